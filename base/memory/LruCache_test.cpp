@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/collections/StringHashMap.h"
@@ -107,6 +108,22 @@ TEST(LruCache, RefusedEntriesStay) {
     EXPECT_EQ(full.count(), 3u);
     EXPECT_TRUE(full.evictOne());
     EXPECT_EQ(full.dropped, std::vector<std::uint32_t>{3});
+}
+
+TEST(LruCache, ForEachWalksFromTheMostRecentWithoutReordering) {
+    PinningCache cache(0, 4);
+    for (std::uint32_t key : {1u, 2u, 3u}) cache.insert(key, static_cast<int>(key) * 10);
+    cache.lookup(1);
+    std::vector<std::pair<std::uint32_t, int>> seen;
+    const auto collect = [&seen](const std::uint32_t& key, const int& value) {
+        seen.emplace_back(key, value);
+    };
+    cache.forEach(collect);
+    const std::vector<std::pair<std::uint32_t, int>> expected{{1, 10}, {3, 30}, {2, 20}};
+    EXPECT_EQ(seen, expected);
+    seen.clear();
+    cache.forEach(collect);
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(LruCache, InsertingAPresentKeyReplacesItsValue) {

@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint16_t kUsEnglish = 1033;
 // The language under which a text read stores nothing.
 constexpr std::uint16_t kNoLanguage = 0xFFFF;
-constexpr std::int32_t kHeightScale = 512;
+constexpr std::uint32_t kHeightScale = 512;
 constexpr std::uint32_t kNoExtras = 0xFFFFFFFFu;
 // Turn cost keys pack the table key, the line and the column flag into 32
 // bits; what does not fit is read every time.
@@ -141,6 +141,8 @@ void CachedGraphSection::resolveText(std::int32_t textId, os::String& out) {
     const std::uint16_t languages[3] = {context().currentLanguage(), kUsEnglish, data().header().language};
     for (std::size_t i = 0; i < 3; ++i) {
         if (i > 0 && languages[i] == languages[i - 1]) continue;
+        // A read may leave out as it was (no language): start empty.
+        copyText(out, os::String::emptyString());
         if (text(textId, languages[i], out) && !out.isEmpty()) return;
     }
     copyText(out, os::String::emptyString());
@@ -366,8 +368,10 @@ void CachedGraphSection::liftPolyline(const EdgeRecord& edge, const os::Point* p
     os::Point3 finish;
     nodePoint(edgeStartNode(edge), start);
     nodePoint(edge.nodeB, finish);
-    const std::int32_t first = start.z * kHeightScale;
-    const std::int32_t second = finish.z * kHeightScale;
+    // Heights far beyond any terrain wrap rather than overflow, as the
+    // decoded polylines' do.
+    const auto first = static_cast<std::int32_t>(static_cast<std::uint32_t>(start.z) * kHeightScale);
+    const auto second = static_cast<std::int32_t>(static_cast<std::uint32_t>(finish.z) * kHeightScale);
     if (first == second || count < 3) {
         for (std::uint32_t i = 0; i + 1 < count; ++i) out[i].z = first;
         out[count - 1].z = second;

@@ -371,8 +371,10 @@ std::uint64_t GraphRecordReader::readEdgeDetails(std::uint64_t position, EdgeDet
     }
 
     if (h.version >= 29 && (partMask & 4u) != 0) {
+        // Class words can name a group in graphs without class entries;
+        // there is nothing to append then.
         const std::uint32_t group = (out.classWords[2] >> 8) & 0xFFFFu;
-        if (group != 0) {
+        if (group != 0 && h.hasClassEntries) {
             const std::vector<std::uint32_t>& groups = data_.classEntryGroups();
             const std::vector<ClassEntry>& entries = data_.classEntries();
             if (group >= groups.size()) throwMapFormat();

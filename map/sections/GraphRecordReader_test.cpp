@@ -615,6 +615,20 @@ TEST(GraphRecordReader, DetailClassEntries) {
     }
 }
 
+TEST(GraphRecordReader, ClassWordsNamingAGroupAppendNothingWithoutClassEntries) {
+    w::RoadNetwork n = network(29);
+    n.graph.classEntryGroups.reset();
+    n.graph.profileBlock2 = std::vector<w::RoutingProfileRecord>(1);
+    n.graph.descriptorLevel = 2;
+    n.graph.classes[2].value16 = 5;
+    Graph g(n);
+    EdgeDetails d;
+    g.reader().readEdgeDetails(g.reader().edgeDetailPosition(g.edge(0)), d, 4);
+    EXPECT_EQ((d.classWords[2] >> 8) & 0xFFFFu, 5u);
+    EXPECT_TRUE(d.classEntries.empty());
+    EXPECT_EQ(d.flags & (1u << 31), 0u);
+}
+
 TEST(GraphRecordReader, SecondAttributeAndClassValueFollowTheStoredBits) {
     struct Case {
         std::array<bool, 2> stored;

@@ -353,7 +353,13 @@ std::uint64_t LegacyGraphRecordReader::readEdgeDetails(std::uint64_t position, E
 
 std::uint32_t LegacyGraphRecordReader::edgeSummaries(std::uint32_t first, std::uint32_t end,
                                                      std::vector<EdgeSummary>& out) {
-    if (first > end || end > data_.header().edgeCount) throwMapFormat();
+    const RoadGraphHeader& h = data_.header();
+    if (first > end || end > h.edgeCount) throwMapFormat();
+    // The entries must be in the file before room is made for them: the
+    // edge count is only a word of the header.
+    const std::uint64_t entryBits = std::uint64_t{h.restrictionValueWidth} + h.classIndexWidth + 4;
+    if (h.edgeIndexTable * 8 + end * entryBits > streams_.stream(GraphStreamSet::EdgeIndex).size() * 8)
+        throwMapFormat();
     out.reserve(out.size() + (end - first));
     for (std::uint32_t id = first; id < end; ++id) {
         const Location at = location(id);

@@ -632,6 +632,15 @@ TEST(LegacyGraphRecordReader, HostileGraphsAreFormatErrors) {
              NodeRecord r;
              s.readNode(4, r);
          }},
+        // Room for a billion summaries would be made from one header word.
+        {"an edge count beyond the edge index",
+         [](w::LegacyRoadNetwork& n) {
+             n.adjust = [](w::RoadGraphDescription& d) { d.edgeCount = 1u << 30; };
+         },
+         [](MapGraphSection& s) {
+             std::vector<EdgeSummary> out;
+             s.readEdgeRange(0, 1u << 30, out);
+         }},
         {"an edge beyond the edge count", [](w::LegacyRoadNetwork&) {}, edge(8)},
         {"a split beyond the edge count", [](w::LegacyRoadNetwork&) {},
          [](MapGraphSection& s) {
@@ -689,17 +698,20 @@ TEST(LegacyGraphRecordReader, DamagedBytesEndInFormatErrorsOnly) {
     n.extraEdgeLists = true;
     n.edges[0].details.extra = {0, 0};
     const w::WrittenLegacyGraph written = w::writeLegacyRoadGraph(n);
-    // The records and details lie between the placeholders in front and the
-    // decoding tables; damage there, and in the edge index and node records.
-    const std::uint32_t from = written.graph.positions.at("edgeindex");
-    const std::uint32_t to = written.graph.headerOffset;
+    // Half the rounds damage the records, details, edge index and node
+    // records, which lie behind the decoding tables; the other half any
+    // byte, the header's counts and widths included.
+    const std::uint32_t records = written.graph.positions.at("edgeindex");
+    const std::uint32_t header = written.graph.headerOffset;
+    const auto size = static_cast<std::uint32_t>(written.graph.bytes.size());
     std::mt19937 random(47);
     int walked = 0;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 800; ++round) {
         w::WrittenRoadGraph damaged = written.graph;
         const int flips = 1 + round % 4;
+        const bool anywhere = round % 2 == 1;
         for (int i = 0; i < flips; ++i) {
-            const std::uint32_t at = from + random() % (to - from);
+            const std::uint32_t at = anywhere ? random() % size : records + random() % (header - records);
             damaged.bytes[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
         }
         std::unique_ptr<Map> map;

@@ -393,7 +393,7 @@ struct Evaluated {
     std::uint32_t directions;
 };
 
-Evaluated evaluated(RoadGraphSection& section, std::uint32_t edge) {
+Evaluated evaluated(MapGraphSection& section, std::uint32_t edge) {
     EdgeRecord record;
     section.readEdge(edge, record);
     return {record.cost, record.flags & kBoth};
@@ -573,6 +573,78 @@ TEST(RoadGraphSectionTest, TurnsCostWhatTheProfileAndTheirRulesSay) {
             EXPECT_EQ(section.profileValue(9), 0);
         }
     }
+}
+
+// Before version 29 an edge's rules are the class entries of its details.
+// Code 0 of the older layout: prohibited when the first vehicle measure
+// exceeds the stored value, here 30, within condition group 1 (7:00 to
+// 9:00).
+TEST(RoutingProfileSectionTest, RulesFromEdgeDetailsTestTheVehicleAtTheRequestsTime) {
+    w::RoadNetwork n = ruledNetwork(27);
+    n.graph.classEntryGroups.reset();
+    n.graph.newerClassEntryLayout = false;
+    n.edges[1].classEntriesWithExtras = {w::ClassEntryRecord{0, 0, 30, 0, 0xFF, true, 1}};
+    testing::GraphSectionMap<RoutingProfileSection> map(w::writeRoutingGraph(n));
+    RoutingProfileSection& section = map.section();
+    const struct Case {
+        std::uint32_t measure;
+        int hour;
+        std::int32_t vehicle;
+        std::uint32_t directions;
+    } cases[] = {
+        {40, 8, 2, 0},       // heavier than allowed, within the hours
+        {40, 12, 2, kBoth},  // outside them
+        {30, 8, 2, kBoth},   // not heavier
+        {40, 8, 0, kBoth},   // on foot rules are not read
+    };
+    for (const Case& c : cases) {
+        app::RoutingParams params = request(c.vehicle, 0);
+        params.vehicleMeasures[0] = c.measure;
+        params.dateTime = at(c.hour);
+        section.apply(&params);
+        EXPECT_EQ(evaluated(section, 1).directions, c.directions)
+            << c.measure << " " << c.hour << " " << c.vehicle;
+        EXPECT_FALSE(section.isRawMode());
+    }
+}
+
+// Evaluated records of composite edges depend on the request; they are
+// dropped when the mask or the vehicle conditions change, and only then.
+TEST(RoadGraphSectionTest, ANewRequestDropsWhatDependsOnIt) {
+    w::RoadNetwork n = ruledNetwork(29);
+    w::RoadNetworkEdge composite;
+    composite.from = 3;
+    composite.to = 2;
+    composite.parts = {3, 0};
+    n.edges.push_back(composite);
+    RuledMap map(w::writeRoutingGraph(n));
+    RoadGraphSection& section = map.section();
+    const std::uint32_t compositeId = 5;
+    const auto cached = [&](std::uint32_t key) {
+        CachedGraphSection::SectionLock lock(section);
+        return section.caches().edges.find(key) != nullptr;
+    };
+    app::RoutingParams params = request(2, 0);
+    section.apply(&params);
+    EdgeRecord record;
+    section.readEdge(compositeId, record);
+    section.readEdge(0, record);
+    ASSERT_TRUE(record.cost > 0);
+    ASSERT_TRUE(cached(compositeId * 2));
+    ASSERT_TRUE(cached(0));
+
+    params.dateTime = at(3);
+    section.apply(&params);
+    EXPECT_TRUE(cached(compositeId * 2));
+    params.routeType = 1;
+    section.apply(&params);
+    EXPECT_FALSE(cached(compositeId * 2));
+    EXPECT_TRUE(cached(0));
+
+    section.readEdge(compositeId, record);
+    params.countMeasure = 2;
+    section.apply(&params);
+    EXPECT_FALSE(cached(compositeId * 2));
 }
 
 }  // namespace
