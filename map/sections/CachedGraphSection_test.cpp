@@ -9,6 +9,7 @@
 
 #include "base/memory/MemoryPressure.h"
 #include "base/text/String.h"
+#include "map/MapExceptions.h"
 #include "map/testing/GraphSectionMaps.h"
 #include "tools/mapwriter/GraphRecordWriter.h"
 #include "tools/mapwriter/GraphTablesWriter.h"
@@ -594,13 +595,32 @@ TEST(CachedGraphSection, ReleasesFromAnotherThreadWaitForTheReadsInProgress) {
     EXPECT_GE(releases.load(), 50u);
 }
 
+TEST(CachedGraphSection, AFailedReadKeepsNothingAndLeavesTheSectionUsable) {
+    Cached map(writtenGraph());
+    SwitchedSection& s = map.section();
+    EdgeDetails details;
+    EXPECT_THROW(s.readEdgeDetails(0xFFFFFF00u, details, 3), MapFormatException);
+    EXPECT_EQ(s.caches().details.count(), 0u);
+    EXPECT_EQ(s.caches().detailIds.count(), 0u);
+    // The lock was let go: another thread's release gets through.
+    edgeOf(s, 0);
+    std::thread releaser([&] { s.releaseCaches(os::MemoryPressure::Everything); });
+    releaser.join();
+    EXPECT_EQ(s.caches().edges.count(), 0u);
+}
+
 TEST(CachedGraphSection, RegistersWithTheMemoryHoldersForItsLifetime) {
     os::MemoryPressure& registry = os::MemoryPressure::instance();
     const std::uint32_t before = registry.holderCount();
+    std::uint32_t plainHolders = 0;
+    {
+        Plain map(writtenGraph());
+        plainHolders = registry.holderCount() - before;
+    }
     {
         Cached map(writtenGraph());
-        // The section's own registration and its record reader's.
-        EXPECT_GT(registry.holderCount(), before);
+        // One more than the same map under a plain section: the section's.
+        EXPECT_EQ(registry.holderCount() - before, plainHolders + 1);
         EXPECT_EQ(static_cast<std::uint32_t>(map.section().caches().edges.capacity()),
                   sectionCacheSize(static_cast<std::int32_t>(map.context().cacheProfile()), kEdgeCache));
     }

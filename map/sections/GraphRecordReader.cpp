@@ -1,5 +1,6 @@
 #include "map/sections/GraphRecordReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -399,7 +400,9 @@ std::uint64_t GraphRecordReader::readEdgeDetails(std::uint64_t position, EdgeDet
 std::uint32_t GraphRecordReader::edgeSummaries(std::uint32_t first, std::uint32_t end,
                                                std::vector<EdgeSummary>& out) {
     if (first > end || end > data_.header().edgeCount) throwMapFormat();
-    out.reserve(out.size() + (end - first));
+    // The range comes from the file: the records themselves, which end with
+    // the file, say how many there are.
+    out.reserve(out.size() + std::min<std::uint32_t>(end - first, 1024));
     for (std::uint32_t id = first; id < end; ++id) {
         // A fresh record each time: a composite edge leaves its access mask
         // alone, and must not show the previous edge's.

@@ -100,6 +100,27 @@ private:
 // a composite edge are read on the thread that reads the edge.
 thread_local std::uint32_t nestingDepth = 0;
 
+// A composite edge's class value comes from its two parts, which may be
+// composite edges again: parts shared at every level double the work per
+// level well within the nesting limit, so one computation may visit only
+// so many composite edges.
+constexpr std::uint32_t kClassValueVisits = 1024;
+thread_local std::uint32_t classValueVisits = 0;
+thread_local std::uint32_t classValueDepth = 0;
+
+class ClassValueBudget {
+public:
+    ClassValueBudget() {
+        if (classValueDepth == 0) classValueVisits = 0;
+        if (classValueVisits >= kClassValueVisits) throwMapFormat();
+        ++classValueVisits;
+        ++classValueDepth;
+    }
+    ~ClassValueBudget() { --classValueDepth; }
+    ClassValueBudget(const ClassValueBudget&) = delete;
+    ClassValueBudget& operator=(const ClassValueBudget&) = delete;
+};
+
 }  // namespace
 
 LegacyGraphRecordReader::LegacyGraphRecordReader(MapGraphSection& section) : GraphRecordReaderBase(section) {}
@@ -415,6 +436,7 @@ void LegacyGraphRecordReader::edgeInfo(const EdgeRecord& edge, EdgeInfo& out) {
         }
         // No stored value: the speed over the whole edge from its parts'
         // lengths and speeds.
+        ClassValueBudget budget;
         NestingGuard nesting(nestingDepth);
         EdgeReference parts[2];
         if (!splitCompositeEdge(EdgeReference{1, edge.edgeId}, parts[0], parts[1])) return;

@@ -15,6 +15,7 @@
 #include "map/sections/GraphRecordReader.h"
 #include "map/sections/MapGraphSection.h"
 #include "map/testing/BorrowedSource.h"
+#include "map/testing/FuzzSeeds.h"
 #include "map/testing/GraphSectionMaps.h"
 #include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/LegacyGraphRecordWriter.h"
@@ -546,6 +547,48 @@ TEST(LegacyGraphRecordReader, EdgeInfoOfCompositeEdgesTakesTheStoredOrThePartsCl
     }
 }
 
+TEST(LegacyGraphRecordReader, ClassValuesFromPartsVisitAtMostAThousandCompositeEdges) {
+    // Edge 0 is a simple edge of 100 m at 60 km/h; edges 1 to k are
+    // composite edges at node 0 whose two parts are both the next edge, the
+    // last one's both edge 0.  Edge 1's class value visits 2^k - 1
+    // composite edges, nested only k deep.
+    struct Case {
+        std::uint32_t k;
+        bool withinBudget;
+    };
+    const Case cases[] = {{9, true}, {10, true}, {11, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.k);
+        w::LegacyRoadNetwork n = network();
+        n.storedFlag74 = true;
+        n.nodes.resize(2);
+        w::LegacyEdge simple;
+        simple.nodeB = 1;
+        simple.length = 100;
+        simple.classIndex = 1;
+        n.edges = {simple};
+        for (std::uint32_t i = 1; i <= c.k; ++i) {
+            w::LegacyEdge e;
+            e.composite = true;
+            e.nodeB = 1;
+            e.length = 100u << (c.k + 1 - i);
+            e.firstPartOffset = e.secondPartOffset = i < c.k ? i + 1 : 0;
+            n.edges.push_back(e);
+        }
+        LegacyMap m(n);
+        EdgeInfo info;
+        if (c.withinBudget) {
+            m.section().edgeInfo(m.edge(1), info);
+            EXPECT_EQ(info.classValue, 60);
+        } else {
+            expectFormatError([&] { m.section().edgeInfo(m.edge(1), info); });
+        }
+        // The budget is per computation: the next one starts afresh.
+        m.section().edgeInfo(m.edge(c.k), info);
+        EXPECT_EQ(info.classValue, 60);
+    }
+}
+
 TEST(LegacyGraphRecordReader, NoCostsAndNoPartListsInThisLayout) {
     LegacyMap m(network());
     std::vector<std::uint32_t> parts = {4};
@@ -729,6 +772,52 @@ TEST(LegacyGraphRecordReader, DamagedBytesEndInFormatErrorsOnly) {
     }
     // Most damage falls where the walk reads nothing.
     EXPECT_GT(walked, 0);
+}
+
+std::vector<std::uint8_t> seedInput(const w::LegacyRoadNetwork& n) {
+    const w::WrittenLegacyGraph written = w::writeLegacyRoadGraph(n);
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(written.graph.headerOffset >> (8 * i)));
+    bytes.insert(bytes.end(), written.graph.bytes.begin(), written.graph.bytes.end());
+    return bytes;
+}
+
+TEST(LegacyGraphRecordReader, FuzzSeedCorpusIsTheWritersNetworks) {
+    struct Seed {
+        const char* name;
+        std::function<void(w::LegacyRoadNetwork&)> change;
+        // Edges read before the first format error; 8 for all of them.
+        std::uint32_t readable;
+    };
+    const Seed seeds[] = {
+        {"v25", [](w::LegacyRoadNetwork& n) { n = network(25); }, 8},
+        {"v26", [](w::LegacyRoadNetwork&) {}, 8},
+        {"v26_stored_start_extra_lists",
+         [](w::LegacyRoadNetwork& n) {
+             n.storedFlag74 = true;
+             n.extraEdgeLists = true;
+             n.edges[0].details.extra = {0, 0};
+         },
+         8},
+        {"class_index_3", [](w::LegacyRoadNetwork& n) { n.edges[3].classIndex = 3; }, 3},
+        {"own_part", [](w::LegacyRoadNetwork& n) { n.edges[7].firstPartOffset = 2; }, 7},
+    };
+    testing::FuzzSeeds corpus;
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        w::LegacyRoadNetwork n = network();
+        seed.change(n);
+        corpus.emplace_back(seed.name, seedInput(n));
+        LegacyMap m(n);
+        std::uint32_t read = 0;
+        try {
+            for (; read < 8; ++read) m.edge(read);
+        } catch (const MapFormatException&) {
+        }
+        EXPECT_EQ(read, seed.readable);
+    }
+    testing::expectCommittedFuzzSeeds(__FILE__, "legacygraphrecords_fuzz", corpus);
 }
 
 }  // namespace

@@ -171,8 +171,8 @@ void RoutingProfileState::evaluate(MapGraphSection& section, EdgeRecord& edge) {
     const std::uint32_t vehicleBit = 1u << vehicleKind_;
     if (((edge.classWords[1] >> 24) & vehicleBit) != 0) w |= kRestrictedBit;
     if ((w & kNoExemptionBit) == 0 && (edge.classWords[2] & 0xFFu & vehicleBit) != 0) {
-        // An exempt vehicle drops option 0's avoidance: the road keeps the
-        // other options it had and counts as not needing option 0.
+        // For a vehicle the class exempts, the road keeps the other options
+        // it serves but no longer counts as one that option 0 may take.
         std::uint32_t options = 0;
         for (std::uint32_t c = 0; c < 16; ++c) {
             if ((edge.accessMask >> (10 + c)) & 1u) options |= c;

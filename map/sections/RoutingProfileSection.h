@@ -192,6 +192,12 @@ private:
     bool flushAll_;
 };
 
+// Applies params to section; nothing when either is null.
+template <class Base>
+void applyRoutingParams(ProfileEvaluatingSection<Base>* section, const app::RoutingParams* params) {
+    if (section != nullptr) section->apply(params);
+}
+
 // The section a route calculation makes for one request; a new request
 // drops everything its caches hold.
 class RoutingProfileSection final : public ProfileEvaluatingSection<MapGraphSection> {

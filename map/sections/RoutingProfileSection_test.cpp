@@ -471,7 +471,11 @@ TEST(RoadGraphSectionTest, RawReadsAreTheDecodedRecords) {
     std::uint32_t mask = 77;
     EXPECT_EQ(*section.defaultValue(&mask), 0u);
     app::RoutingParams params = request(2, 0);
-    section.apply(&params);
+    applyRoutingParams(&section, &params);
+    EXPECT_EQ(*section.defaultValue(&mask), params.featureMask());
+    // Without parameters, or without a section, nothing changes.
+    applyRoutingParams(&section, nullptr);
+    applyRoutingParams<CachedGraphSection>(nullptr, &params);
     EXPECT_EQ(*section.defaultValue(&mask), params.featureMask());
 
     EdgeRecord raw;
@@ -489,6 +493,9 @@ TEST(RoadGraphSectionTest, RawReadsAreTheDecodedRecords) {
     section.readEdge(2, cooked);
     EXPECT_EQ(cooked.flags & kBoth, 0u);
     EXPECT_EQ(cooked.cost, -1);
+    // Reads through the interface are evaluated as well.
+    EdgeRecord buffer;
+    EXPECT_EQ(section.readEdgeVirtual(2, buffer, nullptr).cost, -1);
 }
 
 // A node whose every outgoing edge is closed to the request gives none;
@@ -645,6 +652,216 @@ TEST(RoadGraphSectionTest, ANewRequestDropsWhatDependsOnIt) {
     params.countMeasure = 2;
     section.apply(&params);
     EXPECT_FALSE(cached(compositeId * 2));
+}
+
+// One rule after the other, on an edge of cost 100 open both ways; group 1
+// holds from 7:00 to 9:00, the profile's parameter A is 2.
+TEST(RoutingProfileSectionTest, RulesActInTurnUntilTheEdgeIsClosed) {
+    w::RoadNetwork n = ruledNetwork(29);
+    w::RoutingProfileRecord profile = testing::lengthTimedProfile();
+    profile.parameterA = 2;
+    n.graph.profileBlock2 = std::vector<w::RoutingProfileRecord>(32, profile);
+    testing::GraphSectionMap<RoutingProfileSection> map(w::writeRoutingGraph(n));
+    RoutingProfileSection& section = map.section();
+    using Rule = RoadRule;
+    const Rule restrict {3, 0, 0, 0, 0xFF, 0};
+    const Rule restrictInTheMorning{3, 0, 0, 0, 0xFF, 1};
+    const Rule prohibitInTheMorning{2, 0, 0, 0, 0xFF, 1};
+    const Rule penalty{6, 0, 2, 0, 0xFF, 0};
+    const Rule permit{9, 0, 7, 0, 0xFF, 0};  // no condition record 7
+    const Rule lorriesOnly{2, 0, 0, 0, 1u << 5, 0};
+
+    const struct Case {
+        const char* what;
+        std::vector<Rule> rules;
+        int hour;
+        bool restrictedBefore;
+        std::int32_t costBefore;
+        bool restricted;
+        std::int32_t cost;
+        std::uint32_t directions;
+    } cases[] = {
+        {"restrict", {restrict}, 12, false, 100, true, 100, kBoth},
+        {"restrict off its hours clears", {restrictInTheMorning}, 12, true, 100, false, 100, kBoth},
+        {"restrict within its hours", {restrictInTheMorning}, 8, false, 100, true, 100, kBoth},
+        {"prohibit off its hours", {prohibitInTheMorning}, 12, false, 100, false, 100, kBoth},
+        {"penalty", {penalty, penalty}, 12, false, 100, false, 100 + 2 * 2 * 960, kBoth},
+        {"no penalty on a closed cost", {penalty}, 12, false, -1, false, -1, kBoth},
+        {"a permit nobody holds", {permit}, 12, false, 100, true, 100, kBoth},
+        {"the walk ends when closed",
+         {prohibitInTheMorning, penalty, restrict},
+         8,
+         false,
+         100,
+         false,
+         100,
+         0},
+        {"another vehicle's rule", {lorriesOnly, penalty}, 12, false, 100, false, 2020, kBoth},
+    };
+    for (const Case& c : cases) {
+        app::RoutingParams params = request(2, 0);
+        params.dateTime = at(c.hour);
+        section.apply(&params);
+        EdgeRecord edge;
+        edge.classWords[0] = 4u << 16 | (c.restrictedBefore ? kRestrictedBit : 0);
+        edge.cost = c.costBefore;
+        edge.flags = kBoth | 100;
+        section.profileState().applyRules(section, c.rules, edge);
+        EXPECT_EQ((edge.classWords[0] & kRestrictedBit) != 0, c.restricted) << c.what;
+        EXPECT_EQ(edge.cost, c.cost) << c.what;
+        EXPECT_EQ(edge.flags & kBoth, c.directions) << c.what;
+    }
+}
+
+// Evaluation of a decoded edge of length 100, speed class 0 (time 100),
+// category 4, before its cost is taken: the per-vehicle restriction byte,
+// the exemption byte, the graph's option word and the slow vehicle kinds.
+TEST(RoutingProfileSectionTest, EvaluationAdjustsTheRoadForTheVehicle) {
+    constexpr std::uint32_t kCategory4 = 4u << 16;
+    constexpr std::uint32_t kOpenAccess = kAllVehicles | bit(8) | bit(28) | bit(29) | bit(10 + 15);
+    const struct Case {
+        const char* what;
+        std::uint32_t optionWord;
+        app::RoutingParams params;
+        std::uint32_t access;
+        std::array<std::uint32_t, 4> words;
+        std::uint32_t directions;
+        std::int32_t cost;
+        std::uint32_t w;
+        std::uint32_t accessAfter;
+    } cases[] = {
+        {"open",
+         0,
+         request(2, 0),
+         kOpenAccess,
+         {kCategory4, 0, 0, 0},
+         EdgeRecord::kForward,
+         100,
+         kCategory4,
+         kOpenAccess},
+        {"restricted for this vehicle",
+         0,
+         request(2, 0),
+         kOpenAccess,
+         {kCategory4, bit(24 + 2), 0, 0},
+         kBoth,
+         100 * 100,
+         kCategory4 | kRestrictedBit,
+         kOpenAccess},
+        {"restricted for another vehicle",
+         0,
+         request(2, 0),
+         kOpenAccess,
+         {kCategory4, bit(24 + 3), 0, 0},
+         kBoth,
+         100,
+         kCategory4,
+         kOpenAccess},
+        // Exempt: the option field becomes the one combination of the
+        // options it had, without option 0 (15 → 14), so option 0 avoids
+        // the road.
+        {"exempt",
+         0,
+         request(2, 0, {1, 0, 0, 0}),
+         kOpenAccess,
+         {kCategory4, 0, bit(2), 0},
+         kBoth,
+         100 * 10,
+         kCategory4,
+         (kOpenAccess & ~bit(25)) | bit(24)},
+        {"exempt, flag 7 set",
+         0,
+         request(2, 0, {1, 0, 0, 0}),
+         kOpenAccess,
+         {kCategory4 | bit(7), 0, bit(2), 0},
+         kBoth,
+         100,
+         kCategory4 | bit(7),
+         kOpenAccess},
+        // Bit 9 of the graph's option word opens every road to the
+        // shortest route.
+        {"shortest, not served",
+         0,
+         request(2, 1),
+         kOpenAccess,
+         {kCategory4, 0, 0, 0},
+         kBoth,
+         -1,
+         kCategory4,
+         kOpenAccess},
+        {"shortest, the graph serves it",
+         bit(9),
+         request(2, 1),
+         kOpenAccess,
+         {kCategory4, 0, 0, 0},
+         kBoth,
+         100,
+         kCategory4 | bit(31),
+         kOpenAccess | bit(9)},
+        // On foot: no restriction, category 12 is dropped, both ways open.
+        {"on foot",
+         0,
+         request(0, 0),
+         kOpenAccess,
+         {12u << 16 | kRestrictedBit | 1u << 3, bit(24), 0, 0},
+         EdgeRecord::kForward,
+         100,
+         1u << 3,
+         kOpenAccess},
+    };
+    for (const Case& c : cases) {
+        w::RoadNetwork n = ruledNetwork(29);
+        n.graph.optionalValue = c.optionWord;
+        testing::GraphSectionMap<RoutingProfileSection> map(w::writeRoutingGraph(n));
+        RoutingProfileSection& section = map.section();
+        app::RoutingParams params = c.params;
+        section.apply(&params);
+        EdgeRecord edge;
+        edge.accessMask = c.access;
+        edge.classWords = c.words;
+        edge.flags = c.directions | 100;
+        section.profileState().evaluate(section, edge);
+        EXPECT_EQ(edge.cost, c.cost) << c.what;
+        EXPECT_EQ(edge.classWords[0], c.w) << c.what;
+        EXPECT_EQ(edge.accessMask, c.accessAfter) << c.what;
+        const std::uint32_t directions =
+            c.cost == -1 ? 0u : ((params.featureMask() & 3u) != 0 ? kBoth : c.directions);
+        EXPECT_EQ(edge.flags & kBoth, directions) << c.what;
+    }
+}
+
+// Composite edges keep the costs their lanes gave them; one of the older
+// layout closed to the request is closed both ways.
+TEST(RoutingProfileSectionTest, CompositeEdgesKeepTheirCostsUnlessClosed) {
+    testing::GraphSectionMap<RoutingProfileSection> map(w::writeRoutingGraph(ruledNetwork(29)));
+    RoutingProfileSection& section = map.section();
+    app::RoutingParams params = request(2, 0);
+    section.apply(&params);
+    const struct Case {
+        const char* what;
+        std::uint32_t nodeWord;
+        std::uint32_t flags;
+        std::uint32_t access;
+        std::int32_t costBefore;
+        std::int32_t cost;
+        std::uint32_t directions;
+    } cases[] = {
+        {"older, open", 0, EdgeRecord::kOlderComposite | kBoth, 0x03FFFFFFu, 7, 7, kBoth},
+        {"older, closed", 0, EdgeRecord::kOlderComposite | kBoth, 0x03FFFFFFu & ~bit(8), 7, -1, 0},
+        {"older, no cost", 0, EdgeRecord::kOlderComposite | kBoth, 0x03FFFFFFu, -1, -1, 0},
+        {"newer", EdgeRecord::kNewerComposite, kBoth | 1, 0, 7, 7, kBoth},
+    };
+    for (const Case& c : cases) {
+        EdgeRecord edge;
+        edge.nodeWord = c.nodeWord;
+        edge.flags = c.flags;
+        edge.accessMask = c.access;
+        edge.classWords[0] = 4u << 16 | 3u << 23;
+        edge.cost = c.costBefore;
+        section.profileState().evaluate(section, edge);
+        EXPECT_EQ(edge.cost, c.cost) << c.what;
+        EXPECT_EQ(edge.flags & kBoth, c.directions) << c.what;
+    }
 }
 
 }  // namespace
