@@ -36,23 +36,6 @@ void BitReader::fetchWord() {
     wordOffset += 4;
 }
 
-std::uint32_t BitReader::read(std::uint32_t n) {
-    if (n == 0) return 0;
-    const std::uint32_t left = 32 - bitPosition;
-    if (n < left) {
-        const std::uint32_t result = (word >> bitPosition) & ((1u << n) - 1);
-        bitPosition += n;
-        return result;
-    }
-    std::uint32_t result = word >> bitPosition;
-    fetchWord();
-    const std::uint32_t rest = n - left;
-    bitPosition = rest;
-    // rest > 0 means the old word had fewer than 32 bits left, so left < 32.
-    if (rest > 0) result |= (word & ((1u << rest) - 1)) << left;
-    return result;
-}
-
 void BitReader::skip(std::uint32_t n) {
     const std::uint64_t sum = std::uint64_t(bitPosition) + n;
     if (sum < 32) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 #include <unordered_set>
+#include <utility>
 
 #include "base/datetime/DateTime.h"
 #include "base/system/Geo.h"
@@ -81,12 +82,17 @@ std::uint32_t MapGraphSection::readEdgeRange(std::uint32_t first, std::uint32_t 
 }
 
 std::uint32_t MapGraphSection::incomingEdges(const NodeRecord& node, std::vector<EdgeRecord>& out) {
-    std::vector<std::uint32_t> ids;
+    // A search asks this of every node it settles: the ids' buffer is kept
+    // for the thread's next call instead of being allocated each time.  A
+    // call nested in readEdge finds the spare taken and uses its own.
+    thread_local std::vector<std::uint32_t> spare;
+    std::vector<std::uint32_t> ids = std::move(spare);
     adjacency(node.firstIncoming, node.incomingEnd, ids);
     for (std::uint32_t id : ids) {
         EdgeRecord record;
         out.push_back(readEdge(id, record, nullptr));
     }
+    spare = std::move(ids);
     return static_cast<std::uint32_t>(out.size());
 }
 

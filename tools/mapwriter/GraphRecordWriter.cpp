@@ -374,9 +374,16 @@ std::vector<std::uint8_t> graphRecordContent(const RoadNetwork& n, const RoadGra
             s.put(node.laneField, widths.laneField);
         }
     } else if (name == "adjacency") {
-        for (std::uint32_t node = 0; node < n.nodes.size(); ++node)
-            for (std::uint32_t id = 0; id < n.edges.size(); ++id)
-                if (n.edges[id].to == node) s.put(id, widths.edgeId);
+        // Node by node, the edges that end there in id order: a counting
+        // sort, so that graphs of a million edges are written in time.
+        std::vector<std::uint32_t> start(n.nodes.size() + 1, 0);
+        for (const RoadNetworkEdge& e : n.edges)
+            if (e.to < n.nodes.size()) ++start[e.to + 1];
+        for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+        std::vector<std::uint32_t> ending(start.back());
+        for (std::uint32_t id = 0; id < n.edges.size(); ++id)
+            if (n.edges[id].to < n.nodes.size()) ending[start[n.edges[id].to]++] = id;
+        for (std::uint32_t id : ending) s.put(id, widths.edgeId);
     } else if (name == "coordinates") {
         for (const RoadNetworkNode& node : n.nodes) {
             s.put(static_cast<std::uint32_t>(node.x - d.minimum[0]), widths.x);
