@@ -1,4 +1,5 @@
-// Bit-level reading shared by both road graph record layouts.  Positions,
+// Bit-level reading, and what is made of the bits read, shared by both road
+// graph record layouts.  Positions,
 // widths and counts come from a map file that may be hostile: every reader
 // is placed inside its stream, every field is taken only when the stream
 // still holds its bits, and a code no table covers is damage of the map.
@@ -6,12 +7,15 @@
 
 #include <bit>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "base/streams/BitReader.h"
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
 #include "map/formats/decoding/DataLimits.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
+#include "map/sections/GraphRecords.h"
 #include "map/sections/RoadGraphData.h"
 
 namespace map::graphbits {
@@ -66,6 +70,37 @@ inline std::uint32_t takeIndexCoded(os::BitReader& bits, const RoadGraphData::In
     const std::uint32_t index = take(bits, table[32]);
     if (index >= 32) throwMapFormat();
     return take(bits, table[index]);
+}
+
+// An edge details' list of extra values, each behind a set bit and width
+// bits wide; kept in keep unless it is null.  True where the list has any.
+inline bool readExtraEdgeList(os::BitReader& bits, std::uint32_t width, std::vector<std::uint32_t>* keep) {
+    bool any = false;
+    while (takeBit(bits)) {
+        const std::uint32_t value = take(bits, width);
+        any = true;
+        if (keep != nullptr) keep->push_back(value);
+    }
+    return any;
+}
+
+// The info of edge from its details read with texts (the class value is
+// the layout's to give).  The junction values swap for an edge stored
+// against its direction; bit 0 tells whether the edge heads its details'
+// edge list.
+inline void edgeInfoOfDetails(const EdgeRecord& edge, EdgeDetails& details, EdgeInfo& out) {
+    out.attribute = details.attribute;
+    const std::uint32_t p = details.packed;
+    std::uint32_t ahead = (p >> 5) & 31u;
+    std::uint32_t behind = (p >> 10) & 31u;
+    if (edge.isReversed()) std::swap(ahead, behind);
+    const bool firstListed = !details.edges.empty() && details.edges.front() == edge.edgeId;
+    out.packed = static_cast<std::uint16_t>((ahead << 6) | (behind << 11) | (((p >> 1) & 15u) << 2) |
+                                            ((p & 1u) << 1) | (firstListed ? 1u : 0u));
+    out.nameB = details.nameB;
+    out.nameA = details.nameA;
+    out.nameBText = std::move(details.nameBText);
+    out.nameAText = std::move(details.nameAText);
 }
 
 }  // namespace map::graphbits

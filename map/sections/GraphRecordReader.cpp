@@ -288,19 +288,7 @@ std::uint64_t GraphRecordReader::readEdgeDetails(std::uint64_t position, EdgeDet
     os::BitReader bits = gb::readerAt(streams_.stream(GraphStreamSet::Details), area, position * 8);
     auto endPosition = [&bits, area] { return (bitPositionOf(bits) - area * 8 + 7) / 8; };
 
-    out.classWords = {};
-    out.packed = 0;
-    out.attribute = 0;
-    out.classValue = 0;
-    out.flags = 0;
-    out.edges.clear();
-    out.nameBText = os::String();
-    out.nameAText = os::String();
-    out.extra.clear();
-    out.classEntries.clear();
-    out.further.clear();
-    out.secondAttribute = 0;
-    out.secondClassValue = 0;
+    out.clear();
 
     const std::uint32_t points = gb::decode(data_, RoadGraphData::ShapePointCount, bits);
     checkCount(bits, points);
@@ -339,13 +327,7 @@ std::uint64_t GraphRecordReader::readEdgeDetails(std::uint64_t position, EdgeDet
 
     if (h.extraEdgeLists) {
         const bool keep = (partMask & 3u) != 0;
-        bool any = false;
-        while (gb::takeBit(bits)) {
-            const std::uint32_t value = gb::take(bits, textIdWidth);
-            any = true;
-            if (keep) out.extra.push_back(value);
-        }
-        if (any) out.flags |= 1u << 30;
+        if (gb::readExtraEdgeList(bits, textIdWidth, keep ? &out.extra : nullptr)) out.flags |= 1u << 30;
     }
 
     if (h.version >= 29) {
@@ -428,19 +410,8 @@ std::uint32_t GraphRecordReader::edgeShape(const EdgeRecord& edge, std::vector<o
 void GraphRecordReader::edgeInfo(const EdgeRecord& edge, EdgeInfo& out) {
     EdgeDetails details;
     readEdgeDetails(edgeDetailPosition(edge), details, 3);
-    out.attribute = details.attribute;
     out.classValue = classValueOf(data_, edge.classWords[0]);
-    const std::uint32_t p = details.packed;
-    std::uint32_t ahead = (p >> 5) & 31u;
-    std::uint32_t behind = (p >> 10) & 31u;
-    if (edge.isReversed()) std::swap(ahead, behind);
-    const bool firstListed = !details.edges.empty() && details.edges.front() == edge.edgeId;
-    out.packed = static_cast<std::uint16_t>((ahead << 6) | (behind << 11) | (((p >> 1) & 15u) << 2) |
-                                            ((p & 1u) << 1) | (firstListed ? 1u : 0u));
-    out.nameB = details.nameB;
-    out.nameA = details.nameA;
-    out.nameBText = std::move(details.nameBText);
-    out.nameAText = std::move(details.nameAText);
+    gb::edgeInfoOfDetails(edge, details, out);
 }
 
 std::int32_t GraphRecordReader::edgeCost(std::uint32_t, std::uint32_t, std::uint32_t) { return -1; }

@@ -311,21 +311,7 @@ std::uint64_t LegacyGraphRecordReader::readEdgeDetails(std::uint64_t position, E
         return position + (at + 7) / 8;
     };
 
-    out.classWords = {};
-    out.packed = 0;
-    out.attribute = 0;
-    out.classValue = 0;
-    out.nameB = -1;
-    out.nameA = -1;
-    out.flags = 0;
-    out.edges.clear();
-    out.nameBText = os::String();
-    out.nameAText = os::String();
-    out.extra.clear();
-    out.classEntries.clear();
-    out.further.clear();
-    out.secondAttribute = 0;
-    out.secondClassValue = 0;
+    out.clear();
 
     skipShape(data_, bits);
     const std::uint32_t textIdWidth = context_.textIdWidth();
@@ -353,13 +339,8 @@ std::uint64_t LegacyGraphRecordReader::readEdgeDetails(std::uint64_t position, E
     }
     if (h.extraEdgeLists) {
         const bool keep = (partMask & 3u) != 0;
-        bool any = false;
-        while (takeBit(bits)) {
-            const std::uint32_t value = take(bits, textIdWidth);
-            any = true;
-            if (keep) out.extra.push_back(value);
-        }
-        if (any) out.flags |= 1u << 30;
+        if (graphbits::readExtraEdgeList(bits, textIdWidth, keep ? &out.extra : nullptr))
+            out.flags |= 1u << 30;
     }
     const std::uint64_t after = end();
 
@@ -459,21 +440,8 @@ void LegacyGraphRecordReader::edgeInfo(const EdgeRecord& edge, EdgeInfo& out) {
 
     EdgeDetails details;
     readEdgeDetails(edgeDetailPosition(edge), details, 3);
-    out.attribute = details.attribute;
     out.classValue = classValue(data_, edge.classWords[0]);
-    const std::uint32_t p = details.packed;
-    const std::uint32_t along = (p >> 5) & 0x1Fu;
-    const std::uint32_t against = (p >> 10) & 0x1Fu;
-    const bool reversed = edge.isReversed();
-    std::uint32_t packed = (reversed ? against : along) << 6 | (reversed ? along : against) << 11;
-    packed |= ((p >> 1) & 0xFu) << 2;
-    packed |= (p & 1u) << 1;
-    if (!details.edges.empty() && details.edges.front() == edge.edgeId) packed |= 1;
-    out.packed = static_cast<std::uint16_t>(packed);
-    out.nameB = details.nameB;
-    out.nameA = details.nameA;
-    out.nameBText = details.nameBText;
-    out.nameAText = details.nameAText;
+    graphbits::edgeInfoOfDetails(edge, details, out);
 }
 
 std::int32_t LegacyGraphRecordReader::edgeCost(std::uint32_t, std::uint32_t, std::uint32_t) { return -1; }
