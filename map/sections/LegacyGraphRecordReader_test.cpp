@@ -16,6 +16,7 @@
 #include "map/sections/MapGraphSection.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/FuzzSeeds.h"
+#include "map/testing/GraphFuzzInput.h"
 #include "map/testing/GraphSectionMaps.h"
 #include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/LegacyGraphRecordWriter.h"
@@ -776,11 +777,7 @@ TEST(LegacyGraphRecordReader, DamagedBytesEndInFormatErrorsOnly) {
 
 std::vector<std::uint8_t> seedInput(const w::LegacyRoadNetwork& n) {
     const w::WrittenLegacyGraph written = w::writeLegacyRoadGraph(n);
-    std::vector<std::uint8_t> bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<std::uint8_t>(written.graph.headerOffset >> (8 * i)));
-    bytes.insert(bytes.end(), written.graph.bytes.begin(), written.graph.bytes.end());
-    return bytes;
+    return testing::graphFuzzInput(written.graph.headerOffset, written.graph.bytes);
 }
 
 TEST(LegacyGraphRecordReader, FuzzSeedCorpusIsTheWritersNetworks) {
