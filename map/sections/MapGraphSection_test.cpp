@@ -11,6 +11,7 @@
 #include "map/MapExceptions.h"
 #include "map/sections/GraphSectionUtilities.h"
 #include "map/testing/GraphSectionMaps.h"
+#include "map/testing/RoutingNetworks.h"
 #include "tools/mapwriter/GraphRecordWriter.h"
 #include "tools/mapwriter/GraphTablesWriter.h"
 #include "tools/mapwriter/LegacyGraphRecordWriter.h"
@@ -644,36 +645,8 @@ TEST(MapGraphSection, PolylinesOfOlderCompositeEdgesJoinTheirParts) {
     EXPECT_EQ(chain, (std::vector<os::Point>{{7, 7}, {0, 0}, {10, 0}, {10, 0}, {0, 0}}));
 }
 
-// Three nodes in grid units of 128 map units (about 2.4 m at the equator):
-// 0 at (0, 0), 1 at (1000, 0), 2 at (1000, 1000); heights 1, 3, 3.  Edge 0
-// runs 0 -> 1 over two points at a quarter and half of the way; edge 1
-// runs 1 -> 2 stored against its direction of travel; edge 2 runs 2 -> 0.
 w::RoadNetwork triangle(std::uint32_t version, std::uint32_t lengthOfEdge0) {
-    w::RoadNetwork net;
-    net.graph = graph(version);
-    net.graph.coordinateBits = 24;
-    net.graph.maskA = 0xFFFF0000u;  // lengths of up to 16 bits
-    net.nodes = {{0, 0, 1}, {1000, 0, 3}, {1000, 1000, 3}};
-    w::RoadNetworkEdge e0;
-    e0.from = 0;
-    e0.to = 1;
-    e0.length = lengthOfEdge0;
-    e0.shape = {{250, 0}, {500, 0}};
-    e0.slots = {1, 2};
-    w::RoadNetworkEdge e1;
-    e1.from = 1;
-    e1.to = 2;
-    e1.reversed = true;
-    e1.length = 2400;
-    e1.shape = {{1000, 600}};
-    e1.slots = {2, 1};
-    w::RoadNetworkEdge e2;
-    e2.from = 2;
-    e2.to = 0;
-    e2.length = 3400;
-    e2.slots = {1, 1};
-    net.edges = {e0, e1, e2};
-    return net;
+    return testing::triangleNetwork(graph(version), lengthOfEdge0);
 }
 
 std::vector<std::int32_t> heightsOf(const std::vector<os::Point3>& points) {
