@@ -42,9 +42,9 @@ w::RoadGraphDescription graph(std::uint32_t version) {
 
 // Records the test gives instead of the record reader's, so that what the
 // section does with them can be checked on its own.
-class ScriptedSection : public MapGraphSection {
+class ScriptedSection : public testing::SplittingSection {
 public:
-    using MapGraphSection::MapGraphSection;
+    using SplittingSection::SplittingSection;
 
     EdgeRecord& readEdge(std::uint32_t edge, EdgeRecord& out, const EdgeLocation*) override {
         auto it = edges.find(edge);
@@ -60,13 +60,6 @@ public:
     NodeRecord& readNode(std::uint32_t node, NodeRecord& out) override {
         out = nodes.at(node);
         return out;
-    }
-    bool splitCompositeEdge(const EdgeReference& edge, EdgeReference& first, EdgeReference& second) override {
-        auto it = parts.find(edge.edge);
-        if (it == parts.end()) return false;
-        first = it->second.first;
-        second = it->second.second;
-        return true;
     }
     std::uint32_t edgePolyline(const EdgeRecord& edge, std::vector<os::Point>& out) override {
         auto it = shapes.find(edge.edgeId);
@@ -92,7 +85,6 @@ public:
 
     std::map<std::uint32_t, EdgeRecord> edges;
     std::map<std::uint32_t, NodeRecord> nodes;
-    std::map<std::uint32_t, std::pair<EdgeReference, EdgeReference>> parts;
     std::map<std::uint32_t, std::vector<os::Point>> shapes;
     std::map<std::uint32_t, os::Point3> points;
     int edgeReads = 0;
