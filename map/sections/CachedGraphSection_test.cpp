@@ -11,6 +11,7 @@
 #include "base/text/String.h"
 #include "map/MapExceptions.h"
 #include "map/testing/GraphSectionMaps.h"
+#include "map/testing/LegacyEdges.h"
 #include "map/testing/RoutingNetworks.h"
 #include "tools/mapwriter/GraphRecordWriter.h"
 #include "tools/mapwriter/GraphTablesWriter.h"
@@ -247,25 +248,10 @@ w::LegacyRoadNetwork legacyNetwork() {
     w::LegacyRoadNetwork n;
     n.nodes = {{-100, 0, 0, 1}, {100, 40, 5, 2}, {250, 10, 20, 0}};
     n.classes = {w::RoadClassRecord{}};
-    auto simple = [](std::uint32_t from, std::uint32_t to, std::uint32_t length) {
-        w::LegacyEdge e;
-        e.from = from;
-        e.nodeA = from;
-        e.nodeB = to;
-        e.length = length;
-        return e;
-    };
-    w::LegacyEdge composite;
-    composite.from = 0;
-    composite.composite = true;
-    composite.middleNode = 1;
-    composite.nodeB = 2;
-    composite.length = 420;
-    composite.firstPartOffset = 0;
-    composite.secondPartOffset = 1;
-    w::LegacyEdge back = simple(1, 0, 120);
+    w::LegacyEdge back = testing::simpleLegacyEdge(1, 0, 120);
     back.reversed = true;
-    n.edges = {simple(0, 1, 120), composite, back, simple(1, 2, 300)};
+    n.edges = {testing::simpleLegacyEdge(0, 1, 120), testing::compositeLegacyEdge(0, 1, 2, 420, 0, 1), back,
+               testing::simpleLegacyEdge(1, 2, 300)};
     return n;
 }
 

@@ -18,6 +18,7 @@
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/GraphFuzzInput.h"
 #include "map/testing/GraphSectionMaps.h"
+#include "map/testing/LegacyEdges.h"
 #include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/LegacyGraphRecordWriter.h"
 #include "tools/mapwriter/StringSectionWriter.h"
@@ -53,26 +54,7 @@ w::LegacyRoadNetwork network(std::uint32_t version = 26) {
     c.flag7 = true;
     n.classes = {a, b, c};
 
-    auto simple = [](std::uint32_t from, std::uint32_t to, std::uint32_t length, std::uint32_t cls) {
-        w::LegacyEdge e;
-        e.from = from;
-        e.nodeA = from;
-        e.nodeB = to;
-        e.length = length;
-        e.classIndex = cls;
-        return e;
-    };
-    auto composite = [](std::uint32_t from, std::uint32_t middle, std::uint32_t to, std::uint32_t length) {
-        w::LegacyEdge e;
-        e.from = from;
-        e.composite = true;
-        e.middleNode = middle;
-        e.nodeB = to;
-        e.length = length;
-        return e;
-    };
-
-    w::LegacyEdge e0 = simple(0, 1, 120, 0);
+    w::LegacyEdge e0 = testing::simpleLegacyEdge(0, 1, 120, 0);
     e0.backward = false;
     e0.slotA = 1;
     e0.slotB = 2;
@@ -87,7 +69,7 @@ w::LegacyRoadNetwork network(std::uint32_t version = 26) {
     e0.details.packedBit = true;
     e0.details.flagField = 0x2A;
 
-    w::LegacyEdge e1 = composite(0, 1, 2, 420);
+    w::LegacyEdge e1 = testing::compositeLegacyEdge(0, 1, 2, 420);
     e1.cost = 999;
     e1.classIndex = 2;
     e1.firstPartOffset = 0;
@@ -95,7 +77,7 @@ w::LegacyRoadNetwork network(std::uint32_t version = 26) {
     e1.slotA = 5;
     e1.slotB = 6;
 
-    w::LegacyEdge e2 = simple(1, 0, 120, 0);
+    w::LegacyEdge e2 = testing::simpleLegacyEdge(1, 0, 120, 0);
     e2.reversed = true;
     e2.details.nameB = 0;
     e2.details.attribute = 2;
@@ -105,13 +87,13 @@ w::LegacyRoadNetwork network(std::uint32_t version = 26) {
     e2.details.edges = {2};
     e2.details.flagField = 5;
 
-    w::LegacyEdge e3 = simple(1, 2, 300, 1);
+    w::LegacyEdge e3 = testing::simpleLegacyEdge(1, 2, 300, 1);
     e3.details.edges = {0};
-    w::LegacyEdge e4 = simple(2, 3, 70000, 2);
-    w::LegacyEdge e5 = simple(3, 4, 450, 1);
-    w::LegacyEdge e6 = simple(3, 2, 70000, 2);
+    w::LegacyEdge e4 = testing::simpleLegacyEdge(2, 3, 70000, 2);
+    w::LegacyEdge e5 = testing::simpleLegacyEdge(3, 4, 450, 1);
+    w::LegacyEdge e6 = testing::simpleLegacyEdge(3, 2, 70000, 2);
 
-    w::LegacyEdge e7 = composite(3, 3, 4, 70450);
+    w::LegacyEdge e7 = testing::compositeLegacyEdge(3, 3, 4, 70450);
     e7.cost = 5000;
     e7.classIndex = 1;
     e7.firstPartOffset = 1;

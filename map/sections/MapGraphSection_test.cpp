@@ -11,6 +11,7 @@
 #include "map/MapExceptions.h"
 #include "map/sections/GraphSectionUtilities.h"
 #include "map/testing/GraphSectionMaps.h"
+#include "map/testing/LegacyEdges.h"
 #include "map/testing/RoutingNetworks.h"
 #include "tools/mapwriter/GraphRecordWriter.h"
 #include "tools/mapwriter/GraphTablesWriter.h"
@@ -818,26 +819,9 @@ w::LegacyRoadNetwork olderComposite() {
     w::LegacyRoadNetwork n;
     n.nodes = {{0, 0, 2, 0}, {500, 0, 4, 0}, {1000, 0, 6, 0}};
     n.classes = {w::RoadClassRecord{}};
-    w::LegacyEdge composite;
-    composite.from = 0;
-    composite.composite = true;
-    composite.middleNode = 1;
-    composite.nodeB = 2;
-    composite.length = 2387;
-    composite.firstPartOffset = 0;
-    composite.secondPartOffset = 1;
-    w::LegacyEdge back;
-    back.from = 1;
-    back.nodeA = 1;
-    back.nodeB = 0;
-    back.length = 1193;
-    w::LegacyEdge on;
-    on.from = 1;
-    on.nodeA = 1;
-    on.nodeB = 2;
-    on.length = 1194;
+    w::LegacyEdge on = testing::simpleLegacyEdge(1, 2, 1194);
     on.details.shape = {{250, 10}};
-    n.edges = {composite, back, on};
+    n.edges = {testing::compositeLegacyEdge(0, 1, 2, 2387, 0, 1), testing::simpleLegacyEdge(1, 0, 1193), on};
     return n;
 }
 
