@@ -545,18 +545,10 @@ TEST(LegacyGraphRecordReader, ClassValuesFromPartsVisitAtMostAThousandCompositeE
         w::LegacyRoadNetwork n = network();
         n.storedFlag74 = true;
         n.nodes.resize(2);
-        w::LegacyEdge simple;
-        simple.nodeB = 1;
-        simple.length = 100;
-        simple.classIndex = 1;
-        n.edges = {simple};
+        n.edges = {testing::simpleLegacyEdge(0, 1, 100, 1)};
         for (std::uint32_t i = 1; i <= c.k; ++i) {
-            w::LegacyEdge e;
-            e.composite = true;
-            e.nodeB = 1;
-            e.length = 100u << (c.k + 1 - i);
-            e.firstPartOffset = e.secondPartOffset = i < c.k ? i + 1 : 0;
-            n.edges.push_back(e);
+            const std::uint32_t part = i < c.k ? i + 1 : 0;
+            n.edges.push_back(testing::compositeLegacyEdge(0, 0, 1, 100u << (c.k + 1 - i), part, part));
         }
         LegacyMap m(n);
         EdgeInfo info;
