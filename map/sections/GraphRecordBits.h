@@ -5,11 +5,13 @@
 // still holds its bits, and a code no table covers is damage of the map.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "base/geometry/Geometry.h"
 #include "base/streams/BitReader.h"
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
@@ -70,6 +72,44 @@ inline std::uint32_t takeIndexCoded(os::BitReader& bits, const RoadGraphData::In
     const std::uint32_t index = take(bits, table[32]);
     if (index >= 32) throwMapFormat();
     return take(bits, table[index]);
+}
+
+// The shape at the start of an edge's details: a count, then as many pairs
+// of deltas.  A count the rest of the stream cannot hold is damage, found
+// before the loop.
+inline std::uint32_t skipShape(const RoadGraphData& data, os::BitReader& bits) {
+    const std::uint32_t count = decode(data, RoadGraphData::ShapePointCount, bits);
+    if (count > bitsLeft(bits)) throwMapFormat();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        decode(data, RoadGraphData::XDelta, bits);
+        decode(data, RoadGraphData::YDelta, bits);
+    }
+    return count;
+}
+
+// The same shape's points, appended to out, relative to reference, in map
+// units: each stored delta is biased by 0x7FFF and counts in units of the
+// coordinate grid of an edge of coordinateBits (0-31) bits.
+template <class Point>
+std::uint32_t readShape(const RoadGraphData& data, os::BitReader& bits, std::uint32_t coordinateBits,
+                        const os::Point& reference, std::vector<Point>& out) {
+    constexpr std::uint32_t kBias = 0x7FFF;
+    const std::uint32_t count = decode(data, RoadGraphData::ShapePointCount, bits);
+    if (count > bitsLeft(bits)) throwMapFormat();
+    const std::uint32_t shift = 31 - coordinateBits;
+    const std::uint32_t low = (1u << shift) - 1;
+    auto x = static_cast<std::uint32_t>(reference.x) & ~low;
+    auto y = static_cast<std::uint32_t>(reference.y) & ~low;
+    out.reserve(out.size() + std::min<std::uint32_t>(count, 1024));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        x += (decode(data, RoadGraphData::XDelta, bits) - kBias) << shift;
+        y += (decode(data, RoadGraphData::YDelta, bits) - kBias) << shift;
+        Point p{};
+        p.x = static_cast<std::int32_t>(x);
+        p.y = static_cast<std::int32_t>(y);
+        out.push_back(p);
+    }
+    return count;
 }
 
 // An edge details' list of extra values, each behind a set bit and width

@@ -16,7 +16,6 @@ namespace gb = graphbits;
 
 constexpr std::uint32_t kNodeIdMask = 0x3FFFFFFu;
 constexpr std::uint32_t kComposite = 1u << 29;
-constexpr std::uint32_t kShapeBias = 0x7FFF;
 // Three-word edge locations: 24 bytes each.
 constexpr std::uint32_t kEdgeIndexCacheBytes = 65536;
 constexpr std::uint32_t kEdgeIndexCacheEntries = kEdgeIndexCacheBytes / sizeof(EdgeLocation);
@@ -66,29 +65,11 @@ std::uint8_t classValueOf(const RoadGraphData& data, std::uint32_t firstClassWor
     return static_cast<std::uint8_t>((*profiles)[0].speeds[index]);
 }
 
-// The shape points of an edge's details, relative to reference, in map
-// units: each stored delta is biased by 0x7FFF and counts in units of the
-// graph's coordinate grid.
 template <class Point>
 std::uint32_t readShape(const RoadGraphData& data, os::InputStream& stream, std::uint64_t position,
                         const EdgeRecord& edge, std::vector<Point>& out, const os::Point& reference) {
-    const RoadGraphHeader& h = data.header();
-    os::BitReader bits = gb::readerAt(stream, h.edgeDetails, position * 8);
-    const std::uint32_t count = gb::decode(data, RoadGraphData::ShapePointCount, bits);
-    checkCount(bits, count);
-    const std::uint32_t shift = 31 - edge.coordinateBits();
-    const std::uint32_t low = (1u << shift) - 1;
-    auto x = static_cast<std::uint32_t>(reference.x) & ~low;
-    auto y = static_cast<std::uint32_t>(reference.y) & ~low;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        x += (gb::decode(data, RoadGraphData::XDelta, bits) - kShapeBias) << shift;
-        y += (gb::decode(data, RoadGraphData::YDelta, bits) - kShapeBias) << shift;
-        Point p{};
-        p.x = static_cast<std::int32_t>(x);
-        p.y = static_cast<std::int32_t>(y);
-        out.push_back(p);
-    }
-    return count;
+    os::BitReader bits = gb::readerAt(stream, data.header().edgeDetails, position * 8);
+    return gb::readShape(data, bits, edge.coordinateBits(), reference, out);
 }
 
 }  // namespace
@@ -290,12 +271,7 @@ std::uint64_t GraphRecordReader::readEdgeDetails(std::uint64_t position, EdgeDet
 
     out.clear();
 
-    const std::uint32_t points = gb::decode(data_, RoadGraphData::ShapePointCount, bits);
-    checkCount(bits, points);
-    for (std::uint32_t i = 0; i < points; ++i) {
-        gb::decode(data_, RoadGraphData::XDelta, bits);
-        gb::decode(data_, RoadGraphData::YDelta, bits);
-    }
+    gb::skipShape(data_, bits);
 
     const std::uint32_t textIdWidth = context_.textIdWidth();
     out.nameA = gb::takeBit(bits) ? static_cast<std::int32_t>(gb::take(bits, textIdWidth)) : -1;

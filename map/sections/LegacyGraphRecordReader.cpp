@@ -16,6 +16,7 @@ namespace {
 using graphbits::bitLength;
 using graphbits::decode;
 using graphbits::readerAt;
+using graphbits::skipShape;
 using graphbits::take;
 using graphbits::takeBit;
 using graphbits::takeIndexCoded;
@@ -52,18 +53,6 @@ std::uint32_t dictionaryCodeWidth(const RoadGraphData& data) {
 std::uint32_t optionalValue(const RoadGraphData& data, RoadGraphData::Table which, os::BitReader& bits) {
     const PrefixCodeTable* table = data.table(which);
     return table != nullptr ? decode(table, bits) : 0;
-}
-
-// Passes over a shape: a count, then as many pairs of deltas.  A count the
-// rest of the stream cannot hold is damage, found before the loop.
-std::uint32_t skipShape(const RoadGraphData& data, os::BitReader& bits) {
-    const std::uint32_t count = decode(data, RoadGraphData::ShapePointCount, bits);
-    if (count > bitsLeft(bits)) throwMapFormat();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        decode(data, RoadGraphData::XDelta, bits);
-        decode(data, RoadGraphData::YDelta, bits);
-    }
-    return count;
 }
 
 // Coordinates are stored in units of 2^(31 - coordinate bits).
@@ -388,19 +377,7 @@ std::uint32_t LegacyGraphRecordReader::edgeShape(const EdgeRecord& edge, std::ve
     if (edge.detailPosition > 0xFFFFFFFFu) throwMapFormat();
     os::BitReader bits =
         readerAt(streams_.stream(GraphStreamSet::Details), h.edgeDetails, edge.detailPosition * 8);
-    const std::uint32_t count = decode(data_, RoadGraphData::ShapePointCount, bits);
-    if (count > bitsLeft(bits)) throwMapFormat();
-    const std::uint32_t shift = 31 - edge.coordinateBits();
-    const std::uint32_t low = shift >= 32 ? 0xFFFFFFFFu : (1u << shift) - 1;
-    std::uint32_t x = static_cast<std::uint32_t>(reference.x) & ~low;
-    std::uint32_t y = static_cast<std::uint32_t>(reference.y) & ~low;
-    out.reserve(out.size() + std::min<std::uint32_t>(count, 1024));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        x += (decode(data_, RoadGraphData::XDelta, bits) - 0x7FFFu) << shift;
-        y += (decode(data_, RoadGraphData::YDelta, bits) - 0x7FFFu) << shift;
-        out.push_back(os::Point{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
-    }
-    return count;
+    return graphbits::readShape(data_, bits, edge.coordinateBits(), reference, out);
 }
 
 void LegacyGraphRecordReader::edgeInfo(const EdgeRecord& edge, EdgeInfo& out) {
