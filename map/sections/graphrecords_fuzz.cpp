@@ -19,13 +19,7 @@ namespace {
 constexpr std::uint32_t kIds = 8;
 
 void readRecords(map::GraphRecordReaderBase& reader, const map::RoadGraphHeader& h) {
-    for (std::uint32_t id = 0; id < std::min(h.nodeCount, kIds); ++id)
-        map::testing::passOverDamage([&] {
-            map::NodeRecord node;
-            reader.readNode(id, node);
-            os::Point3 point;
-            reader.nodePoint(id, point);
-        });
+    map::testing::readNodes(reader, std::min(h.nodeCount, kIds));
     map::testing::passOverDamage([&] {
         std::vector<map::EdgeSummary> summaries;
         reader.edgeSummaries(0, std::min(h.edgeCount, kIds), summaries);

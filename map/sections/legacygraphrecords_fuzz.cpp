@@ -20,13 +20,7 @@ constexpr std::uint32_t kIds = 16;
 
 void readRecords(map::MapGraphSection& section, const map::RoadGraphHeader& h) {
     map::GraphRecordReaderBase& reader = section.recordReader();
-    for (std::uint32_t id = 0; id < std::min(h.nodeCount, kIds); ++id)
-        map::testing::passOverDamage([&] {
-            map::NodeRecord node;
-            reader.readNode(id, node);
-            os::Point3 point;
-            reader.nodePoint(id, point);
-        });
+    map::testing::readNodes(reader, std::min(h.nodeCount, kIds));
     map::testing::passOverDamage([&] {
         std::vector<map::EdgeSummary> summaries;
         reader.edgeSummaries(0, h.edgeCount, summaries);

@@ -11,6 +11,7 @@
 #include "base/memory/RefObject.h"
 #include "base/system/Exception.h"
 #include "map/MapExceptions.h"
+#include "map/sections/GraphRecordReader.h"
 #include "map/sections/MapGraphSection.h"
 #include "map/sections/MapSectionContext.h"
 #include "map/sections/RoadGraphData.h"
@@ -42,6 +43,17 @@ void passOverDamage(F&& f) {
     } catch (const map::MapFormatException&) {
     } catch (const os::IOException&) {
     }
+}
+
+// Reads the first count nodes and their points, each on its own.
+inline void readNodes(GraphRecordReaderBase& reader, std::uint32_t count) {
+    for (std::uint32_t id = 0; id < count; ++id)
+        passOverDamage([&] {
+            NodeRecord node;
+            reader.readNode(id, node);
+            os::Point3 point;
+            reader.nodePoint(id, point);
+        });
 }
 
 // Opens the graph of a fuzz input and, where wanted(version) takes its
