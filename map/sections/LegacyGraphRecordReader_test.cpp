@@ -377,13 +377,7 @@ TEST(LegacyGraphRecordReader, DetailsEndWhereTheNextOnesBegin) {
 // Five texts in the main language: text ids of 3 bits.
 struct NameTexts {
     NameTexts() : code(testing::asciiTextCode()) {
-        w::BitSink sink;
-        code.writeCanonical(sink);
-        std::vector<std::uint8_t> table = sink.bytes();
-        table.resize(table.size() + 8);
-        os::CMemoryInputStream in(table.data(), static_cast<std::uint32_t>(table.size()));
-        os::BitReader bits(in, 0);
-        EXPECT_TRUE(decoding.read(bits, 2));
+        EXPECT_TRUE(testing::loadTextCode(code, decoding));
         w::StringSectionWriter writer(code, nullptr);
         w::StringLanguage main;
         main.id = 1033;
