@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/system/Geo.h"
 #include "base/system/IntMath.h"
 
 namespace map {
@@ -12,7 +11,6 @@ namespace {
 constexpr std::uint16_t kUsEnglish = 1033;
 // The language under which a text read stores nothing.
 constexpr std::uint16_t kNoLanguage = 0xFFFF;
-constexpr std::uint32_t kHeightScale = 512;
 constexpr std::uint32_t kNoExtras = 0xFFFFFFFFu;
 // Turn cost keys pack the table key, the line and the column flag into 32
 // bits; what does not fit is read every time.
@@ -363,36 +361,7 @@ void CachedGraphSection::liftPolyline(const EdgeRecord& edge, const os::Point* p
                                       std::vector<os::Point3>& out) {
     out.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) out[i] = os::Point3{points[i].x, points[i].y, 0};
-    if (count == 0) return;
-    os::Point3 start;
-    os::Point3 finish;
-    nodePoint(edgeStartNode(edge), start);
-    nodePoint(edge.nodeB, finish);
-    // Heights far beyond any terrain wrap rather than overflow, as the
-    // decoded polylines' do.
-    const auto first = static_cast<std::int32_t>(static_cast<std::uint32_t>(start.z) * kHeightScale);
-    const auto second = static_cast<std::int32_t>(static_cast<std::uint32_t>(finish.z) * kHeightScale);
-    if (first == second || count < 3) {
-        for (std::uint32_t i = 0; i + 1 < count; ++i) out[i].z = first;
-        out[count - 1].z = second;
-        return;
-    }
-    const auto length = static_cast<std::int32_t>(edge.length());
-    const std::int32_t low = std::min(first, second);
-    const std::int32_t high = std::max(first, second);
-    // Wrapped heights may lie more than 2^31 apart.
-    const std::int64_t rise = std::int64_t{second} - first;
-    float walked = 0;
-    out[0].z = first;
-    for (std::uint32_t i = 1; i + 1 < count; ++i) {
-        walked += os::geo::distance(points[i - 1], points[i]);
-        // Beyond the edge's length the height is the far end's.
-        const float capped = std::min(walked, static_cast<float>(length));
-        const std::int64_t z =
-            length == 0 ? first : first + rise * static_cast<std::int64_t>(capped) / length;
-        out[i].z = static_cast<std::int32_t>(std::clamp<std::int64_t>(z, low, high));
-    }
-    out[count - 1].z = second;
+    spreadHeights(edge, out);
 }
 
 std::uint32_t CachedGraphSection::turnCosts(std::uint32_t turnTableKey, std::uint32_t n, bool byRow,

@@ -85,8 +85,7 @@ private:
     // The first of the current language, US English and the graph's
     // language that has a non-empty text; empty for id -1.
     void resolveText(std::int32_t textId, os::String& out);
-    // 3D points from cached 2D ones: the heights of the end nodes spread
-    // over the polyline by distance.
+    // 3D points from cached 2D ones.
     void liftPolyline(const EdgeRecord& edge, const os::Point* points, std::uint32_t count,
                       std::vector<os::Point3>& out);
 

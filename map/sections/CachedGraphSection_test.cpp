@@ -11,6 +11,8 @@
 #include "base/text/String.h"
 #include "map/MapExceptions.h"
 #include "map/testing/GraphSectionMaps.h"
+#include "map/testing/LegacyEdges.h"
+#include "map/testing/RoutingNetworks.h"
 #include "tools/mapwriter/GraphRecordWriter.h"
 #include "tools/mapwriter/GraphTablesWriter.h"
 #include "tools/mapwriter/LegacyGraphRecordWriter.h"
@@ -54,8 +56,7 @@ using Plain = testing::GraphSectionMap<>;
 // of 2 x 3 slots; the directed edges 0 and 5 have node links.  The map has
 // no text tables, so names are planted in the text cache where needed.
 w::WrittenRoadGraph writtenGraph() {
-    w::RoadNetwork net;
-    w::RoadGraphDescription& d = net.graph;
+    w::RoadGraphDescription d;
     d.version = 29;
     d.viaTables = true;
     d.classes = {w::RoadClassRecord{}, w::RoadClassRecord{}};
@@ -63,31 +64,10 @@ w::WrittenRoadGraph writtenGraph() {
     d.dictionary.slotValues = {1, 2, 3};
     d.profile0.turnCosts = {0, 5, 10, 20, -1, 7, 99};
     d.maskC = 0x0000FFFFu;
-    d.coordinateBits = 24;
-    d.maskA = 0xFFFF0000u;
-    net.nodes = {{0, 0, 1}, {1000, 0, 3}, {1000, 1000, 3}};
-    w::RoadNetworkEdge e0;
-    e0.from = 0;
-    e0.to = 1;
-    e0.length = 2387;
-    e0.shape = {{250, 0}, {500, 0}};
-    e0.slots = {1, 2};
-    e0.attribute = 3;
-    e0.detailEdges = std::vector<std::uint32_t>{0, 2};
-    w::RoadNetworkEdge e1;
-    e1.from = 1;
-    e1.to = 2;
-    e1.reversed = true;
-    e1.length = 2400;
-    e1.shape = {{1000, 600}};
-    e1.slots = {2, 1};
-    w::RoadNetworkEdge e2;
-    e2.from = 2;
-    e2.to = 0;
-    e2.length = 3400;
-    e2.slots = {1, 1};
-    e2.backward = false;
-    net.edges = {e0, e1, e2};
+    w::RoadNetwork net = testing::triangleNetwork(d, 2387);
+    net.edges[0].attribute = 3;
+    net.edges[0].detailEdges = std::vector<std::uint32_t>{0, 2};
+    net.edges[2].backward = false;
 
     w::GraphTables t;
     t.nodeLinks = std::vector<std::vector<std::uint32_t>>{{4, 3}, {}, {1}};
@@ -268,25 +248,10 @@ w::LegacyRoadNetwork legacyNetwork() {
     w::LegacyRoadNetwork n;
     n.nodes = {{-100, 0, 0, 1}, {100, 40, 5, 2}, {250, 10, 20, 0}};
     n.classes = {w::RoadClassRecord{}};
-    auto simple = [](std::uint32_t from, std::uint32_t to, std::uint32_t length) {
-        w::LegacyEdge e;
-        e.from = from;
-        e.nodeA = from;
-        e.nodeB = to;
-        e.length = length;
-        return e;
-    };
-    w::LegacyEdge composite;
-    composite.from = 0;
-    composite.composite = true;
-    composite.middleNode = 1;
-    composite.nodeB = 2;
-    composite.length = 420;
-    composite.firstPartOffset = 0;
-    composite.secondPartOffset = 1;
-    w::LegacyEdge back = simple(1, 0, 120);
+    w::LegacyEdge back = testing::simpleLegacyEdge(1, 0, 120);
     back.reversed = true;
-    n.edges = {simple(0, 1, 120), composite, back, simple(1, 2, 300)};
+    n.edges = {testing::simpleLegacyEdge(0, 1, 120), testing::compositeLegacyEdge(0, 1, 2, 420, 0, 1), back,
+               testing::simpleLegacyEdge(1, 2, 300)};
     return n;
 }
 

@@ -18,6 +18,7 @@
 #include "map/sections/RoadGraphData.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/FuzzSeeds.h"
+#include "map/testing/GraphFuzzInput.h"
 #include "tools/mapwriter/GraphRecordWriter.h"
 
 namespace map {
@@ -69,10 +70,7 @@ w::RoadNetwork seedNetwork(std::uint32_t version) {
 
 Bytes seedInput(const w::RoadNetwork& n) {
     const w::WrittenRoadGraph written = w::writeRoutingGraph(n);
-    Bytes bytes;
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(written.headerOffset >> (8 * i)));
-    bytes.insert(bytes.end(), written.bytes.begin(), written.bytes.end());
-    return bytes;
+    return testing::graphFuzzInput(written.headerOffset, written.bytes);
 }
 
 testing::FuzzSeeds fuzzSeeds() {
@@ -95,9 +93,9 @@ TEST(GraphRecordReader, FuzzSeedCorpusIsTheWritersNetworks) {
     // that points outside its table.
     for (const auto& [name, bytes] : seeds) {
         SCOPED_TRACE(name);
-        const std::uint32_t offset =
-            bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t{bytes[3]} << 24);
-        testing::BorrowedSource source(bytes.data() + 4, bytes.size() - 4);
+        const std::uint32_t offset = testing::graphHeaderOffset(bytes.data());
+        testing::BorrowedSource source(bytes.data() + testing::kGraphFuzzPrefix,
+                                       bytes.size() - testing::kGraphFuzzPrefix);
         std::unique_ptr<os::InputStream> header(source.openStream(offset, 0));
         RoadGraphData graph(*header, source, offset, false);
         graph.ensureTables(source);

@@ -16,7 +16,6 @@ namespace gb = graphbits;
 
 constexpr std::uint32_t kNodeIdMask = 0x3FFFFFFu;
 constexpr std::uint32_t kComposite = 1u << 29;
-constexpr std::uint32_t kShapeBias = 0x7FFF;
 // Three-word edge locations: 24 bytes each.
 constexpr std::uint32_t kEdgeIndexCacheBytes = 65536;
 constexpr std::uint32_t kEdgeIndexCacheEntries = kEdgeIndexCacheBytes / sizeof(EdgeLocation);
@@ -66,29 +65,11 @@ std::uint8_t classValueOf(const RoadGraphData& data, std::uint32_t firstClassWor
     return static_cast<std::uint8_t>((*profiles)[0].speeds[index]);
 }
 
-// The shape points of an edge's details, relative to reference, in map
-// units: each stored delta is biased by 0x7FFF and counts in units of the
-// graph's coordinate grid.
 template <class Point>
 std::uint32_t readShape(const RoadGraphData& data, os::InputStream& stream, std::uint64_t position,
                         const EdgeRecord& edge, std::vector<Point>& out, const os::Point& reference) {
-    const RoadGraphHeader& h = data.header();
-    os::BitReader bits = gb::readerAt(stream, h.edgeDetails, position * 8);
-    const std::uint32_t count = gb::decode(data, RoadGraphData::ShapePointCount, bits);
-    checkCount(bits, count);
-    const std::uint32_t shift = 31 - edge.coordinateBits();
-    const std::uint32_t low = (1u << shift) - 1;
-    auto x = static_cast<std::uint32_t>(reference.x) & ~low;
-    auto y = static_cast<std::uint32_t>(reference.y) & ~low;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        x += (gb::decode(data, RoadGraphData::XDelta, bits) - kShapeBias) << shift;
-        y += (gb::decode(data, RoadGraphData::YDelta, bits) - kShapeBias) << shift;
-        Point p{};
-        p.x = static_cast<std::int32_t>(x);
-        p.y = static_cast<std::int32_t>(y);
-        out.push_back(p);
-    }
-    return count;
+    os::BitReader bits = gb::readerAt(stream, data.header().edgeDetails, position * 8);
+    return gb::readShape(data, bits, edge.coordinateBits(), reference, out);
 }
 
 }  // namespace
@@ -288,26 +269,9 @@ std::uint64_t GraphRecordReader::readEdgeDetails(std::uint64_t position, EdgeDet
     os::BitReader bits = gb::readerAt(streams_.stream(GraphStreamSet::Details), area, position * 8);
     auto endPosition = [&bits, area] { return (bitPositionOf(bits) - area * 8 + 7) / 8; };
 
-    out.classWords = {};
-    out.packed = 0;
-    out.attribute = 0;
-    out.classValue = 0;
-    out.flags = 0;
-    out.edges.clear();
-    out.nameBText = os::String();
-    out.nameAText = os::String();
-    out.extra.clear();
-    out.classEntries.clear();
-    out.further.clear();
-    out.secondAttribute = 0;
-    out.secondClassValue = 0;
+    out.clear();
 
-    const std::uint32_t points = gb::decode(data_, RoadGraphData::ShapePointCount, bits);
-    checkCount(bits, points);
-    for (std::uint32_t i = 0; i < points; ++i) {
-        gb::decode(data_, RoadGraphData::XDelta, bits);
-        gb::decode(data_, RoadGraphData::YDelta, bits);
-    }
+    gb::skipShape(data_, bits);
 
     const std::uint32_t textIdWidth = context_.textIdWidth();
     out.nameA = gb::takeBit(bits) ? static_cast<std::int32_t>(gb::take(bits, textIdWidth)) : -1;
@@ -339,13 +303,7 @@ std::uint64_t GraphRecordReader::readEdgeDetails(std::uint64_t position, EdgeDet
 
     if (h.extraEdgeLists) {
         const bool keep = (partMask & 3u) != 0;
-        bool any = false;
-        while (gb::takeBit(bits)) {
-            const std::uint32_t value = gb::take(bits, textIdWidth);
-            any = true;
-            if (keep) out.extra.push_back(value);
-        }
-        if (any) out.flags |= 1u << 30;
+        if (gb::readExtraEdgeList(bits, textIdWidth, keep ? &out.extra : nullptr)) out.flags |= 1u << 30;
     }
 
     if (h.version >= 29) {
@@ -428,19 +386,8 @@ std::uint32_t GraphRecordReader::edgeShape(const EdgeRecord& edge, std::vector<o
 void GraphRecordReader::edgeInfo(const EdgeRecord& edge, EdgeInfo& out) {
     EdgeDetails details;
     readEdgeDetails(edgeDetailPosition(edge), details, 3);
-    out.attribute = details.attribute;
     out.classValue = classValueOf(data_, edge.classWords[0]);
-    const std::uint32_t p = details.packed;
-    std::uint32_t ahead = (p >> 5) & 31u;
-    std::uint32_t behind = (p >> 10) & 31u;
-    if (edge.isReversed()) std::swap(ahead, behind);
-    const bool firstListed = !details.edges.empty() && details.edges.front() == edge.edgeId;
-    out.packed = static_cast<std::uint16_t>((ahead << 6) | (behind << 11) | (((p >> 1) & 15u) << 2) |
-                                            ((p & 1u) << 1) | (firstListed ? 1u : 0u));
-    out.nameB = details.nameB;
-    out.nameA = details.nameA;
-    out.nameBText = std::move(details.nameBText);
-    out.nameAText = std::move(details.nameAText);
+    gb::edgeInfoOfDetails(edge, details, out);
 }
 
 std::int32_t GraphRecordReader::edgeCost(std::uint32_t, std::uint32_t, std::uint32_t) { return -1; }

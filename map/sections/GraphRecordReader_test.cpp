@@ -179,13 +179,7 @@ struct Texts {
         bytes.assign(kSection, 0xAA);
         bytes.insert(bytes.end(), section.bytes.begin(), section.bytes.end());
         bytes.resize(bytes.size() + 8);
-        w::BitSink sink;
-        code.writeCanonical(sink);
-        std::vector<std::uint8_t> coded = sink.bytes();
-        coded.resize(coded.size() + 8);
-        os::CMemoryInputStream in(coded.data(), static_cast<std::uint32_t>(coded.size()));
-        os::BitReader bits(in, 0);
-        EXPECT_TRUE(table.read(bits, 2));
+        EXPECT_TRUE(testing::loadTextCode(code, table));
         source = std::make_unique<testing::BorrowedSource>(bytes.data(), bytes.size());
         strings = os::RefPtr<MapStrings>::adopt(new MapStrings);
         strings->open(*source, kSection, section.languageTableOffset, 1033, &table, &table);

@@ -121,6 +121,26 @@ struct EdgeDetails {
     std::vector<std::uint32_t> further;
     std::uint8_t secondAttribute = 0;
     std::uint8_t secondClassValue = 0;
+
+    // Back to an empty record before a read fills it; the lists keep their
+    // buffers for the next read.
+    void clear() {
+        classWords = {};
+        packed = 0;
+        attribute = 0;
+        classValue = 0;
+        nameB = -1;
+        nameA = -1;
+        flags = 0;
+        edges.clear();
+        nameBText = os::String();
+        nameAText = os::String();
+        extra.clear();
+        classEntries.clear();
+        further.clear();
+        secondAttribute = 0;
+        secondClassValue = 0;
+    }
 };
 
 struct EdgeInfo {

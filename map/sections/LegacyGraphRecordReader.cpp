@@ -16,6 +16,7 @@ namespace {
 using graphbits::bitLength;
 using graphbits::decode;
 using graphbits::readerAt;
+using graphbits::skipShape;
 using graphbits::take;
 using graphbits::takeBit;
 using graphbits::takeIndexCoded;
@@ -52,18 +53,6 @@ std::uint32_t dictionaryCodeWidth(const RoadGraphData& data) {
 std::uint32_t optionalValue(const RoadGraphData& data, RoadGraphData::Table which, os::BitReader& bits) {
     const PrefixCodeTable* table = data.table(which);
     return table != nullptr ? decode(table, bits) : 0;
-}
-
-// Passes over a shape: a count, then as many pairs of deltas.  A count the
-// rest of the stream cannot hold is damage, found before the loop.
-std::uint32_t skipShape(const RoadGraphData& data, os::BitReader& bits) {
-    const std::uint32_t count = decode(data, RoadGraphData::ShapePointCount, bits);
-    if (count > bitsLeft(bits)) throwMapFormat();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        decode(data, RoadGraphData::XDelta, bits);
-        decode(data, RoadGraphData::YDelta, bits);
-    }
-    return count;
 }
 
 // Coordinates are stored in units of 2^(31 - coordinate bits).
@@ -311,21 +300,7 @@ std::uint64_t LegacyGraphRecordReader::readEdgeDetails(std::uint64_t position, E
         return position + (at + 7) / 8;
     };
 
-    out.classWords = {};
-    out.packed = 0;
-    out.attribute = 0;
-    out.classValue = 0;
-    out.nameB = -1;
-    out.nameA = -1;
-    out.flags = 0;
-    out.edges.clear();
-    out.nameBText = os::String();
-    out.nameAText = os::String();
-    out.extra.clear();
-    out.classEntries.clear();
-    out.further.clear();
-    out.secondAttribute = 0;
-    out.secondClassValue = 0;
+    out.clear();
 
     skipShape(data_, bits);
     const std::uint32_t textIdWidth = context_.textIdWidth();
@@ -353,13 +328,8 @@ std::uint64_t LegacyGraphRecordReader::readEdgeDetails(std::uint64_t position, E
     }
     if (h.extraEdgeLists) {
         const bool keep = (partMask & 3u) != 0;
-        bool any = false;
-        while (takeBit(bits)) {
-            const std::uint32_t value = take(bits, textIdWidth);
-            any = true;
-            if (keep) out.extra.push_back(value);
-        }
-        if (any) out.flags |= 1u << 30;
+        if (graphbits::readExtraEdgeList(bits, textIdWidth, keep ? &out.extra : nullptr))
+            out.flags |= 1u << 30;
     }
     const std::uint64_t after = end();
 
@@ -407,19 +377,7 @@ std::uint32_t LegacyGraphRecordReader::edgeShape(const EdgeRecord& edge, std::ve
     if (edge.detailPosition > 0xFFFFFFFFu) throwMapFormat();
     os::BitReader bits =
         readerAt(streams_.stream(GraphStreamSet::Details), h.edgeDetails, edge.detailPosition * 8);
-    const std::uint32_t count = decode(data_, RoadGraphData::ShapePointCount, bits);
-    if (count > bitsLeft(bits)) throwMapFormat();
-    const std::uint32_t shift = 31 - edge.coordinateBits();
-    const std::uint32_t low = shift >= 32 ? 0xFFFFFFFFu : (1u << shift) - 1;
-    std::uint32_t x = static_cast<std::uint32_t>(reference.x) & ~low;
-    std::uint32_t y = static_cast<std::uint32_t>(reference.y) & ~low;
-    out.reserve(out.size() + std::min<std::uint32_t>(count, 1024));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        x += (decode(data_, RoadGraphData::XDelta, bits) - 0x7FFFu) << shift;
-        y += (decode(data_, RoadGraphData::YDelta, bits) - 0x7FFFu) << shift;
-        out.push_back(os::Point{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
-    }
-    return count;
+    return graphbits::readShape(data_, bits, edge.coordinateBits(), reference, out);
 }
 
 void LegacyGraphRecordReader::edgeInfo(const EdgeRecord& edge, EdgeInfo& out) {
@@ -459,21 +417,8 @@ void LegacyGraphRecordReader::edgeInfo(const EdgeRecord& edge, EdgeInfo& out) {
 
     EdgeDetails details;
     readEdgeDetails(edgeDetailPosition(edge), details, 3);
-    out.attribute = details.attribute;
     out.classValue = classValue(data_, edge.classWords[0]);
-    const std::uint32_t p = details.packed;
-    const std::uint32_t along = (p >> 5) & 0x1Fu;
-    const std::uint32_t against = (p >> 10) & 0x1Fu;
-    const bool reversed = edge.isReversed();
-    std::uint32_t packed = (reversed ? against : along) << 6 | (reversed ? along : against) << 11;
-    packed |= ((p >> 1) & 0xFu) << 2;
-    packed |= (p & 1u) << 1;
-    if (!details.edges.empty() && details.edges.front() == edge.edgeId) packed |= 1;
-    out.packed = static_cast<std::uint16_t>(packed);
-    out.nameB = details.nameB;
-    out.nameA = details.nameA;
-    out.nameBText = details.nameBText;
-    out.nameAText = details.nameAText;
+    graphbits::edgeInfoOfDetails(edge, details, out);
 }
 
 std::int32_t LegacyGraphRecordReader::edgeCost(std::uint32_t, std::uint32_t, std::uint32_t) { return -1; }

@@ -16,7 +16,9 @@
 #include "map/sections/MapGraphSection.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/FuzzSeeds.h"
+#include "map/testing/GraphFuzzInput.h"
 #include "map/testing/GraphSectionMaps.h"
+#include "map/testing/LegacyEdges.h"
 #include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/LegacyGraphRecordWriter.h"
 #include "tools/mapwriter/StringSectionWriter.h"
@@ -52,26 +54,7 @@ w::LegacyRoadNetwork network(std::uint32_t version = 26) {
     c.flag7 = true;
     n.classes = {a, b, c};
 
-    auto simple = [](std::uint32_t from, std::uint32_t to, std::uint32_t length, std::uint32_t cls) {
-        w::LegacyEdge e;
-        e.from = from;
-        e.nodeA = from;
-        e.nodeB = to;
-        e.length = length;
-        e.classIndex = cls;
-        return e;
-    };
-    auto composite = [](std::uint32_t from, std::uint32_t middle, std::uint32_t to, std::uint32_t length) {
-        w::LegacyEdge e;
-        e.from = from;
-        e.composite = true;
-        e.middleNode = middle;
-        e.nodeB = to;
-        e.length = length;
-        return e;
-    };
-
-    w::LegacyEdge e0 = simple(0, 1, 120, 0);
+    w::LegacyEdge e0 = testing::simpleLegacyEdge(0, 1, 120, 0);
     e0.backward = false;
     e0.slotA = 1;
     e0.slotB = 2;
@@ -86,7 +69,7 @@ w::LegacyRoadNetwork network(std::uint32_t version = 26) {
     e0.details.packedBit = true;
     e0.details.flagField = 0x2A;
 
-    w::LegacyEdge e1 = composite(0, 1, 2, 420);
+    w::LegacyEdge e1 = testing::compositeLegacyEdge(0, 1, 2, 420);
     e1.cost = 999;
     e1.classIndex = 2;
     e1.firstPartOffset = 0;
@@ -94,7 +77,7 @@ w::LegacyRoadNetwork network(std::uint32_t version = 26) {
     e1.slotA = 5;
     e1.slotB = 6;
 
-    w::LegacyEdge e2 = simple(1, 0, 120, 0);
+    w::LegacyEdge e2 = testing::simpleLegacyEdge(1, 0, 120, 0);
     e2.reversed = true;
     e2.details.nameB = 0;
     e2.details.attribute = 2;
@@ -104,13 +87,13 @@ w::LegacyRoadNetwork network(std::uint32_t version = 26) {
     e2.details.edges = {2};
     e2.details.flagField = 5;
 
-    w::LegacyEdge e3 = simple(1, 2, 300, 1);
+    w::LegacyEdge e3 = testing::simpleLegacyEdge(1, 2, 300, 1);
     e3.details.edges = {0};
-    w::LegacyEdge e4 = simple(2, 3, 70000, 2);
-    w::LegacyEdge e5 = simple(3, 4, 450, 1);
-    w::LegacyEdge e6 = simple(3, 2, 70000, 2);
+    w::LegacyEdge e4 = testing::simpleLegacyEdge(2, 3, 70000, 2);
+    w::LegacyEdge e5 = testing::simpleLegacyEdge(3, 4, 450, 1);
+    w::LegacyEdge e6 = testing::simpleLegacyEdge(3, 2, 70000, 2);
 
-    w::LegacyEdge e7 = composite(3, 3, 4, 70450);
+    w::LegacyEdge e7 = testing::compositeLegacyEdge(3, 3, 4, 70450);
     e7.cost = 5000;
     e7.classIndex = 1;
     e7.firstPartOffset = 1;
@@ -394,13 +377,7 @@ TEST(LegacyGraphRecordReader, DetailsEndWhereTheNextOnesBegin) {
 // Five texts in the main language: text ids of 3 bits.
 struct NameTexts {
     NameTexts() : code(testing::asciiTextCode()) {
-        w::BitSink sink;
-        code.writeCanonical(sink);
-        std::vector<std::uint8_t> table = sink.bytes();
-        table.resize(table.size() + 8);
-        os::CMemoryInputStream in(table.data(), static_cast<std::uint32_t>(table.size()));
-        os::BitReader bits(in, 0);
-        EXPECT_TRUE(decoding.read(bits, 2));
+        EXPECT_TRUE(testing::loadTextCode(code, decoding));
         w::StringSectionWriter writer(code, nullptr);
         w::StringLanguage main;
         main.id = 1033;
@@ -562,18 +539,10 @@ TEST(LegacyGraphRecordReader, ClassValuesFromPartsVisitAtMostAThousandCompositeE
         w::LegacyRoadNetwork n = network();
         n.storedFlag74 = true;
         n.nodes.resize(2);
-        w::LegacyEdge simple;
-        simple.nodeB = 1;
-        simple.length = 100;
-        simple.classIndex = 1;
-        n.edges = {simple};
+        n.edges = {testing::simpleLegacyEdge(0, 1, 100, 1)};
         for (std::uint32_t i = 1; i <= c.k; ++i) {
-            w::LegacyEdge e;
-            e.composite = true;
-            e.nodeB = 1;
-            e.length = 100u << (c.k + 1 - i);
-            e.firstPartOffset = e.secondPartOffset = i < c.k ? i + 1 : 0;
-            n.edges.push_back(e);
+            const std::uint32_t part = i < c.k ? i + 1 : 0;
+            n.edges.push_back(testing::compositeLegacyEdge(0, 0, 1, 100u << (c.k + 1 - i), part, part));
         }
         LegacyMap m(n);
         EdgeInfo info;
@@ -776,11 +745,7 @@ TEST(LegacyGraphRecordReader, DamagedBytesEndInFormatErrorsOnly) {
 
 std::vector<std::uint8_t> seedInput(const w::LegacyRoadNetwork& n) {
     const w::WrittenLegacyGraph written = w::writeLegacyRoadGraph(n);
-    std::vector<std::uint8_t> bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<std::uint8_t>(written.graph.headerOffset >> (8 * i)));
-    bytes.insert(bytes.end(), written.graph.bytes.begin(), written.graph.bytes.end());
-    return bytes;
+    return testing::graphFuzzInput(written.graph.headerOffset, written.graph.bytes);
 }
 
 TEST(LegacyGraphRecordReader, FuzzSeedCorpusIsTheWritersNetworks) {

@@ -160,8 +160,13 @@ std::uint32_t MapGraphSection::polyline(const EdgeRecord& edge, std::vector<P>& 
 
 std::uint32_t MapGraphSection::edgePolyline3D(const EdgeRecord& edge, std::vector<os::Point3>& out) {
     polyline(edge, out);
+    spreadHeights(edge, out);
+    return static_cast<std::uint32_t>(out.size());
+}
+
+void MapGraphSection::spreadHeights(const EdgeRecord& edge, std::vector<os::Point3>& out) {
     const std::size_t n = out.size();
-    if (n == 0) return 0;
+    if (n == 0) return;
     os::Point3 a;
     os::Point3 b;
     nodePoint(edgeStartNode(edge), a);
@@ -194,7 +199,6 @@ std::uint32_t MapGraphSection::edgePolyline3D(const EdgeRecord& edge, std::vecto
         }
     }
     out[n - 1].z = second;
-    return static_cast<std::uint32_t>(n);
 }
 
 std::uint32_t MapGraphSection::edgePolyline(const EdgeRecord& edge, std::vector<os::Point>& out) {

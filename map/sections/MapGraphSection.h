@@ -114,6 +114,9 @@ public:
 
 protected:
     void setSectionFlags(std::uint32_t flags) { sectionFlags_ = flags; }
+    // Gives the points of edge's polyline in out their heights: those of the
+    // end nodes, spread between them by distance along the polyline.
+    void spreadHeights(const EdgeRecord& edge, std::vector<os::Point3>& out);
 
 private:
     // The polyline of edgePolyline in either kind of point.

@@ -11,6 +11,8 @@
 #include "map/MapExceptions.h"
 #include "map/sections/GraphSectionUtilities.h"
 #include "map/testing/GraphSectionMaps.h"
+#include "map/testing/LegacyEdges.h"
+#include "map/testing/RoutingNetworks.h"
 #include "tools/mapwriter/GraphRecordWriter.h"
 #include "tools/mapwriter/GraphTablesWriter.h"
 #include "tools/mapwriter/LegacyGraphRecordWriter.h"
@@ -41,9 +43,9 @@ w::RoadGraphDescription graph(std::uint32_t version) {
 
 // Records the test gives instead of the record reader's, so that what the
 // section does with them can be checked on its own.
-class ScriptedSection : public MapGraphSection {
+class ScriptedSection : public testing::SplittingSection {
 public:
-    using MapGraphSection::MapGraphSection;
+    using SplittingSection::SplittingSection;
 
     EdgeRecord& readEdge(std::uint32_t edge, EdgeRecord& out, const EdgeLocation*) override {
         auto it = edges.find(edge);
@@ -59,13 +61,6 @@ public:
     NodeRecord& readNode(std::uint32_t node, NodeRecord& out) override {
         out = nodes.at(node);
         return out;
-    }
-    bool splitCompositeEdge(const EdgeReference& edge, EdgeReference& first, EdgeReference& second) override {
-        auto it = parts.find(edge.edge);
-        if (it == parts.end()) return false;
-        first = it->second.first;
-        second = it->second.second;
-        return true;
     }
     std::uint32_t edgePolyline(const EdgeRecord& edge, std::vector<os::Point>& out) override {
         auto it = shapes.find(edge.edgeId);
@@ -91,7 +86,6 @@ public:
 
     std::map<std::uint32_t, EdgeRecord> edges;
     std::map<std::uint32_t, NodeRecord> nodes;
-    std::map<std::uint32_t, std::pair<EdgeReference, EdgeReference>> parts;
     std::map<std::uint32_t, std::vector<os::Point>> shapes;
     std::map<std::uint32_t, os::Point3> points;
     int edgeReads = 0;
@@ -644,36 +638,8 @@ TEST(MapGraphSection, PolylinesOfOlderCompositeEdgesJoinTheirParts) {
     EXPECT_EQ(chain, (std::vector<os::Point>{{7, 7}, {0, 0}, {10, 0}, {10, 0}, {0, 0}}));
 }
 
-// Three nodes in grid units of 128 map units (about 2.4 m at the equator):
-// 0 at (0, 0), 1 at (1000, 0), 2 at (1000, 1000); heights 1, 3, 3.  Edge 0
-// runs 0 -> 1 over two points at a quarter and half of the way; edge 1
-// runs 1 -> 2 stored against its direction of travel; edge 2 runs 2 -> 0.
 w::RoadNetwork triangle(std::uint32_t version, std::uint32_t lengthOfEdge0) {
-    w::RoadNetwork net;
-    net.graph = graph(version);
-    net.graph.coordinateBits = 24;
-    net.graph.maskA = 0xFFFF0000u;  // lengths of up to 16 bits
-    net.nodes = {{0, 0, 1}, {1000, 0, 3}, {1000, 1000, 3}};
-    w::RoadNetworkEdge e0;
-    e0.from = 0;
-    e0.to = 1;
-    e0.length = lengthOfEdge0;
-    e0.shape = {{250, 0}, {500, 0}};
-    e0.slots = {1, 2};
-    w::RoadNetworkEdge e1;
-    e1.from = 1;
-    e1.to = 2;
-    e1.reversed = true;
-    e1.length = 2400;
-    e1.shape = {{1000, 600}};
-    e1.slots = {2, 1};
-    w::RoadNetworkEdge e2;
-    e2.from = 2;
-    e2.to = 0;
-    e2.length = 3400;
-    e2.slots = {1, 1};
-    net.edges = {e0, e1, e2};
-    return net;
+    return testing::triangleNetwork(graph(version), lengthOfEdge0);
 }
 
 std::vector<std::int32_t> heightsOf(const std::vector<os::Point3>& points) {
@@ -853,26 +819,9 @@ w::LegacyRoadNetwork olderComposite() {
     w::LegacyRoadNetwork n;
     n.nodes = {{0, 0, 2, 0}, {500, 0, 4, 0}, {1000, 0, 6, 0}};
     n.classes = {w::RoadClassRecord{}};
-    w::LegacyEdge composite;
-    composite.from = 0;
-    composite.composite = true;
-    composite.middleNode = 1;
-    composite.nodeB = 2;
-    composite.length = 2387;
-    composite.firstPartOffset = 0;
-    composite.secondPartOffset = 1;
-    w::LegacyEdge back;
-    back.from = 1;
-    back.nodeA = 1;
-    back.nodeB = 0;
-    back.length = 1193;
-    w::LegacyEdge on;
-    on.from = 1;
-    on.nodeA = 1;
-    on.nodeB = 2;
-    on.length = 1194;
+    w::LegacyEdge on = testing::simpleLegacyEdge(1, 2, 1194);
     on.details.shape = {{250, 10}};
-    n.edges = {composite, back, on};
+    n.edges = {testing::compositeLegacyEdge(0, 1, 2, 2387, 0, 1), testing::simpleLegacyEdge(1, 0, 1193), on};
     return n;
 }
 

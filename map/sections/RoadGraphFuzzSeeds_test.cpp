@@ -14,6 +14,7 @@
 #include "map/sections/RoadGraphData.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/FuzzSeeds.h"
+#include "map/testing/GraphFuzzInput.h"
 #include "tools/mapwriter/RoadGraphWriter.h"
 
 namespace map {
@@ -24,10 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes seedInput(const w::RoadGraphDescription& d) {
     const w::WrittenRoadGraph written = w::writeRoadGraph(d);
-    Bytes bytes;
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(written.headerOffset >> (8 * i)));
-    bytes.insert(bytes.end(), written.bytes.begin(), written.bytes.end());
-    return bytes;
+    return testing::graphFuzzInput(written.headerOffset, written.bytes);
 }
 
 w::RoadGraphDescription seedGraph(std::uint32_t version) {
@@ -94,9 +92,9 @@ TEST(RoadGraphData, FuzzSeedCorpusIsTheWritersSections) {
     // fail where they are broken.
     for (const auto& [name, bytes] : seeds) {
         SCOPED_TRACE(name);
-        const std::uint32_t offset =
-            bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t{bytes[3]} << 24);
-        testing::BorrowedSource source(bytes.data() + 4, bytes.size() - 4);
+        const std::uint32_t offset = testing::graphHeaderOffset(bytes.data());
+        testing::BorrowedSource source(bytes.data() + testing::kGraphFuzzPrefix,
+                                       bytes.size() - testing::kGraphFuzzPrefix);
         std::unique_ptr<os::InputStream> header(source.openStream(offset, 0));
         const bool sound = name[0] == 'v' && name != "version32";
         try {

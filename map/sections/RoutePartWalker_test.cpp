@@ -15,21 +15,7 @@ namespace {
 
 namespace w = writer;
 
-// Composite edges as a table: edge -> (first part, second part).
-class SplittingSection : public MapGraphSection {
-public:
-    using MapGraphSection::MapGraphSection;
-
-    bool splitCompositeEdge(const EdgeReference& edge, EdgeReference& first, EdgeReference& second) override {
-        auto it = parts.find(edge.edge);
-        if (it == parts.end()) return false;
-        first = it->second.first;
-        second = it->second.second;
-        return true;
-    }
-
-    std::map<std::uint32_t, std::pair<EdgeReference, EdgeReference>> parts;
-};
+using testing::SplittingSection;
 
 struct Walk : testing::GraphSectionMap<SplittingSection> {
     Walk() : GraphSectionMap(w::writeRoadGraph(description())) {

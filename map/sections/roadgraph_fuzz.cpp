@@ -16,17 +16,13 @@
 #include "map/MapExceptions.h"
 #include "map/sections/RoadGraphData.h"
 #include "map/testing/BorrowedSource.h"
-
-namespace {
-
-constexpr std::size_t kPrefix = 4;
-
-}  // namespace
+#include "map/testing/GraphFuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < kPrefix) return 0;
-    const std::uint32_t offset = data[0] | (data[1] << 8) | (data[2] << 16) | (std::uint32_t{data[3]} << 24);
-    map::testing::BorrowedSource source(data + kPrefix, size - kPrefix);
+    if (size < map::testing::kGraphFuzzPrefix) return 0;
+    const std::uint32_t offset = map::testing::graphHeaderOffset(data);
+    map::testing::BorrowedSource source(data + map::testing::kGraphFuzzPrefix,
+                                        size - map::testing::kGraphFuzzPrefix);
     std::unique_ptr<os::InputStream> header(source.openStream(offset, 0));
     if (!header) return 0;
     try {

@@ -6,6 +6,7 @@
 #include "base/streams/BitReader.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/streams/Stream.h"
+#include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/PrefixCodeWriter.h"
 #include "tools/mapwriter/StringSectionWriter.h"
@@ -32,13 +33,7 @@ GraphMapTexts::GraphMapTexts(const Language& main, const std::vector<Language>& 
             for (char16_t c : text) ++frequencies[c];
     const writer::PrefixCode code = writer::PrefixCode::fromFrequencies(frequencies, 32, true);
 
-    writer::BitSink sink;
-    code.writeCanonical(sink);
-    std::vector<std::uint8_t> tableBytes = sink.bytes();
-    tableBytes.resize(tableBytes.size() + 8);
-    os::CMemoryInputStream in(tableBytes.data(), static_cast<std::uint32_t>(tableBytes.size()));
-    os::BitReader bits(in, 0);
-    if (!table_.read(bits, 2)) throw std::runtime_error("the text code cannot be read");
+    if (!loadTextCode(code, table_)) throw std::runtime_error("the text code cannot be read");
 
     std::vector<writer::StringLanguage> others;
     for (const Language& l : further) others.push_back(oneSet(l.first, l.second));

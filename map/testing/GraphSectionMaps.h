@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -77,6 +78,23 @@ public:
 
 private:
     std::unique_ptr<Section> section_;
+};
+
+// A graph section whose composite edges split as a table says: edge ->
+// (first part, second part); edges not in it do not split.
+class SplittingSection : public MapGraphSection {
+public:
+    using MapGraphSection::MapGraphSection;
+
+    bool splitCompositeEdge(const EdgeReference& edge, EdgeReference& first, EdgeReference& second) override {
+        auto it = parts.find(edge.edge);
+        if (it == parts.end()) return false;
+        first = it->second.first;
+        second = it->second.second;
+        return true;
+    }
+
+    std::map<std::uint32_t, std::pair<EdgeReference, EdgeReference>> parts;
 };
 
 }  // namespace map::testing

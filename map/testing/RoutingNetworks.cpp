@@ -155,4 +155,32 @@ std::vector<std::int64_t> plainShortestCosts(const w::RoadNetwork& network, std:
     return result;
 }
 
+w::RoadNetwork triangleNetwork(const w::RoadGraphDescription& graph, std::uint32_t lengthOfEdge0) {
+    w::RoadNetwork net;
+    net.graph = graph;
+    net.graph.coordinateBits = 24;
+    net.graph.maskA = 0xFFFF0000u;
+    net.nodes = {{0, 0, 1}, {1000, 0, 3}, {1000, 1000, 3}};
+    w::RoadNetworkEdge e0;
+    e0.from = 0;
+    e0.to = 1;
+    e0.length = lengthOfEdge0;
+    e0.shape = {{250, 0}, {500, 0}};
+    e0.slots = {1, 2};
+    w::RoadNetworkEdge e1;
+    e1.from = 1;
+    e1.to = 2;
+    e1.reversed = true;
+    e1.length = 2400;
+    e1.shape = {{1000, 600}};
+    e1.slots = {2, 1};
+    w::RoadNetworkEdge e2;
+    e2.from = 2;
+    e2.to = 0;
+    e2.length = 3400;
+    e2.slots = {1, 1};
+    net.edges = {e0, e1, e2};
+    return net;
+}
+
 }  // namespace map::testing

@@ -47,4 +47,12 @@ writer::RoadNetwork gridNetwork(std::uint32_t version, const GridOptions& option
 std::vector<std::int64_t> plainShortestCosts(const writer::RoadNetwork& network, std::uint32_t source,
                                              bool withTurns = true);
 
+// Three nodes in grid units of 128 map units (about 2.4 m at the equator):
+// 0 at (0, 0), 1 at (1000, 0), 2 at (1000, 1000); heights 1, 3, 3.  Edge 0
+// runs 0 -> 1 over two points at a quarter and half of the way; edge 1
+// runs 1 -> 2 stored against its direction of travel; edge 2 runs 2 -> 0.
+// The graph is the one given, with 24 coordinate bits and lengths of up to
+// 16 bits.
+writer::RoadNetwork triangleNetwork(const writer::RoadGraphDescription& graph, std::uint32_t lengthOfEdge0);
+
 }  // namespace map::testing

@@ -1,6 +1,7 @@
 // What the map tests share when they write maps with the map file writer and
 // read their texts back: ASCII texts, their code, a language of the classic
-// layout, and little-endian words put into and read from written bytes.
+// layout, the decoding table of a written code, and little-endian words put
+// into and read from written bytes.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/streams/BitReader.h"
+#include "base/streams/MemoryStreams.h"
 #include "base/text/String.h"
+#include "map/formats/decoding/PrefixCodeTable.h"
+#include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/PrefixCodeWriter.h"
 #include "tools/mapwriter/StringSectionWriter.h"
 
@@ -48,6 +53,19 @@ inline writer::StringLanguage classicLanguage(std::uint16_t id, std::vector<std:
     l.id = id;
     l.sets = {writer::BlockSetTexts{{writer::TextGroup{std::move(texts), 0}}}, writer::BlockSetTexts{}};
     return l;
+}
+
+// Reads code into table as a map stores it; false where the table refuses
+// it.
+inline bool loadTextCode(const writer::PrefixCode& code, PrefixCodeTable& table) {
+    writer::BitSink sink;
+    code.writeCanonical(sink);
+    std::vector<std::uint8_t> bytes = sink.bytes();
+    // Room for the reader's look-ahead past the last code.
+    bytes.resize(bytes.size() + 8);
+    os::CMemoryInputStream in(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    os::BitReader bits(in, 0);
+    return table.read(bits, 2);
 }
 
 }  // namespace map::testing

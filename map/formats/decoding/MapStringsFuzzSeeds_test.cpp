@@ -20,6 +20,7 @@
 #include "map/formats/decoding/PrefixCodeTable.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/FuzzSeeds.h"
+#include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/ByteSink.h"
 #include "tools/mapwriter/PrefixCodeWriter.h"
@@ -208,14 +209,8 @@ TEST(MapStrings, FuzzSeedCorpusIsTheWritersSections) {
 // meant: its header words lead to the section and its codes decode the
 // texts.
 std::unique_ptr<PrefixCodeTable> tableFor(const PrefixCode& code) {
-    writer::BitSink sink;
-    code.writeCanonical(sink);
-    std::vector<std::uint8_t> bytes = sink.bytes();
-    bytes.resize(bytes.size() + 8);
-    os::CMemoryInputStream in(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    os::BitReader bits(in, 0);
     auto table = std::make_unique<PrefixCodeTable>();
-    EXPECT_TRUE(table->read(bits, 2));
+    EXPECT_TRUE(testing::loadTextCode(code, *table));
     return table;
 }
 

@@ -15,6 +15,7 @@
 #include "base/text/String.h"
 #include "map/MapExceptions.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
+#include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/PrefixCodeWriter.h"
 #include "tools/mapwriter/StringSectionWriter.h"
@@ -56,14 +57,8 @@ PrefixCode codeFor(const std::vector<std::u16string>& texts) {
 }
 
 std::unique_ptr<PrefixCodeTable> tableFor(const PrefixCode& code) {
-    BitSink sink;
-    code.writeCanonical(sink);
-    Bytes bytes = sink.bytes();
-    bytes.resize(bytes.size() + 8);
-    os::CMemoryInputStream in(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    os::BitReader bits(in, 0);
     auto table = std::make_unique<PrefixCodeTable>();
-    EXPECT_TRUE(table->read(bits, 2));
+    EXPECT_TRUE(testing::loadTextCode(code, *table));
     return table;
 }
 
