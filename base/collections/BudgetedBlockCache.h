@@ -11,7 +11,8 @@
 //
 // Once a cache is warm, lookups allocate nothing, and an insertion that
 // replaces an evicted entry reuses its list and index nodes; a block cache
-// allocates only the new array.
+// also reuses the array of the last entry it evicted when the new one has
+// the same size, and allocates a new array only otherwise.
 #pragma once
 
 #include <algorithm>
@@ -69,14 +70,15 @@ public:
     bool evictOne() override { return Base::evictOne(); }
 
     // The index and list estimate plus the bytes of the arrays.
-    std::size_t memoryUsage() const { return Base::memorySize() + usedBytes_; }
+    std::size_t memoryUsage() const { return Base::memorySize() + usedBytes_ + spareBytes_; }
     // For the memory-pressure registry: 0 frees nothing; any other amount
     // drops every entry, gives back the recycled nodes and, when that was
     // less than asked, shrinks the index.  Returns the bytes freed, the
     // arrays' included.
     std::uint32_t releaseMemory(std::uint32_t bytes) {
         const std::uint64_t before = usedBytes_;
-        const std::uint64_t freed = std::uint64_t{Base::release(bytes)} + (before - usedBytes_);
+        std::uint64_t freed = std::uint64_t{Base::release(bytes)} + (before - usedBytes_);
+        if (bytes != 0) freed += freeSpare();
         return static_cast<std::uint32_t>(std::min<std::uint64_t>(freed, 0xFFFFFFFFu));
     }
     // Frees every array and node and empties the index.
@@ -84,6 +86,7 @@ public:
         Base::release(0xFFFFFFFFu);
         Base::clear();
         usedBytes_ = 0;
+        freeSpare();
     }
 
     std::uint32_t count() const { return Base::count(); }
@@ -93,17 +96,33 @@ public:
 private:
     // Entries come in only with their arrays, through the insert above.
     Block* insert(const std::uint32_t& key, const Block& value) override { return Base::insert(key, value); }
-    // Frees the entry's array as it leaves; every entry may go.
+    // Every entry may go.  Its array is kept for the next insertion when no
+    // other is: a full cache of same-sized arrays, as most are, then
+    // replaces entries without going to the heap.
     bool releaseEntry(const std::uint32_t& key, const Block& value) {
         (void)key;
-        Memory::free(value.block);
+        if (spare_ == nullptr) {
+            spare_ = value.block;
+            spareBytes_ = std::max<std::uint32_t>(value.count * kElementSize, 1);
+        } else {
+            Memory::free(value.block);
+        }
         usedBytes_ -= value.count * kElementSize;
         return true;
+    }
+    std::uint32_t freeSpare() {
+        const std::uint32_t bytes = spareBytes_;
+        Memory::free(spare_);
+        spare_ = nullptr;
+        spareBytes_ = 0;
+        return bytes;
     }
     bool canEvict(const std::uint32_t& key, const Block& value) override { return releaseEntry(key, value); }
 
     std::uint32_t usedBytes_ = 0;
     std::uint32_t byteLimit_;
+    T* spare_ = nullptr;
+    std::uint32_t spareBytes_ = 0;
 };
 
 template <class T>
@@ -117,7 +136,15 @@ requires std::is_trivially_copyable_v<T> T* BudgetedBlockCache<T>::insert(std::u
         return nullptr;
     }
     // An empty array still gets a distinct block: null means "not cached".
-    auto* block = static_cast<T*>(Memory::allocate(std::max<std::uint64_t>(need, 1)));
+    const std::uint64_t size = std::max<std::uint64_t>(need, 1);
+    T* block = nullptr;
+    if (spare_ != nullptr && spareBytes_ == size) {
+        block = spare_;
+        spare_ = nullptr;
+        spareBytes_ = 0;
+    } else {
+        block = static_cast<T*>(Memory::allocate(size));
+    }
     if (block == nullptr) return nullptr;
     if (need != 0) std::memcpy(block, source, need);
     remove(key);

@@ -153,9 +153,16 @@ TEST(BudgetedBlockCache, WarmCacheAllocatesOnlyTheNewArray) {
     const std::uint32_t before = heap.requests();
     for (std::uint32_t k = 36; k < 40; ++k) ASSERT_NE(cache.lookup(k), nullptr);
     EXPECT_EQ(heap.requests(), before);
-    // Evicting one entry frees its nodes for the new one.
-    ASSERT_NE(cache.insert(100, values, 4), nullptr);
+    // Evicting one entry frees its nodes and its array for the new one.
+    const std::uint32_t other[] = {5, 6, 7, 8};
+    ASSERT_NE(cache.insert(100, other, 4), nullptr);
+    EXPECT_EQ(heap.requests(), before);
+    EXPECT_EQ(contents(cache, 100), (std::vector<std::uint32_t>{5, 6, 7, 8}));
+    // An array of another size is taken from the heap.
+    ASSERT_NE(cache.insert(101, values, 2), nullptr);
     EXPECT_EQ(heap.requests(), before + 1);
+    EXPECT_EQ(contents(cache, 101), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(cache.count(), 4u);
 }
 
 TEST(RecordCache, HoldsAtMostItsLimitAndEvictsTheLeastRecentlyUsed) {

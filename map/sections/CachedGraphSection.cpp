@@ -304,15 +304,22 @@ std::uint32_t CachedGraphSection::readEdgeRange(std::uint32_t first, std::uint32
     SectionLock lock(*this);
     // The older layout takes its summaries from the edge index, which may
     // differ from the record of a composite edge.
-    if (data().header().version < 27 || end <= first) return MapGraphSection::readEdgeRange(first, end, out);
-    const std::size_t start = out.size();
+    if (data().header().version < 27 || end <= first || end > data().header().edgeCount)
+        return MapGraphSection::readEdgeRange(first, end, out);
     const std::uint32_t mode = isRawMode() ? 1u : 0u;
     for (std::uint32_t id = first; id < end; ++id) {
         const EdgeRecord* hit = caches_.edges.find(id * 2 + mode);
         if (!hit) hit = caches_.edges.find(id * 2 + (mode ^ 1u));
         if (!hit) {
-            out.resize(start);
-            return MapGraphSection::readEdgeRange(first, end, out);
+            // A search reads the edges whose summaries it keeps right after
+            // this: the record decoded for the summary is kept for it, as
+            // readEdge would keep it.  A fresh record each time, as a
+            // composite edge leaves its access mask alone.
+            EdgeRecord record;
+            MapGraphSection::readEdge(id, record, nullptr);
+            caches_.edges.insert(id * 2 + mode, record);
+            out.push_back(EdgeSummary{record.accessMask, record.classWords});
+            continue;
         }
         out.push_back(EdgeSummary{hit->accessMask, hit->classWords});
     }

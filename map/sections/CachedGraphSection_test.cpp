@@ -184,6 +184,26 @@ TEST(CachedGraphSection, ReadsMatchTheDecodedOnesAndComeBackFromTheCaches) {
     EXPECT_EQ(edgeOf(c, 1).cost, 123456);
 }
 
+TEST(CachedGraphSection, SummariesReadOnAMissKeepTheirEdgesForTheNextRead) {
+    Cached map(writtenGraph());
+    SwitchedSection& s = map.section();
+    SectionCaches& k = s.caches();
+    std::vector<EdgeSummary> summaries;
+    EXPECT_EQ(s.readEdgeRange(0, 3, summaries), 3u);
+    EXPECT_EQ(k.edges.count(), 3u);
+    // The next read hands out the kept entry instead of decoding again.
+    EdgeRecord kept = *k.edges.find(2 * 2);
+    kept.cost = 4242;
+    k.edges.insert(2 * 2, kept);
+    EXPECT_EQ(edgeOf(s, 2).cost, 4242);
+
+    // A range past the last edge is damage, cached or not, and keeps nothing.
+    Cached fresh(writtenGraph());
+    std::vector<EdgeSummary> none;
+    EXPECT_THROW(fresh.section().readEdgeRange(0, fresh.section().edgeCount() + 1, none), MapFormatException);
+    EXPECT_EQ(fresh.section().caches().edges.count(), 0u);
+}
+
 TEST(CachedGraphSection, RawAndEvaluatedReadsAreTwoEntries) {
     Cached map(writtenGraph());
     SwitchedSection& s = map.section();
