@@ -202,6 +202,16 @@ int StringComparator::compare(const os::String& a, const os::String& b) const {
     return os::String::compare(a, b);
 }
 
+const StringComparator& StringComparator::plain() {
+    static const StringComparator comparator;
+    return comparator;
+}
+
+const NaturalStringComparator& NaturalStringComparator::natural() {
+    static const NaturalStringComparator comparator;
+    return comparator;
+}
+
 namespace {
 
 struct Token {

@@ -93,6 +93,8 @@ class StringComparator {
 public:
     virtual ~StringComparator() = default;
     virtual int compare(const os::String& a, const os::String& b) const;
+    // One comparator for all who sort plainly.
+    static const StringComparator& plain();
 };
 
 // Texts ordered as people read them: runs of digits compare as numbers, so
@@ -101,6 +103,7 @@ public:
 class NaturalStringComparator : public StringComparator {
 public:
     int compare(const os::String& a, const os::String& b) const override;
+    static const NaturalStringComparator& natural();
 };
 
 }  // namespace map

@@ -191,7 +191,7 @@ os::String asText(const char* s) {
 }
 
 TEST(NaturalStringComparator, OrdersDigitRunsByValueAndTextWithoutCase) {
-    const NaturalStringComparator natural;
+    const StringComparator& natural = NaturalStringComparator::natural();
     struct Case {
         const char* a;
         const char* b;
@@ -210,7 +210,7 @@ TEST(NaturalStringComparator, OrdersDigitRunsByValueAndTextWithoutCase) {
         const int back = natural.compare(asText(c.b), asText(c.a));
         EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.b << " vs " << c.a;
     }
-    const StringComparator plain;
+    const StringComparator& plain = StringComparator::plain();
     EXPECT_GT(plain.compare(asText("a2"), asText("a10")), 0);
     EXPECT_EQ(plain.compare(asText("a2"), asText("a2")), 0);
 }
