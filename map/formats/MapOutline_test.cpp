@@ -146,13 +146,16 @@ TEST(MapOutline, ClipOutlineCutsRingsToTheRectangle) {
         PolygonList rings;
         os::Rect bounds;
     } cases[] = {
-        {"touching nothing", os::Rect(at(-100, -100).x, at(-100, -100).y, at(-50, -50).x, at(-50, -50).y),
+        {"touching nothing",
+         os::Rect(at(-100, -100).x, at(-100, -100).y, at(-50, -50).x, at(-50, -50).y),
          {},
          os::Rect()},
-        {"everything", os::Rect(at(0, 0).x, at(0, 0).y, at(200, 200).x, at(200, 200).y),
+        {"everything",
+         os::Rect(at(0, 0).x, at(0, 0).y, at(200, 200).x, at(200, 200).y),
          {kSquare, kBand, kTriangle},
          os::Rect(at(10, 15).x, at(10, 15).y, at(160, 160).x, at(160, 160).y)},
-        {"the band's end", os::Rect(at(100, 30).x, at(100, 30).y, at(145, 50).x, at(145, 50).y),
+        {"the band's end",
+         os::Rect(at(100, 30).x, at(100, 30).y, at(145, 50).x, at(145, 50).y),
          {{at(100, 40), at(140, 40), at(140, 45), at(100, 45)}},
          os::Rect(at(100, 40).x, at(100, 40).y, at(140, 45).x, at(140, 45).y)},
     };
@@ -187,7 +190,9 @@ struct CalibratedView {
     static constexpr std::int64_t kMapUnits = 133966;
     os::Point anchor = at(20, 25);
 
-    static std::int32_t across(std::int64_t px) { return static_cast<std::int32_t>(px * kMapUnits / kPixels); }
+    static std::int32_t across(std::int64_t px) {
+        return static_cast<std::int32_t>(px * kMapUnits / kPixels);
+    }
     os::Rect visible() const {
         return os::Rect(anchor.x - across(240), anchor.y - across(272 - 204), anchor.x + across(240),
                         anchor.y + across(204));
@@ -226,7 +231,8 @@ TEST(MapOutline, FillInTheCalibratedViewDrawsExactPolygons) {
     EXPECT_EQ(context.fills[1].second, 0x2Au);
 
     graphics::Painter painter = graphics::testing::makePainter(graphics::Argb32, 480, 272, 0xFFFFFFFFu);
-    const graphics::Color colours[] = {graphics::color::make(40, 120, 200), graphics::color::make(200, 80, 40)};
+    const graphics::Color colours[] = {graphics::color::make(40, 120, 200),
+                                       graphics::color::make(200, 80, 40)};
     for (std::size_t i = 0; i < context.fills.size(); ++i) {
         std::vector<os::Point> screen;
         for (const os::Point& p : context.fills[i].first) {

@@ -270,7 +270,8 @@ std::int32_t RoutingVectorMap::connectElements(std::int32_t, std::int32_t, std::
 bool RoutingVectorMap::hasOutline() const { return MapOutlineLayout::fromRecord(outline_).present(); }
 
 GraphTableReader* RoutingVectorMap::outlineIterator() {
-    if (!hasGraphTable() || MapOutlineLayout::fromRecord(outline_).ringCount == 0 || !stream()) return nullptr;
+    if (!hasGraphTable() || MapOutlineLayout::fromRecord(outline_).ringCount == 0 || !stream())
+        return nullptr;
     try {
         return new MapOutlineReader(&outline_, *stream());
     } catch (const std::bad_alloc&) {
@@ -347,8 +348,9 @@ void RoutingVectorMap::clipOutline(os::Rect& area, PolygonList& out) {
     OutlineRings rings(outline_, *stream());
     while (rings.next()) {
         if (rings.count() == 0 || !rings.bounds().overlaps(wanted)) continue;
-        const std::int32_t n = graphics::clipPolygonToRect(
-            rings.points(), static_cast<std::int32_t>(rings.count()), wanted, clipped);
+        const std::int32_t n =
+            graphics::clipPolygonToRect(rings.points(), static_cast<std::int32_t>(rings.count()), wanted,
+                                        clipped);
         if (n <= 0) continue;
         out.emplace_back(clipped.begin(), clipped.begin() + n);
         area.extendPoints(out.back().data(), static_cast<std::uint32_t>(n));

@@ -117,7 +117,9 @@ public:
     std::int32_t connectElements(std::int32_t a, std::int32_t b, std::int32_t c) override;
     // The outline, under the names the map interface gives these slots.
     bool hasGraphTable() override { return hasOutline(); }
-    void drawGraphTable(MapRenderContext& context, std::int32_t value) override { fillOutline(context, value); }
+    void drawGraphTable(MapRenderContext& context, std::int32_t value) override {
+        fillOutline(context, value);
+    }
     GraphTableReader* createGraphTableReader() override { return outlineIterator(); }
 
     // --- the outline ---

@@ -65,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     location.path = os::String(u"\\fuzz\\outline.ym2");
     std::unique_ptr<map::Map> opened;
     guarded([&] {
-        opened.reset(map::MapFormatRegistry::instance().createMap(new map::testing::BorrowedSource(data, size),
-                                                                  location, 0, 1033, nullptr));
+        opened.reset(
+            map::MapFormatRegistry::instance().createMap(new map::testing::BorrowedSource(data, size),
+                                                         location, 0, 1033, nullptr));
     });
     auto* routing = dynamic_cast<map::RoutingVectorMap*>(opened.get());
     if (!routing) return 0;
