@@ -2,10 +2,15 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
+#include "graphics/raster/core/Clippers.h"
+#include "graphics/view/MapViewport.h"
+#include "map/formats/MapOutlineReader.h"
+#include "map/formats/MapRenderContext.h"
 #include "map/formats/decoding/DataLimits.h"
 
 namespace map {
@@ -261,6 +266,96 @@ std::int32_t RoutingVectorMap::getEdgePair(std::int32_t, std::int32_t, std::uint
 }
 
 std::int32_t RoutingVectorMap::connectElements(std::int32_t, std::int32_t, std::int32_t) { return 0; }
+
+bool RoutingVectorMap::hasOutline() const { return MapOutlineLayout::fromRecord(outline_).present(); }
+
+GraphTableReader* RoutingVectorMap::outlineIterator() {
+    if (!hasGraphTable() || MapOutlineLayout::fromRecord(outline_).ringCount == 0 || !stream())
+        return nullptr;
+    try {
+        return new MapOutlineReader(&outline_, *stream());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+namespace {
+
+// Decodes the outline one ring at a time into a buffer that holds the
+// longest ring, with each ring's bounds.
+class OutlineRings {
+public:
+    OutlineRings(const RoutingVectorMap::OutlineRecord& record, os::InputStream& stream)
+        : reader_(&record, stream) {}
+
+    // False after the last ring.
+    bool next() {
+        if (started_ && !reader_.nextRing()) return false;
+        started_ = true;
+        const std::uint32_t n = reader_.pointCount();
+        // The reader has checked that the file holds the ring, so the buffer
+        // grows only as far as the map's data reaches.
+        if (points_.size() < n) points_.resize(n);
+        bounds_ = os::Rect();
+        for (std::uint32_t i = 0; i < n; ++i) {
+            reader_.nextPoint(points_[i]);
+            bounds_.extendByPoint(points_[i]);
+        }
+        count_ = n;
+        return true;
+    }
+    const os::Point* points() const { return points_.data(); }
+    std::uint32_t count() const { return count_; }
+    const os::Rect& bounds() const { return bounds_; }
+
+private:
+    MapOutlineReader reader_;
+    std::vector<os::Point> points_;
+    std::uint32_t count_ = 0;
+    os::Rect bounds_;
+    bool started_ = false;
+};
+
+}  // namespace
+
+void RoutingVectorMap::fillOutline(MapRenderContext& context, std::int32_t value) {
+    if (!hasOutline() || MapOutlineLayout::fromRecord(outline_).ringCount == 0 || !stream()) return;
+    // Shared by every fill: the clip keeps its room between frames.
+    static os::Vector<os::Point> clipped;
+    OutlineRings rings(outline_, *stream());
+    const auto colour = static_cast<std::uint32_t>(value);
+    while (rings.next()) {
+        if (rings.count() == 0 || !context.isRectVisible(rings.bounds())) continue;
+        const os::Rect clip = context.clipRect();
+        const os::Rect& box = rings.bounds();
+        if (clip.width() >= box.width() && clip.height() >= box.height()) {
+            context.fillPolygon(rings.points(), rings.count(), colour);
+            continue;
+        }
+        const auto middle = static_cast<std::int32_t>((std::int64_t{box.x0} + box.x1) / 2);
+        const std::int32_t n =
+            graphics::clipPolygonToRect(rings.points(), static_cast<std::int32_t>(rings.count()),
+                                        context.viewport().wrapRectLongitude(clip, middle), clipped);
+        if (n > 0) context.fillPolygon(clipped.begin(), static_cast<std::uint32_t>(n), colour);
+    }
+}
+
+void RoutingVectorMap::clipOutline(os::Rect& area, PolygonList& out) {
+    const os::Rect wanted = area;
+    area = os::Rect();
+    if (!hasOutline() || MapOutlineLayout::fromRecord(outline_).ringCount == 0 || !stream()) return;
+    os::Vector<os::Point> clipped;
+    OutlineRings rings(outline_, *stream());
+    while (rings.next()) {
+        if (rings.count() == 0 || !rings.bounds().overlaps(wanted)) continue;
+        const std::int32_t n =
+            graphics::clipPolygonToRect(rings.points(), static_cast<std::int32_t>(rings.count()), wanted,
+                                        clipped);
+        if (n <= 0) continue;
+        out.emplace_back(clipped.begin(), clipped.begin() + n);
+        area.extendPoints(out.back().data(), static_cast<std::uint32_t>(n));
+    }
+}
 
 RoutingVectorMapTmc::RoutingVectorMapTmc(MapFileLocation& location)
     : VectorMapBase(location, kKeepKindIndexOpen), RoutingVectorMap(), TmcLocationTables() {}

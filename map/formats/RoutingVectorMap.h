@@ -115,6 +115,27 @@ public:
     std::int32_t getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2,
                              std::int32_t value) override;
     std::int32_t connectElements(std::int32_t a, std::int32_t b, std::int32_t c) override;
+    // The outline, under the names the map interface gives these slots.
+    bool hasGraphTable() override { return hasOutline(); }
+    void drawGraphTable(MapRenderContext& context, std::int32_t value) override {
+        fillOutline(context, value);
+    }
+    GraphTableReader* createGraphTableReader() override { return outlineIterator(); }
+
+    // --- the outline ---
+    // Whether the outline record locates rings.
+    bool hasOutline() const;
+    // A new reader on the first ring (the caller owns it); null without an
+    // outline, without rings, or when memory runs out.  An outline whose
+    // widths no file can hold throws MapFormatException.
+    GraphTableReader* outlineIterator();
+    // Fills every ring that the context can see with value.  A ring that
+    // the clip rectangle does not fully span is cut to it first, the clip
+    // moved to the ring's side of the 180-degree meridian.
+    void fillOutline(MapRenderContext& context, std::int32_t value);
+    // Appends the rings cut to area and then makes area the bounds of what
+    // was appended (the empty rectangle when nothing was).
+    void clipOutline(os::Rect& area, PolygonList& rings);
 
     // --- what open built ---
     // Null before a successful open reached them.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/ByteSink.h"
 #include "tools/mapwriter/StringSectionWriter.h"
 
@@ -60,12 +61,41 @@ private:
     std::vector<std::uint8_t> table_;
 };
 
+void putWord(std::array<std::uint8_t, 176>& record, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) record[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Writes the rings' bits at the sink's end and sets their fields of the
+// record.
+void writeOutline(const RoutingMapOutline& o, ByteSink& out, std::array<std::uint8_t, 176>& record) {
+    const auto position = static_cast<std::uint32_t>(out.size() * 8 + o.leadingBits);
+    BitSink bits;
+    bits.put(0, static_cast<int>(o.leadingBits));
+    for (const auto& ring : o.rings) {
+        bits.put(ring.size(), o.countWidth);
+        for (const auto& [x, y] : ring) {
+            bits.put(x, o.xWidth);
+            bits.put(y, o.yWidth);
+        }
+    }
+    out.bytes(bits.bytes());
+    putWord(record, 52, static_cast<std::uint32_t>(o.baseX));
+    putWord(record, 56, static_cast<std::uint32_t>(o.baseY));
+    putWord(record, 76, o.storedRingCount.value_or(static_cast<std::uint32_t>(o.rings.size())));
+    putWord(record, 80, o.storedBitPosition.value_or(position));
+    record[164] = o.xWidth;
+    record[165] = o.yWidth;
+    record[169] = o.countWidth;
+}
+
 }  // namespace
 
 WrittenRoutingMap writeRoutingMap(const RoutingMapDescription& d) {
     WrittenRoutingMap written;
     ByteSink out;
     out.zeros(kMapHeaderBytes + kMapExtensionBytes);
+    std::array<std::uint8_t, 176> outline = d.outline;
+    if (d.outlineRings) writeOutline(*d.outlineRings, out, outline);
 
     for (std::size_t i = 0; i < d.sections.size(); ++i) {
         if (!d.sections[i].bytes) continue;
@@ -114,7 +144,7 @@ WrittenRoutingMap writeRoutingMap(const RoutingMapDescription& d) {
     extension.addressDirectory = written.sectionTable;
     extension.additionalSections = written.directory;
     extension.tableEncoding = d.tableEncoding;
-    extension.block = d.outline;
+    extension.block = outline;
     const std::vector<std::uint8_t> head = writeMapHeader(header);
     const std::vector<std::uint8_t> tail = writeMapHeaderExtension(extension);
     written.bytes = out.data();

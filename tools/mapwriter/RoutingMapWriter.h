@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/mapwriter/GraphRecordWriter.h"
@@ -34,6 +35,26 @@ struct RoutingMapSection {
 struct RoutingMapTextLanguage {
     std::uint16_t id = 0;
     std::vector<std::u16string> texts;
+};
+
+// Outline rings, written as bits in front of the sections; the record's
+// base (52, 56), ring count (76), bit position (80) and widths (164, 165,
+// 169) are then set from this, over the given record.
+struct RoutingMapOutline {
+    std::int32_t baseX = 0;
+    std::int32_t baseY = 0;
+    std::uint8_t xWidth = 0;
+    std::uint8_t yWidth = 0;
+    std::uint8_t countWidth = 0;
+    // Offsets from the base; each ring's point count is stored in countWidth
+    // bits, each offset in its width (higher bits are cut off).
+    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> rings;
+    // The ring count stored in the record; the number of rings when unset.
+    std::optional<std::uint32_t> storedRingCount;
+    // Stored in place of the real position when set (0 for none).
+    std::optional<std::uint32_t> storedBitPosition;
+    // Bits written in front of the rings, so that they start inside a word.
+    std::uint32_t leadingBits = 0;
 };
 
 struct RoutingMapDescription {
@@ -61,6 +82,7 @@ struct RoutingMapDescription {
     std::array<std::uint32_t, 8> directory{};
     std::uint8_t tableEncoding = 2;
     std::array<std::uint8_t, 176> outline{};
+    std::optional<RoutingMapOutline> outlineRings;
 };
 
 struct WrittenRoutingMap {
