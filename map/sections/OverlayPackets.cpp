@@ -12,6 +12,8 @@
 #include "map/formats/decoding/PrefixCodeTable.h"
 #include "map/sections/GraphRecords.h"
 #include "map/sections/MapGraphSection.h"
+#include "map/sections/MapSectionContext.h"
+#include "map/sections/RoadGraphData.h"
 
 namespace map {
 namespace {
@@ -91,7 +93,7 @@ OverlayRoadGraph::Step SectionOverlayGraph::step(std::uint32_t node, std::uint32
         if (n.outgoingEnd <= n.firstOutgoing || index >= n.outgoingEnd - n.firstOutgoing) invalid();
         out.edge = n.firstOutgoing + index;
         section_.readEdge(out.edge, edge);
-        out.nextNode = edge.nodeWord & 0x3FFFFFFu;
+        out.nextNode = edge.nodeB;
         out.enterSlot = edge.slots[0];
         out.leaveSlot = edge.slots[1];
     } else {
@@ -202,6 +204,27 @@ void readOverlayPacket(OverlaySource& source, os::InputStream& packet, OverlayRo
         }
     }
     receiver->finish();
+}
+
+OverlayPacketReader::OverlayPacketReader(RoadGraphDataRef& graph, MapSectionContext& context,
+                                         os::StreamSource& provider, std::uint32_t requestMask)
+    : graph_(&graph), context_(&context), streams_(new GraphStreamSet(provider)), requestMask_(requestMask) {
+    try {
+        section_ = std::make_unique<MapGraphSection>(graph.data(), *streams_, context);
+    } catch (...) {
+        streams_->release();
+        throw;
+    }
+}
+
+OverlayPacketReader::~OverlayPacketReader() {
+    section_.reset();
+    streams_->release();
+}
+
+void OverlayPacketReader::invoke(OverlaySource& source, os::InputStream& packet) {
+    SectionOverlayGraph graph(*section_);
+    readOverlayPacket(source, packet, graph, requestMask_);
 }
 
 }  // namespace map

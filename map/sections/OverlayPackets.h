@@ -6,13 +6,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "base/memory/RefObject.h"
 
 namespace os {
 class InputStream;
-}
+class StreamSource;
+}  // namespace os
 
 namespace map {
+
+class GraphStreamSet;
+class MapGraphSection;
+class MapSectionContext;
+class RoadGraphDataRef;
 
 // One record serves a whole packet: fields a path does not read keep the
 // values of the paths before it.
@@ -72,8 +81,6 @@ public:
     virtual Step step(std::uint32_t node, std::uint32_t s) = 0;
 };
 
-class MapGraphSection;
-
 // The road graph of a map section as path steps see it.
 class SectionOverlayGraph final : public OverlayRoadGraph {
 public:
@@ -93,5 +100,29 @@ std::uint32_t overlayValueClass(std::uint32_t value);
 // is read.  Whatever reached the receiver before a failure stays there.
 void readOverlayPacket(OverlaySource& source, os::InputStream& packet, OverlayRoadGraph& graph,
                        std::uint32_t requestMask);
+
+// Reads the packets of one map.  It holds the map's graph data and section
+// context and walks paths through a plain section of its own (no caches, no
+// routing profile) over its own streams, so it lives on independently of the
+// map's sections.
+class OverlayPacketReader {
+public:
+    // requestMask: the request mask word of the map's road graph section
+    // when the reader is made.
+    OverlayPacketReader(RoadGraphDataRef& graph, MapSectionContext& context, os::StreamSource& provider,
+                        std::uint32_t requestMask);
+    ~OverlayPacketReader();
+    OverlayPacketReader(const OverlayPacketReader&) = delete;
+    OverlayPacketReader& operator=(const OverlayPacketReader&) = delete;
+
+    void invoke(OverlaySource& source, os::InputStream& packet);
+
+private:
+    os::RefPtr<RoadGraphDataRef> graph_;
+    os::RefPtr<MapSectionContext> context_;
+    GraphStreamSet* streams_;
+    std::unique_ptr<MapGraphSection> section_;
+    std::uint32_t requestMask_;
+};
 
 }  // namespace map

@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/memory/RefObject.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "map/sections/MapSectionContext.h"
+#include "map/sections/RoadGraphData.h"
+#include "map/testing/BorrowedSource.h"
+#include "tools/mapwriter/GraphRecordWriter.h"
 #include "tools/mapwriter/OverlayPacketWriter.h"
 
 namespace map {
@@ -212,6 +219,60 @@ TEST(OverlayPacket, ValueClassesFollowTheBitOrder) {
     for (const Case& c : {Case{0, 0}, Case{1u << 8 | 1u << 29, 0}, Case{1u << 9 | 1u << 28, 1},
                           Case{1u << 28 | 1u << 29, 2}, Case{1u << 29, 3}, Case{0xFF, 0}})
         EXPECT_EQ(overlayValueClass(c.value), c.klass) << std::hex << c.value;
+}
+
+}  // namespace
+}  // namespace map
+
+namespace map {
+namespace {
+
+// A triangle of one-way roads 0 -> 1 -> 2 -> 0 written as a road graph: the
+// reader walks paths through a section of its own over the map's streams.
+TEST(OverlayPacketReader, WalksPathsThroughTheMapsRoadGraph) {
+    w::RoadNetwork n;
+    n.graph.version = 29;
+    n.graph.classes = {w::RoadClassRecord{}};
+    n.nodes = {{0, 0}, {40, 10}, {20, 30}};
+    for (auto [from, to] : {std::pair{0u, 1u}, {1u, 2u}, {2u, 0u}}) {
+        w::RoadNetworkEdge e;
+        e.from = from;
+        e.to = to;
+        e.length = 10;
+        n.edges.push_back(e);
+    }
+    const w::WrittenRoadGraph written = w::writeRoutingGraph(n);
+    testing::BorrowedSource source(written.bytes.data(), written.bytes.size());
+    std::unique_ptr<os::InputStream> header(source.openStream(written.headerOffset, 0));
+    RoadGraphData graph(*header, source, written.headerOffset, false);
+    graph.ensureTables(source);
+    auto ref = os::RefPtr<RoadGraphDataRef>::adopt(new RoadGraphDataRef(graph));
+    auto context = os::RefPtr<MapSectionContext>::adopt(new MapSectionContext(nullptr, 0));
+    OverlayPacketReader reader(*ref, *context, source, 0x100);
+
+    w::OverlayPacket p;
+    p.valueTable = {0x100};
+    w::OverlayPath path;
+    // Out along 0 -> 1 and 1 -> 2, then back against 1 -> 2 to node 1,
+    // and out along 1 -> 2 once more.
+    path.steps = {0, 0, 1, 0};
+    path.startNode = 0;
+    path.values = {{1, 0, {}, {}}};
+    p.paths = {path};
+    const Bytes packet = w::writeOverlayPacket(p);
+    os::CMemoryInputStream stream(packet.data(), static_cast<std::uint32_t>(packet.size()));
+    Log log;
+    reader.invoke(log, stream);
+    ASSERT_EQ(log.pathEdges.size(), 1u);
+    EXPECT_EQ(log.pathEdges[0], (Ids{0, 1, 1, 1}));
+    EXPECT_EQ(log.paths[0].packed & 1, 1u);
+
+    // Node 0 has one road out: step 2 is the packet's damage.
+    p.paths[0].steps = {2};
+    const Bytes bad = w::writeOverlayPacket(p);
+    os::CMemoryInputStream badStream(bad.data(), static_cast<std::uint32_t>(bad.size()));
+    Log badLog;
+    EXPECT_THROW(reader.invoke(badLog, badStream), routing::RoutingJamsFormatException);
 }
 
 }  // namespace
