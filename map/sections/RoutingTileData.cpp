@@ -166,7 +166,8 @@ std::uint32_t RoutingTile::nodeEdges(std::uint32_t nodeId, std::vector<RawTileEd
 }
 
 std::int32_t RoutingTile::costOf(const RawTileEdge& raw) const {
-    if ((costMask_ & kShortestBit) != 0) return static_cast<std::int32_t>(std::min<std::uint32_t>(raw.length, INT32_MAX));
+    if ((costMask_ & kShortestBit) != 0)
+        return static_cast<std::int32_t>(std::min<std::uint32_t>(raw.length, INT32_MAX));
     const RoutingProfileState state(costMask_, profile_);
     return state.edgeCost(raw.costValue, raw.accessMask, raw.classWords);
 }

@@ -46,7 +46,8 @@ Layout writeNodes(BitSink& out, const RoutingTileDescription& d, const WrittenAt
 }
 
 void putMagic(BitSink& out, const std::string& magic) {
-    for (std::size_t i = 0; i < 4; ++i) out.put(i < magic.size() ? static_cast<std::uint8_t>(magic[i]) : 0, 8);
+    for (std::size_t i = 0; i < 4; ++i)
+        out.put(i < magic.size() ? static_cast<std::uint8_t>(magic[i]) : 0, 8);
 }
 
 }  // namespace

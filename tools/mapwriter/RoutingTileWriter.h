@@ -75,7 +75,7 @@ struct WrittenRoutingTile {
     std::vector<std::vector<std::uint32_t>> edgeIds;  // by node
     std::uint32_t nodeAreaEnd = 0;
     std::uint32_t lastEdgeId = 0;
-    std::uint32_t linkArea = 0;                 // bit position
+    std::uint32_t linkArea = 0;                  // bit position
     std::vector<std::uint32_t> nodeListOffsets;  // from the link area
     std::uint32_t spatialIndexPosition = 0;      // byte position
 };
