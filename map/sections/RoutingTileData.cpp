@@ -1,6 +1,7 @@
 #include "map/sections/RoutingTileData.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "base/geometry/MapUnits.h"
 #include "base/streams/BitReader.h"
@@ -28,6 +29,11 @@ TileSpatialIndex::Factory& installedFactory() {
 
 std::int32_t toGrid(std::int32_t v, std::uint32_t shift) { return v >> shift; }
 
+// Grid cells near the ends of the coordinate range stay inside it.
+std::int32_t clampCell(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 TileSpatialIndex::~TileSpatialIndex() = default;
@@ -48,6 +54,10 @@ RoutingTile::RoutingTile(os::StreamSource& source, std::uint64_t tileOffset)
 }
 
 RoutingTile::~RoutingTile() = default;
+
+std::unique_ptr<RoutingTile> RoutingTile::open(os::StreamSource& source, std::uint64_t tileOffset) {
+    return std::make_unique<RoutingTile>(source, tileOffset);
+}
 
 void RoutingTile::need(std::uint64_t bit, std::uint64_t count) const {
     if (bit > streamBits_ || count > streamBits_ - bit) throwMapFormat();
@@ -310,7 +320,8 @@ bool RoutingTile::linksAtPoint(const os::Point& point, bool direction, std::vect
     const std::int32_t cx = toGrid(point.x, shift);
     const std::int32_t cy = toGrid(point.y, shift);
     std::vector<TileSpatialIndex::Entry> entries;
-    const os::Rect cells(cx - 1, cy - 1, cx + 1, cy + 1);
+    const os::Rect cells(clampCell(std::int64_t{cx} - 1), clampCell(std::int64_t{cy} - 1),
+                         clampCell(std::int64_t{cx} + 1), clampCell(std::int64_t{cy} + 1));
     index->query(cells, entries);
     os::Rect box;
     for (const TileSpatialIndex::Entry& e : entries) {
@@ -324,10 +335,8 @@ bool RoutingTile::linksAtPoint(const os::Point& point, bool direction, std::vect
         const std::int32_t hx = os::mulDiv(h, 0x8000, os::fixedCos(point.y));
         const std::int32_t gx = toGrid(hx, shift);
         const std::int32_t gy = toGrid(h, shift);
-        box = os::Rect(static_cast<std::int32_t>(static_cast<std::int64_t>(box.x0) - gx),
-                       static_cast<std::int32_t>(static_cast<std::int64_t>(box.y0) - gy),
-                       static_cast<std::int32_t>(static_cast<std::int64_t>(box.x1) + gx),
-                       static_cast<std::int32_t>(static_cast<std::int64_t>(box.y1) + gy));
+        box = os::Rect(clampCell(std::int64_t{box.x0} - gx), clampCell(std::int64_t{box.y0} - gy),
+                       clampCell(std::int64_t{box.x1} + gx), clampCell(std::int64_t{box.y1} + gy));
     } else {
         os::Rect around;
         around.setAround(point, kAloneMetres);

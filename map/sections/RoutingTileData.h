@@ -87,9 +87,12 @@ public:
     static constexpr std::uint32_t kShortestBit = 1u << 9;
 
     // Reads the header of the tile at tileOffset of source (cloned); throws
-    // MapFormatException for a tile it cannot read.
+    // MapFormatException for a tile it cannot read.  A damaged dictionary
+    // code of a version 5 tile throws os::IOException, as the dictionary
+    // reports it.
     RoutingTile(os::StreamSource& source, std::uint64_t tileOffset);
     ~RoutingTile();
+    static std::unique_ptr<RoutingTile> open(os::StreamSource& source, std::uint64_t tileOffset);
     RoutingTile(const RoutingTile&) = delete;
     RoutingTile& operator=(const RoutingTile&) = delete;
 

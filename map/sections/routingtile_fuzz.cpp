@@ -1,6 +1,7 @@
 // Routing tiles come from map files: whatever a tile holds, opening it and
 // asking for nodes, edges, node information and links must end in a result
-// or the map format error, never a crash, an endless pass or an unbounded
+// or the map format error (or the input error of a damaged dictionary
+// code, as the dictionary reports it), never a crash, an endless pass or an unbounded
 // allocation.
 //
 // Input: the tile's bytes.
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/system/Exception.h"
 #include "map/MapExceptions.h"
 #include "map/sections/RoutingTileData.h"
 #include "map/testing/BorrowedSource.h"
@@ -19,6 +21,7 @@ void passOverDamage(F&& f) {
     try {
         f();
     } catch (const map::MapFormatException&) {
+    } catch (const os::IOException&) {
     }
 }
 
@@ -54,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             });
         }
     } catch (const map::MapFormatException&) {
+    } catch (const os::IOException&) {
     }
     return 0;
 }
