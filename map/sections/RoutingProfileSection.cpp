@@ -45,10 +45,19 @@ const RoutingProfile& profileFor(const RoadGraphData& data, std::uint32_t mask) 
 }  // namespace
 
 RoutingProfileState::RoutingProfileState(const RoadGraphData& data)
-    : data_(data), optionWord_(data.header().optionalValue), dateTime_(app::RoutingParams::localTime()) {}
+    : data_(&data), optionWord_(data.header().optionalValue), dateTime_(app::RoutingParams::localTime()) {}
+
+RoutingProfileState::RoutingProfileState(std::uint32_t mask, const RoutingProfile& profile)
+    : data_(nullptr),
+      optionWord_(0),
+      requestMask_(mask),
+      vehicleKind_(vehicleKindOf(mask)),
+      active_(mask, profile),
+      lastMask_(mask),
+      dateTime_(app::RoutingParams::localTime()) {}
 
 bool RoutingProfileState::rulesByClass() const {
-    return data_.header().version >= 29 && data_.header().hasClassEntries;
+    return data_ != nullptr && data_->header().version >= 29 && data_->header().hasClassEntries;
 }
 
 bool RoutingProfileState::apply(const app::RoutingParams& params) {
@@ -56,11 +65,11 @@ bool RoutingProfileState::apply(const app::RoutingParams& params) {
     requestMask_ = mask;
     vehicleKind_ = vehicleKindOf(mask);
     conditions_ = VehicleConditions::of(params);
-    active_ = ProfileContext(mask, profileFor(data_, mask));
+    active_ = ProfileContext(mask, data_ != nullptr ? profileFor(*data_, mask) : active_.profile);
 
     profileIndex_ = 0;
-    if (data_.header().version >= 29) {
-        const std::vector<std::uint32_t>& masks = data_.classMasks();
+    if (data_ != nullptr && data_->header().version >= 29) {
+        const std::vector<std::uint32_t>& masks = data_->classMasks();
         const auto found = std::lower_bound(masks.begin(), masks.end(), mask);
         if (found != masks.end() && *found == mask)
             profileIndex_ = static_cast<std::uint32_t>(found - masks.begin());
@@ -153,7 +162,7 @@ std::int32_t RoutingProfileState::edgeCost(std::uint32_t length, std::uint32_t a
 }
 
 void RoutingProfileState::evaluate(MapGraphSection& section, EdgeRecord& edge) {
-    const std::uint32_t version = data_.header().version;
+    const std::uint32_t version = data_ != nullptr ? data_->header().version : 0u;
     if (edge.isNewerComposite()) {
         if (version >= 29) applyRules(section, edge);
         return;
@@ -250,7 +259,7 @@ std::int32_t RoutingProfileState::profileTurnCost(std::uint32_t code) const {
 }
 
 void RoutingProfileState::applyTurnConditions(MapGraphSection& section, os::Point3& turn) {
-    if (!conditionsEnabled || data_.header().version <= 30) return;
+    if (!conditionsEnabled || data_ == nullptr || data_->header().version <= 30) return;
     std::uint32_t count = 0;
     const ClassEntry* first =
         section.classEntry(vehicleKind_, static_cast<std::uint32_t>(turn.x) >> 8, count);

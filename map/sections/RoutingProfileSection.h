@@ -37,6 +37,9 @@ public:
     // Weighs with the default profile and no request until apply; the time
     // is the request clock's local time.
     explicit RoutingProfileState(const RoadGraphData& data);
+    // Weighs for mask with profile, outside any road graph (routing tiles):
+    // no profile choice, no rules by class.
+    RoutingProfileState(std::uint32_t mask, const RoutingProfile& profile);
 
     // Takes the request's mask, vehicle conditions, profile and time.  True
     // when the mask or the conditions differ from those applied before, so
@@ -84,7 +87,7 @@ private:
     std::int32_t profileTurnCost(std::uint32_t code) const;
     bool rulesByClass() const;
 
-    const RoadGraphData& data_;
+    const RoadGraphData* data_;
     std::uint32_t optionWord_;
     std::uint32_t requestMask_ = 0;
     std::uint32_t vehicleKind_ = 0;

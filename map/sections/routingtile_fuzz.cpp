@@ -1,0 +1,63 @@
+// Routing tiles come from map files: whatever a tile holds, opening it and
+// asking for nodes, edges, node information and links must end in a result
+// or the map format error (or the input error of a damaged dictionary
+// code, as the dictionary reports it), never a crash, an endless pass or an unbounded
+// allocation.
+//
+// Input: the tile's bytes.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "base/system/Exception.h"
+#include "map/MapExceptions.h"
+#include "map/sections/RoutingTileData.h"
+#include "map/testing/BorrowedSource.h"
+
+namespace {
+
+template <typename F>
+void passOverDamage(F&& f) {
+    try {
+        f();
+    } catch (const map::MapFormatException&) {
+    } catch (const os::IOException&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    map::testing::BorrowedSource source(data, size);
+    try {
+        map::RoutingTile tile(source, 0);
+        for (const std::uint32_t mask : {0x200u, 0x101u}) {
+            tile.setCostMask(mask);
+            std::uint32_t id = 0;
+            for (int i = 0; i < 8 && id < tile.nodeAreaEnd(); ++i) {
+                const std::uint32_t node = id;
+                passOverDamage([&] {
+                    std::vector<map::TileEdge> edges;
+                    tile.edgesOfNode(node, edges);
+                    for (const map::TileEdge& e : edges) tile.edge(e.raw.id);
+                    tile.nodeInfo(node);
+                    std::vector<map::RawTileEdge> raw;
+                    id = tile.nodeEdges(node, raw);
+                });
+                if (id <= node) break;
+            }
+        }
+        passOverDamage([&] { tile.edge(tile.lastFileEdge()); });
+        passOverDamage([&] { tile.edge(tile.lastFileEdge() + 1); });
+        for (const std::uint32_t key : {0u, 1u, 7u, 0x10u, 0xFFFFFFFFu}) {
+            passOverDamage([&] {
+                std::vector<map::TileLink> links;
+                tile.linksAtKey(key, true, links);
+                tile.linksAtKey(key, false, links);
+            });
+        }
+    } catch (const map::MapFormatException&) {
+    } catch (const os::IOException&) {
+    }
+    return 0;
+}
