@@ -621,12 +621,11 @@ void onMalloc(const volatile void*, std::size_t) {
         allocations.fetch_add(1, std::memory_order_relaxed);
 }
 void onFree(const volatile void*) {}
-#endif
 
+// Every allocation, the standard library's included, is seen only through the
+// address sanitizer's allocator hooks: the test exists in the sanitized build,
+// which the test command always runs, and not in builds without them.
 TEST(CachedGraphSection, WarmReadsAllocateNothing) {
-#ifndef CACHED_SECTION_COUNTS_ALLOCATIONS
-    GTEST_SKIP() << "allocations are counted through the address sanitizer's allocator";
-#else
     Cached map(writtenGraph());
     SwitchedSection& s = map.section();
     s.caches().texts.insert(os::PairKey{7, 1033}, CachedText{7, 1033, os::String(u"Ring road")});
@@ -681,8 +680,8 @@ TEST(CachedGraphSection, WarmReadsAllocateNothing) {
     countingAllocations = false;
     EXPECT_EQ(allocations.load(), 0u);
     EXPECT_EQ(visitor.ids.size(), 3u);
-#endif
 }
+#endif
 
 }  // namespace
 }  // namespace map
