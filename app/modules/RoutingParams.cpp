@@ -10,6 +10,10 @@ os::DateTime systemLocalTime() { return os::DateTime(false); }
 
 std::atomic<RoutingParams::Clock> clock_{&systemLocalTime};
 
+std::int32_t ordinarySegment(const os::Point&, const os::Point&, const RoutingParams&) { return 1; }
+
+std::atomic<RoutingParams::SegmentTest> segmentTest_{&ordinarySegment};
+
 }  // namespace
 
 RoutingParams::RoutingParams() : dateTime(localTime()) {}
@@ -19,6 +23,14 @@ RoutingParams::Clock RoutingParams::setClock(Clock clock) {
 }
 
 os::DateTime RoutingParams::localTime() { return clock_.load()(); }
+
+std::int32_t RoutingParams::segmentTest(const os::Point& start, const os::Point& end) const {
+    return segmentTest_.load()(start, end, *this);
+}
+
+RoutingParams::SegmentTest RoutingParams::setSegmentTest(SegmentTest test) {
+    return segmentTest_.exchange(test != nullptr ? test : &ordinarySegment);
+}
 
 std::uint32_t RoutingParams::featureMask(std::int32_t vehicleKind, std::int32_t routeType, std::int32_t o0,
                                          std::int32_t o1, std::int32_t o2, std::int32_t o3) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "base/datetime/DateTime.h"
+#include "base/geometry/Geometry.h"
 #include "base/text/String.h"
 
 namespace app {
@@ -36,6 +37,17 @@ public:
     // The mask of this request.
     std::uint32_t featureMask() const;
 
+    // How a road segment (start, end, in map units) stands to a request: 2
+    // marks a segment the request would rather avoid (guidance and the road
+    // queries add a penalty for it), 1 an ordinary one; other codes belong to
+    // the routing engine.  The engine installs the test; until then every
+    // segment is ordinary.
+    using SegmentTest = std::int32_t (*)(const os::Point& start, const os::Point& end,
+                                         const RoutingParams& params);
+    std::int32_t segmentTest(const os::Point& start, const os::Point& end) const;
+    // Null restores the default; returns the test it replaced.
+    static SegmentTest setSegmentTest(SegmentTest test);
+
     // Replaces the clock (null restores the system's local time) and returns
     // the one it replaced.
     static Clock setClock(Clock clock);
@@ -44,6 +56,10 @@ public:
 
     std::int32_t vehicleKind = 2;
     std::int32_t routeType = 0;
+    // Weigh edges by the traffic data of a provider.
+    bool useTraffic = false;
+    // Penalise segments that the segment test marks 2.
+    bool hazard = false;
     std::array<std::int32_t, 4> optionFlags{};
     // Which measure is which (weight, axle load, width, height, length) is
     // the caller's choice; rules only fix their order.
