@@ -18,7 +18,14 @@ class LocalizedNames;
 class StreamSource;
 }  // namespace os
 
+namespace app {
+class RoutingParams;
+}
+
 namespace map {
+
+// The parameters of a routing request, as the maps read them.
+using RoutingParameters = app::RoutingParams;
 
 class Map;
 class MapRenderContext;
@@ -40,7 +47,6 @@ class RoadGraph;
 class RoadMatch;
 class RouteJob;
 class RouteResult;
-class RoutingParameters;
 class SearchCallback;
 struct SearchItem;
 class SearchRecordFilter;

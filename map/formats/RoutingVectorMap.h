@@ -137,6 +137,22 @@ public:
     // was appended (the empty rectangle when nothing was).
     void clipOutline(os::Rect& area, PolygonList& rings);
 
+    // --- routing map operations ---
+
+    // --- junctions ---
+
+    // --- edge and node queries ---
+
+    // --- road enumeration, drawing and road point queries ---
+
+    // --- nearest road, snapping and the road search ---
+
+    // --- travel cost ---
+
+    // --- street geometry and street addresses ---
+
+    // --- jams ---
+
     // --- what open built ---
     // Null before a successful open reached them.
     RoadGraphData* graph() const { return graph_ ? &graph_->data() : nullptr; }
@@ -182,6 +198,16 @@ private:
     bool optionFlag_ = false;
     std::uint32_t loadedSections_ = 0;
     std::uint32_t mapWord_ = 0;
+
+    // routing map operations
+
+    // edge and node queries
+
+    // nearest road, snapping and the road search
+
+    // street geometry and street addresses
+
+    // jams
 };
 
 // Header version 22: adds the traffic location part.
