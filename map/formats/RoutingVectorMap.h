@@ -18,6 +18,7 @@
 
 #include "base/memory/RefObject.h"
 #include "map/formats/TmcLocationTables.h"
+#include "map/formats/StreetExpansion.h"
 #include "map/formats/VectorMapBase.h"
 #include "map/sections/DirectedEdgeView.h"
 #include "map/sections/MapGraphSection.h"
@@ -150,6 +151,17 @@ public:
     // --- travel cost ---
 
     // --- street geometry and street addresses ---
+    // The polylines of the named street, one per edge, appended to out; the
+    // road network's names decide what belongs to it (the street's name and
+    // its owner's name, both exact).  Only the variant with traffic
+    // locations keeps street references: this one appends nothing.
+    virtual void collectStreetGeometry(std::uint32_t limit, MapObject& street,
+                                       std::vector<std::vector<os::Point>>& out, StreetSeeds& seeds);
+    // The addresses stored with the street that the request matches: whole
+    // matches into exact, the others into other, each made on first use.
+    // Nothing in this variant.
+    virtual void listStreetAddresses(MapObject& street, SubObjectFilter& request, FoundObjectStream*& exact,
+                                     FoundObjectStream*& other);
 
     // --- jams ---
 
@@ -218,6 +230,11 @@ public:
     static Map* create(MapFileLocation& location) { return new RoutingVectorMapTmc(location); }
 
     bool tmcCheck(const MapObject&) override { return true; }
+
+    void collectStreetGeometry(std::uint32_t limit, MapObject& street, std::vector<std::vector<os::Point>>& out,
+                               StreetSeeds& seeds) override;
+    void listStreetAddresses(MapObject& street, SubObjectFilter& request, FoundObjectStream*& exact,
+                             FoundObjectStream*& other) override;
 };
 
 }  // namespace map

@@ -136,6 +136,7 @@ WrittenRoutingMap writeRoutingMap(const RoutingMapDescription& d) {
         written.directory = static_cast<std::uint32_t>(out.size());
         for (std::uint32_t word : d.directory) out.u32(word);
     }
+    out.bytes(d.afterDirectory);
 
     MapHeader header = d.header;
     header.dataOffset = written.dataOffset;

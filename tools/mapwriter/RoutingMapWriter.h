@@ -80,6 +80,9 @@ struct RoutingMapDescription {
     // Eight little-endian words; word 3 (byte 12) would be the forward
     // offset of an additional index, which has no layout: keep it 0.
     std::array<std::uint32_t, 8> directory{};
+    // Written right after the directory (the street record header, for
+    // instance, which the directory's word 4 reaches forward).
+    std::vector<std::uint8_t> afterDirectory;
     std::uint8_t tableEncoding = 2;
     std::array<std::uint8_t, 176> outline{};
     std::optional<RoutingMapOutline> outlineRings;
