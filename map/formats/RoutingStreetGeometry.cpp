@@ -372,7 +372,8 @@ void RoutingVectorMapTmc::listStreetAddresses(MapObject& street, SubObjectFilter
             streets::alignToByte(reader);
             item.dataReference = static_cast<std::uint32_t>(streets::bitPosition(reader) >> 3);
             do {
-                reader.read(idBits);
+                if (reader.read(idBits) >= section.nodeCount())
+                    throwDamaged(u"street names a node beyond the road graph");
             } while (reader.read(1) != 0);
         } else if (more) {
             item.dataReference = static_cast<std::uint32_t>(streetrefs::sharedListAt(reader, header, entryByte));

@@ -387,6 +387,9 @@ TEST(RoutingStreetGeometry, MeetingFrontsDrawTheWayBetweenThem) {
 
 TEST(RoutingStreetGeometry, DamagedReferencesThrow) {
     using L = w::StreetNodeList;
+    // A shared list said to lie before the start of the file.
+    w::StreetReferenceItem before = item(1, L::Shared, {}, 0);
+    before.storedBack = 4095;
     struct Case {
         const char* what;
         w::StreetReferenceItem item;
@@ -394,21 +397,23 @@ TEST(RoutingStreetGeometry, DamagedReferencesThrow) {
     const Case cases[] = {
         {"a node beyond the graph", item(15)},
         {"an inline node beyond the graph", item(1, L::Inline, {12})},
+        {"a shared list before the file", before},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Town town = writeTown({entryOf({c.item})});
+        Town town = writeTown({entryOf({c.item})}, {{1}});
         Streets s(u"Mill Lane", &Streets::northby, town.entry(0));
         StreetSeeds seeds;
         EXPECT_THROW(collect(town, s.street, seeds), MapFormatException);
+        os::SearchPattern pattern(os::String(u""), true);
+        std::vector<std::uint8_t> characters(SubObjectFilter::kCharacterSetBytes, 0);
+        SubObjectFilter filter(pattern, nullptr, characters.data(), 0, kEnglish, kEnglish);
+        FoundObjectStream* exact = nullptr;
+        FoundObjectStream* other = nullptr;
+        EXPECT_THROW(town.routing().listStreetAddresses(s.street, filter, exact, other), MapFormatException);
+        EXPECT_EQ(exact, nullptr);
+        EXPECT_EQ(other, nullptr);
     }
-    // A shared list said to lie before the start of the file.
-    w::StreetReferenceItem before = item(1, L::Shared, {}, 0);
-    before.storedBack = 4095;
-    Town town = writeTown({entryOf({before})}, {{1}});
-    Streets s(u"Mill Lane", &Streets::northby, town.entry(0));
-    StreetSeeds seeds;
-    EXPECT_THROW(collect(town, s.street, seeds), MapFormatException);
 }
 
 struct Search {
