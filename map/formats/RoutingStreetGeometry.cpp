@@ -243,8 +243,7 @@ private:
 
 // The street's road references, positioned after its name fields; false
 // when the street has none or its header is of too low a level.
-bool openRoadReferences(const MapObject& street, const StreetDataHeader& header,
-                        os::BitReader& out) {
+bool openRoadReferences(const MapObject& street, const StreetDataHeader& header, os::BitReader& out) {
     if (header.version < kFirstRoadReferenceLevel || header.stream == nullptr) return false;
     const std::uint64_t start = std::uint64_t{street.dataReference} + header.base;
     if (start > 0xFFFFFFFFu) return false;
@@ -277,7 +276,8 @@ void RoutingVectorMap::listStreetAddresses(MapObject&, SubObjectFilter&, FoundOb
                                            FoundObjectStream*&) {}
 
 void RoutingVectorMapTmc::collectStreetGeometry(std::uint32_t limit, MapObject& street,
-                                                std::vector<std::vector<os::Point>>& out, StreetSeeds& seeds) {
+                                                std::vector<std::vector<os::Point>>& out,
+                                                StreetSeeds& seeds) {
     RoadGraphData* data = graph();
     if (data == nullptr || roadSection() == nullptr) return;
     streetrefs::StreetQuery query(*this, street, seeds, out);
@@ -302,7 +302,8 @@ void RoutingVectorMapTmc::collectStreetGeometry(std::uint32_t limit, MapObject& 
                 query.floodList(reader, idBits);
             } else {
                 os::BitReader list =
-                    streets::readerAt(*header.stream, streetrefs::sharedListAt(reader, header, entryByte) * 8);
+                    streets::readerAt(*header.stream,
+                                      streetrefs::sharedListAt(reader, header, entryByte) * 8);
                 query.floodList(list, idBits);
             }
         }
@@ -348,7 +349,8 @@ void RoutingVectorMapTmc::listStreetAddresses(MapObject& street, SubObjectFilter
     MapGraphSection& section = *roadSection();
 
     streets::StreetLists lists;
-    for (std::int64_t code = streetrefs::nextItem(reader, header); code >= 0; code = streetrefs::nextItem(reader, header)) {
+    for (std::int64_t code = streetrefs::nextItem(reader, header); code >= 0;
+         code = streetrefs::nextItem(reader, header)) {
         SearchItem item;
         const auto text = static_cast<std::int32_t>(code);
         localizedNames(text, item.names);
@@ -376,7 +378,8 @@ void RoutingVectorMapTmc::listStreetAddresses(MapObject& street, SubObjectFilter
                     throwDamaged(u"street names a node beyond the road graph");
             } while (reader.read(1) != 0);
         } else if (more) {
-            item.dataReference = static_cast<std::uint32_t>(streetrefs::sharedListAt(reader, header, entryByte));
+            item.dataReference =
+                static_cast<std::uint32_t>(streetrefs::sharedListAt(reader, header, entryByte));
         }
         lists.add(request, item, street.mapNumber, nullptr);
     }

@@ -74,10 +74,14 @@ w::RoutingMapDescription townMap(std::uint16_t version) {
     w::RoadNetworkEdge closed = road(7, 8, 100, kMillLane, kNorthby);
     closed.forward = false;
     closed.backward = false;
-    n.edges = {road(0, 1, 100, kMillLane, kNorthby), road(1, 2, 100, kMillLane, kNorthby),
-               road(2, 3, 30, kNone, kNone),         road(2, 7, 10, kNone, kNone),
-               road(3, 4, 100, kMillLane, kSouthby), road(4, 5, 100, kQuay, kSouthby),
-               road(5, 6, 100, kMillLane, kNone),    road(7, 3, 10, kNone, kNone),
+    n.edges = {road(0, 1, 100, kMillLane, kNorthby),
+               road(1, 2, 100, kMillLane, kNorthby),
+               road(2, 3, 30, kNone, kNone),
+               road(2, 7, 10, kNone, kNone),
+               road(3, 4, 100, kMillLane, kSouthby),
+               road(4, 5, 100, kQuay, kSouthby),
+               road(5, 6, 100, kMillLane, kNone),
+               road(7, 3, 10, kNone, kNone),
                closed};
     d.network = n;
     return d;
@@ -100,8 +104,9 @@ struct Town {
 
 // The map with the entries in a section and the street record header
 // behind the directory (word 4 reaches it).
-Town writeTown(std::vector<w::StreetReferenceEntry> entries, std::vector<std::vector<std::uint32_t>> shared = {},
-               std::uint8_t level = 5, std::uint16_t version = 22) {
+Town writeTown(std::vector<w::StreetReferenceEntry> entries,
+               std::vector<std::vector<std::uint32_t>> shared = {}, std::uint8_t level = 5,
+               std::uint16_t version = 22) {
     Town town;
     w::RoutingMapDescription d = townMap(version);
     town.data.nodeIdBits = static_cast<std::uint32_t>(w::bitWidth(d.network->nodes.size()));
@@ -504,24 +509,24 @@ TEST(StreetExpansionTree, KeepsKeysInOrderOnceEach) {
     StreetExpansionTree tree;
     std::set<StreetExpansionKey> model;
     auto randomKey = [&random] {
-        return StreetExpansionKey{static_cast<std::uint32_t>(random() % 40), static_cast<std::uint32_t>(random() % 8),
-                                  random() % 3};
+        return StreetExpansionKey{static_cast<std::uint32_t>(random() % 40),
+                                  static_cast<std::uint32_t>(random() % 8), random() % 3};
     };
     for (int i = 0; i < 4000; ++i) {
         const StreetExpansionKey key = randomKey();
         switch (random() % 4) {
-            case 0:
-            case 1:
-                EXPECT_EQ(tree.insert(key), model.insert(key).second);
-                break;
-            case 2:
-                EXPECT_EQ(tree.erase(key), model.erase(key) == 1);
-                break;
-            default:
-                if (!model.empty()) {
-                    EXPECT_EQ(tree.takeSmallest(), *model.begin());
-                    model.erase(model.begin());
-                }
+        case 0:
+        case 1:
+            EXPECT_EQ(tree.insert(key), model.insert(key).second);
+            break;
+        case 2:
+            EXPECT_EQ(tree.erase(key), model.erase(key) == 1);
+            break;
+        default:
+            if (!model.empty()) {
+                EXPECT_EQ(tree.takeSmallest(), *model.begin());
+                model.erase(model.begin());
+            }
         }
         ASSERT_EQ(tree.size(), model.size());
         ASSERT_EQ(tree.empty(), model.empty());

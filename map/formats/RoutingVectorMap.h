@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "base/memory/RefObject.h"
-#include "map/formats/TmcLocationTables.h"
 #include "map/formats/StreetExpansion.h"
+#include "map/formats/TmcLocationTables.h"
 #include "map/formats/VectorMapBase.h"
 #include "map/sections/DirectedEdgeView.h"
 #include "map/sections/MapGraphSection.h"
@@ -231,8 +231,8 @@ public:
 
     bool tmcCheck(const MapObject&) override { return true; }
 
-    void collectStreetGeometry(std::uint32_t limit, MapObject& street, std::vector<std::vector<os::Point>>& out,
-                               StreetSeeds& seeds) override;
+    void collectStreetGeometry(std::uint32_t limit, MapObject& street,
+                               std::vector<std::vector<os::Point>>& out, StreetSeeds& seeds) override;
     void listStreetAddresses(MapObject& street, SubObjectFilter& request, FoundObjectStream*& exact,
                              FoundObjectStream*& other) override;
 };
