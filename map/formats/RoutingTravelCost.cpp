@@ -91,7 +91,8 @@ void RoutingVectorMap::appendCandidates(std::vector<RouteCandidate>& to, const R
     to.insert(to.end(), items, items + n);
 }
 
-void RoutingVectorMap::appendCandidates(std::vector<RouteCandidate>& to, const std::vector<RouteCandidate>& from) {
+void RoutingVectorMap::appendCandidates(std::vector<RouteCandidate>& to,
+                                        const std::vector<RouteCandidate>& from) {
     appendCandidates(to, from.data(), from.size());
 }
 

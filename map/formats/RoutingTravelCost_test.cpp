@@ -57,7 +57,9 @@ struct TravelMap {
         for (std::uint32_t e = 0; e < 3; ++e) section().readEdge(e, edges[e]);
     }
     RoutingVectorMap& routing() const { return *dynamic_cast<RoutingVectorMap*>(map.get()); }
-    SearchRecordingIndex& index() const { return *dynamic_cast<SearchRecordingIndex*>(routing().spatialIndex()); }
+    SearchRecordingIndex& index() const {
+        return *dynamic_cast<SearchRecordingIndex*>(routing().spatialIndex());
+    }
     RoadGraphSection& section() const { return *routing().roadSection(); }
 
     // A group of one position: the grid point projected on the edge.
@@ -68,7 +70,9 @@ struct TravelMap {
         RoutingVectorMap::EdgePositionGroup group;
         group.reference = point;
         group.positions.push_back(
-            {edge, p.point, {p.measures[0], p.measures[1], p.measures[2], static_cast<std::int32_t>(p.distance)}});
+            {edge,
+             p.point,
+             {p.measures[0], p.measures[1], p.measures[2], static_cast<std::int32_t>(p.distance)}});
         return group;
     }
 
@@ -112,7 +116,8 @@ TEST(RoutingTravelCostTest, StartGroupReachesTheEndsNode) {
     const app::RoutingParams params;
     // Halfway along edge 0, to node 2 over the one-way edge 1.
     const Travel start = groups(Travel::kStartGroups, {m.groupOn(0, 200, 150)});
-    EXPECT_EQ(m.routing().travelCost(start, node(2), &params, nullptr), m.edges[0].cost / 2 + m.edges[1].cost);
+    EXPECT_EQ(m.routing().travelCost(start, node(2), &params, nullptr),
+              m.edges[0].cost / 2 + m.edges[1].cost);
     ASSERT_EQ(m.index().searches.size(), 1u);
     const SearchRecordingIndex::Search& s = m.index().searches[0];
     ASSERT_EQ(s.from.size(), 1u);
@@ -162,8 +167,8 @@ TEST(RoutingTravelCostTest, EndGroupsTakeTheCheapestAndKeepTheStartRestriction) 
     // A start bound to an edge holds through the search and is lifted
     // after it.
     m.index().searches.clear();
-    EXPECT_EQ(m.routing().travelCost(node(1, 2), groups(Travel::kEndGroups, {m.groupOn(2, 500, 200)}), &params,
-                                     nullptr),
+    EXPECT_EQ(m.routing().travelCost(node(1, 2), groups(Travel::kEndGroups, {m.groupOn(2, 500, 200)}),
+                                     &params, nullptr),
               m.edges[2].cost);
     ASSERT_EQ(m.index().searches.size(), 1u);
     EXPECT_EQ(m.index().searches[0].restrictions, (std::array<std::int32_t, 2>{2, -1}));
@@ -286,7 +291,9 @@ TEST(RoutingTravelCostTest, CandidateListsGrowAndNodesGiveTheirEdges) {
 
 class TrafficModeSetting {
 public:
-    explicit TrafficModeSetting(std::int32_t mode) : previous_(routingTrafficMode()) { setRoutingTrafficMode(mode); }
+    explicit TrafficModeSetting(std::int32_t mode) : previous_(routingTrafficMode()) {
+        setRoutingTrafficMode(mode);
+    }
     ~TrafficModeSetting() { setRoutingTrafficMode(previous_); }
 
 private:

@@ -59,7 +59,8 @@ float EdgeCostEvaluator::classPenalty(std::uint32_t edge, float baseCost, std::u
     section_->readEdgeRange(edge, edge + 1, summary);
     if (summary.empty()) return baseCost;
     // The profile's access class does not tell the two directions apart.
-    const std::uint32_t c = section_->profileState().accessClass(summary[0].accessMask, summary[0].classWords);
+    const std::uint32_t c =
+        section_->profileState().accessClass(summary[0].accessMask, summary[0].classWords);
     if (c == kAccessOptionPenalty || c == kAccessNoVehicle || c == kAccessProhibited)
         return baseCost + classPenaltyValue();
     return baseCost;
@@ -109,7 +110,8 @@ std::int32_t TrafficDataView::dataVersion() {
 // --- the context ---
 
 RoutingQueryContext* RoutingQueryContext::create(RoadGraphSection* section, RoadSpatialIndex* index,
-                                                 const app::RoutingParams* params, TrafficProvider* provider) {
+                                                 const app::RoutingParams* params,
+                                                 TrafficProvider* provider) {
     try {
         return new RoutingQueryContext(section, index, params, provider);
     } catch (const std::bad_alloc&) {
@@ -130,7 +132,8 @@ RoutingQueryContext::RoutingQueryContext(RoadGraphSection* section, RoadSpatialI
     if (index == nullptr) return;
 
     const bool useTraffic = params != nullptr && params->useTraffic;
-    const bool weighs = provider != nullptr && provider->hasCapability(TrafficProvider::kWeighsEdges) && useTraffic;
+    const bool weighs =
+        provider != nullptr && provider->hasCapability(TrafficProvider::kWeighsEdges) && useTraffic;
     evaluator_ = EdgeCostEvaluator(weighs ? provider : nullptr, section, params);
     const bool hasData = provider != nullptr && provider->hasData(evaluator_);
 
@@ -145,7 +148,8 @@ RoutingQueryContext::RoutingQueryContext(RoadGraphSection* section, RoadSpatialI
     if (provider != nullptr) provider->costRecord(requestMask, costRecord_);
     index->attachTrafficCostRecord(costRecord_.kind != 0 ? &costRecord_ : nullptr);
 
-    const std::int32_t vehicleKind = params != nullptr ? params->vehicleKind : app::RoutingParams().vehicleKind;
+    const std::int32_t vehicleKind =
+        params != nullptr ? params->vehicleKind : app::RoutingParams().vehicleKind;
     std::int32_t model = 0;
     if (vehicleKind < 2) {
         model = 1;
@@ -185,7 +189,8 @@ void RoutingQueryContext::restrictProviderEdge(std::int32_t end, std::int32_t va
 RouteJobRecord::RouteJobRecord(os::RefPtr<RoadGraphDataRef>&& graph, os::RefPtr<MapSectionContext>&& context,
                                RoadGraphSection* section, const app::RoutingParams& params,
                                const std::vector<std::uint8_t>& callerData, const Payload* payload,
-                               std::uint8_t flagA, std::uint8_t flagB, os::RefPtr<os::RefObject>&& routingObject)
+                               std::uint8_t flagA, std::uint8_t flagB,
+                               os::RefPtr<os::RefObject>&& routingObject)
     : graph_(std::move(graph)),
       context_(std::move(context)),
       section_(section),

@@ -86,7 +86,8 @@ struct ContextMap {
     testing::TestRoadSpatialIndex& index() const { return *testing::testIndexOf(routing()); }
     RoadGraphSection* section() const { return routing().roadSection(); }
 
-    RoutingQueryContextRef create(const app::RoutingParams* params, TrafficProvider* provider = nullptr) const {
+    RoutingQueryContextRef create(const app::RoutingParams* params,
+                                  TrafficProvider* provider = nullptr) const {
         return RoutingQueryContextRef(RoutingQueryContext::create(section(), &index(), params, provider));
     }
 
@@ -95,7 +96,9 @@ struct ContextMap {
 
 class TrafficModeScope {
 public:
-    explicit TrafficModeScope(std::int32_t mode) : previous_(routingTrafficMode()) { setRoutingTrafficMode(mode); }
+    explicit TrafficModeScope(std::int32_t mode) : previous_(routingTrafficMode()) {
+        setRoutingTrafficMode(mode);
+    }
     ~TrafficModeScope() { setRoutingTrafficMode(previous_); }
 
 private:

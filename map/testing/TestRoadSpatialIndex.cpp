@@ -12,8 +12,8 @@
 #include "base/threads/Progress.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/sections/DirectedEdgeView.h"
-#include "map/sections/RoutingQueryContext.h"
 #include "map/sections/RoutingProfileSection.h"
+#include "map/sections/RoutingQueryContext.h"
 
 namespace map::testing {
 
@@ -63,7 +63,8 @@ const std::vector<TestRoadSpatialIndex::Geometry>& TestRoadSpatialIndex::geometr
         if (!g.points.empty()) {
             os::Rect::boundsOfPoints(g.bounds, g.points.data(), static_cast<std::uint32_t>(g.points.size()));
         }
-        for (std::size_t i = 1; i < g.points.size(); ++i) g.metres += wholeMetres(g.points[i - 1], g.points[i]);
+        for (std::size_t i = 1; i < g.points.size(); ++i)
+            g.metres += wholeMetres(g.points[i - 1], g.points[i]);
     }
     geometryRead_ = true;
     return geometry_;
@@ -75,8 +76,8 @@ bool TestRoadSpatialIndex::project(const Geometry& g, const os::Point& position,
     if (p.size() == 1 || position == p.front()) {
         out.point = p.front();
         out.measures = {g.heights.front(), 0, 0};
-        out.distance = static_cast<std::int64_t>(
-            std::sqrt(std::pow(double(position.x) - p.front().x, 2) + std::pow(double(position.y) - p.front().y, 2)));
+        out.distance = static_cast<std::int64_t>(std::sqrt(std::pow(double(position.x) - p.front().x, 2) +
+                                                           std::pow(double(position.y) - p.front().y, 2)));
         return true;
     }
     double best = -1;
@@ -88,7 +89,8 @@ bool TestRoadSpatialIndex::project(const Geometry& g, const os::Point& position,
         const double dx = double(p[i].x) - ax, dy = double(p[i].y) - ay;
         const double length2 = dx * dx + dy * dy;
         double t = 0;
-        if (length2 > 0) t = std::clamp(((position.x - ax) * dx + (position.y - ay) * dy) / length2, 0.0, 1.0);
+        if (length2 > 0)
+            t = std::clamp(((position.x - ax) * dx + (position.y - ay) * dy) / length2, 0.0, 1.0);
         const os::Point q{static_cast<std::int32_t>(std::lround(ax + dx * t)),
                           static_cast<std::int32_t>(std::lround(ay + dy * t))};
         const double ex = double(position.x) - q.x, ey = double(position.y) - q.y;
@@ -107,7 +109,8 @@ bool TestRoadSpatialIndex::project(const Geometry& g, const os::Point& position,
     const std::int32_t z1 = g.heights[bestSegment];
     out.point = bestPoint;
     out.measures = {static_cast<std::int32_t>(std::lround(z0 + (double(z1) - z0) * bestT)),
-                    static_cast<std::int32_t>(bestSegment), static_cast<std::int32_t>(std::min(along, g.metres))};
+                    static_cast<std::int32_t>(bestSegment),
+                    static_cast<std::int32_t>(std::min(along, g.metres))};
     out.distance = static_cast<std::int64_t>(std::sqrt(best));
     return true;
 }
@@ -147,7 +150,8 @@ void TestRoadSpatialIndex::detailOffsets(IndexAreaFilter& filter, std::vector<st
     std::set<std::uint64_t> taken;
     for (const Geometry& g : all) {
         if (g.points.empty()) continue;
-        const os::Rect cells(g.bounds.x0 >> shift, g.bounds.y0 >> shift, g.bounds.x1 >> shift, g.bounds.y1 >> shift);
+        const os::Rect cells(g.bounds.x0 >> shift, g.bounds.y0 >> shift, g.bounds.x1 >> shift,
+                             g.bounds.y1 >> shift);
         askedCells.push_back(cells);
         if (!filter.accepts(cells)) continue;
         if (taken.insert(g.detailPosition).second) offsets.push_back(g.detailPosition);
@@ -166,7 +170,9 @@ void TestRoadSpatialIndex::attachTrafficData(TrafficDataView* data) { trafficDat
 
 void TestRoadSpatialIndex::attachBlockedEdgeTest(BlockedEdgeTest* test) { blockedEdgeTest = test; }
 
-void TestRoadSpatialIndex::attachTrafficCostRecord(const TrafficCostRecord* record) { trafficCostRecord = record; }
+void TestRoadSpatialIndex::attachTrafficCostRecord(const TrafficCostRecord* record) {
+    trafficCostRecord = record;
+}
 
 void TestRoadSpatialIndex::restrictEnd(std::int32_t end, std::int32_t value) {
     if (end == 0 || end == 1) restrictions[static_cast<std::size_t>(end)] = value;

@@ -41,7 +41,8 @@ public:
     // Asks the filter with each edge's bounds in index cells.
     void detailOffsets(IndexAreaFilter& filter, std::vector<std::uint64_t>& offsets) override;
 
-    void configureCostModel(std::int32_t model, RoutingQueryContext* context, MapGraphSection* section) override;
+    void configureCostModel(std::int32_t model, RoutingQueryContext* context,
+                            MapGraphSection* section) override;
     void attachTrafficData(TrafficDataView* data) override;
     void attachBlockedEdgeTest(BlockedEdgeTest* test) override;
     void attachTrafficCostRecord(const TrafficCostRecord* record) override;

@@ -106,13 +106,15 @@ TEST(TestRoadSpatialIndexTest, AreaQueriesGiveEdgesWithTheirDetails) {
 
     std::vector<std::uint32_t> edges;
     std::vector<std::uint64_t> offsets;
-    net.index().edgesIn(os::Rect(at(480, 190).x, at(480, 190).y, at(520, 230).x, at(520, 230).y), edges, offsets);
+    net.index().edgesIn(os::Rect(at(480, 190).x, at(480, 190).y, at(520, 230).x, at(520, 230).y), edges,
+                        offsets);
     EXPECT_EQ(edges, std::vector<std::uint32_t>{2});
     EXPECT_EQ(offsets, std::vector<std::uint64_t>{e2.detailPosition});
     // Bounds that only touch count.
     edges.clear();
     offsets.clear();
-    net.index().edgesIn(os::Rect(at(300, 400).x, at(300, 400).y, at(300, 400).x, at(300, 400).y), edges, offsets);
+    net.index().edgesIn(os::Rect(at(300, 400).x, at(300, 400).y, at(300, 400).x, at(300, 400).y), edges,
+                        offsets);
     EXPECT_EQ(edges, std::vector<std::uint32_t>{1});
 
     // The filter sees each edge's bounds in index cells.
