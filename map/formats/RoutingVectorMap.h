@@ -30,6 +30,7 @@
 namespace map {
 
 class RoutingVectorMap;
+class TrafficProvider;
 
 // What the routing engine does for a routing map: build a route and read a
 // stored route part.  Without a hook a routing map gives no route.
@@ -149,6 +150,52 @@ public:
     // --- nearest road, snapping and the road search ---
 
     // --- travel cost ---
+    // A position on an edge, as a projection gave it: the projected point
+    // and four further words (height, segment, metres along, metres off).
+    struct EdgePosition {
+        std::uint32_t edge = 0;
+        os::Point point;
+        std::array<std::int32_t, 4> words{};
+    };
+    struct EdgePositionGroup {
+        os::Point reference;
+        std::vector<EdgePosition> positions;
+    };
+    // Where a travel cost starts or ends: a node (kNode, optionally bound
+    // to one of its edges), or groups of edge positions (kStartGroups for
+    // the start, kEndGroups for the end).
+    struct TravelPosition {
+        static constexpr std::int32_t kNode = 0;
+        static constexpr std::int32_t kStartGroups = 1;
+        static constexpr std::int32_t kEndGroups = 2;
+        std::int32_t kind = kNode;
+        std::uint32_t node = 0;
+        std::int32_t restrictedEdge = -1;
+        std::vector<EdgePositionGroup> groups;
+    };
+
+    // The cost of the cheapest local path from start to end in the path
+    // search's units; -1 when none is found.  Vehicle kind 7 (or no
+    // parameters) travels with the default parameters.  A provider that
+    // cannot weigh edges is left out.  Node to node there is never a path:
+    // the graph gives no direct cost between two nodes.
+    std::int32_t travelCost(const TravelPosition& start, const TravelPosition& end,
+                            const RoutingParameters* parameters, TrafficProvider* provider);
+
+    // Appends n candidates; storage too small grows to twice the count when
+    // n is below it, else to n more than the count.
+    static void appendCandidates(std::vector<RouteCandidate>& to, const RouteCandidate* items, std::size_t n);
+    static void appendCandidates(std::vector<RouteCandidate>& to, const std::vector<RouteCandidate>& from);
+    // A candidate for every outgoing (incoming) edge of node that the index
+    // can carry one on; returns how many were appended.
+    static std::uint32_t collectNodeCandidates(MapGraphSection& section, RoadSpatialIndex& index,
+                                               std::uint32_t node, bool incoming,
+                                               std::vector<RouteCandidate>& out);
+    // The smallest distance between the reference points of the two sets,
+    // as cost: in traffic mode 0 the time at 140 km/h in 1/16 s, otherwise
+    // whole metres; at least 1.  -1 when a set is empty.
+    static std::int32_t travelLowerBound(const std::vector<RouteCandidate>& a,
+                                         const std::vector<RouteCandidate>& b);
 
     // --- street geometry and street addresses ---
     // The polylines of the named street, one per edge, appended to out; the
