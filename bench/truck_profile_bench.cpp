@@ -271,8 +271,8 @@ bool edgesAgree(World& w) {
                                      backward == w.directions[id].second;
         if (!agree && wrong++ < 5) {
             std::fprintf(stderr, "edge %u (%s): section cost %d, directions %d%d; expected %lld, %d%d\n", id,
-                         roadClasses()[w.roadClass[id]].what, edge.cost, forward,
-                         backward, static_cast<long long>(w.costs[id]), w.directions[id].first,
+                         roadClasses()[w.roadClass[id]].what, edge.cost, forward, backward,
+                         static_cast<long long>(w.costs[id]), w.directions[id].first,
                          w.directions[id].second);
         }
     }
@@ -358,8 +358,9 @@ int main(int argc, char** argv) {
     std::uint64_t reached = 0;
     for (std::int64_t d : w.bglDistances) reached += d != kUnreached;
     std::printf("lorry: %llu of %llu stored edges closed, %llu of %zu nodes reached\n",
-                static_cast<unsigned long long>(w.closedEdges), static_cast<unsigned long long>(w.storedEdges),
-                static_cast<unsigned long long>(reached), w.bglDistances.size());
+                static_cast<unsigned long long>(w.closedEdges),
+                static_cast<unsigned long long>(w.storedEdges), static_cast<unsigned long long>(reached),
+                w.bglDistances.size());
     RatioReporter reporter(30);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nratios, ours / library         elapsed    CPU   (aim: 4)\n");
