@@ -28,6 +28,7 @@
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <boost/property_map/property_map.hpp>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -116,7 +117,7 @@ w::RoadClassRecord openClass(std::uint32_t speedClass, std::uint32_t group) {
     return c;
 }
 
-// The lorry's weight of a stored edge (kUnreached: closed), as the rules
+// The lorry's cost of a stored edge (kUnreached: closed), as the rules
 // above say it; speed class 3 takes length x 576 / 60 time units.
 std::int64_t lorryCost(const w::RoadNetworkEdge& e) {
     const RoadClass& c = roadClasses()[e.roadClass];
