@@ -25,10 +25,10 @@
 // After the runs the ratio (ours over the library) is printed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <boost/property_map/property_map.hpp>
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
