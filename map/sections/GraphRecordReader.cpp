@@ -19,6 +19,8 @@ constexpr std::uint32_t kComposite = 1u << 29;
 // Three-word edge locations: 24 bytes each.
 constexpr std::uint32_t kEdgeIndexCacheBytes = 65536;
 constexpr std::uint32_t kEdgeIndexCacheEntries = kEdgeIndexCacheBytes / sizeof(EdgeLocation);
+// The longest outgoing range whose records edgeSummaries keeps for readEdge.
+constexpr std::uint32_t kKeptEdges = 64;
 
 std::uint32_t shiftedLeft(std::uint32_t value, std::uint32_t shift) {
     return shift >= 32 ? 0 : value << shift;
@@ -166,8 +168,8 @@ void GraphRecordReader::edgeLocation(std::uint32_t edge, EdgeLocation& out) {
 
     os::BitReader bits =
         gb::readerAt(streams_.stream(GraphStreamSet::EdgeIndex), h.edgeIndexTable, edge * stride);
-    std::uint32_t flags = 0;
-    for (std::uint32_t bit = 29; bit < 32; ++bit) flags |= gb::take(bits, 1) << bit;
+    // Bits 29, 30 and 31 in the order they are stored.
+    const std::uint32_t flags = gb::take(bits, 3) << 29;
     EdgeLocation location;
     location.byteOffset = gb::take(bits, h.restrictionValueWidth);
     const std::uint32_t bitOffset = gb::take(bits, 3);
@@ -180,8 +182,27 @@ void GraphRecordReader::edgeLocation(std::uint32_t edge, EdgeLocation& out) {
         edgeIndexCache_->insertCopy(edge, reinterpret_cast<const std::uint8_t*>(&location), sizeof location);
 }
 
+bool GraphRecordReader::readKeptEdge(std::uint32_t edge, EdgeRecord& out) {
+    if (edge < keptFirst_ || edge - keptFirst_ >= kept_.size()) return false;
+    const KeptEdge& kept = kept_[edge - keptFirst_];
+    if (!kept.simple) return false;
+    lastRowValues_ = kept.rowValues;
+    // What a decoding leaves of the caller's record stays as it was.
+    const std::uint32_t partOffsets = out.partOffsets;
+    const std::uint16_t unused = out.unused;
+    const std::int32_t reverseCost = out.reverseCost;
+    const std::array<std::uint32_t, 4> rowValues = out.rowValues;
+    out = kept.record;
+    out.partOffsets = partOffsets;
+    out.unused = unused;
+    out.reverseCost = reverseCost;
+    if (!kept.rowValues) out.rowValues = rowValues;
+    return true;
+}
+
 EdgeRecord& GraphRecordReader::readEdge(std::uint32_t edge, EdgeRecord& out, const EdgeLocation* location) {
     const RoadGraphHeader& h = data_.header();
+    if (location == nullptr && readKeptEdge(edge, out)) return out;
     EdgeLocation own;
     if (location == nullptr) {
         edgeLocation(edge, own);
@@ -256,7 +277,8 @@ EdgeRecord& GraphRecordReader::readEdge(std::uint32_t edge, EdgeRecord& out, con
     if (h.hasViaTables && gb::takeBit(bits)) flags |= EdgeRecord::kConditional;
     out.flags = flags;
     out.matrixRow = gb::take(bits, h.matrixRowWidthBits);
-    if (gb::takeBit(bits))
+    lastRowValues_ = gb::takeBit(bits);
+    if (lastRowValues_)
         for (std::uint32_t& v : out.rowValues) v = gb::take(bits, h.rowCountBits);
     return out;
 }
@@ -361,12 +383,24 @@ std::uint32_t GraphRecordReader::edgeSummaries(std::uint32_t first, std::uint32_
     // The range comes from the file: the records themselves, which end with
     // the file, say how many there are.
     out.reserve(out.size() + std::min<std::uint32_t>(end - first, 1024));
+    const bool keep = end - first <= kKeptEdges;
+    // Filled beside kept_, whose records serve the reads below until the
+    // range is done.
+    std::vector<KeptEdge>& kept = spareKept_;
+    kept.clear();
     for (std::uint32_t id = first; id < end; ++id) {
         // A fresh record each time: a composite edge leaves its access mask
         // alone, and must not show the previous edge's.
         EdgeRecord record;
         readEdge(id, record, nullptr);
         out.push_back(EdgeSummary{record.accessMask, record.classWords});
+        if (!keep) continue;
+        const bool simple = !record.isNewerComposite();
+        kept.push_back(KeptEdge{record, simple, simple && lastRowValues_});
+    }
+    if (keep) {
+        keptFirst_ = first;
+        kept_.swap(kept);
     }
     return static_cast<std::uint32_t>(out.size());
 }

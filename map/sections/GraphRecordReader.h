@@ -91,7 +91,30 @@ public:
     std::uint64_t edgeDetailPositionAndDirection(std::uint32_t edge, bool& reversed) override;
 
 private:
+    // An edge as readEdge decoded it from the file into a fresh record.
+    // Only simple edges are served again: a composite edge's record depends
+    // on the section's flags and on what the caller's record held.  Row
+    // values reach the caller's record only when the edge's record has them.
+    struct KeptEdge {
+        EdgeRecord record;
+        bool simple = false;
+        bool rowValues = false;
+    };
+
+    // The output of a readEdge without a location, from the kept records;
+    // false when the edge is not among them.
+    bool readKeptEdge(std::uint32_t edge, EdgeRecord& out);
+
     std::unique_ptr<BlockCache> edgeIndexCache_;
+    // A search reads a node's outgoing range through edgeSummaries and then
+    // most of its edges again through readEdge: the edges of the last short
+    // range are kept so that each is decoded once.  They depend on the
+    // read-only graph data alone, so they never go stale.
+    std::uint32_t keptFirst_ = 0;
+    std::vector<KeptEdge> kept_;
+    std::vector<KeptEdge> spareKept_;
+    // Whether the simple edge readEdge produced last had row values.
+    bool lastRowValues_ = false;
 };
 
 // Graph versions 25 and 26: composite edges name a middle node and the

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -667,6 +668,77 @@ TEST(GraphRecordReader, SummariesStartNodesAndFixedAnswers) {
             EXPECT_FALSE(g.reader().splitCompositeEdge({1, id}, first, second));
         }
     }
+}
+
+// Every field of a record, for comparing whole records.
+auto fieldsOf(const EdgeRecord& r) {
+    return std::tie(r.edgeId, r.nodeA, r.nodeWord, r.partOffsets, r.accessMask, r.classWords, r.slots,
+                    r.unused, r.matrixRow, r.rowValues, r.nodeB, r.firstPart, r.lastPart, r.cost,
+                    r.reverseCost, r.flags, r.detailPosition);
+}
+
+// A search reads a node's edges right after their summaries; the records
+// it gets then are those a fresh decoding gives, into a record that held
+// anything before (the fields a record leaves alone stay as they were), and
+// composite edges still follow the section's current flags.
+TEST(GraphRecordReader, EdgesReadAfterTheirSummariesAreTheDecodedRecords) {
+    EdgeRecord used;
+    used.nodeWord = 0x123;
+    used.partOffsets = 77;
+    used.accessMask = 0xABCD;
+    used.unused = 3;
+    used.rowValues = {9, 9, 9, 9};
+    used.reverseCost = 55;
+    used.detailPosition = 99;
+    for (std::uint32_t version : kVersions) {
+        Graph g(network(version));
+        Graph fresh(network(version));
+        std::vector<EdgeSummary> summaries;
+        g.reader().edgeSummaries(0, 7, summaries);
+        for (const std::uint32_t flags : {0x0u, 0x3u}) {
+            g.section->setSectionFlags(flags);
+            fresh.section->setSectionFlags(flags);
+            for (std::uint32_t id = 0; id < 7; ++id) {
+                for (const EdgeRecord& before : {EdgeRecord{}, used}) {
+                    SCOPED_TRACE(::testing::Message() << version << " flags " << flags << " edge " << id);
+                    EdgeRecord kept = before;
+                    EdgeRecord decoded = before;
+                    g.reader().readEdge(id, kept, nullptr);
+                    fresh.reader().readEdge(id, decoded, nullptr);
+                    EXPECT_TRUE(fieldsOf(kept) == fieldsOf(decoded));
+                }
+            }
+        }
+        // A second range replaces the first; its summaries are those of a
+        // fresh decoding too.
+        std::vector<EdgeSummary> again;
+        g.reader().edgeSummaries(2, 4, again);
+        std::vector<EdgeSummary> expected;
+        fresh.reader().edgeSummaries(2, 4, expected);
+        ASSERT_EQ(again.size(), expected.size());
+        for (std::size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].classWords, expected[i].classWords);
+    }
+}
+
+// The kept records are read again without the file: damage of the edge
+// index shows only for edges outside the last range summarised.
+TEST(GraphRecordReader, OnlyTheLastRangeSummarisedIsKept) {
+    Graph g(network(30));
+    const EdgeRecord e0 = g.edge(0);
+    const EdgeRecord e2 = g.edge(2);
+    std::vector<EdgeSummary> summaries;
+    g.reader().edgeSummaries(0, 2, summaries);
+    g.reader().edgeSummaries(2, 4, summaries);
+    const std::uint32_t table = g.written.positions.at("edgeindex");
+    for (std::uint32_t i = 0; i < 64; ++i) g.written.bytes[table + i] ^= 0xFF;
+    EXPECT_TRUE(fieldsOf(g.edge(2)) == fieldsOf(e2));
+    bool differs = false;
+    try {
+        differs = !(fieldsOf(g.edge(0)) == fieldsOf(e0));
+    } catch (const MapFormatException&) {
+        differs = true;
+    }
+    EXPECT_TRUE(differs);
 }
 
 TEST(GraphRecordReader, DetailPositionAndDirection) {
