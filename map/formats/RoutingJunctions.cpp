@@ -17,8 +17,8 @@ bool isShownLane(std::uint16_t value) { return value != 0x3006 && value != 0x600
 
 }  // namespace
 
-bool RoutingVectorMap::turnInfo(std::uint32_t from, std::uint32_t to, std::uint8_t& first, std::uint8_t& second,
-                                const RoutingParameters* parameters) {
+bool RoutingVectorMap::turnInfo(std::uint32_t from, std::uint32_t to, std::uint8_t& first,
+                                std::uint8_t& second, const RoutingParameters* parameters) {
     first = 0;
     second = 0;
     if (!roadSection_) return true;
@@ -49,9 +49,10 @@ std::uint32_t RoutingVectorMap::junctionSignposts(std::uint32_t from, std::uint3
     return static_cast<std::uint32_t>(list.size());
 }
 
-std::int32_t RoutingVectorMap::getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2,
-                                           std::int32_t) {
-    return turnInfo(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), out1, out2, nullptr) ? 1 : 0;
+std::int32_t RoutingVectorMap::getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1,
+                                           std::uint8_t& out2, std::int32_t) {
+    return turnInfo(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), out1, out2, nullptr) ? 1
+                                                                                                       : 0;
 }
 
 std::int32_t RoutingVectorMap::connectElements(std::int32_t a, std::int32_t b, std::int32_t) {

@@ -84,13 +84,12 @@ TEST_F(RoutingJunctionsTest, TurnsAreAllowedUnlessForbidden) {
         bool allowed;
         std::uint8_t first, second;
     } cases[] = {
-        {0, 2, false, 0, 0},  // through node 1: a forbidden turn of the version-31 graph
-        {6, 0, true, 3, 5},   // edge 3 the stored way
-        {7, 1, true, 9, 0},   // edge 3 against it
-        {7, 0, true, 0, 0},   // no junction data for this pair
-        {6, 1, true, 0, 0},
-        {4, 6, false, 0, 4},  // stored values with a first value of 0 count as forbidden
-        {2, 4, true, 0, 0},   // signposts without values
+        {0, 2, false, 0, 0},                       // through node 1: a forbidden turn of the version-31 graph
+        {6, 0, true, 3, 5},                        // edge 3 the stored way
+        {7, 1, true, 9, 0},                        // edge 3 against it
+        {7, 0, true, 0, 0},                        // no junction data for this pair
+        {6, 1, true, 0, 0},  {4, 6, false, 0, 4},  // stored values with a first value of 0 count as forbidden
+        {2, 4, true, 0, 0},                        // signposts without values
     };
     const app::RoutingParams car;
     for (const auto& c : cases) {

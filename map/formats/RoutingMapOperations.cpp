@@ -86,13 +86,16 @@ std::uint32_t RoutingVectorMap::routingFeatureMask(const RoutingParameters* para
     return mask;
 }
 
-std::uint32_t RoutingVectorMap::routingCapabilityMask() { return roadSection_ ? roadSection_->capabilityMask() : 0; }
+std::uint32_t RoutingVectorMap::routingCapabilityMask() {
+    return roadSection_ ? roadSection_->capabilityMask() : 0;
+}
 
 RoutingProfileSection* RoutingVectorMap::createRoutingSection(const RoutingParameters* parameters) {
     if (!graph_ || !sectionContext_ || !streamSource()) return nullptr;
     try {
         if (!routingStreams_) routingStreams_.reset(new GraphStreamSet(*streamSource()));
-        auto section = std::make_unique<RoutingProfileSection>(graph_->data(), *routingStreams_, *sectionContext_);
+        auto section =
+            std::make_unique<RoutingProfileSection>(graph_->data(), *routingStreams_, *sectionContext_);
         section->apply(parameters);
         return section.release();
     } catch (const std::bad_alloc&) {

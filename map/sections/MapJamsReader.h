@@ -46,8 +46,8 @@ public:
 class RoutingJamsInput {
 public:
     // Recognises the table's form at the start of table.
-    RoutingJamsInput(std::unique_ptr<os::InputStream> table, JamsPacketSource& source, os::InputStream& packet,
-                     const os::String& name);
+    RoutingJamsInput(std::unique_ptr<os::InputStream> table, JamsPacketSource& source,
+                     os::InputStream& packet, const os::String& name);
     ~RoutingJamsInput();
     RoutingJamsInput(const RoutingJamsInput&) = delete;
     RoutingJamsInput& operator=(const RoutingJamsInput&) = delete;
@@ -87,7 +87,8 @@ public:
     // size 0 reads the table to the end of the map.  Keeps a copy of
     // provider, so it may outlive the map; throws MapFormatException when
     // the provider gives no copy.
-    MapJamsReader(os::StreamSource& provider, std::uint32_t position, std::uint32_t size, const os::String& name);
+    MapJamsReader(os::StreamSource& provider, std::uint32_t position, std::uint32_t size,
+                  const os::String& name);
     ~MapJamsReader() override;
 
     void invoke(JamsPacketSource& source, RoutingJamsOutput& output) override;

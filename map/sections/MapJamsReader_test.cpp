@@ -57,7 +57,8 @@ w::WrittenRoutingMap jamsMap(std::uint32_t version) {
 class Packet : public JamsPacketSource {
 public:
     explicit Packet(Bytes bytes, OverlayReceiver* receiver = nullptr)
-        : bytes_(std::move(bytes)), stream_(bytes_.data(), static_cast<std::uint32_t>(bytes_.size())),
+        : bytes_(std::move(bytes)),
+          stream_(bytes_.data(), static_cast<std::uint32_t>(bytes_.size())),
           receiver_(receiver) {}
     os::InputStream* packetData() override { return withData ? &stream_ : nullptr; }
     OverlayReceiver* overlayReceiver() override { return receiver_; }
@@ -205,7 +206,9 @@ public:
     void addElement(std::uint32_t) override { calls.push_back("element"); }
     void reset() override { calls.push_back("reset"); }
     void setList(const std::vector<std::uint32_t>&, std::int32_t) override { calls.push_back("list"); }
-    void addPath(const OverlayPathRecord&, const std::vector<std::uint32_t>&) override { calls.push_back("path"); }
+    void addPath(const OverlayPathRecord&, const std::vector<std::uint32_t>&) override {
+        calls.push_back("path");
+    }
     void finish() override { calls.push_back("finish"); }
     void setLastValue(std::int32_t) override { calls.push_back("last"); }
     std::vector<std::string> calls;

@@ -126,7 +126,8 @@ WrittenRoutingMap writeRoutingMap(const RoutingMapDescription& d) {
     const RoadGraphContent content = [&area](const std::string& name, const WrittenRoadGraph& g) {
         return area.content(name, g);
     };
-    written.graph = d.tables ? writeGraphWithTables(graph, *d.tables, content) : writeRoadGraph(graph, content);
+    written.graph =
+        d.tables ? writeGraphWithTables(graph, *d.tables, content) : writeRoadGraph(graph, content);
     align(out);
     written.graphBase = static_cast<std::uint32_t>(out.size());
     written.dataOffset = written.graphBase + written.graph.headerOffset;
