@@ -301,6 +301,9 @@ bool RoutingVectorMap::nearestRoadToScreenPoint(std::int32_t& height, const os::
     os::Rect area(clampToInt32(point.x - half), clampToInt32(point.y - half), clampToInt32(point.x + half),
                   clampToInt32(point.y + half));
     area.intersectWith(viewport.mapRectOfScreenArea(screenArea));
+    // A tap beyond what the view shows of the area finds nothing; the
+    // inverted rectangle would still overlap roads on either side.
+    if (area.isNull()) return false;
     ScreenNearestVisitor visitor(middleCosine(), viewport, point, area, out, height);
     enumerateRoads3D(visitor, nullptr);
     return visitor.found();
