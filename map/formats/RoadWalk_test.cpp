@@ -46,7 +46,7 @@ w::RoadNetworkEdge road(std::uint32_t from, std::uint32_t to, bool forward, bool
 //     eastbound, 2 westbound and stored against its direction of travel;
 //   edge 3, y 200: closed both ways;
 //   edge 4, y 300: passable only against its stored direction (westbound);
-//   edge 5, y 360: one-way eastbound.
+//   edge 5, y 360: one-way eastbound, the only road with a street name.
 // Node heights: 0 except the east end of edge 0 (node 1), raised by 4.
 w::RoutingMapDescription walkMap(bool graphFlag = false) {
     w::RoutingMapDescription d = smallRoutingMap();
@@ -69,7 +69,9 @@ w::RoutingMapDescription walkMap(bool graphFlag = false) {
     w::RoadNetworkEdge e2 = road(3, 2, true, false);
     e2.reversed = true;
     e2.sharedDetails = 1;
-    n.edges = {e0, e1, e2, road(4, 5, false, false), road(6, 7, false, true), road(8, 9, true, false)};
+    w::RoadNetworkEdge e5 = road(8, 9, true, false);
+    e5.nameB = 1;
+    n.edges = {e0, e1, e2, road(4, 5, false, false), road(6, 7, false, true), e5};
     d.network = n;
     return d;
 }
@@ -137,6 +139,7 @@ TEST(RoadWalkTest, WalkFlagsChooseTheDirectedEdgesReported) {
         {"closed roads too", RoadVisitor::kClosedEdges, {0, 2, 4, 6, 7, 9, 10}},
         // The westbound carriageway shares the eastbound one's details.
         {"first edge only", RoadVisitor::kFirstEdgeOnly, {0, 2, 9, 10}},
+        {"named only", RoadVisitor::kNamedOnly, {10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,6 +147,43 @@ TEST(RoadWalkTest, WalkFlagsChooseTheDirectedEdgesReported) {
         m.routing().enumerateRoads(v, nullptr);
         EXPECT_EQ(v.ids(), c.ids);
     }
+}
+
+TEST(RoadWalkTest, TheVisitorMaySkipDetailsEntries) {
+    // Skips every second entry it is asked about, in the order walked:
+    // the divided road's and the westbound road's.
+    class SkipEverySecond : public RecordingRoadVisitor {
+    public:
+        SkipEverySecond() : RecordingRoadVisitor(RoadVisitor::kAskSkip) {}
+        bool skip(std::uint32_t category, std::uint32_t detailsClass, std::uint32_t) override {
+            categories.push_back(category);
+            classes.push_back(detailsClass);
+            return categories.size() % 2 == 0;
+        }
+        std::vector<std::uint32_t> categories;
+        std::vector<std::uint32_t> classes;
+    };
+    WalkMap m;
+    ASSERT_TRUE(m.map);
+    SkipEverySecond v;
+    m.routing().enumerateRoads(v, nullptr);
+    EXPECT_EQ(v.ids(), (std::vector<std::int32_t>{0, 10}));
+    // One question per details entry, with the road class's category 4.
+    EXPECT_EQ(v.categories, (std::vector<std::uint32_t>(5, 4)));
+    EXPECT_EQ(v.classes, (std::vector<std::uint32_t>(5, 0)));
+
+    // Without the flag the visitor is never asked.
+    class NeverAsked : public RecordingRoadVisitor {
+    public:
+        NeverAsked() : RecordingRoadVisitor(0) {}
+        bool skip(std::uint32_t, std::uint32_t, std::uint32_t) override {
+            ADD_FAILURE();
+            return true;
+        }
+    };
+    NeverAsked never;
+    m.routing().enumerateRoads(never, nullptr);
+    EXPECT_EQ(never.ids().size(), 5u);
 }
 
 TEST(RoadWalkTest, ReversedEdgesGetThePolylineBackwardsUnlessStoredOrderIsAsked) {
