@@ -43,15 +43,17 @@ void GlobeViewValues::setRotation(std::int32_t degrees) {
 }
 
 std::int32_t MapViewport::segmentToScreen(const Point3& a, const Point3& b, Point& screenA,
-                                         Point& screenB) const {
+                                          Point& screenB) const {
     screenA = mapToScreenClipped(a.xy(), &a.z);
     screenB = mapToScreenClipped(b.xy(), &b.z);
     return 2;
 }
 
 Rect MapViewport::mapRectOfScreenArea(const Rect& area) const {
-    const Point corners[4] = {screenToMap(Point{area.x0, area.y0}, 0), screenToMap(Point{area.x1, area.y0}, 0),
-                              screenToMap(Point{area.x1, area.y1}, 0), screenToMap(Point{area.x0, area.y1}, 0)};
+    const Point corners[4] = {screenToMap(Point{area.x0, area.y0}, 0),
+                              screenToMap(Point{area.x1, area.y0}, 0),
+                              screenToMap(Point{area.x1, area.y1}, 0),
+                              screenToMap(Point{area.x0, area.y1}, 0)};
     Rect out;
     return out.extendPoints(corners, 4);
 }

@@ -95,7 +95,8 @@ public:
     // height (z); returns how many of the two ends the view can show (2:
     // both).  Every point of a view without depth has a place, so this
     // default always gives 2.
-    virtual std::int32_t segmentToScreen(const Point3& a, const Point3& b, Point& screenA, Point& screenB) const;
+    virtual std::int32_t segmentToScreen(const Point3& a, const Point3& b, Point& screenA,
+                                         Point& screenB) const;
     // The bounds of the ground points under the corners of a screen area
     // (pixels, inclusive).
     virtual Rect mapRectOfScreenArea(const Rect& area) const;

@@ -55,7 +55,8 @@ std::int64_t sideOf(const os::Point& p, const os::Point& start, const os::Point&
     const auto d = [](std::int32_t a, std::int32_t b) {
         return static_cast<std::uint64_t>(static_cast<std::int64_t>(a) - b);
     };
-    return static_cast<std::int64_t>(d(p.x, start.x) * d(end.y, start.y) - d(p.y, start.y) * d(end.x, start.x));
+    return static_cast<std::int64_t>(d(p.x, start.x) * d(end.y, start.y) -
+                                     d(p.y, start.y) * d(end.x, start.x));
 }
 
 bool readyForRoadQueries(RoutingVectorMap& map) { return map.graph() != nullptr && map.load(2); }
@@ -73,14 +74,15 @@ public:
             const os::Point& start = points[i];
             const os::Point& end = points[i + 1];
             os::Point projection;
-            const float distance = os::geom::squaredDistanceToSegment(start, end, point_, cosine_, projection);
+            const float distance =
+                os::geom::squaredDistanceToSegment(start, end, point_, cosine_, projection);
             if (!(os::geo::distanceWithCos(point_, projection, cosine_) < radius_)) continue;
             out_.push_back(RoadSegmentRecord{record.directedId, i, start, end, projection, distance,
                                              record.noOpposite, record.noOpposite ? -1 : record.opposite});
             found_ = true;
             if (!record.noOpposite)
-                out_.push_back(RoadSegmentRecord{record.opposite, record.pointCount - i - 2, end, start, projection,
-                                                 distance, record.noOpposite, record.directedId});
+                out_.push_back(RoadSegmentRecord{record.opposite, record.pointCount - i - 2, end, start,
+                                                 projection, distance, record.noOpposite, record.directedId});
         }
     }
     bool accepts(const os::Rect& area) override { return area.overlaps(area_); }
@@ -165,8 +167,9 @@ private:
 
 class NearestPointResultVisitor final : public NearestPointVisitor {
 public:
-    NearestPointResultVisitor(std::int32_t cosine, const RoutingParameters* parameters, const os::Point& point,
-                              std::int32_t radius, bool sideSelector, NearestPointResult& out)
+    NearestPointResultVisitor(std::int32_t cosine, const RoutingParameters* parameters,
+                              const os::Point& point, std::int32_t radius, bool sideSelector,
+                              NearestPointResult& out)
         : NearestPointVisitor(cosine, parameters, point, radius, true, sideSelector), out_(out) {}
 
 protected:
@@ -215,7 +218,8 @@ public:
             os::Point screenEnd;
             if (viewport_.segmentToScreen(start, end, screenStart, screenEnd) != 2) continue;
             os::Point onScreen;
-            const float pixels = os::geom::squaredDistanceToSegment(screenStart, screenEnd, screen_, 0x8000, onScreen);
+            const float pixels =
+                os::geom::squaredDistanceToSegment(screenStart, screenEnd, screen_, 0x8000, onScreen);
             if (bestPixels_ >= 0 && pixels > bestPixels_) continue;
 
             // A raised road passes under the screen point at another map
@@ -227,13 +231,15 @@ public:
                 value = os::geom::squaredDistanceToSegment(start.xy(), end.xy(), point_, cosine_, projection);
             } else {
                 const os::Point underEnd = viewport_.screenToMap(screen_, end.z);
-                value = os::geom::squaredDistanceToSegment(start.xy(), end.xy(), underEnd, cosine_, projection);
+                value =
+                    os::geom::squaredDistanceToSegment(start.xy(), end.xy(), underEnd, cosine_, projection);
                 height = end.z;
                 if (start.z != end.z) {
                     const os::Point underStart = viewport_.screenToMap(screen_, start.z);
                     os::Point startProjection;
-                    const float startValue = os::geom::squaredDistanceToSegment(start.xy(), end.xy(), underStart,
-                                                                                cosine_, startProjection);
+                    const float startValue =
+                        os::geom::squaredDistanceToSegment(start.xy(), end.xy(), underStart, cosine_,
+                                                           startProjection);
                     if (startValue < value) {
                         value = startValue;
                         projection = startProjection;
@@ -293,8 +299,8 @@ bool RoutingVectorMap::nearestRoadPoint(const os::Point& point, const RoutingPar
 }
 
 bool RoutingVectorMap::nearestRoadToScreenPoint(std::int32_t& height, const os::Point& point,
-                                                const graphics::MapViewport& viewport, const os::Rect& screenArea,
-                                                NearestPointResult& out) {
+                                                const graphics::MapViewport& viewport,
+                                                const os::Rect& screenArea, NearestPointResult& out) {
     height = 0;
     if (!readyForRoadQueries(*this)) return false;
     const std::int64_t half = graphics::ScreenInfo::toPixels(kScreenHalfSize);

@@ -58,8 +58,8 @@ w::RoutingMapDescription walkMap(bool graphFlag = false) {
     n.graph.language = d.graph.language;
     n.graph.coordinateBits = 24;
     n.textIdWidth = 1;
-    n.nodes = {{0, 0, 0},   {100, 0, 4},   {0, 100, 0}, {100, 100, 0}, {0, 200, 0},
-               {100, 200, 0}, {0, 300, 0}, {100, 300, 0}, {0, 360, 0}, {100, 360, 0}};
+    n.nodes = {{0, 0, 0},     {100, 0, 4}, {0, 100, 0},   {100, 100, 0}, {0, 200, 0},
+               {100, 200, 0}, {0, 300, 0}, {100, 300, 0}, {0, 360, 0},   {100, 360, 0}};
     w::RoadNetworkEdge e0 = road(0, 1, true, true);
     e0.shape = {{50, 20}};
     e0.nameA = 0;
@@ -97,7 +97,8 @@ public:
 
     void visit(const EdgeVisit& record, const os::Point* points) override {
         Visit v{record, {}};
-        for (std::uint32_t i = 0; i < record.pointCount; ++i) v.points.push_back({points[i].x, points[i].y, 0});
+        for (std::uint32_t i = 0; i < record.pointCount; ++i)
+            v.points.push_back({points[i].x, points[i].y, 0});
         visits.push_back(v);
     }
     void visit3D(const EdgeVisit& record, const os::Point3* points) override {
@@ -189,7 +190,9 @@ TEST(RoadWalkTest, TheVisitorMaySkipDetailsEntries) {
 TEST(RoadWalkTest, ReversedEdgesGetThePolylineBackwardsUnlessStoredOrderIsAsked) {
     WalkMap m;
     ASSERT_TRUE(m.map);
-    const std::vector<os::Point3> eastbound{{0, 100 * kGrid, 0}, {50 * kGrid, 100 * kGrid, 0}, {100 * kGrid, 100 * kGrid, 0}};
+    const std::vector<os::Point3> eastbound{{0, 100 * kGrid, 0},
+                                            {50 * kGrid, 100 * kGrid, 0},
+                                            {100 * kGrid, 100 * kGrid, 0}};
     const std::vector<os::Point3> westbound(eastbound.rbegin(), eastbound.rend());
     for (const std::uint32_t stored : {0u, RoadVisitor::kStoredOrder}) {
         SCOPED_TRACE(stored);
@@ -292,7 +295,9 @@ public:
     class Drawing : public RoadVisitor {
     public:
         explicit Drawing(RoadFrame& frame) : frame_(frame) {}
-        void visit3D(const EdgeVisit& record, const os::Point3*) override { frame_.drawn.push_back(record.directedId); }
+        void visit3D(const EdgeVisit& record, const os::Point3*) override {
+            frame_.drawn.push_back(record.directedId);
+        }
         bool accepts(const os::Rect&) override { return true; }
         std::uint32_t walkFlags() const override { return RoadVisitor::kBothDirections; }
 
@@ -334,7 +339,9 @@ TEST(RoadDrawingTest, RoadsAreDrawnInTheRoadPassAtDetailedLevelsOnly) {
 TEST(RoadDrawingTest, ALayerFilterNarrowsTheRoadsToItsArea) {
     class Layer : public RoadLayerFilter {
     public:
-        os::Rect rect() const override { return os::Rect(at(0, 250).x, at(0, 250).y, at(100, 400).x, at(100, 400).y); }
+        os::Rect rect() const override {
+            return os::Rect(at(0, 250).x, at(0, 250).y, at(100, 400).x, at(100, 400).y);
+        }
     };
     WalkMap m;
     ASSERT_TRUE(m.map);

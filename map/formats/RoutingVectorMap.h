@@ -168,12 +168,14 @@ public:
     // The road point nearest to point for a request: segments the request's
     // segment test marks 2 count as farther, and of a divided road only the
     // carriageway on the map's driving side counts.
-    bool nearestRoadPoint(const os::Point& point, const RoutingParameters* parameters, NearestPointResult& out);
+    bool nearestRoadPoint(const os::Point& point, const RoutingParameters* parameters,
+                          NearestPointResult& out);
     // The road nearest on screen to map point, within 50 pixels (scaled) of
     // it and inside what the view shows of screenArea; height gets the
     // height at which the road passes under the point.
-    bool nearestRoadToScreenPoint(std::int32_t& height, const os::Point& point, const graphics::MapViewport& viewport,
-                                  const os::Rect& screenArea, NearestPointResult& out);
+    bool nearestRoadToScreenPoint(std::int32_t& height, const os::Point& point,
+                                  const graphics::MapViewport& viewport, const os::Rect& screenArea,
+                                  NearestPointResult& out);
 
     // --- nearest road, snapping and the road search ---
 

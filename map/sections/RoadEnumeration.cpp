@@ -76,7 +76,8 @@ std::int32_t oppositeCarriageway(MapGraphSection& section, const EdgeDetails& de
         const EdgeRecord& a = section.readEdge(other, scratch);
         if (a.isReversed() != edge.isReversed()) {
             if (passableForward(a) && passableForward(edge)) return static_cast<std::int32_t>(2 * other);
-            if (passableBackward(a) && passableBackward(edge)) return static_cast<std::int32_t>(2 * other + 1);
+            if (passableBackward(a) && passableBackward(edge))
+                return static_cast<std::int32_t>(2 * other + 1);
         } else {
             if (passableForward(a) && passableBackward(edge)) return static_cast<std::int32_t>(2 * other);
             if (passableBackward(a) && passableForward(edge)) return static_cast<std::int32_t>(2 * other + 1);
@@ -109,12 +110,14 @@ void walkRoads(RoadVisitor& visitor, MapGraphSection& section, RoadSpatialIndex&
         if ((flags & RoadVisitor::kNamedOnly) != 0 && details.nameB == -1) continue;
         const std::uint32_t category = (details.classWords[0] >> 16) & 0x7F;
         const std::uint32_t packed = details.packed;
-        if ((flags & RoadVisitor::kAskSkip) != 0 && visitor.skip(category, (packed >> 1) & 0xF, (packed >> 1) & 0xFF))
+        if ((flags & RoadVisitor::kAskSkip) != 0 &&
+            visitor.skip(category, (packed >> 1) & 0xF, (packed >> 1) & 0xFF))
             continue;
         // Ids beyond the graph come only from damaged details.
         if (details.edges.empty() || details.edges[0] >= edgeCount) continue;
         section.readEdge(details.edges[0], first);
-        if ((flags & RoadVisitor::kClosedEdges) == 0 && !passableForward(first) && !passableBackward(first)) continue;
+        if ((flags & RoadVisitor::kClosedEdges) == 0 && !passableForward(first) && !passableBackward(first))
+            continue;
         Form::polyline(section, first, points);
         const os::Rect bounds = Form::bounds(points);
         if (!visitor.accepts(bounds)) continue;
@@ -137,7 +140,8 @@ void walkRoads(RoadVisitor& visitor, MapGraphSection& section, RoadSpatialIndex&
             bool reported = false;
             for (std::uint32_t j = 0; j < 2; ++j) {
                 if (j == 0 && backward && !forward) continue;
-                if (j == 1 && ((forward && !backward) || ((flags & RoadVisitor::kBothDirections) == 0 && forward)))
+                if (j == 1 &&
+                    ((forward && !backward) || ((flags & RoadVisitor::kBothDirections) == 0 && forward)))
                     continue;
                 record.directedId = static_cast<std::int32_t>(2 * id + j);
                 record.reversed = (j ^ (edge.isReversed() ? 1u : 0u) ^ (first.isReversed() ? 1u : 0u)) != 0;
