@@ -79,6 +79,13 @@ float distance(const os::Point& a, const os::Point& b) {
     return static_cast<float>(std::sqrt(dx * dx + dy * dy) * kMetresPerUnit);
 }
 
+float distanceWithCos(const os::Point& a, const os::Point& b, std::int32_t cosine) {
+    const double k = cosine / 32768.0;
+    const double dx = static_cast<double>(static_cast<std::int64_t>(b.x) - a.x) * k;
+    const double dy = static_cast<double>(static_cast<std::int64_t>(b.y) - a.y);
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy) * kMetresPerUnit);
+}
+
 float distance(const os::Point& point, const os::Rect& rect) {
     // A rectangle of one point or one line still has a place; only the
     // inverted (unset) rectangle has none.

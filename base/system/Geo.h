@@ -42,6 +42,9 @@ float distancePrecise(const os::Point& a, const os::Point& b);
 // use: the longitude difference scaled by the cosine of the mean latitude.
 // Callers that need whole metres truncate.
 float distance(const os::Point& a, const os::Point& b);
+// The same with the cosine given (Q15, 0x8000 = 1.0) instead of the mean
+// latitude's, for callers that measure many distances near one point.
+float distanceWithCos(const os::Point& a, const os::Point& b, std::int32_t cosine);
 // Metres from a point to the nearest point of a rectangle; 0 inside.
 float distance(const os::Point& point, const os::Rect& rect);
 

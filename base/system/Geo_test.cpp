@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "base/geometry/MapUnits.h"
+
 namespace os {
 
 namespace {
@@ -87,6 +89,18 @@ TEST(GeoDistancePrecise, MetresOnTheSphere) {
     EXPECT_NEAR(geo::distancePrecise({0, 0}, {0, degree}), 111195.0f, 5.0f);
     EXPECT_NEAR(geo::distancePrecise({0, 60 * degree}, {degree, 60 * degree}), 55597.0f, 5.0f);
     EXPECT_EQ(geo::distancePrecise({5, 5}, {5, 5}), 0.0f);
+}
+
+TEST(GeoDistance, WithAGivenCosineOnlyLongitudesShrink) {
+    const Point a{0, 0};
+    // 1 km east and north at the equator's scale.
+    const std::int32_t km = static_cast<std::int32_t>(1000.0 / geo::kMetresPerUnit);
+    EXPECT_NEAR(geo::distanceWithCos(a, Point{km, 0}, 0x8000), 1000.0f, 0.1f);
+    EXPECT_NEAR(geo::distanceWithCos(a, Point{km, 0}, 0x4000), 500.0f, 0.1f);
+    EXPECT_NEAR(geo::distanceWithCos(a, Point{0, km}, 0x4000), 1000.0f, 0.1f);
+    // The cosine given wins over the points' latitudes.
+    EXPECT_FLOAT_EQ(geo::distanceWithCos(Point{0, 0x10000000}, Point{km, 0x10000000}, 0x8000),
+                    geo::distanceWithCos(a, Point{km, 0}, 0x8000));
 }
 
 TEST(GeoDistance, FlatMetresWithTheMeanLatitudesCosine) {

@@ -55,6 +55,12 @@ void FlatViewport::transformTilted(Point* points, std::uint32_t count) const {
     }
 }
 
+Point FlatViewport::screenToMap(const Point& screen, std::int32_t height) const {
+    const std::int64_t row = altitudeLifts ? std::int64_t{screen.y} + height : screen.y;
+    return Point{static_cast<std::int32_t>(center.x + (std::int64_t{screen.x} - anchor.x) * 256 / scale256),
+                 static_cast<std::int32_t>(center.y + (anchor.y - row) * 256 / scale256)};
+}
+
 Rect FlatViewport::visibleMapRect() const {
     // Inverse of the projection for the screen's corners (y grows upward on
     // the map).

@@ -29,6 +29,8 @@ public:
     Point projectFixed8(const Point& map, std::int32_t altitude) const override;
     void transformTilted(Point* points, std::uint32_t count) const override;
     Rect visibleMapRect() const override;
+    // The inverse of mapToScreenClipped.
+    Point screenToMap(const Point& screen, std::int32_t height) const override;
     std::int32_t projectionMode() const override { return projection; }
     std::int32_t scaleLevel() const override { return level; }
     const GlobeViewValues& globeValues() const override { return globe; }

@@ -88,6 +88,18 @@ public:
     virtual void transformTilted(Point* points, std::uint32_t count) const = 0;
     // The map rectangle (inclusive) that the view's screen shows.
     virtual Rect visibleMapRect() const = 0;
+    // The map point drawn at a screen point (whole pixels) on a ground
+    // raised by height (the altitude unit of mapToScreenClipped).
+    virtual Point screenToMap(const Point& screen, std::int32_t height) const = 0;
+    // The whole-pixel screen points of a segment's ends, each raised by its
+    // height (z); returns how many of the two ends the view can show (2:
+    // both).  Every point of a view without depth has a place, so this
+    // default always gives 2.
+    virtual std::int32_t segmentToScreen(const Point3& a, const Point3& b, Point& screenA,
+                                         Point& screenB) const;
+    // The bounds of the ground points under the corners of a screen area
+    // (pixels, inclusive).
+    virtual Rect mapRectOfScreenArea(const Rect& area) const;
 
     // The program's projection mode (ViewProjection, or 0 for the plain
     // flat view) and the index of the view's scale level.

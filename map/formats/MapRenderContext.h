@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
@@ -20,7 +21,9 @@ class UnitPreferences;
 
 namespace map {
 
+class MapGraphSection;
 class ObjectTypeSet;
+class RoadVisitor;
 // A skin's style for point objects; only the context looks into it.
 class PointStyle;
 
@@ -116,6 +119,11 @@ public:
     // How far around the clip rectangle, in map units, the renderer looks
     // for objects that reach into it.
     virtual std::int32_t searchMargin() const { return 0; }
+
+    // --- what the routing maps' road drawing asks of the frame ---
+    // The drawing code's visitor that draws the roads of a map's road graph
+    // section (the caller owns it); null while the frame draws no roads.
+    virtual std::unique_ptr<RoadVisitor> roadDrawingVisitor(MapGraphSection& section);
 
 protected:
     MapRenderContext() = default;

@@ -205,8 +205,6 @@ RouteResult& RoutingVectorMap::buildRoute(RouteResult& result, const RoutingPara
     return hook ? hook->buildRoute(*this, result, parameters) : result;
 }
 
-void RoutingVectorMap::draw(MapRenderContext&, std::int32_t) {}
-
 bool RoutingVectorMap::drawCoverage(MapRenderContext&, std::uint32_t) { return false; }
 
 bool RoutingVectorMap::decodeObjects(std::uint32_t, SearchItem&, const os::Point&, std::int32_t,

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/memory/RefObject.h"
+#include "map/formats/RoadPointQueries.h"
 #include "map/formats/StreetExpansion.h"
 #include "map/formats/TmcLocationTables.h"
 #include "map/formats/VectorMapBase.h"
@@ -29,8 +30,14 @@
 #include "map/sections/RoadSpatialIndex.h"
 #include "map/sections/RoutingProfileSection.h"
 
+namespace graphics {
+class MapViewport;
+}
+
 namespace map {
 
+class RoadLayerFilter;
+class RoadVisitor;
 class RoutingVectorMap;
 class TrafficProvider;
 
@@ -95,8 +102,9 @@ public:
     void readRoutePart(os::InputStream& stream) override;
     RouteResult& buildRoute(RouteResult& result, const RoutingParameters* parameters) override;
 
-    // Answered as a map without a road network for now.
+    // Draws the roads without a layer filter.
     void draw(MapRenderContext& context, std::int32_t value) override;
+    // Answered as a map without a road network for now.
     bool drawCoverage(MapRenderContext& context, std::uint32_t colour) override;
     bool decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point& reference,
                        std::int32_t referenceCosine, std::uint32_t flags) override;
@@ -207,6 +215,30 @@ public:
     // --- edge and node queries ---
 
     // --- road enumeration, drawing and road point queries ---
+    // The road walk over the map's road graph section and spatial index,
+    // flat or 3D, after parameters (null: none) are applied to the section.
+    // Walks nothing without a spatial index.
+    void enumerateRoads(RoadVisitor& visitor, const RoutingParameters* parameters);
+    void enumerateRoads3D(RoadVisitor& visitor, const RoutingParameters* parameters);
+    // Roads are drawn in pass 1 of views at scale level 6 or finer, by the
+    // context's road drawing visitor (nothing while it offers none); filter
+    // (may be null) narrows them to a layer's area.
+    void draw(MapRenderContext& context, const RoadLayerFilter* filter);
+    // The segments with a point within radius metres of point, both
+    // directions of edges that have two; true when one was found.
+    bool segmentsNear(const os::Point& point, float radius, std::vector<RoadSegmentRecord>& out,
+                      const RoutingParameters* parameters);
+    // The road point nearest to point for a request: segments the request's
+    // segment test marks 2 count as farther, and of a divided road only the
+    // carriageway on the map's driving side counts.
+    bool nearestRoadPoint(const os::Point& point, const RoutingParameters* parameters,
+                          NearestPointResult& out);
+    // The road nearest on screen to map point, within 50 pixels (scaled) of
+    // it and inside what the view shows of screenArea; height gets the
+    // height at which the road passes under the point.
+    bool nearestRoadToScreenPoint(std::int32_t& height, const os::Point& point,
+                                  const graphics::MapViewport& viewport, const os::Rect& screenArea,
+                                  NearestPointResult& out);
 
     // --- nearest road, snapping and the road search ---
 

@@ -26,6 +26,7 @@ public:
     os::Point projectFixed8(const os::Point& map, std::int32_t) const override { return map; }
     void transformTilted(os::Point*, std::uint32_t) const override {}
     os::Rect visibleMapRect() const override { return visible; }
+    os::Point screenToMap(const os::Point& screen, std::int32_t) const override { return screen; }
     std::int32_t projectionMode() const override { return projection; }
     std::int32_t scaleLevel() const override { return level; }
     const graphics::GlobeViewValues& globeValues() const override { return globe; }

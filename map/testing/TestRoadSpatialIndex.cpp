@@ -53,7 +53,9 @@ const std::vector<TestRoadSpatialIndex::Geometry>& TestRoadSpatialIndex::geometr
         Geometry& g = geometry_[e];
         EdgeRecord edge;
         section_.readEdge(e, edge);
-        g.detailPosition = edge.detailPosition;
+        // The edge record of the newer layouts leaves the details position
+        // to the per-edge offset table; composite edges have none.
+        g.detailPosition = edge.isNewerComposite() ? 0 : section_.edgeGeometryOffset(edge);
         line.clear();
         section_.edgePolyline3D(edge, line);
         for (const os::Point3& p : line) {

@@ -109,7 +109,7 @@ TEST(TestRoadSpatialIndexTest, AreaQueriesGiveEdgesWithTheirDetails) {
     net.index().edgesIn(os::Rect(at(480, 190).x, at(480, 190).y, at(520, 230).x, at(520, 230).y), edges,
                         offsets);
     EXPECT_EQ(edges, std::vector<std::uint32_t>{2});
-    EXPECT_EQ(offsets, std::vector<std::uint64_t>{e2.detailPosition});
+    EXPECT_EQ(offsets, std::vector<std::uint64_t>{net.section().edgeGeometryOffset(e2)});
     // Bounds that only touch count.
     edges.clear();
     offsets.clear();
@@ -124,7 +124,12 @@ TEST(TestRoadSpatialIndexTest, AreaQueriesGiveEdgesWithTheirDetails) {
     ASSERT_EQ(net.index().askedCells.size(), 3u);
     EXPECT_EQ(net.index().askedCells[0], os::Rect(100, 200, 300, 200));
     EXPECT_EQ(net.index().askedCells[2], os::Rect(300, 200, 500, 250));
-    EXPECT_EQ(offsets, std::vector<std::uint64_t>{e2.detailPosition});
+    // Edge 1 reaches x 310 with its shape point; each details entry once.
+    EdgeRecord e1;
+    net.section().readEdge(1, e1);
+    EXPECT_NE(net.section().edgeGeometryOffset(e1), net.section().edgeGeometryOffset(e2));
+    EXPECT_EQ(offsets, (std::vector<std::uint64_t>{net.section().edgeGeometryOffset(e1),
+                                                   net.section().edgeGeometryOffset(e2)}));
 }
 
 TEST(TestRoadSpatialIndexTest, PathSearchFollowsTheOpenDirections) {

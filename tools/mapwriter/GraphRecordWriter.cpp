@@ -98,7 +98,7 @@ std::vector<std::uint8_t> details(const RoadNetwork& n, const RoadGraphDescripti
     BitSink s;
     for (std::uint32_t id = 0; id < n.edges.size(); ++id) {
         const RoadNetworkEdge& e = n.edges[id];
-        if (composite(e)) continue;
+        if (composite(e) || e.sharedDetails) continue;
         s.alignToByte();
         offsets[id] = static_cast<std::uint32_t>(s.bitCount() / 8);
         w.codes.at("shapes").encode(s, static_cast<std::uint32_t>(e.shape.size()));
@@ -152,6 +152,8 @@ std::vector<std::uint8_t> details(const RoadNetwork& n, const RoadGraphDescripti
                 }
         }
     }
+    for (std::uint32_t id = 0; id < n.edges.size(); ++id)
+        if (n.edges[id].sharedDetails) offsets[id] = offsets.at(*n.edges[id].sharedDetails);
     s.alignToByte();
     return s.bytes();
 }

@@ -74,6 +74,10 @@ struct RoadNetworkEdge {
     std::uint32_t restrictionKind = 0;
     // The details' edge list; none lists the edge alone.
     std::optional<std::vector<std::uint32_t>> detailEdges;
+    // The edge has no details entry of its own but that of the given simple
+    // edge (the twin carriageways of a divided road share one); the fields
+    // of the details above are then unused.
+    std::optional<std::uint32_t> sharedDetails;
     bool packedBit0 = false;
     std::uint32_t flagField = 0;
     // Written when the graph has extra edge lists.
