@@ -16,6 +16,7 @@
 //   slot  declared here                      also known as
 //   23    hasAdditionalIndexData             hasAddressIndex
 //   24    hasSearchIndex                     hasObjectTypeIndex
+//   26    searchObjects                      searchNear
 //   27    searchObjectsWithCallback          findNearest
 //   31    loadObjectDetails                  fillObjectDetails
 //   32    getObjectOwner                     parentOf
@@ -29,6 +30,7 @@
 //   51    readGraphInfo                      graphStamp
 //   53    getRoutingFeatures                 routingFeatureMask
 //   54    getRoutingGraphFlags               routingCapabilityMask
+//   55    findElementNear                    isNearestRoad
 //   66    nextGraphElement                   nextPendingNode
 //   67    getGraphLevel                      coordinate precision (31 without a graph)
 //   73    hasGraphTable                      hasOutline

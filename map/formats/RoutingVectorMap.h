@@ -29,6 +29,9 @@
 namespace map {
 
 class RoutingVectorMap;
+class RoadSearchIterator;
+struct SnapRequest;
+struct SnapResult;
 
 // What the routing engine does for a routing map: build a route and read a
 // stored route part.  Without a hook a routing map gives no route.
@@ -146,6 +149,37 @@ public:
     // --- road enumeration, drawing and road point queries ---
 
     // --- nearest road, snapping and the road search ---
+    // The roads within radius metres of (x, y) whose type {1, road category}
+    // the selection admits (null admits every type); the levels do not
+    // matter.  Null unless the selection admits roads, the header version
+    // is 20 or more and the additional index has entries, and when no road
+    // is there.  The list's objects are decoded on demand; it must not
+    // outlive the map.
+    MapObjectList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y, std::int32_t radius,
+                                   ObjectSelection* selection) override;
+    FoundObjectStream* searchObjects(SearchRequest& request) override;
+    // The roads around the request's center, nearest first; null when the
+    // header version is below 20, the additional index has no entries, the
+    // request has text that the map cannot search, its type selection
+    // admits no road class, or the map has no ring walker.  Owned by the
+    // caller; it must not outlive the map.
+    RoadSearchIterator* searchNear(const SearchRequest& request);
+    // Whether no passable road lies nearer to point than the directed
+    // edge's road.  Null parameters, or vehicle kind 7, stand for the
+    // default request.
+    bool isNearestRoad(const os::Point& point, std::uint32_t directedEdge, const RoutingParameters* parameters);
+    // isNearestRoad for the directed edge localId under the default
+    // request: 1 or 0.
+    std::int32_t findElementNear(const os::Point& point, std::int32_t localId, std::int32_t radius) override;
+    // The directed edges on which the request's position may lie, appended
+    // to result's candidates: the first of the request's own edges that the
+    // position projects on, else every edge within radius.  False without
+    // a projection.
+    bool snapPosition(const SnapRequest& request, std::int32_t radius, const RoutingParameters* parameters,
+                      SnapResult& result);
+    // The additional index has no stored layout, so its entry count stays
+    // 0 and the road searches never answer on real maps; tests set it.
+    void setMapWordForTesting(std::uint32_t count) { mapWord_ = count; }
 
     // --- travel cost ---
 
