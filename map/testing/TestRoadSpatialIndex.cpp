@@ -12,6 +12,7 @@
 #include "base/threads/Progress.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/sections/DirectedEdgeView.h"
+#include "map/sections/RoutingQueryContext.h"
 #include "map/sections/RoutingProfileSection.h"
 
 namespace map::testing {
@@ -193,9 +194,21 @@ bool TestRoadSpatialIndex::makeCandidate(const EdgeRecord& edge, const NodeRecor
 }
 
 std::int32_t TestRoadSpatialIndex::pathSearch(const std::vector<RouteCandidate>& from,
-                                              const std::vector<RouteCandidate>& to, RoutingQueryContext&,
+                                              const std::vector<RouteCandidate>& to, RoutingQueryContext& ctx,
                                               os::ProgressBase* progress) {
     ++pathSearches;
+    EdgeCostEvaluator& evaluator = ctx.evaluator();
+    // The cost of a stored edge in a direction (0: stored, 1: against), -1
+    // when the request may not take it.
+    auto directedCost = [&](const EdgeRecord& e, std::uint32_t direction) -> std::int32_t {
+        if (e.cost < 0) return -1;
+        if (blockedEdgeTest != nullptr && (*blockedEdgeTest)(e.edgeId)) return -1;
+        const std::int32_t c = evaluator.edgeCost(e.edgeId, direction, e.cost);
+        if (c < 0) return -1;
+        return static_cast<std::int32_t>(
+            std::min<std::int64_t>(std::int64_t{c} + evaluator.hazardPenalty(e.edgeId, direction),
+                                   std::numeric_limits<std::int32_t>::max()));
+    };
     const std::vector<Geometry>& all = geometry();
     const std::uint32_t nodes = section_.nodeCount();
 
@@ -234,15 +247,16 @@ std::int32_t TestRoadSpatialIndex::pathSearch(const std::vector<RouteCandidate>&
     for (const RouteCandidate& c : from) {
         Seat s;
         if (!seat(c, restrictions[0], s)) continue;
-        const std::uint32_t flags = s.edge->flags;
-        if (flags & EdgeRecord::kForward) reach(s.edge->nodeB, share(s.edge->cost, s.total - s.fromStart, s.total));
-        if (flags & EdgeRecord::kBackward) reach(s.start, share(s.edge->cost, s.fromStart, s.total));
+        const std::int32_t along = (s.edge->flags & EdgeRecord::kForward) ? directedCost(*s.edge, 0) : -1;
+        const std::int32_t against = (s.edge->flags & EdgeRecord::kBackward) ? directedCost(*s.edge, 1) : -1;
+        if (along >= 0) reach(s.edge->nodeB, share(along, s.total - s.fromStart, s.total));
+        if (against >= 0) reach(s.start, share(against, s.fromStart, s.total));
         for (const Seat& t : targets) {
             if (t.edge->edgeId != s.edge->edgeId) continue;
-            if (s.fromStart <= t.fromStart && (flags & EdgeRecord::kForward))
-                best = std::min(best, share(s.edge->cost, t.fromStart - s.fromStart, s.total));
-            if (s.fromStart > t.fromStart && (flags & EdgeRecord::kBackward))
-                best = std::min(best, share(s.edge->cost, s.fromStart - t.fromStart, s.total));
+            if (s.fromStart <= t.fromStart && along >= 0)
+                best = std::min(best, share(along, t.fromStart - s.fromStart, s.total));
+            if (s.fromStart > t.fromStart && against >= 0)
+                best = std::min(best, share(against, s.fromStart - t.fromStart, s.total));
         }
     }
 
@@ -257,16 +271,19 @@ std::int32_t TestRoadSpatialIndex::pathSearch(const std::vector<RouteCandidate>&
         out.clear();
         view.outgoingEdges(view.readNode(n, node), out);
         for (const EdgeRecord& e : out) {
-            if (e.cost < 0) continue;
-            reach(e.nodeB, c + e.cost);
+            EdgeRecord stored = e;
+            stored.edgeId = e.edgeId >> 1;
+            const std::int32_t edgeCost = directedCost(stored, e.edgeId & 1u);
+            if (edgeCost >= 0) reach(e.nodeB, c + edgeCost);
         }
     }
     for (const Seat& t : targets) {
-        const std::uint32_t flags = t.edge->flags;
-        if ((flags & EdgeRecord::kForward) && t.start < nodes && cost[t.start] != kUnreached)
-            best = std::min(best, cost[t.start] + share(t.edge->cost, t.fromStart, t.total));
-        if ((flags & EdgeRecord::kBackward) && t.edge->nodeB < nodes && cost[t.edge->nodeB] != kUnreached)
-            best = std::min(best, cost[t.edge->nodeB] + share(t.edge->cost, t.total - t.fromStart, t.total));
+        const std::int32_t along = (t.edge->flags & EdgeRecord::kForward) ? directedCost(*t.edge, 0) : -1;
+        const std::int32_t against = (t.edge->flags & EdgeRecord::kBackward) ? directedCost(*t.edge, 1) : -1;
+        if (along >= 0 && t.start < nodes && cost[t.start] != kUnreached)
+            best = std::min(best, cost[t.start] + share(along, t.fromStart, t.total));
+        if (against >= 0 && t.edge->nodeB < nodes && cost[t.edge->nodeB] != kUnreached)
+            best = std::min(best, cost[t.edge->nodeB] + share(against, t.total - t.fromStart, t.total));
     }
     if (best == kUnreached) return -1;
     return static_cast<std::int32_t>(std::min<std::int64_t>(best, std::numeric_limits<std::int32_t>::max()));

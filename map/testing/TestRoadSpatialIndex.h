@@ -53,7 +53,9 @@ public:
                        os::Rect& area) override;
     // Candidates carry the metres from the polyline's first point in
     // extra[0]; a candidate's share of its edge's cost is its share of the
-    // polyline's length.  An edge of cost -1 is never used.
+    // polyline's length.  An edge costs what the context's evaluator makes
+    // of its cost, plus its hazard penalty; edges of cost -1 and those the
+    // attached blocked-edge test blocks are never used.
     std::int32_t pathSearch(const std::vector<RouteCandidate>& from, const std::vector<RouteCandidate>& to,
                             RoutingQueryContext& context, os::ProgressBase* progress) override;
 

@@ -4,19 +4,25 @@
 
 #include "base/threads/Progress.h"
 #include "map/formats/RoutingVectorMap.h"
+#include "map/sections/RoutingQueryContext.h"
 #include "map/testing/RoutingMaps.h"
+#include "map/testing/RoutingNetworks.h"
 
 namespace map::testing {
 namespace {
 
 namespace w = map::writer;
 
-// The small road network's map with the test index; its grid units are 128
-// map units (coordinate bits 24), so index cells are grid units.
+// The small road network's map with the test index, its roads of a class
+// open to every request; its grid units are 128 map units (coordinate bits
+// 24), so index cells are grid units.
 struct IndexedNetwork {
     IndexedNetwork() {
+        w::RoutingMapDescription d = smallRoadNetworkMap();
+        d.network->graph = routingGraph(27);
+        d.network->graph.coordinateBits = 24;
         ScopedTestRoadSpatialIndex scope;
-        map = openRoutingMap(w::writeRoutingMap(smallRoadNetworkMap()).bytes, 0x01);
+        map = openRoutingMap(w::writeRoutingMap(d).bytes, 0x01);
     }
     RoutingVectorMap& routing() const { return *dynamic_cast<RoutingVectorMap*>(map.get()); }
     TestRoadSpatialIndex& index() const { return *testIndexOf(routing()); }
@@ -117,6 +123,53 @@ TEST(TestRoadSpatialIndexTest, AreaQueriesGiveEdgesWithTheirDetails) {
     EXPECT_EQ(net.index().askedCells[0], os::Rect(100, 200, 300, 200));
     EXPECT_EQ(net.index().askedCells[2], os::Rect(300, 200, 500, 250));
     EXPECT_EQ(offsets, std::vector<std::uint64_t>{e2.detailPosition});
+}
+
+TEST(TestRoadSpatialIndexTest, PathSearchFollowsTheOpenDirections) {
+    IndexedNetwork net;
+    ASSERT_TRUE(net.map);
+    app::RoutingParams params;
+    RoutingQueryContextRef context(
+        RoutingQueryContext::create(net.routing().roadSection(), &net.index(), &params, nullptr));
+    ASSERT_TRUE(context);
+    EdgeRecord e0, e1;
+    net.section().readEdge(0, e0);
+    net.section().readEdge(1, e1);
+    ASSERT_GT(e0.cost, 0);
+    ASSERT_GT(e1.cost, 0);
+    const std::vector<RouteCandidate> atNode0{net.candidateAt(0, 0)};
+    const std::vector<RouteCandidate> atNode2{net.candidateAt(1, 2)};
+    os::Progress progress(os::String(), os::String(), 0, 100);
+    RoutingQueryContext& ctx = *context.get();
+    TestRoadSpatialIndex& index = net.index();
+
+    EXPECT_EQ(index.pathSearch(atNode0, atNode2, ctx, &progress), e0.cost + e1.cost);
+    // Edge 1 is one way, from node 1 to node 2.
+    EXPECT_EQ(index.pathSearch(atNode2, atNode0, ctx, &progress), -1);
+
+    // From halfway along edge 0: half of its cost.
+    RoadSpatialIndex::Projection half;
+    ASSERT_TRUE(index.projectOnEdge(at(200, 150), 0, half));
+    RouteCandidate middle = atNode0[0];
+    middle.extra[0] = half.measures[2];
+    EXPECT_EQ(index.pathSearch({middle}, atNode2, ctx, &progress), e0.cost / 2 + e1.cost);
+    // Both ends on edge 0: the direct share.
+    EXPECT_EQ(index.pathSearch(atNode0, {middle}, ctx, &progress), e0.cost / 2);
+
+    // A start restricted to another edge leaves no start.
+    index.restrictEnd(0, 2);
+    EXPECT_EQ(index.pathSearch(atNode0, atNode2, ctx, &progress), -1);
+    index.restrictEnd(0, -1);
+    EXPECT_EQ(index.pathSearch(atNode0, atNode2, ctx, &progress), e0.cost + e1.cost);
+    EXPECT_EQ(index.pathSearches, 6u);
+
+    // Through the context's evaluator: every segment marked costs the
+    // hazard penalty on top.
+    const app::RoutingParams::SegmentTest previous = app::RoutingParams::setSegmentTest(
+        [](const os::Point&, const os::Point&, const app::RoutingParams&) { return 2; });
+    params.hazard = true;
+    EXPECT_EQ(index.pathSearch(atNode0, atNode2, ctx, &progress), e0.cost + e1.cost + 2 * 9600);
+    app::RoutingParams::setSegmentTest(previous);
 }
 
 }  // namespace
