@@ -14,7 +14,9 @@
 #include "map/formats/SearchRequest.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/formats/objects/SearchItem.h"
+#include "app/modules/RoutingParams.h"
 #include "map/sections/RoutingProfileSection.h"
+#include "map/sections/RoutingQueryContext.h"
 
 namespace map {
 
@@ -229,13 +231,15 @@ RoadSearchIterator* RoutingVectorMap::searchNear(const SearchRequest& request) {
 
 namespace {
 
-// PENDING-MERGE: the query context and the drawing flags come from other branches.
-struct QueryContextScope {
-    QueryContextScope(RoadGraphSection&, RoadSpatialIndex*, const RoutingParameters*) {}
-};
+// PENDING-MERGE: the drawing flags come from another branch.
 struct DrawFlags {
     static std::array<std::uint8_t, 4> assign(std::uint32_t) { return {}; }
 };
+
+// Vehicle kind 7 asks for the default request, as no parameters do.
+const RoutingParameters* requestOrDefaults(const RoutingParameters* parameters, const RoutingParameters& defaults) {
+    return parameters == nullptr || parameters->vehicleKind == 7 ? &defaults : parameters;
+}
 
 bool passable(const EdgeRecord& edge) { return (edge.flags & (EdgeRecord::kForward | EdgeRecord::kBackward)) != 0; }
 
@@ -250,7 +254,10 @@ bool RoutingVectorMap::isNearestRoad(const os::Point& point, std::uint32_t direc
     RoadSpatialIndex* index = spatialIndex();
     RoadGraphSection* section = roadSection();
     if (index == nullptr || section == nullptr) return false;
-    QueryContextScope context(*section, index, parameters);
+    const RoutingParameters defaults;
+    // Binds the request to the section and the index for the query.
+    const RoutingQueryContextRef context(
+        RoutingQueryContext::create(section, index, requestOrDefaults(parameters, defaults), nullptr));
 
     const std::uint32_t stored = directedEdge >> 1;
     if (stored >= section->edgeCount()) return false;
@@ -295,7 +302,9 @@ bool RoutingVectorMap::snapPosition(const SnapRequest& request, std::int32_t rad
     RoadSpatialIndex* index = spatialIndex();
     RoadGraphSection* section = roadSection();
     if (index == nullptr || section == nullptr) return false;
-    QueryContextScope context(*section, index, parameters);
+    const RoutingParameters defaults;
+    const RoutingQueryContextRef context(
+        RoutingQueryContext::create(section, index, requestOrDefaults(parameters, defaults), nullptr));
 
     const os::Point position = request.position.xy();
     std::vector<RoadSpatialIndex::Projection> projections;

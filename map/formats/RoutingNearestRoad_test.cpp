@@ -18,6 +18,7 @@
 #include "map/testing/TestRingWalker.h"
 #include "map/testing/TestRoadSpatialIndex.h"
 #include "map/testing/TypeRangeSet.h"
+#include "app/modules/RoutingParams.h"
 #include "tools/mapwriter/RoutingMapWriter.h"
 
 namespace map {
@@ -50,9 +51,12 @@ w::RoutingMapDescription roadsMap(const std::vector<Road>& roads, std::uint32_t 
     d.header.stamp = stamp;
     w::RoadNetwork n;
     n.graph = d.graph;
+    // Open to every vehicle and route type.
     w::RoadClassRecord plain;
     plain.category = 4;
-    w::RoadClassRecord major;
+    plain.classValueC = 3;
+    plain.flag25 = plain.flag26 = plain.flag30 = plain.flag31 = true;
+    w::RoadClassRecord major = plain;
     major.category = 22;
     n.graph.classes = {plain, major};
     n.textIdWidth = 1;
@@ -358,6 +362,116 @@ TEST(RoadsNearAPointTest, DescribesEachRoadFromTheReferencePoint) {
         EXPECT_EQ(points[1], at(1020, 1020));
     }
     EXPECT_TRUE(sawRoad2);
+}
+
+// --- the nearest road and snapping ---
+
+// Around grid point (1000, 1000): road 0 ten units above, road 1 fifteen
+// below, road 2 five above but closed both ways, road 3 thirty to the right
+// and one-way.
+std::vector<Road> closeRoads() {
+    return {
+        {{990, 1010}, {1010, 1010}},
+        {{990, 985}, {1010, 985}},
+        {{990, 1005}, {1010, 1005}, 1, 0, false, false},
+        {{1030, 980}, {1030, 1020}, 1, 0, true, false},
+    };
+}
+
+TEST(NearestRoadTest, AnEdgeIsNearestUnlessAPassableRoadLiesNearer) {
+    RoadsNear net(roadsMap(closeRoads(), 0x4E500007));
+    ASSERT_TRUE(net.map);
+    struct Case {
+        os::Point point;
+        std::uint32_t directedEdge;
+        bool nearest;
+    };
+    const Case cases[] = {
+        // The closed road between does not count, in either direction.
+        {at(1000, 1000), 0, true},
+        {at(1000, 1000), 1, true},
+        {at(1000, 1000), 2, false},
+        {at(1000, 1000), 4, false},
+        // Only road 3 in the rectangle.
+        {at(1040, 1000), 6, true},
+        // Halfway between roads 0 and 1: neither is nearer than the other.
+        {{1000 * kGrid, 1995 * kGrid / 2}, 0, true},
+        {{1000 * kGrid, 1995 * kGrid / 2}, 2, true},
+        {at(1000, 1020), 0, true},
+        {at(1000, 1020), 2, false},
+        {at(1000, 1000), 8, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(net.routing().isNearestRoad(c.point, c.directedEdge, nullptr), c.nearest)
+            << c.point.x / kGrid << "," << c.point.y / kGrid << " edge " << c.directedEdge;
+        EXPECT_EQ(net.map->findElementNear(c.point, static_cast<std::int32_t>(c.directedEdge), 0),
+                  c.nearest ? 1 : 0);
+    }
+    RoutingParameters pedestrian;
+    pedestrian.vehicleKind = 7;
+    EXPECT_TRUE(net.routing().isNearestRoad(at(1000, 1000), 0, &pedestrian));
+    // The query context is gone again.
+    EXPECT_EQ(testing::testIndexOf(net.routing())->context, nullptr);
+}
+
+TEST(NearestRoadTest, WithoutASpatialIndexNothingIsNear) {
+    std::unique_ptr<Map> bare = testing::openRoutingMap(w::writeRoutingMap(roadsMap(closeRoads(), 0x4E500008)).bytes);
+    ASSERT_TRUE(bare);
+    auto& routing = *dynamic_cast<RoutingVectorMap*>(bare.get());
+    EXPECT_FALSE(routing.isNearestRoad(at(1000, 1000), 0, nullptr));
+    SnapResult result;
+    EXPECT_FALSE(routing.snapPosition(SnapRequest{{1000 * kGrid, 1000 * kGrid, 0}, {}}, 1000, nullptr, result));
+}
+
+TEST(SnapPositionTest, GivesOneCandidatePerPassableDirection) {
+    RoadsNear net(roadsMap(closeRoads(), 0x4E500009));
+    ASSERT_TRUE(net.map);
+    MapGraphSection& section = *net.routing().roadSection();
+    struct Case {
+        const char* name;
+        os::Point point;
+        std::vector<std::uint32_t> candidateEdges;
+        std::int32_t radius;
+        std::int32_t edge;
+        // From and to node of each candidate, in order.
+        std::vector<std::array<std::int32_t, 2>> ends;
+    };
+    const std::vector<Case> cases = {
+        {"two-way road", at(1000, 1012), {}, 3 * kGrid, 0, {{0, 1}, {1, 0}}},
+        {"one-way road", at(1032, 1000), {}, 3 * kGrid, 3, {{6, 7}}},
+        // The first edge given that the position projects on, though road
+        // 0 lies nearer.
+        {"given edges", at(1000, 1012), {99, 7, 0}, 3 * kGrid, 3, {{6, 7}}},
+        {"nothing near", at(1060, 1060), {}, 3 * kGrid, -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SnapRequest request{{c.point.x, c.point.y, 77}, c.candidateEdges};
+        SnapResult result;
+        EXPECT_EQ(net.routing().snapPosition(request, c.radius, nullptr, result), !c.ends.empty());
+        ASSERT_EQ(result.candidates.size(), c.ends.size());
+        EXPECT_EQ(result.edge, c.edge);
+        EXPECT_EQ(result.edgeAgain, c.edge);
+        if (c.ends.empty()) continue;
+        EXPECT_EQ(result.position, request.position);
+        EdgeRecord edge;
+        section.readEdge(static_cast<std::uint32_t>(c.edge), edge);
+        RoadSpatialIndex::Projection p;
+        ASSERT_TRUE(net.routing().spatialIndex()->projectOnEdge(c.point, static_cast<std::uint32_t>(c.edge), p));
+        EXPECT_EQ(result.squaredDistance, static_cast<float>(p.distance) * static_cast<float>(p.distance));
+        for (std::size_t i = 0; i < c.ends.size(); ++i) {
+            const MatchCandidate& m = *result.candidates[i];
+            EXPECT_EQ(m.edge, c.edge);
+            EXPECT_EQ(m.edgeAgain, c.edge);
+            EXPECT_EQ(m.fromNode, c.ends[i][0]);
+            EXPECT_EQ(m.toNode, c.ends[i][1]);
+            EXPECT_EQ(m.cost, static_cast<std::uint32_t>(edge.cost) & 0x7FFFFFFFu);
+            EXPECT_EQ(m.flags, 1u | (edge.flags & 0x1FFFFFu) << 11);
+            EXPECT_EQ(m.projected, p.point);
+            EXPECT_EQ(m.measures, p.measures);
+            EXPECT_EQ(m.distance, p.distance);
+        }
+    }
 }
 
 }  // namespace
