@@ -163,13 +163,11 @@ std::uint32_t countNodes(const Node* h) { return h ? 1 + countNodes(h->left) + c
 
 }  // namespace candidate_tree
 
-using namespace candidate_tree;
-
 RoadCandidateTree::~RoadCandidateTree() { clear(); }
 
 bool RoadCandidateTree::insert(const RoadCandidate& candidate) {
     bool added = false;
-    root_ = insertAt(root_, candidate, added);
+    root_ = candidate_tree::insertAt(root_, candidate, added);
     root_->red = false;
     if (added) ++count_;
     return added;
@@ -185,13 +183,13 @@ const RoadCandidate* RoadCandidateTree::nearest() const {
 bool RoadCandidateTree::remove(float distance, std::uint32_t edge) {
     const Node* h = root_;
     while (h != nullptr) {
-        const int order = compare(distance, edge, h->value);
+        const int order = candidate_tree::compare(distance, edge, h->value);
         if (order == 0) break;
         h = order < 0 ? h->left : h->right;
     }
     if (h == nullptr) return false;
-    if (!isRed(root_->left) && !isRed(root_->right)) root_->red = true;
-    root_ = removeAt(root_, distance, edge);
+    if (!candidate_tree::isRed(root_->left) && !candidate_tree::isRed(root_->right)) root_->red = true;
+    root_ = candidate_tree::removeAt(root_, distance, edge);
     if (root_ != nullptr) root_->red = false;
     --count_;
     return true;
@@ -205,14 +203,15 @@ bool RoadCandidateTree::removeNearest() {
 }
 
 void RoadCandidateTree::clear() {
-    freeAll(root_);
+    candidate_tree::freeAll(root_);
     root_ = nullptr;
     count_ = 0;
 }
 
 bool RoadCandidateTree::isValid() const {
-    if (isRed(root_)) return false;
-    return checkedBlackHeight(root_, nullptr, nullptr) >= 0 && countNodes(root_) == count_;
+    if (candidate_tree::isRed(root_)) return false;
+    return candidate_tree::checkedBlackHeight(root_, nullptr, nullptr) >= 0 &&
+           candidate_tree::countNodes(root_) == count_;
 }
 
 // --- geometry ---
@@ -224,7 +223,9 @@ std::uint64_t nearestPointOnPolyline(const os::Point* points, std::uint32_t coun
     const double scale = static_cast<double>(cosine) / 32768.0;
     // Relative to the reference, longitudes scaled: the reference is the
     // origin of the plane the distances are measured in.
-    auto sx = [&](const os::Point& p) { return static_cast<double>(std::int64_t{p.x} - reference.x) * scale; };
+    auto sx = [&](const os::Point& p) {
+        return static_cast<double>(std::int64_t{p.x} - reference.x) * scale;
+    };
     auto sy = [&](const os::Point& p) { return static_cast<double>(std::int64_t{p.y} - reference.y); };
     double best = -1.0;
     const std::uint32_t segments = count == 1 ? 1 : count - 1;
@@ -247,7 +248,8 @@ std::uint64_t nearestPointOnPolyline(const os::Point* points, std::uint32_t coun
         // The point itself on the stored, unscaled segment.
         const double ux = static_cast<double>(a.x) + t * (static_cast<double>(b.x) - a.x);
         const double uy = static_cast<double>(a.y) + t * (static_cast<double>(b.y) - a.y);
-        out = os::Point{static_cast<std::int32_t>(std::lround(ux)), static_cast<std::int32_t>(std::lround(uy))};
+        out =
+            os::Point{static_cast<std::int32_t>(std::lround(ux)), static_cast<std::int32_t>(std::lround(uy))};
     }
     return static_cast<std::uint64_t>(std::llround(best));
 }
@@ -260,7 +262,8 @@ std::unique_ptr<RoadRingWalker> makeWalker(RoutingVectorMap& map, const os::Poin
     RoadGraphData* data = map.graph();
     GraphStreamSet* streams = map.streamSet();
     if (data == nullptr || streams == nullptr || RoadRingWalker::factory() == nullptr) return nullptr;
-    std::unique_ptr<os::InputStream> stream(streams->provider().openStream(data->header().roadSpatialIndex, 0));
+    std::unique_ptr<os::InputStream> stream(
+        streams->provider().openStream(data->header().roadSpatialIndex, 0));
     if (!stream) return nullptr;
     return RoadRingWalker::create(*data, std::move(stream), center);
 }
@@ -315,8 +318,8 @@ bool RoadSearchIterator::step(bool first) {
         if (!readRoadGeometry(map_, edge, road) || road.polyline.empty()) continue;
         RoadCandidate candidate;
         candidate.edge = edge;
-        nearestPointOnPolyline(road.polyline.data(), static_cast<std::uint32_t>(road.polyline.size()), center_,
-                               cosine_, candidate.projected);
+        nearestPointOnPolyline(road.polyline.data(), static_cast<std::uint32_t>(road.polyline.size()),
+                               center_, cosine_, candidate.projected);
         candidate.distance = os::geo::distance(center_, candidate.projected);
         candidate.detailsOffset = offset;
         candidate.detailsFlag = (details.flags & kRoadFurtherNamesFlag) != 0;

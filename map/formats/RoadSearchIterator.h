@@ -68,7 +68,6 @@ public:
     struct Node;
 
 private:
-
     Node* root_ = nullptr;
     std::uint32_t count_ = 0;
 };

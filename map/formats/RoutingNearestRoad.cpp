@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "app/modules/RoutingParams.h"
 #include "base/geometry/MapUnits.h"
 #include "base/system/IntMath.h"
 #include "map/formats/MapObjectList.h"
@@ -14,7 +15,6 @@
 #include "map/formats/SearchRequest.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/formats/objects/SearchItem.h"
-#include "app/modules/RoutingParams.h"
 #include "map/sections/RoutingProfileSection.h"
 #include "map/sections/RoutingQueryContext.h"
 
@@ -31,7 +31,9 @@ constexpr std::size_t kTextSearchWord = 24;
 // Road types are 16-bit codes; class value c stands for type code c.
 constexpr std::uint32_t kRoadClassCount = 0xFFFF;
 
-std::uint16_t roadCategory(std::uint32_t classWord) { return static_cast<std::uint16_t>((classWord >> 16) & 0x7F); }
+std::uint16_t roadCategory(std::uint32_t classWord) {
+    return static_cast<std::uint16_t>((classWord >> 16) & 0x7F);
+}
 
 bool admitsEverything(ObjectSelection* selection) { return selection == nullptr || selection->isAll(); }
 
@@ -72,7 +74,8 @@ std::uint32_t directoryWord(const RoutingVectorMap::Directory& bytes, std::size_
 // point of each measured from the list's reference point.
 class FoundRoadList final : public MapObjectList {
 public:
-    FoundRoadList(RoutingVectorMap& map, std::vector<std::uint32_t>&& edges, std::vector<std::uint64_t>&& offsets)
+    FoundRoadList(RoutingVectorMap& map, std::vector<std::uint32_t>&& edges,
+                  std::vector<std::uint64_t>&& offsets)
         : map_(map), edges_(std::move(edges)), offsets_(std::move(offsets)) {}
 
     std::uint32_t count() override { return static_cast<std::uint32_t>(edges_.size()); }
@@ -168,7 +171,8 @@ MapObjectList* RoutingVectorMap::findObjectsNear(const NearLevels&, std::int32_t
                 line.clear();
                 section->edgePolyline(record, line);
                 os::Rect box;
-                if (!line.empty()) os::Rect::boundsOfPoints(box, line.data(), static_cast<std::uint32_t>(line.size()));
+                if (!line.empty())
+                    os::Rect::boundsOfPoints(box, line.data(), static_cast<std::uint32_t>(line.size()));
                 keep = !line.empty() && box.overlaps(area);
             }
             if (keep) {
@@ -220,8 +224,8 @@ RoadSearchIterator* RoutingVectorMap::searchNear(const SearchRequest& request) {
     if (section == nullptr) return nullptr;
     std::unique_ptr<RoadSearchIterator> iterator;
     try {
-        iterator = std::make_unique<RoadSearchIterator>(std::move(classes), request.radius, request.center, *this,
-                                                        *section);
+        iterator = std::make_unique<RoadSearchIterator>(std::move(classes), request.radius, request.center,
+                                                        *this, *section);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -237,11 +241,14 @@ struct DrawFlags {
 };
 
 // Vehicle kind 7 asks for the default request, as no parameters do.
-const RoutingParameters* requestOrDefaults(const RoutingParameters* parameters, const RoutingParameters& defaults) {
+const RoutingParameters* requestOrDefaults(const RoutingParameters* parameters,
+                                           const RoutingParameters& defaults) {
     return parameters == nullptr || parameters->vehicleKind == 7 ? &defaults : parameters;
 }
 
-bool passable(const EdgeRecord& edge) { return (edge.flags & (EdgeRecord::kForward | EdgeRecord::kBackward)) != 0; }
+bool passable(const EdgeRecord& edge) {
+    return (edge.flags & (EdgeRecord::kForward | EdgeRecord::kBackward)) != 0;
+}
 
 std::int32_t saturated(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
@@ -291,7 +298,8 @@ bool RoutingVectorMap::isNearestRoad(const os::Point& point, std::uint32_t direc
         os::Rect box;
         os::Rect::boundsOfPoints(box, line.data(), static_cast<std::uint32_t>(line.size()));
         if (!box.overlaps(area)) continue;
-        if (nearestPointOnPolyline(line.data(), static_cast<std::uint32_t>(line.size()), point, cosine, nearest) < d2)
+        if (nearestPointOnPolyline(line.data(), static_cast<std::uint32_t>(line.size()), point, cosine,
+                                   nearest) < d2)
             return false;
     }
     return true;
@@ -333,12 +341,13 @@ bool RoutingVectorMap::snapPosition(const SnapRequest& request, std::int32_t rad
             candidate->fromNode = static_cast<std::int32_t>(j == 0 ? start : end);
             candidate->toNode = static_cast<std::int32_t>(j == 0 ? end : start);
             const std::int32_t cost = j == 0 || !record.isNewerComposite() ? record.cost : record.reverseCost;
-            candidate->cost = (candidate->cost & 0x80000000u) | (static_cast<std::uint32_t>(cost) & 0x7FFFFFFFu);
+            candidate->cost =
+                (candidate->cost & 0x80000000u) | (static_cast<std::uint32_t>(cost) & 0x7FFFFFFFu);
             const bool border =
                 static_cast<std::uint32_t>(candidate->toNode) < section->nodeCount() &&
                 section->readNode(static_cast<std::uint32_t>(candidate->toNode), node).isBorder();
-            candidate->flags = (candidate->flags & 0x1FEu) | 1u | (border ? MatchCandidate::kBorderNode : 0u) |
-                               (record.flags & 0x1FFFFFu) << 11;
+            candidate->flags = (candidate->flags & 0x1FEu) | 1u |
+                               (border ? MatchCandidate::kBorderNode : 0u) | (record.flags & 0x1FFFFFu) << 11;
             candidate->drawFlags = DrawFlags::assign(record.classWords[0]);
             candidate->projected = p.point;
             candidate->measures = p.measures;

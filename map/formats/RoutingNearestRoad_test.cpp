@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/modules/RoutingParams.h"
 #include "base/system/Geo.h"
 #include "base/text/SearchPattern.h"
 #include "map/formats/MapObjectList.h"
@@ -18,7 +19,6 @@
 #include "map/testing/TestRingWalker.h"
 #include "map/testing/TestRoadSpatialIndex.h"
 #include "map/testing/TypeRangeSet.h"
-#include "app/modules/RoutingParams.h"
 #include "tools/mapwriter/RoutingMapWriter.h"
 
 namespace map {
@@ -98,7 +98,8 @@ public:
 };
 
 struct RoadsNear {
-    explicit RoadsNear(const w::RoutingMapDescription& d, std::uint32_t mapWord = 1, std::uint32_t loadFlags = 0x01) {
+    explicit RoadsNear(const w::RoutingMapDescription& d, std::uint32_t mapWord = 1,
+                       std::uint32_t loadFlags = 0x01) {
         const RoadSpatialIndex::Factory before = RoadSpatialIndex::factory();
         RoadSpatialIndex::setFactory([](RoadGraphData& data, MapGraphSection& section) {
             return std::unique_ptr<RoadSpatialIndex>(new DetailedIndex(data, section));
@@ -415,12 +416,14 @@ TEST(NearestRoadTest, AnEdgeIsNearestUnlessAPassableRoadLiesNearer) {
 }
 
 TEST(NearestRoadTest, WithoutASpatialIndexNothingIsNear) {
-    std::unique_ptr<Map> bare = testing::openRoutingMap(w::writeRoutingMap(roadsMap(closeRoads(), 0x4E500008)).bytes);
+    std::unique_ptr<Map> bare =
+        testing::openRoutingMap(w::writeRoutingMap(roadsMap(closeRoads(), 0x4E500008)).bytes);
     ASSERT_TRUE(bare);
     auto& routing = *dynamic_cast<RoutingVectorMap*>(bare.get());
     EXPECT_FALSE(routing.isNearestRoad(at(1000, 1000), 0, nullptr));
     SnapResult result;
-    EXPECT_FALSE(routing.snapPosition(SnapRequest{{1000 * kGrid, 1000 * kGrid, 0}, {}}, 1000, nullptr, result));
+    EXPECT_FALSE(
+        routing.snapPosition(SnapRequest{{1000 * kGrid, 1000 * kGrid, 0}, {}}, 1000, nullptr, result));
 }
 
 TEST(SnapPositionTest, GivesOneCandidatePerPassableDirection) {
@@ -457,7 +460,8 @@ TEST(SnapPositionTest, GivesOneCandidatePerPassableDirection) {
         EdgeRecord edge;
         section.readEdge(static_cast<std::uint32_t>(c.edge), edge);
         RoadSpatialIndex::Projection p;
-        ASSERT_TRUE(net.routing().spatialIndex()->projectOnEdge(c.point, static_cast<std::uint32_t>(c.edge), p));
+        ASSERT_TRUE(
+            net.routing().spatialIndex()->projectOnEdge(c.point, static_cast<std::uint32_t>(c.edge), p));
         EXPECT_EQ(result.squaredDistance, static_cast<float>(p.distance) * static_cast<float>(p.distance));
         for (std::size_t i = 0; i < c.ends.size(); ++i) {
             const MatchCandidate& m = *result.candidates[i];

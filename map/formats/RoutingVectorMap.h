@@ -155,8 +155,8 @@ public:
     // is 20 or more and the additional index has entries, and when no road
     // is there.  The list's objects are decoded on demand; it must not
     // outlive the map.
-    MapObjectList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y, std::int32_t radius,
-                                   ObjectSelection* selection) override;
+    MapObjectList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
+                                   std::int32_t radius, ObjectSelection* selection) override;
     FoundObjectStream* searchObjects(SearchRequest& request) override;
     // The roads around the request's center, nearest first; null when the
     // header version is below 20, the additional index has no entries, the
@@ -167,7 +167,8 @@ public:
     // Whether no passable road lies nearer to point than the directed
     // edge's road.  Null parameters, or vehicle kind 7, stand for the
     // default request.
-    bool isNearestRoad(const os::Point& point, std::uint32_t directedEdge, const RoutingParameters* parameters);
+    bool isNearestRoad(const os::Point& point, std::uint32_t directedEdge,
+                       const RoutingParameters* parameters);
     // isNearestRoad for the directed edge localId under the default
     // request: 1 or 0.
     std::int32_t findElementNear(const os::Point& point, std::int32_t localId, std::int32_t radius) override;

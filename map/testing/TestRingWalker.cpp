@@ -20,10 +20,10 @@ std::int32_t shiftOf(std::uint32_t coordinateBits) {
 }
 
 std::int64_t ringOf(const os::Rect& cells, const os::Point& center) {
-    const std::int64_t dx = std::max<std::int64_t>({std::int64_t{cells.x0} - center.x, 0,
-                                                    std::int64_t{center.x} - cells.x1});
-    const std::int64_t dy = std::max<std::int64_t>({std::int64_t{cells.y0} - center.y, 0,
-                                                    std::int64_t{center.y} - cells.y1});
+    const std::int64_t dx =
+        std::max<std::int64_t>({std::int64_t{cells.x0} - center.x, 0, std::int64_t{center.x} - cells.x1});
+    const std::int64_t dy =
+        std::max<std::int64_t>({std::int64_t{cells.y0} - center.y, 0, std::int64_t{center.y} - cells.y1});
     return std::max(dx, dy);
 }
 
@@ -37,7 +37,8 @@ std::unique_ptr<RoadRingWalker> makeWalker(RoadGraphData& data, std::unique_ptr<
 
 }  // namespace
 
-TestRingWalker::TestRingWalker(std::vector<Entry> entries, const os::Point& center, std::uint32_t coordinateBits)
+TestRingWalker::TestRingWalker(std::vector<Entry> entries, const os::Point& center,
+                               std::uint32_t coordinateBits)
     : entries_(std::move(entries)) {
     const std::int32_t shift = shiftOf(coordinateBits);
     centerCell_ = os::Point{center.x >> shift, center.y >> shift};
@@ -86,8 +87,9 @@ std::vector<TestRingWalker::Entry> TestRingWalker::entriesOf(RoutingVectorMap& m
         if (line.empty()) continue;
         os::Rect bounds;
         os::Rect::boundsOfPoints(bounds, line.data(), static_cast<std::uint32_t>(line.size()));
-        out.push_back(Entry{section->edgeGeometryOffset(edge),
-                            os::Rect(bounds.x0 >> shift, bounds.y0 >> shift, bounds.x1 >> shift, bounds.y1 >> shift)});
+        out.push_back(
+            Entry{section->edgeGeometryOffset(edge),
+                  os::Rect(bounds.x0 >> shift, bounds.y0 >> shift, bounds.x1 >> shift, bounds.y1 >> shift)});
     }
     return out;
 }
