@@ -29,8 +29,11 @@
 //   51    readGraphInfo                      graphStamp
 //   53    getRoutingFeatures                 routingFeatureMask
 //   54    getRoutingGraphFlags               routingCapabilityMask
+//   64    getElementPoint                    nodePosition
 //   66    nextGraphElement                   nextPendingNode
 //   67    getGraphLevel                      coordinate precision (31 without a graph)
+//   68    loadElementParts                   edgeAttributes
+//   70    getElementValue                    edgeDirectionValue
 //   73    hasGraphTable                      hasOutline
 //   74    drawGraphTable                     fillOutline
 //   75    createGraphTableReader             outlineIterator
