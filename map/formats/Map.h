@@ -31,8 +31,11 @@
 //   53    getRoutingFeatures                 routingFeatureMask
 //   54    getRoutingGraphFlags               routingCapabilityMask
 //   55    findElementNear                    isNearestRoad
+//   64    getElementPoint                    nodePosition
 //   66    nextGraphElement                   nextPendingNode
 //   67    getGraphLevel                      coordinate precision (31 without a graph)
+//   68    loadElementParts                   edgeAttributes
+//   70    getElementValue                    edgeDirectionValue
 //   73    hasGraphTable                      hasOutline
 //   74    drawGraphTable                     fillOutline
 //   75    createGraphTableReader             outlineIterator

@@ -10,6 +10,7 @@
 #include "base/geometry/MapUnits.h"
 #include "base/system/IntMath.h"
 #include "map/formats/MapObjectList.h"
+#include "map/formats/RoadPoint.h"
 #include "map/formats/RoadSearchIterator.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/formats/SearchRequest.h"
@@ -123,17 +124,16 @@ private:
 }  // namespace
 
 bool readRoadGeometry(RoutingVectorMap& map, std::uint32_t edge, RoadGeometry& out) {
-    MapGraphSection* section = map.roadSection();
     out.polyline.clear();
     out.names = os::LocalizedNames();
-    if (section == nullptr || edge >= section->edgeCount()) return false;
-    EdgeRecord record;
-    section->readEdge(edge, record);
-    out.category = roadCategory(record.classWords[0]);
-    section->edgePolyline(record, out.polyline);
-    EdgeInfo info;
-    section->edgeInfo(record, info);
-    if (info.nameA != -1) map.localizedNames(info.nameA, out.names);
+    if (edge > 0x7FFFFFFFu) return false;
+    RoadPoint road;
+    if (!map.edgeAttributes(2 * edge, road, RoadPoint::kSummary | RoadPoint::kPolyline | RoadPoint::kNames,
+                            nullptr))
+        return false;
+    out.category = road.roadCategory;
+    if (road.polyline) out.polyline.assign(road.polyline.get(), road.polyline.get() + road.pointCount);
+    out.names = road.names;
     return true;
 }
 
@@ -234,11 +234,6 @@ RoadSearchIterator* RoutingVectorMap::searchNear(const SearchRequest& request) {
 }
 
 namespace {
-
-// PENDING-MERGE: the drawing flags come from another branch.
-struct DrawFlags {
-    static std::array<std::uint8_t, 4> assign(std::uint32_t) { return {}; }
-};
 
 // Vehicle kind 7 asks for the default request, as no parameters do.
 const RoutingParameters* requestOrDefaults(const RoutingParameters* parameters,
@@ -348,7 +343,7 @@ bool RoutingVectorMap::snapPosition(const SnapRequest& request, std::int32_t rad
                 section->readNode(static_cast<std::uint32_t>(candidate->toNode), node).isBorder();
             candidate->flags = (candidate->flags & 0x1FEu) | 1u |
                                (border ? MatchCandidate::kBorderNode : 0u) | (record.flags & 0x1FFFFFu) << 11;
-            candidate->drawFlags = DrawFlags::assign(record.classWords[0]);
+            DrawFlags::assign(candidate->drawFlags, record.classWords[0]);
             candidate->projected = p.point;
             candidate->measures = p.measures;
             candidate->distance = saturated(p.distance);

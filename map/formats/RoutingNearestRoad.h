@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/geometry/Geometry.h"
+#include "map/sections/DrawFlags.h"
 
 namespace map {
 
@@ -35,7 +36,7 @@ struct MatchCandidate {
     // Bits 0-30 the edge's cost; bit 31 is the candidate's own.
     std::uint32_t cost = 0;
     std::uint32_t flags = 1u | kUnfilled;
-    std::array<std::uint8_t, 4> drawFlags{};
+    DrawFlags drawFlags;
     // The projected point, the projection's three further measures and its
     // distance; -1 where unset.
     os::Point projected;

@@ -54,6 +54,7 @@ w::RoutingMapDescription roadsMap(const std::vector<Road>& roads, std::uint32_t 
     // Open to every vehicle and route type.
     w::RoadClassRecord plain;
     plain.category = 4;
+    plain.classValueA = 2;
     plain.classValueC = 3;
     plain.flag25 = plain.flag26 = plain.flag30 = plain.flag31 = true;
     w::RoadClassRecord major = plain;
@@ -463,8 +464,12 @@ TEST(SnapPositionTest, GivesOneCandidatePerPassableDirection) {
         ASSERT_TRUE(
             net.routing().spatialIndex()->projectOnEdge(c.point, static_cast<std::uint32_t>(c.edge), p));
         EXPECT_EQ(result.squaredDistance, static_cast<float>(p.distance) * static_cast<float>(p.distance));
+        DrawFlags drawFlags;
+        DrawFlags::assign(drawFlags, edge.classWords[0]);
+        EXPECT_EQ(drawFlags.first & 7, 2);
         for (std::size_t i = 0; i < c.ends.size(); ++i) {
             const MatchCandidate& m = *result.candidates[i];
+            EXPECT_EQ(m.drawFlags, drawFlags);
             EXPECT_EQ(m.edge, c.edge);
             EXPECT_EQ(m.edgeAgain, c.edge);
             EXPECT_EQ(m.fromNode, c.ends[i][0]);

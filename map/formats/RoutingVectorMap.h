@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "base/memory/RefObject.h"
+#include "map/formats/RoadPoint.h"
+#include "map/formats/RoutingEdgeQueries.h"
 #include "map/formats/TmcLocationTables.h"
 #include "map/formats/VectorMapBase.h"
 #include "map/sections/DirectedEdgeView.h"
@@ -145,6 +147,54 @@ public:
     // --- junctions ---
 
     // --- edge and node queries ---
+    // Ids are directed edge ids (2e: edge e as stored, 2e + 1: against
+    // it) and node numbers.  Null parameters apply nothing: the request
+    // last applied to the map's section stays.
+    //
+    // The parts of the directed edge that `what` asks for (RoadPoint's part
+    // bits), read under params.  False for an id beyond the edges, for a
+    // composite edge unless `what` admits its layout, and when a polyline
+    // array cannot be had; parts not asked for stay as they were.
+    bool edgeAttributes(std::uint32_t edge, RoadPoint& out, std::uint32_t what,
+                        const RoutingParameters* params);
+    // The node and, into edges (room for capacity entries, null for none),
+    // the directed edges that leave it under params (null: the default
+    // request, shortest route).  Returns the entries written; 0 for a node
+    // beyond the graph.
+    std::uint32_t readNodeWithEdges(std::uint32_t node, RoutingNode& out, RouteEdgeEntry* edges,
+                                    std::uint32_t capacity, const RoutingParameters* params);
+    // (0, 0) for a node beyond the graph.
+    void nodePosition(std::uint32_t node, os::Point& out);
+    // Hands out the border nodes one by one, last first; restart -1 fills
+    // the list again.  -1 when it is empty.
+    std::int32_t nextPendingNode(std::int32_t restart, os::Point& out);
+    // Of the edge's information word: bits 6-10 for an even id, 11-15 for
+    // an odd one; 0 for an id beyond the edges.
+    std::uint8_t edgeDirectionValue(std::uint32_t edge);
+    // Null when the graph carries no condition rules.  It must not outlive
+    // the map.
+    std::unique_ptr<ConditionIterator> createConditionIterator();
+    // One list of names per extra name of the edge details at
+    // detailsOffset (0: none), appended to names.
+    void getStreetNames(std::uint32_t detailsOffset, std::vector<os::LocalizedNames>& names);
+    // Reads count edge ids of `bits` bits and appends the polyline of the
+    // road they form, each edge joined to the chain at a shared end; the
+    // chain stops at the first edge that cannot be read or does not join.
+    // The reader is left behind the ids.
+    void readRoadChain(std::uint32_t count, std::uint32_t bits, os::BitReader& reader,
+                       std::vector<os::Point>& out);
+    // The ranges of house numbers lie along road chains.
+    void readRoutingBlock(std::uint32_t count, std::uint32_t width, os::BitReader& reader,
+                          std::vector<os::Point>& out) override;
+    // Gives found its information record (its ids) and, when it asks for
+    // its points (FoundObject::kWantNamedPoints), its geometry, read from
+    // objects (the map's own stream when null) at the bit offset that is
+    // its first id.  0 when the object has no id, else 1.
+    std::int32_t completeFoundObject(FoundObject& found, os::InputStream* objects);
+    // The points of the object whose record starts at bit found.objectId[0]
+    // of objects: a count and coordinates relative to the map's corner.
+    virtual void readObjectPolyline(os::InputStream& objects, const FoundObject& found,
+                                    std::vector<os::Point>& out);
 
     // --- road enumeration, drawing and road point queries ---
 
@@ -237,6 +287,8 @@ private:
     // routing map operations
 
     // edge and node queries
+    // The border nodes nextPendingNode has still to hand out.
+    std::vector<std::uint32_t> pendingNodes_;
 
     // nearest road, snapping and the road search
 
@@ -253,6 +305,10 @@ public:
     static Map* create(MapFileLocation& location) { return new RoutingVectorMapTmc(location); }
 
     bool tmcCheck(const MapObject&) override { return true; }
+    // A first point (the found object's position, unless it is (0, 0)),
+    // then the points of a chain of nodes.
+    void readObjectPolyline(os::InputStream& objects, const FoundObject& found,
+                            std::vector<os::Point>& out) override;
 };
 
 }  // namespace map
