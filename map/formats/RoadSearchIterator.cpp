@@ -383,7 +383,12 @@ FoundObject* RoadSearchIterator::result(const RoadCandidate& candidate) {
     found->objectId[0] = candidate.edge;
     found->dataReference = item.dataReference;
     found->setDistance(candidate.distance);
-    FoundObject::setInfo(*found, item);
+    try {
+        FoundObject::setInfo(*found, item);
+    } catch (...) {
+        FoundObject::release(found);
+        throw;
+    }
     FoundObject::setHandle(*found, extras.release());
     return found;
 }
