@@ -44,6 +44,8 @@ struct Road {
     bool forward = true;
     bool backward = true;
     std::int32_t name = -1;
+    // Further names: text ids of the details' extra list.
+    std::vector<std::uint32_t> furtherNames = {};
 };
 
 w::RoutingMapDescription roadsMap(const std::vector<Road>& roads, std::uint32_t stamp) {
@@ -60,6 +62,7 @@ w::RoutingMapDescription roadsMap(const std::vector<Road>& roads, std::uint32_t 
     w::RoadClassRecord major = plain;
     major.category = 22;
     n.graph.classes = {plain, major};
+    n.graph.extraEdgeLists = true;
     n.textIdWidth = 1;
     for (std::uint32_t i = 0; i < roads.size(); ++i) {
         const Road& r = roads[i];
@@ -74,6 +77,7 @@ w::RoutingMapDescription roadsMap(const std::vector<Road>& roads, std::uint32_t 
         e.length = 100;
         e.flagField = r.classValue;
         e.nameA = r.name;
+        e.extra = r.furtherNames;
         n.edges.push_back(e);
     }
     d.network = n;
@@ -135,13 +139,13 @@ std::vector<std::uint32_t> drain(RoadSearchIterator& it, std::vector<float>* dis
 }
 
 // Around grid point (1000, 1000): roads 0 and 1 ten units above and below,
-// road 2 (category 22, class value 2) twenty to the right, named; road 3
-// five to the left but of class value 0.
+// road 2 (category 22, class value 2) twenty to the right, named, with a
+// further name; road 3 five to the left but of class value 0.
 std::vector<Road> aroundCenter() {
     return {
         {{990, 1010}, {1010, 1010}},
         {{990, 990}, {1010, 990}},
-        {{1020, 980}, {1020, 1020}, 2, 1, true, true, 1},
+        {{1020, 980}, {1020, 1020}, 2, 1, true, true, 1, {0}},
         {{995, 990}, {995, 1010}, 0},
     };
 }
@@ -162,6 +166,7 @@ TEST(RoadSearchTest, YieldsRoadsNearestFirstEqualDistancesByEdgeIdThenNullTwice)
     EXPECT_EQ(first->typeCode, 4);
     EXPECT_EQ(first->position, at(1000, 1010));
     EXPECT_EQ(first->center, at(1000, 1000));
+    EXPECT_EQ(first->dataReference, 0u);
     const SearchItem& info = FoundObject::info(*first);
     EXPECT_EQ(info.center, at(1000, 1010));
     EXPECT_EQ(info.firstPoint, at(990, 1010));
@@ -189,6 +194,11 @@ TEST(RoadSearchTest, TheLastRoadCarriesItsCategoryAndName) {
     EXPECT_EQ(it->current()->objectId[0], 2u);
     EXPECT_EQ(it->current()->typeCode, 22);
     EXPECT_EQ(FoundObject::info(*it->current()).displayName, os::String(u"River Road"));
+    // Its details have further names: their offset comes along.
+    EdgeRecord edge;
+    net.routing().roadSection()->readEdge(2, edge);
+    EXPECT_EQ(it->current()->dataReference, net.routing().roadSection()->edgeGeometryOffset(edge));
+    EXPECT_NE(it->current()->dataReference, 0u);
 }
 
 // The point lies near the right side of its cell: road A crosses that cell
@@ -351,14 +361,20 @@ TEST(RoadsNearAPointTest, DescribesEachRoadFromTheReferencePoint) {
     for (std::uint32_t i = 0; i < list->count(); ++i) {
         ASSERT_TRUE(list->get(i, item, 0));
         EXPECT_EQ(item.kind, 1);
-        if (item.objectId[0] != 2) continue;
+        if (item.objectId[0] != 2) {
+            // Details without further names: no offset is kept.
+            EXPECT_EQ(item.dataReference, 0u);
+            continue;
+        }
         sawRoad2 = true;
         EXPECT_EQ(item.typeCode, 22);
         EXPECT_EQ(item.firstPoint, at(1020, 980));
         EXPECT_EQ(item.center, at(1020, 1000));
         EXPECT_EQ(item.displayName, os::String(u"River Road"));
-        // Its details carry no further names: no offset is kept.
-        EXPECT_EQ(item.dataReference, 0u);
+        EdgeRecord edge;
+        section.readEdge(2, edge);
+        EXPECT_NE(item.dataReference, 0u);
+        EXPECT_EQ(item.dataReference, section.edgeGeometryOffset(edge));
         os::Point points[4];
         EXPECT_EQ(list->readPoints(item, points, 4), 2u);
         EXPECT_EQ(points[1], at(1020, 1020));
