@@ -16,6 +16,7 @@
 //   slot  declared here                      also known as
 //   23    hasAdditionalIndexData             hasAddressIndex
 //   24    hasSearchIndex                     hasObjectTypeIndex
+//   26    searchObjects                      searchNear
 //   27    searchObjectsWithCallback          findNearest
 //   31    loadObjectDetails                  fillObjectDetails
 //   32    getObjectOwner                     parentOf
@@ -26,8 +27,12 @@
 //   44    hasObjectSubData                   object resolution
 //   53    getRoutingFeatures                 routingFeatureMask
 //   54    getRoutingGraphFlags               routingCapabilityMask
+//   55    findElementNear                    isNearestRoad
+//   64    getElementPoint                    nodePosition
 //   66    nextGraphElement                   nextPendingNode
 //   67    getGraphLevel                      coordinate precision (31 without a graph)
+//   68    loadElementParts                   edgeAttributes
+//   70    getElementValue                    edgeDirectionValue
 //   71    getEdgePair                        turnInfo
 //   72    connectElements                    junctionSignposts (the item count)
 //   73    hasGraphTable                      hasOutline

@@ -237,17 +237,8 @@ std::int32_t RoutingVectorMap::getElementIdBits() { return 0; }
 
 std::int32_t RoutingVectorMap::countGraphElements(std::int32_t, std::int32_t) { return 0; }
 
-void RoutingVectorMap::getElementPoint(std::int32_t, os::Point& out) { out = os::Point{0, 0}; }
-
 std::int32_t RoutingVectorMap::describeEdge(std::int32_t, std::int32_t, EdgeInfo&, std::int32_t) { return 0; }
 
-std::int32_t RoutingVectorMap::nextGraphElement(std::int32_t, std::int32_t&) { return -1; }
-
-bool RoutingVectorMap::loadElementParts(std::int32_t, RoadPoint*, std::uint32_t, std::int32_t) {
-    return false;
-}
-
-std::int32_t RoutingVectorMap::getElementValue(std::int32_t) { return 0; }
 
 bool RoutingVectorMap::hasOutline() const { return MapOutlineLayout::fromRecord(outline_).present(); }
 

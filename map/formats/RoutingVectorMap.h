@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "base/memory/RefObject.h"
+#include "map/formats/RoadPoint.h"
 #include "map/formats/RoadPointQueries.h"
+#include "map/formats/RoutingEdgeQueries.h"
 #include "map/formats/StreetExpansion.h"
 #include "map/formats/TmcLocationTables.h"
 #include "map/formats/VectorMapBase.h"
@@ -37,9 +39,12 @@ class MapViewport;
 namespace map {
 
 class RoadLayerFilter;
+class RoadSearchIterator;
 class RoadVisitor;
 class RoutingVectorMap;
 class TrafficProvider;
+struct SnapRequest;
+struct SnapResult;
 
 // What the routing engine does for a routing map: build a route and read a
 // stored route part.  Without a hook a routing map gives no route.
@@ -213,6 +218,54 @@ public:
     std::int32_t connectElements(std::int32_t a, std::int32_t b, std::int32_t c) override;
 
     // --- edge and node queries ---
+    // Ids are directed edge ids (2e: edge e as stored, 2e + 1: against
+    // it) and node numbers.  Null parameters apply nothing: the request
+    // last applied to the map's section stays.
+    //
+    // The parts of the directed edge that `what` asks for (RoadPoint's part
+    // bits), read under params.  False for an id beyond the edges, for a
+    // composite edge unless `what` admits its layout, and when a polyline
+    // array cannot be had; parts not asked for stay as they were.
+    bool edgeAttributes(std::uint32_t edge, RoadPoint& out, std::uint32_t what,
+                        const RoutingParameters* params);
+    // The node and, into edges (room for capacity entries, null for none),
+    // the directed edges that leave it under params (null: the default
+    // request, shortest route).  Returns the entries written; 0 for a node
+    // beyond the graph.
+    std::uint32_t readNodeWithEdges(std::uint32_t node, RoutingNode& out, RouteEdgeEntry* edges,
+                                    std::uint32_t capacity, const RoutingParameters* params);
+    // (0, 0) for a node beyond the graph.
+    void nodePosition(std::uint32_t node, os::Point& out);
+    // Hands out the border nodes one by one, last first; restart -1 fills
+    // the list again.  -1 when it is empty.
+    std::int32_t nextPendingNode(std::int32_t restart, os::Point& out);
+    // Of the edge's information word: bits 6-10 for an even id, 11-15 for
+    // an odd one; 0 for an id beyond the edges.
+    std::uint8_t edgeDirectionValue(std::uint32_t edge);
+    // Null when the graph carries no condition rules.  It must not outlive
+    // the map.
+    std::unique_ptr<ConditionIterator> createConditionIterator();
+    // One list of names per extra name of the edge details at
+    // detailsOffset (0: none), appended to names.
+    void getStreetNames(std::uint32_t detailsOffset, std::vector<os::LocalizedNames>& names);
+    // Reads count edge ids of `bits` bits and appends the polyline of the
+    // road they form, each edge joined to the chain at a shared end; the
+    // chain stops at the first edge that cannot be read or does not join.
+    // The reader is left behind the ids.
+    void readRoadChain(std::uint32_t count, std::uint32_t bits, os::BitReader& reader,
+                       std::vector<os::Point>& out);
+    // The ranges of house numbers lie along road chains.
+    void readRoutingBlock(std::uint32_t count, std::uint32_t width, os::BitReader& reader,
+                          std::vector<os::Point>& out) override;
+    // Gives found its information record (its ids) and, when it asks for
+    // its points (FoundObject::kWantNamedPoints), its geometry, read from
+    // objects (the map's own stream when null) at the bit offset that is
+    // its first id.  0 when the object has no id, else 1.
+    std::int32_t completeFoundObject(FoundObject& found, os::InputStream* objects);
+    // The points of the object whose record starts at bit found.objectId[0]
+    // of objects: a count and coordinates relative to the map's corner.
+    virtual void readObjectPolyline(os::InputStream& objects, const FoundObject& found,
+                                    std::vector<os::Point>& out);
 
     // --- road enumeration, drawing and road point queries ---
     // The road walk over the map's road graph section and spatial index,
@@ -241,6 +294,38 @@ public:
                                   NearestPointResult& out);
 
     // --- nearest road, snapping and the road search ---
+    // The roads within radius metres of (x, y) whose type {1, road category}
+    // the selection admits (null admits every type); the levels do not
+    // matter.  Null unless the selection admits roads, the header version
+    // is 20 or more and the additional index has entries, and when no road
+    // is there.  The list's objects are decoded on demand; it must not
+    // outlive the map.
+    MapObjectList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
+                                   std::int32_t radius, ObjectSelection* selection) override;
+    FoundObjectStream* searchObjects(SearchRequest& request) override;
+    // The roads around the request's center, nearest first; null when the
+    // header version is below 20, the additional index has no entries, the
+    // request has text that the map cannot search, its type selection
+    // admits no road class, or the map has no ring walker.  Owned by the
+    // caller; it must not outlive the map.
+    RoadSearchIterator* searchNear(const SearchRequest& request);
+    // Whether no passable road lies nearer to point than the directed
+    // edge's road.  Null parameters, or vehicle kind 7, stand for the
+    // default request.
+    bool isNearestRoad(const os::Point& point, std::uint32_t directedEdge,
+                       const RoutingParameters* parameters);
+    // isNearestRoad for the directed edge localId under the default
+    // request: 1 or 0.
+    std::int32_t findElementNear(const os::Point& point, std::int32_t localId, std::int32_t radius) override;
+    // The directed edges on which the request's position may lie, appended
+    // to result's candidates: the first of the request's own edges that the
+    // position projects on, else every edge within radius.  False without
+    // a projection.
+    bool snapPosition(const SnapRequest& request, std::int32_t radius, const RoutingParameters* parameters,
+                      SnapResult& result);
+    // The additional index has no stored layout, so its entry count stays
+    // 0 and the road searches never answer on real maps; tests set it.
+    void setMapWordForTesting(std::uint32_t count) { mapWord_ = count; }
 
     // --- travel cost ---
     // A position on an edge, as a projection gave it: the projected point
@@ -359,6 +444,8 @@ private:
     std::unique_ptr<GraphStreamSet, StreamSetRelease> routingStreams_;
 
     // edge and node queries
+    // The border nodes nextPendingNode has still to hand out.
+    std::vector<std::uint32_t> pendingNodes_;
 
     // nearest road, snapping and the road search
 
@@ -380,6 +467,10 @@ public:
                                std::vector<std::vector<os::Point>>& out, StreetSeeds& seeds) override;
     void listStreetAddresses(MapObject& street, SubObjectFilter& request, FoundObjectStream*& exact,
                              FoundObjectStream*& other) override;
+    // A first point (the found object's position, unless it is (0, 0)),
+    // then the points of a chain of nodes.
+    void readObjectPolyline(os::InputStream& objects, const FoundObject& found,
+                            std::vector<os::Point>& out) override;
 };
 
 }  // namespace map

@@ -316,8 +316,9 @@ TEST_F(VectorMapClassesTest, RoutesGoThroughTheInstalledHookAndRoadQueriesFindNo
     EXPECT_EQ(map->matchRoads(nullptr, 6, nullptr), 0);
     std::int32_t next = 0;
     EXPECT_EQ(map->nextGraphElement(0, next), -1);
+    // The graph has four nodes: a fifth has no place.
     os::Point point{5, 5};
-    map->getElementPoint(3, point);
+    map->getElementPoint(4, point);
     EXPECT_EQ(point, (os::Point{0, 0}));
     EXPECT_EQ(map->getGraphLevel(), 24);
 }

@@ -1,0 +1,396 @@
+#include "map/formats/RoadSearchIterator.h"
+
+#include <cmath>
+#include <utility>
+
+#include "base/geometry/MapUnits.h"
+#include "base/streams/Stream.h"
+#include "base/streams/StreamSource.h"
+#include "base/system/Geo.h"
+#include "map/formats/RoutingVectorMap.h"
+#include "map/formats/objects/ObjectInfoExtras.h"
+#include "map/formats/objects/ObjectPoints.h"
+#include "map/sections/MapGraphSection.h"
+#include "map/sections/RoadSpatialIndex.h"
+
+namespace map {
+
+// --- the candidate tree ---
+
+struct RoadCandidateTree::Node {
+    RoadCandidate value;
+    Node* left = nullptr;
+    Node* right = nullptr;
+    bool red = true;
+};
+
+namespace candidate_tree {
+
+using Node = RoadCandidateTree::Node;
+
+int compare(float distance, std::uint32_t edge, const RoadCandidate& b) {
+    if (distance < b.distance) return -1;
+    if (distance > b.distance) return 1;
+    if (edge < b.edge) return -1;
+    if (edge > b.edge) return 1;
+    return 0;
+}
+
+bool isRed(const Node* n) { return n != nullptr && n->red; }
+
+Node* rotateLeft(Node* h) {
+    Node* x = h->right;
+    h->right = x->left;
+    x->left = h;
+    x->red = h->red;
+    h->red = true;
+    return x;
+}
+
+Node* rotateRight(Node* h) {
+    Node* x = h->left;
+    h->left = x->right;
+    x->right = h;
+    x->red = h->red;
+    h->red = true;
+    return x;
+}
+
+void flipColours(Node* h) {
+    h->red = !h->red;
+    h->left->red = !h->left->red;
+    h->right->red = !h->right->red;
+}
+
+Node* fixUp(Node* h) {
+    if (isRed(h->right) && !isRed(h->left)) h = rotateLeft(h);
+    if (isRed(h->left) && isRed(h->left->left)) h = rotateRight(h);
+    if (isRed(h->left) && isRed(h->right)) flipColours(h);
+    return h;
+}
+
+// Carries a red link down the left side.
+Node* moveRedLeft(Node* h) {
+    flipColours(h);
+    if (isRed(h->right->left)) {
+        h->right = rotateRight(h->right);
+        h = rotateLeft(h);
+        flipColours(h);
+    }
+    return h;
+}
+
+Node* moveRedRight(Node* h) {
+    flipColours(h);
+    if (isRed(h->left->left)) {
+        h = rotateRight(h);
+        flipColours(h);
+    }
+    return h;
+}
+
+Node* insertAt(Node* h, const RoadCandidate& c, bool& added) {
+    if (h == nullptr) {
+        added = true;
+        return new Node{c};
+    }
+    const int order = compare(c.distance, c.edge, h->value);
+    if (order < 0)
+        h->left = insertAt(h->left, c, added);
+    else if (order > 0)
+        h->right = insertAt(h->right, c, added);
+    return fixUp(h);
+}
+
+Node* removeMin(Node* h) {
+    if (h->left == nullptr) {
+        delete h;
+        return nullptr;
+    }
+    if (!isRed(h->left) && !isRed(h->left->left)) h = moveRedLeft(h);
+    h->left = removeMin(h->left);
+    return fixUp(h);
+}
+
+// The key must be in the tree.
+Node* removeAt(Node* h, float distance, std::uint32_t edge) {
+    if (compare(distance, edge, h->value) < 0) {
+        if (!isRed(h->left) && !isRed(h->left->left)) h = moveRedLeft(h);
+        h->left = removeAt(h->left, distance, edge);
+    } else {
+        if (isRed(h->left)) h = rotateRight(h);
+        if (compare(distance, edge, h->value) == 0 && h->right == nullptr) {
+            delete h;
+            return nullptr;
+        }
+        if (!isRed(h->right) && !isRed(h->right->left)) h = moveRedRight(h);
+        if (compare(distance, edge, h->value) == 0) {
+            // Two children: the smallest of the right side takes the place.
+            const Node* m = h->right;
+            while (m->left != nullptr) m = m->left;
+            h->value = m->value;
+            h->right = removeMin(h->right);
+        } else {
+            h->right = removeAt(h->right, distance, edge);
+        }
+    }
+    return fixUp(h);
+}
+
+void freeAll(Node* h) {
+    while (h != nullptr) {
+        freeAll(h->left);
+        Node* right = h->right;
+        delete h;
+        h = right;
+    }
+}
+
+// The black height, or -1 when a rule is broken below h.
+int checkedBlackHeight(const Node* h, const RoadCandidate* low, const RoadCandidate* high) {
+    if (h == nullptr) return 0;
+    if (isRed(h->right)) return -1;
+    if (isRed(h) && isRed(h->left)) return -1;
+    if (low && compare(h->value.distance, h->value.edge, *low) <= 0) return -1;
+    if (high && compare(h->value.distance, h->value.edge, *high) >= 0) return -1;
+    const int left = checkedBlackHeight(h->left, low, &h->value);
+    const int right = checkedBlackHeight(h->right, &h->value, high);
+    if (left < 0 || right < 0 || left != right) return -1;
+    return left + (h->red ? 0 : 1);
+}
+
+std::uint32_t countNodes(const Node* h) { return h ? 1 + countNodes(h->left) + countNodes(h->right) : 0; }
+
+}  // namespace candidate_tree
+
+RoadCandidateTree::~RoadCandidateTree() { clear(); }
+
+bool RoadCandidateTree::insert(const RoadCandidate& candidate) {
+    bool added = false;
+    root_ = candidate_tree::insertAt(root_, candidate, added);
+    root_->red = false;
+    if (added) ++count_;
+    return added;
+}
+
+const RoadCandidate* RoadCandidateTree::nearest() const {
+    const Node* h = root_;
+    if (h == nullptr) return nullptr;
+    while (h->left != nullptr) h = h->left;
+    return &h->value;
+}
+
+bool RoadCandidateTree::remove(float distance, std::uint32_t edge) {
+    const Node* h = root_;
+    while (h != nullptr) {
+        const int order = candidate_tree::compare(distance, edge, h->value);
+        if (order == 0) break;
+        h = order < 0 ? h->left : h->right;
+    }
+    if (h == nullptr) return false;
+    if (!candidate_tree::isRed(root_->left) && !candidate_tree::isRed(root_->right)) root_->red = true;
+    root_ = candidate_tree::removeAt(root_, distance, edge);
+    if (root_ != nullptr) root_->red = false;
+    --count_;
+    return true;
+}
+
+bool RoadCandidateTree::removeNearest() {
+    const RoadCandidate* n = nearest();
+    if (n == nullptr) return false;
+    const RoadCandidate key = *n;
+    return remove(key.distance, key.edge);
+}
+
+void RoadCandidateTree::clear() {
+    candidate_tree::freeAll(root_);
+    root_ = nullptr;
+    count_ = 0;
+}
+
+bool RoadCandidateTree::isValid() const {
+    if (candidate_tree::isRed(root_)) return false;
+    return candidate_tree::checkedBlackHeight(root_, nullptr, nullptr) >= 0 &&
+           candidate_tree::countNodes(root_) == count_;
+}
+
+// --- geometry ---
+
+std::uint64_t nearestPointOnPolyline(const os::Point* points, std::uint32_t count, const os::Point& reference,
+                                     std::int32_t cosine, os::Point& out) {
+    out = reference;
+    if (count == 0) return 0;
+    const double scale = static_cast<double>(cosine) / 32768.0;
+    // Relative to the reference, longitudes scaled: the reference is the
+    // origin of the plane the distances are measured in.
+    auto sx = [&](const os::Point& p) {
+        return static_cast<double>(std::int64_t{p.x} - reference.x) * scale;
+    };
+    auto sy = [&](const os::Point& p) { return static_cast<double>(std::int64_t{p.y} - reference.y); };
+    double best = -1.0;
+    const std::uint32_t segments = count == 1 ? 1 : count - 1;
+    for (std::uint32_t i = 0; i < segments; ++i) {
+        const os::Point& a = points[i];
+        const os::Point& b = points[count == 1 ? 0 : i + 1];
+        const double ax = sx(a), ay = sy(a);
+        const double dx = sx(b) - ax, dy = sy(b) - ay;
+        const double length2 = dx * dx + dy * dy;
+        double t = 0.0;
+        if (length2 > 0.0) {
+            t = -(ax * dx + ay * dy) / length2;
+            if (t < 0.0) t = 0.0;
+            if (t > 1.0) t = 1.0;
+        }
+        const double px = ax + t * dx, py = ay + t * dy;
+        const double d2 = px * px + py * py;
+        if (best >= 0.0 && d2 >= best) continue;
+        best = d2;
+        // The point itself on the stored, unscaled segment.
+        const double ux = static_cast<double>(a.x) + t * (static_cast<double>(b.x) - a.x);
+        const double uy = static_cast<double>(a.y) + t * (static_cast<double>(b.y) - a.y);
+        out =
+            os::Point{static_cast<std::int32_t>(std::lround(ux)), static_cast<std::int32_t>(std::lround(uy))};
+    }
+    return static_cast<std::uint64_t>(std::llround(best));
+}
+
+// --- the iterator ---
+
+namespace {
+
+std::unique_ptr<RoadRingWalker> makeWalker(RoutingVectorMap& map, const os::Point& center) {
+    RoadGraphData* data = map.graph();
+    GraphStreamSet* streams = map.streamSet();
+    if (data == nullptr || streams == nullptr || RoadRingWalker::factory() == nullptr) return nullptr;
+    std::unique_ptr<os::InputStream> stream(
+        streams->provider().openStream(data->header().roadSpatialIndex, 0));
+    if (!stream) return nullptr;
+    return RoadRingWalker::create(*data, std::move(stream), center);
+}
+
+}  // namespace
+
+RoadSearchIterator::RoadSearchIterator(os::BitSet classes, float maxDistance, const os::Point& center,
+                                       RoutingVectorMap& map, MapGraphSection& section)
+    : classes_(std::move(classes)),
+      maxDistance_(maxDistance),
+      center_(center),
+      cosine_(os::fixedCos(center.y)),
+      map_(map),
+      section_(section),
+      walker_(makeWalker(map, center)) {
+    if (drive(true)) setCurrent(result(*tree_.nearest()));
+}
+
+RoadSearchIterator::~RoadSearchIterator() { setCurrent(nullptr); }
+
+void RoadSearchIterator::setCurrent(FoundObject* object) {
+    if (current_ != nullptr) FoundObject::release(current_);
+    current_ = object;
+}
+
+FoundObject* RoadSearchIterator::next() {
+    tree_.removeNearest();
+    if (tree_.empty() || tree_.nearest()->distance > nextRadius_) {
+        if (!drive(false) && tree_.empty()) {
+            setCurrent(nullptr);
+            return nullptr;
+        }
+    }
+    setCurrent(result(*tree_.nearest()));
+    return current_;
+}
+
+bool RoadSearchIterator::step(bool first) {
+    if (!walker_) return false;
+    ring_.clear();
+    walker_->nextRing(first, ring_);
+    if (ring_.empty() && walker_->isUnitSpan()) return false;
+    EdgeDetails details;
+    RoadGeometry road;
+    for (const std::uint64_t offset : ring_) {
+        details.clear();
+        section_.readEdgeDetails(offset, details, kRoadDetailsPartMask);
+        const std::uint32_t c = details.flags & kRoadClassValueMask;
+        if (c == 0 || details.edges.empty()) continue;
+        if (!classes_.isNull() && (c - 1 >= classes_.size() || !classes_.test(c - 1))) continue;
+        const std::uint32_t edge = details.edges.front();
+        if (!readRoadGeometry(map_, edge, road) || road.polyline.empty()) continue;
+        RoadCandidate candidate;
+        candidate.edge = edge;
+        nearestPointOnPolyline(road.polyline.data(), static_cast<std::uint32_t>(road.polyline.size()),
+                               center_, cosine_, candidate.projected);
+        candidate.distance = os::geo::distance(center_, candidate.projected);
+        candidate.detailsOffset = offset;
+        candidate.detailsFlag = (details.flags & kRoadFurtherNamesFlag) != 0;
+        tree_.insert(candidate);
+    }
+    ring_.clear();
+    return true;
+}
+
+bool RoadSearchIterator::mustGoOn() {
+    if (!walker_ || walker_->isUnitSpan() || tree_.empty()) {
+        foundDistance_ = -1.0f;
+        return false;
+    }
+    const std::uint32_t bits = map_.graph() ? map_.graph()->header().coordinateBits : 31;
+    const int shift = bits >= 31 ? 0 : static_cast<int>(31 - bits);
+    const float r = std::ldexp(1.0f, shift) * walker_->radius();
+    const float d = tree_.nearest()->distance;
+    if (r < d) {
+        if (foundDistance_ == -1.0f) foundDistance_ = d;
+        return true;
+    }
+    nextRadius_ = r + 1.0f;
+    foundDistance_ = -1.0f;
+    return false;
+}
+
+bool RoadSearchIterator::drive(bool first) {
+    bool firstStep = first;
+    while (step(firstStep)) {
+        firstStep = false;
+        if (!tree_.empty() && !mustGoOn()) return true;
+    }
+    return !tree_.empty();
+}
+
+FoundObject* RoadSearchIterator::result(const RoadCandidate& candidate) {
+    RoadGeometry road;
+    readRoadGeometry(map_, candidate.edge, road);
+    SearchItem item;
+    item.kind = 1;
+    item.typeCode = road.category;
+    if (!road.polyline.empty()) item.firstPoint = road.polyline.front();
+    item.pointCount = static_cast<std::uint32_t>(road.polyline.size());
+    item.names = road.names;
+    item.displayName = road.names.get(map_.languageId());
+    item.objectId[0] = candidate.edge;
+    item.dataReference = candidate.detailsFlag ? static_cast<std::uint32_t>(candidate.detailsOffset) : 0;
+    item.center = candidate.projected;
+    item.coordinateBits = static_cast<std::uint8_t>(map_.getGraphLevel());
+
+    auto extras = std::make_unique<ObjectInfoExtras>();
+    std::vector<std::uint16_t> parts{static_cast<std::uint16_t>(road.polyline.size())};
+    extras->setPointData(std::make_unique<ObjectPointList>(std::move(road.polyline), std::move(parts)));
+
+    FoundObject* found = FoundObject::acquire();
+    found->center = center_;
+    found->position = candidate.projected;
+    found->kind = 1;
+    found->typeCode = road.category;
+    found->objectId[0] = candidate.edge;
+    found->dataReference = item.dataReference;
+    found->setDistance(candidate.distance);
+    try {
+        FoundObject::setInfo(*found, item);
+    } catch (...) {
+        FoundObject::release(found);
+        throw;
+    }
+    FoundObject::setHandle(*found, extras.release());
+    return found;
+}
+
+}  // namespace map
