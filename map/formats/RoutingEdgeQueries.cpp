@@ -10,6 +10,7 @@
 #include "map/formats/decoding/DataLimits.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/sections/GraphRecordBits.h"
+#include "map/sections/RoutingQueryContext.h"
 #include "map/sections/RoutingRules.h"
 
 namespace map {
@@ -200,7 +201,8 @@ std::uint32_t RoutingVectorMap::readNodeWithEdges(std::uint32_t node, RoutingNod
 
     const RoutingParameters defaults;
     const RoutingParameters& request = (params == nullptr || params->vehicleKind == 7) ? defaults : *params;
-    (void)request;
+    const RoutingQueryContextRef context(
+        RoutingQueryContext::create(roadSection_.get(), spatialIndex_.get(), &request, nullptr));
     if (params == nullptr) {
         // The shortest route for the default vehicle, with nothing of a
         // vehicle's measures or permits to test.
