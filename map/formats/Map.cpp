@@ -209,12 +209,15 @@ bool Map::hasObjectSubData(const MapObject& object, std::int32_t query) {
     return found != nullptr;
 }
 
-RoadGraph* Map::getRoadGraph(std::int32_t) { return nullptr; }
+RoutingProfileSection* Map::createRoutingSection(const RoutingParameters*) { return nullptr; }
 void Map::getGraphDataRef(os::RefPtr<os::RefObject>&) {}
 void Map::getSectionContextRef(os::RefPtr<os::RefObject>&) {}
-bool Map::writeGraphInfo(std::int32_t) { return false; }
+bool Map::writeGraphStamp(os::OutputStream&) { return false; }
 
-bool Map::readGraphInfo(std::pair<std::int32_t, std::int32_t>&) { return false; }
+os::StreamSource* Map::graphStamp(std::uint64_t& out) {
+    out = 0;
+    return nullptr;
+}
 std::uint32_t Map::getRoutingFeatures(const RoutingParameters*) { return 0; }
 std::uint32_t Map::getRoutingGraphFlags() { return 0; }
 std::int32_t Map::findElementNear(const os::Point&, std::int32_t, std::int32_t) { return 0; }

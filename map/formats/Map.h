@@ -24,9 +24,6 @@
 //   42    collectAddressParts                findObjects
 //   43    findAddressObjects                 object search by name pattern
 //   44    hasObjectSubData                   object resolution
-//   47    getRoadGraph                       createRoutingSection
-//   50    writeGraphInfo                     writeGraphStamp
-//   51    readGraphInfo                      graphStamp
 //   53    getRoutingFeatures                 routingFeatureMask
 //   54    getRoutingGraphFlags               routingCapabilityMask
 //   64    getElementPoint                    nodePosition
@@ -34,6 +31,8 @@
 //   67    getGraphLevel                      coordinate precision (31 without a graph)
 //   68    loadElementParts                   edgeAttributes
 //   70    getElementValue                    edgeDirectionValue
+//   71    getEdgePair                        turnInfo
+//   72    connectElements                    junctionSignposts (the item count)
 //   73    hasGraphTable                      hasOutline
 //   74    drawGraphTable                     fillOutline
 //   75    createGraphTableReader             outlineIterator
@@ -58,12 +57,14 @@
 #include "map/formats/MapTypes.h"
 
 namespace os {
+class OutputStream;
 class SearchPattern;
-}
+}  // namespace os
 
 namespace map {
 
 class MapFormatRegistry;
+class RoutingProfileSection;
 
 class Map {
 public:
@@ -148,13 +149,16 @@ public:
     virtual bool hasObjectSubData(const MapObject& object, std::int32_t query);
     virtual void readRoutePart(os::InputStream& stream) = 0;
     virtual RouteResult& buildRoute(RouteResult& result, const RoutingParameters* parameters) = 0;
-    virtual RoadGraph* getRoadGraph(std::int32_t graph);
+    // A section that weighs the road graph for one request; owned by the
+    // caller, null for maps without a road graph.
+    virtual RoutingProfileSection* createRoutingSection(const RoutingParameters* parameters);
     virtual void getGraphDataRef(os::RefPtr<os::RefObject>& out);
     virtual void getSectionContextRef(os::RefPtr<os::RefObject>& out);
-    virtual bool writeGraphInfo(std::int32_t value);
+    virtual bool writeGraphStamp(os::OutputStream& stream);
 
     // --- slots 51 to 60 ---
-    virtual bool readGraphInfo(std::pair<std::int32_t, std::int32_t>& out);
+    // Owned by the caller; null for maps without a graph stamp.
+    virtual os::StreamSource* graphStamp(std::uint64_t& out);
     virtual bool hasRoutingGraph() = 0;
     virtual std::uint32_t getRoutingFeatures(const RoutingParameters* parameters);
     virtual std::uint32_t getRoutingGraphFlags();

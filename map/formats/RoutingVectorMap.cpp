@@ -176,13 +176,6 @@ bool RoutingVectorMap::build(std::uint32_t loadFlags, os::InputStream& graphStre
     return load(loadFlags);
 }
 
-bool RoutingVectorMap::load(std::uint32_t loadFlags) {
-    if (loadedSections_ != kOpenedSections || (loadFlags & kGraphTables) == 0) return true;
-    RoadGraphRegistry::instance().ensureTables(graph_->data(), *streamSource());
-    loadedSections_ |= kGraphTables;
-    return true;
-}
-
 void RoutingVectorMap::getGraphDataRef(os::RefPtr<os::RefObject>& out) {
     if (out.get() == graph_.get() && out) return;
     out.copy(graph_.get());
@@ -247,15 +240,6 @@ std::int32_t RoutingVectorMap::getElementIdBits() { return 0; }
 std::int32_t RoutingVectorMap::countGraphElements(std::int32_t, std::int32_t) { return 0; }
 
 std::int32_t RoutingVectorMap::describeEdge(std::int32_t, std::int32_t, EdgeInfo&, std::int32_t) { return 0; }
-
-std::int32_t RoutingVectorMap::getEdgePair(std::int32_t, std::int32_t, std::uint8_t& out1, std::uint8_t& out2,
-                                           std::int32_t) {
-    out1 = 0;
-    out2 = 0;
-    return 0;
-}
-
-std::int32_t RoutingVectorMap::connectElements(std::int32_t, std::int32_t, std::int32_t) { return 0; }
 
 bool RoutingVectorMap::hasOutline() const { return MapOutlineLayout::fromRecord(outline_).present(); }
 

@@ -23,10 +23,12 @@
 #include "map/formats/VectorMapBase.h"
 #include "map/sections/DirectedEdgeView.h"
 #include "map/sections/MapGraphSection.h"
+#include "map/sections/MapJamsReader.h"
 #include "map/sections/MapSectionContext.h"
 #include "map/sections/RoadGraphData.h"
 #include "map/sections/RoadGraphSection.h"
 #include "map/sections/RoadSpatialIndex.h"
+#include "map/sections/RoutingProfileSection.h"
 
 namespace map {
 
@@ -114,9 +116,6 @@ public:
     bool loadElementParts(std::int32_t localId, RoadPoint* data, std::uint32_t parts,
                           std::int32_t value) override;
     std::int32_t getElementValue(std::int32_t localId) override;
-    std::int32_t getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2,
-                             std::int32_t value) override;
-    std::int32_t connectElements(std::int32_t a, std::int32_t b, std::int32_t c) override;
     // The outline, under the names the map interface gives these slots.
     bool hasGraphTable() override { return hasOutline(); }
     void drawGraphTable(MapRenderContext& context, std::int32_t value) override {
@@ -140,8 +139,70 @@ public:
     void clipOutline(os::Rect& area, PolygonList& rings);
 
     // --- routing map operations ---
+    // What the map can do for a request: bit 0 when it cannot route it (no
+    // request bit in its capability mask); bits 2 and 3 the graph's two
+    // capability bytes, 4 graph version 27 on, 5 conditional rules; bits 6
+    // and 7 when the graph carries the profiles of the second option and of
+    // route type 2.  Applies parameters to the map's road section.
+    std::uint32_t routingFeatureMask(const RoutingParameters* parameters);
+    // The request bits the map's graph serves.
+    std::uint32_t routingCapabilityMask();
+    // A section weighing the graph for one request (owned by the caller,
+    // which gives it up before the map); null without a graph or when memory
+    // runs out.  The streams it reads are made on the first call and shared
+    // by the later ones.
+    RoutingProfileSection* createRoutingSection(const RoutingParameters* parameters) override;
+    // The low word of the graph stamp as a little-endian word; false (and
+    // nothing written) without a graph or a stamp.
+    bool writeGraphStamp(os::OutputStream& stream) override;
+    // The position of the map's routing tile data, and a copy of the map's
+    // source to read it through (owned by the caller); null without a graph
+    // or a stamp.
+    os::StreamSource* graphStamp(std::uint64_t& out) override;
+    // The types of the map's additional index (owned by the caller); null
+    // when the map has no such index.
+    ObjectKindCursor* objectTypes();
+    // The body every map class shares for three queries it has nothing for.
+    static std::int32_t emptyQuery(std::uint32_t& out);
+    // A text of the road graph in language.
+    bool getText(std::int32_t textId, os::String& out, std::uint16_t language);
+    // The entry count of the additional index.
+    std::uint32_t additionalIndexCount() const { return mapWord_; }
+    // The map's copy of the additional-index directory, null when the map
+    // has none; position (when given) receives the directory's position.
+    const Directory* additionalIndexDirectory(std::uint64_t* position) const;
+    std::uint32_t getRoutingFeatures(const RoutingParameters* parameters) override {
+        return routingFeatureMask(parameters);
+    }
+    std::uint32_t getRoutingGraphFlags() override { return routingCapabilityMask(); }
+    TypeCursor* createTypeCursor() override { return objectTypes(); }
 
     // --- junctions ---
+    // Edges are directed ids: 2e is edge e travelled the stored way, 2e + 1
+    // against it.
+    struct LaneSign {
+        std::uint8_t kind = 0;
+        std::uint16_t value = 0;
+        std::uint16_t distance = 0;
+        os::String text;
+    };
+    struct SignpostItem {
+        std::vector<os::String> texts;
+        std::vector<LaneSign> lanes;
+    };
+    // The two junction values of the turn from one edge to the next; false
+    // only for a forbidden turn.  A pair without junction data is allowed
+    // with both values 0.
+    bool turnInfo(std::uint32_t from, std::uint32_t to, std::uint8_t& first, std::uint8_t& second,
+                  const RoutingParameters* parameters);
+    // Appends the signposts standing at the turn (lane signs that carry no
+    // guidance left out, items left empty dropped); the size of list.
+    std::uint32_t junctionSignposts(std::uint32_t from, std::uint32_t to, std::vector<SignpostItem>& list);
+    // turnInfo for the parameters last applied.
+    std::int32_t getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2,
+                             std::int32_t value) override;
+    // The number of signposts at the turn from a to b; c is not used.
+    std::int32_t connectElements(std::int32_t a, std::int32_t b, std::int32_t c) override;
 
     // --- edge and node queries ---
     // Ids are directed edge ids (2e: edge e as stored, 2e + 1: against
@@ -202,6 +263,10 @@ public:
     // --- street geometry and street addresses ---
 
     // --- jams ---
+    // The reader of this map's traffic packets (owned by the caller): map
+    // jams packets for graph versions up to 26, overlay packets from 27 on;
+    // null without a graph or when memory runs out.
+    JamsPacketReader* createJamsReader(const os::String& name);
 
     // --- what open built ---
     // Null before a successful open reached them.
@@ -250,6 +315,7 @@ private:
     std::uint32_t mapWord_ = 0;
 
     // routing map operations
+    std::unique_ptr<GraphStreamSet, StreamSetRelease> routingStreams_;
 
     // edge and node queries
     // The border nodes nextPendingNode has still to hand out.

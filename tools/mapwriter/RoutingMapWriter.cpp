@@ -123,9 +123,11 @@ WrittenRoutingMap writeRoutingMap(const RoutingMapDescription& d) {
     addCharacters(d.texts);
     for (const RoutingMapTextLanguage& l : d.furtherTexts) addCharacters(l.texts);
     TextArea area(d, graph);
-    written.graph = writeRoadGraph(graph, [&area](const std::string& name, const WrittenRoadGraph& g) {
+    const RoadGraphContent content = [&area](const std::string& name, const WrittenRoadGraph& g) {
         return area.content(name, g);
-    });
+    };
+    written.graph =
+        d.tables ? writeGraphWithTables(graph, *d.tables, content) : writeRoadGraph(graph, content);
     align(out);
     written.graphBase = static_cast<std::uint32_t>(out.size());
     written.dataOffset = written.graphBase + written.graph.headerOffset;
@@ -134,7 +136,10 @@ WrittenRoutingMap writeRoutingMap(const RoutingMapDescription& d) {
 
     if (d.withDirectory) {
         written.directory = static_cast<std::uint32_t>(out.size());
-        for (std::uint32_t word : d.directory) out.u32(word);
+        std::array<std::uint32_t, 8> words = d.directory;
+        if (d.additionalIndex) words[3] = 32;
+        for (std::uint32_t word : words) out.u32(word);
+        if (d.additionalIndex) out.bytes(*d.additionalIndex);
     }
 
     MapHeader header = d.header;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tools/mapwriter/GraphRecordWriter.h"
+#include "tools/mapwriter/GraphTablesWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 #include "tools/mapwriter/RoadGraphWriter.h"
 
@@ -68,6 +69,10 @@ struct RoutingMapDescription {
     // Contents of the graph's located tables other than its text area (see
     // writeRoadGraph).
     RoadGraphContent graphContent;
+    // Junction tables, the flag matrix, node links and the condition list,
+    // written as writeGraphWithTables writes them (over the network's graph
+    // too); graphContent then supplies only the other tables.
+    std::optional<GraphTables> tables;
 
     // The texts of the graph's language (its language row), then those of
     // further languages.
@@ -80,6 +85,9 @@ struct RoutingMapDescription {
     // Eight little-endian words; word 3 (byte 12) would be the forward
     // offset of an additional index, which has no layout: keep it 0.
     std::array<std::uint32_t, 8> directory{};
+    // Bytes written right behind the directory, whose word 3 then gives
+    // their forward offset (32): an additional index of object types.
+    std::optional<std::vector<std::uint8_t>> additionalIndex;
     std::uint8_t tableEncoding = 2;
     std::array<std::uint8_t, 176> outline{};
     std::optional<RoutingMapOutline> outlineRings;

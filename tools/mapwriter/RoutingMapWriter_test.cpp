@@ -50,6 +50,33 @@ TEST(RoutingMapWriter, TheHeaderLocatesTheGraphTheSectionTableAndTheDirectory) {
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(u32(b, m.directory + 4 * i), i == 3 ? 0u : i + 1) << i;
 }
 
+TEST(RoutingMapWriter, AnAdditionalIndexFollowsTheDirectoryAtItsWordThree) {
+    RoutingMapDescription d = description();
+    d.additionalIndex = Bytes{0xA1, 0xA2, 0xA3};
+    const WrittenRoutingMap m = writeRoutingMap(d);
+    const Bytes& b = m.bytes;
+    EXPECT_EQ(u32(b, m.directory + 12), 32u);
+    EXPECT_EQ(u32(b, m.directory + 16), 5u);
+    EXPECT_EQ(Bytes(b.begin() + m.directory + 32, b.end()), (Bytes{0xA1, 0xA2, 0xA3}));
+    EXPECT_EQ(u32(b, 8), b.size());
+}
+
+TEST(RoutingMapWriter, JunctionTablesGoIntoTheGraph) {
+    RoutingMapDescription d = description();
+    GraphTables t;
+    t.junctions = {JunctionRecord{2, true, 0, false, std::array<std::uint32_t, 2>{1, 2}, {}},
+                   JunctionRecord{0, true, 1, true, std::nullopt, {}}};
+    d.tables = t;
+    const WrittenRoutingMap m = writeRoutingMap(d);
+    const std::uint32_t keys = m.graph.positions.at("keys");
+    const std::uint32_t edgeWidth = 20;  // the graph's edge offset width
+    // Sorted by the from edge: edge 0 forward to edge 1 comes first.
+    const std::uint32_t first = u32(m.graph.bytes, keys);
+    EXPECT_EQ(first & ((1u << edgeWidth) - 1), 0u);
+    EXPECT_EQ((first >> edgeWidth) & 1u, 1u);
+    EXPECT_EQ((first >> (edgeWidth + 1)) & 0x7FFu, 1u);
+}
+
 TEST(RoutingMapWriter, SectionPositionsAreStoredAsDistancesBackFromTheTable) {
     const WrittenRoutingMap m = writeRoutingMap(description());
     const Bytes& b = m.bytes;
