@@ -293,12 +293,16 @@ void RoutingVectorMap::getStreetNames(std::uint32_t detailsOffset, std::vector<o
 void RoutingVectorMap::readRoadChain(std::uint32_t count, std::uint32_t bits, os::BitReader& reader,
                                      std::vector<os::Point>& out) {
     if (bits > 32 || std::uint64_t{count} * bits > bitsLeft(reader)) throwMapFormat();
-    std::vector<std::uint32_t> ids(count);
-    for (std::uint32_t& id : ids) id = reader.read(bits);
-
+    // Ids of no bits cost the file nothing, so their count says nothing of
+    // the data; a chain of more pieces than the graph has edges goes over
+    // one again, and is not followed further.
+    const std::uint32_t edges = roadSection_ ? roadSection_->edgeCount() : 0;
     std::vector<os::Point> chain;
+    std::uint32_t read = 0;
     std::uint32_t pieces = 0;
-    for (const std::uint32_t id : ids) {
+    while (read < count && pieces < edges) {
+        const std::uint32_t id = reader.read(bits);
+        ++read;
         RoadPoint piece;
         if (std::uint64_t{id} * 2 > 0xFFFFFFFFu ||
             !edgeAttributes(id * 2, piece, RoadPoint::kPolyline, nullptr) || piece.pointCount == 0)
@@ -327,6 +331,8 @@ void RoutingVectorMap::readRoadChain(std::uint32_t count, std::uint32_t bits, os
         }
         ++pieces;
     }
+    // The ids after the chain's end are passed over all the same.
+    gb::skip(reader, std::uint64_t{count - read} * bits);
     out.insert(out.end(), chain.begin(), chain.end());
 }
 

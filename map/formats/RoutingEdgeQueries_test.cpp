@@ -537,6 +537,16 @@ TEST(RoutingEdgeQueries, RoadChainsJoinTheirPiecesEndToEnd) {
         EXPECT_EQ(reader.read(8), 0xA5u);
     }
 
+    // Ids of no bits are all edge 0; their count, which no data backs, is
+    // followed only as far as the graph has edges.
+    const std::vector<std::uint8_t> none = chainBits({}, 0);
+    os::CMemoryInputStream empty(none.data(), static_cast<std::uint32_t>(none.size()));
+    os::BitReader zeros(empty, 0);
+    std::vector<os::Point> repeated;
+    m.routing->readRoadChain(0xFFFFFFFFu, 0, zeros, repeated);
+    EXPECT_EQ(repeated, (std::vector<os::Point>{n0, n1, n0, n1, n0, n1}));
+    EXPECT_EQ(zeros.read(8), 0xA5u);
+
     // More ids than bits left is damage.
     const std::vector<std::uint8_t> few = chainBits({0}, 3);
     os::CMemoryInputStream in(few.data(), static_cast<std::uint32_t>(few.size()));
@@ -644,25 +654,36 @@ TEST(RoutingEdgeQueries, FoundObjectsOfTheTrafficLayoutFollowANodeChain) {
     EXPECT_THROW(m.routing->completeFoundObject(found, &in), MapFormatException);
 }
 
-TEST(RoutingEdgeQueries, AConditionIteratorNeedsConditionRules) {
-    w::RoadNetwork n = edgeNetwork(27);
-    OpenedMap without(edgeMap(n));
-    ASSERT_NE(without.routing, nullptr);
-    EXPECT_EQ(without.routing->createConditionIterator(), nullptr);
-    n.graph.conditions = std::vector<w::TimeRuleRecord>{w::TimeRuleRecord{}};
-    OpenedMap with(edgeMap(n, 0x0ED6E501));
+TEST(RoutingEdgeQueries, AConditionIteratorWalksTheGraphsConditionRecords) {
+    w::RoadNetwork n = edgeNetwork(29);
+    n.graph.junctions = false;
+    w::RoutingMapDescription d = edgeMap(n);
+    d.tables = w::GraphTables{};
+    d.tables->textIdWidth = 1;
+    d.tables->conditionRecords =
+        std::vector<w::ConditionListRecord>{{1u, std::nullopt, 40, 7}, {0u, 0u, 0, 255}};
+    {
+        // Records without condition rules are not walked.
+        OpenedMap without(d);
+        ASSERT_NE(without.routing, nullptr);
+        EXPECT_EQ(without.routing->createConditionIterator(), nullptr);
+    }
+    d.network->graph.conditions = std::vector<w::TimeRuleRecord>{w::TimeRuleRecord{}};
+    OpenedMap with(d);
     ASSERT_NE(with.routing, nullptr);
     const std::unique_ptr<ConditionIterator> it = with.routing->createConditionIterator();
     ASSERT_NE(it, nullptr);
+    ASSERT_NE(it->current(), nullptr);
+    EXPECT_EQ(testing::ascii(it->current()->text), "River Road");
+    EXPECT_EQ(it->current()->further, 7u);
+    const ConditionRecord* second = it->next();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(testing::ascii(second->text), "Main Street");
+    EXPECT_EQ(second->further, 255u);
+    EXPECT_EQ(it->next(), nullptr);
+    EXPECT_EQ(it->next(), nullptr);
+    EXPECT_EQ(it->index(), 2u);
     EXPECT_EQ(it->current(), nullptr);
-
-    const std::vector<ConditionRecord> records(2);
-    ConditionIterator walk(records);
-    EXPECT_EQ(walk.current(), &records[0]);
-    EXPECT_EQ(walk.next(), &records[1]);
-    EXPECT_EQ(walk.next(), nullptr);
-    EXPECT_EQ(walk.next(), nullptr);
-    EXPECT_EQ(walk.index(), 2u);
 }
 
 }  // namespace edgequeries
