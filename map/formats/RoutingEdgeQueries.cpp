@@ -238,10 +238,6 @@ void RoutingVectorMap::nodePosition(std::uint32_t node, os::Point& out) {
     out = point.xy();
 }
 
-void RoutingVectorMap::getElementPoint(std::int32_t localId, os::Point& out) {
-    nodePosition(static_cast<std::uint32_t>(localId), out);
-}
-
 std::int32_t RoutingVectorMap::nextPendingNode(std::int32_t restart, os::Point& out) {
     if (!roadSection_) return -1;
     if (restart == -1) roadSection_->borderNodes(pendingNodes_);
@@ -257,7 +253,6 @@ std::int32_t RoutingVectorMap::nextPendingNode(std::int32_t restart, os::Point& 
 }
 
 std::int32_t RoutingVectorMap::nextGraphElement(std::int32_t element, std::int32_t&) {
-    // The slot has no room for the node's point.
     os::Point unused;
     return nextPendingNode(element, unused);
 }
@@ -269,10 +264,6 @@ std::uint8_t RoutingVectorMap::edgeDirectionValue(std::uint32_t e) {
     EdgeInfo info;
     roadSection_->edgeInfo(edge, info);
     return static_cast<std::uint8_t>((info.packed >> ((e & 1u) != 0 ? 11 : 6)) & 31u);
-}
-
-std::int32_t RoutingVectorMap::getElementValue(std::int32_t localId) {
-    return edgeDirectionValue(static_cast<std::uint32_t>(localId));
 }
 
 std::unique_ptr<ConditionIterator> RoutingVectorMap::createConditionIterator() {
