@@ -9,6 +9,8 @@
 #include "map/formats/RoutingVectorMap.h"
 #include "map/formats/decoding/DataLimits.h"
 #include "map/formats/objects/FoundObject.h"
+#include "map/formats/objects/ObjectInfoExtras.h"
+#include "map/formats/objects/ObjectPoints.h"
 #include "map/sections/GraphRecordBits.h"
 #include "map/sections/RoutingQueryContext.h"
 #include "map/sections/RoutingRules.h"
@@ -53,7 +55,34 @@ bool carriesConditionalRecords(const RoadGraphHeader& h) {
     return h.version >= 29 ? h.hasClassEntries : h.hasViaTables;
 }
 
-}  // namespace
+// The points of a found object, in one part.
+class ObjectGeometry final : public ObjectPoints {
+public:
+    // Takes the points over; the caller's vector is left empty.
+    explicit ObjectGeometry(std::vector<os::Point>&& points) : points_(std::move(points)) {}
+
+    std::uint32_t pointCount() const override { return static_cast<std::uint32_t>(points_.size()); }
+    // Copies as many points as fit; partSizes (when given) becomes the one
+    // number copied.
+    std::uint32_t copyPoints(os::Point* destination, std::uint32_t maximum,
+                             std::vector<std::uint16_t>* partSizes) const override;
+    os::Point& pointAt(os::Point& out, std::uint32_t index) const override;
+
+private:
+    std::vector<os::Point> points_;
+};
+
+// What a found object holds of its geometry: the handle owns it.
+class ObjectGeometryHandle final : public SearchItemExtension {
+public:
+    explicit ObjectGeometryHandle(std::unique_ptr<ObjectGeometry> geometry)
+        : geometry_(std::move(geometry)) {}
+
+    ObjectPoints* pointData() const override { return geometry_.get(); }
+
+private:
+    std::unique_ptr<ObjectGeometry> geometry_;
+};
 
 std::uint32_t ObjectGeometry::copyPoints(os::Point* destination, std::uint32_t maximum,
                                          std::vector<std::uint16_t>* partSizes) const {
@@ -67,6 +96,8 @@ os::Point& ObjectGeometry::pointAt(os::Point& out, std::uint32_t index) const {
     out = index < points_.size() ? points_[index] : os::Point{0, 0};
     return out;
 }
+
+}  // namespace
 
 bool RoutingVectorMap::edgeAttributes(std::uint32_t e, RoadPoint& out, std::uint32_t what,
                                       const RoutingParameters* params) {
