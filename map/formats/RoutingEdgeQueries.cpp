@@ -9,7 +9,10 @@
 #include "map/formats/RoutingVectorMap.h"
 #include "map/formats/decoding/DataLimits.h"
 #include "map/formats/objects/FoundObject.h"
+#include "map/formats/objects/ObjectInfoExtras.h"
+#include "map/formats/objects/ObjectPoints.h"
 #include "map/sections/GraphRecordBits.h"
+#include "map/sections/RoutingQueryContext.h"
 #include "map/sections/RoutingRules.h"
 
 namespace map {
@@ -52,7 +55,34 @@ bool carriesConditionalRecords(const RoadGraphHeader& h) {
     return h.version >= 29 ? h.hasClassEntries : h.hasViaTables;
 }
 
-}  // namespace
+// The points of a found object, in one part.
+class ObjectGeometry final : public ObjectPoints {
+public:
+    // Takes the points over; the caller's vector is left empty.
+    explicit ObjectGeometry(std::vector<os::Point>&& points) : points_(std::move(points)) {}
+
+    std::uint32_t pointCount() const override { return static_cast<std::uint32_t>(points_.size()); }
+    // Copies as many points as fit; partSizes (when given) becomes the one
+    // number copied.
+    std::uint32_t copyPoints(os::Point* destination, std::uint32_t maximum,
+                             std::vector<std::uint16_t>* partSizes) const override;
+    os::Point& pointAt(os::Point& out, std::uint32_t index) const override;
+
+private:
+    std::vector<os::Point> points_;
+};
+
+// What a found object holds of its geometry: the handle owns it.
+class ObjectGeometryHandle final : public SearchItemExtension {
+public:
+    explicit ObjectGeometryHandle(std::unique_ptr<ObjectGeometry> geometry)
+        : geometry_(std::move(geometry)) {}
+
+    ObjectPoints* pointData() const override { return geometry_.get(); }
+
+private:
+    std::unique_ptr<ObjectGeometry> geometry_;
+};
 
 std::uint32_t ObjectGeometry::copyPoints(os::Point* destination, std::uint32_t maximum,
                                          std::vector<std::uint16_t>* partSizes) const {
@@ -66,6 +96,8 @@ os::Point& ObjectGeometry::pointAt(os::Point& out, std::uint32_t index) const {
     out = index < points_.size() ? points_[index] : os::Point{0, 0};
     return out;
 }
+
+}  // namespace
 
 bool RoutingVectorMap::edgeAttributes(std::uint32_t e, RoadPoint& out, std::uint32_t what,
                                       const RoutingParameters* params) {
@@ -200,7 +232,8 @@ std::uint32_t RoutingVectorMap::readNodeWithEdges(std::uint32_t node, RoutingNod
 
     const RoutingParameters defaults;
     const RoutingParameters& request = (params == nullptr || params->vehicleKind == 7) ? defaults : *params;
-    (void)request;
+    const RoutingQueryContextRef context(
+        RoutingQueryContext::create(roadSection_.get(), spatialIndex_.get(), &request, nullptr));
     if (params == nullptr) {
         // The shortest route for the default vehicle, with nothing of a
         // vehicle's measures or permits to test.
@@ -236,10 +269,6 @@ void RoutingVectorMap::nodePosition(std::uint32_t node, os::Point& out) {
     out = point.xy();
 }
 
-void RoutingVectorMap::getElementPoint(std::int32_t localId, os::Point& out) {
-    nodePosition(static_cast<std::uint32_t>(localId), out);
-}
-
 std::int32_t RoutingVectorMap::nextPendingNode(std::int32_t restart, os::Point& out) {
     if (!roadSection_) return -1;
     if (restart == -1) roadSection_->borderNodes(pendingNodes_);
@@ -255,7 +284,6 @@ std::int32_t RoutingVectorMap::nextPendingNode(std::int32_t restart, os::Point& 
 }
 
 std::int32_t RoutingVectorMap::nextGraphElement(std::int32_t element, std::int32_t&) {
-    // The slot has no room for the node's point.
     os::Point unused;
     return nextPendingNode(element, unused);
 }
@@ -267,10 +295,6 @@ std::uint8_t RoutingVectorMap::edgeDirectionValue(std::uint32_t e) {
     EdgeInfo info;
     roadSection_->edgeInfo(edge, info);
     return static_cast<std::uint8_t>((info.packed >> ((e & 1u) != 0 ? 11 : 6)) & 31u);
-}
-
-std::int32_t RoutingVectorMap::getElementValue(std::int32_t localId) {
-    return edgeDirectionValue(static_cast<std::uint32_t>(localId));
 }
 
 std::unique_ptr<ConditionIterator> RoutingVectorMap::createConditionIterator() {
@@ -291,12 +315,16 @@ void RoutingVectorMap::getStreetNames(std::uint32_t detailsOffset, std::vector<o
 void RoutingVectorMap::readRoadChain(std::uint32_t count, std::uint32_t bits, os::BitReader& reader,
                                      std::vector<os::Point>& out) {
     if (bits > 32 || std::uint64_t{count} * bits > bitsLeft(reader)) throwMapFormat();
-    std::vector<std::uint32_t> ids(count);
-    for (std::uint32_t& id : ids) id = reader.read(bits);
-
+    // Ids of no bits cost the file nothing, so their count says nothing of
+    // the data; a chain of more pieces than the graph has edges goes over
+    // one again, and is not followed further.
+    const std::uint32_t edges = roadSection_ ? roadSection_->edgeCount() : 0;
     std::vector<os::Point> chain;
+    std::uint32_t read = 0;
     std::uint32_t pieces = 0;
-    for (const std::uint32_t id : ids) {
+    while (read < count && pieces < edges) {
+        const std::uint32_t id = reader.read(bits);
+        ++read;
         RoadPoint piece;
         if (std::uint64_t{id} * 2 > 0xFFFFFFFFu ||
             !edgeAttributes(id * 2, piece, RoadPoint::kPolyline, nullptr) || piece.pointCount == 0)
@@ -325,6 +353,8 @@ void RoutingVectorMap::readRoadChain(std::uint32_t count, std::uint32_t bits, os
         }
         ++pieces;
     }
+    // The ids after the chain's end are passed over all the same.
+    gb::skip(reader, std::uint64_t{count - read} * bits);
     out.insert(out.end(), chain.begin(), chain.end());
 }
 

@@ -1,6 +1,6 @@
 // What the edge and node queries of a routing map hand out: a node with its
-// outgoing edges for the path search, an iterator over the graph's condition
-// records, and the geometry a completed found object carries.
+// outgoing edges for the path search and an iterator over the graph's
+// condition records.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,6 @@
 
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
-#include "map/formats/objects/ObjectInfoExtras.h"
-#include "map/formats/objects/ObjectPoints.h"
 #include "map/sections/DrawFlags.h"
 #include "map/sections/GraphRecords.h"
 
@@ -53,35 +51,6 @@ public:
 private:
     const std::vector<ConditionRecord>& records_;
     std::uint32_t index_ = 0;
-};
-
-// The points of a found object, in one part.
-class ObjectGeometry final : public ObjectPoints {
-public:
-    // Takes the points over; the caller's vector is left empty.
-    explicit ObjectGeometry(std::vector<os::Point>&& points) : points_(std::move(points)) {}
-
-    std::uint32_t pointCount() const override { return static_cast<std::uint32_t>(points_.size()); }
-    // Copies as many points as fit; partSizes (when given) becomes the one
-    // number copied.
-    std::uint32_t copyPoints(os::Point* destination, std::uint32_t maximum,
-                             std::vector<std::uint16_t>* partSizes) const override;
-    os::Point& pointAt(os::Point& out, std::uint32_t index) const override;
-
-private:
-    std::vector<os::Point> points_;
-};
-
-// What a found object holds of its geometry: the handle owns it.
-class ObjectGeometryHandle final : public SearchItemExtension {
-public:
-    explicit ObjectGeometryHandle(std::unique_ptr<ObjectGeometry> geometry)
-        : geometry_(std::move(geometry)) {}
-
-    ObjectPoints* pointData() const override { return geometry_.get(); }
-
-private:
-    std::unique_ptr<ObjectGeometry> geometry_;
 };
 
 // One name of a road as the map's name lists carry it.

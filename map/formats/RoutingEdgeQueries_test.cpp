@@ -6,11 +6,16 @@
 #include <vector>
 
 #include "app/modules/RoutingParams.h"
+#include "base/streams/MemoryStreams.h"
 #include "map/formats/RoutingVectorMap.h"
+#include "map/formats/objects/FoundObject.h"
 #include "map/sections/RoutingRules.h"
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/RoutingNetworks.h"
+#include "map/testing/TestRoadSpatialIndex.h"
 #include "map/testing/WrittenMapTexts.h"
+#include "tools/mapwriter/BitSink.h"
+#include "tools/mapwriter/RoadObjectWriter.h"
 #include "tools/mapwriter/RoutingMapWriter.h"
 
 namespace map {
@@ -43,6 +48,8 @@ w::RoadNetwork edgeNetwork(std::uint32_t version) {
     marked.classValueD = 1;
     marked.category = 10;
     n.graph.classes.push_back(marked);
+    // Vehicle kind 7 pays a hundredfold on slow roads.
+    n.graph.classes[testing::kSlowRoad].restrictions = 1u << 7;
     n.graph.classIndexWidth = 3;
     n.graph.junctions = true;
     n.graph.restrictionKinds = std::vector<std::uint32_t>{};
@@ -329,6 +336,354 @@ TEST(RoutingEdgeQueries, TheSlotsAnswerForTheEdgeQueries) {
     EXPECT_EQ(p.endNode, 1u);
     EXPECT_FALSE(m.map->loadElementParts(3, nullptr, RoadPoint::kSummary, 0));
     EXPECT_FALSE(m.map->loadElementParts(-1, &p, RoadPoint::kSummary, 0));
+}
+
+TEST(RoutingEdgeQueries, ANodeListsTheDirectedEdgesTheRequestMayTakeAsFarAsTheArrayReaches) {
+    testing::ScopedTestRoadSpatialIndex index;
+    OpenedMap m(edgeMap(edgeNetwork(27)));
+    ASSERT_NE(m.routing, nullptr);
+    testing::TestRoadSpatialIndex* spatial = testing::testIndexOf(*m.routing);
+    ASSERT_NE(spatial, nullptr);
+
+    app::RoutingParams walker = carAt(12, 0);
+    walker.vehicleKind = 0;
+    app::RoutingParams unknown = carAt(12, 0);
+    unknown.vehicleKind = 7;
+    const app::RoutingParams car = carAt(12, 0);
+    // At node 1: e0 leaves against its stored direction (id 1), e1 with it
+    // (id 2); e2 (id 4) is closed to cars.  The slow road e1 costs its time
+    // for the fastest route, its length for the shortest one that null
+    // parameters stand for.
+    struct Case {
+        const app::RoutingParams* params;
+        std::vector<std::uint32_t> edges;
+        std::uint32_t costOfEdge2;
+        std::int32_t costModel;
+    };
+    const Case cases[] = {
+        {nullptr, {1, 2}, 90, 0},
+        {&car, {1, 2}, 864, 0},
+        // Vehicle kind 7 is asked as the default request.
+        {&unknown, {1, 2}, 864, 0},
+        {&walker, {1, 2, 4}, 90, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params ? c.params->vehicleKind : -1);
+        spatial->modelHistory.clear();
+        RouteEdgeEntry entries[4];
+        for (RouteEdgeEntry& e : entries) {
+            e.cost = 0x80000000u;
+            e.flags = 0x7FEu;
+            e.edge = 99;
+        }
+        RoutingNode node;
+        node.reserved = 5;
+        const std::uint32_t n = m.routing->readNodeWithEdges(1, node, entries, 4, c.params);
+        ASSERT_EQ(n, c.edges.size());
+        EXPECT_EQ(node.point, mapPoint(300, 200));
+        EXPECT_EQ(node.reserved, 0u);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(entries[i].edge, c.edges[i]);
+            EXPECT_EQ(entries[i].edgeAgain, c.edges[i]);
+            EXPECT_EQ(entries[i].node, 1u);
+        }
+        EXPECT_EQ(entries[n].edge, 99u);
+        EXPECT_EQ(entries[0].endNode, 0u);
+        EXPECT_EQ(entries[1].endNode, 2u);
+        // Cost bit 31 and flag bits 1-8 are the caller's; e1's flags: 90
+        // metres, passable its stored way only.
+        EXPECT_EQ(entries[1].cost, 0x80000000u | c.costOfEdge2);
+        EXPECT_EQ(entries[1].flags, 1u | 0x1FEu | ((90u | 1u << 26) & 0x1FFFFFu) << 11);
+        // Speed classes 0 and 3.
+        EXPECT_EQ(entries[0].drawFlags.first & 7u, 0u);
+        EXPECT_EQ(entries[1].drawFlags.first & 7u, 3u);
+        // The query context set the index's model for the call and took it
+        // back at its end.
+        EXPECT_EQ(spatial->modelHistory, (std::vector<std::int32_t>{c.costModel, 2}));
+    }
+
+    RouteEdgeEntry one[2];
+    one[1].edge = 99;
+    RoutingNode node;
+    EXPECT_EQ(m.routing->readNodeWithEdges(1, node, one, 1, &car), 1u);
+    EXPECT_EQ(one[0].edge, 1u);
+    EXPECT_EQ(one[1].edge, 99u);
+
+    // Without an array only the node is read, and no context is made.
+    spatial->modelHistory.clear();
+    RoutingNode border;
+    EXPECT_EQ(m.routing->readNodeWithEdges(0, border, nullptr, 4, &car), 0u);
+    EXPECT_EQ(border.point, mapPoint(100, 200));
+    EXPECT_TRUE(spatial->modelHistory.empty());
+    EXPECT_EQ(m.routing->readNodeWithEdges(5, border, one, 2, &car), 0u);
+}
+
+TEST(RoutingEdgeQueries, BorderNodesComeOutLastFirstUntilTheListIsRefilled) {
+    w::RoadNetwork n = edgeNetwork(27);
+    n.graph.borderNodes = {3, 0};
+    OpenedMap m(edgeMap(n));
+    ASSERT_NE(m.routing, nullptr);
+    os::Point p{1, 1};
+    EXPECT_EQ(m.routing->nextPendingNode(0, p), -1);
+    EXPECT_EQ(m.routing->nextPendingNode(-1, p), 0);
+    EXPECT_EQ(p, mapPoint(100, 200));
+    EXPECT_EQ(m.routing->nextPendingNode(0, p), 3);
+    EXPECT_EQ(p, mapPoint(500, 200));
+    EXPECT_EQ(m.routing->nextPendingNode(0, p), -1);
+    EXPECT_EQ(m.routing->nextPendingNode(-1, p), 0);
+    // The slot hands out the same list.
+    std::int32_t unused = 0;
+    EXPECT_EQ(m.map->nextGraphElement(0, unused), 3);
+    EXPECT_EQ(m.map->nextGraphElement(0, unused), -1);
+
+    // Node 1 lies below the border node count, node 4 does not.
+    RoutingNode node;
+    m.routing->readNodeWithEdges(1, node, nullptr, 0, nullptr);
+    EXPECT_EQ(node.border, 1u);
+    m.routing->readNodeWithEdges(4, node, nullptr, 0, nullptr);
+    EXPECT_EQ(node.border, 0u);
+    EXPECT_EQ(node.point, mapPoint(500, 400));
+
+    os::Point position{1, 1};
+    m.routing->nodePosition(2, position);
+    EXPECT_EQ(position, mapPoint(300, 400));
+    m.map->getElementPoint(3, position);
+    EXPECT_EQ(position, mapPoint(500, 200));
+    m.routing->nodePosition(5, position);
+    EXPECT_EQ(position, (os::Point{0, 0}));
+}
+
+TEST(RoutingEdgeQueries, TheDirectionValueIsTheJunctionFieldOfTheWayTheEdgeIsDriven) {
+    // e0 is stored the way it is driven, e1 against it.
+    w::RoadNetwork n = edgeNetwork(27);
+    n.edges[1].reversed = true;
+    n.edges[1].junctionValues = {5, 9};
+    OpenedMap m(edgeMap(n));
+    ASSERT_NE(m.routing, nullptr);
+    EXPECT_EQ(m.routing->edgeDirectionValue(0), 3u);
+    EXPECT_EQ(m.routing->edgeDirectionValue(1), 17u);
+    EXPECT_EQ(m.routing->edgeDirectionValue(2), 9u);
+    EXPECT_EQ(m.routing->edgeDirectionValue(3), 5u);
+    EXPECT_EQ(m.routing->edgeDirectionValue(10), 0u);
+    EXPECT_EQ(m.map->getElementValue(1), 17);
+}
+
+TEST(RoutingEdgeQueries, StreetNamesAreTheExtraNamesOfTheDetails) {
+    w::RoadNetwork n = edgeNetwork(27);
+    n.graph.extraEdgeLists = true;
+    n.edges[0].extra = {1};
+    n.edges[1].extra = {1, 0};
+    OpenedMap m(edgeMap(n));
+    ASSERT_NE(m.routing, nullptr);
+    bool against = false;
+    const auto offset =
+        static_cast<std::uint32_t>(m.routing->roadSection()->edgeGeometryOffsetAndDirection(1, against));
+    ASSERT_NE(offset, 0u);
+
+    std::vector<os::LocalizedNames> names(1);
+    m.routing->getStreetNames(offset, names);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(testing::ascii(names[1].get(1049)), "River Road");
+    EXPECT_EQ(testing::ascii(names[2].get(1049)), "Main Street");
+    // Offset 0 stands for none, although e0's details lie there.
+    m.routing->getStreetNames(0, names);
+    EXPECT_EQ(names.size(), 3u);
+}
+
+// Ids of `width` bits, then a marker byte.
+std::vector<std::uint8_t> chainBits(const std::vector<std::uint32_t>& ids, int width) {
+    w::BitSink bits;
+    for (const std::uint32_t id : ids) bits.put(id, width);
+    bits.put(0xA5, 8);
+    std::vector<std::uint8_t> bytes = bits.bytes();
+    bytes.resize(bytes.size() + 8);
+    return bytes;
+}
+
+TEST(RoutingEdgeQueries, RoadChainsJoinTheirPiecesEndToEnd) {
+    OpenedMap m(edgeMap(edgeNetwork(27)));
+    ASSERT_NE(m.routing, nullptr);
+    const os::Point n0 = mapPoint(100, 200), n1 = mapPoint(300, 200), n2 = mapPoint(300, 400),
+                    n3 = mapPoint(500, 200), n4 = mapPoint(500, 400), bend = mapPoint(310, 300);
+    struct Case {
+        std::vector<std::uint32_t> ids;
+        std::vector<os::Point> chain;
+    };
+    const Case cases[] = {
+        {{0, 1, 3}, {n0, n1, bend, n2, n4}},
+        // The second piece joins the first one's start: the chain runs from
+        // the first piece's end through its start into the second; e3 then
+        // touches neither end.
+        {{1, 0, 3}, {n2, bend, n1, n0}},
+        // Pieces that end where the chain ends are turned round.
+        {{3, 1, 0}, {n4, n2, bend, n1, n0}},
+        {{0, 2}, {n0, n1, n3}},
+        // An edge beyond the graph, and a composite edge, end the chain.
+        {{0, 7, 1}, {n0, n1}},
+        {{0, 4, 1}, {n0, n1}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ids.size());
+        const std::vector<std::uint8_t> bytes = chainBits(c.ids, 3);
+        os::CMemoryInputStream in(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        os::BitReader reader(in, 0);
+        std::vector<os::Point> out{mapPoint(1, 1)};
+        m.routing->readRoadChain(static_cast<std::uint32_t>(c.ids.size()), 3, reader, out);
+        std::vector<os::Point> expected{mapPoint(1, 1)};
+        expected.insert(expected.end(), c.chain.begin(), c.chain.end());
+        EXPECT_EQ(out, expected);
+        // The reader stands behind every id, read or not.
+        EXPECT_EQ(reader.read(8), 0xA5u);
+    }
+
+    // Ids of no bits are all edge 0; their count, which no data backs, is
+    // followed only as far as the graph has edges.
+    const std::vector<std::uint8_t> none = chainBits({}, 0);
+    os::CMemoryInputStream empty(none.data(), static_cast<std::uint32_t>(none.size()));
+    os::BitReader zeros(empty, 0);
+    std::vector<os::Point> repeated;
+    m.routing->readRoadChain(0xFFFFFFFFu, 0, zeros, repeated);
+    EXPECT_EQ(repeated, (std::vector<os::Point>{n0, n1, n0, n1, n0, n1}));
+    EXPECT_EQ(zeros.read(8), 0xA5u);
+
+    // More ids than bits left is damage.
+    const std::vector<std::uint8_t> few = chainBits({0}, 3);
+    os::CMemoryInputStream in(few.data(), static_cast<std::uint32_t>(few.size()));
+    os::BitReader reader(in, 0);
+    std::vector<os::Point> out;
+    EXPECT_THROW(m.routing->readRoadChain(1000, 3, reader, out), MapFormatException);
+}
+
+TEST(RoutingEdgeQueries, FoundObjectsGetTheirIdsAndOnRequestTheirPoints) {
+    // The first layout: a point count of 3 bits, coordinates of 24 bits
+    // from the map's corner (-1000, 500).
+    const w::WrittenObjects objects = w::writeObjectPolylines(3, 24, {{{10, 20}, {30, 5}}, {}}, 5);
+    w::RoutingMapDescription d = edgeMap(edgeNetwork(27));
+    d.header.crossingCountWidth = 0xF3;
+    d.sections[2].bytes = objects.bytes;
+    const w::WrittenRoutingMap written = w::writeRoutingMap(d);
+    OpenedMap m(d);
+    ASSERT_NE(m.routing, nullptr);
+    const std::uint32_t base = written.sectionPositions[2] * 8;
+    const os::Point first{(10 << kShift) - 1000, (20 << kShift) + 500};
+    const os::Point second{(30 << kShift) - 1000, (5 << kShift) + 500};
+
+    FoundObject plain;
+    plain.objectId[0] = base + objects.bitOffsets[0];
+    plain.objectId[1] = 77;
+    ASSERT_EQ(m.routing->completeFoundObject(plain, nullptr), 1);
+    ASSERT_TRUE(plain.isResolved());
+    EXPECT_EQ(FoundObject::info(plain).objectId[0], plain.objectId[0]);
+    EXPECT_EQ(FoundObject::info(plain).objectId[1], 77u);
+    EXPECT_EQ(plain.extras(), nullptr);
+
+    FoundObject shaped;
+    shaped.objectId[0] = base + objects.bitOffsets[0];
+    shaped.requestValue = FoundObject::kWantNamedPoints;
+    ASSERT_EQ(m.routing->completeFoundObject(shaped, nullptr), 1);
+    ASSERT_NE(shaped.extras(), nullptr);
+    const ObjectPoints* points = shaped.extras()->pointData();
+    ASSERT_NE(points, nullptr);
+    ASSERT_EQ(points->pointCount(), 2u);
+    os::Point buffer[3] = {};
+    std::vector<std::uint16_t> parts{9, 9};
+    EXPECT_EQ(points->copyPoints(buffer, 3, &parts), 2u);
+    EXPECT_EQ(buffer[0], first);
+    EXPECT_EQ(buffer[1], second);
+    EXPECT_EQ(parts, (std::vector<std::uint16_t>{2}));
+    EXPECT_EQ(points->copyPoints(buffer, 1, &parts), 1u);
+    EXPECT_EQ(parts, (std::vector<std::uint16_t>{1}));
+    EXPECT_EQ(points->copyPoints(nullptr, 3, nullptr), 0u);
+
+    // From a stream of the caller's, where the second object has no points.
+    const std::vector<std::uint8_t> own = objects.bytes;
+    os::CMemoryInputStream in(own.data(), static_cast<std::uint32_t>(own.size()));
+    FoundObject empty;
+    empty.objectId[0] = objects.bitOffsets[1];
+    empty.requestValue = FoundObject::kWantNamedPoints;
+    ASSERT_EQ(m.routing->completeFoundObject(empty, &in), 1);
+    ASSERT_NE(empty.extras(), nullptr);
+    EXPECT_EQ(empty.extras()->pointData()->pointCount(), 0u);
+
+    FoundObject none;
+    none.requestValue = FoundObject::kWantNamedPoints;
+    EXPECT_EQ(m.routing->completeFoundObject(none, nullptr), 0);
+    EXPECT_FALSE(none.isResolved());
+    EXPECT_EQ(none.extras(), nullptr);
+}
+
+TEST(RoutingEdgeQueries, FoundObjectsOfTheTrafficLayoutFollowANodeChain) {
+    // Node ids of 3 bits (five nodes), each followed by its continuation bit.
+    const w::WrittenObjects chains = w::writeObjectNodeChains(3, {{2, 4, 0}, {3}}, 3);
+    w::RoutingMapDescription d = edgeMap(edgeNetwork(27));
+    d.header.version = 22;
+    d.sections[2].bytes = chains.bytes;
+    const w::WrittenRoutingMap written = w::writeRoutingMap(d);
+    OpenedMap m(d);
+    ASSERT_NE(dynamic_cast<RoutingVectorMapTmc*>(m.map.get()), nullptr);
+    const std::uint32_t base = written.sectionPositions[2] * 8;
+    struct Case {
+        std::uint32_t object;
+        os::Point position;
+        std::vector<os::Point> points;
+    };
+    const Case cases[] = {
+        {0, {0, 0}, {mapPoint(300, 400), mapPoint(500, 400), mapPoint(100, 200)}},
+        // A position of its own comes first.
+        {1, {123, 456}, {{123, 456}, mapPoint(500, 200)}},
+    };
+    for (const Case& c : cases) {
+        FoundObject found;
+        found.objectId[0] = base + chains.bitOffsets[c.object];
+        found.position = c.position;
+        found.requestValue = FoundObject::kWantNamedPoints;
+        ASSERT_EQ(m.routing->completeFoundObject(found, nullptr), 1);
+        const ObjectPoints* points = found.extras()->pointData();
+        std::vector<os::Point> got(points->pointCount());
+        points->copyPoints(got.data(), static_cast<std::uint32_t>(got.size()), nullptr);
+        EXPECT_EQ(got, c.points) << c.object;
+    }
+
+    // A node beyond the graph is damage.
+    const w::WrittenObjects far = w::writeObjectNodeChains(3, {{1, 6}}, 8);
+    os::CMemoryInputStream in(far.bytes.data(), static_cast<std::uint32_t>(far.bytes.size()));
+    FoundObject found;
+    found.objectId[0] = far.bitOffsets[0];
+    found.requestValue = FoundObject::kWantNamedPoints;
+    EXPECT_THROW(m.routing->completeFoundObject(found, &in), MapFormatException);
+}
+
+TEST(RoutingEdgeQueries, AConditionIteratorWalksTheGraphsConditionRecords) {
+    w::RoadNetwork n = edgeNetwork(29);
+    n.graph.junctions = false;
+    w::RoutingMapDescription d = edgeMap(n);
+    d.tables = w::GraphTables{};
+    d.tables->textIdWidth = 1;
+    d.tables->conditionRecords =
+        std::vector<w::ConditionListRecord>{{1u, std::nullopt, 40, 7}, {0u, 0u, 0, 255}};
+    {
+        // Records without condition rules are not walked.
+        OpenedMap without(d);
+        ASSERT_NE(without.routing, nullptr);
+        EXPECT_EQ(without.routing->createConditionIterator(), nullptr);
+    }
+    d.network->graph.conditions = std::vector<w::TimeRuleRecord>{w::TimeRuleRecord{}};
+    OpenedMap with(d);
+    ASSERT_NE(with.routing, nullptr);
+    const std::unique_ptr<ConditionIterator> it = with.routing->createConditionIterator();
+    ASSERT_NE(it, nullptr);
+    ASSERT_NE(it->current(), nullptr);
+    EXPECT_EQ(testing::ascii(it->current()->text), "River Road");
+    EXPECT_EQ(it->current()->further, 7u);
+    const ConditionRecord* second = it->next();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(testing::ascii(second->text), "Main Street");
+    EXPECT_EQ(second->further, 255u);
+    EXPECT_EQ(it->next(), nullptr);
+    EXPECT_EQ(it->next(), nullptr);
+    EXPECT_EQ(it->index(), 2u);
+    EXPECT_EQ(it->current(), nullptr);
 }
 
 }  // namespace edgequeries

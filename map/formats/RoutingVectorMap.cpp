@@ -239,7 +239,6 @@ std::int32_t RoutingVectorMap::countGraphElements(std::int32_t, std::int32_t) { 
 
 std::int32_t RoutingVectorMap::describeEdge(std::int32_t, std::int32_t, EdgeInfo&, std::int32_t) { return 0; }
 
-
 bool RoutingVectorMap::hasOutline() const { return MapOutlineLayout::fromRecord(outline_).present(); }
 
 GraphTableReader* RoutingVectorMap::outlineIterator() {

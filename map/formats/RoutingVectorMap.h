@@ -122,13 +122,8 @@ public:
                                std::int32_t limit) override;
     std::int32_t getElementIdBits() override;
     std::int32_t countGraphElements(std::int32_t a, std::int32_t b) override;
-    void getElementPoint(std::int32_t localId, os::Point& out) override;
     std::int32_t describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out,
                               std::int32_t value) override;
-    std::int32_t nextGraphElement(std::int32_t element, std::int32_t& out) override;
-    bool loadElementParts(std::int32_t localId, RoadPoint* data, std::uint32_t parts,
-                          std::int32_t value) override;
-    std::int32_t getElementValue(std::int32_t localId) override;
     // The outline, under the names the map interface gives these slots.
     bool hasGraphTable() override { return hasOutline(); }
     void drawGraphTable(MapRenderContext& context, std::int32_t value) override {
@@ -266,6 +261,18 @@ public:
     // of objects: a count and coordinates relative to the map's corner.
     virtual void readObjectPolyline(os::InputStream& objects, const FoundObject& found,
                                     std::vector<os::Point>& out);
+    // The slots of these queries; value stands for the routing parameters,
+    // and is not used.
+    void getElementPoint(std::int32_t localId, os::Point& out) override {
+        nodePosition(static_cast<std::uint32_t>(localId), out);
+    }
+    // nextPendingNode; the slot has no room for the node's point.
+    std::int32_t nextGraphElement(std::int32_t element, std::int32_t& out) override;
+    bool loadElementParts(std::int32_t localId, RoadPoint* data, std::uint32_t parts,
+                          std::int32_t value) override;
+    std::int32_t getElementValue(std::int32_t localId) override {
+        return edgeDirectionValue(static_cast<std::uint32_t>(localId));
+    }
 
     // --- road enumeration, drawing and road point queries ---
     // The road walk over the map's road graph section and spatial index,
