@@ -34,8 +34,9 @@ bool RoadSpatialIndex::makeCandidate(const EdgeRecord&, const NodeRecord&, Route
     return false;
 }
 
-std::int32_t RoadSpatialIndex::pathSearch(const std::vector<RouteCandidate>&, const std::vector<RouteCandidate>&,
-                                          RoutingQueryContext&, os::ProgressBase*) {
+std::int32_t RoadSpatialIndex::pathSearch(const std::vector<RouteCandidate>&,
+                                          const std::vector<RouteCandidate>&, RoutingQueryContext&,
+                                          os::ProgressBase*) {
     return -1;
 }
 
@@ -54,7 +55,8 @@ void RoadRingWalker::setFactory(Factory factory) { g_walkerFactory.store(factory
 
 RoadRingWalker::Factory RoadRingWalker::factory() { return g_walkerFactory.load(); }
 
-std::unique_ptr<RoadRingWalker> RoadRingWalker::create(RoadGraphData& data, std::unique_ptr<os::InputStream> stream,
+std::unique_ptr<RoadRingWalker> RoadRingWalker::create(RoadGraphData& data,
+                                                       std::unique_ptr<os::InputStream> stream,
                                                        const os::Point& center) {
     const Factory make = g_walkerFactory.load();
     return make ? make(data, std::move(stream), center) : nullptr;

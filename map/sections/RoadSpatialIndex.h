@@ -99,8 +99,9 @@ public:
     // The cheapest cost from a candidate of from to one of to under the
     // context's evaluator; -1 without a path.  The search stops early when
     // progress is cancelled.
-    virtual std::int32_t pathSearch(const std::vector<RouteCandidate>& from, const std::vector<RouteCandidate>& to,
-                                    RoutingQueryContext& context, os::ProgressBase* progress);
+    virtual std::int32_t pathSearch(const std::vector<RouteCandidate>& from,
+                                    const std::vector<RouteCandidate>& to, RoutingQueryContext& context,
+                                    os::ProgressBase* progress);
 
     // Null clears it.  Set at start, before maps open.
     static void setFactory(Factory factory);
@@ -115,7 +116,8 @@ class RoadRingWalker {
 public:
     // stream starts at the graph's road spatial index and runs to the end of
     // the graph's stream; the walker owns it.
-    using Factory = std::unique_ptr<RoadRingWalker> (*)(RoadGraphData& data, std::unique_ptr<os::InputStream> stream,
+    using Factory = std::unique_ptr<RoadRingWalker> (*)(RoadGraphData& data,
+                                                        std::unique_ptr<os::InputStream> stream,
                                                         const os::Point& center);
 
     virtual ~RoadRingWalker();
@@ -131,7 +133,8 @@ public:
     static void setFactory(Factory factory);
     static Factory factory();
     // Null without a factory.
-    static std::unique_ptr<RoadRingWalker> create(RoadGraphData& data, std::unique_ptr<os::InputStream> stream,
+    static std::unique_ptr<RoadRingWalker> create(RoadGraphData& data,
+                                                  std::unique_ptr<os::InputStream> stream,
                                                   const os::Point& center);
 };
 
@@ -140,7 +143,8 @@ public:
 class StreetGridReader {
 public:
     // stream covers the grid; the reader owns it.
-    using Factory = std::unique_ptr<StreetGridReader> (*)(RoadGraphData& data, std::unique_ptr<os::InputStream> stream);
+    using Factory = std::unique_ptr<StreetGridReader> (*)(RoadGraphData& data,
+                                                          std::unique_ptr<os::InputStream> stream);
 
     virtual ~StreetGridReader();
     // cosine: Q15 cosine of the point's latitude, which scales longitudes.
@@ -149,7 +153,8 @@ public:
     static void setFactory(Factory factory);
     static Factory factory();
     // Null without a factory.
-    static std::unique_ptr<StreetGridReader> create(RoadGraphData& data, std::unique_ptr<os::InputStream> stream);
+    static std::unique_ptr<StreetGridReader> create(RoadGraphData& data,
+                                                    std::unique_ptr<os::InputStream> stream);
 };
 
 }  // namespace map
