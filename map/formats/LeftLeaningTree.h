@@ -33,8 +33,8 @@ public:
     // False when an equal value is held already.
     bool insert(const Value& value) {
         bool inserted = false;
-        tree_.insert(
-            comparer(value), [&value] { return new Node{value, nullptr, nullptr, nullptr, 1}; }, inserted);
+        const auto make = [&value] { return new Node{value, nullptr, nullptr, nullptr, 1}; };
+        tree_.insert(comparer(value), make, inserted);
         return inserted;
     }
 
@@ -108,7 +108,8 @@ private:
         if (isRed(h->right) || (h->red && isRed(h->left))) return -1;
         if ((h->left != nullptr && h->left->parent != h) || (h->right != nullptr && h->right->parent != h))
             return -1;
-        if ((low != nullptr && !less_(*low, h->value)) || (high != nullptr && !less_(h->value, *high))) return -1;
+        if ((low != nullptr && !less_(*low, h->value)) || (high != nullptr && !less_(h->value, *high)))
+            return -1;
         const int left = checkedBlackHeight(h->left, low, &h->value, count);
         const int right = checkedBlackHeight(h->right, &h->value, high, count);
         if (left < 0 || left != right) return -1;

@@ -105,6 +105,7 @@ public:
                                                  projection, distance, record.noOpposite, record.directedId});
         }
     }
+
 private:
     os::Point point_;
     float radius_;
@@ -158,6 +159,7 @@ public:
             }
         }
     }
+
 protected:
     virtual void improved(const EdgeVisit& record, float value, const os::Point& start, const os::Point& end,
                           const os::Point& projection, std::int32_t code) = 0;
@@ -267,6 +269,7 @@ public:
             }
         }
     }
+
 private:
     std::int32_t cosine_;
     const graphics::MapViewport& viewport_;
