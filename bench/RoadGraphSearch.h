@@ -41,7 +41,7 @@ constexpr std::int64_t kUnreached = -1;
 using BglGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
                                        boost::property<boost::edge_weight_t, std::int64_t>>;
 
-map::writer::RoadNetwork searchGrid(std::uint32_t seed) {
+inline map::writer::RoadNetwork searchGrid(std::uint32_t seed) {
     map::testing::GridOptions options;
     options.rows = kGridSide;
     options.columns = kGridSide;
@@ -72,7 +72,7 @@ struct SearchWorld {
 };
 
 // The library's answer, unreachable nodes as kUnreached.
-void bglSearch(const SearchWorld& w, std::vector<std::int64_t>& distances) {
+inline void bglSearch(const SearchWorld& w, std::vector<std::int64_t>& distances) {
     const std::size_t n = boost::num_vertices(w.bgl);
     distances.assign(n, 0);
     boost::dijkstra_shortest_paths(
@@ -99,8 +99,8 @@ void SearchWorld::build(const map::writer::RoadNetwork& network, Cost cost) {
 }
 
 // Lazy deletion on a binary heap: a node is settled when first popped.
-void sectionSearch(map::DirectedEdgeView& view, std::uint32_t source, std::vector<std::int64_t>& distances,
-                   std::vector<map::EdgeRecord>& edges) {
+inline void sectionSearch(map::DirectedEdgeView& view, std::uint32_t source,
+                          std::vector<std::int64_t>& distances, std::vector<map::EdgeRecord>& edges) {
     distances.assign(view.nodeCount(), kUnreached);
     using Item = std::pair<std::int64_t, std::uint32_t>;
     std::vector<Item> storage;
@@ -145,12 +145,12 @@ void coldSearches(benchmark::State& state, World& w, std::vector<std::int64_t>& 
     }
 }
 
-void checkDistances(benchmark::State& state, const SearchWorld& w,
-                    const std::vector<std::int64_t>& distances) {
+inline void checkDistances(benchmark::State& state, const SearchWorld& w,
+                           const std::vector<std::int64_t>& distances) {
     if (distances != w.bglDistances) state.SkipWithError("the section and the library found other distances");
 }
 
-void countNodes(benchmark::State& state, const SearchWorld& w) {
+inline void countNodes(benchmark::State& state, const SearchWorld& w) {
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(w.bglDistances.size()));
     state.counters["stored edges"] = double(w.storedEdges);
 }

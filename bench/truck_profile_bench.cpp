@@ -91,19 +91,6 @@ const std::vector<RoadClass>& roadClasses() {
     return classes;
 }
 
-w::RoadClassRecord openClass(std::uint32_t speedClass, std::uint32_t group) {
-    w::RoadClassRecord c;
-    c.classValueA = speedClass;
-    c.category = 4;
-    c.classValueC = 3;
-    c.flag25 = true;
-    c.flag26 = true;
-    c.flag30 = true;
-    c.flag31 = true;
-    c.value16 = group;
-    return c;
-}
-
 // The lorry's cost of a stored edge (kUnreached: closed), as the rules
 // above say it; speed class 3 takes length x 576 / 60 time units.
 std::int64_t lorryCost(const w::RoadNetworkEdge& e) {
@@ -138,10 +125,11 @@ w::RoadNetwork lorryNetwork() {
     std::vector<std::vector<w::ClassEntryRecord>> groups(1);
     for (const RoadClass& c : roadClasses()) {
         if (!c.rule) {
-            g.classes.push_back(openClass(c.speedClass, 0));
+            g.classes.push_back(map::testing::openClass(c.speedClass, 4, 0));
             continue;
         }
-        g.classes.push_back(openClass(c.speedClass, static_cast<std::uint32_t>(groups.size())));
+        g.classes.push_back(
+            map::testing::openClass(c.speedClass, 4, static_cast<std::uint32_t>(groups.size())));
         groups.push_back({c.rule->entry});
     }
     g.classEntryGroups = groups;
