@@ -23,122 +23,32 @@
 // memory of the section's caches after a warm search.
 #include <benchmark/benchmark.h>
 
-#include <boost/graph/adjacency_list.hpp>
-#include <boost/graph/dijkstra_shortest_paths.hpp>
-#include <boost/property_map/property_map.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <limits>
 #include <memory>
-#include <queue>
-#include <utility>
 #include <vector>
 
 #include "app/modules/RoutingParams.h"
 #include "bench/RatioReporter.h"
-#include "map/sections/DirectedEdgeView.h"
+#include "bench/RoadGraphSearch.h"
 #include "map/sections/RoadGraphSection.h"
-#include "map/testing/GraphSectionMaps.h"
-#include "map/testing/RoutingNetworks.h"
-#include "tools/mapwriter/GraphRecordWriter.h"
 
 namespace {
 
-namespace w = map::writer;
-
-constexpr std::uint32_t kSide = 700;
-constexpr std::uint32_t kVersion = 31;
 constexpr std::uint32_t kSeed = 47;
-// Junctions share their turn tables, as a map's do.
-constexpr std::uint32_t kTurnTables = 64;
-constexpr std::int64_t kUnreached = -1;
 
-using BglGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
-                                       boost::property<boost::edge_weight_t, std::int64_t>>;
-
-struct World {
-    World();
-
-    std::uint32_t source = 0;
-    std::uint64_t storedEdges = 0;
-    std::unique_ptr<map::testing::GraphSectionFiles> files;
-    BglGraph bgl;
-    std::vector<std::int64_t> bglDistances;
-};
-
-// The library's answer, unreachable nodes as kUnreached.
-void bglSearch(const World& w, std::vector<std::int64_t>& distances) {
-    const std::size_t n = boost::num_vertices(w.bgl);
-    distances.assign(n, 0);
-    boost::dijkstra_shortest_paths(
-        w.bgl, w.source,
-        boost::distance_map(
-            boost::make_iterator_property_map(distances.begin(), boost::get(boost::vertex_index, w.bgl)))
-            .distance_inf(std::numeric_limits<std::int64_t>::max()));
-    for (std::int64_t& d : distances)
-        if (d == std::numeric_limits<std::int64_t>::max()) d = kUnreached;
-}
-
-World::World() {
-    map::testing::GridOptions options;
-    options.rows = kSide;
-    options.columns = kSide;
-    options.seed = kSeed;
-    w::RoadNetwork network = map::testing::gridNetwork(kVersion, options);
-    for (std::size_t id = 0; id < network.nodes.size(); ++id)
-        network.nodes[id].turnTable = static_cast<std::uint32_t>(id % kTurnTables);
-    network.graph.dictionary.tables.resize(kTurnTables);
-    source = (kSide / 2) * kSide + kSide / 2;
-    storedEdges = network.edges.size();
-
-    for (std::size_t n = 0; n < network.nodes.size(); ++n) boost::add_vertex(bgl);
-    for (const w::RoadNetworkEdge& e : network.edges) {
-        if (e.forward) boost::add_edge(e.from, e.to, std::int64_t{e.length}, bgl);
-        if (e.backward) boost::add_edge(e.to, e.from, std::int64_t{e.length}, bgl);
+// The grid's lengths, which the profile turns into equal costs.
+struct World : SearchWorld {
+    World() {
+        build(searchGrid(kSeed),
+              [](const map::writer::RoadNetworkEdge& e) { return std::int64_t{e.length}; });
     }
-    bglSearch(*this, bglDistances);
-
-    // The graph data is what every open of the map shares; sections and
-    // their caches come and go over it.
-    files = std::make_unique<map::testing::GraphSectionFiles>(w::writeRoutingGraph(network));
-}
+};
 
 World& world() {
     static World w;
     return w;
-}
-
-// Lazy deletion on a binary heap: a node is settled when first popped.
-void sectionSearch(map::DirectedEdgeView& view, std::uint32_t source, std::vector<std::int64_t>& distances,
-                   std::vector<map::EdgeRecord>& edges) {
-    distances.assign(view.nodeCount(), kUnreached);
-    using Item = std::pair<std::int64_t, std::uint32_t>;
-    std::vector<Item> storage;
-    storage.reserve(1u << 16);
-    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue(std::greater<>{}, std::move(storage));
-    std::vector<bool> settled(view.nodeCount(), false);
-    distances[source] = 0;
-    queue.push({0, source});
-    map::NodeRecord node;
-    while (!queue.empty()) {
-        const auto [cost, id] = queue.top();
-        queue.pop();
-        if (settled[id]) continue;
-        settled[id] = true;
-        view.readNode(id, node);
-        edges.clear();
-        view.outgoingEdges(node, edges);
-        for (const map::EdgeRecord& edge : edges) {
-            if (edge.cost < 0) continue;
-            const std::int64_t next = cost + edge.cost;
-            std::int64_t& known = distances[edge.nodeB];
-            if (known == kUnreached || next < known) {
-                known = next;
-                queue.push({next, edge.nodeB});
-            }
-        }
-    }
 }
 
 // A section as a routing map makes one for a request.
@@ -153,27 +63,10 @@ struct RequestSection {
     map::DirectedEdgeView view;
 };
 
-void checkDistances(benchmark::State& state, const World& w, const std::vector<std::int64_t>& distances) {
-    if (distances != w.bglDistances) state.SkipWithError("the section and the library found other distances");
-}
-
-void countNodes(benchmark::State& state, const World& w) {
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(w.bglDistances.size()));
-    state.counters["stored edges"] = double(w.storedEdges);
-}
-
 void BM_SectionDijkstraCold(benchmark::State& state) {
     World& w = world();
     std::vector<std::int64_t> distances;
-    std::vector<map::EdgeRecord> edges;
-    std::unique_ptr<RequestSection> request;
-    for (auto _ : state) {
-        state.PauseTiming();
-        request.reset();  // the caches' teardown is not the search's
-        state.ResumeTiming();
-        request = std::make_unique<RequestSection>(w);
-        sectionSearch(request->view, w.source, distances, edges);
-    }
+    coldSearches<RequestSection>(state, w, distances);
     checkDistances(state, w, distances);
     countNodes(state, w);
 }

@@ -26,16 +26,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <boost/graph/adjacency_list.hpp>
-#include <boost/graph/dijkstra_shortest_paths.hpp>
-#include <boost/property_map/property_map.hpp>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
-#include <queue>
 #include <random>
 #include <utility>
 #include <vector>
@@ -43,21 +37,14 @@
 #include "app/modules/RoutingParams.h"
 #include "base/datetime/DateTime.h"
 #include "bench/RatioReporter.h"
-#include "map/sections/DirectedEdgeView.h"
+#include "bench/RoadGraphSearch.h"
 #include "map/sections/RoutingProfileSection.h"
-#include "map/testing/GraphSectionMaps.h"
-#include "map/testing/RoutingNetworks.h"
-#include "tools/mapwriter/GraphRecordWriter.h"
 
 namespace {
 
 namespace w = map::writer;
 
-constexpr std::uint32_t kSide = 700;
-constexpr std::uint32_t kVersion = 31;
 constexpr std::uint32_t kSeed = 48;
-constexpr std::uint32_t kTurnTables = 64;
-constexpr std::int64_t kUnreached = -1;
 
 // The lorry: vehicle kind 5, fastest route, 12 t (measure 0, in kg) and
 // 4.0 m high (measure 3, in cm).
@@ -104,19 +91,6 @@ const std::vector<RoadClass>& roadClasses() {
     return classes;
 }
 
-w::RoadClassRecord openClass(std::uint32_t speedClass, std::uint32_t group) {
-    w::RoadClassRecord c;
-    c.classValueA = speedClass;
-    c.category = 4;
-    c.classValueC = 3;
-    c.flag25 = true;
-    c.flag26 = true;
-    c.flag30 = true;
-    c.flag31 = true;
-    c.value16 = group;
-    return c;
-}
-
 // The lorry's cost of a stored edge (kUnreached: closed), as the rules
 // above say it; speed class 3 takes length x 576 / 60 time units.
 std::int64_t lorryCost(const w::RoadNetworkEdge& e) {
@@ -130,46 +104,18 @@ std::int64_t lorryCost(const w::RoadNetworkEdge& e) {
     return cost;
 }
 
-using BglGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
-                                       boost::property<boost::edge_weight_t, std::int64_t>>;
-
-struct World {
+struct World : SearchWorld {
     World();
 
-    std::uint32_t source = 0;
-    std::uint64_t storedEdges = 0;
     std::uint64_t closedEdges = 0;
     std::vector<std::int64_t> costs;  // per stored edge
     std::vector<std::pair<bool, bool>> directions;
     std::vector<std::uint32_t> roadClass;
-    std::unique_ptr<map::testing::GraphSectionFiles> files;
-    BglGraph bgl;
-    std::vector<std::int64_t> bglDistances;
     bool edgesAgree = false;
 };
 
-void bglSearch(const World& w, std::vector<std::int64_t>& distances) {
-    const std::size_t n = boost::num_vertices(w.bgl);
-    distances.assign(n, 0);
-    boost::dijkstra_shortest_paths(
-        w.bgl, w.source,
-        boost::distance_map(
-            boost::make_iterator_property_map(distances.begin(), boost::get(boost::vertex_index, w.bgl)))
-            .distance_inf(std::numeric_limits<std::int64_t>::max()));
-    for (std::int64_t& d : distances)
-        if (d == std::numeric_limits<std::int64_t>::max()) d = kUnreached;
-}
-
 w::RoadNetwork lorryNetwork() {
-    map::testing::GridOptions options;
-    options.rows = kSide;
-    options.columns = kSide;
-    options.seed = kSeed;
-    w::RoadNetwork network = map::testing::gridNetwork(kVersion, options);
-    for (std::size_t id = 0; id < network.nodes.size(); ++id)
-        network.nodes[id].turnTable = static_cast<std::uint32_t>(id % kTurnTables);
-    network.graph.dictionary.tables.resize(kTurnTables);
-
+    w::RoadNetwork network = searchGrid(kSeed);
     w::RoadGraphDescription& g = network.graph;
     g.newerClassEntryLayout = true;
     g.conditions = std::vector<w::TimeRuleRecord>{{{0, 0, 7, 0}, {0, 0, 9, 0}, 127, false, false, true},
@@ -179,10 +125,11 @@ w::RoadNetwork lorryNetwork() {
     std::vector<std::vector<w::ClassEntryRecord>> groups(1);
     for (const RoadClass& c : roadClasses()) {
         if (!c.rule) {
-            g.classes.push_back(openClass(c.speedClass, 0));
+            g.classes.push_back(map::testing::openClass(c.speedClass, 4, 0));
             continue;
         }
-        g.classes.push_back(openClass(c.speedClass, static_cast<std::uint32_t>(groups.size())));
+        g.classes.push_back(
+            map::testing::openClass(c.speedClass, 4, static_cast<std::uint32_t>(groups.size())));
         groups.push_back({c.rule->entry});
     }
     g.classEntryGroups = groups;
@@ -200,25 +147,14 @@ w::RoadNetwork lorryNetwork() {
 }
 
 World::World() {
-    const w::RoadNetwork network = lorryNetwork();
-    source = (kSide / 2) * kSide + kSide / 2;
-    storedEdges = network.edges.size();
-
-    for (std::size_t n = 0; n < network.nodes.size(); ++n) boost::add_vertex(bgl);
-    for (const w::RoadNetworkEdge& e : network.edges) {
+    build(lorryNetwork(), [this](const w::RoadNetworkEdge& e) {
         const std::int64_t cost = lorryCost(e);
         costs.push_back(cost);
         directions.push_back({e.forward, e.backward});
         roadClass.push_back(e.roadClass);
-        if (cost == kUnreached) {
-            ++closedEdges;
-            continue;
-        }
-        if (e.forward) boost::add_edge(e.from, e.to, cost, bgl);
-        if (e.backward) boost::add_edge(e.to, e.from, cost, bgl);
-    }
-    bglSearch(*this, bglDistances);
-    files = std::make_unique<map::testing::GraphSectionFiles>(w::writeRoutingGraph(network));
+        if (cost == kUnreached) ++closedEdges;
+        return cost;
+    });
 }
 
 World& world() {
@@ -280,63 +216,22 @@ bool edgesAgree(World& w) {
     return wrong == 0;
 }
 
-// Lazy deletion on a binary heap: a node is settled when first popped.
-void sectionSearch(map::DirectedEdgeView& view, std::uint32_t source, std::vector<std::int64_t>& distances,
-                   std::vector<map::EdgeRecord>& edges) {
-    distances.assign(view.nodeCount(), kUnreached);
-    using Item = std::pair<std::int64_t, std::uint32_t>;
-    std::vector<Item> storage;
-    storage.reserve(1u << 16);
-    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue(std::greater<>{}, std::move(storage));
-    std::vector<bool> settled(view.nodeCount(), false);
-    distances[source] = 0;
-    queue.push({0, source});
-    map::NodeRecord node;
-    while (!queue.empty()) {
-        const auto [cost, id] = queue.top();
-        queue.pop();
-        if (settled[id]) continue;
-        settled[id] = true;
-        view.readNode(id, node);
-        edges.clear();
-        view.outgoingEdges(node, edges);
-        for (const map::EdgeRecord& edge : edges) {
-            if (edge.cost < 0) continue;
-            const std::int64_t next = cost + edge.cost;
-            std::int64_t& known = distances[edge.nodeB];
-            if (known == kUnreached || next < known) {
-                known = next;
-                queue.push({next, edge.nodeB});
-            }
-        }
-    }
-}
-
-void checkDistances(benchmark::State& state, const World& w, const std::vector<std::int64_t>& distances) {
+void checkLorry(benchmark::State& state, const World& w, const std::vector<std::int64_t>& distances) {
     if (!w.edgesAgree) state.SkipWithError("the section weighs edges otherwise than the library's weights");
-    if (distances != w.bglDistances) state.SkipWithError("the section and the library found other distances");
+    checkDistances(state, w, distances);
 }
 
-void countNodes(benchmark::State& state, const World& w) {
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(w.bglDistances.size()));
-    state.counters["stored edges"] = double(w.storedEdges);
+void countLorry(benchmark::State& state, const World& w) {
+    countNodes(state, w);
     state.counters["closed"] = double(w.closedEdges);
 }
 
 void BM_TruckSectionDijkstra(benchmark::State& state) {
     World& w = world();
     std::vector<std::int64_t> distances;
-    std::vector<map::EdgeRecord> edges;
-    std::unique_ptr<RequestSection> request;
-    for (auto _ : state) {
-        state.PauseTiming();
-        request.reset();
-        state.ResumeTiming();
-        request = std::make_unique<RequestSection>(w);
-        sectionSearch(request->view, w.source, distances, edges);
-    }
-    checkDistances(state, w, distances);
-    countNodes(state, w);
+    coldSearches<RequestSection>(state, w, distances);
+    checkLorry(state, w, distances);
+    countLorry(state, w);
 }
 BENCHMARK(BM_TruckSectionDijkstra)->Unit(benchmark::kMillisecond);
 
@@ -344,8 +239,8 @@ void BM_BglDijkstra(benchmark::State& state) {
     World& w = world();
     std::vector<std::int64_t> distances;
     for (auto _ : state) bglSearch(w, distances);
-    checkDistances(state, w, distances);
-    countNodes(state, w);
+    checkLorry(state, w, distances);
+    countLorry(state, w);
 }
 BENCHMARK(BM_BglDijkstra)->Unit(benchmark::kMillisecond);
 

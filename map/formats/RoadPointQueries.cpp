@@ -61,15 +61,35 @@ std::int64_t sideOf(const os::Point& p, const os::Point& start, const os::Point&
 
 bool readyForRoadQueries(RoutingVectorMap& map) { return map.graph() != nullptr && map.load(2); }
 
-class SegmentsNearVisitor final : public RoadVisitor {
+// The walk of the point queries over the roads whose bounds meet an area
+// around the point; a visitor may narrow the area as it finds nearer roads.
+class PointQueryVisitor : public RoadVisitor {
+public:
+    bool accepts(const os::Rect& area) override { return area.overlaps(area_); }
+    std::uint32_t walkFlags() const override { return kPointQueryWalk; }
+
+    bool found() const { return found_; }
+
+protected:
+    explicit PointQueryVisitor(const os::Rect& area) : area_(area) {}
+
+    bool meetsArea(const EdgeVisit& record) const { return record.bounds.overlaps(area_); }
+
+    os::Rect area_;
+    bool found_ = false;
+};
+
+class SegmentsNearVisitor final : public PointQueryVisitor {
 public:
     SegmentsNearVisitor(const os::Point& point, float radius, std::vector<RoadSegmentRecord>& out)
-        : point_(point), radius_(radius), cosine_(fixedCos(point.y)), out_(out) {
-        area_.setAround(point, radius);
-    }
+        : PointQueryVisitor(os::Rect().setAround(point, radius)),
+          point_(point),
+          radius_(radius),
+          cosine_(fixedCos(point.y)),
+          out_(out) {}
 
     void visit(const EdgeVisit& record, const os::Point* points) override {
-        if (!record.bounds.overlaps(area_)) return;
+        if (!meetsArea(record)) return;
         for (std::uint32_t i = 0; i + 1 < record.pointCount; ++i) {
             const os::Point& start = points[i];
             const os::Point& end = points[i + 1];
@@ -85,35 +105,29 @@ public:
                                                  projection, distance, record.noOpposite, record.directedId});
         }
     }
-    bool accepts(const os::Rect& area) override { return area.overlaps(area_); }
-    std::uint32_t walkFlags() const override { return kPointQueryWalk; }
-
-    bool found() const { return found_; }
 
 private:
     os::Point point_;
     float radius_;
     std::int32_t cosine_;
-    os::Rect area_;
     std::vector<RoadSegmentRecord>& out_;
-    bool found_ = false;
 };
 
 // The nearest segment for a routing request; each improvement goes to
 // improved.
-class NearestPointVisitor : public RoadVisitor {
+class NearestPointVisitor : public PointQueryVisitor {
 public:
     NearestPointVisitor(std::int32_t cosine, const RoutingParameters* parameters, const os::Point& point,
                         std::int32_t radius, bool useParameters, bool sideSelector)
-        : cosine_(cosine),
+        : PointQueryVisitor(rectAround(point, radius, cosine)),
+          cosine_(cosine),
           parameters_(parameters),
           point_(point),
-          area_(rectAround(point, radius, cosine)),
           useParameters_(useParameters),
           sideSelector_(sideSelector) {}
 
     void visit(const EdgeVisit& record, const os::Point* points) override {
-        if (!record.bounds.overlaps(area_)) return;
+        if (!meetsArea(record)) return;
         for (std::uint32_t i = 0; i + 1 < record.pointCount; ++i) {
             const os::Point& start = points[i];
             const os::Point& end = points[i + 1];
@@ -145,10 +159,6 @@ public:
             }
         }
     }
-    bool accepts(const os::Rect& area) override { return area.overlaps(area_); }
-    std::uint32_t walkFlags() const override { return kPointQueryWalk; }
-
-    bool found() const { return found_; }
 
 protected:
     virtual void improved(const EdgeVisit& record, float value, const os::Point& start, const os::Point& end,
@@ -158,11 +168,9 @@ private:
     std::int32_t cosine_;
     const RoutingParameters* parameters_;
     os::Point point_;
-    os::Rect area_;
     bool useParameters_;
     bool sideSelector_;
     float best_ = 0;
-    bool found_ = false;
 };
 
 class NearestPointResultVisitor final : public NearestPointVisitor {
@@ -197,20 +205,20 @@ private:
     NearestPointResult& out_;
 };
 
-class ScreenNearestVisitor final : public RoadVisitor {
+class ScreenNearestVisitor final : public PointQueryVisitor {
 public:
     ScreenNearestVisitor(std::int32_t cosine, const graphics::MapViewport& viewport, const os::Point& point,
                          const os::Rect& area, NearestPointResult& out, std::int32_t& height)
-        : cosine_(cosine),
+        : PointQueryVisitor(area),
+          cosine_(cosine),
           viewport_(viewport),
           point_(point),
           screen_(viewport.mapToScreenClipped(point, nullptr)),
-          area_(area),
           out_(out),
           height_(height) {}
 
     void visit3D(const EdgeVisit& record, const os::Point3* points) override {
-        if (!record.bounds.overlaps(area_)) return;
+        if (!meetsArea(record)) return;
         for (std::uint32_t i = 0; i + 1 < record.pointCount; ++i) {
             const os::Point3& start = points[i];
             const os::Point3& end = points[i + 1];
@@ -261,22 +269,16 @@ public:
             }
         }
     }
-    bool accepts(const os::Rect& area) override { return area.overlaps(area_); }
-    std::uint32_t walkFlags() const override { return kPointQueryWalk; }
-
-    bool found() const { return found_; }
 
 private:
     std::int32_t cosine_;
     const graphics::MapViewport& viewport_;
     os::Point point_;
     os::Point screen_;
-    os::Rect area_;
     NearestPointResult& out_;
     std::int32_t& height_;
     float best_ = 0;
     float bestPixels_ = -1;
-    bool found_ = false;
 };
 
 }  // namespace

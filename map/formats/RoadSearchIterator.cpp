@@ -15,205 +15,6 @@
 
 namespace map {
 
-// --- the candidate tree ---
-
-struct RoadCandidateTree::Node {
-    RoadCandidate value;
-    Node* left = nullptr;
-    Node* right = nullptr;
-    bool red = true;
-};
-
-namespace candidate_tree {
-
-using Node = RoadCandidateTree::Node;
-
-int compare(float distance, std::uint32_t edge, const RoadCandidate& b) {
-    if (distance < b.distance) return -1;
-    if (distance > b.distance) return 1;
-    if (edge < b.edge) return -1;
-    if (edge > b.edge) return 1;
-    return 0;
-}
-
-bool isRed(const Node* n) { return n != nullptr && n->red; }
-
-Node* rotateLeft(Node* h) {
-    Node* x = h->right;
-    h->right = x->left;
-    x->left = h;
-    x->red = h->red;
-    h->red = true;
-    return x;
-}
-
-Node* rotateRight(Node* h) {
-    Node* x = h->left;
-    h->left = x->right;
-    x->right = h;
-    x->red = h->red;
-    h->red = true;
-    return x;
-}
-
-void flipColours(Node* h) {
-    h->red = !h->red;
-    h->left->red = !h->left->red;
-    h->right->red = !h->right->red;
-}
-
-Node* fixUp(Node* h) {
-    if (isRed(h->right) && !isRed(h->left)) h = rotateLeft(h);
-    if (isRed(h->left) && isRed(h->left->left)) h = rotateRight(h);
-    if (isRed(h->left) && isRed(h->right)) flipColours(h);
-    return h;
-}
-
-// Carries a red link down the left side.
-Node* moveRedLeft(Node* h) {
-    flipColours(h);
-    if (isRed(h->right->left)) {
-        h->right = rotateRight(h->right);
-        h = rotateLeft(h);
-        flipColours(h);
-    }
-    return h;
-}
-
-Node* moveRedRight(Node* h) {
-    flipColours(h);
-    if (isRed(h->left->left)) {
-        h = rotateRight(h);
-        flipColours(h);
-    }
-    return h;
-}
-
-Node* insertAt(Node* h, const RoadCandidate& c, bool& added) {
-    if (h == nullptr) {
-        added = true;
-        return new Node{c};
-    }
-    const int order = compare(c.distance, c.edge, h->value);
-    if (order < 0)
-        h->left = insertAt(h->left, c, added);
-    else if (order > 0)
-        h->right = insertAt(h->right, c, added);
-    return fixUp(h);
-}
-
-Node* removeMin(Node* h) {
-    if (h->left == nullptr) {
-        delete h;
-        return nullptr;
-    }
-    if (!isRed(h->left) && !isRed(h->left->left)) h = moveRedLeft(h);
-    h->left = removeMin(h->left);
-    return fixUp(h);
-}
-
-// The key must be in the tree.
-Node* removeAt(Node* h, float distance, std::uint32_t edge) {
-    if (compare(distance, edge, h->value) < 0) {
-        if (!isRed(h->left) && !isRed(h->left->left)) h = moveRedLeft(h);
-        h->left = removeAt(h->left, distance, edge);
-    } else {
-        if (isRed(h->left)) h = rotateRight(h);
-        if (compare(distance, edge, h->value) == 0 && h->right == nullptr) {
-            delete h;
-            return nullptr;
-        }
-        if (!isRed(h->right) && !isRed(h->right->left)) h = moveRedRight(h);
-        if (compare(distance, edge, h->value) == 0) {
-            // Two children: the smallest of the right side takes the place.
-            const Node* m = h->right;
-            while (m->left != nullptr) m = m->left;
-            h->value = m->value;
-            h->right = removeMin(h->right);
-        } else {
-            h->right = removeAt(h->right, distance, edge);
-        }
-    }
-    return fixUp(h);
-}
-
-void freeAll(Node* h) {
-    while (h != nullptr) {
-        freeAll(h->left);
-        Node* right = h->right;
-        delete h;
-        h = right;
-    }
-}
-
-// The black height, or -1 when a rule is broken below h.
-int checkedBlackHeight(const Node* h, const RoadCandidate* low, const RoadCandidate* high) {
-    if (h == nullptr) return 0;
-    if (isRed(h->right)) return -1;
-    if (isRed(h) && isRed(h->left)) return -1;
-    if (low && compare(h->value.distance, h->value.edge, *low) <= 0) return -1;
-    if (high && compare(h->value.distance, h->value.edge, *high) >= 0) return -1;
-    const int left = checkedBlackHeight(h->left, low, &h->value);
-    const int right = checkedBlackHeight(h->right, &h->value, high);
-    if (left < 0 || right < 0 || left != right) return -1;
-    return left + (h->red ? 0 : 1);
-}
-
-std::uint32_t countNodes(const Node* h) { return h ? 1 + countNodes(h->left) + countNodes(h->right) : 0; }
-
-}  // namespace candidate_tree
-
-RoadCandidateTree::~RoadCandidateTree() { clear(); }
-
-bool RoadCandidateTree::insert(const RoadCandidate& candidate) {
-    bool added = false;
-    root_ = candidate_tree::insertAt(root_, candidate, added);
-    root_->red = false;
-    if (added) ++count_;
-    return added;
-}
-
-const RoadCandidate* RoadCandidateTree::nearest() const {
-    const Node* h = root_;
-    if (h == nullptr) return nullptr;
-    while (h->left != nullptr) h = h->left;
-    return &h->value;
-}
-
-bool RoadCandidateTree::remove(float distance, std::uint32_t edge) {
-    const Node* h = root_;
-    while (h != nullptr) {
-        const int order = candidate_tree::compare(distance, edge, h->value);
-        if (order == 0) break;
-        h = order < 0 ? h->left : h->right;
-    }
-    if (h == nullptr) return false;
-    if (!candidate_tree::isRed(root_->left) && !candidate_tree::isRed(root_->right)) root_->red = true;
-    root_ = candidate_tree::removeAt(root_, distance, edge);
-    if (root_ != nullptr) root_->red = false;
-    --count_;
-    return true;
-}
-
-bool RoadCandidateTree::removeNearest() {
-    const RoadCandidate* n = nearest();
-    if (n == nullptr) return false;
-    const RoadCandidate key = *n;
-    return remove(key.distance, key.edge);
-}
-
-void RoadCandidateTree::clear() {
-    candidate_tree::freeAll(root_);
-    root_ = nullptr;
-    count_ = 0;
-}
-
-bool RoadCandidateTree::isValid() const {
-    if (candidate_tree::isRed(root_)) return false;
-    return candidate_tree::checkedBlackHeight(root_, nullptr, nullptr) >= 0 &&
-           candidate_tree::countNodes(root_) == count_;
-}
-
 // --- geometry ---
 
 std::uint64_t nearestPointOnPolyline(const os::Point* points, std::uint32_t count, const os::Point& reference,
@@ -279,7 +80,7 @@ RoadSearchIterator::RoadSearchIterator(os::BitSet classes, float maxDistance, co
       map_(map),
       section_(section),
       walker_(makeWalker(map, center)) {
-    if (drive(true)) setCurrent(result(*tree_.nearest()));
+    if (drive(true)) setCurrent(result(*tree_.smallest()));
 }
 
 RoadSearchIterator::~RoadSearchIterator() { setCurrent(nullptr); }
@@ -290,14 +91,14 @@ void RoadSearchIterator::setCurrent(FoundObject* object) {
 }
 
 FoundObject* RoadSearchIterator::next() {
-    tree_.removeNearest();
-    if (tree_.empty() || tree_.nearest()->distance > nextRadius_) {
+    tree_.removeSmallest();
+    if (tree_.empty() || tree_.smallest()->distance > nextRadius_) {
         if (!drive(false) && tree_.empty()) {
             setCurrent(nullptr);
             return nullptr;
         }
     }
-    setCurrent(result(*tree_.nearest()));
+    setCurrent(result(*tree_.smallest()));
     return current_;
 }
 
@@ -337,7 +138,7 @@ bool RoadSearchIterator::mustGoOn() {
     const std::uint32_t bits = map_.graph() ? map_.graph()->header().coordinateBits : 31;
     const int shift = bits >= 31 ? 0 : static_cast<int>(31 - bits);
     const float r = std::ldexp(1.0f, shift) * walker_->radius();
-    const float d = tree_.nearest()->distance;
+    const float d = tree_.smallest()->distance;
     if (r < d) {
         if (foundDistance_ == -1.0f) foundDistance_ = d;
         return true;

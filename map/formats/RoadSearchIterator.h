@@ -12,6 +12,7 @@
 #include "base/collections/BitSet.h"
 #include "base/geometry/Geometry.h"
 #include "base/text/LocalizedNames.h"
+#include "map/formats/LeftLeaningTree.h"
 #include "map/formats/objects/FoundObject.h"
 
 namespace map {
@@ -38,39 +39,16 @@ struct RoadCandidate {
     bool detailsFlag = false;
 };
 
-// The candidates ordered by distance, then by edge id; a left-leaning
-// red-black tree.  A candidate equal in both to one already held is not
-// added again.
-class RoadCandidateTree {
-public:
-    RoadCandidateTree() = default;
-    ~RoadCandidateTree();
-    RoadCandidateTree(const RoadCandidateTree&) = delete;
-    RoadCandidateTree& operator=(const RoadCandidateTree&) = delete;
-
-    // False when an equal candidate is held already (that one stays).
-    bool insert(const RoadCandidate& candidate);
-    // Null when the tree is empty.
-    const RoadCandidate* nearest() const;
-    // False when no candidate of that distance and edge is held.
-    bool remove(float distance, std::uint32_t edge);
-    // False when the tree is empty.
-    bool removeNearest();
-    void clear();
-    std::uint32_t size() const { return count_; }
-    bool empty() const { return count_ == 0; }
-
-    // The tree's shape rules hold: a black root, no right-leaning or doubled
-    // red link, the same number of black links on every path, and the order.
-    bool isValid() const;
-
-    // Opaque: defined with the tree's operations.
-    struct Node;
-
-private:
-    Node* root_ = nullptr;
-    std::uint32_t count_ = 0;
+// The candidates nearest first: by distance, then by edge id.  The same
+// road found again from another cell is not added a second time.
+struct RoadCandidateOrder {
+    bool operator()(const RoadCandidate& a, const RoadCandidate& b) const {
+        if (a.distance < b.distance) return true;
+        if (b.distance < a.distance) return false;
+        return a.edge < b.edge;
+    }
 };
+using RoadCandidateTree = LeftLeaningTree<RoadCandidate, RoadCandidateOrder>;
 
 // What the road queries read of a stored edge: the edge attributes of its
 // stored direction with the road category, the polyline and the names.

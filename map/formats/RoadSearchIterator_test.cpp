@@ -23,8 +23,8 @@ RoadCandidate candidate(float distance, std::uint32_t edge, std::int32_t x = 0) 
 
 TEST(RoadCandidateTreeTest, OrdersByDistanceThenEdgeAndKeepsTheFirstOfEqualOnes) {
     RoadCandidateTree tree;
-    EXPECT_EQ(tree.nearest(), nullptr);
-    EXPECT_FALSE(tree.removeNearest());
+    EXPECT_EQ(tree.smallest(), nullptr);
+    EXPECT_FALSE(tree.removeSmallest());
     EXPECT_TRUE(tree.insert(candidate(5.0f, 7)));
     EXPECT_TRUE(tree.insert(candidate(5.0f, 3, 11)));
     EXPECT_TRUE(tree.insert(candidate(2.5f, 9)));
@@ -34,14 +34,14 @@ TEST(RoadCandidateTreeTest, OrdersByDistanceThenEdgeAndKeepsTheFirstOfEqualOnes)
     EXPECT_TRUE(tree.isValid());
 
     std::vector<std::pair<std::uint32_t, std::int32_t>> order;
-    while (const RoadCandidate* c = tree.nearest()) {
+    while (const RoadCandidate* c = tree.smallest()) {
         order.emplace_back(c->edge, c->projected.x);
-        ASSERT_TRUE(tree.removeNearest());
+        ASSERT_TRUE(tree.removeSmallest());
         ASSERT_TRUE(tree.isValid());
     }
     EXPECT_EQ(order, (std::vector<std::pair<std::uint32_t, std::int32_t>>{{9, 0}, {3, 11}, {7, 0}}));
     EXPECT_TRUE(tree.empty());
-    EXPECT_FALSE(tree.remove(5.0f, 3));
+    EXPECT_FALSE(tree.erase(candidate(5.0f, 3)));
 }
 
 // Any mix of insertions, removals of the nearest and removals from the
@@ -57,21 +57,21 @@ TEST(RoadCandidateTreeTest, StaysBalancedAndOrderedUnderRandomChanges) {
             const std::uint32_t e = random() % 16;
             EXPECT_EQ(tree.insert(candidate(d, e)), model.emplace(d, e).second);
         } else if (action < 8) {
-            EXPECT_EQ(tree.removeNearest(), !model.empty());
+            EXPECT_EQ(tree.removeSmallest(), !model.empty());
             if (!model.empty()) model.erase(model.begin());
         } else if (!model.empty()) {
             auto it = model.begin();
             std::advance(it, random() % model.size());
             const auto key = *it;
             model.erase(it);
-            EXPECT_TRUE(tree.remove(key.first, key.second));
-            EXPECT_FALSE(tree.remove(key.first, key.second));
+            EXPECT_TRUE(tree.erase(candidate(key.first, key.second)));
+            EXPECT_FALSE(tree.erase(candidate(key.first, key.second)));
         }
         ASSERT_TRUE(tree.isValid()) << round;
         ASSERT_EQ(tree.size(), model.size());
         if (!model.empty()) {
-            ASSERT_EQ(tree.nearest()->distance, model.begin()->first);
-            ASSERT_EQ(tree.nearest()->edge, model.begin()->second);
+            ASSERT_EQ(tree.smallest()->distance, model.begin()->first);
+            ASSERT_EQ(tree.smallest()->edge, model.begin()->second);
         }
     }
     tree.clear();

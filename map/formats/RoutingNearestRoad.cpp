@@ -235,11 +235,20 @@ RoadSearchIterator* RoutingVectorMap::searchNear(const SearchRequest& request) {
 
 namespace {
 
-// Vehicle kind 7 asks for the default request, as no parameters do.
-const RoutingParameters* requestOrDefaults(const RoutingParameters* parameters,
-                                           const RoutingParameters& defaults) {
-    return parameters == nullptr || parameters->vehicleKind == 7 ? &defaults : parameters;
-}
+// The request bound to the section and the index for as long as a query
+// runs.  Vehicle kind 7 asks for the default request, as no parameters do.
+class BoundRequest {
+public:
+    BoundRequest(RoadGraphSection* section, RoadSpatialIndex* index, const RoutingParameters* parameters)
+        : context_(RoutingQueryContext::create(
+              section, index, parameters == nullptr || parameters->vehicleKind == 7 ? &defaults_ : parameters,
+              nullptr)) {}
+
+private:
+    // Outlives the context, which points to it.
+    const RoutingParameters defaults_;
+    const RoutingQueryContextRef context_;
+};
 
 bool passable(const EdgeRecord& edge) {
     return (edge.flags & (EdgeRecord::kForward | EdgeRecord::kBackward)) != 0;
@@ -256,10 +265,7 @@ bool RoutingVectorMap::isNearestRoad(const os::Point& point, std::uint32_t direc
     RoadSpatialIndex* index = spatialIndex();
     RoadGraphSection* section = roadSection();
     if (index == nullptr || section == nullptr) return false;
-    const RoutingParameters defaults;
-    // Binds the request to the section and the index for the query.
-    const RoutingQueryContextRef context(
-        RoutingQueryContext::create(section, index, requestOrDefaults(parameters, defaults), nullptr));
+    const BoundRequest bound(section, index, parameters);
 
     const std::uint32_t stored = directedEdge >> 1;
     if (stored >= section->edgeCount()) return false;
@@ -305,9 +311,7 @@ bool RoutingVectorMap::snapPosition(const SnapRequest& request, std::int32_t rad
     RoadSpatialIndex* index = spatialIndex();
     RoadGraphSection* section = roadSection();
     if (index == nullptr || section == nullptr) return false;
-    const RoutingParameters defaults;
-    const RoutingQueryContextRef context(
-        RoutingQueryContext::create(section, index, requestOrDefaults(parameters, defaults), nullptr));
+    const BoundRequest bound(section, index, parameters);
 
     const os::Point position = request.position.xy();
     std::vector<RoadSpatialIndex::Projection> projections;

@@ -84,33 +84,11 @@ w::RoutingMapDescription roadsMap(const std::vector<Road>& roads, std::uint32_t 
     return d;
 }
 
-// The edges' details offsets as the graph gives them; the test index gives
-// the edge records' own field, which the newer layout leaves 0.
-class DetailedIndex final : public testing::TestRoadSpatialIndex {
-public:
-    using TestRoadSpatialIndex::TestRoadSpatialIndex;
-    void edgesIn(const os::Rect& rect, std::vector<std::uint32_t>& edges,
-                 std::vector<std::uint64_t>& offsets) override {
-        const std::size_t from = edges.size();
-        TestRoadSpatialIndex::edgesIn(rect, edges, offsets);
-        ScopedRawMode raw(section());
-        for (std::size_t i = from; i < edges.size(); ++i) {
-            EdgeRecord edge;
-            section().readEdge(edges[i], edge);
-            offsets[i] = section().edgeGeometryOffset(edge);
-        }
-    }
-};
-
 struct RoadsNear {
     explicit RoadsNear(const w::RoutingMapDescription& d, std::uint32_t mapWord = 1,
                        std::uint32_t loadFlags = 0x01) {
-        const RoadSpatialIndex::Factory before = RoadSpatialIndex::factory();
-        RoadSpatialIndex::setFactory([](RoadGraphData& data, MapGraphSection& section) {
-            return std::unique_ptr<RoadSpatialIndex>(new DetailedIndex(data, section));
-        });
+        testing::ScopedTestRoadSpatialIndex index;
         map = testing::openRoutingMap(w::writeRoutingMap(d).bytes, loadFlags);
-        RoadSpatialIndex::setFactory(before);
         if (map) routing().setMapWordForTesting(mapWord);
     }
     RoutingVectorMap& routing() const { return *dynamic_cast<RoutingVectorMap*>(map.get()); }

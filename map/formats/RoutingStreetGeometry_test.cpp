@@ -528,6 +528,7 @@ TEST(StreetExpansionTree, KeepsKeysInOrderOnceEach) {
                 model.erase(model.begin());
             }
         }
+        ASSERT_TRUE(tree.isValid()) << i;
         ASSERT_EQ(tree.size(), model.size());
         ASSERT_EQ(tree.empty(), model.empty());
         EXPECT_EQ(tree.contains(key), model.count(key) == 1);

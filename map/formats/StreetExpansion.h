@@ -4,9 +4,10 @@
 #pragma once
 
 #include <compare>
-#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+
+#include "map/formats/LeftLeaningTree.h"
 
 namespace map {
 
@@ -18,44 +19,8 @@ struct StreetExpansionKey {
     auto operator<=>(const StreetExpansionKey&) const = default;
 };
 
-// A left-leaning red-black tree of keys, smallest first.  A key is held
-// once: inserting it again changes nothing.
-class StreetExpansionTree {
-public:
-    StreetExpansionTree() = default;
-    ~StreetExpansionTree();
-    StreetExpansionTree(const StreetExpansionTree&) = delete;
-    StreetExpansionTree& operator=(const StreetExpansionTree&) = delete;
-
-    // False when the key was there already.
-    bool insert(const StreetExpansionKey& key);
-    // False when the key was not there.
-    bool erase(const StreetExpansionKey& key);
-    bool contains(const StreetExpansionKey& key) const;
-    bool empty() const { return root_ == nullptr; }
-    std::size_t size() const { return size_; }
-    // The smallest key, taken out of the tree; the tree must not be empty.
-    StreetExpansionKey takeSmallest();
-    void clear();
-
-private:
-    struct Node;
-
-    static bool isRed(const Node* n);
-    static Node* rotateLeft(Node* h);
-    static Node* rotateRight(Node* h);
-    static void flipColours(Node* h);
-    static Node* balance(Node* h);
-    static Node* moveRedLeft(Node* h);
-    static Node* moveRedRight(Node* h);
-    static Node* insert(Node* h, const StreetExpansionKey& key, bool& added);
-    static Node* eraseSmallest(Node* h);
-    static Node* erase(Node* h, const StreetExpansionKey& key);
-    static void destroy(Node* n);
-
-    Node* root_ = nullptr;
-    std::size_t size_ = 0;
-};
+// The nodes still to expand, cheapest first; a key is held once.
+using StreetExpansionTree = LeftLeaningTree<StreetExpansionKey>;
 
 // How a node of the street was reached: from predecessor (-1 for a node
 // the street itself gave), at cost, over the edge details at detailsOffset.

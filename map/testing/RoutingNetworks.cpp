@@ -24,8 +24,6 @@ w::RoutingProfileRecord lengthTimedProfile() {
     return p;
 }
 
-namespace {
-
 w::RoadClassRecord openClass(std::uint32_t speedClass, std::uint32_t category, std::uint32_t group) {
     w::RoadClassRecord c;
     c.classValueA = speedClass;
@@ -38,6 +36,8 @@ w::RoadClassRecord openClass(std::uint32_t speedClass, std::uint32_t category, s
     c.value16 = group;
     return c;
 }
+
+namespace {
 
 // Sides of a grid node, as turn table slots.
 enum Side : std::uint32_t { kRight = 1, kUp = 2, kLeft = 3, kDown = 4 };

@@ -21,6 +21,10 @@ writer::RoutingProfileRecord lengthTimedProfile();
 // 0, category 22; 3 speed class 0, category 4, class entry group 1.
 enum RoadClass : std::uint32_t { kPlainRoad, kSlowRoad, kCategory22Road, kRuledRoad };
 
+// A road class of that speed class, category and class entry group, open to
+// every vehicle and route type, class value C 3.
+writer::RoadClassRecord openClass(std::uint32_t speedClass, std::uint32_t category, std::uint32_t group);
+
 // A graph of the given version (27 to 31) with those classes, every one of
 // its 32 profiles the length-timed one, via tables, descriptors of level 2
 // and a dictionary of turn tables (given by the caller).
