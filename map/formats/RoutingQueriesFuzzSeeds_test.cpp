@@ -39,7 +39,8 @@ testing::FuzzSeeds fuzzSeeds() {
         w::RoutingMapDescription d = testing::smallRoadNetworkMap();
         d.network->graph.version = version;
         // Three ids of 2 bits from the file's first byte.
-        seeds.emplace_back("network_v" + std::to_string(version), seed(0, 3u | 2u << 16, w::writeRoutingMap(d).bytes));
+        seeds.emplace_back("network_v" + std::to_string(version),
+                           seed(0, 3u | 2u << 16, w::writeRoutingMap(d).bytes));
     }
 
     w::RoutingMapDescription polylines = testing::smallRoadNetworkMap();
@@ -78,8 +79,8 @@ testing::FuzzSeeds fuzzSeeds() {
     streets.afterDirectory = w::writeStreetRecordHeader(w::streetRecordHeaderFor(data));
     streets.directory[4] = 32;
     const w::WrittenRoutingMap withStreets = w::writeRoutingMap(streets);
-    seeds.emplace_back("street_references",
-                       seed(withStreets.sectionPositions[3] + references.entries.at(0), 500, withStreets.bytes));
+    seeds.emplace_back("street_references", seed(withStreets.sectionPositions[3] + references.entries.at(0),
+                                                 500, withStreets.bytes));
     return seeds;
 }
 

@@ -29,7 +29,8 @@
 namespace {
 
 std::uint32_t u32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
 }
 
 // A graph may claim far more records than the file could hold; the walk
@@ -147,8 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     location.path = os::String(u"\\fuzz\\routing.ym2");
     try {
         // Flags 0x13 load the graph's tables as well.
-        std::unique_ptr<map::Map> opened(map::MapFormatRegistry::instance().createMap(
-            new map::testing::BorrowedSource(file, fileSize), location, 0x13, 1033, nullptr));
+        std::unique_ptr<map::Map> opened(
+            map::MapFormatRegistry::instance().createMap(new map::testing::BorrowedSource(file, fileSize),
+                                                         location, 0x13, 1033, nullptr));
         auto* routing = dynamic_cast<map::RoutingVectorMap*>(opened.get());
         if (routing == nullptr || routing->roadSection() == nullptr) return 0;
         edgeQueries(*routing, fileSize);
