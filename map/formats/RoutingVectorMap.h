@@ -5,9 +5,13 @@
 // release and builds the map's sections over it; the graph's further tables
 // wait for load.
 //
-// Routes come from the routing engine through a hook it installs; the road
-// queries of these maps answer as a map without a road network until their
-// bodies exist.
+// Routes come from the routing engine through a hook it installs.  The road
+// queries that walk the graph's spatial index, its rings of cells or its
+// street grid use the readers the routing engine installs for them
+// (RoadSpatialIndex.h); without those they find no roads.  The slots whose
+// arguments cannot carry what the queries answer (matchRoads, snapToRoad,
+// findNearestRoad, findRoadsNear, describeEdge) still answer as a map
+// without a road network.
 #pragma once
 
 #include <array>
