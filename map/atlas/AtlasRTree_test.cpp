@@ -88,6 +88,22 @@ TEST(AtlasRTree, SplitOfARowKeepsItsHalvesApart) {
     EXPECT_EQ(itemsOf(*root.entries[1].child), (std::vector<int>{5, 6, 7, 8}));
 }
 
+TEST(AtlasRTree, EqualCandidatesOfOneGroupJoinInEntryOrder) {
+    // Seven copies of one box between the seeds at x 0 and x 100: all of
+    // them want group 0, so the first four fill it and the last three are
+    // left to group 1.
+    std::vector<int> items(9);
+    for (int i = 0; i < 9; ++i) items[i] = i;
+    Tree tree;
+    tree.insert({0, 0, 1, 1}, &items[0]);
+    for (int i = 1; i <= 7; ++i) tree.insert({10, 0, 11, 1}, &items[i]);
+    tree.insert({100, 0, 101, 1}, &items[8]);
+    const Tree::Node& root = *tree.root();
+    ASSERT_EQ(root.count, 2);
+    EXPECT_EQ(itemsOf(*root.entries[0].child), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(itemsOf(*root.entries[1].child), (std::vector<int>{5, 6, 7, 8}));
+}
+
 TEST(AtlasRTree, PointBoxGoesToTheSmallestSubtreeThatHoldsIt) {
     // The far box comes first, so it seeds group 0 and the node that stays
     // first in the root is the big one: {far, 6, 7, 8} over x 6..1001.  The
