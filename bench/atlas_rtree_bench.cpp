@@ -93,7 +93,8 @@ void buildBoost(BoostTree& tree, const World& w) {
 std::uint64_t searchOurs(const OurTree& tree, const World& w) {
     std::uint64_t hits = 0;
     for (const map::RTreeBox& q : w.queries)
-        hits += static_cast<std::uint64_t>(tree.search(q, [](std::uint32_t*, const map::RTreeBox&) { return true; }));
+        hits += static_cast<std::uint64_t>(
+            tree.search(q, [](std::uint32_t*, const map::RTreeBox&) { return true; }));
     return hits;
 }
 
@@ -117,7 +118,8 @@ struct CountingIterator {
 
 std::uint64_t searchBoost(const BoostTree& tree, const World& w) {
     std::uint64_t hits = 0;
-    for (const map::RTreeBox& q : w.queries) tree.query(bgi::intersects(boostBox(q)), CountingIterator{&hits});
+    for (const map::RTreeBox& q : w.queries)
+        tree.query(bgi::intersects(boostBox(q)), CountingIterator{&hits});
     return hits;
 }
 
@@ -194,7 +196,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter(36);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nratios, ours / Boost                elapsed    CPU   (aim: 1.5)\n");
-    reporter.printRatio("1,000,000 insertions", {"BM_OursBuild/iterations:3"}, {"BM_BoostBuild/iterations:3"});
+    reporter.printRatio("1,000,000 insertions", {"BM_OursBuild/iterations:3"},
+                        {"BM_BoostBuild/iterations:3"});
     reporter.printRatio("1,000,000 searches", {"BM_OursSearch"}, {"BM_BoostSearch"});
     reporter.printRatio("both", {"BM_OursBuild/iterations:3", "BM_OursSearch"},
                         {"BM_BoostBuild/iterations:3", "BM_BoostSearch"});

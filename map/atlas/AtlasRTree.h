@@ -25,8 +25,10 @@ struct RTreeBox {
 // The corner differences are taken as signed 32-bit values, as the links'
 // tie-breaks were set with them; a box wider than 2^31 wraps.
 inline double rtreeBoxArea(const RTreeBox& box) {
-    const auto width = static_cast<std::int32_t>(static_cast<std::uint32_t>(box.x1) - static_cast<std::uint32_t>(box.x0));
-    const auto height = static_cast<std::int32_t>(static_cast<std::uint32_t>(box.y1) - static_cast<std::uint32_t>(box.y0));
+    const auto width =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(box.x1) - static_cast<std::uint32_t>(box.x0));
+    const auto height =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(box.y1) - static_cast<std::uint32_t>(box.y0));
     return static_cast<double>(width) * static_cast<double>(height);
 }
 
@@ -191,7 +193,8 @@ private:
             const RTreeBox& candidate = node.entries[i].box;
             const double area = rtreeBoxArea(candidate);
             const double enlargement = rtreeBoxArea(rtreeBoxUnion(candidate, box)) - area;
-            if (i == 0 || enlargement < bestEnlargement || (enlargement == bestEnlargement && area < bestArea)) {
+            if (i == 0 || enlargement < bestEnlargement ||
+                (enlargement == bestEnlargement && area < bestArea)) {
                 best = i;
                 bestEnlargement = enlargement;
                 bestArea = area;
@@ -227,7 +230,8 @@ private:
         double worst = -rtreeBoxArea(cover) - 1;
         for (int i = 0; i < kSplitCount - 1; ++i) {
             for (int j = i + 1; j < kSplitCount; ++j) {
-                const double waste = rtreeBoxArea(rtreeBoxUnion(buffer[i].box, buffer[j].box)) - areas[i] - areas[j];
+                const double waste =
+                    rtreeBoxArea(rtreeBoxUnion(buffer[i].box, buffer[j].box)) - areas[i] - areas[j];
                 if (waste > worst) {
                     worst = waste;
                     seed0 = i;

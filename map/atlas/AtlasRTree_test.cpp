@@ -143,12 +143,12 @@ TEST(AtlasRTree, SearchFindsTouchingBoxesAndStopsWhenAsked) {
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {{30, 0, 35, 5}, {2}},                   // touches the right edge of box 2
-        {{31, 0, 35, 5}, {}},                    // one unit past it
-        {{-5, -5, 0, 0}, {0}},                   // touches a corner only
-        {{10, 10, 10, 10}, {0, 1, 3, 4}},        // a point on four corners
-        {{15, 15, 15, 15}, {4}},                 // a point inside
-        {{0, 40, 30, 50}, {9, 10, 11}},          // along the top edge
+        {{30, 0, 35, 5}, {2}},             // touches the right edge of box 2
+        {{31, 0, 35, 5}, {}},              // one unit past it
+        {{-5, -5, 0, 0}, {0}},             // touches a corner only
+        {{10, 10, 10, 10}, {0, 1, 3, 4}},  // a point on four corners
+        {{15, 15, 15, 15}, {4}},           // a point inside
+        {{0, 40, 30, 50}, {9, 10, 11}},    // along the top edge
         {{-100, -100, 100, 100}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
         {{0, 41, 30, 50}, {}},
     };
@@ -158,7 +158,8 @@ TEST(AtlasRTree, SearchFindsTouchingBoxesAndStopsWhenAsked) {
     }
 
     int visited = 0;
-    const int hits = tree.search({-100, -100, 100, 100}, [&](int*, const RTreeBox&) { return ++visited < 3; });
+    const int hits =
+        tree.search({-100, -100, 100, 100}, [&](int*, const RTreeBox&) { return ++visited < 3; });
     EXPECT_EQ(hits, 3);
     EXPECT_EQ(visited, 3);
 
