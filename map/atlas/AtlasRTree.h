@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <new>
 #include <utility>
 
 #include "base/collections/FixedSizeAllocator.h"
@@ -68,12 +67,12 @@ public:
     AtlasRTree(const AtlasRTree&) = delete;
     AtlasRTree& operator=(const AtlasRTree&) = delete;
 
-    // Throws std::bad_alloc when no node can be had; the tree is then as
-    // it was before the call.
-    void insert(const RTreeBox& box, Item* item) {
+    // False, or std::bad_alloc from the out-of-memory handler, when no node
+    // could be had; the tree is then as it was.
+    bool insert(const RTreeBox& box, Item* item) {
         // A split may climb to the root and add a root above it: reserve
         // every node that may take before touching the tree.
-        reserveNodes(root_ ? root_->level + 2 : 1);
+        if (!reserveNodes(root_ ? root_->level + 2 : 1)) return false;
         if (!root_) {
             root_ = takeNode();
             root_->level = 0;
@@ -90,6 +89,7 @@ public:
             root_ = root;
         }
         ++size_;
+        return true;
     }
 
     // Calls visitor(item, box) for every leaf entry overlapping the query
@@ -130,12 +130,13 @@ private:
         return cover;
     }
 
-    void reserveNodes(int wanted) {
+    bool reserveNodes(int wanted) {
         while (freeCount_ < wanted) {
             void* slot = allocator_.allocate();
-            if (!slot) throw std::bad_alloc();
+            if (!slot) return false;
             pushFree(static_cast<Node*>(slot));
         }
+        return true;
     }
 
     void pushFree(Node* node) {

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <random>
 #include <vector>
+
+#include "base/memory/Memory.h"
+#include "base/testing/RefusingHeap.h"
 
 namespace map {
 namespace {
@@ -173,6 +177,40 @@ TEST(AtlasRTree, AreaTakesCornerDifferencesAsSignedThirtyTwoBits) {
     EXPECT_EQ(rtreeBoxArea({-65536, -2, 65536, 2}), 131072.0 * 4);
     // A width past 2^31 wraps to a negative value.
     EXPECT_EQ(rtreeBoxArea({INT32_MIN, 0, 1, 1}), -2147483647.0);
+}
+
+TEST(AtlasRTree, RefusedNodeLeavesTheTreeAsItWas) {
+    std::vector<int> items(100000);
+    for (int i = 0; i < 100000; ++i) items[i] = i;
+    auto boxOf = [](int i) {
+        return RTreeBox{(i % 300) * 10, (i / 300) * 10, (i % 300) * 10 + 5, (i / 300) * 10 + 5};
+    };
+    Tree tree;
+    int inserted = 0;
+    {
+        os::testing::RefusingHeap heap;
+        os::ThrowOnOutOfMemory throwing;
+        heap.refuseAll(true);
+        EXPECT_THROW(tree.insert(boxOf(0), &items[0]), std::bad_alloc);
+        EXPECT_TRUE(tree.empty());
+        heap.refuseAll(false);
+        for (; inserted < 1000; ++inserted) ASSERT_TRUE(tree.insert(boxOf(inserted), &items[inserted]));
+        // Sooner or later a split needs a node from a new chunk.
+        heap.refuseAll(true);
+        try {
+            while (inserted < 100000 && tree.insert(boxOf(inserted), &items[inserted])) ++inserted;
+        } catch (const std::bad_alloc&) {
+        }
+        ASSERT_LT(inserted, 100000);
+        EXPECT_GT(heap.refusals(), 0u);
+    }
+    EXPECT_EQ(tree.size(), static_cast<std::uint32_t>(inserted));
+    EXPECT_EQ(checkNode<Tree>(*tree.root(), true, 4, 8), inserted);
+    std::vector<int> all(inserted);
+    for (int i = 0; i < inserted; ++i) all[i] = i;
+    EXPECT_EQ(find(tree, {-1, -1, 3000, 4000}), all);
+    EXPECT_TRUE(tree.insert(boxOf(inserted), &items[inserted]));
+    EXPECT_EQ(find(tree, boxOf(inserted)), (std::vector<int>{inserted}));
 }
 
 // Random boxes against a plain scan, for the atlas's 8 entries a node and
