@@ -11,14 +11,22 @@ bool relationMatches(const AtlasRelation& relation, const AtlasEntry& entry) {
     if (!relation.name.equals(entry.name)) return false;
     const int c = AtlasVersion::compare(entry.version, relation.version);
     switch (relation.relation) {
-    case 0: return true;
-    case 1: return c >= 0;
-    case 2: return c > 0;
-    case 3: return c <= 0;
-    case 4: return c < 0;
-    case 5: return c != 0;
-    case 6: return c == 0;
-    default: return false;
+    case 0:
+        return true;
+    case 1:
+        return c >= 0;
+    case 2:
+        return c > 0;
+    case 3:
+        return c <= 0;
+    case 4:
+        return c < 0;
+    case 5:
+        return c != 0;
+    case 6:
+        return c == 0;
+    default:
+        return false;
     }
 }
 
@@ -60,7 +68,9 @@ MapDependencies::MapDependencies(const std::vector<const AtlasEntry*>& available
     select(selection);
 }
 
-MapDependencies::MapDependencies(const std::vector<const AtlasEntry*>& entries) : entries_(entries) { index(); }
+MapDependencies::MapDependencies(const std::vector<const AtlasEntry*>& entries) : entries_(entries) {
+    index();
+}
 
 void MapDependencies::index() {
     std::stable_sort(entries_.begin(), entries_.end(),
@@ -204,7 +214,8 @@ void MapDependencies::checkSelection() {
             for (std::size_t k = 0; k < n; ++k)
                 if (exclusion_[s][k]) excluded_[k] = true;
     for (std::size_t s = 0; s < n; ++s)
-        if (selected_[s] && excluded_[s]) throw CannotResolveException(os::tr(u"Conflict between required maps"));
+        if (selected_[s] && excluded_[s])
+            throw CannotResolveException(os::tr(u"Conflict between required maps"));
 }
 
 void MapDependencies::collect(std::size_t i, Bits& visited, std::size_t depth, Bits* output) {

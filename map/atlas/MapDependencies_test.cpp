@@ -18,7 +18,8 @@ AtlasEntry entry(const char16_t* name, std::uint32_t major, std::uint32_t minor 
     return e;
 }
 
-AtlasRelation relation(const char16_t* name, std::uint32_t kind, std::uint32_t major = 0, std::uint32_t minor = 0) {
+AtlasRelation relation(const char16_t* name, std::uint32_t kind, std::uint32_t major = 0,
+                       std::uint32_t minor = 0) {
     return AtlasRelation{os::String(name), kind, {major, minor}};
 }
 
@@ -41,9 +42,9 @@ TEST(AtlasRelation, VersionTests) {
     };
     // Against version (3, 5).
     const Case cases[] = {
-        {0, {1, 0}, true},  {1, {3, 5}, true},  {1, {4, 0}, true},  {1, {3, 4}, false}, {2, {3, 5}, false},
-        {2, {3, 6}, true},  {3, {3, 5}, true},  {3, {2, 9}, true},  {3, {4, 0}, false}, {4, {3, 4}, true},
-        {4, {3, 5}, false}, {5, {3, 5}, false}, {5, {9, 5}, true},  {6, {3, 5}, true},  {6, {3, 6}, false},
+        {0, {1, 0}, true},  {1, {3, 5}, true},   {1, {4, 0}, true}, {1, {3, 4}, false}, {2, {3, 5}, false},
+        {2, {3, 6}, true},  {3, {3, 5}, true},   {3, {2, 9}, true}, {3, {4, 0}, false}, {4, {3, 4}, true},
+        {4, {3, 5}, false}, {5, {3, 5}, false},  {5, {9, 5}, true}, {6, {3, 5}, true},  {6, {3, 6}, false},
         {7, {3, 5}, false}, {99, {3, 5}, false},
     };
     for (const Case& c : cases) {
