@@ -20,8 +20,8 @@ using writer::MapHeader;
 
 constexpr std::uint32_t kRouting = 1u << 21;
 
-MapHeader header(const char* magic, std::uint32_t flags = 0, std::uint32_t dataOffset = 0,
-                 std::uint16_t levelB = 0, std::uint32_t size = 1000) {
+MapHeader mapHeader(const char* magic, std::uint32_t flags = 0, std::uint32_t dataOffset = 0,
+                    std::uint16_t levelB = 0, std::uint32_t size = 1000) {
     MapHeader h;
     h.magic = magic;
     h.flags = flags;
@@ -32,8 +32,8 @@ MapHeader header(const char* magic, std::uint32_t flags = 0, std::uint32_t dataO
     return h;
 }
 
-AtlasMapEntry entry(const MapHeader& h, const char16_t* folder = u"\\A", const char16_t* file = u"\\A\\m.ym2",
-                    std::uint32_t offset = 0) {
+AtlasMapEntry mapEntry(const MapHeader& h, const char16_t* folder = u"\\A",
+                       const char16_t* file = u"\\A\\m.ym2", std::uint32_t offset = 0) {
     std::vector<std::uint8_t> bytes(offset, 0);
     const std::vector<std::uint8_t> head = writer::writeMapHeader(h);
     bytes.insert(bytes.end(), head.begin(), head.end());
@@ -44,16 +44,16 @@ AtlasMapEntry entry(const MapHeader& h, const char16_t* folder = u"\\A", const c
 }
 
 TEST(AtlasMapEntry, ReadsTheHeaderAtItsOffsetAndCopiesWhole) {
-    MapHeader h = header("GYRM", kRouting, 496, 7);
+    MapHeader h = mapHeader("GYRM", kRouting, 496, 7);
     h.stamp = 0xCAFE;
-    const AtlasMapEntry e = entry(h, u"\\A", u"\\A\\c.ym7", 24);
+    const AtlasMapEntry e = mapEntry(h, u"\\A", u"\\A\\c.ym7", 24);
     const AtlasMapEntry copy = e;
     EXPECT_EQ(copy.offset(), 24u);
     EXPECT_EQ(copy.header().identity(), 0xCAFEu);
     EXPECT_EQ(copy.header().levelValueB(), 7);
     EXPECT_TRUE(AtlasMapEntry::sameFile(e, copy));
-    EXPECT_FALSE(AtlasMapEntry::sameFile(e, entry(h, u"\\B", u"\\A\\c.ym7")));
-    EXPECT_FALSE(AtlasMapEntry::sameFile(e, entry(h, u"\\A", u"\\A\\C.ym7")));
+    EXPECT_FALSE(AtlasMapEntry::sameFile(e, mapEntry(h, u"\\B", u"\\A\\c.ym7")));
+    EXPECT_FALSE(AtlasMapEntry::sameFile(e, mapEntry(h, u"\\A", u"\\A\\C.ym7")));
 }
 
 TEST(AtlasMapEntry, AtlasMapOrder) {
@@ -63,30 +63,31 @@ TEST(AtlasMapEntry, AtlasMapOrder) {
         bool aFirst, bFirst;
     };
     const Case cases[] = {
-        {"routing map before texture", entry(header("GYRM", kRouting, 496)), entry(header("GYRx")), true,
-         false},
-        {"texture before vector map", entry(header("GYRx")), entry(header("GYRM")), true, false},
-        {"routing texture before vector map", entry(header("GYRx", kRouting)), entry(header("GYRM")), true,
-         false},
-        {"texture before routing texture's rank", entry(header("GYRx", kRouting)),
-         entry(header("GYRM", kRouting, 496)), true, false},
-        {"vector map before model", entry(header("GYRM")), entry(header("GY3d")), true, false},
-        {"second routing layout first", entry(header("GYRM", kRouting, 496, 1)),
-         entry(header("GYRM", kRouting, 0, 9)), true, false},
-        {"higher lower view level first", entry(header("GYRM", kRouting, 0, 9), u"\\Z", u"\\Z\\z.ym2"),
-         entry(header("GYRM", kRouting, 0, 3), u"\\A", u"\\A\\a.ym2"), true, false},
-        {"larger routing map first", entry(header("GYRM", kRouting, 496, 4, 900), u"\\A", u"\\A\\a.ym2"),
-         entry(header("GYRM", kRouting, 496, 4, 2000), u"\\Z", u"\\Z\\z.ym2"), false, true},
-        {"equal routing maps unordered", entry(header("GYRM", kRouting, 496, 4), u"\\A", u"\\A\\a.ym2"),
-         entry(header("GYRM", kRouting, 496, 4), u"\\Z", u"\\Z\\z.ym2"), false, false},
-        {"first layout by folder", entry(header("GYRM", kRouting, 0, 4, 5000), u"\\B", u"\\B\\a.ym2"),
-         entry(header("GYRM", kRouting, 0, 4, 100), u"\\A", u"\\A\\z.ym2"), false, true},
-        {"same file by offset", entry(header("GYRM"), u"\\A", u"\\A\\c.ym7", 500),
-         entry(header("GYRM"), u"\\A", u"\\A\\c.ym7", 24), false, true},
-        {"same folder by path", entry(header("GYRM"), u"\\A", u"\\A\\b.ym2"),
-         entry(header("GYRM"), u"\\A", u"\\A\\a.ym2"), false, true},
-        {"path order counts case", entry(header("GYRM"), u"\\A", u"\\A\\a.ym2"),
-         entry(header("GYRM"), u"\\A", u"\\A\\B.ym2"), false, true},
+        {"routing map before texture", mapEntry(mapHeader("GYRM", kRouting, 496)),
+         mapEntry(mapHeader("GYRx")), true, false},
+        {"texture before vector map", mapEntry(mapHeader("GYRx")), mapEntry(mapHeader("GYRM")), true, false},
+        {"routing texture before vector map", mapEntry(mapHeader("GYRx", kRouting)),
+         mapEntry(mapHeader("GYRM")), true, false},
+        {"texture before routing texture's rank", mapEntry(mapHeader("GYRx", kRouting)),
+         mapEntry(mapHeader("GYRM", kRouting, 496)), true, false},
+        {"vector map before model", mapEntry(mapHeader("GYRM")), mapEntry(mapHeader("GY3d")), true, false},
+        {"second routing layout first", mapEntry(mapHeader("GYRM", kRouting, 496, 1)),
+         mapEntry(mapHeader("GYRM", kRouting, 0, 9)), true, false},
+        {"higher lower view level first", mapEntry(mapHeader("GYRM", kRouting, 0, 9), u"\\Z", u"\\Z\\z.ym2"),
+         mapEntry(mapHeader("GYRM", kRouting, 0, 3), u"\\A", u"\\A\\a.ym2"), true, false},
+        {"larger routing map first",
+         mapEntry(mapHeader("GYRM", kRouting, 496, 4, 900), u"\\A", u"\\A\\a.ym2"),
+         mapEntry(mapHeader("GYRM", kRouting, 496, 4, 2000), u"\\Z", u"\\Z\\z.ym2"), false, true},
+        {"equal routing maps unordered", mapEntry(mapHeader("GYRM", kRouting, 496, 4), u"\\A", u"\\A\\a.ym2"),
+         mapEntry(mapHeader("GYRM", kRouting, 496, 4), u"\\Z", u"\\Z\\z.ym2"), false, false},
+        {"first layout by folder", mapEntry(mapHeader("GYRM", kRouting, 0, 4, 5000), u"\\B", u"\\B\\a.ym2"),
+         mapEntry(mapHeader("GYRM", kRouting, 0, 4, 100), u"\\A", u"\\A\\z.ym2"), false, true},
+        {"same file by offset", mapEntry(mapHeader("GYRM"), u"\\A", u"\\A\\c.ym7", 500),
+         mapEntry(mapHeader("GYRM"), u"\\A", u"\\A\\c.ym7", 24), false, true},
+        {"same folder by path", mapEntry(mapHeader("GYRM"), u"\\A", u"\\A\\b.ym2"),
+         mapEntry(mapHeader("GYRM"), u"\\A", u"\\A\\a.ym2"), false, true},
+        {"path order counts case", mapEntry(mapHeader("GYRM"), u"\\A", u"\\A\\a.ym2"),
+         mapEntry(mapHeader("GYRM"), u"\\A", u"\\A\\B.ym2"), false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AtlasMapEntry::less(c.a, c.b), c.aFirst) << c.name;
@@ -108,12 +109,12 @@ TEST(AtlasMapKey, BuiltFromRecordsAndEntries) {
     EXPECT_TRUE(byValue.path.equals(os::String(u"a.ym2")));
     EXPECT_EQ(AtlasMapKey::fromRecordStamp(u"a.ym2", record, 3).stamp, 1u);
 
-    MapHeader h = header("GYRM");
+    MapHeader h = mapHeader("GYRM");
     h.stamp = 0x1234;
     h.year = 2023;
     h.month = 12;
     h.day = 31;
-    const AtlasMapKey fromEntry = AtlasMapKey::fromEntry(u"m", entry(h), 0);
+    const AtlasMapKey fromEntry = AtlasMapKey::fromEntry(u"m", mapEntry(h), 0);
     EXPECT_EQ(fromEntry.stamp, 0x1234u);
     EXPECT_EQ(fromEntry.date, (2023u << 16) | (12u << 8) | 31u);
 
@@ -242,7 +243,7 @@ TEST(AtlasMapNames, MapFormatExtensionsIgnoreCase) {
 
 TEST_F(AtlasFilesTest, RecognisedMapFiles) {
     const std::vector<std::uint8_t> map =
-        writer::writeVectorMapFile(header("GYRM", writer::kClassicLayoutFlag, 0, 0, 496),
+        writer::writeVectorMapFile(mapHeader("GYRM", writer::kClassicLayoutFlag, 0, 0, 496),
                                    writer::MapHeaderExtension{}, 496);
     const std::string bytes(map.begin(), map.end());
     root_.writeFile("a.YM2", bytes);

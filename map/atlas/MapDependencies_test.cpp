@@ -11,15 +11,15 @@
 namespace map {
 namespace {
 
-AtlasEntry entry(const char16_t* name, std::uint32_t major, std::uint32_t minor = 0) {
+AtlasEntry atlas(const char16_t* name, std::uint32_t major, std::uint32_t minor = 0) {
     AtlasEntry e;
     e.name = os::String(name);
     e.version = {major, minor};
     return e;
 }
 
-AtlasRelation relation(const char16_t* name, std::uint32_t kind, std::uint32_t major = 0,
-                       std::uint32_t minor = 0) {
+AtlasRelation rel(const char16_t* name, std::uint32_t kind, std::uint32_t major = 0,
+                  std::uint32_t minor = 0) {
     return AtlasRelation{os::String(name), kind, {major, minor}};
 }
 
@@ -48,33 +48,33 @@ TEST(AtlasRelation, VersionTests) {
         {7, {3, 5}, false}, {99, {3, 5}, false},
     };
     for (const Case& c : cases) {
-        AtlasEntry e = entry(u"roads", c.entryVersion.first, c.entryVersion.second);
-        EXPECT_EQ(relationMatches(relation(u"roads", c.kind, 3, 5), e), c.matches)
+        AtlasEntry e = atlas(u"roads", c.entryVersion.first, c.entryVersion.second);
+        EXPECT_EQ(relationMatches(rel(u"roads", c.kind, 3, 5), e), c.matches)
             << "relation " << c.kind << " version " << c.entryVersion.first << "." << c.entryVersion.second;
     }
     // Names compare with case; one record of a list is enough.
-    AtlasEntry e = entry(u"roads", 3);
-    EXPECT_FALSE(relationMatches(relation(u"Roads", 0), e));
-    EXPECT_TRUE(listMatches({relation(u"other", 0), relation(u"roads", 1, 3, 0)}, e));
-    EXPECT_FALSE(listMatches({relation(u"roads", 1, 4, 0)}, e));
-    AtlasEntry older = entry(u"roads", 2, 9);
-    EXPECT_FALSE(listMatches({relation(u"roads", 1, 3, 0)}, older));
+    AtlasEntry e = atlas(u"roads", 3);
+    EXPECT_FALSE(relationMatches(rel(u"Roads", 0), e));
+    EXPECT_TRUE(listMatches({rel(u"other", 0), rel(u"roads", 1, 3, 0)}, e));
+    EXPECT_FALSE(listMatches({rel(u"roads", 1, 4, 0)}, e));
+    AtlasEntry older = atlas(u"roads", 2, 9);
+    EXPECT_FALSE(listMatches({rel(u"roads", 1, 3, 0)}, older));
 }
 
 TEST(MapDependencies, EntryOrder) {
-    AtlasEntry overview = entry(u"Orvalis.Earth", 99);
-    AtlasEntry europe = entry(u"orvalis.europe.overview", 1);
-    AtlasEntry low = entry(u"city", 1);
-    AtlasEntry high = entry(u"city", 1, 1);
-    AtlasEntry oneConflict = entry(u"city", 1);
-    oneConflict.conflicts = {relation(u"x", 0)};
-    AtlasEntry twoConflicts = entry(u"city", 1);
-    twoConflicts.conflicts = {relation(u"x", 0), relation(u"y", 0)};
+    AtlasEntry overview = atlas(u"Orvalis.Earth", 99);
+    AtlasEntry europe = atlas(u"orvalis.europe.overview", 1);
+    AtlasEntry low = atlas(u"city", 1);
+    AtlasEntry high = atlas(u"city", 1, 1);
+    AtlasEntry oneConflict = atlas(u"city", 1);
+    oneConflict.conflicts = {rel(u"x", 0)};
+    AtlasEntry twoConflicts = atlas(u"city", 1);
+    twoConflicts.conflicts = {rel(u"x", 0), rel(u"y", 0)};
 
     EXPECT_TRUE(MapDependencies::isOverviewMap(overview));
     EXPECT_TRUE(MapDependencies::isOverviewMap(europe));
-    EXPECT_TRUE(MapDependencies::isOverviewMap(entry(u"ORVALIS.RUS.OVERVIEW", 1)));
-    EXPECT_FALSE(MapDependencies::isOverviewMap(entry(u"orvalis.earth2", 1)));
+    EXPECT_TRUE(MapDependencies::isOverviewMap(atlas(u"ORVALIS.RUS.OVERVIEW", 1)));
+    EXPECT_FALSE(MapDependencies::isOverviewMap(atlas(u"orvalis.earth2", 1)));
 
     EXPECT_GT(MapDependencies::compareEntries(overview, low), 0);
     EXPECT_LT(MapDependencies::compareEntries(low, overview), 0);
@@ -84,11 +84,11 @@ TEST(MapDependencies, EntryOrder) {
     EXPECT_LT(MapDependencies::compareEntries(oneConflict, low), 0);
     EXPECT_GT(MapDependencies::compareEntries(low, oneConflict), 0);
     EXPECT_LT(MapDependencies::compareEntries(twoConflicts, oneConflict), 0);
-    EXPECT_EQ(MapDependencies::compareEntries(low, entry(u"other", 1)), 0);
+    EXPECT_EQ(MapDependencies::compareEntries(low, atlas(u"other", 1)), 0);
 }
 
 TEST(MapDependencies, NoCandidates) {
-    AtlasEntry stranger = entry(u"a", 1);
+    AtlasEntry stranger = atlas(u"a", 1);
     MapDependencies deps(std::vector<const AtlasEntry*>{});
     EXPECT_FALSE(deps.resolve());
     EXPECT_FALSE(deps.isKept(&stranger));
@@ -99,9 +99,9 @@ TEST(MapDependencies, NoCandidates) {
 }
 
 TEST(MapDependencies, NewerVersionShadowsOlderAndResolvesOnce) {
-    AtlasEntry older = entry(u"city", 1);
-    AtlasEntry newer = entry(u"city", 2);
-    AtlasEntry other = entry(u"town", 1);
+    AtlasEntry older = atlas(u"city", 1);
+    AtlasEntry newer = atlas(u"city", 2);
+    AtlasEntry other = atlas(u"town", 1);
     MapDependencies deps({&older, &newer, &other});
     ASSERT_TRUE(deps.resolve());
     EXPECT_TRUE(deps.isToInstall(&newer));
@@ -116,9 +116,9 @@ TEST(MapDependencies, NewerVersionShadowsOlderAndResolvesOnce) {
 
 TEST(MapDependencies, ConflictsAndReplacesShadowTheLaterEntry) {
     for (bool conflicts : {true, false}) {
-        AtlasEntry winner = entry(u"big", 5);
-        (conflicts ? winner.conflicts : winner.replaces) = {relation(u"small", 0)};
-        AtlasEntry loser = entry(u"small", 1);
+        AtlasEntry winner = atlas(u"big", 5);
+        (conflicts ? winner.conflicts : winner.replaces) = {rel(u"small", 0)};
+        AtlasEntry loser = atlas(u"small", 1);
         MapDependencies deps({&loser, &winner});
         ASSERT_TRUE(deps.resolve());
         EXPECT_TRUE(deps.isToInstall(&winner)) << conflicts;
@@ -130,9 +130,9 @@ TEST(MapDependencies, ConflictsAndReplacesShadowTheLaterEntry) {
 }
 
 TEST(MapDependencies, EqualVersionsTheConflictingEntryWins) {
-    AtlasEntry quiet = entry(u"north", 3);
-    AtlasEntry loud = entry(u"south", 3);
-    loud.conflicts = {relation(u"north", 0)};
+    AtlasEntry quiet = atlas(u"north", 3);
+    AtlasEntry loud = atlas(u"south", 3);
+    loud.conflicts = {rel(u"north", 0)};
     MapDependencies deps({&quiet, &loud});
     ASSERT_TRUE(deps.resolve());
     EXPECT_TRUE(deps.isToInstall(&loud));
@@ -141,10 +141,10 @@ TEST(MapDependencies, EqualVersionsTheConflictingEntryWins) {
 }
 
 TEST(MapDependencies, OverviewLosesWhateverItsVersion) {
-    AtlasEntry overview = entry(u"orvalis.earth", 50);
-    overview.conflicts = {relation(u"city", 0)};
-    AtlasEntry city = entry(u"city", 1);
-    city.conflicts = {relation(u"orvalis.earth", 0)};
+    AtlasEntry overview = atlas(u"orvalis.earth", 50);
+    overview.conflicts = {rel(u"city", 0)};
+    AtlasEntry city = atlas(u"city", 1);
+    city.conflicts = {rel(u"orvalis.earth", 0)};
     MapDependencies deps({&overview, &city});
     ASSERT_TRUE(deps.resolve());
     EXPECT_TRUE(deps.isToInstall(&city));
@@ -153,10 +153,10 @@ TEST(MapDependencies, OverviewLosesWhateverItsVersion) {
 }
 
 TEST(MapDependencies, DependencyLoopThrows) {
-    AtlasEntry a = entry(u"a", 1);
-    AtlasEntry b = entry(u"b", 1);
-    a.depends = {relation(u"b", 0)};
-    b.depends = {relation(u"a", 0)};
+    AtlasEntry a = atlas(u"a", 1);
+    AtlasEntry b = atlas(u"b", 1);
+    a.depends = {rel(u"b", 0)};
+    b.depends = {rel(u"a", 0)};
     MapDependencies deps({&a, &b});
     EXPECT_EQ(messageOf([&] { deps.resolve(); }), u"The maps dependencies contain a loops.");
 }
@@ -164,19 +164,19 @@ TEST(MapDependencies, DependencyLoopThrows) {
 TEST(MapDependencies, SelectedEntriesThatExcludeEachOtherThrow) {
     // A selected atlas that another selected atlas conflicts with.
     {
-        AtlasEntry a = entry(u"a", 1);
-        AtlasEntry b = entry(u"b", 1);
-        b.conflicts = {relation(u"a", 0)};
+        AtlasEntry a = atlas(u"a", 1);
+        AtlasEntry b = atlas(u"b", 1);
+        b.conflicts = {rel(u"a", 0)};
         MapDependencies deps({&a, &b});
         deps.select({&a, &b});
         EXPECT_EQ(messageOf([&] { deps.resolve(); }), u"Conflict between required maps");
     }
     // Two selected versions of one name, each excluded by a third selected atlas.
     {
-        AtlasEntry a1 = entry(u"a", 1);
-        AtlasEntry a2 = entry(u"a", 2);
-        AtlasEntry c = entry(u"c", 1);
-        c.conflicts = {relation(u"a", 0)};
+        AtlasEntry a1 = atlas(u"a", 1);
+        AtlasEntry a2 = atlas(u"a", 2);
+        AtlasEntry c = atlas(u"c", 1);
+        c.conflicts = {rel(u"a", 0)};
         MapDependencies deps({&a1, &a2, &c});
         deps.select({&a1, &a2, &c});
         EXPECT_EQ(messageOf([&] { deps.resolve(); }), u"Conflict between required maps");
@@ -184,9 +184,9 @@ TEST(MapDependencies, SelectedEntriesThatExcludeEachOtherThrow) {
 }
 
 TEST(MapDependencies, SelectedDuplicatesKeepTheBetterVersion) {
-    AtlasEntry a1 = entry(u"a", 1);
-    AtlasEntry a2 = entry(u"a", 2);
-    AtlasEntry outsider = entry(u"zzz", 1);
+    AtlasEntry a1 = atlas(u"a", 1);
+    AtlasEntry a2 = atlas(u"a", 2);
+    AtlasEntry outsider = atlas(u"zzz", 1);
     MapDependencies deps({&a1, &a2});
     deps.select({&a1, &a2, &outsider});  // the outsider is ignored
     ASSERT_TRUE(deps.resolve());
@@ -196,11 +196,11 @@ TEST(MapDependencies, SelectedDuplicatesKeepTheBetterVersion) {
 }
 
 TEST(MapDependencies, FullModeExpansionTakesTheLowestVersionThenTheBest) {
-    AtlasEntry app = entry(u"app", 1);
-    app.depends = {relation(u"base", 0)};
-    AtlasEntry v4 = entry(u"base", 4);
-    AtlasEntry v3 = entry(u"base", 3);
-    AtlasEntry v2 = entry(u"base", 2);
+    AtlasEntry app = atlas(u"app", 1);
+    app.depends = {rel(u"base", 0)};
+    AtlasEntry v4 = atlas(u"base", 4);
+    AtlasEntry v3 = atlas(u"base", 3);
+    AtlasEntry v2 = atlas(u"base", 2);
     MapDependencies deps({&v2, &app, &v3, &v4}, {}, {&app});
     ASSERT_TRUE(deps.resolve());
     EXPECT_TRUE(deps.isToInstall(&app));
@@ -218,11 +218,11 @@ TEST(MapDependencies, FullModeExpansionTakesTheLowestVersionThenTheBest) {
 }
 
 TEST(MapDependencies, FullModeKeepsInstalledAndNotesWhatDependsOnThem) {
-    AtlasEntry roads = entry(u"roads", 1);
-    AtlasEntry unused = entry(u"old", 1);
-    AtlasEntry city = entry(u"city", 1);
-    city.depends = {relation(u"roads", 1, 1, 0)};
-    AtlasEntry town = entry(u"town", 1);
+    AtlasEntry roads = atlas(u"roads", 1);
+    AtlasEntry unused = atlas(u"old", 1);
+    AtlasEntry city = atlas(u"city", 1);
+    city.depends = {rel(u"roads", 1, 1, 0)};
+    AtlasEntry town = atlas(u"town", 1);
     MapDependencies deps({&city, &town}, {&roads, &unused}, {&city});
     ASSERT_TRUE(deps.resolve());
     EXPECT_TRUE(deps.isToInstall(&city));
