@@ -22,6 +22,8 @@ public:
 class IndexOutOfDateException : public MapFormatException {
 public:
     using MapFormatException::MapFormatException;
+    // A map's stamp differs from the one its atlas index holds.
+    IndexOutOfDateException() : MapFormatException(u"Index is out of date") {}
 };
 
 class CreateAtlasException : public os::Exception {
@@ -37,6 +39,7 @@ private:
 class TooManyRoutingMapsException : public CreateAtlasException {
 public:
     using CreateAtlasException::CreateAtlasException;
+    explicit TooManyRoutingMapsException(const os::String& message) : CreateAtlasException(message, 1) {}
 };
 
 class CannotResolveException : public os::Exception {

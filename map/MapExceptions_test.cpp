@@ -47,5 +47,12 @@ TEST(MapExceptions, AtlasFailuresCarryTheirValueThroughACopy) {
     }
 }
 
+TEST(MapExceptions, DefaultMessagesAndCodes) {
+    EXPECT_EQ(std::u16string(IndexOutOfDateException().message()), u"Index is out of date");
+    const TooManyRoutingMapsException tooMany(u"too many");
+    EXPECT_EQ(tooMany.value(), 1);
+    EXPECT_EQ(std::u16string(tooMany.message()), u"too many");
+}
+
 }  // namespace
 }  // namespace map

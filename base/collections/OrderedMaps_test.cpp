@@ -185,6 +185,30 @@ TEST(RbTree, InsertReportsAnExistingKey) {
     EXPECT_TRUE(isValidTree(tree, kLessU32));
 }
 
+TEST(RbTree, AscendingInsertsAreFoundInBothTrees) {
+    U32Tree tree;
+    os::RbTreeMap map;
+    for (std::uint32_t k = 1; k <= 1000; ++k) {
+        EXPECT_EQ(tree.insert(k), nullptr);
+        map.findOrInsert(k, k + 7);
+    }
+    EXPECT_TRUE(isValidTree(tree, kLessU32));
+    EXPECT_EQ(tree.count(), 1000u);
+    for (std::uint32_t k = 1; k <= 1000; ++k) {
+        const U32Tree::Node* n = tree.find(k);
+        ASSERT_NE(n, nullptr) << k;
+        EXPECT_EQ(n->key, k);
+        const os::RbTreeMap::Node* m = map.find(k);
+        ASSERT_NE(m, nullptr) << k;
+        EXPECT_EQ(m->value, k + 7);
+    }
+    for (std::uint32_t absent : {0u, 1001u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(tree.find(absent), nullptr) << absent;
+        EXPECT_EQ(map.find(absent), nullptr) << absent;
+    }
+    EXPECT_EQ(os::RbTreeMap().find(1), nullptr);
+}
+
 TEST(RbTree, EraseTheOnlyNodeAndAbsentKeys) {
     U32Tree tree;
     EXPECT_EQ(tree.erase(1), nullptr);  // empty

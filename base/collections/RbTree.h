@@ -61,6 +61,8 @@ public:
     // Unlinks the node of the key and returns it, or null when there is none.
     // The caller frees it with freeNode.
     Node* erase(const Key& key) { return tree_.erase(comparer(key)); }
+    // The node of an equal key, or null.
+    Node* find(const Key& key) const { return tree_.find(comparer(key)); }
     static void freeNode(Node* node) { Memory::free(node); }
 
     Node* root() const { return tree_.root(); }
@@ -100,6 +102,8 @@ public:
     // Removes and frees the key's node; false when the key is absent (the
     // tree may still be rebalanced along the path searched).
     bool erase(std::uint32_t key);
+    // The key's node, or null.
+    Node* find(std::uint32_t key) const;
 
     Node* root() const { return tree_.root(); }
     std::uint32_t count() const { return tree_.count(); }

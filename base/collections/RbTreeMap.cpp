@@ -24,6 +24,8 @@ RbTreeMap::Node* RbTreeMap::findOrInsert(std::uint32_t key, std::uint32_t value)
         inserted);
 }
 
+RbTreeMap::Node* RbTreeMap::find(std::uint32_t key) const { return tree_.find(compareKey(key)); }
+
 bool RbTreeMap::erase(std::uint32_t key) {
     Node* node = tree_.erase(compareKey(key));
     Memory::free(node);
