@@ -258,9 +258,11 @@ void LanguageTableBuilder::write(os::OutputStream& stream) const {
     data.writeU16(1);
     for (std::uint16_t language : languages_) data.writeU16(language);
     data.writeU32(mapCount_);
-    for (std::uint32_t m = 0; m < mapCount_; ++m) data.writeU16(m < defaults_.size() ? defaults_[m] : kNoLanguage);
+    for (std::uint32_t m = 0; m < mapCount_; ++m)
+        data.writeU16(m < defaults_.size() ? defaults_[m] : kNoLanguage);
     data.writeU32(static_cast<std::uint32_t>(matrix_.size()));
-    if (!matrix_.empty()) os::OutputStream::writeAll(stream, matrix_.data(), static_cast<std::uint32_t>(matrix_.size()));
+    if (!matrix_.empty())
+        os::OutputStream::writeAll(stream, matrix_.data(), static_cast<std::uint32_t>(matrix_.size()));
 }
 
 std::uint16_t LanguageTableBuilder::mostFrequentDefault() const {
@@ -344,7 +346,8 @@ bool LocalizedNameTableReader::readRow(std::uint32_t row, os::LocalizedNames& ou
         const std::uint32_t offset = offsets_[row * c + column];
         if (static_cast<std::int32_t>(offset) < 0) continue;
         os::String text;
-        if (readIndexText(*stream_, alphabet_, textPosition_, offset, text)) out.set(languages_[column], text);
+        if (readIndexText(*stream_, alphabet_, textPosition_, offset, text))
+            out.set(languages_[column], text);
     }
     return true;
 }

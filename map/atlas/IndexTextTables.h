@@ -134,8 +134,8 @@ private:
 // Reads one text of the name store or a localized table: the alphabet
 // indexes from textPosition + offset * width bits up to the one of value 0.
 // False when no terminator comes within a million code units.
-bool readIndexText(os::InputStream& stream, const IndexAlphabet& alphabet,
-                   std::uint32_t textPosition, std::uint32_t offset, os::String& out);
+bool readIndexText(os::InputStream& stream, const IndexAlphabet& alphabet, std::uint32_t textPosition,
+                   std::uint32_t offset, os::String& out);
 
 class NameStoreReader {
 public:

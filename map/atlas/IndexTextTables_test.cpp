@@ -142,7 +142,8 @@ TEST(LocalizedNameTable, ColumnsPutTheDefaultFirstAndRoundTrip) {
         const Bytes layout = w::writeLocalizedTable(d, 4);
         EXPECT_EQ(Bytes(own.begin() + 4, own.end()), layout);
         const std::size_t at = 4 + 4 + 2 * c.fileOrder.size() + 4;
-        for (std::size_t i = 0; i < c.offsets.size(); ++i) EXPECT_EQ(u32At(own, at + 4 * i), c.offsets[i]) << i;
+        for (std::size_t i = 0; i < c.offsets.size(); ++i)
+            EXPECT_EQ(u32At(own, at + 4 * i), c.offsets[i]) << i;
 
         os::CMemoryInputStream in(own.data(), static_cast<std::uint32_t>(own.size()));
         in.seek(4, 1);
