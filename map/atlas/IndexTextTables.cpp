@@ -200,7 +200,7 @@ std::uint32_t LocalizedNameTableBuilder::write(os::OutputStream& stream) {
     data.writeU32(r);
     const auto p1 = static_cast<std::uint32_t>(stream.tell());
     std::vector<std::uint32_t> offsets(std::size_t{r} * c, 0xFFFFFFFFu);
-    for (std::uint32_t i = 0; i < r * c; ++i) data.writeU32(0xFFFFFFFFu);
+    for (std::size_t i = 0; i < offsets.size(); ++i) data.writeU32(0xFFFFFFFFu);
     data.writeU32(0);
     alphabet_.write(stream);
 
