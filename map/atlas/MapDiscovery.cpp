@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/content/ContentFolders.h"
+#include "base/collections/Vector.h"
 #include "base/files/DirectoryIterator.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
@@ -39,7 +41,8 @@ os::String folderOf(const os::String& path) {
 
 // A file directly in folder (not below it) that matches mask.
 bool holdsDirectly(const os::String& folder, const char16_t* mask) {
-    const os::RefPtr<os::DirectoryIterator> entries = os::DirectoryIterator::openIn(os::Path(folder), mask, false);
+    const os::RefPtr<os::DirectoryIterator> entries =
+        os::DirectoryIterator::openIn(os::Path(folder), mask, false);
     for (os::Path entry = entries->next(); !entry.isEmpty(); entry = entries->next()) {
         if (entries->isFile()) return true;
     }
@@ -127,7 +130,8 @@ os::String AtlasLocation::indexName(bool versioned) {
     return versioned ? os::String::format(u"Index.%03d.yti", 78) : os::String(u"Index.yti");
 }
 
-AtlasLocation::AtlasLocation(const os::String& path, bool versioned) : folders{path}, path(path), indexPath(path) {
+AtlasLocation::AtlasLocation(const os::String& path, bool versioned)
+    : folders{path}, path(path), indexPath(path) {
     settle(path, versioned, false);
 }
 
@@ -163,6 +167,27 @@ AtlasLocation::AtlasLocation(const os::String& path, const std::vector<os::Strin
     }
 }
 
+// --- AtlasScan ---------------------------------------------------------------
+
+AtlasLocation AtlasScan::collectAtlases(const os::String& path, bool versioned) {
+    os::Vector<os::Path> mapFolders;
+    app::ContentFolders::mapFolders(mapFolders);
+    bool contentMaps = app::ContentFolders::defaultMapsFolder().text().equals(path);
+    for (const os::Path& folder : mapFolders) contentMaps = contentMaps || folder.text().equals(path);
+    if (contentMaps) {
+        std::vector<os::String> folders;
+        for (const os::Path& folder : mapFolders) folders.push_back(folder.text());
+        return AtlasLocation(path, folders, app::ContentFolders::root().text(), versioned);
+    }
+    AtlasLocation location(path, versioned);
+    const os::Path folder(path);
+    if (!os::File::exists(os::Path(location.indexPath)) && os::File::isDirectory(folder) &&
+        os::File::isReadOnlyFolder(folder)) {
+        return AtlasLocation(path, app::ContentFolders::root().text(), versioned);
+    }
+    return location;
+}
+
 // --- Map file sources ------------------------------------------------------
 
 MapFolderSource::MapFolderSource(const AtlasLocation& location) {
@@ -195,7 +220,8 @@ bool MapListSource::listFiles(const os::String& mask, std::vector<MapFileRef>& o
     return true;
 }
 
-void MapListSource::readList(os::InputStream& stream, const os::String& baseFolder, std::vector<os::String>& files) {
+void MapListSource::readList(os::InputStream& stream, const os::String& baseFolder,
+                             std::vector<os::String>& files) {
     os::DataReader reader(stream);
     reader.setStringMode(os::DataReader::kUtf8);
     bool ended = false;

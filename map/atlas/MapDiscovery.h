@@ -43,8 +43,8 @@ public:
     AtlasLocation(const os::String& path, const os::String& indexFolder, bool versioned);
     // The maps are spread over folders (the "Maps" folders of all content
     // roots); never a single-file atlas.
-    AtlasLocation(const os::String& path, const std::vector<os::String>& folders, const os::String& indexFolder,
-                  bool versioned);
+    AtlasLocation(const os::String& path, const std::vector<os::String>& folders,
+                  const os::String& indexFolder, bool versioned);
 
     // "Index.078.yti" when versioned, else "Index.yti".
     static os::String indexName(bool versioned);
@@ -59,6 +59,17 @@ public:
 
 private:
     void settle(const os::String& indexFolder, bool versioned, bool elsewhere);
+};
+
+// Which atlas a path chosen by the user stands for, as the start-up code
+// and the atlas screens build it.
+class AtlasScan {
+public:
+    // The default maps folder or one of the content roots' "Maps" folders:
+    // the atlas over all "Maps" folders with its index in the content root.
+    // Otherwise the ordinary form, whose index goes to the content root when
+    // it is missing and the atlas folder is read-only.
+    static AtlasLocation collectAtlases(const os::String& path, bool versioned);
 };
 
 // A file found for an atlas: the folder it was found in (or the base folder
@@ -99,7 +110,8 @@ public:
     // Reads list lines from stream into files, resolved against baseFolder;
     // files read before a missing one stay.  The list file's reader, open for
     // readers of list data from elsewhere.
-    static void readList(os::InputStream& stream, const os::String& baseFolder, std::vector<os::String>& files);
+    static void readList(os::InputStream& stream, const os::String& baseFolder,
+                         std::vector<os::String>& files);
 
     const os::String& baseFolder() const { return baseFolder_; }
 

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/content/ContentFolders.h"
+#include "base/collections/Vector.h"
+#include "base/files/Path.h"
 #include "base/system/Exception.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "map/testing/FuzzSeeds.h"
@@ -48,7 +53,8 @@ class MapDiscovery : public ::testing::Test {
 protected:
     // Makes the folders on the way.
     void file(const std::string& relative, const std::string& bytes = "x") const {
-        for (std::size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
+        for (std::size_t slash = relative.find('/'); slash != std::string::npos;
+             slash = relative.find('/', slash + 1)) {
             if (!root_.existsOnHost(relative.substr(0, slash))) root_.makeFolder(relative.substr(0, slash));
         }
         root_.writeFile(relative, bytes);
@@ -68,15 +74,12 @@ TEST_F(MapDiscovery, MapLocationsAreFoundByExtensionAnywhereBelowAFolder) {
         const char* path;
         bool expected;
     } cases[] = {
-        {"\\deep", true},              // three folders down
-        {"\\upper", true},             // the mask ignores case
-        {"\\textures", false},         // textures alone make no atlas
-        {"\\File.YM2", true},          // a file: the extension alone decides
-        {"\\file.ym4", false},
-        {"\\box.Ym3", true},
-        {"\\empty", false},
-        {"\\missing", false},
-        {"\\missing.ym2", false},      // a path that does not exist
+        {"\\deep", true},       // three folders down
+        {"\\upper", true},      // the mask ignores case
+        {"\\textures", false},  // textures alone make no atlas
+        {"\\File.YM2", true},   // a file: the extension alone decides
+        {"\\file.ym4", false}, {"\\box.Ym3", true},      {"\\empty", false},
+        {"\\missing", false},  {"\\missing.ym2", false},  // a path that does not exist
     };
     for (const auto& c : cases) EXPECT_EQ(MapScan::isMapLocation(dev(c.path)), c.expected) << c.path;
 
@@ -179,6 +182,59 @@ TEST_F(MapDiscovery, ContainersBesideTheAtlasFolderMakeNamesAbsolute) {
     EXPECT_EQ(str(spread.indexPath), "\\index\\Index.yti");
 }
 
+// The device root as the only storage card, so the content root and its
+// "Maps" folder lie inside the test's folder.
+class RootOnly : public app::ContentFolders::Storage {
+public:
+    void listStorageRoots(os::Vector<os::Path>& cards) override {
+        cards.resize(0);
+        cards.pushBack(os::Path(u"\\"));
+    }
+    bool freeSpace(const os::Path&, std::uint64_t& bytes) override {
+        bytes = 1u << 30;
+        return true;
+    }
+};
+
+TEST_F(MapDiscovery, ScanChoosesTheFormByWhereThePathLies) {
+    RootOnly storage;
+    app::ContentFolders::setStorage(&storage);
+    struct PutBack {
+        ~PutBack() { app::ContentFolders::setStorage(nullptr); }
+    } putBack;
+    file("OrvalisContent/Maps/a.ym7", atlasContainer());
+    file("OrvalisContent/Maps/b.ym3", atlasContainer());
+    file("plain/road.ym2");
+    file("locked/road.ym2");
+    ASSERT_EQ(chmod(root_.hostOf("locked").c_str(), 0555), 0);
+
+    const AtlasLocation content = AtlasScan::collectAtlases(dev("\\OrvalisContent\\Maps"), true);
+    EXPECT_FALSE(content.singleFile);  // the multi-folder form never is
+    EXPECT_EQ(str(content.indexPath), "\\OrvalisContent\\Index.078.yti");
+    ASSERT_EQ(content.folders.size(), 1u);
+    EXPECT_EQ(str(content.folders[0]), "\\OrvalisContent\\Maps");
+
+    const AtlasLocation plain = AtlasScan::collectAtlases(dev("\\plain"), false);
+    EXPECT_EQ(str(plain.indexPath), "\\plain\\Index.yti");
+    EXPECT_FALSE(plain.indexElsewhere);
+
+    const AtlasLocation locked = AtlasScan::collectAtlases(dev("\\locked"), true);
+    EXPECT_EQ(str(locked.indexPath), "\\OrvalisContent\\Index.078.yti");
+    EXPECT_TRUE(locked.indexElsewhere);
+    ASSERT_EQ(locked.folders.size(), 1u);
+    EXPECT_EQ(str(locked.folders[0]), "\\locked");
+
+    // A read-only atlas folder whose index is there already keeps it.
+    ASSERT_EQ(chmod(root_.hostOf("locked").c_str(), 0755), 0);
+    file("locked/Index.078.yti");
+    ASSERT_EQ(chmod(root_.hostOf("locked").c_str(), 0555), 0);
+    EXPECT_EQ(str(AtlasScan::collectAtlases(dev("\\locked"), true).indexPath), "\\locked\\Index.078.yti");
+
+    // A read-only atlas folder in the multi-folder form stores full paths.
+    const AtlasLocation lockedSpread(dev("\\locked"), {dev("\\locked")}, dev("\\plain"), true);
+    EXPECT_TRUE(lockedSpread.absoluteNames);
+}
+
 TEST_F(MapDiscovery, FolderSourceWalksEveryFolderInOrder) {
     file("a/x.ym7");
     file("a/sub/y.ym7");
@@ -203,8 +259,8 @@ TEST_F(MapDiscovery, MapListSkipsCommentsAndBlanksAndMatchesFileNamesOnly) {
     file("maps/a.ym2");
     file("maps/sub/b.ym7");
     file("other/c.ym7");
-    file("maps/list.txt", text(w::writeMapList({"# the maps of the trip", "", "   a.ym2  \t\n", "sub\\b.ym7\r",
-                                                "\\other\\c.ym7"},
+    file("maps/list.txt", text(w::writeMapList({"# the maps of the trip", "", "   a.ym2  \t\n",
+                                                "sub\\b.ym7\r", "\\other\\c.ym7"},
                                                "\r\n", false)));
     MapListSource source(dev("\\maps\\list.txt"), dev("\\maps\\a.ym2"));  // a file stands for its folder
     EXPECT_EQ(str(source.baseFolder()), "\\maps");

@@ -42,7 +42,8 @@ const os::String& baseFolder() {
         std::atexit(removeDeviceRoot);
         const os::Path base(u"\\maplist_fuzz");
         os::File::createDirectory(base.join(u"sub"), true);
-        for (const char16_t* name : {u"a.ym2", u"B.YM7", u"sub\\c.ym3"}) os::File::createEmpty(base.join(name), true);
+        for (const char16_t* name : {u"a.ym2", u"B.YM7", u"sub\\c.ym3"})
+            os::File::createEmpty(base.join(name), true);
         return base.text();
     }();
     return folder;
