@@ -241,8 +241,10 @@ void MapListSource::readList(os::InputStream& stream, const os::String& baseFold
         line = line.trim();
         if (line.isEmpty() || line.startsWith(os::String(u"#"))) continue;
         const os::Path named(line);
-        // A line that names something existing as it stands is a full path.
-        const os::Path file = os::File::exists(named) ? named : os::Path::joinPath(baseFolder, line);
+        // A full path that exists is taken as it stands; anything else,
+        // relative lines above all, lies in the base folder.
+        const bool full = named.isAbsolute() && os::File::exists(named);
+        const os::Path file = full ? named : os::Path::joinPath(baseFolder, line);
         if (!os::File::isFile(file)) throw os::FileNotFoundException(u"File '%ls' was not found", line);
         files.push_back(file.text());
     }

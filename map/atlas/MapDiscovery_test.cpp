@@ -256,6 +256,7 @@ TEST_F(MapDiscovery, FolderSourceWalksEveryFolderInOrder) {
 }
 
 TEST_F(MapDiscovery, MapListSkipsCommentsAndBlanksAndMatchesFileNamesOnly) {
+    file("a.ym2");  // a relative line never means the one at the root
     file("maps/a.ym2");
     file("maps/sub/b.ym7");
     file("other/c.ym7");
