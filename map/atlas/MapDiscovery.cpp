@@ -84,7 +84,9 @@ bool MapScan::isRecognisedMapFile(const os::String& path) {
     try {
         os::FileInputStream stream(path);
         format = registry.findFormat(&stream);
-    } catch (const os::IOException&) {
+    } catch (const os::Exception&) {
+        // A file that cannot be opened or read to the end of its header is
+        // no map of ours.
         return false;
     }
     if (format == nullptr) return false;

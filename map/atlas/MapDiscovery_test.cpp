@@ -95,6 +95,7 @@ TEST_F(MapDiscovery, OnlyRecognisedContainersCount) {
     file("named/plain.ym7", foreignContainer());
     file("named/index.YM3", atlasContainer());
     file("named/notes.txt", atlasContainer());
+    file("named/empty.ym7", "");
 
     os::String first;
     EXPECT_EQ(MapScan::countMapFiles(dev("\\one"), dev("*.ym7"), first), 1);
@@ -111,6 +112,7 @@ TEST_F(MapDiscovery, OnlyRecognisedContainersCount) {
     EXPECT_TRUE(MapScan::isRecognisedMapFile(dev("\\named\\index.YM3")));
     EXPECT_FALSE(MapScan::isRecognisedMapFile(dev("\\named\\notes.txt")));
     EXPECT_FALSE(MapScan::isRecognisedMapFile(dev("\\named\\plain.ym7")));
+    EXPECT_FALSE(MapScan::isRecognisedMapFile(dev("\\named\\empty.ym7")));
     EXPECT_FALSE(MapScan::isRecognisedMapFile(dev("\\named")));
     EXPECT_FALSE(MapScan::isRecognisedMapFile(os::String()));
 }
