@@ -27,6 +27,9 @@ FileNotFoundException::FileNotFoundException(const String& path) : FileNotFoundE
 FileNotFoundException::FileNotFoundException(const char16_t* path)
     : IOException(fileMessage(u"File \"%ls\" not found", path), -1) {}
 
+FileNotFoundException::FileNotFoundException(const char16_t* sourceFormat, const String& path)
+    : IOException(fileMessage(sourceFormat, path.c_str()), -1) {}
+
 OutOfFreeSpaceIOException::OutOfFreeSpaceIOException(const String& path)
     : OutOfFreeSpaceIOException(path.c_str()) {}
 

@@ -69,6 +69,9 @@ class FileNotFoundException : public IOException {
 public:
     explicit FileNotFoundException(const String& path);
     explicit FileNotFoundException(const char16_t* path);
+    // The translation of sourceFormat, formatted with the path, for callers
+    // whose message names the file otherwise.
+    FileNotFoundException(const char16_t* sourceFormat, const String& path);
 };
 
 // The translation of "Out of free space for file [%ls]", formatted with the path.

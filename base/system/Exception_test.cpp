@@ -57,6 +57,8 @@ TEST(ExceptionFamily, MessagesAndErrorCodes) {
     EXPECT_EQ(text(OutOfFreeSpaceIOException(u"\\b.tmp")), u"Out of free space for file [\\b.tmp]");
     // A path that looks like a format is inserted, not interpreted.
     EXPECT_EQ(text(FileNotFoundException(u"%d%ls")), u"File \"%d%ls\" not found");
+    EXPECT_EQ(text(FileNotFoundException(u"File '%ls' was not found", String(u"%d"))),
+              u"File '%d' was not found");
     EXPECT_EQ(IOException(u"x").errorCode(), -1);
     EXPECT_EQ(IOException(u"x", 28).errorCode(), 28);
 
