@@ -9,6 +9,7 @@
 #include "base/files/Path.h"
 #include "base/streams/FileStreams.h"
 #include "base/streams/StreamSource.h"
+#include "base/system/Exception.h"
 #include "map/atlas/AtlasFileRecord.h"
 #include "map/formats/MapFormatRegistry.h"
 
@@ -157,13 +158,30 @@ bool isMapFormatExtension(const os::String& extension) {
     return false;
 }
 
+bool isContainerExtension(const os::String& extension) {
+    return extension.compareRangeNoCase(os::String(u"ym7")) == 0 ||
+           extension.compareRangeNoCase(os::String(u"ym3")) == 0;
+}
+
 bool isRecognisedMapFile(const os::String& path) {
-    if (path.isEmpty() || !os::File::exists(os::Path(path))) return false;
+    if (path.isEmpty() || !os::File::isFile(os::Path(path))) return false;
     const MapFormatRegistry& registry = MapFormatRegistry::instance();
     if (registry.count() == 0) return false;
-    os::FileInputStream stream(path);
-    const MapFileFormat* format = registry.findFormat(&stream);
-    return format && format->extension().compareRangeNoCase(os::Path(path).extension()) == 0;
+    const MapFileFormat* format = nullptr;
+    try {
+        os::FileInputStream stream(path);
+        format = registry.findFormat(&stream);
+    } catch (const os::Exception&) {
+        // A file that cannot be opened or read to the end of its header is
+        // no map of ours.
+        return false;
+    }
+    if (format == nullptr) return false;
+    const os::String extension = os::Path(path).extension();
+    if (!format->extension().isEmpty() && format->extension().compareRangeNoCase(extension) == 0) return true;
+    // The registry has one entry for containers, named by "ym7"; a "ym3"
+    // file holds the same container and would otherwise never be taken.
+    return isContainerExtension(format->extension()) && isContainerExtension(extension);
 }
 
 double rectArea(const os::Rect& rect) {

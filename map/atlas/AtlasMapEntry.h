@@ -19,6 +19,8 @@ namespace map {
 
 struct AtlasFileRecord;
 
+// A file found for an atlas: the folder it was found in (or the base folder
+// of a map list) and its full path.
 struct MapFileRef {
     os::String folder;
     os::String file;
@@ -96,8 +98,11 @@ os::String resolveMapName(const MapNameSettings& settings, const os::String& sto
 // Whether the extension names a map format, ignoring case: "ym2", "ytx" and
 // "y3d".
 bool isMapFormatExtension(const os::String& extension);
+// "ym7" or "ym3", ignoring case: the two names of a container file.
+bool isContainerExtension(const os::String& extension);
 // Whether the file exists, a registered format accepts its data and that
-// format's extension is the file's, ignoring case.
+// format's extension is the file's, ignoring case.  The container entry
+// speaks for both container extensions.
 bool isRecognisedMapFile(const os::String& path);
 
 double rectArea(const os::Rect& rect);

@@ -19,10 +19,6 @@ namespace {
 
 bool sameText(const os::String& a, const char16_t* b) { return a.compareRangeNoCase(os::String(b)) == 0; }
 
-bool isContainerExtension(const os::String& extension) {
-    return sameText(extension, u"ym7") || sameText(extension, u"ym3");
-}
-
 // Walks the files matching mask below folder, depth first, handing each to
 // take until it returns false.  False only when the folder tree could not be
 // listed; a missing folder just yields nothing.
@@ -74,27 +70,6 @@ bool MapScan::isMapLocation(const os::String& path) {
     }
     const os::String extension = place.extension();
     return isContainerExtension(extension) || sameText(extension, u"ym2");
-}
-
-bool MapScan::isRecognisedMapFile(const os::String& path) {
-    if (path.isEmpty() || !os::File::isFile(os::Path(path))) return false;
-    const MapFormatRegistry& registry = MapFormatRegistry::instance();
-    if (registry.count() == 0) return false;
-    const MapFileFormat* format = nullptr;
-    try {
-        os::FileInputStream stream(path);
-        format = registry.findFormat(&stream);
-    } catch (const os::Exception&) {
-        // A file that cannot be opened or read to the end of its header is
-        // no map of ours.
-        return false;
-    }
-    if (format == nullptr) return false;
-    const os::String extension = os::Path(path).extension();
-    if (!format->extension().isEmpty() && format->extension().compareRangeNoCase(extension) == 0) return true;
-    // The registry has one entry for containers, named by "ym7"; a "ym3"
-    // file holds the same container and would otherwise never be taken.
-    return isContainerExtension(format->extension()) && isContainerExtension(extension);
 }
 
 int MapScan::countMapFiles(const os::String& folder, const os::String& mask, os::String& firstFile) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text/String.h"
+#include "map/atlas/AtlasMapEntry.h"
 
 namespace os {
 class InputStream;
@@ -28,10 +29,6 @@ public:
     // The folder's one recognised "ym7" or "ym3" file; false (file emptied)
     // when there is none or more than one.
     static bool findSingleMapFile(const os::String& folder, os::String& file);
-    // The file exists, some registry entry detects it, and that entry's
-    // extension is the file's (without regard to case).  The container entry
-    // speaks for both container extensions, "ym7" and "ym3".
-    static bool isRecognisedMapFile(const os::String& path);
 };
 
 // One atlas on disk.  Copies are deep.
@@ -70,13 +67,6 @@ public:
     // Otherwise the ordinary form, whose index goes to the content root when
     // it is missing and the atlas folder is read-only.
     static AtlasLocation collectAtlases(const os::String& path, bool versioned);
-};
-
-// A file found for an atlas: the folder it was found in (or the base folder
-// of a map list) and its full path.
-struct MapFileRef {
-    os::String folder;
-    os::String file;
 };
 
 class MapFileSource {

@@ -109,12 +109,12 @@ TEST_F(MapDiscovery, OnlyRecognisedContainersCount) {
 
     // A ym3 container holding an index is recognised although the registry
     // names its container entry by "ym7"; a map file under another name is not.
-    EXPECT_TRUE(MapScan::isRecognisedMapFile(dev("\\named\\index.YM3")));
-    EXPECT_FALSE(MapScan::isRecognisedMapFile(dev("\\named\\notes.txt")));
-    EXPECT_FALSE(MapScan::isRecognisedMapFile(dev("\\named\\plain.ym7")));
-    EXPECT_FALSE(MapScan::isRecognisedMapFile(dev("\\named\\empty.ym7")));
-    EXPECT_FALSE(MapScan::isRecognisedMapFile(dev("\\named")));
-    EXPECT_FALSE(MapScan::isRecognisedMapFile(os::String()));
+    EXPECT_TRUE(isRecognisedMapFile(dev("\\named\\index.YM3")));
+    EXPECT_FALSE(isRecognisedMapFile(dev("\\named\\notes.txt")));
+    EXPECT_FALSE(isRecognisedMapFile(dev("\\named\\plain.ym7")));
+    EXPECT_FALSE(isRecognisedMapFile(dev("\\named\\empty.ym7")));
+    EXPECT_FALSE(isRecognisedMapFile(dev("\\named")));
+    EXPECT_FALSE(isRecognisedMapFile(os::String()));
 }
 
 TEST_F(MapDiscovery, LocationOfAFolderAFileOrASingleContainer) {
