@@ -28,6 +28,7 @@
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/SearchItem.h"
+#include "map/testing/CalibratedView.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/PointDrawingContext.h"
 #include "map/testing/TestMap.h"
@@ -498,35 +499,6 @@ TEST_F(ClassicQueriesTest, CoverageIsTheIndexCellsWithinTheClip) {
     EXPECT_GT(fills(), first);
 }
 
-// The view: 480 x 272 pixels, anchor (240, 204) on the stored point
-// (1020, 2025), 133966 map units to 5000 pixels (scale 3.0, level 3),
-// Mercator.
-struct CalibratedView {
-    static constexpr std::int64_t kPixels = 5000;
-    static constexpr std::int64_t kMapUnits = 133966;
-    os::Point anchor = units(1020, 2025);
-
-    os::Rect visible() const {
-        const auto across = [](std::int64_t px) {
-            return static_cast<std::int32_t>(px * kMapUnits / kPixels);
-        };
-        return os::Rect(anchor.x - across(240), anchor.y - across(272 - 204), anchor.x + across(240),
-                        anchor.y + across(204));
-    }
-    os::Point toScreen(const os::Point& p) const {
-        return {static_cast<std::int32_t>(240 + (std::int64_t{p.x} - anchor.x) * kPixels / kMapUnits),
-                static_cast<std::int32_t>(204 - (std::int64_t{p.y} - anchor.y) * kPixels / kMapUnits)};
-    }
-    void setUp(testing::PointDrawingContext& context) const {
-        context.view.visible = visible();
-        context.pixels = kPixels;
-        context.mapUnits = kMapUnits;
-        context.projectionKind = 2;
-        context.scale = 3;
-        context.levelScale = 3;
-    }
-};
-
 struct Label {
     std::u16string style;
     std::u16string text;
@@ -556,7 +528,7 @@ std::vector<Label> labelsOf(const testing::PointDrawingContext& context, w::Smal
 TEST_F(ClassicQueriesTest, ADrawInTheCalibratedViewHandsExactPointLabels) {
     OpenedMap opened = open(::map::town());
     ASSERT_TRUE(opened.classic);
-    const CalibratedView view;
+    const testing::CalibratedView view(units(1020, 2025));
     testing::PointDrawingContext context;
     view.setUp(context);
     // A skin point spacing of 1000 map units: 37 pixels, cells of level 29,
@@ -588,7 +560,7 @@ TEST_F(ClassicQueriesTest, ADrawInTheCalibratedViewHandsExactPointLabels) {
 TEST_F(ClassicQueriesTest, DrawingFollowsSelectionsStylesAndDensity) {
     OpenedMap opened = open(::map::town());
     ASSERT_TRUE(opened.classic);
-    const CalibratedView view;
+    const testing::CalibratedView view(units(1020, 2025));
     const auto draw = [&](auto&& adjust) {
         testing::PointDrawingContext context;
         view.setUp(context);
@@ -638,7 +610,7 @@ TEST_F(ClassicQueriesTest, EveryPassOfADrawHandsTheLabelsAgain) {
     OpenedMap opened = open(::map::town());
     ASSERT_TRUE(opened.classic);
     testing::PointDrawingContext context;
-    CalibratedView().setUp(context);
+    testing::CalibratedView(units(1020, 2025)).setUp(context);
     context.spacing = 1000;
     opened.map->drawPasses(context, 0);
     EXPECT_EQ(context.labels.size(), 9u);
@@ -648,7 +620,7 @@ TEST_F(ClassicQueriesTest, WarmDrawsAndVisibleQueriesAllocateNothing) {
     OpenedMap opened = open(::map::town());
     ASSERT_TRUE(opened.classic);
     testing::PointDrawingContext context;
-    CalibratedView().setUp(context);
+    testing::CalibratedView(units(1020, 2025)).setUp(context);
     context.spacing = 1000;
     context.recordLabels = false;
     TypeRangeSet pois({{0, 0x2A00, 0x3000}});

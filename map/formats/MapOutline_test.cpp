@@ -19,6 +19,7 @@
 #include "map/MapExceptions.h"
 #include "map/formats/MapOutlineReader.h"
 #include "map/formats/RoutingVectorMap.h"
+#include "map/testing/CalibratedView.h"
 #include "map/testing/OutlineMaps.h"
 #include "map/testing/PointDrawingContext.h"
 #include "map/testing/RoutingMaps.h"
@@ -182,39 +183,10 @@ TEST(MapOutline, ClipOutlineCutsRingsToTheRectangle) {
     }
 }
 
-// The view: 480 x 272 pixels, anchor (240, 204) on the stored point
-// (1020, 2025), 133966 map units to 5000 pixels (scale 3.0, level 3),
-// Mercator.
-struct CalibratedView {
-    static constexpr std::int64_t kPixels = 5000;
-    static constexpr std::int64_t kMapUnits = 133966;
-    os::Point anchor = at(20, 25);
-
-    static std::int32_t across(std::int64_t px) {
-        return static_cast<std::int32_t>(px * kMapUnits / kPixels);
-    }
-    os::Rect visible() const {
-        return os::Rect(anchor.x - across(240), anchor.y - across(272 - 204), anchor.x + across(240),
-                        anchor.y + across(204));
-    }
-    os::Point toScreen(const os::Point& p) const {
-        return {static_cast<std::int32_t>(240 + (std::int64_t{p.x} - anchor.x) * kPixels / kMapUnits),
-                static_cast<std::int32_t>(204 - (std::int64_t{p.y} - anchor.y) * kPixels / kMapUnits)};
-    }
-    void setUp(testing::PointDrawingContext& context) const {
-        context.view.visible = visible();
-        context.pixels = kPixels;
-        context.mapUnits = kMapUnits;
-        context.projectionKind = 2;
-        context.scale = 3;
-        context.levelScale = 3;
-    }
-};
-
 TEST(MapOutline, FillInTheCalibratedViewDrawsExactPolygons) {
     Opened o = open(testing::threeRingOutlineMap());
     ASSERT_NE(o.routing, nullptr);
-    const CalibratedView view;
+    const testing::CalibratedView view(at(20, 25));
     FillRecorder context;
     view.setUp(context);
     o.map->drawGraphTable(context, 0x2A);
