@@ -23,6 +23,11 @@ inline std::uint32_t minU(std::uint32_t a, std::uint32_t b) { return a < b ? a :
 
 inline char16_t lowerUnit(char16_t c) { return static_cast<char16_t>(Locale::toLower(c)); }
 
+inline char16_t upperUnit(char16_t c) {
+    const std::uint32_t u = Locale::toUpper(c);
+    return u > 0xFFFF ? c : static_cast<char16_t>(u);
+}
+
 inline void copyUnits(char16_t* dst, const char16_t* src, std::uint32_t n) {
     if (n) std::memmove(dst, src, std::size_t(n) * sizeof(char16_t));
 }
@@ -460,6 +465,17 @@ void String::toLower() {
 String String::lowerCopy() const {
     String r(*this);
     r.toLower();
+    return r;
+}
+
+void String::toUpper() {
+    const std::uint32_t n = length();
+    for (std::uint32_t i = 0; i < n; ++i) text_[i] = upperUnit(text_[i]);
+}
+
+String String::upperCopy() const {
+    String r(*this);
+    r.toUpper();
     return r;
 }
 

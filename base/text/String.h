@@ -151,6 +151,9 @@ public:
     void split(const String& separators, V& out) const;
     void toLower();
     String lowerCopy() const;
+    // The simple upper-case mapping, unit by unit (paths are compared so).
+    void toUpper();
+    String upperCopy() const;
 
     // --- Hashing ---------------------------------------------------------
 

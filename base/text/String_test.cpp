@@ -514,6 +514,18 @@ TEST(StringEdit, LowerCaseUsesTheProgramsMapping) {
     EXPECT_TRUE(none.isEmpty());
 }
 
+TEST(StringEdit, UpperCaseUsesTheProgramsMapping) {
+    String s(u"maps\\\u00e4\u03c3.ym7");
+    const String upper = s.upperCopy();
+    EXPECT_EQ(str(s), u"maps\\\u00e4\u03c3.ym7");
+    s.toUpper();
+    EXPECT_EQ(str(s), str(upper));
+    EXPECT_EQ(str(s), u"MAPS\\\u00c4\u03a3.YM7");
+    String none;
+    none.toUpper();
+    EXPECT_TRUE(none.isEmpty());
+}
+
 // --- Hashing -------------------------------------------------------------------
 
 TEST(StringHash, PolynomialOverTheUnits) {

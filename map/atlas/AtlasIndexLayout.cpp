@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/collections/ByteBuffer.h"
+#include "base/system/Checksums.h"
+#include "base/text/Encoding.h"
+#include "base/text/String.h"
 #include "map/atlas/AtlasFileRecord.h"
 
 namespace map {
@@ -246,6 +250,29 @@ void encodeFileRecord(const AtlasFileRecord& r, std::uint8_t (&out)[kAtlasFileRe
     o.u8(24, r.hour);
     o.u8(25, r.minute);
     o.u8(26, r.second);
+}
+
+std::uint32_t indexStamp(std::uint32_t version, const std::vector<AtlasFileRecord>& records) {
+    auto word = [](std::uint32_t reg, std::uint32_t value) {
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value),
+                                       static_cast<std::uint8_t>(value >> 8),
+                                       static_cast<std::uint8_t>(value >> 16),
+                                       static_cast<std::uint8_t>(value >> 24)};
+        return os::crc32Update(reg, bytes, 4);
+    };
+    std::uint32_t reg = word(0xFFFFFFFFu, version);
+    for (const AtlasFileRecord& r : records) {
+        reg = word(reg, r.checkValue);
+        reg = word(reg, r.packedDate());
+    }
+    return ~reg;
+}
+
+std::uint32_t subAtlasTrailerKey(const os::String& relativePath, std::uint32_t stamp) {
+    const os::String upper = relativePath.upperCopy();
+    os::ByteBuffer buffer;  // toUtf8Buffer sizes it and zero-fills the room
+    os::toUtf8Buffer(upper, buffer);
+    return os::crc32(buffer.data(), buffer.size()) ^ stamp;
 }
 
 }  // namespace map

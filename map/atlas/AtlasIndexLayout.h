@@ -11,6 +11,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+namespace os {
+class String;
+}
 
 namespace map {
 
@@ -130,5 +135,17 @@ inline constexpr std::size_t kAtlasFileRecordSize = 27;
 
 AtlasFileRecord decodeFileRecord(const std::uint8_t* bytes);
 void encodeFileRecord(const AtlasFileRecord& record, std::uint8_t (&out)[kAtlasFileRecordSize]);
+
+// The index stamp: CRC-32 over the version (4 bytes) and, per file record,
+// its check value and packed date (4 bytes each).  It changes whenever a map
+// of the atlas is replaced, so nested indexes and sub-atlases can be matched
+// without reading their maps.
+std::uint32_t indexStamp(std::uint32_t version, const std::vector<AtlasFileRecord>& records);
+
+// The trailer key of a sub-atlas: CRC-32 of its path relative to the atlas
+// folder, upper-cased, as UTF-8 in a zero-filled buffer of 2n + 1 bytes (n
+// the path's length in UTF-16 units; longer when the UTF-8 needs more),
+// XOR the sub-atlas's index stamp.
+std::uint32_t subAtlasTrailerKey(const os::String& relativePath, std::uint32_t stamp);
 
 }  // namespace map

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/text/String.h"
 #include "map/atlas/AtlasFileRecord.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 
@@ -91,6 +92,23 @@ TEST(AtlasIndexLayout, RecordsEncodeAndDecodeAlike) {
     EXPECT_EQ(rback.checkKind, AtlasFileRecord::kWordSumCheck);
     EXPECT_EQ(rback.year, 2025);
     EXPECT_EQ(rback.second, 59);
+}
+
+TEST(AtlasIndexLayout, StampAndTrailerKeysFollowTheirChecksums) {
+    AtlasFileRecord r;
+    r.checkValue = 0x11223344;
+    r.year = 2024;
+    r.month = 6;
+    r.day = 30;
+    r.hour = 12;  // the time of day does not enter the stamp
+    EXPECT_EQ(indexStamp(78, {r}), 0x3db77b0fu);
+    EXPECT_NE(indexStamp(77, {r}), 0x3db77b0fu);
+
+    // The path is upper-cased and zero-padded to 2n + 1 bytes before the
+    // checksum; the stamp is mixed in last.
+    EXPECT_EQ(subAtlasTrailerKey(os::String(u"sub\\a.ym7"), 0x1234), 0xe5bc7105u);
+    EXPECT_EQ(subAtlasTrailerKey(os::String(u"SUB\\A.YM7"), 0x1234), 0xe5bc7105u);
+    EXPECT_EQ(subAtlasTrailerKey(os::String(u"\u00e4\u00e4"), 0), 0xc6aa312cu);
 }
 
 }  // namespace
