@@ -57,10 +57,12 @@ std::uint32_t collectBorderLinks(RoutingVectorMap& map, std::int32_t mapNumber, 
 
     std::uint32_t count = 0;
     os::Point point;
-    for (std::int32_t node = map.nextPendingNode(-1, point); node != -1; node = map.nextPendingNode(node, point)) {
+    for (std::int32_t node = map.nextPendingNode(-1, point); node != -1;
+         node = map.nextPendingNode(node, point)) {
         RoutingNode record;
-        const std::uint32_t edges = map.readNodeWithEdges(static_cast<std::uint32_t>(node), record,
-                                                          slots.empty() ? nullptr : slots.data(), edgeSlots, nullptr);
+        const std::uint32_t edges =
+            map.readNodeWithEdges(static_cast<std::uint32_t>(node), record,
+                                  slots.empty() ? nullptr : slots.data(), edgeSlots, nullptr);
         BorderNode border;
         border.id = static_cast<std::uint32_t>(RoutingGraph::makeElementId(mapNumber, node));
         border.flag = edges > 0 ? 1 : 0;
@@ -103,7 +105,8 @@ std::uint32_t BorderNodeLinker::link(BorderNodeList& nodes, os::ProgressBase& pr
         }
         if (node.inGroup()) ++grouped;
         if ((i + 1) % 100 == 0)
-            progress.setValue(static_cast<std::int32_t>(std::min<std::uint64_t>(100, 50 * (i + 1ull) / total)));
+            progress.setValue(
+                static_cast<std::int32_t>(std::min<std::uint64_t>(100, 50 * (i + 1ull) / total)));
     }
     return grouped;
 }
@@ -175,7 +178,8 @@ std::uint32_t BorderNodeLinks::writeTables(os::OutputStream& stream, const Borde
         std::uint32_t q = group.leader;
         do {
             q = nodes[q].ring;
-            byMap[static_cast<std::uint32_t>(nodes[q].mapNumber())].push_back({nodes[q].id, g, nodes[q].flag != 0});
+            byMap[static_cast<std::uint32_t>(nodes[q].mapNumber())].push_back(
+                {nodes[q].id, g, nodes[q].flag != 0});
         } while (q != group.leader);
     }
     bits.flush();
@@ -193,7 +197,8 @@ std::uint32_t BorderNodeLinks::writeTables(os::OutputStream& stream, const Borde
     std::uint32_t longestRun = 0;
     std::uint32_t mostRuns = 0;
     for (std::vector<Entry>& entries : byMap) {
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.id < b.id; });
         for (const Entry& e : entries) {
             bits.write(32, e.id);
             bits.write(groupWidth, e.group);
@@ -234,8 +239,8 @@ std::uint32_t BorderNodeLinks::writeTables(os::OutputStream& stream, const Borde
     bits.flush();
 
     const std::uint32_t positionF = positionOf(stream);
-    for (const std::uint32_t word :
-         {positionA, positionB, positionC, positionE, positionD, static_cast<std::uint32_t>(groups.size()), mapCount})
+    for (const std::uint32_t word : {positionA, positionB, positionC, positionE, positionD,
+                                     static_cast<std::uint32_t>(groups.size()), mapCount})
         bits.write(32, word);
     // A width of 32 is stored as 0.
     for (const std::uint32_t width :
@@ -269,8 +274,9 @@ std::uint32_t BorderNodeLinks::writeValues(os::OutputStream& stream, const Borde
         if (collected.size() < 2) continue;
         // The count has one byte: a longer list would be read as another.
         if (collected.size() > 255)
-            throw CreateAtlasException(u"CreateAtlas exception: more than 255 values in a border node value list",
-                                       static_cast<std::int32_t>(collected.size()));
+            throw CreateAtlasException(
+                u"CreateAtlas exception: more than 255 values in a border node value list",
+                static_cast<std::int32_t>(collected.size()));
         stream.writeByte(static_cast<std::uint8_t>(collected.size()));
         for (const std::uint32_t value : collected) out.writeU32(value);
         wrote = true;

@@ -77,7 +77,8 @@ std::vector<std::uint32_t> ringOf(const BorderNodeList& nodes, std::uint32_t sta
 Bytes bytesOf(const os::CBufferOutputStream& out) { return Bytes(out.bytes().begin(), out.bytes().end()); }
 
 std::uint32_t u32At(const Bytes& bytes, std::size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
 }
 
 TEST(BorderNodeLinker, NodesOfOtherMapsWithinTheSearchReachAreLinked) {
@@ -95,7 +96,8 @@ TEST(BorderNodeLinker, NodesOfOtherMapsWithinTheSearchReachAreLinked) {
         {"boxes touching", borderNode(0, 1, 1000, 500), borderNode(1, 1, 1192, 500), true},
         {"one unit beyond", borderNode(0, 1, 1000, 500), borderNode(1, 1, 1193, 500), false},
         {"same map, same place", borderNode(3, 1, 1000, 500), borderNode(3, 2, 1000, 500), false},
-        {"the other's coarser box reaches", borderNode(0, 1, 1000, 500), borderNode(1, 1, 2100, 500, 20), true},
+        {"the other's coarser box reaches", borderNode(0, 1, 1000, 500), borderNode(1, 1, 2100, 500, 20),
+         true},
         {"long ids of maps 40 and 41", borderNode(40, 7, -5, -5), borderNode(41, 7, 5, 5), true},
         {"same long-id map", borderNode(40, 7, 0, 0), borderNode(40, 8, 0, 0), false},
         {"coordinates at the ends of the range", borderNode(0, 1, INT32_MAX, INT32_MIN),
@@ -213,8 +215,10 @@ TEST(BorderNodeLinks, TheTablesOfTwoGroupsHoldWhatTheGroupsAre) {
 
     // A: the members of each group in map order, each with 0 and its flag.
     os::BitReader a = os::BitReader::BitReaderAt(in, 3, 0);
-    const std::uint32_t members[4][3] = {
-        {elementId(0, 5), 0, 1}, {elementId(2, 7), 0, 0}, {elementId(0, 9), 0, 0}, {elementId(2, 3), 0, 1}};
+    const std::uint32_t members[4][3] = {{elementId(0, 5), 0, 1},
+                                         {elementId(2, 7), 0, 0},
+                                         {elementId(0, 9), 0, 0},
+                                         {elementId(2, 3), 0, 1}};
     for (const auto& m : members) {
         EXPECT_EQ(a.read(32), m[0]);
         EXPECT_EQ(a.read(1), m[1]);
@@ -233,8 +237,10 @@ TEST(BorderNodeLinks, TheTablesOfTwoGroupsHoldWhatTheGroupsAre) {
 
     // C: map 0's nodes, then map 2's, each by id; node 4 is in no table.
     os::BitReader c = os::BitReader::BitReaderAt(in, 38, 0);
-    const std::uint32_t entries[4][3] = {
-        {elementId(0, 5), 0, 1}, {elementId(0, 9), 1, 0}, {elementId(2, 3), 1, 1}, {elementId(2, 7), 0, 0}};
+    const std::uint32_t entries[4][3] = {{elementId(0, 5), 0, 1},
+                                         {elementId(0, 9), 1, 0},
+                                         {elementId(2, 3), 1, 1},
+                                         {elementId(2, 7), 0, 0}};
     for (const auto& e : entries) {
         EXPECT_EQ(c.read(32), e[0]);
         EXPECT_EQ(c.read(2), e[1]);
@@ -296,7 +302,11 @@ TEST(BorderNodeLinks, ValueListsHoldGroupsWithTwoOrMoreValues) {
     const Case cases[] = {
         {"nothing to write", {}, {}, 0},
         {"group 0 both, group 1 one",
-         {{elementId(0, 5), 50}, {elementId(2, 7), 70}, {elementId(0, 9), 90}, {elementId(1, 4), 40}, {other, 1}},
+         {{elementId(0, 5), 50},
+          {elementId(2, 7), 70},
+          {elementId(0, 9), 90},
+          {elementId(1, 4), 40},
+          {other, 1}},
          {2, 50, 70},
          1},
         {"one value a group", {{elementId(2, 7), 70}, {elementId(2, 3), 30}}, {}, 0},
@@ -338,7 +348,8 @@ TEST(BorderNodeLinks, AGroupWithMoreThan255ValuesStopsTheIndex) {
         BorderNodeList nodes;
         ElementIdValues values;
         for (std::uint32_t i = 0; i < size; ++i) {
-            nodes.push_back(borderNode(static_cast<std::int32_t>(i % 100), static_cast<std::int32_t>(i), 0, 0));
+            nodes.push_back(
+                borderNode(static_cast<std::int32_t>(i % 100), static_cast<std::int32_t>(i), 0, 0));
             nodes.back().ring = (i + 1) % size;
             values.insert(nodes.back().id, i);
         }
@@ -387,8 +398,8 @@ RoutingVectorMap& routingOf(const std::unique_ptr<Map>& map) { return dynamic_ca
 os::Point mapPoint(std::int32_t x, std::int32_t y) { return {x * 128, y * 128}; }
 
 TEST(CollectBorderLinks, EveryBorderNodeOfTheMapBecomesABorderNode) {
-    std::unique_ptr<Map> map = testing::openRoutingMap(w::writeRoutingMap(borderMap(0xB0D0)).bytes,
-                                                       RoutingVectorMap::kGraphTables);
+    std::unique_ptr<Map> map =
+        testing::openRoutingMap(w::writeRoutingMap(borderMap(0xB0D0)).bytes, RoutingVectorMap::kGraphTables);
     ASSERT_TRUE(map);
     struct Case {
         std::int32_t mapNumber;
@@ -425,10 +436,10 @@ TEST(CollectBorderLinks, EveryBorderNodeOfTheMapBecomesABorderNode) {
 TEST(CollectBorderLinks, TheBorderNodesOfTwoMapsAtOnePlaceAreLinkedPairwise) {
     // The same network twice: each border node meets its twin in the other
     // map, and nodes 3 and 0 lie 400 units apart, far beyond the reach.
-    std::unique_ptr<Map> first = testing::openRoutingMap(w::writeRoutingMap(borderMap(0xB0D1)).bytes,
-                                                         RoutingVectorMap::kGraphTables);
-    std::unique_ptr<Map> second = testing::openRoutingMap(w::writeRoutingMap(borderMap(0xB0D2)).bytes,
-                                                          RoutingVectorMap::kGraphTables);
+    std::unique_ptr<Map> first =
+        testing::openRoutingMap(w::writeRoutingMap(borderMap(0xB0D1)).bytes, RoutingVectorMap::kGraphTables);
+    std::unique_ptr<Map> second =
+        testing::openRoutingMap(w::writeRoutingMap(borderMap(0xB0D2)).bytes, RoutingVectorMap::kGraphTables);
     ASSERT_TRUE(first && second);
     BorderNodeList nodes;
     collectBorderLinks(routingOf(first), 0, 4, nodes);
@@ -502,8 +513,8 @@ TEST(CollectIdTranslations, TheTileTranslatesMapNodeIdsToTileNodeIds) {
 TEST(CollectIdTranslations, WithoutAStampNothingIsWrittenAndADamagedTileEndsTheWalk) {
     // No stamp: false, nothing written.
     {
-        std::unique_ptr<Map> map =
-            testing::openRoutingMap(w::writeRoutingMap(borderMap(0xB0D4)).bytes, RoutingVectorMap::kGraphTables);
+        std::unique_ptr<Map> map = testing::openRoutingMap(w::writeRoutingMap(borderMap(0xB0D4)).bytes,
+                                                           RoutingVectorMap::kGraphTables);
         ASSERT_TRUE(map);
         ElementIdValues values;
         os::CBufferOutputStream out(16);
