@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,6 +135,62 @@ TEST(BorderNodeLinker, GroupsFormOnlyAroundSearchingNodesAndFreeNodes) {
     EXPECT_EQ(linkAll(nodes), 4u);
     EXPECT_EQ(ringOf(nodes, 0), (std::vector<std::uint32_t>{3, 2, 1, 0}));
     EXPECT_FALSE(nodes[4].inGroup());
+}
+
+TEST(BorderNodeLinker, GroupsAreThoseOfAPlainSearchOverEveryNode) {
+    // Clusters of nodes of six maps at precisions 22 to 25, linked, against
+    // the same rule applied by comparing every pair: who ends up with whom
+    // does not depend on the order in which the index hands out its finds.
+    std::mt19937 random(49);
+    BorderNodeList nodes;
+    for (int cluster = 0; cluster < 60; ++cluster) {
+        const std::int32_t cx = static_cast<std::int32_t>(random() % 2000000) - 1000000;
+        const std::int32_t cy = static_cast<std::int32_t>(random() % 2000000) - 1000000;
+        const int size = 1 + static_cast<int>(random() % 6);
+        for (int k = 0; k < size; ++k) {
+            const auto map = static_cast<std::int32_t>(random() % 6);
+            const auto precision = static_cast<std::uint8_t>(22 + random() % 4);
+            nodes.push_back(borderNode(map, static_cast<std::int32_t>(nodes.size()),
+                                       cx + static_cast<std::int32_t>(random() % 1200) - 600,
+                                       cy + static_cast<std::int32_t>(random() % 1200) - 600, precision));
+        }
+    }
+    const auto reach = [](const BorderNode& n, std::uint32_t base) {
+        return std::int64_t{1} << (base - n.precision);
+    };
+    std::vector<std::int32_t> expected(nodes.size(), -1);  // the leader of each node's group
+    std::uint32_t expectedCount = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (expected[i] < 0) {
+            for (std::size_t j = 0; j < nodes.size(); ++j) {
+                if (j == i || expected[j] >= 0 || nodes[j].mapNumber() == nodes[i].mapNumber()) continue;
+                const std::int64_t limit = reach(nodes[i], 31) + reach(nodes[j], 30);
+                if (std::abs(std::int64_t{nodes[i].x} - nodes[j].x) <= limit &&
+                    std::abs(std::int64_t{nodes[i].y} - nodes[j].y) <= limit) {
+                    expected[i] = static_cast<std::int32_t>(i);
+                    expected[j] = static_cast<std::int32_t>(i);
+                }
+            }
+        }
+        if (expected[i] >= 0) ++expectedCount;
+    }
+    ASSERT_GT(expectedCount, 50u);
+    ASSERT_LT(expectedCount, nodes.size());
+
+    EXPECT_EQ(linkAll(nodes), expectedCount);
+    for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (expected[i] < 0) {
+            EXPECT_FALSE(nodes[i].inGroup());
+            continue;
+        }
+        std::vector<std::uint32_t> ring = ringOf(nodes, i);
+        std::vector<std::uint32_t> group;
+        for (std::uint32_t j = 0; j < nodes.size(); ++j)
+            if (expected[j] == expected[i]) group.push_back(j);
+        std::sort(ring.begin(), ring.end());
+        EXPECT_EQ(ring, group);
+    }
 }
 
 TEST(BorderNodeLinker, ReportsProgressAndStopsWhenCancelled) {
