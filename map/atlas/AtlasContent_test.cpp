@@ -9,6 +9,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/testing/TempDeviceRoot.h"
+#include "map/testing/BorrowedSource.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 #include "tools/mapwriter/MapListWriter.h"
 
@@ -42,7 +43,8 @@ w::MapHeader release(std::uint32_t stamp, const std::string& magic = "GYRM") {
     return h;
 }
 
-w::MapHeader routing(std::uint32_t stamp, std::uint32_t dataOffset, std::uint16_t levelB, std::uint32_t size) {
+w::MapHeader routing(std::uint32_t stamp, std::uint32_t dataOffset, std::uint16_t levelB,
+                     std::uint32_t size) {
     w::MapHeader h = release(stamp);
     h.flags = 1u << 21;
     h.dataOffset = dataOffset;
@@ -89,8 +91,8 @@ TEST_F(AtlasContentTest, ASingleContainerGivesItsMapsInAtlasMapOrder) {
         const std::string folder = "single" + std::to_string(version);
         // The routing map is stored last but comes first; the others keep
         // the order of their offsets in the one file.
-        file(folder + "/world.ym7", container({release(11), release(12), release(13), routing(14, 0, 1, 208)},
-                                              version));
+        file(folder + "/world.ym7",
+             container({release(11), release(12), release(13), routing(14, 0, 1, 208)}, version));
         const AtlasContent content(AtlasLocation(wide("\\" + folder), true));
 
         const std::string path = "\\" + folder + "\\world.ym7";
@@ -130,9 +132,9 @@ TEST_F(AtlasContentTest, ContainersOfAFolderGiveEachReleaseOnce) {
 }
 
 TEST_F(AtlasContentTest, MapTableWordsThatNameNoMapAreSkipped) {
-    w::ContainerFile c = w::atlasContainer(w::AtlasIndexHeader{}, {w::writeMapHeader(release(1)),
-                                                                    w::writeMapHeader(release(2)),
-                                                                    w::writeMapHeader(release(3))});
+    w::ContainerFile c = w::atlasContainer(w::AtlasIndexHeader{},
+                                           {w::writeMapHeader(release(1)), w::writeMapHeader(release(2)),
+                                            w::writeMapHeader(release(3))});
     c.trailerWords[1] = 0;    // a map left out
     c.trailerWords[2] = 100;  // inside the index: no map header
     file("words/a.ym7", asText(w::writeContainerFile(c)));
@@ -160,9 +162,9 @@ TEST_F(AtlasContentTest, PlainMapsAreListedFromEveryFolderAndSorted) {
     mapFile("a/z.ym2", release(8));
     mapFile("a/sub/c.ym2", release(9));
     mapFile("a/B.YM2", release(10));
-    mapFile("a/copy.ym2", release(2));                      // the same release as b/plain.ym2
-    mapFile("a/notes.txt", release(11));                    // no map format
-    file("a/broken.ym2", std::string(208, 'x'));            // no header
+    mapFile("a/copy.ym2", release(2));            // the same release as b/plain.ym2
+    mapFile("a/notes.txt", release(11));          // no map format
+    file("a/broken.ym2", std::string(208, 'x'));  // no header
     mapFile("a/upside_down.ym2", [] {
         w::MapHeader h = release(12);
         h.minY = 1;
@@ -239,6 +241,37 @@ TEST_F(AtlasContentTest, ASingleContainerThatCannotBeReadFailsTheContent) {
     }
 }
 
+// The container's data may come from any source; what is refused adds
+// nothing.
+TEST_F(AtlasContentTest, ContainersAreReadFromTheSourceGiven) {
+    root_.makeFolder("none");
+    const Bytes good = w::writeContainerFile(
+        w::atlasContainer(w::AtlasIndexHeader{},
+                          {w::writeMapHeader(release(1)), w::writeMapHeader(release(2))}, 1));
+    Bytes version5 = good;
+    version5[4] = 5;
+    Bytes noIndex = good;
+    noIndex.resize(24 + 155);
+    const struct {
+        const char* what;
+        Bytes bytes;
+        bool taken;
+        std::size_t entries;
+    } cases[] = {
+        {"a container of two maps", good, true, 2},
+        {"version 5", version5, false, 0},
+        {"an index cut short", noIndex, false, 0},
+        {"no container", w::writeMapHeader(release(1)), false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AtlasContent content(AtlasLocation(u"\\none", true));
+        testing::BorrowedSource source(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(content.addContainer(MapFileRef{wide("\\m"), wide("\\m\\a.ym7")}, source), c.taken);
+        EXPECT_EQ(content.entries().size(), c.entries);
+    }
+}
+
 // A description record behind the map table cannot be decoded (its texts
 // are scrambled with a key this program does not have), so the container's
 // maps are taken as if there were none.
@@ -272,8 +305,8 @@ TEST(AtlasEntryRecord, TheHeadIsReadAndTheScrambledRestRefused) {
     const struct {
         std::uint32_t word;
         std::int32_t bytes;
-    } cases[] = {{0, 1},          {255, 1},        {256, 2},        {65535, 2},
-                 {65536, 3},      {0xFFFFFF, 3},   {0x1000000, 4},  {0xFFFFFFFF, 4}};
+    } cases[] = {{0, 1},     {255, 1},      {256, 2},       {65535, 2},
+                 {65536, 3}, {0xFFFFFF, 3}, {0x1000000, 4}, {0xFFFFFFFF, 4}};
     for (const auto& c : cases) EXPECT_EQ(AtlasEntry::significantBytes(c.word), c.bytes) << c.word;
 }
 
@@ -305,12 +338,30 @@ TEST_F(AtlasContentTest, ResolvedPartsGiveTheMapsOfTheAcceptedAtlases) {
     };
     // Parts: 0 roads v2, 1 roads v1, 2 city (conflicts with towns), 3 towns.
     const std::vector<Case> cases = {
-        {"the newer version wins, the older is only shadowed", {}, {}, {0, 2}, {3}, {{0, 1}, {2, 3}},
-         {"\\r2", "\\c"}, {"\\r1a", "\\t"}},
-        {"a chosen atlas wins over one that conflicts with it", {os::String(u"towns")}, {}, {0, 3}, {},
-         {{3, 2}, {0, 1}}, {"\\r2", "\\t"}, {"\\c", "\\r1a"}},
-        {"a skipped atlas is dropped with its maps", {}, {os::String(u"city")}, {0}, {2, 3},
-         {{0, 1}, {2, 3}}, {"\\r2"}, {"\\r1a", "\\t"}},
+        {"the newer version wins, the older is only shadowed",
+         {},
+         {},
+         {0, 2},
+         {3},
+         {{0, 1}, {2, 3}},
+         {"\\r2", "\\c"},
+         {"\\r1a", "\\t"}},
+        {"a chosen atlas wins over one that conflicts with it",
+         {os::String(u"towns")},
+         {},
+         {0, 3},
+         {},
+         {{3, 2}, {0, 1}},
+         {"\\r2", "\\t"},
+         {"\\c", "\\r1a"}},
+        {"a skipped atlas is dropped with its maps",
+         {},
+         {os::String(u"city")},
+         {0},
+         {2, 3},
+         {{0, 1}, {2, 3}},
+         {"\\r2"},
+         {"\\r1a", "\\t"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -18,7 +18,8 @@ std::u16string text16(const os::String& s) { return std::u16string(s.c_str(), s.
 
 // An atlas titled in English and in Russian (transliterated, to keep the
 // expected texts plain).
-AtlasEntry titled(const char16_t* name, std::uint32_t major, const char16_t* english, const char16_t* russian) {
+AtlasEntry titled(const char16_t* name, std::uint32_t major, const char16_t* english,
+                  const char16_t* russian) {
     AtlasEntry e;
     e.name = os::String(name);
     e.version = {major, 0};
@@ -108,9 +109,9 @@ TEST_F(MapConflictsTest, TheReportIsTranslatedButTheConflictedListIsNot) {
     AtlasEntry b = titled(u"b", 1, u"Beta", u"Beta-ru");
     b.replaces = {any(u"old")};
     // Pairs: {roads 2, roads 1}, {a, old}, {b, old}.
-    const AtlasContent content = resolved({titled(u"roads", 2, u"Roads 2", u"Dorogi 2"),
-                                           titled(u"roads", 1, u"Roads 1", u"Dorogi 1"), a,
-                                           titled(u"old", 1, u"Old", u"Staraya"), b});
+    const AtlasContent content =
+        resolved({titled(u"roads", 2, u"Roads 2", u"Dorogi 2"), titled(u"roads", 1, u"Roads 1", u"Dorogi 1"),
+                  a, titled(u"old", 1, u"Old", u"Staraya"), b});
     os::String report;
     os::String conflicted(u"\"earlier\"");
     const bool reported = MapConflicts::report(content, 1033, report, conflicted);
