@@ -9,6 +9,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/testing/TempDeviceRoot.h"
+#include "map/MapExceptions.h"
 #include "map/testing/BorrowedSource.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 #include "tools/mapwriter/MapListWriter.h"
@@ -383,6 +384,18 @@ TEST_F(AtlasContentTest, ResolvedPartsGiveTheMapsOfTheAcceptedAtlases) {
         for (const os::String& f : files) conflicting.push_back(narrow(f));
         EXPECT_EQ(conflicting, c.conflicting);
     }
+}
+
+TEST_F(AtlasContentTest, AtlasesThatCannotBeResolvedStopTheCollection) {
+    root_.makeFolder("empty");
+    AtlasContent content(AtlasLocation(u"\\empty", true));
+    AtlasEntry a = part(u"a", 1, {"\\a"});
+    a.depends = {relation(u"b")};
+    AtlasEntry b = part(u"b", 1, {"\\b"});
+    b.depends = {relation(u"a")};
+    content.parts() = {a, b};
+    EXPECT_THROW(content.resolveParts(), CannotResolveException);
+    EXPECT_TRUE(content.entries().empty());
 }
 
 TEST_F(AtlasContentTest, AtlasesWithoutMapsNameNoConflictingFile) {
