@@ -96,8 +96,9 @@ void resolveObjectNames(std::vector<SubAtlasRecord>& subAtlases, LocalizedNameTa
         for (SubAtlasAttributeRecord& record : sub.attributeRecords) {
             const std::uint32_t key = static_cast<std::uint32_t>(record.key);
             const std::uint32_t mapNumber = key >> 16;
-            const auto match = std::find_if(sub.maps.begin(), sub.maps.end(),
-                                            [&](const SubAtlasMapRecord& m) { return m.number == mapNumber; });
+            const auto match =
+                std::find_if(sub.maps.begin(), sub.maps.end(),
+                             [&](const SubAtlasMapRecord& m) { return m.number == mapNumber; });
             if (match == sub.maps.end()) continue;
             MapFileLocation location;
             location.path = match->mapEntry.file();

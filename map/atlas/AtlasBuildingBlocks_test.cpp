@@ -89,9 +89,9 @@ TEST(AtlasMapKeyFinder, FindsKeysByStampOrPath) {
     };
     const Case cases[] = {
         {key(u"\\B\\renamed.ym2", 7, 90), u"\\A\\S.YM2"},  // by stamp and date
-        {key(u"\\A\\N.YM2", 7, 101), nullptr},              // another release
-        {key(u"\\A\\W.YTX", 0, 0), u"\\A\\W.YTX"},           // by path
-        {key(u"\\A\\W.YTX", 9, 0), u"\\A\\W.YTX"},           // one stamp is 0: by path
+        {key(u"\\A\\N.YM2", 7, 101), nullptr},             // another release
+        {key(u"\\A\\W.YTX", 0, 0), u"\\A\\W.YTX"},         // by path
+        {key(u"\\A\\W.YTX", 9, 0), u"\\A\\W.YTX"},         // one stamp is 0: by path
         {key(u"\\A\\X.YTX", 0, 0), nullptr},
     };
     for (const Case& c : cases) {
@@ -163,9 +163,11 @@ TEST(ResolveObjectNames, RowsForTheObjectsOfMatchedMaps) {
     };
     resolveObjectNames(subs, table, open);
 
-    const std::vector<std::pair<std::u16string, std::int32_t>> expectedOpens = {
-        {u"\\Atlas\\A\\m0.ym2", 0}, {u"\\Atlas\\c.ym7", 524}, {u"\\Atlas\\gone.ym2", 0},
-        {u"\\Atlas\\A\\m0.ym2", 0}, {u"\\Atlas\\B\\m.ym2", 0}};
+    const std::vector<std::pair<std::u16string, std::int32_t>> expectedOpens = {{u"\\Atlas\\A\\m0.ym2", 0},
+                                                                                {u"\\Atlas\\c.ym7", 524},
+                                                                                {u"\\Atlas\\gone.ym2", 0},
+                                                                                {u"\\Atlas\\A\\m0.ym2", 0},
+                                                                                {u"\\Atlas\\B\\m.ym2", 0}};
     EXPECT_EQ(opened, expectedOpens);
 
     EXPECT_EQ(subs[0].attributeRecords[0].nameReference, 2);

@@ -67,12 +67,9 @@ TEST_F(FileTableTest, CheckKindsAndTimesByFileKind) {
     root_.makeFolder("Atlas");
     root_.makeFolder("Atlas/Maps");
     std::vector<AtlasMapEntry> entries = {
-        addFile("Maps/North.ym2", 0, 0x1001),
-        addFile("Maps/SOUTH.YM2", 0, 0x1002),
-        addFile("Globe.ytx", 0, 0x1003),
-        addFile("Index.yti", 0, 0x1004),
-        addFile("Pack.ym7", 24, 0x1005, 1000),
-        addFile("Old.YM3", 12, 0x1006),
+        addFile("Maps/North.ym2", 0, 0x1001),  addFile("Maps/SOUTH.YM2", 0, 0x1002),
+        addFile("Globe.ytx", 0, 0x1003),       addFile("Index.yti", 0, 0x1004),
+        addFile("Pack.ym7", 24, 0x1005, 1000), addFile("Old.YM3", 12, 0x1006),
         addFile("Models.ym4", 0, 0x1008, 403),
     };
     // A second map inside the container: the map's own release counts.
@@ -187,8 +184,8 @@ TEST(SubAtlasTable, BytesOfAContainerAndAFolder) {
     writeSubAtlasTable(out, MapNameSettings{false, os::String(u"\\Atlas")}, subs);
     Bytes expected = {2, 0};
     for (char c : std::string("Sub\\pack.ym7")) expected.push_back(static_cast<std::uint8_t>(c));
-    const Bytes first = {0,    24,   0, 0, 0,    3, 0, 2, 0, 4, 0, 7, 0, 0x00, 0x01, 0, 0,
-                         0x00, 0x02, 0, 0, 0x00, 3, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF};
+    const Bytes first = {0, 24, 0,    0,    0, 3, 0,    2, 0, 4, 0,    7,    0,    0x00, 0x01,
+                         0, 0,  0x00, 0x02, 0, 0, 0x00, 3, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF};
     expected.insert(expected.end(), first.begin(), first.end());
     for (char c : std::string("Europe")) expected.push_back(static_cast<std::uint8_t>(c));
     const Bytes second = {0, 0, 0, 0, 0, 1, 0, 1, 0, 9, 0};
@@ -201,7 +198,8 @@ TEST(SubAtlasTable, BytesOfAContainerAndAFolder) {
     subs[0].path = u"\\Atlas\\S\u00fcd.ym7";
     os::CBufferOutputStream full(128);
     writeSubAtlasTable(full, MapNameSettings{true, os::String(u"\\Atlas")}, subs);
-    const Bytes name = {1, 0, '\\', 'A', 't', 'l', 'a', 's', '\\', 'S', 0xC3, 0xBC, 'd', '.', 'y', 'm', '7', 0};
+    const Bytes name = {1,   0,    '\\', 'A', 't', 'l', 'a', 's', '\\',
+                        'S', 0xC3, 0xBC, 'd', '.', 'y', 'm', '7', 0};
     EXPECT_EQ(Bytes(full.bytes().begin(), full.bytes().begin() + name.size()), name);
     EXPECT_EQ(full.bytes().size(), name.size() + 4 + 2 + 2 + 4 + 16);
 
