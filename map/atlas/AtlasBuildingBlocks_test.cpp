@@ -104,8 +104,12 @@ TEST(AtlasMapKeyFinder, FindsKeysByStampOrPath) {
         ASSERT_GE(at, 0);
         EXPECT_EQ(std::u16string(keys[at].path.c_str()), c.found);
         EXPECT_EQ(finder(keys[at]), 0);
-        if (at > 0) EXPECT_EQ(finder(keys[at - 1]), -1);
-        if (at + 1 < static_cast<std::int32_t>(keys.size())) EXPECT_EQ(finder(keys[at + 1]), 1);
+        if (at > 0) {
+            EXPECT_EQ(finder(keys[at - 1]), -1);
+        }
+        if (at + 1 < static_cast<std::int32_t>(keys.size())) {
+            EXPECT_EQ(finder(keys[at + 1]), 1);
+        }
     }
     EXPECT_EQ(AtlasMapKeyFinder(key(u"x", 1, 1)).findIn({}), -1);
 }
