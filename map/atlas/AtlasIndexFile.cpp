@@ -402,10 +402,10 @@ std::uint32_t writeGraphStampTable(os::OutputStream& stream, const std::vector<A
     return position;
 }
 
-std::uint32_t writeTrailer(os::OutputStream& stream, const std::vector<std::uint32_t>& keys) {
+std::uint32_t writeTrailer(os::OutputStream& stream, const std::vector<SubAtlasStamp>& subAtlases) {
     const std::uint32_t position = position32(stream);
-    for (std::uint32_t key : keys) writeU32(stream, key);
-    writeU32(stream, static_cast<std::uint32_t>(keys.size()));
+    for (const SubAtlasStamp& s : subAtlases) writeU32(stream, subAtlasTrailerKey(s.relativePath, s.stamp));
+    writeU32(stream, static_cast<std::uint32_t>(subAtlases.size()));
     return position;
 }
 

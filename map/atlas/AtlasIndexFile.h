@@ -163,7 +163,14 @@ std::uint32_t writeOutlineBlock(os::OutputStream& stream, GraphTableReader& outl
 // Its own position, then a slot per map.
 std::uint32_t writeGraphStampTable(os::OutputStream& stream, const std::vector<AtlasGraphStampSlot>& slots);
 
-// A key per sub-atlas, then their count; a single 0 without sub-atlases.
-std::uint32_t writeTrailer(os::OutputStream& stream, const std::vector<std::uint32_t>& keys);
+// A merged sub-atlas as the trailer keys it.
+struct SubAtlasStamp {
+    os::String relativePath;  // its folder or file, relative to the atlas folder
+    std::uint32_t stamp = 0;  // its index stamp
+};
+
+// A key per sub-atlas in merge order (subAtlasTrailerKey), then their
+// count; a single 0 without sub-atlases.
+std::uint32_t writeTrailer(os::OutputStream& stream, const std::vector<SubAtlasStamp>& subAtlases);
 
 }  // namespace map

@@ -499,6 +499,7 @@ TEST(AtlasIndexFile, FilesThatAreNoIndexAreRefusedAtOpening) {
              return b;
          }()},
         {"container whose content is 100 bytes", w::writeIndexContainer({1, good.bytes, {}, {}, 100}).bytes},
+        {"container of version 5", w::writeIndexContainer({5, good.bytes, {}, {}, {}}).bytes},
         {"nothing", Bytes{}},
     };
     for (const auto& c : cases) {
@@ -620,7 +621,7 @@ TEST(AtlasIndexFile, ProductSectionsWriteWhatTheIndexWriterWritesAndReadBack) {
               expected.graphStampTable);
     // The sub-atlas table has a writer of its own; its bytes stand in here.
     out.write(expected.bytes.data() + expected.subAtlasTable, expected.trailer - expected.subAtlasTable);
-    const std::uint32_t trailer = writeTrailer(out, {subAtlasTrailerKey(os::String(u"north"), 0xCAFE)});
+    const std::uint32_t trailer = writeTrailer(out, {{os::String(u"north"), 0xCAFE}});
     EXPECT_EQ(trailer, expected.trailer);
     const Bytes written = bytesOf(out);
     EXPECT_EQ(Bytes(written.begin() + expected.graphStampTable, written.end()),
@@ -646,6 +647,10 @@ TEST(AtlasIndexFile, ProductSectionsWriteWhatTheIndexWriterWritesAndReadBack) {
     ASSERT_TRUE(file.readGraphStampWord(file.readGraphStampTable()[0], word));
     EXPECT_EQ(word, 0xA5A5A5A5u);
     EXPECT_EQ(file.readTrailer().size(), 1u);
+
+    os::CBufferOutputStream none(8);
+    EXPECT_EQ(writeTrailer(none, {}), 0u);
+    EXPECT_EQ(bytesOf(none), (Bytes{0, 0, 0, 0}));
 }
 
 TEST(AtlasIndexFile, OutlinePointsThatTheirWidthsCannotHoldAreRefused) {
