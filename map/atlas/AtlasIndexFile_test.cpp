@@ -413,6 +413,15 @@ TEST(AtlasIndexFile, ShortRecordLengthsReadAsZeroPastThem) {
     EXPECT_TRUE(shortEntries.file->readOutline(entries[1]).empty());
 
     d = fullIndex();
+    d.entryLength = 100;  // a longer entry of a later writer: the extra bytes are passed over
+    OpenIndex longEntries(w::writeAtlasIndex(d).bytes);
+    const std::vector<AtlasIndexEntry> longer = longEntries.open().readEntries();
+    ASSERT_EQ(longer.size(), 3u);
+    EXPECT_EQ(longer[1].featureBits, 0x8001u);
+    EXPECT_EQ(longer[2].stamp, 0xDEADBEEFu);
+    EXPECT_EQ(longEntries.file->readOutline(longer[1]).size(), 2u);
+
+    d = fullIndex();
     d.headerLength = 100;  // the graph stamp table position and all later words read 0
     OpenIndex shortHeader(w::writeAtlasIndex(d).bytes);
     AtlasIndexFile& file = shortHeader.open();
