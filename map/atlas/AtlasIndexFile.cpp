@@ -332,6 +332,18 @@ std::vector<std::uint32_t> AtlasIndexFile::readTrailer() {
     return keys;
 }
 
+void MinimumMapLevel::addMap(const MapFileHeader& header) {
+    // The model map versions 0 to 8 and the index levels they need.
+    static constexpr std::uint32_t kModelLevels[9] = {0, 20, 21, 21, 21, 21, 22, 22, 23};
+    if (header.isVectorMap()) {
+        value_ = std::min(value_, header.version());
+    } else if (header.is3dModel() && header.version() <= 8) {
+        value_ = std::min(value_, kModelLevels[header.version()]);
+    }
+}
+
+void MinimumMapLevel::addSubAtlas(std::uint32_t level) { value_ = std::min(value_, level); }
+
 // --- Writers ---------------------------------------------------------------------------
 
 void writeIndexHeader(os::OutputStream& stream, const AtlasIndexHeader& header) {

@@ -30,6 +30,7 @@ class StreamSource;
 namespace map {
 
 class GraphTableReader;
+class MapFileHeader;
 
 // Where a map's graph stamp word lies in the index; both 0 for a map that
 // is not a routing map or wrote no word.
@@ -139,6 +140,24 @@ private:
     std::unique_ptr<os::InputStream> tableAStream_, tableBStream_;
     LocalizedNameTableReader tableA_, tableB_;
     bool tableALoaded_ = false, tableBLoaded_ = false;
+};
+
+// The minimum map level of the header (offset 116), as creation lowers it
+// from 23 while it opens the maps: an old map format or an old sub-atlas
+// keeps newer readers from taking the index.
+class MinimumMapLevel {
+public:
+    static constexpr std::uint32_t kStart = 23;
+
+    // A map that opened: a "GYRM" map lowers the level to its version, a
+    // "GY3d" map of version 0 to 8 to the level of that version.
+    void addMap(const MapFileHeader& header);
+    // A merged sub-atlas's own header value.
+    void addSubAtlas(std::uint32_t level);
+    std::uint32_t value() const { return value_; }
+
+private:
+    std::uint32_t value_ = kStart;
 };
 
 // --- Writers of the sections that atlas creation writes itself. ---

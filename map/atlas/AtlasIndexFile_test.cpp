@@ -13,10 +13,12 @@
 #include "base/system/Exception.h"
 #include "base/text/String.h"
 #include "map/MapExceptions.h"
+#include "map/formats/MapFileHeaders.h"
 #include "map/formats/MapFormatDetectors.h"
 #include "map/formats/MapOutlineReader.h"
 #include "map/testing/BorrowedSource.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
+#include "tools/mapwriter/MapHeaderWriter.h"
 
 namespace map {
 namespace {
@@ -670,6 +672,36 @@ TEST(AtlasIndexFile, OutlinePointsThatTheirWidthsCannotHoldAreRefused) {
     EXPECT_THROW(writeOutlineBlock(out, tooWide, entry), MapFormatException);
     StoredOutline tooLong({{{1, 1}, {2, 2}}}, 0, 0, 1, 4, 4, 20);  // two points, one count bit
     EXPECT_THROW(writeOutlineBlock(out, tooLong, entry), MapFormatException);
+}
+
+TEST(AtlasIndexFile, MinimumMapLevelFollowsTheOldestMapFormat) {
+    const struct {
+        const char* magic;
+        std::uint32_t version;
+        std::uint32_t level;
+    } cases[] = {
+        {"GYRM", 21, 21}, {"GYRM", 19, 19}, {"GYRM", 24, 23}, {"GY3d", 0, 0},
+        {"GY3d", 1, 20},  {"GY3d", 2, 21},  {"GY3d", 5, 21},  {"GY3d", 6, 22},
+        {"GY3d", 7, 22},  {"GY3d", 8, 23},  {"GY3d", 9, 23},  {"GYRx", 1, 23},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.magic) + " " + std::to_string(c.version));
+        w::MapHeader written;
+        written.magic = c.magic;
+        written.version = c.version;
+        const Bytes bytes = w::writeMapHeader(written);
+        os::CMemoryInputStream stream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        MapFileHeader header;
+        header.read(stream);
+        MinimumMapLevel level;
+        level.addMap(header);
+        EXPECT_EQ(level.value(), c.level);
+    }
+    // The lowest of all wins, a sub-atlas's own level included.
+    MinimumMapLevel level;
+    level.addSubAtlas(22);
+    level.addSubAtlas(25);
+    EXPECT_EQ(level.value(), 22u);
 }
 
 }  // namespace
