@@ -73,7 +73,7 @@ AtlasIndexFile::Window AtlasIndexFile::locate(os::StreamSource& source) {
     MapContainerHeader container;
     if (!container.read(*stream) || !container.isValid(MapContainerHeader::kMaxVersion)) return w;
     w.offset = container.headerSize();
-    w.length = container.contentLength();
+    w.container = true;
     return w;
 }
 
@@ -89,6 +89,7 @@ AtlasIndexFile::AtlasIndexFile(os::StreamSource& source, Window window) {
     window_ = std::make_unique<os::FileSourceStream>(&source, window.offset,
                                                      static_cast<std::uint32_t>(length), false);
     size_ = length;
+    inContainer_ = window.container;
     std::uint8_t bytes[AtlasIndexHeader::kSize];
     auto stream = streamAt(0, AtlasIndexHeader::kSize);
     readExact(*stream, bytes, sizeof bytes);
@@ -316,6 +317,7 @@ bool AtlasIndexFile::readAttributeTable(AtlasAttributeTable& out) {
 
 std::vector<std::uint32_t> AtlasIndexFile::readTrailer() {
     // The count and the keys stand behind the header.
+    if (inContainer_) throw MapFormatException(u"An index inside an atlas file has no trailer");
     if (size_ < AtlasIndexHeader::kSize + 4) damaged(u"the trailer");
     auto stream = streamAt(size_ - 4, 4);
     std::uint8_t b[4];

@@ -71,12 +71,14 @@ using AtlasOutlineRing = std::vector<os::Point>;
 class AtlasIndexFile {
 public:
     // Where the index lies in a file: right behind the container header of a
-    // ".ym7" file, with the container's content length; else at 0 to the
-    // end.
+    // ".ym7" file, else at 0; either way to the end of the file, as the atlas
+    // opens it.  Inside a container the index is followed by its maps and
+    // the map table, so its own end (and a trailer) cannot be found there.
     struct Window {
         static constexpr std::uint64_t kToEnd = ~std::uint64_t{0};
         std::uint64_t offset = 0;
         std::uint64_t length = kToEnd;
+        bool container = false;
     };
     static Window locate(os::StreamSource& source);
 
@@ -127,6 +129,7 @@ public:
     bool readAttributeTable(AtlasAttributeTable& out);
 
     // The sub-atlas keys at the end of the index (none: the single word 0).
+    // An index inside an atlas file has none to find: MapFormatException.
     std::vector<std::uint32_t> readTrailer();
 
 private:
@@ -136,6 +139,7 @@ private:
 
     std::unique_ptr<os::StreamSource> window_;
     std::uint64_t size_ = 0;
+    bool inContainer_ = false;
     AtlasIndexHeader header_;
     std::unique_ptr<os::InputStream> tableAStream_, tableBStream_;
     LocalizedNameTableReader tableA_, tableB_;

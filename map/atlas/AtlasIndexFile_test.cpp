@@ -344,16 +344,17 @@ TEST(AtlasIndexFile, IndexInsideAContainerIsReadThroughItsWindow) {
         OpenIndex index(c.bytes);
         const AtlasIndexFile::Window window = AtlasIndexFile::locate(index.source);
         EXPECT_EQ(window.offset, version == 0 ? 12u : 24u);
-        EXPECT_EQ(window.length, written.bytes.size());
+        EXPECT_TRUE(window.container);
         EXPECT_TRUE(AtlasFormat::detectContainer(
             std::unique_ptr<os::InputStream>(index.source.openStream(0, 0)).get()));
 
         AtlasIndexFile& file = index.open();
-        EXPECT_EQ(file.size(), written.bytes.size());
-        // Positions count from the index header, and the trailer ends the
-        // content, not the file (the map table and maps follow it).
+        // Positions count from the index header; the window runs to the end
+        // of the file, over the maps and the map table behind the index,
+        // where no trailer can be told apart.
+        EXPECT_EQ(file.size(), c.bytes.size() - window.offset);
         EXPECT_EQ(file.readEntries().size(), 3u);
-        EXPECT_EQ(file.readTrailer().size(), 2u);
+        EXPECT_THROW(file.readTrailer(), MapFormatException);
         std::uint32_t word = 0;
         ASSERT_TRUE(file.readGraphStampWord(file.readGraphStampTable()[0], word));
         EXPECT_EQ(word, 0x0BADF00Du);
@@ -390,7 +391,7 @@ TEST(AtlasIndexFile, AtlasFileOnDiskReadsThroughTheFileCache) {
         ASSERT_TRUE(names->readText(entries[0].name, name));
         EXPECT_EQ(name, u"Roads\\North.ym2");
         EXPECT_EQ(file.readSubAtlasTable().size(), 2u);
-        EXPECT_EQ(file.readTrailer().size(), 2u);
+        if (path[1] == u'I') EXPECT_EQ(file.readTrailer().size(), 2u);
         os::LocalizedNames row;
         ASSERT_TRUE(file.tableA().readRow(2, row));
         EXPECT_EQ(row.get(1033), u"Atlas");
@@ -404,10 +405,12 @@ TEST(AtlasIndexFile, ContainerThatClaimsMoreThanTheFileKeepsWhatIsThere) {
     OpenIndex index(c.bytes);
     EXPECT_FALSE(
         AtlasFormat::detectContainer(std::unique_ptr<os::InputStream>(index.source.openStream(0, 0)).get()));
+    // The reader takes the index to the end of the file, whatever the
+    // container claims.
     AtlasIndexFile& file = index.open();
     EXPECT_EQ(file.size(), written.bytes.size());
     EXPECT_EQ(file.readEntries().size(), 3u);
-    EXPECT_EQ(file.readTrailer().size(), 2u);
+    EXPECT_EQ(file.readSubAtlasTable().size(), 2u);
 }
 
 TEST(AtlasIndexFile, GraphStampTableFoundElsewhereMovesEveryPosition) {
@@ -537,7 +540,8 @@ TEST(AtlasIndexFile, FilesThatAreNoIndexAreRefusedAtOpening) {
              b[0] = 'X';
              return b;
          }()},
-        {"container whose content is 100 bytes", w::writeIndexContainer({1, good.bytes, {}, {}, 100}).bytes},
+        {"container of 100 bytes of index",
+         w::writeIndexContainer({1, Bytes(good.bytes.begin(), good.bytes.begin() + 100), {}, {}, {}}).bytes},
         {"container of version 5", w::writeIndexContainer({5, good.bytes, {}, {}, {}}).bytes},
         {"nothing", Bytes{}},
     };

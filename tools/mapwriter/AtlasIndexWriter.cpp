@@ -7,6 +7,7 @@
 
 #include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/ByteSink.h"
+#include "tools/mapwriter/MapHeaderWriter.h"
 
 namespace map::writer {
 namespace {
@@ -370,34 +371,16 @@ WrittenAtlasIndex writeAtlasIndex(const AtlasIndexDescription& d) {
 
 WrittenIndexContainer writeIndexContainer(const IndexContainer& c) {
     WrittenIndexContainer w;
-    ByteSink out;
-    const std::uint32_t contentLength = c.contentLength.value_or(static_cast<std::uint32_t>(c.index.size()));
-    out.ascii("GYM3");
-    out.u32(c.version);
-    if (c.version == 0) {
-        out.u32(contentLength);
-    } else {
-        out.u32(0);
-        out.u32(contentLength);
-        out.u32(0);
-        out.u32(0);
+    ContainerFile file = atlasContainerOf(c.index, c.maps, c.version);
+    const std::vector<std::uint32_t> words = file.trailerWords;
+    if (c.mapWords) file.trailerWords = *c.mapWords;
+    w.bytes = writeContainerFile(file);
+    w.headerSize = c.version == 0 ? 12 : 24;
+    for (std::uint32_t word : words) w.mapOffsets.push_back(w.headerSize + word);
+    if (c.contentLength) {
+        const std::size_t at = c.version == 0 ? 8 : 12;
+        for (int i = 0; i < 4; ++i) w.bytes[at + i] = static_cast<std::uint8_t>(*c.contentLength >> (8 * i));
     }
-    w.headerSize = at32(out);
-    out.bytes(c.index);
-    std::vector<std::uint32_t> words;
-    const std::size_t tableWords = c.mapWords ? c.mapWords->size() : c.maps.size();
-    std::uint32_t next = static_cast<std::uint32_t>(c.index.size() + 4 * tableWords);
-    for (const auto& map : c.maps) {
-        words.push_back(next);
-        next += static_cast<std::uint32_t>(map.size());
-    }
-    const std::vector<std::uint32_t>& written = c.mapWords ? *c.mapWords : words;
-    for (std::uint32_t word : written) out.u32(word);
-    for (std::size_t i = 0; i < c.maps.size(); ++i) {
-        w.mapOffsets.push_back(w.headerSize + words[i]);
-        out.bytes(c.maps[i]);
-    }
-    w.bytes = out.data();
     return w;
 }
 

@@ -176,16 +176,17 @@ std::uint32_t indexCrc32(const std::uint8_t* bytes, std::size_t length, std::uin
 // The index stamp of a list of file records for a version.
 std::uint32_t indexStampOf(std::uint16_t version, const std::vector<IndexFileRecord>& files);
 
-// A ".ym7" atlas file: container header of the version, the index as its
-// content, the map table (one word per map: the map's position behind the
-// container header, 0 for a skipped map), then the maps.  mapWords, when
-// given, is written as the map table instead (the maps follow it).
+// A ".ym7" atlas file: container header of the version, then the content
+// (the index followed by the maps, one after the other), then the map table:
+// word i is where map i starts, counted from the start of the content.
+// mapWords, when given, is written as the map table instead; contentLength,
+// when given, is written in place of the true content length.
 struct IndexContainer {
     std::uint32_t version = 1;
     std::vector<std::uint8_t> index;
     std::vector<std::vector<std::uint8_t>> maps;
     std::optional<std::vector<std::uint32_t>> mapWords;
-    std::optional<std::uint32_t> contentLength;  // else the index's length
+    std::optional<std::uint32_t> contentLength;
 };
 
 struct WrittenIndexContainer {

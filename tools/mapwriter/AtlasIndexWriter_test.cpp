@@ -52,19 +52,19 @@ TEST(AtlasIndexWriter, EmptyIndexHasEverySectionAtItsHandCountedPosition) {
     EXPECT_EQ(u32(b, 32), 4u);
 }
 
-TEST(AtlasIndexWriter, ContainerPutsTheMapTableBehindTheIndexAndTheMapsBehindIt) {
+TEST(AtlasIndexWriter, ContainerHoldsTheIndexAndTheMapsAndThenTheMapTable) {
     const Bytes index(156, 0x11);
     const WrittenIndexContainer c =
         writeIndexContainer({0, index, {Bytes(10, 0x22), Bytes(20, 0x33)}, {}, {}});
-    ASSERT_EQ(c.bytes.size(), 12u + 156 + 8 + 30);
+    ASSERT_EQ(c.bytes.size(), 12u + 156 + 30 + 8);
     EXPECT_EQ(c.headerSize, 12u);
     EXPECT_EQ(u32(c.bytes, 4), 0u);
-    EXPECT_EQ(u32(c.bytes, 8), 156u);
-    EXPECT_EQ(u32(c.bytes, 168), 164u);
-    EXPECT_EQ(u32(c.bytes, 172), 174u);
-    EXPECT_EQ(c.mapOffsets, (std::vector<std::uint32_t>{176, 186}));
-    EXPECT_EQ(c.bytes.at(176), 0x22);
-    EXPECT_EQ(c.bytes.at(186), 0x33);
+    EXPECT_EQ(u32(c.bytes, 8), 186u);  // the content: index and maps
+    EXPECT_EQ(u32(c.bytes, 198), 156u);
+    EXPECT_EQ(u32(c.bytes, 202), 166u);
+    EXPECT_EQ(c.mapOffsets, (std::vector<std::uint32_t>{168, 178}));
+    EXPECT_EQ(c.bytes.at(168), 0x22);
+    EXPECT_EQ(c.bytes.at(178), 0x33);
 
     const WrittenIndexContainer longer =
         writeIndexContainer({3, index, {}, std::vector<std::uint32_t>{0}, 999});

@@ -1,6 +1,7 @@
 #include "tools/mapwriter/MapHeaderWriter.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "tools/mapwriter/ByteSink.h"
 
@@ -149,10 +150,15 @@ std::vector<std::uint8_t> writeContainerFile(const ContainerFile& file) {
 
 ContainerFile atlasContainer(AtlasIndexHeader index, const std::vector<std::vector<std::uint8_t>>& maps,
                              std::uint32_t version) {
+    index.mapCount = static_cast<std::uint32_t>(maps.size());
+    return atlasContainerOf(writeAtlasIndexHeader(index), maps, version);
+}
+
+ContainerFile atlasContainerOf(std::vector<std::uint8_t> index,
+                               const std::vector<std::vector<std::uint8_t>>& maps, std::uint32_t version) {
     ContainerFile file;
     file.version = version;
-    index.mapCount = static_cast<std::uint32_t>(maps.size());
-    file.content = writeAtlasIndexHeader(index);
+    file.content = std::move(index);
     for (const std::vector<std::uint8_t>& map : maps) {
         if (file.content.size() > 0xFFFFFFFFu - map.size()) throw std::invalid_argument("container too long");
         file.trailerWords.push_back(static_cast<std::uint32_t>(file.content.size()));

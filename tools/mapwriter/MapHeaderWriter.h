@@ -123,5 +123,8 @@ std::vector<std::uint8_t> writeContainerFile(const ContainerFile& file);
 // Change the words or add trailing bytes on the result before writing it.
 ContainerFile atlasContainer(AtlasIndexHeader index, const std::vector<std::vector<std::uint8_t>>& maps,
                              std::uint32_t version = 0);
+// The same around index bytes of any length (a whole index, or a broken one).
+ContainerFile atlasContainerOf(std::vector<std::uint8_t> index,
+                               const std::vector<std::vector<std::uint8_t>>& maps, std::uint32_t version = 0);
 
 }  // namespace map::writer
