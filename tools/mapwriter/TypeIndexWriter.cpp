@@ -74,8 +74,8 @@ WrittenObjectTypeTable writeObjectTypeTable(const ObjectTypeTableDescription& d,
     std::uint32_t largest = 0;
     for (const ObjectTypeRecord& e : d.entries) {
         const std::uint32_t at = base + static_cast<std::uint32_t>(out.size());
-        w.listPositions.push_back(at);
-        largest = std::max(largest, at);
+        w.listPositions.push_back(e.listPosition.value_or(at));
+        largest = std::max(largest, w.listPositions.back());
         BitSink list;
         list.put(e.maps.size(), static_cast<int>(d.mapWidth));
         for (std::uint16_t m : e.maps) list.put(m, static_cast<int>(d.mapWidth));

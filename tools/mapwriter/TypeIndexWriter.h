@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/mapwriter/IndexTextWriter.h"
@@ -29,10 +30,16 @@ struct SubtypeSectionDescription {
 std::vector<std::uint8_t> writeSubtypeSection(const SubtypeSectionDescription& d);
 
 struct ObjectTypeRecord {
+    ObjectTypeRecord() = default;
+    ObjectTypeRecord(std::uint32_t k, std::uint16_t c, std::uint16_t s, std::vector<std::uint16_t> m)
+        : kind(k), code(c), subtype(s), maps(std::move(m)) {}
+
     std::uint32_t kind = 0;
     std::uint16_t code = 0;
     std::uint16_t subtype = 0;  // as stored: 0 is none
     std::vector<std::uint16_t> maps;
+    // Broken forms: the list position stored in the table, when set.
+    std::optional<std::uint32_t> listPosition;
 };
 
 struct ObjectTypeTableDescription {
