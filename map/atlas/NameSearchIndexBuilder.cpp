@@ -162,6 +162,9 @@ void NameSearchIndexBuilder::mergeSubAtlas(os::StreamSource& source, const Atlas
     if (!stream) throwDamaged(u"sub-atlas index without data");
     StoredObjectTypes table(*stream, header.objectTypeTable, subtypes != nullptr);
     const std::uint32_t width = mapNumberWidth(header.mapCount);
+    // A list holds each map once, so no list is longer than the maps its
+    // numbers can name; a longer one is damage, not data to copy.
+    const std::uint32_t named = translation.empty() ? mapCount_ : static_cast<std::uint32_t>(translation.size());
     for (std::uint32_t i = 0; i < table.count(); ++i) {
         const StoredObjectTypes::Entry stored = table.entry(i);
         if (stored.kind > 3) break;
@@ -170,13 +173,11 @@ void NameSearchIndexBuilder::mergeSubAtlas(os::StreamSource& source, const Atlas
         // An older index's kind 3 is the kind 2 of today, without subtype.
         if (stored.kind == 3) key = ObjectKey{2, stored.code, ObjectTypeEntry::kNone};
         const std::vector<std::uint16_t> maps = table.mapList(stored.position, width);
+        if (maps.size() > named) throwDamaged(u"sub-atlas map list longer than its maps");
         ObjectTypeEntry& entry = entryFor(key);
         for (std::uint16_t m : maps) {
-            if (!translation.empty()) {
-                if (m >= translation.size()) throwDamaged(u"sub-atlas map number outside its maps");
-                m = translation[m];
-            }
-            entry.maps.push_back(m);
+            if (m >= named) throwDamaged(u"sub-atlas map number outside its maps");
+            entry.maps.push_back(translation.empty() ? m : translation[m]);
         }
     }
 }

@@ -61,7 +61,7 @@ void readSection(ReadSection& out, std::uint32_t mapCount, os::StreamSource& sou
     const std::uint32_t texts = r.u32(base + 4);
     const std::uint32_t table = r.u32(base + 8);
     const std::uint32_t count = r.u32(base + 12);
-    out.locals.assign(mapCount, TypeEntryVector());
+    // Without entries there are no lists, and no map has a translator.
     if (count == 0) return;
     // Ordinals are 16 bits; the entry table must be there before anything
     // is allocated for it.
@@ -82,6 +82,10 @@ void readSection(ReadSection& out, std::uint32_t mapCount, os::StreamSource& sou
     }
 
     std::uint64_t at = base + table + std::uint64_t{count} * 8;
+    // Every map has at least its count: a map count that the data cannot
+    // hold is refused before anything is allocated for it.
+    r.require(at, std::uint64_t{mapCount} * 2);
+    out.locals.assign(mapCount, TypeEntryVector());
     for (std::uint32_t m = 0; m < mapCount; ++m) {
         const std::uint16_t n = r.u16(at);
         at += 2;
