@@ -100,7 +100,8 @@ Path File::tempFileName(const Path& folder, const String& prefix) {
 Path File::privateTempFileName(const Path& folder, const String& prefix) {
     if (!isDirectory(folder)) return Path();
     char name[256];
-    if (!platform::createPrivateTempFile(SystemName(folder).c_str(), SystemName(prefix).c_str(), name, sizeof name))
+    if (!platform::createPrivateTempFile(SystemName(folder).c_str(), SystemName(prefix).c_str(), name,
+                                         sizeof name))
         return Path();
     return folder.join(fromSystemName(name));
 }

@@ -26,7 +26,8 @@ std::atomic<TextSearchIndexFactory*> gFactory{nullptr};
 std::atomic<std::int32_t> gTuning{0};
 
 std::unique_ptr<os::TempFile> scratchFile(const os::Path& folder) {
-    auto file = std::make_unique<os::TempFile>(folder, os::String(kScratchPrefix), os::TempFile::Naming::kPrivate);
+    auto file =
+        std::make_unique<os::TempFile>(folder, os::String(kScratchPrefix), os::TempFile::Naming::kPrivate);
     if (file->path().isEmpty()) throw os::IOException(u"IO Exception");
     return file;
 }
@@ -51,7 +52,8 @@ void TextSearchIndexFactory::install(TextSearchIndexFactory* factory) { gFactory
 std::int32_t TextSearchIndexFactory::tuningValue() { return gTuning.load(); }
 void TextSearchIndexFactory::setTuningValue(std::int32_t value) { gTuning.store(value); }
 
-NameSearchIndexBuilder::NameSearchIndexBuilder(const os::Path& atlasFolder, std::uint32_t mapCount, bool enabled)
+NameSearchIndexBuilder::NameSearchIndexBuilder(const os::Path& atlasFolder, std::uint32_t mapCount,
+                                               bool enabled)
     : folder_(atlasFolder), mapCount_(mapCount), enabled_(enabled), registry_(mapCount) {
     TextSearchIndexFactory* factory = TextSearchIndexFactory::installed();
     if (!enabled_ || factory == nullptr) return;
@@ -164,7 +166,8 @@ void NameSearchIndexBuilder::mergeSubAtlas(os::StreamSource& source, const Atlas
     const std::uint32_t width = mapNumberWidth(header.mapCount);
     // A list holds each map once, so no list is longer than the maps its
     // numbers can name; a longer one is damage, not data to copy.
-    const std::uint32_t named = translation.empty() ? mapCount_ : static_cast<std::uint32_t>(translation.size());
+    const std::uint32_t named =
+        translation.empty() ? mapCount_ : static_cast<std::uint32_t>(translation.size());
     for (std::uint32_t i = 0; i < table.count(); ++i) {
         const StoredObjectTypes::Entry stored = table.entry(i);
         if (stored.kind > 3) break;
@@ -182,8 +185,9 @@ void NameSearchIndexBuilder::mergeSubAtlas(os::StreamSource& source, const Atlas
     }
 }
 
-void NameSearchIndexBuilder::write(os::OutputStream& index, std::uint32_t& typeTable, std::uint32_t& nameSearchData,
-                                   std::uint32_t& nameSearchExtra, os::ProgressBase* progress) {
+void NameSearchIndexBuilder::write(os::OutputStream& index, std::uint32_t& typeTable,
+                                   std::uint32_t& nameSearchData, std::uint32_t& nameSearchExtra,
+                                   os::ProgressBase* progress) {
     typeTable = writeObjectTypeTable(index, entries_, registry_.count(), mapCount_);
     nameSearchData = 0;
     nameSearchExtra = 0;
@@ -202,7 +206,8 @@ void NameSearchIndexBuilder::write(os::OutputStream& index, std::uint32_t& typeT
         TextSearchIndexFactory::setTuningValue(computed != 0 ? computed : tuning.previous());
     }
     textB_->setExtraCollector(collector_.get());
-    nameSearchData = textB_->write(TextSearchIndexBuilder::kIndexFormat, index, progress, scratchB_->openRead(), folder_);
+    nameSearchData =
+        textB_->write(TextSearchIndexBuilder::kIndexFormat, index, progress, scratchB_->openRead(), folder_);
     nameSearchExtra = collector_ ? collector_->write(index) : 0;
     error_ = textB_->error();
 }

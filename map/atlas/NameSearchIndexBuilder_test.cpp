@@ -53,8 +53,9 @@ w::SmallMapDescription town(const char16_t* bankCategory) {
 std::unique_ptr<Map> openTown(const w::SmallMapDescription& d) {
     MapFileLocation location;
     location.path = os::String(u"\\maps\\town.ym2");
-    return std::unique_ptr<Map>(MapFormatRegistry::instance().createMap(
-        new testing::MemorySource(w::writeSmallMap(d).file.bytes), location, 0x2C, 1033, nullptr));
+    return std::unique_ptr<Map>(
+        MapFormatRegistry::instance().createMap(new testing::MemorySource(w::writeSmallMap(d).file.bytes),
+                                                location, 0x2C, 1033, nullptr));
 }
 
 std::vector<ObjectKey> keysOf(const std::vector<ObjectTypeEntry>& entries) {
@@ -119,10 +120,8 @@ TEST_F(NameSearchIndexBuilderTest, ALaterMapRenumbersTheSubtypesAlreadyCollected
               (std::vector<ObjectKey>{{0, 0x1100, 0xFFFF}, {0, 0x2A00, 1}, {0, 0x2F06, 1}}));
     builder.addMap(1, *b);
     // Bar 1, Cafe 2: map 0's bank and cafe are Cafe; map 1's bank is Bar.
-    EXPECT_EQ(keysOf(builder.entries()), (std::vector<ObjectKey>{{0, 0x1100, 0xFFFF},
-                                                                 {0, 0x2A00, 2},
-                                                                 {0, 0x2F06, 1},
-                                                                 {0, 0x2F06, 2}}));
+    EXPECT_EQ(keysOf(builder.entries()),
+              (std::vector<ObjectKey>{{0, 0x1100, 0xFFFF}, {0, 0x2A00, 2}, {0, 0x2F06, 1}, {0, 0x2F06, 2}}));
     const std::vector<std::vector<std::uint16_t>> lists = {{0, 1}, {0, 1}, {1}, {0}};
     for (std::size_t i = 0; i < lists.size(); ++i) EXPECT_EQ(builder.entries()[i].maps, lists[i]);
 }
@@ -167,11 +166,9 @@ TEST_F(NameSearchIndexBuilderTest, ASubAtlasMergesItsTypesAndSubtypes) {
 
     // Bank 1, Bar 2, Cafe 3 in the atlas numbering.
     EXPECT_EQ(builder.registry().count(), 3u);
-    EXPECT_EQ(keysOf(builder.entries()), (std::vector<ObjectKey>{{0, 0x1100, 0xFFFF},
-                                                                 {0, 0x2A00, 3},
-                                                                 {0, 0x2B00, 2},
-                                                                 {0, 0x2F06, 1},
-                                                                 {2, 0x2F06, 0xFFFF}}));
+    EXPECT_EQ(keysOf(builder.entries()),
+              (std::vector<ObjectKey>{
+                  {0, 0x1100, 0xFFFF}, {0, 0x2A00, 3}, {0, 0x2B00, 2}, {0, 0x2F06, 1}, {2, 0x2F06, 0xFFFF}}));
     const std::vector<std::vector<std::uint16_t>> lists = {{0}, {0, 2, 3}, {3}, {0}, {2, 3}};
     for (std::size_t i = 0; i < lists.size(); ++i) EXPECT_EQ(builder.entries()[i].maps, lists[i]);
 
@@ -209,8 +206,8 @@ public:
         log_->calls.push_back(std::string(1, name_) + " add " + std::to_string(mapNumber) + " " + bytes);
         if (name_ == 'B') error_ = log_->error;
     }
-    std::uint32_t write(std::int32_t format, os::OutputStream& out, os::ProgressBase*, os::StreamSource& scratch,
-                        const os::Path&) override {
+    std::uint32_t write(std::int32_t format, os::OutputStream& out, os::ProgressBase*,
+                        os::StreamSource& scratch, const os::Path&) override {
         log_->tuningSeen.push_back(TextSearchIndexFactory::tuningValue());
         log_->scratchFilesSeen.push_back(scratchFiles(log_->folderHost));
         if (name_ == 'B' && log_->throwInSecondWrite) throw std::runtime_error("write failed");
@@ -301,7 +298,7 @@ TEST_F(NameSearchIndexBuilderTest, NamesGoThroughPrivateScratchFilesThatNeverOut
         EXPECT_EQ(std::string(bytes.begin() + extra, bytes.end()), "EXTRA");
         EXPECT_GT(data, table);
         EXPECT_EQ(log.calls, (std::vector<std::string>{"A add 0 names", "B add 0 names", "A write 5 names",
-                                                        "B collector", "B write 5 names"}));
+                                                       "B collector", "B write 5 names"}));
         // The first pass runs untuned into a third scratch file; the second
         // takes what the first computed; the value from before comes back.
         EXPECT_EQ(log.tuningSeen, (std::vector<std::int32_t>{2147483647, 4242}));

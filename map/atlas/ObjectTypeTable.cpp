@@ -92,7 +92,8 @@ StoredObjectTypes::StoredObjectTypes(os::InputStream& stream, std::uint32_t posi
     if (count_ == 0) return;
     std::uint64_t bit = (std::uint64_t{position} + 4) * 8;
     const std::uint32_t fields = storesSubtypes ? 4 : 3;
-    if (bit + fields * kFieldWidthBits > size_ * 8) throwDamaged(u"object type table past the end of the index");
+    if (bit + fields * kFieldWidthBits > size_ * 8)
+        throwDamaged(u"object type table past the end of the index");
     kindWidth_ = bitsAt(stream, bit, kFieldWidthBits);
     codeWidth_ = bitsAt(stream, bit + 5, kFieldWidthBits);
     subtypeWidth_ = storesSubtypes ? bitsAt(stream, bit + 10, kFieldWidthBits) : 0;
@@ -122,7 +123,8 @@ std::uint32_t StoredObjectTypes::listCount(std::uint32_t position, std::uint32_t
     const std::uint64_t bit = std::uint64_t{position} * 8;
     if (bit + width > size_ * 8) throwDamaged(u"map list past the end of the index");
     const std::uint32_t n = bitsAt(*stream_, bit, width);
-    if (bit + width + std::uint64_t{n} * width > size_ * 8) throwDamaged(u"map list past the end of the index");
+    if (bit + width + std::uint64_t{n} * width > size_ * 8)
+        throwDamaged(u"map list past the end of the index");
     return n;
 }
 
@@ -135,7 +137,8 @@ std::vector<std::uint16_t> StoredObjectTypes::mapList(std::uint32_t position, st
     if (width == 0) return out;
     const std::uint32_t n = listCount(position, width);
     out.reserve(n);
-    for (std::uint32_t i = 0; i < n; ++i) out.push_back(static_cast<std::uint16_t>(listValue(position, width, i)));
+    for (std::uint32_t i = 0; i < n; ++i)
+        out.push_back(static_cast<std::uint16_t>(listValue(position, width, i)));
     return out;
 }
 
@@ -158,8 +161,9 @@ bool StoredObjectTypes::mapListHas(std::uint32_t position, std::uint32_t width, 
 
 // --- the atlas's reader ---
 
-ObjectTypeTableIterator::ObjectTypeTableIterator(std::unique_ptr<os::InputStream> stream, std::uint32_t position,
-                                                 bool storesSubtypes, const TypeNumberMap* translator)
+ObjectTypeTableIterator::ObjectTypeTableIterator(std::unique_ptr<os::InputStream> stream,
+                                                 std::uint32_t position, bool storesSubtypes,
+                                                 const TypeNumberMap* translator)
     : stream_(std::move(stream)), table_(*stream_, position, storesSubtypes), translator_(translator) {}
 
 ObjectTypeTableIterator::~ObjectTypeTableIterator() = default;
@@ -200,7 +204,8 @@ ObjectKey ObjectTypeTableReader::keyOf(const StoredObjectTypes::Entry& e) const 
 bool ObjectTypeTableReader::isEmpty() {
     if (position_ == 0) return true;
     std::unique_ptr<os::InputStream> stream = open();
-    if (std::uint64_t{position_} + 4 > stream->size()) throwDamaged(u"object type table past the end of the index");
+    if (std::uint64_t{position_} + 4 > stream->size())
+        throwDamaged(u"object type table past the end of the index");
     stream->seek(position_, os::kSeekBegin);
     return stream->readUInt32() == 0;
 }

@@ -86,8 +86,8 @@ private:
 
 class ObjectTypeTableIterator {
 public:
-    ObjectTypeTableIterator(std::unique_ptr<os::InputStream> stream, std::uint32_t position, bool storesSubtypes,
-                            const TypeNumberMap* translator);
+    ObjectTypeTableIterator(std::unique_ptr<os::InputStream> stream, std::uint32_t position,
+                            bool storesSubtypes, const TypeNumberMap* translator);
     ~ObjectTypeTableIterator();
 
     // The next type, null at the end; an entry of a kind above 2 ends the

@@ -46,7 +46,8 @@ struct Index {
         }
     }
     ObjectTypeTableReader reader(std::uint32_t mapCount = 3) {
-        return ObjectTypeTableReader(*source, written.objectTypes, mapCount, written.subtypes != 0, translator.get());
+        return ObjectTypeTableReader(*source, written.objectTypes, mapCount, written.subtypes != 0,
+                                     translator.get());
     }
 
     w::WrittenTypeIndex written;
@@ -64,11 +65,11 @@ TEST(ObjectTypeTable, FindSearchesKindCodeAndSubtypeWithZeroMatchingAny) {
         bool found;
     };
     const Case cases[] = {
-        {{0, 0x2A00, 2}, true},       {{0, 0x2A00, 3}, true},  {{0, 0x2A00, 1}, false},
-        {{0, 0x2A00, 0}, true},       {{0, 0x1100, 0xFFFF}, true},  // stored 0: none
-        {{0, 0x1100, 0}, true},       {{0, 0x1000, 0}, false}, {{1, 0x0500, 0}, true},
-        {{1, 0x2A00, 0}, false},      {{2, 0x0010, 0}, true},  {{2, 0x0011, 0}, false},
-        {{0, 0x0001, 0}, false},      {{3, 0x0010, 0}, false},
+        {{0, 0x2A00, 2}, true},  {{0, 0x2A00, 3}, true},      {{0, 0x2A00, 1}, false},
+        {{0, 0x2A00, 0}, true},  {{0, 0x1100, 0xFFFF}, true},  // stored 0: none
+        {{0, 0x1100, 0}, true},  {{0, 0x1000, 0}, false},     {{1, 0x0500, 0}, true},
+        {{1, 0x2A00, 0}, false}, {{2, 0x0010, 0}, true},      {{2, 0x0011, 0}, false},
+        {{0, 0x0001, 0}, false}, {{3, 0x0010, 0}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.type.kind << " " << c.type.typeCode << " " << c.type.subtype);
@@ -123,12 +124,18 @@ TEST(ObjectTypeTable, ForMapLooksAtTheListsOfTheSelectedTypes) {
         bool expected;
     };
     const Case cases[] = {
-        {"cafes on map 0", &cafes, 0, true},  {"cafes on map 1", &cafes, 1, true},
-        {"cafes on map 2", &cafes, 2, true},  {"kind 1 on map 2", &kind1, 2, true},
-        {"kind 1 on map 0", &kind1, 0, false}, {"later kind on map 0", &kinds0And2, 0, true},
-        {"later kind on map 1", &kinds0And2, 1, false}, {"nothing selected", &none, 0xFFFF, false},
-        {"cafes on any map", &cafes, 0xFFFF, true},    {"all on any map", &all, 0xFFFF, true},
-        {"all on map 1", &all, 1, true},               {"all on a map of none", &all, 3, false},
+        {"cafes on map 0", &cafes, 0, true},
+        {"cafes on map 1", &cafes, 1, true},
+        {"cafes on map 2", &cafes, 2, true},
+        {"kind 1 on map 2", &kind1, 2, true},
+        {"kind 1 on map 0", &kind1, 0, false},
+        {"later kind on map 0", &kinds0And2, 0, true},
+        {"later kind on map 1", &kinds0And2, 1, false},
+        {"nothing selected", &none, 0xFFFF, false},
+        {"cafes on any map", &cafes, 0xFFFF, true},
+        {"all on any map", &all, 0xFFFF, true},
+        {"all on map 1", &all, 1, true},
+        {"all on a map of none", &all, 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,7 +227,8 @@ TEST(ObjectTypeTable, WrittenListsUseTheBitLengthOfTheMapCount) {
         const Bytes bytes(out.bytes().begin(), out.bytes().end());
 
         w::ObjectTypeTableDescription d;
-        d.entries = {{0, 0x2A00, 2, last == 0 ? std::vector<std::uint16_t>{0} : std::vector<std::uint16_t>{0, last}},
+        d.entries = {{0, 0x2A00, 2,
+                      last == 0 ? std::vector<std::uint16_t>{0} : std::vector<std::uint16_t>{0, last}},
                      {2, 0x0010, 0, {0}}};
         d.subtypeWidth = 2;
         d.mapWidth = c.width;

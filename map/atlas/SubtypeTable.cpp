@@ -247,9 +247,8 @@ void SubtypeRegistry::registerMap(std::uint32_t mapNumber, TypeTableReader& curs
     remap_ = table_.renumber();
 }
 
-std::unique_ptr<OwnedTypeNumbers> SubtypeRegistry::registerSubAtlas(std::uint32_t storedMapCount,
-                                                                    const std::vector<std::uint16_t>& translation,
-                                                                    StoredTypeTable& stored) {
+std::unique_ptr<OwnedTypeNumbers> SubtypeRegistry::registerSubAtlas(
+    std::uint32_t storedMapCount, const std::vector<std::uint16_t>& translation, StoredTypeTable& stored) {
     std::unique_ptr<OwnedTypeNumbers> numbers = table_.addStoredTable(storedMapCount, translation, stored);
     remap_ = table_.renumber();
     return numbers;

@@ -18,7 +18,9 @@ namespace {
 namespace w = writer;
 using Bytes = std::vector<std::uint8_t>;
 
-std::u16string text(const os::String& s) { return s.isEmpty() ? std::u16string() : std::u16string(s.c_str(), s.length()); }
+std::u16string text(const os::String& s) {
+    return s.isEmpty() ? std::u16string() : std::u16string(s.c_str(), s.length());
+}
 
 std::uint32_t u32At(const Bytes& b, std::size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
@@ -32,7 +34,8 @@ w::TypeIndexDescription threeEntries() {
     w::TypeIndexDescription d;
     d.mapCount = 3;
     d.tableA = {{1033, 1031}, {{{1033, u"Bank"}, {1031, u"Bank"}}, {{1033, u"Bar"}}, {{1033, u"Cafe"}}}};
-    d.subtypes = w::SubtypeSectionDescription{{u"Bank", u"Bar", u"Cafe"}, {0, 1, 2}, {{1, 3}, {2, 3}, {}}, {}};
+    d.subtypes =
+        w::SubtypeSectionDescription{{u"Bank", u"Bar", u"Cafe"}, {0, 1, 2}, {{1, 3}, {2, 3}, {}}, {}};
     return d;
 }
 
@@ -48,7 +51,8 @@ void readIndex(ReadTable& t, const w::TypeIndexDescription& d, bool withNames) {
     const w::WrittenTypeIndex written = w::writeTypeIndex(d);
     t.bytes = written.bytes;
     t.source = std::make_unique<testing::BorrowedSource>(t.bytes.data(), t.bytes.size());
-    t.stream = std::make_unique<os::CMemoryInputStream>(t.bytes.data(), static_cast<std::uint32_t>(t.bytes.size()));
+    t.stream =
+        std::make_unique<os::CMemoryInputStream>(t.bytes.data(), static_cast<std::uint32_t>(t.bytes.size()));
     t.stream->seek(written.tableA, os::kSeekBegin);
     t.names.load(*t.stream);
     t.table.read(d.mapCount, *t.source, written.subtypes, withNames ? &t.names : nullptr);
@@ -96,7 +100,8 @@ TEST(SubtypeTable, ReadsTheWritersSectionWithNamesAndPerMapLists) {
     std::unique_ptr<TypeTableReader> cursor = t.table.entries();
     ASSERT_TRUE(cursor);
     std::vector<std::u16string> walked;
-    for (const TypeTableEntry* e = cursor->current(); e; e = cursor->advance()) walked.push_back(text(e->name));
+    for (const TypeTableEntry* e = cursor->current(); e; e = cursor->advance())
+        walked.push_back(text(e->name));
     EXPECT_EQ(walked, (std::vector<std::u16string>{u"Bank", u"Bar", u"Cafe"}));
 
     // Without a names table the entries come without names.
@@ -124,10 +129,15 @@ TEST(SubtypeTable, DamagedSectionsAreRefusedAndLeaveTheTableEmpty) {
         std::uint32_t mapCount;
     };
     const Case cases[] = {
-        {"ordinal past the entries", [](w::TypeIndexDescription& d) { d.subtypes->maps[1] = {2, 4}; }, 3},
+        {"ordinal past the entries",
+         [](w::TypeIndexDescription& d) {
+             d.subtypes->maps[1] = {2, 4};
+         },
+         3},
         {"entry count past the end", [](w::TypeIndexDescription& d) { d.subtypes->storedCount = 100000; }, 3},
         {"more maps than lists", [](w::TypeIndexDescription&) {}, 40},
-        {"count beyond 16-bit ordinals", [](w::TypeIndexDescription& d) { d.subtypes->storedCount = 0x10000; }, 3},
+        {"count beyond 16-bit ordinals",
+         [](w::TypeIndexDescription& d) { d.subtypes->storedCount = 0x10000; }, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,7 +158,8 @@ TEST(SubtypeTable, DamagedSectionsAreRefusedAndLeaveTheTableEmpty) {
     Bytes endless = written.bytes;
     const std::uint32_t zeros = static_cast<std::uint32_t>(endless.size()) - written.subtypes;
     endless.resize(endless.size() + 600000, 0);
-    for (int i = 0; i < 4; ++i) endless[written.subtypes + 4 + i] = static_cast<std::uint8_t>(zeros >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        endless[written.subtypes + 4 + i] = static_cast<std::uint8_t>(zeros >> (8 * i));
     testing::BorrowedSource source(endless.data(), endless.size());
     SubtypeTable table;
     EXPECT_THROW(table.read(3, source, written.subtypes, nullptr), MapFormatException);
@@ -187,7 +198,8 @@ TEST(SubtypeTable, TheRegistryWritesWhatTheReaderNumbersAlike) {
     os::CBufferOutputStream out(256);
     EXPECT_EQ(writer.write(out), 0u);
     const Bytes section = bytesOf(out);
-    EXPECT_EQ(section, w::writeSubtypeSection({{u"Bank", u"Bar", u"Cafe"}, {0, 1, 2}, {{1, 3}, {2, 3}, {}}, {}}));
+    EXPECT_EQ(section,
+              w::writeSubtypeSection({{u"Bank", u"Bar", u"Cafe"}, {0, 1, 2}, {{1, 3}, {2, 3}, {}}, {}}));
 
     testing::BorrowedSource source(section.data(), section.size());
     SubtypeTable read;
@@ -199,7 +211,8 @@ TEST(SubtypeTable, TheRegistryWritesWhatTheReaderNumbersAlike) {
         ASSERT_TRUE(built);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->maxNumber(), built->maxNumber());
-        for (std::uint16_t local = 0; local <= 2; ++local) EXPECT_EQ(stored->translate(local), built->translate(local));
+        for (std::uint16_t local = 0; local <= 2; ++local)
+            EXPECT_EQ(stored->translate(local), built->translate(local));
     }
 
     // Behind other data the header's offsets still count from the section.
@@ -235,7 +248,8 @@ TEST(SubtypeTable, AGroupTranslatorGoesThroughTheGroupsOwnSection) {
     testing::BorrowedSource groupSource(written.bytes.data(), written.bytes.size());
     const std::vector<std::uint16_t> maps = {1, 0};
 
-    std::unique_ptr<SubtypeTranslator> t = atlas.table.translatorForGroup({7, &groupSource, written.subtypes, &maps});
+    std::unique_ptr<SubtypeTranslator> t =
+        atlas.table.translatorForGroup({7, &groupSource, written.subtypes, &maps});
     ASSERT_TRUE(t);
     EXPECT_EQ(t->translate(0), 0xFFFF);
     EXPECT_EQ(t->translate(1), 2);

@@ -21,10 +21,14 @@ w::TypeIndexDescription typeIndex() {
     d.mapCount = 3;
     d.fileRecordCount = 3;
     d.tableA = {{1033, 1049}, {{{1033, u"Bank"}, {1049, u"Bank"}}, {{1033, u"Bar"}}, {{1033, u"Cafe"}}}};
-    d.subtypes = w::SubtypeSectionDescription{{u"Bank", u"Bar", u"Cafe"}, {0, 1, 2}, {{1, 3}, {2, 3}, {}}, {}};
+    d.subtypes =
+        w::SubtypeSectionDescription{{u"Bank", u"Bar", u"Cafe"}, {0, 1, 2}, {{1, 3}, {2, 3}, {}}, {}};
     w::ObjectTypeTableDescription t;
-    t.entries = {{0, 0x1100, 0, {0, 1, 2}}, {0, 0x2A00, 3, {0, 1}}, {0, 0x2F06, 1, {0}},
-                 {0, 0x2F06, 2, {1}},       {2, 0x0010, 0, {2}}};
+    t.entries = {{0, 0x1100, 0, {0, 1, 2}},
+                 {0, 0x2A00, 3, {0, 1}},
+                 {0, 0x2F06, 1, {0}},
+                 {0, 0x2F06, 2, {1}},
+                 {2, 0x0010, 0, {2}}};
     t.subtypeWidth = 2;
     t.mapWidth = 2;
     d.objectTypes = t;

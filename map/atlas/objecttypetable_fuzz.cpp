@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     map::SubtypeTable subtypes;
     std::unique_ptr<map::SubtypeTranslator> translator;
-    if (storesSubtypes) guarded([&] {
+    if (storesSubtypes)
+        guarded([&] {
             subtypes.read(header.mapCount, source, header.subtypeTable, nullptr);
             translator = subtypes.storedNumbers();
         });
@@ -89,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           map::ObjectKey{2, 0x0010, 0xFFFF}, map::ObjectKey{1, 0, 0}})
             sink = sink + reader.find(key);
         if (std::unique_ptr<map::ObjectTypeTableIterator> it = reader.iterator())
-            for (const map::ObjectKey* k = it->next(); k; k = it->next()) sink = sink + k->typeCode + k->subtype;
+            for (const map::ObjectKey* k = it->next(); k; k = it->next())
+                sink = sink + k->typeCode + k->subtype;
         TwoRanges ranges;
         All all;
         for (std::uint16_t map : {0, 1, 5, 0xFFFF}) {

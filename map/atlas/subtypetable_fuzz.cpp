@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // The same bytes as a group's section, over the group's first maps.
         const std::vector<std::uint16_t> groupMaps = {0, 1, 2};
-        if (std::unique_ptr<map::SubtypeTranslator> g = table.translatorForGroup({1, &source, wordAt(data, 128), &groupMaps}))
+        if (std::unique_ptr<map::SubtypeTranslator> g =
+                table.translatorForGroup({1, &source, wordAt(data, 128), &groupMaps}))
             for (std::uint16_t n = 0; n < 8; ++n) sink = sink + g->translate(n);
         // Merged into an atlas's numbering, as the sub-atlas merge does.
         const std::uint32_t atlasMaps = std::min<std::uint32_t>(mapCount, 64);

@@ -42,10 +42,12 @@ std::vector<std::uint8_t> writeSubtypeSection(const SubtypeSectionDescription& d
     for (const std::u16string& key : d.keys) {
         offsets.push_back(o);
         for (char16_t c : key) {
-            textBits.put(static_cast<std::uint64_t>(std::find(alphabet.begin(), alphabet.end(), c) - alphabet.begin()),
+            textBits.put(static_cast<std::uint64_t>(std::find(alphabet.begin(), alphabet.end(), c) -
+                                                    alphabet.begin()),
                          width);
         }
-        textBits.put(static_cast<std::uint64_t>(std::find(alphabet.begin(), alphabet.end(), 0u) - alphabet.begin()),
+        textBits.put(static_cast<std::uint64_t>(std::find(alphabet.begin(), alphabet.end(), 0u) -
+                                                alphabet.begin()),
                      width);
         o += static_cast<std::uint32_t>(key.size() + 1);
     }
@@ -125,7 +127,8 @@ WrittenTypeIndex writeTypeIndex(const TypeIndexDescription& d) {
     }
     if (d.objectTypes) {
         align4(out);
-        const WrittenObjectTypeTable table = writeObjectTypeTable(*d.objectTypes, static_cast<std::uint32_t>(out.size()));
+        const WrittenObjectTypeTable table =
+            writeObjectTypeTable(*d.objectTypes, static_cast<std::uint32_t>(out.size()));
         out.bytes(table.bytes);
         w.objectTypes = table.table;
         w.listPositions = table.listPositions;

@@ -14,11 +14,11 @@ using Bytes = std::vector<std::uint8_t>;
 TEST(TypeIndexWriter, SubtypeSectionBytesByHand) {
     const Bytes b = writeSubtypeSection({{u"A"}, {5}, {{1}}, {}});
     const Bytes expected = {
-        '1', 'T', 'B', 'I', 26, 0, 0, 0, 27, 0, 0, 0, 1, 0, 0, 0,  // header
-        2, 0, 'A', 0, 0, 0, 0, 0, 0, 0,                           // alphabet: count, A, 0
-        0x02,                                                     // "A": index 0, then 0 (index 1)
-        0, 0, 0, 0, 5, 0, 0, 0,                                   // key offset 0, row 5
-        1, 0, 1, 0,                                               // map 0: one local number, ordinal 1
+        '1',  'T', 'B', 'I', 26, 0, 0, 0, 27, 0, 0, 0, 1, 0, 0, 0,  // header
+        2,    0,   'A', 0,   0,  0, 0, 0, 0,  0,                    // alphabet: count, A, 0
+        0x02,                                                       // "A": index 0, then 0 (index 1)
+        0,    0,   0,   0,   5,  0, 0, 0,                           // key offset 0, row 5
+        1,    0,   1,   0,                                          // map 0: one local number, ordinal 1
     };
     EXPECT_EQ(b, expected);
 }
