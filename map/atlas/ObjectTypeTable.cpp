@@ -14,8 +14,8 @@
 namespace map {
 namespace {
 
-constexpr std::uint32_t kKindWidth = 3;
-constexpr std::uint32_t kCodeWidth = 16;
+constexpr std::uint32_t kTypeKindWidth = 3;
+constexpr std::uint32_t kTypeCodeWidth = 16;
 constexpr std::uint32_t kFieldWidthBits = 5;
 
 std::uint32_t typeBitLength(std::uint64_t v) { return static_cast<std::uint32_t>(std::bit_width(v)); }
@@ -68,13 +68,13 @@ std::uint32_t writeObjectTypeTable(os::OutputStream& stream, std::vector<ObjectT
     const std::uint32_t sw = subtypeCount != 0 ? typeBitLength(subtypeCount) : 0;
     const std::uint32_t pw = typeBitLength(largest);
     os::BitWriter bits(stream);
-    bits.write(kFieldWidthBits, kKindWidth);
-    bits.write(kFieldWidthBits, kCodeWidth);
+    bits.write(kFieldWidthBits, kTypeKindWidth);
+    bits.write(kFieldWidthBits, kTypeCodeWidth);
     if (subtypeCount != 0) bits.write(kFieldWidthBits, sw);
     bits.write(kFieldWidthBits, pw);
     for (const ObjectTypeEntry& e : entries) {
-        bits.write(kKindWidth, e.kind);
-        bits.write(kCodeWidth, e.code);
+        bits.write(kTypeKindWidth, e.kind);
+        bits.write(kTypeCodeWidth, e.code);
         if (subtypeCount != 0) bits.write(sw, e.subtype == ObjectTypeEntry::kNone ? 0 : e.subtype);
         bits.write(pw, e.position);
     }

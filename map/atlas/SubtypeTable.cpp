@@ -116,7 +116,7 @@ private:
     std::size_t at_ = 0;
 };
 
-std::uint16_t findKey(const std::vector<TypeTableEntry>& entries, const os::String& key) {
+std::uint16_t findSubtypeKey(const std::vector<TypeTableEntry>& entries, const os::String& key) {
     std::size_t low = 0;
     std::size_t high = entries.size();
     while (low < high) {
@@ -143,7 +143,7 @@ void putSectionU16(os::OutputStream& stream, std::uint32_t v) {
     os::OutputStream::writeAll(stream, b, 2);
 }
 
-std::uint32_t sectionPosition(os::OutputStream& stream) {
+std::uint32_t subtypeSectionPosition(os::OutputStream& stream) {
     const std::int64_t at = stream.tell();
     if (at < 0 || at > 0xFFFFFFFF) throw CreateAtlasException(u"Atlas index larger than 4 GB", 0);
     return static_cast<std::uint32_t>(at);
@@ -168,7 +168,7 @@ const TypeTableEntry* SubtypeTranslator::entryOf(std::uint16_t ordinal) const {
     return &(*entries_)[ordinal - 1];
 }
 
-std::uint16_t SubtypeTranslator::find(const os::String& key) const { return findKey(*entries_, key); }
+std::uint16_t SubtypeTranslator::find(const os::String& key) const { return findSubtypeKey(*entries_, key); }
 
 // --- the table read from an index ---
 
@@ -194,7 +194,7 @@ const TypeTableEntry* SubtypeTable::entry(std::uint16_t ordinal) const {
     return &entries_[ordinal - 1];
 }
 
-std::uint16_t SubtypeTable::find(const os::String& key) const { return findKey(entries_, key); }
+std::uint16_t SubtypeTable::find(const os::String& key) const { return findSubtypeKey(entries_, key); }
 
 std::unique_ptr<SubtypeTranslator> SubtypeTable::translatorFor(std::uint32_t map) const {
     if (map >= locals_.size() || locals_[map].empty()) return nullptr;
@@ -287,12 +287,12 @@ std::uint32_t SubtypeTableWriter::write(os::OutputStream& stream) {
     std::unique_ptr<TypeTableReader> cursor = registry_->entries();
     if (!cursor) return 0;
     if (tableA_ == nullptr) throw std::logic_error("subtype texts not registered");
-    const std::uint32_t start = sectionPosition(stream);
+    const std::uint32_t start = subtypeSectionPosition(stream);
     const std::uint8_t zeros[kSectionHeaderSize] = {};
     os::OutputStream::writeAll(stream, zeros, kSectionHeaderSize);
     keys_.writeAlphabet(stream);
     const std::uint32_t texts = keys_.writeTexts(stream);
-    const std::uint32_t table = sectionPosition(stream);
+    const std::uint32_t table = subtypeSectionPosition(stream);
     std::uint32_t count = 0;
     for (const TypeTableEntry* e = cursor->current(); e != nullptr; e = cursor->advance(), ++count) {
         putSectionU32(stream, static_cast<std::uint32_t>(keys_.offsetOf(e->name)));
@@ -332,7 +332,7 @@ std::uint32_t AttributeTableWriter::write(os::OutputStream& stream) {
     std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
         return static_cast<std::int32_t>(a.key) < static_cast<std::int32_t>(b.key);
     });
-    const std::uint32_t start = sectionPosition(stream);
+    const std::uint32_t start = subtypeSectionPosition(stream);
     putSectionU32(stream, 1);
     putSectionU32(stream, 0);
     putSectionU32(stream, 0);
