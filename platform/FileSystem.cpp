@@ -531,6 +531,41 @@ bool createTempFile(const char* deviceFolder, const char* prefix, char* name, st
     return false;
 }
 
+bool createPrivateTempFile(const char* deviceFolder, const char* prefix, char* name, std::size_t size) {
+    std::string folder;
+    if (!toHostPath(deviceFolder, folder)) return false;
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        failWith(kErrorPathNotFound);
+        return false;
+    }
+    const std::string head = prefix ? prefix : "";
+    if (head.find_first_of("\\/") != std::string::npos) {
+        failWith(kErrorInvalidName);
+        return false;
+    }
+    std::string host = folder;
+    appendComponent(host, head + "XXXXXX");
+    std::vector<char> pattern(host.begin(), host.end());
+    pattern.push_back('\0');
+    // mkstemp opens with O_EXCL and mode 0600: nobody can guess the name
+    // ahead of us, and nobody else can read what goes into the file.
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        failWithErrno();
+        return false;
+    }
+    close(fd);
+    const std::string file(pattern.data() + (host.size() - head.size() - 6));
+    if (file.size() + 1 > size) {
+        unlink(pattern.data());
+        failWith(kErrorFilenameTooLong);
+        return false;
+    }
+    std::memcpy(name, file.c_str(), file.size() + 1);
+    return true;
+}
+
 bool moveFile(const char* from, const char* to) {
     std::string source, target;
     if (!toHostPath(from, source) || !toHostPath(to, target)) return false;

@@ -108,6 +108,9 @@ int openFile(const char* devicePath, int flags, int mode = 0644);
 // in the folder and writes its name (without folder) to name.  Fails with 80
 // when every number is taken, with 123 for a prefix holding a separator.
 bool createTempFile(const char* deviceFolder, const char* prefix, char* name, std::size_t size);
+// Creates a new empty file "<prefix><6 random characters>" readable and
+// writable by the owner alone, and writes its name (without folder) to name.
+bool createPrivateTempFile(const char* deviceFolder, const char* prefix, char* name, std::size_t size);
 
 // rename that never replaces: an existing destination fails with 183, a
 // destination on another file system with 17.

@@ -240,6 +240,29 @@ TEST_F(FileSystemTest, TempFilesAreNewAndUnique) {
     EXPECT_FALSE(createTempFile("\\T", "../", a, sizeof a));
 }
 
+// Scratch files of the atlas index builder sit in a map folder that other
+// users may share: the name must not be guessable and the file not readable
+// by anyone else.
+TEST_F(FileSystemTest, PrivateTempFilesKeepTheWholePrefixAndOwnerOnlyAccess) {
+    makeFolder("T");
+    char a[64], b[64];
+    ASSERT_TRUE(createPrivateTempFile("\\T", "aindex.tmp", a, sizeof a));
+    ASSERT_TRUE(createPrivateTempFile("\\T", "aindex.tmp", b, sizeof b));
+    EXPECT_NE(std::string(a), std::string(b));
+    EXPECT_EQ(std::string(a).substr(0, 10), "aindex.tmp");
+    EXPECT_EQ(std::string(a).size(), 16u);
+    struct stat st;
+    ASSERT_EQ(stat(hostOf("T/" + std::string(a)).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_FALSE(createPrivateTempFile("\\Missing", "aindex.tmp", a, sizeof a));
+    EXPECT_FALSE(createPrivateTempFile("\\T", "a/b", a, sizeof a));
+    EXPECT_EQ(lastFileError(), kErrorInvalidName);
+    char tiny[8];
+    EXPECT_FALSE(createPrivateTempFile("\\T", "aindex.tmp", tiny, sizeof tiny));
+    EXPECT_EQ(lastFileError(), kErrorFilenameTooLong);
+}
+
 TEST_F(FileSystemTest, MoveNeverReplaces) {
     makeFile("a", "A");
     makeFile("b", "B");

@@ -97,6 +97,15 @@ Path File::tempFileName(const Path& folder, const String& prefix) {
     return folder.join(fromSystemName(name));
 }
 
+Path File::privateTempFileName(const Path& folder, const String& prefix) {
+    if (!isDirectory(folder)) return Path();
+    char name[256];
+    if (!platform::createPrivateTempFile(SystemName(folder).c_str(), SystemName(prefix).c_str(), name,
+                                         sizeof name))
+        return Path();
+    return folder.join(fromSystemName(name));
+}
+
 std::uint64_t File::folderSize(const Path& folder) {
     RefPtr<FileEnumerator> files = FileEnumerator::create(folder, String(u"*"));
     std::uint64_t total = 0;

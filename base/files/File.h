@@ -59,6 +59,9 @@ public:
     // Creates a new empty file with a unique name in folder and returns its
     // path; the empty path when folder is not a folder or no name is left.
     static Path tempFileName(const Path& folder, const String& prefix);
+    // The same with the whole prefix and an unguessable tail; the file is
+    // readable and writable by its owner alone.
+    static Path privateTempFileName(const Path& folder, const String& prefix);
     // The sizes of every file in the folder and all folders below it.
     static std::uint64_t folderSize(const Path& folder);
 

@@ -11,6 +11,13 @@ namespace os {
 TempFile::TempFile(const Path& folder, const String& prefix)
     : path_(File::tempFileName(folder, prefix)), stream_(nullptr), writer_(nullptr), source_(nullptr) {}
 
+TempFile::TempFile(const Path& folder, const String& prefix, Naming naming)
+    : path_(naming == Naming::kPrivate ? File::privateTempFileName(folder, prefix)
+                                       : File::tempFileName(folder, prefix)),
+      stream_(nullptr),
+      writer_(nullptr),
+      source_(nullptr) {}
+
 TempFile::~TempFile() {
     delete writer_;
     delete stream_;

@@ -20,6 +20,10 @@ public:
     // Creates a new empty file with a unique name in folder, beginning with
     // prefix; the path is empty when none could be made.
     TempFile(const Path& folder, const String& prefix);
+    enum class Naming { kShortPrefix, kPrivate };
+    // kPrivate: the whole prefix and an unguessable tail, owner-only access
+    // (File::privateTempFileName).
+    TempFile(const Path& folder, const String& prefix, Naming naming);
     // Removes the file; streams opened from the source must be gone.
     ~TempFile();
     TempFile(const TempFile&) = delete;
