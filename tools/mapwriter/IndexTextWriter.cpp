@@ -93,33 +93,31 @@ std::vector<std::uint8_t> writeLocalizedTable(const LocalizedTableDescription& d
     return out.data();
 }
 
-WrittenIndexTexts writeIndexTexts(const IndexTextsDescription& d) {
-    WrittenIndexTexts w;
-    ByteSink out;
-    out.zeros(156);
-
-    Alphabet names;
+WrittenNameStore writeNameStore(const std::vector<std::u16string>& texts) {
+    WrittenNameStore w;
+    Alphabet alphabet;
     std::vector<std::u16string> unique;
-    for (const std::u16string& name : d.storedNames) {
-        if (std::find(unique.begin(), unique.end(), name) != unique.end()) continue;
-        unique.push_back(name);
-        names.add(name);
+    for (const std::u16string& text : texts) {
+        if (std::find(unique.begin(), unique.end(), text) != unique.end()) continue;
+        unique.push_back(text);
+        alphabet.add(text);
     }
-    w.alphabet = static_cast<std::uint32_t>(out.size());
-    names.write(out);
-    w.texts = static_cast<std::uint32_t>(out.size());
+    ByteSink alphabetBytes;
+    alphabet.write(alphabetBytes);
+    w.alphabet = alphabetBytes.data();
     BitSink bits;
     std::uint32_t o = 0;
-    for (const std::u16string& name : unique) {
-        w.nameOffsets.push_back(o);
-        names.code(bits, name);
-        o += static_cast<std::uint32_t>(name.size() + 1);
+    for (const std::u16string& text : unique) {
+        w.offsets.emplace_back(text, o);
+        alphabet.code(bits, text);
+        o += static_cast<std::uint32_t>(text.size() + 1);
     }
-    out.bytes(bits.bytes());
+    w.texts = bits.bytes();
+    return w;
+}
 
-    align4(out);
-    w.languageTable = static_cast<std::uint32_t>(out.size());
-    const LanguageTableDescription& l = d.languageTable;
+std::vector<std::uint8_t> writeLanguageTable(const LanguageTableDescription& l) {
+    ByteSink out;
     out.u16(static_cast<std::uint32_t>(l.languages.size()));
     out.u16(l.kind);
     for (std::uint16_t language : l.languages) out.u16(language);
@@ -135,6 +133,24 @@ WrittenIndexTexts writeIndexTexts(const IndexTextsDescription& d) {
     }
     out.u32(static_cast<std::uint32_t>(matrix.bytes().size()));
     out.bytes(matrix.bytes());
+    return out.data();
+}
+
+WrittenIndexTexts writeIndexTexts(const IndexTextsDescription& d) {
+    WrittenIndexTexts w;
+    ByteSink out;
+    out.zeros(156);
+
+    const WrittenNameStore names = writeNameStore(d.storedNames);
+    w.alphabet = static_cast<std::uint32_t>(out.size());
+    out.bytes(names.alphabet);
+    w.texts = static_cast<std::uint32_t>(out.size());
+    out.bytes(names.texts);
+    for (const auto& [name, offset] : names.offsets) w.nameOffsets.push_back(offset);
+
+    align4(out);
+    w.languageTable = static_cast<std::uint32_t>(out.size());
+    out.bytes(writeLanguageTable(d.languageTable));
 
     align4(out);
     w.tableA = static_cast<std::uint32_t>(out.size());

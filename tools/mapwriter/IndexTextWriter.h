@@ -47,4 +47,16 @@ WrittenIndexTexts writeIndexTexts(const IndexTextsDescription& d);
 // The localized table alone, as if it stood at position base of a file.
 std::vector<std::uint8_t> writeLocalizedTable(const LocalizedTableDescription& d, std::uint32_t base);
 
+// A name store alone: the alphabet block, then the text block.  Repeated
+// texts are stored once.
+struct WrittenNameStore {
+    std::vector<std::uint8_t> alphabet, texts;
+    // Per distinct text in order of first appearance, its offset.
+    std::vector<std::pair<std::u16string, std::uint32_t>> offsets;
+};
+WrittenNameStore writeNameStore(const std::vector<std::u16string>& texts);
+
+// The language table alone.
+std::vector<std::uint8_t> writeLanguageTable(const LanguageTableDescription& d);
+
 }  // namespace map::writer
