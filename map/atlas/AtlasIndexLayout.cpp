@@ -252,20 +252,23 @@ void encodeFileRecord(const AtlasFileRecord& r, std::uint8_t (&out)[kAtlasFileRe
     o.u8(26, r.second);
 }
 
+IndexStampBuilder::IndexStampBuilder(std::uint32_t version) { addWord(version); }
+
+void IndexStampBuilder::addWord(std::uint32_t value) {
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+    crc_ = os::crc32Update(crc_, bytes, 4);
+}
+
+void IndexStampBuilder::add(const AtlasFileRecord& record) {
+    addWord(record.checkValue);
+    addWord(record.packedDate());
+}
+
 std::uint32_t indexStamp(std::uint32_t version, const std::vector<AtlasFileRecord>& records) {
-    auto word = [](std::uint32_t reg, std::uint32_t value) {
-        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value),
-                                       static_cast<std::uint8_t>(value >> 8),
-                                       static_cast<std::uint8_t>(value >> 16),
-                                       static_cast<std::uint8_t>(value >> 24)};
-        return os::crc32Update(reg, bytes, 4);
-    };
-    std::uint32_t reg = word(0xFFFFFFFFu, version);
-    for (const AtlasFileRecord& r : records) {
-        reg = word(reg, r.checkValue);
-        reg = word(reg, r.packedDate());
-    }
-    return ~reg;
+    IndexStampBuilder stamp(version);
+    for (const AtlasFileRecord& r : records) stamp.add(r);
+    return stamp.value();
 }
 
 std::uint32_t subAtlasTrailerKey(const os::String& relativePath, std::uint32_t stamp) {

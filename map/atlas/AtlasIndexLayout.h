@@ -142,6 +142,20 @@ void encodeFileRecord(const AtlasFileRecord& record, std::uint8_t (&out)[kAtlasF
 // without reading their maps.
 std::uint32_t indexStamp(std::uint32_t version, const std::vector<AtlasFileRecord>& records);
 
+// The same stamp taken record by record, as a writer produces them.
+class IndexStampBuilder {
+public:
+    explicit IndexStampBuilder(std::uint32_t version);
+    void add(const AtlasFileRecord& record);
+    // The stamp of the records added so far.
+    std::uint32_t value() const { return ~crc_; }
+
+private:
+    void addWord(std::uint32_t value);
+
+    std::uint32_t crc_ = 0xFFFFFFFFu;
+};
+
 // The trailer key of a sub-atlas: CRC-32 of its path relative to the atlas
 // folder, upper-cased, as UTF-8 in a zero-filled buffer of 2n + 1 bytes (n
 // the path's length in UTF-16 units; longer when the UTF-8 needs more),
