@@ -13,6 +13,7 @@
 
 #include "base/files/File.h"
 #include "base/files/Path.h"
+#include "base/streams/BlockCache.h"
 #include "base/streams/FileStreams.h"
 #include "base/system/Exception.h"
 #include "map/atlas/AtlasContent.h"
@@ -69,6 +70,9 @@ struct Content {
 const Content& content() {
     static const Content made = [] {
         deviceRoot();
+        // The block cache must outlive the handler, whose removal forgets
+        // the files' blocks: made before the handler, it is destroyed after.
+        os::Cache::instance();
         std::atexit(removeDeviceRoot);
         const os::Path base(u"\\subatlas_fuzz");
         os::File::createDirectory(base.join(u"deep"), true);
