@@ -86,7 +86,8 @@ const Atlas& atlas() {
                 h.month = 3;
                 h.day = 1;
                 const std::string name = sub + "/m" + std::to_string(m) + ".ym2";
-                writeHostFile(folder + "/" + name, w::writeVectorMapFile(h, w::MapHeaderExtension{}, kMapSize));
+                writeHostFile(folder + "/" + name,
+                              w::writeVectorMapFile(h, w::MapHeaderExtension{}, kMapSize));
                 a.hostFiles.push_back(folder + "/" + name);
 
                 std::u16string stored(name.begin(), name.end());

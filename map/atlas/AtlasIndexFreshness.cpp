@@ -35,7 +35,9 @@ constexpr std::uint32_t kLowestMinimumLevel = 19;
 class IndexTimer {
 public:
     IndexTimer() : start_(os::getTickCount()) {}
-    ~IndexTimer() { AtlasStatistics::indexMilliseconds += static_cast<std::int32_t>(os::getTickCount() - start_); }
+    ~IndexTimer() {
+        AtlasStatistics::indexMilliseconds += static_cast<std::int32_t>(os::getTickCount() - start_);
+    }
     IndexTimer(const IndexTimer&) = delete;
     IndexTimer& operator=(const IndexTimer&) = delete;
 
@@ -141,7 +143,8 @@ bool AtlasIndex::needsRebuild(const AtlasContent& content, std::int32_t* mapCoun
     }
 }
 
-bool AtlasIndex::filesDiffer(const AtlasIndexHeader& header, os::InputStream& stream, const AtlasContent& content) {
+bool AtlasIndex::filesDiffer(const AtlasIndexHeader& header, os::InputStream& stream,
+                             const AtlasContent& content) {
     IndexStreamReader in(stream);
     IndexNameStore names(stream, header.nameAlphabet, header.nameTexts);
     in.seek(header.fileTable);
@@ -163,13 +166,15 @@ bool AtlasIndex::filesDiffer(const AtlasIndexHeader& header, os::InputStream& st
         os::String name;
         names.read(record.nameOffset, name);
         const os::String path = resolveMapName(settings, withBackslashes(name));
-        const bool nestedIndex = hasExtension(path, u"yti") ||
-                                 (isContainerPath(path) && (record.mapOffset == MapContainerHeader::kShortSize ||
-                                                            record.mapOffset == MapContainerHeader::kLongSize));
+        const bool nestedIndex =
+            hasExtension(path, u"yti") ||
+            (isContainerPath(path) && (record.mapOffset == MapContainerHeader::kShortSize ||
+                                       record.mapOffset == MapContainerHeader::kLongSize));
         if (nestedIndex)
             nested.push_back({path, i});
         else
-            recordKeys.push_back(AtlasMapKey::fromRecord(path.upperCopy(), record, static_cast<std::int32_t>(i)));
+            recordKeys.push_back(
+                AtlasMapKey::fromRecord(path.upperCopy(), record, static_cast<std::int32_t>(i)));
     }
 
     const std::vector<AtlasMapEntry>& entries = content.entries();
@@ -177,7 +182,8 @@ bool AtlasIndex::filesDiffer(const AtlasIndexHeader& header, os::InputStream& st
     std::vector<AtlasMapKey> entryKeys;
     entryKeys.reserve(entries.size());
     for (std::uint32_t i = 0; i < entries.size(); ++i)
-        entryKeys.push_back(AtlasMapKey::fromEntry(entries[i].file().upperCopy(), entries[i], static_cast<std::int32_t>(i)));
+        entryKeys.push_back(
+            AtlasMapKey::fromEntry(entries[i].file().upperCopy(), entries[i], static_cast<std::int32_t>(i)));
     sortKeys(recordKeys);
     sortKeys(entryKeys);
 
@@ -189,9 +195,11 @@ bool AtlasIndex::filesDiffer(const AtlasIndexHeader& header, os::InputStream& st
         if (check < 0) return true;
         if (check > 0) continue;
         // The time moved: the content decides.
-        if (record.checkKind == AtlasFileRecord::kIdentityCheck && record.checkValue != entry.header().identity())
+        if (record.checkKind == AtlasFileRecord::kIdentityCheck &&
+            record.checkValue != entry.header().identity())
             return true;
-        if (record.checkKind == AtlasFileRecord::kWordSumCheck && record.checkValue != fileWordSum(entry.file()))
+        if (record.checkKind == AtlasFileRecord::kWordSumCheck &&
+            record.checkValue != fileWordSum(entry.file()))
             return true;
     }
 
@@ -233,10 +241,15 @@ bool AtlasIndex::quickCheck(const AtlasLocation& location, std::int32_t* mapCoun
 void AtlasIndex::atlasFiles(const AtlasLocation& location, std::vector<os::String>& files) {
     files.clear();
     if (location.singleFile) {
-        const AtlasContent content(location);
         // An unreadable container is still the atlas's one file: the updater
         // may replace it.
-        files.push_back(content.entries().empty() ? location.indexPath : content.entries().front().file());
+        os::String file = location.indexPath;
+        try {
+            const AtlasContent content(location);
+            if (!content.entries().empty()) file = content.entries().front().file();
+        } catch (const os::Exception&) {
+        }
+        files.push_back(file);
         return;
     }
     const SubAtlasSet containers(location);

@@ -63,15 +63,16 @@ std::uint32_t wordSum(const Bytes& bytes) {
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < bytes.size(); i += 4) {
         std::uint32_t word = 0;
-        for (std::size_t k = 0; k < 4 && i + k < bytes.size(); ++k) word |= std::uint32_t{bytes[i + k]} << (8 * k);
+        for (std::size_t k = 0; k < 4 && i + k < bytes.size(); ++k)
+            word |= std::uint32_t{bytes[i + k]} << (8 * k);
         sum += word;
     }
     return 0u - sum;
 }
 
 // A record whose time fields hold seconds (UTC) past kTime.
-w::IndexFileRecord record(const std::string& name, std::size_t size, std::uint32_t check, std::uint32_t kind = 1,
-                          std::uint32_t mapOffset = 0) {
+w::IndexFileRecord record(const std::string& name, std::size_t size, std::uint32_t check,
+                          std::uint32_t kind = 1, std::uint32_t mapOffset = 0) {
     w::IndexFileRecord r;
     r.name = u16(name);
     r.mapOffset = mapOffset;
@@ -127,7 +128,8 @@ public:
     }
 
     // A ".ym7" atlas file whose own index numbers its maps.
-    w::WrittenIndexContainer container(const std::string& relative, const std::vector<std::uint32_t>& stamps) {
+    w::WrittenIndexContainer container(const std::string& relative,
+                                       const std::vector<std::uint32_t>& stamps) {
         w::AtlasIndexDescription d;
         std::vector<Bytes> maps;
         for (std::uint32_t stamp : stamps) {
@@ -205,7 +207,8 @@ TEST_F(FreshnessTest, HeaderGatesOfBothChecks) {
         {"version 68: the full check only", [](w::AtlasIndexDescription& d) { d.version = 68; }, false, true},
         {"version 69", [](w::AtlasIndexDescription& d) { d.version = 69; }, false, false},
         {"version 79", [](w::AtlasIndexDescription& d) { d.version = 79; }, true, true},
-        {"creation stopped before its last rewrite", [](w::AtlasIndexDescription& d) { d.flags = 0; }, true, true},
+        {"creation stopped before its last rewrite", [](w::AtlasIndexDescription& d) { d.flags = 0; }, true,
+         true},
         {"minimum level 18", [](w::AtlasIndexDescription& d) { d.minimumLevel = 18; }, true, true},
         {"minimum level 19", [](w::AtlasIndexDescription& d) { d.minimumLevel = 19; }, false, false},
     };
@@ -302,10 +305,12 @@ TEST_F(FreshnessTest, MapFilesAgainstTheirRecords) {
         {"other identity word",
          [](FreshnessTest& t, w::AtlasIndexDescription&) { t.put("plain/a.ym2", vectorMap(0xA7)); }, true},
         {"other size", [](FreshnessTest&, w::AtlasIndexDescription& d) { d.files[0].fileSize += 4; }, true},
-        {"other map offset", [](FreshnessTest&, w::AtlasIndexDescription& d) { d.files[0].mapOffset = 8; }, true},
+        {"other map offset", [](FreshnessTest&, w::AtlasIndexDescription& d) { d.files[0].mapOffset = 8; },
+         true},
         {"one file more",
          [](FreshnessTest& t, w::AtlasIndexDescription&) { t.put("plain/c.ym2", vectorMap(0xC3)); }, true},
-        {"one file fewer", [](FreshnessTest& t, w::AtlasIndexDescription&) { t.remove("plain/b.ym2"); }, true},
+        {"one file fewer", [](FreshnessTest& t, w::AtlasIndexDescription&) { t.remove("plain/b.ym2"); },
+         true},
         {"no map left",
          [](FreshnessTest& t, w::AtlasIndexDescription&) {
              t.remove("plain/a.ym2");
@@ -370,18 +375,23 @@ TEST_F(FreshnessTest, QuickCheckOfContainers) {
     const Case cases[] = {
         {"as written", [](FreshnessTest&, w::AtlasIndexDescription&) {}, false},
         {"one container more",
-         [](FreshnessTest& t, w::AtlasIndexDescription&) { t.container("packs/deeper/c.ym3", {0xC9}); }, true},
+         [](FreshnessTest& t, w::AtlasIndexDescription&) { t.container("packs/deeper/c.ym3", {0xC9}); },
+         true},
         {"a container renamed",
          [](FreshnessTest& t, w::AtlasIndexDescription&) { t.rename("packs/b.ym7", "packs/c.ym7"); }, true},
         {"a trailer key that no container gives",
          [](FreshnessTest&, w::AtlasIndexDescription& d) { d.subAtlases[1].trailerKey = 7; }, true},
         {"a container replaced by another release",
-         [](FreshnessTest& t, w::AtlasIndexDescription&) { t.container("packs/b.ym7", {0xC2, 0xC8}); }, true},
-        {"no sub-atlas table", [](FreshnessTest&, w::AtlasIndexDescription& d) { d.subAtlases.clear(); }, true},
+         [](FreshnessTest& t, w::AtlasIndexDescription&) {
+             t.container("packs/b.ym7", {0xC2, 0xC8});
+         },
+         true},
+        {"no sub-atlas table", [](FreshnessTest&, w::AtlasIndexDescription& d) { d.subAtlases.clear(); },
+         true},
         // The quick check never opens maps: a map changed inside a container
         // whose index is unchanged goes unnoticed until the full check.
-        {"maps not read",
-         [](FreshnessTest&, w::AtlasIndexDescription& d) { d.files[1].checkValue = 0x99; }, false},
+        {"maps not read", [](FreshnessTest&, w::AtlasIndexDescription& d) { d.files[1].checkValue = 0x99; },
+         false},
     };
     const AtlasLocation location(dev("\\packs"), true);
     for (const Case& c : cases) {
@@ -406,7 +416,8 @@ TEST_F(FreshnessTest, SubAtlasSetKeysContainersByPathAndStamp) {
     EXPECT_TRUE(set.paths()[0].equals(dev("\\packs\\a.ym7")));
     EXPECT_TRUE(set.paths()[1].equals(dev("\\packs\\deep\\b.ym3")));
     const std::set<std::uint32_t> expected = {subAtlasTrailerKey(dev("A.YM7"), stamps_["packs/a.ym7"]),
-                                              subAtlasTrailerKey(dev("DEEP\\B.YM3"), stamps_["packs/deep/b.ym3"])};
+                                              subAtlasTrailerKey(dev("DEEP\\B.YM3"),
+                                                                 stamps_["packs/deep/b.ym3"])};
     EXPECT_EQ(set.keys(), expected);
     EXPECT_TRUE(set.atlasPath().equals(dev("\\packs")));
 }

@@ -1,5 +1,6 @@
 #include "map/atlas/AtlasIndexReading.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/streams/BufferedStreams.h"
@@ -23,7 +24,8 @@ std::unique_ptr<os::InputStream> openIndexStream(const os::String& file, std::ui
     const std::uint64_t size = whole->size();
     if (offset > size || size - offset > 0xFFFFFFFFu) throw os::EOFException();
     os::InputStream* source = whole.release();
-    if (offset != 0) source = new os::SubInputStream(source, offset, static_cast<std::uint32_t>(size - offset));
+    if (offset != 0)
+        source = new os::SubInputStream(source, offset, static_cast<std::uint32_t>(size - offset));
     return std::make_unique<os::BufferedInputStream>(source, kBlockSize);
 }
 
@@ -104,10 +106,16 @@ os::String IndexStreamReader::utf8Text() {
     return text;
 }
 
-IndexNameStore::IndexNameStore(os::InputStream& stream, std::uint32_t alphabetPosition, std::uint32_t textPosition)
+IndexNameStore::IndexNameStore(os::InputStream& stream, std::uint32_t alphabetPosition,
+                               std::uint32_t textPosition)
     : stream_(stream), textPosition_(textPosition) {
     IndexStreamReader(stream).seek(alphabetPosition);
     alphabet_.read(stream);
+    // Every stored text ends with code unit 0, so the alphabet holds it; one
+    // without it is damage, and reading a text would run to the length cap.
+    const std::vector<std::uint32_t>& values = alphabet_.values();
+    if (!values.empty() && std::find(values.begin(), values.end(), 0u) == values.end())
+        throw os::EOFException();
 }
 
 void IndexNameStore::read(std::uint32_t offset, os::String& out) {

@@ -18,16 +18,17 @@ namespace {
 // The content key equal to key, by binary search over keys sorted by the
 // key order; null when there is none.
 const AtlasMapKey* findKey(const std::vector<AtlasMapKey>& keys, const AtlasMapKey& key) {
-    const auto at = std::lower_bound(keys.begin(), keys.end(), key, [](const AtlasMapKey& a, const AtlasMapKey& b) {
-        return AtlasMapKey::less(a, b);
-    });
+    const auto at =
+        std::lower_bound(keys.begin(), keys.end(), key,
+                         [](const AtlasMapKey& a, const AtlasMapKey& b) { return AtlasMapKey::less(a, b); });
     if (at == keys.end() || !AtlasMapKey::equal(*at, key)) return nullptr;
     return &*at;
 }
 
 }  // namespace
 
-void SubAtlasRecord::load(const os::String& indexFile, std::uint32_t offset, const std::vector<AtlasMapKey>& contentKeys,
+void SubAtlasRecord::load(const os::String& indexFile, std::uint32_t offset,
+                          const std::vector<AtlasMapKey>& contentKeys,
                           const std::vector<AtlasMapEntry>& contentEntries) {
     path = indexFile;
     indexOffset = offset;
@@ -49,10 +50,11 @@ void SubAtlasRecord::load(const os::String& indexFile, std::uint32_t offset, con
     in.require(std::uint64_t{count} * length);
     std::vector<AtlasIndexEntry> entries;
     entries.reserve(count);
-    std::vector<std::uint8_t> bytes(length);
+    std::vector<std::uint8_t> bytes(std::max<std::uint32_t>(length, 1));
     for (std::uint32_t i = 0; i < count; ++i) {
         in.readBytes(bytes.data(), length);
-        entries.push_back(AtlasIndexEntry::decode(bytes.data(), std::min<std::size_t>(length, AtlasIndexEntry::kSize)));
+        entries.push_back(
+            AtlasIndexEntry::decode(bytes.data(), std::min<std::size_t>(length, AtlasIndexEntry::kSize)));
     }
     mapNumbers.assign(count, 0);
 
@@ -76,7 +78,8 @@ void SubAtlasRecord::load(const os::String& indexFile, std::uint32_t offset, con
         }
         const AtlasMapKey key{keyPath, entry.stamp, entry.packedReleaseDate(), static_cast<std::int32_t>(i)};
         const AtlasMapKey* match = findKey(contentKeys, key);
-        if (match == nullptr || match->index < 0 || static_cast<std::size_t>(match->index) >= contentEntries.size())
+        if (match == nullptr || match->index < 0 ||
+            static_cast<std::size_t>(match->index) >= contentEntries.size())
             continue;
         SubAtlasMapRecord record;
         record.entry = entry;

@@ -10,10 +10,10 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "map/atlas/AtlasContent.h"
 #include "map/atlas/MapDiscovery.h"
+#include "map/testing/FuzzSeeds.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 #include "tools/mapwriter/PackedTableHeaderWriter.h"
-#include "map/testing/FuzzSeeds.h"
 
 namespace map {
 namespace {
@@ -47,8 +47,8 @@ Bytes vectorMap(std::uint32_t stamp, std::uint8_t day) {
     return w::writeVectorMapFile(h, w::MapHeaderExtension{}, 600);
 }
 
-w::IndexMapEntry entry(const std::u16string& name, std::uint32_t stamp, std::uint8_t day, std::int32_t firstRow,
-                       std::int32_t secondRow) {
+w::IndexMapEntry entry(const std::u16string& name, std::uint32_t stamp, std::uint8_t day,
+                       std::int32_t firstRow, std::int32_t secondRow) {
     w::IndexMapEntry e;
     e.name = name;
     e.stamp = stamp;
@@ -66,9 +66,9 @@ w::IndexMapEntry entry(const std::u16string& name, std::uint32_t stamp, std::uin
 w::AtlasIndexDescription subIndex() {
     w::AtlasIndexDescription d;
     d.version = 77;
-    d.entries = {entry(u"a.ym2", 0xA1, 1, 0, 1), entry(u"deep/b.ym2", 0, 2, 2, -1), entry(u"gone.ym2", 0xEE, 3, 2, 2)};
-    d.tableA = {{1033, 1031},
-                {{{1033, u"North"}, {1031, u"Nord"}}, {{1033, u"Coast"}}, {{1031, u"Sued"}}}};
+    d.entries = {entry(u"a.ym2", 0xA1, 1, 0, 1), entry(u"deep/b.ym2", 0, 2, 2, -1),
+                 entry(u"gone.ym2", 0xEE, 3, 2, 2)};
+    d.tableA = {{1033, 1031}, {{{1033, u"North"}, {1031, u"Nord"}}, {{1033, u"Coast"}}, {{1031, u"Sued"}}}};
     d.languageTable = {{1031, 1033}, 1, {1033, 1031, 0xFFFF}, {{0, 1}, {0}, {}}};
     return d;
 }
@@ -85,13 +85,13 @@ w::WrittenAtlasIndex attributeIndex(bool searchLayout, std::uint8_t headerLength
         head.recordCount = 2;
         head.widthF = 8;
         Bytes search = w::writePackedTableHeader(head).bytes;
-        const Bytes rest = {0xAA, 0xBB,                   // the table's two 8-bit records
-                            1,                            // version byte, below the record count
-                            5,    9, 9, 9, 9,             // a number and a word, skipped
-                            0x34, 0x12, 0, 0,             // the attribute word
-                            2,    1, 0, 2, 0,             // two 16-bit keys
-                            1,                            // one record
-                            2,    0, 0, 0, 0x4F, 4, 0, 0, 3, 0, 0, 0};
+        const Bytes rest = {0xAA, 0xBB,           // the table's two 8-bit records
+                            1,                    // version byte, below the record count
+                            5,    9,    9, 9, 9,  // a number and a word, skipped
+                            0x34, 0x12, 0, 0,     // the attribute word
+                            2,    1,    0, 2, 0,  // two 16-bit keys
+                            1,                    // one record
+                            2,    0,    0, 0, 0x4F, 4, 0, 0, 3, 0, 0, 0};
         search.insert(search.end(), rest.begin(), rest.end());
         // Placed as an opaque section; the header then points at it.
         d.objectTypeTable = [search](std::uint32_t) { return search; };
@@ -114,7 +114,8 @@ w::WrittenAtlasIndex attributeIndex(bool searchLayout, std::uint8_t headerLength
 
 std::string names(const os::LocalizedNames& list) {
     std::string out;
-    for (const os::LocalizedName& name : list) out += std::to_string(name.language) + ":" + utf8(name.name) + " ";
+    for (const os::LocalizedName& name : list)
+        out += std::to_string(name.language) + ":" + utf8(name.name) + " ";
     return out;
 }
 
@@ -252,10 +253,15 @@ TEST_F(SubAtlasTest, DamagedIndexesThrowIOExceptions) {
     const w::WrittenAtlasIndex whole = w::writeAtlasIndex(subIndex());
     w::AtlasIndexDescription tooMany = subIndex();
     tooMany.mapCountOverride = 100000;
+    // A name store alphabet without code unit 0: no name could ever end.
+    Bytes endless = whole.bytes;
+    const std::uint32_t values = endless[whole.nameAlphabet] | (endless[whole.nameAlphabet + 1] << 8);
+    for (std::uint32_t k = 0; k < values; ++k) endless[whole.nameAlphabet + 2 + 4 * k] = 'A';
     const struct {
         const char* name;
         Bytes bytes;
     } cases[] = {
+        {"alphabet without the terminator", endless},
         {"short header", Bytes(whole.bytes.begin(), whole.bytes.begin() + 100)},
         {"cut in the entry table", Bytes(whole.bytes.begin(), whole.bytes.begin() + whole.entryTable + 50)},
         {"more entries than bytes", w::writeAtlasIndex(tooMany).bytes},
@@ -263,7 +269,8 @@ TEST_F(SubAtlasTest, DamagedIndexesThrowIOExceptions) {
     for (const auto& c : cases) {
         put("atlas/sub/Index.yti", c.bytes);
         SubAtlasRecord record;
-        EXPECT_THROW(record.load(dev("\\atlas\\sub\\Index.yti"), 0, keys_, entries_), os::IOException) << c.name;
+        EXPECT_THROW(record.load(dev("\\atlas\\sub\\Index.yti"), 0, keys_, entries_), os::IOException)
+            << c.name;
     }
     SubAtlasRecord record;
     EXPECT_THROW(record.load(dev("\\atlas\\sub\\missing.yti"), 0, keys_, entries_), os::IOException);
@@ -287,7 +294,8 @@ TEST(SubAtlasIndex, FuzzSeedCorpusIsTheWritersIndexes) {
     w::AtlasIndexDescription tooMany = subIndex();
     tooMany.mapCountOverride = 100000;
     seeds.emplace_back("entries_past_the_end", w::writeAtlasIndex(tooMany).bytes);
-    seeds.emplace_back("cut_in_the_entries", Bytes(whole.bytes.begin(), whole.bytes.begin() + whole.entryTable + 50));
+    seeds.emplace_back("cut_in_the_entries",
+                       Bytes(whole.bytes.begin(), whole.bytes.begin() + whole.entryTable + 50));
     testing::expectCommittedFuzzSeeds(__FILE__, "subatlas_fuzz", seeds);
 }
 

@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (record.mapNumbers.size() != record.header.mapCount) __builtin_trap();
     for (const map::SubAtlasMapRecord& map : record.maps) {
-        if (map.contentPosition >= c.entries.size() || map.number >= record.mapNumbers.size()) __builtin_trap();
+        if (map.contentPosition >= c.entries.size() || map.number >= record.mapNumbers.size())
+            __builtin_trap();
     }
     return 0;
 }

@@ -88,7 +88,8 @@ public:
     static bool quickCheck(const AtlasLocation& location, std::int32_t* mapCount = nullptr);
     // The index's file table (stream positioned anywhere, positions from
     // the index header) against the content's maps and nested indexes.
-    static bool filesDiffer(const AtlasIndexHeader& header, os::InputStream& stream, const AtlasContent& content);
+    static bool filesDiffer(const AtlasIndexHeader& header, os::InputStream& stream,
+                            const AtlasContent& content);
     // The files the atlas is made of, for the updater: a single-file
     // atlas's container, else the containers of its sub-atlases.
     static void atlasFiles(const AtlasLocation& location, std::vector<os::String>& files);

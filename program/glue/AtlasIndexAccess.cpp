@@ -22,7 +22,8 @@ map::AtlasLocation locationOf(const os::String& path) {
 
 }  // namespace
 
-void AtlasIndexAccess::collectAtlas(const os::String& location, std::int32_t withIndex, os::String& indexPath) {
+void AtlasIndexAccess::collectAtlas(const os::String& location, std::int32_t withIndex,
+                                    os::String& indexPath) {
     if (!map::MapScan::isMapLocation(location)) {
         indexPath = os::String();
         return;
@@ -47,7 +48,8 @@ bool AtlasIndexAccess::isMapLocation(const os::String& path) { return map::MapSc
 void AtlasIndexAccess::storeLocation(const os::String& location) { stored_ = location; }
 
 bool AtlasIndexAccess::buildAtlas(const os::Vector<os::String>& locations) {
-    for (const os::String& location : locations) os::Log::printf(u"atlas: would build the index of %ls", location);
+    for (const os::String& location : locations)
+        os::Log::printf(u"atlas: would build the index of %ls", location);
     return false;
 }
 
