@@ -179,6 +179,7 @@ public:
     }
 
     os::testing::TempDeviceRoot root_;
+    // The index stamp of each container written, by path.
     std::map<std::string, std::uint32_t> stamps_;
 };
 
@@ -379,6 +380,12 @@ TEST_F(FreshnessTest, QuickCheckOfContainers) {
          true},
         {"a container renamed",
          [](FreshnessTest& t, w::AtlasIndexDescription&) { t.rename("packs/b.ym7", "packs/c.ym7"); }, true},
+        {"a sub-atlas table naming another file, trailer as before",
+         [](FreshnessTest& t, w::AtlasIndexDescription& d) {
+             d.subAtlases[1].trailerKey = subAtlasTrailerKey(dev("b.ym7"), t.stamps_["packs/b.ym7"]);
+             d.subAtlases[1].folder = u"other.ym7";
+         },
+         true},
         {"a trailer key that no container gives",
          [](FreshnessTest&, w::AtlasIndexDescription& d) { d.subAtlases[1].trailerKey = 7; }, true},
         {"a container replaced by another release",
