@@ -122,23 +122,20 @@ bool AtlasContent::addContainer(const MapFileRef& ref, os::StreamSource& source)
     if (!readFully(*stream, indexBytes, AtlasIndexHeader::kSize)) return false;
     const std::uint32_t mapCount = AtlasIndexHeader::decode(indexBytes, AtlasIndexHeader::kSize).mapCount;
 
-    // The count comes from the file: a table that would run past its end
-    // is damage, not a reason to read billions of words.
-    const std::uint64_t tableAt = std::uint64_t{headerSize} + container.contentLength();
-    if (tableAt + std::uint64_t{mapCount} * 4 > stream->size()) return false;
     try {
         container.seekBehindContent(*stream);
     } catch (const os::IOException&) {
         return false;
     }
 
+    // The count comes from the file: words it claims past the file's end
+    // would read as 0 and be skipped, so the walk stops there rather than
+    // spin through billions of them.
     std::vector<AtlasMapEntry> maps;
     os::DataReader reader(*stream);
-    for (std::uint32_t i = 0; i < mapCount; ++i) {
+    for (std::uint32_t i = 0; i < mapCount && !stream->atEnd(); ++i) {
         const std::uint32_t word = reader.readU32();
-        // A word that would carry the offset past 4 GiB names no header
-        // this file can hold.
-        if (word == 0 || word > 0xFFFFFFFFu - headerSize) continue;
+        if (word == 0) continue;
         AtlasMapEntry entry(ref, word + headerSize);
         if (entry.readHeader(source) && !hasRelease(entry.header())) maps.push_back(entry);
     }

@@ -49,7 +49,8 @@ bool MapConflicts::report(const AtlasContent& content, std::uint16_t language, o
         // Further winners over the same atlas join its line.
         while (i + 1 < pairs.size()) {
             const AtlasEntry& next = parts[pairs[i + 1].second];
-            if (!next.name.equals(loser.name) || AtlasVersion::compare(next.version, loser.version) != 0) break;
+            if (!next.name.equals(loser.name) || AtlasVersion::compare(next.version, loser.version) != 0)
+                break;
             ++i;
             conflicts.append(os::tr(u", "));
             conflicts.append(quoted(parts[pairs[i].first], language));

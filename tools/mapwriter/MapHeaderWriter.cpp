@@ -143,7 +143,22 @@ std::vector<std::uint8_t> writeContainerFile(const ContainerFile& file) {
                     file.ignoredWord8);
     out.bytes(file.content);
     for (std::uint32_t word : file.trailerWords) out.u32(word);
+    out.bytes(file.trailingBytes);
     return out.data();
+}
+
+ContainerFile atlasContainer(AtlasIndexHeader index, const std::vector<std::vector<std::uint8_t>>& maps,
+                             std::uint32_t version) {
+    ContainerFile file;
+    file.version = version;
+    index.mapCount = static_cast<std::uint32_t>(maps.size());
+    file.content = writeAtlasIndexHeader(index);
+    for (const std::vector<std::uint8_t>& map : maps) {
+        if (file.content.size() > 0xFFFFFFFFu - map.size()) throw std::invalid_argument("container too long");
+        file.trailerWords.push_back(static_cast<std::uint32_t>(file.content.size()));
+        file.content.insert(file.content.end(), map.begin(), map.end());
+    }
+    return file;
 }
 
 }  // namespace map::writer

@@ -112,7 +112,16 @@ struct ContainerFile {
     std::vector<std::uint32_t> trailerWords;
     // Written at 8 in the 24-byte form, where readers ignore it.
     std::uint32_t ignoredWord8 = 0;
+    // Behind the words: where an atlas description record would lie.
+    std::vector<std::uint8_t> trailingBytes;
 };
 std::vector<std::uint8_t> writeContainerFile(const ContainerFile& file);
+
+// An atlas container: the content is the index header followed by the maps,
+// one after the other; word i is where map i starts, counted from the start
+// of the content.  The header's map count becomes the number of maps.
+// Change the words or add trailing bytes on the result before writing it.
+ContainerFile atlasContainer(AtlasIndexHeader index, const std::vector<std::vector<std::uint8_t>>& maps,
+                             std::uint32_t version = 0);
 
 }  // namespace map::writer

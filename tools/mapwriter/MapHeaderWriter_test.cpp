@@ -148,5 +148,29 @@ TEST(MapHeaderWriter, ContainerFilesPlaceContentAndTrailerWords) {
     }
 }
 
+// The content is the index followed by the maps; each word is where its map
+// starts within the content, the index's map count the number of maps, and
+// trailing bytes come after the words.
+TEST(MapHeaderWriter, AtlasContainersHoldTheIndexAndTheirMaps) {
+    const std::vector<std::uint8_t> first(10, 0xA1);
+    const std::vector<std::uint8_t> second(3, 0xB2);
+    for (std::uint32_t version : {0u, 2u}) {
+        ContainerFile c = atlasContainer(AtlasIndexHeader{}, {first, second}, version);
+        c.trailingBytes = {7, 8, 9};
+        const std::vector<std::uint8_t> f = writeContainerFile(c);
+        const std::size_t header = version == 0 ? 12 : 24;
+        ASSERT_EQ(f.size(), header + 156 + 13 + 8 + 3) << version;
+        EXPECT_EQ(u32(f, version == 0 ? 8 : 12), 169u) << "content length";
+        EXPECT_EQ(std::string(f.begin() + header, f.begin() + header + 4), "YIDX");
+        EXPECT_EQ(u32(f, header + 48), 2u) << "map count";
+        EXPECT_EQ(f[header + 156], 0xA1);
+        EXPECT_EQ(f[header + 166], 0xB2);
+        EXPECT_EQ(u32(f, header + 169), 156u);
+        EXPECT_EQ(u32(f, header + 173), 166u);
+        EXPECT_EQ(f[header + 177], 7);
+        EXPECT_EQ(f.back(), 9);
+    }
+}
+
 }  // namespace
 }  // namespace map::writer
