@@ -126,4 +126,12 @@ bool AtlasFormat::detectContainer(os::InputStream* stream) {
     return detectIndexAt(stream, header.headerSize());
 }
 
+bool AtlasIndexDetector::recognise(os::InputStream& stream) { return AtlasIndex::isIndexStream(&stream); }
+
+bool AtlasBareIndexDetector::recognise(os::InputStream& stream) { return AtlasFormat::detectIndex(&stream); }
+
+bool AtlasContainerDetector::recognise(os::InputStream& stream) {
+    return AtlasFormat::detectContainer(&stream);
+}
+
 }  // namespace map

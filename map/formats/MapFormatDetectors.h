@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/files/FileFormat.h"
 #include "map/formats/MapFileHeaders.h"
 
 namespace os {
@@ -110,6 +111,27 @@ private:
     // The container header of a stream of more than 11 bytes; false when
     // there is none or it is not valid.
     static bool readContainer(os::InputStream* stream, MapContainerHeader& header);
+};
+
+// The detector objects of the two atlas entries.  The bare-index detector is
+// the index detector with the minimum map level test on top, so the atlas's
+// own header check and the registry's share one test.
+class AtlasIndexDetector : public os::FormatDetector {
+protected:
+    // AtlasIndex::isIndexStream.
+    bool recognise(os::InputStream& stream) override;
+};
+
+class AtlasBareIndexDetector : public AtlasIndexDetector {
+protected:
+    // AtlasFormat::detectIndex.
+    bool recognise(os::InputStream& stream) override;
+};
+
+class AtlasContainerDetector : public os::FormatDetector {
+protected:
+    // AtlasFormat::detectContainer.
+    bool recognise(os::InputStream& stream) override;
 };
 
 }  // namespace map

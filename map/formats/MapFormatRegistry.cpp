@@ -72,10 +72,10 @@ MapFormatRegistry::MapFormatRegistry() {
 }
 
 void MapFormatRegistry::registerAtlas() {
-    formats_.add(new MapFileFormat(kNoName, os::String(), os::String(),
-                                   new BoundDetector(&AtlasFormat::detectIndex), MapClass::Atlas));
+    formats_.add(new MapFileFormat(kNoName, os::String(), os::String(), new AtlasBareIndexDetector(),
+                                   MapClass::Atlas));
     formats_.add(new MapFileFormat(kAtlasName, os::String(u"*.ym7"), os::String(u"ym7"),
-                                   new BoundDetector(&AtlasFormat::detectContainer), MapClass::Atlas));
+                                   new AtlasContainerDetector(), MapClass::Atlas));
 }
 
 void MapFormatRegistry::registerVectorMaps() {

@@ -381,6 +381,32 @@ TEST_F(MapFormatRegistryTest, TheFirstAcceptingEntryTakesTheFileAndItsFactoryIsA
     }
 }
 
+TEST_F(MapFormatRegistryTest, AtlasEntriesOwnTheIndexAndContainerDetectors) {
+    // The bare-index detector is the index detector proper plus the minimum
+    // level test: an index at level 24 passes the first and not the second.
+    auto* bare = dynamic_cast<AtlasBareIndexDetector*>(registry().at(kAtlasIndex)->detector());
+    ASSERT_NE(bare, nullptr);
+    ASSERT_NE(dynamic_cast<AtlasContainerDetector*>(registry().at(kAtlasFile)->detector()), nullptr);
+    AtlasIndexDetector proper;
+    const struct {
+        const char* what;
+        Bytes file;
+        bool index, bareIndex;
+    } cases[] = {
+        {"level 23", indexFile(indexHeader(68, 23)), true, true},
+        {"level 24", indexFile(indexHeader(78, 24)), true, false},
+        {"version 79", indexFile(indexHeader(79, 23)), false, false},
+        {"155 bytes", indexFile(indexHeader(68, 23), 155), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        os::CMemoryInputStream stream(c.file.data(), static_cast<std::uint32_t>(c.file.size()));
+        EXPECT_EQ(proper.probe(&stream), c.index);
+        EXPECT_EQ(bare->probe(&stream), c.bareIndex);
+        EXPECT_EQ(stream.tell(), 0);
+    }
+}
+
 TEST_F(MapFormatRegistryTest, DetectorsRefuseANullStream) {
     EXPECT_EQ(registry().findFormat(nullptr), nullptr);
     EXPECT_FALSE(AtlasFormat::isContainer(nullptr));

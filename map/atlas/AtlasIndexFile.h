@@ -1,0 +1,195 @@
+// The atlas index file, section by section: the reader that the atlas, the
+// freshness checks and the sub-atlas merge open over an index file (or over
+// the index inside a ".ym7" atlas file), and the writers of the sections
+// that atlas creation writes itself (header, entry table, outline blocks,
+// graph stamp table, trailer).
+//
+// Every position stored in an index counts from the start of its header, so
+// the reader works on a window of the source that starts there.  Index files
+// come from outside: every count is checked against the window before
+// anything is allocated, and damaged data throws MapFormatException (or the
+// stream's os::IOException), never reads past the end.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/geometry/Geometry.h"
+#include "base/text/String.h"
+#include "map/atlas/AtlasFileRecord.h"
+#include "map/atlas/AtlasIndexLayout.h"
+#include "map/atlas/IndexTextTables.h"
+
+namespace os {
+class InputStream;
+class OutputStream;
+class StreamSource;
+}  // namespace os
+
+namespace map {
+
+class GraphTableReader;
+class MapFileHeader;
+
+// Where a map's graph stamp word lies in the index; both 0 for a map that
+// is not a routing map or wrote no word.
+struct AtlasGraphStampSlot {
+    std::uint32_t position = 0;
+    std::uint32_t length = 0;
+
+    friend bool operator==(const AtlasGraphStampSlot&, const AtlasGraphStampSlot&) = default;
+};
+
+// One merged sub-atlas as the index lists it.
+struct AtlasSubAtlasRecord {
+    os::String folder;              // relative to the atlas folder
+    std::uint32_t indexOffset = 0;  // of its index in its file; 0 for an index file
+    std::uint16_t fileRecordCount = 0;
+    std::vector<std::uint16_t> mapNumbers;  // this atlas's number of each of its maps
+    std::uint32_t nameSearchData = 0;
+    std::uint32_t nameSearchExtra = 0;
+    std::uint32_t attributeTable = 0;
+    std::uint32_t attributeWord = 0;
+};
+
+struct AtlasAttributeRecord {
+    std::uint32_t key = 0;  // (map number << 16) | object number
+    std::uint32_t value = 0;
+    std::uint32_t nameReference = 0;  // 1 + row of localized table B; 0 none
+
+    friend bool operator==(const AtlasAttributeRecord&, const AtlasAttributeRecord&) = default;
+};
+
+struct AtlasAttributeTable {
+    std::uint32_t head[3] = {0, 0, 0};
+    std::vector<AtlasAttributeRecord> records;
+};
+
+using AtlasOutlineRing = std::vector<os::Point>;
+
+class AtlasIndexFile {
+public:
+    // Where the index lies in a file: right behind the container header of a
+    // ".ym7" file, with the container's content length; else at 0 to the
+    // end.
+    struct Window {
+        static constexpr std::uint64_t kToEnd = ~std::uint64_t{0};
+        std::uint64_t offset = 0;
+        std::uint64_t length = kToEnd;
+    };
+    static Window locate(os::StreamSource& source);
+
+    // Reads the header.  The source must outlive the reader.  Throws
+    // MapFormatException when the window holds fewer than 156 bytes or does
+    // not start with "YIDX"; the version and the completion flag are the
+    // caller's to judge.
+    AtlasIndexFile(os::StreamSource& source, Window window);
+    ~AtlasIndexFile();
+    AtlasIndexFile(const AtlasIndexFile&) = delete;
+    AtlasIndexFile& operator=(const AtlasIndexFile&) = delete;
+
+    const AtlasIndexHeader& header() const { return header_; }
+    // Bytes of the index from its header on.
+    std::uint64_t size() const { return size_; }
+    // The window over the index: stream positions are index positions.
+    os::StreamSource& source() { return *window_; }
+
+    // The map count's entries, each read with the stored entry length into a
+    // zero-filled 88-byte record.  An entry length of 0 is refused.
+    std::vector<AtlasIndexEntry> readEntries();
+    std::vector<AtlasFileRecord> readFileRecords();
+
+    // The name store of the map file names.
+    std::unique_ptr<NameStoreReader> openNameStore();
+    // The atlas folder that the root name store holds (flag bit 4); false
+    // when there is none.
+    bool readRootFolder(os::String& out);
+
+    // Loaded on first use, kept with their streams; a table position of 0
+    // gives an empty table.
+    LocalizedNameTableReader& tableA();
+    LocalizedNameTableReader& tableB();
+    LanguageTableReader readLanguageTable();
+
+    // One slot per map.  A table found at a position other than the one its
+    // first word holds moves every stored position by the difference.
+    std::vector<AtlasGraphStampSlot> readGraphStampTable();
+    // The word a slot points at; false for an empty slot.
+    bool readGraphStampWord(const AtlasGraphStampSlot& slot, std::uint32_t& word);
+
+    // The entry's outline in map coordinates; empty without one.
+    std::vector<AtlasOutlineRing> readOutline(const AtlasIndexEntry& entry);
+
+    // Empty without a sub-atlas table.
+    std::vector<AtlasSubAtlasRecord> readSubAtlasTable();
+    // False when the header has no attribute table.
+    bool readAttributeTable(AtlasAttributeTable& out);
+
+    // The sub-atlas keys at the end of the index (none: the single word 0).
+    std::vector<std::uint32_t> readTrailer();
+
+private:
+    std::unique_ptr<os::InputStream> streamAt(std::uint64_t position, std::uint64_t bytesNeeded);
+    void loadTable(std::uint32_t position, std::unique_ptr<os::InputStream>& stream,
+                   LocalizedNameTableReader& table, bool& loaded);
+
+    std::unique_ptr<os::StreamSource> window_;
+    std::uint64_t size_ = 0;
+    AtlasIndexHeader header_;
+    std::unique_ptr<os::InputStream> tableAStream_, tableBStream_;
+    LocalizedNameTableReader tableA_, tableB_;
+    bool tableALoaded_ = false, tableBLoaded_ = false;
+};
+
+// The minimum map level of the header (offset 116), as creation lowers it
+// from 23 while it opens the maps: an old map format or an old sub-atlas
+// keeps newer readers from taking the index.
+class MinimumMapLevel {
+public:
+    static constexpr std::uint32_t kStart = 23;
+
+    // A map that opened: a "GYRM" map lowers the level to its version, a
+    // "GY3d" map of version 0 to 8 to the level of that version.
+    void addMap(const MapFileHeader& header);
+    // A merged sub-atlas's own header value.
+    void addSubAtlas(std::uint32_t level);
+    std::uint32_t value() const { return value_; }
+
+private:
+    std::uint32_t value_ = kStart;
+};
+
+// --- Writers of the sections that atlas creation writes itself. ---
+// Each returns the position at which its section starts; the ones the
+// layout aligns pad the stream to a multiple of 4 first.
+
+// The header at the stream's position (the start: creation writes it first
+// with every position 0, the completion flag clear).
+void writeIndexHeader(os::OutputStream& stream, const AtlasIndexHeader& header);
+// The last step of creation: sets the completion flag in header, rewrites
+// the header at position 0 and returns the stream to where it stood.
+void finishIndexHeader(os::OutputStream& stream, AtlasIndexHeader& header);
+
+std::uint32_t writeEntryTable(os::OutputStream& stream, const std::vector<AtlasIndexEntry>& entries);
+
+// The outline block of a map, from the map's outline reader (positioned on
+// its first ring), with the entry's coordinate precision; fills the entry's
+// outline position, ring count, base and widths.  Throws
+// MapFormatException for a point outside what the widths can hold.
+std::uint32_t writeOutlineBlock(os::OutputStream& stream, GraphTableReader& outline, AtlasIndexEntry& entry);
+
+// Its own position, then a slot per map.
+std::uint32_t writeGraphStampTable(os::OutputStream& stream, const std::vector<AtlasGraphStampSlot>& slots);
+
+// A merged sub-atlas as the trailer keys it.
+struct SubAtlasStamp {
+    os::String relativePath;  // its folder or file, relative to the atlas folder
+    std::uint32_t stamp = 0;  // its index stamp
+};
+
+// A key per sub-atlas in merge order (subAtlasTrailerKey), then their
+// count; a single 0 without sub-atlases.
+std::uint32_t writeTrailer(os::OutputStream& stream, const std::vector<SubAtlasStamp>& subAtlases);
+
+}  // namespace map
