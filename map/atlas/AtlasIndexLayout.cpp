@@ -256,7 +256,8 @@ IndexStampBuilder::IndexStampBuilder(std::uint32_t version) { addWord(version); 
 
 void IndexStampBuilder::addWord(std::uint32_t value) {
     const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+                                   static_cast<std::uint8_t>(value >> 16),
+                                   static_cast<std::uint8_t>(value >> 24)};
     crc_ = os::crc32Update(crc_, bytes, 4);
 }
 

@@ -93,7 +93,13 @@ void writeSubAtlasTable(os::OutputStream& stream, const MapNameSettings& setting
         out.writeU32(sub.indexOffset);
         out.writeU16(static_cast<std::uint16_t>(sub.header.fileRecordCount));
         out.writeU16(static_cast<std::uint16_t>(sub.mapNumbers.size()));
-        for (std::uint16_t number : sub.mapNumbers) out.writeU16(number);
+        std::vector<std::uint8_t> numbers;
+        numbers.reserve(2 * sub.mapNumbers.size());
+        for (std::uint16_t number : sub.mapNumbers) {
+            numbers.push_back(static_cast<std::uint8_t>(number));
+            numbers.push_back(static_cast<std::uint8_t>(number >> 8));
+        }
+        if (!numbers.empty()) out.writeBytes(numbers.data(), static_cast<std::uint32_t>(numbers.size()));
         out.writeU32(sub.header.nameSearchData);
         out.writeU32(sub.header.nameSearchExtra);
         out.writeU32(sub.header.attributeTable);

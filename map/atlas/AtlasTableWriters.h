@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "map/atlas/AtlasIndexLayout.h"
+
 namespace os {
 class OutputStream;
 }
@@ -21,7 +23,7 @@ struct SubAtlasRecord;
 // What the file table writer hands back to the index header.
 struct FileTableState {
     // The index version the stamp starts from.
-    std::uint32_t version = 78;
+    std::uint32_t version = AtlasIndexHeader::kVersion;
     // Set by the writer: the records written and the index stamp over them.
     std::uint32_t recordCount = 0;
     std::uint32_t stamp = 0;

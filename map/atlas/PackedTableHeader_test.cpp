@@ -18,7 +18,8 @@ using Bytes = std::vector<std::uint8_t>;
 // Counts every call that takes bytes from the data.
 class CountingHeaderStream : public os::CMemoryInputStream {
 public:
-    explicit CountingHeaderStream(const Bytes& bytes) : os::CMemoryInputStream(bytes.data(), static_cast<std::uint32_t>(bytes.size())) {}
+    explicit CountingHeaderStream(const Bytes& bytes)
+        : os::CMemoryInputStream(bytes.data(), static_cast<std::uint32_t>(bytes.size())) {}
     std::uint32_t read(void* buffer, std::uint32_t count) override {
         ++reads;
         return os::CMemoryInputStream::read(buffer, count);
@@ -110,8 +111,8 @@ TEST(PackedTableHeader, IndexWidthIsTheBitLengthOfTheLastRecordNumber) {
     struct Case {
         std::uint32_t count, width;
     };
-    for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{3, 2}, Case{4, 2}, Case{5, 3}, Case{128, 7},
-                          Case{129, 8}, Case{0xFFFFFFFF, 32}}) {
+    for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{3, 2}, Case{4, 2}, Case{5, 3},
+                          Case{128, 7}, Case{129, 8}, Case{0xFFFFFFFF, 32}}) {
         w::PackedTableHeaderFields f;
         f.recordCount = c.count;
         const Bytes bytes = placedHeader(w::writePackedTableHeader(f), 0);
@@ -261,7 +262,8 @@ TEST(PackedTableHeader, SkipLandsBehindTheRecords) {
         const w::WrittenPackedTableHeader written = w::writePackedTableHeader(f);
         const std::uint32_t pairs = (c.flags & 2) ? 35 * ((c.flags & 1) + 2) : (c.flags & 1) ? 35 : 0;
         const std::uint32_t recordBits = pairs + 5 + 1 + ((c.flags & 4) ? 2 : 0);
-        const std::uint64_t tableBits = written.numberBytes * 8 + written.fieldBits + std::uint64_t{c.count} * recordBits;
+        const std::uint64_t tableBits =
+            written.numberBytes * 8 + written.fieldBits + std::uint64_t{c.count} * recordBits;
         const std::size_t end = 5 + (tableBits + 7) / 8;
 
         Bytes bytes(end + 4, 0);

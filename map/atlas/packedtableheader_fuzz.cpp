@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (header.read(position)) {
                 // What a read accepted lies inside the data.
                 if (position + (header.headerBits() + 7) / 8 > size - 1) __builtin_trap();
-                if (header.indexWidth() > 32 || header.recordBits() > 7 * 32) __builtin_trap();
+                // At most C and D thrice at 32 bits, and F, G, H, J and L at 31.
+                if (header.indexWidth() > 32 || header.recordBits() > 3 * 64 + 5 * 31) __builtin_trap();
             }
             header.skip(position);
         } catch (const os::Exception&) {

@@ -45,7 +45,7 @@ TEST(PackedTableHeaderWriter, FieldsLowBitFirstBehindTheNumbers) {
     w = writePackedTableHeader(f);
     EXPECT_EQ(Bytes(w.bytes.begin(), w.bytes.begin() + 7), (Bytes{'Y', 'A', 'I', 'O', 0xAC, 0x02, 0x01}));
     EXPECT_EQ(w.numberBytes, 7u);
-    EXPECT_EQ(w.fieldBits, 72u);  // K and L behind J
+    EXPECT_EQ(w.fieldBits, 72u);      // K and L behind J
     EXPECT_EQ(w.bytes.back(), 0xF8);  // L = 31 in bits 67-71
 }
 
