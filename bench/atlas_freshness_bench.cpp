@@ -165,6 +165,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%-28s %7s %7s\n", "ratio (cold / warm)", "real", "cpu");
     reporter.printRatio("full check, 1,000 maps", {"BM_FullCheckCold/iterations:10"}, {"BM_FullCheckWarm"});
+    // With --benchmark_repetitions, the medians.
+    reporter.printRatio("full check, 1,000 maps", {"BM_FullCheckCold/iterations:10_median"},
+                        {"BM_FullCheckWarm_median"});
     benchmark::Shutdown();
     return 0;
 }
