@@ -75,24 +75,31 @@ w::AtlasIndexDescription subIndex() {
 
 // An index with one object attribute record {2, 0x44F, 3} and localized
 // name table B, in the layout atlas creation writes (beside a sub-atlas
-// table) or in the search-table layout behind a packed table head.
-w::WrittenAtlasIndex attributeIndex(bool searchLayout, std::uint8_t headerLength) {
+// table) or in the search-table layout behind a packed table head of two
+// records; there the version byte stands in indexes of versions 71 to 78,
+// and a number and a word follow it when it is below the record count.
+w::WrittenAtlasIndex attributeIndex(bool searchLayout, std::uint8_t headerLength, std::uint16_t version = 77,
+                                    std::uint8_t versionByte = 1) {
     w::AtlasIndexDescription d = subIndex();
+    d.version = version;
     d.headerLength = headerLength;
     d.tableB = {{1033}, {{{1033, u"Station"}}}};
     if (searchLayout) {
         w::PackedTableHeaderFields head;
+        head.tagged = version <= 70;
         head.recordCount = 2;
         head.widthF = 8;
         Bytes search = w::writePackedTableHeader(head).bytes;
-        const Bytes rest = {0xAA, 0xBB,           // the table's two 8-bit records
-                            1,                    // version byte, below the record count
-                            5,    9,    9, 9, 9,  // a number and a word, skipped
-                            0x34, 0x12, 0, 0,     // the attribute word
-                            2,    1,    0, 2, 0,  // two 16-bit keys
-                            1,                    // one record
-                            2,    0,    0, 0, 0x4F, 4, 0, 0, 3, 0, 0, 0};
-        search.insert(search.end(), rest.begin(), rest.end());
+        const auto add = [&search](const Bytes& bytes) {
+            search.insert(search.end(), bytes.begin(), bytes.end());
+        };
+        add({0xAA, 0xBB});  // the table's two 8-bit records
+        const bool hasVersionByte = version >= 71 && version <= 78;
+        if (hasVersionByte) add({versionByte});
+        if (!hasVersionByte || versionByte < 2) add({5, 9, 9, 9, 9});  // a number and a word, skipped
+        add({0x34, 0x12, 0, 0});                                       // the attribute word
+        add({2, 1, 0, 2, 0});                                          // two 16-bit keys
+        add({1, 2, 0, 0, 0, 0x4F, 4, 0, 0, 3, 0, 0, 0});               // one record
         // Placed as an opaque section; the header then points at it.
         d.objectTypeTable = [search](std::uint32_t) { return search; };
     } else {
@@ -224,15 +231,20 @@ TEST_F(SubAtlasTest, ObjectAttributeRecordsInBothLayouts) {
         std::uint8_t headerLength;
         std::int32_t word;
         std::int32_t nameReference;
+        std::uint16_t version = 77;
+        std::uint8_t versionByte = 1;
     };
     const Case cases[] = {
         {"creation's layout", false, 156, 77, 3},
         {"creation's layout, header without table B", false, 144, 77, 0},
         {"search-table layout", true, 156, 0x1234, 3},
         {"search-table layout, header without table B", true, 144, 0x1234, 0},
+        {"search-table layout, version byte at the record count", true, 156, 0x1234, 3, 77, 2},
+        {"search-table layout of version 70: tagged head, no version byte", true, 156, 0x1234, 3, 70},
     };
     for (const Case& c : cases) {
-        const w::WrittenAtlasIndex written = attributeIndex(c.searchLayout, c.headerLength);
+        const w::WrittenAtlasIndex written =
+            attributeIndex(c.searchLayout, c.headerLength, c.version, c.versionByte);
         put("atlas/sub/Index.yti", written.bytes);
 
         SubAtlasRecord record;
