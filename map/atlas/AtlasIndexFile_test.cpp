@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "base/streams/MemoryStreams.h"
+#include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
+#include "base/testing/TempDeviceRoot.h"
 #include "base/text/String.h"
 #include "map/MapExceptions.h"
 #include "map/formats/MapFileHeaders.h"
@@ -367,6 +369,32 @@ TEST(AtlasIndexFile, IndexInsideAContainerIsReadThroughItsWindow) {
     const AtlasIndexFile::Window window = AtlasIndexFile::locate(bare.source);
     EXPECT_EQ(window.offset, 0u);
     EXPECT_EQ(bare.open().size(), written.bytes.size());
+}
+
+TEST(AtlasIndexFile, AtlasFileOnDiskReadsThroughTheFileCache) {
+    // The program's own file source: cached blocks and partial last words.
+    const w::WrittenAtlasIndex written = w::writeAtlasIndex(fullIndex());
+    const w::WrittenIndexContainer c = w::writeIndexContainer({2, written.bytes, {Bytes(500, 0x5A)}, {}, {}});
+    os::testing::TempDeviceRoot root;
+    root.writeFile("Atlas.ym7", std::string(c.bytes.begin(), c.bytes.end()));
+    root.writeFile("Index.yti", std::string(written.bytes.begin(), written.bytes.end()));
+    for (const char16_t* path : {u"\\Atlas.ym7", u"\\Index.yti"}) {
+        SCOPED_TRACE(path[1] == u'A' ? "Atlas.ym7" : "Index.yti");
+        os::FileStreamSource source{os::String(path)};
+        AtlasIndexFile file(source, AtlasIndexFile::locate(source));
+        const std::vector<AtlasIndexEntry> entries = file.readEntries();
+        ASSERT_EQ(entries.size(), 3u);
+        EXPECT_EQ(file.readOutline(entries[1]).size(), 2u);
+        std::unique_ptr<NameStoreReader> names = file.openNameStore();
+        os::String name;
+        ASSERT_TRUE(names->readText(entries[0].name, name));
+        EXPECT_EQ(name, u"Roads\\North.ym2");
+        EXPECT_EQ(file.readSubAtlasTable().size(), 2u);
+        EXPECT_EQ(file.readTrailer().size(), 2u);
+        os::LocalizedNames row;
+        ASSERT_TRUE(file.tableA().readRow(2, row));
+        EXPECT_EQ(row.get(1033), u"Atlas");
+    }
 }
 
 TEST(AtlasIndexFile, ContainerThatClaimsMoreThanTheFileKeepsWhatIsThere) {
