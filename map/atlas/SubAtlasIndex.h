@@ -16,6 +16,8 @@
 
 namespace map {
 
+class IndexStreamReader;
+
 // One map of a sub-atlas that is still part of the content.
 struct SubAtlasMapRecord {
     // The sub-atlas's own entry of the map, as stored.
@@ -65,6 +67,9 @@ struct SubAtlasRecord {
     // outside the file throw os::IOException.
     void load(const os::String& path, std::uint32_t indexOffset, const std::vector<AtlasMapKey>& contentKeys,
               const std::vector<AtlasMapEntry>& contentEntries);
+
+private:
+    void readAttributeTable(IndexStreamReader& in);
 };
 
 }  // namespace map

@@ -6,15 +6,22 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/files/FileFormat.h"
 #include "map/formats/MapFileHeaders.h"
 
 namespace os {
 class InputStream;
-}
+class String;
+}  // namespace os
 
 namespace map {
+
+class AtlasContent;
+class AtlasLocation;
+class AtlasMapEntry;
+struct AtlasIndexHeader;
 
 // The 208-byte header at the start of every map file but the atlas files.
 inline constexpr std::uint32_t kMapHeaderSize = MapFileHeader::kSize;
@@ -60,6 +67,33 @@ public:
     // is null or holds fewer than 156 bytes from base on.
     static bool readHeader(os::InputStream* stream, std::uint64_t base, std::uint8_t* header);
     static bool isIndexStream(os::InputStream* stream);
+
+    // Whether the index of an atlas must be built again (defined with the
+    // atlas, map/atlas/AtlasIndexFreshness.cpp).  Every mapCount is the map
+    // count the index reports, 0 when it was not read; every out argument
+    // may be null.
+    //
+    // The quick check, and only when it says out of date the full check.
+    static bool isOutOfDate(const AtlasLocation& location, std::int32_t* mapCount = nullptr);
+    // Collects the location's content and asks needsRebuild; any
+    // os::Exception on the way means out of date.
+    static bool fullCheck(const AtlasLocation& location, std::int32_t* mapCount = nullptr);
+    // Compares every map file of the content with the index's file table.
+    // indexPath receives the index file, entries a copy of the content's
+    // entries when the index is up to date.
+    static bool needsRebuild(const AtlasContent& content, std::int32_t* mapCount = nullptr,
+                             os::String* indexPath = nullptr, std::vector<AtlasMapEntry>* entries = nullptr);
+    // For atlases of containers that carry their own indexes: compares the
+    // containers with the index's sub-atlas table and trailer without
+    // reading a map header; defers to the full check when it cannot tell.
+    static bool quickCheck(const AtlasLocation& location, std::int32_t* mapCount = nullptr);
+    // The index's file table (stream positioned anywhere, positions from
+    // the index header) against the content's maps and nested indexes.
+    static bool filesDiffer(const AtlasIndexHeader& header, os::InputStream& stream,
+                            const AtlasContent& content);
+    // The files the atlas is made of, for the updater: a single-file
+    // atlas's container, else the containers of its sub-atlases.
+    static void atlasFiles(const AtlasLocation& location, std::vector<os::String>& files);
 };
 
 class AtlasFormat {

@@ -9,6 +9,7 @@
 #include "app/modules/Module.h"
 #include "program/dialogs/HeadlessQuestions.h"
 #include "program/dialogs/QuitQuestion.h"
+#include "program/glue/AtlasIndexAccess.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/HostProgramAdapter.h"
 #include "program/glue/MapPositionSettings.h"
@@ -53,6 +54,8 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
     case ServiceId::GpsTimeListener:
         fixTime_.navigator = &navigator;
         return std::make_unique<app::GpsTimeListener>(navigator.modules(), fixTime_);
+    case ServiceId::Atlas:
+        return std::make_unique<AtlasIndexAccess>();
     case ServiceId::BatteryMonitor:
         return std::make_unique<app::BatteryMonitor>(navigator.host(), power_,
                                                      [&navigator](std::int32_t value) {

@@ -25,6 +25,7 @@
 #include "base/text/Translate.h"
 #include "base/text/Translator.h"
 #include "base/threads/Mutex.h"
+#include "map/atlas/AtlasMapEntry.h"
 #include "program/glue/ScreenOrientationHolder.h"
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
@@ -239,11 +240,8 @@ std::unique_ptr<app::Service> Navigator::makeInternetPolicy() {
     return subsystems_.service(ServiceId::InternetPolicy, *this);
 }
 
-bool Navigator::isYmFileExtension(const os::String& text) {
-    if (text.length() != 3) return false;
-    const char16_t a = *text.charAt(0), b = *text.charAt(1), c = *text.charAt(2);
-    return (a == u'y' || a == u'Y') && (b == u'm' || b == u'M') && (c == u'3' || c == u'7');
-}
+// The container rule of the atlas files: one rule for both.
+bool Navigator::isYmFileExtension(const os::String& text) { return map::isContainerExtension(text); }
 
 void Navigator::playPowerSound(std::int32_t value) {
     if (value == 0) subsystems_.run(Step::PlayAcPowerOff);

@@ -1,0 +1,322 @@
+#include "map/atlas/AtlasIndexFreshness.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "base/files/File.h"
+#include "base/files/Path.h"
+#include "base/streams/FileStreams.h"
+#include "base/system/Clock.h"
+#include "base/system/Exception.h"
+#include "map/atlas/AtlasContent.h"
+#include "map/atlas/AtlasFileRecord.h"
+#include "map/atlas/AtlasIndexLayout.h"
+#include "map/atlas/AtlasIndexReading.h"
+#include "map/atlas/AtlasMapEntry.h"
+#include "map/atlas/MapDiscovery.h"
+#include "map/formats/MapFormatDetectors.h"
+
+namespace map {
+
+std::int32_t AtlasStatistics::indexMilliseconds = 0;
+
+namespace {
+
+// The full check reads indexes that older releases wrote; the quick check
+// trusts only those whose sub-atlas table and trailer it knows.
+constexpr std::uint16_t kFullCheckOldest = 68;
+constexpr std::uint16_t kQuickCheckOldest = 69;
+constexpr std::uint16_t kNewest = 78;
+// Indexes whose maps need a lower level than this cannot be drawn.
+constexpr std::uint32_t kLowestMinimumLevel = 19;
+
+// Adds the time of its scope to the statistics.
+class IndexTimer {
+public:
+    IndexTimer() : start_(os::getTickCount()) {}
+    ~IndexTimer() {
+        AtlasStatistics::indexMilliseconds += static_cast<std::int32_t>(os::getTickCount() - start_);
+    }
+    IndexTimer(const IndexTimer&) = delete;
+    IndexTimer& operator=(const IndexTimer&) = delete;
+
+private:
+    std::uint32_t start_;
+};
+
+void setCount(std::int32_t* mapCount, std::int32_t value) {
+    if (mapCount != nullptr) *mapCount = value;
+}
+
+bool usableHeader(const AtlasIndexHeader& header, std::uint16_t oldest) {
+    return header.hasMagic() && header.version >= oldest && header.version <= kNewest &&
+           header.minimumLevel >= kLowestMinimumLevel && (header.flags & AtlasIndexHeader::kComplete) != 0;
+}
+
+// The map count the index reports: an index that took its maps over from
+// sub-atlases (its first file record lies behind a container header)
+// counts the sub-atlases.
+std::int32_t reportedMapCount(IndexStreamReader& in, const AtlasIndexHeader& header, std::uint64_t base) {
+    if (header.subAtlasTable != 0) {
+        in.seek(base + std::uint64_t{header.fileTable} + 4);
+        if (in.u32() != 0) {
+            in.seek(base + header.subAtlasTable);
+            return static_cast<std::int16_t>(in.u16());
+        }
+    }
+    return static_cast<std::int32_t>(header.mapCount);
+}
+
+bool hasExtension(const os::String& path, const char16_t* extension) {
+    return os::Path(path).extension().compareRangeNoCase(os::String(extension)) == 0;
+}
+
+bool isContainerPath(const os::String& path) { return isContainerExtension(os::Path(path).extension()); }
+
+// The size of the container header at the start of the file.
+std::uint32_t containerHeaderSize(os::InputStream& stream) {
+    stream.seek(0, os::kSeekBegin);
+    MapContainerHeader container;
+    return container.size(stream);
+}
+
+// The index stamp of the index inside a nested file.
+std::uint32_t nestedIndexStamp(const os::String& path) {
+    std::unique_ptr<os::InputStream> whole = openIndexStream(path, 0);
+    const std::uint32_t skip = isContainerPath(path) ? containerHeaderSize(*whole) : 0;
+    IndexStreamReader in(*whole);
+    in.seek(skip);
+    return in.readHeader().stamp;
+}
+
+struct NestedIndex {
+    os::String path;
+    std::uint32_t record = 0;
+};
+
+}  // namespace
+
+bool AtlasIndex::isOutOfDate(const AtlasLocation& location, std::int32_t* mapCount) {
+    if (!quickCheck(location, mapCount)) return false;
+    return fullCheck(location, mapCount);
+}
+
+bool AtlasIndex::fullCheck(const AtlasLocation& location, std::int32_t* mapCount) {
+    try {
+        const AtlasContent content(location);
+        return needsRebuild(content, mapCount);
+    } catch (const os::Exception&) {
+        // A damaged map list or a listed file that went missing: rebuilding
+        // is what shows the user what is wrong.
+        return true;
+    }
+}
+
+bool AtlasIndex::needsRebuild(const AtlasContent& content, std::int32_t* mapCount, os::String* indexPath,
+                              std::vector<AtlasMapEntry>* entries) {
+    if (content.failed()) return true;
+    IndexTimer timer;
+    setCount(mapCount, 0);
+    const AtlasLocation& location = content.location();
+    if (!os::File::exists(os::Path(location.indexPath))) return true;
+    if (indexPath != nullptr) *indexPath = location.indexPath;
+    try {
+        std::unique_ptr<os::InputStream> stream = openIndexStream(location.indexPath, 0);
+        IndexStreamReader in(*stream);
+        std::uint32_t base = 0;
+        if (location.singleFile) {
+            MapContainerHeader container;
+            if (!container.read(*stream) || !container.isValid(MapContainerHeader::kMaxVersion)) return true;
+            base = container.headerSize();
+        }
+        in.seek(base);
+        const AtlasIndexHeader header = in.readHeader();
+        if (!usableHeader(header, kFullCheckOldest)) return true;
+        setCount(mapCount, location.singleFile ? 1 : reportedMapCount(in, header, base));
+        if (content.entries().empty()) return true;
+        if (!location.singleFile && filesDiffer(header, *stream, content)) return true;
+        if (entries != nullptr) *entries = content.entries();
+        return false;
+    } catch (const os::IOException&) {
+        return true;
+    }
+}
+
+bool AtlasIndex::filesDiffer(const AtlasIndexHeader& header, os::InputStream& stream,
+                             const AtlasContent& content) {
+    IndexStreamReader in(stream);
+    IndexNameStore names(stream, header.nameAlphabet, header.nameTexts);
+    in.seek(header.fileTable);
+    in.require(std::uint64_t{header.fileRecordCount} * kAtlasFileRecordSize);
+    std::vector<AtlasFileRecord> records;
+    records.reserve(header.fileRecordCount);
+    for (std::uint32_t i = 0; i < header.fileRecordCount; ++i) {
+        std::uint8_t bytes[kAtlasFileRecordSize];
+        in.readBytes(bytes, sizeof bytes);
+        records.push_back(decodeFileRecord(bytes));
+    }
+
+    const AtlasLocation& location = content.location();
+    const MapNameSettings settings{location.absoluteNames, location.path};
+    std::vector<AtlasMapKey> recordKeys;
+    std::vector<NestedIndex> nested;
+    for (std::uint32_t i = 0; i < records.size(); ++i) {
+        const AtlasFileRecord& record = records[i];
+        os::String name;
+        names.read(record.nameOffset, name);
+        const os::String path = resolveMapName(settings, withBackslashes(name));
+        const bool nestedIndex =
+            hasExtension(path, u"yti") ||
+            (isContainerPath(path) && (record.mapOffset == MapContainerHeader::kShortSize ||
+                                       record.mapOffset == MapContainerHeader::kLongSize));
+        if (nestedIndex)
+            nested.push_back({path, i});
+        else
+            recordKeys.push_back(
+                AtlasMapKey::fromRecord(path.upperCopy(), record, static_cast<std::int32_t>(i)));
+    }
+
+    const std::vector<AtlasMapEntry>& entries = content.entries();
+    if (recordKeys.size() != entries.size()) return true;
+    std::vector<AtlasMapKey> entryKeys;
+    entryKeys.reserve(entries.size());
+    for (std::uint32_t i = 0; i < entries.size(); ++i)
+        entryKeys.push_back(
+            AtlasMapKey::fromEntry(entries[i].file().upperCopy(), entries[i], static_cast<std::int32_t>(i)));
+    sortKeys(recordKeys);
+    sortKeys(entryKeys);
+
+    for (std::size_t k = 0; k < recordKeys.size(); ++k) {
+        if (!AtlasMapKey::equal(recordKeys[k], entryKeys[k])) return true;
+        const AtlasFileRecord& record = records[static_cast<std::size_t>(recordKeys[k].index)];
+        const AtlasMapEntry& entry = entries[static_cast<std::size_t>(entryKeys[k].index)];
+        const int check = AtlasFileRecord::compareWithFile(record, entry.file(), entry.offset());
+        if (check < 0) return true;
+        if (check > 0) continue;
+        // The time moved: the content decides.
+        if (record.checkKind == AtlasFileRecord::kIdentityCheck &&
+            record.checkValue != entry.header().identity())
+            return true;
+        if (record.checkKind == AtlasFileRecord::kWordSumCheck &&
+            record.checkValue != fileWordSum(entry.file()))
+            return true;
+    }
+
+    for (const NestedIndex& index : nested) {
+        if (!os::File::exists(os::Path(index.path))) return true;
+        const AtlasFileRecord& record = records[index.record];
+        std::uint32_t offset = 0;
+        if (isContainerPath(index.path)) {
+            os::FileInputStream file(index.path);
+            offset = containerHeaderSize(file);
+        }
+        const int check = AtlasFileRecord::compareWithFile(record, index.path, offset);
+        if (check < 0) return true;
+        if (check == 0 && nestedIndexStamp(index.path) != record.checkValue) return true;
+    }
+    return false;
+}
+
+bool AtlasIndex::quickCheck(const AtlasLocation& location, std::int32_t* mapCount) {
+    if (location.singleFile || isContainerPath(location.indexPath)) return fullCheck(location, mapCount);
+    IndexTimer timer;
+    setCount(mapCount, 0);
+    if (!os::File::exists(os::Path(location.indexPath))) return true;
+    try {
+        std::unique_ptr<os::InputStream> stream = openIndexStream(location.indexPath, 0);
+        IndexStreamReader in(*stream);
+        const AtlasIndexHeader header = in.readHeader();
+        if (!usableHeader(header, kQuickCheckOldest)) return true;
+        setCount(mapCount, reportedMapCount(in, header, 0));
+        const SubAtlasSet containers(location);
+        if (containers.paths().empty()) return fullCheck(location, mapCount);
+        if (containers.tableDiffers(*stream)) return true;
+        return containers.trailerDiffers(*stream, stream->size());
+    } catch (const os::IOException&) {
+        return true;
+    }
+}
+
+void AtlasIndex::atlasFiles(const AtlasLocation& location, std::vector<os::String>& files) {
+    files.clear();
+    if (location.singleFile) {
+        // An unreadable container is still the atlas's one file: the updater
+        // may replace it.
+        os::String file = location.indexPath;
+        try {
+            const AtlasContent content(location);
+            if (!content.entries().empty()) file = content.entries().front().file();
+        } catch (const os::Exception&) {
+        }
+        files.push_back(file);
+        return;
+    }
+    const SubAtlasSet containers(location);
+    files = containers.paths();
+}
+
+SubAtlasSet::SubAtlasSet(const AtlasLocation& location) : atlasPath_(location.path) {
+    MapFolderSource source(location);
+    std::vector<MapFileRef> refs;
+    source.listFiles(os::String(u"*.ym7"), refs);
+    std::vector<MapFileRef> ym3;
+    source.listFiles(os::String(u"*.ym3"), ym3);
+    refs.insert(refs.end(), ym3.begin(), ym3.end());
+    for (const MapFileRef& ref : refs) {
+        if (ref.file.isEmpty() || !isRecognisedMapFile(ref.file)) continue;
+        std::unique_ptr<os::InputStream> stream = openIndexStream(ref.file, 0);
+        MapContainerHeader container;
+        if (!container.read(*stream) || !container.isValid(MapContainerHeader::kMaxVersion)) continue;
+        IndexStreamReader in(*stream);
+        in.seek(container.headerSize());
+        std::uint8_t bytes[AtlasIndexHeader::kSize];
+        if (stream->size() - container.headerSize() < sizeof bytes) continue;
+        in.readBytes(bytes, sizeof bytes);
+        const AtlasIndexHeader header = AtlasIndexHeader::decode(bytes, sizeof bytes);
+        paths_.push_back(ref.file);
+        os::Path relative = os::Path(ref.file).makeRelative(ref.folder);
+        if (relative.isEmpty()) relative = os::Path(ref.file);
+        keys_.insert(subAtlasTrailerKey(relative.text(), header.stamp));
+    }
+}
+
+bool SubAtlasSet::tableDiffers(os::InputStream& index) const {
+    IndexStreamReader in(index);
+    in.seek(0);
+    const AtlasIndexHeader header = in.readHeader();
+    in.seek(header.subAtlasTable);
+    const std::uint32_t count = in.u16();
+    if (count != paths_.size()) return true;
+    std::set<std::u16string> names;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const os::String name = in.utf8Text();
+        const os::String path =
+            name.length() > 0 && *name.c_str() == u'\\' ? name : os::Path(atlasPath_).join(name).text();
+        names.emplace(path.c_str(), path.length());
+        in.skip(6);
+        const std::uint32_t mapCount = in.u16();
+        in.skip((std::uint64_t{mapCount} + 8) * 2);
+    }
+    for (const os::String& path : paths_) {
+        if (names.count(std::u16string(path.c_str(), path.length())) == 0) return true;
+    }
+    return false;
+}
+
+bool SubAtlasSet::trailerDiffers(os::InputStream& index, std::uint64_t end) const {
+    IndexStreamReader in(index);
+    if (end < 4) return true;
+    in.seek(end - 4);
+    const std::uint32_t count = in.u32();
+    if (count != paths_.size()) return true;
+    const std::uint64_t back = std::uint64_t{count} * 4 + 4;
+    if (back > end) return true;
+    in.seek(end - back);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (keys_.count(in.u32()) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace map
