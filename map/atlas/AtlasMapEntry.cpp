@@ -104,8 +104,11 @@ int AtlasMapKey::compare(const AtlasMapKey& a, const AtlasMapKey& b) {
 }
 
 void sortKeys(std::vector<AtlasMapKey>& keys) {
-    std::sort(keys.begin(), keys.end(),
-              [](const AtlasMapKey& a, const AtlasMapKey& b) { return AtlasMapKey::less(a, b); });
+    // The key order is not transitive once stamp 0 meets non-zero stamps,
+    // which std::sort may answer by running off the list; a merge sort
+    // only ever compares inside it.
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const AtlasMapKey& a, const AtlasMapKey& b) { return AtlasMapKey::less(a, b); });
 }
 
 int AtlasFileRecord::compareWithFile(const AtlasFileRecord& record, const os::String& path,

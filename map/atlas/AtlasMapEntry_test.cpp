@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -152,6 +154,36 @@ TEST(AtlasMapKey, StampsFirstPathsWhenEitherStampIsZero) {
     EXPECT_TRUE(keys[0].path.equals(os::String(u"a")));
     EXPECT_TRUE(keys[1].path.equals(os::String(u"b")));
     EXPECT_TRUE(keys[2].path.equals(os::String(u"c")));
+}
+
+TEST(AtlasMapKey, SortingKeysOfMixedStampsStaysInsideTheList) {
+    // With stamp 0 beside non-zero stamps the order is not transitive
+    // (1/"C" < 2/"A" by stamp, 2/"A" < 0/"B" and 0/"B" < 1/"C" by path):
+    // keys read from a hostile index must still sort without running off
+    // the list, and keep every key.
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (int round = 0; round < 50; ++round) {
+        std::vector<AtlasMapKey> keys;
+        const std::int32_t count = 100 + static_cast<std::int32_t>(next() % 900);
+        for (std::int32_t i = 0; i < count; ++i) {
+            const char16_t path[2] = {static_cast<char16_t>(u'A' + next() % 26), 0};
+            const std::uint32_t stamp = next() % 3 == 0 ? 0 : 1 + next() % 50;
+            keys.push_back(AtlasMapKey{os::String(path), stamp, next() % 4, i});
+        }
+        sortKeys(keys);
+        ASSERT_EQ(keys.size(), static_cast<std::size_t>(count));
+        std::vector<bool> seen(keys.size(), false);
+        for (const AtlasMapKey& k : keys) {
+            ASSERT_GE(k.index, 0);
+            ASSERT_LT(k.index, count);
+            seen[static_cast<std::size_t>(k.index)] = true;
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), true), count);
+    }
 }
 
 class AtlasFilesTest : public ::testing::Test {
