@@ -46,6 +46,9 @@ void SubAtlasRecord::load(const os::String& indexFile, std::uint32_t offset,
     // Entries: the stored length each, into zero-filled 88-byte records.
     const std::uint32_t count = header.mapCount;
     const std::uint32_t length = header.entryLength;
+    // Entries of no length would let any map count pass the size check
+    // below and ask for that many records.
+    if (length == 0 && count != 0) throw os::IOException(u"Sub-atlas index entries of length 0", -1);
     in.seek(header.entryTable);
     in.require(std::uint64_t{count} * length);
     std::vector<AtlasIndexEntry> entries;

@@ -265,6 +265,8 @@ TEST_F(SubAtlasTest, DamagedIndexesThrowIOExceptions) {
     const w::WrittenAtlasIndex whole = w::writeAtlasIndex(subIndex());
     w::AtlasIndexDescription tooMany = subIndex();
     tooMany.mapCountOverride = 100000;
+    w::AtlasIndexDescription emptyEntries = tooMany;
+    emptyEntries.entryLength = 0;
     // A name store alphabet without code unit 0: no name could ever end.
     Bytes endless = whole.bytes;
     const std::uint32_t values = endless[whole.nameAlphabet] | (endless[whole.nameAlphabet + 1] << 8);
@@ -277,6 +279,7 @@ TEST_F(SubAtlasTest, DamagedIndexesThrowIOExceptions) {
         {"short header", Bytes(whole.bytes.begin(), whole.bytes.begin() + 100)},
         {"cut in the entry table", Bytes(whole.bytes.begin(), whole.bytes.begin() + whole.entryTable + 50)},
         {"more entries than bytes", w::writeAtlasIndex(tooMany).bytes},
+        {"many entries of length 0", w::writeAtlasIndex(emptyEntries).bytes},
     };
     for (const auto& c : cases) {
         put("atlas/sub/Index.yti", c.bytes);
