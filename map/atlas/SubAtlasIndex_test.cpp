@@ -311,6 +311,28 @@ TEST(SubAtlasIndex, FuzzSeedCorpusIsTheWritersIndexes) {
     seeds.emplace_back("entries_past_the_end", w::writeAtlasIndex(tooMany).bytes);
     seeds.emplace_back("cut_in_the_entries",
                        Bytes(whole.bytes.begin(), whole.bytes.begin() + whole.entryTable + 50));
+
+    // For the freshness checks: a file table of the target's two maps, and
+    // a sub-atlas table and trailer naming the container of its other folder
+    // (an index of one entry, keyed with that index's stamp).
+    w::AtlasIndexDescription fresh = subIndex();
+    const std::uint32_t mapSize = static_cast<std::uint32_t>(vectorMap(0xA1, 1).size());
+    fresh.files = {{u"a.ym2", 0, mapSize, 0xA1, 1, 2024, 3, 1, 0, 0, 0},
+                   {u"deep/b.ym2", 0, mapSize, 0, 1, 2024, 3, 2, 0, 0, 0}};
+    seeds.emplace_back("file_table_of_the_maps", w::writeAtlasIndex(fresh).bytes);
+    w::AtlasIndexDescription own;
+    w::IndexMapEntry only;
+    only.name = u"a.ym2";
+    own.entries = {only};
+    own.tableA = {{1033}, {{{1033, u""}}}};
+    own.languageTable = {{}, 1, {0xFFFF}, {{}}};
+    w::IndexSubAtlas pack;
+    pack.folder = u"pack.ym7";
+    pack.fileRecordCount = 1;
+    pack.mapNumbers = {0};
+    pack.stamp = w::writeAtlasIndex(own).stamp;
+    fresh.subAtlases = {pack};
+    seeds.emplace_back("sub_atlas_table_and_trailer", w::writeAtlasIndex(fresh).bytes);
     testing::expectCommittedFuzzSeeds(__FILE__, "subatlas_fuzz", seeds);
 }
 

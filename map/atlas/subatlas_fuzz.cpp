@@ -2,12 +2,16 @@
 // reading it must end in a record or an os::IOException, never a crash, an
 // endless loop or a read outside the file.  Each input is written as an
 // index file beside two real maps, so entries can match the content; an
-// input that starts with a container header is read behind it.
+// input that starts with a container header is read behind it.  The same
+// file then goes through the freshness checks that run at every start: the
+// full check of the folder against its file table, and the quick check's
+// sub-atlas table and trailer against a folder of one container.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,8 +21,11 @@
 #include "base/streams/FileStreams.h"
 #include "base/system/Exception.h"
 #include "map/atlas/AtlasContent.h"
+#include "map/atlas/AtlasIndexFreshness.h"
 #include "map/atlas/MapDiscovery.h"
 #include "map/atlas/SubAtlasIndex.h"
+#include "map/formats/MapFormatDetectors.h"
+#include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 
 namespace {
@@ -38,6 +45,7 @@ const std::string& deviceRoot() {
 
 void removeDeviceRoot() {
     os::File::remove(os::Path(u"\\subatlas_fuzz"), true);
+    os::File::remove(os::Path(u"\\subatlas_fuzz_set"), true);
     rmdir(deviceRoot().c_str());
 }
 
@@ -64,6 +72,9 @@ std::vector<std::uint8_t> vectorMap(std::uint32_t stamp, std::uint8_t day) {
 struct Content {
     std::vector<map::AtlasMapEntry> entries;
     std::vector<map::AtlasMapKey> keys;
+    // A folder apart holding one container with an index of its own, for
+    // the quick check's comparisons.
+    std::unique_ptr<map::SubAtlasSet> containers;
 };
 
 // Two maps the seeds name: "a.ym2" with a stamp, "deep\b.ym2" without.
@@ -82,6 +93,21 @@ const Content& content() {
         Content c;
         c.entries = collected.entries();
         collected.sortedKeys(c.keys);
+
+        const os::Path set(u"\\subatlas_fuzz_set");
+        os::File::createDirectory(set, true);
+        map::writer::AtlasIndexDescription own;
+        map::writer::IndexMapEntry only;
+        only.name = u"a.ym2";
+        own.entries = {only};
+        own.tableA = {{1033}, {{{1033, u""}}}};
+        own.languageTable = {{}, 1, {0xFFFF}, {{}}};
+        map::writer::IndexContainer pack;
+        pack.version = 0;
+        pack.index = map::writer::writeAtlasIndex(own).bytes;
+        pack.maps = {vectorMap(0xB2, 4)};
+        writeFile(set.join(u"pack.ym7"), map::writer::writeIndexContainer(pack).bytes);
+        c.containers = std::make_unique<map::SubAtlasSet>(map::AtlasLocation(set.text(), false));
         return c;
     }();
     return made;
@@ -101,13 +127,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     map::SubAtlasRecord record;
     try {
         record.load(file.text(), offset, c.keys, c.entries);
+        if (record.mapNumbers.size() != record.header.mapCount) __builtin_trap();
+        for (const map::SubAtlasMapRecord& map : record.maps) {
+            if (map.contentPosition >= c.entries.size() || map.number >= record.mapNumbers.size())
+                __builtin_trap();
+        }
     } catch (const os::IOException&) {
-        return 0;
     }
-    if (record.mapNumbers.size() != record.header.mapCount) __builtin_trap();
-    for (const map::SubAtlasMapRecord& map : record.maps) {
-        if (map.contentPosition >= c.entries.size() || map.number >= record.mapNumbers.size())
-            __builtin_trap();
+
+    // The checks answer out of date for what they cannot read; they never
+    // throw for it.
+    std::int32_t mapCount = 0;
+    map::AtlasIndex::fullCheck(map::AtlasLocation(os::Path(u"\\subatlas_fuzz").text(), false), &mapCount);
+    try {
+        os::FileInputStream index(file.text());
+        c.containers->tableDiffers(index);
+        c.containers->trailerDiffers(index, size);
+    } catch (const os::IOException&) {
     }
     return 0;
 }
