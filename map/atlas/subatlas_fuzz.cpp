@@ -19,6 +19,7 @@
 #include "map/atlas/AtlasContent.h"
 #include "map/atlas/MapDiscovery.h"
 #include "map/atlas/SubAtlasIndex.h"
+#include "map/testing/AtlasFixtures.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 
 namespace {
@@ -47,20 +48,6 @@ void writeFile(const os::Path& path, const std::vector<std::uint8_t>& bytes) {
     out.close();
 }
 
-std::vector<std::uint8_t> vectorMap(std::uint32_t stamp, std::uint8_t day) {
-    map::writer::MapHeader h;
-    h.stamp = stamp;
-    h.flags = map::writer::kClassicLayoutFlag;
-    h.dataSize = 600;
-    h.level = 20;
-    h.maxX = 100;
-    h.maxY = 100;
-    h.year = 2024;
-    h.month = 3;
-    h.day = day;
-    return map::writer::writeVectorMapFile(h, map::writer::MapHeaderExtension{}, 600);
-}
-
 struct Content {
     std::vector<map::AtlasMapEntry> entries;
     std::vector<map::AtlasMapKey> keys;
@@ -76,8 +63,8 @@ const Content& content() {
         std::atexit(removeDeviceRoot);
         const os::Path base(u"\\subatlas_fuzz");
         os::File::createDirectory(base.join(u"deep"), true);
-        writeFile(base.join(u"a.ym2"), vectorMap(0xA1, 1));
-        writeFile(base.join(u"deep\\b.ym2"), vectorMap(0, 2));
+        writeFile(base.join(u"a.ym2"), map::testing::classicVectorMap(0xA1, 1));
+        writeFile(base.join(u"deep\\b.ym2"), map::testing::classicVectorMap(0, 2));
         const map::AtlasContent collected(map::AtlasLocation(base.text(), true));
         Content c;
         c.entries = collected.entries();
