@@ -563,42 +563,42 @@ TEST(CollectIdTranslations, TheTileTranslatesMapNodeIdsToTileNodeIds) {
 }
 
 TEST(CollectIdTranslations, WithoutAStampNothingIsWrittenAndADamagedTileEndsTheWalk) {
-    // No stamp: false, nothing written.
-    {
-        std::unique_ptr<Map> map = testing::openRoutingMap(w::writeRoutingMap(borderMap(0xB0D4)).bytes,
-                                                           RoutingVectorMap::kGraphTables);
+    const TileMap plain = tileMap(0xB0D6);
+    struct Case {
+        const char* what;
+        Bytes map;
+        bool stamped;
+        std::size_t written;
+        std::size_t count;
+        std::vector<std::uint32_t> found;
+        std::vector<std::uint32_t> missing;
+    };
+    const Case cases[] = {
+        // No stamp: false, nothing written.
+        {"no stamp", w::writeRoutingMap(borderMap(0xB0D4)).bytes, false, 0, 0, {}, {}},
+        // A tile that cannot be opened: the stamp is written, nothing read.
+        {"tile not opened", tileMap(0xB0D5, std::nullopt, "YRTX").bytes, true, 4, 0, {}, {}},
+        // A node area that ends inside the second node's edge list: the
+        // first two nodes are read, then the walk stops.
+        {"node area cut short",
+         tileMap(0xB0D7, plain.writtenTile.nodeIds[1] + 16).bytes,
+         true,
+         4,
+         2,
+         {elementId(0, 3)},
+         {elementId(0, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Map> map = testing::openRoutingMap(c.map, RoutingVectorMap::kGraphTables);
         ASSERT_TRUE(map);
         ElementIdValues values;
         os::CBufferOutputStream out(16);
-        EXPECT_FALSE(BorderNodeLinks::collectIdTranslations(*map, out, 0, values));
-        EXPECT_EQ(out.bytes().size(), 0u);
-        EXPECT_EQ(values.count(), 0u);
-    }
-    // A tile that cannot be opened: the stamp is written, nothing read.
-    {
-        const TileMap m = tileMap(0xB0D5, std::nullopt, "YRTX");
-        std::unique_ptr<Map> map = testing::openRoutingMap(m.bytes, RoutingVectorMap::kGraphTables);
-        ASSERT_TRUE(map);
-        ElementIdValues values;
-        os::CBufferOutputStream out(16);
-        EXPECT_TRUE(BorderNodeLinks::collectIdTranslations(*map, out, 0, values));
-        EXPECT_EQ(out.bytes().size(), 4u);
-        EXPECT_EQ(values.count(), 0u);
-    }
-    // A node area that ends inside the second node's edge list: the first
-    // two nodes are read, then the walk stops.
-    {
-        const TileMap plain = tileMap(0xB0D6);
-        const TileMap m = tileMap(0xB0D7, plain.writtenTile.nodeIds[1] + 16);
-        std::unique_ptr<Map> map = testing::openRoutingMap(m.bytes, RoutingVectorMap::kGraphTables);
-        ASSERT_TRUE(map);
-        ElementIdValues values;
-        os::CBufferOutputStream out(16);
-        EXPECT_TRUE(BorderNodeLinks::collectIdTranslations(*map, out, 0, values));
-        EXPECT_EQ(out.bytes().size(), 4u);
-        EXPECT_EQ(values.count(), 2u);
-        EXPECT_NE(values.find(elementId(0, 3)), nullptr);
-        EXPECT_EQ(values.find(elementId(0, 0)), nullptr);
+        EXPECT_EQ(BorderNodeLinks::collectIdTranslations(*map, out, 0, values), c.stamped);
+        EXPECT_EQ(out.bytes().size(), c.written);
+        EXPECT_EQ(values.count(), c.count);
+        for (std::uint32_t id : c.found) EXPECT_NE(values.find(id), nullptr) << id;
+        for (std::uint32_t id : c.missing) EXPECT_EQ(values.find(id), nullptr) << id;
     }
 }
 
