@@ -3,8 +3,6 @@
 // endless loop or a read outside the file.  Each input is written as an
 // index file beside two real maps, so entries can match the content; an
 // input that starts with a container header is read behind it.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,27 +18,15 @@
 #include "map/atlas/MapDiscovery.h"
 #include "map/atlas/SubAtlasIndex.h"
 #include "map/testing/AtlasFixtures.h"
+#include "map/testing/FuzzDeviceRoot.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 
 namespace {
 
-// The device root of this process: a folder of its own under /tmp, removed
-// at exit.
-const std::string& deviceRoot() {
-    // Never destroyed: the exit handler still needs it.
-    static const std::string& root = *new std::string([] {
-        std::string path = "/tmp/subatlas_fuzz_XXXXXX";
-        if (!mkdtemp(path.data())) std::abort();
-        setenv("ORVALIS_ROOT", path.c_str(), 1);
-        return path;
-    }());
-    return root;
-}
+// The device root of this process, removed at exit.
+const std::string& deviceRoot() { return map::testing::fuzzDeviceRoot("subatlas_fuzz"); }
 
-void removeDeviceRoot() {
-    os::File::remove(os::Path(u"\\subatlas_fuzz"), true);
-    rmdir(deviceRoot().c_str());
-}
+void removeDeviceRoot() { map::testing::removeFuzzDeviceRoot(u"\\subatlas_fuzz"); }
 
 void writeFile(const os::Path& path, const std::vector<std::uint8_t>& bytes) {
     os::FileOutputStream out(path.text(), true);
