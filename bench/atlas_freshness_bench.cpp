@@ -33,6 +33,7 @@
 #include "bench/RatioReporter.h"
 #include "map/atlas/MapDiscovery.h"
 #include "map/formats/MapFormatDetectors.h"
+#include "map/testing/AtlasFixtures.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 
@@ -43,8 +44,8 @@ namespace w = map::writer;
 constexpr int kFolders = 10;
 constexpr int kMapsPerFolder = 100;
 constexpr std::uint32_t kMapSize = 600;
-// 2024-03-01 12:00:00 UTC, every file's last-write time.
-constexpr std::int64_t kTime = 1709294400;
+// Every file's last-write time, the one the index records hold.
+constexpr std::int64_t kTime = map::testing::kAtlasFileTime;
 
 struct Atlas {
     std::string hostRoot;
@@ -75,38 +76,12 @@ const Atlas& atlas() {
             mkdir((folder + "/" + sub).c_str(), 0755);
             for (int m = 0; m < kMapsPerFolder; ++m) {
                 const auto stamp = static_cast<std::uint32_t>(0x10000 + f * kMapsPerFolder + m);
-                w::MapHeader h;
-                h.stamp = stamp;
-                h.flags = w::kClassicLayoutFlag;
-                h.dataSize = kMapSize;
-                h.level = 20;
-                h.maxX = 100;
-                h.maxY = 100;
-                h.year = 2024;
-                h.month = 3;
-                h.day = 1;
                 const std::string name = sub + "/m" + std::to_string(m) + ".ym2";
-                writeHostFile(folder + "/" + name,
-                              w::writeVectorMapFile(h, w::MapHeaderExtension{}, kMapSize));
+                writeHostFile(folder + "/" + name, map::testing::classicVectorMap(stamp, 1, kMapSize));
                 a.hostFiles.push_back(folder + "/" + name);
 
-                std::u16string stored(name.begin(), name.end());
-                w::IndexFileRecord r;
-                r.name = stored;
-                r.fileSize = kMapSize;
-                r.checkValue = stamp;
-                r.year = 2024;
-                r.month = 3;
-                r.day = 1;
-                r.hour = 12;
-                d.files.push_back(r);
-                w::IndexMapEntry e;
-                e.name = stored;
-                e.stamp = stamp;
-                e.year = 2024;
-                e.month = 3;
-                e.day = 1;
-                d.entries.push_back(e);
+                d.files.push_back(map::testing::datedFileRecord(name, kMapSize, stamp));
+                d.entries.push_back(map::testing::datedMapEntry(name, stamp));
             }
         }
         writeHostFile(folder + "/Index.078.yti", w::writeAtlasIndex(d).bytes);

@@ -478,8 +478,11 @@ int openFile(const char* devicePath, int flags, int mode) {
     return fd;
 }
 
-bool createTempFile(const char* deviceFolder, const char* prefix, char* name, std::size_t size) {
-    std::string folder;
+namespace {
+
+// The host folder a temporary file goes in: it must exist, and the prefix
+// must name no other folder.
+bool tempFileFolder(const char* deviceFolder, const char* prefix, std::string& folder) {
     if (!toHostPath(deviceFolder, folder)) return false;
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -490,6 +493,14 @@ bool createTempFile(const char* deviceFolder, const char* prefix, char* name, st
         failWith(kErrorInvalidName);
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool createTempFile(const char* deviceFolder, const char* prefix, char* name, std::size_t size) {
+    std::string folder;
+    if (!tempFileFolder(deviceFolder, prefix, folder)) return false;
     // At most three characters of the prefix, whole UTF-8 sequences.
     std::string head;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(prefix ? prefix : "");
@@ -533,17 +544,8 @@ bool createTempFile(const char* deviceFolder, const char* prefix, char* name, st
 
 bool createPrivateTempFile(const char* deviceFolder, const char* prefix, char* name, std::size_t size) {
     std::string folder;
-    if (!toHostPath(deviceFolder, folder)) return false;
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        failWith(kErrorPathNotFound);
-        return false;
-    }
+    if (!tempFileFolder(deviceFolder, prefix, folder)) return false;
     const std::string head = prefix ? prefix : "";
-    if (head.find_first_of("\\/") != std::string::npos) {
-        failWith(kErrorInvalidName);
-        return false;
-    }
     std::string host = folder;
     appendComponent(host, head + "XXXXXX");
     std::vector<char> pattern(host.begin(), host.end());

@@ -10,6 +10,7 @@
 #include "base/system/Exception.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "map/MapExceptions.h"
+#include "map/testing/AtlasFixtures.h"
 #include "map/testing/BorrowedSource.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 #include "tools/mapwriter/MapListWriter.h"
@@ -19,18 +20,6 @@ namespace {
 
 namespace w = writer;
 using Bytes = std::vector<std::uint8_t>;
-
-std::string narrow(const os::String& s) {
-    std::string out;
-    for (std::uint32_t i = 0; i < s.length(); ++i) out += static_cast<char>(s.c_str()[i]);
-    return out;
-}
-
-os::String wide(const std::string& s) {
-    os::String out;
-    for (char c : s) out.appendChar(static_cast<char16_t>(c));
-    return out;
-}
 
 // A map header whose release is told by its stamp (the date is fixed).
 w::MapHeader release(std::uint32_t stamp, const std::string& magic = "GYRM") {
@@ -66,7 +55,7 @@ std::string container(const std::vector<w::MapHeader>& maps, std::uint32_t versi
 std::vector<std::string> described(const std::vector<AtlasMapEntry>& entries) {
     std::vector<std::string> out;
     for (const AtlasMapEntry& e : entries)
-        out.push_back(narrow(e.file()) + "@" + std::to_string(e.offset()) + "#" +
+        out.push_back(testing::asciiOf(e.file()) + "@" + std::to_string(e.offset()) + "#" +
                       std::to_string(e.header().identity()));
     return out;
 }
@@ -74,11 +63,7 @@ std::vector<std::string> described(const std::vector<AtlasMapEntry>& entries) {
 class AtlasContentTest : public ::testing::Test {
 protected:
     void file(const std::string& relative, const std::string& bytes) const {
-        for (std::size_t slash = relative.find('/'); slash != std::string::npos;
-             slash = relative.find('/', slash + 1)) {
-            if (!root_.existsOnHost(relative.substr(0, slash))) root_.makeFolder(relative.substr(0, slash));
-        }
-        root_.writeFile(relative, bytes);
+        testing::putFile(root_, relative, bytes);
     }
     void mapFile(const std::string& relative, const w::MapHeader& header) const {
         file(relative, asText(w::writeMapHeader(header)));
@@ -94,7 +79,7 @@ TEST_F(AtlasContentTest, ASingleContainerGivesItsMapsInAtlasMapOrder) {
         // the order of their offsets in the one file.
         file(folder + "/world.ym7",
              container({release(11), release(12), release(13), routing(14, 0, 1, 208)}, version));
-        const AtlasContent content(AtlasLocation(wide("\\" + folder), true));
+        const AtlasContent content(AtlasLocation(testing::asciiText("\\" + folder), true));
 
         const std::string path = "\\" + folder + "\\world.ym7";
         const std::uint32_t at = (version == 0 ? 12 : 24) + 156;
@@ -126,10 +111,10 @@ TEST_F(AtlasContentTest, ContainersOfAFolderGiveEachReleaseOnce) {
                                         "\\two\\b\\first.ym7@168#1", "\\two\\b\\first.ym7@376#2"}));
     EXPECT_EQ(content.entries()[2].header().size(), 208u);
     ASSERT_EQ(content.mapFiles().size(), 2u);
-    EXPECT_EQ(narrow(content.mapFiles()[0]), "\\two\\b\\first.ym7");
-    EXPECT_EQ(narrow(content.mapFiles()[1]), "\\two\\a\\second.ym3");
+    EXPECT_EQ(testing::asciiOf(content.mapFiles()[0]), "\\two\\b\\first.ym7");
+    EXPECT_EQ(testing::asciiOf(content.mapFiles()[1]), "\\two\\a\\second.ym3");
     ASSERT_EQ(content.styleFiles().size(), 1u);
-    EXPECT_EQ(narrow(content.styleFiles()[0]), "\\two\\look.ysm");
+    EXPECT_EQ(testing::asciiOf(content.styleFiles()[0]), "\\two\\look.ysm");
 }
 
 TEST_F(AtlasContentTest, MapTableWordsThatNameNoMapAreSkipped) {
@@ -175,7 +160,7 @@ TEST_F(AtlasContentTest, PlainMapsAreListedFromEveryFolderAndSorted) {
     const AtlasLocation location(u"\\a", {os::String(u"\\b"), os::String(u"\\a")}, os::String(u"\\"), true);
     const AtlasContent content(location);
     std::vector<std::string> files;
-    for (const AtlasMapEntry& e : content.entries()) files.push_back(narrow(e.file()));
+    for (const AtlasMapEntry& e : content.entries()) files.push_back(testing::asciiOf(e.file()));
     EXPECT_EQ(files, (std::vector<std::string>{"\\b\\big.ym2", "\\b\\small.ym2", "\\b\\low.ym2",
                                                "\\b\\first_layout.ym2", "\\b\\texture.ytx", "\\a\\B.YM2",
                                                "\\a\\sub\\c.ym2", "\\a\\z.ym2", "\\b\\plain.ym2",
@@ -188,7 +173,7 @@ TEST_F(AtlasContentTest, PlainMapsAreListedFromEveryFolderAndSorted) {
     content.sortedKeys(keys);
     ASSERT_EQ(keys.size(), files.size());
     EXPECT_EQ(keys[0].stamp, 1u);
-    EXPECT_EQ(narrow(keys[0].path), "\\B\\MODEL.Y3D");
+    EXPECT_EQ(testing::asciiOf(keys[0].path), "\\B\\MODEL.Y3D");
     EXPECT_EQ(keys[0].index, 9);
     EXPECT_EQ(keys[0].date, (2024u << 16) | (5u << 8) | 17u);
     EXPECT_EQ(keys[9].stamp, 10u);
@@ -204,13 +189,13 @@ TEST_F(AtlasContentTest, AMapListNamesTheFilesToTake) {
     const AtlasLocation location(u"\\atlas", true);
     const AtlasContent content(location, os::String(u"\\atlas\\maps.txt"));
     EXPECT_EQ(described(content.entries()), (std::vector<std::string>{"\\atlas\\maps\\listed.ym2@0#1"}));
-    EXPECT_EQ(narrow(content.entries()[0].folder()), "\\atlas");
+    EXPECT_EQ(testing::asciiOf(content.entries()[0].folder()), "\\atlas");
 
     try {
         const AtlasContent broken(location, os::String(u"\\atlas\\missing.txt"));
         FAIL() << "a missing listed file must stop the collection";
     } catch (const os::FileNotFoundException& e) {
-        EXPECT_EQ(narrow(os::String(e.message())), "File 'maps\\gone.ym2' was not found");
+        EXPECT_EQ(testing::asciiOf(os::String(e.message())), "File 'maps\\gone.ym2' was not found");
     }
 }
 
@@ -235,7 +220,8 @@ TEST_F(AtlasContentTest, ASingleContainerThatCannotBeReadFailsTheContent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         file(std::string("files/") + c.name, c.bytes);
-        const AtlasContent content(AtlasLocation(wide(std::string("\\files\\") + c.name), true));
+        const AtlasContent content(
+            AtlasLocation(testing::asciiText(std::string("\\files\\") + c.name), true));
         EXPECT_TRUE(content.location().singleFile);
         EXPECT_EQ(content.failed(), c.failed);
         EXPECT_EQ(content.entries().size(), c.entries);
@@ -268,7 +254,10 @@ TEST_F(AtlasContentTest, ContainersAreReadFromTheSourceGiven) {
         SCOPED_TRACE(c.what);
         AtlasContent content(AtlasLocation(u"\\none", true));
         testing::BorrowedSource source(c.bytes.data(), c.bytes.size());
-        EXPECT_EQ(content.addContainer(MapFileRef{wide("\\m"), wide("\\m\\a.ym7")}, source), c.taken);
+        EXPECT_EQ(content.addContainer(MapFileRef{testing::asciiText("\\m"),
+                                                  testing::asciiText("\\m\\a.ym7")},
+                                       source),
+                  c.taken);
         EXPECT_EQ(content.entries().size(), c.entries);
     }
 }
@@ -318,7 +307,8 @@ AtlasEntry part(const char16_t* name, std::uint32_t major, std::vector<std::stri
     e.name = os::String(name);
     e.version = {major, 0};
     e.titles.add(1033, os::String(name));
-    for (const std::string& m : maps) e.entries.emplace_back(MapFileRef{wide("\\p"), wide(m)}, 0);
+    for (const std::string& m : maps)
+        e.entries.emplace_back(MapFileRef{testing::asciiText("\\p"), testing::asciiText(m)}, 0);
     return e;
 }
 
@@ -376,12 +366,12 @@ TEST_F(AtlasContentTest, ResolvedPartsGiveTheMapsOfTheAcceptedAtlases) {
         EXPECT_EQ(content.droppedParts(), c.dropped);
         EXPECT_EQ(content.conflicts(), c.conflicts);
         std::vector<std::string> maps;
-        for (const AtlasMapEntry& e : content.entries()) maps.push_back(narrow(e.file()));
+        for (const AtlasMapEntry& e : content.entries()) maps.push_back(testing::asciiOf(e.file()));
         EXPECT_EQ(maps, c.maps);
         std::vector<os::String> files;
         content.conflictingFiles(files);
         std::vector<std::string> conflicting;
-        for (const os::String& f : files) conflicting.push_back(narrow(f));
+        for (const os::String& f : files) conflicting.push_back(testing::asciiOf(f));
         EXPECT_EQ(conflicting, c.conflicting);
     }
 }

@@ -18,6 +18,7 @@
 #include "map/formats/MapFileHeaders.h"
 #include "map/formats/MapFormatDetectors.h"
 #include "map/formats/MapOutlineReader.h"
+#include "map/testing/AtlasFixtures.h"
 #include "map/testing/BorrowedSource.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
@@ -310,14 +311,7 @@ TEST(AtlasIndexFile, WrittenIndexReadsBackTableByTable) {
 }
 
 TEST(AtlasIndexFile, IndexWithoutOptionalSectionsEndsWithASingleZero) {
-    w::AtlasIndexDescription d;
-    d.files = {{u"A.ym2", 0, 600, 7, 1, 2020, 1, 1, 0, 0, 0}};
-    w::IndexMapEntry a;
-    a.name = u"A.ym2";
-    d.entries = {a};
-    d.tableA = {{1033}, {{{1033, u""}}}};
-    d.languageTable = {{}, 1, {0xFFFF}, {{}}};
-    const w::WrittenAtlasIndex written = w::writeAtlasIndex(d);
+    const w::WrittenAtlasIndex written = w::writeAtlasIndex(testing::oneMapIndex());
     EXPECT_EQ(u32(written.bytes, written.bytes.size() - 4), 0u);
     EXPECT_EQ(written.trailer + 4, written.bytes.size());
 

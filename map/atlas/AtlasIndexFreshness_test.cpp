@@ -21,6 +21,7 @@
 #include "map/atlas/AtlasIndexLayout.h"
 #include "map/atlas/MapDiscovery.h"
 #include "map/formats/MapFormatDetectors.h"
+#include "map/testing/AtlasFixtures.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 
@@ -30,33 +31,10 @@ namespace {
 namespace w = writer;
 using Bytes = std::vector<std::uint8_t>;
 
-// 2024-03-01 12:00:00 UTC: the last-write time of every file the tests make
-// and the time their records hold.
-constexpr std::int64_t kTime = 1709294400;
+// The last-write time of every file the tests make and the time their
+// records hold.
+constexpr std::int64_t kTime = testing::kAtlasFileTime;
 constexpr std::uint32_t kMapSize = 600;
-
-os::String dev(const std::string& s) {
-    os::String out;
-    for (char c : s) out.appendChar(static_cast<char16_t>(c));
-    return out;
-}
-
-std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-// A classic vector map the registry recognises, released 2024-03-day.
-Bytes vectorMap(std::uint32_t stamp, std::uint8_t day = 1) {
-    w::MapHeader h;
-    h.stamp = stamp;
-    h.flags = w::kClassicLayoutFlag;
-    h.dataSize = kMapSize;
-    h.level = 20;
-    h.maxX = 100;
-    h.maxY = 100;
-    h.year = 2024;
-    h.month = 3;
-    h.day = day;
-    return w::writeVectorMapFile(h, w::MapHeaderExtension{}, kMapSize);
-}
 
 // 0 minus the sum of the little-endian words, the last one zero-padded.
 std::uint32_t wordSum(const Bytes& bytes) {
@@ -70,42 +48,11 @@ std::uint32_t wordSum(const Bytes& bytes) {
     return 0u - sum;
 }
 
-// A record whose time fields hold seconds (UTC) past kTime.
-w::IndexFileRecord record(const std::string& name, std::size_t size, std::uint32_t check,
-                          std::uint32_t kind = 1, std::uint32_t mapOffset = 0) {
-    w::IndexFileRecord r;
-    r.name = u16(name);
-    r.mapOffset = mapOffset;
-    r.fileSize = static_cast<std::uint32_t>(size);
-    r.checkValue = check;
-    r.checkKind = kind;
-    r.year = 2024;
-    r.month = 3;
-    r.day = 1;
-    r.hour = 12;
-    return r;
-}
-
-w::IndexMapEntry entry(const std::string& name, std::uint32_t stamp, std::uint32_t mapOffset = 0) {
-    w::IndexMapEntry e;
-    e.name = u16(name);
-    e.stamp = stamp;
-    e.mapOffset = mapOffset;
-    e.year = 2024;
-    e.month = 3;
-    e.day = 1;
-    return e;
-}
-
 class FreshnessTest : public ::testing::Test {
 public:
     // Public: the case tables change the files through the fixture.
     void put(const std::string& relative, const Bytes& bytes, std::int64_t time = kTime) {
-        for (std::size_t slash = relative.find('/'); slash != std::string::npos;
-             slash = relative.find('/', slash + 1)) {
-            if (!root_.existsOnHost(relative.substr(0, slash))) root_.makeFolder(relative.substr(0, slash));
-        }
-        root_.writeFile(relative, std::string(bytes.begin(), bytes.end()));
+        testing::putFile(root_, relative, bytes);
         setTime(relative, time);
     }
     void setTime(const std::string& relative, std::int64_t seconds) {
@@ -119,11 +66,12 @@ public:
 
     // "plain": two plain maps and an index that matches them.
     w::AtlasIndexDescription plainAtlas() {
-        put("plain/a.ym2", vectorMap(0xA1));
-        put("plain/b.ym2", vectorMap(0xB2));
+        put("plain/a.ym2", testing::classicVectorMap(0xA1));
+        put("plain/b.ym2", testing::classicVectorMap(0xB2));
         w::AtlasIndexDescription d;
-        d.files = {record("a.ym2", kMapSize, 0xA1), record("b.ym2", kMapSize, 0xB2)};
-        d.entries = {entry("a.ym2", 0xA1), entry("b.ym2", 0xB2)};
+        d.files = {testing::datedFileRecord("a.ym2", kMapSize, 0xA1),
+                   testing::datedFileRecord("b.ym2", kMapSize, 0xB2)};
+        d.entries = {testing::datedMapEntry("a.ym2", 0xA1), testing::datedMapEntry("b.ym2", 0xB2)};
         return d;
     }
 
@@ -133,9 +81,9 @@ public:
         w::AtlasIndexDescription d;
         std::vector<Bytes> maps;
         for (std::uint32_t stamp : stamps) {
-            d.files.push_back(record("m.ym2", kMapSize, stamp));
-            d.entries.push_back(entry("m.ym2", stamp));
-            maps.push_back(vectorMap(stamp));
+            d.files.push_back(testing::datedFileRecord("m.ym2", kMapSize, stamp));
+            d.entries.push_back(testing::datedMapEntry("m.ym2", stamp));
+            maps.push_back(testing::classicVectorMap(stamp));
         }
         w::IndexContainer c;
         c.index = w::writeAtlasIndex(d).bytes;
@@ -153,13 +101,14 @@ public:
         const w::WrittenIndexContainer a = container("packs/a.ym7", {0xC1});
         const w::WrittenIndexContainer b = container("packs/b.ym7", {0xC2, 0xC3});
         w::AtlasIndexDescription d;
-        d.files = {record("a.ym7", a.bytes.size(), stamps_["packs/a.ym7"], 1, a.headerSize),
-                   record("a.ym7", a.bytes.size(), 0xC1, 1, a.mapOffsets[0]),
-                   record("b.ym7", b.bytes.size(), stamps_["packs/b.ym7"], 1, b.headerSize),
-                   record("b.ym7", b.bytes.size(), 0xC2, 1, b.mapOffsets[0]),
-                   record("b.ym7", b.bytes.size(), 0xC3, 1, b.mapOffsets[1])};
-        d.entries = {entry("a.ym7", 0xC1, a.mapOffsets[0]), entry("b.ym7", 0xC2, b.mapOffsets[0]),
-                     entry("b.ym7", 0xC3, b.mapOffsets[1])};
+        d.files = {testing::datedFileRecord("a.ym7", a.bytes.size(), stamps_["packs/a.ym7"], 1, a.headerSize),
+                   testing::datedFileRecord("a.ym7", a.bytes.size(), 0xC1, 1, a.mapOffsets[0]),
+                   testing::datedFileRecord("b.ym7", b.bytes.size(), stamps_["packs/b.ym7"], 1, b.headerSize),
+                   testing::datedFileRecord("b.ym7", b.bytes.size(), 0xC2, 1, b.mapOffsets[0]),
+                   testing::datedFileRecord("b.ym7", b.bytes.size(), 0xC3, 1, b.mapOffsets[1])};
+        d.entries = {testing::datedMapEntry("a.ym7", 0xC1, a.mapOffsets[0]),
+                     testing::datedMapEntry("b.ym7", 0xC2, b.mapOffsets[0]),
+                     testing::datedMapEntry("b.ym7", 0xC3, b.mapOffsets[1])};
         w::IndexSubAtlas subA;
         subA.folder = u"a.ym7";
         subA.indexOffset = a.headerSize;
@@ -186,9 +135,9 @@ public:
 // Both maps rewritten without identity words, b's record too; b comes out
 // on another day, or the content would take the two for one release.
 Bytes withoutIdentities(FreshnessTest& t, w::AtlasIndexDescription& d) {
-    const Bytes bytes = vectorMap(0);
+    const Bytes bytes = testing::classicVectorMap(0);
     t.put("plain/a.ym2", bytes);
-    t.put("plain/b.ym2", vectorMap(0, 2));
+    t.put("plain/b.ym2", testing::classicVectorMap(0, 2));
     d.files[1].checkValue = 0;
     return bytes;
 }
@@ -215,8 +164,8 @@ TEST_F(FreshnessTest, HeaderGatesOfBothChecks) {
     };
     w::AtlasIndexDescription plain = plainAtlas();
     w::AtlasIndexDescription packs = packedAtlas();
-    const AtlasLocation plainAt(dev("\\plain"), true);
-    const AtlasLocation packsAt(dev("\\packs"), true);
+    const AtlasLocation plainAt(testing::asciiText("\\plain"), true);
+    const AtlasLocation packsAt(testing::asciiText("\\packs"), true);
     ASSERT_FALSE(plainAt.singleFile);
     ASSERT_FALSE(packsAt.singleFile);
     for (const Case& c : cases) {
@@ -279,20 +228,20 @@ TEST_F(FreshnessTest, MapFilesAgainstTheirRecords) {
          [](FreshnessTest& t, w::AtlasIndexDescription& d) {
              const Bytes bytes = withoutIdentities(t, d);
              t.setTime("plain/a.ym2", kTime + 60);
-             d.files[0] = record("a.ym2", bytes.size(), wordSum(bytes), 2);
+             d.files[0] = testing::datedFileRecord("a.ym2", bytes.size(), wordSum(bytes), 2);
          },
          false},
         {"word sum that differs",
          [](FreshnessTest& t, w::AtlasIndexDescription& d) {
              const Bytes bytes = withoutIdentities(t, d);
              t.setTime("plain/a.ym2", kTime + 60);
-             d.files[0] = record("a.ym2", bytes.size(), wordSum(bytes) + 1, 2);
+             d.files[0] = testing::datedFileRecord("a.ym2", bytes.size(), wordSum(bytes) + 1, 2);
          },
          true},
         {"word sum not needed while the time holds",
          [](FreshnessTest& t, w::AtlasIndexDescription& d) {
              const Bytes bytes = withoutIdentities(t, d);
-             d.files[0] = record("a.ym2", bytes.size(), 12345, 2);
+             d.files[0] = testing::datedFileRecord("a.ym2", bytes.size(), 12345, 2);
          },
          false},
         {"renamed, both with identity words",
@@ -304,12 +253,18 @@ TEST_F(FreshnessTest, MapFilesAgainstTheirRecords) {
          },
          true},
         {"other identity word",
-         [](FreshnessTest& t, w::AtlasIndexDescription&) { t.put("plain/a.ym2", vectorMap(0xA7)); }, true},
+         [](FreshnessTest& t, w::AtlasIndexDescription&) {
+             t.put("plain/a.ym2", testing::classicVectorMap(0xA7));
+         },
+         true},
         {"other size", [](FreshnessTest&, w::AtlasIndexDescription& d) { d.files[0].fileSize += 4; }, true},
         {"other map offset", [](FreshnessTest&, w::AtlasIndexDescription& d) { d.files[0].mapOffset = 8; },
          true},
         {"one file more",
-         [](FreshnessTest& t, w::AtlasIndexDescription&) { t.put("plain/c.ym2", vectorMap(0xC3)); }, true},
+         [](FreshnessTest& t, w::AtlasIndexDescription&) {
+             t.put("plain/c.ym2", testing::classicVectorMap(0xC3));
+         },
+         true},
         {"one file fewer", [](FreshnessTest& t, w::AtlasIndexDescription&) { t.remove("plain/b.ym2"); },
          true},
         {"no map left",
@@ -319,7 +274,7 @@ TEST_F(FreshnessTest, MapFilesAgainstTheirRecords) {
          },
          true},
     };
-    const AtlasLocation location(dev("\\plain"), true);
+    const AtlasLocation location(testing::asciiText("\\plain"), true);
     for (const Case& c : cases) {
         root_.makeFolder("plain");
         w::AtlasIndexDescription d = plainAtlas();
@@ -328,7 +283,7 @@ TEST_F(FreshnessTest, MapFilesAgainstTheirRecords) {
         std::int32_t mapCount = -1;
         EXPECT_EQ(AtlasIndex::fullCheck(location, &mapCount), c.stale) << c.name;
         EXPECT_EQ(mapCount, 2) << c.name;
-        ASSERT_TRUE(os::File::remove(os::Path(dev("\\plain")), true));
+        ASSERT_TRUE(os::File::remove(os::Path(testing::asciiText("\\plain")), true));
     }
 }
 
@@ -336,8 +291,8 @@ TEST_F(FreshnessTest, MapFilesAgainstTheirRecords) {
 // time or its own stamp does.
 TEST_F(FreshnessTest, NestedIndexesByTimeElseByStamp) {
     w::AtlasIndexDescription nested;
-    nested.files = {record("n.ym2", kMapSize, 0xD4)};
-    nested.entries = {entry("n.ym2", 0xD4)};
+    nested.files = {testing::datedFileRecord("n.ym2", kMapSize, 0xD4)};
+    nested.entries = {testing::datedMapEntry("n.ym2", 0xD4)};
     const w::WrittenAtlasIndex nestedIndex = w::writeAtlasIndex(nested);
     const Bytes nestedBytes = nestedIndex.bytes;
     struct Case {
@@ -354,14 +309,14 @@ TEST_F(FreshnessTest, NestedIndexesByTimeElseByStamp) {
         {"same time, other stamp", kTime, nestedIndex.stamp + 1, true, false},
         {"gone", kTime, nestedIndex.stamp, false, true},
     };
-    const AtlasLocation location(dev("\\plain"), true);
+    const AtlasLocation location(testing::asciiText("\\plain"), true);
     for (const Case& c : cases) {
         w::AtlasIndexDescription d = plainAtlas();
         if (c.present) put("plain/sub/Index.yti", nestedBytes, c.time);
-        d.files.push_back(record("sub/Index.yti", nestedBytes.size(), c.check));
+        d.files.push_back(testing::datedFileRecord("sub/Index.yti", nestedBytes.size(), c.check));
         writeIndex("plain/Index.078.yti", d);
         EXPECT_EQ(AtlasIndex::fullCheck(location), c.stale) << c.name;
-        os::File::remove(os::Path(dev("\\plain\\sub")), true);
+        os::File::remove(os::Path(testing::asciiText("\\plain\\sub")), true);
     }
 }
 
@@ -382,7 +337,8 @@ TEST_F(FreshnessTest, QuickCheckOfContainers) {
          [](FreshnessTest& t, w::AtlasIndexDescription&) { t.rename("packs/b.ym7", "packs/c.ym7"); }, true},
         {"a sub-atlas table naming another file, trailer as before",
          [](FreshnessTest& t, w::AtlasIndexDescription& d) {
-             d.subAtlases[1].trailerKey = subAtlasTrailerKey(dev("b.ym7"), t.stamps_["packs/b.ym7"]);
+             d.subAtlases[1].trailerKey =
+                 subAtlasTrailerKey(testing::asciiText("b.ym7"), t.stamps_["packs/b.ym7"]);
              d.subAtlases[1].folder = u"other.ym7";
          },
          true},
@@ -400,7 +356,7 @@ TEST_F(FreshnessTest, QuickCheckOfContainers) {
         {"maps not read", [](FreshnessTest&, w::AtlasIndexDescription& d) { d.files[1].checkValue = 0x99; },
          false},
     };
-    const AtlasLocation location(dev("\\packs"), true);
+    const AtlasLocation location(testing::asciiText("\\packs"), true);
     for (const Case& c : cases) {
         w::AtlasIndexDescription d = packedAtlas();
         c.change(*this, d);
@@ -410,7 +366,7 @@ TEST_F(FreshnessTest, QuickCheckOfContainers) {
         // The first file record lies behind a container header: the count is
         // that of the sub-atlases.
         EXPECT_EQ(mapCount, static_cast<std::int32_t>(d.subAtlases.empty() ? 3 : 2)) << c.name;
-        ASSERT_TRUE(os::File::remove(os::Path(dev("\\packs")), true));
+        ASSERT_TRUE(os::File::remove(os::Path(testing::asciiText("\\packs")), true));
     }
 }
 
@@ -418,20 +374,21 @@ TEST_F(FreshnessTest, SubAtlasSetKeysContainersByPathAndStamp) {
     container("packs/a.ym7", {0xC1});
     container("packs/deep/b.ym3", {0xC2});
     put("packs/junk.ym7", Bytes(40, 7));
-    const SubAtlasSet set(AtlasLocation(dev("\\packs"), true));
+    const SubAtlasSet set(AtlasLocation(testing::asciiText("\\packs"), true));
     ASSERT_EQ(set.paths().size(), 2u);
-    EXPECT_TRUE(set.paths()[0].equals(dev("\\packs\\a.ym7")));
-    EXPECT_TRUE(set.paths()[1].equals(dev("\\packs\\deep\\b.ym3")));
-    const std::set<std::uint32_t> expected = {subAtlasTrailerKey(dev("A.YM7"), stamps_["packs/a.ym7"]),
-                                              subAtlasTrailerKey(dev("DEEP\\B.YM3"),
+    EXPECT_TRUE(set.paths()[0].equals(testing::asciiText("\\packs\\a.ym7")));
+    EXPECT_TRUE(set.paths()[1].equals(testing::asciiText("\\packs\\deep\\b.ym3")));
+    const std::set<std::uint32_t> expected = {subAtlasTrailerKey(testing::asciiText("A.YM7"),
+                                                                 stamps_["packs/a.ym7"]),
+                                              subAtlasTrailerKey(testing::asciiText("DEEP\\B.YM3"),
                                                                  stamps_["packs/deep/b.ym3"])};
     EXPECT_EQ(set.keys(), expected);
-    EXPECT_TRUE(set.atlasPath().equals(dev("\\packs")));
+    EXPECT_TRUE(set.atlasPath().equals(testing::asciiText("\\packs")));
 }
 
 TEST_F(FreshnessTest, SingleFileAtlasCountsOneMap) {
     container("single/atlas.ym7", {0xE1, 0xE2});
-    const AtlasLocation location(dev("\\single"), true);
+    const AtlasLocation location(testing::asciiText("\\single"), true);
     ASSERT_TRUE(location.singleFile);
     std::int32_t mapCount = -1;
     EXPECT_FALSE(AtlasIndex::isOutOfDate(location, &mapCount));
@@ -439,36 +396,36 @@ TEST_F(FreshnessTest, SingleFileAtlasCountsOneMap) {
     std::vector<os::String> files;
     AtlasIndex::atlasFiles(location, files);
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(files[0].equals(dev("\\single\\atlas.ym7")));
+    EXPECT_TRUE(files[0].equals(testing::asciiText("\\single\\atlas.ym7")));
 
     os::String indexPath;
     std::vector<AtlasMapEntry> entries;
     EXPECT_FALSE(AtlasIndex::needsRebuild(AtlasContent(location), &mapCount, &indexPath, &entries));
-    EXPECT_TRUE(indexPath.equals(dev("\\single\\atlas.ym7")));
+    EXPECT_TRUE(indexPath.equals(testing::asciiText("\\single\\atlas.ym7")));
     EXPECT_EQ(entries.size(), 2u);
 
     // A container that no longer reads is out of date, and still the
     // atlas's file for the updater.
     put("single/atlas.ym7", Bytes(300, 1));
-    const AtlasLocation broken(dev("\\single\\atlas.ym7"), true);
+    const AtlasLocation broken(testing::asciiText("\\single\\atlas.ym7"), true);
     EXPECT_TRUE(AtlasIndex::isOutOfDate(broken, &mapCount));
     AtlasIndex::atlasFiles(broken, files);
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(files[0].equals(dev("\\single\\atlas.ym7")));
+    EXPECT_TRUE(files[0].equals(testing::asciiText("\\single\\atlas.ym7")));
 }
 
 TEST_F(FreshnessTest, AtlasFilesOfAFolderAreItsContainers) {
     packedAtlas();
     std::vector<os::String> files;
-    AtlasIndex::atlasFiles(AtlasLocation(dev("\\packs"), true), files);
+    AtlasIndex::atlasFiles(AtlasLocation(testing::asciiText("\\packs"), true), files);
     ASSERT_EQ(files.size(), 2u);
-    EXPECT_TRUE(files[0].equals(dev("\\packs\\a.ym7")));
-    EXPECT_TRUE(files[1].equals(dev("\\packs\\b.ym7")));
+    EXPECT_TRUE(files[0].equals(testing::asciiText("\\packs\\a.ym7")));
+    EXPECT_TRUE(files[1].equals(testing::asciiText("\\packs\\b.ym7")));
 }
 
 TEST_F(FreshnessTest, MissingOrDamagedIndexesAreOutOfDate) {
     w::AtlasIndexDescription d = plainAtlas();
-    const AtlasLocation location(dev("\\plain"), true);
+    const AtlasLocation location(testing::asciiText("\\plain"), true);
     std::int32_t mapCount = -1;
     EXPECT_TRUE(AtlasIndex::isOutOfDate(location, &mapCount));
     EXPECT_EQ(mapCount, 0);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "map/testing/AtlasFixtures.h"
 #include "map/testing/FuzzSeeds.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 
@@ -60,14 +61,7 @@ testing::FuzzSeeds fuzzSeeds() {
     const w::WrittenAtlasIndex full = w::writeAtlasIndex(twoMaps());
     seeds.emplace_back("two_maps", full.bytes);
 
-    w::AtlasIndexDescription bare;
-    bare.files = {{u"A.ym2", 0, 600, 7, 1, 2020, 1, 1, 0, 0, 0}};
-    w::IndexMapEntry a;
-    a.name = u"A.ym2";
-    bare.entries = {a};
-    bare.tableA = {{1033}, {{{1033, u""}}}};
-    bare.languageTable = {{}, 1, {0xFFFF}, {{}}};
-    seeds.emplace_back("one_map", w::writeAtlasIndex(bare).bytes);
+    seeds.emplace_back("one_map", w::writeAtlasIndex(testing::oneMapIndex()).bytes);
 
     const Bytes map(208, 0x47);
     seeds.emplace_back("ym7_short_header", w::writeIndexContainer({0, full.bytes, {map}, {}, {}}).bytes);

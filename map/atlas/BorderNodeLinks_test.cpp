@@ -272,55 +272,48 @@ TEST(BorderNodeLinks, TheTablesOfTwoGroupsHoldWhatTheGroupsAre) {
     // Members, group size, items, run length, run start, runs, map runs.
     EXPECT_EQ(widths, (std::vector<std::uint32_t>{3, 2, 3, 2, 1, 2, 1}));
 
-    // A: the members of each group in map order, each with 0 and its flag.
-    os::BitReader a = os::BitReader::BitReaderAt(in, 3, 0);
-    const std::uint32_t members[4][3] = {{elementId(0, 5), 0, 1},
-                                         {elementId(2, 7), 0, 0},
-                                         {elementId(0, 9), 0, 0},
-                                         {elementId(2, 3), 0, 1}};
-    for (const auto& m : members) {
-        EXPECT_EQ(a.read(32), m[0]);
-        EXPECT_EQ(a.read(1), m[1]);
-        EXPECT_EQ(a.read(1), m[2]);
-    }
-
-    // B: first member, member count and the leader's place.
-    os::BitReader b = os::BitReader::BitReaderAt(in, 20, 0);
-    const std::uint32_t groups[2][4] = {{0, 2, 1000, 2000}, {2, 2, 5000, 6000}};
-    for (const auto& g : groups) {
-        EXPECT_EQ(b.read(3), g[0]);
-        EXPECT_EQ(b.read(2), g[1]);
-        EXPECT_EQ(b.read(32), g[2]);
-        EXPECT_EQ(b.read(32), g[3]);
-    }
-
-    // C: map 0's nodes, then map 2's, each by id; node 4 is in no table.
-    os::BitReader c = os::BitReader::BitReaderAt(in, 38, 0);
-    const std::uint32_t entries[4][3] = {{elementId(0, 5), 0, 1},
-                                         {elementId(0, 9), 1, 0},
-                                         {elementId(2, 3), 1, 1},
-                                         {elementId(2, 7), 0, 0}};
-    for (const auto& e : entries) {
-        EXPECT_EQ(c.read(32), e[0]);
-        EXPECT_EQ(c.read(2), e[1]);
-        EXPECT_EQ(c.read(1), e[2]);
-    }
-
-    // D: one run per map with entries.
-    os::BitReader d = os::BitReader::BitReaderAt(in, 56, 0);
-    const std::uint32_t runs[2][3] = {{0, 0, 2}, {0, 2, 2}};
-    for (const auto& r : runs) {
-        EXPECT_EQ(d.read(1), r[0]);
-        EXPECT_EQ(d.read(3), r[1]);
-        EXPECT_EQ(d.read(2), r[2]);
-    }
-
-    // E: map 1 has its line with no runs, starting at the runs so far.
-    os::BitReader e = os::BitReader::BitReaderAt(in, 58, 0);
-    const std::uint32_t maps[3][2] = {{0, 1}, {1, 0}, {1, 1}};
-    for (const auto& m : maps) {
-        EXPECT_EQ(e.read(2), m[0]);
-        EXPECT_EQ(e.read(1), m[1]);
+    // Each table from its position, every row read field by field at the
+    // widths the tables are written with.
+    using Rows = std::vector<std::vector<std::uint32_t>>;
+    struct Table {
+        const char* what;
+        std::uint32_t at;
+        std::vector<std::uint32_t> widths;
+        Rows rows;
+    };
+    const Table tables[] = {
+        // A: the members of each group in map order, each with 0 and its flag.
+        {"A",
+         3,
+         {32, 1, 1},
+         {{elementId(0, 5), 0, 1},
+          {elementId(2, 7), 0, 0},
+          {elementId(0, 9), 0, 0},
+          {elementId(2, 3), 0, 1}}},
+        // B: first member, member count and the leader's place.
+        {"B", 20, {3, 2, 32, 32}, {{0, 2, 1000, 2000}, {2, 2, 5000, 6000}}},
+        // C: map 0's nodes, then map 2's, each by id; node 4 is in no table.
+        {"C",
+         38,
+         {32, 2, 1},
+         {{elementId(0, 5), 0, 1},
+          {elementId(0, 9), 1, 0},
+          {elementId(2, 3), 1, 1},
+          {elementId(2, 7), 0, 0}}},
+        // D: one run per map with entries.
+        {"D", 56, {1, 3, 2}, {{0, 0, 2}, {0, 2, 2}}},
+        // E: map 1 has its line with no runs, starting at the runs so far.
+        {"E", 58, {2, 1}, {{0, 1}, {1, 0}, {1, 1}}},
+    };
+    for (const Table& table : tables) {
+        SCOPED_TRACE(table.what);
+        os::BitReader reader = os::BitReader::BitReaderAt(in, table.at, 0);
+        Rows rows;
+        for (std::size_t row = 0; row < table.rows.size(); ++row) {
+            rows.emplace_back();
+            for (std::uint32_t width : table.widths) rows.back().push_back(reader.read(width));
+        }
+        EXPECT_EQ(rows, table.rows);
     }
 }
 
@@ -570,42 +563,42 @@ TEST(CollectIdTranslations, TheTileTranslatesMapNodeIdsToTileNodeIds) {
 }
 
 TEST(CollectIdTranslations, WithoutAStampNothingIsWrittenAndADamagedTileEndsTheWalk) {
-    // No stamp: false, nothing written.
-    {
-        std::unique_ptr<Map> map = testing::openRoutingMap(w::writeRoutingMap(borderMap(0xB0D4)).bytes,
-                                                           RoutingVectorMap::kGraphTables);
+    const TileMap plain = tileMap(0xB0D6);
+    struct Case {
+        const char* what;
+        Bytes map;
+        bool stamped;
+        std::size_t written;
+        std::size_t count;
+        std::vector<std::uint32_t> found;
+        std::vector<std::uint32_t> missing;
+    };
+    const Case cases[] = {
+        // No stamp: false, nothing written.
+        {"no stamp", w::writeRoutingMap(borderMap(0xB0D4)).bytes, false, 0, 0, {}, {}},
+        // A tile that cannot be opened: the stamp is written, nothing read.
+        {"tile not opened", tileMap(0xB0D5, std::nullopt, "YRTX").bytes, true, 4, 0, {}, {}},
+        // A node area that ends inside the second node's edge list: the
+        // first two nodes are read, then the walk stops.
+        {"node area cut short",
+         tileMap(0xB0D7, plain.writtenTile.nodeIds[1] + 16).bytes,
+         true,
+         4,
+         2,
+         {elementId(0, 3)},
+         {elementId(0, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Map> map = testing::openRoutingMap(c.map, RoutingVectorMap::kGraphTables);
         ASSERT_TRUE(map);
         ElementIdValues values;
         os::CBufferOutputStream out(16);
-        EXPECT_FALSE(BorderNodeLinks::collectIdTranslations(*map, out, 0, values));
-        EXPECT_EQ(out.bytes().size(), 0u);
-        EXPECT_EQ(values.count(), 0u);
-    }
-    // A tile that cannot be opened: the stamp is written, nothing read.
-    {
-        const TileMap m = tileMap(0xB0D5, std::nullopt, "YRTX");
-        std::unique_ptr<Map> map = testing::openRoutingMap(m.bytes, RoutingVectorMap::kGraphTables);
-        ASSERT_TRUE(map);
-        ElementIdValues values;
-        os::CBufferOutputStream out(16);
-        EXPECT_TRUE(BorderNodeLinks::collectIdTranslations(*map, out, 0, values));
-        EXPECT_EQ(out.bytes().size(), 4u);
-        EXPECT_EQ(values.count(), 0u);
-    }
-    // A node area that ends inside the second node's edge list: the first
-    // two nodes are read, then the walk stops.
-    {
-        const TileMap plain = tileMap(0xB0D6);
-        const TileMap m = tileMap(0xB0D7, plain.writtenTile.nodeIds[1] + 16);
-        std::unique_ptr<Map> map = testing::openRoutingMap(m.bytes, RoutingVectorMap::kGraphTables);
-        ASSERT_TRUE(map);
-        ElementIdValues values;
-        os::CBufferOutputStream out(16);
-        EXPECT_TRUE(BorderNodeLinks::collectIdTranslations(*map, out, 0, values));
-        EXPECT_EQ(out.bytes().size(), 4u);
-        EXPECT_EQ(values.count(), 2u);
-        EXPECT_NE(values.find(elementId(0, 3)), nullptr);
-        EXPECT_EQ(values.find(elementId(0, 0)), nullptr);
+        EXPECT_EQ(BorderNodeLinks::collectIdTranslations(*map, out, 0, values), c.stamped);
+        EXPECT_EQ(out.bytes().size(), c.written);
+        EXPECT_EQ(values.count(), c.count);
+        for (std::uint32_t id : c.found) EXPECT_NE(values.find(id), nullptr) << id;
+        for (std::uint32_t id : c.missing) EXPECT_EQ(values.find(id), nullptr) << id;
     }
 }
 

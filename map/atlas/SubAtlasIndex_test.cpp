@@ -10,6 +10,7 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "map/atlas/AtlasContent.h"
 #include "map/atlas/MapDiscovery.h"
+#include "map/testing/AtlasFixtures.h"
 #include "map/testing/FuzzSeeds.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
@@ -20,32 +21,6 @@ namespace {
 
 namespace w = writer;
 using Bytes = std::vector<std::uint8_t>;
-
-os::String dev(const std::string& s) {
-    os::String out;
-    for (char c : s) out.appendChar(static_cast<char16_t>(c));
-    return out;
-}
-
-std::string utf8(const os::String& s) {
-    std::string out;
-    for (std::uint32_t i = 0; i < s.length(); ++i) out += static_cast<char>(s.c_str()[i]);
-    return out;
-}
-
-Bytes vectorMap(std::uint32_t stamp, std::uint8_t day) {
-    w::MapHeader h;
-    h.stamp = stamp;
-    h.flags = w::kClassicLayoutFlag;
-    h.dataSize = 600;
-    h.level = 20;
-    h.maxX = 100;
-    h.maxY = 100;
-    h.year = 2024;
-    h.month = 3;
-    h.day = day;
-    return w::writeVectorMapFile(h, w::MapHeaderExtension{}, 600);
-}
 
 w::IndexMapEntry entry(const std::u16string& name, std::uint32_t stamp, std::uint8_t day,
                        std::int32_t firstRow, std::int32_t secondRow) {
@@ -122,23 +97,17 @@ w::WrittenAtlasIndex attributeIndex(bool searchLayout, std::uint8_t headerLength
 std::string names(const os::LocalizedNames& list) {
     std::string out;
     for (const os::LocalizedName& name : list)
-        out += std::to_string(name.language) + ":" + utf8(name.name) + " ";
+        out += std::to_string(name.language) + ":" + testing::asciiOf(name.name) + " ";
     return out;
 }
 
 class SubAtlasTest : public ::testing::Test {
 protected:
-    void put(const std::string& relative, const Bytes& bytes) {
-        for (std::size_t slash = relative.find('/'); slash != std::string::npos;
-             slash = relative.find('/', slash + 1)) {
-            if (!root_.existsOnHost(relative.substr(0, slash))) root_.makeFolder(relative.substr(0, slash));
-        }
-        root_.writeFile(relative, std::string(bytes.begin(), bytes.end()));
-    }
+    void put(const std::string& relative, const Bytes& bytes) { testing::putFile(root_, relative, bytes); }
 
     // The content of the atlas at path, with its sorted keys.
     void collect(const std::string& path) {
-        const AtlasContent content(AtlasLocation(dev(path), true));
+        const AtlasContent content(AtlasLocation(testing::asciiText(path), true));
         entries_ = content.entries();
         content.sortedKeys(keys_);
     }
@@ -149,15 +118,15 @@ protected:
 };
 
 TEST_F(SubAtlasTest, IndexFileMatchesItsEntriesWithTheContentByPathOrStamp) {
-    put("atlas/sub/a.ym2", vectorMap(0xA1, 1));
-    put("atlas/sub/deep/b.ym2", vectorMap(0, 2));
-    put("atlas/other.ym2", vectorMap(0xF0, 4));
+    put("atlas/sub/a.ym2", testing::classicVectorMap(0xA1, 1));
+    put("atlas/sub/deep/b.ym2", testing::classicVectorMap(0, 2));
+    put("atlas/other.ym2", testing::classicVectorMap(0xF0, 4));
     put("atlas/sub/Index.yti", w::writeAtlasIndex(subIndex()).bytes);
     collect("\\atlas");
     ASSERT_EQ(entries_.size(), 3u);
 
     SubAtlasRecord record;
-    record.load(dev("\\atlas\\sub\\Index.yti"), 0, keys_, entries_);
+    record.load(testing::asciiText("\\atlas\\sub\\Index.yti"), 0, keys_, entries_);
     EXPECT_EQ(record.header.version, 77);
     EXPECT_EQ(record.mapNumbers.size(), 3u);
     // The gone map is left out; the others come in the sub-atlas's order.
@@ -166,13 +135,13 @@ TEST_F(SubAtlasTest, IndexFileMatchesItsEntriesWithTheContentByPathOrStamp) {
     EXPECT_EQ(a.number, 0u);
     EXPECT_EQ(a.version, 77);
     EXPECT_EQ(a.entry.stamp, 0xA1u);
-    EXPECT_EQ(utf8(entries_[a.contentPosition].file()), "\\atlas\\sub\\a.ym2");
-    EXPECT_EQ(utf8(a.mapEntry.file()), "\\atlas\\sub\\a.ym2");
+    EXPECT_EQ(testing::asciiOf(entries_[a.contentPosition].file()), "\\atlas\\sub\\a.ym2");
+    EXPECT_EQ(testing::asciiOf(a.mapEntry.file()), "\\atlas\\sub\\a.ym2");
     EXPECT_EQ(names(a.firstNames), "1033:North 1031:Nord ");
     EXPECT_EQ(names(a.secondNames), "1033:Coast ");
     const SubAtlasMapRecord& b = record.maps[1];
     EXPECT_EQ(b.number, 1u);
-    EXPECT_EQ(utf8(b.mapEntry.file()), "\\atlas\\sub\\deep\\b.ym2");
+    EXPECT_EQ(testing::asciiOf(b.mapEntry.file()), "\\atlas\\sub\\deep\\b.ym2");
     // The default language always has a text, empty where the row has none.
     EXPECT_EQ(names(b.firstNames), "1033: 1031:Sued ");
     EXPECT_TRUE(b.secondNames.isEmpty());
@@ -190,12 +159,12 @@ TEST_F(SubAtlasTest, ContainerSubAtlasMatchesByStamp) {
     d.languageTable = {{}, 1, {0xFFFF, 0xFFFF}, {{}, {}}};
     w::IndexContainer c;
     c.index = w::writeAtlasIndex(d).bytes;
-    c.maps = {vectorMap(0xC1, 1), vectorMap(0xC2, 2)};
+    c.maps = {testing::classicVectorMap(0xC1, 1), testing::classicVectorMap(0xC2, 2)};
     const w::WrittenIndexContainer written = w::writeIndexContainer(c);
     put("one/pack.ym7", written.bytes);
     put("two/renamed.ym7", written.bytes);
     // Another release of the second map: only the first still matches.
-    c.maps = {vectorMap(0xC1, 1), vectorMap(0xC2, 9)};
+    c.maps = {testing::classicVectorMap(0xC1, 1), testing::classicVectorMap(0xC2, 9)};
     put("three/pack.ym7", w::writeIndexContainer(c).bytes);
 
     struct Case {
@@ -206,7 +175,7 @@ TEST_F(SubAtlasTest, ContainerSubAtlasMatchesByStamp) {
         collect(k.content);
         ASSERT_EQ(entries_.size(), 2u) << k.content;
         SubAtlasRecord record;
-        record.load(dev("\\one\\pack.ym7"), written.headerSize, keys_, entries_);
+        record.load(testing::asciiText("\\one\\pack.ym7"), written.headerSize, keys_, entries_);
         std::vector<std::uint32_t> matched;
         for (const SubAtlasMapRecord& map : record.maps) {
             matched.push_back(map.number);
@@ -222,7 +191,7 @@ TEST_F(SubAtlasTest, ContainerSubAtlasMatchesByStamp) {
 // The object attribute records in both layouts; a header length that leaves
 // out localized name table B reads records without name references.
 TEST_F(SubAtlasTest, ObjectAttributeRecordsInBothLayouts) {
-    put("atlas/sub/a.ym2", vectorMap(0xA1, 1));
+    put("atlas/sub/a.ym2", testing::classicVectorMap(0xA1, 1));
     collect("\\atlas");
 
     struct Case {
@@ -248,7 +217,7 @@ TEST_F(SubAtlasTest, ObjectAttributeRecordsInBothLayouts) {
         put("atlas/sub/Index.yti", written.bytes);
 
         SubAtlasRecord record;
-        record.load(dev("\\atlas\\sub\\Index.yti"), 0, keys_, entries_);
+        record.load(testing::asciiText("\\atlas\\sub\\Index.yti"), 0, keys_, entries_);
         EXPECT_EQ(record.attributeWord, c.word) << c.name;
         ASSERT_EQ(record.attributeRecords.size(), 1u) << c.name;
         EXPECT_EQ(record.attributeRecords[0].key, 2) << c.name;
@@ -260,7 +229,7 @@ TEST_F(SubAtlasTest, ObjectAttributeRecordsInBothLayouts) {
 }
 
 TEST_F(SubAtlasTest, DamagedIndexesThrowIOExceptions) {
-    put("atlas/sub/a.ym2", vectorMap(0xA1, 1));
+    put("atlas/sub/a.ym2", testing::classicVectorMap(0xA1, 1));
     collect("\\atlas");
     const w::WrittenAtlasIndex whole = w::writeAtlasIndex(subIndex());
     w::AtlasIndexDescription tooMany = subIndex();
@@ -284,12 +253,15 @@ TEST_F(SubAtlasTest, DamagedIndexesThrowIOExceptions) {
     for (const auto& c : cases) {
         put("atlas/sub/Index.yti", c.bytes);
         SubAtlasRecord record;
-        EXPECT_THROW(record.load(dev("\\atlas\\sub\\Index.yti"), 0, keys_, entries_), os::IOException)
+        EXPECT_THROW(record.load(testing::asciiText("\\atlas\\sub\\Index.yti"), 0, keys_, entries_),
+                     os::IOException)
             << c.name;
     }
     SubAtlasRecord record;
-    EXPECT_THROW(record.load(dev("\\atlas\\sub\\missing.yti"), 0, keys_, entries_), os::IOException);
-    EXPECT_THROW(record.load(dev("\\atlas\\sub\\a.ym2"), 100000, keys_, entries_), os::IOException);
+    EXPECT_THROW(record.load(testing::asciiText("\\atlas\\sub\\missing.yti"), 0, keys_, entries_),
+                 os::IOException);
+    EXPECT_THROW(record.load(testing::asciiText("\\atlas\\sub\\a.ym2"), 100000, keys_, entries_),
+                 os::IOException);
 }
 
 // The subatlas_fuzz corpus: indexes of the maps the target writes beside
@@ -304,7 +276,8 @@ TEST(SubAtlasIndex, FuzzSeedCorpusIsTheWritersIndexes) {
     seeds.emplace_back("header_length_144", attributeIndex(false, 144).bytes);
     w::IndexContainer c;
     c.index = whole.bytes;
-    c.maps = {vectorMap(0xA1, 1), vectorMap(0, 2), vectorMap(0xEE, 3)};
+    c.maps = {testing::classicVectorMap(0xA1, 1), testing::classicVectorMap(0, 2),
+              testing::classicVectorMap(0xEE, 3)};
     seeds.emplace_back("container", w::writeIndexContainer(c).bytes);
     w::AtlasIndexDescription tooMany = subIndex();
     tooMany.mapCountOverride = 100000;
@@ -316,21 +289,15 @@ TEST(SubAtlasIndex, FuzzSeedCorpusIsTheWritersIndexes) {
     // a sub-atlas table and trailer naming the container of its other folder
     // (an index of one entry, keyed with that index's stamp).
     w::AtlasIndexDescription fresh = subIndex();
-    const std::uint32_t mapSize = static_cast<std::uint32_t>(vectorMap(0xA1, 1).size());
+    const std::uint32_t mapSize = static_cast<std::uint32_t>(testing::classicVectorMap(0xA1, 1).size());
     fresh.files = {{u"a.ym2", 0, mapSize, 0xA1, 1, 2024, 3, 1, 0, 0, 0},
                    {u"deep/b.ym2", 0, mapSize, 0, 1, 2024, 3, 2, 0, 0, 0}};
     seeds.emplace_back("file_table_of_the_maps", w::writeAtlasIndex(fresh).bytes);
-    w::AtlasIndexDescription own;
-    w::IndexMapEntry only;
-    only.name = u"a.ym2";
-    own.entries = {only};
-    own.tableA = {{1033}, {{{1033, u""}}}};
-    own.languageTable = {{}, 1, {0xFFFF}, {{}}};
     w::IndexSubAtlas pack;
     pack.folder = u"pack.ym7";
     pack.fileRecordCount = 1;
     pack.mapNumbers = {0};
-    pack.stamp = w::writeAtlasIndex(own).stamp;
+    pack.stamp = w::writeAtlasIndex(testing::oneMapIndex()).stamp;
     fresh.subAtlases = {pack};
     seeds.emplace_back("sub_atlas_table_and_trailer", w::writeAtlasIndex(fresh).bytes);
     testing::expectCommittedFuzzSeeds(__FILE__, "subatlas_fuzz", seeds);

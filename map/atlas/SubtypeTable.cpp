@@ -101,21 +101,6 @@ void readSection(ReadSection& out, std::uint32_t mapCount, os::StreamSource& sou
     }
 }
 
-// Walks entries in key order.
-class EntryCursor : public TypeTableReader {
-public:
-    explicit EntryCursor(const std::vector<TypeTableEntry>& entries) : entries_(&entries) {}
-    const TypeTableEntry* current() override { return at_ < entries_->size() ? &(*entries_)[at_] : nullptr; }
-    const TypeTableEntry* advance() override {
-        if (at_ < entries_->size()) ++at_;
-        return current();
-    }
-
-private:
-    const std::vector<TypeTableEntry>* entries_;
-    std::size_t at_ = 0;
-};
-
 std::uint16_t findSubtypeKey(const std::vector<TypeTableEntry>& entries, const os::String& key) {
     std::size_t low = 0;
     std::size_t high = entries.size();
@@ -233,7 +218,7 @@ std::unique_ptr<SubtypeTranslator> SubtypeTable::translatorForGroup(const Subtyp
 
 std::unique_ptr<TypeTableReader> SubtypeTable::entries() {
     if (entries_.empty()) return nullptr;
-    return std::make_unique<EntryCursor>(entries_);
+    return std::make_unique<TypeEntryCursor>(entries_);
 }
 
 std::unique_ptr<TypeNumberMap> SubtypeTable::mapNumbers(std::uint32_t storedMap) {

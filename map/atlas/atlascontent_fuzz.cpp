@@ -2,8 +2,6 @@
 // container holds, taking its maps must end in entries whose headers read,
 // a refusal or the program's stream error, never a crash, a read outside the
 // data or a walk through a map table that the file does not hold.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,26 +13,14 @@
 #include "base/system/Exception.h"
 #include "map/atlas/AtlasContent.h"
 #include "map/testing/BorrowedSource.h"
+#include "map/testing/FuzzDeviceRoot.h"
 
 namespace {
 
-// The device root of this process: a folder of its own under /tmp, removed
-// at exit.
-const std::string& deviceRoot() {
-    // Never destroyed: the exit handler still needs it.
-    static const std::string& root = *new std::string([] {
-        std::string path = "/tmp/atlascontent_fuzz_XXXXXX";
-        if (!mkdtemp(path.data())) std::abort();
-        setenv("ORVALIS_ROOT", path.c_str(), 1);
-        return path;
-    }());
-    return root;
-}
+// The device root of this process, removed at exit.
+const std::string& deviceRoot() { return map::testing::fuzzDeviceRoot("atlascontent_fuzz"); }
 
-void removeDeviceRoot() {
-    os::File::remove(os::Path(u"\\atlas"), true);
-    rmdir(deviceRoot().c_str());
-}
+void removeDeviceRoot() { map::testing::removeFuzzDeviceRoot(u"\\atlas"); }
 
 // An empty atlas folder: collecting it finds nothing, so each input starts
 // from an empty content.

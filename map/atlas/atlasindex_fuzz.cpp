@@ -12,6 +12,7 @@
 #include "base/text/String.h"
 #include "map/atlas/AtlasIndexFile.h"
 #include "map/testing/BorrowedSource.h"
+#include "map/testing/FuzzSteps.h"
 
 namespace {
 
@@ -19,13 +20,7 @@ namespace {
 // count a slow input.
 constexpr std::size_t kMaxItems = 64;
 
-template <typename Step>
-void guarded(Step step) {
-    try {
-        step();
-    } catch (const os::Exception&) {
-    }
-}
+using map::testing::guarded;
 
 }  // namespace
 

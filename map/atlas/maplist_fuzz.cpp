@@ -2,8 +2,6 @@
 // must end in a list of files or the missing-file error, never a crash or a
 // read outside the data.  The lines are resolved against a folder with a few
 // real files in it, so that lines naming them take the accepting path.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,26 +13,14 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "map/atlas/MapDiscovery.h"
+#include "map/testing/FuzzDeviceRoot.h"
 
 namespace {
 
-// The device root of this process: a folder of its own under /tmp, removed
-// at exit.
-const std::string& deviceRoot() {
-    // Never destroyed: the exit handler still needs it.
-    static const std::string& root = *new std::string([] {
-        std::string path = "/tmp/maplist_fuzz_XXXXXX";
-        if (!mkdtemp(path.data())) std::abort();
-        setenv("ORVALIS_ROOT", path.c_str(), 1);
-        return path;
-    }());
-    return root;
-}
+// The device root of this process, removed at exit.
+const std::string& deviceRoot() { return map::testing::fuzzDeviceRoot("maplist_fuzz"); }
 
-void removeDeviceRoot() {
-    os::File::remove(os::Path(u"\\maplist_fuzz"), true);
-    rmdir(deviceRoot().c_str());
-}
+void removeDeviceRoot() { map::testing::removeFuzzDeviceRoot(u"\\maplist_fuzz"); }
 
 const os::String& baseFolder() {
     static const os::String folder = [] {

@@ -16,6 +16,7 @@
 #include "map/atlas/SubtypeTable.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/testing/BorrowedSource.h"
+#include "map/testing/FuzzSteps.h"
 
 namespace {
 
@@ -57,13 +58,7 @@ public:
     bool nextRange(map::ObjectKey&, map::ObjectKey&) override { return false; }
 };
 
-template <typename Step>
-void guarded(Step step) {
-    try {
-        step();
-    } catch (const os::Exception&) {
-    }
-}
+using map::testing::guarded;
 
 }  // namespace
 

@@ -6,8 +6,6 @@
 // file then goes through the freshness checks that run at every start: the
 // full check of the folder against its file table, and the quick check's
 // sub-atlas table and trailer against a folder of one container.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,48 +23,25 @@
 #include "map/atlas/MapDiscovery.h"
 #include "map/atlas/SubAtlasIndex.h"
 #include "map/formats/MapFormatDetectors.h"
+#include "map/testing/AtlasFixtures.h"
+#include "map/testing/FuzzDeviceRoot.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 
 namespace {
 
-// The device root of this process: a folder of its own under /tmp, removed
-// at exit.
-const std::string& deviceRoot() {
-    // Never destroyed: the exit handler still needs it.
-    static const std::string& root = *new std::string([] {
-        std::string path = "/tmp/subatlas_fuzz_XXXXXX";
-        if (!mkdtemp(path.data())) std::abort();
-        setenv("ORVALIS_ROOT", path.c_str(), 1);
-        return path;
-    }());
-    return root;
-}
+// The device root of this process, removed at exit.
+const std::string& deviceRoot() { return map::testing::fuzzDeviceRoot("subatlas_fuzz"); }
 
 void removeDeviceRoot() {
-    os::File::remove(os::Path(u"\\subatlas_fuzz"), true);
     os::File::remove(os::Path(u"\\subatlas_fuzz_set"), true);
-    rmdir(deviceRoot().c_str());
+    map::testing::removeFuzzDeviceRoot(u"\\subatlas_fuzz");
 }
 
 void writeFile(const os::Path& path, const std::vector<std::uint8_t>& bytes) {
     os::FileOutputStream out(path.text(), true);
     os::OutputStream::writeAll(out, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     out.close();
-}
-
-std::vector<std::uint8_t> vectorMap(std::uint32_t stamp, std::uint8_t day) {
-    map::writer::MapHeader h;
-    h.stamp = stamp;
-    h.flags = map::writer::kClassicLayoutFlag;
-    h.dataSize = 600;
-    h.level = 20;
-    h.maxX = 100;
-    h.maxY = 100;
-    h.year = 2024;
-    h.month = 3;
-    h.day = day;
-    return map::writer::writeVectorMapFile(h, map::writer::MapHeaderExtension{}, 600);
 }
 
 struct Content {
@@ -87,8 +62,8 @@ const Content& content() {
         std::atexit(removeDeviceRoot);
         const os::Path base(u"\\subatlas_fuzz");
         os::File::createDirectory(base.join(u"deep"), true);
-        writeFile(base.join(u"a.ym2"), vectorMap(0xA1, 1));
-        writeFile(base.join(u"deep\\b.ym2"), vectorMap(0, 2));
+        writeFile(base.join(u"a.ym2"), map::testing::classicVectorMap(0xA1, 1));
+        writeFile(base.join(u"deep\\b.ym2"), map::testing::classicVectorMap(0, 2));
         const map::AtlasContent collected(map::AtlasLocation(base.text(), true));
         Content c;
         c.entries = collected.entries();
@@ -96,16 +71,10 @@ const Content& content() {
 
         const os::Path set(u"\\subatlas_fuzz_set");
         os::File::createDirectory(set, true);
-        map::writer::AtlasIndexDescription own;
-        map::writer::IndexMapEntry only;
-        only.name = u"a.ym2";
-        own.entries = {only};
-        own.tableA = {{1033}, {{{1033, u""}}}};
-        own.languageTable = {{}, 1, {0xFFFF}, {{}}};
         map::writer::IndexContainer pack;
         pack.version = 0;
-        pack.index = map::writer::writeAtlasIndex(own).bytes;
-        pack.maps = {vectorMap(0xB2, 4)};
+        pack.index = map::writer::writeAtlasIndex(map::testing::oneMapIndex()).bytes;
+        pack.maps = {map::testing::classicVectorMap(0xB2, 4)};
         writeFile(set.join(u"pack.ym7"), map::writer::writeIndexContainer(pack).bytes);
         c.containers = std::make_unique<map::SubAtlasSet>(map::AtlasLocation(set.text(), false));
         return c;

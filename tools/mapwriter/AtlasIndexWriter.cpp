@@ -8,6 +8,7 @@
 #include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/ByteSink.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
+#include "tools/mapwriter/Utf8Text.h"
 
 namespace map::writer {
 namespace {
@@ -18,42 +19,13 @@ void align4(ByteSink& out) {
     while (out.size() % 4 != 0) out.u8(0);
 }
 
-// UTF-8 of UTF-16 text; unpaired surrogates go as three bytes of their own.
-std::string utf8(const std::u16string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 std::uint32_t trailerKey(const IndexSubAtlas& s) {
     if (s.trailerKey) return *s.trailerKey;
     std::u16string upper = s.folder;
     for (char16_t& c : upper) {
         if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
     }
-    const std::string bytes = utf8(upper);
+    const std::string bytes = utf8Of(upper);
     std::vector<std::uint8_t> buffer(std::max(2 * upper.size() + 1, bytes.size() + 1), 0);
     std::copy(bytes.begin(), bytes.end(), buffer.begin());
     return indexCrc32(buffer.data(), buffer.size()) ^ s.stamp;
@@ -293,7 +265,7 @@ WrittenAtlasIndex writeAtlasIndex(const AtlasIndexDescription& d) {
         w.subAtlasTable = at32(out);
         out.u16(static_cast<std::uint32_t>(d.subAtlases.size()));
         for (const IndexSubAtlas& s : d.subAtlases) {
-            out.ascii(utf8(s.folder));
+            out.ascii(utf8Of(s.folder));
             out.u8(0);
             out.u32(s.indexOffset);
             out.u16(s.fileRecordCount);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/mapwriter/Utf8Text.h"
+
 namespace map::writer {
 
 struct SameNameBlock {
@@ -40,10 +42,8 @@ struct SameNameBlock {
 
 std::vector<std::uint8_t> writeSameNameTable(const SameNameBlock& block);
 
-// The UTF-8 bytes of a text, surrogate pairs joined into four-byte forms,
-// and the character count a reader takes: pairs count once, byte-order marks
-// not at all.
-std::string utf8Of(const std::u16string& text);
+// The character count a reader takes of a text written with utf8Of: pairs
+// count once, byte-order marks not at all.
 std::uint32_t countedCharacters(const std::u16string& text);
 
 }  // namespace map::writer
