@@ -139,6 +139,11 @@ public:
     // The next key, or null at the end.
     virtual const ObjectKey* next();
 
+protected:
+    // For cursors that walk another table (the atlas's type table) and
+    // override both operations.
+    ObjectKindCursor() : index_(nullptr) {}
+
 private:
     ObjectKindIndex* index_;
     ObjectKey key_ = ObjectKindIndex::kNoRange;
