@@ -1,0 +1,465 @@
+#include "map/atlas/Atlas.h"
+
+#include <atomic>
+#include <cmath>
+
+#include "base/files/Path.h"
+#include "base/streams/DataReader.h"
+#include "base/streams/Stream.h"
+#include "base/streams/StreamSource.h"
+#include "base/threads/Mutex.h"
+#include "map/MapExceptions.h"
+#include "map/atlas/AtlasConstants.h"
+#include "map/atlas/PackedTableHeader.h"
+#include "map/atlas/SubtypeTable.h"
+#include "map/formats/MapFileHeaders.h"
+#include "map/formats/MapFormatDetectors.h"
+#include "map/formats/MapFormatRegistry.h"
+
+namespace map {
+
+namespace {
+
+std::atomic<std::uint32_t> g_atlasHeldMaps{0};
+
+// Index data comes from outside: a count is trusted only when its records
+// fit in what is left of the stream.
+void needAtlasBytes(os::InputStream& stream, std::uint64_t bytes, const char16_t* what) {
+    const std::uint64_t size = stream.size();
+    const std::uint64_t at = static_cast<std::uint64_t>(stream.tell());
+    if (at > size || size - at < bytes) {
+        throw MapFormatException(os::String::format(u"Damaged atlas index: %ls", what));
+    }
+}
+
+// The atlas's answers about single maps without opening them.
+class AtlasInfoReader final : public MapInfoReader {
+public:
+    explicit AtlasInfoReader(Atlas& atlas) : atlas_(atlas) {}
+
+    bool isValid() override { return true; }
+
+    // flag is the map number.
+    bool fill(std::int32_t flag, MapInfo& out, std::uint32_t requestFlags) override {
+        if (flag < 0) return false;
+        const auto n = static_cast<std::uint32_t>(flag);
+        const AtlasIndexEntry* entry = atlas_.mapEntry(n);
+        if (!entry) return false;
+        if (requestFlags & MapInfo::kDate) {
+            out.year = entry->releaseYear;
+            out.month = entry->releaseMonth;
+            out.day = entry->releaseDay;
+        }
+        if (requestFlags & MapInfo::kPath) {
+            out.path = atlas_.mapPath(n);
+            out.offset = static_cast<std::int32_t>(entry->mapOffset);
+        }
+        if (requestFlags & MapInfo::kStamp) out.stamp = entry->stamp;
+        if (requestFlags & MapInfo::kRoutingFlag) out.routingFlag = entry->entryFlags & 0x01;
+        if (requestFlags & MapInfo::kShortTableList) out.shortTableListFlag = (entry->entryFlags >> 1) & 0x01;
+        if (requestFlags & MapInfo::kBounds) {
+            out.bounds = os::Rect{entry->x0 >> 1, entry->y0 >> 1, entry->x1 >> 1, entry->y1 >> 1};
+        }
+        if (requestFlags & MapInfo::kLevels) {
+            out.levelValue = entry->levelA;
+            out.secondLevelValue = entry->levelB;
+        }
+        out.modelLayerFlag = (entry->entryFlags >> 3) & 0x01;
+        return true;
+    }
+
+    // The distance from the point to the nearest point of the map's bounds,
+    // in metres; -1 past the limit or for no such map.
+    float distanceTo(std::int32_t flag, const os::Point& point, float limit) override {
+        if (flag < 0 || static_cast<std::uint32_t>(flag) >= atlas_.mapCount()) return -1.0f;
+        const os::Rect& b = atlas_.mapState(static_cast<std::uint32_t>(flag)).bounds;
+        const double dx = point.x < b.x0 ? double(b.x0) - point.x : point.x > b.x1 ? double(point.x) - b.x1 : 0.0;
+        const double dy = point.y < b.y0 ? double(b.y0) - point.y : point.y > b.y1 ? double(point.y) - b.y1 : 0.0;
+        const auto metres = static_cast<float>(std::sqrt(dx * dx + dy * dy) * kMetresPerMapUnit);
+        return metres <= limit ? metres : -1.0f;
+    }
+
+private:
+    Atlas& atlas_;
+};
+
+}  // namespace
+
+SubtypeTranslatorHook::SubtypeTranslatorHook(std::unique_ptr<SubtypeTranslator> translator)
+    : translator_(std::move(translator)) {}
+
+SubtypeTranslatorHook::~SubtypeTranslatorHook() = default;
+
+Map* Atlas::create(MapFileLocation& location) { return new Atlas(location); }
+
+Atlas::Atlas(MapFileLocation& location) : MapWithoutRoadGraph(location) { userData_.map = this; }
+
+Atlas::~Atlas() { g_atlasHeldMaps.store(0); }
+
+std::uint32_t Atlas::heldMapCount() { return g_atlasHeldMaps.load(); }
+
+void registerAtlasClass() { MapFormatRegistry::setFactory(MapClass::Atlas, &Atlas::create); }
+
+// --- opening ---------------------------------------------------------------------------
+
+bool Atlas::open(std::uint32_t loadFlags) {
+    userData_.map = this;
+    userData_.workspace = std::make_unique<AtlasWorkspace>();
+    setUserData(&userData_);
+    if (!stream()) return false;
+    if (AtlasFormat::isContainer(stream())) {
+        os::InputStream& s = *stream();
+        s.seek(0, os::kSeekBegin);
+        MapContainerHeader container;
+        container.read(s);
+        const std::uint32_t headerSize = container.headerSize();
+        std::uint8_t bytes[AtlasIndexHeader::kSize] = {};
+        if (!AtlasIndex::readHeader(&s, headerSize, bytes)) return false;
+        const AtlasIndexHeader inner = AtlasIndexHeader::decode(bytes, sizeof bytes);
+        // The description record stands behind the table of map words.
+        description_.reset();
+        const std::uint64_t behind =
+            std::uint64_t{headerSize} + container.contentLength() + 4 * std::uint64_t{inner.mapCount};
+        if (behind < s.size()) {
+            s.seek(static_cast<std::int64_t>(behind), os::kSeekBegin);
+            auto record = std::make_unique<AtlasEntry>();
+            record->read(s);
+            const bool empty = !record->loaded && record->id == 0 && record->version.first == 0 &&
+                               record->version.second == 0 && record->name.isEmpty();
+            if (!empty) description_ = std::move(record);
+        }
+        containerLength_ = container.contentLength();
+        containerHeaderSize_ = headerSize;
+        // From here on every index position counts from the index header.
+        fileSource_.reset(streamSource()->clone());
+        os::StreamSource* whole = takeStreamSource();
+        setStreamSource(new os::FileSourceStream(whole, headerSize, 0, true));
+    }
+    if (!AtlasIndex::isIndexStream(stream())) return false;
+    return readIndex(loadFlags);
+}
+
+bool Atlas::readIndex(std::uint32_t flags) {
+    AtlasIndexFile::Window window;
+    window.container = containerLength_ != 0;
+    index_ = std::make_unique<AtlasIndexFile>(*streamSource(), window);
+    header_ = index_->header();
+    const std::uint16_t version = header_.version;
+    if (version < AtlasIndexHeader::kOldestVersion || version > AtlasIndexHeader::kVersion) return false;
+
+    readAttributeTable();
+
+    names_ = index_->openNameStore();
+    nameSettings_.fullPaths = (header_.flags & AtlasIndexHeader::kFullPaths) != 0;
+    os::String root;
+    nameSettings_.atlasFolder = index_->readRootFolder(root) ? root : os::Path(path()).folder();
+
+    index_->tableA();
+    if (header_.nameTableB != 0) index_->tableB();
+
+    entries_ = index_->readEntries();
+    mapCount_ = static_cast<std::uint32_t>(entries_.size());
+    setBounds(os::Rect{header_.x0 >> 1, header_.y0 >> 1, header_.x1 >> 1, header_.y1 >> 1});
+    table_.build(entries_);
+
+    if (hasSubtypeTable() && (flags & kReadSubtypes) != 0) {
+        auto table = std::make_unique<SubtypeTable>();
+        table->read(mapCount_, *streamSource(), header_.subtypeTable, &index_->tableA());
+        subtypes_ = std::move(table);
+    }
+    return true;
+}
+
+void Atlas::readAttributeTable() {
+    if (header_.attributeTable == 0) return;
+    std::unique_ptr<os::InputStream> s(streamSource()->openStream(0, 0));
+    os::DataReader r(*s);
+    if (header_.subAtlasTable != 0) {
+        // The plain layout that creation writes for a merged atlas.
+        s->seek(header_.attributeTable, os::kSeekBegin);
+        needAtlasBytes(*s, 12, u"attribute table");
+        r.readU32();
+        r.readU32();
+        attributeDataWord_ = r.readU32();
+    } else {
+        PackedTableHeader table(*s, header_.version);
+        if (!table.skip(header_.attributeTable)) return;
+        if (header_.version >= 71 && header_.version <= 78) {
+            needAtlasBytes(*s, 1, u"attribute table");
+            attributeVersion_ = r.readU8();
+        }
+        if (attributeVersion_ < table.recordCount()) {
+            r.readVarUInt();
+            r.readU32();
+        }
+        needAtlasBytes(*s, 5, u"attribute table");
+        attributeDataWord_ = r.readU32();
+        const std::uint32_t keys = r.readU8();
+        needAtlasBytes(*s, 2 * std::uint64_t{keys}, u"attribute keys");
+        attributeKeys_.reserve(keys);
+        for (std::uint32_t i = 0; i < keys; ++i) attributeKeys_.push_back(r.readU16());
+    }
+    // The name column exists only beside localized name table B.
+    const bool withNames = header_.nameTableB != 0;
+    needAtlasBytes(*s, 1, u"attribute table");
+    const std::uint32_t count = r.readU8();
+    needAtlasBytes(*s, std::uint64_t{count} * (withNames ? 12 : 8), u"attribute records");
+    attributeRecords_.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        AtlasAttributeRecord record;
+        record.key = r.readU32();
+        record.value = r.readU32();
+        if (withNames) record.nameReference = r.readU32();
+        attributeRecords_.push_back(record);
+    }
+}
+
+bool Atlas::hasSubtypeTable() const { return header_.version > 60 && header_.subtypeTable != 0; }
+
+std::unique_ptr<SubtypeTranslator> Atlas::subtypeTranslatorFor(std::uint32_t n) const {
+    if (!subtypes_) return nullptr;
+    return subtypes_->translatorFor(n);
+}
+
+const AtlasIndexEntry* Atlas::mapEntry(std::uint32_t n) const {
+    return n < mapCount_ ? &entries_[n] : nullptr;
+}
+
+os::StreamSource& Atlas::typeIndexSource() { return *streamSource(); }
+
+// --- map sources ---------------------------------------------------------------------
+
+os::String Atlas::mapPath(std::uint32_t n) {
+    if (containerLength_ != 0 || n >= mapCount_) return path();
+    os::String stored;
+    if (!names_ || !names_->readText(entries_[n].name, stored)) return os::String();
+    return resolveMapName(nameSettings_, stored);
+}
+
+os::StreamSource* Atlas::mapSource(std::uint32_t n) {
+    if (n >= mapCount_) return nullptr;
+    if (containerLength_ == 0) {
+        MapFileLocation location;
+        location.path = mapPath(n);
+        location.offset = static_cast<std::int32_t>(entries_[n].mapOffset);
+        return Map::createStreamSource(location);
+    }
+    // Word i of the table behind the content is where map i starts, counted
+    // from the start of the content; the last map ends where the content does.
+    const std::uint64_t content = containerHeaderSize_;
+    const std::uint64_t table = content + containerLength_;
+    std::unique_ptr<os::InputStream> s(fileSource_->openStream(0, 0));
+    s->seek(static_cast<std::int64_t>(table + 4 * std::uint64_t{n}), os::kSeekBegin);
+    const bool last = n + 1 == mapCount_;
+    needAtlasBytes(*s, last ? 4 : 8, u"map table");
+    os::DataReader r(*s);
+    const std::uint64_t start = content + r.readU32();
+    const std::uint64_t end = last ? table : content + r.readU32();
+    if (end <= start || end > table) throw MapFormatException(u"Damaged atlas file: map table");
+    return new os::FileSourceStream(fileSource_->clone(), start, static_cast<std::uint32_t>(end - start), true);
+}
+
+os::StreamSource* Atlas::getStreamSource(std::int32_t mapNumber) {
+    return mapNumber < 0 ? nullptr : mapSource(static_cast<std::uint32_t>(mapNumber));
+}
+
+// --- the map table ------------------------------------------------------------------
+
+bool Atlas::modeAdmits(std::uint32_t n, std::uint32_t mode) {
+    const std::uint8_t flags = table_.state(n).mapFlags;
+    if (mode == kRoutingMapsOnly) return (flags & AtlasMapState::kRoutingMap) != 0;
+    if (mode == kRoutingAndFlag4) return (flags & (AtlasMapState::kRoutingMap | AtlasMapState::kEntryFlag3)) != 0;
+    return true;
+}
+
+Map* Atlas::openFromRegistry(std::uint32_t n, std::uint32_t sections) {
+    Map* map = nullptr;
+    try {
+        std::unique_ptr<os::StreamSource> source(mapSource(n));
+        if (!source) return nullptr;
+        MapFileLocation location;
+        location.path = mapPath(n);
+        location.offset = static_cast<std::int32_t>(entries_[n].mapOffset);
+        map = MapFormatRegistry::instance().createMap(source.release(), location, sections, languageId(),
+                                                      &userData_);
+    } catch (...) {
+        // A map that cannot be read is a map the atlas does without.
+        return nullptr;
+    }
+    if (!map) return nullptr;
+    if (map->getStamp() != entries_[n].stamp) {
+        delete map;
+        throw IndexOutOfDateException();
+    }
+    return map;
+}
+
+void Atlas::lendTranslator(std::uint32_t n, Map& map) {
+    if (!subtypes_ || map.getRenderMode() != 0) return;
+    std::unique_ptr<SubtypeTranslator> translator = subtypes_->translatorFor(n);
+    if (!translator) return;
+    map.setRenderHook(new SubtypeTranslatorHook(std::move(translator)));
+}
+
+Map* Atlas::getMap(std::uint32_t n, std::uint32_t flags, std::uint32_t mode, std::uint32_t sections) {
+    if (n >= mapCount_ || !modeAdmits(n, mode)) return nullptr;
+    if (flags & AtlasMapTable::kKeep) sections |= 0x80;
+    if (flags & AtlasMapTable::kExtraDetail) sections |= 0x40;
+    Map* map = nullptr;
+    {
+        // Held across look-up, open and insert: a second thread asking for
+        // the same absent map waits and then finds the first one's object.
+        os::MutexLock guard(table_.lock());
+        map = table_.take(n);
+        if (!map) {
+            map = openFromRegistry(n, sections);
+            if (!map) return nullptr;
+            table_.insert(n, map);
+        }
+        if (flags & AtlasMapTable::kKeep) table_.state(n).lastKeepTime = table_.now();
+        table_.hold(n, flags);
+    }
+    struct GiveBack {
+        AtlasMapTable& table;
+        std::uint32_t n;
+        ~GiveBack() { table.giveBack(n); }
+    } giveBack{table_, n};
+    map->load(sections);
+    lendTranslator(n, *map);
+    return map;
+}
+
+void Atlas::releaseMap(std::uint32_t n, std::uint32_t flags) {
+    if (n >= table_.count()) return;
+    table_.release(n, flags, false);
+}
+
+void Atlas::releaseAllMaps(std::uint32_t flags) {
+    for (std::uint32_t n = 0; n < table_.count(); ++n) table_.release(n, flags, true);
+}
+
+void Atlas::closeMap(std::uint32_t n) {
+    os::MutexLock guard(table_.lock());
+    if (n >= table_.count()) return;
+    const AtlasMapState& state = table_.state(n);
+    if (!state.exists() || state.held()) return;
+    if (table_.mapOf(n) == baseMap_) baseMap_ = nullptr;
+    table_.close(n);
+}
+
+void Atlas::closeIdleMaps(const os::Rect& rect, std::uint32_t now) {
+    os::MutexLock guard(table_.lock());
+    for (std::uint32_t n = 0; n < table_.count(); ++n) {
+        const AtlasMapState& state = table_.state(n);
+        if (!state.exists() || state.held()) continue;
+        Map* map = table_.take(n);
+        const bool idle = now - state.lastKeepTime >= kIdleMilliseconds && !map->bounds().overlaps(rect);
+        table_.giveBack(n);
+        if (idle) closeMap(n);
+    }
+}
+
+std::uint32_t Atlas::countHeldMaps() {
+    os::MutexLock guard(table_.lock());
+    std::uint32_t held = 0;
+    for (std::uint32_t n = 0; n < table_.count(); ++n) {
+        if (table_.state(n).held()) ++held;
+    }
+    g_atlasHeldMaps.store(held);
+    return held;
+}
+
+// --- slots -------------------------------------------------------------------------
+
+bool Atlas::load(std::uint32_t) { return false; }
+
+void Atlas::setLanguage(std::uint16_t languageId) {
+    Map::setLanguage(languageId);
+    os::MutexLock guard(table_.lock());
+    for (std::uint32_t n = 0; n < table_.count(); ++n) {
+        Map* map = table_.take(n);
+        if (!map) continue;
+        map->setLanguage(languageId);
+        table_.giveBack(n);
+    }
+}
+
+// The atlas's maps are drawn by the map selection of the drawing code,
+// which is not part of this program yet: until it is, the atlas draws
+// nothing of its own.
+void Atlas::draw(MapRenderContext&, std::int32_t) {}
+
+void Atlas::drawPasses(MapRenderContext& context, std::int32_t value) { draw(context, value); }
+
+bool Atlas::isAtlasFlag3() { return (header_.flags & 0x08) != 0; }
+
+void Atlas::getDate(std::uint16_t& year, std::uint8_t& month, std::uint8_t& day) {
+    if (baseMap_) {
+        baseMap_->getDate(year, month, day);
+        return;
+    }
+    year = 0;
+    month = 0;
+    day = 0;
+}
+
+std::uint32_t Atlas::getStamp() { return header_.stamp; }
+AdditionalIndex* Atlas::getAdditionalIndex() { return nullptr; }
+void Atlas::getModelRecords(ModelRecordList&, std::int32_t) {}
+void Atlas::searchHouses(const MapObject&, SubObjectFilter&, std::int32_t, FoundObjectStream*&,
+                         FoundObjectStream*&, StreamHolder*) {}
+MapInfoReader* Atlas::createInfoReader() { return new AtlasInfoReader(*this); }
+
+std::uint32_t Atlas::getHeaderWord268() { return 0; }
+FoundObjectStream* Atlas::searchObjects(SearchRequest&) { return nullptr; }
+
+os::StreamSource* Atlas::getIndexSection(std::int32_t& offset) {
+    offset = 0;
+    return nullptr;
+}
+
+os::StreamSource* Atlas::locateNamePrefixIndex(std::int32_t& offset) {
+    offset = 0;
+    return nullptr;
+}
+
+bool Atlas::isRecordFilterValid() { return false; }
+void Atlas::setRecordFilterValid(bool) {}
+os::BitSet* Atlas::getRecordFilter() { return nullptr; }
+
+RoutingProfileSection* Atlas::createRoutingSection(const RoutingParameters*) { return nullptr; }
+void Atlas::getGraphDataRef(os::RefPtr<os::RefObject>&) {}
+void Atlas::getSectionContextRef(os::RefPtr<os::RefObject>&) {}
+bool Atlas::writeGraphStamp(os::OutputStream&) { return false; }
+os::StreamSource* Atlas::graphStamp(std::uint64_t&) { return nullptr; }
+std::uint32_t Atlas::getRoutingGraphFlags() { return 0; }
+std::int32_t Atlas::collectGraphEntries(std::int32_t, std::vector<std::int32_t>&) { return -1; }
+bool Atlas::hasGraphTable() { return false; }
+void Atlas::drawGraphTable(MapRenderContext&, std::int32_t) {}
+void Atlas::routingTmcHook(std::int32_t) {}
+bool Atlas::hasModelContent() { return false; }
+bool Atlas::drawCoverage(MapRenderContext&, std::uint32_t) { return false; }
+
+bool Atlas::isModelLayerHidden() { return false; }
+bool Atlas::skipsAtlasLayerPass() { return false; }
+bool Atlas::hasModelLayer() { return false; }
+bool Atlas::hasVectorContent() { return false; }
+bool Atlas::hasModelFlag3() { return false; }
+bool Atlas::hasTable30Section() { return hasSubtypeTable(); }
+bool Atlas::hasAreaList() { return false; }
+bool Atlas::hasModelFlag7() { return false; }
+std::uint8_t Atlas::getRenderMode() { return 0; }
+TypeTable* Atlas::getTypeTable() { return nullptr; }
+void Atlas::setRenderHook(RenderHook* hook) { delete hook; }
+TypeTableReader* Atlas::createTypeTable() { return nullptr; }
+std::uint32_t Atlas::getObjectCount() { return 0; }
+void Atlas::setCacheCapacity(std::int32_t capacity) { table_.setHoldValue(capacity); }
+void Atlas::drawModels(MapRenderContext&) {}
+TmcLocationTable* Atlas::getTmcLocationTable() { return nullptr; }
+// Finding the map of a routing element needs the routing engine's
+// per-atlas state, which the atlas does not carry yet.
+std::int32_t Atlas::getGraphItem(std::int32_t, std::int32_t) { return 0; }
+
+std::int32_t Atlas::holdValue() { return table_.holdValue(); }
+
+}  // namespace map

@@ -1,0 +1,519 @@
+#include "map/atlas/Atlas.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/streams/Stream.h"
+#include "base/streams/StreamSource.h"
+#include "base/testing/TempDeviceRoot.h"
+#include "map/MapExceptions.h"
+#include "map/atlas/AtlasConstants.h"
+#include "map/atlas/SubtypeTable.h"
+#include "map/formats/Map.h"
+#include "map/formats/VectorMapClasses.h"
+#include "map/formats/MapFormatRegistry.h"
+#include "map/testing/AtlasFixtures.h"
+#include "map/testing/TestMap.h"
+#include "tools/mapwriter/AtlasIndexWriter.h"
+#include "tools/mapwriter/PackedTableHeaderWriter.h"
+#include "tools/mapwriter/SmallMapWriter.h"
+#include "tools/mapwriter/TypeIndexWriter.h"
+
+namespace map {
+namespace {
+
+namespace w = map::writer;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kUse = AtlasMapTable::kUse;
+constexpr std::uint32_t kKeep = AtlasMapTable::kKeep;
+
+void putWord(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// A classic map that opens whole, and the stamp it reports.
+struct OpenableMap {
+    Bytes bytes;
+    std::uint32_t stamp = 0;
+};
+
+const OpenableMap& openableMap() {
+    static const OpenableMap made = [] {
+        w::SmallMapDescription d;
+        d.country = u"Freedonia";
+        d.cities = {u"Springfield"};
+        d.streets = {{u"Main Street", 0, {{u"1", 1010, 2010}}}};
+        d.pois = {{u"Cafe Luna", u"Cafe", 0x2A00, 1011, 2012, 0u, {}, {}}};
+        OpenableMap m;
+        m.bytes = w::writeSmallMap(d).file.bytes;
+        MapFileLocation location;
+        location.path = os::String(u"\\town.ym2");
+        std::unique_ptr<Map> map(MapFormatRegistry::instance().createMap(new testing::MemorySource(m.bytes),
+                                                                         location, 0, 1033, nullptr));
+        if (map) m.stamp = map->getStamp();
+        return m;
+    }();
+    return made;
+}
+
+class AtlasTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        registerVectorMapClasses();
+        registerAtlasClass();
+    }
+
+    // count classic maps "m<i>.ym2" in the folder, and an index whose
+    // entries match them; entry i covers the square [1000 i, 1000 i + 500]
+    // (index coordinates, twice the atlas's).
+    w::AtlasIndexDescription plainAtlas(const std::string& folder, std::uint32_t count) {
+        w::AtlasIndexDescription d;
+        d.tableA = {{1033}, {{{1033, u"a"}}}};
+        d.languageTable = {{}, 1, {0xFFFF}, {{}}};
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::string name = "m" + std::to_string(i) + ".ym2";
+            const OpenableMap& map = openableMap();
+            testing::putFile(root_, folder + "/" + name, map.bytes);
+            d.files.push_back(testing::datedFileRecord(name, map.bytes.size(), map.stamp));
+            w::IndexMapEntry e = testing::datedMapEntry(name, map.stamp);
+            e.x0 = e.y0 = static_cast<std::int32_t>(2000 * i);
+            e.x1 = e.y1 = static_cast<std::int32_t>(2000 * i + 1000);
+            d.entries.push_back(e);
+        }
+        return d;
+    }
+
+    std::unique_ptr<Atlas> openAt(const std::string& relative, std::uint32_t flags = 0) {
+        std::string device = "\\" + relative;
+        for (char& c : device) {
+            if (c == '/') c = '\\';
+        }
+        MapFileLocation location;
+        location.path = testing::asciiText(device);
+        Map* map = Map::open(location, flags, 1033, nullptr);
+        auto* atlas = dynamic_cast<Atlas*>(map);
+        if (map && !atlas) delete map;
+        return std::unique_ptr<Atlas>(atlas);
+    }
+
+    std::unique_ptr<Atlas> writeAndOpen(const std::string& folder, const w::AtlasIndexDescription& d,
+                                        std::uint32_t flags = 0) {
+        testing::putFile(root_, folder + "/Index.yti", w::writeAtlasIndex(d).bytes);
+        return openAt(folder + "/Index.yti", flags);
+    }
+
+    os::testing::TempDeviceRoot root_;
+};
+
+TEST_F(AtlasTest, AnswersFromTheIndexWithoutOpeningAMap) {
+    w::AtlasIndexDescription d = plainAtlas("a", 3);
+    d.flags = 4 | 8;
+    const w::WrittenAtlasIndex written = w::writeAtlasIndex(d);
+    testing::putFile(root_, "a/Index.yti", written.bytes);
+    auto atlas = openAt("a/Index.yti");
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(atlas->mapCount(), 3u);
+    EXPECT_EQ(atlas->getStamp(), written.stamp);
+    EXPECT_TRUE(atlas->isAtlasFlag3());
+    // The union of the entries' bounds, halved.
+    EXPECT_EQ(atlas->bounds().x0, 0);
+    EXPECT_EQ(atlas->bounds().x1, 2500);
+    EXPECT_EQ(atlas->mapState(2).bounds.x0, 2000);
+    EXPECT_EQ(atlas->mapState(2).mapNumber, 2);
+    EXPECT_EQ(atlas->mapEntry(2)->releaseDay, 1);
+    EXPECT_EQ(atlas->mapEntry(3), nullptr);
+    EXPECT_EQ(atlas->mapTable().alive(), 0u);
+
+    // The information provider: a number equal to the count leaves the
+    // record as it was.
+    std::unique_ptr<MapInfoReader> info(atlas->createInfoReader());
+    MapInfo record;
+    record.stamp = 77;
+    EXPECT_FALSE(info->fill(3, record, MapInfo::kStamp));
+    EXPECT_EQ(record.stamp, 77u);
+    ASSERT_TRUE(info->fill(1, record, MapInfo::kStamp | MapInfo::kBounds | MapInfo::kPath | MapInfo::kDate));
+    EXPECT_EQ(record.stamp, openableMap().stamp);
+    EXPECT_EQ(record.bounds.x0, 1000);
+    EXPECT_EQ(record.year, 2024);
+    EXPECT_EQ(testing::asciiOf(record.path), "\\a\\m1.ym2");
+    // Inside map 1's bounds, then 100 units (halved coordinates) right of them.
+    EXPECT_EQ(info->distanceTo(1, {1200, 1200}, 1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(info->distanceTo(1, {1600, 1200}, 10.0f), 100 * kMetresPerMapUnit);
+    EXPECT_EQ(info->distanceTo(1, {1600, 1200}, 1.0f), -1.0f);
+    EXPECT_EQ(atlas->mapTable().alive(), 0u);
+}
+
+TEST_F(AtlasTest, HeaderGates) {
+    const struct {
+        std::uint16_t version;
+        bool opens;
+    } cases[] = {{67, false}, {68, true}, {78, true}, {79, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        w::AtlasIndexDescription d = plainAtlas("v", 1);
+        d.version = c.version;
+        testing::putFile(root_, "v/Index.yti", w::writeAtlasIndex(d).bytes);
+        MapFileLocation location;
+        location.path = testing::asciiText("\\v\\Index.yti");
+        std::unique_ptr<Map> map;
+        try {
+            map.reset(Map::open(location, 0, 1033, nullptr));
+        } catch (const UnknownMapFormatException&) {
+            // The registry's detector refuses the version before the atlas sees it.
+        }
+        EXPECT_EQ(map != nullptr, c.opens);
+    }
+}
+
+TEST_F(AtlasTest, HeaderBytesFromTheStoredLengthOnReadAsZero) {
+    w::AtlasIndexDescription d = plainAtlas("h", 1);
+    d.headerLength = 120;
+    d.subtypeTable = [](std::uint32_t) {
+        w::SubtypeSectionDescription s;
+        s.keys = {u"K"};
+        s.rows = {0};
+        s.maps = {{1}};
+        return w::writeSubtypeSection(s);
+    };
+    auto atlas = writeAndOpen("h", d, Atlas::kReadSubtypes);
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(atlas->header().subtypeTable, 0u);
+    EXPECT_FALSE(atlas->hasTable30Section());
+    EXPECT_EQ(atlas->subtypeTable(), nullptr);
+}
+
+TEST_F(AtlasTest, SubtypeTableOnlyWithTheOpenFlag) {
+    w::AtlasIndexDescription d = plainAtlas("s", 2);
+    d.subtypeTable = [](std::uint32_t) {
+        w::SubtypeSectionDescription s;
+        s.keys = {u"A", u"B"};
+        s.rows = {0, 0};
+        s.maps = {{2, 1}, {1}};
+        return w::writeSubtypeSection(s);
+    };
+    auto plain = writeAndOpen("s", d);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->hasTable30Section());
+    EXPECT_EQ(plain->subtypeTable(), nullptr);
+    EXPECT_EQ(plain->subtypeTranslatorFor(0), nullptr);
+
+    auto atlas = openAt("s/Index.yti", Atlas::kReadSubtypes);
+    ASSERT_TRUE(atlas);
+    ASSERT_NE(atlas->subtypeTable(), nullptr);
+    EXPECT_EQ(atlas->subtypeTable()->count(), 2u);
+    auto translator = atlas->subtypeTranslatorFor(0);
+    ASSERT_TRUE(translator);
+    EXPECT_EQ(translator->translate(1), 2);
+    // An opened map is lent its translator once, as the hook it owns.
+    Map* map = atlas->getMap(0, kUse, Atlas::kAnyMap, 0);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->getRenderMode(), 1);
+    atlas->releaseMap(0, kUse);
+}
+
+TEST_F(AtlasTest, AtlasFileMapsEndWhereTheContentEnds) {
+    w::AtlasIndexDescription d;
+    std::vector<Bytes> maps;
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        maps.push_back(openableMap().bytes);
+        d.files.push_back(testing::datedFileRecord("m.ym2", maps.back().size(), openableMap().stamp));
+        d.entries.push_back(testing::datedMapEntry("m.ym2", openableMap().stamp));
+    }
+    w::IndexContainer c;
+    c.index = w::writeAtlasIndex(d).bytes;
+    c.maps = maps;
+    w::WrittenIndexContainer written = w::writeIndexContainer(c);
+    // Bytes behind the map table that are no description.
+    written.bytes.resize(written.bytes.size() + 16, 0);
+    testing::putFile(root_, "f/pack.ym7", written.bytes);
+
+    auto atlas = openAt("f/pack.ym7");
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(atlas->description(), nullptr);
+    EXPECT_EQ(atlas->containerLength(), c.index.size() + maps[0].size() + maps[1].size());
+    os::String name;
+    atlas->getName(name);
+    EXPECT_EQ(testing::asciiOf(name), "pack.ym7");
+    std::unique_ptr<os::StreamSource> last(atlas->mapSource(1));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->size(), maps[1].size());
+    std::unique_ptr<os::StreamSource> first(atlas->mapSource(0));
+    EXPECT_EQ(first->size(), maps[0].size());
+    Map* map = atlas->getMap(1, kUse, Atlas::kAnyMap, 0);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->getStamp(), openableMap().stamp);
+    atlas->releaseMap(1, kUse);
+}
+
+TEST_F(AtlasTest, AttributeTableInBothLayouts) {
+    // The plain layout, beside a sub-atlas table and localized table B: the
+    // records carry name references.
+    {
+        w::AtlasIndexDescription d = plainAtlas("p", 1);
+        d.attributeTable = w::IndexAttributeTable{1, 0, 0xDA7A, {{0x00000005, 7, 1}, {0x00000009, 8, 0}}, {}};
+        d.tableB = {{1033}, {{{1033, u"x"}}}};
+        w::IndexSubAtlas sub;
+        sub.folder = u"sub";
+        sub.mapNumbers = {0};
+        d.subAtlases = {sub};
+        auto atlas = writeAndOpen("p", d);
+        ASSERT_TRUE(atlas);
+        EXPECT_EQ(atlas->attributeDataWord(), 0xDA7Au);
+        EXPECT_TRUE(atlas->attributeKeys().empty());
+        ASSERT_EQ(atlas->attributeRecords().size(), 2u);
+        EXPECT_EQ(atlas->attributeRecords()[0], (AtlasAttributeRecord{5, 7, 1}));
+        EXPECT_EQ(atlas->attributeRecords()[1], (AtlasAttributeRecord{9, 8, 0}));
+    }
+    // The search-table layout: packed table, version byte below its record
+    // count (so a number and a word are skipped), data word, key list, and
+    // records without the name column (no table B).
+    {
+        w::PackedTableHeaderFields fields;
+        fields.recordCount = 3;
+        fields.widthF = 8;
+        const w::WrittenPackedTableHeader packed = w::writePackedTableHeader(fields);
+        Bytes table = packed.bytes;
+        table.resize((8 * packed.numberBytes + packed.fieldBits + 3 * 8 + 7) / 8, 0xEE);
+        const Bytes tail = {1,    0x85, 0x01, 9,    9,    9,    9,    0x7A, 0xDA, 0,    0,    2,    0x01,
+                            0x01, 0x02, 0x02, 2,    5,    0,    0,    0,    7,    0,    0,    0,    9,
+                            0,    0,    0,    8,    0,    0,    0};
+        table.insert(table.end(), tail.begin(), tail.end());
+        w::AtlasIndexDescription d = plainAtlas("t", 1);
+        // Placed through the object type table's slot, then moved to 28.
+        d.objectTypeTable = [table](std::uint32_t) { return table; };
+        w::WrittenAtlasIndex written = w::writeAtlasIndex(d);
+        putWord(written.bytes, 28, written.objectTypeTable);
+        putWord(written.bytes, 84, 0);
+        putWord(written.bytes, 144, 0);
+        testing::putFile(root_, "t/Index.yti", written.bytes);
+        auto atlas = openAt("t/Index.yti");
+        ASSERT_TRUE(atlas);
+        EXPECT_EQ(atlas->attributeVersion(), 1);
+        EXPECT_EQ(atlas->attributeDataWord(), 0xDA7Au);
+        EXPECT_EQ(atlas->attributeKeys(), (std::vector<std::uint16_t>{0x0101, 0x0202}));
+        ASSERT_EQ(atlas->attributeRecords().size(), 2u);
+        EXPECT_EQ(atlas->attributeRecords()[1], (AtlasAttributeRecord{9, 8, 0}));
+
+        // A record count that runs past the end of the index is refused.
+        written.bytes.resize(written.objectTypeTable + table.size() - 4);
+        testing::putFile(root_, "t/Index.yti", written.bytes);
+        EXPECT_THROW(openAt("t/Index.yti"), MapFormatException);
+    }
+}
+
+TEST_F(AtlasTest, GetMapReusesOneObjectPerMap) {
+    auto atlas = writeAndOpen("r", plainAtlas("r", 2));
+    ASSERT_TRUE(atlas);
+    Map* first = atlas->getMap(0, kUse, Atlas::kAnyMap, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getStamp(), openableMap().stamp);
+    EXPECT_EQ(atlas->getMap(0, kUse, Atlas::kAnyMap, 0), first);
+    EXPECT_EQ(atlas->mapTable().alive(), 1u);
+    EXPECT_EQ(atlas->mapState(0).useCount(), 2);
+    EXPECT_EQ(atlas->mapTable().openMap(0), first);
+
+    // Released by everybody: retained, and taken back without a new open.
+    atlas->releaseMap(0, kUse);
+    EXPECT_EQ(atlas->mapTable().openMap(0), first);
+    atlas->releaseMap(0, kUse);
+    EXPECT_EQ(atlas->mapTable().openMap(0), nullptr);
+    EXPECT_EQ(atlas->mapTable().retainedMap(0), first);
+    EXPECT_EQ(atlas->getMap(0, kUse, Atlas::kAnyMap, 0), first);
+    EXPECT_EQ(atlas->mapTable().openMap(0), first);
+    EXPECT_EQ(atlas->mapTable().alive(), 1u);
+
+    // The hold value: keep 1, extra detail 2, a use 4.
+    atlas->getMap(0, kKeep | AtlasMapTable::kExtraDetail, Atlas::kAnyMap, 0);
+    EXPECT_EQ(atlas->mapState(0).holdValue(), 7);
+    EXPECT_EQ(atlas->countHeldMaps(), 1u);
+    EXPECT_EQ(Atlas::heldMapCount(), 1u);
+    atlas->releaseAllMaps(kKeep | AtlasMapTable::kExtraDetail | kUse);
+    EXPECT_EQ(atlas->mapState(0).holdValue(), 0);
+    EXPECT_EQ(atlas->mapTable().retainedMap(0), first);
+
+    // Out of range: nothing.
+    EXPECT_EQ(atlas->getMap(2, kUse, Atlas::kAnyMap, 0), nullptr);
+}
+
+TEST_F(AtlasTest, MemoryPressureDestroysRetainedMapsOnly) {
+    auto atlas = writeAndOpen("p", plainAtlas("p", 4));
+    ASSERT_TRUE(atlas);
+    std::uint64_t free = 1000;
+    atlas->mapTable().setFreeMemory([&free] { return free += 50; });
+    for (std::uint32_t n = 0; n < 4; ++n) ASSERT_NE(atlas->getMap(n, 0, Atlas::kAnyMap, 0), nullptr);
+    Map* held = atlas->getMap(1, kUse, Atlas::kAnyMap, 0);
+    // Each destroy shows 50 bytes more free memory; 80 wanted takes two
+    // retained maps, in map number order, skipping the held one.
+    EXPECT_EQ(atlas->mapTable().releaseRetained(80), 100u);
+    EXPECT_FALSE(atlas->mapState(0).exists());
+    EXPECT_TRUE(atlas->mapState(1).exists());
+    EXPECT_FALSE(atlas->mapState(2).exists());
+    EXPECT_TRUE(atlas->mapState(3).exists());
+    EXPECT_EQ(atlas->mapTable().alive(), 2u);
+    EXPECT_EQ(atlas->mapTable().openMap(1), held);
+    atlas->releaseMap(1, kUse);
+}
+
+TEST_F(AtlasTest, AtTheAliveLimitRetainedMapsGoFirst) {
+    auto atlas = writeAndOpen("many", plainAtlas("many", 130));
+    ASSERT_TRUE(atlas);
+    Map* held = atlas->getMap(0, kUse, Atlas::kAnyMap, 0);
+    ASSERT_NE(held, nullptr);
+    for (std::uint32_t n = 1; n < 128; ++n) ASSERT_NE(atlas->getMap(n, 0, Atlas::kAnyMap, 0), nullptr);
+    EXPECT_EQ(atlas->mapTable().alive(), 128u);
+    // The 129th object: the 127 retained ones go, the held one stays.
+    ASSERT_NE(atlas->getMap(128, 0, Atlas::kAnyMap, 0), nullptr);
+    EXPECT_EQ(atlas->mapTable().alive(), 2u);
+    EXPECT_EQ(atlas->mapTable().openMap(0), held);
+    EXPECT_FALSE(atlas->mapState(1).exists());
+    ASSERT_NE(atlas->getMap(129, 0, Atlas::kAnyMap, 0), nullptr);
+    EXPECT_EQ(atlas->mapTable().alive(), 3u);
+    atlas->releaseMap(0, kUse);
+}
+
+TEST_F(AtlasTest, StampMismatchIsAnOutOfDateIndex) {
+    w::AtlasIndexDescription d = plainAtlas("st", 1);
+    d.entries[0].stamp = openableMap().stamp ^ 1;
+    auto atlas = writeAndOpen("st", d);
+    ASSERT_TRUE(atlas);
+    try {
+        atlas->getMap(0, kUse, Atlas::kAnyMap, 0);
+        FAIL() << "no exception";
+    } catch (const IndexOutOfDateException& e) {
+        EXPECT_EQ(testing::asciiOf(os::String(e.message())), "Index is out of date");
+    }
+    EXPECT_FALSE(atlas->mapState(0).exists());
+    EXPECT_EQ(atlas->mapTable().alive(), 0u);
+    EXPECT_EQ(atlas->mapState(0).useCount(), 0);
+}
+
+TEST_F(AtlasTest, ModesChooseWhichMapsMayOpen) {
+    w::AtlasIndexDescription d = plainAtlas("m", 3);
+    d.entries[1].entryFlags = 0x08;  // entry flag 3: mode 1 takes it
+    d.entries[2].entryFlags = 0x10;  // entry flag 4: only mode 2
+    d.files.push_back(testing::datedFileRecord("missing.ym2", 600, 1));
+    w::IndexMapEntry missing = testing::datedMapEntry("missing.ym2", 1);
+    d.entries.push_back(missing);
+    auto atlas = writeAndOpen("m", d);
+    ASSERT_TRUE(atlas);
+    const struct {
+        std::uint32_t map, mode;
+        bool opens;
+    } cases[] = {{0, 0, false}, {0, 1, false}, {1, 1, true}, {2, 1, false}, {2, 2, true}, {0, 2, true},
+                 {3, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::asciiOf(os::String::format(u"map %d mode %d", c.map, c.mode)));
+        Map* map = atlas->getMap(c.map, kUse, c.mode, 0);
+        EXPECT_EQ(map != nullptr, c.opens);
+        EXPECT_EQ(atlas->mapTable().alive(), c.opens ? 1u : 0u);
+        if (map) atlas->releaseAllMaps(kUse);
+        atlas->closeMap(c.map);
+    }
+    EXPECT_EQ(atlas->mapTable().alive(), 0u);
+}
+
+TEST_F(AtlasTest, IdleMapsCloseAfterTenSecondsOutOfView) {
+    auto atlas = writeAndOpen("i", plainAtlas("i", 1));
+    ASSERT_TRUE(atlas);
+    std::uint32_t now = 5000;
+    atlas->mapTable().setClock([&now] { return now; });
+    Map* map = atlas->getMap(0, kKeep, Atlas::kAnyMap, 0);
+    ASSERT_NE(map, nullptr);
+    atlas->releaseMap(0, kKeep);
+    const os::Rect b = map->bounds();
+    const os::Rect away{b.x1 + 10, b.y0, b.x1 + 20, b.y1};
+    const os::Rect touching{b.x1, b.y0, b.x1 + 20, b.y1};
+    const struct {
+        std::uint32_t now;
+        os::Rect rect;
+        bool closes;
+    } cases[] = {{14999, away, false}, {15000, touching, false}, {15000, away, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.now);
+        atlas->closeIdleMaps(c.rect, c.now);
+        EXPECT_EQ(!atlas->mapState(0).exists(), c.closes);
+    }
+    EXPECT_EQ(atlas->mapTable().alive(), 0u);
+
+    // A held map stays whatever the time.
+    ASSERT_NE(atlas->getMap(0, kUse, Atlas::kAnyMap, 0), nullptr);
+    atlas->closeIdleMaps(away, 100000);
+    EXPECT_TRUE(atlas->mapState(0).exists());
+    atlas->releaseMap(0, kUse);
+}
+
+TEST_F(AtlasTest, ClosingABusyMapWaitsForItsRelease) {
+    auto atlas = writeAndOpen("b", plainAtlas("b", 1));
+    ASSERT_TRUE(atlas);
+    ASSERT_NE(atlas->getMap(0, 0, Atlas::kAnyMap, 0), nullptr);
+    AtlasMapTable& table = atlas->mapTable();
+    // Two nested takes, as a getMap inside another one's load would make.
+    ASSERT_NE(table.take(0), nullptr);
+    ASSERT_NE(table.take(0), nullptr);
+    atlas->closeMap(0);
+    EXPECT_TRUE(atlas->mapState(0).exists());
+    EXPECT_TRUE(atlas->mapState(0).closePending());
+    table.giveBack(0);
+    EXPECT_TRUE(atlas->mapState(0).exists());
+    table.giveBack(0);
+    EXPECT_FALSE(atlas->mapState(0).exists());
+    EXPECT_FALSE(atlas->mapState(0).closePending());
+    EXPECT_EQ(table.alive(), 0u);
+
+    // More nested takes than two bits could count.
+    ASSERT_NE(atlas->getMap(0, 0, Atlas::kAnyMap, 0), nullptr);
+    for (int i = 0; i < 5; ++i) ASSERT_NE(table.take(0), nullptr);
+    atlas->closeMap(0);
+    for (int i = 0; i < 4; ++i) table.giveBack(0);
+    EXPECT_TRUE(atlas->mapState(0).exists());
+    table.giveBack(0);
+    EXPECT_FALSE(atlas->mapState(0).exists());
+}
+
+TEST_F(AtlasTest, TwoThreadsAskingOneAbsentMapGetOneObject) {
+    auto atlas = writeAndOpen("t2", plainAtlas("t2", 1));
+    ASSERT_TRUE(atlas);
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<int> ready{0};
+        Map* got[2] = {nullptr, nullptr};
+        auto ask = [&](int i) {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            got[i] = atlas->getMap(0, kUse, Atlas::kAnyMap, 0);
+        };
+        std::thread a(ask, 0), b(ask, 1);
+        a.join();
+        b.join();
+        ASSERT_NE(got[0], nullptr);
+        EXPECT_EQ(got[0], got[1]);
+        EXPECT_EQ(atlas->mapTable().alive(), 1u);
+        EXPECT_EQ(atlas->mapState(0).useCount(), 2);
+        atlas->releaseAllMaps(kUse);
+        atlas->closeMap(0);
+        ASSERT_EQ(atlas->mapTable().alive(), 0u);
+    }
+}
+
+TEST_F(AtlasTest, HoldValueSlotsAndSharedNumbers) {
+    auto atlas = writeAndOpen("hv", plainAtlas("hv", 1));
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(atlas->holdValue(), 0);
+    atlas->setCacheCapacity(5);
+    EXPECT_EQ(atlas->holdValue(), 5);
+
+    EXPECT_EQ(kUnlimitedSearchScore, 40075016.0f);
+    EXPECT_EQ(static_cast<double>(kMetresPerMapUnit) * 1073741824.0, 20037508.0);
+    EXPECT_EQ(straightnessThreshold(), 10);
+    EXPECT_EQ(kDefaultStyleWord, 0x106B);
+}
+
+}  // namespace
+}  // namespace map
