@@ -1,0 +1,1 @@
+#include "map/atlas/MapConflictResolver.h"
