@@ -102,9 +102,9 @@ class GroupCategoryIndexReader {
 public:
     virtual ~GroupCategoryIndexReader() = default;
     virtual void open(os::StreamSource& source, std::uint32_t offset) = 0;
-    // Modes 10 and 11 read the stored subtypes as they stand; 12 and 13
-    // translate them through translator.
-    virtual void setTranslator(const TypeNumberMap* translator, int mode) = 0;
+    // Translates the stored subtypes through translator: the reader's mode
+    // moves from 10 or 11 to 12 or 13.
+    virtual void setTranslator(const TypeNumberMap* translator) = 0;
     virtual void filter(const ObjectTypeSet* selection) = 0;
     virtual void report(GlobalIdSink& sink) = 0;
 };
@@ -117,7 +117,8 @@ public:
     virtual void open(os::StreamSource& source, std::uint32_t offset, bool newerLayout) = 0;
     virtual void positionOnWord(const os::String& word) = 0;
     virtual void nextWord(const os::String& word) = 0;
-    // The matches of the word the reader stands on.
+    // The matches of the word the reader stands on (still the last word
+    // after stepOverRest).
     virtual void report(GlobalIdSink& sink) = 0;
     // Steps over the rest of the index; the number of entries stepped
     // through since the first word.
