@@ -18,8 +18,8 @@ constexpr std::uint16_t kLastVersionWithoutSubtypes = 60;
 
 // One reader per call, with the translator it borrows: the translator must
 // outlive everything the reader hands out.
-struct TypeTable {
-    explicit TypeTable(AtlasTypeSource& atlas)
+struct QueryTypeTable {
+    explicit QueryTypeTable(AtlasTypeSource& atlas)
         : translator(atlas.typeSubtypes() ? atlas.typeSubtypes()->storedNumbers() : nullptr),
           reader(atlas.typeIndexSource(), atlas.typeIndexHeader().objectTypeTable,
                  atlas.typeIndexHeader().mapCount, storesSubtypes(atlas.typeIndexHeader()),
@@ -51,13 +51,13 @@ const ObjectKey* AtlasTypeCursor::next() {
 
 bool AtlasTypeQueries::hasObjectType(const ObjectKey& type) {
     if (type.typeCode == ObjectTypeEntry::kNone) return false;
-    TypeTable table(*atlas_);
+    QueryTypeTable table(*atlas_);
     return table.reader.find(type);
 }
 
 bool AtlasTypeQueries::hasObjectTypeIndex() {
     if (atlas_->typeIndexHeader().objectTypeTable == 0) return false;
-    TypeTable table(*atlas_);
+    QueryTypeTable table(*atlas_);
     return !table.reader.isEmpty();
 }
 
@@ -74,14 +74,14 @@ bool AtlasTypeQueries::hasAddressIndex() {
 }
 
 std::unique_ptr<ObjectKindCursor> AtlasTypeQueries::objectTypes() {
-    TypeTable table(*atlas_);
+    QueryTypeTable table(*atlas_);
     std::unique_ptr<ObjectTypeTableIterator> walk = table.reader.iterator();
     if (!walk) return nullptr;
     return std::make_unique<AtlasTypeCursor>(std::move(table.translator), std::move(walk));
 }
 
 bool AtlasTypeQueries::mapHasObjectTypes(std::uint16_t map, ObjectSelection& selection) {
-    TypeTable table(*atlas_);
+    QueryTypeTable table(*atlas_);
     return table.reader.forMap(map, selection);
 }
 

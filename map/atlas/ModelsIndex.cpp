@@ -11,34 +11,34 @@ namespace map {
 
 namespace {
 
-constexpr std::uint64_t kHeaderSize = 12;
-constexpr std::uint64_t kItemSize = 20;
+constexpr std::uint64_t kModelsHeaderSize = 12;
+constexpr std::uint64_t kModelItemSize = 20;
 
-[[noreturn]] void throwDamaged(const char16_t* what) {
+[[noreturn]] void throwModelsDamaged(const char16_t* what) {
     throw MapFormatException(os::String(u"Models index: ") + what);
 }
 
 // Reads little-endian words within [begin, end) of the index; anything that
 // would reach outside is damage, so a hostile count cannot make the reader
 // allocate or read more than the section holds.
-class SectionReader {
+class ModelsSectionReader {
 public:
-    SectionReader(os::InputStream& stream, std::uint64_t begin, std::uint64_t end)
+    ModelsSectionReader(os::InputStream& stream, std::uint64_t begin, std::uint64_t end)
         : stream_(&stream), begin_(begin), end_(end) {}
 
     void seek(std::uint64_t position) {
-        if (position < begin_ || position > end_) throwDamaged(u"offset outside the section");
+        if (position < begin_ || position > end_) throwModelsDamaged(u"offset outside the section");
         stream_->seek(static_cast<std::int64_t>(position), os::kSeekBegin);
         position_ = position;
     }
     // Makes sure that count records of size bytes follow.
     void need(std::uint64_t count, std::uint64_t size) {
-        if (count > (end_ - position_) / size) throwDamaged(u"count past the end of the section");
+        if (count > (end_ - position_) / size) throwModelsDamaged(u"count past the end of the section");
     }
     std::uint32_t u32() {
         need(1, 4);
         std::uint8_t b[4];
-        if (stream_->read(b, 4) != 4) throwDamaged(u"short read");
+        if (stream_->read(b, 4) != 4) throwModelsDamaged(u"short read");
         position_ += 4;
         return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
                std::uint32_t{b[3]} << 24;
@@ -46,7 +46,7 @@ public:
     std::uint8_t u8() {
         need(1, 1);
         const std::int32_t b = stream_->readByte();
-        if (b < 0) throwDamaged(u"short read");
+        if (b < 0) throwModelsDamaged(u"short read");
         position_ += 1;
         return static_cast<std::uint8_t>(b);
     }
@@ -59,9 +59,9 @@ private:
     std::uint64_t position_ = 0;
 };
 
-std::unique_ptr<os::InputStream> openWhole(os::StreamSource& source) {
+std::unique_ptr<os::InputStream> openModelsIndex(os::StreamSource& source) {
     std::unique_ptr<os::InputStream> stream(source.openStream(0, 0));
-    if (!stream) throwDamaged(u"section outside the index");
+    if (!stream) throwModelsDamaged(u"section outside the index");
     return stream;
 }
 
@@ -78,13 +78,13 @@ void ModelsIndex::read(os::StreamSource& source, std::uint64_t offset, std::uint
     collected_.clear();
     source_ = &source;
 
-    std::unique_ptr<os::InputStream> stream = openWhole(source);
+    std::unique_ptr<os::InputStream> stream = openModelsIndex(source);
     const std::uint64_t size = stream->size();
-    if (offset > size) throwDamaged(u"section past the end of the index");
+    if (offset > size) throwModelsDamaged(u"section past the end of the index");
     const std::uint64_t end = length == 0 || length > size - offset ? size : offset + length;
-    if (end - offset < kHeaderSize) throwDamaged(u"section past the end of the index");
+    if (end - offset < kModelsHeaderSize) throwModelsDamaged(u"section past the end of the index");
 
-    SectionReader in(*stream, offset, end);
+    ModelsSectionReader in(*stream, offset, end);
     in.seek(offset);
     if (in.u32() != kSignature) throw MapFormatException(u"Models index signature mismatch.");
     if (in.u32() != kVersion) throw MapFormatException(u"Incorrect models index version.");
@@ -97,7 +97,7 @@ void ModelsIndex::read(os::StreamSource& source, std::uint64_t offset, std::uint
         entries[i].map = in.u32();
         entries[i].offset = in.u32();
         // select() finds the maps by binary search.
-        if (i > 0 && entries[i].map <= entries[i - 1].map) throwDamaged(u"model maps out of order");
+        if (i > 0 && entries[i].map <= entries[i - 1].map) throwModelsDamaged(u"model maps out of order");
         numbers[i] = entries[i].map;
     }
     begin_ = offset;
@@ -107,8 +107,8 @@ void ModelsIndex::read(os::StreamSource& source, std::uint64_t offset, std::uint
 }
 
 std::unique_ptr<ModelObjectTable> ModelsIndex::loadTable(std::uint64_t offset) {
-    std::unique_ptr<os::InputStream> stream = openWhole(*source_);
-    SectionReader in(*stream, begin_, end_);
+    std::unique_ptr<os::InputStream> stream = openModelsIndex(*source_);
+    ModelsSectionReader in(*stream, begin_, end_);
     in.seek(offset);
     const std::uint32_t blockCount = in.u32();
     const std::uint32_t keyCount = in.u32();
@@ -145,7 +145,7 @@ std::unique_ptr<ModelObjectTable> ModelsIndex::loadTable(std::uint64_t offset) {
             for (ModelKeyRecord& keyRecord : record.keys) {
                 keyRecord.key = in.u8();
                 const std::uint32_t itemCount = in.u32();
-                in.need(itemCount, kItemSize);
+                in.need(itemCount, kModelItemSize);
                 keyRecord.items.resize(itemCount);
                 for (ModelItem& item : keyRecord.items) {
                     item.object = in.u32();
@@ -157,7 +157,7 @@ std::unique_ptr<ModelObjectTable> ModelsIndex::loadTable(std::uint64_t offset) {
             }
         }
         blockBytes += in.position() - start;
-        if (blockBytes > end_ - begin_) throwDamaged(u"blocks overlap");
+        if (blockBytes > end_ - begin_) throwModelsDamaged(u"blocks overlap");
     }
     std::stable_sort(table->blocks.begin(), table->blocks.end(),
                      [](const ModelBlock& a, const ModelBlock& b) { return a.modelKey < b.modelKey; });

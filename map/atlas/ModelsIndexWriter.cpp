@@ -11,7 +11,7 @@ namespace map {
 
 namespace {
 
-std::uint32_t positionOf(os::OutputStream& stream) {
+std::uint32_t modelsPosition(os::OutputStream& stream) {
     const std::int64_t at = stream.tell();
     if (at < 0 || at > 0xFFFFFFFF) throw CreateAtlasException(u"Atlas index larger than 4 GB", 0);
     return static_cast<std::uint32_t>(at);
@@ -19,7 +19,7 @@ std::uint32_t positionOf(os::OutputStream& stream) {
 
 // The counts go into one byte each; a larger one would silently wrap and
 // the reader would lose the records behind it.
-void checkCounts(const std::vector<ModelMapObjects>& records) {
+void checkModelCounts(const std::vector<ModelMapObjects>& records) {
     for (const ModelMapObjects& record : records) {
         if (record.skipped) continue;
         for (const ModelBlock& block : record.blocks) {
@@ -34,7 +34,7 @@ void checkCounts(const std::vector<ModelMapObjects>& records) {
     }
 }
 
-void sortBlock(ModelBlock& block) {
+void sortModelBlock(ModelBlock& block) {
     for (ModelMapRecord& map : block.maps) {
         for (ModelKeyRecord& keys : map.keys)
             std::stable_sort(keys.items.begin(), keys.items.end(),
@@ -46,18 +46,18 @@ void sortBlock(ModelBlock& block) {
                      [](const ModelMapRecord& a, const ModelMapRecord& b) { return a.map < b.map; });
 }
 
-void writeU8(os::DataWriter& out, std::size_t value) {
+void writeModelsByte(os::DataWriter& out, std::size_t value) {
     const std::uint8_t byte = static_cast<std::uint8_t>(value);
     out.writeBytes(&byte, 1);
 }
 
-void writeBlock(os::DataWriter& out, const ModelBlock& block) {
-    writeU8(out, block.maps.size());
+void writeModelBlock(os::DataWriter& out, const ModelBlock& block) {
+    writeModelsByte(out, block.maps.size());
     for (const ModelMapRecord& map : block.maps) {
         out.writeU32(map.map);
-        writeU8(out, map.keys.size());
+        writeModelsByte(out, map.keys.size());
         for (const ModelKeyRecord& keys : map.keys) {
-            writeU8(out, keys.key);
+            writeModelsByte(out, keys.key);
             out.writeU32(static_cast<std::uint32_t>(keys.items.size()));
             for (const ModelItem& item : keys.items) {
                 out.writeU32(item.object);
@@ -72,7 +72,7 @@ void writeBlock(os::DataWriter& out, const ModelBlock& block) {
 
 // Writes the (word, position) pairs into the room left for them at place and
 // returns to the end of what was written.
-void patchTable(os::OutputStream& stream, std::uint32_t place,
+void patchModelsTable(os::OutputStream& stream, std::uint32_t place,
                 const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
     const std::int64_t end = stream.tell();
     stream.seek(place, os::kSeekBegin);
@@ -87,8 +87,8 @@ void patchTable(os::OutputStream& stream, std::uint32_t place,
 }  // namespace
 
 std::uint32_t ModelsIndexWriter::write(os::OutputStream& stream, std::vector<ModelMapObjects>& records) {
-    checkCounts(records);
-    const std::uint32_t section = positionOf(stream);
+    checkModelCounts(records);
+    const std::uint32_t section = modelsPosition(stream);
     os::DataWriter out(stream);
 
     std::uint32_t count = 0;
@@ -97,13 +97,13 @@ std::uint32_t ModelsIndexWriter::write(os::OutputStream& stream, std::vector<Mod
     out.writeU32(ModelsIndex::kSignature);
     out.writeU32(ModelsIndex::kVersion);
     out.writeU32(count);
-    const std::uint32_t mapTable = positionOf(stream);
+    const std::uint32_t mapTable = modelsPosition(stream);
     out.writeRepeated(0, 8 * count);
 
     std::vector<std::pair<std::uint32_t, std::uint32_t>> maps;
     for (ModelMapObjects& record : records) {
         if (record.skipped) continue;
-        maps.emplace_back(record.map, positionOf(stream));
+        maps.emplace_back(record.map, modelsPosition(stream));
         std::vector<std::uint32_t> keys = record.modelKeys;
         std::sort(keys.begin(), keys.end());
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -111,18 +111,18 @@ std::uint32_t ModelsIndexWriter::write(os::OutputStream& stream, std::vector<Mod
         out.writeU32(static_cast<std::uint32_t>(record.blocks.size()));
         out.writeU32(static_cast<std::uint32_t>(keys.size()));
         for (std::uint32_t key : keys) out.writeU32(key);
-        const std::uint32_t blockTable = positionOf(stream);
+        const std::uint32_t blockTable = modelsPosition(stream);
         out.writeRepeated(0, 8 * static_cast<std::uint32_t>(record.blocks.size()));
 
         std::vector<std::pair<std::uint32_t, std::uint32_t>> blocks;
         for (ModelBlock& block : record.blocks) {
-            blocks.emplace_back(block.modelKey, positionOf(stream));
-            sortBlock(block);
-            writeBlock(out, block);
+            blocks.emplace_back(block.modelKey, modelsPosition(stream));
+            sortModelBlock(block);
+            writeModelBlock(out, block);
         }
-        patchTable(stream, blockTable, blocks);
+        patchModelsTable(stream, blockTable, blocks);
     }
-    patchTable(stream, mapTable, maps);
+    patchModelsTable(stream, mapTable, maps);
     return section;
 }
 
