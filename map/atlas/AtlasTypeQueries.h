@@ -23,6 +23,7 @@ namespace map {
 struct AtlasIndexHeader;
 class ObjectTypeTableIterator;
 class SubtypeTable;
+class SubtypeTranslator;
 
 // What the queries need of an open atlas; the Atlas implements it.
 class AtlasTypeSource {
@@ -48,13 +49,16 @@ protected:
 // without one; an entry of a kind above 2 ends the walk.
 class AtlasTypeCursor final : public ObjectKindCursor {
 public:
-    explicit AtlasTypeCursor(std::unique_ptr<ObjectTypeTableIterator> walk);
+    // The walk borrows the translator (null: no subtypes).
+    AtlasTypeCursor(std::unique_ptr<SubtypeTranslator> translator,
+                    std::unique_ptr<ObjectTypeTableIterator> walk);
     ~AtlasTypeCursor() override;
 
     const ObjectKey* current() override;
     const ObjectKey* next() override;
 
 private:
+    std::unique_ptr<SubtypeTranslator> translator_;
     std::unique_ptr<ObjectTypeTableIterator> walk_;
     const ObjectKey* current_ = nullptr;
     bool started_ = false;
