@@ -3,7 +3,8 @@
 #include <atomic>
 #include <cmath>
 
-#include "base/files/Path.h"
+#include "base/text/LocalizedNames.h"
+#include "map/formats/objects/MapObject.h"
 #include "base/streams/DataReader.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
@@ -92,7 +93,12 @@ SubtypeTranslatorHook::~SubtypeTranslatorHook() = default;
 
 Map* Atlas::create(MapFileLocation& location) { return new Atlas(location); }
 
-Atlas::Atlas(MapFileLocation& location) : MapWithoutRoadGraph(location) { userData_.map = this; }
+Atlas::Atlas(MapFileLocation& location) : MapWithoutRoadGraph(location) {
+    userData_.map = this;
+    groups_ = std::make_unique<AtlasGroups>(*this);
+    conflictRules_ = std::make_unique<AtlasConflictRules>(entries_, *groups_, [this] { return languageId(); });
+    conflicts_ = std::make_unique<MapConflictResolver>(*conflictRules_);
+}
 
 Atlas::~Atlas() { g_atlasHeldMaps.store(0); }
 
@@ -149,10 +155,7 @@ bool Atlas::readIndex(std::uint32_t flags) {
 
     readAttributeTable();
 
-    names_ = index_->openNameStore();
-    nameSettings_.fullPaths = (header_.flags & AtlasIndexHeader::kFullPaths) != 0;
-    os::String root;
-    nameSettings_.atlasFolder = index_->readRootFolder(root) ? root : os::Path(path()).folder();
+    nameStore_ = std::make_unique<AtlasNameStore>(*streamSource(), header_, path());
 
     index_->tableA();
     if (header_.nameTableB != 0) index_->tableB();
@@ -167,6 +170,9 @@ bool Atlas::readIndex(std::uint32_t flags) {
         table->read(mapCount_, *streamSource(), header_.subtypeTable, &index_->tableA());
         subtypes_ = std::move(table);
     }
+
+    modelMaps_.clear();
+    if (header_.modelsIndex != 0) models_.read(*streamSource(), header_.modelsIndex, 0, modelMaps_);
     return true;
 }
 
@@ -226,14 +232,31 @@ const AtlasIndexEntry* Atlas::mapEntry(std::uint32_t n) const {
 }
 
 os::StreamSource& Atlas::typeIndexSource() { return *streamSource(); }
+os::StreamSource& Atlas::indexSource() { return *streamSource(); }
+
+std::uint32_t Atlas::atlasFileOffset() const {
+    return containerLength_ != 0 ? containerHeaderSize_ : static_cast<std::uint32_t>(offset());
+}
+
+bool Atlas::baseMapLocation(os::String& path, std::uint32_t& offset) {
+    if (!baseMap_) return false;
+    path = baseMap_->path();
+    offset = static_cast<std::uint32_t>(baseMap_->offset());
+    return true;
+}
+
+bool Atlas::baseMapTitles(os::LocalizedNames& names, os::LocalizedNames& descriptions,
+                          os::LocalizedNames& extra) {
+    if (!baseMap_) return false;
+    baseMap_->getTitles(names, descriptions, extra);
+    return true;
+}
 
 // --- map sources ---------------------------------------------------------------------
 
 os::String Atlas::mapPath(std::uint32_t n) {
     if (containerLength_ != 0 || n >= mapCount_) return path();
-    os::String stored;
-    if (!names_ || !names_->readText(entries_[n].name, stored)) return os::String();
-    return resolveMapName(nameSettings_, stored);
+    return nameStore_ ? nameStore_->mapPath(entries_[n].name) : os::String();
 }
 
 os::StreamSource* Atlas::mapSource(std::uint32_t n) {
@@ -382,7 +405,38 @@ void Atlas::setLanguage(std::uint16_t languageId) {
         map->setLanguage(languageId);
         table_.giveBack(n);
     }
+    // Language conflicts are decided by the atlas's language.
+    conflicts_->decideAgain();
 }
+
+void Atlas::getName(os::String& out) {
+    if (containerLength_ != 0) {
+        Map::getName(out);
+        return;
+    }
+    groups_->name(out);
+}
+
+void Atlas::getMapDescriptions(std::vector<std::unique_ptr<MapDescription>>& out) {
+    groups_->mapDescriptions(out);
+}
+
+void Atlas::getTitles(os::LocalizedNames& names, os::LocalizedNames& descriptions, os::LocalizedNames& extra) {
+    groups_->titles(names, descriptions, extra);
+}
+
+std::uint32_t Atlas::getMapCodeAt(const os::Point& point) { return groups_->mapCodeAt(point); }
+std::uint32_t Atlas::getMapCodeOf(const MapObject& object) { return groups_->mapCodeOf(object.mapNumber); }
+void Atlas::getLanguages(std::vector<std::uint16_t>& out) { groups_->languages(out); }
+
+std::uint16_t Atlas::getObjectLanguage(const MapObject& object) {
+    return groups_->objectLanguage(object.mapNumber);
+}
+
+bool Atlas::hasObjectType(const ObjectKey& type) { return typeQueries_.hasObjectType(type); }
+bool Atlas::hasAdditionalIndexData() { return typeQueries_.hasAddressIndex(); }
+bool Atlas::hasSearchIndex() { return typeQueries_.hasObjectTypeIndex(); }
+TypeCursor* Atlas::createTypeCursor() { return typeQueries_.objectTypes().release(); }
 
 // The atlas's maps are drawn by the map selection of the drawing code,
 // which is not part of this program yet: until it is, the atlas draws

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "map/atlas/AtlasEntry.h"
+#include "map/atlas/AtlasGroups.h"
 #include "map/atlas/AtlasIndexFile.h"
 #include "map/atlas/AtlasIndexLayout.h"
 #include "map/atlas/AtlasMapTable.h"
 #include "map/atlas/AtlasTypeQueries.h"
+#include "map/atlas/MapConflictResolver.h"
+#include "map/atlas/ModelsIndex.h"
 #include "map/formats/MapUserDataCell.h"
 #include "map/formats/MapWithoutRoadGraph.h"
 #include "map/formats/RenderHook.h"
@@ -39,7 +42,7 @@ private:
     std::unique_ptr<SubtypeTranslator> translator_;
 };
 
-class Atlas : public MapWithoutRoadGraph, public AtlasTypeSource {
+class Atlas : public MapWithoutRoadGraph, public AtlasTypeSource, public AtlasGroupHost {
 public:
     // open flag: read the subtype table.
     static constexpr std::uint32_t kReadSubtypes = 0x20;
@@ -59,6 +62,9 @@ public:
 
     // --- slots 1 to 10 ---
     ~Atlas() override;
+    // An atlas file's own file name; otherwise the base map's file, else
+    // the first atlas file among the groups, else empty.
+    void getName(os::String& out) override;
     bool open(std::uint32_t loadFlags) override;
     // Maps are loaded one at a time through getMap.
     bool load(std::uint32_t loadFlags) override;
@@ -66,8 +72,13 @@ public:
     void draw(MapRenderContext& context, std::int32_t value) override;
     void drawPasses(MapRenderContext& context, std::int32_t value) override;
     bool isAtlasFlag3() override;
+    void getMapDescriptions(std::vector<std::unique_ptr<MapDescription>>& out) override;
 
     // --- slots 11 to 20 ---
+    void getTitles(os::LocalizedNames& names, os::LocalizedNames& descriptions, os::LocalizedNames& extra) override;
+    std::uint32_t getMapCodeAt(const os::Point& point) override;
+    std::uint32_t getMapCodeOf(const MapObject& object) override;
+    void getLanguages(std::vector<std::uint16_t>& out) override;
     void getDate(std::uint16_t& year, std::uint8_t& month, std::uint8_t& day) override;
     std::uint32_t getStamp() override;
     AdditionalIndex* getAdditionalIndex() override;
@@ -77,8 +88,19 @@ public:
     MapInfoReader* createInfoReader() override;
 
     // --- slots 21 to 40 ---
+    // The slot's single word cannot carry a kind, code and subtype: the
+    // atlas answers hasObjectType(const ObjectKey&).
+    using MapWithoutRoadGraph::hasObjectType;
+    bool hasObjectType(const ObjectKey& type);
     std::uint32_t getHeaderWord268() override;
+    // hasAddressIndex.
+    bool hasAdditionalIndexData() override;
+    // hasObjectTypeIndex.
+    bool hasSearchIndex() override;
     FoundObjectStream* searchObjects(SearchRequest& request) override;
+    std::uint16_t getObjectLanguage(const MapObject& object) override;
+    // objectTypes: owned by the caller, null without types.
+    TypeCursor* createTypeCursor() override;
     os::StreamSource* getIndexSection(std::int32_t& offset) override;
     os::StreamSource* locateNamePrefixIndex(std::int32_t& offset) override;
     bool isRecordFilterValid() override;
@@ -170,6 +192,12 @@ public:
     std::unique_ptr<SubtypeTranslator> subtypeTranslatorFor(std::uint32_t n) const;
     // Where the models index lies (header offset 140); 0 when none.
     std::uint32_t modelsIndexPosition() const { return header_.modelsIndex; }
+    // Read on opening; empty without a models index.
+    ModelsIndex& modelsIndex() { return models_; }
+    const std::vector<std::uint32_t>& modelMaps() const { return modelMaps_; }
+    AtlasGroups& groups() { return *groups_; }
+    MapConflictResolver& conflicts() { return *conflicts_; }
+    AtlasTypeQueries& typeQueries() { return typeQueries_; }
     LocalizedNameTableReader& tableA() { return index_->tableA(); }
     LocalizedNameTableReader& tableB() { return index_->tableB(); }
     // The map that drawing chose as the base map; null when none.
@@ -180,6 +208,21 @@ public:
     os::StreamSource& typeIndexSource() override;
     const AtlasIndexHeader& typeIndexHeader() const override { return header_; }
     const SubtypeTable* typeSubtypes() const override { return subtypes_.get(); }
+
+    // AtlasGroupHost.
+    const AtlasIndexHeader& indexHeader() const override { return header_; }
+    os::StreamSource& indexSource() override;
+    const os::String& atlasPath() const override { return path(); }
+    std::uint32_t atlasFileOffset() const override;
+    std::uint32_t ownDataTable() const override { return attributeDataWord_; }
+    std::uint8_t ownAttributeVersion() const override { return attributeVersion_; }
+    const std::vector<AtlasIndexEntry>& mapEntries() const override { return entries_; }
+    AtlasNameStore& nameStore() override { return *nameStore_; }
+    LocalizedNameTableReader& nameTableA() override { return index_->tableA(); }
+    const AtlasEntry* ownDescription() const override { return description_.get(); }
+    bool baseMapLocation(os::String& path, std::uint32_t& offset) override;
+    bool baseMapTitles(os::LocalizedNames& names, os::LocalizedNames& descriptions,
+                       os::LocalizedNames& extra) override;
 
     // The process-wide count of held maps, as countHeldMaps last left it.
     static std::uint32_t heldMapCount();
@@ -206,8 +249,13 @@ private:
     std::vector<std::uint16_t> attributeKeys_;
     std::vector<AtlasAttributeRecord> attributeRecords_;
     std::unique_ptr<SubtypeTable> subtypes_;
-    std::unique_ptr<NameStoreReader> names_;
-    MapNameSettings nameSettings_;
+    std::unique_ptr<AtlasNameStore> nameStore_;
+    std::unique_ptr<AtlasGroups> groups_;
+    std::unique_ptr<AtlasConflictRules> conflictRules_;
+    std::unique_ptr<MapConflictResolver> conflicts_;
+    ModelsIndex models_;
+    std::vector<std::uint32_t> modelMaps_;
+    AtlasTypeQueries typeQueries_{*this};
     MapUserDataCell userData_;
     Map* baseMap_ = nullptr;
     // Declared last so that it goes first: the maps it closes still find

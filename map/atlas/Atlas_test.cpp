@@ -18,9 +18,11 @@
 #include "map/formats/Map.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/MapFormatRegistry.h"
+#include "map/formats/objects/MapObject.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/TestMap.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
+#include "tools/mapwriter/ModelsIndexWriter.h"
 #include "tools/mapwriter/PackedTableHeaderWriter.h"
 #include "tools/mapwriter/SmallMapWriter.h"
 #include "tools/mapwriter/TypeIndexWriter.h"
@@ -500,6 +502,51 @@ TEST_F(AtlasTest, TwoThreadsAskingOneAbsentMapGetOneObject) {
         atlas->closeMap(0);
         ASSERT_EQ(atlas->mapTable().alive(), 0u);
     }
+}
+
+// The slots that the groups, the type queries and the models index answer,
+// reached through the atlas as the rest of the program reaches them.
+TEST_F(AtlasTest, SlotsAnsweredFromGroupsTypesAndModels) {
+    w::AtlasIndexDescription d = plainAtlas("g", 2);
+    d.languageTable = {{1031, 1033}, 1, {1031, 1033}, {{0}, {1}}};
+    d.objectTypeTable = [](std::uint32_t position) {
+        w::ObjectTypeTableDescription types;
+        types.entries = {{0, 0x2A00, 0, {0}}, {1, 0x1100, 0, {1}}};
+        return w::writeObjectTypeTable(types, position).bytes;
+    };
+    d.modelsIndex = [](std::uint32_t position) {
+        w::ModelsIndexDescription models;
+        w::ModelsIndexModelMap modelMap;
+        modelMap.map = 1;
+        models.maps = {modelMap};
+        return w::writeModelsIndex(models, position).bytes;
+    };
+    auto atlas = writeAndOpen("g", d);
+    ASSERT_TRUE(atlas);
+
+    std::vector<std::uint16_t> languages;
+    atlas->getLanguages(languages);
+    EXPECT_EQ(languages, (std::vector<std::uint16_t>{1031, 1033}));
+    MapObject object;
+    object.mapNumber = 1;
+    EXPECT_EQ(atlas->getObjectLanguage(object), 1033);
+
+    EXPECT_TRUE(atlas->hasSearchIndex());
+    EXPECT_TRUE(atlas->hasObjectType(ObjectKey{1, 0x1100, 0}));
+    EXPECT_FALSE(atlas->hasObjectType(ObjectKey{1, 0xFFFF, 0}));
+    std::unique_ptr<TypeCursor> types(atlas->createTypeCursor());
+    EXPECT_TRUE(types);
+
+    EXPECT_EQ(atlas->modelMaps(), (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(atlas->modelsIndex().mapCount(), 1u);
+
+    // A new language reaches the maps that are open.
+    Map* map = atlas->getMap(0, kUse, Atlas::kAnyMap, 0);
+    ASSERT_NE(map, nullptr);
+    atlas->setLanguage(1031);
+    EXPECT_EQ(map->languageId(), 1031);
+    EXPECT_EQ(atlas->languageId(), 1031);
+    atlas->releaseMap(0, kUse);
 }
 
 TEST_F(AtlasTest, HoldValueSlotsAndSharedNumbers) {
