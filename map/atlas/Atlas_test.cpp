@@ -20,6 +20,7 @@
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/testing/AtlasFixtures.h"
+#include "map/testing/FuzzSeeds.h"
 #include "map/testing/TestMap.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/ModelsIndexWriter.h"
@@ -547,6 +548,37 @@ TEST_F(AtlasTest, SlotsAnsweredFromGroupsTypesAndModels) {
     EXPECT_EQ(map->languageId(), 1031);
     EXPECT_EQ(atlas->languageId(), 1031);
     atlas->releaseMap(0, kUse);
+}
+
+// The atlasopen_fuzz corpus: indexes and an atlas file whose first map is
+// the "m0.ym2" that the target writes beside them.
+TEST_F(AtlasTest, FuzzSeedCorpusIsTheWritersAtlases) {
+    testing::FuzzSeeds seeds;
+    w::AtlasIndexDescription one = plainAtlas("seed", 1);
+    seeds.emplace_back("one_map", w::writeAtlasIndex(one).bytes);
+    w::AtlasIndexDescription shortHeader = one;
+    shortHeader.headerLength = 120;
+    seeds.emplace_back("header_length_120", w::writeAtlasIndex(shortHeader).bytes);
+    w::AtlasIndexDescription tables = plainAtlas("seed", 2);
+    tables.attributeTable = w::IndexAttributeTable{1, 0, 0xDA7A, {{5, 7, 1}}, {}};
+    tables.tableB = {{1033}, {{{1033, u"x"}}}};
+    w::IndexSubAtlas sub;
+    sub.folder = u"sub";
+    sub.mapNumbers = {1};
+    tables.subAtlases = {sub};
+    tables.subtypeTable = [](std::uint32_t) {
+        w::SubtypeSectionDescription section;
+        section.keys = {u"A"};
+        section.rows = {0};
+        section.maps = {{1}, {1}};
+        return w::writeSubtypeSection(section);
+    };
+    seeds.emplace_back("attributes_subtypes_and_groups", w::writeAtlasIndex(tables).bytes);
+    w::IndexContainer c;
+    c.index = w::writeAtlasIndex(one).bytes;
+    c.maps = {openableMap().bytes};
+    seeds.emplace_back("atlas_file", w::writeIndexContainer(c).bytes);
+    testing::expectCommittedFuzzSeeds(__FILE__, "atlasopen_fuzz", seeds);
 }
 
 TEST_F(AtlasTest, HoldValueSlotsAndSharedNumbers) {

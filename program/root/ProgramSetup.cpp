@@ -14,6 +14,7 @@
 #include "app/window/WinMain.h"
 #include "base/files/Path.h"
 #include "base/text/Encoding.h"
+#include "map/atlas/Atlas.h"
 #include "map/formats/VectorMapClasses.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
@@ -134,6 +135,7 @@ int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsys
     // Before any part of the program opens a map.
     map::registerVectorMapClasses();
     map::registerModelAndTextureMapClasses();
+    map::registerAtlasClass();
 
     // A signal ends the running navigator as the window manager's close
     // does: without the question, which nobody could answer.  One that
