@@ -156,22 +156,23 @@ TEST_F(AtlasTest, AnswersFromTheIndexWithoutOpeningAMap) {
 TEST_F(AtlasTest, HeaderGates) {
     const struct {
         std::uint16_t version;
+        std::size_t truncateTo;
         bool opens;
-    } cases[] = {{67, false}, {68, true}, {78, true}, {79, false}};
+    } cases[] = {{67, 0, false}, {68, 0, true}, {78, 0, true}, {79, 0, false}, {78, 155, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
         w::AtlasIndexDescription d = plainAtlas("v", 1);
         d.version = c.version;
+        d.truncateTo = c.truncateTo;
         testing::putFile(root_, "v/Index.yti", w::writeAtlasIndex(d).bytes);
+        // Straight to the atlas: the registry's detector would refuse the
+        // versions before the atlas saw them.
         MapFileLocation location;
         location.path = testing::asciiText("\\v\\Index.yti");
-        std::unique_ptr<Map> map;
-        try {
-            map.reset(Map::open(location, 0, 1033, nullptr));
-        } catch (const UnknownMapFormatException&) {
-            // The registry's detector refuses the version before the atlas sees it.
-        }
-        EXPECT_EQ(map != nullptr, c.opens);
+        location.streamSource = new os::FileStreamSource(location.path);
+        std::unique_ptr<Atlas> atlas(static_cast<Atlas*>(Atlas::create(location)));
+        EXPECT_EQ(atlas->open(0), c.opens);
+        EXPECT_EQ(atlas->mapCount(), c.opens ? 1u : 0u);
     }
 }
 

@@ -40,10 +40,12 @@
 //   75    createGraphTableReader             outlineIterator
 //   86    hasTable30Section                  hasSubtypeTable
 //   90    getTypeTable                       subtypeTable
+//   94    setCacheCapacity                   the hold value of the map's memory holder
 //   97    findObjectsByCode                  findTmcLocationByKey
 //   98    lookupTmcLocation                  findTmcLocation
 //   100   drawAtlasIndex                     prepareView
 //   103   getStreamSource                    mapSource
+//   104   (the atlas's own)                  Atlas::holdValue
 #pragma once
 
 #include <cstdint>
