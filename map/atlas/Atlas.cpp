@@ -3,11 +3,10 @@
 #include <atomic>
 #include <cmath>
 
-#include "base/text/LocalizedNames.h"
-#include "map/formats/objects/MapObject.h"
 #include "base/streams/DataReader.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
+#include "base/text/LocalizedNames.h"
 #include "base/threads/Mutex.h"
 #include "map/MapExceptions.h"
 #include "map/atlas/AtlasConstants.h"
@@ -16,6 +15,7 @@
 #include "map/formats/MapFileHeaders.h"
 #include "map/formats/MapFormatDetectors.h"
 #include "map/formats/MapFormatRegistry.h"
+#include "map/formats/objects/MapObject.h"
 
 namespace map {
 
@@ -74,8 +74,12 @@ public:
     float distanceTo(std::int32_t flag, const os::Point& point, float limit) override {
         if (flag < 0 || static_cast<std::uint32_t>(flag) >= atlas_.mapCount()) return -1.0f;
         const os::Rect& b = atlas_.mapState(static_cast<std::uint32_t>(flag)).bounds;
-        const double dx = point.x < b.x0 ? double(b.x0) - point.x : point.x > b.x1 ? double(point.x) - b.x1 : 0.0;
-        const double dy = point.y < b.y0 ? double(b.y0) - point.y : point.y > b.y1 ? double(point.y) - b.y1 : 0.0;
+        const double dx = point.x < b.x0   ? double(b.x0) - point.x
+                          : point.x > b.x1 ? double(point.x) - b.x1
+                                           : 0.0;
+        const double dy = point.y < b.y0   ? double(b.y0) - point.y
+                          : point.y > b.y1 ? double(point.y) - b.y1
+                                           : 0.0;
         const auto metres = static_cast<float>(std::sqrt(dx * dx + dy * dy) * kMetresPerMapUnit);
         return metres <= limit ? metres : -1.0f;
     }
@@ -96,7 +100,8 @@ Map* Atlas::create(MapFileLocation& location) { return new Atlas(location); }
 Atlas::Atlas(MapFileLocation& location) : MapWithoutRoadGraph(location) {
     userData_.map = this;
     groups_ = std::make_unique<AtlasGroups>(*this);
-    conflictRules_ = std::make_unique<AtlasConflictRules>(entries_, *groups_, [this] { return languageId(); });
+    conflictRules_ =
+        std::make_unique<AtlasConflictRules>(entries_, *groups_, [this] { return languageId(); });
     conflicts_ = std::make_unique<MapConflictResolver>(*conflictRules_);
 }
 
@@ -279,7 +284,8 @@ os::StreamSource* Atlas::mapSource(std::uint32_t n) {
     const std::uint64_t start = content + r.readU32();
     const std::uint64_t end = last ? table : content + r.readU32();
     if (end <= start || end > table) throw MapFormatException(u"Damaged atlas file: map table");
-    return new os::FileSourceStream(fileSource_->clone(), start, static_cast<std::uint32_t>(end - start), true);
+    return new os::FileSourceStream(fileSource_->clone(), start, static_cast<std::uint32_t>(end - start),
+                                    true);
 }
 
 os::StreamSource* Atlas::getStreamSource(std::int32_t mapNumber) {
@@ -291,7 +297,8 @@ os::StreamSource* Atlas::getStreamSource(std::int32_t mapNumber) {
 bool Atlas::modeAdmits(std::uint32_t n, std::uint32_t mode) {
     const std::uint8_t flags = table_.state(n).mapFlags;
     if (mode == kRoutingMapsOnly) return (flags & AtlasMapState::kRoutingMap) != 0;
-    if (mode == kRoutingAndFlag4) return (flags & (AtlasMapState::kRoutingMap | AtlasMapState::kEntryFlag3)) != 0;
+    if (mode == kRoutingAndFlag4)
+        return (flags & (AtlasMapState::kRoutingMap | AtlasMapState::kEntryFlag3)) != 0;
     return true;
 }
 
@@ -421,7 +428,8 @@ void Atlas::getMapDescriptions(std::vector<std::unique_ptr<MapDescription>>& out
     groups_->mapDescriptions(out);
 }
 
-void Atlas::getTitles(os::LocalizedNames& names, os::LocalizedNames& descriptions, os::LocalizedNames& extra) {
+void Atlas::getTitles(os::LocalizedNames& names, os::LocalizedNames& descriptions,
+                      os::LocalizedNames& extra) {
     groups_->titles(names, descriptions, extra);
 }
 

@@ -75,7 +75,8 @@ public:
     void getMapDescriptions(std::vector<std::unique_ptr<MapDescription>>& out) override;
 
     // --- slots 11 to 20 ---
-    void getTitles(os::LocalizedNames& names, os::LocalizedNames& descriptions, os::LocalizedNames& extra) override;
+    void getTitles(os::LocalizedNames& names, os::LocalizedNames& descriptions,
+                   os::LocalizedNames& extra) override;
     std::uint32_t getMapCodeAt(const os::Point& point) override;
     std::uint32_t getMapCodeOf(const MapObject& object) override;
     void getLanguages(std::vector<std::uint16_t>& out) override;

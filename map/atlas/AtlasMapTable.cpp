@@ -1,11 +1,9 @@
 #include "map/atlas/AtlasMapTable.h"
 
-#include <sys/sysinfo.h>
-
-#include <ctime>
-
+#include "base/system/Clock.h"
 #include "base/threads/Mutex.h"
 #include "map/formats/Map.h"
+#include "platform/MemoryStatus.h"
 
 namespace map {
 
@@ -42,20 +40,11 @@ private:
     AtlasMapTable& table_;
 };
 
-std::uint32_t AtlasMapTable::monotonicMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    // The tick count wraps like a 32-bit millisecond counter; idle tests
-    // subtract unsigned, so the wrap does no harm.
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
-                                      static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
-}
+// The tick count wraps; idle tests subtract unsigned, so the wrap does no
+// harm.
+std::uint32_t AtlasMapTable::monotonicMilliseconds() { return os::getTickCount(); }
 
-std::uint64_t AtlasMapTable::availableMemory() {
-    struct sysinfo info{};
-    if (sysinfo(&info) != 0) return 0;
-    return static_cast<std::uint64_t>(info.freeram) * info.mem_unit;
-}
+std::uint64_t AtlasMapTable::availableMemory() { return platform::queryMemoryStatus().availablePhysical; }
 
 AtlasMapTable::AtlasMapTable() : clock_(&monotonicMilliseconds), freeMemory_(&availableMemory) {
     registration_ = os::MemoryPressure::instance().addHolder(new Holder(*this));

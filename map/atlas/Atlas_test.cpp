@@ -16,8 +16,8 @@
 #include "map/atlas/AtlasConstants.h"
 #include "map/atlas/SubtypeTable.h"
 #include "map/formats/Map.h"
-#include "map/formats/VectorMapClasses.h"
 #include "map/formats/MapFormatRegistry.h"
+#include "map/formats/VectorMapClasses.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/FuzzSeeds.h"
@@ -285,9 +285,8 @@ TEST_F(AtlasTest, AttributeTableInBothLayouts) {
         const w::WrittenPackedTableHeader packed = w::writePackedTableHeader(fields);
         Bytes table = packed.bytes;
         table.resize((8 * packed.numberBytes + packed.fieldBits + 3 * 8 + 7) / 8, 0xEE);
-        const Bytes tail = {1,    0x85, 0x01, 9,    9,    9,    9,    0x7A, 0xDA, 0,    0,    2,    0x01,
-                            0x01, 0x02, 0x02, 2,    5,    0,    0,    0,    7,    0,    0,    0,    9,
-                            0,    0,    0,    8,    0,    0,    0};
+        const Bytes tail = {1, 0x85, 0x01, 9, 9, 9, 9, 0x7A, 0xDA, 0, 0, 2, 0x01, 0x01, 0x02, 0x02, 2,
+                            5, 0,    0,    0, 7, 0, 0, 0,    9,    0, 0, 0, 8,    0,    0,    0};
         table.insert(table.end(), tail.begin(), tail.end());
         w::AtlasIndexDescription d = plainAtlas("t", 1);
         // Placed through the object type table's slot, then moved to 28.
@@ -410,8 +409,8 @@ TEST_F(AtlasTest, ModesChooseWhichMapsMayOpen) {
     const struct {
         std::uint32_t map, mode;
         bool opens;
-    } cases[] = {{0, 0, false}, {0, 1, false}, {1, 1, true}, {2, 1, false}, {2, 2, true}, {0, 2, true},
-                 {3, 2, false}};
+    } cases[] = {{0, 0, false}, {0, 1, false}, {1, 1, true}, {2, 1, false},
+                 {2, 2, true},  {0, 2, true},  {3, 2, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::asciiOf(os::String::format(u"map %d mode %d", c.map, c.mode)));
         Map* map = atlas->getMap(c.map, kUse, c.mode, 0);
