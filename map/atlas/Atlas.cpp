@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "app/modules/RoutingParams.h"
 #include "base/streams/DataReader.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
@@ -387,6 +388,16 @@ void Atlas::closeIdleMaps(const os::Rect& rect, std::uint32_t now) {
         table_.giveBack(n);
         if (idle) closeMap(n);
     }
+}
+
+std::uint32_t Atlas::routingRefusal(const AtlasMapState& state, const RoutingParameters& request) {
+    std::uint32_t refusal = state.featureBits & 0xFC;
+    if ((state.capabilityMask & request.featureMask()) == 0) refusal |= 0x01;
+    return refusal;
+}
+
+bool Atlas::isFineRoutingMap(const AtlasMapState& state) {
+    return (state.mapFlags & AtlasMapState::kRoutingMap) != 0 && state.precision > 25;
 }
 
 std::uint32_t Atlas::countHeldMaps() {

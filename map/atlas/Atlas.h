@@ -170,6 +170,11 @@ public:
     // Null when n is not below the map count.
     const AtlasIndexEntry* mapEntry(std::uint32_t n) const;
     AtlasMapTable& mapTable() { return table_; }
+    // Bit 0: the map's routing capability mask shares no bit with the
+    // request's feature mask; bits 2 to 7: the map's routing feature bits.
+    static std::uint32_t routingRefusal(const AtlasMapState& state, const RoutingParameters& request);
+    // A routing map with a precision above 25.
+    static bool isFineRoutingMap(const AtlasMapState& state);
     // A new source over map n's bytes, owned by the caller; null for n out
     // of range.
     os::StreamSource* mapSource(std::uint32_t n);

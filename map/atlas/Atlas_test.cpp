@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/modules/RoutingParams.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -579,6 +580,51 @@ TEST_F(AtlasTest, FuzzSeedCorpusIsTheWritersAtlases) {
     c.maps = {openableMap().bytes};
     seeds.emplace_back("atlas_file", w::writeIndexContainer(c).bytes);
     testing::expectCommittedFuzzSeeds(__FILE__, "atlasopen_fuzz", seeds);
+}
+
+TEST(AtlasMapState, FlagsRefusalAndFineRoutingMaps) {
+    app::RoutingParams request;
+    const std::uint32_t wanted = request.featureMask();
+    ASSERT_NE(wanted, 0u);
+    const struct {
+        std::uint32_t capability, features, refusal;
+    } refusals[] = {
+        {wanted, 0, 0},
+        {~wanted, 0, 1},
+        {wanted, 0x1FF, 0xFC},  // bits 0, 1 and 8 of the feature bits are not copied
+        {0, 0x04, 0x05},
+    };
+    for (const auto& c : refusals) {
+        AtlasMapState state;
+        state.capabilityMask = c.capability;
+        state.featureBits = c.features;
+        EXPECT_EQ(Atlas::routingRefusal(state, request), c.refusal) << c.capability << " " << c.features;
+    }
+    const struct {
+        std::uint8_t entryFlags, precision;
+        bool fine;
+    } fine[] = {{0x01, 25, false}, {0x01, 26, true}, {0x00, 26, false}};
+    for (const auto& c : fine) {
+        AtlasIndexEntry entry;
+        entry.entryFlags = c.entryFlags;
+        entry.precision = c.precision;
+        AtlasMapState state;
+        state.fill(entry);
+        EXPECT_EQ(Atlas::isFineRoutingMap(state), c.fine) << int(c.precision);
+    }
+    // Entry flag bits 0 to 5 land in the state's flags in their own order;
+    // bits 6 and 7 (drawing) stay in the entry.
+    const struct {
+        std::uint8_t entryFlags, mapFlags;
+    } flags[] = {{0x00, 0x01}, {0x01, 0x09}, {0x02, 0x03}, {0x04, 0x05}, {0x08, 0x11},
+                 {0x10, 0x21}, {0x20, 0x41}, {0xC0, 0x01}, {0x3F, 0x7F}};
+    for (const auto& c : flags) {
+        AtlasIndexEntry entry;
+        entry.entryFlags = c.entryFlags;
+        AtlasMapState state;
+        state.fill(entry);
+        EXPECT_EQ(state.mapFlags, c.mapFlags) << int(c.entryFlags);
+    }
 }
 
 TEST_F(AtlasTest, HoldValueSlotsAndSharedNumbers) {
