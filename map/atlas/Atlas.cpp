@@ -23,6 +23,7 @@ namespace map {
 namespace {
 
 std::atomic<std::uint32_t> g_atlasHeldMaps{0};
+std::atomic<std::uint32_t> g_modelOnlyDrawMilliseconds{0};
 
 // Index data comes from outside: a count is trusted only when its records
 // fit in what is left of the stream.
@@ -100,6 +101,7 @@ Map* Atlas::create(MapFileLocation& location) { return new Atlas(location); }
 
 Atlas::Atlas(MapFileLocation& location) : MapWithoutRoadGraph(location) {
     userData_.map = this;
+    g_modelOnlyDrawMilliseconds.store(0);
     groups_ = std::make_unique<AtlasGroups>(*this);
     conflictRules_ =
         std::make_unique<AtlasConflictRules>(entries_, *groups_, [this] { return languageId(); });
@@ -109,6 +111,12 @@ Atlas::Atlas(MapFileLocation& location) : MapWithoutRoadGraph(location) {
 Atlas::~Atlas() { g_atlasHeldMaps.store(0); }
 
 std::uint32_t Atlas::heldMapCount() { return g_atlasHeldMaps.load(); }
+
+std::uint32_t Atlas::modelOnlyDrawMilliseconds() { return g_modelOnlyDrawMilliseconds.load(); }
+
+void Atlas::addModelOnlyDrawMilliseconds(std::uint32_t milliseconds) {
+    g_modelOnlyDrawMilliseconds.fetch_add(milliseconds);
+}
 
 void registerAtlasClass() { MapFormatRegistry::setFactory(MapClass::Atlas, &Atlas::create); }
 

@@ -230,8 +230,13 @@ public:
     bool baseMapTitles(os::LocalizedNames& names, os::LocalizedNames& descriptions,
                        os::LocalizedNames& extra) override;
 
-    // The process-wide count of held maps, as countHeldMaps last left it.
+    // The process-wide count of held maps, as countHeldMaps last left it;
+    // 0 again when an atlas goes.
     static std::uint32_t heldMapCount();
+    // Milliseconds spent drawing maps that hold only 3D models, for the
+    // dashboard; the drawing adds to it, a new atlas starts it at 0.
+    static std::uint32_t modelOnlyDrawMilliseconds();
+    static void addModelOnlyDrawMilliseconds(std::uint32_t milliseconds);
 
 private:
     bool readIndex(std::uint32_t flags);

@@ -338,6 +338,16 @@ TEST_F(AtlasTest, GetMapReusesOneObjectPerMap) {
     EXPECT_EQ(atlas->mapState(0).holdValue(), 7);
     EXPECT_EQ(atlas->countHeldMaps(), 1u);
     EXPECT_EQ(Atlas::heldMapCount(), 1u);
+    // The diagnostic counters: held maps end with their atlas, the 3D
+    // drawing time starts with a new one.
+    {
+        Atlas::addModelOnlyDrawMilliseconds(7);
+        auto second = openAt("r/Index.yti");
+        ASSERT_TRUE(second);
+        EXPECT_EQ(Atlas::modelOnlyDrawMilliseconds(), 0u);
+        EXPECT_EQ(Atlas::heldMapCount(), 1u);
+    }
+    EXPECT_EQ(Atlas::heldMapCount(), 0u);
     atlas->releaseAllMaps(kKeep | AtlasMapTable::kExtraDetail | kUse);
     EXPECT_EQ(atlas->mapState(0).holdValue(), 0);
     EXPECT_EQ(atlas->mapTable().retainedMap(0), first);
