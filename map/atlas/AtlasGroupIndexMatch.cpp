@@ -92,8 +92,7 @@ public:
         if (!intersect_) return;
         for (MapFilterRecord* r : records_) {
             r->candidates.replacement = std::make_unique<os::BitSet>(std::move(r->candidates.set));
-            r->candidates.set = os::BitSet();
-            r->candidates.hasSet = false;
+            r->candidates.set = os::BitSet::create(r->idCount());
         }
     }
 
@@ -113,10 +112,7 @@ public:
             }
             const std::uint64_t rangeEnd = std::min<std::uint64_t>(end, std::uint64_t{r->firstId()} + r->idCount());
             MapCandidates& c = r->candidates;
-            if (!c.hasSet || c.set.isNull()) {
-                c.set = os::BitSet::create(r->idCount());
-                c.hasSet = true;
-            }
+            if (c.set.isNull()) c.set = os::BitSet::create(r->idCount());
             const std::uint32_t from = static_cast<std::uint32_t>(id - r->firstId());
             const std::uint32_t to = static_cast<std::uint32_t>(rangeEnd - r->firstId());
             if (intersect_) {
@@ -219,6 +215,15 @@ void GroupSearchState<Record>::match(const GroupSearchQuery& query, bool rerun) 
         for (Record& r : scratch) work.push_back(&r);
     } else {
         for (Record& r : records_) work.push_back(&r);
+    }
+
+    // Once an index speaks for a group, a map it marks nothing in has no
+    // candidates (an empty set), which is not the same as having no set:
+    // a map without a set matches names itself.
+    for (MapFilterRecord* r : work) {
+        r->candidates.set = os::BitSet::create(r->idCount());
+        r->candidates.replacement.reset();
+        r->candidates.hasSet = true;
     }
 
     os::StreamSource& source = host_.groupSource(group_);
