@@ -148,6 +148,9 @@ void AtlasGroups::build() {
         return;
     }
 
+    // The own index goes in first: every map belongs to it until a group
+    // claims it, also when the table below does not read.
+    groups_.push_back(std::move(own));
     std::vector<AtlasSubAtlasRecord> records;
     {
         AtlasIndexFile index(host_.indexSource(), AtlasIndexFile::Window{});
@@ -157,7 +160,6 @@ void AtlasGroups::build() {
         throw MapFormatException(u"Atlas index: more sub-atlases than an atlas can hold");
     }
     groups_.reserve(records.size() + 1);
-    groups_.push_back(std::move(own));
     for (std::size_t i = 0; i < records.size(); ++i) {
         const AtlasSubAtlasRecord& r = records[i];
         AtlasGroup g;

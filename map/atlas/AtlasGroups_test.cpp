@@ -282,6 +282,25 @@ TEST_F(AtlasGroupsTest, MissingGroupFileThrowsAndKeepsTheGroupsBefore) {
     EXPECT_EQ(groups.groupOf(0), 1);
 }
 
+// A sub-atlas table that does not read leaves every map in the own group.
+TEST_F(AtlasGroupsTest, DamagedSubAtlasTableLeavesTheOwnGroup) {
+    w::AtlasIndexDescription d;
+    d.entries = {mapEntry(u"a.ym2", 0, 0, 8, 8), mapEntry(u"b.ym2", 0, 0, 8, 8)};
+    w::IndexSubAtlas s;
+    s.folder = u"sub/Index.yti";
+    s.mapNumbers = {1, 0};
+    d.subAtlases = {s};
+    d.truncateTo = w::writeAtlasIndex(d).subAtlasTable + 6;
+    put("atlas/Index.yti", w::writeAtlasIndex(d).bytes);
+    testing::IndexGroupHost host(asciiText("\\atlas\\Index.yti"));
+    AtlasGroups groups(host);
+    EXPECT_THROW(groups.groups(), MapFormatException);
+    ASSERT_EQ(groups.groups().size(), 1u);
+    EXPECT_EQ(groups.groupOf(1), 0);
+    EXPECT_EQ(groups.mapCodeAt({4, 4}), 0u);
+    EXPECT_EQ(groups.mapCodeOf(1), 0u);
+}
+
 // A sub-atlas path from the index must stay in the atlas folder.
 TEST_F(AtlasGroupsTest, SubAtlasOutsideTheAtlasFolderIsRefused) {
     put("outside/Index.yti", groupIndex(78, 0, 0, {}, {mapEntry(u"a.ym2", 0, 0, 8, 8)}).bytes);
