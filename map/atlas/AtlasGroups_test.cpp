@@ -13,6 +13,7 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "map/MapExceptions.h"
 #include "map/testing/AtlasFixtures.h"
+#include "map/testing/FuzzSeeds.h"
 #include "map/testing/IndexGroupHost.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
@@ -534,6 +535,81 @@ TEST_F(AtlasGroupsTest, ObjectDataWindowFromTheGroupDataTable) {
     EXPECT_EQ(std::string(got, 2), "pq");
     ASSERT_TRUE(withTable.objectDataSource(0, window));
     EXPECT_EQ(window->size(), 5u);
+}
+
+// An atlasgroups_fuzz input: the index's length, the index, a group file.
+Bytes fuzzInput(const Bytes& index, const Bytes& group) {
+    Bytes out;
+    const std::uint32_t n = static_cast<std::uint32_t>(index.size());
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+    out.insert(out.end(), index.begin(), index.end());
+    out.insert(out.end(), group.begin(), group.end());
+    return out;
+}
+
+// The atlasgroups_fuzz corpus: atlases whose sub-atlas tables name the
+// target's group files "sub/Index.yti" and "pack.ym7", as plain indexes or
+// atlas files, with data tables, languages, conflicts and damage.
+TEST(AtlasGroups, FuzzSeedCorpusIsTheWritersAtlases) {
+    const GroupIndex group = groupIndex(78, 0x40, 0x50, searchAttributeTable(2, {}),
+                                       {mapEntry(u"a.ym2", 0, 0, 8, 8), mapEntry(u"c.ym2", 0, 0, 8, 8)});
+    Bytes groupFile = group.bytes;
+    const std::uint32_t dataTable = static_cast<std::uint32_t>(groupFile.size());
+    for (std::uint32_t word : {dataTable + 8, dataTable + 10})
+        for (int i = 0; i < 4; ++i) groupFile.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+    groupFile.insert(groupFile.end(), {'o', 'b', 'j', 's'});
+
+    const auto merged = [&](std::uint32_t indexOffset, std::uint32_t attributeTable, std::uint32_t data) {
+        w::AtlasIndexDescription d;
+        d.entries = {mapEntry(u"sub/a.ym2", 0, 0, 100, 100), mapEntry(u"b.ym2", 200, 100, 400, 300),
+                     mapEntry(u"sub/c.ym2", 500, 500, 600, 600), mapEntry(u"pack.ym7", 0, 0, 50, 50)};
+        d.tableA = {{1033}, {{{1033, u"Whole atlas"}}}};
+        d.atlasNameRow = 0;
+        d.languageTable = {{1031, 1033}, 1, {1033, 0xFFFF, 1031, 1033}, {{1}, {}, {0}, {1}}};
+        w::IndexSubAtlas s1;
+        s1.folder = u"sub/Index.yti";
+        s1.indexOffset = indexOffset;
+        s1.mapNumbers = {2, 0};
+        s1.attributeTable = attributeTable;
+        s1.attributeWord = data;
+        w::IndexSubAtlas s2 = s1;
+        s2.folder = u"pack.ym7";
+        s2.mapNumbers = {3};
+        d.subAtlases = {s1, s2};
+        return d;
+    };
+
+    testing::FuzzSeeds seeds;
+    seeds.emplace_back("merged_atlas",
+                       fuzzInput(w::writeAtlasIndex(merged(0, group.attributeTable, dataTable)).bytes, groupFile));
+
+    w::AtlasIndexDescription packIndex;
+    packIndex.entries = {mapEntry(u"p.ym2", 0, 0, 8, 8)};
+    packIndex.tableA = {{1033}, {{{1033, u"Pack"}}}};
+    packIndex.atlasNameRow = 0;
+    w::IndexContainer c;
+    c.index = w::writeAtlasIndex(packIndex).bytes;
+    c.maps = {testing::classicVectorMap(0x77, 1)};
+    const w::WrittenIndexContainer pack = w::writeIndexContainer(c);
+    seeds.emplace_back("atlas_file_groups",
+                       fuzzInput(w::writeAtlasIndex(merged(pack.headerSize, 0, 0)).bytes, pack.bytes));
+
+    w::AtlasIndexDescription own = merged(0, 0, 0);
+    own.subAtlases.clear();
+    seeds.emplace_back("own_group_only", fuzzInput(w::writeAtlasIndex(own).bytes, {}));
+
+    w::AtlasIndexDescription conflicts = merged(0, group.attributeTable, 0);
+    const std::uint16_t keys[][2] = {{1, 1049}, {1, 1058}, {2, 5}, {2, 6}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        conflicts.entries[i].kindValue = keys[i][0];
+        conflicts.entries[i].codeValue = keys[i][1];
+    }
+    seeds.emplace_back("conflicting_maps", fuzzInput(w::writeAtlasIndex(conflicts).bytes, groupFile));
+
+    w::AtlasIndexDescription cut = merged(0, group.attributeTable, dataTable);
+    cut.truncateTo = w::writeAtlasIndex(cut).subAtlasTable + 9;
+    seeds.emplace_back("cut_sub_atlas_table", fuzzInput(w::writeAtlasIndex(cut).bytes, groupFile));
+    testing::expectCommittedFuzzSeeds(__FILE__, "atlasgroups_fuzz", seeds);
 }
 
 }  // namespace
