@@ -88,7 +88,8 @@ bool GlobalIdMarker::accepts(std::uint32_t globalId) const {
 template <class Record>
 class GroupSearchState<Record>::Marking : public GlobalIdSink {
 public:
-    Marking(const std::vector<MapFilterRecord*>& records, bool intersect) : records_(records), intersect_(intersect) {
+    Marking(const std::vector<MapFilterRecord*>& records, bool intersect)
+        : records_(records), intersect_(intersect) {
         if (!intersect_) return;
         for (MapFilterRecord* r : records_) {
             r->candidates.replacement = std::make_unique<os::BitSet>(std::move(r->candidates.set));
@@ -110,7 +111,8 @@ public:
                 id = next;
                 continue;
             }
-            const std::uint64_t rangeEnd = std::min<std::uint64_t>(end, std::uint64_t{r->firstId()} + r->idCount());
+            const std::uint64_t rangeEnd =
+                std::min<std::uint64_t>(end, std::uint64_t{r->firstId()} + r->idCount());
             MapCandidates& c = r->candidates;
             if (c.set.isNull()) c.set = os::BitSet::create(r->idCount());
             const std::uint32_t from = static_cast<std::uint32_t>(id - r->firstId());
@@ -132,7 +134,8 @@ private:
 };
 
 template <class Record>
-GroupSearchState<Record>::GroupSearchState(GroupSearchHost& host, AtlasGroup& group) : host_(host), group_(group) {
+GroupSearchState<Record>::GroupSearchState(GroupSearchHost& host, AtlasGroup& group)
+    : host_(host), group_(group) {
     const std::vector<AtlasIndexEntry>& entries = host_.mapEntries();
     const auto consider = [&](std::uint32_t m) {
         if (m >= entries.size()) return;
@@ -186,7 +189,8 @@ void GroupSearchState<Record>::prepare(const GroupSearchQuery& query) {
         r.x1 = e.x1 >> 1;
         r.y1 = e.y1 >> 1;
         if (!everywhere && !query.area.overlaps(os::Rect(r.x0, r.y0, r.x1, r.y1))) return;
-        if constexpr (std::is_same_v<Record, MapSearchRecord>) r.score = host_.scoreEstimate(query.reference, r);
+        if constexpr (std::is_same_v<Record, MapSearchRecord>)
+            r.score = host_.scoreEstimate(query.reference, r);
         records_.push_back(std::move(r));
     };
     if (group_.hasMapList) {

@@ -123,7 +123,9 @@ public:
     const std::vector<AtlasIndexEntry>& mapEntries() const override { return entries; }
     MapConflictResolver& conflicts() override { return resolver_; }
     os::StreamSource& groupSource(AtlasGroup&) override { return source_; }
-    bool mapHasObjectTypes(std::uint32_t map, const ObjectTypeSet&) override { return mapsWithTypes.count(map) != 0; }
+    bool mapHasObjectTypes(std::uint32_t map, const ObjectTypeSet&) override {
+        return mapsWithTypes.count(map) != 0;
+    }
     const TypeNumberMap* atlasSubtypes() override { return hasSubtypes ? &atlasTypes : nullptr; }
     std::unique_ptr<TypeNumberMap> subtypesForGroup(const AtlasGroup&) override {
         auto made = std::make_unique<IdentityTypes>();
@@ -150,7 +152,8 @@ private:
     testing::BorrowedSource source_{nullptr, 0};
 };
 
-AtlasIndexEntry searchEntry(std::uint32_t first, std::uint32_t count, std::int32_t x0 = 0, std::int32_t x1 = 200) {
+AtlasIndexEntry searchEntry(std::uint32_t first, std::uint32_t count, std::int32_t x0 = 0,
+                            std::int32_t x1 = 200) {
     AtlasIndexEntry e;
     e.firstElement = first;
     e.elementCount = count;
@@ -199,8 +202,8 @@ using Rows = std::vector<std::vector<int>>;
 // routing map, searchable), 40-41 (bit 6: never searched), 50-51 (bit 1
 // alone: not searched).
 void sixMaps(FakeSearchHost& host) {
-    host.entries = {searchEntry(10, 5), searchEntry(20, 4, 400, 600), searchEntry(0, 0), searchEntry(30, 2),
-                    searchEntry(40, 2), searchEntry(50, 2)};
+    host.entries = {searchEntry(10, 5), searchEntry(20, 4, 400, 600), searchEntry(0, 0),
+                    searchEntry(30, 2), searchEntry(40, 2),           searchEntry(50, 2)};
     host.entries[3].entryFlags = 0x03;
     host.entries[4].entryFlags = 0x40;
     host.entries[5].entryFlags = 0x02;
@@ -413,9 +416,9 @@ TEST(GlobalIdMarker, ModesTestOwnOrMovedAsideSets) {
         bool accepted;
     };
     const Case cases[] = {
-        {0, 5, true},    {0, 103, true},  {2, 103, true},  {2, 104, false}, {1, 103, false},
-        {1, 104, true},  {2, 200, true},  {1, 200, true},  {2, 201, false}, {2, 150, false},
-        {2, 99, false},  {2, 204, false}, {1, 109, false},
+        {0, 5, true},   {0, 103, true},  {2, 103, true},  {2, 104, false}, {1, 103, false},
+        {1, 104, true}, {2, 200, true},  {1, 200, true},  {2, 201, false}, {2, 150, false},
+        {2, 99, false}, {2, 204, false}, {1, 109, false},
     };
     for (const Case& k : cases) {
         GlobalIdMarker marker(records, k.mode);

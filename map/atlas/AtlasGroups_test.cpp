@@ -66,8 +66,8 @@ struct GroupIndex {
     std::uint32_t attributeTable = 0;
 };
 
-GroupIndex groupIndex(std::uint16_t version, std::uint32_t tmc, std::uint32_t word152, const Bytes& attributes,
-                      std::vector<w::IndexMapEntry> entries) {
+GroupIndex groupIndex(std::uint16_t version, std::uint32_t tmc, std::uint32_t word152,
+                      const Bytes& attributes, std::vector<w::IndexMapEntry> entries) {
     w::AtlasIndexDescription d;
     d.version = version;
     d.tmcTable = tmc;
@@ -81,7 +81,8 @@ GroupIndex groupIndex(std::uint16_t version, std::uint32_t tmc, std::uint32_t wo
 
 std::string names(const os::LocalizedNames& list) {
     std::string out;
-    for (const os::LocalizedName& name : list) out += std::to_string(name.language) + ":" + asciiOf(name.name) + " ";
+    for (const os::LocalizedName& name : list)
+        out += std::to_string(name.language) + ":" + asciiOf(name.name) + " ";
     return out;
 }
 
@@ -159,7 +160,8 @@ TEST_F(AtlasGroupsTest, IndexWithoutSubAtlasTableIsOneGroupOfAllMaps) {
     d.version = 77;
     d.tmcTable = 0x4400;
     d.appendedData = 0x66;
-    d.entries = {mapEntry(u"a.ym2", 0, 0, 8, 8), mapEntry(u"b.ym2", 0, 0, 8, 8), mapEntry(u"c.ym2", 0, 0, 8, 8)};
+    d.entries = {mapEntry(u"a.ym2", 0, 0, 8, 8), mapEntry(u"b.ym2", 0, 0, 8, 8),
+                 mapEntry(u"c.ym2", 0, 0, 8, 8)};
     put("atlas/Index.yti", w::writeAtlasIndex(d).bytes);
     testing::IndexGroupHost host(asciiText("\\atlas\\Index.yti"));
     host.dataTable = 0x321;
@@ -370,7 +372,8 @@ TEST(AtlasRegionCode, InIgnoringCase) {
         const char* text;
         std::uint32_t code;
     };
-    for (const Case& k : {Case{"IN", 1}, Case{"in", 1}, Case{"iN", 1}, Case{"IND", 0}, Case{"I", 0}, Case{"", 0}}) {
+    for (const Case& k :
+         {Case{"IN", 1}, Case{"in", 1}, Case{"iN", 1}, Case{"IND", 0}, Case{"I", 0}, Case{"", 0}}) {
         AtlasEntry e;
         e.text = asciiText(k.text);
         EXPECT_EQ(regionCodeOf(e), k.code) << k.text;
@@ -552,7 +555,7 @@ Bytes fuzzInput(const Bytes& index, const Bytes& group) {
 // atlas files, with data tables, languages, conflicts and damage.
 TEST(AtlasGroups, FuzzSeedCorpusIsTheWritersAtlases) {
     const GroupIndex group = groupIndex(78, 0x40, 0x50, searchAttributeTable(2, {}),
-                                       {mapEntry(u"a.ym2", 0, 0, 8, 8), mapEntry(u"c.ym2", 0, 0, 8, 8)});
+                                        {mapEntry(u"a.ym2", 0, 0, 8, 8), mapEntry(u"c.ym2", 0, 0, 8, 8)});
     Bytes groupFile = group.bytes;
     const std::uint32_t dataTable = static_cast<std::uint32_t>(groupFile.size());
     for (std::uint32_t word : {dataTable + 8, dataTable + 10})
@@ -581,7 +584,8 @@ TEST(AtlasGroups, FuzzSeedCorpusIsTheWritersAtlases) {
 
     testing::FuzzSeeds seeds;
     seeds.emplace_back("merged_atlas",
-                       fuzzInput(w::writeAtlasIndex(merged(0, group.attributeTable, dataTable)).bytes, groupFile));
+                       fuzzInput(w::writeAtlasIndex(merged(0, group.attributeTable, dataTable)).bytes,
+                                 groupFile));
 
     w::AtlasIndexDescription packIndex;
     packIndex.entries = {mapEntry(u"p.ym2", 0, 0, 8, 8)};

@@ -67,7 +67,8 @@ bool MapConflictResolver::nextLost(std::uint32_t& map) {
 
 void MapConflictResolver::decideAgain() {
     for (KindRecord& record : kinds_) {
-        if (record.winner != 0) record.winner = arbiter_.resolveConflict(record.kind, record.firstKey, record.secondKey);
+        if (record.winner != 0)
+            record.winner = arbiter_.resolveConflict(record.kind, record.firstKey, record.secondKey);
     }
 }
 

@@ -43,9 +43,11 @@ AtlasIndexEntry conflictEntry(std::uint16_t kind, std::uint16_t key, std::uint8_
     return e;
 }
 
-std::vector<int> usable(const std::vector<AtlasIndexEntry>& entries, const std::vector<const AtlasIndexEntry*>& list) {
+std::vector<int> usable(const std::vector<AtlasIndexEntry>& entries,
+                        const std::vector<const AtlasIndexEntry*>& list) {
     std::vector<int> out;
-    for (const AtlasIndexEntry* e : list) out.push_back(e == nullptr ? -1 : static_cast<int>(e - entries.data()));
+    for (const AtlasIndexEntry* e : list)
+        out.push_back(e == nullptr ? -1 : static_cast<int>(e - entries.data()));
     return out;
 }
 
@@ -117,8 +119,12 @@ TEST(MapConflictResolver, RoutingOnlyStopsAtTheFirstOtherMap) {
     };
     const Case cases[] = {
         {"plain map first", {conflictEntry(0, 0, 0, 26), conflictEntry(0, 0, 1, 26)}, 0},
-        {"routing then plain", {conflictEntry(0, 0, 1, 26), conflictEntry(0, 0, 1, 24), conflictEntry(0, 0, 0, 26)}, 2},
-        {"coarse routing map", {conflictEntry(0, 0, 1, 26), conflictEntry(0, 0, 1, 23), conflictEntry(0, 0, 1, 26)}, 1},
+        {"routing then plain",
+         {conflictEntry(0, 0, 1, 26), conflictEntry(0, 0, 1, 24), conflictEntry(0, 0, 0, 26)},
+         2},
+        {"coarse routing map",
+         {conflictEntry(0, 0, 1, 26), conflictEntry(0, 0, 1, 23), conflictEntry(0, 0, 1, 26)},
+         1},
     };
     for (const Case& k : cases) {
         std::vector<const AtlasIndexEntry*> list{nullptr};
@@ -134,9 +140,10 @@ TEST(AtlasConflictRules, LanguageKindFollowsTheAtlasLanguage) {
         std::uint16_t a, b, language, winner;
     };
     const Case cases[] = {
-        {1049, 1058, 3082, 1049}, {1058, 1049, 3082, 1049}, {1049, 1058, 1033, 1058}, {1058, 1049, 1164, 1049},
-        {1049, 1058, 8202, 1049}, {1058, 1049, 10241, 1049}, {1031, 1036, 1036, 1036}, {1031, 1036, 1031, 1031},
-        {1031, 1036, 1033, 1031}, {1031, 1049, 1033, 1031},  {1031, 1049, 3082, 1049}, {1031, 1058, 1033, 1058},
+        {1049, 1058, 3082, 1049}, {1058, 1049, 3082, 1049}, {1049, 1058, 1033, 1058},
+        {1058, 1049, 1164, 1049}, {1049, 1058, 8202, 1049}, {1058, 1049, 10241, 1049},
+        {1031, 1036, 1036, 1036}, {1031, 1036, 1031, 1031}, {1031, 1036, 1033, 1031},
+        {1031, 1049, 1033, 1031}, {1031, 1049, 3082, 1049}, {1031, 1058, 1033, 1058},
         {1058, 1031, 1031, 1031},
     };
     std::vector<AtlasIndexEntry> entries;
