@@ -155,7 +155,13 @@ GroupSearchState<Record>::GroupSearchState(GroupSearchHost& host, AtlasGroup& gr
 }
 
 template <class Record>
-GroupSearchState<Record>::~GroupSearchState() = default;
+GroupSearchState<Record>::~GroupSearchState() {
+    if constexpr (std::is_same_v<Record, MapSearchRecord>) {
+        for (MapSearchRecord& r : records_) {
+            if (r.openMap != nullptr || r.cursor != nullptr) host_.releaseRecord(r);
+        }
+    }
+}
 
 template <class Record>
 bool GroupSearchState<Record>::isExcluded(const AtlasIndexEntry* entry) const {
@@ -164,6 +170,11 @@ bool GroupSearchState<Record>::isExcluded(const AtlasIndexEntry* entry) const {
 
 template <class Record>
 void GroupSearchState<Record>::prepare(const GroupSearchQuery& query) {
+    if constexpr (std::is_same_v<Record, MapSearchRecord>) {
+        for (MapSearchRecord& r : records_) {
+            if (r.openMap != nullptr || r.cursor != nullptr) host_.releaseRecord(r);
+        }
+    }
     records_.clear();
     byEntry_.clear();
     const std::uint32_t named = host_.namedCategories(query.selection);

@@ -145,6 +145,11 @@ public:
     float scoreEstimate(const os::Point&, const MapFilterRecord& record) override {
         return 10.0f * static_cast<float>(record.map);
     }
+    void releaseRecord(MapSearchRecord& record) override {
+        released.push_back(record.map);
+        record.openMap = nullptr;
+    }
+    std::vector<std::uint32_t> released;
 
 private:
     KeepFirstKey arbiter_;
@@ -229,6 +234,25 @@ TEST(GroupSearchState, WithoutIndexesEverySearchableMapKeepsARecordWithoutSet) {
     area.area = os::Rect(150, 0, 250, 50);
     state.prepare(area);
     EXPECT_EQ(candidates(state.records()), (Rows{{1, -1}}));
+}
+
+// The search opens maps through its records; whatever ends the search,
+// they are given back.
+TEST(GroupSearchState, OpenMapsAreGivenBack) {
+    FakeSearchHost host;
+    sixMaps(host);
+    AtlasGroup group = searchGroup(0, 0);
+    Map* const opened = reinterpret_cast<Map*>(&host);
+    {
+        GroupSearchState<MapSearchRecord> state(host, group);
+        state.prepare(query({"bak"}));
+        state.records()[1].openMap = opened;
+        state.prepare(query({"bak"}));
+        EXPECT_EQ(host.released, (std::vector<std::uint32_t>{1}));
+        state.records()[0].openMap = opened;
+        state.records()[2].openMap = opened;
+    }
+    EXPECT_EQ(host.released, (std::vector<std::uint32_t>{1, 0, 3}));
 }
 
 TEST(GroupSearchState, MapsThatLoseTheirConflictGetNoRecord) {
