@@ -205,6 +205,8 @@ public:
     // then matches as a prefix.
     int matcherMode() const { return matcherMode_; }
     bool isExcluded(const AtlasIndexEntry* entry) const;
+    // The group's bounds, halved: x0, y0, x1, y1.
+    const std::int32_t (&bounds() const)[4] { return bounds_; }
 
 private:
     class Marking;

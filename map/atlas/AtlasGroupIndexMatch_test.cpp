@@ -219,7 +219,11 @@ TEST(GroupSearchState, WithoutIndexesEverySearchableMapKeepsARecordWithoutSet) {
     FakeSearchHost host;
     sixMaps(host);
     AtlasGroup group = searchGroup(0, 0);
+    group.x0 = -20;
+    group.y1 = 41;
     GroupSearchState<MapSearchRecord> state(host, group);
+    EXPECT_EQ(state.bounds()[0], -10);
+    EXPECT_EQ(state.bounds()[3], 20);
     state.prepare(query({"bak"}));
     EXPECT_FALSE(state.usesNameIndex());
     EXPECT_FALSE(state.usesCategoryIndex());
