@@ -95,8 +95,10 @@ os::String AtlasNameStore::relativeName(const os::String& path) const {
 }
 
 os::String AtlasNameStore::resolve(const os::String& name) const {
-    if (!hasBaseFolder()) return name;
+    // Also without a base folder (a root store that does not read): only
+    // an index that says it stores full paths may name any file.
     if (!fullPaths_ && !staysInside(name)) return os::String();
+    if (!hasBaseFolder()) return name;
     return os::Path(baseFolder_).join(name).text();
 }
 

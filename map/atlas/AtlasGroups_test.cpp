@@ -339,6 +339,10 @@ TEST_F(AtlasGroupsTest, NameStoreBaseFolderAndConfinedNames) {
         {"climbing from the root refused", 0x10, u"/maps/root", u"x/../../up.ym2", ""},
         {"absolute refused", 0, u"", u"/abs/x.ym2", ""},
         {"drive refused", 0, u"", u"C:/x.ym2", ""},
+        // Flag bit 4 without a root store leaves no base folder, and still
+        // no way out.
+        {"no root store, plain name", 0x10, u"", u"a.ym2", "a.ym2"},
+        {"no root store, climbing refused", 0x10, u"", u"../up.ym2", ""},
     };
     for (const Case& k : cases) {
         w::AtlasIndexDescription d;
