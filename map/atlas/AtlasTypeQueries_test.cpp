@@ -110,9 +110,9 @@ TEST(AtlasTypeQueries, AnswerFromTheIndexThroughTheAtlasSubtypes) {
         bool present;
     };
     const Case cases[] = {
-        {{0, 0x2A00, 2}, true}, {{0, 0x2A00, 0}, true},       // 0: any subtype
-        {{0, 0x2A00, 1}, false}, {{1, 0x0500, 0}, true},      //
-        {{2, 0x0010, 0}, true}, {{2, 0xFFFF, 0}, false},      // stored, yet none
+        {{0, 0x2A00, 2}, true},       {{0, 0x2A00, 0}, true},   // 0: any subtype
+        {{0, 0x2A00, 1}, false},      {{1, 0x0500, 0}, true},   //
+        {{2, 0x0010, 0}, true},       {{2, 0xFFFF, 0}, false},  // stored, yet none
         {{2, 0xFFFF, 0xFFFF}, false}, {{0, 0x1000, 0}, false},
     };
     for (const Case& c : cases) {

@@ -15,11 +15,16 @@ namespace {
 
 namespace w = writer;
 
-w::ModelsIndexItem item(std::uint32_t object, std::int32_t x) { return w::ModelsIndexItem{object, x, 0, x + 10, 10}; }
+w::ModelsIndexItem item(std::uint32_t object, std::int32_t x) {
+    return w::ModelsIndexItem{object, x, 0, x + 10, 10};
+}
 
 w::ModelsIndexDescription twoModelMaps() {
     w::ModelsIndexDescription d;
-    w::ModelsIndexBlock first{10, {{1, {{2, {item(5, 0), item(9, 2000)}, {}}, {3, {item(6, 20)}, {}}}}, {2, {{2, {item(8, 0)}, {}}}}}, {}};
+    w::ModelsIndexBlock first{10,
+                              {{1, {{2, {item(5, 0), item(9, 2000)}, {}}, {3, {item(6, 20)}, {}}}},
+                               {2, {{2, {item(8, 0)}, {}}}}},
+                              {}};
     w::ModelsIndexBlock second{20, {{1, {{2, {item(5, 0), item(3, 40)}, {}}}}}, {}};
     d.maps.push_back(w::ModelsIndexModelMap{3, {10, 20, 30}, {second, first, {30, {}, {}}}, {}, {}});
     d.maps.push_back(w::ModelsIndexModelMap{7, {40}, {{40, {{8, {{0, {item(77, 0)}, {}}}}}, {}}}, {}, {}});

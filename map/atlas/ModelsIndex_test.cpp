@@ -31,7 +31,8 @@ w::ModelsIndexItem item(std::uint32_t object, std::int32_t x0, std::int32_t y0) 
 w::ModelsIndexDescription twoModelMaps() {
     w::ModelsIndexBlock model20{20, {{1, {{2, {item(3, 20, 20), item(5, 0, 0)}, {}}}}}, {}};
     w::ModelsIndexBlock model10{10,
-                                {{1, {{2, {item(5, 0, 0), item(9, 100, 100)}, {}}, {4, {item(6, 40, 0)}, {}}}},
+                                {{1,
+                                  {{2, {item(5, 0, 0), item(9, 100, 100)}, {}}, {4, {item(6, 40, 0)}, {}}}},
                                  {2, {{2, {item(8, 0, 0)}, {}}}}},
                                 {}};
     w::ModelsIndexBlock model30{30, {}, {}};
@@ -144,7 +145,8 @@ TEST(ModelsIndex, DamagedSectionsAreRefused) {
         std::u16string message;
     };
     const Case cases[] = {
-        {"signature", [](auto& d) { d.signature = 0x3FBAFE42; }, 0, true, u"Models index signature mismatch."},
+        {"signature", [](auto& d) { d.signature = 0x3FBAFE42; }, 0, true,
+         u"Models index signature mismatch."},
         {"version", [](auto& d) { d.version = 1; }, 0, true, u"Incorrect models index version."},
         {"map count", [](auto& d) { d.storedCount = 0x20000000; }, 0, true, u"count past the end"},
         {"map table cut short", [](auto&) {}, 16, true, u"count past the end"},

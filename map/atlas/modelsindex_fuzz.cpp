@@ -55,7 +55,8 @@ std::vector<map::ModelMapObjects> asWritten(map::ModelsIndex& index, const std::
 bool sameShape(const map::ModelObjectTable& a, const map::ModelObjectTable& b) {
     if (a.keys != b.keys || a.blocks.size() != b.blocks.size()) return false;
     for (std::size_t i = 0; i < a.blocks.size(); ++i)
-        if (a.blocks[i].modelKey != b.blocks[i].modelKey || a.blocks[i].maps.size() != b.blocks[i].maps.size())
+        if (a.blocks[i].modelKey != b.blocks[i].modelKey ||
+            a.blocks[i].maps.size() != b.blocks[i].maps.size())
             return false;
     return true;
 }
