@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "map/MapExceptions.h"
+#include "map/atlas/AtlasIndexLayout.h"
+#include "map/testing/AtlasFixtures.h"
 #include "map/testing/CountingSource.h"
 #include "map/testing/PlainRenderContext.h"
 #include "tools/mapwriter/ModelsIndexWriter.h"
@@ -134,6 +136,26 @@ TEST(ModelsIndex, EmptySectionsBlocksWithoutMapsAndTablesLoadedOnce) {
     index.setMapKey(1);
     index.objectsFor(viewOf(os::Rect(-1000, -1000, 1000, 1000)), 2);
     EXPECT_TRUE(index.objects().empty());
+}
+
+TEST(ModelsIndex, ReadsTheSectionWhereTheIndexHeaderPointsWithIndexPositions) {
+    w::AtlasIndexDescription d = testing::oneMapIndex();
+    d.modelsIndex = [](std::uint32_t position) {
+        return w::writeModelsIndex(twoModelMaps(), position).bytes;
+    };
+    const Bytes bytes = w::writeAtlasIndex(d).bytes;
+    const AtlasIndexHeader header = AtlasIndexHeader::decode(bytes.data(), bytes.size());
+    ASSERT_GT(header.modelsIndex, AtlasIndexHeader::kSize);
+    testing::BorrowedSource source(bytes.data(), bytes.size());
+    ModelsIndex index;
+    Numbers maps;
+    index.read(source, header.modelsIndex, 0, maps);
+    EXPECT_EQ(maps, (Numbers{3, 7}));
+    ASSERT_TRUE(index.select(7));
+    index.collect(40);
+    index.setMapKey(1);
+    index.objectsFor(viewOf(os::Rect(0, 0, 5, 5)), 2);
+    EXPECT_EQ(index.objects(), (Numbers{77}));
 }
 
 TEST(ModelsIndex, DamagedSectionsAreRefused) {
