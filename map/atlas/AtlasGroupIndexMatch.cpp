@@ -88,12 +88,12 @@ bool GlobalIdMarker::accepts(std::uint32_t globalId) const {
 template <class Record>
 class GroupSearchState<Record>::Marking : public GlobalIdSink {
 public:
-    Marking(const std::vector<MapFilterRecord*>& records, bool intersect) : records_(records), intersect_(intersect) {
+    Marking(const std::vector<MapFilterRecord*>& records, bool intersect)
+        : records_(records), intersect_(intersect) {
         if (!intersect_) return;
         for (MapFilterRecord* r : records_) {
             r->candidates.replacement = std::make_unique<os::BitSet>(std::move(r->candidates.set));
-            r->candidates.set = os::BitSet();
-            r->candidates.hasSet = false;
+            r->candidates.set = os::BitSet::create(r->idCount());
         }
     }
 
@@ -111,12 +111,10 @@ public:
                 id = next;
                 continue;
             }
-            const std::uint64_t rangeEnd = std::min<std::uint64_t>(end, std::uint64_t{r->firstId()} + r->idCount());
+            const std::uint64_t rangeEnd =
+                std::min<std::uint64_t>(end, std::uint64_t{r->firstId()} + r->idCount());
             MapCandidates& c = r->candidates;
-            if (!c.hasSet || c.set.isNull()) {
-                c.set = os::BitSet::create(r->idCount());
-                c.hasSet = true;
-            }
+            if (c.set.isNull()) c.set = os::BitSet::create(r->idCount());
             const std::uint32_t from = static_cast<std::uint32_t>(id - r->firstId());
             const std::uint32_t to = static_cast<std::uint32_t>(rangeEnd - r->firstId());
             if (intersect_) {
@@ -136,7 +134,8 @@ private:
 };
 
 template <class Record>
-GroupSearchState<Record>::GroupSearchState(GroupSearchHost& host, AtlasGroup& group) : host_(host), group_(group) {
+GroupSearchState<Record>::GroupSearchState(GroupSearchHost& host, AtlasGroup& group)
+    : host_(host), group_(group) {
     const std::vector<AtlasIndexEntry>& entries = host_.mapEntries();
     const auto consider = [&](std::uint32_t m) {
         if (m >= entries.size()) return;
@@ -156,7 +155,13 @@ GroupSearchState<Record>::GroupSearchState(GroupSearchHost& host, AtlasGroup& gr
 }
 
 template <class Record>
-GroupSearchState<Record>::~GroupSearchState() = default;
+GroupSearchState<Record>::~GroupSearchState() {
+    if constexpr (std::is_same_v<Record, MapSearchRecord>) {
+        for (MapSearchRecord& r : records_) {
+            if (r.openMap != nullptr || r.cursor != nullptr) host_.releaseRecord(r);
+        }
+    }
+}
 
 template <class Record>
 bool GroupSearchState<Record>::isExcluded(const AtlasIndexEntry* entry) const {
@@ -165,6 +170,11 @@ bool GroupSearchState<Record>::isExcluded(const AtlasIndexEntry* entry) const {
 
 template <class Record>
 void GroupSearchState<Record>::prepare(const GroupSearchQuery& query) {
+    if constexpr (std::is_same_v<Record, MapSearchRecord>) {
+        for (MapSearchRecord& r : records_) {
+            if (r.openMap != nullptr || r.cursor != nullptr) host_.releaseRecord(r);
+        }
+    }
     records_.clear();
     byEntry_.clear();
     const std::uint32_t named = host_.namedCategories(query.selection);
@@ -190,7 +200,8 @@ void GroupSearchState<Record>::prepare(const GroupSearchQuery& query) {
         r.x1 = e.x1 >> 1;
         r.y1 = e.y1 >> 1;
         if (!everywhere && !query.area.overlaps(os::Rect(r.x0, r.y0, r.x1, r.y1))) return;
-        if constexpr (std::is_same_v<Record, MapSearchRecord>) r.score = host_.scoreEstimate(query.reference, r);
+        if constexpr (std::is_same_v<Record, MapSearchRecord>)
+            r.score = host_.scoreEstimate(query.reference, r);
         records_.push_back(std::move(r));
     };
     if (group_.hasMapList) {
@@ -219,6 +230,15 @@ void GroupSearchState<Record>::match(const GroupSearchQuery& query, bool rerun) 
         for (Record& r : scratch) work.push_back(&r);
     } else {
         for (Record& r : records_) work.push_back(&r);
+    }
+
+    // Once an index speaks for a group, a map it marks nothing in has no
+    // candidates (an empty set), which is not the same as having no set:
+    // a map without a set matches names itself.
+    for (MapFilterRecord* r : work) {
+        r->candidates.set = os::BitSet::create(r->idCount());
+        r->candidates.replacement.reset();
+        r->candidates.hasSet = true;
     }
 
     os::StreamSource& source = host_.groupSource(group_);

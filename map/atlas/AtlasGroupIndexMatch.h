@@ -154,6 +154,9 @@ public:
     virtual bool acceptsEveryType(const ObjectTypeSet* selection) = 0;
     // The search's estimate of a map's score from the reference point.
     virtual float scoreEstimate(const os::Point& reference, const MapFilterRecord& record) = 0;
+    // Gives back what the search took for a record: its open map and its
+    // result cursor.
+    virtual void releaseRecord(MapSearchRecord& record) = 0;
 };
 
 // Accepts the global ids that the match marked.  Mode 0 accepts every id;
@@ -182,7 +185,7 @@ public:
     static constexpr int kPrefixMode = 64;
 
     // Fills the excluded set with the group's maps that lose their
-    // conflict.
+    // conflict.  The destructor gives back the maps the search opened.
     GroupSearchState(GroupSearchHost& host, AtlasGroup& group);
     ~GroupSearchState();
     GroupSearchState(const GroupSearchState&) = delete;
@@ -202,6 +205,8 @@ public:
     // then matches as a prefix.
     int matcherMode() const { return matcherMode_; }
     bool isExcluded(const AtlasIndexEntry* entry) const;
+    // The group's bounds, halved: x0, y0, x1, y1.
+    const std::int32_t (&bounds() const)[4] { return bounds_; }
 
 private:
     class Marking;

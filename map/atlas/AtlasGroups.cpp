@@ -45,7 +45,9 @@ bool staysInside(const os::String& name) {
     return true;
 }
 
-bool validDate(const AtlasIndexEntry& e) { return e.releaseYear != 0 && e.releaseMonth != 0 && e.releaseDay != 0; }
+bool validDate(const AtlasIndexEntry& e) {
+    return e.releaseYear != 0 && e.releaseMonth != 0 && e.releaseDay != 0;
+}
 
 void addAll(os::LocalizedNames& to, const os::LocalizedNames& from) {
     for (const os::LocalizedName& n : from) to.add(n.language, n.name);
@@ -93,8 +95,10 @@ os::String AtlasNameStore::relativeName(const os::String& path) const {
 }
 
 os::String AtlasNameStore::resolve(const os::String& name) const {
-    if (!hasBaseFolder()) return name;
+    // Also without a base folder (a root store that does not read): only
+    // an index that says it stores full paths may name any file.
     if (!fullPaths_ && !staysInside(name)) return os::String();
+    if (!hasBaseFolder()) return name;
     return os::Path(baseFolder_).join(name).text();
 }
 
@@ -148,6 +152,9 @@ void AtlasGroups::build() {
         return;
     }
 
+    // The own index goes in first: every map belongs to it until a group
+    // claims it, also when the table below does not read.
+    groups_.push_back(std::move(own));
     std::vector<AtlasSubAtlasRecord> records;
     {
         AtlasIndexFile index(host_.indexSource(), AtlasIndexFile::Window{});
@@ -157,7 +164,6 @@ void AtlasGroups::build() {
         throw MapFormatException(u"Atlas index: more sub-atlases than an atlas can hold");
     }
     groups_.reserve(records.size() + 1);
-    groups_.push_back(std::move(own));
     for (std::size_t i = 0; i < records.size(); ++i) {
         const AtlasSubAtlasRecord& r = records[i];
         AtlasGroup g;
@@ -175,7 +181,8 @@ void AtlasGroups::build() {
         g.value92 = r.nameSearchExtra;
         g.attributeTable = r.attributeTable;
         g.dataTable = r.attributeWord;
-        for (std::size_t p = 0; p < g.maps.size(); ++p) positionOfMap_[g.maps[p]] = static_cast<std::uint16_t>(p);
+        for (std::size_t p = 0; p < g.maps.size(); ++p)
+            positionOfMap_[g.maps[p]] = static_cast<std::uint16_t>(p);
         groups_.push_back(std::move(g));
         AtlasGroup& added = groups_.back();
         readGroupIndex(added);
@@ -278,7 +285,8 @@ bool AtlasGroups::readDescription(const os::String& path, AtlasEntryExt& out) {
             }
         }
         if (index.atlasNameRow != AtlasIndexHeader::kNoRow && index.nameTableA != 0) {
-            AtlasIndexFile indexFile(file, AtlasIndexFile::Window{headerSize, AtlasIndexFile::Window::kToEnd, true});
+            AtlasIndexFile indexFile(file, AtlasIndexFile::Window{headerSize, AtlasIndexFile::Window::kToEnd,
+                                                                  true});
             os::LocalizedNames names;
             if (indexFile.tableA().readRow(index.atlasNameRow, names)) addAll(out.entry.titles, names);
         }
@@ -308,7 +316,8 @@ void AtlasGroups::name(os::String& out) {
     if (firstAtlasFileGroup(description)) out = os::Path(description.path).fileName();
 }
 
-void AtlasGroups::titles(os::LocalizedNames& names, os::LocalizedNames& descriptions, os::LocalizedNames& extra) {
+void AtlasGroups::titles(os::LocalizedNames& names, os::LocalizedNames& descriptions,
+                         os::LocalizedNames& extra) {
     names.clear();
     descriptions.clear();
     extra.clear();
@@ -375,7 +384,8 @@ std::uint32_t AtlasGroups::mapCodeAt(const os::Point& point) {
         const std::uint32_t code = all[groupOfMap_[m]].code;
         if (code == 0) continue;
         const AtlasIndexEntry& e = entries[m];
-        if ((e.x0 >> 1) <= point.x && point.x <= (e.x1 >> 1) && (e.y0 >> 1) <= point.y && point.y <= (e.y1 >> 1))
+        if ((e.x0 >> 1) <= point.x && point.x <= (e.x1 >> 1) && (e.y0 >> 1) <= point.y &&
+            point.y <= (e.y1 >> 1))
             return code;
     }
     return 0;
@@ -418,7 +428,8 @@ bool AtlasGroups::objectDataSource(std::uint32_t map, std::unique_ptr<os::Stream
     const std::uint32_t offset = in.u32();
     const std::uint64_t size = file.size();
     if (offset >= size) throw MapFormatException(u"Atlas index: object data beyond its file");
-    out = std::make_unique<os::FileSourceStream>(&file, offset, static_cast<std::uint32_t>(size - offset), false);
+    out = std::make_unique<os::FileSourceStream>(&file, offset, static_cast<std::uint32_t>(size - offset),
+                                                 false);
     return true;
 }
 

@@ -57,7 +57,8 @@ public:
     // 4) are read over indexSource (positions are index positions), which
     // must outlive the store.  atlasPath is the path of the index or atlas
     // file.
-    AtlasNameStore(os::StreamSource& indexSource, const AtlasIndexHeader& header, const os::String& atlasPath);
+    AtlasNameStore(os::StreamSource& indexSource, const AtlasIndexHeader& header,
+                   const os::String& atlasPath);
     ~AtlasNameStore();
     AtlasNameStore(const AtlasNameStore&) = delete;
     AtlasNameStore& operator=(const AtlasNameStore&) = delete;

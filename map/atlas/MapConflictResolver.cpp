@@ -67,18 +67,16 @@ bool MapConflictResolver::nextLost(std::uint32_t& map) {
 
 void MapConflictResolver::decideAgain() {
     for (KindRecord& record : kinds_) {
-        if (record.winner != 0) record.winner = arbiter_.resolveConflict(record.kind, record.firstKey, record.secondKey);
+        if (record.winner != 0)
+            record.winner = arbiter_.resolveConflict(record.kind, record.firstKey, record.secondKey);
     }
 }
 
 // --- AtlasConflictRules ---
 
 AtlasConflictRules::AtlasConflictRules(const std::vector<AtlasIndexEntry>& entries, AtlasGroups& groups,
-                                       std::function<std::uint16_t()> language, FileTime fileTime)
-    : entries_(entries),
-      groups_(groups),
-      language_(std::move(language)),
-      fileTime_(fileTime ? std::move(fileTime) : FileTime(&AtlasConflictRules::fileWriteTime)) {}
+                                       std::function<std::uint16_t()> language)
+    : entries_(entries), groups_(groups), language_(std::move(language)) {}
 
 std::uint16_t AtlasConflictRules::resolveConflict(std::uint16_t kind, std::uint16_t a, std::uint16_t b) {
     if (kind == MapConflictResolver::kLanguageKind) return resolveLanguage(a, b);
@@ -112,8 +110,8 @@ std::uint16_t AtlasConflictRules::resolveEdition(std::uint16_t a, std::uint16_t 
     try {
         std::vector<AtlasGroup>& groups = groups_.groups();
         std::int64_t timeA = 0, timeOther = 0;
-        if (!fileTime_(groups[groups_.groupOf(withA)].path, timeA)) return a;
-        if (!fileTime_(groups[groups_.groupOf(withOther)].path, timeOther)) return a;
+        if (!fileWriteTime(groups[groups_.groupOf(withA)].path, timeA)) return a;
+        if (!fileWriteTime(groups[groups_.groupOf(withOther)].path, timeOther)) return a;
         return timeOther < timeA ? b : a;
     } catch (const os::Exception&) {
         return a;

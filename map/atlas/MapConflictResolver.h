@@ -66,17 +66,13 @@ private:
 // and the newer group file wins.
 class AtlasConflictRules : public ConflictArbiter {
 public:
-    // The last-write time of a file, in seconds; false when it cannot be
-    // read.  Injectable so tests need not wait on file system clocks.
-    using FileTime = std::function<bool(const os::String& path, std::int64_t& seconds)>;
-
     // language gives the atlas's current language id.
     AtlasConflictRules(const std::vector<AtlasIndexEntry>& entries, AtlasGroups& groups,
-                       std::function<std::uint16_t()> language, FileTime fileTime = {});
+                       std::function<std::uint16_t()> language);
 
     std::uint16_t resolveConflict(std::uint16_t kind, std::uint16_t a, std::uint16_t b) override;
 
-    // The file system's last-write time.
+    // The file's last-write time in seconds; false when it cannot be read.
     static bool fileWriteTime(const os::String& path, std::int64_t& seconds);
 
 private:
@@ -86,7 +82,6 @@ private:
     const std::vector<AtlasIndexEntry>& entries_;
     AtlasGroups& groups_;
     std::function<std::uint16_t()> language_;
-    FileTime fileTime_;
 };
 
 // One pointer per map into entries, null for a map that may not be used.

@@ -73,7 +73,7 @@ void writeModelBlock(os::DataWriter& out, const ModelBlock& block) {
 // Writes the (word, position) pairs into the room left for them at place and
 // returns to the end of what was written.
 void patchModelsTable(os::OutputStream& stream, std::uint32_t place,
-                const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
+                      const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
     const std::int64_t end = stream.tell();
     stream.seek(place, os::kSeekBegin);
     os::DataWriter out(stream);

@@ -61,7 +61,8 @@ w::ModelsIndexDescription stored() {
                                {}};
     w::ModelsIndexDescription d;
     d.maps.push_back(w::ModelsIndexModelMap{4, {2, 5}, {model5, {2, {}, {}}}, {}, {}});
-    d.maps.push_back(w::ModelsIndexModelMap{9, {11}, {{11, {{6, {{2, {storedItem(4, 0)}, {}}}}}, {}}}, {}, {}});
+    d.maps.push_back(
+        w::ModelsIndexModelMap{9, {11}, {{11, {{6, {{2, {storedItem(4, 0)}, {}}}}}, {}}}, {}, {}});
     return d;
 }
 

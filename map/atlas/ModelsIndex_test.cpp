@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "map/MapExceptions.h"
+#include "map/atlas/AtlasIndexLayout.h"
+#include "map/testing/AtlasFixtures.h"
 #include "map/testing/CountingSource.h"
 #include "map/testing/PlainRenderContext.h"
 #include "tools/mapwriter/ModelsIndexWriter.h"
@@ -31,7 +33,8 @@ w::ModelsIndexItem item(std::uint32_t object, std::int32_t x0, std::int32_t y0) 
 w::ModelsIndexDescription twoModelMaps() {
     w::ModelsIndexBlock model20{20, {{1, {{2, {item(3, 20, 20), item(5, 0, 0)}, {}}}}}, {}};
     w::ModelsIndexBlock model10{10,
-                                {{1, {{2, {item(5, 0, 0), item(9, 100, 100)}, {}}, {4, {item(6, 40, 0)}, {}}}},
+                                {{1,
+                                  {{2, {item(5, 0, 0), item(9, 100, 100)}, {}}, {4, {item(6, 40, 0)}, {}}}},
                                  {2, {{2, {item(8, 0, 0)}, {}}}}},
                                 {}};
     w::ModelsIndexBlock model30{30, {}, {}};
@@ -135,6 +138,26 @@ TEST(ModelsIndex, EmptySectionsBlocksWithoutMapsAndTablesLoadedOnce) {
     EXPECT_TRUE(index.objects().empty());
 }
 
+TEST(ModelsIndex, ReadsTheSectionWhereTheIndexHeaderPointsWithIndexPositions) {
+    w::AtlasIndexDescription d = testing::oneMapIndex();
+    d.modelsIndex = [](std::uint32_t position) {
+        return w::writeModelsIndex(twoModelMaps(), position).bytes;
+    };
+    const Bytes bytes = w::writeAtlasIndex(d).bytes;
+    const AtlasIndexHeader header = AtlasIndexHeader::decode(bytes.data(), bytes.size());
+    ASSERT_GT(header.modelsIndex, AtlasIndexHeader::kSize);
+    testing::BorrowedSource source(bytes.data(), bytes.size());
+    ModelsIndex index;
+    Numbers maps;
+    index.read(source, header.modelsIndex, 0, maps);
+    EXPECT_EQ(maps, (Numbers{3, 7}));
+    ASSERT_TRUE(index.select(7));
+    index.collect(40);
+    index.setMapKey(1);
+    index.objectsFor(viewOf(os::Rect(0, 0, 5, 5)), 2);
+    EXPECT_EQ(index.objects(), (Numbers{77}));
+}
+
 TEST(ModelsIndex, DamagedSectionsAreRefused) {
     struct Case {
         const char* what;
@@ -144,7 +167,8 @@ TEST(ModelsIndex, DamagedSectionsAreRefused) {
         std::u16string message;
     };
     const Case cases[] = {
-        {"signature", [](auto& d) { d.signature = 0x3FBAFE42; }, 0, true, u"Models index signature mismatch."},
+        {"signature", [](auto& d) { d.signature = 0x3FBAFE42; }, 0, true,
+         u"Models index signature mismatch."},
         {"version", [](auto& d) { d.version = 1; }, 0, true, u"Incorrect models index version."},
         {"map count", [](auto& d) { d.storedCount = 0x20000000; }, 0, true, u"count past the end"},
         {"map table cut short", [](auto&) {}, 16, true, u"count past the end"},
