@@ -134,6 +134,11 @@ TEST_F(AtlasTest, AnswersFromTheIndexWithoutOpeningAMap) {
     EXPECT_EQ(atlas->mapEntry(2)->releaseDay, 1);
     EXPECT_EQ(atlas->mapEntry(3), nullptr);
     EXPECT_EQ(atlas->mapTable().alive(), 0u);
+    // A bare index without a base map or an atlas file among its groups has
+    // no name of its own.
+    os::String name = testing::asciiText("x");
+    atlas->getName(name);
+    EXPECT_TRUE(name.isEmpty());
 
     // The information provider: a number equal to the count leaves the
     // record as it was.
