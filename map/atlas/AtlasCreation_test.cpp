@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,8 +40,9 @@ namespace w = writer;
 using Bytes = std::vector<std::uint8_t>;
 using testing::putFile;
 
-// A town of one street and one cafe, its names in language.
-Bytes townMap(const char16_t* country, std::uint16_t language) {
+// A town of one street and one cafe, its names in language; stamp tells
+// the towns apart.
+Bytes townMap(const char16_t* country, std::uint16_t language, std::uint32_t stamp) {
     w::SmallMapDescription d;
     d.language = language;
     d.country = country;
@@ -49,7 +51,9 @@ Bytes townMap(const char16_t* country, std::uint16_t language) {
     d.pois = {{u"Cafe Luna", u"Cafe", 0x2A00, 1011, 2012, 0u, {}, {}}};
     d.coordinateBits = 24;
     d.indexes = true;
-    return w::writeSmallMap(d).file.bytes;
+    Bytes bytes = w::writeSmallMap(d).file.bytes;
+    for (int i = 0; i < 4; ++i) bytes[12 + i] = static_cast<std::uint8_t>(stamp >> (8 * i));
+    return bytes;
 }
 
 // Four nodes with border nodes 2, 3 and 0 (no road leaves node 2); two of
@@ -57,6 +61,7 @@ Bytes townMap(const char16_t* country, std::uint16_t language) {
 Bytes borderMap(std::uint32_t stamp) {
     w::RoutingMapDescription d = testing::smallRoutingMap();
     d.header.stamp = stamp;
+    d.header.flags |= MapFileHeader::kRoutingMapFlag;
     w::RoadNetwork n;
     n.graph = testing::routingGraph(27);
     n.graph.borderNodes = {2, 3, 0};
@@ -135,9 +140,9 @@ protected:
 // the entries say what the maps say, the routing maps' border nodes are
 // linked, and the freshness check then finds the index up to date.
 TEST_F(CreateAtlasTest, AFolderOfEveryKindOfMapReadsBackAsItsMaps) {
-    putFile(root_, "Maps/town.ym2", townMap(u"Freedonia", 1033));
-    putFile(root_, "Maps/village.ym2", townMap(u"Sylvania", 1031));
-    putFile(root_, "Maps/coded.ym2", withLocationCodes(townMap(u"Codeland", 1033)));
+    putFile(root_, "Maps/town.ym2", townMap(u"Freedonia", 1033, 0x700001));
+    putFile(root_, "Maps/village.ym2", townMap(u"Sylvania", 1033, 0x700002));
+    putFile(root_, "Maps/coded.ym2", withLocationCodes(townMap(u"Codeland", 1033, 0x700003)));
     putFile(root_, "Maps/west.ym2", borderMap(0xB0D1));
     putFile(root_, "Maps/east.ym2", borderMap(0xB0D2));
     putFile(root_, "Maps/globe.ytx", textureMap());
@@ -221,7 +226,7 @@ TEST_F(CreateAtlasTest, AFolderOfEveryKindOfMapReadsBackAsItsMaps) {
     EXPECT_NE(entries[1].entryFlags & AtlasIndexEntry::kRoutingMap, 0u);
 
     const LanguageTableReader languages = file.readLanguageTable();
-    EXPECT_EQ(languages.languages(), (std::vector<std::uint16_t>{1031, 1033, 1049}));
+    EXPECT_EQ(languages.languages(), (std::vector<std::uint16_t>{1033, 1049}));
     EXPECT_EQ(languages.defaults().size(), 6u);
     EXPECT_NE(h.atlasNameRow, AtlasIndexHeader::kNoRow);
     EXPECT_EQ(tableA.languages().front(), 1033u);  // most maps' default
@@ -309,9 +314,9 @@ TEST_F(CreateAtlasTest, TheHundredAndSixtiethRoutingMapIsRefused) {
 // its maps are taken from its index (read once for both of them), its index
 // file enters the file table, and the trailer keys it.
 TEST_F(CreateAtlasTest, ASubFolderWithItsOwnIndexIsMergedOnce) {
-    putFile(root_, "Maps/Sub/a.ym2", townMap(u"Freedonia", 1033));
-    putFile(root_, "Maps/Sub/b.ym2", townMap(u"Sylvania", 1031));
-    putFile(root_, "Maps/top.ym2", townMap(u"Codeland", 1049));
+    putFile(root_, "Maps/Sub/a.ym2", townMap(u"Freedonia", 1033, 0x700004));
+    putFile(root_, "Maps/Sub/b.ym2", townMap(u"Sylvania", 1031, 0x700005));
+    putFile(root_, "Maps/top.ym2", townMap(u"Codeland", 1049, 0x700006));
     {
         const AtlasContent sub(AtlasLocation(u"\\Maps\\Sub", true));
         os::Progress progress(u"", u"", 0, 100);
@@ -357,48 +362,104 @@ TEST_F(CreateAtlasTest, ASubFolderWithItsOwnIndexIsMergedOnce) {
     EXPECT_FALSE(AtlasIndex::fullCheck(location));
 }
 
-// A folder whose atlas is one ".ym7" file: the new index goes beside it as
-// "Index.078.yti", and the file's own index is merged instead of its maps.
-TEST_F(CreateAtlasTest, AnAtlasFileGetsAVersionedIndexBesideIt) {
-    const Bytes first = headerOnlyMap(0x1111, 1u << 27, 0);
-    const Bytes second = headerOnlyMap(0x2222, 1u << 27, 0);
+// A ".ym7" file and the index that lies in it, for the two maps first and
+// second (header-only maps released 2024-03-01 with those stamps).
+struct AtlasFile : w::WrittenIndexContainer {
+    std::uint32_t indexStamp = 0;
+};
+AtlasFile atlasFile(const Bytes& first, const Bytes& second, std::uint32_t firstStamp, std::uint32_t secondStamp) {
     w::AtlasIndexDescription d;
-    d.files = {testing::datedFileRecord("atlas.ym7", 0, 0x1111), testing::datedFileRecord("atlas.ym7", 0, 0x2222)};
-    w::IndexMapEntry a = testing::datedMapEntry("atlas.ym7", 0x1111);
-    w::IndexMapEntry b = testing::datedMapEntry("atlas.ym7", 0x2222);
+    d.files = {testing::datedFileRecord("atlas.ym7", 0, firstStamp),
+               testing::datedFileRecord("atlas.ym7", 0, secondStamp)};
+    w::IndexMapEntry a = testing::datedMapEntry("atlas.ym7", firstStamp);
+    w::IndexMapEntry b = testing::datedMapEntry("atlas.ym7", secondStamp);
     a.x1 = b.x1 = 200;
     a.y1 = b.y1 = 200;
     d.entries = {a, b};
     d.tableA = {{1033}, {{{1033, u"Atlas"}}}};
     d.atlasNameRow = 0;
     d.languageTable = {{1033}, 1, {1033, 1033}, {{0}, {0}}};
-    const w::WrittenIndexContainer container = w::writeIndexContainer({1, w::writeAtlasIndex(d).bytes, {first, second}, {}, {}});
+    AtlasFile file;
+    static_cast<w::WrittenIndexContainer&>(file) =
+        w::writeIndexContainer({1, w::writeAtlasIndex(d).bytes, {first, second}, {}, {}});
+    file.indexStamp = w::indexStampOf(78, d.files);
+    return file;
+}
+
+// A folder whose atlas is one ".ym7" file: the new index goes beside it as
+// "Index.078.yti" and lists the maps inside the file.
+TEST_F(CreateAtlasTest, AnAtlasFileGetsAVersionedIndexBesideIt) {
+    const AtlasFile container =
+        atlasFile(townMap(u"Freedonia", 1033, 0x1111), townMap(u"Sylvania", 1031, 0x2222), 0x1111, 0x2222);
     putFile(root_, "Maps/atlas.ym7", container.bytes);
 
     const AtlasLocation location(u"\\Maps", true);
     ASSERT_TRUE(location.singleFile);
+    EXPECT_EQ(location.indexPath, u"\\Maps\\atlas.ym7");
     const AtlasContent content(location);
     ASSERT_EQ(content.entries().size(), 2u);
     os::Progress progress(u"", u"", 0, 100);
-    // One sub-atlas, inside its container: the count is the sub-atlases'.
-    EXPECT_EQ(CreateAtlas(content, progress), 1);
+    EXPECT_EQ(CreateAtlas(content, progress), 2);
 
     OpenedIndex index(u"\\Maps\\Index.078.yti");
     EXPECT_NE(index.file.header().flags & AtlasIndexHeader::kComplete, 0u);
-    EXPECT_EQ(index.file.header().mapCount, 2u);
-    const std::vector<AtlasSubAtlasRecord> subs = index.file.readSubAtlasTable();
-    ASSERT_EQ(subs.size(), 1u);
-    EXPECT_EQ(subs[0].indexOffset, container.headerSize);
     const std::vector<AtlasIndexEntry> entries = index.file.readEntries();
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].mapOffset, content.entries()[0].offset());
+    std::vector<std::uint32_t> offsets = {entries[0].mapOffset, entries[1].mapOffset};
+    std::sort(offsets.begin(), offsets.end());
+    EXPECT_EQ(offsets, container.mapOffsets);
+    EXPECT_EQ(index.file.readLanguageTable().languages(), (std::vector<std::uint16_t>{1031, 1033}));
+    EXPECT_TRUE(index.file.readSubAtlasTable().empty());
+}
+
+// Atlas files with up-to-date indexes of their own: their maps come from
+// their indexes, not from opening them (these cannot be opened), and the
+// count reported is that of the merged sub-atlases.
+TEST_F(CreateAtlasTest, AtlasFilesInAFolderAreMergedFromTheirIndexes) {
+    const AtlasFile north =
+        atlasFile(headerOnlyMap(0x1111, 1u << 27, 0), headerOnlyMap(0x2222, 1u << 27, 0), 0x1111, 0x2222);
+    const AtlasFile south =
+        atlasFile(headerOnlyMap(0x4444, 1u << 27, 0), headerOnlyMap(0x5555, 1u << 27, 0), 0x4444, 0x5555);
+    putFile(root_, "Maps/north.ym7", north.bytes);
+    putFile(root_, "Maps/south.ym7", south.bytes);
+
+    const AtlasLocation location(u"\\Maps", true);
+    ASSERT_FALSE(location.singleFile);
+    const AtlasContent content(location);
+    ASSERT_EQ(content.entries().size(), 4u);
+    os::Progress progress(u"", u"", 0, 100);
+    EXPECT_EQ(CreateAtlas(content, progress), 2);
+
+    OpenedIndex index(location.indexPath);
+    const AtlasIndexHeader& h = index.file.header();
+    EXPECT_NE(h.flags & AtlasIndexHeader::kComplete, 0u);
+    EXPECT_EQ(h.mapCount, 4u);
+    EXPECT_EQ(h.fileRecordCount, 6u);
+    const std::vector<AtlasSubAtlasRecord> subs = index.file.readSubAtlasTable();
+    ASSERT_EQ(subs.size(), 2u);
+    const std::vector<AtlasIndexEntry> entries = index.file.readEntries();
+    const std::vector<std::uint32_t> trailer = index.file.readTrailer();
+    for (std::uint32_t s = 0; s < 2; ++s) {
+        const AtlasFile& container = s == 0 ? north : south;
+        EXPECT_EQ(subs[s].folder, s == 0 ? u"north.ym7" : u"south.ym7");
+        EXPECT_EQ(subs[s].indexOffset, container.headerSize);
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            const AtlasIndexEntry& merged = entries.at(subs[s].mapNumbers.at(i));
+            EXPECT_EQ(merged.stamp, (s == 0 ? 0x1111u : 0x4444u) + i * 0x1111u);
+            EXPECT_EQ(merged.x1, 200);
+            EXPECT_EQ(merged.mapOffset, container.mapOffsets[i]);
+        }
+    }
+    EXPECT_EQ(trailer, (std::vector<std::uint32_t>{subAtlasTrailerKey(u"north.ym7", north.indexStamp),
+                                                   subAtlasTrailerKey(u"south.ym7", south.indexStamp)}));
     EXPECT_EQ(index.file.readLanguageTable().languages(), (std::vector<std::uint16_t>{1033}));
+    EXPECT_FALSE(AtlasIndex::fullCheck(location));
 }
 
 // Cancelling stops the job: the file has no completion flag and the result
 // is 0.
 TEST_F(CreateAtlasTest, CancellingLeavesTheIndexIncomplete) {
-    putFile(root_, "Maps/town.ym2", townMap(u"Freedonia", 1033));
+    putFile(root_, "Maps/town.ym2", townMap(u"Freedonia", 1033, 0x700007));
     putFile(root_, "Maps/west.ym2", borderMap(0xB0D1));
     const AtlasLocation location(u"\\Maps", true);
     const AtlasContent content(location);
