@@ -309,23 +309,17 @@ std::int32_t AtlasCreator::run() {
         }
         writeTrailer(*out_, stamps);
     }
-    // The header goes out again either way: its positions belong to what was
-    // written, and only a complete index carries the completion flag.
-    if (complete) {
-        finishIndexHeader(*out_, header_);
-    } else {
-        const std::int64_t end = out_->tell();
-        out_->seek(0, os::kSeekBegin);
-        writeIndexHeader(*out_, header_);
-        out_->seek(end, os::kSeekBegin);
-    }
+    // Only a complete index carries the completion flag; an interrupted one
+    // keeps the header it started with.
+    if (complete) finishIndexHeader(*out_, header_);
     out_->flush();
     out_->close();
     out_.reset();
 
+    if (!complete || !entriesWritten_) return 0;
     if (!subAtlases_.empty() && subAtlases_.front().indexOffset != 0)
         return static_cast<std::int32_t>(subAtlases_.size());
-    return entriesWritten_ && complete ? static_cast<std::int32_t>(maps_.size()) : 0;
+    return static_cast<std::int32_t>(maps_.size());
 }
 
 // --- sub-atlases ---------------------------------------------------------------
@@ -485,6 +479,15 @@ void AtlasCreator::takeCovered(std::uint32_t position, NumberedMap& numbered) {
     e = record.entry;
     e.name = static_cast<std::uint32_t>(nameStore_.offsetOf(storedMapName(names_, entries_[position].file())));
     e.mapOffset = entries_[position].offset();
+    // The stored outline lies in the sub-atlas's index, not in this one; it
+    // comes back below when the map is opened here.
+    e.outlinePosition = 0;
+    e.outlineRingCount = 0;
+    e.outlineBaseX = 0;
+    e.outlineBaseY = 0;
+    e.ringWidth = 0;
+    e.xWidth = 0;
+    e.yWidth = 0;
     numbered.info.firstNames = record.firstNames;
     numbered.info.secondNames = record.secondNames;
     if (record.number < sub.mapNumbers.size()) sub.mapNumbers[record.number] = number;

@@ -375,6 +375,7 @@ AtlasFile atlasFile(const Bytes& first, const Bytes& second, std::uint32_t first
     w::IndexMapEntry b = testing::datedMapEntry("atlas.ym7", secondStamp);
     a.x1 = b.x1 = 200;
     a.y1 = b.y1 = 200;
+    a.outline = w::IndexOutline{{{{0, 0}, {10, 0}, {10, 10}}}, {}, {}, {}, {}, {}};
     d.entries = {a, b};
     d.tableA = {{1033}, {{{1033, u"Atlas"}}}};
     d.atlasNameRow = 0;
@@ -448,6 +449,9 @@ TEST_F(CreateAtlasTest, AtlasFilesInAFolderAreMergedFromTheirIndexes) {
             EXPECT_EQ(merged.stamp, (s == 0 ? 0x1111u : 0x4444u) + i * 0x1111u);
             EXPECT_EQ(merged.x1, 200);
             EXPECT_EQ(merged.mapOffset, container.mapOffsets[i]);
+            // The first map's outline lies in its own index only.
+            EXPECT_EQ(merged.outlinePosition, 0u);
+            EXPECT_EQ(merged.outlineRingCount, 0u);
         }
     }
     EXPECT_EQ(trailer, (std::vector<std::uint32_t>{subAtlasTrailerKey(u"north.ym7", north.indexStamp),
