@@ -138,7 +138,7 @@ struct Cover {
 
 class AtlasCreator {
 public:
-    AtlasCreator(const AtlasContent& content, os::ProgressBase& progress, const ModelsIndexSection& models)
+    AtlasCreator(const AtlasContent& content, os::ProgressBase& progress, ModelsIndexCollector& models)
         : content_(content),
           progress_(progress),
           models_(models),
@@ -175,7 +175,9 @@ private:
 
     const AtlasContent& content_;
     os::ProgressBase& progress_;
-    const ModelsIndexSection& models_;
+    ModelsIndexCollector& models_;
+    // (map number, content position) of the maps models may stand on.
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> modelScans_;
     const AtlasLocation& location_;
     MapNameSettings names_;
     os::String atlasFolder_;
@@ -268,6 +270,21 @@ std::int32_t AtlasCreator::run() {
     nameSearch_ = std::make_unique<NameSearchIndexBuilder>(os::Path(atlasFolder_), visited_, false);
     visitMaps(stage(Maps, 0, static_cast<std::int32_t>(visited_)));
     finishStage();
+    if (!cancelled()) {
+        models_.resolve();
+        for (const auto& [number, at] : modelScans_) {
+            const AtlasIndexEntry& e = maps_[number].info.entry;
+            MapFileLocation location;
+            location.path = entries_[at].file();
+            location.offset = static_cast<std::int32_t>(entries_[at].offset());
+            os::Rect bounds;
+            bounds.x0 = e.x0 >> 1;
+            bounds.y0 = e.y0 >> 1;
+            bounds.x1 = e.x1 >> 1;
+            bounds.y1 = e.y1 >> 1;
+            models_.scanMap(location, bounds, number);
+        }
+    }
 
     mergeSubAtlasTypes(stage(SubAtlasTypes, 0, static_cast<std::int32_t>(std::max<std::size_t>(subAtlases_.size(), 1))));
     finishStage();
@@ -297,7 +314,7 @@ std::int32_t AtlasCreator::run() {
         header_.subAtlasTable = position(*out_);
         writeSubAtlasTable(*out_, names_, subAtlases_);
     }
-    header_.modelsIndex = models_ ? models_(*out_) : writeEmptyModelsIndex(*out_);
+    header_.modelsIndex = models_.write(*out_);
     header_.minimumLevel = minimumLevel_.value();
 
     const bool complete = !cancelled();
@@ -466,6 +483,13 @@ void AtlasCreator::visitMap(std::uint32_t position) {
         if (nameSearch_->error() != 0) throw CreateAtlasException(u"CreateAtlas exception", nameSearch_->error());
         map->getLanguages(numbered.languages);
         numbered.info.defaultLanguage = numbered.languages.empty() ? Map::kNoLanguage : numbered.languages.front();
+    }
+    constexpr std::uint8_t kModels = 1u << 6, kDetailed = (1u << 3) | (1u << 4);
+    if ((e.entryFlags & kModels) != 0) {
+        if (!map) map = openMap(entry, 0);
+        if (map) models_.addModelMap(number, *map);
+    } else if (e.levelA >= 24 && (e.entryFlags & kDetailed) == kDetailed) {
+        modelScans_.emplace_back(number, position);
     }
     maps_.push_back(std::move(numbered));
 }
@@ -701,7 +725,7 @@ void AtlasCreator::writeAttributes() {
 
 }  // namespace
 
-std::uint32_t writeEmptyModelsIndex(os::OutputStream& stream) {
+std::uint32_t EmptyModelsIndex::write(os::OutputStream& stream) {
     const auto at = static_cast<std::uint32_t>(stream.tell());
     os::DataWriter out(stream);
     out.writeU32(kModelsIndexSignature);
@@ -711,12 +735,12 @@ std::uint32_t writeEmptyModelsIndex(os::OutputStream& stream) {
 }
 
 std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress) {
-    return CreateAtlas(content, progress, ModelsIndexSection());
+    EmptyModelsIndex models;
+    return CreateAtlas(content, progress, models);
 }
 
-std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress,
-                         const ModelsIndexSection& modelsIndex) {
-    AtlasCreator creator(content, progress, modelsIndex);
+std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress, ModelsIndexCollector& models) {
+    AtlasCreator creator(content, progress, models);
     return creator.run();
 }
 

@@ -476,6 +476,44 @@ TEST_F(CreateAtlasTest, CancellingLeavesTheIndexIncomplete) {
     EXPECT_TRUE(AtlasIndex::fullCheck(location));
 }
 
+// Stands in for the models index: records what the creation hands it and
+// writes a marker section.
+class RecordingModels : public ModelsIndexCollector {
+public:
+    void addModelMap(std::uint16_t mapNumber, Map&) override { calls.push_back("model " + std::to_string(mapNumber)); }
+    void resolve() override { calls.push_back("resolve"); }
+    void scanMap(const MapFileLocation&, const os::Rect&, std::uint16_t mapNumber) override {
+        calls.push_back("scan " + std::to_string(mapNumber));
+    }
+    std::uint32_t write(os::OutputStream& stream) override {
+        calls.push_back("write");
+        const auto at = static_cast<std::uint32_t>(stream.tell());
+        for (std::uint8_t b : {0x4D, 0x4F, 0x44, 0x53}) stream.writeByte(b);
+        return at;
+    }
+    std::vector<std::string> calls;
+};
+
+// Vector maps of neither kind give the models index nothing to collect: it
+// is resolved once and its section stands where header offset 140 says.
+TEST_F(CreateAtlasTest, TheModelsIndexIsResolvedAndWrittenIntoTheIndex) {
+    putFile(root_, "Maps/town.ym2", townMap(u"Freedonia", 1033, 0x700008));
+    putFile(root_, "Maps/west.ym2", borderMap(0xB0D1));
+    const AtlasLocation location(u"\\Maps", true);
+    const AtlasContent content(location);
+    os::Progress progress(u"", u"", 0, 100);
+    RecordingModels models;
+    EXPECT_EQ(CreateAtlas(content, progress, models), 2);
+    EXPECT_EQ(models.calls, (std::vector<std::string>{"resolve", "write"}));
+    OpenedIndex index(location.indexPath);
+    const std::uint32_t at = index.file.header().modelsIndex;
+    ASSERT_NE(at, 0u);
+    const std::unique_ptr<os::InputStream> in(index.file.source().openStream(at, 4));
+    std::uint8_t marker[4] = {};
+    ASSERT_EQ(in->read(marker, 4), 4u);
+    EXPECT_EQ(Bytes(marker, marker + 4), (Bytes{0x4D, 0x4F, 0x44, 0x53}));
+}
+
 TEST_F(CreateAtlasTest, AnEmptyContentWritesNothing) {
     root_.makeFolder("Maps");
     const AtlasLocation location(u"\\Maps", true);
@@ -488,7 +526,8 @@ TEST_F(CreateAtlasTest, AnEmptyContentWritesNothing) {
 TEST(EmptyModelsIndex, IsTheTwelveByteFormWithoutRecords) {
     os::CBufferOutputStream out(16);
     out.writeByte(9);
-    EXPECT_EQ(writeEmptyModelsIndex(out), 1u);
+    EmptyModelsIndex models;
+    EXPECT_EQ(models.write(out), 1u);
     EXPECT_EQ(Bytes(out.bytes().begin(), out.bytes().end()),
               (Bytes{9, 0x41, 0xFE, 0xBA, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
