@@ -9,8 +9,8 @@
 
 #include "app/modules/RoutingParams.h"
 #include "base/files/File.h"
-#include "base/log/Log.h"
 #include "base/files/Path.h"
+#include "base/log/Log.h"
 #include "base/memory/RefObject.h"
 #include "base/streams/BufferedStreams.h"
 #include "base/streams/DataWriter.h"
@@ -114,7 +114,9 @@ void splitParts(const os::String& text, std::vector<std::u16string>& out) {
 class CreationTimer {
 public:
     CreationTimer() : start_(os::getTickCount()) {}
-    ~CreationTimer() { AtlasStatistics::indexMilliseconds += static_cast<std::int32_t>(os::getTickCount() - start_); }
+    ~CreationTimer() {
+        AtlasStatistics::indexMilliseconds += static_cast<std::int32_t>(os::getTickCount() - start_);
+    }
     CreationTimer(const CreationTimer&) = delete;
     CreationTimer& operator=(const CreationTimer&) = delete;
 
@@ -219,7 +221,8 @@ void AtlasCreator::openOutput() {
     indexPath_ = location_.indexPath;
     if (isContainerExtension(index.extension()))
         indexPath_ = os::Path(atlasFolder_).join(AtlasLocation::indexName(true)).text();
-    out_ = std::make_unique<os::BufferedOutputStream>(new os::FileOutputStream(indexPath_, true), kOutputBuffer);
+    out_ =
+        std::make_unique<os::BufferedOutputStream>(new os::FileOutputStream(indexPath_, true), kOutputBuffer);
     writeIndexHeader(*out_, header_);
 }
 
@@ -249,7 +252,8 @@ std::int32_t AtlasCreator::run() {
         content_.mapFiles().empty() && os::Path(atlasFolder_).join(u"*").countFiles() == 0;
     rescaleProgressSteps(steps_, SubAtlasSearch, folderIsEmpty ? 0 : kTotal / 6);
     if (steps_.width(SubAtlasSearch) > 0) {
-        const auto candidates = static_cast<std::int32_t>(std::max<std::size_t>(content_.mapFiles().size(), 1));
+        const auto candidates =
+            static_cast<std::int32_t>(std::max<std::size_t>(content_.mapFiles().size(), 1));
         searchSubAtlases(stage(SubAtlasSearch, 0, candidates));
         if (cancelled()) return 0;
     }
@@ -286,7 +290,8 @@ std::int32_t AtlasCreator::run() {
         }
     }
 
-    mergeSubAtlasTypes(stage(SubAtlasTypes, 0, static_cast<std::int32_t>(std::max<std::size_t>(subAtlases_.size(), 1))));
+    mergeSubAtlasTypes(
+        stage(SubAtlasTypes, 0, static_cast<std::int32_t>(std::max<std::size_t>(subAtlases_.size(), 1))));
     finishStage();
 
     writeNameTables();
@@ -299,7 +304,8 @@ std::int32_t AtlasCreator::run() {
         nameSearch_->setMapCount(static_cast<std::uint32_t>(maps_.size()));
         nameSearch_->write(*out_, header_.objectTypeTable, header_.nameSearchData, header_.nameSearchExtra,
                            stage(NameSearch, 0, 100));
-        if (nameSearch_->error() != 0) throw CreateAtlasException(u"CreateAtlas exception", nameSearch_->error());
+        if (nameSearch_->error() != 0)
+            throw CreateAtlasException(u"CreateAtlas exception", nameSearch_->error());
     }
     finishStage();
 
@@ -355,8 +361,9 @@ void AtlasCreator::searchSubAtlases(os::ProgressBase* progress) {
             while (!candidate.folder().isEmpty()) candidate = os::Path(candidate.folder());
         }
         const os::String full = os::Path(entry.folder()).join(candidate.text()).text();
-        if (std::any_of(triedCandidates_.begin(), triedCandidates_.end(),
-                        [&](const os::String& t) { return t.compareRangeNoCase(full) == 0 && full.length() == t.length(); }))
+        if (std::any_of(triedCandidates_.begin(), triedCandidates_.end(), [&](const os::String& t) {
+                return t.compareRangeNoCase(full) == 0 && full.length() == t.length();
+            }))
             continue;
         triedCandidates_.push_back(full);
         if (progress != nullptr) progress->setValue(++tried);
@@ -390,11 +397,11 @@ void AtlasCreator::trySubAtlas(const os::String& folder, const os::String& candi
     // An index that merged sub-atlases itself is not nested further.
     if (sub.header.subAtlasTable != 0) return;
 
-    subAtlasEntries_.emplace_back(MapFileRef{folder, indexFile}, indexOffset, identityHeader(sub.header.stamp));
+    subAtlasEntries_.emplace_back(MapFileRef{folder, indexFile}, indexOffset,
+                                  identityHeader(sub.header.stamp));
     widen(header_, sub.header.x0, sub.header.y0, sub.header.x1, sub.header.y1);
-    header_.flags |= sub.header.flags &
-                     (AtlasIndexHeader::kHasRoadGraph | AtlasIndexHeader::kSubAtlasBit3 |
-                      AtlasIndexHeader::kGraphExtension);
+    header_.flags |= sub.header.flags & (AtlasIndexHeader::kHasRoadGraph | AtlasIndexHeader::kSubAtlasBit3 |
+                                         AtlasIndexHeader::kGraphExtension);
     if ((sub.header.flags & AtlasIndexHeader::kHasAttributeTable) != 0) subAtlasAttributes_ = true;
     subAtlases_.push_back(std::move(sub));
 }
@@ -418,8 +425,9 @@ void AtlasCreator::markCovered() {
 
 void AtlasCreator::rescaleStages() {
     const auto count = static_cast<std::int32_t>(visited_);
-    const auto covered = static_cast<std::int32_t>(
-        std::count_if(covers_.begin(), covers_.begin() + visited_, [](const Cover& c) { return c.subAtlas >= 0; }));
+    const auto covered =
+        static_cast<std::int32_t>(std::count_if(covers_.begin(), covers_.begin() + visited_,
+                                                [](const Cover& c) { return c.subAtlas >= 0; }));
     const std::int32_t x = std::clamp((kTotal * (count - covered)) / (6 * count), 1, kTotal / 6);
     const std::int32_t y = std::max(kTotal / 2 - 2 * x - steps_.ends[SubAtlasSearch] - 1, 1);
     rescaleProgressSteps(steps_, NameSearch, x);
@@ -480,9 +488,11 @@ void AtlasCreator::visitMap(std::uint32_t position) {
     }
     if (covers_[position].subAtlas < 0) {
         nameSearch_->addMap(number, *map);
-        if (nameSearch_->error() != 0) throw CreateAtlasException(u"CreateAtlas exception", nameSearch_->error());
+        if (nameSearch_->error() != 0)
+            throw CreateAtlasException(u"CreateAtlas exception", nameSearch_->error());
         map->getLanguages(numbered.languages);
-        numbered.info.defaultLanguage = numbered.languages.empty() ? Map::kNoLanguage : numbered.languages.front();
+        numbered.info.defaultLanguage =
+            numbered.languages.empty() ? Map::kNoLanguage : numbered.languages.front();
     }
     constexpr std::uint8_t kModels = 1u << 6, kDetailed = (1u << 3) | (1u << 4);
     if ((e.entryFlags & kModels) != 0) {
@@ -501,7 +511,8 @@ void AtlasCreator::takeCovered(std::uint32_t position, NumberedMap& numbered) {
     const auto number = static_cast<std::uint16_t>(maps_.size());
     AtlasIndexEntry& e = numbered.info.entry;
     e = record.entry;
-    e.name = static_cast<std::uint32_t>(nameStore_.offsetOf(storedMapName(names_, entries_[position].file())));
+    e.name =
+        static_cast<std::uint32_t>(nameStore_.offsetOf(storedMapName(names_, entries_[position].file())));
     e.mapOffset = entries_[position].offset();
     // The stored outline lies in the sub-atlas's index, not in this one; it
     // comes back below when the map is opened here.
@@ -541,8 +552,8 @@ void AtlasCreator::takeOpened(const AtlasMapEntry& entry, Map& map, NumberedMap&
     }
     minimumLevel_.addMap(h);
     if (map.hasRoutingGraph()) {
-        if (auto* routing = dynamic_cast<RoutingVectorMap*>(&map); routing && routing->graph() &&
-                                                                     routing->graph()->graphFlag())
+        if (auto* routing = dynamic_cast<RoutingVectorMap*>(&map);
+            routing && routing->graph() && routing->graph()->graphFlag())
             header_.flags |= AtlasIndexHeader::kGraphExtension;
     }
 
@@ -609,7 +620,8 @@ void AtlasCreator::mergeSubAtlasTypes(os::ProgressBase* progress) {
         auto* file = new os::FileStreamSource(sub.path);
         os::FileSourceStream source(file, sub.indexOffset, 0, true);
         nameSearch_->mergeSubAtlas(source, sub.header, sub.mapNumbers);
-        if (nameSearch_->error() != 0) throw CreateAtlasException(u"CreateAtlas exception", nameSearch_->error());
+        if (nameSearch_->error() != 0)
+            throw CreateAtlasException(u"CreateAtlas exception", nameSearch_->error());
     }
 }
 
@@ -641,7 +653,8 @@ void AtlasCreator::writeNameTables() {
         bool first = true;
         for (const NumberedMap& m : maps_) {
             const os::String* text = &m.info.secondNames.find(language);
-            if (text->isEmpty()) text = &m.info.secondNames.find(static_cast<std::uint16_t>(m.info.defaultLanguage));
+            if (text->isEmpty())
+                text = &m.info.secondNames.find(static_cast<std::uint16_t>(m.info.defaultLanguage));
             std::vector<std::u16string> parts;
             splitParts(*text, parts);
             for (const std::u16string& part : parts) {
@@ -687,8 +700,9 @@ void AtlasCreator::writeNameTables() {
     align4(*out_);
     LocalizedNameTableBuilder tableB(languageTable.languages(), mostFrequent);
     SharedMapState* state = &mapState_;
-    resolveObjectNames(subAtlases_, tableB,
-                       [state](const MapFileLocation& location) { return openMapForObjectNames(location, state); });
+    resolveObjectNames(subAtlases_, tableB, [state](const MapFileLocation& location) {
+        return openMapForObjectNames(location, state);
+    });
     header_.nameTableB = tableB.write(*out_);
 }
 
@@ -739,7 +753,8 @@ std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress
     return CreateAtlas(content, progress, models);
 }
 
-std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress, ModelsIndexCollector& models) {
+std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress,
+                         ModelsIndexCollector& models) {
     AtlasCreator creator(content, progress, models);
     return creator.run();
 }

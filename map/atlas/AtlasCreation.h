@@ -36,7 +36,8 @@ public:
     // A detailed vector map (level value A of 24 or more, entry flags 3 and
     // 4 set, 6 clear) that models may stand on: where it is, its entry
     // bounds each shifted right by one, and its number.
-    virtual void scanMap(const MapFileLocation& location, const os::Rect& bounds, std::uint16_t mapNumber) = 0;
+    virtual void scanMap(const MapFileLocation& location, const os::Rect& bounds,
+                         std::uint16_t mapNumber) = 0;
     // The section at the stream's position; returns that position.
     virtual std::uint32_t write(os::OutputStream& stream) = 0;
 };
@@ -66,6 +67,7 @@ public:
 // output.  A map that no format takes or that cannot be opened is left out.
 std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress);
 // The same with the models index collected and written by models.
-std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress, ModelsIndexCollector& models);
+std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress,
+                         ModelsIndexCollector& models);
 
 }  // namespace map

@@ -367,7 +367,8 @@ TEST_F(CreateAtlasTest, ASubFolderWithItsOwnIndexIsMergedOnce) {
 struct AtlasFile : w::WrittenIndexContainer {
     std::uint32_t indexStamp = 0;
 };
-AtlasFile atlasFile(const Bytes& first, const Bytes& second, std::uint32_t firstStamp, std::uint32_t secondStamp) {
+AtlasFile atlasFile(const Bytes& first, const Bytes& second, std::uint32_t firstStamp,
+                    std::uint32_t secondStamp) {
     w::AtlasIndexDescription d;
     d.files = {testing::datedFileRecord("atlas.ym7", 0, firstStamp),
                testing::datedFileRecord("atlas.ym7", 0, secondStamp)};
@@ -480,7 +481,9 @@ TEST_F(CreateAtlasTest, CancellingLeavesTheIndexIncomplete) {
 // writes a marker section.
 class RecordingModels : public ModelsIndexCollector {
 public:
-    void addModelMap(std::uint16_t mapNumber, Map&) override { calls.push_back("model " + std::to_string(mapNumber)); }
+    void addModelMap(std::uint16_t mapNumber, Map&) override {
+        calls.push_back("model " + std::to_string(mapNumber));
+    }
     void resolve() override { calls.push_back("resolve"); }
     void scanMap(const MapFileLocation&, const os::Rect&, std::uint16_t mapNumber) override {
         calls.push_back("scan " + std::to_string(mapNumber));
