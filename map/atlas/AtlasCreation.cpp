@@ -208,6 +208,9 @@ private:
     ElementIdValues idValues_;
     SharedMapState mapState_;
     bool entriesWritten_ = false;
+    // The element counts of the maps opened so far (merged maps keep the
+    // numbers of their own index).
+    std::uint32_t elements_ = 0;
 };
 
 os::ProgressBase* AtlasCreator::stage(std::uint32_t s, std::int32_t minimum, std::int32_t maximum) {
@@ -584,11 +587,10 @@ void AtlasCreator::takeOpened(const AtlasMapEntry& entry, Map& map, NumberedMap&
         e.capabilityMask = map.getRoutingGraphFlags();
         e.featureBits = map.getRoutingFeatures(&defaults);
     }
-    std::uint32_t firstElement = 0;
-    for (const NumberedMap& before : maps_) firstElement += before.info.entry.elementCount;
-    e.firstElement = firstElement;
+    e.firstElement = elements_;
     if (auto* routing = dynamic_cast<RoutingVectorMap*>(&map); routing && routing->graph())
         e.elementCount = routing->graph()->header().edgeCount;
+    elements_ += e.elementCount;
     e.kindValue = h.kindValue();
     e.codeValue = h.codeValue();
     widen(header_, h.x0(), h.y0(), h.x1(), h.y1());

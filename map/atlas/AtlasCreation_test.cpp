@@ -236,21 +236,31 @@ TEST_F(CreateAtlasTest, AFolderOfEveryKindOfMapReadsBackAsItsMaps) {
 }
 
 // Maps that report no language (a raster texture), and maps that cannot be
-// opened at all, still give an index.
+// opened at all, still give an index: a map without languages casts no vote
+// for the default, and without any language the names stand under 1033.
 TEST_F(CreateAtlasTest, LanguageLessAndUnopenableMapsStillIndex) {
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, Bytes>> files;
         std::int32_t result;
         std::uint32_t mapCount;
+        std::vector<std::uint16_t> languages;
     };
+    const Bytes broken = headerOnlyMap(7, 1u << 27, 0);
     const Case cases[] = {
-        {"a texture alone", {{"Maps/globe.ytx", textureMap()}}, 1, 1},
+        {"a texture alone", {{"Maps/globe.ytx", textureMap()}}, 1, 1, {}},
         {"a texture and an unreadable map",
-         {{"Maps/globe.ytx", textureMap()}, {"Maps/broken.ym2", headerOnlyMap(7, 1u << 27, 0)}},
+         {{"Maps/globe.ytx", textureMap()}, {"Maps/broken.ym2", broken}},
          1,
-         1},
-        {"no map opens", {{"Maps/broken.ym2", headerOnlyMap(7, 1u << 27, 0)}}, 0, 0},
+         1,
+         {}},
+        {"no map opens", {{"Maps/broken.ym2", broken}}, 0, 0, {}},
+        // The texture comes first in the content.
+        {"a texture, then a town in 1031",
+         {{"Maps/globe.ytx", textureMap()}, {"Maps/town.ym2", townMap(u"Freedonia", 1031, 0x700009)}},
+         2,
+         2,
+         {1031}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,8 +275,10 @@ TEST_F(CreateAtlasTest, LanguageLessAndUnopenableMapsStillIndex) {
         EXPECT_NE(index.file.header().flags & AtlasIndexHeader::kComplete, 0u);
         EXPECT_EQ(index.file.header().mapCount, c.mapCount);
         EXPECT_EQ(index.file.header().fileRecordCount, c.files.size());
-        EXPECT_EQ(index.file.tableA().languages(), (std::vector<std::uint16_t>{1033}));
-        EXPECT_TRUE(index.file.readLanguageTable().languages().empty());
+        EXPECT_EQ(index.file.readLanguageTable().languages(), c.languages);
+        EXPECT_EQ(index.file.tableA().languages(),
+                  (std::vector<std::uint16_t>{c.languages.empty() ? std::uint16_t{1033}
+                                                                  : c.languages.front()}));
     }
 }
 
