@@ -20,6 +20,7 @@
 #include "map/atlas/AtlasIndexFile.h"
 #include "map/atlas/AtlasIndexLayout.h"
 #include "map/atlas/MapDiscovery.h"
+#include "map/atlas/ObjectTypeTable.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapFormatDetectors.h"
 #include "map/formats/VectorMapClasses.h"
@@ -27,6 +28,7 @@
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/RoutingNetworks.h"
+#include "map/testing/TypeRangeSet.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 #include "tools/mapwriter/RasterTextureWriter.h"
@@ -280,6 +282,35 @@ TEST_F(CreateAtlasTest, LanguageLessAndUnopenableMapsStillIndex) {
                   (std::vector<std::uint16_t>{c.languages.empty() ? std::uint16_t{1033}
                                                                   : c.languages.front()}));
     }
+}
+
+// A map that cannot be opened takes no number, and the object type table
+// numbers the maps by the count the index ends up with: three towns beside
+// one broken map list their cafes under maps 0, 1 and 2.
+TEST_F(CreateAtlasTest, TheObjectTypeTableCountsOnlyTheMapsIndexed) {
+    for (int i = 0; i < 3; ++i)
+        putFile(root_, "Maps/town" + std::to_string(i) + ".ym2",
+                townMap(u"Freedonia", 1033, 0x700010 + static_cast<std::uint32_t>(i)));
+    putFile(root_, "Maps/broken.ym2", headerOnlyMap(7, 1u << 27, 0));
+    const AtlasLocation location(u"\\Maps", true);
+    const AtlasContent content(location);
+    ASSERT_EQ(content.entries().size(), 4u);
+    os::Progress progress(u"", u"", 0, 100);
+    EXPECT_EQ(CreateAtlas(content, progress), 3);
+
+    OpenedIndex index(location.indexPath);
+    const AtlasIndexHeader& h = index.file.header();
+    ASSERT_EQ(h.mapCount, 3u);
+    ASSERT_NE(h.objectTypeTable, 0u);
+    ObjectTypeTableReader types(index.file.source(), h.objectTypeTable, h.mapCount, h.subtypeTable != 0,
+                                nullptr);
+    EXPECT_TRUE(types.find({0, 0x2A00, 0}));
+    for (std::uint16_t m = 0; m < 3; ++m) {
+        testing::TypeRangeSet cafes({{0, 0x2A00, 0x2A01}});
+        EXPECT_TRUE(types.forMap(m, cafes)) << m;
+    }
+    testing::TypeRangeSet cafes({{0, 0x2A00, 0x2A01}});
+    EXPECT_FALSE(types.forMap(3, cafes));
 }
 
 // Routing maps take map numbers 0 to 158 only; the 160th map may be a
