@@ -57,8 +57,8 @@ public:
 // that is a ".ym3"/".ym7" atlas file, to "Index.078.yti" beside it.
 // Returns the number of maps written, or the number of merged sub-atlases
 // when the first one lies inside a container; 0 when nothing was written
-// (no maps) or the progress reports cancellation.  progress must be able to
-// give sub-ranges' cancellation through isCancelled.
+// (no maps) or the progress reports cancellation, which is asked between
+// maps and stages and leaves the index without its completion flag.
 //
 // Throws TooManyRoutingMapsException (before anything is written) when the
 // 160th map is a routing map with a data offset, CreateAtlasException when
