@@ -504,6 +504,30 @@ TEST_F(CreateAtlasTest, AtlasFilesInAFolderAreMergedFromTheirIndexes) {
     EXPECT_FALSE(AtlasIndex::fullCheck(location));
 }
 
+// An index kept apart from its maps records the atlas folder in its root
+// name store; the map names stay relative to that folder.
+TEST_F(CreateAtlasTest, AnIndexKeptElsewhereRecordsTheAtlasFolder) {
+    putFile(root_, "Maps/town.ym2", townMap(u"Freedonia", 1033, 0x700020));
+    root_.makeFolder("Content");
+    const AtlasLocation location(u"\\Maps", u"\\Content", true);
+    ASSERT_TRUE(location.indexElsewhere);
+    const AtlasContent content(location);
+    os::Progress progress(u"", u"", 0, 100);
+    EXPECT_EQ(CreateAtlas(content, progress), 1);
+    EXPECT_FALSE(os::File::exists(os::Path(u"\\Maps\\Index.078.yti")));
+
+    OpenedIndex index(u"\\Content\\Index.078.yti");
+    EXPECT_EQ(index.file.header().flags & (AtlasIndexHeader::kHasRootName | AtlasIndexHeader::kFullPaths),
+              AtlasIndexHeader::kHasRootName);
+    os::String folder;
+    ASSERT_TRUE(index.file.readRootFolder(folder));
+    EXPECT_EQ(folder, u"\\Maps");
+    os::String name;
+    ASSERT_TRUE(index.file.openNameStore()->readText(index.file.readEntries().at(0).name, name));
+    EXPECT_EQ(name, u"town.ym2");
+    EXPECT_FALSE(AtlasIndex::fullCheck(location));
+}
+
 // Cancelling stops the job: the file has no completion flag and the result
 // is 0.
 TEST_F(CreateAtlasTest, CancellingLeavesTheIndexIncomplete) {
