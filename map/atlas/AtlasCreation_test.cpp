@@ -21,8 +21,10 @@
 #include "map/atlas/AtlasIndexLayout.h"
 #include "map/atlas/MapDiscovery.h"
 #include "map/atlas/ObjectTypeTable.h"
+#include "map/formats/ClassicVectorMap.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapFormatDetectors.h"
+#include "map/formats/MapFormatRegistry.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/InstalledVectorMapClasses.h"
@@ -528,20 +530,37 @@ TEST_F(CreateAtlasTest, AnIndexKeptElsewhereRecordsTheAtlasFolder) {
     EXPECT_FALSE(AtlasIndex::fullCheck(location));
 }
 
-// Cancelling stops the job: the file has no completion flag and the result
-// is 0.
+// The progress the user cancels while the second classic map is made.
+os::Progress* g_cancelOnSecondMap = nullptr;
+int g_classicMapsMade = 0;
+Map* cancellingClassicMap(MapFileLocation& location) {
+    if (++g_classicMapsMade == 2 && g_cancelOnSecondMap != nullptr) g_cancelOnSecondMap->cancel();
+    return ClassicVectorMap::create(location);
+}
+
+// Cancelling stops the job, before the maps or between them: the result is
+// 0 and the file lacks the completion flag, so it reads as out of date.
 TEST_F(CreateAtlasTest, CancellingLeavesTheIndexIncomplete) {
     putFile(root_, "Maps/town.ym2", townMap(u"Freedonia", 1033, 0x700007));
+    putFile(root_, "Maps/village.ym2", townMap(u"Sylvania", 1033, 0x700017));
     putFile(root_, "Maps/west.ym2", borderMap(0xB0D1));
     const AtlasLocation location(u"\\Maps", true);
     const AtlasContent content(location);
-    os::Progress progress(u"", u"", 0, 100);
-    progress.cancel();
-    EXPECT_EQ(CreateAtlas(content, progress), 0);
-    ASSERT_TRUE(os::File::exists(os::Path(location.indexPath)));
-    OpenedIndex index(location.indexPath);
-    EXPECT_EQ(index.file.header().flags & AtlasIndexHeader::kComplete, 0u);
-    EXPECT_TRUE(AtlasIndex::fullCheck(location));
+    for (const bool beforeTheMaps : {true, false}) {
+        SCOPED_TRACE(beforeTheMaps);
+        os::Progress progress(u"", u"", 0, 100);
+        g_classicMapsMade = 0;
+        g_cancelOnSecondMap = &progress;
+        MapFormatRegistry::setFactory(MapClass::ClassicVectorMap, &cancellingClassicMap);
+        if (beforeTheMaps) progress.cancel();
+        EXPECT_EQ(CreateAtlas(content, progress), 0);
+        EXPECT_EQ(g_classicMapsMade, beforeTheMaps ? 0 : 2);
+        g_cancelOnSecondMap = nullptr;
+        ASSERT_TRUE(os::File::exists(os::Path(location.indexPath)));
+        OpenedIndex index(location.indexPath);
+        EXPECT_EQ(index.file.header().flags & AtlasIndexHeader::kComplete, 0u);
+        EXPECT_TRUE(AtlasIndex::fullCheck(location));
+    }
 }
 
 // Stands in for the models index: records what the creation hands it and
