@@ -404,6 +404,14 @@ TEST_F(CreateAtlasTest, ASubFolderWithItsOwnIndexIsMergedOnce) {
     EXPECT_EQ(index.file.readTrailer(),
               (std::vector<std::uint32_t>{subAtlasTrailerKey(u"Sub", subIndex.file.header().stamp)}));
     EXPECT_EQ(index.file.readLanguageTable().languages(), (std::vector<std::uint16_t>{1031, 1033, 1049}));
+    // The merged maps' object types come from the sub-atlas's table, under
+    // their numbers here.
+    ObjectTypeTableReader types(index.file.source(), h.objectTypeTable, h.mapCount, h.subtypeTable != 0,
+                                nullptr);
+    for (std::uint16_t m = 0; m < 3; ++m) {
+        testing::TypeRangeSet cafes({{0, 0x2A00, 0x2A01}});
+        EXPECT_TRUE(types.forMap(m, cafes)) << m;
+    }
     EXPECT_FALSE(AtlasIndex::fullCheck(location));
 }
 
