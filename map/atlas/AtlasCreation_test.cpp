@@ -33,6 +33,7 @@
 #include "map/testing/TypeRangeSet.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
+#include "tools/mapwriter/PackedTableHeaderWriter.h"
 #include "tools/mapwriter/RasterTextureWriter.h"
 #include "tools/mapwriter/RoutingMapWriter.h"
 #include "tools/mapwriter/SmallMapWriter.h"
@@ -420,8 +421,10 @@ TEST_F(CreateAtlasTest, ASubFolderWithItsOwnIndexIsMergedOnce) {
 struct AtlasFile : w::WrittenIndexContainer {
     std::uint32_t indexStamp = 0;
 };
+// With attributes, the index carries an object attribute table with one
+// record for object 5 of its second map.
 AtlasFile atlasFile(const Bytes& first, const Bytes& second, std::uint32_t firstStamp,
-                    std::uint32_t secondStamp) {
+                    std::uint32_t secondStamp, bool attributes = false) {
     w::AtlasIndexDescription d;
     d.files = {testing::datedFileRecord("atlas.ym7", 0, firstStamp),
                testing::datedFileRecord("atlas.ym7", 0, secondStamp)};
@@ -434,9 +437,33 @@ AtlasFile atlasFile(const Bytes& first, const Bytes& second, std::uint32_t first
     d.tableA = {{1033}, {{{1033, u"Atlas"}}}};
     d.atlasNameRow = 0;
     d.languageTable = {{1033}, 1, {1033, 1033}, {{0}, {0}}};
+    if (attributes) {
+        // An index without sub-atlases keeps its records in the search-table
+        // layout: a packed head of two 8-bit records, the version byte (below
+        // the record count: a number and a word follow), the attribute word,
+        // no keys, then the records.
+        d.flags |= AtlasIndexHeader::kHasAttributeTable;
+        w::PackedTableHeaderFields head;
+        head.recordCount = 2;
+        head.widthF = 8;
+        Bytes table = w::writePackedTableHeader(head).bytes;
+        for (const std::uint8_t b : {0xAA, 0xBB, 1, 5, 9, 9, 9, 9, 9, 0, 0, 0, 0, 1}) table.push_back(b);
+        for (const std::uint32_t word : {(1u << 16) | 5, 0x77u, 0u})
+            for (int i = 0; i < 4; ++i) table.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+        // Placed where the object type table would go; the header is then
+        // pointed at it as the attribute table instead.
+        d.objectTypeTable = [table](std::uint32_t) { return table; };
+    }
     AtlasFile file;
+    w::WrittenAtlasIndex index = w::writeAtlasIndex(d);
+    if (attributes) {
+        for (int i = 0; i < 4; ++i) {
+            index.bytes[28 + i] = static_cast<std::uint8_t>(index.objectTypeTable >> (8 * i));
+            index.bytes[84 + i] = 0;
+        }
+    }
     static_cast<w::WrittenIndexContainer&>(file) =
-        w::writeIndexContainer({1, w::writeAtlasIndex(d).bytes, {first, second}, {}, {}});
+        w::writeIndexContainer({1, index.bytes, {first, second}, {}, {}});
     file.indexStamp = w::indexStampOf(78, d.files);
     return file;
 }
@@ -468,13 +495,14 @@ TEST_F(CreateAtlasTest, AnAtlasFileGetsAVersionedIndexBesideIt) {
 }
 
 // Atlas files with up-to-date indexes of their own: their maps come from
-// their indexes, not from opening them (these cannot be opened), and the
-// count reported is that of the merged sub-atlases.
+// their indexes, not from opening them (these cannot be opened), with their
+// object attribute records, and the count reported is that of the merged
+// sub-atlases.
 TEST_F(CreateAtlasTest, AtlasFilesInAFolderAreMergedFromTheirIndexes) {
     const AtlasFile north =
         atlasFile(headerOnlyMap(0x1111, 1u << 27, 0), headerOnlyMap(0x2222, 1u << 27, 0), 0x1111, 0x2222);
-    const AtlasFile south =
-        atlasFile(headerOnlyMap(0x4444, 1u << 27, 0), headerOnlyMap(0x5555, 1u << 27, 0), 0x4444, 0x5555);
+    const AtlasFile south = atlasFile(headerOnlyMap(0x4444, 1u << 27, 0), headerOnlyMap(0x5555, 1u << 27, 0),
+                                      0x4444, 0x5555, true);
     putFile(root_, "Maps/north.ym7", north.bytes);
     putFile(root_, "Maps/south.ym7", south.bytes);
 
@@ -508,6 +536,15 @@ TEST_F(CreateAtlasTest, AtlasFilesInAFolderAreMergedFromTheirIndexes) {
             EXPECT_EQ(merged.outlineRingCount, 0u);
         }
     }
+    // The south file's attribute record, its map renumbered; its object
+    // cannot be named, as its map cannot be opened.
+    EXPECT_NE(h.flags & AtlasIndexHeader::kHasAttributeTable, 0u);
+    AtlasAttributeTable attributes;
+    ASSERT_TRUE(index.file.readAttributeTable(attributes));
+    EXPECT_EQ(attributes.records, (std::vector<AtlasAttributeRecord>{
+                                      {(std::uint32_t{subs[1].mapNumbers[1]} << 16) | 5, 0x77, 0}}));
+    EXPECT_EQ(subs[0].attributeWord, 0u);
+    EXPECT_EQ(subs[1].attributeWord, 9u);
     EXPECT_EQ(trailer, (std::vector<std::uint32_t>{subAtlasTrailerKey(u"north.ym7", north.indexStamp),
                                                    subAtlasTrailerKey(u"south.ym7", south.indexStamp)}));
     EXPECT_EQ(index.file.readLanguageTable().languages(), (std::vector<std::uint16_t>{1033}));
