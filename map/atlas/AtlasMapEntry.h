@@ -31,6 +31,9 @@ public:
     AtlasMapEntry() = default;
     // The header stays empty until readHeader.
     AtlasMapEntry(const MapFileRef& ref, std::uint32_t offset) : ref_(ref), offset_(offset) {}
+    // With a header read elsewhere (an index file listed by its stamp).
+    AtlasMapEntry(const MapFileRef& ref, std::uint32_t offset, const MapFileHeader& header)
+        : ref_(ref), offset_(offset), header_(header) {}
 
     const MapFileRef& ref() const { return ref_; }
     const os::String& folder() const { return ref_.folder; }

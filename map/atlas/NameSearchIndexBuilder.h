@@ -53,6 +53,10 @@ public:
     // Damage throws map::MapFormatException.
     void mergeSubAtlas(os::StreamSource& source, const AtlasIndexHeader& header,
                        const std::vector<std::uint16_t>& translation);
+    // The maps the index finally holds, when fewer than the count given at
+    // construction took numbers (maps that could not be opened): the map
+    // number width of the table follows the index's map count.
+    void setMapCount(std::uint32_t mapCount) { mapCount_ = mapCount; }
     // Writes the map lists and the object type table, then the text search
     // index and its extra data when there are builders (else those two
     // positions are 0).
