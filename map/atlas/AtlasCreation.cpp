@@ -32,6 +32,7 @@
 #include "map/atlas/BorderNodeLinks.h"
 #include "map/atlas/IndexTextTables.h"
 #include "map/atlas/MapDiscovery.h"
+#include "map/atlas/ModelsIndexWriter.h"
 #include "map/atlas/NameSearchIndexBuilder.h"
 #include "map/atlas/SubAtlasIndex.h"
 #include "map/atlas/SubtypeTable.h"
@@ -45,7 +46,6 @@ namespace map {
 
 namespace {
 
-constexpr std::uint32_t kModelsIndexSignature = 0x3FBAFE41;
 // Map numbers 0 to 158 are the only ones the routing engine can give a
 // routing map.
 constexpr std::size_t kRoutingMapLimit = 159;
@@ -742,12 +742,8 @@ void AtlasCreator::writeAttributes() {
 }  // namespace
 
 std::uint32_t EmptyModelsIndex::write(os::OutputStream& stream) {
-    const auto at = static_cast<std::uint32_t>(stream.tell());
-    os::DataWriter out(stream);
-    out.writeU32(kModelsIndexSignature);
-    out.writeU32(0);
-    out.writeU32(0);
-    return at;
+    std::vector<ModelMapObjects> none;
+    return ModelsIndexWriter::write(stream, none);
 }
 
 std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress) {
