@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/modules/RoutingParams.h"
+#include "base/memory/MemoryPressure.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -377,6 +378,12 @@ TEST_F(AtlasTest, MemoryPressureDestroysRetainedMapsOnly) {
     EXPECT_TRUE(atlas->mapState(3).exists());
     EXPECT_EQ(atlas->mapTable().alive(), 2u);
     EXPECT_EQ(atlas->mapTable().openMap(1), held);
+
+    // The registry reaches the table through its registration.
+    os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+    EXPECT_FALSE(atlas->mapState(3).exists());
+    EXPECT_EQ(atlas->mapTable().openMap(1), held);
+    EXPECT_EQ(atlas->mapTable().alive(), 1u);
     atlas->releaseMap(1, kUse);
 }
 
