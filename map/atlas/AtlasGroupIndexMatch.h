@@ -161,10 +161,8 @@ public:
 
 // Accepts the global ids that the match marked.  Mode 0 accepts every id;
 // mode 1 tests a record's set moved aside when it has one (else its own),
-// mode 2 the record's own set.
-template <class Record>
-class GroupSearchState;
-
+// mode 2 the record's own set.  The last record found is kept, so runs of
+// ids of one map need no search.
 class GlobalIdMarker {
 public:
     // records sorted by first global id.
@@ -179,6 +177,8 @@ private:
     mutable const MapFilterRecord* last_ = nullptr;
 };
 
+// The narrowing of one search in one group.  Record is MapSearchRecord for
+// the name search and MapFilterRecord for the nearest query.
 template <class Record>
 class GroupSearchState {
 public:
