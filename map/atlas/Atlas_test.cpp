@@ -501,6 +501,17 @@ TEST_F(AtlasTest, ClosingABusyMapWaitsForItsRelease) {
     EXPECT_TRUE(atlas->mapState(0).exists());
     table.giveBack(0);
     EXPECT_FALSE(atlas->mapState(0).exists());
+
+    // Asked for with a use while the close waits: the close is called off.
+    ASSERT_NE(atlas->getMap(0, 0, Atlas::kAnyMap, 0), nullptr);
+    ASSERT_NE(table.take(0), nullptr);
+    atlas->closeMap(0);
+    Map* wanted = atlas->getMap(0, kUse, Atlas::kAnyMap, 0);
+    EXPECT_FALSE(atlas->mapState(0).closePending());
+    table.giveBack(0);
+    EXPECT_EQ(table.openMap(0), wanted);
+    atlas->releaseMap(0, kUse);
+    EXPECT_EQ(table.retainedMap(0), wanted);
 }
 
 TEST_F(AtlasTest, TwoThreadsAskingOneAbsentMapGetOneObject) {
