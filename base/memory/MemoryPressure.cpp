@@ -38,6 +38,15 @@ void MemoryPressure::remove(Handle handle) {
     CacheBase* holder;
     {
         MutexLock lock(mutex_);
+        if (releasing_.load(std::memory_order_acquire)) {
+            // Only the walking thread holds the lock while the flag is set:
+            // a release is removing a holder.  The walk still steps through
+            // its node, and it may be the holder whose release is running.
+            CacheBase*& slot = List<CacheBase*>::valueAt(handle);
+            if (slot) removedDuringWalk_.emplace_back(handle, slot);
+            slot = nullptr;
+            return;
+        }
         if (cursor_ == handle) cursor_ = handle->next;
         holder = holderOf(handle);
         holders_.remove(handle);
@@ -97,7 +106,7 @@ std::size_t MemoryPressure::walk(std::uint32_t bytes) {
         for (std::uint32_t i = 0; i < count; ++i, p = p->next) {
             if (p == end) p = p->next;
             CacheBase* holder = holderOf(p);
-            if (holder->busyCount() > 0) continue;
+            if (!holder || holder->busyCount() > 0) continue;
             if (pass == 1 && (holder->classBits() & holdOffMask_) != 0) continue;
             // A holder whose owner holds its lock is at work on its cache,
             // even if it has not raised its busy count yet: waiting for it
@@ -123,6 +132,12 @@ std::size_t MemoryPressure::walk(std::uint32_t bytes) {
     }
     // Consecutive releases take the holders in turn.
     cursor_ = stoppedAt ? stoppedAt->next : p;
+    for (const auto& [handle, removed] : removedDuringWalk_) {
+        if (cursor_ == handle) cursor_ = handle->next;
+        holders_.remove(handle);
+        delete removed;
+    }
+    removedDuringWalk_.clear();
     return total;
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "base/collections/List.h"
 #include "base/threads/Mutex.h"
@@ -161,6 +162,10 @@ private:
     std::atomic<bool> releasing_{false};
     List<CacheBase*> holders_;
     Handle cursor_;
+    // Holders removed by a holder's release while the walk runs (a cache
+    // that destroys objects which hold caches of their own): emptied in
+    // place so the walk can step on, taken out and deleted when it ends.
+    std::vector<std::pair<Handle, CacheBase*>> removedDuringWalk_;
     std::int32_t holdOffMask_ = 0;
     std::int32_t releaseCount_ = 0;
 };

@@ -207,6 +207,37 @@ TEST_F(MemoryPressureTest, RemovingTheHolderUnderTheCursorMovesTheCursorOn) {
     EXPECT_EQ(registry().holderCount(), 2u);
 }
 
+// A cache whose release destroys objects that hold caches of their own
+// (an atlas releasing its retained maps): the walk steps on over the holders
+// removed under it, which go when it ends.
+TEST_F(MemoryPressureTest, HoldersRemovedByAReleaseGoAfterTheWalk) {
+    struct Counted : CacheBase {
+        Counted(int* deleted, std::uint32_t gives) : CacheBase(0), deleted(deleted), gives(gives) {}
+        ~Counted() override { ++*deleted; }
+        std::uint32_t release(std::uint32_t) override { return gives; }
+        int* deleted;
+        std::uint32_t gives;
+    };
+    int deleted = 0;
+    std::vector<MemoryPressure::Handle> inner;
+    for (int i = 0; i < 3; ++i) inner.push_back(registry().addHolder(new Counted(&deleted, 5)));
+    MemoryPressure::Handle self = nullptr;
+    // Asked first: removes the others and itself.
+    self = registry().add(
+        [&](std::uint32_t) {
+            for (MemoryPressure::Handle h : inner) registry().remove(h);
+            registry().remove(self);
+            return 100u;
+        },
+        0);
+    EXPECT_EQ(registry().release(1000), 100u);
+    EXPECT_EQ(deleted, 3);
+    EXPECT_EQ(registry().holderCount(), 0u);
+    // The registry walks again as before.
+    holders.add(0, 10);
+    EXPECT_EQ(registry().release(5), 10u);
+}
+
 struct Owner {
     std::uint32_t plain(std::uint32_t bytes) { return bytes + 1; }
     std::uint32_t oneBound(int a, std::uint32_t bytes) { return bytes + a; }

@@ -143,6 +143,9 @@ void AtlasMapTable::hold(std::uint32_t n, std::uint32_t flags) {
     if (flags & kKeep) s.holdFlags |= AtlasMapState::kKeep;
     if (flags & kExtraDetail) s.holdFlags |= AtlasMapState::kExtraDetail;
     if ((flags & kUse) && s.useCount() < AtlasMapState::kUseMask) ++s.useWord;
+    // A map asked for again while a close waits for its release is wanted:
+    // closing it then would pull it from under its new holder.
+    if (s.held()) s.useWord &= AtlasMapState::kUseMask;
     if (retained_[n]) moveToOpen(n);
     tellHoldValue(n);
 }

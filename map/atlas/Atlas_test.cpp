@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/modules/RoutingParams.h"
+#include "base/memory/MemoryPressure.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -377,6 +378,12 @@ TEST_F(AtlasTest, MemoryPressureDestroysRetainedMapsOnly) {
     EXPECT_TRUE(atlas->mapState(3).exists());
     EXPECT_EQ(atlas->mapTable().alive(), 2u);
     EXPECT_EQ(atlas->mapTable().openMap(1), held);
+
+    // The registry reaches the table through its registration.
+    os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+    EXPECT_FALSE(atlas->mapState(3).exists());
+    EXPECT_EQ(atlas->mapTable().openMap(1), held);
+    EXPECT_EQ(atlas->mapTable().alive(), 1u);
     atlas->releaseMap(1, kUse);
 }
 
@@ -494,6 +501,17 @@ TEST_F(AtlasTest, ClosingABusyMapWaitsForItsRelease) {
     EXPECT_TRUE(atlas->mapState(0).exists());
     table.giveBack(0);
     EXPECT_FALSE(atlas->mapState(0).exists());
+
+    // Asked for with a use while the close waits: the close is called off.
+    ASSERT_NE(atlas->getMap(0, 0, Atlas::kAnyMap, 0), nullptr);
+    ASSERT_NE(table.take(0), nullptr);
+    atlas->closeMap(0);
+    Map* wanted = atlas->getMap(0, kUse, Atlas::kAnyMap, 0);
+    EXPECT_FALSE(atlas->mapState(0).closePending());
+    table.giveBack(0);
+    EXPECT_EQ(table.openMap(0), wanted);
+    atlas->releaseMap(0, kUse);
+    EXPECT_EQ(table.retainedMap(0), wanted);
 }
 
 TEST_F(AtlasTest, TwoThreadsAskingOneAbsentMapGetOneObject) {
