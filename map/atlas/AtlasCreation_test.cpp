@@ -61,31 +61,10 @@ Bytes townMap(const char16_t* country, std::uint16_t language, std::uint32_t sta
     return bytes;
 }
 
-// Four nodes with border nodes 2, 3 and 0 (no road leaves node 2); two of
-// these maps at one place link every border node with its twin.
+// Two of these at one place link every border node with its twin.
 Bytes borderMap(std::uint32_t stamp) {
-    w::RoutingMapDescription d = testing::smallRoutingMap();
-    d.header.stamp = stamp;
+    w::RoutingMapDescription d = testing::borderNodeMap(stamp);
     d.header.flags |= MapFileHeader::kRoutingMapFlag;
-    w::RoadNetwork n;
-    n.graph = testing::routingGraph(27);
-    n.graph.borderNodes = {2, 3, 0};
-    n.nodes = {{100, 200, 5}, {300, 200, 7}, {300, 400, 9}, {500, 200, 0}};
-    w::RoadNetworkEdge e0;
-    e0.from = 0;
-    e0.to = 1;
-    e0.length = 120;
-    w::RoadNetworkEdge e1;
-    e1.from = 1;
-    e1.to = 2;
-    e1.backward = false;
-    e1.length = 90;
-    w::RoadNetworkEdge e2;
-    e2.from = 1;
-    e2.to = 3;
-    e2.length = 110;
-    n.edges = {e0, e1, e2};
-    d.network = n;
     return w::writeRoutingMap(d).bytes;
 }
 

@@ -417,41 +417,14 @@ TEST(BorderNodeLinks, AGroupWithMoreThan255ValuesStopsTheIndex) {
     }
 }
 
-// A routing map of four nodes, 0 (100, 200), 1 (300, 200), 2 (300, 400)
-// and 3 (500, 200), on roads open to every vehicle: 0-1 and 1-3 both ways,
-// 1 -> 2 one way, so that no road leaves node 2.  Border nodes 2, 3 and 0.
-w::RoutingMapDescription borderMap(std::uint32_t stamp) {
-    w::RoutingMapDescription d = testing::smallRoutingMap();
-    d.header.stamp = stamp;
-    w::RoadNetwork n;
-    n.graph = testing::routingGraph(27);
-    n.graph.borderNodes = {2, 3, 0};
-    n.nodes = {{100, 200, 5}, {300, 200, 7}, {300, 400, 9}, {500, 200, 0}};
-    w::RoadNetworkEdge e0;
-    e0.from = 0;
-    e0.to = 1;
-    e0.length = 120;
-    w::RoadNetworkEdge e1;
-    e1.from = 1;
-    e1.to = 2;
-    e1.backward = false;
-    e1.length = 90;
-    w::RoadNetworkEdge e2;
-    e2.from = 1;
-    e2.to = 3;
-    e2.length = 110;
-    n.edges = {e0, e1, e2};
-    d.network = n;
-    return d;
-}
-
 RoutingVectorMap& routingOf(const std::unique_ptr<Map>& map) { return dynamic_cast<RoutingVectorMap&>(*map); }
 
 os::Point mapPoint(std::int32_t x, std::int32_t y) { return {x * 128, y * 128}; }
 
 TEST(CollectBorderLinks, EveryBorderNodeOfTheMapBecomesABorderNode) {
     std::unique_ptr<Map> map =
-        testing::openRoutingMap(w::writeRoutingMap(borderMap(0xB0D0)).bytes, RoutingVectorMap::kGraphTables);
+        testing::openRoutingMap(w::writeRoutingMap(testing::borderNodeMap(0xB0D0)).bytes,
+                                RoutingVectorMap::kGraphTables);
     ASSERT_TRUE(map);
     struct Case {
         std::int32_t mapNumber;
@@ -489,9 +462,11 @@ TEST(CollectBorderLinks, TheBorderNodesOfTwoMapsAtOnePlaceAreLinkedPairwise) {
     // The same network twice: each border node meets its twin in the other
     // map, and nodes 3 and 0 lie 400 units apart, far beyond the reach.
     std::unique_ptr<Map> first =
-        testing::openRoutingMap(w::writeRoutingMap(borderMap(0xB0D1)).bytes, RoutingVectorMap::kGraphTables);
+        testing::openRoutingMap(w::writeRoutingMap(testing::borderNodeMap(0xB0D1)).bytes,
+                                RoutingVectorMap::kGraphTables);
     std::unique_ptr<Map> second =
-        testing::openRoutingMap(w::writeRoutingMap(borderMap(0xB0D2)).bytes, RoutingVectorMap::kGraphTables);
+        testing::openRoutingMap(w::writeRoutingMap(testing::borderNodeMap(0xB0D2)).bytes,
+                                RoutingVectorMap::kGraphTables);
     ASSERT_TRUE(first && second);
     BorderNodeList nodes;
     collectBorderLinks(routingOf(first), 0, 4, nodes);
@@ -520,7 +495,7 @@ TileMap tileMap(std::uint32_t stamp, const std::optional<std::uint32_t>& damaged
         m.tile.nodeAreaEnd = *damagedAreaEnd;
         m.writtenTile = w::writeRoutingTile(m.tile);
     }
-    w::RoutingMapDescription d = borderMap(stamp);
+    w::RoutingMapDescription d = testing::borderNodeMap(stamp);
     d.sections[3].bytes = m.writtenTile.bytes;
     // The stamp is a back distance from the graph's header, which stays
     // where it is when the field changes.
@@ -575,7 +550,7 @@ TEST(CollectIdTranslations, WithoutAStampNothingIsWrittenAndADamagedTileEndsTheW
     };
     const Case cases[] = {
         // No stamp: false, nothing written.
-        {"no stamp", w::writeRoutingMap(borderMap(0xB0D4)).bytes, false, 0, 0, {}, {}},
+        {"no stamp", w::writeRoutingMap(testing::borderNodeMap(0xB0D4)).bytes, false, 0, 0, {}, {}},
         // A tile that cannot be opened: the stamp is written, nothing read.
         {"tile not opened", tileMap(0xB0D5, std::nullopt, "YRTX").bytes, true, 4, 0, {}, {}},
         // A node area that ends inside the second node's edge list: the

@@ -2,6 +2,7 @@
 
 #include "map/formats/MapFormatRegistry.h"
 #include "map/testing/InstalledVectorMapClasses.h"
+#include "map/testing/RoutingNetworks.h"
 #include "map/testing/TestMap.h"
 
 namespace map::testing {
@@ -64,6 +65,31 @@ std::unique_ptr<Map> openRoutingMap(const std::vector<std::uint8_t>& bytes, std:
     location.path = os::String(u"\\maps\\routing.ym2");
     return std::unique_ptr<Map>(MapFormatRegistry::instance().createMap(new MemorySource(bytes), location,
                                                                         loadFlags, language, nullptr));
+}
+
+writer::RoutingMapDescription borderNodeMap(std::uint32_t stamp) {
+    writer::RoutingMapDescription d = smallRoutingMap();
+    d.header.stamp = stamp;
+    writer::RoadNetwork n;
+    n.graph = routingGraph(27);
+    n.graph.borderNodes = {2, 3, 0};
+    n.nodes = {{100, 200, 5}, {300, 200, 7}, {300, 400, 9}, {500, 200, 0}};
+    writer::RoadNetworkEdge e0;
+    e0.from = 0;
+    e0.to = 1;
+    e0.length = 120;
+    writer::RoadNetworkEdge e1;
+    e1.from = 1;
+    e1.to = 2;
+    e1.backward = false;
+    e1.length = 90;
+    writer::RoadNetworkEdge e2;
+    e2.from = 1;
+    e2.to = 3;
+    e2.length = 110;
+    n.edges = {e0, e1, e2};
+    d.network = n;
+    return d;
 }
 
 }  // namespace map::testing

@@ -21,6 +21,12 @@ writer::RoutingMapDescription smallRoutingMap();
 // named text 1, 1-3 both ways with two shape points.
 writer::RoutingMapDescription smallRoadNetworkMap();
 
+// A routing map of four nodes, 0 (100, 200), 1 (300, 200), 2 (300, 400)
+// and 3 (500, 200), on roads open to every vehicle: 0-1 and 1-3 both ways,
+// 1 -> 2 one way, so that no road leaves node 2.  Border nodes 2, 3 and 0:
+// two of these maps at one place link every border node with its twin.
+writer::RoutingMapDescription borderNodeMap(std::uint32_t stamp);
+
 // Through the registry, with the vector map classes installed for the call:
 // null when the map does not open; format errors pass on.
 std::unique_ptr<Map> openRoutingMap(const std::vector<std::uint8_t>& bytes, std::uint32_t loadFlags = 0,
