@@ -43,6 +43,7 @@ bool prepared() {
         std::atexit(removeDeviceRoot);
         map::registerVectorMapClasses();
         map::registerAtlasClass();
+        os::File::createDirectory(os::Path(u"\\atlasopen_fuzz"), true);
         map::writer::SmallMapDescription d;
         d.country = u"Freedonia";
         d.cities = {u"Springfield"};

@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             loaded.push_back(map);
         });
     }
-    sink = sink + index.select(0xFFFFFFF0u);
+    // A map number the index may well list, with a table of its own.
+    guarded([&] { sink = sink + index.select(0xFFFFFFF0u); });
 
     // Not guarded: a refusal here is a fault of the writer or the reader.
     {
