@@ -95,7 +95,10 @@ const Atlas& atlas() {
     return made;
 }
 
-void removeAtlas() { os::File::remove(os::Path(u"\\maps"), true); }
+void removeAtlas() {
+    os::File::remove(os::Path(u"\\maps"), true);
+    rmdir(atlas().hostRoot.c_str());
+}
 
 void dropCachedPages(const Atlas& a) {
     // The program's own block cache first, then the kernel's pages.
