@@ -238,12 +238,41 @@ public:
     static std::uint32_t modelOnlyDrawMilliseconds();
     static void addModelOnlyDrawMilliseconds(std::uint32_t milliseconds);
 
+    // --- drawing and map selection ---
+
+    // --- objects near a point ---
+
+    // --- name and category search ---
+
+    // --- nearest object ---
+
+    // --- object details, name merging and parents ---
+
+    // --- pattern search and object resolution ---
+
+    // --- TMC location look-ups ---
+
 private:
     bool readIndex(std::uint32_t flags);
     void readAttributeTable();
     bool modeAdmits(std::uint32_t n, std::uint32_t mode);
     Map* openFromRegistry(std::uint32_t n, std::uint32_t sections);
     void lendTranslator(std::uint32_t n, Map& map);
+
+    // drawing and map selection
+
+    // objects near a point
+
+    // name and category search
+
+    // nearest object
+
+    // object details, name merging and parents
+
+    // pattern search and object resolution
+
+    // TMC location look-ups
+
 
     AtlasIndexHeader header_;
     std::unique_ptr<AtlasIndexFile> index_;
