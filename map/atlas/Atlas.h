@@ -273,7 +273,6 @@ private:
 
     // TMC location look-ups
 
-
     AtlasIndexHeader header_;
     std::unique_ptr<AtlasIndexFile> index_;
     std::vector<AtlasIndexEntry> entries_;
