@@ -13,40 +13,40 @@ namespace map {
 
 // The location tables of each country; a country index is a row number.
 const TmcCountryRow kTmcCountryRows[kTmcCountryRowCount] = {
-    {0x00, 0x0, 0, 0},
-    {0xE0, 0x9, 1, 2},  // 1
-    {0xE0, 0x2, 1, 4},  // 2
-    {0xE0, 0x3, 1, 2},  // 3
-    {0xE0, 0xA, 1, 8},  // 4
-    {0xE3, 0xF, 1, 4},  // 5
-    {0xE0, 0x6, 1, 8},  // 6
+    {0x00, 0x0, 0, 0},    // no country
+    {0xE0, 0x9, 1, 2},    // 1
+    {0xE0, 0x2, 1, 4},    // 2
+    {0xE0, 0x3, 1, 2},    // 3
+    {0xE0, 0xA, 1, 8},    // 4
+    {0xE3, 0xF, 1, 4},    // 5
+    {0xE0, 0x6, 1, 8},    // 6
     {0xE4, 0xF, 43, 44},  // 7
-    {0xE1, 0x8, 1, 4},  // 8
+    {0xE1, 0x8, 1, 4},    // 8
     {0xE3, 0xC, 33, 34},  // 9
     {0xE1, 0x2, 17, 18},  // 10
     {0xE2, 0x2, 25, 28},  // 11
-    {0xE1, 0x9, 9, 16},  // 12
-    {0xE0, 0xF, 9, 12},  // 13
+    {0xE1, 0x9, 9, 16},   // 12
+    {0xE0, 0xF, 9, 12},   // 13
     {0xE4, 0x2, 59, 60},  // 14
     {0xE1, 0x6, 17, 24},  // 15
     {0xE1, 0xF, 17, 32},  // 16
-    {0xE0, 0x1, 1, 8},  // 17
+    {0xE0, 0x1, 1, 8},    // 17
     {0xE1, 0xA, 33, 34},  // 18
     {0xE1, 0x1, 17, 24},  // 19
-    {0xE0, 0xB, 1, 4},  // 20
+    {0xE0, 0xB, 1, 4},    // 20
     {0xE2, 0xA, 21, 24},  // 21
     {0xE1, 0xB, 17, 20},  // 22
     {0xE3, 0x2, 41, 48},  // 23
     {0xE0, 0x4, 33, 36},  // 24
-    {0xE0, 0x5, 1, 16},  // 25
+    {0xE0, 0x5, 1, 16},   // 25
     {0xE1, 0x5, 33, 36},  // 26
     {0xE3, 0x9, 51, 52},  // 27
     {0xE3, 0xA, 53, 56},  // 28
     {0xE1, 0xD, 33, 36},  // 29
     {0xE2, 0x9, 59, 60},  // 30
     {0xE2, 0xC, 43, 44},  // 31
-    {0xE1, 0x7, 1, 4},  // 32
-    {0xE3, 0x4, 1, 2},  // 33
+    {0xE1, 0x7, 1, 4},    // 32
+    {0xE3, 0x4, 1, 2},    // 33
     {0xE0, 0xC, 59, 60},  // 34
     {0xE4, 0x1, 51, 52},  // 35
     {0xE2, 0xB, 33, 34},  // 36
@@ -54,9 +54,9 @@ const TmcCountryRow kTmcCountryRows[kTmcCountryRowCount] = {
     {0xE2, 0x1, 33, 36},  // 38
     {0xE3, 0x8, 17, 24},  // 39
     {0xE2, 0xF, 49, 56},  // 40
-    {0xE2, 0x3, 5, 8},  // 41
+    {0xE2, 0x3, 5, 8},    // 41
     {0xE4, 0x8, 41, 48},  // 42
-    {0xE1, 0xE, 1, 4},  // 43
+    {0xE1, 0xE, 1, 4},    // 43
     {0xE0, 0x7, 21, 28},  // 44
     {0xE1, 0x3, 21, 22},  // 45
     {0xE2, 0xD, 51, 52},  // 46
@@ -64,14 +64,14 @@ const TmcCountryRow kTmcCountryRows[kTmcCountryRowCount] = {
     {0xE4, 0x9, 33, 36},  // 48
     {0xE2, 0xE, 17, 24},  // 49
     {0xE3, 0xE, 33, 40},  // 50
-    {0xE1, 0x4, 9, 16},  // 51
+    {0xE1, 0x4, 9, 16},   // 51
     {0xE2, 0x6, 53, 56},  // 52
     {0xE2, 0x7, 53, 56},  // 53
     {0xE3, 0x3, 33, 40},  // 54
-    {0xE1, 0xC, 5, 20},  // 55
+    {0xE1, 0xC, 5, 20},   // 55
     {0xE4, 0x6, 33, 40},  // 56
     {0xE2, 0x4, 25, 26},  // 57
-    {0xE0, 0xD, 1, 8},  // 58
+    {0xE0, 0xD, 1, 8},    // 58
 };
 
 namespace {
@@ -109,7 +109,8 @@ std::uint32_t Atlas::tmcCountryIndex(std::uint32_t key) {
     const std::uint32_t table = tmcTableNumber(key);
     for (std::uint32_t row = 1; row < kTmcCountryRowCount; ++row) {
         const TmcCountryRow& r = kTmcCountryRows[row];
-        if (r.cc == cc && (ecc == 0 || r.ecc == ecc) && r.firstTable <= table && table <= r.lastTable) return row;
+        if (r.cc == cc && (ecc == 0 || r.ecc == ecc) && r.firstTable <= table && table <= r.lastTable)
+            return row;
     }
     return 0;
 }
@@ -185,12 +186,12 @@ bool AtlasTmcTable::covers(std::uint32_t country, std::uint32_t table) const {
 
 const AtlasTmcTable::Layout& AtlasTmcTable::layout(Part part) const {
     switch (part) {
-        case Part::Links:
-            return links_;
-        case Part::Segments:
-            return segments_;
-        case Part::Aliases:
-            break;
+    case Part::Links:
+        return links_;
+    case Part::Segments:
+        return segments_;
+    case Part::Aliases:
+        break;
     }
     return aliases_;
 }
@@ -207,7 +208,8 @@ std::int64_t AtlasTmcTable::compare(const Layout& l, std::uint32_t index, std::u
     return std::int64_t{out.code} - code;
 }
 
-bool AtlasTmcTable::find(Part part, std::uint32_t country, std::uint32_t table, std::uint16_t code, Record& out) {
+bool AtlasTmcTable::find(Part part, std::uint32_t country, std::uint32_t table, std::uint16_t code,
+                         Record& out) {
     const Layout& l = layout(part);
     if (l.count == 0) return false;
     std::uint32_t low = 0;
@@ -229,8 +231,9 @@ bool AtlasTmcTable::find(Part part, std::uint32_t country, std::uint32_t table, 
     return false;
 }
 
-void AtlasTmcTable::walk(std::uint32_t country, std::uint32_t table, std::uint16_t start, std::uint32_t direction,
-                         std::uint32_t extent, bool endToo, std::vector<std::uint16_t>& out) {
+void AtlasTmcTable::walk(std::uint32_t country, std::uint32_t table, std::uint16_t start,
+                         std::uint32_t direction, std::uint32_t extent, bool endToo,
+                         std::vector<std::uint16_t>& out) {
     if (!covers(country, table)) return;
     std::uint16_t current = start;
     // Each step adds one code; a table can link its codes in rings that
@@ -314,8 +317,8 @@ bool Atlas::findTmcLocationByKey(std::uint32_t word, std::uint32_t key, std::uin
     for (AtlasGroup& group : groups_->groups()) {
         if (!hasTmcTable(group)) continue;
         AtlasTmcTable table(groups_->source(group), group.tmcTable);
-        table.walk(country, tmcTableNumber(key), static_cast<std::uint16_t>(word & 0xFFFF), word >> 16, extent,
-                   endToo, out);
+        table.walk(country, tmcTableNumber(key), static_cast<std::uint16_t>(word & 0xFFFF), word >> 16,
+                   extent, endToo, out);
         if (!out.empty()) return true;
     }
     return false;
@@ -329,18 +332,20 @@ void Atlas::findTmcLocation(const TmcLocationKey& location, TmcLocation& out) {
         std::uint32_t tableBase = 0;
         AtlasTmcTable::readBases(groups_->source(group), group.tmcTable, countryBase, tableBase);
         std::uint32_t lastTable = 0;
-        if (!tmcRowMatches(location.key, countryBase, lastTable) || tmcTableNumber(location.key) != tableBase) {
+        if (!tmcRowMatches(location.key, countryBase, lastTable) ||
+            tmcTableNumber(location.key) != tableBase) {
             continue;
         }
-        const std::uint32_t count =
-            group.hasMapList ? static_cast<std::uint32_t>(group.maps.size()) : std::min<std::uint32_t>(group.mapCount, mapCount_);
+        const std::uint32_t count = group.hasMapList ? static_cast<std::uint32_t>(group.maps.size())
+                                                     : std::min<std::uint32_t>(group.mapCount, mapCount_);
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint32_t n = group.hasMapList ? group.maps[i] : i;
             if (n >= mapCount_) continue;
             const std::uint8_t flags = table_.state(n).mapFlags;
-            // Only the routing maps at the head of a group answer for its
-            // codes: the first other map ends the look-up.
-            if ((flags & AtlasMapState::kRoutingMap) == 0 || (flags & AtlasMapState::kEntryFlag3) != 0) return;
+            // The group's routing maps come first; the first map that is
+            // none (or that mode 1 would open besides them) ends the look-up.
+            if ((flags & AtlasMapState::kRoutingMap) == 0 || (flags & AtlasMapState::kEntryFlag3) != 0)
+                return;
             Map* map = getMap(n, AtlasMapTable::kKeep, kAnyMap, kTmcSections);
             if (map == nullptr) continue;
             struct GiveBack {

@@ -94,8 +94,8 @@ private:
         std::uint32_t words = 0;
     };
     const Layout& layout(Part part) const;
-    std::int64_t compare(const Layout& layout, std::uint32_t index, std::uint32_t country, std::uint32_t table,
-                         std::uint16_t code, Record& out);
+    std::int64_t compare(const Layout& layout, std::uint32_t index, std::uint32_t country,
+                         std::uint32_t table, std::uint16_t code, Record& out);
     std::uint32_t readCount(std::uint32_t bit);
 
     std::unique_ptr<os::InputStream> stream_;

@@ -28,7 +28,9 @@ namespace w = map::writer;
 using Bytes = std::vector<std::uint8_t>;
 using Codes = std::vector<std::uint16_t>;
 
-std::uint32_t key(std::uint32_t cc, std::uint32_t ecc, std::uint32_t table) { return cc | ecc << 8 | table << 16; }
+std::uint32_t key(std::uint32_t cc, std::uint32_t ecc, std::uint32_t table) {
+    return cc | ecc << 8 | table << 16;
+}
 
 TEST(AtlasTmcCountries, KeysFindTheirRow) {
     const struct {
@@ -114,7 +116,8 @@ w::AtlasTmcTableDescription roadsAndRing() {
     return t;
 }
 
-AtlasTmcTable openTable(const Bytes& bytes, std::unique_ptr<os::StreamSource>& keep, std::uint32_t position = 0) {
+AtlasTmcTable openTable(const Bytes& bytes, std::unique_ptr<os::StreamSource>& keep,
+                        std::uint32_t position = 0) {
     keep = std::make_unique<testing::MemorySource>(bytes);
     return AtlasTmcTable(*keep, position);
 }
@@ -137,7 +140,12 @@ TEST(AtlasTmcTable, WalksTheChainsAMessageCovers) {
         {"ring within the extent", 20, 0, 1, {20, 21}, {20, 21, 22}},
         // 30 never comes back: the walk ends after as many steps as the
         // table has link records.
-        {"ring that misses the start", 30, 0, kAll, {30, 20, 21, 22, 20, 21, 22, 20}, {30, 20, 21, 22, 20, 21, 22, 20, 21}},
+        {"ring that misses the start",
+         30,
+         0,
+         kAll,
+         {30, 20, 21, 22, 20, 21, 22, 20},
+         {30, 20, 21, 22, 20, 21, 22, 20, 21}},
         // The road's end has no link that way and stands for nothing else.
         {"end of the road", 13, 0, kAll, {}, {}},
         {"unknown code", 99, 0, kAll, {}, {}},
@@ -195,7 +203,8 @@ TEST(AtlasTmcTable, FindsEveryRecordByItsWholeKey) {
     AtlasTmcTable table = openTable(w::writeAtlasTmcTable(t), source);
     EXPECT_EQ(table.countryBase(), 40u);
     EXPECT_EQ(table.tableBase(), 9u);
-    for (const auto part : {AtlasTmcTable::Part::Links, AtlasTmcTable::Part::Segments, AtlasTmcTable::Part::Aliases}) {
+    for (const auto part :
+         {AtlasTmcTable::Part::Links, AtlasTmcTable::Part::Segments, AtlasTmcTable::Part::Aliases}) {
         for (std::uint32_t country = 39; country <= 48; ++country)
             for (std::uint32_t tableNumber = 8; tableNumber <= 13; ++tableNumber)
                 for (std::uint16_t code = 0; code <= 41; ++code) {
@@ -315,12 +324,15 @@ protected:
     w::AtlasIndexDescription atlasOf(const std::string& folder, const std::vector<std::uint8_t>& entryFlags) {
         w::AtlasIndexDescription d;
         d.tableA = {{1033}, {{{1033, u"a"}}}};
-        d.languageTable = {{}, 1, std::vector<std::uint16_t>(entryFlags.size(), 0xFFFF),
+        d.languageTable = {{},
+                           1,
+                           std::vector<std::uint16_t>(entryFlags.size(), 0xFFFF),
                            std::vector<std::vector<std::uint32_t>>(entryFlags.size())};
         for (std::size_t i = 0; i < entryFlags.size(); ++i) {
             const std::string name = "m" + std::to_string(i) + ".ym2";
             testing::putFile(root_, folder + "/" + name, openableMap().bytes);
-            d.files.push_back(testing::datedFileRecord(name, openableMap().bytes.size(), openableMap().stamp));
+            d.files.push_back(
+                testing::datedFileRecord(name, openableMap().bytes.size(), openableMap().stamp));
             w::IndexMapEntry e = testing::datedMapEntry(name, openableMap().stamp);
             e.entryFlags = entryFlags[i];
             e.x1 = e.y1 = 1000;
@@ -379,7 +391,8 @@ TEST_F(AtlasTmcTest, ChainsComeFromTheFirstGroupThatKnowsTheLocation) {
         EXPECT_EQ(out, ownVersion == 78 ? (Codes{10, 11, 12}) : (Codes{10, 20, 21}));
         // Unknown to both, an unknown country, a table number outside the
         // country's range, and a country the tables do not serve.
-        for (const std::uint32_t other : {k, key(0x5, 0xE7, kTable), key(0x5, 0xE0, 17), key(0x4, 0xE0, 33)}) {
+        for (const std::uint32_t other :
+             {k, key(0x5, 0xE7, kTable), key(0x5, 0xE0, 17), key(0x4, 0xE0, 33)}) {
             out = {9};
             EXPECT_FALSE(atlas->findTmcLocationByKey(other == k ? 99 : 10, other, 5, out, true));
             EXPECT_TRUE(out.empty());
@@ -400,10 +413,25 @@ TEST_F(AtlasTmcTest, LocationsComeFromTheLeadingRoutingMapsOfAServingGroup) {
         TmcLocation expected;
         std::vector<std::string> asked;
     } cases[] = {
-        {"the first answer", key(0x5, 0xE0, kTable), {kRouting, kRouting, kRouting}, {5, 6}, {"m0.ym2 777", "m1.ym2 777"}},
-        {"any extended code", key(0x5, 0, kTable), {kRouting, kRouting, kRouting}, {5, 6}, {"m0.ym2 777", "m1.ym2 777"}},
-        {"a map that is no routing map", key(0x5, 0xE0, kTable), {kRouting, 0, kRouting}, {0, 0}, {"m0.ym2 777"}},
-        {"a routing map with flag 3", key(0x5, 0xE0, kTable), {kRouting, kRouting | kFlag3, kRouting}, {0, 0},
+        {"the first answer",
+         key(0x5, 0xE0, kTable),
+         {kRouting, kRouting, kRouting},
+         {5, 6},
+         {"m0.ym2 777", "m1.ym2 777"}},
+        {"any extended code",
+         key(0x5, 0, kTable),
+         {kRouting, kRouting, kRouting},
+         {5, 6},
+         {"m0.ym2 777", "m1.ym2 777"}},
+        {"a map that is no routing map",
+         key(0x5, 0xE0, kTable),
+         {kRouting, 0, kRouting},
+         {0, 0},
+         {"m0.ym2 777"}},
+        {"a routing map with flag 3",
+         key(0x5, 0xE0, kTable),
+         {kRouting, kRouting | kFlag3, kRouting},
+         {0, 0},
          {"m0.ym2 777"}},
         {"no routing map first", key(0x5, 0xE0, kTable), {kFlag3, kRouting, kRouting}, {0, 0}, {}},
         {"another table number", key(0x5, 0xE0, kTable + 1), {kRouting, kRouting, kRouting}, {0, 0}, {}},
@@ -454,7 +482,8 @@ TEST_F(AtlasTmcTest, GroupsWithoutAServingTableAreSkipped) {
     four.links = {{{kCountry, 4, 10}, 11, 0}};
     w::AtlasIndexDescription sub = atlasOf("s/sub", {1});
     testing::putFile(root_, "s/sub/Index.yti",
-                     w::withAtlasTmcTable(w::writeAtlasIndex(sub).bytes, w::writeAtlasTmcTable(roadsAndRing())));
+                     w::withAtlasTmcTable(w::writeAtlasIndex(sub).bytes,
+                                          w::writeAtlasTmcTable(roadsAndRing())));
     w::AtlasIndexDescription d = atlasOf("s", {0, 1});
     w::IndexSubAtlas s;
     s.folder = u"sub/Index.yti";
@@ -494,14 +523,16 @@ TEST(AtlasTmcFuzz, SeedCorpusIsTheWritersAtlases) {
         MapFileLocation location;
         location.path = os::String(u"\\town.ym2");
         const Bytes bytes = w::writeSmallMap(smallTown()).file.bytes;
-        std::unique_ptr<Map> map(MapFormatRegistry::instance().createMap(new testing::MemorySource(bytes), location,
-                                                                         0, 1033, nullptr));
+        std::unique_ptr<Map> map(MapFormatRegistry::instance().createMap(new testing::MemorySource(bytes),
+                                                                         location, 0, 1033, nullptr));
         return map ? map->getStamp() : 0u;
     }();
     const auto index = [&](std::vector<std::uint8_t> flags, bool withSub) {
         w::AtlasIndexDescription d;
         d.tableA = {{1033}, {{{1033, u"a"}}}};
-        d.languageTable = {{}, 1, std::vector<std::uint16_t>(flags.size(), 0xFFFF),
+        d.languageTable = {{},
+                           1,
+                           std::vector<std::uint16_t>(flags.size(), 0xFFFF),
                            std::vector<std::vector<std::uint32_t>>(flags.size())};
         for (std::uint8_t f : flags) {
             w::IndexMapEntry e = testing::datedMapEntry("m0.ym2", stamp);
@@ -531,7 +562,8 @@ TEST(AtlasTmcFuzz, SeedCorpusIsTheWritersAtlases) {
                                                w::withAtlasTmcTable(index({1}, false), ringTable)));
     seeds.emplace_back("sub_table_only",
                        fuzzInput(index({0, 1}, true), w::withAtlasTmcTable(index({1}, false), table)));
-    seeds.emplace_back("lying_counts", fuzzInput(w::withAtlasTmcTable(index({1}, false), w::writeAtlasTmcTable(lying)), {}));
+    seeds.emplace_back("lying_counts",
+                       fuzzInput(w::withAtlasTmcTable(index({1}, false), w::writeAtlasTmcTable(lying)), {}));
     const Bytes whole = w::withAtlasTmcTable(index({1}, false), table);
     seeds.emplace_back("cut_table", fuzzInput(Bytes(whole.begin(), whole.end() - 3), {}));
     testing::expectCommittedFuzzSeeds(__FILE__, "atlastmc_fuzz", seeds);

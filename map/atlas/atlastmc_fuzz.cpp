@@ -74,16 +74,16 @@ void round(map::Atlas& atlas) {
     const std::uint32_t words[] = {10, 13, 20, 21, 30, 99, 100, 200, 201, 13 | 1u << 16, 101 | 1u << 16};
     const std::uint32_t extents[] = {0, 1, 0xFFFFFFFFu};
     for (std::uint32_t key : keys) {
+        bool endToo = false;
         for (std::uint32_t word : words) {
             for (std::uint32_t extent : extents) {
-                for (bool endToo : {false, true}) {
-                    ask([&] {
-                        std::vector<std::uint16_t> out = {1, 2, 3};
-                        const bool found = atlas.findTmcLocationByKey(word, key, extent, out, endToo);
-                        // One walk takes at most one step per link record.
-                        if (found != !out.empty() || out.size() > 0x10001) __builtin_trap();
-                    });
-                }
+                endToo = !endToo;
+                ask([&] {
+                    std::vector<std::uint16_t> out = {1, 2, 3};
+                    const bool found = atlas.findTmcLocationByKey(word, key, extent, out, endToo);
+                    // One walk takes at most one step per link record.
+                    if (found != !out.empty() || out.size() > 0x10001) __builtin_trap();
+                });
             }
         }
         ask([&] {

@@ -43,7 +43,8 @@ Fitted fit(const AtlasTmcTableDescription& t) {
     }
     if (t.countryBase) f.countryBase = *t.countryBase;
     if (t.tableBase) f.tableBase = *t.tableBase;
-    f.countryWidth = t.countryWidth ? *t.countryWidth : bitWidth(maxCountry - std::min(maxCountry, f.countryBase));
+    f.countryWidth =
+        t.countryWidth ? *t.countryWidth : bitWidth(maxCountry - std::min(maxCountry, f.countryBase));
     f.tableWidth = t.tableWidth ? *t.tableWidth : bitWidth(maxTable - std::min(maxTable, f.tableBase));
     return f;
 }
@@ -98,8 +99,8 @@ std::vector<std::uint8_t> writeAtlasTmcTable(const AtlasTmcTableDescription& tab
     return out.bytes();
 }
 
-std::vector<std::uint8_t> withAtlasTmcTable(std::vector<std::uint8_t> index, const std::vector<std::uint8_t>& table,
-                                            std::uint32_t* position) {
+std::vector<std::uint8_t> withAtlasTmcTable(std::vector<std::uint8_t> index,
+                                            const std::vector<std::uint8_t>& table, std::uint32_t* position) {
     if (index.size() < 152) throw std::invalid_argument("withAtlasTmcTable: no index header");
     while (index.size() % 4 != 0) index.push_back(0);
     const auto at = static_cast<std::uint32_t>(index.size());

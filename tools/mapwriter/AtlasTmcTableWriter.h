@@ -64,7 +64,8 @@ std::vector<std::uint8_t> writeAtlasTmcTable(const AtlasTmcTableDescription& tab
 // An atlas index (as writeAtlasIndex makes it) with the table appended at
 // the next multiple of 4 and header offset 148 pointing at it; the table's
 // position is returned through position when given.
-std::vector<std::uint8_t> withAtlasTmcTable(std::vector<std::uint8_t> index, const std::vector<std::uint8_t>& table,
+std::vector<std::uint8_t> withAtlasTmcTable(std::vector<std::uint8_t> index,
+                                            const std::vector<std::uint8_t>& table,
                                             std::uint32_t* position = nullptr);
 
 }  // namespace map::writer
