@@ -353,6 +353,8 @@ void Atlas::findTmcLocation(const TmcLocationKey& location, TmcLocation& out) {
                 std::uint32_t n;
                 ~GiveBack() { atlas.releaseMap(n, AtlasMapTable::kKeep); }
             } giveBack{*this, n};
+            // A map's look-up takes the value alone: the key has already
+            // been matched with the group's table.
             TmcLocation answer;
             map->lookupTmcLocation(answer, location.value);
             if (answer.first != 0 || answer.second != 0) {
