@@ -251,6 +251,31 @@ public:
     // --- pattern search and object resolution ---
 
     // --- TMC location look-ups ---
+    // (Map's slots 97 and 98 cannot carry a key, an extent or a list: the
+    // atlas answers through these and leaves the slots as Map has them.)
+    // A traffic location: its key and the 32-bit value a map looks up.
+    struct TmcLocationKey {
+        std::uint32_t key = 0;
+        std::uint32_t value = 0;
+    };
+    // The row of kTmcCountryRows that the key names (its extended country
+    // code 0 matching any); 0 when none does.
+    static std::uint32_t tmcCountryIndex(std::uint32_t key);
+    // The key of a row (row 0's for a row beyond the table) with a table number.
+    static std::uint32_t tmcKey(std::uint32_t row, std::uint32_t table);
+    // Whether the row's country is the key's; lastTable receives the row's
+    // last table number.  False for a row beyond the table.
+    static bool tmcRowMatches(std::uint32_t key, std::uint32_t row, std::uint32_t& lastTable);
+    // Empties out and fills it with the chain of codes that the first group
+    // whose table knows the location yields (AtlasTmcTable::walk); word
+    // holds the code in bits 0 to 15 and the direction above.  False when
+    // no group yields any.
+    bool findTmcLocationByKey(std::uint32_t word, std::uint32_t key, std::uint32_t extent,
+                              std::vector<std::uint16_t>& out, bool endToo);
+    // The first answer other than {0, 0} of the routing maps of the groups
+    // whose table serves the key's country and table number; {0, 0} when
+    // none answers.
+    void findTmcLocation(const TmcLocationKey& location, TmcLocation& out);
 
 private:
     bool readIndex(std::uint32_t flags);
