@@ -1,8 +1,8 @@
-// The atlas index file, section by section: the reader that the atlas, the
-// freshness checks and the sub-atlas merge open over an index file (or over
-// the index inside a ".ym7" atlas file), and the writers of the sections
-// that atlas creation writes itself (header, entry table, outline blocks,
-// graph stamp table, trailer).
+// The atlas index file, section by section: the one reader that the atlas,
+// its groups, the freshness checks and the sub-atlas merge open over an
+// index file (or over the index inside a ".ym7" atlas file), and the
+// writers of the sections that atlas creation writes itself (header, entry
+// table, outline blocks, graph stamp table, trailer).
 //
 // Every position stored in an index counts from the start of its header, so
 // the reader works on a window of the source that starts there.  Index files
