@@ -132,9 +132,8 @@ bool Atlas::open(std::uint32_t loadFlags) {
         MapContainerHeader container;
         container.read(s);
         const std::uint32_t headerSize = container.headerSize();
-        std::uint8_t bytes[AtlasIndexHeader::kSize] = {};
-        if (!AtlasIndex::readHeader(&s, headerSize, bytes)) return false;
-        const AtlasIndexHeader inner = AtlasIndexHeader::decode(bytes, sizeof bytes);
+        AtlasIndexHeader inner;
+        if (!AtlasIndexFile::readHeader(*streamSource(), headerSize, inner)) return false;
         // The description record stands behind the table of map words.
         description_.reset();
         const std::uint64_t behind =

@@ -606,6 +606,21 @@ TEST_F(AtlasTest, FuzzSeedCorpusIsTheWritersAtlases) {
         return w::writeSubtypeSection(section);
     };
     seeds.emplace_back("attributes_subtypes_and_groups", w::writeAtlasIndex(tables).bytes);
+    // Without sub-atlases: the search-table attribute layout and a type table.
+    w::AtlasIndexDescription search = plainAtlas("seed", 2);
+    w::IndexSearchAttributeTable attributes;
+    attributes.table.recordCount = 2;
+    attributes.table.widthF = 8;
+    attributes.versionByte = 1;
+    attributes.dataWord = 0xDA7A;
+    attributes.keys = {0x0101};
+    attributes.records = {{5, 7, 1}};
+    search.searchAttributeTable = attributes;
+    w::ObjectTypeTableDescription types;
+    types.entries = {{0, 0x2A00, 0, {0, 1}}};
+    types.mapWidth = 2;
+    search.objectTypes = types;
+    seeds.emplace_back("search_layout_attributes_and_types", w::writeAtlasIndex(search).bytes);
     w::IndexContainer c;
     c.index = w::writeAtlasIndex(one).bytes;
     c.maps = {openableMap().bytes};
