@@ -11,7 +11,6 @@
 #include "base/threads/Mutex.h"
 #include "map/MapExceptions.h"
 #include "map/atlas/AtlasConstants.h"
-#include "map/atlas/PackedTableHeader.h"
 #include "map/atlas/SubtypeTable.h"
 #include "map/formats/MapFileHeaders.h"
 #include "map/formats/MapFormatDetectors.h"
@@ -133,9 +132,8 @@ bool Atlas::open(std::uint32_t loadFlags) {
         MapContainerHeader container;
         container.read(s);
         const std::uint32_t headerSize = container.headerSize();
-        std::uint8_t bytes[AtlasIndexHeader::kSize] = {};
-        if (!AtlasIndex::readHeader(&s, headerSize, bytes)) return false;
-        const AtlasIndexHeader inner = AtlasIndexHeader::decode(bytes, sizeof bytes);
+        AtlasIndexHeader inner;
+        if (!AtlasIndexFile::readHeader(*streamSource(), headerSize, inner)) return false;
         // The description record stands behind the table of map words.
         description_.reset();
         const std::uint64_t behind =
@@ -191,47 +189,12 @@ bool Atlas::readIndex(std::uint32_t flags) {
 }
 
 void Atlas::readAttributeTable() {
-    if (header_.attributeTable == 0) return;
-    std::unique_ptr<os::InputStream> s(streamSource()->openStream(0, 0));
-    os::DataReader r(*s);
-    if (header_.subAtlasTable != 0) {
-        // The plain layout that creation writes for a merged atlas.
-        s->seek(header_.attributeTable, os::kSeekBegin);
-        needAtlasBytes(*s, 12, u"attribute table");
-        r.readU32();
-        r.readU32();
-        attributeDataWord_ = r.readU32();
-    } else {
-        PackedTableHeader table(*s, header_.version);
-        if (!table.skip(header_.attributeTable)) return;
-        if (header_.version >= 71 && header_.version <= 78) {
-            needAtlasBytes(*s, 1, u"attribute table");
-            attributeVersion_ = r.readU8();
-        }
-        if (attributeVersion_ < table.recordCount()) {
-            r.readVarUInt();
-            r.readU32();
-        }
-        needAtlasBytes(*s, 5, u"attribute table");
-        attributeDataWord_ = r.readU32();
-        const std::uint32_t keys = r.readU8();
-        needAtlasBytes(*s, 2 * std::uint64_t{keys}, u"attribute keys");
-        attributeKeys_.reserve(keys);
-        for (std::uint32_t i = 0; i < keys; ++i) attributeKeys_.push_back(r.readU16());
-    }
-    // The name column exists only beside localized name table B.
-    const bool withNames = header_.nameTableB != 0;
-    needAtlasBytes(*s, 1, u"attribute table");
-    const std::uint32_t count = r.readU8();
-    needAtlasBytes(*s, std::uint64_t{count} * (withNames ? 12 : 8), u"attribute records");
-    attributeRecords_.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        AtlasAttributeRecord record;
-        record.key = r.readU32();
-        record.value = r.readU32();
-        if (withNames) record.nameReference = r.readU32();
-        attributeRecords_.push_back(record);
-    }
+    AtlasAttributeTable table;
+    if (!index_->readAttributeTable(table)) return;
+    attributeVersion_ = table.version;
+    attributeDataWord_ = table.dataWord;
+    attributeKeys_ = std::move(table.keys);
+    attributeRecords_ = std::move(table.records);
 }
 
 bool Atlas::hasSubtypeTable() const { return header_.version > 60 && header_.subtypeTable != 0; }

@@ -422,25 +422,18 @@ AtlasFile atlasFile(const Bytes& first, const Bytes& second, std::uint32_t first
         // the record count: a number and a word follow), the attribute word,
         // no keys, then the records.
         d.flags |= AtlasIndexHeader::kHasAttributeTable;
-        w::PackedTableHeaderFields head;
-        head.recordCount = 2;
-        head.widthF = 8;
-        Bytes table = w::writePackedTableHeader(head).bytes;
-        for (const std::uint8_t b : {0xAA, 0xBB, 1, 5, 9, 9, 9, 9, 9, 0, 0, 0, 0, 1}) table.push_back(b);
-        for (const std::uint32_t word : {(1u << 16) | 5, 0x77u, 0u})
-            for (int i = 0; i < 4; ++i) table.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
-        // Placed where the object type table would go; the header is then
-        // pointed at it as the attribute table instead.
-        d.objectTypeTable = [table](std::uint32_t) { return table; };
+        w::IndexSearchAttributeTable table;
+        table.table.recordCount = 2;
+        table.table.widthF = 8;
+        table.versionByte = 1;
+        table.number = 5;
+        table.word = 0x09090909;
+        table.dataWord = 9;
+        table.records = {{(1u << 16) | 5, 0x77u, 0u}};
+        d.searchAttributeTable = table;
     }
     AtlasFile file;
-    w::WrittenAtlasIndex index = w::writeAtlasIndex(d);
-    if (attributes) {
-        for (int i = 0; i < 4; ++i) {
-            index.bytes[28 + i] = static_cast<std::uint8_t>(index.objectTypeTable >> (8 * i));
-            index.bytes[84 + i] = 0;
-        }
-    }
+    const w::WrittenAtlasIndex index = w::writeAtlasIndex(d);
     static_cast<w::WrittenIndexContainer&>(file) =
         w::writeIndexContainer({1, index.bytes, {first, second}, {}, {}});
     file.indexStamp = w::indexStampOf(78, d.files);

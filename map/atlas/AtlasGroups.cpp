@@ -8,9 +8,7 @@
 #include "base/system/Exception.h"
 #include "map/MapExceptions.h"
 #include "map/atlas/AtlasIndexFile.h"
-#include "map/atlas/AtlasIndexReading.h"
 #include "map/atlas/IndexTextTables.h"
-#include "map/atlas/PackedTableHeader.h"
 #include "map/formats/MapFileHeaders.h"
 
 namespace map {
@@ -193,9 +191,8 @@ void AtlasGroups::build() {
 }
 
 void AtlasGroups::readGroupIndex(AtlasGroup& g) {
-    auto stream = openAt(source(g), 0);
-    IndexStreamReader in(*stream);
-    const AtlasIndexHeader h = in.readHeader();
+    AtlasIndexFile index(source(g), AtlasIndexFile::Window{});
+    const AtlasIndexHeader& h = index.header();
     g.x0 = h.x0;
     g.y0 = h.y0;
     g.x1 = h.x1;
@@ -206,17 +203,11 @@ void AtlasGroups::readGroupIndex(AtlasGroup& g) {
     if (h.version > 75) g.value76 = h.appendedData;
 
     if (g.attributeTable == 0) return;
-    PackedTableHeader table(*stream, h.version);
-    if (!table.skip(g.attributeTable)) return;
-    if (h.version >= 71 && h.version <= 78) g.attributeVersion = in.u8();
-    bool goOn = g.attributeVersion >= table.recordCount();
-    if (!goOn && in.varUInt() == 1) goOn = in.u32() != 0;
-    if (!goOn) return;
-    in.u32();
-    const std::uint32_t count = in.u8();
-    in.require(2u * count);
-    g.keys.resize(count);
-    for (std::uint16_t& key : g.keys) key = in.u16();
+    AtlasAttributeTable table;
+    if (!index.readGroupAttributeKeys(g.attributeTable, table)) return;
+    g.attributeVersion = table.version;
+    if (!table.hasKeys) return;
+    g.keys = std::move(table.keys);
     g.hasKeys = true;
 }
 
@@ -262,9 +253,8 @@ bool AtlasGroups::readDescription(const os::String& path, AtlasEntryExt& out) {
         MapContainerHeader container;
         if (!container.read(*stream) || !container.isValid(MapContainerHeader::kMaxVersion)) return false;
         const std::uint32_t headerSize = container.headerSize();
-        stream->seek(headerSize, os::kSeekBegin);
-        IndexStreamReader in(*stream);
-        const AtlasIndexHeader index = in.readHeader();
+        AtlasIndexHeader index;
+        if (!AtlasIndexFile::readHeader(file, headerSize, index)) return false;
 
         const std::uint64_t size = stream->size();
         const std::uint64_t table = std::uint64_t{headerSize} + container.contentLength();
@@ -275,7 +265,7 @@ bool AtlasGroups::readDescription(const os::String& path, AtlasEntryExt& out) {
         }
         if (index.mapCount != 0 && table + 4 <= size) {
             stream->seek(static_cast<std::int64_t>(table), os::kSeekBegin);
-            const std::uint64_t first = std::uint64_t{in.u32()} + headerSize;
+            const std::uint64_t first = std::uint64_t{stream->readUInt32()} + headerSize;
             if (first < size) {
                 stream->seek(static_cast<std::int64_t>(first), os::kSeekBegin);
                 MapFileHeader map;
@@ -423,9 +413,8 @@ bool AtlasGroups::objectDataSource(std::uint32_t map, std::unique_ptr<os::Stream
     AtlasGroup& g = all[groupOfMap_[map]];
     if (g.dataTable == 0) return false;
     os::StreamSource& file = source(g);
-    auto stream = openAt(file, std::uint64_t{g.dataTable} + 4u * positionOfMap_[map]);
-    IndexStreamReader in(*stream);
-    const std::uint32_t offset = in.u32();
+    const std::uint32_t offset = AtlasIndexFile(file, AtlasIndexFile::Window{})
+                                     .readWord(std::uint64_t{g.dataTable} + 4u * positionOfMap_[map]);
     const std::uint64_t size = file.size();
     if (offset >= size) throw MapFormatException(u"Atlas index: object data beyond its file");
     out = std::make_unique<os::FileSourceStream>(&file, offset, static_cast<std::uint32_t>(size - offset),

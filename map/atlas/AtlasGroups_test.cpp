@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,21 +43,20 @@ w::IndexMapEntry mapEntry(const std::u16string& name, std::int32_t x0, std::int3
 }
 
 // The search-table layout of an object attribute table as a group file
-// holds it: a packed head of two records, the version byte, then (when
-// that byte is below the record count) a number and maybe a word; then a
-// word and the key list.
-Bytes searchAttributeTable(std::uint8_t versionByte, const Bytes& afterVersion) {
-    w::PackedTableHeaderFields head;
-    head.recordCount = 2;
-    head.widthF = 8;
-    Bytes out = w::writePackedTableHeader(head).bytes;
-    const auto add = [&out](const Bytes& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); };
-    add({0xAA, 0xBB});
-    add({versionByte});
-    add(afterVersion);
-    add({0x78, 0x56, 0x34, 0x12});  // skipped
-    add({2, 0x11, 0x00, 0x22, 0x00});
-    return out;
+// holds it: a packed table of two records, the version byte, then (when
+// that byte is below the record count) a number and maybe a word; then the
+// data word and the key list.
+w::IndexSearchAttributeTable searchAttributeTable(std::uint8_t versionByte, std::uint32_t number = 1,
+                                                  std::optional<std::uint32_t> word = 1) {
+    w::IndexSearchAttributeTable table;
+    table.table.recordCount = 2;
+    table.table.widthF = 8;
+    table.versionByte = versionByte;
+    table.number = number;
+    table.word = word;
+    table.dataWord = 0x12345678;
+    table.keys = {0x11, 0x22};
+    return table;
 }
 
 // A group index with its attribute table placed where the main index's
@@ -67,16 +67,17 @@ struct GroupIndex {
 };
 
 GroupIndex groupIndex(std::uint16_t version, std::uint32_t tmc, std::uint32_t word152,
-                      const Bytes& attributes, std::vector<w::IndexMapEntry> entries) {
+                      const std::optional<w::IndexSearchAttributeTable>& attributes,
+                      std::vector<w::IndexMapEntry> entries) {
     w::AtlasIndexDescription d;
     d.version = version;
     d.tmcTable = tmc;
     d.appendedData = word152;
     d.bounds = std::vector<std::int32_t>{10, 20, 30, 40};
     d.entries = std::move(entries);
-    if (!attributes.empty()) d.objectTypeTable = [attributes](std::uint32_t) { return attributes; };
+    d.searchAttributeTable = attributes;
     const w::WrittenAtlasIndex written = w::writeAtlasIndex(d);
-    return {written.bytes, written.objectTypeTable};
+    return {written.bytes, written.attributeTable};
 }
 
 std::string names(const os::LocalizedNames& list) {
@@ -93,7 +94,7 @@ protected:
     // "\atlas\Index.yti" over four maps: 0 and 2 in the sub-atlas
     // "sub\Index.yti" (listed 2, 0), 3 in the atlas file "pack.ym7", 1 in
     // no sub-atlas.
-    void writeMergedAtlas(const Bytes& subAttributes = searchAttributeTable(2, {})) {
+    void writeMergedAtlas(const w::IndexSearchAttributeTable& subAttributes = searchAttributeTable(2)) {
         const GroupIndex sub = groupIndex(78, 0x1234, 0x55, subAttributes,
                                           {mapEntry(u"a.ym2", 0, 0, 8, 8), mapEntry(u"c.ym2", 0, 0, 8, 8)});
         put("atlas/sub/Index.yti", sub.bytes);
@@ -254,17 +255,18 @@ TEST_F(AtlasGroupsTest, GroupKeyListFollowsTheVersionByte) {
     struct Case {
         const char* name;
         std::uint8_t versionByte;
-        Bytes afterVersion;
+        std::uint32_t number;
+        std::optional<std::uint32_t> word;
         bool keys;
     };
     const Case cases[] = {
-        {"byte reaches count", 2, {}, true},
-        {"number 1, word set", 1, {1, 5, 0, 0, 0}, true},
-        {"number 1, word 0", 1, {1, 0, 0, 0, 0}, false},
-        {"other number", 1, {3}, false},
+        {"byte reaches count", 2, 1, 1, true},
+        {"number 1, word set", 1, 1, 5, true},
+        {"number 1, word 0", 1, 1, 0, false},
+        {"other number", 1, 3, std::nullopt, false},
     };
     for (const Case& k : cases) {
-        writeMergedAtlas(searchAttributeTable(k.versionByte, k.afterVersion));
+        writeMergedAtlas(searchAttributeTable(k.versionByte, k.number, k.word));
         testing::IndexGroupHost host(asciiText("\\atlas\\Index.yti"));
         AtlasGroups groups(host);
         const AtlasGroup& sub = groups.groups()[1];
@@ -558,7 +560,7 @@ Bytes fuzzInput(const Bytes& index, const Bytes& group) {
 // target's group files "sub/Index.yti" and "pack.ym7", as plain indexes or
 // atlas files, with data tables, languages, conflicts and damage.
 TEST(AtlasGroups, FuzzSeedCorpusIsTheWritersAtlases) {
-    const GroupIndex group = groupIndex(78, 0x40, 0x50, searchAttributeTable(2, {}),
+    const GroupIndex group = groupIndex(78, 0x40, 0x50, searchAttributeTable(2),
                                         {mapEntry(u"a.ym2", 0, 0, 8, 8), mapEntry(u"c.ym2", 0, 0, 8, 8)});
     Bytes groupFile = group.bytes;
     const std::uint32_t dataTable = static_cast<std::uint32_t>(groupFile.size());

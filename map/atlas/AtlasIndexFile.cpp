@@ -10,6 +10,7 @@
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
 #include "map/MapExceptions.h"
+#include "map/atlas/PackedTableHeader.h"
 #include "map/formats/MapFileHeaders.h"
 #include "map/formats/MapOutlineReader.h"
 
@@ -57,6 +58,57 @@ std::uint32_t align4(os::OutputStream& stream) {
     return position32(stream);
 }
 
+// Strict reads at a stream's position: a field that is not all there is
+// damage, never a value made up from missing bytes.
+class Cursor {
+public:
+    Cursor(os::InputStream& stream, const char16_t* what) : stream_(stream), what_(what) {}
+
+    void require(std::uint64_t count) {
+        const std::int64_t at = stream_.tell();
+        const std::uint64_t size = stream_.size();
+        if (at < 0 || static_cast<std::uint64_t>(at) > size || size - static_cast<std::uint64_t>(at) < count)
+            damaged(what_);
+    }
+    std::uint8_t u8() {
+        std::uint8_t b = 0;
+        take(&b, 1);
+        return b;
+    }
+    std::uint16_t u16() {
+        std::uint8_t b[2];
+        take(b, 2);
+        return u16At(b);
+    }
+    std::uint32_t u32() {
+        std::uint8_t b[4];
+        take(b, 4);
+        return u32At(b);
+    }
+    // Seven bits a byte, low bits first; at most five bytes.
+    std::uint32_t varUInt() {
+        std::uint32_t value = 0;
+        for (std::uint32_t shift = 0; shift < 35; shift += 7) {
+            const std::uint8_t b = u8();
+            value |= std::uint32_t{static_cast<std::uint8_t>(b & 0x7F)} << shift;
+            if ((b & 0x80) == 0) break;
+        }
+        return value;
+    }
+
+private:
+    void take(std::uint8_t* out, std::uint32_t count) {
+        require(count);
+        readExact(stream_, out, count);
+    }
+
+    os::InputStream& stream_;
+    const char16_t* what_;
+};
+
+// Index versions whose search-table layout carries the version byte.
+bool hasAttributeVersionByte(std::uint16_t version) { return version >= 71 && version <= 78; }
+
 void writeU32(os::OutputStream& stream, std::uint32_t v) {
     std::uint8_t b[4];
     putU32(b, v);
@@ -77,6 +129,18 @@ AtlasIndexFile::Window AtlasIndexFile::locate(os::StreamSource& source) {
     return w;
 }
 
+bool AtlasIndexFile::readHeader(os::StreamSource& source, std::uint64_t offset, AtlasIndexHeader& out) {
+    const std::uint64_t total = source.size();
+    if (offset > total || total - offset < AtlasIndexHeader::kSize) return false;
+    std::unique_ptr<os::InputStream> stream(source.openStream(0, 0));
+    if (!stream) throw os::IOException(u"IO Exception", -1);
+    stream->seek(static_cast<std::int64_t>(offset), os::kSeekBegin);
+    std::uint8_t bytes[AtlasIndexHeader::kSize];
+    readExact(*stream, bytes, sizeof bytes);
+    out = AtlasIndexHeader::decode(bytes, sizeof bytes);
+    return true;
+}
+
 AtlasIndexFile::AtlasIndexFile(os::StreamSource& source, Window window) {
     const std::uint64_t total = source.size();
     if (window.offset > total) damaged(u"index start");
@@ -90,11 +154,8 @@ AtlasIndexFile::AtlasIndexFile(os::StreamSource& source, Window window) {
                                                      static_cast<std::uint32_t>(length), false);
     size_ = length;
     inContainer_ = window.container;
-    std::uint8_t bytes[AtlasIndexHeader::kSize];
-    auto stream = streamAt(0, AtlasIndexHeader::kSize);
-    readExact(*stream, bytes, sizeof bytes);
-    header_ = AtlasIndexHeader::decode(bytes, sizeof bytes);
-    if (!header_.hasMagic()) throw MapFormatException(u"Not an atlas index");
+    if (!readHeader(*window_, 0, header_) || !header_.hasMagic())
+        throw MapFormatException(u"Not an atlas index");
 }
 
 AtlasIndexFile::~AtlasIndexFile() {
@@ -144,7 +205,20 @@ std::vector<AtlasFileRecord> AtlasIndexFile::readFileRecords() {
 }
 
 std::unique_ptr<NameStoreReader> AtlasIndexFile::openNameStore() {
-    return std::make_unique<NameStoreReader>(*window_, header_.nameAlphabet, header_.nameTexts);
+    if (header_.nameAlphabet > size_) damaged(u"the name store");
+    auto store = std::make_unique<NameStoreReader>(*window_, header_.nameAlphabet, header_.nameTexts);
+    // Without code unit 0 no stored text could end: every read would run
+    // to the length cap before it failed.
+    const std::vector<std::uint32_t>& values = store->alphabet().values();
+    if (!values.empty() && std::find(values.begin(), values.end(), 0u) == values.end())
+        damaged(u"a name store alphabet without its terminator");
+    return store;
+}
+
+os::String AtlasIndexFile::readName(NameStoreReader& store, std::uint32_t offset) {
+    os::String name;
+    if (!store.readText(offset, name)) damaged(u"a stored name");
+    return name;
 }
 
 bool AtlasIndexFile::readRootFolder(os::String& out) {
@@ -204,13 +278,17 @@ std::vector<AtlasGraphStampSlot> AtlasIndexFile::readGraphStampTable() {
     return slots;
 }
 
+std::uint32_t AtlasIndexFile::readWord(std::uint64_t position) {
+    auto stream = streamAt(position, 4);
+    std::uint8_t b[4];
+    readExact(*stream, b, 4);
+    return u32At(b);
+}
+
 bool AtlasIndexFile::readGraphStampWord(const AtlasGraphStampSlot& slot, std::uint32_t& word) {
     word = 0;
     if (slot.length < 4) return false;
-    auto stream = streamAt(slot.position, 4);
-    std::uint8_t b[4];
-    readExact(*stream, b, 4);
-    word = u32At(b);
+    word = readWord(slot.position);
     return true;
 }
 
@@ -295,23 +373,74 @@ std::vector<AtlasSubAtlasRecord> AtlasIndexFile::readSubAtlasTable() {
     return records;
 }
 
+std::int32_t AtlasIndexFile::readSubAtlasCount() {
+    if (header_.subAtlasTable == 0) return 0;
+    auto stream = streamAt(header_.subAtlasTable, 2);
+    return static_cast<std::int16_t>(Cursor(*stream, u"the sub-atlas table").u16());
+}
+
+bool AtlasIndexFile::readSearchTableHead(os::InputStream& stream, std::uint32_t position,
+                                         std::uint32_t& recordCount, AtlasAttributeTable& out) {
+    out.searchLayout = true;
+    PackedTableHeader table(stream, header_.version);
+    if (!table.skip(position)) return false;
+    recordCount = table.recordCount();
+    if (hasAttributeVersionByte(header_.version)) out.version = Cursor(stream, u"the attribute table").u8();
+    return true;
+}
+
 bool AtlasIndexFile::readAttributeTable(AtlasAttributeTable& out) {
     out = AtlasAttributeTable();
-    if (header_.attributeTable == 0) return false;
-    auto stream = streamAt(header_.attributeTable, 13);
-    std::uint8_t head[13];
-    readExact(*stream, head, sizeof head);
-    for (int i = 0; i < 3; ++i) out.head[i] = u32At(head + 4 * i);
-    const std::uint32_t count = head[12];
-    const std::uint64_t bytes = std::uint64_t{count} * 12;
-    if (size_ - header_.attributeTable - 13 < bytes) damaged(u"the attribute table");
-    std::vector<std::uint8_t> raw(static_cast<std::size_t>(bytes));
-    if (count != 0) readExact(*stream, raw.data(), bytes);
+    const std::uint32_t position = header_.attributeTable;
+    if (position == 0) return false;
+    auto stream = streamAt(position, 0);
+    Cursor in(*stream, u"the attribute table");
+    if (header_.subAtlasTable != 0) {
+        for (std::uint32_t& word : out.head) word = in.u32();
+        out.dataWord = out.head[2];
+    } else {
+        std::uint32_t recordCount = 0;
+        if (!readSearchTableHead(*stream, position, recordCount, out)) return false;
+        if (out.version < recordCount) {
+            in.varUInt();
+            in.u32();
+        }
+        out.dataWord = in.u32();
+        const std::uint32_t keys = in.u8();
+        in.require(2 * std::uint64_t{keys});
+        out.keys.reserve(keys);
+        for (std::uint32_t i = 0; i < keys; ++i) out.keys.push_back(in.u16());
+        out.hasKeys = true;
+    }
+    const bool nameReferences = header_.nameTableB != 0;
+    const std::uint32_t count = in.u8();
+    in.require(std::uint64_t{count} * (nameReferences ? 12 : 8));
     out.records.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint8_t* at = raw.data() + 12 * std::size_t{i};
-        out.records.push_back({u32At(at), u32At(at + 4), u32At(at + 8)});
+        AtlasAttributeRecord record;
+        record.key = in.u32();
+        record.value = in.u32();
+        if (nameReferences) record.nameReference = in.u32();
+        out.records.push_back(record);
     }
+    return true;
+}
+
+bool AtlasIndexFile::readGroupAttributeKeys(std::uint32_t position, AtlasAttributeTable& out) {
+    out = AtlasAttributeTable();
+    auto stream = streamAt(position, 0);
+    Cursor in(*stream, u"the attribute table");
+    std::uint32_t recordCount = 0;
+    if (!readSearchTableHead(*stream, position, recordCount, out)) return false;
+    // A version byte below the record count is followed by a number; only
+    // a number of 1 with a non-zero word behind it leaves a key list.
+    if (out.version < recordCount && (in.varUInt() != 1 || in.u32() == 0)) return true;
+    in.u32();
+    const std::uint32_t keys = in.u8();
+    in.require(2 * std::uint64_t{keys});
+    out.keys.reserve(keys);
+    for (std::uint32_t i = 0; i < keys; ++i) out.keys.push_back(in.u16());
+    out.hasKeys = true;
     return true;
 }
 

@@ -1,8 +1,8 @@
-// The atlas index file, section by section: the reader that the atlas, the
-// freshness checks and the sub-atlas merge open over an index file (or over
-// the index inside a ".ym7" atlas file), and the writers of the sections
-// that atlas creation writes itself (header, entry table, outline blocks,
-// graph stamp table, trailer).
+// The atlas index file, section by section: the one reader that the atlas,
+// its groups, the freshness checks and the sub-atlas merge open over an
+// index file (or over the index inside a ".ym7" atlas file), and the
+// writers of the sections that atlas creation writes itself (header, entry
+// table, outline blocks, graph stamp table, trailer).
 //
 // Every position stored in an index counts from the start of its header, so
 // the reader works on a window of the source that starts there.  Index files
@@ -61,8 +61,20 @@ struct AtlasAttributeRecord {
     friend bool operator==(const AtlasAttributeRecord&, const AtlasAttributeRecord&) = default;
 };
 
+// The object attribute table.  An index that merged sub-atlases keeps it
+// plain (three head words, then the records); any other index keeps it in
+// the search-table layout (a packed table, the version byte, the data-table
+// word and the key list, then the records).
 struct AtlasAttributeTable {
-    std::uint32_t head[3] = {0, 0, 0};
+    bool searchLayout = false;
+    std::uint32_t head[3] = {0, 0, 0};  // the plain layout's words
+    // The version byte (search-table layout of index versions 71 to 78).
+    std::uint8_t version = 0;
+    // The position of the per-map object data table: the plain layout's
+    // third word, or the word in front of the key list.
+    std::uint32_t dataWord = 0;
+    bool hasKeys = false;
+    std::vector<std::uint16_t> keys;
     std::vector<AtlasAttributeRecord> records;
 };
 
@@ -81,6 +93,10 @@ public:
         bool container = false;
     };
     static Window locate(os::StreamSource& source);
+    // The 156 header bytes at offset of source, decoded but not judged (the
+    // checks that only need the stamp take any header); false when fewer
+    // bytes are there.
+    static bool readHeader(os::StreamSource& source, std::uint64_t offset, AtlasIndexHeader& out);
 
     // Reads the header.  The source must outlive the reader.  Throws
     // MapFormatException when the window holds fewer than 156 bytes or does
@@ -102,8 +118,11 @@ public:
     std::vector<AtlasIndexEntry> readEntries();
     std::vector<AtlasFileRecord> readFileRecords();
 
-    // The name store of the map file names.
+    // The name store of the map file names.  An alphabet without code unit
+    // 0, which ends every stored text, is refused.
     std::unique_ptr<NameStoreReader> openNameStore();
+    // The stored name at offset; MapFormatException when it does not read.
+    os::String readName(NameStoreReader& store, std::uint32_t offset);
     // The atlas folder that the root name store holds (flag bit 4); false
     // when there is none.
     bool readRootFolder(os::String& out);
@@ -117,6 +136,9 @@ public:
     // One slot per map.  A table found at a position other than the one its
     // first word holds moves every stored position by the difference.
     std::vector<AtlasGraphStampSlot> readGraphStampTable();
+    // The 32-bit word at position; MapFormatException when it is not all
+    // there.
+    std::uint32_t readWord(std::uint64_t position);
     // The word a slot points at; false for an empty slot.
     bool readGraphStampWord(const AtlasGraphStampSlot& slot, std::uint32_t& word);
 
@@ -125,8 +147,20 @@ public:
 
     // Empty without a sub-atlas table.
     std::vector<AtlasSubAtlasRecord> readSubAtlasTable();
-    // False when the header has no attribute table.
+    // The count in front of the sub-atlas table, as a signed 16-bit value
+    // (the map count an index of merged containers reports); 0 without one.
+    std::int32_t readSubAtlasCount();
+    // The table at header offset 28 in the layout this index keeps it in.
+    // False when there is none, or when its packed table does not read.
+    // The name reference of a record is stored only beside localized name
+    // table B (0 otherwise).
     bool readAttributeTable(AtlasAttributeTable& out);
+    // A group's table at position (the group's own index keeps no pointer
+    // to it; the sub-atlas table does) as far as the groups need it: the
+    // version byte and, when the words in front say there is one, the key
+    // list.  Its other fields stay empty.  False when its packed table does
+    // not read.
+    bool readGroupAttributeKeys(std::uint32_t position, AtlasAttributeTable& out);
 
     // The sub-atlas keys at the end of the index (none: the single word 0).
     // An index inside an atlas file has none to find: MapFormatException.
@@ -134,6 +168,10 @@ public:
 
 private:
     std::unique_ptr<os::InputStream> streamAt(std::uint64_t position, std::uint64_t bytesNeeded);
+    // The packed table at position and the version byte behind it; the
+    // stream is left behind that byte.  False when the table does not read.
+    bool readSearchTableHead(os::InputStream& stream, std::uint32_t position, std::uint32_t& recordCount,
+                             AtlasAttributeTable& out);
     void loadTable(std::uint32_t position, std::unique_ptr<os::InputStream>& stream,
                    LocalizedNameTableReader& table, bool& loaded);
 

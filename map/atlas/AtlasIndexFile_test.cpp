@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,13 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/String.h"
 #include "map/MapExceptions.h"
+#include "map/atlas/ObjectTypeTable.h"
 #include "map/formats/MapFileHeaders.h"
 #include "map/formats/MapFormatDetectors.h"
 #include "map/formats/MapOutlineReader.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/BorrowedSource.h"
+#include "map/testing/TypeRangeSet.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 
@@ -117,7 +120,13 @@ w::AtlasIndexDescription fullIndex() {
     d.subtypeTable = tagged(0xA1, 6);
     d.borderNodeTables = tagged(0xB1, 5);
     d.borderNodeValues = tagged(0xB2, 3);
-    d.objectTypeTable = tagged(0xC1, 7);
+    // Map 0 and 2 hold kind 0 code 0x1100, map 1 kind 1 code 0x0500; the
+    // lists number maps in the width of the map count (3: 2 bits).
+    w::ObjectTypeTableDescription types;
+    types.entries = {{0, 0x1100, 0, {0, 2}}, {1, 0x0500, 0, {1}}};
+    types.subtypeWidth = 2;
+    types.mapWidth = 2;
+    d.objectTypes = types;
     d.modelsIndex = tagged(0xD1, 9);
     d.attributeTable =
         w::IndexAttributeTable{1, 0, 0x77, {{(2u << 16) | 5, 9, 1}, {(0u << 16) | 1, 4, 0}}, {}};
@@ -164,13 +173,13 @@ TEST(AtlasIndexFile, WrittenIndexReadsBackTableByTable) {
 
     // Sections in their fixed order, the aligned ones on multiples of 4.
     const std::vector<std::uint32_t> order = {
-        written.rootAlphabet,     written.nameAlphabet,     written.fileTable,       written.tableA,
-        written.entryTable,       written.languageTable,    written.subtypeTable,    written.tableB,
-        written.borderNodeTables, written.borderNodeValues, written.objectTypeTable, written.attributeTable,
-        written.graphStampTable,  written.subAtlasTable,    written.modelsIndex,     written.trailer};
+        written.rootAlphabet,     written.nameAlphabet,     written.fileTable,         written.tableA,
+        written.entryTable,       written.languageTable,    written.subtypeTable,      written.tableB,
+        written.borderNodeTables, written.borderNodeValues, written.objectTypeSection, written.attributeTable,
+        written.graphStampTable,  written.subAtlasTable,    written.modelsIndex,       written.trailer};
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
     for (std::uint32_t p : {written.tableA, written.entryTable, written.languageTable, written.subtypeTable,
-                            written.tableB, written.objectTypeTable, written.graphStampTable}) {
+                            written.tableB, written.objectTypeSection, written.graphStampTable}) {
         EXPECT_EQ(p % 4, 0u) << p;
     }
 
@@ -197,10 +206,27 @@ TEST(AtlasIndexFile, WrittenIndexReadsBackTableByTable) {
     for (auto [position, tag] : {std::pair{h.subtypeTable, 0xA1},
                                  {h.borderNodeTables, 0xB1},
                                  {h.borderNodeValues, 0xB2},
-                                 {h.objectTypeTable, 0xC1},
                                  {h.modelsIndex, 0xD1}}) {
         EXPECT_EQ(index.bytes.at(position), tag);
     }
+
+    // Header word 84 points at the object type table behind its map lists:
+    // the product's reader finds each type and the maps its list holds.
+    EXPECT_EQ(h.objectTypeTable, written.objectTypeTable);
+    EXPECT_GT(h.objectTypeTable, written.objectTypeSection);
+    ObjectTypeTableReader types(file.source(), h.objectTypeTable, h.mapCount, true, nullptr);
+    EXPECT_TRUE(types.find(ObjectKey{0, 0x1100, 0}));
+    EXPECT_TRUE(types.find(ObjectKey{1, 0x0500, 0}));
+    EXPECT_FALSE(types.find(ObjectKey{1, 0x1100, 0}));
+    testing::TypeRangeSet kind0({{0, 0x1100, 0x1101}});
+    testing::TypeRangeSet kind1({{1, 0x0500, 0x0501}});
+    const struct {
+        testing::TypeRangeSet* selection;
+        std::uint16_t map;
+        bool holds;
+    } lists[] = {
+        {&kind0, 0, true}, {&kind0, 1, false}, {&kind0, 2, true}, {&kind1, 1, true}, {&kind1, 2, false}};
+    for (const auto& l : lists) EXPECT_EQ(types.forMap(l.map, *l.selection), l.holds) << l.map;
 
     os::String root;
     ASSERT_TRUE(file.readRootFolder(root));
@@ -308,6 +334,92 @@ TEST(AtlasIndexFile, WrittenIndexReadsBackTableByTable) {
     EXPECT_EQ(file.readTrailer(),
               (std::vector<std::uint32_t>{subAtlasTrailerKey(os::String(u"sub"), 0x12345678),
                                           subAtlasTrailerKey(subs[1].folder, 0x0F0F0F0F)}));
+}
+
+// An index without sub-atlases keeps its attribute table in the
+// search-table layout: behind the packed table, the version byte (index
+// versions 71 to 78), a number and a word when that byte is below the
+// record count, the data word, the key list and the records, whose name
+// column stands only beside localized table B.  The groups read the same
+// table only as far as its keys, by a rule of their own.
+TEST(AtlasIndexFile, AttributeTableInTheSearchLayout) {
+    struct Case {
+        const char* what;
+        std::uint16_t version;
+        std::uint8_t versionByte;
+        std::uint32_t number;
+        std::optional<std::uint32_t> word;
+        bool tableB;
+        bool groupKeys;  // what the groups' rule makes of it
+    };
+    const Case cases[] = {
+        {"byte below the count: number and word skipped", 78, 2, 1, 0x0D0D0D0D, true, true},
+        {"byte reaches the count: nothing in between", 78, 3, 0, std::nullopt, true, true},
+        {"a long number, without table B", 77, 0, 300, 7, false, false},
+        {"number 1 and word 0: no keys for the groups", 71, 1, 1, 0, true, false},
+        {"version 70: no version byte, tagged table", 70, 0, 1, 9, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w::AtlasIndexDescription d = testing::oneMapIndex();
+        d.version = c.version;
+        w::IndexSearchAttributeTable t;
+        t.table.tagged = c.version <= 70;
+        t.table.recordCount = 3;
+        t.table.flags = 1;  // C and D are part of each record
+        t.table.widthC = 3;
+        t.table.widthD = 4;
+        t.table.widthF = 5;
+        t.versionByte = c.versionByte;
+        t.number = c.number;
+        t.word = c.word;
+        t.dataWord = 0xDA7A;
+        t.keys = {0x0101, 0x0202, 0xFFFF};
+        t.records = {{(1u << 16) | 4, 0x44F, 2}, {(2u << 16) | 1, 8, 0}};
+        t.nameReferences = c.tableB;
+        d.searchAttributeTable = t;
+        w::WrittenAtlasIndex written = w::writeAtlasIndex(d);
+        if (!c.tableB) putU32(written.bytes, 144, 0);
+        OpenIndex index(written.bytes);
+        AtlasIndexFile& file = index.open();
+
+        AtlasAttributeTable table;
+        ASSERT_TRUE(file.readAttributeTable(table));
+        EXPECT_TRUE(table.searchLayout);
+        EXPECT_EQ(table.version, c.versionByte);
+        EXPECT_EQ(table.dataWord, 0xDA7Au);
+        EXPECT_TRUE(table.hasKeys);
+        EXPECT_EQ(table.keys, t.keys);
+        const std::uint32_t name = c.tableB ? 2 : 0;
+        EXPECT_EQ(table.records,
+                  (std::vector<AtlasAttributeRecord>{{(1u << 16) | 4, 0x44F, name}, {(2u << 16) | 1, 8, 0}}));
+
+        AtlasAttributeTable group;
+        ASSERT_TRUE(file.readGroupAttributeKeys(written.attributeTable, group));
+        EXPECT_EQ(group.version, c.versionByte);
+        EXPECT_EQ(group.hasKeys, c.groupKeys);
+        EXPECT_EQ(group.keys, c.groupKeys ? t.keys : std::vector<std::uint16_t>{});
+        EXPECT_TRUE(group.records.empty());
+
+        // Cut inside its last record, the table is damage.
+        Bytes cut = written.bytes;
+        cut.resize(written.graphStampTable - 4);
+        OpenIndex damaged(cut);
+        EXPECT_THROW(damaged.open().readAttributeTable(table), MapFormatException);
+    }
+
+    // A packed table that does not read (a wrong tag) leaves no table.
+    w::AtlasIndexDescription d = testing::oneMapIndex();
+    d.version = 70;
+    w::IndexSearchAttributeTable t;
+    t.table.tagged = true;
+    t.table.tag = "NONE";
+    d.searchAttributeTable = t;
+    const w::WrittenAtlasIndex written = w::writeAtlasIndex(d);
+    OpenIndex index(written.bytes);
+    AtlasAttributeTable table;
+    EXPECT_FALSE(index.open().readAttributeTable(table));
+    EXPECT_FALSE(index.file->readGroupAttributeKeys(written.attributeTable, table));
 }
 
 TEST(AtlasIndexFile, IndexWithoutOptionalSectionsEndsWithASingleZero) {

@@ -7,12 +7,14 @@
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/streams/FileStreams.h"
+#include "base/streams/StreamSource.h"
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
+#include "map/MapExceptions.h"
 #include "map/atlas/AtlasContent.h"
 #include "map/atlas/AtlasFileRecord.h"
+#include "map/atlas/AtlasIndexFile.h"
 #include "map/atlas/AtlasIndexLayout.h"
-#include "map/atlas/AtlasIndexReading.h"
 #include "map/atlas/AtlasMapEntry.h"
 #include "map/atlas/MapDiscovery.h"
 #include "map/formats/MapFormatDetectors.h"
@@ -57,14 +59,10 @@ bool usableHeader(const AtlasIndexHeader& header, std::uint16_t oldest) {
 // The map count the index reports: an index that took its maps over from
 // sub-atlases (its first file record lies behind a container header)
 // counts the sub-atlases.
-std::int32_t reportedMapCount(IndexStreamReader& in, const AtlasIndexHeader& header, std::uint64_t base) {
-    if (header.subAtlasTable != 0) {
-        in.seek(base + std::uint64_t{header.fileTable} + 4);
-        if (in.u32() != 0) {
-            in.seek(base + header.subAtlasTable);
-            return static_cast<std::int16_t>(in.u16());
-        }
-    }
+std::int32_t reportedMapCount(AtlasIndexFile& index) {
+    const AtlasIndexHeader& header = index.header();
+    if (header.subAtlasTable != 0 && index.readWord(std::uint64_t{header.fileTable} + 4) != 0)
+        return index.readSubAtlasCount();
     return static_cast<std::int32_t>(header.mapCount);
 }
 
@@ -83,11 +81,15 @@ std::uint32_t containerHeaderSize(os::InputStream& stream) {
 
 // The index stamp of the index inside a nested file.
 std::uint32_t nestedIndexStamp(const os::String& path) {
-    std::unique_ptr<os::InputStream> whole = openIndexStream(path, 0);
-    const std::uint32_t skip = isContainerPath(path) ? containerHeaderSize(*whole) : 0;
-    IndexStreamReader in(*whole);
-    in.seek(skip);
-    return in.readHeader().stamp;
+    os::FileStreamSource file(path);
+    std::uint32_t skip = 0;
+    if (isContainerPath(path)) {
+        std::unique_ptr<os::InputStream> stream(file.openStream(0, 0));
+        skip = containerHeaderSize(*stream);
+    }
+    AtlasIndexHeader header;
+    if (!AtlasIndexFile::readHeader(file, skip, header)) throw os::EOFException();
+    return header.stamp;
 }
 
 struct NestedIndex {
@@ -122,40 +124,29 @@ bool AtlasIndex::needsRebuild(const AtlasContent& content, std::int32_t* mapCoun
     if (!os::File::exists(os::Path(location.indexPath))) return true;
     if (indexPath != nullptr) *indexPath = location.indexPath;
     try {
-        std::unique_ptr<os::InputStream> stream = openIndexStream(location.indexPath, 0);
-        IndexStreamReader in(*stream);
-        std::uint32_t base = 0;
+        os::FileStreamSource file(location.indexPath);
+        AtlasIndexFile::Window window;
         if (location.singleFile) {
-            MapContainerHeader container;
-            if (!container.read(*stream) || !container.isValid(MapContainerHeader::kMaxVersion)) return true;
-            base = container.headerSize();
+            window = AtlasIndexFile::locate(file);
+            if (!window.container) return true;
         }
-        in.seek(base);
-        const AtlasIndexHeader header = in.readHeader();
-        if (!usableHeader(header, kFullCheckOldest)) return true;
-        setCount(mapCount, location.singleFile ? 1 : reportedMapCount(in, header, base));
+        AtlasIndexFile index(file, window);
+        if (!usableHeader(index.header(), kFullCheckOldest)) return true;
+        setCount(mapCount, location.singleFile ? 1 : reportedMapCount(index));
         if (content.entries().empty()) return true;
-        if (!location.singleFile && filesDiffer(header, *stream, content)) return true;
+        if (!location.singleFile && filesDiffer(index, content)) return true;
         if (entries != nullptr) *entries = content.entries();
         return false;
     } catch (const os::IOException&) {
         return true;
+    } catch (const MapFormatException&) {
+        return true;
     }
 }
 
-bool AtlasIndex::filesDiffer(const AtlasIndexHeader& header, os::InputStream& stream,
-                             const AtlasContent& content) {
-    IndexStreamReader in(stream);
-    IndexNameStore names(stream, header.nameAlphabet, header.nameTexts);
-    in.seek(header.fileTable);
-    in.require(std::uint64_t{header.fileRecordCount} * kAtlasFileRecordSize);
-    std::vector<AtlasFileRecord> records;
-    records.reserve(header.fileRecordCount);
-    for (std::uint32_t i = 0; i < header.fileRecordCount; ++i) {
-        std::uint8_t bytes[kAtlasFileRecordSize];
-        in.readBytes(bytes, sizeof bytes);
-        records.push_back(decodeFileRecord(bytes));
-    }
+bool AtlasIndex::filesDiffer(AtlasIndexFile& index, const AtlasContent& content) {
+    const std::unique_ptr<NameStoreReader> names = index.openNameStore();
+    const std::vector<AtlasFileRecord> records = index.readFileRecords();
 
     const AtlasLocation& location = content.location();
     const MapNameSettings settings{location.absoluteNames, location.path};
@@ -163,9 +154,8 @@ bool AtlasIndex::filesDiffer(const AtlasIndexHeader& header, os::InputStream& st
     std::vector<NestedIndex> nested;
     for (std::uint32_t i = 0; i < records.size(); ++i) {
         const AtlasFileRecord& record = records[i];
-        os::String name;
-        names.read(record.nameOffset, name);
-        const os::String path = resolveMapName(settings, withBackslashes(name));
+        const os::String path =
+            resolveMapName(settings, withBackslashes(index.readName(*names, record.nameOffset)));
         const bool nestedIndex =
             hasExtension(path, u"yti") ||
             (isContainerPath(path) && (record.mapOffset == MapContainerHeader::kShortSize ||
@@ -224,16 +214,17 @@ bool AtlasIndex::quickCheck(const AtlasLocation& location, std::int32_t* mapCoun
     setCount(mapCount, 0);
     if (!os::File::exists(os::Path(location.indexPath))) return true;
     try {
-        std::unique_ptr<os::InputStream> stream = openIndexStream(location.indexPath, 0);
-        IndexStreamReader in(*stream);
-        const AtlasIndexHeader header = in.readHeader();
-        if (!usableHeader(header, kQuickCheckOldest)) return true;
-        setCount(mapCount, reportedMapCount(in, header, 0));
+        os::FileStreamSource file(location.indexPath);
+        AtlasIndexFile index(file, AtlasIndexFile::Window{});
+        if (!usableHeader(index.header(), kQuickCheckOldest)) return true;
+        setCount(mapCount, reportedMapCount(index));
         const SubAtlasSet containers(location);
         if (containers.paths().empty()) return fullCheck(location, mapCount);
-        if (containers.tableDiffers(*stream)) return true;
-        return containers.trailerDiffers(*stream, stream->size());
+        if (containers.tableDiffers(index)) return true;
+        return containers.trailerDiffers(index);
     } catch (const os::IOException&) {
+        return true;
+    } catch (const MapFormatException&) {
         return true;
     }
 }
@@ -265,15 +256,10 @@ SubAtlasSet::SubAtlasSet(const AtlasLocation& location) : atlasPath_(location.pa
     refs.insert(refs.end(), ym3.begin(), ym3.end());
     for (const MapFileRef& ref : refs) {
         if (ref.file.isEmpty() || !isRecognisedMapFile(ref.file)) continue;
-        std::unique_ptr<os::InputStream> stream = openIndexStream(ref.file, 0);
-        MapContainerHeader container;
-        if (!container.read(*stream) || !container.isValid(MapContainerHeader::kMaxVersion)) continue;
-        IndexStreamReader in(*stream);
-        in.seek(container.headerSize());
-        std::uint8_t bytes[AtlasIndexHeader::kSize];
-        if (stream->size() - container.headerSize() < sizeof bytes) continue;
-        in.readBytes(bytes, sizeof bytes);
-        const AtlasIndexHeader header = AtlasIndexHeader::decode(bytes, sizeof bytes);
+        os::FileStreamSource file(ref.file);
+        const AtlasIndexFile::Window window = AtlasIndexFile::locate(file);
+        AtlasIndexHeader header;
+        if (!window.container || !AtlasIndexFile::readHeader(file, window.offset, header)) continue;
         paths_.push_back(ref.file);
         os::Path relative = os::Path(ref.file).makeRelative(ref.folder);
         if (relative.isEmpty()) relative = os::Path(ref.file);
@@ -281,22 +267,15 @@ SubAtlasSet::SubAtlasSet(const AtlasLocation& location) : atlasPath_(location.pa
     }
 }
 
-bool SubAtlasSet::tableDiffers(os::InputStream& index) const {
-    IndexStreamReader in(index);
-    in.seek(0);
-    const AtlasIndexHeader header = in.readHeader();
-    in.seek(header.subAtlasTable);
-    const std::uint32_t count = in.u16();
-    if (count != paths_.size()) return true;
+bool SubAtlasSet::tableDiffers(AtlasIndexFile& index) const {
+    const std::vector<AtlasSubAtlasRecord> records = index.readSubAtlasTable();
+    if (records.size() != paths_.size()) return true;
     std::set<std::u16string> names;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const os::String name = in.utf8Text();
+    for (const AtlasSubAtlasRecord& record : records) {
+        const os::String& name = record.folder;
         const os::String path =
             name.length() > 0 && *name.c_str() == u'\\' ? name : os::Path(atlasPath_).join(name).text();
         names.emplace(path.c_str(), path.length());
-        in.skip(6);
-        const std::uint32_t mapCount = in.u16();
-        in.skip((std::uint64_t{mapCount} + 8) * 2);
     }
     for (const os::String& path : paths_) {
         if (names.count(std::u16string(path.c_str(), path.length())) == 0) return true;
@@ -304,17 +283,11 @@ bool SubAtlasSet::tableDiffers(os::InputStream& index) const {
     return false;
 }
 
-bool SubAtlasSet::trailerDiffers(os::InputStream& index, std::uint64_t end) const {
-    IndexStreamReader in(index);
-    if (end < 4) return true;
-    in.seek(end - 4);
-    const std::uint32_t count = in.u32();
-    if (count != paths_.size()) return true;
-    const std::uint64_t back = std::uint64_t{count} * 4 + 4;
-    if (back > end) return true;
-    in.seek(end - back);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (keys_.count(in.u32()) == 0) return true;
+bool SubAtlasSet::trailerDiffers(AtlasIndexFile& index) const {
+    const std::vector<std::uint32_t> keys = index.readTrailer();
+    if (keys.size() != paths_.size()) return true;
+    for (const std::uint32_t key : keys) {
+        if (keys_.count(key) == 0) return true;
     }
     return false;
 }

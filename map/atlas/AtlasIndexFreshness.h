@@ -11,12 +11,9 @@
 
 #include "base/text/String.h"
 
-namespace os {
-class InputStream;
-}
-
 namespace map {
 
+class AtlasIndexFile;
 class AtlasLocation;
 
 // Milliseconds spent checking and building indexes, summed over the run.
@@ -42,9 +39,9 @@ public:
 
     // The index's sub-atlas table against the containers: true when the
     // count differs or a container is not named there.
-    bool tableDiffers(os::InputStream& index) const;
-    // The index's trailer (ending at end) against the containers' keys.
-    bool trailerDiffers(os::InputStream& index, std::uint64_t end) const;
+    bool tableDiffers(AtlasIndexFile& index) const;
+    // The index's trailer against the containers' keys.
+    bool trailerDiffers(AtlasIndexFile& index) const;
 
 private:
     std::vector<os::String> paths_;

@@ -441,6 +441,14 @@ TEST_F(FreshnessTest, MissingOrDamagedIndexesAreOutOfDate) {
     writeIndex("plain/Index.078.yti", d);
     EXPECT_TRUE(AtlasIndex::fullCheck(location));
     EXPECT_TRUE(AtlasIndex::quickCheck(location));
+
+    // A name store alphabet without code unit 0, with which no stored name
+    // could end, is damage too.
+    Bytes endless = bytes;
+    const std::uint32_t values = endless[written.nameAlphabet] | (endless[written.nameAlphabet + 1] << 8);
+    for (std::uint32_t k = 0; k < values; ++k) endless[written.nameAlphabet + 2 + 4 * k] = 'A';
+    put("plain/Index.078.yti", endless);
+    EXPECT_TRUE(AtlasIndex::fullCheck(location));
 }
 
 }  // namespace

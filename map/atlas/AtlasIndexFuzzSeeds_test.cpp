@@ -97,6 +97,25 @@ testing::FuzzSeeds fuzzSeeds() {
     Bytes trailer = full.bytes;
     putU32(trailer, trailer.size() - 4, 0x40000000);
     seeds.emplace_back("trailer_count_past_the_start", trailer);
+
+    // Without sub-atlases the attribute table takes the search-table layout;
+    // the object type table stands behind its map lists.
+    w::AtlasIndexDescription search = twoMaps();
+    search.subAtlases.clear();
+    search.attributeTable.reset();
+    w::IndexSearchAttributeTable attributes;
+    attributes.table.recordCount = 2;
+    attributes.table.widthF = 8;
+    attributes.versionByte = 1;
+    attributes.dataWord = 0x40;
+    attributes.keys = {0x0101, 0x0202};
+    attributes.records = {{1, 2, 1}, {(1u << 16) | 3, 0, 0}};
+    search.searchAttributeTable = attributes;
+    w::ObjectTypeTableDescription types;
+    types.entries = {{0, 0x1100, 0, {0, 1}}, {1, 0x0500, 0, {1}}};
+    types.mapWidth = 2;
+    search.objectTypes = types;
+    seeds.emplace_back("search_layout_attributes_and_types", w::writeAtlasIndex(search).bytes);
     return seeds;
 }
 

@@ -34,13 +34,13 @@ bool fileOrderLess(const AtlasMapEntry& a, const AtlasMapEntry& b) {
     return a.folder().less(b.folder());
 }
 
+}  // namespace
+
 os::String withBackslashes(const os::String& text) {
     std::u16string s(text.c_str(), text.length());
     std::replace(s.begin(), s.end(), u'/', u'\\');
     return os::String(s.c_str(), static_cast<std::uint32_t>(s.size()));
 }
-
-}  // namespace
 
 bool AtlasMapEntry::readHeader(os::StreamSource& source) {
     std::unique_ptr<os::InputStream> stream(source.openStream(offset_, MapFileHeader::kSize));

@@ -95,6 +95,9 @@ struct MapNameSettings {
     os::String atlasFolder;
 };
 
+// "/" as "\\": stored names may come with either separator.
+os::String withBackslashes(const os::String& text);
+
 os::String storedMapName(const MapNameSettings& settings, const os::String& fullPath);
 os::String resolveMapName(const MapNameSettings& settings, const os::String& storedName);
 

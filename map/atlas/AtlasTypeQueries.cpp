@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#include "base/streams/Stream.h"
-#include "base/streams/StreamSource.h"
-#include "map/MapExceptions.h"
+#include "map/atlas/AtlasIndexFile.h"
 #include "map/atlas/AtlasIndexLayout.h"
 #include "map/atlas/ObjectTypeTable.h"
 #include "map/atlas/SubtypeTable.h"
@@ -65,12 +63,9 @@ bool AtlasTypeQueries::hasAddressIndex() {
     const AtlasIndexHeader& header = atlas_->typeIndexHeader();
     if (header.subAtlasTable != 0) return true;
     if ((header.flags & AtlasIndexHeader::kHasAttributeTable) == 0) return false;
-    std::unique_ptr<os::InputStream> stream(atlas_->typeIndexSource().openStream(0, 0));
-    if (!stream) throw MapFormatException(u"Attribute table outside the index.");
-    if (std::uint64_t{header.attributeTable} + 4 > stream->size())
-        throw MapFormatException(u"Attribute table past the end of the index.");
-    stream->seek(header.attributeTable, os::kSeekBegin);
-    return stream->readUInt32() != 0;
+    // The first word of the attribute table, whichever its layout.
+    AtlasIndexFile index(atlas_->typeIndexSource(), AtlasIndexFile::Window{});
+    return index.readWord(header.attributeTable) != 0;
 }
 
 std::unique_ptr<ObjectKindCursor> AtlasTypeQueries::objectTypes() {

@@ -46,21 +46,10 @@ struct TypedIndex {
         types->mapWidth = 2;
     }
 
-    // The type table stands behind its map lists, so header word 84 points
-    // into the section the index writer placed.
     Bytes write() const {
         w::AtlasIndexDescription out = d;
-        auto table = std::make_shared<std::uint32_t>(0);
-        if (types) {
-            out.objectTypeTable = [t = *types, table](std::uint32_t position) {
-                w::WrittenObjectTypeTable written = w::writeObjectTypeTable(t, position);
-                *table = written.table;
-                return written.bytes;
-            };
-        }
-        Bytes bytes = w::writeAtlasIndex(out).bytes;
-        for (int i = 0; i < 4; ++i) bytes[84 + i] = static_cast<std::uint8_t>(*table >> (8 * i));
-        return bytes;
+        out.objectTypes = types;
+        return w::writeAtlasIndex(out).bytes;
     }
 
     w::AtlasIndexDescription d;

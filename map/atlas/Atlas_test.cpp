@@ -286,21 +286,19 @@ TEST_F(AtlasTest, AttributeTableInBothLayouts) {
     // count (so a number and a word are skipped), data word, key list, and
     // records without the name column (no table B).
     {
-        w::PackedTableHeaderFields fields;
-        fields.recordCount = 3;
-        fields.widthF = 8;
-        const w::WrittenPackedTableHeader packed = w::writePackedTableHeader(fields);
-        Bytes table = packed.bytes;
-        table.resize((8 * packed.numberBytes + packed.fieldBits + 3 * 8 + 7) / 8, 0xEE);
-        const Bytes tail = {1, 0x85, 0x01, 9, 9, 9, 9, 0x7A, 0xDA, 0, 0, 2, 0x01, 0x01, 0x02, 0x02, 2,
-                            5, 0,    0,    0, 7, 0, 0, 0,    9,    0, 0, 0, 8,    0,    0,    0};
-        table.insert(table.end(), tail.begin(), tail.end());
+        w::IndexSearchAttributeTable table;
+        table.table.recordCount = 3;
+        table.table.widthF = 8;
+        table.versionByte = 1;
+        table.number = 133;
+        table.word = 0x09090909;
+        table.dataWord = 0xDA7A;
+        table.keys = {0x0101, 0x0202};
+        table.records = {{5, 7, 0}, {9, 8, 0}};
+        table.nameReferences = false;
         w::AtlasIndexDescription d = plainAtlas("t", 1);
-        // Placed through the object type table's slot, then moved to 28.
-        d.objectTypeTable = [table](std::uint32_t) { return table; };
+        d.searchAttributeTable = table;
         w::WrittenAtlasIndex written = w::writeAtlasIndex(d);
-        putWord(written.bytes, 28, written.objectTypeTable);
-        putWord(written.bytes, 84, 0);
         putWord(written.bytes, 144, 0);
         testing::putFile(root_, "t/Index.yti", written.bytes);
         auto atlas = openAt("t/Index.yti");
@@ -312,7 +310,8 @@ TEST_F(AtlasTest, AttributeTableInBothLayouts) {
         EXPECT_EQ(atlas->attributeRecords()[1], (AtlasAttributeRecord{9, 8, 0}));
 
         // A record count that runs past the end of the index is refused.
-        written.bytes.resize(written.objectTypeTable + table.size() - 4);
+        // (The graph stamp table follows it within three bytes of padding.)
+        written.bytes.resize(written.graphStampTable - 4);
         testing::putFile(root_, "t/Index.yti", written.bytes);
         EXPECT_THROW(openAt("t/Index.yti"), MapFormatException);
     }
@@ -544,11 +543,10 @@ TEST_F(AtlasTest, TwoThreadsAskingOneAbsentMapGetOneObject) {
 TEST_F(AtlasTest, SlotsAnsweredFromGroupsTypesAndModels) {
     w::AtlasIndexDescription d = plainAtlas("g", 2);
     d.languageTable = {{1031, 1033}, 1, {1031, 1033}, {{0}, {1}}};
-    d.objectTypeTable = [](std::uint32_t position) {
-        w::ObjectTypeTableDescription types;
-        types.entries = {{0, 0x2A00, 0, {0}}, {1, 0x1100, 0, {1}}};
-        return w::writeObjectTypeTable(types, position).bytes;
-    };
+    w::ObjectTypeTableDescription typeTable;
+    typeTable.entries = {{0, 0x2A00, 0, {0}}, {1, 0x1100, 0, {1}}};
+    typeTable.mapWidth = 2;  // the bit length of the map count
+    d.objectTypes = typeTable;
     d.modelsIndex = [](std::uint32_t position) {
         w::ModelsIndexDescription models;
         w::ModelsIndexModelMap modelMap;
@@ -608,6 +606,21 @@ TEST_F(AtlasTest, FuzzSeedCorpusIsTheWritersAtlases) {
         return w::writeSubtypeSection(section);
     };
     seeds.emplace_back("attributes_subtypes_and_groups", w::writeAtlasIndex(tables).bytes);
+    // Without sub-atlases: the search-table attribute layout and a type table.
+    w::AtlasIndexDescription search = plainAtlas("seed", 2);
+    w::IndexSearchAttributeTable attributes;
+    attributes.table.recordCount = 2;
+    attributes.table.widthF = 8;
+    attributes.versionByte = 1;
+    attributes.dataWord = 0xDA7A;
+    attributes.keys = {0x0101};
+    attributes.records = {{5, 7, 1}};
+    search.searchAttributeTable = attributes;
+    w::ObjectTypeTableDescription types;
+    types.entries = {{0, 0x2A00, 0, {0, 1}}};
+    types.mapWidth = 2;
+    search.objectTypes = types;
+    seeds.emplace_back("search_layout_attributes_and_types", w::writeAtlasIndex(search).bytes);
     w::IndexContainer c;
     c.index = w::writeAtlasIndex(one).bytes;
     c.maps = {openableMap().bytes};

@@ -16,8 +16,6 @@
 
 namespace map {
 
-class IndexStreamReader;
-
 // One map of a sub-atlas that is still part of the content.
 struct SubAtlasMapRecord {
     // The sub-atlas's own entry of the map, as stored.
@@ -69,7 +67,7 @@ struct SubAtlasRecord {
               const std::vector<AtlasMapEntry>& contentEntries);
 
 private:
-    void readAttributeTable(IndexStreamReader& in);
+    void read(const std::vector<AtlasMapKey>& contentKeys, const std::vector<AtlasMapEntry>& contentEntries);
 };
 
 }  // namespace map

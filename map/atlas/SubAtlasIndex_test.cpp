@@ -60,23 +60,17 @@ w::WrittenAtlasIndex attributeIndex(bool searchLayout, std::uint8_t headerLength
     d.headerLength = headerLength;
     d.tableB = {{1033}, {{{1033, u"Station"}}}};
     if (searchLayout) {
-        w::PackedTableHeaderFields head;
-        head.tagged = version <= 70;
-        head.recordCount = 2;
-        head.widthF = 8;
-        Bytes search = w::writePackedTableHeader(head).bytes;
-        const auto add = [&search](const Bytes& bytes) {
-            search.insert(search.end(), bytes.begin(), bytes.end());
-        };
-        add({0xAA, 0xBB});  // the table's two 8-bit records
-        const bool hasVersionByte = version >= 71 && version <= 78;
-        if (hasVersionByte) add({versionByte});
-        if (!hasVersionByte || versionByte < 2) add({5, 9, 9, 9, 9});  // a number and a word, skipped
-        add({0x34, 0x12, 0, 0});                                       // the attribute word
-        add({2, 1, 0, 2, 0});                                          // two 16-bit keys
-        add({1, 2, 0, 0, 0, 0x4F, 4, 0, 0, 3, 0, 0, 0});               // one record
-        // Placed as an opaque section; the header then points at it.
-        d.objectTypeTable = [search](std::uint32_t) { return search; };
+        w::IndexSearchAttributeTable table;
+        table.table.tagged = version <= 70;
+        table.table.recordCount = 2;
+        table.table.widthF = 8;
+        table.versionByte = versionByte;
+        table.number = 5;
+        table.word = 0x09090909;  // a number and a word, skipped
+        table.dataWord = 0x1234;  // the attribute word
+        table.keys = {0x0001, 0x0002};
+        table.records = {{0x00000002, 0x44F, 3}};
+        d.searchAttributeTable = table;
     } else {
         w::IndexAttributeTable table;
         table.head2 = 77;
@@ -86,12 +80,7 @@ w::WrittenAtlasIndex attributeIndex(bool searchLayout, std::uint8_t headerLength
         sub.folder = u"inner";
         d.subAtlases = {sub};
     }
-    w::WrittenAtlasIndex written = w::writeAtlasIndex(d);
-    if (searchLayout) {
-        for (int i = 0; i < 4; ++i)
-            written.bytes[28 + i] = static_cast<std::uint8_t>(written.objectTypeTable >> (8 * i));
-    }
-    return written;
+    return w::writeAtlasIndex(d);
 }
 
 std::string names(const os::LocalizedNames& list) {

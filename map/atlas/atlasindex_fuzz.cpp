@@ -92,8 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     guarded([&] {
         map::AtlasAttributeTable attributes;
-        if (file.readAttributeTable(attributes)) sink = sink + attributes.records.size() + attributes.head[2];
+        if (file.readAttributeTable(attributes))
+            sink = sink + attributes.records.size() + attributes.keys.size() + attributes.dataWord;
     });
+    guarded([&] {
+        map::AtlasAttributeTable keys;
+        if (file.readGroupAttributeKeys(file.header().attributeTable, keys)) sink = sink + keys.keys.size();
+    });
+    guarded([&] { sink = sink + static_cast<std::uint32_t>(file.readSubAtlasCount()); });
     guarded([&] { sink = sink + file.readTrailer().size(); });
     return 0;
 }

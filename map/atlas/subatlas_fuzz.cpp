@@ -17,8 +17,11 @@
 #include "base/files/Path.h"
 #include "base/streams/BlockCache.h"
 #include "base/streams/FileStreams.h"
+#include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
+#include "map/MapExceptions.h"
 #include "map/atlas/AtlasContent.h"
+#include "map/atlas/AtlasIndexFile.h"
 #include "map/atlas/AtlasIndexFreshness.h"
 #include "map/atlas/MapDiscovery.h"
 #include "map/atlas/SubAtlasIndex.h"
@@ -109,10 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t mapCount = 0;
     map::AtlasIndex::fullCheck(map::AtlasLocation(os::Path(u"\\subatlas_fuzz").text(), false), &mapCount);
     try {
-        os::FileInputStream index(file.text());
+        os::FileStreamSource source(file.text());
+        map::AtlasIndexFile index(source, map::AtlasIndexFile::Window{});
         c.containers->tableDiffers(index);
-        c.containers->trailerDiffers(index, size);
+        c.containers->trailerDiffers(index);
     } catch (const os::IOException&) {
+    } catch (const map::MapFormatException&) {
     }
     return 0;
 }

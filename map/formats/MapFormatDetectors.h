@@ -19,6 +19,7 @@ class String;
 namespace map {
 
 class AtlasContent;
+class AtlasIndexFile;
 class AtlasLocation;
 class AtlasMapEntry;
 struct AtlasIndexHeader;
@@ -87,10 +88,8 @@ public:
     // containers with the index's sub-atlas table and trailer without
     // reading a map header; defers to the full check when it cannot tell.
     static bool quickCheck(const AtlasLocation& location, std::int32_t* mapCount = nullptr);
-    // The index's file table (stream positioned anywhere, positions from
-    // the index header) against the content's maps and nested indexes.
-    static bool filesDiffer(const AtlasIndexHeader& header, os::InputStream& stream,
-                            const AtlasContent& content);
+    // The index's file table against the content's maps and nested indexes.
+    static bool filesDiffer(AtlasIndexFile& index, const AtlasContent& content);
     // The files the atlas is made of, for the updater: a single-file
     // atlas's container, else the containers of its sub-atlases.
     static void atlasFiles(const AtlasLocation& location, std::vector<os::String>& files);

@@ -150,6 +150,30 @@ std::uint32_t indexStampOf(std::uint16_t version, const std::vector<IndexFileRec
     return indexCrc32(b.data().data(), b.size());
 }
 
+namespace {
+
+// A packed table: its header, then room for its records (zero bits), as
+// long as (header bits + count x record bits) rounded up to bytes.  A
+// record holds C and D (once with flag bit 0; flag bit 0 + 2 times with
+// flag bit 1), F, G, H, J and L; E and K describe the table.
+std::vector<std::uint8_t> packedTableBytes(const PackedTableHeaderFields& f) {
+    const WrittenPackedTableHeader head = writePackedTableHeader(f);
+    const auto width = [](std::uint32_t stored) { return stored == 0 ? 32u : stored; };
+    std::uint64_t pairTimes = 0;
+    if ((f.flags & 2u) != 0)
+        pairTimes = (f.flags & 1u) + 2;
+    else if ((f.flags & 1u) != 0)
+        pairTimes = 1;
+    const std::uint64_t recordBits = pairTimes * (width(f.widthC) + width(f.widthD)) + f.widthF + f.widthG +
+                                     f.widthH + f.widthJ + ((f.flags & 4u) != 0 ? f.widthL : 0);
+    const std::uint64_t bits = 8ull * head.numberBytes + head.fieldBits + f.recordCount * recordBits;
+    std::vector<std::uint8_t> bytes = head.bytes;
+    bytes.resize(static_cast<std::size_t>((bits + 7) / 8), 0);
+    return bytes;
+}
+
+}  // namespace
+
 WrittenAtlasIndex writeAtlasIndex(const AtlasIndexDescription& d) {
     WrittenAtlasIndex w;
     ByteSink out;
@@ -234,9 +258,13 @@ WrittenAtlasIndex writeAtlasIndex(const AtlasIndexDescription& d) {
     section(out, d.borderNodeTables, w.borderNodeTables);
     section(out, d.borderNodeValues, w.borderNodeValues);
 
-    if (d.objectTypeTable) {
+    if (d.objectTypes) {
         align4(out);
-        section(out, d.objectTypeTable, w.objectTypeTable);
+        w.objectTypeSection = at32(out);
+        const WrittenObjectTypeTable types = writeObjectTypeTable(*d.objectTypes, w.objectTypeSection);
+        out.bytes(types.bytes);
+        w.objectTypeTable = types.table;
+        w.objectTypeLists = types.listPositions;
     }
 
     if (d.attributeTable) {
@@ -250,6 +278,27 @@ WrittenAtlasIndex writeAtlasIndex(const AtlasIndexDescription& d) {
             out.u32(r.key);
             out.u32(r.value);
             out.u32(r.nameReference);
+        }
+    } else if (d.searchAttributeTable) {
+        const IndexSearchAttributeTable& t = *d.searchAttributeTable;
+        w.attributeTable = at32(out);
+        out.bytes(packedTableBytes(t.table));
+        const bool hasVersionByte = d.version >= 71 && d.version <= 78;
+        if (hasVersionByte) out.u8(t.versionByte);
+        if ((hasVersionByte ? t.versionByte : 0u) < t.table.recordCount) {
+            std::vector<std::uint8_t> number;
+            putVarUInt(number, t.number);
+            out.bytes(number);
+            if (t.word) out.u32(*t.word);
+        }
+        out.u32(t.dataWord);
+        out.u8(static_cast<std::uint32_t>(t.keys.size()));
+        for (std::uint16_t key : t.keys) out.u16(key);
+        out.u8(static_cast<std::uint32_t>(t.records.size()));
+        for (const IndexAttributeRecord& r : t.records) {
+            out.u32(r.key);
+            out.u32(r.value);
+            if (t.nameReferences) out.u32(r.nameReference);
         }
     }
 

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "tools/mapwriter/IndexTextWriter.h"
+#include "tools/mapwriter/PackedTableHeaderWriter.h"
+#include "tools/mapwriter/TypeIndexWriter.h"
 
 namespace map::writer {
 
@@ -90,6 +92,23 @@ struct IndexAttributeTable {
     std::optional<std::uint8_t> countByte;
 };
 
+// The search-table layout of the object attribute table, the one an index
+// without sub-atlases keeps: the packed table (its records as zero bits),
+// the version byte (index versions 71 to 78 only), then, when that byte (0
+// without it) is below the record count, the number and the word; the
+// data-table word; a count byte and the 16-bit keys; a count byte and the
+// records, with their name reference column unless nameReferences is clear.
+struct IndexSearchAttributeTable {
+    PackedTableHeaderFields table;
+    std::uint8_t versionByte = 0;
+    std::uint32_t number = 1;               // a 7-bit-group number
+    std::optional<std::uint32_t> word = 1;  // absent: the number stands alone
+    std::uint32_t dataWord = 0;
+    std::vector<std::uint16_t> keys;
+    std::vector<IndexAttributeRecord> records;
+    bool nameReferences = true;
+};
+
 struct IndexSubAtlas {
     std::u16string folder;  // relative to the atlas folder; UTF-8 in the file
     std::uint32_t indexOffset = 0;
@@ -135,13 +154,17 @@ struct AtlasIndexDescription {
 
     // Sections made by other writers; absent ones take no bytes and leave
     // their header words 0.
-    IndexSectionBytes subtypeTable;                     // "1TBI", header 128
-    IndexSectionBytes borderNodeTables;                 // header 96
-    IndexSectionBytes borderNodeValues;                 // header 124, right after the tables
-    IndexSectionBytes objectTypeTable;                  // header 84 (88 and 92 stay 0)
-    IndexSectionBytes modelsIndex;                      // header 140
-    std::optional<IndexAttributeTable> attributeTable;  // header 28
-    std::vector<IndexSubAtlas> subAtlases;              // header 120 and the trailer keys
+    IndexSectionBytes subtypeTable;      // "1TBI", header 128
+    IndexSectionBytes borderNodeTables;  // header 96
+    IndexSectionBytes borderNodeValues;  // header 124, right after the tables
+    IndexSectionBytes modelsIndex;       // header 140
+    // The object type table: its map lists, then the table that header 84
+    // points at (88 and 92 stay 0).
+    std::optional<ObjectTypeTableDescription> objectTypes;
+    // Header 28: the plain layout, or else the search-table layout.
+    std::optional<IndexAttributeTable> attributeTable;
+    std::optional<IndexSearchAttributeTable> searchAttributeTable;
+    std::vector<IndexSubAtlas> subAtlases;  // header 120 and the trailer keys
 
     // Broken variants.
     std::optional<std::uint32_t> mapCountOverride;         // header 48
@@ -157,7 +180,11 @@ struct WrittenAtlasIndex {
     std::uint32_t nameAlphabet = 0, nameTexts = 0;
     std::uint32_t fileTable = 0;
     std::uint32_t tableA = 0, entryTable = 0, languageTable = 0, subtypeTable = 0, tableB = 0;
-    std::uint32_t borderNodeTables = 0, borderNodeValues = 0, objectTypeTable = 0, attributeTable = 0;
+    std::uint32_t borderNodeTables = 0, borderNodeValues = 0, attributeTable = 0;
+    // The object type section starts with the map lists; header 84 points
+    // behind them, at the table.
+    std::uint32_t objectTypeSection = 0, objectTypeTable = 0;
+    std::vector<std::uint32_t> objectTypeLists;
     std::uint32_t graphStampTable = 0, subAtlasTable = 0, modelsIndex = 0, trailer = 0;
     std::uint32_t stamp = 0;
     // Per entry: graph stamp word position (0 none) and outline position.

@@ -52,6 +52,52 @@ TEST(AtlasIndexWriter, EmptyIndexHasEverySectionAtItsHandCountedPosition) {
     EXPECT_EQ(u32(b, 32), 4u);
 }
 
+// Header word 84 points at the object type table behind its map lists;
+// word 28 at the attribute table, here in the search-table layout, whose
+// bytes are counted by hand from the layout.
+TEST(AtlasIndexWriter, TypeTableAndSearchLayoutAttributesWhereTheHeaderPoints) {
+    AtlasIndexDescription d;
+    ObjectTypeTableDescription types;
+    types.entries = {{0, 0x1100, 0, {0}}};
+    types.mapWidth = 2;  // one list: count 1 and map 0, 4 bits in 1 byte
+    d.objectTypes = types;
+    IndexSearchAttributeTable t;
+    t.table.recordCount = 2;
+    t.table.widthF = 8;  // 1 count byte + 62 field bits + 2 x 8 record bits: 11 bytes
+    t.versionByte = 1;   // below the record count: the number and the word follow
+    t.number = 300;
+    t.word = 7;
+    t.dataWord = 0xDA7A;
+    t.keys = {0x0102};
+    t.records = {{(1u << 16) | 4, 0x44F, 2}};
+    d.searchAttributeTable = t;
+    const WrittenAtlasIndex w = writeAtlasIndex(d);
+    const Bytes& b = w.bytes;
+
+    EXPECT_EQ(w.objectTypeSection % 4, 0u);
+    EXPECT_EQ(w.objectTypeLists, (std::vector<std::uint32_t>{w.objectTypeSection}));
+    EXPECT_EQ(w.objectTypeTable, w.objectTypeSection + 1);
+    EXPECT_EQ(u32(b, 84), w.objectTypeTable);
+    EXPECT_EQ(u32(b, w.objectTypeTable), 1u);  // the entry count
+
+    const std::uint32_t a = w.attributeTable;
+    EXPECT_EQ(u32(b, 28), a);
+    EXPECT_GT(a, w.objectTypeTable);
+    EXPECT_EQ(b.at(a), 2);          // the record count
+    EXPECT_EQ(b.at(a + 11), 1);     // the version byte
+    EXPECT_EQ(b.at(a + 12), 0xAC);  // 300 in 7-bit groups
+    EXPECT_EQ(b.at(a + 13), 0x02);
+    EXPECT_EQ(u32(b, a + 14), 7u);
+    EXPECT_EQ(u32(b, a + 18), 0xDA7Au);
+    EXPECT_EQ(b.at(a + 22), 1);  // one key
+    EXPECT_EQ(b.at(a + 23) | b.at(a + 24) << 8, 0x0102);
+    EXPECT_EQ(b.at(a + 25), 1);  // one record
+    EXPECT_EQ(u32(b, a + 26), (1u << 16) | 4);
+    EXPECT_EQ(u32(b, a + 30), 0x44Fu);
+    EXPECT_EQ(u32(b, a + 34), 2u);
+    EXPECT_EQ(w.graphStampTable, (a + 38 + 3) / 4 * 4);  // next, aligned
+}
+
 TEST(AtlasIndexWriter, ContainerHoldsTheIndexAndTheMapsAndThenTheMapTable) {
     const Bytes index(156, 0x11);
     const WrittenIndexContainer c =
