@@ -62,10 +62,11 @@ TEST(AtlasIndexAccess, LocationsIndexPathsAndAMissingIndex) {
 
     access.storeLocation(u"\\Maps");
     EXPECT_EQ(utf8(access.storedLocation()), "\\Maps");
-    // Nothing builds an index yet.
+    // A folder whose files no map format reads gets no index.
     os::Vector<os::String> locations;
     locations.pushBack(os::String(u"\\Maps"));
     EXPECT_FALSE(access.buildAtlas(locations));
+    EXPECT_FALSE(root.existsOnHost("Maps/Index.078.yti"));
 }
 
 }  // namespace
