@@ -2,13 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "app/host/ApplicationHost.h"
+#include "app/map/CurrentMapModule.h"
 #include "app/testing/HostFakes.h"
 #include "base/collections/Vector.h"
+#include "base/system/Functor.h"
 #include "base/testing/TempDeviceRoot.h"
+#include "map/testing/AtlasFixtures.h"
+#include "map/testing/InstalledVectorMapClasses.h"
+#include "program/glue/AtlasMapOpener.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
+#include "program/testing/ServicesAccess.h"
+#include "program/testing/WrittenMaps.h"
 
 namespace program {
 namespace {
@@ -67,6 +77,89 @@ TEST(AtlasIndexAccess, LocationsIndexPathsAndAMissingIndex) {
     locations.pushBack(os::String(u"\\Maps"));
     EXPECT_FALSE(access.buildAtlas(locations));
     EXPECT_FALSE(root.existsOnHost("Maps/Index.078.yti"));
+}
+
+// The window on top while the index is built: it shows the status entry.
+class StatusWindow final : public app::testing::RecordingWindow {
+public:
+    explicit StatusWindow(std::vector<std::string>& log) : RecordingWindow("status", log) {}
+    void beginStatus(const os::String& text, const os::String& caption, const os::StatusFlagsRef&) override {
+        statuses.push_back(utf8(caption) + " | " + utf8(text));
+    }
+    std::vector<std::string> statuses;
+};
+
+// Runs the work on the application thread while the window is on top, then
+// closes the window.
+class WhileOnTop final : public os::Functor {
+public:
+    WhileOnTop(app::Window& window, std::function<void()> work) : window_(window), work_(std::move(work)) {}
+    void invoke(std::int32_t, std::intptr_t) override {
+        work_();
+        window_.closed = true;
+    }
+
+private:
+    app::Window& window_;
+    std::function<void()> work_;
+};
+
+// With the navigator the index is built behind a status entry, while the
+// application thread goes on handling its messages, and the atlas it built
+// is then opened; a build that fails says why in the error box and opens
+// nothing.
+TEST(AtlasIndexAccess, BuildsBehindAStatusEntryThenOpensTheAtlas) {
+    struct Case {
+        const char* name;
+        bool blockedPlace;
+        bool built;
+    };
+    const Case cases[] = {{"built", false, true}, {"the index cannot take its place", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        os::testing::TempDeviceRoot root;
+        map::testing::InstalledVectorMapClasses classes;
+        testing::installMapClasses();
+        map::testing::putFile(root, "Maps/east.ym2", testing::townMap(0x700001));
+        map::testing::putFile(root, "Maps/west.ym2", testing::townMap(0x700002));
+        if (c.blockedPlace) root.makeFolder("Maps/Index.078.yti");
+        app::testing::FakeNativeWindow nativeWindow{800, 480};
+        app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+        app::testing::FakePlatformWindow platform{&display};
+        testing::GivenSubsystems subsystems;
+        Navigator navigator(subsystems);
+        navigator.host().start();
+        AtlasMapOpener opener;
+        auto* maps = static_cast<app::CurrentMapModule*>(
+            navigator.modules().enter(std::make_unique<app::CurrentMapModule>(opener, nullptr)));
+        // The navigator's own atlas access, which the opening asks too.
+        auto made = std::make_unique<AtlasIndexAccess>(&navigator);
+        AtlasIndexAccess& access = *made;
+        subsystems.give(ServiceId::Atlas, std::move(made));
+
+        std::vector<std::string> log;
+        StatusWindow window(log);
+        bool built = !c.built;
+        os::Vector<os::String> locations;
+        locations.pushBack(os::String(u"\\Maps"));
+        navigator.postToHandler(new WhileOnTop(window, [&] { built = access.buildAtlas(locations); }));
+        navigator.runModal(&window);
+        app::testing::pumpAll(navigator.host().pump());
+
+        EXPECT_EQ(built, c.built);
+        EXPECT_EQ(window.statuses, (std::vector<std::string>{"Indexing maps... | \\Maps"}));
+        EXPECT_TRUE(navigator.statusList().empty());
+        EXPECT_EQ(maps->map() != nullptr, c.built);
+        EXPECT_EQ(utf8(NavigatorServicesAccess::openedMapPath(navigator)),
+                  c.built ? "\\Maps\\Index.078.yti" : "");
+        if (c.built) {
+            EXPECT_TRUE(platform.boxes.empty());
+        } else {
+            ASSERT_EQ(platform.boxes.size(), 1u);
+            EXPECT_EQ(platform.boxes[0].second, u"Cannot write the index \\Maps\\Index.078.yti");
+        }
+        navigator.modules().destroy<app::CurrentMapModule>();
+    }
 }
 
 }  // namespace

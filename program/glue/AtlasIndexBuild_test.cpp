@@ -90,8 +90,10 @@ TEST_F(AtlasIndexBuildTest, ARunThatDoesNotCompleteLeavesTheFolderAsItWas) {
         SCOPED_TRACE(c.name);
         os::testing::TempDeviceRoot root;
         root.makeFolder("Maps");
-        if (c.maps) putFile(root, "Maps/east.ym2", testing::townMap(0x700001));
-        else putFile(root, "Maps/east.ym2", std::string(600, 'x'));
+        if (c.maps)
+            putFile(root, "Maps/east.ym2", testing::townMap(0x700001));
+        else
+            putFile(root, "Maps/east.ym2", std::string(600, 'x'));
         if (c.oldIndex) root.writeFile("Maps/Index.078.yti", oldIndex);
         if (c.blockedPlace) root.makeFolder("Maps/Index.078.yti");
         const std::vector<std::string> before = filesIn(root, "Maps");
