@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "base/collections/Vector.h"
 #include "base/system/Functor.h"
 #include "base/testing/TempDeviceRoot.h"
+#include "base/threads/Event.h"
+#include "map/formats/MapFormatRegistry.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "program/glue/AtlasMapOpener.h"
@@ -79,14 +83,23 @@ TEST(AtlasIndexAccess, LocationsIndexPathsAndAMissingIndex) {
     EXPECT_FALSE(root.existsOnHost("Maps/Index.078.yti"));
 }
 
-// The window on top while the index is built: it shows the status entry.
+// The window on top while the index is built: it shows the status entry,
+// and presses its Cancel at once when told to.
 class StatusWindow final : public app::testing::RecordingWindow {
 public:
-    explicit StatusWindow(std::vector<std::string>& log) : RecordingWindow("status", log) {}
-    void beginStatus(const os::String& text, const os::String& caption, const os::StatusFlagsRef&) override {
+    StatusWindow(std::vector<std::string>& log, os::Event* pressCancel)
+        : RecordingWindow("status", log), pressCancel_(pressCancel) {}
+    void beginStatus(const os::String& text, const os::String& caption,
+                     const os::StatusFlagsRef& flags) override {
         statuses.push_back(utf8(caption) + " | " + utf8(text));
+        if (pressCancel_ == nullptr) return;
+        flags->cancel();
+        pressCancel_->set();
     }
     std::vector<std::string> statuses;
+
+private:
+    os::Event* pressCancel_;
 };
 
 // Runs the work on the application thread while the window is on top, then
@@ -104,25 +117,57 @@ private:
     std::function<void()> work_;
 };
 
+// The classic map class, held back until Cancel was pressed on the status
+// entry: the creation meets the press between its first map and the next,
+// however fast the worker is.
+os::Event* gCancelPressed = nullptr;
+map::MapFactory gClassicMaps = nullptr;
+map::Map* classicMapAfterCancel(map::MapFileLocation& location) {
+    gCancelPressed->wait(10000);
+    return gClassicMaps(location);
+}
+
 // With the navigator the index is built behind a status entry, while the
 // application thread goes on handling its messages, and the atlas it built
-// is then opened; a build that fails says why in the error box and opens
-// nothing.
+// is then opened.  A build that fails says why in the error box; one that
+// the status entry's Cancel stops says nothing; neither opens a map or
+// leaves an index behind, and an old index stays as it was.
 TEST(AtlasIndexAccess, BuildsBehindAStatusEntryThenOpensTheAtlas) {
     struct Case {
         const char* name;
         bool blockedPlace;
+        bool cancel;
         bool built;
+        std::u16string box;
     };
-    const Case cases[] = {{"built", false, true}, {"the index cannot take its place", true, false}};
+    const Case cases[] = {
+        {"built", false, false, true, u""},
+        {"the index cannot take its place", true, false, false,
+         u"Cannot write the index \\Maps\\Index.078.yti"},
+        {"cancelled on the status entry", false, true, false, u""},
+    };
+    const std::string oldIndex = "an index of maps long gone";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         os::testing::TempDeviceRoot root;
         map::testing::InstalledVectorMapClasses classes;
         testing::installMapClasses();
+        os::Event cancelPressed(true, false);
+        if (c.cancel) {
+            gCancelPressed = &cancelPressed;
+            gClassicMaps = map::MapFormatRegistry::factory(map::MapClass::ClassicVectorMap);
+            map::MapFormatRegistry::setFactory(map::MapClass::ClassicVectorMap, &classicMapAfterCancel);
+            root.makeFolder("Maps");
+            root.writeFile("Maps/Index.078.yti", oldIndex);
+        }
         map::testing::putFile(root, "Maps/east.ym2", testing::townMap(0x700001));
         map::testing::putFile(root, "Maps/west.ym2", testing::townMap(0x700002));
         if (c.blockedPlace) root.makeFolder("Maps/Index.078.yti");
+        std::vector<std::string> before;
+        for (const auto& entry : std::filesystem::directory_iterator(root.hostOf("Maps")))
+            before.push_back(entry.path().filename().string());
+        std::sort(before.begin(), before.end());
+
         app::testing::FakeNativeWindow nativeWindow{800, 480};
         app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
         app::testing::FakePlatformWindow platform{&display};
@@ -138,7 +183,7 @@ TEST(AtlasIndexAccess, BuildsBehindAStatusEntryThenOpensTheAtlas) {
         subsystems.give(ServiceId::Atlas, std::move(made));
 
         std::vector<std::string> log;
-        StatusWindow window(log);
+        StatusWindow window(log, c.cancel ? &cancelPressed : nullptr);
         bool built = !c.built;
         os::Vector<os::String> locations;
         locations.pushBack(os::String(u"\\Maps"));
@@ -152,13 +197,23 @@ TEST(AtlasIndexAccess, BuildsBehindAStatusEntryThenOpensTheAtlas) {
         EXPECT_EQ(maps->map() != nullptr, c.built);
         EXPECT_EQ(utf8(NavigatorServicesAccess::openedMapPath(navigator)),
                   c.built ? "\\Maps\\Index.078.yti" : "");
-        if (c.built) {
-            EXPECT_TRUE(platform.boxes.empty());
-        } else {
-            ASSERT_EQ(platform.boxes.size(), 1u);
-            EXPECT_EQ(platform.boxes[0].second, u"Cannot write the index \\Maps\\Index.078.yti");
+        std::vector<std::u16string> boxes;
+        for (const auto& box : platform.boxes) boxes.push_back(box.second);
+        EXPECT_EQ(boxes, c.box.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.box});
+        if (!c.built) {
+            std::vector<std::string> after;
+            for (const auto& entry : std::filesystem::directory_iterator(root.hostOf("Maps")))
+                after.push_back(entry.path().filename().string());
+            std::sort(after.begin(), after.end());
+            EXPECT_EQ(after, before);
+        }
+        if (c.cancel) {
+            EXPECT_EQ(root.readFile("Maps/Index.078.yti"), oldIndex);
+            EXPECT_NE(root.readFile("log.txt").find("atlas: the indexing of \\Maps was cancelled"),
+                      std::string::npos);
         }
         navigator.modules().destroy<app::CurrentMapModule>();
+        gCancelPressed = nullptr;
     }
 }
 
