@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/system/Exception.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -16,6 +17,7 @@
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "program/testing/WrittenMaps.h"
+#include "tools/mapwriter/AtlasIndexWriter.h"
 
 namespace program {
 namespace {
@@ -101,6 +103,30 @@ TEST_F(AtlasMapOpenerTest, AnAtlasWithAModelMapOffersThe3dView) {
     std::unique_ptr<app::OpenedMap> opened = open(u"\\Maps\\Index.078.yti");
     ASSERT_NE(opened, nullptr);
     EXPECT_TRUE(opened->offers3dView());
+}
+
+// An atlas file hands out the description its container carries behind
+// the map table: the application reads its version from there.
+TEST_F(AtlasMapOpenerTest, TheVersionsComeFromTheAtlasFileDescription) {
+    namespace w = map::writer;
+    w::AtlasIndexDescription index;
+    index.entries = {map::testing::datedMapEntry("p.ym2", 0x700001)};
+    w::IndexContainer container;
+    container.index = w::writeAtlasIndex(index).bytes;
+    container.maps = {testing::townMap(0x700001)};
+    std::vector<std::uint8_t> bytes = w::writeIndexContainer(container).bytes;
+    // The description record's plain head: id, then the two version words.
+    for (const std::uint32_t word : {5u, 20190u, 7u})
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+    putFile(root_, "Maps/pack.ym7", bytes);
+
+    std::unique_ptr<app::OpenedMap> opened = open(u"\\Maps\\pack.ym7");
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(dynamic_cast<map::Atlas*>(&static_cast<OpenedAtlas&>(*opened).map()), nullptr);
+    const std::vector<app::OpenedMapDescription> descriptions = opened->descriptions();
+    ASSERT_EQ(descriptions.size(), 1u);
+    EXPECT_EQ(descriptions[0].versionMajor, 20190u);
+    EXPECT_EQ(descriptions[0].versionMinor, 7u);
 }
 
 // A folder is no map; a missing file and one no format reads are the map
