@@ -14,6 +14,7 @@
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "program/testing/WrittenMaps.h"
+#include "tools/mapwriter/AtlasIndexWriter.h"
 
 namespace program {
 namespace {
@@ -118,6 +119,34 @@ TEST_F(AtlasIndexBuildTest, TheContentMapsFoldersShareAnIndexInTheContentRoot) {
     EXPECT_EQ(indexPath, "\\OrvalisContent\\Index.078.yti");
     EXPECT_TRUE(root_.existsOnHost("OrvalisContent/Index.078.yti"));
     EXPECT_EQ(filesIn(root_, "OrvalisContent/Maps"), (std::vector<std::string>{"east.ym2"}));
+}
+
+// An atlas file (a container with its maps) gets the index beside it; a
+// cancelled run puts back the index that was there and leaves no other file.
+TEST_F(AtlasIndexBuildTest, AnAtlasFileGetsItsIndexBesideIt) {
+    namespace w = map::writer;
+    w::AtlasIndexDescription index;
+    index.entries = {map::testing::datedMapEntry("p.ym2", 0x700001)};
+    w::IndexContainer container;
+    container.index = w::writeAtlasIndex(index).bytes;
+    container.maps = {testing::townMap(0x700001)};
+    const std::vector<std::uint8_t> pack = w::writeIndexContainer(container).bytes;
+    const std::string oldIndex = "an index of maps long gone";
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled over an old index" : "built");
+        os::testing::TempDeviceRoot root;
+        putFile(root, "Maps/pack.ym7", pack);
+        if (cancelled) root.writeFile("Maps/Index.078.yti", oldIndex);
+        std::string indexPath;
+        EXPECT_EQ(build(u"\\Maps\\pack.ym7", cancelled, nullptr, &indexPath),
+                  cancelled ? Outcome::Cancelled : Outcome::Built);
+        EXPECT_EQ(indexPath, "\\Maps\\Index.078.yti");
+        EXPECT_EQ(filesIn(root, "Maps"), (std::vector<std::string>{"Index.078.yti", "pack.ym7"}));
+        if (cancelled)
+            EXPECT_EQ(root.readFile("Maps/Index.078.yti"), oldIndex);
+        else
+            EXPECT_NE(root.readFile("Maps/Index.078.yti"), oldIndex);
+    }
 }
 
 }  // namespace
