@@ -46,7 +46,7 @@ bool AtlasIndexAccess::isOutOfDate(const os::String& path, bool& mayOpen) {
     if (outOfDate)
         os::Log::printf(u"atlas: the index %ls of %ls must be built", location.indexPath, path);
     else
-        os::Log::printf(u"atlas: would open %ls (%d maps)", location.indexPath, mapCount);
+        os::Log::printf(u"atlas: the index %ls is up to date (%d maps)", location.indexPath, mapCount);
     return outOfDate;
 }
 

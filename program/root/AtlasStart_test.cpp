@@ -184,6 +184,11 @@ TEST(AtlasStart, TheFirstStartBuildsTheIndexAndTheSecondOpensIt) {
     EXPECT_EQ(second.st_mtim.tv_sec, first.st_mtim.tv_sec);
     EXPECT_EQ(second.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
     EXPECT_EQ(readHostFile(index), built);
+    const std::string log = readHostFile(hostRoot + "/log.txt");
+    EXPECT_EQ(log.find("atlas: built the index"), log.rfind("atlas: built the index")) << log;
+    EXPECT_NE(log.find("atlas: the index \\OrvalisContent\\Index.078.yti is up to date (2 maps)"),
+              std::string::npos)
+        << log;
     if (!inChild) ::unsetenv(kSharedRootVariable);
 }
 
