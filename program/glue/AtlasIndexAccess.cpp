@@ -56,6 +56,17 @@ void AtlasIndexAccess::storeLocation(const os::String& location) { stored_ = loc
 
 bool AtlasIndexAccess::buildAtlas(const os::Vector<os::String>& locations) {
     if (locations.isEmpty()) return false;
+    // The wait below handles messages, and one of them may open maps again
+    // (a map path another start handed over): one build at a time.
+    if (building_) {
+        os::Log::printf(u"atlas: %ls waits for the index being built", locations[0]);
+        return false;
+    }
+    building_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{building_};
     const os::String path = locations[0];
     AtlasIndexBuild build(path, os::StatusFlags::make());
     if (!build.start()) return false;

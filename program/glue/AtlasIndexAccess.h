@@ -30,7 +30,8 @@ public:
     // status entry whose Cancel stops it; the application thread goes on
     // handling its messages meanwhile.  Then the navigator opens the atlas.
     // True when the index was built (and, with a navigator, the atlas
-    // opened); a failure is shown in the error box.
+    // opened); a failure is shown in the error box.  A call while a build
+    // runs builds nothing and gives false.
     bool buildAtlas(const os::Vector<os::String>& locations) override;
 
     // The last location handed to storeLocation.
@@ -39,6 +40,7 @@ public:
 private:
     Navigator* navigator_;
     os::String stored_;
+    bool building_ = false;
 };
 
 }  // namespace program

@@ -102,28 +102,24 @@ private:
     os::Event* pressCancel_;
 };
 
-// Runs the work on the application thread while the window is on top, then
-// closes the window.
-class WhileOnTop final : public os::Functor {
+// Work posted to the application thread.
+class Posted final : public os::Functor {
 public:
-    WhileOnTop(app::Window& window, std::function<void()> work) : window_(window), work_(std::move(work)) {}
-    void invoke(std::int32_t, std::intptr_t) override {
-        work_();
-        window_.closed = true;
-    }
+    explicit Posted(std::function<void()> work) : work_(std::move(work)) {}
+    void invoke(std::int32_t, std::intptr_t) override { work_(); }
 
 private:
-    app::Window& window_;
     std::function<void()> work_;
 };
 
-// The classic map class, held back until Cancel was pressed on the status
-// entry: the creation meets the press between its first map and the next,
+// The classic map class, held back until the gate opens: what the test does
+// while the worker runs (Cancel pressed on the status entry, a second build
+// asked for) happens before the creation goes on from its first map,
 // however fast the worker is.
-os::Event* gCancelPressed = nullptr;
+os::Event* gMapsMayOpen = nullptr;
 map::MapFactory gClassicMaps = nullptr;
-map::Map* classicMapAfterCancel(map::MapFileLocation& location) {
-    gCancelPressed->wait(10000);
+map::Map* classicMapAfterTheGate(map::MapFileLocation& location) {
+    gMapsMayOpen->wait(10000);
     return gClassicMaps(location);
 }
 
@@ -131,20 +127,23 @@ map::Map* classicMapAfterCancel(map::MapFileLocation& location) {
 // application thread goes on handling its messages, and the atlas it built
 // is then opened.  A build that fails says why in the error box; one that
 // the status entry's Cancel stops says nothing; neither opens a map or
-// leaves an index behind, and an old index stays as it was.
+// leaves an index behind, and an old index stays as it was.  A second build
+// asked for meanwhile builds nothing.
 TEST(AtlasIndexAccess, BuildsBehindAStatusEntryThenOpensTheAtlas) {
+    enum class During { Nothing, Cancel, SecondBuild };
     struct Case {
         const char* name;
         bool blockedPlace;
-        bool cancel;
+        During during;
         bool built;
         std::u16string box;
     };
     const Case cases[] = {
-        {"built", false, false, true, u""},
-        {"the index cannot take its place", true, false, false,
+        {"built", false, During::Nothing, true, u""},
+        {"the index cannot take its place", true, During::Nothing, false,
          u"Cannot write the index \\Maps\\Index.078.yti"},
-        {"cancelled on the status entry", false, true, false, u""},
+        {"cancelled on the status entry", false, During::Cancel, false, u""},
+        {"a second build asked for meanwhile", false, During::SecondBuild, true, u""},
     };
     const std::string oldIndex = "an index of maps long gone";
     for (const Case& c : cases) {
@@ -152,11 +151,13 @@ TEST(AtlasIndexAccess, BuildsBehindAStatusEntryThenOpensTheAtlas) {
         os::testing::TempDeviceRoot root;
         map::testing::InstalledVectorMapClasses classes;
         testing::installMapClasses();
-        os::Event cancelPressed(true, false);
-        if (c.cancel) {
-            gCancelPressed = &cancelPressed;
+        os::Event gate(true, false);
+        if (c.during != During::Nothing) {
+            gMapsMayOpen = &gate;
             gClassicMaps = map::MapFormatRegistry::factory(map::MapClass::ClassicVectorMap);
-            map::MapFormatRegistry::setFactory(map::MapClass::ClassicVectorMap, &classicMapAfterCancel);
+            map::MapFormatRegistry::setFactory(map::MapClass::ClassicVectorMap, &classicMapAfterTheGate);
+        }
+        if (c.during == During::Cancel) {
             root.makeFolder("Maps");
             root.writeFile("Maps/Index.078.yti", oldIndex);
         }
@@ -183,11 +184,22 @@ TEST(AtlasIndexAccess, BuildsBehindAStatusEntryThenOpensTheAtlas) {
         subsystems.give(ServiceId::Atlas, std::move(made));
 
         std::vector<std::string> log;
-        StatusWindow window(log, c.cancel ? &cancelPressed : nullptr);
+        StatusWindow window(log, c.during == During::Cancel ? &gate : nullptr);
         bool built = !c.built;
+        bool second = true;
         os::Vector<os::String> locations;
         locations.pushBack(os::String(u"\\Maps"));
-        navigator.postToHandler(new WhileOnTop(window, [&] { built = access.buildAtlas(locations); }));
+        navigator.postToHandler(new Posted([&] {
+            if (c.during == During::SecondBuild) {
+                // Handled by the first build's wait.
+                navigator.postToHandler(new Posted([&] {
+                    second = access.buildAtlas(locations);
+                    gate.set();
+                }));
+            }
+            built = access.buildAtlas(locations);
+            window.closed = true;
+        }));
         navigator.runModal(&window);
         app::testing::pumpAll(navigator.host().pump());
 
@@ -207,13 +219,18 @@ TEST(AtlasIndexAccess, BuildsBehindAStatusEntryThenOpensTheAtlas) {
             std::sort(after.begin(), after.end());
             EXPECT_EQ(after, before);
         }
-        if (c.cancel) {
+        if (c.during == During::SecondBuild) {
+            EXPECT_FALSE(second);
+            EXPECT_NE(root.readFile("log.txt").find("atlas: \\Maps waits for the index being built"),
+                      std::string::npos);
+        }
+        if (c.during == During::Cancel) {
             EXPECT_EQ(root.readFile("Maps/Index.078.yti"), oldIndex);
             EXPECT_NE(root.readFile("log.txt").find("atlas: the indexing of \\Maps was cancelled"),
                       std::string::npos);
         }
         navigator.modules().destroy<app::CurrentMapModule>();
-        gCancelPressed = nullptr;
+        gMapsMayOpen = nullptr;
     }
 }
 
