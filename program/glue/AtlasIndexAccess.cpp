@@ -1,5 +1,6 @@
 #include "program/glue/AtlasIndexAccess.h"
 
+#include "app/host/ApplicationHost.h"
 #include "base/collections/Vector.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
@@ -7,10 +8,16 @@
 #include "map/atlas/AtlasIndexFreshness.h"
 #include "map/atlas/MapDiscovery.h"
 #include "map/formats/MapFormatDetectors.h"
+#include "program/glue/AtlasIndexBuild.h"
+#include "program/root/Navigator.h"
 
 namespace program {
 
 namespace {
+
+// How long the waiting thread sleeps between looks at the worker when no
+// message wakes it.
+constexpr std::uint32_t kPollMilliseconds = 20;
 
 // The versioned index name first; an existing plain "Index.yti" is used
 // when the versioned one is missing.
@@ -39,7 +46,7 @@ bool AtlasIndexAccess::isOutOfDate(const os::String& path, bool& mayOpen) {
     if (outOfDate)
         os::Log::printf(u"atlas: the index %ls of %ls must be built", location.indexPath, path);
     else
-        os::Log::printf(u"atlas: would open %ls (%d maps)", location.indexPath, mapCount);
+        os::Log::printf(u"atlas: the index %ls is up to date (%d maps)", location.indexPath, mapCount);
     return outOfDate;
 }
 
@@ -48,9 +55,38 @@ bool AtlasIndexAccess::isMapLocation(const os::String& path) { return map::MapSc
 void AtlasIndexAccess::storeLocation(const os::String& location) { stored_ = location; }
 
 bool AtlasIndexAccess::buildAtlas(const os::Vector<os::String>& locations) {
-    for (const os::String& location : locations)
-        os::Log::printf(u"atlas: would build the index of %ls", location);
-    return false;
+    if (locations.isEmpty()) return false;
+    // The wait below handles messages, and one of them may open maps again
+    // (a map path another start handed over): one build at a time.
+    if (building_) {
+        os::Log::printf(u"atlas: %ls waits for the index being built", locations[0]);
+        return false;
+    }
+    building_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{building_};
+    const os::String path = locations[0];
+    AtlasIndexBuild build(path, os::StatusFlags::make());
+    if (!build.start()) return false;
+    if (navigator_ != nullptr) {
+        // The status entry and its Cancel reach the worker through the
+        // messages of this thread: they are handled while it waits.
+        while (!build.waitFor(0)) navigator_->host().pump().pumpOnce(kPollMilliseconds);
+    } else {
+        build.waitFor(-1);
+    }
+    switch (build.outcome()) {
+    case AtlasIndexBuild::Outcome::Built:
+        return navigator_ == nullptr || navigator_->openAtlasAt(path, true);
+    case AtlasIndexBuild::Outcome::Failed:
+        if (navigator_ != nullptr)
+            navigator_->showErrorBox(navigator_->translatedProductName(), build.message());
+        return false;
+    default:
+        return false;
+    }
 }
 
 }  // namespace program

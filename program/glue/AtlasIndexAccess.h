@@ -1,7 +1,6 @@
 // The start-up's door to the atlas files: which locations hold maps, where
-// an atlas's index lies and whether it must be built again.  Opening an
-// atlas and building its index are not part of the program yet: this says
-// in the log what it would open or build, and builds nothing.
+// an atlas's index lies, whether it must be built again, and the building
+// itself, which then opens the atlas it built.
 #pragma once
 
 #include "app/core/Services.h"
@@ -9,8 +8,14 @@
 
 namespace program {
 
+class Navigator;
+
 class AtlasIndexAccess final : public app::AtlasAccess {
 public:
+    // Without a navigator the building waits for its worker on the calling
+    // thread and opens nothing.
+    explicit AtlasIndexAccess(Navigator* navigator = nullptr) : navigator_(navigator) {}
+
     // The index path of the location's atlas: the versioned index name
     // with withIndex 1, the plain one with 0; empty when the location holds
     // no maps.
@@ -21,14 +26,21 @@ public:
     bool isOutOfDate(const os::String& location, bool& mayOpen) override;
     bool isMapLocation(const os::String& path) override;
     void storeLocation(const os::String& location) override;
-    // Always false: the index building comes with the atlas.
+    // Builds the index of the first location on a worker thread behind a
+    // status entry whose Cancel stops it; the application thread goes on
+    // handling its messages meanwhile.  Then the navigator opens the atlas.
+    // True when the index was built (and, with a navigator, the atlas
+    // opened); a failure is shown in the error box.  A call while a build
+    // runs builds nothing and gives false.
     bool buildAtlas(const os::Vector<os::String>& locations) override;
 
     // The last location handed to storeLocation.
     const os::String& storedLocation() const { return stored_; }
 
 private:
+    Navigator* navigator_;
     os::String stored_;
+    bool building_ = false;
 };
 
 }  // namespace program

@@ -55,7 +55,7 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         fixTime_.navigator = &navigator;
         return std::make_unique<app::GpsTimeListener>(navigator.modules(), fixTime_);
     case ServiceId::Atlas:
-        return std::make_unique<AtlasIndexAccess>();
+        return std::make_unique<AtlasIndexAccess>(&navigator);
     case ServiceId::BatteryMonitor:
         return std::make_unique<app::BatteryMonitor>(navigator.host(), power_,
                                                      [&navigator](std::int32_t value) {

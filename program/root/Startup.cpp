@@ -31,6 +31,7 @@
 #include "base/system/VersionInfo.h"
 #include "base/text/Encoding.h"
 #include "base/text/Translate.h"
+#include "program/glue/AtlasMapOpener.h"
 #include "program/root/CommandLine.h"
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
@@ -46,17 +47,10 @@ namespace {
 // Taken while the program loads, before main: the zero of the stage lines.
 const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
 
-// The map layer is not part of the program yet: no location is a map, and
-// the opening of the maps takes its "Map not opened" path.
-class NoMapFormats final : public app::MapOpener {
-public:
-    std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
-        return nullptr;
-    }
-};
-
-NoMapFormats& noMapFormats() {
-    static NoMapFormats opener;
+// Opens through the map format registry, whose classes the program's set-up
+// installed before the first start.
+AtlasMapOpener& mapOpener() {
+    static AtlasMapOpener opener;
     return opener;
 }
 
@@ -230,7 +224,7 @@ void Navigator::initialize() {
     menuStack_ = subsystems_.service(ServiceId::MenuStack, *this);
     buildModule(ModuleId::HostConnectors);
     buildModule(ModuleId::MemoryMonitor);
-    modules().enter(std::make_unique<app::CurrentMapModule>(noMapFormats(), nullptr));
+    modules().enter(std::make_unique<app::CurrentMapModule>(mapOpener(), nullptr));
     modules().enter(std::make_unique<app::KeyActionModule>(*this));
     buildModule(ModuleId::DeveloperCommands);
     // The application base made the redraw request with itself: it lives
