@@ -298,6 +298,7 @@ TEST_F(AtlasNearSearchTest, CancellingGivesNullAndReleasesEveryMapTaken) {
 TEST_F(AtlasNearSearchTest, TheListDecodesEachMapsItemsAndHoldsItsMaps) {
     std::vector<TownPlace> places = towns(3, 2);
     places[1].map.pois[1].contacts = {u"+1 555 0100"};
+    places[1].map.pois[1].street = 0u;
     auto atlas = open(places);
     ASSERT_TRUE(atlas);
 

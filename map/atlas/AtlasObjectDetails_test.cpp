@@ -86,7 +86,7 @@ protected:
             // Sorted by key: (map << 16) + object id.
             d.attributeTable = w::IndexAttributeTable{1, 0, 0, {{0x00000, 0x1234, 1}, {0x10000, 0x10, 0}, {0x20000, 0x20, 2}}, {}};
             d.tableB = {{1033, 1031},
-                        {{{1033, u"Republic of Freedonia"}, {1031, u"Freedonien"}}, {{1033, u"Grand Freedonia"}}}};
+                        {{{1033, u"Freedonia"}, {1031, u"Freedonien"}}, {{1033, u"Grand Freedonia"}}}};
         });
         MapFileLocation location;
         location.path = os::String(u"\\town\\Index.yti");
@@ -120,23 +120,24 @@ constexpr std::uint8_t kComplete = MapObject::kNamesCompleted;
 TEST_F(AtlasObjectDetailsTest, NamesFromTheAttributeTableOrFromTheMap) {
     auto atlas = open();
     ASSERT_TRUE(atlas);
+    // The rows name the country in German too; the maps do not.
     const struct {
         const char* what;
         std::uint8_t kind;
         std::uint16_t map;
         std::uint32_t dataReference;
-        std::u16string name;
+        std::u16string name, german;
         std::uint8_t level;
         std::uint8_t flags;
     } cases[] = {
-        {"a row of table B", MapObject::kCountry, 0, MapObject::kNoDataReference, u"Republic of Freedonia", 10,
+        {"a row of table B", MapObject::kCountry, 0, MapObject::kNoDataReference, u"Freedonia", u"Freedonien", 10,
          kLoaded},
-        {"a row, and a data reference", MapObject::kCountry, 0, 5, u"Republic of Freedonia", 10,
+        {"a row, and a data reference", MapObject::kCountry, 0, 5, u"Freedonia", u"Freedonien", 10,
          kLoaded | kComplete},
-        {"reference 0 falls through to the map", MapObject::kCountry, 1, 0, u"Freedonia", 0, kLoaded},
-        {"a row only for countries", MapObject::kRegion, 2, 0, u"", 0, kLoaded},
-        {"another row", MapObject::kCountry, 2, 0, u"Grand Freedonia", 12, kLoaded},
-        {"no record: the map", MapObject::kCountry, 3, 0, u"Freedonia", 0, kLoaded},
+        {"reference 0 falls through to the map", MapObject::kCountry, 1, 0, u"Freedonia", u"", 0, kLoaded},
+        {"a row only for countries", MapObject::kRegion, 2, 0, u"", u"", 0, kLoaded},
+        {"another row", MapObject::kCountry, 2, 0, u"Grand Freedonia", u"", 12, kLoaded},
+        {"no record: the map", MapObject::kCountry, 3, 0, u"Freedonia", u"", 0, kLoaded},
     };
     for (const auto& c : cases) {
         MapObject o;
@@ -146,14 +147,10 @@ TEST_F(AtlasObjectDetailsTest, NamesFromTheAttributeTableOrFromTheMap) {
         atlas->loadObjectDetails(o);
         ASSERT_TRUE(o.details) << c.what;
         EXPECT_EQ(text(o.details->names.get(1033)), c.name) << c.what;
+        EXPECT_EQ(text(o.details->names.find(1031)), c.german) << c.what;
         if (c.level != 0) EXPECT_EQ(o.details->scaleByte, c.level) << c.what;
         EXPECT_EQ(o.flags & (kLoaded | kComplete), c.flags) << c.what;
     }
-    // Both languages of the row.
-    MapObject country;
-    country.kind = MapObject::kCountry;
-    atlas->loadObjectDetails(country);
-    EXPECT_EQ(text(country.details->names.find(1031)), u"Freedonien");
     // The table answered without opening a map.
     EXPECT_FALSE(atlas->mapState(0).exists());
 }

@@ -123,7 +123,8 @@ inline writer::AtlasIndexDescription writeTownAtlas(
         d.subAtlases.push_back(s);
     }
     writer::ObjectTypeTableDescription table;
-    table.mapWidth = 8;
+    // Map numbers take the bit length of the map count.
+    for (std::size_t n = places.size(); n != 0; n >>= 1) ++table.mapWidth;
     for (const auto& [code, maps] : types)
         table.entries.push_back({0, code, 0, std::vector<std::uint16_t>(maps.begin(), maps.end())});
     auto typeTable = std::make_shared<std::uint32_t>(0);
