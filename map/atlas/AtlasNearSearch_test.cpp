@@ -298,7 +298,6 @@ TEST_F(AtlasNearSearchTest, CancellingGivesNullAndReleasesEveryMapTaken) {
 TEST_F(AtlasNearSearchTest, TheListDecodesEachMapsItemsAndHoldsItsMaps) {
     std::vector<TownPlace> places = towns(3, 2);
     places[1].map.pois[1].contacts = {u"+1 555 0100"};
-    places[1].map.pois[1].street = 0u;
     auto atlas = open(places);
     ASSERT_TRUE(atlas);
 
@@ -316,7 +315,8 @@ TEST_F(AtlasNearSearchTest, TheListDecodesEachMapsItemsAndHoldsItsMaps) {
         ASSERT_TRUE(near->get(i, item, 0x02));
         EXPECT_EQ(item.mapNumber, i / 2) << i;
         EXPECT_EQ(text(item.displayName).substr(0, 2), u"P" + std::u16string(1, u'0' + i / 2)) << i;
-        if (text(item.displayName) == u"P1.1") withContacts = item;
+        // Names only end the decoding before the record's contact block.
+        if (text(item.displayName) == u"P1.1") EXPECT_TRUE(near->get(i, withContacts, 0));
     }
 
     // Questions about an item go to the map it came from.
