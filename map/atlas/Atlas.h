@@ -301,16 +301,18 @@ private:
         // The map's highest level (entry byte 24).
         std::uint32_t sortKey = 0;
     };
-    void chooseNearMaps(const NearLevels& levels, const os::Rect& area, float radius, ObjectSelection* selection);
+    void chooseNearMaps(const NearLevels& levels, const os::Rect& area, float radius,
+                        ObjectSelection* selection);
     bool nearMapPasses(std::uint32_t n, std::uint32_t lowest, std::uint32_t highest, const os::Rect& area,
                        float radius, ObjectSelection* selection);
     void dropConflictingNearMaps();
     // The maps the last draw listed, in its order.  The drawing keeps that
     // list; until it draws, it has listed none.
     virtual const std::vector<std::uint32_t>& nearDrawList();
-    // Metres from point to the coverage outline of routing map n: 0 inside
-    // it, -1 where the routing engine has no coverage to measure.
-    virtual float coverageDistance(std::uint32_t n, const os::Point& point, float radius);
+    // Metres from point to the coverage outline that the index keeps for map
+    // n: 0 inside it; -1 without an outline, outside the map's bounds, or
+    // when the outline does not read.
+    float coverageDistance(std::uint32_t n, const os::Point& point);
     std::vector<NearCandidate> nearCandidates_;
 
     // name and category search

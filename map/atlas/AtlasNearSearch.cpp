@@ -5,8 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "base/geometry/MapUnits.h"
+#include "base/streams/BitReader.h"
+#include "base/streams/Stream.h"
+#include "base/streams/StreamSource.h"
 #include "base/threads/Progress.h"
 #include "map/atlas/Atlas.h"
+#include "map/atlas/AtlasConstants.h"
 #include "map/atlas/AtlasObjectList.h"
 #include "map/formats/indexes/ObjectSelection.h"
 #include "map/formats/objects/SearchItem.h"
@@ -98,7 +103,76 @@ const std::vector<std::uint32_t>& Atlas::nearDrawList() {
     return none;
 }
 
-float Atlas::coverageDistance(std::uint32_t, const os::Point&, float) { return -1.0f; }
+float Atlas::coverageDistance(std::uint32_t n, const os::Point& point) {
+    const AtlasMapState& state = table_.state(n);
+    const AtlasOutlineRef& o = state.outline;
+    if (o.position == 0 || o.ringCount == 0 || o.ringWidth == 0) return -1.0f;
+    if (o.ringWidth > 32 || o.xWidth > 32 || o.yWidth > 32 || state.precision > 31) return -1.0f;
+    if (!state.bounds.containsPoint(point)) return -1.0f;
+    std::unique_ptr<os::InputStream> s(streamSource()->openStream(0, 0));
+    const std::uint64_t size = s->size();
+    if (o.position >= size) return -1.0f;
+    // The reader does not see the end of the data: every count is checked
+    // against the bits that are left.
+    std::uint64_t bitsLeft = (size - o.position) * 8;
+    os::BitReader r = os::BitReader::BitReaderAt(*s, o.position, 0);
+    const std::uint32_t shift = 31u - state.precision;
+    const std::uint64_t pointBits = std::uint64_t{o.xWidth} + o.yWidth;
+    const auto pointAt = [&](std::uint32_t x, std::uint32_t y) {
+        return os::Point{static_cast<std::int32_t>(static_cast<std::uint32_t>(o.baseX + std::int64_t{x})
+                                                   << shift),
+                         static_cast<std::int32_t>(static_cast<std::uint32_t>(o.baseY + std::int64_t{y})
+                                                   << shift)};
+    };
+    // Distances in map units with x scaled to the point's latitude.
+    const double cosine = static_cast<double>(os::fixedCos(point.y)) / 32768.0;
+    const auto local = [&](const os::Point& p, double& x, double& y) {
+        x = static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(p.x) -
+                                                          static_cast<std::uint32_t>(point.x))) *
+            cosine;
+        y = static_cast<double>(p.y) - point.y;
+    };
+    bool inside = false;
+    double nearest = std::numeric_limits<double>::infinity();
+    const auto edge = [&](const os::Point& a, const os::Point& b) {
+        double ax, ay, bx, by;
+        local(a, ax, ay);
+        local(b, bx, by);
+        // A ray from the point towards +x crosses the edge.
+        if ((ay > 0) != (by > 0) && ax + (0 - ay) * (bx - ax) / (by - ay) > 0) inside = !inside;
+        const double dx = bx - ax, dy = by - ay;
+        const double length2 = dx * dx + dy * dy;
+        double t = length2 > 0 ? -(ax * dx + ay * dy) / length2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double cx = ax + t * dx, cy = ay + t * dy;
+        nearest = std::min(nearest, std::sqrt(cx * cx + cy * cy));
+    };
+    for (std::uint32_t ring = 0; ring < o.ringCount; ++ring) {
+        if (bitsLeft < o.ringWidth) return -1.0f;
+        bitsLeft -= o.ringWidth;
+        const std::uint32_t count = r.read(o.ringWidth);
+        if (count == 0) continue;
+        if (pointBits == 0) {
+            // Every point of the ring is its base.
+            edge(pointAt(0, 0), pointAt(0, 0));
+            continue;
+        }
+        if (std::uint64_t{count} * pointBits > bitsLeft) return -1.0f;
+        bitsLeft -= std::uint64_t{count} * pointBits;
+        const std::uint32_t fx = r.read(o.xWidth);
+        const os::Point first = pointAt(fx, r.read(o.yWidth));
+        os::Point previous = first;
+        for (std::uint32_t i = 1; i < count; ++i) {
+            const std::uint32_t x = r.read(o.xWidth);
+            const os::Point next = pointAt(x, r.read(o.yWidth));
+            edge(previous, next);
+            previous = next;
+        }
+        edge(previous, first);
+    }
+    if (inside) return 0.0f;
+    return static_cast<float>(nearest * kMetresPerMapUnit);
+}
 
 bool Atlas::nearMapPasses(std::uint32_t n, std::uint32_t lowest, std::uint32_t highest, const os::Rect& area,
                           float radius, ObjectSelection* selection) {
@@ -114,8 +188,8 @@ bool Atlas::nearMapPasses(std::uint32_t n, std::uint32_t lowest, std::uint32_t h
         !typeQueries_.mapHasObjectTypes(static_cast<std::uint16_t>(n), *selection))
         return false;
     // A routing map answers only where its coverage comes within the radius;
-    // where no coverage can be measured the distance is -1 and lets it in.
-    if ((flags & kEntryRouting) && !(coverageDistance(n, middleOf(area), radius) < radius)) return false;
+    // where there is no coverage to measure the distance is -1 and lets it in.
+    if ((flags & kEntryRouting) && !(coverageDistance(n, middleOf(area)) < radius)) return false;
     return true;
 }
 
@@ -181,8 +255,9 @@ MapObjectList* Atlas::findObjectsNear(const NearLevels& levels, std::int32_t x, 
     return findObjectsNear(levels, x, y, static_cast<float>(radius), selection, nullptr);
 }
 
-AtlasObjectList* Atlas::findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y, float radius,
-                                        ObjectSelection* selection, os::ProgressBase* progress) {
+AtlasObjectList* Atlas::findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
+                                        float radius, ObjectSelection* selection,
+                                        os::ProgressBase* progress) {
     const std::int32_t start = progress ? progress->minimum() : 0;
     const std::int32_t end = progress ? progress->maximum() : 0;
     os::ProgressBase* step = progress ? progress->subRange(start, end, 0, 100) : nullptr;
@@ -204,10 +279,9 @@ AtlasObjectList* Atlas::findObjectsNear(const NearLevels& levels, std::int32_t x
     for (std::size_t i = 1; i <= n; ++i) {
         const NearCandidate& c = candidates[i - 1];
         if (levels.mode == 2 && !result->entries().empty() && c.sortKey != candidates[i - 2].sortKey) break;
-        const auto p = static_cast<std::int32_t>(static_cast<float>(start) +
-                                                 static_cast<float>(end - start) * static_cast<float>(i) /
-                                                     static_cast<float>(n) +
-                                                 0.5f);
+        const auto p = static_cast<std::int32_t>(
+            static_cast<float>(start) +
+            static_cast<float>(end - start) * static_cast<float>(i) / static_cast<float>(n) + 0.5f);
         if (progress) step = progress->subRange(stepStart, p, 0, 100);
         stepStart = p;
 

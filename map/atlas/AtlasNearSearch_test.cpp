@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,8 @@ namespace map {
 namespace {
 
 namespace w = writer;
-using testing::TownPlace;
 using testing::townMap;
+using testing::TownPlace;
 using testing::townPoint;
 
 std::u16string text(const os::String& s) {
@@ -75,7 +76,8 @@ protected:
                 const std::string name = "P" + std::to_string(i) + "." + std::to_string(j);
                 names.emplace_back(name.begin(), name.end());
             }
-            places.push_back({"t" + std::to_string(i) + ".ym2", townMap(u"Springfield", 1000, 1000, names), {}, 0});
+            places.push_back(
+                {"t" + std::to_string(i) + ".ym2", townMap(u"Springfield", 1000, 1000, names), {}, 0});
         }
         return places;
     }
@@ -184,7 +186,8 @@ TEST_F(AtlasNearSearchTest, CandidatesByEntryFlagsConflictsAndTypes) {
     auto atlas = open(places);
     ASSERT_TRUE(atlas);
 
-    std::unique_ptr<AtlasObjectList> all(atlas->findObjectsNear(mode(1), center_.x, center_.y, 50.0f, nullptr, nullptr));
+    std::unique_ptr<AtlasObjectList> all(
+        atlas->findObjectsNear(mode(1), center_.x, center_.y, 50.0f, nullptr, nullptr));
     EXPECT_EQ(askedMaps(all.get()), expected);
     // Only the maps asked were ever opened.
     for (std::uint32_t i = 0; i < std::size(maps); ++i)
@@ -195,6 +198,56 @@ TEST_F(AtlasNearSearchTest, CandidatesByEntryFlagsConflictsAndTypes) {
         atlas->findObjectsNear(mode(1), center_.x, center_.y, 50.0f, &cafes, nullptr));
     expected.pop_back();
     EXPECT_EQ(askedMaps(onlyCafes.get()), expected);
+}
+
+TEST_F(AtlasNearSearchTest, RoutingMapsAnswerWhereTheirCoverageComesNear) {
+    const auto square = [](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+        const os::Point a = townPoint(x0, y0), b = townPoint(x1, y1);
+        w::IndexOutline o;
+        o.rings = {{{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}}};
+        return o;
+    };
+    const auto twoPoints = [](std::int32_t x0, std::int32_t x1, std::int32_t y) {
+        const os::Point a = townPoint(x0, y), b = townPoint(x1, y);
+        w::IndexOutline o;
+        o.rings = {{{a.x, a.y}, {b.x, b.y}}};
+        return o;
+    };
+    // The point is (1000, 1000); 50 m are some 42 stored units.
+    const struct {
+        const char* what;
+        std::uint8_t flags;
+        std::optional<w::IndexOutline> outline;
+        bool boundsWestOfThePoint;
+        bool asked;
+    } maps[] = {
+        {"inside the outline", 0x01, square(950, 950, 1050, 1050), false, true},
+        {"the outline 100 units east", 0x01, square(1100, 950, 1150, 1050), false, false},
+        {"the outline 20 units east", 0x01, square(1020, 950, 1150, 1050), false, true},
+        {"a ring of two, 20 units north", 0x01, twoPoints(900, 1100, 1020), false, true},
+        {"no outline", 0x01, std::nullopt, false, true},
+        {"the point outside the map's bounds", 0x01, square(1100, 950, 1150, 1050), true, true},
+        {"not a routing map", 0x00, square(1100, 950, 1150, 1050), false, true},
+    };
+    std::vector<TownPlace> places = towns(std::size(maps));
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t i = 0; i < std::size(maps); ++i) {
+        places[i].entry.entryFlags = maps[i].flags;
+        places[i].entry.precision = testing::kTownBits;
+        places[i].entry.outline = maps[i].outline;
+        if (maps[i].boundsWestOfThePoint) {
+            places[i].entry.x0 = 2 * townPoint(850, 850).x;
+            places[i].entry.y0 = 2 * townPoint(850, 850).y;
+            places[i].entry.x1 = 2 * townPoint(990, 1150).x;
+            places[i].entry.y1 = 2 * townPoint(990, 1150).y;
+        }
+        if (maps[i].asked) expected.push_back(i);
+    }
+    auto atlas = open(places);
+    ASSERT_TRUE(atlas);
+    std::unique_ptr<AtlasObjectList> found(
+        atlas->findObjectsNear(mode(1), center_.x, center_.y, 50.0f, nullptr, nullptr));
+    EXPECT_EQ(askedMaps(found.get()), expected);
 }
 
 TEST_F(AtlasNearSearchTest, LevelRangesAndTheLastFramesMaps) {
@@ -250,7 +303,8 @@ TEST_F(AtlasNearSearchTest, ModeTwoStopsAfterTheFirstLevelThatAnswered) {
     auto atlas = open(places);
     ASSERT_TRUE(atlas);
 
-    std::unique_ptr<AtlasObjectList> near(atlas->findObjectsNear(mode(2), center_.x, center_.y, 50.0f, nullptr, nullptr));
+    std::unique_ptr<AtlasObjectList> near(
+        atlas->findObjectsNear(mode(2), center_.x, center_.y, 50.0f, nullptr, nullptr));
     ASSERT_TRUE(near);
     EXPECT_EQ(askedMaps(near.get()), (std::vector<std::uint32_t>{1}));
     EXPECT_EQ(names(*near), (std::vector<std::u16string>{u"P1.0"}));
@@ -263,7 +317,8 @@ TEST_F(AtlasNearSearchTest, ModeTwoStopsAfterTheFirstLevelThatAnswered) {
     places[0].map.pois[0].y = 940;
     auto second = open(places);
     ASSERT_TRUE(second);
-    std::unique_ptr<AtlasObjectList> lower(second->findObjectsNear(mode(2), west.x, west.y, 50.0f, nullptr, nullptr));
+    std::unique_ptr<AtlasObjectList> lower(
+        second->findObjectsNear(mode(2), west.x, west.y, 50.0f, nullptr, nullptr));
     EXPECT_EQ(askedMaps(lower.get()), (std::vector<std::uint32_t>{0}));
 }
 
@@ -284,7 +339,8 @@ TEST_F(AtlasNearSearchTest, CancellingGivesNullAndReleasesEveryMapTaken) {
     }
     EXPECT_FALSE(atlas->mapState(2).exists());
     // The caller's range, then each map's share of it, rounded.
-    EXPECT_EQ(progress.ranges, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 1000}, {0, 333}, {333, 667}}));
+    EXPECT_EQ(progress.ranges,
+              (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 1000}, {0, 333}, {333, 667}}));
 
     // Left alone, the search runs through every map and ends at the range's end.
     CancellingProgress through(0);

@@ -87,16 +87,32 @@ bool sharesKey(const std::vector<std::uint16_t>& sorted, const std::vector<std::
 
 // The address directory's count of records of a level, and the number of
 // its first record.
-bool directoryLevel(const AddressDescriptor& d, std::uint8_t kind, std::uint32_t& count, std::uint32_t& first) {
+bool directoryLevel(const AddressDescriptor& d, std::uint8_t kind, std::uint32_t& count,
+                    std::uint32_t& first) {
     first = 0;
     switch (kind) {
-        case MapObject::kCountry: count = d.countryCount; return true;
-        case MapObject::kRegion: count = d.regionCount; return true;
-        case MapObject::kParish: count = d.parishCount; return true;
-        case MapObject::kCity: count = d.cityCount; return true;
-        case MapObject::kDistrict: count = d.districtCount; first = 1; return true;
-        case MapObject::kStreet: count = d.streetCount; first = 1; return true;
-        default: return false;
+    case MapObject::kCountry:
+        count = d.countryCount;
+        return true;
+    case MapObject::kRegion:
+        count = d.regionCount;
+        return true;
+    case MapObject::kParish:
+        count = d.parishCount;
+        return true;
+    case MapObject::kCity:
+        count = d.cityCount;
+        return true;
+    case MapObject::kDistrict:
+        count = d.districtCount;
+        first = 1;
+        return true;
+    case MapObject::kStreet:
+        count = d.streetCount;
+        first = 1;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -107,8 +123,9 @@ bool directoryLevel(const AddressDescriptor& d, std::uint8_t kind, std::uint32_t
 bool Atlas::detailsFromAttributeTable(MapObject& object) {
     if (object.kind != MapObject::kCountry || header_.nameTableB == 0) return false;
     const std::uint32_t key = (std::uint32_t{object.mapNumber} << 16) + object.objectId;
-    const auto at = std::lower_bound(attributeRecords_.begin(), attributeRecords_.end(), key,
-                                     [](const AtlasAttributeRecord& r, std::uint32_t k) { return r.key < k; });
+    const auto at =
+        std::lower_bound(attributeRecords_.begin(), attributeRecords_.end(), key,
+                         [](const AtlasAttributeRecord& r, std::uint32_t k) { return r.key < k; });
     if (at == attributeRecords_.end() || at->key != key || at->nameReference == 0) return false;
     os::LocalizedNames names;
     if (!tableB().readRow(at->nameReference - 1, names)) return false;
@@ -154,8 +171,9 @@ std::uint32_t Atlas::topLevelFlags(const MapObject& object) {
         at = parent;
     }
     const std::uint32_t key = (std::uint32_t{at->mapNumber} << 16) + at->objectId;
-    const auto found = std::lower_bound(attributeRecords_.begin(), attributeRecords_.end(), key,
-                                        [](const AtlasAttributeRecord& r, std::uint32_t k) { return r.key < k; });
+    const auto found =
+        std::lower_bound(attributeRecords_.begin(), attributeRecords_.end(), key,
+                         [](const AtlasAttributeRecord& r, std::uint32_t k) { return r.key < k; });
     if (found == attributeRecords_.end() || found->key != key) return kDefaultTopLevelFlags;
     return found->value;
 }
@@ -208,7 +226,8 @@ void Atlas::mergePlaceNames(MapObject& object) {
 
     nameVariants_.clear();
     if (object.details) {
-        for (const os::LocalizedName& name : object.details->names) addNameVariant(name.name, name.language, 0);
+        for (const os::LocalizedName& name : object.details->names)
+            addNameVariant(name.name, name.language, 0);
     }
 
     std::vector<MapObject*> found;
@@ -274,8 +293,8 @@ void Atlas::findSamePlaceCandidates(const std::vector<os::String>& words, const 
                 if (!std::binary_search(languages.begin(), languages.end(), name.language)) continue;
                 if (!sameText(name.name, text)) continue;
                 out.push_back(MapObjectRegistry::instance().obtainTopLevel(
-                    kind, static_cast<std::uint16_t>(n), number, MapObject::kNoDataReference, nullptr, nullptr,
-                    name.language, object.typeCode, 0, false));
+                    kind, static_cast<std::uint16_t>(n), number, MapObject::kNoDataReference, nullptr,
+                    nullptr, name.language, object.typeCode, 0, false));
                 break;
             }
         }

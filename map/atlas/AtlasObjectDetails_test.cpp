@@ -21,8 +21,8 @@ namespace map {
 namespace {
 
 namespace w = writer;
-using testing::TownPlace;
 using testing::townMap;
+using testing::TownPlace;
 
 std::u16string text(const os::String& s) {
     return s.isEmpty() ? std::u16string() : std::u16string(s.c_str(), s.length());
@@ -69,8 +69,10 @@ protected:
         const std::uint32_t groups[] = {0, 1, 1, 2, 3};
         for (std::uint32_t i = 0; i < std::size(groups); ++i) {
             const std::string folder = groups[i] ? "g" + std::to_string(groups[i]) + "/" : "";
-            places_.push_back(
-                {folder + "t" + std::to_string(i) + ".ym2", townMap(u"Springfield", 1000, 1000, {u"P"}), {}, groups[i]});
+            places_.push_back({folder + "t" + std::to_string(i) + ".ym2",
+                               townMap(u"Springfield", 1000, 1000, {u"P"}),
+                               {},
+                               groups[i]});
             places_.back().entry.levelA = static_cast<std::uint8_t>(10 + i);
         }
     }
@@ -84,7 +86,8 @@ protected:
     std::unique_ptr<T> open() {
         testing::writeTownAtlas(root_, "town", places_, [](w::AtlasIndexDescription& d) {
             // Sorted by key: (map << 16) + object id.
-            d.attributeTable = w::IndexAttributeTable{1, 0, 0, {{0x00000, 0x1234, 1}, {0x10000, 0x10, 0}, {0x20000, 0x20, 2}}, {}};
+            d.attributeTable = w::IndexAttributeTable{
+                1, 0, 0, {{0x00000, 0x1234, 1}, {0x10000, 0x10, 0}, {0x20000, 0x20, 2}}, {}};
             d.tableB = {{1033, 1031},
                         {{{1033, u"Freedonia"}, {1031, u"Freedonien"}}, {{1033, u"Grand Freedonia"}}}};
         });
@@ -100,8 +103,8 @@ protected:
     // Type code 0 says the towns have no address levels between a city and
     // its country.
     static MapObject* object(std::uint8_t kind, std::uint16_t map, std::uint32_t id) {
-        return MapObjectRegistry::instance().obtainTopLevel(kind, map, id, MapObject::kNoDataReference, nullptr,
-                                                            nullptr, 1033, 0, 0, false);
+        return MapObjectRegistry::instance().obtainTopLevel(kind, map, id, MapObject::kNoDataReference,
+                                                            nullptr, nullptr, 1033, 0, 0, false);
     }
 
     static std::vector<std::uint16_t> chainMaps(const MapObject& o) {
@@ -130,8 +133,8 @@ TEST_F(AtlasObjectDetailsTest, NamesFromTheAttributeTableOrFromTheMap) {
         std::uint8_t level;
         std::uint8_t flags;
     } cases[] = {
-        {"a row of table B", MapObject::kCountry, 0, MapObject::kNoDataReference, u"Freedonia", u"Freedonien", 10,
-         kLoaded},
+        {"a row of table B", MapObject::kCountry, 0, MapObject::kNoDataReference, u"Freedonia", u"Freedonien",
+         10, kLoaded},
         {"a row, and a data reference", MapObject::kCountry, 0, 5, u"Freedonia", u"Freedonien", 10,
          kLoaded | kComplete},
         {"reference 0 falls through to the map", MapObject::kCountry, 1, 0, u"Freedonia", u"", 0, kLoaded},
@@ -214,7 +217,8 @@ TEST_F(AtlasObjectDetailsTest, VariantsAreSearchedInTheLanguagesThatNameThem) {
     auto atlas = open<ScriptedAtlas>();
     ASSERT_TRUE(atlas);
     std::uint32_t ids = 0;
-    const auto place = [&ids](std::uint16_t map, std::vector<std::pair<std::uint16_t, std::u16string>> names) {
+    const auto place = [&ids](std::uint16_t map,
+                              std::vector<std::pair<std::uint16_t, std::u16string>> names) {
         auto* o = object(MapObject::kCity, map, ++ids);
         MapObjectDetails& d = o->details.emplace();
         for (const auto& [language, name] : names) d.names.add(language, os::String(name.c_str()));
@@ -235,8 +239,12 @@ TEST_F(AtlasObjectDetailsTest, VariantsAreSearchedInTheLanguagesThatNameThem) {
     atlas->answers = {{u"Vienna", {vienna, x, x2}}, {u"Wien", {y, stranger}}, {u"Becs", {x, z}}};
 
     atlas->loadObjectDetails(*vienna);
-    const std::vector<std::pair<std::u16string, std::vector<std::uint16_t>>> expected = {
-        {u"Vienna", {1033}}, {u"Wien", {1031, 1036}}, {u"Becs", {1038}}, {u"Vienna", {1040}}, {u"Wieden", {1045}}};
+    const std::vector<std::pair<std::u16string, std::vector<std::uint16_t>>> expected = {{u"Vienna", {1033}},
+                                                                                         {u"Wien",
+                                                                                          {1031, 1036}},
+                                                                                         {u"Becs", {1038}},
+                                                                                         {u"Vienna", {1040}},
+                                                                                         {u"Wieden", {1045}}};
     ASSERT_EQ(atlas->asked.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(atlas->asked[i].text, expected[i].first) << i;

@@ -81,8 +81,8 @@ inline writer::AtlasIndexDescription writeTownAtlas(
         putFile(root, folder + "/" + place.file, bytes);
         MapFileLocation location;
         location.path = os::String(u"\\town.ym2");
-        std::unique_ptr<Map> opened(MapFormatRegistry::instance().createMap(new MemorySource(bytes), location, 0,
-                                                                            1033, nullptr));
+        std::unique_ptr<Map> opened(
+            MapFormatRegistry::instance().createMap(new MemorySource(bytes), location, 0, 1033, nullptr));
         const std::uint32_t stamp = opened ? opened->getStamp() : 0;
         d.files.push_back(datedFileRecord(place.file, bytes.size(), stamp));
         writer::IndexMapEntry e = place.entry;
