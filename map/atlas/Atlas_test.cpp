@@ -608,6 +608,14 @@ TEST_F(AtlasTest, FuzzSeedCorpusIsTheWritersAtlases) {
         return w::writeSubtypeSection(section);
     };
     seeds.emplace_back("attributes_subtypes_and_groups", w::writeAtlasIndex(tables).bytes);
+    // A routing map with a coverage outline that answers at any one level,
+    // for the near search of the round.
+    w::AtlasIndexDescription near = plainAtlas("seed", 2);
+    near.entries[0].entryFlags = 0x05;
+    near.entries[0].precision = 24;
+    near.entries[0].levelA = 20;
+    near.entries[0].outline = w::IndexOutline{{{{0, 0}, {600, 0}, {600, 600}, {0, 600}}}, {}, {}, {}, {}, {}};
+    seeds.emplace_back("routing_map_with_outline", w::writeAtlasIndex(near).bytes);
     w::IndexContainer c;
     c.index = w::writeAtlasIndex(one).bytes;
     c.maps = {openableMap().bytes};
