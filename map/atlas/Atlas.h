@@ -24,8 +24,13 @@
 #include "map/formats/MapWithoutRoadGraph.h"
 #include "map/formats/RenderHook.h"
 
+namespace os {
+class ProgressBase;
+}
+
 namespace map {
 
+class AtlasObjectList;
 class SubtypeTable;
 class SubtypeTranslator;
 
@@ -241,12 +246,41 @@ public:
     // --- drawing and map selection ---
 
     // --- objects near a point ---
+    // The slot asks without a progress: nothing cancels it.
+    MapObjectList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
+                                   std::int32_t radius, ObjectSelection* selection) override;
+    // The objects of the selection's types (null: every type) within radius
+    // metres of (x, y), gathered from every map that may hold them; owned by
+    // the caller, null when none.  levels.mode 0 asks the maps of the level
+    // range, 1 every map, 2 every map from the most detailed level down until
+    // a level answered.  The list keeps the answering maps taken until it
+    // goes.  The progress (null: none) may cancel between maps: null, and
+    // every map taken is given back.
+    AtlasObjectList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y, float radius,
+                                     ObjectSelection* selection, os::ProgressBase* progress);
 
     // --- name and category search ---
 
     // --- nearest object ---
 
     // --- object details, name merging and parents ---
+    // fillObjectDetails: the names come from the index's attribute table when
+    // it names the object, else from the object's map; a place (kind 3) then
+    // gathers the names that the maps of the other groups give the same place.
+    void loadObjectDetails(MapObject& object) override;
+    // parentOf: the object's map answers; null when it cannot be opened.
+    MapObject* getObjectOwner(const MapObject& object) override;
+    // The attribute flags of the object's top-level ancestor; 1103 when the
+    // attribute table has no entry for it.
+    std::uint32_t topLevelFlags(const MapObject& object);
+    // What the searches of a name merge must keep to: only objects of kind,
+    // and only groups whose key list shares a key with keys (sorted).
+    struct MergeRestriction {
+        bool active = false;
+        std::uint8_t kind = 0;
+        const std::vector<std::uint16_t>* keys = nullptr;
+    };
+    const MergeRestriction& mergeRestriction() const { return mergeRestriction_; }
 
     // --- pattern search and object resolution ---
 
@@ -287,12 +321,52 @@ private:
     // drawing and map selection
 
     // objects near a point
+    struct NearCandidate {
+        std::uint32_t map = 0;
+        // The map's highest level (entry byte 24).
+        std::uint32_t sortKey = 0;
+    };
+    void chooseNearMaps(const NearLevels& levels, const os::Rect& area, float radius,
+                        ObjectSelection* selection);
+    bool nearMapPasses(std::uint32_t n, std::uint32_t lowest, std::uint32_t highest, const os::Rect& area,
+                       float radius, ObjectSelection* selection);
+    void dropConflictingNearMaps();
+    // The maps the last draw listed, in its order.  The drawing keeps that
+    // list; until it draws, it has listed none.
+    virtual const std::vector<std::uint32_t>& nearDrawList();
+    // Metres from point to the coverage outline that the index keeps for map
+    // n: 0 inside it; -1 without an outline, outside the map's bounds, or
+    // when the outline does not read.
+    float coverageDistance(std::uint32_t n, const os::Point& point);
+    std::vector<NearCandidate> nearCandidates_;
 
     // name and category search
 
     // nearest object
 
     // object details, name merging and parents
+    struct NameVariant {
+        os::String text;
+        // Held apart so that the list a search is restricted to stays where
+        // it is while the variants grow.
+        std::unique_ptr<std::vector<std::uint16_t>> languages;
+    };
+    bool detailsFromAttributeTable(MapObject& object);
+    void mergePlaceNames(MapObject& object);
+    // The text in that language joins the variants; searchedUpTo: the
+    // variants before it were searched already.
+    void addNameVariant(const os::String& text, std::uint16_t language, std::size_t searchedUpTo);
+    // The objects named words (in the restriction's languages) of kind under
+    // the parent of object, from the maps the restriction lets through.  The
+    // atlas's pattern search answers this; until it is wired in, each map's
+    // address directory is read for the places that carry the name.
+    virtual void findSamePlaceCandidates(const std::vector<os::String>& words, const MapObject& object,
+                                         std::uint8_t kind, std::vector<MapObject*>& out);
+    bool mergeInProgress_ = false;
+    MergeRestriction mergeRestriction_;
+    std::vector<NameVariant> nameVariants_;
+    // One visited byte per group while a merge runs.
+    std::vector<std::uint8_t> groupsVisited_;
 
     // pattern search and object resolution
 

@@ -621,6 +621,14 @@ TEST_F(AtlasTest, FuzzSeedCorpusIsTheWritersAtlases) {
     types.mapWidth = 2;
     search.objectTypes = types;
     seeds.emplace_back("search_layout_attributes_and_types", w::writeAtlasIndex(search).bytes);
+    // A routing map with a coverage outline that answers at any one level,
+    // for the near search of the round.
+    w::AtlasIndexDescription near = plainAtlas("seed", 2);
+    near.entries[0].entryFlags = 0x05;
+    near.entries[0].precision = 24;
+    near.entries[0].levelA = 20;
+    near.entries[0].outline = w::IndexOutline{{{{0, 0}, {600, 0}, {600, 600}, {0, 600}}}, {}, {}, {}, {}, {}};
+    seeds.emplace_back("routing_map_with_outline", w::writeAtlasIndex(near).bytes);
     w::IndexContainer c;
     c.index = w::writeAtlasIndex(one).bytes;
     c.maps = {openableMap().bytes};

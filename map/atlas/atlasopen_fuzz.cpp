@@ -1,8 +1,9 @@
 // Atlas indexes and atlas files come from outside: whatever one holds,
-// opening it as an atlas and asking the cheap questions of every screen
-// (bounds, stamp, names, languages, the first map's entry and the first map
-// itself) must end in answers or an exception, never a crash, an endless loop
-// or a read outside the file.  Each input is written as an index beside a
+// opening it as an atlas and asking a fixed round of questions (bounds,
+// stamp, names, languages, the first map's entry and the first map itself,
+// objects near a point, object details) must end in answers or an exception,
+// never a crash, an endless loop or a read outside the file, and must give
+// back every map it took.  Each input is written as an index beside a
 // map the seeds name, or as an atlas file when it starts with a container
 // header.
 #include <cstddef>
@@ -19,7 +20,9 @@
 #include "base/system/Exception.h"
 #include "map/atlas/Atlas.h"
 #include "map/formats/Map.h"
+#include "map/formats/MapObjectList.h"
 #include "map/formats/VectorMapClasses.h"
+#include "map/formats/objects/MapObject.h"
 #include "map/testing/FuzzDeviceRoot.h"
 #include "tools/mapwriter/SmallMapWriter.h"
 
@@ -73,6 +76,37 @@ void askAround(map::Atlas& atlas) {
     if (map) {
         if (atlas.mapTable().alive() != 1) __builtin_trap();
         atlas.releaseMap(0, map::AtlasMapTable::kUse);
+    }
+    // Objects around the first map's middle, then the details of a place
+    // and of a country of that map, which merge and climb across the groups
+    // the index names.
+    const os::Rect& b = atlas.mapState(0).bounds;
+    const std::int32_t x = static_cast<std::int32_t>((std::int64_t{b.x0} + b.x1) / 2);
+    const std::int32_t y = static_cast<std::int32_t>((std::int64_t{b.y0} + b.y1) / 2);
+    for (std::int32_t mode : {0, 2}) {
+        map::NearLevels levels;
+        levels.mode = mode;
+        levels.lowest = levels.highest = 12;
+        std::unique_ptr<map::MapObjectList> near(atlas.findObjectsNear(levels, x, y, 500, nullptr));
+        if (near && near->count() == 0) __builtin_trap();
+    }
+    // The objects a merge links go with the registry's last holder, here
+    // at the end of each input.
+    struct Objects {
+        map::MapObjectRegistry& registry = map::MapObjectRegistry::instance();
+        Objects() { registry.addRef(); }
+        ~Objects() { registry.release(); }
+    } objects;
+    for (std::uint8_t kind : {map::MapObject::kCountry, map::MapObject::kCity}) {
+        map::MapObject* object = objects.registry.obtainTopLevel(kind, 0, 0, map::MapObject::kNoDataReference,
+                                                                 nullptr, nullptr, 1033, 0, 0, false);
+        atlas.loadObjectDetails(*object);
+        if (!(object->flags & map::MapObject::kDetailsLoaded)) __builtin_trap();
+        (void)atlas.topLevelFlags(*object);
+        (void)atlas.getObjectOwner(*object);
+    }
+    for (std::uint32_t n = 0; n < atlas.mapCount(); ++n) {
+        if (atlas.mapState(n).held()) __builtin_trap();
     }
     atlas.closeIdleMaps(os::Rect{0, 0, 0, 0}, 0xFFFFFFFFu);
 }
