@@ -31,6 +31,7 @@
 #include "map/formats/objects/MapObjectSources.h"
 #include "map/formats/objects/SubObjectFilter.h"
 #include "map/testing/AtlasFixtures.h"
+#include "map/testing/FuzzSeeds.h"
 #include "map/testing/TestMap.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/GroupNameTableWriter.h"
@@ -155,6 +156,45 @@ std::vector<Found> drain(MapObjectSource* source) {
     return out;
 }
 
+// An index of three classic maps "m0.ym2" to "m2.ym2" (the maps
+// openableMap writes), with table A in English.
+w::AtlasIndexDescription threeMapsIndex() {
+    w::AtlasIndexDescription d;
+    d.tableA = {{kEnglish}, {{{kEnglish, u"a"}}}};
+    d.languageTable = {{}, 1, {0xFFFF}, {{}}};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        const std::string name = "m" + std::to_string(i) + ".ym2";
+        d.files.push_back(testing::datedFileRecord(name, openableMap().bytes.size(), openableMap().stamp));
+        d.entries.push_back(testing::datedMapEntry(name, openableMap().stamp));
+    }
+    return d;
+}
+
+// The index, what further appends behind it, and the own group's name table
+// (written for its position) with header word 28 pointing at it.
+Bytes indexWith(const w::AtlasIndexDescription& d, const w::GroupNameTable* table,
+                const std::function<void(Bytes&)>& further) {
+    Bytes index = w::writeAtlasIndex(d).bytes;
+    if (further) further(index);
+    if (table) {
+        putWord(index, 28, append(index, [&](std::uint32_t at) { return writeGroupNameTable(*table, at); }));
+    }
+    return index;
+}
+
+// An own-group table that only carries the data-table word, the keys
+// and the attribute records.
+w::GroupNameTable emptyOwnTable(std::vector<std::uint16_t> keys = {kEnglish}) {
+    w::GroupNameTable t;
+    t.layout = recordLayout();
+    t.versionByte = 0;
+    t.tail = w::OwnTableTail{};
+    t.tail->keys = std::move(keys);
+    // The writer always writes localized table B: the records carry names.
+    t.tail->withNames = true;
+    return t;
+}
+
 class AtlasPatternSearchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -171,51 +211,23 @@ protected:
         MapObjectRegistry::instance().release();
     }
 
-    // Three classic maps and an index whose entries match them, with table
-    // A in English and the given language table keys.
+    // Writes the three maps threeMapsIndex names into the atlas folder.
     w::AtlasIndexDescription threeMaps() {
-        w::AtlasIndexDescription d;
-        d.tableA = {{kEnglish}, {{{kEnglish, u"a"}}}};
-        d.languageTable = {{}, 1, {0xFFFF}, {{}}};
         for (std::uint32_t i = 0; i < 3; ++i) {
-            const std::string name = "m" + std::to_string(i) + ".ym2";
-            const OpenableMap& map = openableMap();
-            testing::putFile(root_, "Atlas/" + name, map.bytes);
-            d.files.push_back(testing::datedFileRecord(name, map.bytes.size(), map.stamp));
-            d.entries.push_back(testing::datedMapEntry(name, map.stamp));
+            testing::putFile(root_, "Atlas/m" + std::to_string(i) + ".ym2", openableMap().bytes);
         }
-        return d;
+        return threeMapsIndex();
     }
 
-    // The index with the own group's name table (written for its position)
-    // pointed at by header word 28; further makes what goes behind it.
     std::unique_ptr<Atlas> openWith(const w::AtlasIndexDescription& d, const w::GroupNameTable* table,
                                     const std::function<void(Bytes&)>& further = nullptr) {
-        Bytes index = w::writeAtlasIndex(d).bytes;
-        if (further) further(index);
-        if (table)
-            putWord(index, 28,
-                    append(index, [&](std::uint32_t at) { return writeGroupNameTable(*table, at); }));
-        testing::putFile(root_, "Atlas/Index.yti", index);
+        testing::putFile(root_, "Atlas/Index.yti", indexWith(d, table, further));
         MapFileLocation location;
         location.path = os::String(u"\\Atlas\\Index.yti");
         Map* map = Map::open(location, 0, kEnglish, nullptr);
         auto* atlas = dynamic_cast<Atlas*>(map);
         if (map && !atlas) delete map;
         return std::unique_ptr<Atlas>(atlas);
-    }
-
-    // An own-group table that only carries the data-table word, the keys
-    // and the attribute records.
-    static w::GroupNameTable emptyOwnTable(std::vector<std::uint16_t> keys = {kEnglish}) {
-        w::GroupNameTable t;
-        t.layout = recordLayout();
-        t.versionByte = 0;
-        t.tail = w::OwnTableTail{};
-        t.tail->keys = std::move(keys);
-        // The writer always writes localized table B: the records carry names.
-        t.tail->withNames = true;
-        return t;
     }
 
     static Atlas::NameQuery words(std::vector<std::u16string> texts) {
@@ -364,6 +376,18 @@ TEST_F(AtlasPatternSearchTest, RestrictedSearchTakesOneKindWholeNamesAndSkipsExc
     EXPECT_EQ(drain(atlas->findObjects(words({u"Springfield"}), noCodes_, nullptr, 0)).size(), 3u);
 }
 
+// The child table of a city: a street (first pass), a marked phrase (the
+// extra index) and a quarter (second pass).
+w::GroupNameTable streetsAndQuarters() {
+    w::GroupNameTable t;
+    t.layout = recordLayout();
+    t.rows = {row(5, 0, 20), row(22, 1, 21), row(4, 2, 22)};
+    t.kinds = std::vector<w::NameTableKind>{{5, nameIndex({{u"Old Mill", hit(0, 0, 0)}})}};
+    t.extraIndex = nameIndex({{u"Old Mill\x1E\x1F", hit(0, 1, 0)}});
+    t.secondKinds = std::vector<w::NameTableKind>{{4, nameIndex({{u"Old Mill Quarter", hit(0, 2, 0)}})}};
+    return t;
+}
+
 // A city whose country's attribute flags ask for the second pass: its child
 // table holds street names (first pass), an index of marked phrases (the
 // extra word) and district names (second pass).
@@ -377,21 +401,11 @@ protected:
         });
     }
 
-    static w::GroupNameTable childTable() {
-        w::GroupNameTable t;
-        t.layout = recordLayout();
-        t.rows = {row(5, 0, 20), row(22, 1, 21), row(4, 2, 22)};
-        t.kinds = std::vector<w::NameTableKind>{{5, nameIndex({{u"Old Mill", hit(0, 0, 0)}})}};
-        t.extraIndex = nameIndex({{u"Old Mill\x1E\x1F", hit(0, 1, 0)}});
-        t.secondKinds = std::vector<w::NameTableKind>{{4, nameIndex({{u"Old Mill Quarter", hit(0, 2, 0)}})}};
-        return t;
-    }
-
     std::uint32_t childTable_ = 0;
 };
 
 TEST_F(ChildTableTest, ParentTablesAreSearchedInBothPassesWithTheMarkedPhrase) {
-    auto atlas = openWithChildTable(Atlas::kSecondPassFlag, childTable());
+    auto atlas = openWithChildTable(Atlas::kSecondPassFlag, streetsAndQuarters());
     ASSERT_NE(atlas, nullptr);
     MapObject* parent = city(childTable_);
     std::vector<Found> found = drain(atlas->findObjects(words({u"Old Mill"}), noCodes_, parent, 1));
@@ -414,7 +428,7 @@ TEST_F(ChildTableTest, ParentTablesAreSearchedInBothPassesWithTheMarkedPhrase) {
 TEST_F(ChildTableTest, WithoutTheFlagOnlyTheFirstMaskIsRead) {
     // The country's flags lack the second pass: the words behind the mask
     // are not read, and only the street is found.
-    auto atlas = openWithChildTable(0x44F, childTable());
+    auto atlas = openWithChildTable(0x44F, streetsAndQuarters());
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(drain(atlas->findObjects(words({u"Old Mill"}), noCodes_, city(childTable_), 1)),
               (std::vector<Found>{{0, 20, 5}}));
@@ -677,6 +691,73 @@ TEST_F(ChildSearchTest, ResolutionStopsAtTheFirstMapThatResolves) {
     RecordingMap::resolves()[1] = false;
     EXPECT_FALSE(atlas->hasObjectSubData(*street(childTable_), 0));
     EXPECT_EQ(RecordingMap::calls().size(), 3u);
+}
+
+// The patternsearch_fuzz corpus: indexes whose tables take each path of
+// the searches, each followed by the child table offset of the parent
+// objects the target searches under.
+TEST(AtlasPatternSearchFuzzSeeds, AreWhatTheWriterMakes) {
+    auto seed = [](Bytes index, std::uint32_t childTable) {
+        Bytes trailer(4, 0);
+        putWord(trailer, 0, childTable);
+        index.insert(index.end(), trailer.begin(), trailer.end());
+        return index;
+    };
+    testing::FuzzSeeds seeds;
+
+    w::GroupNameTable plain = emptyOwnTable();
+    plain.rows = {row(5, 0, 1), row(3, 1, 2), row(21, 2, 3)};
+    plain.versionByte = 3;
+    seeds.push_back({"plain_table", seed(indexWith(threeMapsIndex(), &plain, nullptr), 0)});
+
+    w::GroupNameTable indexed = emptyOwnTable({kGerman, kEnglish});
+    indexed.rows = {row(5, 0, 1), row(5, 2, 2)};
+    indexed.kinds = std::vector<w::NameTableKind>{
+        {5, nameIndex(
+                {{u"Old Mill", hit(1, 0, 1)}, {u"\x1EMill", hit(1, 0, 1)}, {u"Mill Lane", hit(0, 1, 1)}})}};
+    seeds.push_back({"indexed_table", seed(indexWith(threeMapsIndex(), &indexed, nullptr), 0)});
+
+    // Both passes under a city whose country has the flag; then the same
+    // with a map filter list for mode 5.
+    for (bool filtered : {false, true}) {
+        w::GroupNameTable own = emptyOwnTable();
+        own.tail->records = {{7u, Atlas::kSecondPassFlag, 0}};
+        w::GroupNameTable child = streetsAndQuarters();
+        if (filtered) {
+            child.extraIndex.reset();
+            child.secondKinds.reset();
+            child.mapFilter = std::vector<std::uint16_t>{1, 2};
+        }
+        std::uint32_t at = 0;
+        Bytes index = indexWith(threeMapsIndex(), &own, [&](Bytes& bytes) {
+            at = append(bytes, [&](std::uint32_t p) { return writeGroupNameTable(child, p); });
+        });
+        seeds.push_back({filtered ? "map_filter" : "two_passes", seed(index, at)});
+    }
+
+    // A street's child table over the three maps, with object data for two.
+    {
+        std::uint32_t dataTable = 0;
+        std::uint32_t at = 0;
+        auto build = [&](Bytes& bytes) {
+            const std::uint32_t first = append(bytes, [](std::uint32_t) { return Bytes{0xA0, 0, 0, 0}; });
+            dataTable = append(bytes, [&](std::uint32_t) {
+                Bytes words(12, 0);
+                putWord(words, 0, first);
+                putWord(words, 8, first);
+                return words;
+            });
+            at = append(bytes, [](std::uint32_t) {
+                return w::writeChildTable({{0, 50, 1}, {1, 51, 2}, {2, 52, 3}});
+            });
+        };
+        Bytes probe = w::writeAtlasIndex(threeMapsIndex()).bytes;
+        build(probe);
+        w::GroupNameTable own = emptyOwnTable();
+        own.tail->dataTable = dataTable;
+        seeds.push_back({"child_entries", seed(indexWith(threeMapsIndex(), &own, build), at)});
+    }
+    testing::expectCommittedFuzzSeeds(__FILE__, "patternsearch_fuzz", seeds);
 }
 
 }  // namespace
