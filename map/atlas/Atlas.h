@@ -273,9 +273,11 @@ public:
     // parent and a non-zero mode, over the child tables of the parent's
     // chain.  codes: first characters the results must start with (a blank
     // stands for a name part behind the word separator); empty takes all.
-    // Whole-name matches come first, then matches of a later word; within
-    // each, kinds 21 down to 0, then 22 and 23.  Owned by the caller; null
-    // when no table gave a list.  Stream errors pass through.
+    // The lists (whole-name matches of kinds 21 down to 0, 22 and 23, then
+    // the matches of a later word in the same order) are merged by match
+    // rank, whole-name matches first on equal ranks, equal objects joined.
+    // Owned by the caller; null when no table gave a list.  Stream errors
+    // pass through.
     MapObjectSource* findObjects(const NameQuery& query, const std::vector<std::uint16_t>& codes,
                                  MapObject* parent, std::uint32_t mode);
 

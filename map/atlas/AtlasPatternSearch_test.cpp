@@ -343,6 +343,48 @@ TEST_F(AtlasPatternSearchTest, IndexedTableGivesNamesItStartsBeforeLaterWords) {
     EXPECT_EQ(none->current(), nullptr);
 }
 
+TEST_F(AtlasPatternSearchTest, ASubAtlasTableNamesItsMapsByTheirPlaceInTheGroup) {
+    // The sub-atlas "sub/Index.yti" holds maps 2 and 1 of the atlas (in
+    // that order); its table's records name them by position.
+    struct Case {
+        const char* name;
+        bool indexed;
+    };
+    for (const Case& c : {Case{"plain", false}, Case{"indexed", true}}) {
+        w::GroupNameTable t = emptyOwnTable({kGerman, kEnglish});
+        t.rows = {row(0, 0, 5), row(0, 1, 6)};
+        if (c.indexed) {
+            t.kinds = std::vector<w::NameTableKind>{
+                {0, nameIndex({{u"Freedonia", hit(1, 0, 1)}, {u"Freeport", hit(1, 1, 1)}})}};
+        } else {
+            t.versionByte = 2;
+        }
+        Bytes sub = w::writeAtlasIndex(testing::oneMapIndex()).bytes;
+        const std::uint32_t table = append(sub, [&](std::uint32_t at) { return writeGroupNameTable(t, at); });
+        testing::putFile(root_, "Atlas/sub/Index.yti", sub);
+
+        w::AtlasIndexDescription d = threeMaps();
+        w::IndexSubAtlas group;
+        group.folder = u"sub/Index.yti";
+        group.fileRecordCount = 1;
+        group.mapNumbers = {2, 1};
+        group.attributeTable = table;
+        d.subAtlases = {group};
+        auto atlas = openWith(d, nullptr);
+        ASSERT_NE(atlas, nullptr) << c.name;
+        ASSERT_EQ(atlas->groups().groups().size(), 2u) << c.name;
+        names_.name(2, 5, kEnglish, u"Freedonia");
+        names_.name(1, 6, kEnglish, u"Freeport");
+
+        EXPECT_EQ(drain(atlas->findObjects(words({u"Freedonia"}), noCodes_, nullptr, 0)),
+                  (std::vector<Found>{{2, 5, 0}}))
+            << c.name;
+        EXPECT_EQ(drain(atlas->findObjects(words({u"Freep"}), noCodes_, nullptr, 0)),
+                  (std::vector<Found>{{1, 6, 0}}))
+            << c.name;
+    }
+}
+
 TEST_F(AtlasPatternSearchTest, RestrictedSearchTakesOneKindWholeNamesAndSkipsExcludedGroups) {
     w::GroupNameTable t = emptyOwnTable({kEnglish});
     t.rows = {row(3, 0, 1), row(5, 1, 2), row(3, 2, 3)};
