@@ -400,10 +400,16 @@ TEST_F(AtlasPatternSearchTest, RestrictedSearchTakesOneKindWholeNamesAndSkipsExc
 
     const std::vector<std::uint16_t> english = {kEnglish};
     const std::vector<std::uint16_t> german = {kGerman};
+    MapObject* road = MapObjectRegistry::instance().find(nullptr, 1, 2, 0, MapObject::kStreet, false);
+    ASSERT_NE(road, nullptr);
+    ASSERT_FALSE(road->matchText.isEmpty());
+
     atlas->restrictSearches(MapObject::kCity, english);
     EXPECT_TRUE(atlas->searchesRestricted());
     EXPECT_EQ(drain(atlas->findObjects(words({u"Springfield"}), noCodes_, nullptr, 0)),
               (std::vector<Found>{{0, 1, 3}}));
+    // The search it runs inside keeps what it matched.
+    EXPECT_FALSE(road->matchText.isEmpty());
 
     // A group marked as visited, and a group whose languages the
     // restriction does not share, are not searched.
@@ -523,6 +529,55 @@ TEST_F(ChildTableTest, WithoutWordsTheFirstCharactersAndTheParentsLanguageDecide
         for (const Found& f : drain(atlas->findObjects(words({}), c.codes, parent, 1))) ids.push_back(f.id);
         std::sort(ids.begin(), ids.end());
         EXPECT_EQ(ids, c.ids) << c.codes.size();
+    }
+}
+
+TEST_F(ChildTableTest, WithoutWordsTheResultsTakeTheLanguageTheParentIsNamedIn) {
+    // Street names in German and English (one language bit in the codes);
+    // the second street has a German name only.
+    w::GroupNameTable t;
+    t.layout = recordLayout();
+    t.rows = {row(5, 0, 70), row(5, 1, 71)};
+    t.kinds = std::vector<w::NameTableKind>{
+        {5, nameIndex(
+                {{u"Apfelweg", hit(0, 0, 1)}, {u"Apple Lane", hit(1, 0, 1)}, {u"Birnenweg", hit(0, 1, 1)}})}};
+    w::GroupNameTable own = emptyOwnTable({kGerman, kEnglish});
+    auto atlas = openWith(threeMaps(), &own, [&](Bytes& index) {
+        childTable_ = append(index, [&](std::uint32_t at) { return writeGroupNameTable(t, at); });
+    });
+    ASSERT_NE(atlas, nullptr);
+
+    struct Case {
+        const char* name;
+        const char16_t* english;  // the city's names; null: none
+        const char16_t* german;
+        std::uint16_t ownLanguage;  // of the city's country
+        bool askSubArea;            // the parent is an unnamed sub-area of the city
+        std::vector<std::uint32_t> ids;
+    };
+    const Case cases[] = {
+        {"named in the atlas's language", u"Pearton", u"Birnstadt", kGerman, false, {70}},
+        {"named in its own language only", nullptr, u"Birnstadt", kGerman, false, {70, 71}},
+        {"a sub-area asks its city", u"Pearton", nullptr, kGerman, true, {70}},
+    };
+    for (const Case& c : cases) {
+        names_.names.clear();
+        if (c.english) names_.name(0, 8, kEnglish, c.english);
+        if (c.german) names_.name(0, 8, kGerman, c.german);
+        MapObject* parent = city(childTable_);
+        parent->details.reset();
+        parent->flags &= static_cast<std::uint8_t>(~(MapObject::kDetailsLoaded | MapObject::kNamesCompleted));
+        parent->parent->language = c.ownLanguage;
+        if (c.askSubArea) {
+            parent = MapObjectRegistry::instance().obtain(parent, 0, 12, childTable_, nullptr, nullptr,
+                                                          kEnglish, MapObject::kDefaultTypeCode, 0,
+                                                          MapObject::kSubArea, false);
+            parent->dataReference = childTable_;
+        }
+        std::vector<std::uint32_t> ids;
+        for (const Found& f : drain(atlas->findObjects(words({}), noCodes_, parent, 1))) ids.push_back(f.id);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, c.ids) << c.name;
     }
 }
 
