@@ -326,8 +326,8 @@ private:
     bool restricted_ = false;
     std::uint8_t restrictedKind_ = 0;
     const std::vector<std::uint16_t>* restrictedKeys_ = nullptr;
-    // The query as the tables are searched with it, the marked query and the
-    // caller's words joined.
+    // The caller's words joined, their marked form and the form that looks
+    // for a later word, as the name indexes are searched with them.
     std::vector<os::String> patternScratch_;
     std::vector<std::uint8_t> characterScratch_;
 
