@@ -31,6 +31,7 @@ class ProgressBase;
 namespace map {
 
 class AtlasObjectList;
+class MapObjectSource;
 class SubtypeTable;
 class SubtypeTranslator;
 
@@ -283,6 +284,57 @@ public:
     const MergeRestriction& mergeRestriction() const { return mergeRestriction_; }
 
     // --- pattern search and object resolution ---
+    // The kinds the groups' name tables can index, one result slot each.
+    static constexpr std::uint32_t kNameTableKinds = 24;
+    // The kind whose names are searched with the query's multi-word parts
+    // marked; such lists take every language.
+    static constexpr std::uint8_t kMarkedNameKind = 22;
+    // The findObjects mode whose tables carry a map filter list.
+    static constexpr std::uint32_t kMapFilterMode = 5;
+    // Top-level flag of a parent whose child tables hold a second pass and
+    // an extra table of marked names.
+    static constexpr std::uint32_t kSecondPassFlag = 0x1000;
+
+    // What findObjects looks for: the words as the user gave them (one word
+    // may hold blanks, "Main Street") and the pattern whose error steps and
+    // costs the matching takes (none: exact, case ignored).
+    struct NameQuery {
+        std::vector<os::String> words;
+        const os::SearchPattern* settings = nullptr;
+    };
+
+    // Objects named by the query over every group's name tables, or, with a
+    // parent and a non-zero mode, over the child tables of the parent's
+    // chain.  codes: first characters the results must start with (a blank
+    // stands for a name part behind the word separator); empty takes all.
+    // The lists (whole-name matches of kinds 21 down to 0, 22 and 23, then
+    // the matches of a later word in the same order) are merged by match
+    // rank, whole-name matches first on equal ranks, equal objects joined.
+    // Owned by the caller; null when no table gave a list.  Stream errors
+    // pass through.
+    MapObjectSource* findObjects(const NameQuery& query, const std::vector<std::uint16_t>& codes,
+                                 MapObject* parent, std::uint32_t mode);
+
+    // While a restriction is in force, findObjects searches only tables of
+    // that kind, takes whole-name matches only, leaves the search state and
+    // the pattern settings of the surrounding search alone, skips groups
+    // whose flag is set and groups whose key list shares no key with
+    // sortedKeys (which must stay alive until the restriction ends).
+    void restrictSearches(std::uint8_t kind, const std::vector<std::uint16_t>& sortedKeys);
+    void endSearchRestriction();
+    bool searchesRestricted() const { return restricted_; }
+
+    // The children (buildings, crossings) of an object whose chain members
+    // carry child tables, matched by the pattern: per chain member and map,
+    // the map is asked with the object's own data from its group file.
+    // The whole matches and the partial ones, ordered by their found
+    // objects' group value; tagged with the object's language when only
+    // whole matches came.  Owned by the caller; null when nothing matched.
+    FoundObjectStream* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
+                                          CharacterIndex* hints, std::int32_t query) override;
+    // Whether a map that holds a member of the object's chain resolves it
+    // (has the sub-data the query asks for).
+    bool hasObjectSubData(const MapObject& object, std::int32_t query) override;
 
     // --- TMC location look-ups ---
     // (Map's slots 97 and 98 cannot carry a key, an extent or a list: the
@@ -369,6 +421,14 @@ private:
     std::vector<std::uint8_t> groupsVisited_;
 
     // pattern search and object resolution
+    friend class AtlasPatternSearch;
+    bool restricted_ = false;
+    std::uint8_t restrictedKind_ = 0;
+    const std::vector<std::uint16_t>* restrictedKeys_ = nullptr;
+    // The caller's words joined, their marked form and the form that looks
+    // for a later word, as the name indexes are searched with them.
+    std::vector<os::String> patternScratch_;
+    std::vector<std::uint8_t> characterScratch_;
 
     // TMC location look-ups
 
