@@ -19,6 +19,7 @@
 #include "map/formats/objects/MapObject.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/CellGridContext.h"
+#include "map/testing/FuzzSeeds.h"
 #include "map/testing/TestMap.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/SmallMapWriter.h"
@@ -87,7 +88,9 @@ protected:
         registerAtlasClass();
     }
 
-    std::unique_ptr<Atlas> atlasOf(const std::string& folder, const std::vector<MapSpec>& maps) {
+    // Writes map i as "m<i>.ym2" into the folder, of stamp 0x5100 + i unless
+    // it has one, and returns the index that lists them.
+    w::AtlasIndexDescription indexOf(const std::string& folder, const std::vector<MapSpec>& maps) {
         w::AtlasIndexDescription d;
         d.tableA = {{1033}, {{{1033, u"a"}}}};
         d.languageTable = {{}, 1, {0xFFFF}, {{}}};
@@ -111,6 +114,11 @@ protected:
             if (!m.outline.empty()) e.outline = w::IndexOutline{{m.outline}, {}, {}, {}, {}, {}};
             d.entries.push_back(e);
         }
+        return d;
+    }
+
+    std::unique_ptr<Atlas> atlasOf(const std::string& folder, const std::vector<MapSpec>& maps) {
+        const w::AtlasIndexDescription d = indexOf(folder, maps);
         testing::putFile(root_, folder + "/Index.yti", w::writeAtlasIndex(d).bytes);
         MapFileLocation location;
         location.path = testing::asciiText("\\" + folder + "\\Index.yti");
@@ -444,6 +452,33 @@ TEST_F(AtlasDrawingTest, OutlineIteratorWalksTheRoutingMapsRings) {
     EXPECT_EQ(rings, (std::vector<std::vector<w::IndexPoint>>{square, triangle}));
     EXPECT_FALSE(walk->nextRing());
     EXPECT_EQ(walk->ringCount(), 0u);
+}
+
+// The atlasdraw_fuzz corpus: indexes of maps "m0.ym2" to "m3.ym2" of stamps
+// 0x5100 to 0x5103, which the target writes beside them: levels and bounds
+// that reach every step of the selection, and outlines.
+TEST_F(AtlasDrawingTest, FuzzSeedCorpusIsTheWritersIndexes) {
+    const std::vector<w::IndexPoint> square = {{0, 0}, {6400, 0}, {6400, 6400}, {0, 6400}};
+    const std::vector<w::IndexPoint> half = {{-3200, -3200}, {3200, -3200}, {3200, 6400}, {-3200, 6400}};
+    testing::FuzzSeeds seeds;
+    seeds.emplace_back("coarse_and_fine",
+                       w::writeAtlasIndex(indexOf("s0", {{cells(0, 0, 1, 2)},
+                                                         {kEverywhere, kPriority2},
+                                                         {cells(1, 0, 3, 0), kPriority4},
+                                                         {os::Rect(100, 100, 1099, 1099)}}))
+                           .bytes);
+    seeds.emplace_back("detail_maps",
+                       w::writeAtlasIndex(indexOf("s1", {{cells(0, 0, 1, 2), {27, 10}},
+                                                         {kEverywhere, {24, 20}, 0, 0x03, 26, half},
+                                                         {cells(2, 0, 3, 2), {24, 10}},
+                                                         {kEverywhere, {30, 28}, 0, 0x01, 26, square}}))
+                           .bytes);
+    seeds.emplace_back("routing_outlines",
+                       w::writeAtlasIndex(indexOf("s2", {{cells(0, 0, 1, 1), kPriority0, 0, 0x01, 26, square},
+                                                         {cells(0, 0, 1, 1), kPriority0, 0, 0x00, 26, square},
+                                                         {cells(0, 0, 1, 1), kPriority0, 0, 0x01, 25}}))
+                           .bytes);
+    testing::expectCommittedFuzzSeeds(__FILE__, "atlasdraw_fuzz", seeds);
 }
 
 #ifdef ORVALIS_ADDRESS_SANITIZER

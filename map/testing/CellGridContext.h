@@ -131,8 +131,8 @@ private:
             const std::int64_t xi = p[i].x, yi = p[i].y, xj = p[j].x, yj = p[j].y;
             if ((yi > y) == (yj > y)) continue;
             // x of the edge at y, compared without division.
-            const std::int64_t lhs = (x - xi) * (yj - yi);
-            const std::int64_t rhs = (xj - xi) * (y - yi);
+            const __int128 lhs = static_cast<__int128>(x - xi) * (yj - yi);
+            const __int128 rhs = static_cast<__int128>(xj - xi) * (y - yi);
             if ((yj > yi) ? lhs < rhs : lhs > rhs) in = !in;
         }
         return in;
