@@ -27,6 +27,7 @@
 
 #include "base/files/File.h"
 #include "base/files/Path.h"
+#include "base/streams/BlockCache.h"
 #include "map/atlas/Atlas.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/testing/AtlasFixtures.h"
@@ -43,6 +44,7 @@ constexpr int kTowns = 10;  // a side
 constexpr std::int32_t kTown = 40000;
 
 std::string g_hostRoot;
+map::Atlas* g_atlas = nullptr;
 
 void writeHostFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -50,7 +52,10 @@ void writeHostFile(const std::string& path, const std::vector<std::uint8_t>& byt
     std::fclose(file);
 }
 
+// The atlas goes before its files, while the block cache still stands.
 void removeAtlas() {
+    delete g_atlas;
+    g_atlas = nullptr;
     os::File::remove(os::Path(u"\\maps"), true);
     rmdir(g_hostRoot.c_str());
 }
@@ -73,6 +78,8 @@ map::Atlas& atlas() {
         g_hostRoot = "/tmp/atlas_selection_bench_XXXXXX";
         if (!mkdtemp(g_hostRoot.data())) std::abort();
         setenv("ORVALIS_ROOT", g_hostRoot.c_str(), 1);
+        // Made before the exit step is registered, so that it goes after it.
+        os::Cache::instance();
         std::atexit(removeAtlas);
         const std::string folder = g_hostRoot + "/maps";
         mkdir(folder.c_str(), 0755);
@@ -108,6 +115,7 @@ map::Atlas& atlas() {
         location.path = os::String(u"\\maps\\Index.yti");
         auto* opened = dynamic_cast<map::Atlas*>(map::Map::open(location, 0, 1033, nullptr));
         if (!opened) std::abort();
+        g_atlas = opened;
         return opened;
     }();
     return *made;

@@ -84,14 +84,14 @@ bool stateFlag1(const AtlasMapState& state) { return (state.mapFlags & AtlasMapS
 
 // --- the index's outlines ------------------------------------------------------------
 
-IndexOutlineRings::IndexOutlineRings(os::InputStream& stream, const AtlasMapState& state)
-    : bits_(os::BitReader::BitReaderAt(stream, state.outline.position, 0)) {
+IndexOutlineRings::IndexOutlineRings(os::InputStream& stream, const AtlasMapState& state) {
     const AtlasOutlineRef& o = state.outline;
     if (o.position == 0 || o.ringCount == 0 || o.ringWidth > kMaxCountWidth || o.xWidth > 32 ||
         o.yWidth > 32 || state.precision > 31)
         return;
     const std::uint64_t size = stream.size();
     if (o.position >= size) return;
+    bits_.emplace(os::BitReader::BitReaderAt(stream, o.position, 0));
     bitsLeft_ = (size - o.position) * 8;
     ringsLeft_ = o.ringCount;
     baseX_ = o.baseX;
@@ -122,7 +122,7 @@ bool IndexOutlineRings::nextRing(std::uint32_t& count) {
     }
     if (ringsLeft_ == 0 || !take(countWidth_)) return false;
     --ringsLeft_;
-    count = bits_.read(countWidth_);
+    count = bits_->read(countWidth_);
     const std::uint64_t pointBits = std::max<std::uint32_t>(1, std::uint32_t{xWidth_} + yWidth_);
     if (std::uint64_t{count} * pointBits > bitsLeft_) {
         ringsLeft_ = 0;
@@ -135,8 +135,8 @@ bool IndexOutlineRings::nextRing(std::uint32_t& count) {
 bool IndexOutlineRings::nextPoint(os::Point& out) {
     if (pointsLeft_ == 0 || !take(std::uint32_t{xWidth_} + yWidth_)) return false;
     --pointsLeft_;
-    const std::uint32_t x = bits_.read(xWidth_);
-    const std::uint32_t y = bits_.read(yWidth_);
+    const std::uint32_t x = bits_->read(xWidth_);
+    const std::uint32_t y = bits_->read(yWidth_);
     out.x = static_cast<std::int32_t>((static_cast<std::uint32_t>(baseX_) + x) << shift_);
     out.y = static_cast<std::int32_t>((static_cast<std::uint32_t>(baseY_) + y) << shift_);
     return true;
@@ -674,7 +674,8 @@ void Atlas::drawSelected(MapRenderContext& context, std::int32_t value) {
                 while (j < count && key(lastDrawList_[j]) == k) ++j;
                 if (j < count) {
                     // This map shows only where the finer maps after it
-                    // leave cells open.
+                    // leave cells open.  The mask is painted into the spare
+                    // grid: the detail maps' clips still read the coverage.
                     graphics::Painter& mask = *s.spare;
                     mask.fillRect(os::Rect(0, 0, s.columns, s.rows), kEmptyCode);
                     context.setCellRaster(&mask, s.cell);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/geometry/Geometry.h"
@@ -45,7 +46,8 @@ public:
 private:
     bool take(std::uint32_t bits);
 
-    os::BitReader bits_;
+    // Placed only on an outline that lies within the index.
+    std::optional<os::BitReader> bits_;
     std::uint64_t bitsLeft_ = 0;
     std::uint32_t ringsLeft_ = 0;
     std::uint32_t pointsLeft_ = 0;

@@ -16,6 +16,7 @@
 #include "map/atlas/Atlas.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/VectorMapClasses.h"
+#include "map/formats/indexes/ObjectSelection.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/CellGridContext.h"
@@ -294,6 +295,39 @@ TEST_F(AtlasDrawingTest, DrawsCoarseLevelsFirstInTwoPasses) {
     EXPECT_TRUE(atlas->mapState(1).held());
     EXPECT_EQ(Atlas::heldMapCount(), 2u);
     ASSERT_NE(atlas->baseMap(), nullptr);
+}
+
+class AllTypes final : public ObjectSelection {
+public:
+    bool isAll() const override { return true; }
+    bool firstRange(ObjectKey&, ObjectKey&) override { return false; }
+    bool nextRange(ObjectKey&, ObjectKey&) override { return false; }
+};
+
+TEST_F(AtlasDrawingTest, In3DACoarseMapShowsOnlyWhereFinerMapsLeaveCells) {
+    // Map 2 is an overlay (entry flag bit 2) over map 0, which the 3D view's
+    // type selection lets in; it draws after the maps of its level.  Map 1
+    // fills the right half, under a mask of the cells of maps 0 and 2.
+    auto atlas =
+        atlasOf("3",
+                {{cells(0, 0, 1, 2)}, {kEverywhere, kPriority2}, {cells(0, 0, 1, 2), kPriority0, 0, 0x04}});
+    ASSERT_TRUE(atlas);
+    AllTypes all;
+    testing::CellGridContext context = view();
+    context.threeD = true;
+    context.selection = &all;
+    // No margin in 3D: this screen is the 4 x 3 grid itself.
+    context.show(os::Point{-3200, -3200}, 100, os::Point{128, 96});
+    atlas->draw(context, 0);
+    EXPECT_EQ(atlas->lastDrawList(), (std::vector<std::uint32_t>{1, 0, 2}));
+    const std::vector<Drawn> expected = {{1, 1, false, false, true},
+                                         {0, 1, false, false, false},
+                                         {2, 1, false, false, false}};
+    EXPECT_EQ(context.drawn, expected);
+    // Without the selection the overlay stays out.
+    testing::CellGridContext plain = view();
+    atlas->draw(plain, 0);
+    EXPECT_EQ(atlas->lastDrawList(), (std::vector<std::uint32_t>{1, 0}));
 }
 
 TEST_F(AtlasDrawingTest, RoutingMapsDrawAsDetailMapsAtFineLevels) {

@@ -85,6 +85,7 @@ public:
     std::int32_t horizonOffset() const override { return horizon; }
     bool is3D() const override { return threeD; }
     bool modelDetail() const override { return false; }
+    ObjectSelection* modelTypeSelection() override { return selection; }
     void beginFrame() override { ++frames; }
     void setCurrentMapNumber(std::int32_t n) override { current_ = n; }
     void setDetailFlag(bool on) override { detail_ = on; }
@@ -107,6 +108,7 @@ public:
     std::uint8_t factor = 1;
     std::int32_t horizon = 0;
     bool threeD = false;
+    ObjectSelection* selection = nullptr;
 
     std::vector<Drawn> drawn;
     std::vector<std::vector<os::Point>> clipRings;
