@@ -57,8 +57,8 @@ constexpr Levels kPriority0{22, 10};
 constexpr Levels kPriority2{19, 10};
 constexpr Levels kPriority4{18, 10};
 
-struct MapSpec {
-    MapSpec(const os::Rect& b, Levels l = kPriority0, std::uint32_t s = 0, std::uint8_t f = 0,
+struct GridMap {
+    GridMap(const os::Rect& b, Levels l = kPriority0, std::uint32_t s = 0, std::uint8_t f = 0,
             std::uint8_t p = 0, std::vector<w::IndexPoint> o = {})
         : bounds(b), levels(l), stamp(s), flags(f), precision(p), outline(std::move(o)) {}
     os::Rect bounds;
@@ -91,12 +91,12 @@ protected:
 
     // Writes map i as "m<i>.ym2" into the folder, of stamp 0x5100 + i unless
     // it has one, and returns the index that lists them.
-    w::AtlasIndexDescription indexOf(const std::string& folder, const std::vector<MapSpec>& maps) {
+    w::AtlasIndexDescription indexOf(const std::string& folder, const std::vector<GridMap>& maps) {
         w::AtlasIndexDescription d;
         d.tableA = {{1033}, {{{1033, u"a"}}}};
         d.languageTable = {{}, 1, {0xFFFF}, {{}}};
         for (std::size_t i = 0; i < maps.size(); ++i) {
-            const MapSpec& m = maps[i];
+            const GridMap& m = maps[i];
             const std::uint32_t stamp = m.stamp != 0 ? m.stamp : 0x5100 + static_cast<std::uint32_t>(i);
             const std::string name = "m" + std::to_string(i) + ".ym2";
             const Bytes bytes = mapWithStamp(stamp);
@@ -118,7 +118,7 @@ protected:
         return d;
     }
 
-    std::unique_ptr<Atlas> atlasOf(const std::string& folder, const std::vector<MapSpec>& maps) {
+    std::unique_ptr<Atlas> atlasOf(const std::string& folder, const std::vector<GridMap>& maps) {
         const w::AtlasIndexDescription d = indexOf(folder, maps);
         testing::putFile(root_, folder + "/Index.yti", w::writeAtlasIndex(d).bytes);
         MapFileLocation location;
@@ -168,7 +168,7 @@ void saveLook(const graphics::Painter& grid, const std::string& name) {
 TEST_F(AtlasDrawingTest, SelectionOnAFourByThreeGrid) {
     struct Case {
         const char* name;
-        std::vector<MapSpec> maps;
+        std::vector<GridMap> maps;
         // In drawing order.
         std::vector<std::uint32_t> drawn;
         // Map of each cell, row by row; 0xFFFF empty.
@@ -241,7 +241,7 @@ TEST_F(AtlasDrawingTest, PrioritiesFollowTheLevelRanges) {
         {{22, 10}, 0x00, 0, 1},  {{20, 20}, 0x00, 0, 1},   {{19, 10}, 0x00, 2, 1},   {{19, 10}, 0x80, 3, 1},
         {{15, 10}, 0x80, 11, 1}, {{30, 21}, 0x00, 127, 0}, {{22, 10}, 0x02, 127, 0}, {{22, 10}, 0x40, 127, 0},
     };
-    std::vector<MapSpec> maps;
+    std::vector<GridMap> maps;
     for (const Case& c : cases) maps.emplace_back(kEverywhere, c.levels, 0, c.flags);
     auto atlas = atlasOf("p", maps);
     ASSERT_TRUE(atlas);
@@ -389,6 +389,35 @@ TEST_F(AtlasDrawingTest, RoutingMapsDrawAsDetailMapsAtFineLevels) {
     }
 }
 
+TEST_F(AtlasDrawingTest, SeveralDetailMapsShareTheScreenByDetail) {
+    // View level 26: maps 0 (left, priority 0) and 2 (right, priority 4);
+    // routing maps 1 (everywhere, detail 4) and 3 (right half, detail 2).
+    // The finer routing map takes the right half; the coarser one is a
+    // detail map where it still shows, the left half.
+    auto atlas = atlasOf("rr", {{cells(0, 0, 1, 2), {27, 10}},
+                                {kEverywhere, {24, 20}, 0, 0x03, 26},
+                                {cells(2, 0, 3, 2), {24, 10}},
+                                {cells(2, 0, 3, 2), {25, 20}, 0, 0x03, 26}});
+    ASSERT_TRUE(atlas);
+    testing::CellGridContext context = view();
+    context.levelValue = 26;
+    context.view.level = 3;
+    atlas->draw(context, 0);
+    EXPECT_EQ(atlas->lastDetailList(), (std::vector<std::uint32_t>{3, 1}));
+    EXPECT_EQ(atlas->lastDrawList(), (std::vector<std::uint32_t>{2, 1, 3, 0}));
+    const std::vector<Drawn> expected = {{2, 2, false, false, false},
+                                         {2, 1, true, false, false},
+                                         // Clipped to maps 0 and 3, which are finer where they lie.
+                                         {1, 1, false, true, false},
+                                         // Clipped to map 0.
+                                         {3, 1, false, true, false},
+                                         {-1, 1, false, false, false},
+                                         {0, 2, false, false, false},
+                                         {0, 1, false, false, false}};
+    EXPECT_EQ(context.drawn, expected);
+    ASSERT_EQ(context.clipRings.size(), 1u);
+}
+
 class StepLevels final : public ScaleLevels {
 public:
     // Level value v is scale level 40 - v.
@@ -400,7 +429,7 @@ TEST_F(AtlasDrawingTest, PrepareViewFindsALevelAndCenterThatShowAMap) {
     ScaleLevels::install(&levels);
     struct Case {
         const char* name;
-        std::vector<MapSpec> maps;
+        std::vector<GridMap> maps;
         os::Point center;
         std::int32_t level;
         os::Point centerAfter;
