@@ -229,6 +229,29 @@ TEST_F(AtlasDrawingTest, SelectionOnAFourByThreeGrid) {
     }
 }
 
+TEST_F(AtlasDrawingTest, RowsAboveTheHorizonOfATiltedViewDoNotCount) {
+    // A 3D view of the 4 x 3 grid tilted with its horizon 40 pixels down:
+    // row 0 is sky.  Map 0 shows only there; map 1 covers rows 1 and 2,
+    // which leaves no cell for the coarser map 2.  Straight down, row 0
+    // counts again.
+    auto atlas = atlasOf("t", {{cells(0, 0, 3, 0)}, {cells(0, 1, 3, 2)}, {kEverywhere, kPriority2}});
+    ASSERT_TRUE(atlas);
+    struct Case {
+        std::int32_t tilt;
+        std::vector<std::uint32_t> drawn;
+    };
+    for (const Case& c : {Case{60, {1}}, Case{90, {0, 1}}}) {
+        SCOPED_TRACE(c.tilt);
+        testing::CellGridContext context = view();
+        context.threeD = true;
+        context.horizon = 40;
+        context.view.tiltValue = c.tilt;
+        context.show(os::Point{-3200, -3200}, 100, os::Point{128, 96});
+        atlas->selectMaps(context);
+        EXPECT_EQ(atlas->lastDrawList(), c.drawn);
+    }
+}
+
 TEST_F(AtlasDrawingTest, PrioritiesFollowTheLevelRanges) {
     // The view's level is 20.
     struct Case {

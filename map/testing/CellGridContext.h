@@ -16,6 +16,13 @@
 
 namespace map::testing {
 
+// PlainViewport with a tilt of its own.
+class TiltedPlainViewport : public PlainViewport {
+public:
+    std::int32_t tilt() const override { return tiltValue; }
+    std::int32_t tiltValue = topDownTilt();
+};
+
 class CellGridContext : public MapRenderContext {
 public:
     struct Drawn {
@@ -100,7 +107,7 @@ public:
         if (polygons) clipRings = *polygons;
     }
 
-    PlainViewport view;
+    TiltedPlainViewport view;
     os::Point origin{0, 0};
     std::int32_t units = 100;
     os::Point screen{64, 32};
