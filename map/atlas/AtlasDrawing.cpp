@@ -345,6 +345,15 @@ void Atlas::selectMaps(MapRenderContext& context) {
     // screen from just outside it count.
     s.cell = cellSize(context);
     const bool flat = !context.is3D();
+    // A map that throws (an index out of date) leaves the frame as it was.
+    struct Restore {
+        MapRenderContext& context;
+        bool flat;
+        ~Restore() {
+            context.setCellRaster(nullptr, 0);
+            if (flat) context.setScreenMargin(0);
+        }
+    } restore{context, flat};
     if (flat) context.setScreenMargin(s.cell);
     s.visible = context.viewport().visibleMapRect();
     s.level = context.currentLevelScale();
@@ -461,8 +470,7 @@ void Atlas::selectMaps(MapRenderContext& context) {
     if (lastDetailList_.empty()) s.minDetail = kNone;
     s.hasDetail = s.minDetail != kNone;
 
-    // 8.
-    if (flat) context.setScreenMargin(0);
+    // 8.  The frame gets its raster and screen back when restore goes.
     selectionMilliseconds_ = table_.now() - started;
 
     // 9. The detail maps join the draw list; coarse maps draw first.
@@ -639,6 +647,16 @@ void Atlas::drawSelected(MapRenderContext& context, std::int32_t value) {
     }
     context.setHighestLevel(highest);
     context.setModelsIndex(&models_);
+    // A map's own drawing may throw; the frame keeps no mask, clip or
+    // models index of this one.
+    struct Restore {
+        MapRenderContext& context;
+        ~Restore() {
+            context.setCellMask(nullptr, kEmptyCode, 0);
+            context.setClipPolygons(nullptr);
+            context.setModelsIndex(nullptr);
+        }
+    } restore{context};
 
     // 10.
     drawModelMaps(context);

@@ -13,6 +13,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/testing/LookPng.h"
+#include "map/MapExceptions.h"
 #include "map/atlas/Atlas.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/VectorMapClasses.h"
@@ -250,6 +251,18 @@ TEST_F(AtlasDrawingTest, RowsAboveTheHorizonOfATiltedViewDoNotCount) {
         atlas->selectMaps(context);
         EXPECT_EQ(atlas->lastDrawList(), c.drawn);
     }
+}
+
+TEST_F(AtlasDrawingTest, AnIndexOutOfDateLeavesTheFrameAsItWas) {
+    auto atlas = atlasOf("x", {{cells(0, 0, 1, 2)}});
+    ASSERT_TRUE(atlas);
+    // The map changed after the index was written.
+    testing::putFile(root_, "x/m0.ym2", mapWithStamp(0x9999));
+    testing::CellGridContext context = view();
+    EXPECT_THROW(atlas->draw(context, 0), IndexOutOfDateException);
+    EXPECT_EQ(context.screenSize(), (os::Point{64, 32}));
+    EXPECT_EQ(context.painter(), nullptr);
+    EXPECT_TRUE(context.drawn.empty());
 }
 
 TEST_F(AtlasDrawingTest, PrioritiesFollowTheLevelRanges) {
