@@ -428,13 +428,6 @@ bool Atlas::hasAdditionalIndexData() { return typeQueries_.hasAddressIndex(); }
 bool Atlas::hasSearchIndex() { return typeQueries_.hasObjectTypeIndex(); }
 TypeCursor* Atlas::createTypeCursor() { return typeQueries_.objectTypes().release(); }
 
-// The atlas's maps are drawn by the map selection of the drawing code,
-// which is not part of this program yet: until it is, the atlas draws
-// nothing of its own.
-void Atlas::draw(MapRenderContext&, std::int32_t) {}
-
-void Atlas::drawPasses(MapRenderContext& context, std::int32_t value) { draw(context, value); }
-
 bool Atlas::isAtlasFlag3() { return (header_.flags & 0x08) != 0; }
 
 void Atlas::getDate(std::uint16_t& year, std::uint8_t& month, std::uint8_t& day) {

@@ -24,6 +24,10 @@
 #include "map/formats/MapWithoutRoadGraph.h"
 #include "map/formats/RenderHook.h"
 
+namespace graphics {
+class Painter;
+}
+
 namespace os {
 class ProgressBase;
 }
@@ -32,8 +36,24 @@ namespace map {
 
 class AtlasObjectList;
 class MapObjectSource;
+class GraphTableReader;
 class SubtypeTable;
 class SubtypeTranslator;
+
+// What the map selection of a frame decided for one map.
+struct AtlasDrawRecord {
+    static constexpr std::int8_t kNone = 127;
+    // 0 within the map's level range, 2 (L - A) + entry flag bit 7 when the
+    // view is finer; kNone: not a candidate.
+    std::int8_t priority = kNone;
+    // For routing maps the level distance of a detail map; kNone otherwise.
+    std::int8_t detail = kNone;
+    // Drawn as a normal map.
+    std::uint8_t drawn = 0;
+    std::uint8_t overlay = 0;
+    std::uint32_t stamp = 0;
+    os::Rect bounds{0, 0, 0, 0};
+};
 
 // How an opened map receives its subtype translator from the atlas: as the
 // hook that the map owns, so that the map's own answer ("has a hook") tells
@@ -245,6 +265,35 @@ public:
     static void addModelOnlyDrawMilliseconds(std::uint32_t milliseconds);
 
     // --- drawing and map selection ---
+    // The outline iterator: the index's outline rings of the routing maps
+    // in map number order; owned by the caller.
+    GraphTableReader* createGraphTableReader() override;
+    // prepareView.
+    std::int32_t drawAtlasIndex(MapRenderContext& context, os::Point& center, std::int32_t& level) override;
+    // When the view shows no map: a level (a scale level, -1 to keep the
+    // view's) and a center at which one shows; closes idle maps.  Returns 1.
+    std::int32_t prepareView(MapRenderContext& context, os::Point& center, std::int32_t& level);
+    // Steps 1 to 9 of draw: which maps the frame draws and in which order
+    // (lastDrawList), without drawing them.  Leaves the records for draw.
+    void selectMaps(MapRenderContext& context);
+    // The maps of the last frame, in drawing order.
+    const std::vector<std::uint32_t>& lastDrawList() const { return lastDrawList_; }
+    // The maps of the last frame drawn as detail maps.
+    const std::vector<std::uint32_t>& lastDetailList() const { return lastDetailList_; }
+    // The selection's record of map n in the last frame.
+    const AtlasDrawRecord& drawRecord(std::uint32_t n) const;
+    // The selection's coverage cells of the last frame (one pixel a cell).
+    const graphics::Painter* coverageGrid() const;
+    // Milliseconds the last frame's selection took.
+    std::uint32_t selectionMilliseconds() const { return selectionMilliseconds_; }
+    void drawMap(std::uint32_t n, MapRenderContext& context, std::int32_t value, bool detail);
+    // The 3D model maps (the slot drawModels does nothing for the atlas).
+    void drawModelMaps(MapRenderContext& context);
+    void paintCoverage(std::uint32_t n, MapRenderContext& context, std::uint32_t code, std::int32_t firstRow);
+    void paintOutline(std::uint32_t n, MapRenderContext& context, std::uint32_t code);
+    // Appends map n's outline rings (its bounds when it has none) clipped to
+    // rect, one point list a ring.
+    void clipPolygons(MapRenderContext& context, std::uint32_t n, const os::Rect& rect, PolygonList& list);
 
     // --- objects near a point ---
     // The slot asks without a progress: nothing cancels it.
@@ -371,6 +420,21 @@ private:
     void lendTranslator(std::uint32_t n, Map& map);
 
     // drawing and map selection
+    struct DrawState;
+    struct DrawStateDelete {
+        void operator()(DrawState* state) const;
+    };
+    DrawState& drawState();
+    std::int32_t cellSize(MapRenderContext& context) const;
+    // Half a cell in map units: bounds smaller than it both ways never draw.
+    std::int32_t halfCellLength(MapRenderContext& context, std::int32_t cell) const;
+    void coverageStep(MapRenderContext& context, std::int32_t firstRow);
+    void detailStep(MapRenderContext& context, std::int32_t firstRow);
+    void drawSelected(MapRenderContext& context, std::int32_t value);
+    std::unique_ptr<DrawState, DrawStateDelete> draw_;
+    std::vector<std::uint32_t> lastDrawList_;
+    std::vector<std::uint32_t> lastDetailList_;
+    std::uint32_t selectionMilliseconds_ = 0;
 
     // objects near a point
     struct NearCandidate {

@@ -270,7 +270,10 @@ void Map::lookupTmcLocation(TmcLocation& out, std::uint32_t) {
 }
 
 TmcLocationTable* Map::getTmcLocationTable() { return nullptr; }
-std::int32_t Map::drawAtlasIndex(MapRenderContext&, std::int32_t) { return 0; }
+std::int32_t Map::drawAtlasIndex(MapRenderContext&, os::Point&, std::int32_t& level) {
+    level = -1;
+    return 0;
+}
 std::int32_t Map::getGraphItem(std::int32_t, std::int32_t) { return 0; }
 
 void Map::getInitialView(ViewPoint& out) {

@@ -225,7 +225,9 @@ public:
     virtual void findObjectsByCode(std::uint32_t code, MapObjectList*& out);
     virtual void lookupTmcLocation(TmcLocation& out, std::uint32_t locationCode);
     virtual TmcLocationTable* getTmcLocationTable();
-    virtual std::int32_t drawAtlasIndex(MapRenderContext& context, std::int32_t value);
+    // Fits the view to the map: center (in and out) and the scale level
+    // (out, -1: keep the view's).
+    virtual std::int32_t drawAtlasIndex(MapRenderContext& context, os::Point& center, std::int32_t& level);
     virtual std::int32_t getGraphItem(std::int32_t a, std::int32_t b);
     virtual void getInitialView(ViewPoint& out);
     virtual os::StreamSource* getStreamSource(std::int32_t mapNumber);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
@@ -22,6 +23,8 @@ class UnitPreferences;
 namespace map {
 
 class MapGraphSection;
+class ModelsIndex;
+class ObjectSelection;
 class ObjectTypeSet;
 class RoadVisitor;
 // A skin's style for point objects; only the context looks into it.
@@ -124,6 +127,51 @@ public:
     // The drawing code's visitor that draws the roads of a map's road graph
     // section (the caller owns it); null while the frame draws no roads.
     virtual std::unique_ptr<RoadVisitor> roadDrawingVisitor(MapGraphSection& section);
+
+    // --- what the atlas's map selection and drawing ask of the frame ---
+    // Until the view's context answers them, the frame has no screen: the
+    // atlas then selects no map.
+    // The screen in pixels, the margin included.
+    virtual os::Point screenSize() const { return os::Point{0, 0}; }
+    // Widens the screen by margin pixels on each side (0: the plain
+    // screen); the viewport's visible rectangle grows with it.
+    virtual void setScreenMargin(std::int32_t) {}
+    // While raster is set, fillPolygon, fillSurface and painter() draw into
+    // it, one raster pixel a square of cellSize screen pixels, and write
+    // their values as they stand (cell codes, not colours); null puts the
+    // frame's own painter back.
+    virtual void setCellRaster(graphics::Painter*, std::int32_t) {}
+    // The current skin's byte that, times 32, is the atlas's cell size in
+    // pixels.
+    virtual std::uint8_t skinCellFactor() const { return 1; }
+    // The map screen's horizon offset in pixels; rows of cells above it are
+    // sky in a tilted view.
+    virtual std::int32_t horizonOffset() const { return 0; }
+    virtual bool is3D() const { return false; }
+    // The map screen's 3D detail flag.
+    virtual bool modelDetail() const { return false; }
+    // The 3D view's object type selection; null when it has none.
+    virtual ObjectSelection* modelTypeSelection() { return nullptr; }
+    // Starts a frame that only asks what the view shows.
+    virtual void beginFrame() {}
+    // The map being drawn (-1: none), and whether it is drawn as a detail
+    // map over coarser ones.
+    virtual void setCurrentMapNumber(std::int32_t) {}
+    virtual void setDetailFlag(bool) {}
+    // The atlas's models index while a frame draws (null after it), and
+    // the highest level value A among the maps drawn.
+    virtual void setModelsIndex(ModelsIndex*) {}
+    virtual void setHighestLevel(std::int32_t) {}
+    // Finishes what the maps of one draw level produced before the maps of
+    // the next level draw over it.
+    virtual void flushLevel() {}
+    // Finishes the passes of one map.
+    virtual void finishMapPasses() {}
+    // Draws only into the screen cells of cellSize pixels whose cell in
+    // mask holds emptyCode; a null mask draws everywhere again.
+    virtual void setCellMask(const graphics::Painter*, std::uint32_t, std::int32_t) {}
+    // Draws only inside the polygons (map units); null: no clip polygons.
+    virtual void setClipPolygons(const std::vector<std::vector<os::Point>>*) {}
 
 protected:
     MapRenderContext() = default;
