@@ -447,8 +447,8 @@ private:
     bool nearMapPasses(std::uint32_t n, std::uint32_t lowest, std::uint32_t highest, const os::Rect& area,
                        float radius, ObjectSelection* selection);
     void dropConflictingNearMaps();
-    // The maps the last draw listed, in its order.  The drawing keeps that
-    // list; until it draws, it has listed none.
+    // The maps the last draw listed, in its order (lastDrawList); none
+    // before the first draw.
     virtual const std::vector<std::uint32_t>& nearDrawList();
     // Metres from point to the coverage outline that the index keeps for map
     // n: 0 inside it; -1 without an outline, outside the map's bounds, or
@@ -473,16 +473,14 @@ private:
     // variants before it were searched already.
     void addNameVariant(const os::String& text, std::uint16_t language, std::size_t searchedUpTo);
     // The objects named words (in the restriction's languages) of kind under
-    // the parent of object, from the maps the restriction lets through.  The
-    // atlas's pattern search answers this; until it is wired in, each map's
-    // address directory is read for the places that carry the name.
+    // the parent of object, from the maps the restriction lets through: the
+    // atlas's pattern search, restricted.
     virtual void findSamePlaceCandidates(const std::vector<os::String>& words, const MapObject& object,
                                          std::uint8_t kind, std::vector<MapObject*>& out);
     bool mergeInProgress_ = false;
     MergeRestriction mergeRestriction_;
     std::vector<NameVariant> nameVariants_;
     // One visited byte per group while a merge runs.
-    std::vector<std::uint8_t> groupsVisited_;
 
     // pattern search and object resolution
     friend class AtlasPatternSearch;

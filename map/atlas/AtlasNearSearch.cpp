@@ -98,10 +98,7 @@ std::uint32_t AtlasObjectList::readPoints(const SearchItem& item, os::Point* out
 
 // --- choosing the maps ----------------------------------------------------------------
 
-const std::vector<std::uint32_t>& Atlas::nearDrawList() {
-    static const std::vector<std::uint32_t> none;
-    return none;
-}
+const std::vector<std::uint32_t>& Atlas::nearDrawList() { return lastDrawList_; }
 
 float Atlas::coverageDistance(std::uint32_t n, const os::Point& point) {
     const AtlasMapState& state = table_.state(n);

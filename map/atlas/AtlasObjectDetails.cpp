@@ -3,13 +3,12 @@
 // the other groups, their parents, and the flags of their top-level
 // ancestor.
 #include <algorithm>
+#include <memory>
 #include <new>
 
-#include "base/text/Locale.h"
 #include "map/atlas/Atlas.h"
-#include "map/formats/VectorMapBase.h"
-#include "map/formats/indexes/AddressDirectory.h"
 #include "map/formats/objects/MapObject.h"
+#include "map/formats/objects/MapObjectSources.h"
 
 namespace map {
 
@@ -61,59 +60,6 @@ std::vector<os::String> wordsOf(const os::String& text) {
         }
     }
     return words;
-}
-
-os::String joined(const std::vector<os::String>& words) {
-    os::String text;
-    for (const os::String& w : words) {
-        if (!text.isEmpty()) text.appendChar(u' ');
-        text.append(w);
-    }
-    return text;
-}
-
-bool sameText(const os::String& a, const os::String& b) {
-    return a.length() == b.length() &&
-           os::Locale::compareNoCase(a.c_str(), static_cast<std::int32_t>(a.length()), b.c_str(),
-                                     static_cast<std::int32_t>(b.length())) == 0;
-}
-
-bool sharesKey(const std::vector<std::uint16_t>& sorted, const std::vector<std::uint16_t>& keys) {
-    for (std::uint16_t k : keys) {
-        if (std::binary_search(sorted.begin(), sorted.end(), k)) return true;
-    }
-    return false;
-}
-
-// The address directory's count of records of a level, and the number of
-// its first record.
-bool directoryLevel(const AddressDescriptor& d, std::uint8_t kind, std::uint32_t& count,
-                    std::uint32_t& first) {
-    first = 0;
-    switch (kind) {
-    case MapObject::kCountry:
-        count = d.countryCount;
-        return true;
-    case MapObject::kRegion:
-        count = d.regionCount;
-        return true;
-    case MapObject::kParish:
-        count = d.parishCount;
-        return true;
-    case MapObject::kCity:
-        count = d.cityCount;
-        return true;
-    case MapObject::kDistrict:
-        count = d.districtCount;
-        first = 1;
-        return true;
-    case MapObject::kStreet:
-        count = d.streetCount;
-        first = 1;
-        return true;
-    default:
-        return false;
-    }
 }
 
 }  // namespace
@@ -215,14 +161,17 @@ void Atlas::mergePlaceNames(MapObject& object) {
             atlas.mergeInProgress_ = false;
             atlas.mergeRestriction_ = MergeRestriction{};
             atlas.nameVariants_.clear();
-            atlas.groupsVisited_.clear();
+            for (AtlasGroup& group : atlas.groups_->groups()) group.flag = 0;
         }
     } state{*this};
     mergeInProgress_ = true;
     const std::uint8_t kind = MapObject::levelOf(object.kind);
-    groupsVisited_.assign(groups_->groups().size(), 0);
+    // A group's flag is its visited byte: the restricted searches skip the
+    // groups whose flag is set.
+    std::vector<AtlasGroup>& groups = groups_->groups();
+    for (AtlasGroup& group : groups) group.flag = 0;
     const std::uint8_t own = groups_->groupOf(object.mapNumber);
-    if (own < groupsVisited_.size()) groupsVisited_[own] = 1;
+    if (own < groups.size()) groups[own].flag = 1;
 
     nameVariants_.clear();
     if (object.details) {
@@ -242,12 +191,12 @@ void Atlas::mergePlaceNames(MapObject& object) {
         for (MapObject* other : found) {
             if (!other || other->chainHead == object.chainHead) continue;
             const std::uint8_t group = groups_->groupOf(other->mapNumber);
-            if (group < groupsVisited_.size() && groupsVisited_[group]) continue;
+            if (group < groups.size() && groups[group].flag) continue;
             // Its own details do not merge: the merge in progress stops that.
             if (!(other->flags & MapObject::kDetailsLoaded)) loadObjectDetails(*other);
             if (!MapObject::sameObject(&object, other)) continue;
             object.linkParts(other);
-            if (group < groupsVisited_.size()) groupsVisited_[group] = 1;
+            if (group < groups.size()) groups[group].flag = 1;
             if (!other->details) continue;
             // Copied: adding variants never touches the other's names, but a
             // later load may replace them.
@@ -260,45 +209,19 @@ void Atlas::mergePlaceNames(MapObject& object) {
 
 void Atlas::findSamePlaceCandidates(const std::vector<os::String>& words, const MapObject& object,
                                     std::uint8_t kind, std::vector<MapObject*>& out) {
-    const os::String text = joined(words);
-    if (text.isEmpty() || !mergeRestriction_.keys) return;
-    const std::vector<std::uint16_t>& languages = *mergeRestriction_.keys;
-    std::vector<AtlasGroup>& groups = groups_->groups();
-    for (std::uint32_t n = 0; n < mapCount_; ++n) {
-        const std::uint8_t g = groups_->groupOf(n);
-        if (g < groups.size()) {
-            const AtlasGroup& group = groups[g];
-            if (group.flag != 0) continue;
-            const std::vector<std::uint16_t>& keys = group.hasKeys ? group.keys : attributeKeys_;
-            if (!keys.empty() && !sharesKey(languages, keys)) continue;
-        }
-        Map* map = getMap(n, kUse, kAnyMap, kObjectSections);
-        if (!map) continue;
-        TakenMap taken(*this, n);
-        auto* vector = dynamic_cast<VectorMapBase*>(map);
-        AddressDirectory* directory = vector ? vector->directory() : nullptr;
-        const AddressDescriptor* descriptor = directory ? directory->present() : nullptr;
-        std::uint32_t count = 0;
-        std::uint32_t first = 0;
-        if (!descriptor || !directoryLevel(*descriptor, kind, count, first)) continue;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint32_t number = first + i;
-            AddressRecord record;
-            if (!directory->readRecord(kind, AddressDirectory::kAnyParent, static_cast<std::int32_t>(number),
-                                       record, AddressDirectory::kAllLanguages))
-                continue;
-            // A place takes the address levels of the place it may be: they
-            // lead its owners to the same levels.
-            for (const os::LocalizedName& name : record.names) {
-                if (!std::binary_search(languages.begin(), languages.end(), name.language)) continue;
-                if (!sameText(name.name, text)) continue;
-                out.push_back(MapObjectRegistry::instance().obtainTopLevel(
-                    kind, static_cast<std::uint16_t>(n), number, MapObject::kNoDataReference, nullptr,
-                    nullptr, name.language, object.typeCode, 0, false));
-                break;
-            }
-        }
-    }
+    if (words.empty() || !mergeRestriction_.keys) return;
+    restrictSearches(kind, *mergeRestriction_.keys);
+    struct Restricted {
+        Atlas& atlas;
+        ~Restricted() { atlas.endSearchRestriction(); }
+    } restricted{*this};
+    NameQuery query;
+    query.words = words;
+    std::unique_ptr<MapObjectSource> found(findObjects(query, {}, object.parent, 1));
+    if (!found) return;
+    // The objects stay with the registry that the object being merged
+    // holds: the list may go.
+    for (MapObject* other = found->current(); other != nullptr; other = found->next()) out.push_back(other);
 }
 
 }  // namespace map

@@ -179,10 +179,15 @@ TEST_F(AtlasObjectDetailsTest, AMapThatCannotOpenGivesAnEmptyNameAndNoParent) {
 }
 
 TEST_F(AtlasObjectDetailsTest, APlaceGathersItsNamesOncePerGroupWithoutRecursing) {
-    auto atlas = open();
+    auto atlas = open<ScriptedAtlas>();
     ASSERT_TRUE(atlas);
     Map::setCurrentMap(atlas.get());
     MapObject* city = object(MapObject::kCity, 0, 0);
+    // The towns' name search finds the town of every map; their details and
+    // the same-place test come from the maps themselves.
+    std::vector<MapObject*> towns;
+    for (std::uint16_t n = 0; n < 5; ++n) towns.push_back(object(MapObject::kCity, n, 0));
+    atlas->answers = {{u"Springfield", towns}};
     atlas->loadObjectDetails(*city);
     EXPECT_EQ(text(city->details->names.get(1033)), u"Springfield");
     EXPECT_EQ(city->flags & (kLoaded | kComplete), kLoaded | kComplete);

@@ -55,9 +55,6 @@ constexpr std::uint32_t kKinds = Atlas::kNameTableKinds;
 // than being made for nothing.
 constexpr std::array<std::uint8_t, kKinds> kJoinOrder = {21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10,
                                                          9,  8,  7,  6,  5,  4,  3,  2,  1,  0,  22, 23};
-// The flags an object's top-level ancestor has when the attribute table
-// does not list it.
-constexpr std::uint32_t kDefaultTopFlags = 1103;
 // A code of the first-character list that stands for a blank: names found
 // behind the word separator.
 constexpr char16_t kSeparatorPartCode = 0xF8FF;
@@ -95,33 +92,6 @@ bool readVar(os::InputStream& s, std::uint32_t& out) {
         if (!(b & 0x80)) return true;
     }
     return true;
-}
-
-// The flag word of the object's top-level ancestor in the atlas's attribute
-// table: up through the parents, staying in the child's map along the
-// parents' alias chains where one has an alias there.
-std::uint32_t topLevelFlagsOf(Atlas& atlas, const MapObject& object) {
-    const MapObject* o = &object;
-    for (std::uint32_t depth = 0; o->kind != MapObject::kCountry && o->parent != nullptr && depth < kMaxChain;
-         ++depth) {
-        const MapObject* p = o->parent;
-        if (p->mapNumber != o->mapNumber) {
-            std::uint32_t steps = 0;
-            for (const MapObject* a = p->chainHead; a != nullptr && steps < kMaxChain;
-                 a = a->nextPart, ++steps) {
-                if (a->mapNumber == o->mapNumber) {
-                    p = a;
-                    break;
-                }
-            }
-        }
-        o = p;
-    }
-    const std::uint32_t key = (std::uint32_t{o->mapNumber} << 16) + o->objectId;
-    for (const AtlasAttributeRecord& r : atlas.attributeRecords()) {
-        if (r.key == key) return r.value;
-    }
-    return kDefaultTopFlags;
 }
 
 // The merge order of the atlas's result lists (MapObjectSources.h).
@@ -622,7 +592,7 @@ MapObjectSource* AtlasPatternSearch::findObjects(const Atlas::NameQuery& query,
     for (const os::String& w : query.words) {
         if (w.length() != 0) hasWords_ = true;
     }
-    parentFlags_ = parent != nullptr ? topLevelFlagsOf(atlas_, *parent) : 0;
+    parentFlags_ = parent != nullptr ? atlas_.topLevelFlags(*parent) : 0;
 
     AtlasGroups& groups = atlas_.groups();
     std::vector<AtlasGroup>& all = groups.groups();

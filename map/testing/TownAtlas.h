@@ -127,19 +127,9 @@ inline writer::AtlasIndexDescription writeTownAtlas(
     for (std::size_t n = places.size(); n != 0; n >>= 1) ++table.mapWidth;
     for (const auto& [code, maps] : types)
         table.entries.push_back({0, code, 0, std::vector<std::uint16_t>(maps.begin(), maps.end())});
-    auto typeTable = std::make_shared<std::uint32_t>(0);
-    d.objectTypeTable = [table, typeTable](std::uint32_t position) {
-        writer::WrittenObjectTypeTable written = writer::writeObjectTypeTable(table, position);
-        *typeTable = written.table;
-        return written.bytes;
-    };
+    d.objectTypes = table;
     if (adjust) adjust(d);
-    std::vector<std::uint8_t> index = writer::writeAtlasIndex(d).bytes;
-    // The type table stands behind its map lists, inside the section the
-    // index writer placed and pointed at: header word 84 points at the table.
-    if (d.objectTypeTable) {
-        for (int i = 0; i < 4; ++i) index[84 + i] = static_cast<std::uint8_t>(*typeTable >> (8 * i));
-    }
+    const std::vector<std::uint8_t> index = writer::writeAtlasIndex(d).bytes;
     putFile(root, folder + "/Index.yti", index);
     return d;
 }
