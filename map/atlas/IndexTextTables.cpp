@@ -102,6 +102,10 @@ void IndexAlphabet::read(os::InputStream& stream) {
 bool readIndexText(os::InputStream& stream, const IndexAlphabet& alphabet, std::uint32_t textPosition,
                    std::uint32_t offset, os::String& out) {
     out = os::String();
+    // An alphabet of one code other than the terminator reads no bits: no
+    // text of it can end, and running on to the length limit for every text
+    // of a damaged index would stall whoever reads its names.
+    if (alphabet.width() == 0 && alphabet.count() == 1 && alphabet.values().front() != 0) return false;
     const std::uint64_t bit = std::uint64_t{offset} * alphabet.width();
     const std::uint64_t byte = textPosition + bit / 32 * 4;
     if (byte > 0xFFFFFFFFu) return false;

@@ -32,12 +32,6 @@ const std::string& deviceRoot() { return map::testing::fuzzDeviceRoot("atlasdraw
 
 void removeDeviceRoot() { map::testing::removeFuzzDeviceRoot(u"\\atlasdraw_fuzz"); }
 
-void writeFile(const os::Path& path, const std::vector<std::uint8_t>& bytes) {
-    os::FileOutputStream out(path.text(), true);
-    os::OutputStream::writeAll(out, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    out.close();
-}
-
 bool prepared() {
     static const bool made = [] {
         deviceRoot();
@@ -55,7 +49,7 @@ bool prepared() {
             const std::uint32_t stamp = 0x5100 + i;
             for (int b = 0; b < 4; ++b) bytes[12 + b] = static_cast<std::uint8_t>(stamp >> (8 * b));
             const std::u16string name = u"\\atlasdraw_fuzz\\m" + std::u16string(1, u'0' + i) + u".ym2";
-            writeFile(os::Path(os::String(name.c_str())), bytes);
+            map::testing::writeFuzzFile(os::Path(os::String(name.c_str())), bytes);
         }
         return true;
     }();
@@ -98,7 +92,7 @@ void drawAround(map::Atlas& atlas) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 24) || !prepared()) return 0;
     const os::Path file(u"\\atlasdraw_fuzz\\Index.yti");
-    writeFile(file, std::vector<std::uint8_t>(data, data + size));
+    map::testing::writeFuzzFile(file, std::vector<std::uint8_t>(data, data + size));
     map::MapFileLocation location;
     location.path = file.text();
     try {

@@ -32,12 +32,6 @@ namespace {
 
 void removeDeviceRoot() { map::testing::removeFuzzDeviceRoot(u"\\atlasgroups_fuzz"); }
 
-void writeFile(const os::Path& path, const std::uint8_t* data, std::size_t size) {
-    os::FileOutputStream out(path.text(), true);
-    os::OutputStream::writeAll(out, data, static_cast<std::uint32_t>(size));
-    out.close();
-}
-
 const os::Path& base() {
     static const os::Path made = [] {
         map::testing::fuzzDeviceRoot("atlasgroups_fuzz");
@@ -117,9 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = data[0] | (data[1] << 8) | (data[2] << 16) | (std::size_t{data[3]} << 24);
     if (length > size - 4) return 0;
     const os::Path& folder = base();
-    writeFile(folder.join(u"Index.yti"), data + 4, length);
-    writeFile(folder.join(u"sub\\Index.yti"), data + 4 + length, size - 4 - length);
-    writeFile(folder.join(u"pack.ym7"), data + 4 + length, size - 4 - length);
+    map::testing::writeFuzzFile(folder.join(u"Index.yti"), data + 4, length);
+    map::testing::writeFuzzFile(folder.join(u"sub\\Index.yti"), data + 4 + length, size - 4 - length);
+    map::testing::writeFuzzFile(folder.join(u"pack.ym7"), data + 4 + length, size - 4 - length);
     std::unique_ptr<map::testing::IndexGroupHost> host;
     try {
         host = std::make_unique<map::testing::IndexGroupHost>(folder.join(u"Index.yti").text());

@@ -32,12 +32,6 @@ const std::string& deviceRoot() { return map::testing::fuzzDeviceRoot("atlasopen
 
 void removeDeviceRoot() { map::testing::removeFuzzDeviceRoot(u"\\atlasopen_fuzz"); }
 
-void writeFile(const os::Path& path, const std::vector<std::uint8_t>& bytes) {
-    os::FileOutputStream out(path.text(), true);
-    os::OutputStream::writeAll(out, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    out.close();
-}
-
 // The map "m0.ym2" that the seeds' entries name.
 bool prepared() {
     static const bool made = [] {
@@ -52,7 +46,7 @@ bool prepared() {
         d.cities = {u"Springfield"};
         d.streets = {{u"Main Street", 0, {{u"1", 1010, 2010}}}};
         d.pois = {{u"Cafe Luna", u"Cafe", 0x2A00, 1011, 2012, 0u, {}, {}}};
-        writeFile(os::Path(u"\\atlasopen_fuzz\\m0.ym2"), map::writer::writeSmallMap(d).file.bytes);
+        map::testing::writeFuzzFile(os::Path(u"\\atlasopen_fuzz\\m0.ym2"), map::writer::writeSmallMap(d).file.bytes);
         return true;
     }();
     return made;
@@ -117,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > (1u << 24) || !prepared()) return 0;
     const bool container = size >= 4 && data[0] == 'G' && data[1] == 'Y' && data[2] == 'M' && data[3] == '3';
     const os::Path file(container ? u"\\atlasopen_fuzz\\pack.ym7" : u"\\atlasopen_fuzz\\Index.yti");
-    writeFile(file, std::vector<std::uint8_t>(data, data + size));
+    map::testing::writeFuzzFile(file, std::vector<std::uint8_t>(data, data + size));
     map::MapFileLocation location;
     location.path = file.text();
     try {

@@ -31,12 +31,6 @@ namespace {
 
 void removeDeviceRoot() { map::testing::removeFuzzDeviceRoot(u"\\atlastmc_fuzz"); }
 
-void writeFile(const os::Path& path, const std::uint8_t* data, std::size_t size) {
-    os::FileOutputStream out(path.text(), true);
-    os::OutputStream::writeAll(out, data, static_cast<std::uint32_t>(size));
-    out.close();
-}
-
 // The small town that the seeds' entries name, with the stamp they give it.
 bool prepared() {
     static const bool made = [] {
@@ -52,8 +46,8 @@ bool prepared() {
         d.cities = {u"Springfield"};
         d.streets = {{u"Main Street", 0, {{u"1", 1010, 2010}}}};
         const std::vector<std::uint8_t> town = map::writer::writeSmallMap(d).file.bytes;
-        writeFile(folder.join(u"m0.ym2"), town.data(), town.size());
-        writeFile(folder.join(u"sub\\m0.ym2"), town.data(), town.size());
+        map::testing::writeFuzzFile(folder.join(u"m0.ym2"), town.data(), town.size());
+        map::testing::writeFuzzFile(folder.join(u"sub\\m0.ym2"), town.data(), town.size());
         return true;
     }();
     return made;
@@ -103,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = data[0] | (data[1] << 8) | (data[2] << 16) | (std::size_t{data[3]} << 24);
     if (length > size - 4) return 0;
     const os::Path folder(u"\\atlastmc_fuzz");
-    writeFile(folder.join(u"Index.yti"), data + 4, length);
-    writeFile(folder.join(u"sub\\Index.yti"), data + 4 + length, size - 4 - length);
+    map::testing::writeFuzzFile(folder.join(u"Index.yti"), data + 4, length);
+    map::testing::writeFuzzFile(folder.join(u"sub\\Index.yti"), data + 4 + length, size - 4 - length);
     map::MapFileLocation location;
     location.path = folder.join(u"Index.yti").text();
     try {

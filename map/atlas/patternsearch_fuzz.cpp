@@ -34,12 +34,6 @@ const std::string& deviceRoot() { return map::testing::fuzzDeviceRoot("patternse
 
 void removeDeviceRoot() { map::testing::removeFuzzDeviceRoot(u"\\patternsearch_fuzz"); }
 
-void writeFile(const os::Path& path, const std::uint8_t* bytes, std::size_t size) {
-    os::FileOutputStream out(path.text(), true);
-    os::OutputStream::writeAll(out, bytes, static_cast<std::uint32_t>(size));
-    out.close();
-}
-
 // Every object is called "Old Mill" in English: the plain tables' matching
 // always has a name to work on.
 class NameService final : public map::MapWithoutRoadGraph {
@@ -81,7 +75,7 @@ bool prepared() {
         const std::vector<std::uint8_t> bytes = map::writer::writeSmallMap(d).file.bytes;
         for (const char16_t* name : {u"\\patternsearch_fuzz\\m0.ym2", u"\\patternsearch_fuzz\\m1.ym2",
                                      u"\\patternsearch_fuzz\\m2.ym2"}) {
-            writeFile(os::Path(name), bytes.data(), bytes.size());
+            map::testing::writeFuzzFile(os::Path(name), bytes.data(), bytes.size());
         }
         return true;
     }();
@@ -146,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint32_t(data[indexSize]) | std::uint32_t(data[indexSize + 1]) << 8 |
         std::uint32_t(data[indexSize + 2]) << 16 | std::uint32_t(data[indexSize + 3]) << 24;
     const os::Path file(u"\\patternsearch_fuzz\\Index.yti");
-    writeFile(file, data, indexSize);
+    map::testing::writeFuzzFile(file, data, indexSize);
     map::MapFileLocation location;
     location.path = file.text();
     static NameService names;

@@ -41,12 +41,6 @@ void removeDeviceRoot() {
     map::testing::removeFuzzDeviceRoot(u"\\subatlas_fuzz");
 }
 
-void writeFile(const os::Path& path, const std::vector<std::uint8_t>& bytes) {
-    os::FileOutputStream out(path.text(), true);
-    os::OutputStream::writeAll(out, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    out.close();
-}
-
 struct Content {
     std::vector<map::AtlasMapEntry> entries;
     std::vector<map::AtlasMapKey> keys;
@@ -65,8 +59,8 @@ const Content& content() {
         std::atexit(removeDeviceRoot);
         const os::Path base(u"\\subatlas_fuzz");
         os::File::createDirectory(base.join(u"deep"), true);
-        writeFile(base.join(u"a.ym2"), map::testing::classicVectorMap(0xA1, 1));
-        writeFile(base.join(u"deep\\b.ym2"), map::testing::classicVectorMap(0, 2));
+        map::testing::writeFuzzFile(base.join(u"a.ym2"), map::testing::classicVectorMap(0xA1, 1));
+        map::testing::writeFuzzFile(base.join(u"deep\\b.ym2"), map::testing::classicVectorMap(0, 2));
         const map::AtlasContent collected(map::AtlasLocation(base.text(), true));
         Content c;
         c.entries = collected.entries();
@@ -78,7 +72,7 @@ const Content& content() {
         pack.version = 0;
         pack.index = map::writer::writeAtlasIndex(map::testing::oneMapIndex()).bytes;
         pack.maps = {map::testing::classicVectorMap(0xB2, 4)};
-        writeFile(set.join(u"pack.ym7"), map::writer::writeIndexContainer(pack).bytes);
+        map::testing::writeFuzzFile(set.join(u"pack.ym7"), map::writer::writeIndexContainer(pack).bytes);
         c.containers = std::make_unique<map::SubAtlasSet>(map::AtlasLocation(set.text(), false));
         return c;
     }();
@@ -91,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > (1u << 24)) return 0;
     const Content& c = content();
     const os::Path file(u"\\subatlas_fuzz\\Index.yti");
-    writeFile(file, std::vector<std::uint8_t>(data, data + size));
+    map::testing::writeFuzzFile(file, std::vector<std::uint8_t>(data, data + size));
     // "GYM3": the index lies behind the 12- or 24-byte container header.
     std::uint32_t offset = 0;
     if (size >= 12 && data[0] == 'G' && data[1] == 'Y' && data[2] == 'M' && data[3] == '3')

@@ -6,11 +6,15 @@
 
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/files/File.h"
 #include "base/files/Path.h"
+#include "base/streams/FileStreams.h"
 
 namespace map::testing {
 
@@ -39,6 +43,16 @@ inline const std::string& fuzzDeviceRoot(const char* name) {
 inline void removeFuzzDeviceRoot(const char16_t* folder) {
     os::File::remove(os::Path(folder), true);
     rmdir(detail::fuzzDeviceRootPath().c_str());
+}
+
+// Writes a file of the device afresh: a seed's map, index or table.
+inline void writeFuzzFile(const os::Path& path, const std::uint8_t* data, std::size_t size) {
+    os::FileOutputStream out(path.text(), true);
+    os::OutputStream::writeAll(out, data, static_cast<std::uint32_t>(size));
+    out.close();
+}
+inline void writeFuzzFile(const os::Path& path, const std::vector<std::uint8_t>& bytes) {
+    writeFuzzFile(path, bytes.data(), bytes.size());
 }
 
 }  // namespace map::testing
