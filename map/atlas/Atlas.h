@@ -26,6 +26,7 @@
 
 namespace map {
 
+class AtlasSearchHost;
 class SubtypeTable;
 class SubtypeTranslator;
 
@@ -243,8 +244,22 @@ public:
     // --- objects near a point ---
 
     // --- name and category search ---
+    // startNameSearch: a cursor (owned by the caller) that merges one result
+    // source per map group by score; with several groups the atlas's own
+    // group 0 has none.  Maps are opened only while their best possible
+    // score can still compete.
+    FoundObjectStream* searchByText(const os::Point& center, const os::Rect& area,
+                                    ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
+                                    os::String* hints, std::uint32_t value) override;
+    // What the group index match asks of this atlas.
+    AtlasSearchHost& searchHost();
 
     // --- nearest object ---
+    // findNearest: the smallest distance from rect to an object the request
+    // accepts (all ones: none).  The request's map list and candidate store
+    // carry what one query learns to the next.
+    std::int64_t searchObjectsWithCallback(const os::Rect& rect, const SearchRequest& request,
+                                           SearchCallback& callback) override;
 
     // --- object details, name merging and parents ---
 
@@ -264,6 +279,7 @@ private:
     // objects near a point
 
     // name and category search
+    std::unique_ptr<AtlasSearchHost> searchHost_;
 
     // nearest object
 

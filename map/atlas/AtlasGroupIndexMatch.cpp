@@ -164,6 +164,12 @@ GroupSearchState<Record>::~GroupSearchState() {
 }
 
 template <class Record>
+void GroupSearchState<Record>::exclude(const AtlasIndexEntry* entry) {
+    const auto at = std::lower_bound(excluded_.begin(), excluded_.end(), entry);
+    if (at == excluded_.end() || *at != entry) excluded_.insert(at, entry);
+}
+
+template <class Record>
 bool GroupSearchState<Record>::isExcluded(const AtlasIndexEntry* entry) const {
     return std::binary_search(excluded_.begin(), excluded_.end(), entry);
 }
@@ -182,7 +188,16 @@ void GroupSearchState<Record>::prepare(const GroupSearchQuery& query) {
     const bool acceptsAll = query.selection == nullptr || host_.acceptsEveryType(query.selection);
     const bool fewCategories = 5ull * named < total;
     useNames_ = group_.nameSearchWord != 0 && !query.words.empty();
+    if (useNames_ && !nameReader_) {
+        nameReader_ = host_.makeNameIndexReader();
+        useNames_ = nameReader_ != nullptr;
+    }
     useCategories_ = group_.value92 != 0 && !acceptsAll && (useNames_ || fewCategories);
+    if (useCategories_ && !categoryReader_) {
+        categoryReader_ = host_.makeCategoryIndexReader();
+        useCategories_ = categoryReader_ != nullptr;
+        categoryOpened_ = false;
+    }
     const bool filterByType = !useCategories_ && !acceptsAll && fewCategories;
 
     const std::vector<AtlasIndexEntry>& entries = host_.mapEntries();
@@ -243,8 +258,8 @@ void GroupSearchState<Record>::match(const GroupSearchQuery& query, bool rerun) 
 
     os::StreamSource& source = host_.groupSource(group_);
     if (useCategories_) {
-        if (!categoryReader_) {
-            categoryReader_ = host_.makeCategoryIndexReader();
+        if (!categoryOpened_) {
+            categoryOpened_ = true;
             categoryReader_->open(source, group_.value92);
             const TypeNumberMap* atlasTable = host_.atlasSubtypes();
             if (atlasTable != nullptr && group_.subtypeTable != 0) {
@@ -265,7 +280,6 @@ void GroupSearchState<Record>::match(const GroupSearchQuery& query, bool rerun) 
     bool unselective = false;
     const std::size_t words = query.words.size();
     if (useNames_) {
-        if (!nameReader_) nameReader_ = host_.makeNameIndexReader();
         nameReader_->open(source, group_.nameSearchWord, group_.version >= 71 && group_.version <= 78);
         nameReader_->positionOnWord(query.words[0]);
         for (std::size_t i = 1; i < words; ++i) {
