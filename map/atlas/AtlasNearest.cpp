@@ -60,6 +60,8 @@ std::int64_t Atlas::searchObjectsWithCallback(const os::Rect& rect, const Search
             continue;
         }
         if (store == nullptr) continue;
+        // Narrowed a moment ago in this query, and left without candidates.
+        if (std::find(noted.begin(), noted.end(), m) != noted.end()) continue;
         SearchObjectProvider::Entry kept;
         if (!store->entryFor(static_cast<std::int32_t>(m), kept)) {
             // Narrow the whole group of m at once: its other maps find
