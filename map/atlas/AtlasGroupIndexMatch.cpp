@@ -93,7 +93,7 @@ public:
         if (!intersect_) return;
         for (MapFilterRecord* r : records_) {
             r->candidates.replacement = std::make_unique<os::BitSet>(std::move(r->candidates.set));
-            r->candidates.set = os::BitSet::create(r->idCount());
+            r->candidates.set = os::BitSet();
         }
     }
 
@@ -114,15 +114,21 @@ public:
             const std::uint64_t rangeEnd =
                 std::min<std::uint64_t>(end, std::uint64_t{r->firstId()} + r->idCount());
             MapCandidates& c = r->candidates;
-            if (c.set.isNull()) c.set = os::BitSet::create(r->idCount());
             const std::uint32_t from = static_cast<std::uint32_t>(id - r->firstId());
-            const std::uint32_t to = static_cast<std::uint32_t>(rangeEnd - r->firstId());
-            if (intersect_) {
-                for (std::uint32_t i = from; i < to; ++i) {
-                    if (c.replacement && testBit(*c.replacement, i)) c.set.set(i, true);
+            std::uint32_t to = static_cast<std::uint32_t>(rangeEnd - r->firstId());
+            // A set reaches only as far as its highest mark: the id count
+            // comes from the index, and a damaged one must not make every
+            // map of the group allocate its whole range.
+            if (intersect_) to = std::min(to, c.replacement ? c.replacement->size() : 0u);
+            if (from < to) {
+                if (c.set.size() < to) c.set.resize(to);
+                if (intersect_) {
+                    for (std::uint32_t i = from; i < to; ++i) {
+                        if (testBit(*c.replacement, i)) c.set.set(i, true);
+                    }
+                } else {
+                    c.set.setRange(from, to - from, true);
                 }
-            } else {
-                c.set.setRange(from, to - from, true);
             }
             id = rangeEnd;
         }
@@ -251,7 +257,7 @@ void GroupSearchState<Record>::match(const GroupSearchQuery& query, bool rerun) 
     // candidates (an empty set), which is not the same as having no set:
     // a map without a set matches names itself.
     for (MapFilterRecord* r : work) {
-        r->candidates.set = os::BitSet::create(r->idCount());
+        r->candidates.set = os::BitSet();
         r->candidates.replacement.reset();
         r->candidates.hasSet = true;
     }

@@ -53,7 +53,8 @@ struct GroupSearchQuery {
 
 // The candidate part of a map's record.
 struct MapCandidates {
-    // Bit per local id of the map.
+    // Bit per local id of the map, up to the highest id marked (ids beyond
+    // the set are not candidates).
     os::BitSet set;
     // The set moved aside while an intersection is marked; null otherwise.
     std::unique_ptr<os::BitSet> replacement;
