@@ -17,6 +17,7 @@
 #include "map/formats/Map.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/objects/FoundObject.h"
+#include "map/testing/FuzzSeeds.h"
 #include "map/testing/SearchAtlas.h"
 
 namespace map::name_search_tests {
@@ -292,6 +293,23 @@ TEST_F(AtlasNameSearchTest, GroupNameIndexNarrowsTheMapsAndOffersNextCharacters)
         EXPECT_EQ(opened(*atlas), c.opened) << ascii(os::String(c.query));
         EXPECT_EQ(ascii(hints), c.hints) << ascii(os::String(c.query));
     }
+}
+
+// The atlassearch_fuzz corpus: indexes over the target's maps, with one
+// group, with two groups (one with a name index) and with conflicting maps.
+TEST(AtlasSearchFuzzSeeds, CorpusIsTheWritersIndexes) {
+    const std::vector<SearchMapSpec> maps = testing::fuzzSearchMaps();
+    std::vector<SearchMapSpec> conflicting = maps;
+    conflicting[0].conflictKind = conflicting[1].conflictKind = 1;
+    conflicting[0].conflictKey = 1031;
+    conflicting[1].conflictKey = 1033;
+    conflicting[2].entryFlags = 0x01;
+    testing::FuzzSeeds seeds;
+    seeds.emplace_back("one_group", testing::searchAtlasFiles(maps).back().second);
+    seeds.emplace_back("groups_with_name_index",
+                       testing::searchAtlasFiles(maps, testing::fuzzSearchGroups()).back().second);
+    seeds.emplace_back("conflicts_and_flags", testing::searchAtlasFiles(conflicting).back().second);
+    testing::expectCommittedFuzzSeeds(__FILE__, "atlassearch_fuzz", seeds);
 }
 
 TEST(SearchServices, NoCategoriesUntilInstalledAndTheScoreEstimate) {

@@ -12,6 +12,7 @@
 #include "base/text/PatternMatcher.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasSearchHost.h"
+#include "map/formats/SearchRequest.h"
 
 namespace map {
 namespace {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/testing/TempDeviceRoot.h"
@@ -64,12 +65,14 @@ inline std::uint32_t mapStampOf(const std::vector<std::uint8_t>& bytes) {
                                       static_cast<std::uint32_t>(bytes[15]) << 24);
 }
 
-// Writes maps "m<i>.ym2" and the index "Index.yti" into folder (relative to
-// the root, '/' separated); groups become sub-atlases "g<k>/Index.yti".
-// Returns the index's device path.
-inline os::String writeSearchAtlas(const os::testing::TempDeviceRoot& root, const std::string& folder,
-                                   const std::vector<SearchMapSpec>& maps,
-                                   const std::vector<SearchGroupSpec>& groups = {}) {
+// The files of a search atlas by path relative to its folder ('/'
+// separated): maps "m<i>.ym2", one sub-atlas index "g<k>/Index.yti" per
+// group, and the index "Index.yti" last.
+using SearchAtlasFiles = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
+
+inline SearchAtlasFiles searchAtlasFiles(const std::vector<SearchMapSpec>& maps,
+                                         const std::vector<SearchGroupSpec>& groups = {}) {
+    SearchAtlasFiles files;
     writer::AtlasIndexDescription d;
     d.tableA = {{1033}, {{{1033, u"Search atlas"}}}};
     d.languageTable = {{}, 1, {0xFFFF}, {{}}};
@@ -77,10 +80,10 @@ inline os::String writeSearchAtlas(const os::testing::TempDeviceRoot& root, cons
     for (std::size_t i = 0; i < maps.size(); ++i) {
         const SearchMapSpec& spec = maps[i];
         const std::string name = "m" + std::to_string(i) + ".ym2";
-        const std::vector<std::uint8_t> bytes = searchMapBytes(spec);
-        putFile(root, folder + "/" + name, bytes);
+        std::vector<std::uint8_t> bytes = searchMapBytes(spec);
         const std::uint32_t stamp = mapStampOf(bytes);
         d.files.push_back(datedFileRecord(name, bytes.size(), stamp));
+        files.emplace_back(name, std::move(bytes));
         writer::IndexMapEntry e = datedMapEntry(name, stamp);
         e.x0 = spec.x0 * kSearchUnit * 2;
         e.y0 = spec.y0 * kSearchUnit * 2;
@@ -103,7 +106,7 @@ inline os::String writeSearchAtlas(const os::testing::TempDeviceRoot& root, cons
             own.files.push_back(d.files[m]);
             own.entries.push_back(d.entries[m]);
         }
-        putFile(root, folder + "/" + sub, writer::writeAtlasIndex(own).bytes);
+        files.emplace_back(sub, writer::writeAtlasIndex(own).bytes);
         writer::IndexSubAtlas s;
         s.folder = std::u16string(sub.begin(), sub.end());
         s.fileRecordCount = static_cast<std::uint16_t>(groups[k].maps.size());
@@ -111,12 +114,40 @@ inline os::String writeSearchAtlas(const os::testing::TempDeviceRoot& root, cons
         s.nameSearchData = groups[k].nameIndex;
         d.subAtlases.push_back(s);
     }
-    putFile(root, folder + "/Index.yti", writer::writeAtlasIndex(d).bytes);
+    files.emplace_back("Index.yti", writer::writeAtlasIndex(d).bytes);
+    return files;
+}
+
+// Writes the files into folder (relative to the root, '/' separated) and
+// returns the index's device path.
+inline os::String writeSearchAtlas(const os::testing::TempDeviceRoot& root, const std::string& folder,
+                                   const std::vector<SearchMapSpec>& maps,
+                                   const std::vector<SearchGroupSpec>& groups = {}) {
+    for (const auto& [relative, bytes] : searchAtlasFiles(maps, groups)) putFile(root, folder + "/" + relative, bytes);
     std::string device = "\\" + folder + "\\Index.yti";
     for (char& c : device) {
         if (c == '/') c = '\\';
     }
     return asciiText(device);
 }
+
+// The maps and groups of the search fuzz target; its seeds are indexes over
+// them.  Group 1 has a name index, group 2 none.
+inline std::vector<SearchMapSpec> fuzzSearchMaps() {
+    std::vector<SearchMapSpec> maps(3);
+    maps[0].places = {{u"Cafe Alpha", 10000, 10000}, {u"Bar Amber", 10010, 10005}};
+    maps[1].places = {{u"Cafe Bravo", 10400, 10000}};
+    maps[2].places = {{u"Cafe Charlie", 9000, 9000}, {u"Cafe Delta", 9100, 9050}};
+    const std::int32_t bounds[3][4] = {{9500, 9500, 10500, 10500}, {10300, 9500, 11000, 10500}, {8500, 8500, 9500, 9500}};
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        maps[i].x0 = bounds[i][0];
+        maps[i].y0 = bounds[i][1];
+        maps[i].x1 = bounds[i][2];
+        maps[i].y1 = bounds[i][3];
+        maps[i].firstId = 1000 * static_cast<std::uint32_t>(i + 1);
+    }
+    return maps;
+}
+inline std::vector<SearchGroupSpec> fuzzSearchGroups() { return {{{0, 1}, 0x88}, {{2}, 0}}; }
 
 }  // namespace map::testing
