@@ -184,6 +184,20 @@ TEST_F(AtlasNameSearchTest, MapsOpenOnlyWhileTheirEstimateCanCompeteAndResultsMe
     for (std::uint32_t n = 0; n < atlas->mapCount(); ++n) EXPECT_EQ(atlas->mapState(n).useCount(), 0) << n;
 }
 
+// Once the maps in hand run out, the maps still waiting are asked, however
+// far they lie.
+TEST_F(AtlasNameSearchTest, MapsStillWaitingAreAskedWhenTheOthersRunOut) {
+    auto atlas = open({
+        mapAt(9000, 11000, {{u"Cafe Near", east(100), 10000}}),
+        mapAt(east(4000), east(9000), {{u"Cafe Far", east(5000), 10000}}),
+    });
+    ASSERT_TRUE(atlas);
+    auto cursor = search(*atlas, u"Cafe");
+    ASSERT_NE(cursor->current(), nullptr);
+    EXPECT_EQ(opened(*atlas), (std::vector<bool>{true, false}));
+    EXPECT_EQ(drain(*cursor), (std::vector<std::string>{"Cafe Near@0", "Cafe Far@1"}));
+}
+
 TEST_F(AtlasNameSearchTest, TextFiltersResultsAndAMapWithoutMatchesIsFinished) {
     auto atlas = open({
         mapAt(9000, 11000, {{u"Cafe Alpha", 10100, 10000}, {u"Town Bank", 10050, 10000}}),
