@@ -146,7 +146,6 @@ public:
 
     bool start(std::uint32_t a, std::uint32_t b, const SearchRequest& request) override {
         SearchResultSource::start(a, b, request);
-        matcher_.reset(query_, true);
         clear(ready_);
         clear(pending_);
         if (!prepared_) {

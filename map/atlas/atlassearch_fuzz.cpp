@@ -104,7 +104,8 @@ bool prepared() {
         os::File::createDirectory(os::Path(u"\\atlassearch_fuzz\\g1"), true);
         os::File::createDirectory(os::Path(u"\\atlassearch_fuzz\\g2"), true);
         for (const auto& [relative, bytes] :
-             map::testing::searchAtlasFiles(map::testing::fuzzSearchMaps(), map::testing::fuzzSearchGroups())) {
+             map::testing::searchAtlasFiles(map::testing::fuzzSearchMaps(),
+                                            map::testing::fuzzSearchGroups())) {
             std::u16string device = u"\\atlassearch_fuzz\\";
             for (char c : relative) device += c == '/' ? u'\\' : static_cast<char16_t>(c);
             writeFile(os::Path(os::String(device.data(), static_cast<std::uint32_t>(device.size()))), bytes);
@@ -119,9 +120,12 @@ void searchAround(map::Atlas& atlas) {
     const os::Rect everywhere;
     os::String hints;
     std::unique_ptr<map::FoundObjectStream> cursor(
-        atlas.searchByText(centre, everywhere, nullptr, os::SearchPattern(os::String(u"cafe"), true), &hints, 0));
+        atlas.searchByText(centre, everywhere, nullptr, os::SearchPattern(os::String(u"cafe"), true), &hints,
+                           0));
     int n = 0;
-    for (map::FoundObject* f = cursor ? cursor->current() : nullptr; f != nullptr && n < 30; f = cursor->next()) ++n;
+    for (map::FoundObject* f = cursor ? cursor->current() : nullptr; f != nullptr && n < 30;
+         f = cursor->next())
+        ++n;
     cursor.reset();
 
     Store store;

@@ -123,7 +123,8 @@ inline SearchAtlasFiles searchAtlasFiles(const std::vector<SearchMapSpec>& maps,
 inline os::String writeSearchAtlas(const os::testing::TempDeviceRoot& root, const std::string& folder,
                                    const std::vector<SearchMapSpec>& maps,
                                    const std::vector<SearchGroupSpec>& groups = {}) {
-    for (const auto& [relative, bytes] : searchAtlasFiles(maps, groups)) putFile(root, folder + "/" + relative, bytes);
+    for (const auto& [relative, bytes] : searchAtlasFiles(maps, groups))
+        putFile(root, folder + "/" + relative, bytes);
     std::string device = "\\" + folder + "\\Index.yti";
     for (char& c : device) {
         if (c == '/') c = '\\';
@@ -138,7 +139,9 @@ inline std::vector<SearchMapSpec> fuzzSearchMaps() {
     maps[0].places = {{u"Cafe Alpha", 10000, 10000}, {u"Bar Amber", 10010, 10005}};
     maps[1].places = {{u"Cafe Bravo", 10400, 10000}};
     maps[2].places = {{u"Cafe Charlie", 9000, 9000}, {u"Cafe Delta", 9100, 9050}};
-    const std::int32_t bounds[3][4] = {{9500, 9500, 10500, 10500}, {10300, 9500, 11000, 10500}, {8500, 8500, 9500, 9500}};
+    const std::int32_t bounds[3][4] = {{9500, 9500, 10500, 10500},
+                                       {10300, 9500, 11000, 10500},
+                                       {8500, 8500, 9500, 9500}};
     for (std::size_t i = 0; i < maps.size(); ++i) {
         maps[i].x0 = bounds[i][0];
         maps[i].y0 = bounds[i][1];
