@@ -247,7 +247,9 @@ public:
     // startNameSearch: a cursor (owned by the caller) that merges one result
     // source per map group by score; with several groups the atlas's own
     // group 0 has none.  Maps are opened only while their best possible
-    // score can still compete.
+    // score can still compete.  The search starts, and hints receives the
+    // characters that may follow the text, on the cursor's first current or
+    // next.
     FoundObjectStream* searchByText(const os::Point& center, const os::Rect& area,
                                     ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
                                     os::String* hints, std::uint32_t value) override;
