@@ -11,6 +11,7 @@
 #include "base/threads/Mutex.h"
 #include "map/MapExceptions.h"
 #include "map/atlas/AtlasConstants.h"
+#include "map/atlas/AtlasSearchHost.h"
 #include "map/atlas/SubtypeTable.h"
 #include "map/formats/MapFileHeaders.h"
 #include "map/formats/MapFormatDetectors.h"

@@ -35,6 +35,7 @@ class ProgressBase;
 namespace map {
 
 class AtlasObjectList;
+class AtlasSearchHost;
 class MapObjectSource;
 class GraphTableReader;
 class SubtypeTable;
@@ -310,8 +311,24 @@ public:
                                      ObjectSelection* selection, os::ProgressBase* progress);
 
     // --- name and category search ---
+    // startNameSearch: a cursor (owned by the caller) that merges one result
+    // source per map group by score; with several groups the atlas's own
+    // group 0 has none.  Maps are opened only while their best possible
+    // score can still compete.  The search starts, and hints receives the
+    // characters that may follow the text, on the cursor's first current or
+    // next.
+    FoundObjectStream* searchByText(const os::Point& center, const os::Rect& area,
+                                    ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
+                                    os::String* hints, std::uint32_t value) override;
+    // What the group index match asks of this atlas.
+    AtlasSearchHost& searchHost();
 
     // --- nearest object ---
+    // findNearest: the smallest distance from rect to an object the request
+    // accepts (all ones: none).  The request's map list and candidate store
+    // carry what one query learns to the next.
+    std::int64_t searchObjectsWithCallback(const os::Rect& rect, const SearchRequest& request,
+                                           SearchCallback& callback) override;
 
     // --- object details, name merging and parents ---
     // fillObjectDetails: the names come from the index's attribute table when
@@ -457,6 +474,7 @@ private:
     std::vector<NearCandidate> nearCandidates_;
 
     // name and category search
+    std::unique_ptr<AtlasSearchHost> searchHost_;
 
     // nearest object
 

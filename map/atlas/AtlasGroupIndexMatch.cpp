@@ -93,7 +93,7 @@ public:
         if (!intersect_) return;
         for (MapFilterRecord* r : records_) {
             r->candidates.replacement = std::make_unique<os::BitSet>(std::move(r->candidates.set));
-            r->candidates.set = os::BitSet::create(r->idCount());
+            r->candidates.set = os::BitSet();
         }
     }
 
@@ -114,15 +114,21 @@ public:
             const std::uint64_t rangeEnd =
                 std::min<std::uint64_t>(end, std::uint64_t{r->firstId()} + r->idCount());
             MapCandidates& c = r->candidates;
-            if (c.set.isNull()) c.set = os::BitSet::create(r->idCount());
             const std::uint32_t from = static_cast<std::uint32_t>(id - r->firstId());
-            const std::uint32_t to = static_cast<std::uint32_t>(rangeEnd - r->firstId());
-            if (intersect_) {
-                for (std::uint32_t i = from; i < to; ++i) {
-                    if (c.replacement && testBit(*c.replacement, i)) c.set.set(i, true);
+            std::uint32_t to = static_cast<std::uint32_t>(rangeEnd - r->firstId());
+            // A set reaches only as far as its highest mark: the id count
+            // comes from the index, and a damaged one must not make every
+            // map of the group allocate its whole range.
+            if (intersect_) to = std::min(to, c.replacement ? c.replacement->size() : 0u);
+            if (from < to) {
+                if (c.set.size() < to) c.set.resize(to);
+                if (intersect_) {
+                    for (std::uint32_t i = from; i < to; ++i) {
+                        if (testBit(*c.replacement, i)) c.set.set(i, true);
+                    }
+                } else {
+                    c.set.setRange(from, to - from, true);
                 }
-            } else {
-                c.set.setRange(from, to - from, true);
             }
             id = rangeEnd;
         }
@@ -164,6 +170,12 @@ GroupSearchState<Record>::~GroupSearchState() {
 }
 
 template <class Record>
+void GroupSearchState<Record>::exclude(const AtlasIndexEntry* entry) {
+    const auto at = std::lower_bound(excluded_.begin(), excluded_.end(), entry);
+    if (at == excluded_.end() || *at != entry) excluded_.insert(at, entry);
+}
+
+template <class Record>
 bool GroupSearchState<Record>::isExcluded(const AtlasIndexEntry* entry) const {
     return std::binary_search(excluded_.begin(), excluded_.end(), entry);
 }
@@ -182,7 +194,16 @@ void GroupSearchState<Record>::prepare(const GroupSearchQuery& query) {
     const bool acceptsAll = query.selection == nullptr || host_.acceptsEveryType(query.selection);
     const bool fewCategories = 5ull * named < total;
     useNames_ = group_.nameSearchWord != 0 && !query.words.empty();
+    if (useNames_ && !nameReader_) {
+        nameReader_ = host_.makeNameIndexReader();
+        useNames_ = nameReader_ != nullptr;
+    }
     useCategories_ = group_.value92 != 0 && !acceptsAll && (useNames_ || fewCategories);
+    if (useCategories_ && !categoryReader_) {
+        categoryReader_ = host_.makeCategoryIndexReader();
+        useCategories_ = categoryReader_ != nullptr;
+        categoryOpened_ = false;
+    }
     const bool filterByType = !useCategories_ && !acceptsAll && fewCategories;
 
     const std::vector<AtlasIndexEntry>& entries = host_.mapEntries();
@@ -236,15 +257,15 @@ void GroupSearchState<Record>::match(const GroupSearchQuery& query, bool rerun) 
     // candidates (an empty set), which is not the same as having no set:
     // a map without a set matches names itself.
     for (MapFilterRecord* r : work) {
-        r->candidates.set = os::BitSet::create(r->idCount());
+        r->candidates.set = os::BitSet();
         r->candidates.replacement.reset();
         r->candidates.hasSet = true;
     }
 
     os::StreamSource& source = host_.groupSource(group_);
     if (useCategories_) {
-        if (!categoryReader_) {
-            categoryReader_ = host_.makeCategoryIndexReader();
+        if (!categoryOpened_) {
+            categoryOpened_ = true;
             categoryReader_->open(source, group_.value92);
             const TypeNumberMap* atlasTable = host_.atlasSubtypes();
             if (atlasTable != nullptr && group_.subtypeTable != 0) {
@@ -265,7 +286,6 @@ void GroupSearchState<Record>::match(const GroupSearchQuery& query, bool rerun) 
     bool unselective = false;
     const std::size_t words = query.words.size();
     if (useNames_) {
-        if (!nameReader_) nameReader_ = host_.makeNameIndexReader();
         nameReader_->open(source, group_.nameSearchWord, group_.version >= 71 && group_.version <= 78);
         nameReader_->positionOnWord(query.words[0]);
         for (std::size_t i = 1; i < words; ++i) {

@@ -53,7 +53,8 @@ struct GroupSearchQuery {
 
 // The candidate part of a map's record.
 struct MapCandidates {
-    // Bit per local id of the map.
+    // Bit per local id of the map, up to the highest id marked (ids beyond
+    // the set are not candidates).
     os::BitSet set;
     // The set moved aside while an intersection is marked; null otherwise.
     std::unique_ptr<os::BitSet> replacement;
@@ -143,6 +144,8 @@ public:
     virtual const TypeNumberMap* atlasSubtypes() = 0;
     // A translator for a group with its own map list; null without a table.
     virtual std::unique_ptr<TypeNumberMap> subtypesForGroup(const AtlasGroup& group) = 0;
+    // Null when no reader is at hand: the group's index then counts as
+    // absent.
     virtual std::unique_ptr<GroupNameIndexReader> makeNameIndexReader() = 0;
     virtual std::unique_ptr<GroupCategoryIndexReader> makeCategoryIndexReader() = 0;
     // The point-of-interest categories: how many there are, how many
@@ -205,6 +208,9 @@ public:
     // then matches as a prefix.
     int matcherMode() const { return matcherMode_; }
     bool isExcluded(const AtlasIndexEntry* entry) const;
+    // Keeps a map out of the records the next prepare builds (a map that
+    // lost its conflict after it was admitted).
+    void exclude(const AtlasIndexEntry* entry);
     // The group's bounds, halved: x0, y0, x1, y1.
     const std::int32_t (&bounds() const)[4] { return bounds_; }
 
@@ -220,6 +226,7 @@ private:
     bool useNames_ = false;
     bool useCategories_ = false;
     std::unique_ptr<GroupCategoryIndexReader> categoryReader_;
+    bool categoryOpened_ = false;
     std::unique_ptr<GroupNameIndexReader> nameReader_;
     std::unique_ptr<TypeNumberMap> ownTranslator_;
     const TypeNumberMap* translator_ = nullptr;

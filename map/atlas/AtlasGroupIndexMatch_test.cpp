@@ -423,6 +423,25 @@ TEST(GroupSearchState, RerunMatchesFrozenRecordsAgain) {
     EXPECT_EQ(asciiOf(next), "kept");
 }
 
+// An index may claim billions of ids for a map: the sets grow only as far as
+// the marks reach, in both the plain and the intersecting marking.
+TEST(GroupSearchState, CandidateSetsReachOnlyAsFarAsTheirMarks) {
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"bakery"}, std::vector<std::string>{"baker", "bakery"}}) {
+        FakeSearchHost host;
+        host.entries = {searchEntry(10, 0xF0000000u), searchEntry(0xF0000100u, 0x0FFFFFFFu)};
+        host.names = {{"baker", 11}, {"bakery", 12}, {"bakery", 0xF0000101u}};
+        host.named = 50;
+        AtlasGroup group = searchGroup(0x500, 0);
+        GroupSearchState<MapFilterRecord> state(host, group);
+        state.prepare(query(words));
+        ASSERT_EQ(state.records().size(), 2u);
+        EXPECT_EQ(candidates(state.records()), (Rows{{0, 2}, {1, 1}})) << words.size();
+        EXPECT_EQ(state.records()[0].candidates.set.size(), 3u) << words.size();
+        EXPECT_EQ(state.records()[1].candidates.set.size(), 2u) << words.size();
+    }
+}
+
 TEST(GlobalIdMarker, ModesTestOwnOrMovedAsideSets) {
     MapFilterRecord a, b;
     AtlasIndexEntry ea = searchEntry(100, 10), eb = searchEntry(200, 4);

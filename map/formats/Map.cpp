@@ -149,6 +149,8 @@ MapObjectList* Map::findObjectsNear(const NearLevels&, std::int32_t, std::int32_
                                     ObjectSelection*) {
     return nullptr;
 }
+bool SearchObjectProvider::put(std::int32_t, os::BitSet&&, std::uint8_t) { return false; }
+
 FoundObjectStream* Map::searchObjects(SearchRequest&) { return nullptr; }
 std::int64_t Map::searchObjectsWithCallback(const os::Rect&, const SearchRequest&, SearchCallback&) {
     return -1;

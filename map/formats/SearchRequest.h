@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/geometry/Geometry.h"
 #include "base/text/PatternMatcher.h"
@@ -44,6 +45,10 @@ public:
     virtual ~SearchObjectProvider() = default;
     // False when the request id has no entry.
     virtual bool entryFor(std::int32_t requestId, Entry& out) = 0;
+    // Keeps the record filter of a request id (taken over; an empty set
+    // means every record qualifies) with its flags byte; false when the
+    // provider keeps nothing, and entryFor then still has no entry.
+    virtual bool put(std::int32_t requestId, os::BitSet&& filter, std::uint8_t flags);
 
 protected:
     SearchObjectProvider() = default;
@@ -73,7 +78,9 @@ struct SearchRequest {
           center(other.center),
           area(other.area),
           radius(other.radius),
-          objectProvider(other.objectProvider) {
+          scoreLimit(other.scoreLimit),
+          objectProvider(other.objectProvider),
+          mapNumbers(other.mapNumbers) {
         context[0] = other.context[0];
         context[1] = other.context[1];
     }
@@ -95,7 +102,14 @@ struct SearchRequest {
     // Metres; negative means no limit.  A nearest search writes back the
     // radius it reached when nothing lies within this one.
     float radius = -1.0f;
+    // A search that merges several maps' results asks the next map only
+    // for results that can still compete: scores at or above this one may
+    // wait.  Negative means no limit.
+    float scoreLimit = -1.0f;
     SearchObjectProvider* objectProvider = nullptr;
+    // The maps of an atlas still worth asking, by number; the caller's,
+    // shared by copies.  Null when nobody keeps such a list.
+    std::vector<std::uint32_t>* mapNumbers = nullptr;
     std::uint32_t context[2] = {0, 0};
 };
 
