@@ -46,7 +46,8 @@ bool prepared() {
         d.cities = {u"Springfield"};
         d.streets = {{u"Main Street", 0, {{u"1", 1010, 2010}}}};
         d.pois = {{u"Cafe Luna", u"Cafe", 0x2A00, 1011, 2012, 0u, {}, {}}};
-        map::testing::writeFuzzFile(os::Path(u"\\atlasopen_fuzz\\m0.ym2"), map::writer::writeSmallMap(d).file.bytes);
+        map::testing::writeFuzzFile(os::Path(u"\\atlasopen_fuzz\\m0.ym2"),
+                                    map::writer::writeSmallMap(d).file.bytes);
         return true;
     }();
     return made;

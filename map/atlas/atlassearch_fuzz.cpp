@@ -36,12 +36,6 @@ const std::string& deviceRoot() { return map::testing::fuzzDeviceRoot("atlassear
 
 void removeDeviceRoot() { map::testing::removeFuzzDeviceRoot(u"\\atlassearch_fuzz"); }
 
-void writeFile(const os::Path& path, const std::vector<std::uint8_t>& bytes) {
-    os::FileOutputStream out(path.text(), true);
-    os::OutputStream::writeAll(out, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    out.close();
-}
-
 class FixedIdsReader : public map::GroupNameIndexReader {
 public:
     void open(os::StreamSource&, std::uint32_t, bool) override {}
@@ -108,7 +102,9 @@ bool prepared() {
                                             map::testing::fuzzSearchGroups())) {
             std::u16string device = u"\\atlassearch_fuzz\\";
             for (char c : relative) device += c == '/' ? u'\\' : static_cast<char16_t>(c);
-            writeFile(os::Path(os::String(device.data(), static_cast<std::uint32_t>(device.size()))), bytes);
+            map::testing::writeFuzzFile(os::Path(os::String(device.data(),
+                                                            static_cast<std::uint32_t>(device.size()))),
+                                        bytes);
         }
         return true;
     }();
@@ -148,7 +144,7 @@ void searchAround(map::Atlas& atlas) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 20) || !prepared()) return 0;
     const os::Path file(u"\\atlassearch_fuzz\\Index.yti");
-    writeFile(file, std::vector<std::uint8_t>(data, data + size));
+    map::testing::writeFuzzFile(file, std::vector<std::uint8_t>(data, data + size));
     map::MapFileLocation location;
     location.path = file.text();
     try {

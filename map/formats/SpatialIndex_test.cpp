@@ -598,11 +598,14 @@ TEST(SpatialIndexTest, MemoryPressureTakesTheCacheAndTheTopCells) {
     ASSERT_GT(index.cachedNodeCount(), 100u);
     ASSERT_GT(index.topCellCount(), 0u);
 
-    // A request the heap refuses makes the registry ask the holders.
+    // A request the heap refuses makes the registry ask the holders.  It asks
+    // for more than the process's other holders can give, so that the walk
+    // reaches the index wherever the earlier tests' releases left the
+    // registry's turn.
     {
         os::testing::RefusingHeap heap;
         heap.refuseNext(1);
-        void* p = os::Memory::allocate(64);
+        void* p = os::Memory::allocate(std::size_t{64} << 20);
         EXPECT_NE(p, nullptr);
         os::Memory::free(p);
         EXPECT_GT(heap.refusals(), 0u);
