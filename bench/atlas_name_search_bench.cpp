@@ -110,28 +110,29 @@ void buildAtlas(Data& d) {
     std::uint32_t firstId = 1;
     for (int gy = 0; gy < kGrid; ++gy) {
         for (int gx = 0; gx < kGrid; ++gx) {
-            t::SearchMapSpec spec;
-            spec.x0 = kOrigin + gx * kMapSide;
-            spec.y0 = kOrigin + gy * kMapSide;
-            spec.x1 = spec.x0 + kMapSide - 1;
-            spec.y1 = spec.y0 + kMapSide - 1;
+            t::SearchMapDescription layout;
+            layout.x0 = kOrigin + gx * kMapSide;
+            layout.y0 = kOrigin + gy * kMapSide;
+            layout.x1 = layout.x0 + kMapSide - 1;
+            layout.y1 = layout.y0 + kMapSide - 1;
             for (int i = 0; i < kNamesPerMap; ++i) {
                 std::string name = word(random) + " " + word(random);
-                spec.places.push_back({std::u16string(name.begin(), name.end()),
-                                       spec.x0 + static_cast<std::int32_t>(random.below(kMapSide)),
-                                       spec.y0 + static_cast<std::int32_t>(random.below(kMapSide)), 0x2A00});
+                layout.places.push_back({std::u16string(name.begin(), name.end()),
+                                         layout.x0 + static_cast<std::int32_t>(random.below(kMapSide)),
+                                         layout.y0 + static_cast<std::int32_t>(random.below(kMapSide)),
+                                         0x2A00});
                 d.names.push_back(std::move(name));
             }
             const std::string name = "m" + std::to_string(gy * kGrid + gx) + ".ym2";
-            const std::vector<std::uint8_t> bytes = t::searchMapBytes(spec);
+            const std::vector<std::uint8_t> bytes = t::searchMapBytes(layout);
             writeHostFile(folder + "/" + name, bytes);
             const std::uint32_t stamp = t::mapStampOf(bytes);
             index.files.push_back(t::datedFileRecord(name, bytes.size(), stamp));
             w::IndexMapEntry e = t::datedMapEntry(name, stamp);
-            e.x0 = spec.x0 * t::kSearchUnit * 2;
-            e.y0 = spec.y0 * t::kSearchUnit * 2;
-            e.x1 = spec.x1 * t::kSearchUnit * 2;
-            e.y1 = spec.y1 * t::kSearchUnit * 2;
+            e.x0 = layout.x0 * t::kSearchUnit * 2;
+            e.y0 = layout.y0 * t::kSearchUnit * 2;
+            e.x1 = layout.x1 * t::kSearchUnit * 2;
+            e.y1 = layout.y1 * t::kSearchUnit * 2;
             e.firstElement = firstId;
             e.elementCount = kNamesPerMap;
             firstId += kNamesPerMap;

@@ -24,7 +24,7 @@ namespace map::name_search_tests {
 
 using testing::kSearchUnit;
 using testing::SearchGroupSpec;
-using testing::SearchMapSpec;
+using testing::SearchMapDescription;
 
 // Metres per stored unit along a parallel near the fixtures' centre.
 double metresPerUnit() {
@@ -38,8 +38,8 @@ std::int32_t east(double metres) {
 
 const os::Point kCentre{10000 * kSearchUnit, 10000 * kSearchUnit};
 
-SearchMapSpec mapAt(std::int32_t x0, std::int32_t x1, std::vector<testing::SearchPlace> places) {
-    SearchMapSpec m;
+SearchMapDescription mapAt(std::int32_t x0, std::int32_t x1, std::vector<testing::SearchPlace> places) {
+    SearchMapDescription m;
     m.x0 = x0;
     m.x1 = x1;
     m.y0 = 9000;
@@ -114,7 +114,7 @@ protected:
         Map::setCurrentMap(nullptr);
     }
 
-    std::unique_ptr<Atlas> open(const std::vector<SearchMapSpec>& maps,
+    std::unique_ptr<Atlas> open(const std::vector<SearchMapDescription>& maps,
                                 const std::vector<SearchGroupSpec>& groups = {}) {
         const os::String path =
             testing::writeSearchAtlas(root_, "atlas" + std::to_string(++atlases_), maps, groups);
@@ -218,7 +218,7 @@ TEST_F(AtlasNameSearchTest, TextFiltersResultsAndAMapWithoutMatchesIsFinished) {
 }
 
 TEST_F(AtlasNameSearchTest, OneGroupHasASourceOfItsOwnSeveralLeaveGroupZeroOut) {
-    const std::vector<SearchMapSpec> maps = {
+    const std::vector<SearchMapDescription> maps = {
         mapAt(9000, 11000, {{u"Cafe Zero", 10010, 10000}}),
         mapAt(9000, 11000, {{u"Cafe One", 10020, 10000}}),
         mapAt(9000, 11000, {{u"Cafe Two", 10030, 10000}}),
@@ -247,13 +247,13 @@ TEST_F(AtlasNameSearchTest, OneGroupHasASourceOfItsOwnSeveralLeaveGroupZeroOut) 
 TEST_F(AtlasNameSearchTest, AMapThatLostItsConflictIsNeverAsked) {
     // One area in German and in English; the atlas speaks English.  The
     // German map comes first, so it is admitted before its key loses.
-    SearchMapSpec german = mapAt(9000, 11000, {{u"Cafe Mitte", 10010, 10000}});
+    SearchMapDescription german = mapAt(9000, 11000, {{u"Cafe Mitte", 10010, 10000}});
     german.conflictKind = 1;
     german.conflictKey = 1031;
-    SearchMapSpec english = mapAt(9000, 11000, {{u"Cafe Centre", 10010, 10000}});
+    SearchMapDescription english = mapAt(9000, 11000, {{u"Cafe Centre", 10010, 10000}});
     english.conflictKind = 1;
     english.conflictKey = 1033;
-    SearchMapSpec other = mapAt(9000, 11000, {{u"Cafe Corner", 10020, 10000}});
+    SearchMapDescription other = mapAt(9000, 11000, {{u"Cafe Corner", 10020, 10000}});
     auto atlas = open({german, english, other});
     ASSERT_TRUE(atlas);
     auto cursor = search(*atlas, u"Cafe");
@@ -266,7 +266,7 @@ TEST_F(AtlasNameSearchTest, AMapThatLostItsConflictIsNeverAsked) {
 TEST_F(AtlasNameSearchTest, GroupNameIndexNarrowsTheMapsAndOffersNextCharacters) {
     ListReaders readers;
     GroupIndexReaders::install(&readers);
-    std::vector<SearchMapSpec> maps = {
+    std::vector<SearchMapDescription> maps = {
         mapAt(9000, 11000, {{u"Cafe Alpha", 10010, 10000}, {u"Cafe Amber", 10020, 10000}}),
         mapAt(9000, 11000, {{u"Cafe Bravo", 10030, 10000}}),
         mapAt(9000, 11000, {{u"Bar", 10040, 10000}}),
@@ -312,8 +312,8 @@ TEST_F(AtlasNameSearchTest, GroupNameIndexNarrowsTheMapsAndOffersNextCharacters)
 // The atlassearch_fuzz corpus: indexes over the target's maps, with one
 // group, with two groups (one with a name index) and with conflicting maps.
 TEST(AtlasSearchFuzzSeeds, CorpusIsTheWritersIndexes) {
-    const std::vector<SearchMapSpec> maps = testing::fuzzSearchMaps();
-    std::vector<SearchMapSpec> conflicting = maps;
+    const std::vector<SearchMapDescription> maps = testing::fuzzSearchMaps();
+    std::vector<SearchMapDescription> conflicting = maps;
     conflicting[0].conflictKind = conflicting[1].conflictKind = 1;
     conflicting[0].conflictKey = 1031;
     conflicting[1].conflictKey = 1033;

@@ -22,12 +22,12 @@ namespace map::nearest_tests {
 
 using testing::kSearchUnit;
 using testing::SearchGroupSpec;
-using testing::SearchMapSpec;
+using testing::SearchMapDescription;
 
 constexpr std::uint64_t kNothing = ~std::uint64_t{0};
 
-SearchMapSpec mapAt(std::int32_t x0, std::int32_t x1, std::vector<testing::SearchPlace> places) {
-    SearchMapSpec m;
+SearchMapDescription mapAt(std::int32_t x0, std::int32_t x1, std::vector<testing::SearchPlace> places) {
+    SearchMapDescription m;
     m.x0 = x0;
     m.x1 = x1;
     m.y0 = 9000;
@@ -109,7 +109,7 @@ protected:
         Map::setCurrentMap(nullptr);
     }
 
-    std::unique_ptr<Atlas> open(const std::vector<SearchMapSpec>& maps,
+    std::unique_ptr<Atlas> open(const std::vector<SearchMapDescription>& maps,
                                 const std::vector<SearchGroupSpec>& groups = {}) {
         const os::String path =
             testing::writeSearchAtlas(root_, "near" + std::to_string(++atlases_), maps, groups);
@@ -134,8 +134,8 @@ protected:
 // Maps 0 and 1 side by side; map 2 is a routing map (flag bit 0: its
 // group narrows it, but the query does not ask it), map 3 has no searchable
 // objects, map 4 lost its conflict to map 5.
-std::vector<SearchMapSpec> sixMaps() {
-    std::vector<SearchMapSpec> maps = {
+std::vector<SearchMapDescription> sixMaps() {
+    std::vector<SearchMapDescription> maps = {
         mapAt(9000, 11000, {{u"Cafe Alpha", 10000, 10000}, {u"Cafe Amber", 10500, 10200}}),
         mapAt(12000, 14000, {{u"Cafe Bravo", 13000, 10000}}),
         mapAt(9000, 11000, {{u"Cafe Routing", 10000, 10000}}),
@@ -201,7 +201,7 @@ TEST_F(AtlasNearestTest, TheStoreKeepsTheNarrowingForTheNextQuery) {
 TEST_F(AtlasNearestTest, AMapWithoutCandidatesLeavesTheCallersList) {
     MatchListReaders readers;
     GroupIndexReaders::install(&readers);
-    std::vector<SearchMapSpec> maps = {
+    std::vector<SearchMapDescription> maps = {
         mapAt(9000, 11000, {{u"Cafe Alpha", 10000, 10000}, {u"Cafe Amber", 10001, 10001}}),
         mapAt(9000, 11000, {{u"Bar", 10000, 10000}}),
     };

@@ -29,7 +29,7 @@ struct SearchPlace {
     std::uint32_t typeCode = 0x2A00;
 };
 
-struct SearchMapSpec {
+struct SearchMapDescription {
     std::vector<SearchPlace> places;
     // The entry's bounds in stored units (the index keeps them at twice the
     // map units).
@@ -48,13 +48,13 @@ struct SearchGroupSpec {
     std::uint32_t nameIndex = 0;
 };
 
-inline std::vector<std::uint8_t> searchMapBytes(const SearchMapSpec& spec) {
+inline std::vector<std::uint8_t> searchMapBytes(const SearchMapDescription& layout) {
     writer::SmallMapDescription d;
     d.coordinateBits = kSearchBits;
     d.indexes = true;
     d.country = u"Freedonia";
     d.region = u"North Province";
-    for (const SearchPlace& p : spec.places)
+    for (const SearchPlace& p : layout.places)
         d.pois.push_back({p.name, u"Place", p.typeCode, p.x, p.y, std::nullopt, {}, {}});
     return writer::writeSmallMap(d).file.bytes;
 }
@@ -70,7 +70,7 @@ inline std::uint32_t mapStampOf(const std::vector<std::uint8_t>& bytes) {
 // group, and the index "Index.yti" last.
 using SearchAtlasFiles = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
 
-inline SearchAtlasFiles searchAtlasFiles(const std::vector<SearchMapSpec>& maps,
+inline SearchAtlasFiles searchAtlasFiles(const std::vector<SearchMapDescription>& maps,
                                          const std::vector<SearchGroupSpec>& groups = {}) {
     SearchAtlasFiles files;
     writer::AtlasIndexDescription d;
@@ -78,22 +78,22 @@ inline SearchAtlasFiles searchAtlasFiles(const std::vector<SearchMapSpec>& maps,
     d.languageTable = {{}, 1, {0xFFFF}, {{}}};
     std::uint32_t nextId = 1000;
     for (std::size_t i = 0; i < maps.size(); ++i) {
-        const SearchMapSpec& spec = maps[i];
+        const SearchMapDescription& layout = maps[i];
         const std::string name = "m" + std::to_string(i) + ".ym2";
-        std::vector<std::uint8_t> bytes = searchMapBytes(spec);
+        std::vector<std::uint8_t> bytes = searchMapBytes(layout);
         const std::uint32_t stamp = mapStampOf(bytes);
         d.files.push_back(datedFileRecord(name, bytes.size(), stamp));
         files.emplace_back(name, std::move(bytes));
         writer::IndexMapEntry e = datedMapEntry(name, stamp);
-        e.x0 = spec.x0 * kSearchUnit * 2;
-        e.y0 = spec.y0 * kSearchUnit * 2;
-        e.x1 = spec.x1 * kSearchUnit * 2;
-        e.y1 = spec.y1 * kSearchUnit * 2;
-        e.entryFlags = spec.entryFlags;
-        e.kindValue = spec.conflictKind;
-        e.codeValue = spec.conflictKey;
-        e.elementCount = static_cast<std::uint32_t>(spec.places.size());
-        e.firstElement = spec.firstId != 0 ? spec.firstId : nextId;
+        e.x0 = layout.x0 * kSearchUnit * 2;
+        e.y0 = layout.y0 * kSearchUnit * 2;
+        e.x1 = layout.x1 * kSearchUnit * 2;
+        e.y1 = layout.y1 * kSearchUnit * 2;
+        e.entryFlags = layout.entryFlags;
+        e.kindValue = layout.conflictKind;
+        e.codeValue = layout.conflictKey;
+        e.elementCount = static_cast<std::uint32_t>(layout.places.size());
+        e.firstElement = layout.firstId != 0 ? layout.firstId : nextId;
         nextId = e.firstElement + e.elementCount + 1000;
         d.entries.push_back(e);
     }
@@ -121,7 +121,7 @@ inline SearchAtlasFiles searchAtlasFiles(const std::vector<SearchMapSpec>& maps,
 // Writes the files into folder (relative to the root, '/' separated) and
 // returns the index's device path.
 inline os::String writeSearchAtlas(const os::testing::TempDeviceRoot& root, const std::string& folder,
-                                   const std::vector<SearchMapSpec>& maps,
+                                   const std::vector<SearchMapDescription>& maps,
                                    const std::vector<SearchGroupSpec>& groups = {}) {
     for (const auto& [relative, bytes] : searchAtlasFiles(maps, groups))
         putFile(root, folder + "/" + relative, bytes);
@@ -134,8 +134,8 @@ inline os::String writeSearchAtlas(const os::testing::TempDeviceRoot& root, cons
 
 // The maps and groups of the search fuzz target; its seeds are indexes over
 // them.  Group 1 has a name index, group 2 none.
-inline std::vector<SearchMapSpec> fuzzSearchMaps() {
-    std::vector<SearchMapSpec> maps(3);
+inline std::vector<SearchMapDescription> fuzzSearchMaps() {
+    std::vector<SearchMapDescription> maps(3);
     maps[0].places = {{u"Cafe Alpha", 10000, 10000}, {u"Bar Amber", 10010, 10005}};
     maps[1].places = {{u"Cafe Bravo", 10400, 10000}};
     maps[2].places = {{u"Cafe Charlie", 9000, 9000}, {u"Cafe Delta", 9100, 9050}};
