@@ -22,9 +22,9 @@ endif()
 # ships, and optimising GoogleTest's templates and the tests' own code would
 # double the optimized suite's build for nothing the suite tests.
 list(APPEND ORVALIS_TEST_CXX_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O0>")
-list(APPEND ORVALIS_TEST_CXX_OPTIONS ${ORVALIS_NO_FUZZ_COVERAGE})
+list(APPEND ORVALIS_TEST_CXX_OPTIONS ${ORVALIS_NO_FUZZ_COVERAGE} ${ORVALIS_DRIVER_DEBUG_OPTIONS})
 # The tools and benchmarks drive the libraries as the tests do.
-set(ORVALIS_TOOL_CXX_OPTIONS ${ORVALIS_NO_FUZZ_COVERAGE})
+set(ORVALIS_TOOL_CXX_OPTIONS ${ORVALIS_NO_FUZZ_COVERAGE} ${ORVALIS_DRIVER_DEBUG_OPTIONS})
 
 # orvalis_area(NAME <lib> [WHOLE_ARCHIVE] [LINKS <libs>...] [TEST_LINKS <libs>...]
 #              [FUZZ_LINKS <libs>...] [OWN_PROCESS <folders>...])
