@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/files/File.h"
@@ -42,7 +44,10 @@ inline const std::string& fuzzDeviceRoot(const char* name) {
 // works in, with everything in it, and then the root.
 inline void removeFuzzDeviceRoot(const char16_t* folder) {
     os::File::remove(os::Path(folder), true);
-    rmdir(detail::fuzzDeviceRootPath().c_str());
+    // The code under test may leave files beside the folder (its log): the
+    // root is the target's own, and goes with all it holds.
+    std::error_code ignored;
+    std::filesystem::remove_all(detail::fuzzDeviceRootPath(), ignored);
 }
 
 // Writes a file of the device afresh: a seed's map, index or table.

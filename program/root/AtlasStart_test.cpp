@@ -147,10 +147,13 @@ void writeHostFile(const std::string& path, const std::vector<std::uint8_t>& byt
 // first start indexes them and opens the atlas; the second opens the same
 // index without building it again.
 TEST(AtlasStart, TheFirstStartBuildsTheIndexAndTheSecondOpensIt) {
-    os::testing::TempFolder own{"atlasstart"};
     const char* shared = std::getenv(kSharedRootVariable);
     const bool inChild = shared != nullptr;
-    const std::string hostRoot = inChild ? std::string(shared) : own.path();
+    // Only the parent makes the root: a start's process ends without
+    // unwinding, and a folder of its own would stay behind.
+    std::optional<os::testing::TempFolder> own;
+    if (!inChild) own.emplace("atlasstart");
+    const std::string hostRoot = inChild ? std::string(shared) : own->path();
     const std::string index = hostRoot + "/OrvalisContent/Index.078.yti";
     const auto start = [&hostRoot] {
         const OpenedAtStart seen = startProgram(hostRoot);
