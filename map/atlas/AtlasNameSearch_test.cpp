@@ -23,7 +23,7 @@
 namespace map::name_search_tests {
 
 using testing::kSearchUnit;
-using testing::SearchGroupSpec;
+using testing::SearchGroupDescription;
 using testing::SearchMapDescription;
 
 // Metres per stored unit along a parallel near the fixtures' centre.
@@ -115,15 +115,8 @@ protected:
     }
 
     std::unique_ptr<Atlas> open(const std::vector<SearchMapDescription>& maps,
-                                const std::vector<SearchGroupSpec>& groups = {}) {
-        const os::String path =
-            testing::writeSearchAtlas(root_, "atlas" + std::to_string(++atlases_), maps, groups);
-        MapFileLocation location;
-        location.path = path;
-        Map* map = Map::open(location, 0, 1033, nullptr);
-        auto* atlas = dynamic_cast<Atlas*>(map);
-        if (map && !atlas) delete map;
-        return std::unique_ptr<Atlas>(atlas);
+                                const std::vector<SearchGroupDescription>& groups = {}) {
+        return testing::openSearchAtlas(root_, "atlas" + std::to_string(++atlases_), maps, groups);
     }
 
     static std::unique_ptr<FoundObjectStream> search(Atlas& atlas, const char16_t* text,
@@ -224,7 +217,7 @@ TEST_F(AtlasNameSearchTest, OneGroupHasASourceOfItsOwnSeveralLeaveGroupZeroOut) 
         mapAt(9000, 11000, {{u"Cafe Two", 10030, 10000}}),
     };
     struct Case {
-        std::vector<SearchGroupSpec> groups;
+        std::vector<SearchGroupDescription> groups;
         std::size_t sources;
         std::vector<std::string> found;
     };

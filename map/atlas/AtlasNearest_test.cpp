@@ -21,7 +21,7 @@
 namespace map::nearest_tests {
 
 using testing::kSearchUnit;
-using testing::SearchGroupSpec;
+using testing::SearchGroupDescription;
 using testing::SearchMapDescription;
 
 constexpr std::uint64_t kNothing = ~std::uint64_t{0};
@@ -110,15 +110,8 @@ protected:
     }
 
     std::unique_ptr<Atlas> open(const std::vector<SearchMapDescription>& maps,
-                                const std::vector<SearchGroupSpec>& groups = {}) {
-        const os::String path =
-            testing::writeSearchAtlas(root_, "near" + std::to_string(++atlases_), maps, groups);
-        MapFileLocation location;
-        location.path = path;
-        Map* map = Map::open(location, 0, 1033, nullptr);
-        auto* atlas = dynamic_cast<Atlas*>(map);
-        if (map && !atlas) delete map;
-        return std::unique_ptr<Atlas>(atlas);
+                                const std::vector<SearchGroupDescription>& groups = {}) {
+        return testing::openSearchAtlas(root_, "near" + std::to_string(++atlases_), maps, groups);
     }
 
     static std::vector<bool> opened(Atlas& atlas) {

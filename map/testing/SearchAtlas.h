@@ -6,11 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/testing/TempDeviceRoot.h"
+#include "map/atlas/Atlas.h"
+#include "map/formats/Map.h"
 #include "map/testing/AtlasFixtures.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/SmallMapWriter.h"
@@ -42,7 +45,7 @@ struct SearchMapDescription {
     std::uint32_t firstId = 0;
 };
 
-struct SearchGroupSpec {
+struct SearchGroupDescription {
     std::vector<std::uint16_t> maps;
     // Non-zero: the group has a name index there.
     std::uint32_t nameIndex = 0;
@@ -71,7 +74,7 @@ inline std::uint32_t mapStampOf(const std::vector<std::uint8_t>& bytes) {
 using SearchAtlasFiles = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
 
 inline SearchAtlasFiles searchAtlasFiles(const std::vector<SearchMapDescription>& maps,
-                                         const std::vector<SearchGroupSpec>& groups = {}) {
+                                         const std::vector<SearchGroupDescription>& groups = {}) {
     SearchAtlasFiles files;
     writer::AtlasIndexDescription d;
     d.tableA = {{1033}, {{{1033, u"Search atlas"}}}};
@@ -122,7 +125,7 @@ inline SearchAtlasFiles searchAtlasFiles(const std::vector<SearchMapDescription>
 // returns the index's device path.
 inline os::String writeSearchAtlas(const os::testing::TempDeviceRoot& root, const std::string& folder,
                                    const std::vector<SearchMapDescription>& maps,
-                                   const std::vector<SearchGroupSpec>& groups = {}) {
+                                   const std::vector<SearchGroupDescription>& groups = {}) {
     for (const auto& [relative, bytes] : searchAtlasFiles(maps, groups))
         putFile(root, folder + "/" + relative, bytes);
     std::string device = "\\" + folder + "\\Index.yti";
@@ -130,6 +133,20 @@ inline os::String writeSearchAtlas(const os::testing::TempDeviceRoot& root, cons
         if (c == '/') c = '\\';
     }
     return asciiText(device);
+}
+
+// Writes the atlas and opens it in English; null when the index does not
+// open as an atlas.
+inline std::unique_ptr<Atlas> openSearchAtlas(const os::testing::TempDeviceRoot& root,
+                                              const std::string& folder,
+                                              const std::vector<SearchMapDescription>& maps,
+                                              const std::vector<SearchGroupDescription>& groups = {}) {
+    MapFileLocation location;
+    location.path = writeSearchAtlas(root, folder, maps, groups);
+    Map* map = Map::open(location, 0, 1033, nullptr);
+    auto* atlas = dynamic_cast<Atlas*>(map);
+    if (map && !atlas) delete map;
+    return std::unique_ptr<Atlas>(atlas);
 }
 
 // The maps and groups of the search fuzz target; its seeds are indexes over
@@ -151,6 +168,6 @@ inline std::vector<SearchMapDescription> fuzzSearchMaps() {
     }
     return maps;
 }
-inline std::vector<SearchGroupSpec> fuzzSearchGroups() { return {{{0, 1}, 0x88}, {{2}, 0}}; }
+inline std::vector<SearchGroupDescription> fuzzSearchGroups() { return {{{0, 1}, 0x88}, {{2}, 0}}; }
 
 }  // namespace map::testing
