@@ -1,0 +1,342 @@
+#include "tools/demoatlas/DemoAtlas.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "base/files/Path.h"
+#include "base/system/Exception.h"
+#include "base/text/Encoding.h"
+#include "base/text/SearchPattern.h"
+#include "base/threads/Progress.h"
+#include "map/atlas/Atlas.h"
+#include "map/atlas/AtlasContent.h"
+#include "map/atlas/AtlasCreation.h"
+#include "map/atlas/MapDiscovery.h"
+#include "map/formats/Map.h"
+#include "map/formats/MapTypes.h"
+#include "map/formats/VectorMapBase.h"
+#include "map/formats/VectorMapClasses.h"
+#include "map/formats/indexes/AddressDirectory.h"
+#include "map/formats/objects/FoundObject.h"
+#include "map/formats/objects/MapObject.h"
+#include "map/formats/objects/SearchItem.h"
+#include "platform/FileSystem.h"
+#include "tools/demoatlas/ClassicMapOutput.h"
+#include "tools/demoatlas/EarthTexture.h"
+
+namespace demo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 2026-01-01 00:00:00 UTC, the maps' own date.
+constexpr time_t kFileTime = 1767225600;
+
+std::u16string text(const os::String& s) { return s.isEmpty() ? std::u16string() : std::u16string(s.c_str(), s.length()); }
+
+std::string narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+
+// The program reaches files through device paths below a root: the folder's
+// parent is the root while the library works on it, and what was the root
+// before comes back afterwards.
+class FolderAsDevicePath {
+public:
+    explicit FolderAsDevicePath(const std::string& folder) : previous_(platform::deviceRoot()) {
+        const fs::path path = fs::absolute(fs::path(folder)).lexically_normal();
+        const fs::path parent = path.has_filename() ? path.parent_path() : path.parent_path().parent_path();
+        const std::string name = (path.has_filename() ? path : path.parent_path()).filename().string();
+        platform::setDeviceRoot(parent.string().c_str());
+        const std::string device = "\\" + name;
+        path_ = os::fromUtf8(device.data(), device.size());
+    }
+    ~FolderAsDevicePath() { platform::setDeviceRoot(previous_.c_str()); }
+    FolderAsDevicePath(const FolderAsDevicePath&) = delete;
+    FolderAsDevicePath& operator=(const FolderAsDevicePath&) = delete;
+
+    const os::String& path() const { return path_; }
+
+private:
+    std::string previous_;
+    os::String path_;
+};
+
+// The map classes the program installs before it opens a map.
+void installMapClasses() {
+    map::registerVectorMapClasses();
+    map::registerModelAndTextureMapClasses();
+    map::registerAtlasClass();
+}
+
+// The first street of the town with house numbers, as the model has them:
+// the numbers of its buildings and of its interpolations.
+struct AskedStreet {
+    std::uint32_t street = 0;
+    std::uint32_t mapStreet = 0;
+    std::set<std::u16string> numbers;
+};
+
+std::optional<AskedStreet> askedStreet(const Model& model, std::uint32_t town) {
+    std::uint32_t mapStreet = 0;
+    for (std::uint32_t s = 0; s < model.streets.size(); ++s) {
+        if (model.streets[s].town != town) continue;
+        AskedStreet asked{s, mapStreet++, {}};
+        for (const Building& b : model.buildings)
+            if (b.town == town && b.street == s && !b.number.empty()) asked.numbers.insert(b.number);
+        for (const Interpolation& i : model.interpolations)
+            if (i.town == town && i.street == s)
+                for (const InterpolatedNumber& n : interpolatedNumbers(model, i)) asked.numbers.insert(n.number);
+        if (!asked.numbers.empty()) return asked;
+    }
+    return std::nullopt;
+}
+
+// The street found by its names in the map's directory: its record number,
+// 0 when no record carries both names.
+std::int32_t findStreet(map::AddressDirectory& directory, const Names& names, TownReadBack& out) {
+    const map::AddressDescriptor* present = directory.present();
+    if (!present) return 0;
+    for (std::uint32_t n = 1; n <= present->streetCount; ++n) {
+        map::AddressRecord record;
+        if (!directory.readRecord(5, map::AddressDirectory::kAnyParent, static_cast<std::int32_t>(n), record,
+                                  map::AddressDirectory::kAllLanguages))
+            continue;
+        const std::u16string de = text(record.names.find(kGerman));
+        const std::u16string en = text(record.names.find(kEnglish));
+        if (de == names.de && en == (names.en.empty() ? names.de : names.en)) {
+            out.streetDe = de;
+            out.streetEn = en;
+            return static_cast<std::int32_t>(n);
+        }
+    }
+    return 0;
+}
+
+// The street's house numbers as the map lists them for its street object,
+// made as a search result makes it: under its city, with the street data
+// reference and bounds the map was written with.
+std::vector<std::u16string> houseNumbers(map::Map& opened, std::uint16_t mapNumber, std::uint32_t record,
+                                         std::uint32_t dataReference, const std::array<std::int32_t, 4>& b) {
+    map::MapObjectRegistry& registry = map::MapObjectRegistry::instance();
+    map::Map* previous = map::Map::currentMap();
+    map::Map::setCurrentMap(&opened);
+    std::vector<std::u16string> out;
+    try {
+        map::MapObject* city = registry.obtainTopLevel(map::MapObject::kCity, mapNumber, 0,
+                                                       map::MapObject::kNoDataReference, nullptr, nullptr,
+                                                       kGerman, 0x1, 0, false);
+        const os::Rect bounds{b[0], b[1], b[2], b[3]};
+        const os::Point corner{b[0], b[1]};
+        map::MapObject* street = registry.obtain(city, mapNumber, record, dataReference, &corner, &bounds,
+                                                 kGerman, 0x5, 1, map::MapObject::kStreet, false);
+        map::CharacterIndex hints;
+        std::unique_ptr<map::FoundObjectStream> found(
+            opened.findAddressObjects(*street, os::SearchPattern(os::String(u""), true), &hints, 0));
+        for (map::FoundObject* f = found ? found->current() : nullptr; f != nullptr; f = found->next())
+            out.push_back(text(map::FoundObject::info(*f).keyText));
+    } catch (...) {
+        map::Map::setCurrentMap(previous);
+        registry.clear();
+        throw;
+    }
+    map::Map::setCurrentMap(previous);
+    registry.clear();
+    return out;
+}
+
+void readBackTown(map::Atlas& atlas, const Model& model, std::uint32_t town, AtlasReadBack& report) {
+    const std::string which = "town " + std::to_string(town) + ": ";
+    const map::writer::SmallMapFile written = map::writer::writeSmallMap(classicMapDescription(model, town));
+    const std::uint32_t stamp = classicMapDescription(model, town).stamp;
+    TownReadBack out;
+    map::Map* opened = nullptr;
+    for (std::uint32_t n = 0; n < atlas.mapCount() && !opened; ++n) {
+        const map::AtlasIndexEntry* entry = atlas.mapEntry(n);
+        if (!entry) continue;
+        map::Map* candidate = atlas.getMapAll(n, map::AtlasMapTable::kUse);
+        if (candidate && candidate->getStamp() == stamp) {
+            opened = candidate;
+            out.mapNumber = n;
+        } else if (candidate) {
+            atlas.releaseMap(n, map::AtlasMapTable::kUse);
+        }
+    }
+    if (!opened) {
+        report.problems.push_back(which + "its classic map does not open from the atlas");
+        report.towns.push_back(out);
+        return;
+    }
+    auto* vector = dynamic_cast<map::VectorMapBase*>(opened);
+    map::AddressDirectory* directory = vector ? vector->directory() : nullptr;
+    if (const std::optional<AskedStreet> asked = askedStreet(model, town)) {
+        const Names& names = model.streets[asked->street].name;
+        const std::int32_t record = directory ? findStreet(*directory, names, out) : 0;
+        if (record == 0) {
+            report.problems.push_back(which + "no street named " + narrow(names.de) + " / " + narrow(names.en));
+        } else {
+            const auto mapNumber = static_cast<std::uint16_t>(out.mapNumber + 1);
+            out.houseNumbers = houseNumbers(*opened, mapNumber, static_cast<std::uint32_t>(record),
+                                            written.streetEntries.at(asked->mapStreet),
+                                            written.streetBounds.at(asked->mapStreet));
+            const std::set<std::u16string> listed(out.houseNumbers.begin(), out.houseNumbers.end());
+            if (listed != asked->numbers)
+                report.problems.push_back(which + "the house numbers of " + narrow(names.de) + " are " +
+                                          std::to_string(listed.size()) + " numbers, not the model's " +
+                                          std::to_string(asked->numbers.size()));
+        }
+    }
+    atlas.releaseMap(out.mapNumber, map::AtlasMapTable::kUse);
+
+    const Node& centre = model.towns[town].centre;
+    map::NearLevels every;
+    every.mode = 1;
+    std::unique_ptr<map::AtlasObjectList> near(
+        atlas.findObjectsNear(every, centre.x, centre.y, kNearCentreMetres, nullptr, nullptr));
+    for (std::uint32_t i = 0; near && i < near->count(); ++i) {
+        map::SearchItem item;
+        if (near->get(i, item, 0x02) && item.typeCode != kHouseTypeCode) out.poiTypesNearCentre.insert(item.typeCode);
+    }
+    const bool anyPoi = std::any_of(model.pois.begin(), model.pois.end(), [town](const Poi& p) { return p.town == town; });
+    if (anyPoi && out.poiTypesNearCentre.empty())
+        report.problems.push_back(which + "no point of interest near its centre");
+    report.towns.push_back(std::move(out));
+}
+
+}  // namespace
+
+std::string classicMapFileName(std::uint32_t town, std::size_t towns) {
+    if (towns <= 1) return "town.ym2";
+    std::string number = std::to_string(town);
+    if (number.size() < 2) number.insert(0, 1, '0');
+    return "town" + number + ".ym2";
+}
+
+std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
+    std::vector<AtlasFile> files;
+    for (std::uint32_t t = 0; t < model.towns.size(); ++t)
+        files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, t)});
+    // The routing maps join here, one per town beside its classic map.
+    files.push_back({kEarthTextureFile, writeEarthTexture(seed)});
+    return files;
+}
+
+std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::string& folder) {
+    std::error_code error;
+    if (!fs::create_directory(folder, error))
+        throw std::runtime_error("cannot make the folder " + folder + (error ? ": " + error.message() : ""));
+    for (const AtlasFile& file : files) {
+        const fs::path path = fs::path(folder) / file.name;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+        out.close();
+        if (!out) throw std::runtime_error("cannot write " + path.string());
+        // The index keeps each file's time: one time for every run, so that
+        // one seed gives one index.
+        const struct timespec times[2] = {{kFileTime, 0}, {kFileTime, 0}};
+        if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+            throw std::runtime_error("cannot set the time of " + path.string());
+    }
+
+    installMapClasses();
+    const FolderAsDevicePath device(folder);
+    std::int32_t indexed = 0;
+    try {
+        const map::AtlasLocation location = map::AtlasScan::collectAtlases(device.path(), true);
+        if (location.singleFile) throw std::runtime_error("the folder " + folder + " reads as a single atlas file");
+        const map::AtlasContent content(location);
+        os::Progress progress(os::String(), os::String(), 0, 100);
+        indexed = map::CreateAtlas(content, progress);
+    } catch (const std::runtime_error&) {
+        throw;
+    } catch (const os::Exception& e) {
+        throw std::runtime_error("the index of " + folder + " cannot be created: " + narrow(text(e.messageText())));
+    }
+    if (indexed <= 0) throw std::runtime_error("the index of " + folder + " lists no map");
+    return indexed;
+}
+
+AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, std::uint32_t expectedMaps) {
+    installMapClasses();
+    AtlasReadBack report;
+    const FolderAsDevicePath device(folder);
+    map::MapFileLocation location;
+    const os::String index = map::AtlasLocation::indexName(true);
+    location.path = os::Path::joinPath(device.path(), index).text();
+    location.streamSource = map::Map::createStreamSource(location);
+    try {
+        map::Atlas atlas(location);
+        if (!atlas.open(0)) {
+            report.problems.push_back("the index does not open as an atlas");
+            return report;
+        }
+        atlas.setLanguage(kGerman);
+        report.mapCount = atlas.mapCount();
+        if (report.mapCount != expectedMaps)
+            report.problems.push_back("the atlas has " + std::to_string(report.mapCount) + " maps, not " +
+                                      std::to_string(expectedMaps));
+        atlas.getLanguages(report.languages);
+        for (std::uint16_t language : {kGerman, kEnglish})
+            if (std::find(report.languages.begin(), report.languages.end(), language) == report.languages.end())
+                report.problems.push_back("the atlas does not list language " + std::to_string(language));
+        const os::Rect bounds = atlas.bounds();
+        report.bounds[0] = bounds.x0;
+        report.bounds[1] = bounds.y0;
+        report.bounds[2] = bounds.x1;
+        report.bounds[3] = bounds.y1;
+        for (std::uint32_t t = 0; t < model.towns.size(); ++t) readBackTown(atlas, model, t, report);
+        atlas.releaseAllMaps(map::AtlasMapTable::kUse);
+    } catch (const os::Exception& e) {
+        report.problems.push_back("reading the atlas failed: " + narrow(text(e.messageText())));
+    }
+    return report;
+}
+
+void makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& maps, const std::vector<AtlasExport>& exports,
+                   const std::string& out) {
+    const fs::path target = fs::absolute(fs::path(out)).lexically_normal();
+    const fs::path place = target.has_filename() ? target : target.parent_path();
+    if (place.filename().empty()) throw std::runtime_error("no folder name in " + out);
+    if (!fs::is_directory(place.parent_path()))
+        throw std::runtime_error("the folder " + place.parent_path().string() + " does not exist");
+    // A name of its own beside the target; a run that stopped before left
+    // its folder, which a later run does not take over.
+    fs::path temporary;
+    for (unsigned attempt = 0;; ++attempt) {
+        temporary = place.parent_path() / ("." + place.filename().string() + ".part" + std::to_string(attempt));
+        if (!fs::exists(temporary)) break;
+    }
+    try {
+        writeDemoAtlas(maps, temporary.string());
+        for (const AtlasExport& e : exports) {
+            e.write((temporary / e.name).string());
+            if (!fs::is_regular_file(temporary / e.name)) throw std::runtime_error("the export " + e.name + " was not written");
+        }
+        const AtlasReadBack check = readBackDemoAtlas(model, temporary.string(), static_cast<std::uint32_t>(maps.size()));
+        if (!check.problems.empty()) {
+            std::string reasons;
+            for (const std::string& p : check.problems) reasons += "\n  " + p;
+            throw std::runtime_error("the atlas does not read back as written:" + reasons);
+        }
+        if (fs::exists(place)) fs::remove_all(place);
+        fs::rename(temporary, place);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(temporary, ignored);
+        throw;
+    }
+}
+
+}  // namespace demo

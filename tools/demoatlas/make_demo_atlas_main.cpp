@@ -1,0 +1,113 @@
+// make_demo_atlas --out DIR [--seed S] [--size N] [--osm FILE]
+//
+// Writes the demo atlas into DIR: the classic maps and the earth texture,
+// the index the map library creates from them, and the exports beside them.
+// The atlas is opened and asked before DIR is touched, so a run that fails
+// for any reason leaves DIR as it was and no file of its own.
+//
+// Exit codes: 0 written, 1 the atlas could not be made, 2 bad arguments.
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/demoatlas/DemoAtlas.h"
+#include "tools/demoatlas/TownModel.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: make_demo_atlas --out DIR [--seed S] [--size N] [--osm FILE]\n";
+
+struct Options {
+    std::string out;
+    std::uint32_t seed = 1;
+    std::uint32_t size = 1;
+    std::optional<std::string> osm;
+};
+
+bool number(const char* text, std::uint32_t& value) {
+    if (!text || !*text) return false;
+    std::uint64_t v = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        v = v * 10 + static_cast<std::uint64_t>(*c - '0');
+        if (v > 0xFFFFFFFFu) return false;
+    }
+    value = static_cast<std::uint32_t>(v);
+    return true;
+}
+
+// The reason the arguments are refused, or nothing.
+std::optional<std::string> parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (flag != "--out" && flag != "--seed" && flag != "--size" && flag != "--osm")
+            return "unknown argument " + flag;
+        if (!value) return flag + " needs a value";
+        ++i;
+        if (flag == "--out") {
+            options.out = value;
+        } else if (flag == "--seed") {
+            if (!number(value, options.seed)) return "the seed is not a number: " + std::string(value);
+        } else if (flag == "--size") {
+            if (!number(value, options.size) || options.size == 0 || options.size > 64)
+                return "the size is not a number from 1 to 64: " + std::string(value);
+        } else {
+            options.osm = value;
+        }
+    }
+    if (options.out.empty()) return std::string("--out DIR is missing");
+    if (options.osm && options.size != 1) return std::string("--osm and --size exclude each other");
+    return std::nullopt;
+}
+
+// The model of the run: the generator's town (or its region of size x size
+// towns), or the OpenStreetMap extract.
+std::optional<demo::Model> model(const Options& options, std::string& error) {
+    if (options.osm) {
+        // Wired at integration: demo::importOsm(*options.osm).
+        error = "reading OpenStreetMap extracts is not part of this build";
+        return std::nullopt;
+    }
+    // Wired at integration: options.size == 1 ? demo::generateTown(options.seed)
+    //                                         : demo::generateRegion(options.seed, options.size).
+    error = "the town generator is not part of this build";
+    return std::nullopt;
+}
+
+// The files beside the maps, from the model the maps were written from.
+std::vector<demo::AtlasExport> exports(const demo::Model&) {
+    std::vector<demo::AtlasExport> out;
+    // Wired at integration, each one line:
+    //   {"town.osm", [&](const std::string& p) { demo::writeOsmXml(model, p); }}
+    //   roads.edges and turns.edges from demo::writeEdgeLists over demo::buildRoadGraph(model)
+    //   {"town_preview.png", [&](const std::string& p) { demo::writeTownPreview(model, p); }}
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const std::optional<std::string> refused = parse(argc, argv, options)) {
+        std::fprintf(stderr, "make_demo_atlas: %s\n%s", refused->c_str(), kUsage);
+        return 2;
+    }
+    try {
+        std::string error;
+        const std::optional<demo::Model> town = model(options, error);
+        if (!town) {
+            std::fprintf(stderr, "make_demo_atlas: %s\n", error.c_str());
+            return 1;
+        }
+        demo::makeDemoAtlas(*town, demo::demoAtlasMaps(*town, options.seed), exports(*town), options.out);
+        std::printf("make_demo_atlas: wrote %zu towns into %s\n", town->towns.size(), options.out.c_str());
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_demo_atlas: %s\n", e.what());
+        return 1;
+    }
+}
