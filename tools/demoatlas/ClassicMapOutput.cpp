@@ -75,7 +75,7 @@ std::vector<InterpolatedNumber> interpolatedNumbers(const Model& model, const In
     for (std::size_t i = 1; i < interpolation.nodes.size(); ++i) {
         const Node& a = nodeAt(model, interpolation.nodes[i - 1]);
         const Node& b = nodeAt(model, interpolation.nodes[i]);
-        along.push_back(along.back() + std::hypot(double{b.x} - a.x, double{b.y} - a.y));
+        along.push_back(along.back() + std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y));
     }
     const std::uint32_t step = interpolation.scheme == Interpolation::Scheme::All ? 1 : 2;
     const std::uint32_t first = interpolation.first;
@@ -95,7 +95,7 @@ std::vector<InterpolatedNumber> interpolatedNumbers(const Model& model, const In
         // At the map's precision, like every other point of the model.
         const auto snap = [unit](double v) { return static_cast<std::int32_t>(std::llround(v / unit) * unit); };
         const std::uint32_t number = first < last ? first + offset : first - offset;
-        out.push_back({digits(number), {snap(a.x + t * (double{b.x} - a.x)), snap(a.y + t * (double{b.y} - a.y))}});
+        out.push_back({digits(number), {snap(a.x + t * (static_cast<double>(b.x) - a.x)), snap(a.y + t * (static_cast<double>(b.y) - a.y))}});
     }
     return out;
 }

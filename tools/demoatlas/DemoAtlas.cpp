@@ -19,6 +19,7 @@
 #include "base/threads/Progress.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
+#include "map/atlas/AtlasObjectList.h"
 #include "map/atlas/AtlasCreation.h"
 #include "map/atlas/MapDiscovery.h"
 #include "map/formats/Map.h"
@@ -311,30 +312,36 @@ void makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& maps, const
     if (place.filename().empty()) throw std::runtime_error("no folder name in " + out);
     if (!fs::is_directory(place.parent_path()))
         throw std::runtime_error("the folder " + place.parent_path().string() + " does not exist");
-    // A name of its own beside the target; a run that stopped before left
-    // its folder, which a later run does not take over.
-    fs::path temporary;
+    // A folder of its own beside the target; a run that stopped before left
+    // its folder, which a later run does not take over.  The atlas is made
+    // in it, so that what the map library leaves in the device root while it
+    // indexes and reads the atlas goes with it.
+    fs::path staging;
     for (unsigned attempt = 0;; ++attempt) {
-        temporary = place.parent_path() / ("." + place.filename().string() + ".part" + std::to_string(attempt));
-        if (!fs::exists(temporary)) break;
+        staging = place.parent_path() / ("." + place.filename().string() + ".part" + std::to_string(attempt));
+        if (!fs::exists(staging)) break;
     }
     try {
-        writeDemoAtlas(maps, temporary.string());
+        if (!fs::create_directory(staging)) throw std::runtime_error("cannot make the folder " + staging.string());
+        const fs::path atlas = staging / "atlas";
+        writeDemoAtlas(maps, atlas.string());
         for (const AtlasExport& e : exports) {
-            e.write((temporary / e.name).string());
-            if (!fs::is_regular_file(temporary / e.name)) throw std::runtime_error("the export " + e.name + " was not written");
+            e.write((atlas / e.name).string());
+            if (!fs::is_regular_file(atlas / e.name))
+                throw std::runtime_error("the export " + e.name + " was not written");
         }
-        const AtlasReadBack check = readBackDemoAtlas(model, temporary.string(), static_cast<std::uint32_t>(maps.size()));
+        const AtlasReadBack check = readBackDemoAtlas(model, atlas.string(), static_cast<std::uint32_t>(maps.size()));
         if (!check.problems.empty()) {
             std::string reasons;
             for (const std::string& p : check.problems) reasons += "\n  " + p;
             throw std::runtime_error("the atlas does not read back as written:" + reasons);
         }
         if (fs::exists(place)) fs::remove_all(place);
-        fs::rename(temporary, place);
+        fs::rename(atlas, place);
+        fs::remove_all(staging);
     } catch (...) {
         std::error_code ignored;
-        fs::remove_all(temporary, ignored);
+        fs::remove_all(staging, ignored);
         throw;
     }
 }

@@ -19,10 +19,8 @@ std::uint32_t mix(std::uint32_t h) {
 
 // A value in [0, 1) for a lattice point.
 double lattice(std::uint32_t seed, std::int32_t x, std::int32_t y, std::int32_t z) {
-    std::uint32_t h = mix(seed ^ 0x9E3779B9u);
-    h = mix(h ^ static_cast<std::uint32_t>(x));
-    h = mix(h ^ static_cast<std::uint32_t>(y));
-    h = mix(h ^ static_cast<std::uint32_t>(z));
+    const std::uint32_t h = mix(seed * 0x9E3779B9u ^ static_cast<std::uint32_t>(x) * 0x85EBCA6Bu ^
+                                static_cast<std::uint32_t>(y) * 0xC2B2AE35u ^ static_cast<std::uint32_t>(z) * 0x27D4EB2Fu);
     return (h >> 8) / 16777216.0;
 }
 
@@ -102,18 +100,19 @@ map::writer::TextureImage earthTexture(std::uint32_t seed, std::int32_t face) {
     image.width = 3 * face;
     image.height = 2 * face;
     image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
-    // A line as wide as about one texel of the full-size texture.
-    const double lineHalfWidth = 45.0 / face;
+    // Lines a degree wide: a globe shows them whole at any size.
+    const double lineHalfWidth = 0.5;
     constexpr double kRadians = std::numbers::pi / 180.0;
     for (std::int32_t v = 0; v < image.height; ++v) {
         for (std::int32_t u = 0; u < image.width; ++u) {
             const TexelPlace p = texelPlace(u, v, face);
             std::uint32_t colour;
+            // Meridians as wide on the ground as the parallels, up to the ice.
+            const double c = std::cos(p.latitude * kRadians);
             if (nearMultiple(p.latitude, kGraticuleDegrees, lineHalfWidth) ||
-                (std::fabs(p.latitude) < 89 && nearMultiple(p.longitude, kGraticuleDegrees, lineHalfWidth))) {
+                (std::fabs(p.latitude) < 78 && nearMultiple(p.longitude, kGraticuleDegrees, lineHalfWidth / c))) {
                 colour = kGraticule;
             } else {
-                const double c = std::cos(p.latitude * kRadians);
                 const double e = elevation(seed, c * std::sin(p.longitude * kRadians), std::sin(p.latitude * kRadians),
                                            c * std::cos(p.longitude * kRadians));
                 if (std::fabs(p.latitude) > 78)
