@@ -204,11 +204,16 @@ void readBackTown(map::Atlas& atlas, const Model& model, std::uint32_t town, Atl
     const Node& centre = model.towns[town].centre;
     map::NearLevels every;
     every.mode = 1;
-    std::unique_ptr<map::AtlasObjectList> near(
-        atlas.findObjectsNear(every, centre.x, centre.y, kNearCentreMetres, nullptr, nullptr));
-    for (std::uint32_t i = 0; near && i < near->count(); ++i) {
-        map::SearchItem item;
-        if (near->get(i, item, 0x02) && item.typeCode != kHouseTypeCode) out.poiTypesNearCentre.insert(item.typeCode);
+    for (std::uint16_t language : {kEnglish, kGerman}) {
+        atlas.setLanguage(language);
+        std::unique_ptr<map::AtlasObjectList> near(
+            atlas.findObjectsNear(every, centre.x, centre.y, kNearCentreMetres, nullptr, nullptr));
+        for (std::uint32_t i = 0; near && i < near->count(); ++i) {
+            map::SearchItem item;
+            if (!near->get(i, item, 0x02) || item.typeCode == kHouseTypeCode) continue;
+            out.poiTypesNearCentre.insert(item.typeCode);
+            (language == kGerman ? out.poiNamesDe : out.poiNamesEn).insert(text(item.displayName));
+        }
     }
     const bool anyPoi = std::any_of(model.pois.begin(), model.pois.end(), [town](const Poi& p) { return p.town == town; });
     if (anyPoi && out.poiTypesNearCentre.empty())

@@ -46,8 +46,11 @@ struct TownReadBack {
     std::u16string streetEn;
     // Its house numbers as the map lists them.
     std::vector<std::u16string> houseNumbers;
-    // Type codes of the points of interest near the town's centre.
+    // Type codes of the points of interest near the town's centre, and
+    // their names as the atlas gives them in German and in English.
     std::set<std::uint32_t> poiTypesNearCentre;
+    std::set<std::u16string> poiNamesDe;
+    std::set<std::u16string> poiNamesEn;
 };
 
 struct AtlasReadBack {

@@ -112,6 +112,14 @@ TEST_F(DemoAtlasTest, TheAtlasAnswersWhatTheModelHolds) {
             EXPECT_EQ(listed, (std::set<std::u16string>{u"1", u"2", u"3", u"4", u"5", u"6", u"8", u"10"}));
             EXPECT_EQ(listed, houseNumbersOfMainStreet(model, t));
             EXPECT_EQ(r.towns[t].poiTypesNearCentre, everyCategory);
+            std::set<std::u16string> de, en;
+            for (const Poi& p : model.pois) {
+                if (p.town != t) continue;
+                de.insert(p.name.de);
+                en.insert(p.name.en);
+            }
+            EXPECT_EQ(r.towns[t].poiNamesDe, de);
+            EXPECT_EQ(r.towns[t].poiNamesEn, en);
         }
     }
 }
