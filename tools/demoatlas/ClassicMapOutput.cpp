@@ -16,10 +16,14 @@ namespace w = map::writer;
 
 const PoiCategoryType& poiCategoryType(PoiCategory category) {
     static const PoiCategoryType kTypes[kPoiCategoryCount] = {
-        {0x2A00, u"Restaurant", u"Restaurant"}, {0x2A0E, u"Café", u"Cafe"},
-        {0x2F01, u"Tankstelle", u"Fuel station"}, {0x2E05, u"Apotheke", u"Pharmacy"},
-        {0x2F06, u"Bank", u"Bank"},             {0x2E02, u"Supermarkt", u"Supermarket"},
-        {0x2B01, u"Hotel", u"Hotel"},           {0x2C02, u"Museum", u"Museum"},
+        {0x2A00, u"Restaurant", u"Restaurant"},
+        {0x2A0E, u"Café", u"Cafe"},
+        {0x2F01, u"Tankstelle", u"Fuel station"},
+        {0x2E05, u"Apotheke", u"Pharmacy"},
+        {0x2F06, u"Bank", u"Bank"},
+        {0x2E02, u"Supermarkt", u"Supermarket"},
+        {0x2B01, u"Hotel", u"Hotel"},
+        {0x2C02, u"Museum", u"Museum"},
     };
     const auto index = static_cast<std::size_t>(category);
     if (index >= kPoiCategoryCount) throw std::invalid_argument("unknown point of interest category");
@@ -70,12 +74,14 @@ struct StoredBounds {
 }  // namespace
 
 std::vector<InterpolatedNumber> interpolatedNumbers(const Model& model, const Interpolation& interpolation) {
-    if (interpolation.nodes.size() < 2) throw std::invalid_argument("an interpolation line of fewer than two nodes");
+    if (interpolation.nodes.size() < 2)
+        throw std::invalid_argument("an interpolation line of fewer than two nodes");
     std::vector<double> along{0.0};
     for (std::size_t i = 1; i < interpolation.nodes.size(); ++i) {
         const Node& a = nodeAt(model, interpolation.nodes[i - 1]);
         const Node& b = nodeAt(model, interpolation.nodes[i]);
-        along.push_back(along.back() + std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y));
+        along.push_back(along.back() +
+                        std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y));
     }
     const std::uint32_t step = interpolation.scheme == Interpolation::Scheme::All ? 1 : 2;
     const std::uint32_t first = interpolation.first;
@@ -93,9 +99,13 @@ std::vector<InterpolatedNumber> interpolatedNumbers(const Model& model, const In
         const double length = along[i] - along[i - 1];
         const double t = length > 0 ? (target - along[i - 1]) / length : 0.0;
         // At the map's precision, like every other point of the model.
-        const auto snap = [unit](double v) { return static_cast<std::int32_t>(std::llround(v / unit) * unit); };
+        const auto snap = [unit](double v) {
+            return static_cast<std::int32_t>(std::llround(v / unit) * unit);
+        };
         const std::uint32_t number = first < last ? first + offset : first - offset;
-        out.push_back({digits(number), {snap(a.x + t * (static_cast<double>(b.x) - a.x)), snap(a.y + t * (static_cast<double>(b.y) - a.y))}});
+        out.push_back({digits(number),
+                       {snap(a.x + t * (static_cast<double>(b.x) - a.x)),
+                        snap(a.y + t * (static_cast<double>(b.y) - a.y))}});
     }
     return out;
 }
@@ -149,8 +159,8 @@ w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t t
             y += stored(nodeAt(model, n).y);
         }
         const auto count = static_cast<std::int64_t>(b.outline.size());
-        street->houses.push_back({b.number, static_cast<std::int32_t>(x / count),
-                                  static_cast<std::int32_t>(y / count)});
+        street->houses.push_back(
+            {b.number, static_cast<std::int32_t>(x / count), static_cast<std::int32_t>(y / count)});
         numbered[*b.street].insert(b.number);
     }
     // Interpolated numbers join the houses where no building carries them,

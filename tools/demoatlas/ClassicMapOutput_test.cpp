@@ -18,7 +18,9 @@ namespace {
 
 using demo::testing::kSmallTownUnit;
 
-std::uint32_t u16At(const std::vector<std::uint8_t>& b, std::size_t at) { return b.at(at) | (b.at(at + 1) << 8); }
+std::uint32_t u16At(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b.at(at) | (b.at(at + 1) << 8);
+}
 std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t at) {
     return u16At(b, at) | (u16At(b, at + 2) << 16);
 }
@@ -38,9 +40,23 @@ TEST(ClassicMapOutput, InterpolatedNumbersFallAlongTheirLineByLength) {
         std::vector<std::pair<std::int32_t, std::int32_t>> at;  // stored units
     };
     const Case cases[] = {
-        {"even", Interpolation::Scheme::Even, 2, 8, {u"2", u"4", u"6", u"8"}, {{0, 0}, {80, 0}, {160, 0}, {160, 80}}},
-        {"odd downwards", Interpolation::Scheme::Odd, 7, 3, {u"7", u"5", u"3"}, {{0, 0}, {120, 0}, {160, 80}}},
-        {"every number", Interpolation::Scheme::All, 1, 4, {u"1", u"2", u"3", u"4"},
+        {"even",
+         Interpolation::Scheme::Even,
+         2,
+         8,
+         {u"2", u"4", u"6", u"8"},
+         {{0, 0}, {80, 0}, {160, 0}, {160, 80}}},
+        {"odd downwards",
+         Interpolation::Scheme::Odd,
+         7,
+         3,
+         {u"7", u"5", u"3"},
+         {{0, 0}, {120, 0}, {160, 80}}},
+        {"every number",
+         Interpolation::Scheme::All,
+         1,
+         4,
+         {u"1", u"2", u"3", u"4"},
          {{0, 0}, {80, 0}, {160, 0}, {160, 80}}},
         {"one number", Interpolation::Scheme::All, 5, 5, {u"5"}, {{0, 0}}},
     };

@@ -19,8 +19,8 @@
 #include "base/threads/Progress.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
-#include "map/atlas/AtlasObjectList.h"
 #include "map/atlas/AtlasCreation.h"
+#include "map/atlas/AtlasObjectList.h"
 #include "map/atlas/MapDiscovery.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapTypes.h"
@@ -43,7 +43,9 @@ namespace {
 // 2026-01-01 00:00:00 UTC, the maps' own date.
 constexpr time_t kFileTime = 1767225600;
 
-std::u16string text(const os::String& s) { return s.isEmpty() ? std::u16string() : std::u16string(s.c_str(), s.length()); }
+std::u16string text(const os::String& s) {
+    return s.isEmpty() ? std::u16string() : std::u16string(s.c_str(), s.length());
+}
 
 std::string narrow(const std::u16string& s) {
     std::string out;
@@ -99,7 +101,8 @@ std::optional<AskedStreet> askedStreet(const Model& model, std::uint32_t town) {
             if (b.town == town && b.street == s && !b.number.empty()) asked.numbers.insert(b.number);
         for (const Interpolation& i : model.interpolations)
             if (i.town == town && i.street == s)
-                for (const InterpolatedNumber& n : interpolatedNumbers(model, i)) asked.numbers.insert(n.number);
+                for (const InterpolatedNumber& n : interpolatedNumbers(model, i))
+                    asked.numbers.insert(n.number);
         if (!asked.numbers.empty()) return asked;
     }
     return std::nullopt;
@@ -136,9 +139,9 @@ std::vector<std::u16string> houseNumbers(map::Map& opened, std::uint16_t mapNumb
     map::Map::setCurrentMap(&opened);
     std::vector<std::u16string> out;
     try {
-        map::MapObject* city = registry.obtainTopLevel(map::MapObject::kCity, mapNumber, 0,
-                                                       map::MapObject::kNoDataReference, nullptr, nullptr,
-                                                       kGerman, 0x1, 0, false);
+        map::MapObject* city =
+            registry.obtainTopLevel(map::MapObject::kCity, mapNumber, 0, map::MapObject::kNoDataReference,
+                                    nullptr, nullptr, kGerman, 0x1, 0, false);
         const os::Rect bounds{b[0], b[1], b[2], b[3]};
         const os::Point corner{b[0], b[1]};
         map::MapObject* street = registry.obtain(city, mapNumber, record, dataReference, &corner, &bounds,
@@ -186,7 +189,8 @@ void readBackTown(map::Atlas& atlas, const Model& model, std::uint32_t town, Atl
         const Names& names = model.streets[asked->street].name;
         const std::int32_t record = directory ? findStreet(*directory, names, out) : 0;
         if (record == 0) {
-            report.problems.push_back(which + "no street named " + narrow(names.de) + " / " + narrow(names.en));
+            report.problems.push_back(which + "no street named " + narrow(names.de) + " / " +
+                                      narrow(names.en));
         } else {
             const auto mapNumber = static_cast<std::uint16_t>(out.mapNumber + 1);
             out.houseNumbers = houseNumbers(*opened, mapNumber, static_cast<std::uint32_t>(record),
@@ -215,7 +219,8 @@ void readBackTown(map::Atlas& atlas, const Model& model, std::uint32_t town, Atl
             (language == kGerman ? out.poiNamesDe : out.poiNamesEn).insert(text(item.displayName));
         }
     }
-    const bool anyPoi = std::any_of(model.pois.begin(), model.pois.end(), [town](const Poi& p) { return p.town == town; });
+    const bool anyPoi =
+        std::any_of(model.pois.begin(), model.pois.end(), [town](const Poi& p) { return p.town == town; });
     if (anyPoi && out.poiTypesNearCentre.empty())
         report.problems.push_back(which + "no point of interest near its centre");
     report.towns.push_back(std::move(out));
@@ -246,7 +251,8 @@ std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::stri
     for (const AtlasFile& file : files) {
         const fs::path path = fs::path(folder) / file.name;
         std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+        out.write(reinterpret_cast<const char*>(file.bytes.data()),
+                  static_cast<std::streamsize>(file.bytes.size()));
         out.close();
         if (!out) throw std::runtime_error("cannot write " + path.string());
         // The index keeps each file's time: one time for every run, so that
@@ -261,14 +267,16 @@ std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::stri
     std::int32_t indexed = 0;
     try {
         const map::AtlasLocation location = map::AtlasScan::collectAtlases(device.path(), true);
-        if (location.singleFile) throw std::runtime_error("the folder " + folder + " reads as a single atlas file");
+        if (location.singleFile)
+            throw std::runtime_error("the folder " + folder + " reads as a single atlas file");
         const map::AtlasContent content(location);
         os::Progress progress(os::String(), os::String(), 0, 100);
         indexed = map::CreateAtlas(content, progress);
     } catch (const std::runtime_error&) {
         throw;
     } catch (const os::Exception& e) {
-        throw std::runtime_error("the index of " + folder + " cannot be created: " + narrow(text(e.messageText())));
+        throw std::runtime_error("the index of " + folder +
+                                 " cannot be created: " + narrow(text(e.messageText())));
     }
     if (indexed <= 0) throw std::runtime_error("the index of " + folder + " lists no map");
     return indexed;
@@ -295,7 +303,8 @@ AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, s
                                       std::to_string(expectedMaps));
         atlas.getLanguages(report.languages);
         for (std::uint16_t language : {kGerman, kEnglish})
-            if (std::find(report.languages.begin(), report.languages.end(), language) == report.languages.end())
+            if (std::find(report.languages.begin(), report.languages.end(), language) ==
+                report.languages.end())
                 report.problems.push_back("the atlas does not list language " + std::to_string(language));
         const os::Rect bounds = atlas.bounds();
         report.bounds[0] = bounds.x0;
@@ -310,8 +319,8 @@ AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, s
     return report;
 }
 
-void makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& maps, const std::vector<AtlasExport>& exports,
-                   const std::string& out) {
+void makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& maps,
+                   const std::vector<AtlasExport>& exports, const std::string& out) {
     const fs::path target = fs::absolute(fs::path(out)).lexically_normal();
     const fs::path place = target.has_filename() ? target : target.parent_path();
     if (place.filename().empty()) throw std::runtime_error("no folder name in " + out);
@@ -327,7 +336,8 @@ void makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& maps, const
         if (!fs::exists(staging)) break;
     }
     try {
-        if (!fs::create_directory(staging)) throw std::runtime_error("cannot make the folder " + staging.string());
+        if (!fs::create_directory(staging))
+            throw std::runtime_error("cannot make the folder " + staging.string());
         const fs::path atlas = staging / "atlas";
         writeDemoAtlas(maps, atlas.string());
         for (const AtlasExport& e : exports) {
@@ -335,7 +345,8 @@ void makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& maps, const
             if (!fs::is_regular_file(atlas / e.name))
                 throw std::runtime_error("the export " + e.name + " was not written");
         }
-        const AtlasReadBack check = readBackDemoAtlas(model, atlas.string(), static_cast<std::uint32_t>(maps.size()));
+        const AtlasReadBack check =
+            readBackDemoAtlas(model, atlas.string(), static_cast<std::uint32_t>(maps.size()));
         if (!check.problems.empty()) {
             std::string reasons;
             for (const std::string& p : check.problems) reasons += "\n  " + p;

@@ -86,7 +86,7 @@ struct AtlasExport {
 // folder beside out, which then takes the place of out (an earlier out goes).
 // Throws std::runtime_error with the reason otherwise, and leaves no file of
 // its own behind.
-void makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& maps, const std::vector<AtlasExport>& exports,
-                   const std::string& out);
+void makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& maps,
+                   const std::vector<AtlasExport>& exports, const std::string& out);
 
 }  // namespace demo

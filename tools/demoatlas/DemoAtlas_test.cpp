@@ -39,7 +39,8 @@ std::map<std::string, std::string> filesOf(const fs::path& folder) {
 
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> out;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -108,7 +109,8 @@ TEST_F(DemoAtlasTest, TheAtlasAnswersWhatTheModelHolds) {
             const Street& street = model.streets[2 * t];
             EXPECT_EQ(r.towns[t].streetDe, street.name.de);
             EXPECT_EQ(r.towns[t].streetEn, street.name.en);
-            const std::set<std::u16string> listed(r.towns[t].houseNumbers.begin(), r.towns[t].houseNumbers.end());
+            const std::set<std::u16string> listed(r.towns[t].houseNumbers.begin(),
+                                                  r.towns[t].houseNumbers.end());
             EXPECT_EQ(listed, (std::set<std::u16string>{u"1", u"2", u"3", u"4", u"5", u"6", u"8", u"10"}));
             EXPECT_EQ(listed, houseNumbersOfMainStreet(model, t));
             EXPECT_EQ(r.towns[t].poiTypesNearCentre, everyCategory);
@@ -157,11 +159,12 @@ TEST_F(DemoAtlasTest, AFailedRunLeavesNoFiles) {
          "does not read back"},
         {"a street whose name is not the model's", [](std::vector<AtlasFile>&, std::vector<AtlasExport>&) {},
          &renamed, "no street named"},
-        {"no map at all", [](std::vector<AtlasFile>& maps, std::vector<AtlasExport>&) { maps.clear(); }, &model,
-         "lists no map"},
+        {"no map at all", [](std::vector<AtlasFile>& maps, std::vector<AtlasExport>&) { maps.clear(); },
+         &model, "lists no map"},
         {"an export that fails",
          [](std::vector<AtlasFile>&, std::vector<AtlasExport>& exports) {
-             exports.push_back({"town.osm", [](const std::string&) { throw std::runtime_error("disk full"); }});
+             exports.push_back(
+                 {"town.osm", [](const std::string&) { throw std::runtime_error("disk full"); }});
          },
          &model, "disk full"},
         {"an export that writes nothing",

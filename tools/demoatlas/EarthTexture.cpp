@@ -19,8 +19,9 @@ std::uint32_t mix(std::uint32_t h) {
 
 // A value in [0, 1) for a lattice point.
 double lattice(std::uint32_t seed, std::int32_t x, std::int32_t y, std::int32_t z) {
-    const std::uint32_t h = mix(seed * 0x9E3779B9u ^ static_cast<std::uint32_t>(x) * 0x85EBCA6Bu ^
-                                static_cast<std::uint32_t>(y) * 0xC2B2AE35u ^ static_cast<std::uint32_t>(z) * 0x27D4EB2Fu);
+    const std::uint32_t h =
+        mix(seed * 0x9E3779B9u ^ static_cast<std::uint32_t>(x) * 0x85EBCA6Bu ^
+            static_cast<std::uint32_t>(y) * 0xC2B2AE35u ^ static_cast<std::uint32_t>(z) * 0x27D4EB2Fu);
     return (h >> 8) / 16777216.0;
 }
 
@@ -49,8 +50,8 @@ double valueNoise(std::uint32_t seed, double x, double y, double z) {
 double elevation(std::uint32_t seed, double x, double y, double z) {
     double sum = 0, amplitude = 1, total = 0, frequency = 1.6;
     for (int octave = 0; octave < 5; ++octave) {
-        sum += amplitude * valueNoise(seed + static_cast<std::uint32_t>(octave),
-                                      x * frequency + 17.0, y * frequency + 31.0, z * frequency + 7.0);
+        sum += amplitude * valueNoise(seed + static_cast<std::uint32_t>(octave), x * frequency + 17.0,
+                                      y * frequency + 31.0, z * frequency + 7.0);
         total += amplitude;
         amplitude *= 0.5;
         frequency *= 2.1;
@@ -95,7 +96,8 @@ TexelPlace texelPlace(std::int32_t u, std::int32_t v, std::int32_t face) {
 }
 
 map::writer::TextureImage earthTexture(std::uint32_t seed, std::int32_t face) {
-    if (face < 2 || (face & (face - 1)) != 0) throw std::invalid_argument("a face size that is no power of two");
+    if (face < 2 || (face & (face - 1)) != 0)
+        throw std::invalid_argument("a face size that is no power of two");
     map::writer::TextureImage image;
     image.width = 3 * face;
     image.height = 2 * face;
@@ -110,11 +112,13 @@ map::writer::TextureImage earthTexture(std::uint32_t seed, std::int32_t face) {
             // Meridians as wide on the ground as the parallels, up to the ice.
             const double c = std::cos(p.latitude * kRadians);
             if (nearMultiple(p.latitude, kGraticuleDegrees, lineHalfWidth) ||
-                (std::fabs(p.latitude) < 78 && nearMultiple(p.longitude, kGraticuleDegrees, lineHalfWidth / c))) {
+                (std::fabs(p.latitude) < 78 &&
+                 nearMultiple(p.longitude, kGraticuleDegrees, lineHalfWidth / c))) {
                 colour = kGraticule;
             } else {
-                const double e = elevation(seed, c * std::sin(p.longitude * kRadians), std::sin(p.latitude * kRadians),
-                                           c * std::cos(p.longitude * kRadians));
+                const double e =
+                    elevation(seed, c * std::sin(p.longitude * kRadians), std::sin(p.latitude * kRadians),
+                              c * std::cos(p.longitude * kRadians));
                 if (std::fabs(p.latitude) > 78)
                     colour = kIce;
                 else if (e < 0.47)
@@ -134,9 +138,9 @@ map::writer::TextureImage earthTexture(std::uint32_t seed, std::int32_t face) {
 }
 
 std::vector<std::uint8_t> writeEarthTexture(std::uint32_t seed) {
-    return map::writer::writeRasterTextureMap(
-        map::writer::rasterTextureHeader(),
-        map::writer::writeBitmap(earthTexture(seed), map::writer::BitmapDepth::Bits24));
+    return map::writer::writeRasterTextureMap(map::writer::rasterTextureHeader(),
+                                              map::writer::writeBitmap(earthTexture(seed),
+                                                                       map::writer::BitmapDepth::Bits24));
 }
 
 }  // namespace demo

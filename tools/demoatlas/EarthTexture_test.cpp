@@ -31,7 +31,9 @@ constexpr std::int32_t kMiddle = kSize / 2;
 map::RasterTextureMap::MemoryReading plentyOfMemory() { return {256u << 20, false}; }
 
 // A texture colour (0xRRGGBB) as the painter holds it.
-std::uint32_t painted(std::uint32_t rgb) { return graphics::color::make(rgb >> 16, rgb >> 8, rgb) & 0xFFFFFF; }
+std::uint32_t painted(std::uint32_t rgb) {
+    return graphics::color::make(rgb >> 16, rgb >> 8, rgb) & 0xFFFFFF;
+}
 
 std::int32_t degreesToAngle(std::int32_t degrees) { return degrees * (0x20000000 / 90); }
 
@@ -76,7 +78,9 @@ protected:
         texture.drawPasses(context_, 0);
     }
 
-    std::uint32_t at(std::int32_t x, std::int32_t y) const { return *target_->target->pixel32(x, y) & 0xFFFFFF; }
+    std::uint32_t at(std::int32_t x, std::int32_t y) const {
+        return *target_->target->pixel32(x, y) & 0xFFFFFF;
+    }
 
     // Whether a graticule pixel lies within 2 pixels of (x, y).
     bool lineNear(std::int32_t x, std::int32_t y) const {
@@ -106,14 +110,17 @@ TEST_F(EarthTextureTest, TheTexturePaintsAGlobeWithItsGraticuleWhereTheViewPutsI
     EXPECT_EQ(texture->texture()->height(), kEarthTextureHeight);
 
     const double radians = std::numbers::pi / 180;
-    const auto offset = [&](double degrees) { return static_cast<std::int32_t>(std::lround(kRadius * std::sin(degrees * radians))); };
+    const auto offset = [&](double degrees) {
+        return static_cast<std::int32_t>(std::lround(kRadius * std::sin(degrees * radians)));
+    };
     EXPECT_FALSE(lineNear(kMiddle, kMiddle));
     EXPECT_TRUE(lineNear(kMiddle, kMiddle - offset(20)));  // 30 N
     EXPECT_TRUE(lineNear(kMiddle, kMiddle + offset(10)));  // the equator
     EXPECT_FALSE(lineNear(kMiddle, kMiddle - offset(10)));
     EXPECT_FALSE(lineNear(kMiddle, kMiddle + offset(20)));
     const auto across = [&](double degrees) {
-        return static_cast<std::int32_t>(std::lround(kRadius * std::cos(10 * radians) * std::sin(degrees * radians)));
+        return static_cast<std::int32_t>(
+            std::lround(kRadius * std::cos(10 * radians) * std::sin(degrees * radians)));
     };
     EXPECT_TRUE(lineNear(kMiddle - across(20), kMiddle));  // 0
     EXPECT_TRUE(lineNear(kMiddle + across(10), kMiddle));  // 30 E
@@ -122,7 +129,7 @@ TEST_F(EarthTextureTest, TheTexturePaintsAGlobeWithItsGraticuleWhereTheViewPutsI
     // Inside the disc only the texture's colours, sea and land both well
     // represented; outside it space.
     const std::set<std::uint32_t> colours{painted(kDeepSea),  painted(kShallowSea), painted(kLowland),
-                                          painted(kHighland), painted(kIce),       painted(kGraticule)};
+                                          painted(kHighland), painted(kIce),        painted(kGraticule)};
     std::uint32_t sea = 0, land = 0, inside = 0;
     for (std::int32_t y = 0; y < kSize; ++y) {
         for (std::int32_t x = 0; x < kSize; ++x) {

@@ -22,8 +22,11 @@ inline std::u16string numbered(const char16_t* stem, std::uint32_t n) {
 
 // Adds town t of the model around (50 N, 8 E + 2 km t).
 inline void addSmallTown(Model& m, std::uint32_t t) {
-    const std::int32_t x0 = (static_cast<std::int32_t>(8 * kUnitsPerDegree) / kSmallTownUnit + 1300 * static_cast<std::int32_t>(t)) * kSmallTownUnit;
-    const std::int32_t y0 = (static_cast<std::int32_t>(50 * kUnitsPerDegree) / kSmallTownUnit) * kSmallTownUnit;
+    const std::int32_t x0 = (static_cast<std::int32_t>(8 * kUnitsPerDegree) / kSmallTownUnit +
+                             1300 * static_cast<std::int32_t>(t)) *
+                            kSmallTownUnit;
+    const std::int32_t y0 =
+        (static_cast<std::int32_t>(50 * kUnitsPerDegree) / kSmallTownUnit) * kSmallTownUnit;
     const auto node = [&](std::int32_t dx, std::int32_t dy) {
         m.nodes.push_back({x0 + dx * kSmallTownUnit, y0 + dy * kSmallTownUnit});
         return static_cast<std::uint32_t>(m.nodes.size() - 1);
@@ -85,9 +88,10 @@ inline void addSmallTown(Model& m, std::uint32_t t) {
     m.interpolations.push_back(even);
 
     static const char16_t* const kNames[kPoiCategoryCount][2] = {
-        {u"Zum Anker", u"The Anchor"},   {u"Café Linde", u"Linden Cafe"},   {u"Tankstelle Süd", u"South Fuel"},
-        {u"Löwen-Apotheke", u"Lion Pharmacy"}, {u"Sparkasse", u"Savings Bank"}, {u"Frischmarkt", u"Fresh Market"},
-        {u"Hotel Post", u"Post Hotel"},  {u"Heimatmuseum", u"Local Museum"},
+        {u"Zum Anker", u"The Anchor"},      {u"Café Linde", u"Linden Cafe"},
+        {u"Tankstelle Süd", u"South Fuel"}, {u"Löwen-Apotheke", u"Lion Pharmacy"},
+        {u"Sparkasse", u"Savings Bank"},    {u"Frischmarkt", u"Fresh Market"},
+        {u"Hotel Post", u"Post Hotel"},     {u"Heimatmuseum", u"Local Museum"},
     };
     for (int c = 0; c < kPoiCategoryCount; ++c) {
         Poi p;

@@ -211,7 +211,8 @@ TEST(SmallMapWriter, FurtherLanguagesAreListedInTheLanguageTable) {
     EXPECT_EQ(wordAt(plain.bytes, 12), 0x0DE40001u);
     EXPECT_EQ(wordAt(plain.bytes, 40), 2026u | (1u << 16) | (2u << 24));
 
-    d.furtherLanguages = {{1033, {{u"Deutschland", u"Germany"}, {u"Hauptstraße", u"Main Street"}}}, {1036, {}}};
+    d.furtherLanguages = {{1033, {{u"Deutschland", u"Germany"}, {u"Hauptstraße", u"Main Street"}}},
+                          {1036, {}}};
     const VectorMapFile both = writeSmallMap(d).file;
     const std::uint32_t table = both.stringSection + both.languageTable;
     ASSERT_NE(both.languageTable, 0u);

@@ -219,7 +219,8 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
     // reference needs no translation table in any language.
     std::vector<std::vector<std::u16string>> translated;
     for (const SmallMapLanguage& language : d.furtherLanguages) {
-        if (language.id == d.language) throw std::invalid_argument("a further language equal to the main one");
+        if (language.id == d.language)
+            throw std::invalid_argument("a further language equal to the main one");
         translated.emplace_back();
         for (const auto& text : texts.order()) {
             const auto it = language.texts.find(text);
