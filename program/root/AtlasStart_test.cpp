@@ -217,7 +217,7 @@ TEST(AtlasStart, TheFirstStartInstallsTheShippedAtlasAndTheSecondReusesItsIndex)
     if (!inChild) own.emplace("shippedatlas");
     const std::string folder = inChild ? std::string(shared) : own->path();
     const std::string hostRoot = folder + "/root";
-    const std::string shipped = folder + "/bin/" + kDemoAtlasFolder;
+    const std::string shipped = folder + "/bin/demo-atlas";
     const std::string index = hostRoot + "/OrvalisContent/Index.078.yti";
     const std::vector<std::uint8_t> east = testing::townMap(0x720001);
     const std::vector<std::uint8_t> west = testing::townMap(0x720002);

@@ -11,9 +11,6 @@
 
 namespace program {
 
-// The folder beside the executable that holds the demo atlas's map files.
-inline constexpr const char* kDemoAtlasFolder = "demo-atlas";
-
 enum class DemoAtlasInstall {
     // No demo atlas beside the executable, or nothing in it.
     NoneShipped,
@@ -25,8 +22,10 @@ enum class DemoAtlasInstall {
 };
 
 // When mapsFolder (a device path) holds no map, puts the files of
-// shippedFolder (a host path) into it, all of them or none, never over a
-// file already there, and logs it.  Hidden files are not part of the atlas.
+// shippedFolder (a host path: the folder kDemoAtlasFolder beside the
+// executable, which the build fills) into it, all of them or none, never
+// over a file already there, and logs it.  Hidden files are not part of the
+// atlas.
 DemoAtlasInstall installDemoAtlas(const std::string& shippedFolder, const os::Path& mapsFolder,
                                   std::vector<std::string>& failures);
 

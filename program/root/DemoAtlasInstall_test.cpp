@@ -66,7 +66,7 @@ TEST(DemoAtlasInstall, OnlyAMapsFolderWithoutMapsGetsTheShippedAtlasAndThenWhole
         SCOPED_TRACE(c.name);
         os::testing::TempDeviceRoot root;
         os::testing::TempFolder beside{"beside"};
-        const std::string from = beside.hostOf(kDemoAtlasFolder);
+        const std::string from = beside.hostOf("demo-atlas");
         if (c.ship) {
             fs::create_directories(from);
             for (const auto& [name, bytes] : shipped) std::ofstream(from + "/" + name, std::ios::binary) << bytes;
