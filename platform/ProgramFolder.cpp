@@ -343,7 +343,8 @@ int installFolder(const std::string& from, const std::string& to,
                   const std::function<bool(const std::string& name)>& wanted,
                   std::vector<std::string>& failures) {
     const std::size_t slash = to.find_last_of('/');
-    const std::string parent = slash == std::string::npos ? std::string(".") : to.substr(0, slash == 0 ? 1 : slash);
+    const std::string parent =
+        slash == std::string::npos ? std::string(".") : to.substr(0, slash == 0 ? 1 : slash);
     const std::string name = slash == std::string::npos ? to : to.substr(slash + 1);
     // Hidden, and beside the target rather than in it: whoever looks into
     // the target meanwhile never finds part of the copy there, and the
@@ -378,9 +379,9 @@ int installFolder(const std::string& from, const std::string& to,
     for (const std::string& file : files) {
         const std::string target = to + "/" + file;
         if (!renameWithoutReplacing(staging + "/" + file, target)) {
-            failures.push_back(errno == EEXIST ? target + " exists already; nothing was installed into " + to
-                                               : "cannot move " + file + " into " + to + ": " +
-                                                     describeErrno(errno));
+            failures.push_back(errno == EEXIST
+                                   ? target + " exists already; nothing was installed into " + to
+                                   : "cannot move " + file + " into " + to + ": " + describeErrno(errno));
             // Only what this call moved: no other writer can have put
             // anything at those names since.
             for (const std::string& back : moved) unlink((to + "/" + back).c_str());

@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <csignal>
-#include <functional>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -437,7 +437,8 @@ TEST(InstallFolder, AllWantedFilesArriveAndNothingIsLeftBeside) {
     // Nothing wanted: nothing made.
     const std::string none = scratch.path() + "/None/Maps";
     ASSERT_TRUE(makeHostFolder(scratch.path() + "/None"));
-    EXPECT_EQ(installFolder(from, none, [](const std::string&) { return false; }, failures), 0);
+    const auto nothing = [](const std::string&) { return false; };
+    EXPECT_EQ(installFolder(from, none, nothing, failures), 0);
     EXPECT_EQ(namesIn(scratch.path() + "/None"), std::vector<std::string>{});
 }
 
@@ -455,7 +456,8 @@ TEST(InstallFolder, AFailurePartOfTheWayLeavesTheTargetAsItWas) {
         const char* said;  // a part of the failure line
     };
     const auto wanted = [](const std::string& name) { return name.ends_with(".map"); };
-    const auto plain = [wanted](const std::string& from, const std::string& to, std::vector<std::string>& failures) {
+    const auto plain = [wanted](const std::string& from, const std::string& to,
+                                std::vector<std::string>& failures) {
         return installFolder(from, to, wanted, failures);
     };
     const Case cases[] = {
@@ -473,7 +475,8 @@ TEST(InstallFolder, AFailurePartOfTheWayLeavesTheTargetAsItWas) {
          plain, "may be written by other users"},
         // The copy runs out of room half-way: the larger file cannot be
         // written (even by root), the smaller one can.
-        {"a copy that cannot be written", [](const std::string& to) { makeHostFolder(to.substr(0, to.rfind('/'))); },
+        {"a copy that cannot be written",
+         [](const std::string& to) { makeHostFolder(to.substr(0, to.rfind('/'))); },
          [wanted](const std::string& from, const std::string& to, std::vector<std::string>&) {
              const pid_t child = fork();
              if (child == 0) {
@@ -482,7 +485,9 @@ TEST(InstallFolder, AFailurePartOfTheWayLeavesTheTargetAsItWas) {
                  setrlimit(RLIMIT_FSIZE, &limit);
                  std::vector<std::string> failures;
                  const int result = installFolder(from, to, wanted, failures);
-                 _exit(result == -1 && failures.size() == 1 && failures[0].find("c.map") != std::string::npos ? 0 : 1);
+                 _exit(result == -1 && failures.size() == 1 && failures[0].find("c.map") != std::string::npos
+                           ? 0
+                           : 1);
              }
              int status = 0;
              waitpid(child, &status, 0);
@@ -512,7 +517,9 @@ TEST(InstallFolder, AFailurePartOfTheWayLeavesTheTargetAsItWas) {
         }
         EXPECT_EQ(namesIn(parent), before);
         EXPECT_EQ(namesIn(to), held);
-        if (exists(to + "/b.map")) EXPECT_EQ(readHostFile(to + "/b.map"), "the user's own");
+        if (exists(to + "/b.map")) {
+            EXPECT_EQ(readHostFile(to + "/b.map"), "the user's own");
+        }
     }
 }
 

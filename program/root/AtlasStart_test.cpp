@@ -245,13 +245,16 @@ TEST(AtlasStart, TheFirstStartInstallsTheShippedAtlasAndTheSecondReusesItsIndex)
     }
 
     inOwnProcess(start(DemoAtlasInstall::Installed));
-    EXPECT_EQ(readHostFile(hostRoot + "/OrvalisContent/Maps/east.ym2"), std::string(east.begin(), east.end()));
-    EXPECT_EQ(readHostFile(hostRoot + "/OrvalisContent/Maps/west.ym2"), std::string(west.begin(), west.end()));
+    EXPECT_EQ(readHostFile(hostRoot + "/OrvalisContent/Maps/east.ym2"),
+              std::string(east.begin(), east.end()));
+    EXPECT_EQ(readHostFile(hostRoot + "/OrvalisContent/Maps/west.ym2"),
+              std::string(west.begin(), west.end()));
     struct stat first {};
     ASSERT_EQ(::stat(index.c_str(), &first), 0);
     const std::string built = readHostFile(index);
     std::string log = readHostFile(hostRoot + "/log.txt");
-    EXPECT_EQ(occurrences(log, "atlas: installed the demo atlas of " + shipped + " into \\OrvalisContent\\Maps (2 files)"),
+    EXPECT_EQ(occurrences(log, "atlas: installed the demo atlas of " + shipped +
+                                   " into \\OrvalisContent\\Maps (2 files)"),
               1u)
         << log;
     EXPECT_EQ(occurrences(log, "atlas: built the index \\OrvalisContent\\Index.078.yti"), 1u) << log;
@@ -269,7 +272,8 @@ TEST(AtlasStart, TheFirstStartInstallsTheShippedAtlasAndTheSecondReusesItsIndex)
     log = readHostFile(hostRoot + "/log.txt");
     EXPECT_EQ(occurrences(log, "atlas: installed the demo atlas"), 1u) << log;
     EXPECT_EQ(occurrences(log, "atlas: built the index"), 1u) << log;
-    EXPECT_EQ(occurrences(log, "atlas: the index \\OrvalisContent\\Index.078.yti is up to date (2 maps)"), 1u) << log;
+    EXPECT_EQ(occurrences(log, "atlas: the index \\OrvalisContent\\Index.078.yti is up to date (2 maps)"), 1u)
+        << log;
     EXPECT_EQ(occurrences(log, opened), 2u) << log;
     if (!inChild) ::unsetenv(kSharedFolderVariable);
 }

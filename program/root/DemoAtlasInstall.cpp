@@ -13,7 +13,8 @@ namespace program {
 DemoAtlasInstall installDemoAtlas(const std::string& shippedFolder, const os::Path& mapsFolder,
                                   std::vector<std::string>& failures) {
     struct stat info {};
-    if (stat(shippedFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return DemoAtlasInstall::NoneShipped;
+    if (stat(shippedFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return DemoAtlasInstall::NoneShipped;
     // What the map opening would take for maps: a user's own maps, in any
     // subfolder, keep the demo out.
     if (map::MapScan::isMapLocation(mapsFolder.text())) return DemoAtlasInstall::MapsPresent;

@@ -17,10 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string bytesOf(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string bytesOf(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // Every file below folder with its bytes, by its path relative to folder.
-std::map<std::string, std::string> contentsBelow(const os::testing::TempDeviceRoot& root, const std::string& folder) {
+std::map<std::string, std::string> contentsBelow(const os::testing::TempDeviceRoot& root,
+                                                 const std::string& folder) {
     std::map<std::string, std::string> found;
     const fs::path base = root.hostOf(folder);
     if (!fs::exists(base)) return found;
@@ -39,8 +42,9 @@ TEST(DemoAtlasInstall, OnlyAMapsFolderWithoutMapsGetsTheShippedAtlasAndThenWhole
     const std::string east = bytesOf(testing::townMap(0x710001));
     const std::string west = bytesOf(testing::townMap(0x710002));
     const std::string texture = "a texture the test does not read";
-    const std::map<std::string, std::string> shipped = {
-        {"east.ym2", east}, {"west.ym2", west}, {"world.ytx", texture}};
+    const std::map<std::string, std::string> shipped = {{"east.ym2", east},
+                                                        {"west.ym2", west},
+                                                        {"world.ytx", texture}};
     struct Case {
         const char* name;
         bool ship;
@@ -52,14 +56,27 @@ TEST(DemoAtlasInstall, OnlyAMapsFolderWithoutMapsGetsTheShippedAtlasAndThenWhole
     withReadme["readme.txt"] = "notes";
     const Case cases[] = {
         {"a fresh root", true, {}, DemoAtlasInstall::Installed, shipped},
-        {"a folder with other files", true, {{"readme.txt", "notes"}}, DemoAtlasInstall::Installed, withReadme},
-        {"a map of the user's own", true, {{"own.ym2", "mine"}}, DemoAtlasInstall::MapsPresent,
+        {"a folder with other files",
+         true,
+         {{"readme.txt", "notes"}},
+         DemoAtlasInstall::Installed,
+         withReadme},
+        {"a map of the user's own",
+         true,
+         {{"own.ym2", "mine"}},
+         DemoAtlasInstall::MapsPresent,
          {{"own.ym2", "mine"}}},
-        {"an atlas in a subfolder", true, {{"region/big.ym7", "mine"}}, DemoAtlasInstall::MapsPresent,
+        {"an atlas in a subfolder",
+         true,
+         {{"region/big.ym7", "mine"}},
+         DemoAtlasInstall::MapsPresent,
          {{"region", "<folder>"}, {"region/big.ym7", "mine"}}},
         {"nothing shipped", false, {}, DemoAtlasInstall::NoneShipped, {}},
         // east.ym2 goes in before world.ytx is found taken: it must go again.
-        {"a shipped name taken", true, {{"world.ytx", "the user's"}}, DemoAtlasInstall::Failed,
+        {"a shipped name taken",
+         true,
+         {{"world.ytx", "the user's"}},
+         DemoAtlasInstall::Failed,
          {{"world.ytx", "the user's"}}},
     };
     for (const Case& c : cases) {
@@ -69,7 +86,8 @@ TEST(DemoAtlasInstall, OnlyAMapsFolderWithoutMapsGetsTheShippedAtlasAndThenWhole
         const std::string from = beside.hostOf("demo-atlas");
         if (c.ship) {
             fs::create_directories(from);
-            for (const auto& [name, bytes] : shipped) std::ofstream(from + "/" + name, std::ios::binary) << bytes;
+            for (const auto& [name, bytes] : shipped)
+                std::ofstream(from + "/" + name, std::ios::binary) << bytes;
             // Not part of the atlas: an editor's or an interrupted copy's.
             std::ofstream(from + "/.west.ym2.swp") << "x";
         }

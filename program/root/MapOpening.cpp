@@ -182,7 +182,8 @@ bool Navigator::openAtlasAt(const os::String& path, bool open) {
         app::ContentFolders::rememberMapsFolder(os::Path());
         return false;
     }
-    os::Log::printf(u"atlas: opened the atlas %ls with %u maps (index %ls)", path, maps->map()->mapCount(), index);
+    os::Log::printf(u"atlas: opened the atlas %ls with %u maps (index %ls)", path, maps->map()->mapCount(),
+                    index);
     setSplashMode(1, 0);
     atlasOpeningMs_ = os::getTickCount() - started;
     openedMapPath_ = index;

@@ -145,7 +145,8 @@ int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsys
         const os::Path maps = app::ContentFolders::root().join(os::String(u"Maps"));
         if (installDemoAtlas(folderOf(executable) + "/" + kDemoAtlasFolder, maps, failures) ==
             DemoAtlasInstall::Failed)
-            for (const std::string& failure : failures) std::fprintf(stderr, "orvalis: %s\n", failure.c_str());
+            for (const std::string& failure : failures)
+                std::fprintf(stderr, "orvalis: %s\n", failure.c_str());
     }
 
     // A signal ends the running navigator as the window manager's close
