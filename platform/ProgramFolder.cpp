@@ -361,7 +361,11 @@ int installFolder(const std::string& from, const std::string& to,
     }
     // A missing target: the whole copy appears at once.
     if (renameWithoutReplacing(staging, to)) return copied;
-    if (errno != EEXIST && errno != ENOTEMPTY) {
+    // Otherwise the files go one by one: into the target that exists, or
+    // into one made for them where no folder can be renamed without the
+    // risk of replacing.
+    const bool present = errno == EEXIST || errno == ENOTEMPTY;
+    if (!present && mkdir(to.c_str(), 0700) != 0 && errno != EEXIST) {
         failures.push_back("cannot create " + to + ": " + describeErrno(errno));
         removeFilledFolder(staging);
         return -1;
