@@ -354,6 +354,9 @@ int installFolder(const std::string& from, const std::string& to,
         failures.push_back("cannot write into " + parent + ": " + describeErrno(errno));
         return -1;
     }
+    // It becomes the target: readable as the folders beside it, writable by
+    // the user alone.
+    chmod(staging.c_str(), 0755);
     const int copied = installFiles(from, staging, wanted, failures);
     if (copied <= 0) {
         removeFilledFolder(staging);
@@ -365,7 +368,7 @@ int installFolder(const std::string& from, const std::string& to,
     // into one made for them where no folder can be renamed without the
     // risk of replacing.
     const bool present = errno == EEXIST || errno == ENOTEMPTY;
-    if (!present && mkdir(to.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (!present && mkdir(to.c_str(), 0755) != 0 && errno != EEXIST) {
         failures.push_back("cannot create " + to + ": " + describeErrno(errno));
         removeFilledFolder(staging);
         return -1;

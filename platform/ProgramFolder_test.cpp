@@ -421,6 +421,7 @@ TEST(InstallFolder, AllWantedFilesArriveAndNothingIsLeftBeside) {
     EXPECT_EQ(installFolder(from, missing, wanted, failures), 2);
     EXPECT_EQ(failures, std::vector<std::string>{});
     EXPECT_EQ(namesIn(missing), installed);
+    EXPECT_EQ(modeOf(missing), 0755u);
     EXPECT_EQ(readHostFile(missing + "/roads.map"), std::string(300000, 'r'));
     EXPECT_EQ(namesIn(scratch.path() + "/Content"), std::vector<std::string>{"Maps"});
 
