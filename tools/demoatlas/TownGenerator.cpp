@@ -1,8 +1,8 @@
 #include "tools/demoatlas/TownGenerator.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <array>
+#include <cstdlib>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -97,7 +97,8 @@ public:
     }
     template <class T>
     void shuffle(std::vector<T>& v) {
-        for (std::size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[below(static_cast<std::uint32_t>(i))]);
+        for (std::size_t i = v.size(); i > 1; --i)
+            std::swap(v[i - 1], v[below(static_cast<std::uint32_t>(i))]);
     }
 
 private:
@@ -120,9 +121,9 @@ struct RestrictionPlan {
 // Interior four-way junctions on two-way streets, away from the park, the
 // river and the roundabout.
 constexpr RestrictionPlan kRestrictionPlans[] = {
-    {7, 7, Arm::West, Arm::North, Restriction::Kind::No},    // no left turn
-    {4, 10, Arm::South, Arm::East, Restriction::Kind::No},   // no right turn
-    {2, 10, Arm::West, Arm::North, Restriction::Kind::No},   // no left turn
+    {7, 7, Arm::West, Arm::North, Restriction::Kind::No},     // no left turn
+    {4, 10, Arm::South, Arm::East, Restriction::Kind::No},    // no right turn
+    {2, 10, Arm::West, Arm::North, Restriction::Kind::No},    // no left turn
     {8, 3, Arm::South, Arm::North, Restriction::Kind::Only},  // straight on only
     {10, 2, Arm::South, Arm::East, Restriction::Kind::Only},  // right turn only
 };
@@ -171,8 +172,12 @@ public:
     Model build() {
         m_.coordinateBits = kCoordinateBits;
         Random region(std::uint64_t{seed_} * 0x2545F4914F6CDD1Dull + 0x5851F42D4C957F2Dull);
-        m_.country = words::compound(words::countries()[region.below(static_cast<std::uint32_t>(words::countries().size()))], {u"", u""}, false);
-        m_.region = words::compound(words::regions()[region.below(static_cast<std::uint32_t>(words::regions().size()))], {u"", u""}, false);
+        m_.country = words::compound(
+            words::countries()[region.below(static_cast<std::uint32_t>(words::countries().size()))],
+            {u"", u""}, false);
+        m_.region = words::compound(
+            words::regions()[region.below(static_cast<std::uint32_t>(words::regions().size()))], {u"", u""},
+            false);
         chooseTownNames(region);
         for (std::uint32_t b = 0; b < size_; ++b)
             for (std::uint32_t a = 0; a < size_; ++a) town(a, b);
@@ -255,8 +260,10 @@ private:
             for (int k = 1; k <= 2; ++k) {
                 const std::int64_t off = rng_.between(-kBend, kBend);
                 P b{from.x + d.x * k / 3, from.y + d.y * k / 3};
-                if (d.x == 0) b.x += off;
-                else b.y += off;
+                if (d.x == 0)
+                    b.x += off;
+                else
+                    b.y += off;
                 line.to(node(b), piece);
             }
         }
@@ -337,12 +344,14 @@ private:
         river_.clear();
         Waterway w;
         w.town = town_;
-        w.name = words::compound(words::rivers()[rng_.below(static_cast<std::uint32_t>(words::rivers().size()))],
-                                 {u"", u""}, false);
+        w.name =
+            words::compound(words::rivers()[rng_.below(static_cast<std::uint32_t>(words::rivers().size()))],
+                            {u"", u""}, false);
         for (std::int64_t x = -kHalf; x <= kHalf; x += kRiverStep) {
             // The ends stay on the middle line, so rivers of neighbouring
             // towns meet.
-            const std::int64_t y = (x == -kHalf || x == kHalf) ? kRiverY : kRiverY + rng_.between(-kRiverWiggle, kRiverWiggle);
+            const std::int64_t y =
+                (x == -kHalf || x == kHalf) ? kRiverY : kRiverY + rng_.between(-kRiverWiggle, kRiverWiggle);
             river_.push_back(y);
             w.nodes.push_back(node(x, y));
         }
@@ -365,8 +374,9 @@ private:
         // The roundabout: eight nodes counter-clockwise from the east.
         const P rc{grid(kRoundaboutI), grid(kRoundaboutJ)};
         constexpr std::int64_t kDiagonal = kRoundaboutRadius * 70 / 99;
-        const std::array<P, 8> around = {P{kRoundaboutRadius, 0}, P{kDiagonal, kDiagonal},   P{0, kRoundaboutRadius},
-                                         P{-kDiagonal, kDiagonal}, P{-kRoundaboutRadius, 0}, P{-kDiagonal, -kDiagonal},
+        const std::array<P, 8> around = {P{kRoundaboutRadius, 0},  P{kDiagonal, kDiagonal},
+                                         P{0, kRoundaboutRadius},  P{-kDiagonal, kDiagonal},
+                                         P{-kRoundaboutRadius, 0}, P{-kDiagonal, -kDiagonal},
                                          P{0, -kRoundaboutRadius}, P{kDiagonal, -kDiagonal}};
         std::array<std::uint32_t, 8> circle{};
         for (std::size_t k = 0; k < 8; ++k) circle[k] = node(rc.x + around[k].x, rc.y + around[k].y);
@@ -383,8 +393,8 @@ private:
         // Names: the two main streets, then a base word each for the rest.
         const auto mains = words::mainStreets();
         const std::uint32_t mainH = rng_.below(static_cast<std::uint32_t>(mains.size()));
-        const std::uint32_t mainV =
-            (mainH + 1 + rng_.below(static_cast<std::uint32_t>(mains.size() - 1))) % static_cast<std::uint32_t>(mains.size());
+        const std::uint32_t mainV = (mainH + 1 + rng_.below(static_cast<std::uint32_t>(mains.size() - 1))) %
+                                    static_cast<std::uint32_t>(mains.size());
         std::vector<std::uint32_t> bases(words::streetBases().size());
         std::iota(bases.begin(), bases.end(), 0u);
         rng_.shuffle(bases);
@@ -392,7 +402,8 @@ private:
         auto lineName = [&](bool axis, std::uint32_t main) {
             if (axis) return words::compound(mains[main], {u"", u""}, false);
             const auto& base = words::streetBases()[bases[nextBase++]];
-            const auto& kind = words::streetKinds()[rng_.below(static_cast<std::uint32_t>(words::streetKinds().size()))];
+            const auto& kind =
+                words::streetKinds()[rng_.below(static_cast<std::uint32_t>(words::streetKinds().size()))];
             return words::compound(base, kind, true);
         };
 
@@ -494,8 +505,10 @@ private:
 
         // Restrictions need their roads to end and begin at the junction.
         for (const RestrictionPlan& plan : kRestrictionPlans) {
-            lines[static_cast<std::size_t>(plan.j)].split[static_cast<std::size_t>(at[plan.j][plan.i])] = true;
-            lines[static_cast<std::size_t>(kLines + plan.i)].split[static_cast<std::size_t>(at[kLines + plan.i][plan.j])] = true;
+            lines[static_cast<std::size_t>(plan.j)].split[static_cast<std::size_t>(at[plan.j][plan.i])] =
+                true;
+            lines[static_cast<std::size_t>(kLines + plan.i)]
+                .split[static_cast<std::size_t>(at[kLines + plan.i][plan.j])] = true;
         }
 
         std::array<std::vector<std::int64_t>, 2 * kLines> roadOfPiece;
@@ -504,8 +517,10 @@ private:
             const bool row = id < static_cast<std::size_t>(kLines);
             const bool axis = index == kAxis;
             RoadKind kind = RoadKind::Residential;
-            if (axis) kind = RoadKind::Secondary;
-            else if (row ? (index == kRoundaboutJ || index == 9) : bridgedColumn(index)) kind = RoadKind::Tertiary;
+            if (axis)
+                kind = RoadKind::Secondary;
+            else if (row ? (index == kRoundaboutJ || index == 9) : bridgedColumn(index))
+                kind = RoadKind::Tertiary;
             const bool oneWay = row && (oneWayEastRow(index) || oneWayWestRow(index));
             Line line = lines[id];
             if (row && oneWayWestRow(index)) line.reverse();
@@ -522,7 +537,8 @@ private:
             r.via = junction[plan.i][plan.j];
             r.from = static_cast<std::uint32_t>(plan.from == Arm::West ? roadOfPiece[row][rowAt - 1]
                                                                        : roadOfPiece[column][columnAt - 1]);
-            r.to = static_cast<std::uint32_t>(plan.to == Arm::East ? roadOfPiece[row][rowAt] : roadOfPiece[column][columnAt]);
+            r.to = static_cast<std::uint32_t>(plan.to == Arm::East ? roadOfPiece[row][rowAt]
+                                                                   : roadOfPiece[column][columnAt]);
             if (m_.roads[r.from].nodes.back() != r.via || m_.roads[r.to].nodes.front() != r.via)
                 throw std::logic_error("demo town: a restriction's roads do not meet at its junction");
             m_.restrictions.push_back(r);
@@ -541,7 +557,8 @@ private:
                     if (!row && k == kRiverBlock) continue;
                     const P a = row ? P{grid(k), grid(index)} : P{grid(index), grid(k)};
                     const P b = row ? P{grid(k + 1), grid(index)} : P{grid(index), grid(k + 1)};
-                    const bool interpolate = (id * 7 + static_cast<std::size_t>(k) * 3 + static_cast<std::size_t>(side)) % 5 == 0;
+                    const bool interpolate =
+                        (id * 7 + static_cast<std::size_t>(k) * 3 + static_cast<std::size_t>(side)) % 5 == 0;
                     band(streets[id], a, b, left, static_cast<std::uint32_t>(k) * 4, interpolate);
                 }
             }
@@ -577,7 +594,8 @@ private:
         }
         const bool central = std::abs(a.x + b.x) < 2 * 450 && std::abs(a.y + b.y) < 2 * 450;
         for (std::uint32_t s = 0; s < slots; ++s) {
-            const std::int64_t t0 = kMargin + static_cast<std::int64_t>(s) * kPitch + (kPitch - kFrontage) / 2;
+            const std::int64_t t0 =
+                kMargin + static_cast<std::int64_t>(s) * kPitch + (kPitch - kFrontage) / 2;
             const std::int64_t t1 = t0 + kFrontage;
             const std::int64_t d0 = kSetback;
             const std::int64_t d1 = kSetback + 8 + rng_.between(0, 4);
@@ -600,8 +618,8 @@ private:
 
     void makeRing() {
         const auto rings = words::ringRoads();
-        const std::uint32_t ringStreet =
-            street(words::compound(rings[rng_.below(static_cast<std::uint32_t>(rings.size()))], {u"", u""}, false));
+        const std::uint32_t ringStreet = street(
+            words::compound(rings[rng_.below(static_cast<std::uint32_t>(rings.size()))], {u"", u""}, false));
         const std::int64_t crossEast = riverAt(kRing);
         const std::int64_t crossWest = riverAt(-kRing);
         Line line;
@@ -609,7 +627,8 @@ private:
         line.to(node(kRing, crossEast - kBridgeHalf));
         line.to(node(kRing, crossEast + kBridgeHalf), Piece{.bridge = true});
         auto diagonal = [&](P from, P to) {
-            for (int k = 1; k <= 2; ++k) line.to(node(from.x + (to.x - from.x) * k / 3, from.y + (to.y - from.y) * k / 3));
+            for (int k = 1; k <= 2; ++k)
+                line.to(node(from.x + (to.x - from.x) * k / 3, from.y + (to.y - from.y) * k / 3));
             line.to(node(to));
         };
         line.to(node(kRing, kRingCorner));
@@ -693,7 +712,9 @@ private:
         Area park;
         park.kind = Area::Kind::Park;
         park.town = town_;
-        park.name = words::compound(words::parks()[rng_.below(static_cast<std::uint32_t>(words::parks().size()))], {u"", u""}, false);
+        park.name =
+            words::compound(words::parks()[rng_.below(static_cast<std::uint32_t>(words::parks().size()))],
+                            {u"", u""}, false);
         for (const P& c : {P{lo, lo}, P{hi, lo}, P{hi, hi}, P{lo, hi}}) park.outline.push_back(node(c));
         m_.areas.push_back(std::move(park));
 
@@ -704,7 +725,9 @@ private:
         Area lake;
         lake.kind = Area::Kind::Water;
         lake.town = town_;
-        lake.name = words::compound(words::lakes()[rng_.below(static_cast<std::uint32_t>(words::lakes().size()))], {u"", u""}, false);
+        lake.name =
+            words::compound(words::lakes()[rng_.below(static_cast<std::uint32_t>(words::lakes().size()))],
+                            {u"", u""}, false);
         for (const P& c : {P{r, 0}, P{d, d}, P{0, r}, P{-d, d}, P{-r, 0}, P{-d, -d}, P{0, -r}, P{d, -d}})
             lake.outline.push_back(node(centre + c.x, centre + c.y));
         m_.areas.push_back(std::move(lake));
@@ -715,7 +738,8 @@ private:
     void makePois() {
         rng_.shuffle(candidates_);
         const std::size_t wanted = static_cast<std::size_t>(kPoisPerCategory) * kPoiCategoryCount;
-        if (candidates_.size() < wanted) throw std::logic_error("demo town: too few buildings for its points of interest");
+        if (candidates_.size() < wanted)
+            throw std::logic_error("demo town: too few buildings for its points of interest");
         for (std::size_t k = 0; k < wanted; ++k) {
             const auto category = static_cast<PoiCategory>(k % kPoiCategoryCount);
             const std::size_t nth = k / kPoiCategoryCount;

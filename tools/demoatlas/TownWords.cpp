@@ -4,22 +4,22 @@ namespace demo::words {
 namespace {
 
 constexpr WordPair kStreetBases[] = {
-    {u"Linden", u"Linden"},       {u"Eichen", u"Oak"},          {u"Birken", u"Birch"},
-    {u"Ahorn", u"Maple"},         {u"Kastanien", u"Chestnut"},  {u"Buchen", u"Beech"},
-    {u"Tannen", u"Fir"},          {u"Rosen", u"Rose"},          {u"Mühlen", u"Mill"},
-    {u"Garten", u"Garden"},       {u"Schul", u"School"},        {u"Kirch", u"Church"},
-    {u"Berg", u"Hill"},           {u"Brunnen", u"Well"},        {u"Wiesen", u"Meadow"},
-    {u"Feld", u"Field"},          {u"Wald", u"Forest"},         {u"Bach", u"Brook"},
-    {u"Sonnen", u"Sun"},          {u"Stern", u"Star"},          {u"Burg", u"Castle"},
-    {u"Markt", u"Market"},        {u"Post", u"Post"},           {u"Hafen", u"Harbour"},
-    {u"Brücken", u"Bridge"},      {u"Tor", u"Gate"},            {u"Turm", u"Tower"},
-    {u"Schloss", u"Palace"},      {u"Kloster", u"Abbey"},       {u"Weiden", u"Willow"},
-    {u"Erlen", u"Alder"},         {u"Holunder", u"Elder"},      {u"Flieder", u"Lilac"},
-    {u"Tulpen", u"Tulip"},        {u"Nelken", u"Carnation"},    {u"Lerchen", u"Lark"},
-    {u"Finken", u"Finch"},        {u"Amsel", u"Blackbird"},     {u"Falken", u"Falcon"},
-    {u"Quellen", u"Spring"},      {u"Hecken", u"Hedge"},        {u"Steinbruch", u"Quarry"},
-    {u"Schmiede", u"Forge"},      {u"Bäcker", u"Baker"},        {u"Weber", u"Weaver"},
-    {u"Gerber", u"Tanner"},       {u"Kirschen", u"Cherry"},     {u"Apfel", u"Apple"},
+    {u"Linden", u"Linden"},  {u"Eichen", u"Oak"},         {u"Birken", u"Birch"},
+    {u"Ahorn", u"Maple"},    {u"Kastanien", u"Chestnut"}, {u"Buchen", u"Beech"},
+    {u"Tannen", u"Fir"},     {u"Rosen", u"Rose"},         {u"Mühlen", u"Mill"},
+    {u"Garten", u"Garden"},  {u"Schul", u"School"},       {u"Kirch", u"Church"},
+    {u"Berg", u"Hill"},      {u"Brunnen", u"Well"},       {u"Wiesen", u"Meadow"},
+    {u"Feld", u"Field"},     {u"Wald", u"Forest"},        {u"Bach", u"Brook"},
+    {u"Sonnen", u"Sun"},     {u"Stern", u"Star"},         {u"Burg", u"Castle"},
+    {u"Markt", u"Market"},   {u"Post", u"Post"},          {u"Hafen", u"Harbour"},
+    {u"Brücken", u"Bridge"}, {u"Tor", u"Gate"},           {u"Turm", u"Tower"},
+    {u"Schloss", u"Palace"}, {u"Kloster", u"Abbey"},      {u"Weiden", u"Willow"},
+    {u"Erlen", u"Alder"},    {u"Holunder", u"Elder"},     {u"Flieder", u"Lilac"},
+    {u"Tulpen", u"Tulip"},   {u"Nelken", u"Carnation"},   {u"Lerchen", u"Lark"},
+    {u"Finken", u"Finch"},   {u"Amsel", u"Blackbird"},    {u"Falken", u"Falcon"},
+    {u"Quellen", u"Spring"}, {u"Hecken", u"Hedge"},       {u"Steinbruch", u"Quarry"},
+    {u"Schmiede", u"Forge"}, {u"Bäcker", u"Baker"},       {u"Weber", u"Weaver"},
+    {u"Gerber", u"Tanner"},  {u"Kirschen", u"Cherry"},    {u"Apfel", u"Apple"},
 };
 
 constexpr WordPair kStreetKinds[] = {
@@ -43,17 +43,17 @@ constexpr WordPair kRingRoads[] = {
 };
 
 constexpr WordPair kTownPrefixes[] = {
-    {u"Neu", u"New"},     {u"Alt", u"Old"},      {u"Ober", u"Upper"},    {u"Unter", u"Lower"},
-    {u"Groß", u"Great"},  {u"Klein", u"Little"}, {u"Hoch", u"High"},     {u"Nieder", u"Nether"},
-    {u"Nord", u"North"},  {u"Süd", u"South"},    {u"West", u"West"},     {u"Ost", u"East"},
-    {u"Roten", u"Red"},   {u"Weißen", u"White"}, {u"Grün", u"Green"},    {u"Stein", u"Stone"},
+    {u"Neu", u"New"},    {u"Alt", u"Old"},      {u"Ober", u"Upper"}, {u"Unter", u"Lower"},
+    {u"Groß", u"Great"}, {u"Klein", u"Little"}, {u"Hoch", u"High"},  {u"Nieder", u"Nether"},
+    {u"Nord", u"North"}, {u"Süd", u"South"},    {u"West", u"West"},  {u"Ost", u"East"},
+    {u"Roten", u"Red"},  {u"Weißen", u"White"}, {u"Grün", u"Green"}, {u"Stein", u"Stone"},
 };
 
 constexpr WordPair kTownSuffixes[] = {
-    {u"stadt", u"town"},  {u"burg", u"bury"},   {u"feld", u"field"},  {u"bach", u"brook"},
-    {u"berg", u"hill"},   {u"furt", u"ford"},   {u"heim", u"ham"},    {u"hausen", u"stead"},
+    {u"stadt", u"town"},  {u"burg", u"bury"},    {u"feld", u"field"}, {u"bach", u"brook"},
+    {u"berg", u"hill"},   {u"furt", u"ford"},    {u"heim", u"ham"},   {u"hausen", u"stead"},
     {u"dorf", u"thorpe"}, {u"brück", u"bridge"}, {u"brunn", u"well"}, {u"wald", u"wood"},
-    {u"au", u"mead"},     {u"born", u"bourne"}, {u"tal", u"dale"},    {u"hof", u"court"},
+    {u"au", u"mead"},     {u"born", u"bourne"},  {u"tal", u"dale"},   {u"hof", u"court"},
 };
 
 constexpr WordPair kTownQualifiers[] = {
@@ -160,14 +160,22 @@ std::span<const WordPair> regions() { return kRegions; }
 
 std::span<const WordPair> poiNames(PoiCategory category) {
     switch (category) {
-        case PoiCategory::Restaurant: return kRestaurants;
-        case PoiCategory::Cafe: return kCafes;
-        case PoiCategory::Fuel: return kFuel;
-        case PoiCategory::Pharmacy: return kPharmacies;
-        case PoiCategory::Bank: return kBanks;
-        case PoiCategory::Supermarket: return kSupermarkets;
-        case PoiCategory::Hotel: return kHotels;
-        case PoiCategory::Museum: return kMuseums;
+    case PoiCategory::Restaurant:
+        return kRestaurants;
+    case PoiCategory::Cafe:
+        return kCafes;
+    case PoiCategory::Fuel:
+        return kFuel;
+    case PoiCategory::Pharmacy:
+        return kPharmacies;
+    case PoiCategory::Bank:
+        return kBanks;
+    case PoiCategory::Supermarket:
+        return kSupermarkets;
+    case PoiCategory::Hotel:
+        return kHotels;
+    case PoiCategory::Museum:
+        return kMuseums;
     }
     return kRestaurants;
 }
