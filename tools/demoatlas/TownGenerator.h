@@ -20,6 +20,7 @@
 //    the border; the border node is shared by the pieces of both towns.
 //    Every feature names the town it belongs to, and a town's bounds hold
 //    all of its features and lie within its own cell of the town grid.
+//  - Buildings and areas are counter-clockwise rings.
 //  - Every street has house numbers: buildings along it, and on some streets
 //    interpolation ranges (odd numbers on the left of the street's direction
 //    of drawing, even ones on the right).

@@ -204,6 +204,22 @@ TEST_P(GeneratedModel, IndicesAndCoordinatesAreSound) {
     }
     for (const Area& a : model.areas)
         ASSERT_TRUE(a.outline.size() >= 3 && nodesValid(a.outline) && a.town < towns);
+    // Outlines run counter-clockwise and do not repeat their first node.
+    auto twiceArea = [&](const std::vector<std::uint32_t>& ring) {
+        const Node& o = model.nodes[ring.front()];
+        std::int64_t sum = 0;
+        for (std::size_t k = 1; k + 1 < ring.size(); ++k) {
+            const Node& a = model.nodes[ring[k]];
+            const Node& b = model.nodes[ring[k + 1]];
+            sum += (std::int64_t{a.x} - o.x) * (std::int64_t{b.y} - o.y) -
+                   (std::int64_t{a.y} - o.y) * (std::int64_t{b.x} - o.x);
+        }
+        return sum;
+    };
+    for (const Building& b : model.buildings)
+        ASSERT_TRUE(twiceArea(b.outline) > 0 && b.outline.front() != b.outline.back());
+    for (const Area& a : model.areas)
+        ASSERT_TRUE(twiceArea(a.outline) > 0 && a.outline.front() != a.outline.back());
     for (const Waterway& w : model.waterways)
         ASSERT_TRUE(w.nodes.size() >= 2 && nodesValid(w.nodes) && w.town < towns);
     for (const Restriction& r : model.restrictions)
