@@ -171,7 +171,9 @@ TEST_P(GeneratedModel, IndicesAndCoordinatesAreSound) {
         ASSERT_GE(road.nodes.size(), 2u);
         ASSERT_TRUE(nodesValid(road.nodes));
         ASSERT_LT(road.town, towns);
-        if (road.street) ASSERT_LT(*road.street, model.streets.size());
+        if (road.street) {
+            ASSERT_LT(*road.street, model.streets.size());
+        }
         for (std::size_t k = 0; k + 1 < road.nodes.size(); ++k) ASSERT_NE(road.nodes[k], road.nodes[k + 1]);
         std::vector<std::uint32_t> distinct = road.nodes;
         if (road.roundabout) {
@@ -193,14 +195,18 @@ TEST_P(GeneratedModel, IndicesAndCoordinatesAreSound) {
     }
     for (const Building& b : model.buildings) {
         ASSERT_TRUE(b.outline.size() >= 3 && nodesValid(b.outline) && b.town < towns);
-        if (b.street) ASSERT_LT(*b.street, model.streets.size());
+        if (b.street) {
+            ASSERT_LT(*b.street, model.streets.size());
+        }
     }
     for (const Interpolation& i : model.interpolations)
         ASSERT_TRUE(i.nodes.size() >= 2 && nodesValid(i.nodes) && i.street < model.streets.size() &&
                     i.town < towns);
     for (const Poi& p : model.pois) {
         ASSERT_TRUE(p.node < model.nodes.size() && p.town < towns);
-        if (p.street) ASSERT_LT(*p.street, model.streets.size());
+        if (p.street) {
+            ASSERT_LT(*p.street, model.streets.size());
+        }
     }
     for (const Area& a : model.areas)
         ASSERT_TRUE(a.outline.size() >= 3 && nodesValid(a.outline) && a.town < towns);
