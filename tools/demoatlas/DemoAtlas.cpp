@@ -84,8 +84,9 @@ void installMapClasses() {
     map::registerAtlasClass();
 }
 
-// The first street of the town with house numbers, as the model has them:
-// the numbers of its buildings and of its interpolations.
+// The street the check asks for, with its house numbers as the model has
+// them: the numbers of its buildings and of its interpolations.  The first
+// street of the town with both, else the first with any.
 struct AskedStreet {
     std::uint32_t street = 0;
     std::uint32_t mapStreet = 0;
@@ -93,19 +94,26 @@ struct AskedStreet {
 };
 
 std::optional<AskedStreet> askedStreet(const Model& model, std::uint32_t town) {
+    std::optional<AskedStreet> any;
     std::uint32_t mapStreet = 0;
     for (std::uint32_t s = 0; s < model.streets.size(); ++s) {
         if (model.streets[s].town != town) continue;
         AskedStreet asked{s, mapStreet++, {}};
-        for (const Building& b : model.buildings)
-            if (b.town == town && b.street == s && !b.number.empty()) asked.numbers.insert(b.number);
-        for (const Interpolation& i : model.interpolations)
-            if (i.town == town && i.street == s)
-                for (const InterpolatedNumber& n : interpolatedNumbers(model, i))
-                    asked.numbers.insert(n.number);
-        if (!asked.numbers.empty()) return asked;
+        bool built = false, interpolated = false;
+        for (const Building& b : model.buildings) {
+            if (b.town != town || b.street != s || b.number.empty()) continue;
+            asked.numbers.insert(b.number);
+            built = true;
+        }
+        for (const Interpolation& i : model.interpolations) {
+            if (i.town != town || i.street != s) continue;
+            for (const InterpolatedNumber& n : interpolatedNumbers(model, i)) asked.numbers.insert(n.number);
+            interpolated = true;
+        }
+        if (built && interpolated) return asked;
+        if (!any && !asked.numbers.empty()) any = asked;
     }
-    return std::nullopt;
+    return any;
 }
 
 // The street found by its names in the map's directory: its record number,
@@ -186,6 +194,7 @@ void readBackTown(map::Atlas& atlas, const Model& model, std::uint32_t town, Atl
     auto* vector = dynamic_cast<map::VectorMapBase*>(opened);
     map::AddressDirectory* directory = vector ? vector->directory() : nullptr;
     if (const std::optional<AskedStreet> asked = askedStreet(model, town)) {
+        out.street = asked->street;
         const Names& names = model.streets[asked->street].name;
         const std::int32_t record = directory ? findStreet(*directory, names, out) : 0;
         if (record == 0) {
@@ -319,8 +328,8 @@ AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, s
     return report;
 }
 
-void makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& maps,
-                   const std::vector<AtlasExport>& exports, const std::string& out) {
+AtlasReadBack makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& maps,
+                            const std::vector<AtlasExport>& exports, const std::string& out) {
     const fs::path target = fs::absolute(fs::path(out)).lexically_normal();
     const fs::path place = target.has_filename() ? target : target.parent_path();
     if (place.filename().empty()) throw std::runtime_error("no folder name in " + out);
@@ -355,6 +364,7 @@ void makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& maps,
         if (fs::exists(place)) fs::remove_all(place);
         fs::rename(atlas, place);
         fs::remove_all(staging);
+        return check;
     } catch (...) {
         std::error_code ignored;
         fs::remove_all(staging, ignored);

@@ -41,7 +41,9 @@ std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::stri
 // What the read-back check found for one town's classic map.
 struct TownReadBack {
     std::uint32_t mapNumber = 0;
-    // The street asked for by its name, as found in each language.
+    // The street asked for (its index in the model) by its name, as found
+    // in each language.
+    std::uint32_t street = 0;
     std::u16string streetDe;
     std::u16string streetEn;
     // Its house numbers as the map lists them.
@@ -71,7 +73,8 @@ inline constexpr float kNearCentreMetres = 1500;
 // (expectedMaps), the languages, per town a street by its name in both
 // languages and that street's house numbers (its buildings and its
 // interpolated numbers), and the points of interest near the centre.  The
-// street asked for is the town's first one with house numbers.
+// street asked for is the town's first one with both buildings and
+// interpolated numbers, else its first one with house numbers.
 AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, std::uint32_t expectedMaps);
 
 // A file written beside the maps (an export for outside tools): its name in
@@ -85,8 +88,8 @@ struct AtlasExport {
 // written beside them and the read-back check passed, all in a temporary
 // folder beside out, which then takes the place of out (an earlier out goes).
 // Throws std::runtime_error with the reason otherwise, and leaves no file of
-// its own behind.
-void makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& maps,
-                   const std::vector<AtlasExport>& exports, const std::string& out);
+// its own behind.  Returns what the check found.
+AtlasReadBack makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& maps,
+                            const std::vector<AtlasExport>& exports, const std::string& out);
 
 }  // namespace demo

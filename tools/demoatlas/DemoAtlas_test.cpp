@@ -21,6 +21,7 @@
 #include "base/testing/TempFolder.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/SmallTownModel.h"
+#include "tools/demoatlas/TownGenerator.h"
 
 namespace demo {
 namespace {
@@ -194,6 +195,47 @@ TEST_F(DemoAtlasTest, AFailedRunLeavesNoFiles) {
 }
 
 #ifdef ORVALIS_MAKE_DEMO_ATLAS
+int runTool(const std::string& arguments) {
+    const std::string command = std::string(ORVALIS_MAKE_DEMO_ATLAS) + " " + arguments + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The tool's own output from the generated town: one seed gives one output,
+// file by file, and it holds what the program is to find in it.
+TEST_F(DemoAtlasTest, TheToolWritesTheGeneratedTownTheSameForOneSeed) {
+    ASSERT_EQ(runTool("--out " + folder_.hostOf("a") + " --seed 3"), 0);
+    ASSERT_EQ(runTool("--out " + folder_.hostOf("b") + " --seed 3"), 0);
+    ASSERT_EQ(runTool("--out " + folder_.hostOf("c") + " --seed 4"), 0);
+    const std::map<std::string, std::string> a = filesOf(folder_.hostOf("a"));
+    const std::map<std::string, std::string> b = filesOf(folder_.hostOf("b"));
+    EXPECT_EQ(namesIn(folder_.hostOf("a")),
+              (std::vector<std::string>{"Index.078.yti", kEarthTextureFile, "town.ym2", "town_preview.png"}));
+    ASSERT_EQ(a.size(), b.size());
+    for (const auto& [name, bytes] : a) EXPECT_TRUE(bytes == b.at(name)) << name;
+    EXPECT_FALSE(filesOf(folder_.hostOf("c")).at("town.ym2") == a.at("town.ym2"));
+
+    const Model model = generateTown(3);
+    const AtlasReadBack r = readBackDemoAtlas(model, folder_.hostOf("a"), 2);
+    EXPECT_TRUE(r.problems.empty()) << r.problems.front();
+    ASSERT_EQ(r.towns.size(), 1u);
+    const TownReadBack& town = r.towns[0];
+    std::set<std::uint32_t> everyCategory;
+    for (int c = 0; c < kPoiCategoryCount; ++c)
+        everyCategory.insert(poiCategoryType(static_cast<PoiCategory>(c)).typeCode);
+    EXPECT_EQ(town.poiTypesNearCentre, everyCategory);
+    EXPECT_FALSE(town.streetDe.empty());
+    EXPECT_FALSE(town.streetEn.empty());
+    // The street asked for lists interpolated numbers beside its buildings'.
+    std::set<std::u16string> buildings;
+    for (const Building& building : model.buildings)
+        if (building.street == town.street) buildings.insert(building.number);
+    EXPECT_TRUE(std::any_of(town.houseNumbers.begin(), town.houseNumbers.end(),
+                            [&](const std::u16string& n) { return !buildings.count(n); }));
+    EXPECT_TRUE(std::any_of(town.houseNumbers.begin(), town.houseNumbers.end(),
+                            [&](const std::u16string& n) { return buildings.count(n); }));
+}
+
 // Arguments the tool refuses end it with exit code 2 before it writes.
 TEST_F(DemoAtlasTest, TheToolRefusesBadArguments) {
     const std::string out = folder_.hostOf("out");
@@ -214,6 +256,9 @@ TEST_F(DemoAtlasTest, TheToolRefusesBadArguments) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.name;
     }
     EXPECT_FALSE(fs::exists(out));
+    // A folder that cannot be made is an error of the run.
+    EXPECT_EQ(runTool("--out " + folder_.hostOf("missing/out")), 1);
+    EXPECT_EQ(namesIn(folder_.path()), std::vector<std::string>{});
 }
 #endif
 

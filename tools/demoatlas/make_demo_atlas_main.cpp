@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "tools/demoatlas/DemoAtlas.h"
+#include "tools/demoatlas/TownGenerator.h"
 #include "tools/demoatlas/TownModel.h"
+#include "tools/demoatlas/TownPreview.h"
 
 namespace {
 
@@ -53,8 +55,9 @@ std::optional<std::string> parse(int argc, char** argv, Options& options) {
         } else if (flag == "--seed") {
             if (!number(value, options.seed)) return "the seed is not a number: " + std::string(value);
         } else if (flag == "--size") {
-            if (!number(value, options.size) || options.size == 0 || options.size > 64)
-                return "the size is not a number from 1 to 64: " + std::string(value);
+            if (!number(value, options.size) || options.size == 0 || options.size > demo::kMaxRegionSize)
+                return "the size is not a number from 1 to " + std::to_string(demo::kMaxRegionSize) + ": " +
+                       value;
         } else {
             options.osm = value;
         }
@@ -72,19 +75,18 @@ std::optional<demo::Model> model(const Options& options, std::string& error) {
         error = "reading OpenStreetMap extracts is not part of this build";
         return std::nullopt;
     }
-    // Wired at integration: options.size == 1 ? demo::generateTown(options.seed)
-    //                                         : demo::generateRegion(options.seed, options.size).
-    error = "the town generator is not part of this build";
-    return std::nullopt;
+    return options.size == 1 ? demo::generateTown(options.seed)
+                             : demo::generateRegion(options.seed, options.size);
 }
 
 // The files beside the maps, from the model the maps were written from.
-std::vector<demo::AtlasExport> exports(const demo::Model&) {
+std::vector<demo::AtlasExport> exports(const demo::Model& model) {
     std::vector<demo::AtlasExport> out;
     // Wired at integration, each one line:
     //   {"town.osm", [&](const std::string& p) { demo::writeOsmXml(model, p); }}
     //   roads.edges and turns.edges from demo::writeEdgeLists over demo::buildRoadGraph(model)
-    //   {"town_preview.png", [&](const std::string& p) { demo::writeTownPreview(model, p); }}
+    out.push_back(
+        {"town_preview.png", [&model](const std::string& p) { demo::writeTownPreview(model, p, 1024); }});
     return out;
 }
 
@@ -103,8 +105,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "make_demo_atlas: %s\n", error.c_str());
             return 1;
         }
-        demo::makeDemoAtlas(*town, demo::demoAtlasMaps(*town, options.seed), exports(*town), options.out);
-        std::printf("make_demo_atlas: wrote %zu towns into %s\n", town->towns.size(), options.out.c_str());
+        const demo::AtlasReadBack check =
+            demo::makeDemoAtlas(*town, demo::demoAtlasMaps(*town, options.seed), exports(*town), options.out);
+        std::printf("make_demo_atlas: %u maps of %zu towns in %s\n", check.mapCount, town->towns.size(),
+                    options.out.c_str());
+        for (const demo::TownReadBack& t : check.towns)
+            std::printf("  map %u: a street with %zu house numbers, %zu kinds of places near the centre\n",
+                        t.mapNumber, t.houseNumbers.size(), t.poiTypesNearCentre.size());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_demo_atlas: %s\n", e.what());
