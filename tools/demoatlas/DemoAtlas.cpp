@@ -335,6 +335,18 @@ AtlasReadBack makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& ma
     if (place.filename().empty()) throw std::runtime_error("no folder name in " + out);
     if (!fs::is_directory(place.parent_path()))
         throw std::runtime_error("the folder " + place.parent_path().string() + " does not exist");
+    // Only an earlier atlas gives way: a folder that holds anything else is
+    // not this tool's to remove.
+    if (fs::exists(place)) {
+        if (!fs::is_directory(place)) throw std::runtime_error(place.string() + " is not a folder");
+        for (const fs::directory_entry& e : fs::directory_iterator(place)) {
+            const std::string extension = e.path().extension().string();
+            static const std::set<std::string> kWritten = {".ym2", ".ytx", ".yti", ".osm", ".edges", ".png"};
+            if (!e.is_regular_file() || !kWritten.count(extension))
+                throw std::runtime_error(place.string() + " holds " + e.path().filename().string() +
+                                         ", which is no part of a demo atlas: it is left as it is");
+        }
+    }
     // A folder of its own beside the target; a run that stopped before left
     // its folder, which a later run does not take over.  The atlas is made
     // in it, so that what the map library leaves in the device root while it

@@ -86,7 +86,8 @@ struct AtlasExport {
 
 // The whole run of the tool: the maps written and indexed, the exports
 // written beside them and the read-back check passed, all in a temporary
-// folder beside out, which then takes the place of out (an earlier out goes).
+// folder beside out, which then takes the place of out (an earlier atlas
+// there goes; a folder holding anything else is refused).
 // Throws std::runtime_error with the reason otherwise, and leaves no file of
 // its own behind.  Returns what the check found.
 AtlasReadBack makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& maps,

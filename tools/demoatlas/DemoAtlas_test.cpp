@@ -194,6 +194,24 @@ TEST_F(DemoAtlasTest, AFailedRunLeavesNoFiles) {
     }
 }
 
+// Only an earlier atlas is replaced: a folder with other files in it, or a
+// file in the folder's place, is refused and left as it was.
+TEST_F(DemoAtlasTest, ARunReplacesNothingButAnEarlierAtlas) {
+    const Model model = smallTownModel();
+    fs::create_directories(folder_.hostOf("own/photos"));
+    std::ofstream(folder_.hostOf("notes")) << "mine";
+    for (const char* target : {"own", "notes"}) {
+        SCOPED_TRACE(target);
+        EXPECT_THROW(makeDemoAtlas(model, mapsOf(model, 7), {}, folder_.hostOf(target)), std::runtime_error);
+        EXPECT_EQ(namesIn(folder_.path()), (std::vector<std::string>{"notes", "own"}));
+    }
+    EXPECT_EQ(namesIn(folder_.hostOf("own")), std::vector<std::string>{"photos"});
+    const std::string earlier = make(model, "earlier");
+    std::ofstream(folder_.hostOf("earlier/readme.txt")) << "mine";
+    EXPECT_THROW(makeDemoAtlas(model, mapsOf(model, 7), {}, earlier), std::runtime_error);
+    EXPECT_TRUE(fs::exists(folder_.hostOf("earlier/readme.txt")));
+}
+
 #ifdef ORVALIS_MAKE_DEMO_ATLAS
 int runTool(const std::string& arguments) {
     const std::string command = std::string(ORVALIS_MAKE_DEMO_ATLAS) + " " + arguments + " >/dev/null 2>&1";
