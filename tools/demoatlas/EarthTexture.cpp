@@ -48,7 +48,7 @@ double valueNoise(std::uint32_t seed, double x, double y, double z) {
 // Octaves of the noise over the unit sphere: continents at the coarsest,
 // coasts at the finest.
 double elevation(std::uint32_t seed, double x, double y, double z) {
-    double sum = 0, amplitude = 1, total = 0, frequency = 1.6;
+    double sum = 0, amplitude = 1, total = 0, frequency = 1.1;
     for (int octave = 0; octave < 5; ++octave) {
         sum += amplitude * valueNoise(seed + static_cast<std::uint32_t>(octave), x * frequency + 17.0,
                                       y * frequency + 31.0, z * frequency + 7.0);
