@@ -253,6 +253,8 @@ RoadGraph buildRoadGraph(const Model& model) {
         std::sort(town.modelNodes.begin(), town.modelNodes.end());
         town.modelNodes.erase(std::unique(town.modelNodes.begin(), town.modelNodes.end()),
                               town.modelNodes.end());
+        std::stable_partition(town.modelNodes.begin(), town.modelNodes.end(),
+                              [&shared](std::uint32_t node) { return shared[node]; });
         for (std::uint32_t n = 0; n < town.modelNodes.size(); ++n) {
             const std::uint32_t node = town.modelNodes[n];
             local[t][node] = n;

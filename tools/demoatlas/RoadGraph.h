@@ -4,8 +4,9 @@
 // between them along the roads, with their shape, length, direction of
 // passage and the turn codes at every node.
 //
-// Numbering.  A town's nodes are numbered from 0 in the order of their model
-// nodes; its edges are ordered by their first node (ties in road order), each
+// Numbering.  A town's nodes are numbered from 0, its border nodes first
+// (the format takes a map's first nodes for its border nodes), each group in
+// the order of their model nodes; its edges are ordered by their first node (ties in road order), each
 // stored in the direction of its road.  Across the atlas the towns' nodes
 // follow one another in town order, and a border node (one the roads of two
 // towns share) keeps the number its first town gave it.

@@ -108,12 +108,12 @@ TEST(RoadGraphTest, TownsNumberTheirOwnNodesAndTheAtlasJoinsBorderNodes) {
     ASSERT_EQ(graph.towns.size(), 2u);
     const TownGraph& a = graph.towns[0];
     const TownGraph& b = graph.towns[1];
-    EXPECT_EQ(a.modelNodes, (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    // (2,0), model node 2, is the border node, first in both towns.
+    EXPECT_EQ(a.modelNodes, (std::vector<std::uint32_t>{2, 0, 1, 3}));
     EXPECT_EQ(a.atlasNodes, (std::vector<std::uint32_t>{0, 1, 2, 3}));
-    EXPECT_EQ(a.border, (std::vector<bool>{false, false, true, false}));
-    // Town 1: (2,0) is the border node, model 2, which town 0 numbered 2.
+    EXPECT_EQ(a.border, (std::vector<bool>{true, false, false, false}));
     EXPECT_EQ(b.modelNodes, (std::vector<std::uint32_t>{2, 5, 6}));
-    EXPECT_EQ(b.atlasNodes, (std::vector<std::uint32_t>{2, 4, 5}));
+    EXPECT_EQ(b.atlasNodes, (std::vector<std::uint32_t>{0, 4, 5}));
     EXPECT_EQ(b.border, (std::vector<bool>{true, false, false}));
     EXPECT_EQ(graph.atlasNodeCount, 6u);
     // The one-way road is passable only in its own direction.
