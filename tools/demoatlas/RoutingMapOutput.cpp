@@ -182,6 +182,8 @@ std::int32_t headerUnits(std::int64_t mapUnits) {
 
 }  // namespace
 
+bool carsMayUse(RoadKind kind) { return roadClass(kind).category != kFootwayCategory; }
+
 w::RoutingProfileRecord shortestRouteProfile() {
     w::RoutingProfileRecord p = baseProfile();
     p.turnCosts = {0, 0, 0, 0, -1, 0, 0};

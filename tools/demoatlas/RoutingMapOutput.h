@@ -46,6 +46,9 @@ inline constexpr std::int32_t kCar = 2;
 inline constexpr std::int32_t kFastestRoute = 0;
 inline constexpr std::int32_t kShortestRoute = 1;
 
+// Whether the class of the kind lets motor vehicles on.
+bool carsMayUse(RoadKind kind);
+
 map::writer::RoutingProfileRecord shortestRouteProfile();
 // The 32 profiles in the order the graph stores them.
 std::vector<map::writer::RoutingProfileRecord> routingProfiles();
