@@ -166,10 +166,11 @@ struct OpenedMap {
 std::uint32_t arrivalSlot(const map::EdgeRecord& e) { return e.slots[e.edgeId % 2 == 0 ? 1 : 0]; }
 std::uint32_t departureSlot(const map::EdgeRecord& e) { return e.slots[e.edgeId % 2 == 0 ? 0 : 1]; }
 
-TEST(EdgeListsTest, TheListsAgreeWithTheRoutingMapsEdgeByEdge) {
-    const Model model = gridTown(8, 7, 5, 2);
+// The lists written for a region against its maps read through the
+// directed view for a car on the shortest route.
+void expectListsAgreeWithTheMaps(const Model& model) {
     const RoadGraph graph = buildRoadGraph(model);
-    ASSERT_EQ(graph.towns.size(), 2u);
+    ASSERT_GE(graph.towns.size(), 2u);
     os::testing::TempFolder folder("demo-edges");
     writeEdgeLists(model, graph, folder.hostOf("roads.edges"), folder.hostOf("turns.edges"));
     const std::vector<std::string> roadsText = lines(folder.hostOf("roads.edges"));
@@ -245,6 +246,10 @@ TEST(EdgeListsTest, TheListsAgreeWithTheRoutingMapsEdgeByEdge) {
     EXPECT_GT(forbidden, 0);
 }
 
+TEST(EdgeListsTest, TheListsAgreeWithTheRoutingMapsEdgeByEdge) {
+    expectListsAgreeWithTheMaps(gridTown(8, 7, 5, 2));
+}
+
 // The view's own search over states (node, arrival slot), as the routing
 // engine walks the map: an edge costs what the request's evaluation gives,
 // a turn what its turn cost gives; forbidden turns are never taken.
@@ -280,23 +285,29 @@ std::vector<std::int64_t> viewCosts(OpenedMap& m, std::uint32_t source) {
     return result;
 }
 
-TEST(EdgeListsTest, NetworkxOnTheTurnListFindsTheCostsOfTheMapsShortestRoutes) {
-    const Model model = gridTown(10, 9, 11);
+// networkx on the turn list of a one-town model, asked for the costs
+// between 50 pairs of nodes (fixed seed), against the search through the
+// written map's directed view and, where no node has more than four roads
+// (the most it takes), the plain search over the network as written; the
+// caller says whether the model is such.
+void expectNetworkxFindsTheMapsCosts(const Model& model, bool plainSearchFits) {
     const RoadGraph graph = buildRoadGraph(model);
+    ASSERT_EQ(graph.towns.size(), 1u);
     os::testing::TempFolder folder("demo-networkx");
     writeEdgeLists(model, graph, folder.hostOf("roads.edges"), folder.hostOf("turns.edges"));
 
-    // The plain search over the network as written, as a car sees it on
-    // the shortest route: footways closed, turns at that profile's costs.
+    // The network as a car sees it on the shortest route: footways closed,
+    // turns at that profile's costs.
     map::writer::RoadNetwork network = townRoadNetwork(model, graph, 0);
     network.graph.profile0 = shortestRouteProfile();
+    bool plainFits = true;
     for (std::uint32_t e = 0; e < network.edges.size(); ++e) {
+        plainFits = plainFits && std::max(network.edges[e].slots[0], network.edges[e].slots[1]) <= 4;
         if (carsMayUse(model.roads[graph.towns[0].edges[e].road].kind)) continue;
         network.edges[e].forward = false;
         network.edges[e].backward = false;
     }
-    for (const map::writer::RoadNetworkEdge& e : network.edges)
-        ASSERT_LE(std::max(e.slots[0], e.slots[1]), 4u);
+    if (plainSearchFits) ASSERT_TRUE(plainFits);
     OpenedMap opened(model, graph, 0);
     ASSERT_TRUE(opened.routing);
 
@@ -324,14 +335,21 @@ TEST(EdgeListsTest, NetworkxOnTheTurnListFindsTheCostsOfTheMapsShortestRoutes) {
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const auto [s, t] = pairs[i];
         // One town: map node numbers are the atlas's.
-        const std::int64_t plain = map::testing::plainShortestCosts(network, s)[t];
-        EXPECT_EQ(answers[i], plain) << s << " -> " << t;
         EXPECT_EQ(answers[i], viewCosts(opened, s)[t]) << s << " -> " << t;
-        if (map::testing::plainShortestCosts(network, s, false)[t] != plain) ++turnsMatter;
-        if (plain > 0) ++reached;
+        if (plainFits) {
+            const std::int64_t plain = map::testing::plainShortestCosts(network, s)[t];
+            EXPECT_EQ(answers[i], plain) << s << " -> " << t;
+            if (map::testing::plainShortestCosts(network, s, false)[t] != plain) ++turnsMatter;
+        }
+        if (answers[i] > 0) ++reached;
     }
     EXPECT_GT(reached, 40);
-    EXPECT_GT(turnsMatter, 0);
+    // The turns decide: without them some costs would be others.
+    if (plainFits) EXPECT_GT(turnsMatter, 0);
+}
+
+TEST(EdgeListsTest, NetworkxOnTheTurnListFindsTheCostsOfTheMapsShortestRoutes) {
+    expectNetworkxFindsTheMapsCosts(gridTown(10, 9, 11), true);
 }
 
 }  // namespace
