@@ -28,19 +28,17 @@ Vector metresBetween(const Node& a, const Node& b) {
             (static_cast<double>(b.y) - a.y) * kMetresPerUnit};
 }
 
-void check(bool ok, const std::string& what) {
-    if (!ok) throw std::invalid_argument("demo model: " + what);
-}
-
 void checkModel(const Model& model) {
     for (std::size_t r = 0; r < model.roads.size(); ++r) {
         const Road& road = model.roads[r];
-        const std::string name = "road " + std::to_string(r);
-        check(road.nodes.size() >= 2, name + " has fewer than two nodes");
-        check(road.town < model.towns.size(), name + " lies in no town of the model");
+        const auto check = [r](bool ok, const char* what) {
+            if (!ok) throw std::invalid_argument("demo model: road " + std::to_string(r) + " " + what);
+        };
+        check(road.nodes.size() >= 2, "has fewer than two nodes");
+        check(road.town < model.towns.size(), "lies in no town of the model");
         for (std::size_t i = 0; i < road.nodes.size(); ++i) {
-            check(road.nodes[i] < model.nodes.size(), name + " names a node the model does not have");
-            check(i == 0 || road.nodes[i] != road.nodes[i - 1], name + " repeats a node at once");
+            check(road.nodes[i] < model.nodes.size(), "names a node the model does not have");
+            check(i == 0 || road.nodes[i] != road.nodes[i - 1], "repeats a node at once");
         }
     }
 }
@@ -132,8 +130,9 @@ void buildTurns(const Model& model, TownGraph& town) {
     }
     for (std::uint32_t n = 0; n < town.turns.size(); ++n) {
         NodeTurns& node = town.turns[n];
-        check(node.ends.size() <= 255,
-              "more than 255 road ends at model node " + std::to_string(town.modelNodes[n]));
+        if (node.ends.size() > 255)
+            throw std::invalid_argument("demo model: more than 255 road ends at node " +
+                                        std::to_string(town.modelNodes[n]));
         // Slots go round the node clockwise from north, so that junctions of
         // one shape get the same table.
         std::vector<Vector> directions;
