@@ -22,6 +22,7 @@
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/RoutingNetworks.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
+#include "tools/demoatlas/TownGenerator.h"
 
 namespace demo {
 namespace {
@@ -248,6 +249,7 @@ void expectListsAgreeWithTheMaps(const Model& model) {
 
 TEST(EdgeListsTest, TheListsAgreeWithTheRoutingMapsEdgeByEdge) {
     expectListsAgreeWithTheMaps(gridTown(8, 7, 5, 2));
+    expectListsAgreeWithTheMaps(generateRegion(3, 2));
 }
 
 // The view's own search over states (node, arrival slot), as the routing
@@ -289,8 +291,9 @@ std::vector<std::int64_t> viewCosts(OpenedMap& m, std::uint32_t source) {
 // between 50 pairs of nodes (fixed seed), against the search through the
 // written map's directed view and, where no node has more than four roads
 // (the most it takes), the plain search over the network as written; the
-// caller says whether the model is such.
-void expectNetworkxFindsTheMapsCosts(const Model& model, bool plainSearchFits) {
+// caller says whether the model is such, and learns for how many pairs the
+// turns changed the plain search's cost.
+void expectNetworkxFindsTheMapsCosts(const Model& model, bool plainSearchFits, int& turnsMatter) {
     const RoadGraph graph = buildRoadGraph(model);
     ASSERT_EQ(graph.towns.size(), 1u);
     os::testing::TempFolder folder("demo-networkx");
@@ -331,7 +334,8 @@ void expectNetworkxFindsTheMapsCosts(const Model& model, bool plainSearchFits) {
     for (const std::string& line : lines(folder.hostOf("answers"))) answers.push_back(std::stoll(line));
     ASSERT_EQ(answers.size(), pairs.size());
 
-    int turnsMatter = 0, reached = 0;
+    turnsMatter = 0;
+    int reached = 0;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const auto [s, t] = pairs[i];
         // One town: map node numbers are the atlas's.
@@ -344,12 +348,14 @@ void expectNetworkxFindsTheMapsCosts(const Model& model, bool plainSearchFits) {
         if (answers[i] > 0) ++reached;
     }
     EXPECT_GT(reached, 40);
-    // The turns decide: without them some costs would be others.
-    if (plainFits) EXPECT_GT(turnsMatter, 0);
 }
 
 TEST(EdgeListsTest, NetworkxOnTheTurnListFindsTheCostsOfTheMapsShortestRoutes) {
-    expectNetworkxFindsTheMapsCosts(gridTown(10, 9, 11), true);
+    int turnsMatter = 0;
+    expectNetworkxFindsTheMapsCosts(gridTown(10, 9, 11), true, turnsMatter);
+    // The turns decide: without them some costs would be others.
+    EXPECT_GT(turnsMatter, 0);
+    expectNetworkxFindsTheMapsCosts(generateTown(1), false, turnsMatter);
 }
 
 }  // namespace

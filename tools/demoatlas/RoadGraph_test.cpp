@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/demoatlas/TownGenerator.h"
+
 namespace demo {
 namespace {
 
@@ -265,6 +267,29 @@ TEST(RoadGraphTest, ARestrictionTheRoadsCannotBeDrivenIntoOrOutOfIsDropped) {
     EXPECT_EQ(turnAt(town, 1, in, in), kTurnForbidden);
     EXPECT_NE(turnAt(town, 1, in, free), kTurnForbidden);
     EXPECT_NE(turnAt(town, 1, free, out), kTurnForbidden);
+}
+
+TEST(RoadGraphTest, TheGeneratedRegionFitsTheGraph) {
+    const Model model = generateRegion(2, 2);
+    const RoadGraph graph = buildRoadGraph(model);
+    // Every restriction of the generator names a real turn at a junction.
+    for (const DroppedRestriction& d : graph.dropped) ADD_FAILURE() << d.restriction << ": " << d.reason;
+    std::size_t forbidden = 0, nodes = 0, borders = 0;
+    for (const TownGraph& town : graph.towns) {
+        nodes += town.modelNodes.size();
+        for (const NodeTurns& turns : town.turns)
+            forbidden +=
+                static_cast<std::size_t>(std::count(turns.codes.begin(), turns.codes.end(), kTurnForbidden));
+        borders += static_cast<std::size_t>(std::count(town.border.begin(), town.border.end(), true));
+        // Border nodes come first.
+        EXPECT_TRUE(std::is_partitioned(town.border.begin(), town.border.end(), [](bool b) { return b; }));
+    }
+    EXPECT_GE(forbidden, model.restrictions.size());
+    // Each border node is counted by two towns (or more at a corner) and
+    // numbered once.
+    EXPECT_GT(borders, 0u);
+    EXPECT_LT(graph.atlasNodeCount, nodes);
+    EXPECT_GE(graph.atlasNodeCount, nodes - borders / 2);
 }
 
 TEST(RoadGraphTest, BrokenModelsAreRefusedWithTheFault) {
