@@ -310,7 +310,9 @@ void expectNetworkxFindsTheMapsCosts(const Model& model, bool plainSearchFits, i
         network.edges[e].forward = false;
         network.edges[e].backward = false;
     }
-    if (plainSearchFits) ASSERT_TRUE(plainFits);
+    if (plainSearchFits) {
+        ASSERT_TRUE(plainFits);
+    }
     OpenedMap opened(model, graph, 0);
     ASSERT_TRUE(opened.routing);
 
