@@ -10,7 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/modules/RoutingGraph.h"
 #include "app/modules/RoutingParams.h"
+#include "base/threads/Progress.h"
+#include "map/atlas/BorderNodeLinks.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/sections/DirectedEdgeView.h"
 #include "map/testing/RoutingMaps.h"
@@ -194,6 +197,39 @@ TEST(RoutingMapOutputTest, ClassesAndProfilesGiveEachVehicleItsRoadsAndCosts) {
                 EXPECT_EQ(record.cost, cost) << road << " " << direction;
             }
         }
+    }
+}
+
+TEST(RoutingMapOutputTest, TheAtlasLinksEachBorderNodeWithItsTwinInTheNextMap) {
+    // Two towns meeting at two nodes, (4,0) and (4,2).
+    HandTown t(2);
+    t.road({{0, 0}, {4, 0}, {4, 2}, {0, 2}}, RoadKind::Residential, false, {}, 0);
+    t.road({{4, 0}, {8, 0}, {8, 2}, {4, 2}}, RoadKind::Residential, false, {}, 1);
+    const RoadGraph graph = buildRoadGraph(t.model);
+    OpenedTown first(t.model, graph, 0);
+    OpenedTown second(t.model, graph, 1);
+    ASSERT_TRUE(first.routing && second.routing);
+    map::BorderNodeList nodes;
+    EXPECT_EQ(map::collectBorderLinks(*first.routing, 0, 8, nodes), 2u);
+    EXPECT_EQ(map::collectBorderLinks(*second.routing, 1, 8, nodes), 2u);
+    // The base progress counts as cancelled; linking runs to the end.
+    struct Running : os::ProgressBase {
+        Running() : os::ProgressBase(os::String(), 0, 1) {}
+        bool isCancelled() const override { return false; }
+    } progress;
+    EXPECT_EQ(map::BorderNodeLinker::link(nodes, progress), 4u);
+    // Each ring holds one node of each map, the same model node.
+    for (const map::BorderNode& node : nodes) {
+        ASSERT_TRUE(node.inGroup());
+        const map::BorderNode& twin = nodes[node.ring];
+        EXPECT_EQ(twin.ring, static_cast<std::uint32_t>(&node - nodes.data()));
+        const auto a = app::RoutingGraph::decodeElementId(node.id);
+        const auto b = app::RoutingGraph::decodeElementId(twin.id);
+        ASSERT_NE(a.mapNumber, b.mapNumber);
+        EXPECT_EQ(graph.towns[static_cast<std::uint32_t>(a.mapNumber)].modelNodes[a.localId],
+                  graph.towns[static_cast<std::uint32_t>(b.mapNumber)].modelNodes[b.localId]);
+        // Edges leave it in both maps.
+        EXPECT_EQ(node.flag, 1u);
     }
 }
 
