@@ -267,12 +267,22 @@ endfunction()
 
 find_package(Threads REQUIRED)
 
-# Every test unit parses GoogleTest's large header: it is compiled once, here,
-# and every test executable reuses it.
+# Every test unit parses GoogleTest's large header, most of the standard
+# library's and the headers of ours that the tests include most: they are
+# compiled once, here, and every test executable reuses them.  Test code is
+# compiled only by these builds, always with this prefix, so a test file that
+# leans on it breaks nothing.
 if(ORVALIS_TESTS)
   find_package(GTest REQUIRED)
   add_library(orvalis_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/TestPch.cpp)
   target_link_libraries(orvalis_test_pch PRIVATE GTest::gtest)
-  target_precompile_headers(orvalis_test_pch PRIVATE <gtest/gtest.h>)
+  target_include_directories(orvalis_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  target_precompile_headers(orvalis_test_pch PRIVATE
+    <gtest/gtest.h>
+    <algorithm> <array> <atomic> <chrono> <climits> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
+    <cstring> <fstream> <functional> <limits> <map> <memory> <mutex> <new> <optional> <random> <set>
+    <string> <string_view> <thread> <utility> <vector>
+    ${PROJECT_SOURCE_DIR}/base/system/Exception.h ${PROJECT_SOURCE_DIR}/base/text/String.h
+    ${PROJECT_SOURCE_DIR}/graphics/raster/core/Painter.h)
   target_compile_options(orvalis_test_pch PRIVATE ${ORVALIS_TEST_CXX_OPTIONS})
 endif()
