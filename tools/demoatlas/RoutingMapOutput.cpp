@@ -244,6 +244,18 @@ std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGrap
     h.minY = headerUnits(minY);
     h.maxX = headerUnits(maxX);
     h.maxY = headerUnits(maxY);
+    // The outline the atlas keeps of the map: that box, in grid units.
+    const int shift = 31 - model.coordinateBits;
+    w::RoutingMapOutline outline;
+    outline.baseX = static_cast<std::int32_t>(minX >> shift);
+    outline.baseY = static_cast<std::int32_t>(minY >> shift);
+    const auto width = static_cast<std::uint32_t>((maxX >> shift) - outline.baseX);
+    const auto height = static_cast<std::uint32_t>((maxY >> shift) - outline.baseY);
+    outline.xWidth = static_cast<std::uint8_t>(std::max(1, static_cast<int>(std::bit_width(width))));
+    outline.yWidth = static_cast<std::uint8_t>(std::max(1, static_cast<int>(std::bit_width(height))));
+    outline.countWidth = 3;
+    outline.rings = {{{0, 0}, {width, 0}, {width, height}, {0, height}}};
+    d.outlineRings = outline;
     w::WrittenRoutingMap written = w::writeRoutingMap(d);
     const std::uint32_t stamp = stampOf(written.graph.bytes, town);
     for (int i = 0; i < 4; ++i) written.bytes[12 + i] = static_cast<std::uint8_t>(stamp >> (8 * i));

@@ -17,6 +17,9 @@
 // route's turn table; the shortest-route profile charges none, as the reader
 // charges none on the shortest route, but forbids the forbidden code.
 //
+// The map's outline, which the atlas keeps to know where it lies, is the
+// box of the town's bounds and its graph's nodes.
+//
 // The header's coordinate bits (word 36) are the model's, its conflict
 // words (108, 110) 0 and there are no traffic location codes.  The stamp, by
 // which the program tells maps and shares their graphs, is a hash of the

@@ -12,8 +12,11 @@
 
 #include "app/modules/RoutingGraph.h"
 #include "app/modules/RoutingParams.h"
+#include "base/streams/MemoryStreams.h"
 #include "base/threads/Progress.h"
+#include "map/atlas/AtlasIndexFile.h"
 #include "map/atlas/BorderNodeLinks.h"
+#include "map/formats/MapOutlineReader.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/sections/DirectedEdgeView.h"
 #include "map/testing/RoutingMaps.h"
@@ -252,6 +255,27 @@ TEST(RoutingMapOutputTest, NamesInBothLanguagesBorderNodesAndTheHeaderWords) {
     EXPECT_NE(word(68) & (1u << 21), 0u);
     // One model gives one map.
     EXPECT_EQ(writeTownRoutingMap(t.model, graph, 0), bytes);
+
+    // The outline is the box of the town's bounds and roads, and goes into
+    // an atlas index as it is.
+    t.model.towns[0].min = {-2048, -1024};
+    t.model.towns[0].max = {2048, 1024};
+    OpenedTown boxed(t.model, graph, 0);
+    ASSERT_TRUE(boxed.routing);
+    ASSERT_TRUE(boxed.routing->hasGraphTable());
+    const std::unique_ptr<map::GraphTableReader> outline(boxed.routing->createGraphTableReader());
+    ASSERT_TRUE(outline);
+    ASSERT_EQ(outline->ringCount(), 1u);
+    std::vector<os::Point> corners;
+    for (os::Point p; outline->nextPoint(p);) corners.push_back(p);
+    EXPECT_EQ(corners, (std::vector<os::Point>{
+                           {-2048, -1024}, {5 * 1024, -1024}, {5 * 1024, 5 * 1024}, {-2048, 5 * 1024}}));
+    const std::unique_ptr<map::GraphTableReader> again(boxed.routing->createGraphTableReader());
+    os::CBufferOutputStream index(256);
+    map::AtlasIndexEntry entry;
+    entry.precision = t.model.coordinateBits;
+    map::writeOutlineBlock(index, *again, entry);
+    EXPECT_EQ(entry.outlineRingCount, 1u);
 
     const std::pair<std::uint16_t, std::vector<std::u16string>> languages[] = {
         {kGerman, {u"Hauptstraße", u"Nordweg"}}, {kEnglish, {u"Main Street", u"Nordweg"}}};
