@@ -42,28 +42,44 @@ void addNames(Tags& tags, const Names& names) {
 
 const char* highwayValue(RoadKind kind) {
     switch (kind) {
-    case RoadKind::Motorway: return "motorway";
-    case RoadKind::MotorwayLink: return "motorway_link";
-    case RoadKind::Primary: return "primary";
-    case RoadKind::Secondary: return "secondary";
-    case RoadKind::Tertiary: return "tertiary";
-    case RoadKind::Residential: return "residential";
-    case RoadKind::Service: return "service";
-    case RoadKind::Footway: return "footway";
+    case RoadKind::Motorway:
+        return "motorway";
+    case RoadKind::MotorwayLink:
+        return "motorway_link";
+    case RoadKind::Primary:
+        return "primary";
+    case RoadKind::Secondary:
+        return "secondary";
+    case RoadKind::Tertiary:
+        return "tertiary";
+    case RoadKind::Residential:
+        return "residential";
+    case RoadKind::Service:
+        return "service";
+    case RoadKind::Footway:
+        return "footway";
     }
     return "road";
 }
 
 std::pair<const char*, const char*> poiTag(PoiCategory category) {
     switch (category) {
-    case PoiCategory::Restaurant: return {"amenity", "restaurant"};
-    case PoiCategory::Cafe: return {"amenity", "cafe"};
-    case PoiCategory::Fuel: return {"amenity", "fuel"};
-    case PoiCategory::Pharmacy: return {"amenity", "pharmacy"};
-    case PoiCategory::Bank: return {"amenity", "bank"};
-    case PoiCategory::Supermarket: return {"shop", "supermarket"};
-    case PoiCategory::Hotel: return {"tourism", "hotel"};
-    case PoiCategory::Museum: return {"tourism", "museum"};
+    case PoiCategory::Restaurant:
+        return {"amenity", "restaurant"};
+    case PoiCategory::Cafe:
+        return {"amenity", "cafe"};
+    case PoiCategory::Fuel:
+        return {"amenity", "fuel"};
+    case PoiCategory::Pharmacy:
+        return {"amenity", "pharmacy"};
+    case PoiCategory::Bank:
+        return {"amenity", "bank"};
+    case PoiCategory::Supermarket:
+        return {"shop", "supermarket"};
+    case PoiCategory::Hotel:
+        return {"tourism", "hotel"};
+    case PoiCategory::Museum:
+        return {"tourism", "museum"};
     }
     return {"amenity", "restaurant"};
 }
@@ -72,7 +88,8 @@ std::pair<const char*, const char*> poiTag(PoiCategory category) {
 std::int32_t toFixed(std::int32_t units) {
     const std::int64_t scaled = std::int64_t{units} * 3600000000;
     const std::int64_t turn = std::int64_t{1} << 31;
-    return static_cast<std::int32_t>(scaled >= 0 ? (scaled + turn / 2) / turn : -((-scaled + turn / 2) / turn));
+    return static_cast<std::int32_t>(scaled >= 0 ? (scaled + turn / 2) / turn
+                                                 : -((-scaled + turn / 2) / turn));
 }
 
 osmium::Location location(const Node& node) { return osmium::Location(toFixed(node.x), toFixed(node.y)); }
@@ -108,11 +125,13 @@ private:
 
     void checkNodes(const std::vector<std::uint32_t>& nodes, const char* what) const {
         for (std::uint32_t node : nodes)
-            if (node >= model_.nodes.size()) fail(std::string(what) + " refers to node " + std::to_string(node));
+            if (node >= model_.nodes.size())
+                fail(std::string(what) + " refers to node " + std::to_string(node));
     }
 
     void checkStreet(std::optional<std::uint32_t> street, const char* what) const {
-        if (street && *street >= model_.streets.size()) fail(std::string(what) + " refers to street " + std::to_string(*street));
+        if (street && *street >= model_.streets.size())
+            fail(std::string(what) + " refers to street " + std::to_string(*street));
     }
 
     void check() const {
@@ -301,8 +320,10 @@ private:
         if (in && out) {
             const double degreesToRadians = std::numbers::pi / 1073741824.0;
             const double shrink = std::cos(via.y * degreesToRadians);
-            const double ax = (via.x - static_cast<double>(in->x)) * shrink, ay = via.y - static_cast<double>(in->y);
-            const double bx = (out->x - static_cast<double>(via.x)) * shrink, by = out->y - static_cast<double>(via.y);
+            const double ax = (via.x - static_cast<double>(in->x)) * shrink,
+                         ay = via.y - static_cast<double>(in->y);
+            const double bx = (out->x - static_cast<double>(via.x)) * shrink,
+                         by = out->y - static_cast<double>(via.y);
             const double angle = std::atan2(ax * by - ay * bx, ax * bx + ay * by) * 180 / std::numbers::pi;
             if (std::abs(angle) > 150)
                 name = "u_turn";

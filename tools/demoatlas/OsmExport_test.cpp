@@ -65,7 +65,8 @@ Contents readBack(const std::string& path) {
 
 void expectEveryReferenceResolves(const Contents& contents) {
     for (const auto& [way, nodes] : contents.wayNodes)
-        for (std::int64_t node : nodes) EXPECT_TRUE(contents.nodes.count(node)) << "way " << way << " node " << node;
+        for (std::int64_t node : nodes)
+            EXPECT_TRUE(contents.nodes.count(node)) << "way " << way << " node " << node;
     for (const auto& [type, ref] : contents.members)
         EXPECT_TRUE(type == 'n' ? contents.nodes.count(ref) : contents.ways.count(ref)) << type << ref;
 }
@@ -104,28 +105,42 @@ Model crossing() {
                                .kind = RoadKind::Residential,
                                .name = {u"Hauptstraße", u"Main Street"},
                                .street = 0});
-    model.roads.push_back(Road{
-        .nodes = {n3, n1}, .kind = RoadKind::Primary, .name = {u"Nordweg", u""}, .oneWay = true, .bridge = true, .street = 1});
-    model.roads.push_back(Road{.nodes = {n1, n4}, .kind = RoadKind::Motorway, .tunnel = true});
-    model.roads.push_back(Road{.nodes = {r0, r1, r2, r0}, .kind = RoadKind::Secondary, .oneWay = true, .roundabout = true});
+    model.roads.push_back(Road{.nodes = {n3, n1},
+                               .kind = RoadKind::Primary,
+                               .name = {u"Nordweg", u""},
+                               .oneWay = true,
+                               .bridge = true,
+                               .street = 1});
+    model.roads.push_back(
+        Road{.nodes = {n1, n4}, .kind = RoadKind::Motorway, .name = {}, .tunnel = true, .street = {}});
+    model.roads.push_back(Road{.nodes = {r0, r1, r2, r0},
+                               .kind = RoadKind::Secondary,
+                               .name = {},
+                               .oneWay = true,
+                               .roundabout = true,
+                               .street = {}});
     model.streets.push_back(Street{.name = {u"Hauptstraße", u"Main Street"}, .roads = {0}});
     model.streets.push_back(Street{.name = {u"Nordweg", u""}, .roads = {1}});
     model.restrictions.push_back(Restriction{.kind = Restriction::Kind::No, .from = 0, .via = n1, .to = 1});
     model.restrictions.push_back(Restriction{.kind = Restriction::Kind::Only, .from = 1, .via = n1, .to = 2});
-    model.buildings.push_back(Building{.outline = {b0, b1, b2, b3}, .heightMetres = 12.5f, .street = 0, .number = u"3a"});
-    model.interpolations.push_back(
-        Interpolation{.nodes = {i0, i1}, .street = 0, .first = 1, .last = 9, .scheme = Interpolation::Scheme::Odd});
-    model.interpolations.push_back(
-        Interpolation{.nodes = {i1, i2}, .street = 0, .first = 9, .last = 19, .scheme = Interpolation::Scheme::Odd});
+    model.buildings.push_back(
+        Building{.outline = {b0, b1, b2, b3}, .heightMetres = 12.5f, .street = 0, .number = u"3a"});
+    model.interpolations.push_back(Interpolation{
+        .nodes = {i0, i1}, .street = 0, .first = 1, .last = 9, .scheme = Interpolation::Scheme::Odd});
+    model.interpolations.push_back(Interpolation{
+        .nodes = {i1, i2}, .street = 0, .first = 9, .last = 19, .scheme = Interpolation::Scheme::Odd});
     model.pois.push_back(Poi{.node = p0,
                              .category = PoiCategory::Cafe,
                              .name = {u"Café Linde", u"Linden Café"},
                              .street = 0,
                              .number = u"4"});
-    model.pois.push_back(Poi{.node = p0, .category = PoiCategory::Bank});
-    model.pois.push_back(Poi{.node = i0, .category = PoiCategory::Museum});
-    model.areas.push_back(Area{.kind = Area::Kind::Park, .outline = {a0, a1, a2}, .name = {u"Stadtpark", u"City Park"}});
-    model.areas.push_back(Area{.kind = Area::Kind::Water, .outline = {a0, a2, a3}});
+    model.pois.push_back(
+        Poi{.node = p0, .category = PoiCategory::Bank, .name = {}, .street = {}, .number = {}});
+    model.pois.push_back(
+        Poi{.node = i0, .category = PoiCategory::Museum, .name = {}, .street = {}, .number = {}});
+    model.areas.push_back(
+        Area{.kind = Area::Kind::Park, .outline = {a0, a1, a2}, .name = {u"Stadtpark", u"City Park"}});
+    model.areas.push_back(Area{.kind = Area::Kind::Water, .outline = {a0, a2, a3}, .name = {}});
     model.waterways.push_back(Waterway{.nodes = {w0, w1}, .name = {u"Mühlbach", u"Mill Brook"}});
     return model;
 }
@@ -159,7 +174,8 @@ TEST(OsmExport, WritesEveryThingOfTheModelAndNothingElse) {
     EXPECT_EQ(contents.ways.at(2),
               (TagMap{{"highway", "primary"}, {"name:de", "Nordweg"}, {"oneway", "yes"}, {"bridge", "yes"}}));
     EXPECT_EQ(contents.ways.at(3), (TagMap{{"highway", "motorway"}, {"oneway", "no"}, {"tunnel", "yes"}}));
-    EXPECT_EQ(contents.ways.at(4), (TagMap{{"highway", "secondary"}, {"oneway", "yes"}, {"junction", "roundabout"}}));
+    EXPECT_EQ(contents.ways.at(4),
+              (TagMap{{"highway", "secondary"}, {"oneway", "yes"}, {"junction", "roundabout"}}));
     EXPECT_EQ(contents.ways.at(5), (TagMap{{"building", "yes"},
                                            {"height", "12.5"},
                                            {"addr:street", "Hauptstraße"},
@@ -186,7 +202,8 @@ TEST(OsmExport, ImportingTheExportGivesTheModelBack) {
         EXPECT_EQ(modelText(importOsm(folder.hostOf("crossing.osm"))), modelText(model));
     }
     // A real extract, once through the import, comes back the same.
-    const std::string extract = "/usr/share/doc/python-osmnx-doc/examples/tests/input_data/West-Oakland.osm.bz2";
+    const std::string extract =
+        "/usr/share/doc/python-osmnx-doc/examples/tests/input_data/West-Oakland.osm.bz2";
     if (!std::filesystem::exists(extract)) GTEST_SKIP() << "no extract: python-osmnx-doc is not installed";
     const Model model = importOsm(extract);
     ASSERT_FALSE(model.restrictions.empty() && model.pois.empty() && model.buildings.empty());

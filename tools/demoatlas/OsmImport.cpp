@@ -105,9 +105,8 @@ std::optional<RoadKind> roadKind(const std::string& highway) {
 
 std::optional<PoiCategory> poiCategory(const Tags& tags) {
     static const std::pair<const char*, PoiCategory> amenities[] = {
-        {"restaurant", PoiCategory::Restaurant}, {"cafe", PoiCategory::Cafe},
-        {"fuel", PoiCategory::Fuel},             {"pharmacy", PoiCategory::Pharmacy},
-        {"bank", PoiCategory::Bank},
+        {"restaurant", PoiCategory::Restaurant}, {"cafe", PoiCategory::Cafe}, {"fuel", PoiCategory::Fuel},
+        {"pharmacy", PoiCategory::Pharmacy},     {"bank", PoiCategory::Bank},
     };
     if (const std::string* amenity = findTag(tags, "amenity"))
         for (const auto& [value, category] : amenities)
@@ -235,8 +234,7 @@ Extract readExtract(const osmium::io::File& file, const std::string& source) {
 
 class ModelBuilder {
 public:
-    ModelBuilder(const Extract& extract, const std::string& source)
-        : extract_(extract), source_(source) {}
+    ModelBuilder(const Extract& extract, const std::string& source) : extract_(extract), source_(source) {}
 
     Model build(const std::string& fallbackName) {
         checkReferences();
@@ -285,7 +283,8 @@ private:
             else if (hasTag(tags, "natural", "water"))
                 roles.area = Area::Kind::Water;
             const std::string* waterway = findTag(tags, "waterway");
-            roles.waterway = waterway && (*waterway == "river" || *waterway == "stream" || *waterway == "canal");
+            roles.waterway =
+                waterway && (*waterway == "river" || *waterway == "stream" || *waterway == "canal");
             const std::string* scheme = findTag(tags, "addr:interpolation");
             roles.interpolation = scheme && (*scheme == "odd" || *scheme == "even" || *scheme == "all");
             roles.poi = poiCategory(tags);
@@ -358,7 +357,9 @@ private:
         return nodes;
     }
 
-    static bool closed(const RawWay& way) { return way.nodes.size() >= 4 && way.nodes.front() == way.nodes.back(); }
+    static bool closed(const RawWay& way) {
+        return way.nodes.size() >= 4 && way.nodes.front() == way.nodes.back();
+    }
 
     void addRoads() {
         for (std::size_t i = 0; i < extract_.ways.size(); ++i) {
@@ -433,7 +434,8 @@ private:
             }
             if (roles.waterway) {
                 std::vector<std::uint32_t> nodes = line(way, false);
-                if (nodes.size() >= 2) model_.waterways.push_back(Waterway{std::move(nodes), namesOf(way.tags), 0});
+                if (nodes.size() >= 2)
+                    model_.waterways.push_back(Waterway{std::move(nodes), namesOf(way.tags), 0});
             }
         }
     }
@@ -523,7 +525,8 @@ private:
 
     void addPois() {
         for (const auto& [id, tags] : extract_.taggedNodes)
-            if (std::optional<PoiCategory> category = poiCategory(tags)) addPoi(nodeIndex(id), *category, tags);
+            if (std::optional<PoiCategory> category = poiCategory(tags))
+                addPoi(nodeIndex(id), *category, tags);
         for (std::size_t i = 0; i < extract_.ways.size(); ++i)
             if (roles_[i].poi) addPoi(centroidNode(extract_.ways[i]), *roles_[i].poi, extract_.ways[i].tags);
     }
@@ -564,7 +567,8 @@ private:
             };
             for (std::uint32_t f : from)
                 for (std::uint32_t t : to)
-                    if (passes(f) && passes(t)) model_.restrictions.push_back(Restriction{kind, f, viaIndex->second, t});
+                    if (passes(f) && passes(t))
+                        model_.restrictions.push_back(Restriction{kind, f, viaIndex->second, t});
         }
     }
 
@@ -581,7 +585,11 @@ private:
         int best = 0;
         for (const auto& [id, tags] : extract_.taggedNodes) {
             const std::string* place = findTag(tags, "place");
-            const int rank = !place ? 0 : *place == "city" ? 3 : *place == "town" ? 2 : *place == "village" ? 1 : 0;
+            const int rank = !place                ? 0
+                             : *place == "city"    ? 3
+                             : *place == "town"    ? 2
+                             : *place == "village" ? 1
+                                                   : 0;
             Names names = namesOf(tags);
             if (rank <= best || names.empty() || !extract_.nodes.at(id).location.valid()) continue;
             best = rank;

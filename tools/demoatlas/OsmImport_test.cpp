@@ -24,7 +24,9 @@ using testing::utf8;
 
 // A position in map units at the maps' precision (2^7 units a step with 24
 // coordinate bits), by floating point, apart from the import's integers.
-std::int32_t units(double degrees) { return static_cast<std::int32_t>(std::lround(degrees * kUnitsPerDegree / 128.0) * 128); }
+std::int32_t units(double degrees) {
+    return static_cast<std::int32_t>(std::lround(degrees * kUnitsPerDegree / 128.0) * 128);
+}
 
 using Position = std::pair<std::int32_t, std::int32_t>;
 
@@ -32,7 +34,8 @@ Position at(double lon, double lat) { return {units(lon), units(lat)}; }
 Position pos(const Node& node) { return {node.x, node.y}; }
 
 std::string osm(const std::string& body) {
-    return "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\" generator=\"hand\">\n" + body + "</osm>\n";
+    return "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\" generator=\"hand\">\n" + body +
+           "</osm>\n";
 }
 
 Model importText(const os::testing::TempFolder& folder, const std::string& name, const std::string& text) {
@@ -74,29 +77,43 @@ TEST(OsmImport, RoadTagsGiveKindDirectionFlagsAndNames) {
         {R"(<tag k="highway" v="bus_stop"/>)", std::nullopt, "", "", ""},
         {R"(<tag k="highway" v="construction"/>)", std::nullopt, "", "", ""},
         {R"(<tag k="railway" v="rail"/>)", std::nullopt, "", "", ""},
-        {R"(<tag k="highway" v="residential"/><tag k="oneway" v="yes"/>)", RoadKind::Residential, "oneway", "", ""},
-        {R"(<tag k="highway" v="residential"/><tag k="oneway" v="1"/>)", RoadKind::Residential, "oneway", "", ""},
-        {R"(<tag k="highway" v="residential"/><tag k="oneway" v="true"/>)", RoadKind::Residential, "oneway", "", ""},
-        {R"(<tag k="highway" v="residential"/><tag k="oneway" v="-1"/>)", RoadKind::Residential, "oneway reversed", "", ""},
-        {R"(<tag k="highway" v="residential"/><tag k="oneway" v="reversible"/>)", RoadKind::Residential, "", "", ""},
-        {R"(<tag k="highway" v="primary"/><tag k="junction" v="roundabout"/>)", RoadKind::Primary, "oneway roundabout", "", ""},
-        {R"(<tag k="highway" v="primary"/><tag k="bridge" v="viaduct"/>)", RoadKind::Primary, "bridge", "", ""},
-        {R"(<tag k="highway" v="primary"/><tag k="bridge" v="no"/><tag k="tunnel" v="yes"/>)", RoadKind::Primary, "tunnel", "", ""},
-        {R"(<tag k="highway" v="residential"/><tag k="name" v="Lindenweg"/>)", RoadKind::Residential, "", "Lindenweg", "Lindenweg"},
-        {R"(<tag k="highway" v="residential"/><tag k="name" v="Marktplatz"/><tag k="name:en" v="Market Square"/>)", RoadKind::Residential, "", "Marktplatz", "Market Square"},
-        {R"(<tag k="highway" v="residential"/><tag k="name:de" v="Brückenstraße"/><tag k="name:en" v="Bridge Street"/>)", RoadKind::Residential, "", "Brückenstraße", "Bridge Street"},
-        {R"(<tag k="highway" v="residential"/><tag k="name" v="Rue Haute"/><tag k="name:de" v="Hochstraße"/>)", RoadKind::Residential, "", "Hochstraße", "Rue Haute"},
+        {R"(<tag k="highway" v="residential"/><tag k="oneway" v="yes"/>)", RoadKind::Residential, "oneway",
+         "", ""},
+        {R"(<tag k="highway" v="residential"/><tag k="oneway" v="1"/>)", RoadKind::Residential, "oneway", "",
+         ""},
+        {R"(<tag k="highway" v="residential"/><tag k="oneway" v="true"/>)", RoadKind::Residential, "oneway",
+         "", ""},
+        {R"(<tag k="highway" v="residential"/><tag k="oneway" v="-1"/>)", RoadKind::Residential,
+         "oneway reversed", "", ""},
+        {R"(<tag k="highway" v="residential"/><tag k="oneway" v="reversible"/>)", RoadKind::Residential, "",
+         "", ""},
+        {R"(<tag k="highway" v="primary"/><tag k="junction" v="roundabout"/>)", RoadKind::Primary,
+         "oneway roundabout", "", ""},
+        {R"(<tag k="highway" v="primary"/><tag k="bridge" v="viaduct"/>)", RoadKind::Primary, "bridge", "",
+         ""},
+        {R"(<tag k="highway" v="primary"/><tag k="bridge" v="no"/><tag k="tunnel" v="yes"/>)",
+         RoadKind::Primary, "tunnel", "", ""},
+        {R"(<tag k="highway" v="residential"/><tag k="name" v="Lindenweg"/>)", RoadKind::Residential, "",
+         "Lindenweg", "Lindenweg"},
+        {R"(<tag k="highway" v="residential"/><tag k="name" v="Marktplatz"/><tag k="name:en" v="Market Square"/>)",
+         RoadKind::Residential, "", "Marktplatz", "Market Square"},
+        {R"(<tag k="highway" v="residential"/><tag k="name:de" v="Brückenstraße"/><tag k="name:en" v="Bridge Street"/>)",
+         RoadKind::Residential, "", "Brückenstraße", "Bridge Street"},
+        {R"(<tag k="highway" v="residential"/><tag k="name" v="Rue Haute"/><tag k="name:de" v="Hochstraße"/>)",
+         RoadKind::Residential, "", "Hochstraße", "Rue Haute"},
     };
     // Each case is a way of two nodes of its own, going east.
     std::string body;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const double lat = 50 + 0.001 * static_cast<double>(i);
-        body += "<node id=\"" + std::to_string(2 * i + 1) + "\" lat=\"" + std::to_string(lat) + "\" lon=\"8.0\"/>\n";
-        body += "<node id=\"" + std::to_string(2 * i + 2) + "\" lat=\"" + std::to_string(lat) + "\" lon=\"8.001\"/>\n";
+        body += "<node id=\"" + std::to_string(2 * i + 1) + "\" lat=\"" + std::to_string(lat) +
+                "\" lon=\"8.0\"/>\n";
+        body += "<node id=\"" + std::to_string(2 * i + 2) + "\" lat=\"" + std::to_string(lat) +
+                "\" lon=\"8.001\"/>\n";
     }
     for (std::size_t i = 0; i < cases.size(); ++i)
-        body += "<way id=\"" + std::to_string(i + 1) + "\"><nd ref=\"" + std::to_string(2 * i + 1) + "\"/><nd ref=\"" +
-                std::to_string(2 * i + 2) + "\"/>" + cases[i].tags + "</way>\n";
+        body += "<way id=\"" + std::to_string(i + 1) + "\"><nd ref=\"" + std::to_string(2 * i + 1) +
+                "\"/><nd ref=\"" + std::to_string(2 * i + 2) + "\"/>" + cases[i].tags + "</way>\n";
     os::testing::TempFolder folder("osm-import");
     const Model model = importText(folder, "roads.osm", osm(body));
 
@@ -319,22 +336,23 @@ TEST(OsmImport, DamagedExtractsGiveAnErrorNamingTheProblem) {
          osm(nodes + R"(<way id="7"><nd ref="1"/><nd ref="2"/><tag k="highway" v="primary"/></way>
                         <way id="9"><tag k="highway" v="primary"/></way>)"),
          "way 9 has no nodes"},
-        {"no roads", "a.osm", osm(nodes + R"(<way id="7"><nd ref="1"/><nd ref="2"/><tag k="waterway" v="river"/></way>)"),
+        {"no roads", "a.osm",
+         osm(nodes + R"(<way id="7"><nd ref="1"/><nd ref="2"/><tag k="waterway" v="river"/></way>)"),
          "the extract holds no roads"},
         {"only a road that collapses", "a.osm",
          osm(R"(<node id="1" lat="50.0" lon="8.0"/><node id="2" lat="50.0" lon="8.000005"/>
                 <way id="7"><nd ref="1"/><nd ref="2"/><tag k="highway" v="primary"/></way>)"),
          "the extract holds no roads"},
-        {"node without a position", "a.osm",
-         osm(R"(<node id="1" lat="50.0" lon="8.0"/><node id="2"/>
+        {"node without a position", "a.osm", osm(R"(<node id="1" lat="50.0" lon="8.0"/><node id="2"/>
                 <way id="7"><nd ref="1"/><nd ref="2"/><tag k="highway" v="primary"/></way>)"),
          "node 2 has no valid position"},
         {"position off the globe", "a.osm",
          osm(R"(<node id="1" lat="50.0" lon="8.0"/><node id="2" lat="91.0" lon="8.0"/>
                 <way id="7"><nd ref="1"/><nd ref="2"/><tag k="highway" v="primary"/></way>)"),
          "node 2 has no valid position"},
-        {"cut off", "a.osm", osm(nodes + R"(<way id="7"><nd ref="1"/><nd ref="2"/><tag k="highway" v="primary"/></way>)")
-                                 .substr(0, 150),
+        {"cut off", "a.osm",
+         osm(nodes + R"(<way id="7"><nd ref="1"/><nd ref="2"/><tag k="highway" v="primary"/></way>)")
+             .substr(0, 150),
          "cannot be read"},
         {"not XML", "a.osm", "PK\x03\x04 a zip file", "cannot be read"},
         {"not bzip2", "a.osm.bz2", osm(nodes), "cannot be read"},
@@ -384,7 +402,8 @@ const char* const kStreetExtracts[] = {
     "/usr/share/doc/python-osmnx-doc/examples/tests/input_data/West-Oakland.osm.bz2",
     "/usr/share/doc/python-osmnx-doc/examples/tests/input_data/planet_10.068,48.135_10.071,48.137.osm",
 };
-const char* const kBoundaryExtract = "/usr/share/doc/osmium-tool/examples/extract-example-config/karlsruhe.osm.bz2";
+const char* const kBoundaryExtract =
+    "/usr/share/doc/osmium-tool/examples/extract-example-config/karlsruhe.osm.bz2";
 
 TEST(OsmImport, DebianExtractsImportWithNamedStreets) {
     int found = 0;
@@ -403,7 +422,9 @@ TEST(OsmImport, DebianExtractsImportWithNamedStreets) {
             ASSERT_GE(road.nodes.size(), 2u);
             for (std::size_t i = 0; i < road.nodes.size(); ++i) {
                 ASSERT_LT(road.nodes[i], model.nodes.size());
-                if (i > 0) EXPECT_NE(road.nodes[i], road.nodes[i - 1]);
+                if (i > 0) {
+                    EXPECT_NE(road.nodes[i], road.nodes[i - 1]);
+                }
             }
         }
     }

@@ -67,7 +67,8 @@ void check(const demo::Model& model) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        check(demo::importOsmData(std::string_view(reinterpret_cast<const char*>(data), size), "osm", "fuzz"));
+        check(
+            demo::importOsmData(std::string_view(reinterpret_cast<const char*>(data), size), "osm", "fuzz"));
     } catch (const demo::OsmImportError&) {
     }
     return 0;

@@ -44,35 +44,38 @@ inline std::vector<std::string> modelText(const Model& model) {
     std::vector<std::string> lines;
     for (const Town& town : model.towns) lines.push_back("town " + namesText(town.name));
     for (const Road& road : model.roads)
-        lines.push_back("road kind=" + std::to_string(static_cast<int>(road.kind)) + " " + namesText(road.name) +
-                        (road.oneWay ? " oneway" : "") + (road.roundabout ? " roundabout" : "") +
-                        (road.bridge ? " bridge" : "") + (road.tunnel ? " tunnel" : "") +
-                        (road.street ? " street=" + std::to_string(*road.street) : "") + nodesText(model, road.nodes));
+        lines.push_back(
+            "road kind=" + std::to_string(static_cast<int>(road.kind)) + " " + namesText(road.name) +
+            (road.oneWay ? " oneway" : "") + (road.roundabout ? " roundabout" : "") +
+            (road.bridge ? " bridge" : "") + (road.tunnel ? " tunnel" : "") +
+            (road.street ? " street=" + std::to_string(*road.street) : "") + nodesText(model, road.nodes));
     for (const Street& street : model.streets) {
         std::string line = "street " + namesText(street.name) + " roads";
         for (std::uint32_t road : street.roads) line += " " + std::to_string(road);
         lines.push_back(line);
     }
     for (const Restriction& restriction : model.restrictions)
-        lines.push_back(std::string(restriction.kind == Restriction::Kind::No ? "no" : "only") +
-                        " from=" + std::to_string(restriction.from) + " to=" + std::to_string(restriction.to) +
-                        " via" + nodesText(model, {restriction.via}));
+        lines.push_back(std::string(restriction.kind == Restriction::Kind::No ? "no" : "only") + " from=" +
+                        std::to_string(restriction.from) + " to=" + std::to_string(restriction.to) + " via" +
+                        nodesText(model, {restriction.via}));
     std::vector<std::string> sorted;
     for (const Building& building : model.buildings)
         sorted.push_back("building height=" + std::to_string(building.heightMetres) +
-                         streetText(model, building.street, building.number) + nodesText(model, building.outline));
+                         streetText(model, building.street, building.number) +
+                         nodesText(model, building.outline));
     for (const Interpolation& interpolation : model.interpolations)
         sorted.push_back("interpolation " + std::to_string(interpolation.first) + "-" +
-                         std::to_string(interpolation.last) + " scheme=" +
-                         std::to_string(static_cast<int>(interpolation.scheme)) +
-                         streetText(model, interpolation.street, u"") + nodesText(model, interpolation.nodes));
+                         std::to_string(interpolation.last) +
+                         " scheme=" + std::to_string(static_cast<int>(interpolation.scheme)) +
+                         streetText(model, interpolation.street, u"") +
+                         nodesText(model, interpolation.nodes));
     for (const Poi& poi : model.pois)
         sorted.push_back("poi category=" + std::to_string(static_cast<int>(poi.category)) + " " +
                          namesText(poi.name) + streetText(model, poi.street, poi.number) +
                          nodesText(model, {poi.node}));
     for (const Area& area : model.areas)
-        sorted.push_back("area kind=" + std::to_string(static_cast<int>(area.kind)) + " " + namesText(area.name) +
-                         nodesText(model, area.outline));
+        sorted.push_back("area kind=" + std::to_string(static_cast<int>(area.kind)) + " " +
+                         namesText(area.name) + nodesText(model, area.outline));
     for (const Waterway& waterway : model.waterways)
         sorted.push_back("waterway " + namesText(waterway.name) + nodesText(model, waterway.nodes));
     std::sort(sorted.begin(), sorted.end());
