@@ -244,6 +244,7 @@ public:
         if (model_.roads.empty()) throw OsmImportError(source_ + ": the extract holds no roads");
         addStreets();
         addBuildingsAreasAndWaterways();
+        addAddressNodes();
         addInterpolations();
         addPois();
         addRestrictions();
@@ -445,6 +446,59 @@ private:
             for (const auto& [nodeId, tags] : extract_.taggedNodes) taggedNodeIndex_[nodeId] = &tags;
         auto found = taggedNodeIndex_.find(id);
         return found == taggedNodeIndex_.end() ? nullptr : found->second;
+    }
+
+    static bool inside(const Node& point, const std::vector<Node>& ring) {
+        bool in = false;
+        for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+            const Node& a = ring[i];
+            const Node& b = ring[j];
+            if ((a.y > point.y) == (b.y > point.y)) continue;
+            const double crossX = a.x + (static_cast<double>(point.y) - a.y) *
+                                            (static_cast<double>(b.x) - a.x) /
+                                            (static_cast<double>(b.y) - a.y);
+            if (point.x < crossX) in = !in;
+        }
+        return in;
+    }
+
+    // An address mapped as a node of its own (no point of interest) is the
+    // address of the building it stands in, when that building has none.
+    void addAddressNodes() {
+        struct Outline {
+            std::size_t building;
+            std::vector<Node> ring;
+            Node min, max;
+        };
+        std::vector<Outline> outlines;
+        for (std::size_t b = 0; b < model_.buildings.size(); ++b) {
+            if (model_.buildings[b].street) continue;
+            Outline outline{b, {}, model_.nodes[model_.buildings[b].outline.front()], {}};
+            outline.max = outline.min;
+            for (std::uint32_t node : model_.buildings[b].outline) {
+                const Node& p = model_.nodes[node];
+                outline.ring.push_back(p);
+                outline.min = Node{std::min(outline.min.x, p.x), std::min(outline.min.y, p.y)};
+                outline.max = Node{std::max(outline.max.x, p.x), std::max(outline.max.y, p.y)};
+            }
+            outlines.push_back(std::move(outline));
+        }
+        if (outlines.empty()) return;
+        for (const auto& [id, tags] : extract_.taggedNodes) {
+            if (poiCategory(tags) || !extract_.nodes.at(id).location.valid()) continue;
+            auto [street, number] = address(tags);
+            if (!street) continue;
+            const Node point = position(id);
+            for (const Outline& outline : outlines) {
+                Building& building = model_.buildings[outline.building];
+                if (building.street || point.x < outline.min.x || point.x > outline.max.x ||
+                    point.y < outline.min.y || point.y > outline.max.y || !inside(point, outline.ring))
+                    continue;
+                building.street = street;
+                building.number = std::move(number);
+                break;
+            }
+        }
     }
 
     // House numbers between two address nodes, the way's ends.

@@ -5,9 +5,10 @@
 // Positions are rounded to the maps' precision (Model::coordinateBits); nodes
 // of one way that land on the same position become one node, and what is
 // left too short to draw (a road of fewer than two nodes, a ring of fewer
-// than three) is dropped.  Addresses whose street has no road in the extract
-// are dropped, and so are restrictions over a via way or a road that is not
-// there.
+// than three) is dropped.  An address node that is no point of interest
+// gives its address to the building it stands in.  Addresses whose street
+// has no road in the extract are dropped, and so are restrictions over a via
+// way or a road that is not there.
 //
 // Damaged input (a way without nodes, a way naming a node the file does not
 // hold, a used node without a valid position, an unreadable file, an extract

@@ -168,6 +168,21 @@ const char* const kHamlet = R"(
 <node id="50" lat="50.001" lon="8.003"><tag k="place" v="village"/><tag k="name" v="Kleindorf"/></node>
 <node id="51" lat="50.001" lon="8.0031"><tag k="place" v="town"/><tag k="name" v="Großstadt"/></node>
 <node id="52" lat="50.001" lon="8.0032"><tag k="place" v="hamlet"/><tag k="name" v="Weiler"/></node>
+<node id="70" lat="50.0058" lon="8.0058">
+  <tag k="addr:housenumber" v="8"/><tag k="addr:street" v="Hauptstraße"/>
+</node>
+<node id="71" lat="50.0052" lon="8.0052">
+  <tag k="addr:housenumber" v="6"/><tag k="addr:street" v="Hauptstraße"/>
+</node>
+<node id="72" lat="50.0053" lon="8.0053">
+  <tag k="addr:housenumber" v="6b"/><tag k="addr:street" v="Hauptstraße"/>
+</node>
+<node id="80" lat="50.005" lon="8.005"/>
+<node id="81" lat="50.005" lon="8.006"/>
+<node id="82" lat="50.0055" lon="8.006"/>
+<node id="83" lat="50.0055" lon="8.0055"/>
+<node id="84" lat="50.006" lon="8.0055"/>
+<node id="85" lat="50.006" lon="8.005"/>
 <node id="60" lat="50.003" lon="8.0"/>
 <node id="61" lat="50.003" lon="8.004"/>
 <node id="62" lat="50.004" lon="8.004"/>
@@ -186,6 +201,9 @@ const char* const kHamlet = R"(
 </way>
 <way id="112"><nd ref="10"/><nd ref="11"/><nd ref="12"/><tag k="building" v="yes"/></way>
 <way id="113"><nd ref="20"/><nd ref="21"/><nd ref="22"/><nd ref="23"/><nd ref="20"/><tag k="building" v="no"/></way>
+<way id="114"><nd ref="80"/><nd ref="81"/><nd ref="82"/><nd ref="83"/><nd ref="84"/><nd ref="85"/><nd ref="80"/>
+  <tag k="building" v="yes"/>
+</way>
 <way id="120"><nd ref="30"/><nd ref="31"/><tag k="addr:interpolation" v="odd"/></way>
 <way id="130"><nd ref="60"/><nd ref="61"/><nd ref="62"/><nd ref="60"/><tag k="leisure" v="park"/><tag k="name" v="Stadtpark"/></way>
 <way id="131"><nd ref="60"/><nd ref="62"/><nd ref="61"/><nd ref="60"/><tag k="natural" v="water"/></way>
@@ -215,7 +233,7 @@ TEST(OsmImport, HamletGivesStreetsAddressesPoisAreasAndRestrictions) {
     EXPECT_EQ(utf8(model.towns[0].name.de), "Großstadt");
     EXPECT_EQ(pos(model.towns[0].centre), at(8.0031, 50.001));
     EXPECT_EQ(pos(model.towns[0].min), at(8.0, 49.998));
-    EXPECT_EQ(pos(model.towns[0].max), at(8.004, 50.004));
+    EXPECT_EQ(pos(model.towns[0].max), at(8.006, 50.006));
 
     // Two roads of one name are one street; the service road has none.
     ASSERT_EQ(model.roads.size(), 4u);
@@ -232,8 +250,10 @@ TEST(OsmImport, HamletGivesStreetsAddressesPoisAreasAndRestrictions) {
     EXPECT_EQ(node(model.roads[0].nodes[1]), at(8.002, 50.0));
 
     // Only the closed buildings; heights in metres or from the levels; an
-    // address on a street the extract lacks is dropped.
-    ASSERT_EQ(model.buildings.size(), 2u);
+    // address on a street the extract lacks is dropped.  The L-shaped
+    // building takes the first address node inside it, not the one in the
+    // corner its outline leaves out.
+    ASSERT_EQ(model.buildings.size(), 3u);
     EXPECT_EQ(model.buildings[0].heightMetres, 12.0f);
     EXPECT_EQ(model.buildings[0].street, 0u);
     EXPECT_EQ(utf8(model.buildings[0].number), "2");
@@ -242,6 +262,8 @@ TEST(OsmImport, HamletGivesStreetsAddressesPoisAreasAndRestrictions) {
     EXPECT_EQ(model.buildings[1].heightMetres, 9.0f);
     EXPECT_FALSE(model.buildings[1].street);
     EXPECT_TRUE(model.buildings[1].number.empty());
+    EXPECT_EQ(model.buildings[2].street, 0u);
+    EXPECT_EQ(utf8(model.buildings[2].number), "6");
 
     ASSERT_EQ(model.interpolations.size(), 1u);
     EXPECT_EQ(model.interpolations[0].street, 0u);
