@@ -19,6 +19,7 @@
 
 #include "base/testing/TempFolder.h"
 #include "tools/demoatlas/OsmImport.h"
+#include "tools/demoatlas/TownGenerator.h"
 #include "tools/demoatlas/testing/ModelText.h"
 
 namespace demo {
@@ -200,6 +201,21 @@ TEST(OsmExport, ImportingTheExportGivesTheModelBack) {
         const Model model = crossing();
         writeOsmXml(model, folder.hostOf("crossing.osm"));
         EXPECT_EQ(modelText(importOsm(folder.hostOf("crossing.osm"))), modelText(model));
+    }
+    // The generated town: every way and relation of the model, every
+    // reference resolved, and the town back.
+    {
+        const Model town = generateTown(7);
+        const std::string path = folder.hostOf("town.osm");
+        writeOsmXml(town, path);
+        const Contents contents = readBack(path);
+        EXPECT_EQ(contents.ways.size(), town.roads.size() + town.buildings.size() +
+                                            town.interpolations.size() + town.areas.size() +
+                                            town.waterways.size());
+        EXPECT_EQ(contents.relations.size(), town.restrictions.size());
+        EXPECT_GE(contents.nodes.size(), town.nodes.size() + town.towns.size());
+        expectEveryReferenceResolves(contents);
+        EXPECT_EQ(modelText(importOsm(path)), modelText(town));
     }
     // A real extract, once through the import, comes back the same.
     const std::string extract =

@@ -1,9 +1,9 @@
-// A model as lines of text, with nodes given by their positions, so that two
-// models that tell the same story compare equal however their nodes are
-// numbered, and a difference shows as a readable diff.  Roads, streets and
-// restrictions keep their order (restrictions and streets name roads by
-// index); the other kinds are sorted, as readers may list them in another
-// order.
+// A model as lines of text, with nodes given by their positions and streets
+// by their names, so that two models that tell the same story compare equal
+// however their nodes and streets are numbered, and a difference shows as a
+// readable diff.  Roads and restrictions keep their order (restrictions and
+// streets name roads by index); the other kinds are sorted, as readers may
+// list them in another order.
 #pragma once
 
 #include <algorithm>
@@ -35,7 +35,7 @@ inline std::string nodesText(const Model& model, const std::vector<std::uint32_t
 
 inline std::string streetText(const Model& model, const std::optional<std::uint32_t>& street,
                               const std::u16string& number) {
-    if (!street) return " no address";
+    if (!street) return " no street";
     if (*street >= model.streets.size()) return " street " + std::to_string(*street) + " missing";
     return " at " + utf8(model.streets[*street].name.de) + " " + utf8(number);
 }
@@ -44,21 +44,21 @@ inline std::vector<std::string> modelText(const Model& model) {
     std::vector<std::string> lines;
     for (const Town& town : model.towns) lines.push_back("town " + namesText(town.name));
     for (const Road& road : model.roads)
-        lines.push_back(
-            "road kind=" + std::to_string(static_cast<int>(road.kind)) + " " + namesText(road.name) +
-            (road.oneWay ? " oneway" : "") + (road.roundabout ? " roundabout" : "") +
-            (road.bridge ? " bridge" : "") + (road.tunnel ? " tunnel" : "") +
-            (road.street ? " street=" + std::to_string(*road.street) : "") + nodesText(model, road.nodes));
-    for (const Street& street : model.streets) {
-        std::string line = "street " + namesText(street.name) + " roads";
-        for (std::uint32_t road : street.roads) line += " " + std::to_string(road);
-        lines.push_back(line);
-    }
+        lines.push_back("road kind=" + std::to_string(static_cast<int>(road.kind)) + " " +
+                        namesText(road.name) + (road.oneWay ? " oneway" : "") +
+                        (road.roundabout ? " roundabout" : "") + (road.bridge ? " bridge" : "") +
+                        (road.tunnel ? " tunnel" : "") + streetText(model, road.street, u"") +
+                        nodesText(model, road.nodes));
     for (const Restriction& restriction : model.restrictions)
         lines.push_back(std::string(restriction.kind == Restriction::Kind::No ? "no" : "only") + " from=" +
                         std::to_string(restriction.from) + " to=" + std::to_string(restriction.to) + " via" +
                         nodesText(model, {restriction.via}));
     std::vector<std::string> sorted;
+    for (const Street& street : model.streets) {
+        std::string line = "street " + namesText(street.name) + " roads";
+        for (std::uint32_t road : street.roads) line += " " + std::to_string(road);
+        sorted.push_back(line);
+    }
     for (const Building& building : model.buildings)
         sorted.push_back("building height=" + std::to_string(building.heightMetres) +
                          streetText(model, building.street, building.number) +
