@@ -187,6 +187,8 @@ void removeFilledFolder(const std::string& folder) {
 
 }  // namespace
 
+bool isHostFolder(const std::string& path) { return isFolder(path); }
+
 bool makeHostFolder(const std::string& folder) {
     if (folder.empty()) return false;
     if (isFolder(folder)) return true;

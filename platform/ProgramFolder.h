@@ -28,6 +28,9 @@ std::string chooseRootFolder();
 // working folder is unknown.
 std::string absoluteHostPath(const std::string& path);
 
+// Whether the host path names a folder (links followed).
+bool isHostFolder(const std::string& path);
+
 // Creates the host folder and its missing parents (mode 0700 for those it
 // makes).  True when it exists as a folder afterwards.
 bool makeHostFolder(const std::string& folder);

@@ -1,7 +1,5 @@
 #include "program/root/DemoAtlasInstall.h"
 
-#include <sys/stat.h>
-
 #include "base/log/Log.h"
 #include "base/text/Encoding.h"
 #include "map/atlas/MapDiscovery.h"
@@ -12,9 +10,7 @@ namespace program {
 
 DemoAtlasInstall installDemoAtlas(const std::string& shippedFolder, const os::Path& mapsFolder,
                                   std::vector<std::string>& failures) {
-    struct stat info {};
-    if (stat(shippedFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return DemoAtlasInstall::NoneShipped;
+    if (!platform::isHostFolder(shippedFolder)) return DemoAtlasInstall::NoneShipped;
     // What the map opening would take for maps: a user's own maps, in any
     // subfolder, keep the demo out.
     if (map::MapScan::isMapLocation(mapsFolder.text())) return DemoAtlasInstall::MapsPresent;
