@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "app/modules/RoutingParams.h"
 #include "base/files/Path.h"
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
@@ -24,15 +25,20 @@
 #include "map/atlas/MapDiscovery.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapTypes.h"
+#include "map/formats/RoutingVectorMap.h"
 #include "map/formats/VectorMapBase.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/indexes/AddressDirectory.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/formats/objects/SearchItem.h"
+#include "map/sections/DirectedEdgeView.h"
+#include "map/sections/RoadGraphSection.h"
 #include "platform/FileSystem.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/EarthTexture.h"
+#include "tools/demoatlas/RoadGraph.h"
+#include "tools/demoatlas/RoutingMapOutput.h"
 
 namespace demo {
 
@@ -82,6 +88,12 @@ void installMapClasses() {
     map::registerVectorMapClasses();
     map::registerModelAndTextureMapClasses();
     map::registerAtlasClass();
+}
+
+bool isPoiType(std::uint32_t typeCode) {
+    for (int c = 0; c < kPoiCategoryCount; ++c)
+        if (poiCategoryType(static_cast<PoiCategory>(c)).typeCode == typeCode) return true;
+    return false;
 }
 
 // The street the check asks for, with its house numbers as the model has
@@ -169,7 +181,87 @@ std::vector<std::u16string> houseNumbers(map::Map& opened, std::uint16_t mapNumb
     return out;
 }
 
-void readBackTown(map::Atlas& atlas, const Model& model, std::uint32_t town, AtlasReadBack& report) {
+// The junction the check asks for: a node of the town's graph where a road
+// a car may drive only one way ends, else one of three or more ends.
+std::optional<std::uint32_t> askedJunction(const Model& model, const TownGraph& g) {
+    std::optional<std::uint32_t> any;
+    for (std::uint32_t n = 0; n < g.turns.size(); ++n) {
+        const std::vector<EdgeEnd>& ends = g.turns[n].ends;
+        if (ends.size() < 3) continue;
+        if (!any) any = n;
+        for (const EdgeEnd& end : ends) {
+            const GraphEdge& e = g.edges[end.edge];
+            if (carsMayUse(model.roads[e.road].kind) && e.forward != e.backward) return n;
+        }
+    }
+    return any;
+}
+
+// The directed edges by which a car leaves and reaches junction n, as the
+// graph has them: (edge, whether in its own direction).
+void expectedEdges(const Model& model, const TownGraph& g, std::uint32_t n,
+                   std::set<std::pair<std::uint32_t, bool>>& leaving,
+                   std::set<std::pair<std::uint32_t, bool>>& arriving) {
+    for (const EdgeEnd& end : g.turns[n].ends) {
+        const GraphEdge& e = g.edges[end.edge];
+        if (!carsMayUse(model.roads[e.road].kind)) continue;
+        // Leaving by the `from` end runs forward, by the `to` end backward.
+        if (end.atTo ? e.backward : e.forward) leaving.insert({end.edge, !end.atTo});
+        if (end.atTo ? e.forward : e.backward) arriving.insert({end.edge, end.atTo});
+    }
+}
+
+void readBackJunction(map::Atlas& atlas, const Model& model, const RoadGraph& graph, std::uint32_t town,
+                      TownReadBack& out, AtlasReadBack& report) {
+    const std::string which = "town " + std::to_string(town) + ": ";
+    const TownGraph& g = graph.towns.at(town);
+    const std::optional<std::uint32_t> junction = askedJunction(model, g);
+    if (!junction) return;
+    const std::vector<std::uint8_t> written = writeTownRoutingMap(model, graph, town);
+    const std::uint32_t stamp = static_cast<std::uint32_t>(written.at(12)) |
+                                (std::uint32_t{written.at(13)} << 8) | (std::uint32_t{written.at(14)} << 16) |
+                                (std::uint32_t{written.at(15)} << 24);
+    for (std::uint32_t n = 0; n < atlas.mapCount(); ++n) {
+        map::Map* candidate = atlas.getMapAll(n, map::AtlasMapTable::kUse);
+        if (!candidate) continue;
+        auto* routing = dynamic_cast<map::RoutingVectorMap*>(candidate);
+        if (!routing || candidate->getStamp() != stamp || !routing->directedView() ||
+            !routing->roadSection()) {
+            atlas.releaseMap(n, map::AtlasMapTable::kUse);
+            continue;
+        }
+        app::RoutingParams params;
+        params.vehicleKind = kCar;
+        params.routeType = kFastestRoute;
+        routing->roadSection()->apply(&params);
+        map::DirectedEdgeView& view = *routing->directedView();
+        map::NodeRecord record;
+        view.readNode(*junction, record);
+        std::vector<map::EdgeRecord> edges;
+        view.outgoingEdges(record, edges);
+        for (const map::EdgeRecord& e : edges)
+            if (e.cost >= 0) out.leaving.insert({e.edgeId / 2, e.edgeId % 2 == 0});
+        edges.clear();
+        view.incomingEdges(record, edges);
+        for (const map::EdgeRecord& e : edges)
+            if (e.cost >= 0) out.arriving.insert({e.edgeId / 2, e.edgeId % 2 == 0});
+        atlas.releaseMap(n, map::AtlasMapTable::kUse);
+        out.junction = g.modelNodes[*junction];
+        std::set<std::pair<std::uint32_t, bool>> leaving, arriving;
+        expectedEdges(model, g, *junction, leaving, arriving);
+        if (out.leaving != leaving || out.arriving != arriving)
+            report.problems.push_back(which + "the junction at node " + std::to_string(out.junction) +
+                                      " has " + std::to_string(out.leaving.size()) + " edges out and " +
+                                      std::to_string(out.arriving.size()) + " in, not the model's " +
+                                      std::to_string(leaving.size()) + " and " +
+                                      std::to_string(arriving.size()));
+        return;
+    }
+    report.problems.push_back(which + "its routing map does not open from the atlas");
+}
+
+void readBackTown(map::Atlas& atlas, const Model& model, const RoadGraph& graph, std::uint32_t town,
+                  AtlasReadBack& report) {
     const std::string which = "town " + std::to_string(town) + ": ";
     const map::writer::SmallMapFile written = map::writer::writeSmallMap(classicMapDescription(model, town));
     const std::uint32_t stamp = classicMapDescription(model, town).stamp;
@@ -223,11 +315,13 @@ void readBackTown(map::Atlas& atlas, const Model& model, std::uint32_t town, Atl
             atlas.findObjectsNear(every, centre.x, centre.y, kNearCentreMetres, nullptr, nullptr));
         for (std::uint32_t i = 0; near && i < near->count(); ++i) {
             map::SearchItem item;
-            if (!near->get(i, item, 0x02) || item.typeCode == kHouseTypeCode) continue;
+            // Roads and houses near the centre are no points of interest.
+            if (!near->get(i, item, 0x02) || !isPoiType(item.typeCode)) continue;
             out.poiTypesNearCentre.insert(item.typeCode);
             (language == kGerman ? out.poiNamesDe : out.poiNamesEn).insert(text(item.displayName));
         }
     }
+    readBackJunction(atlas, model, graph, town, out, report);
     const bool anyPoi =
         std::any_of(model.pois.begin(), model.pois.end(), [town](const Poi& p) { return p.town == town; });
     if (anyPoi && out.poiTypesNearCentre.empty())
@@ -244,11 +338,17 @@ std::string classicMapFileName(std::uint32_t town, std::size_t towns) {
     return "town" + number + ".ym2";
 }
 
+std::string routingMapFileName(std::uint32_t town, std::size_t towns) {
+    return "roads" + classicMapFileName(town, towns).substr(4);
+}
+
 std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
     std::vector<AtlasFile> files;
-    for (std::uint32_t t = 0; t < model.towns.size(); ++t)
+    const RoadGraph graph = buildRoadGraph(model);
+    for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
         files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, t)});
-    // The routing maps join here, one per town beside its classic map.
+        files.push_back({routingMapFileName(t, model.towns.size()), writeTownRoutingMap(model, graph, t)});
+    }
     files.push_back({kEarthTextureFile, writeEarthTexture(seed)});
     return files;
 }
@@ -320,7 +420,8 @@ AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, s
         report.bounds[1] = bounds.y0;
         report.bounds[2] = bounds.x1;
         report.bounds[3] = bounds.y1;
-        for (std::uint32_t t = 0; t < model.towns.size(); ++t) readBackTown(atlas, model, t, report);
+        const RoadGraph graph = buildRoadGraph(model);
+        for (std::uint32_t t = 0; t < model.towns.size(); ++t) readBackTown(atlas, model, graph, t, report);
         atlas.releaseAllMaps(map::AtlasMapTable::kUse);
     } catch (const os::Exception& e) {
         report.problems.push_back("reading the atlas failed: " + narrow(text(e.messageText())));
@@ -362,9 +463,12 @@ AtlasReadBack makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& ma
         const fs::path atlas = staging / "atlas";
         writeDemoAtlas(maps, atlas.string());
         for (const AtlasExport& e : exports) {
-            e.write((atlas / e.name).string());
-            if (!fs::is_regular_file(atlas / e.name))
-                throw std::runtime_error("the export " + e.name + " was not written");
+            std::vector<std::string> paths;
+            for (const std::string& name : e.names) paths.push_back((atlas / name).string());
+            e.write(paths);
+            for (const std::string& name : e.names)
+                if (!fs::is_regular_file(atlas / name))
+                    throw std::runtime_error("the export " + name + " was not written");
         }
         const AtlasReadBack check =
             readBackDemoAtlas(model, atlas.string(), static_cast<std::uint32_t>(maps.size()));
