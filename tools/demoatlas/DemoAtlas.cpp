@@ -230,6 +230,11 @@ void readBackJunction(map::Atlas& atlas, const Model& model, const RoadGraph& gr
             atlas.releaseMap(n, map::AtlasMapTable::kUse);
             continue;
         }
+        const os::Rect b = candidate->bounds();
+        out.bounds[0] = std::min(out.bounds[0], b.x0);
+        out.bounds[1] = std::min(out.bounds[1], b.y0);
+        out.bounds[2] = std::max(out.bounds[2], b.x1);
+        out.bounds[3] = std::max(out.bounds[3], b.y1);
         app::RoutingParams params;
         params.vehicleKind = kCar;
         params.routeType = kFastestRoute;
@@ -283,6 +288,11 @@ void readBackTown(map::Atlas& atlas, const Model& model, const RoadGraph& graph,
         report.towns.push_back(out);
         return;
     }
+    const os::Rect classicBounds = opened->bounds();
+    out.bounds[0] = classicBounds.x0;
+    out.bounds[1] = classicBounds.y0;
+    out.bounds[2] = classicBounds.x1;
+    out.bounds[3] = classicBounds.y1;
     auto* vector = dynamic_cast<map::VectorMapBase*>(opened);
     map::AddressDirectory* directory = vector ? vector->directory() : nullptr;
     if (const std::optional<AskedStreet> asked = askedStreet(model, town)) {

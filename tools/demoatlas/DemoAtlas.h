@@ -44,6 +44,9 @@ std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::stri
 // What the read-back check found for one town's classic map.
 struct TownReadBack {
     std::uint32_t mapNumber = 0;
+    // The bounds of the town's classic and routing maps together, in map
+    // units: x0, y0, x1, y1.
+    std::int32_t bounds[4] = {0, 0, 0, 0};
     // The street asked for (its index in the model) by its name, as found
     // in each language.
     std::uint32_t street = 0;
@@ -67,7 +70,8 @@ struct TownReadBack {
 struct AtlasReadBack {
     std::uint32_t mapCount = 0;
     std::vector<std::uint16_t> languages;
-    // The atlas's bounds in map units: x0, y0, x1, y1.
+    // The atlas's bounds in map units: x0, y0, x1, y1.  The earth
+    // texture's place, the origin, is among them.
     std::int32_t bounds[4] = {0, 0, 0, 0};
     std::vector<TownReadBack> towns;
     // What was not as the model says; empty when the atlas passed.

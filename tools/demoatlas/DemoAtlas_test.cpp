@@ -27,6 +27,7 @@ namespace demo {
 namespace {
 
 namespace fs = std::filesystem;
+using demo::testing::kSmallTownUnit;
 using demo::testing::smallTownModel;
 
 std::map<std::string, std::string> filesOf(const fs::path& folder) {
@@ -106,10 +107,17 @@ TEST_F(DemoAtlasTest, TheAtlasAnswersWhatTheModelHolds) {
         for (std::uint32_t t = 0; t < towns; ++t) {
             SCOPED_TRACE(t);
             const Town& town = model.towns[t];
-            EXPECT_LE(r.bounds[0], town.centre.x);
-            EXPECT_LE(r.bounds[1], town.centre.y);
-            EXPECT_GE(r.bounds[2], town.centre.x);
-            EXPECT_GE(r.bounds[3], town.centre.y);
+            EXPECT_LE(r.bounds[0], town.min.x);
+            EXPECT_LE(r.bounds[1], town.min.y);
+            EXPECT_GE(r.bounds[2], town.max.x);
+            EXPECT_GE(r.bounds[3], town.max.y);
+            // The town's own maps hold the town and no more than a stored
+            // unit beyond it.
+            const std::int32_t* b = r.towns[t].bounds;
+            EXPECT_TRUE(b[0] <= town.min.x && b[0] >= town.min.x - kSmallTownUnit) << b[0];
+            EXPECT_TRUE(b[1] <= town.min.y && b[1] >= town.min.y - kSmallTownUnit) << b[1];
+            EXPECT_TRUE(b[2] >= town.max.x && b[2] <= town.max.x + kSmallTownUnit) << b[2];
+            EXPECT_TRUE(b[3] >= town.max.y && b[3] <= town.max.y + kSmallTownUnit) << b[3];
             const Street& street = model.streets[2 * t];
             EXPECT_EQ(r.towns[t].streetDe, street.name.de);
             EXPECT_EQ(r.towns[t].streetEn, street.name.en);
