@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -96,36 +97,59 @@ bool isPoiType(std::uint32_t typeCode) {
     return false;
 }
 
-// The street the check asks for, with its house numbers as the model has
-// them: the numbers of its buildings and of its interpolations.  The first
-// street of the town with both, else the first with any.
+// The house numbers of each street as the model has them: the numbers of
+// its buildings and of its interpolations, gathered in one pass (a region's
+// model is large).
+struct StreetNumbers {
+    std::set<std::u16string> numbers;
+    bool built = false;
+    bool interpolated = false;
+};
+
+std::vector<StreetNumbers> streetNumbers(const Model& model) {
+    std::vector<StreetNumbers> out(model.streets.size());
+    for (const Building& b : model.buildings) {
+        if (!b.street || *b.street >= out.size() || b.number.empty()) continue;
+        out[*b.street].numbers.insert(b.number);
+        out[*b.street].built = true;
+    }
+    for (const Interpolation& i : model.interpolations) {
+        if (i.street >= out.size()) continue;
+        for (const InterpolatedNumber& n : interpolatedNumbers(model, i))
+            out[i.street].numbers.insert(n.number);
+        out[i.street].interpolated = true;
+    }
+    return out;
+}
+
+// The street the check asks for: the first street of the town with both
+// buildings and interpolated numbers, else the first with any; and its
+// place among the town's streets, which is its place in the map.
 struct AskedStreet {
     std::uint32_t street = 0;
     std::uint32_t mapStreet = 0;
-    std::set<std::u16string> numbers;
 };
 
-std::optional<AskedStreet> askedStreet(const Model& model, std::uint32_t town) {
+std::optional<AskedStreet> askedStreet(const Model& model, const std::vector<StreetNumbers>& numbers,
+                                       std::uint32_t town) {
     std::optional<AskedStreet> any;
     std::uint32_t mapStreet = 0;
     for (std::uint32_t s = 0; s < model.streets.size(); ++s) {
         if (model.streets[s].town != town) continue;
-        AskedStreet asked{s, mapStreet++, {}};
-        bool built = false, interpolated = false;
-        for (const Building& b : model.buildings) {
-            if (b.town != town || b.street != s || b.number.empty()) continue;
-            asked.numbers.insert(b.number);
-            built = true;
-        }
-        for (const Interpolation& i : model.interpolations) {
-            if (i.town != town || i.street != s) continue;
-            for (const InterpolatedNumber& n : interpolatedNumbers(model, i)) asked.numbers.insert(n.number);
-            interpolated = true;
-        }
-        if (built && interpolated) return asked;
-        if (!any && !asked.numbers.empty()) any = asked;
+        const AskedStreet asked{s, mapStreet++};
+        if (numbers[s].built && numbers[s].interpolated) return asked;
+        if (!any && !numbers[s].numbers.empty()) any = asked;
     }
     return any;
+}
+
+// The map numbers of the atlas by the stamps its index lists, so that no
+// map needs opening to be found.
+std::map<std::uint32_t, std::uint32_t> mapsByStamp(map::Atlas& atlas) {
+    std::map<std::uint32_t, std::uint32_t> out;
+    for (std::uint32_t n = 0; n < atlas.mapCount(); ++n)
+        if (const map::AtlasIndexEntry* entry = atlas.mapEntry(n)) out.emplace(entry->stamp, n);
+    return out;
 }
 
 // The street found by its names in the map's directory: its record number,
@@ -211,8 +235,9 @@ void expectedEdges(const Model& model, const TownGraph& g, std::uint32_t n,
     }
 }
 
-void readBackJunction(map::Atlas& atlas, const Model& model, const RoadGraph& graph, std::uint32_t town,
-                      TownReadBack& out, AtlasReadBack& report) {
+void readBackJunction(map::Atlas& atlas, const std::map<std::uint32_t, std::uint32_t>& maps,
+                      const Model& model, const RoadGraph& graph, std::uint32_t town, TownReadBack& out,
+                      AtlasReadBack& report) {
     const std::string which = "town " + std::to_string(town) + ": ";
     const TownGraph& g = graph.towns.at(town);
     const std::optional<std::uint32_t> junction = askedJunction(model, g);
@@ -221,73 +246,66 @@ void readBackJunction(map::Atlas& atlas, const Model& model, const RoadGraph& gr
     const std::uint32_t stamp = static_cast<std::uint32_t>(written.at(12)) |
                                 (std::uint32_t{written.at(13)} << 8) | (std::uint32_t{written.at(14)} << 16) |
                                 (std::uint32_t{written.at(15)} << 24);
-    for (std::uint32_t n = 0; n < atlas.mapCount(); ++n) {
-        map::Map* candidate = atlas.getMapAll(n, map::AtlasMapTable::kUse);
-        if (!candidate) continue;
-        auto* routing = dynamic_cast<map::RoutingVectorMap*>(candidate);
-        if (!routing || candidate->getStamp() != stamp || !routing->directedView() ||
-            !routing->roadSection()) {
-            atlas.releaseMap(n, map::AtlasMapTable::kUse);
-            continue;
-        }
-        const os::Rect b = candidate->bounds();
-        out.bounds[0] = std::min(out.bounds[0], b.x0);
-        out.bounds[1] = std::min(out.bounds[1], b.y0);
-        out.bounds[2] = std::max(out.bounds[2], b.x1);
-        out.bounds[3] = std::max(out.bounds[3], b.y1);
-        app::RoutingParams params;
-        params.vehicleKind = kCar;
-        params.routeType = kFastestRoute;
-        routing->roadSection()->apply(&params);
-        map::DirectedEdgeView& view = *routing->directedView();
-        map::NodeRecord record;
-        view.readNode(*junction, record);
-        std::vector<map::EdgeRecord> edges;
-        view.outgoingEdges(record, edges);
-        for (const map::EdgeRecord& e : edges)
-            if (e.cost >= 0) out.leaving.insert({e.edgeId / 2, e.edgeId % 2 == 0});
-        edges.clear();
-        view.incomingEdges(record, edges);
-        for (const map::EdgeRecord& e : edges)
-            if (e.cost >= 0) out.arriving.insert({e.edgeId / 2, e.edgeId % 2 == 0});
-        atlas.releaseMap(n, map::AtlasMapTable::kUse);
-        out.junction = g.modelNodes[*junction];
-        std::set<std::pair<std::uint32_t, bool>> leaving, arriving;
-        expectedEdges(model, g, *junction, leaving, arriving);
-        if (out.leaving != leaving || out.arriving != arriving)
-            report.problems.push_back(which + "the junction at node " + std::to_string(out.junction) +
-                                      " has " + std::to_string(out.leaving.size()) + " edges out and " +
-                                      std::to_string(out.arriving.size()) + " in, not the model's " +
-                                      std::to_string(leaving.size()) + " and " +
-                                      std::to_string(arriving.size()));
+    const auto found = maps.find(stamp);
+    map::Map* candidate =
+        found != maps.end() ? atlas.getMapAll(found->second, map::AtlasMapTable::kUse) : nullptr;
+    auto* routing = dynamic_cast<map::RoutingVectorMap*>(candidate);
+    if (candidate && (!routing || !routing->directedView() || !routing->roadSection())) {
+        atlas.releaseMap(found->second, map::AtlasMapTable::kUse);
+        routing = nullptr;
+    }
+    if (!routing) {
+        report.problems.push_back(which + "its routing map does not open from the atlas");
         return;
     }
-    report.problems.push_back(which + "its routing map does not open from the atlas");
+    const std::uint32_t n = found->second;
+    const os::Rect b = candidate->bounds();
+    out.bounds[0] = std::min(out.bounds[0], b.x0);
+    out.bounds[1] = std::min(out.bounds[1], b.y0);
+    out.bounds[2] = std::max(out.bounds[2], b.x1);
+    out.bounds[3] = std::max(out.bounds[3], b.y1);
+    app::RoutingParams params;
+    params.vehicleKind = kCar;
+    params.routeType = kFastestRoute;
+    routing->roadSection()->apply(&params);
+    map::DirectedEdgeView& view = *routing->directedView();
+    map::NodeRecord record;
+    view.readNode(*junction, record);
+    std::vector<map::EdgeRecord> edges;
+    view.outgoingEdges(record, edges);
+    for (const map::EdgeRecord& e : edges)
+        if (e.cost >= 0) out.leaving.insert({e.edgeId / 2, e.edgeId % 2 == 0});
+    edges.clear();
+    view.incomingEdges(record, edges);
+    for (const map::EdgeRecord& e : edges)
+        if (e.cost >= 0) out.arriving.insert({e.edgeId / 2, e.edgeId % 2 == 0});
+    atlas.releaseMap(n, map::AtlasMapTable::kUse);
+    out.junction = g.modelNodes[*junction];
+    std::set<std::pair<std::uint32_t, bool>> leaving, arriving;
+    expectedEdges(model, g, *junction, leaving, arriving);
+    if (out.leaving != leaving || out.arriving != arriving)
+        report.problems.push_back(which + "the junction at node " + std::to_string(out.junction) + " has " +
+                                  std::to_string(out.leaving.size()) + " edges out and " +
+                                  std::to_string(out.arriving.size()) + " in, not the model's " +
+                                  std::to_string(leaving.size()) + " and " + std::to_string(arriving.size()));
 }
 
-void readBackTown(map::Atlas& atlas, const Model& model, const RoadGraph& graph, std::uint32_t town,
+void readBackTown(map::Atlas& atlas, const std::map<std::uint32_t, std::uint32_t>& maps, const Model& model,
+                  const RoadGraph& graph, const std::vector<StreetNumbers>& numbers, std::uint32_t town,
                   AtlasReadBack& report) {
     const std::string which = "town " + std::to_string(town) + ": ";
-    const map::writer::SmallMapFile written = map::writer::writeSmallMap(classicMapDescription(model, town));
-    const std::uint32_t stamp = classicMapDescription(model, town).stamp;
+    const map::writer::SmallMapDescription description = classicMapDescription(model, town);
+    const map::writer::SmallMapFile written = map::writer::writeSmallMap(description);
     TownReadBack out;
-    map::Map* opened = nullptr;
-    for (std::uint32_t n = 0; n < atlas.mapCount() && !opened; ++n) {
-        const map::AtlasIndexEntry* entry = atlas.mapEntry(n);
-        if (!entry) continue;
-        map::Map* candidate = atlas.getMapAll(n, map::AtlasMapTable::kUse);
-        if (candidate && candidate->getStamp() == stamp) {
-            opened = candidate;
-            out.mapNumber = n;
-        } else if (candidate) {
-            atlas.releaseMap(n, map::AtlasMapTable::kUse);
-        }
-    }
+    const auto found = maps.find(description.stamp);
+    map::Map* opened =
+        found != maps.end() ? atlas.getMapAll(found->second, map::AtlasMapTable::kUse) : nullptr;
     if (!opened) {
         report.problems.push_back(which + "its classic map does not open from the atlas");
         report.towns.push_back(out);
         return;
     }
+    out.mapNumber = found->second;
     const os::Rect classicBounds = opened->bounds();
     out.bounds[0] = classicBounds.x0;
     out.bounds[1] = classicBounds.y0;
@@ -295,7 +313,7 @@ void readBackTown(map::Atlas& atlas, const Model& model, const RoadGraph& graph,
     out.bounds[3] = classicBounds.y1;
     auto* vector = dynamic_cast<map::VectorMapBase*>(opened);
     map::AddressDirectory* directory = vector ? vector->directory() : nullptr;
-    if (const std::optional<AskedStreet> asked = askedStreet(model, town)) {
+    if (const std::optional<AskedStreet> asked = askedStreet(model, numbers, town)) {
         out.street = asked->street;
         const Names& names = model.streets[asked->street].name;
         const std::int32_t record = directory ? findStreet(*directory, names, out) : 0;
@@ -308,10 +326,11 @@ void readBackTown(map::Atlas& atlas, const Model& model, const RoadGraph& graph,
                                             written.streetEntries.at(asked->mapStreet),
                                             written.streetBounds.at(asked->mapStreet));
             const std::set<std::u16string> listed(out.houseNumbers.begin(), out.houseNumbers.end());
-            if (listed != asked->numbers)
+            const std::set<std::u16string>& expected = numbers[asked->street].numbers;
+            if (listed != expected)
                 report.problems.push_back(which + "the house numbers of " + narrow(names.de) + " are " +
                                           std::to_string(listed.size()) + " numbers, not the model's " +
-                                          std::to_string(asked->numbers.size()));
+                                          std::to_string(expected.size()));
         }
     }
     atlas.releaseMap(out.mapNumber, map::AtlasMapTable::kUse);
@@ -331,7 +350,7 @@ void readBackTown(map::Atlas& atlas, const Model& model, const RoadGraph& graph,
             (language == kGerman ? out.poiNamesDe : out.poiNamesEn).insert(text(item.displayName));
         }
     }
-    readBackJunction(atlas, model, graph, town, out, report);
+    readBackJunction(atlas, maps, model, graph, town, out, report);
     const bool anyPoi =
         std::any_of(model.pois.begin(), model.pois.end(), [town](const Poi& p) { return p.town == town; });
     if (anyPoi && out.poiTypesNearCentre.empty())
@@ -431,7 +450,10 @@ AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, s
         report.bounds[2] = bounds.x1;
         report.bounds[3] = bounds.y1;
         const RoadGraph graph = buildRoadGraph(model);
-        for (std::uint32_t t = 0; t < model.towns.size(); ++t) readBackTown(atlas, model, graph, t, report);
+        const std::vector<StreetNumbers> numbers = streetNumbers(model);
+        const std::map<std::uint32_t, std::uint32_t> maps = mapsByStamp(atlas);
+        for (std::uint32_t t = 0; t < model.towns.size(); ++t)
+            readBackTown(atlas, maps, model, graph, numbers, t, report);
         atlas.releaseAllMaps(map::AtlasMapTable::kUse);
     } catch (const os::Exception& e) {
         report.problems.push_back("reading the atlas failed: " + narrow(text(e.messageText())));
