@@ -110,8 +110,31 @@ std::vector<InterpolatedNumber> interpolatedNumbers(const Model& model, const In
     return out;
 }
 
+std::vector<TownFeatures> featuresByTown(const Model& model) {
+    std::vector<TownFeatures> out(model.towns.size());
+    const auto add = [&out](std::uint32_t town, std::vector<std::uint32_t> TownFeatures::*list,
+                            std::size_t i) {
+        if (town < out.size()) (out[town].*list).push_back(static_cast<std::uint32_t>(i));
+    };
+    for (std::size_t i = 0; i < model.streets.size(); ++i)
+        add(model.streets[i].town, &TownFeatures::streets, i);
+    for (std::size_t i = 0; i < model.buildings.size(); ++i)
+        add(model.buildings[i].town, &TownFeatures::buildings, i);
+    for (std::size_t i = 0; i < model.interpolations.size(); ++i)
+        add(model.interpolations[i].town, &TownFeatures::interpolations, i);
+    for (std::size_t i = 0; i < model.pois.size(); ++i) add(model.pois[i].town, &TownFeatures::pois, i);
+    return out;
+}
+
 w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t town) {
-    if (town >= model.towns.size()) throw std::invalid_argument("a town that is not there");
+    return classicMapDescription(model, featuresByTown(model), town);
+}
+
+w::SmallMapDescription classicMapDescription(const Model& model, const std::vector<TownFeatures>& features,
+                                             std::uint32_t town) {
+    if (town >= model.towns.size() || town >= features.size())
+        throw std::invalid_argument("a town that is not there");
+    const TownFeatures& own = features[town];
     if (model.coordinateBits < 11 || model.coordinateBits > 31)
         throw std::invalid_argument("coordinate bits outside 11 to 31");
     const int shift = 31 - model.coordinateBits;
@@ -135,8 +158,7 @@ w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t t
     d.cities = {name(model.towns[town].name)};
 
     std::map<std::uint32_t, std::uint32_t> local;  // model street -> map street
-    for (std::uint32_t s = 0; s < model.streets.size(); ++s) {
-        if (model.streets[s].town != town) continue;
+    for (std::uint32_t s : own.streets) {
         local[s] = static_cast<std::uint32_t>(d.streets.size());
         d.streets.push_back({name(model.streets[s].name), 0, {}});
     }
@@ -148,8 +170,9 @@ w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t t
 
     // Buildings stand at the middle of their outline.
     std::map<std::uint32_t, std::set<std::u16string>> numbered;
-    for (const Building& b : model.buildings) {
-        if (b.town != town || !b.street || b.number.empty()) continue;
+    for (std::uint32_t index : own.buildings) {
+        const Building& b = model.buildings[index];
+        if (!b.street || b.number.empty()) continue;
         if (b.outline.empty()) throw std::invalid_argument("a building without an outline");
         w::SmallMapStreet* street = streetOf(*b.street);
         if (!street) continue;
@@ -166,8 +189,8 @@ w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t t
     // Interpolated numbers join the houses where no building carries them,
     // so the street lists them; their ranges go into the street data too.
     std::vector<std::pair<w::SmallMapStreet*, const Interpolation*>> ranged;
-    for (const Interpolation& i : model.interpolations) {
-        if (i.town != town) continue;
+    for (std::uint32_t index : own.interpolations) {
+        const Interpolation& i = model.interpolations[index];
         w::SmallMapStreet* street = streetOf(i.street);
         if (!street) continue;
         for (const InterpolatedNumber& n : interpolatedNumbers(model, i))
@@ -203,8 +226,8 @@ w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t t
     }
     if (!ranged.empty()) d.rangePointBits = static_cast<std::uint8_t>(2 * half);
 
-    for (const Poi& p : model.pois) {
-        if (p.town != town) continue;
+    for (std::uint32_t index : own.pois) {
+        const Poi& p = model.pois[index];
         const PoiCategoryType& type = poiCategoryType(p.category);
         const Node& at = nodeAt(model, p.node);
         w::SmallMapPoi poi;
@@ -222,7 +245,12 @@ w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t t
 }
 
 std::vector<std::uint8_t> writeClassicMap(const Model& model, std::uint32_t town) {
-    return w::writeSmallMap(classicMapDescription(model, town)).file.bytes;
+    return writeClassicMap(model, featuresByTown(model), town);
+}
+
+std::vector<std::uint8_t> writeClassicMap(const Model& model, const std::vector<TownFeatures>& features,
+                                          std::uint32_t town) {
+    return w::writeSmallMap(classicMapDescription(model, features, town)).file.bytes;
 }
 
 }  // namespace demo

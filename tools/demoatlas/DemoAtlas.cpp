@@ -130,12 +130,10 @@ struct AskedStreet {
     std::uint32_t mapStreet = 0;
 };
 
-std::optional<AskedStreet> askedStreet(const Model& model, const std::vector<StreetNumbers>& numbers,
-                                       std::uint32_t town) {
+std::optional<AskedStreet> askedStreet(const TownFeatures& town, const std::vector<StreetNumbers>& numbers) {
     std::optional<AskedStreet> any;
     std::uint32_t mapStreet = 0;
-    for (std::uint32_t s = 0; s < model.streets.size(); ++s) {
-        if (model.streets[s].town != town) continue;
+    for (std::uint32_t s : town.streets) {
         const AskedStreet asked{s, mapStreet++};
         if (numbers[s].built && numbers[s].interpolated) return asked;
         if (!any && !numbers[s].numbers.empty()) any = asked;
@@ -290,11 +288,19 @@ void readBackJunction(map::Atlas& atlas, const std::map<std::uint32_t, std::uint
                                   std::to_string(leaving.size()) + " and " + std::to_string(arriving.size()));
 }
 
+// What the check knows of the model before it asks the atlas.
+struct ModelFacts {
+    RoadGraph graph;
+    std::vector<TownFeatures> features;
+    std::vector<StreetNumbers> numbers;
+};
+
 void readBackTown(map::Atlas& atlas, const std::map<std::uint32_t, std::uint32_t>& maps, const Model& model,
-                  const RoadGraph& graph, const std::vector<StreetNumbers>& numbers, std::uint32_t town,
-                  AtlasReadBack& report) {
+                  const ModelFacts& facts, std::uint32_t town, AtlasReadBack& report) {
+    const RoadGraph& graph = facts.graph;
+    const std::vector<StreetNumbers>& numbers = facts.numbers;
     const std::string which = "town " + std::to_string(town) + ": ";
-    const map::writer::SmallMapDescription description = classicMapDescription(model, town);
+    const map::writer::SmallMapDescription description = classicMapDescription(model, facts.features, town);
     const map::writer::SmallMapFile written = map::writer::writeSmallMap(description);
     TownReadBack out;
     const auto found = maps.find(description.stamp);
@@ -313,7 +319,7 @@ void readBackTown(map::Atlas& atlas, const std::map<std::uint32_t, std::uint32_t
     out.bounds[3] = classicBounds.y1;
     auto* vector = dynamic_cast<map::VectorMapBase*>(opened);
     map::AddressDirectory* directory = vector ? vector->directory() : nullptr;
-    if (const std::optional<AskedStreet> asked = askedStreet(model, numbers, town)) {
+    if (const std::optional<AskedStreet> asked = askedStreet(facts.features[town], numbers)) {
         out.street = asked->street;
         const Names& names = model.streets[asked->street].name;
         const std::int32_t record = directory ? findStreet(*directory, names, out) : 0;
@@ -351,9 +357,7 @@ void readBackTown(map::Atlas& atlas, const std::map<std::uint32_t, std::uint32_t
         }
     }
     readBackJunction(atlas, maps, model, graph, town, out, report);
-    const bool anyPoi =
-        std::any_of(model.pois.begin(), model.pois.end(), [town](const Poi& p) { return p.town == town; });
-    if (anyPoi && out.poiTypesNearCentre.empty())
+    if (!facts.features[town].pois.empty() && out.poiTypesNearCentre.empty())
         report.problems.push_back(which + "no point of interest near its centre");
     report.towns.push_back(std::move(out));
 }
@@ -374,8 +378,9 @@ std::string routingMapFileName(std::uint32_t town, std::size_t towns) {
 std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
     std::vector<AtlasFile> files;
     const RoadGraph graph = buildRoadGraph(model);
+    const std::vector<TownFeatures> features = featuresByTown(model);
     for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
-        files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, t)});
+        files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, features, t)});
         files.push_back({routingMapFileName(t, model.towns.size()), writeTownRoutingMap(model, graph, t)});
     }
     files.push_back({kEarthTextureFile, writeEarthTexture(seed)});
@@ -449,11 +454,10 @@ AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, s
         report.bounds[1] = bounds.y0;
         report.bounds[2] = bounds.x1;
         report.bounds[3] = bounds.y1;
-        const RoadGraph graph = buildRoadGraph(model);
-        const std::vector<StreetNumbers> numbers = streetNumbers(model);
+        const ModelFacts facts{buildRoadGraph(model), featuresByTown(model), streetNumbers(model)};
         const std::map<std::uint32_t, std::uint32_t> maps = mapsByStamp(atlas);
         for (std::uint32_t t = 0; t < model.towns.size(); ++t)
-            readBackTown(atlas, maps, model, graph, numbers, t, report);
+            readBackTown(atlas, maps, model, facts, t, report);
         atlas.releaseAllMaps(map::AtlasMapTable::kUse);
     } catch (const os::Exception& e) {
         report.problems.push_back("reading the atlas failed: " + narrow(text(e.messageText())));
