@@ -18,6 +18,7 @@
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
 #include "base/text/SearchPattern.h"
+#include "base/text/Utf.h"
 #include "base/threads/Progress.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
@@ -54,9 +55,13 @@ std::u16string text(const os::String& s) {
     return s.isEmpty() ? std::u16string() : std::u16string(s.c_str(), s.length());
 }
 
+// UTF-8 for the messages.
 std::string narrow(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    std::string out(3 * s.size(), '\0');
+    const char16_t* from = s.data();
+    char* to = out.data();
+    os::utf16ToUtf8(from, s.data() + s.size(), to, out.data() + out.size(), true);
+    out.resize(static_cast<std::size_t>(to - out.data()));
     return out;
 }
 

@@ -174,7 +174,7 @@ TEST_F(DemoAtlasTest, AFailedRunLeavesNoFiles) {
          [](std::vector<AtlasFile>& maps, std::vector<AtlasExport>&) { maps[0].bytes.resize(600); }, &model,
          "does not read back"},
         {"a street whose name is not the model's", [](std::vector<AtlasFile>&, std::vector<AtlasExport>&) {},
-         &renamed, "no street named"},
+         &renamed, "no street named Hauptstraße 0 / High Street 0"},
         {"no map at all", [](std::vector<AtlasFile>& maps, std::vector<AtlasExport>&) { maps.clear(); },
          &model, "lists no map"},
         {"an export that fails",
