@@ -295,8 +295,10 @@ TEST_F(DemoAtlasTest, TheToolRefusesBadArguments) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.name;
     }
     EXPECT_FALSE(fs::exists(out));
-    // A folder that cannot be made is an error of the run.
+    // A folder that cannot be made, or an extract that cannot be read, is
+    // an error of the run.
     EXPECT_EQ(runTool("--out " + folder_.hostOf("missing/out")), 1);
+    EXPECT_EQ(runTool("--out " + out + " --osm " + folder_.hostOf("missing.osm")), 1);
     EXPECT_EQ(namesIn(folder_.path()), std::vector<std::string>{});
 }
 #endif
