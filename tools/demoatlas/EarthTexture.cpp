@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <stdexcept>
 
 namespace demo {
 
@@ -64,7 +63,11 @@ bool nearMultiple(double degrees, double step, double within) {
     return r < within || step - r < within;
 }
 
-}  // namespace
+// Where a texel of the cube map points on the earth, in degrees.
+struct TexelPlace {
+    double latitude = 0;
+    double longitude = 0;
+};
 
 TexelPlace texelPlace(std::int32_t u, std::int32_t v, std::int32_t face) {
     // The inverse of the globe's face addressing: per face, two texel
@@ -94,6 +97,8 @@ TexelPlace texelPlace(std::int32_t u, std::int32_t v, std::int32_t face) {
     constexpr double kDegrees = 180.0 / std::numbers::pi;
     return {std::atan2(y, std::hypot(x, z)) * kDegrees, std::atan2(x, z) * kDegrees};
 }
+
+}  // namespace
 
 map::writer::TextureImage earthTexture(std::uint32_t seed, std::int32_t face) {
     if (face < 2 || (face & (face - 1)) != 0)
