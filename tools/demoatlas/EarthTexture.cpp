@@ -100,9 +100,8 @@ TexelPlace texelPlace(std::int32_t u, std::int32_t v, std::int32_t face) {
 
 }  // namespace
 
-map::writer::TextureImage earthTexture(std::uint32_t seed, std::int32_t face) {
-    if (face < 2 || (face & (face - 1)) != 0)
-        throw std::invalid_argument("a face size that is no power of two");
+map::writer::TextureImage earthTexture(std::uint32_t seed) {
+    constexpr std::int32_t face = kEarthTextureHeight / 2;
     map::writer::TextureImage image;
     image.width = 3 * face;
     image.height = 2 * face;
