@@ -247,7 +247,7 @@ endfunction()
 #
 # The longest binaries are split so that no one of them holds up a run on two
 # cores; ORVALIS_TEST_SHARDS names them with their shard count.
-set(ORVALIS_TEST_SHARDS "graphics_tests=6;skin_tests=3;program_tests=3;base_tests=3;map_tests=2;ui_tests=2;app_tests=2")
+set(ORVALIS_TEST_SHARDS "demoatlas_tests=2;graphics_tests=6;skin_tests=3;program_tests=3;base_tests=3;map_tests=2;ui_tests=2;app_tests=2")
 function(orvalis_add_gtest exe)
   cmake_parse_arguments(G "" "PREFIX;SHARDS" "" ${ARGN})
   if(NOT G_SHARDS)

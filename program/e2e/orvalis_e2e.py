@@ -873,9 +873,9 @@ def main():
 
     if options.case == "demo-atlas" and not os.path.isdir(os.path.join(os.path.dirname(executable),
                                                                         DEMO_ATLAS_FOLDER)):
-        print(f"SKIP: no {DEMO_ATLAS_FOLDER} folder beside {executable}: this build writes no demo atlas",
+        print(f"FAIL: no {DEMO_ATLAS_FOLDER} folder beside {executable}: every build places the demo atlas there",
               file=sys.stderr)
-        return SKIPPED
+        return 1
 
     if os.environ.get(IN_DISPLAY) != "1":
         env = dict(os.environ, **{IN_DISPLAY: "1"})

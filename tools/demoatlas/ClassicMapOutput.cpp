@@ -10,7 +10,7 @@
 
 #include "tools/mapwriter/BitSink.h"
 
-namespace demo {
+namespace map::demo {
 
 namespace w = map::writer;
 
@@ -253,4 +253,4 @@ std::vector<std::uint8_t> writeClassicMap(const Model& model, const std::vector<
     return w::writeSmallMap(classicMapDescription(model, features, town)).file.bytes;
 }
 
-}  // namespace demo
+}  // namespace map::demo

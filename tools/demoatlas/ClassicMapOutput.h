@@ -12,7 +12,7 @@
 #include "tools/demoatlas/TownModel.h"
 #include "tools/mapwriter/SmallMapWriter.h"
 
-namespace demo {
+namespace map::demo {
 
 // What a category of points of interest is in the maps: its type code and
 // its type table name in both languages.
@@ -61,4 +61,4 @@ std::vector<std::uint8_t> writeClassicMap(const Model& model, std::uint32_t town
 std::vector<std::uint8_t> writeClassicMap(const Model& model, const std::vector<TownFeatures>& features,
                                           std::uint32_t town);
 
-}  // namespace demo
+}  // namespace map::demo

@@ -13,7 +13,7 @@
 
 #include "tools/demoatlas/SmallTownModel.h"
 
-namespace demo {
+namespace map::demo {
 namespace {
 
 using demo::testing::kSmallTownUnit;
@@ -125,4 +125,4 @@ TEST(ClassicMapOutput, BrokenModelsAreRefused) {
 }
 
 }  // namespace
-}  // namespace demo
+}  // namespace map::demo

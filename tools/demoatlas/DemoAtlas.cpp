@@ -42,7 +42,7 @@
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 
-namespace demo {
+namespace map::demo {
 
 namespace fs = std::filesystem;
 
@@ -529,4 +529,4 @@ AtlasReadBack makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& ma
     }
 }
 
-}  // namespace demo
+}  // namespace map::demo

@@ -13,7 +13,7 @@
 
 #include "tools/demoatlas/TownModel.h"
 
-namespace demo {
+namespace map::demo {
 
 // A file of the atlas: its name in the folder and its bytes.
 struct AtlasFile {
@@ -108,4 +108,4 @@ struct AtlasExport {
 AtlasReadBack makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& maps,
                             const std::vector<AtlasExport>& exports, const std::string& out);
 
-}  // namespace demo
+}  // namespace map::demo

@@ -23,7 +23,7 @@
 #include "tools/demoatlas/SmallTownModel.h"
 #include "tools/demoatlas/TownGenerator.h"
 
-namespace demo {
+namespace map::demo {
 namespace {
 
 namespace fs = std::filesystem;
@@ -304,4 +304,4 @@ TEST_F(DemoAtlasTest, TheToolRefusesBadArguments) {
 #endif
 
 }  // namespace
-}  // namespace demo
+}  // namespace map::demo

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace demo {
+namespace map::demo {
 
 namespace {
 
@@ -147,4 +147,4 @@ std::vector<std::uint8_t> writeEarthTexture(std::uint32_t seed) {
                                                                        map::writer::BitmapDepth::Bits24));
 }
 
-}  // namespace demo
+}  // namespace map::demo

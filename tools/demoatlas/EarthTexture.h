@@ -8,7 +8,7 @@
 
 #include "tools/mapwriter/RasterTextureWriter.h"
 
-namespace demo {
+namespace map::demo {
 
 inline constexpr std::int32_t kEarthTextureWidth = 1536;
 inline constexpr std::int32_t kEarthTextureHeight = 1024;
@@ -29,4 +29,4 @@ map::writer::TextureImage earthTexture(std::uint32_t seed);
 // The texture map file (24 bits a pixel).
 std::vector<std::uint8_t> writeEarthTexture(std::uint32_t seed);
 
-}  // namespace demo
+}  // namespace map::demo

@@ -20,7 +20,7 @@
 #include "map/formats/RasterTextureMap.h"
 #include "map/testing/TestMap.h"
 
-namespace demo {
+namespace map::demo {
 namespace {
 
 constexpr std::uint32_t kSpace = 0xFF000000u;
@@ -151,4 +151,4 @@ TEST_F(EarthTextureTest, TheTexturePaintsAGlobeWithItsGraticuleWhereTheViewPutsI
 }
 
 }  // namespace
-}  // namespace demo
+}  // namespace map::demo

@@ -8,7 +8,7 @@
 
 #include "tools/demoatlas/RoutingMapOutput.h"
 
-namespace demo {
+namespace map::demo {
 
 namespace {
 
@@ -107,4 +107,4 @@ void writeEdgeLists(const Model& model, const RoadGraph& graph, const std::strin
               lines);
 }
 
-}  // namespace demo
+}  // namespace map::demo

@@ -23,7 +23,7 @@
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/TownModel.h"
 
-namespace demo {
+namespace map::demo {
 
 struct DirectedEdge {
     std::uint32_t from = 0;  // atlas node numbers
@@ -53,4 +53,4 @@ EdgeLists edgeLists(const Model& model, const RoadGraph& graph);
 void writeEdgeLists(const Model& model, const RoadGraph& graph, const std::string& roadsPath,
                     const std::string& turnsPath);
 
-}  // namespace demo
+}  // namespace map::demo

@@ -24,7 +24,7 @@
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownGenerator.h"
 
-namespace demo {
+namespace map::demo {
 namespace {
 
 using Triple = std::array<std::uint32_t, 3>;
@@ -361,4 +361,4 @@ TEST(EdgeListsTest, NetworkxOnTheTurnListFindsTheCostsOfTheMapsShortestRoutes) {
 }
 
 }  // namespace
-}  // namespace demo
+}  // namespace map::demo

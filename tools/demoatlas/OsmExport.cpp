@@ -25,7 +25,7 @@
 #include "base/text/Encoding.h"
 #include "base/text/String.h"
 
-namespace demo {
+namespace map::demo {
 namespace {
 
 using Tags = std::vector<std::pair<std::string, std::string>>;
@@ -396,4 +396,4 @@ void writeOsmXml(const Model& model, const std::string& path) {
     }
 }
 
-}  // namespace demo
+}  // namespace map::demo

@@ -19,7 +19,7 @@
 
 #include "tools/demoatlas/TownModel.h"
 
-namespace demo {
+namespace map::demo {
 
 class OsmExportError : public std::runtime_error {
 public:
@@ -31,4 +31,4 @@ public:
 // written) nothing is left at the path and OsmExportError is thrown.
 void writeOsmXml(const Model& model, const std::string& path);
 
-}  // namespace demo
+}  // namespace map::demo

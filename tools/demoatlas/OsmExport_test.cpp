@@ -22,7 +22,7 @@
 #include "tools/demoatlas/TownGenerator.h"
 #include "tools/demoatlas/testing/ModelText.h"
 
-namespace demo {
+namespace map::demo {
 namespace {
 
 using testing::modelText;
@@ -258,4 +258,4 @@ TEST(OsmExport, AnInconsistentModelLeavesNoFile) {
 }
 
 }  // namespace
-}  // namespace demo
+}  // namespace map::demo

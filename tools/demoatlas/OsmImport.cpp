@@ -26,7 +26,7 @@
 #include "base/text/Encoding.h"
 #include "base/text/String.h"
 
-namespace demo {
+namespace map::demo {
 namespace {
 
 using OsmId = osmium::object_id_type;
@@ -701,4 +701,4 @@ Model importOsmData(std::string_view data, const std::string& format, const std:
     return ModelBuilder(extract, source).build(source);
 }
 
-}  // namespace demo
+}  // namespace map::demo

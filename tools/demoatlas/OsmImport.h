@@ -21,7 +21,7 @@
 
 #include "tools/demoatlas/TownModel.h"
 
-namespace demo {
+namespace map::demo {
 
 class OsmImportError : public std::runtime_error {
 public:
@@ -38,4 +38,4 @@ Model importOsm(const std::string& path);
 // when no place is found.
 Model importOsmData(std::string_view data, const std::string& format, const std::string& source);
 
-}  // namespace demo
+}  // namespace map::demo

@@ -16,7 +16,7 @@
 #include "base/testing/TempFolder.h"
 #include "tools/demoatlas/testing/ModelText.h"
 
-namespace demo {
+namespace map::demo {
 namespace {
 
 using testing::modelText;
@@ -463,4 +463,4 @@ TEST(OsmImport, DebianExtractsImportWithNamedStreets) {
 }
 
 }  // namespace
-}  // namespace demo
+}  // namespace map::demo

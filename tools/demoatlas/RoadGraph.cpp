@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-namespace demo {
+namespace map::demo {
 
 namespace {
 
@@ -285,4 +285,4 @@ RoadGraph buildRoadGraph(const Model& model) {
     return graph;
 }
 
-}  // namespace demo
+}  // namespace map::demo

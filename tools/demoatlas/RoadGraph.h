@@ -35,7 +35,7 @@
 
 #include "tools/demoatlas/TownModel.h"
 
-namespace demo {
+namespace map::demo {
 
 // The codes a road graph's turn tables hold; the routing profiles price
 // them by these numbers.
@@ -113,4 +113,4 @@ RoadGraph buildRoadGraph(const Model& model);
 // Metres from a to b, as edge lengths are measured.
 double distanceMetres(const Node& a, const Node& b);
 
-}  // namespace demo
+}  // namespace map::demo

@@ -9,7 +9,7 @@
 
 #include "tools/demoatlas/TownGenerator.h"
 
-namespace demo {
+namespace map::demo {
 namespace {
 
 // A model on a grid of 1000 map units (about 19 m) a step, near the equator.
@@ -320,4 +320,4 @@ TEST(RoadGraphTest, BrokenModelsAreRefusedWithTheFault) {
 }
 
 }  // namespace
-}  // namespace demo
+}  // namespace map::demo

@@ -8,7 +8,7 @@
 
 #include "tools/mapwriter/RoutingMapWriter.h"
 
-namespace demo {
+namespace map::demo {
 
 namespace w = map::writer;
 
@@ -262,4 +262,4 @@ std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGrap
     return std::move(written.bytes);
 }
 
-}  // namespace demo
+}  // namespace map::demo

@@ -35,7 +35,7 @@
 #include "tools/mapwriter/GraphRecordWriter.h"
 #include "tools/mapwriter/RoutingProfileWriter.h"
 
-namespace demo {
+namespace map::demo {
 
 // Speeds in km/h of the car by road kind.
 inline constexpr std::int32_t kCarSpeeds[8] = {120, 60, 80, 60, 50, 30, 20, 5};
@@ -72,4 +72,4 @@ TownTexts townTexts(const Model& model, const RoadGraph& graph, std::uint32_t to
 // one of the model's.
 std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGraph& graph, std::uint32_t town);
 
-}  // namespace demo
+}  // namespace map::demo

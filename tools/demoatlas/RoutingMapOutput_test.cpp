@@ -21,7 +21,7 @@
 #include "map/sections/DirectedEdgeView.h"
 #include "map/testing/RoutingMaps.h"
 
-namespace demo {
+namespace map::demo {
 namespace {
 
 // Grid points 1024 map units (19 m) apart.
@@ -312,4 +312,4 @@ TEST(RoutingMapOutputTest, NamesInBothLanguagesBorderNodesAndTheHeaderWords) {
 }
 
 }  // namespace
-}  // namespace demo
+}  // namespace map::demo

@@ -11,7 +11,7 @@
 
 #include "tools/demoatlas/TownModel.h"
 
-namespace demo::testing {
+namespace map::demo::testing {
 
 // Stored units of 24 coordinate bits: 128 map units each.
 inline constexpr std::int32_t kSmallTownUnit = 128;
@@ -123,4 +123,4 @@ inline Model smallTownModel(std::uint32_t towns = 1) {
     return m;
 }
 
-}  // namespace demo::testing
+}  // namespace map::demo::testing

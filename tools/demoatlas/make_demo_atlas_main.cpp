@@ -62,8 +62,8 @@ std::optional<std::string> parse(int argc, char** argv, Options& options) {
         } else if (flag == "--seed") {
             if (!number(value, options.seed)) return "the seed is not a number: " + std::string(value);
         } else if (flag == "--size") {
-            if (!number(value, options.size) || options.size == 0 || options.size > demo::kMaxRegionSize)
-                return "the size is not a number from 1 to " + std::to_string(demo::kMaxRegionSize) + ": " +
+            if (!number(value, options.size) || options.size == 0 || options.size > map::demo::kMaxRegionSize)
+                return "the size is not a number from 1 to " + std::to_string(map::demo::kMaxRegionSize) + ": " +
                        value;
         } else {
             options.osm = value;
@@ -77,21 +77,21 @@ std::optional<std::string> parse(int argc, char** argv, Options& options) {
 // The model of the run: the generator's town (or its region of size x size
 // towns), or the OpenStreetMap extract.
 demo::Model model(const Options& options) {
-    if (options.osm) return demo::importOsm(*options.osm);
-    return options.size == 1 ? demo::generateTown(options.seed)
-                             : demo::generateRegion(options.seed, options.size);
+    if (options.osm) return map::demo::importOsm(*options.osm);
+    return options.size == 1 ? map::demo::generateTown(options.seed)
+                             : map::demo::generateRegion(options.seed, options.size);
 }
 
 // The files beside the maps, from the model the maps were written from.
-std::vector<demo::AtlasExport> exports(const demo::Model& model) {
-    std::vector<demo::AtlasExport> out;
+std::vector<map::demo::AtlasExport> exports(const map::demo::Model& model) {
+    std::vector<map::demo::AtlasExport> out;
     out.push_back(
-        {{"town.osm"}, [&model](const std::vector<std::string>& p) { demo::writeOsmXml(model, p[0]); }});
+        {{"town.osm"}, [&model](const std::vector<std::string>& p) { map::demo::writeOsmXml(model, p[0]); }});
     out.push_back({{"roads.edges", "turns.edges"}, [&model](const std::vector<std::string>& p) {
-                       demo::writeEdgeLists(model, demo::buildRoadGraph(model), p[0], p[1]);
+                       map::demo::writeEdgeLists(model, map::demo::buildRoadGraph(model), p[0], p[1]);
                    }});
     out.push_back({{"town_preview.png"}, [&model](const std::vector<std::string>& p) {
-                       demo::writeTownPreview(model, p[0], 1024);
+                       map::demo::writeTownPreview(model, p[0], 1024);
                    }});
     return out;
 }
@@ -105,12 +105,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const demo::Model town = model(options);
-        const demo::AtlasReadBack check =
-            demo::makeDemoAtlas(town, demo::demoAtlasMaps(town, options.seed), exports(town), options.out);
+        const map::demo::Model town = model(options);
+        const map::demo::AtlasReadBack check =
+            map::demo::makeDemoAtlas(town, map::demo::demoAtlasMaps(town, options.seed), exports(town), options.out);
         std::printf("make_demo_atlas: %u maps of %zu towns in %s\n", check.mapCount, town.towns.size(),
                     options.out.c_str());
-        for (const demo::TownReadBack& t : check.towns)
+        for (const map::demo::TownReadBack& t : check.towns)
             std::printf(
                 "  map %u: a street with %zu house numbers, %zu kinds of places near the centre, a "
                 "junction of %zu edges out and %zu in\n",

@@ -13,7 +13,7 @@
 
 namespace {
 
-void checkNodes(const demo::Model& model, const std::vector<std::uint32_t>& nodes, std::size_t least) {
+void checkNodes(const map::demo::Model& model, const std::vector<std::uint32_t>& nodes, std::size_t least) {
     if (nodes.size() < least) std::abort();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (nodes[i] >= model.nodes.size()) std::abort();
@@ -21,16 +21,16 @@ void checkNodes(const demo::Model& model, const std::vector<std::uint32_t>& node
     }
 }
 
-void checkStreet(const demo::Model& model, const std::optional<std::uint32_t>& street) {
+void checkStreet(const map::demo::Model& model, const std::optional<std::uint32_t>& street) {
     if (street && *street >= model.streets.size()) std::abort();
 }
 
-void check(const demo::Model& model) {
+void check(const map::demo::Model& model) {
     const std::int32_t step = std::int32_t{1} << (31 - model.coordinateBits);
-    for (const demo::Node& node : model.nodes)
+    for (const map::demo::Node& node : model.nodes)
         if (node.x % step != 0 || node.y % step != 0) std::abort();
     if (model.towns.size() != 1 || model.roads.empty()) std::abort();
-    for (const demo::Road& road : model.roads) {
+    for (const map::demo::Road& road : model.roads) {
         checkNodes(model, road.nodes, 2);
         checkStreet(model, road.street);
     }
@@ -39,7 +39,7 @@ void check(const demo::Model& model) {
         for (std::uint32_t road : model.streets[s].roads)
             if (road >= model.roads.size() || model.roads[road].street != s) std::abort();
     }
-    for (const demo::Restriction& restriction : model.restrictions) {
+    for (const map::demo::Restriction& restriction : model.restrictions) {
         if (restriction.from >= model.roads.size() || restriction.to >= model.roads.size()) std::abort();
         if (restriction.via >= model.nodes.size()) std::abort();
         for (std::uint32_t road : {restriction.from, restriction.to}) {
@@ -47,20 +47,20 @@ void check(const demo::Model& model) {
             if (std::find(nodes.begin(), nodes.end(), restriction.via) == nodes.end()) std::abort();
         }
     }
-    for (const demo::Building& building : model.buildings) {
+    for (const map::demo::Building& building : model.buildings) {
         checkNodes(model, building.outline, 3);
         checkStreet(model, building.street);
     }
-    for (const demo::Interpolation& interpolation : model.interpolations) {
+    for (const map::demo::Interpolation& interpolation : model.interpolations) {
         checkNodes(model, interpolation.nodes, 2);
         checkStreet(model, interpolation.street);
     }
-    for (const demo::Poi& poi : model.pois) {
+    for (const map::demo::Poi& poi : model.pois) {
         if (poi.node >= model.nodes.size()) std::abort();
         checkStreet(model, poi.street);
     }
-    for (const demo::Area& area : model.areas) checkNodes(model, area.outline, 3);
-    for (const demo::Waterway& waterway : model.waterways) checkNodes(model, waterway.nodes, 2);
+    for (const map::demo::Area& area : model.areas) checkNodes(model, area.outline, 3);
+    for (const map::demo::Waterway& waterway : model.waterways) checkNodes(model, waterway.nodes, 2);
 }
 
 }  // namespace
@@ -68,8 +68,8 @@ void check(const demo::Model& model) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         check(
-            demo::importOsmData(std::string_view(reinterpret_cast<const char*>(data), size), "osm", "fuzz"));
-    } catch (const demo::OsmImportError&) {
+            map::demo::importOsmData(std::string_view(reinterpret_cast<const char*>(data), size), "osm", "fuzz"));
+    } catch (const map::demo::OsmImportError&) {
     }
     return 0;
 }

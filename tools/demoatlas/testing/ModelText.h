@@ -16,7 +16,7 @@
 #include "base/text/String.h"
 #include "tools/demoatlas/TownModel.h"
 
-namespace demo::testing {
+namespace map::demo::testing {
 
 inline std::string utf8(const std::u16string& text) {
     return os::toUtf8String(os::String(text.data(), static_cast<std::uint32_t>(text.size())));
@@ -83,4 +83,4 @@ inline std::vector<std::string> modelText(const Model& model) {
     return lines;
 }
 
-}  // namespace demo::testing
+}  // namespace map::demo::testing
