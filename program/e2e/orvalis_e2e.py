@@ -86,8 +86,6 @@ INSTALLED_MAPS = ("OrvalisContent", "Maps")
 ATLAS_INDEX = ("OrvalisContent", "Index.078.yti")
 OPENED_DEMO_ATLAS = re.compile(r"atlas: opened the atlas \\OrvalisContent\\Maps with (\d+) maps "
                                r"\(index \\OrvalisContent\\Index\.078\.yti\)")
-# The exit code that tells the test run a case was skipped.
-SKIPPED = 77
 
 TOOLS = ("xvfb-run", "xauth", "xdotool", "import")
 IN_DISPLAY = "ORVALIS_E2E_ON_DISPLAY"
