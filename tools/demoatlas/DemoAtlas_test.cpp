@@ -20,6 +20,7 @@
 
 #include "base/testing/TempFolder.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
+#include "tools/demoatlas/OsmImport.h"
 #include "tools/demoatlas/SmallTownModel.h"
 #include "tools/demoatlas/TownGenerator.h"
 
@@ -301,7 +302,64 @@ TEST_F(DemoAtlasTest, TheToolRefusesBadArguments) {
     EXPECT_EQ(runTool("--out " + out + " --osm " + folder_.hostOf("missing.osm")), 1);
     EXPECT_EQ(namesIn(folder_.path()), std::vector<std::string>{});
 }
+
+// Damaged extracts given to the tool end its run with an error and leave
+// nothing beside the extract: no atlas, no half-written folder.
+TEST_F(DemoAtlasTest, DamagedExtractsEndTheRunAndLeaveNoFiles) {
+    const char* const head = "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n";
+    const char* const twoNodes =
+        "<node id='1' lat='50.1' lon='8.7'/><node id='2' lat='50.101' lon='8.7'/>\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"a way naming a node that is not there",
+         std::string(head) + twoNodes +
+             "<way id='9'><nd ref='1'/><nd ref='3'/><tag k='highway' v='residential'/></way></osm>\n"},
+        {"an empty way", std::string(head) + twoNodes + "<way id='9'><tag k='highway' v='residential'/></way></osm>\n"},
+        {"no roads", std::string(head) + twoNodes +
+                         "<way id='9'><nd ref='1'/><nd ref='2'/><tag k='waterway' v='river'/></way></osm>\n"},
+        {"no XML", "this is not an extract"},
+        {"cut short", std::string(head) + "<node id='1' lat='50.1'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string extract = folder_.hostOf("damaged.osm");
+        {
+            std::ofstream(extract, std::ios::binary) << c.text;
+        }
+        EXPECT_EQ(runTool("--out " + folder_.hostOf("out") + " --osm " + extract), 1);
+        EXPECT_EQ(namesIn(folder_.path()), std::vector<std::string>{"damaged.osm"});
+        fs::remove(extract);
+    }
+}
 #endif
+
+// The street extracts Debian ships (osmnx's documentation) become atlases
+// that answer for a street of the extract by its name, in both languages.
+TEST_F(DemoAtlasTest, DebianStreetExtractsBecomeAtlasesThatFindTheirStreets) {
+    const char* const extracts[] = {
+        "/usr/share/doc/python-osmnx-doc/examples/tests/input_data/West-Oakland.osm.bz2",
+        "/usr/share/doc/python-osmnx-doc/examples/tests/input_data/planet_10.068,48.135_10.071,48.137.osm",
+    };
+    int found = 0;
+    for (const char* path : extracts) {
+        SCOPED_TRACE(path);
+        if (!fs::exists(path)) continue;
+        ++found;
+        const Model model = importOsm(path);
+        const std::string out = folder_.hostOf("extract" + std::to_string(found));
+        const AtlasReadBack r = makeDemoAtlas(model, demoAtlasMaps(model, 1), {}, out);
+        ASSERT_TRUE(r.problems.empty()) << r.problems.front();
+        EXPECT_EQ(r.mapCount, 3u);
+        ASSERT_EQ(r.towns.size(), 1u);
+        const Street& street = model.streets.at(r.towns[0].street);
+        EXPECT_FALSE(street.name.de.empty());
+        EXPECT_EQ(r.towns[0].streetDe, street.name.de);
+        EXPECT_EQ(r.towns[0].streetEn, street.name.en);
+    }
+    if (found == 0) GTEST_SKIP() << "no extracts: python-osmnx-doc is not installed";
+}
 
 }  // namespace
 }  // namespace map::demo
