@@ -76,7 +76,7 @@ std::optional<std::string> parse(int argc, char** argv, Options& options) {
 
 // The model of the run: the generator's town (or its region of size x size
 // towns), or the OpenStreetMap extract.
-demo::Model model(const Options& options) {
+map::demo::Model model(const Options& options) {
     if (options.osm) return map::demo::importOsm(*options.osm);
     return options.size == 1 ? map::demo::generateTown(options.seed)
                              : map::demo::generateRegion(options.seed, options.size);
