@@ -110,8 +110,32 @@ std::vector<InterpolatedNumber> interpolatedNumbers(const Model& model, const In
     return out;
 }
 
+TownFeatures featuresByTown(const Model& model) {
+    TownFeatures features;
+    const std::size_t towns = model.towns.size();
+    for (auto* lists : {&features.streets, &features.buildings, &features.interpolations, &features.pois})
+        lists->resize(towns);
+    const auto add = [towns](std::vector<std::vector<std::uint32_t>>& lists, std::uint32_t town,
+                             std::size_t i) {
+        if (town < towns) lists[town].push_back(static_cast<std::uint32_t>(i));
+    };
+    for (std::size_t i = 0; i < model.streets.size(); ++i) add(features.streets, model.streets[i].town, i);
+    for (std::size_t i = 0; i < model.buildings.size(); ++i)
+        add(features.buildings, model.buildings[i].town, i);
+    for (std::size_t i = 0; i < model.interpolations.size(); ++i)
+        add(features.interpolations, model.interpolations[i].town, i);
+    for (std::size_t i = 0; i < model.pois.size(); ++i) add(features.pois, model.pois[i].town, i);
+    return features;
+}
+
 w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t town) {
-    if (town >= model.towns.size()) throw std::invalid_argument("a town that is not there");
+    return classicMapDescription(model, town, featuresByTown(model));
+}
+
+w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t town,
+                                             const TownFeatures& features) {
+    if (town >= model.towns.size() || town >= features.streets.size())
+        throw std::invalid_argument("a town that is not there");
     if (model.coordinateBits < 11 || model.coordinateBits > 31)
         throw std::invalid_argument("coordinate bits outside 11 to 31");
     const int shift = 31 - model.coordinateBits;
@@ -135,8 +159,7 @@ w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t t
     d.cities = {name(model.towns[town].name)};
 
     std::map<std::uint32_t, std::uint32_t> local;  // model street -> map street
-    for (std::uint32_t s = 0; s < model.streets.size(); ++s) {
-        if (model.streets[s].town != town) continue;
+    for (std::uint32_t s : features.streets[town]) {
         local[s] = static_cast<std::uint32_t>(d.streets.size());
         d.streets.push_back({name(model.streets[s].name), 0, {}});
     }
@@ -148,8 +171,9 @@ w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t t
 
     // Buildings stand at the middle of their outline.
     std::map<std::uint32_t, std::set<std::u16string>> numbered;
-    for (const Building& b : model.buildings) {
-        if (b.town != town || !b.street || b.number.empty()) continue;
+    for (std::uint32_t index : features.buildings[town]) {
+        const Building& b = model.buildings[index];
+        if (!b.street || b.number.empty()) continue;
         if (b.outline.empty()) throw std::invalid_argument("a building without an outline");
         w::SmallMapStreet* street = streetOf(*b.street);
         if (!street) continue;
@@ -166,8 +190,8 @@ w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t t
     // Interpolated numbers join the houses where no building carries them,
     // so the street lists them; their ranges go into the street data too.
     std::vector<std::pair<w::SmallMapStreet*, const Interpolation*>> ranged;
-    for (const Interpolation& i : model.interpolations) {
-        if (i.town != town) continue;
+    for (std::uint32_t index : features.interpolations[town]) {
+        const Interpolation& i = model.interpolations[index];
         w::SmallMapStreet* street = streetOf(i.street);
         if (!street) continue;
         for (const InterpolatedNumber& n : interpolatedNumbers(model, i))
@@ -203,8 +227,8 @@ w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t t
     }
     if (!ranged.empty()) d.rangePointBits = static_cast<std::uint8_t>(2 * half);
 
-    for (const Poi& p : model.pois) {
-        if (p.town != town) continue;
+    for (std::uint32_t index : features.pois[town]) {
+        const Poi& p = model.pois[index];
         const PoiCategoryType& type = poiCategoryType(p.category);
         const Node& at = nodeAt(model, p.node);
         w::SmallMapPoi poi;
@@ -223,6 +247,11 @@ w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t t
 
 std::vector<std::uint8_t> writeClassicMap(const Model& model, std::uint32_t town) {
     return w::writeSmallMap(classicMapDescription(model, town)).file.bytes;
+}
+
+std::vector<std::uint8_t> writeClassicMap(const Model& model, std::uint32_t town,
+                                          const TownFeatures& features) {
+    return w::writeSmallMap(classicMapDescription(model, town, features)).file.bytes;
 }
 
 }  // namespace demo

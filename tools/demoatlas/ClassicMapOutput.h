@@ -36,11 +36,26 @@ struct InterpolatedNumber {
 // the line by length; the scheme's step (2 for odd and even, 1 for all).
 std::vector<InterpolatedNumber> interpolatedNumbers(const Model& model, const Interpolation& interpolation);
 
+// The streets, buildings, interpolations and points of interest of each
+// town, as indexes into the model in model order, found in one pass: the
+// maps of a region of many towns are written from these, where a pass over
+// the whole model for every town would cost as much as all the rest.
+// Features that name no town of the model are in no list.
+struct TownFeatures {
+    std::vector<std::vector<std::uint32_t>> streets, buildings, interpolations, pois;
+};
+TownFeatures featuresByTown(const Model& model);
+
 // The description the map is written from; throws std::invalid_argument for
 // a town that is not there or a model whose references are broken.
 map::writer::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t town);
+// The same from the model's features by town.
+map::writer::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t town,
+                                                       const TownFeatures& features);
 
 // The map file's bytes.
 std::vector<std::uint8_t> writeClassicMap(const Model& model, std::uint32_t town);
+std::vector<std::uint8_t> writeClassicMap(const Model& model, std::uint32_t town,
+                                          const TownFeatures& features);
 
 }  // namespace demo

@@ -246,8 +246,9 @@ std::string classicMapFileName(std::uint32_t town, std::size_t towns) {
 
 std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
     std::vector<AtlasFile> files;
+    const TownFeatures features = featuresByTown(model);
     for (std::uint32_t t = 0; t < model.towns.size(); ++t)
-        files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, t)});
+        files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, t, features)});
     // The routing maps join here, one per town beside its classic map.
     files.push_back({kEarthTextureFile, writeEarthTexture(seed)});
     return files;
