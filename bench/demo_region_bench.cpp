@@ -13,7 +13,11 @@
 //   BM_CreateRegionAtlas: the index of the folder of maps created as the
 //     program creates it for a folder without an up-to-date index (the
 //     folder found as the program finds it, then every map read through
-//     the file layer, warm after the first run).
+//     the file layer, warm after the first run).  An atlas takes at most
+//     159 routing maps: for a region of more than 12 x 12 towns the index
+//     is refused, which the run reports as its error.
+//   BM_CreateRegionAtlasClassicMaps: the same for a folder of the region's
+//     classic maps alone.
 //
 // The region (33 x 33 towns, about 10^6 road elements) is generated once,
 // before the runs.  Times are elapsed and the whole process's CPU time:
@@ -34,7 +38,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,7 @@
 #include "base/text/String.h"
 #include "base/threads/Progress.h"
 #include "bench/RatioReporter.h"
+#include "map/MapExceptions.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
 #include "map/atlas/AtlasCreation.h"
@@ -68,7 +72,8 @@ std::uint32_t gRegionSize = demo::kBenchmarkRegionSize;
 // folder "region", the PBF file beside it.
 std::string gRoot;
 constexpr const char* kMapsFolder = "region";
-constexpr const char16_t* kMapsDevicePath = u"\\region";
+// The classic maps alone, for an atlas without routing maps.
+constexpr const char* kClassicFolder = "classic";
 constexpr const char* kPbfFile = "region.osm.pbf";
 
 // What the last runs wrote, for the summary.
@@ -79,6 +84,8 @@ struct Written {
     std::uint64_t pbfBytes = 0;
     std::uint64_t indexBytes = 0;
     std::int32_t indexedMaps = 0;
+    std::uint64_t classicIndexBytes = 0;
+    std::int32_t indexedClassicMaps = 0;
 };
 Written gWritten;
 
@@ -131,12 +138,13 @@ std::string routingMapFileName(std::uint32_t town, std::size_t towns) {
 // written.
 bool writeRegionMaps(const demo::Model& model, Written& written) {
     const demo::RoadGraph graph = demo::buildRoadGraph(model);
+    const demo::TownFeatures features = demo::featuresByTown(model);
     const fs::path folder = hostPath(kMapsFolder);
     const std::size_t towns = model.towns.size();
     written.classicBytes = written.routingBytes = 0;
     written.maps = 0;
     for (std::uint32_t t = 0; t < towns; ++t) {
-        const std::vector<std::uint8_t> classic = demo::writeClassicMap(model, t);
+        const std::vector<std::uint8_t> classic = demo::writeClassicMap(model, t, features);
         if (!writeFile(folder / demo::classicMapFileName(t, towns), classic)) return false;
         const std::vector<std::uint8_t> routing = demo::writeTownRoutingMap(model, graph, t);
         if (!writeFile(folder / routingMapFileName(t, towns), routing)) return false;
@@ -184,38 +192,88 @@ void BM_OsmiumPbf(benchmark::State& state) {
 }
 BENCHMARK(BM_OsmiumPbf)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
-void BM_CreateRegionAtlas(benchmark::State& state) {
+// The maps of BM_WriteRegionMaps, or written here when it was filtered out;
+// false when they could not be written.
+bool haveRegionMaps() {
     makeRoot();
-    const demo::Model& model = region();
-    // The maps of BM_WriteRegionMaps, or written here when it was filtered
-    // out.
-    if (gWritten.maps == 0) {
-        emptyMapsFolder();
-        if (!writeRegionMaps(model, gWritten)) {
-            state.SkipWithError("a map could not be written");
+    if (gWritten.maps != 0) return true;
+    emptyMapsFolder();
+    return writeRegionMaps(region(), gWritten);
+}
+
+// The index of the folder created as the program creates it, every
+// iteration; the maps it lists in indexed and its size in bytes.
+void createAtlas(benchmark::State& state, const char* folder, std::int32_t expected, std::int32_t& indexed,
+                 std::uint64_t& bytes) {
+    std::string device = "\\";
+    device += folder;
+    const os::String devicePath = os::fromUtf8(device.data(), device.size());
+    for (auto _ : state) {
+        try {
+            const map::AtlasLocation location = map::AtlasScan::collectAtlases(devicePath, true);
+            const map::AtlasContent content(location);
+            os::Progress progress(os::String(), os::String(), 0, 100);
+            indexed = map::CreateAtlas(content, progress);
+        } catch (const map::TooManyRoutingMapsException&) {
+            state.SkipWithError("the index was refused: more routing maps than an atlas takes (159)");
+            return;
+        } catch (const os::Exception& e) {
+            state.SkipWithError(("the index was refused: " + os::toUtf8String(e.messageText())).c_str());
             return;
         }
-    }
-    for (auto _ : state) {
-        const map::AtlasLocation location = map::AtlasScan::collectAtlases(os::String(kMapsDevicePath), true);
-        const map::AtlasContent content(location);
-        os::Progress progress(os::String(), os::String(), 0, 100);
-        gWritten.indexedMaps = map::CreateAtlas(content, progress);
-        if (gWritten.indexedMaps != static_cast<std::int32_t>(gWritten.maps)) {
+        if (indexed != expected) {
             state.SkipWithError("every map should be indexed");
             return;
         }
     }
-    const os::String index = map::AtlasLocation::indexName(true);
-    const std::string name = os::toUtf8String(index);
     std::error_code error;
-    gWritten.indexBytes = fs::file_size(fs::path(hostPath(kMapsFolder)) / name, error);
-    if (error) state.SkipWithError("no index file in the maps folder");
-    state.counters["maps/s"] = benchmark::Counter(static_cast<double>(gWritten.indexedMaps) *
-                                                      static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+    bytes = fs::file_size(fs::path(hostPath(folder)) / os::toUtf8String(map::AtlasLocation::indexName(true)),
+                          error);
+    if (error) state.SkipWithError("no index file in the folder");
+    state.counters["maps/s"] =
+        benchmark::Counter(static_cast<double>(indexed) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
+// The whole folder: classic and routing maps.
+void BM_CreateRegionAtlas(benchmark::State& state) {
+    if (!haveRegionMaps()) {
+        state.SkipWithError("a map could not be written");
+        return;
+    }
+    createAtlas(state, kMapsFolder, static_cast<std::int32_t>(gWritten.maps), gWritten.indexedMaps,
+                gWritten.indexBytes);
 }
 BENCHMARK(BM_CreateRegionAtlas)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The classic maps alone, in a folder of their own (links to the files of
+// the maps folder): an atlas takes at most 159 routing maps, which a region
+// of more than 12 x 12 towns exceeds.
+void BM_CreateRegionAtlasClassicMaps(benchmark::State& state) {
+    if (!haveRegionMaps()) {
+        state.SkipWithError("a map could not be written");
+        return;
+    }
+    const fs::path folder = hostPath(kClassicFolder);
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    const std::size_t towns = region().towns.size();
+    for (std::uint32_t t = 0; t < towns; ++t) {
+        const std::string name = demo::classicMapFileName(t, towns);
+        std::error_code error;
+        fs::create_hard_link(fs::path(hostPath(kMapsFolder)) / name, folder / name, error);
+        if (error) {
+            state.SkipWithError("the classic maps cannot be linked into a folder of their own");
+            return;
+        }
+    }
+    createAtlas(state, kClassicFolder, static_cast<std::int32_t>(towns), gWritten.indexedClassicMaps,
+                gWritten.classicIndexBytes);
+}
+BENCHMARK(BM_CreateRegionAtlasClassicMaps)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // --size N among the arguments the benchmark library left; false when the
 // arguments are not understood.
@@ -258,12 +316,13 @@ int main(int argc, char** argv) {
     // With --benchmark_repetitions, the medians.
     reporter.printRatio("maps written / PBF", {"BM_WriteRegionMaps/process_time/real_time_median"},
                         {"BM_OsmiumPbf/process_time/real_time_median"});
-    std::printf(
-        "\nwritten: %u maps, %.1f MB (classic %.1f MB, routing %.1f MB); PBF %.1f MB; index of %d maps "
-        "%.1f MB\n",
-        gWritten.maps, megabytes(gWritten.classicBytes + gWritten.routingBytes),
-        megabytes(gWritten.classicBytes), megabytes(gWritten.routingBytes), megabytes(gWritten.pbfBytes),
-        gWritten.indexedMaps, megabytes(gWritten.indexBytes));
+    std::printf("\nwritten: %u maps, %.1f MB (classic %.1f MB, routing %.1f MB); PBF %.1f MB\n",
+                gWritten.maps, megabytes(gWritten.classicBytes + gWritten.routingBytes),
+                megabytes(gWritten.classicBytes), megabytes(gWritten.routingBytes),
+                megabytes(gWritten.pbfBytes));
+    std::printf("indexes: of every map %d maps %.1f MB; of the classic maps %d maps %.1f MB\n",
+                gWritten.indexedMaps, megabytes(gWritten.indexBytes), gWritten.indexedClassicMaps,
+                megabytes(gWritten.classicIndexBytes));
     benchmark::Shutdown();
     return 0;
 }
