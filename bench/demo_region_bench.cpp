@@ -129,25 +129,20 @@ bool writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     return std::fclose(file) == 0 && written;
 }
 
-// The routing map of town t beside its classic map, numbered alike.
-std::string routingMapFileName(std::uint32_t town, std::size_t towns) {
-    return "routing" + demo::classicMapFileName(town, towns).substr(4);
-}
-
 // The region's maps into the maps folder; false when a file could not be
 // written.
 bool writeRegionMaps(const demo::Model& model, Written& written) {
     const demo::RoadGraph graph = demo::buildRoadGraph(model);
-    const demo::TownFeatures features = demo::featuresByTown(model);
+    const std::vector<demo::TownFeatures> features = demo::featuresByTown(model);
     const fs::path folder = hostPath(kMapsFolder);
     const std::size_t towns = model.towns.size();
     written.classicBytes = written.routingBytes = 0;
     written.maps = 0;
     for (std::uint32_t t = 0; t < towns; ++t) {
-        const std::vector<std::uint8_t> classic = demo::writeClassicMap(model, t, features);
+        const std::vector<std::uint8_t> classic = demo::writeClassicMap(model, features, t);
         if (!writeFile(folder / demo::classicMapFileName(t, towns), classic)) return false;
         const std::vector<std::uint8_t> routing = demo::writeTownRoutingMap(model, graph, t);
-        if (!writeFile(folder / routingMapFileName(t, towns), routing)) return false;
+        if (!writeFile(folder / demo::routingMapFileName(t, towns), routing)) return false;
         written.classicBytes += classic.size();
         written.routingBytes += routing.size();
         written.maps += 2;

@@ -167,13 +167,20 @@ option(ORVALIS_UNITY_LIBS "Compile the libraries' files in batches" ${unity_libs
 # every build does so, no build of ours can miss a standard header that a
 # unit leans on; the header check (scripts/check_headers.py) sees to it that
 # each header of ours still includes what it uses.
-add_library(orvalis_lib_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/LibPch.cpp)
-target_precompile_headers(orvalis_lib_pch PRIVATE
+set(ORVALIS_STD_PCH_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
   <cstring> <functional> <limits> <map> <memory> <mutex> <new> <optional> <set> <string>
   <string_view> <thread> <utility> <vector>)
+add_library(orvalis_lib_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/LibPch.cpp)
+target_precompile_headers(orvalis_lib_pch PRIVATE ${ORVALIS_STD_PCH_HEADERS})
+# orvalis_library_units(<lib> [<pch target>]): the tools' libraries, compiled
+# with the tools' options, take a header of those options (tools/).
 function(orvalis_library_units lib)
-  target_precompile_headers(${lib} REUSE_FROM orvalis_lib_pch)
+  set(pch orvalis_lib_pch)
+  if(ARGC GREATER 1)
+    set(pch ${ARGV1})
+  endif()
+  target_precompile_headers(${lib} REUSE_FROM ${pch})
   if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${lib} PRIVATE -fpch-preprocess)
   endif()

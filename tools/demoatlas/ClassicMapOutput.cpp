@@ -110,32 +110,31 @@ std::vector<InterpolatedNumber> interpolatedNumbers(const Model& model, const In
     return out;
 }
 
-TownFeatures featuresByTown(const Model& model) {
-    TownFeatures features;
-    const std::size_t towns = model.towns.size();
-    for (auto* lists : {&features.streets, &features.buildings, &features.interpolations, &features.pois})
-        lists->resize(towns);
-    const auto add = [towns](std::vector<std::vector<std::uint32_t>>& lists, std::uint32_t town,
-                             std::size_t i) {
-        if (town < towns) lists[town].push_back(static_cast<std::uint32_t>(i));
+std::vector<TownFeatures> featuresByTown(const Model& model) {
+    std::vector<TownFeatures> out(model.towns.size());
+    const auto add = [&out](std::uint32_t town, std::vector<std::uint32_t> TownFeatures::*list,
+                            std::size_t i) {
+        if (town < out.size()) (out[town].*list).push_back(static_cast<std::uint32_t>(i));
     };
-    for (std::size_t i = 0; i < model.streets.size(); ++i) add(features.streets, model.streets[i].town, i);
+    for (std::size_t i = 0; i < model.streets.size(); ++i)
+        add(model.streets[i].town, &TownFeatures::streets, i);
     for (std::size_t i = 0; i < model.buildings.size(); ++i)
-        add(features.buildings, model.buildings[i].town, i);
+        add(model.buildings[i].town, &TownFeatures::buildings, i);
     for (std::size_t i = 0; i < model.interpolations.size(); ++i)
-        add(features.interpolations, model.interpolations[i].town, i);
-    for (std::size_t i = 0; i < model.pois.size(); ++i) add(features.pois, model.pois[i].town, i);
-    return features;
+        add(model.interpolations[i].town, &TownFeatures::interpolations, i);
+    for (std::size_t i = 0; i < model.pois.size(); ++i) add(model.pois[i].town, &TownFeatures::pois, i);
+    return out;
 }
 
 w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t town) {
-    return classicMapDescription(model, town, featuresByTown(model));
+    return classicMapDescription(model, featuresByTown(model), town);
 }
 
-w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t town,
-                                             const TownFeatures& features) {
-    if (town >= model.towns.size() || town >= features.streets.size())
+w::SmallMapDescription classicMapDescription(const Model& model, const std::vector<TownFeatures>& features,
+                                             std::uint32_t town) {
+    if (town >= model.towns.size() || town >= features.size())
         throw std::invalid_argument("a town that is not there");
+    const TownFeatures& own = features[town];
     if (model.coordinateBits < 11 || model.coordinateBits > 31)
         throw std::invalid_argument("coordinate bits outside 11 to 31");
     const int shift = 31 - model.coordinateBits;
@@ -159,7 +158,7 @@ w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t t
     d.cities = {name(model.towns[town].name)};
 
     std::map<std::uint32_t, std::uint32_t> local;  // model street -> map street
-    for (std::uint32_t s : features.streets[town]) {
+    for (std::uint32_t s : own.streets) {
         local[s] = static_cast<std::uint32_t>(d.streets.size());
         d.streets.push_back({name(model.streets[s].name), 0, {}});
     }
@@ -171,7 +170,7 @@ w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t t
 
     // Buildings stand at the middle of their outline.
     std::map<std::uint32_t, std::set<std::u16string>> numbered;
-    for (std::uint32_t index : features.buildings[town]) {
+    for (std::uint32_t index : own.buildings) {
         const Building& b = model.buildings[index];
         if (!b.street || b.number.empty()) continue;
         if (b.outline.empty()) throw std::invalid_argument("a building without an outline");
@@ -190,7 +189,7 @@ w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t t
     // Interpolated numbers join the houses where no building carries them,
     // so the street lists them; their ranges go into the street data too.
     std::vector<std::pair<w::SmallMapStreet*, const Interpolation*>> ranged;
-    for (std::uint32_t index : features.interpolations[town]) {
+    for (std::uint32_t index : own.interpolations) {
         const Interpolation& i = model.interpolations[index];
         w::SmallMapStreet* street = streetOf(i.street);
         if (!street) continue;
@@ -227,7 +226,7 @@ w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t t
     }
     if (!ranged.empty()) d.rangePointBits = static_cast<std::uint8_t>(2 * half);
 
-    for (std::uint32_t index : features.pois[town]) {
+    for (std::uint32_t index : own.pois) {
         const Poi& p = model.pois[index];
         const PoiCategoryType& type = poiCategoryType(p.category);
         const Node& at = nodeAt(model, p.node);
@@ -246,12 +245,12 @@ w::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t t
 }
 
 std::vector<std::uint8_t> writeClassicMap(const Model& model, std::uint32_t town) {
-    return w::writeSmallMap(classicMapDescription(model, town)).file.bytes;
+    return writeClassicMap(model, featuresByTown(model), town);
 }
 
-std::vector<std::uint8_t> writeClassicMap(const Model& model, std::uint32_t town,
-                                          const TownFeatures& features) {
-    return w::writeSmallMap(classicMapDescription(model, town, features)).file.bytes;
+std::vector<std::uint8_t> writeClassicMap(const Model& model, const std::vector<TownFeatures>& features,
+                                          std::uint32_t town) {
+    return w::writeSmallMap(classicMapDescription(model, features, town)).file.bytes;
 }
 
 }  // namespace demo

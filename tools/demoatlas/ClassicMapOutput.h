@@ -36,26 +36,29 @@ struct InterpolatedNumber {
 // the line by length; the scheme's step (2 for odd and even, 1 for all).
 std::vector<InterpolatedNumber> interpolatedNumbers(const Model& model, const Interpolation& interpolation);
 
-// The streets, buildings, interpolations and points of interest of each
-// town, as indexes into the model in model order, found in one pass: the
-// maps of a region of many towns are written from these, where a pass over
-// the whole model for every town would cost as much as all the rest.
-// Features that name no town of the model are in no list.
+// What of the model belongs to each town, by index, in model order: found
+// in one pass, so that writing the maps of a region of many towns does not
+// go through the whole model for each.
 struct TownFeatures {
-    std::vector<std::vector<std::uint32_t>> streets, buildings, interpolations, pois;
+    std::vector<std::uint32_t> streets;
+    std::vector<std::uint32_t> buildings;
+    std::vector<std::uint32_t> interpolations;
+    std::vector<std::uint32_t> pois;
 };
-TownFeatures featuresByTown(const Model& model);
+// Features naming a town the model does not have are left out.
+std::vector<TownFeatures> featuresByTown(const Model& model);
 
 // The description the map is written from; throws std::invalid_argument for
-// a town that is not there or a model whose references are broken.
+// a town that is not there or a model whose references are broken.  The
+// features are featuresByTown's of the model.
 map::writer::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t town);
-// The same from the model's features by town.
-map::writer::SmallMapDescription classicMapDescription(const Model& model, std::uint32_t town,
-                                                       const TownFeatures& features);
+map::writer::SmallMapDescription classicMapDescription(const Model& model,
+                                                       const std::vector<TownFeatures>& features,
+                                                       std::uint32_t town);
 
 // The map file's bytes.
 std::vector<std::uint8_t> writeClassicMap(const Model& model, std::uint32_t town);
-std::vector<std::uint8_t> writeClassicMap(const Model& model, std::uint32_t town,
-                                          const TownFeatures& features);
+std::vector<std::uint8_t> writeClassicMap(const Model& model, const std::vector<TownFeatures>& features,
+                                          std::uint32_t town);
 
 }  // namespace demo

@@ -111,11 +111,11 @@ TEST(ClassicMapOutput, TheHeaderKeepsToTheReadersLayout) {
 // interest and none of its neighbours': all of them within its bounds.
 TEST(ClassicMapOutput, EachTownOfARegionGetsItsOwnFeatures) {
     const Model model = generateRegion(5, 2);
-    const TownFeatures features = featuresByTown(model);
+    const std::vector<TownFeatures> features = featuresByTown(model);
     const int shift = 31 - model.coordinateBits;
     ASSERT_EQ(model.towns.size(), 4u);
     for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
-        const map::writer::SmallMapDescription d = classicMapDescription(model, t, features);
+        const map::writer::SmallMapDescription d = classicMapDescription(model, features, t);
         const Town& town = model.towns[t];
         const auto inside = [&](std::int32_t x, std::int32_t y) {
             return x >= (town.min.x >> shift) && x <= (town.max.x >> shift) && y >= (town.min.y >> shift) &&
@@ -142,7 +142,7 @@ TEST(ClassicMapOutput, EachTownOfARegionGetsItsOwnFeatures) {
         ASSERT_EQ(d.pois.size(), pois) << t;
         for (const map::writer::SmallMapPoi& p : d.pois) EXPECT_TRUE(inside(p.x, p.y)) << t;
         // The map of a single town's features is the one written without them.
-        if (t == 3) EXPECT_EQ(writeClassicMap(model, t, features), writeClassicMap(model, t));
+        if (t == 3) EXPECT_EQ(writeClassicMap(model, features, t), writeClassicMap(model, t));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -12,10 +13,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "app/modules/RoutingParams.h"
 #include "base/files/Path.h"
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
 #include "base/text/SearchPattern.h"
+#include "base/text/Utf.h"
 #include "base/threads/Progress.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
@@ -24,15 +27,20 @@
 #include "map/atlas/MapDiscovery.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapTypes.h"
+#include "map/formats/RoutingVectorMap.h"
 #include "map/formats/VectorMapBase.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/indexes/AddressDirectory.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/formats/objects/SearchItem.h"
+#include "map/sections/DirectedEdgeView.h"
+#include "map/sections/RoadGraphSection.h"
 #include "platform/FileSystem.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/EarthTexture.h"
+#include "tools/demoatlas/RoadGraph.h"
+#include "tools/demoatlas/RoutingMapOutput.h"
 
 namespace demo {
 
@@ -47,9 +55,13 @@ std::u16string text(const os::String& s) {
     return s.isEmpty() ? std::u16string() : std::u16string(s.c_str(), s.length());
 }
 
+// UTF-8 for the messages.
 std::string narrow(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    std::string out(3 * s.size(), '\0');
+    const char16_t* from = s.data();
+    char* to = out.data();
+    os::utf16ToUtf8(from, s.data() + s.size(), to, out.data() + out.size(), true);
+    out.resize(static_cast<std::size_t>(to - out.data()));
     return out;
 }
 
@@ -84,36 +96,63 @@ void installMapClasses() {
     map::registerAtlasClass();
 }
 
-// The street the check asks for, with its house numbers as the model has
-// them: the numbers of its buildings and of its interpolations.  The first
-// street of the town with both, else the first with any.
+bool isPoiType(std::uint32_t typeCode) {
+    for (int c = 0; c < kPoiCategoryCount; ++c)
+        if (poiCategoryType(static_cast<PoiCategory>(c)).typeCode == typeCode) return true;
+    return false;
+}
+
+// The house numbers of each street as the model has them: the numbers of
+// its buildings and of its interpolations, gathered in one pass (a region's
+// model is large).
+struct StreetNumbers {
+    std::set<std::u16string> numbers;
+    bool built = false;
+    bool interpolated = false;
+};
+
+std::vector<StreetNumbers> streetNumbers(const Model& model) {
+    std::vector<StreetNumbers> out(model.streets.size());
+    for (const Building& b : model.buildings) {
+        if (!b.street || *b.street >= out.size() || b.number.empty()) continue;
+        out[*b.street].numbers.insert(b.number);
+        out[*b.street].built = true;
+    }
+    for (const Interpolation& i : model.interpolations) {
+        if (i.street >= out.size()) continue;
+        for (const InterpolatedNumber& n : interpolatedNumbers(model, i))
+            out[i.street].numbers.insert(n.number);
+        out[i.street].interpolated = true;
+    }
+    return out;
+}
+
+// The street the check asks for: the first street of the town with both
+// buildings and interpolated numbers, else the first with any; and its
+// place among the town's streets, which is its place in the map.
 struct AskedStreet {
     std::uint32_t street = 0;
     std::uint32_t mapStreet = 0;
-    std::set<std::u16string> numbers;
 };
 
-std::optional<AskedStreet> askedStreet(const Model& model, std::uint32_t town) {
+std::optional<AskedStreet> askedStreet(const TownFeatures& town, const std::vector<StreetNumbers>& numbers) {
     std::optional<AskedStreet> any;
     std::uint32_t mapStreet = 0;
-    for (std::uint32_t s = 0; s < model.streets.size(); ++s) {
-        if (model.streets[s].town != town) continue;
-        AskedStreet asked{s, mapStreet++, {}};
-        bool built = false, interpolated = false;
-        for (const Building& b : model.buildings) {
-            if (b.town != town || b.street != s || b.number.empty()) continue;
-            asked.numbers.insert(b.number);
-            built = true;
-        }
-        for (const Interpolation& i : model.interpolations) {
-            if (i.town != town || i.street != s) continue;
-            for (const InterpolatedNumber& n : interpolatedNumbers(model, i)) asked.numbers.insert(n.number);
-            interpolated = true;
-        }
-        if (built && interpolated) return asked;
-        if (!any && !asked.numbers.empty()) any = asked;
+    for (std::uint32_t s : town.streets) {
+        const AskedStreet asked{s, mapStreet++};
+        if (numbers[s].built && numbers[s].interpolated) return asked;
+        if (!any && !numbers[s].numbers.empty()) any = asked;
     }
     return any;
+}
+
+// The map numbers of the atlas by the stamps its index lists, so that no
+// map needs opening to be found.
+std::map<std::uint32_t, std::uint32_t> mapsByStamp(map::Atlas& atlas) {
+    std::map<std::uint32_t, std::uint32_t> out;
+    for (std::uint32_t n = 0; n < atlas.mapCount(); ++n)
+        if (const map::AtlasIndexEntry* entry = atlas.mapEntry(n)) out.emplace(entry->stamp, n);
+    return out;
 }
 
 // The street found by its names in the map's directory: its record number,
@@ -169,31 +208,123 @@ std::vector<std::u16string> houseNumbers(map::Map& opened, std::uint16_t mapNumb
     return out;
 }
 
-void readBackTown(map::Atlas& atlas, const Model& model, std::uint32_t town, AtlasReadBack& report) {
-    const std::string which = "town " + std::to_string(town) + ": ";
-    const map::writer::SmallMapFile written = map::writer::writeSmallMap(classicMapDescription(model, town));
-    const std::uint32_t stamp = classicMapDescription(model, town).stamp;
-    TownReadBack out;
-    map::Map* opened = nullptr;
-    for (std::uint32_t n = 0; n < atlas.mapCount() && !opened; ++n) {
-        const map::AtlasIndexEntry* entry = atlas.mapEntry(n);
-        if (!entry) continue;
-        map::Map* candidate = atlas.getMapAll(n, map::AtlasMapTable::kUse);
-        if (candidate && candidate->getStamp() == stamp) {
-            opened = candidate;
-            out.mapNumber = n;
-        } else if (candidate) {
-            atlas.releaseMap(n, map::AtlasMapTable::kUse);
+// The junction the check asks for: a node of the town's graph where a road
+// a car may drive only one way ends, else one of three or more ends.
+std::optional<std::uint32_t> askedJunction(const Model& model, const TownGraph& g) {
+    std::optional<std::uint32_t> any;
+    for (std::uint32_t n = 0; n < g.turns.size(); ++n) {
+        const std::vector<EdgeEnd>& ends = g.turns[n].ends;
+        if (ends.size() < 3) continue;
+        if (!any) any = n;
+        for (const EdgeEnd& end : ends) {
+            const GraphEdge& e = g.edges[end.edge];
+            if (carsMayUse(model.roads[e.road].kind) && e.forward != e.backward) return n;
         }
     }
+    return any;
+}
+
+// The directed edges by which a car leaves and reaches junction n, as the
+// graph has them: (edge, whether in its own direction).
+void expectedEdges(const Model& model, const TownGraph& g, std::uint32_t n,
+                   std::set<std::pair<std::uint32_t, bool>>& leaving,
+                   std::set<std::pair<std::uint32_t, bool>>& arriving) {
+    for (const EdgeEnd& end : g.turns[n].ends) {
+        const GraphEdge& e = g.edges[end.edge];
+        if (!carsMayUse(model.roads[e.road].kind)) continue;
+        // Leaving by the `from` end runs forward, by the `to` end backward.
+        if (end.atTo ? e.backward : e.forward) leaving.insert({end.edge, !end.atTo});
+        if (end.atTo ? e.forward : e.backward) arriving.insert({end.edge, end.atTo});
+    }
+}
+
+void readBackJunction(map::Atlas& atlas, const std::map<std::uint32_t, std::uint32_t>& maps,
+                      const Model& model, const RoadGraph& graph, std::uint32_t town, TownReadBack& out,
+                      AtlasReadBack& report) {
+    const std::string which = "town " + std::to_string(town) + ": ";
+    const TownGraph& g = graph.towns.at(town);
+    const std::optional<std::uint32_t> junction = askedJunction(model, g);
+    if (!junction) return;
+    const std::vector<std::uint8_t> written = writeTownRoutingMap(model, graph, town);
+    const std::uint32_t stamp = static_cast<std::uint32_t>(written.at(12)) |
+                                (std::uint32_t{written.at(13)} << 8) | (std::uint32_t{written.at(14)} << 16) |
+                                (std::uint32_t{written.at(15)} << 24);
+    const auto found = maps.find(stamp);
+    map::Map* candidate =
+        found != maps.end() ? atlas.getMapAll(found->second, map::AtlasMapTable::kUse) : nullptr;
+    auto* routing = dynamic_cast<map::RoutingVectorMap*>(candidate);
+    if (candidate && (!routing || !routing->directedView() || !routing->roadSection())) {
+        atlas.releaseMap(found->second, map::AtlasMapTable::kUse);
+        routing = nullptr;
+    }
+    if (!routing) {
+        report.problems.push_back(which + "its routing map does not open from the atlas");
+        return;
+    }
+    const std::uint32_t n = found->second;
+    const os::Rect b = candidate->bounds();
+    out.bounds[0] = std::min(out.bounds[0], b.x0);
+    out.bounds[1] = std::min(out.bounds[1], b.y0);
+    out.bounds[2] = std::max(out.bounds[2], b.x1);
+    out.bounds[3] = std::max(out.bounds[3], b.y1);
+    app::RoutingParams params;
+    params.vehicleKind = kCar;
+    params.routeType = kFastestRoute;
+    routing->roadSection()->apply(&params);
+    map::DirectedEdgeView& view = *routing->directedView();
+    map::NodeRecord record;
+    view.readNode(*junction, record);
+    std::vector<map::EdgeRecord> edges;
+    view.outgoingEdges(record, edges);
+    for (const map::EdgeRecord& e : edges)
+        if (e.cost >= 0) out.leaving.insert({e.edgeId / 2, e.edgeId % 2 == 0});
+    edges.clear();
+    view.incomingEdges(record, edges);
+    for (const map::EdgeRecord& e : edges)
+        if (e.cost >= 0) out.arriving.insert({e.edgeId / 2, e.edgeId % 2 == 0});
+    atlas.releaseMap(n, map::AtlasMapTable::kUse);
+    out.junction = g.modelNodes[*junction];
+    std::set<std::pair<std::uint32_t, bool>> leaving, arriving;
+    expectedEdges(model, g, *junction, leaving, arriving);
+    if (out.leaving != leaving || out.arriving != arriving)
+        report.problems.push_back(which + "the junction at node " + std::to_string(out.junction) + " has " +
+                                  std::to_string(out.leaving.size()) + " edges out and " +
+                                  std::to_string(out.arriving.size()) + " in, not the model's " +
+                                  std::to_string(leaving.size()) + " and " + std::to_string(arriving.size()));
+}
+
+// What the check knows of the model before it asks the atlas.
+struct ModelFacts {
+    RoadGraph graph;
+    std::vector<TownFeatures> features;
+    std::vector<StreetNumbers> numbers;
+};
+
+void readBackTown(map::Atlas& atlas, const std::map<std::uint32_t, std::uint32_t>& maps, const Model& model,
+                  const ModelFacts& facts, std::uint32_t town, AtlasReadBack& report) {
+    const RoadGraph& graph = facts.graph;
+    const std::vector<StreetNumbers>& numbers = facts.numbers;
+    const std::string which = "town " + std::to_string(town) + ": ";
+    const map::writer::SmallMapDescription description = classicMapDescription(model, facts.features, town);
+    const map::writer::SmallMapFile written = map::writer::writeSmallMap(description);
+    TownReadBack out;
+    const auto found = maps.find(description.stamp);
+    map::Map* opened =
+        found != maps.end() ? atlas.getMapAll(found->second, map::AtlasMapTable::kUse) : nullptr;
     if (!opened) {
         report.problems.push_back(which + "its classic map does not open from the atlas");
         report.towns.push_back(out);
         return;
     }
+    out.mapNumber = found->second;
+    const os::Rect classicBounds = opened->bounds();
+    out.bounds[0] = classicBounds.x0;
+    out.bounds[1] = classicBounds.y0;
+    out.bounds[2] = classicBounds.x1;
+    out.bounds[3] = classicBounds.y1;
     auto* vector = dynamic_cast<map::VectorMapBase*>(opened);
     map::AddressDirectory* directory = vector ? vector->directory() : nullptr;
-    if (const std::optional<AskedStreet> asked = askedStreet(model, town)) {
+    if (const std::optional<AskedStreet> asked = askedStreet(facts.features[town], numbers)) {
         out.street = asked->street;
         const Names& names = model.streets[asked->street].name;
         const std::int32_t record = directory ? findStreet(*directory, names, out) : 0;
@@ -206,10 +337,11 @@ void readBackTown(map::Atlas& atlas, const Model& model, std::uint32_t town, Atl
                                             written.streetEntries.at(asked->mapStreet),
                                             written.streetBounds.at(asked->mapStreet));
             const std::set<std::u16string> listed(out.houseNumbers.begin(), out.houseNumbers.end());
-            if (listed != asked->numbers)
+            const std::set<std::u16string>& expected = numbers[asked->street].numbers;
+            if (listed != expected)
                 report.problems.push_back(which + "the house numbers of " + narrow(names.de) + " are " +
                                           std::to_string(listed.size()) + " numbers, not the model's " +
-                                          std::to_string(asked->numbers.size()));
+                                          std::to_string(expected.size()));
         }
     }
     atlas.releaseMap(out.mapNumber, map::AtlasMapTable::kUse);
@@ -223,14 +355,14 @@ void readBackTown(map::Atlas& atlas, const Model& model, std::uint32_t town, Atl
             atlas.findObjectsNear(every, centre.x, centre.y, kNearCentreMetres, nullptr, nullptr));
         for (std::uint32_t i = 0; near && i < near->count(); ++i) {
             map::SearchItem item;
-            if (!near->get(i, item, 0x02) || item.typeCode == kHouseTypeCode) continue;
+            // Roads and houses near the centre are no points of interest.
+            if (!near->get(i, item, 0x02) || !isPoiType(item.typeCode)) continue;
             out.poiTypesNearCentre.insert(item.typeCode);
             (language == kGerman ? out.poiNamesDe : out.poiNamesEn).insert(text(item.displayName));
         }
     }
-    const bool anyPoi =
-        std::any_of(model.pois.begin(), model.pois.end(), [town](const Poi& p) { return p.town == town; });
-    if (anyPoi && out.poiTypesNearCentre.empty())
+    readBackJunction(atlas, maps, model, graph, town, out, report);
+    if (!facts.features[town].pois.empty() && out.poiTypesNearCentre.empty())
         report.problems.push_back(which + "no point of interest near its centre");
     report.towns.push_back(std::move(out));
 }
@@ -244,12 +376,18 @@ std::string classicMapFileName(std::uint32_t town, std::size_t towns) {
     return "town" + number + ".ym2";
 }
 
+std::string routingMapFileName(std::uint32_t town, std::size_t towns) {
+    return "roads" + classicMapFileName(town, towns).substr(4);
+}
+
 std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
     std::vector<AtlasFile> files;
-    const TownFeatures features = featuresByTown(model);
-    for (std::uint32_t t = 0; t < model.towns.size(); ++t)
-        files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, t, features)});
-    // The routing maps join here, one per town beside its classic map.
+    const RoadGraph graph = buildRoadGraph(model);
+    const std::vector<TownFeatures> features = featuresByTown(model);
+    for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
+        files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, features, t)});
+        files.push_back({routingMapFileName(t, model.towns.size()), writeTownRoutingMap(model, graph, t)});
+    }
     files.push_back({kEarthTextureFile, writeEarthTexture(seed)});
     return files;
 }
@@ -321,7 +459,10 @@ AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, s
         report.bounds[1] = bounds.y0;
         report.bounds[2] = bounds.x1;
         report.bounds[3] = bounds.y1;
-        for (std::uint32_t t = 0; t < model.towns.size(); ++t) readBackTown(atlas, model, t, report);
+        const ModelFacts facts{buildRoadGraph(model), featuresByTown(model), streetNumbers(model)};
+        const std::map<std::uint32_t, std::uint32_t> maps = mapsByStamp(atlas);
+        for (std::uint32_t t = 0; t < model.towns.size(); ++t)
+            readBackTown(atlas, maps, model, facts, t, report);
         atlas.releaseAllMaps(map::AtlasMapTable::kUse);
     } catch (const os::Exception& e) {
         report.problems.push_back("reading the atlas failed: " + narrow(text(e.messageText())));
@@ -363,9 +504,12 @@ AtlasReadBack makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& ma
         const fs::path atlas = staging / "atlas";
         writeDemoAtlas(maps, atlas.string());
         for (const AtlasExport& e : exports) {
-            e.write((atlas / e.name).string());
-            if (!fs::is_regular_file(atlas / e.name))
-                throw std::runtime_error("the export " + e.name + " was not written");
+            std::vector<std::string> paths;
+            for (const std::string& name : e.names) paths.push_back((atlas / name).string());
+            e.write(paths);
+            for (const std::string& name : e.names)
+                if (!fs::is_regular_file(atlas / name))
+                    throw std::runtime_error("the export " + name + " was not written");
         }
         const AtlasReadBack check =
             readBackDemoAtlas(model, atlas.string(), static_cast<std::uint32_t>(maps.size()));

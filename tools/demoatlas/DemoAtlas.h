@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/demoatlas/TownModel.h"
@@ -23,13 +24,15 @@ struct AtlasFile {
 // The earth texture's name in the folder.
 inline constexpr const char* kEarthTextureFile = "earth.ytx";
 
-// The classic map file of town t of a model of `towns` towns: "town.ym2"
-// for a single town, else "town<t>.ym2" with t in at least two digits, so
-// that the names sort as the towns do.
+// The map files of town t of a model of `towns` towns: "town.ym2" (the
+// classic map) and "roads.ym2" (the routing map) for a single town, else
+// "town<t>.ym2" and "roads<t>.ym2" with t in at least two digits, so that
+// the names sort as the towns do.
 std::string classicMapFileName(std::uint32_t town, std::size_t towns);
+std::string routingMapFileName(std::uint32_t town, std::size_t towns);
 
-// Every map of the model: per town its classic map, then the earth texture
-// of the seed.
+// Every map of the model: per town its classic and its routing map, then
+// the earth texture of the seed.
 std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed);
 
 // Writes the files into folder (a host path to a folder that does not exist
@@ -41,6 +44,9 @@ std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::stri
 // What the read-back check found for one town's classic map.
 struct TownReadBack {
     std::uint32_t mapNumber = 0;
+    // The bounds of the town's classic and routing maps together, in map
+    // units: x0, y0, x1, y1.
+    std::int32_t bounds[4] = {0, 0, 0, 0};
     // The street asked for (its index in the model) by its name, as found
     // in each language.
     std::uint32_t street = 0;
@@ -48,6 +54,12 @@ struct TownReadBack {
     std::u16string streetEn;
     // Its house numbers as the map lists them.
     std::vector<std::u16string> houseNumbers;
+    // The junction asked for (a model node) and the directed edges by
+    // which a car leaves and reaches it, as (graph edge, with the edge's
+    // direction) pairs read through the routing map's directed view.
+    std::uint32_t junction = 0;
+    std::set<std::pair<std::uint32_t, bool>> leaving;
+    std::set<std::pair<std::uint32_t, bool>> arriving;
     // Type codes of the points of interest near the town's centre, and
     // their names as the atlas gives them in German and in English.
     std::set<std::uint32_t> poiTypesNearCentre;
@@ -58,7 +70,8 @@ struct TownReadBack {
 struct AtlasReadBack {
     std::uint32_t mapCount = 0;
     std::vector<std::uint16_t> languages;
-    // The atlas's bounds in map units: x0, y0, x1, y1.
+    // The atlas's bounds in map units: x0, y0, x1, y1.  The earth
+    // texture's place, the origin, is among them.
     std::int32_t bounds[4] = {0, 0, 0, 0};
     std::vector<TownReadBack> towns;
     // What was not as the model says; empty when the atlas passed.
@@ -72,16 +85,18 @@ inline constexpr float kNearCentreMetres = 1500;
 // Opens the folder's index as an atlas and asks it: the map count
 // (expectedMaps), the languages, per town a street by its name in both
 // languages and that street's house numbers (its buildings and its
-// interpolated numbers), and the points of interest near the centre.  The
+// interpolated numbers), the points of interest near the centre and the
+// directed edges of a junction of its routing map (one where a one-way road
+// ends, else any of three or more roads) for a car.  The
 // street asked for is the town's first one with both buildings and
 // interpolated numbers, else its first one with house numbers.
 AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, std::uint32_t expectedMaps);
 
-// A file written beside the maps (an export for outside tools): its name in
-// the folder and what writes it to a host path.
+// Files written beside the maps (exports for outside tools): their names in
+// the folder and what writes them, given their host paths in that order.
 struct AtlasExport {
-    std::string name;
-    std::function<void(const std::string& path)> write;
+    std::vector<std::string> names;
+    std::function<void(const std::vector<std::string>& paths)> write;
 };
 
 // The whole run of the tool: the maps written and indexed, the exports

@@ -27,6 +27,7 @@ namespace demo {
 namespace {
 
 namespace fs = std::filesystem;
+using demo::testing::kSmallTownUnit;
 using demo::testing::smallTownModel;
 
 std::map<std::string, std::string> filesOf(const fs::path& folder) {
@@ -85,15 +86,18 @@ TEST_F(DemoAtlasTest, TheAtlasAnswersWhatTheModelHolds) {
         const Model model = smallTownModel(towns);
         const std::string out = make(model, "atlas" + std::to_string(towns));
         std::vector<std::string> expected;
-        for (std::uint32_t t = 0; t < towns; ++t) expected.push_back(classicMapFileName(t, towns));
+        for (std::uint32_t t = 0; t < towns; ++t) {
+            expected.push_back(classicMapFileName(t, towns));
+            expected.push_back(routingMapFileName(t, towns));
+        }
         expected.push_back("Index.078.yti");
         expected.push_back(kEarthTextureFile);
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(namesIn(out), expected);
 
-        const AtlasReadBack r = readBackDemoAtlas(model, out, towns + 1);
+        const AtlasReadBack r = readBackDemoAtlas(model, out, 2 * towns + 1);
         EXPECT_TRUE(r.problems.empty()) << r.problems.front();
-        EXPECT_EQ(r.mapCount, towns + 1);
+        EXPECT_EQ(r.mapCount, 2 * towns + 1);
         EXPECT_NE(std::find(r.languages.begin(), r.languages.end(), kGerman), r.languages.end());
         EXPECT_NE(std::find(r.languages.begin(), r.languages.end(), kEnglish), r.languages.end());
         ASSERT_EQ(r.towns.size(), towns);
@@ -103,10 +107,17 @@ TEST_F(DemoAtlasTest, TheAtlasAnswersWhatTheModelHolds) {
         for (std::uint32_t t = 0; t < towns; ++t) {
             SCOPED_TRACE(t);
             const Town& town = model.towns[t];
-            EXPECT_LE(r.bounds[0], town.centre.x);
-            EXPECT_LE(r.bounds[1], town.centre.y);
-            EXPECT_GE(r.bounds[2], town.centre.x);
-            EXPECT_GE(r.bounds[3], town.centre.y);
+            EXPECT_LE(r.bounds[0], town.min.x);
+            EXPECT_LE(r.bounds[1], town.min.y);
+            EXPECT_GE(r.bounds[2], town.max.x);
+            EXPECT_GE(r.bounds[3], town.max.y);
+            // The town's own maps hold the town and no more than a stored
+            // unit beyond it.
+            const std::int32_t* b = r.towns[t].bounds;
+            EXPECT_TRUE(b[0] <= town.min.x && b[0] >= town.min.x - kSmallTownUnit) << b[0];
+            EXPECT_TRUE(b[1] <= town.min.y && b[1] >= town.min.y - kSmallTownUnit) << b[1];
+            EXPECT_TRUE(b[2] >= town.max.x && b[2] <= town.max.x + kSmallTownUnit) << b[2];
+            EXPECT_TRUE(b[3] >= town.max.y && b[3] <= town.max.y + kSmallTownUnit) << b[3];
             const Street& street = model.streets[2 * t];
             EXPECT_EQ(r.towns[t].streetDe, street.name.de);
             EXPECT_EQ(r.towns[t].streetEn, street.name.en);
@@ -123,6 +134,10 @@ TEST_F(DemoAtlasTest, TheAtlasAnswersWhatTheModelHolds) {
             }
             EXPECT_EQ(r.towns[t].poiNamesDe, de);
             EXPECT_EQ(r.towns[t].poiNamesEn, en);
+            // The lane's south end: the main street both ways, the lane out.
+            EXPECT_EQ(r.towns[t].junction, model.roads[3 * t + 2].nodes[0]);
+            EXPECT_EQ(r.towns[t].leaving.size(), 3u);
+            EXPECT_EQ(r.towns[t].arriving.size(), 2u);
         }
     }
 }
@@ -133,7 +148,7 @@ TEST_F(DemoAtlasTest, OneModelAndSeedGiveOneOutputFileByFile) {
     // Made anew, not taken from the first run.
     makeDemoAtlas(model, demoAtlasMaps(model, 7), {}, folder_.hostOf("second"));
     const std::map<std::string, std::string> second = filesOf(folder_.hostOf("second"));
-    ASSERT_EQ(first.size(), 4u);
+    ASSERT_EQ(first.size(), 6u);
     for (const auto& [name, bytes] : first) {
         ASSERT_TRUE(second.count(name)) << name;
         EXPECT_TRUE(bytes == second.at(name)) << name;
@@ -159,20 +174,23 @@ TEST_F(DemoAtlasTest, AFailedRunLeavesNoFiles) {
          [](std::vector<AtlasFile>& maps, std::vector<AtlasExport>&) { maps[0].bytes.resize(600); }, &model,
          "does not read back"},
         {"a street whose name is not the model's", [](std::vector<AtlasFile>&, std::vector<AtlasExport>&) {},
-         &renamed, "no street named"},
+         &renamed, "no street named Hauptstraße 0 / High Street 0"},
         {"no map at all", [](std::vector<AtlasFile>& maps, std::vector<AtlasExport>&) { maps.clear(); },
          &model, "lists no map"},
         {"an export that fails",
          [](std::vector<AtlasFile>&, std::vector<AtlasExport>& exports) {
-             exports.push_back(
-                 {"town.osm", [](const std::string&) { throw std::runtime_error("disk full"); }});
+             exports.push_back({{"town.osm"}, [](const std::vector<std::string>&) {
+                                    throw std::runtime_error("disk full");
+                                }});
          },
          &model, "disk full"},
         {"an export that writes nothing",
          [](std::vector<AtlasFile>&, std::vector<AtlasExport>& exports) {
-             exports.push_back({"roads.edges", [](const std::string&) {}});
+             exports.push_back({{"roads.edges", "turns.edges"}, [](const std::vector<std::string>& paths) {
+                                    std::ofstream(paths[0]) << "# nodes";
+                                }});
          },
-         &model, "roads.edges was not written"},
+         &model, "turns.edges was not written"},
     };
     const std::string earlier = make(model, "earlier");
     const std::map<std::string, std::string> before = filesOf(earlier);
@@ -228,13 +246,14 @@ TEST_F(DemoAtlasTest, TheToolWritesTheGeneratedTownTheSameForOneSeed) {
     const std::map<std::string, std::string> a = filesOf(folder_.hostOf("a"));
     const std::map<std::string, std::string> b = filesOf(folder_.hostOf("b"));
     EXPECT_EQ(namesIn(folder_.hostOf("a")),
-              (std::vector<std::string>{"Index.078.yti", kEarthTextureFile, "town.ym2", "town_preview.png"}));
+              (std::vector<std::string>{"Index.078.yti", kEarthTextureFile, "roads.edges", "roads.ym2",
+                                        "town.osm", "town.ym2", "town_preview.png", "turns.edges"}));
     ASSERT_EQ(a.size(), b.size());
     for (const auto& [name, bytes] : a) EXPECT_TRUE(bytes == b.at(name)) << name;
     EXPECT_FALSE(filesOf(folder_.hostOf("c")).at("town.ym2") == a.at("town.ym2"));
 
     const Model model = generateTown(3);
-    const AtlasReadBack r = readBackDemoAtlas(model, folder_.hostOf("a"), 2);
+    const AtlasReadBack r = readBackDemoAtlas(model, folder_.hostOf("a"), 3);
     EXPECT_TRUE(r.problems.empty()) << r.problems.front();
     ASSERT_EQ(r.towns.size(), 1u);
     const TownReadBack& town = r.towns[0];
@@ -244,6 +263,8 @@ TEST_F(DemoAtlasTest, TheToolWritesTheGeneratedTownTheSameForOneSeed) {
     EXPECT_EQ(town.poiTypesNearCentre, everyCategory);
     EXPECT_FALSE(town.streetDe.empty());
     EXPECT_FALSE(town.streetEn.empty());
+    EXPECT_FALSE(town.leaving.empty());
+    EXPECT_FALSE(town.arriving.empty());
     // The street asked for lists interpolated numbers beside its buildings'.
     std::set<std::u16string> buildings;
     for (const Building& building : model.buildings)
@@ -274,8 +295,10 @@ TEST_F(DemoAtlasTest, TheToolRefusesBadArguments) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.name;
     }
     EXPECT_FALSE(fs::exists(out));
-    // A folder that cannot be made is an error of the run.
+    // A folder that cannot be made, or an extract that cannot be read, is
+    // an error of the run.
     EXPECT_EQ(runTool("--out " + folder_.hostOf("missing/out")), 1);
+    EXPECT_EQ(runTool("--out " + out + " --osm " + folder_.hostOf("missing.osm")), 1);
     EXPECT_EQ(namesIn(folder_.path()), std::vector<std::string>{});
 }
 #endif

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <stdexcept>
 
 namespace demo {
 
@@ -64,7 +63,11 @@ bool nearMultiple(double degrees, double step, double within) {
     return r < within || step - r < within;
 }
 
-}  // namespace
+// Where a texel of the cube map points on the earth, in degrees.
+struct TexelPlace {
+    double latitude = 0;
+    double longitude = 0;
+};
 
 TexelPlace texelPlace(std::int32_t u, std::int32_t v, std::int32_t face) {
     // The inverse of the globe's face addressing: per face, two texel
@@ -95,9 +98,10 @@ TexelPlace texelPlace(std::int32_t u, std::int32_t v, std::int32_t face) {
     return {std::atan2(y, std::hypot(x, z)) * kDegrees, std::atan2(x, z) * kDegrees};
 }
 
-map::writer::TextureImage earthTexture(std::uint32_t seed, std::int32_t face) {
-    if (face < 2 || (face & (face - 1)) != 0)
-        throw std::invalid_argument("a face size that is no power of two");
+}  // namespace
+
+map::writer::TextureImage earthTexture(std::uint32_t seed) {
+    constexpr std::int32_t face = kEarthTextureHeight / 2;
     map::writer::TextureImage image;
     image.width = 3 * face;
     image.height = 2 * face;

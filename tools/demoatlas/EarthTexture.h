@@ -23,16 +23,8 @@ inline constexpr std::uint32_t kHighland = 0x8C7A4C;
 inline constexpr std::uint32_t kIce = 0xEEF2F6;
 inline constexpr std::uint32_t kGraticule = 0xD8DCE4;
 
-// Where a texel of the cube map points on the earth, in degrees.
-struct TexelPlace {
-    double latitude = 0;
-    double longitude = 0;
-};
-TexelPlace texelPlace(std::int32_t u, std::int32_t v, std::int32_t face);
-
-// 3F x 2F texels of faces F x F (F a power of two); the full size is
-// kEarthTextureWidth x kEarthTextureHeight.
-map::writer::TextureImage earthTexture(std::uint32_t seed, std::int32_t face = kEarthTextureHeight / 2);
+// The image: faces of kEarthTextureHeight / 2 texels square.
+map::writer::TextureImage earthTexture(std::uint32_t seed);
 
 // The texture map file (24 bits a pixel).
 std::vector<std::uint8_t> writeEarthTexture(std::uint32_t seed);

@@ -1,5 +1,7 @@
 // A hand-made town for the tests of the demo atlas's outputs: two streets
-// with buildings and an interpolation range, a point of interest of every
+// with buildings and an interpolation range, a one-way lane between them
+// (its south end is the town's first node after the centre), a point of
+// interest of every
 // category a few hundred metres from the centre, names in both languages.
 // Towns of a region stand side by side, 2 km apart.
 #pragma once
@@ -45,23 +47,31 @@ inline void addSmallTown(Model& m, std::uint32_t t) {
     const std::uint32_t main = street(u"Hauptstraße ", u"Main Street ");
     const std::uint32_t station = street(u"Bahnhofstraße ", u"Station Road ");
     // Both streets run east from the centre, 60 units apart; their roads
-    // meet at the centre.
+    // meet at the centre, and a one-way lane runs north from the one to the
+    // other, 150 units east.
     const std::uint32_t centre = node(0, 0);
+    const std::uint32_t laneSouth = node(150, 0);
+    const std::uint32_t laneNorth = node(150, 60);
     Road mainRoad;
-    mainRoad.nodes = {centre, node(200, 0)};
+    mainRoad.nodes = {centre, laneSouth, node(200, 0)};
     mainRoad.name = m.streets[main].name;
     mainRoad.street = main;
     mainRoad.town = t;
     Road stationRoad;
-    stationRoad.nodes = {centre, node(0, 60), node(200, 60)};
+    stationRoad.nodes = {centre, node(0, 60), laneNorth, node(200, 60)};
     stationRoad.name = m.streets[station].name;
     stationRoad.street = station;
     stationRoad.kind = RoadKind::Tertiary;
     stationRoad.town = t;
+    Road lane;
+    lane.nodes = {laneSouth, laneNorth};
+    lane.oneWay = true;
+    lane.town = t;
     m.streets[main].roads.push_back(static_cast<std::uint32_t>(m.roads.size()));
     m.roads.push_back(mainRoad);
     m.streets[station].roads.push_back(static_cast<std::uint32_t>(m.roads.size()));
     m.roads.push_back(stationRoad);
+    m.roads.push_back(lane);
 
     // Odd numbers in buildings north of Main Street, even ones interpolated
     // along its south side; one building on Station Road.

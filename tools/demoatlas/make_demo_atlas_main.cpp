@@ -1,7 +1,10 @@
 // make_demo_atlas --out DIR [--seed S] [--size N] [--osm FILE]
 //
-// Writes the demo atlas into DIR: the classic maps and the earth texture,
-// the index the map library creates from them, and the exports beside them.
+// Writes the demo atlas into DIR: the classic and routing maps of the
+// generated town (of a region of N x N towns, or of the OpenStreetMap
+// extract) and the earth texture, the index the map library creates from
+// them, and the exports beside them: town.osm, roads.edges, turns.edges and
+// town_preview.png.
 // The atlas is opened and asked before DIR is touched, so a run that fails
 // for any reason leaves DIR as it was and no file of its own.
 //
@@ -14,6 +17,10 @@
 #include <vector>
 
 #include "tools/demoatlas/DemoAtlas.h"
+#include "tools/demoatlas/EdgeLists.h"
+#include "tools/demoatlas/OsmExport.h"
+#include "tools/demoatlas/OsmImport.h"
+#include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/TownGenerator.h"
 #include "tools/demoatlas/TownModel.h"
 #include "tools/demoatlas/TownPreview.h"
@@ -69,12 +76,8 @@ std::optional<std::string> parse(int argc, char** argv, Options& options) {
 
 // The model of the run: the generator's town (or its region of size x size
 // towns), or the OpenStreetMap extract.
-std::optional<demo::Model> model(const Options& options, std::string& error) {
-    if (options.osm) {
-        // Wired at integration: demo::importOsm(*options.osm).
-        error = "reading OpenStreetMap extracts is not part of this build";
-        return std::nullopt;
-    }
+demo::Model model(const Options& options) {
+    if (options.osm) return demo::importOsm(*options.osm);
     return options.size == 1 ? demo::generateTown(options.seed)
                              : demo::generateRegion(options.seed, options.size);
 }
@@ -82,11 +85,14 @@ std::optional<demo::Model> model(const Options& options, std::string& error) {
 // The files beside the maps, from the model the maps were written from.
 std::vector<demo::AtlasExport> exports(const demo::Model& model) {
     std::vector<demo::AtlasExport> out;
-    // Wired at integration, each one line:
-    //   {"town.osm", [&](const std::string& p) { demo::writeOsmXml(model, p); }}
-    //   roads.edges and turns.edges from demo::writeEdgeLists over demo::buildRoadGraph(model)
     out.push_back(
-        {"town_preview.png", [&model](const std::string& p) { demo::writeTownPreview(model, p, 1024); }});
+        {{"town.osm"}, [&model](const std::vector<std::string>& p) { demo::writeOsmXml(model, p[0]); }});
+    out.push_back({{"roads.edges", "turns.edges"}, [&model](const std::vector<std::string>& p) {
+                       demo::writeEdgeLists(model, demo::buildRoadGraph(model), p[0], p[1]);
+                   }});
+    out.push_back({{"town_preview.png"}, [&model](const std::vector<std::string>& p) {
+                       demo::writeTownPreview(model, p[0], 1024);
+                   }});
     return out;
 }
 
@@ -99,19 +105,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        std::string error;
-        const std::optional<demo::Model> town = model(options, error);
-        if (!town) {
-            std::fprintf(stderr, "make_demo_atlas: %s\n", error.c_str());
-            return 1;
-        }
+        const demo::Model town = model(options);
         const demo::AtlasReadBack check =
-            demo::makeDemoAtlas(*town, demo::demoAtlasMaps(*town, options.seed), exports(*town), options.out);
-        std::printf("make_demo_atlas: %u maps of %zu towns in %s\n", check.mapCount, town->towns.size(),
+            demo::makeDemoAtlas(town, demo::demoAtlasMaps(town, options.seed), exports(town), options.out);
+        std::printf("make_demo_atlas: %u maps of %zu towns in %s\n", check.mapCount, town.towns.size(),
                     options.out.c_str());
         for (const demo::TownReadBack& t : check.towns)
-            std::printf("  map %u: a street with %zu house numbers, %zu kinds of places near the centre\n",
-                        t.mapNumber, t.houseNumbers.size(), t.poiTypesNearCentre.size());
+            std::printf(
+                "  map %u: a street with %zu house numbers, %zu kinds of places near the centre, a "
+                "junction of %zu edges out and %zu in\n",
+                t.mapNumber, t.houseNumbers.size(), t.poiTypesNearCentre.size(), t.leaving.size(),
+                t.arriving.size());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_demo_atlas: %s\n", e.what());
