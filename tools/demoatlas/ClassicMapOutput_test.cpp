@@ -1,6 +1,7 @@
 // The classic map of a town as bytes and as a description: interpolated
 // numbers fall where their line puts them, the header keeps to the layout
-// the readers agree on, and broken models are refused.
+// the readers agree on, each town of a region gets its own features, and
+// broken models are refused.
 #include "tools/demoatlas/ClassicMapOutput.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tools/demoatlas/SmallTownModel.h"
+#include "tools/demoatlas/TownGenerator.h"
 
 namespace map::demo {
 namespace {
@@ -103,6 +105,45 @@ TEST(ClassicMapOutput, TheHeaderKeepsToTheReadersLayout) {
     ASSERT_EQ(d.streets[0].rangeGroups.size(), 1u);
     EXPECT_EQ(d.streets[0].rangeGroups[0].points.size(), 3u);
     EXPECT_EQ(d.pois.size(), static_cast<std::size_t>(kPoiCategoryCount));
+}
+
+// In a region, each town's map holds its own streets, houses and points of
+// interest and none of its neighbours': all of them within its bounds.
+TEST(ClassicMapOutput, EachTownOfARegionGetsItsOwnFeatures) {
+    const Model model = generateRegion(5, 2);
+    const std::vector<TownFeatures> features = featuresByTown(model);
+    const int shift = 31 - model.coordinateBits;
+    ASSERT_EQ(model.towns.size(), 4u);
+    for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
+        const map::writer::SmallMapDescription d = classicMapDescription(model, features, t);
+        const Town& town = model.towns[t];
+        const auto inside = [&](std::int32_t x, std::int32_t y) {
+            return x >= (town.min.x >> shift) && x <= (town.max.x >> shift) && y >= (town.min.y >> shift) &&
+                   y <= (town.max.y >> shift);
+        };
+        std::vector<std::u16string> streets;
+        for (const Street& s : model.streets)
+            if (s.town == t) streets.push_back(s.name.de.empty() ? s.name.en : s.name.de);
+        std::size_t pois = 0, numberedBuildings = 0;
+        for (const Poi& p : model.pois) pois += p.town == t;
+        for (const Building& b : model.buildings)
+            numberedBuildings += b.town == t && b.street && !b.number.empty();
+
+        ASSERT_EQ(d.streets.size(), streets.size()) << t;
+        std::size_t houses = 0;
+        for (std::size_t s = 0; s < streets.size(); ++s) {
+            EXPECT_EQ(d.streets[s].name, streets[s]) << t;
+            houses += d.streets[s].houses.size();
+            for (const map::writer::SmallMapHouse& h : d.streets[s].houses)
+                EXPECT_TRUE(inside(h.x, h.y)) << t;
+        }
+        EXPECT_GE(houses, numberedBuildings) << t;
+        EXPECT_GT(numberedBuildings, 0u) << t;
+        ASSERT_EQ(d.pois.size(), pois) << t;
+        for (const map::writer::SmallMapPoi& p : d.pois) EXPECT_TRUE(inside(p.x, p.y)) << t;
+        // The map of a single town's features is the one written without them.
+        if (t == 3) EXPECT_EQ(writeClassicMap(model, features, t), writeClassicMap(model, t));
+    }
 }
 
 TEST(ClassicMapOutput, BrokenModelsAreRefused) {

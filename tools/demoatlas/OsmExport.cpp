@@ -2,6 +2,7 @@
 
 #include <osmium/builder/osm_object_builder.hpp>
 #include <osmium/io/header.hpp>
+#include <osmium/io/pbf_output.hpp>
 #include <osmium/io/writer.hpp>
 #include <osmium/io/xml_output.hpp>
 #include <osmium/memory/buffer.hpp>
@@ -373,16 +374,15 @@ private:
     osmium::memory::Buffer buffer_{kChunk * 2, osmium::memory::Buffer::auto_grow::yes};
 };
 
-}  // namespace
-
-void writeOsmXml(const Model& model, const std::string& path) {
+// format: libosmium's name of the file format.
+void writeOsm(const Model& model, const std::string& path, const char* format) {
     const std::string part = path + ".part";
     try {
         Exporter exporter(model);
         osmium::io::Header header;
         header.set("generator", "Orvalis demo atlas");
         if (!model.nodes.empty()) header.add_box(exporter.bounds());
-        osmium::io::Writer writer(osmium::io::File(part, "osm"), header, osmium::io::overwrite::allow);
+        osmium::io::Writer writer(osmium::io::File(part, format), header, osmium::io::overwrite::allow);
         exporter.write(writer);
         writer.close();
     } catch (const std::exception& error) {
@@ -395,5 +395,11 @@ void writeOsmXml(const Model& model, const std::string& path) {
         throw OsmExportError(path + ": cannot be put in place");
     }
 }
+
+}  // namespace
+
+void writeOsmXml(const Model& model, const std::string& path) { writeOsm(model, path, "osm"); }
+
+void writeOsmPbf(const Model& model, const std::string& path) { writeOsm(model, path, "pbf"); }
 
 }  // namespace map::demo

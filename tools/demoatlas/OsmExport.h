@@ -31,4 +31,9 @@ public:
 // written) nothing is left at the path and OsmExportError is thrown.
 void writeOsmXml(const Model& model, const std::string& path);
 
+// The same objects in the same order as an OSM PBF file, for tools that
+// read only that format and to compare writing it with writing the maps.
+// Fails as writeOsmXml does.
+void writeOsmPbf(const Model& model, const std::string& path);
+
 }  // namespace map::demo

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <osmium/handler.hpp>
+#include <osmium/io/pbf_input.hpp>
 #include <osmium/io/xml_input.hpp>
 #include <osmium/osm/node.hpp>
 #include <osmium/osm/relation.hpp>
@@ -231,6 +232,26 @@ TEST(OsmExport, ImportingTheExportGivesTheModelBack) {
     ASSERT_FALSE(back.empty());
     EXPECT_EQ(expected.front(), "town de=West-Oakland en=West-Oakland");
     EXPECT_EQ(back, expected);
+}
+
+// The PBF file holds what the XML file holds, and imports as the model.
+TEST(OsmExport, PbfHoldsWhatTheXmlHolds) {
+    os::testing::TempFolder folder("osm-export");
+    for (const Model& model : {crossing(), generateTown(7)}) {
+        const std::string xml = folder.hostOf("town.osm"), pbf = folder.hostOf("town.osm.pbf");
+        writeOsmXml(model, xml);
+        writeOsmPbf(model, pbf);
+        ASSERT_FALSE(std::filesystem::exists(pbf + ".part"));
+        const Contents fromXml = readBack(xml), fromPbf = readBack(pbf);
+        EXPECT_EQ(fromPbf.nodes, fromXml.nodes);
+        EXPECT_EQ(fromPbf.ways, fromXml.ways);
+        EXPECT_EQ(fromPbf.wayNodes, fromXml.wayNodes);
+        EXPECT_EQ(fromPbf.relations, fromXml.relations);
+        EXPECT_EQ(fromPbf.members, fromXml.members);
+        EXPECT_EQ(modelText(importOsm(pbf)), modelText(model));
+    }
+    EXPECT_THROW(writeOsmPbf(crossing(), folder.hostOf("no/such/folder/town.osm.pbf")), OsmExportError);
+    EXPECT_FALSE(std::filesystem::exists(folder.hostOf("no/such/folder/town.osm.pbf.part")));
 }
 
 TEST(OsmExport, AnInconsistentModelLeavesNoFile) {

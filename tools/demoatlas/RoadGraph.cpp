@@ -240,14 +240,16 @@ RoadGraph buildRoadGraph(const Model& model) {
     graph.towns.resize(model.towns.size());
     std::vector<std::unordered_map<std::uint32_t, std::uint32_t>> local(model.towns.size());
     std::vector<std::uint32_t> atlasNumber(model.nodes.size(), kNone);
+    // Each town's pieces in piece order, sorted out in one pass: a pass over
+    // all pieces for every town would cost a large region more than the rest.
+    std::vector<std::vector<const Piece*>> piecesOf(model.towns.size());
+    for (const Piece& piece : pieces) piecesOf[model.roads[piece.road].town].push_back(&piece);
     for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
         TownGraph& town = graph.towns[t];
-        std::vector<const Piece*> own;
-        for (const Piece& piece : pieces) {
-            if (model.roads[piece.road].town != t) continue;
-            own.push_back(&piece);
-            town.modelNodes.push_back(piece.points.front());
-            town.modelNodes.push_back(piece.points.back());
+        const std::vector<const Piece*>& own = piecesOf[t];
+        for (const Piece* piece : own) {
+            town.modelNodes.push_back(piece->points.front());
+            town.modelNodes.push_back(piece->points.back());
         }
         std::sort(town.modelNodes.begin(), town.modelNodes.end());
         town.modelNodes.erase(std::unique(town.modelNodes.begin(), town.modelNodes.end()),
