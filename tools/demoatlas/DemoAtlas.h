@@ -21,6 +21,11 @@ struct AtlasFile {
     std::vector<std::uint8_t> bytes;
 };
 
+// The largest region (size x size towns) that one atlas holds: an atlas
+// index takes at most 159 routing maps, and a region has one per town.  The
+// benchmarks write larger regions as maps without an index.
+inline constexpr std::uint32_t kMaxAtlasRegionSize = 12;
+
 // The earth texture's name in the folder.
 inline constexpr const char* kEarthTextureFile = "earth.ytx";
 

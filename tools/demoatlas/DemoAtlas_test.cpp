@@ -287,6 +287,7 @@ TEST_F(DemoAtlasTest, TheToolRefusesBadArguments) {
         {"an unknown argument", "--out " + out + " --colour red"},
         {"a seed that is no number", "--out " + out + " --seed x1"},
         {"a size of 0", "--out " + out + " --size 0"},
+        {"a region of more routing maps than an atlas takes", "--out " + out + " --size 13"},
         {"a flag without its value", "--out " + out + " --seed"},
         {"an extract and a region", "--out " + out + " --osm a.osm --size 2"},
     };

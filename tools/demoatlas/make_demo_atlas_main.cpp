@@ -65,6 +65,9 @@ std::optional<std::string> parse(int argc, char** argv, Options& options) {
             if (!number(value, options.size) || options.size == 0 || options.size > map::demo::kMaxRegionSize)
                 return "the size is not a number from 1 to " + std::to_string(map::demo::kMaxRegionSize) + ": " +
                        value;
+            if (options.size > map::demo::kMaxAtlasRegionSize)
+                return "an atlas indexes at most 159 routing maps, one per town: the size is at most " +
+                       std::to_string(map::demo::kMaxAtlasRegionSize);
         } else {
             options.osm = value;
         }
