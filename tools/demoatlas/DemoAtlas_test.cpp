@@ -308,8 +308,7 @@ TEST_F(DemoAtlasTest, TheToolRefusesBadArguments) {
 // nothing beside the extract: no atlas, no half-written folder.
 TEST_F(DemoAtlasTest, DamagedExtractsEndTheRunAndLeaveNoFiles) {
     const char* const head = "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n";
-    const char* const twoNodes =
-        "<node id='1' lat='50.1' lon='8.7'/><node id='2' lat='50.101' lon='8.7'/>\n";
+    const char* const twoNodes = "<node id='1' lat='50.1' lon='8.7'/><node id='2' lat='50.101' lon='8.7'/>\n";
     const struct {
         const char* name;
         std::string text;
@@ -317,7 +316,8 @@ TEST_F(DemoAtlasTest, DamagedExtractsEndTheRunAndLeaveNoFiles) {
         {"a way naming a node that is not there",
          std::string(head) + twoNodes +
              "<way id='9'><nd ref='1'/><nd ref='3'/><tag k='highway' v='residential'/></way></osm>\n"},
-        {"an empty way", std::string(head) + twoNodes + "<way id='9'><tag k='highway' v='residential'/></way></osm>\n"},
+        {"an empty way",
+         std::string(head) + twoNodes + "<way id='9'><tag k='highway' v='residential'/></way></osm>\n"},
         {"no roads", std::string(head) + twoNodes +
                          "<way id='9'><nd ref='1'/><nd ref='2'/><tag k='waterway' v='river'/></way></osm>\n"},
         {"no XML", "this is not an extract"},
@@ -326,9 +326,7 @@ TEST_F(DemoAtlasTest, DamagedExtractsEndTheRunAndLeaveNoFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string extract = folder_.hostOf("damaged.osm");
-        {
-            std::ofstream(extract, std::ios::binary) << c.text;
-        }
+        { std::ofstream(extract, std::ios::binary) << c.text; }
         EXPECT_EQ(runTool("--out " + folder_.hostOf("out") + " --osm " + extract), 1);
         EXPECT_EQ(namesIn(folder_.path()), std::vector<std::string>{"damaged.osm"});
         fs::remove(extract);

@@ -63,8 +63,8 @@ std::optional<std::string> parse(int argc, char** argv, Options& options) {
             if (!number(value, options.seed)) return "the seed is not a number: " + std::string(value);
         } else if (flag == "--size") {
             if (!number(value, options.size) || options.size == 0 || options.size > map::demo::kMaxRegionSize)
-                return "the size is not a number from 1 to " + std::to_string(map::demo::kMaxRegionSize) + ": " +
-                       value;
+                return "the size is not a number from 1 to " + std::to_string(map::demo::kMaxRegionSize) +
+                       ": " + value;
             if (options.size > map::demo::kMaxAtlasRegionSize)
                 return "an atlas indexes at most 159 routing maps, one per town: the size is at most " +
                        std::to_string(map::demo::kMaxAtlasRegionSize);
@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
     try {
         const map::demo::Model town = model(options);
         const map::demo::AtlasReadBack check =
-            map::demo::makeDemoAtlas(town, map::demo::demoAtlasMaps(town, options.seed), exports(town), options.out);
+            map::demo::makeDemoAtlas(town, map::demo::demoAtlasMaps(town, options.seed), exports(town),
+                                     options.out);
         std::printf("make_demo_atlas: %u maps of %zu towns in %s\n", check.mapCount, town.towns.size(),
                     options.out.c_str());
         for (const map::demo::TownReadBack& t : check.towns)
