@@ -67,8 +67,8 @@ void check(const map::demo::Model& model) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        check(
-            map::demo::importOsmData(std::string_view(reinterpret_cast<const char*>(data), size), "osm", "fuzz"));
+        check(map::demo::importOsmData(std::string_view(reinterpret_cast<const char*>(data), size), "osm",
+                                       "fuzz"));
     } catch (const map::demo::OsmImportError&) {
     }
     return 0;
