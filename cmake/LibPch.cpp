@@ -1,2 +1,1 @@
-// Compiles the precompiled standard headers that the libraries reuse in the
-// batched builds.
+// Compiles the precompiled standard headers that every library unit reuses.

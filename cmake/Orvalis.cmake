@@ -65,12 +65,12 @@ function(orvalis_area)
     add_library(${A_NAME} INTERFACE)
     target_link_libraries(${A_NAME} INTERFACE
                           "$<LINK_LIBRARY:WHOLE_ARCHIVE,${A_NAME}_archive>")
-    orvalis_unity_batches(${A_NAME}_archive)
+    orvalis_library_units(${A_NAME}_archive)
   elseif(sources)
     add_library(${A_NAME} STATIC ${sources})
     target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${A_NAME} PUBLIC ${A_LINKS})
-    orvalis_unity_batches(${A_NAME})
+    orvalis_library_units(${A_NAME})
   else()
     add_library(${A_NAME} INTERFACE)
     target_include_directories(${A_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -86,9 +86,7 @@ function(orvalis_area)
       target_link_options(${target} PRIVATE -fsanitize=fuzzer)
       # Compiled as the libraries are, the target shares their parsed
       # standard headers.
-      if(ORVALIS_UNITY_LIBS)
-        target_precompile_headers(${target} REUSE_FROM orvalis_lib_pch)
-      endif()
+      target_precompile_headers(${target} REUSE_FROM orvalis_lib_pch)
       set_target_properties(${target} PROPERTIES
                             RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
     endforeach()
@@ -164,22 +162,31 @@ else()
 endif()
 option(ORVALIS_UNITY_LIBS "Compile the libraries' files in batches" ${unity_libs_default})
 # Parsing the standard library's headers is most of what the front end does
-# for a batch of library files: in the batched builds they are parsed once,
-# here, and every library reuses them.  A file that leans on them without
-# including them still fails in the build that compiles each file on its own.
-if(ORVALIS_UNITY_LIBS)
-  add_library(orvalis_lib_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/LibPch.cpp)
-  target_precompile_headers(orvalis_lib_pch PRIVATE
-    <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
-    <cstring> <functional> <limits> <map> <memory> <mutex> <new> <optional> <set> <string>
-    <string_view> <thread> <utility> <vector>)
-endif()
-function(orvalis_unity_batches lib)
-  if(NOT ORVALIS_UNITY_LIBS)
-    return()
+# for a library unit, batched or not: they are parsed once, here, and every
+# library unit of every build starts from them (the fuzz targets too).  Since
+# every build does so, no build of ours can miss a standard header that a
+# unit leans on; the header check (scripts/check_headers.py) sees to it that
+# each header of ours still includes what it uses.
+set(ORVALIS_STD_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
+  <cstring> <functional> <limits> <map> <memory> <mutex> <new> <optional> <set> <string>
+  <string_view> <thread> <utility> <vector>)
+add_library(orvalis_lib_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/LibPch.cpp)
+target_precompile_headers(orvalis_lib_pch PRIVATE ${ORVALIS_STD_PCH_HEADERS})
+# orvalis_library_units(<lib> [<pch target>]): the tools' libraries, compiled
+# with the tools' options, take a header of those options (tools/).
+function(orvalis_library_units lib)
+  set(pch orvalis_lib_pch)
+  if(ARGC GREATER 1)
+    set(pch ${ARGV1})
   endif()
-  orvalis_unity_sources(${lib} "\\.cpp$")
-  target_precompile_headers(${lib} REUSE_FROM orvalis_lib_pch)
+  target_precompile_headers(${lib} REUSE_FROM ${pch})
+  if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${lib} PRIVATE -fpch-preprocess)
+  endif()
+  if(ORVALIS_UNITY_LIBS)
+    orvalis_unity_sources(${lib} "\\.cpp$")
+  endif()
 endfunction()
 
 # Enters the target's files that match <pattern> into the manifest that
@@ -240,13 +247,13 @@ endfunction()
 #
 # The longest binaries are split so that no one of them holds up a run on two
 # cores; ORVALIS_TEST_SHARDS names them with their shard count.
-set(ORVALIS_TEST_SHARDS "graphics_tests=8;map_tests=3;base_tests=3;skin_tests=2;program_tests=2")
+set(ORVALIS_TEST_SHARDS "graphics_tests=8;map_tests=3;base_tests=3;demoatlas_tests=2;skin_tests=2;program_tests=2")
 # What each large binary takes in one process under the sanitizers, in
 # seconds, roughly.  A fresh tree has no times of its own, and ctest would
 # start the tests in the order they are declared, so a long shard could start
 # last and run alone; as each shard's cost these let ctest start the longest
 # first.  Once a tree has run, ctest goes by the times it measured there.
-set(ORVALIS_TEST_SECONDS "graphics_tests=200;map_tests=57;base_tests=46;skin_tests=38;program_tests=35;ui_tests=14;app_tests=9;settings_tests=7")
+set(ORVALIS_TEST_SECONDS "graphics_tests=200;map_tests=57;base_tests=46;demoatlas_tests=45;skin_tests=38;program_tests=35;ui_tests=14;app_tests=9;settings_tests=7")
 function(orvalis_add_gtest exe)
   cmake_parse_arguments(G "" "PREFIX;SHARDS" "" ${ARGN})
   if(NOT G_SHARDS)
@@ -279,12 +286,22 @@ endfunction()
 
 find_package(Threads REQUIRED)
 
-# Every test unit parses GoogleTest's large header: it is compiled once, here,
-# and every test executable reuses it.
+# Every test unit parses GoogleTest's large header, most of the standard
+# library's and the headers of ours that the tests include most: they are
+# compiled once, here, and every test executable reuses them.  Test code is
+# compiled only by these builds, always with this prefix, so a test file that
+# leans on it breaks nothing.
 if(ORVALIS_TESTS)
   find_package(GTest REQUIRED)
   add_library(orvalis_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/TestPch.cpp)
   target_link_libraries(orvalis_test_pch PRIVATE GTest::gtest)
-  target_precompile_headers(orvalis_test_pch PRIVATE <gtest/gtest.h>)
+  target_include_directories(orvalis_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  target_precompile_headers(orvalis_test_pch PRIVATE
+    <gtest/gtest.h>
+    <algorithm> <array> <atomic> <chrono> <climits> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
+    <cstring> <fstream> <functional> <limits> <map> <memory> <mutex> <new> <optional> <random> <set>
+    <string> <string_view> <thread> <utility> <vector>
+    ${PROJECT_SOURCE_DIR}/base/system/Exception.h ${PROJECT_SOURCE_DIR}/base/text/String.h
+    ${PROJECT_SOURCE_DIR}/graphics/raster/core/Painter.h)
   target_compile_options(orvalis_test_pch PRIVATE ${ORVALIS_TEST_CXX_OPTIONS})
 endif()

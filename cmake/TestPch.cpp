@@ -1,1 +1,1 @@
-// Compiles the precompiled GoogleTest header that every test executable reuses.
+// Compiles the precompiled header that every test executable reuses.

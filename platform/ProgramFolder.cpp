@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -154,7 +155,39 @@ bool sameContents(const std::string& a, const std::string& b) {
     return same;
 }
 
+// Renames without ever replacing what stands at target (a folder, even an
+// empty one, included).  A file system that cannot promise that for a
+// rename gets a new link and the old one removed, which cannot replace
+// either.
+bool renameWithoutReplacing(const std::string& source, const std::string& target) {
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (link(source.c_str(), target.c_str()) != 0) return false;
+    unlink(source.c_str());
+    return true;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+// Empties and removes a folder this process made and filled with files.
+void removeFilledFolder(const std::string& folder) {
+    for (const std::string& name : namesIn(folder)) unlink((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
+}
+
 }  // namespace
+
+bool isHostFolder(const std::string& path) { return isFolder(path); }
 
 bool makeHostFolder(const std::string& folder) {
     if (folder.empty()) return false;
@@ -305,6 +338,68 @@ int installFiles(const std::string& from, const std::string& to,
     std::vector<std::string> failures;
     const int copied = installFiles(from, to, wanted, failures);
     for (const std::string& failure : failures) std::fprintf(stderr, "orvalis: %s\n", failure.c_str());
+    return copied;
+}
+
+int installFolder(const std::string& from, const std::string& to,
+                  const std::function<bool(const std::string& name)>& wanted,
+                  std::vector<std::string>& failures) {
+    const std::size_t slash = to.find_last_of('/');
+    const std::string parent =
+        slash == std::string::npos ? std::string(".") : to.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? to : to.substr(slash + 1);
+    // Hidden, and beside the target rather than in it: whoever looks into
+    // the target meanwhile never finds part of the copy there, and the
+    // rename stays on one file system.
+    std::string staging = parent + "/." + name + ".XXXXXX";
+    if (mkdtemp(staging.data()) == nullptr) {
+        failures.push_back("cannot write into " + parent + ": " + describeErrno(errno));
+        return -1;
+    }
+    // It becomes the target: readable as the folders beside it, writable by
+    // the user alone.
+    chmod(staging.c_str(), 0755);
+    const int copied = installFiles(from, staging, wanted, failures);
+    if (copied <= 0) {
+        removeFilledFolder(staging);
+        return copied;
+    }
+    // A missing target: the whole copy appears at once.
+    if (renameWithoutReplacing(staging, to)) return copied;
+    // Otherwise the files go one by one: into the target that exists, or
+    // into one made for them where no folder can be renamed without the
+    // risk of replacing.
+    const bool present = errno == EEXIST || errno == ENOTEMPTY;
+    if (!present && mkdir(to.c_str(), 0755) != 0 && errno != EEXIST) {
+        failures.push_back("cannot create " + to + ": " + describeErrno(errno));
+        removeFilledFolder(staging);
+        return -1;
+    }
+    std::string error;
+    if (!isPrivateFolder(to, error)) {
+        failures.push_back(error);
+        removeFilledFolder(staging);
+        return -1;
+    }
+    // In a fixed order: the same install meets the same name first.
+    std::vector<std::string> files = namesIn(staging);
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> moved;
+    for (const std::string& file : files) {
+        const std::string target = to + "/" + file;
+        if (!renameWithoutReplacing(staging + "/" + file, target)) {
+            failures.push_back(errno == EEXIST
+                                   ? target + " exists already; nothing was installed into " + to
+                                   : "cannot move " + file + " into " + to + ": " + describeErrno(errno));
+            // Only what this call moved: no other writer can have put
+            // anything at those names since.
+            for (const std::string& back : moved) unlink((to + "/" + back).c_str());
+            removeFilledFolder(staging);
+            return -1;
+        }
+        moved.push_back(file);
+    }
+    rmdir(staging.c_str());
     return copied;
 }
 

@@ -28,6 +28,9 @@ std::string chooseRootFolder();
 // working folder is unknown.
 std::string absoluteHostPath(const std::string& path);
 
+// Whether the host path names a folder (links followed).
+bool isHostFolder(const std::string& path);
+
 // Creates the host folder and its missing parents (mode 0700 for those it
 // makes).  True when it exists as a folder afterwards.
 bool makeHostFolder(const std::string& folder);
@@ -51,5 +54,19 @@ int installFiles(const std::string& from, const std::string& to,
 // As above, writing each failure to standard error.
 int installFiles(const std::string& from, const std::string& to,
                  const std::function<bool(const std::string& name)>& wanted);
+
+// Puts a copy of the regular files of from that wanted accepts into the
+// folder to, all of them or none: they are first copied as installFiles
+// copies them into a new hidden folder beside to, which then becomes to
+// (mode 0755) by one rename when to is missing; an existing to (it must be
+// private, as installFiles asks) receives them one by one, none ever
+// replacing an entry already there.  Whatever fails takes back the files
+// moved so far and removes the hidden folder, so that to is left as it was;
+// failures gets one line for each failure, naming the file or folder.  The
+// parent of to must exist.  Returns the number of files put into to (0 when
+// from holds none that is wanted), or -1.
+int installFolder(const std::string& from, const std::string& to,
+                  const std::function<bool(const std::string& name)>& wanted,
+                  std::vector<std::string>& failures);
 
 }  // namespace platform

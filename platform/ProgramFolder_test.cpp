@@ -2,14 +2,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <dirent.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -395,6 +399,129 @@ TEST(ProgramFolder, InstancesInstallingAtOnceAlwaysLeaveWholeFiles) {
     EXPECT_GE(installFiles(from, to, wanted), 0);
     for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(readHostFile(to + "/" + names[i]), contents[i]);
     EXPECT_EQ(namesIn(to), names);
+}
+
+// A folder installed whole: a missing target appears with every wanted
+// file at once, an existing one gets them beside what it holds, and nothing
+// of the work is left beside it.
+TEST(InstallFolder, AllWantedFilesArriveAndNothingIsLeftBeside) {
+    Scratch scratch;
+    const std::string from = scratch.path() + "/bin/atlas";
+    ASSERT_TRUE(makeHostFolder(from));
+    writeFile(from + "/town.map", "town");
+    writeFile(from + "/roads.map", std::string(300000, 'r'));
+    writeFile(from + "/town.preview", "not wanted");
+    ASSERT_EQ(mkdir((from + "/sub.map").c_str(), 0700), 0);
+    const auto wanted = [](const std::string& name) { return name.ends_with(".map"); };
+    const std::vector<std::string> installed = {"roads.map", "town.map"};
+
+    const std::string missing = scratch.path() + "/Content/Maps";
+    ASSERT_TRUE(makeHostFolder(scratch.path() + "/Content"));
+    std::vector<std::string> failures;
+    EXPECT_EQ(installFolder(from, missing, wanted, failures), 2);
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_EQ(namesIn(missing), installed);
+    EXPECT_EQ(modeOf(missing), 0755u);
+    EXPECT_EQ(readHostFile(missing + "/roads.map"), std::string(300000, 'r'));
+    EXPECT_EQ(namesIn(scratch.path() + "/Content"), std::vector<std::string>{"Maps"});
+
+    const std::string existing = scratch.path() + "/Other/Maps";
+    ASSERT_TRUE(makeHostFolder(existing));
+    writeFile(existing + "/readme.txt", "the user's");
+    EXPECT_EQ(installFolder(from, existing, wanted, failures), 2);
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_EQ(namesIn(existing), (std::vector<std::string>{"readme.txt", "roads.map", "town.map"}));
+    EXPECT_EQ(readHostFile(existing + "/town.map"), "town");
+    EXPECT_EQ(readHostFile(existing + "/readme.txt"), "the user's");
+    EXPECT_EQ(namesIn(scratch.path() + "/Other"), std::vector<std::string>{"Maps"});
+
+    // Nothing wanted: nothing made.
+    const std::string none = scratch.path() + "/None/Maps";
+    ASSERT_TRUE(makeHostFolder(scratch.path() + "/None"));
+    const auto nothing = [](const std::string&) { return false; };
+    EXPECT_EQ(installFolder(from, none, nothing, failures), 0);
+    EXPECT_EQ(namesIn(scratch.path() + "/None"), std::vector<std::string>{});
+}
+
+// An install that fails part of the way, while copying or while moving the
+// copies in, leaves the target as it was: no file of the install in it, no
+// entry of its own replaced, and nothing beside it.
+TEST(InstallFolder, AFailurePartOfTheWayLeavesTheTargetAsItWas) {
+    struct Case {
+        const char* name;
+        // Makes the target's parent and what the target holds before.
+        std::function<void(const std::string& to)> prepare;
+        // Runs the install; its result.
+        std::function<int(const std::string& from, const std::string& to, std::vector<std::string>& failures)>
+            install;
+        const char* said;  // a part of the failure line
+    };
+    const auto wanted = [](const std::string& name) { return name.ends_with(".map"); };
+    const auto plain = [wanted](const std::string& from, const std::string& to,
+                                std::vector<std::string>& failures) {
+        return installFolder(from, to, wanted, failures);
+    };
+    const Case cases[] = {
+        {"a name the target holds already",
+         [](const std::string& to) {
+             makeHostFolder(to);
+             writeFile(to + "/b.map", "the user's own");
+         },
+         plain, "exists already"},
+        {"a target open to other users",
+         [](const std::string& to) {
+             makeHostFolder(to);
+             chmod(to.c_str(), 0777);
+         },
+         plain, "may be written by other users"},
+        // The copy runs out of room half-way: the larger file cannot be
+        // written (even by root), the smaller one can.
+        {"a copy that cannot be written",
+         [](const std::string& to) { makeHostFolder(to.substr(0, to.rfind('/'))); },
+         [wanted](const std::string& from, const std::string& to, std::vector<std::string>&) {
+             const pid_t child = fork();
+             if (child == 0) {
+                 std::signal(SIGXFSZ, SIG_IGN);
+                 const struct rlimit limit = {65536, 65536};
+                 setrlimit(RLIMIT_FSIZE, &limit);
+                 std::vector<std::string> failures;
+                 const int result = installFolder(from, to, wanted, failures);
+                 _exit(result == -1 && failures.size() == 1 && failures[0].find("c.map") != std::string::npos
+                           ? 0
+                           : 1);
+             }
+             int status = 0;
+             waitpid(child, &status, 0);
+             return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? -1 : 99;
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        const std::string from = scratch.path() + "/bin/atlas";
+        ASSERT_TRUE(makeHostFolder(from));
+        for (const char* name : {"a.map", "b.map", "d.map"}) writeFile(from + "/" + name, name);
+        writeFile(from + "/c.map", std::string(200000, 'c'));
+        const std::string parent = scratch.path() + "/Content";
+        const std::string to = parent + "/Maps";
+        c.prepare(to);
+        const std::vector<std::string> before = namesIn(parent);
+        const std::vector<std::string> held = namesIn(to);
+
+        std::vector<std::string> failures;
+        EXPECT_EQ(c.install(from, to, failures), -1);
+        if (c.said != nullptr) {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_NE(failures[0].find(c.said), std::string::npos) << failures[0];
+            EXPECT_NE(failures[0].find(to), std::string::npos) << failures[0];
+        }
+        EXPECT_EQ(namesIn(parent), before);
+        EXPECT_EQ(namesIn(to), held);
+        if (exists(to + "/b.map")) {
+            EXPECT_EQ(readHostFile(to + "/b.map"), "the user's own");
+        }
+    }
 }
 
 }  // namespace

@@ -76,6 +76,58 @@ def included_first_by_own_unit(root, header):
     return False
 
 
+# Standard names and the header that declares them.  A library unit starts
+# from the precompiled standard headers (cmake/Orvalis.cmake), so a header
+# that its own unit compiles first is not proven to include these itself:
+# it is read for them instead.  Names that every standard header brings
+# (std::size_t, std::move, the fixed-width integers) are left out.
+STD_NAMES = {
+    "vector": "vector", "string": "string", "u16string": "string", "to_string": "string",
+    "basic_string": "string", "map": "map", "multimap": "map", "set": "set", "multiset": "set",
+    "unordered_map": "unordered_map", "unordered_set": "unordered_set", "optional": "optional",
+    "nullopt": "optional", "nullopt_t": "optional", "variant": "variant", "unique_ptr": "memory",
+    "shared_ptr": "memory", "make_unique": "memory", "make_shared": "memory", "weak_ptr": "memory",
+    "function": "functional", "array": "array", "atomic": "atomic", "mutex": "mutex",
+    "lock_guard": "mutex", "unique_lock": "mutex", "recursive_mutex": "mutex", "scoped_lock": "mutex",
+    "thread": "thread", "string_view": "string_view", "u16string_view": "string_view",
+    "numeric_limits": "limits", "deque": "deque", "list": "list", "span": "span",
+    "condition_variable": "condition_variable", "tuple": "tuple", "chrono": "chrono",
+    "ostringstream": "sstream", "istringstream": "sstream", "stringstream": "sstream",
+    "ifstream": "fstream", "ofstream": "fstream", "runtime_error": "stdexcept",
+    "invalid_argument": "stdexcept", "out_of_range": "stdexcept", "logic_error": "stdexcept",
+}
+# Standard headers that the standard has include others.
+STD_IMPLIES = {"string": {"string_view"}, "sstream": {"string"}, "fstream": {"string"},
+               "thread": {"chrono"}, "mutex": {"chrono"}, "condition_variable": {"chrono", "mutex"}}
+STD_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
+STD_USE = re.compile(r'\bstd::(\w+)')
+
+
+def standard_headers_missing(closure, header):
+    """The standard headers whose names the header uses and that neither it nor
+    a header of ours it includes (at any depth) includes."""
+    seen, todo, included = set(), [header], set()
+    while todo:
+        path = todo.pop()
+        if path in seen:
+            continue
+        seen.add(path)
+        data = closure.text(path)
+        if data is None:
+            continue
+        text = data.decode("utf-8", "replace")
+        included |= set(STD_INCLUDE.findall(text))
+        for name in INCLUDE.findall(text):
+            found = closure.resolve(name, path)
+            if found:
+                todo.append(found)
+    for name in list(included):
+        included |= STD_IMPLIES.get(name, set())
+    code = re.sub(r"//.*", "", closure.text(header).decode("utf-8", "replace"))
+    needed = {STD_NAMES[n] for n in STD_USE.findall(code) if n in STD_NAMES}
+    return sorted(needed - included)
+
+
 def compile_alone(root, header, compiler, flags):
     # Included from a unit of one line, as a source file would include it
     # (compiled directly, a header with #pragma once draws a warning).
@@ -115,11 +167,20 @@ def main():
     digests = {h: closure.digest(h, [args.cxx] + flags) for h in headers}
     todo = [h for h in headers if passed.get(h) != digests[h]]
     own_units = 0
+    failures = []
     if args.units_compiled_alone:
         left = [h for h in todo if not included_first_by_own_unit(root, h)]
+        for header in todo:
+            if header in left:
+                continue
+            missing = standard_headers_missing(closure, header)
+            if missing:
+                failures.append((header, "uses the standard headers " + ", ".join(f"<{m}>" for m in missing)
+                                 + " without including them"))
+            else:
+                passed[header] = digests[header]
         own_units = len(todo) - len(left)
         todo = left
-    failures = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         for header, ok, err in pool.map(lambda h: compile_alone(root, h, args.cxx, flags), todo):
             if ok:

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Runs check_headers.py on a small git repository made in a temporary folder:
 a header that leans on its includer fails, and with --units-compiled-alone a
-header whose own unit includes it first is left to that unit."""
+header whose own unit includes it first is left to that unit, and only read
+for the standard names it uses (the unit starts from precompiled standard
+headers)."""
 
 import os
 import subprocess
@@ -14,6 +16,9 @@ SCRIPT = os.path.join(HERE, "check_headers.py")
 
 # Uses std::string without including <string>.
 LEANING = "#pragma once\nnamespace os {\ninline std::string name() { return {}; }\n}  // namespace os\n"
+# Gets <string> through a header of ours.
+LEANS_ON_OURS = ('#pragma once\n#include "a/Text.h"\nnamespace os {\ninline std::string name() { return text(); }\n}'
+                 '  // namespace os\n')
 WHOLE = "#pragma once\n#include <string>\nnamespace os {\ninline std::string name() { return {}; }\n}  // namespace os\n"
 
 
@@ -25,21 +30,27 @@ def run(root, *extra):
 
 class StandAlone(unittest.TestCase):
     def test_which_headers_are_compiled_and_which_fail(self):
-        # (label, own unit's text or None, flag given, exit code, compiled, left to the unit)
+        # (label, header, own unit's text or None, flag given, exit code, compiled, left to the unit)
+        first = '#include "a/Name.h"\n#include <string>\n'
         cases = [
-            ("no unit: compiled, and it fails", None, True, 1, 1, 0),
-            ("a unit that includes it first: left to the unit", '#include "a/Name.h"\n#include <string>\n',
-             True, 0, 0, 1),
-            ("a unit that includes something else first: compiled", '#include <string>\n#include "a/Name.h"\n',
-             True, 1, 1, 0),
-            ("a unit that includes it first, without the flag: compiled", '#include "a/Name.h"\n', False, 1, 1,
-             0),
+            ("no unit: compiled, and it fails", LEANING, None, True, 1, 1, 0),
+            ("a unit that includes it first: left to the unit", WHOLE, first, True, 0, 0, 1),
+            ("left to the unit, but it uses a standard name it does not include", LEANING, first, True, 1, 0, 1),
+            ("left to the unit, the standard header comes through a header of ours (compiled: it has no unit)",
+             LEANS_ON_OURS, first, True, 0, 1, 1),
+            ("a unit that includes something else first: compiled", LEANING,
+             '#include <string>\n#include "a/Name.h"\n', True, 1, 1, 0),
+            ("a unit that includes it first, without the flag: compiled", LEANING, '#include "a/Name.h"\n', False,
+             1, 1, 0),
         ]
-        for label, unit, flag, code, compiled, left in cases:
+        for label, header, unit, flag, code, compiled, left in cases:
             with self.subTest(label), tempfile.TemporaryDirectory() as root:
                 os.makedirs(os.path.join(root, "a"))
                 with open(os.path.join(root, "a", "Name.h"), "w") as f:
-                    f.write(LEANING)
+                    f.write(header)
+                if header is LEANS_ON_OURS:
+                    with open(os.path.join(root, "a", "Text.h"), "w") as f:
+                        f.write(WHOLE.replace("name()", "text()"))
                 if unit is not None:
                     with open(os.path.join(root, "a", "Name.cpp"), "w") as f:
                         f.write("// Names.\n" + unit)

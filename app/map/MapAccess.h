@@ -39,6 +39,8 @@ public:
     virtual std::vector<OpenedMapDescription> descriptions() = 0;
     // Whether it holds the data of the 3D view; a format without it says no.
     virtual bool offers3dView() { return false; }
+    // How many maps it holds: an atlas counts its maps, any other map is one.
+    virtual std::uint32_t mapCount() { return 1; }
     // What an embedding host is told of the maps: one entry per description,
     // in the map's order, its texts in the interface language; an
     // os::IOException may end the listing early, with what was appended

@@ -7,6 +7,7 @@
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case failed-start
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case tap-redraws
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case unreadable-settings
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --case demo-atlas
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --timing RUNS
 
 The script starts itself again under xvfb-run (an 800x480 screen, the size
@@ -76,6 +77,15 @@ MAP_PATH_COMMAND = 54
 # The default skin package the build places beside the executable, which
 # every start installs into <root>/Program.
 SKIN_FILE = "Orvalis.ys2"
+
+# The folder beside the executable that holds the demo atlas's maps, which a
+# first start installs into the content root's Maps folder when that holds
+# no map; the index the program builds over them, in the content root.
+DEMO_ATLAS_FOLDER = "demo-atlas"
+INSTALLED_MAPS = ("OrvalisContent", "Maps")
+ATLAS_INDEX = ("OrvalisContent", "Index.078.yti")
+OPENED_DEMO_ATLAS = re.compile(r"atlas: opened the atlas \\OrvalisContent\\Maps with (\d+) maps "
+                               r"\(index \\OrvalisContent\\Index\.078\.yti\)")
 
 TOOLS = ("xvfb-run", "xauth", "xdotool", "import")
 IN_DISPLAY = "ORVALIS_E2E_ON_DISPLAY"
@@ -767,6 +777,76 @@ def case_unreadable_settings(executable, shots):
     shutil.rmtree(root, ignore_errors=True)
 
 
+def case_demo_atlas(executable, shots):
+    """As scripts/run.sh starts it (no ORVALIS_ROOT, a fresh data folder under XDG_DATA_HOME): the first start
+    installs the demo atlas beside the executable, indexes it and opens it; the second opens the same index."""
+    shipped = os.path.join(os.path.dirname(executable), DEMO_ATLAS_FOLDER)
+    data = tempfile.mkdtemp(prefix="orvalis-e2e-data-")
+    root = os.path.join(data, "orvalis")
+    # Only the answers to the first start's questions, so that nothing waits for a click.
+    os.makedirs(os.path.join(root, "Settings"))
+    with open(settings_file(root), "w", encoding="utf-8", newline="") as out:
+        for key, value in accepted_settings().items():
+            out.write(f"{key} = {value}\r\n")
+    print(f"data folder {data}")
+    environment = {"ORVALIS_ROOT": None, "XDG_DATA_HOME": data}
+    maps = os.path.join(root, *INSTALLED_MAPS)
+    index = os.path.join(root, *ATLAS_INDEX)
+    log = Log(root)
+    programs = []
+
+    def start(name):
+        program = Program(executable, root, name, environment=environment)
+        programs.append(program)
+        find_window(program)
+        opened = log.wait_for(OPENED_DEMO_ATLAS.pattern, program)
+        print(opened)
+        print(log.wait_for_stage(STAGE_READY, program))
+        return program, int(OPENED_DEMO_ATLAS.search(opened).group(1))
+
+    def stop(program):
+        program.process.send_signal(signal.SIGTERM)
+        code = program.wait_exit(EXIT_TIMEOUT)
+        check(code == 0, f"SIGTERM ended {program.name} with code {code}\n{tail(program.stderr(), 40)}")
+        program.check_no_leak()
+
+    with running(shots, "demo-atlas", programs):
+        first, count = start("first")
+        check(count > 0, "the demo atlas opened without maps")
+        said = log.text()
+        check(re.search(r"atlas: installed the demo atlas of .* into \\OrvalisContent\\Maps", said),
+              f"the first start did not say it installed the demo atlas:\n{tail(said, 30)}")
+        check("atlas: built the index \\OrvalisContent\\Index.078.yti" in said,
+              f"the first start did not build the index:\n{tail(said, 30)}")
+        installed = sorted(os.listdir(maps))
+        check(installed == sorted(os.listdir(shipped)),
+              f"{maps} holds {installed}, not the demo atlas's {sorted(os.listdir(shipped))}")
+        for name in installed:
+            check(read_bytes(os.path.join(maps, name)) == read_bytes(os.path.join(shipped, name)),
+                  f"the installed {name} differs from the one beside the executable")
+        check(os.path.isfile(index), f"no index {index} after the first start")
+        wait_until_drawn(before=(screen_pixels(),))
+        screenshot(shots, "demo-atlas-1-first-start")
+        stop(first)
+
+    built = os.stat(index)
+    built_bytes = read_bytes(index)
+    log.mark()
+    with running(shots, "demo-atlas-second", programs):
+        second, again = start("second")
+        check(again == count, f"the second start opened {again} maps, the first {count}")
+        said = log.text()
+        check(f"atlas: the index \\OrvalisContent\\Index.078.yti is up to date ({count} maps)" in said,
+              f"the second start did not find the index up to date:\n{tail(said, 30)}")
+        check("atlas: built the index" not in said and "atlas: installed" not in said,
+              f"the second start installed or indexed again:\n{tail(said, 30)}")
+        stop(second)
+    reused = os.stat(index)
+    check((reused.st_ino, reused.st_mtime_ns) == (built.st_ino, built.st_mtime_ns) and
+          read_bytes(index) == built_bytes, "the second start wrote the index again")
+    shutil.rmtree(data, ignore_errors=True)
+
+
 # --- Entry ----------------------------------------------------------------------------------
 
 
@@ -776,7 +856,7 @@ def main():
     parser.add_argument("shots")
     what = parser.add_mutually_exclusive_group(required=True)
     what.add_argument("--case", choices=["first-start", "two-instances", "damaged-skin",
-                                         "failed-start", "tap-redraws", "unreadable-settings"])
+                                         "failed-start", "tap-redraws", "unreadable-settings", "demo-atlas"])
     what.add_argument("--timing", type=int, metavar="RUNS")
     options = parser.parse_args()
 
@@ -787,6 +867,12 @@ def main():
     executable = os.path.abspath(options.executable)
     if not os.access(executable, os.X_OK):
         print(f"FAIL: no executable {executable}", file=sys.stderr)
+        return 1
+
+    if options.case == "demo-atlas" and not os.path.isdir(os.path.join(os.path.dirname(executable),
+                                                                        DEMO_ATLAS_FOLDER)):
+        print(f"FAIL: no {DEMO_ATLAS_FOLDER} folder beside {executable}: every build places the demo atlas there",
+              file=sys.stderr)
         return 1
 
     if os.environ.get(IN_DISPLAY) != "1":
@@ -812,6 +898,8 @@ def main():
             case_tap_redraws(executable, os.path.abspath(options.shots))
         elif options.case == "unreadable-settings":
             case_unreadable_settings(executable, os.path.abspath(options.shots))
+        elif options.case == "demo-atlas":
+            case_demo_atlas(executable, os.path.abspath(options.shots))
         else:
             case_two_instances(executable, os.path.abspath(options.shots))
     except Failure as failure:

@@ -67,4 +67,9 @@ bool OpenedAtlas::offers3dView() {
     return false;
 }
 
+std::uint32_t OpenedAtlas::mapCount() {
+    const auto* atlas = dynamic_cast<const map::Atlas*>(map_.get());
+    return atlas != nullptr ? atlas->mapCount() : 1;
+}
+
 }  // namespace program

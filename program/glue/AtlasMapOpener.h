@@ -43,6 +43,7 @@ public:
     // entry says so, or the models index names the map); a single map when
     // it holds models itself.
     bool offers3dView() override;
+    std::uint32_t mapCount() override;
 
     map::Map& map() const { return *map_; }
 

@@ -22,6 +22,7 @@
 #include "platform/FileSystem.h"
 #include "program/glue/AtlasIndexAccess.h"
 #include "program/glue/AtlasMapOpener.h"
+#include "program/root/DemoAtlasInstall.h"
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
 #include "program/testing/RecordingSubsystems.h"
@@ -34,6 +35,9 @@ namespace {
 // Where the parent test keeps the device root that its child processes
 // share: each start of the program runs in a process of its own.
 constexpr const char* kSharedRootVariable = "ORVALIS_TEST_ATLAS_START_ROOT";
+// The same for the test of the shipped atlas: the folder that holds the
+// device root ("root") and the executable's folder ("bin").
+constexpr const char* kSharedFolderVariable = "ORVALIS_TEST_SHIPPED_ATLAS_FOLDER";
 
 // The recorded subsystems, with the program's own atlas access.
 class AtlasSubsystems final : public Subsystems {
@@ -193,6 +197,85 @@ TEST(AtlasStart, TheFirstStartBuildsTheIndexAndTheSecondOpensIt) {
               std::string::npos)
         << log;
     if (!inChild) ::unsetenv(kSharedRootVariable);
+}
+
+// How often text occurs in log.
+std::size_t occurrences(const std::string& log, const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+}
+
+// A fresh device root and a demo atlas of two maps beside the executable:
+// the first start installs the atlas into the content's Maps folder, indexes
+// it and opens it, and says so; the second finds its maps there, installs
+// nothing and opens the index the first one built, as it was.
+TEST(AtlasStart, TheFirstStartInstallsTheShippedAtlasAndTheSecondReusesItsIndex) {
+    const char* shared = std::getenv(kSharedFolderVariable);
+    const bool inChild = shared != nullptr;
+    std::optional<os::testing::TempFolder> own;
+    if (!inChild) own.emplace("shippedatlas");
+    const std::string folder = inChild ? std::string(shared) : own->path();
+    const std::string hostRoot = folder + "/root";
+    const std::string shipped = folder + "/bin/demo-atlas";
+    const std::string index = hostRoot + "/OrvalisContent/Index.078.yti";
+    const std::vector<std::uint8_t> east = testing::townMap(0x720001);
+    const std::vector<std::uint8_t> west = testing::townMap(0x720002);
+    // One start as the program makes it: the install before the navigator.
+    const auto start = [&](DemoAtlasInstall expected) {
+        return [&, expected] {
+            platform::setDeviceRoot(hostRoot.c_str());
+            std::vector<std::string> failures;
+            EXPECT_EQ(installDemoAtlas(shipped, os::Path(u"\\OrvalisContent\\Maps"), failures), expected);
+            EXPECT_EQ(failures, std::vector<std::string>{});
+            const OpenedAtStart seen = startProgram(hostRoot);
+            EXPECT_TRUE(seen.mapOpen);
+            EXPECT_EQ(seen.mapCount, 2u);
+            EXPECT_EQ(seen.openedPath, "\\OrvalisContent\\Index.078.yti");
+        };
+    };
+    if (!inChild) {
+        for (const char* made : {"/root", "/root/Settings", "/bin", "/bin/demo-atlas"})
+            ASSERT_EQ(::mkdir((folder + made).c_str(), 0700), 0);
+        writeHostFile(shipped + "/east.ym2", east);
+        writeHostFile(shipped + "/west.ym2", west);
+        std::ofstream(hostRoot + "/Settings/settings.008.ini")
+            << "GpsSource = 1\r\nShowLicense = 0\r\nShowSafetyWarning = 0\r\nSystemLanguage = 1033\r\n";
+        ::setenv(kSharedFolderVariable, folder.c_str(), 1);
+    }
+
+    inOwnProcess(start(DemoAtlasInstall::Installed));
+    EXPECT_EQ(readHostFile(hostRoot + "/OrvalisContent/Maps/east.ym2"),
+              std::string(east.begin(), east.end()));
+    EXPECT_EQ(readHostFile(hostRoot + "/OrvalisContent/Maps/west.ym2"),
+              std::string(west.begin(), west.end()));
+    struct stat first {};
+    ASSERT_EQ(::stat(index.c_str(), &first), 0);
+    const std::string built = readHostFile(index);
+    std::string log = readHostFile(hostRoot + "/log.txt");
+    EXPECT_EQ(occurrences(log, "atlas: installed the demo atlas of " + shipped +
+                                   " into \\OrvalisContent\\Maps (2 files)"),
+              1u)
+        << log;
+    EXPECT_EQ(occurrences(log, "atlas: built the index \\OrvalisContent\\Index.078.yti"), 1u) << log;
+    const std::string opened =
+        "atlas: opened the atlas \\OrvalisContent\\Maps with 2 maps (index \\OrvalisContent\\Index.078.yti)";
+    EXPECT_EQ(occurrences(log, opened), 1u) << log;
+
+    inOwnProcess(start(DemoAtlasInstall::MapsPresent));
+    struct stat second {};
+    ASSERT_EQ(::stat(index.c_str(), &second), 0);
+    EXPECT_EQ(second.st_ino, first.st_ino);
+    EXPECT_EQ(second.st_mtim.tv_sec, first.st_mtim.tv_sec);
+    EXPECT_EQ(second.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+    EXPECT_EQ(readHostFile(index), built);
+    log = readHostFile(hostRoot + "/log.txt");
+    EXPECT_EQ(occurrences(log, "atlas: installed the demo atlas"), 1u) << log;
+    EXPECT_EQ(occurrences(log, "atlas: built the index"), 1u) << log;
+    EXPECT_EQ(occurrences(log, "atlas: the index \\OrvalisContent\\Index.078.yti is up to date (2 maps)"), 1u)
+        << log;
+    EXPECT_EQ(occurrences(log, opened), 2u) << log;
+    if (!inChild) ::unsetenv(kSharedFolderVariable);
 }
 
 }  // namespace

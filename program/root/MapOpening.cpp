@@ -5,6 +5,7 @@
 #include "base/files/DirectoryIterator.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
+#include "base/log/Log.h"
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
 #include "base/system/Functor.h"
@@ -181,6 +182,8 @@ bool Navigator::openAtlasAt(const os::String& path, bool open) {
         app::ContentFolders::rememberMapsFolder(os::Path());
         return false;
     }
+    os::Log::printf(u"atlas: opened the atlas %ls with %u maps (index %ls)", path, maps->map()->mapCount(),
+                    index);
     setSplashMode(1, 0);
     atlasOpeningMs_ = os::getTickCount() - started;
     openedMapPath_ = index;

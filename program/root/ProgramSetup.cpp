@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/content/ContentFolders.h"
 #include "app/startup/StartupOptions.h"
 #include "app/window/MainPlatformWindow.h"
 #include "app/window/WinMain.h"
@@ -25,6 +26,7 @@
 #include "program/ProgramFileNames.h"
 #include "program/dialogs/HeadlessQuestions.h"
 #include "program/root/CommandLine.h"
+#include "program/root/DemoAtlasInstall.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
 
@@ -136,6 +138,16 @@ int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsys
     map::registerVectorMapClasses();
     map::registerModelAndTextureMapClasses();
     map::registerAtlasClass();
+    // A user without maps gets the demo atlas shipped beside the executable;
+    // a failed install is said, and the start goes on without it.
+    if (!executable.empty()) {
+        std::vector<std::string> failures;
+        const os::Path maps = app::ContentFolders::root().join(os::String(u"Maps"));
+        if (installDemoAtlas(folderOf(executable) + "/" + kDemoAtlasFolder, maps, failures) ==
+            DemoAtlasInstall::Failed)
+            for (const std::string& failure : failures)
+                std::fprintf(stderr, "orvalis: %s\n", failure.c_str());
+    }
 
     // A signal ends the running navigator as the window manager's close
     // does: without the question, which nobody could answer.  One that

@@ -12,7 +12,7 @@
 
 #include "tools/demoatlas/TownWords.h"
 
-namespace demo {
+namespace map::demo {
 namespace {
 
 // Everything is laid out in whole metres, east and north of the first
@@ -827,4 +827,4 @@ std::size_t roadElementCount(const Model& model) {
     return count;
 }
 
-}  // namespace demo
+}  // namespace map::demo

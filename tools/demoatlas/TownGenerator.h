@@ -31,7 +31,7 @@
 
 #include "tools/demoatlas/TownModel.h"
 
-namespace demo {
+namespace map::demo {
 
 // One town, about 3 km across, centred near 50.1 N 8.7 E.  The same as
 // generateRegion(seed, 1).
@@ -49,4 +49,4 @@ Model generateRegion(std::uint32_t seed, std::uint32_t size);
 // footways included.
 std::size_t roadElementCount(const Model& model);
 
-}  // namespace demo
+}  // namespace map::demo

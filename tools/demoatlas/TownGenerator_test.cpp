@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace demo::generator_test {
+namespace map::demo::generator_test {
 namespace {
 
 // Map units per metre near the town, for checks in metres.
@@ -612,4 +612,4 @@ TEST(TownGenerator, RefusesRegionSizesItCannotName) {
 }
 
 }  // namespace
-}  // namespace demo::generator_test
+}  // namespace map::demo::generator_test

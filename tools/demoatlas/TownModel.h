@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace demo {
+namespace map::demo {
 
 inline constexpr double kUnitsPerDegree = 2147483648.0 / 360.0;
 inline constexpr std::uint16_t kGerman = 1031;
@@ -171,4 +171,4 @@ struct Model {
     Names region;
 };
 
-}  // namespace demo
+}  // namespace map::demo

@@ -8,7 +8,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/debug/SaveSurface.h"
 
-namespace demo {
+namespace map::demo {
 namespace {
 
 // Map units per metre near the demo towns, east and north.
@@ -179,4 +179,4 @@ void writeTownPreview(const Model& model, const std::string& pngPath, int width)
         throw std::runtime_error("town preview: cannot write " + pngPath);
 }
 
-}  // namespace demo
+}  // namespace map::demo

@@ -7,7 +7,7 @@
 
 #include "tools/demoatlas/TownModel.h"
 
-namespace demo {
+namespace map::demo {
 
 // Where the model lands in the picture: the bounds of every town with a
 // small margin, metres square (a map unit east is shorter than one north).
@@ -31,4 +31,4 @@ PreviewFrame previewFrame(const Model& model, int width);
 // cannot be written.
 void writeTownPreview(const Model& model, const std::string& pngPath, int width);
 
-}  // namespace demo
+}  // namespace map::demo

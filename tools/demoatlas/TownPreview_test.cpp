@@ -16,7 +16,7 @@
 #include "graphics/raster/core/Surface.h"
 #include "tools/demoatlas/TownGenerator.h"
 
-namespace demo::preview_test {
+namespace map::demo::preview_test {
 namespace {
 
 std::string lookPath(const std::string& name) {
@@ -150,4 +150,4 @@ TEST(TownPreview, DrawsAWholeRegion) {
 }
 
 }  // namespace
-}  // namespace demo::preview_test
+}  // namespace map::demo::preview_test

@@ -1,6 +1,6 @@
 #include "tools/demoatlas/TownWords.h"
 
-namespace demo::words {
+namespace map::demo::words {
 namespace {
 
 constexpr WordPair kStreetBases[] = {
@@ -187,4 +187,4 @@ Names compound(const WordPair& first, const WordPair& second, bool spaceInEnglis
     return n;
 }
 
-}  // namespace demo::words
+}  // namespace map::demo::words

@@ -8,7 +8,7 @@
 
 #include "tools/demoatlas/TownModel.h"
 
-namespace demo::words {
+namespace map::demo::words {
 
 struct WordPair {
     const char16_t* de;
@@ -41,4 +41,4 @@ std::span<const WordPair> poiNames(PoiCategory category);
 
 Names compound(const WordPair& first, const WordPair& second, bool spaceInEnglish);
 
-}  // namespace demo::words
+}  // namespace map::demo::words

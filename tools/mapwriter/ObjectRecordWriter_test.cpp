@@ -190,3 +190,74 @@ TEST(SmallMapWriter, RefusesPlacesThatAreNotThere) {
 
 }  // namespace
 }  // namespace map::writer
+
+namespace map::writer {
+namespace {
+
+// A further language makes the language table that lists it; its texts and
+// the main ones take one code.  The stamp and date reach the header.
+TEST(SmallMapWriter, FurtherLanguagesAreListedInTheLanguageTable) {
+    SmallMapDescription d;
+    d.language = 1031;
+    d.country = u"Deutschland";
+    d.cities = {u"Lindenau"};
+    d.streets = {{u"Hauptstraße", 0, {{u"1", 10, 20}}}};
+    d.stamp = 0x0DE40001;
+    d.year = 2026;
+    d.month = 1;
+    d.day = 2;
+    const VectorMapFile plain = writeSmallMap(d).file;
+    EXPECT_EQ(wordAt(plain.bytes, 84), 0u);
+    EXPECT_EQ(wordAt(plain.bytes, 12), 0x0DE40001u);
+    EXPECT_EQ(wordAt(plain.bytes, 40), 2026u | (1u << 16) | (2u << 24));
+
+    d.furtherLanguages = {{1033, {{u"Deutschland", u"Germany"}, {u"Hauptstraße", u"Main Street"}}},
+                          {1036, {}}};
+    const VectorMapFile both = writeSmallMap(d).file;
+    const std::uint32_t table = both.stringSection + both.languageTable;
+    ASSERT_NE(both.languageTable, 0u);
+    EXPECT_EQ(wordAt(both.bytes, 84), both.languageTable);
+    EXPECT_EQ(both.bytes.at(table + 4) | (both.bytes.at(table + 5) << 8), 2);
+    EXPECT_EQ(both.bytes.at(table + 6) | (both.bytes.at(table + 7) << 8), 1033);
+    EXPECT_EQ(both.bytes.at(table + 16) | (both.bytes.at(table + 17) << 8), 1036);
+
+    d.furtherLanguages = {{1031, {}}};
+    EXPECT_THROW(writeSmallMap(d), std::invalid_argument);
+}
+
+// The point width of the additional information header: behind "YRAI",
+// three 5-bit values (a version below 5), five 16-bit positions and two
+// widths.
+std::uint32_t rangePointWidth(const SmallMapFile& file) {
+    std::uint32_t v = 0;
+    const std::size_t at = std::size_t{file.file.additionalInfo} * 8 + 32 + 15 + 80 + 10;
+    for (std::size_t i = 0; i < 5; ++i)
+        if ((file.file.bytes.at((at + i) / 8) >> ((at + i) % 8)) & 1) v |= 1u << i;
+    return v;
+}
+
+// Range points take the width asked for; one wider than it is refused.
+TEST(SmallMapWriter, RangePointsTakeTheWidthAskedFor) {
+    SmallMapDescription d;
+    d.cities = {u"A"};
+    d.streetData = true;
+    StreetRangeGroup group;
+    group.points = {0, 0x3F};
+    group.ranges = {{0, 1, 1, 9, 0, 0}};
+    d.streets = {{u"Main", 0, {{u"1", 10, 20}}, {}, {group}}};
+    const struct {
+        std::uint8_t asked;
+        std::uint32_t written;
+    } cases[] = {{0, 6}, {12, 12}};
+    for (const auto& c : cases) {
+        d.rangePointBits = c.asked;
+        const SmallMapFile file = writeSmallMap(d);
+        ASSERT_NE(file.file.additionalInfo, 0u);
+        EXPECT_EQ(rangePointWidth(file), c.written) << int{c.asked};
+    }
+    d.rangePointBits = 5;
+    EXPECT_THROW(writeSmallMap(d), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace map::writer

@@ -91,6 +91,10 @@ void SmallMapStreetData::prepareEntries(VectorMapDescription& map,
         stored.push_back(b);
     }
 
+    if (d_.rangePointBits != 0) {
+        if (pointBits > d_.rangePointBits) throw std::invalid_argument("a range point wider than its width");
+        pointBits = d_.rangePointBits;
+    }
     const StreetSectionHeader header = fitStreetHeader(entries, d_.streetDataVersion, pointBits);
     const StreetLayout layout = d_.version >= 22 ? StreetLayout::Traffic : StreetLayout::Classic;
     const int outlineBits = std::max(bitWidth(outlineCount), 1);

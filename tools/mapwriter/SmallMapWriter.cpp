@@ -194,6 +194,10 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
     if (d.typeRecordCount < 1) throw std::invalid_argument("a classic map has at least one type record");
     m.typeRecords.assign(std::size_t{d.typeRecordCount} * 10, 0);
     m.header.language = d.language;
+    m.header.stamp = d.stamp;
+    m.header.year = d.year;
+    m.header.month = d.month;
+    m.header.day = d.day;
     m.header.level = d.coordinateBits;
     // Stored points become map units shifted by 31 - bits; the header holds
     // map units doubled.
@@ -211,16 +215,37 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
     m.extension.tableEncoding = 2;
     m.tables.encoding = 2;
 
+    // Each further language numbers its texts as the main one does, so a
+    // reference needs no translation table in any language.
+    std::vector<std::vector<std::u16string>> translated;
+    for (const SmallMapLanguage& language : d.furtherLanguages) {
+        if (language.id == d.language)
+            throw std::invalid_argument("a further language equal to the main one");
+        translated.emplace_back();
+        for (const auto& text : texts.order()) {
+            const auto it = language.texts.find(text);
+            translated.back().push_back(it != language.texts.end() ? it->second : text);
+        }
+    }
     VectorMapTexts mapTexts;
-    std::map<std::uint32_t, std::uint64_t> characters{{0, textCount}};
+    std::map<std::uint32_t, std::uint64_t> characters{{0, textCount * (1 + translated.size())}};
     for (const auto& text : texts.order())
         for (char16_t c : text) ++characters[c];
+    for (const auto& language : translated)
+        for (const auto& text : language)
+            for (char16_t c : text) ++characters[c];
     mapTexts.code = codeFor(characters);
     // The classic layout codes its texts with tables 1 and 3: every text is
     // in the first block set, the second is empty.
     mapTexts.second = mapTexts.code;
     mapTexts.main.id = d.language;
     mapTexts.main.sets = {BlockSetTexts{{TextGroup{texts.order(), 0}}}, BlockSetTexts{}};
+    for (std::size_t i = 0; i < translated.size(); ++i) {
+        StringLanguage language;
+        language.id = d.furtherLanguages[i].id;
+        language.sets = {BlockSetTexts{{TextGroup{translated[i], 0}}}, BlockSetTexts{}};
+        mapTexts.further.push_back(std::move(language));
+    }
     m.texts = mapTexts;
 
     AddressDirectoryLayout directory;

@@ -71,9 +71,24 @@ struct SmallMapPoi {
     std::vector<SmallMapPoint> namedPoints;
 };
 
+// A further language of the map's texts: each text as it reads in that
+// language.  A text not listed reads as in the main language (house numbers,
+// names that are the same in both).
+struct SmallMapLanguage {
+    std::uint16_t id = 0;
+    std::map<std::u16string, std::u16string> texts;
+};
+
 struct SmallMapDescription {
     std::uint32_t version = 21;
     std::uint16_t language = 1033;
+    // Listed in the language table in this order.
+    std::vector<SmallMapLanguage> furtherLanguages{};
+    // The header's stamp and release date.
+    std::uint32_t stamp = 0;
+    std::uint16_t year = 0;
+    std::uint8_t month = 0;
+    std::uint8_t day = 0;
     std::uint8_t coordinateBits = 31;
     std::u16string country;
     std::u16string region;
@@ -87,6 +102,8 @@ struct SmallMapDescription {
     // file is what it was without them.
     bool streetData = false;
     std::uint8_t streetDataVersion = 3;
+    // The width of the range groups' raw points; 0 takes the widest value's.
+    std::uint8_t rangePointBits = 0;
     // Further bits of the header flags word: 17 and 20 (with one type
     // record a set address presence bit is followed by an unused bit), 31
     // (from version 22 name references may carry further names).

@@ -1,0 +1,532 @@
+#include "tools/demoatlas/DemoAtlas.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "app/modules/RoutingParams.h"
+#include "base/files/Path.h"
+#include "base/system/Exception.h"
+#include "base/text/Encoding.h"
+#include "base/text/SearchPattern.h"
+#include "base/text/Utf.h"
+#include "base/threads/Progress.h"
+#include "map/atlas/Atlas.h"
+#include "map/atlas/AtlasContent.h"
+#include "map/atlas/AtlasCreation.h"
+#include "map/atlas/AtlasObjectList.h"
+#include "map/atlas/MapDiscovery.h"
+#include "map/formats/Map.h"
+#include "map/formats/MapTypes.h"
+#include "map/formats/RoutingVectorMap.h"
+#include "map/formats/VectorMapBase.h"
+#include "map/formats/VectorMapClasses.h"
+#include "map/formats/indexes/AddressDirectory.h"
+#include "map/formats/objects/FoundObject.h"
+#include "map/formats/objects/MapObject.h"
+#include "map/formats/objects/SearchItem.h"
+#include "map/sections/DirectedEdgeView.h"
+#include "map/sections/RoadGraphSection.h"
+#include "platform/FileSystem.h"
+#include "tools/demoatlas/ClassicMapOutput.h"
+#include "tools/demoatlas/EarthTexture.h"
+#include "tools/demoatlas/RoadGraph.h"
+#include "tools/demoatlas/RoutingMapOutput.h"
+
+namespace map::demo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 2026-01-01 00:00:00 UTC, the maps' own date.
+constexpr time_t kFileTime = 1767225600;
+
+std::u16string text(const os::String& s) {
+    return s.isEmpty() ? std::u16string() : std::u16string(s.c_str(), s.length());
+}
+
+// UTF-8 for the messages.
+std::string narrow(const std::u16string& s) {
+    std::string out(3 * s.size(), '\0');
+    const char16_t* from = s.data();
+    char* to = out.data();
+    os::utf16ToUtf8(from, s.data() + s.size(), to, out.data() + out.size(), true);
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    return out;
+}
+
+// The program reaches files through device paths below a root: the folder's
+// parent is the root while the library works on it, and what was the root
+// before comes back afterwards.
+class FolderAsDevicePath {
+public:
+    explicit FolderAsDevicePath(const std::string& folder) : previous_(platform::deviceRoot()) {
+        const fs::path path = fs::absolute(fs::path(folder)).lexically_normal();
+        const fs::path parent = path.has_filename() ? path.parent_path() : path.parent_path().parent_path();
+        const std::string name = (path.has_filename() ? path : path.parent_path()).filename().string();
+        platform::setDeviceRoot(parent.string().c_str());
+        const std::string device = "\\" + name;
+        path_ = os::fromUtf8(device.data(), device.size());
+    }
+    ~FolderAsDevicePath() { platform::setDeviceRoot(previous_.c_str()); }
+    FolderAsDevicePath(const FolderAsDevicePath&) = delete;
+    FolderAsDevicePath& operator=(const FolderAsDevicePath&) = delete;
+
+    const os::String& path() const { return path_; }
+
+private:
+    std::string previous_;
+    os::String path_;
+};
+
+// The map classes the program installs before it opens a map.
+void installMapClasses() {
+    map::registerVectorMapClasses();
+    map::registerModelAndTextureMapClasses();
+    map::registerAtlasClass();
+}
+
+bool isPoiType(std::uint32_t typeCode) {
+    for (int c = 0; c < kPoiCategoryCount; ++c)
+        if (poiCategoryType(static_cast<PoiCategory>(c)).typeCode == typeCode) return true;
+    return false;
+}
+
+// The house numbers of each street as the model has them: the numbers of
+// its buildings and of its interpolations, gathered in one pass (a region's
+// model is large).
+struct StreetNumbers {
+    std::set<std::u16string> numbers;
+    bool built = false;
+    bool interpolated = false;
+};
+
+std::vector<StreetNumbers> streetNumbers(const Model& model) {
+    std::vector<StreetNumbers> out(model.streets.size());
+    for (const Building& b : model.buildings) {
+        if (!b.street || *b.street >= out.size() || b.number.empty()) continue;
+        out[*b.street].numbers.insert(b.number);
+        out[*b.street].built = true;
+    }
+    for (const Interpolation& i : model.interpolations) {
+        if (i.street >= out.size()) continue;
+        for (const InterpolatedNumber& n : interpolatedNumbers(model, i))
+            out[i.street].numbers.insert(n.number);
+        out[i.street].interpolated = true;
+    }
+    return out;
+}
+
+// The street the check asks for: the first street of the town with both
+// buildings and interpolated numbers, else the first with any; and its
+// place among the town's streets, which is its place in the map.
+struct AskedStreet {
+    std::uint32_t street = 0;
+    std::uint32_t mapStreet = 0;
+};
+
+std::optional<AskedStreet> askedStreet(const TownFeatures& town, const std::vector<StreetNumbers>& numbers) {
+    std::optional<AskedStreet> any;
+    std::uint32_t mapStreet = 0;
+    for (std::uint32_t s : town.streets) {
+        const AskedStreet asked{s, mapStreet++};
+        if (numbers[s].built && numbers[s].interpolated) return asked;
+        if (!any && !numbers[s].numbers.empty()) any = asked;
+    }
+    return any;
+}
+
+// The map numbers of the atlas by the stamps its index lists, so that no
+// map needs opening to be found.
+std::map<std::uint32_t, std::uint32_t> mapsByStamp(map::Atlas& atlas) {
+    std::map<std::uint32_t, std::uint32_t> out;
+    for (std::uint32_t n = 0; n < atlas.mapCount(); ++n)
+        if (const map::AtlasIndexEntry* entry = atlas.mapEntry(n)) out.emplace(entry->stamp, n);
+    return out;
+}
+
+// The street found by its names in the map's directory: its record number,
+// 0 when no record carries both names.
+std::int32_t findStreet(map::AddressDirectory& directory, const Names& names, TownReadBack& out) {
+    const map::AddressDescriptor* present = directory.present();
+    if (!present) return 0;
+    for (std::uint32_t n = 1; n <= present->streetCount; ++n) {
+        map::AddressRecord record;
+        if (!directory.readRecord(5, map::AddressDirectory::kAnyParent, static_cast<std::int32_t>(n), record,
+                                  map::AddressDirectory::kAllLanguages))
+            continue;
+        const std::u16string de = text(record.names.find(kGerman));
+        const std::u16string en = text(record.names.find(kEnglish));
+        if (de == names.de && en == (names.en.empty() ? names.de : names.en)) {
+            out.streetDe = de;
+            out.streetEn = en;
+            return static_cast<std::int32_t>(n);
+        }
+    }
+    return 0;
+}
+
+// The street's house numbers as the map lists them for its street object,
+// made as a search result makes it: under its city, with the street data
+// reference and bounds the map was written with.
+std::vector<std::u16string> houseNumbers(map::Map& opened, std::uint16_t mapNumber, std::uint32_t record,
+                                         std::uint32_t dataReference, const std::array<std::int32_t, 4>& b) {
+    map::MapObjectRegistry& registry = map::MapObjectRegistry::instance();
+    map::Map* previous = map::Map::currentMap();
+    map::Map::setCurrentMap(&opened);
+    std::vector<std::u16string> out;
+    try {
+        map::MapObject* city =
+            registry.obtainTopLevel(map::MapObject::kCity, mapNumber, 0, map::MapObject::kNoDataReference,
+                                    nullptr, nullptr, kGerman, 0x1, 0, false);
+        const os::Rect bounds{b[0], b[1], b[2], b[3]};
+        const os::Point corner{b[0], b[1]};
+        map::MapObject* street = registry.obtain(city, mapNumber, record, dataReference, &corner, &bounds,
+                                                 kGerman, 0x5, 1, map::MapObject::kStreet, false);
+        map::CharacterIndex hints;
+        std::unique_ptr<map::FoundObjectStream> found(
+            opened.findAddressObjects(*street, os::SearchPattern(os::String(u""), true), &hints, 0));
+        for (map::FoundObject* f = found ? found->current() : nullptr; f != nullptr; f = found->next())
+            out.push_back(text(map::FoundObject::info(*f).keyText));
+    } catch (...) {
+        map::Map::setCurrentMap(previous);
+        registry.clear();
+        throw;
+    }
+    map::Map::setCurrentMap(previous);
+    registry.clear();
+    return out;
+}
+
+// The junction the check asks for: a node of the town's graph where a road
+// a car may drive only one way ends, else one of three or more ends.
+std::optional<std::uint32_t> askedJunction(const Model& model, const TownGraph& g) {
+    std::optional<std::uint32_t> any;
+    for (std::uint32_t n = 0; n < g.turns.size(); ++n) {
+        const std::vector<EdgeEnd>& ends = g.turns[n].ends;
+        if (ends.size() < 3) continue;
+        if (!any) any = n;
+        for (const EdgeEnd& end : ends) {
+            const GraphEdge& e = g.edges[end.edge];
+            if (carsMayUse(model.roads[e.road].kind) && e.forward != e.backward) return n;
+        }
+    }
+    return any;
+}
+
+// The directed edges by which a car leaves and reaches junction n, as the
+// graph has them: (edge, whether in its own direction).
+void expectedEdges(const Model& model, const TownGraph& g, std::uint32_t n,
+                   std::set<std::pair<std::uint32_t, bool>>& leaving,
+                   std::set<std::pair<std::uint32_t, bool>>& arriving) {
+    for (const EdgeEnd& end : g.turns[n].ends) {
+        const GraphEdge& e = g.edges[end.edge];
+        if (!carsMayUse(model.roads[e.road].kind)) continue;
+        // Leaving by the `from` end runs forward, by the `to` end backward.
+        if (end.atTo ? e.backward : e.forward) leaving.insert({end.edge, !end.atTo});
+        if (end.atTo ? e.forward : e.backward) arriving.insert({end.edge, end.atTo});
+    }
+}
+
+void readBackJunction(map::Atlas& atlas, const std::map<std::uint32_t, std::uint32_t>& maps,
+                      const Model& model, const RoadGraph& graph, std::uint32_t town, TownReadBack& out,
+                      AtlasReadBack& report) {
+    const std::string which = "town " + std::to_string(town) + ": ";
+    const TownGraph& g = graph.towns.at(town);
+    const std::optional<std::uint32_t> junction = askedJunction(model, g);
+    if (!junction) return;
+    const std::vector<std::uint8_t> written = writeTownRoutingMap(model, graph, town);
+    const std::uint32_t stamp = static_cast<std::uint32_t>(written.at(12)) |
+                                (std::uint32_t{written.at(13)} << 8) | (std::uint32_t{written.at(14)} << 16) |
+                                (std::uint32_t{written.at(15)} << 24);
+    const auto found = maps.find(stamp);
+    map::Map* candidate =
+        found != maps.end() ? atlas.getMapAll(found->second, map::AtlasMapTable::kUse) : nullptr;
+    auto* routing = dynamic_cast<map::RoutingVectorMap*>(candidate);
+    if (candidate && (!routing || !routing->directedView() || !routing->roadSection())) {
+        atlas.releaseMap(found->second, map::AtlasMapTable::kUse);
+        routing = nullptr;
+    }
+    if (!routing) {
+        report.problems.push_back(which + "its routing map does not open from the atlas");
+        return;
+    }
+    const std::uint32_t n = found->second;
+    const os::Rect b = candidate->bounds();
+    out.bounds[0] = std::min(out.bounds[0], b.x0);
+    out.bounds[1] = std::min(out.bounds[1], b.y0);
+    out.bounds[2] = std::max(out.bounds[2], b.x1);
+    out.bounds[3] = std::max(out.bounds[3], b.y1);
+    app::RoutingParams params;
+    params.vehicleKind = kCar;
+    params.routeType = kFastestRoute;
+    routing->roadSection()->apply(&params);
+    map::DirectedEdgeView& view = *routing->directedView();
+    map::NodeRecord record;
+    view.readNode(*junction, record);
+    std::vector<map::EdgeRecord> edges;
+    view.outgoingEdges(record, edges);
+    for (const map::EdgeRecord& e : edges)
+        if (e.cost >= 0) out.leaving.insert({e.edgeId / 2, e.edgeId % 2 == 0});
+    edges.clear();
+    view.incomingEdges(record, edges);
+    for (const map::EdgeRecord& e : edges)
+        if (e.cost >= 0) out.arriving.insert({e.edgeId / 2, e.edgeId % 2 == 0});
+    atlas.releaseMap(n, map::AtlasMapTable::kUse);
+    out.junction = g.modelNodes[*junction];
+    std::set<std::pair<std::uint32_t, bool>> leaving, arriving;
+    expectedEdges(model, g, *junction, leaving, arriving);
+    if (out.leaving != leaving || out.arriving != arriving)
+        report.problems.push_back(which + "the junction at node " + std::to_string(out.junction) + " has " +
+                                  std::to_string(out.leaving.size()) + " edges out and " +
+                                  std::to_string(out.arriving.size()) + " in, not the model's " +
+                                  std::to_string(leaving.size()) + " and " + std::to_string(arriving.size()));
+}
+
+// What the check knows of the model before it asks the atlas.
+struct ModelFacts {
+    RoadGraph graph;
+    std::vector<TownFeatures> features;
+    std::vector<StreetNumbers> numbers;
+};
+
+void readBackTown(map::Atlas& atlas, const std::map<std::uint32_t, std::uint32_t>& maps, const Model& model,
+                  const ModelFacts& facts, std::uint32_t town, AtlasReadBack& report) {
+    const RoadGraph& graph = facts.graph;
+    const std::vector<StreetNumbers>& numbers = facts.numbers;
+    const std::string which = "town " + std::to_string(town) + ": ";
+    const map::writer::SmallMapDescription description = classicMapDescription(model, facts.features, town);
+    const map::writer::SmallMapFile written = map::writer::writeSmallMap(description);
+    TownReadBack out;
+    const auto found = maps.find(description.stamp);
+    map::Map* opened =
+        found != maps.end() ? atlas.getMapAll(found->second, map::AtlasMapTable::kUse) : nullptr;
+    if (!opened) {
+        report.problems.push_back(which + "its classic map does not open from the atlas");
+        report.towns.push_back(out);
+        return;
+    }
+    out.mapNumber = found->second;
+    const os::Rect classicBounds = opened->bounds();
+    out.bounds[0] = classicBounds.x0;
+    out.bounds[1] = classicBounds.y0;
+    out.bounds[2] = classicBounds.x1;
+    out.bounds[3] = classicBounds.y1;
+    auto* vector = dynamic_cast<map::VectorMapBase*>(opened);
+    map::AddressDirectory* directory = vector ? vector->directory() : nullptr;
+    if (const std::optional<AskedStreet> asked = askedStreet(facts.features[town], numbers)) {
+        out.street = asked->street;
+        const Names& names = model.streets[asked->street].name;
+        const std::int32_t record = directory ? findStreet(*directory, names, out) : 0;
+        if (record == 0) {
+            report.problems.push_back(which + "no street named " + narrow(names.de) + " / " +
+                                      narrow(names.en));
+        } else {
+            const auto mapNumber = static_cast<std::uint16_t>(out.mapNumber + 1);
+            out.houseNumbers = houseNumbers(*opened, mapNumber, static_cast<std::uint32_t>(record),
+                                            written.streetEntries.at(asked->mapStreet),
+                                            written.streetBounds.at(asked->mapStreet));
+            const std::set<std::u16string> listed(out.houseNumbers.begin(), out.houseNumbers.end());
+            const std::set<std::u16string>& expected = numbers[asked->street].numbers;
+            if (listed != expected)
+                report.problems.push_back(which + "the house numbers of " + narrow(names.de) + " are " +
+                                          std::to_string(listed.size()) + " numbers, not the model's " +
+                                          std::to_string(expected.size()));
+        }
+    }
+    atlas.releaseMap(out.mapNumber, map::AtlasMapTable::kUse);
+
+    const Node& centre = model.towns[town].centre;
+    map::NearLevels every;
+    every.mode = 1;
+    for (std::uint16_t language : {kEnglish, kGerman}) {
+        atlas.setLanguage(language);
+        std::unique_ptr<map::AtlasObjectList> near(
+            atlas.findObjectsNear(every, centre.x, centre.y, kNearCentreMetres, nullptr, nullptr));
+        for (std::uint32_t i = 0; near && i < near->count(); ++i) {
+            map::SearchItem item;
+            // Roads and houses near the centre are no points of interest.
+            if (!near->get(i, item, 0x02) || !isPoiType(item.typeCode)) continue;
+            out.poiTypesNearCentre.insert(item.typeCode);
+            (language == kGerman ? out.poiNamesDe : out.poiNamesEn).insert(text(item.displayName));
+        }
+    }
+    readBackJunction(atlas, maps, model, graph, town, out, report);
+    if (!facts.features[town].pois.empty() && out.poiTypesNearCentre.empty())
+        report.problems.push_back(which + "no point of interest near its centre");
+    report.towns.push_back(std::move(out));
+}
+
+}  // namespace
+
+std::string classicMapFileName(std::uint32_t town, std::size_t towns) {
+    if (towns <= 1) return "town.ym2";
+    std::string number = std::to_string(town);
+    if (number.size() < 2) number.insert(0, 1, '0');
+    return "town" + number + ".ym2";
+}
+
+std::string routingMapFileName(std::uint32_t town, std::size_t towns) {
+    return "roads" + classicMapFileName(town, towns).substr(4);
+}
+
+std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
+    std::vector<AtlasFile> files;
+    const RoadGraph graph = buildRoadGraph(model);
+    const std::vector<TownFeatures> features = featuresByTown(model);
+    for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
+        files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, features, t)});
+        files.push_back({routingMapFileName(t, model.towns.size()), writeTownRoutingMap(model, graph, t)});
+    }
+    files.push_back({kEarthTextureFile, writeEarthTexture(seed)});
+    return files;
+}
+
+std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::string& folder) {
+    std::error_code error;
+    if (!fs::create_directory(folder, error))
+        throw std::runtime_error("cannot make the folder " + folder + (error ? ": " + error.message() : ""));
+    for (const AtlasFile& file : files) {
+        const fs::path path = fs::path(folder) / file.name;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.bytes.data()),
+                  static_cast<std::streamsize>(file.bytes.size()));
+        out.close();
+        if (!out) throw std::runtime_error("cannot write " + path.string());
+        // The index keeps each file's time: one time for every run, so that
+        // one seed gives one index.
+        const struct timespec times[2] = {{kFileTime, 0}, {kFileTime, 0}};
+        if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+            throw std::runtime_error("cannot set the time of " + path.string());
+    }
+
+    installMapClasses();
+    const FolderAsDevicePath device(folder);
+    std::int32_t indexed = 0;
+    try {
+        const map::AtlasLocation location = map::AtlasScan::collectAtlases(device.path(), true);
+        if (location.singleFile)
+            throw std::runtime_error("the folder " + folder + " reads as a single atlas file");
+        const map::AtlasContent content(location);
+        os::Progress progress(os::String(), os::String(), 0, 100);
+        indexed = map::CreateAtlas(content, progress);
+    } catch (const std::runtime_error&) {
+        throw;
+    } catch (const os::Exception& e) {
+        throw std::runtime_error("the index of " + folder +
+                                 " cannot be created: " + narrow(text(e.messageText())));
+    }
+    if (indexed <= 0) throw std::runtime_error("the index of " + folder + " lists no map");
+    return indexed;
+}
+
+AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, std::uint32_t expectedMaps) {
+    installMapClasses();
+    AtlasReadBack report;
+    const FolderAsDevicePath device(folder);
+    map::MapFileLocation location;
+    const os::String index = map::AtlasLocation::indexName(true);
+    location.path = os::Path::joinPath(device.path(), index).text();
+    location.streamSource = map::Map::createStreamSource(location);
+    try {
+        map::Atlas atlas(location);
+        if (!atlas.open(0)) {
+            report.problems.push_back("the index does not open as an atlas");
+            return report;
+        }
+        atlas.setLanguage(kGerman);
+        report.mapCount = atlas.mapCount();
+        if (report.mapCount != expectedMaps)
+            report.problems.push_back("the atlas has " + std::to_string(report.mapCount) + " maps, not " +
+                                      std::to_string(expectedMaps));
+        atlas.getLanguages(report.languages);
+        for (std::uint16_t language : {kGerman, kEnglish})
+            if (std::find(report.languages.begin(), report.languages.end(), language) ==
+                report.languages.end())
+                report.problems.push_back("the atlas does not list language " + std::to_string(language));
+        const os::Rect bounds = atlas.bounds();
+        report.bounds[0] = bounds.x0;
+        report.bounds[1] = bounds.y0;
+        report.bounds[2] = bounds.x1;
+        report.bounds[3] = bounds.y1;
+        const ModelFacts facts{buildRoadGraph(model), featuresByTown(model), streetNumbers(model)};
+        const std::map<std::uint32_t, std::uint32_t> maps = mapsByStamp(atlas);
+        for (std::uint32_t t = 0; t < model.towns.size(); ++t)
+            readBackTown(atlas, maps, model, facts, t, report);
+        atlas.releaseAllMaps(map::AtlasMapTable::kUse);
+    } catch (const os::Exception& e) {
+        report.problems.push_back("reading the atlas failed: " + narrow(text(e.messageText())));
+    }
+    return report;
+}
+
+AtlasReadBack makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& maps,
+                            const std::vector<AtlasExport>& exports, const std::string& out) {
+    const fs::path target = fs::absolute(fs::path(out)).lexically_normal();
+    const fs::path place = target.has_filename() ? target : target.parent_path();
+    if (place.filename().empty()) throw std::runtime_error("no folder name in " + out);
+    if (!fs::is_directory(place.parent_path()))
+        throw std::runtime_error("the folder " + place.parent_path().string() + " does not exist");
+    // Only an earlier atlas gives way: a folder that holds anything else is
+    // not this tool's to remove.
+    if (fs::exists(place)) {
+        if (!fs::is_directory(place)) throw std::runtime_error(place.string() + " is not a folder");
+        for (const fs::directory_entry& e : fs::directory_iterator(place)) {
+            const std::string extension = e.path().extension().string();
+            static const std::set<std::string> kWritten = {".ym2", ".ytx", ".yti", ".osm", ".edges", ".png"};
+            if (!e.is_regular_file() || !kWritten.count(extension))
+                throw std::runtime_error(place.string() + " holds " + e.path().filename().string() +
+                                         ", which is no part of a demo atlas: it is left as it is");
+        }
+    }
+    // A folder of its own beside the target; a run that stopped before left
+    // its folder, which a later run does not take over.  The atlas is made
+    // in it, so that what the map library leaves in the device root while it
+    // indexes and reads the atlas goes with it.
+    fs::path staging;
+    for (unsigned attempt = 0;; ++attempt) {
+        staging = place.parent_path() / ("." + place.filename().string() + ".part" + std::to_string(attempt));
+        if (!fs::exists(staging)) break;
+    }
+    try {
+        if (!fs::create_directory(staging))
+            throw std::runtime_error("cannot make the folder " + staging.string());
+        const fs::path atlas = staging / "atlas";
+        writeDemoAtlas(maps, atlas.string());
+        for (const AtlasExport& e : exports) {
+            std::vector<std::string> paths;
+            for (const std::string& name : e.names) paths.push_back((atlas / name).string());
+            e.write(paths);
+            for (const std::string& name : e.names)
+                if (!fs::is_regular_file(atlas / name))
+                    throw std::runtime_error("the export " + name + " was not written");
+        }
+        const AtlasReadBack check =
+            readBackDemoAtlas(model, atlas.string(), static_cast<std::uint32_t>(maps.size()));
+        if (!check.problems.empty()) {
+            std::string reasons;
+            for (const std::string& p : check.problems) reasons += "\n  " + p;
+            throw std::runtime_error("the atlas does not read back as written:" + reasons);
+        }
+        if (fs::exists(place)) fs::remove_all(place);
+        fs::rename(atlas, place);
+        fs::remove_all(staging);
+        return check;
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(staging, ignored);
+        throw;
+    }
+}
+
+}  // namespace map::demo

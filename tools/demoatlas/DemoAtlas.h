@@ -1,0 +1,116 @@
+// The demo atlas as a folder: the maps of a model written into it, its index
+// created by the map library exactly as the program creates it, and the
+// read-back check that opens the folder as an atlas and asks it what the
+// program will ask.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/demoatlas/TownModel.h"
+
+namespace map::demo {
+
+// A file of the atlas: its name in the folder and its bytes.
+struct AtlasFile {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+// The largest region (size x size towns) that one atlas holds: an atlas
+// index takes at most 159 routing maps, and a region has one per town.  The
+// benchmarks write larger regions as maps without an index.
+inline constexpr std::uint32_t kMaxAtlasRegionSize = 12;
+
+// The earth texture's name in the folder.
+inline constexpr const char* kEarthTextureFile = "earth.ytx";
+
+// The map files of town t of a model of `towns` towns: "town.ym2" (the
+// classic map) and "roads.ym2" (the routing map) for a single town, else
+// "town<t>.ym2" and "roads<t>.ym2" with t in at least two digits, so that
+// the names sort as the towns do.
+std::string classicMapFileName(std::uint32_t town, std::size_t towns);
+std::string routingMapFileName(std::uint32_t town, std::size_t towns);
+
+// Every map of the model: per town its classic and its routing map, then
+// the earth texture of the seed.
+std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed);
+
+// Writes the files into folder (a host path to a folder that does not exist
+// yet; its parent must) and creates the atlas index there as the program
+// does.  Returns the number of maps indexed.  Throws std::runtime_error with
+// the reason when a file cannot be written or no index results.
+std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::string& folder);
+
+// What the read-back check found for one town's classic map.
+struct TownReadBack {
+    std::uint32_t mapNumber = 0;
+    // The bounds of the town's classic and routing maps together, in map
+    // units: x0, y0, x1, y1.
+    std::int32_t bounds[4] = {0, 0, 0, 0};
+    // The street asked for (its index in the model) by its name, as found
+    // in each language.
+    std::uint32_t street = 0;
+    std::u16string streetDe;
+    std::u16string streetEn;
+    // Its house numbers as the map lists them.
+    std::vector<std::u16string> houseNumbers;
+    // The junction asked for (a model node) and the directed edges by
+    // which a car leaves and reaches it, as (graph edge, with the edge's
+    // direction) pairs read through the routing map's directed view.
+    std::uint32_t junction = 0;
+    std::set<std::pair<std::uint32_t, bool>> leaving;
+    std::set<std::pair<std::uint32_t, bool>> arriving;
+    // Type codes of the points of interest near the town's centre, and
+    // their names as the atlas gives them in German and in English.
+    std::set<std::uint32_t> poiTypesNearCentre;
+    std::set<std::u16string> poiNamesDe;
+    std::set<std::u16string> poiNamesEn;
+};
+
+struct AtlasReadBack {
+    std::uint32_t mapCount = 0;
+    std::vector<std::uint16_t> languages;
+    // The atlas's bounds in map units: x0, y0, x1, y1.  The earth
+    // texture's place, the origin, is among them.
+    std::int32_t bounds[4] = {0, 0, 0, 0};
+    std::vector<TownReadBack> towns;
+    // What was not as the model says; empty when the atlas passed.
+    std::vector<std::string> problems;
+};
+
+// Metres around a town's centre in which the check asks for points of
+// interest.
+inline constexpr float kNearCentreMetres = 1500;
+
+// Opens the folder's index as an atlas and asks it: the map count
+// (expectedMaps), the languages, per town a street by its name in both
+// languages and that street's house numbers (its buildings and its
+// interpolated numbers), the points of interest near the centre and the
+// directed edges of a junction of its routing map (one where a one-way road
+// ends, else any of three or more roads) for a car.  The
+// street asked for is the town's first one with both buildings and
+// interpolated numbers, else its first one with house numbers.
+AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, std::uint32_t expectedMaps);
+
+// Files written beside the maps (exports for outside tools): their names in
+// the folder and what writes them, given their host paths in that order.
+struct AtlasExport {
+    std::vector<std::string> names;
+    std::function<void(const std::vector<std::string>& paths)> write;
+};
+
+// The whole run of the tool: the maps written and indexed, the exports
+// written beside them and the read-back check passed, all in a temporary
+// folder beside out, which then takes the place of out (an earlier atlas
+// there goes; a folder holding anything else is refused).
+// Throws std::runtime_error with the reason otherwise, and leaves no file of
+// its own behind.  Returns what the check found.
+AtlasReadBack makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& maps,
+                            const std::vector<AtlasExport>& exports, const std::string& out);
+
+}  // namespace map::demo
