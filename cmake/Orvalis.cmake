@@ -247,13 +247,13 @@ endfunction()
 #
 # The longest binaries are split so that no one of them holds up a run on two
 # cores; ORVALIS_TEST_SHARDS names them with their shard count.
-set(ORVALIS_TEST_SHARDS "graphics_tests=8;map_tests=3;base_tests=3;demoatlas_tests=2;skin_tests=2;program_tests=2")
+set(ORVALIS_TEST_SHARDS "graphics_tests=8;map_tests=3;base_tests=3;demoatlas_tests=4;skin_tests=2;program_tests=2")
 # What each large binary takes in one process under the sanitizers, in
 # seconds, roughly.  A fresh tree has no times of its own, and ctest would
 # start the tests in the order they are declared, so a long shard could start
 # last and run alone; as each shard's cost these let ctest start the longest
 # first.  Once a tree has run, ctest goes by the times it measured there.
-set(ORVALIS_TEST_SECONDS "graphics_tests=200;map_tests=57;base_tests=46;demoatlas_tests=45;skin_tests=38;program_tests=35;ui_tests=14;app_tests=9;settings_tests=7")
+set(ORVALIS_TEST_SECONDS "graphics_tests=200;map_tests=57;base_tests=46;demoatlas_tests=100;skin_tests=38;program_tests=35;ui_tests=14;app_tests=9;settings_tests=7")
 function(orvalis_add_gtest exe)
   cmake_parse_arguments(G "" "PREFIX;SHARDS" "" ${ARGN})
   if(NOT G_SHARDS)
