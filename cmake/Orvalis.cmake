@@ -247,7 +247,13 @@ endfunction()
 #
 # The longest binaries are split so that no one of them holds up a run on two
 # cores; ORVALIS_TEST_SHARDS names them with their shard count.
-set(ORVALIS_TEST_SHARDS "demoatlas_tests=2;graphics_tests=6;skin_tests=3;program_tests=3;base_tests=3;map_tests=2;ui_tests=2;app_tests=2")
+set(ORVALIS_TEST_SHARDS "graphics_tests=8;map_tests=3;base_tests=3;demoatlas_tests=4;skin_tests=2;program_tests=2")
+# What each large binary takes in one process under the sanitizers, in
+# seconds, roughly.  A fresh tree has no times of its own, and ctest would
+# start the tests in the order they are declared, so a long shard could start
+# last and run alone; as each shard's cost these let ctest start the longest
+# first.  Once a tree has run, ctest goes by the times it measured there.
+set(ORVALIS_TEST_SECONDS "graphics_tests=200;map_tests=57;base_tests=46;demoatlas_tests=100;skin_tests=38;program_tests=35;ui_tests=14;app_tests=9;settings_tests=7")
 function(orvalis_add_gtest exe)
   cmake_parse_arguments(G "" "PREFIX;SHARDS" "" ${ARGN})
   if(NOT G_SHARDS)
@@ -258,16 +264,22 @@ function(orvalis_add_gtest exe)
       endif()
     endforeach()
   endif()
+  set(cost 0)
+  foreach(pair ${ORVALIS_TEST_SECONDS})
+    if(pair MATCHES "^${exe}=([0-9]+)$")
+      math(EXPR cost "${CMAKE_MATCH_1} / ${G_SHARDS}")
+    endif()
+  endforeach()
   if(G_SHARDS EQUAL 1)
     add_test(NAME ${G_PREFIX}${exe} COMMAND ${exe} --gtest_color=no)
-    set_tests_properties(${G_PREFIX}${exe} PROPERTIES TIMEOUT 1200)
+    set_tests_properties(${G_PREFIX}${exe} PROPERTIES TIMEOUT 1200 COST ${cost})
     return()
   endif()
   math(EXPR last "${G_SHARDS} - 1")
   foreach(i RANGE ${last})
     set(name ${G_PREFIX}${exe}.${i})
     add_test(NAME ${name} COMMAND ${exe} --gtest_color=no)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 1200
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1200 COST ${cost}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${G_SHARDS};GTEST_SHARD_INDEX=${i}")
   endforeach()
 endfunction()

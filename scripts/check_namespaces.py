@@ -50,6 +50,15 @@ ALLOWED_AT_FILE_SCOPE = [
 ]
 
 
+# What strip() stops at: a line break, a possible comment, a literal or a raw
+# string's prefix.  Everything between is copied in one piece: a loop over
+# every character took half a minute on the whole tree.
+_SPECIAL = re.compile(r"[\n/\"'R]")
+_LINE_INDENT = re.compile(r"[ \t]*")
+_RAW_PREFIX = re.compile(r'R"([^(\s]*)\(')
+_LITERAL_BODY = {q: re.compile(r"(?:[^%s\n\\]|\\[\s\S]?)*" % q) for q in "\"'"}
+
+
 def strip(text):
     """The code without comments, string and character literals, and
     preprocessor lines, with its line breaks kept."""
@@ -57,53 +66,65 @@ def strip(text):
     i, n = 0, len(text)
     at_line_start = True
     while i < n:
-        c = text[i]
-        if at_line_start and c in " \t":
-            out.append(c)
-            i += 1
-            continue
-        if at_line_start and c == "#":
-            # A preprocessor line, with its continuations.
-            while i < n and text[i] != "\n":
-                if text[i] == "\\" and i + 1 < n and text[i + 1] == "\n":
-                    out.append("\n")
-                    i += 2
-                    continue
-                i += 1
-            continue
-        at_line_start = c == "\n"
-        if text.startswith("//", i):
-            while i < n and text[i] != "\n":
-                i += 1
-            continue
-        if text.startswith("/*", i):
-            end = text.find("*/", i + 2)
-            end = n if end < 0 else end + 2
-            out.append("\n" * text.count("\n", i, end))
-            i = end
-            continue
-        m = re.match(r'R"([^(\s]*)\(', text[i:i + 20])
-        if m and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
-            close = ")" + m.group(1) + '"'
-            end = text.find(close, i + m.end())
-            end = n if end < 0 else end + len(close)
-            out.append('""' + "\n" * text.count("\n", i, end))
-            i = end
-            continue
-        if c in "\"'":
-            if c == "'" and _in_number(text, i):
-                # A digit separator, as in 1'000.
-                out.append(c)
-                i += 1
+        if at_line_start:
+            at_line_start = False
+            indent = _LINE_INDENT.match(text, i)
+            out.append(indent.group())
+            i = indent.end()
+            if i < n and text[i] == "#":
+                # A preprocessor line, with its continuations.
+                while True:
+                    end = text.find("\n", i)
+                    if end < 0:
+                        i = n
+                        break
+                    if end - 1 >= i and text[end - 1] == "\\":
+                        out.append("\n")
+                        i = end + 1
+                        continue
+                    i = end
+                    break
                 continue
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
+        special = _SPECIAL.search(text, i)
+        if not special:
+            out.append(text[i:])
+            break
+        k = special.start()
+        out.append(text[i:k])
+        c = text[k]
+        i = k + 1
+        if c == "\n":
+            out.append(c)
+            at_line_start = True
+        elif c == "/":
+            if text.startswith("//", k):
+                end = text.find("\n", k)
+                i = n if end < 0 else end
+            elif text.startswith("/*", k):
+                end = text.find("*/", k + 2)
+                end = n if end < 0 else end + 2
+                out.append("\n" * text.count("\n", k, end))
+                i = end
+            else:
+                out.append(c)
+        elif c == "R":
+            m = _RAW_PREFIX.match(text, k, k + 20)
+            if m and (k == 0 or not (text[k - 1].isalnum() or text[k - 1] == "_")):
+                close = ")" + m.group(1) + '"'
+                end = text.find(close, m.end())
+                end = n if end < 0 else end + len(close)
+                out.append('""' + "\n" * text.count("\n", k, end))
+                i = end
+            else:
+                out.append(c)
+        elif c == "'" and _in_number(text, k):
+            # A digit separator, as in 1'000.
+            out.append(c)
+        else:
+            # A literal ends at its closing quote or, unclosed, at the line's end.
+            body = _LITERAL_BODY[c].match(text, k + 1)
             out.append(c + c)
-            i = j + 1
-            continue
-        out.append(c)
-        i += 1
+            i = body.end() + 1
     return "".join(out)
 
 
@@ -115,45 +136,46 @@ def _in_number(text, i):
     return j < i and text[j].isdigit()
 
 
+_SCOPE_MARK = re.compile(r"[\n{};]")
+_NON_SPACE = re.compile(r"\S")
+
+
 def file_scope_problems(path, text, namespaces):
     code = strip(text)
     problems = []
     stack = []  # for each open brace: "namespace", "extern" or "other"
-    statement = []
-    statement_line = None
+    start = 0  # where the statement being read begins
     line = 1
-    for c in code:
+    for mark in _SCOPE_MARK.finditer(code):
+        k = mark.start()
+        c = code[k]
         if c == "\n":
             line += 1
+            continue
+        head = code[start:k].strip()
+        first = _NON_SPACE.search(code, start, k)
+        statement_line = line - code.count("\n", first.start(), k) if first else line
+        start = k + 1
         if c == "{":
-            head = "".join(statement).strip()
             m = re.search(r"\bnamespace\s*([\w:]*)\s*$", head)
             if m:
                 name = m.group(1).split("::")[0]
                 if not stack and name and name not in namespaces \
                         and name not in EXTRA_NAMESPACES:
-                    problems.append((statement_line or line, "namespace " + m.group(1)))
+                    problems.append((statement_line, "namespace " + m.group(1)))
                 stack.append("namespace" if name or stack else "anonymous")
             elif re.search(r'extern\s*""\s*$', head):
                 stack.append("extern")
             else:
                 if _at_file_scope(stack) and head and not _allowed(head):
-                    problems.append((statement_line or line, head))
+                    problems.append((statement_line, head))
                 stack.append("other")
-            statement, statement_line = [], None
         elif c == "}":
             if stack:
                 stack.pop()
-            statement, statement_line = [], None
-        elif c == ";":
-            head = "".join(statement).strip()
-            if _at_file_scope(stack) and head and not _allowed(head):
-                problems.append((statement_line or line, head))
-            statement, statement_line = [], None
         else:
-            if statement_line is None and not c.isspace():
-                statement_line = line
-            statement.append(c)
+            if _at_file_scope(stack) and head and not _allowed(head):
+                problems.append((statement_line, head))
     return problems
 
 

@@ -67,8 +67,12 @@ FakeFont::~FakeFont() {
 
 void FakeFont::setAdvance(char16_t code, std::int32_t advance) { advances_[code] = advance; }
 
+// The hostile-text tests ask for millions of glyphs.  Nothing here takes the
+// address of a parameter or local (the call record does that in a function
+// of its own): under AddressSanitizer, without optimisation, such a variable
+// gives the function a guarded stack frame, which cost more than the lookup.
 Glyph* FakeFont::glyph(char16_t code, std::int32_t charIndex) {
-    if (recording_) calls_.emplace_back(code, charIndex);
+    if (recording_) record(code, charIndex);
     if (code == 30 || code == 31 || code == 0xE000) code = u' ';
     Glyph**& page = glyphPages_[code >> 8];
     if (!page) page = new Glyph*[256]();
@@ -76,6 +80,8 @@ Glyph* FakeFont::glyph(char16_t code, std::int32_t charIndex) {
     if (!slot) slot = make(code);
     return slot;
 }
+
+void FakeFont::record(char16_t code, std::int32_t charIndex) { calls_.emplace_back(code, charIndex); }
 
 Glyph* FakeFont::make(char16_t code) {
     auto* glyph = new Glyph{};

@@ -51,6 +51,7 @@ public:
 
 private:
     Glyph* make(char16_t code);
+    void record(char16_t code, std::int32_t charIndex);
 
     Shape shape_;
     FontMetrics metrics_{};

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "base/streams/MemoryStreams.h"
 #include "graphics/text/FontCache.h"
@@ -78,8 +79,11 @@ std::string dejaVuSansBoldPath() { return "/usr/share/fonts/truetype/dejavu/Deja
 std::unique_ptr<os::InputStream> fontFileStream(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return nullptr;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::ostringstream read;
+    read << file.rdbuf();
     if (file.bad()) return nullptr;
+    const std::string text = read.str();
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
     return std::make_unique<OwnedBytesStream>(std::move(bytes));
 }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,10 @@ std::string testDataPath(const char* name) {
 
 std::vector<std::uint8_t> fileBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
+    std::ostringstream read;
+    read << file.rdbuf();
+    const std::string bytes = read.str();
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 // A memory stream over its own bytes that can note its closing and deletion

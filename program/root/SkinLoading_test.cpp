@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "app/base/Splash.h"
@@ -34,7 +35,9 @@ namespace {
 const std::string& defaultPackage() {
     static const std::string bytes = [] {
         std::ifstream in(ORVALIS_DEFAULT_SKIN, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
     }();
     return bytes;
 }

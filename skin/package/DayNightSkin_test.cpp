@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "graphics/raster/core/Canvas.h"
@@ -124,7 +125,9 @@ TEST_F(DayNightLook, TheNightVariantRestylesTheScreen) {
 
 std::string hostFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 TEST(DayNightSkin, ABrokenNightSkinFileKeepsTheDaySkinAndTheMode) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "base/system/Exception.h"
@@ -31,7 +32,9 @@ class DefaultSkinServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::ifstream in(ORVALIS_DEFAULT_SKIN, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ostringstream read;
+        read << in.rdbuf();
+        const std::string bytes = read.str();
         ASSERT_FALSE(bytes.empty()) << "no package at " << ORVALIS_DEFAULT_SKIN;
         root_.makeFolder("Program");
         // Through the program's own writer, so that no package an earlier test
@@ -142,7 +145,9 @@ TEST(PackageSkinKeyboardFlags, TheFlagsComeFromTheSkinFile) {
     root.makeFolder("Program");
     const auto hostFile = [](const char* path) {
         std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
     };
     const std::string regular = hostFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     const std::string bold = hostFile("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");

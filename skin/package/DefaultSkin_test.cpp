@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,9 @@ const std::map<std::string, std::string>& entries() {
     static const std::map<std::string, std::string> entries = [] {
         std::map<std::string, std::string> out;
         std::ifstream in(ORVALIS_DEFAULT_SKIN, std::ios::binary);
-        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ostringstream read;
+        read << in.rdbuf();
+        const std::string file = read.str();
         os::testing::TempDeviceRoot root;
         root.writeFile("Orvalis.ys2", file);
         std::unique_ptr<os::ZipReader> zip(os::ZipReader::open(u"\\Orvalis.ys2"));
@@ -109,7 +112,9 @@ std::uint32_t alphaAt(const Surface& s, int x, int y) { return *const_cast<Surfa
 
 std::string hostFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 // The screens the package has folders for, one with no folder of its own (the

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "base/system/Exception.h"
 #include "graphics/imagecache/ImageServices.h"
@@ -16,8 +17,12 @@ namespace skin::testing {
 namespace {
 
 std::string hostFile(const std::string& path) {
+    // In one piece: read a character at a time, the 5 MB package cost every
+    // test a second and a half under the sanitizers.
     std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 }  // namespace

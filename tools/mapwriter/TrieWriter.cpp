@@ -89,10 +89,15 @@ std::vector<std::pair<std::u16string, std::uint32_t>> TrieWriter::entries() cons
 std::vector<std::uint8_t> TrieWriter::write(HeaderForm form, Layout* layout) const {
     const auto sorted = entries();
 
+    // Every code unit that occurs, in order: marked in a table of all of
+    // them rather than sorting every character of every name, which took a
+    // fifth of the time of writing a hundred thousand names.
+    std::vector<std::uint8_t> occurs(0x10000, 0);
+    for (const auto& e : sorted)
+        for (char16_t c : e.first) occurs[c] = 1;
     std::vector<char16_t> alphabet;
-    for (const auto& e : sorted) alphabet.insert(alphabet.end(), e.first.begin(), e.first.end());
-    std::sort(alphabet.begin(), alphabet.end());
-    alphabet.erase(std::unique(alphabet.begin(), alphabet.end()), alphabet.end());
+    for (std::uint32_t c = 0; c < occurs.size(); ++c)
+        if (occurs[c]) alphabet.push_back(char16_t(c));
 
     std::vector<std::vector<std::uint32_t>> names;
     names.reserve(sorted.size());

@@ -179,7 +179,17 @@ void GridLayout::sizeAxis(Pass& pass, bool horizontal) {
     const std::uint32_t lineCount = horizontal ? columnCount : rowCount;
     const bool flipped = horizontal ? flipColumns != 0 : flipRows != 0;
     // Narrow spans first: a wide cell then adds only what its lines lack.
-    for (std::uint32_t span = 1; span <= lineCount; ++span) {
+    // Spans wider than every cell's are not visited: a pass over all cells
+    // for each line would go over a grid of a thousand rows a thousand times.
+    std::uint32_t widest = 0;
+    for (std::uint32_t j = 0; j < columnCount; ++j) {
+        for (std::uint32_t k = 0; k < rowCount; ++k) {
+            const GridCell* cell = cellAt(j, k);
+            if (!cell || (horizontal ? cell->ignoreWidth : cell->ignoreHeight)) continue;
+            widest = std::max(widest, horizontal ? cell->columnSpan : cell->rowSpan);
+        }
+    }
+    for (std::uint32_t span = 1; span <= std::min(lineCount, widest); ++span) {
         for (std::uint32_t j = 0; j < columnCount; ++j) {
             for (std::uint32_t k = 0; k < rowCount; ++k) {
                 const GridCell* cell = cellAt(j, k);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "base/streams/Stream.h"
@@ -36,7 +37,9 @@ private:
 
 TEST(TinsSkinObjectsTest, TheDefaultSkinsObjectsOpenAsVersionZeroData) {
     std::ifstream in(ORVALIS_DEFAULT_SKIN, std::ios::binary);
-    const std::string package((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream read;
+    read << in.rdbuf();
+    const std::string package = read.str();
     ASSERT_FALSE(package.empty()) << "no package at " << ORVALIS_DEFAULT_SKIN;
     os::testing::TempDeviceRoot root;
     root.writeFile("Orvalis.ys2", package);
