@@ -45,8 +45,8 @@ class Closure:
                 return candidate
         return None
 
-    def digest(self, header, flags):
-        h = hashlib.sha256(" ".join(flags).encode())
+    def reachable(self, header):
+        """The header and every header of ours it includes, at any depth, with their texts."""
         seen, todo = set(), [header]
         while todo:
             path = todo.pop()
@@ -54,11 +54,18 @@ class Closure:
                 continue
             seen.add(path)
             data = self.text(path)
-            h.update(path.encode() + b"\0" + data + b"\0")
+            if data is None:
+                continue
+            yield path, data
             for name in INCLUDE.findall(data.decode("utf-8", "replace")):
                 found = self.resolve(name, path)
                 if found:
                     todo.append(found)
+
+    def digest(self, header, flags):
+        h = hashlib.sha256(" ".join(flags).encode())
+        for path, data in self.reachable(header):
+            h.update(path.encode() + b"\0" + data + b"\0")
         return h.hexdigest()
 
 
@@ -106,21 +113,9 @@ STD_USE = re.compile(r'\bstd::(\w+)')
 def standard_headers_missing(closure, header):
     """The standard headers whose names the header uses and that neither it nor
     a header of ours it includes (at any depth) includes."""
-    seen, todo, included = set(), [header], set()
-    while todo:
-        path = todo.pop()
-        if path in seen:
-            continue
-        seen.add(path)
-        data = closure.text(path)
-        if data is None:
-            continue
-        text = data.decode("utf-8", "replace")
-        included |= set(STD_INCLUDE.findall(text))
-        for name in INCLUDE.findall(text):
-            found = closure.resolve(name, path)
-            if found:
-                todo.append(found)
+    included = set()
+    for _, data in closure.reachable(header):
+        included |= set(STD_INCLUDE.findall(data.decode("utf-8", "replace")))
     for name in list(included):
         included |= STD_IMPLIES.get(name, set())
     code = re.sub(r"//.*", "", closure.text(header).decode("utf-8", "replace"))
