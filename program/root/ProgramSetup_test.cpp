@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,6 +47,48 @@ int runFailingProgram(bool fault) {
     });
 }
 
+// The device root and runtime folder of a death test's child.  The
+// threadsafe style runs the whole test again in the child, which then ends
+// past every destructor: folders it made would stay behind.  So the parent
+// makes them and names them to the child in the environment, and removes
+// them when the child has ended.
+class ChildFolders {
+public:
+    ChildFolders() {
+        const char* root = std::getenv(kRoot);
+        const char* runtime = std::getenv(kRuntime);
+        if (root && runtime) {
+            root_ = root;
+            runtime_ = runtime;
+            return;
+        }
+        made_.emplace_back("program-root");
+        made_.emplace_back("program-runtime");
+        root_ = made_[0].path();
+        runtime_ = made_[1].path();
+        setenv(kRoot, root_.c_str(), 1);
+        setenv(kRuntime, runtime_.c_str(), 1);
+    }
+    ~ChildFolders() {
+        if (!made_.empty()) {
+            unsetenv(kRoot);
+            unsetenv(kRuntime);
+        }
+    }
+    ChildFolders(const ChildFolders&) = delete;
+    ChildFolders& operator=(const ChildFolders&) = delete;
+
+    const std::string& root() const { return root_; }
+    const std::string& runtime() const { return runtime_; }
+
+private:
+    static constexpr const char* kRoot = "ORVALIS_TEST_CHILD_ROOT";
+    static constexpr const char* kRuntime = "ORVALIS_TEST_CHILD_RUNTIME";
+    std::deque<os::testing::TempFolder> made_;
+    std::string root_;
+    std::string runtime_;
+};
+
 // The whole program, started in a child of its own, whose start-up throws
 // out of the navigator's run: the navigator must still be there for its
 // terminate path, and the process ends with exit code 3, not 0.
@@ -53,12 +96,11 @@ TEST(ProgramExit, AFailureInTheStartUpEndsTheProcessWithCode3) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const bool fault : {true, false}) {
         SCOPED_TRACE(fault ? "fault" : "program exception");
-        os::testing::TempFolder root{"program-root"};
-        os::testing::TempFolder runtime{"program-runtime"};
+        const ChildFolders folders;
         EXPECT_EXIT(
             {
-                setenv("ORVALIS_ROOT", root.path().c_str(), 1);
-                setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+                setenv("ORVALIS_ROOT", folders.root().c_str(), 1);
+                setenv("XDG_RUNTIME_DIR", folders.runtime().c_str(), 1);
                 platform::testing::useHeadlessVideo();
                 std::exit(runFailingProgram(fault) == 3 ? 4 : 5);
             },
@@ -122,14 +164,13 @@ TEST(ProgramExit, AFailedStartSaysWhatFailedAndWhereOnStandardError) {
     };
     for (const StartFailure& c : cases) {
         SCOPED_TRACE(c.name);
-        os::testing::TempFolder root{"program-root"};
-        os::testing::TempFolder runtime{"program-runtime"};
+        const ChildFolders folders;
         EXPECT_EXIT(
             {
-                setenv("ORVALIS_ROOT", root.path().c_str(), 1);
-                setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+                setenv("ORVALIS_ROOT", folders.root().c_str(), 1);
+                setenv("XDG_RUNTIME_DIR", folders.runtime().c_str(), 1);
                 platform::testing::useHeadlessVideo();
-                std::exit(runProgramThatFails(c, root.path()));
+                std::exit(runProgramThatFails(c, folders.root()));
             },
             ::testing::ExitedWithCode(3), c.line);
     }
@@ -209,12 +250,11 @@ int runSignalledProgram() {
 // saved); the first one's quit ends the run normally.
 TEST(QuitSignals, TwoQuickTerminationSignalsEndTheProgramNormally) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    os::testing::TempFolder root{"program-root"};
-    os::testing::TempFolder runtime{"program-runtime"};
+    const ChildFolders folders;
     EXPECT_EXIT(
         {
-            setenv("ORVALIS_ROOT", root.path().c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+            setenv("ORVALIS_ROOT", folders.root().c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", folders.runtime().c_str(), 1);
             platform::testing::useHeadlessVideo();
             const int code = runSignalledProgram();
             std::exit(code == 0 ? 0 : 10 + code);
