@@ -23,6 +23,7 @@
 #include "tools/demoatlas/OsmImport.h"
 #include "tools/demoatlas/SmallTownModel.h"
 #include "tools/demoatlas/TownGenerator.h"
+#include "tools/demoatlas/testing/DebianExtracts.h"
 
 namespace map::demo {
 namespace {
@@ -337,17 +338,12 @@ TEST_F(DemoAtlasTest, DamagedExtractsEndTheRunAndLeaveNoFiles) {
 // The street extracts Debian ships (osmnx's documentation) become atlases
 // that answer for a street of the extract by its name, in both languages.
 TEST_F(DemoAtlasTest, DebianStreetExtractsBecomeAtlasesThatFindTheirStreets) {
-    const char* const extracts[] = {
-        "/usr/share/doc/python-osmnx-doc/examples/tests/input_data/West-Oakland.osm.bz2",
-        "/usr/share/doc/python-osmnx-doc/examples/tests/input_data/planet_10.068,48.135_10.071,48.137.osm",
-    };
-    int found = 0;
-    for (const char* path : extracts) {
+    int made = 0;
+    for (const char* path : testing::kStreetExtracts) {
         SCOPED_TRACE(path);
-        if (!fs::exists(path)) continue;
-        ++found;
+        ASSERT_TRUE(testing::extractInstalled(path));
         const Model model = importOsm(path);
-        const std::string out = folder_.hostOf("extract" + std::to_string(found));
+        const std::string out = folder_.hostOf("extract" + std::to_string(++made));
         const AtlasReadBack r = makeDemoAtlas(model, demoAtlasMaps(model, 1), {}, out);
         ASSERT_TRUE(r.problems.empty()) << r.problems.front();
         EXPECT_EQ(r.mapCount, 3u);
@@ -357,7 +353,6 @@ TEST_F(DemoAtlasTest, DebianStreetExtractsBecomeAtlasesThatFindTheirStreets) {
         EXPECT_EQ(r.towns[0].streetDe, street.name.de);
         EXPECT_EQ(r.towns[0].streetEn, street.name.en);
     }
-    if (found == 0) GTEST_SKIP() << "no extracts: python-osmnx-doc is not installed";
 }
 
 }  // namespace

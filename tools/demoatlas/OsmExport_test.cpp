@@ -21,6 +21,7 @@
 #include "base/testing/TempFolder.h"
 #include "tools/demoatlas/OsmImport.h"
 #include "tools/demoatlas/TownGenerator.h"
+#include "tools/demoatlas/testing/DebianExtracts.h"
 #include "tools/demoatlas/testing/ModelText.h"
 
 namespace map::demo {
@@ -219,9 +220,8 @@ TEST(OsmExport, ImportingTheExportGivesTheModelBack) {
         EXPECT_EQ(modelText(importOsm(path)), modelText(town));
     }
     // A real extract, once through the import, comes back the same.
-    const std::string extract =
-        "/usr/share/doc/python-osmnx-doc/examples/tests/input_data/West-Oakland.osm.bz2";
-    if (!std::filesystem::exists(extract)) GTEST_SKIP() << "no extract: python-osmnx-doc is not installed";
+    const std::string extract = testing::kStreetExtracts[0];
+    ASSERT_TRUE(testing::extractInstalled(extract));
     const Model model = importOsm(extract);
     ASSERT_FALSE(model.restrictions.empty() && model.pois.empty() && model.buildings.empty());
     writeOsmXml(model, folder.hostOf("oakland.osm"));

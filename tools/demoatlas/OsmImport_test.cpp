@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/testing/TempFolder.h"
+#include "tools/demoatlas/testing/DebianExtracts.h"
 #include "tools/demoatlas/testing/ModelText.h"
 
 namespace map::demo {
@@ -418,21 +419,12 @@ TEST(OsmImport, CompressedAndBinaryExtractsGiveTheSameModel) {
     }
 }
 
-// The small extracts Debian ships in documentation: street extracts, and a
-// city boundary without a single road.
-const char* const kStreetExtracts[] = {
-    "/usr/share/doc/python-osmnx-doc/examples/tests/input_data/West-Oakland.osm.bz2",
-    "/usr/share/doc/python-osmnx-doc/examples/tests/input_data/planet_10.068,48.135_10.071,48.137.osm",
-};
-const char* const kBoundaryExtract =
-    "/usr/share/doc/osmium-tool/examples/extract-example-config/karlsruhe.osm.bz2";
-
+// The extracts Debian ships: each street extract imports with named
+// streets; the city boundary, which has no road, is refused.
 TEST(OsmImport, DebianExtractsImportWithNamedStreets) {
-    int found = 0;
-    for (const char* path : kStreetExtracts) {
+    for (const char* path : testing::kStreetExtracts) {
         SCOPED_TRACE(path);
-        if (!std::filesystem::exists(path)) continue;
-        ++found;
+        ASSERT_TRUE(testing::extractInstalled(path));
         const Model model = importOsm(path);
         std::size_t named = 0;
         for (const Street& street : model.streets) {
@@ -450,16 +442,13 @@ TEST(OsmImport, DebianExtractsImportWithNamedStreets) {
             }
         }
     }
-    if (std::filesystem::exists(kBoundaryExtract)) {
-        ++found;
-        try {
-            importOsm(kBoundaryExtract);
-            ADD_FAILURE() << "a boundary imported";
-        } catch (const OsmImportError& error) {
-            EXPECT_NE(std::string(error.what()).find("holds no roads"), std::string::npos) << error.what();
-        }
+    ASSERT_TRUE(testing::extractInstalled(testing::kBoundaryExtract));
+    try {
+        importOsm(testing::kBoundaryExtract);
+        ADD_FAILURE() << "a boundary imported";
+    } catch (const OsmImportError& error) {
+        EXPECT_NE(std::string(error.what()).find("holds no roads"), std::string::npos) << error.what();
     }
-    if (found == 0) GTEST_SKIP() << "no extracts: python-osmnx-doc and osmium-tool are not installed";
 }
 
 }  // namespace
