@@ -18,7 +18,6 @@
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
 #include "base/text/SearchPattern.h"
-#include "base/text/Utf.h"
 #include "base/threads/Progress.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
@@ -41,6 +40,7 @@
 #include "tools/demoatlas/EarthTexture.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
+#include "tools/mapwriter/Utf8Text.h"
 
 namespace map::demo {
 
@@ -56,14 +56,7 @@ std::u16string text(const os::String& s) {
 }
 
 // UTF-8 for the messages.
-std::string narrow(const std::u16string& s) {
-    std::string out(3 * s.size(), '\0');
-    const char16_t* from = s.data();
-    char* to = out.data();
-    os::utf16ToUtf8(from, s.data() + s.size(), to, out.data() + out.size(), true);
-    out.resize(static_cast<std::size_t>(to - out.data()));
-    return out;
-}
+std::string narrow(const std::u16string& s) { return writer::utf8Of(s); }
 
 // The program reaches files through device paths below a root: the folder's
 // parent is the root while the library works on it, and what was the root

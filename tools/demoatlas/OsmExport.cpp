@@ -23,17 +23,14 @@
 #include <utility>
 #include <vector>
 
-#include "base/text/Encoding.h"
-#include "base/text/String.h"
+#include "tools/mapwriter/Utf8Text.h"
 
 namespace map::demo {
 namespace {
 
 using Tags = std::vector<std::pair<std::string, std::string>>;
 
-std::string utf8(const std::u16string& text) {
-    return os::toUtf8String(os::String(text.data(), static_cast<std::uint32_t>(text.size())));
-}
+std::string utf8(const std::u16string& text) { return writer::utf8Of(text); }
 
 void addNames(Tags& tags, const Names& names) {
     if (!names.de.empty() && !names.en.empty()) tags.emplace_back("name", utf8(names.de));

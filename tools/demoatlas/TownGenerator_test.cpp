@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/mapwriter/Utf8Text.h"
+
 namespace map::demo::generator_test {
 namespace {
 
@@ -37,32 +39,17 @@ const std::vector<Labelled>& models() {
     return all;
 }
 
-std::string utf8(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+using writer::utf8Of;
 
 // Everything the model holds, as text, so that two models compare whole.
 std::string describe(const Model& m) {
-    std::string s = std::to_string(m.coordinateBits) + "|" + utf8(m.country.de) + utf8(m.country.en) +
-                    utf8(m.region.de) + utf8(m.region.en) + "\n";
+    std::string s = std::to_string(m.coordinateBits) + "|" + utf8Of(m.country.de) + utf8Of(m.country.en) +
+                    utf8Of(m.region.de) + utf8Of(m.region.en) + "\n";
     auto list = [&](const std::vector<std::uint32_t>& v) {
         for (std::uint32_t n : v) s += std::to_string(n) + ",";
         s += ";";
     };
-    auto names = [&](const Names& n) { s += utf8(n.de) + "/" + utf8(n.en) + ";"; };
+    auto names = [&](const Names& n) { s += utf8Of(n.de) + "/" + utf8Of(n.en) + ";"; };
     auto opt = [&](const std::optional<std::uint32_t>& o) { s += o ? std::to_string(*o) + ";" : "-;"; };
     for (const Node& n : m.nodes) s += std::to_string(n.x) + " " + std::to_string(n.y) + "\n";
     for (const Town& t : m.towns) {
@@ -89,7 +76,7 @@ std::string describe(const Model& m) {
     for (const Building& b : m.buildings) {
         list(b.outline);
         opt(b.street);
-        s += std::to_string(b.heightMetres) + utf8(b.number) + std::to_string(b.town) + "\n";
+        s += std::to_string(b.heightMetres) + utf8Of(b.number) + std::to_string(b.town) + "\n";
     }
     for (const Interpolation& i : m.interpolations) {
         list(i.nodes);
@@ -99,7 +86,7 @@ std::string describe(const Model& m) {
     for (const Poi& p : m.pois) {
         names(p.name);
         opt(p.street);
-        s += std::to_string(p.node) + " " + std::to_string(int(p.category)) + utf8(p.number) +
+        s += std::to_string(p.node) + " " + std::to_string(int(p.category)) + utf8Of(p.number) +
              std::to_string(p.town) + "\n";
     }
     for (const Area& a : m.areas) {
@@ -272,11 +259,11 @@ TEST_P(GeneratedModel, EveryStreetHasHouseNumbersOfBothKinds) {
         ASSERT_FALSE(b.number.empty());
         EXPECT_EQ(model.streets[*b.street].town, b.town);
         ++buildings[*b.street];
-        EXPECT_TRUE(addresses.emplace(*b.street, b.number).second) << "address twice: " << utf8(b.number);
+        EXPECT_TRUE(addresses.emplace(*b.street, b.number).second) << "address twice: " << utf8Of(b.number);
     }
     for (std::size_t s = 0; s < model.streets.size(); ++s) {
         const Street& street = model.streets[s];
-        SCOPED_TRACE(utf8(street.name.de));
+        SCOPED_TRACE(utf8Of(street.name.de));
         EXPECT_FALSE(street.name.de.empty() || street.name.en.empty());
         EXPECT_GT(buildings[s], 0) << "no numbered building";
         ASSERT_FALSE(street.roads.empty());
@@ -316,7 +303,8 @@ TEST_P(GeneratedModel, PointsOfInterestOfEveryCategoryNearEachCentre) {
                 ++near[static_cast<std::size_t>(p.category)];
             if (p.street) {
                 ++withAddress;
-                EXPECT_TRUE(addresses.count({*p.street, p.number})) << "no such address: " << utf8(p.number);
+                EXPECT_TRUE(addresses.count({*p.street, p.number}))
+                    << "no such address: " << utf8Of(p.number);
             }
         }
         for (int c = 0; c < kPoiCategoryCount; ++c)

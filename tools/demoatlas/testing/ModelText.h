@@ -12,15 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "base/text/Encoding.h"
-#include "base/text/String.h"
 #include "tools/demoatlas/TownModel.h"
+#include "tools/mapwriter/Utf8Text.h"
 
 namespace map::demo::testing {
 
-inline std::string utf8(const std::u16string& text) {
-    return os::toUtf8String(os::String(text.data(), static_cast<std::uint32_t>(text.size())));
-}
+inline std::string utf8(const std::u16string& text) { return writer::utf8Of(text); }
 
 inline std::string namesText(const Names& names) { return "de=" + utf8(names.de) + " en=" + utf8(names.en); }
 
