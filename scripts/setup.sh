@@ -20,6 +20,8 @@ packages=(
   gettext zip python3 libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs librsvg2-bin imagemagick
   libpixman-1-dev libcairo2-dev libglib2.0-dev clang libclang-rt-14-dev
   python3-arabic-reshaper libpango1.0-dev libmarisa-dev libboost-dev libboost-graph-dev libsqlite3-dev
+  # map projections measured beside the view's own
+  libproj-dev
   # shortest paths over the demo atlas's exported edge lists, for its tests
   python3-networkx
   # the demo atlas tool's OpenStreetMap import (never linked by the program), and
