@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "base/geometry/Geometry.h"
 #include "graphics/view/MapViewport.h"
@@ -199,6 +200,54 @@ public:
     void animateTowards(const MapViewport& target, const Point& size, const os::UnitPreferences& units,
                         bool animateScale);
     static void notifyMainCenter(MapViewportListener* listener);
+
+    // --- Panning, fitting and tap tolerance -------------------------------------------
+    // Margins: pixels per level (index = level) taken off every side of the
+    // area; a level beyond the list has none.
+    //
+    // Moves the center so that the map point under from comes under to; the
+    // listener hears of the new center even when nothing moved.
+    void panByScreenDelta(MapViewportListener* listener, const Point& from, const Point& to);
+    // The continuous scale whose pixel size is the current one divided by
+    // factor; 0 (the finest) when no level is fine enough.
+    float scaleForZoomFactor(float factor, const os::UnitPreferences& units) const;
+    // Map distances from the anchor to the four edges of a screen area at a
+    // level and tilt (x in flat projected units); in a tilted view the sides
+    // are those of the ground at the bottom edge, and the top stops at the
+    // row 13.3 degrees below the horizontal.
+    void groundExtents(const Point& size, const Rect& area, std::int32_t tilt, std::uint32_t level,
+                       const os::UnitPreferences& units, std::int32_t& left, std::int32_t& right,
+                       std::int32_t& top, std::int32_t& bottom) const;
+    // The finest level at which the points fit the area (null: the screen),
+    // seen from reference when given; fewer than two points keep the level.
+    std::uint32_t fitLevel(const Point& size, const os::UnitPreferences& units, const Point* points,
+                           std::uint32_t count, const Rect* area, const Point* reference,
+                           std::span<const std::int32_t> margins) const;
+    std::uint32_t levelToFitRect(const Point& size, const os::UnitPreferences& units, const Rect& rect,
+                                 const Rect* area) const;
+    // As seen from another center: the view is moved there and back, without
+    // a listener.
+    std::uint32_t levelToFitRectAt(const Point& size, const os::UnitPreferences& units, const Point& center,
+                                   const Rect& rect);
+    // Zooms (to level 2 at the finest) and centers the view on a map
+    // rectangle; an empty one changes nothing.
+    void showRect(const Point& size, const os::UnitPreferences& units, MapViewportListener* listener,
+                  const Rect& rect, const Rect* area);
+    // The level at which the points' screen bounds, seen from center (null:
+    // the view's), stay inside the screen and clear of the obstacles (none
+    // without a list).
+    std::uint32_t levelToFitPoints(const Point& size, const os::UnitPreferences& units, const Point* points,
+                                   std::uint32_t count, const Rect* obstacles, std::uint32_t obstacleCount,
+                                   const Point* center, std::span<const std::int32_t> margins) const;
+    // True when the bounds grown by margin leave the area or share a pixel
+    // with an obstacle; inverted obstacles are none.
+    static bool isRectBlocked(const Rect& area, const Rect* obstacles, std::uint32_t count,
+                              const Rect& bounds, std::int32_t margin);
+    bool isRectLargeOnScreen(const Rect& rect, std::int32_t minPixels) const;
+    // Metres around a tapped screen point worth searching: 11 pixels of
+    // ground at the density, at most 500.
+    float tapRadiusAt(std::int32_t sx, std::int32_t sy) const;
+    float tapRadiusAtMapPoint(const Point& p) const;
 
     // --- Projection and offsets -------------------------------------------------------
     Point projectPoint(const Point& p) const;

@@ -1,0 +1,235 @@
+#include "render/view/MapGestureTracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "base/system/Application.h"
+#include "base/system/Geo.h"
+#include "base/system/IntMath.h"
+#include "map/formats/FixedTrig.h"
+
+namespace render {
+
+namespace {
+
+// floor(sqrt(dx^2 + dy^2)) of a finger pair; a sum beyond the 32-bit range
+// (fingers thousands of pixels apart) counts as no distance.
+std::int32_t fingerDistance(std::int32_t dx, std::int32_t dy) {
+    const std::int64_t sum = static_cast<std::int64_t>(dx) * dx + static_cast<std::int64_t>(dy) * dy;
+    if (sum > INT32_MAX) return 0;
+    return static_cast<std::int32_t>(os::isqrt(static_cast<std::uint32_t>(sum)));
+}
+
+std::int32_t midpoint(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>((static_cast<std::int64_t>(a) + b) / 2);
+}
+
+std::int32_t absDiff(std::int32_t a, std::int32_t b) {
+    const std::int64_t d = static_cast<std::int64_t>(a) - b;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(d < 0 ? -d : d, INT32_MAX));
+}
+
+}  // namespace
+
+MapGestureTracker::MapGestureTracker() = default;
+
+void MapGestureTracker::prepare(const MapViewport& view, const os::Point& screenAnchor,
+                                const Screen& screen) {
+    view.screenToMap(screenAnchor.x, screenAnchor.y, anchorMap);
+    targetCenter = anchorMap;
+    screenSize[0] = screen.width;
+    screenSize[1] = screen.height;
+    dpi = screen.dpi;
+    anchorScreen[0] = screenAnchor.x;
+    anchorScreen[1] = screenAnchor.y;
+    zoomThreshold = std::clamp(dpi * 60 / 254, 60, 150);
+    lineSlack = dpi * 50 / 254;
+}
+
+void MapGestureTracker::toViewCoords(const MapViewport& view, std::int32_t& x, std::int32_t& y) const {
+    x = x - anchorScreen[0];
+    y = anchorScreen[1] - y;
+    if (view.tiltInUse == MapViewport::topDownTilt()) return;
+    const std::int32_t f = view.horizonPx;
+    const std::int32_t d = view.cameraDistPx;
+    // Rows at or above the sky row show no ground: they count as lying on it.
+    const std::int32_t sky = anchorScreen[1] - view.skyRow;
+    const std::int32_t depth = absDiff(f, y < sky ? y : sky);
+    const std::int32_t rowY = y < sky ? y : sky;
+    x = os::mulDiv(x, f, depth);
+    y = os::mulDiv(rowY, d, depth);
+}
+
+void MapGestureTracker::beginPinch(const MapViewport& view, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                   std::int32_t y2) {
+    startView = view;
+    os::Point second;
+    view.screenToMap(x1, y1, startFingerMap);
+    view.screenToMap(x2, y2, second);
+    pinchCenterMap = os::Point{midpoint(startFingerMap.x, second.x), midpoint(startFingerMap.y, second.y)};
+
+    const std::int32_t d = fingerDistance(x1 - x2, y1 - y2);
+    lastFingers = Fingers{{x1, y1, x2, y2}};
+    static const std::int32_t kSin10 = map::fixedSin(os::geo::degreesToUnits(10.0));
+    rotationThreshold =
+        std::max<std::int32_t>(10,
+                               static_cast<std::int32_t>((static_cast<std::int64_t>(d) * kSin10 / 2) >> 15));
+    startDistance = d;
+
+    std::int32_t a1 = x1, b1 = y1, a2 = x2, b2 = y2;
+    toViewCoords(view, a1, b1);
+    toViewCoords(view, a2, b2);
+    pinchCenterView[0] = midpoint(a1, a2);
+    pinchCenterView[1] = midpoint(b1, b2);
+    startFingerView[0] = a1;
+    startFingerView[1] = b1;
+    startVector[0] = static_cast<float>(static_cast<std::int64_t>(a2) - a1);
+    startVector[1] = static_cast<float>(static_cast<std::int64_t>(b2) - b1);
+    startViewDistance = std::max(1, fingerDistance(a1 - a2, b1 - b2));
+
+    targetScale = view.scale;
+    rotationBase = targetRotation = view.rotation;
+
+    map::fixedSinCos(map::fixedBearingEstimate(b2 - b1, a2 - a1), startSin, startCos);
+
+    rotating = zooming = scaleGrew = moved = false;
+    active = true;
+    clearSamples();
+}
+
+bool MapGestureTracker::passedThreshold(const Fingers& fingers) {
+    if (thresholdPassed) return true;
+    const std::int64_t l = dpi * 100 / 254;
+    std::int64_t sum = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::int64_t d = static_cast<std::int64_t>(fingers.v[i]) - lastFingers.v[i];
+        sum += d * d;
+    }
+    if (sum < l * l) return false;
+    thresholdPassed = true;
+    return true;
+}
+
+bool MapGestureTracker::addSample(const Fingers& fingers) {
+    samples[sampleCursor] = Sample{fingers, true};
+    sampleCursor = (sampleCursor + 1) % kSampleCount;
+    if (!lastApplied.used) return false;
+    for (const Sample& sample : samples) {
+        if (!sample.used) return false;
+        for (int i = 0; i < 4; ++i)
+            if (absDiff(sample.fingers.v[i], lastApplied.fingers.v[i]) > kJitterPixels) return false;
+    }
+    return true;
+}
+
+bool MapGestureTracker::isNearLine(std::int32_t px, std::int32_t py, float dx, float dy, std::int32_t qx,
+                                   std::int32_t qy, float tolerance) {
+    const float cross = static_cast<float>(static_cast<std::int64_t>(qy) - py) * dx -
+                        static_cast<float>(static_cast<std::int64_t>(qx) - px) * dy;
+    const double length = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+    // A zero direction leaves 0/0: no line, nothing near it.
+    return std::fabs(static_cast<double>(cross)) / length < tolerance;
+}
+
+bool MapGestureTracker::fingersLeftLine(std::int32_t a1, std::int32_t b1, std::int32_t a2,
+                                        std::int32_t b2) const {
+    const auto slack = static_cast<float>(lineSlack);
+    return !(
+        isNearLine(pinchCenterView[0], pinchCenterView[1], startVector[0], startVector[1], a1, b1, slack) &&
+        isNearLine(pinchCenterView[0], pinchCenterView[1], startVector[0], startVector[1], a2, b2, slack));
+}
+
+float MapGestureTracker::zoomFactor(std::int32_t endDistance, std::int32_t startDistance) {
+    const auto e = static_cast<float>(endDistance);
+    const auto s = static_cast<float>(startDistance);
+    if (endDistance > startDistance) return 1.0f + (e - s) / s * 0.9f;
+    if (endDistance < startDistance) return e / s;
+    return 1.0f;
+}
+
+bool MapGestureTracker::updatePinch(const MapViewport& view, std::int32_t x1, std::int32_t y1,
+                                    std::int32_t x2, std::int32_t y2) {
+    if (!active) return false;
+    const Fingers fingers{{x1, y1, x2, y2}};
+    if (!passedThreshold(fingers)) return false;
+    if (addSample(fingers)) return false;
+
+    std::int32_t a1 = x1, b1 = y1, a2 = x2, b2 = y2;
+    toViewCoords(view, a1, b1);
+    toViewCoords(view, a2, b2);
+    // The fingers in the frame of the start direction: along it and across.
+    const auto inStartFrame = [this](std::int32_t a, std::int32_t b, std::int64_t& across,
+                                     std::int64_t& along) {
+        const std::int64_t ex = static_cast<std::int64_t>(a) - startFingerView[0];
+        const std::int64_t ey = static_cast<std::int64_t>(b) - startFingerView[1];
+        across = (ey * startCos - ex * startSin) >> 15;
+        along = (ex * startCos + ey * startSin) >> 15;
+    };
+    std::int64_t across1, along1, across2, along2;
+    inStartFrame(a1, b1, across1, along1);
+    inStartFrame(a2, b2, across2, along2);
+    const std::int32_t angle = map::fixedBearingEstimate(static_cast<std::int32_t>(across2 - across1),
+                                                         static_cast<std::int32_t>(along2 - along1));
+    const auto degrees =
+        static_cast<std::int32_t>(static_cast<std::int64_t>(angle) * 180 / (std::int64_t{1} << 30));
+
+    if (!zooming) zooming = absDiff(startDistance, fingerDistance(x1 - x2, y1 - y2)) > zoomThreshold;
+    float scale = targetScale;
+    if (zooming) {
+        const float factor = zoomFactor(fingerDistance(a1 - a2, b1 - b2), startViewDistance);
+        scale = startView.scaleForZoomFactor(factor, os::Application::units());
+    }
+
+    bool rotationStep = false;
+    if (rotating || fingersLeftLine(a1, b1, a2, b2)) {
+        const std::int64_t change = static_cast<std::int64_t>(targetRotation) - rotationBase - degrees;
+        if ((change < 0 ? -change : change) > kRotationDeadBand) {
+            // Rotation starting now: the angle the fingers already turned
+            // goes into the base, so the map does not jump.
+            if (!rotating) rotationBase -= degrees;
+            rotating = true;
+            targetRotation = degrees + rotationBase;
+            rotationStep = true;
+        }
+    }
+    if (!rotationStep) {
+        const std::int64_t side = (across1 + across2) / 2;
+        const std::int64_t g = side < 0 ? -side : side;
+        if (!moved && g < rotationThreshold && !zooming) return false;
+        if (g >= rotationThreshold) moved = true;
+    }
+    if (moved) {
+        pinchCenterView[0] = midpoint(a1, a2);
+        pinchCenterView[1] = midpoint(b1, b2);
+    }
+
+    lastApplied = Sample{fingers, true};
+    scaleGrew = scale > targetScale || (scaleGrew && scale == targetScale);
+    targetScale = scale;
+    applyToView(x1, y1, x2, y2);
+    return true;
+}
+
+void MapGestureTracker::applyToView(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    MapViewport view = startView;
+    view.setRotation(targetRotation);
+    view.setCenter(nullptr, pinchCenterMap);
+    view.setScale(Point{screenSize[0], screenSize[1]}, os::Application::units(), nullptr, targetScale);
+    os::Point under;
+    view.screenToMap(x1, y1, under);
+    // The map point first touched stays under the first finger.
+    targetCenter = os::Point{pinchCenterMap.x + startFingerMap.x - under.x,
+                             pinchCenterMap.y + startFingerMap.y - under.y};
+    lastFingers = Fingers{{x1, y1, x2, y2}};
+}
+
+void MapGestureTracker::reset() { active = thresholdPassed = rotating = zooming = moved = false; }
+
+void MapGestureTracker::clearSamples() {
+    for (Sample& sample : samples) sample = Sample{};
+    lastApplied = Sample{};
+    sampleCursor = 0;
+}
+
+}  // namespace render
