@@ -197,7 +197,8 @@ std::uint32_t MapViewport::fitLevel(const Point& size, const os::UnitPreferences
         west = west * c / 0x8000;
         east = east * c / 0x8000;
     }
-    const std::int64_t width = bx1 - bx0;
+    // Without a reference both sides are the whole (ground) width.
+    const std::int64_t width = west;
     const std::int64_t height = by1 - by0;
     const Rect baseArea = area ? *area : Rect(0, 0, size.x, size.y);
 
