@@ -15,8 +15,10 @@ namespace {
 
 // floor(sqrt(dx^2 + dy^2)) of a finger pair; a sum beyond the 32-bit range
 // (fingers thousands of pixels apart) counts as no distance.
-std::int32_t fingerDistance(std::int32_t dx, std::int32_t dy) {
-    const std::int64_t sum = static_cast<std::int64_t>(dx) * dx + static_cast<std::int64_t>(dy) * dy;
+std::int32_t fingerDistance(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    const std::int64_t dx = std::int64_t{x1} - x2;
+    const std::int64_t dy = std::int64_t{y1} - y2;
+    const std::int64_t sum = dx * dx + dy * dy;
     if (sum > INT32_MAX) return 0;
     return static_cast<std::int32_t>(os::isqrt(static_cast<std::uint32_t>(sum)));
 }
@@ -24,6 +26,8 @@ std::int32_t fingerDistance(std::int32_t dx, std::int32_t dy) {
 std::int32_t midpoint(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>((static_cast<std::int64_t>(a) + b) / 2);
 }
+
+std::int32_t clampToInt32(std::int64_t v) { return MapViewport::clampToInt32(v); }
 
 std::int32_t absDiff(std::int32_t a, std::int32_t b) {
     const std::int64_t d = static_cast<std::int64_t>(a) - b;
@@ -48,17 +52,17 @@ void MapGestureTracker::prepare(const MapViewport& view, const os::Point& screen
 }
 
 void MapGestureTracker::toViewCoords(const MapViewport& view, std::int32_t& x, std::int32_t& y) const {
-    x = x - anchorScreen[0];
-    y = anchorScreen[1] - y;
+    x = clampToInt32(std::int64_t{x} - anchorScreen[0]);
+    y = clampToInt32(std::int64_t{anchorScreen[1]} - y);
     if (view.tiltInUse == MapViewport::topDownTilt()) return;
     const std::int32_t f = view.horizonPx;
     const std::int32_t d = view.cameraDistPx;
     // Rows at or above the sky row show no ground: they count as lying on it.
-    const std::int32_t sky = anchorScreen[1] - view.skyRow;
-    const std::int32_t depth = absDiff(f, y < sky ? y : sky);
-    const std::int32_t rowY = y < sky ? y : sky;
+    const std::int32_t sky = clampToInt32(std::int64_t{anchorScreen[1]} - view.skyRow);
+    const std::int32_t row = y < sky ? y : sky;
+    const std::int32_t depth = absDiff(f, row);
     x = os::mulDiv(x, f, depth);
-    y = os::mulDiv(rowY, d, depth);
+    y = os::mulDiv(row, d, depth);
 }
 
 void MapGestureTracker::beginPinch(const MapViewport& view, std::int32_t x1, std::int32_t y1, std::int32_t x2,
@@ -69,7 +73,7 @@ void MapGestureTracker::beginPinch(const MapViewport& view, std::int32_t x1, std
     view.screenToMap(x2, y2, second);
     pinchCenterMap = os::Point{midpoint(startFingerMap.x, second.x), midpoint(startFingerMap.y, second.y)};
 
-    const std::int32_t d = fingerDistance(x1 - x2, y1 - y2);
+    const std::int32_t d = fingerDistance(x1, y1, x2, y2);
     lastFingers = Fingers{{x1, y1, x2, y2}};
     static const std::int32_t kSin10 = map::fixedSin(os::geo::degreesToUnits(10.0));
     rotationThreshold =
@@ -86,12 +90,14 @@ void MapGestureTracker::beginPinch(const MapViewport& view, std::int32_t x1, std
     startFingerView[1] = b1;
     startVector[0] = static_cast<float>(static_cast<std::int64_t>(a2) - a1);
     startVector[1] = static_cast<float>(static_cast<std::int64_t>(b2) - b1);
-    startViewDistance = std::max(1, fingerDistance(a1 - a2, b1 - b2));
+    startViewDistance = std::max(1, fingerDistance(a1, b1, a2, b2));
 
     targetScale = view.scale;
     rotationBase = targetRotation = view.rotation;
 
-    map::fixedSinCos(map::fixedBearingEstimate(b2 - b1, a2 - a1), startSin, startCos);
+    map::fixedSinCos(map::fixedBearingEstimate(clampToInt32(std::int64_t{b2} - b1),
+                                               clampToInt32(std::int64_t{a2} - a1)),
+                     startSin, startCos);
 
     rotating = zooming = scaleGrew = moved = false;
     active = true;
@@ -174,10 +180,10 @@ bool MapGestureTracker::updatePinch(const MapViewport& view, std::int32_t x1, st
     const auto degrees =
         static_cast<std::int32_t>(static_cast<std::int64_t>(angle) * 180 / (std::int64_t{1} << 30));
 
-    if (!zooming) zooming = absDiff(startDistance, fingerDistance(x1 - x2, y1 - y2)) > zoomThreshold;
+    if (!zooming) zooming = absDiff(startDistance, fingerDistance(x1, y1, x2, y2)) > zoomThreshold;
     float scale = targetScale;
     if (zooming) {
-        const float factor = zoomFactor(fingerDistance(a1 - a2, b1 - b2), startViewDistance);
+        const float factor = zoomFactor(fingerDistance(a1, b1, a2, b2), startViewDistance);
         scale = startView.scaleForZoomFactor(factor, os::Application::units());
     }
 
@@ -219,8 +225,10 @@ void MapGestureTracker::applyToView(std::int32_t x1, std::int32_t y1, std::int32
     os::Point under;
     view.screenToMap(x1, y1, under);
     // The map point first touched stays under the first finger.
-    targetCenter = os::Point{pinchCenterMap.x + startFingerMap.x - under.x,
-                             pinchCenterMap.y + startFingerMap.y - under.y};
+    // (In 64 bits, then modulo the full turn, which setCenter wraps.)
+    targetCenter =
+        os::Point{static_cast<std::int32_t>(std::int64_t{pinchCenterMap.x} + startFingerMap.x - under.x),
+                  static_cast<std::int32_t>(std::int64_t{pinchCenterMap.y} + startFingerMap.y - under.y)};
     lastFingers = Fingers{{x1, y1, x2, y2}};
 }
 

@@ -345,7 +345,9 @@ bool MapViewport::isRectLargeOnScreen(const Rect& rect, std::int32_t minPixels) 
     const std::int32_t width = rect.width();
     const std::int32_t height = rect.height();
     if (width > 0x7FFFFF || height > 0x7FFFFF) return true;
-    std::int64_t m = std::int64_t{minPixels} * 256;
+    // 128 bits: a large minimum times the square of a long horizon leaves
+    // 64 bits behind.
+    __int128 m = static_cast<__int128>(minPixels) * 256;
     if (tiltInUse != kTopDown) {
         Point screen;
         mapToScreenQ8(static_cast<std::int32_t>((std::int64_t{rect.x0} + rect.x1) / 2),
@@ -353,12 +355,15 @@ bool MapViewport::isRectLargeOnScreen(const Rect& rect, std::int32_t minPixels) 
         const std::int64_t d = std::int64_t{horizonPx} * 256;
         const std::int64_t e = d + screen.y - std::int64_t{anchor.y} * 256;
         // Far from the anchor the ground shrinks: ask for more of it.
-        if (0 < e && e < d) m = m * d * d / (e * e);
+        if (0 < e && e < d) m = m * d * d / (static_cast<__int128>(e) * e);
     }
     const std::int64_t w = os::mulDiv(os::mulDiv(width * 256, latCos, 0x8000), ratioNum, lengthDen);
     const std::int64_t h = os::mulDiv(height * 256, ratioNum, lengthDen);
     if (w > 0x7FFF || h > 0x7FFF) return true;
-    return ((w * h) >> 8) >= ((m * m) >> 8);
+    // Here w * h stays below 2^30: a minimum beyond 2^20 is out of reach
+    // whatever its exact square.
+    const auto limited = static_cast<std::int64_t>(std::clamp<__int128>(m, -(1 << 20), 1 << 20));
+    return ((w * h) >> 8) >= ((limited * limited) >> 8);
 }
 
 float MapViewport::tapRadiusAt(std::int32_t sx, std::int32_t sy) const {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -477,6 +478,7 @@ TEST_F(ViewFitTest, RectLargeOnScreenComparesTheAreaWithTheMinimum) {
         {"wider than 0x7FFFFF units", Rect(0, 0, 0x800000, 0), 1000000, true},
         {"empty", Rect(kEquator.x, 0, kEquator.x, 0), 1, false},
         {"empty, nothing asked", Rect(kEquator.x, 0, kEquator.x, 0), 0, true},
+        {"the largest minimum", square, INT32_MAX, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -500,6 +502,7 @@ TEST_F(ViewFitTest, RectLargeOnScreenAsksMoreOfFarGroundInATiltedView) {
     EXPECT_TRUE(view.isRectLargeOnScreen(atAnchor, 30));
     EXPECT_FALSE(view.isRectLargeOnScreen(far, 10));
     EXPECT_TRUE(view.isRectLargeOnScreen(far, 2));
+    EXPECT_FALSE(view.isRectLargeOnScreen(far, INT32_MAX));
 }
 
 // --- Tap tolerance ---------------------------------------------------------------------------
