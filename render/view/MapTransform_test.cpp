@@ -241,6 +241,26 @@ TEST_F(ViewTransform, VisibleAreaOfFlatTiltedAndGlobeViews) {
     EXPECT_TRUE(area.containsPoint(earth.center));
     EXPECT_LT(area.width(), degrees(30, 0).x);
     EXPECT_GT(area.width(), 0);
+    // Turned, the box of the turned screen is measured about the anchor.
+    earth.setRotation(90);
+    Rect turned;
+    earth.visibleMapRect(kScreen, turned);
+    EXPECT_TRUE(turned.containsPoint(earth.center));
+    EXPECT_GT(turned.height(), area.height());
+    EXPECT_LT(turned.width(), area.width());
+}
+
+TEST_F(ViewTransform, MercatorAreaStopsAtTheMeridian) {
+    const ProjectionScope mercator(ProjectionMode::kMercator);
+    MapViewport view;
+    view.setScreenRect(kScreen, 0);
+    view.setScale(kScreen, metric, nullptr, 17.0f);
+    view.setCenter(nullptr, degrees(170, 0));
+    Rect area;
+    view.visibleMapRect(kScreen, area);
+    EXPECT_EQ(area.x1, 0x40000000);
+    EXPECT_LT(area.x0, view.center.x);
+    EXPECT_GT(area.y1, 0);
 }
 
 TEST_F(ViewTransform, DepthTestsOfTheTiltedView) {

@@ -207,6 +207,28 @@ TEST_F(ViewState, CentreLatitudeIsClampedOnlyInTheFlatMap) {
     EXPECT_EQ(view.globeSin, map::fixedSin(-view.center.x));
 }
 
+TEST_F(ViewState, ProjectionWordDecidesGlobeAndLatitudeClamp) {
+    struct Case {
+        std::int32_t mode;
+        float scale;
+        bool globe;
+        bool clamps;
+    };
+    // Mode 7 draws flat but, like Mercator and the globe, keeps the latitude.
+    for (const Case& c : {Case{0, 25, false, true}, Case{2, 5, false, false}, Case{3, 2, true, false},
+                          Case{4, 20, false, true}, Case{4, 21, true, false}, Case{7, 5, false, false}}) {
+        const ProjectionScope projection(c.mode);
+        MapViewport view;
+        view.setScale(kScreen, metric, nullptr, c.scale);
+        view.setCenter(nullptr, testing::degrees(10, 88));
+        EXPECT_EQ(view.isGlobe(), c.globe) << c.mode << " at " << c.scale;
+        EXPECT_EQ(view.isFlatProjection(), c.clamps) << c.mode << " at " << c.scale;
+        EXPECT_EQ(view.center.y == os::geo::degreesToUnits(88), !c.clamps) << c.mode << " at " << c.scale;
+        EXPECT_EQ(view.isPlainTopDown(), !c.globe);
+        EXPECT_EQ(view.projectionMode(), c.mode);
+    }
+}
+
 TEST_F(ViewState, MercatorClampsLongitudeAndProjectsTheCentre) {
     const ProjectionScope mercator(ProjectionMode::kMercator);
     EXPECT_EQ(settings::projectionMode(), settings::ProjectionMode::Mercator);
