@@ -324,23 +324,25 @@ public:
     // Depth clipping of tilted views against near (cameraDist / -2 for plain
     // points, cameraDist * -2 / 3 for points with height) and farLimit.
     // The clipped line goes to out (at most capacity points); the count.
-    std::uint32_t clipToDepth(const os::Point* points, std::uint32_t n, os::Point* out, std::uint32_t capacity,
-                              bool closed) const;
+    std::uint32_t clipToDepth(const os::Point* points, std::uint32_t n, os::Point* out,
+                              std::uint32_t capacity, bool closed) const;
     std::uint32_t clipProjectedToDepth(const os::Point* points, std::uint32_t n, os::Point* out,
                                        std::uint32_t capacity, bool closed) const;
-    std::uint32_t clip3ToDepth(const os::Point3* points, std::uint32_t n, os::Point3* out, std::uint32_t capacity,
-                               bool closed) const;
+    std::uint32_t clip3ToDepth(const os::Point3* points, std::uint32_t n, os::Point3* out,
+                               std::uint32_t capacity, bool closed) const;
     std::uint32_t clipProjected3ToDepth(const os::Point3* points, std::uint32_t n, os::Point3* out,
                                         std::uint32_t capacity, bool closed) const;
     // Against one depth: keepFar keeps depths at or beyond threshold, else
     // those below it.
-    std::uint32_t clipAtDepth(const os::Point* points, std::uint32_t n, os::Point* out, std::uint32_t capacity,
-                              bool closed, std::int32_t threshold, bool keepFar) const;
+    std::uint32_t clipAtDepth(const os::Point* points, std::uint32_t n, os::Point* out,
+                              std::uint32_t capacity, bool closed, std::int32_t threshold,
+                              bool keepFar) const;
     std::uint32_t clipProjectedAtDepth(const os::Point* points, std::uint32_t n, os::Point* out,
                                        std::uint32_t capacity, bool closed, std::int32_t threshold,
                                        bool keepFar) const;
-    std::uint32_t clip3AtDepth(const os::Point3* points, std::uint32_t n, os::Point3* out, std::uint32_t capacity,
-                               bool closed, std::int32_t threshold, bool keepFar) const;
+    std::uint32_t clip3AtDepth(const os::Point3* points, std::uint32_t n, os::Point3* out,
+                               std::uint32_t capacity, bool closed, std::int32_t threshold,
+                               bool keepFar) const;
     std::uint32_t clipProjected3AtDepth(const os::Point3* points, std::uint32_t n, os::Point3* out,
                                         std::uint32_t capacity, bool closed, std::int32_t threshold,
                                         bool keepFar) const;
@@ -358,8 +360,8 @@ public:
     // count rim points from startAngle + delta / count to startAngle + delta
     // at radius pixels around the anchor into out (room for count); the
     // points kept (a point on the previous one's pixel is dropped).
-    std::uint32_t horizonArc(std::int32_t startAngle, std::int32_t delta, std::int32_t radius, std::uint32_t count,
-                             os::Point* out, os::Rect* bounds) const;
+    std::uint32_t horizonArc(std::int32_t startAngle, std::int32_t delta, std::int32_t radius,
+                             std::uint32_t count, os::Point* out, os::Rect* bounds) const;
     std::uint32_t horizonArcQ8(std::int32_t startAngle, std::int32_t delta, std::int32_t radius,
                                std::uint32_t count, os::Point* out, os::Rect* bounds) const;
     std::uint32_t horizonArcScaled(std::int32_t startAngle, std::int32_t delta, std::int32_t radius,
@@ -369,14 +371,14 @@ public:
     // Polylines: the globe ring in the globe, else depth-clipped when tilted
     // and projected.  The 24.8 form answers 0 when fewer than two points
     // remain after clipping, the whole-pixel form only when none do.
-    std::uint32_t projectPolylineQ8(const os::Point* points, std::uint32_t n, ScreenPointBuffer buffer, bool closed,
-                                    os::Rect* bounds) const;
+    std::uint32_t projectPolylineQ8(const os::Point* points, std::uint32_t n, ScreenPointBuffer buffer,
+                                    bool closed, os::Rect* bounds) const;
     std::uint32_t projectPolylineQ8Public(const os::Point* points, std::uint32_t n, ScreenPointBuffer buffer,
                                           bool closed, os::Rect* bounds) const {
         return projectPolylineQ8(points, n, buffer, closed, bounds);
     }
-    std::uint32_t projectPolyline(const os::Point* points, std::uint32_t n, os::Vector<os::Point>& out, bool closed,
-                                  os::Rect* bounds) const;
+    std::uint32_t projectPolyline(const os::Point* points, std::uint32_t n, os::Vector<os::Point>& out,
+                                  bool closed, os::Rect* bounds) const;
     std::uint32_t projectPolylinePublic(const os::Point* points, std::uint32_t n, os::Vector<os::Point>& out,
                                         bool closed, os::Rect* bounds) const {
         return projectPolyline(points, n, out, closed, bounds);
@@ -396,15 +398,22 @@ public:
     // Converters: n points one by one into out (room for n), consecutive
     // duplicates dropped, and of a ring a last point equal to the first.
     std::uint32_t mapPointsToScreen(const os::Point* in, std::uint32_t n, os::Point* out, bool closed) const;
-    std::uint32_t visibleMapPointsToScreen(const os::Point* in, std::uint32_t n, os::Point* out, bool closed) const;
-    std::uint32_t mapPoints3ToScreen(const os::Point3* in, std::uint32_t n, os::Point* out, bool closed) const;
-    std::uint32_t mapPoints3HToScreen(const os::Point3* in, std::uint32_t n, os::Point* out, bool closed) const;
-    std::uint32_t projPoints3ToScreen(const os::Point3* in, std::uint32_t n, os::Point* out, bool closed) const;
-    std::uint32_t projPoints3HToScreen(const os::Point3* in, std::uint32_t n, os::Point* out, bool closed) const;
+    std::uint32_t visibleMapPointsToScreen(const os::Point* in, std::uint32_t n, os::Point* out,
+                                           bool closed) const;
+    std::uint32_t mapPoints3ToScreen(const os::Point3* in, std::uint32_t n, os::Point* out,
+                                     bool closed) const;
+    std::uint32_t mapPoints3HToScreen(const os::Point3* in, std::uint32_t n, os::Point* out,
+                                      bool closed) const;
+    std::uint32_t projPoints3ToScreen(const os::Point3* in, std::uint32_t n, os::Point* out,
+                                      bool closed) const;
+    std::uint32_t projPoints3HToScreen(const os::Point3* in, std::uint32_t n, os::Point* out,
+                                       bool closed) const;
     std::uint32_t mapPointsToQ8(const os::Point* in, std::uint32_t n, os::Point* out, bool closed) const;
-    std::uint32_t visibleMapPointsToQ8(const os::Point* in, std::uint32_t n, os::Point* out, bool closed) const;
+    std::uint32_t visibleMapPointsToQ8(const os::Point* in, std::uint32_t n, os::Point* out,
+                                       bool closed) const;
     std::uint32_t projPointsToQ8(const os::Point* in, std::uint32_t n, os::Point* out, bool closed) const;
-    std::uint32_t visibleProjPointsToQ8(const os::Point* in, std::uint32_t n, os::Point* out, bool closed) const;
+    std::uint32_t visibleProjPointsToQ8(const os::Point* in, std::uint32_t n, os::Point* out,
+                                        bool closed) const;
     std::uint32_t projPoints3ToQ8(const os::Point3* in, std::uint32_t n, os::Point* out, bool closed) const;
     std::uint32_t projPoints3HToQ8(const os::Point3* in, std::uint32_t n, os::Point* out, bool closed) const;
     // Every point, duplicates kept.
@@ -426,8 +435,8 @@ public:
                                             std::uint32_t capacity, bool closed) const;
     std::uint32_t projPoints3ToScreenClipped(const os::Point3* in, std::uint32_t n, os::Point* out,
                                              std::uint32_t capacity, bool closed) const;
-    std::uint32_t mapPointsToQ8Clipped(const os::Point* in, std::uint32_t n, os::Point* out, std::uint32_t capacity,
-                                       bool closed) const;
+    std::uint32_t mapPointsToQ8Clipped(const os::Point* in, std::uint32_t n, os::Point* out,
+                                       std::uint32_t capacity, bool closed) const;
     std::uint32_t projPointsToQ8Clipped(const os::Point* in, std::uint32_t n, os::Point* out,
                                         std::uint32_t capacity, bool closed) const;
     std::uint32_t projPoints3ToQ8Clipped(const os::Point3* in, std::uint32_t n, os::Point* out,
@@ -464,15 +473,16 @@ public:
     // keeps the part drawn so far and rest, which starts at the point where
     // it reappears, is for the caller to project next (rest is empty
     // otherwise).
-    std::uint32_t projectPointRun(PolylineRecord& run, PolylineRecord& rest, os::Vector<os::Point>& out, bool q16,
-                                  bool pixelDedup) const;
+    std::uint32_t projectPointRun(PolylineRecord& run, PolylineRecord& rest, os::Vector<os::Point>& out,
+                                  bool q16, bool pixelDedup) const;
     std::uint32_t projectPointRunPublic(PolylineRecord& run, PolylineRecord& rest, os::Vector<os::Point>& out,
                                         bool q16, bool pixelDedup) const {
         return projectPointRun(run, rest, out, q16, pixelDedup);
     }
     // rest starts at point index + gap of run (a copy of the points from
     // index on when gap is 0); run keeps index + 1 points.
-    static void splitPointRun(PolylineRecord& run, std::int32_t index, PolylineRecord& rest, std::int32_t gap);
+    static void splitPointRun(PolylineRecord& run, std::int32_t index, PolylineRecord& rest,
+                              std::int32_t gap);
     // count points from index copied to new space at the end of the flat
     // buffer or the buffer with heights; the new index, -1 without room.
     static std::int32_t copyPointRun8(std::int32_t index, std::int32_t count);

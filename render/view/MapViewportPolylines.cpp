@@ -111,28 +111,29 @@ std::int64_t lengthOf(std::int64_t dx, std::int64_t dy) {
 // or of projected points.
 template <class P>
 void clipOffset(const MapViewport& view, const P& p, bool projected, std::int64_t& dx, std::int64_t& dy) {
-        if (projected) {
-            dx = static_cast<std::int64_t>(p.x) - view.projectedCenter.x;
-            dy = static_cast<std::int64_t>(p.y) - view.projectedCenter.y;
-        } else {
-            const Point o = view.flatOffset(xyOf(p));
-            dx = o.x;
-            dy = o.y;
-        }
+    if (projected) {
+        dx = static_cast<std::int64_t>(p.x) - view.projectedCenter.x;
+        dy = static_cast<std::int64_t>(p.y) - view.projectedCenter.y;
+    } else {
+        const Point o = view.flatOffset(xyOf(p));
+        dx = o.x;
+        dy = o.y;
     }
+}
 Point clipUnproject(const MapViewport& view, std::int64_t xOff, std::int64_t yOff, bool projected) {
-        if (projected) {
-            return Point{static_cast<std::int32_t>(xOff + view.projectedCenter.x),
-                         static_cast<std::int32_t>(yOff + view.projectedCenter.y)};
-        }
-        const std::int64_t x = view.latCos != 0 ? xOff * 0x8000 / view.latCos : xOff;
-        return Point{static_cast<std::int32_t>(x + view.center.x), static_cast<std::int32_t>(yOff + view.center.y)};
+    if (projected) {
+        return Point{static_cast<std::int32_t>(xOff + view.projectedCenter.x),
+                     static_cast<std::int32_t>(yOff + view.projectedCenter.y)};
+    }
+    const std::int64_t x = view.latCos != 0 ? xOff * 0x8000 / view.latCos : xOff;
+    return Point{static_cast<std::int32_t>(x + view.center.x),
+                 static_cast<std::int32_t>(yOff + view.center.y)};
 }
 
 template <class P>
-std::uint32_t clipAtDepthT(const MapViewport& view, const P* points, std::uint32_t n, P* out, std::uint32_t capacity,
-                                        bool closed, std::int32_t threshold, bool keepFar,
-                                        bool projected) {
+std::uint32_t clipAtDepthT(const MapViewport& view, const P* points, std::uint32_t n, P* out,
+                           std::uint32_t capacity, bool closed, std::int32_t threshold, bool keepFar,
+                           bool projected) {
     if (n == 0 || capacity == 0) return 0;
     os::Vector<Rotated>& rotated = scratch().rotated;
     if (roomFor(rotated, n) < n) return 0;
@@ -146,8 +147,9 @@ std::uint32_t clipAtDepthT(const MapViewport& view, const P* points, std::uint32
         r.x = static_cast<std::int32_t>((dx * rc - dy * rs) >> 10);
         r.depth = static_cast<std::int32_t>((dy * rc + dx * rs) >> 10);
         const std::int32_t h = heightOf(points[i]);
-        r.heightTerm = withHeight && h != 0 ? static_cast<std::int32_t>((static_cast<std::int64_t>(h) * view.tiltCos) >> 10)
-                                            : 0;
+        r.heightTerm = withHeight && h != 0
+                           ? static_cast<std::int32_t>((static_cast<std::int64_t>(h) * view.tiltCos) >> 10)
+                           : 0;
     }
     auto inside = [&](const Rotated& r) {
         return (static_cast<std::int64_t>(r.depth) + r.heightTerm - threshold >= 0) == keepFar;
@@ -184,7 +186,8 @@ std::uint32_t clipAtDepthT(const MapViewport& view, const P* points, std::uint32
         if constexpr (withHeight) {
             const P& pa = points[prev];
             const P& pb = points[i];
-            std::int64_t sx = static_cast<std::int64_t>(c.x) - pa.x, ex = static_cast<std::int64_t>(pb.x) - pa.x;
+            std::int64_t sx = static_cast<std::int64_t>(c.x) - pa.x,
+                         ex = static_cast<std::int64_t>(pb.x) - pa.x;
             if (!projected) {
                 sx = sx * view.latCos / 0x8000;
                 ex = ex * view.latCos / 0x8000;
@@ -194,8 +197,9 @@ std::uint32_t clipAtDepthT(const MapViewport& view, const P* points, std::uint32
                 setHeight(crossing, pb.z);
             } else {
                 const std::int64_t part = lengthOf(sx, static_cast<std::int64_t>(c.y) - pa.y);
-                setHeight(crossing, static_cast<std::int32_t>(
-                                        pa.z + mulDiv64(static_cast<std::int64_t>(pb.z) - pa.z, part, whole)));
+                setHeight(crossing,
+                          static_cast<std::int32_t>(
+                              pa.z + mulDiv64(static_cast<std::int64_t>(pb.z) - pa.z, part, whole)));
             }
         }
         put(crossing);
@@ -205,8 +209,8 @@ std::uint32_t clipAtDepthT(const MapViewport& view, const P* points, std::uint32
 }
 
 template <class P>
-std::uint32_t clipToDepthT(const MapViewport& view, const P* points, std::uint32_t n, P* out, std::uint32_t capacity,
-                                        bool closed, bool projected) {
+std::uint32_t clipToDepthT(const MapViewport& view, const P* points, std::uint32_t n, P* out,
+                           std::uint32_t capacity, bool closed, bool projected) {
     constexpr bool withHeight = sizeof(P) == sizeof(Point3);
     const std::int32_t nearDepth = withHeight ? view.cameraDist * -2 / 3 : view.cameraDist / -2;
     const std::int32_t farDepth = view.farLimit;
@@ -231,19 +235,20 @@ std::uint32_t clipToDepthT(const MapViewport& view, const P* points, std::uint32
     os::Vector<P>& between = betweenBuffer<P>(scratch());
     const std::uint32_t room = roomFor(between, capacity);
     between.resizeNoInit(room);
-    const std::uint32_t kept = clipAtDepthT(view, points, n, between.data(), room, closed, nearDepth, true, projected);
+    const std::uint32_t kept =
+        clipAtDepthT(view, points, n, between.data(), room, closed, nearDepth, true, projected);
     return clipAtDepthT(view, between.data(), kept, out, capacity, closed, farDepth, false, projected);
 }
-
 
 // Output into a vector from an offset on, grown as needed and trimmed at the
 // end.  Once the vector cannot grow, later points are dropped: the output
 // ends where the room ran out.
 class Writer {
 public:
-    Writer(os::Vector<Point>& points, std::uint32_t base, std::uint32_t expected) : points_(points), base_(base) {
+    Writer(os::Vector<Point>& points, std::uint32_t base, std::uint32_t expected)
+        : points_(points), base_(base) {
         if (points_.size() < base_ && !points_.resize(base_)) stopped_ = true;
-        if (!stopped_) reserve(expected);
+        hint(expected);
     }
 
     std::uint32_t count() const { return count_; }
@@ -258,6 +263,11 @@ public:
         if (reserve(more)) return true;
         stopped_ = true;
         return false;
+    }
+    // Room for more points made ahead where it can be had; the output does
+    // not end for want of it.
+    void hint(std::uint32_t more) {
+        if (!stopped_) reserve(more);
     }
     void push(const Point& p) {
         if (ensure(1)) points_[base_ + count_++] = p;
@@ -288,7 +298,6 @@ private:
     std::uint32_t count_ = 0;
     bool stopped_ = false;
 };
-
 
 // The screen forms of the ring and polyline operations.
 enum class Form { Whole, Q8, Scaled };
@@ -356,11 +365,11 @@ std::int32_t angleAround(const MapViewport& view, const Point& p, bool q8) {
     return static_cast<std::int32_t>(static_cast<double>(radians) * 1073741824.0 / std::numbers::pi);
 }
 
-
 // Map units per ten pixels: the length of a piece of a subdivided segment and
 // of a rim step.
 std::int64_t pieceLength(const MapViewport& view) {
-    const std::int64_t step = view.ratioNum != 0 ? static_cast<std::int64_t>(view.ratioDen) * 10 / view.ratioNum : 0;
+    const std::int64_t step =
+        view.ratioNum != 0 ? static_cast<std::int64_t>(view.ratioDen) * 10 / view.ratioNum : 0;
     return step > 0 ? step : 1;
 }
 
@@ -396,8 +405,8 @@ private:
 // The globe ring: the visible stretches of the subdivided line, a hidden
 // stretch between two of them replaced by the rim between its exit and its
 // re-entry, and a ring that ends hidden closed along the rim to its start.
-std::uint32_t projectRing(const MapViewport& view, const Point* points, std::uint32_t n, Writer& out, bool closed,
-                          Rect* bounds, const FormSpec& spec) {
+std::uint32_t projectRing(const MapViewport& view, const Point* points, std::uint32_t n, Writer& out,
+                          bool closed, Rect* bounds, const FormSpec& spec) {
     if (n < 2) return 0;
     const std::int64_t step = pieceLength(view);
     const std::int32_t radius = globeRadius(view);
@@ -440,8 +449,8 @@ std::uint32_t projectRing(const MapViewport& view, const Point* points, std::uin
         const std::int64_t m = std::llabs(delta / step);
         if (m <= 1 || m > INT32_MAX) return false;
         if (!out.ensure(static_cast<std::uint32_t>(m))) return false;
-        const std::uint32_t kept = rimArc(view, a, delta, radius, static_cast<std::uint32_t>(m), out.slots(),
-                                          bounds, spec);
+        const std::uint32_t kept =
+            rimArc(view, a, delta, radius, static_cast<std::uint32_t>(m), out.slots(), bounds, spec);
         out.commit(kept);
         return kept > 0;
     };
@@ -488,8 +497,8 @@ std::uint32_t projectRing(const MapViewport& view, const Point* points, std::uin
 
 // The flat and Mercator polyline: depth-clipped when tilted, projected, with
 // consecutive duplicates and a ring's closing duplicate dropped.
-std::uint32_t projectFlat(const MapViewport& view, const Point* points, std::uint32_t n, Writer& out, bool closed,
-                          Rect* bounds, const FormSpec& spec) {
+std::uint32_t projectFlat(const MapViewport& view, const Point* points, std::uint32_t n, Writer& out,
+                          bool closed, Rect* bounds, const FormSpec& spec) {
     const Point* source = points;
     if (view.tiltInUse != 90) {
         os::Vector<Point>& clipped = clipBuffer<Point>(scratch());
@@ -499,7 +508,7 @@ std::uint32_t projectFlat(const MapViewport& view, const Point* points, std::uin
         source = clipped.data();
     }
     if (n == 0 || (spec.form == Form::Q8 && n < 2)) return 0;
-    out.ensure(n);
+    out.hint(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const Point q = divided(toScreen(view, source[i], spec.form), spec);
         if (out.count() > 0 && q == out.last()) continue;
@@ -531,16 +540,16 @@ std::uint32_t convertPoints(const P* in, std::uint32_t n, Point* out, bool close
 
 // --- Depth clipping ----------------------------------------------------------
 
-std::uint32_t MapViewport::clipToDepth(const Point* points, std::uint32_t n, Point* out, std::uint32_t capacity,
-                                       bool closed) const {
+std::uint32_t MapViewport::clipToDepth(const Point* points, std::uint32_t n, Point* out,
+                                       std::uint32_t capacity, bool closed) const {
     return clipToDepthT(*this, points, n, out, capacity, closed, false);
 }
 std::uint32_t MapViewport::clipProjectedToDepth(const Point* points, std::uint32_t n, Point* out,
                                                 std::uint32_t capacity, bool closed) const {
     return clipToDepthT(*this, points, n, out, capacity, closed, true);
 }
-std::uint32_t MapViewport::clip3ToDepth(const Point3* points, std::uint32_t n, Point3* out, std::uint32_t capacity,
-                                        bool closed) const {
+std::uint32_t MapViewport::clip3ToDepth(const Point3* points, std::uint32_t n, Point3* out,
+                                        std::uint32_t capacity, bool closed) const {
     return clipToDepthT(*this, points, n, out, capacity, closed, false);
 }
 std::uint32_t MapViewport::clipProjected3ToDepth(const Point3* points, std::uint32_t n, Point3* out,
@@ -548,8 +557,9 @@ std::uint32_t MapViewport::clipProjected3ToDepth(const Point3* points, std::uint
     return clipToDepthT(*this, points, n, out, capacity, closed, true);
 }
 
-std::uint32_t MapViewport::clipAtDepth(const Point* points, std::uint32_t n, Point* out, std::uint32_t capacity,
-                                       bool closed, std::int32_t threshold, bool keepFar) const {
+std::uint32_t MapViewport::clipAtDepth(const Point* points, std::uint32_t n, Point* out,
+                                       std::uint32_t capacity, bool closed, std::int32_t threshold,
+                                       bool keepFar) const {
     return clipAtDepthT(*this, points, n, out, capacity, closed, threshold, keepFar, false);
 }
 std::uint32_t MapViewport::clipProjectedAtDepth(const Point* points, std::uint32_t n, Point* out,
@@ -557,8 +567,9 @@ std::uint32_t MapViewport::clipProjectedAtDepth(const Point* points, std::uint32
                                                 bool keepFar) const {
     return clipAtDepthT(*this, points, n, out, capacity, closed, threshold, keepFar, true);
 }
-std::uint32_t MapViewport::clip3AtDepth(const Point3* points, std::uint32_t n, Point3* out, std::uint32_t capacity,
-                                        bool closed, std::int32_t threshold, bool keepFar) const {
+std::uint32_t MapViewport::clip3AtDepth(const Point3* points, std::uint32_t n, Point3* out,
+                                        std::uint32_t capacity, bool closed, std::int32_t threshold,
+                                        bool keepFar) const {
     return clipAtDepthT(*this, points, n, out, capacity, closed, threshold, keepFar, false);
 }
 std::uint32_t MapViewport::clipProjected3AtDepth(const Point3* points, std::uint32_t n, Point3* out,
@@ -642,7 +653,8 @@ std::uint32_t MapViewport::projectPolyline(const Point* points, std::uint32_t n,
 }
 
 std::uint32_t MapViewport::projectPolygonScaled(const Point* points, std::uint32_t n, os::Vector<Point>& out,
-                                                bool closed, std::int32_t xDivisor, std::int32_t yDivisor) const {
+                                                bool closed, std::int32_t xDivisor,
+                                                std::int32_t yDivisor) const {
     FormSpec spec;
     spec.form = Form::Scaled;
     spec.xDivisor = xDivisor != 0 ? xDivisor : 1;
@@ -690,7 +702,8 @@ bool MapViewport::visibleProjectedToScreenQ8(const Point& p, Point& out) const {
     return true;
 }
 
-std::uint32_t MapViewport::mapPointsToScreen(const Point* in, std::uint32_t n, Point* out, bool closed) const {
+std::uint32_t MapViewport::mapPointsToScreen(const Point* in, std::uint32_t n, Point* out,
+                                             bool closed) const {
     return convertPoints(in, n, out, closed, true, [this](const Point& p, Point& q) {
         mapToScreenInt(p.x, p.y, q);
         return true;
@@ -701,25 +714,29 @@ std::uint32_t MapViewport::visibleMapPointsToScreen(const Point* in, std::uint32
     return convertPoints(in, n, out, closed, true,
                          [this](const Point& p, Point& q) { return visibleToScreen(p, q); });
 }
-std::uint32_t MapViewport::mapPoints3ToScreen(const Point3* in, std::uint32_t n, Point* out, bool closed) const {
+std::uint32_t MapViewport::mapPoints3ToScreen(const Point3* in, std::uint32_t n, Point* out,
+                                              bool closed) const {
     return convertPoints(in, n, out, closed, true, [this](const Point3& p, Point& q) {
         mapToScreenInt(p.x, p.y, q);
         return true;
     });
 }
-std::uint32_t MapViewport::mapPoints3HToScreen(const Point3* in, std::uint32_t n, Point* out, bool closed) const {
+std::uint32_t MapViewport::mapPoints3HToScreen(const Point3* in, std::uint32_t n, Point* out,
+                                               bool closed) const {
     return convertPoints(in, n, out, closed, true, [this](const Point3& p, Point& q) {
         mapToScreen3(p.x, p.y, p.z, false, q);
         return true;
     });
 }
-std::uint32_t MapViewport::projPoints3ToScreen(const Point3* in, std::uint32_t n, Point* out, bool closed) const {
+std::uint32_t MapViewport::projPoints3ToScreen(const Point3* in, std::uint32_t n, Point* out,
+                                               bool closed) const {
     return convertPoints(in, n, out, closed, true, [this](const Point3& p, Point& q) {
         projectedPointToScreen(p.xy(), false, q);
         return true;
     });
 }
-std::uint32_t MapViewport::projPoints3HToScreen(const Point3* in, std::uint32_t n, Point* out, bool closed) const {
+std::uint32_t MapViewport::projPoints3HToScreen(const Point3* in, std::uint32_t n, Point* out,
+                                                bool closed) const {
     return convertPoints(in, n, out, closed, true, [this](const Point3& p, Point& q) {
         projectedPoint3ToScreen(p, false, q);
         return true;
@@ -731,7 +748,8 @@ std::uint32_t MapViewport::mapPointsToQ8(const Point* in, std::uint32_t n, Point
         return true;
     });
 }
-std::uint32_t MapViewport::visibleMapPointsToQ8(const Point* in, std::uint32_t n, Point* out, bool closed) const {
+std::uint32_t MapViewport::visibleMapPointsToQ8(const Point* in, std::uint32_t n, Point* out,
+                                                bool closed) const {
     return convertPoints(in, n, out, closed, true,
                          [this](const Point& p, Point& q) { return visibleToScreenQ8(p, q); });
 }
@@ -741,7 +759,8 @@ std::uint32_t MapViewport::projPointsToQ8(const Point* in, std::uint32_t n, Poin
         return true;
     });
 }
-std::uint32_t MapViewport::visibleProjPointsToQ8(const Point* in, std::uint32_t n, Point* out, bool closed) const {
+std::uint32_t MapViewport::visibleProjPointsToQ8(const Point* in, std::uint32_t n, Point* out,
+                                                 bool closed) const {
     return convertPoints(in, n, out, closed, true,
                          [this](const Point& p, Point& q) { return visibleProjectedToScreenQ8(p, q); });
 }
@@ -751,7 +770,8 @@ std::uint32_t MapViewport::projPoints3ToQ8(const Point3* in, std::uint32_t n, Po
         return true;
     });
 }
-std::uint32_t MapViewport::projPoints3HToQ8(const Point3* in, std::uint32_t n, Point* out, bool closed) const {
+std::uint32_t MapViewport::projPoints3HToQ8(const Point3* in, std::uint32_t n, Point* out,
+                                            bool closed) const {
     return convertPoints(in, n, out, closed, true, [this](const Point3& p, Point& q) {
         projectedPoint3ToScreenQ8(p, q);
         return true;
@@ -863,7 +883,8 @@ std::int32_t MapViewport::copyPointRun12(std::int32_t index, std::int32_t count)
     return at;
 }
 
-void MapViewport::splitPointRun(PolylineRecord& run, std::int32_t index, PolylineRecord& rest, std::int32_t gap) {
+void MapViewport::splitPointRun(PolylineRecord& run, std::int32_t index, PolylineRecord& rest,
+                                std::int32_t gap) {
     rest = run;
     const std::int32_t from = index + gap;
     const std::int32_t restCount = run.count - from;
@@ -910,9 +931,9 @@ bool sameOutput(const Point& a, const Point& b, bool q16, bool pixelDedup) {
 namespace {
 
 template <class P>
-std::uint32_t projectRunPoints(const MapViewport& view, PolylineRecord& run, PolylineRecord& rest, const P* points,
-                                            std::uint32_t n, os::Vector<Point>& out, bool q16,
-                                            bool pixelDedup) {
+std::uint32_t projectRunPoints(const MapViewport& view, PolylineRecord& run, PolylineRecord& rest,
+                               const P* points, std::uint32_t n, os::Vector<Point>& out, bool q16,
+                               bool pixelDedup) {
     Writer writer(out, 0, n);
     auto emit = [&](const Point& q) {
         if (writer.count() > 0 && sameOutput(q, writer.last(), q16, pixelDedup)) return;
