@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/collections/Vector.h"
+#include "base/system/IntMath.h"
 #include "base/testing/RefusingHeap.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
