@@ -314,6 +314,48 @@ TEST_F(ViewPolylines, GlobeRingFollowsTheRimBehindTheGlobe) {
     EXPECT_EQ(out.size(), 0u);
 }
 
+// Segments bend with the sphere in pieces of ratioDen * 10 / ratioNum map
+// units (about ten pixels): 60 degrees of equator at 14.1 degrees a piece
+// are four pieces.
+TEST_F(ViewPolylines, GlobeSegmentsAreCutIntoPiecesOfTenPixels) {
+    const MapViewport view = globeView(0, 0);
+    ASSERT_EQ(std::int64_t{view.ratioDen} * 10 / view.ratioNum, 84173624);
+    const Point equator[2] = {degrees(-30, 0), degrees(30, 0)};
+    os::Vector<Point> out;
+    ASSERT_EQ(view.projectGlobeRing(equator, 2, out, false, nullptr), 5u);
+    EXPECT_EQ(out[0].x, view.anchor.x - 64);
+    EXPECT_EQ(out[4].x, view.anchor.x + 64);
+    for (const Point& p : out) EXPECT_EQ(p.y, view.anchor.y);
+    // A ring adds its closing segment's pieces, back over the same points.
+    EXPECT_EQ(view.projectGlobeRing(equator, 2, out, true, nullptr), 9u);
+}
+
+// Each thread projects with scratch of its own, so views on two threads do
+// not disturb each other.
+TEST_F(ViewPolylines, ThreadsProjectSideBySide) {
+    const MapViewport view = tiltedView(30);
+    std::vector<Point> line;
+    for (std::int32_t i = 0; i < 200; ++i)
+        line.push_back(fromRotatedFrame(view, (i % 9) * 700 - 3000, i * 400 - 30000));
+    os::Vector<Point> expected;
+    ASSERT_GT(view.projectPolyline(line.data(), 200, expected, false, nullptr), 2u);
+    bool same[2] = {true, true};
+    auto work = [&](int t) {
+        os::Vector<Point> out;
+        for (int round = 0; round < 200; ++round) {
+            view.projectPolyline(line.data(), 200 - t * (round % 2), out, false, nullptr);
+            if (t == 0 && toStd(out) != toStd(expected)) same[t] = false;
+        }
+        view.projectPolyline(line.data(), 200, out, false, nullptr);
+        if (toStd(out) != toStd(expected)) same[t] = false;
+    };
+    std::thread a(work, 0), b(work, 1);
+    a.join();
+    b.join();
+    EXPECT_TRUE(same[0]);
+    EXPECT_TRUE(same[1]);
+}
+
 // Seen from above the north pole, a band from 30 N to 30 S leaves the
 // visible half at one place and comes back at the same: the polygon for
 // filling closes with a whole turn along the rim, the outline does not.
