@@ -7,22 +7,14 @@
 
 #include "base/system/Application.h"
 #include "base/system/Geo.h"
-#include "base/text/Units.h"
-#include "graphics/display/gl/GLSceneContext.h"
-#include "graphics/testing/RecordingGL.h"
 #include "map/formats/FixedTrig.h"
+#include "render/testing/ViewFixtures.h"
 
 namespace render {
 
 namespace {
 
 using os::geo::degreesToUnits;
-
-class Units final : public os::UnitPreferences {
-public:
-    void refresh() override {}
-    bool groupDigits() const override { return false; }
-};
 
 const Point kSize{480, 272};
 const Point kAnchor{240, 204};
@@ -53,9 +45,8 @@ protected:
         return view;
     }
 
-    graphics::RecordingGL gl_;
-    graphics::GLSceneContext scene_{gl_};
-    Units units_;
+    testing::RecordedScene scene_;
+    testing::FixedUnits units_;
     os::UnitPreferences* previousUnits_;
     MapViewport view_;
 };

@@ -41,17 +41,6 @@ std::int64_t divOrMax(std::int64_t a, std::int64_t b) {
     return a / b;
 }
 
-// The whole-pixel screen bounds of the points.
-Rect screenBounds(const MapViewport& view, const Point* points, std::uint32_t count) {
-    Rect bounds;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        Point screen;
-        view.mapToScreen(points[i].x, points[i].y, false, screen);
-        bounds.extendByPoint(screen);
-    }
-    return bounds;
-}
-
 }  // namespace
 
 // --- Panning and zooming -----------------------------------------------------
@@ -323,7 +312,8 @@ std::uint32_t MapViewport::levelToFitPoints(const Point& size, const os::UnitPre
         MapViewport copy = *this;
         copy.setCenter(nullptr, fitCenter ? *fitCenter : center);
         copy.setScale(size, units, nullptr, static_cast<float>(at));
-        const Rect bounds = screenBounds(copy, points, count);
+        Rect bounds;
+        copy.screenBoundsOfPoints(points, count, bounds);
         const std::int32_t margin = at < margins.size() ? margins[at] : 0;
         return !isRectBlocked(area, obstacles, obstacles ? obstacleCount : 0, bounds, margin);
     };

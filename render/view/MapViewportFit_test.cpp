@@ -6,10 +6,8 @@
 
 #include "base/geometry/MapUnits.h"
 #include "base/system/Geo.h"
-#include "base/text/Units.h"
-#include "graphics/display/gl/GLSceneContext.h"
-#include "graphics/testing/RecordingGL.h"
 #include "map/formats/FixedTrig.h"
+#include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
 
 namespace render {
@@ -17,13 +15,6 @@ namespace render {
 namespace {
 
 using os::geo::degreesToUnits;
-
-class Units final : public os::UnitPreferences {
-public:
-    explicit Units(std::int32_t system = 0) { distanceUnit = system; }
-    void refresh() override {}
-    bool groupDigits() const override { return false; }
-};
 
 class RecordingListener final : public MapViewportListener {
 public:
@@ -67,9 +58,8 @@ protected:
         return view;
     }
 
-    graphics::RecordingGL gl_;
-    graphics::GLSceneContext scene_{gl_};
-    Units units_;
+    testing::RecordedScene scene_;
+    testing::FixedUnits units_;
 };
 
 // --- Panning ---------------------------------------------------------------------------
@@ -186,7 +176,7 @@ TEST_F(ViewFitTest, GlobePanningWrapsTheLongitudeAndTurnsTheGlobe) {
 }
 
 TEST_F(ViewFitTest, MercatorPanningClampsTheLongitudeAndKeepsTheOrdinate) {
-    ProjectionGuard mercator(ProjectionMode::kMercator);
+    testing::ProjectionScope mercator(ProjectionMode::kMercator);
     MapViewport view = makeView(0, Point{degreesToUnits(170.0), degreesToUnits(40.0)}, 17.0f);
     view.panByScreenDelta(nullptr, Point{400, 136}, Point{0, 136});
     EXPECT_EQ(view.center.x, 0x40000000);
