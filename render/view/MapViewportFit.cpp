@@ -278,9 +278,13 @@ void MapViewport::showRect(const Point& size, const os::UnitPreferences& units, 
                       denominator;
     }
     if (rotation != 0) {
-        const std::int64_t dx = (x - midX) * map::fixedCos(static_cast<std::int32_t>(midY)) / 0x8000;
+        // The offset is turned on the ground, where east-west lengths are
+        // map x times the cosine, and its east-west part goes back to map x
+        // (else a turned view far north or south ends off-centre).
+        const std::int64_t cosine = std::max(map::fixedCos(static_cast<std::int32_t>(midY)), 1);
+        const std::int64_t dx = (x - midX) * cosine / 0x8000;
         const std::int64_t dy = y - midY;
-        x = midX + ((rotationSin * dy + dx * rotationCos) >> 10);
+        x = midX + (((rotationSin * dy + dx * rotationCos) >> 10) * 0x8000 / cosine);
         y = midY + ((rotationCos * dy - dx * rotationSin) >> 10);
     }
     setCenter(listener, Point{clampToInt32(x), clampToInt32(y)});

@@ -341,6 +341,25 @@ TEST_F(ViewFitTest, LevelToFitRectAndShowRect) {
     }
 }
 
+TEST_F(ViewFitTest, ShowRectCentresTurnedViewsAtEveryLatitude) {
+    const struct {
+        double latitude;
+        std::int32_t rotation;
+    } cases[] = {{0, 0}, {0, 90}, {56, 0}, {56, 90}, {56, 30}, {70, 90}, {70, 30}, {-70, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.latitude << " degrees, turned by " << c.rotation);
+        const Point middle{kEquator.x, degreesToUnits(c.latitude)};
+        MapViewport view = makeView(2, middle, 14.0f);
+        view.setRotation(c.rotation);
+        view.showRect(kSize, units_, nullptr,
+                      Rect(middle.x - 30000, middle.y - 20000, middle.x + 30000, middle.y + 20000), nullptr);
+        Point screen;
+        view.mapToScreenInt(middle.x, middle.y, screen);
+        EXPECT_NEAR(screen.x, 240, 1);
+        EXPECT_NEAR(screen.y, 136, 1);
+    }
+}
+
 TEST_F(ViewFitTest, ShowRectInATiltedViewPutsTheSouthernEdgeOnItsRow) {
     MapViewport view = tilted(2, kMoscow);
     const Rect block(kMoscow.x - 3000, kMoscow.y - 3000, kMoscow.x + 3000, kMoscow.y + 3000);
