@@ -123,6 +123,11 @@ void MapViewport::groundExtents(const Point& size, const Rect& area, std::int32_
     std::int32_t den = 0;
     std::uint32_t row = level;
     levelRatio(row, num, den, units.distanceUnit, density);
+    // A density of 0 has no pixels: no ground reaches any edge.
+    if (num == 0) {
+        left = right = top = bottom = 0;
+        return;
+    }
     const std::int64_t ax = anchor.x;
     const std::int64_t ay = anchor.y;
     if (tilt == kTopDown) {
