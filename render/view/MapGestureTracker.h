@@ -55,8 +55,8 @@ public:
     void reset();
 
     // True when q lies closer than tolerance to the line through p with
-    // direction (dx, dy).  A zero direction has no line: only p itself is
-    // on it.
+    // direction (dx, dy).  A zero direction gives no line, and no point is
+    // near it.
     static bool isNearLine(std::int32_t px, std::int32_t py, float dx, float dy, std::int32_t qx,
                            std::int32_t qy, float tolerance);
     // The finger spreads (endDistance > startDistance) zoom in by 90% of the
