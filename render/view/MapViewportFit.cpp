@@ -49,10 +49,11 @@ void MapViewport::panByScreenDelta(MapViewportListener* listener, const Point& f
     if (isGlobe()) {
         const std::int64_t sx = static_cast<std::int64_t>(from.x) - to.x;
         const std::int64_t sy = static_cast<std::int64_t>(to.y) - from.y;
-        const auto along = static_cast<std::int32_t>((rotationSin * sy + rotationCos * sx) >> 10);
-        const auto across = static_cast<std::int32_t>((rotationCos * sy - rotationSin * sx) >> 10);
-        const std::int32_t dx = os::mulDiv(along, lengthDen, ratioNum);
-        const std::int32_t dy = os::mulDiv(across, lengthDen, ratioNum);
+        // The drag turned into map directions, in pixels.
+        const auto east = static_cast<std::int32_t>((rotationSin * sy + rotationCos * sx) >> 10);
+        const auto north = static_cast<std::int32_t>((rotationCos * sy - rotationSin * sx) >> 10);
+        const std::int32_t dx = os::mulDiv(east, lengthDen, ratioNum);
+        const std::int32_t dy = os::mulDiv(north, lengthDen, ratioNum);
         static const std::int32_t kLatitudeLimit = os::geo::degreesToUnits(72.0);
         const std::int64_t y = std::clamp<std::int64_t>(static_cast<std::int64_t>(center.y) + dy,
                                                         -kLatitudeLimit, kLatitudeLimit);
@@ -96,22 +97,22 @@ void MapViewport::panByScreenDelta(MapViewportListener* listener, const Point& f
 float MapViewport::scaleForZoomFactor(float factor, const os::UnitPreferences& units) const {
     if (factor == 1.0f) return scale;
     const float target = static_cast<float>(lengthDen) / static_cast<float>(ratioNum) / factor;
-    const auto pixelSize = [&](std::uint32_t level) {
+    const auto pixelSize = [&](std::uint32_t at) {
         std::int32_t num = 0;
         std::int32_t den = 0;
-        levelRatio(level, num, den, units.distanceUnit, density);
+        levelRatio(at, num, den, units.distanceUnit, density);
         return static_cast<float>(den) / static_cast<float>(num);
     };
     const std::uint32_t last = maxScaleLevel();
-    std::uint32_t level = last;
-    float size = pixelSize(level);
+    std::uint32_t at = last;
+    float size = pixelSize(at);
     while (!(size < target)) {
-        if (level == 0) return 0.0f;
-        size = pixelSize(--level);
+        if (at == 0) return 0.0f;
+        size = pixelSize(--at);
     }
-    if (level == last) return static_cast<float>(last);
-    const float coarser = pixelSize(level + 1);
-    return static_cast<float>(level) + (target - size) / (coarser - size);
+    if (at == last) return static_cast<float>(last);
+    const float coarser = pixelSize(at + 1);
+    return static_cast<float>(at) + (target - size) / (coarser - size);
 }
 
 // --- Fitting -------------------------------------------------------------------
