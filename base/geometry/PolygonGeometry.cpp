@@ -261,12 +261,20 @@ private:
 bool pointInPolygon(const Point* polygon, std::uint32_t count, const Point& p) {
     if (count < 3) return false;
     RayWalk walk(p);
+    // -1, 0 or 1: below, on or above P's line.  Most edges lie wholly on one
+    // side and are passed over on their ends' sides alone.
+    const auto sideOf = [y = p.y](const Point& v) { return (v.y > y) - (v.y < y); };
     // The first leaving edge left of P met before any arrival: the walk began
     // in a run of vertices on P's line that holds vertex 0, and which side the
     // run was entered from is only known once the walk has come round to it.
     std::uint32_t deferred = 0;
+    int prevSide = sideOf(polygon[0]);
     for (std::uint32_t k = 1; k <= count; ++k) {
-        const RayWalk::Step step = walk.visit(polygon[k - 1], polygon[k == count ? 0 : k]);
+        const Point& cur = polygon[k == count ? 0 : k];
+        const int side = sideOf(cur);
+        if (side == prevSide && side != 0) continue;
+        prevSide = side;
+        const RayWalk::Step step = walk.visit(polygon[k - 1], cur);
         if (step == RayWalk::Step::OnBoundary) return true;
         if (step == RayWalk::Step::Deferred && deferred == 0) deferred = k;
     }

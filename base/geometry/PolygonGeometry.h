@@ -19,10 +19,10 @@ namespace os::geom {
 // --- Nearest points ---------------------------------------------------------
 
 // The point of segment a-b nearest to p (out) and the squared distance to it
-// with x differences scaled by cosine.  inside is false when out is an end
-// the projection of p passed (before a or beyond b); true when p projects
-// onto the segment, including exactly onto a.  A segment of one point gives
-// that point.
+// with x differences scaled by cosine.  inside tells whether p projects
+// onto the segment: true from exactly over a up to short of b, false before
+// a and from b on, where out is that end.  A segment of one point gives that
+// point, inside.
 std::int64_t nearestPointOnSegment(const Point& a, const Point& b, const Point& p, std::int32_t cosine,
                                    Point& out, bool& inside);
 // The same distance in single precision.
