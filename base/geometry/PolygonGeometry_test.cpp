@@ -686,6 +686,11 @@ TEST(Simplify, CrossProductIsShiftedTo32BitsBeforeSquaring) {
         line = {{0, 0}, {1000, c.height}, {c.length, 0}};
         EXPECT_EQ(geom::simplifyRange(line.data(), 3, 0, 2, h2 - 1, kCos1), 0u);
     }
+    // A chord of 3 units and a point 2^32 - 1 away: the cross product needs
+    // a shift of 2, which leaves nothing of the squared length (9 >> 4) to
+    // divide by.  The point is far, so it stays.
+    Points far = {{0, INT32_MIN}, {1, INT32_MAX}, {3, INT32_MIN}};
+    EXPECT_EQ(geom::simplifyRange(far.data(), 3, 0, 2, std::uint64_t{1} << 62, kCos1), 0u);
 }
 
 TEST(Simplify, RangeMovesThePointsAfterItDownBehindTheKeptOnes) {
