@@ -71,10 +71,10 @@ bool pointInPolygon(const Point* polygon, std::uint32_t count, const Point& p);
 // True when p is on the inner side of, or on, every edge ((b - a) x (p - a)
 // <= 0: a polygon running clockwise on a y-up plane).  No points: true.
 bool pointInConvexPolygon(const Point* polygon, std::uint32_t count, const Point& p);
-// False when one edge of the convex polygon has all four points on or
-// outside its line ((b - a) x (q - a) >= 0), which keeps them apart from the
-// polygon; true otherwise.  A rectangle that only touches the polygon from
-// outside is kept apart.
+// Whether the four points (xs[i], ys[i]) may reach into the convex polygon:
+// false when some edge has all four on or outside its line ((b - a) x (q - a)
+// >= 0), which separates them from the polygon; true otherwise.  A rectangle
+// that only touches the polygon from outside is separated.
 bool polygonSeparatesCorners(const Point* polygon, std::uint32_t count, const std::int64_t xs[4],
                              const std::int64_t ys[4]);
 // polygonSeparatesCorners with the rectangle's corners: false only when the
