@@ -1,8 +1,9 @@
-// The geodesic helpers that unit formatting and the route point list need of
-// route management: map units to degrees, the bearing between two map
-// points and the short-range distance between two positions in degrees.
+// The geodesic helpers that unit formatting, the route point list, the map
+// searches and the map view need of route management: degrees and map
+// units, the bearing between two map points, and distances in metres.
 // Map points hold longitude (x) and latitude (y) in 2^31 units per full
-// turn.
+// turn.  The map-point distances work in integer lengths and use floating
+// point only for the final metres, as they run once per point in loops.
 #pragma once
 
 #include <cstdint>
