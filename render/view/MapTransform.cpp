@@ -36,14 +36,6 @@ std::int64_t wrappedDifference(std::int32_t a, std::int32_t b) {
 
 std::int32_t low32(std::int64_t v) { return static_cast<std::int32_t>(v); }
 
-// floor(sqrt(n)) of a 64-bit value.
-std::uint64_t floorSqrt64(std::uint64_t n) {
-    auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n)));
-    while (r > 0 && r * r > n) --r;
-    while ((r + 1) * (r + 1) <= n) ++r;
-    return r;
-}
-
 std::int32_t latitudeLimit() {
     static const std::int32_t limit = MapViewport::inverseMercatorY(kQuarterTurn);
     return limit;
@@ -371,7 +363,7 @@ void MapViewport::screenToGround(std::int32_t sx, std::int32_t sy, bool relative
             out = Point{0, kOffGlobeLatitude};
             return;
         }
-        const auto h = static_cast<std::int64_t>(floorSqrt64(static_cast<std::uint64_t>(kDisc - r2)) >> 15);
+        const std::int64_t h = os::isqrt64(static_cast<std::uint64_t>(kDisc - r2)) >> 15;
         const std::int64_t uq = u >> 15;
         const float across = static_cast<float>(std::int64_t{latCos} * h - std::int64_t{latSin} * uq);
         std::int64_t x =

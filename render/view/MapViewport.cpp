@@ -74,7 +74,7 @@ constexpr DefaultRow kDefaultRows[MapViewport::kDefaultLevels] = {
 // given unit times N / 40, so that 40 pixels at density 1 span the bar.
 std::int32_t unitsIn(float value, std::int32_t numerator, float unitsPerMapUnit) {
     const float distance = value * static_cast<float>(numerator / 40);
-    return static_cast<std::int32_t>(distance / unitsPerMapUnit);
+    return static_cast<std::int32_t>(distance * (1.0f / unitsPerMapUnit));
 }
 
 struct Tables {
