@@ -22,6 +22,8 @@
 
 namespace os {
 class UnitPreferences;
+template <class T>
+class Vector;
 }  // namespace os
 
 namespace render {
@@ -70,6 +72,15 @@ struct TiltLimit {
     std::int32_t tilt;
     std::int32_t highestLevel;
     float unused;
+};
+
+struct PolylineRecord;
+
+// Screen points written into a vector from an offset on; the vector ends up
+// sized to the offset plus the points written.
+struct ScreenPointBuffer {
+    os::Vector<Point>* points = nullptr;
+    std::uint32_t offset = 0;
 };
 
 // A view offset: relative to the view centre in projected units (Q30 in
@@ -302,6 +313,192 @@ public:
     // A rectangle as two points with height {x0, y0, h0} {x1, y1, h1}.
     void wrapRect6ToRect(const Rect& ref, const Point3* in, Point3* out) const;
     static std::int32_t angleDelta(std::int32_t a, std::int32_t b);
+
+    // --- Polylines and polygons --------------------------------------------
+    // Whole lines through the view: clipped at constant depth in a tilted
+    // view, the globe's hidden side cut away and closed along its rim,
+    // consecutive duplicate screen points dropped.  Scratch space is the
+    // calling thread's; outputs stop at their capacity, and space that
+    // cannot be had ends the output there.
+
+    // Depth clipping of tilted views against near (cameraDist / -2 for plain
+    // points, cameraDist * -2 / 3 for points with height) and farLimit.
+    // The clipped line goes to out (at most capacity points); the count.
+    std::uint32_t clipToDepth(const os::Point* points, std::uint32_t n, os::Point* out,
+                              std::uint32_t capacity, bool closed) const;
+    std::uint32_t clipProjectedToDepth(const os::Point* points, std::uint32_t n, os::Point* out,
+                                       std::uint32_t capacity, bool closed) const;
+    std::uint32_t clip3ToDepth(const os::Point3* points, std::uint32_t n, os::Point3* out,
+                               std::uint32_t capacity, bool closed) const;
+    std::uint32_t clipProjected3ToDepth(const os::Point3* points, std::uint32_t n, os::Point3* out,
+                                        std::uint32_t capacity, bool closed) const;
+    // Against one depth: keepFar keeps depths at or beyond threshold, else
+    // those below it.
+    std::uint32_t clipAtDepth(const os::Point* points, std::uint32_t n, os::Point* out,
+                              std::uint32_t capacity, bool closed, std::int32_t threshold,
+                              bool keepFar) const;
+    std::uint32_t clipProjectedAtDepth(const os::Point* points, std::uint32_t n, os::Point* out,
+                                       std::uint32_t capacity, bool closed, std::int32_t threshold,
+                                       bool keepFar) const;
+    std::uint32_t clip3AtDepth(const os::Point3* points, std::uint32_t n, os::Point3* out,
+                               std::uint32_t capacity, bool closed, std::int32_t threshold,
+                               bool keepFar) const;
+    std::uint32_t clipProjected3AtDepth(const os::Point3* points, std::uint32_t n, os::Point3* out,
+                                        std::uint32_t capacity, bool closed, std::int32_t threshold,
+                                        bool keepFar) const;
+
+    // Globe rings, subdivided into pieces of about ten pixels; bounds, when
+    // given, grow by every output point.  Fewer than two points give 0.
+    std::uint32_t projectGlobeRingQ8(const os::Point* points, std::uint32_t n, ScreenPointBuffer buffer,
+                                     bool closed, os::Rect* bounds) const;
+    std::uint32_t projectGlobeRing(const os::Point* points, std::uint32_t n, os::Vector<os::Point>& out,
+                                   bool closed, os::Rect* bounds) const;
+    // Angles of two screen points around the anchor, counter-clockwise from
+    // the screen's +x direction, in map angle units.
+    void screenAnglesOf(const os::Point& p, const os::Point& q, std::int32_t& a, std::int32_t& b) const;
+    void screenAnglesOfQ8(const os::Point& p, const os::Point& q, std::int32_t& a, std::int32_t& b) const;
+    // count rim points from startAngle + delta / count to startAngle + delta
+    // at radius pixels around the anchor into out (room for count); the
+    // points kept (a point on the previous one's pixel is dropped).
+    std::uint32_t horizonArc(std::int32_t startAngle, std::int32_t delta, std::int32_t radius,
+                             std::uint32_t count, os::Point* out, os::Rect* bounds) const;
+    std::uint32_t horizonArcQ8(std::int32_t startAngle, std::int32_t delta, std::int32_t radius,
+                               std::uint32_t count, os::Point* out, os::Rect* bounds) const;
+    std::uint32_t horizonArcScaled(std::int32_t startAngle, std::int32_t delta, std::int32_t radius,
+                                   std::uint32_t count, os::Point* out, std::int32_t xDivisor,
+                                   std::int32_t yDivisor) const;
+
+    // Polylines: the globe ring in the globe, else depth-clipped when tilted
+    // and projected.  The 24.8 form answers 0 when fewer than two points
+    // remain after clipping, the whole-pixel form only when none do.
+    std::uint32_t projectPolylineQ8(const os::Point* points, std::uint32_t n, ScreenPointBuffer buffer,
+                                    bool closed, os::Rect* bounds) const;
+    std::uint32_t projectPolylineQ8Public(const os::Point* points, std::uint32_t n, ScreenPointBuffer buffer,
+                                          bool closed, os::Rect* bounds) const {
+        return projectPolylineQ8(points, n, buffer, closed, bounds);
+    }
+    std::uint32_t projectPolyline(const os::Point* points, std::uint32_t n, os::Vector<os::Point>& out,
+                                  bool closed, os::Rect* bounds) const;
+    std::uint32_t projectPolylinePublic(const os::Point* points, std::uint32_t n, os::Vector<os::Point>& out,
+                                        bool closed, os::Rect* bounds) const {
+        return projectPolyline(points, n, out, closed, bounds);
+    }
+    // Whole pixels divided by the sub-sampling factors; in the globe a ring
+    // around a pole closes along the whole rim.
+    std::uint32_t projectPolygonScaled(const os::Point* points, std::uint32_t n, os::Vector<os::Point>& out,
+                                       bool closed, std::int32_t xDivisor, std::int32_t yDivisor) const;
+    void screenBoundsOfPoints(const os::Point* points, std::uint32_t n, os::Rect& out) const;
+
+    // Point operations of the visible hemisphere: false, nothing written,
+    // for a point on the far side.
+    bool visibleToScreen(const os::Point& p, os::Point& out) const;
+    bool visibleToScreenQ8(const os::Point& p, os::Point& out) const;
+    bool visibleProjectedToScreenQ8(const os::Point& p, os::Point& out) const;
+
+    // Converters: n points one by one into out (room for n), consecutive
+    // duplicates dropped, and of a ring a last point equal to the first.
+    std::uint32_t mapPointsToScreen(const os::Point* in, std::uint32_t n, os::Point* out, bool closed) const;
+    std::uint32_t visibleMapPointsToScreen(const os::Point* in, std::uint32_t n, os::Point* out,
+                                           bool closed) const;
+    std::uint32_t mapPoints3ToScreen(const os::Point3* in, std::uint32_t n, os::Point* out,
+                                     bool closed) const;
+    std::uint32_t mapPoints3HToScreen(const os::Point3* in, std::uint32_t n, os::Point* out,
+                                      bool closed) const;
+    std::uint32_t projPoints3ToScreen(const os::Point3* in, std::uint32_t n, os::Point* out,
+                                      bool closed) const;
+    std::uint32_t projPoints3HToScreen(const os::Point3* in, std::uint32_t n, os::Point* out,
+                                       bool closed) const;
+    std::uint32_t mapPointsToQ8(const os::Point* in, std::uint32_t n, os::Point* out, bool closed) const;
+    std::uint32_t visibleMapPointsToQ8(const os::Point* in, std::uint32_t n, os::Point* out,
+                                       bool closed) const;
+    std::uint32_t projPointsToQ8(const os::Point* in, std::uint32_t n, os::Point* out, bool closed) const;
+    std::uint32_t visibleProjPointsToQ8(const os::Point* in, std::uint32_t n, os::Point* out,
+                                        bool closed) const;
+    std::uint32_t projPoints3ToQ8(const os::Point3* in, std::uint32_t n, os::Point* out, bool closed) const;
+    std::uint32_t projPoints3HToQ8(const os::Point3* in, std::uint32_t n, os::Point* out, bool closed) const;
+    // Every point, duplicates kept.
+    std::uint32_t projectedPointsToQ8(const os::Point* in, std::uint32_t n, os::Point* out) const;
+    std::uint32_t projectedPointsToQ8Public(const os::Point* in, std::uint32_t n, os::Point* out) const {
+        return projectedPointsToQ8(in, n, out);
+    }
+    std::uint32_t projectedPoints3ToQ8(const os::Point3* in, std::uint32_t n, os::Point* out) const;
+    std::uint32_t projectedPoints3ToQ8Public(const os::Point3* in, std::uint32_t n, os::Point* out) const {
+        return projectedPoints3ToQ8(in, n, out);
+    }
+
+    // Dispatchers: clipped to depth and converted when tilted, else the
+    // visible points of the globe, else every point.  out has room for
+    // capacity points, which also bounds the clipped copy.
+    std::uint32_t mapPointsToScreenClipped(const os::Point* in, std::uint32_t n, os::Point* out,
+                                           std::uint32_t capacity, bool closed) const;
+    std::uint32_t mapPoints3ToScreenClipped(const os::Point3* in, std::uint32_t n, os::Point* out,
+                                            std::uint32_t capacity, bool closed) const;
+    std::uint32_t projPoints3ToScreenClipped(const os::Point3* in, std::uint32_t n, os::Point* out,
+                                             std::uint32_t capacity, bool closed) const;
+    std::uint32_t mapPointsToQ8Clipped(const os::Point* in, std::uint32_t n, os::Point* out,
+                                       std::uint32_t capacity, bool closed) const;
+    std::uint32_t projPointsToQ8Clipped(const os::Point* in, std::uint32_t n, os::Point* out,
+                                        std::uint32_t capacity, bool closed) const;
+    std::uint32_t projPoints3ToQ8Clipped(const os::Point3* in, std::uint32_t n, os::Point* out,
+                                         std::uint32_t capacity, bool closed) const;
+    std::uint32_t mapPointsToScreenClippedPublic(const os::Point* in, std::uint32_t n, os::Point* out,
+                                                 std::uint32_t capacity, bool closed) const {
+        return mapPointsToScreenClipped(in, n, out, capacity, closed);
+    }
+    std::uint32_t mapPoints3ToScreenClippedPublic(const os::Point3* in, std::uint32_t n, os::Point* out,
+                                                  std::uint32_t capacity, bool closed) const {
+        return mapPoints3ToScreenClipped(in, n, out, capacity, closed);
+    }
+    std::uint32_t projPoints3ToScreenClippedPublic(const os::Point3* in, std::uint32_t n, os::Point* out,
+                                                   std::uint32_t capacity, bool closed) const {
+        return projPoints3ToScreenClipped(in, n, out, capacity, closed);
+    }
+    std::uint32_t mapPointsToQ8ClippedPublic(const os::Point* in, std::uint32_t n, os::Point* out,
+                                             std::uint32_t capacity, bool closed) const {
+        return mapPointsToQ8Clipped(in, n, out, capacity, closed);
+    }
+    std::uint32_t projPointsToQ8ClippedPublic(const os::Point* in, std::uint32_t n, os::Point* out,
+                                              std::uint32_t capacity, bool closed) const {
+        return projPointsToQ8Clipped(in, n, out, capacity, closed);
+    }
+    std::uint32_t projPoints3ToQ8ClippedPublic(const os::Point3* in, std::uint32_t n, os::Point* out,
+                                               std::uint32_t capacity, bool closed) const {
+        return projPoints3ToQ8Clipped(in, n, out, capacity, closed);
+    }
+
+    // Point runs of the shared point buffers (a record's first three
+    // fields).  The run's points, projected, into out (16.16 or whole
+    // pixels; duplicates judged on whole pixels when pixelDedup).  In the
+    // globe a run that goes behind it and comes back stops there: the run
+    // keeps the part drawn so far and rest, which starts at the point where
+    // it reappears, is for the caller to project next (rest is empty
+    // otherwise).
+    std::uint32_t projectPointRun(PolylineRecord& run, PolylineRecord& rest, os::Vector<os::Point>& out,
+                                  bool q16, bool pixelDedup) const;
+    std::uint32_t projectPointRunPublic(PolylineRecord& run, PolylineRecord& rest, os::Vector<os::Point>& out,
+                                        bool q16, bool pixelDedup) const {
+        return projectPointRun(run, rest, out, q16, pixelDedup);
+    }
+    // rest starts at point index + gap of run (a copy of the points from
+    // index on when gap is 0); run keeps index + 1 points.
+    static void splitPointRun(PolylineRecord& run, std::int32_t index, PolylineRecord& rest,
+                              std::int32_t gap);
+    // count points from index copied to new space at the end of the flat
+    // buffer or the buffer with heights; the new index, -1 without room.
+    static std::int32_t copyPointRun8(std::int32_t index, std::int32_t count);
+    static std::int32_t copyPointRun12(std::int32_t index, std::int32_t count);
+
+    // Shapes on the segment seg[0] -> seg[1]: 1, or 0 when it is too short.
+    // Widths and lengths of 0x4000 and more work in 1/64 units; shift moves
+    // the shape along the segment.
+    static int arrowHead(const os::Point seg[2], std::int32_t width, std::int32_t length, os::Point out[3],
+                         std::int32_t& segLength, std::int32_t shift);
+    static int arrowBody(const os::Point seg[2], std::int32_t width, std::int32_t length, os::Point out[4],
+                         std::int32_t shift);
+    static int arrowHead3(const os::Point3 seg[2], std::int32_t width, std::int32_t length, os::Point3 out[3],
+                          std::int32_t& segLength, std::int32_t shift);
+    static int arrowBody3(const os::Point3 seg[2], std::int32_t width, std::int32_t length, os::Point3 out[4],
+                          std::int32_t shift);
 
     // --- What the drawing code below the render area reads --------------------------------------
     Point screenAnchor() const override;
