@@ -1,7 +1,6 @@
 #include "base/geometry/Geometry.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "base/geometry/MapUnits.h"
 #include "base/system/IntMath.h"
@@ -325,25 +324,6 @@ std::int64_t signedArea2(const Point* points, std::uint32_t count) {
         sum += dx * sy;
     }
     return static_cast<std::int64_t>(sum);
-}
-
-float squaredDistanceToSegment(const Point& a, const Point& b, const Point& p, std::int32_t cosine,
-                               Point& projection) {
-    const double k = cosine / 32768.0;
-    const std::int64_t sx = static_cast<std::int64_t>(b.x) - a.x;
-    const std::int64_t sy = static_cast<std::int64_t>(b.y) - a.y;
-    const double dx = static_cast<double>(sx) * k;
-    const double dy = static_cast<double>(sy);
-    const double px = static_cast<double>(static_cast<std::int64_t>(p.x) - a.x) * k;
-    const double py = static_cast<double>(static_cast<std::int64_t>(p.y) - a.y);
-    const double length2 = dx * dx + dy * dy;
-    double t = length2 > 0.0 ? (px * dx + py * dy) / length2 : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    projection = Point{static_cast<std::int32_t>(a.x + std::llround(t * static_cast<double>(sx))),
-                       static_cast<std::int32_t>(a.y + std::llround(t * static_cast<double>(sy)))};
-    const double ex = px - t * dx;
-    const double ey = py - t * dy;
-    return static_cast<float>(ex * ex + ey * ey);
 }
 
 }  // namespace geom

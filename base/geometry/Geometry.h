@@ -137,12 +137,6 @@ bool samePlaceAtLevels(const Point& a, std::int32_t la, const Point& b, std::int
 // Twice the signed area of the closed polygon, summed in 64 bits: negative for
 // a clockwise polygon in y-down screen coordinates; 0 for no points.
 std::int64_t signedArea2(const Point* points, std::uint32_t count);
-// The point of segment a-b nearest to p, written to projection, and the
-// squared distance from p to it in map units, the longitude differences
-// scaled by cosine (Q15, 0x8000 = 1.0).  A segment of one point projects
-// onto that point.
-float squaredDistanceToSegment(const Point& a, const Point& b, const Point& p, std::int32_t cosine,
-                               Point& projection);
 
 }  // namespace geom
 

@@ -479,32 +479,6 @@ TEST(Geom, SignedArea2IsNegativeForClockwiseOnScreen) {
     EXPECT_EQ(geom::signedArea2(big, 4), -(std::int64_t{1} << 61));
 }
 
-TEST(Geom, SquaredDistanceToSegmentClampsToTheEndsAndScalesLongitudes) {
-    struct Case {
-        const char* name;
-        Point a, b, p;
-        std::int32_t cosine;
-        Point projection;
-        float squared;
-    };
-    const Case cases[] = {
-        {"inside", {0, 0}, {100, 0}, {40, 30}, 0x8000, {40, 0}, 900.0f},
-        {"before the start", {0, 0}, {100, 0}, {-30, 40}, 0x8000, {0, 0}, 2500.0f},
-        {"after the end", {0, 0}, {100, 0}, {130, -40}, 0x8000, {100, 0}, 2500.0f},
-        {"one point", {7, 7}, {7, 7}, {10, 11}, 0x8000, {7, 7}, 25.0f},
-        // At cos 0.5 a longitude difference of 60 counts as 30.
-        {"half cosine", {0, 0}, {0, 100}, {60, 50}, 0x4000, {0, 50}, 900.0f},
-        // Differences beyond 32 bits.
-        {"far apart", {-2000000000, 0}, {2000000000, 0}, {0, -2000000000}, 0x8000, {0, 0}, 4.0e18f},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Point projection{-1, -1};
-        EXPECT_FLOAT_EQ(geom::squaredDistanceToSegment(c.a, c.b, c.p, c.cosine, projection), c.squared);
-        EXPECT_EQ(projection, c.projection);
-    }
-}
-
 }  // namespace
 
 }  // namespace os

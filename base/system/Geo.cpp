@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/geometry/MapUnits.h"
+#include "base/system/IntMath.h"
 
 namespace os {
 
@@ -17,15 +18,28 @@ constexpr double kUnitsPerTurn = 2147483648.0;  // 2^31
 
 double unitsToRadians(std::int64_t units) { return static_cast<double>(units) * (2.0 * kPi / kUnitsPerTurn); }
 
+bool fitsInt32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+// Points at opposite ends of the coordinate range are further apart than the
+// integer lengths can hold; such lengths are worked in double instead.
+float wideLengthMetres(double dx, std::int64_t dy) {
+    return static_cast<float>(std::hypot(dx, static_cast<double>(dy))) * kMetresPerUnit;
+}
+
 }  // namespace
 
 double unitsToDegrees(std::int32_t units) { return static_cast<double>(units) * 360.0 / kUnitsPerTurn; }
 
 std::int32_t degreesToUnits(double degrees) {
-    const double units = std::round(degrees * (kUnitsPerTurn / 360.0));
-    if (!(units < 2147483647.0)) return units != units ? 0 : INT32_MAX;
-    if (units <= -kUnitsPerTurn) return INT32_MIN;
-    return static_cast<std::int32_t>(units);
+    const double units = degrees * 5965232.355555556 + 0.5;  // 2^31 / 360
+    if (units != units) return 0;
+    if (units >= 2147483647.0) return INT32_MAX;
+    if (units < -kUnitsPerTurn) return INT32_MIN;
+    return os::doubleToInt(units);
+}
+
+std::int32_t wrapFullTurn(std::int32_t a) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - 0x80000000u);
 }
 
 float distancePrecise(const os::Point& a, const os::Point& b) {
@@ -72,18 +86,34 @@ float distanceDegrees(float lon1, float lat1, float lon2, float lat2) {
 }
 
 float distance(const os::Point& a, const os::Point& b) {
-    const std::int32_t meanLatitude = a.y / 2 + b.y / 2;
-    const double cosine = os::fixedCos(meanLatitude) / 32768.0;
-    const double dx = static_cast<double>(static_cast<std::int64_t>(b.x) - a.x) * cosine;
-    const double dy = static_cast<double>(static_cast<std::int64_t>(b.y) - a.y);
-    return static_cast<float>(std::sqrt(dx * dx + dy * dy) * kMetresPerUnit);
+    const auto meanLatitude = static_cast<std::int32_t>((static_cast<std::int64_t>(a.y) + b.y) / 2);
+    return distanceWithCos(a, b, os::fixedCos(meanLatitude));
 }
 
 float distanceWithCos(const os::Point& a, const os::Point& b, std::int32_t cosine) {
-    const double k = cosine / 32768.0;
-    const double dx = static_cast<double>(static_cast<std::int64_t>(b.x) - a.x) * k;
-    const double dy = static_cast<double>(static_cast<std::int64_t>(b.y) - a.y);
-    return static_cast<float>(std::sqrt(dx * dx + dy * dy) * kMetresPerUnit);
+    const std::int64_t dx = static_cast<std::int64_t>(b.x) - a.x;
+    const std::int64_t dy = static_cast<std::int64_t>(b.y) - a.y;
+    if (!fitsInt32(dx) || !fitsInt32(dy))
+        return wideLengthMetres(static_cast<double>(dx) * cosine / 32768.0, dy);
+    const auto x = static_cast<std::int32_t>(dx);
+    const auto y = static_cast<std::int32_t>(dy);
+    std::uint32_t length;
+    if (x >= -256 && x <= 256) {
+        // The squared cosine as a fraction of 256.
+        const auto factor = static_cast<std::uint32_t>((static_cast<std::int64_t>(cosine) * cosine) >> 22);
+        length = os::scaledHypot(x, y, factor);
+    } else {
+        length = os::hypot(os::mulDiv(x, cosine, 0x8000), y);
+    }
+    return static_cast<float>(length) * kMetresPerUnit;
+}
+
+float flatDistance(const os::Point& a, const os::Point& b) {
+    const std::int64_t dx = static_cast<std::int64_t>(b.x) - a.x;
+    const std::int64_t dy = static_cast<std::int64_t>(b.y) - a.y;
+    if (!fitsInt32(dx) || !fitsInt32(dy)) return wideLengthMetres(static_cast<double>(dx), dy);
+    return static_cast<float>(os::hypot(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy))) *
+           kMetresPerUnit;
 }
 
 float distance(const os::Point& point, const os::Rect& rect) {

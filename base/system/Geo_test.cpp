@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/geometry/MapUnits.h"
+#include "base/system/IntMath.h"
 
 namespace os {
 
@@ -97,7 +98,8 @@ TEST(GeoDistance, WithAGivenCosineOnlyLongitudesShrink) {
     const std::int32_t km = static_cast<std::int32_t>(1000.0 / geo::kMetresPerUnit);
     EXPECT_NEAR(geo::distanceWithCos(a, Point{km, 0}, 0x8000), 1000.0f, 0.1f);
     EXPECT_NEAR(geo::distanceWithCos(a, Point{km, 0}, 0x4000), 500.0f, 0.1f);
-    EXPECT_NEAR(geo::distanceWithCos(a, Point{0, km}, 0x4000), 1000.0f, 0.1f);
+    // The integer root works this length in steps of 32 units (0.6 m).
+    EXPECT_NEAR(geo::distanceWithCos(a, Point{0, km}, 0x4000), 1000.0f, 0.6f);
     // The cosine given wins over the points' latitudes.
     EXPECT_FLOAT_EQ(geo::distanceWithCos(Point{0, 0x10000000}, Point{km, 0x10000000}, 0x8000),
                     geo::distanceWithCos(a, Point{km, 0}, 0x8000));
@@ -106,7 +108,8 @@ TEST(GeoDistance, WithAGivenCosineOnlyLongitudesShrink) {
 TEST(GeoDistance, FlatMetresWithTheMeanLatitudesCosine) {
     const std::int32_t degree = 2147483648.0 / 360.0;
     // The equator's 20037508 m per half turn: one degree is 111319.5 m.
-    EXPECT_NEAR(geo::distance(Point{0, 0}, Point{degree, 0}), 111319.5f, 1.0f);
+    // The integer root keeps the top 15 bits of a length: within 4 m here.
+    EXPECT_NEAR(geo::distance(Point{0, 0}, Point{degree, 0}), 111319.5f, 4.0f);
     // East-west at 60 degrees: half a degree of the equator.  The mean of 59
     // and 61 degrees is 60, so the order of the points does not matter.
     EXPECT_NEAR(geo::distance(Point{0, 60 * degree}, Point{degree, 60 * degree}), 55659.7f, 2.0f);
@@ -122,6 +125,84 @@ TEST(GeoDistance, FlatMetresWithTheMeanLatitudesCosine) {
     EXPECT_EQ(geo::distance(Point{degree * 2, degree / 2}, box),
               geo::distance(Point{degree * 2, degree / 2}, Point{degree, degree / 2}));
     EXPECT_EQ(geo::distance(Point{5, 5}, Rect{}), 0.0f);
+}
+
+// Rounded to nearest with halves up; 540 / 2^31 degrees is exactly 1.5 units.
+TEST(Geo, DegreesToUnitsRoundsHalvesUp) {
+    const struct {
+        double degrees;
+        std::int32_t units;
+    } cases[] = {
+        {90.0, 536870912},
+        {-0.0000001, -1},  // -0.5965 units
+        {0.0000001, 1},    // 0.5965 units
+        {540.0 / 2147483648.0, 2},
+        {-540.0 / 2147483648.0, -1},
+        {-1.7 / 5965232.355555556, -2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(geo::degreesToUnits(c.degrees), c.units) << c.degrees;
+}
+
+TEST(Geo, WrapFullTurnMovesByTwoToTheThirtyFirstInWrappingArithmetic) {
+    const struct {
+        std::int32_t in, out;
+    } cases[] = {
+        {0, INT32_MIN}, {5, -2147483643}, {-5, 2147483643}, {INT32_MIN, 0}, {INT32_MAX, -1}, {-1, INT32_MAX},
+    };
+    for (const auto& c : cases) EXPECT_EQ(geo::wrapFullTurn(c.in), c.out) << c.in;
+}
+
+// Lengths in map units worked by hand from the integer formulas, then times
+// 0.018661383539 m a unit.  f is the squared cosine in 1/256: 256 for 0x8000,
+// 64 for 0x4000.
+TEST(GeoDistance, IntegerLengthsWithAGivenCosine) {
+    const struct {
+        Point b;
+        std::int32_t cosine;
+        std::uint32_t units;
+    } cases[] = {
+        {{256, 0}, 0x8000, 256},    // sqrt(256 * 256 * 256 >> 8)
+        {{257, 0}, 0x8000, 257},    // hypot(257 * 0x8000 / 0x8000, 0)
+        {{-256, 0}, 0x4000, 128},   // sqrt(256 * 256 * 64 >> 8)
+        {{257, 0}, 0x4000, 128},    // 128.5 truncated
+        {{200, 150}, 0x4000, 180},  // sqrt(10000 + 22500) = 180.3
+        {{1000, 0}, 0x4000, 500},   //
+        {{1000, 0}, 23170, 707},    // 707.09 truncated
+        {{30000, -40000}, 0x8000, 50000}, {{0, 0}, 0x8000, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(geo::distanceWithCos(Point{0, 0}, c.b, c.cosine),
+                  static_cast<float>(c.units) * geo::kMetresPerUnit)
+            << c.b.x << "," << c.b.y << " cos " << c.cosine;
+        // Only the difference counts.
+        EXPECT_EQ(geo::distanceWithCos(Point{-7000, 9000}, Point{c.b.x - 7000, c.b.y + 9000}, c.cosine),
+                  static_cast<float>(c.units) * geo::kMetresPerUnit);
+    }
+    // Both sides of the switch between the formulas are about 4.8 m.
+    EXPECT_FLOAT_EQ(geo::distanceWithCos(Point{0, 0}, Point{256, 0}, 0x8000), 4.7773142f);
+    EXPECT_FLOAT_EQ(geo::distanceWithCos(Point{0, 0}, Point{257, 0}, 0x8000), 4.7959757f);
+}
+
+TEST(GeoDistance, MeanLatitudeCosineAndTheFlatLength) {
+    constexpr std::int32_t k45 = 0x10000000;
+    // cos 45 degrees in Q15 is 23170: 1000 units east come out 707.
+    EXPECT_EQ(geo::distance(Point{0, k45}, Point{1000, k45}), 707.0f * geo::kMetresPerUnit);
+    EXPECT_EQ(geo::distance(Point{0, k45 - 5000}, Point{1000, k45 + 5000}),
+              static_cast<float>(os::hypot(707, 10000)) * geo::kMetresPerUnit);
+    // The flat length ignores latitude; beyond 46340 units both parts lose
+    // their low bits before the root (100001 >> 2 << 2).
+    const struct {
+        Point a, b;
+        std::uint32_t units;
+    } flat[] = {
+        {{0, 0}, {3000, 4000}, 5000},
+        {{0, k45}, {3000, k45 + 4000}, 5000},
+        {{0, 0}, {100001, 0}, 100000},
+        {{5, 5}, {5, 5}, 0},
+    };
+    for (const auto& c : flat)
+        EXPECT_EQ(geo::flatDistance(c.a, c.b), static_cast<float>(c.units) * geo::kMetresPerUnit) << c.b.x;
+    EXPECT_GT(geo::flatDistance(Point{INT32_MIN, 0}, Point{INT32_MAX, 0}), 8.0e7f);
 }
 
 }  // namespace

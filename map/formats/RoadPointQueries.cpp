@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/modules/RoutingParams.h"
+#include "base/geometry/PolygonGeometry.h"
 #include "base/system/Geo.h"
 #include "graphics/display/Screen.h"
 #include "graphics/view/MapViewport.h"

@@ -9,7 +9,6 @@
 #include "render/view/MapViewport.h"
 
 #include <climits>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <numbers>
