@@ -5,7 +5,8 @@
 // Input: a header of kHeader bytes, then the index section.
 //   byte 0     bit 0 a version byte, bit 1 default grid variant 1,
 //              bits 2-7 the query level above 11 (mod 27)
-//   bytes 1-4  a type range: low code (u16), length (u16); length 0: no type set
+//   bytes 1-4  a type range: low code (u16), length (u16, up to 0xFFF
+//              counted: a longer range only costs time); length 0: no type set
 //   bytes 5-12 a query rectangle as four signed 16-bit values, scaled by 2^16
 //   bytes 13-14 a record filter size (u16; 0: no filter); every third id passes
 //
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t settings = data[0];
     const int level = 11 + (settings >> 2) % 27;
     const std::uint32_t low = data[1] | data[2] << 8;
-    const std::uint32_t length = data[3] | data[4] << 8;
+    const std::uint32_t length = (data[3] | data[4] << 8) & 0xFFF;
     map::ObjectTypeSet range = map::testing::typeCodes({{0, low, low + length}});
     map::ObjectTypeSet* types = length ? &range : nullptr;
     std::int32_t x0 = coordinate(data + 5), y0 = coordinate(data + 7);

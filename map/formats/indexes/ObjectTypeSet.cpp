@@ -199,7 +199,9 @@ void ObjectTypeSet::compact(const Tally& tally) {
         }
         entries_.resize(kept);
     }
-    if (tally.added || tally.removed) entries_.sort();
+    // Keys appended in ascending order after every other entry, as when a
+    // set is filled from a sorted list, need no sort.
+    if ((tally.added || tally.removed) && !std::is_sorted(entries_.begin(), entries_.end())) entries_.sort();
 }
 
 bool ObjectTypeSet::setType(std::int32_t kind, std::uint16_t code, std::uint16_t subtype, bool included) {
@@ -220,7 +222,7 @@ bool ObjectTypeSet::add(std::int32_t kind, std::uint16_t code, std::uint16_t sub
 
 bool ObjectTypeSet::setTypes(os::Vector<ObjectKey>& list, bool included) {
     os::Vector<ObjectKey> keys(std::move(list));
-    keys.sort();
+    if (!std::is_sorted(keys.begin(), keys.end())) keys.sort();
     table_ = os::BitSet();
     // Keys are applied to the entries as they were; the ones this pass
     // appends lie beyond them.
