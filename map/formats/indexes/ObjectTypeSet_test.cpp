@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/testing/RefusingHeap.h"
+
 namespace map {
 namespace {
 
@@ -396,6 +398,31 @@ TEST(ObjectTypeSetTest, KeysOutsideTheTypesAreRefused) {
     set.setAll();
     set.setType(0, 1, 0, false);
     EXPECT_TRUE(set.contains(5, 1));  // the default answers
+}
+
+TEST(ObjectTypeSetTest, AnUpdateThatFindsNoMemoryLeavesTheSetAsItWas) {
+    ObjectTypeSet set;
+    for (std::uint16_t code = 0; code < 16; ++code) ASSERT_TRUE(set.add(0, code, 0));
+    ASSERT_EQ(set.entries().capacity(), set.entries().size());
+    const std::vector<Entry> before = entriesOf(set);
+    {
+        os::testing::RefusingHeap heap;
+        heap.refuseAll(true);
+        EXPECT_FALSE(set.add(0, 100, 0));
+        os::Vector<ObjectKey> list;
+        heap.refuseAll(false);
+        ASSERT_TRUE(list.pushBack(ObjectKey{1, 1, 0}));
+        heap.refuseAll(true);
+        EXPECT_FALSE(set.setTypes(list, true));
+        EXPECT_EQ(entriesOf(set), before);
+        EXPECT_EQ(set.kindCountClass(1), 0);
+        // Dropping an entry needs no memory.
+        EXPECT_TRUE(set.setType(0, 3, 0, false));
+    }
+    EXPECT_FALSE(set.contains(0, 3));
+    EXPECT_FALSE(set.contains(0, 100));
+    EXPECT_TRUE(set.add(0, 100, 0));
+    EXPECT_TRUE(set.contains(0, 100));
 }
 
 // The set against a plain model: a default, whole-code values and subtype
