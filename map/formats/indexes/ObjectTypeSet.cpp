@@ -1,6 +1,7 @@
 #include "map/formats/indexes/ObjectTypeSet.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 namespace map {
