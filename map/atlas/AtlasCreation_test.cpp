@@ -30,7 +30,7 @@
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/RoutingNetworks.h"
-#include "map/testing/TypeRangeSet.h"
+#include "map/testing/TypeCodeRanges.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 #include "tools/mapwriter/PackedTableHeaderWriter.h"
@@ -288,10 +288,10 @@ TEST_F(CreateAtlasTest, TheObjectTypeTableCountsOnlyTheMapsIndexed) {
                                 nullptr);
     EXPECT_TRUE(types.find({0, 0x2A00, 0}));
     for (std::uint16_t m = 0; m < 3; ++m) {
-        testing::TypeRangeSet cafes({{0, 0x2A00, 0x2A01}});
+        ObjectTypeSet cafes = testing::typeCodes({{0, 0x2A00, 0x2A01}});
         EXPECT_TRUE(types.forMap(m, cafes)) << m;
     }
-    testing::TypeRangeSet cafes({{0, 0x2A00, 0x2A01}});
+    ObjectTypeSet cafes = testing::typeCodes({{0, 0x2A00, 0x2A01}});
     EXPECT_FALSE(types.forMap(3, cafes));
 }
 
@@ -389,7 +389,7 @@ TEST_F(CreateAtlasTest, ASubFolderWithItsOwnIndexIsMergedOnce) {
     ObjectTypeTableReader types(index.file.source(), h.objectTypeTable, h.mapCount, h.subtypeTable != 0,
                                 nullptr);
     for (std::uint16_t m = 0; m < 3; ++m) {
-        testing::TypeRangeSet cafes({{0, 0x2A00, 0x2A01}});
+        ObjectTypeSet cafes = testing::typeCodes({{0, 0x2A00, 0x2A01}});
         EXPECT_TRUE(types.forMap(m, cafes)) << m;
     }
     EXPECT_FALSE(AtlasIndex::fullCheck(location));

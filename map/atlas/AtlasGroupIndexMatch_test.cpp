@@ -13,7 +13,7 @@
 #include "map/formats/indexes/AtlasTypeTable.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/BorrowedSource.h"
-#include "map/testing/TypeRangeSet.h"
+#include "map/testing/TypeCodeRanges.h"
 
 namespace map {
 namespace {
@@ -283,7 +283,7 @@ TEST(GroupSearchState, GroupMapListAndTypeFilter) {
     AtlasGroup group = searchGroup(0, 0);
     group.hasMapList = true;
     group.maps = {3, 1, 0};
-    const testing::TypeRangeSet selection;
+    const ObjectTypeSet selection;
     GroupSearchState<MapFilterRecord> state(host, group);
     // Few categories named and no category index: maps filter by type.
     state.prepare(query({}, &selection));
@@ -319,7 +319,7 @@ TEST(GroupSearchState, NameIndexMarksCandidates) {
         host.typeSetEmpty = k.typeSetEmpty;
         host.named = 50;  // no category index, no type filter
         AtlasGroup group = searchGroup(0x500, 0);
-        const testing::TypeRangeSet selection;
+        const ObjectTypeSet selection;
         GroupSearchState<MapSearchRecord> state(host, group);
         state.prepare(query(k.words, k.withSelection ? &selection : nullptr));
         EXPECT_TRUE(state.usesNameIndex()) << k.name;
@@ -337,7 +337,7 @@ TEST(GroupSearchState, CategoryIndexIntersectsWithNames) {
     host.hasSubtypes = true;
     AtlasGroup group = searchGroup(0x500, 0x600);
     group.subtypeTable = 0x700;
-    const testing::TypeRangeSet selection;
+    const ObjectTypeSet selection;
     GroupSearchState<MapFilterRecord> state(host, group);
     state.prepare(query({"bakery"}, &selection));
     EXPECT_TRUE(state.usesCategoryIndex());
@@ -392,7 +392,7 @@ TEST(GroupSearchState, NextCharactersAndSeparators) {
         sixMaps(host);
         host.categoryRanges = k.categories;
         AtlasGroup group = searchGroup(0x500, k.categories.empty() ? 0 : 0x600);
-        const testing::TypeRangeSet selection;
+        const ObjectTypeSet selection;
         GroupSearchQuery q = query(k.words, k.categories.empty() ? nullptr : &selection);
         os::String next = asciiText(k.noNext || k.words.empty() ? "old" : "");
         q.nextCharacters = &next;

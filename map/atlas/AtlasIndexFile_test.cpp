@@ -22,7 +22,7 @@
 #include "map/formats/MapOutlineReader.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/BorrowedSource.h"
-#include "map/testing/TypeRangeSet.h"
+#include "map/testing/TypeCodeRanges.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 
@@ -218,10 +218,10 @@ TEST(AtlasIndexFile, WrittenIndexReadsBackTableByTable) {
     EXPECT_TRUE(types.find(ObjectKey{0, 0x1100, 0}));
     EXPECT_TRUE(types.find(ObjectKey{1, 0x0500, 0}));
     EXPECT_FALSE(types.find(ObjectKey{1, 0x1100, 0}));
-    testing::TypeRangeSet kind0({{0, 0x1100, 0x1101}});
-    testing::TypeRangeSet kind1({{1, 0x0500, 0x0501}});
+    ObjectTypeSet kind0 = testing::typeCodes({{0, 0x1100, 0x1101}});
+    ObjectTypeSet kind1 = testing::typeCodes({{1, 0x0500, 0x0501}});
     const struct {
-        testing::TypeRangeSet* selection;
+        ObjectTypeSet* selection;
         std::uint16_t map;
         bool holds;
     } lists[] = {

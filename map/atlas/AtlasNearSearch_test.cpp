@@ -18,7 +18,7 @@
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/objects/SearchItem.h"
 #include "map/testing/TownAtlas.h"
-#include "map/testing/TypeRangeSet.h"
+#include "map/testing/TypeCodeRanges.h"
 
 namespace map {
 namespace {
@@ -130,12 +130,12 @@ TEST_F(AtlasNearSearchTest, NoCandidateGivesNullAndOpensNoMap) {
     places[2].entry.entryFlags = 0x40;
     auto atlas = open(places);
     ASSERT_TRUE(atlas);
-    testing::TypeRangeSet banks({{0, 0x2F06, 0x2F07}});
+    ObjectTypeSet banks = testing::typeCodes({{0, 0x2F06, 0x2F07}});
     const os::Point far = townPoint(20000, 20000);
     const struct {
         const char* what;
         os::Point at;
-        testing::TypeRangeSet* selection;
+        ObjectTypeSet* selection;
     } cases[] = {
         {"far from every map", far, nullptr},
         {"a type no map holds", center_, &banks},
@@ -193,7 +193,7 @@ TEST_F(AtlasNearSearchTest, CandidatesByEntryFlagsConflictsAndTypes) {
     for (std::uint32_t i = 0; i < std::size(maps); ++i)
         EXPECT_EQ(atlas->mapState(i).exists(), maps[i].asked) << "map " << i;
 
-    testing::TypeRangeSet cafes({{0, 0x2A00, 0x2A01}});
+    ObjectTypeSet cafes = testing::typeCodes({{0, 0x2A00, 0x2A01}});
     std::unique_ptr<AtlasObjectList> onlyCafes(
         atlas->findObjectsNear(mode(1), center_.x, center_.y, 50.0f, &cafes, nullptr));
     expected.pop_back();

@@ -12,7 +12,7 @@
 #include "map/atlas/SubtypeTable.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/CountingSource.h"
-#include "map/testing/TypeRangeSet.h"
+#include "map/testing/TypeCodeRanges.h"
 #include "tools/mapwriter/TypeIndexWriter.h"
 
 namespace map {
@@ -21,7 +21,6 @@ namespace {
 namespace w = writer;
 using Bytes = std::vector<std::uint8_t>;
 using Keys = std::vector<ObjectKey>;
-using testing::TypeRangeSet;
 
 // An index of three maps whose types stand in the object type table; the
 // subtype section gives ordinals 1 ... 3 (keys A, B, C), used by map 0.
@@ -116,8 +115,8 @@ TEST(AtlasTypeQueries, AnswerFromTheIndexThroughTheAtlasSubtypes) {
                                    {2, 0x0010, 0xFFFF},
                                    {2, 0xFFFF, 0xFFFF}}));
 
-    TypeRangeSet kind1({{1, 0x0400, 0x0600}});
-    TypeRangeSet all = TypeRangeSet::all();
+    ObjectTypeSet kind1 = testing::typeCodes({{1, 0x0400, 0x0600}});
+    ObjectTypeSet all = testing::allTypes();
     EXPECT_TRUE(queries.mapHasObjectTypes(2, kind1));
     EXPECT_FALSE(queries.mapHasObjectTypes(0, kind1));
     EXPECT_TRUE(queries.mapHasObjectTypes(0xFFFF, all));
@@ -141,7 +140,7 @@ TEST(AtlasTypeQueries, TheSubtypeColumnFollowsTheIndexNotWhatTheAtlasRead) {
     AtlasTypeQueries oldQueries(old);
     EXPECT_TRUE(oldQueries.hasObjectType({1, 0x0500, 0}));
     EXPECT_TRUE(oldQueries.hasObjectType({2, 0x0010, 0}));
-    TypeRangeSet kind2({{2, 0x0000, 0x0020}});
+    ObjectTypeSet kind2 = testing::typeCodes({{2, 0x0000, 0x0020}});
     EXPECT_TRUE(oldQueries.mapHasObjectTypes(0, kind2));
     EXPECT_FALSE(oldQueries.mapHasObjectTypes(2, kind2));
 }
@@ -154,7 +153,7 @@ TEST(AtlasTypeQueries, IndexesWithoutTypesAnswerNothing) {
     for (TypedIndex* index : {&missing, &empty}) {
         FakeAtlas atlas(*index);
         AtlasTypeQueries queries(atlas);
-        TypeRangeSet all = TypeRangeSet::all();
+        ObjectTypeSet all = testing::allTypes();
         EXPECT_FALSE(queries.hasObjectTypeIndex());
         EXPECT_FALSE(queries.hasObjectType({0, 0x1100, 0}));
         EXPECT_FALSE(queries.mapHasObjectTypes(0xFFFF, all));

@@ -23,7 +23,7 @@
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
-#include "map/testing/TypeRangeSet.h"
+#include "map/testing/TypeCodeRanges.h"
 #include "tools/mapwriter/SmallMapWriter.h"
 #include "tools/mapwriter/TypeIndexWriter.h"
 
@@ -104,7 +104,7 @@ TEST_F(NameSearchIndexBuilderTest, TwoMapsWithTheSameThreeTypesShareEntries) {
     testing::BorrowedSource source(bytes.data(), bytes.size());
     ObjectTypeTableReader reader(source, table, 2, true, nullptr);
     EXPECT_TRUE(reader.find({0, 0x2F06, 0}));
-    testing::TypeRangeSet banks({{0, 0x2F06, 0x2F07}});
+    ObjectTypeSet banks = testing::typeCodes({{0, 0x2F06, 0x2F07}});
     EXPECT_TRUE(reader.forMap(1, banks));
 }
 

@@ -10,7 +10,7 @@
 #include "map/MapExceptions.h"
 #include "map/atlas/SubtypeTable.h"
 #include "map/testing/BorrowedSource.h"
-#include "map/testing/TypeRangeSet.h"
+#include "map/testing/TypeCodeRanges.h"
 #include "tools/mapwriter/TypeIndexWriter.h"
 
 namespace map {
@@ -18,7 +18,6 @@ namespace {
 
 namespace w = writer;
 using Bytes = std::vector<std::uint8_t>;
-using testing::TypeRangeSet;
 
 // Three maps (map number width 2) and three subtypes (width 2); the
 // entries in table order.
@@ -112,14 +111,14 @@ TEST(ObjectTypeTable, TheIteratorTranslatesSubtypesAndStopsAtAKindAbove2) {
 TEST(ObjectTypeTable, ForMapLooksAtTheListsOfTheSelectedTypes) {
     Index index(fiveTypes());
     ObjectTypeTableReader reader = index.reader();
-    TypeRangeSet cafes({{0, 0x2A00, 0x2A01}});
-    TypeRangeSet kind1({{1, 0x0400, 0x0600}});
-    TypeRangeSet kinds0And2({{0, 0x3000, 0x4000}, {2, 0x0000, 0x0020}});
-    TypeRangeSet none({{0, 0x7000, 0x7001}});
-    TypeRangeSet all = TypeRangeSet::all();
+    ObjectTypeSet cafes = testing::typeCodes({{0, 0x2A00, 0x2A01}});
+    ObjectTypeSet kind1 = testing::typeCodes({{1, 0x0400, 0x0600}});
+    ObjectTypeSet kinds0And2 = testing::typeCodes({{0, 0x3000, 0x4000}, {2, 0x0000, 0x0020}});
+    ObjectTypeSet none = testing::typeCodes({{0, 0x7000, 0x7001}});
+    ObjectTypeSet all = testing::allTypes();
     struct Case {
         const char* what;
-        TypeRangeSet* selection;
+        ObjectTypeSet* selection;
         std::uint16_t map;
         bool expected;
     };
@@ -149,7 +148,7 @@ TEST(ObjectTypeTable, EmptyAndMissingTablesAnswerNothing) {
     w::TypeIndexDescription d = fiveTypes();
     d.objectTypes->entries.clear();
     Index empty(d);
-    TypeRangeSet all = TypeRangeSet::all();
+    ObjectTypeSet all = testing::allTypes();
     for (std::uint32_t position : {empty.written.objectTypes, 0u}) {
         SCOPED_TRACE(position);
         ObjectTypeTableReader reader(*empty.source, position, 3, true, empty.translator.get());
@@ -178,7 +177,7 @@ TEST(ObjectTypeTable, DamagedTablesAreRefused) {
              d.objectTypes->storedCount = 0xFFFFFFFF;
          }},
     };
-    TypeRangeSet all = TypeRangeSet::all();
+    ObjectTypeSet all = testing::allTypes();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         w::TypeIndexDescription d = fiveTypes();
@@ -196,7 +195,7 @@ TEST(ObjectTypeTable, DamagedTablesAreRefused) {
     Index index(d);
     ObjectTypeTableReader reader = index.reader();
     EXPECT_TRUE(reader.find({0, 0x2A00, 2}));
-    TypeRangeSet cafes({{0, 0x2A00, 0x2A01}});
+    ObjectTypeSet cafes = testing::typeCodes({{0, 0x2A00, 0x2A01}});
     EXPECT_THROW(reader.forMap(1, cafes), MapFormatException);
 }
 
@@ -239,7 +238,7 @@ TEST(ObjectTypeTable, WrittenListsUseTheBitLengthOfTheMapCount) {
 
         testing::BorrowedSource source(bytes.data(), bytes.size());
         ObjectTypeTableReader reader(source, table, c.mapCount, true, nullptr);
-        TypeRangeSet all = TypeRangeSet::all();
+        ObjectTypeSet all = testing::allTypes();
         EXPECT_TRUE(reader.forMap(last, all));
         EXPECT_EQ(reader.forMap(1, all), c.mapCount > 1 && last == 1);
     }

@@ -1,5 +1,6 @@
 #include "map/atlas/SearchServices.h"
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <utility>
@@ -35,12 +36,14 @@ void PoiCategories::install(PoiCategories* categories) { g_categories.store(cate
 std::uint32_t PoiCategories::namedCategories(ObjectTypeSet& selection) const {
     if (count() == 0) return 0;
     std::set<std::pair<std::int32_t, std::uint32_t>> named;
-    ObjectTypeSet::CodeRange range;
-    for (bool more = selection.firstCodeRange(range); more; more = selection.nextCodeRange(range)) {
-        const std::uint32_t high = range.high > 0x10000 ? 0x10000 : range.high;
-        for (std::uint32_t code = range.low; code < high; ++code) {
-            if (categoryOf(range.kind, static_cast<std::uint16_t>(code)) >= 0)
-                named.insert({range.kind, code});
+    ObjectKey low, high;
+    for (bool more = selection.firstRun(low, high); more; more = selection.nextRun(low, high)) {
+        for (std::int32_t kind = std::max(low.kind, 0); kind <= std::min(high.kind, 2); ++kind) {
+            std::uint32_t first = 0, end = 0;
+            if (!codesOfKind(low, high, kind, first, end)) continue;
+            for (std::uint32_t code = first; code < end && code < 0xFFFF; ++code) {
+                if (categoryOf(kind, static_cast<std::uint16_t>(code)) >= 0) named.insert({kind, code});
+            }
         }
     }
     return static_cast<std::uint32_t>(named.size());

@@ -14,49 +14,17 @@
 #include "map/atlas/NameSearchIndexBuilder.h"
 #include "map/atlas/ObjectTypeTable.h"
 #include "map/atlas/SubtypeTable.h"
-#include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/FuzzSteps.h"
+#include "map/testing/TypeCodeRanges.h"
 
 namespace {
 
 // Cafes and a kind 2 range, as a search would ask.
-class TwoRanges final : public map::ObjectTypeSet {
-public:
-    bool isAll() const override { return false; }
-    bool hasKind(std::int32_t kind) const override { return kind == 0 || kind == 2; }
-    bool firstCodeRange(CodeRange& out) override {
-        at_ = 0;
-        return nextCodeRange(out);
-    }
-    bool nextCodeRange(CodeRange& out) override {
-        static const CodeRange ranges[] = {{0, 0x2A00, 0x2B00}, {2, 0x0000, 0x1000}};
-        if (at_ >= 2) return false;
-        out = ranges[at_++];
-        return true;
-    }
-    bool firstRange(map::ObjectKey& low, map::ObjectKey& high) override {
-        at_ = 0;
-        return nextRange(low, high);
-    }
-    bool nextRange(map::ObjectKey& low, map::ObjectKey& high) override {
-        CodeRange r;
-        if (!nextCodeRange(r)) return false;
-        low = {r.kind, static_cast<std::uint16_t>(r.low), 0};
-        high = {r.kind, static_cast<std::uint16_t>(r.high), 0};
-        return true;
-    }
-
-private:
-    std::size_t at_ = 0;
-};
-
-class All final : public map::ObjectSelection {
-public:
-    bool isAll() const override { return true; }
-    bool firstRange(map::ObjectKey&, map::ObjectKey&) override { return false; }
-    bool nextRange(map::ObjectKey&, map::ObjectKey&) override { return false; }
-};
+map::ObjectTypeSet& twoRanges() {
+    static map::ObjectTypeSet set = map::testing::typeCodes({{0, 0x2A00, 0x2B00}, {2, 0x0000, 0x1000}});
+    return set;
+}
 
 using map::testing::guarded;
 
@@ -87,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (std::unique_ptr<map::ObjectTypeTableIterator> it = reader.iterator())
             for (const map::ObjectKey* k = it->next(); k; k = it->next())
                 sink = sink + k->typeCode + k->subtype;
-        TwoRanges ranges;
-        All all;
+        map::ObjectTypeSet& ranges = twoRanges();
+        map::ObjectTypeSet all = map::testing::allTypes();
         for (std::uint16_t map : {0, 1, 5, 0xFFFF}) {
             sink = sink + reader.forMap(map, ranges);
             sink = sink + reader.forMap(map, all);

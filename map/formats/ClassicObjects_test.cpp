@@ -25,7 +25,7 @@
 #include "map/formats/objects/SearchItem.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
-#include "map/testing/TypeRangeSet.h"
+#include "map/testing/TypeCodeRanges.h"
 #include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/SmallMapWriter.h"
 #include "tools/mapwriter/VectorMapWriter.h"
@@ -505,7 +505,7 @@ TEST_F(ClassicObjectsTest, TheKindIndexCarriesTheTypeTableNumbersAsSubtypes) {
     // Buildings (no category), cafes (Cafe is number 2), the bank (1).
     EXPECT_EQ(keys, (std::vector<ObjectKey>{{0, 0x1100, 0}, {0, 0x2A00, 2}, {0, 0x2F06, 1}}));
 
-    testing::TypeRangeSet cafes({{0, 0x2A00, 0x2A01}});
+    ObjectTypeSet cafes = testing::typeCodes({{0, 0x2A00, 0x2A01}});
     os::BitSet bits;
     opened.classic->fillObjectFilter(&cafes, bits);
     ASSERT_EQ(bits.size(), opened.classic->getObjectCount());

@@ -32,7 +32,7 @@
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/PointDrawingContext.h"
 #include "map/testing/TestMap.h"
-#include "map/testing/TypeRangeSet.h"
+#include "map/testing/TypeCodeRanges.h"
 #include "tools/mapwriter/SmallMapWriter.h"
 
 namespace map {
@@ -40,7 +40,6 @@ namespace {
 
 namespace w = writer;
 using Bytes = std::vector<std::uint8_t>;
-using testing::TypeRangeSet;
 
 constexpr std::uint8_t kBits = 24;
 constexpr std::int32_t kUnit = 1 << (31 - kBits);
@@ -192,9 +191,9 @@ TEST_F(ClassicQueriesTest, ObjectsNearAPointIncludeThoseOnTheRectangleEdge) {
     EXPECT_EQ(near->reference().x, center.x);
 
     // Type selections: every type, the bank's type only, no type there.
-    TypeRangeSet all = TypeRangeSet::all();
-    TypeRangeSet banks({{0, 0x2F06, 0x2F07}});
-    TypeRangeSet none({{0, 0x7000, 0x7001}});
+    ObjectTypeSet all = testing::allTypes();
+    ObjectTypeSet banks = testing::typeCodes({{0, 0x2F06, 0x2F07}});
+    ObjectTypeSet none = testing::typeCodes({{0, 0x7000, 0x7001}});
     const os::Point town0 = units(1020, 2025);
     // 100 m around: Main and Elm Street with the cafe and the bank.
     std::unique_ptr<MapObjectList> everything(town.map->findObjectsNear({}, town0.x, town0.y, 100, &all));
@@ -222,7 +221,7 @@ TEST_F(ClassicQueriesTest, AMapWithoutAdditionalSectionsFiltersNothingIn) {
                                                                      location, 0x2C, 1033, nullptr));
     auto& classic = dynamic_cast<ClassicVectorMap&>(*map);
     EXPECT_FALSE(classic.kindIndex().isKnown());
-    TypeRangeSet banks({{0, 0x2F06, 0x2F07}});
+    ObjectTypeSet banks = testing::typeCodes({{0, 0x2F06, 0x2F07}});
     const os::Point town0 = units(1020, 2025);
     EXPECT_FALSE(map->findObjectsNear({}, town0.x, town0.y, 100, &banks));
     std::unique_ptr<MapObjectList> all(map->findObjectsNear({}, town0.x, town0.y, 2000, nullptr));
@@ -572,9 +571,9 @@ TEST_F(ClassicQueriesTest, DrawingFollowsSelectionsStylesAndDensity) {
         return shown;
     };
     using Shown = std::vector<std::pair<std::u16string, bool>>;
-    TypeRangeSet none({{0, 0x7000, 0x7001}});
-    TypeRangeSet pois({{0, 0x2A00, 0x3000}});
-    TypeRangeSet banks({{0, 0x2F06, 0x2F07}});
+    ObjectTypeSet none = testing::typeCodes({{0, 0x7000, 0x7001}});
+    ObjectTypeSet pois = testing::typeCodes({{0, 0x2A00, 0x3000}});
+    ObjectTypeSet banks = testing::typeCodes({{0, 0x2F06, 0x2F07}});
 
     EXPECT_EQ(draw([&](testing::PointDrawingContext& c) { c.mainSelection = &none; }), Shown{});
     EXPECT_EQ(draw([&](testing::PointDrawingContext& c) { c.mainSelection = &pois; }),
@@ -623,7 +622,7 @@ TEST_F(ClassicQueriesTest, WarmDrawsAndVisibleQueriesAllocateNothing) {
     testing::CalibratedView(units(1020, 2025)).setUp(context);
     context.spacing = 1000;
     context.recordLabels = false;
-    TypeRangeSet pois({{0, 0x2A00, 0x3000}});
+    ObjectTypeSet pois = testing::typeCodes({{0, 0x2A00, 0x3000}});
     context.mainSelection = &pois;
     // Warm: both kinds of draw once (texts cached, buffers grown, nodes
     // recycled).

@@ -38,18 +38,6 @@ std::uint16_t roadCategory(std::uint32_t classWord) {
 
 bool admitsEverything(ObjectSelection* selection) { return selection == nullptr || selection->isAll(); }
 
-// The type codes of kind that the range [low, high) holds: [first, end).
-bool codesOfKind(const ObjectKey& low, const ObjectKey& high, std::int32_t kind, std::uint32_t& first,
-                 std::uint32_t& end) {
-    if (low.kind > kind || high.kind < kind) return false;
-    first = low.kind < kind ? 0 : low.typeCode;
-    if (high.kind > kind)
-        end = 0x10000;
-    else
-        end = high.typeCode + (high.subtype != 0 ? 1u : 0u);
-    return first < end;
-}
-
 bool admitsKind(ObjectSelection& selection, std::int32_t kind) {
     ObjectKey low, high;
     std::uint32_t first = 0, end = 0;

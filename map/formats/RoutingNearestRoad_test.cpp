@@ -18,7 +18,7 @@
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/TestRingWalker.h"
 #include "map/testing/TestRoadSpatialIndex.h"
-#include "map/testing/TypeRangeSet.h"
+#include "map/testing/TypeCodeRanges.h"
 #include "tools/mapwriter/RoutingMapWriter.h"
 
 namespace map {
@@ -26,7 +26,6 @@ namespace {
 
 namespace w = writer;
 using testing::TestRingWalker;
-using testing::TypeRangeSet;
 
 constexpr std::int32_t kGrid = 128;
 
@@ -206,7 +205,7 @@ TEST(RoadSearchTest, ServesOnlyWhatTheMapAndTheRequestAllow) {
         std::uint32_t mapWord;
         std::uint32_t textWord;
         bool withText;
-        std::vector<ObjectTypeSet::CodeRange> types;
+        std::vector<testing::CodeRange> types;
         bool allTypes;
         std::vector<std::uint32_t> found;
     };
@@ -229,7 +228,7 @@ TEST(RoadSearchTest, ServesOnlyWhatTheMapAndTheRequestAllow) {
         RoadsNear net(d, c.mapWord);
         ASSERT_TRUE(net.map);
         testing::ScopedTestRingWalker walker(net.entries());
-        TypeRangeSet types = c.allTypes ? TypeRangeSet::all() : TypeRangeSet(c.types);
+        ObjectTypeSet types = c.allTypes ? testing::allTypes() : testing::typeCodes(c.types);
         SearchRequest request = requestAt(at(1000, 1000));
         request.typeSelection = &types;
         if (c.withText) request.matcher.reset(os::SearchPattern(os::String(u"main"), true), false);
@@ -291,7 +290,7 @@ TEST(RoadsNearAPointTest, ListsTheRoadsOfTheAreaThatTheTypesAdmit) {
         std::uint32_t version;
         std::uint32_t mapWord;
         std::int32_t metres;
-        std::vector<ObjectTypeSet::CodeRange> types;
+        std::vector<testing::CodeRange> types;
         bool allTypes;
         std::vector<std::uint32_t> found;
     };
@@ -313,7 +312,7 @@ TEST(RoadsNearAPointTest, ListsTheRoadsOfTheAreaThatTheTypesAdmit) {
         d.header.version = c.version;
         RoadsNear net(d, c.mapWord);
         ASSERT_TRUE(net.map);
-        TypeRangeSet types = c.allTypes ? TypeRangeSet::all() : TypeRangeSet(c.types);
+        ObjectTypeSet types = c.allTypes ? testing::allTypes() : testing::typeCodes(c.types);
         const os::Point p = at(1000, 1000);
         std::unique_ptr<MapObjectList> list(net.map->findObjectsNear({}, p.x, p.y, c.metres, &types));
         if (c.found.empty()) {

@@ -27,7 +27,7 @@
 #include "map/formats/objects/SearchItem.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
-#include "map/testing/TypeRangeSet.h"
+#include "map/testing/TypeCodeRanges.h"
 #include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/SmallMapWriter.h"
 
@@ -413,7 +413,7 @@ TEST_F(SmallMapTest, WithItsIndexesTheTownAnswersAreaNearestAndTextSearches) {
     };
     EXPECT_EQ(byText(u"Cafe", nullptr), (std::vector<std::u16string>{u"Corner Cafe", u"Cafe Luna"}));
     EXPECT_EQ(byText(u"bank", nullptr), (std::vector<std::u16string>{u"Town Bank"}));
-    testing::TypeRangeSet banks({{0, 0x2F06, 0x2F07}});
+    ObjectTypeSet banks = testing::typeCodes({{0, 0x2F06, 0x2F07}});
     EXPECT_TRUE(byText(u"Cafe", &banks).empty());
     EXPECT_EQ(byText(u"Town", &banks), (std::vector<std::u16string>{u"Town Bank"}));
     Map::setCurrentMap(nullptr);

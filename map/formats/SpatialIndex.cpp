@@ -428,8 +428,13 @@ void SpatialIndex::wantedGroups(ObjectTypeSet* typeSet, os::BitSet& groupSet) {
         return;
     }
     if (!typeSet->hasKind(0)) return;
-    ObjectTypeSet::CodeRange range;
-    if (!typeSet->firstCodeRange(range) || range.kind != 0) return;
+    // The kind-0 codes of the set's runs of member keys.
+    struct {
+        std::uint32_t low = 0;
+        std::uint32_t high = 0;
+    } range;
+    ObjectKey low, high;
+    if (!typeSet->firstRun(low, high) || !codesOfKind(low, high, 0, range.low, range.high)) return;
 
     const std::uint32_t length = typeTable_.size();
     std::uint32_t t = 0;
@@ -438,8 +443,8 @@ void SpatialIndex::wantedGroups(ObjectTypeSet* typeSet, os::BitSet& groupSet) {
     // The next range that does not lie within [.., end); false at the end
     // or at a range of another kind.
     auto advance = [&](std::uint32_t end) {
-        while (typeSet->nextCodeRange(range)) {
-            if (range.kind != 0) return false;
+        while (typeSet->nextRun(low, high)) {
+            if (!codesOfKind(low, high, 0, range.low, range.high)) return false;
             if (range.low < end && range.high <= end) continue;
             return true;
         }

@@ -17,7 +17,7 @@
 #include "map/MapExceptions.h"
 #include "map/formats/SearchRequest.h"
 #include "map/testing/TestMap.h"
-#include "map/testing/TypeRangeSet.h"
+#include "map/testing/TypeCodeRanges.h"
 #include "tools/mapwriter/SpatialIndexWriter.h"
 
 namespace map {
@@ -26,8 +26,7 @@ namespace {
 namespace w = writer;
 using testing::MemorySource;
 using testing::RecordingRenderContext;
-using testing::TypeRangeSet;
-using Range = ObjectTypeSet::CodeRange;
+using Range = testing::CodeRange;
 
 constexpr std::int32_t kCell = 1 << 25;  // a level-11 cell of grid variant 0 is 2^25 wide and high
 
@@ -269,7 +268,7 @@ TEST(SpatialIndexTest, WantedGroupsOfTypeRanges) {
         SpatialIndex index;
         index.open(idx.source.get(), Written::kOffset, 0, true, 0);
         os::BitSet wanted = os::BitSet::create(5);
-        TypeRangeSet set(c.ranges);
+        ObjectTypeSet set = testing::typeCodes(c.ranges);
         index.wantedGroups(&set, wanted);
         std::vector<std::uint32_t> got;
         for (std::uint32_t g = 0; g < 5; ++g)
@@ -282,7 +281,7 @@ TEST(SpatialIndexTest, WantedGroupsOfTypeRanges) {
     os::BitSet all = os::BitSet::create(4);
     index.wantedGroups(nullptr, all);
     EXPECT_EQ(all.count(), 4u);
-    TypeRangeSet everything = TypeRangeSet::all();
+    ObjectTypeSet everything = testing::allTypes();
     os::BitSet all2 = os::BitSet::create(4);
     index.wantedGroups(&everything, all2);
     EXPECT_EQ(all2.count(), 4u);
@@ -411,7 +410,7 @@ TEST(SpatialIndexTest, ANearestQueryRunsDryAtAbout914Kilometres) {
     Written grouped = place(w::writeSpatialIndex(smallTown(), shape(1, 1)));
     SpatialIndex byGroups;
     byGroups.open(grouped.source.get(), Written::kOffset, 0, true, 0);
-    TypeRangeSet none({{0, 500, 501}});
+    ObjectTypeSet none = testing::typeCodes({{0, 500, 501}});
     os::Point p{0, 0};
     byGroups.queryNearest(p, nullptr, &none);
     EXPECT_FALSE(byGroups.nextNode());
@@ -434,7 +433,7 @@ TEST(SpatialIndexTest, VisibleAreaQueriesGoByTypeGroup) {
 
     // Only group 2: one node that holds nothing else is delivered at once,
     // above the deepest level.
-    TypeRangeSet only20({{0, 20, 21}});
+    ObjectTypeSet only20 = testing::typeCodes({{0, 20, 21}});
     index.queryVisible(context, 16, nullptr, &only20);
     ASSERT_TRUE(index.nextNode());
     EXPECT_LT(index.currentLevel(), index.deepestLevel());
@@ -537,7 +536,7 @@ TEST(SpatialIndexTest, ForEachRecordMeasuresTheWayToTheNearestWantedCell) {
     EXPECT_EQ(d,
               static_cast<std::uint64_t>(os::geom::rectSquaredDistance(west, os::Rect(0, 0, kCell, kCell))));
     // Only type 20 (group 2): the group set is filled once and kept.
-    TypeRangeSet only20({{0, 20, 21}});
+    ObjectTypeSet only20 = testing::typeCodes({{0, 20, 21}});
     const std::uint64_t inside = index.forEachRecord(os::Rect(0, -kCell, 2 * kCell, kCell), 12, &only20,
                                                      groups, nullptr, 7, 3, nullptr, got);
     EXPECT_EQ(inside, 0u);
@@ -548,7 +547,7 @@ TEST(SpatialIndexTest, ForEachRecordMeasuresTheWayToTheNearestWantedCell) {
         EXPECT_NE(std::find(got.ids.begin(), got.ids.end(), id), got.ids.end());
     // A type set that no cell holds: all ones.
     os::BitSet otherGroups;
-    TypeRangeSet none({{0, 500, 501}});
+    ObjectTypeSet none = testing::typeCodes({{0, 500, 501}});
     got.ids.clear();
     EXPECT_EQ(index.forEachRecord(west, 12, &none, otherGroups, nullptr, 7, 3, nullptr, got), ~0ull);
 }
@@ -559,7 +558,7 @@ TEST(SpatialIndexTest, WarmQueriesAllocateNothing) {
     index.open(idx.source.get(), Written::kOffset, 0, true, 0);
     RecordingRenderContext context;
     context.view.visible = os::Rect(kCell / 4, kCell / 4, kCell / 2, kCell / 2);
-    TypeRangeSet types({{0, 10, 12}});
+    ObjectTypeSet types = testing::typeCodes({{0, 10, 12}});
     os::BitSet groups;
     Collect got;
     got.ids.reserve(20000);

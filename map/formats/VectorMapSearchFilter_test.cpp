@@ -14,7 +14,7 @@
 #include "map/formats/indexes/AdditionalIndex.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TestVectorMap.h"
-#include "map/testing/TypeRangeSet.h"
+#include "map/testing/TypeCodeRanges.h"
 #include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/KindIndexWriter.h"
 #include "tools/mapwriter/TrieWriter.h"
@@ -26,7 +26,6 @@ namespace {
 namespace w = writer;
 using testing::MemorySource;
 using testing::putU32;
-using testing::TypeRangeSet;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kGerman = 1031;
@@ -234,7 +233,7 @@ TEST_F(SearchFilterTest, TypeSelectionsAndWordsNarrowTheRecords) {
 
     const struct {
         const char* name;
-        std::vector<ObjectTypeSet::CodeRange> types;  // none: every type
+        std::vector<testing::CodeRange> types;  // none: every type
         std::u16string text;
         bool hints;
         std::vector<std::uint32_t> records;
@@ -251,7 +250,7 @@ TEST_F(SearchFilterTest, TypeSelectionsAndWordsNarrowTheRecords) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SearchRequest request;
-        TypeRangeSet types(c.types);
+        ObjectTypeSet types = testing::typeCodes(c.types);
         if (!c.types.empty()) request.typeSelection = &types;
         if (!c.text.empty()) setText(request, c.text);
         os::String hints;
@@ -267,7 +266,7 @@ TEST_F(SearchFilterTest, TypeSelectionsAndWordsNarrowTheRecords) {
 TEST_F(SearchFilterTest, TheFilterIsKeptUntilItIsMarkedStale) {
     auto map = open(Sections{});
     SearchRequest byType;
-    TypeRangeSet type20({{0, 20, 21}});
+    ObjectTypeSet type20 = testing::typeCodes({{0, 20, 21}});
     byType.typeSelection = &type20;
     EXPECT_EQ(bitsOf(map->recordFilter(byType)), (std::vector<std::uint32_t>{3, 4}));
     // Valid: another request gets the same filter.

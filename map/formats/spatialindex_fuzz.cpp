@@ -5,7 +5,8 @@
 // Input: a header of kHeader bytes, then the index section.
 //   byte 0     bit 0 a version byte, bit 1 default grid variant 1,
 //              bits 2-7 the query level above 11 (mod 27)
-//   bytes 1-4  a type range: low code (u16), length (u16); length 0: no type set
+//   bytes 1-4  a type range: low code (u16), length (u16, up to 0xFFF
+//              counted: a longer range only costs time); length 0: no type set
 //   bytes 5-12 a query rectangle as four signed 16-bit values, scaled by 2^16
 //   bytes 13-14 a record filter size (u16; 0: no filter); every third id passes
 //
@@ -22,9 +23,9 @@
 #include "map/MapExceptions.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/SpatialIndex.h"
-#include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/PlainRenderContext.h"
+#include "map/testing/TypeCodeRanges.h"
 
 namespace {
 
@@ -32,27 +33,6 @@ constexpr std::size_t kHeader = 15;
 // Bounds the records each query may deliver, so that a valid index of many
 // records does not make one input slow.
 constexpr std::uint32_t kRecords = 4096;
-
-class OneRange : public map::ObjectTypeSet {
-public:
-    OneRange(std::uint32_t low, std::uint32_t high) : low_(low), high_(high) {}
-    bool isAll() const override { return false; }
-    bool hasKind(std::int32_t kind) const override { return kind == 0; }
-    bool firstCodeRange(CodeRange& out) override {
-        out = CodeRange{0, low_, high_};
-        return true;
-    }
-    bool nextCodeRange(CodeRange&) override { return false; }
-    bool firstRange(map::ObjectKey& low, map::ObjectKey& high) override {
-        low = map::ObjectKey{0, static_cast<std::uint16_t>(low_), 0};
-        high = map::ObjectKey{high_ > 0xFFFF ? 1 : 0, static_cast<std::uint16_t>(high_), 0};
-        return true;
-    }
-    bool nextRange(map::ObjectKey&, map::ObjectKey&) override { return false; }
-
-private:
-    std::uint32_t low_, high_;
-};
 
 class Count : public map::SearchCallback {
 public:
@@ -111,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t settings = data[0];
     const int level = 11 + (settings >> 2) % 27;
     const std::uint32_t low = data[1] | data[2] << 8;
-    const std::uint32_t length = data[3] | data[4] << 8;
-    OneRange range(low, low + length);
+    const std::uint32_t length = (data[3] | data[4] << 8) & 0xFFF;
+    map::ObjectTypeSet range = map::testing::typeCodes({{0, low, low + length}});
     map::ObjectTypeSet* types = length ? &range : nullptr;
     std::int32_t x0 = coordinate(data + 5), y0 = coordinate(data + 7);
     std::int32_t x1 = coordinate(data + 9), y1 = coordinate(data + 11);
