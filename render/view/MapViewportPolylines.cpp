@@ -301,7 +301,9 @@ private:
 // The screen forms of the ring and polyline operations.
 enum class Form { Whole, Q8, Scaled };
 
-struct FormSpec {
+// What a ring or polyline operation writes: the form, with the divisors of
+// the scaled one.
+struct ScreenOutput {
     Form form = Form::Whole;
     std::int32_t xDivisor = 1;
     std::int32_t yDivisor = 1;
@@ -318,15 +320,15 @@ Point toScreen(const MapViewport& view, const Point& p, Form form) {
     return q;
 }
 
-Point divided(const Point& p, const FormSpec& spec) {
-    if (spec.form != Form::Scaled) return p;
-    return Point{p.x / spec.xDivisor, p.y / spec.yDivisor};
+Point divided(const Point& p, const ScreenOutput& output) {
+    if (output.form != Form::Scaled) return p;
+    return Point{p.x / output.xDivisor, p.y / output.yDivisor};
 }
 
 // Rim points for j = 1..m at start + delta * j / m on the globe's disc of
 // radius R, into out; answers the points kept.
 std::uint32_t rimArc(const MapViewport& view, std::int32_t start, std::int64_t delta, std::int32_t radius,
-                     std::uint32_t m, Point* out, Rect* bounds, const FormSpec& spec) {
+                     std::uint32_t m, Point* out, Rect* bounds, const ScreenOutput& output) {
     std::uint32_t kept = 0;
     const std::int64_t r = radius;
     for (std::uint32_t j = 1; j <= m; ++j) {
@@ -338,18 +340,18 @@ std::uint32_t rimArc(const MapViewport& view, std::int32_t start, std::int64_t d
         map::fixedSinCos(angle, sine, cosine);
         const std::int64_t c = cosine, s = sine;
         Point p;
-        if (spec.form == Form::Q8) {
+        if (output.form == Form::Q8) {
             p.x = static_cast<std::int32_t>(static_cast<std::int64_t>(view.anchor.x) * 256 + ((r * c) >> 7));
             p.y = static_cast<std::int32_t>(static_cast<std::int64_t>(view.anchor.y) * 256 - ((r * s) >> 7));
             if (kept > 0 && geo::q8Round(p) == geo::q8Round(out[kept - 1])) continue;
         } else {
             p.x = static_cast<std::int32_t>(view.anchor.x + ((r * c) >> 15));
             p.y = static_cast<std::int32_t>(view.anchor.y - ((r * s) >> 15));
-            p = divided(p, spec);
+            p = divided(p, output);
             if (kept > 0 && p == out[kept - 1]) continue;
         }
         out[kept++] = p;
-        if (bounds && spec.form != Form::Scaled) bounds->extendByPoint(p);
+        if (bounds && output.form != Form::Scaled) bounds->extendByPoint(p);
     }
     return kept;
 }
@@ -405,11 +407,11 @@ private:
 // stretch between two of them replaced by the rim between its exit and its
 // re-entry, and a ring that ends hidden closed along the rim to its start.
 std::uint32_t projectRing(const MapViewport& view, const Point* points, std::uint32_t n, Writer& out,
-                          bool closed, Rect* bounds, const FormSpec& spec) {
+                          bool closed, Rect* bounds, const ScreenOutput& output) {
     if (n < 2) return 0;
     const std::int64_t step = pieceLength(view);
     const std::int32_t radius = globeRadius(view);
-    const bool q8 = spec.form == Form::Q8;
+    const bool q8 = output.form == Form::Q8;
     bool hidden = false;
     // Undivided screen points: the last output, the last output before the
     // hidden stretch, and output 0.
@@ -420,12 +422,12 @@ std::uint32_t projectRing(const MapViewport& view, const Point* points, std::uin
     std::int64_t hiddenLongitude = 0, leadingLongitude = 0;
 
     auto emit = [&](const Point& raw) {
-        const Point q = divided(raw, spec);
+        const Point q = divided(raw, output);
         if (out.count() > 0 && q == out.last()) return;
         const std::uint32_t before = out.count();
         out.push(q);
         if (out.count() == before) return;
-        if (bounds && spec.form != Form::Scaled) bounds->extendByPoint(q);
+        if (bounds && output.form != Form::Scaled) bounds->extendByPoint(q);
         lastRaw = raw;
         if (!haveFirst) {
             firstRaw = raw;
@@ -441,7 +443,7 @@ std::uint32_t projectRing(const MapViewport& view, const Point* points, std::uin
         std::int64_t delta;
         if (a != b)
             delta = MapViewport::angleDelta(b, a);
-        else if (spec.sumHiddenLongitude)
+        else if (output.sumHiddenLongitude)
             delta = -hiddenLongitude;
         else
             return false;
@@ -449,13 +451,13 @@ std::uint32_t projectRing(const MapViewport& view, const Point* points, std::uin
         if (m <= 1 || m > INT32_MAX) return false;
         if (!out.ensure(static_cast<std::uint32_t>(m))) return false;
         const std::uint32_t kept =
-            rimArc(view, a, delta, radius, static_cast<std::uint32_t>(m), out.slots(), bounds, spec);
+            rimArc(view, a, delta, radius, static_cast<std::uint32_t>(m), out.slots(), bounds, output);
         out.commit(kept);
         return kept > 0;
     };
 
     if (view.onVisibleHemisphere(points[0])) {
-        emit(toScreen(view, points[0], spec.form));
+        emit(toScreen(view, points[0], output.form));
     } else {
         hidden = true;
         hiddenLongitude = 0;
@@ -475,7 +477,7 @@ std::uint32_t projectRing(const MapViewport& view, const Point* points, std::uin
                 hiddenLongitude += pieces.longitudeOf(j);
                 continue;
             }
-            const Point raw = toScreen(view, p, spec.form);
+            const Point raw = toScreen(view, p, output.form);
             if (hidden) {
                 hidden = false;
                 hiddenLongitude += pieces.longitudeOf(j);
@@ -497,7 +499,7 @@ std::uint32_t projectRing(const MapViewport& view, const Point* points, std::uin
 // The flat and Mercator polyline: depth-clipped when tilted, projected, with
 // consecutive duplicates and a ring's closing duplicate dropped.
 std::uint32_t projectFlat(const MapViewport& view, const Point* points, std::uint32_t n, Writer& out,
-                          bool closed, Rect* bounds, const FormSpec& spec) {
+                          bool closed, Rect* bounds, const ScreenOutput& output) {
     const Point* source = points;
     if (view.tiltInUse != 90) {
         os::Vector<Point>& clipped = clipBuffer<Point>(scratch());
@@ -506,15 +508,15 @@ std::uint32_t projectFlat(const MapViewport& view, const Point* points, std::uin
         n = clipToDepthT(view, points, n, clipped.data(), room, closed, false);
         source = clipped.data();
     }
-    if (n == 0 || (spec.form == Form::Q8 && n < 2)) return 0;
+    if (n == 0 || (output.form == Form::Q8 && n < 2)) return 0;
     out.hint(n);
     for (std::uint32_t i = 0; i < n; ++i) {
-        const Point q = divided(toScreen(view, source[i], spec.form), spec);
+        const Point q = divided(toScreen(view, source[i], output.form), output);
         if (out.count() > 0 && q == out.last()) continue;
         out.push(q);
     }
     if (closed && out.count() > 1 && out.last() == out.at(0)) out.dropLast();
-    if (bounds && spec.form != Form::Scaled)
+    if (bounds && output.form != Form::Scaled)
         for (std::uint32_t i = 0; i < out.count(); ++i) bounds->extendByPoint(out.at(i));
     return out.count();
 }
@@ -582,9 +584,9 @@ std::uint32_t MapViewport::clipProjected3AtDepth(const Point3* points, std::uint
 std::uint32_t MapViewport::projectGlobeRingQ8(const Point* points, std::uint32_t n, ScreenPointBuffer buffer,
                                               bool closed, Rect* bounds) const {
     Writer out(*buffer.points, buffer.offset, n);
-    FormSpec spec;
-    spec.form = Form::Q8;
-    const std::uint32_t count = projectRing(*this, points, n, out, closed, bounds, spec);
+    ScreenOutput output;
+    output.form = Form::Q8;
+    const std::uint32_t count = projectRing(*this, points, n, out, closed, bounds, output);
     out.finish();
     return count;
 }
@@ -592,7 +594,7 @@ std::uint32_t MapViewport::projectGlobeRingQ8(const Point* points, std::uint32_t
 std::uint32_t MapViewport::projectGlobeRing(const Point* points, std::uint32_t n, os::Vector<Point>& out,
                                             bool closed, Rect* bounds) const {
     Writer writer(out, 0, n);
-    const std::uint32_t count = projectRing(*this, points, n, writer, closed, bounds, FormSpec{});
+    const std::uint32_t count = projectRing(*this, points, n, writer, closed, bounds, ScreenOutput{});
     writer.finish();
     return count;
 }
@@ -609,24 +611,24 @@ void MapViewport::screenAnglesOfQ8(const Point& p, const Point& q, std::int32_t&
 
 std::uint32_t MapViewport::horizonArc(std::int32_t startAngle, std::int32_t delta, std::int32_t radius,
                                       std::uint32_t count, Point* out, Rect* bounds) const {
-    return rimArc(*this, startAngle, delta, radius, count, out, bounds, FormSpec{});
+    return rimArc(*this, startAngle, delta, radius, count, out, bounds, ScreenOutput{});
 }
 
 std::uint32_t MapViewport::horizonArcQ8(std::int32_t startAngle, std::int32_t delta, std::int32_t radius,
                                         std::uint32_t count, Point* out, Rect* bounds) const {
-    FormSpec spec;
-    spec.form = Form::Q8;
-    return rimArc(*this, startAngle, delta, radius, count, out, bounds, spec);
+    ScreenOutput output;
+    output.form = Form::Q8;
+    return rimArc(*this, startAngle, delta, radius, count, out, bounds, output);
 }
 
 std::uint32_t MapViewport::horizonArcScaled(std::int32_t startAngle, std::int32_t delta, std::int32_t radius,
                                             std::uint32_t count, Point* out, std::int32_t xDivisor,
                                             std::int32_t yDivisor) const {
-    FormSpec spec;
-    spec.form = Form::Scaled;
-    spec.xDivisor = xDivisor != 0 ? xDivisor : 1;
-    spec.yDivisor = yDivisor != 0 ? yDivisor : 1;
-    return rimArc(*this, startAngle, delta, radius, count, out, nullptr, spec);
+    ScreenOutput output;
+    output.form = Form::Scaled;
+    output.xDivisor = xDivisor != 0 ? xDivisor : 1;
+    output.yDivisor = yDivisor != 0 ? yDivisor : 1;
+    return rimArc(*this, startAngle, delta, radius, count, out, nullptr, output);
 }
 
 // --- Polylines and polygons --------------------------------------------------
@@ -634,10 +636,10 @@ std::uint32_t MapViewport::horizonArcScaled(std::int32_t startAngle, std::int32_
 std::uint32_t MapViewport::projectPolylineQ8(const Point* points, std::uint32_t n, ScreenPointBuffer buffer,
                                              bool closed, Rect* bounds) const {
     Writer out(*buffer.points, buffer.offset, 0);
-    FormSpec spec;
-    spec.form = Form::Q8;
-    const std::uint32_t count = isGlobe() ? projectRing(*this, points, n, out, closed, bounds, spec)
-                                          : projectFlat(*this, points, n, out, closed, bounds, spec);
+    ScreenOutput output;
+    output.form = Form::Q8;
+    const std::uint32_t count = isGlobe() ? projectRing(*this, points, n, out, closed, bounds, output)
+                                          : projectFlat(*this, points, n, out, closed, bounds, output);
     out.finish();
     return count;
 }
@@ -645,8 +647,9 @@ std::uint32_t MapViewport::projectPolylineQ8(const Point* points, std::uint32_t 
 std::uint32_t MapViewport::projectPolyline(const Point* points, std::uint32_t n, os::Vector<Point>& out,
                                            bool closed, Rect* bounds) const {
     Writer writer(out, 0, 0);
-    const std::uint32_t count = isGlobe() ? projectRing(*this, points, n, writer, closed, bounds, FormSpec{})
-                                          : projectFlat(*this, points, n, writer, closed, bounds, FormSpec{});
+    const std::uint32_t count = isGlobe()
+                                    ? projectRing(*this, points, n, writer, closed, bounds, ScreenOutput{})
+                                    : projectFlat(*this, points, n, writer, closed, bounds, ScreenOutput{});
     writer.finish();
     return count;
 }
@@ -654,14 +657,14 @@ std::uint32_t MapViewport::projectPolyline(const Point* points, std::uint32_t n,
 std::uint32_t MapViewport::projectPolygonScaled(const Point* points, std::uint32_t n, os::Vector<Point>& out,
                                                 bool closed, std::int32_t xDivisor,
                                                 std::int32_t yDivisor) const {
-    FormSpec spec;
-    spec.form = Form::Scaled;
-    spec.xDivisor = xDivisor != 0 ? xDivisor : 1;
-    spec.yDivisor = yDivisor != 0 ? yDivisor : 1;
-    spec.sumHiddenLongitude = true;
+    ScreenOutput output;
+    output.form = Form::Scaled;
+    output.xDivisor = xDivisor != 0 ? xDivisor : 1;
+    output.yDivisor = yDivisor != 0 ? yDivisor : 1;
+    output.sumHiddenLongitude = true;
     Writer writer(out, 0, 0);
-    const std::uint32_t count = isGlobe() ? projectRing(*this, points, n, writer, closed, nullptr, spec)
-                                          : projectFlat(*this, points, n, writer, closed, nullptr, spec);
+    const std::uint32_t count = isGlobe() ? projectRing(*this, points, n, writer, closed, nullptr, output)
+                                          : projectFlat(*this, points, n, writer, closed, nullptr, output);
     writer.finish();
     return count;
 }
