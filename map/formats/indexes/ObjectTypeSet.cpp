@@ -317,6 +317,24 @@ bool ObjectTypeSet::nextRun(ObjectKey& key, ObjectKey& runEnd) {
     return true;
 }
 
+// Steps the cursor over the entries that carry the run ending at last on:
+// the same inclusion, and the next code (runs of whole codes) or the next
+// subtype of the same code.  Answers the run's last key.
+ObjectKey ObjectTypeSet::extendRun(ObjectKey last, bool included) {
+    const std::uint32_t n = entries_.size();
+    while (cursor_ < n) {
+        const Entry& f = entries_[cursor_];
+        const bool follows =
+            last.subtype == 0
+                ? f.key.kind == last.kind && f.key.subtype == 0 && f.key.typeCode == last.typeCode + 1u
+                : samePair(f.key, last) && last.subtype != 0xFFFF && f.key.subtype == last.subtype + 1u;
+        if ((f.value != 0) != included || !follows) break;
+        last = f.key;
+        ++cursor_;
+    }
+    return last;
+}
+
 // Runs that come out empty (a run of subtypes reaching the last one) are
 // passed over, so that every run taken holds its first key.
 bool ObjectTypeSet::takeRun() {
@@ -340,27 +358,8 @@ bool ObjectTypeSet::takeRun() {
         if (e.value == 0) {
             // Past the excluded keys: a run of whole codes, or of
             // subtypes of one code.
-            ObjectKey last = e.key;
             ++cursor_;
-            if (e.key.subtype == 0) {
-                while (cursor_ < n) {
-                    const Entry& f = entries_[cursor_];
-                    if (f.value != 0 || f.key.kind != last.kind || f.key.subtype != 0 ||
-                        f.key.typeCode != last.typeCode + 1u)
-                        break;
-                    last = f.key;
-                    ++cursor_;
-                }
-            } else {
-                while (cursor_ < n) {
-                    const Entry& f = entries_[cursor_];
-                    if (f.value != 0 || !samePair(f.key, last) || last.subtype == 0xFFFF ||
-                        f.key.subtype != last.subtype + 1u)
-                        break;
-                    last = f.key;
-                    ++cursor_;
-                }
-            }
+            const ObjectKey last = extendRun(e.key, false);
             current_ = last;
             current_.increment();
             if (allTypes_) {
@@ -381,17 +380,9 @@ bool ObjectTypeSet::takeRun() {
             if (e.key.subtype == 0) current_ = entries_[cursor_].key;
         }
         const Entry x = entries_[cursor_];
-        ObjectKey last = x.key;
         ++cursor_;
+        const ObjectKey last = extendRun(x.key, true);
         if (x.key.subtype != 0) {
-            while (cursor_ < n) {
-                const Entry& f = entries_[cursor_];
-                if (f.value == 0 || !samePair(f.key, last) || last.subtype == 0xFFFF ||
-                    f.key.subtype != last.subtype + 1u)
-                    break;
-                last = f.key;
-                ++cursor_;
-            }
             runEnd_ = last;
             runEnd_.increment();
             if (allTypes_) {
@@ -405,14 +396,6 @@ bool ObjectTypeSet::takeRun() {
                 }
             }
         } else {
-            while (cursor_ < n) {
-                const Entry& f = entries_[cursor_];
-                if (f.value == 0 || f.key.kind != last.kind || f.key.subtype != 0 ||
-                    f.key.typeCode != last.typeCode + 1u)
-                    break;
-                last = f.key;
-                ++cursor_;
-            }
             if (cursor_ >= n || entries_[cursor_].value != 0) {
                 runEnd_ = last;
                 runEnd_.increment();

@@ -106,6 +106,7 @@ private:
     void equalRange(std::int32_t kind, std::uint16_t code, std::uint32_t& from, std::uint32_t& to) const;
     void buildTable() const;
     bool takeRun();
+    ObjectKey extendRun(ObjectKey last, bool included);
     void resetIteration();
 
     std::int32_t counts_[3] = {0, 0, 0};
