@@ -184,18 +184,14 @@ TEST_F(GestureTest, RotationStartsWithoutAJumpAndIgnoresTwoDegrees) {
     EXPECT_EQ(tracker.targetRotation, 0);
     EXPECT_EQ(tracker.rotationBase, -40);
 
-    second = secondFingerAt(42);
-    EXPECT_TRUE(tracker.updatePinch(view_, 200, 200, second.x, second.y));
-    EXPECT_EQ(tracker.targetRotation, 0);
-    second = secondFingerAt(43);
-    EXPECT_TRUE(tracker.updatePinch(view_, 200, 200, second.x, second.y));
-    EXPECT_EQ(tracker.targetRotation, 3);
-    second = secondFingerAt(41);
-    EXPECT_TRUE(tracker.updatePinch(view_, 200, 200, second.x, second.y));
-    EXPECT_EQ(tracker.targetRotation, 3);
-    second = secondFingerAt(30);
-    EXPECT_TRUE(tracker.updatePinch(view_, 200, 200, second.x, second.y));
-    EXPECT_EQ(tracker.targetRotation, -10);
+    // Finger angle in degrees, then the rotation it leaves: changes of 2
+    // degrees or less from the last target are ignored.
+    const struct { std::int32_t degrees, rotation; } steps[] = {{42, 0}, {43, 3}, {41, 3}, {30, -10}};
+    for (const auto& step : steps) {
+        second = secondFingerAt(step.degrees);
+        EXPECT_TRUE(tracker.updatePinch(view_, 200, 200, second.x, second.y)) << step.degrees;
+        EXPECT_EQ(tracker.targetRotation, step.rotation) << step.degrees;
+    }
 
     // The view turns about the resting first finger.
     const MapViewport after = applied(tracker);
