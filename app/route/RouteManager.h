@@ -56,13 +56,17 @@ struct RoutePoint {
 
 // A point of the route plan: a start, a via point or a target, in map units.
 // Route commands, links, imported routes and the route calculation all pass
-// targets as these.
+// targets as these; a route point made from one carries it through the route
+// and back unchanged (guidance::PlanRoutePoint).
 struct RoutePlanPoint {
     RoutePlanPoint() = default;
     explicit RoutePlanPoint(os::Point position, os::String pointName = os::String())
         : x(position.x), y(position.y), name(std::move(pointName)) {}
+    // The first three words as a route point carries them: x, y and flags.
+    explicit RoutePlanPoint(const os::Point3& words) : x(words.x), y(words.y), flags(words.z) {}
 
     os::Point position() const { return {x, y}; }
+    os::Point3 words() const { return {x, y, flags}; }
 
     // The route point a list shows for it: its position and name.
     RoutePoint toRoutePoint() const {
@@ -78,14 +82,16 @@ struct RoutePlanPoint {
     std::int32_t flags = 0;
     // The graph node it stands on; -1 for none.
     std::int32_t index = -1;
-    // Where the point may lie; a target may carry further target positions.
+    // Where the point may lie; a target may carry further target positions
+    // (the shape of a target that is not a single point).
     os::Vector<os::Point> candidates;
     // Empty when the point has none.
     os::String name;
     // The road elements the point lies on.
     os::Vector<std::int32_t> elementIds;
     std::uint8_t type = 0;
-    std::int16_t code = -1;
+    // The plan's own mark of the point; -1 for none.
+    std::int16_t tag = -1;
 };
 
 // The active route's points, one at a time.
