@@ -454,7 +454,10 @@ TEST_F(AdvanceTest, AcrossALegMovesItToThePassedListWithItsTarget) {
 }
 
 TEST_F(AdvanceTest, ALegFinishedByOneCallIsPassedByTheNextWithoutAskingIt) {
+    a_.cost = 40;
+    b_.cost = 60;
     EXPECT_EQ(advance(3), 0u);
+    EXPECT_EQ(route_.pathCost(), 100);
     EXPECT_TRUE(route_.legPassed());
     EXPECT_EQ(route_.legs().size(), 2u);
     EXPECT_EQ(out_.distance, 500);
@@ -467,6 +470,46 @@ TEST_F(AdvanceTest, ALegFinishedByOneCallIsPassedByTheNextWithoutAskingIt) {
     EXPECT_FALSE(route_.legPassed());
     EXPECT_EQ(legIds(), (std::vector<std::int32_t>{2}));
     EXPECT_EQ(route_.plan().size(), 1u);
+    // Passing the target alone drops the passed leg from the sums.
+    EXPECT_EQ(route_.pathCost(), 60);
+    EXPECT_EQ(route_.bounds(), os::Rect(2000, 1999, 2001, 2000));
+}
+
+TEST_F(AdvanceTest, AnEditAtTheFrontClearsThePassedFlagOfTheFirstLeg) {
+    const struct {
+        const char* name;
+        void (*edit)(CompositeRoute&);
+    } cases[] = {
+        {"remove", [](CompositeRoute& r) { r.removeFirstLeg(); }},
+        {"prepend",
+         [](CompositeRoute& r) {
+             r.prependLeg(std::make_unique<FakeLeg>(3, std::initializer_list<std::int32_t>{70, 0}),
+                          target(3));
+         }},
+        {"replace",
+         [](CompositeRoute& r) {
+             r.replaceFirstLeg(std::make_unique<FakeLeg>(3, std::initializer_list<std::int32_t>{70, 0}),
+                               target(3));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CompositeRoute route;
+        route.appendLeg(std::make_unique<FakeLeg>(1, std::initializer_list<std::int32_t>{100, 0}), target(1));
+        route.appendLeg(std::make_unique<FakeLeg>(2, std::initializer_list<std::int32_t>{50, 0}), target(2));
+        std::uint32_t legsPassed = 0;
+        CompositeRoute::LegList passed;
+        route.advance(2, legsPassed, passed, nullptr);
+        ASSERT_TRUE(route.legPassed());
+
+        c.edit(route);
+        EXPECT_FALSE(route.legPassed());
+        // The new first leg is asked for its first point, not passed unseen.
+        RoutePoint out;
+        route.advance(1, legsPassed, passed, &out);
+        EXPECT_EQ(legsPassed, 0u);
+        EXPECT_EQ(out.elementId, static_cast<const FakeLeg&>(*route.legs().front()).id() * 10);
+    }
 }
 
 TEST_F(AdvanceTest, MoreThanThereIsPassesEveryLeg) {
