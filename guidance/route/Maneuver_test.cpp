@@ -1,8 +1,11 @@
 #include "guidance/route/Maneuver.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "base/collections/Vector.h"
+#include "base/testing/RefusingHeap.h"
 #include "guidance/testing/RoutePoints.h"
 
 namespace guidance {
@@ -169,6 +172,43 @@ TEST_F(ManeuverTest, ReleaseDeletesAtTheLastReference) {
     EXPECT_EQ(CountedIterator::live(), 2);
     m->release();
     EXPECT_EQ(CountedIterator::live(), 0);
+
+    // The counted holder of the base library holds records too.
+    os::RefPtr<Maneuver> held = os::RefPtr<Maneuver>::adopt(Maneuver::turn(90, 0, shape(), shape()));
+    os::RefPtr<Maneuver> shared = held;
+    EXPECT_EQ(held->refCount(), 2);
+    held = nullptr;
+    EXPECT_EQ(CountedIterator::live(), 2);
+    shared = nullptr;
+    EXPECT_EQ(CountedIterator::live(), 0);
+}
+
+TEST(PointVectorTest, InsertAndEraseMoveTheOthersByAssignment) {
+    os::Vector<RoutePoint> points;
+    for (std::int32_t x : {0, 1, 2}) points.pushBack(testing::pointAt(x));
+    const RoutePoint run[] = {testing::pointAt(10), testing::pointAt(11)};
+    const auto xs = [&points] {
+        std::vector<std::int32_t> out;
+        for (const RoutePoint& p : points) out.push_back(p.position.x);
+        return out;
+    };
+
+    ASSERT_TRUE(insertPoints(points, 1, run, 2));
+    EXPECT_EQ(xs(), (std::vector<std::int32_t>{0, 10, 11, 1, 2}));
+    ASSERT_TRUE(insertPoints(points, 99, run, 1));  // Past the end: appended.
+    EXPECT_EQ(xs(), (std::vector<std::int32_t>{0, 10, 11, 1, 2, 10}));
+    erasePoint(points, 0);
+    erasePoint(points, 99);
+    EXPECT_EQ(xs(), (std::vector<std::int32_t>{10, 11, 1, 2, 10}));
+
+    // No room: nothing changes.
+    points.shrinkToFit();
+    {
+        os::testing::RefusingHeap heap;
+        heap.refuseAll(true);
+        EXPECT_FALSE(insertPoints(points, 2, run, 2));
+    }
+    EXPECT_EQ(xs(), (std::vector<std::int32_t>{10, 11, 1, 2, 10}));
 }
 
 // --- mergeManeuver -----------------------------------------------------------------------
