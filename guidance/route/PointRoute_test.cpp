@@ -446,6 +446,25 @@ TEST_F(PointRouteGeometry, NothingOutsideTheView) {
     EXPECT_EQ(inside->passedPart(view, from, to, pieces), 1);
 }
 
+// The view's area reaches a quarter of its size beyond each edge: a route
+// that lies there is drawn, one beyond it is not.
+TEST_F(PointRouteGeometry, MarginAroundTheViewCounts) {
+    os::Rect screen;
+    view.visibleMapRect(view.screenSize, screen);
+    ASSERT_LT(area.x1, screen.x1 + screen.width() / 4 + 2);
+    const std::int32_t margin = area.x1 - screen.x1;
+    ASSERT_GT(margin, 8);
+    const std::int32_t y = screen.y0 + screen.height() / 2;
+    os::Vector<render::PolylineHandle> pieces;
+    os::Point from, to;
+    std::int32_t status = 0;
+    std::unique_ptr<PlanPointRoute> within =
+        through({{screen.x1 + margin / 4, y, 0}, {screen.x1 + margin / 2, y, 0}});
+    EXPECT_EQ(within->remainingPart(view, from, to, pieces, status, nullptr), 1);
+    std::unique_ptr<PlanPointRoute> beyond = through({{area.x1 + 1, y, 0}, {area.x1 + margin, y, 0}});
+    EXPECT_EQ(beyond->remainingPart(view, from, to, pieces, status, nullptr), 0);
+}
+
 // The passed part's rectangle includes its last point: the stretch that
 // ends there may be all of the passed part that shows.
 TEST_F(PointRouteGeometry, PassedPartShowsItsLastStretch) {
