@@ -92,7 +92,9 @@ TEST(PointRouteBuilding, FromDescription) {
         EXPECT_EQ(got, k.expected);
         EXPECT_EQ(route->atEnd(), k.expected.empty());
         EXPECT_EQ(route->bounds().isNull(), k.expected.empty());
-        if (k.expected.size() < 2) EXPECT_EQ(route->length(), 0);
+        if (k.expected.size() < 2) {
+            EXPECT_EQ(route->length(), 0);
+        }
     }
 }
 
