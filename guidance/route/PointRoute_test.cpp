@@ -130,6 +130,19 @@ TEST(PointRouteBuilding, PointsCarryLengthsDistancesAndTurns) {
     EXPECT_EQ(route->bounds(), os::Rect(p0.x, p2.y, p1.x, p0.y));
 }
 
+// A point that finds no room is not appended, and the route is as before.
+TEST(PointRouteBuilding, NoRoomChangesNothing) {
+    PointRoute route;
+    {
+        os::testing::RefusingHeap heap;
+        heap.refuseAll(true);
+        EXPECT_FALSE(route.appendPoint(app::RoutePlanPoint(at(0, 0))));
+    }
+    EXPECT_TRUE(route.points().isEmpty());
+    EXPECT_TRUE(route.bounds().isNull());
+    EXPECT_EQ(route.length(), 0);
+}
+
 // A left turn keeps its sign.
 TEST(PointRouteBuilding, LeftTurnIsNegative) {
     std::unique_ptr<PointRoute> route =

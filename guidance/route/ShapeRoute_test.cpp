@@ -8,6 +8,7 @@
 
 #include "app/route/JamSource.h"
 #include "base/system/Geo.h"
+#include "base/testing/RefusingHeap.h"
 #include "guidance/route/Maneuver.h"
 #include "guidance/route/ShapeRoute.h"
 #include "render/testing/ViewFixtures.h"
@@ -185,6 +186,18 @@ TEST(ShapeRouteBuilding, SamePositionReplacesTheLastPoint) {
     away.set(at(50, 30), 5, RoutePoint::kBuilt, os::String(), 0, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(route.appendPoint(away), 1);
     EXPECT_EQ(route.bounds(), os::Rect(at(0, 0).x, at(0, 0).y, at(50, 30).x, at(50, 30).y));
+}
+
+// A vector that cannot grow adds nothing and says so.
+TEST(ShapeRouteBuilding, NoRoomChangesNothing) {
+    ShapeRoute route;
+    os::testing::RefusingHeap heap;
+    heap.refuseAll(true);
+    EXPECT_EQ(route.appendPointMeasured(at(0, 0), 0, 0, 1, os::String(), false, false, false, 16), 0);
+    heap.refuseAll(false);
+    EXPECT_TRUE(route.points().isEmpty());
+    EXPECT_TRUE(route.bounds().isNull());
+    EXPECT_GT(heap.refusals(), 0u);
 }
 
 // The joint of two elements is appended twice: the point that replaces the
