@@ -100,9 +100,11 @@ std::int32_t fixedBearingCorrection(std::int32_t x, std::int32_t y, std::int32_t
     std::int64_t sy = y;
     const std::int64_t m = std::max(sx < 0 ? -sx : sx, sy < 0 ? -sy : sy);
     if (m > kLimit) {
-        const std::int64_t k = m / kLimit + 1;
-        sx /= k;
-        sy /= k;
+        // In 32 bits: x and y are int32 and k at least 2, and the narrower
+        // division is the quicker one.
+        const auto k = static_cast<std::int32_t>(m / kLimit + 1);
+        sx = x / k;
+        sy = y / k;
     } else if (m < 1500) {
         sx = sx * kLimit / m;
         sy = sy * kLimit / m;

@@ -49,7 +49,10 @@ std::int32_t degreesToUnits(double degrees) {
     if (units != units) return 0;
     if (units >= 2147483647.0) return INT32_MAX;
     if (units < -kUnitsPerTurn) return INT32_MIN;
-    return os::doubleToInt(units);
+    // Within range, truncation stepped down below zero is os::doubleToInt's
+    // rounding down at a fraction of its cost.
+    const auto truncated = static_cast<std::int64_t>(units);
+    return static_cast<std::int32_t>(static_cast<double>(truncated) > units ? truncated - 1 : truncated);
 }
 
 std::int32_t shiftOneTurn(std::int32_t x) {
@@ -62,7 +65,8 @@ bool isOnEarth(double longitude, double latitude) {
 
 float bearing(const os::Point& a, const os::Point& b) {
     const std::int32_t dx = wrappingDifference(b.x, a.x);
-    const std::int32_t dxs = os::mulDiv(dx, os::fixedCos(b.y), 0x8000);
+    // mulDiv by 0x8000, which the compiler turns into a shift.
+    const auto dxs = static_cast<std::int32_t>(std::int64_t{dx} * os::fixedCos(b.y) / 0x8000);
     std::int32_t angle;
     if (dxs > -kPlanarBearingLimit && dxs < kPlanarBearingLimit) {
         angle = os::fixedBearing(dxs, wrappingDifference(b.y, a.y));
@@ -155,7 +159,8 @@ float distanceWithCos(const os::Point& a, const os::Point& b, std::int32_t cosin
         const auto factor = static_cast<std::uint32_t>((static_cast<std::int64_t>(cosine) * cosine) >> 22);
         length = os::scaledHypot(x, y, factor);
     } else {
-        length = os::hypot(os::mulDiv(x, cosine, 0x8000), y);
+        // mulDiv by 0x8000, which the compiler turns into a shift.
+        length = os::hypot(static_cast<std::int32_t>(std::int64_t{x} * cosine / 0x8000), y);
     }
     return static_cast<float>(length) * metresPerUnit;
 }
