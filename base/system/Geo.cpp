@@ -129,8 +129,8 @@ float ellipsoidDistance(float lon1, float lat1, float lon2, float lat2) {
     const EarthPoint q = onEllipsoid(lon2, lat2);
     const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
     const double chord = std::sqrt(dx * dx + dy * dy + dz * dz);
-    // Antipodes on the flattened earth have a chord a little longer than the
-    // first point's diameter; the arc then is half a circle, not NaN.
+    // At the equator an antipode's chord is the first point's diameter, and
+    // rounding may take the ratio past 1, where asin has no value.
     const double half = std::min(chord / p.radius * 0.5, 1.0);
     return static_cast<float>(2.0 * p.radius * std::asin(half));
 }
