@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -336,6 +337,35 @@ TEST(GeoReference, DistanceAndBearingAgreeWithHaversineOnRandomPairs) {
     EXPECT_GT(bearings, 1900);
     RecordProperty("worstDistanceError", std::to_string(worstDistance));
     RecordProperty("worstBearingError", std::to_string(worstBearing));
+}
+
+// Further apart the bearing is the great circle's, from Q15 sines and
+// cosines: pairs 2 to 30 degrees apart in each direction, within 60 degrees
+// of the equator, are within 0.05 degrees of the double-precision initial
+// bearing (0.033 at worst for this seed).  Closer great circles lose more:
+// their small sines keep fewer bits.
+TEST(GeoReference, GreatCircleBearingsAgreeWithTheInitialBearing) {
+    std::mt19937 random(53);
+    const auto units = [](double degrees) { return static_cast<std::int32_t>(degrees * 5965232.355555556); };
+    std::uniform_real_distribution<double> latitude(-60.0, 60.0), longitude(-179.0, 179.0), spread(2.0, 30.0);
+    std::bernoulli_distribution negative(0.5);
+    double worst = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const double lat = latitude(random), lon = longitude(random);
+        const double dLat = spread(random) * (negative(random) ? -1 : 1);
+        const double dLon = spread(random) * (negative(random) ? -1 : 1);
+        const Point a{units(lon), units(lat)};
+        // Longitudes past 180 wrap: the bearing takes the short way.
+        double lon2 = lon + dLon;
+        if (lon2 >= 180.0) lon2 -= 360.0;
+        if (lon2 < -180.0) lon2 += 360.0;
+        const Point b{units(lon2), units(std::clamp(lat + dLat, -89.0, 89.0))};
+        double error = std::fabs(geo::bearing(a, b) - initialBearing(a, b));
+        error = std::min(error, 360.0 - error);
+        worst = std::max(worst, error);
+        EXPECT_LE(error, 0.05) << a.x << "," << a.y << " -> " << b.x << "," << b.y;
+    }
+    RecordProperty("worstBearingError", std::to_string(worst));
 }
 
 // Steps of about 100 m at the equator in the given compass directions.
