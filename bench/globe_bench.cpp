@@ -19,11 +19,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/geometry/FixedTrig.h"
 #include "bench/RatioReporter.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/view/MapViewport.h"
-#include "map/formats/FixedTrig.h"
 #include "map/formats/GlobeTexture.h"
 #include "tools/mapwriter/RasterTextureWriter.h"
 
@@ -60,8 +60,8 @@ struct Scene {
         view.setScaleRatio(1, (1 << 30) / kRadius, false);
         view.setRotation(kRotation);
         const std::int32_t degree = 0x20000000 / 90;
-        map::fixedSinCos(kLatitude * degree, view.centerLatitudeSin, view.centerLatitudeCos);
-        map::fixedSinCos(-kLongitude * degree, view.centerLongitudeSin, view.centerLongitudeCos);
+        os::fixedSinCos(kLatitude * degree, view.centerLatitudeSin, view.centerLatitudeCos);
+        os::fixedSinCos(-kLongitude * degree, view.centerLongitudeSin, view.centerLongitudeCos);
     }
 };
 

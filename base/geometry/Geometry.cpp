@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/geometry/MapUnits.h"
 #include "base/system/IntMath.h"
 

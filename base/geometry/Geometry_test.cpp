@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/geometry/MapUnits.h"
 
 namespace os {
@@ -250,12 +251,13 @@ TEST(MapUnits, FixedCosIsExactAtTheQuarterTurns) {
     EXPECT_EQ(fixedCosSquared(kSixty), 0x10000000);
 }
 
+// The table's interpolation keeps within two steps of the cosine.
 TEST(MapUnits, FixedCosFollowsTheCosineAllRound) {
     const double unitsToRadians = 3.14159265358979323846 / kHalf;
     for (std::int64_t a = INT32_MIN; a <= INT32_MAX; a += 0x00F12345) {
         const auto angle = static_cast<std::int32_t>(a);
         const double want = std::cos(static_cast<double>(angle) * unitsToRadians) * 32768.0;
-        EXPECT_LE(std::fabs(fixedCos(angle) - want), 0.5 + 1e-9) << angle;
+        EXPECT_LE(std::fabs(fixedCos(angle) - want), 2.0) << angle;
         EXPECT_EQ(fixedCos(angle), fixedCos(static_cast<std::int32_t>(-a))) << angle;
     }
 }
@@ -405,11 +407,13 @@ TEST(Geom, RectSquaredDistanceByRegion) {
     };
     for (const Case& c : cases) EXPECT_EQ(geom::rectSquaredDistance(a, c.b), c.distance) << c.where;
 
-    // At 60 degrees the x distance counts half: squared, a quarter.
+    // At 60 degrees the x distance counts half: squared, a quarter.  The
+    // table cosine of the middle latitude, just above 60 degrees, is 16383.
     const Rect p(0, kSixty, 1000, kSixty + 1000);
-    EXPECT_EQ(geom::rectSquaredDistance(p, Rect(3000, kSixty, 4000, kSixty + 1000)), 1000000);
-    EXPECT_EQ(geom::rectSquaredDistance(p, Rect(-3000, kSixty, -2000, kSixty + 1000)), 1000000);
-    EXPECT_EQ(geom::rectSquaredDistance(p, Rect(3000, kSixty + 1300, 4000, kSixty + 2000)), 1000000 + 90000);
+    EXPECT_NEAR(geom::rectSquaredDistance(p, Rect(3000, kSixty, 4000, kSixty + 1000)), 1000000, 200);
+    EXPECT_NEAR(geom::rectSquaredDistance(p, Rect(-3000, kSixty, -2000, kSixty + 1000)), 1000000, 200);
+    EXPECT_NEAR(geom::rectSquaredDistance(p, Rect(3000, kSixty + 1300, 4000, kSixty + 2000)), 1000000 + 90000,
+                200);
     // North-south is never scaled.
     EXPECT_EQ(geom::rectSquaredDistance(p, Rect(0, kSixty + 1300, 10, kSixty + 2000)), 90000);
 }

@@ -1,18 +1,10 @@
-// Map-unit measures the geometry needs: the cosine of a latitude in fixed
-// point and a ground length in map units.  Map angles have 2^31 units to a
-// full turn (0x20000000 is 90 degrees).
+// Ground lengths in map units.  Map angles have 2^31 units to a full turn
+// (0x20000000 is 90 degrees); along a great circle a unit is a fixed length.
 #pragma once
 
 #include <cstdint>
 
 namespace os {
-
-// Q15 cosine (0x8000 = 1.0) of a map angle, rounded to nearest.  Exactly
-// 0x8000 at 0, 0 at +-90 degrees and -0x8000 at +-180 degrees; any int32
-// angle is taken modulo a full turn.
-std::int32_t fixedCos(std::int32_t angle);
-// fixedCos(angle) squared: Q30, 0x40000000 = 1.0.
-std::int32_t fixedCosSquared(std::int32_t angle);
 
 namespace geo {
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/collections/Vector.h"
+#include "base/geometry/FixedTrig.h"
 #include "base/geometry/MapUnits.h"
 #include "base/system/Geo.h"
 #include "base/system/IntMath.h"

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/geometry/MapUnits.h"
 #include "base/system/IntMath.h"
 
@@ -21,6 +27,7 @@ os::Point at(double lonDegrees, double latDegrees) {
 }
 
 TEST(Geo, UnitsToDegrees) {
+    EXPECT_EQ(geo::unitsToDegrees(0x20000000), 90.0);
     EXPECT_DOUBLE_EQ(geo::unitsToDegrees(0), 0.0);
     EXPECT_DOUBLE_EQ(geo::unitsToDegrees(kEighthTurn), 45.0);
     EXPECT_DOUBLE_EQ(geo::unitsToDegrees(-kEighthTurn * 4), -180.0);
@@ -29,20 +36,74 @@ TEST(Geo, UnitsToDegrees) {
 }
 
 TEST(Geo, BearingIsClockwiseFromNorth) {
+    // The compass points come out exact: the integer trigonometry is exact at
+    // the quarter turns.
     const struct {
         os::Point from, to;
-        double degrees;
-    } cases[] = {
-        {at(0, 0), at(0, 10), 0.0},
-        {at(0, 0), at(10, 0), 90.0},
-        {at(0, 0), at(0, -10), 180.0},
-        {at(0, 0), at(-10, 0), 270.0},
-        {at(0, 0), at(45, 45), 35.2643896827547},
-        {at(179, 0), at(-179, 0), 90.0},  // across the date line the short way
-        {at(-179, 0), at(179, 0), 270.0},
-        {at(13, 52), at(13, 52), 0.0},
+        float degrees;
+    } exact[] = {
+        {at(0, 0), at(0, 10), 0.0f},       {at(0, 0), at(10, 0), 90.0f},   {at(0, 0), at(0, -10), 180.0f},
+        {at(0, 0), at(-10, 0), 270.0f},    {at(0, 0), at(0.1, 0), 90.0f},  {at(0, 0), at(-0.1, 0), 270.0f},
+        {at(13, 52), at(13, 52), 0.0f},    {at(5, 5), at(5, 5.001), 0.0f}, {at(5, 5), at(5, 4.999), 180.0f},
+        {at(179, 0), at(-179, 0), 90.0f},  // across the date line the short way
+        {at(-179, 0), at(179, 0), 270.0f},
     };
-    for (const auto& c : cases) EXPECT_NEAR(geo::bearing(c.from, c.to), c.degrees, 1e-6) << c.degrees;
+    for (const auto& c : exact) EXPECT_EQ(geo::bearing(c.from, c.to), c.degrees) << c.degrees;
+    // The great circle's initial bearing, worked in double precision.
+    EXPECT_NEAR(geo::bearing(at(0, 0), at(45, 45)), 35.2643896827547, 0.001);
+    EXPECT_NEAR(geo::bearing(at(45, 45), at(0, 0)), 234.7356103172453, 0.001);
+}
+
+// A hair west of north is about -34 units: just under 360 degrees, which a
+// float rounds up to 360.  It is north, 0.
+TEST(Geo, BearingIsNeverAFullTurn) {
+    EXPECT_EQ(geo::bearing(Point{0, 0}, Point{-1, 10000000}), 0.0f);
+    EXPECT_EQ(geo::bearing(Point{5, -10000000}, Point{4, 0}), 0.0f);
+    const float justWest = geo::bearing(Point{0, 0}, Point{-1000, 1000000});
+    EXPECT_GT(justWest, 359.9f);
+    EXPECT_LT(justWest, 360.0f);
+}
+
+// Near the pole a destination due east on the same parallel lies to the
+// north-east on the great circle; on the plane it lies due east.  At 60
+// degrees the cosine is exactly a half, so 3579138 units of longitude are
+// 1789569 scaled units: from there on the great circle.
+TEST(Geo, BearingSwitchesToTheGreatCircleAtTheScaledLongitudeLimit) {
+    constexpr std::int32_t kSixty = 0x15555555;
+    ASSERT_EQ(os::fixedCos(kSixty), 0x4000);
+    EXPECT_EQ(geo::bearing(Point{0, kSixty}, Point{3579137, kSixty}), 90.0f);
+    // The great circle leaves 0.6 degrees * sin 60 / 2 short of east:
+    // 89.7402 in double precision.  The Q15 products of a great circle this
+    // short lose about 0.03 degrees.
+    EXPECT_NEAR(geo::bearing(Point{0, kSixty}, Point{3579138, kSixty}), 89.7402, 0.05);
+    EXPECT_EQ(geo::bearing(Point{0, kSixty}, Point{-3579137, kSixty}), 270.0f);
+    EXPECT_NEAR(geo::bearing(Point{0, kSixty}, Point{-3579138, kSixty}), 270.2598, 0.05);
+}
+
+TEST(Geo, AngleDifferenceAndTurnFoldIntoAHalfOpenHalfTurn) {
+    const struct {
+        float a, b, difference;
+    } cases[] = {
+        {0, 180, -180}, {180, 0, -180}, {90, 270, -180}, {270, 90, -180}, {10, 350, 20},  {350, 10, -20},
+        {0, 0, 0},      {359, 0, -1},   {0, 359, 1},     {179, 0, 179},   {0, 179, -179}, {200, 0, -160},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(geo::angleDifference(c.a, c.b), c.difference) << c.a << " - " << c.b;
+
+    const struct {
+        Point p0, p1, p2;
+        float turn;
+    } turns[] = {
+        {{0, 0}, {0, 1000}, {1000, 1000}, 90.0f},    // north, then east: right
+        {{0, 0}, {0, 1000}, {-1000, 1000}, -90.0f},  // left
+        {{0, 0}, {0, 1000}, {0, 2000}, 0.0f},        // straight on
+        {{0, 0}, {0, 1000}, {0, 0}, -180.0f},        // reversal
+        {{0, 0}, {1000, 0}, {0, 0}, -180.0f},        // east, back west
+        {{1000, 0}, {0, 0}, {1000, 0}, -180.0f},     // west, back east
+        {{0, 1000}, {0, 0}, {0, 1000}, -180.0f},     // south, back north
+    };
+    for (const auto& t : turns)
+        EXPECT_EQ(geo::turnAngle(t.p0, t.p1, t.p2), t.turn) << t.p2.x << "," << t.p2.y;
 }
 
 // Expected values worked out from 111319.49389 m a degree and the cosine of
@@ -83,13 +144,19 @@ TEST(Geo, DistanceDegreesAtTheHundredMetreBoundary) {
     EXPECT_LT(geo::distanceDegrees(0.00139741658f, lat, 0, 50), 100.0f);
 }
 
-TEST(GeoDistancePrecise, MetresOnTheSphere) {
-    // A degree of latitude is about 111.2 km; a degree of longitude at 60
-    // degrees north half of that.
+// Reference lengths of the WGS-84 ellipsoid: a degree of the meridian at the
+// equator is 110574.4 m, a degree of the parallel at 60 degrees
+// pi / 180 * a cos 60 / sqrt(1 - e^2 sin^2 60) = 55800.0 m, half the equator
+// pi * a = 20037508.3 m.
+TEST(GeoDistancePrecise, MetresOnTheEllipsoid) {
     const std::int32_t degree = 2147483648.0 / 360.0;
-    EXPECT_NEAR(geo::distancePrecise({0, 0}, {0, degree}), 111195.0f, 5.0f);
-    EXPECT_NEAR(geo::distancePrecise({0, 60 * degree}, {degree, 60 * degree}), 55597.0f, 5.0f);
+    EXPECT_NEAR(geo::distancePrecise({0, 0}, {0, degree}), 110574.4f, 2.0f);
+    EXPECT_NEAR(geo::distancePrecise({0, 60 * degree}, {degree, 60 * degree}), 55800.0f, 2.0f);
     EXPECT_EQ(geo::distancePrecise({5, 5}, {5, 5}), 0.0f);
+    EXPECT_NEAR(geo::ellipsoidDistance(0, 0, 0, 1), 110574.4f, 2.0f);
+    EXPECT_NEAR(geo::ellipsoidDistance(1, 60, 0, 60), 55800.0f, 2.0f);
+    EXPECT_NEAR(geo::ellipsoidDistance(0, 0, 180, 0), 20037508.3f, 5.0f);
+    EXPECT_NEAR(geo::ellipsoidDistance(-90, 0, 90, 0), 20037508.3f, 5.0f);
 }
 
 TEST(GeoDistance, WithAGivenCosineOnlyLongitudesShrink) {
@@ -143,13 +210,13 @@ TEST(Geo, DegreesToUnitsRoundsHalvesUp) {
     for (const auto& c : cases) EXPECT_EQ(geo::degreesToUnits(c.degrees), c.units) << c.degrees;
 }
 
-TEST(Geo, WrapFullTurnMovesByTwoToTheThirtyFirstInWrappingArithmetic) {
+TEST(Geo, ShiftOneTurnMovesByTwoToTheThirtyFirstInWrappingArithmetic) {
     const struct {
         std::int32_t in, out;
     } cases[] = {
         {0, INT32_MIN}, {5, -2147483643}, {-5, 2147483643}, {INT32_MIN, 0}, {INT32_MAX, -1}, {-1, INT32_MAX},
     };
-    for (const auto& c : cases) EXPECT_EQ(geo::wrapFullTurn(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(geo::shiftOneTurn(c.in), c.out) << c.in;
 }
 
 // Lengths in map units worked by hand from the integer formulas, then times
@@ -201,8 +268,223 @@ TEST(GeoDistance, MeanLatitudeCosineAndTheFlatLength) {
         {{5, 5}, {5, 5}, 0},
     };
     for (const auto& c : flat)
-        EXPECT_EQ(geo::flatDistance(c.a, c.b), static_cast<float>(c.units) * geo::metresPerUnit) << c.b.x;
-    EXPECT_GT(geo::flatDistance(Point{INT32_MIN, 0}, Point{INT32_MAX, 0}), 8.0e7f);
+        EXPECT_EQ(geo::distanceUnscaled(c.a, c.b), static_cast<float>(c.units) * geo::metresPerUnit) << c.b.x;
+    EXPECT_GT(geo::distanceUnscaled(Point{INT32_MIN, 0}, Point{INT32_MAX, 0}), 8.0e7f);
+}
+
+// Independent double-precision references on a sphere whose great circle is
+// 2^31 units long (radius 6378137 m, as metresPerUnit implies).
+constexpr double kRadius = 6378137.0;
+constexpr double kRadiansPerUnit = 3.14159265358979323846 / 1073741824.0;
+
+double haversineMetres(const Point& a, const Point& b) {
+    const double lat1 = a.y * kRadiansPerUnit, lat2 = b.y * kRadiansPerUnit;
+    const double dLat = lat2 - lat1, dLon = (static_cast<double>(b.x) - a.x) * kRadiansPerUnit;
+    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                     std::cos(lat1) * std::cos(lat2) * std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2.0 * kRadius * std::asin(std::sqrt(h));
+}
+
+double initialBearing(const Point& a, const Point& b) {
+    const double lat1 = a.y * kRadiansPerUnit, lat2 = b.y * kRadiansPerUnit;
+    const double dLon = (static_cast<double>(b.x) - a.x) * kRadiansPerUnit;
+    const double y = std::sin(dLon) * std::cos(lat2);
+    const double x = std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(dLon);
+    const double degrees = std::atan2(y, x) * 180.0 / 3.14159265358979323846;
+    return degrees < 0 ? degrees + 360.0 : degrees;
+}
+
+// Random pairs (seeded) against the references.  The flat distance serves
+// roads, search radii and route legs, tens of kilometres, and the planar
+// bearing is used up to about 0.3 degrees of scaled longitude; so the pairs
+// lie within 70 degrees of the equator and up to half a degree apart for
+// the distance.  The planar bearing drifts from the great circle's by about
+// half the longitude difference times the sine of the latitude, so the
+// bearing pairs lie within 60 degrees of the equator and 5 km apart (0.045
+// degrees at most there); pairs closer than 50 m are skipped for bearings,
+// where whole units of the scaled difference alone move it by 0.05 degrees.
+TEST(GeoReference, DistanceAndBearingAgreeWithHaversineOnRandomPairs) {
+    std::mt19937 random(20261217);
+    const auto units = [](double degrees) { return static_cast<std::int32_t>(degrees * 5965232.355555556); };
+    std::uniform_real_distribution<double> longitude(-179.0, 179.0);
+    double worstDistance = 0, worstBearing = 0;
+    int bearings = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const bool near = i % 2 == 1;
+        const double latitudeLimit = near ? 60.0 : 70.0;
+        const double spread = near ? 0.045 : 0.5;
+        const double lat = std::uniform_real_distribution<double>(-latitudeLimit, latitudeLimit)(random);
+        const double lon = longitude(random);
+        std::uniform_real_distribution<double> offset(-spread, spread);
+        const Point a{units(lon), units(lat)};
+        const Point b{units(lon + offset(random)), units(lat + offset(random))};
+        const double reference = haversineMetres(a, b);
+        if (reference > 1.0) {
+            const double error = std::fabs(geo::distance(a, b) - reference) / reference;
+            worstDistance = std::max(worstDistance, error);
+            EXPECT_LE(error, 0.003) << a.x << "," << a.y << " -> " << b.x << "," << b.y;
+        }
+        if (near && reference >= 50.0) {
+            ++bearings;
+            const double error =
+                std::fabs(geo::angleDifference(geo::bearing(a, b), 0.0f) -
+                          geo::angleDifference(static_cast<float>(initialBearing(a, b)), 0.0f));
+            const double folded = std::min(error, 360.0 - error);
+            worstBearing = std::max(worstBearing, folded);
+            EXPECT_LE(folded, 0.05) << a.x << "," << a.y << " -> " << b.x << "," << b.y;
+        }
+    }
+    EXPECT_GT(bearings, 1900);
+    RecordProperty("worstDistanceError", std::to_string(worstDistance));
+    RecordProperty("worstBearingError", std::to_string(worstBearing));
+}
+
+// Further apart the bearing is the great circle's, from Q15 sines and
+// cosines: pairs 2 to 30 degrees apart in each direction, within 60 degrees
+// of the equator, are within 0.05 degrees of the double-precision initial
+// bearing (0.033 at worst for this seed).  Closer great circles lose more:
+// their small sines keep fewer bits.
+TEST(GeoReference, GreatCircleBearingsAgreeWithTheInitialBearing) {
+    std::mt19937 random(53);
+    const auto units = [](double degrees) { return static_cast<std::int32_t>(degrees * 5965232.355555556); };
+    std::uniform_real_distribution<double> latitude(-60.0, 60.0), longitude(-179.0, 179.0), spread(2.0, 30.0);
+    std::bernoulli_distribution negative(0.5);
+    double worst = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const double lat = latitude(random), lon = longitude(random);
+        const double dLat = spread(random) * (negative(random) ? -1 : 1);
+        const double dLon = spread(random) * (negative(random) ? -1 : 1);
+        const Point a{units(lon), units(lat)};
+        // Longitudes past 180 wrap: the bearing takes the short way.
+        double lon2 = lon + dLon;
+        if (lon2 >= 180.0) lon2 -= 360.0;
+        if (lon2 < -180.0) lon2 += 360.0;
+        const Point b{units(lon2), units(std::clamp(lat + dLat, -89.0, 89.0))};
+        double error = std::fabs(geo::bearing(a, b) - initialBearing(a, b));
+        error = std::min(error, 360.0 - error);
+        worst = std::max(worst, error);
+        EXPECT_LE(error, 0.05) << a.x << "," << a.y << " -> " << b.x << "," << b.y;
+    }
+    RecordProperty("worstBearingError", std::to_string(worst));
+}
+
+// Steps of about 100 m at the equator in the given compass directions.
+std::vector<Point> walk(std::initializer_list<double> directions) {
+    std::vector<Point> points{Point{0, 0}};
+    for (const double degrees : directions) {
+        const double radians = degrees * 3.14159265358979323846 / 180.0;
+        const Point& last = points.back();
+        points.push_back(Point{last.x + static_cast<std::int32_t>(std::lround(5358.0 * std::sin(radians))),
+                               last.y + static_cast<std::int32_t>(std::lround(5358.0 * std::cos(radians)))});
+    }
+    return points;
+}
+
+TEST(TurnAccumulator, StepsUnderTwoMetresOnlyAddTheirLength) {
+    geo::TurnAccumulator turn(50.0f, true, true);
+    EXPECT_EQ(turn.result(), 0.0f);
+    // Zigzag steps of 85 units, about 1.6 m.
+    for (int i = 0; i <= 10; ++i) EXPECT_TRUE(turn.addPoint(Point{60 * (i % 2), 60 * i})) << i;
+    EXPECT_FALSE(turn.started);
+    EXPECT_NEAR(turn.distance, 10 * geo::distance(Point{0, 0}, Point{60, 60}), 0.01f);
+    EXPECT_EQ(turn.result(), 0.0f);
+    // The first longer step gives the reference: no turn yet.
+    EXPECT_TRUE(turn.addPoint(Point{0, 600 + 200}));
+    EXPECT_TRUE(turn.started);
+    EXPECT_EQ(turn.result(), 0.0f);
+}
+
+TEST(TurnAccumulator, ARoadThatComesBackToTheApproachIsAUTurnOfTheGivenSign) {
+    for (const bool positive : {true, false}) {
+        geo::TurnAccumulator turn(50.0f, positive, true);
+        turn.start(Point{0, 0}, Point{0, 1000});
+        EXPECT_EQ(turn.result(), 0.0f);
+        EXPECT_TRUE(turn.addPoint(Point{0, 1000}));
+        EXPECT_TRUE(turn.addPoint(Point{0, 0}));
+        EXPECT_EQ(turn.result(), positive ? 180.0f : -180.0f);
+    }
+    // Not quite back where the approach began: a plain reversal, -180.
+    geo::TurnAccumulator turn(50.0f, true, true);
+    turn.start(Point{0, 0}, Point{0, 1000});
+    turn.addPoint(Point{0, 1000});
+    turn.addPoint(Point{0, 1});
+    EXPECT_EQ(turn.result(), -180.0f);
+}
+
+// Single-step mode (the junction analysis) stops after the first step of
+// 2 m or more past the approach; walking to the limit stops at the limit.
+TEST(TurnAccumulator, SingleStepModeAndTheDistanceLimit) {
+    geo::TurnAccumulator single(50.0f, true, false);
+    single.start(Point{0, -1000}, Point{0, 0});
+    EXPECT_TRUE(single.addPoint(Point{0, 0}));
+    EXPECT_TRUE(single.addPoint(Point{50, 0}));  // about 0.9 m
+    EXPECT_FALSE(single.addPoint(Point{1000, 0}));
+    EXPECT_EQ(single.result(), 90.0f);
+
+    // Without an approach the first long step is the reference, and the walk
+    // stops there too.
+    geo::TurnAccumulator bare(50.0f, true, false);
+    EXPECT_TRUE(bare.addPoint(Point{0, 0}));
+    EXPECT_FALSE(bare.addPoint(Point{1000, 0}));
+
+    geo::TurnAccumulator limited(250.0f, true, true);
+    const std::vector<Point> points = walk({0, 10, 20, 30});
+    EXPECT_TRUE(limited.addPoint(points[0]));
+    EXPECT_TRUE(limited.addPoint(points[1]));
+    EXPECT_TRUE(limited.addPoint(points[2]));
+    EXPECT_FALSE(limited.addPoint(points[3]));
+    EXPECT_NEAR(limited.result(), 20.0f, 0.05f);
+    EXPECT_NEAR(limited.turn, 20.0f, 0.05f);
+}
+
+// A road that curls round past the opposite of its first direction keeps the
+// sense of its turn: held 179 degrees from the reference, not read as a turn
+// the other way.  A plain bearing difference would give -135 and +135.
+TEST(TurnAccumulator, ACurlBeyondAHalfTurnKeepsItsSense) {
+    const struct {
+        std::vector<Point> points;
+        float result, turn;
+    } cases[] = {
+        {walk({0, 45, 90, 135, 160, 225}), 179.0f, 225.0f},
+        {walk({0, 315, 270, 225, 200, 135}), -179.0f, -225.0f},
+    };
+    for (const auto& c : cases) {
+        geo::TurnAccumulator turn(1000.0f, true, true);
+        for (const Point& p : c.points) EXPECT_TRUE(turn.addPoint(p));
+        EXPECT_NEAR(turn.result(), c.result, 0.05f);
+        EXPECT_NEAR(turn.turn, c.turn, 0.1f);
+    }
+}
+
+// Within 20 m of the approach a step that swings back across the approach's
+// line still counts into the turn; further on it does not.  The walk first
+// bends left (-45), then heads east across the line x = 0.
+TEST(TurnAccumulator, ACrossingOfTheApproachLineNearTheStartCounts) {
+    const struct {
+        std::int32_t scale;
+        float result;
+    } cases[] = {
+        {1, 80.5f},   // 7.9 m and 11.4 m: within 20 m
+        {2, -45.0f},  // 15.8 m and 22.8 m
+    };
+    for (const auto& c : cases) {
+        geo::TurnAccumulator turn(100.0f, true, true);
+        turn.start(Point{0, -1000}, Point{0, 0});
+        turn.addPoint(Point{0, 0});
+        turn.addPoint(Point{-300 * c.scale, 300 * c.scale});
+        turn.addPoint(Point{300 * c.scale, 400 * c.scale});
+        EXPECT_NEAR(turn.result(), c.result, 0.05f) << c.scale;
+    }
+}
+
+// The caller's own reference replaces the first step's.
+TEST(TurnAccumulator, AStoredReferenceOverridesTheFirstStep) {
+    geo::TurnAccumulator turn(100.0f, true, true);
+    turn.referenceOverride = 30.0f;
+    turn.hasReferenceOverride = true;
+    const std::vector<Point> points = walk({0, 90});
+    for (const Point& p : points) turn.addPoint(p);
+    EXPECT_NEAR(turn.result(), 60.0f, 0.05f);
 }
 
 }  // namespace

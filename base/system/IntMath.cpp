@@ -68,6 +68,17 @@ U rootWithRemainder(U n, U& remainder) {
     return root;
 }
 
+// The same for 32 bits through the hardware root, which is many times faster
+// than the steps above.  The double root of a 32-bit value is correctly
+// rounded and lies at least 1/(2 * 65536) from the next integer when the
+// value is no square, far more than its rounding, so its truncation is the
+// integer root.
+std::uint32_t rootWithRemainder(std::uint32_t n, std::uint32_t& remainder) {
+    const auto root = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(n)));
+    remainder = n - root * root;
+    return root;
+}
+
 constexpr std::uint8_t kSmallRoots[17] = {0, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 4};
 constexpr std::uint8_t kSmallRootsRounded[17] = {0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4};
 
@@ -101,10 +112,10 @@ std::uint32_t isqrt(std::uint32_t n) {
 
 std::uint32_t isqrtRounded(std::uint32_t n) {
     if (n <= 16) return kSmallRootsRounded[n];
-    std::uint32_t remainder;
-    const std::uint32_t root = rootWithRemainder(n, remainder);
-    // n >= (root + 1/2)^2 = root^2 + root + 1/4 exactly when remainder > root.
-    return remainder > root ? root + 1 : root;
+    // n = (r + 1/2)^2 has no integer solution, and the double root of a
+    // 32-bit n lies at least 0.25 / 65536 from any r + 1/2, far more than its
+    // rounding: rounding the double root to nearest is exact.
+    return static_cast<std::uint32_t>(std::sqrt(static_cast<double>(n)) + 0.5);
 }
 
 std::uint32_t isqrt64(std::uint64_t n) {

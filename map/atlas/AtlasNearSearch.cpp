@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "base/geometry/MapUnits.h"
+#include "base/geometry/FixedTrig.h"
 #include "base/streams/BitReader.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"

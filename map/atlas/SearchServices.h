@@ -13,6 +13,7 @@
 
 #include "base/geometry/Geometry.h"
 #include "base/text/SearchPattern.h"
+#include "base/text/String.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/objects/FoundObject.h"
 
@@ -21,6 +22,31 @@ namespace map {
 class GroupCategoryIndexReader;
 class GroupNameIndexReader;
 class ObjectTypeSet;
+
+// A category added at run time below a row of the category table: a
+// sub-type the atlas's maps report for a type, or an entry the application
+// adds (the hotel booking service, "All").  The table keeps them sorted by
+// this order.
+struct UserPoiCategory {
+    // The table row it hangs under.
+    std::int32_t baseRow = 0;
+    // 0 for entries the application adds without a key.
+    std::uint16_t subtype = 0;
+    std::uint16_t skinValue2 = 0;
+    std::uint16_t skinValue1 = 0;
+    // 65535 for atlas sub-types, 1 for the booking service's entry, 0 for "All".
+    std::uint16_t value = 0;
+    os::String name;
+
+    // By base row (unsigned), then value, then name in UTF-16 units, case
+    // and all.
+    friend bool operator<(const UserPoiCategory& a, const UserPoiCategory& b) {
+        const auto rowA = static_cast<std::uint32_t>(a.baseRow), rowB = static_cast<std::uint32_t>(b.baseRow);
+        if (rowA != rowB) return rowA < rowB;
+        if (a.value != b.value) return a.value < b.value;
+        return a.name.less(b.name);
+    }
+};
 
 class PoiCategories {
 public:

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "base/geometry/FixedTrig.h"
 #include "map/formats/ClassicVectorMap.h"
-#include "map/formats/FixedTrig.h"
 
 namespace map {
 
@@ -11,7 +11,7 @@ MapObjectList::~MapObjectList() = default;
 
 void MapObjectList::setReference(const os::Point& point) {
     reference_ = point;
-    referenceCosine_ = fixedCos(point.y);
+    referenceCosine_ = os::fixedCos(point.y);
 }
 
 os::StringMap* MapObjectList::readContacts(const SearchItem&) { return nullptr; }

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/geometry/FixedTrig.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/view/MapViewport.h"
-#include "map/formats/FixedTrig.h"
 
 namespace map {
 namespace {
@@ -129,8 +129,8 @@ TEST(GlobeTexel, TexelsStayInTheImageWhenTheViewValuesDisagree) {
     const GlobeTextureShape shape{768, 512, 8};
     graphics::GlobeViewValues view = frontView(1);
     constexpr std::int32_t kDegree = 0x20000000 / 90;
-    fixedSinCos(-90 * kDegree, view.centerLatitudeSin, view.centerLatitudeCos);
-    fixedSinCos(-45 * kDegree, view.centerLongitudeSin, view.centerLongitudeCos);
+    os::fixedSinCos(-90 * kDegree, view.centerLatitudeSin, view.centerLatitudeCos);
+    os::fixedSinCos(-45 * kDegree, view.centerLongitudeSin, view.centerLongitudeCos);
     const struct {
         std::int32_t dy;
         std::int32_t z;

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/testing/RefusingHeap.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/testing/GoldenPng.h"
 #include "graphics/testing/LookPng.h"
-#include "map/formats/FixedTrig.h"
 #include "map/formats/GlobeTexture.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/testing/TestMap.h"
@@ -87,8 +87,8 @@ protected:
         graphics::GlobeViewValues& g = context_.view.globe;
         g.setScaleRatio(1, (1 << 30) / s.radius, false);
         g.setRotation(s.rotation);
-        fixedSinCos(degreesToAngle(s.latitude), g.centerLatitudeSin, g.centerLatitudeCos);
-        fixedSinCos(-degreesToAngle(s.longitude), g.centerLongitudeSin, g.centerLongitudeCos);
+        os::fixedSinCos(degreesToAngle(s.latitude), g.centerLatitudeSin, g.centerLatitudeCos);
+        os::fixedSinCos(-degreesToAngle(s.longitude), g.centerLongitudeSin, g.centerLongitudeCos);
         target_ = std::make_unique<graphics::Painter>(graphics::Argb32, s.width, s.height);
         target_->fillRect(os::Rect(0, 0, s.width, s.height), 0xFF000000u);
         context_.target = target_.get();

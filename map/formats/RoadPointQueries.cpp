@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app/route/RouteOptions.h"
+#include "base/geometry/FixedTrig.h"
 #include "base/geometry/PolygonGeometry.h"
 #include "base/system/Geo.h"
 #include "graphics/display/Screen.h"
 #include "graphics/view/MapViewport.h"
-#include "map/formats/FixedTrig.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/sections/RoadEnumeration.h"
 
@@ -87,7 +87,7 @@ public:
         : PointQueryVisitor(os::Rect().setAround(point, radius)),
           point_(point),
           radius_(radius),
-          cosine_(fixedCos(point.y)),
+          cosine_(os::fixedCos(point.y)),
           out_(out) {}
 
     void visit(const EdgeVisit& record, const os::Point* points) override {

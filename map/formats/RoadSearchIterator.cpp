@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "base/geometry/MapUnits.h"
+#include "base/geometry/FixedTrig.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "base/system/Geo.h"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/route/RouteOptions.h"
-#include "base/geometry/MapUnits.h"
+#include "base/geometry/FixedTrig.h"
 #include "base/system/IntMath.h"
 #include "map/formats/MapObjectList.h"
 #include "map/formats/RoadPoint.h"

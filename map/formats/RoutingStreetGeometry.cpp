@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/streams/BitReader.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
-#include "map/formats/FixedTrig.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/formats/StreetData.h"
 #include "map/formats/StreetSearch.h"
@@ -320,7 +320,7 @@ void RoutingVectorMapTmc::collectStreetGeometry(std::uint32_t limit, MapObject& 
     if (!grid) return;
     const std::uint32_t shift = h.coordinateBits >= 31 ? 0 : 31 - h.coordinateBits;
     std::vector<std::uint64_t> offsets;
-    grid->query(os::Point{position.x >> shift, position.y >> shift}, fixedCos(position.y), offsets);
+    grid->query(os::Point{position.x >> shift, position.y >> shift}, os::fixedCos(position.y), offsets);
     EdgeDetails details;
     EdgeRecord edge;
     for (std::uint64_t offset : offsets) {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/text/SearchPattern.h"
 #include "map/MapExceptions.h"
-#include "map/formats/FixedTrig.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/formats/StreetExpansion.h"
 #include "map/formats/objects/FoundObject.h"
@@ -333,7 +333,7 @@ TEST(RoutingStreetGeometry, TheStreetGridFindsAStreetWithoutReferences) {
     ASSERT_EQ(grid.queries.size(), 1u);
     // 24 coordinate bits: shifted by 7.
     EXPECT_EQ(grid.queries[0].point, (os::Point{1 << 13, 3 << 13}));
-    EXPECT_EQ(grid.queries[0].cosine, fixedCos(3 << 20));
+    EXPECT_EQ(grid.queries[0].cosine, os::fixedCos(3 << 20));
 }
 
 TEST(RoutingStreetGeometry, TheBoundedExpansionReachesNoFurtherThanTheLimit) {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/geometry/FixedTrig.h"
 #include "map/MapExceptions.h"
-#include "map/formats/FixedTrig.h"
 #include "map/sections/RoadGraphData.h"
 #include "map/sections/RoadSpatialIndex.h"
 #include "map/testing/RoutingMaps.h"
@@ -179,7 +179,7 @@ TEST(RoutingVectorMapTest, OpeningFillsTheMapFromTheHeaderAndTheGraph) {
     EXPECT_EQ(map->getStamp(), 0x0EA7BEEFu);
     // Halved bounds, and the cosine of their middle latitude.
     EXPECT_EQ(map->bounds(), os::Rect(-1000, 500, 3000, 4500));
-    EXPECT_EQ(routing.middleCosine(), fixedCos(2500));
+    EXPECT_EQ(routing.middleCosine(), os::fixedCos(2500));
     EXPECT_EQ(routing.mapWord(), 0u);
 
     d.header.options = 1;

@@ -6,9 +6,9 @@
 #include <limits>
 #include <new>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/geometry/MapUnits.h"
 #include "base/streams/Stream.h"
-#include "map/formats/FixedTrig.h"
 #include "map/formats/MapRenderContext.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/SpatialIndex.h"
@@ -194,7 +194,7 @@ bool SpatialIndex::nodePasses(const os::Rect& rect) const {
 std::int64_t SpatialIndex::nearestKey(const os::Rect& rect) const {
     const os::Point q = rect.clampPoint(point_);
     const std::int32_t c =
-        fixedCos(static_cast<std::int32_t>((static_cast<std::int64_t>(point_.y) + q.y) / 2));
+        os::fixedCos(static_cast<std::int32_t>((static_cast<std::int64_t>(point_.y) + q.y) / 2));
     return os::geom::squaredDistance(point_, q, static_cast<std::uint32_t>(c * c));
 }
 

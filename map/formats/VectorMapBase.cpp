@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "base/collections/StringMap.h"
+#include "base/geometry/FixedTrig.h"
 #include "base/streams/BitReader.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "base/system/Geo.h"
-#include "map/formats/FixedTrig.h"
 #include "map/formats/decoding/DataLimits.h"
 #include "map/formats/indexes/AddressDirectory.h"
 #include "map/formats/objects/MapObject.h"
@@ -237,7 +237,7 @@ bool VectorMapBase::open(std::uint32_t loadFlags) {
 
     requestedFlags_ = loadFlags;
     const os::Rect& b = bounds();
-    middleCosine_ = fixedCos(static_cast<std::int32_t>((std::int64_t{b.y0} + b.y1) / 2));
+    middleCosine_ = os::fixedCos(static_cast<std::int32_t>((std::int64_t{b.y0} + b.y1) / 2));
     stringCache_->ensureBuckets();
     // Its tables are checked against the file here: a damaged directory
     // fails the open instead of every later address lookup.  A map without
@@ -285,7 +285,7 @@ bool VectorMapBase::adoptContent(const MapFileHeader& header, const AdoptedConte
     infoHeaderLoaded_ = false;
     setBounds(content.bounds);
     const os::Rect& b = bounds();
-    middleCosine_ = b.isNull() ? 0 : fixedCos(static_cast<std::int32_t>((std::int64_t{b.y0} + b.y1) / 2));
+    middleCosine_ = b.isNull() ? 0 : os::fixedCos(static_cast<std::int32_t>((std::int64_t{b.y0} + b.y1) / 2));
     requestedFlags_ = 0;
     return true;
 }

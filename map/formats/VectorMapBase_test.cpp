@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/memory/MemoryPressure.h"
 #include "base/streams/BitReader.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/text/LocalizedNames.h"
 #include "map/MapExceptions.h"
-#include "map/formats/FixedTrig.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/TestMap.h"
@@ -141,7 +141,7 @@ TEST_F(VectorMapBaseTest, OpenKeepsTheHeaderAndTheExtension) {
     EXPECT_EQ(map->bounds().y0, 100000000);
     EXPECT_EQ(map->bounds().x1, 2000);
     EXPECT_EQ(map->bounds().y1, 150000000);
-    EXPECT_EQ(map->middleCosine(), fixedCos(125000000));
+    EXPECT_EQ(map->middleCosine(), os::fixedCos(125000000));
     EXPECT_EQ(map->getHeaderWord268(), 0x10000u);
     EXPECT_TRUE(map->hasRoutingGraph());
     EXPECT_TRUE(map->elementHeaderFlag(12345));

@@ -17,12 +17,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/system/Exception.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/view/MapViewport.h"
 #include "map/MapExceptions.h"
-#include "map/formats/FixedTrig.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/MapRenderContext.h"
 #include "map/formats/RasterTextureMap.h"
@@ -91,10 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     view.globe.setScaleRatio(1, radius > 0 ? (1 << 30) / radius : 0x7FFFFFFF, false);
     view.globe.setRotation(data[3] * 3 / 2);
     const std::int32_t degree = 0x20000000 / 90;
-    fixedSinCos(static_cast<std::int8_t>(data[1]) * degree, view.globe.centerLatitudeSin,
-                view.globe.centerLatitudeCos);
-    fixedSinCos(-(static_cast<std::int8_t>(data[2]) * 3 / 2) * degree, view.globe.centerLongitudeSin,
-                view.globe.centerLongitudeCos);
+    os::fixedSinCos(static_cast<std::int8_t>(data[1]) * degree, view.globe.centerLatitudeSin,
+                    view.globe.centerLatitudeCos);
+    os::fixedSinCos(-(static_cast<std::int8_t>(data[2]) * 3 / 2) * degree, view.globe.centerLongitudeSin,
+                    view.globe.centerLongitudeCos);
     view.anchor = os::Point{s16(data + 6), s16(data + 8)};
 
     MapFileLocation location;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/geometry/MapUnits.h"
 #include "base/streams/BitReader.h"
 #include "base/streams/Stream.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/geometry/MapUnits.h"
 #include "base/streams/Stream.h"
 #include "base/system/IntMath.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/system/Application.h"
 #include "base/system/Geo.h"
 #include "base/system/IntMath.h"
-#include "map/formats/FixedTrig.h"
 
 namespace render {
 
@@ -75,7 +75,7 @@ void MapGestureTracker::beginPinch(const MapViewport& view, std::int32_t x1, std
 
     const std::int32_t d = fingerDistance(x1, y1, x2, y2);
     lastFingers = Fingers{{x1, y1, x2, y2}};
-    static const std::int32_t kSin10 = map::fixedSin(os::geo::degreesToUnits(10.0));
+    static const std::int32_t kSin10 = os::fixedSin(os::geo::degreesToUnits(10.0));
     rotationThreshold =
         std::max<std::int32_t>(10,
                                static_cast<std::int32_t>((static_cast<std::int64_t>(d) * kSin10 / 2) >> 15));
@@ -95,9 +95,9 @@ void MapGestureTracker::beginPinch(const MapViewport& view, std::int32_t x1, std
     targetScale = view.scale;
     rotationBase = targetRotation = view.rotation;
 
-    map::fixedSinCos(map::fixedBearingEstimate(clampToInt32(std::int64_t{b2} - b1),
-                                               clampToInt32(std::int64_t{a2} - a1)),
-                     startSin, startCos);
+    os::fixedSinCos(os::fixedBearingEstimate(clampToInt32(std::int64_t{b2} - b1),
+                                             clampToInt32(std::int64_t{a2} - a1)),
+                    startSin, startCos);
 
     rotating = zooming = scaleGrew = moved = false;
     active = true;
@@ -175,8 +175,8 @@ bool MapGestureTracker::updatePinch(const MapViewport& view, std::int32_t x1, st
     std::int64_t across1, along1, across2, along2;
     inStartFrame(a1, b1, across1, along1);
     inStartFrame(a2, b2, across2, along2);
-    const std::int32_t angle = map::fixedBearingEstimate(static_cast<std::int32_t>(across2 - across1),
-                                                         static_cast<std::int32_t>(along2 - along1));
+    const std::int32_t angle = os::fixedBearingEstimate(static_cast<std::int32_t>(across2 - across1),
+                                                        static_cast<std::int32_t>(along2 - along1));
     const auto degrees =
         static_cast<std::int32_t>(static_cast<std::int64_t>(angle) * 180 / (std::int64_t{1} << 30));
 

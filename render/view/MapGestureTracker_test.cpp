@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/system/Application.h"
 #include "base/system/Geo.h"
-#include "map/formats/FixedTrig.h"
 #include "render/testing/ViewFixtures.h"
 
 namespace render {
@@ -163,7 +163,7 @@ TEST_F(GestureTest, PinchingToHalfTheDistanceZoomsOut) {
 Point secondFingerAt(std::int32_t degrees) {
     for (std::int32_t across = 0; across <= 200; ++across) {
         const auto along = static_cast<std::int32_t>(std::lround(std::sqrt(40000.0 - across * across)));
-        const std::int64_t angle = map::fixedBearingEstimate(across, along);
+        const std::int64_t angle = os::fixedBearingEstimate(across, along);
         if (angle * 180 / (std::int64_t{1} << 30) == degrees) return Point{200 + along, 200 - across};
     }
     ADD_FAILURE() << "no place for " << degrees << " degrees";

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/geometry/MapUnits.h"
 #include "base/system/IntMath.h"
 #include "base/text/Units.h"
-#include "map/formats/FixedTrig.h"
 #include "render/view/MapViewport.h"
 
 namespace render {
@@ -74,8 +74,8 @@ ViewOffset MapViewport::offsetOf(std::int32_t x, std::int32_t y) const {
     if (isGlobe()) {
         const auto l = static_cast<std::int32_t>(wrappedDifference(x, center.x));
         std::int32_t sinL = 0, cosL = 0, sinY = 0, cosY = 0;
-        map::fixedSinCos(l, sinL, cosL);
-        map::fixedSinCos(y, sinY, cosY);
+        os::fixedSinCos(l, sinL, cosL);
+        os::fixedSinCos(y, sinY, cosY);
         const std::int64_t dx = std::int64_t{sinL} * cosY;
         const std::int64_t dy = std::int64_t{sinY} * latCos - std::int64_t{cosY} * cosL * latSin / 0x8000;
         return ViewOffset{dx, dy};
@@ -636,8 +636,8 @@ std::uint32_t MapViewport::q8PointsToPixelsCount(const Point* in, std::uint32_t 
 bool MapViewport::onVisibleHemisphere(const Point& p) const {
     const auto l = static_cast<std::int32_t>(wrappedDifference(p.x, center.x));
     std::int32_t sinL = 0, cosL = 0, sinY = 0, cosY = 0;
-    map::fixedSinCos(l, sinL, cosL);
-    map::fixedSinCos(p.y, sinY, cosY);
+    os::fixedSinCos(l, sinL, cosL);
+    os::fixedSinCos(p.y, sinY, cosY);
     return std::int64_t{sinY} * latSin + std::int64_t{cosL} * cosY * latCos / 0x8000 >= 0;
 }
 

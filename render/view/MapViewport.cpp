@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/geometry/MapUnits.h"
 #include "base/system/Clock.h"
 #include "base/system/IntMath.h"
@@ -14,7 +15,6 @@
 #include "base/text/Translate.h"
 #include "base/text/Units.h"
 #include "graphics/display/gl/GLSceneContext.h"
-#include "map/formats/FixedTrig.h"
 #include "settings/MapViewFacts.h"
 
 namespace render {
@@ -354,7 +354,7 @@ void MapViewport::setScale(const Point& size, const os::UnitPreferences& units, 
     if (!ProjectionMode::isMercator()) {
         if (isGlobe()) {
             center.x = wrapped(center.x);
-            map::fixedSinCos(-center.x, globeSin, globeCos);
+            os::fixedSinCos(-center.x, globeSin, globeCos);
             ratioDen = globeRatio(ratioDen);
         } else {
             projectedCenter.x = static_cast<std::int32_t>(std::int64_t{center.x} * latCos / 0x8000);
@@ -385,9 +385,9 @@ void MapViewport::setCenter(MapViewportListener* listener, const Point& p) {
         latCos = 0x8000;
         projectedCenter = Point{x, mercatorY(y)};
     } else {
-        map::fixedSinCos(y, latSin, latCos);
+        os::fixedSinCos(y, latSin, latCos);
         if (isGlobe()) {
-            map::fixedSinCos(-x, globeSin, globeCos);
+            os::fixedSinCos(-x, globeSin, globeCos);
             projectedCenter = Point{x, y};
         } else {
             projectedCenter = Point{static_cast<std::int32_t>(std::int64_t{x} * latCos / 0x8000), y};
@@ -498,7 +498,7 @@ void MapViewport::updatePerspective(const Point& size) {
     if (tiltInUse == topDownTilt()) return;
 
     const std::int32_t tu = os::floatToInt(tiltInUseF * kUnitsPerDegree);
-    map::fixedSinCos(tu, tiltSin, tiltCos);
+    os::fixedSinCos(tu, tiltSin, tiltCos);
     const std::int32_t e = size.y * 11 / 10;
     const std::int32_t cosine = tiltCos != 0 ? tiltCos : 1;
     const std::int32_t num = ratioNum != 0 ? ratioNum : 1;
@@ -578,7 +578,7 @@ std::int32_t MapViewport::skyLine() const { return tiltInUse != topDownTilt() ? 
 std::int32_t MapViewport::lengthTimesTan(std::int32_t length, std::int32_t angle) {
     std::int32_t s = 0;
     std::int32_t c = 0;
-    map::fixedSinCos(angle, s, c);
+    os::fixedSinCos(angle, s, c);
     if (c == 0) return s >= 0 ? 0x7FFFFFFF : -0x7FFFFFFF;
     return clampToInt32(std::int64_t{length} * s / c);
 }

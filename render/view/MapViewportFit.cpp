@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <span>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/system/Geo.h"
 #include "base/system/IntMath.h"
 #include "base/text/Units.h"
-#include "map/formats/FixedTrig.h"
 #include "render/view/MapViewport.h"
 
 namespace render {
@@ -59,8 +59,8 @@ void MapViewport::panByScreenDelta(MapViewportListener* listener, const Point& f
                                                         -kLatitudeLimit, kLatitudeLimit);
         center.x = wrapHalfTurn(static_cast<std::int64_t>(center.x) + dx);
         center.y = wrapHalfTurn(y);
-        map::fixedSinCos(-center.x, globeSin, globeCos);
-        map::fixedSinCos(center.y, latSin, latCos);
+        os::fixedSinCos(-center.x, globeSin, globeCos);
+        os::fixedSinCos(center.y, latSin, latCos);
     } else {
         Point a = from;
         Point b = to;
@@ -80,7 +80,7 @@ void MapViewport::panByScreenDelta(MapViewportListener* listener, const Point& f
             latSin = 0;
             latCos = 0x8000;
         } else {
-            map::fixedSinCos(center.y, latSin, latCos);
+            os::fixedSinCos(center.y, latSin, latCos);
         }
         screenToMap(b.x, b.y, mapB);
         std::int64_t x = static_cast<std::int64_t>(center.x) + mapA.x - mapB.x;
@@ -150,7 +150,7 @@ void MapViewport::groundExtents(const Point& size, const Rect& area, std::int32_
         const std::int32_t tu = os::floatToInt(static_cast<float>(tilt) * 5965232.5f);
         std::int32_t s = 0;
         std::int32_t c = 0;
-        map::fixedSinCos(tu, s, c);
+        os::fixedSinCos(tu, s, c);
         f = divOrMax(s * e, c);
         d = divOrMax(e << 15, c);
         t = ay - lengthTimesTan(static_cast<std::int32_t>(e), tu - kFitTopAngle);
@@ -169,7 +169,7 @@ std::uint32_t MapViewport::fitLevel(const Point& size, const os::UnitPreferences
     if (points == nullptr || count < 2) return level;
 
     // The box of the points as the rotated view sees them, x in ground units.
-    const std::int64_t c = map::fixedCos(points[0].y);
+    const std::int64_t c = os::fixedCos(points[0].y);
     const Point pivot = reference ? *reference : points[0];
     std::int64_t bx0 = INT64_MAX, by0 = INT64_MAX, bx1 = INT64_MIN, by1 = INT64_MIN;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -287,7 +287,7 @@ void MapViewport::showRect(const Point& size, const os::UnitPreferences& units, 
         // The offset is turned on the ground, where east-west lengths are
         // map x times the cosine, and its east-west part goes back to map x
         // (else a turned view far north or south ends off-centre).
-        const std::int64_t cosine = std::max(map::fixedCos(static_cast<std::int32_t>(midY)), 1);
+        const std::int64_t cosine = std::max(os::fixedCos(static_cast<std::int32_t>(midY)), 1);
         const std::int64_t dx = (x - midX) * cosine / 0x8000;
         const std::int64_t dy = y - midY;
         x = midX + (((rotationSin * dy + dx * rotationCos) >> 10) * 0x8000 / cosine);
@@ -373,7 +373,7 @@ float MapViewport::tapRadiusAt(std::int32_t sx, std::int32_t sy) const {
     screenToMap(sx, sy, p0);
     screenToMap(sx + 1, sy, p1);
     screenToMap(sx, sy + 1, p2);
-    const std::int32_t c = map::fixedCos(p0.y);
+    const std::int32_t c = os::fixedCos(p0.y);
     const float pixel = std::max(os::geo::distanceWithCos(p0, p1, c), os::geo::distanceWithCos(p0, p2, c));
     return std::min(pixel * static_cast<float>(density) * 11.0f, 500.0f);
 }

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/geometry/MapUnits.h"
 #include "base/system/Geo.h"
-#include "map/formats/FixedTrig.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
 
@@ -98,7 +98,7 @@ TEST_F(ViewFitTest, PanningBringsThePointUnderTheFirstFingerUnderTheSecond) {
                   (Point{static_cast<std::int32_t>(std::int64_t{view.center.x} * view.latCos / 0x8000),
                          view.center.y}));
         std::int32_t s = 0, cosine = 0;
-        map::fixedSinCos(view.center.y, s, cosine);
+        os::fixedSinCos(view.center.y, s, cosine);
         EXPECT_EQ(view.latSin, s);
         EXPECT_EQ(view.latCos, cosine);
     }
@@ -161,7 +161,7 @@ TEST_F(ViewFitTest, GlobePanningWrapsTheLongitudeAndTurnsTheGlobe) {
     EXPECT_EQ(view.center.x, static_cast<std::int32_t>(east - (std::int64_t{1} << 31)));
     EXPECT_EQ(view.center.y, 0);
     std::int32_t s = 0, c = 0;
-    map::fixedSinCos(-view.center.x, s, c);
+    os::fixedSinCos(-view.center.x, s, c);
     EXPECT_EQ(view.globeSin, s);
     EXPECT_EQ(view.globeCos, c);
     EXPECT_EQ(view.projectedCenter, before);

@@ -14,8 +14,8 @@
 #include <numbers>
 
 #include "base/collections/Vector.h"
+#include "base/geometry/FixedTrig.h"
 #include "base/system/IntMath.h"
-#include "map/formats/FixedTrig.h"
 #include "render/view/PolylineStore.h"
 
 namespace render {
@@ -337,7 +337,7 @@ std::uint32_t rimArc(const MapViewport& view, std::int32_t start, std::int64_t d
         while (a < -kHalfTurn) a += kFullTurn;
         const std::int32_t angle = static_cast<std::int32_t>(a);
         std::int32_t sine = 0, cosine = 0;
-        map::fixedSinCos(angle, sine, cosine);
+        os::fixedSinCos(angle, sine, cosine);
         const std::int64_t c = cosine, s = sine;
         Point p;
         if (output.form == Form::Q8) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/geometry/FixedTrig.h"
 #include "base/system/Clock.h"
-#include "map/formats/FixedTrig.h"
 #include "render/testing/ViewFixtures.h"
 #include "settings/MapViewFacts.h"
 
@@ -204,7 +204,7 @@ TEST_F(ViewState, CentreLatitudeIsClampedOnlyInTheFlatMap) {
     // Beyond 180 degrees the centre comes round the other side.
     view.setCenter(nullptr, Point{0x40000000 + 1000, 0});
     EXPECT_EQ(view.center.x, -0x40000000 + 1000);
-    EXPECT_EQ(view.globeSin, map::fixedSin(-view.center.x));
+    EXPECT_EQ(view.globeSin, os::fixedSin(-view.center.x));
 }
 
 TEST_F(ViewState, ProjectionWordDecidesGlobeAndLatitudeClamp) {

@@ -11,11 +11,11 @@
 #include <numbers>
 #include <set>
 
+#include "base/geometry/FixedTrig.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/testing/LookPng.h"
-#include "map/formats/FixedTrig.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/RasterTextureMap.h"
 #include "map/testing/TestMap.h"
@@ -69,8 +69,8 @@ protected:
         graphics::GlobeViewValues& g = context_.view.globe;
         g.setScaleRatio(1, (1 << 30) / kRadius, false);
         g.setRotation(0);
-        map::fixedSinCos(degreesToAngle(latitude), g.centerLatitudeSin, g.centerLatitudeCos);
-        map::fixedSinCos(-degreesToAngle(longitude), g.centerLongitudeSin, g.centerLongitudeCos);
+        os::fixedSinCos(degreesToAngle(latitude), g.centerLatitudeSin, g.centerLatitudeCos);
+        os::fixedSinCos(-degreesToAngle(longitude), g.centerLongitudeSin, g.centerLongitudeCos);
         target_ = std::make_unique<graphics::Painter>(graphics::Argb32, kSize, kSize);
         target_->fillRect(os::Rect(0, 0, kSize, kSize), kSpace);
         context_.target = target_.get();

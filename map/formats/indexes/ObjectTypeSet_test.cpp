@@ -70,6 +70,21 @@ TEST(ObjectKeyTest, SteppingGoesToTheNextSubtypeCodeAndKind) {
     }
 }
 
+// The kind compares signed, the code and the subtype unsigned: the sorted
+// lists and their binary searches depend on this order.
+TEST(ObjectKeyTest, OrderedByKindThenCodeThenSubtype) {
+    const ObjectKey ascending[] = {{-1, 0xFFFF, 0xFFFF}, {0, 0, 0},      {0, 0, 1}, {0, 0, 0xFFFF}, {0, 1, 0},
+                                   {0, 0x8000, 0},       {0, 0xFFFF, 0}, {1, 0, 0}, {2, 0x2A00, 5}, kEndKey};
+    for (std::size_t i = 0; i < std::size(ascending); ++i) {
+        for (std::size_t j = 0; j < std::size(ascending); ++j) {
+            EXPECT_EQ(ascending[i] < ascending[j], i < j)
+                << show(ascending[i]) << " < " << show(ascending[j]);
+            EXPECT_EQ(ascending[i] == ascending[j], i == j)
+                << show(ascending[i]) << " == " << show(ascending[j]);
+        }
+    }
+}
+
 TEST(ObjectTypeSetTest, Examples) {
     struct Pair {
         std::int32_t kind;

@@ -1,11 +1,11 @@
-#include "map/formats/FixedTrig.h"
+#include "base/geometry/FixedTrig.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "base/system/IntMath.h"
 
-namespace map {
+namespace os {
 
 namespace {
 
@@ -100,9 +100,11 @@ std::int32_t fixedBearingCorrection(std::int32_t x, std::int32_t y, std::int32_t
     std::int64_t sy = y;
     const std::int64_t m = std::max(sx < 0 ? -sx : sx, sy < 0 ? -sy : sy);
     if (m > kLimit) {
-        const std::int64_t k = m / kLimit + 1;
-        sx /= k;
-        sy /= k;
+        // In 32 bits: x and y are int32 and k at least 2, and the narrower
+        // division is the quicker one.
+        const auto k = static_cast<std::int32_t>(m / kLimit + 1);
+        sx = x / k;
+        sy = y / k;
     } else if (m < 1500) {
         sx = sx * kLimit / m;
         sy = sy * kLimit / m;
@@ -123,20 +125,4 @@ std::int32_t fixedBearing(std::int32_t x, std::int32_t y) {
     return wrap(static_cast<std::int64_t>(e) - fixedBearingCorrection(x, y, e));
 }
 
-std::uint32_t quantizeToBits(float value, float low, float high, int bits) {
-    if (low > high) std::swap(low, high);
-    if (low == high || value < low) return 0;
-    if (value > high) return 0x7FFFFFFFu;
-    const float q = (value - low) / (high - low) * 2147483648.0f;
-    // No number (a NaN value or bound) codes as 0 rather than converting a
-    // NaN, which has no integer.
-    if (!(q >= 0.0f)) return 0;
-    const std::uint32_t code = q >= 2147483648.0f ? 0x80000000u : static_cast<std::uint32_t>(q);
-    const int shift = 31 - bits;
-    if (shift >= 32) return 0;
-    // More than 31 bits: all of the code, unshifted.
-    if (shift <= 0) return code;
-    return code >> shift;
-}
-
-}  // namespace map
+}  // namespace os

@@ -1,4 +1,4 @@
-// Integer trigonometry of the map code.  Angles are signed 32-bit map units,
+// Integer trigonometry of map angles.  Angles are signed 32-bit map units,
 // 2^31 to the full turn (0x20000000 is 90 degrees, 0x40000000 is 180);
 // sines and cosines are Q15 (0x8000 is 1.0).  The multiples of 90 degrees are
 // exact, so a view without rotation keeps exact coordinates.
@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace map {
+namespace os {
 
 // The interpolated sine, not exact at the quarter turns (but 1.0 from the
 // last table step up to 90 degrees).
@@ -28,17 +28,9 @@ std::int32_t fixedBearingEstimate(std::int32_t x, std::int32_t y);
 // bearing: the sine of its error in angle units.  0 for (0, 0).
 std::int32_t fixedBearingCorrection(std::int32_t x, std::int32_t y, std::int32_t estimate);
 
-// The place of value between low and high (either order) as an unsigned code
-// of bits bits, computed in single precision.  Below the range (or an empty
-// range, or no number) gives 0, above it 0x7FFFFFFF whatever bits is.  High
-// itself gives 2^bits, one past the largest code, for bits 0 to 31; more
-// bits give 2^31 (codes stop widening at 31 bits), and a negative bits
-// gives 0 for every value within the range.
-std::uint32_t quantizeToBits(float value, float low, float high, int bits);
-
 namespace detail {
 // Q15 sine of k/256 of a quarter turn, k = 0..255, rounded to the nearest.
 extern const std::int32_t kFixedSineTable[256];
 }  // namespace detail
 
-}  // namespace map
+}  // namespace os
