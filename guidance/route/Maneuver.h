@@ -176,6 +176,7 @@ public:
     float mergeLimit() const { return mergeLimit_; }
 
 private:
+    ManeuverShapeIterator(const ManeuverShapeIterator& other, RouteIteratorHolder maneuvers);
     void step();
 
     RouteIteratorHolder maneuvers_;

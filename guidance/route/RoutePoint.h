@@ -54,9 +54,10 @@ public:
                     const os::String& name, std::uint32_t kind, std::uint8_t attrByte, std::uint8_t tagByte,
                     std::int32_t turnAngle, std::int32_t value32, std::int32_t distance,
                     std::uint32_t value24);
-    // As set, with flag kHasManeuver forced on and the maneuver attached: the
-    // caller's reference passes to the point.  The record already held stays;
-    // null attaches nothing.
+    // As set, with the maneuver attached and flag kHasManeuver on: the
+    // caller's reference passes to the point.  Given the record the point
+    // already holds, that record stays (no reference is added or dropped);
+    // given null, the point ends without one, as after set.
     RoutePoint& setWithManeuver(const os::Point3& position, std::int32_t elementId, std::uint32_t flags,
                                 const os::String& name, std::uint32_t kind, std::uint8_t attrByte,
                                 std::uint8_t tagByte, std::int32_t turnAngle, Maneuver* maneuver,
@@ -102,8 +103,8 @@ public:
     virtual std::int16_t planTag() const;
 
     // The plan point at this point's position with its name, shape, type and
-    // tag.  False when the shape could not be stored (out then has none).
-    bool toPlanPoint(app::RoutePlanPoint& out) const;
+    // tag (the shape left empty when memory runs out).
+    void toPlanPoint(app::RoutePlanPoint& out) const;
 
     // x, y in map units and a third word that travels with them.
     os::Point3 position;
@@ -131,6 +132,8 @@ public:
     // name; shape, type and tag kept.  A shape that cannot be copied is
     // left empty.
     explicit PlanRoutePoint(const app::RoutePlanPoint& plan);
+    PlanRoutePoint(const PlanRoutePoint&) = default;
+    PlanRoutePoint& operator=(const PlanRoutePoint&) = default;
     ~PlanRoutePoint() override;
 
     std::uint32_t shapePoints(os::Vector<os::Point>& out) const override;
