@@ -36,7 +36,9 @@ void ClassicVectorMap::setRenderHook(RenderHook* hook) {
 }
 
 void ClassicVectorMap::readRoutePart(os::InputStream&) {}
-RouteResult& ClassicVectorMap::buildRoute(RouteResult& result, const RoutingParameters*) { return result; }
+app::RouteResult& ClassicVectorMap::buildRoute(app::RouteResult& result, const app::RouteOptions*) {
+    return result;
+}
 std::int32_t ClassicVectorMap::matchRoads(const os::Point*, std::uint32_t, RoadMatch*) { return 0; }
 std::int32_t ClassicVectorMap::snapToRoad(const os::Point&, std::int32_t, RoadMatch&) { return 0; }
 std::int32_t ClassicVectorMap::findNearestRoad(const os::Point&, std::int32_t, RoadMatch&) { return 0; }

@@ -152,7 +152,7 @@ public:
                                                   CharacterIndex* hints, std::int32_t query);
     virtual bool hasObjectSubData(const MapObject& object, std::int32_t query);
     virtual void readRoutePart(os::InputStream& stream) = 0;
-    virtual RouteResult& buildRoute(RouteResult& result, const RoutingParameters* parameters) = 0;
+    virtual app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) = 0;
     // A section that weighs the road graph for one request; owned by the
     // caller, null for maps without a road graph.
     virtual RoutingProfileSection* createRoutingSection(const RoutingParameters* parameters);

@@ -19,8 +19,10 @@ class StreamSource;
 }  // namespace os
 
 namespace app {
+class RouteOptions;
 class RoutingParams;
-}
+struct RouteResult;
+}  // namespace app
 
 namespace map {
 
@@ -46,7 +48,6 @@ class RenderHook;
 class RoadGraph;
 class RoadMatch;
 class RouteJob;
-class RouteResult;
 class SearchCallback;
 struct SearchItem;
 class SearchRecordFilter;

@@ -3,7 +3,9 @@
 namespace map {
 
 void MapWithoutRoadGraph::readRoutePart(os::InputStream&) {}
-RouteResult& MapWithoutRoadGraph::buildRoute(RouteResult& result, const RoutingParameters*) { return result; }
+app::RouteResult& MapWithoutRoadGraph::buildRoute(app::RouteResult& result, const app::RouteOptions*) {
+    return result;
+}
 bool MapWithoutRoadGraph::hasRoutingGraph() { return false; }
 std::int32_t MapWithoutRoadGraph::matchRoads(const os::Point*, std::uint32_t, RoadMatch*) { return 0; }
 std::int32_t MapWithoutRoadGraph::snapToRoad(const os::Point&, std::int32_t, RoadMatch&) { return 0; }

@@ -17,7 +17,7 @@ public:
 
     void readRoutePart(os::InputStream& stream) override;
     // The result stays empty.
-    RouteResult& buildRoute(RouteResult& result, const RoutingParameters* parameters) override;
+    app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) override;
     bool hasRoutingGraph() override;
     std::int32_t matchRoads(const os::Point* points, std::uint32_t count, RoadMatch* out) override;
     std::int32_t snapToRoad(const os::Point& point, std::int32_t viewLevel, RoadMatch& out) override;

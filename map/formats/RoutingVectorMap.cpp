@@ -200,9 +200,9 @@ void RoutingVectorMap::readRoutePart(os::InputStream& stream) {
     if (RoutingMapRouteHook* hook = routeHook()) hook->readRoutePart(*this, stream);
 }
 
-RouteResult& RoutingVectorMap::buildRoute(RouteResult& result, const RoutingParameters* parameters) {
+app::RouteResult& RoutingVectorMap::buildRoute(app::RouteResult& result, const app::RouteOptions* options) {
     RoutingMapRouteHook* hook = routeHook();
-    return hook ? hook->buildRoute(*this, result, parameters) : result;
+    return hook ? hook->buildRoute(*this, result, options) : result;
 }
 
 bool RoutingVectorMap::drawCoverage(MapRenderContext&, std::uint32_t) { return false; }

@@ -55,8 +55,8 @@ struct SnapResult;
 class RoutingMapRouteHook {
 public:
     virtual ~RoutingMapRouteHook() = default;
-    virtual RouteResult& buildRoute(RoutingVectorMap& map, RouteResult& result,
-                                    const RoutingParameters* parameters) = 0;
+    virtual app::RouteResult& buildRoute(RoutingVectorMap& map, app::RouteResult& result,
+                                         const app::RouteOptions* options) = 0;
     virtual void readRoutePart(RoutingVectorMap& map, os::InputStream& stream) = 0;
 };
 
@@ -109,7 +109,7 @@ public:
 
     // Through the route hook.
     void readRoutePart(os::InputStream& stream) override;
-    RouteResult& buildRoute(RouteResult& result, const RoutingParameters* parameters) override;
+    app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) override;
 
     // Draws the roads without a layer filter.
     void draw(MapRenderContext& context, std::int32_t value) override;

@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/route/RouteResult.h"
 #include "base/system/Exception.h"
 #include "map/MapExceptions.h"
 #include "map/formats/ClassicVectorMap.h"
@@ -278,7 +279,8 @@ public:
     int parts = 0;
     RoutingVectorMap* lastMap = nullptr;
 
-    RouteResult& buildRoute(RoutingVectorMap& map, RouteResult& result, const RoutingParameters*) override {
+    app::RouteResult& buildRoute(RoutingVectorMap& map, app::RouteResult& result,
+                                 const app::RouteOptions*) override {
         ++routes;
         lastMap = &map;
         return result;
@@ -293,9 +295,7 @@ TEST_F(VectorMapClassesTest, RoutesGoThroughTheInstalledHookAndRoadQueriesFindNo
     std::unique_ptr<Map> map = openMap(writeMap(19, true));
     auto* routing = dynamic_cast<RoutingVectorMap*>(map.get());
     ASSERT_TRUE(routing);
-    // The result type belongs to the routing engine; the map only hands it on.
-    alignas(8) unsigned char storage[8] = {};
-    RouteResult& result = *reinterpret_cast<RouteResult*>(storage);
+    app::RouteResult result;
     EXPECT_EQ(&map->buildRoute(result, nullptr), &result);
 
     CountingRouteHook hook;

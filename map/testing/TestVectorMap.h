@@ -25,7 +25,9 @@ public:
     }
     void draw(MapRenderContext&, std::int32_t) override {}
     void readRoutePart(os::InputStream&) override {}
-    RouteResult& buildRoute(RouteResult& result, const RoutingParameters*) override { return result; }
+    app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions*) override {
+        return result;
+    }
     std::int32_t matchRoads(const os::Point*, std::uint32_t, RoadMatch*) override { return 0; }
     std::int32_t snapToRoad(const os::Point&, std::int32_t, RoadMatch&) override { return 0; }
     std::int32_t findNearestRoad(const os::Point&, std::int32_t, RoadMatch&) override { return 0; }
