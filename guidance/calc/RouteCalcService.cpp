@@ -36,7 +36,9 @@ constexpr std::uint32_t kShortestRoutes = 0x01;
 constexpr std::uint32_t kOtherOptimizations = 0x08;
 constexpr std::uint32_t kHighwayAvoidance = 0x40;
 
-std::uint16_t mapLanguage() { return static_cast<std::uint16_t>(settings::Settings::instance().MapLanguage.get()); }
+std::uint16_t mapLanguage() {
+    return static_cast<std::uint16_t>(settings::Settings::instance().MapLanguage.get());
+}
 
 void postLegError() {
     os::ApplicationBase* application = os::ApplicationBase::instance();
@@ -45,7 +47,8 @@ void postLegError() {
         auto text = std::make_unique<os::String>(os::tr(u"Route cannot be built."));
         auto report = std::make_unique<os::ErrorMessageReport>(text.get(), false);
         text.release();
-        application->postMessage(RouteCalcService::kLegErrorMessage, reinterpret_cast<std::intptr_t>(report.get()));
+        application->postMessage(RouteCalcService::kLegErrorMessage,
+                                 reinterpret_cast<std::intptr_t>(report.get()));
         report.release();
     } catch (const std::bad_alloc&) {
         // The message is lost; the request still fails.
@@ -60,7 +63,8 @@ std::int32_t lastRoutingOptimization() { return gLastRoutingOptimization.load(st
 
 map::Map* CurrentAtlasAccess::applicationAtlas() { return map::Map::currentMap(); }
 
-std::unique_ptr<map::Map> CurrentAtlasAccess::open(const map::MapFileLocation& location, std::uint16_t language) {
+std::unique_ptr<map::Map> CurrentAtlasAccess::open(const map::MapFileLocation& location,
+                                                   std::uint16_t language) {
     return std::unique_ptr<map::Map>(map::Map::open(location, kOpenFlags, language, nullptr));
 }
 
@@ -89,7 +93,8 @@ private:
 
 // --- The service ----------------------------------------------------------------------------
 
-RouteCalcService::RouteCalcService(std::unique_ptr<RoutingAtlasAccess> atlas, os::EventDispatcher* atlasEvents)
+RouteCalcService::RouteCalcService(std::unique_ptr<RoutingAtlasAccess> atlas,
+                                   os::EventDispatcher* atlasEvents)
     : atlasAccess_(std::move(atlas)), worker_(std::make_unique<Worker>(*this)) {
     languageRegistry_ = &os::SettingsRegistry::instance();
     languageRegistry_->addListener(this, settings::Settings::instance().MapLanguage);
@@ -229,9 +234,7 @@ void RouteCalcService::onAtlasClosing() {
     atlasStamp_ = 0;
 }
 
-void RouteCalcService::languageChanged() {
-    pendingLanguage_.store(mapLanguage(), std::memory_order_release);
-}
+void RouteCalcService::languageChanged() { pendingLanguage_.store(mapLanguage(), std::memory_order_release); }
 
 void RouteCalcService::settingsChanged(const os::List<os::Setting*>&) { languageChanged(); }
 
@@ -344,7 +347,7 @@ void RouteCalcService::buildRoute(RouteCalcJob& job, map::Map& atlas) {
     os::Progress* progress = job.beginProgress();
     app::RouteOptions options = job.options();
 
-    const std::uint32_t capabilities = atlas.getRoutingFeatures(&options);
+    const std::uint32_t capabilities = atlasCapabilities(atlas, options);
     if ((options.optimization == 1 && (capabilities & kShortestRoutes) == 0) ||
         (options.optimization > 1 && (capabilities & kOtherOptimizations) == 0))
         options.optimization = 0;
@@ -373,7 +376,12 @@ void RouteCalcService::buildRoute(RouteCalcJob& job, map::Map& atlas) {
                 os::Progress* part = nullptr;
                 if (progress != nullptr && legs > 0)
                     part = progress->subRange(leg * 100 / legs, (leg + 1) * 100 / legs, 0, 100);
-                app::RouteResult result(from, to, &options, job.jamSource(), part);
+                app::RouteResult result;
+                result.from = &from;
+                result.to = &to;
+                result.options = &options;
+                result.jams = job.jamSource();
+                result.progress = part;
                 atlas.buildRoute(result, &options);
                 std::unique_ptr<app::RouteObject> made = std::move(result.route);
                 // Route building hands out single routes only.

@@ -125,8 +125,8 @@ TEST_F(RouteCalcServiceTest, TheAtlasCapabilitiesTrimTheOptions) {
         bool builtAvoidHighways;
     };
     const Case cases[] = {
-        {1, true, 0x01 | 0x40, 1, true},  {1, false, 0x08, 0, false}, {2, true, 0x08, 2, false},
-        {3, false, 0x01, 0, false},       {0, true, 0x00, 0, false},  {2, true, 0x48, 2, true},
+        {1, true, 0x01 | 0x40, 1, true}, {1, false, 0x08, 0, false}, {2, true, 0x08, 2, false},
+        {3, false, 0x01, 0, false},      {0, true, 0x00, 0, false},  {2, true, 0x48, 2, true},
     };
     std::size_t handed = 0;
     for (const Case& c : cases) {
@@ -275,7 +275,8 @@ TEST_F(RouteCalcServiceTest, RoutingStyleOneBuildsStraightLegsWithoutTheMap) {
     CompositeRoute route;
     ASSERT_TRUE(done[0]->apply(route));
     ASSERT_EQ(route.legCount(), 2u);
-    for (std::uint32_t leg = 0; leg < 2; ++leg) EXPECT_NE(dynamic_cast<StraightRoute*>(route.leg(leg)), nullptr);
+    for (std::uint32_t leg = 0; leg < 2; ++leg)
+        EXPECT_NE(dynamic_cast<StraightRoute*>(route.leg(leg)), nullptr);
     const auto metres = [](os::Point a, os::Point b) {
         return static_cast<std::int32_t>(static_cast<double>(os::geo::distance(a, b)) + 0.5);
     };
@@ -298,7 +299,10 @@ TEST_F(RouteCalcServiceTest, ALongRouteWithoutElementCostsIsNoRoute) {
         bool pathCost;
         bool kept;
     };
-    const Case cases[] = {{10000, false, true}, {10001, false, false}, {10001, true, true}, {500000, true, true}};
+    const Case cases[] = {{10000, false, true},
+                          {10001, false, false},
+                          {10001, true, true},
+                          {500000, true, true}};
     for (const Case& c : cases) {
         BuildStep step;
         step.length = c.length;
@@ -452,10 +456,12 @@ TEST_F(RouteCalcServiceTest, ANewDetourCancelsTheDetourBeingBuiltButNotTheRecalc
     BuildStep block;
     block.kind = BuildStep::Block;
     atlas->routing.script(block);
-    service->submit(*queue, DetourRequest::create(planPoint(1000), planPoint(1001), app::RouteOptions(), nullptr));
+    service->submit(*queue,
+                    DetourRequest::create(planPoint(1000), planPoint(1001), app::RouteOptions(), nullptr));
     ASSERT_TRUE(atlas->routing.waitUntilBlocked());
     service->submit(*queue, recalc(1, 2000));
-    service->submit(*queue, DetourRequest::create(planPoint(3000), planPoint(3001), app::RouteOptions(), nullptr));
+    service->submit(*queue,
+                    DetourRequest::create(planPoint(3000), planPoint(3001), app::RouteOptions(), nullptr));
     ASSERT_TRUE(client.waitFor(3));
     std::vector<std::unique_ptr<RouteRequest>> done = client.take();
     EXPECT_FALSE(done[0]->succeeded());

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/base/ApplicationBase.h"
+#include "app/modules/RoutingParams.h"
 #include "app/route/JamSource.h"
 #include "base/system/ApplicationBase.h"
 #include "base/system/Functor.h"
@@ -43,10 +44,11 @@ float remainingFromFirstPoint(Route* route) {
     return static_cast<float>(points->currentConst().distance);
 }
 
-template <class T, class... A>
-std::unique_ptr<RouteRequest> make(A&&... args) {
+// A new request from make, or null when memory runs short.
+template <class Make>
+std::unique_ptr<RouteRequest> guarded(Make make) {
     try {
-        return std::unique_ptr<RouteRequest>(new T(std::forward<A>(args)...));
+        return std::unique_ptr<RouteRequest>(make());
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -122,7 +124,9 @@ RouteRequest::~RouteRequest() {
     }
 }
 
-bool RouteRequest::addLeg(const app::RoutePlanPoint&, const app::RoutePlanPoint&, std::int32_t) { return false; }
+bool RouteRequest::addLeg(const app::RoutePlanPoint&, const app::RoutePlanPoint&, std::int32_t) {
+    return false;
+}
 
 void CalcRequest::enqueue(RouteCalcJobList& list) { list.push_back(this); }
 
@@ -146,7 +150,8 @@ bool LegListRequest::skips(std::uint32_t leg) const {
 }
 
 bool LegListRequest::nextLeg(app::RoutePlanPoint& from, app::RoutePlanPoint& to) {
-    while (static_cast<std::size_t>(nextPair_) < points_.size() && skips(static_cast<std::uint32_t>(nextPair_ / 2)))
+    while (static_cast<std::size_t>(nextPair_) < points_.size() &&
+           skips(static_cast<std::uint32_t>(nextPair_ / 2)))
         nextPair_ += 2;
     if (static_cast<std::size_t>(nextPair_) + 1 >= points_.size()) return false;
     from = points_[static_cast<std::size_t>(nextPair_)];
@@ -168,7 +173,8 @@ void LegListRequest::addLegRoute(const RouteHandle& handle) {
     slot = handle;
 }
 
-bool LegListRequest::addLeg(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to, std::int32_t number) {
+bool LegListRequest::addLeg(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
+                            std::int32_t number) {
     try {
         points_.reserve(points_.size() + 2);
         legNumbers_.reserve(legNumbers_.size() + 1);
@@ -215,34 +221,35 @@ bool PlanRequest::apply(CompositeRoute& target) {
 
 std::unique_ptr<RouteRequest> RecalcRequest::create(const app::RouteOptions& options,
                                                     std::unique_ptr<os::Functor> completion) {
-    return make<RecalcRequest>(options, std::move(completion));
+    return guarded([&] { return new RecalcRequest(options, std::move(completion)); });
 }
 
 std::unique_ptr<RouteRequest> PlanRebuildRequest::create(const app::RouteOptions& options,
                                                          std::unique_ptr<os::Functor> completion) {
-    return make<PlanRebuildRequest>(options, std::move(completion));
+    return guarded([&] { return new PlanRebuildRequest(options, std::move(completion)); });
 }
 
 std::unique_ptr<RouteRequest> PlanRequest::create(const app::RouteOptions& options,
                                                   std::unique_ptr<os::Functor> completion) {
-    return make<PlanRequest>(options, std::move(completion));
+    return guarded([&] { return new PlanRequest(options, std::move(completion)); });
 }
 
 // --- Automatic reroute ----------------------------------------------------------------------
 
 AutoRerouteRequest::AutoRerouteRequest(const app::RouteOptions& options, app::JamSource* checkJamSource,
-                                       std::uint32_t timeMarginSeconds, std::unique_ptr<os::Functor> completion,
-                                       bool forceAccept)
+                                       std::uint32_t timeMarginSeconds,
+                                       std::unique_ptr<os::Functor> completion, bool forceAccept)
     : LegListRequest(options, std::move(completion), true),
       checkJamSource_(checkJamSource),
       forceAccept_(forceAccept),
       timeMargin_(timeMarginSeconds) {}
 
 std::unique_ptr<RouteRequest> AutoRerouteRequest::create(const app::RouteOptions& options,
-                                                         app::JamSource* checkJamSource, CompositeRoute* current,
+                                                         app::JamSource* checkJamSource,
+                                                         CompositeRoute* current,
                                                          std::uint32_t timeMarginSeconds,
-                                                         std::unique_ptr<os::Functor> completion, bool forceAccept,
-                                                         float speedKmh) {
+                                                         std::unique_ptr<os::Functor> completion,
+                                                         bool forceAccept, float speedKmh) {
     AutoRerouteRequest* request = nullptr;
     try {
         request = new AutoRerouteRequest(options, checkJamSource, timeMarginSeconds, std::move(completion),
@@ -323,7 +330,7 @@ std::unique_ptr<RouteRequest> ViaPointRequest::create(const app::RoutePlanPoint&
                                                       const app::RoutePlanPoint& last,
                                                       const app::RouteOptions& options,
                                                       std::unique_ptr<os::Functor> completion) {
-    return make<ViaPointRequest>(first, middle, last, options, std::move(completion));
+    return guarded([&] { return new ViaPointRequest(first, middle, last, options, std::move(completion)); });
 }
 
 bool ViaPointRequest::nextLeg(app::RoutePlanPoint& from, app::RoutePlanPoint& to) {
@@ -360,7 +367,8 @@ bool ViaPointRequest::apply(CompositeRoute& target) {
 }
 
 float ViaPointRequest::distanceEstimate(Route* route) {
-    return distanceBetween(first_, middle_) + distanceBetween(middle_, last_) + remainingFromFirstPoint(route);
+    return distanceBetween(first_, middle_) + distanceBetween(middle_, last_) +
+           remainingFromFirstPoint(route);
 }
 
 // --- One leg --------------------------------------------------------------------------------
@@ -392,7 +400,7 @@ std::unique_ptr<RouteRequest> AppendLegRequest::create(const app::RoutePlanPoint
                                                        const app::RoutePlanPoint& to,
                                                        const app::RouteOptions& options,
                                                        std::unique_ptr<os::Functor> completion) {
-    return make<AppendLegRequest>(from, to, options, std::move(completion));
+    return guarded([&] { return new AppendLegRequest(from, to, options, std::move(completion)); });
 }
 
 bool AppendLegRequest::apply(CompositeRoute& target) {
@@ -414,10 +422,11 @@ void FirstLegRequest::enqueue(RouteCalcJobList& list) {
     list.push_back(this);
 }
 
-std::unique_ptr<RouteRequest> DetourRequest::create(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
+std::unique_ptr<RouteRequest> DetourRequest::create(const app::RoutePlanPoint& from,
+                                                    const app::RoutePlanPoint& to,
                                                     const app::RouteOptions& options,
                                                     std::unique_ptr<os::Functor> completion) {
-    return make<DetourRequest>(from, to, options, std::move(completion));
+    return guarded([&] { return new DetourRequest(from, to, options, std::move(completion)); });
 }
 
 bool DetourRequest::apply(CompositeRoute& target) {
@@ -448,7 +457,7 @@ bool DetourRequest::apply(CompositeRoute& target) {
 std::unique_ptr<RouteRequest> SkipViaPointRequest::create(const app::RoutePlanPoint& from,
                                                           const app::RoutePlanPoint& to,
                                                           const app::RouteOptions& options) {
-    return make<SkipViaPointRequest>(from, to, options, nullptr);
+    return guarded([&] { return new SkipViaPointRequest(from, to, options, nullptr); });
 }
 
 bool SkipViaPointRequest::apply(CompositeRoute& target) {
@@ -459,6 +468,15 @@ bool SkipViaPointRequest::apply(CompositeRoute& target) {
     return true;
 }
 
+std::uint32_t atlasCapabilities(map::Map& atlas, const app::RouteOptions& options) {
+    app::RoutingParams parameters;
+    parameters.vehicleKind = options.vehicleClass;
+    parameters.routeType = options.optimization;
+    parameters.optionFlags = {options.avoidTollRoads, options.avoidHighways, options.avoidUnpavedRoads,
+                              options.avoidFerries};
+    return atlas.getRoutingFeatures(&parameters);
+}
+
 // --- Long routes ----------------------------------------------------------------------------
 
 bool isTooLongForVehicle(RouteRequest& request) {
@@ -467,7 +485,7 @@ bool isTooLongForVehicle(RouteRequest& request) {
     map::Map* atlas = map::Map::currentMap();
     if (atlas == nullptr) return false;
     if (request.distanceEstimate(nullptr) < kLongRouteMetres) return false;
-    return (atlas->getRoutingFeatures(&options) & 1u) == 0;
+    return (atlasCapabilities(*atlas, options) & 1u) == 0;
 }
 
 std::int32_t askVehicleForLongRoute(RouteRequest& request) {
@@ -475,8 +493,9 @@ std::int32_t askVehicleForLongRoute(RouteRequest& request) {
     const os::String current = vehicleKindName(request.options().vehicleClass == 1 ? 1 : 0);
     const os::String car = vehicleKindName(2);
     const os::String text =
-        os::String::format(os::tr(u"The route is too long for a \"%ls\".\nPress \"Yes\" to change the vehicle "
-                                  u"setting to a \"%ls\".\nPress \"No\" to refuse the route.")
+        os::String::format(os::tr(
+                               u"The route is too long for a \"%ls\".\nPress \"Yes\" to change the vehicle "
+                               u"setting to a \"%ls\".\nPress \"No\" to refuse the route.")
                                .c_str(),
                            current, car);
     return ui::DialogServices::askYesNo(text) ? 1 : 2;

@@ -18,16 +18,19 @@
 
 #include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "base/system/Functor.h"
 #include "base/threads/Mutex.h"
 #include "guidance/calc/RouteHandle.h"
 
 namespace app {
 class JamSource;
 }
+namespace map {
+class Map;
+}
 namespace os {
-class Functor;
 class Progress;
-}  // namespace os
+}
 
 namespace guidance {
 
@@ -167,7 +170,8 @@ public:
     std::int32_t firstLeg() const { return firstLeg_.load(std::memory_order_acquire); }
 
 protected:
-    LegListRequest(const app::RouteOptions& options, std::unique_ptr<os::Functor> completion, bool skipsPassed)
+    LegListRequest(const app::RouteOptions& options, std::unique_ptr<os::Functor> completion,
+                   bool skipsPassed)
         : CalcRequest(options, std::move(completion)), skipsPassed_(skipsPassed) {}
 
     // Clears target and appends the legs in order (those below firstLeg
@@ -238,8 +242,9 @@ class AutoRerouteRequest final : public LegListRequest {
 public:
     // The baseline is taken from current (null: none) now; speedKmh is the
     // vehicle's current speed, which the travel times are computed for.
-    static std::unique_ptr<RouteRequest> create(const app::RouteOptions& options, app::JamSource* checkJamSource,
-                                                CompositeRoute* current, std::uint32_t timeMarginSeconds,
+    static std::unique_ptr<RouteRequest> create(const app::RouteOptions& options,
+                                                app::JamSource* checkJamSource, CompositeRoute* current,
+                                                std::uint32_t timeMarginSeconds,
                                                 std::unique_ptr<os::Functor> completion, bool forceAccept,
                                                 float speedKmh);
 
@@ -272,8 +277,10 @@ private:
 // first -> middle and middle -> last, that replace the route's first leg.
 class ViaPointRequest final : public CalcRequest {
 public:
-    static std::unique_ptr<RouteRequest> create(const app::RoutePlanPoint& first, const app::RoutePlanPoint& middle,
-                                                const app::RoutePlanPoint& last, const app::RouteOptions& options,
+    static std::unique_ptr<RouteRequest> create(const app::RoutePlanPoint& first,
+                                                const app::RoutePlanPoint& middle,
+                                                const app::RoutePlanPoint& last,
+                                                const app::RouteOptions& options,
                                                 std::unique_ptr<os::Functor> completion);
     ~ViaPointRequest() override;
 
@@ -327,7 +334,8 @@ protected:
 // Kind 4: a leg appended to the route.
 class AppendLegRequest final : public SingleLegRequest {
 public:
-    static std::unique_ptr<RouteRequest> create(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
+    static std::unique_ptr<RouteRequest> create(const app::RoutePlanPoint& from,
+                                                const app::RoutePlanPoint& to,
                                                 const app::RouteOptions& options,
                                                 std::unique_ptr<os::Functor> completion);
 
@@ -364,7 +372,8 @@ public:
     // where the current leg starts is the route just left.
     static constexpr std::int32_t kRejoinDistance = 1000;
 
-    static std::unique_ptr<RouteRequest> create(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
+    static std::unique_ptr<RouteRequest> create(const app::RoutePlanPoint& from,
+                                                const app::RoutePlanPoint& to,
                                                 const app::RouteOptions& options,
                                                 std::unique_ptr<os::Functor> completion);
 
@@ -377,7 +386,8 @@ private:
 // Kind 5: the next via point skipped: one leg in place of the first two.
 class SkipViaPointRequest final : public FirstLegRequest {
 public:
-    static std::unique_ptr<RouteRequest> create(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
+    static std::unique_ptr<RouteRequest> create(const app::RoutePlanPoint& from,
+                                                const app::RoutePlanPoint& to,
                                                 const app::RouteOptions& options);
 
     bool apply(CompositeRoute& target) override;
@@ -385,6 +395,9 @@ public:
 private:
     using FirstLegRequest::FirstLegRequest;
 };
+
+// The atlas's routing capability mask for the options.
+std::uint32_t atlasCapabilities(map::Map& atlas, const app::RouteOptions& options);
 
 // The long-route check of the bicycle and pedestrian classes: a route of at
 // least this many metres is too long unless the open atlas routes them

@@ -15,17 +15,18 @@ constexpr auto kPatience = std::chrono::minutes(1);
 
 app::RouteResult& ScriptedRoutingMap::buildRoute(app::RouteResult& result, const app::RouteOptions* options) {
     BuildCall call;
-    call.fromX = result.from.x;
-    call.toX = result.to.x;
-    for (std::uint32_t i = 0; i < result.from.elementIds.size(); ++i)
-        call.fromElements.push_back(result.from.elementIds[i]);
-    for (std::uint32_t i = 0; i < result.to.candidates.size(); ++i) call.toCandidates.push_back(result.to.candidates[i]);
+    call.fromX = result.from->x;
+    call.toX = result.to->x;
+    for (std::uint32_t i = 0; i < result.from->elementIds.size(); ++i)
+        call.fromElements.push_back(result.from->elementIds[i]);
+    for (std::uint32_t i = 0; i < result.to->candidates.size(); ++i)
+        call.toCandidates.push_back(result.to->candidates[i]);
     if (options != nullptr) {
         call.optimization = options->optimization;
         call.avoidHighways = options->avoidHighways;
         call.headingKnown = options->headingKnown;
     }
-    call.jamSource = result.jamSource;
+    call.jamSource = result.jams;
     if (auto* progress = dynamic_cast<os::Progress*>(result.progress)) {
         call.progressStart = progress->outputStart();
         call.progressEnd = progress->outputEnd();

@@ -31,13 +31,15 @@ namespace guidance::testing {
 // A route whose answers the test sets.  Counts its deletion.
 class FakeRoute final : public Route {
 public:
-    explicit FakeRoute(std::int32_t length = 1000, bool pathCost = true) : length_(length), pathCost_(pathCost) {}
+    explicit FakeRoute(std::int32_t length = 1000, bool pathCost = true)
+        : length_(length), pathCost_(pathCost) {}
     ~FakeRoute() override {
         if (deletions != nullptr) deletions->fetch_add(1);
     }
 
     // A point with the flags, element, distance to the end and metres to the next point.
-    FakeRoute& addPoint(std::uint32_t flags, std::int32_t elementId, std::int32_t distance, std::int32_t value32) {
+    FakeRoute& addPoint(std::uint32_t flags, std::int32_t elementId, std::int32_t distance,
+                        std::int32_t value32) {
         RoutePoint point;
         point.setFlags(flags);
         point.elementId = elementId;
@@ -84,7 +86,7 @@ public:
 
     // The element the next leg starts from; -1 for none.
     void setContinuation(std::int32_t elementId) {
-        continuation.clear();
+        continuation.clearAndFree();
         if (elementId == -1) return;
         RoutePoint point;
         point.elementId = elementId;
@@ -106,7 +108,16 @@ private:
 // A jam source with a stamp the test moves.
 class FakeJamSource final : public app::JamSource {
 public:
+    std::int32_t status(std::uint32_t, std::int32_t& a, std::int32_t& b) override {
+        a = b = 1;
+        return kNoInfo;
+    }
+    bool hasInfo(std::uint32_t) override { return false; }
+    std::int32_t statusForDelay(std::uint32_t, std::uint32_t) override { return kNoInfo; }
+    void attach(app::LocationIndex*, const os::Rect&) override {}
+    bool coverage(os::Rect&) override { return false; }
     std::uint32_t stamp() override { return stampValue; }
+    bool isActive(std::int32_t) override { return true; }
     std::uint32_t stampValue = 0;
 };
 
@@ -142,7 +153,7 @@ public:
     ScriptedRoutingMap() : map::testing::TestMap(map::MapFileLocation{}) {}
 
     app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) override;
-    std::uint32_t getRoutingFeatures(const app::RouteOptions*) override { return capabilities; }
+    std::uint32_t getRoutingFeatures(const map::RoutingParameters*) override { return capabilities; }
     std::uint32_t getStamp() override { return stamp; }
     void setLanguage(std::uint16_t language) override;
 
@@ -181,7 +192,7 @@ public:
     app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) override {
         return routing_.buildRoute(result, options);
     }
-    std::uint32_t getRoutingFeatures(const app::RouteOptions* options) override {
+    std::uint32_t getRoutingFeatures(const map::RoutingParameters* options) override {
         return routing_.getRoutingFeatures(options);
     }
     void setLanguage(std::uint16_t language) override { routing_.setLanguage(language); }
@@ -224,6 +235,8 @@ private:
 };
 
 // A plan point at (x, y).
-inline app::RoutePlanPoint planPoint(std::int32_t x, std::int32_t y = 0) { return app::RoutePlanPoint(os::Point{x, y}); }
+inline app::RoutePlanPoint planPoint(std::int32_t x, std::int32_t y = 0) {
+    return app::RoutePlanPoint(os::Point{x, y});
+}
 
 }  // namespace guidance::testing
