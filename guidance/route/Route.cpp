@@ -10,6 +10,8 @@ namespace guidance {
 
 RouteIterator::~RouteIterator() = default;
 
+Route* RouteIterator::currentLeg() const { return nullptr; }
+
 void RouteIterator::clone(RouteIteratorHolder& to, const RouteIteratorHolder& from) {
     // The clone is made before to lets go of its own iterator: from may be
     // the only holder that keeps a route's iterator chain alive.
@@ -49,6 +51,10 @@ bool ChainedRouteIterator::next() {
     const bool wasValid = first_->next();
     if (!first_->isValid()) onSecond_ = true;
     return wasValid;
+}
+
+Route* ChainedRouteIterator::currentLeg() const {
+    return onSecond_ ? second_->currentLeg() : first_->currentLeg();
 }
 
 bool ChainedRouteIterator::isValid() const { return onSecond_ ? second_.isValid() : first_.isValid(); }

@@ -32,6 +32,7 @@ struct PolylineHandle;
 
 namespace guidance {
 
+class Route;
 class RoutePoint;
 class RouteIteratorHolder;
 
@@ -50,6 +51,9 @@ public:
     // A new iterator at the same position over the same route, count 1;
     // null when memory runs out.
     virtual RouteIterator* clone() const = 0;
+    // The current leg of a sequence of legs (a route's plan, its driven
+    // legs); null for sequences of points and elements.
+    virtual Route* currentLeg() const;
 
     // to receives a clone of from's iterator; an empty from (or a clone that
     // could not be made) leaves to empty.
@@ -206,6 +210,7 @@ public:
     bool next() override;
     bool isValid() const override;
     RouteIterator* clone() const override;
+    Route* currentLeg() const override;
 
 private:
     RouteIteratorHolder first_;
