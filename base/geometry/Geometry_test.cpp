@@ -261,7 +261,7 @@ TEST(MapUnits, FixedCosFollowsTheCosineAllRound) {
 }
 
 TEST(MapUnits, MetresToUnitsInSinglePrecision) {
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(geo::kMetresPerUnit), 0x3C98DFC2u);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(geo::metresPerUnit), 0x3C98DFC2u);
     struct Case {
         float metres;
         std::int32_t units;

@@ -39,7 +39,7 @@ std::int32_t fixedCosSquared(std::int32_t angle) {
 
 namespace geo {
 
-std::int32_t metresToUnits(float metres) { return os::floatToInt(metres / kMetresPerUnit + 0.5f); }
+std::int32_t metresToUnits(float metres) { return os::floatToInt(metres / metresPerUnit + 0.5f); }
 
 }  // namespace geo
 

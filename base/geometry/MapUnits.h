@@ -16,10 +16,11 @@ std::int32_t fixedCosSquared(std::int32_t angle);
 
 namespace geo {
 
-// Metres per map unit at the equator, 20037508 * 2^-30, in single precision.
-inline constexpr float kMetresPerUnit = static_cast<float>(20037508.0 / 1073741824.0);
+// Metres per map unit along a great circle (2^31 units are 40075016 m): the
+// float 20037508 times 2^-30, worked in single precision.
+inline constexpr float metresPerUnit = 20037508.0f * 0x1p-30f;
 
-// metres / kMetresPerUnit + 0.5, rounded down, in single precision.
+// metres / metresPerUnit + 0.5, rounded down, in single precision.
 std::int32_t metresToUnits(float metres);
 
 }  // namespace geo

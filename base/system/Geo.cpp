@@ -23,7 +23,7 @@ bool fitsInt32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 // Points at opposite ends of the coordinate range are further apart than the
 // integer lengths can hold; such lengths are worked in double instead.
 float wideLengthMetres(double dx, std::int64_t dy) {
-    return static_cast<float>(std::hypot(dx, static_cast<double>(dy))) * kMetresPerUnit;
+    return static_cast<float>(std::hypot(dx, static_cast<double>(dy))) * metresPerUnit;
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ bool isOnEarth(double longitude, double latitude) {
     return longitude >= -180.0 && longitude <= 180.0 && latitude >= -90.0 && latitude <= 90.0;
 }
 
-double bearing(const os::Point& a, const os::Point& b) {
+float bearing(const os::Point& a, const os::Point& b) {
     // The difference wrapped into one half turn either way: 2^31 units are a
     // full turn, so the wrap is modulo 2^31.
     std::int64_t dx = (static_cast<std::int64_t>(b.x) - a.x) % static_cast<std::int64_t>(kUnitsPerTurn);
@@ -68,11 +68,23 @@ double bearing(const os::Point& a, const os::Point& b) {
     const double dLon = unitsToRadians(dx);
     const double y = std::sin(dLon) * std::cos(lat2);
     const double x = std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(dLon);
-    if (y == 0.0 && x == 0.0) return 0.0;
+    if (y == 0.0 && x == 0.0) return 0.0f;
     double degrees = std::atan2(y, x) * (180.0 / kPi);
     if (degrees < 0.0) degrees += 360.0;
     if (degrees >= 360.0) degrees -= 360.0;
-    return degrees;
+    const auto narrowed = static_cast<float>(degrees);
+    return narrowed >= 360.0f ? 0.0f : narrowed;
+}
+
+float angleDifference(float a, float b) {
+    const float d = a - b;
+    if (d < -180.0f) return d + 360.0f;
+    if (d >= 180.0f) return d - 360.0f;
+    return d;
+}
+
+float turnAngle(const os::Point& p0, const os::Point& p1, const os::Point& p2) {
+    return angleDifference(bearing(p1, p2), bearing(p0, p1));
 }
 
 float distanceDegrees(float lon1, float lat1, float lon2, float lat2) {
@@ -105,7 +117,7 @@ float distanceWithCos(const os::Point& a, const os::Point& b, std::int32_t cosin
     } else {
         length = os::hypot(os::mulDiv(x, cosine, 0x8000), y);
     }
-    return static_cast<float>(length) * kMetresPerUnit;
+    return static_cast<float>(length) * metresPerUnit;
 }
 
 float flatDistance(const os::Point& a, const os::Point& b) {
@@ -113,7 +125,7 @@ float flatDistance(const os::Point& a, const os::Point& b) {
     const std::int64_t dy = static_cast<std::int64_t>(b.y) - a.y;
     if (!fitsInt32(dx) || !fitsInt32(dy)) return wideLengthMetres(static_cast<double>(dx), dy);
     return static_cast<float>(os::hypot(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy))) *
-           kMetresPerUnit;
+           metresPerUnit;
 }
 
 float distance(const os::Point& point, const os::Rect& rect) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/geometry/Geometry.h"
+#include "base/geometry/MapUnits.h"
 
 namespace os {
 
@@ -31,7 +32,12 @@ bool isOnEarth(double longitude, double latitude);
 // The initial great-circle bearing from a to b in degrees clockwise from
 // north, in [0, 360).  Equal points give 0.  The longitude difference is
 // taken the short way round, so points either side of the date line work.
-double bearing(const os::Point& a, const os::Point& b);
+float bearing(const os::Point& a, const os::Point& b);
+// The signed change of direction at p1 on the way p0, p1, p2, in degrees,
+// positive to the right, in [-180, 180): a reversal is -180.
+float turnAngle(const os::Point& p0, const os::Point& p1, const os::Point& p2);
+// a - b folded once into [-180, 180), for a and b bearings in [0, 360).
+float angleDifference(float a, float b);
 
 // Metres between two positions in degrees on the flat (equirectangular)
 // approximation, good for short distances.  The longitude difference is

@@ -95,7 +95,7 @@ TEST(GeoDistancePrecise, MetresOnTheSphere) {
 TEST(GeoDistance, WithAGivenCosineOnlyLongitudesShrink) {
     const Point a{0, 0};
     // 1 km east and north at the equator's scale.
-    const std::int32_t km = static_cast<std::int32_t>(1000.0 / geo::kMetresPerUnit);
+    const std::int32_t km = static_cast<std::int32_t>(1000.0 / geo::metresPerUnit);
     EXPECT_NEAR(geo::distanceWithCos(a, Point{km, 0}, 0x8000), 1000.0f, 0.1f);
     EXPECT_NEAR(geo::distanceWithCos(a, Point{km, 0}, 0x4000), 500.0f, 0.1f);
     // The integer root works this length in steps of 32 units (0.6 m).
@@ -172,11 +172,11 @@ TEST(GeoDistance, IntegerLengthsWithAGivenCosine) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(geo::distanceWithCos(Point{0, 0}, c.b, c.cosine),
-                  static_cast<float>(c.units) * geo::kMetresPerUnit)
+                  static_cast<float>(c.units) * geo::metresPerUnit)
             << c.b.x << "," << c.b.y << " cos " << c.cosine;
         // Only the difference counts.
         EXPECT_EQ(geo::distanceWithCos(Point{-7000, 9000}, Point{c.b.x - 7000, c.b.y + 9000}, c.cosine),
-                  static_cast<float>(c.units) * geo::kMetresPerUnit);
+                  static_cast<float>(c.units) * geo::metresPerUnit);
     }
     // Both sides of the switch between the formulas are about 4.8 m.
     EXPECT_FLOAT_EQ(geo::distanceWithCos(Point{0, 0}, Point{256, 0}, 0x8000), 4.7773142f);
@@ -186,9 +186,9 @@ TEST(GeoDistance, IntegerLengthsWithAGivenCosine) {
 TEST(GeoDistance, MeanLatitudeCosineAndTheFlatLength) {
     constexpr std::int32_t k45 = 0x10000000;
     // cos 45 degrees in Q15 is 23170: 1000 units east come out 707.
-    EXPECT_EQ(geo::distance(Point{0, k45}, Point{1000, k45}), 707.0f * geo::kMetresPerUnit);
+    EXPECT_EQ(geo::distance(Point{0, k45}, Point{1000, k45}), 707.0f * geo::metresPerUnit);
     EXPECT_EQ(geo::distance(Point{0, k45 - 5000}, Point{1000, k45 + 5000}),
-              static_cast<float>(os::hypot(707, 10000)) * geo::kMetresPerUnit);
+              static_cast<float>(os::hypot(707, 10000)) * geo::metresPerUnit);
     // The flat length ignores latitude; beyond 46340 units both parts lose
     // their low bits before the root (100001 >> 2 << 2).
     const struct {
@@ -201,7 +201,7 @@ TEST(GeoDistance, MeanLatitudeCosineAndTheFlatLength) {
         {{5, 5}, {5, 5}, 0},
     };
     for (const auto& c : flat)
-        EXPECT_EQ(geo::flatDistance(c.a, c.b), static_cast<float>(c.units) * geo::kMetresPerUnit) << c.b.x;
+        EXPECT_EQ(geo::flatDistance(c.a, c.b), static_cast<float>(c.units) * geo::metresPerUnit) << c.b.x;
     EXPECT_GT(geo::flatDistance(Point{INT32_MIN, 0}, Point{INT32_MAX, 0}), 8.0e7f);
 }
 

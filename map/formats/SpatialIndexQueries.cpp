@@ -205,7 +205,7 @@ void SpatialIndex::setTargetLevel(int level) {
 
 void SpatialIndex::setRunningKey(std::int64_t key) {
     runningKey_ = key;
-    radius_ = static_cast<float>(std::sqrt(static_cast<double>(key))) * os::geo::kMetresPerUnit;
+    radius_ = static_cast<float>(std::sqrt(static_cast<double>(key))) * os::geo::metresPerUnit;
 }
 
 void SpatialIndex::emptyWanted() {

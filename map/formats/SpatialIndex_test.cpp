@@ -371,7 +371,7 @@ TEST(SpatialIndexTest, NearestQueriesGrowTheirRadius) {
         EXPECT_GE(index.runningKey(), last);
         last = index.runningKey();
         EXPECT_FLOAT_EQ(index.radius(),
-                        static_cast<float>(std::sqrt(static_cast<double>(last))) * os::geo::kMetresPerUnit);
+                        static_cast<float>(std::sqrt(static_cast<double>(last))) * os::geo::metresPerUnit);
         while (index.nextRecord(id, true)) seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 64u);
@@ -400,7 +400,7 @@ TEST(SpatialIndexTest, ANearestQueryRunsDryAtAbout914Kilometres) {
         const std::int64_t key = index.runningKey();
         EXPECT_GE(key, SpatialIndex::kDryKeyStep);
         EXPECT_FLOAT_EQ(index.radius(),
-                        static_cast<float>(std::sqrt(static_cast<double>(key))) * os::geo::kMetresPerUnit);
+                        static_cast<float>(std::sqrt(static_cast<double>(key))) * os::geo::metresPerUnit);
         if (k == 0) {
             EXPECT_EQ(key, SpatialIndex::kDryKeyStep);
             EXPECT_NEAR(index.radius(), 914000.0f, 1000.0f);

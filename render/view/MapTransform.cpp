@@ -613,7 +613,7 @@ std::int32_t MapViewport::pixelsToMapXAtLevel(std::int32_t length, std::uint32_t
 
 float MapViewport::pixelsToMetres(std::int32_t length) const {
     if (length < 1 || ratioNum == 0) return 1.0f;
-    return static_cast<float>(std::int64_t{length} * lengthDen / ratioNum) * os::geo::kMetresPerUnit;
+    return static_cast<float>(std::int64_t{length} * lengthDen / ratioNum) * os::geo::metresPerUnit;
 }
 
 // --- Screen formats --------------------------------------------------------------------------

@@ -321,7 +321,7 @@ TEST_F(ViewTransform, LengthConversions) {
     EXPECT_EQ(view.metresToPixels(1), 2);
     EXPECT_EQ(view.metresToPixels(20), 40);
     EXPECT_EQ(view.pixelsToMetres(0), 1.0f);
-    EXPECT_FLOAT_EQ(view.pixelsToMetres(40), 1071.0f * os::geo::kMetresPerUnit);
+    EXPECT_FLOAT_EQ(view.pixelsToMetres(40), 1071.0f * os::geo::metresPerUnit);
     EXPECT_EQ(view.mapToPixels(0, false), 0);
     EXPECT_EQ(view.mapToPixels(133966, false), 5000);
     EXPECT_EQ(view.mapToPixels(133966, true), 5000 * view.latCos / 0x8000);

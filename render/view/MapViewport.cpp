@@ -84,7 +84,7 @@ struct Tables {
 
 Tables makeTables() {
     Tables t{};
-    const float metres = os::geo::kMetresPerUnit;
+    const float metres = os::geo::metresPerUnit;
     const float feet = metres * 3.2808399f;
     const float nauticalMiles = metres * 0.00053995679f;
     const float statuteMiles = metres * 0.00062138814f;

@@ -519,7 +519,7 @@ TEST_F(ViewFitTest, RectLargeOnScreenAsksMoreOfFarGroundInATiltedView) {
 TEST_F(ViewFitTest, TapRadiusIsElevenPixelsOfGroundAtMost500Metres) {
     // A pixel step of the screen is a whole number of map units.
     const auto metres = [](std::int32_t units, std::int32_t density) {
-        return static_cast<float>(units) * os::geo::kMetresPerUnit * static_cast<float>(density) * 11.0f;
+        return static_cast<float>(units) * os::geo::metresPerUnit * static_cast<float>(density) * 11.0f;
     };
     const struct {
         float scale;

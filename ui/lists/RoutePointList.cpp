@@ -210,10 +210,9 @@ os::String RoutePointList::rowText(std::int32_t row) const {
     if (!item->label.isEmpty() || item->kind != RoutePointItem::kObject) return item->label;
     const RoutePointItem* next = itemAt(row + 1);
     if (!next) return os::String();
-    const double bearing = os::geo::bearing(os::Point{item->x, item->y}, os::Point{next->x, next->y});
+    const float bearing = os::geo::bearing(os::Point{item->x, item->y}, os::Point{next->x, next->y});
     os::String text;
-    os::Units::compassPointText(text, static_cast<std::int32_t>(
-                                          os::Units::compassSector(static_cast<float>(bearing))));
+    os::Units::compassPointText(text, static_cast<std::int32_t>(os::Units::compassSector(bearing)));
     return text;
 }
 

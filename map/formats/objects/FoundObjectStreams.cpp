@@ -121,7 +121,7 @@ os::Rect foundObjectBounds(const SearchItem& record) {
 float foundObjectDistance(const os::Rect& a, const os::Rect& b) {
     const std::int64_t squared = os::geom::rectSquaredDistance(a, b);
     const std::uint32_t units = os::isqrt64(static_cast<std::uint64_t>(squared));
-    const float metres = static_cast<float>(units) * os::geo::kMetresPerUnit + 0.5f;
+    const float metres = static_cast<float>(units) * os::geo::metresPerUnit + 0.5f;
     return static_cast<float>(static_cast<std::int64_t>(metres));
 }
 
