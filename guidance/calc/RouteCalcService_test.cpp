@@ -274,14 +274,17 @@ TEST_F(RouteCalcServiceTest, RoutingStyleOneBuildsStraightLegsWithoutTheMap) {
 
     CompositeRoute route;
     ASSERT_TRUE(done[0]->apply(route));
-    ASSERT_EQ(route.legCount(), 2u);
-    for (std::uint32_t leg = 0; leg < 2; ++leg)
-        EXPECT_NE(dynamic_cast<StraightRoute*>(route.leg(leg)), nullptr);
+    ASSERT_EQ(route.legs().size(), 2u);
+    std::vector<Route*> legs;
+    for (const std::unique_ptr<Route>& leg : route.legs()) {
+        EXPECT_NE(dynamic_cast<StraightRoute*>(leg.get()), nullptr);
+        legs.push_back(leg.get());
+    }
     const auto metres = [](os::Point a, os::Point b) {
         return static_cast<std::int32_t>(static_cast<double>(os::geo::distance(a, b)) + 0.5);
     };
-    EXPECT_EQ(route.leg(0)->length(), metres({0, 0}, {0, 100000}));
-    EXPECT_EQ(route.leg(1)->length(), metres({0, 100000}, {50000, 100000}));
+    EXPECT_EQ(legs[0]->length(), metres({0, 0}, {0, 100000}));
+    EXPECT_EQ(legs[1]->length(), metres({0, 100000}, {50000, 100000}));
 }
 
 TEST_F(RouteCalcServiceTest, OtherRoutingStylesBuildNoRouteAndSayItOnce) {

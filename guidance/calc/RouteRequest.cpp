@@ -203,8 +203,9 @@ bool LegListRequest::mergeLegs(CompositeRoute& target) {
         RouteHandle& handle = legRoutes_[leg];
         Route* route = handle.get();
         if (route == nullptr) return false;
-        target.appendLeg(route, points_[leg * 2 + 1]);
+        // The target takes the route over, also when it cannot keep it.
         handle.detach();
+        if (!target.appendLeg(std::unique_ptr<Route>(route), points_[leg * 2 + 1])) return false;
     }
     return true;
 }
@@ -359,11 +360,12 @@ void ViaPointRequest::addLegRoute(const RouteHandle& handle) {
 
 bool ViaPointRequest::apply(CompositeRoute& target) {
     if (isCancelled() || route_.get() == nullptr || secondRoute_ == nullptr) return false;
-    target.replaceFirstLeg(secondRoute_, last_);
+    std::unique_ptr<Route> second(secondRoute_);
     secondRoute_ = nullptr;
-    target.prependLeg(route_.get(), middle_);
+    std::unique_ptr<Route> first(route_.get());
     route_.detach();
-    return true;
+    if (!target.replaceFirstLeg(std::move(second), last_)) return false;
+    return target.prependLeg(std::move(first), middle_);
 }
 
 float ViaPointRequest::distanceEstimate(Route* route) {
@@ -405,9 +407,9 @@ std::unique_ptr<RouteRequest> AppendLegRequest::create(const app::RoutePlanPoint
 
 bool AppendLegRequest::apply(CompositeRoute& target) {
     if (isCancelled() || route_.get() == nullptr) return false;
-    target.appendLeg(route_.get(), to_);
+    std::unique_ptr<Route> leg(route_.get());
     route_.detach();
-    return true;
+    return target.appendLeg(std::move(leg), to_);
 }
 
 float AppendLegRequest::distanceEstimate(Route* route) {
@@ -434,7 +436,8 @@ bool DetourRequest::apply(CompositeRoute& target) {
     if (isCancelled() || superseded() || detour == nullptr) return false;
     // A detour that turns back within the rejoin distance to the marked
     // point the current leg starts at only leads back onto the route left.
-    if (Route* leg = target.firstLeg()) {
+    if (!target.legs().empty()) {
+        Route* leg = target.legs().front().get();
         RouteIteratorHolder start = leg->createPointIterator(0);
         if (start.isValid() && start->currentConst().hasFlags(RoutePoint::kRoadKind67)) {
             const RoutePoint& mark = start->currentConst();
@@ -449,9 +452,8 @@ bool DetourRequest::apply(CompositeRoute& target) {
             }
         }
     }
-    target.replaceFirstLeg(detour, to_);
     route_.detach();
-    return true;
+    return target.replaceFirstLeg(std::unique_ptr<Route>(detour), to_);
 }
 
 std::unique_ptr<RouteRequest> SkipViaPointRequest::create(const app::RoutePlanPoint& from,
@@ -462,10 +464,10 @@ std::unique_ptr<RouteRequest> SkipViaPointRequest::create(const app::RoutePlanPo
 
 bool SkipViaPointRequest::apply(CompositeRoute& target) {
     if (isCancelled() || superseded() || route_.get() == nullptr) return false;
-    target.removeFirstLeg();
-    target.replaceFirstLeg(route_.get(), to_);
+    std::unique_ptr<Route> leg(route_.get());
     route_.detach();
-    return true;
+    target.removeFirstLeg();
+    return target.replaceFirstLeg(std::move(leg), to_);
 }
 
 std::uint32_t atlasCapabilities(map::Map& atlas, const app::RouteOptions& options) {

@@ -31,7 +31,7 @@ using testing::planPoint;
 // The legs of a route, in order.
 std::vector<Route*> legsOf(CompositeRoute& route) {
     std::vector<Route*> legs;
-    for (std::uint32_t i = 0; i < route.legCount(); ++i) legs.push_back(route.leg(i));
+    for (const std::unique_ptr<Route>& leg : route.legs()) legs.push_back(leg.get());
     return legs;
 }
 
@@ -169,7 +169,7 @@ TEST_F(RouteRequestTest, ALegListMergesItsLegsInOrderAndHandsThemOver) {
         legList(RecalcRequest::create(app::RouteOptions(), nullptr), {0, 1, 2});
     const std::vector<Route*> built = buildAll(request->job());
     CompositeRoute target;
-    target.appendLeg(route(), planPoint(9));
+    target.appendLeg(std::unique_ptr<Route>(route()), planPoint(9));
     ASSERT_TRUE(request->apply(target));
     EXPECT_EQ(legsOf(target), built);
     // The old leg went with the clear; the new ones belong to the target.
@@ -227,9 +227,9 @@ TEST_F(RouteRequestTest, EmptyOrFullyPassedLegListsClearTheTarget) {
         app::RoutePlanPoint to;
         EXPECT_FALSE(request->job().nextLeg(from, to));
         CompositeRoute target;
-        target.appendLeg(route(), planPoint(9));
+        target.appendLeg(std::unique_ptr<Route>(route()), planPoint(9));
         EXPECT_TRUE(request->apply(target));
-        EXPECT_EQ(target.legCount(), 0u);
+        EXPECT_TRUE(target.legs().empty());
     }
 }
 
@@ -246,7 +246,7 @@ TEST_F(RouteRequestTest, ACancelledRequestLeavesTheTargetAlone) {
         EXPECT_TRUE(request->job().isCancelled());
         CompositeRoute target;
         Route* kept = route();
-        target.appendLeg(kept, planPoint(9));
+        target.appendLeg(std::unique_ptr<Route>(kept), planPoint(9));
         EXPECT_FALSE(request->apply(target));
         EXPECT_EQ(legsOf(target), std::vector<Route*>{kept});
     }
@@ -283,8 +283,8 @@ TEST_F(RouteRequestTest, AViaPointRequestBuildsTwoLegsAndSplitsTheFirstLeg) {
 
     CompositeRoute target;
     Route* rest = route();
-    target.appendLeg(route(), planPoint(2));
-    target.appendLeg(rest, planPoint(3));
+    target.appendLeg(std::unique_ptr<Route>(route()), planPoint(2));
+    target.appendLeg(std::unique_ptr<Route>(rest), planPoint(3));
     ASSERT_TRUE(request->apply(target));
     EXPECT_EQ(legsOf(target), (std::vector<Route*>{toMiddle, toLast, rest}));
     EXPECT_EQ(deletions.load(), 2);
@@ -301,7 +301,7 @@ TEST_F(RouteRequestTest, ViaPointAndAppendRequestsWithoutTheirRoutesChangeNothin
     for (RouteRequest* request : {via.get(), append.get()}) {
         CompositeRoute target;
         Route* kept = route();
-        target.appendLeg(kept, planPoint(9));
+        target.appendLeg(std::unique_ptr<Route>(kept), planPoint(9));
         EXPECT_FALSE(request->apply(target));
         EXPECT_EQ(legsOf(target), std::vector<Route*>{kept});
     }
@@ -323,7 +323,7 @@ TEST_F(RouteRequestTest, AnAppendedLegGoesAtTheEnd) {
     EXPECT_FALSE(job.nextLeg(from, to));
     CompositeRoute target;
     Route* first = route();
-    target.appendLeg(first, planPoint(0));
+    target.appendLeg(std::unique_ptr<Route>(first), planPoint(0));
     ASSERT_TRUE(request->apply(target));
     EXPECT_EQ(legsOf(target), (std::vector<Route*>{first, leg}));
     request.reset();
@@ -368,8 +368,8 @@ TEST_F(RouteRequestTest, ADetourThatRejoinsTheRouteJustLeftIsRefused) {
         FakeRoute* current = route();
         current->addPoint(c.markedStart ? kMark : 0, 5, 3000, 100);
         Route* later = route();
-        target.appendLeg(current, planPoint(1));
-        target.appendLeg(later, planPoint(2));
+        target.appendLeg(std::unique_ptr<Route>(current), planPoint(1));
+        target.appendLeg(std::unique_ptr<Route>(later), planPoint(2));
         EXPECT_EQ(request->apply(target), c.accepted) << c.name;
         EXPECT_EQ(legsOf(target),
                   c.accepted ? (std::vector<Route*>{detour, later}) : (std::vector<Route*>{current, later}))
@@ -387,7 +387,7 @@ TEST_F(RouteRequestTest, ASupersededFirstLegRequestIsNotApplied) {
         request->job().onPointsPassed(1);
         CompositeRoute target;
         Route* kept = route();
-        target.appendLeg(kept, planPoint(1));
+        target.appendLeg(std::unique_ptr<Route>(kept), planPoint(1));
         EXPECT_FALSE(request->apply(target));
         EXPECT_EQ(legsOf(target), std::vector<Route*>{kept});
     }
@@ -399,9 +399,9 @@ TEST_F(RouteRequestTest, SkippingAViaPointReplacesTheFirstTwoLegs) {
     const std::vector<Route*> built = buildAll(request->job());
     CompositeRoute target;
     Route* third = route();
-    target.appendLeg(route(), planPoint(1));
-    target.appendLeg(route(), planPoint(2));
-    target.appendLeg(third, planPoint(3));
+    target.appendLeg(std::unique_ptr<Route>(route()), planPoint(1));
+    target.appendLeg(std::unique_ptr<Route>(route()), planPoint(2));
+    target.appendLeg(std::unique_ptr<Route>(third), planPoint(3));
     ASSERT_TRUE(request->apply(target));
     EXPECT_EQ(legsOf(target), (std::vector<Route*>{built[0], third}));
     EXPECT_EQ(deletions.load(), 2);
@@ -444,7 +444,7 @@ protected:
         FakeRoute* leg = route();
         leg->jamTimeValue = jamTime;
         leg->seconds = seconds;
-        made->appendLeg(leg, planPoint(1));
+        made->appendLeg(std::unique_ptr<Route>(leg), planPoint(1));
         return made;
     }
     // The reroute request against current, with one leg built as candidate.
@@ -496,7 +496,7 @@ TEST_F(AutoRerouteTest, ANewRouteIsTakenOnlyWhenClearlyBetter) {
         options.useJams = true;
         options.optimization = c.optimization;
         std::unique_ptr<CompositeRoute> current = composite(5000, 1000);
-        Route* old = current->leg(0);
+        Route* old = current->legs().front().get();
         FakeRoute* better = candidate(c.newJamTime, c.newSeconds);
         std::unique_ptr<RouteRequest> request = reroute(options, current.get(), better);
         EXPECT_EQ(request->apply(*current), c.accepted) << c.name;
