@@ -62,8 +62,15 @@ struct RoutePlanPoint {
     RoutePlanPoint() = default;
     explicit RoutePlanPoint(os::Point position, os::String pointName = os::String())
         : x(position.x), y(position.y), name(std::move(pointName)) {}
-    // The first three words as a route point carries them: x, y and flags.
-    explicit RoutePlanPoint(const os::Point3& words) : x(words.x), y(words.y), flags(words.z) {}
+    // From the first three words as a route point carries them: x, y and
+    // flags.
+    static RoutePlanPoint fromWords(const os::Point3& words) {
+        RoutePlanPoint point;
+        point.x = words.x;
+        point.y = words.y;
+        point.flags = words.z;
+        return point;
+    }
 
     os::Point position() const { return {x, y}; }
     os::Point3 words() const { return {x, y, flags}; }

@@ -117,6 +117,9 @@ public:
     void resetCaches();
 
 private:
+    // os::RefPtr<Maneuver> deletes through it.
+    friend struct os::RefCounting<Maneuver>;
+
     Maneuver(std::uint8_t kind, std::uint8_t branch, std::int32_t value, std::int32_t turnCode,
              RouteIteratorHolder shape, RouteIteratorHolder tail);
     ~Maneuver() override;

@@ -129,7 +129,7 @@ std::uint8_t RoutePoint::planType() const { return 0; }
 std::int16_t RoutePoint::planTag() const { return -1; }
 
 void RoutePoint::toPlanPoint(app::RoutePlanPoint& out) const {
-    out = app::RoutePlanPoint(position);
+    out = app::RoutePlanPoint::fromWords(position);
     shapePoints(out.candidates);
     out.name = name;
     out.type = planType();
