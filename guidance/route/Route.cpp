@@ -54,7 +54,8 @@ bool ChainedRouteIterator::next() {
 }
 
 Route* ChainedRouteIterator::currentLeg() const {
-    return onSecond_ ? second_->currentLeg() : first_->currentLeg();
+    const RouteIteratorHolder& inUse = onSecond_ ? second_ : first_;
+    return inUse ? inUse->currentLeg() : nullptr;
 }
 
 bool ChainedRouteIterator::isValid() const { return onSecond_ ? second_.isValid() : first_.isValid(); }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "guidance/route/Route.h"
+#include "guidance/route/RoutePoint.h"
 
 namespace app {
 struct RoutePlanPoint;
