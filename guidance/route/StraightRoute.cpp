@@ -17,7 +17,7 @@ namespace {
 // The plan point of a target at that position, as a route point: flagged as a
 // target, not tied to an element, everything else cleared.
 void assignTarget(RoutePoint& out, const os::Point3& position) {
-    out = PlanRoutePoint(app::RoutePlanPoint(position));
+    out = PlanRoutePoint(app::RoutePlanPoint::fromWords(position));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ constexpr os::Point3 kFrom{100000, 300000000, 7};
 constexpr os::Point3 kTo{100000, 300053600, 9};
 
 StraightRoute routeBetween(const os::Point3& from, const os::Point3& to) {
-    return StraightRoute(app::RoutePlanPoint(from), app::RoutePlanPoint(to));
+    return StraightRoute(app::RoutePlanPoint::fromWords(from), app::RoutePlanPoint::fromWords(to));
 }
 
 // Steps the end north a unit at a time until the route is exactly 1000 m,
