@@ -17,6 +17,7 @@
 #include "base/threads/EventHandlers.h"
 #include "base/threads/Progress.h"
 #include "base/threads/Thread.h"
+#include "guidance/calc/RouteRequest.h"
 #include "guidance/route/Route.h"
 #include "guidance/route/RoutePoint.h"
 #include "guidance/route/StraightRoute.h"
@@ -66,13 +67,6 @@ map::Map* CurrentAtlasAccess::applicationAtlas() { return map::Map::currentMap()
 std::unique_ptr<map::Map> CurrentAtlasAccess::open(const map::MapFileLocation& location,
                                                    std::uint16_t language) {
     return std::unique_ptr<map::Map>(map::Map::open(location, kOpenFlags, language, nullptr));
-}
-
-// --- Queues ---------------------------------------------------------------------------------
-
-std::size_t RouteCalcQueue::size() const {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    return jobs_.size();
 }
 
 // --- The worker -----------------------------------------------------------------------------

@@ -23,7 +23,6 @@
 #include "base/settingsfile/Setting.h"
 #include "base/text/String.h"
 #include "base/threads/Mutex.h"
-#include "guidance/calc/RouteRequest.h"
 
 namespace app {
 class TrafficWorkItem;
@@ -40,6 +39,9 @@ class EventDispatcher;
 }  // namespace os
 
 namespace guidance {
+
+class RouteCalcJob;
+class RouteRequest;
 
 // The optimisation the last route build ran with, after the open atlas's
 // capabilities had their say.
@@ -85,8 +87,6 @@ public:
     RouteCalcClient& client() const { return client_; }
     // Milliseconds the last build took.
     std::int32_t lastBuildMs() const { return lastBuildMs_.load(std::memory_order_relaxed); }
-    // Queued requests, the one being built included.
-    std::size_t size() const;
 
 private:
     friend class RouteCalcService;
@@ -98,7 +98,8 @@ private:
     mutable std::recursive_mutex lock_;
     // Signalled whenever current_ is cleared.
     std::condition_variable_any idle_;
-    RouteCalcJobList jobs_;
+    // Oldest first (RouteCalcJobList).
+    std::list<RouteCalcJob*> jobs_;
     // The job being built; null between builds.
     RouteCalcJob* current_ = nullptr;
     std::atomic<std::int32_t> lastBuildMs_{0};
