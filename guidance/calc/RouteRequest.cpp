@@ -471,7 +471,11 @@ bool SkipViaPointRequest::apply(CompositeRoute& target) {
 }
 
 std::uint32_t atlasCapabilities(map::Map& atlas, const app::RouteOptions& options) {
-    app::RoutingParams parameters;
+    // A record made afresh reads the clock and the time zone; the options
+    // carry their own time.
+    static const app::RoutingParams prototype;
+    app::RoutingParams parameters = prototype;
+    parameters.dateTime = options.time;
     parameters.vehicleKind = options.vehicleClass;
     parameters.routeType = options.optimization;
     parameters.optionFlags = {options.avoidTollRoads, options.avoidHighways, options.avoidUnpavedRoads,
