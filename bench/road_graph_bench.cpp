@@ -29,7 +29,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "bench/RatioReporter.h"
 #include "bench/RoadGraphSearch.h"
 #include "map/sections/RoadGraphSection.h"
@@ -58,7 +58,7 @@ struct RequestSection {
         section.apply(&params);
     }
 
-    app::RoutingParams params;  // a car on the fastest route
+    app::RouteOptions params;  // a car on the fastest route
     map::RoadGraphSection section;
     map::DirectedEdgeView view;
 };

@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "base/datetime/DateTime.h"
 #include "bench/RatioReporter.h"
 #include "bench/RoadGraphSearch.h"
@@ -162,22 +162,22 @@ World& world() {
     return w;
 }
 
-app::RoutingParams lorryRequest() {
+app::RouteOptions lorryRequest() {
     // The request takes its time from the clock, as one made now does.
-    const app::RoutingParams::Clock previous = app::RoutingParams::setClock(&requestTime);
-    app::RoutingParams params;
-    app::RoutingParams::setClock(previous);
-    params.vehicleKind = kLorry;
-    params.routeType = 0;
-    params.vehicleMeasures[0] = kWeight;
-    params.vehicleMeasures[3] = kHeight;
+    const app::RouteOptions::Clock previous = app::RouteOptions::setClock(&requestTime);
+    app::RouteOptions params;
+    app::RouteOptions::setClock(previous);
+    params.vehicleClass = kLorry;
+    params.optimization = 0;
+    params.totalWeight = kWeight;
+    params.height = kHeight;
     return params;
 }
 
 // What the routing map's createRoutingSection makes for a request: a new
 // routing profile section over the map's graph data, its routing stream set
 // and section context, the request applied.
-std::unique_ptr<map::RoutingProfileSection> createRoutingSection(World& w, const app::RoutingParams& params) {
+std::unique_ptr<map::RoutingProfileSection> createRoutingSection(World& w, const app::RouteOptions& params) {
     auto section =
         std::make_unique<map::RoutingProfileSection>(w.files->data(), w.files->streams(), w.files->context());
     section->apply(&params);

@@ -110,7 +110,7 @@ Settings::Settings(os::SettingsRegistry& registry)
       Permits(registry, u"Permits", u""),
       AvoidCountries(registry, u"AvoidCountries", u""),
       AvoidCountriesPermanent(registry, u"AvoidCountriesPermanent", u""),
-      RoutingVehicle(registry, u"RoutingVehicle", 2, 0, 6),
+      RoutingVehicle(registry, u"RoutingVehicle", 2, 0, 10),
       VehicleTotalWeight(registry, u"VehicleTotalWeight", 0),
       VehicleAxleWeight(registry, u"VehicleAxleWeight", 0),
       VehicleWidth(registry, u"VehicleWidth", 0),

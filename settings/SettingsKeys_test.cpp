@@ -125,7 +125,7 @@ const KeyRow kRows[] = {
     {u"Permits", Kind::String, u"", false, 0, 0},
     {u"AvoidCountries", Kind::String, u"", false, 0, 0},
     {u"AvoidCountriesPermanent", Kind::String, u"", false, 0, 0},
-    {u"RoutingVehicle", Kind::Int, u"2", false, 0, 6},
+    {u"RoutingVehicle", Kind::Int, u"2", false, 0, 10},
     {u"VehicleTotalWeight", Kind::Int, u"0", false, 0, 0},
     {u"VehicleAxleWeight", Kind::Int, u"0", false, 0, 0},
     {u"VehicleWidth", Kind::Int, u"0", false, 0, 0},
@@ -622,10 +622,11 @@ TEST_F(SettingsKeysTest, OnlyTheRangedKeyClamps) {
     os::SettingsRegistry registry;
     Settings settings(registry);
 
-    settings.RoutingVehicle.set(9);
-    EXPECT_EQ(settings.RoutingVehicle.get(), 6u);
+    // The truck kinds 7 to 10 are the top of the range.
+    settings.RoutingVehicle.set(11);
+    EXPECT_EQ(settings.RoutingVehicle.get(), 10u);
     settings.RoutingVehicle.fromText(os::String(u"4294967295"));
-    EXPECT_EQ(settings.RoutingVehicle.get(), 6u);
+    EXPECT_EQ(settings.RoutingVehicle.get(), 10u);
     settings.RoutingVehicle.set(0);
     EXPECT_EQ(settings.RoutingVehicle.get(), 0u);
 
@@ -813,7 +814,7 @@ TEST(SyncAllowListTest, AppliesListedKeysAndRefusesTheRest) {
     };
     const Case cases[] = {
         {u"OptionDistanceUnit", u"1", true, u"1"},
-        {u"RoutingVehicle", u"9", true, u"6"},
+        {u"RoutingVehicle", u"11", true, u"10"},
         {u"RoutingAvoidHighways", u"2", false, u"0"},  // not a boolean text
         {u"SpeedLimitAlertOn", u"", false, u"0"},
         {u"MapFileName", u"\\Maps\\x", false, u""},

@@ -160,6 +160,10 @@ public:
     StartupOptions* startupOptions() const { return startupOptions_.get(); }
     GpsController* gpsController() const { return gpsController_.get(); }
     Service* batteryMonitor() const { return batteryMonitor_.get(); }
+    // The seams of the fix history and the last position store; null while
+    // the member is missing or offers none.
+    virtual FixHistoryAccess* fixHistoryAccess() const { return nullptr; }
+    virtual LastPositionAccess* lastPositionAccess() const { return nullptr; }
 
     // GPS power policies: release the GPS in the background, release it
     // only while no route is set; anything else keeps it.

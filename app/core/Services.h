@@ -52,15 +52,41 @@ public:
     virtual bool buildAtlas(const os::Vector<os::String>& locations) = 0;
 };
 
-// The history of GPS fixes, as the redraw and the "here" actions ask it.
+// The two heading fields of the fix history's matched position record, each
+// valid when its flag is set.
+struct MatchedHeadings {
+    static constexpr std::uint32_t kFirstHeading = 0x08;
+    static constexpr std::uint32_t kSecondHeading = 0x20;
+
+    std::uint32_t flags = 0;
+    float firstHeading = 0.0f;
+    float secondHeading = 0.0f;
+};
+
+// The history of GPS fixes, as the redraw, the "here" actions and the route
+// options ask it.
 class FixHistoryAccess : public Service {
 public:
+    // The headings of the matched position record, with the fields asked
+    // for in the mask (the flags above); a history that keeps no headings
+    // answers none.  May throw os::Exception.
+    virtual MatchedHeadings matchedHeadings(std::uint32_t fields) {
+        (void)fields;
+        return {};
+    }
     // The latest position matched to a road, in map units; false while
     // there is no valid one.
     virtual bool matchedPosition(std::int32_t& x, std::int32_t& y) = 0;
     // While held, every request for the latest matched position gets the
     // one taken when the hold began, so that a frame sees one position.
     virtual void holdSnapshot(bool hold) = 0;
+};
+
+// The store of the last position, as new route options ask it.
+class LastPositionAccess : public Service {
+public:
+    // The heading of the last fix, degrees; false when it carried none.
+    virtual bool lastHeading(float& heading) = 0;
 };
 
 // The GPS fix processor, as the "here" actions ask it.

@@ -14,6 +14,7 @@
 namespace app {
 
 struct MapListEntry;
+class RouteOptions;
 
 // A map location: a file or folder, with 0 as the index of a plain one.
 struct PathAndIndex {
@@ -46,6 +47,12 @@ public:
     // os::IOException may end the listing early, with what was appended
     // kept.  A map whose descriptions carry no texts lists nothing.
     virtual void listMaps(std::vector<MapListEntry>& entries) { (void)entries; }
+    // The capability bits of its routing for the options; 0 when it cannot
+    // route.
+    virtual std::uint32_t routingCapabilities(const RouteOptions& options) {
+        (void)options;
+        return 0;
+    }
 };
 
 class MapOpener {

@@ -19,12 +19,7 @@ namespace app {
 
 class OpenedMap;
 class Module;
-
-// The options of a route calculation, as routing defines them.
-class RouteOptions {
-public:
-    virtual ~RouteOptions() = default;
-};
+class RouteOptions;
 
 // The input callbacks a traffic layer can take on the map screen.  The
 // callbacks that answer tell whether they handled the input.

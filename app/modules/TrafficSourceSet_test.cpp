@@ -13,6 +13,7 @@
 #include "app/content/ContentFolders.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/RoutingGraph.h"
+#include "app/route/RouteOptions.h"
 #include "app/testing/EmptyMaps.h"
 #include "app/testing/FreshSettings.h"
 #include "base/settingsfile/SettingsRegistry.h"
@@ -139,8 +140,7 @@ TEST(TrafficCombinationTest, CombinesTheAnswersOfItsChildrenByTheRuleOfEachOpera
     };
     auto number = [](std::int32_t n) { return std::to_string(n); };
     auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
-    struct NoOptions : RouteOptions {
-    } options;
+    const RouteOptions options;
     const Case cases[] = {
         {"intQuery1: first non-zero",
          {{"intQuery1", {0, 7, 9}}},
@@ -689,8 +689,7 @@ TEST_F(TrafficSourceSetTest, UserJamsSplitElementIdsIntoTheTablesOfTheirMaps) {
 TEST_F(TrafficSourceSetTest, UserJamSourceAnswersFromItsStore) {
     auto set = std::make_unique<TrafficSourceSet>(maps, nullptr);
     UserJamSource& jams = *set->userJams();
-    struct NoOptions : RouteOptions {
-    } options;
+    const RouteOptions options;
     EXPECT_EQ(jams.kinds(), TrafficKind::kUserJams);
     EXPECT_EQ(jams.query(1, 2, 3), TrafficSource::kNoAnswer);
     EXPECT_TRUE(jams.matchesRouteOptions(options));

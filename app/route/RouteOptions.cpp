@@ -3,7 +3,15 @@
 #include <atomic>
 #include <cmath>
 
+#include "app/core/Application.h"
+#include "app/core/Services.h"
+#include "app/map/CurrentMapModule.h"
+#include "app/map/MapAccess.h"
+#include "app/modules/TrafficSourceSet.h"
+#include "app/route/Vehicles.h"
+#include "base/system/Exception.h"
 #include "base/system/Geo.h"
+#include "settings/Settings.h"
 
 namespace app {
 
@@ -13,9 +21,92 @@ os::DateTime systemLocalTime() { return os::DateTime(false); }
 
 std::atomic<RouteOptions::Clock> clock_{&systemLocalTime};
 
+// The capability bit of an atlas that can route around vignette roads.
+constexpr std::uint32_t kVignetteRouting = 0x80;
+
+// Whether jams count: the user's choice when the combined jam provider has
+// data for routing, else whether it holds user jams.  False without the
+// traffic module.
+bool jamsInUse(bool userChoice) {
+    Application* application = Application::instance();
+    TrafficSourceSet* traffic =
+        application != nullptr ? application->modules().find<TrafficSourceSet>() : nullptr;
+    if (traffic == nullptr) return false;
+    TrafficSource* provider = traffic->objectFor(TrafficKind::kAll);
+    if (userChoice && provider->hasData(TrafficKind::kAll)) return true;
+    return provider->hasData(TrafficKind::kUserJams);
+}
+
+// The heading of the matched position, the second field first; a failing
+// fix history leaves the options' heading as it was.
+void takeMatchedHeading(RouteOptions& options) {
+    Application* application = Application::instance();
+    FixHistoryAccess* history = application != nullptr ? application->fixHistoryAccess() : nullptr;
+    if (history == nullptr) return;
+    try {
+        const MatchedHeadings h =
+            history->matchedHeadings(MatchedHeadings::kSecondHeading | MatchedHeadings::kFirstHeading);
+        if ((h.flags & MatchedHeadings::kSecondHeading) != 0) {
+            options.headingKnown = true;
+            options.heading = h.secondHeading;
+        } else if ((h.flags & MatchedHeadings::kFirstHeading) != 0) {
+            options.headingKnown = true;
+            options.heading = h.firstHeading;
+        }
+    } catch (const os::Exception&) {
+        // The heading of the last fix, or none, stays.
+    }
+}
+
 }  // namespace
 
-RouteOptions::RouteOptions() : time(localTime()) {}
+RouteOptions::RouteOptions() : time(localTime()) {
+    Application* application = Application::instance();
+    LastPositionAccess* store = application != nullptr ? application->lastPositionAccess() : nullptr;
+    float last = 0.0f;
+    if (store != nullptr && store->lastHeading(last)) {
+        headingKnown = true;
+        heading = last;
+    }
+}
+
+RouteOptions RouteOptions::fromSettings() {
+    RouteOptions options;
+    settings::Settings& s = settings::Settings::instance();
+
+    const std::int32_t kind = static_cast<std::int32_t>(s.RoutingVehicle.get());
+    options.vehicleClass = routingClassOfVehicle(kind);
+
+    OpenedMap* atlas = currentMap();
+    const std::uint32_t capabilities = atlas != nullptr ? atlas->routingCapabilities(options) : 0;
+    options.optimization = s.RoutingOptimization.get();
+    if ((capabilities & kVignetteRouting) != 0 && s.RoutingAvoidVignettes.get()) options.optimization = 2;
+
+    options.avoidTollRoads = s.RoutingAvoidTollRoads.get();
+    options.avoidHighways = options.vehicleClass == 2 && s.RoutingAvoidHighways.get();
+    options.avoidUnpavedRoads = s.RoutingAvoidUnpavedRoads.get();
+    options.avoidFerries = s.RoutingAvoidFerryConnections.get();
+
+    VehicleDimensions truck;
+    if (vehicleDimensions(kind, truck)) {
+        options.totalWeight = truck.totalWeight;
+        options.axleWeight = truck.axleWeight;
+        options.length = truck.length;
+        options.width = truck.width;
+        options.height = truck.height;
+        options.environmentalZone = static_cast<std::int32_t>(s.EnvironmentalZone.get());
+        if (s.HazardousMaterials.get()) options.loadFlags |= kHazardousMaterials;
+        if (s.ExplosiveMaterials.get()) options.loadFlags |= kExplosiveMaterials;
+        if (s.HarmfulToWater.get()) options.loadFlags |= kHarmfulToWater;
+        if (s.NotLaden.get()) options.loadFlags |= kNotLaden;
+        options.permits = s.Permits.get();
+    }
+
+    options.avoidCountries = s.AvoidCountries.get();
+    options.useJams = jamsInUse(s.UseJams.get());
+    takeMatchedHeading(options);
+    return options;
+}
 
 RouteOptions::Clock RouteOptions::setClock(Clock clock) {
     return clock_.exchange(clock != nullptr ? clock : &systemLocalTime);

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "base/streams/DataReader.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
@@ -362,7 +362,7 @@ void Atlas::closeIdleMaps(const os::Rect& rect, std::uint32_t now) {
     }
 }
 
-std::uint32_t Atlas::routingRefusal(const AtlasMapState& state, const RoutingParameters& request) {
+std::uint32_t Atlas::routingRefusal(const AtlasMapState& state, const app::RouteOptions& request) {
     std::uint32_t refusal = state.featureBits & 0xFC;
     if ((state.capabilityMask & request.featureMask()) == 0) refusal |= 0x01;
     return refusal;
@@ -465,7 +465,7 @@ bool Atlas::isRecordFilterValid() { return false; }
 void Atlas::setRecordFilterValid(bool) {}
 os::BitSet* Atlas::getRecordFilter() { return nullptr; }
 
-RoutingProfileSection* Atlas::createRoutingSection(const RoutingParameters*) { return nullptr; }
+RoutingProfileSection* Atlas::createRoutingSection(const app::RouteOptions*) { return nullptr; }
 void Atlas::getGraphDataRef(os::RefPtr<os::RefObject>&) {}
 void Atlas::getSectionContextRef(os::RefPtr<os::RefObject>&) {}
 bool Atlas::writeGraphStamp(os::OutputStream&) { return false; }

@@ -136,7 +136,7 @@ public:
     os::BitSet* getRecordFilter() override;
 
     // --- slots 41 to 80 ---
-    RoutingProfileSection* createRoutingSection(const RoutingParameters* parameters) override;
+    RoutingProfileSection* createRoutingSection(const app::RouteOptions* parameters) override;
     void getGraphDataRef(os::RefPtr<os::RefObject>& out) override;
     void getSectionContextRef(os::RefPtr<os::RefObject>& out) override;
     bool writeGraphStamp(os::OutputStream& stream) override;
@@ -199,7 +199,7 @@ public:
     AtlasMapTable& mapTable() { return table_; }
     // Bit 0: the map's routing capability mask shares no bit with the
     // request's feature mask; bits 2 to 7: the map's routing feature bits.
-    static std::uint32_t routingRefusal(const AtlasMapState& state, const RoutingParameters& request);
+    static std::uint32_t routingRefusal(const AtlasMapState& state, const app::RouteOptions& request);
     // A routing map with a precision above 25.
     static bool isFineRoutingMap(const AtlasMapState& state);
     // A new source over map n's bytes, owned by the caller; null for n out

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/log/Log.h"
@@ -583,7 +583,7 @@ void AtlasCreator::takeOpened(const AtlasMapEntry& entry, Map& map, NumberedMap&
     e.y1 = h.y1();
     e.indexWord = map.getHeaderWord268();
     if (isRoutingWithDataOffset(h)) {
-        const RoutingParameters defaults;
+        const app::RouteOptions defaults;
         e.capabilityMask = map.getRoutingGraphFlags();
         e.featureBits = map.getRoutingFeatures(&defaults);
     }

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "base/memory/MemoryPressure.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
@@ -637,7 +637,7 @@ TEST_F(AtlasTest, FuzzSeedCorpusIsTheWritersAtlases) {
 }
 
 TEST(AtlasMapState, FlagsRefusalAndFineRoutingMaps) {
-    app::RoutingParams request;
+    app::RouteOptions request;
     const std::uint32_t wanted = request.featureMask();
     ASSERT_NE(wanted, 0u);
     const struct {

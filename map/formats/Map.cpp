@@ -155,7 +155,7 @@ FoundObjectStream* Map::searchObjects(SearchRequest&) { return nullptr; }
 std::int64_t Map::searchObjectsWithCallback(const os::Rect&, const SearchRequest&, SearchCallback&) {
     return -1;
 }
-RouteJob* Map::createRouteJob(const RoutingParameters*) { return nullptr; }
+RouteJob* Map::createRouteJob(const app::RouteOptions*) { return nullptr; }
 void Map::readObjectCodes(const SearchItem&, std::vector<os::LocalizedNames>&) {}
 bool Map::resolveObjectInfo(FoundObject&) { return false; }
 
@@ -211,7 +211,7 @@ bool Map::hasObjectSubData(const MapObject& object, std::int32_t query) {
     return found != nullptr;
 }
 
-RoutingProfileSection* Map::createRoutingSection(const RoutingParameters*) { return nullptr; }
+RoutingProfileSection* Map::createRoutingSection(const app::RouteOptions*) { return nullptr; }
 void Map::getGraphDataRef(os::RefPtr<os::RefObject>&) {}
 void Map::getSectionContextRef(os::RefPtr<os::RefObject>&) {}
 bool Map::writeGraphStamp(os::OutputStream&) { return false; }
@@ -220,7 +220,7 @@ os::StreamSource* Map::graphStamp(std::uint64_t& out) {
     out = 0;
     return nullptr;
 }
-std::uint32_t Map::getRoutingFeatures(const RoutingParameters*) { return 0; }
+std::uint32_t Map::getRoutingFeatures(const app::RouteOptions*) { return 0; }
 std::uint32_t Map::getRoutingGraphFlags() { return 0; }
 std::int32_t Map::findElementNear(const os::Point&, std::int32_t, std::int32_t) { return 0; }
 JamProvider* Map::createJamProvider() { return nullptr; }

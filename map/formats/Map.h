@@ -126,7 +126,7 @@ public:
     virtual FoundObjectStream* searchObjects(SearchRequest& request);
     virtual std::int64_t searchObjectsWithCallback(const os::Rect& rect, const SearchRequest& request,
                                                    SearchCallback& callback);
-    virtual RouteJob* createRouteJob(const RoutingParameters* parameters);
+    virtual RouteJob* createRouteJob(const app::RouteOptions* parameters);
     virtual void readObjectCodes(const SearchItem& item, std::vector<os::LocalizedNames>& out);
     virtual bool resolveObjectInfo(FoundObject& found);
 
@@ -155,7 +155,7 @@ public:
     virtual app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) = 0;
     // A section that weighs the road graph for one request; owned by the
     // caller, null for maps without a road graph.
-    virtual RoutingProfileSection* createRoutingSection(const RoutingParameters* parameters);
+    virtual RoutingProfileSection* createRoutingSection(const app::RouteOptions* parameters);
     virtual void getGraphDataRef(os::RefPtr<os::RefObject>& out);
     virtual void getSectionContextRef(os::RefPtr<os::RefObject>& out);
     virtual bool writeGraphStamp(os::OutputStream& stream);
@@ -164,7 +164,7 @@ public:
     // Owned by the caller; null for maps without a graph stamp.
     virtual os::StreamSource* graphStamp(std::uint64_t& out);
     virtual bool hasRoutingGraph() = 0;
-    virtual std::uint32_t getRoutingFeatures(const RoutingParameters* parameters);
+    virtual std::uint32_t getRoutingFeatures(const app::RouteOptions* parameters);
     virtual std::uint32_t getRoutingGraphFlags();
     virtual std::int32_t findElementNear(const os::Point& point, std::int32_t localId, std::int32_t radius);
     virtual std::int32_t matchRoads(const os::Point* points, std::uint32_t count, RoadMatch* out) = 0;

@@ -20,14 +20,10 @@ class StreamSource;
 
 namespace app {
 class RouteOptions;
-class RoutingParams;
 struct RouteResult;
 }  // namespace app
 
 namespace map {
-
-// The parameters of a routing request, as the maps read them.
-using RoutingParameters = app::RoutingParams;
 
 class Map;
 class MapRenderContext;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "base/geometry/PolygonGeometry.h"
 #include "base/system/Geo.h"
 #include "graphics/display/Screen.h"
@@ -26,8 +26,9 @@ constexpr std::uint32_t kPointQueryWalk =
 constexpr float kNearestPointRadius = 5000.0f;
 constexpr float kAvoidedSegmentPenalty = 200.0f;
 constexpr float kScreenHalfSize = 50.0f;
-// The segment test's code for a segment the request would rather avoid,
-// and for an ordinary one; 3 stands for no test made.
+// Heading classes: a segment against the request's heading, which the
+// request would rather avoid, and one along it; 3 (across, or no test made)
+// and 0 (no heading) leave both directions open.
 constexpr std::int32_t kSegmentAvoided = 2;
 constexpr std::int32_t kSegmentOrdinary = 1;
 constexpr std::int32_t kSegmentUntested = 3;
@@ -118,7 +119,7 @@ private:
 // improved.
 class NearestPointVisitor : public PointQueryVisitor {
 public:
-    NearestPointVisitor(std::int32_t cosine, const RoutingParameters* parameters, const os::Point& point,
+    NearestPointVisitor(std::int32_t cosine, const app::RouteOptions* parameters, const os::Point& point,
                         std::int32_t radius, bool useParameters, bool sideSelector)
         : PointQueryVisitor(rectAround(point, radius, cosine)),
           cosine_(cosine),
@@ -136,7 +137,7 @@ public:
             float value = os::geom::squaredDistanceToSegment(start, end, point_, cosine_, projection);
             std::int32_t code = kSegmentUntested;
             if (useParameters_ && parameters_ != nullptr && (!found_ || !(value > best_))) {
-                code = parameters_->segmentTest(start, end);
+                code = parameters_->headingClass(start, end);
                 if (record.noOpposite && code == kSegmentAvoided) {
                     const std::int32_t penalty = graphics::ScreenInfo::toPixels(kAvoidedSegmentPenalty);
                     if (penalty > 0) {
@@ -167,7 +168,7 @@ protected:
 
 private:
     std::int32_t cosine_;
-    const RoutingParameters* parameters_;
+    const app::RouteOptions* parameters_;
     os::Point point_;
     bool useParameters_;
     bool sideSelector_;
@@ -176,7 +177,7 @@ private:
 
 class NearestPointResultVisitor final : public NearestPointVisitor {
 public:
-    NearestPointResultVisitor(std::int32_t cosine, const RoutingParameters* parameters,
+    NearestPointResultVisitor(std::int32_t cosine, const app::RouteOptions* parameters,
                               const os::Point& point, std::int32_t radius, bool sideSelector,
                               NearestPointResult& out)
         : NearestPointVisitor(cosine, parameters, point, radius, true, sideSelector), out_(out) {}
@@ -285,14 +286,14 @@ private:
 }  // namespace
 
 bool RoutingVectorMap::segmentsNear(const os::Point& point, float radius, std::vector<RoadSegmentRecord>& out,
-                                    const RoutingParameters* parameters) {
+                                    const app::RouteOptions* parameters) {
     if (!readyForRoadQueries(*this)) return false;
     SegmentsNearVisitor visitor(point, radius, out);
     enumerateRoads(visitor, parameters);
     return visitor.found();
 }
 
-bool RoutingVectorMap::nearestRoadPoint(const os::Point& point, const RoutingParameters* parameters,
+bool RoutingVectorMap::nearestRoadPoint(const os::Point& point, const app::RouteOptions* parameters,
                                         NearestPointResult& out) {
     if (!readyForRoadQueries(*this)) return false;
     const std::int32_t radius = graphics::ScreenInfo::toPixels(kNearestPointRadius);

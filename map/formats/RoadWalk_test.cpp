@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "graphics/display/Screen.h"
 #include "graphics/testing/FlatViewport.h"
 #include "map/formats/MapRenderContext.h"
@@ -405,23 +405,20 @@ TEST(RoadPointQueriesTest, OnlyTheCarriagewayOnTheMapsSideOfADividedRoadIsTaken)
     };
     // Eastbound 2 and westbound 4 share the road at y 100; with side
     // selector 0 a point north of it takes the eastbound carriageway.
+    // Without a heading the other direction stays open as the second id.
     const Case cases[] = {{false, 110, 2}, {false, 90, 4}, {true, 110, 4}, {true, 90, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "graph flag " << c.graphFlag << " y " << c.y);
         WalkMap m(c.graphFlag);
         ASSERT_TRUE(m.map);
-        const app::RoutingParams params;
+        const app::RouteOptions params;
         NearestPointResult r;
         ASSERT_TRUE(m.routing().nearestRoadPoint(at(30, c.y), &params, r));
         EXPECT_EQ(r.directedId, c.id);
-        EXPECT_EQ(r.secondId, -1);
+        EXPECT_EQ(r.secondId, c.id == 2 ? 4 : 2);
         EXPECT_EQ(r.projection, at(30, 100));
         EXPECT_EQ(r.value, 100.0f * kGrid * kGrid);
     }
-}
-
-std::int32_t avoidRoadAt300(const os::Point& start, const os::Point&, const app::RoutingParams&) {
-    return start.y == 300 * kGrid ? 2 : 1;
 }
 
 TEST(RoadPointQueriesTest, AnAvoidedSegmentLosesToAnEquallyNearOne) {
@@ -430,17 +427,18 @@ TEST(RoadPointQueriesTest, AnAvoidedSegmentLosesToAnEquallyNearOne) {
     // Half-way between the westbound road at y 300 and the eastbound one at
     // y 360: the first walked wins a tie.
     const os::Point p = at(30, 330);
-    const app::RoutingParams params;
+    const app::RouteOptions params;
     NearestPointResult r;
     ASSERT_TRUE(m.routing().nearestRoadPoint(p, &params, r));
     EXPECT_EQ(r.directedId, 9);
     EXPECT_EQ(r.start, (os::Point3{100 * kGrid, 300 * kGrid, 0}));
 
-    const app::RoutingParams::SegmentTest before = app::RoutingParams::setSegmentTest(avoidRoadAt300);
+    // Heading east, the westbound road runs against the heading.
+    app::RouteOptions eastward;
+    eastward.headingKnown = true;
+    eastward.heading = 90.0f;
     NearestPointResult avoided;
-    const bool found = m.routing().nearestRoadPoint(p, &params, avoided);
-    app::RoutingParams::setSegmentTest(before);
-    ASSERT_TRUE(found);
+    ASSERT_TRUE(m.routing().nearestRoadPoint(p, &eastward, avoided));
     EXPECT_EQ(avoided.directedId, 10);
     EXPECT_EQ(avoided.secondId, -1);
     EXPECT_EQ(avoided.projection, at(30, 360));
@@ -517,7 +515,7 @@ TEST(RoadPointQueriesTest, MapsThatDidNotOpenOrDoNotLoadAnswerNothing) {
     const std::vector<std::uint8_t> bytes = w::writeRoutingMap(walkMap()).bytes;
     ScopedTestRoadSpatialIndex scope;
     graphics::testing::FlatViewport view;
-    const app::RoutingParams params;
+    const app::RouteOptions params;
     for (const bool opened : {false, true}) {
         SCOPED_TRACE(opened);
         MapFileLocation location;

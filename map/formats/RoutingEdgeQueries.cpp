@@ -100,7 +100,7 @@ os::Point& ObjectGeometry::pointAt(os::Point& out, std::uint32_t index) const {
 }  // namespace
 
 bool RoutingVectorMap::edgeAttributes(std::uint32_t e, RoadPoint& out, std::uint32_t what,
-                                      const RoutingParameters* params) {
+                                      const app::RouteOptions* params) {
     if (!roadSection_ || !directedView_ || e >= directedView_->edgeCount()) return false;
     roadSection_->apply(params);
 
@@ -183,7 +183,7 @@ bool RoutingVectorMap::edgeAttributes(std::uint32_t e, RoadPoint& out, std::uint
         for (const ClassEntry& rule : details.classEntries) {
             if ((rule.value & requestMask) == 0) continue;
             if (rule.extra != 0 &&
-                (params == nullptr || !roadSection_->conditionGroupMatches(rule.extra, params->dateTime)))
+                (params == nullptr || !roadSection_->conditionGroupMatches(rule.extra, params->time)))
                 continue;
             switch (rule.kind) {
             case kValueA:
@@ -219,7 +219,7 @@ bool RoutingVectorMap::loadElementParts(std::int32_t localId, RoadPoint* data, s
 }
 
 std::uint32_t RoutingVectorMap::readNodeWithEdges(std::uint32_t node, RoutingNode& out, RouteEdgeEntry* edges,
-                                                  std::uint32_t capacity, const RoutingParameters* params) {
+                                                  std::uint32_t capacity, const app::RouteOptions* params) {
     if (!roadSection_ || !directedView_ || node >= roadSection_->nodeCount()) return 0;
     NodeRecord record;
     directedView_->readNode(node, record);
@@ -230,15 +230,15 @@ std::uint32_t RoutingVectorMap::readNodeWithEdges(std::uint32_t node, RoutingNod
     out.point = point.xy();
     if (edges == nullptr) return 0;
 
-    const RoutingParameters defaults;
-    const RoutingParameters& request = (params == nullptr || params->vehicleKind == 7) ? defaults : *params;
+    const app::RouteOptions defaults;
+    const app::RouteOptions& request = (params == nullptr || params->vehicleClass == 7) ? defaults : *params;
     const RoutingQueryContextRef context(
         RoutingQueryContext::create(roadSection_.get(), spatialIndex_.get(), &request, nullptr));
     if (params == nullptr) {
         // The shortest route for the default vehicle, with nothing of a
         // vehicle's measures or permits to test.
-        RoutingParameters shortest;
-        shortest.routeType = 1;
+        app::RouteOptions shortest;
+        shortest.optimization = 1;
         roadSection_->apply(&shortest);
     }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "base/streams/MemoryStreams.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/formats/objects/FoundObject.h"
@@ -110,16 +110,16 @@ struct OpenedMap {
 };
 
 // 10 March 2026, a Tuesday.
-app::RoutingParams carAt(int hour, int minute) {
-    app::RoutingParams p;
-    p.dateTime = os::DateTime::fromFields(2026, 3, 10, hour, minute, 0, 0, false);
+app::RouteOptions carAt(int hour, int minute) {
+    app::RouteOptions p;
+    p.time = os::DateTime::fromFields(2026, 3, 10, hour, minute, 0, 0, false);
     return p;
 }
 
 TEST(RoutingEdgeQueries, OddIdsDriveTheEdgeAgainstItsStoredDirection) {
     OpenedMap m(edgeMap(edgeNetwork(27)));
     ASSERT_NE(m.routing, nullptr);
-    const app::RoutingParams car = carAt(12, 0);
+    const app::RouteOptions car = carAt(12, 0);
     struct Case {
         std::uint32_t id;
         std::uint32_t start, end;
@@ -158,7 +158,7 @@ TEST(RoutingEdgeQueries, OddIdsDriveTheEdgeAgainstItsStoredDirection) {
 TEST(RoutingEdgeQueries, TheSummaryComesFromTheEdgeAndItsClassWord) {
     OpenedMap m(edgeMap(edgeNetwork(27)));
     ASSERT_NE(m.routing, nullptr);
-    const app::RoutingParams car = carAt(12, 0);
+    const app::RouteOptions car = carAt(12, 0);
     const auto& speeds = defaultRoutingProfile().speeds;
 
     RoadPoint main;
@@ -288,11 +288,11 @@ TEST(RoutingEdgeQueries, ConditionalRulesSetTheValuesByDirectionVehicleAndTime) 
     OpenedMap m(edgeMap(n));
     ASSERT_NE(m.routing, nullptr);
 
-    const app::RoutingParams morning = carAt(9, 0);
-    const app::RoutingParams noon = carAt(12, 30);
+    const app::RouteOptions morning = carAt(9, 0);
+    const app::RouteOptions noon = carAt(12, 30);
     struct Case {
         std::uint32_t id;
-        const app::RoutingParams* params;
+        const app::RouteOptions* params;
         std::uint8_t a, b;
     };
     // Null parameters keep the morning request applied before, but a rule
@@ -303,7 +303,7 @@ TEST(RoutingEdgeQueries, ConditionalRulesSetTheValuesByDirectionVehicleAndTime) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(
-            testing::ascii(os::String::format(u"%u at %d", c.id, c.params ? c.params->dateTime.hour : -1)));
+            testing::ascii(os::String::format(u"%u at %d", c.id, c.params ? c.params->time.hour : -1)));
         RoadPoint p;
         ASSERT_TRUE(m.routing->edgeAttributes(c.id, p, RoadPoint::kRuleValuesA, c.params));
         EXPECT_EQ(p.valueA, c.a);
@@ -345,17 +345,17 @@ TEST(RoutingEdgeQueries, ANodeListsTheDirectedEdgesTheRequestMayTakeAsFarAsTheAr
     testing::TestRoadSpatialIndex* spatial = testing::testIndexOf(*m.routing);
     ASSERT_NE(spatial, nullptr);
 
-    app::RoutingParams walker = carAt(12, 0);
-    walker.vehicleKind = 0;
-    app::RoutingParams unknown = carAt(12, 0);
-    unknown.vehicleKind = 7;
-    const app::RoutingParams car = carAt(12, 0);
+    app::RouteOptions walker = carAt(12, 0);
+    walker.vehicleClass = 0;
+    app::RouteOptions unknown = carAt(12, 0);
+    unknown.vehicleClass = 7;
+    const app::RouteOptions car = carAt(12, 0);
     // At node 1: e0 leaves against its stored direction (id 1), e1 with it
     // (id 2); e2 (id 4) is closed to cars.  The slow road e1 costs its time
     // for the fastest route, its length for the shortest one that null
     // parameters stand for.
     struct Case {
-        const app::RoutingParams* params;
+        const app::RouteOptions* params;
         std::vector<std::uint32_t> edges;
         std::uint32_t costOfEdge2;
         std::int32_t costModel;
@@ -368,7 +368,7 @@ TEST(RoutingEdgeQueries, ANodeListsTheDirectedEdgesTheRequestMayTakeAsFarAsTheAr
         {&walker, {1, 2, 4}, 90, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.params ? c.params->vehicleKind : -1);
+        SCOPED_TRACE(c.params ? c.params->vehicleClass : -1);
         spatial->modelHistory.clear();
         RouteEdgeEntry entries[4];
         for (RouteEdgeEntry& e : entries) {

@@ -18,7 +18,7 @@ bool isShownLane(std::uint16_t value) { return value != 0x3006 && value != 0x600
 }  // namespace
 
 bool RoutingVectorMap::turnInfo(std::uint32_t from, std::uint32_t to, std::uint8_t& first,
-                                std::uint8_t& second, const RoutingParameters* parameters) {
+                                std::uint8_t& second, const app::RouteOptions* parameters) {
     first = 0;
     second = 0;
     if (!roadSection_) return true;

@@ -91,7 +91,7 @@ TEST_F(RoutingJunctionsTest, TurnsAreAllowedUnlessForbidden) {
         {6, 1, true, 0, 0},  {4, 6, false, 0, 4},  // stored values with a first value of 0 count as forbidden
         {2, 4, true, 0, 0},                        // signposts without values
     };
-    const app::RoutingParams car;
+    const app::RouteOptions car;
     for (const auto& c : cases) {
         std::uint8_t first = 0xEE;
         std::uint8_t second = 0xEE;

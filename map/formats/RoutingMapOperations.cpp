@@ -11,7 +11,7 @@
 #include <memory>
 #include <new>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "base/streams/DataWriter.h"
 #include "base/streams/StreamSource.h"
 #include "map/formats/RoutingVectorMap.h"
@@ -59,7 +59,7 @@ bool RoutingVectorMap::load(std::uint32_t loadFlags) {
     return true;
 }
 
-std::uint32_t RoutingVectorMap::routingFeatureMask(const RoutingParameters* parameters) {
+std::uint32_t RoutingVectorMap::routingFeatureMask(const app::RouteOptions* parameters) {
     if (!graph_ || !roadSection_) return 0;
     roadSection_->apply(parameters);
     const RoadGraphData& data = graph_->data();
@@ -74,13 +74,13 @@ std::uint32_t RoutingVectorMap::routingFeatureMask(const RoutingParameters* para
 
     const std::vector<std::uint32_t>& profiles = data.classMasks();
     if (h.version >= 29) {
-        RoutingParameters second;
-        second.optionFlags[1] = 1;
+        app::RouteOptions second;
+        second.avoidHighways = true;
         if (holdsMask(profiles, second.featureMask())) mask |= 1u << 6;
     }
     if (h.storedBytes76[0] != 0) {
-        RoutingParameters routeType2;
-        routeType2.routeType = 2;
+        app::RouteOptions routeType2;
+        routeType2.optimization = 2;
         if (holdsMask(profiles, routeType2.featureMask())) mask |= 1u << 7;
     }
     return mask;
@@ -90,7 +90,7 @@ std::uint32_t RoutingVectorMap::routingCapabilityMask() {
     return roadSection_ ? roadSection_->capabilityMask() : 0;
 }
 
-RoutingProfileSection* RoutingVectorMap::createRoutingSection(const RoutingParameters* parameters) {
+RoutingProfileSection* RoutingVectorMap::createRoutingSection(const app::RouteOptions* parameters) {
     if (!graph_ || !sectionContext_ || !streamSource()) return nullptr;
     try {
         if (!routingStreams_) routingStreams_.reset(new GraphStreamSet(*streamSource()));

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
@@ -35,7 +35,7 @@ constexpr std::uint32_t kSecondOption = 0x1104;
 constexpr std::uint32_t kRouteType2 = 0x10000404;
 
 TEST(RoutingMapOperationsTest, TheFeatureMaskTellsWhatTheMapCanDoForARequest) {
-    ASSERT_EQ(app::RoutingParams().featureMask(), kDefaultRequest);
+    ASSERT_EQ(app::RouteOptions().featureMask(), kDefaultRequest);
     struct Case {
         const char* what;
         std::uint32_t version;
@@ -91,7 +91,7 @@ TEST(RoutingMapOperationsTest, TheFeatureMaskTellsWhatTheMapCanDoForARequest) {
         std::unique_ptr<Map> map = testing::openRoutingMap(w::writeRoutingMap(d).bytes, 0x01);
         ASSERT_TRUE(map) << c.what;
         RoutingVectorMap& routing = routingOf(map);
-        const app::RoutingParams request;
+        const app::RouteOptions request;
         EXPECT_EQ(routing.routingFeatureMask(&request), c.expected) << c.what;
         EXPECT_EQ(map->getRoutingFeatures(&request), c.expected) << c.what;
         EXPECT_EQ(routing.routingCapabilityMask(), c.served) << c.what;
@@ -106,11 +106,11 @@ TEST(RoutingMapOperationsTest, AVehicleTheMapServesClearsBitZeroAndNoRequestKeep
     std::unique_ptr<Map> map = testing::openRoutingMap(w::writeRoutingMap(d).bytes, 0x01);
     ASSERT_TRUE(map);
     RoutingVectorMap& routing = routingOf(map);
-    app::RoutingParams kind0;
-    kind0.vehicleKind = 0;
+    app::RouteOptions kind0;
+    kind0.vehicleClass = 0;
     EXPECT_EQ(routing.routingFeatureMask(&kind0), 0x10u);
     EXPECT_EQ(routing.routingFeatureMask(nullptr), 0x10u);
-    const app::RoutingParams kind2;
+    const app::RouteOptions kind2;
     EXPECT_EQ(routing.routingFeatureMask(&kind2), 0x11u);
     EXPECT_EQ(routing.routingFeatureMask(nullptr), 0x11u);
 }
@@ -228,10 +228,10 @@ TEST(RoutingMapOperationsTest, RoutingSectionsWeighForTheirRequestAndShareTheirS
     std::unique_ptr<Map> map = testing::openRoutingMap(w::writeRoutingMap(d).bytes, 0x01);
     ASSERT_TRUE(map);
     RoutingVectorMap& routing = routingOf(map);
-    app::RoutingParams truck;
-    truck.vehicleKind = 4;
+    app::RouteOptions truck;
+    truck.vehicleClass = 4;
     std::unique_ptr<RoutingProfileSection> first(map->createRoutingSection(&truck));
-    const app::RoutingParams car;
+    const app::RouteOptions car;
     std::unique_ptr<RoutingProfileSection> second(routing.createRoutingSection(&car));
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->profileState().requestMask(), truck.featureMask());
@@ -259,7 +259,7 @@ TEST(RoutingMapOperationsTest, ARouteSectionAndTheMapsOwnSectionServeTwoThreadsA
     std::unique_ptr<Map> map = testing::openRoutingMap(w::writeRoutingMap(d).bytes, 0x01);
     ASSERT_TRUE(map);
     RoutingVectorMap& routing = routingOf(map);
-    const app::RoutingParams car;
+    const app::RouteOptions car;
     std::unique_ptr<RoutingProfileSection> route(routing.createRoutingSection(&car));
     ASSERT_TRUE(route);
 

@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "base/geometry/MapUnits.h"
 #include "base/system/IntMath.h"
 #include "map/formats/MapObjectList.h"
@@ -224,17 +224,17 @@ RoadSearchIterator* RoutingVectorMap::searchNear(const SearchRequest& request) {
 namespace {
 
 // The request bound to the section and the index for as long as a query
-// runs.  Vehicle kind 7 asks for the default request, as no parameters do.
+// runs.  Vehicle class 7 asks for the default request, as no parameters do.
 class BoundRequest {
 public:
-    BoundRequest(RoadGraphSection* section, RoadSpatialIndex* index, const RoutingParameters* parameters)
+    BoundRequest(RoadGraphSection* section, RoadSpatialIndex* index, const app::RouteOptions* parameters)
         : context_(RoutingQueryContext::create(
-              section, index, parameters == nullptr || parameters->vehicleKind == 7 ? &defaults_ : parameters,
-              nullptr)) {}
+              section, index,
+              parameters == nullptr || parameters->vehicleClass == 7 ? &defaults_ : parameters, nullptr)) {}
 
 private:
     // Outlives the context, which points to it.
-    const RoutingParameters defaults_;
+    const app::RouteOptions defaults_;
     const RoutingQueryContextRef context_;
 };
 
@@ -249,7 +249,7 @@ std::int32_t saturated(std::int64_t v) {
 }  // namespace
 
 bool RoutingVectorMap::isNearestRoad(const os::Point& point, std::uint32_t directedEdge,
-                                     const RoutingParameters* parameters) {
+                                     const app::RouteOptions* parameters) {
     RoadSpatialIndex* index = spatialIndex();
     RoadGraphSection* section = roadSection();
     if (index == nullptr || section == nullptr) return false;
@@ -295,7 +295,7 @@ bool RoutingVectorMap::isNearestRoad(const os::Point& point, std::uint32_t direc
 }
 
 bool RoutingVectorMap::snapPosition(const SnapRequest& request, std::int32_t radius,
-                                    const RoutingParameters* parameters, SnapResult& result) {
+                                    const app::RouteOptions* parameters, SnapResult& result) {
     RoadSpatialIndex* index = spatialIndex();
     RoadGraphSection* section = roadSection();
     if (index == nullptr || section == nullptr) return false;

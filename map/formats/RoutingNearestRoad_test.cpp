@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "base/system/Geo.h"
 #include "base/text/SearchPattern.h"
 #include "map/formats/MapObjectList.h"
@@ -402,8 +402,8 @@ TEST(NearestRoadTest, AnEdgeIsNearestUnlessAPassableRoadLiesNearer) {
         EXPECT_EQ(net.map->findElementNear(c.point, static_cast<std::int32_t>(c.directedEdge), 0),
                   c.nearest ? 1 : 0);
     }
-    RoutingParameters pedestrian;
-    pedestrian.vehicleKind = 7;
+    app::RouteOptions pedestrian;
+    pedestrian.vehicleClass = 7;
     EXPECT_TRUE(net.routing().isNearestRoad(at(1000, 1000), 0, &pedestrian));
     // The query context is gone again.
     EXPECT_EQ(testing::testIndexOf(net.routing())->context, nullptr);

@@ -38,15 +38,15 @@ bool FilteredRoadDrawingVisitor::accepts(const os::Rect& area) {
 
 std::unique_ptr<RoadVisitor> MapRenderContext::roadDrawingVisitor(MapGraphSection&) { return nullptr; }
 
-void RoutingVectorMap::enumerateRoads(RoadVisitor& visitor, const RoutingParameters* parameters) {
+void RoutingVectorMap::enumerateRoads(RoadVisitor& visitor, const app::RouteOptions* parameters) {
     if (!roadSection_ || !spatialIndex_) return;
-    applyRoutingParams(roadSection_.get(), parameters);
+    applyRouteOptions(roadSection_.get(), parameters);
     map::enumerateRoads(visitor, *roadSection_, *spatialIndex_);
 }
 
-void RoutingVectorMap::enumerateRoads3D(RoadVisitor& visitor, const RoutingParameters* parameters) {
+void RoutingVectorMap::enumerateRoads3D(RoadVisitor& visitor, const app::RouteOptions* parameters) {
     if (!roadSection_ || !spatialIndex_) return;
-    applyRoutingParams(roadSection_.get(), parameters);
+    applyRouteOptions(roadSection_.get(), parameters);
     map::enumerateRoads3D(visitor, *roadSection_, *spatialIndex_);
 }
 

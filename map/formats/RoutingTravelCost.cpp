@@ -142,16 +142,16 @@ std::int32_t RoutingVectorMap::travelLowerBound(const std::vector<RouteCandidate
 }
 
 std::int32_t RoutingVectorMap::travelCost(const TravelPosition& start, const TravelPosition& end,
-                                          const RoutingParameters* parameters, TrafficProvider* provider) {
+                                          const app::RouteOptions* parameters, TrafficProvider* provider) {
     if (provider != nullptr) {
         if (TmcLocationTable* table = getTmcLocationTable(); table != nullptr) {
             provider->setLocationTable(table, bounds());
             if (!provider->hasCapability(TrafficProvider::kWeighsEdges)) provider = nullptr;
         }
     }
-    app::RoutingParams defaults;
-    const app::RoutingParams& params =
-        parameters != nullptr && parameters->vehicleKind != 7 ? *parameters : defaults;
+    app::RouteOptions defaults;
+    const app::RouteOptions& params =
+        parameters != nullptr && parameters->vehicleClass != 7 ? *parameters : defaults;
 
     RoadGraphSection* section = roadSection();
     RoadSpatialIndex* index = spatialIndex();

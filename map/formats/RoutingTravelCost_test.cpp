@@ -52,7 +52,7 @@ struct TravelMap {
         map = testing::openRoutingMap(w::writeRoutingMap(d).bytes, 0x01);
         RoadSpatialIndex::setFactory(previous);
         // The costs a default request gives the edges: their lengths.
-        const app::RoutingParams defaults;
+        const app::RouteOptions defaults;
         section().apply(&defaults);
         for (std::uint32_t e = 0; e < 3; ++e) section().readEdge(e, edges[e]);
     }
@@ -98,7 +98,7 @@ Travel groups(std::int32_t kind, std::vector<RoutingVectorMap::EdgePositionGroup
 TEST(RoutingTravelCostTest, NodeToNodeFindsNoPath) {
     TravelMap m;
     ASSERT_TRUE(m.map);
-    const app::RoutingParams params;
+    const app::RouteOptions params;
     EXPECT_EQ(m.routing().travelCost(node(0), node(2), &params, nullptr), -1);
     EXPECT_EQ(m.routing().travelCost(node(0), node(0), &params, nullptr), -1);
     EXPECT_EQ(m.routing().travelCost(node(0, 0), node(1, 0), &params, nullptr), -1);
@@ -113,7 +113,7 @@ TEST(RoutingTravelCostTest, StartGroupReachesTheEndsNode) {
     ASSERT_TRUE(m.map);
     ASSERT_GT(m.edges[0].cost, 0);
     ASSERT_GT(m.edges[1].cost, 0);
-    const app::RoutingParams params;
+    const app::RouteOptions params;
     // Halfway along edge 0, to node 2 over the one-way edge 1.
     const Travel start = groups(Travel::kStartGroups, {m.groupOn(0, 200, 150)});
     EXPECT_EQ(m.routing().travelCost(start, node(2), &params, nullptr),
@@ -148,7 +148,7 @@ TEST(RoutingTravelCostTest, StartGroupReachesTheEndsNode) {
 TEST(RoutingTravelCostTest, EndGroupsTakeTheCheapestAndKeepTheStartRestriction) {
     TravelMap m;
     ASSERT_TRUE(m.map);
-    const app::RoutingParams params;
+    const app::RouteOptions params;
     // From node 0 to halfway along edge 2, or (dearer) to node 2's end of
     // edge 1.
     const Travel end = groups(Travel::kEndGroups, {m.groupOn(1, 300, 400), m.groupOn(2, 400, 250)});
@@ -176,31 +176,29 @@ TEST(RoutingTravelCostTest, EndGroupsTakeTheCheapestAndKeepTheStartRestriction) 
     EXPECT_EQ(m.index().restrictions, (std::array<std::int32_t, 2>{-1, -1}));
 }
 
-std::int32_t everySegmentAvoided(const os::Point&, const os::Point&, const app::RoutingParams&) { return 2; }
-
 TEST(RoutingTravelCostTest, VehicleKindSevenTravelsWithTheDefaults) {
     TravelMap m;
     ASSERT_TRUE(m.map);
-    const app::RoutingParams::SegmentTest previous = app::RoutingParams::setSegmentTest(&everySegmentAvoided);
     const Travel start = groups(Travel::kStartGroups, {m.groupOn(0, 100, 200)});
     const std::int32_t plain = m.edges[0].cost + m.edges[1].cost;
-    app::RoutingParams hazardous;
-    hazardous.hazard = true;
-    EXPECT_EQ(m.routing().travelCost(start, node(2), &hazardous, nullptr), plain + 2 * 9600);
+    // Heading west: edge 0 runs east, against it; edge 1 runs north, across.
+    app::RouteOptions hazardous;
+    hazardous.headingKnown = true;
+    hazardous.heading = 270.0f;
+    EXPECT_EQ(m.routing().travelCost(start, node(2), &hazardous, nullptr), plain + 9600);
     // Kind 7 ignores its own fields: no hazard.
-    hazardous.vehicleKind = 7;
+    hazardous.vehicleClass = 7;
     EXPECT_EQ(m.routing().travelCost(start, node(2), &hazardous, nullptr), plain);
     EXPECT_EQ(m.routing().travelCost(start, node(2), nullptr, nullptr), plain);
     // Kind 0 would pick cost model 1; kind 7 is a car's model 0.
-    hazardous.vehicleKind = 0;
+    hazardous.vehicleClass = 0;
     m.routing().travelCost(start, node(2), &hazardous, nullptr);
-    hazardous.vehicleKind = 7;
+    hazardous.vehicleClass = 7;
     m.routing().travelCost(start, node(2), &hazardous, nullptr);
     const std::vector<std::int32_t>& models = m.index().modelHistory;
     ASSERT_GE(models.size(), 4u);
     EXPECT_EQ(models[models.size() - 4], 1);
     EXPECT_EQ(models[models.size() - 2], 0);
-    app::RoutingParams::setSegmentTest(previous);
 }
 
 // Blocks every edge when asked, and has no traffic location table to take.
@@ -229,9 +227,10 @@ TEST(RoutingTravelCostTest, TrafficReachesTheSearchOnlyWhenAskedFor) {
     ASSERT_TRUE(m.map);
     const Travel start = groups(Travel::kStartGroups, {m.groupOn(0, 200, 200)});
     BlockingProvider provider;
-    app::RoutingParams params;
+    app::RouteOptions params;
+    params.useJams = false;
     EXPECT_GT(m.routing().travelCost(start, node(2), &params, &provider), 0);
-    params.useTraffic = true;
+    params.useJams = true;
     EXPECT_EQ(m.routing().travelCost(start, node(2), &params, &provider), -1);
     // Routing maps hold no traffic location table: the provider is never
     // handed one.

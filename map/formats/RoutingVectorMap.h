@@ -156,14 +156,14 @@ public:
     // capability bytes, 4 graph version 27 on, 5 conditional rules; bits 6
     // and 7 when the graph carries the profiles of the second option and of
     // route type 2.  Applies parameters to the map's road section.
-    std::uint32_t routingFeatureMask(const RoutingParameters* parameters);
+    std::uint32_t routingFeatureMask(const app::RouteOptions* parameters);
     // The request bits the map's graph serves.
     std::uint32_t routingCapabilityMask();
     // A section weighing the graph for one request (owned by the caller,
     // which gives it up before the map); null without a graph or when memory
     // runs out.  The streams it reads are made on the first call and shared
     // by the later ones.
-    RoutingProfileSection* createRoutingSection(const RoutingParameters* parameters) override;
+    RoutingProfileSection* createRoutingSection(const app::RouteOptions* parameters) override;
     // The low word of the graph stamp as a little-endian word; false (and
     // nothing written) without a graph or a stamp.
     bool writeGraphStamp(os::OutputStream& stream) override;
@@ -183,7 +183,7 @@ public:
     // The map's copy of the additional-index directory, null when the map
     // has none; position (when given) receives the directory's position.
     const Directory* additionalIndexDirectory(std::uint64_t* position) const;
-    std::uint32_t getRoutingFeatures(const RoutingParameters* parameters) override {
+    std::uint32_t getRoutingFeatures(const app::RouteOptions* parameters) override {
         return routingFeatureMask(parameters);
     }
     std::uint32_t getRoutingGraphFlags() override { return routingCapabilityMask(); }
@@ -206,7 +206,7 @@ public:
     // only for a forbidden turn.  A pair without junction data is allowed
     // with both values 0.
     bool turnInfo(std::uint32_t from, std::uint32_t to, std::uint8_t& first, std::uint8_t& second,
-                  const RoutingParameters* parameters);
+                  const app::RouteOptions* parameters);
     // Appends the signposts standing at the turn (lane signs that carry no
     // guidance left out, items left empty dropped); the size of list.
     std::uint32_t junctionSignposts(std::uint32_t from, std::uint32_t to, std::vector<SignpostItem>& list);
@@ -226,13 +226,13 @@ public:
     // composite edge unless `what` admits its layout, and when a polyline
     // array cannot be had; parts not asked for stay as they were.
     bool edgeAttributes(std::uint32_t edge, RoadPoint& out, std::uint32_t what,
-                        const RoutingParameters* params);
+                        const app::RouteOptions* params);
     // The node and, into edges (room for capacity entries, null for none),
     // the directed edges that leave it under params (null: the default
     // request, shortest route).  Returns the entries written; 0 for a node
     // beyond the graph.
     std::uint32_t readNodeWithEdges(std::uint32_t node, RoutingNode& out, RouteEdgeEntry* edges,
-                                    std::uint32_t capacity, const RoutingParameters* params);
+                                    std::uint32_t capacity, const app::RouteOptions* params);
     // (0, 0) for a node beyond the graph.
     void nodePosition(std::uint32_t node, os::Point& out);
     // Hands out the border nodes one by one, last first; restart -1 fills
@@ -282,8 +282,8 @@ public:
     // The road walk over the map's road graph section and spatial index,
     // flat or 3D, after parameters (null: none) are applied to the section.
     // Walks nothing without a spatial index.
-    void enumerateRoads(RoadVisitor& visitor, const RoutingParameters* parameters);
-    void enumerateRoads3D(RoadVisitor& visitor, const RoutingParameters* parameters);
+    void enumerateRoads(RoadVisitor& visitor, const app::RouteOptions* parameters);
+    void enumerateRoads3D(RoadVisitor& visitor, const app::RouteOptions* parameters);
     // Roads are drawn in pass 1 of views at scale level 6 or finer, by the
     // context's road drawing visitor (nothing while it offers none); filter
     // (may be null) narrows them to a layer's area.
@@ -291,11 +291,11 @@ public:
     // The segments with a point within radius metres of point, both
     // directions of edges that have two; true when one was found.
     bool segmentsNear(const os::Point& point, float radius, std::vector<RoadSegmentRecord>& out,
-                      const RoutingParameters* parameters);
-    // The road point nearest to point for a request: segments the request's
-    // segment test marks 2 count as farther, and of a divided road only the
+                      const app::RouteOptions* parameters);
+    // The road point nearest to point for a request: segments against the
+    // request's heading (heading class 2) count as farther, and of a divided road only the
     // carriageway on the map's driving side counts.
-    bool nearestRoadPoint(const os::Point& point, const RoutingParameters* parameters,
+    bool nearestRoadPoint(const os::Point& point, const app::RouteOptions* parameters,
                           NearestPointResult& out);
     // The road nearest on screen to map point, within 50 pixels (scaled) of
     // it and inside what the view shows of screenArea; height gets the
@@ -321,10 +321,10 @@ public:
     // caller; it must not outlive the map.
     RoadSearchIterator* searchNear(const SearchRequest& request);
     // Whether no passable road lies nearer to point than the directed
-    // edge's road.  Null parameters, or vehicle kind 7, stand for the
+    // edge's road.  Null parameters, or vehicle class 7, stand for the
     // default request.
     bool isNearestRoad(const os::Point& point, std::uint32_t directedEdge,
-                       const RoutingParameters* parameters);
+                       const app::RouteOptions* parameters);
     // isNearestRoad for the directed edge localId under the default
     // request: 1 or 0.
     std::int32_t findElementNear(const os::Point& point, std::int32_t localId, std::int32_t radius) override;
@@ -332,7 +332,7 @@ public:
     // to result's candidates: the first of the request's own edges that the
     // position projects on, else every edge within radius.  False without
     // a projection.
-    bool snapPosition(const SnapRequest& request, std::int32_t radius, const RoutingParameters* parameters,
+    bool snapPosition(const SnapRequest& request, std::int32_t radius, const app::RouteOptions* parameters,
                       SnapResult& result);
     // The additional index has no stored layout, so its entry count stays
     // 0 and the road searches never answer on real maps; tests set it.
@@ -364,12 +364,12 @@ public:
     };
 
     // The cost of the cheapest local path from start to end in the path
-    // search's units; -1 when none is found.  Vehicle kind 7 (or no
+    // search's units; -1 when none is found.  Vehicle class 7 (or no
     // parameters) travels with the default parameters.  A provider that
     // cannot weigh edges is left out.  Node to node there is never a path:
     // the graph gives no direct cost between two nodes.
     std::int32_t travelCost(const TravelPosition& start, const TravelPosition& end,
-                            const RoutingParameters* parameters, TrafficProvider* provider);
+                            const app::RouteOptions* parameters, TrafficProvider* provider);
 
     // Appends n candidates; storage too small grows to twice the count when
     // n is below it, else to n more than the count.

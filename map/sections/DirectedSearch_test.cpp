@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "map/sections/DirectedEdgeView.h"
 #include "map/sections/RoadGraphSection.h"
 #include "map/testing/GraphSectionMaps.h"
@@ -72,7 +72,7 @@ TEST(DirectedSearchTest, SearchesThroughTheViewMatchAPlainSearchOfTheNetwork) {
         const std::uint32_t version = seed % 2 != 0 ? 29 : 31;
         const w::RoadNetwork network = testing::gridNetwork(version, options);
         testing::GraphSectionMap<RoadGraphSection> map(w::writeRoutingGraph(network));
-        app::RoutingParams params;  // a car on the fastest route
+        app::RouteOptions params;  // a car on the fastest route
         map.section().apply(&params);
         DirectedEdgeView view(map.section());
         for (const std::uint32_t source : {0u, static_cast<std::uint32_t>(network.nodes.size() / 2)}) {

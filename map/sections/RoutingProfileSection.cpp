@@ -45,7 +45,7 @@ const RoutingProfile& profileFor(const RoadGraphData& data, std::uint32_t mask) 
 }  // namespace
 
 RoutingProfileState::RoutingProfileState(const RoadGraphData& data)
-    : data_(&data), optionWord_(data.header().optionalValue), dateTime_(app::RoutingParams::localTime()) {}
+    : data_(&data), optionWord_(data.header().optionalValue), dateTime_(app::RouteOptions::localTime()) {}
 
 RoutingProfileState::RoutingProfileState(std::uint32_t mask, const RoutingProfile& profile)
     : data_(nullptr),
@@ -54,13 +54,13 @@ RoutingProfileState::RoutingProfileState(std::uint32_t mask, const RoutingProfil
       vehicleKind_(vehicleKindOf(mask)),
       active_(mask, profile),
       lastMask_(mask),
-      dateTime_(app::RoutingParams::localTime()) {}
+      dateTime_(app::RouteOptions::localTime()) {}
 
 bool RoutingProfileState::rulesByClass() const {
     return data_ != nullptr && data_->header().version >= 29 && data_->header().hasClassEntries;
 }
 
-bool RoutingProfileState::apply(const app::RoutingParams& params) {
+bool RoutingProfileState::apply(const app::RouteOptions& params) {
     const std::uint32_t mask = params.featureMask();
     requestMask_ = mask;
     vehicleKind_ = vehicleKindOf(mask);
@@ -84,7 +84,7 @@ bool RoutingProfileState::apply(const app::RoutingParams& params) {
         lastConditions_ = conditions_;
         changed = true;
     }
-    dateTime_ = params.dateTime;
+    dateTime_ = params.time;
     return changed;
 }
 

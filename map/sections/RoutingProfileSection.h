@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "base/datetime/DateTime.h"
 #include "map/sections/GraphRecords.h"
 #include "map/sections/MapGraphSection.h"
@@ -44,7 +44,7 @@ public:
     // Takes the request's mask, vehicle conditions, profile and time.  True
     // when the mask or the conditions differ from those applied before, so
     // that what was evaluated for them must go.
-    bool apply(const app::RoutingParams& params);
+    bool apply(const app::RouteOptions& params);
 
     std::uint32_t accessClass(std::uint32_t accessMask, const std::array<std::uint32_t, 4>& classWords) const;
     // In the profile's time units, at least 1.
@@ -129,7 +129,7 @@ public:
         : Base(data, streams, context), state_(data), flushAll_(flushAll) {}
 
     // Nothing for a null request.
-    void apply(const app::RoutingParams* params) {
+    void apply(const app::RouteOptions* params) {
         if (params == nullptr) return;
         const bool changed = state_.apply(*params);
         // Composite edges pick their cost by the request's vehicle and
@@ -197,7 +197,7 @@ private:
 
 // Applies params to section; nothing when either is null.
 template <class Base>
-void applyRoutingParams(ProfileEvaluatingSection<Base>* section, const app::RoutingParams* params) {
+void applyRouteOptions(ProfileEvaluatingSection<Base>* section, const app::RouteOptions* params) {
     if (section != nullptr) section->apply(params);
 }
 

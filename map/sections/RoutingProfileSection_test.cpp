@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "base/streams/Stream.h"
 #include "map/sections/RoadGraphData.h"
 #include "map/sections/RoadGraphSection.h"
@@ -64,12 +64,16 @@ struct Graph {
     std::unique_ptr<RoadGraphData> data;
 };
 
-app::RoutingParams request(std::int32_t vehicle, std::int32_t routeType,
-                           std::array<std::int32_t, 4> options = {}) {
-    app::RoutingParams params;
-    params.vehicleKind = vehicle;
-    params.routeType = routeType;
-    params.optionFlags = options;
+app::RouteOptions request(std::int32_t vehicle, std::int32_t routeType,
+                          std::array<std::int32_t, 4> options = {}) {
+    app::RouteOptions params;
+    params.vehicleClass = vehicle;
+    params.optimization = routeType;
+    // The avoid flags in the order the feature mask counts them.
+    params.avoidTollRoads = options[0] != 0;
+    params.avoidHighways = options[1] != 0;
+    params.avoidUnpavedRoads = options[2] != 0;
+    params.avoidFerries = options[3] != 0;
     return params;
 }
 
@@ -93,7 +97,7 @@ TEST(RoutingProfileStateTest, AccessClassesFollowTheRequestAndTheRoad) {
 
     const struct Case {
         const char* what;
-        app::RoutingParams params;
+        app::RouteOptions params;
         std::uint32_t access;
         std::uint32_t w;
         std::uint32_t expected;
@@ -203,7 +207,7 @@ TEST(RoutingProfileStateTest, CostsScaleTheTimeByAccessClass) {
 
     const struct Case {
         const char* what;
-        app::RoutingParams params;
+        app::RouteOptions params;
         std::uint32_t access;
         std::uint32_t w;
         std::int32_t cost;
@@ -263,7 +267,7 @@ TEST(RoutingProfileStateTest, ARequestPicksItsProfileByRouteTypeAndVehicle) {
     EXPECT_EQ(state.activeProfile().optionState, -1);
 
     const struct Case {
-        app::RoutingParams params;
+        app::RouteOptions params;
         std::int32_t parameterB;
     } cases[] = {
         {request(0, 0), 1000},
@@ -279,7 +283,7 @@ TEST(RoutingProfileStateTest, ARequestPicksItsProfileByRouteTypeAndVehicle) {
     for (const Case& c : cases) {
         state.apply(c.params);
         EXPECT_EQ(state.activeProfile().profile.parameterB, c.parameterB)
-            << c.params.vehicleKind << " " << c.params.routeType;
+            << c.params.vehicleClass << " " << c.params.optimization;
         EXPECT_EQ(state.activeProfile().mask, c.params.featureMask());
         EXPECT_EQ(state.requestMask(), c.params.featureMask());
     }
@@ -297,8 +301,8 @@ TEST(RoutingProfileStateTest, ARequestPicksItsProfileByRouteTypeAndVehicle) {
 }
 
 TEST(RoutingProfileStateTest, TheProfileIndexIsTheMasksPlaceAmongTheGraphsMasks) {
-    const std::uint32_t car = app::RoutingParams::featureMask(2, 0, 0, 0, 0, 0);
-    const std::uint32_t walk = app::RoutingParams::featureMask(0, 1, 0, 0, 0, 0);
+    const std::uint32_t car = app::RouteOptions::featureMask(2, 0, 0, 0, 0, 0);
+    const std::uint32_t walk = app::RouteOptions::featureMask(0, 1, 0, 0, 0, 0);
     w::RoadGraphDescription d = Graph::description(taggedProfile(), 29);
     d.classMasks = {0x100u, car, walk};
     d.classMaskWidth = 1;
@@ -327,22 +331,22 @@ TEST(RoutingProfileStateTest, TheProfileIndexIsTheMasksPlaceAmongTheGraphsMasks)
 TEST(RoutingProfileStateTest, ApplyingTellsWhenTheRequestChanged) {
     Graph graph(Graph::description(taggedProfile()));
     RoutingProfileState state(*graph.data);
-    app::RoutingParams params = request(2, 0);
+    app::RouteOptions params = request(2, 0);
     EXPECT_TRUE(state.apply(params));
     EXPECT_FALSE(state.apply(params));
-    params.dateTime = os::DateTime::fromFields(2030, 1, 2, 3, 4, 5, 0, false);
+    params.time = os::DateTime::fromFields(2030, 1, 2, 3, 4, 5, 0, false);
     EXPECT_FALSE(state.apply(params));
     EXPECT_EQ(state.dateTime().year, 2030);
-    params.routeType = 1;
+    params.optimization = 1;
     EXPECT_TRUE(state.apply(params));
-    params.vehicleMeasures[3] = 400;
+    params.height = 400;
     EXPECT_TRUE(state.apply(params));
     EXPECT_EQ(state.conditions().measures[3], 400u);
     EXPECT_FALSE(state.apply(params));
-    params.permitLetters = os::String(u"X");
+    params.permits = os::String(u"X");
     EXPECT_TRUE(state.apply(params));
-    params.conditionFlags = 2;
-    params.vehicleKind = 3;
+    params.loadFlags = 2;
+    params.vehicleClass = 3;
     EXPECT_TRUE(state.apply(params));
     EXPECT_FALSE(state.apply(params));
 }
@@ -404,7 +408,7 @@ TEST(RoadGraphSectionTest, EdgesAreWeighedForTheRequest) {
     RoadGraphSection& section = map.section();
     const struct Case {
         const char* what;
-        app::RoutingParams params;
+        app::RouteOptions params;
         std::uint32_t edge;
         std::int32_t cost;
         std::uint32_t directions;
@@ -421,8 +425,8 @@ TEST(RoadGraphSectionTest, EdgesAreWeighedForTheRequest) {
         {"one-way on foot", request(0, 0), 3, 60, kBoth},
     };
     for (const Case& c : cases) {
-        app::RoutingParams params = c.params;
-        params.dateTime = at(12);
+        app::RouteOptions params = c.params;
+        params.time = at(12);
         section.apply(&params);
         const Evaluated e = evaluated(section, c.edge);
         EXPECT_EQ(e.cost, c.cost) << c.what;
@@ -435,24 +439,24 @@ TEST(RoadGraphSectionTest, EdgesAreWeighedForTheRequest) {
 TEST(RoadGraphSectionTest, ARuleHoldsOnlyWithinItsHours) {
     RuledMap map(w::writeRoutingGraph(ruledNetwork(29)));
     RoadGraphSection& section = map.section();
-    app::RoutingParams params = request(2, 0);
-    params.dateTime = at(12);
+    app::RouteOptions params = request(2, 0);
+    params.time = at(12);
     section.apply(&params);
     Evaluated e = evaluated(section, 1);
     EXPECT_EQ(e.cost, 50 + 5 * 960);
     EXPECT_EQ(e.directions, kBoth);
 
     // The same request at another time keeps the caches and reads anew.
-    params.dateTime = at(8);
+    params.time = at(8);
     section.apply(&params);
     e = evaluated(section, 1);
     EXPECT_EQ(e.directions, 0u);
     EXPECT_EQ(e.cost, 50);
 
     // A request made now takes its time from the clock.
-    const app::RoutingParams::Clock previous = app::RoutingParams::setClock(&eightThirty);
-    app::RoutingParams now = request(2, 0);
-    app::RoutingParams::setClock(previous);
+    const app::RouteOptions::Clock previous = app::RouteOptions::setClock(&eightThirty);
+    app::RouteOptions now = request(2, 0);
+    app::RouteOptions::setClock(previous);
     section.apply(&params);
     section.apply(&now);
     EXPECT_EQ(evaluated(section, 1).directions, 0u);
@@ -470,12 +474,12 @@ TEST(RoadGraphSectionTest, RawReadsAreTheDecodedRecords) {
     RoadGraphSection& section = map.section();
     std::uint32_t mask = 77;
     EXPECT_EQ(*section.defaultValue(&mask), 0u);
-    app::RoutingParams params = request(2, 0);
-    applyRoutingParams(&section, &params);
+    app::RouteOptions params = request(2, 0);
+    applyRouteOptions(&section, &params);
     EXPECT_EQ(*section.defaultValue(&mask), params.featureMask());
     // Without parameters, or without a section, nothing changes.
-    applyRoutingParams(&section, nullptr);
-    applyRoutingParams<CachedGraphSection>(nullptr, &params);
+    applyRouteOptions(&section, nullptr);
+    applyRouteOptions<CachedGraphSection>(nullptr, &params);
     EXPECT_EQ(*section.defaultValue(&mask), params.featureMask());
 
     EdgeRecord raw;
@@ -504,7 +508,7 @@ TEST(RoadGraphSectionTest, OutgoingEdgesLeaveOutThoseClosedToTheRequest) {
     RuledMap map(w::writeRoutingGraph(ruledNetwork(29)));
     RoadGraphSection& section = map.section();
     const struct Case {
-        app::RoutingParams params;
+        app::RouteOptions params;
         std::uint32_t node;
         std::vector<std::uint32_t> edges;
     } cases[] = {
@@ -514,8 +518,8 @@ TEST(RoadGraphSectionTest, OutgoingEdgesLeaveOutThoseClosedToTheRequest) {
         {request(2, 0), 0, {0}},
     };
     for (const Case& c : cases) {
-        app::RoutingParams params = c.params;
-        params.dateTime = at(12);
+        app::RouteOptions params = c.params;
+        params.time = at(12);
         section.apply(&params);
         NodeRecord node;
         section.readNode(c.node, node);
@@ -555,8 +559,8 @@ TEST(RoadGraphSectionTest, TurnsCostWhatTheProfileAndTheirRulesSay) {
     for (const Case& c : cases) {
         RuledMap map(w::writeRoutingGraph(ruledNetwork(c.version)));
         RoadGraphSection& section = map.section();
-        app::RoutingParams params = request(c.vehicle, c.routeType);
-        params.dateTime = at(c.hour);
+        app::RouteOptions params = request(c.vehicle, c.routeType);
+        params.time = at(c.hour);
         section.apply(&params);
         std::array<std::int32_t, 4> costs{};
         for (std::uint32_t from = 1; from <= 2; ++from) {
@@ -605,9 +609,9 @@ TEST(RoutingProfileSectionTest, RulesFromEdgeDetailsTestTheVehicleAtTheRequestsT
         {40, 8, 0, kBoth},   // on foot rules are not read
     };
     for (const Case& c : cases) {
-        app::RoutingParams params = request(c.vehicle, 0);
-        params.vehicleMeasures[0] = c.measure;
-        params.dateTime = at(c.hour);
+        app::RouteOptions params = request(c.vehicle, 0);
+        params.totalWeight = c.measure;
+        params.time = at(c.hour);
         section.apply(&params);
         EXPECT_EQ(evaluated(section, 1).directions, c.directions)
             << c.measure << " " << c.hour << " " << c.vehicle;
@@ -631,7 +635,7 @@ TEST(RoadGraphSectionTest, ANewRequestDropsWhatDependsOnIt) {
         CachedGraphSection::SectionLock lock(section);
         return section.caches().edges.find(key) != nullptr;
     };
-    app::RoutingParams params = request(2, 0);
+    app::RouteOptions params = request(2, 0);
     section.apply(&params);
     EdgeRecord record;
     section.readEdge(compositeId, record);
@@ -640,16 +644,16 @@ TEST(RoadGraphSectionTest, ANewRequestDropsWhatDependsOnIt) {
     ASSERT_TRUE(cached(compositeId * 2));
     ASSERT_TRUE(cached(0));
 
-    params.dateTime = at(3);
+    params.time = at(3);
     section.apply(&params);
     EXPECT_TRUE(cached(compositeId * 2));
-    params.routeType = 1;
+    params.optimization = 1;
     section.apply(&params);
     EXPECT_FALSE(cached(compositeId * 2));
     EXPECT_TRUE(cached(0));
 
     section.readEdge(compositeId, record);
-    params.countMeasure = 2;
+    params.environmentalZone = 2;
     section.apply(&params);
     EXPECT_FALSE(cached(compositeId * 2));
 }
@@ -699,8 +703,8 @@ TEST(RoutingProfileSectionTest, RulesActInTurnUntilTheEdgeIsClosed) {
         {"another vehicle's rule", {lorriesOnly, penalty}, 12, false, 100, false, 2020, kBoth},
     };
     for (const Case& c : cases) {
-        app::RoutingParams params = request(2, 0);
-        params.dateTime = at(c.hour);
+        app::RouteOptions params = request(2, 0);
+        params.time = at(c.hour);
         section.apply(&params);
         EdgeRecord edge;
         edge.classWords[0] = 4u << 16 | (c.restrictedBefore ? kRestrictedBit : 0);
@@ -722,7 +726,7 @@ TEST(RoutingProfileSectionTest, EvaluationAdjustsTheRoadForTheVehicle) {
     const struct Case {
         const char* what;
         std::uint32_t optionWord;
-        app::RoutingParams params;
+        app::RouteOptions params;
         std::uint32_t access;
         std::array<std::uint32_t, 4> words;
         std::uint32_t directions;
@@ -814,7 +818,7 @@ TEST(RoutingProfileSectionTest, EvaluationAdjustsTheRoadForTheVehicle) {
         n.graph.optionalValue = c.optionWord;
         testing::GraphSectionMap<RoutingProfileSection> map(w::writeRoutingGraph(n));
         RoutingProfileSection& section = map.section();
-        app::RoutingParams params = c.params;
+        app::RouteOptions params = c.params;
         section.apply(&params);
         EdgeRecord edge;
         edge.accessMask = c.access;
@@ -835,7 +839,7 @@ TEST(RoutingProfileSectionTest, EvaluationAdjustsTheRoadForTheVehicle) {
 TEST(RoutingProfileSectionTest, CompositeEdgesKeepTheirCostsUnlessClosed) {
     testing::GraphSectionMap<RoutingProfileSection> map(w::writeRoutingGraph(ruledNetwork(29)));
     RoutingProfileSection& section = map.section();
-    app::RoutingParams params = request(2, 0);
+    app::RouteOptions params = request(2, 0);
     section.apply(&params);
     const struct Case {
         const char* what;

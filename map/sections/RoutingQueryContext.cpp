@@ -31,7 +31,7 @@ std::int32_t routingTrafficMode() { return g_trafficMode.load(); }
 // --- the edge cost evaluator ---
 
 EdgeCostEvaluator::EdgeCostEvaluator(TrafficProvider* provider, RoadGraphSection* section,
-                                     const app::RoutingParams* params)
+                                     const app::RouteOptions* params)
     : provider_(provider), section_(section), params_(params) {}
 
 EdgeCostEvaluator::~EdgeCostEvaluator() = default;
@@ -67,7 +67,7 @@ float EdgeCostEvaluator::classPenalty(std::uint32_t edge, float baseCost, std::u
 }
 
 std::int32_t EdgeCostEvaluator::hazardPenalty(std::uint32_t edge, std::uint32_t direction) {
-    if (section_ == nullptr || params_ == nullptr || !params_->hazard) return 0;
+    if (section_ == nullptr || params_ == nullptr || !params_->headingKnown) return 0;
     EdgeRecord record;
     section_->readEdge(edge, record);
     const std::uint32_t open = direction == 0 ? EdgeRecord::kForward : EdgeRecord::kBackward;
@@ -77,13 +77,13 @@ std::int32_t EdgeCostEvaluator::hazardPenalty(std::uint32_t edge, std::uint32_t 
     if (line.empty()) return 0;
     const os::Point& start = direction == 0 ? line.front() : line.back();
     const os::Point& end = direction == 0 ? line.back() : line.front();
-    return params_->segmentTest(start, end) == 2 ? kHazardPenalty : 0;
+    return params_->headingClass(start, end) == 2 ? kHazardPenalty : 0;
 }
 
 // --- the blocked-edge test and the traffic data view ---
 
 bool BlockedEdgeTest::operator()(std::uint32_t edge) {
-    if (section_ == nullptr || params_ == nullptr || params_->vehicleKind <= 2) return false;
+    if (section_ == nullptr || params_ == nullptr || params_->vehicleClass <= 2) return false;
     EdgeRecord record;
     // The section's read applies the edge's conditional rules for the
     // request it was given.
@@ -110,8 +110,7 @@ std::int32_t TrafficDataView::dataVersion() {
 // --- the context ---
 
 RoutingQueryContext* RoutingQueryContext::create(RoadGraphSection* section, RoadSpatialIndex* index,
-                                                 const app::RoutingParams* params,
-                                                 TrafficProvider* provider) {
+                                                 const app::RouteOptions* params, TrafficProvider* provider) {
     try {
         return new RoutingQueryContext(section, index, params, provider);
     } catch (const std::bad_alloc&) {
@@ -120,7 +119,7 @@ RoutingQueryContext* RoutingQueryContext::create(RoadGraphSection* section, Road
 }
 
 RoutingQueryContext::RoutingQueryContext(RoadGraphSection* section, RoadSpatialIndex* index,
-                                         const app::RoutingParams* params, TrafficProvider* provider)
+                                         const app::RouteOptions* params, TrafficProvider* provider)
     : section_(section), index_(index) {
     if (section == nullptr) return;
     section->pin();
@@ -131,7 +130,7 @@ RoutingQueryContext::RoutingQueryContext(RoadGraphSection* section, RoadSpatialI
     section->apply(params);
     if (index == nullptr) return;
 
-    const bool useTraffic = params != nullptr && params->useTraffic;
+    const bool useTraffic = params != nullptr && params->useJams;
     const bool weighs =
         provider != nullptr && provider->hasCapability(TrafficProvider::kWeighsEdges) && useTraffic;
     evaluator_ = EdgeCostEvaluator(weighs ? provider : nullptr, section, params);
@@ -149,7 +148,7 @@ RoutingQueryContext::RoutingQueryContext(RoadGraphSection* section, RoadSpatialI
     index->attachTrafficCostRecord(costRecord_.kind != 0 ? &costRecord_ : nullptr);
 
     const std::int32_t vehicleKind =
-        params != nullptr ? params->vehicleKind : app::RoutingParams().vehicleKind;
+        params != nullptr ? params->vehicleClass : app::RouteOptions().vehicleClass;
     std::int32_t model = 0;
     if (vehicleKind < 2) {
         model = 1;
@@ -187,7 +186,7 @@ void RoutingQueryContext::restrictProviderEdge(std::int32_t end, std::int32_t va
 // --- the route job record ---
 
 RouteJobRecord::RouteJobRecord(os::RefPtr<RoadGraphDataRef>&& graph, os::RefPtr<MapSectionContext>&& context,
-                               RoadGraphSection* section, const app::RoutingParams& params,
+                               RoadGraphSection* section, const app::RouteOptions& params,
                                const std::vector<std::uint8_t>& callerData, const Payload* payload,
                                std::uint8_t flagA, std::uint8_t flagB,
                                os::RefPtr<os::RefObject>&& routingObject)

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "base/memory/RefObject.h"
 #include "base/system/Functor.h"
 #include "map/sections/MapSectionContext.h"
@@ -39,7 +39,7 @@ public:
 
     EdgeCostEvaluator() = default;
     // None of them owned; each may be null.
-    EdgeCostEvaluator(TrafficProvider* provider, RoadGraphSection* section, const app::RoutingParams* params);
+    EdgeCostEvaluator(TrafficProvider* provider, RoadGraphSection* section, const app::RouteOptions* params);
     virtual ~EdgeCostEvaluator();
     EdgeCostEvaluator(const EdgeCostEvaluator&) = default;
     EdgeCostEvaluator& operator=(const EdgeCostEvaluator&) = default;
@@ -52,9 +52,9 @@ public:
     // Base cost plus the class penalty when the active profile gives the
     // edge class 1, 2 or 5.
     float classPenalty(std::uint32_t edge, float baseCost, std::uint32_t direction);
-    // kHazardPenalty or 0: with the request's hazard flag set, for an edge
+    // kHazardPenalty or 0: with the request's heading known, for an edge
     // open in that direction (0: stored, 1: against) whose ends, in the
-    // direction of travel, the request's segment test marks 2.
+    // direction of travel, run against the heading (heading class 2).
     virtual std::int32_t hazardPenalty(std::uint32_t edge, std::uint32_t direction);
 
     // toPixels(500) of the screen, taken once.
@@ -62,7 +62,7 @@ public:
 
     TrafficProvider* provider() const { return provider_; }
     RoadGraphSection* section() const { return section_; }
-    const app::RoutingParams* params() const { return params_; }
+    const app::RouteOptions* params() const { return params_; }
 
     std::int32_t useCount = 1;
     std::int32_t costThreshold = std::numeric_limits<std::int32_t>::max();
@@ -70,26 +70,26 @@ public:
 private:
     TrafficProvider* provider_ = nullptr;
     RoadGraphSection* section_ = nullptr;
-    const app::RoutingParams* params_ = nullptr;
+    const app::RouteOptions* params_ = nullptr;
 };
 
 // Whether the request may not use an edge at all.
 class BlockedEdgeTest {
 public:
     BlockedEdgeTest() = default;
-    BlockedEdgeTest(RoadGraphSection* section, const app::RoutingParams* params)
+    BlockedEdgeTest(RoadGraphSection* section, const app::RouteOptions* params)
         : section_(section), params_(params) {}
 
-    // Only for vehicle kinds above 2: true when the edge, its conditional
+    // Only for vehicle classes above 2: true when the edge, its conditional
     // rules applied, is closed both ways.
     bool operator()(std::uint32_t edge);
 
     RoadGraphSection* section() const { return section_; }
-    const app::RoutingParams* params() const { return params_; }
+    const app::RouteOptions* params() const { return params_; }
 
 private:
     RoadGraphSection* section_ = nullptr;
-    const app::RoutingParams* params_ = nullptr;
+    const app::RouteOptions* params_ = nullptr;
 };
 
 // The provider's traffic data as the index reads it; without a provider,
@@ -114,7 +114,7 @@ public:
     // Null when memory runs out.  Any argument may be null; section must be
     // the map's road graph section when index is given.
     static RoutingQueryContext* create(RoadGraphSection* section, RoadSpatialIndex* index,
-                                       const app::RoutingParams* params, TrafficProvider* provider);
+                                       const app::RouteOptions* params, TrafficProvider* provider);
     void addRef();
     // The last release destroys the context.
     void release();
@@ -130,7 +130,7 @@ public:
     std::int32_t useCount() const { return uses_.load(); }
 
 private:
-    RoutingQueryContext(RoadGraphSection* section, RoadSpatialIndex* index, const app::RoutingParams* params,
+    RoutingQueryContext(RoadGraphSection* section, RoadSpatialIndex* index, const app::RouteOptions* params,
                         TrafficProvider* provider);
     ~RoutingQueryContext();
 
@@ -177,7 +177,7 @@ public:
     // Takes over the caller's references to graph, context and routing
     // object; copies params, data and payload.
     RouteJobRecord(os::RefPtr<RoadGraphDataRef>&& graph, os::RefPtr<MapSectionContext>&& context,
-                   RoadGraphSection* section, const app::RoutingParams& params,
+                   RoadGraphSection* section, const app::RouteOptions& params,
                    const std::vector<std::uint8_t>& callerData, const Payload* payload, std::uint8_t flagA,
                    std::uint8_t flagB, os::RefPtr<os::RefObject>&& routingObject);
     ~RouteJobRecord() override;
@@ -185,7 +185,7 @@ public:
     const os::RefPtr<RoadGraphDataRef>& graph() const { return graph_; }
     const os::RefPtr<MapSectionContext>& sectionContext() const { return context_; }
     RoadGraphSection* section() const { return section_; }
-    const app::RoutingParams& params() const { return params_; }
+    const app::RouteOptions& params() const { return params_; }
     const std::vector<std::uint8_t>& callerData() const { return callerData_; }
     const Payload* payload() const { return payload_.get(); }
     std::uint8_t flagA() const { return flagA_; }
@@ -196,7 +196,7 @@ private:
     os::RefPtr<RoadGraphDataRef> graph_;
     os::RefPtr<MapSectionContext> context_;
     RoadGraphSection* section_;
-    app::RoutingParams params_;
+    app::RouteOptions params_;
     std::vector<std::uint8_t> callerData_;
     std::unique_ptr<Payload> payload_;
     std::uint8_t flagA_;

@@ -86,7 +86,7 @@ struct ContextMap {
     testing::TestRoadSpatialIndex& index() const { return *testing::testIndexOf(routing()); }
     RoadGraphSection* section() const { return routing().roadSection(); }
 
-    RoutingQueryContextRef create(const app::RoutingParams* params,
+    RoutingQueryContextRef create(const app::RouteOptions* params,
                                   TrafficProvider* provider = nullptr) const {
         return RoutingQueryContextRef(RoutingQueryContext::create(section(), &index(), params, provider));
     }
@@ -105,10 +105,10 @@ private:
     std::int32_t previous_;
 };
 
-app::RoutingParams paramsOfKind(std::int32_t kind, bool useTraffic = false) {
-    app::RoutingParams p;
-    p.vehicleKind = kind;
-    p.useTraffic = useTraffic;
+app::RouteOptions paramsOfKind(std::int32_t kind, bool useTraffic = false) {
+    app::RouteOptions p;
+    p.vehicleClass = kind;
+    p.useJams = useTraffic;
     return p;
 }
 
@@ -138,7 +138,7 @@ TEST(RoutingQueryContextTest, ChoosesTheCostModelByVehicleGraphAndProvider) {
         ASSERT_TRUE(m.map);
         FakeTrafficProvider provider;
         provider.data = c.providerHasData;
-        const app::RoutingParams params = paramsOfKind(c.kind);
+        const app::RouteOptions params = paramsOfKind(c.kind);
         {
             RoutingQueryContextRef context = m.create(&params, c.withProvider ? &provider : nullptr);
             ASSERT_TRUE(context);
@@ -155,7 +155,7 @@ TEST(RoutingQueryContextTest, ChoosesTheCostModelByVehicleGraphAndProvider) {
     FakeTrafficProvider provider;
     provider.data = false;
     provider.capabilities = {TrafficProvider::kWeighsEdges};
-    const app::RoutingParams car = paramsOfKind(2);
+    const app::RouteOptions car = paramsOfKind(2);
     RoutingQueryContextRef context = m.create(&car, &provider);
     EXPECT_EQ(m.index().costModel, 2);
 }
@@ -164,7 +164,7 @@ TEST(RoutingQueryContextTest, AttachesAndDetachesTheProvidersParts) {
     ContextMap m;
     ASSERT_TRUE(m.map);
     FakeTrafficProvider provider;
-    const app::RoutingParams params = paramsOfKind(2, true);
+    const app::RouteOptions params = paramsOfKind(2, true);
     {
         RoutingQueryContextRef context = m.create(&params, &provider);
         ASSERT_TRUE(context);
@@ -216,7 +216,7 @@ TEST(RoutingQueryContextTest, AttachesAndDetachesTheProvidersParts) {
         SCOPED_TRACE(c.what);
         provider.data = c.data;
         provider.record.kind = c.kind;
-        const app::RoutingParams p = paramsOfKind(2, c.useTraffic);
+        const app::RouteOptions p = paramsOfKind(2, c.useTraffic);
         RoutingQueryContextRef context = m.create(&p, &provider);
         EXPECT_EQ(m.index().trafficData != nullptr, c.dataAttached);
         EXPECT_EQ(m.index().trafficCostRecord != nullptr, c.recordAttached);
@@ -237,7 +237,7 @@ TEST(RoutingQueryContextTest, AttachesAndDetachesTheProvidersParts) {
 TEST(RoutingQueryContextTest, WithoutSectionOrIndexNothingIsConfigured) {
     ContextMap m;
     ASSERT_TRUE(m.map);
-    const app::RoutingParams params = paramsOfKind(0);
+    const app::RouteOptions params = paramsOfKind(0);
     RoutingQueryContextRef noIndex(RoutingQueryContext::create(m.section(), nullptr, &params, nullptr));
     ASSERT_TRUE(noIndex);
     EXPECT_TRUE(m.index().modelHistory.empty());
@@ -272,7 +272,7 @@ TEST(RoutingQueryContextTest, EdgeCostFollowsTheProvidersStatusAndTheTrafficMode
         {"r of 0", 0, 30, 0, 0, 2147483647, -1},
     };
     FakeTrafficProvider provider;
-    const app::RoutingParams params = paramsOfKind(2, true);
+    const app::RouteOptions params = paramsOfKind(2, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TrafficModeScope mode(c.mode);
@@ -296,27 +296,24 @@ TEST(RoutingQueryContextTest, EdgeCostFollowsTheProvidersStatusAndTheTrafficMode
     RoutingQueryContextRef withUnable = m.create(&params, &unable);
     EXPECT_EQ(withUnable->evaluator().edgeCost(3, 1, 1000), 1000);
     EXPECT_TRUE(unable.askedValues.empty());
-    const app::RoutingParams noTraffic = paramsOfKind(2, false);
+    const app::RouteOptions noTraffic = paramsOfKind(2, false);
     RoutingQueryContextRef notAsked = m.create(&noTraffic, &provider);
     EXPECT_EQ(notAsked->evaluator().edgeCost(3, 1, 1000), 1000);
     EXPECT_TRUE(provider.askedValues.empty());
 }
 
-std::int32_t avoidEastward(const os::Point& start, const os::Point& end, const app::RoutingParams&) {
-    return end.x > start.x ? 2 : 1;
-}
-
 TEST(RoutingQueryContextTest, HazardPenaltyIsNineThousandSixHundredOrNothing) {
     ContextMap m;
     ASSERT_TRUE(m.map);
-    const app::RoutingParams::SegmentTest previous = app::RoutingParams::setSegmentTest(&avoidEastward);
-    app::RoutingParams params = paramsOfKind(2);
-    params.hazard = true;
-    app::RoutingParams noHazard = params;
-    noHazard.hazard = false;
+    // Heading west: an eastward edge runs against it.
+    app::RouteOptions params = paramsOfKind(2);
+    params.headingKnown = true;
+    params.heading = 270.0f;
+    app::RouteOptions noHeading = params;
+    noHeading.headingKnown = false;
     struct Case {
         const char* what;
-        const app::RoutingParams* params;
+        const app::RouteOptions* params;
         std::uint32_t edge;
         std::uint32_t direction;
         std::int32_t penalty;
@@ -325,9 +322,9 @@ TEST(RoutingQueryContextTest, HazardPenaltyIsNineThousandSixHundredOrNothing) {
     const Case cases[] = {
         {"eastward", &params, 0, 0, 9600},
         {"westward", &params, 0, 1, 0},
-        {"northward", &params, 1, 0, 0},
+        {"northward, across the heading", &params, 1, 0, 0},
         {"against a one-way road", &params, 1, 1, 0},
-        {"without the hazard flag", &noHazard, 0, 0, 0},
+        {"without a heading", &noHeading, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,7 +333,6 @@ TEST(RoutingQueryContextTest, HazardPenaltyIsNineThousandSixHundredOrNothing) {
     }
     EdgeCostEvaluator detached;
     EXPECT_EQ(detached.hazardPenalty(0, 0), 0);
-    app::RoutingParams::setSegmentTest(previous);
 }
 
 TEST(RoutingQueryContextTest, BlockedEdgesAreClosedBothWaysForHeavierVehicles) {
@@ -344,7 +340,7 @@ TEST(RoutingQueryContextTest, BlockedEdgesAreClosedBothWaysForHeavierVehicles) {
     ASSERT_TRUE(m.map);
     for (std::int32_t kind : {0, 2, 3, 6}) {
         SCOPED_TRACE(kind);
-        const app::RoutingParams params = paramsOfKind(kind);
+        const app::RouteOptions params = paramsOfKind(kind);
         RoutingQueryContextRef context = m.create(&params);
         BlockedEdgeTest& blocked = context->blockedEdgeTest();
         EXPECT_EQ(blocked(3), kind > 2);
@@ -359,12 +355,12 @@ TEST(RoutingQueryContextTest, ClassPenaltyAddsTheScreenPenaltyForAvoidedClasses)
     ASSERT_TRUE(m.map);
     EXPECT_EQ(EdgeCostEvaluator::classPenaltyValue(), 500.0f);
     // Edge 2 is prohibited (class 5) to cars, open on foot.
-    const app::RoutingParams car = paramsOfKind(2);
+    const app::RouteOptions car = paramsOfKind(2);
     RoutingQueryContextRef byCar = m.create(&car);
     EXPECT_EQ(byCar->evaluator().classPenalty(0, 10.5f, 0), 10.5f);
     EXPECT_EQ(byCar->evaluator().classPenalty(2, 10.5f, 0), 510.5f);
     EXPECT_EQ(byCar->evaluator().classPenalty(2, 10.5f, 1), 510.5f);
-    const app::RoutingParams walker = paramsOfKind(0);
+    const app::RouteOptions walker = paramsOfKind(0);
     RoutingQueryContextRef onFoot = m.create(&walker);
     EXPECT_EQ(onFoot->evaluator().classPenalty(2, 10.5f, 0), 10.5f);
     EXPECT_EQ(EdgeCostEvaluator().classPenalty(0, 10.5f, 0), 10.5f);
@@ -404,7 +400,7 @@ TEST(RoutingQueryContextTest, RouteJobRecordTakesOverTheCallersReferences) {
     const std::int32_t contextUses = sectionContext->refCount();
     int destroyed = 0;
     os::RefPtr<os::RefObject> routingObject = os::RefPtr<os::RefObject>::adopt(new CountedThing(destroyed));
-    app::RoutingParams params = paramsOfKind(4);
+    app::RouteOptions params = paramsOfKind(4);
     const TagPayload payload(1);
     auto* record = new WorkRecord(std::move(graph), std::move(sectionContext), m.section(), params, {1, 2, 3},
                                   &payload, 7, 9, std::move(routingObject));
@@ -413,7 +409,7 @@ TEST(RoutingQueryContextTest, RouteJobRecordTakesOverTheCallersReferences) {
     EXPECT_EQ(sectionContext.get(), nullptr);
     EXPECT_EQ(record->graph()->refCount(), holderUses);
     EXPECT_EQ(record->sectionContext()->refCount(), contextUses);
-    EXPECT_EQ(record->params().vehicleKind, 4);
+    EXPECT_EQ(record->params().vehicleClass, 4);
     EXPECT_EQ(record->callerData(), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(static_cast<const TagPayload*>(record->payload())->tag, 2);
     EXPECT_EQ(record->flagA(), 7);

@@ -1,15 +1,21 @@
 #include "map/sections/RoutingRules.h"
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 
 namespace map {
 
-VehicleConditions VehicleConditions::of(const app::RoutingParams& params) {
+VehicleConditions VehicleConditions::of(const app::RouteOptions& params) {
     VehicleConditions conditions;
-    conditions.measures = params.vehicleMeasures;
-    conditions.countMeasure = params.countMeasure;
-    conditions.flags = params.conditionFlags;
-    conditions.permitLetters = params.permitLetters;
+    // Rules test the measures in this order; the environmental zone class is
+    // what the zone rules compare against their value.
+    conditions.measures = {static_cast<std::uint32_t>(params.totalWeight),
+                           static_cast<std::uint32_t>(params.axleWeight),
+                           static_cast<std::uint32_t>(params.width),
+                           static_cast<std::uint32_t>(params.height),
+                           static_cast<std::uint32_t>(params.length)};
+    conditions.countMeasure = static_cast<std::uint32_t>(params.environmentalZone);
+    conditions.flags = params.loadFlags;
+    conditions.permitLetters = params.permits;
     return conditions;
 }
 

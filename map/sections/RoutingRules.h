@@ -11,7 +11,7 @@
 #include "map/sections/RoutingProfile.h"
 
 namespace app {
-class RoutingParams;
+class RouteOptions;
 }
 
 namespace map {
@@ -25,7 +25,7 @@ struct VehicleConditions {
     std::uint32_t flags = 0;
     os::String permitLetters;
 
-    static VehicleConditions of(const app::RoutingParams& params);
+    static VehicleConditions of(const app::RouteOptions& params);
     friend bool operator==(const VehicleConditions& a, const VehicleConditions& b) {
         return a.measures == b.measures && a.countMeasure == b.countMeasure && a.flags == b.flags &&
                a.permitLetters == b.permitLetters;

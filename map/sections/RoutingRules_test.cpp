@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 
 namespace map {
 namespace {
@@ -32,9 +32,9 @@ TEST(RoutingRulesTest, AContextTakesOptionStateAndVehicleKindFromTheMask) {
         std::int32_t optionState;
         std::uint32_t vehicleKind;
     } cases[] = {
-        {app::RoutingParams::featureMask(2, 0, 0, 0, 0, 0), 1, 2},
-        {app::RoutingParams::featureMask(5, 1, 1, 0, 1, 0), 2, 5},
-        {app::RoutingParams::featureMask(40, 0, 0, 1, 0, 0), 1, 0},
+        {app::RouteOptions::featureMask(2, 0, 0, 0, 0, 0), 1, 2},
+        {app::RouteOptions::featureMask(5, 1, 1, 0, 1, 0), 2, 5},
+        {app::RouteOptions::featureMask(40, 0, 0, 1, 0, 0), 1, 0},
         {bit(3) | bit(6) | bit(10) | bit(11), 3, 3},
         {bit(8), 0, 0},
     };
@@ -106,11 +106,15 @@ TEST(RoutingRulesTest, ARuleActsOnlyForItsVehiclesAndWhenItsTestHolds) {
 }
 
 TEST(RoutingRulesTest, ConditionsComeFromTheRequestAndCompareWhole) {
-    app::RoutingParams params;
-    params.vehicleMeasures = {1, 2, 3, 4, 5};
-    params.countMeasure = 6;
-    params.conditionFlags = 7;
-    params.permitLetters = os::String(u"BC");
+    app::RouteOptions params;
+    params.totalWeight = 1;
+    params.axleWeight = 2;
+    params.width = 3;
+    params.height = 4;
+    params.length = 5;
+    params.environmentalZone = 6;
+    params.loadFlags = 7;
+    params.permits = os::String(u"BC");
     const VehicleConditions conditions = VehicleConditions::of(params);
     EXPECT_EQ(conditions.measures, (std::array<std::uint32_t, 5>{1, 2, 3, 4, 5}));
     EXPECT_EQ(conditions.countMeasure, 6u);

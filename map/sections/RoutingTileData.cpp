@@ -114,7 +114,7 @@ void RoutingTile::readHeader() {
     }
 }
 
-void RoutingTile::setCostParameters(const app::RoutingParams& params) { costMask_ = params.featureMask(); }
+void RoutingTile::setCostParameters(const app::RouteOptions& params) { costMask_ = params.featureMask(); }
 void RoutingTile::setCostMask(std::uint32_t featureMask) { costMask_ = featureMask; }
 
 TileNodeRecord RoutingTile::readNode(std::uint32_t nodeId, std::uint64_t& firstEdgeBit) {

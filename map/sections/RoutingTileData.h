@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "base/geometry/Geometry.h"
 #include "map/sections/RoutingProfile.h"
 
@@ -96,7 +96,7 @@ public:
     RoutingTile(const RoutingTile&) = delete;
     RoutingTile& operator=(const RoutingTile&) = delete;
 
-    void setCostParameters(const app::RoutingParams& params);
+    void setCostParameters(const app::RouteOptions& params);
     void setCostMask(std::uint32_t featureMask);
 
     // The node record and the bit position of its first edge record.

@@ -135,7 +135,7 @@ TEST(TestRoadSpatialIndexTest, AreaQueriesGiveEdgesWithTheirDetails) {
 TEST(TestRoadSpatialIndexTest, PathSearchFollowsTheOpenDirections) {
     IndexedNetwork net;
     ASSERT_TRUE(net.map);
-    app::RoutingParams params;
+    app::RouteOptions params;
     RoutingQueryContextRef context(
         RoutingQueryContext::create(net.routing().roadSection(), &net.index(), &params, nullptr));
     ASSERT_TRUE(context);
@@ -170,13 +170,12 @@ TEST(TestRoadSpatialIndexTest, PathSearchFollowsTheOpenDirections) {
     EXPECT_EQ(index.pathSearch(atNode0, atNode2, ctx, &progress), e0.cost + e1.cost);
     EXPECT_EQ(index.pathSearches, 6u);
 
-    // Through the context's evaluator: every segment marked costs the
-    // hazard penalty on top.
-    const app::RoutingParams::SegmentTest previous = app::RoutingParams::setSegmentTest(
-        [](const os::Point&, const os::Point&, const app::RoutingParams&) { return 2; });
-    params.hazard = true;
-    EXPECT_EQ(index.pathSearch(atNode0, atNode2, ctx, &progress), e0.cost + e1.cost + 2 * 9600);
-    app::RoutingParams::setSegmentTest(previous);
+    // Through the context's evaluator: heading west, edge 0 runs east,
+    // against the heading, and costs the hazard penalty on top; edge 1 runs
+    // north, across it.
+    params.headingKnown = true;
+    params.heading = 270.0f;
+    EXPECT_EQ(index.pathSearch(atNode0, atNode2, ctx, &progress), e0.cost + e1.cost + 9600);
 }
 
 }  // namespace

@@ -72,4 +72,8 @@ std::uint32_t OpenedAtlas::mapCount() {
     return atlas != nullptr ? atlas->mapCount() : 1;
 }
 
+std::uint32_t OpenedAtlas::routingCapabilities(const app::RouteOptions& options) {
+    return map_->getRoutingFeatures(&options);
+}
+
 }  // namespace program

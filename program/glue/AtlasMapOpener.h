@@ -44,6 +44,8 @@ public:
     // it holds models itself.
     bool offers3dView() override;
     std::uint32_t mapCount() override;
+    // The map's routing feature query with the options.
+    std::uint32_t routingCapabilities(const app::RouteOptions& options) override;
 
     map::Map& map() const { return *map_; }
 

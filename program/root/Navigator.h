@@ -87,6 +87,10 @@ public:
     // The battery monitor the navigator built, null where its subsystem
     // built none.
     app::BatteryMonitor* battery() const { return memberSeams_.batteryMonitor.batteryMonitor; }
+    app::FixHistoryAccess* fixHistoryAccess() const override { return memberSeams_.fixHistory.fixHistory; }
+    app::LastPositionAccess* lastPositionAccess() const override {
+        return memberSeams_.lastPositionStore.lastPosition;
+    }
 
     // --- Start-up and shut-down (Startup.cpp, Shutdown.cpp) ------------------
     // The application thread's body: parses the arguments, chooses the

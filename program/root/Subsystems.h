@@ -279,6 +279,7 @@ struct TalkConnectionGround {
 struct Seams {
     app::FixListener* fixListener = nullptr;
     app::FixHistoryAccess* fixHistory = nullptr;
+    app::LastPositionAccess* lastPosition = nullptr;
     app::FixProcessorAccess* fixProcessor = nullptr;
     app::AtlasAccess* atlas = nullptr;
     app::BatteryMonitor* batteryMonitor = nullptr;
@@ -313,6 +314,7 @@ private:
         if (made == nullptr) return seams;
         if constexpr (std::is_base_of_v<app::FixListener, T>) seams.fixListener = made;
         if constexpr (std::is_base_of_v<app::FixHistoryAccess, T>) seams.fixHistory = made;
+        if constexpr (std::is_base_of_v<app::LastPositionAccess, T>) seams.lastPosition = made;
         if constexpr (std::is_base_of_v<app::FixProcessorAccess, T>) seams.fixProcessor = made;
         if constexpr (std::is_base_of_v<app::AtlasAccess, T>) seams.atlas = made;
         if constexpr (std::is_base_of_v<app::BatteryMonitor, T>) seams.batteryMonitor = made;

@@ -169,7 +169,7 @@ TEST_F(SubsystemsTest, TheProgramsMembersComeWithTheSeamsOfTheirClass) {
          {static_cast<const void*>(none.fixListener), static_cast<const void*>(none.fixHistory),
           static_cast<const void*>(none.fixProcessor), static_cast<const void*>(none.atlas),
           static_cast<const void*>(none.batteryMonitor), static_cast<const void*>(none.lastFixTime),
-          static_cast<const void*>(none.routeManager)})
+          static_cast<const void*>(none.routeManager), static_cast<const void*>(none.lastPosition)})
         EXPECT_EQ(seam, nullptr);
 
     std::unique_ptr<app::Service> owner;

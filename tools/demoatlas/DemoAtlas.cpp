@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "base/files/Path.h"
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
@@ -260,9 +260,9 @@ void readBackJunction(map::Atlas& atlas, const std::map<std::uint32_t, std::uint
     out.bounds[1] = std::min(out.bounds[1], b.y0);
     out.bounds[2] = std::max(out.bounds[2], b.x1);
     out.bounds[3] = std::max(out.bounds[3], b.y1);
-    app::RoutingParams params;
-    params.vehicleKind = kCar;
-    params.routeType = kFastestRoute;
+    app::RouteOptions params;
+    params.vehicleClass = kCar;
+    params.optimization = kFastestRoute;
     routing->roadSection()->apply(&params);
     map::DirectedEdgeView& view = *routing->directedView();
     map::NodeRecord record;

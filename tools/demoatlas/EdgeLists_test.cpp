@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "base/testing/TempFolder.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/sections/DirectedEdgeView.h"
@@ -146,9 +146,9 @@ struct OpenedMap {
         : map(map::testing::openRoutingMap(writeTownRoutingMap(model, graph, town), 0x13, kGerman)),
           routing(dynamic_cast<map::RoutingVectorMap*>(map.get())) {
         if (!routing) return;
-        app::RoutingParams params;
-        params.vehicleKind = kCar;
-        params.routeType = kShortestRoute;
+        app::RouteOptions params;
+        params.vehicleClass = kCar;
+        params.optimization = kShortestRoute;
         routing->roadSection()->apply(&params);
     }
 

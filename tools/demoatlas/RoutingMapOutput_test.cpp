@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
-#include "app/modules/RoutingParams.h"
+#include "app/route/RouteOptions.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/threads/Progress.h"
 #include "map/atlas/AtlasIndexFile.h"
@@ -67,9 +67,9 @@ struct OpenedTown {
     map::DirectedEdgeView& view() { return *routing->directedView(); }
 
     void request(std::int32_t vehicle, std::int32_t routeType) {
-        app::RoutingParams params;
-        params.vehicleKind = vehicle;
-        params.routeType = routeType;
+        app::RouteOptions params;
+        params.vehicleClass = vehicle;
+        params.optimization = routeType;
         routing->roadSection()->apply(&params);
     }
 

@@ -1,0 +1,58 @@
+#include "app/route/Vehicles.h"
+
+#include "settings/Settings.h"
+
+namespace app {
+
+namespace {
+
+// The distance unit setting's value for imperial units.
+constexpr std::int32_t kImperialUnits = 2;
+
+struct FixedTruck {
+    std::int32_t totalWeight, axleWeight;
+    std::int32_t metricLength, metricWidth, metricHeight;
+    std::int32_t imperialLength, imperialWidth, imperialHeight;
+};
+
+// Kinds 7, 8 and 9.
+constexpr FixedTruck kFixedTrucks[] = {
+    {12000, 8000, 750, 250, 350, 2460, 820, 1150},
+    {3500, 2500, 550, 230, 220, 1805, 755, 720},
+    {20000, 10000, 1875, 255, 400, 6150, 835, 1310},
+};
+
+}  // namespace
+
+std::int32_t routingClassOfVehicle(std::int32_t kind) {
+    if (kind == 0 || kind == 1) return kind;
+    if (kind >= 7 && kind <= 10) return 7;
+    return 2;
+}
+
+bool vehicleDimensions(std::int32_t kind, VehicleDimensions& out) {
+    settings::Settings& s = settings::Settings::instance();
+    if (kind >= 7 && kind <= 9) {
+        const FixedTruck& t = kFixedTrucks[kind - 7];
+        const bool imperial = s.OptionDistanceUnit.get() == kImperialUnits;
+        out.totalWeight = t.totalWeight;
+        out.axleWeight = t.axleWeight;
+        out.length = imperial ? t.imperialLength : t.metricLength;
+        out.width = imperial ? t.imperialWidth : t.metricWidth;
+        out.height = imperial ? t.imperialHeight : t.metricHeight;
+        out.custom = false;
+        return true;
+    }
+    if (kind == 10) {
+        out.totalWeight = static_cast<std::int32_t>(s.VehicleTotalWeight.get());
+        out.axleWeight = static_cast<std::int32_t>(s.VehicleAxleWeight.get());
+        out.length = static_cast<std::int32_t>(s.VehicleLength.get());
+        out.width = static_cast<std::int32_t>(s.VehicleWidth.get());
+        out.height = static_cast<std::int32_t>(s.VehicleHeight.get());
+        out.custom = true;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace app

@@ -1,0 +1,29 @@
+// The vehicle kinds of the routing settings: the routing class each kind
+// routes as, and the dimensions of the truck kinds.
+#pragma once
+
+#include <cstdint>
+
+namespace app {
+
+// 0 pedestrian -> 0, 1 bicycle -> 1, the truck kinds 7 to 10 -> 7, every
+// other kind -> 2 (car or motorcycle).
+std::int32_t routingClassOfVehicle(std::int32_t kind);
+
+struct VehicleDimensions {
+    std::int32_t totalWeight = 0;
+    std::int32_t axleWeight = 0;
+    std::int32_t length = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    // The user's own measures (kind 10), not a fixed truck's.
+    bool custom = false;
+};
+
+// The dimensions of a truck kind: fixed ones for kinds 7, 8 and 9 (length,
+// width and height in imperial units when the distance unit setting is
+// imperial), the "Vehicle..." settings for kind 10.  False, and out left
+// alone, for the other kinds.
+bool vehicleDimensions(std::int32_t kind, VehicleDimensions& out);
+
+}  // namespace app
