@@ -82,7 +82,7 @@ public:
     void draw(map::MapRenderContext&, std::int32_t) override {}
     bool hasModelContent() override { return false; }
     bool drawCoverage(map::MapRenderContext&, std::uint32_t) override { return false; }
-    std::uint32_t getRoutingFeatures(const map::RoutingParameters*) override { return 0xFFFFFFFF; }
+    std::uint32_t getRoutingFeatures(const app::RouteOptions*) override { return 0xFFFFFFFF; }
     std::uint32_t getStamp() override { return 1; }
     app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions*) override {
         result.route = std::make_unique<InstantRoute>();

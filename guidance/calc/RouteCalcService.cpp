@@ -341,7 +341,7 @@ void RouteCalcService::buildRoute(RouteCalcJob& job, map::Map& atlas) {
     os::Progress* progress = job.beginProgress();
     app::RouteOptions options = job.options();
 
-    const std::uint32_t capabilities = atlasCapabilities(atlas, options);
+    const std::uint32_t capabilities = atlas.getRoutingFeatures(&options);
     if ((options.optimization == 1 && (capabilities & kShortestRoutes) == 0) ||
         (options.optimization > 1 && (capabilities & kOtherOptimizations) == 0))
         options.optimization = 0;

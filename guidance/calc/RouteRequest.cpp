@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "app/base/ApplicationBase.h"
-#include "app/modules/RoutingParams.h"
 #include "app/route/JamSource.h"
 #include "base/system/ApplicationBase.h"
 #include "base/system/Functor.h"
@@ -470,19 +469,6 @@ bool SkipViaPointRequest::apply(CompositeRoute& target) {
     return target.replaceFirstLeg(std::move(leg), to_);
 }
 
-std::uint32_t atlasCapabilities(map::Map& atlas, const app::RouteOptions& options) {
-    // A record made afresh reads the clock and the time zone; the options
-    // carry their own time.
-    static const app::RoutingParams prototype;
-    app::RoutingParams parameters = prototype;
-    parameters.dateTime = options.time;
-    parameters.vehicleKind = options.vehicleClass;
-    parameters.routeType = options.optimization;
-    parameters.optionFlags = {options.avoidTollRoads, options.avoidHighways, options.avoidUnpavedRoads,
-                              options.avoidFerries};
-    return atlas.getRoutingFeatures(&parameters);
-}
-
 // --- Long routes ----------------------------------------------------------------------------
 
 bool isTooLongForVehicle(RouteRequest& request) {
@@ -491,7 +477,7 @@ bool isTooLongForVehicle(RouteRequest& request) {
     map::Map* atlas = map::Map::currentMap();
     if (atlas == nullptr) return false;
     if (request.distanceEstimate(nullptr) < kLongRouteMetres) return false;
-    return (atlasCapabilities(*atlas, options) & 1u) == 0;
+    return (atlas->getRoutingFeatures(&options) & 1u) == 0;
 }
 
 std::int32_t askVehicleForLongRoute(RouteRequest& request) {

@@ -25,9 +25,6 @@
 namespace app {
 class JamSource;
 }
-namespace map {
-class Map;
-}
 namespace os {
 class Progress;
 }
@@ -395,9 +392,6 @@ public:
 private:
     using FirstLegRequest::FirstLegRequest;
 };
-
-// The atlas's routing capability mask for the options.
-std::uint32_t atlasCapabilities(map::Map& atlas, const app::RouteOptions& options);
 
 // The long-route check of the bicycle and pedestrian classes: a route of at
 // least this many metres is too long unless the open atlas routes them

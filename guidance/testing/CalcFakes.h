@@ -153,7 +153,7 @@ public:
     ScriptedRoutingMap() : map::testing::TestMap(map::MapFileLocation{}) {}
 
     app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) override;
-    std::uint32_t getRoutingFeatures(const map::RoutingParameters*) override { return capabilities; }
+    std::uint32_t getRoutingFeatures(const app::RouteOptions*) override { return capabilities; }
     std::uint32_t getStamp() override { return stamp; }
     void setLanguage(std::uint16_t language) override;
 
@@ -192,7 +192,7 @@ public:
     app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) override {
         return routing_.buildRoute(result, options);
     }
-    std::uint32_t getRoutingFeatures(const map::RoutingParameters* options) override {
+    std::uint32_t getRoutingFeatures(const app::RouteOptions* options) override {
         return routing_.getRoutingFeatures(options);
     }
     void setLanguage(std::uint16_t language) override { routing_.setLanguage(language); }
