@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/route/RouteOptions.h"
 #include "base/system/Exception.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/threads/Progress.h"
@@ -16,6 +17,7 @@
 #include "map/atlas/MapDiscovery.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/InstalledVectorMapClasses.h"
+#include "map/testing/RoutingMaps.h"
 #include "program/testing/WrittenMaps.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 
@@ -127,6 +129,22 @@ TEST_F(AtlasMapOpenerTest, TheVersionsComeFromTheAtlasFileDescription) {
     ASSERT_EQ(descriptions.size(), 1u);
     EXPECT_EQ(descriptions[0].versionMajor, 20190u);
     EXPECT_EQ(descriptions[0].versionMinor, 7u);
+}
+
+// The route options ask the opened map what its routing can do for them: a
+// routing map that serves pedestrians only refuses a car (bit 0).
+TEST_F(AtlasMapOpenerTest, TheRoutingCapabilitiesAreTheMapsAnswerForTheOptions) {
+    map::writer::RoutingMapDescription d = map::testing::smallRoutingMap();
+    d.header.stamp = 0x200;
+    d.graph.optionalValue = 0x1;
+    putFile(root_, "Maps/roads.ym2", map::writer::writeRoutingMap(d).bytes);
+    std::unique_ptr<app::OpenedMap> opened = open(u"\\Maps\\roads.ym2");
+    ASSERT_NE(opened, nullptr);
+    app::RouteOptions walker;
+    walker.vehicleClass = 0;
+    const app::RouteOptions car;
+    EXPECT_EQ(opened->routingCapabilities(walker), 0x10u);
+    EXPECT_EQ(opened->routingCapabilities(car), 0x11u);
 }
 
 // A folder is no map; a missing file and one no format reads are the map

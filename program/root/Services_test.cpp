@@ -9,6 +9,7 @@
 
 #include "app/events/ApplicationEvents.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/route/RouteOptions.h"
 #include "app/servertalk/RandomStartTcpSocket.h"
 #include "app/testing/EmptyMaps.h"
 #include "app/testing/FreshSettings.h"
@@ -88,8 +89,18 @@ public:
         return true;
     }
     void holdSnapshot(bool hold) override { holds.push_back(hold); }
+    app::MatchedHeadings matchedHeadings(std::uint32_t) override { return headings; }
     bool valid = true;
     std::vector<bool> holds;
+    app::MatchedHeadings headings;
+};
+
+class FakeLastPosition final : public app::LastPositionAccess {
+public:
+    bool lastHeading(float& heading) override {
+        heading = 30.0f;
+        return true;
+    }
 };
 
 int gProcessEnds = 0;
@@ -630,6 +641,25 @@ TEST_F(ServicesTest, HereIsTheMatchedPositionElseTheMapCentre) {
     fixes->valid = false;
     EXPECT_EQ(navigator->hereLocation(point, true), 2);
     EXPECT_EQ(point, (os::Point{100, -50}));
+}
+
+// New route options take the last fix's heading from the last position
+// store, and a snapshot of the settings the matched one from the fix
+// history, both through the navigator's seams.
+TEST_F(ServicesTest, RouteOptionsTakeTheirHeadingsThroughTheNavigatorsSeams) {
+    EXPECT_FALSE(app::RouteOptions().headingKnown);
+    Access::setLastPositionStore(*navigator, std::make_unique<FakeLastPosition>());
+    const app::RouteOptions fresh;
+    EXPECT_TRUE(fresh.headingKnown);
+    EXPECT_EQ(fresh.heading, 30.0f);
+
+    auto history = std::make_unique<FakeHistory>();
+    history->headings.flags = app::MatchedHeadings::kSecondHeading;
+    history->headings.secondHeading = 123.0f;
+    Access::setFixHistory(*navigator, std::move(history));
+    const app::RouteOptions snapshot = app::RouteOptions::fromSettings();
+    EXPECT_TRUE(snapshot.headingKnown);
+    EXPECT_EQ(snapshot.heading, 123.0f);
 }
 
 TEST_F(ServicesTest, OutOfMemoryIsReportedInMegabytes) {

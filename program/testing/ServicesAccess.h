@@ -26,6 +26,9 @@ struct NavigatorServicesAccess {
     static void setFixHistory(Navigator& n, Member history) {
         n.memberSeams_.fixHistory = std::move(history).into(n.fixHistory_);
     }
+    static void setLastPositionStore(Navigator& n, Member store) {
+        n.memberSeams_.lastPositionStore = std::move(store).into(n.lastPositionStore_);
+    }
     static void setStarted(Navigator& n, bool started) { n.started_ = started; }
     static void setService(std::unique_ptr<app::Service>& member, std::unique_ptr<app::Service> service) {
         member = std::move(service);
