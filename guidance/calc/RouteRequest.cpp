@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/base/ApplicationBase.h"
+#include "app/map/CurrentMapModule.h"
 #include "app/route/JamSource.h"
 #include "base/system/ApplicationBase.h"
 #include "base/system/Functor.h"
@@ -14,7 +15,6 @@
 #include "guidance/route/CompositeRoute.h"
 #include "guidance/route/Route.h"
 #include "guidance/route/RoutePoint.h"
-#include "map/formats/Map.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
 
@@ -474,10 +474,10 @@ bool SkipViaPointRequest::apply(CompositeRoute& target) {
 bool isTooLongForVehicle(RouteRequest& request) {
     const app::RouteOptions& options = request.options();
     if (options.vehicleClass != 0 && options.vehicleClass != 1) return false;
-    map::Map* atlas = map::Map::currentMap();
+    app::OpenedMap* atlas = app::currentMap();
     if (atlas == nullptr) return false;
     if (request.distanceEstimate(nullptr) < kLongRouteMetres) return false;
-    return (atlas->getRoutingFeatures(&options) & 1u) == 0;
+    return (atlas->routingCapabilities(options) & 1u) == 0;
 }
 
 std::int32_t askVehicleForLongRoute(RouteRequest& request) {

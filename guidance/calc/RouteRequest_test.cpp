@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/map/CurrentMapModule.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "base/system/ApplicationBase.h"
@@ -17,7 +18,6 @@
 #include "base/threads/Progress.h"
 #include "guidance/route/CompositeRoute.h"
 #include "guidance/testing/CalcFakes.h"
-#include "map/formats/Map.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
 
@@ -669,13 +669,31 @@ TEST_F(RouteRequestTest, WithoutAnApplicationTheCompletionIsDroppedUnrun) {
     EXPECT_EQ(deleted, 1);
 }
 
+// The application's atlas, answering the capability query with a mask the
+// test sets.
+class CapableAtlas final : public app::OpenedMap {
+public:
+    explicit CapableAtlas(std::uint32_t& capabilities) : capabilities_(capabilities) {}
+    void setLanguage(std::uint16_t) override {}
+    std::vector<app::OpenedMapDescription> descriptions() override { return {}; }
+    std::uint32_t routingCapabilities(const app::RouteOptions&) override { return capabilities_; }
+
+private:
+    std::uint32_t& capabilities_;
+};
+
+class CapableOpener final : public app::MapOpener {
+public:
+    std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
+        return std::make_unique<CapableAtlas>(capabilities);
+    }
+    std::uint32_t capabilities = 0;
+};
+
 class LongRouteTest : public RouteRequestTest {
 protected:
-    LongRouteTest() { map::Map::setCurrentMap(&atlas); }
-    ~LongRouteTest() override {
-        map::Map::setCurrentMap(nullptr);
-        ui::DialogServices::setYesNoQuestion(nullptr);
-    }
+    LongRouteTest() { EXPECT_TRUE(maps.open(u"\\maps\\atlas.ym7", 1033, 1033)); }
+    ~LongRouteTest() override { ui::DialogServices::setYesNoQuestion(nullptr); }
 
     // A plan of one leg north, of about the metres given.
     static std::unique_ptr<RouteRequest> legNorth(std::int32_t vehicleClass, std::int32_t units) {
@@ -686,7 +704,8 @@ protected:
         return request;
     }
 
-    testing::ScriptedRoutingMap atlas;
+    CapableOpener atlas;
+    app::CurrentMapModule maps{atlas, nullptr};
 };
 
 TEST_F(LongRouteTest, OnlyLongRoutesOfSlowVehiclesOnAtlasesThatLimitThemAreTooLong) {
@@ -710,7 +729,7 @@ TEST_F(LongRouteTest, OnlyLongRoutesOfSlowVehiclesOnAtlasesThatLimitThemAreTooLo
         EXPECT_EQ(isTooLongForVehicle(*legNorth(c.vehicleClass, c.units)), c.tooLong)
             << c.vehicleClass << " " << c.units << " " << c.capabilities;
     }
-    map::Map::setCurrentMap(nullptr);
+    maps.close();
     atlas.capabilities = 0;
     EXPECT_FALSE(isTooLongForVehicle(*legNorth(0, kLong)));
 }
