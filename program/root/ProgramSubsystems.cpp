@@ -4,9 +4,13 @@
 #include "app/events/HostConnectors.h"
 #include "app/filetypes/MapFileTypes.h"
 #include "app/host/ApplicationHost.h"
+#include "app/map/CurrentMapModule.h"
 #include "app/modules/DevCommandModule.h"
 #include "app/modules/FmTransmitterModule.h"
 #include "app/modules/Module.h"
+#include "app/modules/TrafficSourceSet.h"
+#include "app/route/TrafficWorkItem.h"
+#include "guidance/calc/RouteCalcService.h"
 #include "program/dialogs/HeadlessQuestions.h"
 #include "program/dialogs/QuitQuestion.h"
 #include "program/glue/AtlasIndexAccess.h"
@@ -86,6 +90,14 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
     case ModuleId::HostConnectors:
         // Only where an embedding host installed itself; this program never does.
         return app::HostConnectors::create(std::make_unique<HostProgramAdapter>(navigator));
+    case ModuleId::RouteCalculationService: {
+        // Its atlas follows the application's: it hears the current map
+        // module's opened and closing events.
+        auto* maps = navigator.modules().find<app::CurrentMapModule>();
+        routingNavigator_ = &navigator;
+        return std::make_unique<guidance::RouteCalcService>(std::make_unique<guidance::CurrentAtlasAccess>(),
+                                                            maps != nullptr ? &maps->events() : nullptr);
+    }
     case ModuleId::UriQueue: {
         // Only where the platform delivers links; this one delivers none.
         app::PlatformUriSource* source = app::PlatformUriSource::find(app::PlatformWindow::instance());
@@ -127,6 +139,21 @@ void ProgramSubsystems::run(Step step) {
     default:
         break;
     }
+}
+
+void ProgramSubsystems::runWith(Step step, std::intptr_t argument) {
+    if (step != Step::QueueTrafficSource) {
+        run(step);
+        return;
+    }
+    if (routingNavigator_ == nullptr) return;
+    app::ModuleTable& modules = routingNavigator_->modules();
+    auto* service = modules.find<guidance::RouteCalcService>();
+    auto* traffic = modules.find<app::TrafficSourceSet>();
+    if (service == nullptr || traffic == nullptr) return;
+    // A source with jam data to process hands it over as a work item.
+    if (auto* item = dynamic_cast<app::TrafficWorkItem*>(traffic->get(static_cast<std::int32_t>(argument))))
+        service->postTrafficItem(item);
 }
 
 std::int32_t ProgramSubsystems::query(Query query) {

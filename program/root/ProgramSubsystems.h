@@ -27,6 +27,9 @@ public:
     Member service(ServiceId id, Navigator& navigator) override;
     std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) override;
     void run(Step step) override;
+    // QueueTrafficSource hands the traffic source of that kind to the route
+    // calculation service when the source has jam data work for its worker.
+    void runWith(Step step, std::intptr_t argument) override;
     std::int32_t query(Query query) override;
     std::int32_t ask(Dialog dialog) override;
     std::unique_ptr<app::Window> mapWindow(Navigator& navigator) override;
@@ -53,6 +56,8 @@ private:
     app::ApplicationUriMessages uriMessages_;
     app::UriCommandServices uriServices_;
     Navigator* uriNavigator_ = nullptr;
+    // The navigator whose module table holds the route calculation service.
+    Navigator* routingNavigator_ = nullptr;
 };
 
 }  // namespace program

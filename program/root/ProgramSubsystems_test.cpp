@@ -14,10 +14,14 @@
 #include "app/mapbuttons/MapButtons.h"
 #include "app/modules/DevCommandModule.h"
 #include "app/modules/ModuleTable.h"
+#include "app/modules/TrafficSourceSet.h"
 #include "app/modules/WaypointListener.h"
+#include "app/route/TrafficWorkItem.h"
 #include "app/testing/EmptyMaps.h"
 #include "app/testing/HostFakes.h"
+#include "base/testing/TempDeviceRoot.h"
 #include "base/testing/TempFolder.h"
+#include "guidance/calc/RouteCalcService.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/InternetPolicy.h"
 #include "program/glue/MapPositionSettings.h"
@@ -210,6 +214,71 @@ TEST(ProgramSubsystemsDeveloperCommands, ActOnlyWithTheSwitchAndHaltEndsTheProce
     ::unsetenv("ORVALIS_DEVELOPER");
     app::ApplicationBase::setProcessEnd(previousEnd);
     app::DevCommandFlags::reset();
+}
+
+// The online jams client of a traffic part that has jam data work for the
+// route calculation's thread.
+class JamsWork final : public app::TrafficSource, public app::TrafficWorkItem {
+public:
+    std::int32_t run() override { return 0; }
+    std::int32_t kinds() override { return app::TrafficKind::kOnlineJams; }
+};
+
+class JamsWorkServices final : public app::TrafficServices {
+public:
+    std::unique_ptr<app::TrafficSource> createJamsClient(const os::Path&) override {
+        return std::make_unique<JamsWork>();
+    }
+    std::unique_ptr<app::TrafficSource> createTmcSource(app::Module&) override { return nullptr; }
+    std::shared_ptr<app::JamStore> openJamStore(const os::String&, std::int32_t, std::int32_t) override {
+        return nullptr;
+    }
+    bool gpsOn() override { return false; }
+    bool lastKnownPosition(os::Point&) override { return false; }
+    os::Point mapAnchorPosition() override { return os::Point{}; }
+};
+
+// The route calculation service is one of the start-up modules: its worker
+// follows the current map module's opened and closing events, and command
+// 8 hands it the jam data work of the traffic source of that kind.
+TEST(ProgramSubsystemsRouteCalculation, TheServiceIsBuiltFollowsTheMapAndTakesTrafficWork) {
+    os::testing::TempDeviceRoot root;
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramSubsystems subsystems;
+    Navigator navigator(subsystems);
+    app::testing::EmptyMapOpener opener;
+    auto* maps = static_cast<app::CurrentMapModule*>(
+        navigator.modules().enter(std::make_unique<app::CurrentMapModule>(opener, nullptr)));
+
+    auto* service = dynamic_cast<guidance::RouteCalcService*>(
+        navigator.modules().enter(subsystems.module(ModuleId::RouteCalculationService, navigator)));
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(navigator.modules().find<guidance::RouteCalcService>(), service);
+    EXPECT_FALSE(service->isWorkerRunning());
+    ASSERT_TRUE(maps->open(u"\\maps\\a.ym7", 1033, 1033));
+    EXPECT_TRUE(service->isWorkerRunning());
+    maps->close();
+    EXPECT_FALSE(service->isWorkerRunning());
+
+    // Without a traffic part command 8 has nothing to hand over.
+    navigator.handleCommand(8, app::TrafficKind::kOnlineJams);
+    EXPECT_FALSE(service->isWorkerRunning());
+    JamsWorkServices traffic;
+    app::TrafficServices::install(&traffic);
+    navigator.modules().enter(std::make_unique<app::TrafficSourceSet>(*maps, nullptr));
+    // A kind without a source: nothing.
+    navigator.handleCommand(8, app::TrafficKind::kTmc);
+    EXPECT_FALSE(service->isWorkerRunning());
+    // The jams client's work starts the worker, which runs it once an atlas is open.
+    navigator.handleCommand(8, app::TrafficKind::kOnlineJams);
+    EXPECT_TRUE(service->isWorkerRunning());
+
+    navigator.modules().destroy<guidance::RouteCalcService>();
+    navigator.modules().destroy<app::TrafficSourceSet>();
+    app::TrafficServices::install(nullptr);
+    navigator.modules().destroy<app::CurrentMapModule>();
 }
 
 TEST(ProgramSubsystemsFmTransmitter, ThisPlatformHasNoTransmitterSoNoModule) {
