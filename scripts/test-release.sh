@@ -7,13 +7,13 @@
 #
 #   scripts/test-release.sh [gcc|clang]
 #
-# gcc (the default) is the compiler of the program users run.  The test
-# command runs this with clang, which builds the suite in half the time: the
-# gcc form does not fit the test command's time yet.
+# gcc (the default) is the compiler of the program users run; clang builds
+# the suite in about half the time.  scripts/test.sh does not run this: the
+# test command must stay within 25 minutes on two cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# scripts/test.sh runs this last, its set-up already done.
+# A caller that has run the set-up already says so.
 if [ "${ORVALIS_SETUP_DONE:-}" != 1 ]; then
   bash scripts/setup.sh
 fi
@@ -32,8 +32,8 @@ bash scripts/configure.sh "$build" "$compiler" \
 cmake --build "$build" -j "$jobs"
 
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_VIDEODRIVER=offscreen
-# scripts/test.sh has run the checks of the sources themselves on its own
-# build tree already.
+# A caller that has run the checks of the sources on a build tree of its
+# own already says so.
 skip=()
 if [ "${ORVALIS_SOURCE_CHECKED:-}" = 1 ]; then
   skip=(-LE '^source$')

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Orvalis with AddressSanitizer, UndefinedBehaviorSanitizer and -Werror,
-# then runs every test; fuzzes each reader of outside files for a few seconds;
-# then builds and runs the whole suite again optimized, as the program ships.
-# This is the command CI runs.
+# then runs every test; fuzzes each reader of outside files for a few seconds.
+# This is the command CI runs.  It must stay within 25 minutes on two cores:
+# the suite built optimized, as the program ships, took a third of that on
+# its own, so it is a command apart (scripts/test-release.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,9 +27,7 @@ python3 scripts/header_sizes.py --root .
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_VIDEODRIVER=offscreen
-# The optimized suite below compiles each library file on its own, so its
-# run of the header check leaves out the headers those units compile alone.
-ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^headers_stand_alone$'
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # Readers of outside files that have a seed corpus (testdata/<target>/ beside
 # the target's source) are fuzzed for a few seconds each: a crash, a leak or a
@@ -63,8 +62,3 @@ if [ ${#corpora[@]} -gt 0 ]; then
   export fuzz_build
   printf '%s\n' "${corpora[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}
 fi
-
-# The suite again, built optimized as the program ships: optimisation brings
-# out faults that the sanitized build hides.  With clang for now: the build
-# users run is gcc's, and scripts/test-release.sh with no argument tests that.
-ORVALIS_SETUP_DONE=1 ORVALIS_SOURCE_CHECKED=1 bash scripts/test-release.sh clang
