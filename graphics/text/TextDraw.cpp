@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "base/geometry/LineDirection.h"
 #include "base/system/IntMath.h"
 #include "base/text/Locale.h"
 #include "graphics/raster/core/Painter.h"
@@ -292,7 +293,7 @@ Point drawTextAlongLine(Font& font, TextPen& pen, const char16_t* text, std::int
     const std::int64_t length = os::hypot(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy));
     // A segment shorter than half a 1/65536 pixel has no direction to follow.
     if (length == 0) return none;
-    pen.setAngle(segmentTextAngle(static_cast<std::int32_t>(dy), static_cast<std::int32_t>(dx)));
+    pen.setAngle(geom::uprightAngleDegrees(static_cast<std::int32_t>(dy), static_cast<std::int32_t>(dx)));
 
     const std::int32_t limit = unitsBeforeZero(text, count);
     font.origins.resize(0);
@@ -464,23 +465,6 @@ void drawTextAtPoint(TextPen& pen, Font& font, const char16_t* text, std::int32_
         drawTextAt(font, pen, text, count, x, y, kTextBottom, textColour, outlineColour, true, false);
     else
         drawTextAt(font, pen, text, count, x, y, kTextBottom, textColour, 0, false, false);
-}
-
-std::int32_t segmentTextAngle(std::int32_t dy, std::int32_t dx) {
-    // Rounded down after adding a half: a segment running straight down
-    // gets -90, so its label reads down along it, where truncating toward
-    // zero would give 91 and turn the glyphs against their own march.
-    const std::int32_t up = dy == INT_MIN ? INT_MAX : -dy;
-    float theta = os::fastAtan2(up, dx);
-    constexpr float kPi = 3.14159265358979f;
-    if (theta >= kPi) theta -= kPi;
-    if (theta < -kPi) theta += kPi;
-    std::int32_t d = os::floatToInt(theta * 57.29578f + 0.5f);
-    if (dy <= 0 && d < 0) d += 180;
-    if (dx > 0) return d;
-    if (d >= 1 && d <= 89) d -= 180;
-    if (d >= -89 && d <= 0) d += 180;
-    return d;
 }
 
 }  // namespace graphics

@@ -84,6 +84,5 @@ void drawTextWithColoursConverted(Font& font, Canvas& canvas, const char16_t* te
                                   std::int32_t runCount = 0);
 void drawTextAtPoint(TextPen& pen, Font& font, const char16_t* text, std::int32_t count, std::int32_t x,
                      std::int32_t y, Color textColour, Color shadowColour, Color outlineColour);
-std::int32_t segmentTextAngle(std::int32_t dy, std::int32_t dx);
 
 }  // namespace graphics

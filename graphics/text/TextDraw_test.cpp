@@ -709,19 +709,6 @@ TEST(TextAlongLine, NothingToDrawGivesNoEndPoint) {
     EXPECT_EQ(inkBounds(painter), Rect(0, 0, 0, 0));
 }
 
-// --- Angles ----------------------------------------------------------------
-
-TEST(SegmentTextAngle, ReadingAngleOfASegment) {
-    struct Case {
-        std::int32_t dy, dx, degrees;
-    };
-    const Case cases[] = {
-        {0, 5, 0},     {0, -5, 180},  {5, 0, -90},  {-5, 0, 90},  {-5, 5, 45},     {5, 5, -45},
-        {-5, -5, 135}, {5, -5, -135}, {-1, 100, 1}, {1, 100, -1}, {1, -100, -179},
-    };
-    for (const Case& c : cases) EXPECT_EQ(segmentTextAngle(c.dy, c.dx), c.degrees) << c.dy << "," << c.dx;
-}
-
 // --- Hostile texts -----------------------------------------------------------
 
 TEST(TextDrawHostile, EveryEntryPointTakesEveryHostileText) {
