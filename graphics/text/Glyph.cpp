@@ -72,8 +72,13 @@ GlyphBitmap* turnedCopy(const GlyphBitmap* source, std::int32_t step) {
     const float cosine = os::fastCos(radians);
     std::uint8_t* widened = source->mono ? coverageBytes(*source) : nullptr;
     const std::uint8_t* coverage = widened ? widened : source->pixels;
-    turned->pixels = rotateGlyphMask(coverage, source->width, source->rows, source->left, source->top, sine,
-                                     cosine, turned->width, turned->rows, turned->left, turned->top);
+    const GlyphMask mask{coverage, {source->width, source->rows}, {source->left, source->top}};
+    Point size, origin;
+    turned->pixels = GlyphMask::rotate(mask, sine, cosine, size, origin);
+    turned->width = size.x;
+    turned->rows = size.y;
+    turned->left = origin.x;
+    turned->top = origin.y;
     os::Memory::free(widened);
     return turned;
 }

@@ -3,15 +3,40 @@
 
 #include <cstdint>
 
+#include "graphics/raster/core/Geometry.h"
+
 namespace graphics {
-// Turns an 8-bit coverage mask about the pen (bilinear, 2-pixel margin, then cropped to its
-// ink).  Returns a block from GlyphBitmap::allocatePixels, or null (outputs 0) when nothing is set.
-std::uint8_t* rotateGlyphMask(const std::uint8_t* source, std::int32_t width, std::int32_t rows,
-                              std::int32_t left, std::int32_t top, float sine, float cosine,
-                              std::int32_t& outWidth, std::int32_t& outRows, std::int32_t& outLeft,
-                              std::int32_t& outTop);
-// The coverage at (x, y) of a width x rows mask, blended from the four pixels around it; 0
-// beyond the pixels next to the mask.
-std::uint8_t sampleGlyphMask(const std::uint8_t* mask, std::int32_t width, std::int32_t rows, float x,
-                             float y);
+
+// An 8-bit coverage mask (0 empty, 255 full), row after row with no gap,
+// whose top-left pixel lies at origin from the pen position.  Outside its
+// size every pixel reads as kBorder.
+struct GlyphMask {
+    static constexpr std::uint8_t kBorder = 0;
+
+    const std::uint8_t* bytes = nullptr;
+    Point size;    // {width, height}
+    Point origin;  // of the top-left pixel, from the pen
+
+    // The byte at (x, y), or kBorder outside the mask.
+    std::uint8_t pixelAt(std::int32_t x, std::int32_t y) const;
+    // The coverage at (x, y), blended from the four pixels around it; kBorder
+    // beyond the pixels next to the mask.
+    std::uint8_t sampleBilinear(float x, float y) const;
+
+    // The bounds of rect's four corners turned about pivot, each to whole
+    // pixels, grown by 2 on every side for the blur of the sampling.
+    static Rect rotatedBounds(float sine, float cosine, const Rect& rect, const Point& pivot);
+    // The mask turned about the pen, counter-clockwise on the screen by the
+    // angle of sine and cosine, cut to its ink: a block from
+    // GlyphBitmap::allocatePixels with its size and origin.  Null, with size
+    // and origin {0, 0}, when nothing is set.
+    static std::uint8_t* rotate(const GlyphMask& source, float sine, float cosine, Point& outSize,
+                                Point& outOrigin);
+    // A new block (GlyphBitmap::allocatePixels) of only the rows and columns
+    // from the first to the last set pixel; size shrinks to them and origin
+    // moves by the rows and columns cut off.  Null, size and origin as they
+    // were, when nothing is set.
+    static std::uint8_t* crop(const std::uint8_t* bytes, Point& size, Point& origin);
+};
+
 }  // namespace graphics

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,8 +22,12 @@ struct Turned {
 
 void turn(Turned& out, const std::vector<std::uint8_t>& mask, std::int32_t w, std::int32_t h,
           std::int32_t left, std::int32_t top, float sine, float cosine) {
-    out.pixels =
-        rotateGlyphMask(mask.data(), w, h, left, top, sine, cosine, out.width, out.rows, out.left, out.top);
+    Point size{-1, -1}, origin{-1, -1};
+    out.pixels = GlyphMask::rotate(GlyphMask{mask.data(), {w, h}, {left, top}}, sine, cosine, size, origin);
+    out.width = size.x;
+    out.rows = size.y;
+    out.left = origin.x;
+    out.top = origin.y;
 }
 
 TEST(GlyphRotation, NoTurnCropsToTheInkAndMovesTheOrigin) {
@@ -77,7 +82,95 @@ TEST(GlyphRotation, SamplingBlendsWithTheBorderOnlyNextToTheMask) {
         {0.0f, -0.5f, 100}, {1.5f, 1.0f, 0},    {2.0f, 0.0f, 0},   {0.0f, -1.0f, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(sampleGlyphMask(mask.data(), 2, 2, c.x, c.y), c.value) << c.x << "," << c.y;
+        EXPECT_EQ((GlyphMask{mask.data(), {2, 2}, {0, 0}}.sampleBilinear(c.x, c.y)), c.value)
+            << c.x << "," << c.y;
+    }
+}
+
+TEST(GlyphRotation, SamplingKeepsFarAndUndefinedPositionsOnTheBorder) {
+    const std::vector<std::uint8_t> full(4, 255);
+    const GlyphMask mask{full.data(), {2, 2}, {0, 0}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float positions[][2] = {{nan, 0.0f},   {0.0f, nan},    {inf, 0.0f},   {-inf, 0.0f},
+                                  {1e30f, 0.0f}, {0.0f, -1e30f}, {-1.0f, 0.5f}, {0.5f, 2.0f}};
+    for (const auto& p : positions) EXPECT_EQ(mask.sampleBilinear(p[0], p[1]), 0) << p[0] << "," << p[1];
+    // Just inside the reach of the edge cells the border blends in.
+    EXPECT_EQ(mask.sampleBilinear(-0.75f, 0.0f), 63);
+    EXPECT_EQ(mask.sampleBilinear(1.5f, 1.0f), 127);
+}
+
+TEST(GlyphRotation, PixelsOutsideTheMaskAreBorder) {
+    const std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5, 6};  // 3 x 2
+    const GlyphMask mask{bytes.data(), {3, 2}, {7, -9}};
+    struct Case {
+        std::int32_t x, y, value;
+    };
+    const Case cases[] = {{0, 0, 1}, {2, 0, 3},  {0, 1, 4}, {2, 1, 6}, {-1, 0, 0},
+                          {3, 0, 0}, {0, -1, 0}, {0, 2, 0}, {3, 1, 0}, {-1, -1, 0}};
+    for (const Case& c : cases) EXPECT_EQ(mask.pixelAt(c.x, c.y), c.value) << c.x << "," << c.y;
+    EXPECT_EQ((GlyphMask{nullptr, {3, 2}, {0, 0}}.pixelAt(0, 0)), GlyphMask::kBorder);
+}
+
+TEST(GlyphRotation, CropKeepsTheRowsAndColumnsBetweenTheFirstAndLastInk) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        Point size;
+        Point keptSize, originMove;
+        std::vector<std::uint8_t> kept;
+    };
+    const Case cases[] = {
+        {"one pixel", {0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {4, 4}, {1, 1}, {2, 1}, {9}},
+        // The empty row and column between two inked ones stay.
+        {"two corners",
+         {0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8},
+         {4, 4},
+         {3, 3},
+         {1, 1},
+         {7, 0, 0, 0, 0, 0, 0, 0, 8}},
+        {"all inked", {1, 2, 3, 4, 5, 6}, {3, 2}, {3, 2}, {0, 0}, {1, 2, 3, 4, 5, 6}},
+        {"a column", {0, 5, 0, 0, 6, 0}, {3, 2}, {1, 2}, {1, 0}, {5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Point size = c.size;
+        Point origin{10, -20};
+        std::uint8_t* kept = GlyphMask::crop(c.bytes.data(), size, origin);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(size, c.keptSize);
+        EXPECT_EQ(origin, (Point{10 + c.originMove.x, -20 + c.originMove.y}));
+        EXPECT_EQ(std::vector<std::uint8_t>(kept, kept + size.x * size.y), c.kept);
+        os::Memory::free(kept);
+    }
+
+    // Nothing set: no block, and size and origin as they were.
+    const std::vector<std::uint8_t> blank(6, 0);
+    Point size{3, 2}, origin{4, 5};
+    EXPECT_EQ(GlyphMask::crop(blank.data(), size, origin), nullptr);
+    EXPECT_EQ(size, (Point{3, 2}));
+    EXPECT_EQ(origin, (Point{4, 5}));
+}
+
+TEST(GlyphRotation, BoundsOfATurnedRectangleWithRoomForTheBlur) {
+    struct Case {
+        float sine, cosine;
+        Rect rect;
+        Point pivot;
+        Rect bounds;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f, {0, 0, 4, 2}, {0, 2}, {-2, -2, 6, 4}},  // no turn
+        // A quarter turn about the bottom-left corner, which stays put: the
+        // rectangle stands up above and left of it.
+        {1.0f, 0.0f, {0, 0, 4, 2}, {0, 2}, {-4, -4, 2, 4}},
+        // Thirty degrees: corners rounded half up, (-0.366 -> -1).
+        {0.5f, 0.8660254f, {-1, 0, 1, 0}, {0, 0}, {-3, -2, 3, 3}},
+        {-1.0f, 0.0f, {0, 0, 3, 1}, {0, 0}, {-3, -2, 2, 5}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GlyphMask::rotatedBounds(c.sine, c.cosine, c.rect, c.pivot), c.bounds)
+            << c.sine << "," << c.cosine;
     }
 }
 
