@@ -7,6 +7,9 @@
 
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
+#include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/display/gl/GLState.h"
+#include "graphics/display/gl/GlyphPages.h"
 #include "graphics/text/GlyphFont.h"
 
 namespace graphics {
@@ -123,8 +126,13 @@ FontCache::FontCache(os::InputStream* regular, os::InputStream* bold) {
 }
 
 FontCache::~FontCache() {
-    // A GL glyph cache holding textures of these fonts is to be emptied
-    // first, once the GL drawing path exists.
+    // GL text keeps glyphs of these fonts in texture pages; they go first,
+    // while the fonts they came from still exist.  No scene context is made
+    // just for this: without one there are no pages.
+    if (GLSceneContext* scene = GLSceneContext::current()) {
+        GLState* state = scene->glState();
+        if (state != nullptr && state->glyphCache() != nullptr) state->glyphCache()->clear();
+    }
     for (std::uint32_t i = 0; i < fonts_.size(); ++i) delete fonts_[i];
     FT_Done_Face(regularFace_);
     FT_Done_Face(boldFace_);

@@ -15,7 +15,13 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/testing/RefusingHeap.h"
+#include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/display/gl/GLState.h"
+#include "graphics/display/gl/GlyphPages.h"
+#include "graphics/display/gl/RectPacker.h"
+#include "graphics/display/gl/TextureStoreBase.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/RecordingGL.h"
 #include "graphics/testing/SurfaceBuilder.h"
 #include "graphics/testing/TextDrawing.h"
 #include "graphics/testing/TextFixtures.h"
@@ -314,6 +320,36 @@ TEST(FontCache, FontThatCannotBeListedIsDroppedAndTheLastAnswers) {
     GlyphFont* five = cache->get(fontOf(5));
     EXPECT_EQ(five->descriptor()->pixelSize, 5u);
     EXPECT_EQ(cache->fontCount(), 17u);
+}
+
+// Glyphs of the fonts that GL text put into texture pages go with the fonts:
+// the pages are dropped and the labels' slots emptied and forgotten.
+TEST(FontCache, TeardownEmptiesTheGlGlyphPages) {
+    RecordingGL gl;
+    GLSceneContext scene(gl);
+    ASSERT_NE(scene.glState(), nullptr);
+    GlyphPages* pages = scene.glState()->glyphCache();
+    ASSERT_NE(pages, nullptr);
+    auto texture = std::make_unique<GLTexture>();
+    texture->glName = 40;
+    auto tree = std::make_unique<RectPacker>();
+    tree->reset(64, 64);
+    pages->addPage(std::move(texture), std::move(tree));
+    GlyphSlot slot;
+    slot.glyph[0] = 0;
+    slot.glyph[1] = 7;
+    slot.glyph[2] = 0;
+    pages->addSlot(&slot);
+    {
+        auto cache = dejaVuCache();
+        EXPECT_GT(drawWord(*cache->get(fontOf(14)), u"Ha", false), 0u);
+        gl.clearCalls();
+    }
+    EXPECT_EQ(pages->pageCount(), 0u);
+    EXPECT_EQ(pages->slotCount(), 0u);
+    EXPECT_TRUE(slot.isEmpty());
+    EXPECT_EQ(gl.trace({"glDeleteTextures"}), (std::vector<std::string>{"glDeleteTextures(1, ptr)"}));
+    EXPECT_EQ(gl.calls().size(), 1u);
 }
 
 TEST(FontCache, TearsDownFontsThenFacesThenStreams) {
