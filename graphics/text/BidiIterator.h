@@ -19,9 +19,11 @@ struct TextDir {
     // shown in its logical place and the text around it is ordered piece by piece.
     static constexpr char16_t kPlaceholder = 0xE000;
 
-    // Space and controls, the Arabic punctuation marks, the brackets and the
-    // list of ASCII punctuation of the ordering.
+    // The brackets and the ASCII punctuation that take their neighbours' direction.
     static bool isNeutralPunct(char16_t code);
+    // Neutral: those, space and controls, and the Arabic punctuation marks;
+    // right to left: the Arabic block's other codes but its digits, and the
+    // letter forms; everything else left to right.
     static int charClass(char16_t code);
 };
 
