@@ -7,6 +7,9 @@
 
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
+#include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/display/gl/GLState.h"
+#include "graphics/display/gl/GlyphPages.h"
 #include "graphics/text/GlyphFont.h"
 
 namespace graphics {
@@ -66,14 +69,16 @@ FT_Stream makeRecord(os::InputStream* stream) {
     return record;
 }
 
-[[noreturn]] void throwBadFont(os::InputStream* stream) {
-    os::String message(u"Bad font file");
-    if (stream) {
-        message.append(os::String(u" "));
-        message.append(stream->name());
-    }
+// Named by the file of the skin package, which is what the user can mend:
+// the streams are often copies in memory whose own names say nothing.
+[[noreturn]] void throwBadFont(const char16_t* fileName) {
+    os::String message(u"Bad font file ");
+    message.append(os::String(fileName));
     throw os::FormatException(message);
 }
+
+constexpr const char16_t* kRegularFile = u"Font.ttf";
+constexpr const char16_t* kBoldFile = u"FontBD.ttf";
 
 void deleteRecord(FT_StreamRec_*& record) {
     if (!record) return;
@@ -86,7 +91,8 @@ void deleteRecord(FT_StreamRec_*& record) {
 
 FontCache::FontCache(os::InputStream* regular, os::InputStream* bold) {
     try {
-        if (!regular || !bold) throwBadFont(nullptr);
+        if (!regular) throwBadFont(kRegularFile);
+        if (!bold) throwBadFont(kBoldFile);
         regularStream_ = makeRecord(regular);
         regular = nullptr;
         boldStream_ = makeRecord(bold);
@@ -100,11 +106,11 @@ FontCache::FontCache(os::InputStream* regular, os::InputStream* bold) {
         args.flags = FT_OPEN_STREAM;
         args.stream = regularStream_;
         FT_Face face = nullptr;
-        if (FT_Open_Face(library_, &args, 0, &face) != 0) throwBadFont(streamOf(regularStream_));
+        if (FT_Open_Face(library_, &args, 0, &face) != 0) throwBadFont(kRegularFile);
         regularFace_ = face;
         args.stream = boldStream_;
         face = nullptr;
-        if (FT_Open_Face(library_, &args, 0, &face) != 0) throwBadFont(streamOf(boldStream_));
+        if (FT_Open_Face(library_, &args, 0, &face) != 0) throwBadFont(kBoldFile);
         boldFace_ = face;
     } catch (...) {
         // No destructor runs for a constructor that throws.
@@ -120,8 +126,13 @@ FontCache::FontCache(os::InputStream* regular, os::InputStream* bold) {
 }
 
 FontCache::~FontCache() {
-    // A GL glyph cache holding textures of these fonts is to be emptied
-    // first, once the GL drawing path exists.
+    // GL text keeps glyphs of these fonts in texture pages; they go first,
+    // while the fonts they came from still exist.  No scene context is made
+    // just for this: without one there are no pages.
+    if (GLSceneContext* scene = GLSceneContext::current()) {
+        GLState* state = scene->glState();
+        if (state != nullptr && state->glyphCache() != nullptr) state->glyphCache()->clear();
+    }
     for (std::uint32_t i = 0; i < fonts_.size(); ++i) delete fonts_[i];
     FT_Done_Face(regularFace_);
     FT_Done_Face(boldFace_);
@@ -140,9 +151,10 @@ GlyphFont* FontCache::get(const FontDescriptor& descriptor) {
     }
     auto* made = new GlyphFont(descriptor, *this);
     if (!fonts_.pushBack(made)) {
+        // Not kept: a font the cache does not own would outlive the skin's
+        // teardown.  The last font stands in; with none the caller is told.
         delete made;
-        if (fonts_.size() == 0) throw std::bad_alloc();
-        return fonts_[fonts_.size() - 1];
+        return fonts_.size() == 0 ? nullptr : fonts_[fonts_.size() - 1];
     }
     return made;
 }

@@ -21,12 +21,16 @@ class GlyphFont;
 class FontCache {
 public:
     // Takes over both streams (deleted here, also when this throws).  A missing stream, or one
-    // that FreeType cannot open as a face, throws os::FormatException.
+    // that FreeType cannot open as a face, throws os::FormatException ("Bad font file Font.ttf" or
+    // "Bad font file FontBD.ttf"): a skin cannot load without both faces, so a built cache
+    // always has them.
     FontCache(os::InputStream* regular, os::InputStream* bold);
     ~FontCache();
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
-    // First font with the same pixel size and bold byte, else a new one appended.
+    // First font with the same pixel size and bold byte, else a new one appended.  Fonts stay
+    // until the cache goes.  When the list cannot grow the new font is dropped and the last
+    // one answers; null when there is none.
     GlyphFont* get(const FontDescriptor& descriptor);
     FT_LibraryRec_* library() const { return library_; }
     FT_FaceRec_* regularFace() const { return regularFace_; }

@@ -14,7 +14,14 @@
 #include "base/collections/ChunkAllocator.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/testing/RefusingHeap.h"
+#include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/display/gl/GLState.h"
+#include "graphics/display/gl/GlyphPages.h"
+#include "graphics/display/gl/RectPacker.h"
+#include "graphics/display/gl/TextureStoreBase.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/RecordingGL.h"
 #include "graphics/testing/SurfaceBuilder.h"
 #include "graphics/testing/TextDrawing.h"
 #include "graphics/testing/TextFixtures.h"
@@ -236,6 +243,113 @@ TEST(FontCache, MissingStreamsThrowAndTheOtherStreamIsDeleted) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "delete regular"), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), "delete bold"), 1);
     EXPECT_EQ(log.back(), "delete bold");
+}
+
+TEST(FontCache, MissingFontNamesTheSkinFile) {
+    struct Case {
+        const char* name;
+        bool regular;
+        bool bold;
+        const char16_t* file;
+    };
+    const Case cases[] = {
+        {"no regular", false, true, u"Font.ttf"},
+        {"no bold", true, false, u"FontBD.ttf"},
+        {"neither", false, false, u"Font.ttf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        os::InputStream* regular = c.regular ? new TestStream(fileBytes(testing::dejaVuSansPath())) : nullptr;
+        os::InputStream* bold = c.bold ? new TestStream(fileBytes(testing::dejaVuSansBoldPath())) : nullptr;
+        try {
+            FontCache cache(regular, bold);
+            ADD_FAILURE() << "a cache without a face";
+        } catch (const os::FormatException& e) {
+            EXPECT_EQ(std::u16string(e.message()), std::u16string(u"Bad font file ") + c.file);
+        }
+    }
+    // A stream that is no font is named by its file too.
+    try {
+        FontCache cache(new TestStream(fileBytes(testing::dejaVuSansPath())), new TestStream({1, 2, 3}));
+        ADD_FAILURE() << "a cache over a bad bold face";
+    } catch (const os::FormatException& e) {
+        EXPECT_EQ(std::u16string(e.message()), u"Bad font file FontBD.ttf");
+    }
+}
+
+TEST(FontCache, FontsStayUntilTheCacheGoes) {
+    auto cache = dejaVuCache();
+    std::vector<GlyphFont*> made;
+    // Past the list's first growth steps.
+    for (std::uint32_t size = 6; size < 46; ++size) made.push_back(cache->get(fontOf(size, size % 2)));
+    EXPECT_EQ(cache->fontCount(), 40u);
+    for (std::uint32_t i = 0; i < made.size(); ++i) {
+        const std::uint32_t size = 6 + i;
+        EXPECT_EQ(cache->get(fontOf(size, size % 2, 0, 2)), made[i]) << size;
+        EXPECT_EQ(made[i]->descriptor()->pixelSize, size);
+        EXPECT_GT(drawWord(*made[i], u"Ha", false), 0u) << size;
+    }
+    EXPECT_EQ(cache->fontCount(), 40u);
+}
+
+// The font list lives in the program's heap; a refusing heap stops it growing.
+// Small fonts keep every glyph block below the refused size.
+TEST(FontCache, FontThatCannotBeListedIsDroppedAndTheLastAnswers) {
+    auto cache = dejaVuCache();
+    {
+        // Its bitmap nodes go back to the pool, where the refused fonts find them.
+        GlyphFont warm(fontOf(6), *cache);
+    }
+    {
+        os::testing::RefusingHeap heap;
+        heap.refuseAbove(100);
+        EXPECT_EQ(cache->get(fontOf(6)), nullptr);
+        EXPECT_GE(heap.refusals(), 1u);
+    }
+    EXPECT_EQ(cache->fontCount(), 0u);
+    std::vector<GlyphFont*> made;
+    for (std::uint32_t size = 6; size < 22; ++size) made.push_back(cache->get(fontOf(size)));
+    ASSERT_EQ(cache->fontCount(), 16u);
+    {
+        os::testing::RefusingHeap heap;
+        heap.refuseAbove(100);
+        EXPECT_EQ(cache->get(fontOf(5)), made.back());
+        EXPECT_GE(heap.refusals(), 1u);
+    }
+    EXPECT_EQ(cache->fontCount(), 16u);
+    GlyphFont* five = cache->get(fontOf(5));
+    EXPECT_EQ(five->descriptor()->pixelSize, 5u);
+    EXPECT_EQ(cache->fontCount(), 17u);
+}
+
+// Glyphs of the fonts that GL text put into texture pages go with the fonts:
+// the pages are dropped and the labels' slots emptied and forgotten.
+TEST(FontCache, TeardownEmptiesTheGlGlyphPages) {
+    RecordingGL gl;
+    GLSceneContext scene(gl);
+    ASSERT_NE(scene.glState(), nullptr);
+    GlyphPages* pages = scene.glState()->glyphCache();
+    ASSERT_NE(pages, nullptr);
+    auto texture = std::make_unique<GLTexture>();
+    texture->glName = 40;
+    auto tree = std::make_unique<RectPacker>();
+    tree->reset(64, 64);
+    pages->addPage(std::move(texture), std::move(tree));
+    GlyphSlot slot;
+    slot.glyph[0] = 0;
+    slot.glyph[1] = 7;
+    slot.glyph[2] = 0;
+    pages->addSlot(&slot);
+    {
+        auto cache = dejaVuCache();
+        EXPECT_GT(drawWord(*cache->get(fontOf(14)), u"Ha", false), 0u);
+        gl.clearCalls();
+    }
+    EXPECT_EQ(pages->pageCount(), 0u);
+    EXPECT_EQ(pages->slotCount(), 0u);
+    EXPECT_TRUE(slot.isEmpty());
+    EXPECT_EQ(gl.trace({"glDeleteTextures"}), (std::vector<std::string>{"glDeleteTextures(1, ptr)"}));
+    EXPECT_EQ(gl.calls().size(), 1u);
 }
 
 TEST(FontCache, TearsDownFontsThenFacesThenStreams) {

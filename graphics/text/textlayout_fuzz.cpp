@@ -2,7 +2,8 @@
 // width, height, flags, line limit, inset box and hide mode, must be measured,
 // broken into lines and drawn without a fault, a hang or reading past the
 // range.  The first 12 bytes choose the layout, the rest are UTF-16 units,
-// kept in a block of exactly their size (no terminator).
+// kept in a block of exactly their size (no terminator).  The same units are
+// put in label order both ways.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "base/text/String.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/text/BidiIterator.h"
 #include "graphics/text/Font.h"
 #include "graphics/text/HighlightTextLayout.h"
 #include "graphics/text/TextControlCodes.h"
@@ -185,5 +187,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     MarkedPart part;
     findMarkedPart(begin, n, part);
+
+    // Label order: every unit lands once in a buffer of exactly length + 1,
+    // placeholders unchanged.
+    std::size_t placeholders = 0;
+    for (const char16_t* p = begin; p < end; ++p) placeholders += *p == TextDir::kPlaceholder ? 1 : 0;
+    for (bool rightToLeft : {false, true}) {
+        auto shown = std::make_unique<char16_t[]>(count + 1);
+        toVisualOrder(begin, static_cast<std::uint32_t>(count), rightToLeft, shown.get());
+        std::size_t seen = 0;
+        for (std::size_t i = 0; i < count; ++i) seen += shown[i] == TextDir::kPlaceholder ? 1 : 0;
+        if (shown[count] != 0 || seen != placeholders) __builtin_trap();
+    }
     return 0;
 }
