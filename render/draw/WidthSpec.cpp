@@ -4,15 +4,15 @@
 
 namespace render {
 
-std::int32_t WidthSpec::toPixels(const MapViewport& view, const WidthSpec& spec) {
-    switch (spec.mode) {
+std::int32_t WidthSpec::toPixels(const MapViewport& view, const WidthSpec& width) {
+    switch (width.mode) {
     case 1:
-        return spec.pixels;
+        return width.pixels;
     case 2:
-        return view.metresToPixels(spec.length);
+        return view.metresToPixels(width.length);
     case 3: {
-        const std::int32_t converted = view.metresToPixels(spec.length);
-        return converted > spec.pixels ? converted : spec.pixels;
+        const std::int32_t converted = view.metresToPixels(width.length);
+        return converted > width.pixels ? converted : width.pixels;
     }
     default:
         return 1;

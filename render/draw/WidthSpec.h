@@ -17,7 +17,7 @@ struct WidthSpec {
     std::uint8_t mode = 0;
 
     // A length converts to at least one pixel, and a length of 0 to one.
-    static std::int32_t toPixels(const MapViewport& view, const WidthSpec& spec);
+    static std::int32_t toPixels(const MapViewport& view, const WidthSpec& width);
 };
 
 // The value for scale 1 when the skin's scale byte is 1, else the other.

@@ -28,7 +28,7 @@ TEST(WidthSpec, EachModeConvertsItsOwnWay) {
     const MapViewport near = testing::calibratedView();
     const MapViewport far = farView();
     struct Case {
-        WidthSpec spec;
+        WidthSpec width;
         std::int32_t nearPixels, farPixels;
     };
     const Case cases[] = {
@@ -44,9 +44,9 @@ TEST(WidthSpec, EachModeConvertsItsOwnWay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
-                     << int(c.spec.pixels) << "," << int(c.spec.length) << "," << int(c.spec.mode));
-        EXPECT_EQ(WidthSpec::toPixels(near, c.spec), c.nearPixels);
-        EXPECT_EQ(WidthSpec::toPixels(far, c.spec), c.farPixels);
+                     << int(c.width.pixels) << "," << int(c.width.length) << "," << int(c.width.mode));
+        EXPECT_EQ(WidthSpec::toPixels(near, c.width), c.nearPixels);
+        EXPECT_EQ(WidthSpec::toPixels(far, c.width), c.farPixels);
     }
 }
 
