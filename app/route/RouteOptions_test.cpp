@@ -92,6 +92,19 @@ TEST(RouteOptionsTest, ARecordsMaskComesFromItsOwnFields) {
 
 os::DateTime fixedNoon() { return os::DateTime::fromFields(2024, 5, 7, 12, 0, 0, 0, false); }
 
+// The dimensions, load, zone and permits at their defaults: a record of no
+// truck.
+void expectNoTruckFields(const RouteOptions& options) {
+    EXPECT_EQ(options.totalWeight, 0);
+    EXPECT_EQ(options.axleWeight, 0);
+    EXPECT_EQ(options.length, 0);
+    EXPECT_EQ(options.width, 0);
+    EXPECT_EQ(options.height, 0);
+    EXPECT_EQ(options.loadFlags, 0u);
+    EXPECT_EQ(options.environmentalZone, 0);
+    EXPECT_EQ(options.permits.length(), 0u);
+}
+
 // Without an application nothing tells a heading: the defaults alone.
 TEST(RouteOptionsTest, TheDefaultsAndTheTimeOfTheInstalledClock) {
     const RouteOptions::Clock previous = RouteOptions::setClock(&fixedNoon);
@@ -110,14 +123,7 @@ TEST(RouteOptionsTest, TheDefaultsAndTheTimeOfTheInstalledClock) {
     EXPECT_TRUE(options.useJams);
     EXPECT_FALSE(options.headingKnown);
     EXPECT_EQ(options.heading, 0.0f);
-    EXPECT_EQ(options.totalWeight, 0);
-    EXPECT_EQ(options.axleWeight, 0);
-    EXPECT_EQ(options.length, 0);
-    EXPECT_EQ(options.width, 0);
-    EXPECT_EQ(options.height, 0);
-    EXPECT_EQ(options.loadFlags, 0u);
-    EXPECT_EQ(options.environmentalZone, 0);
-    EXPECT_EQ(options.permits.length(), 0u);
+    expectNoTruckFields(options);
     EXPECT_EQ(options.avoidCountries.length(), 0u);
 
     // Without a clock of its own a record carries the system's local time.
@@ -439,14 +445,7 @@ TEST_F(RouteOptionsSettingsTest, ACarTakesTheAvoidancesButNoTruckField) {
     EXPECT_FALSE(options.avoidUnpavedRoads);
     EXPECT_FALSE(options.avoidFerries);
     EXPECT_EQ(options.avoidCountries, os::String(u"CH,AT"));
-    EXPECT_EQ(options.totalWeight, 0);
-    EXPECT_EQ(options.axleWeight, 0);
-    EXPECT_EQ(options.length, 0);
-    EXPECT_EQ(options.width, 0);
-    EXPECT_EQ(options.height, 0);
-    EXPECT_EQ(options.loadFlags, 0u);
-    EXPECT_EQ(options.environmentalZone, 0);
-    EXPECT_EQ(options.permits.length(), 0u);
+    expectNoTruckFields(options);
 }
 
 TEST_F(RouteOptionsSettingsTest, ATruckKindTakesItsDimensionsLoadAndPermits) {

@@ -1,5 +1,6 @@
 #include "app/route/Vehicles.h"
 
+#include "base/text/Translate.h"
 #include "settings/Settings.h"
 
 namespace app {
@@ -53,6 +54,19 @@ bool vehicleDimensions(std::int32_t kind, VehicleDimensions& out) {
         return true;
     }
     return false;
+}
+
+os::String vehicleKindName(std::int32_t kind) {
+    switch (kind) {
+    case 0:
+        return os::tr(u"Pedestrian");
+    case 1:
+        return os::tr(u"Bicycle");
+    case 2:
+        return os::tr(u"Car/Motorcycle");
+    default:
+        return os::String();
+    }
 }
 
 }  // namespace app

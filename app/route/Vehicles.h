@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "base/text/String.h"
+
 namespace app {
 
 // 0 pedestrian -> 0, 1 bicycle -> 1, the truck kinds 7 to 10 -> 7, every
@@ -25,5 +27,9 @@ struct VehicleDimensions {
 // imperial), the "Vehicle..." settings for kind 10.  False, and out left
 // alone, for the other kinds.
 bool vehicleDimensions(std::int32_t kind, VehicleDimensions& out);
+
+// The translated name of a vehicle kind: 0 "Pedestrian", 1 "Bicycle",
+// 2 "Car/Motorcycle"; empty for any other kind.
+os::String vehicleKindName(std::int32_t kind);
 
 }  // namespace app

@@ -49,16 +49,22 @@ protected:
     // every leg's start names its build in the map's calls.
     static std::unique_ptr<RouteRequest> plan(std::int32_t legs, std::int32_t x = 1000,
                                               const app::RouteOptions& options = app::RouteOptions()) {
-        std::unique_ptr<RouteRequest> request = PlanRequest::create(options, nullptr);
+        return withLegs(PlanRequest::create(options, nullptr), legs, x);
+    }
+    static std::unique_ptr<RouteRequest> recalc(std::int32_t legs, std::int32_t x) {
+        return withLegs(RecalcRequest::create(app::RouteOptions(), nullptr), legs, x);
+    }
+    static std::unique_ptr<RouteRequest> withLegs(std::unique_ptr<RouteRequest> request, std::int32_t legs,
+                                                  std::int32_t x) {
         for (std::int32_t leg = 0; leg < legs; ++leg)
             request->addLeg(planPoint(x + leg), planPoint(x + leg + 1), leg);
         return request;
     }
-    static std::unique_ptr<RouteRequest> recalc(std::int32_t legs, std::int32_t x) {
-        std::unique_ptr<RouteRequest> request = RecalcRequest::create(app::RouteOptions(), nullptr);
-        for (std::int32_t leg = 0; leg < legs; ++leg)
-            request->addLeg(planPoint(x + leg), planPoint(x + leg + 1), leg);
-        return request;
+    // The map's next build waits until the test releases it.
+    void blockNextBuild() {
+        BuildStep block;
+        block.kind = BuildStep::Block;
+        atlas->routing.script(block);
     }
 
     // The starts of the builds so far.
@@ -188,9 +194,7 @@ TEST_F(RouteCalcServiceTest, ATrafficItemRunsBeforeTheNextRouteAndReportsWhether
         std::lock_guard<std::mutex> hold(mutex);
         log.push_back(std::to_string(from));
     };
-    BuildStep block;
-    block.kind = BuildStep::Block;
-    atlas->routing.script(block);
+    blockNextBuild();
     service->submit(*queue, plan(1, 1000));
     service->submit(*queue, plan(1, 2000));
     ASSERT_TRUE(atlas->routing.waitUntilBlocked());
@@ -351,9 +355,7 @@ TEST_F(RouteCalcServiceTest, TheRoutingAtlasIsOpenedAgainWhenTheApplicationsAtla
 TEST_F(RouteCalcServiceTest, ARequestCancelledBeforeItsTurnComesBackUntouched) {
     RecordingClient second;
     RouteCalcQueue* other = service->createQueue(second);
-    BuildStep block;
-    block.kind = BuildStep::Block;
-    atlas->routing.script(block);
+    blockNextBuild();
     service->submit(*queue, plan(1, 1000));
     ASSERT_TRUE(atlas->routing.waitUntilBlocked());
     service->submit(*other, plan(1, 2000));
@@ -372,9 +374,7 @@ TEST_F(RouteCalcServiceTest, ARequestCancelledBeforeItsTurnComesBackUntouched) {
 }
 
 TEST_F(RouteCalcServiceTest, CancellingReachesTheBuildInProgressSilently) {
-    BuildStep block;
-    block.kind = BuildStep::Block;
-    atlas->routing.script(block);
+    blockNextBuild();
     service->submit(*queue, plan(2));
     ASSERT_TRUE(atlas->routing.waitUntilBlocked());
     service->cancelAll(*queue, true);
@@ -385,9 +385,7 @@ TEST_F(RouteCalcServiceTest, CancellingReachesTheBuildInProgressSilently) {
 }
 
 TEST_F(RouteCalcServiceTest, RemovingAQueueCancelsItsBuildFirstAndDropsWhatWaits) {
-    BuildStep block;
-    block.kind = BuildStep::Block;
-    atlas->routing.script(block);
+    blockNextBuild();
     service->submit(*queue, plan(1, 1000));
     ASSERT_TRUE(atlas->routing.waitUntilBlocked());
     service->submit(*queue, plan(1, 2000));
@@ -406,9 +404,7 @@ TEST_F(RouteCalcServiceTest, RemovingAQueueCancelsItsBuildFirstAndDropsWhatWaits
 }
 
 TEST_F(RouteCalcServiceTest, ClosingTheAtlasCancelsStopsTheWorkerAndDropsItsAtlas) {
-    BuildStep block;
-    block.kind = BuildStep::Block;
-    atlas->routing.script(block);
+    blockNextBuild();
     service->submit(*queue, plan(1, 1000));
     ASSERT_TRUE(atlas->routing.waitUntilBlocked());
     atlas->present = false;
@@ -443,9 +439,7 @@ TEST_F(RouteCalcServiceTest, ANewMapLanguageReachesTheRoutingAtlasOnTheWorker) {
 }
 
 TEST_F(RouteCalcServiceTest, PassedTargetsReachTheQueuedRequests) {
-    BuildStep block;
-    block.kind = BuildStep::Block;
-    atlas->routing.script(block);
+    blockNextBuild();
     service->submit(*queue, plan(1, 1000));
     ASSERT_TRUE(atlas->routing.waitUntilBlocked());
     service->submit(*queue, recalc(4, 2000));
@@ -456,9 +450,7 @@ TEST_F(RouteCalcServiceTest, PassedTargetsReachTheQueuedRequests) {
 }
 
 TEST_F(RouteCalcServiceTest, ANewDetourCancelsTheDetourBeingBuiltButNotTheRecalculation) {
-    BuildStep block;
-    block.kind = BuildStep::Block;
-    atlas->routing.script(block);
+    blockNextBuild();
     service->submit(*queue,
                     DetourRequest::create(planPoint(1000), planPoint(1001), app::RouteOptions(), nullptr));
     ASSERT_TRUE(atlas->routing.waitUntilBlocked());

@@ -6,6 +6,7 @@
 #include "app/base/ApplicationBase.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/route/JamSource.h"
+#include "app/route/Vehicles.h"
 #include "base/system/ApplicationBase.h"
 #include "base/system/Functor.h"
 #include "base/system/Geo.h"
@@ -50,20 +51,6 @@ std::unique_ptr<RouteRequest> guarded(Make make) {
         return std::unique_ptr<RouteRequest>(make());
     } catch (const std::bad_alloc&) {
         return nullptr;
-    }
-}
-
-// The translated name of a vehicle kind: 0 pedestrian, 1 bicycle, 2 car.
-os::String vehicleKindName(std::int32_t kind) {
-    switch (kind) {
-    case 0:
-        return os::tr(u"Pedestrian");
-    case 1:
-        return os::tr(u"Bicycle");
-    case 2:
-        return os::tr(u"Car/Motorcycle");
-    default:
-        return os::String();
     }
 }
 
@@ -482,8 +469,8 @@ bool isTooLongForVehicle(RouteRequest& request) {
 
 std::int32_t askVehicleForLongRoute(RouteRequest& request) {
     if (settings::Settings::instance().RoutingStyle.get() != 0 || !isTooLongForVehicle(request)) return 0;
-    const os::String current = vehicleKindName(request.options().vehicleClass == 1 ? 1 : 0);
-    const os::String car = vehicleKindName(2);
+    const os::String current = app::vehicleKindName(request.options().vehicleClass == 1 ? 1 : 0);
+    const os::String car = app::vehicleKindName(2);
     const os::String text =
         os::String::format(os::tr(
                                u"The route is too long for a \"%ls\".\nPress \"Yes\" to change the vehicle "

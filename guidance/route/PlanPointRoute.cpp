@@ -46,14 +46,8 @@ bool PlanPointRoute::coversElement(std::int32_t elementId) {
 }
 
 bool PlanPointRoute::advance(std::uint32_t n, std::uint32_t& passed, RoutePoint* out) {
-    const std::uint32_t count = points_.size();
-    const auto old = static_cast<std::uint32_t>(firstUnpassed_);
-    const std::uint32_t m = std::min(n, count - old);
-    passed = m;
-    firstUnpassed_ = static_cast<std::int32_t>(old + m);
-    copyLastPassed(out);
-    if (m > 0) bounds_ = os::Rect();
-    return old + m < count;
+    passPoints(n, passed, out);
+    return !atEnd();
 }
 
 std::unique_ptr<Route> PlanPointRoute::clone() const {

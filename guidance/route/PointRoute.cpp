@@ -67,18 +67,12 @@ TravelTime PointRoute::travelTime(app::JamSource* jams, float) {
 std::int32_t PointRoute::jamTime(app::JamSource*) { return pathCost(); }
 
 bool PointRoute::advance(std::uint32_t n, std::uint32_t& passed, RoutePoint* out) {
-    const std::uint32_t count = points_.size();
-    const auto old = static_cast<std::uint32_t>(firstUnpassed_);
-    const std::uint32_t m = std::min(n, count - old);
-    passed = m;
-    firstUnpassed_ = static_cast<std::int32_t>(old + m);
-    for (std::uint32_t i = old; length_ > 0 && i < old + m; ++i) length_ -= points_[i].value32;
-    copyLastPassed(out);
-    if (m > 0) bounds_ = os::Rect();
+    const std::uint32_t old = passPoints(n, passed, out);
+    for (std::uint32_t i = old; length_ > 0 && i < old + passed; ++i) length_ -= points_[i].value32;
     costTotal_ = -1;
     time_ = -1;
     delay_ = 0;
-    return old + m < count;
+    return !atEnd();
 }
 
 std::unique_ptr<Route> PointRoute::clone() const {

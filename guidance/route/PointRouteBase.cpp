@@ -254,8 +254,13 @@ TravelTime PointRouteBase::cachedTravelTime(app::JamSource* jams, bool everyPoin
     return TravelTime{seconds, delay};
 }
 
-void PointRouteBase::copyLastPassed(RoutePoint* out) const {
+std::uint32_t PointRouteBase::passPoints(std::uint32_t n, std::uint32_t& passed, RoutePoint* out) {
+    const auto old = static_cast<std::uint32_t>(firstUnpassed_);
+    passed = std::min(n, points_.size() - old);
+    firstUnpassed_ = static_cast<std::int32_t>(old + passed);
     if (out && firstUnpassed_ > 0) *out = points_[static_cast<std::uint32_t>(firstUnpassed_) - 1];
+    if (passed > 0) bounds_ = os::Rect();
+    return old;
 }
 
 }  // namespace guidance

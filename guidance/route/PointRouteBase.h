@@ -107,9 +107,10 @@ protected:
 
     // Whether the point at i opens a counted stretch.
     bool counts(std::uint32_t i, bool everyPoint) const;
-    // Copies the point before the cursor into out (when given and there is
-    // one).
-    void copyLastPassed(RoutePoint* out) const;
+    // Moves the cursor over up to n points: passed receives how many, out
+    // (when given) the last point passed, and the bounds cache empties when
+    // any was.  Answers where the cursor stood before.
+    std::uint32_t passPoints(std::uint32_t n, std::uint32_t& passed, RoutePoint* out);
 
     std::int32_t firstUnpassed_ = 0;
     os::Vector<RoutePoint> points_;

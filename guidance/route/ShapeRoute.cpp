@@ -276,23 +276,16 @@ bool ShapeRoute::coversElement(std::int32_t elementId) {
 // --- Progress and copies ---------------------------------------------------------------------
 
 bool ShapeRoute::advance(std::uint32_t n, std::uint32_t& passed, RoutePoint* out) {
-    const std::uint32_t count = points_.size();
-    const auto old = static_cast<std::uint32_t>(firstUnpassed_);
-    const bool inside = std::uint64_t{old} + n < count;
-    const std::uint32_t m = inside ? n : count - old;
-    passed = m;
-    firstUnpassed_ = static_cast<std::int32_t>(old + m);
-    for (std::uint32_t i = old; i < old + m && remainingLength_ > 0; ++i)
+    const std::uint32_t old = passPoints(n, passed, out);
+    for (std::uint32_t i = old; i < old + passed && remainingLength_ > 0; ++i)
         remainingLength_ -= points_[i].value32;
     while (maneuverPos_ < maneuverIndex_.size() &&
            maneuverIndex_[maneuverPos_] < static_cast<std::uint32_t>(firstUnpassed_))
         ++maneuverPos_;
-    copyLastPassed(out);
-    if (m > 0) bounds_ = os::Rect();
     weightTotal_ = -1;
     travelTime_ = -1;
     jamDelay_ = 0;
-    return inside;
+    return !atEnd();
 }
 
 std::unique_ptr<Route> ShapeRoute::clone() const {
