@@ -52,7 +52,10 @@ std::int32_t rsqrtQ16(std::uint32_t v) {
     y = half >= 0 ? y >> half : y << -half;
     const std::int64_t value = v;
     for (int step = 0; step < 2; ++step) {
-        const std::int64_t vy2 = ((value * y) >> 16) * y >> 16;
+        // v y^2 is near 2^48 however small or large v is, so the product
+        // fits in 64 bits without an intermediate shift losing the bits
+        // of a small v.
+        const std::int64_t vy2 = (value * y * y) >> 32;
         y = (y * ((std::int64_t{3} << 16) - vy2)) >> 17;
     }
     if (y > kMax) return kMax;
