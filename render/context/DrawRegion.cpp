@@ -1,5 +1,6 @@
 #include "render/context/DrawRegion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/system/IntMath.h"
@@ -11,6 +12,10 @@ namespace render {
 namespace {
 
 std::int32_t low32(std::int64_t v) { return static_cast<std::int32_t>(v); }
+
+std::int32_t clamped(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 // The plane of the Q16 sums given, normalised.  The sums of two matrix rows
 // may leave the int32 range before the normalisation brings them back.
@@ -87,8 +92,10 @@ std::int32_t quadClassify(const os::Point quad[4], const os::Rect& rect) {
     for (int i = 0; i < 4; ++i) {
         const os::Point& p = quad[i];
         const os::Point& q = quad[(i + 1) & 3];
-        const std::int64_t ex = std::int64_t{q.x} - p.x;
-        const std::int64_t ey = std::int64_t{q.y} - p.y;
+        // Differences of map coordinates take 33 bits, so their products
+        // may need more than 64.
+        const __int128 ex = std::int64_t{q.x} - p.x;
+        const __int128 ey = std::int64_t{q.y} - p.y;
         int inside = 0;
         for (const os::Point& c : corners) {
             if ((std::int64_t{c.x} - p.x) * ey > (std::int64_t{c.y} - p.y) * ex) ++inside;
@@ -122,9 +129,11 @@ void DrawRegion::fromPoint(DrawRegion& region, const os::Point3& point, std::int
                            std::int32_t halfHeight) {
     region.context = nullptr;
     region.perspective = 0;
+    // Near the ends of the coordinate range the rectangle stops there: a
+    // wrapped one would hold nothing.
     region.rect =
-        os::Rect(low32(std::int64_t{point.x} - halfWidth), low32(std::int64_t{point.y} - halfHeight),
-                 low32(std::int64_t{point.x} + halfWidth), low32(std::int64_t{point.y} + halfHeight));
+        os::Rect(clamped(std::int64_t{point.x} - halfWidth), clamped(std::int64_t{point.y} - halfHeight),
+                 clamped(std::int64_t{point.x} + halfWidth), clamped(std::int64_t{point.y} + halfHeight));
     region.eye = point;
     region.heightUnit = 0;
 }
