@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "render/view/MapViewport.h"
+
 namespace render {
 
 namespace {
@@ -50,6 +52,16 @@ std::int32_t drawOrderLess(std::uint16_t a, std::uint16_t b) {
     if (compareDrawOrder(a, b, false) < 0) return -1;
     if (compareDrawOrder(b, a, false) < 0) return 1;
     return 0;
+}
+
+std::int32_t viewDepthKey(const MapViewport& view, const os::Point& p) {
+    std::int32_t dx = 0;
+    std::int32_t dy = 0;
+    view.offsetSplit(p, dx, dy);
+    // The 32-bit products of the original wrap; so does this, without
+    // overflowing.
+    const std::int64_t depth = std::int64_t{view.rotationSin} * dx + std::int64_t{view.rotationCos} * dy;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(-depth));
 }
 
 PolygonBatchTree::~PolygonBatchTree() { clear(); }

@@ -11,8 +11,11 @@
 #include <cstdint>
 
 #include "base/collections/Vector.h"
+#include "base/geometry/Geometry.h"
 
 namespace render {
+
+class MapViewport;
 
 // One batched polygon: where its projected points and its zero-terminated
 // ring list start in the frame's shared point and count vectors, the object
@@ -29,6 +32,12 @@ struct PolygonBatchItem {
 std::int32_t compareDrawOrder(std::uint16_t a, std::uint16_t b, bool ignoreField);
 // -1 when a sorts before b, 1 when b sorts before a, else 0.
 std::int32_t drawOrderLess(std::uint16_t a, std::uint16_t b);
+
+// The depth of a map point in the view's rotated frame, larger nearer the
+// viewer: -(sin dx + cos dy) with the view's Q10 rotation terms and the
+// point's flat offset from the centre.  The tilted view's areas are ordered
+// by the depth of their middles.
+std::int32_t viewDepthKey(const MapViewport& view, const os::Point& p);
 
 // A left-leaning red-black tree of keys, each node holding the items of its
 // key in the order they arrived.  Nodes keep parent links so that the keys
