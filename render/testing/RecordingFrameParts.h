@@ -58,6 +58,10 @@ public:
                           std::int32_t) override {
         log("queueLineLabel3D");
     }
+    void queuePointLabel(MapRenderContext&, std::uint16_t, const LabelStyle&,
+                         const map::PointLabelRequest&) override {
+        log("queuePointLabel");
+    }
     bool pinnedScreenRect(const PinnedLabel& label, os::Rect& out) const override {
         if (!label.pinned || pinnedRect.isEmpty()) return false;
         out = pinnedRect;
