@@ -5,6 +5,7 @@
 
 #include "base/system/IntMath.h"
 #include "render/context/FrameProjection.h"
+#include "render/context/MapRenderContext.h"
 #include "render/view/MapViewport.h"
 
 namespace render {
@@ -139,13 +140,27 @@ void DrawRegion::fromPoint(DrawRegion& region, const os::Point3& point, std::int
 }
 
 bool DrawRegion::testPoint(const DrawRegion& region, const os::Point& point) {
+    if (region.context != nullptr) return region.context->isPointVisible(point, false);
     return region.rect.containsPoint(point);
 }
 
 std::int32_t DrawRegion::testBox(const DrawRegion& region, const Box3& box) {
-    const os::Rect r = box.rect();
-    if (region.rect.containsRect(r)) return kInside;
-    return region.rect.overlaps(r) ? kPartly : kOutside;
+    os::Rect r = box.rect();
+    const MapRenderContext* ctx = region.context;
+    if (ctx == nullptr) {
+        if (region.rect.containsRect(r)) return kInside;
+        return region.rect.overlaps(r) ? kPartly : kOutside;
+    }
+    const MapViewport& view = ctx->view();
+    const os::Rect clip = ctx->clipRect();
+    if (!view.isGlobe()) r = view.wrapRectLongitude(clip, r);
+    if (ctx->dualClip()) {
+        // Either rectangle may show only part of the box.
+        return r.overlaps(ctx->dualClipRectA()) || r.overlaps(ctx->dualClipRectB()) ? kPartly : kOutside;
+    }
+    if (!r.overlaps(clip)) return kOutside;
+    if (view.tiltInUse != MapViewport::topDownTilt()) return quadClassify(ctx->visibleQuad(), r);
+    return clip.containsRect(r) ? kInside : kPartly;
 }
 
 void DrawRegion::normalisePlane(FramePlane& plane) {

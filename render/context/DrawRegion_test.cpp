@@ -6,7 +6,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/system/Clock.h"
+#include "graphics/raster/core/Painter.h"
 #include "render/context/FrameProjection.h"
+#include "render/context/MapRenderContext.h"
+#include "render/draw/Skin.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
 
@@ -288,6 +292,162 @@ TEST_F(FrameRegion, GlobeAndDegenerateCamerasAreInPerspective) {
     f.setUpProjection(in);
     EXPECT_EQ(f.eye.z, 0);
     EXPECT_EQ(f.frustum.perspective, 1);
+}
+
+class AnchoredLow : public FrameListener {
+public:
+    void frameStarting() override {}
+    bool anchorsLow() const override { return true; }
+};
+
+// A render context over the calibrated window with its frame begun: the
+// frame's region defers its tests to it.
+class ContextRegion : public ::testing::Test {
+protected:
+    static constexpr FrameScreen kFrame{480, 272, 0};
+
+    ContextRegion() : ticks_(clock_), page_(480, 272), ctx_(kFrame, &listener_, &metric_, nullptr, false) {}
+    ~ContextRegion() override {
+        if (ctx_.isDrawing()) ctx_.endFrame();
+    }
+
+    const DrawRegion& open(const MapViewport& view) {
+        ctx_.begin(&page_, screenRectOf(kFrame), view, nullptr, kFrame, nullptr, false, false);
+        ctx_.beginDraw();
+        return ctx_.perspective().frustum;
+    }
+    static Box3 boxOf(const os::Rect& r) { return Box3{r.x0, r.y0, 0, r.x1, r.y1, 40}; }
+
+    RecordedScene scene_;
+    os::ManualTickSource clock_{1000};
+    os::ScopedTickSource ticks_;
+    FixedUnits metric_{0};
+    AnchoredLow listener_;
+    graphics::Bitmap page_;
+    MapRenderContext ctx_;
+};
+
+TEST_F(ContextRegion, TopDownBoxesAgainstTheClipRectangle) {
+    const DrawRegion& region = open(calibratedView());
+    ASSERT_EQ(region.context, &ctx_);
+    const os::Rect clip = ctx_.frameClipRect();
+    const struct {
+        const char* what;
+        os::Rect r;
+        std::int32_t answer;
+    } cases[] = {
+        {"inside", {clip.x0 + 10, clip.y0 + 10, clip.x0 + 100, clip.y0 + 100}, DrawRegion::kInside},
+        {"the clip itself", clip, DrawRegion::kInside},
+        {"across the left edge",
+         {clip.x0 - 50, clip.y0 + 10, clip.x0 + 50, clip.y0 + 100},
+         DrawRegion::kPartly},
+        {"around it", {clip.x0 - 1, clip.y0 - 1, clip.x1 + 1, clip.y1 + 1}, DrawRegion::kPartly},
+        {"touching the right edge", {clip.x1, clip.y0, clip.x1 + 50, clip.y0 + 10}, DrawRegion::kPartly},
+        {"right of it", {clip.x1 + 1, clip.y0, clip.x1 + 50, clip.y0 + 10}, DrawRegion::kOutside},
+        {"below it", {clip.x0, clip.y0 - 90, clip.x1, clip.y0 - 1}, DrawRegion::kOutside},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DrawRegion::testBox(region, boxOf(c.r)), c.answer) << c.what;
+
+    // Points are the context's to judge, the clip edges included.
+    for (const os::Point p : {os::Point{clip.x0, clip.y0}, os::Point{clip.x1, clip.y1},
+                              os::Point{clip.x0 - 1, clip.y0}, os::Point{clip.x1 + 1, clip.y1}}) {
+        EXPECT_EQ(DrawRegion::testPoint(region, p), ctx_.isPointVisible(p, false)) << p.x << " " << p.y;
+    }
+    EXPECT_TRUE(DrawRegion::testPoint(region, os::Point{clip.x0, clip.y0}));
+    EXPECT_FALSE(DrawRegion::testPoint(region, os::Point{clip.x0 - 1, clip.y0}));
+}
+
+TEST_F(ContextRegion, TiltedBoxesAgainstTheVisibleQuadrilateral) {
+    MapViewport view = calibratedView();
+    view.setTilt(kScreen, 25);
+    // Turned, the trapezoid's far edge runs across its bounding rectangle,
+    // which then holds ground beyond it.
+    view.setRotation(30);
+    const DrawRegion& region = open(view);
+    const os::Rect clip = ctx_.frameClipRect();
+    const os::Point* quad = ctx_.visibleQuad();
+    // The far edge is the trapezoid's longest.
+    int far = 0;
+    double farLength = 0;
+    for (int i = 0; i < 4; ++i) {
+        const os::Point& p = quad[i];
+        const os::Point& q = quad[(i + 1) % 4];
+        const double length = std::hypot(double{1} * q.x - p.x, double{1} * q.y - p.y);
+        if (length > farLength) {
+            far = i;
+            farLength = length;
+        }
+    }
+    const os::Point& p = quad[far];
+    const os::Point& q = quad[(far + 1) % 4];
+    const auto beyondFarEdge = [&p, &q](const os::Point& c) {
+        return (double{1} * c.x - p.x) * (double{1} * q.y - p.y) <
+               (double{1} * c.y - p.y) * (double{1} * q.x - p.x);
+    };
+    int cornersBeyond = 0;
+    for (const os::Point corner : {os::Point{clip.x0, clip.y0}, os::Point{clip.x1, clip.y0},
+                                   os::Point{clip.x0, clip.y1}, os::Point{clip.x1, clip.y1}}) {
+        if (!beyondFarEdge(corner)) continue;
+        ++cornersBeyond;
+        // A small box in that corner of the clip rectangle, beyond the far
+        // edge: the rectangle test alone would let it through.
+        const std::int32_t sx = corner.x == clip.x0 ? 1 : -1;
+        const std::int32_t sy = corner.y == clip.y0 ? 1 : -1;
+        os::Rect r;
+        r.extendByPoint(os::Point{corner.x + sx, corner.y + sy});
+        r.extendByPoint(os::Point{corner.x + 20 * sx, corner.y + 20 * sy});
+        ASSERT_TRUE(clip.containsRect(r));
+        ASSERT_TRUE(beyondFarEdge(os::Point{r.x0, r.y0}) && beyondFarEdge(os::Point{r.x1, r.y1}));
+        EXPECT_EQ(DrawRegion::testBox(region, boxOf(r)), DrawRegion::kOutside) << corner.x << " " << corner.y;
+    }
+    EXPECT_GE(cornersBeyond, 1);
+
+    // Around the middle of the quadrilateral, and across one of its corners.
+    std::int64_t mx = 0;
+    std::int64_t my = 0;
+    for (int i = 0; i < 4; ++i) {
+        mx += quad[i].x;
+        my += quad[i].y;
+    }
+    const os::Point m{static_cast<std::int32_t>(mx / 4), static_cast<std::int32_t>(my / 4)};
+    EXPECT_EQ(DrawRegion::testBox(region, boxOf(os::Rect{m.x - 20, m.y - 20, m.x + 20, m.y + 20})),
+              DrawRegion::kInside);
+    EXPECT_EQ(DrawRegion::testBox(region, boxOf(os::Rect{quad[2].x - 20, quad[2].y - 20, quad[2].x + 20,
+                                                         quad[2].y + 20})),
+              DrawRegion::kPartly);
+}
+
+TEST_F(ContextRegion, DualClipAnswersPartlyNeverInside) {
+    const DrawRegion& region = open(calibratedView());
+    const os::Rect clip = ctx_.frameClipRect();
+    const std::int32_t w = clip.width() / 4;
+    const os::Rect a(clip.x0, clip.y0, clip.x0 + w, clip.y1);
+    const os::Rect b(clip.x1 - w, clip.y0, clip.x1, clip.y1);
+    ctx_.setDualClipRects(a, b);
+    const struct {
+        const char* what;
+        os::Rect r;
+        std::int32_t answer;
+    } cases[] = {
+        {"inside the second only", {b.x0 + 5, b.y0 + 5, b.x0 + 50, b.y0 + 50}, DrawRegion::kPartly},
+        {"touching the second only", {b.x0 - 40, b.y0 + 5, b.x0, b.y0 + 50}, DrawRegion::kPartly},
+        {"inside the first", {a.x0 + 5, a.y0 + 5, a.x0 + 50, a.y0 + 50}, DrawRegion::kPartly},
+        {"in the gap", {a.x1 + 1, a.y0 + 5, b.x0 - 1, a.y0 + 50}, DrawRegion::kOutside},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DrawRegion::testBox(region, boxOf(c.r)), c.answer) << c.what;
+}
+
+TEST_F(ContextRegion, BoxesAcrossTheDateLineAreWrappedNextToTheClip) {
+    MapViewport view = calibratedView();
+    view.setCenter(nullptr, testing::degrees(179.999, 10.0));
+    const DrawRegion& region = open(view);
+    const os::Rect clip = ctx_.frameClipRect();
+    ASSERT_GT(clip.x1, 0x40000000) << "the clip reaches past 180 degrees east";
+    // Just east of the date line, given as a western longitude.
+    const std::int32_t west = -0x40000000 + 10;
+    const Box3 box{west, view.center.y - 10, 0, west + 20, view.center.y + 10, 0};
+    EXPECT_EQ(DrawRegion::testBox(region, box), DrawRegion::kInside);
+    EXPECT_TRUE(DrawRegion::testPoint(region, os::Point{west, view.center.y}));
 }
 
 }  // namespace
