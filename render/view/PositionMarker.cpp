@@ -7,7 +7,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/view/MapViewport.h"
-#include "render/view/MarkerFrame.h"
+#include "map/formats/MapRenderContext.h"
 #include "render/view/PositionSource.h"
 
 namespace render {
@@ -188,7 +188,7 @@ PositionMarker::Arrow PositionMarker::arrowGeometry(const graphics::MapViewport&
     return arrow;
 }
 
-void PositionMarker::draw(graphics::Painter& painter, const MarkerFrame& frame, Rect& dirty) {
+void PositionMarker::draw(graphics::Painter& painter, const map::MapRenderContext& frame, Rect& dirty) {
     dirty = Rect(1, 1, 0, 0);
     Position pos;
     if (!currentPosition(pos)) return;
@@ -229,7 +229,7 @@ bool PositionMarker::hasPosition() {
     return currentPosition(pos);
 }
 
-bool PositionMarker::screenPoint(const MarkerFrame& frame, Point& out) {
+bool PositionMarker::screenPoint(const map::MapRenderContext& frame, Point& out) {
     Position pos;
     if (!currentPosition(pos)) return false;
     if (!frame.isPointVisible(pos.map)) return false;

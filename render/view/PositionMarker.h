@@ -15,8 +15,11 @@ class Painter;
 struct MarkerStyle;
 }  // namespace graphics
 
+namespace map {
+class MapRenderContext;
+}
+
 namespace render {
-class MarkerFrame;
 
 class PositionMarker {
 public:
@@ -33,12 +36,12 @@ public:
 
     // Draws the marker and sets dirty to the pixels it covered, {1, 1, 0, 0}
     // when nothing was drawn.
-    static void draw(graphics::Painter& painter, const MarkerFrame& frame, os::Rect& dirty);
+    static void draw(graphics::Painter& painter, const map::MapRenderContext& frame, os::Rect& dirty);
     // A valid matched fix, or a last known position other than (0, 0).
     static bool hasPosition();
     // The position's whole-pixel screen point; false without a position or
     // when the frame does not show it.
-    static bool screenPoint(const MarkerFrame& frame, os::Point& out);
+    static bool screenPoint(const map::MapRenderContext& frame, os::Point& out);
     // The position for a view with the override applied, and its heading in
     // whole degrees (the view's rotation + 90 without a valid one); false
     // without a position or when the view's screen does not show it.

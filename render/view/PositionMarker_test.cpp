@@ -10,8 +10,8 @@
 #include "graphics/testing/FakeSkin.h"
 #include "graphics/testing/FlatViewport.h"
 #include "graphics/testing/LookPng.h"
+#include "map/formats/MapRenderContext.h"
 #include "render/testing/FakePositionSource.h"
-#include "render/view/MarkerFrame.h"
 
 namespace render {
 
@@ -28,9 +28,17 @@ constexpr Color kOutline1 = 0xFF202020u;
 constexpr Color kOutline2 = 0xFFFFFFFFu;
 constexpr std::uint32_t kGoodFix = 0x103;
 
-class FakeFrame : public MarkerFrame {
+class FakeFrame : public map::MapRenderContext {
 public:
     explicit FakeFrame(const graphics::MapViewport& view) : view_(view) {}
+    std::int32_t stage() const override { return 0; }
+    void setStage(std::int32_t) override {}
+    void drawQueuedObjects() override {}
+    bool dualClip() const override { return false; }
+    void setDualClip(bool) override {}
+    std::uint32_t backgroundColour() const override { return 0; }
+    void fillSurface(std::uint32_t) override {}
+    void fillPolygon(const Point*, std::uint32_t, std::uint32_t) override {}
     const graphics::MapViewport& viewport() const override { return view_; }
     bool isPointVisible(const Point&) const override { return pointVisible; }
     bool isRectVisible(const Rect& r) const override {

@@ -459,6 +459,11 @@ public:
     // the mode, clipped to clipFixed.
     void drawLineFixed(const Point& from, const Point& to, Color c);
     std::int32_t drawContourOutlines(const Point* points, const std::uint16_t* counts, Color c);
+    // Each contour's closed outline stroked width (24.8) wide, as
+    // strokePolylineFixed strokes a polyline: by mode, one pixel or less the
+    // thin outline.
+    void drawContourOutlinesWide(const Point* points, const std::uint16_t* counts, std::int32_t width,
+                                 Color c);
 
     // --- Fill styles and batches ------------------------------------------
     // Solid: fillPolygon in the style's value; pattern (with a source): the

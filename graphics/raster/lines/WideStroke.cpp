@@ -353,6 +353,16 @@ void Painter::strokePolylineFixed(const Point* points, std::uint32_t count, Colo
     strokePolylineAA(*this, points, count, width, false);
 }
 
+void Painter::drawContourOutlinesWide(const Point* points, const std::uint16_t* counts, std::int32_t width,
+                                      Color c) {
+    if (points == nullptr || counts == nullptr || !drawableWithFormat(*this)) return;
+    penColor = nativeColor(c);
+    for (; *counts != 0; ++counts) {
+        strokePolylineAA(*this, points, *counts, width, true);
+        points += *counts;
+    }
+}
+
 void Painter::strokePolylineFixedPx(const Point* points, std::uint32_t count, Color c, std::int32_t width) {
     strokePolylineFixed(points, count, c, saturate(std::int64_t{width} * 256));
 }

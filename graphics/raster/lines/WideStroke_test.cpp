@@ -519,6 +519,35 @@ TEST(WideStroke, OutlinedPolygonIsTheFillWithItsClosedThinOutlineOnTop) {
     EXPECT_TRUE(testing::paletteUntouched(pal));
 }
 
+TEST(WideStroke, ContourOutlinesAreEachRingClosedAtTheWidth) {
+    // A square with a square hole; the rings are open lists, closed by the
+    // outline.
+    const std::vector<Point> rings{{px(2), px(2)}, {px(12), px(2)}, {px(12), px(12)}, {px(2), px(12)},
+                                   {px(5), px(5)}, {px(5), px(9)},  {px(9), px(9)},   {px(9), px(5)}};
+    const std::uint16_t counts[] = {4, 4, 0};
+    Painter p = makePainter(Argb32, 16, 16);
+    p.drawContourOutlinesWide(rings.data(), counts, px(2), kWhite);
+    EXPECT_EQ(alphaAt(p, 2, 7), 255);  // the closing edge of the outer ring
+    EXPECT_EQ(alphaAt(p, 7, 2), 255);
+    EXPECT_EQ(alphaAt(p, 5, 7), 255);  // the closing edge of the hole
+    EXPECT_EQ(alphaAt(p, 7, 9), 255);
+    EXPECT_EQ(alphaAt(p, 7, 7), 0);  // the middle of the hole
+    EXPECT_EQ(alphaAt(p, 0, 7), 0);  // outside
+    EXPECT_EQ(alphaAt(p, 14, 14), 0);
+
+    // One pixel is the thin outline of every ring.
+    Painter thin = makePainter(Argb32, 16, 16);
+    Painter ref = makePainter(Argb32, 16, 16);
+    thin.drawContourOutlinesWide(rings.data(), counts, px(1), kWhite);
+    ref.drawContourOutlines(rings.data(), counts, kWhite);
+    EXPECT_EQ(pixelsOf(thin), pixelsOf(ref));
+
+    Painter none = makePainter(Argb32, 16, 16);
+    none.drawContourOutlinesWide(rings.data(), nullptr, px(2), kWhite);
+    none.drawContourOutlinesWide(nullptr, counts, px(2), kWhite);
+    EXPECT_TRUE(changedPixels(none, 0).empty());
+}
+
 TEST(WideStroke, SixteenBitFormatsAndUndrawableTargets) {
     const std::vector<Point> line{{px(4), px(6)}, {px(40), px(6)}, {px(40), px(24)}};
     for (std::int32_t format : {Rgb565, Rgb555}) {

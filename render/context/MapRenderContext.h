@@ -1,0 +1,487 @@
+// The drawing context of one map frame.  One long-lived instance belongs to
+// each map window; the window reopens it for every frame with begin(), and
+// every drawing routine of the map view receives it.  It holds the screen,
+// the working view of the frame and a copy snapped to its level, what the
+// frame shows (clip rectangle and visible quadrilateral, in map units and
+// projected), the skin of the frame, the point buffers and polygon batches
+// the drawing fills, the frame-time governor and the 3D terms of the frame.
+//
+// It is also the map classes' render context (map::MapRenderContext): their
+// calls are answered from the record.  The parts that later subsystems own
+// (label layout, 3D draw state, road mesh, object filter) are held behind
+// small interfaces; while one is absent its forwarders do nothing and
+// answer 0.
+//
+// Units: map units are 2^31 to a full turn; projected map units are map
+// units after MapViewport::projectPoint (the flat projection of the view);
+// pixels are screen pixels.  Everything runs on the thread that paints the
+// map.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/collections/PtrArray.h"
+#include "base/collections/Vector.h"
+#include "base/geometry/Geometry.h"
+#include "base/memory/RefObject.h"
+#include "base/text/String.h"
+#include "map/formats/MapRenderContext.h"
+#include "render/context/FrameProjection.h"
+#include "render/context/LabelLayout.h"
+#include "render/context/PolygonBatches.h"
+#include "render/draw/PackedStyle16.h"
+#include "render/view/MapViewport.h"
+
+namespace graphics {
+class Painter;
+}
+
+namespace os {
+class UnitPreferences;
+}
+
+namespace render {
+
+class MapDrawState;
+class MapObjectFilter;
+class RoadMesh;
+class Skin;
+class StripBuilder;
+
+// The screen of a map window: its size in pixels and a third word that is
+// only handed on.
+struct FrameScreen {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t extra = 0;
+
+    os::Point size() const { return os::Point{width, height}; }
+    friend bool operator==(const FrameScreen&, const FrameScreen&) = default;
+};
+
+// The pixel rectangle {0, 0, width, height} of a screen.
+os::Rect screenRectOf(const FrameScreen& screen);
+
+// Told when a frame starts drawing; the map window is one.
+class FrameListener {
+public:
+    virtual ~FrameListener() = default;
+    virtual void frameStarting() = 0;
+    // The window keeps the view's anchor low on the screen (anchor mode 2).
+    virtual bool anchorsLow() const = 0;
+};
+
+// Whatever the window hands the context to keep until it is replaced.
+class FrameOwner {
+public:
+    virtual ~FrameOwner() = default;
+};
+
+// The frame-time governor: a moving average of frame times and a detail
+// level 0..2 that drops while frames are slow and rises while they are fast.
+// Level 2 is full detail with progressive label passes.
+class RenderQualityGovernor {
+public:
+    struct Thresholds {
+        std::uint32_t raiseBelow;
+        std::uint32_t lowerAbove;
+    };
+    static constexpr std::int32_t kFullDetail = 2;
+    static constexpr Thresholds kThresholds[3] = {{120, 0xFFFFFFFFu}, {290, 450}, {0, 360}};
+    // The time one progressive pass may take.
+    static constexpr std::uint32_t kPassBudgetMs = kThresholds[2].lowerAbove;
+
+    // Takes one frame time into the average, then moves the level by at
+    // most one step.
+    void update(std::uint32_t sampleMs);
+
+    std::uint32_t averageMs() const { return averageMs_; }
+    std::int32_t level() const { return level_; }
+
+private:
+    std::uint32_t averageMs_ = 0;
+    std::int32_t level_ = kFullDetail;
+};
+
+// A label placed in this frame, for the hit tests of the overlay controls.
+struct PlacedLabel {
+    os::Point point{0, 0};
+    // Pixels; x1 and y1 exclusive.
+    os::Rect rect;
+    std::uint16_t type = 0;
+    std::uint8_t flag = 0;
+};
+
+// An area polygon with a height, queued for the tilted view.
+struct TiltedPolygon {
+    std::uint16_t value = 0;
+    std::uint8_t floors = 0;
+    std::uint8_t spare = 0;
+    const os::Point* points = nullptr;
+    // A count followed by that many vertex indices.
+    const std::uint16_t* roofTriangles = nullptr;
+    // Zero-terminated ring lengths.
+    const std::uint16_t* rings = nullptr;
+    std::int32_t depthKey = 0;
+};
+
+class MapRenderContext final : public map::MapRenderContext {
+public:
+    // Bits of frameFlags().
+    static constexpr std::uint32_t kFrameOpen = 0x1;
+    static constexpr std::uint32_t kGLScene = 0x2;
+    // drawPass() after begin.
+    static constexpr std::int32_t kIdlePass = 3;
+
+    // The listener and units are not owned and may be null; the owner is.
+    MapRenderContext(const FrameScreen& screen, FrameListener* listener,
+                     const os::UnitPreferences* viewParams, std::unique_ptr<FrameOwner> owner, bool glMode);
+    ~MapRenderContext() override;
+    MapRenderContext(const MapRenderContext&) = delete;
+    MapRenderContext& operator=(const MapRenderContext&) = delete;
+
+    // --- Later subsystems' parts (null: absent) --------------------------------
+    void setLabelLayout(std::unique_ptr<LabelLayout> labels) { labels_ = std::move(labels); }
+    LabelLayout* labelLayout() const { return labels_.get(); }
+    void setRoadMesh(std::unique_ptr<RoadMesh> mesh);
+    RoadMesh* roadMesh() const { return roadMesh_.get(); }
+    void setMeshStrips(std::unique_ptr<StripBuilder> strips);
+    void setObjectFilter(MapObjectFilter* filter) { objectFilter_ = filter; }
+    MapDrawState* drawState() const { return drawState_; }
+
+    // --- The frame --------------------------------------------------------------
+    // Opens a frame: drawRect is the window's pixel rectangle; the view is
+    // copied; the skin is taken over.  isMain registers this context as the
+    // main one until the frame ends; addElapsed adds the time since the
+    // last begin to accumulatedMs().
+    void begin(graphics::Painter* painter, const os::Rect& drawRect, const MapViewport& view,
+               os::RefPtr<Skin> skin, const FrameScreen& screen, MapDrawState* drawState, bool isMain,
+               bool addElapsed);
+    // The start of drawing: visible area, point buffer, listener, batches,
+    // road mesh and the frame counters.
+    void beginDraw();
+    // Releases what begin took: the skin, the main registration, the
+    // polyline pool's lock.
+    void endFrame();
+
+    // A main context is registered, and the milliseconds since its frame
+    // began (0 without one).
+    static bool mainExists();
+    static std::uint32_t mainElapsedMs();
+
+    void setInteractive(bool on) { interactive_ = on; }
+    bool interactive() const { return interactive_ != 0; }
+    void setShowJams(bool on) { showJams_ = on; }
+    bool fullDetail() const;
+    bool jamsVisible() const;
+    // What is left of a progressive pass's budget since begin, never
+    // negative.
+    std::uint32_t remainingBudgetMs() const;
+    RenderQualityGovernor& quality() { return quality_; }
+    const RenderQualityGovernor& quality() const { return quality_; }
+
+    // --- Visible area and clip --------------------------------------------------
+    void computeVisibleArea(const FrameScreen& screen);
+    void setScreen(const FrameScreen& screen);
+    // Puts a quadrilateral into the winding the visibility tests expect:
+    // reversed unless its edge sum is positive (degenerate ones too).
+    static void normaliseQuad(os::Point quad[4]);
+
+    bool isPointVisible(const os::Point& p, bool ignoreLabelMode) const;
+    bool isRectVisible(const os::Rect& r, bool ignoreLabelMode) const;
+    bool isRectVisibleAndLarge(const os::Rect& r, std::int32_t minPixels) const;
+    // A rectangle of projected map units; strict overlap.
+    bool isScreenRectVisible(const os::Rect& r) const;
+
+    const os::Point* visibleQuad() const { return visibleQuad_; }
+    const os::Point* screenQuad() const { return screenQuad_; }
+    const os::Rect& screenClipRect() const { return screenClipRect_; }
+    const os::Rect& frameClipRect() const { return clipRect_; }
+
+    void setDualClipRects(const os::Rect& a, const os::Rect& b);
+    void clearDualClip() { dualClip_ = 0; }
+    const os::Rect& dualClipRectA() const { return dualClipRectA_; }
+    const os::Rect& dualClipRectB() const { return dualClipRectB_; }
+    const os::Rect& dualScreenRectA() const { return dualScreenRectA_; }
+    const os::Rect& dualScreenRectB() const { return dualScreenRectB_; }
+
+    // --- Flat drawing: north-up, top-down, over the current clip area ------------
+    void beginFlatDraw(FrameScreen& out);
+    void endFlatDraw();
+
+    // --- Painter, passes and overlays ------------------------------------------
+    void clearCoverage();
+    void startRoadBatch();
+    // The 3D batches of the draw state, through its GL scene when it has one.
+    void drawState3DPass();
+
+    // --- Label layout forwarders -------------------------------------------------
+    bool hasMissingTiles() const;
+    bool hasDirtyTiles() const;
+    void dirtyTileRects(os::Vector<os::Rect>& out) const;
+    std::int32_t prepareLabelPass(bool limitByTime, bool force);
+    void updateLabelVisibility();
+    void finishLabels();
+    void beginLabelFrame();
+    void drawTextLabels();
+    void queueTextLabel(const os::Point& p, const os::String& text);
+    void collectIconPoints(os::Vector<os::Point>& out) const;
+    void markLabelsDirty(const os::Vector<os::Rect>& rects);
+    std::int32_t classifyLabelArea(const os::Rect& r) const;
+    std::uint8_t labelPendingMode() const;
+    std::uint8_t labelRelayoutNeeded() const;
+    void setLabelMask(graphics::Painter* painter, std::uint32_t colour, std::int32_t scale);
+    void clearLabelMask();
+    bool pendingLabelScreenRect(os::Rect& out) const;
+    bool pinnedLabelScreenRect(const PinnedLabel& label, os::Rect& out) const;
+    void removePinnedLabel(const PinnedLabel& label);
+    void detachLabels();
+
+    // --- Draw state and object filter forwarders ----------------------------------
+    std::uint32_t currentDrawKey() const;
+    void selectDrawKey(std::uint32_t key);
+    bool filterHasObject(std::uint32_t object) const;
+    bool filterHasKey(std::uint32_t key) const;
+    void filterAddMap(std::int32_t map);
+    void filterSelectMap(std::int32_t map);
+    // Replaces the owner (the previous one is destroyed) and detaches the
+    // labels.
+    void setOwner(std::unique_ptr<FrameOwner> owner);
+
+    // --- Hit tests of the last frame (screen points) -------------------------------
+    bool hitsPinnedLabel(const os::Point& p) const;
+    bool objectAt(const os::Point& p, std::uint16_t& type, os::Point& point, std::uint8_t& flag) const;
+    // Keeps a copy of a pooled polyline's points until the next begin.
+    void keepPolylinePoints(std::int32_t record);
+
+    // --- Drawing entry points ------------------------------------------------------
+    void fillPolygon(const os::Point* points, std::uint32_t count, std::uint32_t colour) override;
+    void eraseArea(const os::Point* points, std::uint32_t count);
+    void addLineObstacle(const os::Point3* points, std::uint32_t count, std::int32_t width);
+    void drawSkinPolyline(std::uint16_t type, std::uint16_t subtype, const os::Point* points,
+                          std::uint32_t count);
+    // Projects the rings (a zero-terminated list of lengths) after the
+    // vectors' ends; false, nothing appended, when no ring was usable.
+    bool appendRings(const os::Point* points, const std::uint16_t* rings, os::Vector<os::Point>& pointsOut,
+                     os::Vector<std::uint16_t>& countsOut);
+    void fillRingsNow(std::uint16_t value, const os::Point* points, const std::uint16_t* rings);
+    void drawPolygonBatches();
+    void queueAreaLabel(std::uint16_t type, const os::String& text, std::int32_t nameId,
+                        const os::Point* points, std::uint32_t count, bool flag);
+    void queueAreaLabelAt(const os::Point3& at, const os::String& text, std::uint16_t type);
+    void queueLineLabel(std::uint16_t type, std::int32_t roadClass, const os::String& text,
+                        std::int32_t nameId, const os::Point* points, std::uint32_t count, std::int32_t wordA,
+                        std::int32_t wordB);
+    void queueLineLabel3D(std::uint16_t type, std::int32_t roadClass, const os::String& text,
+                          std::int32_t nameId, const os::Point3* points, std::uint32_t count,
+                          std::int32_t wordA, std::int32_t wordB);
+    void drawPointLabel(const map::PointLabelRequest& label);
+    bool isTypeHidden(std::uint16_t type, std::uint16_t subtype) const;
+    void drawLabels();
+    void clearPendingLabel();
+    void pinLabel(PinnedLabel& out, std::uint16_t type, const os::String& text, const os::Point& point,
+                  const void* object, std::uint8_t flagA, std::uint8_t flagB);
+    void setPendingLabel(std::uint16_t type, const os::String& text, const os::Point& point,
+                         const void* object, std::uint8_t flagA, std::uint8_t flagB);
+    const PinnedLabel& pendingLabel() const { return pendingLabel_; }
+    // Twice the skin's display scale, and the square of that half size
+    // around a screen point.
+    std::int32_t tapHalfSize() const { return 2 * displayScale(); }
+    os::Rect tapSquare(const os::Point& p) const {
+        const std::int32_t h = tapHalfSize();
+        return os::Rect(p.x - h, p.y - h, p.x + h, p.y + h);
+    }
+    // The first label placed in this frame that shares a pixel with the
+    // rectangle; null for none.
+    const PlacedLabel* placedLabelAt(const os::Rect& pixels) const {
+        for (const PlacedLabel& placed : placedLabelRects_)
+            if (placed.rect.overlapsPixels(pixels)) return &placed;
+        return nullptr;
+    }
+    os::Vector<PlacedLabel>& placedLabels() { return placedLabelRects_; }
+    // The 3D terms of the frame, set up by begin.
+    const FramePerspective& perspective() const { return perspective_; }
+
+    // --- Polygon batches ------------------------------------------------------------
+    void resetPolygonBatches();
+    void flushPolygonBatches();
+    void addPolygon(std::uint16_t value, std::uint8_t floors, const os::Point* points,
+                    const std::uint16_t* rings, const std::uint16_t* roofTriangles, const os::Rect& bounds,
+                    PackedStyle16 key);
+    bool addPolygonToBatch(std::uint16_t value, const os::Point* points, const std::uint16_t* rings,
+                           PackedStyle16 key);
+    void drawBuildingOutlines();
+    void drawBuildingOutlinesToSurface();
+
+    // --- The record, read ------------------------------------------------------------
+    const FrameScreen& screen() const { return screen_; }
+    const MapViewport& view() const { return view_; }
+    MapViewport& view() { return view_; }
+    const MapViewport& viewCopy() const { return viewCopy_; }
+    Skin* skin() const { return skin_.get(); }
+    graphics::Painter* framePainter() const { return painter_; }
+    std::int32_t anchorMode() const { return anchorMode_; }
+    std::uint32_t frameFlags() const { return frameFlags_; }
+    std::uint32_t frameStartTick() const { return frameStartTick_; }
+    std::uint32_t accumulatedMs() const { return accumulatedMs_; }
+    bool labelMode() const { return labelMode_ != 0; }
+    void setTransparentBackground(bool on) { transparentBackground_ = on; }
+    bool glMode() const { return glMode_ != 0; }
+    std::int32_t currentMap() const { return currentMap_; }
+    std::int32_t filterMap() const { return filterMap_; }
+    bool drawingMapSet() const { return drawingMapSet_ != 0; }
+    void setDrawingMapSet(bool on) { drawingMapSet_ = on; }
+    bool polylinePending() const { return polylinePending_ != 0; }
+    bool objectsDrawn() const { return objectsDrawn_ != 0; }
+    void setObjectsDrawn() { objectsDrawn_ = 1; }
+    bool simplifiedTypes() const { return simplifiedTypes_ != 0; }
+    void setSimplifiedTypes(bool on) { simplifiedTypes_ = on; }
+    os::Vector<os::Point>& points() { return points_; }
+    const os::PtrArray<os::Vector<os::Point>>& pointLists() const { return pointLists_; }
+    std::uint16_t nextJunctionSeq() { return junctionSeq_++; }
+    // The low byte of the skin's "LogPixel": 1, or 2 on dense screens.
+    std::int32_t displayScale() const;
+
+    // --- map::MapRenderContext --------------------------------------------------------
+    std::int32_t stage() const override { return drawPass_; }
+    void setStage(std::int32_t stage) override { drawPass_ = stage; }
+    void drawQueuedObjects() override { flushPolygonBatches(); }
+    bool dualClip() const override { return dualClip_ != 0; }
+    // On: the clip rectangle becomes the union of the two rectangles again.
+    void setDualClip(bool on) override;
+    const graphics::MapViewport& viewport() const override { return view_; }
+    std::uint32_t backgroundColour() const override;
+    void fillSurface(std::uint32_t colour) override;
+    graphics::Painter* painter() override { return painter_; }
+    bool isRectVisible(const os::Rect& r) const override { return isRectVisible(r, false); }
+    bool isDrawing() const override { return (frameFlags_ & kFrameOpen) != 0; }
+    // The label pass's area in label mode, else the frame's clip rectangle.
+    os::Rect clipRect() const override;
+    bool isPointVisible(const os::Point& p) const override { return isPointVisible(p, false); }
+    std::int32_t projection() const override { return view_.projectionMode(); }
+    std::int32_t scaleLevel() const override { return view_.scaleLevel(); }
+    std::int32_t currentLevelScale() const override { return view_.currentLevelZoom(); }
+    std::int32_t mapLengthToPixels(std::int32_t length) const override {
+        return view_.mapLengthToPixels(length);
+    }
+    const os::UnitPreferences& units() const override;
+    void addPointLabel(const map::PointLabelRequest& request) override { drawPointLabel(request); }
+    os::Point screenSize() const override;
+    void setScreenMargin(std::int32_t pixels) override;
+    void setCellRaster(graphics::Painter* raster, std::int32_t cellSize) override;
+    std::uint8_t skinCellFactor() const override { return static_cast<std::uint8_t>(displayScale()); }
+    bool is3D() const override { return view_.tiltInUse != view_.topDownTilt(); }
+    void beginFrame() override { beginDraw(); }
+    void setCurrentMapNumber(std::int32_t map) override { currentMap_ = map; }
+
+private:
+    friend class LabelModeScope;
+    friend class FlatDrawScope;
+
+    // The 3D terms of the frame from the drawing rectangle.
+    void setUpProjection(const os::Rect& drawRect);
+
+    FrameScreen screen_;
+    std::unique_ptr<RoadMesh> roadMesh_;
+    MapDrawState* drawState_ = nullptr;
+    std::uint8_t objectsDrawn_ = 0;
+    std::uint8_t interactive_ = 0;
+    std::uint8_t showJams_ = 0;
+    RenderQualityGovernor quality_;
+    std::uint8_t polylinePending_ = 0;
+    std::uint32_t frameStartTick_ = 0;
+    graphics::Painter* painter_ = nullptr;
+    std::int32_t painterValid_ = 0;
+    MapViewport view_;
+    MapViewport viewCopy_;
+    std::int32_t anchorMode_ = 1;
+    os::Rect clipRect_;
+    os::Point visibleQuad_[4] = {};
+    os::Rect screenClipRect_{0, 0, 0, 0};
+    os::Point screenQuad_[4] = {};
+    std::unique_ptr<LabelLayout> labels_;
+    os::RefPtr<Skin> skin_;
+    std::int32_t drawPass_ = kIdlePass;
+    os::Vector<os::Point> points_;
+    PolygonBatchTree polygonBatches_;
+    os::Vector<os::Point> batchPoints_;
+    os::Vector<std::uint16_t> batchCounts_;
+    os::Vector<TiltedPolygon> tiltedPolygons_;
+    os::Vector<os::Point3> meshVertices_;
+    std::unique_ptr<StripBuilder> meshStrips_;
+    FrameListener* frameListener_ = nullptr;
+    const os::UnitPreferences* viewParams_ = nullptr;
+    std::uint8_t dualClip_ = 0;
+    std::uint8_t simplifiedTypes_ = 0;
+    os::Rect dualClipRectA_;
+    os::Rect dualClipRectB_;
+    os::Rect dualScreenRectA_{0, 0, 0, 0};
+    os::Rect dualScreenRectB_{0, 0, 0, 0};
+    FramePerspective perspective_;
+    os::Vector<PlacedLabel> placedLabelRects_;
+    PinnedLabel pendingLabel_;
+    std::unique_ptr<FrameOwner> owner_;
+    std::int32_t currentMap_ = -1;
+    os::PtrArray<os::Vector<os::Point>> pointLists_{true};
+    // The pool record of the polyline the road drawing holds back; -1: none.
+    std::int32_t pendingPolyline_ = -1;
+    std::uint8_t labelMode_ = 0;
+    std::uint8_t transparentBackground_ = 0;
+    std::uint8_t glMode_ = 0;
+    std::uint8_t drawingMapSet_ = 0;
+    std::uint8_t savedTilted_ = 0;
+    os::Point savedCenter_{0, 0};
+    std::int32_t savedRotation_ = 0;
+    std::int32_t savedAnchorMode_ = 2;
+    float savedScale_ = 0;
+    std::uint32_t frameFlags_ = 0;
+    MapObjectFilter* objectFilter_ = nullptr;
+    std::uint32_t drawStartTick_ = 0;
+    std::uint32_t accumulatedMs_ = 0;
+    std::uint16_t junctionSeq_ = 0;
+    std::uint8_t filterMap_ = 0;
+    // The atlas's cell raster: the frame's painter while it draws there, and
+    // the screen margin it widened the view by.
+    graphics::Painter* savedPainter_ = nullptr;
+    std::int32_t cellSize_ = 0;
+    std::int32_t screenMargin_ = 0;
+    // The polyline pool's lock is held by this context's open frame.
+    bool holdsPolylinePool_ = false;
+};
+
+// Makes the context work for the label layout: nothing reaches the screen
+// (the 1-pixel default painter stands in) while the layout's lock is held.
+class LabelModeScope {
+public:
+    LabelModeScope(MapRenderContext& ctx, bool dirtyOnly);
+    ~LabelModeScope();
+    LabelModeScope(const LabelModeScope&) = delete;
+    LabelModeScope& operator=(const LabelModeScope&) = delete;
+
+private:
+    MapRenderContext& ctx_;
+    graphics::Painter* saved_;
+    bool dirtyOnly_;
+};
+
+// Flat drawing for the length of a scope, with the view's anchor override
+// put aside.
+class FlatDrawScope {
+public:
+    FlatDrawScope(MapRenderContext& ctx, FrameScreen& screen, bool enable);
+    ~FlatDrawScope();
+    FlatDrawScope(const FlatDrawScope&) = delete;
+    FlatDrawScope& operator=(const FlatDrawScope&) = delete;
+
+private:
+    static constexpr std::int32_t kNotSaved = -2;
+    void restoreAnchor();
+
+    MapRenderContext& ctx_;
+    bool enabled_;
+    std::int32_t savedAnchorX_ = kNotSaved;
+};
+
+}  // namespace render

@@ -1,0 +1,42 @@
+#include "render/context/RenderCounters.h"
+
+namespace render {
+
+namespace {
+
+constexpr std::string_view kNames[RenderCounters::kCount] = {
+    "pointsrendered",
+    "polylinesrendered",
+    "polygonsrendered",
+    "pointsinpolylinesrendered",
+    "pointsinpolygonsrendered",
+    "pointsinpgramsrendered",
+    "labelsinpointsrendered",
+    "labelsinpolylinesrendered",
+    "labelsinpolygonsrendered",
+    "poitime",
+    "labelsiconsrenderingtime",
+    "labelprocessingtime",
+    "3drenderingtrianglescount",
+    "gldrawcalls",
+    "3dbuildingsoutlinetime",
+    "jamsrenderingtime",
+    "routesrenderingtime",
+    "trackrenderingtime",
+};
+
+}  // namespace
+
+void RenderCounters::resetFrame() {
+    for (std::uint32_t i = 0; i < kFrameCounters; ++i) values_[i] = 0;
+}
+
+std::string_view RenderCounters::name(Counter c) { return c < kCount ? kNames[c] : std::string_view(); }
+
+std::uint32_t* RenderCounters::find(std::string_view name) {
+    for (std::uint32_t i = 0; i < kCount; ++i)
+        if (kNames[i] == name) return &values_[i];
+    return nullptr;
+}
+
+}  // namespace render
