@@ -155,8 +155,8 @@ const std::vector<LineStyle>& lineStyles() {
         s.push_back({{0x1F, 0x26},
                      "SmallPolylineFont",
                      false,
-                     {{10, "solid", 3, 8, {0x80A8D8, 0x2E4A70}, 0, kNoTone},
-                      {18, "solid", 2, 0, {0x80A8D8, 0x2E4A70}, 0, kNoTone},
+                     {{10, "solid", 3, 8, {0x80A8D8, 0x3A5A88}, 0, kNoTone},
+                      {18, "solid", 2, 0, {0x80A8D8, 0x3A5A88}, 0, kNoTone},
                       hiddenLine()}});
         // Route lines (272 to 277) and traffic levels 0 to 4 (278 to 282).
         const Tone route{0x3070E0, 0x4A90FF};
@@ -171,7 +171,7 @@ const std::vector<LineStyle>& lineStyles() {
                                  {0xA0C040, 0x809030},
                                  {0xE0A020, 0xB08018},
                                  {0xD02020, 0xE03030},
-                                 {0x801010, 0xA02020}};
+                                 {0x801010, 0xA83030}};
         for (std::uint16_t level = 0; level < 5; ++level)
             s.push_back({{static_cast<std::uint16_t>(278 + level)},
                          "SmallPolylineFont",

@@ -29,6 +29,12 @@ int luma(std::uint32_t c) {
     return (299 * r + 587 * g + 114 * b) / 1000;
 }
 bool visible(std::uint32_t c) { return (c >> 24) != 0; }
+int distance(std::uint32_t a, std::uint32_t b) {
+    int sum = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        sum += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+    return sum;
+}
 
 class MapLookFile : public ::testing::TestWithParam<bool> {
 protected:
@@ -114,19 +120,36 @@ TEST_P(MapLookFile, BrandKeysAreUpperCase) {
 }
 
 TEST_P(MapLookFile, LinesAndLabelsStandOutFromTheLand) {
-    const std::uint32_t ground = land();
-    // The land is the skin's background: light by day, dark by night.
-    EXPECT_EQ(luma(ground) > 128, !GetParam());
+    // The background: "BackgroundColor" near, "BackgroundColorMap" far out;
+    // light by day, dark by night, and the land's style the same.
+    const std::uint32_t grounds[] = {data_.colours[0], data_.colours[1]};
+    for (std::uint32_t ground : grounds) EXPECT_EQ(luma(ground) > 128, !GetParam());
+    EXPECT_EQ(luma(land()) > 128, !GetParam());
     constexpr int kContrast = 24;
     for (const graphics::PolylineStyle& s : data_.polylines) {
         if (s.pen == skin::kPenNone) continue;
-        const int line = std::abs(luma(s.t1) - luma(ground));
-        const int edge = visible(s.outlineColour) ? std::abs(luma(s.outlineColour) - luma(ground)) : 0;
-        EXPECT_GE(std::max(line, edge), kContrast) << "line type " << s.typeBegin << " bound " << s.n;
+        for (std::uint32_t ground : grounds) {
+            const int line = std::abs(luma(s.t1) - luma(ground));
+            const int edge = visible(s.outlineColour) ? std::abs(luma(s.outlineColour) - luma(ground)) : 0;
+            EXPECT_GE(std::max(line, edge), kContrast) << "line type " << s.typeBegin << " bound " << s.n;
+        }
         EXPECT_GE(std::abs(luma(s.c7) - luma(s.c8)), 128) << "label of line type " << s.typeBegin;
     }
+    // Areas from the land they lie on; the far background only under the
+    // bands that reach out to it (level 16).
+    constexpr int kFarBackground = 16;
+    constexpr int kAreaDistance = 30;
     for (const graphics::PolygonStyle& s : data_.polygons) {
         if (s.patternIndex == -2) continue;
+        if (s.typeBegin != map::demo::kLandAreaType) {
+            for (std::uint32_t ground : grounds) {
+                if (ground == grounds[1] && s.n2 <= kFarBackground) continue;
+                const int fill = distance(s.c1, ground);
+                const int edge = visible(s.c2) ? distance(s.c2, ground) : 0;
+                EXPECT_GE(std::max(fill, edge), kAreaDistance)
+                    << "area type " << s.typeBegin << " bound " << s.n2;
+            }
+        }
         EXPECT_GE(s.patternIndex, -1) << s.typeBegin;
         // "brushes.png" holds 16 frames.
         EXPECT_LT(s.patternIndex, 16) << s.typeBegin;
