@@ -20,9 +20,9 @@
 
 #include "graphics/skin/ImageSpec.h"
 #include "skin/testing/KbrdWriter.h"
-#include "skin/testing/SkinTextWriter.h"
 #include "skin/testing/ZipStoreWriter.h"
 #include "tools/mapwriter/TinsWriter.h"
+#include "tools/skinmaker/MapLook.h"
 #include "tools/skinmaker/SkinArt.h"
 
 namespace {
@@ -37,8 +37,8 @@ using skin::testing::KbrdLayout;
 const char* const kSizedFolders[] = {"800x480x32", "480x800x32", "800x480x16", "320x240x32"};
 const char* const kScalableFolder = "svg";
 
-// The POI icon numbers the skin files name, and a few more for map data.
-constexpr int kPoiCount = 16;
+// The POI icon numbers the skin files name.
+constexpr int kPoiCount = skin::maker::kMapLookIconCount;
 const int kTextures[] = {3, 17, 22, 40};
 
 std::string readFile(const std::string& path) {
@@ -227,11 +227,8 @@ void writePackage(const Options& options) {
         day[name] = art.texture(t);
     }
     const std::string brushes = art.brushes();
-    skin::testing::SkinTextOptions dayText;
-    skin::testing::SkinTextOptions nightText;
-    nightText.night = true;
-    const std::string daySkin = skin::testing::writeSkinFile(dayText);
-    const std::string nightSkin = skin::testing::writeSkinFile(nightText);
+    const std::string daySkin = skin::maker::defaultSkinFile(false);
+    const std::string nightSkin = skin::maker::defaultSkinFile(true);
 
     auto folderWithSkin = [&](const std::string& folder) {
         zip.addFolder(folder);

@@ -6,13 +6,14 @@
 
 #include <cstdint>
 
+#include "base/geometry/MapUnits.h"
+
 namespace map {
 
 // Metres from the equator's one end to the other, half way round.
 inline constexpr float kHalfEquator = 20037508.0f;
-// 2^30 map units are half a turn.  Exact in float: the product only moves
-// the exponent.
-inline constexpr float kMetresPerMapUnit = kHalfEquator * (1.0f / 1073741824.0f);
+// 2^30 map units are half a turn.
+inline constexpr float kMetresPerMapUnit = os::geo::metresPerUnit;
 // A name search without a distance limit scores every result below this.
 inline constexpr float kUnlimitedSearchScore = kHalfEquator * 2.0f;
 // Style kind 3, code 26, index 0, flag 0, level 2: kind in bits 0-1, code in

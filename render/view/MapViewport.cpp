@@ -102,33 +102,41 @@ Tables makeTables() {
         out.denominators[2] =
             unitsIn(row.bar.imperial, row.numerator, row.bar.imperialLarge ? statuteMiles : feet);
     }
+    // The Mercator rows: one distance in metres for all three unit systems,
+    // doubling from row to row within each run of rows.
     struct MercatorRow {
         std::int32_t zoom;
         float metric;
         float imperial;
         std::int32_t numerator;
-        std::int32_t denominator;
     };
     static constexpr MercatorRow kMercatorRows[MapViewport::kMercatorLevels] = {
-        {29, 2.986f, 9.796f, 40000, 159999},      {28, 5.972f, 19.592f, 40000, 319999},
-        {27, 11.943f, 39.184f, 40000, 639999},    {26, 23.887f, 78.368f, 40000, 1279999},
-        {25, 47.773f, 156.736f, 40000, 2559999},  {24, 95.546f, 313.472f, 40000, 5119999},
-        {24, 191.093f, 626.944f, 4000, 1023999},  {22, 382.185f, 1253.888f, 4000, 2047999},
-        {21, 764.37f, 2507.777f, 4000, 4095999},  {20, 1.529f, 5015.553f, 400, 819200},
-        {19, 3.057f, 1.9f, 400, 1638400},         {18, 6.115f, 3.8f, 400, 3276800},
-        {17, 12.23f, 7.6f, 40, 655359},           {16, 24.46f, 15.199f, 40, 1310719},
-        {15, 48.92f, 30.398f, 40, 2621439},       {14, 97.839f, 60.796f, 40, 5242879},
-        {13, 195.679f, 121.592f, 40, 10485759},   {13, 391.358f, 243.185f, 40, 20971518},
-        {13, 782.715f, 486.37f, 40, 41943036},    {13, 1565.43f, 972.74f, 40, 83886072},
-        {13, 3130.861f, 1945.48f, 40, 167772144}, {13, 6261.721f, 3890.959f, 40, 335544288},
+        {29, 2.986f, 9.796f, 40000},    {28, 5.972f, 19.592f, 40000},    {27, 11.943f, 39.184f, 40000},
+        {26, 23.887f, 78.368f, 40000},  {25, 47.773f, 156.736f, 40000},  {24, 95.546f, 313.472f, 40000},
+        {24, 191.093f, 626.944f, 4000}, {22, 382.185f, 1253.888f, 4000}, {21, 764.37f, 2507.777f, 4000},
+        {20, 1.529f, 5015.553f, 400},   {19, 3.057f, 1.9f, 400},         {18, 6.115f, 3.8f, 400},
+        {17, 12.23f, 7.6f, 40},         {16, 24.46f, 15.199f, 40},       {15, 48.92f, 30.398f, 40},
+        {14, 97.839f, 60.796f, 40},     {13, 195.679f, 121.592f, 40},    {13, 391.358f, 243.185f, 40},
+        {13, 782.715f, 486.37f, 40},    {13, 1565.43f, 972.74f, 40},     {13, 3130.861f, 1945.48f, 40},
+        {13, 6261.721f, 3890.959f, 40},
     };
-    for (std::uint32_t i = 0; i < MapViewport::kMercatorLevels; ++i) {
-        const MercatorRow& row = kMercatorRows[i];
-        t.mercator[i] = ScaleLevel{row.zoom,
-                                   row.metric,
-                                   row.imperial,
-                                   row.numerator,
-                                   {row.denominator, row.denominator, row.denominator}};
+    struct DistanceRun {
+        std::uint32_t first, last;
+        float metres;
+    };
+    static constexpr DistanceRun kMercatorDistances[] = {{0, 5, 2985.8213f},
+                                                         {6, 8, 19109.256f},
+                                                         {9, 11, 15287.405f},
+                                                         {12, 21, 12229.924f}};
+    const float perMetre = 1.0f / metres;
+    for (const DistanceRun& run : kMercatorDistances) {
+        float distance = run.metres;
+        for (std::uint32_t i = run.first; i <= run.last; ++i, distance *= 2.0f) {
+            const MercatorRow& row = kMercatorRows[i];
+            const auto units = static_cast<std::int32_t>(distance * perMetre);
+            t.mercator[i] =
+                ScaleLevel{row.zoom, row.metric, row.imperial, row.numerator, {units, units, units}};
+        }
     }
     return t;
 }
@@ -159,9 +167,6 @@ std::int32_t unitSystemOf(const os::UnitPreferences& units) { return units.dista
 
 // The main map view; a static initialiser makes it before main runs.
 MapViewport gMainView;
-
-// The highest latitude of the flat projection: 85.0511287798066 degrees.
-const std::int32_t kLatitudeLimit = static_cast<std::int32_t>(85.0511287798066 * 2147483648.0 / 360.0 + 0.5);
 
 void writeText(char16_t*& out, const char16_t* text, std::uint32_t limit) {
     for (std::uint32_t i = 0; i < limit && text[i] != 0; ++i) *out++ = text[i];
@@ -377,7 +382,7 @@ void MapViewport::setDensity(std::int32_t d, const Point& size, const os::UnitPr
 void MapViewport::setCenter(MapViewportListener* listener, const Point& p) {
     std::int32_t x = wrapped(p.x);
     std::int32_t y = wrapped(p.y);
-    if (isFlatProjection()) y = std::clamp(y, -kLatitudeLimit, kLatitudeLimit);
+    if (isFlatProjection()) y = std::clamp(y, -kFlatLatitudeLimit, kFlatLatitudeLimit);
     if (ProjectionMode::isMercator()) x = std::clamp(x, -kQuarterTurn, kQuarterTurn);
     center = Point{x, y};
     if (ProjectionMode::isMercator()) {

@@ -33,6 +33,11 @@ using os::Point;
 using os::Point3;
 using os::Rect;
 
+// The highest latitude the flat projections show, 85.0511287798066 degrees
+// in map units (where the Mercator map is square); the centre and panning
+// stop there.
+inline constexpr std::int32_t kFlatLatitudeLimit = 507349745;
+
 // The process-wide projection word that every view reads: 2 Mercator, 3 the
 // globe at every level, 4 the globe above level 20 and flat below (the value
 // at start), anything else flat.  Setting it also tells the settings, which

@@ -21,9 +21,6 @@ constexpr std::int32_t kTopDown = 90;
 // 13.3 degrees in map units: the view ray of the highest row that fitting
 // counts as ground.
 constexpr std::int32_t kFitTopAngle = 79337591;
-// The flat projection's latitude limit, 85.0511287798066 degrees.
-const std::int32_t kMaxFlatLatitude =
-    static_cast<std::int32_t>(85.0511287798066 * 2147483648.0 / 360.0 + 0.5);
 
 std::int64_t abs64(std::int64_t v) { return v < 0 ? -v : v; }
 
@@ -73,7 +70,7 @@ void MapViewport::panByScreenDelta(MapViewportListener* listener, const Point& f
         screenToMap(a.x, a.y, mapA);
         screenToMap(b.x, b.y, mapB);
         std::int64_t y = static_cast<std::int64_t>(center.y) + mapA.y - mapB.y;
-        if (isFlatProjection()) y = std::clamp<std::int64_t>(y, -kMaxFlatLatitude, kMaxFlatLatitude);
+        if (isFlatProjection()) y = std::clamp<std::int64_t>(y, -kFlatLatitudeLimit, kFlatLatitudeLimit);
         center.y = clampToInt32(y);
         const bool mercator = ProjectionMode::isMercator();
         if (mercator) {

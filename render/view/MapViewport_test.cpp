@@ -8,6 +8,7 @@
 
 #include "base/geometry/FixedTrig.h"
 #include "base/system/Clock.h"
+#include "base/system/Geo.h"
 #include "render/testing/ViewFixtures.h"
 #include "settings/MapViewFacts.h"
 
@@ -68,6 +69,20 @@ TEST_F(ViewState, DenominatorsAreTheMapUnitsOfFortyPixels) {
             EXPECT_EQ(table[row].denominators[system], expected[row][system])
                 << "row " << row << " system " << system;
         }
+    }
+}
+
+TEST_F(ViewState, MercatorDenominatorsAreOneDistanceForEverySystem) {
+    const std::int32_t expected[22] = {
+        159999,   319999,   639999,   1279999,  2559999,   5119999,   1023999, 2047999,
+        4095999,  819200,   1638400,  3276800,  655359,    1310719,   2621439, 5242879,
+        10485759, 20971518, 41943036, 83886072, 167772144, 335544288,
+    };
+    const ScaleLevel* table = MapViewport::mercatorScaleTable();
+    for (int row = 0; row < 22; ++row) {
+        for (int system = 0; system < 3; ++system)
+            EXPECT_EQ(table[row].denominators[system], expected[row])
+                << "row " << row << " system " << system;
     }
 }
 
@@ -189,6 +204,7 @@ TEST_F(ViewState, TheGlobeCarriesPiInItsRatioButNotInItsLengths) {
 }
 
 TEST_F(ViewState, CentreLatitudeIsClampedOnlyInTheFlatMap) {
+    EXPECT_EQ(kFlatLatitudeLimit, os::geo::degreesToUnits(85.0511287798066));
     MapViewport view;
     RecordingListener listener;
     view.setScale(kScreen, metric, nullptr, 20.0f);

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -241,16 +242,19 @@ TEST(DefaultSkin, EveryPictureDecodesAndNoIconIsBlank) {
     EXPECT_GT(vectors, 100);
 }
 
-// POI numbers the package holds, as the "points" sections may name them.
+// POI numbers the package holds, as the "points" sections may name them:
+// sorted and each once, as the parser searches them.
 os::Vector<std::int32_t> poiNumbers() {
-    os::Vector<std::int32_t> numbers;
+    std::set<std::int32_t> found;
     for (const auto& [name, bytes] : package()) {
         const auto slash = name.rfind('/');
         const std::string file = name.substr(slash == std::string::npos ? 0 : slash + 1);
         if (file.rfind("poi", 0) == 0 && file.size() > 7 &&
             std::isdigit(static_cast<unsigned char>(file[3])) && endsWith(file, ".png"))
-            numbers.pushBack(std::stoi(file.substr(3)));
+            found.insert(std::stoi(file.substr(3)));
     }
+    os::Vector<std::int32_t> numbers;
+    for (std::int32_t n : found) numbers.pushBack(n);
     return numbers;
 }
 

@@ -1,0 +1,13 @@
+#include "render/draw/GLMapRenderer.h"
+
+#include "graphics/display/gl/GLSceneContext.h"
+
+namespace render {
+
+bool GLMapRenderer::hasStencil() {
+    // current(), not instance(): asking must not load the system's GL.
+    const graphics::GLSceneContext* context = graphics::GLSceneContext::current();
+    return context != nullptr && context->hasStencil();
+}
+
+}  // namespace render
