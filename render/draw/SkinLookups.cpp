@@ -7,6 +7,7 @@
 #include "base/system/Exception.h"
 #include "graphics/raster/core/Painter.h"
 #include "render/draw/BrushStrip.h"
+#include "render/draw/MapDrawingConstants.h"
 #include "render/draw/Skin.h"
 #include "render/view/MapViewport.h"
 
@@ -375,7 +376,8 @@ void Skin::pointIconAtRow(std::uint32_t type, const os::String& brand, std::uint
 
 const LabelStyle* Skin::pointLabelStyle(std::uint32_t type, const os::String& brand,
                                         const MapViewport& view) {
-    static const LabelStyle kDefault{static_cast<std::int32_t>(kDefaultFontId), 0xFF000000u, 0xFFFFFFFFu, 0};
+    static const LabelStyle kDefault{static_cast<std::int32_t>(kDefaultFontId), kDefaultPointLabelColour,
+                                     0xFFFFFFFFu, 0};
     const auto id = static_cast<std::uint16_t>(type);
     if (!brand.isEmpty() && brandPointStyles_) {
         os::String upper = brand;

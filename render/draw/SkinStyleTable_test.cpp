@@ -160,12 +160,12 @@ TEST(SkinRecordStores, DefaultRecords) {
 
 TEST(SkinRecordStores, KeysHashAsStored) {
     EXPECT_EQ(os::HashKey<RatingKey>::hash(RatingKey{300, 5}), 10266u);
-    const os::String shell(u"SHELL");
-    EXPECT_EQ(os::HashKey<NamedTypeKey>::hash(NamedTypeKey{7, shell}), shell.hash() + 7u);
+    const os::String brand(u"NORTHFUEL");
+    EXPECT_EQ(os::HashKey<NamedTypeKey>::hash(NamedTypeKey{7, brand}), brand.hash() + 7u);
     // Names compare with their case.
-    EXPECT_TRUE((NamedTypeKey{7, shell} == NamedTypeKey{7, os::String(u"SHELL")}));
-    EXPECT_FALSE((NamedTypeKey{7, shell} == NamedTypeKey{7, os::String(u"Shell")}));
-    EXPECT_FALSE((NamedTypeKey{7, shell} == NamedTypeKey{8, shell}));
+    EXPECT_TRUE((NamedTypeKey{7, brand} == NamedTypeKey{7, os::String(u"NORTHFUEL")}));
+    EXPECT_FALSE((NamedTypeKey{7, brand} == NamedTypeKey{7, os::String(u"NorthFuel")}));
+    EXPECT_FALSE((NamedTypeKey{7, brand} == NamedTypeKey{8, brand}));
 }
 
 TEST(SkinRecordStores, AtLeast140) {

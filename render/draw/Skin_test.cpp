@@ -368,8 +368,8 @@ TEST(Skin, PointStylesByRatingThenBrandThenType) {
     FontPackage package;
     SkinDataBuilder builder;
     builder.add(pointRecord(0x2f00, 0x2f02, 30, 1))
-        .brand(os::String(u"SHELL"), pointRecord(0x2f01, 0, 30, 2))
-        .brand(os::String(u"esso"), pointRecord(0x2f01, 0, 30, 3))
+        .brand(os::String(u"NORTHFUEL"), pointRecord(0x2f01, 0, 30, 2))
+        .brand(os::String(u"lakeoil"), pointRecord(0x2f01, 0, 30, 3))
         .rating(4, pointRecord(0x2f01, 0, 30, 4));
     auto skin = skinOf(package, builder);
     const MapViewport view = viewAt(5);
@@ -378,8 +378,9 @@ TEST(Skin, PointStylesByRatingThenBrandThenType) {
         std::uint8_t stars;
         std::int16_t icon;
     };
-    for (const Case c : {Case{u"", 255, 1}, Case{u"Shell", 255, 2}, Case{u"shell", 4, 4},
-                         Case{u"shell", 3, 2}, Case{u"esso", 255, 1}, Case{u"", 4, 4}, Case{u"", 5, 1}}) {
+    for (const Case c :
+         {Case{u"", 255, 1}, Case{u"NorthFuel", 255, 2}, Case{u"northfuel", 4, 4}, Case{u"northfuel", 3, 2},
+          Case{u"lakeoil", 255, 1}, Case{u"", 4, 4}, Case{u"", 5, 1}}) {
         SCOPED_TRACE(::testing::Message() << static_cast<int>(c.stars));
         const PointStyleBand* band = skin->pointStyle(0x2f01, os::String(c.brand), c.stars, 5, &view);
         ASSERT_NE(band, nullptr);
@@ -387,6 +388,10 @@ TEST(Skin, PointStylesByRatingThenBrandThenType) {
         EXPECT_EQ(skin->pointStyle(0x2f01, os::String(c.brand), c.stars, 5, nullptr), band);
     }
     EXPECT_EQ(skin->pointStyle(0x2f05, os::String(), 255, 5, &view), nullptr);
+    // Labels follow the same order; a type without any style gets the light grey default.
+    EXPECT_EQ(skin->pointLabelStyle(0x2f01, os::String(u"northfuel"), view)->color,
+              skin->pointStyle(0x2f01, os::String(u"NORTHFUEL"), 255, 5, &view)->label.color);
+    EXPECT_EQ(skin->pointLabelStyle(0x2f05, os::String(), view)->color, 0xFFC0C0C0u);
 }
 
 TEST(Skin, PointIconsTakeTheViewsDimension) {
