@@ -28,6 +28,7 @@
 #include "base/memory/RefObject.h"
 #include "base/text/String.h"
 #include "map/formats/MapRenderContext.h"
+#include "render/context/FrameProjection.h"
 #include "render/context/LabelLayout.h"
 #include "render/context/PolygonBatches.h"
 #include "render/draw/PackedStyle16.h"
@@ -300,6 +301,8 @@ public:
         return nullptr;
     }
     os::Vector<PlacedLabel>& placedLabels() { return placedLabelRects_; }
+    // The 3D terms of the frame, set up by begin.
+    const FramePerspective& perspective() const { return perspective_; }
 
     // --- Polygon batches ------------------------------------------------------------
     void resetPolygonBatches();
@@ -422,6 +425,7 @@ private:
     os::Rect dualClipRectB_;
     os::Rect dualScreenRectA_{0, 0, 0, 0};
     os::Rect dualScreenRectB_{0, 0, 0, 0};
+    FramePerspective perspective_;
     os::Vector<PlacedLabel> placedLabelRects_;
     PinnedLabel pendingLabel_;
     std::unique_ptr<FrameOwner> owner_;
