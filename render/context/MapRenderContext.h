@@ -339,6 +339,12 @@ public:
     bool simplifiedTypes() const { return simplifiedTypes_ != 0; }
     void setSimplifiedTypes(bool on) { simplifiedTypes_ = on; }
     os::Vector<os::Point>& points() { return points_; }
+    // The frame's batched areas: keys with their items, the items' shared
+    // points and ring lists, and the areas kept for the tilted view.
+    const PolygonBatchTree& polygonBatches() const { return polygonBatches_; }
+    const os::Vector<os::Point>& batchPoints() const { return batchPoints_; }
+    const os::Vector<std::uint16_t>& batchCounts() const { return batchCounts_; }
+    const os::Vector<TiltedPolygon>& tiltedPolygons() const { return tiltedPolygons_; }
     const os::PtrArray<os::Vector<os::Point>>& pointLists() const { return pointLists_; }
     std::uint16_t nextJunctionSeq() { return junctionSeq_++; }
     // The low byte of the skin's "LogPixel": 1, or 2 on dense screens.
