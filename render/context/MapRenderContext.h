@@ -381,6 +381,10 @@ public:
     bool is3D() const override { return view_.tiltInUse != view_.topDownTilt(); }
     void beginFrame() override { beginDraw(); }
     void setCurrentMapNumber(std::int32_t map) override { currentMap_ = map; }
+    // The atlas draws what one draw level or one map queued before the next
+    // draws over it.
+    void flushLevel() override { flushPolygonBatches(); }
+    void finishMapPasses() override { flushPolygonBatches(); }
 
 private:
     friend class LabelModeScope;

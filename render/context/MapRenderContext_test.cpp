@@ -12,6 +12,7 @@
 #include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
 #include "render/testing/RecordingFrameParts.h"
+#include "render/testing/SkinDataBuilder.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/PolylineStore.h"
 
@@ -682,6 +683,44 @@ TEST_F(ContextTest, StartingARoadBatchClearsCoverageOnlyWhereTheViewAsks) {
     ctx_.startRoadBatch();
     EXPECT_TRUE(ctx_.polylinePending());
     EXPECT_FALSE(page_.mask1.test(3, 3)) << "top-down";
+}
+
+TEST_F(ContextTest, TheFrameHoldsItsSkinUntilItEndsAndReadsItsDisplayScale) {
+    testing::FontPackage package;
+    testing::SkinDataBuilder data;
+    data.add(testing::areaRecord(75, 75, 30, 0xFF203040u));
+    data.general(Skin::kLogPixel, 2);
+    const auto skin = os::RefPtr<Skin>::adopt(new Skin(package, data.data()));
+    const MapViewport view = testing::calibratedView();
+    open(view);
+    const std::int32_t heightUnitAtScale1 = ctx_.perspective().objectHeightUnit;
+    EXPECT_EQ(ctx_.tapHalfSize(), 2);
+    ctx_.endFrame();
+
+    const std::int32_t held = skin->refCount();
+    ctx_.begin(&page_, screenRectOf(kScreen), view, skin, kScreen, nullptr, true, false);
+    EXPECT_EQ(skin->refCount(), held + 1);
+    EXPECT_EQ(ctx_.skin(), skin.get());
+    // Beginning again with the skin it holds takes no second reference.
+    ctx_.begin(&page_, screenRectOf(kScreen), view, skin, kScreen, nullptr, true, false);
+    EXPECT_EQ(skin->refCount(), held + 1);
+
+    EXPECT_EQ(ctx_.displayScale(), 2);
+    EXPECT_EQ(ctx_.skinCellFactor(), 2);
+    EXPECT_EQ(ctx_.tapHalfSize(), 4);
+    EXPECT_EQ(ctx_.tapSquare(Point{10, 10}), (Rect{6, 6, 14, 14}));
+    // 320 pixels of height unit per display-scale step reach the camera.
+    EXPECT_NEAR(ctx_.perspective().objectHeightUnit, 2 * heightUnitAtScale1, 1);
+
+    const std::uint32_t background = skin->polygonColor(ctx_.view(), 75);
+    EXPECT_EQ(ctx_.backgroundColour(), background);
+    ctx_.setTransparentBackground(true);
+    EXPECT_EQ(ctx_.backgroundColour(), background & 0x00FFFFFFu);
+
+    ctx_.endFrame();
+    EXPECT_EQ(skin->refCount(), held);
+    EXPECT_EQ(ctx_.skin(), nullptr);
+    EXPECT_EQ(ctx_.backgroundColour(), 0u);
 }
 
 }  // namespace
