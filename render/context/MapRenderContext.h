@@ -132,7 +132,7 @@ public:
     // Bits of frameFlags().
     static constexpr std::uint32_t kFrameOpen = 0x1;
     static constexpr std::uint32_t kGLScene = 0x2;
-    // drawPass() after begin.
+    // stage() after begin: no map pass running.
     static constexpr std::int32_t kIdlePass = 3;
 
     // The listener and units are not owned and may be null; the owner is.
