@@ -35,12 +35,13 @@ constexpr std::uint16_t kWater = 60;
 constexpr std::uint16_t kBuilding = 19;
 constexpr std::uint16_t kPlain = 21;
 constexpr std::uint16_t kBackgroundType = 75;
-constexpr std::uint32_t kParkColour = 0xFF4CAF50u;
-constexpr std::uint32_t kWaterColour = 0xFF2196F3u;
-constexpr std::uint32_t kWaterOutline = 0xFF0D47A1u;
+// Painter colours: red in the low byte.
+constexpr std::uint32_t kParkColour = 0xFF50AF4Cu;
+constexpr std::uint32_t kWaterColour = 0xFFF39621u;
+constexpr std::uint32_t kWaterOutline = 0xFFA1470Du;
 constexpr std::uint32_t kBuildingColour = 0xFF9E9E9Eu;
-constexpr std::uint32_t kPlainColour = 0xFFFF9800u;
-constexpr std::uint32_t kBackground = 0xFFF5F0E6u;
+constexpr std::uint32_t kPlainColour = 0xFF0098FFu;
+constexpr std::uint32_t kBackground = 0xFFE6F0F5u;
 
 // The calibrated view at half size: 240 x 136, anchor mode 2, scale 3.0 in
 // metres, centred on 37.6 E 55.75 N, top-down.
@@ -80,9 +81,12 @@ std::string stripedBrush() {
 // One frame of the context on a 240 x 136 surface with a skin built in code.
 class Frame {
 public:
-    explicit Frame(testing::SkinDataBuilder data = skinData()) : painter(graphics::Argb32, kHalf.x, kHalf.y) {
-        package.brushes(stripedBrush());
-        skin = os::RefPtr<Skin>::adopt(new Skin(package, data.data()));
+    Frame() : painter(graphics::Argb32, kHalf.x, kHalf.y) {
+        testing::SkinDataBuilder data = skinData();
+        build(data);
+    }
+    explicit Frame(testing::SkinDataBuilder& data) : painter(graphics::Argb32, kHalf.x, kHalf.y) {
+        build(data);
     }
     ~Frame() {
         if (open_) ctx.endFrame();
@@ -113,7 +117,8 @@ public:
     std::vector<os::Point> box(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) const {
         const MapViewport& view = ctx.view();
         std::vector<os::Point> out;
-        for (const os::Point& s : {os::Point{x0, y0}, os::Point{x1, y0}, os::Point{x1, y1}, os::Point{x0, y1}}) {
+        for (const os::Point& s :
+             {os::Point{x0, y0}, os::Point{x1, y0}, os::Point{x1, y1}, os::Point{x0, y1}}) {
             os::Point m;
             view.screenToMap(s.x, s.y, m);
             out.push_back(m);
@@ -132,6 +137,11 @@ public:
     MapRenderContext ctx{kScreen, nullptr, &units, nullptr, false};
 
 private:
+    void build(testing::SkinDataBuilder& data) {
+        package.brushes(stripedBrush());
+        skin = os::RefPtr<Skin>::adopt(new Skin(package, data.data()));
+    }
+
     bool open_ = false;
 };
 
@@ -232,8 +242,8 @@ TEST(PolygonBatches, EqualFillsOfANodeAreDrawnTogether) {
     const std::vector<os::Point> b2 = f.box(160, 10, 190, 40);
     const PackedStyle16 key(kind3Key(3, 0, 2));
     for (const auto* item : {&a1, &b1, &a2, &b2})
-        ASSERT_TRUE(f.ctx.addPolygonToBatch(item == &a1 || item == &a2 ? kPark : kPlain, item->data(), kOneRing,
-                                            key));
+        ASSERT_TRUE(f.ctx.addPolygonToBatch(item == &a1 || item == &a2 ? kPark : kPlain, item->data(),
+                                            kOneRing, key));
     const std::uint32_t before = polygonsRendered();
     f.ctx.drawPolygonBatches();
     EXPECT_EQ(polygonsRendered() - before, 4u);
@@ -270,10 +280,12 @@ TEST(PolygonBatches, KeysAreDrawnInDrawOrderAndOutlinedInTheTopDownView) {
     for (int i = 0; i < 8; ++i) moving.ctx.quality().update(1000);
     ASSERT_EQ(moving.ctx.quality().level(), 0);
     const std::vector<os::Point> water = moving.box(60, 60, 140, 120);
-    moving.ctx.addPolygon(kWater, 0, water.data(), kOneRing, nullptr, os::Rect(), PackedStyle16(kind3Key(2, 0, 0)));
+    moving.ctx.addPolygon(kWater, 0, water.data(), kOneRing, nullptr, os::Rect(),
+                          PackedStyle16(kind3Key(2, 0, 0)));
     Frame still;
     still.open();
-    still.ctx.addPolygon(kWater, 0, water.data(), kOneRing, nullptr, os::Rect(), PackedStyle16(kind3Key(2, 0, 0)));
+    still.ctx.addPolygon(kWater, 0, water.data(), kOneRing, nullptr, os::Rect(),
+                         PackedStyle16(kind3Key(2, 0, 0)));
     moving.ctx.flushPolygonBatches();
     still.ctx.flushPolygonBatches();
     std::uint32_t outlined = 0;
@@ -329,7 +341,7 @@ TEST(PolygonBatches, TiltedAreasAreFilledOnceWithTheirWholeRingList) {
     EXPECT_EQ(f.ctx.tiltedPolygons()[0].depthKey, viewDepthKey(f.ctx.view(), middle));
 
     // No floors: batched as in the flat view.
-    f.ctx.addPolygon(kWater, 0, f.box(10, 10, 20, 20).data(), kOneRing, nullptr, bounds,
+    f.ctx.addPolygon(kWater, 0, f.box(10, 100, 30, 120).data(), kOneRing, nullptr, bounds,
                      PackedStyle16(kind3Key(2, 0, 0)));
     EXPECT_EQ(f.ctx.polygonBatches().count(), 1u);
 
@@ -338,11 +350,10 @@ TEST(PolygonBatches, TiltedAreasAreFilledOnceWithTheirWholeRingList) {
     graphics::testing::saveForLooking(f.painter, "batches_tilted_hole");
     EXPECT_EQ(polygonsRendered() - before, 2u);  // the water and the tilted park, once
     EXPECT_TRUE(f.ctx.tiltedPolygons().isEmpty());
-    const os::Point holeMiddle{(hole[0].x + hole[2].x) / 2, (hole[0].y + hole[2].y) / 2};
-    const os::Point inHole = f.ctx.view().mapToScreenClipped(holeMiddle, nullptr);
-    const os::Point inPark = f.ctx.view().mapToScreenClipped(rings[0], nullptr);
-    EXPECT_EQ(f.pixel(inHole.x, inHole.y), kBackground);
-    EXPECT_EQ(f.pixel(inPark.x + 4, inPark.y - 4), kParkColour);
+    EXPECT_EQ(f.pixel(120, 110), kBackground);
+    EXPECT_EQ(f.pixel(70, 110), kParkColour);
+    EXPECT_EQ(f.pixel(170, 110), kParkColour);
+    EXPECT_EQ(f.pixel(20, 110), kWaterColour);
 }
 
 TEST(PolygonBatches, NothingInLabelMode) {
@@ -506,7 +517,7 @@ TEST(FirstPicture, BackgroundAndBatchedAreas) {
     f.ctx.addPolygon(kPark, 0, park.data(), kOneRing, nullptr, os::Rect(), ground);
 
     // The lake: an irregular ring with an island as its hole.
-    const os::Point lakeScreen[] = {{70, 40},  {120, 22}, {170, 34}, {188, 70},
+    const os::Point lakeScreen[] = {{70, 40},   {120, 22},  {170, 34}, {188, 70},
                                     {160, 104}, {110, 110}, {80, 86}};
     std::vector<os::Point> lake;
     for (const os::Point& s : lakeScreen) {
@@ -522,8 +533,8 @@ TEST(FirstPicture, BackgroundAndBatchedAreas) {
     const std::vector<os::Point> block = f.box(150, 96, 228, 128);
     f.ctx.addPolygon(kBuilding, 0, block.data(), kOneRing, nullptr, os::Rect(), built);
     for (std::int32_t i = 0; i < 4; ++i) {
-        const std::vector<os::Point> plot = f.box(196 + (i % 2) * 18, 8 + (i / 2) * 18, 210 + (i % 2) * 18,
-                                                  22 + (i / 2) * 18);
+        const std::vector<os::Point> plot =
+            f.box(196 + (i % 2) * 18, 8 + (i / 2) * 18, 210 + (i % 2) * 18, 22 + (i / 2) * 18);
         f.ctx.addPolygon(i % 2 ? kPlain : kBuilding, 0, plot.data(), kOneRing, nullptr, os::Rect(), built);
     }
     f.ctx.flushPolygonBatches();
