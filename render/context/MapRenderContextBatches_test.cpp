@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "render/context/RenderCounters.h"
 #include "render/draw/PackedStyle16.h"
 #include "render/draw/Skin.h"
+#include "render/testing/RecordingFrameParts.h"
 #include "render/testing/SkinDataBuilder.h"
 #include "render/testing/ViewFixtures.h"
 
@@ -496,6 +498,194 @@ TEST(IsTypeHidden, TiltSimplifiedViewQualityAndStyle) {
         ASSERT_EQ(f.ctx.quality().level(), c.quality) << c.what;
         EXPECT_EQ(f.ctx.isTypeHidden(c.type, 0), c.hidden) << c.what;
     }
+}
+
+// --- Labels ------------------------------------------------------------------------------------
+
+// Keeps what the label entry points hand over.
+class LabelRecorder final : public testing::RecordingLabelLayout {
+public:
+    void addLineObstacle(const os::Point*, std::uint32_t count, std::int32_t width,
+                         std::int32_t flags) override {
+        obstacles.push_back({count, width, flags});
+    }
+    void queueAreaLabel(MapRenderContext&, std::uint16_t type, const os::String&, std::int32_t nameId,
+                        const os::Point& at, bool flag) override {
+        areas.push_back({type, nameId, at, flag});
+    }
+    void queueLineLabel(MapRenderContext&, std::uint16_t type, std::int32_t, const os::String&, std::int32_t,
+                        const os::Point*, std::uint32_t count, std::int32_t priority, std::int32_t wordA,
+                        std::int32_t) override {
+        lines.push_back({type, count, priority, wordA});
+    }
+    void queuePointLabel(MapRenderContext&, std::uint16_t rank, const LabelStyle& style,
+                         const map::PointLabelRequest& label) override {
+        points.push_back({label.typeCode, rank, style.font});
+    }
+    void addPinned(PinnedLabel& label) override {
+        label.pinned = true;
+        pinned.push_back(label.rect);
+    }
+
+    struct Obstacle {
+        std::uint32_t count;
+        std::int32_t width, flags;
+    };
+    struct Area {
+        std::uint16_t type;
+        std::int32_t nameId;
+        os::Point at;
+        bool flag;
+    };
+    struct Line {
+        std::uint16_t type;
+        std::uint32_t count;
+        std::int32_t priority, wordA;
+    };
+    struct Point {
+        std::uint16_t type, rank;
+        std::int32_t font;
+    };
+    std::vector<Obstacle> obstacles;
+    std::vector<Area> areas;
+    std::vector<Line> lines;
+    std::vector<Point> points;
+    std::vector<os::Rect> pinned;
+};
+
+class LabelFrame {
+public:
+    LabelFrame() {
+        testing::SkinDataBuilder data = Frame::skinData();
+        data.add(lineRecord(0, 73, 30, 0xFF000000u, 3));
+        graphics::PointStyle point = testing::pointRecord(0x2F01, 0x2F01, 30, 1);
+        point.font = 5;
+        data.add(point);
+        frame = std::make_unique<Frame>(data);
+        auto owned = std::make_unique<LabelRecorder>();
+        labels = owned.get();
+        frame->ctx.setLabelLayout(std::move(owned));
+        frame->open();
+    }
+    MapRenderContext& ctx() { return frame->ctx; }
+
+    std::unique_ptr<Frame> frame;
+    LabelRecorder* labels = nullptr;
+};
+
+std::uint32_t counter(RenderCounters::Counter c) { return RenderCounters::at(c); }
+
+TEST(LabelEntryPoints, AreaLabelsNeedATextAndAStyle) {
+    LabelFrame f;
+    const std::vector<os::Point> box = f.frame->box(20, 20, 60, 40);
+    const std::uint32_t before = counter(RenderCounters::kLabelsInPolygonsRendered);
+    f.ctx().queueAreaLabel(kPark, u"", 1, box.data(), 4, false);
+    f.ctx().queueAreaLabel(99, u"Nowhere", 1, box.data(), 4, false);  // no area style
+    f.ctx().queueAreaLabel(kPark, u"Gorky Park", 7, box.data(), 4, true);
+    f.ctx().queueAreaLabelAt(os::Point3{1, 2, 3}, u"Pond", kWater);
+    EXPECT_EQ(counter(RenderCounters::kLabelsInPolygonsRendered) - before, 2u);
+    ASSERT_EQ(f.labels->areas.size(), 1u);
+    os::Rect bounds;
+    bounds.extendPoints(box.data(), 4);
+    EXPECT_EQ(f.labels->areas[0].at, (os::Point{(bounds.x0 + bounds.x1) / 2, (bounds.y0 + bounds.y1) / 2}));
+    EXPECT_EQ(f.labels->areas[0].nameId, 7);
+    EXPECT_TRUE(f.labels->areas[0].flag);
+    EXPECT_EQ(f.labels->calls, std::vector<std::string>{"queueAreaPointLabel"});
+}
+
+TEST(LabelEntryPoints, LineLabelsRankByRoadTypeUnlessTheirNameIsReserved) {
+    LabelFrame f;
+    const std::vector<os::Point> line = f.frame->box(20, 20, 60, 40);
+    struct Case {
+        const char16_t* first;
+        const char16_t* second;
+        const char16_t* text;
+        std::uint16_t type;
+        std::uint32_t count;
+        std::int32_t priority;  // -1: not queued
+    };
+    const Case cases[] = {
+        {u"", u"", u"Main Street", 4, 2, 5},
+        {u"", u"", u"Main Street", 73, 2, 13},
+        {u"", u"", u"Lane", 40, 3, 19},
+        {u"Ring Road", u"Main Street", u"Main Street", 4, 2, 0},
+        {u"Ring Road", u"Main Street", u"Ring Road", 1, 2, 0},
+        {u"", u"Main Street", u"Main Street", 4, 2, 5},  // the first name must be set
+        {u"", u"", u"", 4, 2, -1},
+        {u"", u"", u"Main Street", 4, 1, -1},
+        {u"", u"", u"Main Street", 80, 2, -1},  // no line style
+    };
+    for (const Case& c : cases) {
+        ReservedLabelNames::set(os::String(c.first), os::String(c.second));
+        f.labels->lines.clear();
+        const std::uint32_t before = counter(RenderCounters::kLabelsInPolylinesRendered);
+        f.ctx().queueLineLabel(c.type, 0, os::String(c.text), 3, line.data(), c.count, 77, 0);
+        const bool queued = c.priority >= 0;
+        EXPECT_EQ(counter(RenderCounters::kLabelsInPolylinesRendered) - before, queued ? 1u : 0u) << c.type;
+        ASSERT_EQ(f.labels->lines.size(), queued ? 1u : 0u) << c.type;
+        if (queued) {
+            EXPECT_EQ(f.labels->lines[0].priority, c.priority) << c.type;
+            EXPECT_EQ(f.labels->lines[0].wordA, 77);
+        }
+    }
+    ReservedLabelNames::set(os::String(), os::String());
+}
+
+TEST(LabelEntryPoints, PointLabelsCarryTheirTypesRank) {
+    LabelFrame f;
+    map::PointLabelRequest request;
+    request.typeCode = 0x2F01;
+    const std::uint32_t before = counter(RenderCounters::kLabelsInPointsRendered);
+    f.ctx().drawPointLabel(request);
+    request.typeCode = 0x2F18;  // neither ranked nor styled: the skin's default label style
+    f.ctx().drawPointLabel(request);
+    EXPECT_EQ(counter(RenderCounters::kLabelsInPointsRendered) - before, 2u);
+    ASSERT_EQ(f.labels->points.size(), 2u);
+    EXPECT_EQ(f.labels->points[0].rank, 18);
+    EXPECT_EQ(f.labels->points[0].font, 5);
+    EXPECT_EQ(f.labels->points[1].rank, 0xFFFF);
+    EXPECT_EQ(f.labels->points[1].font, static_cast<std::int32_t>(Skin::kDefaultFontId));
+}
+
+TEST(LabelEntryPoints, DrawLabelsForgetsThePlacedRectanglesFirst) {
+    LabelFrame f;
+    f.ctx().placedLabels().pushBack(PlacedLabel{os::Point{5, 5}, os::Rect(0, 0, 10, 10), 3, 0});
+    f.ctx().drawLabels();
+    EXPECT_TRUE(f.ctx().placedLabels().isEmpty());
+    EXPECT_EQ(f.labels->calls.back(), "draw");
+}
+
+TEST(LabelEntryPoints, PinnedLabelsTakeThePlacedRectangleOfTheirPoint) {
+    LabelFrame f;
+    f.ctx().placedLabels().pushBack(PlacedLabel{os::Point{5, 5}, os::Rect(0, 0, 10, 10), 3, 0});
+    f.ctx().placedLabels().pushBack(PlacedLabel{os::Point{40, 50}, os::Rect(30, 40, 60, 55), 4, 1});
+    f.ctx().setPendingLabel(7, u"Cafe", os::Point{40, 50}, nullptr, 1, 0);
+    EXPECT_EQ(f.ctx().pendingLabel().rect, os::Rect(30, 40, 60, 55));
+    EXPECT_EQ(f.ctx().pendingLabel().point, (os::Point{40, 50}));
+    EXPECT_TRUE(f.ctx().pendingLabel().pinned);
+    PinnedLabel elsewhere;
+    f.ctx().pinLabel(elsewhere, 7, u"Kiosk", os::Point{41, 50}, nullptr, 0, 0);
+    EXPECT_TRUE(elsewhere.rect.isEmpty());
+    EXPECT_EQ(elsewhere.point, (os::Point{41, 50}));
+    ASSERT_EQ(f.labels->pinned.size(), 2u);
+
+    f.ctx().clearPendingLabel();
+    EXPECT_EQ(f.labels->calls.back(), "removePinned");
+    EXPECT_FALSE(f.ctx().pendingLabel().pinned);
+    EXPECT_TRUE(f.ctx().pendingLabel().text.isEmpty());
+}
+
+TEST(LabelEntryPoints, LineObstaclesOfTwoOrMoreProjectedPoints) {
+    LabelFrame f;
+    const std::vector<os::Point> line = f.frame->box(20, 20, 60, 40);
+    std::vector<os::Point3> points;
+    for (const os::Point& p : line) points.push_back(os::Point3{p.x, p.y, 0});
+    f.ctx().addLineObstacle(points.data(), 1, 6);
+    f.ctx().addLineObstacle(points.data(), 4, 6);
+    ASSERT_EQ(f.labels->obstacles.size(), 1u);
+    EXPECT_EQ(f.labels->obstacles[0].count, 4u);
+    EXPECT_EQ(f.labels->obstacles[0].width, 6);
+    EXPECT_EQ(f.labels->obstacles[0].flags, 0);
 }
 
 // --- The first picture -----------------------------------------------------------------------
