@@ -13,6 +13,7 @@
 #include "graphics/testing/PngWriter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 #include "render/context/DrawingSeams.h"
+#include "render/context/MapDrawParams.h"
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
 #include "render/draw/PackedStyle16.h"
@@ -686,6 +687,45 @@ TEST(LabelEntryPoints, LineObstaclesOfTwoOrMoreProjectedPoints) {
     EXPECT_EQ(f.labels->obstacles[0].count, 4u);
     EXPECT_EQ(f.labels->obstacles[0].width, 6);
     EXPECT_EQ(f.labels->obstacles[0].flags, 0);
+}
+
+// --- Per-map drawing parameters ---------------------------------------------------------------
+
+TEST(MapDrawParams, FromTheContextOrNothing) {
+    MapDrawParams none;
+    none.frustum = reinterpret_cast<const DrawRegion*>(&none);
+    none.level = 9;
+    MapDrawParams::init(none, nullptr);
+    EXPECT_EQ(none.ctx, nullptr);
+    EXPECT_EQ(none.frustum, nullptr);
+    EXPECT_EQ(none.level, 9);  // the rest is left as it was
+
+    for (const std::uint32_t logPixel : {1u, 2u}) {
+        testing::SkinDataBuilder data = Frame::skinData();
+        data.general(Skin::kLogPixel, logPixel);
+        Frame f(data);
+        auto owned = std::make_unique<testing::RecordingLabelLayout>();
+        owned->area = os::Rect(100, 200, 300, 400);
+        f.ctx.setLabelLayout(std::move(owned));
+        f.open();
+        MapDrawParams params;
+        MapDrawParams::init(params, &f.ctx);
+        EXPECT_EQ(params.ctx, &f.ctx);
+        EXPECT_EQ(params.frustum, &f.ctx.perspective().frustum);
+        EXPECT_EQ(params.level, f.ctx.view().currentLevelZoom());
+        EXPECT_EQ(params.iconMargin, static_cast<std::int32_t>(2 * logPixel));
+        const os::Rect clip = f.ctx.frameClipRect();
+        EXPECT_EQ(params.clipRect, clip);
+        const std::int32_t m = f.ctx.view().pixelsToMapX(static_cast<std::int32_t>(logPixel));
+        EXPECT_GT(m, 0);
+        EXPECT_EQ(params.searchRect, os::Rect(clip.x0 - m, clip.y0 - m, clip.x1 + m, clip.y1 + m));
+
+        // A label pass decodes the layout's area.
+        LabelModeScope labels(f.ctx, false);
+        MapDrawParams::init(params, &f.ctx);
+        EXPECT_EQ(params.clipRect, os::Rect(100, 200, 300, 400));
+        EXPECT_EQ(params.searchRect, os::Rect(100 - m, 200 - m, 300 + m, 400 + m));
+    }
 }
 
 // --- The first picture -----------------------------------------------------------------------
