@@ -33,7 +33,8 @@ constexpr int W = 800;
 constexpr int H = 480;
 constexpr os::Point kSize{W, H};
 constexpr render::FrameScreen kScreen{W, H, 0};
-constexpr std::uint32_t kBackground = 0xFFF5F0E6u;
+// Painter colours: red in the low byte.
+constexpr std::uint32_t kBackground = 0xFFE6F0F5u;
 
 // Six area types in three draw-order groups: ground, water, buildings.
 struct AreaType {
@@ -42,8 +43,8 @@ struct AreaType {
     std::uint32_t group;
 };
 constexpr AreaType kTypes[] = {
-    {20, 0xFF4CAF50u, 1}, {21, 0xFFC5E1A5u, 1}, {60, 0xFF2196F3u, 2},
-    {19, 0xFF9E9E9Eu, 4}, {22, 0xFFBCAAA4u, 4}, {23, 0xFFFFCC80u, 4},
+    {20, 0xFF50AF4Cu, 1}, {21, 0xFFA5E1C5u, 1}, {60, 0xFFF39621u, 2},
+    {19, 0xFF9E9E9Eu, 4}, {22, 0xFFA4AABCu, 4}, {23, 0xFF80CCFFu, 4},
 };
 constexpr std::uint32_t kTypeCount = sizeof(kTypes) / sizeof(kTypes[0]);
 
@@ -97,7 +98,8 @@ render::testing::SkinDataBuilder townSkinData() {
     data.colour(render::Skin::kColorBackground, kBackground);
     for (const AreaType& t : kTypes) data.add(render::testing::areaRecord(t.type, t.type, 30, t.colour));
     for (std::uint16_t type = 0; type < 16; ++type)
-        data.add(render::testing::lineRecord(type, type, 30, 0xFF404040u, static_cast<std::uint8_t>(2 + type % 4)));
+        data.add(render::testing::lineRecord(type, type, 30, 0xFF404040u,
+                                             static_cast<std::uint8_t>(2 + type % 4)));
     return data;
 }
 
@@ -171,21 +173,23 @@ void CairoTownOneByOne(benchmark::State& state) {
 
     std::vector<std::uint32_t> pixels(static_cast<size_t>(W) * H);
     fillBackground(pixels.data());
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
-                                                                   CAIRO_FORMAT_ARGB32, W, H, W * 4);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                            CAIRO_FORMAT_ARGB32, W, H, W * 4);
     cairo_t* cr = cairo_create(surface);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     for (auto _ : state) {
         for (std::size_t i = 0; i < polygons.size(); ++i) {
             const std::uint32_t c = colours[i];
-            cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
-                                  1.0);
+            cairo_set_source_rgba(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                                  ((c >> 16) & 0xFF) / 255.0, 1.0);
             cairo_new_path(cr);
             const std::vector<os::Point>& p = polygons[i];
             // Our pixel middles are at whole coordinates, Cairo's at halves.
             cairo_move_to(cr, p[0].x / 256.0 + 0.5, p[0].y / 256.0 + 0.5);
-            for (std::size_t k = 1; k < p.size(); ++k) cairo_line_to(cr, p[k].x / 256.0 + 0.5, p[k].y / 256.0 + 0.5);
+            for (std::size_t k = 1; k < p.size(); ++k)
+                cairo_line_to(cr, p[k].x / 256.0 + 0.5, p[k].y / 256.0 + 0.5);
             cairo_close_path(cr);
             cairo_fill(cr);
         }

@@ -54,12 +54,14 @@ bool MapRenderContext::appendRings(const os::Point* points, const std::uint16_t*
     const std::uint32_t firstCount = countsOut.size();
     // Room made ahead where it can be had; the projection grows the vector
     // itself when it needs more.
-    if (pointsOut.size() + 2 * sum <= 0x7FFFFFFF) pointsOut.reserve(static_cast<std::uint32_t>(pointsOut.size() + 2 * sum));
+    if (pointsOut.size() + 2 * sum <= 0x7FFFFFFF)
+        pointsOut.reserve(static_cast<std::uint32_t>(pointsOut.size() + 2 * sum));
     countsOut.reserve(countsOut.size() + ringCount + 1);
     const os::Point* in = points;
     for (const std::uint16_t* r = rings; *r != 0; ++r) {
         const std::uint32_t base = pointsOut.size();
-        const std::uint32_t n = view_.projectPolylineQ8Public(in, *r, ScreenPointBuffer{&pointsOut, base}, true, nullptr);
+        const std::uint32_t n =
+            view_.projectPolylineQ8Public(in, *r, ScreenPointBuffer{&pointsOut, base}, true, nullptr);
         // A ring that clipping grew past what a ring length can hold is
         // left out like one that shrank below a polygon.
         if (n < 3 || n > 0xFFFF || !countsOut.pushBack(static_cast<std::uint16_t>(n))) pointsOut.resize(base);
@@ -75,13 +77,14 @@ bool MapRenderContext::appendRings(const os::Point* points, const std::uint16_t*
     return true;
 }
 
-void MapRenderContext::fillRingsNow(std::uint16_t value, const os::Point* points, const std::uint16_t* rings) {
+void MapRenderContext::fillRingsNow(std::uint16_t value, const os::Point* points,
+                                    const std::uint16_t* rings) {
     if (painter_ == nullptr || !skin_) return;
     StorageMark mark(batchPoints_, batchCounts_);
     if (!appendRings(points, rings, batchPoints_, batchCounts_)) return;
     const PolygonFill fill = skin_->polygonFill(view_, value);
-    painter_->fillContoursStyled(batchPoints_.data() + mark.pointCount(), batchCounts_.data() + mark.countCount(),
-                                 fill);
+    painter_->fillContoursStyled(batchPoints_.data() + mark.pointCount(),
+                                 batchCounts_.data() + mark.countCount(), fill);
     RenderCounters::add(RenderCounters::kPolygonsRendered);
 }
 
@@ -93,7 +96,8 @@ void MapRenderContext::drawPolygonBatches() {
         const bool tilted = view_.tiltInUse != kTopDown;
         if (fullDetail()) {
             if (!tilted) {
-                for (PolygonBatchTree::Node* n = polygonBatches_.first(); n != nullptr; n = PolygonBatchTree::next(n))
+                for (PolygonBatchTree::Node* n = polygonBatches_.first(); n != nullptr;
+                     n = PolygonBatchTree::next(n))
                     for (const PolygonBatchItem& item : n->items) {
                         const Color c = skin->polygonOutlineColor(view_, item.value);
                         if ((c >> 24) != 0)
@@ -104,7 +108,8 @@ void MapRenderContext::drawPolygonBatches() {
                 if (TiltedAreaRenderer* areas = TiltedAreaRenderer::installed())
                     areas->drawTiltedPolygons3D(*this, tiltedPolygons_);
                 const std::int32_t width = displayScale() * 512;
-                for (PolygonBatchTree::Node* n = polygonBatches_.first(); n != nullptr; n = PolygonBatchTree::next(n))
+                for (PolygonBatchTree::Node* n = polygonBatches_.first(); n != nullptr;
+                     n = PolygonBatchTree::next(n))
                     for (const PolygonBatchItem& item : n->items) {
                         const Color c = skin->polygonWideOutlineColor(view_, item.value);
                         if ((c >> 24) != 0)
@@ -116,12 +121,13 @@ void MapRenderContext::drawPolygonBatches() {
 
         const auto drawItem = [&](PolygonBatchItem& item) {
             const PolygonFill fill = skin->polygonFill(view_, item.value);
-            painter->batchContours(batchPoints_.data() + item.firstPoint, batchCounts_.data() + item.firstCount,
-                                   fill);
+            painter->batchContours(batchPoints_.data() + item.firstPoint,
+                                   batchCounts_.data() + item.firstCount, fill);
             item.drawn = 1;
             RenderCounters::add(RenderCounters::kPolygonsRendered);
         };
-        for (PolygonBatchTree::Node* n = polygonBatches_.first(); n != nullptr; n = PolygonBatchTree::next(n)) {
+        for (PolygonBatchTree::Node* n = polygonBatches_.first(); n != nullptr;
+             n = PolygonBatchTree::next(n)) {
             os::Vector<PolygonBatchItem>& items = n->items;
             if (items.isEmpty()) continue;
             painter->rasterizerFor();
@@ -182,8 +188,8 @@ void MapRenderContext::addPolygon(std::uint16_t value, std::uint8_t floors, cons
     tiltedPolygons_.pushBack(t);
 }
 
-bool MapRenderContext::addPolygonToBatch(std::uint16_t value, const os::Point* points, const std::uint16_t* rings,
-                                         PackedStyle16 key) {
+bool MapRenderContext::addPolygonToBatch(std::uint16_t value, const os::Point* points,
+                                         const std::uint16_t* rings, PackedStyle16 key) {
     const std::uint32_t firstPoint = batchPoints_.size();
     const std::uint32_t firstCount = batchCounts_.size();
     if (!appendRings(points, rings, batchPoints_, batchCounts_)) return false;

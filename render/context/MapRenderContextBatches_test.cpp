@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,12 @@
 #include "graphics/testing/PngWriter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 #include "render/context/DrawingSeams.h"
+#include "render/context/MapDrawParams.h"
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
 #include "render/draw/PackedStyle16.h"
 #include "render/draw/Skin.h"
+#include "render/testing/RecordingFrameParts.h"
 #include "render/testing/SkinDataBuilder.h"
 #include "render/testing/ViewFixtures.h"
 
@@ -35,12 +38,13 @@ constexpr std::uint16_t kWater = 60;
 constexpr std::uint16_t kBuilding = 19;
 constexpr std::uint16_t kPlain = 21;
 constexpr std::uint16_t kBackgroundType = 75;
-constexpr std::uint32_t kParkColour = 0xFF4CAF50u;
-constexpr std::uint32_t kWaterColour = 0xFF2196F3u;
-constexpr std::uint32_t kWaterOutline = 0xFF0D47A1u;
+// Painter colours: red in the low byte.
+constexpr std::uint32_t kParkColour = 0xFF50AF4Cu;
+constexpr std::uint32_t kWaterColour = 0xFFF39621u;
+constexpr std::uint32_t kWaterOutline = 0xFFA1470Du;
 constexpr std::uint32_t kBuildingColour = 0xFF9E9E9Eu;
-constexpr std::uint32_t kPlainColour = 0xFFFF9800u;
-constexpr std::uint32_t kBackground = 0xFFF5F0E6u;
+constexpr std::uint32_t kPlainColour = 0xFF0098FFu;
+constexpr std::uint32_t kBackground = 0xFFE6F0F5u;
 
 // The calibrated view at half size: 240 x 136, anchor mode 2, scale 3.0 in
 // metres, centred on 37.6 E 55.75 N, top-down.
@@ -80,9 +84,12 @@ std::string stripedBrush() {
 // One frame of the context on a 240 x 136 surface with a skin built in code.
 class Frame {
 public:
-    explicit Frame(testing::SkinDataBuilder data = skinData()) : painter(graphics::Argb32, kHalf.x, kHalf.y) {
-        package.brushes(stripedBrush());
-        skin = os::RefPtr<Skin>::adopt(new Skin(package, data.data()));
+    Frame() : painter(graphics::Argb32, kHalf.x, kHalf.y) {
+        testing::SkinDataBuilder data = skinData();
+        build(data);
+    }
+    explicit Frame(testing::SkinDataBuilder& data) : painter(graphics::Argb32, kHalf.x, kHalf.y) {
+        build(data);
     }
     ~Frame() {
         if (open_) ctx.endFrame();
@@ -113,7 +120,8 @@ public:
     std::vector<os::Point> box(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) const {
         const MapViewport& view = ctx.view();
         std::vector<os::Point> out;
-        for (const os::Point& s : {os::Point{x0, y0}, os::Point{x1, y0}, os::Point{x1, y1}, os::Point{x0, y1}}) {
+        for (const os::Point& s :
+             {os::Point{x0, y0}, os::Point{x1, y0}, os::Point{x1, y1}, os::Point{x0, y1}}) {
             os::Point m;
             view.screenToMap(s.x, s.y, m);
             out.push_back(m);
@@ -132,6 +140,11 @@ public:
     MapRenderContext ctx{kScreen, nullptr, &units, nullptr, false};
 
 private:
+    void build(testing::SkinDataBuilder& data) {
+        package.brushes(stripedBrush());
+        skin = os::RefPtr<Skin>::adopt(new Skin(package, data.data()));
+    }
+
     bool open_ = false;
 };
 
@@ -232,8 +245,8 @@ TEST(PolygonBatches, EqualFillsOfANodeAreDrawnTogether) {
     const std::vector<os::Point> b2 = f.box(160, 10, 190, 40);
     const PackedStyle16 key(kind3Key(3, 0, 2));
     for (const auto* item : {&a1, &b1, &a2, &b2})
-        ASSERT_TRUE(f.ctx.addPolygonToBatch(item == &a1 || item == &a2 ? kPark : kPlain, item->data(), kOneRing,
-                                            key));
+        ASSERT_TRUE(f.ctx.addPolygonToBatch(item == &a1 || item == &a2 ? kPark : kPlain, item->data(),
+                                            kOneRing, key));
     const std::uint32_t before = polygonsRendered();
     f.ctx.drawPolygonBatches();
     EXPECT_EQ(polygonsRendered() - before, 4u);
@@ -270,10 +283,12 @@ TEST(PolygonBatches, KeysAreDrawnInDrawOrderAndOutlinedInTheTopDownView) {
     for (int i = 0; i < 8; ++i) moving.ctx.quality().update(1000);
     ASSERT_EQ(moving.ctx.quality().level(), 0);
     const std::vector<os::Point> water = moving.box(60, 60, 140, 120);
-    moving.ctx.addPolygon(kWater, 0, water.data(), kOneRing, nullptr, os::Rect(), PackedStyle16(kind3Key(2, 0, 0)));
+    moving.ctx.addPolygon(kWater, 0, water.data(), kOneRing, nullptr, os::Rect(),
+                          PackedStyle16(kind3Key(2, 0, 0)));
     Frame still;
     still.open();
-    still.ctx.addPolygon(kWater, 0, water.data(), kOneRing, nullptr, os::Rect(), PackedStyle16(kind3Key(2, 0, 0)));
+    still.ctx.addPolygon(kWater, 0, water.data(), kOneRing, nullptr, os::Rect(),
+                         PackedStyle16(kind3Key(2, 0, 0)));
     moving.ctx.flushPolygonBatches();
     still.ctx.flushPolygonBatches();
     std::uint32_t outlined = 0;
@@ -329,7 +344,7 @@ TEST(PolygonBatches, TiltedAreasAreFilledOnceWithTheirWholeRingList) {
     EXPECT_EQ(f.ctx.tiltedPolygons()[0].depthKey, viewDepthKey(f.ctx.view(), middle));
 
     // No floors: batched as in the flat view.
-    f.ctx.addPolygon(kWater, 0, f.box(10, 10, 20, 20).data(), kOneRing, nullptr, bounds,
+    f.ctx.addPolygon(kWater, 0, f.box(10, 100, 30, 120).data(), kOneRing, nullptr, bounds,
                      PackedStyle16(kind3Key(2, 0, 0)));
     EXPECT_EQ(f.ctx.polygonBatches().count(), 1u);
 
@@ -338,11 +353,10 @@ TEST(PolygonBatches, TiltedAreasAreFilledOnceWithTheirWholeRingList) {
     graphics::testing::saveForLooking(f.painter, "batches_tilted_hole");
     EXPECT_EQ(polygonsRendered() - before, 2u);  // the water and the tilted park, once
     EXPECT_TRUE(f.ctx.tiltedPolygons().isEmpty());
-    const os::Point holeMiddle{(hole[0].x + hole[2].x) / 2, (hole[0].y + hole[2].y) / 2};
-    const os::Point inHole = f.ctx.view().mapToScreenClipped(holeMiddle, nullptr);
-    const os::Point inPark = f.ctx.view().mapToScreenClipped(rings[0], nullptr);
-    EXPECT_EQ(f.pixel(inHole.x, inHole.y), kBackground);
-    EXPECT_EQ(f.pixel(inPark.x + 4, inPark.y - 4), kParkColour);
+    EXPECT_EQ(f.pixel(120, 110), kBackground);
+    EXPECT_EQ(f.pixel(70, 110), kParkColour);
+    EXPECT_EQ(f.pixel(170, 110), kParkColour);
+    EXPECT_EQ(f.pixel(20, 110), kWaterColour);
 }
 
 TEST(PolygonBatches, NothingInLabelMode) {
@@ -487,6 +501,233 @@ TEST(IsTypeHidden, TiltSimplifiedViewQualityAndStyle) {
     }
 }
 
+// --- Labels ------------------------------------------------------------------------------------
+
+// Keeps what the label entry points hand over.
+class LabelRecorder final : public testing::RecordingLabelLayout {
+public:
+    void addLineObstacle(const os::Point*, std::uint32_t count, std::int32_t width,
+                         std::int32_t flags) override {
+        obstacles.push_back({count, width, flags});
+    }
+    void queueAreaLabel(MapRenderContext&, std::uint16_t type, const os::String&, std::int32_t nameId,
+                        const os::Point& at, bool flag) override {
+        areas.push_back({type, nameId, at, flag});
+    }
+    void queueLineLabel(MapRenderContext&, std::uint16_t type, std::int32_t, const os::String&, std::int32_t,
+                        const os::Point*, std::uint32_t count, std::int32_t priority, std::int32_t wordA,
+                        std::int32_t) override {
+        lines.push_back({type, count, priority, wordA});
+    }
+    void queuePointLabel(MapRenderContext&, std::uint16_t rank, const LabelStyle& style,
+                         const map::PointLabelRequest& label) override {
+        points.push_back({label.typeCode, rank, style.font});
+    }
+    void addPinned(PinnedLabel& label) override {
+        label.pinned = true;
+        pinned.push_back(label.rect);
+    }
+
+    struct Obstacle {
+        std::uint32_t count;
+        std::int32_t width, flags;
+    };
+    struct Area {
+        std::uint16_t type;
+        std::int32_t nameId;
+        os::Point at;
+        bool flag;
+    };
+    struct Line {
+        std::uint16_t type;
+        std::uint32_t count;
+        std::int32_t priority, wordA;
+    };
+    struct Point {
+        std::uint16_t type, rank;
+        std::int32_t font;
+    };
+    std::vector<Obstacle> obstacles;
+    std::vector<Area> areas;
+    std::vector<Line> lines;
+    std::vector<Point> points;
+    std::vector<os::Rect> pinned;
+};
+
+class LabelFrame {
+public:
+    LabelFrame() {
+        testing::SkinDataBuilder data = Frame::skinData();
+        data.add(lineRecord(0, 73, 30, 0xFF000000u, 3));
+        graphics::PointStyle point = testing::pointRecord(0x2F01, 0x2F01, 30, 1);
+        point.font = 5;
+        data.add(point);
+        frame = std::make_unique<Frame>(data);
+        auto owned = std::make_unique<LabelRecorder>();
+        labels = owned.get();
+        frame->ctx.setLabelLayout(std::move(owned));
+        frame->open();
+    }
+    MapRenderContext& ctx() { return frame->ctx; }
+
+    std::unique_ptr<Frame> frame;
+    LabelRecorder* labels = nullptr;
+};
+
+std::uint32_t counter(RenderCounters::Counter c) { return RenderCounters::at(c); }
+
+TEST(LabelEntryPoints, AreaLabelsNeedATextAndAStyle) {
+    LabelFrame f;
+    const std::vector<os::Point> box = f.frame->box(20, 20, 60, 40);
+    const std::uint32_t before = counter(RenderCounters::kLabelsInPolygonsRendered);
+    f.ctx().queueAreaLabel(kPark, u"", 1, box.data(), 4, false);
+    f.ctx().queueAreaLabel(99, u"Nowhere", 1, box.data(), 4, false);  // no area style
+    f.ctx().queueAreaLabel(kPark, u"Gorky Park", 7, box.data(), 4, true);
+    f.ctx().queueAreaLabelAt(os::Point3{1, 2, 3}, u"Pond", kWater);
+    EXPECT_EQ(counter(RenderCounters::kLabelsInPolygonsRendered) - before, 2u);
+    ASSERT_EQ(f.labels->areas.size(), 1u);
+    os::Rect bounds;
+    bounds.extendPoints(box.data(), 4);
+    EXPECT_EQ(f.labels->areas[0].at, (os::Point{(bounds.x0 + bounds.x1) / 2, (bounds.y0 + bounds.y1) / 2}));
+    EXPECT_EQ(f.labels->areas[0].nameId, 7);
+    EXPECT_TRUE(f.labels->areas[0].flag);
+    EXPECT_EQ(f.labels->calls, std::vector<std::string>{"queueAreaPointLabel"});
+}
+
+TEST(LabelEntryPoints, LineLabelsRankByRoadTypeUnlessTheirNameIsReserved) {
+    LabelFrame f;
+    const std::vector<os::Point> line = f.frame->box(20, 20, 60, 40);
+    struct Case {
+        const char16_t* first;
+        const char16_t* second;
+        const char16_t* text;
+        std::uint16_t type;
+        std::uint32_t count;
+        std::int32_t priority;  // -1: not queued
+    };
+    const Case cases[] = {
+        {u"", u"", u"Main Street", 4, 2, 5},
+        {u"", u"", u"Main Street", 73, 2, 13},
+        {u"", u"", u"Lane", 40, 3, 19},
+        {u"Ring Road", u"Main Street", u"Main Street", 4, 2, 0},
+        {u"Ring Road", u"Main Street", u"Ring Road", 1, 2, 0},
+        {u"", u"Main Street", u"Main Street", 4, 2, 5},  // the first name must be set
+        {u"", u"", u"", 4, 2, -1},
+        {u"", u"", u"Main Street", 4, 1, -1},
+        {u"", u"", u"Main Street", 80, 2, -1},  // no line style
+    };
+    for (const Case& c : cases) {
+        ReservedLabelNames::set(os::String(c.first), os::String(c.second));
+        f.labels->lines.clear();
+        const std::uint32_t before = counter(RenderCounters::kLabelsInPolylinesRendered);
+        f.ctx().queueLineLabel(c.type, 0, os::String(c.text), 3, line.data(), c.count, 77, 0);
+        const bool queued = c.priority >= 0;
+        EXPECT_EQ(counter(RenderCounters::kLabelsInPolylinesRendered) - before, queued ? 1u : 0u) << c.type;
+        ASSERT_EQ(f.labels->lines.size(), queued ? 1u : 0u) << c.type;
+        if (queued) {
+            EXPECT_EQ(f.labels->lines[0].priority, c.priority) << c.type;
+            EXPECT_EQ(f.labels->lines[0].wordA, 77);
+        }
+    }
+    ReservedLabelNames::set(os::String(), os::String());
+}
+
+TEST(LabelEntryPoints, PointLabelsCarryTheirTypesRank) {
+    LabelFrame f;
+    map::PointLabelRequest request;
+    request.typeCode = 0x2F01;
+    const std::uint32_t before = counter(RenderCounters::kLabelsInPointsRendered);
+    f.ctx().drawPointLabel(request);
+    request.typeCode = 0x2F18;  // neither ranked nor styled: the skin's default label style
+    f.ctx().drawPointLabel(request);
+    EXPECT_EQ(counter(RenderCounters::kLabelsInPointsRendered) - before, 2u);
+    ASSERT_EQ(f.labels->points.size(), 2u);
+    EXPECT_EQ(f.labels->points[0].rank, 18);
+    EXPECT_EQ(f.labels->points[0].font, 5);
+    EXPECT_EQ(f.labels->points[1].rank, 0xFFFF);
+    EXPECT_EQ(f.labels->points[1].font, static_cast<std::int32_t>(Skin::kDefaultFontId));
+}
+
+TEST(LabelEntryPoints, DrawLabelsForgetsThePlacedRectanglesFirst) {
+    LabelFrame f;
+    f.ctx().placedLabels().pushBack(PlacedLabel{os::Point{5, 5}, os::Rect(0, 0, 10, 10), 3, 0});
+    f.ctx().drawLabels();
+    EXPECT_TRUE(f.ctx().placedLabels().isEmpty());
+    EXPECT_EQ(f.labels->calls.back(), "draw");
+}
+
+TEST(LabelEntryPoints, PinnedLabelsTakeThePlacedRectangleOfTheirPoint) {
+    LabelFrame f;
+    f.ctx().placedLabels().pushBack(PlacedLabel{os::Point{5, 5}, os::Rect(0, 0, 10, 10), 3, 0});
+    f.ctx().placedLabels().pushBack(PlacedLabel{os::Point{40, 50}, os::Rect(30, 40, 60, 55), 4, 1});
+    f.ctx().setPendingLabel(7, u"Cafe", os::Point{40, 50}, nullptr, 1, 0);
+    EXPECT_EQ(f.ctx().pendingLabel().rect, os::Rect(30, 40, 60, 55));
+    EXPECT_EQ(f.ctx().pendingLabel().point, (os::Point{40, 50}));
+    EXPECT_TRUE(f.ctx().pendingLabel().pinned);
+    PinnedLabel elsewhere;
+    f.ctx().pinLabel(elsewhere, 7, u"Kiosk", os::Point{41, 50}, nullptr, 0, 0);
+    EXPECT_TRUE(elsewhere.rect.isEmpty());
+    EXPECT_EQ(elsewhere.point, (os::Point{41, 50}));
+    ASSERT_EQ(f.labels->pinned.size(), 2u);
+
+    f.ctx().clearPendingLabel();
+    EXPECT_EQ(f.labels->calls.back(), "removePinned");
+    EXPECT_FALSE(f.ctx().pendingLabel().pinned);
+    EXPECT_TRUE(f.ctx().pendingLabel().text.isEmpty());
+}
+
+TEST(LabelEntryPoints, LineObstaclesOfTwoOrMoreProjectedPoints) {
+    LabelFrame f;
+    const std::vector<os::Point> line = f.frame->box(20, 20, 60, 40);
+    std::vector<os::Point3> points;
+    for (const os::Point& p : line) points.push_back(os::Point3{p.x, p.y, 0});
+    f.ctx().addLineObstacle(points.data(), 1, 6);
+    f.ctx().addLineObstacle(points.data(), 4, 6);
+    ASSERT_EQ(f.labels->obstacles.size(), 1u);
+    EXPECT_EQ(f.labels->obstacles[0].count, 4u);
+    EXPECT_EQ(f.labels->obstacles[0].width, 6);
+    EXPECT_EQ(f.labels->obstacles[0].flags, 0);
+}
+
+// --- Per-map drawing parameters ---------------------------------------------------------------
+
+TEST(MapDrawParams, FromTheContextOrNothing) {
+    MapDrawParams none;
+    none.frustum = reinterpret_cast<const DrawRegion*>(&none);
+    none.level = 9;
+    MapDrawParams::init(none, nullptr);
+    EXPECT_EQ(none.ctx, nullptr);
+    EXPECT_EQ(none.frustum, nullptr);
+    EXPECT_EQ(none.level, 9);  // the rest is left as it was
+
+    for (const std::uint32_t logPixel : {1u, 2u}) {
+        testing::SkinDataBuilder data = Frame::skinData();
+        data.general(Skin::kLogPixel, logPixel);
+        Frame f(data);
+        auto owned = std::make_unique<testing::RecordingLabelLayout>();
+        owned->area = os::Rect(100, 200, 300, 400);
+        f.ctx.setLabelLayout(std::move(owned));
+        f.open();
+        MapDrawParams params;
+        MapDrawParams::init(params, &f.ctx);
+        EXPECT_EQ(params.ctx, &f.ctx);
+        EXPECT_EQ(params.frustum, &f.ctx.perspective().frustum);
+        EXPECT_EQ(params.level, f.ctx.view().currentLevelZoom());
+        EXPECT_EQ(params.iconMargin, static_cast<std::int32_t>(2 * logPixel));
+        const os::Rect clip = f.ctx.frameClipRect();
+        EXPECT_EQ(params.clipRect, clip);
+        const std::int32_t m = f.ctx.view().pixelsToMapX(static_cast<std::int32_t>(logPixel));
+        EXPECT_GT(m, 0);
+        EXPECT_EQ(params.searchRect, os::Rect(clip.x0 - m, clip.y0 - m, clip.x1 + m, clip.y1 + m));
+
+        // A label pass decodes the layout's area.
+        LabelModeScope labels(f.ctx, false);
+        MapDrawParams::init(params, &f.ctx);
+        EXPECT_EQ(params.clipRect, os::Rect(100, 200, 300, 400));
+        EXPECT_EQ(params.searchRect, os::Rect(100 - m, 200 - m, 300 + m, 400 + m));
+    }
+}
+
 // --- The first picture -----------------------------------------------------------------------
 
 // The map's background, then a park, a lake with its outline and an island,
@@ -506,7 +747,7 @@ TEST(FirstPicture, BackgroundAndBatchedAreas) {
     f.ctx.addPolygon(kPark, 0, park.data(), kOneRing, nullptr, os::Rect(), ground);
 
     // The lake: an irregular ring with an island as its hole.
-    const os::Point lakeScreen[] = {{70, 40},  {120, 22}, {170, 34}, {188, 70},
+    const os::Point lakeScreen[] = {{70, 40},   {120, 22},  {170, 34}, {188, 70},
                                     {160, 104}, {110, 110}, {80, 86}};
     std::vector<os::Point> lake;
     for (const os::Point& s : lakeScreen) {
@@ -522,8 +763,8 @@ TEST(FirstPicture, BackgroundAndBatchedAreas) {
     const std::vector<os::Point> block = f.box(150, 96, 228, 128);
     f.ctx.addPolygon(kBuilding, 0, block.data(), kOneRing, nullptr, os::Rect(), built);
     for (std::int32_t i = 0; i < 4; ++i) {
-        const std::vector<os::Point> plot = f.box(196 + (i % 2) * 18, 8 + (i / 2) * 18, 210 + (i % 2) * 18,
-                                                  22 + (i / 2) * 18);
+        const std::vector<os::Point> plot =
+            f.box(196 + (i % 2) * 18, 8 + (i / 2) * 18, 210 + (i % 2) * 18, 22 + (i / 2) * 18);
         f.ctx.addPolygon(i % 2 ? kPlain : kBuilding, 0, plot.data(), kOneRing, nullptr, os::Rect(), built);
     }
     f.ctx.flushPolygonBatches();
