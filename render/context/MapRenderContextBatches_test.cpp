@@ -747,6 +747,20 @@ TEST(BuildingOutlines, DrawnOverTheWallsAndOnlyWhenThereAreStrips) {
     }
 }
 
+TEST(BuildingOutlines, ToTheSurfaceOnlyAfterA3DPassDrewTriangles) {
+    graphics::RecordingGL gl;
+    graphics::GLSceneContext scene(gl);
+    Frame f;
+    std::vector<std::string> log;
+    f.ctx.setMeshStrips(std::make_unique<FakeStrips>(log));
+    f.open();
+    RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount) = 0;
+    const std::size_t before = gl.calls().size();
+    f.ctx.drawBuildingOutlinesToSurface();
+    EXPECT_EQ(gl.calls().size(), before);
+    EXPECT_TRUE(log.empty());
+}
+
 // --- Per-map drawing parameters ---------------------------------------------------------------
 
 TEST(MapDrawParams, FromTheContextOrNothing) {
