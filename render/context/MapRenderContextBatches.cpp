@@ -4,10 +4,16 @@
 // only where the value changes.
 #include <cstdint>
 
+#include "base/system/Clock.h"
+#include "graphics/display/gl/GLFunctionTable.h"
+#include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/display/gl/GLSceneHost.h"
+#include "graphics/display/gl/GLState.h"
 #include "graphics/raster/core/Painter.h"
 #include "render/context/DrawingSeams.h"
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
+#include "render/context/StripBuilder.h"
 #include "render/draw/Skin.h"
 
 namespace render {
@@ -16,6 +22,11 @@ namespace {
 
 constexpr std::int32_t kTopDown = 90;
 constexpr std::uint32_t kBatchReserve = 30;
+constexpr std::uint32_t kPolygonOffsetFill = 0x8037;
+// Polygon offset factor -1.0 (16.16) and units -250: the outlines win the
+// depth test against the walls they lie on.
+constexpr std::int32_t kOutlineOffsetFactor = static_cast<std::int32_t>(0xFFFF0000u);
+constexpr std::int32_t kOutlineOffsetUnits = -250;
 
 // Cuts the shared storage back to where it was, however the scope ends.
 class StorageMark {
@@ -208,6 +219,39 @@ bool MapRenderContext::addPolygonToBatch(std::uint16_t value, const os::Point* p
     }
     RenderCounters::add(RenderCounters::kPolygonsRendered);
     return true;
+}
+
+// --- Outlines of 3D buildings ----------------------------------------------------------------------
+
+void MapRenderContext::drawBuildingOutlines() {
+    if (!meshStrips_ || !meshStrips_->hasPoints()) return;
+    graphics::GLSceneContext* scene = graphics::GLSceneContext::current();
+    graphics::GLState* state = scene != nullptr ? scene->glState() : nullptr;
+    if (state == nullptr || !state->entryPointsComplete()) return;
+    const graphics::GLFunctionTable& gl = state->functions();
+    perspective_.loadGLMatrices(gl);
+    const std::uint32_t start = os::getTickCount();
+    if (skin_) {
+        const std::int32_t width = skin_->generalInt(Skin::kOutlineWidth);
+        if (width != 0) gl.glLineWidthx(width);
+    }
+    gl.glPolygonOffsetx(kOutlineOffsetFactor, kOutlineOffsetUnits);
+    gl.glEnable(kPolygonOffsetFill);
+    meshStrips_->draw(*state);
+    meshStrips_->clear();
+    gl.glPolygonOffsetx(0, 0);
+    gl.glDisable(kPolygonOffsetFill);
+    RenderCounters::add(RenderCounters::k3DBuildingsOutlineTime, os::getTickCount() - start);
+}
+
+void MapRenderContext::drawBuildingOutlinesToSurface() {
+    if (RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount) == 0 || painter_ == nullptr) return;
+    graphics::GLSceneContext* scene = graphics::GLSceneContext::current();
+    if (scene == nullptr || scene->host() == nullptr) return;
+    // The scene draws into the frame's painter for the length of the pass.
+    if (!scene->bind(painter_, painter_->width(), painter_->height())) return;
+    drawBuildingOutlines();
+    scene->host()->compose(*painter_);
 }
 
 }  // namespace render

@@ -6,16 +6,19 @@
 #include <vector>
 
 #include "base/memory/RefObject.h"
+#include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/GoldenPng.h"
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/PngWriter.h"
+#include "graphics/testing/RecordingGL.h"
 #include "graphics/testing/SurfaceBuilder.h"
 #include "render/context/DrawingSeams.h"
 #include "render/context/MapDrawParams.h"
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
+#include "render/context/StripBuilder.h"
 #include "render/draw/PackedStyle16.h"
 #include "render/draw/Skin.h"
 #include "render/testing/RecordingFrameParts.h"
@@ -687,6 +690,75 @@ TEST(LabelEntryPoints, LineObstaclesOfTwoOrMoreProjectedPoints) {
     EXPECT_EQ(f.labels->obstacles[0].count, 4u);
     EXPECT_EQ(f.labels->obstacles[0].width, 6);
     EXPECT_EQ(f.labels->obstacles[0].flags, 0);
+}
+
+// --- Outlines of 3D buildings ----------------------------------------------------------------------
+
+class FakeStrips final : public StripBuilder {
+public:
+    explicit FakeStrips(std::vector<std::string>& log) : log_(log) {}
+    bool hasPoints() const override { return points; }
+    void draw(graphics::GLState&) override { log_.push_back("draw"); }
+    void clear() override {
+        log_.push_back("clear");
+        points = false;
+    }
+    bool points = true;
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST(BuildingOutlines, DrawnOverTheWallsAndOnlyWhenThereAreStrips) {
+    graphics::RecordingGL gl;
+    graphics::GLSceneContext scene(gl);
+    for (const std::int32_t width : {0, 0x18000}) {
+        testing::SkinDataBuilder data = Frame::skinData();
+        data.general(Skin::kOutlineWidth, static_cast<std::uint32_t>(width));
+        Frame f(data);
+        std::vector<std::string> log;
+        auto strips = std::make_unique<FakeStrips>(log);
+        FakeStrips* fake = strips.get();
+        f.ctx.setMeshStrips(std::move(strips));
+        f.open();
+        const std::size_t before = gl.calls().size();
+        const std::uint32_t outlineTime = RenderCounters::at(RenderCounters::k3DBuildingsOutlineTime);
+        f.ctx.drawBuildingOutlines();
+        std::vector<std::string> calls;
+        for (std::size_t i = before; i < gl.calls().size(); ++i) {
+            const std::string name = gl.calls()[i].name();
+            if (name == "glLineWidthx" || name == "glPolygonOffsetx" ||
+                ((name == "glEnable" || name == "glDisable") && gl.calls()[i].integer(0) == 0x8037))
+                calls.push_back(gl.calls()[i].text());
+        }
+        std::vector<std::string> expected;
+        if (width != 0) expected.push_back("glLineWidthx(98304)");
+        expected.insert(expected.end(), {"glPolygonOffsetx(-65536, -250)", "glEnable(32823)",
+                                         "glPolygonOffsetx(0, 0)", "glDisable(32823)"});
+        EXPECT_EQ(calls, expected) << width;
+        EXPECT_EQ(log, (std::vector<std::string>{"draw", "clear"}));
+        EXPECT_GE(RenderCounters::at(RenderCounters::k3DBuildingsOutlineTime), outlineTime);
+
+        // Nothing more to draw: no GL at all.
+        const std::size_t after = gl.calls().size();
+        f.ctx.drawBuildingOutlines();
+        EXPECT_EQ(gl.calls().size(), after);
+        EXPECT_FALSE(fake->points);
+    }
+}
+
+TEST(BuildingOutlines, ToTheSurfaceOnlyAfterA3DPassDrewTriangles) {
+    graphics::RecordingGL gl;
+    graphics::GLSceneContext scene(gl);
+    Frame f;
+    std::vector<std::string> log;
+    f.ctx.setMeshStrips(std::make_unique<FakeStrips>(log));
+    f.open();
+    RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount) = 0;
+    const std::size_t before = gl.calls().size();
+    f.ctx.drawBuildingOutlinesToSurface();
+    EXPECT_EQ(gl.calls().size(), before);
+    EXPECT_TRUE(log.empty());
 }
 
 // --- Per-map drawing parameters ---------------------------------------------------------------
