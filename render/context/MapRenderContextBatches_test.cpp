@@ -470,7 +470,7 @@ TEST(IsTypeHidden, TiltSimplifiedViewQualityAndStyle) {
     data.add(lineRecord(0, 72, 30, 0xFF000000u, 3));
     data.add(lineRecord(80, 80, 30, 0xFF000000u, 0));  // resolves to no width
     testing::RecordedScene scene;
-    Frame f(std::move(data));
+    Frame f(data);
     f.open();
     struct Case {
         const char* what;
