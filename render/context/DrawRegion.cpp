@@ -1,9 +1,11 @@
 #include "render/context/DrawRegion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/system/IntMath.h"
 #include "render/context/FrameProjection.h"
+#include "render/context/MapRenderContext.h"
 #include "render/view/MapViewport.h"
 
 namespace render {
@@ -11,6 +13,10 @@ namespace render {
 namespace {
 
 std::int32_t low32(std::int64_t v) { return static_cast<std::int32_t>(v); }
+
+std::int32_t clamped(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 // The plane of the Q16 sums given, normalised.  The sums of two matrix rows
 // may leave the int32 range before the normalisation brings them back.
@@ -87,8 +93,10 @@ std::int32_t quadClassify(const os::Point quad[4], const os::Rect& rect) {
     for (int i = 0; i < 4; ++i) {
         const os::Point& p = quad[i];
         const os::Point& q = quad[(i + 1) & 3];
-        const std::int64_t ex = std::int64_t{q.x} - p.x;
-        const std::int64_t ey = std::int64_t{q.y} - p.y;
+        // Differences of map coordinates take 33 bits, so their products
+        // may need more than 64.
+        const __int128 ex = std::int64_t{q.x} - p.x;
+        const __int128 ey = std::int64_t{q.y} - p.y;
         int inside = 0;
         for (const os::Point& c : corners) {
             if ((std::int64_t{c.x} - p.x) * ey > (std::int64_t{c.y} - p.y) * ex) ++inside;
@@ -122,21 +130,37 @@ void DrawRegion::fromPoint(DrawRegion& region, const os::Point3& point, std::int
                            std::int32_t halfHeight) {
     region.context = nullptr;
     region.perspective = 0;
+    // Near the ends of the coordinate range the rectangle stops there: a
+    // wrapped one would hold nothing.
     region.rect =
-        os::Rect(low32(std::int64_t{point.x} - halfWidth), low32(std::int64_t{point.y} - halfHeight),
-                 low32(std::int64_t{point.x} + halfWidth), low32(std::int64_t{point.y} + halfHeight));
+        os::Rect(clamped(std::int64_t{point.x} - halfWidth), clamped(std::int64_t{point.y} - halfHeight),
+                 clamped(std::int64_t{point.x} + halfWidth), clamped(std::int64_t{point.y} + halfHeight));
     region.eye = point;
     region.heightUnit = 0;
 }
 
 bool DrawRegion::testPoint(const DrawRegion& region, const os::Point& point) {
+    if (region.context != nullptr) return region.context->isPointVisible(point, false);
     return region.rect.containsPoint(point);
 }
 
 std::int32_t DrawRegion::testBox(const DrawRegion& region, const Box3& box) {
-    const os::Rect r = box.rect();
-    if (region.rect.containsRect(r)) return kInside;
-    return region.rect.overlaps(r) ? kPartly : kOutside;
+    os::Rect r = box.rect();
+    const MapRenderContext* ctx = region.context;
+    if (ctx == nullptr) {
+        if (region.rect.containsRect(r)) return kInside;
+        return region.rect.overlaps(r) ? kPartly : kOutside;
+    }
+    const MapViewport& view = ctx->view();
+    const os::Rect clip = ctx->clipRect();
+    if (!view.isGlobe()) r = view.wrapRectLongitude(clip, r);
+    if (ctx->dualClip()) {
+        // Either rectangle may show only part of the box.
+        return r.overlaps(ctx->dualClipRectA()) || r.overlaps(ctx->dualClipRectB()) ? kPartly : kOutside;
+    }
+    if (!r.overlaps(clip)) return kOutside;
+    if (view.tiltInUse != MapViewport::topDownTilt()) return quadClassify(ctx->visibleQuad(), r);
+    return clip.containsRect(r) ? kInside : kPartly;
 }
 
 void DrawRegion::normalisePlane(FramePlane& plane) {

@@ -96,6 +96,7 @@ void MapRenderContext::begin(graphics::Painter* painter, const os::Rect& drawRec
                              os::RefPtr<Skin> skin, const FrameScreen& screen, MapDrawState* drawState,
                              bool isMain, bool addElapsed) {
     objectsDrawn_ = 0;
+    drawingMapSet_ = 0;
     drawPass_ = kIdlePass;
     painter_ = painter;
     painterValid_ = 1;

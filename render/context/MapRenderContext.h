@@ -132,7 +132,7 @@ public:
     // Bits of frameFlags().
     static constexpr std::uint32_t kFrameOpen = 0x1;
     static constexpr std::uint32_t kGLScene = 0x2;
-    // drawPass() after begin.
+    // stage() after begin: no map pass running.
     static constexpr std::int32_t kIdlePass = 3;
 
     // The listener and units are not owned and may be null; the owner is.
@@ -381,6 +381,10 @@ public:
     bool is3D() const override { return view_.tiltInUse != view_.topDownTilt(); }
     void beginFrame() override { beginDraw(); }
     void setCurrentMapNumber(std::int32_t map) override { currentMap_ = map; }
+    // The atlas draws what one draw level or one map queued before the next
+    // draws over it.
+    void flushLevel() override { flushPolygonBatches(); }
+    void finishMapPasses() override { flushPolygonBatches(); }
 
 private:
     friend class LabelModeScope;

@@ -8,10 +8,13 @@
 
 #include "base/geometry/PolygonGeometry.h"
 #include "base/system/Clock.h"
+#include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/RecordingGL.h"
 #include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
 #include "render/testing/RecordingFrameParts.h"
+#include "render/testing/SkinDataBuilder.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/PolylineStore.h"
 
@@ -682,6 +685,100 @@ TEST_F(ContextTest, StartingARoadBatchClearsCoverageOnlyWhereTheViewAsks) {
     ctx_.startRoadBatch();
     EXPECT_TRUE(ctx_.polylinePending());
     EXPECT_FALSE(page_.mask1.test(3, 3)) << "top-down";
+}
+
+TEST_F(ContextTest, TheFrameHoldsItsSkinUntilItEndsAndReadsItsDisplayScale) {
+    testing::FontPackage package;
+    testing::SkinDataBuilder data;
+    data.add(testing::areaRecord(75, 75, 30, 0xFF203040u));
+    data.general(Skin::kLogPixel, 2);
+    const auto skin = os::RefPtr<Skin>::adopt(new Skin(package, data.data()));
+    const MapViewport view = testing::calibratedView();
+    open(view);
+    const std::int32_t heightUnitAtScale1 = ctx_.perspective().objectHeightUnit;
+    EXPECT_EQ(ctx_.tapHalfSize(), 2);
+    ctx_.endFrame();
+
+    const std::int32_t held = skin->refCount();
+    ctx_.begin(&page_, screenRectOf(kScreen), view, skin, kScreen, nullptr, true, false);
+    EXPECT_EQ(skin->refCount(), held + 1);
+    EXPECT_EQ(ctx_.skin(), skin.get());
+    // Beginning again with the skin it holds takes no second reference.
+    ctx_.begin(&page_, screenRectOf(kScreen), view, skin, kScreen, nullptr, true, false);
+    EXPECT_EQ(skin->refCount(), held + 1);
+
+    EXPECT_EQ(ctx_.displayScale(), 2);
+    EXPECT_EQ(ctx_.skinCellFactor(), 2);
+    EXPECT_EQ(ctx_.tapHalfSize(), 4);
+    EXPECT_EQ(ctx_.tapSquare(Point{10, 10}), (Rect{6, 6, 14, 14}));
+    // 320 pixels of height unit per display-scale step reach the camera.
+    EXPECT_NEAR(ctx_.perspective().objectHeightUnit, 2 * heightUnitAtScale1, 1);
+
+    const std::uint32_t background = skin->polygonColor(ctx_.view(), 75);
+    EXPECT_EQ(ctx_.backgroundColour(), background);
+    ctx_.setTransparentBackground(true);
+    EXPECT_EQ(ctx_.backgroundColour(), background & 0x00FFFFFFu);
+
+    ctx_.endFrame();
+    EXPECT_EQ(skin->refCount(), held);
+    EXPECT_EQ(ctx_.skin(), nullptr);
+    EXPECT_EQ(ctx_.backgroundColour(), 0u);
+}
+
+class SurfaceFlagWindow : public graphics::SceneWindow {
+public:
+    void windowSize(std::int32_t& width, std::int32_t& height) const override {
+        width = 480;
+        height = 272;
+    }
+    graphics::DisplayScale displayScale() const override { return graphics::DisplayScale(); }
+    bool windowSurfaceFlag() const override { return flag; }
+    bool flag = false;
+};
+
+TEST_F(ContextTest, FrameFlagsTellAnOpenFrameAndTheWindowsGLScene) {
+    graphics::RecordingGL gl;
+    graphics::GLSceneContext scene(gl);
+    SurfaceFlagWindow window;
+    scene.setWindow(&window);
+    struct Case {
+        bool surfaceFlag;
+        std::uint32_t flags;
+    };
+    for (const Case& c : {Case{true, MapRenderContext::kFrameOpen | MapRenderContext::kGLScene},
+                          Case{false, MapRenderContext::kFrameOpen}}) {
+        window.flag = c.surfaceFlag;
+        open(testing::calibratedView());
+        EXPECT_EQ(ctx_.frameFlags(), c.flags) << c.surfaceFlag;
+        ctx_.endFrame();
+        EXPECT_EQ(ctx_.frameFlags() & MapRenderContext::kFrameOpen, 0u);
+    }
+    scene.setWindow(nullptr);
+}
+
+TEST_F(ContextTest, BeginEndsTheMapSetAndTheDualClipsDrawing) {
+    open(testing::calibratedView());
+    const Rect clip = ctx_.frameClipRect();
+    ctx_.setDualClipRects(clip, clip);
+    EXPECT_TRUE(ctx_.drawingMapSet());
+    ctx_.setStage(1);
+    ctx_.endFrame();
+    open(testing::calibratedView());
+    EXPECT_FALSE(ctx_.drawingMapSet());
+    EXPECT_EQ(ctx_.stage(), MapRenderContext::kIdlePass);
+}
+
+TEST_F(ContextTest, PointsAcrossTheAntimeridianAreTurnedIntoTheView) {
+    MapViewport view = testing::calibratedView();
+    view.setCenter(nullptr, testing::degrees(179.999, 55.75));
+    open(view);
+    const Rect clip = ctx_.frameClipRect();
+    ASSERT_GT(clip.x1, os::geo::degreesToUnits(180.0)) << "the view reaches past the meridian";
+    const Point east{os::geo::degreesToUnits(-179.9995), os::geo::degreesToUnits(55.75)};
+    EXPECT_TRUE(ctx_.isPointVisible(east, false));
+    EXPECT_TRUE(ctx_.isRectVisible(Rect(east.x, east.y, east.x + 10, east.y + 10), false));
+    const Point far{os::geo::degreesToUnits(-170.0), os::geo::degreesToUnits(55.75)};
+    EXPECT_FALSE(ctx_.isPointVisible(far, false));
 }
 
 }  // namespace

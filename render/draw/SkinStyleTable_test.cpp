@@ -93,6 +93,37 @@ TEST(SkinStyleTable, AListedTypeWithoutARangeCoversItself) {
     EXPECT_EQ(colourOf(table, styleKey(0, 0), 0), 0u);
 }
 
+// Ranges that cover every key again and again cost a bounded time: the
+// records past the bound index nothing.
+TEST(SkinStyleTable, HugeRangesAreIndexedWithinABound) {
+    std::vector<graphics::PolylineStyle> records;
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        graphics::PolylineStyle r = lineRecord(0, 0xFFFF, 30, 0x100 + i);
+        r.subEnd = 0xFFFF;
+        records.push_back(r);
+    }
+    const auto owned = lineTable(records);
+    auto& table = *owned;
+    // 16 subtypes by 65536 types, four times within the bound.
+    EXPECT_EQ(table.entryFor(0)->bands.size(), 4u);
+    EXPECT_EQ(table.entryAt(50).bands.size(), 0u);
+    EXPECT_EQ(colourOf(table, 0xFFFF, 0), 0x100u);
+    EXPECT_EQ(colourOf(table, 0x1234, 0), 0x100u);
+
+    os::Vector<graphics::PointStyle> points;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(points.pushBack(testing::pointRecord(0, 0xFFFF, 30, 1)));
+    RatingStyleMap map;
+    map.build(
+        points, [](const graphics::PointStyle& r) { return std::uint64_t{r.rangeEnd} - r.type + 1; },
+        [](const graphics::PointStyle& r, auto&& visit) {
+            for (std::uint32_t t = r.type; t <= r.rangeEnd; ++t)
+                visit(RatingKey{static_cast<std::uint16_t>(t), 1});
+        },
+        pointBandOf);
+    EXPECT_EQ(map.count(), 65536u);
+    EXPECT_EQ(map.find(RatingKey{0xFFFF, 1})->bands.size(), 1u);
+}
+
 // The vectors the tables are built of grow by half, at least one, and
 // start at 16.
 TEST(SkinRecordStores, AppendingGrowsByHalf) {
@@ -155,7 +186,7 @@ TEST(PointStyleMap, BandsOfAKeyComeFromAllItsRecordsInFileOrder) {
     ASSERT_TRUE(records.pushBack(testing::pointRecord(0x2f01, 0, 30, 2)));
     RatingStyleMap map;
     map.build(
-        records,
+        records, [](const graphics::PointStyle&) { return 2u; },
         [](const graphics::PointStyle& r, auto&& visit) {
             const std::uint32_t last = r.rangeEnd < r.type ? r.type : r.rangeEnd;
             for (std::uint32_t t = r.type; t <= last; ++t) visit(RatingKey{static_cast<std::uint16_t>(t), 4});

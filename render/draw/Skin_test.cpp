@@ -7,7 +7,14 @@
 #include <vector>
 
 #include "base/system/Exception.h"
+#include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/display/gl/GLState.h"
+#include "graphics/display/gl/GlyphPages.h"
+#include "graphics/display/gl/RectPacker.h"
+#include "graphics/display/gl/TextureStoreBase.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/LookPng.h"
+#include "graphics/testing/RecordingGL.h"
 #include "graphics/text/FontCache.h"
 #include "graphics/text/GlyphFont.h"
 #include "map/formats/decoding/TinsData.h"
@@ -305,6 +312,19 @@ TEST(Skin, AreaFillsFollowThePatternIndex) {
     ASSERT_NE(brush.source, nullptr);
     EXPECT_EQ(brush.source->width(), 4);
     EXPECT_EQ(pixelOf(*brush.source, 1, 1) & 0xFFFFFF, 0x00FF00u);
+    // What the fills draw, for a look: plain, blank (the default fill) and two brushes.
+    graphics::Painter look(graphics::Argb32, 64, 16);
+    look.fillRect(os::Rect{0, 0, 64, 16}, 0xFFFFFFFFu);
+    for (std::int32_t i = 0; i < 4; ++i) {
+        const std::int32_t x = i * 16 << 8;
+        const graphics::Point cell[] = {{x, 0}, {x + (15 << 8), 0}, {x + (15 << 8), 15 << 8}, {x, 15 << 8}};
+        look.fillPolygonStyled(cell, 4, skin->polygonFill(view, 0x10 + static_cast<std::uint32_t>(i)));
+    }
+    graphics::testing::saveForLooking(look, "skin_area_fills");
+    EXPECT_EQ(pixelOf(look, 8, 8), 0xFF00AA00u);
+    EXPECT_EQ(pixelOf(look, 24, 8), 0xFFABCDEFu);
+    EXPECT_EQ(pixelOf(look, 40, 8) & 0xFFFFFF, 0x00FF00u);
+
     // A brush past the strip leaves the tile in the fill colour.
     const PolygonFill past = skin->polygonFill(view, 0x13);
     ASSERT_EQ(past.kind, graphics::FillPattern);
@@ -552,6 +572,57 @@ TEST(Skin, TeardownDestroysEachFontOnceAndLeavesTheProviderUsable) {
     Skin next(package, again.data());
     EXPECT_EQ(package.opened.front(), "FontBD.ttf");
     EXPECT_NE(next.font(4), nullptr);
+}
+
+// The GL text pages hold glyphs of the skin's fonts: they go while the
+// fonts still exist, and the fonts go after them.
+TEST(Skin, TeardownEmptiesTheGlGlyphPagesBeforeTheFontsGo) {
+    graphics::RecordingGL gl;
+    graphics::GLSceneContext scene(gl);
+    graphics::GlyphPages* pages = scene.glState()->glyphCache();
+    ASSERT_NE(pages, nullptr);
+    auto texture = std::make_unique<graphics::GLTexture>();
+    texture->glName = 40;
+    auto tree = std::make_unique<graphics::RectPacker>();
+    tree->reset(64, 64);
+    pages->addPage(std::move(texture), std::move(tree));
+
+    const std::int32_t before = graphics::GlyphFont::liveCount();
+    std::vector<std::int32_t> fontsWhenPagesWent;
+    gl.onCall("glDeleteTextures", [&](const graphics::GLCall&) -> std::int64_t {
+        fontsWhenPagesWent.push_back(graphics::GlyphFont::liveCount());
+        return 0;
+    });
+    FontPackage package;
+    std::int32_t fonts = 0;
+    {
+        SkinDataBuilder builder;
+        Skin skin(package, builder.data());
+        fonts = static_cast<std::int32_t>(skin.fontCache().fontCount());
+        ASSERT_GT(fonts, 0);
+    }
+    EXPECT_EQ(pages->pageCount(), 0u);
+    EXPECT_EQ(fontsWhenPagesWent, (std::vector<std::int32_t>{before + fonts}));
+    EXPECT_EQ(graphics::GlyphFont::liveCount(), before);
+}
+
+// A band's brush tile goes with the band, and with the last copy of it.
+TEST(SkinRecordStores, ShrinkingAreaBandsReleasesTheirTiles) {
+    os::Vector<PolygonStyleBand> bands;
+    std::vector<std::weak_ptr<graphics::Painter>> tiles;
+    for (int i = 0; i < 3; ++i) {
+        PolygonStyleBand band;
+        band.patternTile = std::make_shared<graphics::Painter>(graphics::Argb32, 2, 2);
+        tiles.push_back(band.patternTile);
+        ASSERT_TRUE(bands.pushBack(band));
+    }
+    const PolygonStyleBand copy = bands[0];
+    ASSERT_TRUE(bands.resize(1));
+    EXPECT_FALSE(tiles[0].expired());
+    EXPECT_TRUE(tiles[1].expired());
+    EXPECT_TRUE(tiles[2].expired());
+    bands.resize(0);
+    EXPECT_FALSE(tiles[0].expired()) << "the copy still holds it";
 }
 
 }  // namespace
