@@ -69,7 +69,7 @@ void FramePerspective::setUpProjection(const ProjectionInput& in) {
     const bool topDown = view.tiltInUse == MapViewport::topDownTilt();
     std::int32_t sT = 0;
     std::int32_t cT = 0;
-    os::fixedSinCos(os::geo::degreesToUnits(90.0 - static_cast<double>(view.tiltInUseF)), sT, cT);
+    os::fixedSinCos(os::geo::degreesToUnits(static_cast<double>(90.0f - view.tiltInUseF)), sT, cT);
 
     // The rotation as a map angle within half a turn either way.
     std::int32_t angle = os::geo::degreesToUnits(static_cast<double>(view.rotation));
