@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "base/memory/RefObject.h"
@@ -96,10 +98,15 @@ struct Town {
 render::testing::SkinDataBuilder townSkinData() {
     render::testing::SkinDataBuilder data;
     data.colour(render::Skin::kColorBackground, kBackground);
-    for (const AreaType& t : kTypes) data.add(render::testing::areaRecord(t.type, t.type, 30, t.colour));
+    // Zoom bands as a real skin has them: the lookup picks one by level.
+    const std::int32_t bounds[] = {4, 7, 10, 13, 16, 30};
+    for (const AreaType& t : kTypes)
+        for (const std::int32_t bound : bounds)
+            data.add(render::testing::areaRecord(t.type, t.type, bound, t.colour));
     for (std::uint16_t type = 0; type < 16; ++type)
-        data.add(render::testing::lineRecord(type, type, 30, 0xFF404040u,
-                                             static_cast<std::uint8_t>(2 + type % 4)));
+        for (const std::int32_t bound : bounds)
+            data.add(render::testing::lineRecord(type, type, bound, 0xFF404040u,
+                                                 static_cast<std::uint8_t>(1 + (type + bound) % 5)));
     return data;
 }
 
@@ -117,8 +124,14 @@ Side& side() {
     return s;
 }
 
-void fillBackground(std::uint32_t* px) {
-    for (int i = 0; i < W * H; ++i) px[i] = kBackground;
+// Cairo's words hold blue in the low byte, the painter's red.
+std::uint32_t swapRedBlue(std::uint32_t c) {
+    return (c & 0xFF00FF00u) | ((c >> 16) & 0xFF) | ((c & 0xFF) << 16);
+}
+
+void fillBackground(std::uint32_t* px, bool cairoOrder = false) {
+    const std::uint32_t c = cairoOrder ? swapRedBlue(kBackground) : kBackground;
+    for (int i = 0; i < W * H; ++i) px[i] = c;
 }
 
 const std::uint16_t kOneRing[] = {4, 0};
@@ -148,57 +161,85 @@ void OsTownBatches(benchmark::State& state) {
 }
 BENCHMARK(OsTownBatches)->Unit(benchmark::kMillisecond);
 
-void CairoTownOneByOne(benchmark::State& state) {
-    // The screen points our side draws, taken from its batch storage.
-    graphics::Painter scratch(graphics::Argb32, W, H);
-    const render::MapViewport view = townView(3.0f);
-    const Town town(view);
-    render::testing::FixedUnits units;
-    render::MapRenderContext ctx(kScreen, nullptr, &units, nullptr, false);
-    ctx.begin(&scratch, os::Rect(0, 0, W, H), view, side().skin, kScreen, nullptr, false, false);
-    ctx.beginDraw();
+// The screen polygons our side draws, taken from its batch storage, with
+// their colours.
+struct ScreenTown {
     std::vector<std::vector<os::Point>> polygons;
     std::vector<std::uint32_t> colours;
-    for (std::size_t i = 0; i < town.size(); ++i) {
-        const std::uint32_t first = ctx.batchPoints().size();
-        if (!ctx.addPolygonToBatch(town.types[i], town.points.data() + 4 * i, kOneRing,
-                                   render::PackedStyle16(town.keys[i])))
-            continue;
-        polygons.emplace_back(ctx.batchPoints().data() + first, ctx.batchPoints().end());
-        for (const AreaType& t : kTypes)
-            if (t.type == town.types[i]) colours.push_back(t.colour);
-    }
-    ctx.resetPolygonBatches();
-    ctx.endFrame();
 
-    std::vector<std::uint32_t> pixels(static_cast<size_t>(W) * H);
-    fillBackground(pixels.data());
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
-                                            CAIRO_FORMAT_ARGB32, W, H, W * 4);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < polygons.size(); ++i) {
-            const std::uint32_t c = colours[i];
-            cairo_set_source_rgba(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
-                                  ((c >> 16) & 0xFF) / 255.0, 1.0);
-            cairo_new_path(cr);
-            const std::vector<os::Point>& p = polygons[i];
-            // Our pixel middles are at whole coordinates, Cairo's at halves.
-            cairo_move_to(cr, p[0].x / 256.0 + 0.5, p[0].y / 256.0 + 0.5);
-            for (std::size_t k = 1; k < p.size(); ++k)
-                cairo_line_to(cr, p[k].x / 256.0 + 0.5, p[k].y / 256.0 + 0.5);
-            cairo_close_path(cr);
-            cairo_fill(cr);
+    ScreenTown() {
+        graphics::Painter scratch(graphics::Argb32, W, H);
+        const render::MapViewport view = townView(3.0f);
+        const Town town(view);
+        render::testing::FixedUnits units;
+        render::MapRenderContext ctx(kScreen, nullptr, &units, nullptr, false);
+        ctx.begin(&scratch, os::Rect(0, 0, W, H), view, side().skin, kScreen, nullptr, false, false);
+        ctx.beginDraw();
+        for (std::size_t i = 0; i < town.size(); ++i) {
+            const std::uint32_t first = ctx.batchPoints().size();
+            if (!ctx.addPolygonToBatch(town.types[i], town.points.data() + 4 * i, kOneRing,
+                                       render::PackedStyle16(town.keys[i])))
+                continue;
+            polygons.emplace_back(ctx.batchPoints().data() + first, ctx.batchPoints().end());
+            for (const AreaType& t : kTypes)
+                if (t.type == town.types[i]) colours.push_back(t.colour);
         }
-        cairo_surface_flush(surface);
+        ctx.resetPolygonBatches();
+        ctx.endFrame();
+    }
+};
+
+// Cairo over pixels it does not own.
+class CairoTarget {
+public:
+    explicit CairoTarget(std::uint32_t* pixels) {
+        surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                                       CAIRO_FORMAT_ARGB32, W, H, W * 4);
+        cr_ = cairo_create(surface_);
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+    }
+    ~CairoTarget() {
+        cairo_destroy(cr_);
+        cairo_surface_destroy(surface_);
+    }
+    CairoTarget(const CairoTarget&) = delete;
+    CairoTarget& operator=(const CairoTarget&) = delete;
+
+    void fill(const ScreenTown& town) {
+        for (std::size_t i = 0; i < town.polygons.size(); ++i) {
+            // Painter colours hold red in the low byte; Cairo's words are
+            // 0xAARRGGBB.
+            const std::uint32_t c = town.colours[i];
+            cairo_set_source_rgba(cr_, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                                  ((c >> 16) & 0xFF) / 255.0, 1.0);
+            cairo_new_path(cr_);
+            const std::vector<os::Point>& p = town.polygons[i];
+            // Our pixel middles are at whole coordinates, Cairo's at halves.
+            cairo_move_to(cr_, p[0].x / 256.0 + 0.5, p[0].y / 256.0 + 0.5);
+            for (std::size_t k = 1; k < p.size(); ++k)
+                cairo_line_to(cr_, p[k].x / 256.0 + 0.5, p[k].y / 256.0 + 0.5);
+            cairo_close_path(cr_);
+            cairo_fill(cr_);
+        }
+        cairo_surface_flush(surface_);
+    }
+
+private:
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+};
+
+void CairoTownOneByOne(benchmark::State& state) {
+    const ScreenTown town;
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(W) * H);
+    fillBackground(pixels.data(), true);
+    CairoTarget cairo(pixels.data());
+    for (auto _ : state) {
+        cairo.fill(town);
         benchmark::DoNotOptimize(pixels.data());
     }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(polygons.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(town.polygons.size()));
 }
 BENCHMARK(CairoTownOneByOne)->Unit(benchmark::kMillisecond);
 
@@ -229,9 +270,12 @@ void StyleLookupUncached(benchmark::State& state) {
     std::uint32_t sum = 0;
     for (auto _ : state) {
         for (int i = 0; i < kLookups; ++i) {
-            const render::MapViewport& view = views[i & 1];
-            sum += skin.polygonFill(view, kTypes[i % kTypeCount].type).value;
-            const render::LineStyleBand* band = skin.objectStyle(view, static_cast<std::uint32_t>(i % 16), 0);
+            // Each entry is asked by the other view than the last time.
+            const render::MapViewport& areaView = views[(i / kTypeCount) & 1];
+            const render::MapViewport& lineView = views[(i / 16) & 1];
+            sum += skin.polygonFill(areaView, kTypes[i % kTypeCount].type).value;
+            const render::LineStyleBand* band =
+                skin.objectStyle(lineView, static_cast<std::uint32_t>(i % 16), 0);
             sum += band ? static_cast<std::uint32_t>(band->pen1.width) : 0;
         }
         benchmark::DoNotOptimize(sum);
@@ -239,6 +283,41 @@ void StyleLookupUncached(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLookups * 2);
 }
 BENCHMARK(StyleLookupUncached);
+
+// The share of pixels on which one frame of ours and Cairo's agree within 8
+// in every colour channel.
+double agreement() {
+    graphics::Painter painter(graphics::Argb32, W, H);
+    fillBackground(painter.target->pixels);
+    {
+        const render::MapViewport view = townView(3.0f);
+        const Town town(view);
+        render::testing::FixedUnits units;
+        render::MapRenderContext ctx(kScreen, nullptr, &units, nullptr, false);
+        ctx.begin(&painter, os::Rect(0, 0, W, H), view, side().skin, kScreen, nullptr, false, false);
+        ctx.beginDraw();
+        addTown(ctx, town);
+        ctx.flushPolygonBatches();
+        ctx.endFrame();
+    }
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(W) * H);
+    fillBackground(pixels.data(), true);
+    {
+        CairoTarget cairo(pixels.data());
+        cairo.fill(ScreenTown());
+    }
+    std::size_t same = 0;
+    for (int i = 0; i < W * H; ++i) {
+        const std::uint32_t ours = painter.target->pixels[i];
+        const std::uint32_t theirs = pixels[i];
+        // Ours: red in the low byte; Cairo: blue in the low byte.
+        const int d[3] = {static_cast<int>(ours & 0xFF) - static_cast<int>((theirs >> 16) & 0xFF),
+                          static_cast<int>((ours >> 8) & 0xFF) - static_cast<int>((theirs >> 8) & 0xFF),
+                          static_cast<int>((ours >> 16) & 0xFF) - static_cast<int>(theirs & 0xFF)};
+        if (std::abs(d[0]) <= 8 && std::abs(d[1]) <= 8 && std::abs(d[2]) <= 8) ++same;
+    }
+    return 100.0 * static_cast<double>(same) / (W * H);
+}
 
 }  // namespace
 
@@ -248,8 +327,15 @@ int main(int argc, char** argv) {
     RatioReporter reporter(40);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%-40s %7s %7s\n", "ratio (ours / reference)", "real", "cpu");
-    reporter.printRatio("town batches / Cairo one by one", {"OsTownBatches"}, {"CairoTownOneByOne"});
-    reporter.printRatio("style lookup cached / uncached", {"StyleLookupCached"}, {"StyleLookupUncached"});
+    // Plain runs, or the medians of repeated ones.
+    for (const char* suffix : {"", "_median"}) {
+        const std::string s(suffix);
+        reporter.printRatio("town batches / Cairo one by one", {"OsTownBatches" + s},
+                            {"CairoTownOneByOne" + s});
+        reporter.printRatio("style lookup cached / uncached", {"StyleLookupCached" + s},
+                            {"StyleLookupUncached" + s});
+    }
+    std::printf("pixels of the town within 8 per channel of Cairo's: %.2f %%\n", agreement());
     benchmark::Shutdown();
     return 0;
 }
