@@ -385,6 +385,10 @@ public:
     // draws over it.
     void flushLevel() override { flushPolygonBatches(); }
     void finishMapPasses() override { flushPolygonBatches(); }
+    // The frame keeps its pixels of the moment; when the mask or the clip
+    // is taken away again, what was drawn where they forbid it is put back.
+    void setCellMask(const graphics::Painter* mask, std::uint32_t emptyCode, std::int32_t cellSize) override;
+    void setClipPolygons(const std::vector<std::vector<os::Point>>* polygons) override;
 
 private:
     friend class LabelModeScope;
@@ -392,6 +396,20 @@ private:
 
     // The 3D terms of the frame from the drawing rectangle.
     void setUpProjection(const os::Rect& drawRect);
+
+    // The pixels of a painter as they were when a drawing restriction
+    // began; no painter when there was nothing to keep.
+    struct PixelSnapshot {
+        graphics::Painter* painter = nullptr;
+        os::Vector<std::uint8_t> bytes;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::int32_t bytesPerPixel = 0;
+    };
+    static void takeSnapshot(PixelSnapshot& snapshot, graphics::Painter* painter);
+    static void restorePixel(const PixelSnapshot& snapshot, std::int32_t x, std::int32_t y);
+    void endCellMask();
+    void endClipPolygons();
 
     FrameScreen screen_;
     std::unique_ptr<RoadMesh> roadMesh_;
@@ -459,6 +477,17 @@ private:
     std::int32_t screenMargin_ = 0;
     // The polyline pool's lock is held by this context's open frame.
     bool holdsPolylinePool_ = false;
+    // The atlas's restrictions: the cell mask with its empty code and cell
+    // size, the clip polygons (map units), and the pixels each keeps.
+    const graphics::Painter* cellMask_ = nullptr;
+    std::uint32_t cellMaskEmpty_ = 0;
+    std::int32_t cellMaskSize_ = 0;
+    PixelSnapshot maskSnapshot_;
+    const std::vector<std::vector<os::Point>>* clipPolygons_ = nullptr;
+    PixelSnapshot clipSnapshot_;
+    os::Vector<os::Point> clipRing_;
+    os::Vector<std::int64_t> clipCrossings_;
+    os::Vector<std::uint8_t> clipInside_;
 };
 
 // Makes the context work for the label layout: nothing reaches the screen

@@ -10,6 +10,7 @@
 #include "base/system/Clock.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/LookPng.h"
 #include "graphics/testing/RecordingGL.h"
 #include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
@@ -801,6 +802,66 @@ TEST_F(ContextTest, PointsAcrossTheAntimeridianAreTurnedIntoTheView) {
     EXPECT_TRUE(ctx_.isRectVisible(Rect(east.x, east.y, east.x + 10, east.y + 10), false));
     const Point far{os::geo::degreesToUnits(-170.0), os::geo::degreesToUnits(55.75)};
     EXPECT_FALSE(ctx_.isPointVisible(far, false));
+}
+
+constexpr graphics::Color kPaper = 0xFFFFFFFFu;
+constexpr graphics::Color kInk = 0xFFFF0000u;
+
+TEST_F(ContextTest, CellMaskKeepsTheFrameWhereTheMaskHoldsACode) {
+    open(testing::calibratedView());
+    page_.fillRect(Rect(0, 0, 480, 272), kPaper);
+    // 32-pixel cells: 15 x 9 cover the screen; cell (1, 1) is taken.
+    constexpr std::uint32_t kEmpty = 0x00FFFFFFu;
+    graphics::Bitmap mask(15, 9);
+    mask.fillRect(Rect(0, 0, 15, 9), kEmpty);
+    mask.target->fillRectNative(Rect(1, 1, 2, 2), 5);
+    ctx_.setCellMask(&mask, kEmpty, 32);
+    ctx_.fillSurface(kInk);
+    ctx_.setCellMask(nullptr, kEmpty, 32);
+    ctx_.setCellMask(nullptr, kEmpty, 32);
+    struct Case {
+        Point p;
+        graphics::Color colour;
+    };
+    for (const Case& c : {Case{{32, 32}, kPaper}, Case{{63, 63}, kPaper}, Case{{31, 32}, kInk},
+                          Case{{64, 40}, kInk}, Case{{479, 271}, kInk}, Case{{40, 64}, kInk}}) {
+        graphics::Color got = 0;
+        page_.getPixel(got, c.p.x, c.p.y);
+        EXPECT_EQ(got, c.colour) << c.p.x << "," << c.p.y;
+    }
+    graphics::testing::saveForLooking(page_, "context_cell_mask");
+}
+
+TEST_F(ContextTest, ClipPolygonsKeepTheFrameOutsideThem) {
+    open(testing::calibratedView());
+    page_.fillRect(Rect(0, 0, 480, 272), kPaper);
+    // A screen rectangle (100, 100) - (200, 150) and a triangle, in map units.
+    const auto mapOf = [this](std::int32_t x, std::int32_t y) {
+        Point m{0, 0};
+        ctx_.view().screenToMap(x, y, m);
+        return m;
+    };
+    const std::vector<std::vector<Point>> polygons = {
+        {mapOf(100, 100), mapOf(200, 100), mapOf(200, 150), mapOf(100, 150)},
+        {mapOf(300, 50), mapOf(400, 50), mapOf(350, 20)},
+        {mapOf(10, 10), mapOf(20, 20)},  // no area
+    };
+    ctx_.setClipPolygons(&polygons);
+    ctx_.fillSurface(kInk);
+    ctx_.setClipPolygons(nullptr);
+    ctx_.setClipPolygons(nullptr);
+    struct Case {
+        Point p;
+        graphics::Color colour;
+    };
+    for (const Case& c : {Case{{150, 125}, kInk}, Case{{101, 101}, kInk}, Case{{198, 148}, kInk},
+                          Case{{350, 45}, kInk}, Case{{50, 50}, kPaper}, Case{{250, 125}, kPaper},
+                          Case{{150, 160}, kPaper}, Case{{15, 15}, kPaper}, Case{{300, 25}, kPaper}}) {
+        graphics::Color got = 0;
+        page_.getPixel(got, c.p.x, c.p.y);
+        EXPECT_EQ(got, c.colour) << c.p.x << "," << c.p.y;
+    }
+    graphics::testing::saveForLooking(page_, "context_clip_polygons");
 }
 
 }  // namespace
