@@ -459,6 +459,28 @@ TEST_F(ContextTest, FlatDrawingShowsTheClipAreaNorthUpAndPutsTheViewBack) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ctx_.visibleQuad()[i], quadBefore[i]);
 }
 
+TEST_F(ContextTest, FlatDrawingOnTheGlobeSizesTheScreenByTheClipArea) {
+    testing::ProjectionScope globe(ProjectionMode::kGlobe);
+    MapViewport view = testing::calibratedView();
+    view.setRotation(20);
+    open(view);
+    ASSERT_TRUE(ctx_.view().isGlobe());
+    const Rect clip = ctx_.frameClipRect();
+    const MapViewport before = ctx_.view();
+    {
+        FrameScreen flat;
+        FlatDrawScope scope(ctx_, flat, true);
+        EXPECT_EQ(ctx_.view().rotation, 0);
+        EXPECT_EQ(flat.width, ctx_.view().mapToPixels(clip.width(), true));
+        EXPECT_EQ(flat.height, ctx_.view().mapToPixels(clip.height(), false));
+        EXPECT_EQ(ctx_.view().screenSize, flat.size());
+    }
+    EXPECT_EQ(ctx_.view().rotation, 20);
+    EXPECT_EQ(ctx_.view().center, before.center);
+    EXPECT_EQ(ctx_.view().screenSize, before.screenSize);
+    EXPECT_EQ(ctx_.frameClipRect(), clip);
+}
+
 TEST_F(ContextTest, DisabledFlatScopeLeavesTheViewAlone) {
     MapViewport view = testing::calibratedView();
     view.setRotation(45);
