@@ -346,6 +346,18 @@ TEST(PolygonBatches, TiltedAreasAreFilledOnceWithTheirWholeRingList) {
                            static_cast<std::int32_t>((std::int64_t{bounds.y0} + bounds.y1) / 2)};
     EXPECT_EQ(f.ctx.tiltedPolygons()[0].depthKey, viewDepthKey(f.ctx.view(), middle));
 
+    // A polygon wholly behind the viewer is clipped away: no item, no count.
+    const os::Point c = f.ctx.view().center;
+    const os::Point behind[4] = {{c.x - 20000, c.y - 900000},
+                                 {c.x + 20000, c.y - 900000},
+                                 {c.x + 20000, c.y - 940000},
+                                 {c.x - 20000, c.y - 940000}};
+    const std::uint32_t beforeBehind = polygonsRendered();
+    EXPECT_FALSE(f.ctx.addPolygonToBatch(kPark, behind, kOneRing, PackedStyle16(kind3Key(2, 0, 0))));
+    EXPECT_EQ(f.ctx.polygonBatches().count(), 0u);
+    EXPECT_EQ(f.ctx.batchPoints().size(), 0u);
+    EXPECT_EQ(polygonsRendered(), beforeBehind);
+
     // No floors: batched as in the flat view.
     f.ctx.addPolygon(kWater, 0, f.box(10, 100, 30, 120).data(), kOneRing, nullptr, bounds,
                      PackedStyle16(kind3Key(2, 0, 0)));
