@@ -80,14 +80,14 @@ public:
                                 const os::String& text, std::int32_t nameId, const os::Point* points,
                                 std::uint32_t count, std::int32_t priority, std::int32_t wordA,
                                 std::int32_t wordB) = 0;
-    // A point object's label and icon, with the rank of its type (0xFFFF
-    // for a type without one) and its skin style.
-    virtual void queuePointLabel(MapRenderContext& ctx, std::uint16_t rank, const LabelStyle& style,
-                                 const map::PointLabelRequest& label) = 0;
     virtual void queueLineLabel3D(MapRenderContext& ctx, std::uint16_t type, std::int32_t roadClass,
                                   const os::String& text, std::int32_t nameId, const os::Point3* points,
                                   std::uint32_t count, std::int32_t priority, std::int32_t wordA,
                                   std::int32_t wordB) = 0;
+    // The label and icon of a point object; typeRank orders the icons (lower
+    // first), style is the skin's label style of the point.
+    virtual void queuePointLabel(MapRenderContext& ctx, std::uint16_t typeRank, const LabelStyle& style,
+                                 const map::PointLabelRequest& label) = 0;
 
     // --- pinned labels ---
     // The pixel rectangle of the visible pinned label of the record; false

@@ -96,6 +96,12 @@ void MapRenderContext::begin(graphics::Painter* painter, const os::Rect& drawRec
                              os::RefPtr<Skin> skin, const FrameScreen& screen, MapDrawState* drawState,
                              bool isMain, bool addElapsed) {
     objectsDrawn_ = 0;
+    drawingMapSet_ = 0;
+    // A restriction left over from an earlier frame has nothing to put back.
+    cellMask_ = nullptr;
+    maskSnapshot_.painter = nullptr;
+    clipPolygons_ = nullptr;
+    clipSnapshot_.painter = nullptr;
     drawPass_ = kIdlePass;
     painter_ = painter;
     painterValid_ = 1;

@@ -132,7 +132,7 @@ public:
     // Bits of frameFlags().
     static constexpr std::uint32_t kFrameOpen = 0x1;
     static constexpr std::uint32_t kGLScene = 0x2;
-    // drawPass() after begin.
+    // stage() after begin: no map pass running.
     static constexpr std::int32_t kIdlePass = 3;
 
     // The listener and units are not owned and may be null; the owner is.
@@ -339,6 +339,12 @@ public:
     bool simplifiedTypes() const { return simplifiedTypes_ != 0; }
     void setSimplifiedTypes(bool on) { simplifiedTypes_ = on; }
     os::Vector<os::Point>& points() { return points_; }
+    // The frame's batched areas: keys with their items, the items' shared
+    // points and ring lists, and the areas kept for the tilted view.
+    const PolygonBatchTree& polygonBatches() const { return polygonBatches_; }
+    const os::Vector<os::Point>& batchPoints() const { return batchPoints_; }
+    const os::Vector<std::uint16_t>& batchCounts() const { return batchCounts_; }
+    const os::Vector<TiltedPolygon>& tiltedPolygons() const { return tiltedPolygons_; }
     const os::PtrArray<os::Vector<os::Point>>& pointLists() const { return pointLists_; }
     std::uint16_t nextJunctionSeq() { return junctionSeq_++; }
     // The low byte of the skin's "LogPixel": 1, or 2 on dense screens.
@@ -375,6 +381,14 @@ public:
     bool is3D() const override { return view_.tiltInUse != view_.topDownTilt(); }
     void beginFrame() override { beginDraw(); }
     void setCurrentMapNumber(std::int32_t map) override { currentMap_ = map; }
+    // The atlas draws what one draw level or one map queued before the next
+    // draws over it.
+    void flushLevel() override { flushPolygonBatches(); }
+    void finishMapPasses() override { flushPolygonBatches(); }
+    // The frame keeps its pixels of the moment; when the mask or the clip
+    // is taken away again, what was drawn where they forbid it is put back.
+    void setCellMask(const graphics::Painter* mask, std::uint32_t emptyCode, std::int32_t cellSize) override;
+    void setClipPolygons(const std::vector<std::vector<os::Point>>* polygons) override;
 
 private:
     friend class LabelModeScope;
@@ -382,6 +396,20 @@ private:
 
     // The 3D terms of the frame from the drawing rectangle.
     void setUpProjection(const os::Rect& drawRect);
+
+    // The pixels of a painter as they were when a drawing restriction
+    // began; no painter when there was nothing to keep.
+    struct PixelSnapshot {
+        graphics::Painter* painter = nullptr;
+        os::Vector<std::uint8_t> bytes;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::int32_t bytesPerPixel = 0;
+    };
+    static void takeSnapshot(PixelSnapshot& snapshot, graphics::Painter* painter);
+    static void restorePixel(const PixelSnapshot& snapshot, std::int32_t x, std::int32_t y);
+    void endCellMask();
+    void endClipPolygons();
 
     FrameScreen screen_;
     std::unique_ptr<RoadMesh> roadMesh_;
@@ -449,6 +477,17 @@ private:
     std::int32_t screenMargin_ = 0;
     // The polyline pool's lock is held by this context's open frame.
     bool holdsPolylinePool_ = false;
+    // The atlas's restrictions: the cell mask with its empty code and cell
+    // size, the clip polygons (map units), and the pixels each keeps.
+    const graphics::Painter* cellMask_ = nullptr;
+    std::uint32_t cellMaskEmpty_ = 0;
+    std::int32_t cellMaskSize_ = 0;
+    PixelSnapshot maskSnapshot_;
+    const std::vector<std::vector<os::Point>>* clipPolygons_ = nullptr;
+    PixelSnapshot clipSnapshot_;
+    os::Vector<os::Point> clipRing_;
+    os::Vector<std::int64_t> clipCrossings_;
+    os::Vector<std::uint8_t> clipInside_;
 };
 
 // Makes the context work for the label layout: nothing reaches the screen

@@ -4,10 +4,16 @@
 // only where the value changes.
 #include <cstdint>
 
+#include "base/system/Clock.h"
+#include "graphics/display/gl/GLFunctionTable.h"
+#include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/display/gl/GLSceneHost.h"
+#include "graphics/display/gl/GLState.h"
 #include "graphics/raster/core/Painter.h"
 #include "render/context/DrawingSeams.h"
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
+#include "render/context/StripBuilder.h"
 #include "render/draw/Skin.h"
 
 namespace render {
@@ -16,6 +22,11 @@ namespace {
 
 constexpr std::int32_t kTopDown = 90;
 constexpr std::uint32_t kBatchReserve = 30;
+constexpr std::uint32_t kPolygonOffsetFill = 0x8037;
+// Polygon offset factor -1.0 (16.16) and units -250: the outlines win the
+// depth test against the walls they lie on.
+constexpr std::int32_t kOutlineOffsetFactor = static_cast<std::int32_t>(0xFFFF0000u);
+constexpr std::int32_t kOutlineOffsetUnits = -250;
 
 // Cuts the shared storage back to where it was, however the scope ends.
 class StorageMark {
@@ -54,12 +65,14 @@ bool MapRenderContext::appendRings(const os::Point* points, const std::uint16_t*
     const std::uint32_t firstCount = countsOut.size();
     // Room made ahead where it can be had; the projection grows the vector
     // itself when it needs more.
-    if (pointsOut.size() + 2 * sum <= 0x7FFFFFFF) pointsOut.reserve(static_cast<std::uint32_t>(pointsOut.size() + 2 * sum));
+    if (pointsOut.size() + 2 * sum <= 0x7FFFFFFF)
+        pointsOut.reserve(static_cast<std::uint32_t>(pointsOut.size() + 2 * sum));
     countsOut.reserve(countsOut.size() + ringCount + 1);
     const os::Point* in = points;
     for (const std::uint16_t* r = rings; *r != 0; ++r) {
         const std::uint32_t base = pointsOut.size();
-        const std::uint32_t n = view_.projectPolylineQ8Public(in, *r, ScreenPointBuffer{&pointsOut, base}, true, nullptr);
+        const std::uint32_t n =
+            view_.projectPolylineQ8Public(in, *r, ScreenPointBuffer{&pointsOut, base}, true, nullptr);
         // A ring that clipping grew past what a ring length can hold is
         // left out like one that shrank below a polygon.
         if (n < 3 || n > 0xFFFF || !countsOut.pushBack(static_cast<std::uint16_t>(n))) pointsOut.resize(base);
@@ -75,13 +88,14 @@ bool MapRenderContext::appendRings(const os::Point* points, const std::uint16_t*
     return true;
 }
 
-void MapRenderContext::fillRingsNow(std::uint16_t value, const os::Point* points, const std::uint16_t* rings) {
+void MapRenderContext::fillRingsNow(std::uint16_t value, const os::Point* points,
+                                    const std::uint16_t* rings) {
     if (painter_ == nullptr || !skin_) return;
     StorageMark mark(batchPoints_, batchCounts_);
     if (!appendRings(points, rings, batchPoints_, batchCounts_)) return;
     const PolygonFill fill = skin_->polygonFill(view_, value);
-    painter_->fillContoursStyled(batchPoints_.data() + mark.pointCount(), batchCounts_.data() + mark.countCount(),
-                                 fill);
+    painter_->fillContoursStyled(batchPoints_.data() + mark.pointCount(),
+                                 batchCounts_.data() + mark.countCount(), fill);
     RenderCounters::add(RenderCounters::kPolygonsRendered);
 }
 
@@ -93,7 +107,8 @@ void MapRenderContext::drawPolygonBatches() {
         const bool tilted = view_.tiltInUse != kTopDown;
         if (fullDetail()) {
             if (!tilted) {
-                for (PolygonBatchTree::Node* n = polygonBatches_.first(); n != nullptr; n = PolygonBatchTree::next(n))
+                for (PolygonBatchTree::Node* n = polygonBatches_.first(); n != nullptr;
+                     n = PolygonBatchTree::next(n))
                     for (const PolygonBatchItem& item : n->items) {
                         const Color c = skin->polygonOutlineColor(view_, item.value);
                         if ((c >> 24) != 0)
@@ -104,7 +119,8 @@ void MapRenderContext::drawPolygonBatches() {
                 if (TiltedAreaRenderer* areas = TiltedAreaRenderer::installed())
                     areas->drawTiltedPolygons3D(*this, tiltedPolygons_);
                 const std::int32_t width = displayScale() * 512;
-                for (PolygonBatchTree::Node* n = polygonBatches_.first(); n != nullptr; n = PolygonBatchTree::next(n))
+                for (PolygonBatchTree::Node* n = polygonBatches_.first(); n != nullptr;
+                     n = PolygonBatchTree::next(n))
                     for (const PolygonBatchItem& item : n->items) {
                         const Color c = skin->polygonWideOutlineColor(view_, item.value);
                         if ((c >> 24) != 0)
@@ -116,12 +132,13 @@ void MapRenderContext::drawPolygonBatches() {
 
         const auto drawItem = [&](PolygonBatchItem& item) {
             const PolygonFill fill = skin->polygonFill(view_, item.value);
-            painter->batchContours(batchPoints_.data() + item.firstPoint, batchCounts_.data() + item.firstCount,
-                                   fill);
+            painter->batchContours(batchPoints_.data() + item.firstPoint,
+                                   batchCounts_.data() + item.firstCount, fill);
             item.drawn = 1;
             RenderCounters::add(RenderCounters::kPolygonsRendered);
         };
-        for (PolygonBatchTree::Node* n = polygonBatches_.first(); n != nullptr; n = PolygonBatchTree::next(n)) {
+        for (PolygonBatchTree::Node* n = polygonBatches_.first(); n != nullptr;
+             n = PolygonBatchTree::next(n)) {
             os::Vector<PolygonBatchItem>& items = n->items;
             if (items.isEmpty()) continue;
             painter->rasterizerFor();
@@ -182,8 +199,8 @@ void MapRenderContext::addPolygon(std::uint16_t value, std::uint8_t floors, cons
     tiltedPolygons_.pushBack(t);
 }
 
-bool MapRenderContext::addPolygonToBatch(std::uint16_t value, const os::Point* points, const std::uint16_t* rings,
-                                         PackedStyle16 key) {
+bool MapRenderContext::addPolygonToBatch(std::uint16_t value, const os::Point* points,
+                                         const std::uint16_t* rings, PackedStyle16 key) {
     const std::uint32_t firstPoint = batchPoints_.size();
     const std::uint32_t firstCount = batchCounts_.size();
     if (!appendRings(points, rings, batchPoints_, batchCounts_)) return false;
@@ -202,6 +219,39 @@ bool MapRenderContext::addPolygonToBatch(std::uint16_t value, const os::Point* p
     }
     RenderCounters::add(RenderCounters::kPolygonsRendered);
     return true;
+}
+
+// --- Outlines of 3D buildings ----------------------------------------------------------------------
+
+void MapRenderContext::drawBuildingOutlines() {
+    if (!meshStrips_ || !meshStrips_->hasPoints()) return;
+    graphics::GLSceneContext* scene = graphics::GLSceneContext::current();
+    graphics::GLState* state = scene != nullptr ? scene->glState() : nullptr;
+    if (state == nullptr || !state->entryPointsComplete()) return;
+    const graphics::GLFunctionTable& gl = state->functions();
+    perspective_.loadGLMatrices(gl);
+    const std::uint32_t start = os::getTickCount();
+    if (skin_) {
+        const std::int32_t width = skin_->generalInt(Skin::kOutlineWidth);
+        if (width != 0) gl.glLineWidthx(width);
+    }
+    gl.glPolygonOffsetx(kOutlineOffsetFactor, kOutlineOffsetUnits);
+    gl.glEnable(kPolygonOffsetFill);
+    meshStrips_->draw(*state);
+    meshStrips_->clear();
+    gl.glPolygonOffsetx(0, 0);
+    gl.glDisable(kPolygonOffsetFill);
+    RenderCounters::add(RenderCounters::k3DBuildingsOutlineTime, os::getTickCount() - start);
+}
+
+void MapRenderContext::drawBuildingOutlinesToSurface() {
+    if (RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount) == 0 || painter_ == nullptr) return;
+    graphics::GLSceneContext* scene = graphics::GLSceneContext::current();
+    if (scene == nullptr || scene->host() == nullptr) return;
+    // The scene draws into the frame's painter for the length of the pass.
+    if (!scene->bind(painter_, painter_->width(), painter_->height())) return;
+    drawBuildingOutlines();
+    scene->host()->compose(*painter_);
 }
 
 }  // namespace render

@@ -107,7 +107,8 @@ void MapRenderContext::eraseArea(const os::Point* points, std::uint32_t count) {
 void MapRenderContext::addLineObstacle(const os::Point3* points, std::uint32_t count, std::int32_t width) {
     if (count < 2 || points == nullptr || !labels_) return;
     if (points_.size() < 2 * count && !points_.resize(2 * count)) return;
-    const std::uint32_t n = view_.projPoints3ToScreenClippedPublic(points, count, points_.data(), points_.size(), false);
+    const std::uint32_t n =
+        view_.projPoints3ToScreenClippedPublic(points, count, points_.data(), points_.size(), false);
     if (n > 1) labels_->addLineObstacle(points_.data(), n, width, 0);
 }
 
@@ -169,8 +170,8 @@ void MapRenderContext::queueLineLabel(std::uint16_t type, std::int32_t roadClass
     if (count < 2 || points == nullptr || text.isEmpty() || !labels_ || !skin_) return;
     if (skin_->lineLabelStyle(view_, type, static_cast<std::uint32_t>(roadClass)) == nullptr) return;
     RenderCounters::add(RenderCounters::kLabelsInPolylinesRendered);
-    labels_->queueLineLabel(*this, type, roadClass, text, nameId, points, count, lineLabelPriority(type, text),
-                            wordA, wordB);
+    labels_->queueLineLabel(*this, type, roadClass, text, nameId, points, count,
+                            lineLabelPriority(type, text), wordA, wordB);
 }
 
 void MapRenderContext::queueLineLabel3D(std::uint16_t type, std::int32_t roadClass, const os::String& text,
@@ -179,8 +180,8 @@ void MapRenderContext::queueLineLabel3D(std::uint16_t type, std::int32_t roadCla
     if (count < 2 || points == nullptr || text.isEmpty() || !labels_ || !skin_) return;
     if (skin_->lineLabelStyle(view_, type, static_cast<std::uint32_t>(roadClass)) == nullptr) return;
     RenderCounters::add(RenderCounters::kLabelsInPolylinesRendered);
-    labels_->queueLineLabel3D(*this, type, roadClass, text, nameId, points, count, lineLabelPriority(type, text),
-                              wordA, wordB);
+    labels_->queueLineLabel3D(*this, type, roadClass, text, nameId, points, count,
+                              lineLabelPriority(type, text), wordA, wordB);
 }
 
 void MapRenderContext::drawPointLabel(const map::PointLabelRequest& label) {

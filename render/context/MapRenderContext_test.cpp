@@ -8,10 +8,14 @@
 
 #include "base/geometry/PolygonGeometry.h"
 #include "base/system/Clock.h"
+#include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/LookPng.h"
+#include "graphics/testing/RecordingGL.h"
 #include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
 #include "render/testing/RecordingFrameParts.h"
+#include "render/testing/SkinDataBuilder.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/PolylineStore.h"
 
@@ -456,6 +460,28 @@ TEST_F(ContextTest, FlatDrawingShowsTheClipAreaNorthUpAndPutsTheViewBack) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ctx_.visibleQuad()[i], quadBefore[i]);
 }
 
+TEST_F(ContextTest, FlatDrawingOnTheGlobeSizesTheScreenByTheClipArea) {
+    testing::ProjectionScope globe(ProjectionMode::kGlobe);
+    MapViewport view = testing::calibratedView();
+    view.setRotation(20);
+    open(view);
+    ASSERT_TRUE(ctx_.view().isGlobe());
+    const Rect clip = ctx_.frameClipRect();
+    const MapViewport before = ctx_.view();
+    {
+        FrameScreen flat;
+        FlatDrawScope scope(ctx_, flat, true);
+        EXPECT_EQ(ctx_.view().rotation, 0);
+        EXPECT_EQ(flat.width, ctx_.view().mapToPixels(clip.width(), true));
+        EXPECT_EQ(flat.height, ctx_.view().mapToPixels(clip.height(), false));
+        EXPECT_EQ(ctx_.view().screenSize, flat.size());
+    }
+    EXPECT_EQ(ctx_.view().rotation, 20);
+    EXPECT_EQ(ctx_.view().center, before.center);
+    EXPECT_EQ(ctx_.view().screenSize, before.screenSize);
+    EXPECT_EQ(ctx_.frameClipRect(), clip);
+}
+
 TEST_F(ContextTest, DisabledFlatScopeLeavesTheViewAlone) {
     MapViewport view = testing::calibratedView();
     view.setRotation(45);
@@ -682,6 +708,160 @@ TEST_F(ContextTest, StartingARoadBatchClearsCoverageOnlyWhereTheViewAsks) {
     ctx_.startRoadBatch();
     EXPECT_TRUE(ctx_.polylinePending());
     EXPECT_FALSE(page_.mask1.test(3, 3)) << "top-down";
+}
+
+TEST_F(ContextTest, TheFrameHoldsItsSkinUntilItEndsAndReadsItsDisplayScale) {
+    testing::FontPackage package;
+    testing::SkinDataBuilder data;
+    data.add(testing::areaRecord(75, 75, 30, 0xFF203040u));
+    data.general(Skin::kLogPixel, 2);
+    const auto skin = os::RefPtr<Skin>::adopt(new Skin(package, data.data()));
+    const MapViewport view = testing::calibratedView();
+    open(view);
+    const std::int32_t heightUnitAtScale1 = ctx_.perspective().objectHeightUnit;
+    EXPECT_EQ(ctx_.tapHalfSize(), 2);
+    ctx_.endFrame();
+
+    const std::int32_t held = skin->refCount();
+    ctx_.begin(&page_, screenRectOf(kScreen), view, skin, kScreen, nullptr, true, false);
+    EXPECT_EQ(skin->refCount(), held + 1);
+    EXPECT_EQ(ctx_.skin(), skin.get());
+    // Beginning again with the skin it holds takes no second reference.
+    ctx_.begin(&page_, screenRectOf(kScreen), view, skin, kScreen, nullptr, true, false);
+    EXPECT_EQ(skin->refCount(), held + 1);
+
+    EXPECT_EQ(ctx_.displayScale(), 2);
+    EXPECT_EQ(ctx_.skinCellFactor(), 2);
+    EXPECT_EQ(ctx_.tapHalfSize(), 4);
+    EXPECT_EQ(ctx_.tapSquare(Point{10, 10}), (Rect{6, 6, 14, 14}));
+    // 320 pixels of height unit per display-scale step reach the camera.
+    EXPECT_NEAR(ctx_.perspective().objectHeightUnit, 2 * heightUnitAtScale1, 1);
+
+    const std::uint32_t background = skin->polygonColor(ctx_.view(), 75);
+    EXPECT_EQ(ctx_.backgroundColour(), background);
+    ctx_.setTransparentBackground(true);
+    EXPECT_EQ(ctx_.backgroundColour(), background & 0x00FFFFFFu);
+
+    ctx_.endFrame();
+    EXPECT_EQ(skin->refCount(), held);
+    EXPECT_EQ(ctx_.skin(), nullptr);
+    EXPECT_EQ(ctx_.backgroundColour(), 0u);
+}
+
+class SurfaceFlagWindow : public graphics::SceneWindow {
+public:
+    void windowSize(std::int32_t& width, std::int32_t& height) const override {
+        width = 480;
+        height = 272;
+    }
+    graphics::DisplayScale displayScale() const override { return graphics::DisplayScale(); }
+    bool windowSurfaceFlag() const override { return flag; }
+    bool flag = false;
+};
+
+TEST_F(ContextTest, FrameFlagsTellAnOpenFrameAndTheWindowsGLScene) {
+    graphics::RecordingGL gl;
+    graphics::GLSceneContext scene(gl);
+    SurfaceFlagWindow window;
+    scene.setWindow(&window);
+    struct Case {
+        bool surfaceFlag;
+        std::uint32_t flags;
+    };
+    for (const Case& c : {Case{true, MapRenderContext::kFrameOpen | MapRenderContext::kGLScene},
+                          Case{false, MapRenderContext::kFrameOpen}}) {
+        window.flag = c.surfaceFlag;
+        open(testing::calibratedView());
+        EXPECT_EQ(ctx_.frameFlags(), c.flags) << c.surfaceFlag;
+        ctx_.endFrame();
+        EXPECT_EQ(ctx_.frameFlags() & MapRenderContext::kFrameOpen, 0u);
+    }
+    scene.setWindow(nullptr);
+}
+
+TEST_F(ContextTest, BeginEndsTheMapSetAndTheDualClipsDrawing) {
+    open(testing::calibratedView());
+    const Rect clip = ctx_.frameClipRect();
+    ctx_.setDualClipRects(clip, clip);
+    EXPECT_TRUE(ctx_.drawingMapSet());
+    ctx_.setStage(1);
+    ctx_.endFrame();
+    open(testing::calibratedView());
+    EXPECT_FALSE(ctx_.drawingMapSet());
+    EXPECT_EQ(ctx_.stage(), MapRenderContext::kIdlePass);
+}
+
+TEST_F(ContextTest, PointsAcrossTheAntimeridianAreTurnedIntoTheView) {
+    MapViewport view = testing::calibratedView();
+    view.setCenter(nullptr, testing::degrees(179.999, 55.75));
+    open(view);
+    const Rect clip = ctx_.frameClipRect();
+    ASSERT_GT(clip.x1, os::geo::degreesToUnits(180.0)) << "the view reaches past the meridian";
+    const Point east{os::geo::degreesToUnits(-179.9995), os::geo::degreesToUnits(55.75)};
+    EXPECT_TRUE(ctx_.isPointVisible(east, false));
+    EXPECT_TRUE(ctx_.isRectVisible(Rect(east.x, east.y, east.x + 10, east.y + 10), false));
+    const Point far{os::geo::degreesToUnits(-170.0), os::geo::degreesToUnits(55.75)};
+    EXPECT_FALSE(ctx_.isPointVisible(far, false));
+}
+
+constexpr graphics::Color kPaper = 0xFFFFFFFFu;
+constexpr graphics::Color kInk = 0xFFFF0000u;
+
+TEST_F(ContextTest, CellMaskKeepsTheFrameWhereTheMaskHoldsACode) {
+    open(testing::calibratedView());
+    page_.fillRect(Rect(0, 0, 480, 272), kPaper);
+    // 32-pixel cells: 15 x 9 cover the screen; cell (1, 1) is taken.
+    constexpr std::uint32_t kEmpty = 0x00FFFFFFu;
+    graphics::Bitmap mask(15, 9);
+    mask.fillRect(Rect(0, 0, 15, 9), kEmpty);
+    mask.target->fillRectNative(Rect(1, 1, 2, 2), 5);
+    ctx_.setCellMask(&mask, kEmpty, 32);
+    ctx_.fillSurface(kInk);
+    ctx_.setCellMask(nullptr, kEmpty, 32);
+    ctx_.setCellMask(nullptr, kEmpty, 32);
+    struct Case {
+        Point p;
+        graphics::Color colour;
+    };
+    for (const Case& c : {Case{{32, 32}, kPaper}, Case{{63, 63}, kPaper}, Case{{31, 32}, kInk},
+                          Case{{64, 40}, kInk}, Case{{479, 271}, kInk}, Case{{40, 64}, kInk}}) {
+        graphics::Color got = 0;
+        page_.getPixel(got, c.p.x, c.p.y);
+        EXPECT_EQ(got, c.colour) << c.p.x << "," << c.p.y;
+    }
+    graphics::testing::saveForLooking(page_, "context_cell_mask");
+}
+
+TEST_F(ContextTest, ClipPolygonsKeepTheFrameOutsideThem) {
+    open(testing::calibratedView());
+    page_.fillRect(Rect(0, 0, 480, 272), kPaper);
+    // A screen rectangle (100, 100) - (200, 150) and a triangle, in map units.
+    const auto mapOf = [this](std::int32_t x, std::int32_t y) {
+        Point m{0, 0};
+        ctx_.view().screenToMap(x, y, m);
+        return m;
+    };
+    const std::vector<std::vector<Point>> polygons = {
+        {mapOf(100, 100), mapOf(200, 100), mapOf(200, 150), mapOf(100, 150)},
+        {mapOf(300, 50), mapOf(400, 50), mapOf(350, 20)},
+        {mapOf(10, 10), mapOf(20, 20)},  // no area
+    };
+    ctx_.setClipPolygons(&polygons);
+    ctx_.fillSurface(kInk);
+    ctx_.setClipPolygons(nullptr);
+    ctx_.setClipPolygons(nullptr);
+    struct Case {
+        Point p;
+        graphics::Color colour;
+    };
+    for (const Case& c : {Case{{150, 125}, kInk}, Case{{101, 101}, kInk}, Case{{198, 148}, kInk},
+                          Case{{350, 45}, kInk}, Case{{50, 50}, kPaper}, Case{{250, 125}, kPaper},
+                          Case{{150, 160}, kPaper}, Case{{15, 15}, kPaper}, Case{{300, 25}, kPaper}}) {
+        graphics::Color got = 0;
+        page_.getPixel(got, c.p.x, c.p.y);
+        EXPECT_EQ(got, c.colour) << c.p.x << "," << c.p.y;
+    }
+    graphics::testing::saveForLooking(page_, "context_clip_polygons");
 }
 
 }  // namespace

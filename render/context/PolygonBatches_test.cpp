@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/draw/PackedStyle16.h"
+#include "render/testing/ViewFixtures.h"
 
 namespace render {
 
@@ -123,6 +124,31 @@ TEST(PolygonBatchTree, EqualKeysShareOneNode) {
     EXPECT_EQ(tree.findOrInsert(0x0100), zero);
     EXPECT_EQ(tree.count(), 3u);
     EXPECT_EQ(tree.first(), zero);
+}
+
+TEST(ViewDepthKey, NearerTheViewerIsLarger) {
+    MapViewport view = testing::calibratedView();
+    const os::Point c = view.center;
+    // East offsets shrink with the cosine of the latitude (Q15).
+    const std::int32_t east = static_cast<std::int32_t>(std::int64_t{1000} * view.latCos / 0x8000);
+    struct Case {
+        std::int32_t sin, cos;
+        os::Point p;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {0, 1024, c, 0},
+        {0, 1024, {c.x, c.y + 1000}, -1024000},  // north-up: the north is far
+        {0, 1024, {c.x, c.y - 1000}, 1024000},
+        {0, 1024, {c.x + 1000, c.y}, 0},
+        {1024, 0, {c.x + 1000, c.y}, -1024 * east},  // turned a quarter: the east is far
+        {724, 724, {c.x + 1000, c.y + 1000}, -(724 * east + 724 * 1000)},
+    };
+    for (const Case& k : cases) {
+        view.rotationSin = k.sin;
+        view.rotationCos = k.cos;
+        EXPECT_EQ(viewDepthKey(view, k.p), k.expected) << k.sin << " " << k.p.x - c.x << "," << k.p.y - c.y;
+    }
 }
 
 }  // namespace

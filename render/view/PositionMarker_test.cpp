@@ -11,7 +11,10 @@
 #include "graphics/testing/FlatViewport.h"
 #include "graphics/testing/LookPng.h"
 #include "map/formats/MapRenderContext.h"
+#include "render/context/MapRenderContext.h"
+#include "render/draw/Skin.h"
 #include "render/testing/FakePositionSource.h"
+#include "render/testing/ViewFixtures.h"
 
 namespace render {
 
@@ -393,6 +396,39 @@ TEST_F(PositionMarkerTest, MarkersForLooking) {
         EXPECT_FALSE(dirty.isNull());
     }
     graphics::testing::saveForLooking(sheet, "position_marker_arrows_flat_tilted_discs");
+}
+
+// The map view's own render context is the frame the marker reads: the
+// calibrated view puts its centre at (240, 204).
+TEST_F(PositionMarkerTest, DrawsThroughTheMapViewsRenderContext) {
+    const FrameScreen screen{480, 272, 0};
+    graphics::Bitmap sheet(480, 272);
+    sheet.fillRect(Rect(0, 0, 480, 272), kPaper);
+    testing::FixedUnits units;
+    MapRenderContext ctx(screen, nullptr, &units, nullptr, false);
+    const MapViewport view = testing::calibratedView();
+    ctx.begin(&sheet, screenRectOf(screen), view, nullptr, screen, nullptr, false, false);
+    ctx.beginDraw();
+
+    source().fix = MatchedFix{view.center.x, view.center.y, 0, 0.0f, MatchedFix::kValid};
+    Point at{0, 0};
+    ASSERT_TRUE(PositionMarker::screenPoint(ctx, at));
+    EXPECT_EQ(at, (Point{240, 204}));
+    Rect dirty;
+    PositionMarker::draw(sheet, ctx, dirty);
+    EXPECT_TRUE(dirty.contains(Point{240, 204}));
+    EXPECT_GT(countChanged(sheet, dirty, true), 0);
+    // The outer ring lies one pixel beyond the dirty rectangle.
+    EXPECT_EQ(countChanged(sheet, Rect(dirty.x0 - 1, dirty.y0 - 1, dirty.x1 + 1, dirty.y1 + 1), false), 0);
+    graphics::testing::saveForLooking(sheet, "position_marker_render_context");
+
+    // A fix the frame does not show draws nothing.
+    const Rect clip = ctx.frameClipRect();
+    source().fix.x = clip.x1 + (clip.x1 - clip.x0);
+    EXPECT_FALSE(PositionMarker::screenPoint(ctx, at));
+    PositionMarker::draw(sheet, ctx, dirty);
+    EXPECT_EQ(dirty, Rect(1, 1, 0, 0));
+    ctx.endFrame();
 }
 
 }  // namespace
