@@ -560,6 +560,27 @@ std::int32_t MapRenderContext::displayScale() const {
     return scale > 0 ? scale : 1;
 }
 
+// The map never looks into a point style: the pointer it holds is the
+// skin's band, turned back here.
+const map::PointStyle* MapRenderContext::pointStyle(std::uint16_t type, const os::String& brand) {
+    if (!skin_) return nullptr;
+    const PointStyleBand* band = skin_->pointStyle(type, brand, Skin::kNoStars, view_.scaleLevel(), &view_);
+    return reinterpret_cast<const map::PointStyle*>(band);
+}
+
+bool MapRenderContext::fontUsable(const map::PointStyle& style) {
+    const auto& band = reinterpret_cast<const PointStyleBand&>(style);
+    return skin_ && skin_->font(band.label.font) != nullptr;
+}
+
+bool MapRenderContext::hasPointIcon(std::uint16_t type, const os::String& brand, std::uint8_t) {
+    if (!skin_ || !skin_->pointStyle(type, brand, Skin::kNoStars, view_.scaleLevel(), &view_)) return false;
+    IconSpec spec;
+    std::uint8_t flag = 0;
+    skin_->pointIcon(type, brand, Skin::kNoStars, view_, false, spec, flag);
+    return spec.iconB >= 0 || spec.iconA >= 0;
+}
+
 std::uint32_t MapRenderContext::backgroundColour() const {
     std::uint32_t colour = skin_ ? skin_->polygonColor(view_, 75) : 0;
     if (transparentBackground_) colour &= 0x00FFFFFFu;

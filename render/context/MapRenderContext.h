@@ -373,6 +373,11 @@ public:
         return view_.mapLengthToPixels(length);
     }
     const os::UnitPreferences& units() const override;
+    // Point objects: the skin's point band of the type and brand (the map's
+    // category text) for the view, handed to the map as an opaque style.
+    const map::PointStyle* pointStyle(std::uint16_t type, const os::String& brand) override;
+    bool fontUsable(const map::PointStyle& style) override;
+    bool hasPointIcon(std::uint16_t type, const os::String& brand, std::uint8_t alpha) override;
     void addPointLabel(const map::PointLabelRequest& request) override { drawPointLabel(request); }
     os::Point screenSize() const override;
     void setScreenMargin(std::int32_t pixels) override;

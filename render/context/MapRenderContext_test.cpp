@@ -748,6 +748,33 @@ TEST_F(ContextTest, TheFrameHoldsItsSkinUntilItEndsAndReadsItsDisplayScale) {
     EXPECT_EQ(ctx_.backgroundColour(), 0u);
 }
 
+TEST_F(ContextTest, PointObjectsFindTheSkinsBandByTypeAndBrand) {
+    testing::FontPackage package;
+    testing::SkinDataBuilder data;
+    graphics::PointStyle iconless = testing::pointRecord(0x2f02, 0, 30, -1);
+    iconless.p1[0] = iconless.p1[1] = iconless.p2[1] = iconless.p3[0] = iconless.p3[1] = -1;
+    data.add(testing::pointRecord(0x2f01, 0, 30, 4))
+        .add(iconless)
+        .brand(os::String(u"NORTHFUEL"), testing::pointRecord(0x2f01, 0, 30, 9));
+    const auto skin = os::RefPtr<Skin>::adopt(new Skin(package, data.data()));
+    const MapViewport view = testing::calibratedView();
+    ctx_.begin(&page_, screenRectOf(kScreen), view, skin, kScreen, nullptr, true, false);
+    ctx_.beginDraw();
+
+    const map::PointStyle* plain = ctx_.pointStyle(0x2f01, os::String());
+    const map::PointStyle* branded = ctx_.pointStyle(0x2f01, os::String(u"NorthFuel"));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(branded, nullptr);
+    EXPECT_NE(plain, branded);
+    EXPECT_TRUE(ctx_.fontUsable(*plain));
+    EXPECT_TRUE(ctx_.hasPointIcon(0x2f01, os::String(), 255));
+    // A style without icons still labels; a type without a style is not drawn.
+    EXPECT_NE(ctx_.pointStyle(0x2f02, os::String()), nullptr);
+    EXPECT_FALSE(ctx_.hasPointIcon(0x2f02, os::String(), 255));
+    EXPECT_EQ(ctx_.pointStyle(0x2f03, os::String()), nullptr);
+    EXPECT_FALSE(ctx_.hasPointIcon(0x2f03, os::String(), 255));
+}
+
 class SurfaceFlagWindow : public graphics::SceneWindow {
 public:
     void windowSize(std::int32_t& width, std::int32_t& height) const override {

@@ -185,6 +185,8 @@ public:
     void setUseDayBackground(bool on) { useDayBackground_ = on ? 1 : 0; }
 
     // --- Styles of points, 3D objects, events and warnings -------------------------------
+    // The star count of a point without a rating.
+    static constexpr std::uint8_t kNoStars = 255;
     // The first of: the star-rating style (stars not 255), the brand style
     // (brand upper-cased, when not empty), the type's point style; chosen for
     // the view when given, else for the level.
