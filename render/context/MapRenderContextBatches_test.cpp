@@ -372,6 +372,13 @@ TEST(PolygonBatches, TiltedAreasAreFilledOnceWithTheirWholeRingList) {
     EXPECT_EQ(f.pixel(70, 110), kParkColour);
     EXPECT_EQ(f.pixel(170, 110), kParkColour);
     EXPECT_EQ(f.pixel(20, 110), kWaterColour);
+    // The tilted view outlines areas two pixels wide, under the fill: only
+    // the outline (red 0x0D) makes pixels less red than both the water (0x21)
+    // and the background, a ring of them around the square.
+    std::uint32_t outline = 0;
+    for (std::int32_t y = 94; y < 126; ++y)
+        for (std::int32_t x = 4; x < 36; ++x) outline += (f.pixel(x, y) & 0xFF) < 0x21 ? 1 : 0;
+    EXPECT_GT(outline, 60u);
 }
 
 TEST(PolygonBatches, NothingInLabelMode) {
