@@ -56,6 +56,10 @@ public:
     virtual bool resolutions(os::Vector<ScreenTriple>& out) const = 0;
     virtual const os::String& packagePath() const = 0;
     virtual std::int32_t loadTime() const = 0;
+    // The screen whose resolution folder was loaded; all 0 when none was.
+    virtual ScreenTriple loadedScreen() const { return {}; }
+    // The drawn size of the default flag image; 0 x 0 when there is none.
+    virtual Point defaultFlagSize() { return {0, 0}; }
 };
 
 // Keeps the skin object built from a provider.  Installed by whoever owns the skin object;

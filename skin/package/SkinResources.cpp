@@ -197,6 +197,10 @@ bool SkinResources::chooseResolution(const graphics::ScreenTriple& screen) {
     return false;
 }
 
+graphics::ScreenTriple SkinResources::loadedScreen() const {
+    return index_ ? index_->screen : graphics::ScreenTriple{};
+}
+
 bool SkinResources::sameScreen(const graphics::ScreenTriple& screen) const {
     return index_ && index_->screen == screen;
 }

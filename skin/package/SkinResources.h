@@ -80,6 +80,7 @@ public:
     bool resolutions(os::Vector<graphics::ScreenTriple>& out) const override;
     const os::String& packagePath() const override { return packagePath_; }
     std::int32_t loadTime() const override { return loadTime_; }
+    graphics::ScreenTriple loadedScreen() const override;
 
     // Who hears of a switch: the keyboard layouts after a new package, the
     // image cache and the screen after any skin that loaded.  Empty: nobody.
@@ -95,7 +96,7 @@ public:
     // vector images, the descriptor's own for scaled ones, 0 x 0 without one.
     os::Point iconSize(const graphics::IconDescription& icon);
     // The size of "default_flag.png" as the image cache gives it.
-    os::Point defaultFlagSize();
+    os::Point defaultFlagSize() override;
 
     // The folder that holds the index cache files (a device path), which the
     // application chooses; while it is empty no cache file is read or written.
