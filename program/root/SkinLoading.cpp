@@ -43,14 +43,20 @@ namespace {
 class SkinPackageHolder final : public app::Service {
 public:
     SkinPackageHolder() : package_(os::RefPtr<skin::PackageSkinServices>::adopt(new skin::PackageSkinServices())) {
-        factory_.install();
+        render::SkinObjectFactory::install();
         holder_.install();
         // The pictures of the variant before go when the other is shown.
         holder_.setReplaced([cache = &package_->imageCache()] { cache->flush(); });
     }
     // The package goes first, while the holder is still installed: closing
     // it drops the skin object that borrows it.
-    ~SkinPackageHolder() override { uninstall(); }
+    ~SkinPackageHolder() override {
+        uninstall();
+        frames_.reset();
+        package_ = nullptr;
+        holder_.uninstall();
+        render::SkinObjectFactory::uninstall();
+    }
     SkinPackageHolder(const SkinPackageHolder&) = delete;
     SkinPackageHolder& operator=(const SkinPackageHolder&) = delete;
 
@@ -79,7 +85,6 @@ private:
         installed_ = false;
     }
 
-    render::SkinObjectFactory factory_;
     render::SkinHolder holder_;
     os::RefPtr<skin::PackageSkinServices> package_;
     std::unique_ptr<ui::WidgetFrames> frames_;

@@ -89,12 +89,12 @@ bool SkinHolder::reload(graphics::SkinProvider& provider) {
         publish();
         if (replaced_) replaced_();
     }
-    skin_->useDayBackground = savedDayBackground_;
+    skin_->setUseDayBackground(savedDayBackground_ != 0);
     return true;
 }
 
 void SkinHolder::saveFlags() {
-    if (skin_ != nullptr) savedDayBackground_ = skin_->useDayBackground;
+    if (skin_ != nullptr) savedDayBackground_ = skin_->useDayBackground() ? 1 : 0;
 }
 
 os::RefPtr<Skin> SkinHolder::loadSkin(graphics::SkinProvider& provider) {

@@ -141,8 +141,7 @@ TEST(SkinHolderDayNight, ABrokenNightSkinFileKeepsTheDaySkinAndTheMode) {
     ASSERT_FALSE(provider.regularFont.empty() || provider.boldFont.empty())
         << "fonts-dejavu-core is missing: run scripts/setup.sh";
     provider.night = "Orvalis Skin Version 2\nnonsense\n";
-    SkinObjectFactory factory;
-    factory.install();
+    SkinObjectFactory::install();
     SkinHolder holder;
     ASSERT_TRUE(holder.reload(provider));
     const os::RefPtr<Skin> day = holder.skin();
@@ -168,7 +167,7 @@ TEST(SkinHolderDayNight, ABrokenNightSkinFileKeepsTheDaySkinAndTheMode) {
     SkinHolder none;
     EXPECT_FALSE(none.isLoaded());
     EXPECT_EQ(none.showVariant(false), ui::SkinVariants::kFailed);
-    factory.uninstall();
+    SkinObjectFactory::uninstall();
 }
 
 }  // namespace

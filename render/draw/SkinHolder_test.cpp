@@ -23,12 +23,11 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(provider_.regularFont.empty() || provider_.boldFont.empty())
             << "fonts-dejavu-core is missing: run scripts/setup.sh";
-        factory_.install();
+        SkinObjectFactory::install();
     }
-    void TearDown() override { factory_.uninstall(); }
+    void TearDown() override { SkinObjectFactory::uninstall(); }
 
     SkinFilesProvider provider_;
-    SkinObjectFactory factory_;
     SkinHolder holder_;
 };
 
@@ -63,14 +62,14 @@ TEST_F(SkinHolderTest, SelectingTheHeldVariantChangesNothingAndTheOtherReloads) 
 
 TEST_F(SkinHolderTest, AReloadKeepsTheDayBackgroundChoice) {
     ASSERT_TRUE(holder_.reload(provider_));
-    EXPECT_EQ(holder_.skin()->useDayBackground, 0) << "off at start";
-    for (const std::uint8_t choice : {1, 0, 1}) {
-        holder_.skin()->useDayBackground = choice;
+    EXPECT_FALSE(holder_.skin()->useDayBackground()) << "off at start";
+    for (const bool choice : {true, false, true}) {
+        holder_.skin()->setUseDayBackground(choice);
         const os::RefPtr<Skin> before = holder_.skin();
         ASSERT_TRUE(holder_.select(provider_, holder_.isNight() ? SkinHolder::kDay : SkinHolder::kNight));
         ASSERT_NE(holder_.skin(), before);
-        EXPECT_EQ(holder_.skin()->useDayBackground, choice);
-        EXPECT_EQ(holder_.savedDayBackground(), choice != 0);
+        EXPECT_EQ(holder_.skin()->useDayBackground(), choice);
+        EXPECT_EQ(holder_.savedDayBackground(), choice);
     }
 }
 
@@ -106,13 +105,13 @@ TEST_F(SkinHolderTest, ASkinThatFailsToLoadNeverReplacesTheHeldOne) {
             SkinHolder holder;
             ASSERT_TRUE(holder.reload(provider));
             const os::RefPtr<Skin> day = holder.skin();
-            holder.skin()->useDayBackground = 1;
+            holder.skin()->setUseDayBackground(true);
             c.breakIt(provider, true);
             bool changed = false;
             EXPECT_FALSE(holder.select(provider, SkinHolder::kNight, &changed));
             EXPECT_TRUE(changed);
             EXPECT_EQ(holder.skin(), day) << "the map keeps a skin to draw with";
-            EXPECT_EQ(holder.skin()->useDayBackground, 1);
+            EXPECT_TRUE(holder.skin()->useDayBackground());
             EXPECT_FALSE(holder.isNight()) << "the variant stays the held skin's";
             EXPECT_EQ(graphics::SkinServices::current().get(), day.get());
         }
@@ -154,7 +153,7 @@ TEST_F(SkinHolderTest, TheInstalledHolderIsThePackagesSeamUntilItGoes) {
 
 TEST_F(SkinHolderTest, ClosingThePackageDropsItsSkin) {
     ASSERT_TRUE(holder_.reload(provider_));
-    holder_.skin()->useDayBackground = 1;
+    holder_.skin()->setUseDayBackground(true);
     EXPECT_EQ(holder_.showVariant(true), ui::SkinVariants::kAlreadyShown);
     holder_.release();
     EXPECT_FALSE(holder_.isLoaded());
@@ -162,7 +161,7 @@ TEST_F(SkinHolderTest, ClosingThePackageDropsItsSkin) {
     // Nothing to show a variant from until the next package loads.
     EXPECT_EQ(holder_.showVariant(false), ui::SkinVariants::kFailed);
     ASSERT_TRUE(holder_.reload(provider_));
-    EXPECT_EQ(holder_.skin()->useDayBackground, 1) << "the choice outlives the package";
+    EXPECT_TRUE(holder_.skin()->useDayBackground()) << "the choice outlives the package";
     EXPECT_EQ(holder_.showVariant(false), ui::SkinVariants::kSwitched);
     EXPECT_FALSE(holder_.isDayShown());
 }

@@ -13,7 +13,7 @@ namespace render::testing {
 
 DefaultSkinObjects::DefaultSkinObjects(const std::string& hostPackage, const graphics::ScreenTriple& screen)
     : package_(os::RefPtr<skin::PackageSkinServices>::adopt(new skin::PackageSkinServices())) {
-    factory_.install();
+    SkinObjectFactory::install();
     holder_.install();
     holder_.setReplaced([cache = &package_->imageCache()] { cache->flush(); });
     const std::string bytes = hostFile(hostPackage.c_str());
@@ -40,6 +40,8 @@ DefaultSkinObjects::~DefaultSkinObjects() {
     // The package goes before the holder, while the holder is installed:
     // closing it drops the skin object that borrows it.
     package_ = nullptr;
+    holder_.uninstall();
+    SkinObjectFactory::uninstall();
 }
 
 }  // namespace render::testing

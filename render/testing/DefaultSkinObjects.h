@@ -36,7 +36,6 @@ public:
     Skin* skin() const { return holder_.skin().get(); }
 
 private:
-    SkinObjectFactory factory_;
     SkinHolder holder_;
     os::RefPtr<skin::PackageSkinServices> package_;
     std::unique_ptr<ui::WidgetFrames> frames_;

@@ -35,7 +35,11 @@ SkinFilesProvider::SkinFilesProvider()
     : day(skin::testing::writeSkinFile()),
       night(skin::testing::writeSkinFile({.night = true})),
       regularFont(hostFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")),
-      boldFont(hostFile("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")) {}
+      boldFont(hostFile("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")) {
+    const skin::testing::SkinTextOptions options;
+    poiIcons.pushBack(options.iconA);
+    poiIcons.pushBack(options.iconB);
+}
 
 os::InputStream* SkinFilesProvider::openSkinFile(bool isDay) {
     skinFilesOpened.push_back(isDay);

@@ -27,8 +27,11 @@ public:
     // frame's inner rectangle.
     os::RefPtr<graphics::Bitmap> iconBitmap(const graphics::IconDescription& icon, os::Rect& out) override;
     bool hasImage(std::int32_t imageId) override;
+    // The POI icon numbers the skin text writer's files name.
+    const os::Vector<std::int32_t>& poiNumbers() const override { return poiIcons; }
     os::RefPtr<graphics::Bitmap> waypointBitmap(std::int32_t n) override;
 
+    os::Vector<std::int32_t> poiIcons;
     std::string day;
     std::string night;
     std::string regularFont;
