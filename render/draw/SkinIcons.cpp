@@ -45,7 +45,7 @@ std::int32_t sampleWidth(const MapViewport& view, WidthSpec width, const graphic
 os::RefPtr<graphics::Bitmap> offscreen(std::int32_t width, std::int32_t height) {
     if (width <= 0 || height <= 0) return nullptr;
     auto bitmap = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(width, height));
-    bitmap->fillRectArgb(graphics::Rect(0, 0, width, height), 0);
+    bitmap->fillRect(graphics::Rect(0, 0, width, height), 0);
     return bitmap;
 }
 
