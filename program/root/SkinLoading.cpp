@@ -20,9 +20,9 @@
 #include "program/glue/ScreenOrientationHolder.h"
 #include "program/root/CommandLine.h"
 #include "program/root/Navigator.h"
-#include "settings/Settings.h"
 #include "render/draw/Skin.h"
 #include "render/draw/SkinHolder.h"
+#include "settings/Settings.h"
 #include "skin/package/PackageSkinServices.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/WidgetFrames.h"
@@ -42,7 +42,8 @@ namespace {
 // full load builds one.
 class SkinPackageHolder final : public app::Service {
 public:
-    SkinPackageHolder() : package_(os::RefPtr<skin::PackageSkinServices>::adopt(new skin::PackageSkinServices())) {
+    SkinPackageHolder()
+        : package_(os::RefPtr<skin::PackageSkinServices>::adopt(new skin::PackageSkinServices())) {
         render::SkinObjectFactory::install();
         holder_.install();
         // The pictures of the variant before go when the other is shown.

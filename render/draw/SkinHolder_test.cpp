@@ -83,7 +83,9 @@ TEST_F(SkinHolderTest, ASkinThatFailsToLoadNeverReplacesTheHeldOne) {
     const Case cases[] = {
         {"no skin file", [](SkinFilesProvider& p, bool night) { (night ? p.night : p.day).clear(); }},
         {"a skin file the parser refuses",
-         [](SkinFilesProvider& p, bool night) { (night ? p.night : p.day) = "Orvalis Skin Version 2\nnonsense\n"; }},
+         [](SkinFilesProvider& p, bool night) {
+             (night ? p.night : p.day) = "Orvalis Skin Version 2\nnonsense\n";
+         }},
         {"no regular font", [](SkinFilesProvider& p, bool) { p.regularFont.clear(); }},
         {"no bold font", [](SkinFilesProvider& p, bool) { p.boldFont.clear(); }},
         {"a damaged font", [](SkinFilesProvider& p, bool) { p.regularFont = "not a font at all"; }},

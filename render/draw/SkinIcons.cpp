@@ -68,7 +68,8 @@ void Skin::poiIconSpec(std::uint16_t type, const os::String& brand, IconSpec& ou
     }
     out = iconSpecs_[kInterfacePoints];
     if (interfaceIcons_.size() == 0) {
-        StyleEntry<PointStyleBand>* entry = pointStyles_ ? pointStyles_->entryFor(styleKey(type, 0)) : nullptr;
+        StyleEntry<PointStyleBand>* entry =
+            pointStyles_ ? pointStyles_->entryFor(styleKey(type, 0)) : nullptr;
         if (entry == nullptr || entry->bands.size() == 0) return;
         const PointStyleBand& band = entry->bands[0];
         out.iconB = band.iconB[0];
@@ -136,7 +137,8 @@ bool Skin::drawObjectIcon(const MapViewport& view, graphics::Canvas& target, std
     default:
         return false;
     }
-    if (!namesIcon(spec)) return drawStyleSample(view, target, kind, type, samplePen, x, y, frameWidth, frameHeight);
+    if (!namesIcon(spec))
+        return drawStyleSample(view, target, kind, type, samplePen, x, y, frameWidth, frameHeight);
 
     os::Rect inner{0, 0, frameWidth, frameHeight};
     const os::RefPtr<graphics::Bitmap> icon = provider_->iconBitmap(spec, inner);
@@ -173,7 +175,10 @@ bool Skin::drawStyleSample(const MapViewport& view, graphics::Canvas& target, st
         drawLineSample(view, *sample, 0, 0, w, h, type);
     } else {
         // The whole surface as a 24.8 polygon.
-        const graphics::Point corners[4] = {{0, 0}, {w * 256 - 1, 0}, {w * 256 - 1, h * 256 - 1}, {0, h * 256 - 1}};
+        const graphics::Point corners[4] = {{0, 0},
+                                            {w * 256 - 1, 0},
+                                            {w * 256 - 1, h * 256 - 1},
+                                            {0, h * 256 - 1}};
         fillPolygonStyled(*sample, corners, 4, type);
     }
     sample->drawFrame(graphics::Rect(0, 0, w, h), pen.color, pen.width);
@@ -183,7 +188,8 @@ bool Skin::drawStyleSample(const MapViewport& view, graphics::Canvas& target, st
 
 void Skin::drawLineSample(const MapViewport& view, graphics::Painter& painter, std::int32_t x, std::int32_t y,
                           std::int32_t w, std::int32_t h, std::uint16_t type) {
-    StyleEntry<LineStyleBand>* entry = polylineStyles_ ? polylineStyles_->entryFor(styleKey(type, 0)) : nullptr;
+    StyleEntry<LineStyleBand>* entry =
+        polylineStyles_ ? polylineStyles_->entryFor(styleKey(type, 0)) : nullptr;
     if (entry == nullptr || entry->bands.size() == 0) return;
     const LineStyleBand& band = entry->bands[0];
     if (band.style1 == kPenNone) return;
@@ -193,7 +199,8 @@ void Skin::drawLineSample(const MapViewport& view, graphics::Painter& painter, s
     const graphics::Point line[2] = {{x, middle}, {x + w - 1, middle}};
     if (width2 > 0 && band.style1 == kPenSolid && band.style2 == kPenSolid) {
         // One double line: pen 2 inside pen 1.
-        painter.drawPolylineBordered(line, 2, band.color2, band.color1, width1, std::max(0, (width1 - width2) / 2));
+        painter.drawPolylineBordered(line, 2, band.color2, band.color1, width1,
+                                     std::max(0, (width1 - width2) / 2));
         return;
     }
     const ResolvedPen pen1{band.style1, width1, band.color1};
@@ -240,7 +247,8 @@ void Skin::drawNumberedImageAt(graphics::Canvas& target, std::int32_t x, std::in
 // nothing the icon needs.
 
 bool Skin::drawPoiIcon(graphics::Canvas& canvas, std::int32_t iconSet, std::int32_t index, std::int32_t,
-                       std::int32_t, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+                       std::int32_t, std::int32_t x, std::int32_t y, std::int32_t width,
+                       std::int32_t height) {
     return drawObjectIconDefault(MapViewport::main(), canvas, iconSet, static_cast<std::uint16_t>(index),
                                  os::String(), x, y, width, height);
 }
@@ -270,8 +278,8 @@ graphics::Point Skin::legendSampleSize() const { return defaultIconSize(); }
 // its brand.
 void Skin::drawLegendSample(graphics::Canvas& canvas, std::int32_t kind, std::int32_t value1, std::int32_t,
                             const os::String& text, graphics::Point at, graphics::Point size) {
-    drawObjectIconDefault(MapViewport::main(), canvas, kind, static_cast<std::uint16_t>(value1), text, at.x, at.y,
-                          size.x, size.y);
+    drawObjectIconDefault(MapViewport::main(), canvas, kind, static_cast<std::uint16_t>(value1), text, at.x,
+                          at.y, size.x, size.y);
 }
 
 }  // namespace render

@@ -193,8 +193,8 @@ TEST_F(SkinIconsTest, ANumberWithoutAnImageGetsImage18) {
         std::int32_t n;
         const graphics::Bitmap* expected;
     };
-    for (const Case& c : {Case{2, two}, Case{18, fallback}, Case{3, fallback}, Case{-1, fallback},
-                          Case{1 << 20, fallback}}) {
+    for (const Case& c :
+         {Case{2, two}, Case{18, fallback}, Case{3, fallback}, Case{-1, fallback}, Case{1 << 20, fallback}}) {
         SCOPED_TRACE(c.n);
         EXPECT_EQ(skin.numberedImage(c.n).get(), c.expected);
         const auto copy = skin.numberedImageCopy(c.n);

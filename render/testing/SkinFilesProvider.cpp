@@ -52,7 +52,8 @@ os::InputStream* SkinFilesProvider::openRootFile(const os::String& name) {
     return nullptr;
 }
 
-os::RefPtr<graphics::Bitmap> SkinFilesProvider::iconBitmap(const graphics::IconDescription& icon, os::Rect& out) {
+os::RefPtr<graphics::Bitmap> SkinFilesProvider::iconBitmap(const graphics::IconDescription& icon,
+                                                           os::Rect& out) {
     iconsAsked.push_back(icon);
     out = {0, 0, 0, 0};
     if ((icon.iconA < 0 && icon.iconB < 0) || frame == nullptr) return nullptr;

@@ -40,7 +40,8 @@ os::InputStream* memoryStream(const std::string& bytes) {
 // switched.
 class ParsingHolder final : public graphics::SkinHolderSeam {
 public:
-    explicit ParsingHolder(graphics::SkinData& out) : out_(out), previous_(graphics::SkinHolderSeam::current()) {
+    explicit ParsingHolder(graphics::SkinData& out)
+        : out_(out), previous_(graphics::SkinHolderSeam::current()) {
         graphics::SkinHolderSeam::setCurrent(this);
     }
     ~ParsingHolder() override { graphics::SkinHolderSeam::setCurrent(previous_); }
