@@ -197,12 +197,9 @@ void Skin::drawLineSample(const MapViewport& view, graphics::Painter& painter, s
     const std::int32_t width2 = band.style2 == kPenNone ? 0 : sampleWidth(view, band.width2, painter);
     const std::int32_t middle = y + h / 2 + h % 2 - 1;
     const graphics::Point line[2] = {{x, middle}, {x + w - 1, middle}};
-    if (width2 > 0 && band.style1 == kPenSolid && band.style2 == kPenSolid) {
-        // One double line: pen 2 inside pen 1.
-        painter.drawPolylineBordered(line, 2, band.color2, band.color1, width1,
-                                     std::max(0, (width1 - width2) / 2));
-        return;
-    }
+    // Pen 1, then pen 2 over it when it has a width: with two solid pens a
+    // double line (outer width 1 in colour 1, inner width 2 in colour 2),
+    // else each pen in its own dash style.
     const ResolvedPen pen1{band.style1, width1, band.color1};
     painter.drawPolylinePen(line, 2, &pen1);
     if (width2 > 0) {

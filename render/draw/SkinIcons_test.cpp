@@ -151,6 +151,46 @@ TEST_F(SkinIconsTest, AFrameIconOfALineTypeShowsTheLineOnWhiteInsideTheFrame) {
     EXPECT_NE(at(11, 11), at(1, 1));
 }
 
+// The line sample runs through the middle row of its rectangle: a solid
+// double line as wide as its outer pen, a dashed line one pixel high with
+// gaps, nothing for a type without a line style.
+TEST_F(SkinIconsTest, ALineSampleRunsThroughTheMiddleRowInTheTypesPens) {
+    Skin& skin = load(kInterfaceIcons, kBrandIcons);
+    struct Case {
+        const char* name;
+        std::uint16_t type;
+        std::int32_t rowsInked;  // rows with ink around the middle one
+        bool gaps;               // the middle row has white pixels inside the line
+    };
+    const Case cases[] = {
+        {"solid double line", 0x0001, 8, false},  // pen 1 is 8 pixels wide in this skin
+        {"dashed line", 0x0010, 1, true},
+        {"no line style", 0x0020, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        graphics::Painter page(graphics::Argb32, 40, 21);
+        page.fillRect(graphics::Rect(0, 0, 40, 21), kWhite);
+        // x 5, y 2, 30 x 15: the middle row is 2 + 7 + 1 - 1.
+        skin.drawLineSample(MapViewport::main(), page, 5, 2, 30, 15, c.type);
+        const std::uint32_t white = *page.target->pixel32(0, 0);
+        std::int32_t rows = 0;
+        for (std::int32_t y = 0; y < 21; ++y) {
+            bool inked = false;
+            for (std::int32_t x = 0; x < 40; ++x) inked = inked || *page.target->pixel32(x, y) != white;
+            rows += inked;
+        }
+        EXPECT_EQ(rows, c.rowsInked);
+        if (c.rowsInked == 0) continue;
+        EXPECT_NE(*page.target->pixel32(6, 9), white);
+        bool gap = false;
+        for (std::int32_t x = 6; x < 33; ++x) gap = gap || *page.target->pixel32(x, 9) == white;
+        EXPECT_EQ(gap, c.gaps);
+        EXPECT_EQ(*page.target->pixel32(3, 9), white) << "nothing before the rectangle";
+        EXPECT_EQ(*page.target->pixel32(36, 9), white) << "nothing after it";
+    }
+}
+
 TEST_F(SkinIconsTest, AnAreaIconIsFilledWithTheAreaColourAndALoneSampleIsFramedInThePen) {
     provider_.frame = frameIcon();
     provider_.frameInner = {3, 3, 21, 21};
