@@ -27,6 +27,7 @@ FOLDERS = {
     "textlayout_fuzz": "graphics/text",
     "skinfile_fuzz": "skin/skinfile",
     "skinindexcache_fuzz": "skin/package",
+    "skinobject_fuzz": "render/draw",
 }
 
 
@@ -543,6 +544,19 @@ def skin_index_caches():
     write("skinindexcache_fuzz", "wrong_version.cache", cache_file(version=3))
 
 
+def skin_object_seeds():
+    """The default package's own skin files, whose icon numbers are those of the
+    package the fuzz target loads: read from a built package, when one is given
+    in ORVALIS_DEFAULT_SKIN or lies in build/test."""
+    package = os.environ.get("ORVALIS_DEFAULT_SKIN",
+                             os.path.join(ROOT, "build", "test", "skin", "Orvalis.ys2"))
+    if not os.path.exists(package):
+        return
+    with zipfile.ZipFile(package) as z:
+        for name in ("day.skin", "night.skin"):
+            write("skinobject_fuzz", name, z.read("800x480x32/" + name))
+
+
 if __name__ == "__main__":
     catalogues()
     archives()
@@ -555,3 +569,4 @@ if __name__ == "__main__":
     layout_inputs()
     skin_files()
     skin_index_caches()
+    skin_object_seeds()

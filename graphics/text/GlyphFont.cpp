@@ -1,5 +1,6 @@
 #include "graphics/text/GlyphFont.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -87,6 +88,12 @@ void deleteGlyph(Glyph* glyph) {
 
 }  // namespace
 
+namespace {
+std::atomic<std::int32_t> gLiveFonts{0};
+}  // namespace
+
+std::int32_t GlyphFont::liveCount() { return gLiveFonts.load(); }
+
 GlyphFont::GlyphFont(const FontDescriptor& descriptor, FontCache& cache)
     : cache_(&cache), descriptor_(descriptor) {
     std::memset(quick_, kNoSlot, sizeof quick_);
@@ -116,9 +123,11 @@ GlyphFont::GlyphFont(const FontDescriptor& descriptor, FontCache& cache)
     metrics_.accentCapHeight = static_cast<std::int16_t>(glyph(u'\u0164', 0)->height);
     metrics_.accentGap = static_cast<std::int16_t>(metrics_.lineHeight - metrics_.accentCapHeight);
     metrics_.capHeight = static_cast<std::int16_t>(glyph(u'W', 0)->height);
+    ++gLiveFonts;
 }
 
 GlyphFont::~GlyphFont() {
+    --gLiveFonts;
     for (std::uint32_t i = 0; i < glyphs_.count(); ++i) deleteGlyph(glyphs_[i]);
 }
 

@@ -20,6 +20,10 @@ public:
     FontCache& cache() const { return *cache_; }
     std::uint32_t glyphCount() const { return glyphs_.count(); }              // tests
     std::uint8_t quickSlot(std::uint8_t slot) const { return quick_[slot]; }  // 0xFF = none
+    // Glyph fonts made and not yet destroyed, in the whole process: what a
+    // teardown leaves behind, or destroys twice, shows here.
+    static std::int32_t liveCount();
+
 private:
     Glyph* renderGlyph(char16_t code);
     std::int32_t search(char16_t code) const;  // bisection: first, last, then halves; -1

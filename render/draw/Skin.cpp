@@ -256,11 +256,14 @@ void Skin::buildPointMaps(graphics::SkinData& data) {
         const std::uint32_t last = r.rangeEnd < r.type ? r.type : r.rangeEnd;
         for (std::uint32_t t = r.type; t <= last; ++t) visit(static_cast<std::uint16_t>(t));
     };
+    const auto typeCount = [](const graphics::PointStyle& r) -> std::uint64_t {
+        return r.rangeEnd < r.type ? 1u : r.rangeEnd - r.type + 1u;
+    };
     brandPointStyles_.reset(new (std::nothrow) BrandStyleMap);
     if (brandPointStyles_) {
         const os::Vector<os::String>& names = data.brandNames;
         brandPointStyles_->build(
-            data.brandPoints,
+            data.brandPoints, typeCount,
             [&](const graphics::PointStyle& r, auto&& visit) {
                 if (r.group < 0 || static_cast<std::uint32_t>(r.group) >= names.size()) return;
                 const os::String& name = names[static_cast<std::uint32_t>(r.group)];
@@ -283,7 +286,7 @@ void Skin::buildPointMaps(graphics::SkinData& data) {
     ratingPointStyles_.reset(new (std::nothrow) RatingStyleMap);
     if (ratingPointStyles_) {
         ratingPointStyles_->build(
-            data.starPoints,
+            data.starPoints, typeCount,
             [&](const graphics::PointStyle& r, auto&& visit) {
                 const auto stars = static_cast<std::uint8_t>(r.group);
                 eachType(r, [&](std::uint16_t t) { visit(RatingKey{t, stars}); });

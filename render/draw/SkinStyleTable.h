@@ -49,6 +49,11 @@ std::int32_t bandNumberForLevel(const os::Vector<Band>& bands, std::int32_t leve
     return static_cast<std::int32_t>(n - 1);
 }
 
+// Bounds of building from a file that may be hostile: far above what any
+// skin's ranges cover, far below what would stall the load.
+constexpr std::uint64_t kMaxKeyVisits = std::uint64_t{1} << 22;
+constexpr std::uint64_t kMaxPointStyleVisits = std::uint64_t{1} << 16;
+
 template <class Band>
 class SkinStyleTable {
 public:
@@ -77,8 +82,20 @@ public:
             bool indexed = false;
             const std::uint32_t lastType =
                 range.lastType < range.firstType ? range.firstType : range.lastType;
-            const std::uint32_t lastSub =
+            std::uint32_t lastSub =
                 range.lastSubtype < range.firstSubtype ? range.firstSubtype : range.lastSubtype;
+            // Only the low four bits of a subtype reach the key: further
+            // subtypes would find the same keys again.
+            if (lastSub - range.firstSubtype > 15) lastSub = range.firstSubtype + 15;
+            const std::uint64_t visits =
+                std::uint64_t{lastSub - range.firstSubtype + 1} * (lastType - range.firstType + 1);
+            // A file whose ranges would take longer to index than any skin
+            // needs keeps the keys indexed so far.
+            if (visits > visitBudget_) {
+                entry.bands.resize(0);
+                continue;
+            }
+            visitBudget_ -= visits;
             for (std::uint32_t s = range.firstSubtype; s <= lastSub; ++s) {
                 for (std::uint32_t t = range.firstType; t <= lastType; ++t) {
                     const std::uint16_t key = styleKey(t, s);
@@ -132,6 +149,8 @@ private:
 
     os::Vector<Entry> entries_;
     std::array<std::unique_ptr<Page>, 256> pages_;
+    // Type and subtype pairs a table may still visit while it is built.
+    std::uint64_t visitBudget_ = kMaxKeyVisits;
 };
 
 // Point styles by {type, brand} or {type, stars}: one entry per key, made on
@@ -150,12 +169,20 @@ public:
     }
 
     // keysOf(record, visit) calls visit(key) for every key the record covers.
-    template <class Record, class KeysOf, class BandOf>
-    void build(const os::Vector<Record>& records, KeysOf keysOf, BandOf bandOf) {
+    // keyCount(record) is the number of keys the record covers; records
+    // past kMaxPointStyleVisits keys in all are left out.
+    template <class Record, class KeyCount, class KeysOf, class BandOf>
+    void build(const os::Vector<Record>& records, KeyCount keyCount, KeysOf keysOf, BandOf bandOf) {
+        std::uint32_t usable = 0;
+        std::uint64_t visits = 0;
+        for (; usable < records.size(); ++usable) {
+            visits += keyCount(records[usable]);
+            if (visits > kMaxPointStyleVisits) break;
+        }
         // Counted first, so that each entry's bands are reserved once.
         os::HashMap<Key, std::uint32_t> counts;
-        for (const Record& record : records) {
-            keysOf(record, [&](const Key& key) {
+        for (std::uint32_t i = 0; i < usable; ++i) {
+            keysOf(records[i], [&](const Key& key) {
                 std::uint32_t* n = counts.find(key);
                 if (n) {
                     ++*n;
@@ -164,7 +191,8 @@ public:
                 }
             });
         }
-        for (const Record& record : records) {
+        for (std::uint32_t i = 0; i < usable; ++i) {
+            const Record& record = records[i];
             const PointStyleBand band = bandOf(record);
             keysOf(record, [&](const Key& key) {
                 Entry** found = map_.find(key);
