@@ -15,6 +15,9 @@
 #include "render/draw/SkinHolder.h"
 #include "skin/package/PackageSkinServices.h"
 
+namespace graphics {
+class ImageCache;
+}
 namespace ui {
 class WidgetFrames;
 }
@@ -31,6 +34,7 @@ public:
     DefaultSkinObjects& operator=(const DefaultSkinObjects&) = delete;
 
     skin::PackageSkinServices& package() { return *package_; }
+    graphics::ImageCache& imageCache() { return package_->imageCache(); }
     SkinHolder& holder() { return holder_; }
     // The held skin; null when none.
     Skin* skin() const { return holder_.skin().get(); }
