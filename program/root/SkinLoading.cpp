@@ -47,7 +47,7 @@ public:
         render::SkinObjectFactory::install();
         holder_.install();
         // The pictures of the variant before go when the other is shown.
-        holder_.setReplaced([cache = &package_->imageCache()] { cache->flush(); });
+        holder_.setVariantChanged([cache = &package_->imageCache()] { cache->flush(); });
     }
     // The package goes first, while the holder is still installed: closing
     // it drops the skin object that borrows it.

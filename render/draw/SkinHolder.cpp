@@ -72,10 +72,17 @@ bool SkinHolder::select(graphics::SkinProvider& provider, std::uint8_t variant, 
     const std::uint8_t before = variant_;
     variant_ = variant;
     if (changed != nullptr) *changed = true;
+    // Pictures cached for the variant before must not serve the new skin,
+    // which measures its icons while it is built.
+    const bool otherPictures = isNight() != (before == kNight);
+    if (otherPictures && variantChanged_) variantChanged_();
     if (reload(provider)) return true;
     // The skin of the variant before stays, and so does its variant: image
     // lookups must keep taking the pictures that go with it.
-    if (skin_ != nullptr) variant_ = before;
+    if (skin_ != nullptr) {
+        variant_ = before;
+        if (otherPictures && variantChanged_) variantChanged_();
+    }
     return false;
 }
 
@@ -87,7 +94,6 @@ bool SkinHolder::reload(graphics::SkinProvider& provider) {
     if (loaded.get() != skin_.get()) {
         skin_ = std::move(loaded);
         publish();
-        if (replaced_) replaced_();
     }
     skin_->setUseDayBackground(savedDayBackground_ != 0);
     return true;

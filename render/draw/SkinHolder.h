@@ -63,9 +63,10 @@ public:
     const os::RefPtr<Skin>& skin() const { return skin_; }
     std::uint8_t variant() const { return variant_; }
     bool savedDayBackground() const { return savedDayBackground_ != 0; }
-    // Run after a reload replaced the skin: the program flushes the pictures
-    // of the variant before.  Empty: nothing.
-    void setReplaced(std::function<void()> replaced) { replaced_ = std::move(replaced); }
+    // Run when a selection turns from day to night pictures or back (and
+    // back again when the new variant did not load): the program flushes
+    // the pictures of the variant before.  Empty: nothing.
+    void setVariantChanged(std::function<void()> changed) { variantChanged_ = std::move(changed); }
 
     // The package was closed: its skin goes with it.
     void release() override;
@@ -83,7 +84,7 @@ private:
     os::RefPtr<Skin> skin_;
     graphics::SkinProvider* provider_ = nullptr;  // the last load's; not owned
     graphics::SkinHolderSeam* previous_ = nullptr;
-    std::function<void()> replaced_;
+    std::function<void()> variantChanged_;
     std::uint8_t variant_ = kDay;
     std::uint8_t savedDayBackground_ = 0;
     bool installed_ = false;

@@ -33,6 +33,8 @@ protected:
 
 TEST_F(SkinHolderTest, SelectingTheHeldVariantChangesNothingAndTheOtherReloads) {
     EXPECT_EQ(holder_.variant(), SkinHolder::kDay) << "day at start";
+    int flushes = 0;
+    holder_.setVariantChanged([&] { ++flushes; });
     ASSERT_TRUE(holder_.reload(provider_));
     const os::RefPtr<Skin> day = holder_.skin();
     ASSERT_NE(day, nullptr);
@@ -44,6 +46,7 @@ TEST_F(SkinHolderTest, SelectingTheHeldVariantChangesNothingAndTheOtherReloads) 
     EXPECT_FALSE(changed);
     EXPECT_EQ(holder_.skin(), day);
     EXPECT_EQ(provider_.skinFilesOpened.size(), 1u) << "no file read for the held variant";
+    EXPECT_EQ(flushes, 0);
 
     EXPECT_TRUE(holder_.select(provider_, SkinHolder::kNight, &changed));
     EXPECT_TRUE(changed);
@@ -52,12 +55,14 @@ TEST_F(SkinHolderTest, SelectingTheHeldVariantChangesNothingAndTheOtherReloads) 
     EXPECT_EQ(provider_.skinFilesOpened, (std::vector<bool>{true, false})) << "variant 0 reads night.skin";
     EXPECT_EQ(graphics::SkinServices::current().get(), holder_.skin().get());
     EXPECT_EQ(day->refCount(), 1) << "only this test keeps the day skin now";
+    EXPECT_EQ(flushes, 1) << "the day pictures went before the night skin was built";
 
     // Without the out flag; any variant but 0 is the day's.
     EXPECT_TRUE(holder_.select(provider_, SkinHolder::kNight));
     EXPECT_TRUE(holder_.select(provider_, 7));
     EXPECT_FALSE(holder_.isNight());
     EXPECT_EQ(provider_.skinFilesOpened, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(flushes, 2);
 }
 
 TEST_F(SkinHolderTest, AReloadKeepsTheDayBackgroundChoice) {
@@ -109,9 +114,12 @@ TEST_F(SkinHolderTest, ASkinThatFailsToLoadNeverReplacesTheHeldOne) {
             const os::RefPtr<Skin> day = holder.skin();
             holder.skin()->setUseDayBackground(true);
             c.breakIt(provider, true);
+            int flushes = 0;
+            holder.setVariantChanged([&] { ++flushes; });
             bool changed = false;
             EXPECT_FALSE(holder.select(provider, SkinHolder::kNight, &changed));
             EXPECT_TRUE(changed);
+            EXPECT_EQ(flushes, 2) << "the night pictures of the failed load go too";
             EXPECT_EQ(holder.skin(), day) << "the map keeps a skin to draw with";
             EXPECT_TRUE(holder.skin()->useDayBackground());
             EXPECT_FALSE(holder.isNight()) << "the variant stays the held skin's";

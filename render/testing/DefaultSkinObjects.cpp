@@ -15,7 +15,7 @@ DefaultSkinObjects::DefaultSkinObjects(const std::string& hostPackage, const gra
     : package_(os::RefPtr<skin::PackageSkinServices>::adopt(new skin::PackageSkinServices())) {
     SkinObjectFactory::install();
     holder_.install();
-    holder_.setReplaced([cache = &package_->imageCache()] { cache->flush(); });
+    holder_.setVariantChanged([cache = &package_->imageCache()] { cache->flush(); });
     const std::string bytes = hostFile(hostPackage.c_str());
     if (bytes.empty()) throw os::IOException(u"No default skin package");
     // Through the program's own writer, so that no package an earlier test
