@@ -28,13 +28,13 @@ constexpr std::int32_t kKindAreaToo = 3;
 constexpr std::int32_t kFallbackNumberedImage = 18;
 constexpr Color kWhite = 0xFFFFFFFFu;
 
-bool namesIcon(const IconSpec& spec) { return spec.iconB >= 0 || spec.iconA >= 0; }
+bool namesIcon(const IconSpec& icon) { return icon.iconB >= 0 || icon.iconA >= 0; }
 
 bool rangeMatches(const graphics::InterfaceIcon& item, std::uint16_t type) {
     return item.type == type || (item.type < type && item.rangeEnd != 0 && item.rangeEnd >= type);
 }
 
-// A sample width: the width spec's pixels with the mode reduced to fixed
+// A sample width: the width's pixels with the mode reduced to fixed
 // pixels (mode bit 0 set) or the map length, at most half the surface high.
 std::int32_t sampleWidth(const MapViewport& view, WidthSpec width, const graphics::Painter& painter) {
     width.mode = (width.mode & 1) != 0 ? 1 : 2;
@@ -122,26 +122,26 @@ void Skin::poiIconSpecWithBrand(std::uint16_t type, const os::String& brand, Ico
 bool Skin::drawObjectIcon(const MapViewport& view, graphics::Canvas& target, std::int32_t kind,
                           std::uint16_t type, const os::String& brand, std::int32_t x, std::int32_t y,
                           std::int32_t frameWidth, std::int32_t frameHeight, const ResolvedPen& samplePen) {
-    IconSpec spec;
+    IconSpec chosen;
     switch (kind) {
     case kKindPoi:
-        poiIconSpec(type, brand, spec);
+        poiIconSpec(type, brand, chosen);
         break;
     case kKindLine:
-        spec = iconSpecs_[kInterfacePolylines];
+        chosen = iconSpecs_[kInterfacePolylines];
         break;
     case kKindArea:
     case kKindAreaToo:
-        spec = iconSpecs_[kInterfacePolygons];
+        chosen = iconSpecs_[kInterfacePolygons];
         break;
     default:
         return false;
     }
-    if (!namesIcon(spec))
+    if (!namesIcon(chosen))
         return drawStyleSample(view, target, kind, type, samplePen, x, y, frameWidth, frameHeight);
 
     os::Rect inner{0, 0, frameWidth, frameHeight};
-    const os::RefPtr<graphics::Bitmap> icon = provider_->iconBitmap(spec, inner);
+    const os::RefPtr<graphics::Bitmap> icon = provider_->iconBitmap(chosen, inner);
     if (icon == nullptr) return false;
     os::RefPtr<graphics::Bitmap> composed = offscreen(icon->width(), icon->height());
     if (composed == nullptr) return false;

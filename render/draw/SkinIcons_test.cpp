@@ -87,9 +87,9 @@ TEST_F(SkinIconsTest, APoiFindsItsBrandRecordOrItsInterfaceIconRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.type << " " << std::u16string(c.brand).size());
-        IconSpec spec;
-        skin.poiIconSpec(c.type, c.brand, spec);
-        EXPECT_EQ(spec.widthA, c.width);
+        IconSpec found;
+        skin.poiIconSpec(c.type, c.brand, found);
+        EXPECT_EQ(found.widthA, c.width);
         IconSpec forwarded;
         skin.poiIconForward(c.type, c.brand, forwarded);
         EXPECT_EQ(forwarded.widthA, c.width);
@@ -98,27 +98,27 @@ TEST_F(SkinIconsTest, APoiFindsItsBrandRecordOrItsInterfaceIconRange) {
 
     // With the brand record its brand icon replaces the first icon; without,
     // the first icon is 0.
-    IconSpec spec;
-    skin.poiIconSpecWithBrand(100, u"FUEL", spec);
-    EXPECT_EQ(spec.iconB, 7);
-    EXPECT_EQ(spec.widthA, 40);
-    skin.poiIconSpecWithBrand(305, u"", spec);
-    EXPECT_EQ(spec.iconB, 0);
-    EXPECT_EQ(spec.widthA, 20);
+    IconSpec found;
+    skin.poiIconSpecWithBrand(100, u"FUEL", found);
+    EXPECT_EQ(found.iconB, 7);
+    EXPECT_EQ(found.widthA, 40);
+    skin.poiIconSpecWithBrand(305, u"", found);
+    EXPECT_EQ(found.iconB, 0);
+    EXPECT_EQ(found.widthA, 20);
 }
 
 TEST_F(SkinIconsTest, WithoutInterfaceIconsAPoiTakesItsPointStyleOrTheInterfacePointsIcon) {
     Skin& skin = load(kHeadersOnly, kBrandIcons);
-    IconSpec spec;
-    skin.poiIconSpec(0x1234, u"", spec);
-    EXPECT_EQ(spec.iconA, 0);
-    EXPECT_EQ(spec.iconB, 1);
-    EXPECT_EQ(spec.widthA, 24) << "no point style: the interfacepoints icon";
+    IconSpec found;
+    skin.poiIconSpec(0x1234, u"", found);
+    EXPECT_EQ(found.iconA, 0);
+    EXPECT_EQ(found.iconB, 1);
+    EXPECT_EQ(found.widthA, 24) << "no point style: the interfacepoints icon";
     // Type 0x2f10 has a point style whose A pair is {icon 5, icon 3} and no B pair.
-    skin.poiIconSpec(0x2f10, u"", spec);
-    EXPECT_EQ(spec.iconA, 1) << "A 2D";
-    EXPECT_EQ(spec.iconB, -1) << "B 2D";
-    EXPECT_EQ(spec.widthA, spec.widthB) << "both numbers are the band's";
+    skin.poiIconSpec(0x2f10, u"", found);
+    EXPECT_EQ(found.iconA, 1) << "A 2D";
+    EXPECT_EQ(found.iconB, -1) << "B 2D";
+    EXPECT_EQ(found.widthA, found.widthB) << "both numbers are the band's";
 }
 
 // A blue frame three pixels wide around a transparent middle.
