@@ -455,7 +455,7 @@ std::int32_t Skin::levelForScreenRow(std::int32_t height, std::int32_t row, std:
     // Tilted views stay at level 9 and below; anything else reads as the
     // nearest row of the table.
     const LevelStep& step = levelTable_[level < 0 ? 0 : level > 9 ? 9 : level];
-    if (row >= height) return step.l[2];
+    if (row >= height || height <= 0) return step.l[2];
     std::int64_t pct = std::int64_t{row} * 100 / height;
     for (int i = 0; i < 3; ++i) {
         pct -= step.p[i];

@@ -117,7 +117,10 @@ public:
     const ResolvedPen& blackPen() const { return blackPen_; }
 
     // --- GL tables ---------------------------------------------------------------------------
-    // The fog of a scale: the steps around it blended in 16.16 (see Skin.cpp).
+    // The fog of a scale: below the first step's key the first step, from
+    // the last one's the last, an exact key its step, all as stored;
+    // between two steps each value blended in 16.16, a near of -1 read as
+    // 99 and a far of -1 as 100, the colour opaque.  No steps: all 0.
     void fogAt(float scale, std::int32_t& nearPercent, std::int32_t& farPercent, Color& color,
                std::int32_t& value) const;
     const os::Vector<FogStep>& fogSteps() const { return fogSteps_; }

@@ -105,6 +105,18 @@ TEST(Skin, TakesFontsGeneralValuesAndColoursFromTheParseResult) {
     EXPECT_EQ(skin->brushes(), nullptr);
 }
 
+TEST(Skin, AFontListOfTheDefaultEntryAlone) {
+    FontPackage package;
+    SkinDataBuilder builder;
+    builder.data().fonts.resize(1);
+    auto skin = skinOf(package, builder);
+    ASSERT_EQ(skin->fontCount(), 1u);
+    EXPECT_NE(skin->font(0), nullptr);
+    EXPECT_EQ(skin->fontClamped(4), skin->font(0));
+    EXPECT_EQ(skin->font(4), nullptr);
+    EXPECT_EQ(skin->defaultFontMetric(), 0);
+}
+
 TEST(Skin, DisplayScaleTwoDoublesThePens) {
     FontPackage package;
     SkinDataBuilder builder;
@@ -538,6 +550,10 @@ TEST(Skin, LevelsOfScreenRowsOnLandscapeAndPortraitScreens) {
         auto skin = skinOf(package, builder);
         EXPECT_EQ(skin->levelForScreenRow(100, c.row, c.level), c.expected);
     }
+    // No rows below the horizon: the view's own level.
+    FontPackage package;
+    SkinDataBuilder builder;
+    EXPECT_EQ(skinOf(package, builder)->levelForScreenRow(0, -3, 8), 8);
 }
 
 // --- Teardown -----------------------------------------------------------------------------------
