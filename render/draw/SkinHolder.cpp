@@ -50,6 +50,7 @@ SkinHolder::~SkinHolder() {
 void SkinHolder::install() {
     if (installed_) return;
     previous_ = graphics::SkinHolderSeam::current();
+    previousInstance_ = gInstalled;
     graphics::SkinHolderSeam::setCurrent(this);
     gInstalled = this;
     installed_ = true;
@@ -58,7 +59,7 @@ void SkinHolder::install() {
 void SkinHolder::uninstall() {
     if (!installed_) return;
     if (graphics::SkinHolderSeam::current() == this) graphics::SkinHolderSeam::setCurrent(previous_);
-    if (gInstalled == this) gInstalled = nullptr;
+    if (gInstalled == this) gInstalled = previousInstance_;
     installed_ = false;
 }
 

@@ -84,6 +84,7 @@ private:
     os::RefPtr<Skin> skin_;
     graphics::SkinProvider* provider_ = nullptr;  // the last load's; not owned
     graphics::SkinHolderSeam* previous_ = nullptr;
+    SkinHolder* previousInstance_ = nullptr;
     std::function<void()> variantChanged_;
     std::uint8_t variant_ = kDay;
     std::uint8_t savedDayBackground_ = 0;

@@ -155,6 +155,7 @@ TEST_F(SkinHolderTest, TheInstalledHolderIsThePackagesSeamUntilItGoes) {
         }
         EXPECT_EQ(graphics::SkinServices::current(), nullptr) << "the holder's skin went with it";
         EXPECT_EQ(graphics::SkinHolderSeam::current(), &outer);
+        EXPECT_EQ(SkinHolder::instance(), &outer);
         outer.uninstall();
         EXPECT_EQ(SkinHolder::instance(), nullptr);
     }
