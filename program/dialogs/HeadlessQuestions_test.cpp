@@ -12,14 +12,14 @@
 #include "app/testing/HostFakes.h"
 #include "base/files/Path.h"
 #include "program/dialogs/QuitQuestion.h"
+#include "render/testing/DefaultSkinLook.h"
 #include "settings/Settings.h"
-#include "skin/testing/DefaultSkinLook.h"
 #include "ui/dialogs/AgreementScreen.h"
 
 namespace program {
 namespace {
 
-class HeadlessQuestions : public skin::testing::DefaultSkinLook {
+class HeadlessQuestions : public render::testing::DefaultSkinLook {
 protected:
     HeadlessQuestions() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
     void SetUp() override {

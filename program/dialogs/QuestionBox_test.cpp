@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "skin/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/ImageListItems.h"
 #include "ui/core/UIEvent.h"
@@ -10,7 +10,7 @@
 namespace program {
 namespace {
 
-class QuestionBox : public skin::testing::DefaultSkinLook {
+class QuestionBox : public render::testing::DefaultSkinLook {
 protected:
     QuestionBox() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
 

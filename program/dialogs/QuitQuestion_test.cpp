@@ -16,8 +16,8 @@
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/testing/LookPng.h"
+#include "render/testing/DefaultSkinLook.h"
 #include "settings/Settings.h"
-#include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/ImageListItems.h"
 #include "ui/core/UIEvent.h"
@@ -27,7 +27,7 @@
 namespace program {
 namespace {
 
-class QuitQuestion : public skin::testing::DefaultSkinLook {
+class QuitQuestion : public render::testing::DefaultSkinLook {
 protected:
     QuitQuestion() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
 

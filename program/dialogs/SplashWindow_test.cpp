@@ -21,7 +21,7 @@
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/testing/LookPng.h"
-#include "skin/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultSkinLook.h"
 
 namespace program {
 namespace {
@@ -255,7 +255,7 @@ TEST(SplashAside, StepsAsideForTheWindowsAndComesBack) {
 
 // --- With the default skin ------------------------------------------------------------
 
-class SplashLook : public skin::testing::DefaultSkinLook {
+class SplashLook : public render::testing::DefaultSkinLook {
 protected:
     SplashLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
 

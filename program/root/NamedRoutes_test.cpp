@@ -16,7 +16,7 @@
 #include "program/root/Subsystems.h"
 #include "program/testing/NavigatorOnScreen.h"
 #include "program/testing/RecordingSubsystems.h"
-#include "skin/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageListItems.h"
 #include "ui/core/UIEvent.h"
 
@@ -102,7 +102,7 @@ TEST_F(NamedRoutes, WithoutAWaypointStoreNothingIsPosted) {
     EXPECT_EQ(boxes.texts.size(), 1u);
 }
 
-class InfoBoxLook : public skin::testing::DefaultSkinLook {
+class InfoBoxLook : public render::testing::DefaultSkinLook {
 protected:
     InfoBoxLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
 };

@@ -20,7 +20,7 @@
 #include "program/root/Navigator.h"
 #include "program/testing/CommandTestPeer.h"
 #include "program/testing/RecordingSubsystems.h"
-#include "skin/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultSkinLook.h"
 #include "ui/dialogs/BaseDlg.h"
 
 namespace program {
@@ -30,7 +30,7 @@ namespace {
 constexpr std::int32_t kWidth = 800;
 constexpr std::int32_t kHeight = 480;
 
-class PlaceholderMap : public skin::testing::DefaultSkinLook {
+class PlaceholderMap : public render::testing::DefaultSkinLook {
 protected:
     PlaceholderMap() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
 

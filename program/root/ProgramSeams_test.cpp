@@ -44,7 +44,9 @@
 #include "program/root/Navigator.h"
 #include "program/root/PlaceholderMapWindow.h"
 #include "program/root/ProgramSetup.h"
-#include "skin/package/PackageSkinServices.h"
+#include "render/draw/Skin.h"
+#include "render/draw/SkinHolder.h"
+#include "skin/package/SkinResources.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/WidgetFrames.h"
@@ -317,15 +319,20 @@ void checkEverySeam(Verdict& verdict) {
     // Those that come with the skin package.
     onApplication(
         [&] {
-            auto* skin = dynamic_cast<skin::PackageSkinServices*>(graphics::SkinServices::current().get());
-            verdict.check(skin != nullptr && skin->isFullyLoaded(),
-                          "the skin services are the loaded package's");
-            if (skin == nullptr) return;
-            verdict.check(ui::Toolkit::imageCache() == &skin->imageCache(), "the toolkit's image cache");
-            verdict.check(ui::Toolkit::skinProvider() == &skin->resources(), "the toolkit's skin provider");
+            const os::RefPtr<render::Skin> skin = render::Skin::current();
+            verdict.check(skin != nullptr, "the skin services are the map's skin object");
+            verdict.check(render::SkinHolder::instance() != nullptr &&
+                              render::SkinHolder::instance()->skin() == skin &&
+                              graphics::SkinHolderSeam::current() == render::SkinHolder::instance(),
+                          "the installed skin holder holds it and is the package's seam");
+            auto* resources = dynamic_cast<skin::SkinResources*>(ui::Toolkit::skinProvider());
+            verdict.check(resources != nullptr, "the toolkit's skin provider is the package");
+            if (skin == nullptr || resources == nullptr) return;
+            verdict.check(&skin->provider() == resources, "the skin object was built from the package");
+            verdict.check(ui::Toolkit::imageCache() != nullptr, "the toolkit's image cache");
             verdict.check(dynamic_cast<ui::WidgetFrames*>(graphics::FrameServices::current()) != nullptr,
                           "the widget frames are the frame services");
-            verdict.check(skin->resources().cacheFolder().equals(app::ContentFolders::root().text()),
+            verdict.check(resources->cacheFolder().equals(app::ContentFolders::root().text()),
                           "the skin index cache lies in the content root");
         },
         "the skin's seams");
@@ -338,16 +345,16 @@ void checkEverySeam(Verdict& verdict) {
     // A skin that loads, by any switch, drops the pictures of the one before.
     onApplication(
         [&] {
-            auto* skin = dynamic_cast<skin::PackageSkinServices*>(graphics::SkinServices::current().get());
-            if (skin == nullptr) return;
-            graphics::ImageCache& cache = skin->imageCache();
+            auto* resources = dynamic_cast<skin::SkinResources*>(ui::Toolkit::skinProvider());
+            if (resources == nullptr || ui::Toolkit::imageCache() == nullptr) return;
+            graphics::ImageCache& cache = *ui::Toolkit::imageCache();
             cache.getBitmap(graphics::img::kDlgTitle);
             verdict.check(cache.bitmapCount() > 0, "a picture is cached");
-            const os::String package = skin->resources().packagePath();
-            verdict.check(skin->resources().switchSkin(package, {kHeight, kWidth, 32}, false) == 2,
+            const os::String package = resources->packagePath();
+            verdict.check(resources->switchSkin(package, {kHeight, kWidth, 32}, false) == 2,
                           "the package switches to the turned screen");
             verdict.check(cache.bitmapCount() == 0, "the skin's switch flushed the image cache");
-            skin->switchSkin(package, {kWidth, kHeight, 32}, false);
+            resources->switchSkin(package, {kWidth, kHeight, 32}, false);
         },
         "the skin's change notice");
 

@@ -22,8 +22,8 @@
 #include "program/root/Navigator.h"
 #include "program/root/PlaceholderMapWindow.h"
 #include "program/root/ProgramSeams.h"
+#include "render/draw/SkinHolder.h"
 #include "settings/Settings.h"
-#include "skin/package/DayNightSkin.h"
 #include "ui/daynight/DayNight.h"
 #include "ui/dialogs/AgreementScreen.h"
 #include "ui/menus/MenuStack.h"
@@ -46,7 +46,7 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
     case ServiceId::MenuStack:
         return std::make_unique<ui::MenuStack>();
     case ServiceId::DayNightSwitch:
-        return skin::makeDayNightSwitch(navigator);
+        return render::makeDayNightSwitch(navigator);
     case ServiceId::Units:
         return std::make_unique<UnitPreferences>(navigator);
     case ServiceId::GpsTime:

@@ -20,6 +20,8 @@
 #include "program/glue/ScreenOrientationHolder.h"
 #include "program/root/CommandLine.h"
 #include "program/root/Navigator.h"
+#include "render/draw/Skin.h"
+#include "render/draw/SkinHolder.h"
 #include "settings/Settings.h"
 #include "skin/package/PackageSkinServices.h"
 #include "ui/core/Toolkit.h"
@@ -32,26 +34,42 @@ namespace program {
 
 namespace {
 
-// The skin as the application holds it: the package's skin services, and
-// the widget frames over its image cache.  Drawing code finds them through
-// the toolkit and the current skin services once they are installed.
-class SkinHolder final : public app::Service {
+// The skin as the application holds it: the package with its image cache,
+// the one holder of the skin object built from it (with the factory that
+// builds it), and the widget frames over the image cache.  Drawing code finds
+// them through the toolkit and the current skin services once they are
+// installed; the holder makes its skin the current skin services whenever a
+// full load builds one.
+class SkinPackageHolder final : public app::Service {
 public:
-    SkinHolder() : services_(os::RefPtr<skin::PackageSkinServices>::adopt(new skin::PackageSkinServices())) {}
-    ~SkinHolder() override { uninstall(); }
-    SkinHolder(const SkinHolder&) = delete;
-    SkinHolder& operator=(const SkinHolder&) = delete;
+    SkinPackageHolder()
+        : package_(os::RefPtr<skin::PackageSkinServices>::adopt(new skin::PackageSkinServices())) {
+        render::SkinObjectFactory::install();
+        holder_.install();
+        // The pictures of the variant before go when the other is shown.
+        holder_.setVariantChanged([cache = &package_->imageCache()] { cache->flush(); });
+    }
+    // The package goes first, while the holder is still installed: closing
+    // it drops the skin object that borrows it.
+    ~SkinPackageHolder() override {
+        uninstall();
+        frames_.reset();
+        package_ = nullptr;
+        holder_.uninstall();
+        render::SkinObjectFactory::uninstall();
+    }
+    SkinPackageHolder(const SkinPackageHolder&) = delete;
+    SkinPackageHolder& operator=(const SkinPackageHolder&) = delete;
 
-    skin::PackageSkinServices& services() { return *services_; }
+    skin::PackageSkinServices& package() { return *package_; }
 
-    // The pictures serve from the splash pass on; the skin services (fonts,
-    // colours) only once the whole skin is loaded.
+    // The pictures serve from the splash pass on; the skin object only once
+    // the whole package is loaded.
     void install() {
-        ui::Toolkit::setImageCache(&services_->imageCache());
-        ui::Toolkit::setSkinProvider(&services_->resources());
-        if (!frames_) frames_ = std::make_unique<ui::WidgetFrames>(services_->imageCache());
+        ui::Toolkit::setImageCache(&package_->imageCache());
+        ui::Toolkit::setSkinProvider(&package_->resources());
+        if (!frames_) frames_ = std::make_unique<ui::WidgetFrames>(package_->imageCache());
         graphics::FrameServices::setCurrent(frames_.get());
-        graphics::SkinServices::setCurrent(services_->isFullyLoaded() ? services_.get() : nullptr);
         graphics::setMarkupParser(&ui::parseRichTextDocument);
         ui::DialogServices::setYesNoQuestion(&askYesNo);
         installed_ = true;
@@ -61,16 +79,15 @@ private:
     void uninstall() {
         if (!installed_) return;
         if (graphics::FrameServices::current() == frames_.get()) graphics::FrameServices::setCurrent(nullptr);
-        if (ui::Toolkit::imageCache() == &services_->imageCache()) {
+        if (ui::Toolkit::imageCache() == &package_->imageCache()) {
             ui::Toolkit::setImageCache(nullptr);
             ui::Toolkit::setSkinProvider(nullptr);
         }
-        if (graphics::SkinServices::current().get() == services_.get())
-            graphics::SkinServices::setCurrent(nullptr);
         installed_ = false;
     }
 
-    os::RefPtr<skin::PackageSkinServices> services_;
+    render::SkinHolder holder_;
+    os::RefPtr<skin::PackageSkinServices> package_;
     std::unique_ptr<ui::WidgetFrames> frames_;
     bool installed_ = false;
 };
@@ -133,8 +150,8 @@ void Navigator::skinScreen(std::int32_t& width, std::int32_t& height, std::int32
 
 void Navigator::makeSkinHolder() {
     if (skinResources_) return;
-    auto holder = std::make_unique<SkinHolder>();
-    skin::SkinResources& resources = holder->services().resources();
+    auto holder = std::make_unique<SkinPackageHolder>();
+    skin::SkinResources& resources = holder->package().resources();
     // Layouts read from the package that was left are dropped: the
     // keyboards read them again from the new one.  A set not made yet has
     // read nothing.
@@ -143,7 +160,7 @@ void Navigator::makeSkinHolder() {
     });
     // Whichever switch loaded a skin, the pictures of the one before are
     // dropped and the screen is drawn again.
-    resources.setSkinChanged([this, cache = &holder->services().imageCache()] {
+    resources.setSkinChanged([this, cache = &holder->package().imageCache()] {
         cache->flush();
         requestUpdate();
     });
@@ -154,29 +171,29 @@ void Navigator::makeSkinHolder() {
 
 bool Navigator::loadSkin(bool first) {
     makeSkinHolder();
-    auto& holder = static_cast<SkinHolder&>(*skinResources_);
+    auto& holder = static_cast<SkinPackageHolder&>(*skinResources_);
     settings::Settings& settings = settings::Settings::instance();
     const os::Path configured(settings.Skin.get());
     graphics::ScreenTriple screen;
     skinScreen(screen.width, screen.height, screen.depth);
-    if (holder.services().switchSkin(configured.text(), screen, first) == 0 && !openSkinPackage(first))
+    if (holder.package().switchSkin(configured.text(), screen, first) == 0 && !openSkinPackage(first))
         return false;
     holder.install();
     notifySkinChanged();
-    settings.Skin.set(holder.services().resources().packagePath());
+    settings.Skin.set(holder.package().resources().packagePath());
     return true;
 }
 
 bool Navigator::openSkinPackage(bool first) {
     makeSkinHolder();
-    auto& holder = static_cast<SkinHolder&>(*skinResources_);
+    auto& holder = static_cast<SkinPackageHolder&>(*skinResources_);
     graphics::ScreenTriple screen;
     skinScreen(screen.width, screen.height, screen.depth);
     os::Vector<os::Path> packages;
     app::ContentFolders::findSkinPackages(kPackageName, packages);
     std::string tried;
     for (const os::Path& package : packages) {
-        if (holder.services().switchSkin(package.text(), screen, first) != 0) return true;
+        if (holder.package().switchSkin(package.text(), screen, first) != 0) return true;
         tried += (tried.empty() ? "" : ", ") + hostPathOf(package.text());
     }
     if (tried.empty())
@@ -218,9 +235,9 @@ void Navigator::onScreenSizeChanged(const app::ScreenSize& size) {
     std::int32_t depth = 0;
     skinScreen(width, height, depth);
     if (!skinResources_) return;
-    auto& holder = static_cast<SkinHolder&>(*skinResources_);
-    if (holder.services().resources().packagePath().isEmpty()) return;
-    if (holder.services().reloadForScreen({width, height, depth}) == 2) {
+    auto& holder = static_cast<SkinPackageHolder&>(*skinResources_);
+    if (holder.package().resources().packagePath().isEmpty()) return;
+    if (holder.package().reloadForScreen({width, height, depth}) == 2) {
         holder.install();
         notifySkinChanged();
     }

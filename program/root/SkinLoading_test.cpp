@@ -18,16 +18,22 @@
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
+#include "graphics/skin/SkinData.h"
 #include "graphics/skin/SkinProvider.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/RichTextDocument.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
+#include "program/root/Subsystems.h"
+#include "render/draw/Skin.h"
+#include "render/draw/SkinHolder.h"
 #include "settings/Settings.h"
 #include "skin/testing/SkinPackageBuilder.h"
 #include "ui/core/Toolkit.h"
+#include "ui/daynight/DayNight.h"
 #include "ui/keyboard/KeyboardLayout.h"
 #include "ui/keyboard/KeyboardLayoutSet.h"
+#include "ui/testing/FakeDialogTimers.h"
 
 namespace program {
 namespace {
@@ -161,6 +167,42 @@ TEST_F(SkinLoading, TheFullPassInstallsTheSkinForTheDisplaysColourDepth) {
     }
     EXPECT_EQ(ui::Toolkit::imageCache(), nullptr) << "the navigator takes its skin with it";
     EXPECT_EQ(graphics::SkinServices::current().get(), nullptr);
+}
+
+// The program draws with the map's skin object: the one holder installed at
+// start-up builds it from the package through the skin object's factory,
+// and the day and night switch the program makes switches that holder.
+TEST_F(SkinLoading, TheProgramsSkinServicesAreTheMapsSkinObjectOfThePackage) {
+    const std::int32_t savedMode = settings::Settings::instance().NightMode.get();
+    ui::testing::FakeDialogTimers timers;
+    {
+        World world;
+        skin::testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", defaultPackage());
+        ASSERT_TRUE(world.navigator->loadSkin(false));
+        const os::RefPtr<render::Skin> skin = render::Skin::current();
+        ASSERT_NE(skin, nullptr);
+        EXPECT_EQ(graphics::SkinServices::current().get(), skin.get());
+        ASSERT_NE(render::SkinHolder::instance(), nullptr);
+        EXPECT_EQ(render::SkinHolder::instance()->skin(), skin);
+        EXPECT_EQ(graphics::SkinHolderSeam::current(), render::SkinHolder::instance());
+        EXPECT_EQ(&skin->provider(), ui::Toolkit::skinProvider());
+        EXPECT_GT(skin->polylineStyles()->entryCount(), 0u) << "the map styles of the default skin";
+        EXPECT_NE(skin->font(render::Skin::kDefaultFontId), nullptr);
+
+        settings::Settings::instance().NightMode.set(ui::DayNight::kModeDay);
+        const std::unique_ptr<app::Service> dayNight =
+            world.subsystems.service(ServiceId::DayNightSwitch, *world.navigator);
+        ASSERT_NE(ui::DayNight::current(), nullptr);
+        ASSERT_TRUE(ui::DayNight::current()->update());
+        ASSERT_TRUE(ui::DayNight::current()->setMode(ui::DayNight::kModeNight));
+        EXPECT_TRUE(render::SkinHolder::instance()->isNight());
+        EXPECT_NE(render::Skin::current(), skin) << "the night skin replaced the day skin";
+        EXPECT_NE(render::Skin::current()->colour(0), skin->colour(0));
+    }
+    settings::Settings::instance().NightMode.set(savedMode);
+    EXPECT_EQ(render::SkinHolder::instance(), nullptr) << "the navigator takes its holder with it";
+    EXPECT_EQ(graphics::SkinServices::current().get(), nullptr);
+    EXPECT_EQ(graphics::SkinFactory::current(), nullptr);
 }
 
 // Rich texts are parsed from the first skin pass on: before it a markup

@@ -17,6 +17,7 @@
 #include "base/system/Exception.h"
 #include "graphics/skin/SkinData.h"
 #include "render/draw/Skin.h"
+#include "render/draw/SkinHolder.h"
 #include "render/view/MapViewport.h"
 #include "skin/package/PackageSkinServices.h"
 #include "skin/skinfile/SkinFileParser.h"
@@ -32,6 +33,10 @@ skin::PackageSkinServices* package() {
         fs::copy_file(ORVALIS_DEFAULT_SKIN, root / "Program" / "Orvalis.ys2",
                       fs::copy_options::overwrite_existing);
         ::setenv("ORVALIS_ROOT", root.c_str(), 1);
+        // A full load builds its skin through the installed holder and
+        // factory, as the program's does; both live for the whole run.
+        render::SkinObjectFactory::install();
+        (new render::SkinHolder())->install();
         auto* services = new skin::PackageSkinServices();
         services->resources().setCacheFolder(u"\\Program");
         if (services->switchSkin(u"\\Program\\Orvalis.ys2", {800, 480, 32}, false) != 2) std::abort();

@@ -1,4 +1,4 @@
-// The skin services that look tests draw widgets with: fonts, "LogPixel" and
+// The skin double that look tests draw widgets with: fonts, "LogPixel" and
 // colours as the default package's day skin file gives them, real glyphs
 // from the package's fonts, and its pictures through the image cache.
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 #include "graphics/testing/TextDrawing.h"
 #include "graphics/text/Font.h"
 #include "graphics/text/TextDraw.h"
-#include "skin/package/PackageSkinServices.h"
 #include "skin/skinfile/SkinFileParserExceptions.h"
 #include "skin/testing/DefaultSkinServices.h"
 #include "skin/testing/SkinPackageBuilder.h"
@@ -165,9 +164,7 @@ TEST(PackageSkinKeyboardFlags, TheFlagsComeFromTheSkinFile) {
         .skinFiles("800x480x32", day, testing::writeSkinFile({.night = true}));
     testing::writeDeviceFile(u"\\Program\\FlatKeyboard.ys2", package.bytes());
 
-    PackageSkinServices services;
-    EXPECT_FALSE(services.keyboardHints()) << "nothing loaded";
-    ASSERT_EQ(services.switchSkin(u"\\Program\\FlatKeyboard.ys2", {800, 480, 32}, false), 2);
+    const DefaultSkinServices services(u"\\Program\\FlatKeyboard.ys2", {800, 480, 32});
     EXPECT_FALSE(services.keyboardHints());
     EXPECT_TRUE(services.flatKeyboard());
 }

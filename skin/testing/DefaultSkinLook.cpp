@@ -55,8 +55,7 @@ void DefaultSkinLook::TearDown() {
     graphics::SkinServices::setCurrent(nullptr);
 }
 
-std::int32_t DefaultSkinLook::pixelsOtherThan(const graphics::Painter& page, const graphics::Rect& r,
-                                              graphics::Color colour) {
+std::int32_t pixelsOtherThan(const graphics::Painter& page, const graphics::Rect& r, graphics::Color colour) {
     std::int32_t n = 0;
     for (std::int32_t y = r.y0; y < r.y1; ++y)
         for (std::int32_t x = r.x0; x < r.x1; ++x) n += *page.target->pixel32(x, y) != colour;

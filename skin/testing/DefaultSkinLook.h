@@ -24,6 +24,9 @@ class Painter;
 
 namespace skin::testing {
 
+// Pixels of the rectangle of page that differ from colour.
+std::int32_t pixelsOtherThan(const graphics::Painter& page, const graphics::Rect& r, graphics::Color colour);
+
 class DefaultSkinLook : public ::testing::Test {
 protected:
     DefaultSkinLook(std::string packagePath, std::int32_t width, std::int32_t height)
@@ -32,9 +35,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Pixels of the rectangle that differ from colour.
     static std::int32_t pixelsOtherThan(const graphics::Painter& page, const graphics::Rect& r,
-                                        graphics::Color colour);
+                                        graphics::Color colour) {
+        return testing::pixelsOtherThan(page, r, colour);
+    }
 
     os::testing::TempDeviceRoot root_;
     os::RefPtr<DefaultSkinServices> skin_;

@@ -1,33 +1,33 @@
-// The package skin's day and night variants under the day and night switch:
-// a widget screen of the default skin drawn by day and by night (saved as
-// daynight_day.png and daynight_night.png in the look folder), and a package
-// whose night skin file is broken, which keeps the day skin and the mode.
-#include "skin/package/DayNightSkin.h"
-
+// The skin holder's day and night variants under the day and night switch: a
+// widget screen of the default skin drawn by day and by night (saved as
+// daynight_day.png and daynight_night.png in the look folder), and a night
+// skin file that does not load, which keeps the day skin and the mode.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <optional>
 #include <string>
 
+#include "base/system/Exception.h"
+#include "base/testing/TempDeviceRoot.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
+#include "graphics/skin/SkinServices.h"
 #include "graphics/testing/LookPng.h"
+#include "render/draw/Skin.h"
+#include "render/draw/SkinHolder.h"
+#include "render/testing/DefaultSkinObjects.h"
+#include "render/testing/SkinFilesProvider.h"
 #include "settings/Settings.h"
-#include "skin/package/PackageSkinServices.h"
-#include "skin/testing/DefaultSkinLook.h"
-#include "skin/testing/SkinPackageBuilder.h"
-#include "skin/testing/SkinTextWriter.h"
 #include "skin/testing/WidgetScreen.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Widget.h"
+#include "ui/daynight/DayNight.h"
 #include "ui/testing/FakeDialogTimers.h"
 
-namespace skin {
+namespace render {
 namespace {
 
 constexpr std::int32_t kWidth = 800;
@@ -55,13 +55,22 @@ private:
     std::int32_t saved_;
 };
 
-class DayNightLook : public testing::DefaultSkinLook {
-protected:
-    DayNightLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
+graphics::Color current(std::int32_t colour) { return graphics::SkinServices::current()->colour(colour); }
 
-    graphics::Painter draw(ui::Widget& screen) {
+class DayNightLook : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_.makeFolder("Program");
+        try {
+            skin_.emplace(ORVALIS_DEFAULT_SKIN, graphics::ScreenTriple{kWidth, kHeight, 32});
+        } catch (const os::Exception&) {
+            FAIL() << "the default skin did not load from " << ORVALIS_DEFAULT_SKIN;
+        }
+    }
+
+    static graphics::Painter draw(ui::Widget& screen) {
         graphics::Painter page(graphics::Argb32, kWidth, kHeight);
-        page.fillRect(graphics::Rect(0, 0, kWidth, kHeight), skin_->colour(0) | 0xFF000000u);
+        page.fillRect(graphics::Rect(0, 0, kWidth, kHeight), current(0) | 0xFF000000u);
         graphics::PainterCanvas canvas(&page);
         screen.render(canvas);
         return page;
@@ -76,12 +85,14 @@ protected:
         return n;
     }
 
+    os::testing::TempDeviceRoot root_;
+    std::optional<testing::DefaultSkinObjects> skin_;
     SavedNightMode savedMode_;
     ui::testing::FakeDialogTimers timers_;
 };
 
 TEST_F(DayNightLook, TheNightVariantRestylesTheScreen) {
-    PackageSkinVariants variants(skin_.get());
+    SkinHolder& variants = skin_->holder();
     CountingHost host;
     nightMode().set(ui::DayNight::kModeDay);
     ui::DayNight dayNight(host, variants);
@@ -90,24 +101,26 @@ TEST_F(DayNightLook, TheNightVariantRestylesTheScreen) {
     ASSERT_TRUE(variants.isDayShown());
     EXPECT_EQ(host.notices, 0);
 
-    testing::WidgetScreen screen = testing::makeWidgetScreen(kWidth, kHeight);
+    skin::testing::WidgetScreen screen = skin::testing::makeWidgetScreen(kWidth, kHeight);
     const graphics::Painter day = draw(*screen.root);
     graphics::testing::saveForLooking(day, "daynight_day");
-    const graphics::Color dayBackground = skin_->colour(kDialogBackground);
+    const graphics::Color dayBackground = current(kDialogBackground);
+    const Skin* const daySkin = skin_->skin();
 
     ASSERT_TRUE(dayNight.setMode(ui::DayNight::kModeNight));
     EXPECT_EQ(host.notices, 1);
     EXPECT_FALSE(variants.isDayShown());
-    EXPECT_TRUE(skin_->isNight());
+    EXPECT_NE(skin_->skin(), daySkin);
+    EXPECT_EQ(graphics::SkinServices::current().get(), skin_->skin());
     // The image lookups ask this holder: the night alternates are used now.
     ASSERT_EQ(graphics::SkinHolderSeam::current(), &variants);
     EXPECT_TRUE(graphics::SkinHolderSeam::current()->isNight());
-    EXPECT_NE(skin_->colour(kDialogBackground), dayBackground) << "the night skin file's palette is in use";
-    ASSERT_NE(skin_->font(1), nullptr) << "fonts are resolved for the night record";
+    EXPECT_NE(current(kDialogBackground), dayBackground) << "the night skin file's palette is in use";
+    ASSERT_NE(graphics::SkinServices::current()->font(1), nullptr) << "the night skin has its fonts";
 
     // Laid out anew, as a dialog restyles itself when told of the change:
     // captions take the night skin's text colours.
-    testing::WidgetScreen restyled = testing::makeWidgetScreen(kWidth, kHeight);
+    skin::testing::WidgetScreen restyled = skin::testing::makeWidgetScreen(kWidth, kHeight);
     const graphics::Painter night = draw(*restyled.root);
     graphics::testing::saveForLooking(night, "daynight_night");
     ASSERT_FALSE(restyled.buttons.empty());
@@ -123,57 +136,39 @@ TEST_F(DayNightLook, TheNightVariantRestylesTheScreen) {
     EXPECT_EQ(differingPixels(day, again, graphics::Rect(0, 0, kWidth, kHeight)), 0);
 }
 
-std::string hostFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-TEST(DayNightSkin, ABrokenNightSkinFileKeepsTheDaySkinAndTheMode) {
-    os::testing::TempDeviceRoot root;
-    root.makeFolder("Program");
-    const std::string regular = hostFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    const std::string bold = hostFile("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-    ASSERT_FALSE(regular.empty() || bold.empty()) << "fonts-dejavu-core is missing: run scripts/setup.sh";
-    testing::SkinPackageBuilder package;
-    package.rootFile("Font.ttf", regular)
-        .rootFile("FontBD.ttf", bold)
-        .resolution("800x480x32")
-        .registeredImages("800x480x32", testing::RegisteredImages::Required)
-        .images("800x480x32", testing::SkinPackageBuilder::requiredTextures())
-        .images("800x480x32", {"poi3.png", "poi5.png"})
-        .skinFiles("800x480x32", testing::writeSkinFile(), "Orvalis Skin Version 2\nnonsense\n");
-    testing::writeDeviceFile(u"\\Program\\BrokenNight.ys2", package.bytes());
-
-    PackageSkinServices services;
-    ASSERT_EQ(services.switchSkin(u"\\Program\\BrokenNight.ys2", {800, 480, 32}, false), 2);
-    ASSERT_TRUE(services.isFullyLoaded());
-    const graphics::Color dayBackground = services.colour(kDialogBackground);
+TEST(SkinHolderDayNight, ABrokenNightSkinFileKeepsTheDaySkinAndTheMode) {
+    testing::SkinFilesProvider provider;
+    ASSERT_FALSE(provider.regularFont.empty() || provider.boldFont.empty())
+        << "fonts-dejavu-core is missing: run scripts/setup.sh";
+    provider.night = "Orvalis Skin Version 2\nnonsense\n";
+    SkinObjectFactory::install();
+    SkinHolder holder;
+    ASSERT_TRUE(holder.reload(provider));
+    const os::RefPtr<Skin> day = holder.skin();
+    const graphics::Color dayBackground = day->colour(kDialogBackground);
 
     SavedNightMode saved;
     ui::testing::FakeDialogTimers timers;
-    PackageSkinVariants variants(&services);
     CountingHost host;
     nightMode().set(ui::DayNight::kModeDay);
-    ui::DayNight dayNight(host, variants);
+    ui::DayNight dayNight(host, holder);
     ASSERT_TRUE(dayNight.update());
 
     EXPECT_FALSE(dayNight.setMode(ui::DayNight::kModeNight));
     EXPECT_EQ(dayNight.mode(), ui::DayNight::kModeDay);
     EXPECT_EQ(nightMode().get(), ui::DayNight::kModeDay);
-    EXPECT_TRUE(variants.isDayShown());
-    EXPECT_FALSE(services.isNight());
-    EXPECT_EQ(services.colour(kDialogBackground), dayBackground);
-    EXPECT_NE(services.font(1), nullptr);
+    EXPECT_TRUE(holder.isDayShown());
+    EXPECT_EQ(holder.skin(), day);
+    EXPECT_EQ(current(kDialogBackground), dayBackground);
+    EXPECT_NE(graphics::SkinServices::current()->font(1), nullptr);
     EXPECT_EQ(host.notices, 0);
 
     // Without a loaded skin no variant can be shown.
-    PackageSkinServices empty;
-    PackageSkinVariants none(&empty);
+    SkinHolder none;
     EXPECT_FALSE(none.isLoaded());
     EXPECT_EQ(none.showVariant(false), ui::SkinVariants::kFailed);
+    SkinObjectFactory::uninstall();
 }
 
 }  // namespace
-}  // namespace skin
+}  // namespace render

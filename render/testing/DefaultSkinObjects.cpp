@@ -1,0 +1,47 @@
+#include "render/testing/DefaultSkinObjects.h"
+
+#include "base/system/Exception.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/ImageServices.h"
+#include "graphics/skin/SkinServices.h"
+#include "render/testing/SkinFilesProvider.h"
+#include "skin/testing/SkinPackageBuilder.h"
+#include "ui/core/Toolkit.h"
+#include "ui/core/WidgetFrames.h"
+
+namespace render::testing {
+
+DefaultSkinObjects::DefaultSkinObjects(const std::string& hostPackage, const graphics::ScreenTriple& screen)
+    : package_(os::RefPtr<skin::PackageSkinServices>::adopt(new skin::PackageSkinServices())) {
+    SkinObjectFactory::install();
+    holder_.install();
+    holder_.setVariantChanged([cache = &package_->imageCache()] { cache->flush(); });
+    const std::string bytes = hostFile(hostPackage.c_str());
+    if (bytes.empty()) throw os::IOException(u"No default skin package");
+    // Through the program's own writer, so that no package an earlier test
+    // wrote under the same name is still in the file block cache.
+    skin::testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", bytes);
+    package_->resources().setCacheFolder(u"\\Program");
+    if (package_->switchSkin(u"\\Program\\Orvalis.ys2", screen, false) != 2 || holder_.skin() == nullptr)
+        throw os::IOException(u"The default skin package did not load");
+    ui::Toolkit::setImageCache(&package_->imageCache());
+    ui::Toolkit::setSkinProvider(&package_->resources());
+    frames_ = std::make_unique<ui::WidgetFrames>(package_->imageCache());
+    graphics::FrameServices::setCurrent(frames_.get());
+}
+
+DefaultSkinObjects::~DefaultSkinObjects() {
+    if (graphics::FrameServices::current() == frames_.get()) graphics::FrameServices::setCurrent(nullptr);
+    if (ui::Toolkit::imageCache() == &package_->imageCache()) {
+        ui::Toolkit::setImageCache(nullptr);
+        ui::Toolkit::setSkinProvider(nullptr);
+    }
+    frames_.reset();
+    // The package goes before the holder, while the holder is installed:
+    // closing it drops the skin object that borrows it.
+    package_ = nullptr;
+    holder_.uninstall();
+    SkinObjectFactory::uninstall();
+}
+
+}  // namespace render::testing
