@@ -62,7 +62,9 @@ protected:
         std::vector<testing::TownPlace> places;
         for (int i = 0; i < 3; ++i) {
             places.push_back({"t" + std::to_string(i) + ".ym2",
-                              testing::townMap(u"Springfield", 1000, 1000, {u"P"}), {}, 0});
+                              testing::townMap(u"Springfield", 1000, 1000, {u"P"}),
+                              {},
+                              0});
         }
         testing::writeTownAtlas(root_, "town", places);
         MapFileLocation location;

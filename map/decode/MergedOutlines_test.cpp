@@ -25,7 +25,8 @@ public:
     };
     void addAreaLabel(std::uint16_t type, const os::String& text, std::int32_t value, const os::Point* points,
                       std::uint32_t count) override {
-        calls.push_back({type, std::u16string(text.c_str(), text.length()), value, Ring(points, points + count)});
+        calls.push_back(
+            {type, std::u16string(text.c_str(), text.length()), value, Ring(points, points + count)});
     }
     std::vector<Ring> rings() const {
         std::vector<Ring> out;

@@ -65,7 +65,8 @@ void DrawnObjectBinding::end() {
     current_ = nullptr;
 }
 
-std::int32_t DrawnObjectBinding::keyPoint(const DrawnObjectKey& record, std::uint32_t key, os::Point3& point) {
+std::int32_t DrawnObjectBinding::keyPoint(const DrawnObjectKey& record, std::uint32_t key,
+                                          os::Point3& point) {
     if (record.registry == nullptr) {
         point = record.fallback;
         return 0;

@@ -111,7 +111,8 @@ public:
     // Hands an area's name and outline (count map points, one closed ring)
     // to the label layout, which places the name inside; nothing for an
     // empty text or a type without an area-label style at the view's level.
-    virtual void addAreaLabel(std::uint16_t, const os::String&, std::int32_t, const os::Point*, std::uint32_t) {}
+    virtual void addAreaLabel(std::uint16_t, const os::String&, std::int32_t, const os::Point*,
+                              std::uint32_t) {}
     // The frame is only placing labels: nothing is drawn.
     virtual bool labelMode() const { return false; }
     // The registry of the objects drawn in this frame, kept by the map draw
