@@ -34,7 +34,7 @@ class ProgressBase;
 
 namespace map {
 
-class AtlasObjectList;
+class AtlasResultList;
 class AtlasSearchHost;
 class MapObjectSource;
 class GraphTableReader;
@@ -307,7 +307,7 @@ public:
     // a level answered.  The list keeps the answering maps taken until it
     // goes.  The progress (null: none) may cancel between maps: null, and
     // every map taken is given back.
-    AtlasObjectList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y, float radius,
+    AtlasResultList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y, float radius,
                                      ObjectSelection* selection, os::ProgressBase* progress);
 
     // --- name and category search ---

@@ -12,7 +12,7 @@
 #include "base/threads/Progress.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasConstants.h"
-#include "map/atlas/AtlasObjectList.h"
+#include "map/atlas/AtlasResultList.h"
 #include "map/formats/indexes/ObjectSelection.h"
 #include "map/formats/objects/SearchItem.h"
 
@@ -44,57 +44,6 @@ os::Point middleOf(const os::Rect& r) {
 }
 
 }  // namespace
-
-// --- the result list ------------------------------------------------------------------
-
-AtlasObjectList::~AtlasObjectList() {
-    for (Entry& e : entries_) e.list.reset();
-    for (Entry& e : entries_) atlas_.releaseMap(e.mapNumber, kUse);
-}
-
-void AtlasObjectList::add(std::uint32_t mapNumber, Map* map, std::unique_ptr<MapObjectList> list) {
-    Entry e;
-    e.map = map;
-    e.count = list->count();
-    e.list = std::move(list);
-    e.mapNumber = mapNumber;
-    entries_.push_back(std::move(e));
-    total_ += entries_.back().count;
-}
-
-bool AtlasObjectList::get(std::uint32_t index, SearchItem& out, std::uint32_t flags) {
-    if (index >= total_) return false;
-    for (Entry& e : entries_) {
-        if (index < e.count) {
-            out.mapNumber = static_cast<std::uint16_t>(e.mapNumber);
-            return e.list->get(index, out, flags);
-        }
-        index -= e.count;
-    }
-    return false;
-}
-
-void AtlasObjectList::setReference(const os::Point& point) {
-    MapObjectList::setReference(point);
-    for (Entry& e : entries_) e.list->setReference(point);
-}
-
-AtlasObjectList::Entry* AtlasObjectList::entryOf(const SearchItem& item) {
-    for (Entry& e : entries_) {
-        if (e.mapNumber == item.mapNumber) return &e;
-    }
-    return nullptr;
-}
-
-os::StringMap* AtlasObjectList::readContacts(const SearchItem& item) {
-    Entry* e = entryOf(item);
-    return e ? e->list->readContacts(item) : nullptr;
-}
-
-std::uint32_t AtlasObjectList::readPoints(const SearchItem& item, os::Point* out, std::uint32_t maximum) {
-    Entry* e = entryOf(item);
-    return e ? e->list->readPoints(item, out, maximum) : 0;
-}
 
 // --- choosing the maps ----------------------------------------------------------------
 
@@ -252,7 +201,7 @@ MapObjectList* Atlas::findObjectsNear(const NearLevels& levels, std::int32_t x, 
     return findObjectsNear(levels, x, y, static_cast<float>(radius), selection, nullptr);
 }
 
-AtlasObjectList* Atlas::findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
+AtlasResultList* Atlas::findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
                                         float radius, ObjectSelection* selection,
                                         os::ProgressBase* progress) {
     const std::int32_t start = progress ? progress->minimum() : 0;
@@ -271,7 +220,7 @@ AtlasObjectList* Atlas::findObjectsNear(const NearLevels& levels, std::int32_t x
     // Copied: a map's search may run another near search of this atlas.
     const std::vector<NearCandidate> candidates = nearCandidates_;
     const std::size_t n = candidates.size();
-    auto result = std::make_unique<AtlasObjectList>(*this);
+    auto result = std::make_unique<AtlasResultList>(*this, static_cast<std::uint32_t>(n));
     std::int32_t stepStart = start;
     for (std::size_t i = 1; i <= n; ++i) {
         const NearCandidate& c = candidates[i - 1];
@@ -290,10 +239,9 @@ AtlasObjectList* Atlas::findObjectsNear(const NearLevels& levels, std::int32_t x
                 releaseMap(c.map, kUse);
                 throw;
             }
-            if (answer && answer->count() != 0) {
-                result->add(c.map, map, std::move(answer));
+            if (answer) {
+                result->add(map, c.map, std::move(answer));
             } else {
-                answer.reset();
                 releaseMap(c.map, kUse);
             }
         }

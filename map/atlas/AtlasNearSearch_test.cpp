@@ -14,7 +14,7 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "base/threads/Progress.h"
 #include "map/atlas/Atlas.h"
-#include "map/atlas/AtlasObjectList.h"
+#include "map/atlas/AtlasResultList.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/objects/SearchItem.h"
 #include "map/testing/TownAtlas.h"
@@ -95,10 +95,10 @@ protected:
         return atlas;
     }
 
-    static std::vector<std::uint32_t> askedMaps(const AtlasObjectList* list) {
+    static std::vector<std::uint32_t> askedMaps(const AtlasResultList* list) {
         std::vector<std::uint32_t> maps;
         if (!list) return maps;
-        for (const AtlasObjectList::Entry& e : list->entries()) maps.push_back(e.mapNumber);
+        for (const AtlasResultList::Entry& e : list->entries()) maps.push_back(e.mapNumber);
         std::sort(maps.begin(), maps.end());
         return maps;
     }
@@ -141,7 +141,7 @@ TEST_F(AtlasNearSearchTest, NoCandidateGivesNullAndOpensNoMap) {
         {"a type no map holds", center_, &banks},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<AtlasObjectList> found(
+        std::unique_ptr<AtlasResultList> found(
             atlas->findObjectsNear(mode(1), c.at.x, c.at.y, 100.0f, c.selection, nullptr));
         EXPECT_FALSE(found) << c.what;
         EXPECT_EQ(atlas->mapTable().alive(), 0u) << c.what;
@@ -186,7 +186,7 @@ TEST_F(AtlasNearSearchTest, CandidatesByEntryFlagsConflictsAndTypes) {
     auto atlas = open(places);
     ASSERT_TRUE(atlas);
 
-    std::unique_ptr<AtlasObjectList> all(
+    std::unique_ptr<AtlasResultList> all(
         atlas->findObjectsNear(mode(1), center_.x, center_.y, 50.0f, nullptr, nullptr));
     EXPECT_EQ(askedMaps(all.get()), expected);
     // Only the maps asked were ever opened.
@@ -194,7 +194,7 @@ TEST_F(AtlasNearSearchTest, CandidatesByEntryFlagsConflictsAndTypes) {
         EXPECT_EQ(atlas->mapState(i).exists(), maps[i].asked) << "map " << i;
 
     ObjectTypeSet cafes = testing::typeCodes({{0, 0x2A00, 0x2A01}});
-    std::unique_ptr<AtlasObjectList> onlyCafes(
+    std::unique_ptr<AtlasResultList> onlyCafes(
         atlas->findObjectsNear(mode(1), center_.x, center_.y, 50.0f, &cafes, nullptr));
     expected.pop_back();
     EXPECT_EQ(askedMaps(onlyCafes.get()), expected);
@@ -245,7 +245,7 @@ TEST_F(AtlasNearSearchTest, RoutingMapsAnswerWhereTheirCoverageComesNear) {
     }
     auto atlas = open(places);
     ASSERT_TRUE(atlas);
-    std::unique_ptr<AtlasObjectList> found(
+    std::unique_ptr<AtlasResultList> found(
         atlas->findObjectsNear(mode(1), center_.x, center_.y, 50.0f, nullptr, nullptr));
     EXPECT_EQ(askedMaps(found.get()), expected);
 }
@@ -284,7 +284,7 @@ TEST_F(AtlasNearSearchTest, LevelRangesAndTheLastFramesMaps) {
     };
     for (const auto& c : cases) {
         atlas->drawn = c.drawn;
-        std::unique_ptr<AtlasObjectList> found(
+        std::unique_ptr<AtlasResultList> found(
             atlas->findObjectsNear(c.levels, center_.x, center_.y, 50.0f, nullptr, nullptr));
         EXPECT_EQ(askedMaps(found.get()), c.asked)
             << "levels " << c.levels.lowest << ".." << c.levels.highest << " mode " << c.levels.mode;
@@ -303,7 +303,7 @@ TEST_F(AtlasNearSearchTest, ModeTwoStopsAfterTheFirstLevelThatAnswered) {
     auto atlas = open(places);
     ASSERT_TRUE(atlas);
 
-    std::unique_ptr<AtlasObjectList> near(
+    std::unique_ptr<AtlasResultList> near(
         atlas->findObjectsNear(mode(2), center_.x, center_.y, 50.0f, nullptr, nullptr));
     ASSERT_TRUE(near);
     EXPECT_EQ(askedMaps(near.get()), (std::vector<std::uint32_t>{1}));
@@ -317,7 +317,7 @@ TEST_F(AtlasNearSearchTest, ModeTwoStopsAfterTheFirstLevelThatAnswered) {
     places[0].map.pois[0].y = 940;
     auto second = open(places);
     ASSERT_TRUE(second);
-    std::unique_ptr<AtlasObjectList> lower(
+    std::unique_ptr<AtlasResultList> lower(
         second->findObjectsNear(mode(2), west.x, west.y, 50.0f, nullptr, nullptr));
     EXPECT_EQ(askedMaps(lower.get()), (std::vector<std::uint32_t>{0}));
 }
@@ -329,7 +329,7 @@ TEST_F(AtlasNearSearchTest, CancellingGivesNullAndReleasesEveryMapTaken) {
 
     // Cancelled while the second map searches.
     CancellingProgress progress(3);
-    std::unique_ptr<AtlasObjectList> found(
+    std::unique_ptr<AtlasResultList> found(
         atlas->findObjectsNear(mode(1), center_.x, center_.y, 50.0f, nullptr, &progress));
     EXPECT_FALSE(found);
     for (std::uint32_t n = 0; n < 2; ++n) {
@@ -344,7 +344,7 @@ TEST_F(AtlasNearSearchTest, CancellingGivesNullAndReleasesEveryMapTaken) {
 
     // Left alone, the search runs through every map and ends at the range's end.
     CancellingProgress through(0);
-    std::unique_ptr<AtlasObjectList> all(
+    std::unique_ptr<AtlasResultList> all(
         atlas->findObjectsNear(mode(1), center_.x, center_.y, 50.0f, nullptr, &through));
     EXPECT_EQ(askedMaps(all.get()), (std::vector<std::uint32_t>{0, 1, 2}));
     ASSERT_EQ(through.ranges.size(), 4u);
@@ -357,7 +357,7 @@ TEST_F(AtlasNearSearchTest, TheListDecodesEachMapsItemsAndHoldsItsMaps) {
     auto atlas = open(places);
     ASSERT_TRUE(atlas);
 
-    std::unique_ptr<AtlasObjectList> near(
+    std::unique_ptr<AtlasResultList> near(
         atlas->findObjectsNear(mode(1), center_.x, center_.y, 50.0f, nullptr, nullptr));
     ASSERT_TRUE(near);
     ASSERT_EQ(near->count(), 6u);

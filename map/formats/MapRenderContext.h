@@ -22,6 +22,7 @@ class UnitPreferences;
 
 namespace map {
 
+class DrawnObjectRegistry;
 class MapGraphSection;
 class ModelsIndex;
 class ObjectSelection;
@@ -107,6 +108,16 @@ public:
     virtual std::int32_t pointSpacing() { return 0; }
     virtual const os::UnitPreferences& units() const;
     virtual void addPointLabel(const PointLabelRequest&) {}
+    // Hands an area's name and outline (count map points, one closed ring)
+    // to the label layout, which places the name inside; nothing for an
+    // empty text or a type without an area-label style at the view's level.
+    virtual void addAreaLabel(std::uint16_t, const os::String&, std::int32_t, const os::Point*,
+                              std::uint32_t) {}
+    // The frame is only placing labels: nothing is drawn.
+    virtual bool labelMode() const { return false; }
+    // The registry of the objects drawn in this frame, kept by the map draw
+    // state; null while the frame has none.
+    virtual DrawnObjectRegistry* drawnObjects() { return nullptr; }
 
     // --- what the drawing of TINS data asks of the frame ---
     // Drawing straight onto the screen painter, past the object sinks.

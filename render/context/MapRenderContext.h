@@ -326,7 +326,7 @@ public:
     std::uint32_t frameFlags() const { return frameFlags_; }
     std::uint32_t frameStartTick() const { return frameStartTick_; }
     std::uint32_t accumulatedMs() const { return accumulatedMs_; }
-    bool labelMode() const { return labelMode_ != 0; }
+    bool labelMode() const override { return labelMode_ != 0; }
     void setTransparentBackground(bool on) { transparentBackground_ = on; }
     bool glMode() const { return glMode_ != 0; }
     std::int32_t currentMap() const { return currentMap_; }
@@ -379,6 +379,10 @@ public:
     bool fontUsable(const map::PointStyle& style) override;
     bool hasPointIcon(std::uint16_t type, const os::String& brand, std::uint8_t alpha) override;
     void addPointLabel(const map::PointLabelRequest& request) override { drawPointLabel(request); }
+    void addAreaLabel(std::uint16_t type, const os::String& text, std::int32_t value, const os::Point* points,
+                      std::uint32_t count) override {
+        queueAreaLabel(type, text, value, points, count, false);
+    }
     os::Point screenSize() const override;
     void setScreenMargin(std::int32_t pixels) override;
     void setCellRaster(graphics::Painter* raster, std::int32_t cellSize) override;

@@ -616,6 +616,19 @@ TEST(LabelEntryPoints, AreaLabelsNeedATextAndAStyle) {
     EXPECT_EQ(f.labels->calls, std::vector<std::string>{"queueAreaPointLabel"});
 }
 
+TEST(LabelEntryPoints, MapsHandAreaLabelsThroughTheMapInterface) {
+    LabelFrame f;
+    const std::vector<os::Point> box = f.frame->box(20, 20, 60, 40);
+    map::MapRenderContext& asMap = f.ctx();
+    asMap.addAreaLabel(kPark, os::String(u""), 1, box.data(), 4);
+    asMap.addAreaLabel(99, os::String(u"Nowhere"), 2, box.data(), 4);  // no area style
+    asMap.addAreaLabel(kPark, os::String(u"Gorky Park"), 7, box.data(), 4);
+    ASSERT_EQ(f.labels->areas.size(), 1u);
+    EXPECT_EQ(f.labels->areas[0].type, kPark);
+    EXPECT_EQ(f.labels->areas[0].nameId, 7);
+    EXPECT_FALSE(f.labels->areas[0].flag);
+}
+
 TEST(LabelEntryPoints, LineLabelsRankByRoadTypeUnlessTheirNameIsReserved) {
     LabelFrame f;
     const std::vector<os::Point> line = f.frame->box(20, 20, 60, 40);

@@ -22,7 +22,7 @@
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
 #include "map/atlas/AtlasCreation.h"
-#include "map/atlas/AtlasObjectList.h"
+#include "map/atlas/AtlasResultList.h"
 #include "map/atlas/MapDiscovery.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapTypes.h"
@@ -344,7 +344,7 @@ void readBackTown(map::Atlas& atlas, const std::map<std::uint32_t, std::uint32_t
     every.mode = 1;
     for (std::uint16_t language : {kEnglish, kGerman}) {
         atlas.setLanguage(language);
-        std::unique_ptr<map::AtlasObjectList> near(
+        std::unique_ptr<map::AtlasResultList> near(
             atlas.findObjectsNear(every, centre.x, centre.y, kNearCentreMetres, nullptr, nullptr));
         for (std::uint32_t i = 0; near && i < near->count(); ++i) {
             map::SearchItem item;

@@ -56,7 +56,7 @@ struct SearchItem {
     std::uint32_t dataReference = 0;
     // The atlas's number of the map the object came from; a list over
     // several maps sets it and sends later questions on the item there.
-    std::uint16_t mapNumber = 0;
+    std::uint32_t mapNumber = 0;
     std::uint32_t outlinePosition = 0;
 
     os::Point center;

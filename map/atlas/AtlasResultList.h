@@ -1,7 +1,7 @@
-// The objects an atlas found near a point: the answers of several maps in
-// one list.  Each map that answered stays taken (one use) until the list
-// goes, so its answer can still be decoded; item i belongs to the first map
-// whose items reach past i.
+// The answers of several maps to one atlas query, as one list.  Items are
+// numbered across the maps in the order the maps were added; item i belongs
+// to the first map whose items reach past i.  Each map that answered stays
+// taken (one use) until the list goes, so its answer can still be decoded.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@ namespace map {
 class Atlas;
 class Map;
 
-class AtlasObjectList final : public MapObjectList {
+class AtlasResultList final : public MapObjectList {
 public:
     struct Entry {
         Map* map = nullptr;
@@ -24,12 +24,14 @@ public:
         std::uint32_t mapNumber = 0;
     };
 
-    explicit AtlasObjectList(Atlas& atlas) : atlas_(atlas) {}
+    // Room for expectedMaps answers is taken at once.
+    explicit AtlasResultList(Atlas& atlas, std::uint32_t expectedMaps = 0);
     // Destroys the maps' answers, then gives each map its use back.
-    ~AtlasObjectList() override;
+    ~AtlasResultList() override;
 
-    // Takes over map n's answer; the list gives the map's use back when it goes.
-    void add(std::uint32_t mapNumber, Map* map, std::unique_ptr<MapObjectList> list);
+    // Takes over the answer of map number mapNumber (taken once for use).
+    // An empty answer is destroyed at once and the map's use given back.
+    void add(Map* map, std::uint32_t mapNumber, std::unique_ptr<MapObjectList> list);
 
     std::uint32_t count() override { return total_; }
     // The item's mapNumber says which map it came from.
