@@ -326,7 +326,7 @@ public:
     std::uint32_t frameFlags() const { return frameFlags_; }
     std::uint32_t frameStartTick() const { return frameStartTick_; }
     std::uint32_t accumulatedMs() const { return accumulatedMs_; }
-    bool labelMode() const { return labelMode_ != 0; }
+    bool labelMode() const override { return labelMode_ != 0; }
     void setTransparentBackground(bool on) { transparentBackground_ = on; }
     bool glMode() const { return glMode_ != 0; }
     std::int32_t currentMap() const { return currentMap_; }
