@@ -51,7 +51,8 @@ void expectLeafPoints(DecodedObjectCache& cache, std::uint32_t offset, std::uint
                   (os::Point{static_cast<std::int32_t>(offset), static_cast<std::int32_t>(i)}))
             << offset;
     }
-    EXPECT_EQ(leaf.geometryLength, 100 + offset);
+    // The geometry length has 28 bits.
+    EXPECT_EQ(leaf.geometryLength, (100 + offset) & 0x0FFFFFFFu);
 }
 
 TEST(DecodedObjectCacheTest, LeafRowKeepsWhatWasFilledIn) {
@@ -285,7 +286,9 @@ TEST(DecodedObjectCacheTest, CompactionKeepsTheRowsInViewWhole) {
     EXPECT_EQ(object.vertexList[1], 9);
     ASSERT_NE(object.partList, nullptr);
     EXPECT_EQ(object.partList[0], 3);
-    EXPECT_EQ(cache.indexBytes(), 2u * (1 + 2) + 2u * (1 + 4));
+    // Two leaf blocks of a length and two entries, one group block of a
+    // length and four.
+    EXPECT_EQ(cache.indexBytes(), 2 * 2u * (1 + 2) + 2u * (1 + 4));
     EXPECT_EQ(cache.slotCount(), 4096u);
 }
 
@@ -295,11 +298,19 @@ TEST(DecodedObjectCacheTest, TheBudgetCountsCapacityAndFreesByCompaction) {
     ClipContext frame(os::Rect{0, 0, 100000, 10});
     cache.beginLevel(frame, 5);
 
-    // One request larger than the whole budget fails and changes nothing.
+    // A request that would take the capacity past the budget fails and
+    // changes nothing.
     os::Point* points = nullptr;
-    EXPECT_FALSE(cache.addRow(1, 0xFFFF, points));
-    EXPECT_FALSE(cache.addRow(1, DecodedObjectCache::kBudgetBytes / 8, points));
-    EXPECT_EQ(cache.rowCount(), 0u);
+    ASSERT_TRUE(cache.addRow(1, 0xFFFF, points));
+    EXPECT_FALSE(cache.addRow(2, 30000, points));
+    EXPECT_EQ(cache.rowCount(), 1u);
+    EXPECT_EQ(cache.pointCount(), 0xFFFFu);
+    EXPECT_LE(cache.budgetBytesHeld(), DecodedObjectCache::kBudgetBytes);
+    CachedLeaf big;
+    EXPECT_FALSE(cache.find(2, big));
+    EXPECT_TRUE(cache.find(1, big));
+    cache.dropLastRow();
+    EXPECT_EQ(cache.pointCount(), 0u);
 
     // Fill with rows of 50 points until the budget refuses.
     std::uint32_t offset = 0;
