@@ -277,6 +277,15 @@ public:
         for (T *a = begin_, *b = end_ - 1; a < b; ++a, --b) std::swap(*a, *b);
     }
 
+    // Room for exactly n elements, or for the present ones when n is fewer:
+    // grows or gives spare slots back.
+    bool setCapacity(std::uint32_t n) {
+        if (n < size()) n = size();
+        if (n == capacity()) return true;
+        if (n == 0) return shrinkToFit();
+        return relocate(n);
+    }
+
     // Gives the spare slots back; an empty vector gives its whole storage.
     bool shrinkToFit() {
         if (!begin_) return true;

@@ -170,6 +170,27 @@ TEST(Vector, ShrinkToFit) {
     EXPECT_EQ((std::vector<std::uint32_t>(v.begin(), v.end())), (std::vector<std::uint32_t>{0, 1, 2}));
 }
 
+// A capacity set below the size stops at the size; above it, it is exact.
+TEST(Vector, SetCapacityGrowsAndCutsButKeepsTheElements) {
+    Vector<std::uint32_t> v;
+    for (std::uint32_t i = 0; i < 5; ++i) ASSERT_TRUE(v.pushBack(i));
+    const struct {
+        std::uint32_t asked;
+        std::uint32_t capacity;
+    } cases[] = {{40, 40}, {12, 12}, {2, 5}, {5, 5}, {0, 5}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(v.setCapacity(c.asked));
+        EXPECT_EQ(v.capacity(), c.capacity) << c.asked;
+        EXPECT_EQ((std::vector<std::uint32_t>(v.begin(), v.end())),
+                  (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
+    }
+    Vector<std::uint32_t> empty;
+    ASSERT_TRUE(empty.setCapacity(7));
+    EXPECT_EQ(empty.capacity(), 7u);
+    ASSERT_TRUE(empty.setCapacity(0));
+    EXPECT_EQ(empty.begin(), nullptr);
+}
+
 TEST(Vector, ShrinkingKeepsStorageAndPopOnEmptyIsHarmless) {
     Vector<std::uint32_t> v;
     ASSERT_TRUE(v.popBack());

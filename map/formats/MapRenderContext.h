@@ -86,6 +86,9 @@ public:
     virtual bool isDrawing() const { return false; }
     // The clip rectangle in map units.
     virtual os::Rect clipRect() const { return os::Rect(); }
+    // The label pass is running: visibility then answers for the label
+    // layout's area instead of the clip rectangle.
+    virtual bool labelMode() const { return false; }
     virtual bool isPointVisible(const os::Point&) const { return false; }
     // 2 is the Mercator projection.
     virtual std::int32_t projection() const { return 0; }
