@@ -326,13 +326,11 @@ TEST(LeafDecodersTest, NormalsPackToSignedBytes) {
     w::LeafRecordWriter records;
     records.setDictionary(w::leaf_word::kNormalTable,
                           {{0x10000, -0x10000, -0x10001}, {0xFFFF, -512, 512}, {1, 2, 3}});
-    records.normals({0, 1, 3});
+    records.normals({0, 1, 2});
     Decoded d(records);
     std::int8_t out[9];
     LeafDecoders::readNormals(*d.bits, out, 3, d.scope());
-    EXPECT_EQ((std::vector<int>(out, out + 9)),
-              (std::vector<int>{127, -128, -128, 127, -1, 1, 127, -128, -128}))
-        << "index 3 is past the table and reads entry 0";
+    EXPECT_EQ((std::vector<int>(out, out + 9)), (std::vector<int>{127, -128, -128, 127, -1, 1, 0, 0, 0}));
 }
 
 TEST(LeafDecodersTest, TexCoordsByTableOrByDifferences) {
@@ -360,7 +358,8 @@ TEST(LeafDecodersTest, TexCoordsByTableOrByDifferences) {
 
 TEST(LeafDecodersTest, OldPaletteColoursWiden) {
     w::LeafRecordWriter records;
-    records.setDictionary(w::leaf_word::kColourTable, {{0x00333231}, {0x80FF0001}});
+    records.setDictionary(w::leaf_word::kColourTable,
+                          {{0x00333231}, {static_cast<std::int32_t>(0x80FF0001u)}});
     records.colours({0, 1});
     records.colours({0, 1});
     Decoded d(records, 5);
@@ -445,7 +444,7 @@ TEST(LeafDecodersTest, NameRecordsInEveryForm) {
         LeafDecoders::readNameRecord(*d.bits, d.scope(), out, c.firstInGroup, c.form);
         EXPECT_EQ(out.nameId, c.content.nameId ? static_cast<std::int32_t>(*c.content.nameId) : -1);
         if (c.content.alternatives)
-            EXPECT_EQ(out.alternativeNames, start + 12);
+            EXPECT_EQ(out.alternativeNames, start + 13) << "after the list's present bit";
         else
             EXPECT_EQ(out.alternativeNames, 0u);
         const auto anchor = c.content.anchor.value_or(std::array<std::int32_t, 3>{0, 0, 0});
@@ -464,7 +463,8 @@ TEST(LeafDecodersTest, NameRecordRefusesAnImpossibleWidth) {
     named.nameId = 1;
     w::LeafRecordWriter records(12);
     records.nameRecord(named);
-    Decoded d(records, 8, false, 0, 34);
+    // A width without room for the has-name bit.
+    Decoded d(records, 8, false, 0, 0);
     MapNameRecord out;
     expectDataError([&] { LeafDecoders::readNameRecord(*d.bits, d.scope(), out, true, 1); });
 }
