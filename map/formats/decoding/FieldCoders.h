@@ -60,6 +60,12 @@ public:
     void readTables(os::BitReader& bits, int encoding) override;
     // The table's value plus the base, wrapping at the width.
     Value decode(os::BitReader& bits) const;
+    // The coded value alone, without the base: how a record passes over the
+    // field.
+    std::uint32_t readRaw(os::BitReader& bits) const {
+        requireLoaded();
+        return table_.decode(bits);
+    }
     const PrefixCodeTable& table() const { return table_; }
     Value base() const { return base_; }
 
@@ -81,6 +87,12 @@ public:
     // Component i is its table's value plus base i; components that are not
     // stored decode as 0.
     Values decode(os::BitReader& bits) const;
+    // Passes over one value: the stored components' codes are read and
+    // dropped.
+    void skip(os::BitReader& bits) const {
+        requireLoaded();
+        for (int i = 0; i < stored_; ++i) tables_[i].decode(bits);
+    }
     const PrefixCodeTable& table(int i) const { return tables_[i]; }
     std::int32_t base(int i) const { return bases_[i]; }
 
@@ -112,6 +124,12 @@ public:
     // The entry of the next coded index; an index at or past the count
     // selects entry 0.
     const Entry& decode(os::BitReader& bits) const;
+    // The coded index alone, not looked up: how a record passes over the
+    // field.
+    std::uint32_t readIndex(os::BitReader& bits) const {
+        requireLoaded();
+        return table_.decode(bits);
+    }
     const Entry& entry(std::uint32_t index) const { return entries_[index < count_ ? index : 0]; }
     std::uint32_t count() const { return count_; }
     const PrefixCodeTable& table() const { return table_; }

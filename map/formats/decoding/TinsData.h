@@ -100,6 +100,34 @@ struct TinsLevelRecord {
 
     // The coder of a descriptor word from 30 to 61.
     FieldCoder& coder(int word);
+
+    // The fields of the leaves' object records by the word that holds each.
+    // A field the level does not store is a coder that was never loaded, and
+    // refuses to decode ("IO Exception"), so an object reaches a missing
+    // field only when it actually carries it.
+    const TripleCoder& firstPoint3() const { return w33; }
+    const TripleCoder& nextPoint3() const { return w35; }
+    const Int16Coder& runLength() const { return w36; }
+    const Int16Coder& indexDelta() const { return w38; }
+    const Int16Coder& runStart() const { return w39; }
+    const PairCoder& firstTexCoord() const { return w40; }
+    const PairCoder& nextTexCoord() const { return w41; }
+    const TripleDictionaryCoder& normalTable() const { return w42; }
+    const Int32DictionaryCoder& colourTable() const { return w43; }
+    const Int32Coder& typeCode() const { return w44; }
+    const Int16Coder& objectFlags() const { return w46; }
+    const Int16Coder& vertexCount() const { return w48; }
+    const Int16Coder& indexCount() const { return w50; }
+    const Int8Coder& pointCount() const { return w51; }
+    const PairDictionaryCoder& texCoordTable() const { return w52; }
+    const PairCoder& firstPoint2() const { return w53; }
+    const PairCoder& nextPoint2() const { return w54; }
+    const Int32Coder& extraValue() const { return w55; }
+    // Height steps are a byte, but the only byte coder left free by the tree
+    // holds point counts: they sit in a 16-bit coder (a version 5 word) and
+    // keep its low 8 bits, which wrap exactly as an 8-bit base would.
+    const Int16Coder& heightField() const { return w37; }
+    std::uint8_t readHeight(os::BitReader& bits) const { return static_cast<std::uint8_t>(w37.decode(bits)); }
 };
 
 // The descriptor words in the order the header stores them (words left out
