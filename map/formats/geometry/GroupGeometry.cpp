@@ -287,8 +287,13 @@ std::uint32_t readTriangulation(const GeometryCoders& coders, os::BitReader& bit
     }
     u32 filled = 0;
     u16 last = first;
+    // Strips of one or two numbers only move the running index; more of them
+    // than the list has entries is damage (and would never end when their
+    // codes take no bits).
+    u32 shortStrips = 0;
     while (filled < total) {
         const u16 length = readCount(coders.stripLength, bits);
+        if (length != 0 && length <= 2 && ++shortStrips > total) throwTinsDataError();
         if (length == 0) {
             for (; filled < total; ++filled) {
                 last = static_cast<u16>(last + readValue(coders.indexDelta, bits));
@@ -317,6 +322,10 @@ std::uint32_t readTriangulation(const GeometryCoders& coders, os::BitReader& bit
             last = c;
         }
     }
+    // Every vertex number must name a vertex of the part: the drawing reads
+    // the vertices they name.
+    for (u32 i = 0; i < total; ++i)
+        if (static_cast<u16>(out[i] - first) >= v) throwTinsDataError();
     return total;
 }
 
@@ -335,10 +344,13 @@ std::uint32_t readTriangulation(MapDecodeContext& ctx, const GeometryCoders& cod
 }
 
 void skipTriangulation(const GeometryCoders& coders, os::BitReader& bits, std::uint16_t v) {
+    if (v < 3) throwTinsDataError();
     if (readFlag(bits)) return;
     u16 left = static_cast<u16>(3u * v - 6);
+    u32 shortStrips = 0;
     while (left != 0) {
         const u16 length = readCount(coders.stripLength, bits);
+        if (length != 0 && length <= 2 && ++shortStrips > 3u * v) throwTinsDataError();
         if (length == 0) {
             for (u32 i = 0; i < left; ++i) skipValueUnlessEmpty(coders.indexDelta, bits);
             return;
@@ -541,8 +553,13 @@ void appendRefinements(MapDecodeContext& ctx, const GeometryCoders& coders, os::
                 }
             }
         }
+        const u32 end = static_cast<u32>(vertexCount) + count;
+        for (u32 i = t; i < t + 3; ++i)
+            if (indices[i] < first || indices[i] >= end) throwTinsDataError();
+        for (u32 i = indexCount; i < at; ++i)
+            if (indices[i] < first || indices[i] >= end) throwTinsDataError();
         indexCount = at;
-        vertexCount = static_cast<u16>(vertexCount + count);
+        vertexCount = static_cast<u16>(end);
     }
 }
 

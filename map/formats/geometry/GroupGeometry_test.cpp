@@ -77,8 +77,8 @@ void expectDataError(F&& f) {
         f();
         ADD_FAILURE() << "no error";
     } catch (const os::IOException& e) {
-        EXPECT_EQ(e.code(), -1);
-        EXPECT_EQ(std::u16string(e.message().c_str()), u"IO Exception");
+        EXPECT_EQ(std::u16string(e.message()), u"IO Exception");
+        EXPECT_EQ(e.errorCode(), -1);
     }
 }
 
@@ -268,7 +268,7 @@ TEST(GroupGeometryCoordinates, DamageIsRefused) {
 TEST(GroupGeometryFields, ReadsOfTheCodedFields) {
     GroupGeometryWriter w(0, 0, 0, true);
     w.point(GeometryField::Delta, {-7, 9, 3});
-    w.point(GeometryField::Delta, {1, 2, 3});
+    w.point(GeometryField::Delta, {1, 2, 4});
     w.value(GeometryField::Width, -2);
     w.value(GeometryField::IndexDelta, 4);  // the only value: no bits
     w.value(GeometryField::Width, 5);
@@ -388,6 +388,22 @@ TEST(GroupGeometryTriangles, DamagedTriangulationsAreRefused) {
         expectDataError([&] { readTriangulation(d.ctx, d.coders(), d.bits(), 4); });
         Decoding skip(w, false, 0);
         expectDataError([&] { skipTriangulation(skip.coders(), skip.bits(), 4); });
+    }
+    {
+        SCOPED_TRACE("a vertex number past the part");
+        GroupGeometryWriter w(0, 0, 0, false);
+        w.strips({}, {0, 1, 3});
+        Decoding d(w, false, 0);
+        expectDataError([&] { readTriangulation(d.ctx, d.coders(), d.bits(), 3); });
+    }
+    {
+        SCOPED_TRACE("short strips without end");
+        GroupGeometryWriter w(0, 0, 0, false);
+        w.strips(std::vector<std::vector<std::int32_t>>(40, {0, 1}));
+        Decoding d(w, false, 0);
+        expectDataError([&] { readTriangulation(d.ctx, d.coders(), d.bits(), 3); });
+        Decoding skip(w, false, 0);
+        expectDataError([&] { skipTriangulation(skip.coders(), skip.bits(), 3); });
     }
 }
 
@@ -646,7 +662,7 @@ TEST(GroupGeometryAnchors, ThickSegmentAnchorIsTheCenterOfItsCorners) {
         w.width(10);
         Decoding d(w, true, 0);
         const os::Point3 a = thickSegmentAnchor(d.ctx, d.coders(), d.bits(), true, compute);
-        EXPECT_EQ(toP(a), compute ? P{50, -5, 0} : P{0, 0, 0});
+        EXPECT_EQ(toP(a), compute ? (P{50, -5, 0}) : (P{0, 0, 0}));
         EXPECT_EQ(toP(d.cell.runningPoint()), (P{0, 0, 5}));
         EXPECT_TRUE(d.atEnd());
     }
