@@ -535,25 +535,35 @@ TEST(GroupGeometryRefinements, AppendedChainsStitchTheirTriangles) {
          },
          {0, 4, 3, 1, 2, 3, 4, 5, 3, 5, 1, 3}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        GroupGeometryWriter w(0, 0, 0, false);
-        writePart(w, ring, true);
-        w.fan();
-        w.refinement(0, ring[0], ring[1], two);
-        c.form(w);
-        Decoding d(w, false, 0);
-        std::uint16_t v = decodePart(d.ctx, d.coders(), d.bits(), {true, false});
-        std::uint32_t count = readTriangulation(d.ctx, d.coders(), d.bits(), v, true);
-        std::vector<std::uint16_t> indices(d.indexList());
-        indices.resize(12);
-        appendRefinements(d.ctx, d.coders(), d.bits(), 0, 4, 0, 1, false, indices.data(), 12, count, v);
-        EXPECT_EQ(v, 6);
-        EXPECT_EQ(count, 12u);
-        EXPECT_EQ(indices, c.expected);
-        EXPECT_EQ(d.vertex(4), two[0]);
-        EXPECT_EQ(d.vertex(5), two[1]);
-        EXPECT_TRUE(d.atEnd());
+    // first: vertices of earlier parts in the same batch.
+    for (std::uint16_t first : {0, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(first));
+            GroupGeometryWriter w(0, 0, 0, false);
+            writePart(w, ring, true);
+            w.fan();
+            w.refinement(0, ring[0], ring[1], two);
+            c.form(w);
+            Decoding d(w, false, 0);
+            PartRequest part{true, false};
+            part.slot = first;
+            std::uint16_t v = decodePart(d.ctx, d.coders(), d.bits(), part);
+            ASSERT_TRUE(d.ctx.edgeTable.resize(v));
+            std::vector<std::uint16_t> indices(12);
+            std::uint32_t count =
+                readTriangulation(d.coders(), d.bits(), v, first, indices.data(), 12, d.ctx.edgeTable.data());
+            std::uint16_t vertices = static_cast<std::uint16_t>(first + v);
+            appendRefinements(d.ctx, d.coders(), d.bits(), first, 4, first, 1, false, indices.data(), 12,
+                              count, vertices);
+            EXPECT_EQ(vertices, first + 6);
+            EXPECT_EQ(count, 12u);
+            Triangles expected = c.expected;
+            for (auto& e : expected) e = static_cast<std::uint16_t>(e + first);
+            EXPECT_EQ(indices, expected);
+            EXPECT_EQ(d.vertex(first + 4), two[0]);
+            EXPECT_EQ(d.vertex(first + 5), two[1]);
+            EXPECT_TRUE(d.atEnd());
+        }
     }
 }
 
