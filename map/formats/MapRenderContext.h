@@ -86,8 +86,8 @@ public:
     virtual bool isDrawing() const { return false; }
     // The clip rectangle in map units.
     virtual os::Rect clipRect() const { return os::Rect(); }
-    // The label pass is running: visibility then answers for the label
-    // layout's area instead of the clip rectangle.
+    // The label pass is running: nothing is drawn, and visibility answers
+    // for the label layout's area instead of the clip rectangle.
     virtual bool labelMode() const { return false; }
     virtual bool isPointVisible(const os::Point&) const { return false; }
     // 2 is the Mercator projection.
@@ -116,8 +116,6 @@ public:
     // empty text or a type without an area-label style at the view's level.
     virtual void addAreaLabel(std::uint16_t, const os::String&, std::int32_t, const os::Point*,
                               std::uint32_t) {}
-    // The frame is only placing labels: nothing is drawn.
-    virtual bool labelMode() const { return false; }
     // The registry of the objects drawn in this frame, kept by the map draw
     // state; null while the frame has none.
     virtual DrawnObjectRegistry* drawnObjects() { return nullptr; }
