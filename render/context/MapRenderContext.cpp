@@ -575,10 +575,10 @@ bool MapRenderContext::fontUsable(const map::PointStyle& style) {
 
 bool MapRenderContext::hasPointIcon(std::uint16_t type, const os::String& brand, std::uint8_t) {
     if (!skin_ || !skin_->pointStyle(type, brand, Skin::kNoStars, view_.scaleLevel(), &view_)) return false;
-    IconSpec spec;
+    IconSpec icon;
     std::uint8_t flag = 0;
-    skin_->pointIcon(type, brand, Skin::kNoStars, view_, false, spec, flag);
-    return spec.iconB >= 0 || spec.iconA >= 0;
+    skin_->pointIcon(type, brand, Skin::kNoStars, view_, false, icon, flag);
+    return icon.iconB >= 0 || icon.iconA >= 0;
 }
 
 std::uint32_t MapRenderContext::backgroundColour() const {

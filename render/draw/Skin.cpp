@@ -371,8 +371,8 @@ std::int32_t Skin::pixelFactor(std::int32_t a, std::int32_t b) const {
 }
 
 std::int32_t Skin::haloWidth(const MapViewport& view) const {
-    const WidthSpec spec{0, static_cast<std::uint8_t>(logPixel() * 5), 2};
-    return WidthSpec::toPixels(view, spec) / 2;
+    const WidthSpec halo{0, static_cast<std::uint8_t>(logPixel() * 5), 2};
+    return WidthSpec::toPixels(view, halo) / 2;
 }
 
 std::int32_t Skin::generalInt(std::uint32_t index) const {

@@ -410,28 +410,28 @@ TEST(Skin, PointIconsTakeTheViewsDimension) {
     data.defaultPointIcon = graphics::IconDescription{55, 56, 24, 0, 0, 0};
     auto skin = skinOf(package, builder);
 
-    IconSpec spec;
+    IconSpec icon;
     std::uint8_t flag = 0;
     MapViewport flat = viewAt(5);
-    skin->pointIcon(0x2f00, os::String(), 255, flat, false, spec, flag);
-    EXPECT_EQ(spec.iconB, 1);
-    EXPECT_EQ(spec.iconA, 7);
-    EXPECT_EQ(spec.widthB, 24);
-    EXPECT_EQ(spec.layer, 2);
+    skin->pointIcon(0x2f00, os::String(), 255, flat, false, icon, flag);
+    EXPECT_EQ(icon.iconB, 1);
+    EXPECT_EQ(icon.iconA, 7);
+    EXPECT_EQ(icon.widthB, 24);
+    EXPECT_EQ(icon.layer, 2);
     EXPECT_EQ(flag, 1);
-    skin->pointIcon(0x2f00, os::String(), 255, flat, true, spec, flag);
-    EXPECT_EQ(spec.iconB, 9);
+    skin->pointIcon(0x2f00, os::String(), 255, flat, true, icon, flag);
+    EXPECT_EQ(icon.iconB, 9);
     MapViewport tilted = viewAt(5);
     tilted.tiltInUse = 30;
-    skin->pointIcon(0x2f00, os::String(), 255, tilted, false, spec, flag);
-    EXPECT_EQ(spec.iconB, 101);
-    EXPECT_EQ(spec.iconA, 107);
+    skin->pointIcon(0x2f00, os::String(), 255, tilted, false, icon, flag);
+    EXPECT_EQ(icon.iconB, 101);
+    EXPECT_EQ(icon.iconA, 107);
     EXPECT_EQ(flag, 0);
-    skin->pointIconAtLevel(0x2f00, os::String(), 255, 3, true, spec, flag);
-    EXPECT_EQ(spec.iconB, 109);
+    skin->pointIconAtLevel(0x2f00, os::String(), 255, 3, true, icon, flag);
+    EXPECT_EQ(icon.iconB, 109);
     // No style: the default icon and the byte 1.
-    skin->pointIcon(0x3000, os::String(), 255, flat, false, spec, flag);
-    EXPECT_EQ(spec.iconB, 55);
+    skin->pointIcon(0x3000, os::String(), 255, flat, false, icon, flag);
+    EXPECT_EQ(icon.iconB, 55);
     EXPECT_EQ(flag, 1);
 }
 

@@ -71,9 +71,9 @@ void readEverything(render::Skin& skin, const graphics::SkinData& parsed) {
         for (const std::uint32_t type : {273u, 274u, 304u, 75u}) skin.objectStyle(view, type, 0);
         const os::String brand(u"Fuel");
         for (const graphics::PointStyle& r : parsed.points) {
-            render::IconSpec spec;
+            render::IconSpec icon;
             std::uint8_t flag = 0;
-            skin.pointIconAtRow(r.type, brand, 4, view, 480, 200, false, spec, flag);
+            skin.pointIconAtRow(r.type, brand, 4, view, 480, 200, false, icon, flag);
             skin.pointLabelStyle(r.type, brand, view);
         }
         for (const graphics::Image3dStyle& r : parsed.images3d) skin.modelStyle(view, r.typeBegin);
