@@ -1,74 +1,17 @@
 // Drawing a frame again over cached rows allocates nothing: the lookups, the
 // reads and the updates of the rows, and a level visit with an unmoved view,
 // only touch storage the cache already holds.  This test program counts every
-// allocation of the process, through the global operators (replaced here, in
-// this program only) and through the heap beneath os::Memory.
+// allocation of the process.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 
-#include "base/memory/Heap.h"
+#include "base/testing/CountedAllocations.h"
 #include "map/cache/DecodedObjectCache.h"
 #include "map/testing/PlainRenderContext.h"
 
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<std::uint64_t> allocations{0};
-
-void* allocateCounted(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    void* p = allocateCounted(size);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void* operator new[](std::size_t size) {
-    void* p = allocateCounted(size);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateCounted(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocateCounted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-
 namespace map {
 namespace {
-
-class CountingHeap final : public os::Heap {
-public:
-    explicit CountingHeap(os::Heap& under) : under_(under) {}
-    void* allocate(std::size_t size) override {
-        note();
-        return under_.allocate(size);
-    }
-    void free(void* p) override { under_.free(p); }
-    void* reallocate(void* p, std::size_t size) override {
-        note();
-        return under_.reallocate(p, size);
-    }
-    void trim(std::size_t pad) override { under_.trim(pad); }
-    os::HeapStatistics statistics() const override { return under_.statistics(); }
-
-private:
-    static void note() {
-        if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    os::Heap& under_;
-};
 
 class ClipContext final : public testing::PlainRenderContext {
 public:
@@ -76,9 +19,7 @@ public:
 };
 
 TEST(DecodedObjectCacheAllocationsTest, ASecondFrameOverCachedRowsAllocatesNothing) {
-    CountingHeap heap(os::Heap::defaultHeap());
-    os::Heap* previous = os::Heap::install(&heap);
-
+    os::testing::CountingHeapScope heap;
     DecodedObjectCache cache;
     ClipContext frame;
     frame.view.visible = os::Rect{0, 0, 1000, 1000};
@@ -107,7 +48,7 @@ TEST(DecodedObjectCacheAllocationsTest, ASecondFrameOverCachedRowsAllocatesNothi
         }
 
         // Second frame: the same view, everything found in the cache.
-        counting = true;
+        os::testing::CountingScope scope;
         cache.beginLevel(frame, 3);
         std::uint32_t found = 0;
         for (std::uint32_t i = 0; i < 300; ++i) {
@@ -121,11 +62,9 @@ TEST(DecodedObjectCacheAllocationsTest, ASecondFrameOverCachedRowsAllocatesNothi
             found += cache.find(DecodedObjectCache::groupObjectKey(i * 64, 1, true), label) == row ? 1 : 0;
             cache.updateRow(row, label);
         }
-        counting = false;
-        counted = allocations.exchange(0);
+        counted = scope.count();
         EXPECT_EQ(found, 900u);
     }
-    os::Heap::install(previous);
     EXPECT_EQ(counted, 0u);
 }
 

@@ -1,79 +1,20 @@
 // A frame in steady state allocates nothing: every buffer the context and
 // the polyline pool fill keeps its capacity from one frame to the next.
-// This test program counts every allocation of the process, through the
-// global operators (replaced here, in this program only) and through the
-// heap beneath os::Memory.
+// This test program counts every allocation of the process.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 
-#include "base/memory/Heap.h"
+#include "base/testing/CountedAllocations.h"
 #include "graphics/raster/core/Painter.h"
 #include "render/context/MapDrawState.h"
 #include "render/context/MapRenderContext.h"
 #include "render/draw/Skin.h"
 #include "render/testing/ViewFixtures.h"
 
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<std::uint64_t> allocations{0};
-
-void* allocateCounted(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    void* p = allocateCounted(size);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void* operator new[](std::size_t size) {
-    void* p = allocateCounted(size);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateCounted(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocateCounted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-
 namespace render {
 
 namespace {
-
-// The default heap with a count of what is asked of it while counting.
-class CountingHeap final : public os::Heap {
-public:
-    explicit CountingHeap(os::Heap& under) : under_(under) {}
-    void* allocate(std::size_t size) override {
-        note();
-        return under_.allocate(size);
-    }
-    void free(void* p) override { under_.free(p); }
-    void* reallocate(void* p, std::size_t size) override {
-        note();
-        return under_.reallocate(p, size);
-    }
-    void trim(std::size_t pad) override { under_.trim(pad); }
-    os::HeapStatistics statistics() const override { return under_.statistics(); }
-
-private:
-    static void note() {
-        if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    os::Heap& under_;
-};
 
 // A draw state that only counts the frames it sees.
 class FrameCountingState final : public MapDrawState {
@@ -91,18 +32,10 @@ public:
     std::int32_t frames = 0;
 };
 
-class CountingScope {
-public:
-    CountingScope() {
-        allocations = 0;
-        counting = true;
-    }
-    ~CountingScope() { counting = false; }
-};
+using os::testing::CountingScope;
 
 TEST(MapRenderContextAllocations, AnEmptyFrameAfterTheFirstAllocatesNothing) {
-    CountingHeap heap(os::Heap::defaultHeap());
-    os::Heap* previous = os::Heap::install(&heap);
+    os::testing::CountingHeapScope heap;
     {
         testing::FixedUnits units;
         graphics::Bitmap page(480, 272);
@@ -122,7 +55,7 @@ TEST(MapRenderContextAllocations, AnEmptyFrameAfterTheFirstAllocatesNothing) {
             CountingScope scope;
             frame();
             frame();
-            counted = allocations.load();
+            counted = scope.count();
         }
         EXPECT_EQ(counted, 0u);
         EXPECT_EQ(state.frames, 3);
@@ -132,11 +65,10 @@ TEST(MapRenderContextAllocations, AnEmptyFrameAfterTheFirstAllocatesNothing) {
             CountingScope scope;
             os::Vector<os::Point> grown;
             grown.resize(10);
-            counted = allocations.load();
+            counted = scope.count();
         }
         EXPECT_GT(counted, 0u);
     }
-    os::Heap::install(previous);
 }
 
 }  // namespace
