@@ -6,6 +6,12 @@ breaks the day one of them changes.  Each tracked header is compiled alone
 (-fsyntax-only).  Headers whose text, and the text of every header of ours
 they include, has not changed since they last passed are not compiled again:
 the hashes of those that passed are kept in the cache file given.
+
+A clone has no such record yet; --checked-at names a file that says at
+which revision every tracked header last compiled alone, and with which
+compiler.  With that compiler, a header is compiled only when it or a header
+of ours it includes differs from that revision; the others passed there.  A
+revision the clone does not have means every header is compiled.
 """
 import argparse
 import concurrent.futures
@@ -67,6 +73,23 @@ class Closure:
         for path, data in self.reachable(header):
             h.update(path.encode() + b"\0" + data + b"\0")
         return h.hexdigest()
+
+
+def checked_at(root, path, compiler):
+    """The files that differ in the work tree from the revision the file names
+    (None: compile every header), when it was written for this compiler."""
+    try:
+        with open(path) as f:
+            words = [line.split() for line in f if line.strip() and not line.startswith("#")]
+    except OSError:
+        return None
+    if not words or len(words[0]) != 2 or os.path.basename(compiler) != words[0][1]:
+        return None
+    r = subprocess.run(["git", "-C", root, "diff", "--name-only", words[0][0], "--"], capture_output=True,
+                       text=True)
+    if r.returncode != 0:
+        return None
+    return set(r.stdout.split())
 
 
 def included_first_by_own_unit(root, header):
@@ -137,6 +160,8 @@ def main():
     parser.add_argument("--root", default=".")
     parser.add_argument("--cache", help="file keeping the hashes of headers that passed")
     parser.add_argument("--cxx", default="g++")
+    parser.add_argument("--checked-at", help="file naming the revision at which every header passed, "
+                        "and the compiler")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--units-compiled-alone", action="store_true",
                         help="the build compiles each .cpp on its own: a header whose own .cpp beside it "
@@ -161,6 +186,12 @@ def main():
     # of both compilers, and a header one accepts the other may refuse.
     digests = {h: closure.digest(h, [args.cxx] + flags) for h in headers}
     todo = [h for h in headers if passed.get(h) != digests[h]]
+    changed = checked_at(root, args.checked_at, args.cxx) if args.checked_at else None
+    if changed is not None:
+        unchanged = [h for h in todo if not any(p in changed for p, _ in closure.reachable(h))]
+        for header in unchanged:
+            passed[header] = digests[header]
+        todo = [h for h in todo if h not in set(unchanged)]
     own_units = 0
     failures = []
     if args.units_compiled_alone:

@@ -70,6 +70,34 @@ class StandAlone(unittest.TestCase):
             code, out = run(root)
             self.assertEqual(code, 0, out)
 
+    def test_headers_unchanged_since_the_checked_revision_are_not_compiled_again(self):
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "a"))
+            for name, text in (("Name.h", WHOLE), ("Text.h", WHOLE.replace("name()", "text()")),
+                               ("Uses.h", '#pragma once\n#include "a/Text.h"\n')):
+                with open(os.path.join(root, "a", name), "w") as f:
+                    f.write(text)
+            git = ["git", "-C", root, "-c", "user.name=t", "-c", "user.email=t@t"]
+            subprocess.run(git + ["init", "-q"], check=True)
+            subprocess.run(git + ["add", "."], check=True)
+            subprocess.run(git + ["commit", "-qm", "headers"], check=True)
+            record = os.path.join(root, "checked_at")
+            # Text.h and the header including it change; Name.h stays as it passed.
+            with open(os.path.join(root, "a", "Text.h"), "w") as f:
+                f.write(LEANING.replace("name()", "text()"))
+            cases = [
+                ("the revision, for this compiler", "HEAD c++\n", 1, 2),
+                ("another compiler's record", "HEAD g++-99\n", 1, 3),
+                ("a revision the clone lacks", "0123456789abcdef c++\n", 1, 3),
+            ]
+            for label, text, code, compiled in cases:
+                with self.subTest(label):
+                    with open(record, "w") as f:
+                        f.write("# every header compiled alone here\n" + text)
+                    got_code, out = run(root, "--checked-at", record)
+                    self.assertEqual(got_code, code, out)
+                    self.assertIn(f"compiled {compiled},", out)
+
 
 if __name__ == "__main__":
     unittest.main()

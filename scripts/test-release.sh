@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the tests as the program ships (Release, -Werror, no sanitizers,
-# each library file on its own; the test code itself unoptimised) and runs
-# them: optimisation brings out faults the sanitizer build hides, such as an
-# object made at a freed one's address or a race that the sanitizers' slower
-# pace never loses.
+# each library file on its own; the test code itself unoptimised) and the
+# benchmarks (so that they keep building), and runs the tests: optimisation
+# brings out faults the sanitizer build hides, such as an object made at a
+# freed one's address or a race that the sanitizers' slower pace never
+# loses.
 #
 #   scripts/test-release.sh [gcc|clang]
 #
@@ -28,7 +29,7 @@ fi
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 bash scripts/configure.sh "$build" "$compiler" \
   -DCMAKE_BUILD_TYPE=Release \
-  -DORVALIS_SANITIZE=OFF -DORVALIS_WERROR=ON -DORVALIS_TESTS=ON -DORVALIS_BENCH=OFF
+  -DORVALIS_SANITIZE=OFF -DORVALIS_WERROR=ON -DORVALIS_TESTS=ON -DORVALIS_BENCH=ON
 cmake --build "$build" -j "$jobs"
 
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_VIDEODRIVER=offscreen

@@ -13,11 +13,12 @@ build=build/test
 jobs=$(nproc)
 # The same tree holds the fuzz targets: its libraries count the edges they
 # pass for libFuzzer (the comparisons it also traces in scripts/fuzz.sh's
-# build would slow the tests), so the library code is compiled once.
+# build would slow the tests), so the library code is compiled once.  The
+# benchmarks are built by scripts/test-release.sh, optimised as they are run.
 bash scripts/configure.sh "$build" clang \
   -DCMAKE_BUILD_TYPE=Debug \
   -DORVALIS_SANITIZE=ON -DORVALIS_WERROR=ON -DORVALIS_TESTS=ON \
-  -DORVALIS_FUZZ=ON -DORVALIS_FUZZ_COVERAGE=edges
+  -DORVALIS_FUZZ=ON -DORVALIS_FUZZ_COVERAGE=edges -DORVALIS_BENCH=OFF
 cmake --build "$build" -j "$jobs"
 
 # What the most-included headers cost every unit that includes them, so that
