@@ -188,10 +188,10 @@ def main():
     todo = [h for h in headers if passed.get(h) != digests[h]]
     changed = checked_at(root, args.checked_at, args.cxx) if args.checked_at else None
     if changed is not None:
-        unchanged = [h for h in todo if not any(p in changed for p, _ in closure.reachable(h))]
+        unchanged = {h for h in todo if not any(p in changed for p, _ in closure.reachable(h))}
         for header in unchanged:
             passed[header] = digests[header]
-        todo = [h for h in todo if h not in set(unchanged)]
+        todo = [h for h in todo if h not in unchanged]
     own_units = 0
     failures = []
     if args.units_compiled_alone:
