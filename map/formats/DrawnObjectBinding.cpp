@@ -50,16 +50,16 @@ bool DrawnObjectBinding::begin(std::uint32_t key, const os::Point3& low, const o
     if (r->isDrawn(key, center)) return true;
     current_ = r;
     r->registerObject(key, center);
-    if (params_ != nullptr && params_->mode != MapDrawParams::kNoCulling) {
-        savedMode_ = params_->mode;
-        params_->mode = MapDrawParams::kNoCulling;
+    if (params_ != nullptr && params_->visibilityMode != MapDrawParams::kNoCulling) {
+        savedMode_ = params_->visibilityMode;
+        params_->visibilityMode = MapDrawParams::kNoCulling;
     }
     return false;
 }
 
 void DrawnObjectBinding::end() {
     if (current_ == nullptr) return;
-    if (savedMode_ != kNothingSaved && params_ != nullptr) params_->mode = savedMode_;
+    if (savedMode_ != kNothingSaved && params_ != nullptr) params_->visibilityMode = savedMode_;
     savedMode_ = kNothingSaved;
     if (!passive_) current_->forgetCurrent(false);
     current_ = nullptr;

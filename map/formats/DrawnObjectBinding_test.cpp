@@ -52,7 +52,7 @@ struct Fixture {
     Fixture() {
         ctx.registry = &registry;
         params.ctx = &ctx;
-        params.mode = 4;
+        params.visibilityMode = 4;
         binding.bind(&params);
     }
     RecordingRegistry registry;
@@ -65,10 +65,10 @@ TEST(DrawnObjectBinding, AnObjectIsDrawnOnceAFrameWithoutCulling) {
     Fixture f;
     EXPECT_FALSE(f.binding.begin(7, os::Point3{0, 0, 0}, os::Point3{10, 21, -5}));
     EXPECT_EQ(f.registry.log, std::vector<std::string>{"register 7 at 5,10,-2"});
-    EXPECT_EQ(f.params.mode, MapDrawParams::kNoCulling);
+    EXPECT_EQ(f.params.visibilityMode, MapDrawParams::kNoCulling);
     EXPECT_EQ(f.binding.current(), &f.registry);
     f.binding.end();
-    EXPECT_EQ(f.params.mode, 4);
+    EXPECT_EQ(f.params.visibilityMode, 4);
     EXPECT_EQ(f.binding.current(), nullptr);
     EXPECT_EQ(f.registry.log.back(), "forget");
 
@@ -76,7 +76,7 @@ TEST(DrawnObjectBinding, AnObjectIsDrawnOnceAFrameWithoutCulling) {
     f.registry.log.clear();
     EXPECT_TRUE(f.binding.begin(7, os::Point3{2, 4, -1}, os::Point3{8, 17, -3}));
     EXPECT_TRUE(f.registry.log.empty());
-    EXPECT_EQ(f.params.mode, 4);
+    EXPECT_EQ(f.params.visibilityMode, 4);
     EXPECT_TRUE(f.binding.isDrawn(7, os::Point3{5, 10, -2}));
     EXPECT_TRUE(f.binding.lastResult());
     // Another object, or the same key elsewhere, is drawn.
@@ -86,10 +86,10 @@ TEST(DrawnObjectBinding, AnObjectIsDrawnOnceAFrameWithoutCulling) {
     f.binding.end();
 
     // A walk already without culling keeps it after the object.
-    f.params.mode = MapDrawParams::kNoCulling;
+    f.params.visibilityMode = MapDrawParams::kNoCulling;
     EXPECT_FALSE(f.binding.begin(9, os::Point3{}, os::Point3{}));
     f.binding.end();
-    EXPECT_EQ(f.params.mode, MapDrawParams::kNoCulling);
+    EXPECT_EQ(f.params.visibilityMode, MapDrawParams::kNoCulling);
 }
 
 TEST(DrawnObjectBinding, APassiveBindingRegistersNothingAndKeepsTheMode) {
@@ -98,7 +98,7 @@ TEST(DrawnObjectBinding, APassiveBindingRegistersNothingAndKeepsTheMode) {
     for (int round = 0; round < 2; ++round) {
         EXPECT_FALSE(f.binding.begin(7, os::Point3{0, 0, 0}, os::Point3{10, 10, 0})) << round;
         EXPECT_EQ(f.binding.current(), &f.registry);
-        EXPECT_EQ(f.params.mode, 4);
+        EXPECT_EQ(f.params.visibilityMode, 4);
         f.binding.end();
         EXPECT_EQ(f.binding.current(), nullptr);
     }
@@ -131,9 +131,9 @@ TEST(DrawnObjectBinding, WithoutARegistryNothingIsRegisteredOrSkipped) {
         EXPECT_FALSE(f.binding.begin(7, os::Point3{0, 0, 0}, os::Point3{10, 10, 0})) << c.what;
         EXPECT_EQ(f.binding.current(), nullptr) << c.what;
         // An end without a current registry changes nothing.
-        f.params.mode = 6;
+        f.params.visibilityMode = 6;
         f.binding.end();
-        EXPECT_EQ(f.params.mode, 6) << c.what;
+        EXPECT_EQ(f.params.visibilityMode, 6) << c.what;
         EXPECT_TRUE(f.registry.log.empty()) << c.what;
     }
 }

@@ -14,7 +14,6 @@ std::atomic<MapPainter*> g_installed{nullptr};
 
 }  // namespace
 
-MapObjectSink::~MapObjectSink() = default;
 
 ProximityQuery::ProximityQuery(const os::Point& center, std::int32_t radius, ObjectSelection* selection)
     : center_(center), radius_(radius), selection_(selection) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/geometry/Geometry.h"
+#include "map/formats/MapObjectSink.h"
 
 namespace os {
 class LocalizedNames;
@@ -22,26 +23,6 @@ class ObjectSelection;
 class TinsDataBlock;
 class VectorMapBase;
 struct SearchItem;
-
-// Receives what a drawing walk produces for one kind of object.  For every
-// polygon of an accepted type the renderer asks limit() (-1: no limit),
-// acceptsType() and then hands the polygon to addPolygon().
-class MapObjectSink {
-public:
-    virtual ~MapObjectSink();
-    virtual bool isActive() { return true; }
-    virtual void beginMap() {}
-    virtual std::int32_t limit() = 0;
-    virtual bool acceptsType(std::uint16_t typeCode) = 0;
-    // bounds: the bounding rectangle of the points.
-    virtual void addPolygon(const os::Point*, std::uint32_t, const os::Rect&) {}
-    virtual void endMap() {}
-
-protected:
-    MapObjectSink() = default;
-    MapObjectSink(const MapObjectSink&) = default;
-    MapObjectSink& operator=(const MapObjectSink&) = default;
-};
 
 // Limits a walk to the objects near a point: those within radius metres of
 // center whose type the selection admits (null admits every type).

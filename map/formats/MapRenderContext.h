@@ -23,6 +23,7 @@ class UnitPreferences;
 namespace map {
 
 class DrawnObjectRegistry;
+struct MapDrawParams;
 class MapGraphSection;
 class ModelsIndex;
 class ObjectSelection;
@@ -184,6 +185,26 @@ public:
     virtual void setCellMask(const graphics::Painter*, std::uint32_t, std::int32_t) {}
     // Draws only inside the polygons (map units); null: no clip polygons.
     virtual void setClipPolygons(const std::vector<std::vector<os::Point>>*) {}
+
+    // --- what the decoding of drawing data asks of the frame ---
+    // Fills the drawing members of a walk's parameters: the level zoom, the
+    // region, the clip and search rectangles and the icon margin.
+    virtual void prepareDrawParams(MapDrawParams&) {}
+    // The type is not drawn in this view; sub is the z-row of a line or
+    // the slot of the type's style.
+    virtual bool isTypeHidden(std::uint16_t, std::uint8_t) const { return false; }
+    // z per height step of raised objects (the skin's).
+    virtual std::int32_t heightUnit() const { return 0; }
+    // The map draw state's option flags (0x02 flat, 0x20 heights, 0x40 flat
+    // areas for low memory); hasDrawState false while the frame has none.
+    virtual bool hasDrawState() const { return false; }
+    virtual std::uint32_t drawStateFlags() const { return 0; }
+
+    // --- the tree walk's questions (nodes, recordings, object filter) ---
+
+    // --- the group section readers' questions (hidden objects, styles) ---
+
+    // --- the hand-over of decoded geometry (fills, lines, side lines, labels) ---
 
 protected:
     MapRenderContext() = default;

@@ -59,9 +59,10 @@ os::BitReader readerAtBit(os::InputStream& stream, std::uint32_t bitPosition) {
 class CoverageFillSink final : public MapObjectSink {
 public:
     CoverageFillSink(MapRenderContext& context, std::uint32_t colour) : context_(context), colour_(colour) {}
-    std::int32_t limit() override { return -1; }
-    bool acceptsType(std::uint16_t typeCode) override { return typeCode == kCoverageType; }
-    void addPolygon(const os::Point* points, std::uint32_t count, const os::Rect&) override {
+    std::int32_t chooseLevel() override { return -1; }
+    bool wantsKind(std::uint8_t kind) override { return kind == kCoverageType; }
+    void onArea(std::uint16_t, const os::Point* points, std::uint32_t count, const os::Rect&,
+                const TriangleRecord*) override {
         context_.fillPolygon(points, count, colour_);
     }
 
@@ -77,9 +78,10 @@ class CoverageCollectSink final : public MapObjectSink {
 public:
     CoverageCollectSink(MapRenderContext& context, os::Rect& bounds, PolygonList& polygons)
         : view_(context.viewport()), clip_(context.clipRect()), bounds_(bounds), polygons_(polygons) {}
-    std::int32_t limit() override { return -1; }
-    bool acceptsType(std::uint16_t typeCode) override { return typeCode == kCoverageType; }
-    void addPolygon(const os::Point* points, std::uint32_t count, const os::Rect& box) override {
+    std::int32_t chooseLevel() override { return -1; }
+    bool wantsKind(std::uint8_t kind) override { return kind == kCoverageType; }
+    void onArea(std::uint16_t, const os::Point* points, std::uint32_t count, const os::Rect& box,
+                const TriangleRecord*) override {
         if (count == 0 || count > static_cast<std::uint32_t>(INT32_MAX / 2)) return;
         const std::int32_t middle = static_cast<std::int32_t>((std::int64_t{box.x0} + box.x1) / 2);
         const os::Rect clip = view_.wrapRectLongitude(clip_, middle);
@@ -321,7 +323,7 @@ void ModelMap::getCoverage(MapRenderContext& context, os::Rect& bounds, PolygonL
     }
     const os::Rect b = this->bounds();
     const os::Point corners[4] = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
-    sink.addPolygon(corners, 4, b);
+    sink.onArea(kCoverageType, corners, 4, b, nullptr);
 }
 
 void ModelMap::invoke(std::int32_t, std::intptr_t flag) {

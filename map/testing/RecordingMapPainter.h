@@ -120,13 +120,13 @@ private:
             if (style.objectIds && (style.mode == DrawStyle::kDescribe || style.area.isNull() ||
                                     style.area.containsPoint(object.info.center)))
                 style.objectIds->push_back(object.id);
-            if (style.sink && !object.polygon.empty() && style.sink->limit() != 0 &&
-                style.sink->acceptsType(object.polygonType)) {
+            if (style.sink && !object.polygon.empty() &&
+                style.sink->wantsKind(static_cast<std::uint8_t>(object.polygonType))) {
                 os::Rect bounds;
                 os::Rect::boundsOfPoints(bounds, object.polygon.data(),
                                          static_cast<std::uint32_t>(object.polygon.size()));
-                style.sink->addPolygon(object.polygon.data(),
-                                       static_cast<std::uint32_t>(object.polygon.size()), bounds);
+                style.sink->onArea(object.polygonType, object.polygon.data(),
+                                   static_cast<std::uint32_t>(object.polygon.size()), bounds, nullptr);
             }
         }
     }

@@ -1,0 +1,8 @@
+#include "map/formats/MapObjectSink.h"
+
+namespace map {
+
+MapObjectSink::~MapObjectSink() = default;
+MapObjectVisitor::~MapObjectVisitor() = default;
+
+}  // namespace map
