@@ -377,7 +377,7 @@ const std::uint16_t* DecodedObjectCache::blockData(const DecodedObjectRow& r, st
     return blocks_.data() + at + 1;
 }
 
-void DecodedObjectCache::readCommon(const DecodedObjectRow& r, CachedObjectFields& object) const {
+void DecodedObjectCache::readCommon(const DecodedObjectRow& r, DecodedObject& object) const {
     object.typeCode = r.typeCode;
     object.oneWay = r.flag();
     object.box = r.bounds;
@@ -390,7 +390,7 @@ void DecodedObjectCache::readCommon(const DecodedObjectRow& r, CachedObjectField
     object.partList = nullptr;
 }
 
-void DecodedObjectCache::readRow(std::int32_t row, CachedObjectFields& object) const {
+void DecodedObjectCache::readRow(std::int32_t row, DecodedObject& object) const {
     const DecodedObjectRow& r = rows_[static_cast<std::uint32_t>(row)];
     readCommon(r, object);
     // The slot after the points holds the label anchor.
@@ -409,7 +409,7 @@ void DecodedObjectCache::readRow(std::int32_t row, CachedObjectFields& object) c
     }
 }
 
-void DecodedObjectCache::readRowForDraw(std::int32_t row, CachedObjectFields& object) const {
+void DecodedObjectCache::readRowForDraw(std::int32_t row, DecodedObject& object) const {
     const DecodedObjectRow& r = rows_[static_cast<std::uint32_t>(row)];
     if (r.height() != kLineRowHeight) {
         readRow(row, object);
@@ -420,7 +420,7 @@ void DecodedObjectCache::readRowForDraw(std::int32_t row, CachedObjectFields& ob
     object.zRow = r.geometryClass();
 }
 
-std::int32_t DecodedObjectCache::find(std::uint32_t key, CachedObjectFields& object) {
+std::int32_t DecodedObjectCache::find(std::uint32_t key, DecodedObject& object) {
     std::uint32_t n = lookup(groupSlots_, key, true);
     if (n == kEmpty) return kNoRow;
     rows_[n].pointsAndFlags |= DecodedObjectRow::kUsed;
@@ -429,7 +429,7 @@ std::int32_t DecodedObjectCache::find(std::uint32_t key, CachedObjectFields& obj
     return object.row;
 }
 
-std::int32_t DecodedObjectCache::findForDraw(std::uint32_t key, CachedObjectFields& object) {
+std::int32_t DecodedObjectCache::findForDraw(std::uint32_t key, DecodedObject& object) {
     std::uint32_t n = lookup(groupSlots_, key, true);
     if (n == kEmpty) return kNoRow;
     DecodedObjectRow& r = rows_[n];
@@ -440,14 +440,14 @@ std::int32_t DecodedObjectCache::findForDraw(std::uint32_t key, CachedObjectFiel
     return object.row;
 }
 
-bool DecodedObjectCache::get(std::int32_t row, CachedObjectFields& object) {
+bool DecodedObjectCache::get(std::int32_t row, DecodedObject& object) {
     if (row < 0 || static_cast<std::uint32_t>(row) >= rows_.size()) return false;
     readRow(row, object);
     object.row = row;
     return true;
 }
 
-std::int32_t DecodedObjectCache::insert(std::uint32_t key, CachedObjectFields& object, bool extra) {
+std::int32_t DecodedObjectCache::insert(std::uint32_t key, DecodedObject& object, bool extra) {
     std::uint32_t slots = object.pointCount + (extra ? 1u : 0u);
     std::int32_t n = appendRow(key, slots, true);
     if (n == kNoRow) return kNoRow;
@@ -463,7 +463,7 @@ std::int32_t DecodedObjectCache::insert(std::uint32_t key, CachedObjectFields& o
     return n;
 }
 
-std::int32_t DecodedObjectCache::insertForDraw(std::uint32_t key, CachedObjectFields& object, bool extra) {
+std::int32_t DecodedObjectCache::insertForDraw(std::uint32_t key, DecodedObject& object, bool extra) {
     std::int32_t n = insert(key, object, extra);
     if (n == kNoRow) return kNoRow;
     DecodedObjectRow& r = rows_.back();
@@ -471,7 +471,7 @@ std::int32_t DecodedObjectCache::insertForDraw(std::uint32_t key, CachedObjectFi
     return n;
 }
 
-void DecodedObjectCache::updateRow(std::int32_t row, const CachedObjectFields& object) {
+void DecodedObjectCache::updateRow(std::int32_t row, const DecodedObject& object) {
     if (row < 0 || static_cast<std::uint32_t>(row) >= rows_.size()) return;
     DecodedObjectRow& r = rows_[static_cast<std::uint32_t>(row)];
     r.bounds = object.box;
@@ -480,7 +480,7 @@ void DecodedObjectCache::updateRow(std::int32_t row, const CachedObjectFields& o
     r.pointsAndFlags |= DecodedObjectRow::kUsed;
 }
 
-void DecodedObjectCache::updateRowForDraw(std::int32_t row, const CachedObjectFields& object) {
+void DecodedObjectCache::updateRowForDraw(std::int32_t row, const DecodedObject& object) {
     if (row < 0 || static_cast<std::uint32_t>(row) >= rows_.size()) return;
     DecodedObjectRow& r = rows_[static_cast<std::uint32_t>(row)];
     r.bounds = object.box;

@@ -93,15 +93,20 @@ struct CachedLeaf {
     const std::uint16_t* indexBlock = nullptr;
 };
 
-// The fields of a group section's decoded object that its row keeps; the
-// object record of the group readers carries one.  A label-side copy reads
-// class and label offset, a draw-side copy also the z-row and, for line rows,
-// every point slot.
-struct CachedObjectFields {
+// A group section's object as the object decoder fills it for its consumer;
+// the fields its cache row keeps are read and written by the cache.  A
+// label-side copy reads class and label offset, a draw-side copy also the
+// z-row and, for line rows, every point slot.  An empty object has type 0,
+// class 2, an empty box, name index -1 and no row.
+struct DecodedObject {
     // The object's row, kNoRow when it has none.
     std::int32_t row = 0xFFFFFF;
     std::uint16_t typeCode = 0;
-    std::uint8_t geometryClass = 0;
+    // 5 for a thick segment.
+    std::uint16_t detail = 0;
+    // Copied from the walk's parameters.
+    std::uint16_t consumerTag = 0;
+    std::uint8_t geometryClass = 2;
     std::uint8_t zRow = 0;
     // 0 flat, 255 a line row.
     std::uint8_t height = 0;
@@ -111,7 +116,7 @@ struct CachedObjectFields {
     std::uint16_t style = 0;
     std::uint32_t labelOffset = 0;
     std::int32_t nameIndex = -1;
-    os::Rect box{0, 0, 0, 0};
+    os::Rect box;
     std::uint32_t pointCount = 0;
     // The row's points (after insert: its zeroed point slots).
     os::Point* points = nullptr;
@@ -120,6 +125,13 @@ struct CachedObjectFields {
     // row's index block; null when the row keeps none.
     const std::uint16_t* vertexList = nullptr;
     const std::uint16_t* partList = nullptr;
+    // The cell's bit offset plus the object's index; 0 for none.
+    std::uint32_t meshKey = 0;
+    // Where the object's further names start (byte offset * 8 + bit); 0 for
+    // none.
+    std::uint64_t nameListPosition = 0;
+    // 1 when the geometry is an outline, 0 for a mesh.
+    bool outline = false;
 };
 
 class DecodedObjectCache {
@@ -162,20 +174,20 @@ public:
 
     // --- group section objects, keyed by groupObjectKey ---
     // Finds the row and reads it into the object; the row number, or kNoRow.
-    std::int32_t find(std::uint32_t key, CachedObjectFields& object);
-    std::int32_t findForDraw(std::uint32_t key, CachedObjectFields& object);
+    std::int32_t find(std::uint32_t key, DecodedObject& object);
+    std::int32_t findForDraw(std::uint32_t key, DecodedObject& object);
     // Reads a row by number; false for kNoRow (the object is left alone).
-    bool get(std::int32_t row, CachedObjectFields& object);
+    bool get(std::int32_t row, DecodedObject& object);
     // Appends a row with the object's point count (+1 with extra) of zeroed
     // point slots and points the object at them; kNoRow when the room test
     // fails, and then nothing changes.
-    std::int32_t insert(std::uint32_t key, CachedObjectFields& object, bool extra);
-    std::int32_t insertForDraw(std::uint32_t key, CachedObjectFields& object, bool extra);
+    std::int32_t insert(std::uint32_t key, DecodedObject& object, bool extra);
+    std::int32_t insertForDraw(std::uint32_t key, DecodedObject& object, bool extra);
     // Write the object's box, name and label fields back; kNoRow does nothing.
-    void updateRow(std::int32_t row, const CachedObjectFields& object);
-    void updateRowForDraw(std::int32_t row, const CachedObjectFields& object);
-    void readRow(std::int32_t row, CachedObjectFields& object) const;
-    void readRowForDraw(std::int32_t row, CachedObjectFields& object) const;
+    void updateRow(std::int32_t row, const DecodedObject& object);
+    void updateRowForDraw(std::int32_t row, const DecodedObject& object);
+    void readRow(std::int32_t row, DecodedObject& object) const;
+    void readRowForDraw(std::int32_t row, DecodedObject& object) const;
 
     // --- the last row and its storage ---
     // Removes the last row again: out of its chain, its points and its index
@@ -205,7 +217,7 @@ public:
 private:
     std::uint32_t lookup(const os::Vector<std::uint32_t>& slots, std::uint32_t key, bool groupRow) const;
     std::int32_t appendRow(std::uint32_t key, std::uint32_t slots, bool groupRow);
-    void readCommon(const DecodedObjectRow& r, CachedObjectFields& object) const;
+    void readCommon(const DecodedObjectRow& r, DecodedObject& object) const;
     const std::uint16_t* blockData(const DecodedObjectRow& r, std::uint32_t& entries) const;
     // Capacity for need rows (points), keeping room in the budget for at
     // least floor points (rows).

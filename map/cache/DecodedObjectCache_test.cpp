@@ -98,7 +98,7 @@ TEST(DecodedObjectCacheTest, CollidingKeysAreFoundAlongTheirChain) {
 
     // Group objects: the later of two in a bucket is found first, both are
     // reachable.
-    CachedObjectFields a, b, found;
+    DecodedObject a, b, found;
     a.pointCount = 1;
     a.typeCode = 1;
     b.pointCount = 1;
@@ -124,7 +124,7 @@ TEST(DecodedObjectCacheTest, KeysOfTheTwoTablesAndTheRefinementBitNeverMeet) {
     EXPECT_EQ(merged, 0x80003005u);
 
     addLeaf(cache, plain, 2, 0);
-    CachedObjectFields object, found;
+    DecodedObject object, found;
     object.typeCode = 11;
     EXPECT_EQ(cache.find(plain, found), DecodedObjectCache::kNoRow);
     std::int32_t plainRow = cache.insert(plain, object, false);
@@ -176,7 +176,7 @@ TEST(DecodedObjectCacheTest, ALevelChangeEmptiesTheCache) {
     ClipContext frame(os::Rect{0, 0, 100, 100});
     cache.beginLevel(frame, 3);
     for (std::uint32_t i = 0; i < 5; ++i) addLeaf(cache, i * 8, 2, 0);
-    CachedObjectFields object;
+    DecodedObject object;
     object.pointCount = 2;
     std::int32_t group = cache.insert(77, object, true);
     ASSERT_NE(cache.allocBlock(group, 6), nullptr);
@@ -246,7 +246,7 @@ TEST(DecodedObjectCacheTest, CompactionKeepsTheRowsInViewWhole) {
         block[1] = 0;
     }
     for (std::int32_t g = 0; g < 2; ++g) {
-        CachedObjectFields object;
+        DecodedObject object;
         object.pointCount = 2;
         object.height = 3;
         std::int32_t row = cache.insert(static_cast<std::uint32_t>(500 + g), object, true);
@@ -276,7 +276,7 @@ TEST(DecodedObjectCacheTest, CompactionKeepsTheRowsInViewWhole) {
     EXPECT_EQ(leaf.indexBlock[0], 4);
     EXPECT_EQ(leaf.indexBlock[1], 4);
 
-    CachedObjectFields object;
+    DecodedObject object;
     EXPECT_EQ(cache.find(500, object), DecodedObjectCache::kNoRow);
     ASSERT_EQ(cache.find(501, object), 2);
     EXPECT_EQ(object.points[0], (os::Point{1, 1}));
@@ -350,7 +350,7 @@ TEST(DecodedObjectCacheTest, GroupRowsReadBackAsEachSideWrote) {
     ASSERT_TRUE(cache.init());
 
     // get with no row leaves the object alone.
-    CachedObjectFields untouched;
+    DecodedObject untouched;
     untouched.typeCode = 99;
     untouched.pointCount = 5;
     EXPECT_FALSE(cache.get(DecodedObjectCache::kNoRow, untouched));
@@ -361,7 +361,7 @@ TEST(DecodedObjectCacheTest, GroupRowsReadBackAsEachSideWrote) {
     EXPECT_EQ(cache.rowCount(), 0u);
 
     // An area inserted with the extra slot for its label anchor.
-    CachedObjectFields area;
+    DecodedObject area;
     area.typeCode = 0x2C;
     area.geometryClass = 6;
     area.pointCount = 4;
@@ -370,7 +370,7 @@ TEST(DecodedObjectCacheTest, GroupRowsReadBackAsEachSideWrote) {
     std::int32_t areaRow = cache.insertForDraw(0x100, area, true);
     ASSERT_EQ(areaRow, 0);
     for (std::uint32_t i = 0; i < 5; ++i) EXPECT_EQ(area.points[i], (os::Point{0, 0}));
-    CachedObjectFields read;
+    DecodedObject read;
     ASSERT_TRUE(cache.get(areaRow, read));
     EXPECT_EQ(read.box, (os::Rect{0, 0, 0, 0}));
     EXPECT_EQ(read.nameIndex, -1);
@@ -383,7 +383,7 @@ TEST(DecodedObjectCacheTest, GroupRowsReadBackAsEachSideWrote) {
     area.nameIndex = 17;
     area.numberFlag = true;
     cache.updateRowForDraw(areaRow, area);
-    CachedObjectFields drawn;
+    DecodedObject drawn;
     EXPECT_EQ(cache.findForDraw(0x100, drawn), areaRow);
     EXPECT_EQ(drawn.pointCount, 4u);
     EXPECT_EQ(drawn.box, (os::Rect{1, 2, 3, 4}));
@@ -394,7 +394,7 @@ TEST(DecodedObjectCacheTest, GroupRowsReadBackAsEachSideWrote) {
     EXPECT_TRUE(cache.row(areaRow).used());
 
     // A line row: z-row in the class bits, every slot a point, one-way kept.
-    CachedObjectFields line;
+    DecodedObject line;
     line.typeCode = 4;
     line.height = DecodedObjectCache::kLineRowHeight;
     line.zRow = 9;
@@ -403,7 +403,7 @@ TEST(DecodedObjectCacheTest, GroupRowsReadBackAsEachSideWrote) {
     line.pointCount = 7;
     std::int32_t lineRow = cache.insertForDraw(0x200, line, false);
     ASSERT_EQ(lineRow, 1);
-    CachedObjectFields lineRead;
+    DecodedObject lineRead;
     lineRead.numberFlag = true;
     EXPECT_EQ(cache.findForDraw(0x200, lineRead), lineRow);
     EXPECT_EQ(lineRead.pointCount, 7u);
@@ -421,7 +421,7 @@ TEST(DecodedObjectCacheTest, GroupRowsReadBackAsEachSideWrote) {
     EXPECT_EQ(lineRead.labelOffset, 0u);
 
     // The label side writes the label offset and keeps the class.
-    CachedObjectFields label;
+    DecodedObject label;
     ASSERT_EQ(cache.find(0x100, label), areaRow);
     label.labelOffset = 12;
     label.nameIndex = 3;
@@ -449,7 +449,7 @@ TEST(DecodedObjectCacheTest, IndexBlocksHoldTheVertexAndPartLists) {
         SCOPED_TRACE(c.name);
         DecodedObjectCache cache;
         ASSERT_TRUE(cache.init());
-        CachedObjectFields object;
+        DecodedObject object;
         object.height = c.height;
         object.pointCount = 4;
         std::int32_t row = cache.insert(1, object, false);
@@ -460,7 +460,7 @@ TEST(DecodedObjectCacheTest, IndexBlocksHoldTheVertexAndPartLists) {
         for (std::size_t i = 0; i < c.entries.size(); ++i) block[i] = c.entries[i];
         cache.shrinkBlock(row, bytes);
         EXPECT_EQ(cache.indexBytes(), 2 + bytes);
-        CachedObjectFields read;
+        DecodedObject read;
         ASSERT_EQ(cache.find(1, read), row);
         if (c.vertices.empty()) {
             EXPECT_EQ(read.vertexList, nullptr);

@@ -33,7 +33,7 @@ TEST(DecodedObjectCacheAllocationsTest, ASecondFrameOverCachedRowsAllocatesNothi
             ASSERT_TRUE(cache.addRow(i * 64, 6, points));
             cache.fillRow(1, 2, false, false, 40,
                           os::Rect{static_cast<std::int32_t>(i), 0, static_cast<std::int32_t>(i) + 1, 1}, -1);
-            CachedObjectFields object;
+            DecodedObject object;
             object.pointCount = 4;
             object.height = 2;
             std::int32_t row =
@@ -54,11 +54,11 @@ TEST(DecodedObjectCacheAllocationsTest, ASecondFrameOverCachedRowsAllocatesNothi
         for (std::uint32_t i = 0; i < 300; ++i) {
             CachedLeaf leaf;
             found += cache.find(i * 64, leaf) ? 1 : 0;
-            CachedObjectFields object;
+            DecodedObject object;
             std::int32_t row = cache.findForDraw(DecodedObjectCache::groupObjectKey(i * 64, 1, true), object);
             found += row != DecodedObjectCache::kNoRow ? 1 : 0;
             cache.updateRowForDraw(row, object);
-            CachedObjectFields label;
+            DecodedObject label;
             found += cache.find(DecodedObjectCache::groupObjectKey(i * 64, 1, true), label) == row ? 1 : 0;
             cache.updateRow(row, label);
         }
