@@ -204,7 +204,11 @@ public:
 
     // --- the group section readers' questions (hidden objects, styles) ---
 
-    // --- the hand-over of decoded geometry (fills, lines, side lines, labels) ---
+    // --- the tree leaves' hand-over (fills, erased areas, labels, meshes) ---
+
+    // --- the labels and searches of group objects ---
+
+    // --- road lines, side lines and fills of group objects ---
 
 protected:
     MapRenderContext() = default;
