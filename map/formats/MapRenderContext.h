@@ -25,6 +25,7 @@ namespace map {
 class DrawnObjectRegistry;
 struct MapDrawParams;
 class MapGraphSection;
+class MapMeshStore;
 class ModelsIndex;
 class ObjectSelection;
 class ObjectTypeSet;
@@ -205,6 +206,21 @@ public:
     // --- the group section readers' questions (hidden objects, styles) ---
 
     // --- the tree leaves' hand-over (fills, erased areas, labels, meshes) ---
+    // A line's name along its points (label pass); offset: the leaf's.
+    virtual void queueLineLabel(std::uint16_t, std::uint8_t, const os::String&, std::int32_t, const os::Point*,
+                                std::uint32_t, std::uint32_t) {}
+    // An area's name at the middle of its points' bounds; the flag marks
+    // objects of class 5.
+    virtual void queueAreaLabel(std::uint16_t, const os::String&, std::int32_t, const os::Point*, std::uint32_t,
+                                bool) {}
+    // An area's name at a point.
+    virtual void queueAreaLabelAt(const os::Point3&, const os::String&, std::uint16_t) {}
+    // Fills a polygon (map units) with the background colour; nothing
+    // below 3 points.
+    virtual void eraseArea(const os::Point*, std::uint32_t) {}
+    // The draw state's mesh store; null while the frame has none (meshes
+    // are then not drawn).
+    virtual MapMeshStore* meshStore() { return nullptr; }
 
     // --- the labels and searches of group objects ---
 
