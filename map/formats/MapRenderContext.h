@@ -202,6 +202,49 @@ public:
     virtual std::uint32_t drawStateFlags() const { return 0; }
 
     // --- the tree walk's questions (nodes, recordings, object filter) ---
+    // The draw state's batch kind switch for a choice node's value
+    // (ChoiceTable16): the child to draw; 0 without a draw state.
+    virtual std::uint32_t choiceSwitch(std::uint16_t) const { return 0; }
+    // The draw state holds a recording of the node or leaf at the offset
+    // for the map (near the point): it draws it and answers true.
+    virtual bool drawRecorded(std::uint32_t, std::int32_t, const os::Point3&) { return false; }
+    // The draw state records what is drawn of the node at the offset until
+    // endRecording.
+    virtual void beginRecording(std::uint32_t, std::int32_t) {}
+    virtual void endRecording() {}
+    // The number of the map being drawn; -1 for none.
+    virtual std::int32_t currentMap() const { return -1; }
+    // The object filter: whether it holds an offset, recording one, and
+    // selecting the map's level by its shift byte minus 1.
+    virtual bool objectFilterHolds(std::uint32_t) const { return false; }
+    virtual void objectFilterRecord(std::uint32_t) {}
+    virtual void filterSelectMap(std::int32_t) {}
+    // The render quality governor's level; a frame without one draws at
+    // full detail (1).
+    virtual std::int32_t governorLevel() const { return 1; }
+    // The label layout's answer for a rectangle in the label pass (0 outside,
+    // 1 inside, 2 partly), and whether it has a decode area open.
+    virtual std::int32_t labelAreaClassify(const os::Rect&) const { return 0; }
+    virtual bool labelDecodeAreaOpen() const { return false; }
+    // The 3D camera in map units and the view direction (Q16).
+    virtual os::Point3 cameraPosition() const { return os::Point3{}; }
+    virtual os::Point3 viewDirection() const { return os::Point3{}; }
+    // The horizontal scale factor of the view (Q16).
+    virtual std::int32_t xScale() const { return 0x10000; }
+    // The globe's shift of landmark coordinates; 0 outside globe mode.
+    virtual std::int32_t globeShift() const { return 0; }
+    // The byte of the frame record a map with packed style bytes takes its
+    // draw-order key from.
+    virtual std::uint8_t packedStyleByte() const { return 0; }
+    // The draw state's current draw-order key (PackedStyle16), false without
+    // a draw state; setting it changes the key of what is drawn next.
+    virtual bool drawOrderKey(std::uint16_t&) const { return false; }
+    virtual void setDrawOrderKey(std::uint16_t) {}
+    // A raised area drawn after the map's other objects: its type, height
+    // steps, points, ring list (lengths closed by 0), the triangles of its
+    // roof (3T then the indices; null for none), bounds and draw-order key.
+    virtual void addRaisedArea(std::uint16_t, std::uint8_t, const os::Point*, const std::uint16_t*,
+                               const std::uint16_t*, const os::Rect&, std::uint16_t) {}
 
     // --- the group section readers' questions (hidden objects, styles) ---
 
