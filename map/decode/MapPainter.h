@@ -25,6 +25,7 @@
 #include "map/cache/DecodedObjectCache.h"
 #include "map/decode/LeafDecoders.h"
 #include "map/formats/MapDrawParams.h"
+#include "map/formats/MapMeshStore.h"
 #include "map/formats/MapObjectSink.h"
 #include "map/formats/PackedStyle16.h"
 #include "map/formats/decoding/TinsNodes.h"
@@ -143,16 +144,6 @@ struct RoadPointSpan {
     std::int32_t first = -1;
 };
 
-// What a mesh is drawn as: handed to the draw state's mesh store.
-struct MeshTypeRecord {
-    std::uint16_t code = 0;
-    std::uint16_t flags = 0;
-    std::uint8_t objectClass = 0;
-    std::uint8_t height = 0;
-    std::uint16_t language = 0;
-    PackedStyle16 key;
-};
-
 class MapPainter {
 public:
     // A point group holds at most this many points.
@@ -174,11 +165,19 @@ public:
         bool begin(const MeshTypeRecord& type);
         // Room for n vertices; null when the store refuses.
         os::Point3* vertices(std::uint32_t n);
+        // The mesh's other arrays, each null when refused.
+        std::uint16_t* indices(std::uint32_t n);
+        std::int8_t* normals(std::uint32_t n);
+        std::int32_t* texCoords(std::uint32_t n);
+        std::uint32_t* colours(std::uint32_t n);
         void finish(std::uint32_t indexCount);
         void abort();
+        // The store while a mesh is open; null otherwise.
+        MapMeshStore* store() const { return open_ ? store_ : nullptr; }
 
     private:
         MapRenderContext* ctx_;
+        MapMeshStore* store_ = nullptr;
         bool open_ = false;
     };
 

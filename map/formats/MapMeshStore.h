@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/geometry/Geometry.h"
+#include "map/formats/PackedStyle16.h"
 
 namespace map {
 
@@ -18,11 +19,11 @@ struct MeshTypeRecord {
     std::uint16_t code = 0;
     // The record's flags; the high byte is its shading kind.
     std::uint16_t flags = 0;
-    std::uint8_t meshClass = 0;
+    std::uint8_t objectClass = 0;
     std::uint8_t height = 0;
     std::uint16_t language = 0;
     // The draw-order key in force.
-    std::uint16_t drawOrder = 0;
+    PackedStyle16 key;
 };
 
 class MapMeshStore {
