@@ -142,6 +142,8 @@ struct RoadPointSpan {
     os::Point* points = nullptr;
     std::uint32_t count = 0;
     std::int32_t first = -1;
+    // The frame whose pool the points came from.
+    MapRenderContext* ctx = nullptr;
 };
 
 class MapPainter {
@@ -241,7 +243,8 @@ public:
     void drawNodeChildren(TinsInnerNode& node, MapDrawParams& params);
     void drawChild(TinsInnerNode& node, std::uint32_t index, MapDrawParams& params);
     // Prepares the level geometry for a level's shift byte.
-    static void setupLevelGeometry(MapDecodeContext& state, std::uint8_t shiftByte, const MapDrawParams& params);
+    static void setupLevelGeometry(MapDecodeContext& state, std::uint8_t shiftByte,
+                                   const MapDrawParams& params);
 
     // 0 outside, 1 inside, 2 partly inside.
     static std::int32_t regionTest(const MapDrawParams& params, const TinsBox& box);
@@ -289,12 +292,17 @@ public:
     void drawSection(std::uint8_t kind, MapDrawParams& params, os::BitReader& bits, PackedStyle16 key);
     // Kind 163.
     void drawPlainArea(MapDrawParams& params, os::BitReader& bits);
+    // A leaf of kind 162, 163 or 164 drawn from its row of the object cache
+    // (a frame's walk without caller); false when it has no row and must be
+    // decoded.
+    bool drawCachedLeaf(std::uint8_t kind, MapDrawParams& params);
     // Fills the identify target when offset is its offset; true then.
-    // kind: 0 point, 1 line, 2 area; points null for a point.
+    // kind: 0 point, 1 line, 2 area; a point passes its anchor alone.
     bool identifyObject(MapDrawParams& params, std::uint32_t offset, std::uint8_t kind, std::uint16_t code,
                         const MapNameRecord& record, std::uint32_t count, const os::Point* points,
                         const std::uint16_t* indices, std::uint32_t indexCount, const os::Rect& bounds);
-    void setIdentifyAttributes(MapDrawParams& params, const std::int32_t (&attributes)[4], SearchItem& target);
+    void setIdentifyAttributes(MapDrawParams& params, const std::int32_t (&attributes)[4],
+                               SearchItem& target);
     // The points of an identified line or area read again: at most count
     // into out, or all into outVector when it is given; the points read.
     std::uint32_t readObjectGeometry(std::uint32_t offset, MapDrawParams& params, os::Point* out,
@@ -340,7 +348,8 @@ private:
     void drawLevels(TinsLongNode& node, MapDrawParams& params);
     void drawLeaf(TinsNode& leaf, std::uint32_t offset, MapDrawParams& params, bool pointsOnly);
     // The child of the node whose offset range holds the identify target.
-    std::int32_t identifyChild(const TinsInnerNode& node, std::uint32_t first, const MapDrawParams& params) const;
+    std::int32_t identifyChild(const TinsInnerNode& node, std::uint32_t first,
+                               const MapDrawParams& params) const;
     // The run of the deferred rows after a walk.
     void drawDeferredRows(MapDrawParams& params);
     void runRequest(TinsDataBlock& data, DrawStyle& style);

@@ -251,12 +251,12 @@ public:
 
     // --- the tree leaves' hand-over (fills, erased areas, labels, meshes) ---
     // A line's name along its points (label pass); offset: the leaf's.
-    virtual void queueLineLabel(std::uint16_t, std::uint8_t, const os::String&, std::int32_t, const os::Point*,
-                                std::uint32_t, std::uint32_t) {}
+    virtual void queueLineLabel(std::uint16_t, std::uint8_t, const os::String&, std::int32_t,
+                                const os::Point*, std::uint32_t, std::uint32_t) {}
     // An area's name at the middle of its points' bounds; the flag marks
     // objects of class 5.
-    virtual void queueAreaLabel(std::uint16_t, const os::String&, std::int32_t, const os::Point*, std::uint32_t,
-                                bool) {}
+    virtual void queueAreaLabel(std::uint16_t, const os::String&, std::int32_t, const os::Point*,
+                                std::uint32_t, bool) {}
     // An area's name at a point.
     virtual void queueAreaLabelAt(const os::Point3&, const os::String&, std::uint16_t) {}
     // Fills a polygon (map units) with the background colour; nothing

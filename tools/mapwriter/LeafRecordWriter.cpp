@@ -152,15 +152,16 @@ void LeafRecordWriter::nameRecord(const NameRecordContent& record) {
 void LeafRecordWriter::pointGroup(const std::vector<GroupPoint>& points, std::array<std::int32_t, 3> origin,
                                   std::uint32_t shift, bool hiddenBitmap,
                                   std::optional<std::uint32_t> storedCount) {
-    field(leaf_word::kPointCount, {static_cast<std::int32_t>(storedCount.value_or(
-                                      static_cast<std::uint32_t>(points.size())))});
+    field(leaf_word::kPointCount,
+          {static_cast<std::int32_t>(storedCount.value_or(static_cast<std::uint32_t>(points.size())))});
     auto previous = origin;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const GroupPoint& p = points[i];
         field(leaf_word::kTypeCode, {p.code});
         NameRecordContent name = p.name;
         name.anchor = std::array<std::int32_t, 3>{};
-        for (int c = 0; c < 3; ++c) (*name.anchor)[c] = inUnits(std::int64_t{p.point[c]} - previous[c], shift);
+        for (int c = 0; c < 3; ++c)
+            (*name.anchor)[c] = inUnits(std::int64_t{p.point[c]} - previous[c], shift);
         name.anchorFirst = i == 0;
         name.subEntries = static_cast<std::uint32_t>(p.subEntries.size());
         nameRecord(name);
@@ -195,7 +196,8 @@ void LeafRecordWriter::polyline(const PolylineRecord& line, std::array<std::int3
     nameRecord(name);
 }
 
-void LeafRecordWriter::area(const AreaRecord& record, std::array<std::int32_t, 3> origin, std::uint32_t shift) {
+void LeafRecordWriter::area(const AreaRecord& record, std::array<std::int32_t, 3> origin,
+                            std::uint32_t shift) {
     field(leaf_word::kTypeCode, {static_cast<std::int32_t>(record.typeWord())});
     field(leaf_word::kObjectFlags, {record.flags});
     if (record.areaClass == 0) {
