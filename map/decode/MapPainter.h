@@ -242,7 +242,8 @@ public:
     void drawNodeChildren(TinsInnerNode& node, MapDrawParams& params);
     void drawChild(TinsInnerNode& node, std::uint32_t index, MapDrawParams& params);
     // Prepares the level geometry for a level's shift byte.
-    static void setupLevelGeometry(MapDecodeContext& state, std::uint8_t shiftByte, const MapDrawParams& params);
+    static void setupLevelGeometry(MapDecodeContext& state, std::uint8_t shiftByte,
+                                   const MapDrawParams& params);
 
     // 0 outside, 1 inside, 2 partly inside.
     static std::int32_t regionTest(const MapDrawParams& params, const TinsBox& box);
@@ -295,7 +296,8 @@ public:
     bool identifyObject(MapDrawParams& params, std::uint32_t offset, std::uint8_t kind, std::uint16_t code,
                         const MapNameRecord& record, std::uint32_t count, const os::Point* points,
                         const std::uint16_t* indices, std::uint32_t indexCount, const os::Rect& bounds);
-    void setIdentifyAttributes(MapDrawParams& params, const std::int32_t (&attributes)[4], SearchItem& target);
+    void setIdentifyAttributes(MapDrawParams& params, const std::int32_t (&attributes)[4],
+                               SearchItem& target);
     // The points of an identified line or area read again: at most count
     // into out, or all into outVector when it is given; the points read.
     std::uint32_t readObjectGeometry(std::uint32_t offset, MapDrawParams& params, os::Point* out,
@@ -341,7 +343,8 @@ private:
     void drawLevels(TinsLongNode& node, MapDrawParams& params);
     void drawLeaf(TinsNode& leaf, std::uint32_t offset, MapDrawParams& params, bool pointsOnly);
     // The child of the node whose offset range holds the identify target.
-    std::int32_t identifyChild(const TinsInnerNode& node, std::uint32_t first, const MapDrawParams& params) const;
+    std::int32_t identifyChild(const TinsInnerNode& node, std::uint32_t first,
+                               const MapDrawParams& params) const;
     // The run of the deferred rows after a walk.
     void drawDeferredRows(MapDrawParams& params);
     void runRequest(TinsDataBlock& data, DrawStyle& style);
