@@ -273,10 +273,20 @@ void LeafRecordWriter::addTables(TinsContent& content) const {
     for (int i = 1; i <= 6; ++i) content.tables[static_cast<std::size_t>(i)].code = tableCode(i);
 }
 
-void LeafRecordWriter::write(BitSink& out, bool heights) const {
+void LeafRecordWriter::write(BitSink& out, bool heights) const { writeItems(out, 0, items_.size(), heights); }
+
+std::vector<std::uint8_t> LeafRecordWriter::bytes(std::size_t from, std::size_t to, bool heights) const {
+    BitSink out;
+    writeItems(out, from, to < items_.size() ? to : items_.size(), heights);
+    out.alignToByte();
+    return out.bytes();
+}
+
+void LeafRecordWriter::writeItems(BitSink& out, std::size_t from, std::size_t to, bool heights) const {
     std::map<int, FieldCoderTables> coders;
     std::map<int, PrefixCode> tables;
-    for (const Item& item : items_) {
+    for (std::size_t i = from; i < to; ++i) {
+        const Item& item = items_[i];
         if (item.word == 0) {
             out.put(item.raw, item.n);
         } else if (item.word < 0) {
