@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "base/geometry/Geometry.h"
 #include "base/streams/BitReader.h"
@@ -44,19 +45,21 @@ inline bool outsideRegion(const MapDrawParams& params, const os::Rect& bounds) {
            MapPainter::regionTest(params, boxOf(bounds)) == MapRegion::kOutside;
 }
 
-// Room for count points in the map's point buffer (three words a point);
-// an object larger than the buffer is damage.
-inline std::int32_t* pointRoom(TinsDataBlock& data, std::uint32_t count, std::uint32_t words) {
-    if (count == 0) return data.points();
+// Room for count points in the map's point buffer (three words a point),
+// or in the painter's own room when the map's buffer is smaller.
+inline std::int32_t* pointRoom(MapPainter& painter, TinsDataBlock& data, std::uint32_t count,
+                               std::uint32_t words) {
     const auto capacity = static_cast<std::uint64_t>(data.pointCapacity()) * 3;
-    if (std::uint64_t{count} * words > capacity || !data.points()) throwTinsDataError();
-    return data.points();
+    if (data.points() && std::uint64_t{count} * words <= capacity) return data.points();
+    os::Vector<os::Point3>& room = painter.pointRoom();
+    if (room.size() < count && !room.resize(count)) throw std::bad_alloc();
+    return room.size() ? &room[0].x : nullptr;
 }
-inline os::Point* pointBuffer(TinsDataBlock& data, std::uint32_t count) {
-    return reinterpret_cast<os::Point*>(pointRoom(data, count, 2));
+inline os::Point* pointBuffer(MapPainter& painter, TinsDataBlock& data, std::uint32_t count) {
+    return reinterpret_cast<os::Point*>(pointRoom(painter, data, count, 2));
 }
-inline os::Point3* vertexBuffer(TinsDataBlock& data, std::uint32_t count) {
-    return reinterpret_cast<os::Point3*>(pointRoom(data, count, 3));
+inline os::Point3* vertexBuffer(MapPainter& painter, TinsDataBlock& data, std::uint32_t count) {
+    return reinterpret_cast<os::Point3*>(pointRoom(painter, data, count, 3));
 }
 
 // The text of a name id through the map's text source; empty without one.

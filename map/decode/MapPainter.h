@@ -333,6 +333,9 @@ public:
     MapDecodeContext& levelGeometry() { return levelGeometry_; }
     DecodedObjectCache& cache() { return cache_; }
     os::Vector<std::uint16_t>& indexArray() { return indices_; }
+    // Room for an object's points when the map's point buffer is smaller
+    // than the object (counts are 16-bit, so it stays bounded).
+    os::Vector<os::Point3>& pointRoom() { return pointRoom_; }
     os::String& textBuffer() { return text_; }
     os::Vector<std::int32_t>& deferredRows() { return deferredRows_; }
     std::array<MapNameRecord, kGroupRoom>& groupNames() { return groupNames_; }
@@ -363,6 +366,7 @@ private:
     std::array<std::uint16_t, kGroupRoom> groupTypes_{};
     std::array<std::uint32_t, kGroupRoom> groupOffsets_{};
     os::Vector<std::uint16_t> indices_;
+    os::Vector<os::Point3> pointRoom_;
     os::String text_;
     os::Vector<std::int32_t> deferredRows_;
     std::uint8_t coarsening_ = 0;

@@ -178,7 +178,7 @@ void drawCachedAreaLeaf(MapPainter& painter, MapDrawParams& params, os::BitReade
         const std::uint32_t stored = onlyAnchor ? std::min<std::uint32_t>(n, 1) : n;
         os::Point* out = nullptr;
         const bool newRow = !labels && cache.addRow(leaf.offset, stored, out);
-        if (!out) out = pointBuffer(data, stored);
+        if (!out) out = pointBuffer(painter, data, stored);
         os::Rect bounds;
         const bool flat = (flags & kNoTriangles) != 0;
         if (flat) height = 0;
@@ -243,7 +243,7 @@ void drawCachedAreaLeaf(MapPainter& painter, MapDrawParams& params, os::BitReade
                 // A row without its lists is of no use: the area is drawn
                 // from the map's point buffer and the painter's array this
                 // time.
-                os::Point* buffer = pointBuffer(data, stored);
+                os::Point* buffer = pointBuffer(painter, data, stored);
                 std::copy_n(out, stored, buffer);
                 row.points = buffer;
                 cache.dropLastRow();
@@ -410,7 +410,7 @@ void drawMeshLeaf(MapPainter& painter, std::uint8_t kind, MapDrawParams& params,
         const bool needPoints = params.sink || params.filter ||
                                 (params.identifyTarget && (params.identifyFlags & kIdentifyGeometry));
         if (needPoints) {
-            points = pointBuffer(data, n);
+            points = pointBuffer(painter, data, n);
             LeafDecoders::readLine3D(first, bits, points, n, scope, leaf.origin, bounds);
             if (box[0] == INT32_MAX && !bounds.isNull()) box = boxOf(bounds);
         } else {
@@ -558,7 +558,7 @@ void MapPainter::drawPlainArea(MapDrawParams& params, os::BitReader& bits) {
         count = static_cast<std::uint16_t>(scope.schema.vertexCount().decode(bits));
         os::Point* out = nullptr;
         const bool newRow = ctx && cache_.addRow(leaf_.offset, count, out);
-        if (!out) out = pointBuffer(data, count);
+        if (!out) out = pointBuffer(*this, data, count);
         os::Point3 first;
         try {
             LeafDecoders::readLine3D(first, bits, out, count, scope, leaf_.origin, bounds);

@@ -228,7 +228,7 @@ void drawPolyline(MapPainter& painter, MapDrawParams& params, os::BitReader& bit
                 out = road.points;
             }
         }
-        if (!out) out = pointBuffer(data, count);
+        if (!out) out = pointBuffer(painter, data, count);
         try {
             LeafDecoders::readLine2D(bits, out, count, scope, leaf.origin.xy(), bounds);
         } catch (...) {
