@@ -213,9 +213,11 @@ public:
     virtual void endRecording() {}
     // The number of the map being drawn; -1 for none.
     virtual std::int32_t currentMap() const { return -1; }
-    // The object filter: whether it holds an offset, recording one, and
-    // selecting the map's level by its shift byte minus 1.
+    // The object filter: whether it holds an offset (as an object or as a
+    // key), recording one, and selecting the map's level by its shift byte
+    // minus 1.
     virtual bool objectFilterHolds(std::uint32_t) const { return false; }
+    virtual bool objectFilterHoldsKey(std::uint32_t) const { return false; }
     virtual void objectFilterRecord(std::uint32_t) {}
     virtual void filterSelectMap(std::int32_t) {}
     // The render quality governor's level; a frame without one draws at
