@@ -25,6 +25,7 @@
 #include "map/cache/DecodedObjectCache.h"
 #include "map/decode/LeafDecoders.h"
 #include "map/formats/MapDrawParams.h"
+#include "map/formats/MapMeshStore.h"
 #include "map/formats/MapObjectSink.h"
 #include "map/formats/PackedStyle16.h"
 #include "map/formats/decoding/TinsNodes.h"
@@ -142,16 +143,8 @@ struct RoadPointSpan {
     os::Point* points = nullptr;
     std::uint32_t count = 0;
     std::int32_t first = -1;
-};
-
-// What a mesh is drawn as: handed to the draw state's mesh store.
-struct MeshTypeRecord {
-    std::uint16_t code = 0;
-    std::uint16_t flags = 0;
-    std::uint8_t objectClass = 0;
-    std::uint8_t height = 0;
-    std::uint16_t language = 0;
-    PackedStyle16 key;
+    // The frame whose pool the points came from.
+    MapRenderContext* ctx = nullptr;
 };
 
 class MapPainter {
@@ -175,11 +168,19 @@ public:
         bool begin(const MeshTypeRecord& type);
         // Room for n vertices; null when the store refuses.
         os::Point3* vertices(std::uint32_t n);
+        // The mesh's other arrays, each null when refused.
+        std::uint16_t* indices(std::uint32_t n);
+        std::int8_t* normals(std::uint32_t n);
+        std::int32_t* texCoords(std::uint32_t n);
+        std::uint32_t* colours(std::uint32_t n);
         void finish(std::uint32_t indexCount);
         void abort();
+        // The store while a mesh is open; null otherwise.
+        MapMeshStore* store() const { return open_ ? store_ : nullptr; }
 
     private:
         MapRenderContext* ctx_;
+        MapMeshStore* store_ = nullptr;
         bool open_ = false;
     };
 
@@ -292,8 +293,12 @@ public:
     void drawSection(std::uint8_t kind, MapDrawParams& params, os::BitReader& bits, PackedStyle16 key);
     // Kind 163.
     void drawPlainArea(MapDrawParams& params, os::BitReader& bits);
+    // A leaf of kind 162, 163 or 164 drawn from its row of the object cache
+    // (a frame's walk without caller); false when it has no row and must be
+    // decoded.
+    bool drawCachedLeaf(std::uint8_t kind, MapDrawParams& params);
     // Fills the identify target when offset is its offset; true then.
-    // kind: 0 point, 1 line, 2 area; points null for a point.
+    // kind: 0 point, 1 line, 2 area; a point passes its anchor alone.
     bool identifyObject(MapDrawParams& params, std::uint32_t offset, std::uint8_t kind, std::uint16_t code,
                         const MapNameRecord& record, std::uint32_t count, const os::Point* points,
                         const std::uint16_t* indices, std::uint32_t indexCount, const os::Rect& bounds);
@@ -329,6 +334,9 @@ public:
     MapDecodeContext& levelGeometry() { return levelGeometry_; }
     DecodedObjectCache& cache() { return cache_; }
     os::Vector<std::uint16_t>& indexArray() { return indices_; }
+    // Room for an object's points when the map's point buffer is smaller
+    // than the object (counts are 16-bit, so it stays bounded).
+    os::Vector<os::Point3>& pointRoom() { return pointRoom_; }
     os::String& textBuffer() { return text_; }
     os::Vector<std::int32_t>& deferredRows() { return deferredRows_; }
     std::array<MapNameRecord, kGroupRoom>& groupNames() { return groupNames_; }
@@ -366,6 +374,7 @@ private:
     std::array<std::uint16_t, kGroupRoom> groupTypes_{};
     std::array<std::uint32_t, kGroupRoom> groupOffsets_{};
     os::Vector<std::uint16_t> indices_;
+    os::Vector<os::Point3> pointRoom_;
     os::String text_;
     os::Vector<std::int32_t> deferredRows_;
     std::uint8_t coarsening_ = 0;

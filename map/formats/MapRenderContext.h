@@ -25,12 +25,14 @@ namespace map {
 class DrawnObjectRegistry;
 struct MapDrawParams;
 class MapGraphSection;
+class MapMeshStore;
 class ModelsIndex;
 class ObjectSelection;
 class ObjectTypeSet;
 class RoadVisitor;
 // A skin's style for point objects; only the context looks into it.
 class PointStyle;
+struct QueuedLine;
 
 // What a map hands to the label layout for one point object.
 struct PointLabelRequest {
@@ -250,10 +252,62 @@ public:
     // --- the group section readers' questions (hidden objects, styles) ---
 
     // --- the tree leaves' hand-over (fills, erased areas, labels, meshes) ---
+    // A line's name along its points (label pass); offset: the leaf's.
+    virtual void queueLineLabel(std::uint16_t, std::uint8_t, const os::String&, std::int32_t,
+                                const os::Point*, std::uint32_t, std::uint32_t) {}
+    // An area's name at the middle of its points' bounds; the flag marks
+    // objects of class 5.
+    virtual void queueAreaLabel(std::uint16_t, const os::String&, std::int32_t, const os::Point*,
+                                std::uint32_t, bool) {}
+    // An area's name at a point.
+    virtual void queueAreaLabelAt(const os::Point3&, const os::String&, std::uint16_t) {}
+    // Fills a polygon (map units) with the background colour; nothing
+    // below 3 points.
+    virtual void eraseArea(const os::Point*, std::uint32_t) {}
+    // The draw state's mesh store; null while the frame has none (meshes
+    // are then not drawn).
+    virtual MapMeshStore* meshStore() { return nullptr; }
 
     // --- the labels and searches of group objects ---
 
     // --- road lines, side lines and fills of group objects ---
+    // The current style variant (a map's style family); lines and fills
+    // look their styles up in it.
+    virtual std::int32_t styleVariant() const { return 0; }
+    virtual void setStyleVariant(std::int32_t) {}
+    // A run of count points in the frame's road point pool: its first index,
+    // or -1 when refused.  Runs do not move until the frame ends.
+    virtual std::int32_t allocateRoadPoints(std::uint32_t) { return -1; }
+    // The points of the run at first; null for -1.
+    virtual os::Point* roadPoints(std::int32_t) { return nullptr; }
+    // The run at first keeps only its first kept of count points.
+    virtual void shrinkRoadPoints(std::int32_t, std::uint32_t, std::uint32_t) {}
+    // Queues a road on the road layer of its z-row; the record's run
+    // passes to the queue.
+    virtual void queueRoadLine(const QueuedLine&) {}
+    // Queues a side line piece with the road's first and last points as
+    // anchors ((0, 0): none).
+    virtual void queueSideLine(const QueuedLine&, const os::Point&, const os::Point&) {}
+    // Draws a line that is no road at once with its type's style at z-row.
+    virtual void drawLine(std::uint16_t, std::uint8_t, const os::Point*, std::uint32_t, bool) {}
+    // The width in pixels of the style of a line type at a z-row; 0 when the
+    // skin has none or it draws nothing.
+    virtual std::int32_t lineStyleWidth(std::uint16_t, std::uint8_t) const { return 0; }
+    // A length in pixels as map units at the view's scale, sign kept.
+    virtual std::int32_t pixelsToMap(std::int32_t) const { return 0; }
+    // The plane in which lines are offset: the point relative to the view
+    // centre, x wrapped and scaled by the view's cosine, in a globe view;
+    // the point itself otherwise.
+    virtual os::Point toLocalPlane(const os::Point& p) const { return p; }
+    virtual os::Point fromLocalPlane(const os::Point& p) const { return p; }
+    // Visible, and larger than the clip rectangle or at least minimumSize
+    // pixels on screen.
+    virtual bool isRectVisibleWithMargin(const os::Rect&, std::int32_t) const { return false; }
+    // Fills an area with its type's style: the triangles of indices (vertex
+    // numbers into points) when there are any, else the rings of parts (the
+    // vertex count of each ring, closed by 0).
+    virtual void fillMesh(std::uint16_t, const os::Point*, std::uint32_t, const std::uint16_t*, std::uint32_t,
+                          const std::uint16_t*) {}
 
 protected:
     MapRenderContext() = default;
