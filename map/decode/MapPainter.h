@@ -123,10 +123,11 @@ struct DescribedObjectReferences {
 class ModelIndexBuilder {
 public:
     virtual ~ModelIndexBuilder();
-    // references: the object's four attribute values (0 = none); the first
-    // is a record of text table 4, the second of table 3.
-    virtual void addObject(std::uint16_t code, std::uint16_t language, const os::Rect& bounds,
-                           const DescribedObjectReferences& references) = 0;
+    // kind: 0 point, 1 line, 2 area; references: the object's four
+    // attribute values (0 = none); the first is a record of text table 4,
+    // the second of table 3.
+    virtual void addObject(std::uint8_t kind, std::uint16_t code, std::uint16_t language,
+                           const os::Rect& bounds, const DescribedObjectReferences& references) = 0;
     // One entry of a text table (3, 4 or 5) and its texts.
     virtual void addTextEntry(std::uint32_t table, std::int32_t number, const os::String& text) = 0;
 
@@ -349,16 +350,23 @@ private:
 
     // The kind-3 levels to draw for the node's children.
     void drawLevels(TinsLongNode& node, MapDrawParams& params);
-    void drawLeaf(TinsNode& leaf, std::uint32_t offset, MapDrawParams& params, bool pointsOnly);
+    // box: the leaf's entry in its parent (null for a root leaf).
+    void drawLeaf(TinsNode& leaf, std::uint32_t offset, TinsBox* box, MapDrawParams& params, bool pointsOnly,
+                  PackedStyle16 key);
+    // The kind-8 node's own group cells.
+    void drawGroupCells(TinsInnerNode& node, MapDrawParams& params, bool pointsOnly);
     // The child of the node whose offset range holds the identify target.
     std::int32_t identifyChild(const TinsInnerNode& node, std::uint32_t first,
                                const MapDrawParams& params) const;
     // The run of the deferred rows after a walk.
     void drawDeferredRows(MapDrawParams& params);
-    void runRequest(TinsDataBlock& data, DrawStyle& style);
 
     WalkRecord walk_;
     LeafPlace leaf_;
+    static constexpr std::uint32_t kMaxDepth = 128;
+    // Nodes on the way down; damaged positions can point back up the tree,
+    // so the depth is bounded.
+    std::uint32_t depth_ = 0;
     // The box of the node on top of the path; its lower corner is the
     // origin of its leaves.
     const TinsBox* nodeBox_ = nullptr;

@@ -215,9 +215,11 @@ public:
     virtual void endRecording() {}
     // The number of the map being drawn; -1 for none.
     virtual std::int32_t currentMap() const { return -1; }
-    // The object filter: whether it holds an offset, recording one, and
-    // selecting the map's level by its shift byte minus 1.
+    // The object filter: whether it holds an offset (as an object or as a
+    // key), recording one, and selecting the map's level by its shift byte
+    // minus 1.
     virtual bool objectFilterHolds(std::uint32_t) const { return false; }
+    virtual bool objectFilterHoldsKey(std::uint32_t) const { return false; }
     virtual void objectFilterRecord(std::uint32_t) {}
     virtual void filterSelectMap(std::int32_t) {}
     // The render quality governor's level; a frame without one draws at
@@ -248,6 +250,13 @@ public:
                                const std::uint16_t*, const os::Rect&, std::uint16_t) {}
 
     // --- the group section readers' questions (hidden objects, styles) ---
+    // The group object at the address (cell bit offset | index << 27) is in
+    // the frame's hidden-object set.
+    virtual bool isObjectHidden(std::uint32_t) const { return false; }
+    // The style selector (a packed 16-bit style) the frame draws with; 0 for
+    // none.  The readers switch to an object's selector and back around it.
+    virtual std::uint16_t styleVariant() const { return 0; }
+    virtual void setStyleVariant(std::uint16_t) {}
 
     // --- the tree leaves' hand-over (fills, erased areas, labels, meshes) ---
     // A line's name along its points (label pass); offset: the leaf's.
