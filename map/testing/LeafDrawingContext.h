@@ -62,7 +62,9 @@ public:
         open_.type = type;
         return true;
     }
-    os::Point3* vertices(std::uint32_t n) override { return refuseVertices ? nullptr : take(open_.vertices, n); }
+    os::Point3* vertices(std::uint32_t n) override {
+        return refuseVertices ? nullptr : take(open_.vertices, n);
+    }
     std::uint16_t* indices(std::uint32_t n) override { return take(open_.indices, n); }
     std::int8_t* normals(std::uint32_t n) override { return take(open_.normals, 3 * n); }
     std::int32_t* texCoords(std::uint32_t n) override { return take(open_.texCoords, 2 * n); }
@@ -146,7 +148,9 @@ public:
         params.clipRect = view.visible;
         params.heightUnit = unit;
     }
-    bool isTypeHidden(std::uint16_t code, std::uint8_t sub) const override { return hidden.count({code, sub}) != 0; }
+    bool isTypeHidden(std::uint16_t code, std::uint8_t sub) const override {
+        return hidden.count({code, sub}) != 0;
+    }
     std::int32_t heightUnit() const override { return unit; }
     bool hasDrawState() const override { return drawStateOn; }
     std::uint32_t drawStateFlags() const override { return stateFlags; }
@@ -200,8 +204,13 @@ public:
         queuedLabels.push_back({'p', code, utf16(text), -1, at, 1, false});
     }
     void addPointLabel(const PointLabelRequest& r) override {
-        queuedLabels.push_back(
-            {'o', r.typeCode, utf16(r.labelText), r.identifier, {r.point.x, r.point.y, 0}, 1, r.showText != 0});
+        queuedLabels.push_back({'o',
+                                r.typeCode,
+                                utf16(r.labelText),
+                                r.identifier,
+                                {r.point.x, r.point.y, 0},
+                                1,
+                                r.showText != 0});
     }
     void addRaisedArea(std::uint16_t code, std::uint8_t height, const os::Point*, const std::uint16_t*,
                        const std::uint16_t*, const os::Rect&, std::uint16_t) override {
