@@ -20,7 +20,7 @@
 
 namespace map::testing {
 
-inline std::u16string utf16(const os::String& s) { return std::u16string(s.data(), s.length()); }
+inline std::u16string utf16(const os::String& s) { return s.isEmpty() ? std::u16string() : std::u16string(s.c_str(), s.length()); }
 
 class NumberedNames final : public MapNameSource {
 public:
