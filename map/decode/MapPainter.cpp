@@ -212,16 +212,4 @@ void MapPainter::listObjects(TinsDataBlock& data, ModelIndexBuilder& builder) {
     }
 }
 
-void MapPainter::drawGroupCells(TinsInnerNode& node, MapDrawParams& params, bool pointsOnly) {
-    const std::uint32_t references = std::min<std::uint32_t>(node.referenceCount, node.childCount);
-    if (references == 0) return;
-    if (params.identifyTarget) {
-        const std::uint32_t target = params.identifyTarget->objectId[0] & kRequestOffsetMask;
-        const bool past = references < node.childCount && target >= node.positions[references];
-        if (target >= node.positions[0] && !past) identifyInBlock(target, params, node);
-        return;
-    }
-    (void)pointsOnly;
-}
-
 }  // namespace map

@@ -349,8 +349,6 @@ private:
     // box: the leaf's entry in its parent (null for a root leaf).
     void drawLeaf(TinsNode& leaf, std::uint32_t offset, TinsBox* box, MapDrawParams& params, bool pointsOnly,
                   PackedStyle16 key);
-    // The kind-8 node's own group cells.
-    void drawGroupCells(TinsInnerNode& node, MapDrawParams& params, bool pointsOnly);
     // The child of the node whose offset range holds the identify target.
     std::int32_t identifyChild(const TinsInnerNode& node, std::uint32_t first,
                                const MapDrawParams& params) const;
@@ -366,6 +364,8 @@ private:
     // The box of the node on top of the path; its lower corner is the
     // origin of its leaves.
     const TinsBox* nodeBox_ = nullptr;
+    // The data's content box: the root's box and the origin of its leaves.
+    TinsBox rootBox_;
     std::array<MapNameRecord, kGroupRoom> groupNames_{};
     std::array<std::uint16_t, kGroupRoom> groupTypes_{};
     std::array<std::uint32_t, kGroupRoom> groupOffsets_{};

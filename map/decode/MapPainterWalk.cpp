@@ -1,6 +1,7 @@
 // The tree walk: from the root through the inner nodes, which choose the
 // children to visit, to the leaves, which go to the leaf decoders.
 #include <algorithm>
+#include <array>
 
 #include "base/memory/MemoryPressure.h"
 #include "map/decode/MapPainter.h"
@@ -15,8 +16,6 @@ namespace {
 
 // The low 27 bits of an object id: its byte offset in the data.
 constexpr std::uint32_t kWalkOffsetMask = 0x07FFFFFF;
-
-ObjectBox objectBoxOf(const TinsBox& b) { return ObjectBox{b[0], b[1], b[2], b[3], b[4], b[5]}; }
 
 os::Rect rectOfBox(const TinsBox& b) { return os::Rect(b[0], b[1], b[3], b[4]); }
 
@@ -99,13 +98,13 @@ bool MapPainter::usesAlternativeShifts(const TinsDataBlock& data) { return data.
 std::int32_t MapPainter::regionTest(const MapDrawParams& params, const TinsBox& box) {
     if (params.ctx && params.ctx->labelMode()) return params.ctx->labelAreaClassify(rectOfBox(box));
     if (!params.frustum) return MapRegion::kPartly;
-    return params.frustum->testBox(objectBoxOf(box));
+    return params.frustum->testBox(box);
 }
 
 bool MapPainter::isBoxVisible(const MapDrawParams& params, const TinsBox& box) {
     if (params.ctx && params.ctx->labelMode()) return params.ctx->isRectVisible(rectOfBox(box));
     if (!params.frustum) return true;
-    return params.frustum->testBox(objectBoxOf(box)) != MapRegion::kOutside;
+    return params.frustum->testBox(box) != MapRegion::kOutside;
 }
 
 bool MapPainter::isRectHidden(const os::Rect& rect, const MapDrawParams& params) {
@@ -219,7 +218,9 @@ void MapPainter::drawMap(MapDrawParams& params) {
         TinsDataBlock& data;
         ~EndTree() { data.pruneUntouched(); }
     } endTree{data};
-    nodeBox_ = &data.contentBox();
+    const std::array<std::int32_t, 6> content = data.contentBox();
+    rootBox_ = TinsBox{content[0], content[1], content[2], content[3], content[4], content[5]};
+    nodeBox_ = &rootBox_;
     drawSections(0, params);
 }
 
@@ -237,7 +238,7 @@ void MapPainter::drawSections(std::uint32_t childIndex, MapDrawParams& params) {
         parent ? parent->positions[childIndex]
                : static_cast<std::uint32_t>(params.alternateTree ? data.rootB() : data.rootA());
     TinsBox* entry = parent ? &parent->boxes[childIndex] : nullptr;
-    const TinsBox& box = entry ? *entry : data.contentBox();
+    const TinsBox& box = entry ? *entry : rootBox_;
 
     bool created = false;
     TinsNode* node = data.enterChild(childIndex, params.levelIndex, params.shift, false,
@@ -297,7 +298,6 @@ void MapPainter::drawSections(std::uint32_t childIndex, MapDrawParams& params) {
             recording.on = true;
         }
         drawNodeChildren(innerNode, params);
-        if (node->kind == 8 && innerNode.referenceCount != 0) drawGroupCells(innerNode, params, pointsOnly);
         return;
     }
     if (node->kind < 160) return;
@@ -330,9 +330,12 @@ void MapPainter::drawLeaf(TinsNode& node, std::uint32_t offset, TinsBox* box, Ma
     leaf_.kind = kind;
     leaf_.offset = offset;
     leaf_.startBit = node.childCount;
-    const TinsBox& origin = nodeBox_ ? *nodeBox_ : data.contentBox();
+    const TinsBox& origin = nodeBox_ ? *nodeBox_ : rootBox_;
     leaf_.origin = os::Point3{origin[0], origin[1], origin[2]};
     leaf_.box = box;
+
+    // A frame draws lines and areas it decoded before from their rows.
+    if (ctx && !caller && kind != 160 && kind != 161 && drawCachedLeaf(kind, params)) return;
 
     const std::uint64_t bit = std::uint64_t{offset} * 8 + node.childCount;
     os::BitReader bits = os::BitReader::BitReaderAt(*data.mainStream(), static_cast<std::uint32_t>(bit / 8),
