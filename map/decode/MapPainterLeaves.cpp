@@ -319,6 +319,21 @@ void MapPainter::drawSection(std::uint8_t kind, MapDrawParams& params, os::BitRe
     }
 }
 
+bool MapPainter::drawCachedLeaf(std::uint8_t kind, MapDrawParams& params) {
+    MapRenderContext* ctx = params.ctx;
+    if (!ctx || servesCaller(params)) return false;
+    if (kind != 162) return drawCachedArea(*this, kind, params);
+    // The label pass takes the line's name from the data.
+    if (ctx->labelMode() || ctx->stage() != 1) return false;
+    CachedLeaf row;
+    if (!cache_.find(leaf_.offset, row)) return false;
+    if (ctx->isTypeHidden(row.typeCode, row.geometryClass) || outsideRegion(params, row.bounds)) return true;
+    StyleScope style(ctx, defaultStyle(params));
+    RoadLines::drawLine(params, lineTraitsOf(params), row.points, row.pointCount, row.typeCode,
+                        row.geometryClass, row.flag, leaf_.offset, nullptr);
+    return true;
+}
+
 void MapPainter::readPointRecord(os::BitReader& bits, const LeafDecodeScope& scope, MapDrawParams& params,
                                  std::uint32_t index, os::Point& point, std::uint16_t& code,
                                  MapNameRecord& record) {

@@ -111,7 +111,8 @@ struct RecordingSink final : MapObjectSink {
         lines.push_back({code, cls, oneWay, std::vector<os::Point>(p, p + n), offset});
     }
     void onPoint(std::uint16_t code, const os::Point& p) override { points.emplace_back(code, p); }
-    void onArea(std::uint16_t code, const os::Point*, std::uint32_t, const os::Rect&, const TriangleRecord*) override {
+    void onArea(std::uint16_t code, const os::Point*, std::uint32_t, const os::Rect&,
+                const TriangleRecord*) override {
         areas.push_back(code);
     }
 };
@@ -127,8 +128,9 @@ void expectDamage(F&& f) {
     }
 }
 
-w::GroupPoint groupPoint(std::uint16_t code, std::int32_t x, std::int32_t y, std::optional<std::uint32_t> nameId,
-                         std::uint32_t subEntries = 0, bool hidden = false) {
+w::GroupPoint groupPoint(std::uint16_t code, std::int32_t x, std::int32_t y,
+                         std::optional<std::uint32_t> nameId, std::uint32_t subEntries = 0,
+                         bool hidden = false) {
     w::GroupPoint p;
     p.code = code;
     p.point = {x, y, 0};
@@ -168,7 +170,8 @@ TEST(MapPainterLeavesTest, PointGroupReachesSinkResultsAndLabels) {
     EXPECT_LT(all[0], all[1]);
     const MapSearchFilter near({120, 190}, 2000.0f, testing::typeCodes({{0, 0x2A00, 0x2A10}}), os::String());
     EXPECT_EQ(map.results(&near), (std::vector<std::uint32_t>{all[0], all[1]}));
-    const MapSearchFilter named({120, 190}, 2000.0f, testing::typeCodes({{0, 0x2A00, 0x2A10}}), os::String(u"n5"));
+    const MapSearchFilter named({120, 190}, 2000.0f, testing::typeCodes({{0, 0x2A00, 0x2A10}}),
+                                os::String(u"n5"));
     EXPECT_EQ(map.results(&named), (std::vector<std::uint32_t>{all[0]}));
 
     // The label pass queues one label per point with its name; a frame's
@@ -218,7 +221,8 @@ TEST(MapPainterLeavesTest, IdentifiedPointKnowsWhereItsNamedPointsStart) {
     const std::array<std::uint32_t, 5> subEntries = {1, 2, 3, 0, 2};
     std::vector<w::GroupPoint> points;
     for (std::uint16_t i = 0; i < 5; ++i)
-        points.push_back(groupPoint(static_cast<std::uint16_t>(0x300 + i), 10 * (i + 1), 5, 20u + i, subEntries[i]));
+        points.push_back(
+            groupPoint(static_cast<std::uint16_t>(0x300 + i), 10 * (i + 1), 5, 20u + i, subEntries[i]));
     map.records().pointGroup(points, {0, 0, 0}, 0, false);
     map.open();
     const std::vector<std::uint32_t> offsets = map.results();

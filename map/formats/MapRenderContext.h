@@ -253,8 +253,10 @@ public:
     // The group object at the address (cell bit offset | index << 27) is in
     // the frame's hidden-object set.
     virtual bool isObjectHidden(std::uint32_t) const { return false; }
-    // The readers switch to an object's style selector (a packed 16-bit
-    // style) and back around it: styleVariant below.
+    // The style selector (a packed 16-bit style) the frame draws with; 0 for
+    // none.  The readers switch to an object's selector and back around it.
+    virtual std::uint16_t styleVariant() const { return 0; }
+    virtual void setStyleVariant(std::uint16_t) {}
 
     // --- the tree leaves' hand-over (fills, erased areas, labels, meshes) ---
     // A line's name along its points (label pass); offset: the leaf's.

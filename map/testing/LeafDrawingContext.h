@@ -20,7 +20,9 @@
 
 namespace map::testing {
 
-inline std::u16string utf16(const os::String& s) { return s.isEmpty() ? std::u16string() : std::u16string(s.c_str(), s.length()); }
+inline std::u16string utf16(const os::String& s) {
+    return s.isEmpty() ? std::u16string() : std::u16string(s.c_str(), s.length());
+}
 
 class NumberedNames final : public MapNameSource {
 public:
