@@ -63,8 +63,8 @@ public:
     // The smallest rectangle side (map units) isRectVisibleWithMargin passes.
     std::int32_t minimumSide = 0;
 
-    std::int32_t styleVariant() const override { return variant; }
-    void setStyleVariant(std::int32_t v) override { variant = v; }
+    std::uint16_t styleVariant() const override { return static_cast<std::uint16_t>(variant); }
+    void setStyleVariant(std::uint16_t v) override { variant = v; }
     std::int32_t allocateRoadPoints(std::uint32_t count) override {
         if (count > poolCapacity - poolUsed) return -1;
         const auto first = static_cast<std::int32_t>(poolUsed);
