@@ -43,7 +43,8 @@ bool DrawConsumer::isVisible(const ObjectBox& box) const {
 std::int32_t DrawConsumer::probe(std::uint32_t cellOffset, std::uint32_t pos) {
     key_ = DecodedObjectCache::groupObjectKey(cellOffset, pos, pass_.params->mergeRefinements);
     object_.meshKey = cellOffset + pos;
-    object_.row = pass_.cache != nullptr ? pass_.cache->findForDraw(key_, object_) : DecodedObjectCache::kNoRow;
+    object_.row =
+        pass_.cache != nullptr ? pass_.cache->findForDraw(key_, object_) : DecodedObjectCache::kNoRow;
     return object_.row;
 }
 
@@ -69,7 +70,8 @@ bool DrawConsumer::wants(const DecodedObject&, std::uint32_t cellOffset, std::ui
     key_ = DecodedObjectCache::groupObjectKey(cellOffset, pos, pass_.params->mergeRefinements);
     // The cell loop probed it and drew the row.
     if (object_.row != DecodedObjectCache::kNoRow) return false;
-    if (pass_.cache == nullptr || pass_.cache->findForDraw(key_, object_) == DecodedObjectCache::kNoRow) return true;
+    if (pass_.cache == nullptr || pass_.cache->findForDraw(key_, object_) == DecodedObjectCache::kNoRow)
+        return true;
     drawRow(nullptr, pos);
     return false;
 }
@@ -169,10 +171,17 @@ void DrawConsumer::refinedPart(GeometryCall& call, std::uint16_t rings) {
         ringIndexStart_ = 0;
         ringVertexStart_ = 0;
     }
-    if (ringOrdered_)
-        ringOrderedPart(call, rings);
-    else
-        ringOnlyPart(call, rings);
+    try {
+        if (ringOrdered_)
+            ringOrderedPart(call, rings);
+        else
+            ringOnlyPart(call, rings);
+    } catch (...) {
+        // The object's row outlives this call: take it out now.
+        mesh_->abandon();
+        mesh_.reset();
+        throw;
+    }
 }
 
 void DrawConsumer::ringOnlyPart(GeometryCall& call, std::uint16_t rings) {
@@ -302,7 +311,8 @@ std::uint16_t DrawConsumer::readOutlinePoints(GeometryCall& call, os::Point* out
     os::Point p;
     if (call.absolute) {
         readPoint2(call.coders.firstAbsolute, call.bits, v);
-        p = {wrappedAdd(ctx.baseX, shiftCoordinate(v.x, ctx.shift)), wrappedAdd(ctx.baseY, shiftCoordinate(v.y, ctx.shift))};
+        p = {wrappedAdd(ctx.baseX, shiftCoordinate(v.x, ctx.shift)),
+             wrappedAdd(ctx.baseY, shiftCoordinate(v.y, ctx.shift))};
         if (ctx.cell != nullptr) ctx.cell->setRunningPoint({p.x, p.y, 0});
     } else {
         readPoint2(call.coders.firstRelative, call.bits, v);
@@ -313,7 +323,8 @@ std::uint16_t DrawConsumer::readOutlinePoints(GeometryCall& call, os::Point* out
     out[0] = p;
     for (std::uint32_t i = 1; i < n; ++i) {
         readPoint2(call.coders.delta, call.bits, v);
-        p = {wrappedAdd(p.x, shiftCoordinate(v.x, ctx.shift)), wrappedAdd(p.y, shiftCoordinate(v.y, ctx.shift))};
+        p = {wrappedAdd(p.x, shiftCoordinate(v.x, ctx.shift)),
+             wrappedAdd(p.y, shiftCoordinate(v.y, ctx.shift))};
         out[i] = p;
     }
     return n;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 
 #include "map/formats/MapDrawParams.h"
 #include "map/formats/MapRenderContext.h"
@@ -17,7 +16,9 @@ constexpr std::int32_t kLineStage = 1;
 // The draw state's option that fills raised areas with the others.
 constexpr std::uint32_t kFillRaisedAreas = 0x2;
 
-MapRenderContext* frameOf(const DrawPass& pass) { return pass.params != nullptr ? pass.params->ctx : nullptr; }
+MapRenderContext* frameOf(const DrawPass& pass) {
+    return pass.params != nullptr ? pass.params->ctx : nullptr;
+}
 
 }  // namespace
 
@@ -88,8 +89,9 @@ std::uint16_t* RowWriter::reserveIndices(std::uint32_t a, std::uint16_t& base, s
     if (object_.row != DecodedObjectCache::kNoRow && pass_.cache != nullptr) {
         const bool raised = object_.height != 0;
         const std::uint64_t entries = (raised ? a + 1ull : 0ull) + parts + 1ull;
-        block_ = entries * 2 <= 0xFFFF ? pass_.cache->allocBlock(object_.row, static_cast<std::uint32_t>(entries * 2))
-                                       : nullptr;
+        block_ = entries * 2 <= 0xFFFF
+                     ? pass_.cache->allocBlock(object_.row, static_cast<std::uint32_t>(entries * 2))
+                     : nullptr;
         if (block_ == nullptr) {
             // Nothing is decoded yet: the row goes, the object is drawn
             // uncached and flat.
@@ -157,11 +159,11 @@ void RowWriter::expose() {
     object_.vertexList = raised_ ? block_ : nullptr;
 }
 
-void RowWriter::end() {
+void RowWriter::close(bool keep) {
     if (ended_) return;
     ended_ = true;
     if (object_.row != DecodedObjectCache::kNoRow && pass_.cache != nullptr) {
-        if (std::uncaught_exceptions() > exceptions_) {
+        if (!keep) {
             pass_.cache->dropLastRow();
             object_.row = DecodedObjectCache::kNoRow;
         } else {
@@ -187,7 +189,8 @@ void handOff(DrawPass& pass, const DecodedObject& object) {
         if (pass.deferred != nullptr) pass.deferred->pushBack(object.row);
         return;
     }
-    if (object.pointCount == 0 || !frame->isRectVisibleWithMargin(object.box, pass.params->minimumSize)) return;
+    if (object.pointCount == 0 || !frame->isRectVisibleWithMargin(object.box, pass.params->minimumSize))
+        return;
     const std::uint16_t* indices = object.vertexList != nullptr ? object.vertexList + 1 : nullptr;
     const std::uint32_t indexCount = object.vertexList != nullptr ? object.vertexList[0] : 0;
     // A row without a part list is one ring.
@@ -200,8 +203,8 @@ void lineHandOff(DrawPass& pass, const DecodedObject& object, RoadRun* run) {
     MapRenderContext* frame = frameOf(pass);
     if (frame == nullptr || frame->stage() != kLineStage) return;
     if (frame->isTypeHidden(object.typeCode, object.zRow)) return;
-    RoadLines::drawLine(*pass.params, pass.traits, object.points, object.pointCount, object.typeCode, object.zRow,
-                        object.oneWay, object.meshKey, run);
+    RoadLines::drawLine(*pass.params, pass.traits, object.points, object.pointCount, object.typeCode,
+                        object.zRow, object.oneWay, object.meshKey, run);
 }
 
 }  // namespace map

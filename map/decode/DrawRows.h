@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 
 #include "base/collections/Vector.h"
 #include "map/cache/DecodedObjectCache.h"
@@ -37,7 +38,7 @@ class RowWriter {
 public:
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
-    ~RowWriter() { end(); }
+    ~RowWriter() { close(std::uncaught_exceptions() <= exceptions_); }
 
     // Lays out the index space for a indices and parts parts; base is the
     // vertex number of the object's first point (0: rows number their own
@@ -57,7 +58,9 @@ public:
     // name written; a row whose decoding threw is taken out (it would be
     // drawn half-written in later frames).  Gives back a road point run that
     // nobody took over and puts the context's point buffer back.
-    void end();
+    void end() { close(true); }
+    // The same when decoding failed: the row is taken out.
+    void abandon() { close(false); }
 
     // Where the points go (row, road point pool or the map's point buffer).
     os::Point* points() const { return points_; }
@@ -79,6 +82,7 @@ public:
 protected:
     RowWriter(MapDecodeContext& ctx, DecodedObject& object, DrawPass& pass);
     void target(os::Point* points, std::uint32_t count);
+    void close(bool keep);
 
     MapDecodeContext& ctx_;
     DecodedObject& object_;
@@ -102,7 +106,8 @@ protected:
 // An area's row: its points, then for a raised object its triangles.
 class MeshRowWriter : public RowWriter {
 public:
-    MeshRowWriter(MapDecodeContext& ctx, DecodedObject& object, DrawPass& pass) : RowWriter(ctx, object, pass) {}
+    MeshRowWriter(MapDecodeContext& ctx, DecodedObject& object, DrawPass& pass)
+        : RowWriter(ctx, object, pass) {}
     // Room for count points under key; without a row the map's point buffer
     // takes them.
     void begin(std::uint32_t count, std::uint32_t key);
