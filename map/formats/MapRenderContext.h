@@ -204,16 +204,21 @@ public:
     // --- the tree walk's questions (nodes, recordings, object filter) ---
 
     // --- the group section readers' questions (hidden objects, styles) ---
+    // The group object at the address (cell bit offset | index << 27) is in
+    // the frame's hidden-object set.
+    virtual bool isObjectHidden(std::uint32_t) const { return false; }
+    // The style selector (a packed 16-bit style) the frame draws with; 0 for
+    // none.  The readers switch to an object's selector and back around it.
+    virtual std::uint16_t styleVariant() const { return 0; }
+    virtual void setStyleVariant(std::uint16_t) {}
 
     // --- the tree leaves' hand-over (fills, erased areas, labels, meshes) ---
 
     // --- the labels and searches of group objects ---
 
     // --- road lines, side lines and fills of group objects ---
-    // The current style variant (a map's style family); lines and fills
-    // look their styles up in it.
-    virtual std::int32_t styleVariant() const { return 0; }
-    virtual void setStyleVariant(std::int32_t) {}
+    // Lines and fills look their styles up in the current style variant
+    // (styleVariant above).
     // A run of count points in the frame's road point pool: its first index,
     // or -1 when refused.  Runs do not move until the frame ends.
     virtual std::int32_t allocateRoadPoints(std::uint32_t) { return -1; }
