@@ -62,6 +62,7 @@ protected:
         freshCache();
         params.ctx = &frame;
         params.visibilityMode = MapDrawParams::kTestEach;
+        params.frustum = &region;
         frame.currentStage = kAreaPass;
         ctx.points = buffer.data();
         ctx.capacity = 64;
@@ -84,7 +85,7 @@ protected:
         o.oneWay = h.oneWay;
         o.geometryClass = 0;
         ctx.pos = pos;
-        GeometryCall call{ctx, s.set.coders, *s.data.bits, params, pos == 0};
+        GeometryCall call{ctx, s.set.coders, *s.data.bits, params, pos == 0, kCell};
         const bool wanted = c.wants(o, kCell, pos);
         if (wanted) geometry(c, call);
         c.finish(call, kCell, pos);
@@ -105,6 +106,15 @@ protected:
         w.fan();
         return w;
     }
+    static std::uint32_t key(std::uint32_t pos) {
+        return DecodedObjectCache::groupObjectKey(kCell, pos, false);
+    }
+    // The cell walk's drawing of a row it found.
+    void fromRow(DrawConsumer& c, std::uint32_t pos) {
+        testing::BitInput none({});
+        GeometryCall call{ctx, coders, *none.bits, params, pos == 0, kCell};
+        c.fromRow(call, pos);
+    }
     static void thick(DrawConsumer& c, GeometryCall& call) { c.thickSegment(call); }
     static void area(DrawConsumer& c, GeometryCall& call) { c.area(call); }
 
@@ -115,9 +125,12 @@ protected:
     }
 
     LineQueueContext frame;
+    // What the walk looks at: the view's rectangle.
+    RectRegion region{os::Rect{0, 0, 100, 100}};
     MapDrawParams params;
     std::unique_ptr<DecodedObjectCache> cache_;
-    os::Vector<std::int32_t> deferred;
+    os::Vector<std::uint32_t> deferred;
+    GeometryCoders coders;
     std::vector<std::int32_t> buffer = std::vector<std::int32_t>(2 * 64, 0x5A5A5A5A);
     SectionDrawState cell;
     MapDecodeContext ctx;
@@ -175,7 +188,7 @@ TEST_F(DrawPassTest, ThickSegmentsAreHandedOffOrCommitted) {
         const std::int32_t n = cache().findForDraw(kCell, row);
         ASSERT_NE(n, DecodedObjectCache::kNoRow);
         if (c.deferred) {
-            EXPECT_EQ(deferred[0], n);
+            EXPECT_EQ(deferred[0], static_cast<std::uint32_t>(n));
         }
         EXPECT_EQ(row.pointCount, 4u);
         EXPECT_EQ(Points(row.points, row.points + 4), corners);
@@ -200,35 +213,39 @@ TEST_F(DrawPassTest, CachedRowsAreDrawnInTheirOwnPass) {
         frame.fills.clear();
         frame.currentStage = stage;
         DrawConsumer next = consumer();
-        ASSERT_NE(next.probe(kCell, 0), DecodedObjectCache::kNoRow);
-        next.drawRow(&cell, 0);
+        ASSERT_TRUE(next.probe(key(0)));
+        fromRow(next, 0);
         ASSERT_EQ(frame.fills.size(), stage == kAreaPass ? 1u : 0u);
         if (stage == kAreaPass) {
             EXPECT_EQ(frame.fills[0].points, square);
             EXPECT_EQ(frame.fills[0].parts, (Indices{4}));
         }
-        // An object the cell loop did not probe is probed by wants.
-        DrawConsumer unprobed = consumer();
-        frame.fills.clear();
-        EXPECT_FALSE(unprobed.wants(unprobed.object(), kCell, 0));
-        EXPECT_EQ(frame.fills.size(), stage == kAreaPass ? 1u : 0u);
         EXPECT_TRUE(frame.roads.empty());
         EXPECT_TRUE(frame.drawn.empty());
     }
 
-    // A cell box not yet learned takes the row's rectangle.
-    cell = SectionDrawState();
-    frame.currentStage = kAreaPass;
-    DrawConsumer again = consumer();
-    ASSERT_NE(again.probe(kCell, 0), DecodedObjectCache::kNoRow);
-    again.drawRow(&cell, 0);
-    EXPECT_EQ(cell.boxes[0], (ObjectBox{10, 10, 0, 30, 30, 0}));
+    // A cell box not yet learned takes the row's rectangle; the row is drawn
+    // only when that is visible.
+    for (const bool visible : {true, false}) {
+        cell = SectionDrawState();
+        frame.fills.clear();
+        frame.currentStage = kAreaPass;
+        region = RectRegion(visible ? os::Rect{0, 0, 100, 100} : os::Rect{50, 50, 100, 100});
+        DrawConsumer again = consumer();
+        ASSERT_TRUE(again.probe(key(0)));
+        fromRow(again, 0);
+        EXPECT_EQ(cell.boxes[0], (ObjectBox{10, 10, 0, 30, 30, 0}));
+        EXPECT_EQ(frame.fills.size(), visible ? 1u : 0u);
+    }
+    // Another key finds nothing.
+    DrawConsumer other = consumer();
+    EXPECT_FALSE(other.probe(key(1)));
 }
 
 TEST_F(DrawPassTest, WithoutCacheEveryFrameDecodesAfresh) {
     for (int frameNumber = 0; frameNumber < 2; ++frameNumber) {
         DrawConsumer draw = consumer(false);
-        EXPECT_EQ(draw.probe(kCell, 0), DecodedObjectCache::kNoRow);
+        EXPECT_FALSE(draw.probe(key(0)));
         ASSERT_TRUE(decode(draw, fanSquare(10, 10, 20), {60}, area));
         EXPECT_TRUE(readToEnd);
     }
