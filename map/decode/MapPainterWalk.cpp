@@ -221,6 +221,11 @@ void MapPainter::drawMap(MapDrawParams& params) {
     const std::array<std::int32_t, 6> content = data.contentBox();
     rootBox_ = TinsBox{content[0], content[1], content[2], content[3], content[4], content[5]};
     nodeBox_ = &rootBox_;
+    // Every stored node takes at least a byte, so a sound walk enters no
+    // more nodes than the data has bytes; damaged positions that lead back
+    // into the tree would otherwise multiply the walk without end.
+    dataSize_ = data.mainStream() ? data.mainStream()->size() : 0;
+    nodeBudget_ = dataSize_ + 64;
     drawSections(0, params);
 }
 
@@ -238,6 +243,12 @@ void MapPainter::drawSections(std::uint32_t childIndex, MapDrawParams& params) {
         parent ? parent->positions[childIndex]
                : static_cast<std::uint32_t>(params.alternateTree ? data.rootB() : data.rootA());
     TinsBox* entry = parent ? &parent->boxes[childIndex] : nullptr;
+    if (nodeBudget_ == 0) throwTinsDataError();
+    --nodeBudget_;
+    // A node read for the first time must lie inside the data.
+    const bool stored = !parent || (parent->children[childIndex] == nullptr && parent->kind != 9 &&
+                                    !(parent->kind == 8 && childIndex < parent->referenceCount));
+    if (stored && offset >= dataSize_) throwTinsDataError();
     const TinsBox& box = entry ? *entry : rootBox_;
 
     bool created = false;
@@ -335,6 +346,7 @@ void MapPainter::drawLeaf(TinsNode& node, std::uint32_t offset, TinsBox* box, Ma
     leaf_.box = box;
 
     const std::uint64_t bit = std::uint64_t{offset} * 8 + node.childCount;
+    if (bit / 8 >= dataSize_) throwTinsDataError();
     os::BitReader bits = os::BitReader::BitReaderAt(*data.mainStream(), static_cast<std::uint32_t>(bit / 8),
                                                     static_cast<std::uint32_t>(bit % 8));
     if (kind == 163) {
