@@ -185,14 +185,15 @@ void MapPainter::drawDeferredRows(MapDrawParams& params) {
         if (n < 0 || static_cast<std::uint32_t>(n) >= cache_.rowCount()) continue;
         CachedLeaf row;
         if (!cache_.find(cache_.row(n).key, row) || row.pointCount < 3) continue;
-        // The block holds 3T, the roof's triangles, then the ring lengths
-        // closed by 0.
+        // The block of a raised row holds 3T, the roof's triangles, then the
+        // ring lengths closed by 0 inside the block.
         const std::uint16_t* roof = nullptr;
         const std::uint16_t* rings = nullptr;
         if (row.indexBlock) {
             const std::uint32_t entries = row.indexBlock[0] / 2u;
             const std::uint16_t* block = row.indexBlock + 1;
-            if (entries > 0 && std::uint32_t{block[0]} + 1 < entries && block[entries - 1] == 0) {
+            if (entries > 0 && 1u + block[0] < entries &&
+                std::find(block + 1 + block[0], block + entries, std::uint16_t{0}) != block + entries) {
                 roof = block;
                 rings = block + 1 + block[0];
             }

@@ -542,5 +542,35 @@ TEST(MapPainterWalkTest, ASinkThatRefusesLinesGetsNoneAndOneThatTakesThemGetsEac
     }
 }
 
+TEST(MapPainterWalkTest, RaisedAreasAreHandedToTheFrameAfterTheWalkFromTheirRows) {
+    DrawingData d;
+    w::TinsNodeContent split;
+    split.kind = 6;
+    split.children = {d.area(164, 40, {{100, 100}, {300, 100}, {300, 300}}, {0, 0, 0}, 0, {}, 3),
+                      d.area(164, 41, {{500, 500}, {700, 500}, {700, 700}}, {0, 0, 0}, 0, {})};
+    d.content().treeA = split;
+    std::unique_ptr<TinsDataBlock> data = d.open();
+    RecordingWalkContext ctx;
+    ctx.view.visible = os::Rect(0, 0, 1000, 1000);
+    MapPainter painter;
+    // The first frame decodes into rows, the second draws from them: each
+    // time the raised area alone comes after the walk.
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        ctx.raised.clear();
+        painter.drawInContext(ctx, *data);
+        ASSERT_EQ(ctx.raised.size(), 1u);
+        EXPECT_EQ(ctx.raised[0].code, 40);
+        EXPECT_EQ(ctx.raised[0].height, 3);
+        EXPECT_EQ(ctx.raised[0].ring, (std::vector<os::Point>{{100, 100}, {300, 100}, {300, 300}}));
+        EXPECT_TRUE(painter.deferredRows().isEmpty());
+    }
+    // A frame that draws flat fills it with the others.
+    ctx.drawState = false;
+    ctx.raised.clear();
+    painter.drawInContext(ctx, *data);
+    EXPECT_TRUE(ctx.raised.empty());
+}
+
 }  // namespace
 }  // namespace map
