@@ -291,19 +291,25 @@ void MapPainter::drawSections(std::uint32_t childIndex, MapDrawParams& params) {
         nodeBox_ = &box;
         const bool recordable = (node->kind == 6 || node->kind == 8) && ctx && ctx->hasDrawState();
         if (recordable && ctx->drawRecorded(offset, ctx->currentMap(), middleOf(box))) return;
+        // Recordings nest: each keeps the mode and node it replaced.
         struct Recording {
             MapPainter& painter;
             MapDrawParams& params;
             bool on = false;
+            std::int32_t mode = 0;
+            std::uint32_t node = 0;
             ~Recording() {
                 if (!on) return;
                 params.ctx->endRecording();
                 params.visibilityMode = painter.walk_.savedMode;
-                painter.walk_.recordingNode = 0;
+                painter.walk_.savedMode = mode;
+                painter.walk_.recordingNode = node;
             }
         } recording{*this, params};
         if (recordable) {
             ctx->beginRecording(offset, ctx->currentMap());
+            recording.mode = walk_.savedMode;
+            recording.node = walk_.recordingNode;
             walk_.savedMode = params.visibilityMode;
             walk_.recordingNode = offset;
             params.visibilityMode = MapDrawParams::kNoCulling;

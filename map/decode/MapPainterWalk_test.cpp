@@ -572,5 +572,33 @@ TEST(MapPainterWalkTest, RaisedAreasAreHandedToTheFrameAfterTheWalkFromTheirRows
     EXPECT_TRUE(ctx.raised.empty());
 }
 
+TEST(MapPainterWalkTest, NestedRecordingsPutBackTheModeEachReplaced) {
+    DrawingData d;
+    w::TinsNodeContent inner;
+    inner.kind = 6;
+    inner.children = {d.polyline(20, 0, false, {{100, 100}, {200, 200}}, {0, 0}, 0, 1)};
+    w::TinsNodeContent outer;
+    outer.kind = 6;
+    outer.children = {inner};
+    w::TinsNodeContent root;
+    root.kind = 1;
+    root.shrinks = {{0, 0, 0, 0, 0, 0}};
+    root.children = {outer};
+    d.content().treeA = root;
+    std::unique_ptr<TinsDataBlock> data = d.open();
+    RecordingWalkContext ctx;
+    ctx.region = os::Rect(0, 0, 1000, 1000);
+    MapPainter painter;
+    MapDrawParams params;
+    params.data = data.get();
+    MapDrawParams::init(params, &ctx);
+    params.visibilityMode = MapDrawParams::kTestEach;
+    painter.draw(params);
+    EXPECT_EQ(ctx.recordingsBegun.size(), 2u);
+    EXPECT_EQ(ctx.recordingsEnded, 2u);
+    EXPECT_EQ(params.visibilityMode, MapDrawParams::kTestEach);
+    EXPECT_EQ(painter.walk().recordingNode, 0u);
+}
+
 }  // namespace
 }  // namespace map
