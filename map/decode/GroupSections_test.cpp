@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,319 @@ TEST(GroupSectionsTest, EveryShapeReadsBackAsWritten) {
         EXPECT_EQ(log[4].object.nameIndex, -1);
         EXPECT_EQ(log[4].points, (std::vector<os::Point>{{16 * g, 16 * g}, {20 * g, 20 * g}}));
     }
+}
+
+// One cell per case: the object under test, then a plain area that shows the
+// reader stands where the first object ends.
+TEST(GroupSectionsTest, HeaderFieldsAsTheMapAndTheFrameSayThem) {
+    struct Case {
+        const char* what;
+        std::function<void(w::GroupSectionFormat&, w::GroupCell&, w::GroupObject&)> write;
+        std::optional<std::uint8_t> groupStyle;
+        std::function<void(GroupRenderContext&)> frame;
+        std::function<void(const DecodedObject&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"a width of 1 stores a zero-bit index",
+         [](auto& f, auto&, auto& o) {
+             f.nameWidth = 1;
+             o.name = 0;
+         },
+         {},
+         nullptr,
+         [](const DecodedObject& d) { EXPECT_EQ(d.nameIndex, 0); }},
+        {"further names are passed over",
+         [](auto&, auto&, auto& o) {
+             o.name = 3;
+             o.furtherNames = {4, 5, 6};
+         },
+         {},
+         nullptr,
+         [](const DecodedObject& d) {
+             EXPECT_EQ(d.nameIndex, 3);
+             EXPECT_NE(d.nameListPosition, 0u);
+         }},
+        {"style byte 100 is entry 1",
+         [](auto& f, auto&, auto& o) {
+             f.styleIndexFlag = true;
+             o.styleIndex = 100;
+         },
+         {},
+         nullptr,
+         [](const DecodedObject& d) { EXPECT_EQ(d.style, familyEntryStyle(0, 1)); }},
+        {"a style byte below 99 wraps",
+         [](auto& f, auto&, auto& o) {
+             f.styleIndexFlag = true;
+             o.styleIndex = 98;
+         },
+         {},
+         nullptr,
+         [](const DecodedObject& d) { EXPECT_EQ(styleIndexOf(d.style), 63u); }},
+        {"a cell style with a kind replaces the byte",
+         [](auto& f, auto& c, auto&) {
+             f.styleIndexFlag = true;
+             c.styleHasKind = true;
+         },
+         std::uint8_t{101}, nullptr,
+         [](const DecodedObject& d) { EXPECT_EQ(d.style, familyEntryStyle(0, 2)); }},
+        {"style bit 0 is entry 1",
+         [](auto&, auto& c, auto& o) {
+             c.styleBits = true;
+             o.styleBit = false;
+         },
+         {},
+         nullptr,
+         [](const DecodedObject& d) { EXPECT_EQ(d.style, familyEntryStyle(0, 1)); }},
+        {"style bit 1 is the default style",
+         [](auto&, auto& c, auto& o) {
+             c.styleBits = true;
+             o.styleBit = true;
+         },
+         {},
+         nullptr,
+         [](const DecodedObject& d) { EXPECT_EQ(d.style, familyDefaultStyle(0)); }},
+        {"type 19 is raised without a height byte",
+         [](auto&, auto&, auto& o) { o.type = 19; },
+         {},
+         nullptr,
+         [](const DecodedObject& d) {
+             EXPECT_EQ(d.height, 1);
+             EXPECT_EQ(d.style, familyDefaultStyle(0));
+         }},
+        {"type 111 too",
+         [](auto&, auto&, auto& o) { o.type = 111; },
+         {},
+         nullptr,
+         [](const DecodedObject& d) { EXPECT_EQ(d.height, 1); }},
+        {"type 112 is flat",
+         [](auto&, auto&, auto& o) { o.type = 112; },
+         {},
+         nullptr,
+         [](const DecodedObject& d) {
+             EXPECT_EQ(d.height, 0);
+             EXPECT_EQ(d.style, familyEntryStyle(0, 1));
+         }},
+        {"a height byte without a draw state",
+         [](auto&, auto&, auto& o) { o.height = 12; },
+         {},
+         nullptr,
+         [](const DecodedObject& d) { EXPECT_EQ(d.height, 12); }},
+        {"a draw state without heights makes every height 1",
+         [](auto&, auto&, auto& o) { o.height = 12; },
+         {},
+         [](GroupRenderContext& c) {
+             c.drawState = true;
+             c.flags = 0x02;
+         },
+         [](const DecodedObject& d) { EXPECT_EQ(d.height, 1); }},
+        {"a draw state with heights keeps the byte",
+         [](auto&, auto&, auto& o) { o.height = 12; },
+         {},
+         [](GroupRenderContext& c) {
+             c.drawState = true;
+             c.flags = 0x20;
+         },
+         [](const DecodedObject& d) { EXPECT_EQ(d.height, 12); }},
+        {"labels over flat raised areas drop the height",
+         [](auto&, auto&, auto& o) {
+             o.height = 12;
+             o.name = 1;
+         },
+         {},
+         [](GroupRenderContext& c) {
+             c.drawState = true;
+             c.flags = 0x22;
+             c.labels = true;
+         },
+         [](const DecodedObject& d) {
+             EXPECT_EQ(d.height, 0);
+             EXPECT_EQ(d.style, familyEntryStyle(0, 1));
+         }},
+        {"type word fields",
+         [](auto&, auto&, auto& o) {
+             o.type = 0xABC;
+             o.zRow = 9;
+             o.flatOnly = true;
+             o.detail = 0x1234;
+         },
+         {},
+         nullptr,
+         [](const DecodedObject& d) {
+             EXPECT_EQ(d.typeCode, 0xABC);
+             EXPECT_EQ(d.zRow, 9);
+             EXPECT_TRUE(d.flatOnly);
+             EXPECT_EQ(d.detail, 0x1234);
+             EXPECT_EQ(d.consumerTag, 77);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w::GroupSectionFormat f = format();
+        w::GroupCell cell;
+        w::GroupObject o = area(1, square(0, 0, 4 * g));
+        c.write(f, cell, o);
+        w::GroupObject next = area(2, square(8 * g, 0, 4 * g));
+        next.styleIndex = 100;
+        next.name = 1;
+        cell.objects = {o, next};
+        GroupSectionMap map(f, {cell}, 256, c.groupStyle);
+        GroupRenderContext frame;
+        if (c.frame) {
+            c.frame(frame);
+            map.params.ctx = &frame;
+        }
+        map.params.consumerTag = 77;
+        Search consumer;
+        map.read(consumer);
+        ASSERT_EQ(consumer.log.size(), 2u);
+        c.check(consumer.log[0].object);
+        EXPECT_EQ(consumer.log[1].object.typeCode, 2);
+        EXPECT_EQ(consumer.log[1].points, planar(square(8 * g, 0, 4 * g)));
+    }
+}
+
+// Two areas and a line: what the first reading learns and how later frames
+// cull, skip and reach objects by their recorded offsets.
+struct CellRuns {
+    explicit CellRuns(std::vector<w::GroupObject> objects = {area(1, square(0, 0, 4 * g)),
+                                                             area(2, square(100 * g, 0, 4 * g)),
+                                                             line(3, 1, {{0, 8 * g, 0}, {4 * g, 8 * g, 0}})})
+        : map(format(), cells(std::move(objects))) {
+        map.params.ctx = &frame;
+    }
+    static std::vector<w::GroupCell> cells(std::vector<w::GroupObject> objects) {
+        w::GroupCell c;
+        c.objects = std::move(objects);
+        return {c};
+    }
+    // The headers the draw consumer read in one frame's pass.
+    std::vector<std::uint32_t> run(std::int32_t pass) {
+        frame.pass = pass;
+        Draw consumer;
+        map.read(consumer);
+        return consumer.headers;
+    }
+    ObjectBox cellBox() { return static_cast<TinsInnerNode*>(map.block->cachedRoot(false))->boxes[0]; }
+    TinsInnerNode& cell() {
+        return *static_cast<TinsInnerNode*>(
+            static_cast<TinsInnerNode*>(map.block->cachedRoot(false))->children[0]);
+    }
+
+    GroupSectionMap map;
+    GroupRenderContext frame;
+};
+
+using Headers = std::vector<std::uint32_t>;
+
+TEST(GroupSectionsTest, TheFirstFullReadingLearnsTheCellBox) {
+    CellRuns c;
+    EXPECT_EQ(c.run(1), (Headers{0, 1, 2}));
+    ObjectBox expected{0, 0, 0, 104 * g, 8 * g, 0};
+    EXPECT_EQ(c.cellBox(), expected);
+    EXPECT_EQ(c.cell().childCount, 3);
+    // The line pass passes over the areas it has seen.
+    EXPECT_EQ(c.run(1), (Headers{2}));
+    // The area pass stops at the line, after reading its header.
+    EXPECT_EQ(c.run(2), (Headers{0, 1, 2}));
+}
+
+TEST(GroupSectionsTest, TheAreaPassLeavesAtTheFirstLineAndLearnsNoBox) {
+    CellRuns c({area(1, square(0, 0, 4 * g)), line(3, 1, {{0, 8 * g, 0}, {4 * g, 8 * g, 0}}),
+                line(4, 1, {{0, 9 * g, 0}, {4 * g, 9 * g, 0}})});
+    EXPECT_EQ(c.run(2), (Headers{0, 1}));
+    EXPECT_TRUE(c.cellBox().isUnknown());
+    EXPECT_EQ(c.cell().kind, 9);
+    // Object 2 has no offset yet: the line pass reads on from object 1.
+    EXPECT_EQ(c.run(1), (Headers{1, 2}));
+    EXPECT_FALSE(c.cellBox().isUnknown());
+}
+
+TEST(GroupSectionsTest, LaterFramesCullByTheLearnedBoxes) {
+    struct Case {
+        const char* what;
+        os::Rect view;
+        std::int32_t mode;
+        Headers lines;
+        Headers second;
+    };
+    const std::vector<Case> cases = {
+        {"the far area is culled", os::Rect(0, 0, 50 * g, 50 * g), MapDrawParams::kTestEach, {2}, {0, 2}},
+        {"no culling in mode 1", os::Rect(0, 0, 50 * g, 50 * g), MapDrawParams::kNoCulling, {2}, {0, 1, 2}},
+        {"the whole cell is culled",
+         os::Rect(-90 * g, -90 * g, -80 * g, -80 * g),
+         MapDrawParams::kTestEach,
+         {},
+         {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CellRuns c;
+        const RectRegion region(k.view);
+        c.map.params.frustum = &region;
+        c.map.params.visibilityMode = k.mode;
+        // A cell read for the first time skips nothing, whatever the view.
+        EXPECT_EQ(c.run(2), (Headers{0, 1, 2}));
+        EXPECT_EQ(c.run(1), k.lines);
+        EXPECT_EQ(c.run(2), k.second);
+        // A culled cell stays in the section cache.
+        EXPECT_EQ(c.cell().frame, c.map.block->frame());
+    }
+}
+
+TEST(GroupSectionsTest, HiddenObjectsAreReadOverUntilTheyCanBeSkipped) {
+    CellRuns c;
+    const std::uint32_t second = objectAddress(c.map.cellOffset(0), 1);
+    c.frame.hidden = {second};
+    c.frame.pass = 1;
+    Draw first;
+    c.map.read(first);
+    ASSERT_EQ(first.log.size(), 3u);
+    // Read to its end, never handed on as geometry.
+    EXPECT_EQ(first.log[1].shape, '-');
+    EXPECT_EQ(first.log[2].points, (std::vector<os::Point>{{0, 8 * g}, {4 * g, 8 * g}}));
+    EXPECT_TRUE(c.cellBox().isUnknown());
+    EXPECT_EQ(c.run(2), (Headers{0, 2}));
+}
+
+TEST(GroupSectionsTest, TheLabelPassLeavesUnnamedObjectsItCanSkip) {
+    w::GroupObject named = area(1, square(0, 0, 4 * g));
+    named.name = 5;
+    CellRuns c({named, area(2, square(8 * g, 0, 4 * g)), line(3, 1, {{0, 8 * g, 0}, {4 * g, 8 * g, 0}})});
+    c.frame.labels = true;
+    Label first;
+    c.map.read(first);
+    // Not skippable the first time: read to its end, unnamed, as hidden.
+    ASSERT_EQ(first.log.size(), 3u);
+    EXPECT_EQ(first.log[1].shape, '-');
+    Label second;
+    c.map.read(second);
+    ASSERT_EQ(second.log.size(), 1u);
+    EXPECT_EQ(second.log[0].pos, 0u);
+    EXPECT_EQ(second.headers, (Headers{0}));
+}
+
+TEST(GroupSectionsTest, EachObjectIsReadInItsRecordsStyle) {
+    w::GroupSectionFormat f = format();
+    f.styleIndexFlag = true;
+    w::GroupCell cell;
+    cell.styleHasKind = true;
+    cell.objects = {area(1, square(0, 0, 4 * g)), line(3, 1, {{0, 8 * g, 0}, {4 * g, 8 * g, 0}})};
+    GroupSectionMap map(f, {cell}, 256, std::uint8_t{3});
+    GroupRenderContext frame;
+    frame.style = 0x40;
+    map.params.ctx = &frame;
+    Visit first;
+    map.read(first);
+    const std::uint16_t areaStyle = familyEntryStyle(0, static_cast<std::uint16_t>(3 - 99));
+    // The record's own style (the group's marker) first, then the decoded
+    // one; each switched back after the object.
+    EXPECT_EQ(frame.styles,
+              (std::vector<std::uint16_t>{13, areaStyle, 0x40, 13, familyDefaultStyle(0), 0x40}));
+    EXPECT_EQ(frame.style, 0x40);
+    frame.styles.clear();
+    Visit second;
+    map.read(second);
+    EXPECT_EQ(frame.styles, (std::vector<std::uint16_t>{areaStyle, 0x40, familyDefaultStyle(0), 0x40}));
 }
 
 }  // namespace
