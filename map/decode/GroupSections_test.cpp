@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/system/Exception.h"
+#include "map/formats/MapObjectSink.h"
 #include "map/testing/GroupSectionFixture.h"
 
 namespace map {
@@ -643,6 +644,121 @@ TEST(GroupSectionsTest, TheExtractorGivesThePointsAndPartLengths) {
             EXPECT_EQ(std::vector<os::Point>(out, out + n),
                       std::vector<os::Point>(kParts.begin(), kParts.begin() + n));
         if (c.index == 1 && c.merge) EXPECT_EQ(out[4], (os::Point{31 * g, 4 * g}));
+    }
+}
+
+TEST(GroupSectionsTest, DamagedCellsEndInTheDataErrorWithTheWalkBalanced) {
+    struct Case {
+        const char* what;
+        std::function<void(w::GroupSectionFormat&, w::GroupCell&)> damage;
+        bool merge;
+        // The damaged object, which the locator decodes.
+        std::uint32_t object = 0;
+    };
+    const std::vector<Case> cases = {
+        {"a cell of 33 objects", [](auto&, auto& c) { c.countOverride = 33; }, false},
+        {"a name list of 256 further names",
+         [](auto&, auto& c) {
+             c.objects[0].name = 1;
+             c.objects[0].furtherNames.assign(256, 2);
+         },
+         false},
+        {"a part beyond the point buffer",
+         [](auto&, auto& c) {
+             std::vector<P> many;
+             for (std::int32_t i = 0; i < 9; ++i) many.push_back({i * g, (i % 2) * g, 0});
+             c.objects[0].parts[0].points = many;
+         },
+         false},
+        {"refinements out of order",
+         [](auto&, auto& c) {
+             c.objects[1].parts[0].refinements = {refinement(0, {{g, -g, 0}}),
+                                                  refinement(2, {{g, 5 * g, 0}})};
+         },
+         true, 1},
+        {"an area of two points", [](auto&, auto& c) { c.objects[0].parts[0].points.resize(2); }, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        w::GroupSectionFormat f = format();
+        w::GroupCell cell;
+        cell.objects = {area(1, square(0, 0, 4 * g)), line(3, 1, square(0, 8 * g, 4 * g))};
+        k.damage(f, cell);
+        // Room for 8 points.
+        GroupSectionMap map(f, {cell}, 4);
+        map.params.mergeRefinements = k.merge;
+        Search consumer;
+        expectDataError([&] { map.read(consumer); });
+        EXPECT_EQ(map.block->path().size(), 1u);
+        EXPECT_EQ(map.ctx.cell, nullptr);
+        EXPECT_EQ(map.ctx.object, nullptr);
+        EXPECT_EQ(map.ctx.points, nullptr);
+        ObjectLocator l;
+        expectDataError(
+            [&] { map.reader->locateObject(objectAddress(map.cellOffset(0), k.object), map.params, l, 0); });
+        EXPECT_FALSE(map.ctx.standalone);
+        EXPECT_EQ(map.ctx.cell, nullptr);
+    }
+}
+
+std::vector<GroupConsumerKind> chosen;
+
+template <GroupConsumerKind K>
+struct Spy : testing::RecordingConsumer<K> {
+    Spy(GroupSectionReader& reader, MapDrawParams& params) : testing::RecordingConsumer<K>(reader, params) {
+        chosen.push_back(K);
+    }
+};
+
+struct NoVisitor : MapObjectVisitor {
+    void addLine(std::uint16_t, std::uint8_t, bool, const os::Point*, std::uint32_t, std::uint32_t) override {
+    }
+    bool accepts(std::uint8_t) override { return false; }
+    void addMesh(std::uint16_t, const os::Point*, std::uint32_t, const os::Rect&,
+                 const TriangleRecord&) override {}
+};
+
+TEST(GroupSectionsTest, TheWalkChoosesItsConsumer) {
+    using K = GroupConsumerKind;
+    struct Case {
+        const char* what;
+        bool frame;
+        std::int32_t pass;
+        bool labels;
+        bool results;
+        bool visitor;
+        bool locator;
+        std::vector<K> expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing to do", false, 0, false, false, false, false, {}},
+        {"a search", false, 0, false, true, true, false, {K::Search}},
+        {"a visit", false, 0, false, false, true, false, {K::Visitor}},
+        {"a locator reads nothing", true, 1, false, false, false, true, {}},
+        {"the line pass", true, 1, false, false, false, false, {K::Draw}},
+        {"the area pass", true, 2, false, false, false, false, {K::Draw}},
+        {"no other pass", true, 0, false, false, false, false, {}},
+        {"the label pass", true, 1, true, false, false, false, {K::Label}},
+    };
+    GroupSectionMap map(format(), everyShape());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GroupRenderContext frame;
+        frame.pass = c.pass;
+        frame.labels = c.labels;
+        std::vector<std::uint32_t> results;
+        NoVisitor visitor;
+        ObjectLocator locator;
+        map.params.ctx = c.frame ? &frame : nullptr;
+        map.params.results = c.results ? &results : nullptr;
+        map.params.visitor = c.visitor ? &visitor : nullptr;
+        map.params.locator = c.locator ? &locator : nullptr;
+        chosen.clear();
+        TinsInnerNode& group = map.enterGroup();
+        map.reader->drawGroupSection<Spy<K::Draw>, Spy<K::Label>, Spy<K::Search>, Spy<K::Visitor>>(
+            group, map.params);
+        EXPECT_EQ(chosen, c.expected);
+        EXPECT_EQ(map.ctx.points, nullptr);
     }
 }
 
