@@ -74,7 +74,8 @@ void decodeStitchedPart(GeometryCall& call, std::uint16_t rings, bool heights, D
     const u32 room = 3u * ctx.capacity;
     if (ctx.indices.size() < room && !ctx.indices.resizeNoInit(room)) throwTinsDataError();
     const u16 slot = ctx.vertexTotal;
-    const u16 v = decodePart(ctx, call.coders, call.bits, {call.absolute, heights, FirstPoint::Anchored, 0, slot, false});
+    const u16 v = decodePart(ctx, call.coders, call.bits,
+                             {call.absolute, heights, FirstPoint::Anchored, 0, slot, false});
     if (!ctx.edgeTable.resizeNoInit(v)) throwTinsDataError();
     const u16 first = static_cast<u16>(ctx.vertexBase + slot);
     u32 indexCount = ctx.indexTotal;
@@ -85,8 +86,8 @@ void decodeStitchedPart(GeometryCall& call, std::uint16_t rings, bool heights, D
     if (rings > 1) {
         if (ctx.mergeRefinements) {
             u16 end = static_cast<u16>(vertexCount);
-            appendRefinements(ctx, call.coders, call.bits, slot, v, first, static_cast<u16>(rings - 1), heights,
-                              ctx.indices.data(), room, indexCount, end);
+            appendRefinements(ctx, call.coders, call.bits, slot, v, first, static_cast<u16>(rings - 1),
+                              heights, ctx.indices.data(), room, indexCount, end);
             vertexCount = end;
         } else {
             skipRefinements(call.coders, call.bits, static_cast<u16>(rings - 1), true);
@@ -109,10 +110,12 @@ DecodedShape decodeOutlineShape(GeometryCall& call, std::uint16_t rings) {
         return shape;
     }
     const bool refined = rings > 1;
-    u16 n = decodePart(ctx, call.coders, call.bits, {call.absolute, false, FirstPoint::CellRelative, 0, 0, !refined});
+    u16 n = decodePart(ctx, call.coders, call.bits,
+                       {call.absolute, false, FirstPoint::CellRelative, 0, 0, !refined});
     if (refined) {
         if (ctx.mergeRefinements)
-            n = insertRefinements(ctx, call.coders, call.bits, 0, n, static_cast<u16>(rings - 1), false, false);
+            n = insertRefinements(ctx, call.coders, call.bits, 0, n, static_cast<u16>(rings - 1), false,
+                                  false);
         else
             skipRefinements(call.coders, call.bits, static_cast<u16>(rings - 1), false);
         fillObjectBox(ctx, 0, n, false);

@@ -29,7 +29,10 @@ struct Shape {
 
 std::vector<Shape> shapes() {
     return {
-        {"thick segment", [](GroupGeometryWriter& w) { testing::writeThickSegment(w, {0, 0, 3}, {96, 32, 4}, 2, true); },
+        {"thick segment",
+         [](GroupGeometryWriter& w) {
+             testing::writeThickSegment(w, {0, 0, 3}, {96, 32, 4}, 2, true);
+         },
          [](GeometryCall& c, bool heights) { return decodeThickSegmentShape(c, heights); }},
         {"triangulated area",
          [](GroupGeometryWriter& w) {
@@ -51,8 +54,7 @@ std::vector<Shape> shapes() {
              decodeStitchedPart(c, 3, heights, s);
              return s;
          }},
-        {"outline",
-         [](GroupGeometryWriter& w) { testing::writePart(w, kSquare, true); },
+        {"outline", [](GroupGeometryWriter& w) { testing::writePart(w, kSquare, true); },
          [](GeometryCall& c, bool) { return decodeOutlineShape(c, 1); }},
         {"refined outline",
          [](GroupGeometryWriter& w) {
@@ -105,7 +107,7 @@ TEST(ConsumerGeometry, StitchedPartsNumberTheirVerticesFromTheObjectsFirst) {
         GeometryCall call = d.object(0);
         decodeStitchedPart(call, 2, heights, s);
         d.ctx.partIndex = 1;
-        GeometryCall second = d.call(true);
+        GeometryCall second = d.call(false);
         decodeStitchedPart(second, 1, heights, s);
         EXPECT_TRUE(d.atEnd());
         ASSERT_TRUE(s.placed);
@@ -155,9 +157,9 @@ TEST(ConsumerGeometry, TextsAreNumbersOrNamesFromTheNameTable) {
         std::u16string text;
     };
     const std::vector<Case> cases = {
-        {"number", 7, true, u"7"},         {"large number", 64, true, u"64"},
-        {"name", 3, false, u"Mill Lane"},  {"no name", -1, false, u""},
-        {"empty name", 4, false, u""},     {"name not in the table", 9, false, u""},
+        {"number", 7, true, u"7"},        {"large number", 64, true, u"64"},
+        {"name", 3, false, u"Mill Lane"}, {"no name", -1, false, u""},
+        {"empty name", 4, false, u""},    {"name not in the table", 9, false, u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

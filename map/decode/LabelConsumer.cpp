@@ -7,7 +7,9 @@ namespace map {
 
 namespace {
 
-const os::Point* planarPoints(const MapDecodeContext& ctx) { return reinterpret_cast<const os::Point*>(ctx.points); }
+const os::Point* planarPoints(const MapDecodeContext& ctx) {
+    return reinterpret_cast<const os::Point*>(ctx.points);
+}
 
 std::int32_t mean(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>((static_cast<std::int64_t>(a) + b) / 2);
@@ -27,7 +29,9 @@ void LabelConsumer::takeMesh(const MapDecodeContext& ctx, const DecodedShape& sh
     hasAnchor_ = true;
 }
 
-void LabelConsumer::thickSegment(GeometryCall& call) { takeMesh(call.ctx, decodeThickSegmentShape(call, true)); }
+void LabelConsumer::thickSegment(GeometryCall& call) {
+    takeMesh(call.ctx, decodeThickSegmentShape(call, true));
+}
 
 void LabelConsumer::area(GeometryCall& call) { takeMesh(call.ctx, decodeAreaShape(call, true)); }
 
@@ -59,13 +63,14 @@ void LabelConsumer::passedOver(const os::Point3& anchor) {
     hasAnchor_ = true;
 }
 
-void LabelConsumer::pointLabel(os::Point3 anchor, std::uint8_t height, const os::String& text, std::uint16_t type) {
+void LabelConsumer::pointLabel(os::Point3 anchor, std::uint8_t height, const os::String& text,
+                               std::uint16_t type) {
     MapRenderContext* ctx = params_.ctx;
     if (ctx == nullptr) return;
     anchor.z = static_cast<std::int32_t>(static_cast<std::uint32_t>(anchor.z) +
                                          static_cast<std::uint32_t>(height) *
                                              static_cast<std::uint32_t>(params_.heightUnit));
-    if (ctx->isPointVisible(anchor.xy())) ctx->addObjectPointLabel(anchor, text, type);
+    if (ctx->isPointVisible(anchor.xy())) ctx->queueAreaLabelAt(anchor, text, type);
 }
 
 void LabelConsumer::finish(GeometryCall& call, std::uint32_t, std::uint32_t) {
@@ -77,8 +82,8 @@ void LabelConsumer::finish(GeometryCall& call, std::uint32_t, std::uint32_t) {
     MapRenderContext* ctx = params_.ctx;
     if (ctx != nullptr && objectText(params_, object_, text_)) {
         if (lineReady_ && linePoints_ != nullptr)
-            ctx->addObjectLineLabel(object_.typeCode, object_.zRow, text_, object_.nameIndex, linePoints_,
-                                    lineCount_, key_);
+            ctx->queueLineLabel(object_.typeCode, object_.zRow, text_, object_.nameIndex, linePoints_,
+                                lineCount_, key_);
         else if (hasAnchor_)
             pointLabel(anchor_, object_.height, text_, object_.typeCode);
     }
@@ -93,14 +98,13 @@ void LabelConsumer::labelRow(const DecodedObject& row, std::uint32_t key) {
     MapRenderContext* ctx = params_.ctx;
     if (ctx == nullptr || !objectText(params_, row, text_)) return;
     if (row.height == DecodedObjectCache::kLineRowHeight) {
-        ctx->addObjectLineLabel(row.typeCode, row.zRow, text_, row.nameIndex, row.points, row.pointCount, key);
+        ctx->queueLineLabel(row.typeCode, row.zRow, text_, row.nameIndex, row.points, row.pointCount, key);
     } else if (MapRenderContext::isLabelledAtCenter(row.typeCode, row.geometryClass)) {
-        pointLabel({mean(row.box.x0, row.box.x1), mean(row.box.y0, row.box.y1), 0}, row.height, text_, row.typeCode);
+        pointLabel({mean(row.box.x0, row.box.x1), mean(row.box.y0, row.box.y1), 0}, row.height, text_,
+                   row.typeCode);
     } else {
-        // A raised row keeps its triangles in front of its part list.
-        const std::uint16_t* triangles = row.vertexList != nullptr ? row.vertexList + 1 : nullptr;
-        const std::uint32_t count = row.vertexList != nullptr ? row.vertexList[0] : 0;
-        ctx->addObjectAreaLabel(row.typeCode, text_, row.nameIndex, row.points, row.pointCount, triangles, count);
+        // The row's points are the area's ring.
+        ctx->addAreaLabel(row.typeCode, text_, row.nameIndex, row.points, row.pointCount);
     }
 }
 

@@ -20,7 +20,8 @@ using Label = LabelRecordingContext::Label;
 const std::vector<P> kSquare = {{0, 0, 0}, {64, 0, 0}, {64, 64, 0}, {0, 64, 0}};
 
 struct LabelPass {
-    explicit LabelPass(const GroupGeometryWriter& w, bool heights = true) : d(w, heights, 4), consumer(d.params) {
+    explicit LabelPass(const GroupGeometryWriter& w, bool heights = true)
+        : d(w, heights, 4), consumer(d.params) {
         context.view.visible = os::Rect(-1000, -1000, 1000, 1000);
         d.params.ctx = &context;
         d.params.heightUnit = 10;
@@ -160,23 +161,21 @@ TEST(LabelConsumer, CachedRowsAreLabelledByTheirKind) {
     GroupGeometryWriter w(4, 0, 0, true);
     LabelPass pass(w);
     std::vector<os::Point> points = {{0, 0}, {64, 0}, {64, 64}, {0, 64}};
-    const std::vector<std::uint16_t> raised = {6, 0, 1, 3, 1, 2, 3};
     struct Case {
         const char* name;
         std::uint16_t type;
         std::uint8_t geometryClass;
         std::uint8_t height;
-        const std::uint16_t* vertexList;
         Label::Kind kind;
         os::Point3 anchor;
-        std::vector<std::uint16_t> indices;
     };
     const std::vector<Case> cases = {
-        {"line row", 30, 1, DecodedObjectCache::kLineRowHeight, nullptr, Label::Line, {}, {}},
-        {"type 19 at its center, raised", 19, 0, 3, nullptr, Label::Point, {32, 32, 30}, {}},
-        {"type 6 area at its center", 6, 0, 0, nullptr, Label::Point, {32, 32, 0}, {}},
-        {"raised area over its triangles", 40, 0, 1, raised.data(), Label::Area, {}, {0, 1, 3, 1, 2, 3}},
-        {"flat area", 40, 0, 0, nullptr, Label::Area, {}, {}},
+        {"line row", 30, 1, DecodedObjectCache::kLineRowHeight, Label::Line, {}},
+        {"type 19 at its center, raised", 19, 0, 3, Label::Point, {32, 32, 30}},
+        {"type 110 line at its center", 110, 1, 0, Label::Point, {32, 32, 0}},
+        {"type 6 area at its center", 6, 0, 0, Label::Point, {32, 32, 0}},
+        {"type 6 of another class over its ring", 6, 2, 0, Label::Area, {}},
+        {"raised area over its ring", 40, 0, 1, Label::Area, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +188,6 @@ TEST(LabelConsumer, CachedRowsAreLabelledByTheirKind) {
         row.points = points.data();
         row.pointCount = 4;
         row.box = os::Rect(0, 0, 64, 64);
-        row.vertexList = c.vertexList;
         pass.consumer.labelRow(row, 77);
         ASSERT_EQ(pass.context.labels.size(), 1u);
         const Label& label = pass.context.labels[0];
@@ -198,7 +196,6 @@ TEST(LabelConsumer, CachedRowsAreLabelledByTheirKind) {
         if (c.kind == Label::Point) EXPECT_EQ(label.anchor, c.anchor);
         if (c.kind != Label::Point) EXPECT_EQ(label.points, points);
         if (c.kind == Label::Line) EXPECT_EQ(label.key, 77u);
-        if (c.kind == Label::Area) EXPECT_EQ(label.indices, c.indices);
     }
     DecodedObject unnamed;
     unnamed.points = points.data();

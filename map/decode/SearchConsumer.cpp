@@ -9,7 +9,9 @@ namespace map {
 
 namespace {
 
-const os::Point* planarPoints(const MapDecodeContext& ctx) { return reinterpret_cast<const os::Point*>(ctx.points); }
+const os::Point* planarPoints(const MapDecodeContext& ctx) {
+    return reinterpret_cast<const os::Point*>(ctx.points);
+}
 
 }  // namespace
 
@@ -47,8 +49,8 @@ bool SearchConsumer::passesFilter(const MapDecodeContext& ctx) {
     if (!filter->containsType(kind, object_.typeCode)) return false;
     const os::Rect bounds(box_.x0, box_.y0, box_.x1, box_.y1);
     const bool near = shape_.outline ? filter->touchesLine(planarPoints(ctx), shape_.count, bounds)
-                                     : filter->touchesArea(planarPoints(ctx), shape_.count, ctx.indices.data(),
-                                                           shape_.indexCount, bounds);
+                                     : filter->touchesArea(planarPoints(ctx), shape_.count,
+                                                           ctx.indices.data(), shape_.indexCount, bounds);
     if (!near) return false;
     objectText(params_, object_, text_);
     return filter->nameMatches(text_);

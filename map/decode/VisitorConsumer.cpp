@@ -13,7 +13,9 @@ bool hasSideLines(std::uint16_t type) {
     return type <= 6 || (type >= 8 && type <= 12) || type == 66 || type == 67 || type == 73;
 }
 
-const os::Point* planarPoints(const MapDecodeContext& ctx) { return reinterpret_cast<const os::Point*>(ctx.points); }
+const os::Point* planarPoints(const MapDecodeContext& ctx) {
+    return reinterpret_cast<const os::Point*>(ctx.points);
+}
 
 }  // namespace
 
@@ -28,11 +30,13 @@ void VisitorConsumer::handMesh(const MapDecodeContext& ctx, const DecodedShape& 
     if (!visitor->accepts(160) && !visitor->accepts(164)) return;
     const ObjectBox box = shapeBox(ctx, shape);
     const TriangleRecord triangles{ctx.indices.data(), shape.indexCount, 0};
-    visitor->addMesh(object_.typeCode, planarPoints(ctx), shape.count, os::Rect(box.x0, box.y0, box.x1, box.y1),
-                     triangles);
+    visitor->addMesh(object_.typeCode, planarPoints(ctx), shape.count,
+                     os::Rect(box.x0, box.y0, box.x1, box.y1), triangles);
 }
 
-void VisitorConsumer::thickSegment(GeometryCall& call) { handMesh(call.ctx, decodeThickSegmentShape(call, false)); }
+void VisitorConsumer::thickSegment(GeometryCall& call) {
+    handMesh(call.ctx, decodeThickSegmentShape(call, false));
+}
 
 void VisitorConsumer::area(GeometryCall& call) { handMesh(call.ctx, decodeAreaShape(call, false)); }
 
@@ -45,7 +49,8 @@ bool VisitorConsumer::outline(GeometryCall& call, std::uint16_t rings) {
     MapObjectVisitor* visitor = params_.visitor;
     if (!shape.placed || visitor == nullptr || !visitor->accepts(162)) return false;
     if (hasSideLines(object_.typeCode) && meshKey_ == 0) return false;
-    visitor->addLine(object_.typeCode, object_.zRow, object_.oneWay, planarPoints(call.ctx), shape.count, meshKey_);
+    visitor->addLine(object_.typeCode, object_.zRow, object_.oneWay, planarPoints(call.ctx), shape.count,
+                     meshKey_);
     return true;
 }
 

@@ -23,22 +23,22 @@ enum class Form { Thick, Area, Refined, Outline };
 
 void write(GroupGeometryWriter& w, Form form) {
     switch (form) {
-        case Form::Thick:
-            testing::writeThickSegment(w, {16, 16, 0}, {112, 16, 0}, 2, true);
-            break;
-        case Form::Area:
-            testing::writePart(w, kSquare, true);
-            w.fan();
-            break;
-        case Form::Refined:
-            testing::writePart(w, kSquare, true);
-            w.fan();
-            w.refinement(1, kSquare[1], kSquare[2], {{96, 32, 0}});
-            w.refinementFan();
-            break;
-        case Form::Outline:
-            testing::writePart(w, kSquare, true);
-            break;
+    case Form::Thick:
+        testing::writeThickSegment(w, {16, 16, 0}, {112, 16, 0}, 2, true);
+        break;
+    case Form::Area:
+        testing::writePart(w, kSquare, true);
+        w.fan();
+        break;
+    case Form::Refined:
+        testing::writePart(w, kSquare, true);
+        w.fan();
+        w.refinement(1, kSquare[1], kSquare[2], {{96, 32, 0}});
+        w.refinementFan();
+        break;
+    case Form::Outline:
+        testing::writePart(w, kSquare, true);
+        break;
     }
 }
 
@@ -48,18 +48,18 @@ void visit(WrittenGeometry& d, VisitorConsumer& consumer, Form form, std::uint32
     GeometryCall call = d.object(0);
     ASSERT_TRUE(consumer.wants(consumer.object(), cellOffset, 0));
     switch (form) {
-        case Form::Thick:
-            consumer.thickSegment(call);
-            break;
-        case Form::Area:
-            consumer.area(call);
-            break;
-        case Form::Refined:
-            consumer.refinedPart(call, 2);
-            break;
-        case Form::Outline:
-            consumer.outline(call, 1);
-            break;
+    case Form::Thick:
+        consumer.thickSegment(call);
+        break;
+    case Form::Area:
+        consumer.area(call);
+        break;
+    case Form::Refined:
+        consumer.refinedPart(call, 2);
+        break;
+    case Form::Outline:
+        consumer.outline(call, 1);
+        break;
     }
     consumer.finish(call, cellOffset, 0);
     EXPECT_TRUE(d.atEnd());
@@ -158,18 +158,18 @@ TEST(VisitorConsumer, NeverHandsOnAKindItRefuses) {
         GeometryCall call = d.object(0);
         consumer.wants(consumer.object(), 640, 0);
         switch (c.form) {
-            case Form::Thick:
-                consumer.thickSegment(call);
-                break;
-            case Form::Area:
-                consumer.area(call);
-                break;
-            case Form::Refined:
-                consumer.refinedPart(call, 2);
-                break;
-            case Form::Outline:
-                EXPECT_EQ(consumer.outline(call, 1), c.lines == 1);
-                break;
+        case Form::Thick:
+            consumer.thickSegment(call);
+            break;
+        case Form::Area:
+            consumer.area(call);
+            break;
+        case Form::Refined:
+            consumer.refinedPart(call, 2);
+            break;
+        case Form::Outline:
+            EXPECT_EQ(consumer.outline(call, 1), c.lines == 1);
+            break;
         }
         consumer.finish(call, 640, 0);
         EXPECT_TRUE(d.atEnd());

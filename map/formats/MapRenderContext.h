@@ -267,16 +267,8 @@ public:
     virtual MapMeshStore* meshStore() { return nullptr; }
 
     // --- the labels and searches of group objects ---
-    // A line label along count map points; the context shapes the text with
-    // its label font.  key: the object's cell offset plus its index.
-    virtual void addObjectLineLabel(std::uint16_t, std::uint8_t, const os::String&, std::int32_t,
-                                    const os::Point*, std::uint32_t, std::uint32_t) {}
-    // A point label at a map point raised to its z.
-    virtual void addObjectPointLabel(const os::Point3&, const os::String&, std::uint16_t) {}
-    // An area label over a triangle mesh (indexCount indices into the
-    // points); value goes with the text to the label layout.
-    virtual void addObjectAreaLabel(std::uint16_t, const os::String&, std::int32_t, const os::Point*,
-                                    std::uint32_t, const std::uint16_t*, std::uint32_t) {}
+    // (Their labels go through queueLineLabel, queueAreaLabelAt and
+    // addAreaLabel; their searches ask isTypeHidden.)
     // Objects whose label stands at the center of their box: thick segments
     // and areas of type 6, and the types 19 and 108 to 111.
     static bool isLabelledAtCenter(std::uint16_t typeCode, std::uint8_t geometryClass) {

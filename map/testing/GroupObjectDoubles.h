@@ -35,8 +35,8 @@ public:
         std::vector<std::uint16_t> indices;
     };
 
-    void addLine(std::uint16_t type, std::uint8_t zRow, bool oneWay, const os::Point* points, std::uint32_t count,
-                 std::uint32_t meshKey) override {
+    void addLine(std::uint16_t type, std::uint8_t zRow, bool oneWay, const os::Point* points,
+                 std::uint32_t count, std::uint32_t meshKey) override {
         lines.push_back({type, zRow, oneWay, {points, points + count}, meshKey});
     }
     bool accepts(std::uint8_t kind) override {
@@ -45,8 +45,8 @@ public:
     }
     void addMesh(std::uint16_t type, const os::Point* points, std::uint32_t count, const os::Rect& box,
                  const TriangleRecord& triangles) override {
-        meshes.push_back({type, {points, points + count}, box,
-                          {triangles.indices, triangles.indices + triangles.count}});
+        meshes.push_back(
+            {type, {points, points + count}, box, {triangles.indices, triangles.indices + triangles.count}});
     }
 
     std::set<std::uint8_t> accepted{160, 162, 164};
@@ -65,7 +65,6 @@ public:
         std::u16string text;
         os::Point3 anchor;
         std::vector<os::Point> points;
-        std::vector<std::uint16_t> indices;
         std::uint32_t key;
     };
 
@@ -74,18 +73,16 @@ public:
     bool isTypeHidden(std::uint16_t type, std::uint8_t zRow) const override {
         return hiddenTypes.count({type, zRow}) != 0;
     }
-    void addObjectLineLabel(std::uint16_t type, std::uint8_t, const os::String& text, std::int32_t,
-                            const os::Point* points, std::uint32_t count, std::uint32_t key) override {
-        labels.push_back({Label::Line, type, text16(text), {}, {points, points + count}, {}, key});
+    void queueLineLabel(std::uint16_t type, std::uint8_t, const os::String& text, std::int32_t,
+                        const os::Point* points, std::uint32_t count, std::uint32_t key) override {
+        labels.push_back({Label::Line, type, text16(text), {}, {points, points + count}, key});
     }
-    void addObjectPointLabel(const os::Point3& anchor, const os::String& text, std::uint16_t type) override {
-        labels.push_back({Label::Point, type, text16(text), anchor, {}, {}, 0});
+    void queueAreaLabelAt(const os::Point3& anchor, const os::String& text, std::uint16_t type) override {
+        labels.push_back({Label::Point, type, text16(text), anchor, {}, 0});
     }
-    void addObjectAreaLabel(std::uint16_t type, const os::String& text, std::int32_t, const os::Point* points,
-                            std::uint32_t count, const std::uint16_t* indices, std::uint32_t indexCount) override {
-        std::vector<std::uint16_t> list;
-        if (indices != nullptr) list.assign(indices, indices + indexCount);
-        labels.push_back({Label::Area, type, text16(text), {}, {points, points + count}, list, 0});
+    void addAreaLabel(std::uint16_t type, const os::String& text, std::int32_t, const os::Point* points,
+                      std::uint32_t count) override {
+        labels.push_back({Label::Area, type, text16(text), {}, {points, points + count}, 0});
     }
 
     bool inLabelMode = true;
