@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "base/system/Exception.h"
+#include "map/decode/LabelConsumer.h"
+#include "map/decode/SearchConsumer.h"
+#include "map/decode/VisitorConsumer.h"
 #include "map/testing/WrittenGeometry.h"
 
 namespace map {
@@ -85,6 +88,64 @@ TEST(ConsumerGeometry, EveryShapeEndsWhereItsSkippingEnds) {
                     // Skipping still keeps the cell's running point.
                     EXPECT_EQ(d.cell.runningPoint().xy(), (os::Point{0, 0}));
                 }
+            }
+        }
+    }
+}
+
+// Each consumer's member of a group, called as the object decoder calls it
+// (the refined area and outline with two refinements).
+template <class Consumer>
+void runMember(Consumer& consumer, GeometryCall& call, const char* shape) {
+    const std::string name(shape);
+    consumer.wants(consumer.object(), 640, 0);
+    if (name == "thick segment")
+        consumer.thickSegment(call);
+    else if (name == "triangulated area")
+        consumer.area(call);
+    else if (name == "refined area")
+        consumer.refinedPart(call, 3);
+    else
+        consumer.outline(call, name == "outline" ? 1 : 3);
+    consumer.finish(call, 640, 0);
+}
+
+TEST(ConsumerGeometry, EveryConsumersMemberWithoutAPointBufferEndsWhereADecodeEnds) {
+    for (const Shape& shape : shapes()) {
+        for (bool buffer : {true, false}) {
+            SCOPED_TRACE(std::string(shape.name) + (buffer ? " decoded" : " skipped"));
+            for (int which = 0; which < 3; ++which) {
+                GroupGeometryWriter w(4, 0, 0, true);
+                shape.write(w);
+                WrittenGeometry d(w, true, 4);
+                d.ctx.mergeRefinements = true;
+                d.names.texts = {{3, u"Mill Lane"}};
+                if (!buffer) d.withoutPoints();
+                testing::RecordingVisitor visitor;
+                testing::LabelRecordingContext context;
+                context.view.visible = os::Rect(-1000, -1000, 1000, 1000);
+                std::vector<std::uint32_t> results;
+                d.params.visitor = &visitor;
+                d.params.results = &results;
+                d.params.ctx = &context;
+                GeometryCall call = d.object(0);
+                if (which == 0) {
+                    SearchConsumer consumer(d.params);
+                    consumer.object().nameIndex = 3;
+                    runMember(consumer, call, shape.name);
+                    EXPECT_EQ(results.size(), buffer ? 1u : 0u) << "search";
+                } else if (which == 1) {
+                    VisitorConsumer consumer(d.params);
+                    runMember(consumer, call, shape.name);
+                    EXPECT_EQ(visitor.lines.size() + visitor.meshes.size(), buffer ? 1u : 0u) << "visitor";
+                } else {
+                    LabelConsumer consumer(d.params);
+                    consumer.object().nameIndex = 3;
+                    consumer.object().geometryClass = 2;
+                    runMember(consumer, call, shape.name);
+                    EXPECT_EQ(context.labels.size(), buffer ? 1u : 0u) << "label";
+                }
+                EXPECT_TRUE(d.atEnd()) << "consumer " << which;
             }
         }
     }

@@ -272,7 +272,8 @@ public:
     // Objects whose label stands at the center of their box: thick segments
     // and areas of type 6, and the types 19 and 108 to 111.
     static bool isLabelledAtCenter(std::uint16_t typeCode, std::uint8_t geometryClass) {
-        return (geometryClass == 0 && typeCode == 6) || typeCode == 19 || (typeCode >= 108 && typeCode <= 111);
+        return (geometryClass == 0 && typeCode == 6) || typeCode == 19 ||
+               (typeCode >= 108 && typeCode <= 111);
     }
 
     // --- road lines, side lines and fills of group objects ---
