@@ -248,6 +248,13 @@ public:
                                const std::uint16_t*, const os::Rect&, std::uint16_t) {}
 
     // --- the group section readers' questions (hidden objects, styles) ---
+    // The group object at the address (cell bit offset | index << 27) is in
+    // the frame's hidden-object set.
+    virtual bool isObjectHidden(std::uint32_t) const { return false; }
+    // The style selector (a packed 16-bit style) the frame draws with; 0 for
+    // none.  The readers switch to an object's selector and back around it.
+    virtual std::uint16_t styleVariant() const { return 0; }
+    virtual void setStyleVariant(std::uint16_t) {}
 
     // --- the tree leaves' hand-over (fills, erased areas, labels, meshes) ---
     // A line's name along its points (label pass); offset: the leaf's.
