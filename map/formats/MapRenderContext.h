@@ -284,10 +284,8 @@ public:
     }
 
     // --- road lines, side lines and fills of group objects ---
-    // The current style variant (a map's style family); lines and fills
-    // look their styles up in it.
-    virtual std::int32_t styleVariant() const { return 0; }
-    virtual void setStyleVariant(std::int32_t) {}
+    // (The style variant lines and fills look their styles up in is the
+    // group readers' styleVariant.)
     // A run of count points in the frame's road point pool: its first index,
     // or -1 when refused.  Runs do not move until the frame ends.
     virtual std::int32_t allocateRoadPoints(std::uint32_t) { return -1; }
