@@ -69,7 +69,10 @@ void LabelConsumer::anchor(GeometryCall& call, os::Point3 at) {
 }
 
 bool LabelConsumer::probe(std::uint32_t key) {
-    return cache_ != nullptr && cache_->find(key, row_) != DecodedObjectCache::kNoRow;
+    // Rows are read as the draw pass reads them: a line row with all its
+    // points and its z-row, an area row with its number flag.
+    row_ = DecodedObject{};
+    return cache_ != nullptr && cache_->findForDraw(key, row_) != DecodedObjectCache::kNoRow;
 }
 
 void LabelConsumer::fromRow(GeometryCall& call, std::uint32_t pos) {

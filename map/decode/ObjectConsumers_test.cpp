@@ -161,6 +161,55 @@ TEST(ObjectConsumers, EachConsumerReadsTheCellToItsEnd) {
     }
 }
 
+TEST(ObjectConsumers, TheLabelPassLabelsCachedObjectsFromTheirRowsOnce) {
+    Town t(false);
+    t.cells.params.ctx = &t.context;
+    DecodedObjectCache cache;
+    ASSERT_TRUE(cache.init());
+    const std::uint32_t cell = t.cells.cellOffset(0);
+    // The line (object 3) as the draw pass keeps it, on other points than
+    // the map's, and the thick segment (object 1) with its number.
+    DecodedObject line;
+    line.typeCode = 30;
+    line.height = DecodedObjectCache::kLineRowHeight;
+    line.zRow = 2;
+    line.pointCount = 3;
+    line.nameIndex = kMillLane;
+    const std::int32_t lineRow =
+        cache.insertForDraw(DecodedObjectCache::groupObjectKey(cell, 3, false), line, false);
+    ASSERT_NE(lineRow, DecodedObjectCache::kNoRow);
+    line.points[0] = {1, 1};
+    line.points[1] = {2, 2};
+    line.points[2] = {3, 3};
+    cache.updateRowForDraw(lineRow, line);
+    DecodedObject thick;
+    thick.typeCode = 41;
+    thick.geometryClass = 0;
+    thick.pointCount = 4;
+    thick.numberFlag = true;
+    thick.nameIndex = 7;
+    thick.box = os::Rect(0, 96, 96, 128);
+    const std::int32_t thickRow =
+        cache.insertForDraw(DecodedObjectCache::groupObjectKey(cell, 1, false), thick, true);
+    ASSERT_NE(thickRow, DecodedObjectCache::kNoRow);
+    cache.updateRowForDraw(thickRow, thick);
+
+    LabelConsumer label(t.cells.params, &cache);
+    t.cells.read(0, label);
+    EXPECT_EQ(t.cells.endBits, t.objectsEnd());
+    const std::vector<Label>& labels = t.context.labels;
+    ASSERT_EQ(labels.size(), 4u);
+    EXPECT_EQ(labels[0].kind, Label::Point);
+    EXPECT_EQ(labels[1].kind, Label::Area);
+    EXPECT_EQ(labels[1].text, u"7");
+    EXPECT_EQ(labels[1].points.size(), 4u);
+    EXPECT_EQ(labels[2].kind, Label::Line);
+    EXPECT_EQ(labels[2].text, u"Mill Lane");
+    EXPECT_EQ(labels[2].points, (std::vector<os::Point>{{1, 1}, {2, 2}, {3, 3}}));
+    EXPECT_EQ(labels[2].key, cell + 3);
+    EXPECT_EQ(labels[3].kind, Label::Point);
+}
+
 TEST(ObjectConsumers, SearchesFindWhatTheFilterAndTheViewLetThrough) {
     ObjectTypeSet types;
     ASSERT_TRUE(types.add(2, 40, 0));
