@@ -123,10 +123,11 @@ struct DescribedObjectReferences {
 class ModelIndexBuilder {
 public:
     virtual ~ModelIndexBuilder();
-    // references: the object's four attribute values (0 = none); the first
-    // is a record of text table 4, the second of table 3.
-    virtual void addObject(std::uint16_t code, std::uint16_t language, const os::Rect& bounds,
-                           const DescribedObjectReferences& references) = 0;
+    // kind: 0 point, 1 line, 2 area; references: the object's four
+    // attribute values (0 = none); the first is a record of text table 4,
+    // the second of table 3.
+    virtual void addObject(std::uint8_t kind, std::uint16_t code, std::uint16_t language,
+                           const os::Rect& bounds, const DescribedObjectReferences& references) = 0;
     // One entry of a text table (3, 4 or 5) and its texts.
     virtual void addTextEntry(std::uint32_t table, std::int32_t number, const os::String& text) = 0;
 
@@ -142,6 +143,8 @@ struct RoadPointSpan {
     os::Point* points = nullptr;
     std::uint32_t count = 0;
     std::int32_t first = -1;
+    // The frame whose pool the points came from.
+    MapRenderContext* ctx = nullptr;
 };
 
 class MapPainter {
@@ -241,7 +244,8 @@ public:
     void drawNodeChildren(TinsInnerNode& node, MapDrawParams& params);
     void drawChild(TinsInnerNode& node, std::uint32_t index, MapDrawParams& params);
     // Prepares the level geometry for a level's shift byte.
-    static void setupLevelGeometry(MapDecodeContext& state, std::uint8_t shiftByte, const MapDrawParams& params);
+    static void setupLevelGeometry(MapDecodeContext& state, std::uint8_t shiftByte,
+                                   const MapDrawParams& params);
 
     // 0 outside, 1 inside, 2 partly inside.
     static std::int32_t regionTest(const MapDrawParams& params, const TinsBox& box);
@@ -289,12 +293,17 @@ public:
     void drawSection(std::uint8_t kind, MapDrawParams& params, os::BitReader& bits, PackedStyle16 key);
     // Kind 163.
     void drawPlainArea(MapDrawParams& params, os::BitReader& bits);
+    // A leaf of kind 162, 163 or 164 drawn from its row of the object cache
+    // (a frame's walk without caller); false when it has no row and must be
+    // decoded.
+    bool drawCachedLeaf(std::uint8_t kind, MapDrawParams& params);
     // Fills the identify target when offset is its offset; true then.
-    // kind: 0 point, 1 line, 2 area; points null for a point.
+    // kind: 0 point, 1 line, 2 area; a point passes its anchor alone.
     bool identifyObject(MapDrawParams& params, std::uint32_t offset, std::uint8_t kind, std::uint16_t code,
                         const MapNameRecord& record, std::uint32_t count, const os::Point* points,
                         const std::uint16_t* indices, std::uint32_t indexCount, const os::Rect& bounds);
-    void setIdentifyAttributes(MapDrawParams& params, const std::int32_t (&attributes)[4], SearchItem& target);
+    void setIdentifyAttributes(MapDrawParams& params, const std::int32_t (&attributes)[4],
+                               SearchItem& target);
     // The points of an identified line or area read again: at most count
     // into out, or all into outVector when it is given; the points read.
     std::uint32_t readObjectGeometry(std::uint32_t offset, MapDrawParams& params, os::Point* out,
@@ -325,6 +334,9 @@ public:
     MapDecodeContext& levelGeometry() { return levelGeometry_; }
     DecodedObjectCache& cache() { return cache_; }
     os::Vector<std::uint16_t>& indexArray() { return indices_; }
+    // Room for an object's points when the map's point buffer is smaller
+    // than the object (counts are 16-bit, so it stays bounded).
+    os::Vector<os::Point3>& pointRoom() { return pointRoom_; }
     os::String& textBuffer() { return text_; }
     os::Vector<std::int32_t>& deferredRows() { return deferredRows_; }
     std::array<MapNameRecord, kGroupRoom>& groupNames() { return groupNames_; }
@@ -338,22 +350,31 @@ private:
 
     // The kind-3 levels to draw for the node's children.
     void drawLevels(TinsLongNode& node, MapDrawParams& params);
-    void drawLeaf(TinsNode& leaf, std::uint32_t offset, MapDrawParams& params, bool pointsOnly);
+    // box: the leaf's entry in its parent (null for a root leaf).
+    void drawLeaf(TinsNode& leaf, std::uint32_t offset, TinsBox* box, MapDrawParams& params, bool pointsOnly,
+                  PackedStyle16 key);
     // The child of the node whose offset range holds the identify target.
-    std::int32_t identifyChild(const TinsInnerNode& node, std::uint32_t first, const MapDrawParams& params) const;
+    std::int32_t identifyChild(const TinsInnerNode& node, std::uint32_t first,
+                               const MapDrawParams& params) const;
     // The run of the deferred rows after a walk.
     void drawDeferredRows(MapDrawParams& params);
-    void runRequest(TinsDataBlock& data, DrawStyle& style);
 
     WalkRecord walk_;
     LeafPlace leaf_;
+    static constexpr std::uint32_t kMaxDepth = 128;
+    // Nodes on the way down; damaged positions can point back up the tree,
+    // so the depth is bounded.
+    std::uint32_t depth_ = 0;
     // The box of the node on top of the path; its lower corner is the
     // origin of its leaves.
     const TinsBox* nodeBox_ = nullptr;
+    // The data's content box: the root's box and the origin of its leaves.
+    TinsBox rootBox_;
     std::array<MapNameRecord, kGroupRoom> groupNames_{};
     std::array<std::uint16_t, kGroupRoom> groupTypes_{};
     std::array<std::uint32_t, kGroupRoom> groupOffsets_{};
     os::Vector<std::uint16_t> indices_;
+    os::Vector<os::Point3> pointRoom_;
     os::String text_;
     os::Vector<std::int32_t> deferredRows_;
     std::uint8_t coarsening_ = 0;

@@ -58,8 +58,8 @@ public:
     // The walls and roof of a finished raised mesh: its vertices (z not yet
     // raised), its triangles, z per height step and the view's x scale.
     virtual void buildExtrusion(const os::Point3* vertices, std::uint32_t vertexCount,
-                                const std::uint16_t* indices, std::uint32_t indexCount, std::int32_t heightUnit,
-                                std::int32_t xScale) = 0;
+                                const std::uint16_t* indices, std::uint32_t indexCount,
+                                std::int32_t heightUnit, std::int32_t xScale) = 0;
 
 protected:
     MapMeshStore() = default;

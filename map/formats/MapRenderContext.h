@@ -215,9 +215,11 @@ public:
     virtual void endRecording() {}
     // The number of the map being drawn; -1 for none.
     virtual std::int32_t currentMap() const { return -1; }
-    // The object filter: whether it holds an offset, recording one, and
-    // selecting the map's level by its shift byte minus 1.
+    // The object filter: whether it holds an offset (as an object or as a
+    // key), recording one, and selecting the map's level by its shift byte
+    // minus 1.
     virtual bool objectFilterHolds(std::uint32_t) const { return false; }
+    virtual bool objectFilterHoldsKey(std::uint32_t) const { return false; }
     virtual void objectFilterRecord(std::uint32_t) {}
     virtual void filterSelectMap(std::int32_t) {}
     // The render quality governor's level; a frame without one draws at
@@ -258,12 +260,12 @@ public:
 
     // --- the tree leaves' hand-over (fills, erased areas, labels, meshes) ---
     // A line's name along its points (label pass); offset: the leaf's.
-    virtual void queueLineLabel(std::uint16_t, std::uint8_t, const os::String&, std::int32_t, const os::Point*,
-                                std::uint32_t, std::uint32_t) {}
+    virtual void queueLineLabel(std::uint16_t, std::uint8_t, const os::String&, std::int32_t,
+                                const os::Point*, std::uint32_t, std::uint32_t) {}
     // An area's name at the middle of its points' bounds; the flag marks
     // objects of class 5.
-    virtual void queueAreaLabel(std::uint16_t, const os::String&, std::int32_t, const os::Point*, std::uint32_t,
-                                bool) {}
+    virtual void queueAreaLabel(std::uint16_t, const os::String&, std::int32_t, const os::Point*,
+                                std::uint32_t, bool) {}
     // An area's name at a point.
     virtual void queueAreaLabelAt(const os::Point3&, const os::String&, std::uint16_t) {}
     // Fills a polygon (map units) with the background colour; nothing
@@ -284,8 +286,8 @@ public:
     }
 
     // --- road lines, side lines and fills of group objects ---
-    // (The style variant lines and fills look their styles up in is the
-    // group readers' styleVariant.)
+    // Lines and fills look their styles up in the current style variant
+    // (styleVariant above).
     // A run of count points in the frame's road point pool: its first index,
     // or -1 when refused.  Runs do not move until the frame ends.
     virtual std::int32_t allocateRoadPoints(std::uint32_t) { return -1; }

@@ -28,10 +28,10 @@
 #include "base/memory/RefObject.h"
 #include "base/text/String.h"
 #include "map/formats/MapRenderContext.h"
+#include "map/formats/PackedStyle16.h"
 #include "render/context/FrameProjection.h"
 #include "render/context/LabelLayout.h"
 #include "render/context/PolygonBatches.h"
-#include "map/formats/PackedStyle16.h"
 #include "render/view/MapViewport.h"
 
 namespace graphics {

@@ -152,15 +152,16 @@ void LeafRecordWriter::nameRecord(const NameRecordContent& record) {
 void LeafRecordWriter::pointGroup(const std::vector<GroupPoint>& points, std::array<std::int32_t, 3> origin,
                                   std::uint32_t shift, bool hiddenBitmap,
                                   std::optional<std::uint32_t> storedCount) {
-    field(leaf_word::kPointCount, {static_cast<std::int32_t>(storedCount.value_or(
-                                      static_cast<std::uint32_t>(points.size())))});
+    field(leaf_word::kPointCount,
+          {static_cast<std::int32_t>(storedCount.value_or(static_cast<std::uint32_t>(points.size())))});
     auto previous = origin;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const GroupPoint& p = points[i];
         field(leaf_word::kTypeCode, {p.code});
         NameRecordContent name = p.name;
         name.anchor = std::array<std::int32_t, 3>{};
-        for (int c = 0; c < 3; ++c) (*name.anchor)[c] = inUnits(std::int64_t{p.point[c]} - previous[c], shift);
+        for (int c = 0; c < 3; ++c)
+            (*name.anchor)[c] = inUnits(std::int64_t{p.point[c]} - previous[c], shift);
         name.anchorFirst = i == 0;
         name.subEntries = static_cast<std::uint32_t>(p.subEntries.size());
         nameRecord(name);
@@ -195,7 +196,8 @@ void LeafRecordWriter::polyline(const PolylineRecord& line, std::array<std::int3
     nameRecord(name);
 }
 
-void LeafRecordWriter::area(const AreaRecord& record, std::array<std::int32_t, 3> origin, std::uint32_t shift) {
+void LeafRecordWriter::area(const AreaRecord& record, std::array<std::int32_t, 3> origin,
+                            std::uint32_t shift) {
     field(leaf_word::kTypeCode, {static_cast<std::int32_t>(record.typeWord())});
     field(leaf_word::kObjectFlags, {record.flags});
     if (record.areaClass == 0) {
@@ -271,10 +273,20 @@ void LeafRecordWriter::addTables(TinsContent& content) const {
     for (int i = 1; i <= 6; ++i) content.tables[static_cast<std::size_t>(i)].code = tableCode(i);
 }
 
-void LeafRecordWriter::write(BitSink& out, bool heights) const {
+void LeafRecordWriter::write(BitSink& out, bool heights) const { writeItems(out, 0, items_.size(), heights); }
+
+std::vector<std::uint8_t> LeafRecordWriter::bytes(std::size_t from, std::size_t to, bool heights) const {
+    BitSink out;
+    writeItems(out, from, to < items_.size() ? to : items_.size(), heights);
+    out.alignToByte();
+    return out.bytes();
+}
+
+void LeafRecordWriter::writeItems(BitSink& out, std::size_t from, std::size_t to, bool heights) const {
     std::map<int, FieldCoderTables> coders;
     std::map<int, PrefixCode> tables;
-    for (const Item& item : items_) {
+    for (std::size_t i = from; i < to; ++i) {
+        const Item& item = items_[i];
         if (item.word == 0) {
             out.put(item.raw, item.n);
         } else if (item.word < 0) {

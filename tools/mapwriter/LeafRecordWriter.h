@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -188,6 +189,11 @@ public:
     // The record bits, coded with the coders addCoders makes.
     std::vector<std::uint8_t> bytes(bool heights = true) const;
     void write(BitSink& out, bool heights = true) const;
+    // Several records of one level share its coders: take a mark before
+    // each; bytes(from, to) gives the bits written between two marks, coded
+    // as the whole writer codes them, and padded to whole bytes.
+    std::size_t mark() const { return items_.size(); }
+    std::vector<std::uint8_t> bytes(std::size_t from, std::size_t to, bool heights = true) const;
 
 private:
     struct Item {
@@ -200,6 +206,7 @@ private:
     void table(int index, std::uint32_t value);
     void nameReference(const std::optional<std::uint32_t>& nameId,
                        const std::optional<std::vector<std::uint32_t>>& alternatives);
+    void writeItems(BitSink& out, std::size_t from, std::size_t to, bool heights) const;
     FieldCoderTables coderOf(int word, bool heights) const;
     PrefixCode tableCode(int index) const;
 
