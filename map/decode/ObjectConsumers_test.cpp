@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "map/decode/DrawConsumer.h"
+#include "map/decode/GroupSections.h"
 #include "map/decode/LabelConsumer.h"
 #include "map/decode/MapSearchFilter.h"
 #include "map/decode/SearchConsumer.h"
 #include "map/decode/VisitorConsumer.h"
+#include "map/testing/GroupSectionFixture.h"
 #include "map/testing/WrittenCells.h"
 
 namespace map {
@@ -271,6 +274,56 @@ TEST(ObjectConsumers, TheVisitorIsAskedOnlyOfWhatItMayTake) {
         EXPECT_EQ(visitor.meshes.size(), c.meshes);
         EXPECT_EQ(visitor.lines.size(), c.lines);
     }
+}
+
+// The painter's walk: the group's reader chooses the consumer by what the
+// walk asks for, and learns the boxes that later walks cull by.
+TEST(ObjectConsumers, WalksOverAGroupChooseTheirConsumerAndCullWhatTheyLearned) {
+    testing::GroupSectionMap map(format(), town());
+    ASSERT_TRUE(map.loaded);
+    testing::FixedNames names;
+    names.texts = {{kMillLane, u"Mill Lane"}};
+    map.block->setTextSource(&names, format().nameWidth);
+    auto walk = [&] {
+        TinsInnerNode& group = map.enterGroup();
+        map.reader->drawGroupSection<DrawConsumer, LabelConsumer, SearchConsumer, VisitorConsumer>(
+            group, map.params);
+    };
+    std::vector<std::uint32_t> all;
+    for (std::uint32_t pos = 0; pos < 6; ++pos) all.push_back(objectAddress(map.cellOffset(0), pos));
+    all.push_back(objectAddress(map.cellOffset(1), 0));
+
+    std::vector<std::uint32_t> results;
+    map.params.results = &results;
+    walk();
+    EXPECT_EQ(results, all);
+    // Known now: the objects are reached by their offsets.
+    results.clear();
+    walk();
+    EXPECT_EQ(results, all);
+    // Out of view: the learned cell boxes cull both cells.
+    const RectRegion away(os::Rect(5000, 5000, 6000, 6000));
+    map.params.frustum = &away;
+    results.clear();
+    walk();
+    EXPECT_TRUE(results.empty());
+    map.params.frustum = nullptr;
+    map.params.results = nullptr;
+
+    RecordingVisitor visitor;
+    map.params.visitor = &visitor;
+    walk();
+    EXPECT_EQ(visitor.meshes.size(), 5u);
+    EXPECT_EQ(visitor.lines.size(), 2u);
+    map.params.visitor = nullptr;
+
+    LabelRecordingContext frame;
+    frame.view.visible = os::Rect(-1000, -1000, 1000, 1000);
+    map.params.ctx = &frame;
+    walk();
+    ASSERT_EQ(frame.labels.size(), 4u);
+    EXPECT_EQ(frame.labels[1].text, u"7");
+    EXPECT_EQ(frame.labels[2].kind, Label::Line);
 }
 
 }  // namespace
