@@ -13,10 +13,6 @@ const os::Point* planarPoints(const MapDecodeContext& ctx) {
     return reinterpret_cast<const os::Point*>(ctx.points);
 }
 
-std::int32_t mean(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>((static_cast<std::int64_t>(a) + b) / 2);
-}
-
 }  // namespace
 
 LabelConsumer::LabelConsumer(GroupSectionReader& reader, MapDrawParams& params)
@@ -124,7 +120,7 @@ void LabelConsumer::labelRow(const DecodedObject& row, std::uint32_t key) {
     if (row.height == DecodedObjectCache::kLineRowHeight) {
         ctx->queueLineLabel(row.typeCode, row.zRow, text_, row.nameIndex, row.points, row.pointCount, key);
     } else if (MapRenderContext::isLabelledAtCenter(row.typeCode, row.geometryClass)) {
-        pointLabel({mean(row.box.x0, row.box.x1), mean(row.box.y0, row.box.y1), 0}, row.height, text_,
+        pointLabel(boxCenter({row.box.x0, row.box.y0, 0, row.box.x1, row.box.y1, 0}), row.height, text_,
                    row.typeCode);
     } else {
         // The row's points are the area's ring.
