@@ -7,14 +7,6 @@
 
 namespace map {
 
-namespace {
-
-const os::Point* planarPoints(const MapDecodeContext& ctx) {
-    return reinterpret_cast<const os::Point*>(ctx.points);
-}
-
-}  // namespace
-
 LabelConsumer::LabelConsumer(GroupSectionReader& reader, MapDrawParams& params)
     : params_(params), cache_(reader.cache()) {}
 

@@ -6,14 +6,6 @@
 
 namespace map {
 
-namespace {
-
-const os::Point* planarPoints(const MapDecodeContext& ctx) {
-    return reinterpret_cast<const os::Point*>(ctx.points);
-}
-
-}  // namespace
-
 bool VisitorConsumer::wants(const DecodedObject&, std::uint32_t cellOffset, std::uint32_t pos) {
     meshKey_ = cellOffset + pos;
     return params_.visitor != nullptr;
