@@ -499,6 +499,20 @@ TEST(GroupSectionsTest, HiddenObjectsAreReadOverUntilTheyCanBeSkipped) {
     EXPECT_EQ(c.run(2), (Headers{0, 2}));
 }
 
+TEST(GroupSectionsTest, HiddenObjectsGetNoLabel) {
+    w::GroupObject named = area(1, square(0, 0, 4 * g));
+    named.name = 5;
+    CellRuns c({named, line(3, 1, {{0, 8 * g, 0}, {4 * g, 8 * g, 0}})});
+    c.frame.hidden = {objectAddress(c.map.cellOffset(0), 0)};
+    c.frame.labels = true;
+    Label first;
+    c.map.read(first);
+    // Named, but hidden: read over without its anchor.
+    ASSERT_EQ(first.log.size(), 2u);
+    EXPECT_EQ(first.log[0].shape, '-');
+    EXPECT_TRUE(first.log[0].anchors.empty());
+}
+
 TEST(GroupSectionsTest, TheLabelPassLeavesUnnamedObjectsItCanSkip) {
     w::GroupObject named = area(1, square(0, 0, 4 * g));
     named.name = 5;

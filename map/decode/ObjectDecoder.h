@@ -170,8 +170,9 @@ bool ObjectDecoder::decode(ObjectRead& read, C& consumer) {
     MapDecodeContext& ctx = read.ctx;
     const std::uint32_t pos = ctx.pos;
     GeometryCall call{ctx, read.codes.geometry, read.bits, read.params, pos == 0, read.cellOffset};
+    // A hidden object is never handed on, not even from its row.
     if constexpr (CachingGroupConsumer<C>)
-        if (read.cacheHit) consumer.fromRow(call, pos);
+        if (read.cacheHit && !read.hidden) consumer.fromRow(call, pos);
 
     DecodedObject& object = consumer.object();
     ObjectHeader header;
@@ -181,7 +182,7 @@ bool ObjectDecoder::decode(ObjectRead& read, C& consumer) {
         if constexpr (C::kind == GroupConsumerKind::Draw || C::kind == GroupConsumerKind::Visitor)
             if (read.style != nullptr) read.style->switchTo(object.style);
         if constexpr (CachingGroupConsumer<C>)
-            if (C::kind == GroupConsumerKind::Draw && !read.cacheHit &&
+            if (C::kind == GroupConsumerKind::Draw && !read.cacheHit && !read.hidden &&
                 consumer.probe(
                     DecodedObjectCache::groupObjectKey(read.cellOffset, pos, ctx.mergeRefinements))) {
                 read.cacheHit = true;
@@ -191,7 +192,7 @@ bool ObjectDecoder::decode(ObjectRead& read, C& consumer) {
 
     const bool wanted = consumer.wants(object, read.cellOffset, pos);
     const bool passOver = read.cacheHit || read.hidden || !wanted;
-    const bool anchor = header.named && inLabelMode(read.params);
+    const bool anchor = header.named && !read.hidden && inLabelMode(read.params);
     if (passOver && read.skippable && !anchor) return false;
 
     ctx.insertAt = ctx.nextEdge = ctx.nextInsertAt = -1;
