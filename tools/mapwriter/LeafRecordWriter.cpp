@@ -1,5 +1,6 @@
 #include "tools/mapwriter/LeafRecordWriter.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace map::writer {
@@ -175,6 +176,9 @@ void LeafRecordWriter::addCoders(TinsLevelContent& level, bool heights,
     for (const Item& item : items_)
         if (item.word > 0) words.push_back(item.word);
     for (const auto& d : dictionaries_) words.push_back(d.first);
+    // Each word's coder once: a map's records name a word many times.
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
     for (int word : words) level.coders.insert_or_assign(word, coderOf(word, heights));
 }
 
@@ -182,10 +186,25 @@ void LeafRecordWriter::addTables(TinsContent& content) const {
     for (int i = 1; i <= 6; ++i) content.tables[static_cast<std::size_t>(i)].code = tableCode(i);
 }
 
-void LeafRecordWriter::write(BitSink& out, bool heights) const {
+void LeafRecordWriter::write(BitSink& out, bool heights) const { writeMarked(out, heights, {}, nullptr); }
+
+std::vector<std::size_t> LeafRecordWriter::bitPositions(const std::vector<std::size_t>& marks,
+                                                        bool heights) const {
+    BitSink out;
+    std::vector<std::size_t> positions;
+    writeMarked(out, heights, marks, &positions);
+    return positions;
+}
+
+void LeafRecordWriter::writeMarked(BitSink& out, bool heights, const std::vector<std::size_t>& marks,
+                                   std::vector<std::size_t>* positions) const {
     std::map<int, FieldCoderTables> coders;
     std::map<int, PrefixCode> tables;
-    for (const Item& item : items_) {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i <= items_.size(); ++i) {
+        for (; next < marks.size() && marks[next] == i; ++next) positions->push_back(out.bitCount());
+        if (i == items_.size()) break;
+        const Item& item = items_[i];
         if (item.word == 0) {
             out.put(item.raw, item.n);
         } else if (item.word < 0) {

@@ -100,6 +100,12 @@ public:
     std::vector<std::uint8_t> bytes(bool heights = true) const;
     void write(BitSink& out, bool heights = true) const;
 
+    // Many records coded with one set of coders (a level of a map): a mark
+    // taken before each record, then the bit at which each mark's record
+    // starts in what write() puts out.
+    std::size_t mark() const { return items_.size(); }
+    std::vector<std::size_t> bitPositions(const std::vector<std::size_t>& marks, bool heights = true) const;
+
 private:
     struct Item {
         // 0: raw bits; > 0: a word; < 0: table -n of the code-table area.
@@ -109,6 +115,9 @@ private:
         int n = 0;
     };
     void table(int index, std::uint32_t value);
+    // Marks in rising order; positions gets the bit of each.
+    void writeMarked(BitSink& out, bool heights, const std::vector<std::size_t>& marks,
+                     std::vector<std::size_t>* positions) const;
     FieldCoderTables coderOf(int word, bool heights) const;
     PrefixCode tableCode(int index) const;
 

@@ -1,0 +1,59 @@
+// The drawing map of one town of the model: a 3D model map whose TINS
+// drawing data holds what the program draws of the town besides the roads
+// of its routing map.  Its tree chooses between three levels of detail:
+//  - near (view levels up to 6): the land, water, parks, buildings with
+//    their heights, the river and the points of interest, at the model's
+//    precision;
+//  - the town (levels 7 and beyond, where the routing map draws no roads):
+//    the land, water, parks, the river and every road but footways, on a
+//    grid four times coarser;
+//  - far: the land, water and the main roads, coarser again.
+// Under each level the objects are split by area into lists of at most 33.
+// Areas are flat or raised triangulated areas (leaf kind 164), the river and
+// the roads polylines (162), points of interest point groups (161); each
+// carries its German name from the map's string section.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/demoatlas/TownModel.h"
+
+namespace map::demo {
+
+// An object as the tool wrote it, in map units.
+struct DrawnObject {
+    // 1 near, 2 the town, 3 far.
+    std::uint8_t level = 0;
+    // 161 point, 162 polyline, 164 area.
+    std::uint8_t leafKind = 0;
+    // The type word as written: an area's code, a polyline's code (class 0),
+    // a point's code.
+    std::uint32_t type = 0;
+    // Height steps of a raised area (0: flat).
+    std::uint8_t height = 0;
+    // An area's ring (counter-clockwise, the first point not repeated), a
+    // line's points, a point's single point.
+    std::vector<Node> points;
+    // Empty: no name.
+    std::u16string name;
+};
+
+struct DrawingMap {
+    std::vector<std::uint8_t> bytes;
+    std::vector<DrawnObject> objects;
+};
+
+// Metres of one height step of a raised area.
+inline constexpr float kMetresPerHeightStep = 3.0f;
+
+// "drawing.y3d" for a single town, else "drawing<t>.y3d" with t in at
+// least two digits.
+std::string drawingMapFileName(std::uint32_t town, std::size_t towns);
+
+// The map file of the town.
+// Throws std::invalid_argument for a town the model does not have.
+DrawingMap writeTownDrawingMap(const Model& model, std::uint32_t town);
+
+}  // namespace map::demo

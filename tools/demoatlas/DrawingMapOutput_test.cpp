@@ -1,0 +1,292 @@
+// The town's drawing map read back as the program opens it: a 3D model map
+// whose node tree, entered through the drawing data's own walk, leads to
+// every object the tool wrote, each decoded by the leaf decoders with the
+// coders of its level into its type, points and name.
+#include "tools/demoatlas/DrawingMapOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/streams/BitReader.h"
+#include "base/text/String.h"
+#include "map/decode/LeafDecoders.h"
+#include "map/formats/MapFileLocation.h"
+#include "map/formats/MapFormatRegistry.h"
+#include "map/formats/ModelMap.h"
+#include "map/formats/VectorMapClasses.h"
+#include "map/formats/decoding/TinsData.h"
+#include "map/testing/InstalledVectorMapClasses.h"
+#include "map/testing/TestMap.h"
+#include "tools/demoatlas/ClassicMapOutput.h"
+#include "tools/demoatlas/DrawnTypes.h"
+#include "tools/demoatlas/TownGenerator.h"
+
+namespace map::demo {
+namespace {
+
+// An object as decoded, comparable with what the tool wrote.
+struct Decoded {
+    std::uint8_t level = 0;
+    std::uint8_t leafKind = 0;
+    std::uint32_t type = 0;
+    std::uint8_t height = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> points;
+    std::u16string name;
+
+    auto key() const { return std::tie(level, leafKind, type, height, points, name); }
+    friend bool operator<(const Decoded& a, const Decoded& b) { return a.key() < b.key(); }
+};
+
+Decoded expectedOf(const DrawnObject& o) {
+    Decoded d{o.level, o.leafKind, o.type, o.height, {}, o.name};
+    for (const Node& p : o.points) d.points.emplace_back(p.x, p.y);
+    return d;
+}
+
+std::int64_t twiceArea(const std::vector<os::Point>& p, const std::uint16_t* tri) {
+    const os::Point a = p.at(tri[0]), b = p.at(tri[1]), c = p.at(tri[2]);
+    return (std::int64_t{b.x} - a.x) * (std::int64_t{c.y} - a.y) -
+           (std::int64_t{b.y} - a.y) * (std::int64_t{c.x} - a.x);
+}
+
+std::int64_t twiceRingArea(const std::vector<os::Point>& p) {
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const os::Point& a = p[i];
+        const os::Point& b = p[(i + 1) % p.size()];
+        sum += std::int64_t{a.x} * b.y - std::int64_t{b.x} * a.y;
+    }
+    return sum;
+}
+
+class DrawingMapReader {
+public:
+    explicit DrawingMapReader(std::vector<std::uint8_t> bytes) {
+        MapFileLocation location;
+        location.path = os::String(u"\\maps\\drawing.y3d");
+        map_.reset(MapFormatRegistry::instance().createMap(new map::testing::MemorySource(std::move(bytes)),
+                                                           location, 0x1C, 0, nullptr));
+        model_ = dynamic_cast<ModelMap*>(map_.get());
+    }
+
+    ModelMap* model() const { return model_; }
+
+    // Every object under the root's levels of detail; the root's children
+    // are read with level 0's coders, what lies under child i with level
+    // i + 1's.
+    std::vector<Decoded> readAll() {
+        TinsDataBlock& block = *model_->block();
+        block.beginWalk(false, true);
+        bool created = false;
+        TinsNode* root = block.enterChild(0, 0, 0, false, false, created);
+        EXPECT_EQ(root->kind, 3);
+        auto* levels = static_cast<TinsLongNode*>(root);
+        levelShifts_.clear();
+        for (std::uint32_t i = 0; i < levels->childCount; ++i) {
+            levelShifts_.push_back(32u - levels->b[i]);
+            details_.push_back(levels->a[i]);
+            visit(block, i, i + 1);
+            block.leave(true);
+        }
+        block.leave(true);
+        return out_;
+    }
+
+    std::vector<std::uint8_t> details_;
+
+private:
+    void visit(TinsDataBlock& block, std::uint32_t index, std::uint32_t level) {
+        auto* parent = static_cast<TinsInnerNode*>(block.path().back());
+        const std::uint32_t position = parent->positions[index];
+        bool created = false;
+        TinsNode* node = block.enterChild(index, level, 0, false, false, created);
+        if (node->isInner()) {
+            EXPECT_TRUE(node->kind == 1 || node->kind == 6) << int(node->kind);
+            EXPECT_LE(node->childCount, 33);
+            for (std::uint32_t i = 0; i < node->childCount; ++i) {
+                visit(block, i, level);
+                block.leave(block.path().back() != node);
+            }
+            return;
+        }
+        // Leaves lie under a node whose box is the data's own: their origin.
+        const TinsBox& box = block.contentBox();
+        const os::Point3 origin{box[0], box[1], 0};
+        os::BitReader bits = os::BitReader::BitReaderAt(*block.mainStream(), position, node->childCount);
+        decodeLeaf(block, bits, node->kind, level, origin);
+    }
+
+    std::u16string nameOf(const MapNameRecord& record) {
+        if (record.nameId < 0) return u"";
+        os::String text;
+        model_->readName(record.nameId, text, nullptr);
+        return std::u16string(text.c_str(), text.length());
+    }
+
+    void decodeLeaf(TinsDataBlock& block, os::BitReader& bits, std::uint8_t kind, std::uint32_t level,
+                    const os::Point3& origin) {
+        const TinsLevelRecord& schema = block.levelRecord(level);
+        const std::uint32_t shift = levelShifts_.at(level - 1);
+        const LeafDecodeScope scope{schema, block, shift};
+        MapNameRecord name;
+        if (kind == 164) {
+            Decoded d{static_cast<std::uint8_t>(level), kind, 0, 0, {}, u""};
+            d.type = static_cast<std::uint32_t>(schema.typeCode().decode(bits));
+            EXPECT_EQ(schema.objectFlags().decode(bits), 0);
+            if (bits.read(1)) d.height = schema.readHeight(bits);
+            const std::uint32_t n = static_cast<std::uint16_t>(schema.vertexCount().decode(bits));
+            std::vector<os::Point3> vertices(n);
+            os::Point3 first;
+            LeafDecoders::readVertices(first, bits, vertices.data(), n, scope, origin);
+            std::vector<os::Point> ring;
+            for (const os::Point3& v : vertices) {
+                ring.push_back(v.xy());
+                d.points.emplace_back(v.x, v.y);
+            }
+            const std::uint32_t triangles = static_cast<std::uint16_t>(schema.indexCount().decode(bits));
+            std::vector<std::uint16_t> indices(3 * triangles);
+            std::uint16_t rings[4] = {};
+            EXPECT_EQ(TriangleIndices::readRings(bits, scope, rings, 4, indices.data(), 3 * triangles, 0),
+                      1u);
+            EXPECT_EQ(rings[0], n);
+            // The triangles cover the ring exactly, each turning as it does.
+            EXPECT_EQ(triangles, n - 2);
+            std::int64_t covered = 0;
+            for (std::uint32_t t = 0; t < triangles; ++t) {
+                const std::int64_t a = twiceArea(ring, &indices[3 * t]);
+                EXPECT_GT(a, 0);
+                covered += a;
+            }
+            EXPECT_EQ(covered, twiceRingArea(ring));
+            LeafDecoders::readNameRecord(bits, scope, name, false, 0);
+            d.name = nameOf(name);
+            if (name.nameId >= 0) {
+                // The label point lies inside the ring's bounds.
+                const os::Point label{static_cast<std::int32_t>(first.x + (name.anchor.x << shift)),
+                                      static_cast<std::int32_t>(first.y + (name.anchor.y << shift))};
+                const auto [minX, maxX] =
+                    std::minmax_element(ring.begin(), ring.end(),
+                                        [](const os::Point& a, const os::Point& b) { return a.x < b.x; });
+                const auto [minY, maxY] =
+                    std::minmax_element(ring.begin(), ring.end(),
+                                        [](const os::Point& a, const os::Point& b) { return a.y < b.y; });
+                EXPECT_TRUE(label.x >= minX->x && label.x <= maxX->x && label.y >= minY->y &&
+                            label.y <= maxY->y);
+            }
+            out_.push_back(d);
+        } else if (kind == 162) {
+            Decoded d{static_cast<std::uint8_t>(level), kind, 0, 0, {}, u""};
+            d.type = static_cast<std::uint32_t>(schema.typeCode().decode(bits));
+            bits.read(1);
+            const std::uint32_t n = static_cast<std::uint16_t>(schema.vertexCount().decode(bits));
+            std::vector<os::Point> points(n);
+            os::Rect bounds;
+            LeafDecoders::readLine2D(bits, points.data(), n, scope, origin.xy(), bounds);
+            for (const os::Point& p : points) d.points.emplace_back(p.x, p.y);
+            LeafDecoders::readNameRecord(bits, scope, name, false, 1);
+            d.name = nameOf(name);
+            out_.push_back(d);
+        } else if (kind == 161) {
+            const std::uint32_t n = schema.pointCount().decode(bits);
+            EXPECT_GE(n, 1u);
+            EXPECT_LE(n, 32u);
+            os::Point at = origin.xy();
+            for (std::uint32_t i = 0; i < n; ++i) {
+                Decoded d{static_cast<std::uint8_t>(level), kind, 0, 0, {}, u""};
+                d.type = static_cast<std::uint32_t>(schema.typeCode().decode(bits));
+                LeafDecoders::readNameRecord(bits, scope, name, i == 0, 3);
+                at = {static_cast<std::int32_t>(at.x + (name.anchor.x << shift)),
+                      static_cast<std::int32_t>(at.y + (name.anchor.y << shift))};
+                d.points.emplace_back(at.x, at.y);
+                d.name = nameOf(name);
+                out_.push_back(d);
+            }
+        } else {
+            ADD_FAILURE() << "leaf kind " << int(kind);
+        }
+    }
+
+    std::unique_ptr<Map> map_;
+    ModelMap* model_ = nullptr;
+    std::vector<std::uint32_t> levelShifts_;
+    std::vector<Decoded> out_;
+};
+
+class DrawingMapOutputTest : public ::testing::Test {
+protected:
+    DrawingMapOutputTest() { registerModelAndTextureMapClasses(); }
+    map::testing::InstalledVectorMapClasses classes_;
+};
+
+TEST_F(DrawingMapOutputTest, EveryObjectReadsBackWithItsTypePointsAndName) {
+    const Model model = generateTown(1);
+    const DrawingMap written = writeTownDrawingMap(model, 0);
+    DrawingMapReader reader(written.bytes);
+    ASSERT_NE(reader.model(), nullptr);
+    std::vector<Decoded> decoded = reader.readAll();
+    std::vector<Decoded> expected;
+    for (const DrawnObject& o : written.objects) expected.push_back(expectedOf(o));
+    std::sort(decoded.begin(), decoded.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(decoded.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(decoded[i].level, expected[i].level);
+        EXPECT_EQ(decoded[i].leafKind, expected[i].leafKind);
+        EXPECT_EQ(decoded[i].type, expected[i].type);
+        EXPECT_EQ(decoded[i].height, expected[i].height);
+        EXPECT_EQ(decoded[i].points, expected[i].points);
+        EXPECT_TRUE(decoded[i].name == expected[i].name);
+    }
+    // The levels of detail fall from the nearest.
+    EXPECT_EQ(reader.details_, (std::vector<std::uint8_t>{31, 20, 13}));
+}
+
+// What each level holds, by the model: buildings and points only near,
+// roads only from the town's level on, and the far level only the main ones.
+TEST_F(DrawingMapOutputTest, LevelsHoldWhatTheirViewsShow) {
+    const Model model = generateTown(1);
+    const DrawingMap written = writeTownDrawingMap(model, 0);
+    std::set<std::tuple<int, int, std::uint32_t>> kinds;  // level, leaf kind, type
+    std::size_t buildings = 0, pois = 0, named = 0;
+    for (const DrawnObject& o : written.objects) {
+        kinds.insert({o.level, o.leafKind, o.type});
+        if (o.type == kBuildingAreaType && o.leafKind == 164) {
+            ++buildings;
+            EXPECT_GE(o.height, 1);
+        }
+        if (o.leafKind == 161) ++pois;
+        if (!o.name.empty()) ++named;
+        EXPECT_GE(o.points.size(), o.leafKind == 164 ? 3u : o.leafKind == 162 ? 2u : 1u);
+    }
+    EXPECT_EQ(buildings, model.buildings.size());
+    EXPECT_EQ(pois, model.pois.size());
+    EXPECT_GT(named, 0u);
+    const auto has = [&](int level, int kind, std::uint32_t type) {
+        return kinds.count({level, kind, type}) > 0;
+    };
+    for (int level = 1; level <= 3; ++level) {
+        SCOPED_TRACE(level);
+        EXPECT_TRUE(has(level, 164, kLandAreaType));
+        EXPECT_TRUE(has(level, 164, areaType(Area::Kind::Water)));
+        EXPECT_EQ(has(level, 164, areaType(Area::Kind::Park)), level < 3);
+        EXPECT_EQ(has(level, 164, kBuildingAreaType), level == 1);
+        EXPECT_EQ(has(level, 162, kRiverLineType), level < 3 && !model.waterways.empty());
+        EXPECT_EQ(has(level, 162, roadLineType(RoadKind::Residential)), level == 2);
+        EXPECT_EQ(has(level, 162, roadLineType(RoadKind::Primary)), level > 1);
+        EXPECT_FALSE(has(level, 162, roadLineType(RoadKind::Footway)));
+    }
+    EXPECT_EQ(drawingMapFileName(0, 1), "drawing.y3d");
+    EXPECT_EQ(drawingMapFileName(3, 12), "drawing03.y3d");
+    EXPECT_THROW(writeTownDrawingMap(model, 1), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace map::demo
