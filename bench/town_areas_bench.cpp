@@ -90,7 +90,7 @@ void addRing(mapnik::memory_datasource& ds, mapnik::context_ptr context, std::in
     for (std::uint32_t n : ring)
         outer.emplace_back(longitudeOf(model.nodes[n].x), latitudeOf(model.nodes[n].y));
     outer.emplace_back(outer.front());
-    polygon.push_back(std::move(outer));
+    polygon.set_exterior_ring(std::move(outer));
     feature->set_geometry(std::move(polygon));
     feature->put(tag->key, mapnik::value_unicode_string(mapnik::transcoder("utf-8").transcode(tag->value)));
     ds.push(feature);

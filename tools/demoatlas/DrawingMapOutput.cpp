@@ -143,12 +143,15 @@ private:
         leaf.object = {static_cast<std::uint8_t>(level + 1), kAreaLeaf, type, height,
                        onGrid(ring, shiftOf(level), true),   name};
         if (leaf.object.points.size() < 3) return;
+        // Imported rings may run either way; the map's run counter-clockwise.
+        std::int64_t turn = 0;
+        const std::vector<Node>& p = leaf.object.points;
+        for (std::size_t i = 0; i < p.size(); ++i) turn += cross({0, 0}, p[i], p[(i + 1) % p.size()]);
+        if (turn < 0) std::reverse(leaf.object.points.begin(), leaf.object.points.end());
+        // A ring that crosses itself, or that a coarse grid folds, has no
+        // ears to cut: it is left out of the level.
         leaf.triangles = triangulate(leaf.object.points);
-        if (leaf.triangles.empty()) {
-            // The model's rings are simple; only a coarse grid may fold one.
-            if (level == 0) throw std::logic_error("a ring of the model without triangles");
-            return;
-        }
+        if (leaf.triangles.empty()) return;
         place(level, std::move(leaf));
     }
 
