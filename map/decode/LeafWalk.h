@@ -72,5 +72,8 @@ inline void nameText(const MapDrawParams& params, std::int32_t nameId, os::Strin
 // Kinds 160 and 164 (MapPainterAreas.cpp).
 void drawAreaLeaf(MapPainter& painter, std::uint8_t kind, MapDrawParams& params, os::BitReader& bits,
                   PackedStyle16 key);
+// A cached row of kind 164 or 163 drawn; false when the leaf has to be
+// decoded (MapPainterAreas.cpp).
+bool drawCachedArea(MapPainter& painter, std::uint8_t kind, MapDrawParams& params);
 
 }  // namespace map::leafwalk

@@ -293,6 +293,10 @@ public:
     void drawSection(std::uint8_t kind, MapDrawParams& params, os::BitReader& bits, PackedStyle16 key);
     // Kind 163.
     void drawPlainArea(MapDrawParams& params, os::BitReader& bits);
+    // A leaf of kind 162, 163 or 164 drawn from its row of the object cache
+    // (a frame's walk without caller); false when it has no row and must be
+    // decoded.
+    bool drawCachedLeaf(std::uint8_t kind, MapDrawParams& params);
     // Fills the identify target when offset is its offset; true then.
     // kind: 0 point, 1 line, 2 area; a point passes its anchor alone.
     bool identifyObject(MapDrawParams& params, std::uint32_t offset, std::uint8_t kind, std::uint16_t code,

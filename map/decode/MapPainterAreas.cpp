@@ -518,6 +518,26 @@ void drawAreaLeaf(MapPainter& painter, std::uint8_t kind, MapDrawParams& params,
     drawMeshLeaf(painter, kind, params, bits, key);
 }
 
+bool drawCachedArea(MapPainter& painter, std::uint8_t kind, MapDrawParams& params) {
+    MapRenderContext* ctx = params.ctx;
+    // The label pass reads the name record of a cached area from the data.
+    if (ctx->labelMode()) return false;
+    CachedLeaf row;
+    if (!painter.cache().find(painter.leaf().offset, row)) return false;
+    if (kind == 163) {
+        if (row.pointCount >= 3 && (params.visibilityMode == MapDrawParams::kNoCulling ||
+                                    !MapPainter::isRectHidden(row.bounds, params)))
+            ctx->eraseArea(row.points, row.pointCount);
+        return true;
+    }
+    if (kind != 164) return false;
+    if (ctx->stage() != 2) return true;
+    if (row.flag && !flatOnlyAllowed(ctx)) return true;
+    if (outsideRegion(params, row.bounds)) return true;
+    fillCachedArea(painter, params, row, listsOf(row).rings);
+    return true;
+}
+
 }  // namespace leafwalk
 
 void MapPainter::drawPlainArea(MapDrawParams& params, os::BitReader& bits) {

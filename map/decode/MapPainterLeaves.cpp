@@ -171,6 +171,9 @@ void drawPolyline(MapPainter& painter, MapDrawParams& params, os::BitReader& bit
     const MapPainter::LeafPlace& leaf = painter.leaf();
     const bool labels = inLabelPass(params);
     DecodedObjectCache& cache = painter.cache();
+    // A row keeps the length of the record up to its name, so that the
+    // name can be read after it.
+    const std::uint64_t recordStart = bitPositionOf(bits);
 
     CachedLeaf row;
     const bool cached = ctx && cache.find(leaf.offset, row);
@@ -238,7 +241,7 @@ void drawPolyline(MapPainter& painter, MapDrawParams& params, os::BitReader& bit
         }
         if (newRow)
             cache.fillRow(code, lineClass, oneWay, false,
-                          static_cast<std::uint32_t>(bitPositionOf(bits) - geometryStart), bounds, -1);
+                          static_cast<std::uint32_t>(bitPositionOf(bits) - recordStart), bounds, -1);
         points = out;
     } else {
         LeafDecoders::readLineBounds2D(bits, count, scope, leaf.origin.xy(), bounds);
@@ -317,6 +320,21 @@ void MapPainter::drawSection(std::uint8_t kind, MapDrawParams& params, os::BitRe
     default:
         break;
     }
+}
+
+bool MapPainter::drawCachedLeaf(std::uint8_t kind, MapDrawParams& params) {
+    MapRenderContext* ctx = params.ctx;
+    if (!ctx || servesCaller(params)) return false;
+    if (kind != 162) return drawCachedArea(*this, kind, params);
+    // The label pass takes the line's name from the data.
+    if (ctx->labelMode() || ctx->stage() != 1) return false;
+    CachedLeaf row;
+    if (!cache_.find(leaf_.offset, row)) return false;
+    if (ctx->isTypeHidden(row.typeCode, row.geometryClass) || outsideRegion(params, row.bounds)) return true;
+    StyleScope style(ctx, defaultStyle(params));
+    RoadLines::drawLine(params, lineTraitsOf(params), row.points, row.pointCount, row.typeCode,
+                        row.geometryClass, row.flag, leaf_.offset, nullptr);
+    return true;
 }
 
 void MapPainter::readPointRecord(os::BitReader& bits, const LeafDecodeScope& scope, MapDrawParams& params,
