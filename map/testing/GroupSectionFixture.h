@@ -182,7 +182,7 @@ private:
         const auto more = static_cast<std::uint16_t>(rings - 1);
         if (call.ctx.mergeRefinements)
             return insertRefinements(call.ctx, call.coders, call.bits, slot, n, more, false, triangulated);
-        skipRefinements(call.coders, call.bits, more, triangulated);
+        skipRefinements(call.coders, call.bits, more, triangulated, &call.ctx);
         return n;
     }
     void take(const MapDecodeContext& ctx, char shape, std::uint32_t slot, std::uint32_t count,
@@ -198,6 +198,7 @@ private:
 };
 
 // Written cells under a kind-8 root of TINS data, opened and ready to read.
+// pointCapacity is the header's value: twice as many points from version 5.
 struct GroupSectionMap {
     GroupSectionMap(const writer::GroupSectionFormat& format, const std::vector<writer::GroupCell>& cells,
                     std::int32_t pointCapacity = 256, std::optional<std::uint8_t> groupStyle = {}) {
