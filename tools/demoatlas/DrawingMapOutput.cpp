@@ -26,13 +26,13 @@ constexpr std::uint8_t kLineLeaf = 162;
 // Children of one node, and points of one point group.
 constexpr std::size_t kNodeChildren = 33;
 constexpr std::size_t kGroupPoints = 32;
-// The detail bytes of the three levels: a level is drawn for view zooms up
-// to its byte and above the next level's; the last one only at its own.
-// Zoom 21 is view level 6, zoom 13 the coarsest the views have.
-constexpr std::uint8_t kDetail[3] = {31, 20, 13};
+// The detail bytes of the levels: a level is drawn for view zooms up to its
+// byte and above the next level's; the last one only at its own.  Zoom 21
+// is view level 6, zoom 18 level 9, zoom 13 the coarsest the views have.
+constexpr std::int32_t kLevels = 4;
+constexpr std::uint8_t kDetail[kLevels] = {31, 20, 17, 13};
 // Each level's grid is this many bits coarser than the model's.
-constexpr std::uint32_t kCoarser[3] = {0, 2, 4};
-constexpr std::int32_t kLevels = 3;
+constexpr std::uint32_t kCoarser[kLevels] = {0, 0, 2, 4};
 // The data's own stamp range, apart from the classic and routing maps'.
 constexpr std::uint32_t kStampBase = 0x3D5A0000u;
 
@@ -178,22 +178,23 @@ private:
 
     void collect(std::int32_t level) {
         const Town& town = model_.towns[town_];
+        const bool far = level == kLevels - 1;
         // The land under the town, named as the town.
         addArea(level, kLandAreaType,
                 {town.min, {town.max.x, town.min.y}, town.max, {town.min.x, town.max.y}}, 0,
                 nameOf(town.name));
         for (const Area& a : model_.areas) {
-            if (a.town != town_ || (level == 2 && a.kind != Area::Kind::Water)) continue;
+            if (a.town != town_ || (far && a.kind != Area::Kind::Water)) continue;
             addArea(level, areaType(a.kind), nodesOf(model_, a.outline), 0, nameOf(a.name));
         }
-        if (level == 0)
+        if (level < 2)
             for (const Building& b : model_.buildings) {
                 if (b.town != town_) continue;
                 const float steps = std::round(b.heightMetres / kMetresPerHeightStep);
                 const auto height = static_cast<std::uint8_t>(std::clamp(steps, 1.0f, 255.0f));
                 addArea(level, kBuildingAreaType, nodesOf(model_, b.outline), height, u"");
             }
-        if (level < 2)
+        if (!far)
             for (const Waterway& river : model_.waterways)
                 if (river.town == town_)
                     addLine(level, kRiverLineType, nodesOf(model_, river.nodes), false, nameOf(river.name));
@@ -202,7 +203,8 @@ private:
                 if (r.town != town_ || r.kind == RoadKind::Footway) continue;
                 const bool main = r.kind == RoadKind::Motorway || r.kind == RoadKind::MotorwayLink ||
                                   r.kind == RoadKind::Primary;
-                if (level == 2 && !main) continue;
+                const bool minor = r.kind == RoadKind::Residential || r.kind == RoadKind::Service;
+                if ((far && !main) || (level == 2 && minor)) continue;
                 addLine(level, roadLineType(r.kind), nodesOf(model_, r.nodes), r.oneWay, nameOf(r.name));
             }
         if (level == 0) addPoints();
@@ -259,41 +261,37 @@ private:
         const std::uint32_t shift = shiftOf(level);
         const DrawnObject& o = leaf.object;
         if (o.leafKind == kAreaLeaf) {
-            out.field(w::leaf_word::kTypeCode, {static_cast<std::int32_t>(o.type)});
-            out.field(w::leaf_word::kObjectFlags, {0});
-            out.bits(o.height != 0 ? 1 : 0, 1);
-            if (o.height != 0) out.field(w::leaf_word::kHeight, {o.height});
-            out.field(w::leaf_word::kVertexCount, {static_cast<std::int32_t>(o.points.size())});
-            std::vector<std::array<std::int32_t, 3>> vertices;
-            for (const Node& p : o.points) vertices.push_back({p.x, p.y, 0});
-            out.points3D(vertices, {origin_.x, origin_.y, 0}, shift);
-            out.field(w::leaf_word::kIndexCount, {static_cast<std::int32_t>(leaf.triangles.size() / 3)});
-            out.fanRings({static_cast<std::uint16_t>(o.points.size())}, {{0, leaf.triangles}});
-            w::NameRecordContent name = nameRecord(o.name, true);
+            w::AreaRecord area;
+            area.code = static_cast<std::uint16_t>(o.type);
+            if (o.height != 0) area.height = o.height;
+            for (const Node& p : o.points) area.vertices.push_back({p.x, p.y, 0});
+            area.triangleCount = static_cast<std::uint16_t>(leaf.triangles.size() / 3);
+            area.triangles = w::AreaRecord::Triangles::kFanRings;
+            area.fans = {static_cast<std::uint16_t>(o.points.size())};
+            area.strips = {{0, leaf.triangles}};
+            area.name = nameRecord(o.name, true);
             // The label goes to the middle of the area's points.
-            if (name.nameId) name.anchor = units(o.points[0], onGrid({leaf.centre}, shift, false)[0], shift);
-            name.anchorFirst = false;
-            out.nameRecord(name);
+            if (area.name.nameId)
+                area.name.anchor = units(o.points[0], onGrid({leaf.centre}, shift, false)[0], shift);
+            area.name.anchorFirst = false;
+            out.area(area, {origin_.x, origin_.y, 0}, shift);
         } else if (o.leafKind == kLineLeaf) {
-            out.field(w::leaf_word::kTypeCode, {static_cast<std::int32_t>(o.type)});
-            out.bits(leaf.oneWay ? 1 : 0, 1);
-            out.field(w::leaf_word::kVertexCount, {static_cast<std::int32_t>(o.points.size())});
-            std::vector<std::array<std::int32_t, 2>> points;
-            for (const Node& p : o.points) points.push_back({p.x, p.y});
-            out.points2D(points, {origin_.x, origin_.y}, shift);
-            out.nameRecord(nameRecord(o.name, false));
+            w::PolylineRecord line;
+            line.code = static_cast<std::uint16_t>(o.type);
+            line.oneWay = leaf.oneWay;
+            for (const Node& p : o.points) line.points.push_back({p.x, p.y});
+            line.name = nameRecord(o.name, false);
+            out.polyline(line, {origin_.x, origin_.y}, shift, false);
         } else {
-            out.field(w::leaf_word::kPointCount, {static_cast<std::int32_t>(leaf.points.size())});
-            Node previous = origin_;
-            for (std::size_t i = 0; i < leaf.points.size(); ++i) {
-                const DrawnObject& p = leaf.points[i];
-                out.field(w::leaf_word::kTypeCode, {static_cast<std::int32_t>(p.type)});
-                w::NameRecordContent name = nameRecord(p.name, true);
-                name.anchor = units(previous, p.points[0], shift);
-                name.anchorFirst = i == 0;
-                out.nameRecord(name);
-                previous = p.points[0];
+            std::vector<w::GroupPoint> points;
+            for (const DrawnObject& p : leaf.points) {
+                w::GroupPoint point;
+                point.code = static_cast<std::uint16_t>(p.type);
+                point.point = {p.points[0].x, p.points[0].y, 0};
+                point.name = nameRecord(p.name, true);
+                points.push_back(std::move(point));
             }
+            out.pointGroup(points, {origin_.x, origin_.y, 0}, shift, false);
         }
     }
 
@@ -349,10 +347,7 @@ private:
                 marks.push_back(records.mark());
                 record(records, level, leaf);
             }
-        std::vector<std::size_t> positions = records.bitPositions(marks);
-        w::BitSink all;
-        records.write(all);
-        positions.push_back(all.bitCount());
+        const std::vector<std::vector<std::uint8_t>> payloads = records.recordBytes(marks);
 
         w::TinsContent content;
         content.version = 8;
@@ -371,7 +366,7 @@ private:
             for (const Leaf& leaf : leaves_[level]) {
                 w::TinsNodeContent node;
                 node.kind = leaf.object.leafKind;
-                node.payload = bitRange(all.bytes(), positions[next], positions[next + 1]);
+                node.payload = payloads[next];
                 ++next;
                 leafNodes.push_back(std::move(node));
                 centres.push_back(leaf.centre);
@@ -425,14 +420,6 @@ private:
         header.stringSection = static_cast<std::uint32_t>(tins.extraAt + 32 + 64);
         out.bytes = w::writeModelMap(header, tins.bytes);
         return out;
-    }
-
-    // Bits [from, to) of a low-bit-first stream, from bit 0 of the result.
-    static std::vector<std::uint8_t> bitRange(const std::vector<std::uint8_t>& bytes, std::size_t from,
-                                              std::size_t to) {
-        w::BitSink out;
-        for (std::size_t b = from; b < to; ++b) out.put((bytes[b / 8] >> (b % 8)) & 1u, 1);
-        return out.bytes();
     }
 
     const Model& model_;

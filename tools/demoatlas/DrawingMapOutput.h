@@ -1,12 +1,13 @@
 // The drawing map of one town of the model: a 3D model map whose TINS
 // drawing data holds what the program draws of the town besides the roads
-// of its routing map.  Its tree chooses between three levels of detail:
+// of its routing map.  Its tree chooses between four levels of detail:
 //  - near (view levels up to 6): the land, water, parks, buildings with
 //    their heights, the river and the points of interest, at the model's
 //    precision;
-//  - the town (levels 7 and beyond, where the routing map draws no roads):
-//    the land, water, parks, the river and every road but footways, on a
-//    grid four times coarser;
+//  - the town (levels 7 to 9, where the routing map draws no roads): the
+//    same areas, the river and every road but footways;
+//  - the region (levels 10 to 15): the land, water, parks, the river and the
+//    roads from tertiary up, on a grid four times coarser;
 //  - far: the land, water and the main roads, coarser again.
 // Under each level the objects are split by area into lists of at most 33.
 // Areas are flat or raised triangulated areas (leaf kind 164), the river and
@@ -24,7 +25,7 @@ namespace map::demo {
 
 // An object as the tool wrote it, in map units.
 struct DrawnObject {
-    // 1 near, 2 the town, 3 far.
+    // 1 near, 2 the town, 3 the region, 4 far.
     std::uint8_t level = 0;
     // 161 point, 162 polyline, 164 area.
     std::uint8_t leafKind = 0;

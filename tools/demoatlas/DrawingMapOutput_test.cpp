@@ -17,8 +17,11 @@
 #include "base/streams/BitReader.h"
 #include "base/text/String.h"
 #include "map/decode/LeafDecoders.h"
+#include "map/decode/MapPainter.h"
+#include "map/formats/MapDrawParams.h"
 #include "map/formats/MapFileLocation.h"
 #include "map/formats/MapFormatRegistry.h"
+#include "map/formats/MapObjectSink.h"
 #include "map/formats/ModelMap.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/decoding/TinsData.h"
@@ -42,6 +45,7 @@ struct Decoded {
 
     auto key() const { return std::tie(level, leafKind, type, height, points, name); }
     friend bool operator<(const Decoded& a, const Decoded& b) { return a.key() < b.key(); }
+    friend bool operator==(const Decoded& a, const Decoded& b) { return a.key() == b.key(); }
 };
 
 Decoded expectedOf(const DrawnObject& o) {
@@ -117,7 +121,7 @@ private:
             return;
         }
         // Leaves lie under a node whose box is the data's own: their origin.
-        const TinsBox& box = block.contentBox();
+        const auto& box = block.contentBox();
         const os::Point3 origin{box[0], box[1], 0};
         os::BitReader bits = os::BitReader::BitReaderAt(*block.mainStream(), position, node->childCount);
         decodeLeaf(block, bits, node->kind, level, origin);
@@ -246,11 +250,78 @@ TEST_F(DrawingMapOutputTest, EveryObjectReadsBackWithItsTypePointsAndName) {
         EXPECT_TRUE(decoded[i].name == expected[i].name);
     }
     // The levels of detail fall from the nearest.
-    EXPECT_EQ(reader.details_, (std::vector<std::uint8_t>{31, 20, 13}));
+    EXPECT_EQ(reader.details_, (std::vector<std::uint8_t>{31, 20, 17, 13}));
 }
 
-// What each level holds, by the model: buildings and points only near,
-// roads only from the town's level on, and the far level only the main ones.
+// The program's own walk: the map painter over each level in turn hands a
+// sink every object of the level with its type and points, and areas with
+// triangles that cover them.
+class LevelSink : public MapObjectSink {
+public:
+    explicit LevelSink(std::int32_t level) : level_(level) {}
+    std::int32_t chooseLevel() override { return level_; }
+    bool wantsKind(std::uint8_t) override { return true; }
+    void onPolyline(std::uint16_t type, std::uint8_t cls, bool, const os::Point* points, std::uint32_t count,
+                    std::uint32_t) override {
+        EXPECT_EQ(cls, 0);
+        add(162, type, points, count);
+    }
+    void onArea(std::uint16_t type, const os::Point* points, std::uint32_t count, const os::Rect&,
+                const TriangleRecord* triangles) override {
+        add(164, type, points, count);
+        ASSERT_NE(triangles, nullptr);
+        EXPECT_EQ(triangles->count, 3 * (count - 2));
+        const std::vector<os::Point> ring(points, points + count);
+        std::int64_t covered = 0;
+        for (std::uint32_t t = 0; t < triangles->count; t += 3)
+            covered += twiceArea(ring, triangles->indices + t);
+        EXPECT_EQ(covered, twiceRingArea(ring));
+    }
+    void onPoint(std::uint16_t type, const os::Point& point) override { add(161, type, &point, 1); }
+
+    std::vector<Decoded> objects;
+
+private:
+    void add(std::uint8_t kind, std::uint16_t type, const os::Point* points, std::uint32_t count) {
+        Decoded d{static_cast<std::uint8_t>(level_ + 1), kind, type, 0, {}, u""};
+        for (std::uint32_t i = 0; i < count; ++i) d.points.emplace_back(points[i].x, points[i].y);
+        objects.push_back(std::move(d));
+    }
+    std::int32_t level_;
+};
+
+TEST_F(DrawingMapOutputTest, ThePainterWalksEachLevelIntoASink) {
+    const Model model = generateTown(1);
+    const DrawingMap written = writeTownDrawingMap(model, 0);
+    DrawingMapReader reader(written.bytes);
+    ASSERT_NE(reader.model(), nullptr);
+    for (std::int32_t level = 0; level < 4; ++level) {
+        SCOPED_TRACE(level);
+        LevelSink sink(level);
+        MapDrawParams params;
+        params.data = reader.model()->block();
+        params.visibilityMode = MapDrawParams::kNoCulling;
+        params.sink = &sink;
+        MapPainter painter;
+        painter.draw(params);
+        std::vector<Decoded> expected;
+        for (const DrawnObject& o : written.objects) {
+            if (o.level != level + 1) continue;
+            Decoded d = expectedOf(o);
+            d.height = 0;
+            d.name.clear();
+            expected.push_back(std::move(d));
+        }
+        std::sort(sink.objects.begin(), sink.objects.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_FALSE(expected.empty());
+        EXPECT_TRUE(sink.objects == expected) << sink.objects.size() << " objects, not " << expected.size();
+    }
+}
+
+// What each level holds, by the model: points only near, buildings up to
+// the town's level, roads from there on (where the routing maps draw none),
+// fewer of them further out.
 TEST_F(DrawingMapOutputTest, LevelsHoldWhatTheirViewsShow) {
     const Model model = generateTown(1);
     const DrawingMap written = writeTownDrawingMap(model, 0);
@@ -258,7 +329,7 @@ TEST_F(DrawingMapOutputTest, LevelsHoldWhatTheirViewsShow) {
     std::size_t buildings = 0, pois = 0, named = 0;
     for (const DrawnObject& o : written.objects) {
         kinds.insert({o.level, o.leafKind, o.type});
-        if (o.type == kBuildingAreaType && o.leafKind == 164) {
+        if (o.type == kBuildingAreaType && o.leafKind == 164 && o.level == 1) {
             ++buildings;
             EXPECT_GE(o.height, 1);
         }
@@ -272,14 +343,17 @@ TEST_F(DrawingMapOutputTest, LevelsHoldWhatTheirViewsShow) {
     const auto has = [&](int level, int kind, std::uint32_t type) {
         return kinds.count({level, kind, type}) > 0;
     };
-    for (int level = 1; level <= 3; ++level) {
+    const bool river = !model.waterways.empty();
+    for (int level = 1; level <= 4; ++level) {
         SCOPED_TRACE(level);
         EXPECT_TRUE(has(level, 164, kLandAreaType));
         EXPECT_TRUE(has(level, 164, areaType(Area::Kind::Water)));
-        EXPECT_EQ(has(level, 164, areaType(Area::Kind::Park)), level < 3);
-        EXPECT_EQ(has(level, 164, kBuildingAreaType), level == 1);
-        EXPECT_EQ(has(level, 162, kRiverLineType), level < 3 && !model.waterways.empty());
+        EXPECT_EQ(has(level, 164, areaType(Area::Kind::Park)), level < 4);
+        EXPECT_EQ(has(level, 164, kBuildingAreaType), level < 3);
+        EXPECT_EQ(has(level, 161, poiCategoryType(PoiCategory::Cafe).typeCode), level == 1);
+        EXPECT_EQ(has(level, 162, kRiverLineType), level < 4 && river);
         EXPECT_EQ(has(level, 162, roadLineType(RoadKind::Residential)), level == 2);
+        EXPECT_EQ(has(level, 162, roadLineType(RoadKind::Tertiary)), level == 2 || level == 3);
         EXPECT_EQ(has(level, 162, roadLineType(RoadKind::Primary)), level > 1);
         EXPECT_FALSE(has(level, 162, roadLineType(RoadKind::Footway)));
     }

@@ -286,9 +286,29 @@ std::vector<std::uint8_t> LeafRecordWriter::bytes(std::size_t from, std::size_t 
     return out.bytes();
 }
 
+std::vector<std::vector<std::uint8_t>> LeafRecordWriter::recordBytes(const std::vector<std::size_t>& marks,
+                                                                     bool heights) const {
+    Codes codes;
+    std::vector<std::vector<std::uint8_t>> out;
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+        BitSink record;
+        const std::size_t to = k + 1 < marks.size() ? marks[k + 1] : items_.size();
+        writeItems(record, marks[k], std::min(to, items_.size()), heights, codes);
+        record.alignToByte();
+        out.push_back(record.bytes());
+    }
+    return out;
+}
+
 void LeafRecordWriter::writeItems(BitSink& out, std::size_t from, std::size_t to, bool heights) const {
-    std::map<int, FieldCoderTables> coders;
-    std::map<int, PrefixCode> tables;
+    Codes codes;
+    writeItems(out, from, to, heights, codes);
+}
+
+void LeafRecordWriter::writeItems(BitSink& out, std::size_t from, std::size_t to, bool heights,
+                                  Codes& codes) const {
+    std::map<int, FieldCoderTables>& coders = codes.coders;
+    std::map<int, PrefixCode>& tables = codes.tables;
     for (std::size_t i = from; i < to; ++i) {
         const Item& item = items_[i];
         if (item.word == 0) {
