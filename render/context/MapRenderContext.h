@@ -278,7 +278,8 @@ public:
                           std::int32_t nameId, const os::Point3* points, std::uint32_t count,
                           std::int32_t wordA, std::int32_t wordB);
     void drawPointLabel(const map::PointLabelRequest& label);
-    bool isTypeHidden(std::uint16_t type, std::uint16_t subtype) const;
+    // sub is the z-row of a line or the slot of the type's style.
+    bool isTypeHidden(std::uint16_t type, std::uint8_t sub) const override;
     void drawLabels();
     void clearPendingLabel();
     void pinLabel(PinnedLabel& out, std::uint16_t type, const os::String& text, const os::Point& point,
@@ -398,6 +399,13 @@ public:
     // is taken away again, what was drawn where they forbid it is put back.
     void setCellMask(const graphics::Painter* mask, std::uint32_t emptyCode, std::int32_t cellSize) override;
     void setClipPolygons(const std::vector<std::vector<os::Point>>* polygons) override;
+    // The level zoom, the frame's region, the clip rectangle (the label
+    // layout's area in label mode) and the search rectangle a display pixel
+    // wider, the icon margin and the height unit.
+    void prepareDrawParams(map::MapDrawParams& params) override;
+    std::int32_t heightUnit() const override { return perspective_.objectHeightUnit; }
+    bool hasDrawState() const override { return drawState_ != nullptr; }
+    std::uint32_t drawStateFlags() const override;
 
 private:
     friend class LabelModeScope;

@@ -14,8 +14,8 @@
 #include "graphics/testing/PngWriter.h"
 #include "graphics/testing/RecordingGL.h"
 #include "graphics/testing/SurfaceBuilder.h"
+#include "map/formats/MapDrawParams.h"
 #include "render/context/DrawingSeams.h"
-#include "render/context/MapDrawParams.h"
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
 #include "render/context/StripBuilder.h"
@@ -796,8 +796,10 @@ TEST(BuildingOutlines, ToTheSurfaceOnlyAfterA3DPassDrewTriangles) {
 // --- Per-map drawing parameters ---------------------------------------------------------------
 
 TEST(MapDrawParams, FromTheContextOrNothing) {
+    using map::MapDrawParams;
     MapDrawParams none;
-    none.frustum = reinterpret_cast<const DrawRegion*>(&none);
+    const map::RectRegion elsewhere(os::Rect(0, 0, 1, 1));
+    none.frustum = &elsewhere;
     none.level = 9;
     MapDrawParams::init(none, nullptr);
     EXPECT_EQ(none.ctx, nullptr);
@@ -818,6 +820,9 @@ TEST(MapDrawParams, FromTheContextOrNothing) {
         EXPECT_EQ(params.frustum, &f.ctx.perspective().frustum);
         EXPECT_EQ(params.level, f.ctx.view().currentLevelZoom());
         EXPECT_EQ(params.iconMargin, static_cast<std::int32_t>(2 * logPixel));
+        EXPECT_GT(params.heightUnit, 0);
+        EXPECT_EQ(params.heightUnit, f.ctx.perspective().objectHeightUnit);
+        EXPECT_EQ(params.heightUnit, f.ctx.heightUnit());
         const os::Rect clip = f.ctx.frameClipRect();
         EXPECT_EQ(params.clipRect, clip);
         const std::int32_t m = f.ctx.view().pixelsToMapX(static_cast<std::int32_t>(logPixel));

@@ -1,0 +1,25 @@
+// What the decoding of a map's drawing data asks of the frame: the walk's
+// drawing parameters and the draw state's options.
+#include "map/formats/MapDrawParams.h"
+#include "render/context/MapDrawState.h"
+#include "render/context/MapRenderContext.h"
+
+namespace render {
+
+void MapRenderContext::prepareDrawParams(map::MapDrawParams& params) {
+    params.level = static_cast<std::uint8_t>(view_.currentLevelZoom());
+    params.frustum = &perspective_.frustum;
+    params.heightUnit = perspective_.objectHeightUnit;
+    const std::int32_t scale = displayScale();
+    params.iconMargin = 2 * scale;
+    const std::int32_t margin = view_.pixelsToMapX(scale);
+    // In a label pass the layout's area, else the frame's clip.
+    const os::Rect r = clipRect();
+    params.clipRect = r;
+    params.searchRect = r;
+    params.searchRect.inflate(margin, margin);
+}
+
+std::uint32_t MapRenderContext::drawStateFlags() const { return drawState_ ? drawState_->flags() : 0; }
+
+}  // namespace render
