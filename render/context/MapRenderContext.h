@@ -31,6 +31,7 @@
 #include "render/context/FrameProjection.h"
 #include "render/context/LabelLayout.h"
 #include "render/context/PolygonBatches.h"
+#include "render/context/RoadPointPool.h"
 #include "render/draw/PackedStyle16.h"
 #include "render/view/MapViewport.h"
 
@@ -399,6 +400,12 @@ public:
     // is taken away again, what was drawn where they forbid it is put back.
     void setCellMask(const graphics::Painter* mask, std::uint32_t emptyCode, std::int32_t cellSize) override;
     void setClipPolygons(const std::vector<std::vector<os::Point>>* polygons) override;
+    // --- Group objects the frame leaves out, by address ----------------------------
+    // False when the set could not grow.
+    bool hideObject(std::uint32_t address);
+    void showAllObjects() { hiddenObjects_.resize(0); }
+    bool isObjectHidden(std::uint32_t address) const;
+
     // The level zoom, the frame's region, the clip rectangle (the label
     // layout's area in label mode) and the search rectangle a display pixel
     // wider, the icon margin and the height unit.
@@ -505,6 +512,9 @@ private:
     os::Vector<os::Point> clipRing_;
     os::Vector<std::int64_t> clipCrossings_;
     os::Vector<std::uint8_t> clipInside_;
+    // Sorted.
+    os::Vector<std::uint32_t> hiddenObjects_;
+    RoadPointPool roadPoints_;
 };
 
 // Makes the context work for the label layout: nothing reaches the screen

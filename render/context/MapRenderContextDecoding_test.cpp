@@ -47,6 +47,19 @@ TEST(MapRenderContextDecoding, DrawStateOptionsOnlyWhileTheFrameHasOne) {
     EXPECT_EQ(asMap.drawStateFlags(), MapDrawState::kFlatOnly | 0x40);
 }
 
+TEST(MapRenderContextDecoding, HiddenObjectsBySortedAddress) {
+    DecodingFrame f;
+    EXPECT_FALSE(f.ctx.isObjectHidden(0));
+    for (const std::uint32_t address : {0x08000040u, 0x40u, 0xF8001000u, 0x40u, 0x1000u})
+        EXPECT_TRUE(f.ctx.hideObject(address));
+    for (const std::uint32_t address : {0x40u, 0x1000u, 0x08000040u, 0xF8001000u})
+        EXPECT_TRUE(f.ctx.isObjectHidden(address)) << address;
+    for (const std::uint32_t address : {0u, 0x41u, 0x10000040u, 0xF8000FFFu, 0xFFFFFFFFu})
+        EXPECT_FALSE(f.ctx.isObjectHidden(address)) << address;
+    f.ctx.showAllObjects();
+    EXPECT_FALSE(f.ctx.isObjectHidden(0x40u));
+}
+
 }  // namespace
 
 }  // namespace render
