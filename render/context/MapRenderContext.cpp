@@ -151,6 +151,7 @@ void MapRenderContext::beginDraw() {
     if (frameListener_) frameListener_->frameStarting();
     resetPolygonBatches();
     if (roadMesh_) roadMesh_->reset();
+    roadPoints_.reset();
     objectsDrawn_ = 0;
     RenderCounters::resetFrame();
     simplifiedTypes_ = 0;

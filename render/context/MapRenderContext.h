@@ -400,6 +400,62 @@ public:
     // is taken away again, what was drawn where they forbid it is put back.
     void setCellMask(const graphics::Painter* mask, std::uint32_t emptyCode, std::int32_t cellSize) override;
     void setClipPolygons(const std::vector<std::vector<os::Point>>* polygons) override;
+    // --- What the map decoding asks of the frame ----------------------------------------
+    // The tree walk: the governor's level, the object filter, the label
+    // layout's area, the camera and the view's horizontal scale.
+    std::int32_t governorLevel() const { return quality_.level(); }
+    bool objectFilterHolds(std::uint32_t offset) const { return filterHasObject(offset); }
+    bool objectFilterHoldsKey(std::uint32_t offset) const { return filterHasKey(offset); }
+    void objectFilterRecord(std::uint32_t offset);
+    std::int32_t labelAreaClassify(const os::Rect& r) const { return classifyLabelArea(r); }
+    // A label pass is running with a layout to place its labels.
+    bool labelDecodeAreaOpen() const { return labelMode_ != 0 && labels_ != nullptr; }
+    os::Point3 cameraPosition() const { return perspective_.eye; }
+    os::Point3 viewDirection() const;
+    std::int32_t xScale() const { return perspective_.xScale; }
+    std::int32_t globeShift() const { return perspective_.isGlobeProjection ? perspective_.globeShift : 0; }
+    // The draw state's key, which the batches of what follows go under.
+    bool drawOrderKey(std::uint16_t& key) const;
+    void setDrawOrderKey(std::uint16_t key) { selectDrawKey(key); }
+    // Into the batches, or kept for the tilted view's 3D pass.
+    void addRaisedArea(std::uint16_t type, std::uint8_t floors, const os::Point* points,
+                       const std::uint16_t* rings, const std::uint16_t* roofTriangles, const os::Rect& bounds,
+                       std::uint16_t key);
+    // A leaf's line label: the leaf's offset is the first word passed on.
+    void queueLineLabel(std::uint16_t type, std::uint8_t roadClass, const os::String& text,
+                        std::int32_t nameId, const os::Point* points, std::uint32_t count,
+                        std::uint32_t offset) {
+        queueLineLabel(type, roadClass, text, nameId, points, count, static_cast<std::int32_t>(offset), 0);
+    }
+    // The packed style the group objects' fills are batched under (0: none).
+    std::uint16_t styleVariant() const { return styleVariant_; }
+    void setStyleVariant(std::uint16_t variant) { styleVariant_ = variant; }
+    // The frame's road point pool, emptied by beginDraw.
+    std::int32_t allocateRoadPoints(std::uint32_t count) { return roadPoints_.allocate(count); }
+    os::Point* roadPoints(std::int32_t first) { return roadPoints_.points(first); }
+    void shrinkRoadPoints(std::int32_t first, std::uint32_t count, std::uint32_t kept) {
+        roadPoints_.shrink(first, count, kept);
+    }
+    // A line that is no road, drawn at once with the style of its type at
+    // the z-row (one-way marks are the road drawing's).
+    void drawLine(std::uint16_t type, std::uint8_t zRow, const os::Point* points, std::uint32_t count,
+                  bool oneWay);
+    // The first pen's width in pixels of the skin's style of the type at the
+    // z-row for the view; 0 without one.
+    std::int32_t lineStyleWidth(std::uint16_t type, std::uint8_t zRow) const;
+    std::int32_t pixelsToMap(std::int32_t pixels) const { return view_.pixelsToMap(pixels, 0); }
+    os::Point toLocalPlane(const os::Point& p) const;
+    os::Point fromLocalPlane(const os::Point& p) const;
+    bool isRectVisibleWithMargin(const os::Rect& r, std::int32_t minimumSize) const {
+        return isRectVisibleAndLarge(r, minimumSize);
+    }
+    // A group object's area into the batches under the style variant, with
+    // the type's fill: its triangles (each one a ring of three) when it has
+    // any, else the rings of its parts.  Vertex numbers past the points and
+    // parts past them are left out.
+    void fillMesh(std::uint16_t type, const os::Point* points, std::uint32_t count,
+                  const std::uint16_t* indices, std::uint32_t indexCount, const std::uint16_t* parts);
+
     // --- Group objects the frame leaves out, by address ----------------------------
     // False when the set could not grow.
     bool hideObject(std::uint32_t address);
@@ -514,6 +570,10 @@ private:
     os::Vector<std::uint8_t> clipInside_;
     // Sorted.
     os::Vector<std::uint32_t> hiddenObjects_;
+    std::uint16_t styleVariant_ = 0;
+    // A mesh's triangles as rings of three, and their ring list.
+    os::Vector<os::Point> meshRings_;
+    os::Vector<std::uint16_t> meshRingCounts_;
     RoadPointPool roadPoints_;
 };
 
