@@ -449,10 +449,10 @@ public:
     bool isRectVisibleWithMargin(const os::Rect& r, std::int32_t minimumSize) const {
         return isRectVisibleAndLarge(r, minimumSize);
     }
-    // A group object's area into the batches under the style variant, with
-    // the type's fill: its triangles (each one a ring of three) when it has
-    // any, else the rings of its parts.  Vertex numbers past the points and
-    // parts past them are left out.
+    // A group object's area into the batches under the style variant (the
+    // draw state's key while no variant is set), with the type's fill: its triangles (each one a ring of
+    // three) when it has any, else the rings of its parts.  Vertex numbers past the points and parts past
+    // them are left out.
     void fillMesh(std::uint16_t type, const os::Point* points, std::uint32_t count,
                   const std::uint16_t* indices, std::uint32_t indexCount, const std::uint16_t* parts);
 

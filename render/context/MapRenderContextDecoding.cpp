@@ -77,7 +77,11 @@ void MapRenderContext::fillMesh(std::uint16_t type, const os::Point* points, std
                                 const std::uint16_t* indices, std::uint32_t indexCount,
                                 const std::uint16_t* parts) {
     if (points == nullptr || count < 3) return;
-    const PackedStyle16 key(styleVariant_);
+    // A group object's own style while the readers have switched to one,
+    // else the draw state's key of the tree walk.
+    PackedStyle16 key(styleVariant_);
+    if (key.kind() == 0 && drawState_)
+        key = PackedStyle16(static_cast<std::uint16_t>(drawState_->currentKey()));
     meshRings_.resize(0);
     meshRingCounts_.resize(0);
     if (indices != nullptr && indexCount >= 3) {

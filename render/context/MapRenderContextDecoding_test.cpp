@@ -117,6 +117,7 @@ TEST(MapRenderContextDecoding, MeshesFillTheirTrianglesOrTheirRings) {
 }
 
 TEST(MapRenderContextDecoding, MeshesAreBatchedUnderTheStyleVariant) {
+    testing::RecordingDrawState state;
     testing::SkinDataBuilder data = areaSkin();
     testing::SkinnedFrame f(data);
     f.open();
@@ -142,6 +143,15 @@ TEST(MapRenderContextDecoding, MeshesAreBatchedUnderTheStyleVariant) {
     ASSERT_EQ(styled->items.size(), 2u);
     EXPECT_EQ(styled->items[0].value, kWater);
     EXPECT_EQ(styled->items[1].value, kPark);
+
+    // Without a variant the draw state's key holds.
+    f.close();
+    state.key = 0x0212;
+    f.open(&state);
+    asMap.setStyleVariant(0);
+    asMap.fillMesh(kPark, a.data(), 4, nullptr, 0, parts);
+    EXPECT_NE(f.ctx.polygonBatches().find(0x0212), nullptr);
+    EXPECT_EQ(f.ctx.polygonBatches().count(), 1u);
 }
 
 TEST(MapRenderContextDecoding, LinesAndTheViewsScale) {
