@@ -127,6 +127,9 @@ struct DecodedObject {
     const std::uint16_t* partList = nullptr;
     // The cell's bit offset plus the object's index; 0 for none.
     std::uint32_t meshKey = 0;
+    // Bit 24 of the type word: only the draw pass reads it (the object is
+    // not drawn while a draw state lacks its flat option).
+    bool flatOnly = false;
     // Where the object's further names start (byte offset * 8 + bit); 0 for
     // none.
     std::uint64_t nameListPosition = 0;

@@ -292,27 +292,33 @@ void LeafDecoders::readColours(os::BitReader& bits, std::uint32_t* out, std::uin
     }
 }
 
+std::int32_t LeafDecoders::readNameReference(os::BitReader& bits, const LeafDecodeScope& scope,
+                                             std::uint64_t* alternativeNames) {
+    const TinsDataBlock& data = scope.data;
+    if (!bits.read(1)) return -1;
+    const std::uint32_t width = data.textWidth();
+    // The width counts the has-name bit; a name id is at most 32 bits.
+    if (width < 1 || width > 33) throwTinsDataError();
+    const auto nameId = static_cast<std::int32_t>(bits.read(width - 1));
+    if ((data.flagsWord() & 0x20u) && bits.read(1)) {
+        if (alternativeNames) *alternativeNames = bitPositionOf(bits);
+        // Each entry costs at least its continuation bit, so the data's
+        // end bounds the list even where reads past it give ones.
+        std::uint32_t more = 1;
+        while (more) {
+            if (bitsLeft(bits) == 0) throwTinsDataError();
+            bits.skip(width - 1);
+            more = bits.read(1);
+        }
+    }
+    return nameId;
+}
+
 void LeafDecoders::readNameRecord(os::BitReader& bits, const LeafDecodeScope& scope, MapNameRecord& out,
                                   bool firstInGroup, std::uint32_t form) {
     const TinsDataBlock& data = scope.data;
     out = MapNameRecord{};
-    if (bits.read(1)) {
-        const std::uint32_t width = data.textWidth();
-        // The width counts the has-name bit; a name id is at most 32 bits.
-        if (width < 1 || width > 33) throwTinsDataError();
-        out.nameId = static_cast<std::int32_t>(bits.read(width - 1));
-        if ((data.flagsWord() & 0x20u) && bits.read(1)) {
-            out.alternativeNames = bitPositionOf(bits);
-            // Each entry costs at least its continuation bit, so the data's
-            // end bounds the list even where reads past it give ones.
-            std::uint32_t more = 1;
-            while (more) {
-                if (bitsLeft(bits) == 0) throwTinsDataError();
-                bits.skip(width - 1);
-                more = bits.read(1);
-            }
-        }
-    }
+    out.nameId = readNameReference(bits, scope, &out.alternativeNames);
     if (form == 3 || (form != 1 && out.nameId != -1)) {
         const auto v = (firstInGroup ? scope.schema.firstPoint3() : scope.schema.nextPoint3()).decode(bits);
         out.anchor = {v[0], v[1], v[2]};

@@ -84,6 +84,11 @@ public:
     static void readColours(os::BitReader& bits, std::uint32_t* out, std::uint32_t count,
                             const LeafDecodeScope& scope, bool oldPalette);
 
+    // The name reference that opens a name record (and the sub-entries of
+    // point groups): the name id, -1 without one; the alternative list is
+    // passed over, its position kept when alternativeNames is given.
+    static std::int32_t readNameReference(os::BitReader& bits, const LeafDecodeScope& scope,
+                                          std::uint64_t* alternativeNames);
     // The name record in form 1, 2 or 3 (3 always has an anchor, 1 never).
     static void readNameRecord(os::BitReader& bits, const LeafDecodeScope& scope, MapNameRecord& out,
                                bool firstInGroup, std::uint32_t form);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "base/geometry/PolygonGeometry.h"
+#include "map/decode/MapSearchFilter.h"
 
 namespace map {
 

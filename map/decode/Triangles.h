@@ -23,15 +23,4 @@ public:
                                   os::Point& bestPoint);
 };
 
-class MapSearchFilter {
-public:
-    // 0 with the point itself when it lies within bounds and in a triangle;
-    // else the smallest squared distance to a triangle's edges and its point;
-    // -1 when there is no triangle.
-    static std::int64_t nearestTriangleDistance(const os::Point* points, std::uint32_t count,
-                                                const std::uint16_t* indices, std::uint32_t indexCount,
-                                                const os::Rect& bounds, const os::Point& point,
-                                                std::int32_t cosine, os::Point& nearest);
-};
-
 }  // namespace map

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "map/decode/MapSearchFilter.h"
+
 namespace map {
 namespace {
 

@@ -25,12 +25,14 @@ namespace map {
 class DrawnObjectRegistry;
 struct MapDrawParams;
 class MapGraphSection;
+class MapMeshStore;
 class ModelsIndex;
 class ObjectSelection;
 class ObjectTypeSet;
 class RoadVisitor;
 // A skin's style for point objects; only the context looks into it.
 class PointStyle;
+struct QueuedLine;
 
 // What a map hands to the label layout for one point object.
 struct PointLabelRequest {
@@ -201,14 +203,116 @@ public:
     virtual std::uint32_t drawStateFlags() const { return 0; }
 
     // --- the tree walk's questions (nodes, recordings, object filter) ---
+    // The draw state's batch kind switch for a choice node's value
+    // (ChoiceTable16): the child to draw; 0 without a draw state.
+    virtual std::uint32_t choiceSwitch(std::uint16_t) const { return 0; }
+    // The draw state holds a recording of the node or leaf at the offset
+    // for the map (near the point): it draws it and answers true.
+    virtual bool drawRecorded(std::uint32_t, std::int32_t, const os::Point3&) { return false; }
+    // The draw state records what is drawn of the node at the offset until
+    // endRecording.
+    virtual void beginRecording(std::uint32_t, std::int32_t) {}
+    virtual void endRecording() {}
+    // The number of the map being drawn; -1 for none.
+    virtual std::int32_t currentMap() const { return -1; }
+    // The object filter: whether it holds an offset (as an object or as a
+    // key), recording one, and selecting the map's level by its shift byte
+    // minus 1.
+    virtual bool objectFilterHolds(std::uint32_t) const { return false; }
+    virtual bool objectFilterHoldsKey(std::uint32_t) const { return false; }
+    virtual void objectFilterRecord(std::uint32_t) {}
+    virtual void filterSelectMap(std::int32_t) {}
+    // The render quality governor's level; a frame without one draws at
+    // full detail (1).
+    virtual std::int32_t governorLevel() const { return 1; }
+    // The label layout's answer for a rectangle in the label pass (0 outside,
+    // 1 inside, 2 partly), and whether it has a decode area open.
+    virtual std::int32_t labelAreaClassify(const os::Rect&) const { return 0; }
+    virtual bool labelDecodeAreaOpen() const { return false; }
+    // The 3D camera in map units and the view direction (Q16).
+    virtual os::Point3 cameraPosition() const { return os::Point3{}; }
+    virtual os::Point3 viewDirection() const { return os::Point3{}; }
+    // The horizontal scale factor of the view (Q16).
+    virtual std::int32_t xScale() const { return 0x10000; }
+    // The globe's shift of landmark coordinates; 0 outside globe mode.
+    virtual std::int32_t globeShift() const { return 0; }
+    // The byte of the frame record a map with packed style bytes takes its
+    // draw-order key from.
+    virtual std::uint8_t packedStyleByte() const { return 0; }
+    // The draw state's current draw-order key (PackedStyle16), false without
+    // a draw state; setting it changes the key of what is drawn next.
+    virtual bool drawOrderKey(std::uint16_t&) const { return false; }
+    virtual void setDrawOrderKey(std::uint16_t) {}
+    // A raised area drawn after the map's other objects: its type, height
+    // steps, points, ring list (lengths closed by 0), the triangles of its
+    // roof (3T then the indices; null for none), bounds and draw-order key.
+    virtual void addRaisedArea(std::uint16_t, std::uint8_t, const os::Point*, const std::uint16_t*,
+                               const std::uint16_t*, const os::Rect&, std::uint16_t) {}
 
     // --- the group section readers' questions (hidden objects, styles) ---
+    // The group object at the address (cell bit offset | index << 27) is in
+    // the frame's hidden-object set.
+    virtual bool isObjectHidden(std::uint32_t) const { return false; }
+    // The style selector (a packed 16-bit style) the frame draws with; 0 for
+    // none.  The readers switch to an object's selector and back around it.
+    virtual std::uint16_t styleVariant() const { return 0; }
+    virtual void setStyleVariant(std::uint16_t) {}
 
     // --- the tree leaves' hand-over (fills, erased areas, labels, meshes) ---
+    // A line's name along its points (label pass); offset: the leaf's.
+    virtual void queueLineLabel(std::uint16_t, std::uint8_t, const os::String&, std::int32_t,
+                                const os::Point*, std::uint32_t, std::uint32_t) {}
+    // An area's name at the middle of its points' bounds; the flag marks
+    // objects of class 5.
+    virtual void queueAreaLabel(std::uint16_t, const os::String&, std::int32_t, const os::Point*,
+                                std::uint32_t, bool) {}
+    // An area's name at a point.
+    virtual void queueAreaLabelAt(const os::Point3&, const os::String&, std::uint16_t) {}
+    // Fills a polygon (map units) with the background colour; nothing
+    // below 3 points.
+    virtual void eraseArea(const os::Point*, std::uint32_t) {}
+    // The draw state's mesh store; null while the frame has none (meshes
+    // are then not drawn).
+    virtual MapMeshStore* meshStore() { return nullptr; }
 
     // --- the labels and searches of group objects ---
 
     // --- road lines, side lines and fills of group objects ---
+    // Lines and fills look their styles up in the current style variant
+    // (styleVariant above).
+    // A run of count points in the frame's road point pool: its first index,
+    // or -1 when refused.  Runs do not move until the frame ends.
+    virtual std::int32_t allocateRoadPoints(std::uint32_t) { return -1; }
+    // The points of the run at first; null for -1.
+    virtual os::Point* roadPoints(std::int32_t) { return nullptr; }
+    // The run at first keeps only its first kept of count points.
+    virtual void shrinkRoadPoints(std::int32_t, std::uint32_t, std::uint32_t) {}
+    // Queues a road on the road layer of its z-row; the record's run
+    // passes to the queue.
+    virtual void queueRoadLine(const QueuedLine&) {}
+    // Queues a side line piece with the road's first and last points as
+    // anchors ((0, 0): none).
+    virtual void queueSideLine(const QueuedLine&, const os::Point&, const os::Point&) {}
+    // Draws a line that is no road at once with its type's style at z-row.
+    virtual void drawLine(std::uint16_t, std::uint8_t, const os::Point*, std::uint32_t, bool) {}
+    // The width in pixels of the style of a line type at a z-row; 0 when the
+    // skin has none or it draws nothing.
+    virtual std::int32_t lineStyleWidth(std::uint16_t, std::uint8_t) const { return 0; }
+    // A length in pixels as map units at the view's scale, sign kept.
+    virtual std::int32_t pixelsToMap(std::int32_t) const { return 0; }
+    // The plane in which lines are offset: the point relative to the view
+    // centre, x wrapped and scaled by the view's cosine, in a globe view;
+    // the point itself otherwise.
+    virtual os::Point toLocalPlane(const os::Point& p) const { return p; }
+    virtual os::Point fromLocalPlane(const os::Point& p) const { return p; }
+    // Visible, and larger than the clip rectangle or at least minimumSize
+    // pixels on screen.
+    virtual bool isRectVisibleWithMargin(const os::Rect&, std::int32_t) const { return false; }
+    // Fills an area with its type's style: the triangles of indices (vertex
+    // numbers into points) when there are any, else the rings of parts (the
+    // vertex count of each ring, closed by 0).
+    virtual void fillMesh(std::uint16_t, const os::Point*, std::uint32_t, const std::uint16_t*, std::uint32_t,
+                          const std::uint16_t*) {}
 
 protected:
     MapRenderContext() = default;

@@ -104,7 +104,7 @@ bool ModelMap::open(std::uint32_t loadFlags) {
 
     os::StreamSource* copy = streamSource()->clone();
     if (!copy) return false;
-    block_ = std::make_unique<TinsDataBlock>(copy, path(), kMapHeaderSize, &cache_);
+    block_ = std::make_unique<TinsDataBlock>(copy, path(), kMapHeaderSize, &painter_);
     TinsHeaderBlock tins;
     if (!block_->readHeader(&tins, &tableStorage(1))) {
         block_.reset();
@@ -158,7 +158,7 @@ bool ModelMap::load(std::uint32_t loadFlags) {
         block_->setTextSource(this, strings().referenceWidth());
         buildAddressDirectory();
     }
-    if ((wanted & kObjectsPart) && !(loaded & kObjectsPart)) cache_.prepare();
+    if ((wanted & kObjectsPart) && !(loaded & kObjectsPart)) painter_.cache().init();
     // Accumulated: a later request for the other part reads only its tables.
     setRequestedLoadFlags(loaded | wanted);
     return true;
@@ -358,14 +358,12 @@ ModelMapTmc::ModelMapTmc() : VectorMapBase(unusedBaseLocation(), 0), TmcLocation
 ModelMapTmcExt::ModelMapTmcExt(MapFileLocation& location) : VectorMapBase(location, 0), ModelMapTmc() {}
 
 bool ModelMapTmcExt::readObjectCodesChecked(const SearchItem& item, std::vector<os::LocalizedNames>& names) {
-    MapPainter* painter = MapPainter::installed();
-    return painter && painter->readObjectCodesChecked(*this, item, names);
+    return block() && painter().readObjectCodesChecked(*block(), item, names);
 }
 
 void ModelMapTmcExt::invoke(std::int32_t, std::intptr_t flag) {
-    MapPainter* painter = MapPainter::installed();
     AdditionalIndex* index = AdditionalIndex::fromFlag(flag);
-    if (painter && block() && index) painter->contributeAdditionalIndex(*this, *block(), *index);
+    if (block() && index) painter().contributeAdditionalIndex(*this, *block(), *index);
 }
 
 }  // namespace map

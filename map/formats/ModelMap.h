@@ -2,7 +2,8 @@
 // "GY3d", then TINS drawing data to the end of the file.  Names, languages,
 // the address directory and the additional sections work as for vector maps;
 // opening and loading read the TINS header and tables, and the objects are
-// described, listed and drawn by the map renderer (MapPainter.h).  Every
+// described, listed and drawn by the map's own painter (MapPainter.h), which
+// walks the drawing data.  Every
 // position of the content counts from byte 208 of the file.
 #pragma once
 
@@ -12,8 +13,8 @@
 
 #include "base/collections/StringMap.h"
 #include "base/memory/MemoryPressure.h"
+#include "map/decode/MapPainter.h"
 #include "map/formats/MapObjectList.h"
-#include "map/formats/MapPainter.h"
 #include "map/formats/ModelNearestCursor.h"
 #include "map/formats/TmcLocationTables.h"
 #include "map/formats/VectorMapBase.h"
@@ -55,8 +56,8 @@ public:
                    os::LocalizedNames& extra) override;
     void getModelRecords(ModelRecordList& out, std::int32_t value) override;
 
-    // Drawing, describing and listing go through the installed renderer;
-    // without one the map draws, describes and lists nothing.
+    // Drawing, describing and listing walk the drawing data with the map's
+    // painter.
     void draw(MapRenderContext& context, std::int32_t value) override;
     void drawModels(MapRenderContext& context) override;
     bool drawCoverage(MapRenderContext& context, std::uint32_t colour) override;
@@ -116,7 +117,7 @@ public:
     ObjectPointList* readNamedPoints(const SearchItem& info);
 
     TinsDataBlock* block() const { return block_.get(); }
-    ObjectDrawingCache& drawingCache() { return cache_; }
+    MapPainter& painter() { return painter_; }
     // Sorted by id; empty until the first nearest search.
     const ModelObjectIds& objectIds() const { return ids_; }
     std::uint32_t releaseIds(std::uint32_t bytes);
@@ -144,7 +145,7 @@ private:
     std::unique_ptr<TinsDataBlock> block_;
     os::MemoryPressure::Handle holder_ = nullptr;
     ModelObjectIds ids_;
-    ObjectDrawingCache cache_;
+    MapPainter painter_;
 };
 
 // Format versions 6 to 8: adds the traffic location part.

@@ -1,8 +1,8 @@
 // The object operations of the 3D model maps: describing one object,
 // listing the objects near a point, drawing, the coverage, the points,
 // contacts and named points of a described object, and the map's part of
-// its additional index.  Describing, listing and drawing run the installed
-// renderer over the drawing data.
+// its additional index.  Describing, listing and drawing run the map's
+// painter over the drawing data.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -111,8 +111,8 @@ DrawStyle ModelMap::request(std::uint8_t mode) const {
 bool ModelMap::decodeObjects(std::uint32_t id, SearchItem& info, const os::Point& reference, std::int32_t,
                              std::uint32_t flags) {
     if (id == 0 || !stream() || (id & kPositionMask) >= stream()->size()) return false;
-    MapPainter* painter = MapPainter::installed();
-    if (!painter || !block_) return false;
+    MapPainter* painter = &painter_;
+    if (!block_) return false;
     info.objectId[0] = id;
     if (flags & 0x40) getName(info.detail.fileName);
     DrawStyle style = request(DrawStyle::kDescribe);
@@ -127,8 +127,7 @@ std::uint32_t ModelMap::readPoints(const SearchItem& info, os::Point* out, std::
     const std::uint32_t n = std::min(info.pointCount, maximum);
     if (n < 2 || !block_ || !stream()) return n;
     if (info.flags & SearchItem::kRendererGeometry) {
-        MapPainter* painter = MapPainter::installed();
-        if (!painter) return 0;
+        MapPainter* painter = &painter_;
         // The renderer decodes into the request's record: a copy, so that
         // the caller's stays as it is.
         SearchItem work = info;
@@ -229,8 +228,8 @@ bool ModelMap::resolveObjectInfo(FoundObject& found) {
 
 MapObjectList* ModelMap::findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
                                          std::int32_t radius, ObjectSelection* selection) {
-    MapPainter* painter = MapPainter::installed();
-    if (!painter || !block_) return nullptr;
+    MapPainter* painter = &painter_;
+    if (!block_) return nullptr;
     const os::Point center{x, y};
     const ProximityQuery query(center, radius, selection);
     const std::int32_t halfWidth = std::max(query.width() / 2, 1);
@@ -255,8 +254,8 @@ MapObjectList* ModelMap::findObjectsNear(const NearLevels& levels, std::int32_t 
 }
 
 void ModelMap::draw(MapRenderContext& context, std::int32_t value) {
-    MapPainter* painter = MapPainter::installed();
-    if (!painter || !block_) return;
+    MapPainter* painter = &painter_;
+    if (!block_) return;
     if (context.drawsDirectly()) {
         painter->drawPlain(context, *block_);
         return;
@@ -277,8 +276,7 @@ void ModelMap::drawModels(MapRenderContext& context) {
         fillBounds(context);
         return;
     }
-    MapPainter* painter = MapPainter::installed();
-    if (!painter) return;
+    MapPainter* painter = &painter_;
     DrawStyle style = request(DrawStyle::kDraw);
     prepareDrawStyle(style, context);
     style.tree = 1;
@@ -288,8 +286,7 @@ void ModelMap::drawModels(MapRenderContext& context) {
 bool ModelMap::drawCoverage(MapRenderContext& context, std::uint32_t colour) {
     if (!block_) return true;
     if (block_->rootB() != 0) {
-        MapPainter* painter = MapPainter::installed();
-        if (!painter) return true;
+        MapPainter* painter = &painter_;
         CoverageFillSink sink(context, colour);
         DrawStyle style = request(DrawStyle::kDraw);
         prepareDrawStyle(style, context);
@@ -312,8 +309,7 @@ void ModelMap::getCoverage(MapRenderContext& context, os::Rect& bounds, PolygonL
     if (!block_) return;
     CoverageCollectSink sink(context, bounds, polygons);
     if (block_->rootB() != 0) {
-        MapPainter* painter = MapPainter::installed();
-        if (!painter) return;
+        MapPainter* painter = &painter_;
         DrawStyle style = request(DrawStyle::kDraw);
         prepareDrawStyle(style, context);
         style.tree = 1;
@@ -328,8 +324,8 @@ void ModelMap::getCoverage(MapRenderContext& context, os::Rect& bounds, PolygonL
 
 void ModelMap::invoke(std::int32_t, std::intptr_t flag) {
     AdditionalIndex* index = AdditionalIndex::fromFlag(flag);
-    MapPainter* painter = MapPainter::installed();
-    if (!index || !painter || !block_) return;
+    MapPainter* painter = &painter_;
+    if (!index || !block_) return;
     std::vector<std::uint32_t> ids;
     {
         SearchItem none;

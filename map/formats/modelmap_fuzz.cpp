@@ -4,8 +4,7 @@
 // program's errors, never a read outside the data, an endless walk or a
 // huge allocation.
 //
-// Input: a whole ".y3d" file.  A renderer that describes every object at a
-// fixed place stands in for the real one.
+// Input: a whole ".y3d" file.  The map's own painter walks its drawing data.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,7 +18,6 @@
 #include "map/formats/objects/FoundObject.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/PlainRenderContext.h"
-#include "map/testing/RecordingMapPainter.h"
 
 namespace {
 
@@ -29,26 +27,6 @@ public:
     Context() { view.visible = os::Rect(-1000, -1000, 1000, 1000); }
     bool isRectVisible(const os::Rect&) const override { return true; }
     os::Rect clipRect() const override { return view.visible; }
-};
-
-// Every object the search asks about lies at the same place.
-class AnyObjectPainter : public map::testing::RecordingMapPainter {
-public:
-    AnyObjectPainter() {
-        Object area;
-        area.id = 1;
-        area.polygon = {{0, 0}, {2000, 0}, {2000, 2000}};
-        area.polygonType = 163;
-        objects.push_back(area);
-    }
-    void drawMap(map::TinsDataBlock& data, map::DrawStyle& style) override {
-        if (style.mode == map::DrawStyle::kDescribe && style.info && style.info->objectId[0] != 0) {
-            style.info->center = os::Point{static_cast<std::int32_t>(style.info->objectId[0] & 0xFFF), 0};
-            return;
-        }
-        calls.clear();
-        map::testing::RecordingMapPainter::drawMap(data, style);
-    }
 };
 
 void exercise(map::Map& map) {
@@ -79,8 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     static_cast<void>(registered);
-    static AnyObjectPainter painter;
-    map::MapPainter::install(&painter);
     map::MapFileLocation location;
     location.path = os::String(u"\\fuzz.y3d");
     try {
@@ -91,6 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const os::IOException&) {
     } catch (const map::MapFormatException&) {
     }
-    map::MapPainter::install(nullptr);
     return 0;
 }

@@ -28,11 +28,11 @@
 #include "base/memory/RefObject.h"
 #include "base/text/String.h"
 #include "map/formats/MapRenderContext.h"
+#include "map/formats/PackedStyle16.h"
 #include "render/context/FrameProjection.h"
 #include "render/context/LabelLayout.h"
 #include "render/context/PolygonBatches.h"
 #include "render/context/RoadPointPool.h"
-#include "render/draw/PackedStyle16.h"
 #include "render/view/MapViewport.h"
 
 namespace graphics {
@@ -246,7 +246,7 @@ public:
     bool filterHasObject(std::uint32_t object) const;
     bool filterHasKey(std::uint32_t key) const;
     void filterAddMap(std::int32_t map);
-    void filterSelectMap(std::int32_t map);
+    void filterSelectMap(std::int32_t map) override;
     // Replaces the owner (the previous one is destroyed) and detaches the
     // labels.
     void setOwner(std::unique_ptr<FrameOwner> owner);
@@ -311,9 +311,9 @@ public:
     void flushPolygonBatches();
     void addPolygon(std::uint16_t value, std::uint8_t floors, const os::Point* points,
                     const std::uint16_t* rings, const std::uint16_t* roofTriangles, const os::Rect& bounds,
-                    PackedStyle16 key);
+                    map::PackedStyle16 key);
     bool addPolygonToBatch(std::uint16_t value, const os::Point* points, const std::uint16_t* rings,
-                           PackedStyle16 key);
+                           map::PackedStyle16 key);
     void drawBuildingOutlines();
     void drawBuildingOutlinesToSurface();
 
@@ -331,7 +331,7 @@ public:
     bool labelMode() const override { return labelMode_ != 0; }
     void setTransparentBackground(bool on) { transparentBackground_ = on; }
     bool glMode() const { return glMode_ != 0; }
-    std::int32_t currentMap() const { return currentMap_; }
+    std::int32_t currentMap() const override { return currentMap_; }
     std::int32_t filterMap() const { return filterMap_; }
     bool drawingMapSet() const { return drawingMapSet_ != 0; }
     void setDrawingMapSet(bool on) { drawingMapSet_ = on; }

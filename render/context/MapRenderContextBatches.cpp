@@ -181,7 +181,7 @@ void MapRenderContext::flushPolygonBatches() {
 
 void MapRenderContext::addPolygon(std::uint16_t value, std::uint8_t floors, const os::Point* points,
                                   const std::uint16_t* rings, const std::uint16_t* roofTriangles,
-                                  const os::Rect& bounds, PackedStyle16 key) {
+                                  const os::Rect& bounds, map::PackedStyle16 key) {
     if (view_.tiltInUse == kTopDown || floors == 0) {
         addPolygonToBatch(value, points, rings, key);
         return;
@@ -200,7 +200,7 @@ void MapRenderContext::addPolygon(std::uint16_t value, std::uint8_t floors, cons
 }
 
 bool MapRenderContext::addPolygonToBatch(std::uint16_t value, const os::Point* points,
-                                         const std::uint16_t* rings, PackedStyle16 key) {
+                                         const std::uint16_t* rings, map::PackedStyle16 key) {
     const std::uint32_t firstPoint = batchPoints_.size();
     const std::uint32_t firstCount = batchCounts_.size();
     if (!appendRings(points, rings, batchPoints_, batchCounts_)) return false;

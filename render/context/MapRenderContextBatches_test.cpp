@@ -19,13 +19,15 @@
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
 #include "render/context/StripBuilder.h"
-#include "render/draw/PackedStyle16.h"
+#include "map/formats/PackedStyle16.h"
 #include "render/draw/Skin.h"
 #include "render/testing/RecordingFrameParts.h"
 #include "render/testing/SkinDataBuilder.h"
 #include "render/testing/ViewFixtures.h"
 
 namespace render {
+
+using map::PackedStyle16;
 
 namespace {
 

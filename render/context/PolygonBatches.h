@@ -1,5 +1,5 @@
 // Area polygons of one frame gathered by their packed draw-order key
-// (render::PackedStyle16), so that each key's polygons are filled together
+// (map::PackedStyle16), so that each key's polygons are filled together
 // and the keys are drawn from the lowest to the highest.
 //
 // The key order is not a plain integer order: kinds 2 and 3 compare by

@@ -6,10 +6,12 @@
 #include <set>
 #include <vector>
 
-#include "render/draw/PackedStyle16.h"
+#include "map/formats/PackedStyle16.h"
 #include "render/testing/ViewFixtures.h"
 
 namespace render {
+
+using map::PackedStyle16;
 
 namespace {
 

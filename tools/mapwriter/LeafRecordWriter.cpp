@@ -118,20 +118,25 @@ void LeafRecordWriter::colours(const std::vector<std::uint32_t>& indices) {
     for (std::uint32_t i : indices) field(leaf_word::kColourTable, {static_cast<std::int32_t>(i)});
 }
 
-void LeafRecordWriter::nameRecord(const NameRecordContent& record) {
+void LeafRecordWriter::nameReference(const std::optional<std::uint32_t>& nameId,
+                                     const std::optional<std::vector<std::uint32_t>>& alternatives) {
     const int idBits = static_cast<int>(nameWidth_) - 1;
-    bits(record.nameId ? 1 : 0, 1);
-    if (record.nameId) {
-        bits(*record.nameId, idBits);
-        if (record.alternatives) {
+    bits(nameId ? 1 : 0, 1);
+    if (nameId) {
+        bits(*nameId, idBits);
+        if (alternatives) {
             bits(1, 1);
-            const auto& ids = *record.alternatives;
+            const auto& ids = *alternatives;
             for (std::size_t i = 0; i < ids.size(); ++i) {
                 bits(ids[i], idBits);
                 bits(i + 1 < ids.size() ? 1 : 0, 1);
             }
         }
     }
+}
+
+void LeafRecordWriter::nameRecord(const NameRecordContent& record) {
+    nameReference(record.nameId, record.alternatives);
     if (record.anchor) {
         const auto& a = *record.anchor;
         field(record.anchorFirst ? leaf_word::kFirstPoint3 : leaf_word::kNextPoint3, {a[0], a[1], a[2]});
@@ -142,6 +147,92 @@ void LeafRecordWriter::nameRecord(const NameRecordContent& record) {
     table(5, static_cast<std::uint32_t>(record.attached.size()));
     for (bool b : record.attached) bits(b ? 1 : 0, 1);
     if (record.subEntries) table(6, *record.subEntries);
+}
+
+void LeafRecordWriter::pointGroup(const std::vector<GroupPoint>& points, std::array<std::int32_t, 3> origin,
+                                  std::uint32_t shift, bool hiddenBitmap,
+                                  std::optional<std::uint32_t> storedCount) {
+    field(leaf_word::kPointCount,
+          {static_cast<std::int32_t>(storedCount.value_or(static_cast<std::uint32_t>(points.size())))});
+    auto previous = origin;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const GroupPoint& p = points[i];
+        field(leaf_word::kTypeCode, {p.code});
+        NameRecordContent name = p.name;
+        name.anchor = std::array<std::int32_t, 3>{};
+        for (int c = 0; c < 3; ++c)
+            (*name.anchor)[c] = inUnits(std::int64_t{p.point[c]} - previous[c], shift);
+        name.anchorFirst = i == 0;
+        name.subEntries = static_cast<std::uint32_t>(p.subEntries.size());
+        nameRecord(name);
+        previous = p.point;
+    }
+    for (const GroupPoint& p : points) {
+        for (const GroupPoint::SubEntry& e : p.subEntries) {
+            nameReference(e.nameId, e.alternatives);
+            field(leaf_word::kNextPoint3, {e.offset[0], e.offset[1], e.offset[2]});
+        }
+    }
+    if (hiddenBitmap)
+        for (const GroupPoint& p : points) bits(p.hidden ? 1 : 0, 1);
+}
+
+void LeafRecordWriter::polyline(const PolylineRecord& line, std::array<std::int32_t, 2> origin,
+                                std::uint32_t shift, bool extraValues) {
+    field(leaf_word::kTypeCode, {(line.code & 0xFFF) | (line.lineClass & 0xF) << 12});
+    bits(line.oneWay ? 1 : 0, 1);
+    field(leaf_word::kVertexCount, {static_cast<std::int32_t>(line.points.size())});
+    if (extraValues) {
+        bits(line.extra ? 1 : 0, 1);
+        if (line.extra) {
+            field(leaf_word::kExtraValue, {(*line.extra)[0]});
+            field(leaf_word::kExtraValue, {(*line.extra)[1]});
+        }
+    }
+    points2D(line.points, origin, shift);
+    NameRecordContent name = line.name;
+    name.anchor.reset();
+    name.subEntries.reset();
+    nameRecord(name);
+}
+
+void LeafRecordWriter::area(const AreaRecord& record, std::array<std::int32_t, 3> origin,
+                            std::uint32_t shift) {
+    field(leaf_word::kTypeCode, {static_cast<std::int32_t>(record.typeWord())});
+    field(leaf_word::kObjectFlags, {record.flags});
+    if (record.areaClass == 0) {
+        bits(record.height ? 1 : 0, 1);
+        if (record.height) field(leaf_word::kHeight, {*record.height});
+    }
+    field(leaf_word::kVertexCount, {static_cast<std::int32_t>(record.vertices.size())});
+    points3D(record.vertices, origin, shift);
+    if (record.triangles != AreaRecord::Triangles::kNone) {
+        field(leaf_word::kIndexCount, {record.triangleCount});
+        switch (record.triangles) {
+        case AreaRecord::Triangles::kAbsoluteStrips:
+            absoluteStrips(record.strips, 0);
+            break;
+        case AreaRecord::Triangles::kFans:
+            fanRuns(record.fans);
+            break;
+        case AreaRecord::Triangles::kFanRings:
+            fanRings(record.fans, record.strips);
+            break;
+        case AreaRecord::Triangles::kNone:
+            break;
+        }
+    }
+    normals(record.normals);
+    texCoordIndices(record.texCoordIndices);
+    texCoords(record.texCoords);
+    colours(record.colours);
+    nameRecord(record.name);
+}
+
+void LeafRecordWriter::plainPolygon(const std::vector<std::array<std::int32_t, 3>>& points,
+                                    std::array<std::int32_t, 3> origin, std::uint32_t shift) {
+    field(leaf_word::kVertexCount, {static_cast<std::int32_t>(points.size())});
+    points3D(points, origin, shift);
 }
 
 FieldCoderTables LeafRecordWriter::coderOf(int word, bool heights) const {
@@ -182,10 +273,20 @@ void LeafRecordWriter::addTables(TinsContent& content) const {
     for (int i = 1; i <= 6; ++i) content.tables[static_cast<std::size_t>(i)].code = tableCode(i);
 }
 
-void LeafRecordWriter::write(BitSink& out, bool heights) const {
+void LeafRecordWriter::write(BitSink& out, bool heights) const { writeItems(out, 0, items_.size(), heights); }
+
+std::vector<std::uint8_t> LeafRecordWriter::bytes(std::size_t from, std::size_t to, bool heights) const {
+    BitSink out;
+    writeItems(out, from, to < items_.size() ? to : items_.size(), heights);
+    out.alignToByte();
+    return out.bytes();
+}
+
+void LeafRecordWriter::writeItems(BitSink& out, std::size_t from, std::size_t to, bool heights) const {
     std::map<int, FieldCoderTables> coders;
     std::map<int, PrefixCode> tables;
-    for (const Item& item : items_) {
+    for (std::size_t i = from; i < to; ++i) {
+        const Item& item = items_[i];
         if (item.word == 0) {
             out.put(item.raw, item.n);
         } else if (item.word < 0) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -51,6 +52,78 @@ struct NameRecordContent {
     std::optional<std::uint32_t> subEntries;
 };
 
+// One point of a point group (leaf kind 161).  Its name record is written in
+// form 3 with the point as anchor; anchor and sub-entry count are filled in
+// by the writer.
+struct GroupPoint {
+    std::uint16_t code = 0;
+    // Map units.
+    std::array<std::int32_t, 3> point{};
+    NameRecordContent name;
+    // Written after every point's record: a name reference and one next
+    // point (stored components) each.
+    struct SubEntry {
+        std::optional<std::uint32_t> nameId;
+        std::optional<std::vector<std::uint32_t>> alternatives;
+        std::array<std::int32_t, 3> offset{};
+    };
+    std::vector<SubEntry> subEntries;
+    // The point's bit of the hidden-point bitmap (map flag 0x40).
+    bool hidden = false;
+};
+
+// A polyline (leaf kind 162).
+struct PolylineRecord {
+    // 12 bits of code and 4 of class make the type word.
+    std::uint16_t code = 0;
+    std::uint8_t lineClass = 0;
+    bool oneWay = false;
+    // Map units.
+    std::vector<std::array<std::int32_t, 2>> points;
+    // Maps with extra values: the present bit, then the two values.
+    std::optional<std::array<std::int32_t, 2>> extra;
+    // Form 1: the anchor is ignored.
+    NameRecordContent name;
+};
+
+// An area or mesh (leaf kinds 160 and 164).
+struct AreaRecord {
+    enum class Triangles { kNone, kAbsoluteStrips, kFans, kFanRings };
+
+    std::uint16_t code = 0;
+    std::uint8_t areaClass = 0;
+    bool flatOnly = false;
+    // 0x2 no triangles, 0x8 normals, 0x10 texture coordinates, 0x20 colours,
+    // the high byte the shading kind.  The flags are written as given: a
+    // record may claim what it does not carry.
+    std::uint16_t flags = 0;
+    // Class 0 only: the height bit and, when set, the height.
+    std::optional<std::uint8_t> height;
+    // Map units.
+    std::vector<std::array<std::int32_t, 3>> vertices;
+    // The stored triangle count; the runs may carry more or fewer.
+    std::uint16_t triangleCount = 0;
+    Triangles triangles = Triangles::kNone;
+    // Absolute strips (base: the first vertex, 0) or the relative strips
+    // after a ring list.
+    std::vector<StripRun> strips;
+    // Fan run lengths (terminating 0 included) or the ring list.
+    std::vector<std::uint16_t> fans;
+    std::vector<std::uint32_t> normals;
+    // Texture coordinates: table indices (maps with the texture table) or
+    // first and next pairs.
+    std::vector<std::uint32_t> texCoordIndices;
+    std::vector<std::array<std::int32_t, 2>> texCoords;
+    std::vector<std::uint32_t> colours;
+    // In the form of the class (1 unless the class is 2, 3 or 5 and so on:
+    // the caller gives the anchor for forms with one).
+    NameRecordContent name;
+
+    std::uint32_t typeWord() const {
+        return code | std::uint32_t{areaClass} << 16 | (flatOnly ? 1u << 24 : 0u);
+    }
+};
+
 class LeafRecordWriter {
 public:
     // Width of a name id in bits, the has-name bit included.
@@ -89,6 +162,23 @@ public:
     void colours(const std::vector<std::uint32_t>& indices);
     void nameRecord(const NameRecordContent& record);
 
+    // Whole leaf records.  Points are given in map units with the leaf's
+    // origin and the level's shift, as the point lists above.
+    // Kind 161: the stored count (storedCount when given, for damaged
+    // groups), the points' records, their sub-entries and, with
+    // hiddenBitmap, one bit per point.
+    void pointGroup(const std::vector<GroupPoint>& points, std::array<std::int32_t, 3> origin,
+                    std::uint32_t shift, bool hiddenBitmap, std::optional<std::uint32_t> storedCount = {});
+    // Kind 162; extraValues: the map carries extra values (a present bit per
+    // line).
+    void polyline(const PolylineRecord& line, std::array<std::int32_t, 2> origin, std::uint32_t shift,
+                  bool extraValues);
+    // Kinds 160 and 164.
+    void area(const AreaRecord& record, std::array<std::int32_t, 3> origin, std::uint32_t shift);
+    // Kind 163: the vertex count and the points.
+    void plainPolygon(const std::vector<std::array<std::int32_t, 3>>& points,
+                      std::array<std::int32_t, 3> origin, std::uint32_t shift);
+
     // The coders of every word used (a value-less word gets a coder too when
     // listed in alsoWords), the tree's words added by the caller.
     void addCoders(TinsLevelContent& level, bool heights = true,
@@ -99,6 +189,11 @@ public:
     // The record bits, coded with the coders addCoders makes.
     std::vector<std::uint8_t> bytes(bool heights = true) const;
     void write(BitSink& out, bool heights = true) const;
+    // Several records of one level share its coders: take a mark before
+    // each; bytes(from, to) gives the bits written between two marks, coded
+    // as the whole writer codes them, and padded to whole bytes.
+    std::size_t mark() const { return items_.size(); }
+    std::vector<std::uint8_t> bytes(std::size_t from, std::size_t to, bool heights = true) const;
 
 private:
     struct Item {
@@ -109,6 +204,9 @@ private:
         int n = 0;
     };
     void table(int index, std::uint32_t value);
+    void nameReference(const std::optional<std::uint32_t>& nameId,
+                       const std::optional<std::vector<std::uint32_t>>& alternatives);
+    void writeItems(BitSink& out, std::size_t from, std::size_t to, bool heights) const;
     FieldCoderTables coderOf(int word, bool heights) const;
     PrefixCode tableCode(int index) const;
 

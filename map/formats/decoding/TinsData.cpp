@@ -122,7 +122,7 @@ FieldCoder& TinsLevelRecord::coder(int word) {
 }
 
 TinsDataBlock::TinsDataBlock(graphics::SkinProvider& skin, const os::String& path) : name_(path) {
-    box_ = {INT_MAX, INT_MAX, INT_MAX, INT_MIN, INT_MIN, INT_MIN};
+    box_ = kEmptyTinsBox;
     header_.bounds = os::Rect();
     for (auto& d : descriptors_) d.fill(-1);
     try {
@@ -136,7 +136,7 @@ TinsDataBlock::TinsDataBlock(graphics::SkinProvider& skin, const os::String& pat
 TinsDataBlock::TinsDataBlock(os::StreamSource* source, const os::String& name, std::uint64_t base,
                              void* ownerData)
     : source_(source), name_(name), base_(base), ownerData_(ownerData) {
-    box_ = {INT_MAX, INT_MAX, INT_MAX, INT_MIN, INT_MIN, INT_MIN};
+    box_ = kEmptyTinsBox;
     header_.bounds = os::Rect();
     for (auto& d : descriptors_) d.fill(-1);
     try {

@@ -240,7 +240,9 @@ public:
     std::uint64_t rootB() const { return rootB_; }
     std::uint8_t encoding() const { return header_.encoding; }
     // min x, min y, min z, max x, max y, max z.
-    const std::array<std::int32_t, 6>& contentBox() const { return box_; }
+    std::array<std::int32_t, 6> contentBox() const {
+        return {box_[0], box_[1], box_[2], box_[3], box_[4], box_[5]};
+    }
     const std::array<std::int32_t, 32>& descriptor(std::uint32_t level) const { return descriptors_[level]; }
     bool isPresent(std::uint32_t level, int word) const;
     std::int32_t pointCapacity() const { return pointCapacity_; }
@@ -368,7 +370,7 @@ private:
     std::uint32_t textureDirectoryPosition_ = 0;
     std::uint32_t codeTablePosition_ = 0;
     std::uint64_t flags_ = 0;
-    std::array<std::int32_t, 6> box_;
+    TinsBox box_;
     TinsHeaderBlock header_;
     std::vector<FieldCoder*> coders_;
     std::uint32_t version_ = 0;

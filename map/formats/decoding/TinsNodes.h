@@ -7,14 +7,35 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
+#include "base/geometry/Geometry.h"
+
 namespace map {
 
+// {x0, y0, z0, x1, y1, z1}: the box of a node's child, and of an object in a
+// group section's cell.  An unknown box has every lower bound at INT_MAX and
+// every upper bound at INT_MIN, so that the first point extends it to itself.
+// b[0] to b[5] name the same six values in that order.
+struct ObjectBox {
+    std::int32_t x0 = INT_MAX, y0 = INT_MAX, z0 = INT_MAX;
+    std::int32_t x1 = INT_MIN, y1 = INT_MIN, z1 = INT_MIN;
+
+    bool isUnknown() const { return *this == ObjectBox{}; }
+    std::int32_t& operator[](std::size_t i) { return this->*kFields[i]; }
+    std::int32_t operator[](std::size_t i) const { return this->*kFields[i]; }
+    friend bool operator==(const ObjectBox&, const ObjectBox&) = default;
+
+private:
+    static constexpr std::int32_t ObjectBox::*kFields[6] = {&ObjectBox::x0, &ObjectBox::y0, &ObjectBox::z0,
+                                                            &ObjectBox::x1, &ObjectBox::y1, &ObjectBox::z1};
+};
+
 // min x, min y, min z, max x, max y, max z.
-using TinsBox = std::array<std::int32_t, 6>;
-inline constexpr TinsBox kEmptyTinsBox = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN};
+using TinsBox = ObjectBox;
+inline constexpr TinsBox kEmptyTinsBox = {};
 
 // Leaves (kinds 160 and above) are this much.
 struct TinsNode {
@@ -32,8 +53,15 @@ struct TinsNode {
     bool isInner() const { return kind <= 9; }
 };
 
-// Kinds 1, 6, 8 and 9.
+// Kinds 1, 6, 8 and 9.  A kind-9 node is a cell of a group section (kind 8,
+// whose first referenceCount children are cells at 27-bit bit offsets): its
+// children are the cell's objects, childCount their number (0 until the cell
+// was read once), positions their bit offsets (0: not yet known), boxes
+// their boxes, and extra the running point that relative first points of
+// the cell's objects start from.
 struct TinsInnerNode : TinsNode {
+    static constexpr std::uint32_t kMaxObjects = 32;
+
     std::array<TinsNode*, kMaxChildren> children;
     // Byte positions of the children; kind 8 keeps its reference values in
     // the first slots.
@@ -42,6 +70,11 @@ struct TinsInnerNode : TinsNode {
     // The renderer's; 0 here.
     std::array<std::int32_t, 3> extra;
     std::uint8_t referenceCount;
+    // A cell's objects carry a style bit.
+    std::uint8_t styleBits;
+
+    os::Point3 runningPoint() const { return {extra[0], extra[1], extra[2]}; }
+    void setRunningPoint(const os::Point3& p) { extra = {p.x, p.y, p.z}; }
 };
 
 // Kinds 2, 3 and 4.

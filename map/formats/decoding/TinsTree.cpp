@@ -46,6 +46,7 @@ TinsNode* TinsDataBlock::makeNode(std::uint8_t kind, std::uint16_t style) {
         inner->boxes.fill(kEmptyTinsBox);
         inner->extra.fill(0);
         inner->referenceCount = 0;
+        inner->styleBits = 0;
     }
     return node;
 }

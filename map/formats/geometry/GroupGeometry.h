@@ -20,39 +20,19 @@
 #include "base/streams/BitReader.h"
 #include "map/formats/decoding/FieldCoders.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
+#include "map/formats/decoding/TinsNodes.h"
 
 namespace map {
-
-// {x0, y0, z0, x1, y1, z1}; an unknown box has every lower bound at INT_MAX
-// and every upper bound at INT_MIN, so that the first point extends it to
-// itself.
-struct ObjectBox {
-    std::int32_t x0 = INT_MAX, y0 = INT_MAX, z0 = INT_MAX;
-    std::int32_t x1 = INT_MIN, y1 = INT_MIN, z1 = INT_MIN;
-
-    bool isUnknown() const { return *this == ObjectBox{}; }
-    friend bool operator==(const ObjectBox&, const ObjectBox&) = default;
-};
 
 // A planar point widens z to take in 0.
 ObjectBox& extendBox(ObjectBox& box, os::Point p);
 ObjectBox& extendBox3(ObjectBox& box, const os::Point3& p);
 ObjectBox& uniteBoxes(ObjectBox& box, const ObjectBox& other);
 
-// What the geometry decoders keep in a cell's record: the boxes of its
-// objects and, in the place of the 34th box, the running point that relative
-// first points start from.  The cell readers own the rest of the record.
-struct SectionDrawState {
-    static constexpr std::uint32_t kMaxObjects = 32;
-    std::array<ObjectBox, 34> boxes{};
-
-    os::Point3 runningPoint() const { return {boxes[33].x0, boxes[33].y0, boxes[33].z0}; }
-    void setRunningPoint(const os::Point3& p) {
-        boxes[33].x0 = p.x;
-        boxes[33].y0 = p.y;
-        boxes[33].z0 = p.z;
-    }
-};
+// A cell's record is its node of the drawing tree (kind 9, or the reader's
+// standalone record): the geometry decoders fill the boxes of its objects and
+// keep its running point; the cell readers own the rest.
+using SectionDrawState = TinsInnerNode;
 
 // The field coders the geometry reads, taken from the map's level record.
 // A null or unloaded coder is a field the map does not define.
@@ -107,7 +87,9 @@ struct MapDecodeContext {
     std::int16_t nextInsertAt = -1;
 
     SectionDrawState* cell = nullptr;
-    SectionDrawState* object = nullptr;
+    // The current object's record: a leaf of the cell, or the reader's
+    // placeholder while a cell is read standalone.
+    TinsNode* object = nullptr;
 
     os::Point3 edgeS0;
     os::Point3 edgeS1;

@@ -65,7 +65,7 @@ struct Decoding {
     testing::GeometryCoderSet set;
     bool heights;
     std::vector<std::int32_t> buffer;
-    SectionDrawState cell;
+    SectionDrawState cell{};
     MapDecodeContext ctx;
 };
 

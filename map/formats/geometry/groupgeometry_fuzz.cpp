@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::int32_t> points(std::size_t(kCapacity) * 3);
     std::vector<std::uint16_t> batch(3u * kCapacity);
-    map::SectionDrawState cell;
+    map::SectionDrawState cell{};
     map::MapDecodeContext ctx;
     ctx.shift = shift;
     ctx.points = points.data();

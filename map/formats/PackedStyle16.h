@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace render {
+namespace map {
 
 class PackedStyle16 {
 public:
@@ -66,4 +66,4 @@ private:
     std::uint16_t value_ = 0;
 };
 
-}  // namespace render
+}  // namespace map

@@ -1,10 +1,10 @@
-#include "render/draw/PackedStyle16.h"
+#include "map/formats/PackedStyle16.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-namespace render {
+namespace map {
 
 namespace {
 
@@ -81,4 +81,4 @@ TEST(PackedStyle16, SetIndexByKind) {
 
 }  // namespace
 
-}  // namespace render
+}  // namespace map
