@@ -35,6 +35,19 @@ void GroupGeometryWriter::value(GeometryField field, std::int32_t v) {
     values_[f].push_back({v});
 }
 
+void GroupGeometryWriter::header(HeaderField field, std::int32_t v) {
+    const int f = static_cast<int>(field);
+    ops_.push_back({Op::Header, f, {v}});
+    headerValues_[f].push_back({v});
+}
+
+void GroupGeometryWriter::trailerValue(int code, std::uint32_t v) {
+    ops_.push_back({Op::Trailer, code, {static_cast<std::int32_t>(v)}});
+    trailerValues_[code].push_back(v);
+}
+
+void GroupGeometryWriter::mark() { ops_.push_back({Op::Mark, 0, {}}); }
+
 void GroupGeometryWriter::point(GeometryField field, GeometryPoint c) {
     const int f = static_cast<int>(field);
     std::vector<std::int32_t> v{c.x, c.y};
@@ -171,8 +184,23 @@ GroupGeometryWriter::Output GroupGeometryWriter::finish() const {
         trailerCodes[c] = PrefixCode::fromFrequencies(frequencies, 24);
         trailerCodes[c]->writeEncoded(head, 2);
     }
+    std::array<std::optional<FieldCoderTables>, kHeaderFieldCount> headerTables;
+    for (int f = 0; f < kHeaderFieldCount; ++f) {
+        head.putBit(!headerValues_[f].empty());
+        if (headerValues_[f].empty()) continue;
+        const auto field = static_cast<HeaderField>(f);
+        const CoderKind kind = field == HeaderField::TypeWord ? CoderKind::Int32
+                               : field == HeaderField::StyleIndex || field == HeaderField::Height
+                                   ? CoderKind::Int8
+                                   : CoderKind::Int16;
+        std::int32_t lowest = headerValues_[f][0][0];
+        for (const auto& v : headerValues_[f]) lowest = std::min(lowest, v[0]);
+        headerTables[f] = FieldCoderTables::coded(kind, {lowest}, headerValues_[f]);
+        headerTables[f]->write(head, 2);
+    }
     head.alignToByte();
 
+    std::vector<std::size_t> marks;
     BitSink data;
     for (const Op& op : ops_) {
         switch (op.kind) {
@@ -182,13 +210,19 @@ GroupGeometryWriter::Output GroupGeometryWriter::finish() const {
         case Op::Trailer:
             trailerCodes[op.field]->encode(data, static_cast<std::uint32_t>(op.values[0]));
             break;
+        case Op::Header:
+            headerTables[op.field]->encode(data, op.values);
+            break;
+        case Op::Mark:
+            marks.push_back(data.bitCount());
+            break;
         default:
             tables[op.field]->encode(data, op.values);
         }
     }
     const std::size_t bits = data.bitCount();
     data.alignToByte();
-    return {head.bytes(), data.bytes(), bits};
+    return {head.bytes(), data.bytes(), bits, marks};
 }
 
 }  // namespace map::writer

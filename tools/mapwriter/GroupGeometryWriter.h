@@ -34,6 +34,11 @@ enum class GeometryField {
 inline constexpr int kGeometryFieldCount = 10;
 inline constexpr int kTrailerCodeCount = 6;
 
+// The fields of a group object's header and of its cell's header; their
+// tables follow the trailer codes in the table block.
+enum class HeaderField { ObjectCount, TypeWord, Detail, StyleIndex, Height, PartCount, RingCount };
+inline constexpr int kHeaderFieldCount = 7;
+
 struct GeometryPoint {
     std::int32_t x = 0;
     std::int32_t y = 0;
@@ -53,6 +58,9 @@ public:
 
     // Plain coded values.
     void value(GeometryField field, std::int32_t v);
+    void header(HeaderField field, std::int32_t v);
+    // Notes the bit position the stream has reached here (Output::marks).
+    void mark();
     void point(GeometryField field, GeometryPoint coded);
     void flag(bool on);
     void rawBits(std::uint32_t v, int n);
@@ -84,6 +92,9 @@ public:
     // first: T's first vertex; entries: T's other two and the 3L new ones.
     void refinementExplicit(std::uint16_t first, const std::vector<std::int32_t>& entries);
 
+    // A value of trailer code 0 to 5 (the trailer header's base values use
+    // codes 0 and 1).
+    void trailerValue(int code, std::uint32_t v);
     // A trailer record; with baseGiven the first two box values are not
     // written.  The text blob is textBits zero bits.
     void trailerRecord(std::optional<std::array<std::uint32_t, 4>> box, bool baseGiven,
@@ -92,11 +103,14 @@ public:
 
     struct Output {
         // Per field: a presence bit, then the coder's tables (encoding 2);
-        // then the six trailer codes the same way.  Byte-aligned.
+        // then the six trailer codes the same way, then the header fields.
+        // Byte-aligned.
         std::vector<std::uint8_t> tables;
         std::vector<std::uint8_t> data;
         // Bits of data before its padding.
         std::size_t dataBits = 0;
+        // The bit positions of the marks, in order.
+        std::vector<std::size_t> marks;
     };
     Output finish() const;
 
@@ -104,7 +118,7 @@ public:
 
 private:
     struct Op {
-        enum Kind { Value, Point, Bits, Trailer } kind;
+        enum Kind { Value, Point, Bits, Trailer, Header, Mark } kind;
         int field;
         std::vector<std::int32_t> values;
         int n = 0;
@@ -112,6 +126,7 @@ private:
     std::vector<Op> ops_;
     std::array<std::vector<std::vector<std::int32_t>>, kGeometryFieldCount> values_{};
     std::array<std::vector<std::uint32_t>, kTrailerCodeCount> trailerValues_{};
+    std::array<std::vector<std::vector<std::int32_t>>, kHeaderFieldCount> headerValues_{};
     std::uint8_t shift_;
     std::int32_t baseX_, baseY_;
     bool heights_;
