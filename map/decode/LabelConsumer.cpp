@@ -1,0 +1,111 @@
+#include "map/decode/LabelConsumer.h"
+
+#include "map/formats/MapDrawParams.h"
+#include "map/formats/MapRenderContext.h"
+
+namespace map {
+
+namespace {
+
+const os::Point* planarPoints(const MapDecodeContext& ctx) {
+    return reinterpret_cast<const os::Point*>(ctx.points);
+}
+
+std::int32_t mean(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>((static_cast<std::int64_t>(a) + b) / 2);
+}
+
+}  // namespace
+
+bool LabelConsumer::wants(const DecodedObject& object, std::uint32_t cellOffset, std::uint32_t pos) {
+    key_ = cellOffset + pos;
+    return object.geometryClass != 0;
+}
+
+void LabelConsumer::takeMesh(const MapDecodeContext& ctx, const DecodedShape& shape) {
+    if (!shape.placed || hasAnchor_) return;
+    const os::Point3 center = boxCenter(shapeBox(ctx, shape));
+    anchor_ = {center.x, center.y, 0};
+    hasAnchor_ = true;
+}
+
+void LabelConsumer::thickSegment(GeometryCall& call) {
+    takeMesh(call.ctx, decodeThickSegmentShape(call, true));
+}
+
+void LabelConsumer::area(GeometryCall& call) { takeMesh(call.ctx, decodeAreaShape(call, true)); }
+
+void LabelConsumer::refinedPart(GeometryCall& call, std::uint16_t rings) {
+    decodeStitchedPart(call, rings, true, batch_);
+}
+
+bool LabelConsumer::outline(GeometryCall& call, std::uint16_t rings) {
+    const DecodedShape shape = decodeOutlineShape(call, rings);
+    if (!shape.placed) return false;
+    const ObjectBox box = shapeBox(call.ctx, shape);
+    lineReady_ = true;
+    if (params_.isBoxVisible(box)) {
+        linePoints_ = planarPoints(call.ctx);
+        lineCount_ = shape.count;
+    } else {
+        linePoints_ = nullptr;
+        lineCount_ = 0;
+    }
+    const os::Point3 center = boxCenter(box);
+    anchor_ = {center.x, center.y, 0};
+    hasAnchor_ = true;
+    return linePoints_ != nullptr;
+}
+
+void LabelConsumer::passedOver(const os::Point3& anchor) {
+    if (hasAnchor_) return;
+    anchor_ = anchor;
+    hasAnchor_ = true;
+}
+
+void LabelConsumer::pointLabel(os::Point3 anchor, std::uint8_t height, const os::String& text,
+                               std::uint16_t type) {
+    MapRenderContext* ctx = params_.ctx;
+    if (ctx == nullptr) return;
+    anchor.z = static_cast<std::int32_t>(static_cast<std::uint32_t>(anchor.z) +
+                                         static_cast<std::uint32_t>(height) *
+                                             static_cast<std::uint32_t>(params_.heightUnit));
+    if (ctx->isPointVisible(anchor.xy())) ctx->queueAreaLabelAt(anchor, text, type);
+}
+
+void LabelConsumer::finish(GeometryCall& call, std::uint32_t, std::uint32_t) {
+    if (batch_.placed) {
+        // The parts of a batch leave the object's box to the end.
+        fillObjectBox(call.ctx, 0, batch_.count, true);
+        takeMesh(call.ctx, batch_);
+    }
+    MapRenderContext* ctx = params_.ctx;
+    if (ctx != nullptr && objectText(params_, object_, text_)) {
+        if (lineReady_ && linePoints_ != nullptr)
+            ctx->queueLineLabel(object_.typeCode, object_.zRow, text_, object_.nameIndex, linePoints_,
+                                lineCount_, key_);
+        else if (hasAnchor_)
+            pointLabel(anchor_, object_.height, text_, object_.typeCode);
+    }
+    lineReady_ = false;
+    linePoints_ = nullptr;
+    lineCount_ = 0;
+    hasAnchor_ = false;
+    batch_ = DecodedShape{};
+}
+
+void LabelConsumer::labelRow(const DecodedObject& row, std::uint32_t key) {
+    MapRenderContext* ctx = params_.ctx;
+    if (ctx == nullptr || !objectText(params_, row, text_)) return;
+    if (row.height == DecodedObjectCache::kLineRowHeight) {
+        ctx->queueLineLabel(row.typeCode, row.zRow, text_, row.nameIndex, row.points, row.pointCount, key);
+    } else if (MapRenderContext::isLabelledAtCenter(row.typeCode, row.geometryClass)) {
+        pointLabel({mean(row.box.x0, row.box.x1), mean(row.box.y0, row.box.y1), 0}, row.height, text_,
+                   row.typeCode);
+    } else {
+        // The row's points are the area's ring.
+        ctx->addAreaLabel(row.typeCode, text_, row.nameIndex, row.points, row.pointCount);
+    }
+}
+
+}  // namespace map
