@@ -26,7 +26,7 @@ public:
 
 private:
     MapRenderContext& ctx_;
-    std::int32_t saved_;
+    std::uint16_t saved_;
 };
 
 // Coordinates of the plane wrap as 32-bit map coordinates do.

@@ -52,8 +52,9 @@ struct SideLineRequest {
 
 // What the line drawing needs of the map the line belongs to.
 struct MapLineTraits {
-    // The style family every style of the map is looked up in.
-    std::int32_t styleFamily = 0;
+    // The style selector (its family's default style) the map's lines are
+    // drawn with.
+    std::uint16_t styleFamily = 0;
     // Bit 0 of the map's flags word: side lines go on the other side
     // (left-hand traffic).
     bool mirroredSides = false;

@@ -26,7 +26,7 @@ public:
         std::uint16_t typeCode = 0;
         std::uint8_t zRow = 0;
         bool oneWay = false;
-        std::int32_t variant = 0;
+        std::uint16_t variant = 0;
         std::vector<os::Point> points;
     };
     struct Fill {
@@ -48,7 +48,7 @@ public:
     std::vector<DrawnLine> drawn;
     std::vector<Fill> fills;
 
-    std::int32_t variant = 0;
+    std::uint16_t variant = 0;
     // Widths by (type code, z-row); missing: no style.
     std::map<std::pair<std::uint16_t, std::uint8_t>, std::int32_t> widths;
     // pixelsToMap(p) = p * mapPerPixel.
@@ -63,7 +63,7 @@ public:
     // The smallest rectangle side (map units) isRectVisibleWithMargin passes.
     std::int32_t minimumSide = 0;
 
-    std::uint16_t styleVariant() const override { return static_cast<std::uint16_t>(variant); }
+    std::uint16_t styleVariant() const override { return variant; }
     void setStyleVariant(std::uint16_t v) override { variant = v; }
     std::int32_t allocateRoadPoints(std::uint32_t count) override {
         if (count > poolCapacity - poolUsed) return -1;
