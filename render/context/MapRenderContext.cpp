@@ -12,6 +12,7 @@
 #include "render/context/MapObjectFilter.h"
 #include "render/context/RenderCounters.h"
 #include "render/context/RoadMesh.h"
+#include "render/context/RoadQueue.h"
 #include "render/context/StripBuilder.h"
 #include "render/draw/Skin.h"
 #include "render/view/PolylineStore.h"

@@ -15,11 +15,11 @@
 #include "graphics/testing/RecordingGL.h"
 #include "graphics/testing/SurfaceBuilder.h"
 #include "map/formats/MapDrawParams.h"
+#include "map/formats/PackedStyle16.h"
 #include "render/context/DrawingSeams.h"
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
 #include "render/context/StripBuilder.h"
-#include "map/formats/PackedStyle16.h"
 #include "render/draw/Skin.h"
 #include "render/testing/RecordingFrameParts.h"
 #include "render/testing/SkinDataBuilder.h"
@@ -629,6 +629,17 @@ TEST(LabelEntryPoints, MapsHandAreaLabelsThroughTheMapInterface) {
     EXPECT_EQ(f.labels->areas[0].type, kPark);
     EXPECT_EQ(f.labels->areas[0].nameId, 7);
     EXPECT_FALSE(f.labels->areas[0].flag);
+}
+
+TEST(LabelEntryPoints, MapsHandLineLabelsWithTheLeafOffset) {
+    LabelFrame f;
+    const std::vector<os::Point> line = f.frame->box(20, 20, 60, 40);
+    map::MapRenderContext& asMap = f.ctx();
+    asMap.queueLineLabel(4, 0, os::String(u"Main Street"), 3, line.data(), 2, 0x12345u);
+    ASSERT_EQ(f.labels->lines.size(), 1u);
+    EXPECT_EQ(f.labels->lines[0].type, 4);
+    EXPECT_EQ(f.labels->lines[0].count, 2u);
+    EXPECT_EQ(f.labels->lines[0].wordA, 0x12345);
 }
 
 TEST(LabelEntryPoints, LineLabelsRankByRoadTypeUnlessTheirNameIsReserved) {

@@ -1,11 +1,14 @@
 // What the decoding of a map's drawing data asks of the frame: the walk's
 // drawing parameters and the draw state's options.
 #include <algorithm>
+#include <utility>
 
+#include "map/decode/RoadLines.h"
 #include "map/formats/MapDrawParams.h"
 #include "render/context/MapDrawState.h"
 #include "render/context/MapObjectFilter.h"
 #include "render/context/MapRenderContext.h"
+#include "render/context/RoadQueue.h"
 #include "render/draw/Skin.h"
 #include "render/draw/SkinStores.h"
 
@@ -45,7 +48,18 @@ bool MapRenderContext::drawOrderKey(std::uint16_t& key) const {
 void MapRenderContext::addRaisedArea(std::uint16_t type, std::uint8_t floors, const os::Point* points,
                                      const std::uint16_t* rings, const std::uint16_t* roofTriangles,
                                      const os::Rect& bounds, std::uint16_t key) {
-    addPolygon(type, floors, points, rings, roofTriangles, bounds, PackedStyle16(key));
+    addPolygon(type, floors, points, rings, roofTriangles, bounds, map::PackedStyle16(key));
+}
+
+void MapRenderContext::setRoadQueue(std::unique_ptr<RoadQueue> queue) { roadQueue_ = std::move(queue); }
+
+void MapRenderContext::queueRoadLine(const map::QueuedLine& line) {
+    if (roadQueue_) roadQueue_->queueRoadLine(line, roadPoints_.points(line.first));
+}
+
+void MapRenderContext::queueSideLine(const map::QueuedLine& line, const os::Point& firstAnchor,
+                                     const os::Point& lastAnchor) {
+    if (roadQueue_) roadQueue_->queueSideLine(line, roadPoints_.points(line.first), firstAnchor, lastAnchor);
 }
 
 void MapRenderContext::drawLine(std::uint16_t type, std::uint8_t zRow, const os::Point* points,
@@ -79,9 +93,9 @@ void MapRenderContext::fillMesh(std::uint16_t type, const os::Point* points, std
     if (points == nullptr || count < 3) return;
     // A group object's own style while the readers have switched to one,
     // else the draw state's key of the tree walk.
-    PackedStyle16 key(styleVariant_);
+    map::PackedStyle16 key(styleVariant_);
     if (key.kind() == 0 && drawState_)
-        key = PackedStyle16(static_cast<std::uint16_t>(drawState_->currentKey()));
+        key = map::PackedStyle16(static_cast<std::uint16_t>(drawState_->currentKey()));
     meshRings_.resize(0);
     meshRingCounts_.resize(0);
     if (indices != nullptr && indexCount >= 3) {

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include <vector>
 
 #include "graphics/raster/core/Painter.h"
+#include "map/decode/RoadLines.h"
 #include "render/context/MapObjectFilter.h"
 #include "render/context/MapRenderContext.h"
+#include "render/context/RoadQueue.h"
 #include "render/testing/RecordingFrameParts.h"
 #include "render/testing/SkinDataBuilder.h"
 #include "render/testing/SkinnedFrame.h"
@@ -87,7 +90,7 @@ TEST(MapRenderContextDecoding, MeshesFillTheirTrianglesOrTheirRings) {
     testing::SkinDataBuilder data = areaSkin();
     testing::SkinnedFrame f(data);
     f.open();
-    MapRenderContext& asMap = f.ctx;
+    map::MapRenderContext& asMap = f.ctx;
 
     // A square as two triangles; a third triangle names a vertex past the
     // points and is left out, so the point it would reach stays clear.
@@ -121,7 +124,7 @@ TEST(MapRenderContextDecoding, MeshesAreBatchedUnderTheStyleVariant) {
     testing::SkinDataBuilder data = areaSkin();
     testing::SkinnedFrame f(data);
     f.open();
-    MapRenderContext& asMap = f.ctx;
+    map::MapRenderContext& asMap = f.ctx;
     const std::vector<os::Point> a = f.box(10, 10, 60, 60);
     const std::uint16_t parts[] = {4, 0};
     EXPECT_EQ(asMap.styleVariant(), 0);
@@ -158,7 +161,7 @@ TEST(MapRenderContextDecoding, LinesAndTheViewsScale) {
     testing::SkinDataBuilder data = areaSkin();
     testing::SkinnedFrame f(data);
     f.open();
-    const MapRenderContext& asMap = f.ctx;
+    const map::MapRenderContext& asMap = f.ctx;
     EXPECT_EQ(asMap.lineStyleWidth(kRoad, 0), 5);
     EXPECT_EQ(asMap.lineStyleWidth(kRoad + 1, 0), 0) << "no style";
     // Pixels to map units keep their sign.
@@ -186,7 +189,7 @@ TEST(MapRenderContextDecoding, RoadPointRunsLastTheFrame) {
     testing::SkinDataBuilder data = areaSkin();
     testing::SkinnedFrame f(data);
     f.open();
-    MapRenderContext& asMap = f.ctx;
+    map::MapRenderContext& asMap = f.ctx;
     const std::int32_t a = asMap.allocateRoadPoints(8);
     const std::int32_t b = asMap.allocateRoadPoints(8);
     ASSERT_GE(a, 0);
@@ -202,6 +205,62 @@ TEST(MapRenderContextDecoding, RoadPointRunsLastTheFrame) {
     f.close();
     f.open();
     EXPECT_EQ(asMap.allocateRoadPoints(8), a);
+}
+
+// Keeps the roads and side lines handed over, with their first points.
+class RecordingRoadQueue final : public RoadQueue {
+public:
+    struct Entry {
+        map::QueuedLine line;
+        os::Point firstPoint;
+        os::Point firstAnchor;
+        os::Point lastAnchor;
+        bool side;
+    };
+    void queueRoadLine(const map::QueuedLine& line, const os::Point* points) override {
+        entries.push_back({line, points ? points[0] : os::Point{-1, -1}, {}, {}, false});
+    }
+    void queueSideLine(const map::QueuedLine& line, const os::Point* points, const os::Point& firstAnchor,
+                       const os::Point& lastAnchor) override {
+        entries.push_back({line, points ? points[0] : os::Point{-1, -1}, firstAnchor, lastAnchor, true});
+    }
+    std::vector<Entry> entries;
+};
+
+TEST(MapRenderContextDecoding, RoadsGoToTheRoadQueueOrAreDropped) {
+    testing::SkinDataBuilder data = areaSkin();
+    testing::SkinnedFrame f(data);
+    f.open();
+    map::MapRenderContext& asMap = f.ctx;
+    map::QueuedLine road;
+    road.first = asMap.allocateRoadPoints(3);
+    road.count = 3;
+    road.typeCode = kRoad;
+    road.zRow = 2;
+    ASSERT_GE(road.first, 0);
+    asMap.roadPoints(road.first)[0] = os::Point{11, 12};
+    // No queue: dropped.
+    asMap.queueRoadLine(road);
+    asMap.queueSideLine(road, os::Point{1, 2}, os::Point{3, 4});
+
+    auto owned = std::make_unique<RecordingRoadQueue>();
+    RecordingRoadQueue* queue = owned.get();
+    f.ctx.setRoadQueue(std::move(owned));
+    asMap.queueRoadLine(road);
+    asMap.queueSideLine(road, os::Point{1, 2}, os::Point{0, 0});
+    ASSERT_EQ(queue->entries.size(), 2u);
+    EXPECT_FALSE(queue->entries[0].side);
+    EXPECT_EQ(queue->entries[0].line.typeCode, kRoad);
+    EXPECT_EQ(queue->entries[0].line.zRow, 2);
+    EXPECT_EQ(queue->entries[0].firstPoint, (os::Point{11, 12}));
+    EXPECT_TRUE(queue->entries[1].side);
+    EXPECT_EQ(queue->entries[1].firstAnchor, (os::Point{1, 2}));
+    EXPECT_EQ(queue->entries[1].lastAnchor, (os::Point{0, 0}));
+    // A record without a run in the pool hands no points.
+    map::QueuedLine loose;
+    asMap.queueRoadLine(loose);
+    ASSERT_EQ(queue->entries.size(), 3u);
+    EXPECT_EQ(queue->entries[2].firstPoint, (os::Point{-1, -1}));
 }
 
 // Keeps what the object filter is asked and told.
@@ -220,7 +279,7 @@ TEST(MapRenderContextDecoding, TreeWalkQuestionsForwardOrAnswerNothing) {
     testing::SkinDataBuilder data = areaSkin();
     testing::SkinnedFrame f(data);
     f.open();
-    MapRenderContext& asMap = f.ctx;
+    map::MapRenderContext& asMap = f.ctx;
     // Without a filter or a draw state.
     EXPECT_FALSE(asMap.objectFilterHolds(7));
     EXPECT_FALSE(asMap.objectFilterHoldsKey(9));
@@ -257,7 +316,7 @@ TEST(MapRenderContextDecoding, RaisedAreasGoToTheBatchesInTheFlatView) {
     testing::SkinDataBuilder data = areaSkin();
     testing::SkinnedFrame f(data);
     f.open();
-    MapRenderContext& asMap = f.ctx;
+    map::MapRenderContext& asMap = f.ctx;
     const std::vector<os::Point> block = f.box(20, 20, 70, 70);
     const std::uint16_t rings[] = {4, 0};
     os::Rect bounds;
