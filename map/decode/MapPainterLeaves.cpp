@@ -171,6 +171,9 @@ void drawPolyline(MapPainter& painter, MapDrawParams& params, os::BitReader& bit
     const MapPainter::LeafPlace& leaf = painter.leaf();
     const bool labels = inLabelPass(params);
     DecodedObjectCache& cache = painter.cache();
+    // A row keeps the length of the record up to its name, so that the
+    // name can be read after it.
+    const std::uint64_t recordStart = bitPositionOf(bits);
 
     CachedLeaf row;
     const bool cached = ctx && cache.find(leaf.offset, row);
@@ -238,7 +241,7 @@ void drawPolyline(MapPainter& painter, MapDrawParams& params, os::BitReader& bit
         }
         if (newRow)
             cache.fillRow(code, lineClass, oneWay, false,
-                          static_cast<std::uint32_t>(bitPositionOf(bits) - geometryStart), bounds, -1);
+                          static_cast<std::uint32_t>(bitPositionOf(bits) - recordStart), bounds, -1);
         points = out;
     } else {
         LeafDecoders::readLineBounds2D(bits, count, scope, leaf.origin.xy(), bounds);

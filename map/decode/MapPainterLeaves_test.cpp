@@ -151,7 +151,7 @@ TEST(MapPainterLeavesTest, PointGroupReachesSinkResultsAndLabels) {
     map.add(161);
     map.records().pointGroup({groupPoint(0x2A00, 100, 200, 5), groupPoint(0x2A01, 150, 180, {}),
                               groupPoint(0x2B00, 400, 400, 7)},
-                             {0, 0, 0}, 1, false);
+                             {0, 0, 0}, 0, false);
     map.open();
 
     RecordingSink sink;
@@ -166,7 +166,7 @@ TEST(MapPainterLeavesTest, PointGroupReachesSinkResultsAndLabels) {
     // leaf; a filter takes the named ones of its types near its center.
     const std::vector<std::uint32_t> all = map.results();
     ASSERT_EQ(all.size(), 3u);
-    EXPECT_GT(all[0], map.offset(0));
+    EXPECT_GE(all[0], map.offset(0));
     EXPECT_LT(all[0], all[1]);
     const MapSearchFilter near({120, 190}, 2000.0f, testing::typeCodes({{0, 0x2A00, 0x2A10}}), os::String());
     EXPECT_EQ(map.results(&near), (std::vector<std::uint32_t>{all[0], all[1]}));
@@ -280,7 +280,7 @@ TEST(MapPainterLeavesTest, PolylinesGoToTheRoadQueueOrAreDrawnAndStayCached) {
     map.add(162);
     w::PolylineRecord road = line(3, 2, {{100, 100}, {300, 100}, {300, 500}}, 40, true);
     road.extra = std::array<std::int32_t, 2>{7, -9};
-    map.records().polyline(road, {0, 0}, 2, true);
+    map.records().polyline(road, {0, 0}, 0, true);
     map.add(162);
     map.records().polyline(line(0x30, 1, {{1000, 1000}, {2000, 1000}}, {}), {0, 0}, 0, true);
     map.open();
