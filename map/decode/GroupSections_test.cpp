@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/system/Exception.h"
+#include "map/formats/MapObjectSink.h"
 #include "map/testing/GroupSectionFixture.h"
 
 namespace map {
@@ -490,6 +491,275 @@ TEST(GroupSectionsTest, EachObjectIsReadInItsRecordsStyle) {
     Visit second;
     map.read(second);
     EXPECT_EQ(frame.styles, (std::vector<std::uint16_t>{areaStyle, 0x40, familyDefaultStyle(0), 0x40}));
+}
+
+// The multi-part area of everyShape, a line and a numbered thick segment
+// after a plain area, closed by a trailer whose header gives the first two
+// box values.
+std::vector<w::GroupCell> locatable(bool trailer) {
+    std::vector<w::GroupCell> cells = everyShape();
+    w::GroupCell& c = cells[0];
+    c.objects = {c.objects[0], c.objects[2], c.objects[3], c.objects[1]};
+    if (trailer) {
+        w::GroupTrailer t;
+        t.base = std::array<std::uint32_t, 2>{5, 6};
+        t.records.push_back({std::array<std::uint32_t, 4>{0, 0, 7, 8}, 3, {}});
+        t.records.push_back(
+            {std::array<std::uint32_t, 4>{0, 0, 9, 10}, 0, {{9u, {1, 2, 0}}, {{}, {3, 4, 0}}}});
+        t.records.push_back({{}, 5, {}});
+        t.records.push_back({{}, 0, {{2u, {0, 0, 0}}}});
+        c.trailer = t;
+    }
+    return cells;
+}
+
+const std::vector<os::Point> kParts = {{32 * g, 0},     {40 * g, 0}, {40 * g, 8 * g}, {32 * g, 8 * g},
+                                       {40 * g, 8 * g}, {40 * g, 0}, {48 * g, 0},     {48 * g, 8 * g}};
+
+std::vector<os::Point> pointsOf(const ObjectLocator& l) {
+    std::vector<os::Point> out;
+    for (std::uint32_t i = 0; i < l.vertexCount; ++i) out.push_back({l.points[2 * i], l.points[2 * i + 1]});
+    return out;
+}
+
+TEST(GroupSectionsTest, TheLocatorReportsOnlyItsObjectAndItsTrailerRecord) {
+    GroupSectionMap map(format(), locatable(true));
+    map.params.heightUnit = 10;
+    const std::uint32_t cell = map.cellOffset(0);
+    ObjectLocator l;
+    map.reader->locateObject(objectAddress(cell, 1), map.params, l, 13);
+    ASSERT_TRUE(l.found);
+    EXPECT_EQ(l.wanted, 1);
+    EXPECT_EQ(l.object.typeCode, 4);
+    EXPECT_FALSE(l.object.outline);
+    EXPECT_EQ(pointsOf(l), kParts);
+    ASSERT_EQ(l.indexCount, 12);
+    EXPECT_EQ(std::vector<std::uint16_t>(l.indices, l.indices + 12),
+              (std::vector<std::uint16_t>{0, 1, 3, 1, 2, 3, 4, 5, 7, 5, 6, 7}));
+    EXPECT_EQ(l.box, (ObjectBox{32 * g, 0, 0, 48 * g, 8 * g, 0}));
+    EXPECT_EQ(l.anchor, (os::Point3{40 * g, 4 * g, 0}));
+    EXPECT_EQ(l.address, objectAddress(cell, 1));
+    EXPECT_EQ(l.cellStyle, 13);
+    ASSERT_TRUE(l.hasTrailer);
+    EXPECT_EQ(l.trailer.box, (std::array<std::int32_t, 4>{5, 6, 9, 10}));
+    EXPECT_EQ(l.trailer.entryCount, 2u);
+    EXPECT_EQ(l.entryWord, 1u | 4u << 8 | 2u << 16);
+    EXPECT_EQ(l.firstPoint, (os::Point{32 * g, 0}));
+
+    // The numbered thick segment, raised: its label is its number.
+    map.reader->locateObject(objectAddress(cell, 3), map.params, l, 13);
+    EXPECT_TRUE(l.object.numberFlag);
+    EXPECT_EQ(l.object.nameIndex, 7);
+    EXPECT_EQ(l.vertexCount, 4);
+    EXPECT_EQ(l.indexCount, 6);
+    EXPECT_EQ(l.trailer.entryCount, 1u);
+
+    // The line with its refinement merged: an outline of five points.
+    map.params.mergeRefinements = true;
+    map.reader->locateObject(objectAddress(cell, 2), map.params, l, 13);
+    EXPECT_TRUE(l.object.outline);
+    EXPECT_FALSE(l.object.numberFlag);
+    EXPECT_EQ(l.vertexCount, 5);
+    EXPECT_EQ(l.indices, nullptr);
+    EXPECT_EQ(l.trailer.textBits, 5u);
+    EXPECT_EQ(l.entryWord, 0u);
+
+    map.reader->locateObject(objectAddress(cell, 0), map.params, l, 13);
+    EXPECT_EQ(l.object.height, 12);
+    EXPECT_EQ(l.anchor, (os::Point3{4 * g, 4 * g, 120}));
+    EXPECT_EQ(l.trailer.textBits, 3u);
+}
+
+TEST(GroupSectionsTest, ACellWithoutTrailerGivesTheLocatorNoTrailerData) {
+    GroupSectionMap map(format(), locatable(false));
+    ObjectLocator l;
+    map.reader->locateObject(objectAddress(map.cellOffset(0), 1), map.params, l, 0);
+    EXPECT_TRUE(l.found);
+    EXPECT_FALSE(l.hasTrailer);
+    EXPECT_EQ(l.entryWord, 0u);
+    EXPECT_EQ(l.address, objectAddress(map.cellOffset(0), 1));
+}
+
+TEST(GroupSectionsTest, WithoutAPointBufferTheLocatorStillReachesTheTrailer) {
+    GroupSectionMap map(format(), locatable(true));
+    GroupSectionReader bare(map.ctx, map.loader.codes, nullptr, 0, nullptr, nullptr);
+    for (bool merge : {false, true})
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            map.params.mergeRefinements = merge;
+            ObjectLocator l;
+            bare.locateObject(objectAddress(map.cellOffset(0), i), map.params, l, 0);
+            EXPECT_TRUE(l.found);
+            EXPECT_EQ(l.vertexCount, 0);
+            ASSERT_TRUE(l.hasTrailer);
+            EXPECT_EQ(l.trailer.entryCount, (std::vector<std::uint32_t>{0, 2, 0, 1})[i]);
+        }
+}
+
+TEST(GroupSectionsTest, StandaloneReadingTouchesNoRecordOfTheWalk) {
+    GroupSectionMap map(format(), locatable(true));
+    TinsInnerNode& group = map.enterGroup();
+    const std::uint32_t depth = map.block->path().size();
+    ObjectLocator l;
+    map.reader->locateObject(objectAddress(map.cellOffset(0), 2), map.params, l, 0);
+    os::Vector<std::uint16_t> lengths;
+    os::Point out[16];
+    map.reader->extractObjectPoints(objectAddress(map.cellOffset(0), 1), map.params, out, 16, lengths, 0);
+    EXPECT_EQ(group.children[0], nullptr);
+    EXPECT_TRUE(group.boxes[0].isUnknown());
+    EXPECT_EQ(map.block->path().size(), depth);
+    EXPECT_FALSE(map.ctx.standalone);
+    EXPECT_EQ(map.ctx.cell, nullptr);
+    EXPECT_EQ(map.ctx.points, nullptr);
+}
+
+TEST(GroupSectionsTest, TheExtractorGivesThePointsAndPartLengths) {
+    struct Case {
+        const char* what;
+        std::uint32_t index;
+        bool merge;
+        std::uint32_t room;
+        std::vector<std::uint16_t> lengths;
+        std::uint32_t copied;
+    };
+    const std::vector<Case> cases = {
+        {"two parts", 1, false, 16, {4, 4}, 8},
+        {"two parts, the first refined", 1, true, 16, {5, 4}, 9},
+        {"a line has no parts", 2, false, 16, {}, 3},
+        {"a thick segment", 3, false, 16, {4}, 4},
+        {"no more than asked for", 1, false, 3, {4, 4}, 3},
+    };
+    GroupSectionMap map(format(), locatable(true));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        map.params.mergeRefinements = c.merge;
+        os::Vector<std::uint16_t> lengths;
+        ASSERT_TRUE(lengths.pushBack(99));
+        os::Point out[16];
+        const std::uint32_t n = map.reader->extractObjectPoints(objectAddress(map.cellOffset(0), c.index),
+                                                                map.params, out, c.room, lengths, 0);
+        EXPECT_EQ(n, c.copied);
+        EXPECT_EQ(std::vector<std::uint16_t>(lengths.data(), lengths.data() + lengths.size()), c.lengths);
+        if (c.index == 1 && !c.merge)
+            EXPECT_EQ(std::vector<os::Point>(out, out + n),
+                      std::vector<os::Point>(kParts.begin(), kParts.begin() + n));
+        if (c.index == 1 && c.merge) EXPECT_EQ(out[4], (os::Point{31 * g, 4 * g}));
+    }
+}
+
+TEST(GroupSectionsTest, DamagedCellsEndInTheDataErrorWithTheWalkBalanced) {
+    struct Case {
+        const char* what;
+        std::function<void(w::GroupSectionFormat&, w::GroupCell&)> damage;
+        bool merge;
+        // The damaged object, which the locator decodes.
+        std::uint32_t object = 0;
+    };
+    const std::vector<Case> cases = {
+        {"a cell of 33 objects", [](auto&, auto& c) { c.countOverride = 33; }, false},
+        {"a name list of 256 further names",
+         [](auto&, auto& c) {
+             c.objects[0].name = 1;
+             c.objects[0].furtherNames.assign(256, 2);
+         },
+         false},
+        {"a part beyond the point buffer",
+         [](auto&, auto& c) {
+             std::vector<P> many;
+             for (std::int32_t i = 0; i < 9; ++i) many.push_back({i * g, (i % 2) * g, 0});
+             c.objects[0].parts[0].points = many;
+         },
+         false},
+        {"refinements out of order",
+         [](auto&, auto& c) {
+             c.objects[1].parts[0].refinements = {refinement(0, {{g, -g, 0}}),
+                                                  refinement(2, {{g, 5 * g, 0}})};
+         },
+         true, 1},
+        {"an area of two points", [](auto&, auto& c) { c.objects[0].parts[0].points.resize(2); }, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        w::GroupSectionFormat f = format();
+        w::GroupCell cell;
+        cell.objects = {area(1, square(0, 0, 4 * g)), line(3, 1, square(0, 8 * g, 4 * g))};
+        k.damage(f, cell);
+        // Room for 8 points.
+        GroupSectionMap map(f, {cell}, 4);
+        map.params.mergeRefinements = k.merge;
+        Search consumer;
+        expectDataError([&] { map.read(consumer); });
+        EXPECT_EQ(map.block->path().size(), 1u);
+        EXPECT_EQ(map.ctx.cell, nullptr);
+        EXPECT_EQ(map.ctx.object, nullptr);
+        EXPECT_EQ(map.ctx.points, nullptr);
+        ObjectLocator l;
+        expectDataError(
+            [&] { map.reader->locateObject(objectAddress(map.cellOffset(0), k.object), map.params, l, 0); });
+        EXPECT_FALSE(map.ctx.standalone);
+        EXPECT_EQ(map.ctx.cell, nullptr);
+    }
+}
+
+std::vector<GroupConsumerKind> chosen;
+
+template <GroupConsumerKind K>
+struct Spy : testing::RecordingConsumer<K> {
+    Spy(GroupSectionReader& reader, MapDrawParams& params) : testing::RecordingConsumer<K>(reader, params) {
+        chosen.push_back(K);
+    }
+};
+
+struct NoVisitor : MapObjectVisitor {
+    void addLine(std::uint16_t, std::uint8_t, bool, const os::Point*, std::uint32_t, std::uint32_t) override {
+    }
+    bool accepts(std::uint8_t) override { return false; }
+    void addMesh(std::uint16_t, const os::Point*, std::uint32_t, const os::Rect&,
+                 const TriangleRecord&) override {}
+};
+
+TEST(GroupSectionsTest, TheWalkChoosesItsConsumer) {
+    using K = GroupConsumerKind;
+    struct Case {
+        const char* what;
+        bool frame;
+        std::int32_t pass;
+        bool labels;
+        bool results;
+        bool visitor;
+        bool locator;
+        std::vector<K> expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing to do", false, 0, false, false, false, false, {}},
+        {"a search", false, 0, false, true, true, false, {K::Search}},
+        {"a visit", false, 0, false, false, true, false, {K::Visitor}},
+        {"a locator reads nothing", true, 1, false, false, false, true, {}},
+        {"the line pass", true, 1, false, false, false, false, {K::Draw}},
+        {"the area pass", true, 2, false, false, false, false, {K::Draw}},
+        {"no other pass", true, 0, false, false, false, false, {}},
+        {"the label pass", true, 1, true, false, false, false, {K::Label}},
+    };
+    GroupSectionMap map(format(), everyShape());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GroupRenderContext frame;
+        frame.pass = c.pass;
+        frame.labels = c.labels;
+        std::vector<std::uint32_t> results;
+        NoVisitor visitor;
+        ObjectLocator locator;
+        map.params.ctx = c.frame ? &frame : nullptr;
+        map.params.results = c.results ? &results : nullptr;
+        map.params.visitor = c.visitor ? &visitor : nullptr;
+        map.params.locator = c.locator ? &locator : nullptr;
+        chosen.clear();
+        TinsInnerNode& group = map.enterGroup();
+        map.reader->drawGroupSection<Spy<K::Draw>, Spy<K::Label>, Spy<K::Search>, Spy<K::Visitor>>(
+            group, map.params);
+        EXPECT_EQ(chosen, c.expected);
+        EXPECT_EQ(map.ctx.points, nullptr);
+    }
 }
 
 }  // namespace

@@ -198,6 +198,7 @@ private:
 };
 
 // Written cells under a kind-8 root of TINS data, opened and ready to read.
+// pointCapacity is the header's value: twice as many points from version 5.
 struct GroupSectionMap {
     GroupSectionMap(const writer::GroupSectionFormat& format, const std::vector<writer::GroupCell>& cells,
                     std::int32_t pointCapacity = 256, std::optional<std::uint8_t> groupStyle = {}) {
