@@ -139,7 +139,7 @@ TEST(ConsumerGeometry, EveryConsumersMemberWithoutAPointBufferEndsWhereADecodeEn
                     runMember(consumer, call, shape.name);
                     EXPECT_EQ(visitor.lines.size() + visitor.meshes.size(), buffer ? 1u : 0u) << "visitor";
                 } else {
-                    LabelConsumer consumer(d.params);
+                    LabelConsumer consumer(d.params, nullptr);
                     consumer.object().nameIndex = 3;
                     consumer.object().geometryClass = 2;
                     runMember(consumer, call, shape.name);

@@ -1,5 +1,7 @@
 #include "map/decode/LabelConsumer.h"
 
+#include "map/decode/GroupSections.h"
+#include "map/decode/ObjectDecoder.h"
 #include "map/formats/MapDrawParams.h"
 #include "map/formats/MapRenderContext.h"
 
@@ -16,6 +18,9 @@ std::int32_t mean(std::int32_t a, std::int32_t b) {
 }
 
 }  // namespace
+
+LabelConsumer::LabelConsumer(GroupSectionReader& reader, MapDrawParams& params)
+    : params_(params), cache_(reader.cache()) {}
 
 bool LabelConsumer::wants(const DecodedObject& object, std::uint32_t cellOffset, std::uint32_t pos) {
     key_ = cellOffset + pos;
@@ -44,7 +49,7 @@ bool LabelConsumer::outline(GeometryCall& call, std::uint16_t rings) {
     if (!shape.placed) return false;
     const ObjectBox box = shapeBox(call.ctx, shape);
     lineReady_ = true;
-    if (params_.isBoxVisible(box)) {
+    if (isBoxVisible(params_, box)) {
         linePoints_ = planarPoints(call.ctx);
         lineCount_ = shape.count;
     } else {
@@ -57,10 +62,24 @@ bool LabelConsumer::outline(GeometryCall& call, std::uint16_t rings) {
     return linePoints_ != nullptr;
 }
 
-void LabelConsumer::passedOver(const os::Point3& anchor) {
-    if (hasAnchor_) return;
-    anchor_ = anchor;
+void LabelConsumer::anchor(GeometryCall& call, os::Point3 at) {
+    if (hasAnchor_ || labelledFromRow(call.cellOffset, call.ctx.pos)) return;
+    anchor_ = at;
     hasAnchor_ = true;
+}
+
+bool LabelConsumer::probe(std::uint32_t key) {
+    return cache_ != nullptr && cache_->find(key, row_) != DecodedObjectCache::kNoRow;
+}
+
+void LabelConsumer::fromRow(GeometryCall& call, std::uint32_t pos) {
+    fromRow_ = true;
+    rowAddress_ = objectAddress(call.cellOffset, pos);
+    labelRow(row_, call.cellOffset + pos);
+}
+
+bool LabelConsumer::labelledFromRow(std::uint32_t cellOffset, std::uint32_t pos) const {
+    return fromRow_ && rowAddress_ == objectAddress(cellOffset, pos);
 }
 
 void LabelConsumer::pointLabel(os::Point3 anchor, std::uint8_t height, const os::String& text,
@@ -73,14 +92,15 @@ void LabelConsumer::pointLabel(os::Point3 anchor, std::uint8_t height, const os:
     if (ctx->isPointVisible(anchor.xy())) ctx->queueAreaLabelAt(anchor, text, type);
 }
 
-void LabelConsumer::finish(GeometryCall& call, std::uint32_t, std::uint32_t) {
+void LabelConsumer::finish(GeometryCall& call, std::uint32_t cellOffset, std::uint32_t pos) {
+    const bool done = labelledFromRow(cellOffset, pos);
     if (batch_.placed) {
         // The parts of a batch leave the object's box to the end.
         fillObjectBox(call.ctx, 0, batch_.count, true);
         takeMesh(call.ctx, batch_);
     }
     MapRenderContext* ctx = params_.ctx;
-    if (ctx != nullptr && objectText(params_, object_, text_)) {
+    if (ctx != nullptr && !done && objectText(params_, object_, text_)) {
         if (lineReady_ && linePoints_ != nullptr)
             ctx->queueLineLabel(object_.typeCode, object_.zRow, text_, object_.nameIndex, linePoints_,
                                 lineCount_, key_);
@@ -91,6 +111,7 @@ void LabelConsumer::finish(GeometryCall& call, std::uint32_t, std::uint32_t) {
     linePoints_ = nullptr;
     lineCount_ = 0;
     hasAnchor_ = false;
+    fromRow_ = false;
     batch_ = DecodedShape{};
 }
 

@@ -21,7 +21,7 @@ const std::vector<P> kSquare = {{0, 0, 0}, {64, 0, 0}, {64, 64, 0}, {0, 64, 0}};
 
 struct LabelPass {
     explicit LabelPass(const GroupGeometryWriter& w, bool heights = true)
-        : d(w, heights, 4), consumer(d.params) {
+        : d(w, heights, 4), consumer(d.params, nullptr) {
         context.view.visible = os::Rect(-1000, -1000, 1000, 1000);
         d.params.ctx = &context;
         d.params.heightUnit = 10;
@@ -76,7 +76,7 @@ TEST(LabelConsumer, AreasAndThickSegmentsAreLabelledAtTheSkippingAnchor) {
         } else {
             measurePart(call.ctx, call.coders, call.bits, {1, true, true, 0, false}, anchor);
         }
-        pass.consumer.passedOver(anchor);
+        pass.consumer.anchor(call, anchor);
         pass.consumer.finish(call, 640, 0);
         EXPECT_TRUE(pass.d.atEnd());
         if (c.text.empty()) {

@@ -1,6 +1,7 @@
 #include "map/decode/SearchConsumer.h"
 
 #include "map/decode/MapSearchFilter.h"
+#include "map/decode/ObjectDecoder.h"
 #include "map/formats/MapDrawParams.h"
 #include "map/formats/MapRenderContext.h"
 #include "map/formats/decoding/TinsData.h"
@@ -25,7 +26,7 @@ void SearchConsumer::take(MapDecodeContext& ctx, const DecodedShape& shape) {
     shape_ = shape;
     // The box test takes the heights in; the filter's tests are planar.
     box_ = shapeBox(ctx, shape_);
-    hidden_ = params_.isBoxHidden(box_);
+    hidden_ = isBoxHidden(params_, box_);
     dropShapeHeights(ctx, shape_);
 }
 
@@ -65,7 +66,7 @@ void SearchConsumer::finish(GeometryCall& call, std::uint32_t cellOffset, std::u
     // A map without a name table has nothing to find.
     const bool named = params_.data != nullptr && params_.data->textSource() != nullptr;
     if (shape_.placed && !hidden_ && named && params_.results != nullptr && passesFilter(call.ctx)) {
-        const std::uint32_t address = cellOffset | (pos << 27);
+        const std::uint32_t address = objectAddress(cellOffset, pos);
         std::vector<std::uint32_t>& results = *params_.results;
         if (results.empty() || results.back() != address) results.push_back(address);
     }

@@ -12,8 +12,13 @@
 
 namespace map {
 
+class GroupSectionReader;
+
 class SearchConsumer {
 public:
+    static constexpr GroupConsumerKind kind = GroupConsumerKind::Search;
+
+    SearchConsumer(GroupSectionReader&, MapDrawParams& params) : params_(params) {}
     explicit SearchConsumer(MapDrawParams& params) : params_(params) {}
 
     DecodedObject& object() { return object_; }

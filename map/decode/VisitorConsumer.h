@@ -10,8 +10,13 @@
 
 namespace map {
 
+class GroupSectionReader;
+
 class VisitorConsumer {
 public:
+    static constexpr GroupConsumerKind kind = GroupConsumerKind::Visitor;
+
+    VisitorConsumer(GroupSectionReader&, MapDrawParams& params) : params_(params) {}
     explicit VisitorConsumer(MapDrawParams& params) : params_(params) {}
 
     DecodedObject& object() { return object_; }

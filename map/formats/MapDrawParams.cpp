@@ -38,10 +38,4 @@ void MapDrawParams::init(MapDrawParams& params, MapRenderContext* ctx) {
     if (ctx != nullptr) ctx->prepareDrawParams(params);
 }
 
-bool MapDrawParams::isBoxVisible(const ObjectBox& box) const {
-    if (ctx != nullptr && ctx->labelMode())
-        return ctx->isRectVisible(os::Rect(box.x0, box.y0, box.x1, box.y1));
-    return frustum == nullptr || frustum->testBox(box) != MapRegion::kOutside;
-}
-
 }  // namespace map

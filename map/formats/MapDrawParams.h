@@ -140,15 +140,6 @@ struct MapDrawParams {
     // Sets ctx and lets the context fill the drawing members; without a
     // context the frustum is null.
     static void init(MapDrawParams& params, MapRenderContext* ctx);
-
-    // Whether a group object's box meets what the walk looks at: in the
-    // label pass the render context's rectangle test on the box's x and y
-    // extent, otherwise the frustum (none: everything is visible).
-    bool isBoxVisible(const ObjectBox& box) const;
-    // Never while culling is off; otherwise the box is not visible.
-    bool isBoxHidden(const ObjectBox& box) const {
-        return visibilityMode != kNoCulling && !isBoxVisible(box);
-    }
 };
 
 }  // namespace map
