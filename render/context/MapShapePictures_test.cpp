@@ -1,0 +1,333 @@
+// One picture per shape class of the map's drawing data, decoded from what
+// the map writer wrote and drawn through the render context's batches in
+// the calibrated view at half size: the tree's areas (leaves 160 and 164
+// and plain polygons), and the group sections' flat meshes, thick segments
+// and refined rings.  Each is compared pixel for pixel with its golden and
+// drawn a second time from the decoded object cache, which must give the
+// same pixels.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/testing/GoldenPng.h"
+#include "graphics/testing/LookPng.h"
+#include "map/cache/DecodedObjectCache.h"
+#include "map/decode/DrawConsumer.h"
+#include "map/decode/MapPainter.h"
+#include "map/decode/RoadLines.h"
+#include "map/formats/MapDrawParams.h"
+#include "map/formats/decoding/TinsData.h"
+#include "map/testing/DrawingData.h"
+#include "map/testing/GroupSectionFixture.h"
+#include "map/testing/LeafDrawingContext.h"
+#include "render/context/MapRenderContext.h"
+#include "render/testing/SkinDataBuilder.h"
+#include "render/testing/SkinnedFrame.h"
+#include "tools/mapwriter/GroupSectionWriter.h"
+#include "tools/mapwriter/LeafRecordWriter.h"
+
+namespace render {
+
+namespace {
+
+namespace w = map::writer;
+using Triangles = w::AreaRecord::Triangles;
+using P = w::GeometryPoint;
+
+constexpr std::uint16_t kPark = 20;
+constexpr std::uint16_t kWater = 60;
+constexpr std::uint16_t kFields = 21;
+constexpr std::uint16_t kBuilding = 13;
+constexpr std::uint16_t kPlain = map::MapPainter::kPlainPolygonType;
+constexpr std::uint16_t kPath = 40;
+constexpr std::uint16_t kRail = 41;
+constexpr std::uint32_t kParkColour = 0xFF50AF4Cu;
+constexpr std::uint32_t kWaterColour = 0xFFF39621u;
+constexpr std::uint32_t kFieldsColour = 0xFF3BC1E8u;
+constexpr std::uint32_t kBuildingColour = 0xFF8D8D9Eu;
+constexpr std::uint32_t kPlainColour = 0xFF0098FFu;
+constexpr std::uint32_t kPathColour = 0xFF4A5E79u;
+constexpr std::uint32_t kRailColour = 0xFF505050u;
+constexpr std::uint32_t kBackground = 0xFFE6F0F5u;
+constexpr std::int32_t kAreaPass = 2;
+
+testing::SkinDataBuilder shapeSkin() {
+    testing::SkinDataBuilder data;
+    data.colour(Skin::kColorBackground, kBackground);
+    data.add(testing::areaRecord(75, 75, 30, kBackground));
+    for (const auto& [type, colour] : {std::pair{kPark, kParkColour}, std::pair{kWater, kWaterColour},
+                                      std::pair{kFields, kFieldsColour}, std::pair{kBuilding, kBuildingColour},
+                                      std::pair{kPlain, kPlainColour}, std::pair{kPath, kPathColour},
+                                      std::pair{kRail, kRailColour}})
+        data.add(testing::areaRecord(type, type, 30, colour));
+    return data;
+}
+
+// The view of the pictures: the calibrated view at half size, centred on a
+// point of the data's own square.
+MapViewport pictureView() {
+    MapViewport view = testing::SkinnedFrame::halfView();
+    view.setCenter(nullptr, os::Point{1 << 14, 1 << 13});
+    return view;
+}
+
+// A frame of the pictures' view and skin.
+class PictureFrame {
+public:
+    PictureFrame() : data_(shapeSkin()), frame(data_) {}
+
+    void open() {
+        frame.open(nullptr, pictureView());
+        frame.ctx.setStage(kAreaPass);
+    }
+    // Fills what the frame batched, closes it, and compares the picture.
+    void finish(const char* name) {
+        frame.ctx.flushPolygonBatches();
+        frame.close();
+        graphics::testing::saveForLooking(frame.painter, name);
+        EXPECT_EQ(graphics::testing::compareWithGolden(frame.painter, __FILE__, name), "");
+    }
+    // Map points under screen points.
+    std::array<std::int32_t, 3> at(std::int32_t x, std::int32_t y) const {
+        const os::Point m = frame.mapPoint(x, y);
+        return {m.x, m.y, 0};
+    }
+    P point(std::int32_t x, std::int32_t y) const {
+        const os::Point m = frame.mapPoint(x, y);
+        return P{m.x, m.y, 0};
+    }
+    std::uint32_t pixel(std::int32_t x, std::int32_t y) const { return frame.pixel(x, y); }
+
+private:
+    testing::SkinDataBuilder data_;
+
+public:
+    testing::SkinnedFrame frame;
+};
+
+// --- Areas of the object tree ---------------------------------------------------------
+
+w::AreaRecord fanArea(std::uint16_t code, std::vector<std::array<std::int32_t, 3>> vertices) {
+    w::AreaRecord r;
+    r.code = code;
+    r.triangleCount = static_cast<std::uint16_t>(vertices.size() - 2);
+    r.triangles = Triangles::kFans;
+    r.fans = {static_cast<std::uint16_t>(vertices.size()), 0};
+    r.vertices = std::move(vertices);
+    r.name.subEntries = 0;
+    return r;
+}
+
+// A quadrilateral as two strip triangles.
+w::AreaRecord stripQuad(std::uint16_t code, std::vector<std::array<std::int32_t, 3>> vertices) {
+    w::AreaRecord r;
+    r.code = code;
+    r.vertices = std::move(vertices);
+    r.triangleCount = 2;
+    r.triangles = Triangles::kAbsoluteStrips;
+    r.strips = {{4, {1, 2, 0, 3}}};
+    r.name.subEntries = 0;
+    return r;
+}
+
+// A park (fan, leaf 160), a lake (strips, leaf 164, drawn from its cache
+// row in the second frame), an L-shaped block (fan from its inner corner)
+// and a plain polygon, under one node of kind 6.
+TEST(MapShapePictures, AreasOfTheObjectTree) {
+    PictureFrame f;
+    f.open();
+    map::testing::DrawingData data;
+    data.content().heights = false;
+    data.content().pointCapacity = 64;
+    std::vector<w::TinsNodeContent> leaves;
+    const auto add = [&](std::uint8_t kind, const w::AreaRecord& record) {
+        leaves.push_back(data.leaf(kind));
+        data.records().area(record, {0, 0, 0}, 0);
+    };
+    add(160, fanArea(kPark, {f.at(15, 15), f.at(95, 8), f.at(112, 58), f.at(62, 98), f.at(8, 72)}));
+    add(164, stripQuad(kWater, {f.at(124, 18), f.at(228, 26), f.at(220, 84), f.at(130, 76)}));
+    add(160, fanArea(kBuilding, {f.at(60, 120), f.at(20, 120), f.at(20, 106), f.at(110, 106), f.at(110, 130),
+                                 f.at(60, 130)}));
+    leaves.push_back(data.leaf(163));
+    data.records().plainPolygon({f.at(132, 96), f.at(232, 98), f.at(184, 131)}, {0, 0, 0}, 0);
+    w::TinsNodeContent root;
+    root.kind = 6;
+    root.children = leaves;
+    data.content().treeA = root;
+    std::unique_ptr<map::TinsDataBlock> block = data.open();
+    map::testing::NumberedNames names;
+    block->setTextSource(&names, map::testing::DrawingData::kNameWidth);
+
+    map::MapPainter painter;
+    painter.drawInContext(f.frame.ctx, *block);
+    EXPECT_EQ(painter.cache().rowCount(), 1u) << "the lake's row";
+    f.finish("shapes_tree_areas");
+    EXPECT_EQ(f.pixel(55, 50), kParkColour);
+    EXPECT_EQ(f.pixel(175, 50), kWaterColour);
+    EXPECT_EQ(f.pixel(40, 112), kBuildingColour);
+    EXPECT_EQ(f.pixel(40, 126), kBackground) << "beside the block's inner corner";
+    EXPECT_EQ(f.pixel(184, 105), kPlainColour);
+
+    // The second frame draws the lake from its row: the same pixels.
+    f.open();
+    painter.drawInContext(f.frame.ctx, *block);
+    f.finish("shapes_tree_areas");
+}
+
+// --- Group sections ------------------------------------------------------------------
+
+w::GroupSectionFormat groupFormat() {
+    w::GroupSectionFormat format;
+    format.shift = 0;
+    format.nameWidth = 8;
+    return format;
+}
+
+w::GroupPart ring(std::vector<P> points) {
+    w::GroupPart part;
+    part.points = std::move(points);
+    return part;
+}
+
+w::GroupObject area(std::uint16_t type, std::vector<P> points) {
+    w::GroupObject o;
+    o.type = type;
+    o.parts = {ring(std::move(points))};
+    return o;
+}
+
+w::GroupObject thick(std::uint16_t type, P from, P to, std::int16_t width) {
+    w::GroupObject o;
+    o.type = type;
+    o.geometryClass = 5;
+    o.segment = {from, to};
+    o.width = width;
+    return o;
+}
+
+// Draws the cells in the area pass through the draw pass's consumer, with
+// a cache that keeps their rows for the second frame.
+class GroupPicture {
+public:
+    GroupPicture(PictureFrame& frame, const std::vector<w::GroupCell>& cells, bool merge)
+        : frame_(frame), map_(groupFormat(), cells) {
+        EXPECT_TRUE(map_.loaded);
+        EXPECT_TRUE(cache_.init());
+        map_.params.mergeRefinements = merge;
+    }
+    void draw() {
+        map::MapDrawParams::init(map_.params, &frame_.frame.ctx);
+        map::DrawConsumer consumer(map_.params, map::MapLineTraits{}, &cache_, &map_.deferred);
+        map_.read(consumer);
+    }
+    std::uint32_t rows() const { return cache_.rowCount(); }
+
+private:
+    PictureFrame& frame_;
+    map::testing::GroupSectionMap map_;
+    map::DecodedObjectCache cache_;
+};
+
+// A hexagon (fan), a quadrilateral (strips) and a triangle.
+TEST(MapShapePictures, FlatMeshesOfGroupSections) {
+    PictureFrame f;
+    f.open();
+    w::GroupCell cell;
+    w::GroupObject hexagon =
+        area(kPark, {f.point(60, 10), f.point(105, 35), f.point(105, 85), f.point(60, 110), f.point(15, 85),
+                     f.point(15, 35)});
+    w::GroupObject quad = area(kFields, {f.point(125, 12), f.point(230, 20), f.point(225, 70), f.point(120, 60)});
+    quad.parts[0].fan = false;
+    quad.parts[0].strips = {{1, 2, 0, 3}};
+    w::GroupObject triangle = area(kWater, {f.point(130, 80), f.point(228, 90), f.point(150, 128)});
+    cell.objects = {hexagon, quad, triangle};
+    GroupPicture picture(f, {cell}, false);
+    picture.draw();
+    EXPECT_EQ(picture.rows(), 3u);
+    f.finish("shapes_group_meshes");
+    EXPECT_EQ(f.pixel(60, 60), kParkColour);
+    EXPECT_EQ(f.pixel(175, 40), kFieldsColour);
+    EXPECT_EQ(f.pixel(165, 100), kWaterColour);
+    EXPECT_EQ(f.pixel(110, 120), kBackground);
+
+    f.open();
+    picture.draw();
+    f.finish("shapes_group_meshes");
+}
+
+// Segments along x, along y and slanted, of different widths: each a
+// quadrilateral beside its centre line.
+TEST(MapShapePictures, ThickSegmentsOfGroupSections) {
+    PictureFrame f;
+    f.open();
+    const std::int32_t pixel = f.frame.ctx.pixelsToMap(1);
+    const auto px = [&](std::int32_t n) { return static_cast<std::int16_t>(n * pixel); };
+    w::GroupCell cell;
+    cell.objects = {thick(kPath, f.point(20, 30), f.point(220, 30), px(4)),
+                    thick(kRail, f.point(30, 50), f.point(30, 125), px(8)),
+                    thick(kPath, f.point(60, 120), f.point(200, 60), px(6)),
+                    thick(kWater, f.point(120, 110), f.point(225, 110), px(12))};
+    GroupPicture picture(f, {cell}, false);
+    picture.draw();
+    f.finish("shapes_group_thick_segments");
+    // Along growing x the width goes to -y on the map: below the line on
+    // the screen.
+    EXPECT_EQ(f.pixel(120, 32), kPathColour);
+    EXPECT_EQ(f.pixel(120, 27), kBackground);
+    EXPECT_EQ(f.pixel(170, 115), kWaterColour);
+
+    f.open();
+    picture.draw();
+    f.finish("shapes_group_thick_segments");
+}
+
+// A coarse square whose four edges are refined outward (the rings merged
+// into one outline), and two parts that share an edge, the first refined.
+TEST(MapShapePictures, RefinedRingsOfGroupSections) {
+    PictureFrame f;
+    f.open();
+    const auto refinement = [](std::uint16_t edge, std::vector<P> points) {
+        w::GroupRefinement r;
+        r.edge = edge;
+        r.points = std::move(points);
+        return r;
+    };
+    w::GroupCell cell;
+    // Corners clockwise on the screen from the top left; edge e runs from
+    // corner e to corner e + 1.  Refinements in descending edge order.
+    w::GroupObject blob = area(kWater, {f.point(25, 25), f.point(95, 25), f.point(95, 105), f.point(25, 105)});
+    blob.parts[0].refinements = {
+        refinement(3, {f.point(12, 85), f.point(8, 65), f.point(12, 45)}),
+        refinement(2, {f.point(75, 118), f.point(60, 122), f.point(45, 118)}),
+        refinement(1, {f.point(108, 45), f.point(112, 65), f.point(108, 85)}),
+        refinement(0, {f.point(45, 12), f.point(60, 8), f.point(75, 12)}),
+    };
+    w::GroupObject pair;
+    pair.type = kPark;
+    w::GroupPart left = ring({f.point(125, 20), f.point(175, 20), f.point(175, 120), f.point(125, 120)});
+    left.sharedEdge = std::array<std::int16_t, 2>{1, 0};
+    left.refinements = {refinement(3, {f.point(112, 70)})};
+    w::GroupPart right = ring({f.point(228, 20), f.point(228, 120)});
+    pair.parts = {left, right};
+    cell.objects = {blob, pair};
+    GroupPicture picture(f, {cell}, true);
+    picture.draw();
+    f.finish("shapes_group_refined_rings");
+    EXPECT_EQ(f.pixel(60, 65), kWaterColour);
+    EXPECT_EQ(f.pixel(60, 14), kWaterColour) << "inside the refined top edge";
+    EXPECT_EQ(f.pixel(20, 20), kBackground);
+    EXPECT_EQ(f.pixel(200, 70), kParkColour) << "the second part";
+    EXPECT_EQ(f.pixel(120, 70), kParkColour) << "the first part's refinement";
+
+    f.open();
+    picture.draw();
+    f.finish("shapes_group_refined_rings");
+}
+
+}  // namespace
+
+}  // namespace render
