@@ -160,7 +160,8 @@ void MapPainter::contributeAdditionalIndex(VectorMapBase&, TinsDataBlock& data, 
 
 bool MapPainter::hasTextTable(const TinsDataBlock& data, std::uint32_t kind) {
     const std::int32_t i = kind == 4 ? -1 : directoryIndexOf(kind);
-    return i >= 0 && data.header().addressDirectory[static_cast<std::size_t>(i)].count != 0;
+    return i >= 0 && data.header().directoryPosition != 0 &&
+           data.header().addressDirectory[static_cast<std::size_t>(i)].count != 0;
 }
 
 void MapPainter::listObjects(TinsDataBlock& data, ModelIndexBuilder& builder) {

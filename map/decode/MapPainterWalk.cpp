@@ -334,9 +334,6 @@ void MapPainter::drawLeaf(TinsNode& node, std::uint32_t offset, TinsBox* box, Ma
     leaf_.origin = os::Point3{origin[0], origin[1], origin[2]};
     leaf_.box = box;
 
-    // A frame draws lines and areas it decoded before from their rows.
-    if (ctx && !caller && kind != 160 && kind != 161 && drawCachedLeaf(kind, params)) return;
-
     const std::uint64_t bit = std::uint64_t{offset} * 8 + node.childCount;
     os::BitReader bits = os::BitReader::BitReaderAt(*data.mainStream(), static_cast<std::uint32_t>(bit / 8),
                                                     static_cast<std::uint32_t>(bit % 8));

@@ -86,7 +86,7 @@ TEST(MapPainterWalkTest, EachPassReachesTheLeavesItDecodes) {
         {true, true, {L::kSplitPoints}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.label << c.decodeArea);
+        SCOPED_TRACE(::testing::Message() << c.label << c.decodeArea);
         SampleFrame f;
         f.ctx.levelZoom = 12;
         f.ctx.label = c.label;
@@ -185,7 +185,7 @@ TEST(MapPainterWalkTest, UnderAChoiceOfValueTwoTheGovernorsLevelZeroDrawsOneLeve
         {3, 0, 20, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.choiceValue << " " << c.governor << " " << int{c.zoom});
+        SCOPED_TRACE(::testing::Message() << c.choiceValue << " " << c.governor << " " << int{c.zoom});
         LevelTree tree(2, c.choiceValue);
         RecordingWalkContext ctx;
         ctx.recorded.insert(tree.lines.begin(), tree.lines.end());
@@ -267,7 +267,7 @@ TEST(MapPainterWalkTest, ALanguageNodeSetsTheLanguageForItsChildrenAndZeroAfterE
     } cases[] = {{0, 0}, {3, 0}, {7, 7}};
     for (bool fail : {false, true})
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << fail << " " << c.before);
+            SCOPED_TRACE(::testing::Message() << fail << " " << c.before);
             SampleFrame f;
             f.ctx.levelZoom = 20;
             f.ctx.choice = 5;
@@ -386,7 +386,7 @@ TEST(MapPainterWalkTest, ASinkDecidesALevelNodeFirst) {
         {true, 3, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.accept << " " << c.level);
+        SCOPED_TRACE(::testing::Message() << c.accept << " " << c.level);
         std::unique_ptr<TinsDataBlock> data = testing::openDrawingData(sample.tins);
         KindLog sink;
         sink.accept = c.accept;

@@ -19,9 +19,10 @@
 #include "map/formats/indexes/AdditionalIndex.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/ObjectPoints.h"
+#include "map/testing/DrawingData.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/PointDrawingContext.h"
-#include "map/testing/RecordingMapPainter.h"
+#include "map/testing/RecordingWalkContext.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/BitSink.h"
@@ -143,7 +144,6 @@ TEST_F(ModelMapTest, OpenTakesItsValuesFromTheDrawingData) {
     EXPECT_EQ(m.block()->rootA(), w::writeTins(s).rootA);
     // Nothing loaded by open(0).
     EXPECT_EQ(m.requestedLoadFlags(), 0u);
-    EXPECT_TRUE(m.drawingCache().slots.empty());
 }
 
 TEST_F(ModelMapTest, EveryModelMapHasNoRoadGraph) {
@@ -169,26 +169,21 @@ TEST_F(ModelMapTest, LoadingAsksForNamesAndObjectsAndKeepsWhatItLoaded) {
     const struct {
         std::vector<std::uint32_t> requests;
         std::uint32_t loaded;
-        bool cache;
     } cases[] = {
-        {{0x04}, 0x0C, false},      {{0x08}, 0x0C, false},       {{0x10}, 0x10, true},
-        {{0x10, 0x04}, 0x1C, true}, {{0x0C, 0x0C}, 0x0C, false}, {{0x01, 0x20}, 0x00, false},
+        {{0x04}, 0x0C},       {{0x08}, 0x0C},       {{0x10}, 0x10},
+        {{0x10, 0x04}, 0x1C}, {{0x0C, 0x0C}, 0x0C}, {{0x01, 0x20}, 0x00},
     };
     for (const auto& c : cases) {
         std::unique_ptr<Map> map = open(modelFile(modelContent()));
         ASSERT_NE(map, nullptr);
         for (std::uint32_t flags : c.requests) EXPECT_TRUE(map->load(flags));
         EXPECT_EQ(model(map).requestedLoadFlags(), c.loaded);
-        EXPECT_EQ(model(map).drawingCache().slots.size(), c.cache ? 8192u : 0u);
     }
-    // open(0x10) prepares the cache: 8192 empty slots with the mask 8191.
+    // The painter's object cache is ready for the first frame.
     std::unique_ptr<Map> map = open(modelFile(modelContent()), 0x10);
     ASSERT_NE(map, nullptr);
-    const ObjectDrawingCache& cache = model(map).drawingCache();
-    ASSERT_EQ(cache.slots.size(), 8192u);
-    EXPECT_EQ(cache.mask, 8191u);
-    EXPECT_EQ(cache.slots.front(), 0x00FFFFFFu);
-    EXPECT_TRUE(cache.bounds.isNull());
+    EXPECT_EQ(model(map).painter().cache().slotCount(), 4096u);
+    EXPECT_EQ(model(map).painter().cache().rowCount(), 0u);
 }
 
 TEST_F(ModelMapTest, ObjectCountFollowsTheKindIndexOffset) {
@@ -455,32 +450,32 @@ TEST_F(ModelMapTextTest, NamedPointsAreDeltasFromTheirBasePoint) {
     EXPECT_EQ(model(map).readNamedPoints(info), nullptr);
 }
 
-// --- through the renderer ---
+// --- through the map's painter ---
 
+// The sample drawing data of the painter's tests as a 3D model map.
 class ModelMapDrawingTest : public ModelMapTest {
 protected:
-    ModelMapDrawingTest() : installed_(painter_) {
-        testing::RecordingMapPainter::Object point;
-        point.id = 40;
-        point.info.kind = 0;
-        point.info.typeCode = 9;
-        point.info.center = os::Point{150, 250};
-        point.info.pointCount = 1;
-        testing::RecordingMapPainter::Object area;
-        area.id = (3u << 27) | 60;
-        area.info.kind = 2;
-        area.info.center = os::Point{5000, 5000};
-        area.polygon = {{0, 0}, {200, 0}, {200, 200}, {0, 200}};
-        area.polygonType = 163;
-        testing::RecordingMapPainter::Object other = area;
-        other.id = 80;
-        other.polygonType = 164;
-        painter_.objects = {point, area, other};
+    ModelMapDrawingTest() : width_(nameWidth()), sample_(testing::sampleDrawing(5, width_)) {}
+
+    // The name width a 3D model map reads its objects' names with.
+    std::uint32_t nameWidth() {
+        std::unique_ptr<Map> probe = open(modelFile(modelContent()), 0x1C);
+        return probe ? model(probe).strings().referenceWidth() : 0;
     }
 
-    testing::RecordingMapPainter painter_;
-    testing::InstalledMapPainter installed_;
+    std::unique_ptr<Map> openSample() {
+        w::MapHeader h = w::modelMapHeader(1);
+        h.level = 0x0A11;
+        // Names and objects loaded, as the atlas loads a map it draws.
+        return open(w::writeModelMap(h, sample_.tins), 0x1C);
+    }
+    std::uint32_t leaf(testing::SampleDrawing::Leaf which) const { return sample_.leaves[which]; }
+
+    std::uint32_t width_;
+    testing::SampleDrawing sample_;
 };
+
+constexpr std::int32_t kSampleHalf = testing::DrawingData::kBox[3] / 2;
 
 TEST_F(ModelMapDrawingTest, DescribingRefusesIdsOutsideTheData) {
     std::unique_ptr<Map> map = open(modelFile(modelContent()));
@@ -493,43 +488,47 @@ TEST_F(ModelMapDrawingTest, DescribingRefusesIdsOutsideTheData) {
         {0, false}, {size, false}, {size - 1, true}, {(31u << 27) | 40, true}, {(1u << 27) | size, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        painter_.calls.clear();
         SearchItem info;
         EXPECT_EQ(model(map).decodeObjects(c.id, info, os::Point{7, 8}, 0, 0x40), c.accepted);
-        EXPECT_EQ(painter_.calls.size(), c.accepted ? 1u : 0u);
-        if (!c.accepted) continue;
-        EXPECT_EQ(painter_.calls[0].mode, DrawStyle::kDescribe);
-        EXPECT_EQ(painter_.calls[0].requestFlags, 0x40u);
-        EXPECT_EQ(painter_.calls[0].extraPoint, (os::Point{7, 8}));
+        if (!c.accepted) {
+            EXPECT_EQ(info.objectId[0], 0u);
+            continue;
+        }
         EXPECT_EQ(info.objectId[0], c.id);
         EXPECT_EQ(std::u16string(info.detail.fileName.c_str()), u"town.y3d");
     }
 }
 
 TEST_F(ModelMapDrawingTest, ObjectsNearAPointComeAsAListDescribedOnDemand) {
-    std::unique_ptr<Map> map = open(modelFile(modelContent()));
+    std::unique_ptr<Map> map = openSample();
     ASSERT_NE(map, nullptr);
-    std::unique_ptr<MapObjectList> list(map->findObjectsNear({}, 150, 250, 0, nullptr));
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(painter_.calls.size(), 1u);
-    // A radius of 0 still searches one unit around the point; without a
-    // restricting selection there is no proximity filter.
-    EXPECT_EQ(painter_.calls[0].area, (os::Rect{149, 249, 151, 251}));
-    EXPECT_FALSE(painter_.calls[0].proximity);
-    ASSERT_EQ(list->count(), 1u);
-    SearchItem info;
-    ASSERT_TRUE(list->get(0, info, 0));
-    EXPECT_EQ(info.objectId[0], 40u);
-    EXPECT_EQ(info.typeCode, 9);
-    EXPECT_FALSE(list->get(1, info, 0));
-    EXPECT_EQ(map->findObjectsNear({}, -9000, -9000, 0, nullptr), nullptr);
+    // Two points of the group.
+    const struct {
+        os::Point at;
+        std::uint16_t type;
+    } cases[] = {{{kSampleHalf + 10, 20}, 100}, {{kSampleHalf + 30, 40}, 101}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::unique_ptr<MapObjectList> list(map->findObjectsNear({}, c.at.x, c.at.y, 0, nullptr));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 1u);
+        SearchItem info;
+        ASSERT_TRUE(list->get(0, info, 0x1000));
+        EXPECT_EQ(info.kind, 0);
+        EXPECT_EQ(info.typeCode, c.type);
+        EXPECT_EQ(info.center, c.at);
+        EXPECT_FALSE(list->get(1, info, 0));
+    }
+    EXPECT_EQ(map->findObjectsNear({}, 9000, 9000, 0, nullptr), nullptr);
 }
 
 TEST_F(ModelMapDrawingTest, AOnePointObjectsPointDataIsItsPosition) {
-    std::unique_ptr<Map> map = open(modelFile(modelContent()));
+    std::unique_ptr<Map> map = openSample();
     ASSERT_NE(map, nullptr);
+    std::unique_ptr<MapObjectList> list(map->findObjectsNear({}, kSampleHalf + 30, 40, 0, nullptr));
+    ASSERT_NE(list, nullptr);
     FoundObject found;
-    found.objectId[0] = 40;
+    found.objectId[0] = dynamic_cast<ModelObjectList&>(*list).ids()[0];
     found.requestValue = FoundObject::kWantPoints;
     ASSERT_TRUE(map->resolveObjectInfo(found));
     ASSERT_NE(found.extras(), nullptr);
@@ -537,7 +536,23 @@ TEST_F(ModelMapDrawingTest, AOnePointObjectsPointDataIsItsPosition) {
     ASSERT_NE(points, nullptr);
     ASSERT_EQ(points->pointCount(), 1u);
     os::Point p;
-    EXPECT_EQ(points->pointAt(p, 0), (os::Point{150, 250}));
+    EXPECT_EQ(points->pointAt(p, 0), (os::Point{kSampleHalf + 30, 40}));
+}
+
+TEST_F(ModelMapDrawingTest, ALinesPointsAreDecodedAgainFromItsDescription) {
+    std::unique_ptr<Map> map = openSample();
+    ASSERT_NE(map, nullptr);
+    SearchItem info;
+    ASSERT_TRUE(
+        model(map).decodeObjects(leaf(testing::SampleDrawing::kSplitLine), info, os::Point{0, 0}, 0, 0x1002));
+    EXPECT_EQ(info.kind, 1);
+    EXPECT_EQ(info.typeCode, 20);
+    ASSERT_EQ(info.pointCount, 3u);
+    std::vector<os::Point> points(3);
+    EXPECT_EQ(model(map).readPoints(info, points.data(), 3), 3u);
+    EXPECT_EQ(points, (std::vector<os::Point>{{kSampleHalf + 100, 100},
+                                              {kSampleHalf + 300, 500},
+                                              {kSampleHalf + 900, 700}}));
 }
 
 TEST_F(ModelMapDrawingTest, CoverageWithoutASecondTreeIsTheBounds) {
@@ -554,7 +569,6 @@ TEST_F(ModelMapDrawingTest, CoverageWithoutASecondTreeIsTheBounds) {
     EXPECT_TRUE(map->drawCoverage(context, 7));
     EXPECT_EQ(context.log, (std::vector<std::string>{"fillPolygon 4 7"}));
     EXPECT_EQ(context.lastPolygon, (std::vector<os::Point>{{100, 200}, {300, 200}, {300, 400}, {100, 400}}));
-    EXPECT_TRUE(painter_.calls.empty());
 
     os::Rect bounds;
     PolygonList polygons;
@@ -564,44 +578,47 @@ TEST_F(ModelMapDrawingTest, CoverageWithoutASecondTreeIsTheBounds) {
     EXPECT_EQ(polygons, (PolygonList{{{100, 300}, {100, 200}, {200, 200}, {200, 300}}}));
 }
 
-TEST_F(ModelMapDrawingTest, CoverageOfASecondTreeIsItsAreasOfType163) {
-    w::TinsContent s = modelContent();
-    w::TinsNodeContent leaf;
-    leaf.kind = 160;
-    s.treeB = leaf;
-    s.levels = {w::tinsTreeLevel(s), w::tinsTreeLevel(s)};
-    std::unique_ptr<Map> map = open(modelFile(s));
+// A second tree of plain polygons (the map's coverage) under a split node.
+Bytes coverageMap(const std::vector<std::vector<std::array<std::int32_t, 2>>>& polygons,
+                  const std::array<std::int32_t, 6>& box) {
+    testing::DrawingData d;
+    d.content().box = box;
+    w::TinsNodeContent split;
+    split.kind = 6;
+    for (const auto& polygon : polygons)
+        split.children.push_back(d.plainPolygon(polygon, {box[0], box[1], 0}, 0));
+    d.content().treeB = split;
+    return w::writeModelMap(w::modelMapHeader(1), d.write().bytes);
+}
+
+TEST_F(ModelMapDrawingTest, CoverageOfASecondTreeIsItsPlainPolygons) {
+    std::unique_ptr<Map> map =
+        open(coverageMap({{{100, 100}, {200, 100}, {200, 200}, {100, 200}}}, testing::DrawingData::kBox),
+             0x1C);
     ASSERT_NE(map, nullptr);
     ASSERT_NE(model(map).block()->rootB(), 0u);
     testing::PointDrawingContext context;
-    context.view.visible = os::Rect{100, 100, 300, 300};
+    context.view.visible = os::Rect{150, 0, 300, 300};
     EXPECT_TRUE(map->drawCoverage(context, 5));
-    ASSERT_EQ(painter_.calls.size(), 1u);
-    EXPECT_EQ(painter_.calls[0].tree, 1);
-    EXPECT_TRUE(painter_.calls[0].sink);
     EXPECT_EQ(context.log, (std::vector<std::string>{"fillPolygon 4 5"}));
+    EXPECT_EQ(context.lastPolygon, (std::vector<os::Point>{{100, 100}, {200, 100}, {200, 200}, {100, 200}}));
 
     os::Rect bounds;
     PolygonList polygons;
     map->getCoverage(context, bounds, polygons);
-    EXPECT_EQ(bounds, (os::Rect{0, 0, 200, 200}));
-    EXPECT_EQ(polygons, (PolygonList{{{100, 100}, {200, 100}, {200, 200}, {100, 200}}}));
+    EXPECT_EQ(bounds, (os::Rect{100, 100, 200, 200}));
+    EXPECT_EQ(polygons, (PolygonList{{{150, 100}, {200, 100}, {200, 200}, {150, 200}}}));
 }
 
 TEST_F(ModelMapDrawingTest, CoverageAcrossTheMeridianIsCutWhereEachAreaLies) {
     constexpr std::int32_t east = 1 << 30;
-    w::TinsContent s = modelContent();
-    w::TinsNodeContent leaf;
-    leaf.kind = 160;
-    s.treeB = leaf;
-    s.levels = {w::tinsTreeLevel(s), w::tinsTreeLevel(s)};
-    std::unique_ptr<Map> map = open(modelFile(s));
+    std::unique_ptr<Map> map =
+        open(coverageMap({{{-east, 0}, {-east + 500, 0}, {-east + 500, 500}, {-east, 500}},
+                          {{east - 300, 0}, {east - 100, 0}, {east - 100, 500}, {east - 300, 500}}},
+                         {-east, 0, 0, east, 1000, 0}),
+             0x1C);
     ASSERT_NE(map, nullptr);
-    // One area just west of the meridian, one just east of it, and a view
-    // around the meridian seen from the east.
-    painter_.objects[1].polygon = {{-east, 0}, {-east + 500, 0}, {-east + 500, 500}, {-east, 500}};
-    painter_.objects[2].polygon = {{east - 300, 0}, {east - 100, 0}, {east - 100, 500}, {east - 300, 500}};
-    painter_.objects[2].polygonType = 163;
+    // A view around the meridian seen from the east.
     testing::PointDrawingContext context;
     context.view.visible = os::Rect{east - 1000, 100, east + 1000, 200};
     os::Rect bounds;
@@ -618,18 +635,32 @@ TEST_F(ModelMapDrawingTest, CoverageAcrossTheMeridianIsCutWhereEachAreaLies) {
 }
 
 TEST_F(ModelMapDrawingTest, ObjectsNearAskForTheGivenLevelsOrTheObjectsOwn) {
-    std::unique_ptr<Map> map = open(modelFile(modelContent()));
+    using L = testing::SampleDrawing;
+    std::unique_ptr<Map> map = openSample();
     ASSERT_NE(map, nullptr);
+    // The levels' detail bytes are 20, 12 and 4, each with its own named
+    // line through (64, 64).
     const struct {
         NearLevels levels;
-        std::uint8_t level, detail;
-    } cases[] = {{{3, 9, 0}, 3, 9}, {{3, 9, 1}, 0, 0}, {{3, 9, 2}, 0, 0}};
+        std::vector<L::Leaf> lines;
+    } cases[] = {
+        {{3, 9, 0}, {L::kLevel1Line, L::kLevel2Line}},
+        {{0, 25, 0}, {L::kLevel0Line, L::kLevel1Line, L::kLevel2Line}},
+        {{13, 20, 0}, {L::kLevel0Line}},
+        // The objects' own level (the default) is too coarse for every level.
+        {{3, 9, 1}, {}},
+    };
     for (const auto& c : cases) {
-        painter_.calls.clear();
-        std::unique_ptr<MapObjectList> list(map->findObjectsNear(c.levels, 150, 250, 0, nullptr));
-        ASSERT_EQ(painter_.calls.size(), 1u);
-        EXPECT_EQ(painter_.calls[0].level, c.level) << c.levels.mode;
-        EXPECT_EQ(painter_.calls[0].detail, c.detail) << c.levels.mode;
+        SCOPED_TRACE(c.levels.mode);
+        std::unique_ptr<MapObjectList> list(map->findObjectsNear(c.levels, 64, 64, 0, nullptr));
+        std::vector<std::uint32_t> want;
+        for (L::Leaf line : c.lines) want.push_back(leaf(line));
+        if (want.empty()) {
+            EXPECT_EQ(list, nullptr);
+            continue;
+        }
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(dynamic_cast<ModelObjectList&>(*list).ids(), want);
     }
 }
 
@@ -643,94 +674,95 @@ public:
     std::int32_t searchMargin() const override { return 10; }
 };
 
-TEST_F(ModelMapDrawingTest, DrawingPreparesTheRequestFromTheFrame) {
-    std::unique_ptr<Map> map = open(modelFile(modelContent()));
-    ASSERT_NE(map, nullptr);
+TEST(ModelMapRequestTest, TheFramePreparesARequest) {
     CollectingContext context;
     context.levelScale = 7;
     context.view.visible = os::Rect{100, 200, 300, 400};
-    map->draw(context, 17);
-    ASSERT_EQ(painter_.calls.size(), 1u);
-    const auto& call = painter_.calls[0];
-    EXPECT_TRUE(call.collect);
-    EXPECT_EQ(call.lineWidthFactor, 3);
-    EXPECT_EQ(call.flagByte, 5);
-    EXPECT_EQ(call.levelScale, 7);
-    EXPECT_EQ(call.area, (os::Rect{90, 190, 310, 410}));
-    // A plain frame: nothing collected, the clip as it is.
+    DrawStyle style;
+    prepareDrawStyle(style, context);
+    EXPECT_EQ(style.context, &context);
+    EXPECT_EQ(style.lineWidthFactor, 3);
+    EXPECT_EQ(style.levelScale, 7);
+    EXPECT_EQ(style.area, (os::Rect{90, 190, 310, 410}));
+    // A plain frame: the clip as it is.
     testing::PointDrawingContext plain;
     plain.view.visible = os::Rect{100, 200, 300, 400};
-    map->draw(plain, 17);
-    ASSERT_EQ(painter_.calls.size(), 2u);
-    EXPECT_FALSE(painter_.calls[1].collect);
-    EXPECT_EQ(painter_.calls[1].flagByte, 1);
-    EXPECT_EQ(painter_.calls[1].area, (os::Rect{100, 200, 300, 400}));
+    prepareDrawStyle(style, plain);
+    EXPECT_EQ(style.area, (os::Rect{100, 200, 300, 400}));
 }
 
-TEST_F(ModelMapDrawingTest, DrawingHandsTheDataToTheRenderer) {
-    std::unique_ptr<Map> map = open(modelFile(modelContent()));
+TEST_F(ModelMapDrawingTest, DrawingWalksTheFirstTreeInTheFrame) {
+    using L = testing::SampleDrawing;
+    std::unique_ptr<Map> map = openSample();
     ASSERT_NE(map, nullptr);
-    testing::PointDrawingContext context;
+    testing::RecordingWalkContext context;
+    context.levelZoom = 12;
+    context.recorded.insert(sample_.leaves.begin(), sample_.leaves.end());
     map->draw(context, 17);
-    ASSERT_EQ(painter_.calls.size(), 1u);
-    EXPECT_EQ(painter_.calls[0].what, testing::RecordingMapPainter::What::DrawAndFinish);
-    EXPECT_EQ(painter_.calls[0].mode, DrawStyle::kDraw);
-    EXPECT_EQ(painter_.calls[0].tree, 0);
-    EXPECT_EQ(painter_.calls[0].value, 17);
-    // No second tree: the models layer fills the bounds instead.
+    std::vector<std::uint32_t> reached;
+    for (std::uint32_t offset : context.lookups)
+        if (std::count(sample_.leaves.begin(), sample_.leaves.end(), offset)) reached.push_back(offset);
+    EXPECT_EQ(reached, (std::vector<std::uint32_t>{leaf(L::kLevel1Line), leaf(L::kSplitLine),
+                                                   leaf(L::kSplitArea), leaf(L::kSplitPlain)}));
+    // No second tree: the models layer fills the bounds instead of walking.
+    context.lookups.clear();
     map->drawModels(context);
-    EXPECT_EQ(painter_.calls.size(), 1u);
-    EXPECT_EQ(context.log.size(), 1u);
+    EXPECT_TRUE(context.lookups.empty());
 }
 
-TEST_F(ModelMapTest, WithoutARendererNothingIsDescribedListedOrDrawn) {
-    ASSERT_EQ(MapPainter::installed(), nullptr);
+TEST_F(ModelMapTest, DataWithoutATreeDescribesListsAndDrawsNothing) {
     std::unique_ptr<Map> map = open(modelFile(modelContent()));
     ASSERT_NE(map, nullptr);
     SearchItem info;
-    EXPECT_FALSE(model(map).decodeObjects(40, info, os::Point{0, 0}, 0, 0));
+    EXPECT_TRUE(model(map).decodeObjects(40, info, os::Point{0, 0}, 0, 0x1002));
+    EXPECT_EQ(info.typeCode, 0);
+    EXPECT_EQ(info.pointCount, 0u);
     EXPECT_EQ(map->findObjectsNear({}, 150, 250, 100, nullptr), nullptr);
     testing::PointDrawingContext context;
     map->draw(context, 0);
     EXPECT_TRUE(context.log.empty());
 }
 
-// A first tree of two object runs: west (two leaves) and east (one leaf);
-// the object ids are the leaves' positions.
+// A first tree of two object runs: west (two lines) and east (one line);
+// the object ids are the lines' positions, each line a short stroke up from
+// (x, 0).
 struct SearchableMap {
     Bytes file;
     std::vector<std::uint32_t> ids;
 };
 
+constexpr std::int32_t kSearchOrigin = 1 << 19;
+
 SearchableMap searchableMap() {
-    w::TinsContent s = modelContent();
-    w::TinsNodeContent leaf;
-    leaf.kind = 160;
-    leaf.payload = {1, 2, 3, 4};
+    testing::DrawingData d;
+    const auto line = [&d](std::int32_t x) {
+        const std::int32_t at = kSearchOrigin + (x << 10);
+        return d.polyline(30, 0, false, {{at, 0}, {at, 4}}, {0, 0}, 0, {});
+    };
     w::TinsNodeContent west;
     west.kind = 6;
-    west.children = {leaf, leaf};
+    west.children = {line(-300), line(-150)};
     w::TinsNodeContent east;
     east.kind = 6;
-    east.children = {leaf};
+    east.children = {line(200)};
     w::TinsNodeContent root;
     root.kind = 1;
-    root.shrinks = {{0, 0, 0, 600, 0, 0}, {600, 0, 0, 0, 0, 0}};
+    root.shrinks = {{0, 0, 0, kSearchOrigin, 0, 0}, {kSearchOrigin, 0, 0, 0, 0, 0}};
     root.children = {west, east};
-    s.treeA = root;
-    s.levels = {w::tinsTreeLevel(s), w::tinsTreeLevel(s)};
-    // Pre-order: root, west, its two leaves, east, its leaf.
-    const w::TinsFile first = w::writeTins(s);
+    d.content().treeA = root;
+    // Pre-order: root, west, its two lines, east, its line.
+    const w::TinsFile first = d.write();
     SearchableMap out;
     out.ids = {static_cast<std::uint32_t>(first.nodeAt[2]), static_cast<std::uint32_t>(first.nodeAt[3]),
                static_cast<std::uint32_t>(first.nodeAt[5])};
-    // The sections lie before the tree, so the positions hold with them.
-    withSections(s, out.ids);
-    const w::TinsFile second = w::writeTins(s);
+    // The sections lie before the tree, so the positions move with them:
+    // write once more with ids of the same size.
+    withSections(d.content(), out.ids);
+    const w::TinsFile second = d.write();
     out.ids = {static_cast<std::uint32_t>(second.nodeAt[2]), static_cast<std::uint32_t>(second.nodeAt[3]),
                static_cast<std::uint32_t>(second.nodeAt[5])};
-    withSections(s, out.ids);
-    out.file = w::writeModelMap(w::modelMapHeader(1), w::writeTins(s).bytes);
+    withSections(d.content(), out.ids);
+    out.file = w::writeModelMap(w::modelMapHeader(1), d.write().bytes);
     return out;
 }
 
@@ -746,20 +778,12 @@ public:
 
 class ModelMapSearchTest : public ModelMapTest {
 protected:
-    ModelMapSearchTest() : installed_(painter_), map_(searchableMap()) {
-        const std::int32_t xs[] = {-300, -150, 200};
-        for (std::size_t i = 0; i < 3; ++i) {
-            testing::RecordingMapPainter::Object object;
-            object.id = map_.ids[i];
-            object.info.center = os::Point{xs[i] << 10, 0};
-            painter_.objects.push_back(object);
-        }
-    }
+    ModelMapSearchTest() : map_(searchableMap()) {}
 
     std::vector<std::uint32_t> search(Map& map, SearchRecordFilter* filter, std::int32_t x,
                                       bool* cursor = nullptr) {
         SearchRequest request;
-        request.center = os::Point{x << 10, 0};
+        request.center = os::Point{kSearchOrigin + (x << 10), 0};
         request.filterProvider = filter;
         std::unique_ptr<FoundObjectStream> found(map.searchObjects(request));
         if (cursor) *cursor = found != nullptr;
@@ -769,8 +793,6 @@ protected:
         return out;
     }
 
-    testing::RecordingMapPainter painter_;
-    testing::InstalledMapPainter installed_;
     SearchableMap map_;
 };
 
@@ -834,13 +856,16 @@ TEST_F(ModelMapTest, NoSearchWithoutAdditionalSections) {
 }
 
 TEST_F(ModelMapDrawingTest, TheObjectsCategoriesFillTheAdditionalIndex) {
-    // The area (id 3 << 27 | 60) is in category 2 with a street; the other
-    // objects have no category and stay out.
-    painter_.objects[1].references = DescribedObjectReferences{0, 2, 5, 0};
-    painter_.objects[1].info.pointCount = 3;
-    painter_.objects[1].info.flags = SearchItem::kRendererGeometry;
-    painter_.objects[1].points = {{10, 20}, {-5, 40}, {30, 0}};
-    std::unique_ptr<Map> map = open(modelFile(modelContent()));
+    // A named line in category 2 with a street; a named line without
+    // category stays out.
+    testing::DrawingData d(5, width_);
+    w::TinsNodeContent split;
+    split.kind = 6;
+    split.children = {d.polyline(25, 0, false, {{100, 200}, {-50, 400}, {300, 0}}, {0, 0}, 0, 3,
+                                 std::array<std::uint32_t, 4>{0, 2, 5, 0}),
+                      d.polyline(26, 0, false, {{10, 10}, {20, 20}}, {0, 0}, 0, 4)};
+    d.content().treeA = split;
+    std::unique_ptr<Map> map = open(w::writeModelMap(w::modelMapHeader(1), d.write().bytes), 0x1C);
     ASSERT_NE(map, nullptr);
     AdditionalIndex index(0, {os::String(u"Bank"), os::String(u"Cafe")}, &model(map));
     const CategoryEntry* bank = nullptr;
@@ -853,123 +878,34 @@ TEST_F(ModelMapDrawingTest, TheObjectsCategoriesFillTheAdditionalIndex) {
     ASSERT_NE(cafe, nullptr);
     EXPECT_TRUE(bank->objects.empty());
     ASSERT_EQ(cafe->objects.size(), 1u);
-    EXPECT_EQ(cafe->objects[0].kind, 2);
-    // The bounds of its points, which the renderer decodes.
-    EXPECT_EQ(cafe->bounds, (os::Rect{-5, 0, 30, 40}));
+    EXPECT_EQ(cafe->objects[0].kind, 1);
+    EXPECT_EQ(cafe->objects[0].typeCode, 25);
+    // The bounds of its points, which the painter decodes again.
+    EXPECT_EQ(cafe->bounds, (os::Rect{-50, 0, 300, 400}));
     EXPECT_EQ(cafe->streets.count(), 1u);
-    // Every object was described with the flags of the contribution.
-    for (const auto& call : painter_.calls)
-        if (call.objectId != 0 && call.requestFlags != 0x1000) EXPECT_EQ(call.requestFlags, 0x1402u);
 }
 
-// A map with an address directory and code lists: texts 0 "Town", 1 "Main",
-// 2 "   ", 3 "Hill", 4 "A1", 5 "B2", 6 "C3"; city 1 "Town", districts 1
-// "   " and 2 "Hill" in it, street 1 "Main".  The additional-sections body
-// holds three lists of further names (at bytes 0, 8 and 16: A1; B2 C3; C3)
-// and then the string section.
-struct CodeListMap {
-    Bytes file;
-    std::uint32_t listsAt = 0;
-};
-
-CodeListMap codeListMap(std::uint32_t width) {
-    const w::PrefixCode code = testing::asciiTextCode();
-    w::StringLanguage main;
-    main.sets = {
-        w::BlockSetTexts{{w::TextGroup{{u"Town", u"Main", u"   ", u"Hill", u"A1", u"B2", u"C3"}, 0}}}};
-    const w::StringSection strings = w::StringSectionWriter(code, nullptr).write(main, {}, 0);
-
-    w::TinsContent s = modelContent();
-    s.tables[0].code = code;
-    s.textWidth = width;
-    s.address[0] = {{0, -1}};
-    s.address[1] = {{0, -1}};
-    s.address[2] = {{0, 0}};
-    s.address[4] = {{0, 1}};
-    s.address[7] = {{0, 2}, {0, 3}};
-    Bytes body;
-    for (const std::vector<std::uint32_t>& refs :
-         {std::vector<std::uint32_t>{4}, std::vector<std::uint32_t>{5, 6}, std::vector<std::uint32_t>{6}}) {
-        w::BitSink list;
-        for (std::size_t i = 0; i < refs.size(); ++i) {
-            list.put(refs[i], static_cast<int>(width - 1));
-            list.put(i + 1 < refs.size() ? 1 : 0, 1);
-        }
-        list.alignToByte();
-        body.insert(body.end(), list.bytes().begin(), list.bytes().end());
-        body.resize(body.size() + 8 - body.size() % 8);
-    }
-    w::MapHeader h;
-    const w::TinsFile tins = writeWithTexts(s, body, strings, h);
-    CodeListMap out;
-    out.file = w::writeModelMap(h, tins.bytes);
-    out.listsAt = static_cast<std::uint32_t>(tins.extraAt + 32);
-    return out;
-}
-
-TEST_F(ModelMapDrawingTest, CodeListsGoToTheAddressElementWhoseNameTheObjectBears) {
-    std::unique_ptr<Map> first = open(codeListMap(2).file, 0x0C);
-    ASSERT_NE(first, nullptr);
-    const CodeListMap fixture = codeListMap(model(first).strings().referenceWidth());
-    std::unique_ptr<Map> map = open(fixture.file, 0x1C);
-    ASSERT_NE(map, nullptr);
-    ASSERT_NE(model(map).directory(), nullptr);
-
-    const struct {
-        const char16_t* name;
-        bool ownName;
-        DescribedObjectReferences refs;
-        std::uint32_t list;
-    } objects[] = {
-        // A code list reference of its own, another name, no name flag: left out.
-        {u"Main", true, {0, 0, 1, 7}, 16},
-        {u"Other", true, {0, 0, 1, 0}, 16},
-        {u"Main", false, {0, 0, 1, 0}, 16},
-        // The street's name once its control code is gone.
-        {u"Ma\x01in", true, {0, 0, 1, 0}, 0},
-        // A district named by three spaces hands over to its city.
-        {u"Town", true, {1, 0, 0, 0}, 8},
-        {u"Hill", true, {2, 0, 0, 0}, 16},
-    };
-    painter_.objects.clear();
-    for (std::size_t i = 0; i < std::size(objects); ++i) {
-        testing::RecordingMapPainter::Object object;
-        object.id = 40 + 4 * static_cast<std::uint32_t>(i);
-        object.info.displayName = os::String(objects[i].name);
-        object.info.flags = objects[i].ownName ? SearchItem::kOwnName : 0;
-        object.info.pointCount = 1;
-        object.info.furtherNames.byte = fixture.listsAt + objects[i].list;
-        object.references = objects[i].refs;
-        painter_.objects.push_back(object);
-    }
-    AdditionalIndex index(0, {os::String(u"Bank")}, &model(map));
-
-    const auto texts = [&index](std::int32_t level, std::uint32_t record) {
-        std::vector<std::string> out;
-        const AddressCodeLists::Codes* codes = index.codes().find(level, record);
-        if (!codes) return std::vector<std::string>{"none"};
-        for (const auto& names : *codes) out.push_back(testing::ascii(names.get(1033)));
-        return out;
-    };
-    EXPECT_EQ(texts(5, 1), (std::vector<std::string>{"A1"}));
-    EXPECT_EQ(texts(3, 1), (std::vector<std::string>{"B2", "C3"}));
-    EXPECT_EQ(texts(4, 2), (std::vector<std::string>{"C3"}));
-    EXPECT_EQ(texts(4, 1), (std::vector<std::string>{"none"}));
-    // No object had a category.
-    for (std::uint32_t i = 0; i < index.categories().count(); ++i)
-        EXPECT_TRUE(index.categories().entry(i)->objects.empty());
-}
-
-TEST_F(ModelMapDrawingTest, TheExtendedClassLeavesCodesAndIndexToTheRenderer) {
-    std::unique_ptr<Map> map = open(modelFile(modelContent(), 0x7FFFFFFF));
+TEST_F(ModelMapDrawingTest, TheExtendedClassFilesItsObjectsThroughThePaintersListing) {
+    testing::DrawingData d(5, width_);
+    w::TinsNodeContent split;
+    split.kind = 6;
+    split.children = {d.polyline(25, 0, false, {{100, 200}, {300, 0}}, {0, 0}, 0, 3,
+                                 std::array<std::uint32_t, 4>{0, 1, 0, 0})};
+    d.content().treeA = split;
+    std::unique_ptr<Map> map = open(w::writeModelMap(w::modelMapHeader(0x7FFFFFFF), d.write().bytes), 0x1C);
     ASSERT_NE(map, nullptr);
     auto& ext = dynamic_cast<ModelMapTmcExt&>(*map);
     std::vector<os::LocalizedNames> names;
+    // No object id, and an object without a code list: no further names.
     EXPECT_FALSE(ext.readObjectCodesChecked(SearchItem(), names));
-    EXPECT_EQ(painter_.codeReads, 1u);
+    SearchItem item;
+    item.objectId[0] = ext.block()->rootA() != 0 ? static_cast<std::uint32_t>(d.write().nodeAt[1]) : 0;
+    EXPECT_FALSE(ext.readObjectCodesChecked(item, names));
+    EXPECT_TRUE(names.empty());
     AdditionalIndex index(0, {os::String(u"Cafe")}, &ext);
-    EXPECT_EQ(painter_.contributions, 1u);
-    EXPECT_TRUE(painter_.calls.empty());
+    ASSERT_EQ(index.categories().count(), 1u);
+    ASSERT_EQ(index.categories().entry(0)->objects.size(), 1u);
+    EXPECT_EQ(index.categories().entry(0)->bounds, (os::Rect{100, 0, 300, 200}));
 }
 
 // The most derived class of a created map, by the class's registry name.

@@ -30,12 +30,13 @@ std::size_t recordOf(const std::vector<std::uint8_t>& payload) {
 
 }  // namespace
 
-DrawingData::DrawingData(std::uint32_t version) : records_(kNameWidth) {
+DrawingData::DrawingData(std::uint32_t version, std::uint32_t nameWidth)
+    : nameWidth_(nameWidth), records_(nameWidth) {
     content_.version = version;
     content_.box = kBox;
     content_.precision = 31;
     content_.bounds = {0, 0, static_cast<std::uint32_t>(kBox[3]), static_cast<std::uint32_t>(kBox[4])};
-    content_.textWidth = kNameWidth;
+    content_.textWidth = nameWidth;
     for (std::uint32_t i = 1; i < kLevels; ++i)
         content_.levelEntries.push_back({static_cast<std::uint8_t>(i), 29});
 }
@@ -51,7 +52,8 @@ w::TinsNodeContent DrawingData::leaf(std::uint8_t kind) {
 w::TinsNodeContent DrawingData::polyline(std::uint16_t code, std::uint8_t objectClass, bool oneWay,
                                          const std::vector<std::array<std::int32_t, 2>>& points,
                                          std::array<std::int32_t, 2> origin, std::uint32_t shift,
-                                         std::optional<std::uint32_t> nameId) {
+                                         std::optional<std::uint32_t> nameId,
+                                         std::optional<std::array<std::uint32_t, 4>> attributes) {
     w::TinsNodeContent node = leaf(162);
     records_.field(w::leaf_word::kTypeCode, {(code & 0xFFF) | (objectClass & 0xF) << 12});
     records_.bits(oneWay ? 1 : 0, 1);
@@ -60,6 +62,7 @@ w::TinsNodeContent DrawingData::polyline(std::uint16_t code, std::uint8_t object
     records_.points2D(points, origin, shift);
     w::NameRecordContent name;
     name.nameId = nameId;
+    name.attributes = attributes;
     records_.nameRecord(name);
     return node;
 }
@@ -160,15 +163,17 @@ w::TinsFile DrawingData::write() const {
     return w::writeTins(s);
 }
 
-std::unique_ptr<TinsDataBlock> DrawingData::open() const { return openDrawingData(write().bytes); }
+std::unique_ptr<TinsDataBlock> DrawingData::open() const {
+    return openDrawingData(write().bytes, nameWidth_);
+}
 
-std::unique_ptr<TinsDataBlock> openDrawingData(std::vector<std::uint8_t> tins) {
+std::unique_ptr<TinsDataBlock> openDrawingData(std::vector<std::uint8_t> tins, std::uint32_t nameWidth) {
     auto block = std::make_unique<TinsDataBlock>(new MemorySource(std::move(tins)),
                                                  os::String(u"drawing.y3d"), 0, nullptr);
     TinsHeaderBlock header;
     if (!block->readHeader(&header, nullptr) || !block->loadTables(false))
         throw std::runtime_error("drawing data that does not open");
-    block->setTextSource(nullptr, DrawingData::kNameWidth);
+    block->setTextSource(nullptr, nameWidth);
     return block;
 }
 
@@ -176,8 +181,8 @@ std::vector<std::uint8_t> DrawingData::modelMapFile(std::uint32_t mapVersion) co
     return w::writeModelMap(w::modelMapHeader(mapVersion), write().bytes);
 }
 
-SampleDrawing sampleDrawing(std::uint32_t version) {
-    DrawingData d(version);
+SampleDrawing sampleDrawing(std::uint32_t version, std::uint32_t nameWidth) {
+    DrawingData d(version, nameWidth);
     constexpr std::int32_t half = DrawingData::kBox[3] / 2;
     // Left half: the levels.
     w::TinsNodeContent levels;

@@ -40,7 +40,9 @@ public:
         std::uint32_t subEntries = 0;
     };
 
-    explicit DrawingData(std::uint32_t version = 5);
+    // nameWidth: bits of a name id as the map that holds the data reads
+    // them (a 3D model map takes the width of its string section).
+    explicit DrawingData(std::uint32_t version = 5, std::uint32_t nameWidth = kNameWidth);
 
     writer::TinsContent& content() { return content_; }
     writer::LeafRecordWriter& records() { return records_; }
@@ -52,7 +54,8 @@ public:
     writer::TinsNodeContent polyline(std::uint16_t code, std::uint8_t objectClass, bool oneWay,
                                      const std::vector<std::array<std::int32_t, 2>>& points,
                                      std::array<std::int32_t, 2> origin, std::uint32_t shift,
-                                     std::optional<std::uint32_t> nameId);
+                                     std::optional<std::uint32_t> nameId,
+                                     std::optional<std::array<std::uint32_t, 4>> attributes = {});
     // Kind 161: each point's type and its name record of form 3 anchored
     // at the point (the first relative to origin, each further one to the
     // point before), then the sub-entries (a name reference without id and
@@ -80,6 +83,7 @@ public:
 
 private:
     writer::TinsContent content_;
+    std::uint32_t nameWidth_;
     writer::LeafRecordWriter records_;
     std::vector<std::size_t> marks_;
 };
@@ -87,7 +91,8 @@ private:
 // Drawing data opened as a block (header and tables read; throws when the
 // data cannot be opened), without a text source but with DrawingData's name
 // width.
-std::unique_ptr<TinsDataBlock> openDrawingData(std::vector<std::uint8_t> tins);
+std::unique_ptr<TinsDataBlock> openDrawingData(std::vector<std::uint8_t> tins,
+                                               std::uint32_t nameWidth = DrawingData::kNameWidth);
 
 // A tree of every inner kind over leaves of every kind, for the walk's
 // tests and the fuzz seeds:
@@ -117,6 +122,6 @@ struct SampleDrawing {
         kChoiceCached
     };
 };
-SampleDrawing sampleDrawing(std::uint32_t version = 5);
+SampleDrawing sampleDrawing(std::uint32_t version = 5, std::uint32_t nameWidth = DrawingData::kNameWidth);
 
 }  // namespace map::testing
