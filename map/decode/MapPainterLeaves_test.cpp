@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -397,6 +398,25 @@ TEST(MapPainterLeavesTest, IdentifiedLineGivesItsMiddleNearestAndPoints) {
     MapDrawParams params = map.callerWalk();
     EXPECT_EQ(map.painter().readObjectGeometry(map.offset(1), params, nullptr, 0, &points, 0), 4u);
     EXPECT_EQ(points, (std::vector<os::Point>{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}));
+}
+
+TEST(MapPainterLeavesTest, LinesOfADetailLevelDecodeWithItsShift) {
+    // The sample's level lines hold the same points in units of 2^2, 2^4
+    // and 2^6; the view's zoom picks the middle level.
+    const testing::SampleDrawing sample = testing::sampleDrawing();
+    const std::unique_ptr<TinsDataBlock> data = testing::openDrawingData(sample.tins);
+    LeafDrawingContext ctx;
+    ctx.currentStage = 1;
+    ctx.levelZoom = 12;
+    MapPainter painter;
+    painter.drawInContext(ctx, *data);
+    // Types 10 to 12 are roads: they go to the road queue.
+    std::vector<std::uint16_t> codes;
+    for (const LeafDrawingContext::Line& l : ctx.roads) {
+        codes.push_back(l.code);
+        if (l.code == 11) EXPECT_EQ(l.points, (std::vector<os::Point>{{64, 64}, {1024, 2048}}));
+    }
+    EXPECT_EQ(codes, (std::vector<std::uint16_t>{11}));
 }
 
 }  // namespace

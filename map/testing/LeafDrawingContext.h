@@ -122,6 +122,8 @@ public:
     bool drawStateOn = false;
     std::uint32_t stateFlags = 0;
     std::int32_t unit = 0;
+    // The view's level zoom: the detail a level-of-detail node draws.
+    std::uint8_t levelZoom = 0;
     std::set<std::pair<std::uint16_t, std::uint8_t>> hidden;
     RecordingMeshStore* store = nullptr;
     ObjectTypeSet* drawable = nullptr;
@@ -149,6 +151,7 @@ public:
         params.frustum = &region_;
         params.clipRect = view.visible;
         params.heightUnit = unit;
+        params.level = levelZoom;
     }
     bool isTypeHidden(std::uint16_t code, std::uint8_t sub) const override {
         return hidden.count({code, sub}) != 0;
