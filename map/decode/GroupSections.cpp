@@ -84,7 +84,8 @@ protected:
         if (call.ctx.mergeRefinements)
             return insertRefinements(call.ctx, call.coders, call.bits, slot, n,
                                      static_cast<std::uint16_t>(rings - 1), false, triangulated);
-        skipRefinements(call.coders, call.bits, static_cast<std::uint16_t>(rings - 1), triangulated);
+        skipRefinements(call.coders, call.bits, static_cast<std::uint16_t>(rings - 1), triangulated,
+                        &call.ctx);
         return n;
     }
 
@@ -143,7 +144,8 @@ public:
                                   static_cast<std::uint16_t>(rings - 1), false, indices, room, count,
                                   vertices);
             else
-                skipRefinements(call.coders, call.bits, static_cast<std::uint16_t>(rings - 1), true);
+                skipRefinements(call.coders, call.bits, static_cast<std::uint16_t>(rings - 1), true,
+                                &call.ctx);
         }
         ctx.vertexTotal = static_cast<std::uint16_t>(vertices - ctx.vertexBase);
         ctx.indexTotal = addCount(ctx.indexTotal, count);

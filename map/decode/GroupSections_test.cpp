@@ -677,6 +677,14 @@ TEST(GroupSectionsTest, DamagedCellsEndInTheDataErrorWithTheWalkBalanced) {
          },
          true, 1},
         {"an area of two points", [](auto&, auto& c) { c.objects[0].parts[0].points.resize(2); }, false},
+        // Passed over by the locator, which wants the object after it.
+        {"an object of more points than 16-bit vertex numbers reach",
+         [](auto&, auto& c) {
+             std::vector<P> many;
+             for (std::int32_t i = 0; i < 40000; ++i) many.push_back({i * g, (i % 2) * g, 0});
+             c.objects[0].parts = {ring(many), ring(many)};
+         },
+         false, 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

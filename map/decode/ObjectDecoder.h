@@ -197,6 +197,7 @@ bool ObjectDecoder::decode(ObjectRead& read, C& consumer) {
     ctx.insertAt = ctx.nextEdge = ctx.nextInsertAt = -1;
     ctx.partIndex = 0;
     ctx.vertexTotal = ctx.indexTotal = ctx.vertexBase = 0;
+    ctx.pointsRead = 0;
     os::Point3 at;
     bool anchored = false;
     if (header.storedClass == kThickSegmentClass) {

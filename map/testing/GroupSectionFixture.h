@@ -182,7 +182,7 @@ private:
         const auto more = static_cast<std::uint16_t>(rings - 1);
         if (call.ctx.mergeRefinements)
             return insertRefinements(call.ctx, call.coders, call.bits, slot, n, more, false, triangulated);
-        skipRefinements(call.coders, call.bits, more, triangulated);
+        skipRefinements(call.coders, call.bits, more, triangulated, &call.ctx);
         return n;
     }
     void take(const MapDecodeContext& ctx, char shape, std::uint32_t slot, std::uint32_t count,

@@ -39,6 +39,12 @@ u16 readCount(const Int16Coder* code, os::BitReader& bits) { return static_cast<
 
 bool readFlag(os::BitReader& bits) { return bits.read(1) != 0; }
 
+void countPoints(MapDecodeContext* ctx, u32 n) {
+    if (ctx == nullptr) return;
+    ctx->pointsRead += n;
+    if (ctx->pointsRead > MapDecodeContext::kMaxObjectPoints) throwTinsDataError();
+}
+
 // Points in the buffer are two or three int32 wide.
 struct PointStore {
     std::int32_t* base;
@@ -207,6 +213,7 @@ std::uint16_t decodePart(MapDecodeContext& ctx, const GeometryCoders& coders, os
     const PointStore store = storeOf(ctx, request.heights);
     const u16 n = request.count != 0 ? request.count : readCount(coders.pointCount, bits);
     if (n == 0) throwTinsDataError();
+    countPoints(&ctx, n);
     const bool shared = ctx.insertAt != -1;
     const u32 k = static_cast<u16>(ctx.insertAt);
     if (shared && k > static_cast<u32>(n) + 1) throwTinsDataError();
@@ -454,6 +461,7 @@ std::uint16_t insertRefinements(MapDecodeContext& ctx, const GeometryCoders& cod
         const u32 b = static_cast<u16>(readValue(coders.refinementEdge, bits));
         const u16 count = readCount(coders.refinementCount, bits);
         if (b >= previous) throwTinsDataError();
+        countPoints(&ctx, count);
         previous = b;
         const u32 moved = g - b - 1;
         tail -= moved;
@@ -485,6 +493,7 @@ void appendRefinements(MapDecodeContext& ctx, const GeometryCoders& coders, os::
         const u32 b = static_cast<u16>(readValue(coders.refinementEdge, bits));
         const u16 count = readCount(coders.refinementCount, bits);
         if (b >= previous) throwTinsDataError();
+        countPoints(&ctx, count);
         previous = b;
         const u32 qRel = b + 1 == n ? 0 : b + 1;
         const os::Point mid =
@@ -569,7 +578,7 @@ void appendRefinements(MapDecodeContext& ctx, const GeometryCoders& coders, os::
 }
 
 void skipRefinements(const GeometryCoders& coders, os::BitReader& bits, std::uint16_t refinements,
-                     bool triangulated) {
+                     bool triangulated, MapDecodeContext* ctx) {
     // A refined part keeps 16-bit vertex numbers, which bounds its points.
     u32 points = 0;
     for (u32 r = 0; r < refinements; ++r) {
@@ -577,6 +586,7 @@ void skipRefinements(const GeometryCoders& coders, os::BitReader& bits, std::uin
         const u16 count = readCount(coders.refinementCount, bits);
         points += count;
         if (points > 0xFFFF) throwTinsDataError();
+        countPoints(ctx, count);
         for (u32 i = 0; i < count; ++i) skipPoint(coders.delta, bits);
         if (triangulated) skipRefinementTriangles(coders, bits, count);
     }
@@ -639,6 +649,7 @@ void measurePart(MapDecodeContext& ctx, const GeometryCoders& coders, os::BitRea
                  const MeasureRequest& request, os::Point3& anchor) {
     const u16 n = request.count != 0 ? request.count : readCount(coders.pointCount, bits);
     if (n == 0) throwTinsDataError();
+    countPoints(&ctx, n);
     u32 vertices = n;
     if (request.measure && !request.outlineOnly) {
         PointStream stream(ctx, coders, bits, n, request.absolute);
@@ -698,7 +709,7 @@ void measurePart(MapDecodeContext& ctx, const GeometryCoders& coders, os::BitRea
     }
     if (!request.outlineOnly) skipTriangulation(coders, bits, static_cast<u16>(vertices));
     if (request.rings > 1)
-        skipRefinements(coders, bits, static_cast<u16>(request.rings - 1), !request.outlineOnly);
+        skipRefinements(coders, bits, static_cast<u16>(request.rings - 1), !request.outlineOnly, &ctx);
 }
 
 os::Point3 thickSegmentAnchor(MapDecodeContext& ctx, const GeometryCoders& coders, os::BitReader& bits,

@@ -94,6 +94,13 @@ struct MapDecodeContext {
     os::Point3 edgeS0;
     os::Point3 edgeS1;
 
+    // Coded points (refinement points included) read for the current
+    // object; the object decoder starts it at 0.  An object's vertices are
+    // numbered in 16 bits, so more than kMaxObjectPoints is damage: the
+    // bound keeps codes that take no bits from spinning through counts.
+    static constexpr std::uint32_t kMaxObjectPoints = 0xFFFF;
+    std::uint32_t pointsRead = 0;
+
     // Shift and base for a map whose coordinates keep precision bits.
     void setOrigin(std::int32_t originX, std::int32_t originY, std::uint32_t precision);
     // k: the Q16 horizontal scale factor of the render context.
@@ -180,8 +187,9 @@ void appendRefinements(MapDecodeContext& ctx, const GeometryCoders& coders, os::
                        bool heights, std::uint16_t* indices, std::uint32_t room, std::uint32_t& indexCount,
                        std::uint16_t& vertexCount);
 
+// With ctx, the points passed over count against its object's points.
 void skipRefinements(const GeometryCoders& coders, os::BitReader& bits, std::uint16_t refinements,
-                     bool triangulated);
+                     bool triangulated, MapDecodeContext* ctx = nullptr);
 
 struct MeasureRequest {
     std::uint16_t rings = 1;
