@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "map/decode/DecodingGuards.h"
 #include "map/decode/GroupConsumer.h"
 #include "map/formats/MapDrawParams.h"
 #include "map/formats/decoding/TinsData.h"
@@ -47,6 +48,7 @@ struct WrittenGeometry {
                     std::uint16_t capacity = 64)
         : out(w.finish()), tables(out.tables), data(out.data), buffer(std::size_t(capacity) * 3, 0x5A5A5A5A) {
         set.load(*tables.bits, heights);
+        resetRecord(cell);
         ctx.shift = shift;
         ctx.points = buffer.data();
         ctx.capacity = capacity;
