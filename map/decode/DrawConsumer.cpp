@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "map/decode/GroupSections.h"
 #include "map/formats/MapDrawParams.h"
 #include "map/formats/MapRenderContext.h"
 #include "map/formats/decoding/FieldCoders.h"
@@ -26,38 +27,34 @@ os::Rect rectOf(const ObjectBox& box) { return os::Rect(box.x0, box.y0, box.x1, 
 }  // namespace
 
 DrawConsumer::DrawConsumer(MapDrawParams& params, const MapLineTraits& traits, DecodedObjectCache* cache,
-                           os::Vector<std::int32_t>* deferred) {
+                           os::Vector<std::uint32_t>* deferred) {
     pass_.params = &params;
     pass_.traits = traits;
     pass_.cache = cache;
     pass_.deferred = deferred;
 }
 
-bool DrawConsumer::isVisible(const ObjectBox& box) const {
-    const MapDrawParams& params = *pass_.params;
-    if (params.visibilityMode == MapDrawParams::kNoCulling) return true;
-    if (params.frustum != nullptr) return params.frustum->testBox(box) != MapRegion::kOutside;
-    return params.ctx == nullptr || params.ctx->isRectVisible(rectOf(box));
-}
+DrawConsumer::DrawConsumer(GroupSectionReader& reader, MapDrawParams& params)
+    : DrawConsumer(params, MapLineTraits{familyDefaultStyle(reader.codes().styleFamily), false},
+                   reader.cache(), reader.deferred()) {}
 
-std::int32_t DrawConsumer::probe(std::uint32_t cellOffset, std::uint32_t pos) {
-    key_ = DecodedObjectCache::groupObjectKey(cellOffset, pos, pass_.params->mergeRefinements);
-    object_.meshKey = cellOffset + pos;
+bool DrawConsumer::isVisible(const ObjectBox& box) const { return !isBoxHidden(*pass_.params, box); }
+
+bool DrawConsumer::probe(std::uint32_t key) {
+    key_ = key;
+    object_.meshKey = key & 0x7FFFFFFFu;
     object_.row =
-        pass_.cache != nullptr ? pass_.cache->findForDraw(key_, object_) : DecodedObjectCache::kNoRow;
-    return object_.row;
+        pass_.cache != nullptr ? pass_.cache->findForDraw(key, object_) : DecodedObjectCache::kNoRow;
+    return object_.row != DecodedObjectCache::kNoRow;
 }
 
-void DrawConsumer::drawRow(SectionDrawState* cell, std::uint32_t pos) {
+void DrawConsumer::fromRow(GeometryCall& call, std::uint32_t pos) {
     if (object_.row == DecodedObjectCache::kNoRow) return;
     const ObjectBox rowBox{object_.box.x0, object_.box.y0, 0, object_.box.x1, object_.box.y1, 0};
-    if (cell != nullptr && pos < SectionDrawState::kMaxObjects) {
-        if (cell->boxes[pos].isUnknown()) {
-            cell->boxes[pos] = rowBox;
-            if (!isVisible(rowBox)) return;
-        }
-    } else if (!isVisible(rowBox)) {
-        return;
+    SectionDrawState* cell = call.ctx.standalone ? nullptr : call.ctx.cell;
+    if (cell != nullptr && pos < SectionDrawState::kMaxObjects && cell->boxes[pos].isUnknown()) {
+        cell->boxes[pos] = rowBox;
+        if (!isVisible(rowBox)) return;
     }
     if (object_.height == DecodedObjectCache::kLineRowHeight)
         lineHandOff(pass_, object_, nullptr);
@@ -68,12 +65,9 @@ void DrawConsumer::drawRow(SectionDrawState* cell, std::uint32_t pos) {
 bool DrawConsumer::wants(const DecodedObject&, std::uint32_t cellOffset, std::uint32_t pos) {
     object_.meshKey = cellOffset + pos;
     key_ = DecodedObjectCache::groupObjectKey(cellOffset, pos, pass_.params->mergeRefinements);
-    // The cell loop probed it and drew the row.
-    if (object_.row != DecodedObjectCache::kNoRow) return false;
-    if (pass_.cache == nullptr || pass_.cache->findForDraw(key_, object_) == DecodedObjectCache::kNoRow)
-        return true;
-    drawRow(nullptr, pos);
-    return false;
+    const MapRenderContext* frame = pass_.params->ctx;
+    return !(object_.flatOnly && frame != nullptr && frame->hasDrawState() &&
+             (frame->drawStateFlags() & 0x2) == 0);
 }
 
 bool DrawConsumer::placeObject(MapDecodeContext& ctx, const os::Point* points, std::uint32_t count) {

@@ -18,17 +18,22 @@
 
 namespace map {
 
+class GroupSectionReader;
+
 class DrawConsumer {
 public:
+    static constexpr GroupConsumerKind kind = GroupConsumerKind::Draw;
+
     // The walk's parameters (their context draws), the map's traits, its
     // cache (null: none) and the painter's deferred list (null: none kept).
     DrawConsumer(MapDrawParams& params, const MapLineTraits& traits, DecodedObjectCache* cache,
-                 os::Vector<std::int32_t>* deferred);
+                 os::Vector<std::uint32_t>* deferred);
+    // The reader's cache, deferred list and style family.
+    DrawConsumer(GroupSectionReader& reader, MapDrawParams& params);
 
     DecodedObject& object() { return object_; }
-    // Names the object (its cache key and mesh key) and, for an object the
-    // cell loop has not probed, probes the cache: a row found is drawn and
-    // the geometry passed over (false).
+    // Names the object (its cache key and mesh key); a flat-only object is
+    // passed over while the frame's draw state lacks option 0x2.
     bool wants(const DecodedObject& object, std::uint32_t cellOffset, std::uint32_t pos);
     void thickSegment(GeometryCall& call);
     void area(GeometryCall& call);
@@ -36,13 +41,12 @@ public:
     bool outline(GeometryCall& call, std::uint16_t rings);
     void finish(GeometryCall& call, std::uint32_t cellOffset, std::uint32_t pos);
 
-    // The cell loop's probe of the object at pos: its row number, or
-    // kNoRow; the row is read into object().
-    std::int32_t probe(std::uint32_t cellOffset, std::uint32_t pos);
+    // Looks the key up; the row found (or none) is read into object().
+    bool probe(std::uint32_t key);
     // Draws the object from the row found by probe.  A box still unknown in
-    // cell (null: none) takes the row's rectangle and the row is drawn only
-    // when that is visible.
-    void drawRow(SectionDrawState* cell, std::uint32_t pos);
+    // the cell takes the row's rectangle and the row is drawn only when that
+    // is visible.
+    void fromRow(GeometryCall& call, std::uint32_t pos);
 
     // The single-part outline without refinements: its points straight
     // into a line row; true when it was handed on.
@@ -81,6 +85,6 @@ private:
     os::Vector<std::uint32_t> refinementCounts_;
 };
 
-static_assert(GroupObjectConsumer<DrawConsumer>);
+static_assert(CachingGroupConsumer<DrawConsumer>);
 
 }  // namespace map

@@ -10,6 +10,7 @@
 #include "base/system/Exception.h"
 #include "map/formats/MapDrawParams.h"
 #include "map/testing/GeometryCoderSet.h"
+#include "map/testing/GroupSectionFixture.h"
 #include "map/testing/LineQueueContext.h"
 #include "tools/mapwriter/GroupGeometryWriter.h"
 
@@ -62,6 +63,7 @@ protected:
         freshCache();
         params.ctx = &frame;
         params.visibilityMode = MapDrawParams::kTestEach;
+        params.frustum = &region;
         frame.currentStage = kAreaPass;
         ctx.points = buffer.data();
         ctx.capacity = 64;
@@ -84,7 +86,7 @@ protected:
         o.oneWay = h.oneWay;
         o.geometryClass = 0;
         ctx.pos = pos;
-        GeometryCall call{ctx, s.set.coders, *s.data.bits, params, pos == 0};
+        GeometryCall call{ctx, s.set.coders, *s.data.bits, params, pos == 0, kCell};
         const bool wanted = c.wants(o, kCell, pos);
         if (wanted) geometry(c, call);
         c.finish(call, kCell, pos);
@@ -105,6 +107,15 @@ protected:
         w.fan();
         return w;
     }
+    static std::uint32_t key(std::uint32_t pos) {
+        return DecodedObjectCache::groupObjectKey(kCell, pos, false);
+    }
+    // The cell walk's drawing of a row it found.
+    void fromRow(DrawConsumer& c, std::uint32_t pos) {
+        testing::BitInput none({});
+        GeometryCall call{ctx, coders, *none.bits, params, pos == 0, kCell};
+        c.fromRow(call, pos);
+    }
     static void thick(DrawConsumer& c, GeometryCall& call) { c.thickSegment(call); }
     static void area(DrawConsumer& c, GeometryCall& call) { c.area(call); }
 
@@ -115,9 +126,12 @@ protected:
     }
 
     LineQueueContext frame;
+    // What the walk looks at: the view's rectangle.
+    RectRegion region{os::Rect{0, 0, 100, 100}};
     MapDrawParams params;
     std::unique_ptr<DecodedObjectCache> cache_;
-    os::Vector<std::int32_t> deferred;
+    os::Vector<std::uint32_t> deferred;
+    GeometryCoders coders;
     std::vector<std::int32_t> buffer = std::vector<std::int32_t>(2 * 64, 0x5A5A5A5A);
     SectionDrawState cell;
     MapDecodeContext ctx;
@@ -175,7 +189,7 @@ TEST_F(DrawPassTest, ThickSegmentsAreHandedOffOrCommitted) {
         const std::int32_t n = cache().findForDraw(kCell, row);
         ASSERT_NE(n, DecodedObjectCache::kNoRow);
         if (c.deferred) {
-            EXPECT_EQ(deferred[0], n);
+            EXPECT_EQ(deferred[0], static_cast<std::uint32_t>(n));
         }
         EXPECT_EQ(row.pointCount, 4u);
         EXPECT_EQ(Points(row.points, row.points + 4), corners);
@@ -200,35 +214,39 @@ TEST_F(DrawPassTest, CachedRowsAreDrawnInTheirOwnPass) {
         frame.fills.clear();
         frame.currentStage = stage;
         DrawConsumer next = consumer();
-        ASSERT_NE(next.probe(kCell, 0), DecodedObjectCache::kNoRow);
-        next.drawRow(&cell, 0);
+        ASSERT_TRUE(next.probe(key(0)));
+        fromRow(next, 0);
         ASSERT_EQ(frame.fills.size(), stage == kAreaPass ? 1u : 0u);
         if (stage == kAreaPass) {
             EXPECT_EQ(frame.fills[0].points, square);
             EXPECT_EQ(frame.fills[0].parts, (Indices{4}));
         }
-        // An object the cell loop did not probe is probed by wants.
-        DrawConsumer unprobed = consumer();
-        frame.fills.clear();
-        EXPECT_FALSE(unprobed.wants(unprobed.object(), kCell, 0));
-        EXPECT_EQ(frame.fills.size(), stage == kAreaPass ? 1u : 0u);
         EXPECT_TRUE(frame.roads.empty());
         EXPECT_TRUE(frame.drawn.empty());
     }
 
-    // A cell box not yet learned takes the row's rectangle.
-    cell = SectionDrawState();
-    frame.currentStage = kAreaPass;
-    DrawConsumer again = consumer();
-    ASSERT_NE(again.probe(kCell, 0), DecodedObjectCache::kNoRow);
-    again.drawRow(&cell, 0);
-    EXPECT_EQ(cell.boxes[0], (ObjectBox{10, 10, 0, 30, 30, 0}));
+    // A cell box not yet learned takes the row's rectangle; the row is drawn
+    // only when that is visible.
+    for (const bool visible : {true, false}) {
+        cell = SectionDrawState();
+        frame.fills.clear();
+        frame.currentStage = kAreaPass;
+        region = RectRegion(visible ? os::Rect{0, 0, 100, 100} : os::Rect{50, 50, 100, 100});
+        DrawConsumer again = consumer();
+        ASSERT_TRUE(again.probe(key(0)));
+        fromRow(again, 0);
+        EXPECT_EQ(cell.boxes[0], (ObjectBox{10, 10, 0, 30, 30, 0}));
+        EXPECT_EQ(frame.fills.size(), visible ? 1u : 0u);
+    }
+    // Another key finds nothing.
+    DrawConsumer other = consumer();
+    EXPECT_FALSE(other.probe(key(1)));
 }
 
 TEST_F(DrawPassTest, WithoutCacheEveryFrameDecodesAfresh) {
     for (int frameNumber = 0; frameNumber < 2; ++frameNumber) {
         DrawConsumer draw = consumer(false);
-        EXPECT_EQ(draw.probe(kCell, 0), DecodedObjectCache::kNoRow);
+        EXPECT_FALSE(draw.probe(key(0)));
         ASSERT_TRUE(decode(draw, fanSquare(10, 10, 20), {60}, area));
         EXPECT_TRUE(readToEnd);
     }
@@ -477,6 +495,130 @@ TEST_F(DrawPassTest, DamagedAreasLeaveNoRowBehind) {
     EXPECT_EQ(cache().rowCount(), 0u);
     EXPECT_EQ(ctx.points, buffer.data());
     EXPECT_EQ(ctx.capacity, 64);
+}
+
+// Cells written by the map writer, read by the group readers with the draw
+// pass: the first frame decodes into rows, the next draws from them.
+class DrawPassCells : public ::testing::Test {
+protected:
+    static constexpr std::int32_t g = 16;
+
+    static std::vector<writer::GroupCell> town() {
+        auto ring = [](std::vector<GeometryPoint> points) {
+            writer::GroupPart part;
+            part.points = std::move(points);
+            return part;
+        };
+        writer::GroupCell c;
+        c.styleBits = true;
+        writer::GroupObject park;
+        park.type = 60;
+        park.parts = {ring({{0, 0, 0}, {8 * g, 0, 0}, {8 * g, 8 * g, 0}, {0, 8 * g, 0}})};
+        writer::GroupObject house = park;
+        house.type = 61;
+        house.height = 12;
+        house.parts = {ring({{10 * g, 0, 0}, {12 * g, 0, 0}, {12 * g, 2 * g, 0}, {10 * g, 2 * g, 0}})};
+        writer::GroupObject wall;
+        wall.type = 62;
+        wall.geometryClass = 5;
+        wall.segment = {GeometryPoint{0, 10 * g, 0}, GeometryPoint{8 * g, 10 * g, 0}};
+        wall.width = 1;
+        writer::GroupObject road;
+        road.type = 3;
+        road.geometryClass = 1;
+        road.zRow = 2;
+        road.parts = {ring({{0, 16 * g, 0}, {8 * g, 16 * g, 0}, {8 * g, 24 * g, 0}})};
+        writer::GroupObject stream = road;
+        stream.type = 40;
+        stream.parts = {ring({{16 * g, 16 * g, 0}, {20 * g, 20 * g, 0}})};
+        c.objects = {park, house, wall, road, stream};
+        return {c};
+    }
+
+    struct Frame {
+        std::vector<LineQueueContext::Fill> fills;
+        std::vector<LineQueueContext::Line> roads;
+        std::vector<LineQueueContext::DrawnLine> drawn;
+        std::vector<std::uint32_t> deferred;
+    };
+
+    // Both passes of one frame.
+    Frame drawFrame(testing::GroupSectionMap& map, DecodedObjectCache* cache) {
+        LineQueueContext frame;
+        frame.view.visible = os::Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+        frame.drawState = true;
+        frame.stateFlags = 0x20;
+        map.params.ctx = &frame;
+        map.deferred.resizeNoInit(0);
+        for (const std::int32_t stage : {kAreaPass, kLinePass}) {
+            frame.currentStage = stage;
+            DrawConsumer draw(map.params, MapLineTraits{9, false}, cache, &map.deferred);
+            map.read(draw);
+        }
+        map.params.ctx = nullptr;
+        return {frame.fills, frame.roads, frame.drawn,
+                std::vector<std::uint32_t>(map.deferred.data(), map.deferred.data() + map.deferred.size())};
+    }
+
+    // houseFilled: the raised house is filled with the others rather than
+    // deferred.
+    static void expectTown(const Frame& f, bool houseFilled) {
+        ASSERT_EQ(f.fills.size(), houseFilled ? 3u : 2u);
+        EXPECT_EQ(f.fills[0].typeCode, 60);
+        EXPECT_EQ(f.fills[0].points, (Points{{0, 0}, {8 * g, 0}, {8 * g, 8 * g}, {0, 8 * g}}));
+        if (houseFilled) {
+            EXPECT_EQ(f.fills[1].typeCode, 61);
+            EXPECT_EQ(f.fills[1].points,
+                      (Points{{10 * g, 0}, {12 * g, 0}, {12 * g, 2 * g}, {10 * g, 2 * g}}));
+        }
+        EXPECT_EQ(f.fills.back().typeCode, 62);
+        EXPECT_EQ(f.fills.back().points, (Points{{0, 10 * g}, {8 * g, 10 * g}, {8 * g, 9 * g}, {0, 9 * g}}));
+        ASSERT_EQ(f.roads.size(), 1u);
+        EXPECT_EQ(f.roads[0].record.typeCode, 3);
+        EXPECT_EQ(f.roads[0].record.zRow, 2);
+        EXPECT_EQ(f.roads[0].points, (Points{{0, 16 * g}, {8 * g, 16 * g}, {8 * g, 24 * g}}));
+        ASSERT_EQ(f.drawn.size(), 1u);
+        EXPECT_EQ(f.drawn[0].typeCode, 40);
+        EXPECT_EQ(f.drawn[0].points, (Points{{16 * g, 16 * g}, {20 * g, 20 * g}}));
+    }
+
+    static writer::GroupSectionFormat format() {
+        writer::GroupSectionFormat f;
+        f.shift = 4;
+        return f;
+    }
+};
+
+TEST_F(DrawPassCells, LaterFramesDrawFromTheRowsTheFirstOneWrote) {
+    testing::GroupSectionMap map(format(), town());
+    ASSERT_TRUE(map.loaded);
+    DecodedObjectCache cache;
+    ASSERT_TRUE(cache.init());
+    const Frame first = drawFrame(map, &cache);
+    expectTown(first, false);
+    // The raised house waits for the end of the map.
+    ASSERT_EQ(first.deferred.size(), 1u);
+    DecodedObject house;
+    ASSERT_TRUE(cache.get(static_cast<std::int32_t>(first.deferred[0]), house));
+    EXPECT_EQ(house.typeCode, 61);
+    EXPECT_EQ(house.height, 12);
+    EXPECT_EQ(cache.rowCount(), 5u);
+
+    const Frame second = drawFrame(map, &cache);
+    expectTown(second, false);
+    EXPECT_EQ(second.deferred, first.deferred);
+    EXPECT_EQ(cache.rowCount(), 5u);
+}
+
+TEST_F(DrawPassCells, WithoutCacheEveryFrameDecodesTheCell) {
+    testing::GroupSectionMap map(format(), town());
+    ASSERT_TRUE(map.loaded);
+    for (int i = 0; i < 2; ++i) {
+        const Frame f = drawFrame(map, nullptr);
+        expectTown(f, true);
+        // Without a row a raised area cannot wait: it is filled at once.
+        EXPECT_TRUE(f.deferred.empty());
+    }
 }
 
 }  // namespace

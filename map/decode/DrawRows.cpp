@@ -186,7 +186,7 @@ void handOff(DrawPass& pass, const DecodedObject& object) {
     if (frame == nullptr || frame->stage() != kAreaStage) return;
     if (object.height != 0 && object.row != DecodedObjectCache::kNoRow && frame->hasDrawState() &&
         (frame->drawStateFlags() & kFillRaisedAreas) == 0) {
-        if (pass.deferred != nullptr) pass.deferred->pushBack(object.row);
+        if (pass.deferred != nullptr) pass.deferred->pushBack(static_cast<std::uint32_t>(object.row));
         return;
     }
     if (object.pointCount == 0 || !frame->isRectVisibleWithMargin(object.box, pass.params->minimumSize))

@@ -29,7 +29,7 @@ struct DrawPass {
     DecodedObjectCache* cache = nullptr;
     // The painter's list of raised areas drawn after the map (row numbers);
     // null keeps none.
-    os::Vector<std::int32_t>* deferred = nullptr;
+    os::Vector<std::uint32_t>* deferred = nullptr;
     // Reused by every object: the part list of an object without row space.
     os::Vector<std::uint16_t> parts;
 };
