@@ -59,10 +59,10 @@ testing::SkinDataBuilder shapeSkin() {
     testing::SkinDataBuilder data;
     data.colour(Skin::kColorBackground, kBackground);
     data.add(testing::areaRecord(75, 75, 30, kBackground));
-    for (const auto& [type, colour] : {std::pair{kPark, kParkColour}, std::pair{kWater, kWaterColour},
-                                      std::pair{kFields, kFieldsColour}, std::pair{kBuilding, kBuildingColour},
-                                      std::pair{kPlain, kPlainColour}, std::pair{kPath, kPathColour},
-                                      std::pair{kRail, kRailColour}})
+    for (const auto& [type, colour] :
+         {std::pair{kPark, kParkColour}, std::pair{kWater, kWaterColour}, std::pair{kFields, kFieldsColour},
+          std::pair{kBuilding, kBuildingColour}, std::pair{kPlain, kPlainColour},
+          std::pair{kPath, kPathColour}, std::pair{kRail, kRailColour}})
         data.add(testing::areaRecord(type, type, 30, colour));
     return data;
 }
@@ -134,48 +134,79 @@ w::AreaRecord stripQuad(std::uint16_t code, std::vector<std::array<std::int32_t,
     return r;
 }
 
-// A park (fan, leaf 160), a lake (strips, leaf 164, drawn from its cache
-// row in the second frame), an L-shaped block (fan from its inner corner)
-// and a plain polygon, under one node of kind 6.
+// Drawing data of area leaves (kind 164) and plain polygons (kind 163)
+// under one node of kind 6, with its painter.
+class TreeMap {
+public:
+    TreeMap() {
+        data_.content().heights = false;
+        data_.content().pointCapacity = 64;
+    }
+    void area(const w::AreaRecord& record) {
+        leaves_.push_back(data_.leaf(164));
+        data_.records().area(record, {0, 0, 0}, 0);
+    }
+    void plain(const std::vector<std::array<std::int32_t, 3>>& points) {
+        leaves_.push_back(data_.leaf(163));
+        data_.records().plainPolygon(points, {0, 0, 0}, 0);
+    }
+    void open() {
+        w::TinsNodeContent root;
+        root.kind = 6;
+        root.children = leaves_;
+        data_.content().treeA = root;
+        block_ = data_.open();
+        block_->setTextSource(&names_, map::testing::DrawingData::kNameWidth);
+    }
+    // A frame's walk of the map, and the end of its passes.
+    void draw(MapRenderContext& ctx) {
+        painter_.drawInContext(ctx, *block_);
+        ctx.finishMapPasses();
+    }
+    std::uint32_t rows() { return painter_.cache().rowCount(); }
+
+private:
+    map::testing::DrawingData data_;
+    std::vector<w::TinsNodeContent> leaves_;
+    std::unique_ptr<map::TinsDataBlock> block_;
+    map::testing::NumberedNames names_;
+    map::MapPainter painter_;
+};
+
+// Two maps drawn one after the other, as a detail map over a coarser one:
+// the coarser map's fields, then the detail map's park (a fan), lake
+// (strips) and L-shaped block (a fan from its inner corner), and its plain
+// polygon, which erases what the coarser map drew there.  The second frame
+// draws every leaf from its cache row.
 TEST(MapShapePictures, AreasOfTheObjectTree) {
     PictureFrame f;
     f.open();
-    map::testing::DrawingData data;
-    data.content().heights = false;
-    data.content().pointCapacity = 64;
-    std::vector<w::TinsNodeContent> leaves;
-    const auto add = [&](std::uint8_t kind, const w::AreaRecord& record) {
-        leaves.push_back(data.leaf(kind));
-        data.records().area(record, {0, 0, 0}, 0);
-    };
-    add(160, fanArea(kPark, {f.at(15, 15), f.at(95, 8), f.at(112, 58), f.at(62, 98), f.at(8, 72)}));
-    add(164, stripQuad(kWater, {f.at(124, 18), f.at(228, 26), f.at(220, 84), f.at(130, 76)}));
-    add(160, fanArea(kBuilding, {f.at(60, 120), f.at(20, 120), f.at(20, 106), f.at(110, 106), f.at(110, 130),
-                                 f.at(60, 130)}));
-    leaves.push_back(data.leaf(163));
-    data.records().plainPolygon({f.at(132, 96), f.at(232, 98), f.at(184, 131)}, {0, 0, 0}, 0);
-    w::TinsNodeContent root;
-    root.kind = 6;
-    root.children = leaves;
-    data.content().treeA = root;
-    std::unique_ptr<map::TinsDataBlock> block = data.open();
-    map::testing::NumberedNames names;
-    block->setTextSource(&names, map::testing::DrawingData::kNameWidth);
+    TreeMap coarse;
+    coarse.area(stripQuad(kFields, {f.at(-10, 90), f.at(250, 90), f.at(250, 150), f.at(-10, 150)}));
+    coarse.open();
+    TreeMap detail;
+    detail.area(fanArea(kPark, {f.at(15, 15), f.at(95, 8), f.at(112, 58), f.at(62, 98), f.at(8, 72)}));
+    detail.area(stripQuad(kWater, {f.at(124, 18), f.at(228, 26), f.at(220, 84), f.at(130, 76)}));
+    detail.area(fanArea(kBuilding, {f.at(60, 120), f.at(20, 120), f.at(20, 106), f.at(110, 106),
+                                    f.at(110, 130), f.at(60, 130)}));
+    detail.plain({f.at(140, 100), f.at(232, 100), f.at(186, 130)});
+    detail.open();
 
-    map::MapPainter painter;
-    painter.drawInContext(f.frame.ctx, *block);
-    EXPECT_EQ(painter.cache().rowCount(), 1u) << "the lake's row";
-    f.finish("shapes_tree_areas");
-    EXPECT_EQ(f.pixel(55, 50), kParkColour);
-    EXPECT_EQ(f.pixel(175, 50), kWaterColour);
-    EXPECT_EQ(f.pixel(40, 112), kBuildingColour);
-    EXPECT_EQ(f.pixel(40, 126), kBackground) << "beside the block's inner corner";
-    EXPECT_EQ(f.pixel(184, 105), kPlainColour);
-
-    // The second frame draws the lake from its row: the same pixels.
-    f.open();
-    painter.drawInContext(f.frame.ctx, *block);
-    f.finish("shapes_tree_areas");
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        if (frame == 1) f.open();
+        coarse.draw(f.frame.ctx);
+        detail.draw(f.frame.ctx);
+        f.finish("shapes_tree_areas");
+        EXPECT_EQ(coarse.rows(), 1u);
+        EXPECT_EQ(detail.rows(), 4u);
+        EXPECT_EQ(f.pixel(55, 50), kParkColour);
+        EXPECT_EQ(f.pixel(175, 50), kWaterColour);
+        EXPECT_EQ(f.pixel(40, 112), kBuildingColour);
+        EXPECT_EQ(f.pixel(40, 126), kFieldsColour) << "beside the block's inner corner";
+        EXPECT_EQ(f.pixel(186, 108), kBackground) << "erased";
+        EXPECT_EQ(f.pixel(130, 125), kFieldsColour);
+    }
 }
 
 // --- Group sections ------------------------------------------------------------------
@@ -237,10 +268,10 @@ TEST(MapShapePictures, FlatMeshesOfGroupSections) {
     PictureFrame f;
     f.open();
     w::GroupCell cell;
-    w::GroupObject hexagon =
-        area(kPark, {f.point(60, 10), f.point(105, 35), f.point(105, 85), f.point(60, 110), f.point(15, 85),
-                     f.point(15, 35)});
-    w::GroupObject quad = area(kFields, {f.point(125, 12), f.point(230, 20), f.point(225, 70), f.point(120, 60)});
+    w::GroupObject hexagon = area(kPark, {f.point(60, 10), f.point(105, 35), f.point(105, 85),
+                                          f.point(60, 110), f.point(15, 85), f.point(15, 35)});
+    w::GroupObject quad =
+        area(kFields, {f.point(125, 12), f.point(230, 20), f.point(225, 70), f.point(120, 60)});
     quad.parts[0].fan = false;
     quad.parts[0].strips = {{1, 2, 0, 3}};
     w::GroupObject triangle = area(kWater, {f.point(130, 80), f.point(228, 90), f.point(150, 128)});
@@ -299,7 +330,8 @@ TEST(MapShapePictures, RefinedRingsOfGroupSections) {
     w::GroupCell cell;
     // Corners clockwise on the screen from the top left; edge e runs from
     // corner e to corner e + 1.  Refinements in descending edge order.
-    w::GroupObject blob = area(kWater, {f.point(25, 25), f.point(95, 25), f.point(95, 105), f.point(25, 105)});
+    w::GroupObject blob =
+        area(kWater, {f.point(25, 25), f.point(95, 25), f.point(95, 105), f.point(25, 105)});
     blob.parts[0].refinements = {
         refinement(3, {f.point(12, 85), f.point(8, 65), f.point(12, 45)}),
         refinement(2, {f.point(75, 118), f.point(60, 122), f.point(45, 118)}),
