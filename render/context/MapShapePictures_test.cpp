@@ -15,27 +15,18 @@
 
 #include "graphics/testing/GoldenPng.h"
 #include "graphics/testing/LookPng.h"
-#include "map/cache/DecodedObjectCache.h"
-#include "map/decode/DrawConsumer.h"
 #include "map/decode/MapPainter.h"
-#include "map/decode/RoadLines.h"
-#include "map/formats/MapDrawParams.h"
-#include "map/formats/decoding/TinsData.h"
-#include "map/testing/DrawingData.h"
-#include "map/testing/GroupSectionFixture.h"
-#include "map/testing/LeafDrawingContext.h"
 #include "render/context/MapRenderContext.h"
+#include "render/testing/ShapeMaps.h"
 #include "render/testing/SkinDataBuilder.h"
 #include "render/testing/SkinnedFrame.h"
 #include "tools/mapwriter/GroupSectionWriter.h"
-#include "tools/mapwriter/LeafRecordWriter.h"
 
 namespace render {
 
 namespace {
 
 namespace w = map::writer;
-using Triangles = w::AreaRecord::Triangles;
 using P = w::GeometryPoint;
 
 constexpr std::uint16_t kPark = 20;
@@ -111,68 +102,6 @@ public:
 
 // --- Areas of the object tree ---------------------------------------------------------
 
-w::AreaRecord fanArea(std::uint16_t code, std::vector<std::array<std::int32_t, 3>> vertices) {
-    w::AreaRecord r;
-    r.code = code;
-    r.triangleCount = static_cast<std::uint16_t>(vertices.size() - 2);
-    r.triangles = Triangles::kFans;
-    r.fans = {static_cast<std::uint16_t>(vertices.size()), 0};
-    r.vertices = std::move(vertices);
-    r.name.subEntries = 0;
-    return r;
-}
-
-// A quadrilateral as two strip triangles.
-w::AreaRecord stripQuad(std::uint16_t code, std::vector<std::array<std::int32_t, 3>> vertices) {
-    w::AreaRecord r;
-    r.code = code;
-    r.vertices = std::move(vertices);
-    r.triangleCount = 2;
-    r.triangles = Triangles::kAbsoluteStrips;
-    r.strips = {{4, {1, 2, 0, 3}}};
-    r.name.subEntries = 0;
-    return r;
-}
-
-// Drawing data of area leaves (kind 164) and plain polygons (kind 163)
-// under one node of kind 6, with its painter.
-class TreeMap {
-public:
-    TreeMap() {
-        data_.content().heights = false;
-        data_.content().pointCapacity = 64;
-    }
-    void area(const w::AreaRecord& record) {
-        leaves_.push_back(data_.leaf(164));
-        data_.records().area(record, {0, 0, 0}, 0);
-    }
-    void plain(const std::vector<std::array<std::int32_t, 3>>& points) {
-        leaves_.push_back(data_.leaf(163));
-        data_.records().plainPolygon(points, {0, 0, 0}, 0);
-    }
-    void open() {
-        w::TinsNodeContent root;
-        root.kind = 6;
-        root.children = leaves_;
-        data_.content().treeA = root;
-        block_ = data_.open();
-        block_->setTextSource(&names_, map::testing::DrawingData::kNameWidth);
-    }
-    // A frame's walk of the map, and the end of its passes.
-    void draw(MapRenderContext& ctx) {
-        painter_.drawInContext(ctx, *block_);
-        ctx.finishMapPasses();
-    }
-    std::uint32_t rows() { return painter_.cache().rowCount(); }
-
-private:
-    map::testing::DrawingData data_;
-    std::vector<w::TinsNodeContent> leaves_;
-    std::unique_ptr<map::TinsDataBlock> block_;
-    map::testing::NumberedNames names_;
-    map::MapPainter painter_;
-};
-
 // Two maps drawn one after the other, as a detail map over a coarser one:
 // the coarser map's fields, then the detail map's park (a fan), lake
 // (strips) and L-shaped block (a fan from its inner corner), and its plain
@@ -181,14 +110,15 @@ private:
 TEST(MapShapePictures, AreasOfTheObjectTree) {
     PictureFrame f;
     f.open();
-    TreeMap coarse;
-    coarse.area(stripQuad(kFields, {f.at(-10, 90), f.at(250, 90), f.at(250, 150), f.at(-10, 150)}));
+    testing::TreeMap coarse;
+    coarse.area(testing::stripQuad(kFields, {f.at(-10, 90), f.at(250, 90), f.at(250, 150), f.at(-10, 150)}));
     coarse.open();
-    TreeMap detail;
-    detail.area(fanArea(kPark, {f.at(15, 15), f.at(95, 8), f.at(112, 58), f.at(62, 98), f.at(8, 72)}));
-    detail.area(stripQuad(kWater, {f.at(124, 18), f.at(228, 26), f.at(220, 84), f.at(130, 76)}));
-    detail.area(fanArea(kBuilding, {f.at(60, 120), f.at(20, 120), f.at(20, 106), f.at(110, 106),
-                                    f.at(110, 130), f.at(60, 130)}));
+    testing::TreeMap detail;
+    detail.area(
+        testing::fanArea(kPark, {f.at(15, 15), f.at(95, 8), f.at(112, 58), f.at(62, 98), f.at(8, 72)}));
+    detail.area(testing::stripQuad(kWater, {f.at(124, 18), f.at(228, 26), f.at(220, 84), f.at(130, 76)}));
+    detail.area(testing::fanArea(kBuilding, {f.at(60, 120), f.at(20, 120), f.at(20, 106), f.at(110, 106),
+                                             f.at(110, 130), f.at(60, 130)}));
     detail.plain({f.at(140, 100), f.at(232, 100), f.at(186, 130)});
     detail.open();
 
@@ -211,73 +141,23 @@ TEST(MapShapePictures, AreasOfTheObjectTree) {
 
 // --- Group sections ------------------------------------------------------------------
 
-w::GroupSectionFormat groupFormat() {
-    w::GroupSectionFormat format;
-    format.shift = 0;
-    format.nameWidth = 8;
-    return format;
-}
-
-w::GroupPart ring(std::vector<P> points) {
-    w::GroupPart part;
-    part.points = std::move(points);
-    return part;
-}
-
-w::GroupObject area(std::uint16_t type, std::vector<P> points) {
-    w::GroupObject o;
-    o.type = type;
-    o.parts = {ring(std::move(points))};
-    return o;
-}
-
-w::GroupObject thick(std::uint16_t type, P from, P to, std::int16_t width) {
-    w::GroupObject o;
-    o.type = type;
-    o.geometryClass = 5;
-    o.segment = {from, to};
-    o.width = width;
-    return o;
-}
-
-// Draws the cells in the area pass through the draw pass's consumer, with
-// a cache that keeps their rows for the second frame.
-class GroupPicture {
-public:
-    GroupPicture(PictureFrame& frame, const std::vector<w::GroupCell>& cells, bool merge)
-        : frame_(frame), map_(groupFormat(), cells) {
-        EXPECT_TRUE(map_.loaded);
-        EXPECT_TRUE(cache_.init());
-        map_.params.mergeRefinements = merge;
-    }
-    void draw() {
-        map::MapDrawParams::init(map_.params, &frame_.frame.ctx);
-        map::DrawConsumer consumer(map_.params, map::MapLineTraits{}, &cache_, &map_.deferred);
-        map_.read(consumer);
-    }
-    std::uint32_t rows() const { return cache_.rowCount(); }
-
-private:
-    PictureFrame& frame_;
-    map::testing::GroupSectionMap map_;
-    map::DecodedObjectCache cache_;
-};
-
 // A hexagon (fan), a quadrilateral (strips) and a triangle.
 TEST(MapShapePictures, FlatMeshesOfGroupSections) {
     PictureFrame f;
     f.open();
     w::GroupCell cell;
-    w::GroupObject hexagon = area(kPark, {f.point(60, 10), f.point(105, 35), f.point(105, 85),
-                                          f.point(60, 110), f.point(15, 85), f.point(15, 35)});
+    w::GroupObject hexagon = testing::groupArea(kPark, {f.point(60, 10), f.point(105, 35), f.point(105, 85),
+                                                        f.point(60, 110), f.point(15, 85), f.point(15, 35)});
     w::GroupObject quad =
-        area(kFields, {f.point(125, 12), f.point(230, 20), f.point(225, 70), f.point(120, 60)});
+        testing::groupArea(kFields, {f.point(125, 12), f.point(230, 20), f.point(225, 70), f.point(120, 60)});
     quad.parts[0].fan = false;
     quad.parts[0].strips = {{1, 2, 0, 3}};
-    w::GroupObject triangle = area(kWater, {f.point(130, 80), f.point(228, 90), f.point(150, 128)});
+    w::GroupObject triangle =
+        testing::groupArea(kWater, {f.point(130, 80), f.point(228, 90), f.point(150, 128)});
     cell.objects = {hexagon, quad, triangle};
-    GroupPicture picture(f, {cell}, false);
-    picture.draw();
+    testing::GroupMap picture({cell}, false);
+    ASSERT_TRUE(picture.loaded());
+    picture.draw(f.frame.ctx);
     EXPECT_EQ(picture.rows(), 3u);
     f.finish("shapes_group_meshes");
     EXPECT_EQ(f.pixel(60, 60), kParkColour);
@@ -286,7 +166,7 @@ TEST(MapShapePictures, FlatMeshesOfGroupSections) {
     EXPECT_EQ(f.pixel(110, 120), kBackground);
 
     f.open();
-    picture.draw();
+    picture.draw(f.frame.ctx);
     f.finish("shapes_group_meshes");
 }
 
@@ -298,12 +178,13 @@ TEST(MapShapePictures, ThickSegmentsOfGroupSections) {
     const std::int32_t pixel = f.frame.ctx.pixelsToMap(1);
     const auto px = [&](std::int32_t n) { return static_cast<std::int16_t>(n * pixel); };
     w::GroupCell cell;
-    cell.objects = {thick(kPath, f.point(20, 30), f.point(220, 30), px(4)),
-                    thick(kRail, f.point(30, 50), f.point(30, 125), px(8)),
-                    thick(kPath, f.point(60, 120), f.point(200, 60), px(6)),
-                    thick(kWater, f.point(120, 110), f.point(225, 110), px(12))};
-    GroupPicture picture(f, {cell}, false);
-    picture.draw();
+    cell.objects = {testing::thickSegment(kPath, f.point(20, 30), f.point(220, 30), px(4)),
+                    testing::thickSegment(kRail, f.point(30, 50), f.point(30, 125), px(8)),
+                    testing::thickSegment(kPath, f.point(60, 120), f.point(200, 60), px(6)),
+                    testing::thickSegment(kWater, f.point(120, 110), f.point(225, 110), px(12))};
+    testing::GroupMap picture({cell}, false);
+    ASSERT_TRUE(picture.loaded());
+    picture.draw(f.frame.ctx);
     f.finish("shapes_group_thick_segments");
     // Along growing x the width goes to -y on the map: below the line on
     // the screen.
@@ -312,7 +193,7 @@ TEST(MapShapePictures, ThickSegmentsOfGroupSections) {
     EXPECT_EQ(f.pixel(170, 115), kWaterColour);
 
     f.open();
-    picture.draw();
+    picture.draw(f.frame.ctx);
     f.finish("shapes_group_thick_segments");
 }
 
@@ -321,17 +202,12 @@ TEST(MapShapePictures, ThickSegmentsOfGroupSections) {
 TEST(MapShapePictures, RefinedRingsOfGroupSections) {
     PictureFrame f;
     f.open();
-    const auto refinement = [](std::uint16_t edge, std::vector<P> points) {
-        w::GroupRefinement r;
-        r.edge = edge;
-        r.points = std::move(points);
-        return r;
-    };
+    using testing::refinement;
     w::GroupCell cell;
     // Corners clockwise on the screen from the top left; edge e runs from
     // corner e to corner e + 1.  Refinements in descending edge order.
     w::GroupObject blob =
-        area(kWater, {f.point(25, 25), f.point(95, 25), f.point(95, 105), f.point(25, 105)});
+        testing::groupArea(kWater, {f.point(25, 25), f.point(95, 25), f.point(95, 105), f.point(25, 105)});
     blob.parts[0].refinements = {
         refinement(3, {f.point(12, 85), f.point(8, 65), f.point(12, 45)}),
         refinement(2, {f.point(75, 118), f.point(60, 122), f.point(45, 118)}),
@@ -340,14 +216,16 @@ TEST(MapShapePictures, RefinedRingsOfGroupSections) {
     };
     w::GroupObject pair;
     pair.type = kPark;
-    w::GroupPart left = ring({f.point(125, 20), f.point(175, 20), f.point(175, 120), f.point(125, 120)});
+    w::GroupPart left =
+        testing::ring({f.point(125, 20), f.point(175, 20), f.point(175, 120), f.point(125, 120)});
     left.sharedEdge = std::array<std::int16_t, 2>{1, 0};
     left.refinements = {refinement(3, {f.point(112, 70)})};
-    w::GroupPart right = ring({f.point(228, 20), f.point(228, 120)});
+    w::GroupPart right = testing::ring({f.point(228, 20), f.point(228, 120)});
     pair.parts = {left, right};
     cell.objects = {blob, pair};
-    GroupPicture picture(f, {cell}, true);
-    picture.draw();
+    testing::GroupMap picture({cell}, true);
+    ASSERT_TRUE(picture.loaded());
+    picture.draw(f.frame.ctx);
     f.finish("shapes_group_refined_rings");
     EXPECT_EQ(f.pixel(60, 65), kWaterColour);
     EXPECT_EQ(f.pixel(60, 14), kWaterColour) << "inside the refined top edge";
@@ -356,7 +234,7 @@ TEST(MapShapePictures, RefinedRingsOfGroupSections) {
     EXPECT_EQ(f.pixel(120, 70), kParkColour) << "the first part's refinement";
 
     f.open();
-    picture.draw();
+    picture.draw(f.frame.ctx);
     f.finish("shapes_group_refined_rings");
 }
 
