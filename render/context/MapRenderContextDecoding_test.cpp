@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/LookPng.h"
 #include "map/decode/RoadLines.h"
 #include "render/context/MapObjectFilter.h"
 #include "render/context/MapRenderContext.h"
@@ -110,6 +111,7 @@ TEST(MapRenderContextDecoding, MeshesFillTheirTrianglesOrTheirRings) {
     asMap.fillMesh(kWater, square.data(), 2, triangles, 3, parts);
     asMap.fillMesh(kWater, square.data(), 4, nullptr, 0, nullptr);
     f.ctx.flushPolygonBatches();
+    graphics::testing::saveForLooking(f.painter, "mesh_fills");
 
     EXPECT_EQ(f.pixel(35, 35), kParkColour);
     EXPECT_EQ(f.pixel(12, 58), kParkColour) << "both triangles";
