@@ -177,6 +177,19 @@ TEST(MapRenderContextDecoding, LinesAndTheViewsScale) {
     const os::Point p = f.mapPoint(30, 40);
     EXPECT_EQ(asMap.toLocalPlane(p), p);
     EXPECT_EQ(asMap.fromLocalPlane(p), p);
+    {
+        // On the globe it is the flat offset from the view's centre, and
+        // back (x through the cosine of the latitude, within its rounding).
+        testing::ProjectionScope globe(ProjectionMode::kGlobe);
+        const MapViewport& view = f.ctx.view();
+        const os::Point local = asMap.toLocalPlane(p);
+        EXPECT_EQ(local, view.flatOffset(p));
+        EXPECT_EQ(asMap.toLocalPlane(view.center), (os::Point{0, 0}));
+        EXPECT_EQ(asMap.fromLocalPlane(os::Point{0, 0}), view.center);
+        const os::Point back = asMap.fromLocalPlane(local);
+        EXPECT_NEAR(back.x, p.x, 2);
+        EXPECT_EQ(back.y, p.y);
+    }
     // Visible and large enough, or larger than the clip rectangle.
     const os::Rect clip = f.ctx.frameClipRect();
     EXPECT_TRUE(asMap.isRectVisibleWithMargin(clip, 1 << 20));
