@@ -1,5 +1,7 @@
-// What the decoding of a map's drawing data asks of the frame: the walk's
-// drawing parameters and the draw state's options.
+// What the decoding of a map's drawing data asks of the frame and hands to
+// it: the walk's drawing parameters, the draw state's options and key, the
+// object filter, the fills of areas and group meshes, lines, the road point
+// pool and road queue, and the hidden group objects.
 #include <algorithm>
 #include <utility>
 
