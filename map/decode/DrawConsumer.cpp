@@ -300,7 +300,8 @@ void DrawConsumer::closeRing() {
 
 std::uint16_t DrawConsumer::readOutlinePoints(GeometryCall& call, os::Point* out, std::uint16_t n) {
     MapDecodeContext& ctx = call.ctx;
-    if (n > ctx.capacity) throwTinsDataError();
+    ctx.pointsRead += n;
+    if (n > ctx.capacity || ctx.pointsRead > MapDecodeContext::kMaxObjectPoints) throwTinsDataError();
     os::Point v;
     os::Point p;
     if (call.absolute) {

@@ -463,6 +463,23 @@ TEST_F(DrawPassParts, RefinementsTakeTheirPlaceInTheRingAndTheirTriangles) {
     }
 }
 
+TEST_F(DrawPassTest, FlatOnlyObjectsWaitForADrawStateWithFlatOption) {
+    struct Case {
+        bool flatOnly, drawState;
+        std::uint32_t flags;
+        bool wanted;
+    };
+    for (const Case& c : {Case{true, false, 0, true}, Case{true, true, 0x20, false},
+                          Case{true, true, 0x2, true}, Case{false, true, 0x20, true}}) {
+        frame.drawState = c.drawState;
+        frame.stateFlags = c.flags;
+        DrawConsumer draw = consumer();
+        draw.object().flatOnly = c.flatOnly;
+        EXPECT_EQ(draw.wants(draw.object(), kCell, 3), c.wanted) << c.flatOnly << c.drawState << c.flags;
+        EXPECT_EQ(draw.object().meshKey, kCell + 3);
+    }
+}
+
 TEST_F(DrawPassTest, DamagedAreasLeaveNoRowBehind) {
     // Two coded points make no triangle.
     GroupGeometryWriter w(0, 0, 0, false);

@@ -59,12 +59,14 @@ concept GroupObjectConsumer = requires(C c, GeometryCall& call, const DecodedObj
     { c.area(call) } -> std::same_as<void>;
     // Group C: one part of an area with its rings (the coarse ring and its
     // refinement records); the context's part index, insert position and
-    // next edge are set.
+    // next edge are set.  The object's box in the cell record is left to
+    // finish(), which sees every part.
     { c.refinedPart(call, rings) } -> std::same_as<void>;
     // Group D: an outline; rings 1 has no refinements.  The draw pass
     // answers whether the outline was handed on.
     { c.outline(call, rings) } -> std::same_as<bool>;
-    // After the object was read to its end: what the consumer does with it
+    // After the object was read to its end, its geometry built or passed
+    // over (a cache hit, hidden, not wanted): what the consumer does with it
     // (append a result, add labels, update its row).  Not called for an
     // object the decoder left early.
     { c.finish(call, cellOffset, pos) } -> std::same_as<void>;

@@ -7,10 +7,13 @@
 #include <optional>
 
 #include "base/text/LocalizedNames.h"
+#include "map/decode/MapSearchFilter.h"
 #include "map/formats/MapRenderContext.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/formats/indexes/AdditionalIndex.h"
 #include "map/formats/indexes/CategoryTable.h"
+#include "map/formats/indexes/ObjectSelection.h"
+#include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/formats/objects/SearchItem.h"
 
 namespace map {
@@ -58,6 +61,21 @@ private:
     AdditionalIndex& index_;
 };
 
+// The types a selection admits, as a type set.
+ObjectTypeSet typesOf(ObjectSelection& selection) {
+    if (auto* set = dynamic_cast<ObjectTypeSet*>(&selection)) return *set;
+    ObjectTypeSet types;
+    ObjectKey low, high;
+    for (bool more = selection.firstRange(low, high); more; more = selection.nextRange(low, high))
+        for (std::int32_t kind = 0; kind <= 2; ++kind) {
+            std::uint32_t first = 0, end = 0;
+            if (!codesOfKind(low, high, kind, first, end)) continue;
+            for (std::uint32_t code = first; code < end && code < 0xFFFF; ++code)
+                types.add(kind, static_cast<std::uint16_t>(code), 0);
+        }
+    return types;
+}
+
 }  // namespace
 
 ProximityQuery::ProximityQuery(const os::Point& center, std::int32_t radius, ObjectSelection* selection)
@@ -85,6 +103,7 @@ void MapPainter::drawMap(TinsDataBlock& data, DrawStyle& style) {
     params.data = &data;
     params.alternateTree = style.tree;
     std::optional<RectRegion> region;
+    std::optional<MapSearchFilter> filter;
     if (style.context) {
         MapDrawParams::init(params, style.context);
         params.heightUnit = style.context->heightUnit();
@@ -115,6 +134,11 @@ void MapPainter::drawMap(TinsDataBlock& data, DrawStyle& style) {
     } else {
         params.results = style.objectIds;
         params.sink = style.sink;
+        if (style.proximity && style.proximity->selection()) {
+            filter.emplace(style.proximity->center(), static_cast<float>(style.proximity->radius()),
+                           typesOf(*style.proximity->selection()), os::String());
+            params.filter = &*filter;
+        }
         params.searchDetailLow = std::min(style.level, style.detail);
         params.searchDetailHigh = std::max(style.level, style.detail);
     }

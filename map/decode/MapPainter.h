@@ -365,6 +365,9 @@ private:
     // Nodes on the way down; damaged positions can point back up the tree,
     // so the depth is bounded.
     std::uint32_t depth_ = 0;
+    // Nodes a walk may still enter, and the size of the data it walks.
+    std::uint64_t nodeBudget_ = 0;
+    std::uint64_t dataSize_ = 0;
     // The box of the node on top of the path; its lower corner is the
     // origin of its leaves.
     const TinsBox* nodeBox_ = nullptr;

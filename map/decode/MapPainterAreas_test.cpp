@@ -225,6 +225,54 @@ TEST(MapPainterAreasTest, MeshesGoToTheMeshStoreWithTheirAttributes) {
     EXPECT_EQ(store.aborted, 1u);
 }
 
+TEST(MapPainterAreasTest, StoresThatBuildWallsGetRaisedMeshes) {
+    AreaMap map;
+    w::AreaRecord house = square(13, 100, 100, 50, Triangles::kAbsoluteStrips);
+    house.height = 2;
+    map.add(160, house);
+    map.open();
+    LeafDrawingContext ctx;
+    ctx.unit = 10;
+    RecordingMeshStore store;
+    store.storeFlags = 0x900;
+    ctx.store = &store;
+    map.frame(ctx);
+    ASSERT_EQ(store.finished.size(), 1u);
+    EXPECT_TRUE(store.finished[0].walls);
+    EXPECT_EQ(store.finished[0].type.height, 2);
+    EXPECT_EQ(store.finished[0].vertices[3], (os::Point3{100, 150, 20}));
+}
+
+TEST(MapPainterAreasTest, FlatOnlyAreasNeedADrawStateThatDrawsFlat) {
+    struct Case {
+        std::uint8_t kind;
+        bool drawState;
+        std::uint32_t flags;
+        bool drawn;
+    };
+    const Case cases[] = {{164, false, 0, false},
+                          {164, true, 0x20, false},
+                          {164, true, 0x40, true},
+                          {160, false, 0, false},
+                          {160, true, 0x02, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.kind} * 1000 + static_cast<int>(c.flags));
+        AreaMap map;
+        w::AreaRecord a =
+            square(20, 0, 0, 100, c.kind == 164 ? Triangles::kFans : Triangles::kAbsoluteStrips);
+        a.flatOnly = true;
+        map.add(c.kind, a);
+        map.open();
+        LeafDrawingContext ctx;
+        RecordingMeshStore store;
+        ctx.store = &store;
+        ctx.drawStateOn = c.drawState;
+        ctx.stateFlags = c.flags;
+        map.frame(ctx);
+        EXPECT_EQ(ctx.fills.size() + store.finished.size(), c.drawn ? 1u : 0u);
+    }
+}
+
 TEST(MapPainterAreasTest, WideMeshesGetTextureCoordinatesScaledDown) {
     for (const std::int32_t width : {1 << 20, (1 << 26) + 1}) {
         SCOPED_TRACE(width);

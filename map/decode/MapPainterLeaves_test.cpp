@@ -38,6 +38,7 @@ public:
     }
 
     w::LeafRecordWriter& records() { return data_.records(); }
+    w::TinsContent& content() { return data_.content(); }
     w::TinsNodeContent& add(std::uint8_t kind) {
         leaves_.push_back(data_.leaf(kind));
         return leaves_.back();
@@ -253,6 +254,54 @@ TEST(MapPainterLeavesTest, IdentifiedPointKnowsWhereItsNamedPointsStart) {
     const SearchItem plain = map.identify(offsets[3], 0x1000);
     EXPECT_EQ(plain.typeCode, 0x303);
     EXPECT_EQ(plain.namedPointCount, 0u);
+}
+
+TEST(MapPainterLeavesTest, IdentifyFillsTheTextsTheAttributesName) {
+    LeafMap map;
+    map.content().extraRecord = std::array<std::uint8_t, 32>{};
+    map.content().address[3] = {{0, 8}};  // sub-area
+    map.content().address[4] = {{0, 7}};  // street
+    map.content().address[5] = {{0, 9}};  // extra names
+    map.add(161);
+    w::GroupPoint p = groupPoint(0x2F00, 10, 10, 1);
+    p.name.attributes = std::array<std::uint32_t, 4>{0, 1, 1, 1};
+    map.records().pointGroup({p}, {0, 0, 0}, 0, false);
+    map.open();
+    const std::uint32_t offset = map.results().at(0);
+    const SearchItem none = map.identify(offset, 0x2);
+    EXPECT_TRUE(none.streetName.isEmpty());
+    const SearchItem all = map.identify(offset, 0x2 | 0x8 | 0x10 | 0x20);
+    EXPECT_EQ(testing::utf16(all.detail.secondText), u"n8");
+    EXPECT_EQ(testing::utf16(all.streetName), u"n7");
+    EXPECT_EQ(testing::utf16(all.detail.fourthText), u"n9");
+    os::String text;
+    ASSERT_TRUE(map.painter().lastAttributeText(map.block(), text));
+    EXPECT_EQ(testing::utf16(text), u"n9");
+}
+
+TEST(MapPainterLeavesTest, IdentifyNamesFromTheAlternativeListBesideTheWalk) {
+    // Map flag 0x20: named objects carry a list of further names.  The
+    // identified point has sub-entries, so the walk reads on after it while
+    // its name comes from the list.
+    LeafMap map(0x20);
+    map.add(161);
+    std::vector<w::GroupPoint> points;
+    for (std::uint16_t i = 0; i < 3; ++i) {
+        w::GroupPoint p = groupPoint(static_cast<std::uint16_t>(0x500 + i), 10 * i, 0, 30u + i, 2);
+        p.name.alternatives = std::vector<std::uint32_t>{60u + i, 70u + i};
+        for (w::GroupPoint::SubEntry& e : p.subEntries)
+            if (e.nameId) e.alternatives = std::vector<std::uint32_t>{1};
+        points.push_back(p);
+    }
+    map.records().pointGroup(points, {0, 0, 0}, 0, false);
+    map.open();
+    const std::vector<std::uint32_t> offsets = map.results();
+    ASSERT_EQ(offsets.size(), 3u);
+    const SearchItem hit = map.identify(offsets[1], 0x2 | 0x400);
+    EXPECT_EQ(hit.typeCode, 0x501);
+    EXPECT_EQ(testing::utf16(hit.displayName), u"n61");
+    EXPECT_NE(hit.furtherNames.byte, 0u);
+    EXPECT_EQ(hit.namedPointCount, 2u);
 }
 
 TEST(MapPainterLeavesTest, PointGroupOverThirtyTwoPointsIsDamage) {

@@ -185,14 +185,15 @@ void MapPainter::drawDeferredRows(MapDrawParams& params) {
         if (n < 0 || static_cast<std::uint32_t>(n) >= cache_.rowCount()) continue;
         CachedLeaf row;
         if (!cache_.find(cache_.row(n).key, row) || row.pointCount < 3) continue;
-        // The block holds 3T, the roof's triangles, then the ring lengths
-        // closed by 0.
+        // The block of a raised row holds 3T, the roof's triangles, then the
+        // ring lengths closed by 0 inside the block.
         const std::uint16_t* roof = nullptr;
         const std::uint16_t* rings = nullptr;
         if (row.indexBlock) {
             const std::uint32_t entries = row.indexBlock[0] / 2u;
             const std::uint16_t* block = row.indexBlock + 1;
-            if (entries > 0 && std::uint32_t{block[0]} + 1 < entries && block[entries - 1] == 0) {
+            if (entries > 0 && 1u + block[0] < entries &&
+                std::find(block + 1 + block[0], block + entries, std::uint16_t{0}) != block + entries) {
                 roof = block;
                 rings = block + 1 + block[0];
             }
@@ -221,6 +222,11 @@ void MapPainter::drawMap(MapDrawParams& params) {
     const std::array<std::int32_t, 6> content = data.contentBox();
     rootBox_ = TinsBox{content[0], content[1], content[2], content[3], content[4], content[5]};
     nodeBox_ = &rootBox_;
+    // Every stored node takes at least a byte, so a sound walk enters no
+    // more nodes than the data has bytes; damaged positions that lead back
+    // into the tree would otherwise multiply the walk without end.
+    dataSize_ = data.mainStream() ? data.mainStream()->size() : 0;
+    nodeBudget_ = dataSize_ + 64;
     drawSections(0, params);
 }
 
@@ -238,6 +244,12 @@ void MapPainter::drawSections(std::uint32_t childIndex, MapDrawParams& params) {
         parent ? parent->positions[childIndex]
                : static_cast<std::uint32_t>(params.alternateTree ? data.rootB() : data.rootA());
     TinsBox* entry = parent ? &parent->boxes[childIndex] : nullptr;
+    if (nodeBudget_ == 0) throwTinsDataError();
+    --nodeBudget_;
+    // A node read for the first time must lie inside the data.
+    const bool stored = !parent || (parent->children[childIndex] == nullptr && parent->kind != 9 &&
+                                    !(parent->kind == 8 && childIndex < parent->referenceCount));
+    if (stored && offset >= dataSize_) throwTinsDataError();
     const TinsBox& box = entry ? *entry : rootBox_;
 
     bool created = false;
@@ -279,19 +291,25 @@ void MapPainter::drawSections(std::uint32_t childIndex, MapDrawParams& params) {
         nodeBox_ = &box;
         const bool recordable = (node->kind == 6 || node->kind == 8) && ctx && ctx->hasDrawState();
         if (recordable && ctx->drawRecorded(offset, ctx->currentMap(), middleOf(box))) return;
+        // Recordings nest: each keeps the mode and node it replaced.
         struct Recording {
             MapPainter& painter;
             MapDrawParams& params;
             bool on = false;
+            std::int32_t mode = 0;
+            std::uint32_t node = 0;
             ~Recording() {
                 if (!on) return;
                 params.ctx->endRecording();
                 params.visibilityMode = painter.walk_.savedMode;
-                painter.walk_.recordingNode = 0;
+                painter.walk_.savedMode = mode;
+                painter.walk_.recordingNode = node;
             }
         } recording{*this, params};
         if (recordable) {
             ctx->beginRecording(offset, ctx->currentMap());
+            recording.mode = walk_.savedMode;
+            recording.node = walk_.recordingNode;
             walk_.savedMode = params.visibilityMode;
             walk_.recordingNode = offset;
             params.visibilityMode = MapDrawParams::kNoCulling;
@@ -335,6 +353,7 @@ void MapPainter::drawLeaf(TinsNode& node, std::uint32_t offset, TinsBox* box, Ma
     leaf_.box = box;
 
     const std::uint64_t bit = std::uint64_t{offset} * 8 + node.childCount;
+    if (bit / 8 >= dataSize_) throwTinsDataError();
     os::BitReader bits = os::BitReader::BitReaderAt(*data.mainStream(), static_cast<std::uint32_t>(bit / 8),
                                                     static_cast<std::uint32_t>(bit % 8));
     if (kind == 163) {

@@ -473,5 +473,132 @@ TEST(MapPainterWalkTest, RegionTestsFollowTheModeAndThePass) {
     EXPECT_TRUE(MapPainter::isBoxVisible(params, inside));
 }
 
+// Keeps what the listing hands over.
+class RecordingIndexBuilder : public ModelIndexBuilder {
+public:
+    struct Object {
+        std::uint8_t kind;
+        std::uint16_t code;
+        os::Rect bounds;
+        DescribedObjectReferences refs;
+    };
+    void addObject(std::uint8_t kind, std::uint16_t code, std::uint16_t, const os::Rect& bounds,
+                   const DescribedObjectReferences& refs) override {
+        objects.push_back({kind, code, bounds, refs});
+    }
+    void addTextEntry(std::uint32_t table, std::int32_t, const os::String&) override {
+        tables.push_back(table);
+    }
+
+    std::vector<Object> objects;
+    std::vector<std::uint32_t> tables;
+};
+
+TEST(MapPainterWalkTest, ListingHandsTheNamedObjectsOfEveryLevelToTheIndex) {
+    const SampleDrawing sample = testing::sampleDrawing();
+    std::unique_ptr<TinsDataBlock> data = testing::openDrawingData(sample.tins);
+    MapPainter painter;
+    RecordingIndexBuilder builder;
+    painter.listObjects(*data, builder);
+    std::vector<std::pair<int, int>> kinds;
+    for (const auto& o : builder.objects) kinds.push_back({o.kind, o.code});
+    // The three levels' lines, the split node's line and its named area; the
+    // plain polygon and the unnamed cached area stay out, and so do the
+    // points: the data has no name source.
+    EXPECT_EQ(kinds, (std::vector<std::pair<int, int>>{{1, 10}, {1, 11}, {1, 12}, {1, 20}, {2, 30}}));
+    ASSERT_EQ(builder.objects.size(), 5u);
+    EXPECT_EQ(builder.objects[3].bounds, os::Rect(kHalf + 100, 100, kHalf + 900, 700));
+    EXPECT_EQ(builder.objects[4].bounds, os::Rect(kHalf + 1000, 1000, kHalf + 2000, 2000));
+    // The data has no address directory: no text tables.
+    EXPECT_TRUE(builder.tables.empty());
+}
+
+TEST(MapPainterWalkTest, ASinkThatRefusesLinesGetsNoneAndOneThatTakesThemGetsEachOnce) {
+    const SampleDrawing sample = testing::sampleDrawing();
+    class Lines : public MapObjectSink {
+    public:
+        std::int32_t chooseLevel() override { return 1; }
+        bool wantsKind(std::uint8_t kind) override { return kind != 162 || takeLines; }
+        void onPolyline(std::uint16_t type, std::uint8_t, bool, const os::Point*, std::uint32_t count,
+                        std::uint32_t) override {
+            lines.push_back({type, count});
+        }
+        bool takeLines = false;
+        std::vector<std::pair<std::uint16_t, std::uint32_t>> lines;
+    };
+    for (bool take : {false, true}) {
+        std::unique_ptr<TinsDataBlock> data = testing::openDrawingData(sample.tins);
+        Lines sink;
+        sink.takeLines = take;
+        MapDrawParams params;
+        params.data = data.get();
+        params.visibilityMode = MapDrawParams::kNoCulling;
+        params.sink = &sink;
+        MapPainter painter;
+        painter.draw(params);
+        // The sink's level 1 (type 11) and the split node's line (type 20).
+        EXPECT_EQ(sink.lines, (take ? std::vector<std::pair<std::uint16_t, std::uint32_t>>{{11, 2}, {20, 3}}
+                                    : std::vector<std::pair<std::uint16_t, std::uint32_t>>{}));
+    }
+}
+
+TEST(MapPainterWalkTest, RaisedAreasAreHandedToTheFrameAfterTheWalkFromTheirRows) {
+    DrawingData d;
+    w::TinsNodeContent split;
+    split.kind = 6;
+    split.children = {d.area(164, 40, {{100, 100}, {300, 100}, {300, 300}}, {0, 0, 0}, 0, {}, 3),
+                      d.area(164, 41, {{500, 500}, {700, 500}, {700, 700}}, {0, 0, 0}, 0, {})};
+    d.content().treeA = split;
+    std::unique_ptr<TinsDataBlock> data = d.open();
+    RecordingWalkContext ctx;
+    ctx.view.visible = os::Rect(0, 0, 1000, 1000);
+    MapPainter painter;
+    // The first frame decodes into rows, the second draws from them: each
+    // time the raised area alone comes after the walk.
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        ctx.raised.clear();
+        painter.drawInContext(ctx, *data);
+        ASSERT_EQ(ctx.raised.size(), 1u);
+        EXPECT_EQ(ctx.raised[0].code, 40);
+        EXPECT_EQ(ctx.raised[0].height, 3);
+        EXPECT_EQ(ctx.raised[0].ring, (std::vector<os::Point>{{100, 100}, {300, 100}, {300, 300}}));
+        EXPECT_TRUE(painter.deferredRows().isEmpty());
+    }
+    // A frame that draws flat fills it with the others.
+    ctx.drawState = false;
+    ctx.raised.clear();
+    painter.drawInContext(ctx, *data);
+    EXPECT_TRUE(ctx.raised.empty());
+}
+
+TEST(MapPainterWalkTest, NestedRecordingsPutBackTheModeEachReplaced) {
+    DrawingData d;
+    w::TinsNodeContent inner;
+    inner.kind = 6;
+    inner.children = {d.polyline(20, 0, false, {{100, 100}, {200, 200}}, {0, 0}, 0, 1)};
+    w::TinsNodeContent outer;
+    outer.kind = 6;
+    outer.children = {inner};
+    w::TinsNodeContent root;
+    root.kind = 1;
+    root.shrinks = {{0, 0, 0, 0, 0, 0}};
+    root.children = {outer};
+    d.content().treeA = root;
+    std::unique_ptr<TinsDataBlock> data = d.open();
+    RecordingWalkContext ctx;
+    ctx.region = os::Rect(0, 0, 1000, 1000);
+    MapPainter painter;
+    MapDrawParams params;
+    params.data = data.get();
+    MapDrawParams::init(params, &ctx);
+    params.visibilityMode = MapDrawParams::kTestEach;
+    painter.draw(params);
+    EXPECT_EQ(ctx.recordingsBegun.size(), 2u);
+    EXPECT_EQ(ctx.recordingsEnded, 2u);
+    EXPECT_EQ(params.visibilityMode, MapDrawParams::kTestEach);
+    EXPECT_EQ(painter.walk().recordingNode, 0u);
+}
+
 }  // namespace
 }  // namespace map

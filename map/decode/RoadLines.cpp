@@ -102,9 +102,14 @@ public:
             const OffsetVec q1 = offsetNormal(e1, d);
             const std::int64_t c = e0.y * e1.x - e0.x * e1.y;
             const OffsetVec dq{q1.x - q0.x, q1.y - q0.y};
+            // The mitre limit holds on the outer side of a turn (a left turn
+            // for a line offset to the right, d > 0), where the offset lines
+            // meet ever farther out; on the inner side they meet within
+            // both pieces or the piece breaks below.
+            const bool outer = d >= 0 ? c < 0 : c > 0;
             bool broken =
                 c == 0 ||
-                (c >= 0 && static_cast<__int128>(dq.x) * dq.x + static_cast<__int128>(dq.y) * dq.y > limit);
+                (outer && static_cast<__int128>(dq.x) * dq.x + static_cast<__int128>(dq.y) * dq.y > limit);
             os::Point crossing;
             if (!broken) {
                 // The offset lines Pi - q0 + s e0 and Pi - q1 + t e1 meet at

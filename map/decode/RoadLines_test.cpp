@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 #include <vector>
 
+#include "graphics/raster/core/Painter.h"
+#include "graphics/testing/LookPng.h"
 #include "map/formats/MapDrawParams.h"
 #include "map/testing/LineQueueContext.h"
 
@@ -275,6 +278,71 @@ TEST_F(RoadLinesTest, GlobeViewsOffsetInTheLocalPlane) {
     ASSERT_EQ(globe.size(), 1u);
     EXPECT_EQ(globe[0].points, flat[0].points);
     EXPECT_EQ(globe[0].firstAnchor, (os::Point{0, 0}));
+}
+
+TEST_F(RoadLinesTest, SharpTurnsBreakOnTheOuterSideAndMeetOnTheInnerSide) {
+    // A right turn of 135 degrees: the side line to the right of the way is
+    // on the turn's inner side, the one to the left on its outer side.
+    const Points turn{{0, 0}, {1000, 0}, {300, -700}};
+    auto right = offset(turn, 20);
+    ASSERT_EQ(right.size(), 1u);
+    ASSERT_EQ(right[0].points.size(), 3u);
+    // The inner corner: where both offset lines meet, 20 from each segment.
+    EXPECT_EQ(right[0].points[1].y, -20);
+    EXPECT_LT(right[0].points[1].x, 1000 - 20);
+    auto left = offset(turn, -20);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].points.back(), (os::Point{1000, 20}));
+    EXPECT_EQ(left[1].points.front().x, 1000 + 14);
+}
+
+// Distance of a point to a polyline, in map units.
+double distanceToLine(os::Point p, const Points& line) {
+    double best = 1e18;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const double ax = line[i].x, ay = line[i].y, bx = line[i + 1].x, by = line[i + 1].y;
+        const double dx = bx - ax, dy = by - ay;
+        const double len = dx * dx + dy * dy;
+        double t = len == 0 ? 0 : ((p.x - ax) * dx + (p.y - ay) * dy) / len;
+        t = std::clamp(t, 0.0, 1.0);
+        best = std::min(best, std::hypot(p.x - (ax + t * dx), p.y - (ay + t * dy)));
+    }
+    return best;
+}
+
+TEST_F(RoadLinesTest, WindingRoadWithItsSideLines) {
+    sides.values = {{42, 1}, {43, 2}};
+    // 8 and 12 pixels wide: offsets of 4 and 6 pixels, 10 map units each.
+    ctx.mapPerPixel = 10;
+    const Points road{{100, 200},   {600, 300},   {1100, 250},  {1500, 900}, {1300, 1500},
+                      {1900, 1900}, {2500, 1600}, {2600, 2200}, {3000, 2250}};
+    draw(road, 3, false);
+    ASSERT_EQ(ctx.roads.size(), 1u);
+    ASSERT_GE(ctx.sideLines.size(), 2u);
+    for (const auto& side : ctx.sideLines) {
+        const double offset = side.record.typeCode == 257 ? 40 : 60;
+        for (const os::Point& p : side.points)
+            EXPECT_GE(distanceToLine(p, road), offset - 2) << p.x << "," << p.y;
+    }
+
+    // Map units to pixels: a tenth, y up.  Green along the road (right of its
+    // way from left to right), magenta against it.
+    graphics::Painter look(graphics::Argb32, 320, 240);
+    look.fillRect(os::Rect(0, 0, 320, 240), 0xFFFFFFFFu);
+    auto toScreen = [](const Points& points) {
+        Points out;
+        for (const os::Point& p : points) out.push_back({p.x / 10, 235 - p.y / 10});
+        return out;
+    };
+    const Points roadOnScreen = toScreen(road);
+    look.drawPolylineWidth(roadOnScreen.data(), static_cast<std::uint32_t>(roadOnScreen.size()), 0xFF909090u,
+                           5);
+    for (const auto& side : ctx.sideLines) {
+        const Points piece = toScreen(side.points);
+        look.drawPolylineWidth(piece.data(), static_cast<std::uint32_t>(piece.size()),
+                               side.record.typeCode == 257 ? 0xFF20A020u : 0xFFA020A0u, 1);
+    }
+    EXPECT_FALSE(graphics::testing::saveForLooking(look, "road_side_lines").empty());
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The modelmap_fuzz corpus, made by the map file writer: model maps of the
 // three version ranges with and without additional sections and a second
-// tree, drawing data of version 0, and damaged forms.
+// tree, the painter's sample drawing data (real object records under every
+// inner node kind), drawing data of version 0, and damaged forms.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "map/testing/DrawingData.h"
 #include "map/testing/FuzzSeeds.h"
 #include "tools/mapwriter/KindIndexWriter.h"
 #include "tools/mapwriter/ModelMapWriter.h"
@@ -57,6 +59,7 @@ testing::FuzzSeeds fuzzSeeds() {
     add("v6_second_tree", file(6, seedContent(6, true, true)));
     add("ext_v8", file(0x7FFFFFFF, seedContent(8, true, true)));
     add("tins_v0", w::writeModelMap(w::modelMapHeader(2), w::writeTinsVersion0()));
+    add("sample_drawing", w::writeModelMap(w::modelMapHeader(1), testing::sampleDrawing().tins));
 
     const std::vector<std::uint8_t> tins = w::writeTins(seedContent(5, true, false)).bytes;
     add("version9", w::writeBrokenModelMap(w::ModelMapDamage::Version9, tins));

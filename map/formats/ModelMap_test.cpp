@@ -17,6 +17,7 @@
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/formats/indexes/AdditionalIndex.h"
+#include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/ObjectPoints.h"
 #include "map/testing/DrawingData.h"
@@ -520,6 +521,30 @@ TEST_F(ModelMapDrawingTest, ObjectsNearAPointComeAsAListDescribedOnDemand) {
         EXPECT_FALSE(list->get(1, info, 0));
     }
     EXPECT_EQ(map->findObjectsNear({}, 9000, 9000, 0, nullptr), nullptr);
+}
+
+TEST_F(ModelMapDrawingTest, ASelectionKeepsTheObjectsNearAPointToItsTypes) {
+    std::unique_ptr<Map> map = openSample();
+    ASSERT_NE(map, nullptr);
+    // Two metres around a place between the first two points reach all three
+    // points and the line that starts near them.
+    const os::Point between{kSampleHalf + 20, 30};
+    const auto typesNear = [&](ObjectSelection* selection) {
+        std::vector<std::uint16_t> types;
+        std::unique_ptr<MapObjectList> list(map->findObjectsNear({}, between.x, between.y, 2, selection));
+        for (std::uint32_t i = 0; list && i < list->count(); ++i) {
+            SearchItem info;
+            if (list->get(i, info, 0)) types.push_back(info.typeCode);
+        }
+        return types;
+    };
+    EXPECT_EQ(typesNear(nullptr), (std::vector<std::uint16_t>{20, 100, 101, 102}));
+    ObjectTypeSet only101;
+    ASSERT_TRUE(only101.add(0, 101, 0));
+    EXPECT_EQ(typesNear(&only101), (std::vector<std::uint16_t>{101}));
+    ObjectTypeSet lines;
+    ASSERT_TRUE(lines.add(1, 101, 0));
+    EXPECT_TRUE(typesNear(&lines).empty());
 }
 
 TEST_F(ModelMapDrawingTest, AOnePointObjectsPointDataIsItsPosition) {

@@ -107,12 +107,13 @@ w::TinsNodeContent DrawingData::plainPolygon(const std::vector<std::array<std::i
 w::TinsNodeContent DrawingData::area(std::uint8_t kind, std::uint16_t code,
                                      const std::vector<std::array<std::int32_t, 2>>& points,
                                      std::array<std::int32_t, 3> origin, std::uint32_t shift,
-                                     std::optional<std::uint32_t> nameId) {
+                                     std::optional<std::uint32_t> nameId, std::uint8_t height) {
     w::TinsNodeContent node = leaf(kind);
     records_.field(w::leaf_word::kTypeCode, {code});
     records_.field(w::leaf_word::kObjectFlags, {0});
-    // Class 0: no height.
-    records_.bits(0, 1);
+    // Class 0: the height bit, then the height.
+    records_.bits(height != 0 ? 1 : 0, 1);
+    if (height != 0) records_.field(w::leaf_word::kHeight, {height});
     const auto n = static_cast<std::uint16_t>(points.size());
     records_.field(w::leaf_word::kVertexCount, {n});
     std::vector<std::array<std::int32_t, 3>> flat;

@@ -65,13 +65,13 @@ public:
     // Kind 163: the vertex count and the points (z 0).
     writer::TinsNodeContent plainPolygon(const std::vector<std::array<std::int32_t, 2>>& points,
                                          std::array<std::int32_t, 3> origin, std::uint32_t shift);
-    // Kind 160 (absolute strips) or 164 (fans): a flat class-0 area without
-    // height whose vertices make one fan (0, k - 1, k); a name record of form
-    // 0 (no anchor without a name).
+    // Kind 160 (absolute strips) or 164 (fans): a class-0 area, raised by
+    // height steps when height is not 0, whose vertices make one fan (0,
+    // k - 1, k); a name record of form 0 (no anchor without a name).
     writer::TinsNodeContent area(std::uint8_t kind, std::uint16_t code,
                                  const std::vector<std::array<std::int32_t, 2>>& points,
                                  std::array<std::int32_t, 3> origin, std::uint32_t shift,
-                                 std::optional<std::uint32_t> nameId);
+                                 std::optional<std::uint32_t> nameId, std::uint8_t height = 0);
 
     // The data with the trees given to content() (treeA, treeB): the leaf
     // records in their nodes, the level coders and tables made.

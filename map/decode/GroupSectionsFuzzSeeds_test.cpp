@@ -1,0 +1,147 @@
+// The groupsections_fuzz corpus, made by the group section writer: TINS data
+// whose root is a kind-8 node over written cells, planar and with heights,
+// with names, numbers, styles, heights, parts sharing edges, refinements and
+// trailers.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "map/testing/FuzzSeeds.h"
+#include "map/testing/GroupSectionFixture.h"
+#include "tools/mapwriter/GroupSectionWriter.h"
+
+namespace map {
+namespace {
+
+namespace w = writer;
+using P = w::GeometryPoint;
+
+std::vector<P> square(std::int32_t x, std::int32_t y, std::int32_t side) {
+    return {{x, y, 1}, {x + side, y, 2}, {x + side, y + side, 3}, {x, y + side, 4}};
+}
+
+w::GroupObject object(std::uint16_t type, std::uint8_t cls, std::vector<std::vector<P>> parts) {
+    w::GroupObject o;
+    o.type = type;
+    o.geometryClass = cls;
+    for (auto& p : parts) {
+        w::GroupPart part;
+        part.points = std::move(p);
+        o.parts.push_back(part);
+    }
+    return o;
+}
+
+std::vector<w::GroupCell> cells(std::int32_t g, bool styleHasKind) {
+    w::GroupCell a;
+    a.styleBits = true;
+    w::GroupObject area = object(19, 0, {square(0, 0, 8 * g)});
+    area.name = 3;
+    area.furtherNames = {4, 5};
+    area.styleBit = true;
+    w::GroupObject parts = object(4, 0, {square(16 * g, 0, 8 * g), {{32 * g, 0, 0}, {32 * g, 8 * g, 0}}});
+    parts.parts[0].sharedEdge = std::array<std::int16_t, 2>{1, 0};
+    w::GroupRefinement r;
+    r.edge = 3;
+    r.points = {{15 * g, 4 * g, 0}};
+    r.form = w::GroupRefinement::Form::Split;
+    r.k = 1;
+    parts.parts[0].refinements = {r};
+    parts.parts[1].fan = false;
+    parts.parts[1].strips = {{0, 1, 2, 3}};
+    parts.height = 9;
+    w::GroupObject thick;
+    thick.type = 40;
+    thick.geometryClass = 5;
+    thick.segment = {P{0, 20 * g, 0}, P{10 * g, 24 * g, 0}};
+    thick.width = 3;
+    thick.number = 12;
+    w::GroupObject line = object(100, 1, {{{0, 30 * g, 0}, {8 * g, 30 * g, 0}, {8 * g, 38 * g, 0}}});
+    line.name = 6;
+    line.oneWay = true;
+    w::GroupRefinement bend;
+    bend.edge = 1;
+    bend.points = {{9 * g, 34 * g, 0}};
+    line.parts[0].refinements = {bend};
+    a.objects = {area, parts, thick, line};
+    w::GroupTrailer t;
+    t.base = std::array<std::uint32_t, 2>{1, 2};
+    t.records = {{std::array<std::uint32_t, 4>{0, 0, 3, 4}, 5, {}},
+                 {{}, 0, {{7u, {1, 2, 0}}}},
+                 {{}, 0, {}},
+                 {std::array<std::uint32_t, 4>{0, 0, 8, 9}, 0, {}}};
+    a.trailer = t;
+    w::GroupCell b;
+    b.objects = {object(7, 0, {square(40 * g, 40 * g, 4 * g)}),
+                 object(8, 2, {{{40 * g, 50 * g, 0}, {44 * g, 50 * g, 0}}})};
+    a.styleHasKind = b.styleHasKind = styleHasKind;
+    return {a, b};
+}
+
+std::vector<std::uint8_t> seed(bool heights, bool merge, bool styleIndex, std::uint8_t shift) {
+    w::GroupSectionFormat f;
+    f.heights = heights;
+    f.multipleNames = true;
+    f.styleIndexFlag = styleIndex;
+    f.shift = shift;
+    const w::GroupSectionData sections = w::writeGroupSections(f, cells(1 << shift, styleIndex));
+    w::TinsContent content;
+    content.version = 8;
+    content.heights = heights;
+    content.box = {-(1 << 30), -(1 << 30), -1000, 1 << 30, 1 << 30, 1000};
+    content.pointCapacity = 64;
+    content.treeA = w::groupNode({0, 1}, styleIndex ? std::optional<std::uint8_t>(101) : std::nullopt);
+    content.levels = {w::tinsTreeLevel(content)};
+    const w::GroupTinsFile file = w::writeGroupTins(content, sections);
+    std::vector<std::uint8_t> out = {static_cast<std::uint8_t>((heights ? 1 : 0) | (merge ? 2 : 0) | 4 |
+                                                               (styleIndex ? 8 : 0)),
+                                     f.nameWidth,
+                                     shift,
+                                     f.trailerValueWidth,
+                                     static_cast<std::uint8_t>(sections.tables.size()),
+                                     static_cast<std::uint8_t>(sections.tables.size() >> 8)};
+    out.insert(out.end(), sections.tables.begin(), sections.tables.end());
+    out.insert(out.end(), file.file.bytes.begin(), file.file.bytes.end());
+    return out;
+}
+
+TEST(GroupSectionsFuzzSeeds, CorpusMatchesTheWriter) {
+    testing::expectCommittedFuzzSeeds(__FILE__, "groupsections_fuzz",
+                                      {{"planar", seed(false, false, false, 4)},
+                                       {"planar_merged", seed(false, true, false, 0)},
+                                       {"heights_styles", seed(true, true, true, 6)}});
+}
+
+// The seeds' cells read back whole, so the fuzzer starts from data that
+// reaches every shape.
+TEST(GroupSectionsFuzzSeeds, TheSeedCellsReadBack) {
+    for (bool heights : {false, true}) {
+        SCOPED_TRACE(heights);
+        w::GroupSectionFormat f;
+        f.heights = heights;
+        f.multipleNames = true;
+        f.styleIndexFlag = heights;
+        f.shift = 6;
+        testing::GroupSectionMap map(f, cells(1 << 6, heights), 32,
+                                     heights ? std::optional<std::uint8_t>(101) : std::nullopt);
+        map.params.mergeRefinements = true;
+        testing::RecordingConsumer<GroupConsumerKind::Search> consumer;
+        map.read(consumer);
+        ASSERT_EQ(consumer.log.size(), 6u);
+        std::string shapes;
+        for (const auto& o : consumer.log) shapes += o.shape;
+        EXPECT_EQ(shapes, "aptoao");
+        ObjectLocator l;
+        // The cell's style comes with the address: the group's marker 101.
+        map.reader->locateObject(objectAddress(map.cellOffset(0), 3), map.params, l,
+                                 heights ? 101 * 4 + 1 : 0);
+        EXPECT_EQ(l.vertexCount, 4);
+        EXPECT_EQ(l.trailer.box, (std::array<std::int32_t, 4>{1, 2, 8, 9}));
+    }
+}
+
+}  // namespace
+}  // namespace map

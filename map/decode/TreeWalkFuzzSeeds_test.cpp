@@ -1,0 +1,50 @@
+// The treewalk_fuzz corpus, made by the map file writer: the walk's sample
+// drawing data (every inner kind over every leaf kind) at the zoom of each of
+// its levels and in the versions that change the node layout, and a second
+// tree of plain polygons.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "map/testing/DrawingData.h"
+#include "map/testing/FuzzSeeds.h"
+
+namespace map {
+namespace {
+
+namespace w = writer;
+
+// Byte 0: the zoom and the name width less 8, then the data.
+std::vector<std::uint8_t> seed(std::uint8_t zoom, const std::vector<std::uint8_t>& tins) {
+    std::vector<std::uint8_t> out{
+        static_cast<std::uint8_t>(zoom | (testing::DrawingData::kNameWidth - 8) << 5)};
+    out.insert(out.end(), tins.begin(), tins.end());
+    return out;
+}
+
+std::vector<std::uint8_t> coverage() {
+    testing::DrawingData d;
+    w::TinsNodeContent split;
+    split.kind = 6;
+    split.children = {d.plainPolygon({{100, 100}, {200, 100}, {200, 200}}, {0, 0, 0}, 0),
+                      d.plainPolygon({{300, 300}, {400, 300}, {400, 400}, {300, 400}}, {0, 0, 0}, 2)};
+    d.content().treeB = split;
+    d.content().treeA = d.polyline(7, 0, false, {{0, 0}, {8, 8}}, {0, 0}, 0, 1);
+    return d.write().bytes;
+}
+
+TEST(MapPainterWalkTest, FuzzSeedCorpusIsTheWritersData) {
+    testing::FuzzSeeds seeds;
+    for (std::uint8_t zoom : {20, 12, 4})
+        seeds.push_back({"sample_zoom" + std::to_string(zoom), seed(zoom, testing::sampleDrawing().tins)});
+    for (std::uint32_t version : {3u, 8u})
+        seeds.push_back(
+            {"sample_v" + std::to_string(version), seed(12, testing::sampleDrawing(version).tins)});
+    seeds.push_back({"coverage", seed(0, coverage())});
+    testing::expectCommittedFuzzSeeds(__FILE__, "treewalk_fuzz", seeds);
+}
+
+}  // namespace
+}  // namespace map
