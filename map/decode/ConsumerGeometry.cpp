@@ -90,7 +90,7 @@ void decodeStitchedPart(GeometryCall& call, std::uint16_t rings, bool heights, D
                               heights, ctx.indices.data(), room, indexCount, end);
             vertexCount = end;
         } else {
-            skipRefinements(call.coders, call.bits, static_cast<u16>(rings - 1), true);
+            skipRefinements(call.coders, call.bits, static_cast<u16>(rings - 1), true, &ctx);
         }
     }
     if (indexCount > 0xFFFF) throwTinsDataError();
@@ -117,7 +117,7 @@ DecodedShape decodeOutlineShape(GeometryCall& call, std::uint16_t rings) {
             n = insertRefinements(ctx, call.coders, call.bits, 0, n, static_cast<u16>(rings - 1), false,
                                   false);
         else
-            skipRefinements(call.coders, call.bits, static_cast<u16>(rings - 1), false);
+            skipRefinements(call.coders, call.bits, static_cast<u16>(rings - 1), false, &ctx);
         fillObjectBox(ctx, 0, n, false);
     }
     shape = {true, true, false, n, 0};

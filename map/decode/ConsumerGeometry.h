@@ -44,6 +44,11 @@ void decodeStitchedPart(GeometryCall& call, std::uint16_t rings, bool heights, D
 // of them.
 DecodedShape decodeOutlineShape(GeometryCall& call, std::uint16_t rings);
 
+// The point buffer as x, y pairs (after dropShapeHeights, for a shape
+// decoded with heights).
+inline const os::Point* planarPoints(const MapDecodeContext& ctx) {
+    return reinterpret_cast<const os::Point*>(ctx.points);
+}
 // The box of a shape's points, made afresh.
 ObjectBox shapeBox(const MapDecodeContext& ctx, const DecodedShape& shape);
 // Packs a shape's x, y, z points into x, y pairs in place.

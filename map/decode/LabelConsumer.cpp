@@ -7,18 +7,6 @@
 
 namespace map {
 
-namespace {
-
-const os::Point* planarPoints(const MapDecodeContext& ctx) {
-    return reinterpret_cast<const os::Point*>(ctx.points);
-}
-
-std::int32_t mean(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>((static_cast<std::int64_t>(a) + b) / 2);
-}
-
-}  // namespace
-
 LabelConsumer::LabelConsumer(GroupSectionReader& reader, MapDrawParams& params)
     : params_(params), cache_(reader.cache()) {}
 
@@ -69,7 +57,10 @@ void LabelConsumer::anchor(GeometryCall& call, os::Point3 at) {
 }
 
 bool LabelConsumer::probe(std::uint32_t key) {
-    return cache_ != nullptr && cache_->find(key, row_) != DecodedObjectCache::kNoRow;
+    // Rows are read as the draw pass reads them: a line row with all its
+    // points and its z-row, an area row with its number flag.
+    row_ = DecodedObject{};
+    return cache_ != nullptr && cache_->findForDraw(key, row_) != DecodedObjectCache::kNoRow;
 }
 
 void LabelConsumer::fromRow(GeometryCall& call, std::uint32_t pos) {
@@ -121,7 +112,7 @@ void LabelConsumer::labelRow(const DecodedObject& row, std::uint32_t key) {
     if (row.height == DecodedObjectCache::kLineRowHeight) {
         ctx->queueLineLabel(row.typeCode, row.zRow, text_, row.nameIndex, row.points, row.pointCount, key);
     } else if (MapRenderContext::isLabelledAtCenter(row.typeCode, row.geometryClass)) {
-        pointLabel({mean(row.box.x0, row.box.x1), mean(row.box.y0, row.box.y1), 0}, row.height, text_,
+        pointLabel(boxCenter({row.box.x0, row.box.y0, 0, row.box.x1, row.box.y1, 0}), row.height, text_,
                    row.typeCode);
     } else {
         // The row's points are the area's ring.

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "map/decode/DrawConsumer.h"
+#include "map/decode/GroupSections.h"
 #include "map/decode/LabelConsumer.h"
 #include "map/decode/MapSearchFilter.h"
 #include "map/decode/SearchConsumer.h"
 #include "map/decode/VisitorConsumer.h"
+#include "map/testing/GroupSectionFixture.h"
 #include "map/testing/WrittenCells.h"
 
 namespace map {
@@ -161,6 +164,55 @@ TEST(ObjectConsumers, EachConsumerReadsTheCellToItsEnd) {
     }
 }
 
+TEST(ObjectConsumers, TheLabelPassLabelsCachedObjectsFromTheirRowsOnce) {
+    Town t(false);
+    t.cells.params.ctx = &t.context;
+    DecodedObjectCache cache;
+    ASSERT_TRUE(cache.init());
+    const std::uint32_t cell = t.cells.cellOffset(0);
+    // The line (object 3) as the draw pass keeps it, on other points than
+    // the map's, and the thick segment (object 1) with its number.
+    DecodedObject line;
+    line.typeCode = 30;
+    line.height = DecodedObjectCache::kLineRowHeight;
+    line.zRow = 2;
+    line.pointCount = 3;
+    line.nameIndex = kMillLane;
+    const std::int32_t lineRow =
+        cache.insertForDraw(DecodedObjectCache::groupObjectKey(cell, 3, false), line, false);
+    ASSERT_NE(lineRow, DecodedObjectCache::kNoRow);
+    line.points[0] = {1, 1};
+    line.points[1] = {2, 2};
+    line.points[2] = {3, 3};
+    cache.updateRowForDraw(lineRow, line);
+    DecodedObject thick;
+    thick.typeCode = 41;
+    thick.geometryClass = 0;
+    thick.pointCount = 4;
+    thick.numberFlag = true;
+    thick.nameIndex = 7;
+    thick.box = os::Rect(0, 96, 96, 128);
+    const std::int32_t thickRow =
+        cache.insertForDraw(DecodedObjectCache::groupObjectKey(cell, 1, false), thick, true);
+    ASSERT_NE(thickRow, DecodedObjectCache::kNoRow);
+    cache.updateRowForDraw(thickRow, thick);
+
+    LabelConsumer label(t.cells.params, &cache);
+    t.cells.read(0, label);
+    EXPECT_EQ(t.cells.endBits, t.objectsEnd());
+    const std::vector<Label>& labels = t.context.labels;
+    ASSERT_EQ(labels.size(), 4u);
+    EXPECT_EQ(labels[0].kind, Label::Point);
+    EXPECT_EQ(labels[1].kind, Label::Area);
+    EXPECT_EQ(labels[1].text, u"7");
+    EXPECT_EQ(labels[1].points.size(), 4u);
+    EXPECT_EQ(labels[2].kind, Label::Line);
+    EXPECT_EQ(labels[2].text, u"Mill Lane");
+    EXPECT_EQ(labels[2].points, (std::vector<os::Point>{{1, 1}, {2, 2}, {3, 3}}));
+    EXPECT_EQ(labels[2].key, cell + 3);
+    EXPECT_EQ(labels[3].kind, Label::Point);
+}
+
 TEST(ObjectConsumers, SearchesFindWhatTheFilterAndTheViewLetThrough) {
     ObjectTypeSet types;
     ASSERT_TRUE(types.add(2, 40, 0));
@@ -222,6 +274,56 @@ TEST(ObjectConsumers, TheVisitorIsAskedOnlyOfWhatItMayTake) {
         EXPECT_EQ(visitor.meshes.size(), c.meshes);
         EXPECT_EQ(visitor.lines.size(), c.lines);
     }
+}
+
+// The painter's walk: the group's reader chooses the consumer by what the
+// walk asks for, and learns the boxes that later walks cull by.
+TEST(ObjectConsumers, WalksOverAGroupChooseTheirConsumerAndCullWhatTheyLearned) {
+    testing::GroupSectionMap map(format(), town());
+    ASSERT_TRUE(map.loaded);
+    testing::FixedNames names;
+    names.texts = {{kMillLane, u"Mill Lane"}};
+    map.block->setTextSource(&names, format().nameWidth);
+    auto walk = [&] {
+        TinsInnerNode& group = map.enterGroup();
+        map.reader->drawGroupSection<DrawConsumer, LabelConsumer, SearchConsumer, VisitorConsumer>(
+            group, map.params);
+    };
+    std::vector<std::uint32_t> all;
+    for (std::uint32_t pos = 0; pos < 6; ++pos) all.push_back(objectAddress(map.cellOffset(0), pos));
+    all.push_back(objectAddress(map.cellOffset(1), 0));
+
+    std::vector<std::uint32_t> results;
+    map.params.results = &results;
+    walk();
+    EXPECT_EQ(results, all);
+    // Known now: the objects are reached by their offsets.
+    results.clear();
+    walk();
+    EXPECT_EQ(results, all);
+    // Out of view: the learned cell boxes cull both cells.
+    const RectRegion away(os::Rect(5000, 5000, 6000, 6000));
+    map.params.frustum = &away;
+    results.clear();
+    walk();
+    EXPECT_TRUE(results.empty());
+    map.params.frustum = nullptr;
+    map.params.results = nullptr;
+
+    RecordingVisitor visitor;
+    map.params.visitor = &visitor;
+    walk();
+    EXPECT_EQ(visitor.meshes.size(), 5u);
+    EXPECT_EQ(visitor.lines.size(), 2u);
+    map.params.visitor = nullptr;
+
+    LabelRecordingContext frame;
+    frame.view.visible = os::Rect(-1000, -1000, 1000, 1000);
+    map.params.ctx = &frame;
+    walk();
+    ASSERT_EQ(frame.labels.size(), 4u);
+    EXPECT_EQ(frame.labels[1].text, u"7");
+    EXPECT_EQ(frame.labels[2].kind, Label::Line);
 }
 
 }  // namespace

@@ -8,14 +8,6 @@
 
 namespace map {
 
-namespace {
-
-const os::Point* planarPoints(const MapDecodeContext& ctx) {
-    return reinterpret_cast<const os::Point*>(ctx.points);
-}
-
-}  // namespace
-
 bool SearchConsumer::wants(const DecodedObject& object, std::uint32_t, std::uint32_t) {
     if (object.geometryClass != 1 || params_.ctx == nullptr) return true;
     return !params_.ctx->isTypeHidden(object.typeCode, object.zRow);

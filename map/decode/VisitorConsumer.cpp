@@ -1,23 +1,10 @@
 #include "map/decode/VisitorConsumer.h"
 
+#include "map/decode/RoadLines.h"
 #include "map/formats/MapDrawParams.h"
 #include "map/formats/MapObjectSink.h"
 
 namespace map {
-
-namespace {
-
-// The road types that get side lines: the visitor hands them on only for an
-// object it can name by its mesh key.
-bool hasSideLines(std::uint16_t type) {
-    return type <= 6 || (type >= 8 && type <= 12) || type == 66 || type == 67 || type == 73;
-}
-
-const os::Point* planarPoints(const MapDecodeContext& ctx) {
-    return reinterpret_cast<const os::Point*>(ctx.points);
-}
-
-}  // namespace
 
 bool VisitorConsumer::wants(const DecodedObject&, std::uint32_t cellOffset, std::uint32_t pos) {
     meshKey_ = cellOffset + pos;
@@ -48,6 +35,7 @@ bool VisitorConsumer::outline(GeometryCall& call, std::uint16_t rings) {
     const DecodedShape shape = decodeOutlineShape(call, rings);
     MapObjectVisitor* visitor = params_.visitor;
     if (!shape.placed || visitor == nullptr || !visitor->accepts(162)) return false;
+    // Roads with side lines go on only for an object the visitor can name.
     if (hasSideLines(object_.typeCode) && meshKey_ == 0) return false;
     visitor->addLine(object_.typeCode, object_.zRow, object_.oneWay, planarPoints(call.ctx), shape.count,
                      meshKey_);

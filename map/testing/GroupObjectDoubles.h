@@ -68,6 +68,7 @@ public:
         std::uint32_t key;
     };
 
+    std::int32_t stage() const override { return pass; }
     bool labelMode() const override { return inLabelMode; }
     bool isPointVisible(const os::Point& p) const override { return view.visible.containsPoint(p); }
     bool isTypeHidden(std::uint16_t type, std::uint8_t zRow) const override {
@@ -85,6 +86,8 @@ public:
         labels.push_back({Label::Area, type, text16(text), {}, {points, points + count}, 0});
     }
 
+    // The frame's drawing pass (1 lines, 2 areas).
+    std::int32_t pass = 1;
     bool inLabelMode = true;
     std::set<std::pair<std::uint16_t, std::uint8_t>> hiddenTypes;
     std::vector<Label> labels;

@@ -1,8 +1,7 @@
 // Cells of group sections as the map writer makes them, read back through
-// the group readers' cell walk and object decoder into any consumer: the
-// table block loaded into a code set (the geometry's coders, then the
-// header's), the cells' data behind a reader, and a cell read standalone
-// (outside the section cache), as the locator reads one.
+// the group readers' cell walk and object decoder into any consumer, one
+// cell at a time: read standalone (outside the section cache), as the
+// locator reads one, so that a test sees where its objects end.
 #pragma once
 
 #include <array>
@@ -13,8 +12,8 @@
 #include "map/decode/ObjectDecoder.h"
 #include "map/formats/MapDrawParams.h"
 #include "map/formats/decoding/TinsData.h"
-#include "map/testing/GeometryCoderSet.h"
 #include "map/testing/GroupObjectDoubles.h"
+#include "map/testing/GroupSectionFixture.h"
 #include "tools/mapwriter/GroupSectionWriter.h"
 
 namespace map::testing {
@@ -24,27 +23,10 @@ struct WrittenCells {
                  std::uint16_t capacity = 64)
         : format(f),
           out(writer::writeGroupSections(f, cells)),
-          tables(out.tables),
           data(out.data),
           buffer(std::size_t(capacity) * 3, 0x5A5A5A5A) {
-        geometry.load(*tables.bits, f.heights);
-        os::BitReader& bits = *tables.bits;
-        // The header's coders follow the geometry's in the block.
-        for (FieldCoder* coder : std::array<FieldCoder*, 7>{&objectCount, &typeWord, &detail, &styleIndex,
-                                                            &height, &partCount, &ringCount})
-            if (bits.read(1)) coder->readTables(bits, 2);
-        codes.geometry = geometry.coders;
-        codes.geometry.trailerValueWidth = f.trailerValueWidth;
-        codes.objectCount = &objectCount;
-        codes.typeWord = &typeWord;
-        codes.detail = &detail;
-        codes.styleIndex = &styleIndex;
-        codes.height = &height;
-        codes.partCount = &partCount;
-        codes.ringCount = &ringCount;
-        codes.nameWidth = f.nameWidth;
-        codes.multipleNames = f.multipleNames;
-        codes.styleIndexFlag = f.styleIndexFlag;
+        loader.load(out.tables, f);
+        codes = loader.codes;
         ctx.shift = f.shift;
         ctx.baseX = f.baseX;
         ctx.baseY = f.baseY;
@@ -73,13 +55,9 @@ struct WrittenCells {
 
     writer::GroupSectionFormat format;
     writer::GroupSectionData out;
-    BitInput tables;
     BitInput data;
     std::vector<std::int32_t> buffer;
-    GeometryCoderSet geometry;
-    Int16Coder objectCount, detail, partCount, ringCount;
-    Int32Coder typeWord;
-    Int8Coder styleIndex, height;
+    GroupCodeLoader loader;
     GroupCodeSet codes;
     MapDecodeContext ctx;
     TinsNode placeholder;
