@@ -191,7 +191,7 @@ void DrawConsumer::ringOnlyPart(GeometryCall& call, std::uint16_t rings) {
         if (ctx.mergeRefinements)
             total = insertRefinements(ctx, call.coders, call.bits, vertexTotal_, v, rings - 1, false, true);
         else
-            skipRefinements(call.coders, call.bits, rings - 1, true);
+            skipRefinements(call.coders, call.bits, rings - 1, true, &ctx);
     }
     vertexTotal_ += total;
     mesh_->addPart(total);
@@ -222,15 +222,19 @@ void DrawConsumer::ringOrderedPart(GeometryCall& call, std::uint16_t rings) {
             os::BitReader record = ahead;
             const auto edge = static_cast<std::uint16_t>(readValue(call.coders.refinementEdge, record));
             const auto count = static_cast<std::uint16_t>(readValue(call.coders.refinementCount, record));
-            if (!refinementEdges_.pushBack(edge) || !refinementCounts_.pushBack(count)) throwTinsDataError();
             added += count;
+            // Bounded before the chain is read: a code of no bits must not
+            // spin through counts.
+            if (v + added > MapDecodeContext::kMaxObjectPoints || !refinementEdges_.pushBack(edge) ||
+                !refinementCounts_.pushBack(count))
+                throwTinsDataError();
             skipRefinements(call.coders, ahead, 1, true);
         }
-        if (v + added > 0xFFFF || !ctx.indices.resizeNoInit(indexCount + 3 * added)) throwTinsDataError();
+        if (!ctx.indices.resizeNoInit(indexCount + 3 * added)) throwTinsDataError();
         appendRefinements(ctx, call.coders, call.bits, 0, v, 0, rings - 1, false, ctx.indices.data(),
                           ctx.indices.size(), indexCount, total);
     } else if (rings > 1) {
-        skipRefinements(call.coders, call.bits, rings - 1, true);
+        skipRefinements(call.coders, call.bits, rings - 1, true, &ctx);
     }
 
     // Ring positions: each coarse vertex, then the chain that refines the
@@ -300,7 +304,8 @@ void DrawConsumer::closeRing() {
 
 std::uint16_t DrawConsumer::readOutlinePoints(GeometryCall& call, os::Point* out, std::uint16_t n) {
     MapDecodeContext& ctx = call.ctx;
-    if (n > ctx.capacity) throwTinsDataError();
+    ctx.pointsRead += n;
+    if (n > ctx.capacity || ctx.pointsRead > MapDecodeContext::kMaxObjectPoints) throwTinsDataError();
     os::Point v;
     os::Point p;
     if (call.absolute) {
@@ -360,7 +365,7 @@ bool DrawConsumer::outline(GeometryCall& call, std::uint16_t rings) {
         total = insertRefinements(ctx, call.coders, call.bits, 0, n, rings - 1, false, false);
         writer.dropPoints(reserve - total);
     } else {
-        skipRefinements(call.coders, call.bits, rings - 1, false);
+        skipRefinements(call.coders, call.bits, rings - 1, false, &ctx);
     }
     writer.expose();
     if (!placeObject(ctx, writer.points(), total)) return false;

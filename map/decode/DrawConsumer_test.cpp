@@ -463,6 +463,51 @@ TEST_F(DrawPassParts, RefinementsTakeTheirPlaceInTheRingAndTheirTriangles) {
     }
 }
 
+TEST_F(DrawPassTest, FlatOnlyObjectsWaitForADrawStateWithFlatOption) {
+    struct Case {
+        bool flatOnly, drawState;
+        std::uint32_t flags;
+        bool wanted;
+    };
+    for (const Case& c : {Case{true, false, 0, true}, Case{true, true, 0x20, false},
+                          Case{true, true, 0x2, true}, Case{false, true, 0x20, true}}) {
+        frame.drawState = c.drawState;
+        frame.stateFlags = c.flags;
+        DrawConsumer draw = consumer();
+        draw.object().flatOnly = c.flatOnly;
+        EXPECT_EQ(draw.wants(draw.object(), kCell, 3), c.wanted) << c.flatOnly << c.drawState << c.flags;
+        EXPECT_EQ(draw.object().meshKey, kCell + 3);
+    }
+}
+
+TEST_F(DrawPassTest, AFullCacheNeverStopsDrawing) {
+    // Rows of ever fewer points until not one more point fits the budget.
+    std::uint32_t filler = 1u << 20;
+    for (const std::uint32_t points : {10000u, 100u, 1u}) {
+        DecodedObject o;
+        o.pointCount = points;
+        while (cache().insert(filler++, o, false) != DecodedObjectCache::kNoRow) {
+        }
+    }
+    const std::uint32_t rows = cache().rowCount();
+    DrawConsumer draw = consumer();
+    ASSERT_TRUE(decode(draw, thickSegment({10, 10, 0}, {50, 10, 0}, 5), {50}, thick));
+    ASSERT_EQ(frame.fills.size(), 1u);
+    EXPECT_EQ(frame.fills[0].points, (Points{{10, 10}, {50, 10}, {50, 5}, {10, 5}}));
+    EXPECT_EQ(cache().rowCount(), rows);
+
+    frame.currentStage = kLinePass;
+    GroupGeometryWriter road(0, 0, 0, false);
+    writeCoded(road, {{10, 20, 0}, {60, 20, 0}}, true);
+    DrawConsumer lines = consumer();
+    bool handed = false;
+    decode(lines, road, {3}, [&](DrawConsumer& d, GeometryCall& call) { handed = d.outline(call, 1); });
+    EXPECT_TRUE(handed);
+    ASSERT_EQ(frame.roads.size(), 1u);
+    EXPECT_EQ(frame.roads[0].points, (Points{{10, 20}, {60, 20}}));
+    EXPECT_EQ(cache().rowCount(), rows);
+}
+
 TEST_F(DrawPassTest, DamagedAreasLeaveNoRowBehind) {
     // Two coded points make no triangle.
     GroupGeometryWriter w(0, 0, 0, false);

@@ -180,6 +180,53 @@ TEST(GroupSectionsTest, EveryShapeReadsBackAsWritten) {
     }
 }
 
+// A consumer that passes an object over leaves the reader where a full
+// decode does, for every shape: what follows reads the same.
+TEST(GroupSectionsTest, PassingAnObjectOverEndsWhereDecodingIt) {
+    for (bool merge : {false, true})
+        for (std::uint32_t refused = 0; refused < 5; ++refused) {
+            SCOPED_TRACE(refused);
+            GroupSectionMap map(format(), everyShape());
+            map.params.mergeRefinements = merge;
+            Search full;
+            map.read(full);
+            GroupSectionMap again(format(), everyShape());
+            again.params.mergeRefinements = merge;
+            Search partly;
+            partly.refused = {refused};
+            again.read(partly);
+            ASSERT_EQ(partly.log.size(), 5u);
+            for (std::uint32_t i = 0; i < 5; ++i) {
+                if (i == refused) {
+                    EXPECT_EQ(partly.log[i].shape, '-');
+                    continue;
+                }
+                EXPECT_EQ(partly.log[i].points, full.log[i].points) << i;
+            }
+        }
+}
+
+// The label pass passes the geometry of named areas and thick segments over
+// and places their names at the anchors the skipping forms give.
+TEST(GroupSectionsTest, TheLabelPassAnchorsNamedAreasWithoutDecodingThem) {
+    GroupSectionMap map(format(), everyShape());
+    GroupRenderContext frame;
+    frame.labels = true;
+    map.params.ctx = &frame;
+    Label consumer;
+    consumer.refused = {0, 1, 2};
+    map.read(consumer);
+    ASSERT_EQ(consumer.log.size(), 5u);
+    // The square's centroid, the thick segment's box center (its corners
+    // reach 2 << 4 below the line), the first part's centroid.
+    EXPECT_EQ(consumer.log[0].anchors, (std::vector<os::Point3>{{4 * g, 4 * g, 0}}));
+    EXPECT_EQ(consumer.log[1].anchors, (std::vector<os::Point3>{{20 * g, -g, 0}}));
+    EXPECT_EQ(consumer.log[2].anchors, (std::vector<os::Point3>{{36 * g, 4 * g, 0}}));
+    EXPECT_EQ(consumer.log[3].shape, 'o');
+    // Unnamed: read over as hidden.
+    EXPECT_EQ(consumer.log[4].shape, '-');
+}
+
 // One cell per case: the object under test, then a plain area that shows the
 // reader stands where the first object ends.
 TEST(GroupSectionsTest, HeaderFieldsAsTheMapAndTheFrameSayThem) {

@@ -243,6 +243,59 @@ TEST(MapPainterAreasTest, StoresThatBuildWallsGetRaisedMeshes) {
     EXPECT_EQ(store.finished[0].vertices[3], (os::Point3{100, 150, 20}));
 }
 
+TEST(MapPainterAreasTest, TexturedMeshesAndLandmarksAreDrawnButNeverFound) {
+    AreaMap map;
+    w::AreaRecord textured = square(3, 0, 0, 100, Triangles::kAbsoluteStrips);
+    textured.areaClass = 4;
+    textured.name.nameId = 1;
+    map.add(160, textured);
+    w::AreaRecord landmark = square(1025, 200, 0, 100, Triangles::kAbsoluteStrips);
+    landmark.areaClass = 2;
+    landmark.name.nameId = 2;
+    landmark.name.anchor = std::array<std::int32_t, 3>{0, 0, 0};
+    map.add(160, landmark);
+    w::AreaRecord plain = square(20, 400, 0, 100, Triangles::kAbsoluteStrips);
+    plain.name.nameId = 3;
+    plain.name.anchor = std::array<std::int32_t, 3>{0, 0, 0};
+    map.add(160, plain);
+    map.open();
+
+    LeafDrawingContext ctx;
+    RecordingMeshStore store;
+    ctx.store = &store;
+    map.frame(ctx);
+    ASSERT_EQ(store.finished.size(), 3u);
+    // A textured mesh's code is the handle of its entry of the texture table.
+    EXPECT_EQ(store.finished[0].type.code, 1003);
+    EXPECT_EQ(store.finished[1].type.code, 1025);
+
+    std::vector<std::uint32_t> found;
+    MapDrawParams params = map.callerWalk();
+    params.results = &found;
+    map.painter().draw(params);
+    EXPECT_EQ(found, (std::vector<std::uint32_t>{map.offset(2)}));
+}
+
+TEST(MapPainterAreasTest, LabelsOfMeshesSitAtTheirRaisedLabelPoint) {
+    AreaMap map;
+    w::AreaRecord house = square(13, 100, 100, 50, Triangles::kAbsoluteStrips);
+    house.vertices[0][2] = 5;
+    house.height = 2;
+    house.name.nameId = 21;
+    house.name.anchor = std::array<std::int32_t, 3>{10, 20, 1};
+    house.name.anchorFirst = false;
+    map.add(160, house);
+    map.open();
+    LeafDrawingContext ctx;
+    ctx.unit = 10;
+    ctx.labels = true;
+    map.frame(ctx);
+    ASSERT_EQ(ctx.queuedLabels.size(), 1u);
+    EXPECT_EQ(ctx.queuedLabels[0].kind, 'p');
+    EXPECT_EQ(ctx.queuedLabels[0].text, u"n21");
+    EXPECT_EQ(ctx.queuedLabels[0].at, (os::Point3{110, 120, 26}));
+}
+
 TEST(MapPainterAreasTest, FlatOnlyAreasNeedADrawStateThatDrawsFlat) {
     struct Case {
         std::uint8_t kind;

@@ -359,10 +359,14 @@ bool MapPainter::identifyObject(MapDrawParams& params, std::uint32_t offset, std
     if (flags & kIdentifyName) {
         MapNameSource* source = data.textSource();
         std::int32_t nameId = record.nameId;
-        if (record.alternativeNames != 0 && data.mainStream()) {
+        if (record.alternativeNames != 0 && data.secondStream()) {
             // The list's first entry names the object in the map's languages.
-            os::BitReader list(*data.mainStream(), record.alternativeNames / 8);
-            list.skip(static_cast<std::uint32_t>(record.alternativeNames % 8));
+            // It is read through the second stream: the walk's reader stands
+            // on the main one.
+            os::BitReader list =
+                os::BitReader::BitReaderAt(*data.secondStream(),
+                                           static_cast<std::uint32_t>(record.alternativeNames / 8),
+                                           static_cast<std::uint32_t>(record.alternativeNames % 8));
             const std::uint32_t width = data.textWidth();
             if (width >= 2 && width <= 33) nameId = static_cast<std::int32_t>(list.read(width - 1));
         }

@@ -279,6 +279,31 @@ TEST(MapPainterLeavesTest, IdentifyFillsTheTextsTheAttributesName) {
     EXPECT_EQ(testing::utf16(text), u"n9");
 }
 
+TEST(MapPainterLeavesTest, IdentifyNamesFromTheAlternativeListBesideTheWalk) {
+    // Map flag 0x20: named objects carry a list of further names.  The
+    // identified point has sub-entries, so the walk reads on after it while
+    // its name comes from the list.
+    LeafMap map(0x20);
+    map.add(161);
+    std::vector<w::GroupPoint> points;
+    for (std::uint16_t i = 0; i < 3; ++i) {
+        w::GroupPoint p = groupPoint(static_cast<std::uint16_t>(0x500 + i), 10 * i, 0, 30u + i, 2);
+        p.name.alternatives = std::vector<std::uint32_t>{60u + i, 70u + i};
+        for (w::GroupPoint::SubEntry& e : p.subEntries)
+            if (e.nameId) e.alternatives = std::vector<std::uint32_t>{1};
+        points.push_back(p);
+    }
+    map.records().pointGroup(points, {0, 0, 0}, 0, false);
+    map.open();
+    const std::vector<std::uint32_t> offsets = map.results();
+    ASSERT_EQ(offsets.size(), 3u);
+    const SearchItem hit = map.identify(offsets[1], 0x2 | 0x400);
+    EXPECT_EQ(hit.typeCode, 0x501);
+    EXPECT_EQ(testing::utf16(hit.displayName), u"n61");
+    EXPECT_NE(hit.furtherNames.byte, 0u);
+    EXPECT_EQ(hit.namedPointCount, 2u);
+}
+
 TEST(MapPainterLeavesTest, PointGroupOverThirtyTwoPointsIsDamage) {
     LeafMap map;
     map.add(161);

@@ -276,6 +276,14 @@ public:
     virtual MapMeshStore* meshStore() { return nullptr; }
 
     // --- the labels and searches of group objects ---
+    // (Their labels go through queueLineLabel, queueAreaLabelAt and
+    // addAreaLabel; their searches ask isTypeHidden.)
+    // Objects whose label stands at the center of their box: thick segments
+    // and areas of type 6, and the types 19 and 108 to 111.
+    static bool isLabelledAtCenter(std::uint16_t typeCode, std::uint8_t geometryClass) {
+        return (geometryClass == 0 && typeCode == 6) || typeCode == 19 ||
+               (typeCode >= 108 && typeCode <= 111);
+    }
 
     // --- road lines, side lines and fills of group objects ---
     // Lines and fills look their styles up in the current style variant

@@ -254,6 +254,11 @@ std::uint16_t decodePart(MapDecodeContext& ctx, const GeometryCoders& coders, os
     return static_cast<u16>(vertices);
 }
 
+void fillObjectBox(MapDecodeContext& ctx, std::uint32_t slot, std::uint32_t count, bool heights) {
+    requireRoom(ctx, slot, count);
+    fillObjectBox(ctx, storeOf(ctx, heights), slot, count, heights);
+}
+
 void skipFirstPoint(MapDecodeContext& ctx, const GeometryCoders& coders, os::BitReader& bits, bool absolute) {
     if (!absolute) {
         skipPoint(coders.firstRelative, bits);

@@ -144,6 +144,11 @@ struct PartRequest {
 // share with the next part.  Returns the vertex count.
 std::uint16_t decodePart(MapDecodeContext& ctx, const GeometryCoders& coders, os::BitReader& bits,
                          const PartRequest& request);
+// Widens the current object's box in its cell by count points at slot of
+// the point buffer while the box is unknown and the context is not
+// standalone; for decoders that place vertices after decodePart (inserted
+// refinements).
+void fillObjectBox(MapDecodeContext& ctx, std::uint32_t slot, std::uint32_t count, bool heights);
 // Keeps the cell's running point current without a point buffer.
 void skipFirstPoint(MapDecodeContext& ctx, const GeometryCoders& coders, os::BitReader& bits, bool absolute);
 
