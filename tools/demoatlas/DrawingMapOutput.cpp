@@ -340,7 +340,8 @@ private:
         }();
         std::uint32_t width = 1;
         while ((std::uint64_t{1} << width) < textCount) ++width;
-        w::LeafRecordWriter records(width + 1);
+        out.nameWidth = width + 1;
+        w::LeafRecordWriter records(out.nameWidth);
         std::vector<std::size_t> marks;
         for (std::int32_t level = 0; level < kLevels; ++level)
             for (const Leaf& leaf : leaves_[level]) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tools/demoatlas/TownModel.h"
+#include "tools/mapwriter/MapHeaderWriter.h"
 
 namespace map::demo {
 
@@ -43,11 +44,16 @@ struct DrawnObject {
 
 struct DrawingMap {
     std::vector<std::uint8_t> bytes;
+    // Bits of a name id in the records, the has-name bit included.
+    std::uint32_t nameWidth = 0;
     std::vector<DrawnObject> objects;
 };
 
 // Metres of one height step of a raised area.
 inline constexpr float kMetresPerHeightStep = 3.0f;
+
+// Where the drawing data starts in the file.
+inline constexpr std::size_t kDrawingDataAt = map::writer::kMapHeaderBytes;
 
 // "drawing.y3d" for a single town, else "drawing<t>.y3d" with t in at
 // least two digits.
