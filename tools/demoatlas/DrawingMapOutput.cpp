@@ -433,7 +433,73 @@ private:
     std::map<std::u16string, std::int32_t> names_;
 };
 
+// A road's width in units of the model's grid, by its kind: the thick
+// segment is the band from the road's line to one side.
+std::int16_t roadWidth(RoadKind kind) {
+    switch (kind) {
+    case RoadKind::Motorway:
+        return 6;
+    case RoadKind::MotorwayLink:
+    case RoadKind::Primary:
+        return 4;
+    case RoadKind::Secondary:
+    case RoadKind::Tertiary:
+        return 3;
+    default:
+        return 2;
+    }
+}
+
 }  // namespace
+
+TownGroupSections townGroupSections(const Model& model, std::uint32_t town) {
+    if (town >= model.towns.size()) throw std::invalid_argument("no such town in the model");
+    TownGroupSections out;
+    out.format.shift = static_cast<std::uint8_t>(31 - model.coordinateBits);
+    const auto point = [&](std::uint32_t node) {
+        const Node& n = model.nodes.at(node);
+        return w::GeometryPoint{n.x, n.y, 0};
+    };
+    const auto add = [&](w::GroupObject object, DrawnObject drawn) {
+        if (out.cells.empty() || out.cells.back().objects.size() == kGroupPoints ||
+            (drawn.leafKind == kLineLeaf) != (out.objects.back().leafKind == kLineLeaf))
+            out.cells.emplace_back();
+        out.cells.back().objects.push_back(std::move(object));
+        out.objects.push_back(std::move(drawn));
+    };
+    for (const Building& b : model.buildings) {
+        if (b.town != town) continue;
+        w::GroupObject area;
+        area.type = kBuildingAreaType;
+        const float steps = std::round(b.heightMetres / kMetresPerHeightStep);
+        area.height = static_cast<std::uint8_t>(std::clamp(steps, 1.0f, 255.0f));
+        w::GroupPart part;
+        DrawnObject drawn{1, kAreaLeaf, kBuildingAreaType, *area.height, {}, u""};
+        for (std::uint32_t n : b.outline) {
+            part.points.push_back(point(n));
+            drawn.points.push_back(model.nodes.at(n));
+        }
+        area.parts.push_back(std::move(part));
+        add(std::move(area), std::move(drawn));
+    }
+    for (const Road& r : model.roads) {
+        if (r.town != town || r.kind == RoadKind::Footway) continue;
+        for (std::size_t i = 0; i + 1 < r.nodes.size(); ++i) {
+            w::GroupObject segment;
+            segment.type = roadLineType(r.kind);
+            segment.geometryClass = 5;
+            segment.segment = {point(r.nodes[i]), point(r.nodes[i + 1])};
+            segment.width = roadWidth(r.kind);
+            add(std::move(segment), DrawnObject{1,
+                                                kLineLeaf,
+                                                roadLineType(r.kind),
+                                                0,
+                                                {model.nodes.at(r.nodes[i]), model.nodes.at(r.nodes[i + 1])},
+                                                u""});
+        }
+    }
+    return out;
+}
 
 std::string drawingMapFileName(std::uint32_t town, std::size_t towns) {
     if (towns <= 1) return "drawing.y3d";

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tools/demoatlas/TownModel.h"
+#include "tools/mapwriter/GroupSectionWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 
 namespace map::demo {
@@ -62,5 +63,18 @@ std::string drawingMapFileName(std::uint32_t town, std::size_t towns);
 // The map file of the town.
 // Throws std::invalid_argument for a town the model does not have.
 DrawingMap writeTownDrawingMap(const Model& model, std::uint32_t town);
+
+// The town's buildings and roads as group sections, for the readers of
+// group-encoded drawing data (their tests and fuzz seeds): cells of at most
+// 32 objects, the buildings as areas with their heights in cells before
+// those of the roads, each road segment a thick segment as wide as its kind
+// of road.  Coordinates on the model's grid, coded from the origin.
+struct TownGroupSections {
+    map::writer::GroupSectionFormat format;
+    std::vector<map::writer::GroupCell> cells;
+    // The objects in cell order: a building's ring, or a segment's two ends.
+    std::vector<DrawnObject> objects;
+};
+TownGroupSections townGroupSections(const Model& model, std::uint32_t town);
 
 }  // namespace map::demo

@@ -25,6 +25,7 @@
 #include "map/formats/ModelMap.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/decoding/TinsData.h"
+#include "map/testing/GroupSectionFixture.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
@@ -33,6 +34,8 @@
 
 namespace map::demo {
 namespace {
+
+namespace w = map::writer;
 
 // An object as decoded, comparable with what the tool wrote.
 struct Decoded {
@@ -360,6 +363,62 @@ TEST_F(DrawingMapOutputTest, LevelsHoldWhatTheirViewsShow) {
     EXPECT_EQ(drawingMapFileName(0, 1), "drawing.y3d");
     EXPECT_EQ(drawingMapFileName(3, 12), "drawing03.y3d");
     EXPECT_THROW(writeTownDrawingMap(model, 1), std::invalid_argument);
+}
+
+// The town's buildings and road segments as group sections, read back by the
+// group readers: the cells of one group node (at most 33), buildings first.
+TEST_F(DrawingMapOutputTest, GroupSectionsReadBackAsBuildingsAndThickSegments) {
+    const Model model = generateTown(1);
+    TownGroupSections town = townGroupSections(model, 0);
+    ASSERT_GT(town.cells.size(), 33u);
+    // Sixteen cells of buildings and the first cells of roads after them.
+    std::vector<w::GroupCell> cells;
+    std::vector<DrawnObject> objects;
+    std::size_t at = 0;
+    for (const w::GroupCell& cell : town.cells) {
+        const bool lines = town.objects[at].leafKind == 162;
+        const std::size_t areas =
+            static_cast<std::size_t>(std::count_if(cells.begin(), cells.end(), [](const w::GroupCell& c) {
+                return c.objects[0].geometryClass == 0;
+            }));
+        if (cells.size() < 33 && (lines || areas < 16)) {
+            cells.push_back(cell);
+            objects.insert(objects.end(), town.objects.begin() + static_cast<std::ptrdiff_t>(at),
+                           town.objects.begin() + static_cast<std::ptrdiff_t>(at + cell.objects.size()));
+        }
+        EXPECT_LE(cell.objects.size(), 32u);
+        at += cell.objects.size();
+    }
+    ASSERT_EQ(at, town.objects.size());
+    map::testing::GroupSectionMap map(town.format, cells);
+    ASSERT_TRUE(map.loaded);
+    map::testing::RecordingConsumer<GroupConsumerKind::Search> consumer;
+    map.read(consumer);
+    ASSERT_EQ(consumer.log.size(), objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        const map::testing::RecordedObject& got = consumer.log[i];
+        const DrawnObject& o = objects[i];
+        EXPECT_EQ(got.object.typeCode, o.type);
+        if (o.leafKind == 164) {
+            EXPECT_EQ(got.shape, 'a');
+            EXPECT_EQ(got.object.height, o.height);
+            std::vector<std::pair<std::int32_t, std::int32_t>> points, expected;
+            for (const os::Point& p : got.points) points.emplace_back(p.x, p.y);
+            for (const Node& p : o.points) expected.emplace_back(p.x, p.y);
+            EXPECT_EQ(points, expected);
+        } else {
+            // A thick segment: the band from the segment's ends to one side.
+            ASSERT_EQ(got.shape, 't');
+            ASSERT_EQ(got.points.size(), 4u);
+            EXPECT_EQ(got.points[0], (os::Point{o.points[0].x, o.points[0].y}));
+            EXPECT_EQ(got.points[1], (os::Point{o.points[1].x, o.points[1].y}));
+            const os::Point side{got.points[3].x - got.points[0].x, got.points[3].y - got.points[0].y};
+            EXPECT_EQ(side,
+                      (os::Point{got.points[2].x - got.points[1].x, got.points[2].y - got.points[1].y}));
+            EXPECT_NE(side, (os::Point{0, 0}));
+        }
+    }
 }
 
 }  // namespace
