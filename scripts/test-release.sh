@@ -18,6 +18,16 @@ cd "$(dirname "$0")/.."
 if [ "${ORVALIS_SETUP_DONE:-}" != 1 ]; then
   bash scripts/setup.sh
 fi
+# Mapnik judges only a benchmark, and only this suite builds the benchmarks:
+# it is installed here, never by the set-up that the test command runs.
+if ! dpkg-query -W -f='${Status}' libmapnik-dev 2>/dev/null | grep -q "ok installed"; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+  fi
+  $sudo apt-get install -y --no-install-recommends libmapnik-dev ||
+    { $sudo apt-get update && $sudo apt-get install -y --no-install-recommends libmapnik-dev; }
+fi
 
 compiler=${1:-gcc}
 build=build/test-release

@@ -1,9 +1,10 @@
 // The groupsections_fuzz corpus, made by the group section writer: TINS data
 // whose root is a kind-8 node over written cells, planar and with heights,
 // with names, numbers, styles, heights, parts sharing edges, refinements and
-// trailers.
+// trailers, and the demo town's buildings and roads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/GroupSectionFixture.h"
+#include "tools/demoatlas/DrawingMapOutput.h"
+#include "tools/demoatlas/TownGenerator.h"
 #include "tools/mapwriter/GroupSectionWriter.h"
 
 namespace map {
@@ -81,25 +84,26 @@ std::vector<w::GroupCell> cells(std::int32_t g, bool styleHasKind) {
     return {a, b};
 }
 
-std::vector<std::uint8_t> seed(bool heights, bool merge, bool styleIndex, std::uint8_t shift) {
-    w::GroupSectionFormat f;
-    f.heights = heights;
-    f.multipleNames = true;
-    f.styleIndexFlag = styleIndex;
-    f.shift = shift;
-    const w::GroupSectionData sections = w::writeGroupSections(f, cells(1 << shift, styleIndex));
+// The header bytes, the table block, then TINS data whose root is a kind-8
+// node over the cells.
+std::vector<std::uint8_t> seedOf(const w::GroupSectionFormat& f, const std::vector<w::GroupCell>& cells,
+                                 bool merge, std::optional<std::uint8_t> groupStyle) {
+    const w::GroupSectionData sections = w::writeGroupSections(f, cells);
     w::TinsContent content;
     content.version = 8;
-    content.heights = heights;
+    content.heights = f.heights;
     content.box = {-(1 << 30), -(1 << 30), -1000, 1 << 30, 1 << 30, 1000};
     content.pointCapacity = 64;
-    content.treeA = w::groupNode({0, 1}, styleIndex ? std::optional<std::uint8_t>(101) : std::nullopt);
+    std::vector<std::uint32_t> indices;
+    for (std::uint32_t i = 0; i < cells.size(); ++i) indices.push_back(i);
+    content.treeA = w::groupNode(indices, groupStyle);
     content.levels = {w::tinsTreeLevel(content)};
     const w::GroupTinsFile file = w::writeGroupTins(content, sections);
-    std::vector<std::uint8_t> out = {static_cast<std::uint8_t>((heights ? 1 : 0) | (merge ? 2 : 0) | 4 |
-                                                               (styleIndex ? 8 : 0)),
+    std::vector<std::uint8_t> out = {static_cast<std::uint8_t>((f.heights ? 1 : 0) | (merge ? 2 : 0) |
+                                                               (f.multipleNames ? 4 : 0) |
+                                                               (f.styleIndexFlag ? 8 : 0)),
                                      f.nameWidth,
-                                     shift,
+                                     f.shift,
                                      f.trailerValueWidth,
                                      static_cast<std::uint8_t>(sections.tables.size()),
                                      static_cast<std::uint8_t>(sections.tables.size() >> 8)};
@@ -108,11 +112,37 @@ std::vector<std::uint8_t> seed(bool heights, bool merge, bool styleIndex, std::u
     return out;
 }
 
+std::vector<std::uint8_t> seed(bool heights, bool merge, bool styleIndex, std::uint8_t shift) {
+    w::GroupSectionFormat f;
+    f.heights = heights;
+    f.multipleNames = true;
+    f.styleIndexFlag = styleIndex;
+    f.shift = shift;
+    return seedOf(f, cells(1 << shift, styleIndex), merge,
+                  styleIndex ? std::optional<std::uint8_t>(101) : std::nullopt);
+}
+
+// The demo town's buildings and roads: the first cells of each, as many as
+// one group node holds.
+std::vector<std::uint8_t> townSeed() {
+    const demo::TownGroupSections town = demo::townGroupSections(demo::generateTown(1), 0);
+    std::vector<w::GroupCell> cells;
+    for (const w::GroupCell& cell : town.cells) {
+        const bool lines = cell.objects[0].geometryClass != 0;
+        const auto areas = std::count_if(cells.begin(), cells.end(), [](const w::GroupCell& c) {
+            return c.objects[0].geometryClass == 0;
+        });
+        if (cells.size() < 33 && (lines || areas < 16)) cells.push_back(cell);
+    }
+    return seedOf(town.format, cells, false, std::nullopt);
+}
+
 TEST(GroupSectionsFuzzSeeds, CorpusMatchesTheWriter) {
     testing::expectCommittedFuzzSeeds(__FILE__, "groupsections_fuzz",
                                       {{"planar", seed(false, false, false, 4)},
                                        {"planar_merged", seed(false, true, false, 0)},
-                                       {"heights_styles", seed(true, true, true, 6)}});
+                                       {"heights_styles", seed(true, true, true, 6)},
+                                       {"town", townSeed()}});
 }
 
 // The seeds' cells read back whole, so the fuzzer starts from data that

@@ -157,15 +157,6 @@ std::uint32_t fans(IndexSink& sink, const LeafDecodeScope& scope, os::BitReader&
 
 }  // namespace
 
-void Box3::extend(Box3& box, const os::Point3& p) {
-    box.x0 = std::min(box.x0, p.x);
-    box.y0 = std::min(box.y0, p.y);
-    box.z0 = std::min(box.z0, p.z);
-    box.x1 = std::max(box.x1, p.x);
-    box.y1 = std::max(box.y1, p.y);
-    box.z1 = std::max(box.z1, p.z);
-}
-
 std::uint64_t bitPositionOf(const os::BitReader& bits) {
     return static_cast<std::uint64_t>(bits.basePosition + bits.wordOffset) * 8 + bits.bitPosition;
 }
@@ -217,7 +208,7 @@ void LeafDecoders::readVertices(os::Point3& first, os::BitReader& bits, os::Poin
 }
 
 void LeafDecoders::readAnchor3D(os::Point3& out, os::BitReader& bits, std::uint32_t count,
-                                const LeafDecodeScope& scope, const os::Point3& origin, Box3* box) {
+                                const LeafDecodeScope& scope, const os::Point3& origin, ObjectBox* box) {
     if (count == 0) return;
     os::Point3 p = step3(scope.schema.firstPoint3(), bits, origin, scope.shift);
     out = p;
@@ -225,10 +216,10 @@ void LeafDecoders::readAnchor3D(os::Point3& out, os::BitReader& bits, std::uint3
         for (std::uint32_t i = 1; i < count; ++i) scope.schema.nextPoint3().skip(bits);
         return;
     }
-    Box3::extend(*box, p);
+    extendBox3(*box, p);
     for (std::uint32_t i = 1; i < count; ++i) {
         p = step3(scope.schema.nextPoint3(), bits, p, scope.shift);
-        Box3::extend(*box, p);
+        extendBox3(*box, p);
     }
 }
 

@@ -16,20 +16,12 @@
 
 #include "base/geometry/Geometry.h"
 #include "base/streams/BitReader.h"
+#include "map/formats/geometry/GroupGeometry.h"
 
 namespace map {
 
 class TinsDataBlock;
 struct TinsLevelRecord;
-
-// {x0, y0, z0, x1, y1, z1}; empty as constructed.
-struct Box3 {
-    std::int32_t x0 = INT32_MAX, y0 = INT32_MAX, z0 = INT32_MAX;
-    std::int32_t x1 = INT32_MIN, y1 = INT32_MIN, z1 = INT32_MIN;
-
-    static void extend(Box3& box, const os::Point3& p);
-    friend bool operator==(const Box3&, const Box3&) = default;
-};
 
 // What one leaf decode needs of its draw call: the level's fields, the
 // current coordinate shift (32 minus the level's shift byte) and the data
@@ -79,7 +71,7 @@ public:
     // The first of count 3D points; with box, every point widens it, without
     // the others are passed over.
     static void readAnchor3D(os::Point3& out, os::BitReader& bits, std::uint32_t count,
-                             const LeafDecodeScope& scope, const os::Point3& origin, Box3* box);
+                             const LeafDecodeScope& scope, const os::Point3& origin, ObjectBox* box);
 
     // Three signed bytes per vertex; null out passes over the indices.
     static void readNormals(os::BitReader& bits, std::int8_t* out, std::uint32_t count,

@@ -107,11 +107,11 @@ TEST(LeafDecodersTest, PointListsRoundTripWithTheirShift) {
     EXPECT_EQ(flat[2], vertices[2].xy());
     EXPECT_EQ(bounds, os::Rect(-1024, -2048, 3072, 1 << 20));
 
-    Box3 box;
+    ObjectBox box;
     os::Point3 anchor;
     LeafDecoders::readAnchor3D(anchor, *d.bits, 3, scope, o, &box);
     EXPECT_EQ(anchor, vertices[0]);
-    EXPECT_EQ(box, (Box3{-1024, -2048, -16, 3072, 1 << 20, 7 << 4}));
+    EXPECT_EQ(box, (ObjectBox{-1024, -2048, -16, 3072, 1 << 20, 7 << 4}));
 
     os::Point line[2];
     os::Rect lineBounds;

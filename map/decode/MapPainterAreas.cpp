@@ -191,7 +191,7 @@ void drawCachedAreaLeaf(MapPainter& painter, MapDrawParams& params, os::BitReade
             }
         } guard{cache, newRow};
         if (onlyAnchor) {
-            Box3 box;
+            ObjectBox box;
             LeafDecoders::readAnchor3D(first, bits, n, scope, leaf.origin, &box);
             if (stored) out[0] = first.xy();
             if (n) bounds = os::Rect(box.x0, box.y0, box.x1, box.y1);
@@ -414,7 +414,7 @@ void drawMeshLeaf(MapPainter& painter, std::uint8_t kind, MapDrawParams& params,
             LeafDecoders::readLine3D(first, bits, points, n, scope, leaf.origin, bounds);
             if (box[0] == INT32_MAX && !bounds.isNull()) box = boxOf(bounds);
         } else {
-            Box3 box3;
+            ObjectBox box3;
             const bool learn = box[0] == INT32_MAX;
             LeafDecoders::readAnchor3D(first, bits, n, scope, leaf.origin, learn ? &box3 : nullptr);
             if (learn && n) box = {box3.x0, box3.y0, box3.z0, box3.x1, box3.y1, box3.z1};
@@ -586,12 +586,12 @@ bool MapPainter::placeMesh(const os::Point3& origin, os::Point3* first, os::Poin
                            MapDrawParams& params, TinsBox& box, std::int32_t heightOffset, bool* tooBig,
                            std::int32_t* extent) {
     if (box[0] == INT32_MAX) {
-        Box3 b;
+        ObjectBox b;
         for (os::Point3* v = first; v != end; ++v) {
-            Box3::extend(b, *v);
-            Box3::extend(b, os::Point3{v->x, v->y,
-                                       static_cast<std::int32_t>(static_cast<std::uint32_t>(v->z) +
-                                                                 static_cast<std::uint32_t>(heightOffset))});
+            extendBox3(b, *v);
+            extendBox3(b, os::Point3{v->x, v->y,
+                                     static_cast<std::int32_t>(static_cast<std::uint32_t>(v->z) +
+                                                               static_cast<std::uint32_t>(heightOffset))});
         }
         if (first != end) box = {b.x0, b.y0, b.z0, b.x1, b.y1, b.z1};
         const std::int64_t w = std::int64_t{box[3]} - box[0];

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/memory/MemoryPressure.h"
+#include "base/streams/Stream.h"
 #include "map/decode/MapPainter.h"
 #include "map/formats/MapRenderContext.h"
 #include "map/formats/decoding/FieldCoders.h"

@@ -1,15 +1,18 @@
 // The treewalk_fuzz corpus, made by the map file writer: the walk's sample
 // drawing data (every inner kind over every leaf kind) at the zoom of each of
-// its levels and in the versions that change the node layout, and a second
-// tree of plain polygons.
+// its levels and in the versions that change the node layout, a second tree
+// of plain polygons, and the demo town's drawing data at its town level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "map/testing/DrawingData.h"
 #include "map/testing/FuzzSeeds.h"
+#include "tools/demoatlas/DrawingMapOutput.h"
+#include "tools/demoatlas/TownGenerator.h"
 
 namespace map {
 namespace {
@@ -17,9 +20,9 @@ namespace {
 namespace w = writer;
 
 // Byte 0: the zoom and the name width less 8, then the data.
-std::vector<std::uint8_t> seed(std::uint8_t zoom, const std::vector<std::uint8_t>& tins) {
-    std::vector<std::uint8_t> out{
-        static_cast<std::uint8_t>(zoom | (testing::DrawingData::kNameWidth - 8) << 5)};
+std::vector<std::uint8_t> seed(std::uint8_t zoom, const std::vector<std::uint8_t>& tins,
+                               std::uint32_t nameWidth = testing::DrawingData::kNameWidth) {
+    std::vector<std::uint8_t> out{static_cast<std::uint8_t>(zoom | (nameWidth - 8) << 5)};
     out.insert(out.end(), tins.begin(), tins.end());
     return out;
 }
@@ -43,6 +46,13 @@ TEST(MapPainterWalkTest, FuzzSeedCorpusIsTheWritersData) {
         seeds.push_back(
             {"sample_v" + std::to_string(version), seed(12, testing::sampleDrawing(version).tins)});
     seeds.push_back({"coverage", seed(0, coverage())});
+    // The town's map of the demo atlas, at the zoom of its town level.
+    const demo::DrawingMap town = demo::writeTownDrawingMap(demo::generateTown(1), 0);
+    // The target's name widths start at 8: a town with fewer names is read
+    // with wider name ids than it has, which garbles names but no more.
+    ASSERT_LE(town.nameWidth, 15u);
+    seeds.push_back({"town", seed(20, {town.bytes.begin() + demo::kDrawingDataAt, town.bytes.end()},
+                                  std::max(town.nameWidth, 8u))});
     testing::expectCommittedFuzzSeeds(__FILE__, "treewalk_fuzz", seeds);
 }
 

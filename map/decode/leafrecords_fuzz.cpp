@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             os::Point3 first;
             map::LeafDecoders::readLine3D(first, b, f.points, f.count, s, {1, 2, 3}, bounds);
             map::LeafDecoders::readVertices(first, b, f.vertices, f.count, s, {1, 2, 3});
-            map::Box3 box;
+            map::ObjectBox box;
             map::LeafDecoders::readAnchor3D(first, b, f.count, s, {0, 0, 0}, &box);
             map::LeafDecoders::readAnchor3D(first, b, f.count, s, {0, 0, 0}, nullptr);
         },

@@ -79,7 +79,7 @@ void scaleToLength2D(std::int64_t dx, std::int64_t dy, std::int32_t length, std:
 
 }  // namespace
 
-void Box3::middle(const Box3& box, os::Point3& out) {
+void boxMiddle(const map::ObjectBox& box, os::Point3& out) {
     out = os::Point3{low32((std::int64_t{box.x0} + box.x1) / 2), low32((std::int64_t{box.y0} + box.y1) / 2),
                      low32((std::int64_t{box.z0} + box.z1) / 2)};
 }
@@ -139,17 +139,19 @@ void DrawRegion::fromPoint(DrawRegion& region, const os::Point3& point, std::int
     region.heightUnit = 0;
 }
 
-bool DrawRegion::testPoint(const DrawRegion& region, const os::Point& point) {
-    if (region.context != nullptr) return region.context->isPointVisible(point, false);
-    return region.rect.containsPoint(point);
+bool DrawRegion::testPoint(const os::Point& point) const {
+    if (context != nullptr) return context->isPointVisible(point, false);
+    return rect.containsPoint(point);
 }
 
-std::int32_t DrawRegion::testBox(const DrawRegion& region, const Box3& box) {
-    os::Rect r = box.rect();
-    const MapRenderContext* ctx = region.context;
+std::int32_t DrawRegion::testBox(const map::ObjectBox& box) const {
+    // A box not learned yet may hold anything.
+    if (box.x0 > box.x1 || box.y0 > box.y1) return kPartly;
+    os::Rect r(box.x0, box.y0, box.x1, box.y1);
+    const MapRenderContext* ctx = context;
     if (ctx == nullptr) {
-        if (region.rect.containsRect(r)) return kInside;
-        return region.rect.overlaps(r) ? kPartly : kOutside;
+        if (rect.containsRect(r)) return kInside;
+        return rect.overlaps(r) ? kPartly : kOutside;
     }
     const MapViewport& view = ctx->view();
     const os::Rect clip = ctx->clipRect();

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/geometry/Geometry.h"
+#include "map/formats/MapDrawParams.h"
 #include "render/context/FixedVectors.h"
 
 namespace render {
@@ -17,19 +18,8 @@ class MapRenderContext;
 class MapViewport;
 struct FramePerspective;
 
-// A 3D box {x0, y0, z0, x1, y1, z1}.
-struct Box3 {
-    std::int32_t x0 = 0;
-    std::int32_t y0 = 0;
-    std::int32_t z0 = 0;
-    std::int32_t x1 = 0;
-    std::int32_t y1 = 0;
-    std::int32_t z1 = 0;
-
-    // The halves of each pair's sum, signed division.
-    static void middle(const Box3& box, os::Point3& out);
-    os::Rect rect() const { return os::Rect(x0, y0, x1, y1); }
-};
+// The middle of a box: the halves of each pair's sum, signed division.
+void boxMiddle(const map::ObjectBox& box, os::Point3& out);
 
 // A plane a x + b y + c z + d = 0 in Q16 with a unit normal (a, b, c); a
 // point is on its inner side when the sum is >= 0.
@@ -80,14 +70,10 @@ private:
 // (all four corners outside one edge), 1 inside every edge, 2 otherwise.
 std::int32_t quadClassify(const os::Point quad[4], const os::Rect& rect);
 
-struct DrawRegion {
+// The map decoders test their boxes and points against it as a map region.
+struct DrawRegion final : map::MapRegion {
     // The planes in their order; far and near apply only in perspective.
     enum PlaneIndex : std::uint8_t { kFar, kBottom, kLeft, kRight, kTop, kNear, kPlaneCount };
-
-    // Box answers of testBox.
-    static constexpr std::int32_t kOutside = 0;
-    static constexpr std::int32_t kInside = 1;
-    static constexpr std::int32_t kPartly = 2;
 
     FramePlane planes[kPlaneCount];
     // The planes that apply: [planesBegin, planesEnd) in kFar..kNear.
@@ -115,9 +101,9 @@ struct DrawRegion {
     // The rectangle of the half-sizes around a point.
     static void fromPoint(DrawRegion& region, const os::Point3& point, std::int32_t halfWidth,
                           std::int32_t halfHeight);
-    static bool testPoint(const DrawRegion& region, const os::Point& point);
-    // kOutside, kInside or kPartly.
-    static std::int32_t testBox(const DrawRegion& region, const Box3& box);
+    bool testPoint(const os::Point& point) const override;
+    // kOutside, kInside or kPartly; heights are not tested.
+    std::int32_t testBox(const map::ObjectBox& box) const override;
     // Scales the plane to a unit normal.
     static void normalisePlane(FramePlane& plane);
     // The applying planes and, in perspective, the corner rays; in the flat

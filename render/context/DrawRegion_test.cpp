@@ -40,11 +40,10 @@ TEST(DrawRegion, PointRegionHoldsItsEdges) {
         {{1000, -2000}, true}, {{990, -2020}, true},   {{1010, -1980}, true},  {{990, -1980}, true},
         {{989, -2000}, false}, {{1011, -2000}, false}, {{1000, -2021}, false}, {{1000, -1979}, false},
     };
-    for (const auto& c : points)
-        EXPECT_EQ(DrawRegion::testPoint(region, c.p), c.inside) << c.p.x << " " << c.p.y;
+    for (const auto& c : points) EXPECT_EQ(region.testPoint(c.p), c.inside) << c.p.x << " " << c.p.y;
 
     const struct {
-        Box3 box;
+        map::ObjectBox box;
         std::int32_t answer;
     } boxes[] = {
         // Heights play no part.
@@ -56,9 +55,13 @@ TEST(DrawRegion, PointRegionHoldsItsEdges) {
         {{1010, -1980, 0, 1020, -1970, 0}, DrawRegion::kPartly},
         {{1011, -2000, 0, 1020, -1990, 0}, DrawRegion::kOutside},
         {{995, -1979, 0, 1005, -1900, 0}, DrawRegion::kOutside},
+        // A box not learned yet may hold anything.
+        {map::ObjectBox{}, DrawRegion::kPartly},
     };
+    // The map decoders see the region only through its base.
+    const map::MapRegion& asMapRegion = region;
     for (const auto& c : boxes)
-        EXPECT_EQ(DrawRegion::testBox(region, c.box), c.answer) << c.box.x0 << " " << c.box.y0;
+        EXPECT_EQ(asMapRegion.testBox(c.box), c.answer) << c.box.x0 << " " << c.box.y0;
 }
 
 TEST(DrawRegion, PointRegionAtTheEndsOfTheRange) {
@@ -67,7 +70,7 @@ TEST(DrawRegion, PointRegionAtTheEndsOfTheRange) {
     // The rectangle stops at the ends of the coordinate range rather than
     // wrapping into a rectangle that holds nothing.
     EXPECT_EQ(region.rect, (os::Rect{INT_MAX - 15, INT_MIN, INT_MAX, INT_MIN + 15}));
-    EXPECT_TRUE(DrawRegion::testPoint(region, os::Point{INT_MAX, INT_MIN}));
+    EXPECT_TRUE(region.testPoint(os::Point{INT_MAX, INT_MIN}));
 }
 
 TEST(DrawRegion, QuadrilateralClassification) {
@@ -120,7 +123,7 @@ TEST(DrawRegion, ChoiceTableUsesOnlyIndicesOneToFifteen) {
 
 TEST(DrawRegion, BoxMiddleDividesTowardZero) {
     const struct {
-        Box3 box;
+        map::ObjectBox box;
         os::Point3 middle;
     } cases[] = {
         {{0, 0, 0, 10, 20, 30}, {5, 10, 15}},
@@ -129,7 +132,7 @@ TEST(DrawRegion, BoxMiddleDividesTowardZero) {
     };
     for (const auto& c : cases) {
         os::Point3 out;
-        Box3::middle(c.box, out);
+        boxMiddle(c.box, out);
         EXPECT_EQ(out, c.middle) << c.box.x0;
     }
 }
@@ -316,7 +319,7 @@ protected:
         ctx_.beginDraw();
         return ctx_.perspective().frustum;
     }
-    static Box3 boxOf(const os::Rect& r) { return Box3{r.x0, r.y0, 0, r.x1, r.y1, 40}; }
+    static map::ObjectBox boxOf(const os::Rect& r) { return map::ObjectBox{r.x0, r.y0, 0, r.x1, r.y1, 40}; }
 
     RecordedScene scene_;
     os::ManualTickSource clock_{1000};
@@ -346,15 +349,15 @@ TEST_F(ContextRegion, TopDownBoxesAgainstTheClipRectangle) {
         {"right of it", {clip.x1 + 1, clip.y0, clip.x1 + 50, clip.y0 + 10}, DrawRegion::kOutside},
         {"below it", {clip.x0, clip.y0 - 90, clip.x1, clip.y0 - 1}, DrawRegion::kOutside},
     };
-    for (const auto& c : cases) EXPECT_EQ(DrawRegion::testBox(region, boxOf(c.r)), c.answer) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(region.testBox(boxOf(c.r)), c.answer) << c.what;
 
     // Points are the context's to judge, the clip edges included.
     for (const os::Point p : {os::Point{clip.x0, clip.y0}, os::Point{clip.x1, clip.y1},
                               os::Point{clip.x0 - 1, clip.y0}, os::Point{clip.x1 + 1, clip.y1}}) {
-        EXPECT_EQ(DrawRegion::testPoint(region, p), ctx_.isPointVisible(p, false)) << p.x << " " << p.y;
+        EXPECT_EQ(region.testPoint(p), ctx_.isPointVisible(p, false)) << p.x << " " << p.y;
     }
-    EXPECT_TRUE(DrawRegion::testPoint(region, os::Point{clip.x0, clip.y0}));
-    EXPECT_FALSE(DrawRegion::testPoint(region, os::Point{clip.x0 - 1, clip.y0}));
+    EXPECT_TRUE(region.testPoint(os::Point{clip.x0, clip.y0}));
+    EXPECT_FALSE(region.testPoint(os::Point{clip.x0 - 1, clip.y0}));
 }
 
 TEST_F(ContextRegion, TiltedBoxesAgainstTheVisibleQuadrilateral) {
@@ -398,7 +401,7 @@ TEST_F(ContextRegion, TiltedBoxesAgainstTheVisibleQuadrilateral) {
         r.extendByPoint(os::Point{corner.x + 20 * sx, corner.y + 20 * sy});
         ASSERT_TRUE(clip.containsRect(r));
         ASSERT_TRUE(beyondFarEdge(os::Point{r.x0, r.y0}) && beyondFarEdge(os::Point{r.x1, r.y1}));
-        EXPECT_EQ(DrawRegion::testBox(region, boxOf(r)), DrawRegion::kOutside) << corner.x << " " << corner.y;
+        EXPECT_EQ(region.testBox(boxOf(r)), DrawRegion::kOutside) << corner.x << " " << corner.y;
     }
     EXPECT_GE(cornersBeyond, 1);
 
@@ -410,10 +413,8 @@ TEST_F(ContextRegion, TiltedBoxesAgainstTheVisibleQuadrilateral) {
         my += quad[i].y;
     }
     const os::Point m{static_cast<std::int32_t>(mx / 4), static_cast<std::int32_t>(my / 4)};
-    EXPECT_EQ(DrawRegion::testBox(region, boxOf(os::Rect{m.x - 20, m.y - 20, m.x + 20, m.y + 20})),
-              DrawRegion::kInside);
-    EXPECT_EQ(DrawRegion::testBox(region, boxOf(os::Rect{quad[2].x - 20, quad[2].y - 20, quad[2].x + 20,
-                                                         quad[2].y + 20})),
+    EXPECT_EQ(region.testBox(boxOf(os::Rect{m.x - 20, m.y - 20, m.x + 20, m.y + 20})), DrawRegion::kInside);
+    EXPECT_EQ(region.testBox(boxOf(os::Rect{quad[2].x - 20, quad[2].y - 20, quad[2].x + 20, quad[2].y + 20})),
               DrawRegion::kPartly);
 }
 
@@ -434,7 +435,7 @@ TEST_F(ContextRegion, DualClipAnswersPartlyNeverInside) {
         {"inside the first", {a.x0 + 5, a.y0 + 5, a.x0 + 50, a.y0 + 50}, DrawRegion::kPartly},
         {"in the gap", {a.x1 + 1, a.y0 + 5, b.x0 - 1, a.y0 + 50}, DrawRegion::kOutside},
     };
-    for (const auto& c : cases) EXPECT_EQ(DrawRegion::testBox(region, boxOf(c.r)), c.answer) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(region.testBox(boxOf(c.r)), c.answer) << c.what;
 }
 
 TEST_F(ContextRegion, BoxesAcrossTheDateLineAreWrappedNextToTheClip) {
@@ -445,9 +446,9 @@ TEST_F(ContextRegion, BoxesAcrossTheDateLineAreWrappedNextToTheClip) {
     ASSERT_GT(clip.x1, 0x40000000) << "the clip reaches past 180 degrees east";
     // Just east of the date line, given as a western longitude.
     const std::int32_t west = -0x40000000 + 10;
-    const Box3 box{west, view.center.y - 10, 0, west + 20, view.center.y + 10, 0};
-    EXPECT_EQ(DrawRegion::testBox(region, box), DrawRegion::kInside);
-    EXPECT_TRUE(DrawRegion::testPoint(region, os::Point{west, view.center.y}));
+    const map::ObjectBox box{west, view.center.y - 10, 0, west + 20, view.center.y + 10, 0};
+    EXPECT_EQ(region.testBox(box), DrawRegion::kInside);
+    EXPECT_TRUE(region.testPoint(os::Point{west, view.center.y}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "render/context/MapObjectFilter.h"
 #include "render/context/RenderCounters.h"
 #include "render/context/RoadMesh.h"
+#include "render/context/RoadQueue.h"
 #include "render/context/StripBuilder.h"
 #include "render/draw/Skin.h"
 #include "render/view/PolylineStore.h"
@@ -151,6 +152,7 @@ void MapRenderContext::beginDraw() {
     if (frameListener_) frameListener_->frameStarting();
     resetPolygonBatches();
     if (roadMesh_) roadMesh_->reset();
+    roadPoints_.reset();
     objectsDrawn_ = 0;
     RenderCounters::resetFrame();
     simplifiedTypes_ = 0;

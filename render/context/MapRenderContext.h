@@ -32,6 +32,7 @@
 #include "render/context/FrameProjection.h"
 #include "render/context/LabelLayout.h"
 #include "render/context/PolygonBatches.h"
+#include "render/context/RoadPointPool.h"
 #include "render/view/MapViewport.h"
 
 namespace graphics {
@@ -47,6 +48,7 @@ namespace render {
 class MapDrawState;
 class MapObjectFilter;
 class RoadMesh;
+class RoadQueue;
 class Skin;
 class StripBuilder;
 
@@ -258,7 +260,7 @@ public:
 
     // --- Drawing entry points ------------------------------------------------------
     void fillPolygon(const os::Point* points, std::uint32_t count, std::uint32_t colour) override;
-    void eraseArea(const os::Point* points, std::uint32_t count);
+    void eraseArea(const os::Point* points, std::uint32_t count) override;
     void addLineObstacle(const os::Point3* points, std::uint32_t count, std::int32_t width);
     void drawSkinPolyline(std::uint16_t type, std::uint16_t subtype, const os::Point* points,
                           std::uint32_t count);
@@ -269,8 +271,8 @@ public:
     void fillRingsNow(std::uint16_t value, const os::Point* points, const std::uint16_t* rings);
     void drawPolygonBatches();
     void queueAreaLabel(std::uint16_t type, const os::String& text, std::int32_t nameId,
-                        const os::Point* points, std::uint32_t count, bool flag);
-    void queueAreaLabelAt(const os::Point3& at, const os::String& text, std::uint16_t type);
+                        const os::Point* points, std::uint32_t count, bool flag) override;
+    void queueAreaLabelAt(const os::Point3& at, const os::String& text, std::uint16_t type) override;
     void queueLineLabel(std::uint16_t type, std::int32_t roadClass, const os::String& text,
                         std::int32_t nameId, const os::Point* points, std::uint32_t count, std::int32_t wordA,
                         std::int32_t wordB);
@@ -278,7 +280,8 @@ public:
                           std::int32_t nameId, const os::Point3* points, std::uint32_t count,
                           std::int32_t wordA, std::int32_t wordB);
     void drawPointLabel(const map::PointLabelRequest& label);
-    bool isTypeHidden(std::uint16_t type, std::uint16_t subtype) const;
+    // sub is the z-row of a line or the slot of the type's style.
+    bool isTypeHidden(std::uint16_t type, std::uint8_t sub) const override;
     void drawLabels();
     void clearPendingLabel();
     void pinLabel(PinnedLabel& out, std::uint16_t type, const os::String& text, const os::Point& point,
@@ -398,6 +401,85 @@ public:
     // is taken away again, what was drawn where they forbid it is put back.
     void setCellMask(const graphics::Painter* mask, std::uint32_t emptyCode, std::int32_t cellSize) override;
     void setClipPolygons(const std::vector<std::vector<os::Point>>* polygons) override;
+    // --- What the map decoding asks of the frame ----------------------------------------
+    // The tree walk: the governor's level, the object filter, the label
+    // layout's area, the camera and the view's horizontal scale.
+    std::int32_t governorLevel() const override { return quality_.level(); }
+    bool objectFilterHolds(std::uint32_t offset) const override { return filterHasObject(offset); }
+    bool objectFilterHoldsKey(std::uint32_t offset) const override { return filterHasKey(offset); }
+    void objectFilterRecord(std::uint32_t offset) override;
+    std::int32_t labelAreaClassify(const os::Rect& r) const override { return classifyLabelArea(r); }
+    // A label pass is running with a layout to place its labels.
+    bool labelDecodeAreaOpen() const override { return labelMode_ != 0 && labels_ != nullptr; }
+    os::Point3 cameraPosition() const override { return perspective_.eye; }
+    os::Point3 viewDirection() const override;
+    std::int32_t xScale() const override { return perspective_.xScale; }
+    std::int32_t globeShift() const override {
+        return perspective_.isGlobeProjection ? perspective_.globeShift : 0;
+    }
+    // The draw state's key, which the batches of what follows go under.
+    bool drawOrderKey(std::uint16_t& key) const override;
+    void setDrawOrderKey(std::uint16_t key) override { selectDrawKey(key); }
+    // Into the batches, or kept for the tilted view's 3D pass.
+    void addRaisedArea(std::uint16_t type, std::uint8_t floors, const os::Point* points,
+                       const std::uint16_t* rings, const std::uint16_t* roofTriangles, const os::Rect& bounds,
+                       std::uint16_t key) override;
+    // A leaf's line label: the leaf's offset is the first word passed on.
+    void queueLineLabel(std::uint16_t type, std::uint8_t roadClass, const os::String& text,
+                        std::int32_t nameId, const os::Point* points, std::uint32_t count,
+                        std::uint32_t offset) override {
+        queueLineLabel(type, roadClass, text, nameId, points, count, static_cast<std::int32_t>(offset), 0);
+    }
+    // The packed style the group objects' fills are batched under (0: none).
+    std::uint16_t styleVariant() const override { return styleVariant_; }
+    void setStyleVariant(std::uint16_t variant) override { styleVariant_ = variant; }
+    // The frame's road point pool, emptied by beginDraw.
+    std::int32_t allocateRoadPoints(std::uint32_t count) override { return roadPoints_.allocate(count); }
+    os::Point* roadPoints(std::int32_t first) override { return roadPoints_.points(first); }
+    void shrinkRoadPoints(std::int32_t first, std::uint32_t count, std::uint32_t kept) override {
+        roadPoints_.shrink(first, count, kept);
+    }
+    // To the road queue; dropped without one.
+    void setRoadQueue(std::unique_ptr<RoadQueue> queue);
+    RoadQueue* roadQueue() const { return roadQueue_.get(); }
+    void queueRoadLine(const map::QueuedLine& line) override;
+    void queueSideLine(const map::QueuedLine& line, const os::Point& firstAnchor,
+                       const os::Point& lastAnchor) override;
+    // A line that is no road, drawn at once with the style of its type at
+    // the z-row (one-way marks are the road drawing's).
+    void drawLine(std::uint16_t type, std::uint8_t zRow, const os::Point* points, std::uint32_t count,
+                  bool oneWay) override;
+    // The first pen's width in pixels of the skin's style of the type at the
+    // z-row for the view; 0 without one.
+    std::int32_t lineStyleWidth(std::uint16_t type, std::uint8_t zRow) const override;
+    std::int32_t pixelsToMap(std::int32_t pixels) const override { return view_.pixelsToMap(pixels, 0); }
+    os::Point toLocalPlane(const os::Point& p) const override;
+    os::Point fromLocalPlane(const os::Point& p) const override;
+    bool isRectVisibleWithMargin(const os::Rect& r, std::int32_t minimumSize) const override {
+        return isRectVisibleAndLarge(r, minimumSize);
+    }
+    // A group object's area into the batches under the style variant (the
+    // draw state's key while no variant is set), with the type's fill: its
+    // triangles (each one a ring of three) when it has any, else the rings
+    // of its parts.  Vertex numbers past the points and parts past them are
+    // left out.
+    void fillMesh(std::uint16_t type, const os::Point* points, std::uint32_t count,
+                  const std::uint16_t* indices, std::uint32_t indexCount,
+                  const std::uint16_t* parts) override;
+
+    // --- Group objects the frame leaves out, by address ----------------------------
+    // False when the set could not grow.
+    bool hideObject(std::uint32_t address);
+    void showAllObjects() { hiddenObjects_.resize(0); }
+    bool isObjectHidden(std::uint32_t address) const override;
+
+    // The level zoom, the frame's region, the clip rectangle (the label
+    // layout's area in label mode) and the search rectangle a display pixel
+    // wider, the icon margin and the height unit.
+    void prepareDrawParams(map::MapDrawParams& params) override;
+    std::int32_t heightUnit() const override { return perspective_.objectHeightUnit; }
+    bool hasDrawState() const override { return drawState_ != nullptr; }
+    std::uint32_t drawStateFlags() const override;
 
 private:
     friend class LabelModeScope;
@@ -497,6 +579,14 @@ private:
     os::Vector<os::Point> clipRing_;
     os::Vector<std::int64_t> clipCrossings_;
     os::Vector<std::uint8_t> clipInside_;
+    // Sorted.
+    os::Vector<std::uint32_t> hiddenObjects_;
+    std::uint16_t styleVariant_ = 0;
+    // A mesh's triangles as rings of three, and their ring list.
+    os::Vector<os::Point> meshRings_;
+    os::Vector<std::uint16_t> meshRingCounts_;
+    RoadPointPool roadPoints_;
+    std::unique_ptr<RoadQueue> roadQueue_;
 };
 
 // Makes the context work for the label layout: nothing reaches the screen

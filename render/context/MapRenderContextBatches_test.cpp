@@ -14,9 +14,9 @@
 #include "graphics/testing/PngWriter.h"
 #include "graphics/testing/RecordingGL.h"
 #include "graphics/testing/SurfaceBuilder.h"
+#include "map/formats/MapDrawParams.h"
 #include "map/formats/PackedStyle16.h"
 #include "render/context/DrawingSeams.h"
-#include "render/context/MapDrawParams.h"
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
 #include "render/context/StripBuilder.h"
@@ -631,6 +631,17 @@ TEST(LabelEntryPoints, MapsHandAreaLabelsThroughTheMapInterface) {
     EXPECT_FALSE(f.labels->areas[0].flag);
 }
 
+TEST(LabelEntryPoints, MapsHandLineLabelsWithTheLeafOffset) {
+    LabelFrame f;
+    const std::vector<os::Point> line = f.frame->box(20, 20, 60, 40);
+    map::MapRenderContext& asMap = f.ctx();
+    asMap.queueLineLabel(4, 0, os::String(u"Main Street"), 3, line.data(), 2, 0x12345u);
+    ASSERT_EQ(f.labels->lines.size(), 1u);
+    EXPECT_EQ(f.labels->lines[0].type, 4);
+    EXPECT_EQ(f.labels->lines[0].count, 2u);
+    EXPECT_EQ(f.labels->lines[0].wordA, 0x12345);
+}
+
 TEST(LabelEntryPoints, LineLabelsRankByRoadTypeUnlessTheirNameIsReserved) {
     LabelFrame f;
     const std::vector<os::Point> line = f.frame->box(20, 20, 60, 40);
@@ -798,8 +809,10 @@ TEST(BuildingOutlines, ToTheSurfaceOnlyAfterA3DPassDrewTriangles) {
 // --- Per-map drawing parameters ---------------------------------------------------------------
 
 TEST(MapDrawParams, FromTheContextOrNothing) {
+    using map::MapDrawParams;
     MapDrawParams none;
-    none.frustum = reinterpret_cast<const DrawRegion*>(&none);
+    const map::RectRegion elsewhere(os::Rect(0, 0, 1, 1));
+    none.frustum = &elsewhere;
     none.level = 9;
     MapDrawParams::init(none, nullptr);
     EXPECT_EQ(none.ctx, nullptr);
@@ -820,6 +833,9 @@ TEST(MapDrawParams, FromTheContextOrNothing) {
         EXPECT_EQ(params.frustum, &f.ctx.perspective().frustum);
         EXPECT_EQ(params.level, f.ctx.view().currentLevelZoom());
         EXPECT_EQ(params.iconMargin, static_cast<std::int32_t>(2 * logPixel));
+        EXPECT_GT(params.heightUnit, 0);
+        EXPECT_EQ(params.heightUnit, f.ctx.perspective().objectHeightUnit);
+        EXPECT_EQ(params.heightUnit, f.ctx.heightUnit());
         const os::Rect clip = f.ctx.frameClipRect();
         EXPECT_EQ(params.clipRect, clip);
         const std::int32_t m = f.ctx.view().pixelsToMapX(static_cast<std::int32_t>(logPixel));

@@ -126,12 +126,12 @@ void MapRenderContext::drawSkinPolyline(std::uint16_t type, std::uint16_t subtyp
     RenderCounters::add(RenderCounters::kPolylinesRendered);
 }
 
-bool MapRenderContext::isTypeHidden(std::uint16_t type, std::uint16_t subtype) const {
+bool MapRenderContext::isTypeHidden(std::uint16_t type, std::uint8_t sub) const {
     if (view_.tiltInUse != kTopDown && type >= 32 && type <= 37) return true;
     if (simplifiedTypes_ != 0 && isSimplifiedType(type)) return true;
     if (interactive_ != 0 && quality_.level() == 0 && hiddenWhileMoving(type)) return true;
     if (!skin_) return true;
-    const LineStyleBand* band = skin_->objectStyle(view_, type, subtype);
+    const LineStyleBand* band = skin_->objectStyle(view_, type, sub);
     return band == nullptr || band->pen1.width == 0;
 }
 

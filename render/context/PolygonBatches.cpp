@@ -64,12 +64,34 @@ std::int32_t viewDepthKey(const MapViewport& view, const os::Point& p) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(-depth));
 }
 
-PolygonBatchTree::~PolygonBatchTree() { clear(); }
+PolygonBatchTree::~PolygonBatchTree() {
+    destroy(root_);
+    freeSpares();
+}
 
 void PolygonBatchTree::clear() {
-    destroy(root_);
+    keep(root_);
     root_ = nullptr;
     count_ = 0;
+}
+
+void PolygonBatchTree::freeSpares() {
+    while (spare_ != nullptr) {
+        Node* n = spare_;
+        spare_ = n->left;
+        delete n;
+    }
+}
+
+void PolygonBatchTree::keep(Node* n) {
+    if (n == nullptr) return;
+    keep(n->left);
+    keep(n->right);
+    n->items.resize(0);
+    n->right = nullptr;
+    n->parent = nullptr;
+    n->left = spare_;
+    spare_ = n;
 }
 
 void PolygonBatchTree::destroy(Node* n) {
@@ -102,7 +124,14 @@ PolygonBatchTree::Node* PolygonBatchTree::findOrInsert(std::uint16_t key) {
 // ran out (the tree is then left as it was).
 PolygonBatchTree::Node* PolygonBatchTree::insert(Node* h, Node* parent, std::uint16_t key, Node*& made) {
     if (h == nullptr) {
-        made = new (std::nothrow) Node;
+        if (spare_ != nullptr) {
+            made = spare_;
+            spare_ = made->left;
+            made->left = nullptr;
+            made->red = true;
+        } else {
+            made = new (std::nothrow) Node;
+        }
         if (made == nullptr) return nullptr;
         made->key = key;
         made->parent = parent;

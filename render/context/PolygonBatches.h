@@ -69,8 +69,12 @@ public:
 
     std::uint32_t count() const { return count_; }
     bool isEmpty() const { return root_ == nullptr; }
-    // Frees every node with its items.
+    // Empties the tree.  Its nodes are kept, with their item vectors'
+    // capacity, for the keys of the next frames: a frame that batches the
+    // keys of the one before allocates nothing.
     void clear();
+    // Frees the kept nodes.
+    void freeSpares();
 
     // The root, for the balance checks of the tests.
     const Node* root() const { return root_; }
@@ -82,9 +86,13 @@ private:
     static void flipColours(Node* h);
     Node* insert(Node* h, Node* parent, std::uint16_t key, Node*& found);
     static void destroy(Node* n);
+    // Puts the nodes of a subtree on the spare list.
+    void keep(Node* n);
 
     Node* root_ = nullptr;
     std::uint32_t count_ = 0;
+    // Linked through left.
+    Node* spare_ = nullptr;
 };
 
 }  // namespace render

@@ -116,6 +116,37 @@ TEST(PolygonBatchTree, StaysBalancedAndWalksKeysInDrawOrder) {
     EXPECT_EQ(tree.first(), nullptr);
 }
 
+TEST(PolygonBatchTree, ClearedNodesServeTheNextFramesKeys) {
+    PolygonBatchTree tree;
+    std::set<const PolygonBatchTree::Node*> nodes;
+    for (std::uint16_t i = 0; i < 40; ++i) {
+        PolygonBatchTree::Node* node = tree.findOrInsert(kind1(i));
+        ASSERT_NE(node, nullptr);
+        ASSERT_TRUE(node->items.pushBack(PolygonBatchItem{}));
+        nodes.insert(node);
+    }
+    tree.clear();
+    EXPECT_TRUE(tree.isEmpty());
+    // The next frame's keys, in another order, take the kept nodes: empty,
+    // and balanced as new ones.
+    for (std::uint16_t i = 40; i-- > 0;) {
+        PolygonBatchTree::Node* node = tree.findOrInsert(kind1(i));
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(node->items.isEmpty());
+        EXPECT_EQ(nodes.count(node), 1u);
+    }
+    EXPECT_EQ(tree.count(), 40u);
+    ASSERT_GT(checkSubtree(tree.root(), nullptr), 0);
+    EXPECT_FALSE(tree.root()->red);
+    std::uint16_t expected = 0;
+    for (const PolygonBatchTree::Node* n = tree.first(); n != nullptr; n = PolygonBatchTree::next(n))
+        EXPECT_EQ(n->key, kind1(expected++));
+    // One more key than kept makes a node of its own.
+    tree.clear();
+    tree.freeSpares();
+    EXPECT_NE(tree.findOrInsert(kind1(3)), nullptr);
+}
+
 TEST(PolygonBatchTree, EqualKeysShareOneNode) {
     PolygonBatchTree tree;
     PolygonBatchTree::Node* a = tree.findOrInsert(kind3(6, 3, 1, 2));

@@ -37,6 +37,7 @@
 #include "map/sections/RoadGraphSection.h"
 #include "platform/FileSystem.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
+#include "tools/demoatlas/DrawingMapOutput.h"
 #include "tools/demoatlas/EarthTexture.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
@@ -380,6 +381,7 @@ std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
     for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
         files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, features, t)});
         files.push_back({routingMapFileName(t, model.towns.size()), writeTownRoutingMap(model, graph, t)});
+        files.push_back({drawingMapFileName(t, model.towns.size()), writeTownDrawingMap(model, t).bytes});
     }
     files.push_back({kEarthTextureFile, writeEarthTexture(seed)});
     return files;
@@ -476,7 +478,8 @@ AtlasReadBack makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& ma
         if (!fs::is_directory(place)) throw std::runtime_error(place.string() + " is not a folder");
         for (const fs::directory_entry& e : fs::directory_iterator(place)) {
             const std::string extension = e.path().extension().string();
-            static const std::set<std::string> kWritten = {".ym2", ".ytx", ".yti", ".osm", ".edges", ".png"};
+            static const std::set<std::string> kWritten = {".ym2", ".y3d",   ".ytx", ".yti",
+                                                           ".osm", ".edges", ".png"};
             if (!e.is_regular_file() || !kWritten.count(extension))
                 throw std::runtime_error(place.string() + " holds " + e.path().filename().string() +
                                          ", which is no part of a demo atlas: it is left as it is");

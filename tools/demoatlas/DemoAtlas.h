@@ -36,8 +36,8 @@ inline constexpr const char* kEarthTextureFile = "earth.ytx";
 std::string classicMapFileName(std::uint32_t town, std::size_t towns);
 std::string routingMapFileName(std::uint32_t town, std::size_t towns);
 
-// Every map of the model: per town its classic and its routing map, then
-// the earth texture of the seed.
+// Every map of the model: per town its classic, its routing and its drawing
+// map, then the earth texture of the seed.
 std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed);
 
 // Writes the files into folder (a host path to a folder that does not exist

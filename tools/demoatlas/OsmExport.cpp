@@ -23,10 +23,24 @@
 #include <utility>
 #include <vector>
 
+#include "tools/demoatlas/DrawnTypes.h"
 #include "tools/mapwriter/Utf8Text.h"
 
 namespace map::demo {
+
+const std::vector<OsmAreaTag>& osmAreaTags() {
+    static const std::vector<OsmAreaTag> tags = {{kBuildingAreaType, "building", "yes"},
+                                                 {areaType(Area::Kind::Park), "leisure", "park"},
+                                                 {areaType(Area::Kind::Water), "natural", "water"}};
+    return tags;
+}
+
 namespace {
+
+void addAreaTag(std::vector<std::pair<std::string, std::string>>& tags, std::uint16_t type) {
+    for (const OsmAreaTag& t : osmAreaTags())
+        if (t.type == type) tags.emplace_back(t.key, t.value);
+}
 
 using Tags = std::vector<std::pair<std::string, std::string>>;
 
@@ -262,7 +276,8 @@ private:
             flush(writer, false);
         }
         for (const Building& building : model_.buildings) {
-            Tags tags{{"building", "yes"}};
+            Tags tags;
+            addAreaTag(tags, kBuildingAreaType);
             if (building.heightMetres > 0) tags.emplace_back("height", metresText(building.heightMetres));
             addAddress(tags, building.street, building.number);
             way(ids(building.outline, true), tags);
@@ -281,10 +296,7 @@ private:
         }
         for (const Area& area : model_.areas) {
             Tags tags;
-            if (area.kind == Area::Kind::Park)
-                tags.emplace_back("leisure", "park");
-            else
-                tags.emplace_back("natural", "water");
+            addAreaTag(tags, areaType(area.kind));
             addNames(tags, area.name);
             way(ids(area.outline, true), tags);
             flush(writer, false);

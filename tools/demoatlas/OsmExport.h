@@ -14,8 +14,10 @@
 // given; a street's plain name is its German one, else its English one.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tools/demoatlas/TownModel.h"
 
@@ -25,6 +27,16 @@ class OsmExportError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The tag that marks the ways of each area type of the drawn maps in the
+// export (buildings, parks, water), so that outside renderers can be given
+// the maps' look per type.
+struct OsmAreaTag {
+    std::uint16_t type = 0;
+    const char* key = "";
+    const char* value = "";
+};
+const std::vector<OsmAreaTag>& osmAreaTags();
 
 // Writes the file under a temporary name beside it and then puts it in
 // place: on error (an index the model does not hold, a file that cannot be

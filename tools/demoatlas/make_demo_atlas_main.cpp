@@ -1,6 +1,6 @@
 // make_demo_atlas --out DIR [--seed S] [--size N] [--osm FILE]
 //
-// Writes the demo atlas into DIR: the classic and routing maps of the
+// Writes the demo atlas into DIR: the classic, routing and drawing maps of the
 // generated town (of a region of N x N towns, or of the OpenStreetMap
 // extract) and the earth texture, the index the map library creates from
 // them, and the exports beside them: town.osm, roads.edges, turns.edges and

@@ -1,5 +1,6 @@
 #include "tools/mapwriter/LeafRecordWriter.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace map::writer {
@@ -266,6 +267,9 @@ void LeafRecordWriter::addCoders(TinsLevelContent& level, bool heights,
     for (const Item& item : items_)
         if (item.word > 0) words.push_back(item.word);
     for (const auto& d : dictionaries_) words.push_back(d.first);
+    // Each word's coder once: a map's records name a word many times.
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
     for (int word : words) level.coders.insert_or_assign(word, coderOf(word, heights));
 }
 
@@ -282,9 +286,29 @@ std::vector<std::uint8_t> LeafRecordWriter::bytes(std::size_t from, std::size_t 
     return out.bytes();
 }
 
+std::vector<std::vector<std::uint8_t>> LeafRecordWriter::recordBytes(const std::vector<std::size_t>& marks,
+                                                                     bool heights) const {
+    Codes codes;
+    std::vector<std::vector<std::uint8_t>> out;
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+        BitSink record;
+        const std::size_t to = k + 1 < marks.size() ? marks[k + 1] : items_.size();
+        writeItems(record, marks[k], std::min(to, items_.size()), heights, codes);
+        record.alignToByte();
+        out.push_back(record.bytes());
+    }
+    return out;
+}
+
 void LeafRecordWriter::writeItems(BitSink& out, std::size_t from, std::size_t to, bool heights) const {
-    std::map<int, FieldCoderTables> coders;
-    std::map<int, PrefixCode> tables;
+    Codes codes;
+    writeItems(out, from, to, heights, codes);
+}
+
+void LeafRecordWriter::writeItems(BitSink& out, std::size_t from, std::size_t to, bool heights,
+                                  Codes& codes) const {
+    std::map<int, FieldCoderTables>& coders = codes.coders;
+    std::map<int, PrefixCode>& tables = codes.tables;
     for (std::size_t i = from; i < to; ++i) {
         const Item& item = items_[i];
         if (item.word == 0) {

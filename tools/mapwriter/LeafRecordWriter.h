@@ -194,6 +194,10 @@ public:
     // as the whole writer codes them, and padded to whole bytes.
     std::size_t mark() const { return items_.size(); }
     std::vector<std::uint8_t> bytes(std::size_t from, std::size_t to, bool heights = true) const;
+    // The records from each mark to the next (the last to the end), each
+    // as bytes(from, to) gives it; the coders are made once for them all.
+    std::vector<std::vector<std::uint8_t>> recordBytes(const std::vector<std::size_t>& marks,
+                                                       bool heights = true) const;
 
 private:
     struct Item {
@@ -206,7 +210,12 @@ private:
     void table(int index, std::uint32_t value);
     void nameReference(const std::optional<std::uint32_t>& nameId,
                        const std::optional<std::vector<std::uint32_t>>& alternatives);
+    struct Codes {
+        std::map<int, FieldCoderTables> coders;
+        std::map<int, PrefixCode> tables;
+    };
     void writeItems(BitSink& out, std::size_t from, std::size_t to, bool heights) const;
+    void writeItems(BitSink& out, std::size_t from, std::size_t to, bool heights, Codes& codes) const;
     FieldCoderTables coderOf(int word, bool heights) const;
     PrefixCode tableCode(int index) const;
 

@@ -289,9 +289,39 @@ void addLine(std::string& out, const std::string& line) {
 
 }  // namespace
 
+std::uint32_t mapLookBackground(bool night) { return night ? 0x202830 : 0xEEEAE0; }
+
+std::vector<MapLookAreaBand> mapLookAreaBands(bool night) {
+    std::vector<MapLookAreaBand> out;
+    for (const AreaStyle& style : areaStyles())
+        for (std::uint16_t t : style.types)
+            for (const AreaBand& band : style.bands) {
+                MapLookAreaBand b;
+                b.type = t;
+                b.levelBound = band.levelBound;
+                b.filled = band.pattern != kNoFill && band.fill.at(night) != kNone;
+                b.patterned = band.pattern >= 0;
+                b.fill = b.filled ? band.fill.at(night) : 0;
+                b.outlined = band.outline.at(night) != kNone;
+                b.outline = b.outlined ? band.outline.at(night) : 0;
+                out.push_back(b);
+            }
+    return out;
+}
+
+const MapLookAreaBand* areaBandAt(const std::vector<MapLookAreaBand>& bands, std::uint16_t type, int level) {
+    const MapLookAreaBand* last = nullptr;
+    for (const MapLookAreaBand& b : bands) {
+        if (b.type != type) continue;
+        if (level < b.levelBound) return &b;
+        last = &b;
+    }
+    return last;
+}
+
 MapLookSections mapLookSections(bool night) {
     MapLookSections out;
-    addLine(out.polygons, colour(night ? 0x202830 : 0xEEEAE0));
+    addLine(out.polygons, colour(mapLookBackground(night)));
     for (const AreaStyle& style : areaStyles())
         for (std::uint16_t t : style.types)
             for (const AreaBand& band : style.bands) addLine(out.polygons, polygonRecord(t, band, night));

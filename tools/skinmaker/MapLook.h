@@ -4,7 +4,9 @@
 // styles into the map sections of the skin files.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace skin::maker {
 
@@ -20,6 +22,29 @@ struct MapLookSections {
     std::string starPoints;
 };
 MapLookSections mapLookSections(bool night);
+
+// The area styles as the polygons section holds them, for drawing the same
+// look with other renderers: one entry per type and band, in file order.
+// Colours are 0xRRGGBB.
+struct MapLookAreaBand {
+    std::uint16_t type = 0;
+    // The band applies while the view's level is below this bound (the last
+    // band of a type also beyond it).
+    int levelBound = 0;
+    // No fill: the type is hidden in this band.
+    bool filled = false;
+    // A brush pattern over the fill colour.
+    bool patterned = false;
+    std::uint32_t fill = 0;
+    bool outlined = false;
+    std::uint32_t outline = 0;
+};
+std::vector<MapLookAreaBand> mapLookAreaBands(bool night);
+// The colour the map is drawn on (the polygons section's first line).
+std::uint32_t mapLookBackground(bool night);
+// The band of the type that applies at the level; null for a type without
+// a style.
+const MapLookAreaBand* areaBandAt(const std::vector<MapLookAreaBand>& bands, std::uint16_t type, int level);
 
 // A whole skin file of the default skin: every section of the complete
 // file, with the map sections from the map look.

@@ -5,11 +5,16 @@
 
 #include <cstdint>
 
+#include "tools/mapwriter/GroupSectionWriter.h"
+
 #include "base/testing/CountedAllocations.h"
 #include "graphics/raster/core/Painter.h"
 #include "render/context/MapDrawState.h"
 #include "render/context/MapRenderContext.h"
 #include "render/draw/Skin.h"
+#include "render/testing/ShapeMaps.h"
+#include "render/testing/SkinDataBuilder.h"
+#include "render/testing/SkinnedFrame.h"
 #include "render/testing/ViewFixtures.h"
 
 namespace render {
@@ -69,6 +74,69 @@ TEST(MapRenderContextAllocations, AnEmptyFrameAfterTheFirstAllocatesNothing) {
         }
         EXPECT_GT(counted, 0u);
     }
+}
+
+// A frame of the view over the decoded object cache's rows — tree leaves and
+// group objects, each map's passes finished and its areas filled — asks
+// nothing of the heap once a first frame has filled the rows and the
+// context's buffers.
+TEST(MapRenderContextAllocations, AFrameOverCachedRowsAllocatesNothing) {
+    os::testing::CountingHeapScope heap;
+    testing::SkinDataBuilder data;
+    data.colour(Skin::kColorBackground, 0xFFE6F0F5u);
+    data.add(testing::areaRecord(20, 20, 30, 0xFF50AF4Cu));
+    data.add(testing::areaRecord(60, 60, 30, 0xFFF39621u));
+    data.add(testing::areaRecord(40, 40, 30, 0xFF4A5E79u));
+    testing::SkinnedFrame f(data);
+    MapViewport view = testing::SkinnedFrame::halfView();
+    view.setCenter(nullptr, os::Point{1 << 14, 1 << 13});
+    f.open(nullptr, view);
+    const auto at = [&](std::int32_t x, std::int32_t y) {
+        const os::Point m = f.mapPoint(x, y);
+        return testing::Vertex{m.x, m.y, 0};
+    };
+    const auto point = [&](std::int32_t x, std::int32_t y) {
+        const os::Point m = f.mapPoint(x, y);
+        return map::writer::GeometryPoint{m.x, m.y, 0};
+    };
+    testing::TreeMap tree;
+    tree.area(testing::fanArea(20, {at(15, 15), at(95, 8), at(112, 58), at(62, 98), at(8, 72)}));
+    tree.area(testing::stripQuad(60, {at(124, 18), at(228, 26), at(220, 84), at(130, 76)}));
+    tree.plain({at(140, 100), at(232, 100), at(186, 130)});
+    tree.open();
+    map::writer::GroupCell cell;
+    map::writer::GroupObject blob =
+        testing::groupArea(60, {point(25, 25), point(95, 25), point(95, 105), point(25, 105)});
+    blob.parts[0].refinements = {testing::refinement(1, {point(108, 65)}),
+                                 testing::refinement(0, {point(60, 8)})};
+    cell.objects = {blob, testing::thickSegment(40, point(20, 120), point(220, 120), 200),
+                    testing::groupArea(20, {point(130, 80), point(228, 90), point(150, 128)})};
+    testing::GroupMap group({cell}, true);
+    ASSERT_TRUE(group.loaded());
+
+    const auto frame = [&] {
+        f.open(nullptr, view);
+        f.ctx.setStage(2);
+        tree.draw(f.ctx);
+        group.draw(f.ctx);
+        f.ctx.finishMapPasses();
+        f.close();
+    };
+    f.close();
+    frame();
+    ASSERT_EQ(tree.rows(), 3u);
+    ASSERT_EQ(group.rows(), 3u);
+    const std::uint32_t drawn = f.pixel(60, 60);
+    std::uint64_t counted = 0;
+    {
+        CountingScope scope;
+        frame();
+        frame();
+        counted = scope.count();
+    }
+    EXPECT_EQ(counted, 0u);
+    EXPECT_EQ(f.pixel(60, 60), drawn);
+    EXPECT_NE(drawn, 0xFFE6F0F5u) << "the frames drew";
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// The drawing map of one town of the model: a 3D model map whose TINS
+// drawing data holds what the program draws of the town besides the roads
+// of its routing map.  Its tree chooses between four levels of detail:
+//  - near (view levels up to 6): the land, water, parks, buildings with
+//    their heights, the river and the points of interest, at the model's
+//    precision;
+//  - the town (levels 7 to 9, where the routing map draws no roads): the
+//    same areas, the river and every road but footways;
+//  - the region (levels 10 to 15): the land, water, parks, the river and the
+//    roads from tertiary up, on a grid four times coarser;
+//  - far: the land, water and the main roads, coarser again.
+// Under each level the objects are split by area into lists of at most 33.
+// Areas are flat or raised triangulated areas (leaf kind 164), the river and
+// the roads polylines (162), points of interest point groups (161); each
+// carries its German name from the map's string section.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/demoatlas/TownModel.h"
+#include "tools/mapwriter/GroupSectionWriter.h"
+#include "tools/mapwriter/MapHeaderWriter.h"
+
+namespace map::demo {
+
+// An object as the tool wrote it, in map units.
+struct DrawnObject {
+    // 1 near, 2 the town, 3 the region, 4 far.
+    std::uint8_t level = 0;
+    // 161 point, 162 polyline, 164 area.
+    std::uint8_t leafKind = 0;
+    // The type word as written: an area's code, a polyline's code (class 0),
+    // a point's code.
+    std::uint32_t type = 0;
+    // Height steps of a raised area (0: flat).
+    std::uint8_t height = 0;
+    // An area's ring (counter-clockwise, the first point not repeated), a
+    // line's points, a point's single point.
+    std::vector<Node> points;
+    // Empty: no name.
+    std::u16string name;
+};
+
+struct DrawingMap {
+    std::vector<std::uint8_t> bytes;
+    // Bits of a name id in the records, the has-name bit included.
+    std::uint32_t nameWidth = 0;
+    std::vector<DrawnObject> objects;
+};
+
+// Metres of one height step of a raised area.
+inline constexpr float kMetresPerHeightStep = 3.0f;
+
+// Where the drawing data starts in the file.
+inline constexpr std::size_t kDrawingDataAt = map::writer::kMapHeaderBytes;
+
+// "drawing.y3d" for a single town, else "drawing<t>.y3d" with t in at
+// least two digits.
+std::string drawingMapFileName(std::uint32_t town, std::size_t towns);
+
+// The map file of the town.
+// Throws std::invalid_argument for a town the model does not have.
+DrawingMap writeTownDrawingMap(const Model& model, std::uint32_t town);
+
+// The town's buildings and roads as group sections, for the readers of
+// group-encoded drawing data (their tests and fuzz seeds): cells of at most
+// 32 objects, the buildings as areas with their heights in cells before
+// those of the roads, each road segment a thick segment as wide as its kind
+// of road.  Coordinates on the model's grid, coded from the origin.
+struct TownGroupSections {
+    map::writer::GroupSectionFormat format;
+    std::vector<map::writer::GroupCell> cells;
+    // The objects in cell order: a building's ring, or a segment's two ends.
+    std::vector<DrawnObject> objects;
+};
+TownGroupSections townGroupSections(const Model& model, std::uint32_t town);
+
+}  // namespace map::demo

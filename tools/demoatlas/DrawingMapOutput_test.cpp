@@ -1,0 +1,425 @@
+// The town's drawing map read back as the program opens it: a 3D model map
+// whose node tree, entered through the drawing data's own walk, leads to
+// every object the tool wrote, each decoded by the leaf decoders with the
+// coders of its level into its type, points and name.
+#include "tools/demoatlas/DrawingMapOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/streams/BitReader.h"
+#include "base/text/String.h"
+#include "map/decode/LeafDecoders.h"
+#include "map/decode/MapPainter.h"
+#include "map/formats/MapDrawParams.h"
+#include "map/formats/MapFileLocation.h"
+#include "map/formats/MapFormatRegistry.h"
+#include "map/formats/MapObjectSink.h"
+#include "map/formats/ModelMap.h"
+#include "map/formats/VectorMapClasses.h"
+#include "map/formats/decoding/TinsData.h"
+#include "map/testing/GroupSectionFixture.h"
+#include "map/testing/InstalledVectorMapClasses.h"
+#include "map/testing/TestMap.h"
+#include "tools/demoatlas/ClassicMapOutput.h"
+#include "tools/demoatlas/DrawnTypes.h"
+#include "tools/demoatlas/TownGenerator.h"
+
+namespace map::demo {
+namespace {
+
+namespace w = map::writer;
+
+// An object as decoded, comparable with what the tool wrote.
+struct Decoded {
+    std::uint8_t level = 0;
+    std::uint8_t leafKind = 0;
+    std::uint32_t type = 0;
+    std::uint8_t height = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> points;
+    std::u16string name;
+
+    auto key() const { return std::tie(level, leafKind, type, height, points, name); }
+    friend bool operator<(const Decoded& a, const Decoded& b) { return a.key() < b.key(); }
+    friend bool operator==(const Decoded& a, const Decoded& b) { return a.key() == b.key(); }
+};
+
+Decoded expectedOf(const DrawnObject& o) {
+    Decoded d{o.level, o.leafKind, o.type, o.height, {}, o.name};
+    for (const Node& p : o.points) d.points.emplace_back(p.x, p.y);
+    return d;
+}
+
+std::int64_t twiceArea(const std::vector<os::Point>& p, const std::uint16_t* tri) {
+    const os::Point a = p.at(tri[0]), b = p.at(tri[1]), c = p.at(tri[2]);
+    return (std::int64_t{b.x} - a.x) * (std::int64_t{c.y} - a.y) -
+           (std::int64_t{b.y} - a.y) * (std::int64_t{c.x} - a.x);
+}
+
+std::int64_t twiceRingArea(const std::vector<os::Point>& p) {
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const os::Point& a = p[i];
+        const os::Point& b = p[(i + 1) % p.size()];
+        sum += std::int64_t{a.x} * b.y - std::int64_t{b.x} * a.y;
+    }
+    return sum;
+}
+
+class DrawingMapReader {
+public:
+    explicit DrawingMapReader(std::vector<std::uint8_t> bytes) {
+        MapFileLocation location;
+        location.path = os::String(u"\\maps\\drawing.y3d");
+        map_.reset(MapFormatRegistry::instance().createMap(new map::testing::MemorySource(std::move(bytes)),
+                                                           location, 0x1C, 0, nullptr));
+        model_ = dynamic_cast<ModelMap*>(map_.get());
+    }
+
+    ModelMap* model() const { return model_; }
+
+    // Every object under the root's levels of detail; the root's children
+    // are read with level 0's coders, what lies under child i with level
+    // i + 1's.
+    std::vector<Decoded> readAll() {
+        TinsDataBlock& block = *model_->block();
+        block.beginWalk(false, true);
+        bool created = false;
+        TinsNode* root = block.enterChild(0, 0, 0, false, false, created);
+        EXPECT_EQ(root->kind, 3);
+        auto* levels = static_cast<TinsLongNode*>(root);
+        levelShifts_.clear();
+        for (std::uint32_t i = 0; i < levels->childCount; ++i) {
+            levelShifts_.push_back(32u - levels->b[i]);
+            details_.push_back(levels->a[i]);
+            visit(block, i, i + 1);
+            block.leave(true);
+        }
+        block.leave(true);
+        return out_;
+    }
+
+    std::vector<std::uint8_t> details_;
+
+private:
+    void visit(TinsDataBlock& block, std::uint32_t index, std::uint32_t level) {
+        auto* parent = static_cast<TinsInnerNode*>(block.path().back());
+        const std::uint32_t position = parent->positions[index];
+        bool created = false;
+        TinsNode* node = block.enterChild(index, level, 0, false, false, created);
+        if (node->isInner()) {
+            EXPECT_TRUE(node->kind == 1 || node->kind == 6) << int(node->kind);
+            EXPECT_LE(node->childCount, 33);
+            for (std::uint32_t i = 0; i < node->childCount; ++i) {
+                visit(block, i, level);
+                block.leave(block.path().back() != node);
+            }
+            return;
+        }
+        // Leaves lie under a node whose box is the data's own: their origin.
+        const auto& box = block.contentBox();
+        const os::Point3 origin{box[0], box[1], 0};
+        os::BitReader bits = os::BitReader::BitReaderAt(*block.mainStream(), position, node->childCount);
+        decodeLeaf(block, bits, node->kind, level, origin);
+    }
+
+    std::u16string nameOf(const MapNameRecord& record) {
+        if (record.nameId < 0) return u"";
+        os::String text;
+        model_->readName(record.nameId, text, nullptr);
+        return std::u16string(text.c_str(), text.length());
+    }
+
+    void decodeLeaf(TinsDataBlock& block, os::BitReader& bits, std::uint8_t kind, std::uint32_t level,
+                    const os::Point3& origin) {
+        const TinsLevelRecord& schema = block.levelRecord(level);
+        const std::uint32_t shift = levelShifts_.at(level - 1);
+        const LeafDecodeScope scope{schema, block, shift};
+        MapNameRecord name;
+        if (kind == 164) {
+            Decoded d{static_cast<std::uint8_t>(level), kind, 0, 0, {}, u""};
+            d.type = static_cast<std::uint32_t>(schema.typeCode().decode(bits));
+            EXPECT_EQ(schema.objectFlags().decode(bits), 0);
+            if (bits.read(1)) d.height = schema.readHeight(bits);
+            const std::uint32_t n = static_cast<std::uint16_t>(schema.vertexCount().decode(bits));
+            std::vector<os::Point3> vertices(n);
+            os::Point3 first;
+            LeafDecoders::readVertices(first, bits, vertices.data(), n, scope, origin);
+            std::vector<os::Point> ring;
+            for (const os::Point3& v : vertices) {
+                ring.push_back(v.xy());
+                d.points.emplace_back(v.x, v.y);
+            }
+            const std::uint32_t triangles = static_cast<std::uint16_t>(schema.indexCount().decode(bits));
+            std::vector<std::uint16_t> indices(3 * triangles);
+            std::uint16_t rings[4] = {};
+            EXPECT_EQ(TriangleIndices::readRings(bits, scope, rings, 4, indices.data(), 3 * triangles, 0),
+                      1u);
+            EXPECT_EQ(rings[0], n);
+            // The triangles cover the ring exactly, each turning as it does.
+            EXPECT_EQ(triangles, n - 2);
+            std::int64_t covered = 0;
+            for (std::uint32_t t = 0; t < triangles; ++t) {
+                const std::int64_t a = twiceArea(ring, &indices[3 * t]);
+                EXPECT_GT(a, 0);
+                covered += a;
+            }
+            EXPECT_EQ(covered, twiceRingArea(ring));
+            LeafDecoders::readNameRecord(bits, scope, name, false, 0);
+            d.name = nameOf(name);
+            if (name.nameId >= 0) {
+                // The label point lies inside the ring's bounds.
+                const os::Point label{static_cast<std::int32_t>(first.x + (name.anchor.x << shift)),
+                                      static_cast<std::int32_t>(first.y + (name.anchor.y << shift))};
+                const auto [minX, maxX] =
+                    std::minmax_element(ring.begin(), ring.end(),
+                                        [](const os::Point& a, const os::Point& b) { return a.x < b.x; });
+                const auto [minY, maxY] =
+                    std::minmax_element(ring.begin(), ring.end(),
+                                        [](const os::Point& a, const os::Point& b) { return a.y < b.y; });
+                EXPECT_TRUE(label.x >= minX->x && label.x <= maxX->x && label.y >= minY->y &&
+                            label.y <= maxY->y);
+            }
+            out_.push_back(d);
+        } else if (kind == 162) {
+            Decoded d{static_cast<std::uint8_t>(level), kind, 0, 0, {}, u""};
+            d.type = static_cast<std::uint32_t>(schema.typeCode().decode(bits));
+            bits.read(1);
+            const std::uint32_t n = static_cast<std::uint16_t>(schema.vertexCount().decode(bits));
+            std::vector<os::Point> points(n);
+            os::Rect bounds;
+            LeafDecoders::readLine2D(bits, points.data(), n, scope, origin.xy(), bounds);
+            for (const os::Point& p : points) d.points.emplace_back(p.x, p.y);
+            LeafDecoders::readNameRecord(bits, scope, name, false, 1);
+            d.name = nameOf(name);
+            out_.push_back(d);
+        } else if (kind == 161) {
+            const std::uint32_t n = schema.pointCount().decode(bits);
+            EXPECT_GE(n, 1u);
+            EXPECT_LE(n, 32u);
+            os::Point at = origin.xy();
+            for (std::uint32_t i = 0; i < n; ++i) {
+                Decoded d{static_cast<std::uint8_t>(level), kind, 0, 0, {}, u""};
+                d.type = static_cast<std::uint32_t>(schema.typeCode().decode(bits));
+                LeafDecoders::readNameRecord(bits, scope, name, i == 0, 3);
+                at = {static_cast<std::int32_t>(at.x + (name.anchor.x << shift)),
+                      static_cast<std::int32_t>(at.y + (name.anchor.y << shift))};
+                d.points.emplace_back(at.x, at.y);
+                d.name = nameOf(name);
+                out_.push_back(d);
+            }
+        } else {
+            ADD_FAILURE() << "leaf kind " << int(kind);
+        }
+    }
+
+    std::unique_ptr<Map> map_;
+    ModelMap* model_ = nullptr;
+    std::vector<std::uint32_t> levelShifts_;
+    std::vector<Decoded> out_;
+};
+
+class DrawingMapOutputTest : public ::testing::Test {
+protected:
+    DrawingMapOutputTest() { registerModelAndTextureMapClasses(); }
+    map::testing::InstalledVectorMapClasses classes_;
+};
+
+TEST_F(DrawingMapOutputTest, EveryObjectReadsBackWithItsTypePointsAndName) {
+    const Model model = generateTown(1);
+    const DrawingMap written = writeTownDrawingMap(model, 0);
+    DrawingMapReader reader(written.bytes);
+    ASSERT_NE(reader.model(), nullptr);
+    std::vector<Decoded> decoded = reader.readAll();
+    std::vector<Decoded> expected;
+    for (const DrawnObject& o : written.objects) expected.push_back(expectedOf(o));
+    std::sort(decoded.begin(), decoded.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(decoded.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(decoded[i].level, expected[i].level);
+        EXPECT_EQ(decoded[i].leafKind, expected[i].leafKind);
+        EXPECT_EQ(decoded[i].type, expected[i].type);
+        EXPECT_EQ(decoded[i].height, expected[i].height);
+        EXPECT_EQ(decoded[i].points, expected[i].points);
+        EXPECT_TRUE(decoded[i].name == expected[i].name);
+    }
+    // The levels of detail fall from the nearest.
+    EXPECT_EQ(reader.details_, (std::vector<std::uint8_t>{31, 20, 17, 13}));
+}
+
+// The program's own walk: the map painter over each level in turn hands a
+// sink every object of the level with its type and points, and areas with
+// triangles that cover them.
+class LevelSink : public MapObjectSink {
+public:
+    explicit LevelSink(std::int32_t level) : level_(level) {}
+    std::int32_t chooseLevel() override { return level_; }
+    bool wantsKind(std::uint8_t) override { return true; }
+    void onPolyline(std::uint16_t type, std::uint8_t cls, bool, const os::Point* points, std::uint32_t count,
+                    std::uint32_t) override {
+        EXPECT_EQ(cls, 0);
+        add(162, type, points, count);
+    }
+    void onArea(std::uint16_t type, const os::Point* points, std::uint32_t count, const os::Rect&,
+                const TriangleRecord* triangles) override {
+        add(164, type, points, count);
+        ASSERT_NE(triangles, nullptr);
+        EXPECT_EQ(triangles->count, 3 * (count - 2));
+        const std::vector<os::Point> ring(points, points + count);
+        std::int64_t covered = 0;
+        for (std::uint32_t t = 0; t < triangles->count; t += 3)
+            covered += twiceArea(ring, triangles->indices + t);
+        EXPECT_EQ(covered, twiceRingArea(ring));
+    }
+    void onPoint(std::uint16_t type, const os::Point& point) override { add(161, type, &point, 1); }
+
+    std::vector<Decoded> objects;
+
+private:
+    void add(std::uint8_t kind, std::uint16_t type, const os::Point* points, std::uint32_t count) {
+        Decoded d{static_cast<std::uint8_t>(level_ + 1), kind, type, 0, {}, u""};
+        for (std::uint32_t i = 0; i < count; ++i) d.points.emplace_back(points[i].x, points[i].y);
+        objects.push_back(std::move(d));
+    }
+    std::int32_t level_;
+};
+
+TEST_F(DrawingMapOutputTest, ThePainterWalksEachLevelIntoASink) {
+    const Model model = generateTown(1);
+    const DrawingMap written = writeTownDrawingMap(model, 0);
+    DrawingMapReader reader(written.bytes);
+    ASSERT_NE(reader.model(), nullptr);
+    for (std::int32_t level = 0; level < 4; ++level) {
+        SCOPED_TRACE(level);
+        LevelSink sink(level);
+        MapDrawParams params;
+        params.data = reader.model()->block();
+        params.visibilityMode = MapDrawParams::kNoCulling;
+        params.sink = &sink;
+        MapPainter painter;
+        painter.draw(params);
+        std::vector<Decoded> expected;
+        for (const DrawnObject& o : written.objects) {
+            if (o.level != level + 1) continue;
+            Decoded d = expectedOf(o);
+            d.height = 0;
+            d.name.clear();
+            expected.push_back(std::move(d));
+        }
+        std::sort(sink.objects.begin(), sink.objects.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_FALSE(expected.empty());
+        EXPECT_TRUE(sink.objects == expected) << sink.objects.size() << " objects, not " << expected.size();
+    }
+}
+
+// What each level holds, by the model: points only near, buildings up to
+// the town's level, roads from there on (where the routing maps draw none),
+// fewer of them further out.
+TEST_F(DrawingMapOutputTest, LevelsHoldWhatTheirViewsShow) {
+    const Model model = generateTown(1);
+    const DrawingMap written = writeTownDrawingMap(model, 0);
+    std::set<std::tuple<int, int, std::uint32_t>> kinds;  // level, leaf kind, type
+    std::size_t buildings = 0, pois = 0, named = 0;
+    for (const DrawnObject& o : written.objects) {
+        kinds.insert({o.level, o.leafKind, o.type});
+        if (o.type == kBuildingAreaType && o.leafKind == 164 && o.level == 1) {
+            ++buildings;
+            EXPECT_GE(o.height, 1);
+        }
+        if (o.leafKind == 161) ++pois;
+        if (!o.name.empty()) ++named;
+        EXPECT_GE(o.points.size(), o.leafKind == 164 ? 3u : o.leafKind == 162 ? 2u : 1u);
+    }
+    EXPECT_EQ(buildings, model.buildings.size());
+    EXPECT_EQ(pois, model.pois.size());
+    EXPECT_GT(named, 0u);
+    const auto has = [&](int level, int kind, std::uint32_t type) {
+        return kinds.count({level, kind, type}) > 0;
+    };
+    const bool river = !model.waterways.empty();
+    for (int level = 1; level <= 4; ++level) {
+        SCOPED_TRACE(level);
+        EXPECT_TRUE(has(level, 164, kLandAreaType));
+        EXPECT_TRUE(has(level, 164, areaType(Area::Kind::Water)));
+        EXPECT_EQ(has(level, 164, areaType(Area::Kind::Park)), level < 4);
+        EXPECT_EQ(has(level, 164, kBuildingAreaType), level < 3);
+        EXPECT_EQ(has(level, 161, poiCategoryType(PoiCategory::Cafe).typeCode), level == 1);
+        EXPECT_EQ(has(level, 162, kRiverLineType), level < 4 && river);
+        EXPECT_EQ(has(level, 162, roadLineType(RoadKind::Residential)), level == 2);
+        EXPECT_EQ(has(level, 162, roadLineType(RoadKind::Tertiary)), level == 2 || level == 3);
+        EXPECT_EQ(has(level, 162, roadLineType(RoadKind::Primary)), level > 1);
+        EXPECT_FALSE(has(level, 162, roadLineType(RoadKind::Footway)));
+    }
+    EXPECT_EQ(drawingMapFileName(0, 1), "drawing.y3d");
+    EXPECT_EQ(drawingMapFileName(3, 12), "drawing03.y3d");
+    EXPECT_THROW(writeTownDrawingMap(model, 1), std::invalid_argument);
+}
+
+// The town's buildings and road segments as group sections, read back by the
+// group readers: the cells of one group node (at most 33), buildings first.
+TEST_F(DrawingMapOutputTest, GroupSectionsReadBackAsBuildingsAndThickSegments) {
+    const Model model = generateTown(1);
+    TownGroupSections town = townGroupSections(model, 0);
+    ASSERT_GT(town.cells.size(), 33u);
+    // Sixteen cells of buildings and the first cells of roads after them.
+    std::vector<w::GroupCell> cells;
+    std::vector<DrawnObject> objects;
+    std::size_t at = 0;
+    for (const w::GroupCell& cell : town.cells) {
+        const bool lines = town.objects[at].leafKind == 162;
+        const std::size_t areas =
+            static_cast<std::size_t>(std::count_if(cells.begin(), cells.end(), [](const w::GroupCell& c) {
+                return c.objects[0].geometryClass == 0;
+            }));
+        if (cells.size() < 33 && (lines || areas < 16)) {
+            cells.push_back(cell);
+            objects.insert(objects.end(), town.objects.begin() + static_cast<std::ptrdiff_t>(at),
+                           town.objects.begin() + static_cast<std::ptrdiff_t>(at + cell.objects.size()));
+        }
+        EXPECT_LE(cell.objects.size(), 32u);
+        at += cell.objects.size();
+    }
+    ASSERT_EQ(at, town.objects.size());
+    map::testing::GroupSectionMap map(town.format, cells);
+    ASSERT_TRUE(map.loaded);
+    map::testing::RecordingConsumer<GroupConsumerKind::Search> consumer;
+    map.read(consumer);
+    ASSERT_EQ(consumer.log.size(), objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        const map::testing::RecordedObject& got = consumer.log[i];
+        const DrawnObject& o = objects[i];
+        EXPECT_EQ(got.object.typeCode, o.type);
+        if (o.leafKind == 164) {
+            EXPECT_EQ(got.shape, 'a');
+            EXPECT_EQ(got.object.height, o.height);
+            std::vector<std::pair<std::int32_t, std::int32_t>> points, expected;
+            for (const os::Point& p : got.points) points.emplace_back(p.x, p.y);
+            for (const Node& p : o.points) expected.emplace_back(p.x, p.y);
+            EXPECT_EQ(points, expected);
+        } else {
+            // A thick segment: the band from the segment's ends to one side.
+            ASSERT_EQ(got.shape, 't');
+            ASSERT_EQ(got.points.size(), 4u);
+            EXPECT_EQ(got.points[0], (os::Point{o.points[0].x, o.points[0].y}));
+            EXPECT_EQ(got.points[1], (os::Point{o.points[1].x, o.points[1].y}));
+            const os::Point side{got.points[3].x - got.points[0].x, got.points[3].y - got.points[0].y};
+            EXPECT_EQ(side,
+                      (os::Point{got.points[2].x - got.points[1].x, got.points[2].y - got.points[1].y}));
+            EXPECT_NE(side, (os::Point{0, 0}));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace map::demo

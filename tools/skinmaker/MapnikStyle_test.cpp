@@ -1,0 +1,125 @@
+// The Mapnik style against the skin file the parser reads: each rule fills
+// (and outlines) its type's ways in the colours of the band the parsed skin
+// gives that type at the level, hidden types get no rule, and tags that
+// would need quoting are refused.
+#include "tools/skinmaker/MapnikStyle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "skin/testing/ParseOutcome.h"
+#include "tools/demoatlas/OsmExport.h"
+#include "tools/skinmaker/MapLook.h"
+
+namespace skin::maker {
+namespace {
+
+struct Rule {
+    std::string fill;
+    std::string stroke;
+};
+
+// Rules by their filter text.
+std::map<std::string, Rule> rulesOf(const std::string& xml) {
+    std::map<std::string, Rule> out;
+    const std::regex rule(
+        R"re(<Rule>\s*<Filter>([^<]*)</Filter>\s*(<PolygonSymbolizer fill="(#[0-9A-F]{6})"/>)?\s*)re"
+        R"re((<LineSymbolizer stroke="(#[0-9A-F]{6})" stroke-width="1"/>)?\s*</Rule>)re");
+    for (std::sregex_iterator it(xml.begin(), xml.end(), rule), end; it != end; ++it)
+        out[(*it)[1]] = {(*it)[3], (*it)[5]};
+    return out;
+}
+
+// The parser keeps colours with red in the low byte; "none" has no alpha.
+std::string htmlColour(std::uint32_t parsed) {
+    if ((parsed >> 24) == 0) return "";
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", parsed & 0xFF, (parsed >> 8) & 0xFF,
+                  (parsed >> 16) & 0xFF);
+    return buffer;
+}
+
+// The band the skin's lookup takes at the level: the first whose bound is
+// above it, else the last.
+const graphics::PolygonStyle* parsedBand(const graphics::SkinData& data, std::uint16_t type, int level) {
+    const graphics::PolygonStyle* last = nullptr;
+    for (const graphics::PolygonStyle& s : data.polygons) {
+        if (s.typeBegin != type) continue;
+        if (level < s.n2) return &s;
+        last = &s;
+    }
+    return last;
+}
+
+TEST(MapnikStyleTest, RulesTakeTheColoursOfTheParsedSkinAtTheLevel) {
+    for (const bool night : {false, true}) {
+        os::Vector<std::int32_t> icons;
+        for (std::int32_t n = 1; n <= kMapLookIconCount; ++n) icons.pushBack(n);
+        graphics::SkinData data;
+        ASSERT_EQ(skin::testing::parseText(defaultSkinFile(night), data, icons).kind, "");
+        // Near (outlines), the whole town, a region (buildings gone), the
+        // country (parks gone too).
+        for (const int level : {3, 8, 12, 18}) {
+            MapnikStyleRequest request;
+            request.level = level;
+            request.night = night;
+            for (const map::demo::OsmAreaTag& tag : map::demo::osmAreaTags())
+                request.areas.push_back({tag.type, tag.key, tag.value});
+            const std::string xml = mapnikStyleXml(request);
+            const std::map<std::string, Rule> rules = rulesOf(xml);
+            std::size_t expected = 0;
+            for (const MapnikAreaRule& area : request.areas) {
+                const std::string filter = "[" + area.key + "] = '" + area.value + "'";
+                const std::string what =
+                    filter + " at level " + std::to_string(level) + (night ? " night" : "");
+                const graphics::PolygonStyle* band = parsedBand(data, area.type, level);
+                ASSERT_NE(band, nullptr) << what;
+                const std::string fill = band->patternIndex == -2 ? "" : htmlColour(band->c1);
+                const std::string stroke = htmlColour(band->c2);
+                const auto found = rules.find(filter);
+                if (fill.empty() && stroke.empty()) {
+                    EXPECT_EQ(found, rules.end()) << what << ": a hidden type gets no rule";
+                    continue;
+                }
+                ++expected;
+                ASSERT_NE(found, rules.end()) << what;
+                EXPECT_EQ(found->second.fill, fill) << what;
+                EXPECT_EQ(found->second.stroke, stroke) << what;
+            }
+            EXPECT_EQ(rules.size(), expected);
+            EXPECT_NE(xml.find("background-color=\"" + htmlColour(0xFF000000u | data.defaultPolygonColour) +
+                               "\""),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST(MapnikStyleTest, TheLayerReadsTheExportOnlyWhenNamed) {
+    MapnikStyleRequest request;
+    request.areas = {{0x13, "building", "yes"}};
+    EXPECT_EQ(mapnikStyleXml(request).find("<Datasource>"), std::string::npos);
+    request.osmFile = "/tmp/a&b/town.osm";
+    const std::string xml = mapnikStyleXml(request);
+    EXPECT_NE(xml.find("<Parameter name=\"file\">/tmp/a&amp;b/town.osm</Parameter>"), std::string::npos);
+    EXPECT_NE(xml.find("<Parameter name=\"type\">ogr</Parameter>"), std::string::npos);
+}
+
+TEST(MapnikStyleTest, TagsThatNeedQuotingAreRefused) {
+    for (const char* bad : {"", "it's", "a b", "x]"}) {
+        MapnikStyleRequest request;
+        request.areas = {{0x13, "building", bad}};
+        EXPECT_THROW(mapnikStyleXml(request), std::invalid_argument) << bad;
+        request.areas = {{0x13, bad, "yes"}};
+        EXPECT_THROW(mapnikStyleXml(request), std::invalid_argument) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace skin::maker
