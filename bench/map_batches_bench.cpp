@@ -21,8 +21,8 @@
 #include "base/memory/RefObject.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "map/formats/PackedStyle16.h"
 #include "render/context/MapRenderContext.h"
-#include "render/draw/PackedStyle16.h"
 #include "render/draw/Skin.h"
 #include "render/testing/SkinDataBuilder.h"
 #include "render/testing/ViewFixtures.h"
@@ -87,7 +87,7 @@ struct Town {
                 }
                 const AreaType& t = kTypes[static_cast<std::uint32_t>(next(1000)) % kTypeCount];
                 types.push_back(t.type);
-                render::PackedStyle16 key;
+                map::PackedStyle16 key;
                 key.set(t.group, 0, 0, 0);
                 keys.push_back(key.value());
             }
@@ -139,7 +139,7 @@ const std::uint16_t kOneRing[] = {4, 0};
 void addTown(render::MapRenderContext& ctx, const Town& town) {
     for (std::size_t i = 0; i < town.size(); ++i)
         ctx.addPolygon(town.types[i], 0, town.points.data() + 4 * i, kOneRing, nullptr, os::Rect(),
-                       render::PackedStyle16(town.keys[i]));
+                       map::PackedStyle16(town.keys[i]));
 }
 
 void OsTownBatches(benchmark::State& state) {
@@ -178,7 +178,7 @@ struct ScreenTown {
         for (std::size_t i = 0; i < town.size(); ++i) {
             const std::uint32_t first = ctx.batchPoints().size();
             if (!ctx.addPolygonToBatch(town.types[i], town.points.data() + 4 * i, kOneRing,
-                                       render::PackedStyle16(town.keys[i])))
+                                       map::PackedStyle16(town.keys[i])))
                 continue;
             polygons.emplace_back(ctx.batchPoints().data() + first, ctx.batchPoints().end());
             for (const AreaType& t : kTypes)
