@@ -147,7 +147,7 @@ bool readObjectHeader(ObjectRead& read, DecodedObject& object, ObjectHeader& hea
         if (inLabelMode(read.params) && drawState && (flags & 0x22u) == 0x22u) {
             if (hasHeight) (void)present(codes.height).decode(bits);
         } else if (hasHeight) {
-            const std::uint8_t byte = present(codes.height).decode(bits);
+            const auto byte = static_cast<std::uint8_t>(present(codes.height).decode(bits));
             object.height = !drawState || (flags & 0x20u) != 0 ? byte : 1;
         } else if (isHeightOneType(object.typeCode)) {
             object.height = 1;

@@ -37,7 +37,9 @@ struct GroupCodeSet {
     const Int32Coder* typeWord = nullptr;
     const Int16Coder* detail = nullptr;
     const Int8Coder* styleIndex = nullptr;
-    const Int8Coder* height = nullptr;
+    // Heights are a byte: the low 8 bits of a 16-bit field, as the leaves
+    // keep them.
+    const Int16Coder* height = nullptr;
     const Int16Coder* partCount = nullptr;
     const Int16Coder* ringCount = nullptr;
     // W: a name index takes W - 1 bits (none for W of 0 or 1).

@@ -56,9 +56,9 @@ private:
     }
 
     GeometryCoderSet geometry_;
-    Int16Coder count_, detail_, parts_, rings_;
+    Int16Coder count_, detail_, parts_, rings_, height_;
     Int32Coder type_;
-    Int8Coder style_, height_;
+    Int8Coder style_;
 };
 
 // Passes, label mode, hidden objects, the style and the draw state as a test

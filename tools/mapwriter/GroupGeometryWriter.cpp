@@ -189,10 +189,9 @@ GroupGeometryWriter::Output GroupGeometryWriter::finish() const {
         head.putBit(!headerValues_[f].empty());
         if (headerValues_[f].empty()) continue;
         const auto field = static_cast<HeaderField>(f);
-        const CoderKind kind = field == HeaderField::TypeWord ? CoderKind::Int32
-                               : field == HeaderField::StyleIndex || field == HeaderField::Height
-                                   ? CoderKind::Int8
-                                   : CoderKind::Int16;
+        const CoderKind kind = field == HeaderField::TypeWord     ? CoderKind::Int32
+                               : field == HeaderField::StyleIndex ? CoderKind::Int8
+                                                                  : CoderKind::Int16;
         std::int32_t lowest = headerValues_[f][0][0];
         for (const auto& v : headerValues_[f]) lowest = std::min(lowest, v[0]);
         headerTables[f] = FieldCoderTables::coded(kind, {lowest}, headerValues_[f]);
