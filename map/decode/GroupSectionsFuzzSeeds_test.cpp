@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "map/decode/GroupCodes.h"
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/GroupSectionFixture.h"
 #include "tools/demoatlas/DrawingMapOutput.h"
@@ -84,41 +85,42 @@ std::vector<w::GroupCell> cells(std::int32_t g, bool styleHasKind) {
     return {a, b};
 }
 
-// The header bytes, the table block, then TINS data whose root is a kind-8
-// node over the cells.
+// Bits of the targets' frame byte.
+constexpr std::uint8_t kMerge = 1;
+constexpr std::uint8_t kFillRaised = 2;
+
+// The frame byte (its bits, the text width the map gives), then TINS data
+// whose kind-3 root holds one level, of the cells' grid, over a kind-8 node
+// over the cells.  A level's shift byte has five bits: shifts from 1.
 std::vector<std::uint8_t> seedOf(const w::GroupSectionFormat& f, const std::vector<w::GroupCell>& cells,
-                                 bool merge, std::optional<std::uint8_t> groupStyle) {
-    const w::GroupSectionData sections = w::writeGroupSections(f, cells);
+                                 std::uint8_t frame, std::optional<std::uint8_t> groupStyle) {
     w::TinsContent content;
     content.version = 8;
     content.heights = f.heights;
-    content.box = {-(1 << 30), -(1 << 30), -1000, 1 << 30, 1 << 30, 1000};
+    content.box = {f.baseX, f.baseY, -1000, 1 << 30, 1 << 30, 1000};
     content.pointCapacity = 64;
     std::vector<std::uint32_t> indices;
     for (std::uint32_t i = 0; i < cells.size(); ++i) indices.push_back(i);
-    content.treeA = w::groupNode(indices, groupStyle);
-    content.levels = {w::tinsTreeLevel(content)};
-    const w::GroupTinsFile file = w::writeGroupTins(content, sections);
-    std::vector<std::uint8_t> out = {static_cast<std::uint8_t>((f.heights ? 1 : 0) | (merge ? 2 : 0) |
-                                                               (f.multipleNames ? 4 : 0) |
-                                                               (f.styleIndexFlag ? 8 : 0)),
-                                     f.nameWidth,
-                                     f.shift,
-                                     f.trailerValueWidth,
-                                     static_cast<std::uint8_t>(sections.tables.size()),
-                                     static_cast<std::uint8_t>(sections.tables.size() >> 8)};
-    out.insert(out.end(), sections.tables.begin(), sections.tables.end());
+    w::TinsNodeContent root;
+    root.kind = 3;
+    const auto shiftByte = static_cast<std::uint8_t>(32 - f.shift);
+    root.levels = {{shiftByte, 0, shiftByte}};
+    root.shrinks = {{0, 0, 0, 0, 0, 0}};
+    root.children = {w::groupNode(indices, groupStyle)};
+    content.treeA = root;
+    const w::GroupTinsFile file = w::writeGroupTinsLevel(content, w::GroupSections(f, cells));
+    std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(frame | testing::groupTextWidth(f) << 2)};
     out.insert(out.end(), file.file.bytes.begin(), file.file.bytes.end());
     return out;
 }
 
-std::vector<std::uint8_t> seed(bool heights, bool merge, bool styleIndex, std::uint8_t shift) {
+std::vector<std::uint8_t> seed(bool heights, std::uint8_t frame, bool styleIndex, std::uint8_t shift) {
     w::GroupSectionFormat f;
     f.heights = heights;
     f.multipleNames = true;
     f.styleIndexFlag = styleIndex;
     f.shift = shift;
-    return seedOf(f, cells(1 << shift, styleIndex), merge,
+    return seedOf(f, cells(1 << shift, styleIndex), frame,
                   styleIndex ? std::optional<std::uint8_t>(101) : std::nullopt);
 }
 
@@ -134,14 +136,25 @@ std::vector<std::uint8_t> townSeed() {
         });
         if (cells.size() < 33 && (lines || areas < 16)) cells.push_back(cell);
     }
-    return seedOf(town.format, cells, false, std::nullopt);
+    return seedOf(town.format, cells, 0, std::nullopt);
 }
 
 TEST(GroupSectionsFuzzSeeds, CorpusMatchesTheWriter) {
     testing::expectCommittedFuzzSeeds(__FILE__, "groupsections_fuzz",
-                                      {{"planar", seed(false, false, false, 4)},
-                                       {"planar_merged", seed(false, true, false, 0)},
-                                       {"heights_styles", seed(true, true, true, 6)},
+                                      {{"planar", seed(false, 0, false, 4)},
+                                       {"planar_merged", seed(false, kMerge, false, 1)},
+                                       {"heights_styles", seed(true, kMerge, true, 6)},
+                                       {"town", townSeed()}});
+}
+
+// The draw pass takes the same input; its frame byte also says whether the
+// draw state fills raised areas.
+TEST(GroupSectionsFuzzSeeds, DrawPassCorpusMatchesTheWriter) {
+    testing::expectCommittedFuzzSeeds(__FILE__, "drawpass_fuzz",
+                                      {{"planar", seed(false, 0, false, 4)},
+                                       {"planar_merged", seed(false, kMerge, false, 1)},
+                                       {"planar_fill_raised", seed(false, kFillRaised, false, 4)},
+                                       {"heights_styles", seed(true, kMerge, true, 6)},
                                        {"town", townSeed()}});
 }
 
@@ -170,6 +183,42 @@ TEST(GroupSectionsFuzzSeeds, TheSeedCellsReadBack) {
                                  heights ? 101 * 4 + 1 : 0);
         EXPECT_EQ(l.vertexCount, 4);
         EXPECT_EQ(l.trailer.box, (std::array<std::int32_t, 4>{1, 2, 8, 9}));
+    }
+}
+
+// The targets find the seeds' groups as the walk would, under the level
+// that gives them their grid, and read them with the data's own codes.
+TEST(GroupSectionsFuzzSeeds, TheTargetsFindTheGroupsOnTheirLevelsGrid) {
+    for (const std::uint8_t shift : {1, 4, 6}) {
+        SCOPED_TRACE(int(shift));
+        const std::vector<std::uint8_t> bytes = seed(shift == 6, 0, shift == 6, shift);
+        TinsDataBlock block(new testing::BorrowedSource(bytes.data() + 1, bytes.size() - 1),
+                            os::String(u"seed.y3d"), 0, nullptr);
+        TinsHeaderBlock header;
+        ASSERT_TRUE(block.readHeader(&header, nullptr) && block.loadTables(false));
+        block.setTextSource(nullptr, bytes[0] >> 2);
+        const GroupCodeSet codes = groupCodesOf(block, 0);
+        MapDecodeContext ctx;
+        GroupSectionReader reader(ctx, codes, block.points(),
+                                  static_cast<std::uint32_t>(block.pointCapacity()) * 3, nullptr, nullptr);
+        MapDrawParams params;
+        params.data = &block;
+        params.visibilityMode = MapDrawParams::kTestEach;
+        testing::GroupFinder finder(block, params, ctx);
+        testing::RecordingConsumer<GroupConsumerKind::Search> consumer;
+        int groups = 0;
+        finder.find([&](TinsInnerNode& group) {
+            ++groups;
+            EXPECT_EQ(params.levelIndex, 1);
+            PointBufferScope buffer(ctx, reader.pointBuffer(), reader.pointCapacity());
+            GroupReader::readChildren(ctx, group, params, reader.codes(), reader.placeholder(), consumer);
+        });
+        EXPECT_EQ(groups, 1);
+        ASSERT_EQ(consumer.log.size(), 6u);
+        const std::int32_t g = 1 << shift;
+        EXPECT_EQ(consumer.log[0].points,
+                  (std::vector<os::Point>{{0, 0}, {8 * g, 0}, {8 * g, 8 * g}, {0, 8 * g}}));
+        EXPECT_EQ(consumer.log[0].object.nameIndex, 3);
     }
 }
 

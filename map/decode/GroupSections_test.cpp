@@ -643,7 +643,7 @@ TEST(GroupSectionsTest, ACellWithoutTrailerGivesTheLocatorNoTrailerData) {
 
 TEST(GroupSectionsTest, WithoutAPointBufferTheLocatorStillReachesTheTrailer) {
     GroupSectionMap map(format(), locatable(true));
-    GroupSectionReader bare(map.ctx, map.loader.codes, nullptr, 0, nullptr, nullptr);
+    GroupSectionReader bare(map.ctx, map.codes, nullptr, 0, nullptr, nullptr);
     for (bool merge : {false, true})
         for (std::uint32_t i = 0; i < 4; ++i) {
             SCOPED_TRACE(i);

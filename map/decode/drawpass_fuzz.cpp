@@ -3,31 +3,27 @@
 // data error, never write past a row, a run or the point buffer, and leave
 // the cache whole for the next frame, which draws from its rows.
 //
-// Input: as the group sections' target takes it (a header of kHeader bytes,
-// the group code set's table block, then TINS data whose root should be a
-// kind-8 node):
-//   byte 0  bit 0 heights, bit 1 refinements merged, bit 2 multiple names,
-//           bit 3 style index flag, bit 4 the draw state fills raised areas
-//   byte 1  the name-index width W
-//   byte 2  the coordinate shift
-//   byte 3  the trailer value width
-//   bytes 4-5 the table block's length (u16)
+// Input: as the group sections' target takes it (one byte, then TINS data
+// whose tree holds kind-8 nodes, read with the data's own code set):
+//   byte 0  bit 0 refinements merged, bit 1 the draw state fills raised
+//           areas, bits 2-7 the text reference width the map holding the
+//           data gives it
 //
 // Three frames, each an area pass and a line pass, with side lines beside the
 // roads; the second and third draw from the rows of the first.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "base/system/Exception.h"
 #include "map/decode/DrawConsumer.h"
+#include "map/decode/GroupCodes.h"
 #include "map/decode/GroupSections.h"
 #include "map/testing/GroupSectionFixture.h"
 
 namespace {
 
-constexpr std::size_t kHeader = 6;
+constexpr std::size_t kHeader = 1;
 
 // A frame with a bounded road point pool, queues that only look at what
 // they get, and side styles for every road.
@@ -80,67 +76,50 @@ public:
     std::int32_t sideValue(std::uint32_t key) override { return static_cast<std::int32_t>(key % 6); }
 };
 
-void drawPass(map::TinsDataBlock& block, map::MapDecodeContext& ctx, map::GroupSectionReader& reader,
+void drawPass(map::testing::GroupFinder& finder, map::MapDecodeContext& ctx, map::GroupSectionReader& reader,
               map::MapDrawParams& params, map::DecodedObjectCache& cache,
               os::Vector<std::uint32_t>& deferred) {
-    try {
-        block.beginWalk(false, true);
-        bool created;
-        map::TinsNode* root = block.enterChild(0, 0, 0, false, false, created);
-        if (root->kind != 8) return;
+    finder.find([&](map::TinsInnerNode& group) {
         map::PointBufferScope buffer(ctx, reader.pointBuffer(), reader.pointCapacity());
         ctx.mergeRefinements = params.mergeRefinements;
         map::DrawConsumer consumer(params, map::MapLineTraits{7, false}, &cache, &deferred);
-        map::GroupReader::readChildren(ctx, *static_cast<map::TinsInnerNode*>(root), params, reader.codes(),
-                                       reader.placeholder(), consumer);
-    } catch (const os::IOException&) {
-    }
+        map::GroupReader::readChildren(ctx, group, params, reader.codes(), reader.placeholder(), consumer);
+    });
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kHeader) return 0;
-    map::writer::GroupSectionFormat format;
-    format.heights = data[0] & 1;
-    format.multipleNames = data[0] & 4;
-    format.styleIndexFlag = data[0] & 8;
-    format.nameWidth = data[1];
-    format.shift = data[2];
-    format.trailerValueWidth = data[3];
-    const std::size_t tableBytes = std::min<std::size_t>(data[4] | (data[5] << 8), size - kHeader);
-    map::testing::GroupCodeLoader loader;
-    try {
-        loader.load({data + kHeader, data + kHeader + tableBytes}, format);
-    } catch (const os::IOException&) {
-        return 0;
-    }
-    const std::vector<std::uint8_t> tins(data + kHeader + tableBytes, data + size);
-    map::TinsDataBlock block(new map::testing::BorrowedSource(tins.data(), tins.size()),
+    map::TinsDataBlock block(new map::testing::BorrowedSource(data + kHeader, size - kHeader),
                              os::String(u"fuzz.y3d"), 0, nullptr);
+    // Asked for, so that the block keeps tables 1 to 6 (the trailer codes).
+    map::TinsHeaderBlock header;
     bool loaded = false;
     try {
-        loaded = block.readHeader(nullptr, nullptr) && block.loadTables(false);
+        loaded = block.readHeader(&header, nullptr) && block.loadTables(false);
     } catch (const os::IOException&) {
     }
     if (!loaded) return 0;
+    block.setTextSource(nullptr, data[0] >> 2);
+    const map::GroupCodeSet codes = map::groupCodesOf(block, 0);
 
     map::MapDecodeContext ctx;
-    ctx.shift = format.shift;
     map::DecodedObjectCache cache;
     if (!cache.init()) return 0;
     os::Vector<std::uint32_t> deferred;
-    map::GroupSectionReader reader(ctx, loader.codes, block.points(),
+    map::GroupSectionReader reader(ctx, codes, block.points(),
                                    static_cast<std::uint32_t>(block.pointCapacity()) * 3, &cache, &deferred);
     PoolFrame frame;
     frame.drawState = true;
-    frame.flags = (data[0] & 16) ? 0x22 : 0x20;
+    frame.flags = (data[0] & 2) ? 0x22 : 0x20;
     EverySide sides;
     map::MapDrawParams params;
     params.data = &block;
     params.ctx = &frame;
     params.visibilityMode = map::MapDrawParams::kTestEach;
-    params.mergeRefinements = data[0] & 2;
+    params.mergeRefinements = data[0] & 1;
+    map::testing::GroupFinder finder(block, params, ctx);
     params.roadSideSource = &sides;
 
     for (int f = 0; f < 3; ++f) {
@@ -148,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         deferred.resizeNoInit(0);
         for (const std::int32_t pass : {2, 1}) {
             frame.pass = pass;
-            drawPass(block, ctx, reader, params, cache, deferred);
+            drawPass(finder, ctx, reader, params, cache, deferred);
         }
         // The deferred rows are rows of the cache.
         for (std::uint32_t i = 0; i < deferred.size(); ++i)

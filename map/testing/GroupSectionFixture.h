@@ -1,6 +1,6 @@
-// Group sections made by the map writer and read back: the code set loaded
-// from the writer's table block, TINS data whose root is a kind-8 node over
-// the written cells, a render context whose passes, hidden objects, style and
+// Group sections made by the map writer and read back: TINS data whose root
+// is a kind-8 node over the written cells, opened with its code set taken
+// from the data, a render context whose passes, hidden objects, style and
 // draw state a test sets, and a consumer that decodes every shape in full
 // and records what it was handed.  Header-only, for the tests and the fuzz
 // target.
@@ -13,52 +13,83 @@
 #include <vector>
 
 #include "base/collections/Vector.h"
+#include "base/system/Exception.h"
 #include "base/text/String.h"
+#include "map/decode/GroupCodes.h"
 #include "map/decode/GroupSections.h"
 #include "map/formats/MapDrawParams.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/testing/BorrowedSource.h"
-#include "map/testing/GeometryCoderSet.h"
 #include "map/testing/PlainRenderContext.h"
 #include "tools/mapwriter/GroupSectionWriter.h"
 
 namespace map::testing {
 
-// The header coders follow the geometry's coders and trailer codes in the
-// table block: a presence bit each, then its tables.
-class GroupCodeLoader {
-public:
-    void load(const std::vector<std::uint8_t>& tables, const writer::GroupSectionFormat& format) {
-        BitInput in(tables);
-        geometry_.load(*in.bits, format.heights);
-        loadHeader(*in.bits);
-        codes.geometry = geometry_.coders;
-        codes.geometry.trailerValueWidth = format.trailerValueWidth;
-        codes.nameWidth = format.nameWidth;
-        codes.multipleNames = format.multipleNames;
-        codes.styleIndexFlag = format.styleIndexFlag;
-    }
+// The text reference width a map holding the sections gives its drawing
+// data: W - 1 (W of 0 and 1 both store no index bits).
+inline std::uint32_t groupTextWidth(const writer::GroupSectionFormat& format) {
+    return format.nameWidth > 0 ? format.nameWidth - 1u : 0u;
+}
 
-    GroupCodeSet codes;
+// Finds the kind-8 nodes of the drawing data's first tree as the walk
+// reaches them: under a kind-3 root each level's child with that level's
+// index and coding grid (its shift byte, the content box's low corner),
+// elsewhere with the params' as they are; then read(group) with the group
+// on the path.  Damage ends the search as it ends a frame's walk
+// (os::IOException); depth and the nodes entered are bounded, as damaged
+// trees may loop.
+class GroupFinder {
+public:
+    GroupFinder(TinsDataBlock& data, MapDrawParams& params, MapDecodeContext& ctx)
+        : data_(data), params_(params), ctx_(ctx) {}
+
+    template <class F>
+    void find(F&& read) {
+        budget_ = kMostNodes;
+        data_.beginWalk(false, true);
+        params_.levelIndex = 0;
+        params_.shift = 0;
+        ctx_.setOrigin(data_.contentBox()[0], data_.contentBox()[1], 32);
+        try {
+            visit(0, 0, read);
+        } catch (const os::IOException&) {
+        }
+    }
 
 private:
-    void loadHeader(os::BitReader& bits) {
-        FieldCoder* coders[] = {&count_, &type_, &detail_, &style_, &height_, &parts_, &rings_};
-        for (FieldCoder* c : coders)
-            if (bits.read(1)) c->readTables(bits, 2);
-        codes.objectCount = &count_;
-        codes.typeWord = &type_;
-        codes.detail = &detail_;
-        codes.styleIndex = &style_;
-        codes.height = &height_;
-        codes.partCount = &parts_;
-        codes.ringCount = &rings_;
+    static constexpr std::uint32_t kMostNodes = 256;
+    static constexpr std::uint32_t kDeepest = 8;
+
+    template <class F>
+    void visit(std::uint32_t index, std::uint32_t depth, F& read) {
+        if (budget_ == 0) return;
+        --budget_;
+        bool created;
+        TinsNode* node = data_.enterChild(index, params_.levelIndex, params_.shift, false, false, created);
+        struct Leave {
+            TinsDataBlock& data;
+            bool inner;
+            ~Leave() { data.leave(inner); }
+        } leave{data_, node->isInner()};
+        if (!node->isInner()) return;
+        auto& inner = *static_cast<TinsInnerNode*>(node);
+        if (inner.kind == 8) return read(inner);
+        if (inner.kind == 9 || depth >= kDeepest) return;
+        for (std::uint32_t i = 0; i < inner.childCount; ++i) {
+            if (inner.kind == 3) {
+                const std::uint8_t shiftByte = static_cast<TinsLongNode&>(inner).b[i];
+                params_.levelIndex = static_cast<std::uint8_t>(i + 1);
+                params_.shift = static_cast<std::uint8_t>(shiftByte > 32 ? 0 : 32 - shiftByte);
+                ctx_.setOrigin(data_.contentBox()[0], data_.contentBox()[1], shiftByte);
+            }
+            visit(i, depth + 1, read);
+        }
     }
 
-    GeometryCoderSet geometry_;
-    Int16Coder count_, detail_, parts_, rings_, height_;
-    Int32Coder type_;
-    Int8Coder style_;
+    TinsDataBlock& data_;
+    MapDrawParams& params_;
+    MapDecodeContext& ctx_;
+    std::uint32_t budget_ = 0;
 };
 
 // Passes, label mode, hidden objects, the style and the draw state as a test
@@ -202,7 +233,7 @@ private:
 struct GroupSectionMap {
     GroupSectionMap(const writer::GroupSectionFormat& format, const std::vector<writer::GroupCell>& cells,
                     std::int32_t pointCapacity = 256, std::optional<std::uint8_t> groupStyle = {}) {
-        sections = writer::writeGroupSections(format, cells);
+        const writer::GroupSections groups(format, cells);
         writer::TinsContent content;
         content.version = 8;
         content.heights = format.heights;
@@ -212,22 +243,24 @@ struct GroupSectionMap {
         std::vector<std::uint32_t> indices;
         for (std::uint32_t i = 0; i < cells.size(); ++i) indices.push_back(i);
         content.treeA = writer::groupNode(indices, groupStyle);
-        content.levels = {writer::tinsTreeLevel(content)};
-        file = writer::writeGroupTins(content, sections);
+        file = writer::writeGroupTinsLevel(content, groups);
+        sections = file.sections;
         open(format);
     }
 
-    // Opens the bytes of file (a test may have damaged them).
+    // Opens the bytes of file (a test may have damaged them), with the text
+    // width the format's names take and the code set the data holds.
     void open(const writer::GroupSectionFormat& format) {
         block = std::make_unique<TinsDataBlock>(new BorrowedSource(file.file.bytes.data(),
                                                                    file.file.bytes.size()),
                                                 os::String(u"group.y3d"), 0, nullptr);
-        loaded = block->readHeader(nullptr, nullptr) && block->loadTables(false);
-        loader.load(sections.tables, format);
+        loaded = block->readHeader(&header, nullptr) && block->loadTables(false);
+        block->setTextSource(nullptr, groupTextWidth(format));
+        codes = groupCodesOf(*block, 0);
         ctx.shift = format.shift;
         ctx.baseX = format.baseX;
         ctx.baseY = format.baseY;
-        reader = std::make_unique<GroupSectionReader>(ctx, loader.codes, block->points(),
+        reader = std::make_unique<GroupSectionReader>(ctx, codes, block->points(),
                                                       static_cast<std::uint32_t>(block->pointCapacity()) * 3,
                                                       nullptr, &deferred);
         params.data = block.get();
@@ -247,7 +280,7 @@ struct GroupSectionMap {
         TinsInnerNode& group = enterGroup();
         PointBufferScope buffer(ctx, block->points(), reader->pointCapacity());
         ctx.mergeRefinements = params.mergeRefinements;
-        GroupReader::readChildren(ctx, group, params, loader.codes, reader->placeholder(), consumer);
+        GroupReader::readChildren(ctx, group, params, codes, reader->placeholder(), consumer);
     }
 
     std::uint32_t cellOffset(std::size_t i) const {
@@ -258,7 +291,9 @@ struct GroupSectionMap {
     writer::GroupTinsFile file;
     std::unique_ptr<TinsDataBlock> block;
     bool loaded = false;
-    GroupCodeLoader loader;
+    // Asked for, so that the block keeps tables 1 to 6.
+    TinsHeaderBlock header;
+    GroupCodeSet codes;
     MapDecodeContext ctx;
     os::Vector<std::uint32_t> deferred;
     std::unique_ptr<GroupSectionReader> reader;

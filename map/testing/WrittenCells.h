@@ -6,12 +6,17 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "map/decode/DecodingGuards.h"
+#include "map/decode/GroupCodes.h"
 #include "map/decode/ObjectDecoder.h"
 #include "map/formats/MapDrawParams.h"
 #include "map/formats/decoding/TinsData.h"
+#include "map/testing/BorrowedSource.h"
+#include "map/testing/GeometryCoderSet.h"
 #include "map/testing/GroupObjectDoubles.h"
 #include "map/testing/GroupSectionFixture.h"
 #include "tools/mapwriter/GroupSectionWriter.h"
@@ -22,11 +27,17 @@ struct WrittenCells {
     WrittenCells(const writer::GroupSectionFormat& f, const std::vector<writer::GroupCell>& cells,
                  std::uint16_t capacity = 64)
         : format(f),
-          out(writer::writeGroupSections(f, cells)),
+          tins(written(f, cells)),
+          out(tins.sections),
           data(out.data),
           buffer(std::size_t(capacity) * 3, 0x5A5A5A5A) {
-        loader.load(out.tables, f);
-        codes = loader.codes;
+        codeSource = std::make_unique<TinsDataBlock>(new BorrowedSource(tins.file.bytes.data(),
+                                                                        tins.file.bytes.size()),
+                                                     os::String(u"cells.y3d"), 0, nullptr);
+        if (!codeSource->readHeader(&header, nullptr) || !codeSource->loadTables(false))
+            throw std::runtime_error("the written cells' data does not open");
+        codeSource->setTextSource(nullptr, groupTextWidth(f));
+        codes = groupCodesOf(*codeSource, 0);
         ctx.shift = f.shift;
         ctx.baseX = f.baseX;
         ctx.baseY = f.baseY;
@@ -53,11 +64,27 @@ struct WrittenCells {
     }
     std::uint32_t cellOffset(std::uint32_t i) const { return static_cast<std::uint32_t>(out.cellBits[i]); }
 
+    // Drawing data of one level whose root is a kind-8 node over the cells:
+    // it holds their code set.
+    static writer::GroupTinsFile written(const writer::GroupSectionFormat& f,
+                                         const std::vector<writer::GroupCell>& cells) {
+        writer::TinsContent content;
+        content.version = 8;
+        content.heights = f.heights;
+        std::vector<std::uint32_t> indices;
+        for (std::uint32_t i = 0; i < cells.size(); ++i) indices.push_back(i);
+        content.treeA = writer::groupNode(indices);
+        return writer::writeGroupTinsLevel(content, writer::GroupSections(f, cells));
+    }
+
     writer::GroupSectionFormat format;
+    writer::GroupTinsFile tins;
+    // The cells alone, read from their first bit.
     writer::GroupSectionData out;
     BitInput data;
     std::vector<std::int32_t> buffer;
-    GroupCodeLoader loader;
+    std::unique_ptr<TinsDataBlock> codeSource;
+    TinsHeaderBlock header;
     GroupCodeSet codes;
     MapDecodeContext ctx;
     TinsNode placeholder;

@@ -198,7 +198,41 @@ GroupGeometryWriter::Output GroupGeometryWriter::finish() const {
         headerTables[f]->write(head, 2);
     }
     head.alignToByte();
+    Output out = encodeWith([&](int c) -> const PrefixCode& { return *trailerCodes[c]; },
+                            [&](int f) -> const FieldCoderTables& { return *headerTables[f]; },
+                            [&](int f) -> const FieldCoderTables& { return *tables[f]; });
+    out.tables = head.bytes();
+    return out;
+}
 
+void GroupGeometryWriter::collect(LevelValues& values) const {
+    for (int f = 0; f < kGeometryFieldCount; ++f)
+        for (const auto& v : values_[f]) values.add(groupWordOf(static_cast<GeometryField>(f)), v);
+    for (int f = 0; f < kHeaderFieldCount; ++f)
+        for (const auto& v : headerValues_[f]) values.add(groupWordOf(static_cast<HeaderField>(f)), v);
+    for (int c = 0; c < kTrailerCodeCount; ++c)
+        for (std::uint32_t v : trailerValues_[c]) values.addTable(c + 1, v);
+}
+
+GroupGeometryWriter::Output GroupGeometryWriter::encode(const TinsLevelContent& level,
+                                                        const std::array<TinsTableItem, 7>& tables) const {
+    auto trailer = [&](int c) -> const PrefixCode& {
+        const auto& code = tables.at(static_cast<std::size_t>(c) + 1).code;
+        if (!code) throw std::out_of_range("a trailer value without its table");
+        return *code;
+    };
+    auto header = [&](int f) -> const FieldCoderTables& {
+        return level.coders.at(groupWordOf(static_cast<HeaderField>(f)));
+    };
+    auto geometry = [&](int f) -> const FieldCoderTables& {
+        return level.coders.at(groupWordOf(static_cast<GeometryField>(f)));
+    };
+    return encodeWith(trailer, header, geometry);
+}
+
+template <class Trailer, class Header, class Geometry>
+GroupGeometryWriter::Output GroupGeometryWriter::encodeWith(const Trailer& trailer, const Header& header,
+                                                            const Geometry& geometry) const {
     std::vector<std::size_t> marks;
     BitSink data;
     for (const Op& op : ops_) {
@@ -207,21 +241,67 @@ GroupGeometryWriter::Output GroupGeometryWriter::finish() const {
             data.put(static_cast<std::uint32_t>(op.values[0]), op.n);
             break;
         case Op::Trailer:
-            trailerCodes[op.field]->encode(data, static_cast<std::uint32_t>(op.values[0]));
+            trailer(op.field).encode(data, static_cast<std::uint32_t>(op.values[0]));
             break;
         case Op::Header:
-            headerTables[op.field]->encode(data, op.values);
+            header(op.field).encode(data, op.values);
             break;
         case Op::Mark:
             marks.push_back(data.bitCount());
             break;
         default:
-            tables[op.field]->encode(data, op.values);
+            geometry(op.field).encode(data, op.values);
         }
     }
     const std::size_t bits = data.bitCount();
     data.alignToByte();
-    return {head.bytes(), data.bytes(), bits, marks};
+    return {{}, data.bytes(), bits, marks};
+}
+
+int groupWordOf(GeometryField field) {
+    switch (field) {
+    case GeometryField::FirstAbsolute:
+        return 33;
+    case GeometryField::FirstRelative:
+        return 34;
+    case GeometryField::Delta:
+        return 35;
+    case GeometryField::PointCount:
+        return 48;
+    case GeometryField::StripLength:
+        return 36;
+    case GeometryField::Width:
+        return 49;
+    case GeometryField::IndexDelta:
+        return 38;
+    case GeometryField::RefinementEdge:
+        return 56;
+    case GeometryField::RefinementCount:
+        return 58;
+    case GeometryField::RefinementSplit:
+        return 59;
+    }
+    return 0;
+}
+
+int groupWordOf(HeaderField field) {
+    switch (field) {
+    case HeaderField::ObjectCount:
+        return 60;
+    case HeaderField::TypeWord:
+        return 44;
+    case HeaderField::Detail:
+        return 46;
+    case HeaderField::StyleIndex:
+        return 61;
+    case HeaderField::Height:
+        return 37;
+    case HeaderField::PartCount:
+        return 50;
+    case HeaderField::RingCount:
+        return 39;
+    }
+    return 0;
 }
 
 }  // namespace map::writer

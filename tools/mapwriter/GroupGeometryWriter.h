@@ -16,6 +16,7 @@
 
 #include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/FieldCoderWriter.h"
+#include "tools/mapwriter/TinsWriter.h"
 
 namespace map::writer {
 
@@ -38,6 +39,11 @@ inline constexpr int kTrailerCodeCount = 6;
 // tables follow the trailer codes in the table block.
 enum class HeaderField { ObjectCount, TypeWord, Detail, StyleIndex, Height, PartCount, RingCount };
 inline constexpr int kHeaderFieldCount = 7;
+
+// The descriptor word of the drawing data's level record that codes each
+// field; the trailer codes are the shared tables 1 to 6.
+int groupWordOf(GeometryField field);
+int groupWordOf(HeaderField field);
 
 struct GeometryPoint {
     std::int32_t x = 0;
@@ -114,9 +120,21 @@ public:
     };
     Output finish() const;
 
+    // The values of every field against its descriptor word, and the
+    // trailer values against tables 1 to 6, for coders the level shares
+    // with its other users.
+    void collect(LevelValues& values) const;
+    // The stream coded with those coders: the level's and the content's
+    // tables (Output::tables stays empty).  Throws std::out_of_range for a
+    // value without a code.
+    Output encode(const TinsLevelContent& level, const std::array<TinsTableItem, 7>& tables) const;
+
     std::int32_t coded(std::int32_t v) const;
 
 private:
+    template <class Trailer, class Header, class Geometry>
+    Output encodeWith(const Trailer& trailer, const Header& header, const Geometry& geometry) const;
+
     struct Op {
         enum Kind { Value, Point, Bits, Trailer, Header, Mark } kind;
         int field;

@@ -215,12 +215,33 @@ void patchReferences(TinsNodeContent& node, const std::vector<std::uint32_t>& of
 
 }  // namespace
 
-GroupSectionData writeGroupSections(const GroupSectionFormat& format, const std::vector<GroupCell>& cells) {
-    GroupGeometryWriter w(format.shift, format.baseX, format.baseY, format.heights);
-    CellWriter writer(format, w);
+std::uint32_t groupCodeLevel(std::size_t levelCount) { return levelCount > 1 ? 1 : 0; }
+
+GroupSections::GroupSections(const GroupSectionFormat& format, const std::vector<GroupCell>& cells)
+    : format_(format), writer_(format.shift, format.baseX, format.baseY, format.heights) {
+    CellWriter writer(format_, writer_);
     for (const GroupCell& c : cells) writer.cell(c);
-    GroupGeometryWriter::Output out = w.finish();
-    return {std::move(out.tables), std::move(out.data), std::move(out.marks)};
+}
+
+GroupSectionData GroupSections::encode(const TinsContent& content) const {
+    if (content.heights != format_.heights)
+        throw std::invalid_argument("the sections' heights differ from the data's");
+    const std::uint32_t level = groupCodeLevel(content.levels.size());
+    if (level >= content.levels.size()) throw std::invalid_argument("data without the sections' level");
+    GroupGeometryWriter::Output out = writer_.encode(content.levels[level], content.tables);
+    return {std::move(out.data), std::move(out.marks)};
+}
+
+void GroupSections::describe(TinsContent& content) const {
+    auto w3 = static_cast<std::uint32_t>(content.w3);
+    w3 &= ~(1u | 63u << 8);
+    if (format_.styleIndexFlag) w3 |= 1u;
+    w3 |= std::uint32_t{format_.trailerValueWidth & 63u} << 8;
+    content.w3 = static_cast<std::int32_t>(w3);
+    if (format_.multipleNames)
+        content.flags |= 0x20u;
+    else
+        content.flags &= ~std::uint64_t{0x20u};
 }
 
 TinsNodeContent groupNode(const std::vector<std::uint32_t>& cells, std::optional<std::uint8_t> styleIndex) {
@@ -231,10 +252,25 @@ TinsNodeContent groupNode(const std::vector<std::uint32_t>& cells, std::optional
     return n;
 }
 
-GroupTinsFile writeGroupTins(TinsContent content, const GroupSectionData& sections) {
+TinsLevelContent sharedLevel(const TinsContent& content, LevelValues values) {
+    TinsLevelContent level = tinsTreeLevel(content);
+    collectTreeValues(content, values);
+    addLevelCoders(level, values, content.heights);
+    return level;
+}
+
+GroupTinsFile writeGroupTinsLevel(TinsContent content, const GroupSections& sections) {
+    LevelValues values;
+    sections.collect(values);
+    addSharedTables(content, values);
+    content.levels = {sharedLevel(content, values)};
+    return writeGroupTins(std::move(content), sections);
+}
+
+GroupTinsFile writeGroupTins(TinsContent content, const GroupSections& groups) {
+    groups.describe(content);
+    const GroupSectionData sections = groups.encode(content);
     if (!content.extraRecord) content.extraRecord = std::array<std::uint8_t, 32>{};
-    const std::size_t tablesOffset = content.extraBody.size();
-    content.extraBody.insert(content.extraBody.end(), sections.tables.begin(), sections.tables.end());
     const std::size_t dataOffset = content.extraBody.size();
     content.extraBody.insert(content.extraBody.end(), sections.data.begin(), sections.data.end());
     // Room for the reader's look at the word after the last one.
@@ -258,7 +294,7 @@ GroupTinsFile writeGroupTins(TinsContent content, const GroupSectionData& sectio
     content = indices;
     if (content.treeA) patchReferences(*content.treeA, offsets);
     if (content.treeB) patchReferences(*content.treeB, offsets);
-    GroupTinsFile out{writeTins(content), trial.extraAt + 32 + tablesOffset, dataAt};
+    GroupTinsFile out{writeTins(content), dataAt, sections};
     if (out.file.extraAt != trial.extraAt) throw std::logic_error("the data moved between the two writes");
     return out;
 }

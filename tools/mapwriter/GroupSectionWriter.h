@@ -119,31 +119,66 @@ struct GroupCell {
 };
 
 struct GroupSectionData {
-    // The coders' table block (GroupGeometryWriter::Output::tables).
-    std::vector<std::uint8_t> tables;
     // The cells, back to back.
     std::vector<std::uint8_t> data;
     // Bit offset of each cell in data.
     std::vector<std::size_t> cellBits;
 };
 
-GroupSectionData writeGroupSections(const GroupSectionFormat& format, const std::vector<GroupCell>& cells);
+// The level of the drawing data whose coders group sections use: level 1,
+// or level 0 in data of one level.
+std::uint32_t groupCodeLevel(std::size_t levelCount);
+
+// Cells recorded field by field.  The coders they are written with belong
+// to the drawing data's level (groupCodeLevel) and are shared with its tree
+// and leaves: collect() gives the cells' values to the level's coders,
+// encode() codes the cells with the coders made.
+class GroupSections {
+public:
+    GroupSections(const GroupSectionFormat& format, const std::vector<GroupCell>& cells);
+
+    const GroupSectionFormat& format() const { return format_; }
+    void collect(LevelValues& values) const { writer_.collect(values); }
+    // With content's level record (groupCodeLevel of its levels) and its
+    // tables 1 to 6.
+    GroupSectionData encode(const TinsContent& content) const;
+    // Sets what the header says about the sections: the style-index flag
+    // and the trailer value width in W3, the multiple-names flag (bit 5 of
+    // the flags word).  The name width W is the text reference width of the
+    // map holding the data, plus one.
+    void describe(TinsContent& content) const;
+
+private:
+    GroupSectionFormat format_;
+    GroupGeometryWriter writer_;
+};
 
 // A kind-8 node whose references lead to the cells of these indices (see
 // writeGroupTins); it stores no children of its own.
 TinsNodeContent groupNode(const std::vector<std::uint32_t>& cells,
                           std::optional<std::uint8_t> styleIndex = {});
 
+// The coders of the level group sections share: the tree's coders
+// (tinsTreeLevel), and each word with values coded over them and the
+// tree's values.  values: the sections' and any leaves' of the level.
+TinsLevelContent sharedLevel(const TinsContent& content, LevelValues values);
+
 struct GroupTinsFile {
     TinsFile file;
-    // Byte positions of the table block and of the cells' data.
-    std::size_t tablesAt = 0;
+    // Byte position of the cells' data.
     std::size_t dataAt = 0;
+    // The cells as coded.
+    GroupSectionData sections;
 };
 
-// The TINS data with the table block and the cells after its extra record;
-// every kind-8 node of the trees has its references (cell indices) turned
-// into the cells' bit offsets in the data.
-GroupTinsFile writeGroupTins(TinsContent content, const GroupSectionData& sections);
+// The TINS data with the cells after its extra record, coded with the
+// content's levels and tables (which must hold the sections' values); every
+// kind-8 node of the trees has its references (cell indices) turned into
+// the cells' bit offsets in the data.  The header describes the sections.
+GroupTinsFile writeGroupTins(TinsContent content, const GroupSections& sections);
+
+// Data of one level whose only users are the tree and the sections: the
+// level and the tables made, then written as writeGroupTins does.
+GroupTinsFile writeGroupTinsLevel(TinsContent content, const GroupSections& sections);
 
 }  // namespace map::writer

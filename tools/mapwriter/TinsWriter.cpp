@@ -153,7 +153,9 @@ std::vector<std::int32_t> lowest(const std::vector<std::vector<std::int32_t>>& v
     return bases;
 }
 
-FieldCoderTables codedOver(int word, std::vector<std::vector<std::int32_t>> values, bool heights) {
+}  // namespace
+
+FieldCoderTables tinsCoderOver(int word, std::vector<std::vector<std::int32_t>> values, bool heights) {
     if (values.empty()) return smallCoder(word, heights);
     const CoderKind kind = tinsCoderKind(word);
     if (kind == CoderKind::Triple && !heights) {
@@ -161,6 +163,12 @@ FieldCoderTables codedOver(int word, std::vector<std::vector<std::int32_t>> valu
         return FieldCoderTables::coded(kind, lowest(values), values, true);
     }
     return FieldCoderTables::coded(kind, lowest(values), values);
+}
+
+namespace {
+
+FieldCoderTables codedOver(int word, std::vector<std::vector<std::int32_t>> values, bool heights) {
+    return tinsCoderOver(word, std::move(values), heights);
 }
 
 class NodeWriter {
@@ -342,6 +350,35 @@ void align4(ByteSink& out) {
 }
 
 }  // namespace
+
+void collectTreeValues(const TinsContent& content, LevelValues& values) {
+    TreeValues v;
+    if (content.treeA) collect(*content.treeA, content, v);
+    if (content.treeB) collect(*content.treeB, content, v);
+    auto add = [&](int word, const std::vector<std::vector<std::int32_t>>& from) {
+        for (const auto& x : from) values.add(word, x);
+    };
+    add(45, v.kinds);
+    add(47, v.childNumbers);
+    add(32, v.boxes);
+    if (content.version >= 5) add(57, v.refCounts);
+    if (content.version >= 8) add(61, v.styles);
+}
+
+void addLevelCoders(TinsLevelContent& level, const LevelValues& values, bool heights) {
+    for (const auto& [word, v] : values.words)
+        level.coders.insert_or_assign(word, tinsCoderOver(word, v, heights));
+}
+
+void addSharedTables(TinsContent& content, const LevelValues& values) {
+    for (std::size_t i = 1; i < values.tables.size(); ++i) {
+        if (values.tables[i].empty()) continue;
+        std::map<std::uint32_t, std::uint64_t> frequencies;
+        for (std::uint32_t v : values.tables[i]) frequencies[v]++;
+        content.tables[i].code = PrefixCode::fromFrequencies(frequencies, 24);
+        content.tables[i].fixedCount.reset();
+    }
+}
 
 TinsLevelContent tinsTreeLevel(const TinsContent& content, const std::vector<int>& extraWords) {
     TreeValues v;

@@ -160,6 +160,30 @@ struct TinsFile {
     std::vector<std::size_t> nodeAt;
 };
 
+// The values every user of one level gives its descriptor words (the tree,
+// the leaves and the group sections) and the shared tables 1 to 6 (leaf
+// attributes, group trailers).  Where users share a word its coder has to
+// cover all of them, so each coder is made once, over everything collected.
+struct LevelValues {
+    std::map<int, std::vector<std::vector<std::int32_t>>> words;
+    std::array<std::vector<std::uint32_t>, 7> tables;
+
+    void add(int word, std::vector<std::int32_t> values) { words[word].push_back(std::move(values)); }
+    void addTable(int index, std::uint32_t value) {
+        tables.at(static_cast<std::size_t>(index)).push_back(value);
+    }
+};
+
+// The tree's values: 45 kinds, 47 child numbers, 32 box shrinks, 57
+// reference counts (version 5 and later), 61 style indexes (version 8).
+void collectTreeValues(const TinsContent& content, LevelValues& values);
+// A coder of the word's kind over the values (a small one without values).
+FieldCoderTables tinsCoderOver(int word, std::vector<std::vector<std::int32_t>> values, bool heights);
+// Every word with values gets its coder over them all, replacing one the
+// level had; every table with values gets its code.
+void addLevelCoders(TinsLevelContent& level, const LevelValues& values, bool heights);
+void addSharedTables(TinsContent& content, const LevelValues& values);
+
 // The standard coders of a level: the tree's words (45 kinds, 47 child
 // numbers, 57 reference counts for version 5 and later, 61 style indexes
 // for version 8, 32 box shrinks, 30 and 31 delta widths) made for the trees
