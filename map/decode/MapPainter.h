@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/collections/Vector.h"
@@ -23,6 +24,7 @@
 #include "base/streams/BitReader.h"
 #include "base/text/String.h"
 #include "map/cache/DecodedObjectCache.h"
+#include "map/decode/GroupSections.h"
 #include "map/decode/LeafDecoders.h"
 #include "map/formats/MapDrawParams.h"
 #include "map/formats/MapMeshStore.h"
@@ -309,8 +311,16 @@ public:
     std::uint32_t readObjectGeometry(std::uint32_t offset, MapDrawParams& params, os::Point* out,
                                      std::uint32_t count, std::vector<os::Point>* outVector,
                                      std::uint8_t shiftByte);
-    // Identify inside a kind-8 node's own group cells.
-    void identifyInBlock(std::uint32_t offset, MapDrawParams& params, TinsInnerNode& node);
+    // Identify inside a kind-8 node's own group cells: address names one
+    // of its cells and the object's index in it.
+    void identifyInBlock(std::uint32_t address, MapDrawParams& params, TinsInnerNode& node);
+    // The points of a group object read again: up to maximum into out (the
+    // count returned), each mesh part's vertex count into partLengths.  The
+    // coordinates are those of the level the parameters' shift stands for;
+    // style is the selector of the object's group.
+    std::uint32_t fetchObjectPoints(std::uint32_t address, MapDrawParams& params, os::Point* out,
+                                    std::uint32_t maximum, os::Vector<std::uint16_t>& partLengths,
+                                    std::uint16_t style);
     // The text of table 6 for the fourth attribute of the last identified
     // object; false when there is none.
     bool lastAttributeText(TinsDataBlock& data, os::String& out);
@@ -338,7 +348,7 @@ public:
     // than the object (counts are 16-bit, so it stays bounded).
     os::Vector<os::Point3>& pointRoom() { return pointRoom_; }
     os::String& textBuffer() { return text_; }
-    os::Vector<std::int32_t>& deferredRows() { return deferredRows_; }
+    os::Vector<std::uint32_t>& deferredRows() { return deferredRows_; }
     std::array<MapNameRecord, kGroupRoom>& groupNames() { return groupNames_; }
     std::array<std::uint16_t, kGroupRoom>& groupTypes() { return groupTypes_; }
     std::array<std::uint32_t, kGroupRoom>& groupOffsets() { return groupOffsets_; }
@@ -358,6 +368,15 @@ private:
                                const MapDrawParams& params) const;
     // The run of the deferred rows after a walk.
     void drawDeferredRows(MapDrawParams& params);
+    // The walk's draw-order byte: the render context's when the data's flags
+    // ask for it, else the data's base shift byte.
+    static std::uint8_t walkStyleByte(const TinsDataBlock& data, const MapDrawParams& params);
+    // The group reader over the data's point buffer with the data's group
+    // codes for the style family.
+    GroupSectionReader& prepareGroups(TinsDataBlock& data, std::uint8_t styleFamily);
+    // A kind-8 node's own cells after its node children: identified, or
+    // read for the frame, the search or the visitor.
+    void drawGroupCells(TinsInnerNode& node, MapDrawParams& params, bool pointsOnly);
 
     WalkRecord walk_;
     LeafPlace leaf_;
@@ -379,11 +398,16 @@ private:
     os::Vector<std::uint16_t> indices_;
     os::Vector<os::Point3> pointRoom_;
     os::String text_;
-    os::Vector<std::int32_t> deferredRows_;
+    os::Vector<std::uint32_t> deferredRows_;
     std::uint8_t coarsening_ = 0;
     MapDecodeContext levelGeometry_;
     std::array<std::int32_t, 4> lastAttributes_{};
     DecodedObjectCache cache_;
+    // Group sections: the code set of the walk's data and the reader over
+    // the level geometry, the data's point buffer, the object cache and the
+    // deferred rows.
+    GroupCodeSet groupCodes_;
+    std::optional<GroupSectionReader> groups_;
 };
 
 }  // namespace map

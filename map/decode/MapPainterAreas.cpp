@@ -146,7 +146,7 @@ void fillCachedArea(MapPainter& painter, MapDrawParams& params, const CachedLeaf
     MapRenderContext* ctx = params.ctx;
     if (!ctx->isRectVisible(row.bounds)) return;
     if (row.height != 0 && drawsIn3D(ctx)) {
-        if (!painter.deferredRows().pushBack(row.row)) throw std::bad_alloc();
+        if (!painter.deferredRows().pushBack(static_cast<std::uint32_t>(row.row))) throw std::bad_alloc();
         return;
     }
     drawDecodedArea(params, row.bounds, row.typeCode, row.points, row.pointCount, rings,

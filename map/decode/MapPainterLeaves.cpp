@@ -471,6 +471,39 @@ std::uint32_t MapPainter::readObjectGeometry(std::uint32_t offset, MapDrawParams
     return std::min(count, probe.pointCount);
 }
 
+void MapPainter::identifyInBlock(std::uint32_t address, MapDrawParams& params, TinsInnerNode& node) {
+    if (!groups_) return;
+    ObjectLocator locator;
+    groups_->locateObject(address, params, locator, node.style);
+    if (!locator.found) return;
+    const DecodedObject& object = locator.object;
+    // Group objects carry a name index and no attributes; a number label is
+    // no name.
+    MapNameRecord record;
+    record.nameId = object.numberFlag ? -1 : object.nameIndex;
+    // The locator's points are planar pairs in the map's point buffer.
+    std::vector<os::Point> points(locator.vertexCount);
+    for (std::uint32_t i = 0; i < locator.vertexCount; ++i)
+        points[i] = {locator.points[2 * i], locator.points[2 * i + 1]};
+    const std::uint8_t kind = object.geometryClass != 0 ? 1 : 2;
+    if (identifyObject(params, address & kOffsetMask, kind, object.typeCode, record, locator.vertexCount,
+                       points.data(), locator.indices, locator.indexCount, object.box))
+        setIdentifyAttributes(params, record.attributes, *params.identifyTarget);
+}
+
+std::uint32_t MapPainter::fetchObjectPoints(std::uint32_t address, MapDrawParams& params, os::Point* out,
+                                            std::uint32_t maximum, os::Vector<std::uint16_t>& partLengths,
+                                            std::uint16_t style) {
+    partLengths.resizeNoInit(0);
+    if (!params.data) return 0;
+    TinsDataBlock& data = *params.data;
+    GroupSectionReader& reader = prepareGroups(data, walkStyleByte(data, params));
+    // The object's level: the precision its shift leaves.
+    setupLevelGeometry(levelGeometry_,
+                       static_cast<std::uint8_t>(32 - std::min<std::uint8_t>(params.shift, 32)), params);
+    return reader.extractObjectPoints(address, params, out, maximum, partLengths, style);
+}
+
 bool MapPainter::lastAttributeText(TinsDataBlock& data, os::String& out) {
     if (lastAttributes_[3] == 0) return false;
     os::String text;

@@ -5,7 +5,12 @@
 
 #include "base/memory/MemoryPressure.h"
 #include "base/streams/Stream.h"
+#include "map/decode/DrawConsumer.h"
+#include "map/decode/GroupCodes.h"
+#include "map/decode/LabelConsumer.h"
 #include "map/decode/MapPainter.h"
+#include "map/decode/SearchConsumer.h"
+#include "map/decode/VisitorConsumer.h"
 #include "map/formats/MapRenderContext.h"
 #include "map/formats/decoding/FieldCoders.h"
 #include "map/formats/decoding/TinsData.h"
@@ -21,6 +26,16 @@ constexpr std::uint32_t kWalkOffsetMask = 0x07FFFFFF;
 os::Rect rectOfBox(const TinsBox& b) { return os::Rect(b[0], b[1], b[3], b[4]); }
 
 bool hasNoBox(const TinsBox& b) { return b[0] == INT32_MAX; }
+
+// The identify target is an object of one of the group's own cells: the low
+// 27 bits of its address are the bit offset of a cell the group references.
+bool holdsCell(const TinsInnerNode& group, const SearchItem& target) {
+    const std::uint32_t cell = target.objectId[0] & kWalkOffsetMask;
+    const std::uint32_t n = std::min<std::uint32_t>(group.referenceCount, TinsNode::kMaxChildren);
+    for (std::uint32_t i = 0; i < n; ++i)
+        if ((group.positions[i] & kWalkOffsetMask) == cell) return true;
+    return false;
+}
 
 os::Point3 middleOf(const TinsBox& b) {
     if (hasNoBox(b)) return os::Point3{};
@@ -165,8 +180,12 @@ void MapPainter::draw(MapDrawParams& params) {
         }
     } endWalk{*this};
 
-    const std::uint8_t styleByte =
-        (data.flagsWord() & 0x4u) && params.ctx ? params.ctx->packedStyleByte() : baseShiftByte(data);
+    const std::uint8_t styleByte = walkStyleByte(data, params);
+    // Group sections take their style family from the walk's byte; the data
+    // keeps its level records while it is walked.
+    prepareGroups(data, styleByte);
+    // Above every level node coordinates are not shifted.
+    setupLevelGeometry(levelGeometry_, 32, params);
     PackedStyle16 key;
     if (params.alternateTree)
         key = styleForLevel(styleByte, 0);
@@ -179,13 +198,35 @@ void MapPainter::draw(MapDrawParams& params) {
     drawDeferredRows(params);
 }
 
+std::uint8_t MapPainter::walkStyleByte(const TinsDataBlock& data, const MapDrawParams& params) {
+    return (data.flagsWord() & 0x4u) && params.ctx ? params.ctx->packedStyleByte() : baseShiftByte(data);
+}
+
+GroupSectionReader& MapPainter::prepareGroups(TinsDataBlock& data, std::uint8_t styleFamily) {
+    groupCodes_ = groupCodesOf(data, styleFamily);
+    const auto words = static_cast<std::uint32_t>(std::max(data.pointCapacity(), 0)) * 3;
+    groups_.emplace(levelGeometry_, groupCodes_, data.points(), words, &cache_, &deferredRows_);
+    return *groups_;
+}
+
 void MapPainter::drawDeferredRows(MapDrawParams& params) {
     if (!params.ctx || deferredRows_.isEmpty()) return;
     for (std::uint32_t i = 0; i < deferredRows_.size(); ++i) {
-        const std::int32_t n = deferredRows_[i];
-        if (n < 0 || static_cast<std::uint32_t>(n) >= cache_.rowCount()) continue;
+        // Leaves and group objects defer rows of the same cache.
+        const std::uint32_t n = deferredRows_[i];
+        if (n >= cache_.rowCount()) continue;
+        if (cache_.row(static_cast<std::int32_t>(n)).pointsAndFlags & DecodedObjectRow::kGroupRow) {
+            // A group object's row keeps its roof as its vertex list (a
+            // count, then the vertex numbers) and its rings as its part list.
+            DecodedObject object;
+            cache_.readRowForDraw(static_cast<std::int32_t>(n), object);
+            if (object.pointCount < 3 || !object.partList) continue;
+            params.ctx->addRaisedArea(object.typeCode, object.height, object.points, object.partList,
+                                      object.vertexList, object.box, object.style);
+            continue;
+        }
         CachedLeaf row;
-        if (!cache_.find(cache_.row(n).key, row) || row.pointCount < 3) continue;
+        if (!cache_.find(cache_.row(static_cast<std::int32_t>(n)).key, row) || row.pointCount < 3) continue;
         // The block of a raised row holds 3T, the roof's triangles, then the
         // ring lengths closed by 0 inside the block.
         const std::uint16_t* roof = nullptr;
@@ -232,7 +273,8 @@ void MapPainter::drawMap(MapDrawParams& params) {
 }
 
 void MapPainter::drawSections(std::uint32_t childIndex, MapDrawParams& params) {
-    if (!params.ctx && !params.identifyTarget && !params.results && !params.sink) return;
+    // A visitor takes the objects of group sections.
+    if (!params.ctx && !params.identifyTarget && !params.results && !params.sink && !params.visitor) return;
     TinsDataBlock& data = *params.data;
     if (depth_ >= kMaxDepth) throwTinsDataError();
     WalkRestore<std::uint32_t> depth(depth_, depth_);
@@ -316,7 +358,11 @@ void MapPainter::drawSections(std::uint32_t childIndex, MapDrawParams& params) {
             params.visibilityMode = MapDrawParams::kNoCulling;
             recording.on = true;
         }
-        drawNodeChildren(innerNode, params);
+        // The cells of a group are read inside its recording.
+        const bool ownCells = node->kind == 8 && innerNode.referenceCount != 0;
+        if (!(ownCells && params.identifyTarget && holdsCell(innerNode, *params.identifyTarget)))
+            drawNodeChildren(innerNode, params);
+        if (ownCells) drawGroupCells(innerNode, params, pointsOnly);
         return;
     }
     if (node->kind < 160) return;
@@ -337,6 +383,8 @@ void MapPainter::drawLeaf(TinsNode& node, std::uint32_t offset, TinsBox* box, Ma
         return;
     }
     if (params.sink && !params.sink->wantsKind(kind)) return;
+    // A walk for a visitor alone has nobody to hand a leaf to.
+    if (!ctx && !caller) return;
     if (ctx && !caller) {
         const bool label = ctx->labelMode();
         if (!label && (kind == 160 || kind == 164) && ctx->objectFilterHolds(offset)) return;
@@ -385,6 +433,16 @@ void MapPainter::drawChild(TinsInnerNode& node, std::uint32_t index, MapDrawPara
         params.visibilityMode = result;
     }
     drawSections(index, params);
+}
+
+void MapPainter::drawGroupCells(TinsInnerNode& node, MapDrawParams& params, bool pointsOnly) {
+    if (params.identifyTarget) {
+        if (holdsCell(node, *params.identifyTarget))
+            identifyInBlock(params.identifyTarget->objectId[0], params, node);
+        return;
+    }
+    if (pointsOnly || !groups_) return;
+    groups_->drawGroupSection<DrawConsumer, LabelConsumer, SearchConsumer, VisitorConsumer>(node, params);
 }
 
 void MapPainter::drawNodeChildren(TinsInnerNode& node, MapDrawParams& params) {
@@ -494,14 +552,23 @@ void MapPainter::drawLevels(TinsLongNode& node, MapDrawParams& params) {
         !ctx->labelMode())
         ctx->filterSelectMap(static_cast<std::int32_t>(alternative ? node.c[c] : node.b[c]) - 1);
 
+    // The geometry of the level around this node comes back for the group
+    // sections that follow it.
     struct LevelReset {
         MapDrawParams& params;
+        MapDecodeContext& geometry;
+        std::uint8_t shift;
+        std::int32_t baseX;
+        std::int32_t baseY;
         ~LevelReset() {
             params.shift = 0;
             params.levelIndex = 0;
             params.sameShift = 1;
+            geometry.shift = shift;
+            geometry.baseX = baseX;
+            geometry.baseY = baseY;
         }
-    } reset{params};
+    } reset{params, levelGeometry_, levelGeometry_.shift, levelGeometry_.baseX, levelGeometry_.baseY};
     for (std::uint32_t i = c; i <= last; ++i) {
         const std::uint8_t shiftByte = node.b[i];
         params.shift = static_cast<std::uint8_t>(shiftByte > 32 ? 0 : 32 - shiftByte);

@@ -1,7 +1,8 @@
 // The drawing data of 3D model maps comes from map files: whatever its bytes,
 // every walk of the map painter over it (a frame's passes, the label pass, a
-// search over a range of levels, a sink, identifying what the search found,
-// listing) must finish with "IO Exception" or without error, never with a
+// search over a range of levels, a sink, a visitor of group objects,
+// identifying what the search found and reading its points again, listing)
+// must finish with "IO Exception" or without error, never with a
 // read or write outside a buffer, an endless walk or a huge allocation.
 //
 // Input: one byte, then the TINS data.
@@ -11,9 +12,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/collections/Vector.h"
 #include "base/system/Exception.h"
 #include "map/decode/MapPainter.h"
 #include "map/formats/MapDrawParams.h"
+#include "map/formats/MapObjectSink.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/formats/objects/SearchItem.h"
 #include "map/testing/BorrowedSource.h"
@@ -49,6 +52,16 @@ class TakeAll : public map::MapObjectSink {
 public:
     std::int32_t chooseLevel() override { return -1; }
     bool wantsKind(std::uint8_t) override { return true; }
+};
+
+// Takes every group object it is offered.
+class VisitAll : public map::MapObjectVisitor {
+public:
+    void addLine(std::uint16_t, std::uint8_t, bool, const os::Point*, std::uint32_t, std::uint32_t) override {
+    }
+    bool accepts(std::uint8_t) override { return true; }
+    void addMesh(std::uint16_t, const os::Point*, std::uint32_t, const os::Rect&,
+                 const map::TriangleRecord&) override {}
 };
 
 template <class F>
@@ -106,6 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         visit.alternateTree = tree;
         guarded([&] { painter.draw(visit); });
     }
+    VisitAll visitor;
+    map::MapDrawParams groups;
+    groups.data = &block;
+    groups.visibilityMode = map::MapDrawParams::kNoCulling;
+    groups.visitor = &visitor;
+    groups.level = zoom;
+    guarded([&] { painter.draw(groups); });
 
     for (std::size_t i = 0; i < found.size() && i < kMostIdentified; ++i) {
         map::SearchItem item;
@@ -121,6 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         style.pointCount = 16;
         style.requestFlags = 0x1000;
         guarded([&] { painter.drawMap(block, style); });
+        // Leaf offsets read as group addresses too: whatever lies there.
+        os::Vector<std::uint16_t> parts;
+        map::MapDrawParams again;
+        again.data = &block;
+        guarded([&] { painter.fetchObjectPoints(found[i], again, points.data(), 16, parts, 0); });
     }
     return 0;
 }

@@ -141,8 +141,23 @@ w::TinsNodeContent DrawingData::area(std::uint8_t kind, std::uint16_t code,
     return node;
 }
 
-w::TinsFile DrawingData::write() const {
+w::GroupTinsFile DrawingData::writeWithGroups(const w::GroupSections& groups) const {
     w::TinsContent s = content_;
+    fillRecords(s);
+    w::TinsLevelContent leaves = w::tinsTreeLevel(s);
+    records_.addCoders(leaves, s.heights);
+    records_.addTables(s);
+    w::LevelValues values;
+    groups.collect(values);
+    for (const auto& table : values.tables)
+        if (!table.empty()) throw std::invalid_argument("group trailers beside leaf name records");
+    s.levels = {leaves, w::sharedLevel(s, values)};
+    s.levelEntries.resize(1);
+    s.treeLevel = 0;
+    return w::writeGroupTins(s, groups);
+}
+
+void DrawingData::fillRecords(w::TinsContent& s) const {
     std::vector<std::vector<std::uint8_t>> bytes;
     for (std::size_t i = 0; i < marks_.size(); ++i)
         bytes.push_back(
@@ -156,6 +171,11 @@ w::TinsFile DrawingData::write() const {
     };
     if (s.treeA) fill(fill, *s.treeA);
     if (s.treeB) fill(fill, *s.treeB);
+}
+
+w::TinsFile DrawingData::write() const {
+    w::TinsContent s = content_;
+    fillRecords(s);
     w::TinsLevelContent level = w::tinsTreeLevel(s);
     records_.addCoders(level, s.heights);
     records_.addTables(s);

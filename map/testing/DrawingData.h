@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "map/formats/decoding/TinsData.h"
+#include "tools/mapwriter/GroupSectionWriter.h"
 #include "tools/mapwriter/LeafRecordWriter.h"
 #include "tools/mapwriter/TinsWriter.h"
 
@@ -78,10 +79,18 @@ public:
     writer::TinsFile write() const;
     // write() opened (openDrawingData).
     std::unique_ptr<TinsDataBlock> open() const;
+    // The data of two levels with the group sections' cells after it: level
+    // 0 codes the tree and the leaves, level 1 the sections (whose kind-8
+    // nodes' references are cell indices).  The shared tables are the
+    // leaves' name record codes, so the cells may carry no trailers.
+    writer::GroupTinsFile writeWithGroups(const writer::GroupSections& groups) const;
     // write() as a 3D model map file of the map version.
     std::vector<std::uint8_t> modelMapFile(std::uint32_t mapVersion = 1) const;
 
 private:
+    // The leaf records in their nodes.
+    void fillRecords(writer::TinsContent& s) const;
+
     writer::TinsContent content_;
     std::uint32_t nameWidth_;
     writer::LeafRecordWriter records_;

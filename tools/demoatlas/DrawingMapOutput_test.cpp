@@ -27,6 +27,7 @@
 #include "map/formats/ModelMap.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/decoding/TinsData.h"
+#include "map/testing/GroupObjectDoubles.h"
 #include "map/testing/GroupSectionFixture.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
@@ -440,6 +441,43 @@ TEST_F(DrawingMapOutputTest, GroupSectionsOfTheNearLevelReadBackAsWritten) {
         SCOPED_TRACE(i);
         EXPECT_EQ(read[i], expected[i]);
     }
+}
+
+// The program's own walk over the near level hands a visitor every group
+// object: the buildings as meshes of their rings, the road segments as
+// meshes of their bands.
+TEST_F(DrawingMapOutputTest, ThePaintersVisitorGetsTheNearLevelsGroupObjects) {
+    const Model model = generateTown(1);
+    const DrawingMap written = writeTownDrawingMap(model, 0);
+    DrawingMapReader reader(written.bytes);
+    ASSERT_NE(reader.model(), nullptr);
+    map::testing::RecordingVisitor visitor;
+    MapDrawParams params;
+    params.data = reader.model()->block();
+    params.visibilityMode = MapDrawParams::kNoCulling;
+    params.level = 31;
+    params.visitor = &visitor;
+    MapPainter painter;
+    painter.draw(params);
+    EXPECT_TRUE(visitor.lines.empty());
+    // A building's ring whole, a segment's band by the segment's ends.
+    using Key = std::pair<std::uint32_t, std::vector<std::pair<std::int32_t, std::int32_t>>>;
+    std::vector<Key> got, expected;
+    for (const auto& m : visitor.meshes) {
+        Key k{m.type, {}};
+        const std::size_t n = m.type == kBuildingAreaType ? m.points.size() : 2;
+        ASSERT_GE(m.points.size(), n);
+        for (std::size_t i = 0; i < n; ++i) k.second.emplace_back(m.points[i].x, m.points[i].y);
+        got.push_back(std::move(k));
+    }
+    for (const DrawnGroupObject& o : written.groupObjects) {
+        Key k{o.type, {}};
+        for (const Node& p : o.points) k.second.emplace_back(p.x, p.y);
+        expected.push_back(std::move(k));
+    }
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(got == expected) << got.size() << " meshes for " << expected.size() << " objects";
 }
 
 }  // namespace
