@@ -1,7 +1,7 @@
 // The groupsections_fuzz corpus, made by the group section writer: TINS data
 // whose root is a kind-8 node over written cells, planar and with heights,
 // with names, numbers, styles, heights, parts sharing edges, refinements and
-// trailers, and the demo town's buildings and roads.
+// trailers, and the demo town's drawing map.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,19 +124,14 @@ std::vector<std::uint8_t> seed(bool heights, std::uint8_t frame, bool styleIndex
                   styleIndex ? std::optional<std::uint8_t>(101) : std::nullopt);
 }
 
-// The demo town's buildings and roads: the first cells of each, as many as
-// one group node holds.
+// The demo town's drawing map: its near level holds the town's buildings
+// and road segments as group sections beside its leaves.
 std::vector<std::uint8_t> townSeed() {
-    const demo::TownGroupSections town = demo::townGroupSections(demo::generateTown(1), 0);
-    std::vector<w::GroupCell> cells;
-    for (const w::GroupCell& cell : town.cells) {
-        const bool lines = cell.objects[0].geometryClass != 0;
-        const auto areas = std::count_if(cells.begin(), cells.end(), [](const w::GroupCell& c) {
-            return c.objects[0].geometryClass == 0;
-        });
-        if (cells.size() < 33 && (lines || areas < 16)) cells.push_back(cell);
-    }
-    return seedOf(town.format, cells, 0, std::nullopt);
+    const demo::DrawingMap town = demo::writeTownDrawingMap(demo::generateTown(1), 0);
+    // The model map's string reference width is its leaves' name id width.
+    std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(town.nameWidth << 2)};
+    out.insert(out.end(), town.bytes.begin() + demo::kDrawingDataAt, town.bytes.end());
+    return out;
 }
 
 TEST(GroupSectionsFuzzSeeds, CorpusMatchesTheWriter) {

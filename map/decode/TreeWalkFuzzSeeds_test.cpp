@@ -2,7 +2,8 @@
 // drawing data (every inner kind over every leaf kind) at the zoom of each of
 // its levels and in the versions that change the node layout, a second tree
 // of plain polygons, a root over a leaf and a group section's cells, and the
-// demo town's drawing data at its town level.
+// demo town's drawing data at its town level and at its near level (with
+// group sections).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,6 +101,9 @@ TEST(MapPainterWalkTest, FuzzSeedCorpusIsTheWritersData) {
     ASSERT_LE(town.nameWidth, 15u);
     seeds.push_back({"town", seed(20, {town.bytes.begin() + demo::kDrawingDataAt, town.bytes.end()},
                                   std::max(town.nameWidth, 8u))});
+    // And at the zoom of its near level, whose group sections the walk reads.
+    seeds.push_back({"town_near", seed(24, {town.bytes.begin() + demo::kDrawingDataAt, town.bytes.end()},
+                                       std::max(town.nameWidth, 8u))});
     testing::expectCommittedFuzzSeeds(__FILE__, "treewalk_fuzz", seeds);
 }
 

@@ -57,8 +57,8 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kMostNodes = 256;
-    static constexpr std::uint32_t kDeepest = 8;
+    static constexpr std::uint32_t kMostNodes = 4096;
+    static constexpr std::uint32_t kDeepest = 12;
 
     template <class F>
     void visit(std::uint32_t index, std::uint32_t depth, F& read) {

@@ -9,6 +9,7 @@
 #include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/DrawnTypes.h"
 #include "tools/mapwriter/BitSink.h"
+#include "tools/mapwriter/GroupSectionWriter.h"
 #include "tools/mapwriter/LeafRecordWriter.h"
 #include "tools/mapwriter/ModelMapWriter.h"
 #include "tools/mapwriter/StringSectionWriter.h"
@@ -23,9 +24,11 @@ namespace {
 constexpr std::uint8_t kAreaLeaf = 164;
 constexpr std::uint8_t kPointLeaf = 161;
 constexpr std::uint8_t kLineLeaf = 162;
-// Children of one node, and points of one point group.
+// Children of one node, points of one point group and objects of one cell.
 constexpr std::size_t kNodeChildren = 33;
 constexpr std::size_t kGroupPoints = 32;
+constexpr std::size_t kCellObjects = 32;
+constexpr std::uint8_t kThickSegmentClass = 5;
 // The detail bytes of the levels: a level is drawn for view zooms up to its
 // byte and above the next level's; the last one only at its own.  Zoom 21
 // is view level 6, zoom 18 level 9, zoom 13 the coarsest the views have.
@@ -101,6 +104,23 @@ std::vector<Node> nodesOf(const Model& model, const std::vector<std::uint32_t>& 
     return out;
 }
 
+// A road's width in units of the model's grid, by its kind: the thick
+// segment is the band from the road's line to one side.
+std::int16_t roadWidth(RoadKind kind) {
+    switch (kind) {
+    case RoadKind::Motorway:
+        return 6;
+    case RoadKind::MotorwayLink:
+    case RoadKind::Primary:
+        return 4;
+    case RoadKind::Secondary:
+    case RoadKind::Tertiary:
+        return 3;
+    default:
+        return 2;
+    }
+}
+
 // What one leaf holds, before it is coded.
 struct Leaf {
     DrawnObject object;
@@ -129,6 +149,7 @@ public:
 
     DrawingMap write() {
         for (std::int32_t level = 0; level < kLevels; ++level) collect(level);
+        collectGroups();
         return encode();
     }
 
@@ -231,6 +252,74 @@ private:
                                points.begin() + static_cast<std::ptrdiff_t>(end));
             for (const DrawnObject& p : leaf.points) leaf.object.points.push_back(p.points[0]);
             place(0, std::move(leaf));
+        }
+    }
+
+    // The near level's group sections: the buildings, then the segments of
+    // the roads the routing map has, in cells of one class.
+    void collectGroups() {
+        const auto point = [&](std::uint32_t node) {
+            const Node& n = model_.nodes.at(node);
+            return w::GeometryPoint{n.x, n.y, 0};
+        };
+        const auto add = [&](w::GroupObject object, DrawnGroupObject drawn) {
+            if (cells_.empty() || cells_.back().objects.size() == kCellObjects ||
+                cells_.back().objects.back().geometryClass != object.geometryClass)
+                cells_.emplace_back();
+            cells_.back().objects.push_back(std::move(object));
+            groupObjects_.push_back(std::move(drawn));
+        };
+        for (const Building& b : model_.buildings) {
+            if (b.town != town_) continue;
+            w::GroupObject area;
+            area.type = kBuildingAreaType;
+            const float steps = std::round(b.heightMetres / kMetresPerHeightStep);
+            area.height = static_cast<std::uint8_t>(std::clamp(steps, 1.0f, 255.0f));
+            w::GroupPart part;
+            DrawnGroupObject drawn{kBuildingAreaType, 0, *area.height, 0, {}, u""};
+            for (std::uint32_t n : b.outline) {
+                part.points.push_back(point(n));
+                drawn.points.push_back(model_.nodes.at(n));
+            }
+            area.parts.push_back(std::move(part));
+            add(std::move(area), std::move(drawn));
+        }
+        for (const Road& r : model_.roads) {
+            if (r.town != town_ || r.kind == RoadKind::Footway) continue;
+            for (std::size_t i = 0; i + 1 < r.nodes.size(); ++i) {
+                w::GroupObject segment;
+                segment.type = roadLineType(r.kind);
+                segment.geometryClass = kThickSegmentClass;
+                segment.segment = {point(r.nodes[i]), point(r.nodes[i + 1])};
+                segment.width = roadWidth(r.kind);
+                DrawnGroupObject drawn{roadLineType(r.kind),
+                                       kThickSegmentClass,
+                                       0,
+                                       segment.width,
+                                       {model_.nodes.at(r.nodes[i]), model_.nodes.at(r.nodes[i + 1])},
+                                       u""};
+                add(std::move(segment), std::move(drawn));
+            }
+        }
+    }
+
+    // Kind-8 nodes over the cells in order, each over as many as a node
+    // holds, with the middle of their objects' first points.
+    void groupNodes(std::vector<w::TinsNodeContent>& nodes, std::vector<Node>& centres) const {
+        std::size_t object = 0;
+        for (std::size_t first = 0; first < cells_.size(); first += kNodeChildren) {
+            const std::size_t end = std::min(cells_.size(), first + kNodeChildren);
+            std::vector<std::uint32_t> cells;
+            std::int64_t x = 0, y = 0, n = 0;
+            for (std::size_t c = first; c < end; ++c) {
+                cells.push_back(static_cast<std::uint32_t>(c));
+                for (std::size_t k = 0; k < cells_[c].objects.size(); ++k, ++object, ++n) {
+                    x += groupObjects_[object].points[0].x;
+                    y += groupObjects_[object].points[0].y;
+                }
+            }
+            nodes.push_back(w::groupNode(cells));
+            centres.push_back({static_cast<std::int32_t>(x / n), static_cast<std::int32_t>(y / n)});
         }
     }
 
@@ -348,7 +437,6 @@ private:
                 marks.push_back(records.mark());
                 record(records, level, leaf);
             }
-        const std::vector<std::vector<std::uint8_t>> payloads = records.recordBytes(marks);
 
         w::TinsContent content;
         content.version = 8;
@@ -358,36 +446,38 @@ private:
         content.bounds = {static_cast<std::uint32_t>(origin_.x), static_cast<std::uint32_t>(origin_.y),
                           static_cast<std::uint32_t>(top_.x), static_cast<std::uint32_t>(top_.y)};
         content.pointCapacity = 4096;
-        w::TinsNodeContent root;
-        root.kind = 3;
-        std::size_t next = 0;
-        for (std::int32_t level = 0; level < kLevels; ++level) {
-            std::vector<w::TinsNodeContent> leafNodes;
-            std::vector<Node> centres;
-            for (const Leaf& leaf : leaves_[level]) {
-                w::TinsNodeContent node;
-                node.kind = leaf.object.leafKind;
-                node.payload = payloads[next];
-                ++next;
-                leafNodes.push_back(std::move(node));
-                centres.push_back(leaf.centre);
-                if (leaf.object.leafKind == kPointLeaf)
-                    out.objects.insert(out.objects.end(), leaf.points.begin(), leaf.points.end());
-                else
-                    out.objects.push_back(leaf.object);
-            }
-            const auto shiftByte = static_cast<std::uint8_t>(32 - shiftOf(level));
-            root.levels.push_back({shiftByte, kDetail[level], shiftByte});
-            root.shrinks.push_back({0, 0, 0, 0, 0, 0});
-            root.children.push_back(split(std::move(leafNodes), std::move(centres), true));
-        }
-        content.treeA = std::move(root);
+        // The group sections on the near level's grid, as the walk sets it
+        // from the level's shift and the data's low corner.  W is the map's
+        // string reference width plus one; that width is the leaves' name
+        // id width (the string section holds the names counted for it).
+        w::GroupSectionFormat format;
+        format.shift = static_cast<std::uint8_t>(shiftOf(0));
+        format.baseX = origin_.x;
+        format.baseY = origin_.y;
+        format.heights = content.heights;
+        format.nameWidth = static_cast<std::uint8_t>(out.nameWidth + 1);
+        const w::GroupSections groups(format, cells_);
+
+        // Leaves, group sections and the tree share every level's coders:
+        // each word coded over the values of all three, the tables over the
+        // leaves' and the trailers' values.  The tree's shape does not
+        // depend on the leaves' bits, so it is made once without them.
+        content.treeA = tree({}, nullptr);
+        w::LevelValues values;
+        records.collect(values);
+        groups.collect(values);
+        w::collectTreeValues(content, values);
         w::TinsLevelContent level = w::tinsTreeLevel(content);
         records.addCoders(level, true);
+        w::addLevelCoders(level, values, true);
         // Level 0 reads the root, levels 1 to 3 what lies under each detail.
         content.levels.assign(kLevels + 1, level);
         content.levelEntries.assign(kLevels, {0, 0});
         records.addTables(content);
+        w::addSharedTables(content, values);
+        content.treeA =
+            tree(records.recordBytes(marks, content, w::groupCodeLevel(content.levels.size())), &out);
+        out.groupObjects = groupObjects_;
 
         // The names: the main language German, one group of texts.
         if (texts_.empty()) texts_.push_back(u"");
@@ -407,7 +497,8 @@ private:
         body.insert(body.end(), strings.bytes.begin(), strings.bytes.end());
         content.extraRecord = w::modelSectionsRecordWithKindOffset(0);
         content.extraBody = std::move(body);
-        const w::TinsFile tins = w::writeTins(content);
+        const w::GroupTinsFile file = w::writeGroupTins(std::move(content), groups);
+        const w::TinsFile& tins = file.file;
 
         const Town& town = model_.towns[town_];
         w::MapHeader header = w::modelMapHeader(1);
@@ -423,6 +514,38 @@ private:
         return out;
     }
 
+    // The root over the levels of detail, the leaves holding their records'
+    // bits (none without payloads), the near level also the group nodes;
+    // out, when given, gets the leaves' objects in tree order.
+    w::TinsNodeContent tree(const std::vector<std::vector<std::uint8_t>>& payloads, DrawingMap* out) {
+        w::TinsNodeContent root;
+        root.kind = 3;
+        std::size_t next = 0;
+        for (std::int32_t level = 0; level < kLevels; ++level) {
+            std::vector<w::TinsNodeContent> nodes;
+            std::vector<Node> centres;
+            for (const Leaf& leaf : leaves_[level]) {
+                w::TinsNodeContent node;
+                node.kind = leaf.object.leafKind;
+                if (!payloads.empty()) node.payload = payloads[next];
+                ++next;
+                nodes.push_back(std::move(node));
+                centres.push_back(leaf.centre);
+                if (!out) continue;
+                if (leaf.object.leafKind == kPointLeaf)
+                    out->objects.insert(out->objects.end(), leaf.points.begin(), leaf.points.end());
+                else
+                    out->objects.push_back(leaf.object);
+            }
+            if (level == 0) groupNodes(nodes, centres);
+            const auto shiftByte = static_cast<std::uint8_t>(32 - shiftOf(level));
+            root.levels.push_back({shiftByte, kDetail[level], shiftByte});
+            root.shrinks.push_back({0, 0, 0, 0, 0, 0});
+            root.children.push_back(split(std::move(nodes), std::move(centres), true));
+        }
+        return root;
+    }
+
     const Model& model_;
     std::uint32_t town_;
     std::uint32_t shift_ = 7;
@@ -431,75 +554,11 @@ private:
     std::array<std::vector<Leaf>, kLevels> leaves_;
     std::vector<std::u16string> texts_;
     std::map<std::u16string, std::int32_t> names_;
+    std::vector<w::GroupCell> cells_;
+    std::vector<DrawnGroupObject> groupObjects_;
 };
 
-// A road's width in units of the model's grid, by its kind: the thick
-// segment is the band from the road's line to one side.
-std::int16_t roadWidth(RoadKind kind) {
-    switch (kind) {
-    case RoadKind::Motorway:
-        return 6;
-    case RoadKind::MotorwayLink:
-    case RoadKind::Primary:
-        return 4;
-    case RoadKind::Secondary:
-    case RoadKind::Tertiary:
-        return 3;
-    default:
-        return 2;
-    }
-}
-
 }  // namespace
-
-TownGroupSections townGroupSections(const Model& model, std::uint32_t town) {
-    if (town >= model.towns.size()) throw std::invalid_argument("no such town in the model");
-    TownGroupSections out;
-    out.format.shift = static_cast<std::uint8_t>(31 - model.coordinateBits);
-    const auto point = [&](std::uint32_t node) {
-        const Node& n = model.nodes.at(node);
-        return w::GeometryPoint{n.x, n.y, 0};
-    };
-    const auto add = [&](w::GroupObject object, DrawnObject drawn) {
-        if (out.cells.empty() || out.cells.back().objects.size() == kGroupPoints ||
-            (drawn.leafKind == kLineLeaf) != (out.objects.back().leafKind == kLineLeaf))
-            out.cells.emplace_back();
-        out.cells.back().objects.push_back(std::move(object));
-        out.objects.push_back(std::move(drawn));
-    };
-    for (const Building& b : model.buildings) {
-        if (b.town != town) continue;
-        w::GroupObject area;
-        area.type = kBuildingAreaType;
-        const float steps = std::round(b.heightMetres / kMetresPerHeightStep);
-        area.height = static_cast<std::uint8_t>(std::clamp(steps, 1.0f, 255.0f));
-        w::GroupPart part;
-        DrawnObject drawn{1, kAreaLeaf, kBuildingAreaType, *area.height, {}, u""};
-        for (std::uint32_t n : b.outline) {
-            part.points.push_back(point(n));
-            drawn.points.push_back(model.nodes.at(n));
-        }
-        area.parts.push_back(std::move(part));
-        add(std::move(area), std::move(drawn));
-    }
-    for (const Road& r : model.roads) {
-        if (r.town != town || r.kind == RoadKind::Footway) continue;
-        for (std::size_t i = 0; i + 1 < r.nodes.size(); ++i) {
-            w::GroupObject segment;
-            segment.type = roadLineType(r.kind);
-            segment.geometryClass = 5;
-            segment.segment = {point(r.nodes[i]), point(r.nodes[i + 1])};
-            segment.width = roadWidth(r.kind);
-            add(std::move(segment), DrawnObject{1,
-                                                kLineLeaf,
-                                                roadLineType(r.kind),
-                                                0,
-                                                {model.nodes.at(r.nodes[i]), model.nodes.at(r.nodes[i + 1])},
-                                                u""});
-        }
-    }
-    return out;
-}
 
 std::string drawingMapFileName(std::uint32_t town, std::size_t towns) {
     if (towns <= 1) return "drawing.y3d";

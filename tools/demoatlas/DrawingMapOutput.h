@@ -10,6 +10,10 @@
 //    roads from tertiary up, on a grid four times coarser;
 //  - far: the land, water and the main roads, coarser again.
 // Under each level the objects are split by area into lists of at most 33.
+// The near level also holds group sections: kind-8 nodes over cells of at
+// most 32 objects, the buildings as areas with their heights in cells before
+// those of the road segments, each a thick segment as wide as its kind of
+// road; their fields are coded with the coders the leaves use.
 // Areas are flat or raised triangulated areas (leaf kind 164), the river and
 // the roads polylines (162), points of interest point groups (161); each
 // carries its German name from the map's string section.
@@ -20,7 +24,6 @@
 #include <vector>
 
 #include "tools/demoatlas/TownModel.h"
-#include "tools/mapwriter/GroupSectionWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 
 namespace map::demo {
@@ -43,11 +46,29 @@ struct DrawnObject {
     std::u16string name;
 };
 
+// An object of the near level's group sections as the tool wrote it, in map
+// units: a building (class 0, an area of one ring with its height steps) or
+// a road segment (class 5, a thick segment from its first point to its
+// second, width units of the model's grid to one side).
+struct DrawnGroupObject {
+    std::uint32_t type = 0;
+    std::uint8_t geometryClass = 0;
+    std::uint8_t height = 0;
+    std::int16_t width = 0;
+    std::vector<Node> points;
+    // Empty: no name.
+    std::u16string name;
+};
+
 struct DrawingMap {
     std::vector<std::uint8_t> bytes;
     // Bits of a name id in the records, the has-name bit included.
     std::uint32_t nameWidth = 0;
+    // The leaves' objects.
     std::vector<DrawnObject> objects;
+    // The group sections' objects, in the order of their cells and of the
+    // kind-8 nodes holding the cells.
+    std::vector<DrawnGroupObject> groupObjects;
 };
 
 // Metres of one height step of a raised area.
@@ -63,18 +84,5 @@ std::string drawingMapFileName(std::uint32_t town, std::size_t towns);
 // The map file of the town.
 // Throws std::invalid_argument for a town the model does not have.
 DrawingMap writeTownDrawingMap(const Model& model, std::uint32_t town);
-
-// The town's buildings and roads as group sections, for the readers of
-// group-encoded drawing data (their tests and fuzz seeds): cells of at most
-// 32 objects, the buildings as areas with their heights in cells before
-// those of the roads, each road segment a thick segment as wide as its kind
-// of road.  Coordinates on the model's grid, coded from the origin.
-struct TownGroupSections {
-    map::writer::GroupSectionFormat format;
-    std::vector<map::writer::GroupCell> cells;
-    // The objects in cell order: a building's ring, or a segment's two ends.
-    std::vector<DrawnObject> objects;
-};
-TownGroupSections townGroupSections(const Model& model, std::uint32_t town);
 
 }  // namespace map::demo

@@ -16,6 +16,8 @@
 
 #include "base/streams/BitReader.h"
 #include "base/text/String.h"
+#include "map/decode/GroupCodes.h"
+#include "map/decode/GroupSections.h"
 #include "map/decode/LeafDecoders.h"
 #include "map/decode/MapPainter.h"
 #include "map/formats/MapDrawParams.h"
@@ -25,6 +27,7 @@
 #include "map/formats/ModelMap.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/decoding/TinsData.h"
+#include "map/testing/GroupObjectDoubles.h"
 #include "map/testing/GroupSectionFixture.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
@@ -107,6 +110,8 @@ public:
     }
 
     std::vector<std::uint8_t> details_;
+    // The group objects met on the way, with their level.
+    std::vector<std::pair<std::uint32_t, map::testing::RecordedObject>> groups_;
 
 private:
     void visit(TinsDataBlock& block, std::uint32_t index, std::uint32_t level) {
@@ -114,6 +119,7 @@ private:
         const std::uint32_t position = parent->positions[index];
         bool created = false;
         TinsNode* node = block.enterChild(index, level, 0, false, false, created);
+        if (node->kind == 8) return readGroup(block, *static_cast<TinsInnerNode*>(node), level);
         if (node->isInner()) {
             EXPECT_TRUE(node->kind == 1 || node->kind == 6) << int(node->kind);
             EXPECT_LE(node->childCount, 33);
@@ -128,6 +134,26 @@ private:
         const os::Point3 origin{box[0], box[1], 0};
         os::BitReader bits = os::BitReader::BitReaderAt(*block.mainStream(), position, node->childCount);
         decodeLeaf(block, bits, node->kind, level, origin);
+    }
+
+    // A group node on the path: its cells read in full, on the level's grid
+    // (its shift, the data's low corner) with the map's own code set.
+    void readGroup(TinsDataBlock& block, TinsInnerNode& group, std::uint32_t level) {
+        const std::uint32_t shift = levelShifts_.at(level - 1);
+        MapDecodeContext ctx;
+        ctx.setOrigin(block.contentBox()[0], block.contentBox()[1], 32 - shift);
+        const GroupCodeSet codes = groupCodesOf(block, 0);
+        GroupSectionReader reader(ctx, codes, block.points(),
+                                  static_cast<std::uint32_t>(block.pointCapacity()) * 3, nullptr, nullptr);
+        MapDrawParams params;
+        params.data = &block;
+        params.visibilityMode = MapDrawParams::kTestEach;
+        params.levelIndex = static_cast<std::uint8_t>(level);
+        params.shift = static_cast<std::uint8_t>(shift);
+        PointBufferScope buffer(ctx, reader.pointBuffer(), reader.pointCapacity());
+        map::testing::RecordingConsumer<GroupConsumerKind::Search> consumer;
+        GroupReader::readChildren(ctx, group, params, codes, reader.placeholder(), consumer);
+        for (const map::testing::RecordedObject& o : consumer.log) groups_.push_back({level, o});
     }
 
     std::u16string nameOf(const MapNameRecord& record) {
@@ -365,60 +391,93 @@ TEST_F(DrawingMapOutputTest, LevelsHoldWhatTheirViewsShow) {
     EXPECT_THROW(writeTownDrawingMap(model, 1), std::invalid_argument);
 }
 
-// The town's buildings and road segments as group sections, read back by the
-// group readers: the cells of one group node (at most 33), buildings first.
-TEST_F(DrawingMapOutputTest, GroupSectionsReadBackAsBuildingsAndThickSegments) {
+// The near level's group sections, found by the walk among its leaves and
+// read with the map's own code set (the coders the leaves share): every
+// building and road segment the tool wrote, in order, with its type, class,
+// height, name and points.
+TEST_F(DrawingMapOutputTest, GroupSectionsOfTheNearLevelReadBackAsWritten) {
     const Model model = generateTown(1);
-    TownGroupSections town = townGroupSections(model, 0);
-    ASSERT_GT(town.cells.size(), 33u);
-    // Sixteen cells of buildings and the first cells of roads after them.
-    std::vector<w::GroupCell> cells;
-    std::vector<DrawnObject> objects;
-    std::size_t at = 0;
-    for (const w::GroupCell& cell : town.cells) {
-        const bool lines = town.objects[at].leafKind == 162;
-        const std::size_t areas =
-            static_cast<std::size_t>(std::count_if(cells.begin(), cells.end(), [](const w::GroupCell& c) {
-                return c.objects[0].geometryClass == 0;
-            }));
-        if (cells.size() < 33 && (lines || areas < 16)) {
-            cells.push_back(cell);
-            objects.insert(objects.end(), town.objects.begin() + static_cast<std::ptrdiff_t>(at),
-                           town.objects.begin() + static_cast<std::ptrdiff_t>(at + cell.objects.size()));
-        }
-        EXPECT_LE(cell.objects.size(), 32u);
-        at += cell.objects.size();
-    }
-    ASSERT_EQ(at, town.objects.size());
-    map::testing::GroupSectionMap map(town.format, cells);
-    ASSERT_TRUE(map.loaded);
-    map::testing::RecordingConsumer<GroupConsumerKind::Search> consumer;
-    map.read(consumer);
-    ASSERT_EQ(consumer.log.size(), objects.size());
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        SCOPED_TRACE(i);
-        const map::testing::RecordedObject& got = consumer.log[i];
-        const DrawnObject& o = objects[i];
-        EXPECT_EQ(got.object.typeCode, o.type);
-        if (o.leafKind == 164) {
-            EXPECT_EQ(got.shape, 'a');
-            EXPECT_EQ(got.object.height, o.height);
-            std::vector<std::pair<std::int32_t, std::int32_t>> points, expected;
-            for (const os::Point& p : got.points) points.emplace_back(p.x, p.y);
-            for (const Node& p : o.points) expected.emplace_back(p.x, p.y);
-            EXPECT_EQ(points, expected);
-        } else {
-            // A thick segment: the band from the segment's ends to one side.
-            ASSERT_EQ(got.shape, 't');
-            ASSERT_EQ(got.points.size(), 4u);
-            EXPECT_EQ(got.points[0], (os::Point{o.points[0].x, o.points[0].y}));
-            EXPECT_EQ(got.points[1], (os::Point{o.points[1].x, o.points[1].y}));
+    const DrawingMap written = writeTownDrawingMap(model, 0);
+    DrawingMapReader reader(written.bytes);
+    ASSERT_NE(reader.model(), nullptr);
+    reader.readAll();
+    ASSERT_GT(written.groupObjects.size(), 33u);
+    std::size_t buildings = 0;
+    for (const DrawnGroupObject& o : written.groupObjects) buildings += o.geometryClass == 0;
+    EXPECT_EQ(buildings, model.buildings.size());
+    // Read and written as comparable records: type, class, height, name,
+    // shape and the points written (a segment's two ends).
+    using Record = std::tuple<std::uint32_t, int, int, std::int32_t, char,
+                              std::vector<std::pair<std::int32_t, std::int32_t>>>;
+    std::vector<Record> read, expected;
+    for (const auto& [level, got] : reader.groups_) {
+        EXPECT_EQ(level, 1u);
+        std::vector<std::pair<std::int32_t, std::int32_t>> points;
+        for (const os::Point& p : got.points) points.emplace_back(p.x, p.y);
+        if (got.shape == 't') {
+            // The band from the segment's ends to one side.
+            ASSERT_EQ(points.size(), 4u);
             const os::Point side{got.points[3].x - got.points[0].x, got.points[3].y - got.points[0].y};
             EXPECT_EQ(side,
                       (os::Point{got.points[2].x - got.points[1].x, got.points[2].y - got.points[1].y}));
             EXPECT_NE(side, (os::Point{0, 0}));
+            points.resize(2);
         }
+        // The decoder hands a thick segment's class on as its detail.
+        const int cls = got.shape == 't' ? got.object.detail : got.object.geometryClass;
+        read.emplace_back(got.object.typeCode, cls, got.object.height, got.object.nameIndex, got.shape,
+                          std::move(points));
     }
+    for (const DrawnGroupObject& o : written.groupObjects) {
+        std::vector<std::pair<std::int32_t, std::int32_t>> points;
+        for (const Node& p : o.points) points.emplace_back(p.x, p.y);
+        expected.emplace_back(o.type, o.geometryClass, o.height, o.name.empty() ? -1 : 0,
+                              o.geometryClass == 0 ? 'a' : 't', std::move(points));
+    }
+    std::sort(read.begin(), read.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(read.size(), expected.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i], expected[i]);
+    }
+}
+
+// The program's own walk over the near level hands a visitor every group
+// object: the buildings as meshes of their rings, the road segments as
+// meshes of their bands.
+TEST_F(DrawingMapOutputTest, ThePaintersVisitorGetsTheNearLevelsGroupObjects) {
+    const Model model = generateTown(1);
+    const DrawingMap written = writeTownDrawingMap(model, 0);
+    DrawingMapReader reader(written.bytes);
+    ASSERT_NE(reader.model(), nullptr);
+    map::testing::RecordingVisitor visitor;
+    MapDrawParams params;
+    params.data = reader.model()->block();
+    params.visibilityMode = MapDrawParams::kNoCulling;
+    params.level = 31;
+    params.visitor = &visitor;
+    MapPainter painter;
+    painter.draw(params);
+    EXPECT_TRUE(visitor.lines.empty());
+    // A building's ring whole, a segment's band by the segment's ends.
+    using Key = std::pair<std::uint32_t, std::vector<std::pair<std::int32_t, std::int32_t>>>;
+    std::vector<Key> got, expected;
+    for (const auto& m : visitor.meshes) {
+        Key k{m.type, {}};
+        const std::size_t n = m.type == kBuildingAreaType ? m.points.size() : 2;
+        ASSERT_GE(m.points.size(), n);
+        for (std::size_t i = 0; i < n; ++i) k.second.emplace_back(m.points[i].x, m.points[i].y);
+        got.push_back(std::move(k));
+    }
+    for (const DrawnGroupObject& o : written.groupObjects) {
+        Key k{o.type, {}};
+        for (const Node& p : o.points) k.second.emplace_back(p.x, p.y);
+        expected.push_back(std::move(k));
+    }
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(got == expected) << got.size() << " meshes for " << expected.size() << " objects";
 }
 
 }  // namespace

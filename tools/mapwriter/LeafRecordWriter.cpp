@@ -300,6 +300,34 @@ std::vector<std::vector<std::uint8_t>> LeafRecordWriter::recordBytes(const std::
     return out;
 }
 
+void LeafRecordWriter::collect(LevelValues& values) const {
+    for (const Item& item : items_) {
+        if (item.word > 0 && !isDictionary(tinsCoderKind(item.word)))
+            values.add(item.word, item.values);
+        else if (item.word < 0)
+            values.addTable(-item.word, static_cast<std::uint32_t>(item.values[0]));
+    }
+}
+
+std::vector<std::vector<std::uint8_t>> LeafRecordWriter::recordBytes(const std::vector<std::size_t>& marks,
+                                                                     const TinsContent& content,
+                                                                     std::uint32_t level) const {
+    Codes codes;
+    codes.coders = content.levels.at(level).coders;
+    for (int i = 1; i <= 6; ++i)
+        if (const auto& code = content.tables[static_cast<std::size_t>(i)].code)
+            codes.tables.emplace(i, *code);
+    std::vector<std::vector<std::uint8_t>> out;
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+        BitSink record;
+        const std::size_t to = k + 1 < marks.size() ? marks[k + 1] : items_.size();
+        writeItems(record, marks[k], std::min(to, items_.size()), content.heights, codes);
+        record.alignToByte();
+        out.push_back(record.bytes());
+    }
+    return out;
+}
+
 void LeafRecordWriter::writeItems(BitSink& out, std::size_t from, std::size_t to, bool heights) const {
     Codes codes;
     writeItems(out, from, to, heights, codes);

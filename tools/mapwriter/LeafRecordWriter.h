@@ -199,6 +199,15 @@ public:
     std::vector<std::vector<std::uint8_t>> recordBytes(const std::vector<std::size_t>& marks,
                                                        bool heights = true) const;
 
+    // A level whose words other users share (the tree, group sections):
+    // collect() gives them every value of the records (dictionary entries
+    // aside) and every table value; addCoders makes the dictionaries, and
+    // the records are coded with the content's coders of the level and its
+    // tables 1 to 6, which must cover these values.
+    void collect(LevelValues& values) const;
+    std::vector<std::vector<std::uint8_t>> recordBytes(const std::vector<std::size_t>& marks,
+                                                       const TinsContent& content, std::uint32_t level) const;
+
 private:
     struct Item {
         // 0: raw bits; > 0: a word; < 0: table -n of the code-table area.
