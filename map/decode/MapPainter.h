@@ -400,6 +400,12 @@ private:
     os::String text_;
     os::Vector<std::uint32_t> deferredRows_;
     std::uint8_t coarsening_ = 0;
+    // Identify: the target was found in this walk; and the second walk that
+    // looks into every group section for an address the first walk's choice
+    // of children did not lead to (group addresses are bit positions of
+    // cells, which the children's byte positions cannot place).
+    bool identified_ = false;
+    bool identifyScan_ = false;
     MapDecodeContext levelGeometry_;
     std::array<std::int32_t, 4> lastAttributes_{};
     DecodedObjectCache cache_;

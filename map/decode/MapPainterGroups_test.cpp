@@ -188,7 +188,10 @@ class GroupWalkMap {
 public:
     static constexpr std::uint8_t kLevelShiftByte = 28;
 
-    explicit GroupWalkMap(std::vector<w::GroupCell> cells = town(), bool levelled = false)
+    // groupFirst: the group node before the leaves, so that no choice of
+    // children by position leads to it.
+    explicit GroupWalkMap(std::vector<w::GroupCell> cells = town(), bool levelled = false,
+                          bool groupFirst = false)
         : groups_(townFormat(levelled ? 32 - kLevelShiftByte : 0), cells) {
         w::TinsNodeContent root;
         if (levelled) {
@@ -201,6 +204,7 @@ public:
                              data_.area(160, kLeafArea, {{2000, 5000}, {6000, 5000}, {6000, 9000}}, {0, 0, 0},
                                         0, 2),
                              w::groupNode({0, 1})};
+            if (groupFirst) std::rotate(root.children.begin(), root.children.end() - 1, root.children.end());
         }
         // Group objects are decoded into the data's point buffer.
         data_.content().pointCapacity = 256;
@@ -390,33 +394,36 @@ TEST(MapPainterGroupsTest, GroupsUnderALevelNodeDecodeOnTheLevelsGrid) {
 
 TEST(MapPainterGroupsTest, IdentifyFillsTheTargetForGroupObjectsAndLeaves) {
     constexpr std::uint32_t kNameAndPoints = 0x2 | 0x1000;
-    GroupWalkMap map;
-    const struct {
-        const char* what;
-        std::uint32_t id;
-        std::int32_t kind;
-        std::uint16_t type;
-        const char16_t* name;
-        std::uint32_t points;
-        os::Point first;
-    } cases[] = {
-        {"raised building", map.address(0, 0), 2, kHall, u"n5", 4, {10 * g, 10 * g}},
-        {"thick segment", map.address(0, 2), 2, kRoad, u"", 4, {}},
-        {"refined park", map.address(1, 0), 2, kPark, u"", 4, {50 * g, 50 * g}},
-        {"brook", map.address(1, 1), 1, kBrook, u"n6", 3, {50 * g, 80 * g}},
-        {"leaf line", map.child(0), 1, kLeafLine, u"n1", 2, {1000, 1000}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const SearchItem item = map.identify(c.id, kNameAndPoints);
-        EXPECT_EQ(item.kind, c.kind);
-        EXPECT_EQ(item.typeCode, c.type);
-        EXPECT_EQ(testing::text16(item.displayName), std::u16string(c.name));
-        EXPECT_EQ(item.pointCount, c.points);
-        if (c.type != kRoad) EXPECT_EQ(item.firstPoint, c.first);
+    for (const bool groupFirst : {false, true}) {
+        SCOPED_TRACE(groupFirst ? "group node first" : "group node last");
+        GroupWalkMap map(town(), false, groupFirst);
+        const struct {
+            const char* what;
+            std::uint32_t id;
+            std::int32_t kind;
+            std::uint16_t type;
+            const char16_t* name;
+            std::uint32_t points;
+            os::Point first;
+        } cases[] = {
+            {"raised building", map.address(0, 0), 2, kHall, u"n5", 4, {10 * g, 10 * g}},
+            {"thick segment", map.address(0, 2), 2, kRoad, u"", 4, {}},
+            {"refined park", map.address(1, 0), 2, kPark, u"", 4, {50 * g, 50 * g}},
+            {"brook", map.address(1, 1), 1, kBrook, u"n6", 3, {50 * g, 80 * g}},
+            {"leaf line", map.child(groupFirst ? 1 : 0), 1, kLeafLine, u"n1", 2, {1000, 1000}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const SearchItem item = map.identify(c.id, kNameAndPoints);
+            EXPECT_EQ(item.kind, c.kind);
+            EXPECT_EQ(item.typeCode, c.type);
+            EXPECT_EQ(testing::text16(item.displayName), std::u16string(c.name));
+            EXPECT_EQ(item.pointCount, c.points);
+            if (c.type != kRoad) EXPECT_EQ(item.firstPoint, c.first);
+        }
+        // An address in a cell that is not the group's identifies nothing.
+        EXPECT_EQ(map.identify(map.address(0, 0) + 8, kNameAndPoints).typeCode, 0);
     }
-    // An address in a cell that is not the group's identifies nothing.
-    EXPECT_EQ(map.identify(map.address(0, 0) + 8, kNameAndPoints).typeCode, 0);
 }
 
 TEST(MapPainterGroupsTest, TheGroupObjectsPointsAreReadAgainByAddress) {

@@ -352,6 +352,7 @@ bool MapPainter::identifyObject(MapDrawParams& params, std::uint32_t offset, std
                                 std::uint32_t indexCount, const os::Rect& bounds) {
     SearchItem* target = params.identifyTarget;
     if (!target || (target->objectId[0] & kOffsetMask) != offset) return false;
+    identified_ = true;
     TinsDataBlock& data = *params.data;
     const std::uint32_t flags = params.identifyFlags;
     target->kind = kind;

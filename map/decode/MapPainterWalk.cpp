@@ -194,7 +194,13 @@ void MapPainter::draw(MapDrawParams& params) {
     StyleScope style(params.ctx, key);
 
     deferredRows_.resizeNoInit(0);
+    identified_ = false;
     drawMap(params);
+    if (params.identifyTarget && !identified_) {
+        WalkRestore<bool> scan(identifyScan_, false);
+        identifyScan_ = true;
+        drawMap(params);
+    }
     drawDeferredRows(params);
 }
 
@@ -275,6 +281,7 @@ void MapPainter::drawMap(MapDrawParams& params) {
 void MapPainter::drawSections(std::uint32_t childIndex, MapDrawParams& params) {
     // A visitor takes the objects of group sections.
     if (!params.ctx && !params.identifyTarget && !params.results && !params.sink && !params.visitor) return;
+    if (identifyScan_ && identified_) return;
     TinsDataBlock& data = *params.data;
     if (depth_ >= kMaxDepth) throwTinsDataError();
     WalkRestore<std::uint32_t> depth(depth_, depth_);
@@ -365,7 +372,8 @@ void MapPainter::drawSections(std::uint32_t childIndex, MapDrawParams& params) {
         if (ownCells) drawGroupCells(innerNode, params, pointsOnly);
         return;
     }
-    if (node->kind < 160) return;
+    // The second identify walk looks only into group sections.
+    if (node->kind < 160 || identifyScan_) return;
     drawLeaf(*node, offset, entry, params, pointsOnly, key);
 }
 
@@ -449,7 +457,7 @@ void MapPainter::drawNodeChildren(TinsInnerNode& node, MapDrawParams& params) {
     TinsDataBlock& data = *params.data;
     const std::uint32_t first =
         node.kind == 8 ? std::min<std::uint32_t>(node.referenceCount, node.childCount) : 0;
-    const bool identify = params.identifyTarget != nullptr;
+    const bool identify = params.identifyTarget != nullptr && !identifyScan_;
     const std::int32_t target = identify ? identifyChild(node, first, params) : -1;
     switch (node.kind) {
     case 1:
@@ -464,9 +472,12 @@ void MapPainter::drawNodeChildren(TinsInnerNode& node, MapDrawParams& params) {
         if (choice.value == 2) coarsening_ = 1;
         WalkRestore<std::uint8_t> coarsening(coarsening_, 0);
         std::int32_t index = 0;
-        if (identify)
+        if (identify) {
             index = target;
-        else if (params.ctx && choice.value != 0 && choice.value < 16)
+        } else if (identifyScan_) {
+            for (std::uint32_t i = 0; i < node.childCount; ++i) drawChild(node, i, params);
+            return;
+        } else if (params.ctx && choice.value != 0 && choice.value < 16)
             index = static_cast<std::int32_t>(params.ctx->choiceSwitch(choice.value));
         if (index >= 0) drawChild(node, static_cast<std::uint32_t>(index), params);
         return;
@@ -528,6 +539,8 @@ void MapPainter::drawLevels(TinsLongNode& node, MapDrawParams& params) {
     std::uint32_t last = 0;
     if (chosen >= 0) {
         c = last = static_cast<std::uint32_t>(chosen);
+    } else if (identifyScan_) {
+        last = count - 1;
     } else if (params.identifyTarget) {
         const std::int32_t target = identifyChild(node, 0, params);
         if (target < 0) return;
