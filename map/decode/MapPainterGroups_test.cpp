@@ -81,11 +81,11 @@ std::vector<w::GroupCell> town() {
     return {buildings, water};
 }
 
-w::GroupSectionFormat townFormat() {
+// shift: the coding grid of the level the groups lie in (2^shift map units).
+w::GroupSectionFormat townFormat(std::uint8_t shift = 0) {
     w::GroupSectionFormat format;
-    // Above every level node coordinates count from the content box's
-    // corner, unshifted.
-    format.shift = 0;
+    // Coordinates count from the content box's corner on the level's grid.
+    format.shift = shift;
     format.baseX = testing::DrawingData::kBox[0];
     format.baseY = testing::DrawingData::kBox[1];
     format.heights = true;
@@ -181,20 +181,31 @@ private:
 };
 
 // The drawing data: root kind 1 over a named polyline leaf, an area leaf
-// and the kind-8 node of the two cells.
+// and the kind-8 node of the two cells.  Levelled: a kind-3 root of one
+// level (shift byte 28, so a grid of 2^4) over the kind-8 node alone, as the
+// leaves' coders are level 0's.
 class GroupWalkMap {
 public:
-    explicit GroupWalkMap(std::vector<w::GroupCell> cells = town()) : groups_(townFormat(), cells) {
+    static constexpr std::uint8_t kLevelShiftByte = 28;
+
+    explicit GroupWalkMap(std::vector<w::GroupCell> cells = town(), bool levelled = false)
+        : groups_(townFormat(levelled ? 32 - kLevelShiftByte : 0), cells) {
         w::TinsNodeContent root;
-        root.kind = 1;
-        root.children = {data_.polyline(kLeafLine, 0, false, {{1000, 1000}, {9000, 1000}}, {0, 0}, 0, 1),
-                         data_.area(160, kLeafArea, {{2000, 5000}, {6000, 5000}, {6000, 9000}}, {0, 0, 0}, 0,
-                                    2),
-                         w::groupNode({0, 1})};
+        if (levelled) {
+            root.kind = 3;
+            root.levels = {{kLevelShiftByte, 0, kLevelShiftByte}};
+            root.children = {w::groupNode({0, 1})};
+        } else {
+            root.kind = 1;
+            root.children = {data_.polyline(kLeafLine, 0, false, {{1000, 1000}, {9000, 1000}}, {0, 0}, 0, 1),
+                             data_.area(160, kLeafArea, {{2000, 5000}, {6000, 5000}, {6000, 9000}}, {0, 0, 0},
+                                        0, 2),
+                             w::groupNode({0, 1})};
+        }
         // Group objects are decoded into the data's point buffer.
         data_.content().pointCapacity = 256;
         // Every child takes the whole content box.
-        root.shrinks.assign(3, {0, 0, 0, 0, 0, 0});
+        root.shrinks.assign(root.children.size(), {0, 0, 0, 0, 0, 0});
         data_.content().treeA = root;
         file_ = data_.writeWithGroups(groups_);
         block_ = testing::openDrawingData(file_.file.bytes);
@@ -354,6 +365,27 @@ TEST(MapPainterGroupsTest, AVisitorGetsTheGroupsLinesAndMeshesAndNoLeaves) {
     std::multiset<std::uint16_t> meshes;
     for (const auto& m : visitor.meshes) meshes.insert(m.type);
     EXPECT_EQ(meshes, (std::multiset<std::uint16_t>{kHall, kShed, kRoad, kPark}));
+}
+
+TEST(MapPainterGroupsTest, GroupsUnderALevelNodeDecodeOnTheLevelsGrid) {
+    GroupWalkMap map(town(), true);
+    testing::RecordingVisitor visitor;
+    MapDrawParams params = map.callerWalk();
+    params.visitor = &visitor;
+    map.painter().draw(params);
+    ASSERT_EQ(visitor.lines.size(), 1u);
+    EXPECT_EQ(visitor.lines[0].points, planar(town()[1].objects[1].parts[0].points));
+    ASSERT_EQ(visitor.meshes.size(), 4u);
+    EXPECT_EQ(visitor.meshes[0].type, kHall);
+    std::vector<os::Point> hall = visitor.meshes[0].points;
+    std::sort(hall.begin(), hall.end(),
+              [](os::Point a, os::Point b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    EXPECT_EQ(hall, (std::vector<os::Point>{
+                        {10 * g, 10 * g}, {10 * g, 18 * g}, {18 * g, 10 * g}, {18 * g, 18 * g}}));
+
+    const SearchItem brook = map.identify(map.address(1, 1), 0x1000);
+    EXPECT_EQ(brook.typeCode, kBrook);
+    EXPECT_EQ(brook.firstPoint, (os::Point{50 * g, 80 * g}));
 }
 
 TEST(MapPainterGroupsTest, IdentifyFillsTheTargetForGroupObjectsAndLeaves) {

@@ -17,6 +17,7 @@
 #include "map/decode/MapPainter.h"
 #include "map/formats/MapDrawParams.h"
 #include "map/formats/MapObjectSink.h"
+#include "map/formats/decoding/MapNameSource.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/formats/objects/SearchItem.h"
 #include "map/testing/BorrowedSource.h"
@@ -54,6 +55,13 @@ public:
     bool wantsKind(std::uint8_t) override { return true; }
 };
 
+// Every name reads as "x": searches find only objects of a map with names.
+class AnyNames : public map::MapNameSource {
+public:
+    bool readNames(std::int32_t, os::LocalizedNames&) override { return false; }
+    void readName(std::int32_t, os::String& out, std::uint16_t*) override { out = os::String(u"x"); }
+};
+
 // Takes every group object it is offered.
 class VisitAll : public map::MapObjectVisitor {
 public:
@@ -85,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const os::IOException&) {
         return 0;
     }
-    block.setTextSource(nullptr, 8u + (data[0] >> 5));
+    AnyNames names;
+    block.setTextSource(&names, 8u + (data[0] >> 5));
     map::MapPainter painter;
 
     Frame frame;
