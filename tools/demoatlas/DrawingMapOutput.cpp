@@ -276,13 +276,41 @@ private:
             const float steps = std::round(b.heightMetres / kMetresPerHeightStep);
             area.height = static_cast<std::uint8_t>(std::clamp(steps, 1.0f, 255.0f));
             w::GroupPart part;
-            DrawnGroupObject drawn{kBuildingAreaType, 0, *area.height, 0, {}, u""};
+            DrawnGroupObject drawn{kBuildingAreaType, 0, *area.height, 0, {}, false, u""};
             for (std::uint32_t n : b.outline) {
                 part.points.push_back(point(n));
                 drawn.points.push_back(model_.nodes.at(n));
             }
             area.parts.push_back(std::move(part));
             add(std::move(area), std::move(drawn));
+        }
+        // A lake's outline of an even number of points, convex and
+        // counter-clockwise, is its coarse ring of every second point with
+        // each edge refined by the point between: drawn coarse from afar,
+        // round when refinements are merged.
+        for (const Area& a : model_.areas) {
+            if (a.town != town_ || a.kind != Area::Kind::Water || a.outline.size() < 6 ||
+                a.outline.size() % 2)
+                continue;
+            const std::vector<Node> ring = nodesOf(model_, a.outline);
+            bool convex = true;
+            for (std::size_t i = 0; i < ring.size(); ++i)
+                convex =
+                    convex && cross(ring[i], ring[(i + 1) % ring.size()], ring[(i + 2) % ring.size()]) > 0;
+            if (!convex) continue;
+            w::GroupObject lake;
+            lake.type = areaType(a.kind);
+            w::GroupPart part;
+            for (std::size_t i = 0; i < a.outline.size(); i += 2) part.points.push_back(point(a.outline[i]));
+            // Refinements go in descending order of their edges.
+            for (std::size_t e = part.points.size(); e-- > 0;) {
+                w::GroupRefinement r;
+                r.edge = static_cast<std::uint16_t>(e);
+                r.points = {point(a.outline[2 * e + 1])};
+                part.refinements.push_back(std::move(r));
+            }
+            lake.parts.push_back(std::move(part));
+            add(std::move(lake), DrawnGroupObject{areaType(a.kind), 0, 0, 0, ring, true, u""});
         }
         for (const Road& r : model_.roads) {
             if (r.town != town_ || r.kind == RoadKind::Footway) continue;
@@ -297,6 +325,7 @@ private:
                                        0,
                                        segment.width,
                                        {model_.nodes.at(r.nodes[i]), model_.nodes.at(r.nodes[i + 1])},
+                                       false,
                                        u""};
                 add(std::move(segment), std::move(drawn));
             }

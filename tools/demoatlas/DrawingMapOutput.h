@@ -11,9 +11,10 @@
 //  - far: the land, water and the main roads, coarser again.
 // Under each level the objects are split by area into lists of at most 33.
 // The near level also holds group sections: kind-8 nodes over cells of at
-// most 32 objects, the buildings as areas with their heights in cells before
-// those of the road segments, each a thick segment as wide as its kind of
-// road; their fields are coded with the coders the leaves use.
+// most 32 objects, the buildings as areas with their heights and the lakes
+// as coarse rings refined to their outlines in cells before those of the
+// road segments, each a thick segment as wide as its kind of road; their
+// fields are coded with the coders the leaves use.
 // Areas are flat or raised triangulated areas (leaf kind 164), the river and
 // the roads polylines (162), points of interest point groups (161); each
 // carries its German name from the map's string section.
@@ -47,15 +48,19 @@ struct DrawnObject {
 };
 
 // An object of the near level's group sections as the tool wrote it, in map
-// units: a building (class 0, an area of one ring with its height steps) or
-// a road segment (class 5, a thick segment from its first point to its
-// second, width units of the model's grid to one side).
+// units: a building (class 0, an area of one ring with its height steps), a
+// lake (class 0, refined: a coarse ring whose edges are refined) or a road
+// segment (class 5, a thick segment from its first point to its second,
+// width units of the model's grid to one side).
 struct DrawnGroupObject {
     std::uint32_t type = 0;
     std::uint8_t geometryClass = 0;
     std::uint8_t height = 0;
     std::int16_t width = 0;
+    // The points with every refinement merged; the coarse ring of a refined
+    // area is every second point, from the first.
     std::vector<Node> points;
+    bool refined = false;
     // Empty: no name.
     std::u16string name;
 };

@@ -150,6 +150,8 @@ private:
         params.visibilityMode = MapDrawParams::kTestEach;
         params.levelIndex = static_cast<std::uint8_t>(level);
         params.shift = static_cast<std::uint8_t>(shift);
+        params.mergeRefinements = true;
+        ctx.mergeRefinements = true;
         PointBufferScope buffer(ctx, reader.pointBuffer(), reader.pointCapacity());
         map::testing::RecordingConsumer<GroupConsumerKind::Search> consumer;
         GroupReader::readChildren(ctx, group, params, codes, reader.placeholder(), consumer);
@@ -393,8 +395,8 @@ TEST_F(DrawingMapOutputTest, LevelsHoldWhatTheirViewsShow) {
 
 // The near level's group sections, found by the walk among its leaves and
 // read with the map's own code set (the coders the leaves share): every
-// building and road segment the tool wrote, in order, with its type, class,
-// height, name and points.
+// building, lake and road segment the tool wrote with its type, class,
+// height, name and points (the lake's refinements merged into its ring).
 TEST_F(DrawingMapOutputTest, GroupSectionsOfTheNearLevelReadBackAsWritten) {
     const Model model = generateTown(1);
     const DrawingMap written = writeTownDrawingMap(model, 0);
@@ -402,8 +404,12 @@ TEST_F(DrawingMapOutputTest, GroupSectionsOfTheNearLevelReadBackAsWritten) {
     ASSERT_NE(reader.model(), nullptr);
     reader.readAll();
     ASSERT_GT(written.groupObjects.size(), 33u);
-    std::size_t buildings = 0;
-    for (const DrawnGroupObject& o : written.groupObjects) buildings += o.geometryClass == 0;
+    std::size_t buildings = 0, lakes = 0;
+    for (const DrawnGroupObject& o : written.groupObjects) {
+        buildings += o.type == kBuildingAreaType;
+        lakes += o.refined;
+    }
+    EXPECT_EQ(lakes, 1u);
     EXPECT_EQ(buildings, model.buildings.size());
     // Read and written as comparable records: type, class, height, name,
     // shape and the points written (a segment's two ends).
@@ -432,7 +438,10 @@ TEST_F(DrawingMapOutputTest, GroupSectionsOfTheNearLevelReadBackAsWritten) {
         std::vector<std::pair<std::int32_t, std::int32_t>> points;
         for (const Node& p : o.points) points.emplace_back(p.x, p.y);
         expected.emplace_back(o.type, o.geometryClass, o.height, o.name.empty() ? -1 : 0,
-                              o.geometryClass == 0 ? 'a' : 't', std::move(points));
+                              o.geometryClass != 0 ? 't'
+                              : o.refined          ? 'p'
+                                                   : 'a',
+                              std::move(points));
     }
     std::sort(read.begin(), read.end());
     std::sort(expected.begin(), expected.end());
@@ -444,8 +453,8 @@ TEST_F(DrawingMapOutputTest, GroupSectionsOfTheNearLevelReadBackAsWritten) {
 }
 
 // The program's own walk over the near level hands a visitor every group
-// object: the buildings as meshes of their rings, the road segments as
-// meshes of their bands.
+// object: the buildings as meshes of their rings, the lake as the mesh of
+// its refined ring, the road segments as meshes of their bands.
 TEST_F(DrawingMapOutputTest, ThePaintersVisitorGetsTheNearLevelsGroupObjects) {
     const Model model = generateTown(1);
     const DrawingMap written = writeTownDrawingMap(model, 0);
@@ -456,23 +465,30 @@ TEST_F(DrawingMapOutputTest, ThePaintersVisitorGetsTheNearLevelsGroupObjects) {
     params.data = reader.model()->block();
     params.visibilityMode = MapDrawParams::kNoCulling;
     params.level = 31;
+    params.mergeRefinements = true;
     params.visitor = &visitor;
     MapPainter painter;
     painter.draw(params);
     EXPECT_TRUE(visitor.lines.empty());
-    // A building's ring whole, a segment's band by the segment's ends.
+    // An area's vertices (a mesh appends a refined ring's new points after
+    // the coarse ones), a segment's band by the segment's ends.
+    std::set<std::uint32_t> segmentTypes;
+    for (const DrawnGroupObject& o : written.groupObjects)
+        if (o.geometryClass != 0) segmentTypes.insert(o.type);
     using Key = std::pair<std::uint32_t, std::vector<std::pair<std::int32_t, std::int32_t>>>;
     std::vector<Key> got, expected;
     for (const auto& m : visitor.meshes) {
         Key k{m.type, {}};
-        const std::size_t n = m.type == kBuildingAreaType ? m.points.size() : 2;
+        const std::size_t n = segmentTypes.count(m.type) ? 2 : m.points.size();
         ASSERT_GE(m.points.size(), n);
         for (std::size_t i = 0; i < n; ++i) k.second.emplace_back(m.points[i].x, m.points[i].y);
+        if (!segmentTypes.count(m.type)) std::sort(k.second.begin(), k.second.end());
         got.push_back(std::move(k));
     }
     for (const DrawnGroupObject& o : written.groupObjects) {
         Key k{o.type, {}};
         for (const Node& p : o.points) k.second.emplace_back(p.x, p.y);
+        if (o.geometryClass == 0) std::sort(k.second.begin(), k.second.end());
         expected.push_back(std::move(k));
     }
     std::sort(got.begin(), got.end());
