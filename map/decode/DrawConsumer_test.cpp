@@ -63,6 +63,9 @@ protected:
         freshCache();
         params.ctx = &frame;
         params.visibilityMode = MapDrawParams::kTestEach;
+        // Rows are keyed as coarse rings; the tests that merge refinements
+        // say so.
+        params.mergeRefinements = false;
         params.frustum = &region;
         frame.currentStage = kAreaPass;
         ctx.points = buffer.data();

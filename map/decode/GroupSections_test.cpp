@@ -586,6 +586,7 @@ std::vector<os::Point> pointsOf(const ObjectLocator& l) {
 TEST(GroupSectionsTest, TheLocatorReportsOnlyItsObjectAndItsTrailerRecord) {
     GroupSectionMap map(format(), locatable(true));
     map.params.heightUnit = 10;
+    map.params.mergeRefinements = false;
     const std::uint32_t cell = map.cellOffset(0);
     ObjectLocator l;
     map.reader->locateObject(objectAddress(cell, 1), map.params, l, 13);

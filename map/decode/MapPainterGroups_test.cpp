@@ -408,7 +408,7 @@ TEST(MapPainterGroupsTest, IdentifyFillsTheTargetForGroupObjectsAndLeaves) {
         } cases[] = {
             {"raised building", map.address(0, 0), 2, kHall, u"n5", 4, {10 * g, 10 * g}},
             {"thick segment", map.address(0, 2), 2, kRoad, u"", 4, {}},
-            {"refined park", map.address(1, 0), 2, kPark, u"", 4, {50 * g, 50 * g}},
+            {"refined park (refinements merged)", map.address(1, 0), 2, kPark, u"", 5, {50 * g, 50 * g}},
             {"brook", map.address(1, 1), 1, kBrook, u"n6", 3, {50 * g, 80 * g}},
             {"leaf line", map.child(groupFirst ? 1 : 0), 1, kLeafLine, u"n1", 2, {1000, 1000}},
         };

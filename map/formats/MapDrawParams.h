@@ -122,8 +122,9 @@ struct MapDrawParams {
     MapObjectVisitor* visitor = nullptr;
     // Copied into every decoded group object.
     std::uint16_t consumerTag = 0;
-    // Group objects are decoded with their edge refinements merged in.
-    bool mergeRefinements = false;
+    // Group objects are decoded with their edge refinements merged in (full
+    // detail) unless a walk asks for the coarse rings.
+    bool mergeRefinements = true;
     // Side lines beside roads; null draws none.
     RoadSideSource* roadSideSource = nullptr;
     // z per height step of raised objects.
