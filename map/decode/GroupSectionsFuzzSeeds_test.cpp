@@ -125,7 +125,7 @@ std::vector<std::uint8_t> seed(bool heights, std::uint8_t frame, bool styleIndex
 }
 
 // The demo town's drawing map: its near level holds the town's buildings
-// and road segments as group sections beside its leaves.
+// and its lake as group sections beside its leaves.
 std::vector<std::uint8_t> townSeed() {
     const demo::DrawingMap town = demo::writeTownDrawingMap(demo::generateTown(1), 0);
     // The model map's string reference width is its leaves' name id width.

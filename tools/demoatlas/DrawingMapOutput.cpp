@@ -28,7 +28,6 @@ constexpr std::uint8_t kLineLeaf = 162;
 constexpr std::size_t kNodeChildren = 33;
 constexpr std::size_t kGroupPoints = 32;
 constexpr std::size_t kCellObjects = 32;
-constexpr std::uint8_t kThickSegmentClass = 5;
 // The detail bytes of the levels: a level is drawn for view zooms up to its
 // byte and above the next level's; the last one only at its own.  Zoom 21
 // is view level 6, zoom 18 level 9, zoom 13 the coarsest the views have.
@@ -104,21 +103,21 @@ std::vector<Node> nodesOf(const Model& model, const std::vector<std::uint32_t>& 
     return out;
 }
 
-// A road's width in units of the model's grid, by its kind: the thick
-// segment is the band from the road's line to one side.
-std::int16_t roadWidth(RoadKind kind) {
-    switch (kind) {
-    case RoadKind::Motorway:
-        return 6;
-    case RoadKind::MotorwayLink:
-    case RoadKind::Primary:
-        return 4;
-    case RoadKind::Secondary:
-    case RoadKind::Tertiary:
-        return 3;
-    default:
-        return 2;
-    }
+// A building's height in whole steps, at least one.
+std::uint8_t heightSteps(const Building& b) {
+    const float steps = std::round(b.heightMetres / kMetresPerHeightStep);
+    return static_cast<std::uint8_t>(std::clamp(steps, 1.0f, 255.0f));
+}
+
+// A lake whose outline has an even number of points, at least six, and
+// turns left at every point: the near level holds it as a coarse ring of
+// every second point with each edge refined by the point between.
+bool refinedLake(const Model& model, const Area& a) {
+    if (a.kind != Area::Kind::Water || a.outline.size() < 6 || a.outline.size() % 2) return false;
+    const std::vector<Node> ring = nodesOf(model, a.outline);
+    for (std::size_t i = 0; i < ring.size(); ++i)
+        if (cross(ring[i], ring[(i + 1) % ring.size()], ring[(i + 2) % ring.size()]) <= 0) return false;
+    return true;
 }
 
 // What one leaf holds, before it is coded.
@@ -204,17 +203,18 @@ private:
         addArea(level, kLandAreaType,
                 {town.min, {town.max.x, town.min.y}, town.max, {town.min.x, town.max.y}}, 0,
                 nameOf(town.name));
+        // The near level's group sections hold its buildings and refined
+        // lakes: a leaf there would draw them a second time.
         for (const Area& a : model_.areas) {
-            if (a.town != town_ || (far && a.kind != Area::Kind::Water)) continue;
+            if (a.town != town_ || (far && a.kind != Area::Kind::Water) ||
+                (level == 0 && refinedLake(model_, a)))
+                continue;
             addArea(level, areaType(a.kind), nodesOf(model_, a.outline), 0, nameOf(a.name));
         }
-        if (level < 2)
-            for (const Building& b : model_.buildings) {
-                if (b.town != town_) continue;
-                const float steps = std::round(b.heightMetres / kMetresPerHeightStep);
-                const auto height = static_cast<std::uint8_t>(std::clamp(steps, 1.0f, 255.0f));
-                addArea(level, kBuildingAreaType, nodesOf(model_, b.outline), height, u"");
-            }
+        if (level == 1)
+            for (const Building& b : model_.buildings)
+                if (b.town == town_)
+                    addArea(level, kBuildingAreaType, nodesOf(model_, b.outline), heightSteps(b), u"");
         if (!far)
             for (const Waterway& river : model_.waterways)
                 if (river.town == town_)
@@ -255,17 +255,16 @@ private:
         }
     }
 
-    // The near level's group sections: the buildings, then the segments of
-    // the roads the routing map has, in cells of one class.
+    // The near level's group sections: the buildings, then the refined
+    // lakes with their names, in cells of up to 32 objects.  The roads there
+    // are the routing map's to draw.
     void collectGroups() {
         const auto point = [&](std::uint32_t node) {
             const Node& n = model_.nodes.at(node);
             return w::GeometryPoint{n.x, n.y, 0};
         };
         const auto add = [&](w::GroupObject object, DrawnGroupObject drawn) {
-            if (cells_.empty() || cells_.back().objects.size() == kCellObjects ||
-                cells_.back().objects.back().geometryClass != object.geometryClass)
-                cells_.emplace_back();
+            if (cells_.empty() || cells_.back().objects.size() == kCellObjects) cells_.emplace_back();
             cells_.back().objects.push_back(std::move(object));
             groupObjects_.push_back(std::move(drawn));
         };
@@ -273,10 +272,9 @@ private:
             if (b.town != town_) continue;
             w::GroupObject area;
             area.type = kBuildingAreaType;
-            const float steps = std::round(b.heightMetres / kMetresPerHeightStep);
-            area.height = static_cast<std::uint8_t>(std::clamp(steps, 1.0f, 255.0f));
+            area.height = heightSteps(b);
             w::GroupPart part;
-            DrawnGroupObject drawn{kBuildingAreaType, 0, *area.height, 0, {}, false, u""};
+            DrawnGroupObject drawn{kBuildingAreaType, *area.height, {}, false, u""};
             for (std::uint32_t n : b.outline) {
                 part.points.push_back(point(n));
                 drawn.points.push_back(model_.nodes.at(n));
@@ -284,22 +282,14 @@ private:
             area.parts.push_back(std::move(part));
             add(std::move(area), std::move(drawn));
         }
-        // A lake's outline of an even number of points, convex and
-        // counter-clockwise, is its coarse ring of every second point with
-        // each edge refined by the point between: drawn coarse from afar,
-        // round when refinements are merged.
+        // A lake is drawn coarse from afar, round when refinements are
+        // merged.
         for (const Area& a : model_.areas) {
-            if (a.town != town_ || a.kind != Area::Kind::Water || a.outline.size() < 6 ||
-                a.outline.size() % 2)
-                continue;
-            const std::vector<Node> ring = nodesOf(model_, a.outline);
-            bool convex = true;
-            for (std::size_t i = 0; i < ring.size(); ++i)
-                convex =
-                    convex && cross(ring[i], ring[(i + 1) % ring.size()], ring[(i + 2) % ring.size()]) > 0;
-            if (!convex) continue;
+            if (a.town != town_ || !refinedLake(model_, a)) continue;
             w::GroupObject lake;
             lake.type = areaType(a.kind);
+            const std::u16string name = nameOf(a.name);
+            lake.name = nameId(name);
             w::GroupPart part;
             for (std::size_t i = 0; i < a.outline.size(); i += 2) part.points.push_back(point(a.outline[i]));
             // Refinements go in descending order of their edges.
@@ -310,25 +300,8 @@ private:
                 part.refinements.push_back(std::move(r));
             }
             lake.parts.push_back(std::move(part));
-            add(std::move(lake), DrawnGroupObject{areaType(a.kind), 0, 0, 0, ring, true, u""});
-        }
-        for (const Road& r : model_.roads) {
-            if (r.town != town_ || r.kind == RoadKind::Footway) continue;
-            for (std::size_t i = 0; i + 1 < r.nodes.size(); ++i) {
-                w::GroupObject segment;
-                segment.type = roadLineType(r.kind);
-                segment.geometryClass = kThickSegmentClass;
-                segment.segment = {point(r.nodes[i]), point(r.nodes[i + 1])};
-                segment.width = roadWidth(r.kind);
-                DrawnGroupObject drawn{roadLineType(r.kind),
-                                       kThickSegmentClass,
-                                       0,
-                                       segment.width,
-                                       {model_.nodes.at(r.nodes[i]), model_.nodes.at(r.nodes[i + 1])},
-                                       false,
-                                       u""};
-                add(std::move(segment), std::move(drawn));
-            }
+            add(std::move(lake),
+                DrawnGroupObject{areaType(a.kind), 0, nodesOf(model_, a.outline), true, name});
         }
     }
 
@@ -454,6 +427,8 @@ private:
                     for (const DrawnObject& p : leaf.points)
                         if (!p.name.empty()) all[p.name] = 0;
                 }
+            for (const DrawnGroupObject& o : groupObjects_)
+                if (!o.name.empty()) all[o.name] = 0;
             return static_cast<std::uint32_t>(std::max<std::size_t>(all.size(), 1));
         }();
         std::uint32_t width = 1;

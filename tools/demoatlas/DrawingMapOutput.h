@@ -3,18 +3,19 @@
 // of its routing map.  Its tree chooses between four levels of detail:
 //  - near (view levels up to 6): the land, water, parks, buildings with
 //    their heights, the river and the points of interest, at the model's
-//    precision;
+//    precision, with no roads (the routing map draws them there);
 //  - the town (levels 7 to 9, where the routing map draws no roads): the
 //    same areas, the river and every road but footways;
 //  - the region (levels 10 to 15): the land, water, parks, the river and the
 //    roads from tertiary up, on a grid four times coarser;
 //  - far: the land, water and the main roads, coarser again.
 // Under each level the objects are split by area into lists of at most 33.
-// The near level also holds group sections: kind-8 nodes over cells of at
-// most 32 objects, the buildings as areas with their heights and the lakes
-// as coarse rings refined to their outlines in cells before those of the
-// road segments, each a thick segment as wide as its kind of road; their
-// fields are coded with the coders the leaves use.
+// The near level holds its buildings and lakes in group sections instead of
+// leaves, so that a frame draws each once: kind-8 nodes over cells of at
+// most 32 objects, the buildings as areas with their heights, then each lake
+// whose outline is convex with an even number of points, at least six, as a
+// named coarse ring refined to its outline (other water stays in leaves);
+// their fields are coded with the coders the leaves use.
 // Areas are flat or raised triangulated areas (leaf kind 164), the river and
 // the roads polylines (162), points of interest point groups (161); each
 // carries its German name from the map's string section.
@@ -48,15 +49,11 @@ struct DrawnObject {
 };
 
 // An object of the near level's group sections as the tool wrote it, in map
-// units: a building (class 0, an area of one ring with its height steps), a
-// lake (class 0, refined: a coarse ring whose edges are refined) or a road
-// segment (class 5, a thick segment from its first point to its second,
-// width units of the model's grid to one side).
+// units, an area of one ring: a building with its height steps or a lake
+// (refined: a coarse ring whose edges are refined).
 struct DrawnGroupObject {
     std::uint32_t type = 0;
-    std::uint8_t geometryClass = 0;
     std::uint8_t height = 0;
-    std::int16_t width = 0;
     // The points with every refinement merged; the coarse ring of a refined
     // area is every second point, from the first.
     std::vector<Node> points;

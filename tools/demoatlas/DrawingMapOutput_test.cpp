@@ -109,6 +109,14 @@ public:
         return out_;
     }
 
+    // The text of a name id of the string section; empty for -1.
+    std::u16string nameAt(std::int32_t id) {
+        if (id < 0) return u"";
+        os::String text;
+        model_->readName(id, text, nullptr);
+        return std::u16string(text.c_str(), text.length());
+    }
+
     std::vector<std::uint8_t> details_;
     // The group objects met on the way, with their level.
     std::vector<std::pair<std::uint32_t, map::testing::RecordedObject>> groups_;
@@ -158,12 +166,7 @@ private:
         for (const map::testing::RecordedObject& o : consumer.log) groups_.push_back({level, o});
     }
 
-    std::u16string nameOf(const MapNameRecord& record) {
-        if (record.nameId < 0) return u"";
-        os::String text;
-        model_->readName(record.nameId, text, nullptr);
-        return std::u16string(text.c_str(), text.length());
-    }
+    std::u16string nameOf(const MapNameRecord& record) { return nameAt(record.nameId); }
 
     void decodeLeaf(TinsDataBlock& block, os::BitReader& bits, std::uint8_t kind, std::uint32_t level,
                     const os::Point3& origin) {
@@ -350,20 +353,30 @@ TEST_F(DrawingMapOutputTest, ThePainterWalksEachLevelIntoASink) {
     }
 }
 
-// What each level holds, by the model: points only near, buildings up to
-// the town's level, roads from there on (where the routing maps draw none),
-// fewer of them further out.
+// What each level holds, by the model: points only near, buildings near (in
+// group sections) and at the town's level, roads from there on (where the
+// routing maps draw none), fewer of them further out.  The near level's
+// group objects are not in its leaves too.
 TEST_F(DrawingMapOutputTest, LevelsHoldWhatTheirViewsShow) {
     const Model model = generateTown(1);
     const DrawingMap written = writeTownDrawingMap(model, 0);
     std::set<std::tuple<int, int, std::uint32_t>> kinds;  // level, leaf kind, type
     std::size_t buildings = 0, pois = 0, named = 0;
+    // A ring as a set of points, for finding an area whichever way it runs.
+    using Shape = std::pair<std::uint32_t, std::set<std::pair<std::int32_t, std::int32_t>>>;
+    const auto shapeOf = [](std::uint32_t type, const std::vector<Node>& points) {
+        Shape s{type, {}};
+        for (const Node& p : points) s.second.insert({p.x, p.y});
+        return s;
+    };
+    std::set<Shape> nearAreas;
     for (const DrawnObject& o : written.objects) {
         kinds.insert({o.level, o.leafKind, o.type});
-        if (o.type == kBuildingAreaType && o.leafKind == 164 && o.level == 1) {
+        if (o.type == kBuildingAreaType && o.leafKind == 164 && o.level == 2) {
             ++buildings;
             EXPECT_GE(o.height, 1);
         }
+        if (o.leafKind == 164 && o.level == 1) nearAreas.insert(shapeOf(o.type, o.points));
         if (o.leafKind == 161) ++pois;
         if (!o.name.empty()) ++named;
         EXPECT_GE(o.points.size(), o.leafKind == 164 ? 3u : o.leafKind == 162 ? 2u : 1u);
@@ -371,6 +384,19 @@ TEST_F(DrawingMapOutputTest, LevelsHoldWhatTheirViewsShow) {
     EXPECT_EQ(buildings, model.buildings.size());
     EXPECT_EQ(pois, model.pois.size());
     EXPECT_GT(named, 0u);
+    std::size_t nearBuildings = 0;
+    std::set<std::uint32_t> groupTypes;
+    for (const DrawnGroupObject& o : written.groupObjects) {
+        groupTypes.insert(o.type);
+        if (o.type == kBuildingAreaType) {
+            ++nearBuildings;
+            EXPECT_GE(o.height, 1);
+        }
+        EXPECT_EQ(nearAreas.count(shapeOf(o.type, o.points)), 0u) << "drawn twice near: type " << o.type;
+    }
+    EXPECT_EQ(nearBuildings, model.buildings.size());
+    // Areas only: the near level's roads are the routing map's.
+    EXPECT_EQ(groupTypes, (std::set<std::uint32_t>{kBuildingAreaType, areaType(Area::Kind::Water)}));
     const auto has = [&](int level, int kind, std::uint32_t type) {
         return kinds.count({level, kind, type}) > 0;
     };
@@ -378,9 +404,10 @@ TEST_F(DrawingMapOutputTest, LevelsHoldWhatTheirViewsShow) {
     for (int level = 1; level <= 4; ++level) {
         SCOPED_TRACE(level);
         EXPECT_TRUE(has(level, 164, kLandAreaType));
-        EXPECT_TRUE(has(level, 164, areaType(Area::Kind::Water)));
+        // The town's one lake lies in the near level's group sections.
+        EXPECT_EQ(has(level, 164, areaType(Area::Kind::Water)), level > 1);
         EXPECT_EQ(has(level, 164, areaType(Area::Kind::Park)), level < 4);
-        EXPECT_EQ(has(level, 164, kBuildingAreaType), level < 3);
+        EXPECT_EQ(has(level, 164, kBuildingAreaType), level == 2);
         EXPECT_EQ(has(level, 161, poiCategoryType(PoiCategory::Cafe).typeCode), level == 1);
         EXPECT_EQ(has(level, 162, kRiverLineType), level < 4 && river);
         EXPECT_EQ(has(level, 162, roadLineType(RoadKind::Residential)), level == 2);
@@ -395,8 +422,8 @@ TEST_F(DrawingMapOutputTest, LevelsHoldWhatTheirViewsShow) {
 
 // The near level's group sections, found by the walk among its leaves and
 // read with the map's own code set (the coders the leaves share): every
-// building, lake and road segment the tool wrote with its type, class,
-// height, name and points (the lake's refinements merged into its ring).
+// building and lake the tool wrote with its type, class, height, name and
+// points (the lake's refinements merged into its ring).
 TEST_F(DrawingMapOutputTest, GroupSectionsOfTheNearLevelReadBackAsWritten) {
     const Model model = generateTown(1);
     const DrawingMap written = writeTownDrawingMap(model, 0);
@@ -407,54 +434,43 @@ TEST_F(DrawingMapOutputTest, GroupSectionsOfTheNearLevelReadBackAsWritten) {
     std::size_t buildings = 0, lakes = 0;
     for (const DrawnGroupObject& o : written.groupObjects) {
         buildings += o.type == kBuildingAreaType;
-        lakes += o.refined;
+        if (o.refined) {
+            ++lakes;
+            EXPECT_FALSE(o.name.empty());
+        }
     }
     EXPECT_EQ(lakes, 1u);
     EXPECT_EQ(buildings, model.buildings.size());
     // Read and written as comparable records: type, class, height, name,
-    // shape and the points written (a segment's two ends).
-    using Record = std::tuple<std::uint32_t, int, int, std::int32_t, char,
+    // shape and points.
+    using Record = std::tuple<std::uint32_t, int, int, std::u16string, char,
                               std::vector<std::pair<std::int32_t, std::int32_t>>>;
     std::vector<Record> read, expected;
     for (const auto& [level, got] : reader.groups_) {
         EXPECT_EQ(level, 1u);
         std::vector<std::pair<std::int32_t, std::int32_t>> points;
         for (const os::Point& p : got.points) points.emplace_back(p.x, p.y);
-        if (got.shape == 't') {
-            // The band from the segment's ends to one side.
-            ASSERT_EQ(points.size(), 4u);
-            const os::Point side{got.points[3].x - got.points[0].x, got.points[3].y - got.points[0].y};
-            EXPECT_EQ(side,
-                      (os::Point{got.points[2].x - got.points[1].x, got.points[2].y - got.points[1].y}));
-            EXPECT_NE(side, (os::Point{0, 0}));
-            points.resize(2);
-        }
-        // The decoder hands a thick segment's class on as its detail.
-        const int cls = got.shape == 't' ? got.object.detail : got.object.geometryClass;
-        read.emplace_back(got.object.typeCode, cls, got.object.height, got.object.nameIndex, got.shape,
-                          std::move(points));
+        read.emplace_back(got.object.typeCode, got.object.geometryClass, got.object.height,
+                          reader.nameAt(got.object.nameIndex), got.shape, std::move(points));
     }
     for (const DrawnGroupObject& o : written.groupObjects) {
         std::vector<std::pair<std::int32_t, std::int32_t>> points;
         for (const Node& p : o.points) points.emplace_back(p.x, p.y);
-        expected.emplace_back(o.type, o.geometryClass, o.height, o.name.empty() ? -1 : 0,
-                              o.geometryClass != 0 ? 't'
-                              : o.refined          ? 'p'
-                                                   : 'a',
-                              std::move(points));
+        expected.emplace_back(o.type, 0, o.height, o.name, o.refined ? 'p' : 'a', std::move(points));
     }
     std::sort(read.begin(), read.end());
     std::sort(expected.begin(), expected.end());
     ASSERT_EQ(read.size(), expected.size());
     for (std::size_t i = 0; i < read.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(read[i], expected[i]);
+        EXPECT_TRUE(read[i] == expected[i])
+            << "type " << std::get<0>(read[i]) << " shape " << std::get<4>(read[i]);
     }
 }
 
 // The program's own walk over the near level hands a visitor every group
-// object: the buildings as meshes of their rings, the lake as the mesh of
-// its refined ring, the road segments as meshes of their bands.
+// object, the buildings as meshes of their rings and the lake as the mesh of
+// its refined ring, and no line.
 TEST_F(DrawingMapOutputTest, ThePaintersVisitorGetsTheNearLevelsGroupObjects) {
     const Model model = generateTown(1);
     const DrawingMap written = writeTownDrawingMap(model, 0);
@@ -470,25 +486,20 @@ TEST_F(DrawingMapOutputTest, ThePaintersVisitorGetsTheNearLevelsGroupObjects) {
     MapPainter painter;
     painter.draw(params);
     EXPECT_TRUE(visitor.lines.empty());
-    // An area's vertices (a mesh appends a refined ring's new points after
-    // the coarse ones), a segment's band by the segment's ends.
-    std::set<std::uint32_t> segmentTypes;
-    for (const DrawnGroupObject& o : written.groupObjects)
-        if (o.geometryClass != 0) segmentTypes.insert(o.type);
+    // An area's vertices, in any order (a mesh appends a refined ring's new
+    // points after the coarse ones).
     using Key = std::pair<std::uint32_t, std::vector<std::pair<std::int32_t, std::int32_t>>>;
     std::vector<Key> got, expected;
     for (const auto& m : visitor.meshes) {
         Key k{m.type, {}};
-        const std::size_t n = segmentTypes.count(m.type) ? 2 : m.points.size();
-        ASSERT_GE(m.points.size(), n);
-        for (std::size_t i = 0; i < n; ++i) k.second.emplace_back(m.points[i].x, m.points[i].y);
-        if (!segmentTypes.count(m.type)) std::sort(k.second.begin(), k.second.end());
+        for (const os::Point& p : m.points) k.second.emplace_back(p.x, p.y);
+        std::sort(k.second.begin(), k.second.end());
         got.push_back(std::move(k));
     }
     for (const DrawnGroupObject& o : written.groupObjects) {
         Key k{o.type, {}};
         for (const Node& p : o.points) k.second.emplace_back(p.x, p.y);
-        if (o.geometryClass == 0) std::sort(k.second.begin(), k.second.end());
+        std::sort(k.second.begin(), k.second.end());
         expected.push_back(std::move(k));
     }
     std::sort(got.begin(), got.end());
