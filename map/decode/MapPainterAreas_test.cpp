@@ -14,6 +14,7 @@
 #include "map/formats/objects/SearchItem.h"
 #include "map/testing/DrawingData.h"
 #include "map/testing/LeafDrawingContext.h"
+#include "map/testing/PainterWalks.h"
 #include "map/testing/TypeCodeRanges.h"
 
 namespace map {
@@ -53,19 +54,9 @@ public:
     }
     std::uint32_t offset(std::size_t i) const { return static_cast<std::uint32_t>(file_.nodeAt.at(i + 1)); }
     void frame(LeafDrawingContext& ctx) { painter_.drawInContext(ctx, *block_); }
-    MapDrawParams callerWalk() {
-        MapDrawParams params;
-        params.data = block_.get();
-        params.visibilityMode = MapDrawParams::kNoCulling;
-        return params;
-    }
+    MapDrawParams callerWalk() { return testing::callerWalk(*block_); }
     std::vector<std::uint32_t> results(const MapSearchFilter* filter) {
-        std::vector<std::uint32_t> out;
-        MapDrawParams params = callerWalk();
-        params.results = &out;
-        params.filter = filter;
-        painter_.draw(params);
-        return out;
+        return testing::searchWalk(painter_, *block_, filter);
     }
     MapPainter& painter() { return painter_; }
 

@@ -18,6 +18,7 @@
 #include "map/testing/GroupObjectDoubles.h"
 #include "map/testing/LeafDrawingContext.h"
 #include "map/testing/LineQueueContext.h"
+#include "map/testing/PainterWalks.h"
 
 namespace map {
 namespace {
@@ -229,28 +230,11 @@ public:
         return static_cast<std::uint32_t>(file_.file.nodeAt.at(i + 1));
     }
 
-    MapDrawParams callerWalk() {
-        MapDrawParams params;
-        params.data = block_.get();
-        params.visibilityMode = MapDrawParams::kNoCulling;
-        return params;
-    }
+    MapDrawParams callerWalk() { return testing::callerWalk(*block_); }
     void frame(GroupFrame& ctx) { painter_.drawInContext(ctx, *block_); }
-    std::vector<std::uint32_t> search() {
-        std::vector<std::uint32_t> found;
-        MapDrawParams params = callerWalk();
-        params.results = &found;
-        painter_.draw(params);
-        return found;
-    }
+    std::vector<std::uint32_t> search() { return testing::searchWalk(painter_, *block_); }
     SearchItem identify(std::uint32_t id, std::uint32_t flags) {
-        SearchItem target;
-        target.objectId[0] = id;
-        MapDrawParams params = callerWalk();
-        params.identifyTarget = &target;
-        params.identifyFlags = flags;
-        painter_.draw(params);
-        return target;
+        return testing::identifyWalk(painter_, *block_, id, flags);
     }
 
 private:

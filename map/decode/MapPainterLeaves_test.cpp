@@ -18,6 +18,7 @@
 #include "map/formats/objects/SearchItem.h"
 #include "map/testing/DrawingData.h"
 #include "map/testing/LeafDrawingContext.h"
+#include "map/testing/PainterWalks.h"
 #include "map/testing/TypeCodeRanges.h"
 
 namespace map {
@@ -58,30 +59,13 @@ public:
     std::uint32_t offset(std::size_t i) const { return static_cast<std::uint32_t>(file_.nodeAt.at(i + 1)); }
 
     // A walk for a caller: no frame, everything inside.
-    MapDrawParams callerWalk() {
-        MapDrawParams params;
-        params.data = block_.get();
-        params.visibilityMode = MapDrawParams::kNoCulling;
-        return params;
-    }
+    MapDrawParams callerWalk() { return testing::callerWalk(*block_); }
     std::vector<std::uint32_t> results(const MapSearchFilter* filter = nullptr) {
-        std::vector<std::uint32_t> out;
-        MapDrawParams params = callerWalk();
-        params.results = &out;
-        params.filter = filter;
-        painter_.draw(params);
-        return out;
+        return testing::searchWalk(painter_, *block_, filter);
     }
     void frame(LeafDrawingContext& ctx) { painter_.drawInContext(ctx, *block_); }
     SearchItem identify(std::uint32_t offset, std::uint32_t flags, os::Point at = {0, 0}) {
-        SearchItem target;
-        target.objectId[0] = offset;
-        MapDrawParams params = callerWalk();
-        params.identifyTarget = &target;
-        params.identifyFlags = flags;
-        params.identifyPoint = at;
-        painter_.draw(params);
-        return target;
+        return testing::identifyWalk(painter_, *block_, offset, flags, at);
     }
     MapPainter& painter() { return painter_; }
 
