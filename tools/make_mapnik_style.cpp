@@ -1,4 +1,4 @@
-// Writes the default skin's area look as a Mapnik style for the demo town's
+// Writes the default skin's area and label look as a Mapnik style for the demo town's
 // OpenStreetMap export (make_demo_atlas writes it beside the maps), so that
 // Mapnik draws the export as the program draws the town's maps.
 //
@@ -6,8 +6,8 @@
 //
 // The level is the view level whose skin bands give the colours (default
 // 8, where the whole demo town fits on an 800x480 screen).  With --osm the
-// layer reads that file through Mapnik's OGR input; without, the layer has
-// no data source.  The file is written under a temporary name and renamed
+// layers read that file through Mapnik's OGR input; without, they have no
+// data source.  The file is written under a temporary name and renamed
 // when complete.
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +50,14 @@ int main(int argc, char** argv) {
         }
     }
     if (out.empty()) return usage();
-    for (const map::demo::OsmAreaTag& tag : map::demo::osmAreaTags())
+    for (const map::demo::OsmAreaTag& tag : map::demo::osmAreaTags()) {
         request.areas.push_back({tag.type, tag.key, tag.value});
+        request.areaLabels.push_back({tag.type, tag.key, tag.value});
+    }
+    for (const map::demo::OsmAreaTag& tag : map::demo::osmRoadTags())
+        request.lineLabels.push_back({tag.type, tag.key, tag.value});
+    for (const map::demo::OsmAreaTag& tag : map::demo::osmPointTags())
+        request.pointLabels.push_back({tag.type, tag.key, tag.value});
     try {
         const std::string xml = skin::maker::mapnikStyleXml(request);
         const std::string temporary = out + ".part";

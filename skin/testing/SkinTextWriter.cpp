@@ -95,6 +95,16 @@ void close(std::string& out) { line(out, "}"); }
 
 }  // namespace
 
+std::uint32_t skinFontPixels(std::string_view font) { return fontSizeFor(std::string(font)); }
+
+bool skinFontBold(std::string_view font) { return boldFor(std::string(font)); }
+
+std::uint32_t skinColour(std::string_view name, bool night) {
+    for (const IndexedName& colour : kColourNames)
+        if (ascii(colour.name) == name) return colourFor(std::string(name), colour.index, night);
+    return 0;
+}
+
 std::string writeSkinFile(const SkinTextOptions& options) {
     const bool night = options.night;
     const std::string a = std::to_string(options.iconA);

@@ -20,6 +20,13 @@ struct SkinTextOptions {
 // UTF-8 text with LF line ends.
 std::string writeSkinFile(const SkinTextOptions& options = {});
 
+// What the written file gives a font (its size in pixels and whether it is
+// bold) and a named colour (0xRRGGBB; 0 for a name the colours section
+// lacks), for tools that draw the same look with other renderers.
+std::uint32_t skinFontPixels(std::string_view font);
+bool skinFontBold(std::string_view font);
+std::uint32_t skinColour(std::string_view name, bool night);
+
 // Edits for tests that break one thing in a valid file.  Lines are matched by
 // their start (leading blanks ignored) and numbered from 1; 0 means no match.
 std::uint32_t lineOf(const std::string& text, std::string_view prefix);

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/DrawnTypes.h"
 #include "tools/mapwriter/Utf8Text.h"
 
@@ -95,6 +96,35 @@ std::pair<const char*, const char*> poiTag(PoiCategory category) {
     }
     return {"amenity", "restaurant"};
 }
+
+}  // namespace
+
+const std::vector<OsmAreaTag>& osmRoadTags() {
+    static const std::vector<OsmAreaTag> tags = [] {
+        std::vector<OsmAreaTag> out;
+        for (RoadKind kind :
+             {RoadKind::Motorway, RoadKind::MotorwayLink, RoadKind::Primary, RoadKind::Secondary,
+              RoadKind::Tertiary, RoadKind::Residential, RoadKind::Service, RoadKind::Footway})
+            out.push_back({roadLineType(kind), "highway", highwayValue(kind)});
+        return out;
+    }();
+    return tags;
+}
+
+const std::vector<OsmAreaTag>& osmPointTags() {
+    static const std::vector<OsmAreaTag> tags = [] {
+        std::vector<OsmAreaTag> out;
+        for (int c = 0; c < kPoiCategoryCount; ++c) {
+            const auto category = static_cast<PoiCategory>(c);
+            const auto [key, value] = poiTag(category);
+            out.push_back({static_cast<std::uint16_t>(poiCategoryType(category).typeCode), key, value});
+        }
+        return out;
+    }();
+    return tags;
+}
+
+namespace {
 
 // Degrees in units of 1e-7 from map units, rounded half away from zero.
 std::int32_t toFixed(std::int32_t units) {

@@ -37,6 +37,10 @@ struct OsmAreaTag {
     const char* value = "";
 };
 const std::vector<OsmAreaTag>& osmAreaTags();
+// Likewise the ways of each road type and the nodes of each point of
+// interest type (same record: the type of the drawn maps and its tag).
+const std::vector<OsmAreaTag>& osmRoadTags();
+const std::vector<OsmAreaTag>& osmPointTags();
 
 // Writes the file under a temporary name beside it and then puts it in
 // place: on error (an index the model does not hold, a file that cannot be

@@ -353,6 +353,16 @@ MapLookSections mapLookSections(bool night) {
     return out;
 }
 
+std::string mapLookLineLabelFont(std::uint16_t type) {
+    for (const LineStyle& style : lineStyles())
+        for (std::uint16_t t : style.types)
+            if (t == type) return style.font;
+    return "";
+}
+
+std::uint32_t mapLookLabelColour(bool night) { return kLabel.at(night); }
+std::uint32_t mapLookLabelHalo(bool night) { return kHalo.at(night); }
+
 std::string defaultSkinFile(bool night) {
     skin::testing::SkinTextOptions options;
     options.night = night;

@@ -46,6 +46,16 @@ std::uint32_t mapLookBackground(bool night);
 // a style.
 const MapLookAreaBand* areaBandAt(const std::vector<MapLookAreaBand>& bands, std::uint16_t type, int level);
 
+// The look of names on the map as the map sections give it: the skin font
+// of the names along a line type (empty for a type without a style), the
+// fonts of point and area names, and the text and halo colours all of them
+// share (0xRRGGBB).
+std::string mapLookLineLabelFont(std::uint16_t type);
+inline constexpr const char* kMapLookPointLabelFont = "PointLabelFont";
+inline constexpr const char* kMapLookAreaLabelFont = "PolygonLabelFont";
+std::uint32_t mapLookLabelColour(bool night);
+std::uint32_t mapLookLabelHalo(bool night);
+
 // A whole skin file of the default skin: every section of the complete
 // file, with the map sections from the map look.
 std::string defaultSkinFile(bool night);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "skin/testing/SkinTextWriter.h"
 #include "tools/skinmaker/MapLook.h"
 
 namespace skin::maker {
@@ -49,6 +50,72 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
+std::string faceOf(const std::string& font) {
+    return skin::testing::skinFontBold(font) ? "DejaVu Sans Bold" : "DejaVu Sans Book";
+}
+
+std::string filterOf(const MapnikLabelRule& rule) {
+    return "[" + plain(rule.key) + "] = '" + plain(rule.value) + "'";
+}
+
+// A name in the font, in the label colour with the halo around it.
+std::string textSymbolizer(const std::string& font, const char* placement, bool night) {
+    return "      <TextSymbolizer face-name=\"" + faceOf(font) + "\" size=\"" +
+           std::to_string(skin::testing::skinFontPixels(font)) + "\" fill=\"" +
+           hexColour(mapLookLabelColour(night)) + "\" halo-fill=\"" + hexColour(mapLookLabelHalo(night)) +
+           "\" halo-radius=\"1\" placement=\"" + placement + "\">[name]</TextSymbolizer>\n";
+}
+
+std::string layer(const char* name, const std::string& osmFile, const char* ogrLayer) {
+    std::string xml = std::string("  <Layer name=\"") + name + "\" srs=\"" + kMapnikDataSrs + "\">\n";
+    xml += std::string("    <StyleName>") + name + "</StyleName>\n";
+    if (!osmFile.empty()) {
+        xml += "    <Datasource>\n";
+        xml += "      <Parameter name=\"type\">ogr</Parameter>\n";
+        xml += "      <Parameter name=\"file\">" + escaped(osmFile) + "</Parameter>\n";
+        xml += std::string("      <Parameter name=\"layer\">") + ogrLayer + "</Parameter>\n";
+        xml += "    </Datasource>\n";
+    }
+    xml += "  </Layer>\n";
+    return xml;
+}
+
+std::string labelStyles(const MapnikStyleRequest& request) {
+    std::string xml;
+    xml += std::string("  <Style name=\"") + kMapnikAreaLabelLayer + "\">\n";
+    for (const MapnikLabelRule& rule : request.areaLabels) {
+        xml += "    <Rule>\n      <Filter>" + filterOf(rule) + "</Filter>\n";
+        xml += textSymbolizer(kMapLookAreaLabelFont, "interior", request.night);
+        xml += "    </Rule>\n";
+    }
+    xml += "  </Style>\n";
+    xml += std::string("  <Style name=\"") + kMapnikLineLabelLayer + "\">\n";
+    const std::string shieldFont = kMapLookPointLabelFont;
+    for (const MapnikLabelRule& rule : request.lineLabels) {
+        const std::string font = mapLookLineLabelFont(rule.type);
+        if (font.empty()) throw std::invalid_argument("a line label type without a line style");
+        xml += "    <Rule>\n      <Filter>" + filterOf(rule) + "</Filter>\n";
+        xml += textSymbolizer(font, "line", request.night);
+        xml += "    </Rule>\n";
+        if (request.shieldFile.empty()) continue;
+        xml += "    <Rule>\n      <Filter>" + filterOf(rule) + " and [ref] != ''</Filter>\n";
+        xml += "      <ShieldSymbolizer file=\"" + escaped(request.shieldFile) + "\" face-name=\"" +
+               faceOf(shieldFont) + "\" size=\"" + std::to_string(skin::testing::skinFontPixels(shieldFont)) +
+               "\" fill=\"" + hexColour(skin::testing::skinColour("HWSign1Text", request.night)) +
+               "\" placement=\"line\">[ref]</ShieldSymbolizer>\n";
+        xml += "    </Rule>\n";
+    }
+    xml += "  </Style>\n";
+    xml += std::string("  <Style name=\"") + kMapnikPointLabelLayer + "\">\n";
+    for (const MapnikLabelRule& rule : request.pointLabels) {
+        xml += "    <Rule>\n      <Filter>" + filterOf(rule) + "</Filter>\n";
+        xml += textSymbolizer(kMapLookPointLabelFont, "point", request.night);
+        xml += "    </Rule>\n";
+    }
+    xml += "  </Style>\n";
+    return xml;
+}
+
 }  // namespace
 
 std::string mapnikStyleXml(const MapnikStyleRequest& request) {
@@ -68,16 +135,15 @@ std::string mapnikStyleXml(const MapnikStyleRequest& request) {
         xml += "    </Rule>\n";
     }
     xml += "  </Style>\n";
-    xml += std::string("  <Layer name=\"") + kMapnikAreaLayer + "\" srs=\"" + kMapnikDataSrs + "\">\n";
-    xml += std::string("    <StyleName>") + kMapnikAreaLayer + "</StyleName>\n";
-    if (!request.osmFile.empty()) {
-        xml += "    <Datasource>\n";
-        xml += "      <Parameter name=\"type\">ogr</Parameter>\n";
-        xml += "      <Parameter name=\"file\">" + escaped(request.osmFile) + "</Parameter>\n";
-        xml += "      <Parameter name=\"layer\">multipolygons</Parameter>\n";
-        xml += "    </Datasource>\n";
+    const bool labels =
+        !request.areaLabels.empty() || !request.lineLabels.empty() || !request.pointLabels.empty();
+    if (labels) xml += labelStyles(request);
+    xml += layer(kMapnikAreaLayer, request.osmFile, "multipolygons");
+    if (labels) {
+        xml += layer(kMapnikAreaLabelLayer, request.osmFile, "multipolygons");
+        xml += layer(kMapnikLineLabelLayer, request.osmFile, "lines");
+        xml += layer(kMapnikPointLabelLayer, request.osmFile, "points");
     }
-    xml += "  </Layer>\n";
     xml += "</Map>\n";
     return xml;
 }

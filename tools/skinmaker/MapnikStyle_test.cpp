@@ -101,6 +101,100 @@ TEST(MapnikStyleTest, RulesTakeTheColoursOfTheParsedSkinAtTheLevel) {
     }
 }
 
+// A text symbolizer's attributes by its rule's filter.
+struct Text {
+    std::string face;
+    std::string size;
+    std::string fill;
+    std::string halo;
+    std::string placement;
+};
+
+std::map<std::string, Text> textsOf(const std::string& xml) {
+    std::map<std::string, Text> out;
+    const std::regex rule(
+        R"re(<Rule>\s*<Filter>([^<]*)</Filter>\s*<TextSymbolizer face-name="([^"]*)" size="(\d+)" )re"
+        R"re(fill="(#[0-9A-F]{6})" halo-fill="(#[0-9A-F]{6})" halo-radius="1" placement="(\w+)">\[name\])re");
+    for (std::sregex_iterator it(xml.begin(), xml.end(), rule), end; it != end; ++it)
+        out[(*it)[1]] = {(*it)[2], (*it)[3], (*it)[4], (*it)[5], (*it)[6]};
+    return out;
+}
+
+std::string faceOf(const graphics::SkinFontRecord& font) {
+    return font.bold ? "DejaVu Sans Bold" : "DejaVu Sans Book";
+}
+
+// Every named feature of the town gets the font and colours that the parsed
+// skin gives its type's names: roads along the line in their line style's
+// font, points and areas in theirs.
+TEST(MapnikStyleTest, LabelRulesTakeTheFontsAndColoursOfTheParsedSkin) {
+    for (const bool night : {false, true}) {
+        os::Vector<std::int32_t> icons;
+        for (std::int32_t n = 1; n <= kMapLookIconCount; ++n) icons.pushBack(n);
+        graphics::SkinData data;
+        ASSERT_EQ(skin::testing::parseText(defaultSkinFile(night), data, icons).kind, "");
+        MapnikStyleRequest request;
+        request.night = night;
+        for (const map::demo::OsmAreaTag& tag : map::demo::osmAreaTags())
+            request.areaLabels.push_back({tag.type, tag.key, tag.value});
+        for (const map::demo::OsmAreaTag& tag : map::demo::osmRoadTags())
+            request.lineLabels.push_back({tag.type, tag.key, tag.value});
+        for (const map::demo::OsmAreaTag& tag : map::demo::osmPointTags())
+            request.pointLabels.push_back({tag.type, tag.key, tag.value});
+        const std::map<std::string, Text> texts = textsOf(mapnikStyleXml(request));
+        ASSERT_EQ(texts.size(),
+                  request.areaLabels.size() + request.lineLabels.size() + request.pointLabels.size());
+
+        const auto check = [&](const MapnikLabelRule& rule, std::int32_t font, std::uint32_t colour,
+                               std::uint32_t halo, const char* placement) {
+            const std::string filter = "[" + rule.key + "] = '" + rule.value + "'";
+            const auto found = texts.find(filter);
+            ASSERT_NE(found, texts.end()) << filter;
+            ASSERT_LT(static_cast<std::uint32_t>(font), data.fonts.size()) << filter;
+            EXPECT_EQ(found->second.face, faceOf(data.fonts[font])) << filter;
+            EXPECT_EQ(found->second.size, std::to_string(data.fonts[font].size)) << filter;
+            EXPECT_EQ(found->second.fill, htmlColour(colour)) << filter;
+            EXPECT_EQ(found->second.halo, htmlColour(halo)) << filter;
+            EXPECT_EQ(found->second.placement, placement) << filter;
+        };
+        for (const MapnikLabelRule& rule : request.lineLabels) {
+            const graphics::PolylineStyle* style = nullptr;
+            for (const graphics::PolylineStyle& s : data.polylines)
+                if (s.typeBegin == rule.type && !style) style = &s;
+            ASSERT_NE(style, nullptr) << rule.value;
+            check(rule, style->font, style->c7, style->c8, "line");
+        }
+        for (const MapnikLabelRule& rule : request.pointLabels) {
+            const graphics::PointStyle* style = nullptr;
+            for (const graphics::PointStyle& s : data.points)
+                if (s.type == rule.type && !style) style = &s;
+            ASSERT_NE(style, nullptr) << rule.value;
+            check(rule, style->font, style->c1, style->c2, "point");
+        }
+        for (const MapnikLabelRule& rule : request.areaLabels) {
+            const graphics::PolygonStyle* style = nullptr;
+            for (const graphics::PolygonStyle& s : data.polygons)
+                if (s.typeBegin == rule.type && !style) style = &s;
+            ASSERT_NE(style, nullptr) << rule.value;
+            check(rule, style->font, style->c6, style->c7, "interior");
+        }
+    }
+}
+
+TEST(MapnikStyleTest, RoadNumbersGetShieldsOnlyWithAnImage) {
+    MapnikStyleRequest request;
+    request.lineLabels = {{0x02, "highway", "primary"}};
+    EXPECT_EQ(mapnikStyleXml(request).find("ShieldSymbolizer"), std::string::npos);
+    request.shieldFile = "/tmp/a&b/shield.png";
+    const std::string xml = mapnikStyleXml(request);
+    EXPECT_NE(xml.find("<Filter>[highway] = 'primary' and [ref] != ''</Filter>"), std::string::npos);
+    EXPECT_NE(xml.find("<ShieldSymbolizer file=\"/tmp/a&amp;b/shield.png\""), std::string::npos);
+    EXPECT_NE(xml.find(">[ref]</ShieldSymbolizer>"), std::string::npos);
+    // A road type the skin gives no line style has no font for its names.
+    request.lineLabels = {{0x7777, "highway", "unknown"}};
+    EXPECT_THROW(mapnikStyleXml(request), std::invalid_argument);
+}
+
 TEST(MapnikStyleTest, TheLayerReadsTheExportOnlyWhenNamed) {
     MapnikStyleRequest request;
     request.areas = {{0x13, "building", "yes"}};
