@@ -33,8 +33,8 @@ std::int32_t perpendicularCells(float v) {
     return n == 0 ? 1 : n;
 }
 
-// The rectangle of a square one unit wider and taller than its inclusive
-// bounds, in 64 bits so that the square at the end of the range can grow.
+// A half-open rectangle in 64 bits, so that a tile square at the end of the
+// coordinate range can still be grown by one unit.
 struct WideRect {
     std::int64_t x0, y0, x1, y1;
 
