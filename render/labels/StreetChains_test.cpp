@@ -331,17 +331,18 @@ TEST(StreetChains, PathHeightsBecomeZInTilePixels) {
     EXPECT_EQ(path, (std::vector<PathPoint>{pixel({0, 0}, 3 * 65536), pixel({1000, 0}, -2 * 65536)}));
 }
 
-// A braid: between each pair of junctions along the street two pieces run,
-// one bowed north and one south.  Every way through is a path worth trying,
-// 2^40 of them; the search must still end.
+// A braid: between each pair of junctions along the street six pieces run,
+// bowed north and south by different amounts, and every way through is a
+// path worth trying.  A search that follows them all takes minutes; it must
+// end at once.
 TEST(StreetChains, APathSearchThroughABraidEnds) {
     Chains chains;
-    constexpr std::int32_t kLevels = 40;
+    constexpr std::int32_t kLevels = 24;
+    const std::int32_t bows[] = {-150, -90, -30, 30, 90, 150};
     chains.add({{-1000, 0}, {0, 0}});
     for (std::int32_t i = 0; i < kLevels; ++i) {
         const std::int32_t x = i * 1000;
-        chains.add({{x, 0}, {x + 500, 100}, {x + 1000, 0}});
-        chains.add({{x, 0}, {x + 500, -100}, {x + 1000, 0}});
+        for (const std::int32_t bow : bows) chains.add({{x, 0}, {x + 500, bow}, {x + 1000, 0}});
     }
     chains.add({{kLevels * 1000, 0}, {kLevels * 1000 + 1000, 0}});
     const std::vector<PathPoint> path = chains.path(os::Rect{-1000, -10, -1, 10}, 1 << 30, false);
