@@ -260,6 +260,26 @@ TEST(StreetChains, PiecesThatCannotBeStoredAreIgnored) {
     EXPECT_EQ(chains.set().piece(2).startDir, (UnitDirection{0, 32768}));
 }
 
+// A piece that leaves a point and comes back to it smoothly, with sharp turns
+// on the way in and out: the loop between the two cuts at that point closes
+// on itself and is dropped, like a whole piece that does.
+TEST(StreetChains, ALoopCutOutOfAPieceIsDropped) {
+    const Point a{0, -1000};
+    const Point p{0, 0};
+    const Point s{-1000, -500};
+    Points piece{a};
+    for (int k = 0; k <= 8; ++k) piece.push_back(polar({0, 1000}, -90 + 45 * k, 1000));
+    piece.push_back(s);
+    ASSERT_EQ(piece[1], p);
+    ASSERT_EQ(piece[9], p);
+    Chains chains;
+    ASSERT_TRUE(chains.add(piece));
+    ASSERT_EQ(chains.pieces(), 2u);
+    EXPECT_EQ(chains.points(0), (Points{a, p}));
+    EXPECT_EQ(chains.points(1), (Points{p, s}));
+    EXPECT_EQ(chains.set().nodeAt(p)->lines.size(), 2u);
+}
+
 // S runs east to the junction N, where a straight branch of length `straight`
 // and one turning by 40 degrees of length `bent` go on; nothing is joined at
 // N, as three pieces meet there.
