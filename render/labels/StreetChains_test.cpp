@@ -452,7 +452,9 @@ TEST(StreetRegistry, PiecesAreSimplifiedByTheFramesTolerance) {
         ASSERT_EQ(p.heights.size(), c.kept);
         EXPECT_EQ(p.heights[0], 1);
         EXPECT_EQ(p.heights[c.kept - 1], -32768) << "heights are 16 bits";
-        if (c.kept == 3) EXPECT_EQ(p.heights[1], 32767);
+        if (c.kept == 3) {
+            EXPECT_EQ(p.heights[1], 32767);
+        }
     }
 }
 
