@@ -21,7 +21,7 @@ using testing::RecordingLabelTarget;
 
 constexpr LabelTextLook kLook{3, 0xFF102030u, 0xFFFFFFFFu};
 
-class AreaLabelTest : public testing::LabelTileTest {
+class AreaLabelTest : public testing::LabelTileFixture {
 protected:
     AreaLabelTest() : tile_(makeTile()) {}
 

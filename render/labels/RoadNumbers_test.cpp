@@ -27,7 +27,7 @@ constexpr LabelTextLook kLook{3, 0xFF102030u, 0xFFFFFFFFu};
 constexpr std::int32_t kNumberGlyph = 7;
 constexpr std::int32_t kHalfCell = 4;
 
-class RoadNumberTest : public testing::LabelTileTest {
+class RoadNumberTest : public testing::LabelTileFixture {
 protected:
     RoadNumberTest() : tile_(makeTile()) { target().setFont(LabelTile::kUserPointFont, kNumberGlyph, 10); }
 
