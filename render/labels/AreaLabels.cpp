@@ -19,8 +19,9 @@ namespace {
 
 constexpr std::int32_t kAreaCellKind = 5;
 constexpr std::int32_t kCenteredCellKind = 6;
-// The text's bottom is set on the point given (its baseline).
-constexpr std::int32_t kAlignBaseline = 8;
+// A text set on its baseline at a point: the bottom flag with the point as
+// an empty box, and no clipping to that box.
+constexpr std::int32_t kAlignBaseline = 0x108;
 
 bool invisible(const LabelTextLook& look) { return (look.colour >> 24) == 0 && (look.shadow >> 24) == 0; }
 
