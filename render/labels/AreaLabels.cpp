@@ -36,6 +36,11 @@ bool overlapsAny(const os::Vector<os::Rect>& rects, const os::Rect& box) {
     return false;
 }
 
+// A measured size kept in a narrower field saturates instead of wrapping.
+std::uint16_t sizeField(std::int32_t v, std::int32_t max) {
+    return static_cast<std::uint16_t>(v < 0 ? 0 : v > max ? max : v);
+}
+
 bool topDownUnrotated(const MapViewport& view) {
     return view.tiltInUse == view.topDownTilt() && view.rotation == 0;
 }
@@ -74,8 +79,8 @@ void LabelTile::addAreaLabel(std::uint16_t type, const os::String& text, std::in
     label->pixelX = -1;
     label->pixelY = -1;
     label->style = *style;
-    label->textWidth = static_cast<std::uint16_t>(size.x);
-    label->textHeight = static_cast<std::uint16_t>(size.y) & MapLabel::kTextHeightMask;
+    label->textWidth = sizeField(size.x, 0xFFFF);
+    label->textHeight = sizeField(size.y, MapLabel::kTextHeightMask);
     label->flags = MapLabel::kAlive;
     if (!labels_.pushBack(label)) pool.giveBack(label);
 }
@@ -188,8 +193,8 @@ void LabelTile::placeCenteredLabels(MapRenderContext&) {
         if (placed) {
             CenteredEntry entry;
             entry.label = label;
-            entry.width = static_cast<std::uint16_t>(size.x);
-            entry.height = static_cast<std::uint16_t>(size.y & 0x7FFF);
+            entry.width = sizeField(size.x, 0xFFFF);
+            entry.height = sizeField(size.y, 0x7FFF);
             placed = centeredPlaced_.pushBack(entry);
             // Without room for its clearance the label would crowd the next
             // one; then it is not placed either.

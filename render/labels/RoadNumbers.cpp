@@ -127,6 +127,8 @@ void LabelTile::addRoadLabel(std::int16_t type, std::uint16_t priority, const os
 bool LabelTile::placeRoadNumbers(MapRenderContext&) {
     if (roadNumbersDone_) return true;
     const std::int32_t clearance = kNeighbourClearance * owner_->scaleFactor();
+    const std::int32_t cellW = cellWidth_ > 0 ? cellWidth_ : 1;
+    const std::int32_t cellH = cellHeight_ > 0 ? cellHeight_ : 1;
     const os::Rect tile(0, 0, pixelWidth_, pixelHeight_);
     for (std::uint32_t index = 0; index < roadNumbers_.size(); ++index) {
         RoadNumberLabel& label = *roadNumbers_[index];
@@ -153,8 +155,8 @@ bool LabelTile::placeRoadNumbers(MapRenderContext&) {
             const std::int32_t y = same->y + (dy > 0 ? pixelHeight_ : dy < 0 ? -other->pixelHeight_ : 0);
             const os::Rect around(x - clearance, y - clearance, x + clearance, y + clearance);
             if (!around.overlapsPixels(tile)) continue;
-            exclusions[count++] = os::Rect(around.x0 / cellWidth_, around.y0 / cellHeight_,
-                                           around.x1 / cellWidth_, around.y1 / cellHeight_);
+            exclusions[count++] =
+                os::Rect(around.x0 / cellW, around.y0 / cellH, around.x1 / cellW, around.y1 / cellH);
         }
 
         label.flags = static_cast<std::uint8_t>(label.flags &
