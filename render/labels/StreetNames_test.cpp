@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "base/system/IntMath.h"
 #include "render/context/MapRenderContext.h"
 #include "render/labels/LabelGrid.h"
 #include "render/labels/LabelTile.h"
@@ -445,6 +447,188 @@ TEST_F(StreetTileTest, ReservingAStretchOfAPath) {
         EXPECT_EQ(first, c.firstColumn) << c.what;
         EXPECT_EQ(last, c.lastColumn) << c.what;
     }
+}
+
+// A tile prepared for the calibrated view, its square centred on the view
+// so that its pixels land on the screen; drawing goes through the
+// recording target.
+class StreetDrawTest : public ::testing::Test {
+protected:
+    StreetDrawTest() : tile_(owner_, false), ctx_(kFrame, nullptr, &units_, nullptr, false) {
+        ctx_.view() = testing::calibratedView();
+        std::int32_t num = 1, den = 1;
+        ctx_.view().scaleRatio(num, den);
+        const os::Point c = ctx_.view().center;
+        const std::int32_t half = os::mulDiv(100, den, num);
+        tile_.prepare(ctx_.view(), os::Rect(c.x - half, c.y - half, c.x + half, c.y + half));
+        set_.reset(ScreenLabelSet::kModeFull);
+    }
+
+    // A placed label whose path is the given tile pixels.
+    StreetLabel& placed(const char16_t* text, std::uint16_t width, std::initializer_list<PathPoint> path) {
+        StreetLabel* label = tile_.newStreetLabel();
+        label->fullWidth = width;
+        label->height = 12;
+        label->hasStyle = true;
+        label->style = LabelTextLook{3, 0xFF000000u, 0xFFFFFFFFu};
+        label->main = os::String(text);
+        label->setVariant(StreetLabel::kFullText);
+        label->pathStart = static_cast<std::uint16_t>(tile_.placedPaths_.size());
+        label->pathCount = static_cast<std::uint16_t>(path.size());
+        for (const PathPoint& p : path) tile_.placedPaths_.pushBack(p);
+        return *label;
+    }
+
+    // Gives the street records back to the pool, as a reset would.
+    void clearStreets() {
+        for (StreetLabel* label : tile_.streets_) owner_.pools.streets.giveBack(label);
+        tile_.streets_.resize(0);
+        tile_.placedPaths_.resize(0);
+    }
+
+    void draw() {
+        tile_.roadNumbersDone_ = tile_.streetsDone_ = tile_.areasDone_ = tile_.centeredDone_ = true;
+        tile_.draw(ctx_, set_, true);
+    }
+
+    std::vector<const testing::RecordingLabelTarget::Record*> drawn() const {
+        std::vector<const testing::RecordingLabelTarget::Record*> out;
+        for (const auto& r : owner_.target.records())
+            if (r.call == testing::RecordingLabelTarget::Call::TextAlong) out.push_back(&r);
+        return out;
+    }
+
+    // Screen pixels between two tile pixels.
+    double screenDistance(const PathPoint& a, const PathPoint& b) const {
+        const os::Point p = tile_.pixelToScreen3(a.x, a.y, a.z, ctx_.view());
+        const os::Point q = tile_.pixelToScreen3(b.x, b.y, b.z, ctx_.view());
+        return std::hypot(static_cast<double>(q.x) - p.x, static_cast<double>(q.y) - p.y) / 65536.0;
+    }
+
+    static double length(const std::vector<os::Point>& points) {
+        double total = 0;
+        for (std::size_t i = 1; i < points.size(); ++i)
+            total += std::hypot(static_cast<double>(points[i].x) - points[i - 1].x,
+                                static_cast<double>(points[i].y) - points[i - 1].y);
+        return total / 65536.0;
+    }
+
+    static constexpr FrameScreen kFrame{480, 272, 0};
+    StreetTestOwner owner_;
+    LabelTile tile_;
+    testing::FixedUnits units_;
+    MapRenderContext ctx_;
+    ScreenLabelSet set_;
+};
+
+TEST_F(StreetDrawTest, TheTextIsCentredOnItsPathAndReadsLeftToRight) {
+    struct Case {
+        const char* what;
+        PathPoint from, to;
+    } cases[] = {
+        {"left to right", {20, 60, 0}, {180, 60, 0}},
+        {"lower right to upper left", {180, 90, 0}, {20, 40, 0}},
+    };
+    for (const Case& c : cases) {
+        owner_.target.clear();
+        set_.reset(ScreenLabelSet::kModeFull);
+        clearStreets();
+        placed(u"High Street", 100, {c.from, c.to});
+        draw();
+        const auto records = drawn();
+        ASSERT_EQ(records.size(), 1u) << c.what;
+        const auto& r = *records[0];
+        EXPECT_EQ(r.text, "High Street") << c.what;
+        EXPECT_EQ(r.look.font, 3) << c.what;
+        ASSERT_GE(r.points.size(), 2u) << c.what;
+        EXPECT_LT(r.points.front().x, r.points.back().x) << c.what;
+        // Trimmed to the text's 100 pixels out of the path's.
+        ASSERT_GT(screenDistance(c.from, c.to), 120.0) << c.what;
+        EXPECT_NEAR(length(r.points), 100.0, 1.0) << c.what;
+    }
+}
+
+TEST_F(StreetDrawTest, APathShorterThanTheTextByMoreThanACellIsNotDrawn) {
+    const PathPoint from{20, 60, 0}, to{180, 60, 0};
+    const auto screenLength = static_cast<std::int32_t>(screenDistance(from, to));
+    struct Case {
+        std::int32_t width;
+        bool drawn;
+    } cases[] = {
+        {screenLength + kCell - 1, true},
+        {screenLength + kCell + 2, false},
+    };
+    ASSERT_EQ(tile_.cellWidth_, kCell);
+    for (const Case& c : cases) {
+        owner_.target.clear();
+        set_.reset(ScreenLabelSet::kModeFull);
+        clearStreets();
+        placed(u"Wide Name", static_cast<std::uint16_t>(c.width), {from, to});
+        draw();
+        EXPECT_EQ(drawn().size(), c.drawn ? 1u : 0u) << "text " << c.width << " on " << screenLength;
+    }
+}
+
+TEST_F(StreetDrawTest, ARefusedNameIsHiddenAndOnlyPlacedOnesAreDrawn) {
+    StreetLabel& first = placed(u"First", 60, {{20, 60, 0}, {180, 60, 0}});
+    StreetLabel& second = placed(u"Second", 60, {{20, 60, 0}, {180, 60, 0}});
+    StreetLabel& unplaced = placed(u"Unplaced", 60, {{20, 120, 0}, {180, 120, 0}});
+    unplaced.pathStart = StreetLabel::kUnplaced;
+    StreetLabel& spare = placed(u"Spare", 60, {{20, 150, 0}, {180, 150, 0}});
+    spare.hasStyle = false;
+    draw();
+    const auto records = drawn();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->text, "First");
+    EXPECT_FALSE(first.hidden());
+    EXPECT_TRUE(second.hidden());
+    EXPECT_EQ(set_.streetShapes().size(), 2u);
+}
+
+TEST_F(StreetDrawTest, APathWhollyOffTheScreenIsNotDrawn) {
+    placed(u"Far Away", 60, {{20, 60, 0}, {180, 60, 0}});
+    const os::Point corner = tile_.pixelToScreen3(0, 0, 0, ctx_.view());
+    // A screen that lies beyond the tile's north-west corner.
+    owner_.screen16 =
+        os::Rect(corner.x - (50 << 16), corner.y - (50 << 16), corner.x - (40 << 16), corner.y - (40 << 16));
+    draw();
+    EXPECT_TRUE(drawn().empty());
+}
+
+TEST_F(StreetDrawTest, ProjectionCutsThePathAtTheTopOfATiltedScreen) {
+    const PathPoint path[] = {{100, 20, 0}, {100, 180, 0}};
+    const os::Point a = tile_.pixelToScreen3(100, 20, 0, ctx_.view());
+    const os::Point b = tile_.pixelToScreen3(100, 180, 0, ctx_.view());
+    ASSERT_LT(a.y, b.y);
+    os::Point out[2];
+    std::int32_t length = 0;
+    bool outside = false, crossing = false;
+
+    // The screen's map starts half way down the path.
+    const std::int32_t top = a.y + (b.y - a.y) / 2;
+    owner_.screen16 = os::Rect(0, top, 480 << 16, 272 << 16);
+    ASSERT_EQ(tile_.projectStreetPath(ctx_.view(), path, 2, out, length, outside, crossing, true), 2);
+    EXPECT_EQ(out[0].y, top);
+    EXPECT_EQ(out[1], b);
+    // 16.16 like the points; the integer length of so long a vector keeps
+    // its top 15 bits or so.
+    EXPECT_NEAR(length, b.y - top, 512);
+
+    // All of it above the top: at most one point is left.
+    owner_.screen16 = os::Rect(0, b.y + (10 << 16), 480 << 16, 272 << 16);
+    EXPECT_LE(tile_.projectStreetPath(ctx_.view(), path, 2, out, length, outside, crossing, true), 1);
+
+    // Whole pixels, on a screen that holds the path: no flag.
+    owner_.screen = os::Rect(0, (a.y >> 16) - 10, 480, (b.y >> 16) + 10);
+    ASSERT_EQ(tile_.projectStreetPath(ctx_.view(), path, 2, out, length, outside, crossing, false), 2);
+    EXPECT_EQ(out[1], (os::Point{b.x >> 16, b.y >> 16}));
+    EXPECT_FALSE(outside);
+    EXPECT_FALSE(crossing);
+    // A screen that holds only the path's first end: outside and crossing.
+    owner_.screen = os::Rect(0, (a.y >> 16) - 10, 480, (a.y >> 16) + 5);
+    tile_.projectStreetPath(ctx_.view(), path, 2, out, length, outside, crossing, false);
+    EXPECT_TRUE(outside);
+    EXPECT_TRUE(crossing);
 }
 
 }  // namespace
