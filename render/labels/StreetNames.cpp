@@ -11,6 +11,8 @@
 #include "base/system/IntMath.h"
 #include "graphics/raster/core/Clippers.h"
 #include "graphics/raster/lines/PolylineOffset.h"
+#include "graphics/text/ArabicLetters.h"
+#include "graphics/text/BidiIterator.h"
 #include "render/context/MapRenderContext.h"
 #include "render/labels/LabelGrid.h"
 #include "render/labels/LabelTile.h"
@@ -49,6 +51,20 @@ std::int64_t squaredSpan(const PathPoint& a, const PathPoint& b) {
     };
     const std::uint64_t sum = sq(dx) + sq(dy) + sq(dz);
     return sum > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(sum);
+}
+
+// The text as it is drawn glyph by glyph along the path: letters in their
+// contextual forms, in visual order for the interface's direction.  Left
+// alone when memory runs out.
+void toDisplayForm(os::String& text) {
+    const std::uint32_t n = text.length();
+    if (n == 0) return;
+    os::Vector<char16_t> shaped, shown;
+    if (!shaped.resize(n) || !shown.resize(n + 1)) return;
+    const char16_t* chars = text.c_str();
+    for (std::uint32_t i = 0; i < n; ++i) shaped[i] = graphics::shapeChar(chars, chars + n - 1, chars + i);
+    graphics::toVisualOrder(os::String(shaped.data(), n), shown.data());
+    text = os::String(shown.data(), n);
 }
 
 bool appendFrom(Path& to, const Path& from, std::uint32_t first) {
@@ -97,7 +113,8 @@ bool LabelTile::placeStreetLabel(std::int32_t orderIndex, const MapViewport& vie
         const std::int32_t offset = runLength > needed ? (runLength - needed) / 2 : 0;
         reserveStreetPath(fittedPath_.data(), static_cast<std::int32_t>(fittedPath_.size()), needed, index,
                           offset);
-        // The text drawn from now on is the chosen variant's.
+        // The text drawn from now on is the chosen variant's, in main; the
+        // whole name is ordered for display at once.
         if (label.variant() == StreetLabel::kFullText &&
             (!label.prefix.isEmpty() || !label.suffix.isEmpty())) {
             os::String full = label.prefix;
@@ -105,6 +122,9 @@ bool LabelTile::placeStreetLabel(std::int32_t orderIndex, const MapViewport& vie
             full.append(label.suffix);
             label.main = full;
         }
+        toDisplayForm(label.prefix);
+        toDisplayForm(label.main);
+        toDisplayForm(label.suffix);
         return false;
     }
     if (suspended) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/system/IntMath.h"
+#include "base/text/Encoding.h"
+#include "graphics/text/ArabicLetters.h"
 #include "render/context/MapRenderContext.h"
 #include "render/labels/LabelGrid.h"
 #include "render/labels/LabelTile.h"
@@ -194,6 +196,53 @@ TEST_F(StreetTileTest, APlacedNameReservesTheMiddleOfItsRun) {
     }
     EXPECT_EQ(cell(10, 11), 0x2FFF);
     EXPECT_EQ(cell(10, 13), 0);
+}
+
+TEST_F(StreetTileTest, APlacedNameKeepsTheTextOfItsVariantForDisplay) {
+    struct Case {
+        const char* what;
+        const char16_t* prefix;
+        const char16_t* main;
+        std::uint16_t fullWidth, mainWidth;
+        std::string shown;
+    } cases[] = {
+        {"the full text fits", u"Rue ", u"Haute", 100, 50, "Rue Haute"},
+        {"only the main text fits", u"Rue ", u"Haute", 300, 60, "Haute"},
+        {"no affixes", u"", u"Haute", 100, 0, "Haute"},
+    };
+    for (const Case& c : cases) {
+        StreetTestOwner owner;
+        LabelTile tile(owner, false);
+        tile.mapRect_ = os::Rect(0, 0, 200, 200);
+        tile.pixelWidth_ = tile.pixelHeight_ = 200;
+        tile.cellWidth_ = tile.cellHeight_ = kCell;
+        tile.fineGrid_->resize(26, 26);
+        StreetLabel* label = tile.newStreetLabel();
+        label->fullWidth = c.fullWidth;
+        label->mainWidth = c.mainWidth;
+        label->height = 12;
+        label->hasStyle = true;
+        label->prefix = os::String(c.prefix);
+        label->main = os::String(c.main);
+        const os::Point map[] = {{20, 100}, {180, 100}};
+        label->chains = owner.registry.addPiece(map, 2, 1, label->main, 1, 0);
+        EXPECT_FALSE(tile.placeStreetNames(ctx_)) << c.what;
+        ASSERT_NE(label->pathStart, StreetLabel::kUnplaced) << c.what;
+        EXPECT_EQ(os::toUtf8String(label->main), c.shown) << c.what;
+    }
+}
+
+TEST_F(StreetTileTest, AnArabicNameIsShapedAndInVisualOrder) {
+    const char16_t logical[] = {0x0628, 0x064A, 0x062A, 0};  // three joining letters
+    StreetLabel& label = addStreet(logical, {{20, 100}, {180, 100}}, 100);
+    EXPECT_FALSE(tile_.placeStreetNames(ctx_));
+    ASSERT_EQ(label.main.length(), 3u);
+    const char16_t* shown = label.main.c_str();
+    // The glyphs go left to right: the first letter, in its initial form,
+    // ends up at the right end.
+    EXPECT_EQ(shown[2], graphics::shapeChar(logical, logical + 2, logical));
+    EXPECT_EQ(shown[0], graphics::shapeChar(logical, logical + 2, logical + 2));
+    EXPECT_NE(shown[2], logical[0]);
 }
 
 TEST_F(StreetTileTest, TheStageRunsOnceAndSkipsLabelsWithoutStyle) {
