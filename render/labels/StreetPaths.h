@@ -45,4 +45,29 @@ bool pathReadsForward(const os::Point* points, std::int32_t count);
 // that the glyphs do not crowd on the inner side of the turn.
 os::Point nextGlyphStart(const os::Point& start, const os::Point& end, const os::Point& next);
 
+// Hands a text of glyphCount glyphs along a polyline of 16.16 screen points
+// to a drawer of one segment: drawSegment(start, end, firstGlyph, glyphs
+// left, mayOverrun, glyphEnd) draws what fits from firstGlyph on between
+// start and end (all that is left when mayOverrun, on the last segment),
+// answers the number drawn and sets glyphEnd where the last one ended.  The
+// next segment starts where the glyphs ended (see nextGlyphStart); a
+// segment that took no glyph is passed over from the same start.
+template <class DrawSegment>
+void drawGlyphsAlongPath(const os::Point* points, std::int32_t count, std::int32_t glyphCount,
+                         DrawSegment&& drawSegment) {
+    if (points == nullptr || count < 2 || glyphCount <= 0) return;
+    os::Point start = points[0];
+    std::int32_t drawn = 0;
+    for (std::int32_t k = 1; k < count && drawn < glyphCount; ++k) {
+        const bool last = k + 1 == count;
+        os::Point end = points[k];
+        const std::int32_t n = drawSegment(start, points[k], drawn, glyphCount - drawn, last, end);
+        if (last) return;
+        if (n > 0) {
+            start = nextGlyphStart(start, end, points[k + 1]);
+            drawn += n;
+        }
+    }
+}
+
 }  // namespace render

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
@@ -114,6 +115,68 @@ TEST(StreetPaths, GlyphsStepOutOfASharpLeftTurn) {
         EXPECT_EQ(got.x, c.expected.x) << c.what;
         EXPECT_EQ(got.y, c.expected.y) << c.what;
     }
+}
+
+// One segment's glyph drawing: every glyph is 10 pixels wide; what fits
+// between start and end is drawn, all that is left on the last segment.
+struct SegmentCall {
+    os::Point start;
+    os::Point end;
+    std::int32_t first;
+    std::int32_t drawn;
+};
+
+std::vector<SegmentCall> handOver(std::initializer_list<os::Point> pixels, std::int32_t glyphs) {
+    std::vector<os::Point> points;
+    for (const os::Point& p : pixels) points.push_back({p.x * kOne, p.y * kOne});
+    std::vector<SegmentCall> calls;
+    drawGlyphsAlongPath(points.data(), static_cast<std::int32_t>(points.size()), glyphs,
+                        [&](const os::Point& start, const os::Point& end, std::int32_t first,
+                            std::int32_t left, bool mayOverrun, os::Point& glyphEnd) {
+                            const double dx = static_cast<double>(end.x) - start.x;
+                            const double dy = static_cast<double>(end.y) - start.y;
+                            const double len = std::hypot(dx, dy);
+                            std::int32_t n = static_cast<std::int32_t>(len / (10.0 * kOne));
+                            if (mayOverrun || n > left) n = left;
+                            const double f = len == 0 ? 0 : n * 10.0 * kOne / len;
+                            glyphEnd = {start.x + static_cast<std::int32_t>(dx * f),
+                                        start.y + static_cast<std::int32_t>(dy * f)};
+                            calls.push_back({start, end, first, n});
+                            return n;
+                        });
+    return calls;
+}
+
+double px(std::int32_t v) { return v / static_cast<double>(kOne); }
+
+TEST(StreetPaths, GlyphsContinueWhereTheLastOnesEnded) {
+    // Three glyphs fit on the first 35 pixels and end at 30; the path then
+    // turns sharply left (up the screen), so the rest starts 2 pixels up the
+    // next segment.
+    auto calls = handOver({{0, 0}, {35, 0}, {35, -50}}, 8);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].drawn, 3);
+    EXPECT_EQ(calls[1].first, 3);
+    EXPECT_EQ(calls[1].drawn, 5);
+    EXPECT_NEAR(px(calls[1].start.x), 30.0 + 2.0 * 5 / std::hypot(5.0, 50.0), 1.0 / 64);
+    EXPECT_NEAR(px(calls[1].start.y), -2.0 * 50 / std::hypot(5.0, 50.0), 1.0 / 64);
+
+    // Turning right: straight on from where the glyphs ended.
+    calls = handOver({{0, 0}, {35, 0}, {35, 50}}, 8);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].start, (os::Point{30 * kOne, 0}));
+
+    // A segment too short for a glyph is passed over from the same start.
+    calls = handOver({{0, 0}, {5, 0}, {50, 0}}, 4);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].drawn, 0);
+    EXPECT_EQ(calls[1].start, (os::Point{0, 0}));
+    EXPECT_EQ(calls[1].drawn, 4);
+
+    // Everything drawn before the last segment: it is not asked.
+    calls = handOver({{0, 0}, {100, 0}, {100, 100}}, 3);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(handOver({{0, 0}}, 3).empty());
 }
 
 }  // namespace
