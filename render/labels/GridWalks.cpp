@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::int64_t kMaxWalkDelta = 0x3FFFFFFF;
 
-std::int32_t absCells(std::int32_t v) { return v < 0 ? -v : v; }
+std::int32_t absCellCount(std::int32_t v) { return v < 0 ? -v : v; }
 
 // The length of a cell vector as the band's perpendicular is scaled by:
 // exact for short vectors, the integer square root beyond.
@@ -33,29 +33,29 @@ std::int32_t perpendicularCells(float v) {
     return n == 0 ? 1 : n;
 }
 
-// The rectangle of a square one unit wider and taller than its inclusive
-// bounds, in 64 bits so that the square at the end of the range can grow.
+// A half-open rectangle in 64 bits, so that a tile square at the end of the
+// coordinate range can still be grown by one unit.
 struct WideRect {
     std::int64_t x0, y0, x1, y1;
 
     bool holds(std::int64_t x, std::int64_t y) const { return x0 <= x && x < x1 && y0 <= y && y < y1; }
 };
 
-int orientation(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
-                std::int64_t cy) {
+int sideOfLine(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
+               std::int64_t cy) {
     const __int128 cross =
         static_cast<__int128>(bx - ax) * (cy - ay) - static_cast<__int128>(by - ay) * (cx - ax);
     return cross > 0 ? 1 : (cross < 0 ? -1 : 0);
 }
 
 // The open segments ab and cd meet in one point that is an end of neither.
-bool crossProperly(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
-                   std::int64_t cy, std::int64_t dx, std::int64_t dy) {
-    return orientation(ax, ay, bx, by, cx, cy) * orientation(ax, ay, bx, by, dx, dy) < 0 &&
-           orientation(cx, cy, dx, dy, ax, ay) * orientation(cx, cy, dx, dy, bx, by) < 0;
+bool segmentsCrossProperly(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by,
+                           std::int64_t cx, std::int64_t cy, std::int64_t dx, std::int64_t dy) {
+    return sideOfLine(ax, ay, bx, by, cx, cy) * sideOfLine(ax, ay, bx, by, dx, dy) < 0 &&
+           sideOfLine(cx, cy, dx, dy, ax, ay) * sideOfLine(cx, cy, dx, dy, bx, by) < 0;
 }
 
-bool spanMeets(std::int64_t a, std::int64_t b, std::int64_t lo, std::int64_t hiExclusive) {
+bool spanReaches(std::int64_t a, std::int64_t b, std::int64_t lo, std::int64_t hiExclusive) {
     const std::int64_t low = a < b ? a : b;
     const std::int64_t high = a < b ? b : a;
     return low < hiExclusive && high >= lo;
@@ -68,8 +68,8 @@ bool segmentMeets(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_
     if (aInside != bInside) return true;
     if (aInside) return false;
     // Through the inside: every chord cuts one of the diagonals.
-    if (crossProperly(ax, ay, bx, by, r.x0, r.y0, r.x1, r.y1) ||
-        crossProperly(ax, ay, bx, by, r.x0, r.y1, r.x1, r.y0)) {
+    if (segmentsCrossProperly(ax, ay, bx, by, r.x0, r.y0, r.x1, r.y1) ||
+        segmentsCrossProperly(ax, ay, bx, by, r.x0, r.y1, r.x1, r.y0)) {
         return true;
     }
     // Otherwise only the boundary is met.  Of it the rectangle holds its low
@@ -77,12 +77,12 @@ bool segmentMeets(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_
     // through the corner they share: so a segment along a tile's boundary
     // line belongs to the tiles on its high side, and a walk along it
     // finds them.
-    return orientation(ax, ay, bx, by, r.x0, r.y0) == 0 && spanMeets(ax, bx, r.x0, r.x0 + 1) &&
-           spanMeets(ay, by, r.y0, r.y0 + 1);
+    return sideOfLine(ax, ay, bx, by, r.x0, r.y0) == 0 && spanReaches(ax, bx, r.x0, r.x0 + 1) &&
+           spanReaches(ay, by, r.y0, r.y0 + 1);
 }
 
-constexpr std::int32_t kDirectionX[8] = {-1, 1, 0, 0, -1, 1, -1, 1};
-constexpr std::int32_t kDirectionY[8] = {0, 0, -1, 1, -1, -1, 1, 1};
+constexpr std::int32_t kTileStepX[8] = {-1, 1, 0, 0, -1, 1, -1, 1};
+constexpr std::int32_t kTileStepY[8] = {0, 0, -1, 1, -1, -1, 1, 1};
 
 }  // namespace
 
@@ -115,8 +115,9 @@ bool ThickLineWalk::init(std::int32_t x0, std::int32_t y0, std::int32_t x1, std:
     std::int32_t by0 = -(ny / 2);
     const std::int32_t bx = nx > 0 ? nx - 1 : nx + 1;
     const std::int32_t by = ny > 0 ? ny - 1 : ny + 1;
-    const std::int32_t count = (absCells(bx) > absCells(by) ? absCells(bx) : absCells(by)) + 1;
-    const std::int32_t gaps = absCells(bx) < absCells(by) ? absCells(bx) : absCells(by);
+    const std::int32_t count =
+        (absCellCount(bx) > absCellCount(by) ? absCellCount(bx) : absCellCount(by)) + 1;
+    const std::int32_t gaps = absCellCount(bx) < absCellCount(by) ? absCellCount(bx) : absCellCount(by);
 
     brush = inlineBrush_;
     gapFill = inlineGapFill_;
@@ -213,8 +214,8 @@ void TileLineWalker::next() {
     }
     for (std::int32_t i = 0; i < directionCount; ++i) {
         const std::uint8_t d = directions[i];
-        const std::int64_t x0 = current.x0 + kDirectionX[d] * side;
-        const std::int64_t y0 = current.y0 + kDirectionY[d] * side;
+        const std::int64_t x0 = current.x0 + kTileStepX[d] * side;
+        const std::int64_t y0 = current.y0 + kTileStepY[d] * side;
         // No square beyond the ends of the coordinate range.
         if (x0 < INT32_MIN || x0 + side - 1 > INT32_MAX || y0 < INT32_MIN || y0 + side - 1 > INT32_MAX)
             continue;
