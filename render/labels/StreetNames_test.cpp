@@ -353,34 +353,34 @@ TEST_F(StreetTileTest, ASuspendedStageResumesAtTheSamePosition) {
 }
 
 TEST_F(StreetTileTest, CornersAreSmoothedBeforeTheRuns) {
+    constexpr std::int32_t kRounded = -1;  // the corner on an arc, ends kept
     struct Case {
         const char* what;
-        Path path;
-        std::uint32_t points;
+        std::vector<PathPoint> points;
+        std::int32_t size;
     } cases[] = {
         // Both legs shorter than the small font's line of 16.
-        {"two short legs lose their shared point", {}, 2},
-        {"a 40-degree turn is kept", {}, 3},
-        {"a 60-degree turn is rounded", {}, 0},
+        {"two short legs lose their shared point", {{0, 0, 0}, {10, 0, 0}, {20, 5, 0}}, 2},
+        {"a 40-degree turn is kept", {{0, 0, 0}, {100, 0, 0}, {177, 64, 0}}, 3},
+        {"a 60-degree turn is rounded", {{0, 0, 0}, {100, 0, 0}, {150, 87, 0}}, kRounded},
+        // A hairpin whose ends lie 23 apart (529 squared) loses its tip; 24
+        // apart (576) it is rounded.
+        {"a hairpin with ends 23 apart", {{0, 0, 0}, {11, 40, 0}, {23, 0, 0}}, 2},
+        {"a hairpin with ends 24 apart", {{0, 0, 0}, {12, 40, 0}, {24, 0, 0}}, kRounded},
     };
-    cases[0].path.pushBack({0, 0, 0});
-    cases[0].path.pushBack({10, 0, 0});
-    cases[0].path.pushBack({20, 5, 0});
-    cases[1].path.pushBack({0, 0, 0});
-    cases[1].path.pushBack({100, 0, 0});
-    cases[1].path.pushBack({100 + 77, 64, 0});  // 39.7 degrees
-    cases[2].path.pushBack({0, 0, 0});
-    cases[2].path.pushBack({100, 0, 0});
-    cases[2].path.pushBack({150, 87, 0});  // 60.1 degrees
-    for (Case& c : cases) {
-        tile_.treatCorners(c.path);
-        if (c.points != 0) {
-            EXPECT_EQ(c.path.size(), c.points) << c.what;
-        } else {
-            EXPECT_GT(c.path.size(), 3u) << c.what;
-            EXPECT_EQ(c.path[0], (PathPoint{0, 0, 0})) << c.what;
-            EXPECT_EQ(c.path.back(), (PathPoint{150, 87, 0})) << c.what;
+    for (const Case& c : cases) {
+        Path path;
+        for (const PathPoint& p : c.points) path.pushBack(p);
+        tile_.treatCorners(path);
+        if (c.size != kRounded) {
+            EXPECT_EQ(path.size(), static_cast<std::uint32_t>(c.size)) << c.what;
+            continue;
         }
+        // The corner itself gives way to points of an arc.
+        ASSERT_GE(path.size(), 3u) << c.what;
+        for (const PathPoint& p : path) EXPECT_FALSE(p == c.points[1]) << c.what;
+        EXPECT_EQ(path[0], c.points.front()) << c.what;
+        EXPECT_EQ(path.back(), c.points.back()) << c.what;
     }
 }
 
