@@ -291,6 +291,21 @@ TEST_F(StreetTileTest, ANameCrossingTheEdgeIsCompletedInTheNeighbour) {
     EXPECT_EQ(placedPath(label), (std::vector<PathPoint>{{150, 100, 0}, {199, 100, 0}, {265, 100, 0}}));
 }
 
+TEST_F(StreetTileTest, ARunLeavingTheTileIsTriedBeforeAnInsideRunThatFits) {
+    // A label across the street at x 128 to 143 leaves a free run of about
+    // 128 pixels inside the tile, and one from 164 that leaves it.
+    for (std::int32_t column = 16; column <= 17; ++column)
+        tile_.fineGrid_->cell(column, 12) = makeCell(CellKind::Point, 2);
+    StreetLabel& label = addStreet(u"Long Road", {{4, 100}, {380, 100}}, 100);
+    EXPECT_FALSE(tile_.placeStreetNames(ctx_));
+    ASSERT_EQ(owner_.reservations.size(), 1u);
+    const std::vector<PathPoint> path = placedPath(label);
+    ASSERT_EQ(path.size(), 3u);
+    EXPECT_GT(path.front().x, 143);
+    EXPECT_EQ(path[1], (PathPoint{199, 100, 0}));
+    EXPECT_GT(path.back().x, 199);
+}
+
 TEST_F(StreetTileTest, APartBeforeTheTileIsJoinedFromTheInsideOutward) {
     StreetLabel& label = addStreet(u"West Way", {{-100, 100}, {50, 100}}, 100);
     EXPECT_FALSE(tile_.placeStreetNames(ctx_));
