@@ -260,6 +260,26 @@ TEST(StreetChains, PiecesThatCannotBeStoredAreIgnored) {
     EXPECT_EQ(chains.set().piece(2).startDir, (UnitDirection{0, 32768}));
 }
 
+// A piece that leaves a point and comes back to it smoothly, with sharp turns
+// on the way in and out: the loop between the two cuts at that point closes
+// on itself and is dropped, like a whole piece that does.
+TEST(StreetChains, ALoopCutOutOfAPieceIsDropped) {
+    const Point a{0, -1000};
+    const Point p{0, 0};
+    const Point s{-1000, -500};
+    Points piece{a};
+    for (int k = 0; k <= 8; ++k) piece.push_back(polar({0, 1000}, -90 + 45 * k, 1000));
+    piece.push_back(s);
+    ASSERT_EQ(piece[1], p);
+    ASSERT_EQ(piece[9], p);
+    Chains chains;
+    ASSERT_TRUE(chains.add(piece));
+    ASSERT_EQ(chains.pieces(), 2u);
+    EXPECT_EQ(chains.points(0), (Points{a, p}));
+    EXPECT_EQ(chains.points(1), (Points{p, s}));
+    EXPECT_EQ(chains.set().nodeAt(p)->lines.size(), 2u);
+}
+
 // S runs east to the junction N, where a straight branch of length `straight`
 // and one turning by 40 degrees of length `bent` go on; nothing is joined at
 // N, as three pieces meet there.
@@ -331,17 +351,18 @@ TEST(StreetChains, PathHeightsBecomeZInTilePixels) {
     EXPECT_EQ(path, (std::vector<PathPoint>{pixel({0, 0}, 3 * 65536), pixel({1000, 0}, -2 * 65536)}));
 }
 
-// A braid: between each pair of junctions along the street two pieces run,
-// one bowed north and one south.  Every way through is a path worth trying,
-// 2^40 of them; the search must still end.
+// A braid: between each pair of junctions along the street six pieces run,
+// bowed north and south by different amounts, and every way through is a
+// path worth trying.  A search that follows them all takes minutes; it must
+// end at once.
 TEST(StreetChains, APathSearchThroughABraidEnds) {
     Chains chains;
-    constexpr std::int32_t kLevels = 40;
+    constexpr std::int32_t kLevels = 24;
+    const std::int32_t bows[] = {-150, -90, -30, 30, 90, 150};
     chains.add({{-1000, 0}, {0, 0}});
     for (std::int32_t i = 0; i < kLevels; ++i) {
         const std::int32_t x = i * 1000;
-        chains.add({{x, 0}, {x + 500, 100}, {x + 1000, 0}});
-        chains.add({{x, 0}, {x + 500, -100}, {x + 1000, 0}});
+        for (const std::int32_t bow : bows) chains.add({{x, 0}, {x + 500, bow}, {x + 1000, 0}});
     }
     chains.add({{kLevels * 1000, 0}, {kLevels * 1000 + 1000, 0}});
     const std::vector<PathPoint> path = chains.path(os::Rect{-1000, -10, -1, 10}, 1 << 30, false);
@@ -431,7 +452,9 @@ TEST(StreetRegistry, PiecesAreSimplifiedByTheFramesTolerance) {
         ASSERT_EQ(p.heights.size(), c.kept);
         EXPECT_EQ(p.heights[0], 1);
         EXPECT_EQ(p.heights[c.kept - 1], -32768) << "heights are 16 bits";
-        if (c.kept == 3) EXPECT_EQ(p.heights[1], 32767);
+        if (c.kept == 3) {
+            EXPECT_EQ(p.heights[1], 32767);
+        }
     }
 }
 
