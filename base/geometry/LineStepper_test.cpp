@@ -71,6 +71,27 @@ TEST(LineStepper, MatchesTheClosedFormLineInEveryOctant) {
     }
 }
 
+TEST(LineStepper, WalksTheseLinesPointByPoint) {
+    struct Case {
+        std::int32_t dx, dy;
+        std::vector<Point> points;  // the start included
+    };
+    const Case cases[] = {
+        {5, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
+        {2, 5, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}}},
+        {-5, -2, {{0, 0}, {-1, 0}, {-2, -1}, {-3, -1}, {-4, -2}, {-5, -2}}},
+        // An even tie moves the minor coordinate at once.
+        {4, -2, {{0, 0}, {1, -1}, {2, -1}, {3, -2}, {4, -2}}},
+        {0, -3, {{0, 0}, {0, -1}, {0, -2}, {0, -3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "(" << c.dx << ", " << c.dy << ")");
+        std::vector<Point> got{{0, 0}};
+        for (const Point& p : walk(0, 0, c.dx, c.dy)) got.push_back(p);
+        EXPECT_EQ(got, c.points);
+    }
+}
+
 TEST(LineStepper, SetUpFollowsTheMajorAxis) {
     std::int32_t x = 0, y = 0;
     LineStepper s;

@@ -62,7 +62,7 @@ TEST(LabelGrid, ClampsEveryAccessIntoTheGrid) {
     for (std::int32_t r = 0; r < 3; ++r) {
         for (std::int32_t c = 0; c < 4; ++c) taken += cellFree(grid.cell(c, r)) ? 0 : 1;
     }
-    EXPECT_EQ(taken, 7);  // (3, 2) is named three times
+    EXPECT_EQ(taken, 6);  // (3, 2) and (0, 2) are named twice
 }
 
 TEST(LabelGrid, ResizeClearsAndReallocatesOnlyForANewCellCount) {
