@@ -98,6 +98,14 @@ public:
     virtual bool hasOwnLabelIn(const os::String& text, const os::Rect& nameBox) const = 0;
 };
 
+// The run finder is made and destroyed where it is defined, so that the
+// tile's header needs only its name.
+struct PathRunFinderDelete {
+    void operator()(PathRunFinder* finder) const;
+};
+using PathRunFinderPtr = std::unique_ptr<PathRunFinder, PathRunFinderDelete>;
+PathRunFinderPtr makePathRunFinder(LabelTile& tile);
+
 // A settlement label for the map's place list.
 struct SettlementEntry {
     std::int32_t mapX = 0;
@@ -333,7 +341,7 @@ public:
     std::int32_t coarseColumns_ = 0;
     std::int32_t coarseRows_ = 0;
     std::unique_ptr<LabelGrid> coarseGrid_;
-    std::unique_ptr<PathRunFinder> runFinder_;
+    PathRunFinderPtr runFinder_;
     // The path of the street name being placed.
     Path fittedPath_;
     bool streetsSuspended_ = false;
