@@ -657,6 +657,25 @@ TEST_F(ReserveTest, AOneCellGridAdvancesByOneCell) {
     EXPECT_EQ(cellKind(east->fineGrid().cell(0, 0)), CellKind::Street);
 }
 
+TEST_F(ReserveTest, LabelsCrossingAWestOrEastEdgeGoToAVisibleNeighbourOnly) {
+    MapLabel newcomer;
+    newcomer.priority = 3;
+    newcomer.flags = MapLabel::kAlive;
+    const std::int32_t w = home_->pixelWidth();
+    const os::Rect outside(w - 4, 20, w + 20, 30);
+    // The east square is off the screen: refused, and no tile is made.
+    EXPECT_FALSE(layout_->queueNeighbourLabel(*home_, ctx().view(), outside, 1, 0, newcomer, false));
+    EXPECT_EQ(layout_->tileAt(os::Point{tile(1, 0).x0, tile(1, 0).y0}), nullptr);
+    // Visible: the neighbour is made and takes the part in its own pixels.
+    show(0, 0, 1, 0);
+    EXPECT_TRUE(layout_->queueNeighbourLabel(*home_, ctx().view(), outside, 1, 0, newcomer, false));
+    LabelTile* east = layout_->tileAt(os::Point{tile(1, 0).x0, tile(1, 0).y0});
+    ASSERT_NE(east, nullptr);
+    EXPECT_EQ(cellKind(east->fineGrid().cell(0, 25 / east->cellHeight())), CellKind::Neighbour);
+    EXPECT_FALSE(layout_->queueNeighbourLabel(*home_, ctx().view(), outside, 0, 0, newcomer, false))
+        << "only west or east";
+}
+
 TEST_F(ReserveTest, PathsBeyondTheEdgeOfTheWorldAreBlocked) {
     const std::int32_t s = side();
     const os::Rect lastColumn(TiledLabelLayout::kWorldX - s, 0, TiledLabelLayout::kWorldX - 1, s - 1);
