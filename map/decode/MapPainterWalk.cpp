@@ -328,7 +328,7 @@ void MapPainter::drawSections(std::uint32_t childIndex, MapDrawParams& params) {
     } leave{data, parent, childIndex, node, inner, release};
 
     if (node->kind == 161 && !caller && ctx && !ctx->labelMode()) return;
-    const bool pointsOnly = !params.alternateTree && ctx && ctx->labelMode() && ctx->labelDecodeAreaOpen();
+    const bool pointsOnly = !params.alternateTree && ctx && ctx->labelMode() && ctx->labelPassPointsOnly();
 
     PackedStyle16 key(node->style);
     if (key.kind() != 1)

@@ -76,21 +76,21 @@ TEST(MapPainterWalkTest, EachPassReachesTheLeavesItDecodes) {
     using L = SampleDrawing;
     const struct {
         bool label;
-        bool decodeArea;
+        bool pointsOnly;
         std::vector<L::Leaf> leaves;
     } cases[] = {
         // Point groups are read only for labels.
         {false, false, {L::kLevel1Line, L::kSplitLine, L::kSplitArea, L::kSplitPlain}},
         {true, false, {L::kLevel1Line, L::kSplitLine, L::kSplitPoints, L::kSplitArea, L::kSplitPlain}},
-        // While the label layout has a decode area open, only points.
+        // A pass that refreshes only the labels of points reads only points.
         {true, true, {L::kSplitPoints}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.label << c.decodeArea);
+        SCOPED_TRACE(::testing::Message() << c.label << c.pointsOnly);
         SampleFrame f;
         f.ctx.levelZoom = 12;
         f.ctx.label = c.label;
-        f.ctx.decodeAreaOpen = c.decodeArea;
+        f.ctx.pointsOnlyPass = c.pointsOnly;
         std::vector<std::uint32_t> want;
         for (L::Leaf leaf : c.leaves) want.push_back(f.sample.leaves[leaf]);
         EXPECT_EQ(f.drawn(), want);

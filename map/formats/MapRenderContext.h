@@ -226,9 +226,11 @@ public:
     // full detail (1).
     virtual std::int32_t governorLevel() const { return 1; }
     // The label layout's answer for a rectangle in the label pass (0 outside,
-    // 1 inside, 2 partly), and whether it has a decode area open.
+    // 1 inside, 2 partly), and whether the pass only refreshes the labels of
+    // points (it re-collects tiles whose points of interest changed, and the
+    // tiles keep their other labels).
     virtual std::int32_t labelAreaClassify(const os::Rect&) const { return 0; }
-    virtual bool labelDecodeAreaOpen() const { return false; }
+    virtual bool labelPassPointsOnly() const { return false; }
     // The 3D camera in map units and the view direction (Q16).
     virtual os::Point3 cameraPosition() const { return os::Point3{}; }
     virtual os::Point3 viewDirection() const { return os::Point3{}; }

@@ -36,7 +36,7 @@ public:
     std::optional<os::Rect> region;
     std::uint32_t choice = 0;
     std::int32_t governor = 1;
-    bool decodeAreaOpen = false;
+    bool pointsOnlyPass = false;
     std::int32_t labelClassify = 2;
     // Offsets whose recording the draw state holds.
     std::set<std::uint32_t> recorded;
@@ -73,7 +73,7 @@ public:
     void filterSelectMap(std::int32_t map) override { selectedMaps.push_back(map); }
     std::int32_t governorLevel() const override { return governor; }
     std::int32_t labelAreaClassify(const os::Rect&) const override { return labelClassify; }
-    bool labelDecodeAreaOpen() const override { return decodeAreaOpen; }
+    bool labelPassPointsOnly() const override { return pointsOnlyPass; }
     bool drawOrderKey(std::uint16_t& out) const override {
         if (!drawState) return false;
         out = key;

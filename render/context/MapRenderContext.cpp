@@ -352,7 +352,7 @@ void FlatDrawScope::restoreAnchor() {
 LabelModeScope::LabelModeScope(MapRenderContext& ctx, bool dirtyOnly)
     : ctx_(ctx), saved_(ctx.painter_), dirtyOnly_(dirtyOnly) {
     if (ctx_.labels_) ctx_.labels_->beginCollect();
-    ctx_.labelMode_ = 1;
+    ctx_.labelMode_ = dirtyOnly ? MapRenderContext::kLabelModeDirtyOnly : MapRenderContext::kLabelModeFull;
     ctx_.painter_ = &graphics::Painter::current();
 }
 

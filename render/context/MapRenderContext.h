@@ -220,6 +220,10 @@ public:
     void drawState3DPass();
 
     // --- Label layout forwarders -------------------------------------------------
+    // What a label pass collects: everything for missing tiles, the points
+    // alone when it re-collects dirty tiles.
+    static constexpr std::uint8_t kLabelModeFull = 1;
+    static constexpr std::uint8_t kLabelModeDirtyOnly = 2;
     bool hasMissingTiles() const;
     bool hasDirtyTiles() const;
     void dirtyTileRects(os::Vector<os::Rect>& out) const;
@@ -410,7 +414,10 @@ public:
     void objectFilterRecord(std::uint32_t offset) override;
     std::int32_t labelAreaClassify(const os::Rect& r) const override { return classifyLabelArea(r); }
     // A label pass is running with a layout to place its labels.
-    bool labelDecodeAreaOpen() const override { return labelMode_ != 0 && labels_ != nullptr; }
+    // The pass that re-collects dirty tiles refreshes only their points.
+    bool labelPassPointsOnly() const override {
+        return labelMode_ == kLabelModeDirtyOnly && labels_ != nullptr;
+    }
     os::Point3 cameraPosition() const override { return perspective_.eye; }
     os::Point3 viewDirection() const override;
     std::int32_t xScale() const override { return perspective_.xScale; }

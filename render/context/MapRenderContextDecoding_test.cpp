@@ -304,7 +304,19 @@ TEST(MapRenderContextDecoding, TreeWalkQuestionsForwardOrAnswerNothing) {
     EXPECT_EQ(key, 0xAAAA);
     asMap.setDrawOrderKey(5);
     EXPECT_EQ(asMap.governorLevel(), RenderQualityGovernor::kFullDetail);
-    EXPECT_FALSE(asMap.labelDecodeAreaOpen());
+    EXPECT_FALSE(asMap.labelPassPointsOnly());
+    // A label pass for missing tiles collects every kind of label; the pass
+    // that re-collects dirty tiles refreshes their points alone.
+    {
+        LabelModeScope scope(f.ctx, false);
+        EXPECT_TRUE(asMap.labelMode());
+        EXPECT_FALSE(asMap.labelPassPointsOnly());
+    }
+    {
+        LabelModeScope scope(f.ctx, true);
+        EXPECT_TRUE(asMap.labelPassPointsOnly());
+    }
+    EXPECT_FALSE(asMap.labelMode());
     EXPECT_EQ(asMap.xScale(), f.ctx.perspective().xScale);
     EXPECT_EQ(asMap.cameraPosition(), f.ctx.perspective().eye);
     EXPECT_EQ(asMap.globeShift(), 0);
