@@ -600,7 +600,7 @@ class PointStream {
 public:
     PointStream(MapDecodeContext& ctx, const GeometryCoders& coders, os::BitReader& bits, u16 n,
                 bool absolute)
-        : ctx_(ctx), coders_(coders), bits_(bits), coded_(n), absolute_(absolute) {
+        : ctx_(ctx), coders_(coders), bits_(bits), absolute_(absolute) {
         count_ = n + (ctx.insertAt != -1 ? 2u : 0u);
         k_ = static_cast<u16>(ctx.insertAt);
         if (ctx.insertAt != -1 && k_ > static_cast<u32>(n) + 1) throwTinsDataError();
@@ -634,7 +634,6 @@ private:
     MapDecodeContext& ctx_;
     const GeometryCoders& coders_;
     os::BitReader& bits_;
-    u32 coded_;
     bool absolute_;
     u32 count_ = 0;
     u32 k_ = 0;
