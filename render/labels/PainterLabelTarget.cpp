@@ -5,6 +5,7 @@
 #include "graphics/text/Font.h"
 #include "graphics/text/TextDraw.h"
 #include "render/draw/Skin.h"
+#include "render/labels/StreetPaths.h"
 
 namespace render {
 
@@ -72,19 +73,20 @@ void PainterLabelTarget::drawTextAlong(const os::String& text, const LabelTextLo
     graphics::TextPen pen;
     pen.painter = painter_;
     pen.colour = look.colour;
-    const char16_t* rest = text.c_str();
-    auto left = static_cast<std::int32_t>(text.length());
-    // Glyph by glyph along each segment; what a segment cannot take goes
-    // on to the next one.
-    for (std::int32_t i = 0; i + 1 < count && left > 0; ++i) {
-        std::int32_t drawn = 0;
-        const bool last = i + 2 == count;
-        graphics::drawTextAlongLine(*f, pen, rest, left, &drawn, points[i], points[i + 1], look.colour,
-                                    look.shadow, !transparent(look.shadow), last);
-        if (drawn <= 0) continue;
-        rest += drawn;
-        left -= drawn;
-    }
+    const char16_t* chars = text.c_str();
+    // Segment by segment: each takes the glyphs that fit, the last all that
+    // are left; the next starts where they ended, off a sharp left turn.
+    drawGlyphsAlongPath(points, count, static_cast<std::int32_t>(text.length()),
+                        [&](const os::Point& start, const os::Point& end, std::int32_t first,
+                            std::int32_t left, bool mayOverrun, os::Point& glyphEnd) {
+                            std::int32_t drawn = 0;
+                            const os::Point ended =
+                                graphics::drawTextAlongLine(*f, pen, chars + first, left, &drawn, start, end,
+                                                            look.colour, look.shadow,
+                                                            !transparent(look.shadow), mayOverrun);
+                            if (drawn > 0) glyphEnd = ended;
+                            return drawn;
+                        });
 }
 
 void PainterLabelTarget::fillBox(const os::Rect& box, std::uint32_t fill, std::uint32_t frame) {

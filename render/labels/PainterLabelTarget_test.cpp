@@ -57,5 +57,30 @@ TEST(PainterLabelTarget, MeasuresWithTheSkinFontsAndDrawsIntoTheBox) {
     EXPECT_EQ(inkedPixels(page, os::Rect(101, 11, 109, 19)), 64);
 }
 
+// A name longer than the first leg of its path carries on round the corner:
+// no glyph is lost and none is drawn past the end of the last leg.
+TEST(PainterLabelTarget, TextAlongAPathCarriesOnRoundTheCorner) {
+    SkinDataBuilder data;
+    SkinnedFrame frame(data);
+    graphics::Bitmap page(200, 200);
+    page.fillRect(os::Rect(0, 0, 200, 200), kPaper);
+    PainterLabelTarget target;
+    target.setFrame(&page, frame.skin.get());
+    ASSERT_TRUE(target.ready());
+    const os::String name(u"Long Riverside Promenade");
+    const std::int32_t width = target.measureText(name, 1).x;
+    ASSERT_GT(width, 60);
+    LabelTextLook look;
+    look.font = 1;
+    look.colour = 0xFF000000u;
+    // Right along y = 40 for 40 pixels, then down along x = 60 far enough
+    // for the rest.
+    const os::Point path[] = {{20 << 16, 40 << 16}, {60 << 16, 40 << 16}, {60 << 16, (60 + width) << 16}};
+    target.drawTextAlong(name, look, path, 3);
+    EXPECT_GT(inkedPixels(page, os::Rect(15, 20, 58, 60)), 0) << "the first leg";
+    EXPECT_GT(inkedPixels(page, os::Rect(40, 70, 90, 40 + width)), 0) << "the second leg";
+    EXPECT_EQ(inkedPixels(page, os::Rect(0, 0, 200, 15)), 0) << "nothing above the path";
+}
+
 }  // namespace
 }  // namespace render
