@@ -59,6 +59,13 @@ void PainterLabelTarget::drawText(const os::String& text, const LabelTextLook& l
     pen.colour = look.colour;
     const auto count = static_cast<std::int32_t>(text.length());
     const auto flags = static_cast<std::uint32_t>(alignment);
+    if (box.x0 == box.x1 && box.y0 == box.y1) {
+        // A point, not a box: the alignment places the text around it
+        // (with 0x108 its baseline on the point, unclipped).
+        graphics::drawTextShadowedAt(*f, pen, text.c_str(), count, box.x0 >> 16, box.y0 >> 16, flags,
+                                     look.colour, transparent(look.shadow) ? 0 : look.shadow, 0, 0);
+        return;
+    }
     if (transparent(look.shadow))
         graphics::drawTextPlain(*f, pen, text.c_str(), count, pixelBox(box), flags, look.colour);
     else
@@ -87,6 +94,13 @@ void PainterLabelTarget::drawTextAlong(const os::String& text, const LabelTextLo
                             if (drawn > 0) glyphEnd = ended;
                             return drawn;
                         });
+}
+
+void PainterLabelTarget::textMetrics(std::int32_t font, std::int32_t& descender, std::int32_t& capHeight) {
+    graphics::Font* f = fontOf(font);
+    const graphics::FontMetrics* m = f ? f->metrics() : nullptr;
+    descender = m ? m->descender : 0;
+    capHeight = m ? m->capHeight : 0;
 }
 
 void PainterLabelTarget::fillBox(const os::Rect& box, std::uint32_t fill, std::uint32_t frame) {

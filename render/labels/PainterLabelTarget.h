@@ -35,6 +35,7 @@ public:
     void fillBox(const os::Rect& box, std::uint32_t fill, std::uint32_t frame) override;
     os::RefPtr<graphics::Bitmap> iconImage(const graphics::IconDescription& icon) override;
     void drawImage(const graphics::Bitmap& image, const os::Point& at) override;
+    void textMetrics(std::int32_t font, std::int32_t& descender, std::int32_t& capHeight) override;
 
 private:
     graphics::Font* fontOf(std::int32_t font);

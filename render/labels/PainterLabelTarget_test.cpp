@@ -28,8 +28,8 @@ std::int32_t inkedPixels(const graphics::Painter& painter, const os::Rect& box) 
 TEST(PainterLabelTarget, MeasuresWithTheSkinFontsAndDrawsIntoTheBox) {
     SkinDataBuilder data;
     SkinnedFrame frame(data);
-    graphics::Bitmap page(120, 40);
-    page.fillRect(os::Rect(0, 0, 120, 40), kPaper);
+    graphics::Bitmap page(120, 60);
+    page.fillRect(os::Rect(0, 0, 120, 60), kPaper);
     PainterLabelTarget target;
     EXPECT_FALSE(target.ready());
     EXPECT_EQ(target.measureText(u"Main Street", 1), (os::Point{0, 0})) << "no skin, no fonts";
@@ -52,6 +52,20 @@ TEST(PainterLabelTarget, MeasuresWithTheSkinFontsAndDrawsIntoTheBox) {
     target.drawText(u"Main Street", look, box, 0);
     EXPECT_GT(inkedPixels(page, os::Rect(10, 5, 10 + size.x, 5 + size.y)), 0);
     EXPECT_EQ(inkedPixels(page, os::Rect(0, 0, 10, 40)), 0) << "nothing left of the box";
+
+    // At a point with its baseline on it (centered labels): above the
+    // point, and a descender below the baseline as the font says.
+    std::int32_t descender = 1;
+    std::int32_t capHeight = 0;
+    target.textMetrics(1, descender, capHeight);
+    EXPECT_LE(descender, 0);
+    EXPECT_GT(capHeight, 0);
+    EXPECT_LT(capHeight, target.lineHeight(1));
+    const os::Rect at(60 << 16, 30 << 16, 60 << 16, 30 << 16);
+    target.drawText(u"Ex", look, at, 0x108);
+    EXPECT_GT(inkedPixels(page, os::Rect(60, 30 - capHeight, 60 + size.x, 30)), 0);
+    EXPECT_EQ(inkedPixels(page, os::Rect(60, 30 - descender + 1, 100, 40)), 0)
+        << "nothing below the descender";
 
     target.fillBox(os::Rect(100 << 16, 10 << 16, 110 << 16, 20 << 16), 0xFF2040C0u, 0xFF000000u);
     EXPECT_EQ(inkedPixels(page, os::Rect(101, 11, 109, 19)), 64);
