@@ -112,8 +112,10 @@ protected:
     // One frame of the label protocol: the frame opened, the label pass run
     // while the layout misses tiles, visibility and the labels drawn.
     // Returns the label passes run.
+    // With handRoads the town's roads are handed to the pass as well (see
+    // queueTownRoads).
     std::int32_t labelFrame(MapRenderContext& ctx, const MapViewport& view, map::MapPainter& walker,
-                            map::TinsDataBlock& block) {
+                            map::TinsDataBlock& block, bool handRoads = false) {
         ctx.begin(&page_, os::Rect(0, 0, W, H), view, os::RefPtr<Skin>(skin_->skin()), kScreen, nullptr,
                   false, false);
         ctx.beginDraw();
@@ -124,6 +126,7 @@ protected:
             {
                 LabelModeScope scope(ctx, false);
                 walker.drawInContext(ctx, block);
+                if (handRoads) queueTownRoads(ctx);
             }
             ++passes;
         }
@@ -131,6 +134,27 @@ protected:
         ctx.drawLabels();
         ctx.endFrame();
         return passes;
+    }
+
+    // The drawing map's walk hands only its point groups to a label pass
+    // (its decode area is open), and no other map of the town hands on
+    // lines yet: the roads come to the pass here as a map would hand them
+    // over, each with the name the drawing map gives it, its line type and
+    // its index as the key of its pieces.
+    void queueTownRoads(MapRenderContext& ctx) {
+        const map::demo::Model& model = demoTown().model;
+        std::vector<os::Point> points;
+        for (std::size_t i = 0; i < model.roads.size(); ++i) {
+            const map::demo::Road& road = model.roads[i];
+            const std::u16string name = map::demo::drawnRoadName(road);
+            if (name.empty() || road.kind == map::demo::RoadKind::Footway) continue;
+            points.clear();
+            for (const std::uint32_t n : road.nodes) points.push_back({model.nodes[n].x, model.nodes[n].y});
+            ctx.queueLineLabel(map::demo::roadLineType(road.kind), 0,
+                               os::String(name.c_str(), static_cast<std::uint32_t>(name.size())),
+                               static_cast<std::int32_t>(i), points.data(),
+                               static_cast<std::uint32_t>(points.size()), static_cast<std::int32_t>(i), 0);
+        }
     }
 
     map::testing::InstalledVectorMapClasses classes_;
@@ -142,9 +166,10 @@ protected:
 // gives them: the motorway as its number behind the motorway's shield code,
 // which the name splitter reads as one road number; the ring road and the
 // streets as their street names.
-// Disabled: the map painter's label pass hands on the point groups of the
-// drawing map but none of its named line leaves (nor its area names), at
-// any view level; the walk is to be mended before this can run.
+// Disabled: the map painter's walk of the drawing map in a label pass
+// reads point groups only (the points-only flag is set whenever the
+// layout's decode area is open), so its lines and area names never reach
+// the layout; this runs once the walk hands them on.
 TEST_F(TownLabels, DISABLED_RoadsReachTheLabelPassWithTheirNamesAndNumbers) {
     DemoTown& town = demoTown();
     OpenedTown opened(town.drawing);
@@ -243,7 +268,7 @@ protected:
     // A frame of the view; the records it drew.
     std::int32_t frame(const MapViewport& view) {
         target_.clear();
-        return labelFrame(ctx_, view, walker_, *opened_->block);
+        return labelFrame(ctx_, view, walker_, *opened_->block, handRoads_);
     }
 
     std::vector<LabelTile*> tiles() const {
@@ -259,13 +284,13 @@ protected:
     TiledLabelLayout* layout_ = nullptr;
     map::MapPainter walker_;
     std::unique_ptr<OpenedTown> opened_;
+    bool handRoads_ = true;
     MapViewport view_;
 };
 
-// One frame of the whole town: every street name stands at most once in a
-// tile, and the motorway shows its number in a shield.
-// Disabled until the town's roads reach the label pass (see above).
-TEST_F(TownLabelPass, DISABLED_EachStreetOnceInATileAndTheMotorwayInItsShield) {
+// One frame of the whole town with its roads: every street name stands at
+// most once in a tile, and the motorway shows its number in a shield.
+TEST_F(TownLabelPass, EachStreetOnceInATileAndTheMotorwayInItsShield) {
     EXPECT_GT(frame(view_), 0);
     const map::demo::Model& model = demoTown().model;
     std::set<std::u16string> streetNames;
@@ -422,6 +447,22 @@ TEST_F(TownLabels, TheTownsLabelsOverItsMapForLooking) {
         walker.drawInContext(ctx, *block);
         ctx.finishMapPasses();
     }
+    // The near level's roads are another map's to draw: they are drawn
+    // here from the model in the skin's colours, wider for the main ones.
+    const map::demo::Model& model = demoTown().model;
+    for (const map::demo::Road& road : model.roads) {
+        if (road.kind == map::demo::RoadKind::Footway) continue;
+        std::vector<graphics::Point> screen;
+        for (const std::uint32_t n : road.nodes) {
+            os::Point p;
+            view.mapToScreenInt(model.nodes[n].x, model.nodes[n].y, p);
+            screen.push_back(p);
+        }
+        const bool main = road.kind <= map::demo::RoadKind::Primary;
+        page_.drawPolylineBordered(screen.data(), static_cast<std::uint32_t>(screen.size()),
+                                   skin->lineColor1(view, map::demo::roadLineType(road.kind), 0), 0xFF9E9E9Eu,
+                                   main ? 7 : 5, 1);
+    }
     ctx.beginLabelFrame();
     std::int32_t passes = 0;
     while (ctx.hasMissingTiles() && passes < 64) {
@@ -429,6 +470,7 @@ TEST_F(TownLabels, TheTownsLabelsOverItsMapForLooking) {
         {
             LabelModeScope scope(ctx, false);
             walker.drawInContext(ctx, *block);
+            queueTownRoads(ctx);
         }
         ++passes;
     }

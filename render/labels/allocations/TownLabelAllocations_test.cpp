@@ -19,11 +19,13 @@
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
 #include "render/context/MapRenderContext.h"
+#include "render/labels/LabelRecords.h"
 #include "render/labels/LabelTile.h"
 #include "render/labels/TiledLabelLayout.h"
 #include "render/testing/DefaultSkinLook.h"
 #include "render/testing/ViewFixtures.h"
 #include "tools/demoatlas/DrawingMapOutput.h"
+#include "tools/demoatlas/DrawnTypes.h"
 #include "tools/demoatlas/TownGenerator.h"
 
 namespace render {
@@ -69,6 +71,22 @@ TEST_F(TownLabelAllocations, ASecondFrameOfTheSameViewWithEveryTileCachedAllocat
     ctx.setLabelLayout(std::move(layout));
     map::MapPainter walker;
     const os::RefPtr<Skin> skin(skin_->skin());
+    // The drawing map's walk hands a label pass only its point groups: the
+    // roads come as a map would hand them over, under their drawn names.
+    std::vector<os::Point> points;
+    const auto queueRoads = [&] {
+        for (std::size_t i = 0; i < model.roads.size(); ++i) {
+            const map::demo::Road& road = model.roads[i];
+            const std::u16string name = map::demo::drawnRoadName(road);
+            if (name.empty() || road.kind == map::demo::RoadKind::Footway) continue;
+            points.clear();
+            for (const std::uint32_t n : road.nodes) points.push_back({model.nodes[n].x, model.nodes[n].y});
+            ctx.queueLineLabel(map::demo::roadLineType(road.kind), 0,
+                               os::String(name.c_str(), static_cast<std::uint32_t>(name.size())),
+                               static_cast<std::int32_t>(i), points.data(),
+                               static_cast<std::uint32_t>(points.size()), static_cast<std::int32_t>(i), 0);
+        }
+    };
     std::int32_t passes = 0;
     const auto frame = [&] {
         ctx.begin(&page, os::Rect(0, 0, W, H), view, skin, kScreen, nullptr, false, false);
@@ -79,6 +97,7 @@ TEST_F(TownLabelAllocations, ASecondFrameOfTheSameViewWithEveryTileCachedAllocat
             {
                 LabelModeScope scope(ctx, false);
                 walker.drawInContext(ctx, block);
+                queueRoads();
             }
             ++passes;
         }
@@ -95,6 +114,11 @@ TEST_F(TownLabelAllocations, ASecondFrameOfTheSameViewWithEveryTileCachedAllocat
     std::size_t placed = 0;
     for (const LabelTile* tile : labels.tilesOfLevel(labels.currentLevel()))
         for (const MapLabel* label : tile->labels()) placed += label->drawIndex >= 0;
+    std::size_t streets = 0;
+    for (const LabelTile* tile : labels.tilesOfLevel(labels.currentLevel()))
+        for (const StreetLabel* street : tile->streets_)
+            streets += street->pathStart != StreetLabel::kUnplaced;
+    ASSERT_GT(streets, 0u) << "street names placed";
     ASSERT_GT(placed, 0u) << "the frames placed the town's labels";
     std::uint64_t counted = 0;
     {
