@@ -46,6 +46,9 @@ constexpr os::Point kSize{W, H};
 constexpr FrameScreen kScreen{W, H, 0};
 // The whole town on the page.
 constexpr float kLevel = 8;
+// The nearest view level that reads the drawing map's town level, where its
+// roads are (the near level's roads are another map's to draw).
+constexpr float kStreetsLevel = 11;
 
 // The town of seed 1 and its drawing data.
 struct DemoTown {
@@ -72,11 +75,11 @@ DemoTown& demoTown() {
     return town;
 }
 
-MapViewport townView(const os::Point& centre) {
+MapViewport townView(const os::Point& centre, float level = kLevel) {
     MapViewport view;
     const testing::FixedUnits metric;
     view.setScreenRect(kSize, 0);
-    view.setScale(kSize, metric, nullptr, kLevel);
+    view.setScale(kSize, metric, nullptr, level);
     view.setCenter(nullptr, centre);
     return view;
 }
@@ -169,7 +172,7 @@ protected:
 // Disabled: the map painter's walk of the drawing map in a label pass
 // reads point groups only (the points-only flag is set whenever the
 // layout's decode area is open), so its lines and area names never reach
-// the layout; this runs once the walk hands them on.
+// the layout at any level; this runs once the walk hands them on.
 TEST_F(TownLabels, DISABLED_RoadsReachTheLabelPassWithTheirNamesAndNumbers) {
     DemoTown& town = demoTown();
     OpenedTown opened(town.drawing);
@@ -185,7 +188,9 @@ TEST_F(TownLabels, DISABLED_RoadsReachTheLabelPassWithTheirNamesAndNumbers) {
     MapRenderContext ctx(kScreen, nullptr, &units_, nullptr, false);
     ctx.setLabelLayout(std::move(labels));
     map::MapPainter walker;
-    EXPECT_EQ(labelFrame(ctx, townView(os::Point{place.centre.x, place.centre.y}), walker, *block), 1);
+    EXPECT_EQ(labelFrame(ctx, townView(os::Point{place.centre.x, place.centre.y}, kStreetsLevel), walker,
+                         *block),
+              1);
 
     std::u16string motorwayRef, ringName;
     std::set<std::u16string> streetNames;
