@@ -169,11 +169,7 @@ protected:
 // gives them: the motorway as its number behind the motorway's shield code,
 // which the name splitter reads as one road number; the ring road and the
 // streets as their street names.
-// Disabled: the map painter's walk of the drawing map in a label pass
-// reads point groups only (the points-only flag is set whenever the
-// layout's decode area is open), so its lines and area names never reach
-// the layout at any level; this runs once the walk hands them on.
-TEST_F(TownLabels, DISABLED_RoadsReachTheLabelPassWithTheirNamesAndNumbers) {
+TEST_F(TownLabels, RoadsReachTheLabelPassWithTheirNamesAndNumbers) {
     DemoTown& town = demoTown();
     OpenedTown opened(town.drawing);
     ASSERT_NE(opened.block, nullptr);
@@ -304,6 +300,9 @@ TEST_F(TownLabelPass, EachStreetOnceInATileAndTheMotorwayInItsShield) {
         if (!r.name.de.empty()) streetNames.insert(r.name.de);
         if (r.kind == map::demo::RoadKind::Motorway) motorwayRef = r.ref;
     }
+    // The river's name is written along it as a street's is.
+    for (const map::demo::Waterway& w : model.waterways)
+        if (!w.name.de.empty()) streetNames.insert(w.name.de);
 
     std::size_t placedStreets = 0, placedNumbers = 0;
     for (LabelTile* tile : tiles()) {
