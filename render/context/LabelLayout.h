@@ -72,8 +72,10 @@ public:
     // --- what the drawing entry points hand over ---
     virtual void addLineObstacle(const os::Point* points, std::uint32_t count, std::int32_t width,
                                  std::int32_t flags) = 0;
+    // An area's label: the layout places it from the outline's points.
     virtual void queueAreaLabel(MapRenderContext& ctx, std::uint16_t type, const os::String& text,
-                                std::int32_t nameId, const os::Point& at, bool flag) = 0;
+                                std::int32_t nameId, const os::Point* points, std::uint32_t count,
+                                bool flag) = 0;
     virtual void queueAreaPointLabel(MapRenderContext& ctx, std::uint16_t type, const os::String& text,
                                      const os::Point3& at) = 0;
     virtual void queueLineLabel(MapRenderContext& ctx, std::uint16_t type, std::int32_t roadClass,

@@ -15,6 +15,7 @@
 #include "render/context/RoadQueue.h"
 #include "render/context/StripBuilder.h"
 #include "render/draw/Skin.h"
+#include "render/labels/TiledLabelLayout.h"
 #include "render/view/PolylineStore.h"
 
 namespace render {
@@ -78,7 +79,10 @@ MapRenderContext::MapRenderContext(const FrameScreen& screen, FrameListener* lis
       frameListener_(listener),
       viewParams_(viewParams),
       owner_(std::move(owner)),
-      glMode_(glMode ? 1 : 0) {}
+      glMode_(glMode ? 1 : 0) {
+    // Every map window's context keeps the labels of its frames.
+    labels_ = std::make_unique<TiledLabelLayout>();
+}
 
 MapRenderContext::~MapRenderContext() {
     if (mainContext == this) mainContext = nullptr;

@@ -535,7 +535,12 @@ public:
         obstacles.push_back({count, width, flags});
     }
     void queueAreaLabel(MapRenderContext&, std::uint16_t type, const os::String&, std::int32_t nameId,
-                        const os::Point& at, bool flag) override {
+                        const os::Point* points, std::uint32_t count, bool flag) override {
+        // The middle of the outline's bounds is where the label goes.
+        os::Rect bounds;
+        bounds.extendPoints(points, count);
+        const os::Point at{static_cast<std::int32_t>((std::int64_t{bounds.x0} + bounds.x1) / 2),
+                           static_cast<std::int32_t>((std::int64_t{bounds.y0} + bounds.y1) / 2)};
         areas.push_back({type, nameId, at, flag});
     }
     void queueLineLabel(MapRenderContext&, std::uint16_t type, std::int32_t, const os::String&, std::int32_t,

@@ -141,12 +141,8 @@ void MapRenderContext::queueAreaLabel(std::uint16_t type, const os::String& text
                                       const os::Point* points, std::uint32_t count, bool flag) {
     if (text.isEmpty() || count == 0 || points == nullptr || !labels_ || !skin_) return;
     if (skin_->polygonLabelStyle(view_, type) == nullptr) return;
-    os::Rect bounds;
-    bounds.extendPoints(points, count);
-    const os::Point middle{static_cast<std::int32_t>((std::int64_t{bounds.x0} + bounds.x1) / 2),
-                           static_cast<std::int32_t>((std::int64_t{bounds.y0} + bounds.y1) / 2)};
     RenderCounters::add(RenderCounters::kLabelsInPolygonsRendered);
-    labels_->queueAreaLabel(*this, type, text, nameId, middle, flag);
+    labels_->queueAreaLabel(*this, type, text, nameId, points, count, flag);
 }
 
 void MapRenderContext::queueAreaLabelAt(const os::Point3& at, const os::String& text, std::uint16_t type) {

@@ -204,6 +204,23 @@ public:
                         const MapViewport& view, std::int32_t screenHeight, std::int32_t row, bool alternate,
                         IconSpec& out, std::uint8_t& flag);
     const LabelStyle* pointLabelStyle(std::uint32_t type, const os::String& brand, const MapViewport& view);
+
+    // --- Values the map labels read ------------------------------------------------------
+    // A word of the map style record, which is the colour list: word 2 the
+    // user-point text colour, 7 its outline, 22 to 27 the road-number shields'
+    // text and fill colours by shield kind.
+    std::uint32_t mapStyleWord(std::int32_t word) const { return colour(word); }
+    // The icon of a map label (its type, icon key text and variant) for a
+    // screen row: pointIconAtRow; the flag tells that the icon is centred on
+    // its anchor.
+    void labelIcon(std::uint32_t type, const os::String& iconName, std::uint8_t variant,
+                   const MapViewport& view, std::int32_t screenHeight, std::int32_t row, bool alternate,
+                   IconSpec& out, std::uint8_t& flag);
+    // The icon size class of a screen row in a tilted view: the level the
+    // row is drawn at (the rows above the sky line count from it).
+    std::uint16_t iconSizeClass(const MapViewport& view, std::int32_t screenHeight, std::int32_t row) const;
+    // The size of a user point's marker box: the skin's flag icon.
+    graphics::Point textEffectOffset2() const { return flagIconSize(); }
     const ModelStyleBand& modelStyle(const MapViewport& view, std::uint32_t type);
     const MarkerStyleBand& eventMarker(const MapViewport& view, std::int32_t screenHeight, std::int32_t row);
     const MarkerStyleBand& warningMarker(const MapViewport& view, std::int32_t screenHeight,

@@ -374,6 +374,18 @@ void Skin::pointIconAtRow(std::uint32_t type, const os::String& brand, std::uint
     pointIcon(type, brand, stars, view, alternate, out, flag);
 }
 
+void Skin::labelIcon(std::uint32_t type, const os::String& iconName, std::uint8_t variant,
+                     const MapViewport& view, std::int32_t screenHeight, std::int32_t row, bool alternate,
+                     IconSpec& out, std::uint8_t& flag) {
+    pointIconAtRow(type, iconName, variant, view, screenHeight, row, alternate, out, flag);
+}
+
+std::uint16_t Skin::iconSizeClass(const MapViewport& view, std::int32_t screenHeight,
+                                  std::int32_t row) const {
+    const std::int32_t h = std::max(0, view.skyRow);
+    return static_cast<std::uint16_t>(levelForScreenRow(screenHeight - h, row - h, levelOf(view)));
+}
+
 const LabelStyle* Skin::pointLabelStyle(std::uint32_t type, const os::String& brand,
                                         const MapViewport& view) {
     static const LabelStyle kDefault{static_cast<std::int32_t>(kDefaultFontId), kDefaultPointLabelColour,

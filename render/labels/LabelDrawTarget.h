@@ -58,6 +58,15 @@ public:
     virtual os::RefPtr<graphics::Bitmap> iconImage(const graphics::IconDescription& icon) = 0;
     // Blits an image with its top-left corner at a 24.8 screen position.
     virtual void drawImage(const graphics::Bitmap& image, const os::Point& at) = 0;
+
+    // --- Font metrics of texts set on their baseline (centered labels) ---
+    // The descender (negative: pixels below the baseline) and the cap height
+    // (the height of "W") of the skin font.  A target that knows no more
+    // than the line height answers no descender and the whole line.
+    virtual void textMetrics(std::int32_t font, std::int32_t& descender, std::int32_t& capHeight) {
+        descender = 0;
+        capHeight = lineHeight(font);
+    }
 };
 
 }  // namespace render

@@ -41,8 +41,8 @@ public:
     void addLineObstacle(const os::Point*, std::uint32_t, std::int32_t, std::int32_t) override {
         log("addLineObstacle");
     }
-    void queueAreaLabel(MapRenderContext&, std::uint16_t, const os::String&, std::int32_t, const os::Point&,
-                        bool) override {
+    void queueAreaLabel(MapRenderContext&, std::uint16_t, const os::String&, std::int32_t, const os::Point*,
+                        std::uint32_t, bool) override {
         log("queueAreaLabel");
     }
     void queueAreaPointLabel(MapRenderContext&, std::uint16_t, const os::String&,

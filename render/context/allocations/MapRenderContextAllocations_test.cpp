@@ -9,9 +9,12 @@
 
 #include "base/testing/CountedAllocations.h"
 #include "graphics/raster/core/Painter.h"
+#include "map/formats/MapRenderContext.h"
+#include "render/context/LabelLayout.h"
 #include "render/context/MapDrawState.h"
 #include "render/context/MapRenderContext.h"
 #include "render/draw/Skin.h"
+#include "render/labels/TiledLabelLayout.h"
 #include "render/testing/ShapeMaps.h"
 #include "render/testing/SkinDataBuilder.h"
 #include "render/testing/SkinnedFrame.h"
@@ -137,6 +140,62 @@ TEST(MapRenderContextAllocations, AFrameOverCachedRowsAllocatesNothing) {
     EXPECT_EQ(counted, 0u);
     EXPECT_EQ(f.pixel(60, 60), drawn);
     EXPECT_NE(drawn, 0xFFE6F0F5u) << "the frames drew";
+}
+
+// A frame whose label tiles are all cached places and draws its labels
+// without asking the heap: tiles, icon list, collision sets and placed
+// rectangles keep their storage from one frame to the next.
+TEST(MapRenderContextAllocations, ALabelFrameOverCachedTilesAllocatesNothing) {
+    os::testing::CountingHeapScope heap;
+    testing::SkinDataBuilder data;
+    data.colour(Skin::kColorBackground, 0xFFE6F0F5u);
+    graphics::PointStyle cafe = testing::pointRecord(0x2F01, 0x2F01, 30, 1);
+    cafe.c1 = 0xFF202020u;
+    cafe.c2 = 0xFFFFFFFFu;
+    data.add(cafe);
+    testing::SkinnedFrame f(data);
+    const MapViewport view = testing::SkinnedFrame::halfView();
+    LabelLayout* labels = f.ctx.labelLayout();
+    ASSERT_NE(labels, nullptr);
+    std::int32_t passes = 0;
+    const auto frame = [&] {
+        f.open(nullptr, view);
+        f.ctx.beginLabelFrame();
+        while (f.ctx.hasMissingTiles() && f.ctx.prepareLabelPass(false, false) != 0 && passes < 16) {
+            ++passes;
+            labels->beginCollect();
+            for (std::int32_t i = 0; i < 4; ++i) {
+                map::PointLabelRequest poi;
+                poi.typeCode = 0x2F01;
+                poi.labelText = u"Cafe";
+                poi.showText = 1;
+                poi.point = f.mapPoint(40 + 50 * i, 60);
+                f.ctx.drawPointLabel(poi);
+            }
+            labels->endCollect(false);
+        }
+        f.ctx.updateLabelVisibility();
+        f.ctx.drawLabels();
+        f.close();
+    };
+    frame();
+    ASSERT_GT(passes, 0);
+    const std::int32_t firstPasses = passes;
+    std::uint64_t counted = 0;
+    {
+        CountingScope scope;
+        frame();
+        frame();
+        counted = scope.count();
+    }
+    EXPECT_EQ(passes, firstPasses) << "the tiles stayed cached";
+    EXPECT_EQ(counted, 0u);
+    // The frames placed the labels: each has its place in the draw order.
+    auto* tiled = static_cast<TiledLabelLayout*>(labels);
+    LabelTile* tile = tiled->tileAt(f.mapPoint(40, 60));
+    ASSERT_NE(tile, nullptr);
+    ASSERT_FALSE(tile->labels().isEmpty());
+    for (const MapLabel* label : tile->labels()) EXPECT_GE(label->drawIndex, 0);
 }
 
 }  // namespace
