@@ -7,6 +7,7 @@
 
 #include "base/text/Locale.h"
 #include "render/context/MapRenderContext.h"
+#include "render/labels/AreaLabelGeometry.h"
 #include "render/labels/AreaPolygonStore.h"
 #include "render/labels/LabelTile.h"
 #include "render/labels/ScreenLabelSet.h"
@@ -18,8 +19,9 @@ namespace {
 
 constexpr std::int32_t kAreaCellKind = 5;
 constexpr std::int32_t kCenteredCellKind = 6;
-// The text's bottom is set on the point given (its baseline).
-constexpr std::int32_t kAlignBaseline = 8;
+// A text set on its baseline at a point: the bottom flag with the point as
+// an empty box, and no clipping to that box.
+constexpr std::int32_t kAlignBaseline = 0x108;
 
 bool invisible(const LabelTextLook& look) { return (look.colour >> 24) == 0 && (look.shadow >> 24) == 0; }
 
@@ -32,6 +34,11 @@ bool overlapsAny(const os::Vector<os::Rect>& rects, const os::Rect& box) {
     for (const os::Rect& r : rects)
         if (r.overlapsPixels(box)) return true;
     return false;
+}
+
+// A measured size kept in a narrower field saturates instead of wrapping.
+std::uint16_t sizeField(std::int32_t v, std::int32_t max) {
+    return static_cast<std::uint16_t>(v < 0 ? 0 : v > max ? max : v);
 }
 
 bool topDownUnrotated(const MapViewport& view) {
@@ -51,13 +58,7 @@ void LabelTile::addAreaLabel(std::uint16_t type, const os::String& text, std::in
         corners[0] = points[0];
         corners[1] = points[1];
         corners[2] = points[2];
-        // Wrapping as the map's 32-bit coordinates do.
-        corners[3].x = static_cast<std::int32_t>(static_cast<std::uint32_t>(points[2].x) +
-                                                 static_cast<std::uint32_t>(points[0].x) -
-                                                 static_cast<std::uint32_t>(points[1].x));
-        corners[3].y = static_cast<std::int32_t>(static_cast<std::uint32_t>(points[2].y) +
-                                                 static_cast<std::uint32_t>(points[0].y) -
-                                                 static_cast<std::uint32_t>(points[1].y));
+        corners[3] = parallelogramCorner(points[0], points[1], points[2]);
         points = corners;
         count = 4;
     }
@@ -78,8 +79,8 @@ void LabelTile::addAreaLabel(std::uint16_t type, const os::String& text, std::in
     label->pixelX = -1;
     label->pixelY = -1;
     label->style = *style;
-    label->textWidth = static_cast<std::uint16_t>(size.x);
-    label->textHeight = static_cast<std::uint16_t>(size.y) & MapLabel::kTextHeightMask;
+    label->textWidth = sizeField(size.x, 0xFFFF);
+    label->textHeight = sizeField(size.y, MapLabel::kTextHeightMask);
     label->flags = MapLabel::kAlive;
     if (!labels_.pushBack(label)) pool.giveBack(label);
 }
@@ -104,26 +105,36 @@ void LabelTile::placeAreaLabels() {
     areasDone_ = true;
 }
 
+namespace {
+
+// The tile as the area spot search sees it: a box is taken when it lies in
+// the tile and its cells are free, for the label of the index.
+class TileAreaSpots : public AreaSpotTarget {
+public:
+    TileAreaSpots(LabelTile& tile, std::int32_t index) : tile_(tile), index_(index) {}
+    os::Point toTilePixel(const os::Point& mapPoint) override {
+        return tile_.mapToPixel(mapPoint.x, mapPoint.y);
+    }
+    bool claim(const os::Rect& box) override {
+        return tile_.fitsInTile(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0) &&
+               tile_.markRect(box, index_, kAreaCellKind);
+    }
+
+private:
+    LabelTile& tile_;
+    std::int32_t index_;
+};
+
+}  // namespace
+
 bool LabelTile::findAreaSpot(std::int32_t index, os::Point& outPixel) {
     if (index < 0 || static_cast<std::uint32_t>(index) >= labels_.size()) return false;
     const MapLabel& label = *labels_[index];
     os::Vector<AreaRing*> rings;
     if (!areaShapes_->ringsOf(label.textStyle, rings)) return false;
-    const std::int32_t w = label.textWidth;
-    const std::int32_t h = label.textHeight & MapLabel::kTextHeightMask;
-    // Largest first.
-    for (std::uint32_t k = rings.size(); k-- > 0;) {
-        AreaRing& ring = *rings[k];
-        if (ring.pointCount() <= 2) continue;
-        const os::Point center = ring.areaCenter();
-        if (center == AreaRing::kNoAreaCenter) continue;
-        outPixel = mapToPixel(center.x, center.y);
-        const std::int32_t left = outPixel.x - w / 2;
-        const std::int32_t top = outPixel.y - h / 2;
-        if (!fitsInTile(left, top, w, h)) continue;
-        if (markRect(os::Rect(left, top, left + w, top + h), index, kAreaCellKind)) return true;
-    }
-    return false;
+    TileAreaSpots spots(*this, index);
+    return chooseAreaSpot(rings, label.textWidth, label.textHeight & MapLabel::kTextHeightMask, spots,
+                          outPixel);
 }
 
 void LabelTile::drawAreaLabels(MapRenderContext& frame, ScreenLabelSet& screenSet) {
@@ -176,15 +187,14 @@ void LabelTile::placeCenteredLabels(MapRenderContext&) {
         if (!label) continue;
         const os::Point size = target.measureText(label->text, label->style.font);
         const os::Point p = mapToPixel(label->mapX, label->mapY);
-        // The box stands on the point, centred across it.
-        const os::Rect box(p.x - size.x / 2, p.y - size.y, p.x + size.x / 2, p.y);
+        const os::Rect box = centeredTileBox(p, size.x, size.y);
         bool placed = fitsInTile(box.x0, box.y0, size.x, size.y) && !overlapsAny(centeredRects_, box) &&
                       markRect(box, 0, kCenteredCellKind);
         if (placed) {
             CenteredEntry entry;
             entry.label = label;
-            entry.width = static_cast<std::uint16_t>(size.x);
-            entry.height = static_cast<std::uint16_t>(size.y & 0x7FFF);
+            entry.width = sizeField(size.x, 0xFFFF);
+            entry.height = sizeField(size.y, 0x7FFF);
             placed = centeredPlaced_.pushBack(entry);
             // Without room for its clearance the label would crowd the next
             // one; then it is not placed either.
@@ -214,15 +224,12 @@ void LabelTile::drawCenteredLabels(MapRenderContext& frame, ScreenLabelSet& scre
     const bool rightToLeft = os::Locale::instance().isRightToLeft();
     const bool globe = view.isGlobe();
     const bool untested = topDownUnrotated(view);
-    const std::uint32_t d = centeredPlacedCount_ < 0 ? 0
-                            : static_cast<std::uint32_t>(centeredPlacedCount_) > n
-                                ? n
-                                : static_cast<std::uint32_t>(centeredPlacedCount_);
+    const std::uint32_t d = centeredPlacedCount_ < 0 ? 0 : static_cast<std::uint32_t>(centeredPlacedCount_);
     std::uint32_t front = 0;
     std::uint32_t back = n;
     for (std::uint32_t i = 0; i < n; ++i) {
         // Those drawn last time first, in their order; then the rest.
-        CenteredEntry& entry = centeredPlaced_[i < d ? i : d + n - i - 1];
+        CenteredEntry& entry = centeredPlaced_[centeredServePosition(i, n, d)];
         const CenteredLabel& label = *entry.label;
         bool drawn = false;
         os::Rect box;
@@ -234,7 +241,7 @@ void LabelTile::drawCenteredLabels(MapRenderContext& frame, ScreenLabelSet& scre
             view.mapToScreen(label.mapX, label.mapY, false, s);
             const std::int32_t w = entry.width;
             const std::int32_t h = entry.height;
-            box = os::Rect(s.x - w / 2, s.y + descender - h, s.x + w / 2, s.y + descender);
+            box = centeredScreenBox(s, w, h, descender);
             if (box.overlapsPixels(owner_->screenRect())) {
                 if (untested) {
                     drawn = true;
@@ -248,9 +255,8 @@ void LabelTile::drawCenteredLabels(MapRenderContext& frame, ScreenLabelSet& scre
                 }
             }
             if (drawn) {
-                const std::int32_t x = rightToLeft ? s.x + w / 2 : s.x - w / 2;
-                const std::int32_t y = s.y + descender + (capHeight - h) / 2;
-                const os::Rect at(x << 16, y << 16, x << 16, y << 16);
+                const os::Point o = centeredTextOrigin(s, w, h, descender, capHeight, rightToLeft);
+                const os::Rect at(o.x << 16, o.y << 16, o.x << 16, o.y << 16);
                 target.drawText(label.text, label.style, at, kAlignBaseline);
                 centeredRects_.pushBack(grown(box, spacingX_, spacingY_));
             }

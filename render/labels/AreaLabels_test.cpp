@@ -21,7 +21,7 @@ using testing::RecordingLabelTarget;
 
 constexpr LabelTextLook kLook{3, 0xFF102030u, 0xFFFFFFFFu};
 
-class AreaLabelTest : public testing::LabelTileTest {
+class AreaLabelTest : public testing::LabelTileFixture {
 protected:
     AreaLabelTest() : tile_(makeTile()) {}
 
@@ -380,7 +380,9 @@ TEST_F(CenteredLabelTest, TheTextStartsAtTheBoxsLeftEdgeOrItsRightEdgeInARightTo
         const RecordingLabelTarget::Record& r = metrics.records()[0];
         EXPECT_EQ(r.box.x0, x << 16) << c.language;
         EXPECT_EQ(r.box.y0, (s.y - 4) << 16) << c.language;
-        EXPECT_EQ(r.alignment, 8) << c.language;
+        EXPECT_EQ(r.alignment, 0x108) << c.language;
+        EXPECT_EQ(r.box.x1, r.box.x0) << c.language;
+        EXPECT_EQ(r.box.y1, r.box.y0) << c.language;
     }
     os::Locale::instance().setLanguage(1033);
     owner_.target = owner_.ownTarget.get();

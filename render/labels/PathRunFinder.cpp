@@ -14,6 +14,12 @@ namespace {
 
 std::int32_t narrow(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
+// a b / c for differences of 32-bit coordinates, whose products may pass 63
+// bits on a damaged path.
+std::int64_t wideMulDiv(std::int64_t a, std::int64_t b, std::int64_t c) {
+    return static_cast<std::int64_t>(static_cast<__int128>(a) * b / c);
+}
+
 std::int32_t distance(const PathPoint& a, const PathPoint& b) {
     return static_cast<std::int32_t>(
         os::hypot(narrow(std::int64_t{b.x} - a.x), narrow(std::int64_t{b.y} - a.y)));
@@ -149,15 +155,15 @@ bool PathRunFinder::advanceTo(std::int32_t x, std::int32_t y) {
     if (std::llabs(dy) < std::llabs(dx)) {
         const std::int64_t along = std::int64_t{x} - p.x;
         n.x = x;
-        n.y = narrow(p.y + along * dy / dx);
-        n.z = p.z == q.z ? p.z : narrow(p.z + (std::int64_t{q.z} - p.z) * along / dx);
-        u = along * len / dx;
+        n.y = narrow(p.y + wideMulDiv(along, dy, dx));
+        n.z = p.z == q.z ? p.z : narrow(p.z + wideMulDiv(std::int64_t{q.z} - p.z, along, dx));
+        u = wideMulDiv(along, len, dx);
     } else {
         const std::int64_t along = std::int64_t{y} - p.y;
         n.y = y;
-        n.x = narrow(p.x + along * dx / dy);
-        n.z = p.z == q.z ? p.z : narrow(p.z + (std::int64_t{q.z} - p.z) * along / dy);
-        u = along * len / dy;
+        n.x = narrow(p.x + wideMulDiv(along, dx, dy));
+        n.z = p.z == q.z ? p.z : narrow(p.z + wideMulDiv(std::int64_t{q.z} - p.z, along, dy));
+        u = wideMulDiv(along, len, dy);
     }
     if (u < 1 || u > len) return false;
     if (!blocked_ && u <= lastDistance_) return false;

@@ -6,8 +6,8 @@
 // label, written along the road by the street stage.
 #include <cstdlib>
 
-#include "base/geometry/LineStepper.h"
 #include "render/context/MapRenderContext.h"
+#include "render/labels/GridWalks.h"
 #include "render/labels/LabelTile.h"
 #include "render/labels/RoadNameParts.h"
 #include "render/labels/RoadNumberLayout.h"
@@ -50,60 +50,15 @@ std::int32_t interpolate(std::int32_t a, std::int32_t a0, std::int32_t a1, std::
     return static_cast<std::int32_t>(v0 + (std::int64_t{v1} - v0) * (std::int64_t{a} - a0) / span);
 }
 
-// The midpoint search: the candidate cell walks from start towards target,
-// and the first position where the label's box (left and right columns,
-// halfHeight rows either side) lies inside the grid, its cell is in no
-// exclusion rectangle, and the test takes the box, is the result.  A
-// rectangle met is moved to the front of the list, as the next candidate
-// most likely falls into it again.
-struct SegmentSearch {
-    std::int32_t columns = 0;
-    std::int32_t rows = 0;
-    std::int32_t left = 0;
-    std::int32_t right = 0;
-    std::int32_t halfHeight = 0;
-    os::Rect* exclusions = nullptr;
-    std::int32_t exclusionCount = 0;
-};
-
-template <class Test>
-bool searchAlongSegment(SegmentSearch& s, const os::Point& start, const os::Point& target, Test& test,
-                        os::Point& found) {
-    std::int32_t c = start.x;
-    std::int32_t r = start.y;
-    os::LineStepper stepper;
-    stepper.init(target.x - start.x, target.y - start.y, &c, &r);
-    do {
-        if (c - s.left < 0 || c + s.right >= s.columns || r - s.halfHeight < 0 || r + s.halfHeight >= s.rows)
-            continue;
-        bool excluded = false;
-        for (std::int32_t i = 0; i < s.exclusionCount; ++i) {
-            const os::Rect& e = s.exclusions[i];
-            if (c < e.x0 || c > e.x1 || r < e.y0 || r > e.y1) continue;
-            const os::Rect first = s.exclusions[0];
-            s.exclusions[0] = e;
-            s.exclusions[i] = first;
-            excluded = true;
-            break;
-        }
-        if (excluded) continue;
-        if (test(c - s.left, r - s.halfHeight, c + s.right, r + s.halfHeight)) {
-            found = os::Point{c, r};
-            return true;
-        }
-    } while (stepper.step());
-    return false;
-}
-
 }  // namespace
 
 void LabelTile::addRoadLabel(std::int16_t type, std::uint16_t priority, const os::String& name,
                              std::int32_t key, StreetChainSet* chains, const LabelTextLook* style) {
     if (roadNumbersDone_ || streetsDone_ || name.isEmpty() || !chains) return;
-    if (style && invisible(*style)) return;
     LabelDrawTarget& target = owner_->drawTarget();
     const std::int32_t font = style ? style->font : 0;
-    if (target.lineHeight(font) <= 0) return;
+    // A style given must show and name a font the skin has.
+    if (style && (invisible(*style) || target.lineHeight(font) <= 0)) return;
     for (const RoadNumberLabel* r : roadNumbers_)
         if (r->key == key) return;
     for (const StreetLabel* s : streets_)
@@ -172,6 +127,8 @@ void LabelTile::addRoadLabel(std::int16_t type, std::uint16_t priority, const os
 bool LabelTile::placeRoadNumbers(MapRenderContext&) {
     if (roadNumbersDone_) return true;
     const std::int32_t clearance = kNeighbourClearance * owner_->scaleFactor();
+    const std::int32_t cellW = cellWidth_ > 0 ? cellWidth_ : 1;
+    const std::int32_t cellH = cellHeight_ > 0 ? cellHeight_ : 1;
     const os::Rect tile(0, 0, pixelWidth_, pixelHeight_);
     for (std::uint32_t index = 0; index < roadNumbers_.size(); ++index) {
         RoadNumberLabel& label = *roadNumbers_[index];
@@ -198,8 +155,8 @@ bool LabelTile::placeRoadNumbers(MapRenderContext&) {
             const std::int32_t y = same->y + (dy > 0 ? pixelHeight_ : dy < 0 ? -other->pixelHeight_ : 0);
             const os::Rect around(x - clearance, y - clearance, x + clearance, y + clearance);
             if (!around.overlapsPixels(tile)) continue;
-            exclusions[count++] = os::Rect(around.x0 / cellWidth_, around.y0 / cellHeight_,
-                                           around.x1 / cellWidth_, around.y1 / cellHeight_);
+            exclusions[count++] =
+                os::Rect(around.x0 / cellW, around.y0 / cellH, around.x1 / cellW, around.y1 / cellH);
         }
 
         label.flags = static_cast<std::uint8_t>(label.flags &
@@ -234,20 +191,17 @@ bool LabelTile::findRoadNumberSpot(std::int32_t left, std::int32_t right, std::i
     const std::int32_t cellW = cellWidth_ > 0 ? cellWidth_ : 1;
     const std::int32_t cellH = cellHeight_ > 0 ? cellHeight_ : 1;
     const std::int32_t halfHeight = label.height / 2;
-    SegmentSearch search;
-    search.columns = fineColumns_;
-    search.rows = fineRows_;
-    search.left = left / cellW;
-    search.right = right / cellW;
-    search.halfHeight = halfHeight / cellH;
+    const CellExtents extents{left / cellW, right / cellW, halfHeight / cellH};
     // The search moves the rectangle it meets to the front of its own copy.
     os::Rect excluded[kMaxExclusions];
-    if (count > kMaxExclusions) count = kMaxExclusions;
-    for (std::int32_t i = 0; i < count; ++i) excluded[i] = exclusions[i];
-    search.exclusions = excluded;
-    search.exclusionCount = count < 0 ? 0 : count;
-    auto test = [&](std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1) {
-        return testAndMarkCells(c0, r0, c1, r1, index, kRoadNumberCellKind);
+    const std::uint32_t excludedCount = count < 0 ? 0 : count > kMaxExclusions ? kMaxExclusions : count;
+    for (std::uint32_t i = 0; i < excludedCount; ++i) excluded[i] = exclusions[i];
+    auto test = [&](const os::Rect& box) {
+        return testAndMarkCells(box.x0, box.y0, box.x1, box.y1, index, kRoadNumberCellKind);
+    };
+    auto search = [&](const os::Point& start, const os::Point& target, os::Point& found) {
+        return searchAlongSegment(fineColumns_, fineRows_, start, target, extents, excluded, excludedCount,
+                                  test, found);
     };
 
     const StreetChainSet& chains = *label.chains;
@@ -283,8 +237,8 @@ bool LabelTile::findRoadNumberSpot(std::int32_t left, std::int32_t right, std::i
             const os::Point mid{(p0.x + p1.x) / 2, (p0.y + p1.y) / 2};
             os::Point cell;
             const os::Point start{mid.x / cellW, mid.y / cellH};
-            if (!searchAlongSegment(search, start, os::Point{p0.x / cellW, p0.y / cellH}, test, cell) &&
-                !searchAlongSegment(search, start, os::Point{p1.x / cellW, p1.y / cellH}, test, cell))
+            if (!search(start, os::Point{p0.x / cellW, p0.y / cellH}, cell) &&
+                !search(start, os::Point{p1.x / cellW, p1.y / cellH}, cell))
                 continue;
 
             label.y = clampTo(cell.y * cellH + cellH / 2, halfHeight, pixelHeight_ - halfHeight - 1);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ constexpr LabelTextLook kLook{3, 0xFF102030u, 0xFFFFFFFFu};
 constexpr std::int32_t kNumberGlyph = 7;
 constexpr std::int32_t kHalfCell = 4;
 
-class RoadNumberTest : public testing::LabelTileTest {
+class RoadNumberTest : public testing::LabelTileFixture {
 protected:
     RoadNumberTest() : tile_(makeTile()) { target().setFont(LabelTile::kUserPointFont, kNumberGlyph, 10); }
 
@@ -273,6 +274,41 @@ TEST_F(RoadNumberTest, ANumberStandsOnTheFreeSpotNearestTheMiddleOfItsSegment) {
         EXPECT_EQ(label.leftExtent, kHalfCell + 7) << c.what;
         EXPECT_EQ(label.rightExtent, 2 * kHalfCell + 7) << c.what;
         EXPECT_TRUE(tile_->roadNumbersDone_);
+    }
+}
+
+TEST_F(RoadNumberTest, TheHeightAtTheSpotIsInterpolatedAlongTheSegment) {
+    // Heights ride in z times 65536.  A segment running more across than up
+    // is interpolated by x, else by y.
+    struct Case {
+        const char* what;
+        Point from, to;
+        std::int16_t h0, h1;
+    };
+    const Case cases[] = {
+        {"level", {20, 100}, {180, 100}, 40, 40},
+        {"across, climbing", {20, 100}, {180, 110}, 0, 160},
+        {"up, falling", {100, 40}, {110, 360}, 320, 0},
+    };
+    for (const Case& c : cases) {
+        tile_ = makeTile();
+        const Point a = at(*tile_, c.from.x, c.from.y);
+        const Point b = at(*tile_, c.to.x, c.to.y);
+        const Point points[] = {a, b};
+        const std::int16_t heights[] = {c.h0, c.h1};
+        chains_.push_back(std::make_unique<StreetChainSet>(0, u"road"));
+        chains_.back()->addPolyline(points, 2, 32768, 256, 1, 1, heights);
+        addRoad(*tile_,
+                os::String(u"\x02"
+                           u"12"),
+                chains_.back().get());
+        tile_->placeRoadNumbers(openFrame());
+        const RoadNumberLabel& label = *tile_->roadNumbers_[0];
+        ASSERT_TRUE(label.flags & RoadNumberLabel::kPlaced) << c.what;
+        const bool byX = std::abs(c.to.y - c.from.y) < std::abs(c.to.x - c.from.x);
+        const double f = byX ? double(label.x - c.from.x) / (c.to.x - c.from.x)
+                             : double(label.y - c.from.y) / (c.to.y - c.from.y);
+        EXPECT_NEAR(label.z / 65536.0, c.h0 + (c.h1 - c.h0) * f, 0.01) << c.what;
     }
 }
 

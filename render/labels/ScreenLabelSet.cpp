@@ -140,8 +140,11 @@ bool segmentCrossesRect(const Point& a, const Point& b, const Rect& rect) {
 
 bool polylineCrossesRect(const Point* points, std::int32_t count, const Rect& rect) {
     if (points == nullptr) return false;
+    // The grid walks name a test of their own the same way (inclusive
+    // bounds, points by value); where both are seen, this one is meant.
+    bool (*const crosses)(const Point&, const Point&, const Rect&) = segmentCrossesRect;
     for (std::int32_t i = 0; i + 1 < count; ++i) {
-        if (segmentCrossesRect(points[i], points[i + 1], rect)) return true;
+        if (crosses(points[i], points[i + 1], rect)) return true;
     }
     return false;
 }

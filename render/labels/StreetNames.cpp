@@ -177,15 +177,17 @@ void LabelTile::treatCorners(Path& path) {
         const PathPoint& p2 = path[i + 1];
         const std::int64_t ux = std::int64_t{p1.x} - p0.x, uy = std::int64_t{p1.y} - p0.y;
         const std::int64_t vx = std::int64_t{p2.x} - p1.x, vy = std::int64_t{p2.y} - p1.y;
-        const std::int64_t a = ux * ux + uy * uy;
-        const std::int64_t b = vx * vx + vy * vy;
+        // Legs of a damaged path may span 33 bits: their squares take 128.
+        const __int128 a = static_cast<__int128>(ux) * ux + static_cast<__int128>(uy) * uy;
+        const __int128 b = static_cast<__int128>(vx) * vx + static_cast<__int128>(vy) * vy;
         // Both legs tiny, or a repeated point: the point goes.
         if ((a <= m && b <= m) || a == 0 || b == 0) {
             path.eraseAt(i);
             continue;
         }
         const float cosTheta =
-            static_cast<float>(ux * vx + uy * vy) / std::sqrt(static_cast<float>(a) * static_cast<float>(b));
+            static_cast<float>(static_cast<__int128>(ux) * vx + static_cast<__int128>(uy) * vy) /
+            std::sqrt(static_cast<float>(a) * static_cast<float>(b));
         if (cosTheta >= 0.70710677f) {
             ++i;
             continue;

@@ -291,6 +291,21 @@ TEST_F(StreetTileTest, ANameCrossingTheEdgeIsCompletedInTheNeighbour) {
     EXPECT_EQ(placedPath(label), (std::vector<PathPoint>{{150, 100, 0}, {199, 100, 0}, {265, 100, 0}}));
 }
 
+TEST_F(StreetTileTest, ARunLeavingTheTileIsTriedBeforeAnInsideRunThatFits) {
+    // A label across the street at x 128 to 143 leaves a free run of about
+    // 128 pixels inside the tile, and one from 164 that leaves it.
+    for (std::int32_t column = 16; column <= 17; ++column)
+        tile_.fineGrid_->cell(column, 12) = makeCell(CellKind::Point, 2);
+    StreetLabel& label = addStreet(u"Long Road", {{4, 100}, {380, 100}}, 100);
+    EXPECT_FALSE(tile_.placeStreetNames(ctx_));
+    ASSERT_EQ(owner_.reservations.size(), 1u);
+    const std::vector<PathPoint> path = placedPath(label);
+    ASSERT_EQ(path.size(), 3u);
+    EXPECT_GT(path.front().x, 143);
+    EXPECT_EQ(path[1], (PathPoint{199, 100, 0}));
+    EXPECT_GT(path.back().x, 199);
+}
+
 TEST_F(StreetTileTest, APartBeforeTheTileIsJoinedFromTheInsideOutward) {
     StreetLabel& label = addStreet(u"West Way", {{-100, 100}, {50, 100}}, 100);
     EXPECT_FALSE(tile_.placeStreetNames(ctx_));
@@ -353,34 +368,34 @@ TEST_F(StreetTileTest, ASuspendedStageResumesAtTheSamePosition) {
 }
 
 TEST_F(StreetTileTest, CornersAreSmoothedBeforeTheRuns) {
+    constexpr std::int32_t kRounded = -1;  // the corner on an arc, ends kept
     struct Case {
         const char* what;
-        Path path;
-        std::uint32_t points;
+        std::vector<PathPoint> points;
+        std::int32_t size;
     } cases[] = {
         // Both legs shorter than the small font's line of 16.
-        {"two short legs lose their shared point", {}, 2},
-        {"a 40-degree turn is kept", {}, 3},
-        {"a 60-degree turn is rounded", {}, 0},
+        {"two short legs lose their shared point", {{0, 0, 0}, {10, 0, 0}, {20, 5, 0}}, 2},
+        {"a 40-degree turn is kept", {{0, 0, 0}, {100, 0, 0}, {177, 64, 0}}, 3},
+        {"a 60-degree turn is rounded", {{0, 0, 0}, {100, 0, 0}, {150, 87, 0}}, kRounded},
+        // A hairpin whose ends lie 23 apart (529 squared) loses its tip; 24
+        // apart (576) it is rounded.
+        {"a hairpin with ends 23 apart", {{0, 0, 0}, {11, 40, 0}, {23, 0, 0}}, 2},
+        {"a hairpin with ends 24 apart", {{0, 0, 0}, {12, 40, 0}, {24, 0, 0}}, kRounded},
     };
-    cases[0].path.pushBack({0, 0, 0});
-    cases[0].path.pushBack({10, 0, 0});
-    cases[0].path.pushBack({20, 5, 0});
-    cases[1].path.pushBack({0, 0, 0});
-    cases[1].path.pushBack({100, 0, 0});
-    cases[1].path.pushBack({100 + 77, 64, 0});  // 39.7 degrees
-    cases[2].path.pushBack({0, 0, 0});
-    cases[2].path.pushBack({100, 0, 0});
-    cases[2].path.pushBack({150, 87, 0});  // 60.1 degrees
-    for (Case& c : cases) {
-        tile_.treatCorners(c.path);
-        if (c.points != 0) {
-            EXPECT_EQ(c.path.size(), c.points) << c.what;
-        } else {
-            EXPECT_GT(c.path.size(), 3u) << c.what;
-            EXPECT_EQ(c.path[0], (PathPoint{0, 0, 0})) << c.what;
-            EXPECT_EQ(c.path.back(), (PathPoint{150, 87, 0})) << c.what;
+    for (const Case& c : cases) {
+        Path path;
+        for (const PathPoint& p : c.points) path.pushBack(p);
+        tile_.treatCorners(path);
+        if (c.size != kRounded) {
+            EXPECT_EQ(path.size(), static_cast<std::uint32_t>(c.size)) << c.what;
+            continue;
         }
+        // The corner itself gives way to points of an arc.
+        ASSERT_GE(path.size(), 3u) << c.what;
+        for (const PathPoint& p : path) EXPECT_FALSE(p == c.points[1]) << c.what;
+        EXPECT_EQ(path[0], c.points.front()) << c.what;
+        EXPECT_EQ(path.back(), c.points.back()) << c.what;
     }
 }
 

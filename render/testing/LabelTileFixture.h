@@ -22,7 +22,7 @@
 
 namespace render::testing {
 
-class TestTileOwner : public LabelTileOwner {
+class FixtureTileOwner : public LabelTileOwner {
 public:
     LabelRecordPools& recordPools() override { return pools; }
     StreetRegistry* streetRegistry() override { return nullptr; }
@@ -73,12 +73,12 @@ public:
 
 // Font 1 has a line of 16 pixels, so the fine cell is 8 pixels; every
 // other font has glyphs 6 pixels wide on a 12-pixel line.
-class LabelTileTest : public ::testing::Test {
+class LabelTileFixture : public ::testing::Test {
 protected:
     static constexpr FrameScreen kFrame{480, 272, 0};
     static constexpr std::int32_t kShift = 16;
 
-    LabelTileTest()
+    LabelTileFixture()
         : clock_(1000), ticks_(clock_), page_(480, 272), frame_(kFrame, nullptr, &units_, nullptr, false) {
         owner_.ownTarget->setFont(LabelTile::kTinyFont, 6, 16);
         owner_.ownTarget->setDefaultFont(6, 12);
@@ -91,7 +91,7 @@ protected:
         view_.setCenter(nullptr, os::Point{square.x0 + (square.x1 - square.x0) / 2,
                                            square.y0 + (square.y1 - square.y0) / 2});
     }
-    ~LabelTileTest() override {
+    ~LabelTileFixture() override {
         if (frame_.isDrawing()) frame_.endFrame();
     }
 
@@ -115,9 +115,20 @@ protected:
         return os::Point{tile.pixelWidth() / 2, tile.pixelHeight() / 2};
     }
 
-    // The map point of a tile pixel.
+    // A map point that the tile puts on the pixel: the conversion back from
+    // pixels may land a pixel short, so the nearest point that comes back
+    // whole is searched for.
     static os::Point at(const LabelTile& tile, std::int32_t px, std::int32_t py) {
-        return tile.pixelToMap(px, py);
+        const os::Point m = tile.pixelToMap(px, py);
+        for (std::int32_t step = 0; step <= 512; step += 8)
+            for (const os::Point d : {os::Point{step, 0}, os::Point{0, step}, os::Point{step, step},
+                                      os::Point{-step, 0}, os::Point{0, -step}, os::Point{step, -step},
+                                      os::Point{-step, step}, os::Point{-step, -step}}) {
+                const os::Point c{m.x + d.x, m.y + d.y};
+                if (tile.mapToPixel(c.x, c.y) == os::Point{px, py}) return c;
+            }
+        ADD_FAILURE() << "no map point lands on pixel " << px << ", " << py;
+        return m;
     }
 
     // Opens a frame over the view for the draw passes.
@@ -136,7 +147,7 @@ protected:
     graphics::Bitmap page_;
     MapViewport view_;
     MapRenderContext frame_;
-    TestTileOwner owner_;
+    FixtureTileOwner owner_;
 };
 
 }  // namespace render::testing

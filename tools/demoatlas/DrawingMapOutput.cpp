@@ -226,7 +226,7 @@ private:
                                   r.kind == RoadKind::Primary;
                 const bool minor = r.kind == RoadKind::Residential || r.kind == RoadKind::Service;
                 if ((far && !main) || (level == 2 && minor)) continue;
-                addLine(level, roadLineType(r.kind), nodesOf(model_, r.nodes), r.oneWay, nameOf(r.name));
+                addLine(level, roadLineType(r.kind), nodesOf(model_, r.nodes), r.oneWay, drawnRoadName(r));
             }
         if (level == 0) addPoints();
     }

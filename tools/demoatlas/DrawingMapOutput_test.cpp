@@ -287,6 +287,36 @@ TEST_F(DrawingMapOutputTest, EveryObjectReadsBackWithItsTypePointsAndName) {
     EXPECT_EQ(reader.details_, (std::vector<std::uint8_t>{31, 20, 17, 13}));
 }
 
+// Motorways are drawn under their numbers, in the motorway's shield; the
+// ring road, which has numbers too, keeps its street name so that it is
+// written along the road.
+TEST_F(DrawingMapOutputTest, MotorwaysCarryShieldedNumbersAndNamedRoadsTheirNames) {
+    const Model model = generateTown(1);
+    const DrawingMap written = writeTownDrawingMap(model, 0);
+    std::u16string motorwayRef, ringName;
+    for (const Road& r : model.roads) {
+        if (r.kind == RoadKind::Motorway) motorwayRef = r.ref;
+        if (r.kind == RoadKind::Primary) ringName = r.name.de;
+    }
+    ASSERT_FALSE(motorwayRef.empty());
+    ASSERT_FALSE(ringName.empty());
+    std::size_t motorways = 0, primaries = 0;
+    for (const DrawnObject& o : written.objects) {
+        if (o.leafKind != 162) continue;
+        if (o.type == roadLineType(RoadKind::Motorway)) {
+            ++motorways;
+            EXPECT_TRUE(o.name == u"\x01" + motorwayRef);
+        } else if (o.type == roadLineType(RoadKind::Primary)) {
+            ++primaries;
+            EXPECT_TRUE(o.name == ringName);
+        } else if (o.type == roadLineType(RoadKind::MotorwayLink)) {
+            EXPECT_TRUE(o.name.empty());
+        }
+    }
+    EXPECT_GT(motorways, 0u);
+    EXPECT_GT(primaries, 0u);
+}
+
 // The program's own walk: the map painter over each level in turn hands a
 // sink every object of the level with its type and points, and areas with
 // triangles that cover them.

@@ -1,5 +1,7 @@
 #include "tools/demoatlas/DrawnTypes.h"
 
+#include <algorithm>
+
 #include "tools/demoatlas/ClassicMapOutput.h"
 
 namespace map::demo {
@@ -30,6 +32,41 @@ std::uint16_t roadLineType(RoadKind kind) {
         return 0x16;
     }
     return 0x06;
+}
+
+std::uint8_t shieldKind(RoadKind kind) {
+    switch (kind) {
+    case RoadKind::Motorway:
+    case RoadKind::MotorwayLink:
+        return 1;
+    case RoadKind::Primary:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+std::u16string drawnRoadName(const Road& road) {
+    if (!road.name.de.empty()) return road.name.de;
+    if (!road.name.en.empty()) return road.name.en;
+    std::u16string out;
+    const auto shield = static_cast<char16_t>(shieldKind(road.kind));
+    std::size_t from = 0;
+    while (from <= road.ref.size()) {
+        const std::size_t end = std::min(road.ref.find(u';', from), road.ref.size());
+        std::u16string number;
+        // A control character would end the number early or start a part
+        // of its own in the drawn name.
+        for (std::size_t i = from; i < end; ++i)
+            if (road.ref[i] >= 0x20) number.push_back(road.ref[i]);
+        const std::size_t first = number.find_first_not_of(u' ');
+        if (first != std::u16string::npos) {
+            out.push_back(shield);
+            out.append(number, first, number.find_last_not_of(u' ') - first + 1);
+        }
+        from = end + 1;
+    }
+    return out;
 }
 
 std::uint16_t areaType(Area::Kind kind) { return kind == Area::Kind::Park ? 0x17 : 0x3C; }

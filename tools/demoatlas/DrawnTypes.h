@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/demoatlas/TownModel.h"
@@ -25,6 +26,18 @@ inline constexpr std::uint16_t kRiverLineType = 0x1F;
 
 std::uint16_t roadLineType(RoadKind kind);
 std::uint16_t areaType(Area::Kind kind);
+
+// The shield a road number of a road of this kind is shown in: 1 for
+// motorways and their links, 2 for primary roads, 3 for every other road.
+std::uint8_t shieldKind(RoadKind kind);
+
+// The name a road's line carries in the drawn map.  A line has one name, and
+// a name holds either a text written along the road or road numbers shown in
+// shields, not both: a named road keeps its name (de, else en); a road with
+// numbers only gets each number of its ref (split at ';', control characters
+// dropped, blanks trimmed) introduced by the code of its shield kind, e.g.
+// u"\x01A 5\x01A 661".
+std::u16string drawnRoadName(const Road& road);
 
 // Every type above once, with the points of interest of every category and
 // the houses.

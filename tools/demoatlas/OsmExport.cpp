@@ -295,6 +295,7 @@ private:
         for (const Road& road : model_.roads) {
             Tags tags{{"highway", highwayValue(road.kind)}};
             addNames(tags, road.name);
+            if (!road.ref.empty()) tags.emplace_back("ref", utf8(road.ref));
             if (road.oneWay)
                 tags.emplace_back("oneway", "yes");
             else if (road.roundabout || road.kind == RoadKind::Motorway)

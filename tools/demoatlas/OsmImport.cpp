@@ -371,6 +371,7 @@ private:
             if (road.nodes.size() < 2) continue;
             road.kind = *roles_[i].road;
             road.name = namesOf(way.tags);
+            if (const std::string* ref = findTag(way.tags, "ref")) road.ref = utf16(*ref);
             road.roundabout = hasTag(way.tags, "junction", "roundabout");
             road.oneWay = road.roundabout || road.kind == RoadKind::Motorway;
             if (const std::string* oneway = findTag(way.tags, "oneway")) {

@@ -165,6 +165,14 @@ std::u16string decimal(std::uint32_t n) {
     return s;
 }
 
+// A well-spread 64-bit value of any input (a split-mix finaliser).
+std::uint64_t mixed(std::uint64_t v) {
+    v += 0x9E3779B97F4A7C15ull;
+    v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
+    v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+    return v ^ (v >> 31);
+}
+
 class RegionBuilder {
 public:
     RegionBuilder(std::uint32_t seed, std::uint32_t size) : seed_(seed), size_(size) {}
@@ -285,6 +293,7 @@ private:
                 Road r;
                 r.kind = proto.kind;
                 r.name = proto.name;
+                r.ref = proto.ref;
                 r.oneWay = proto.oneWay;
                 r.street = proto.street;
                 r.town = town_;
@@ -293,6 +302,7 @@ private:
                 if (p.footway) {
                     r.kind = RoadKind::Footway;
                     r.name = {};
+                    r.ref.clear();
                     r.oneWay = false;
                     r.street.reset();
                 }
@@ -645,7 +655,9 @@ private:
         line.to(node(kRingCorner, -kRing));
         diagonal({kRingCorner, -kRing}, {kRing, -kRingCorner});
         line.to(ringEast_);
-        emit(line, roadOf(RoadKind::Primary, false, ringStreet, m_.streets[ringStreet].name));
+        Road ring = roadOf(RoadKind::Primary, false, ringStreet, m_.streets[ringStreet].name);
+        ring.ref = ringRef();
+        emit(line, ring);
         // Outside the southern side: buildings west of the main street,
         // an interpolation range east of it.
         band(ringStreet, {-kRingCorner, -kRing}, {0, -kRing}, false, 0, false);
@@ -688,7 +700,8 @@ private:
         northbound.to(node(kNorthbound, 1000));
         northbound.to(north_ ? node(kNorthbound, kHalf) : top);
 
-        const Road motorway = roadOf(RoadKind::Motorway, true, std::nullopt, {});
+        Road motorway = roadOf(RoadKind::Motorway, true, std::nullopt, {});
+        motorway.ref = motorwayRef();
         emit(southbound, motorway);
         emit(northbound, motorway);
 
@@ -704,6 +717,19 @@ private:
         link(rampEast_, {kRampEast - 30, 120}, northOn);
         link(southOff, {kRampWest + 30, 120}, rampWest_);
         link(rampWest_, {kRampWest + 30, -120}, southOn);
+    }
+
+    // Road numbers come from the seed and the town's place in the grid, not
+    // from the random stream, so numbering roads changes nothing else the
+    // seed makes.  The motorway keeps one number through a column of towns
+    // (its pieces meet at the borders); each town's ring has its own.
+    std::uint64_t numberSeed(std::uint64_t salt) const { return mixed(std::uint64_t{seed_} << 8 ^ salt); }
+    std::u16string motorwayRef() const {
+        const std::uint32_t column = town_ % size_;
+        return u"A " + decimal(3 + 2 * static_cast<std::uint32_t>(numberSeed(0xA1) % 40 + column));
+    }
+    std::u16string ringRef() const {
+        return u"B " + decimal(2 + static_cast<std::uint32_t>(numberSeed(0xB2) % 400) + town_);
     }
 
     void makeParkAndLake() {

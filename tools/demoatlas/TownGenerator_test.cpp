@@ -532,6 +532,55 @@ TEST_P(GeneratedModel, CarNetworkIsStronglyConnectedWithoutUTurns) {
     EXPECT_EQ(reached(previous), states.size());
 }
 
+// Road numbers: the motorway carries one "A" number through a column of
+// towns, each town's ring road a "B" number of its own; links and the other
+// roads carry none.
+TEST_P(GeneratedModel, MotorwaysAndRingRoadsCarryRoadNumbers) {
+    const Model& m = models()[static_cast<std::size_t>(GetParam())].model;
+    const auto size = static_cast<std::uint32_t>(std::lround(std::sqrt(static_cast<double>(m.towns.size()))));
+    ASSERT_EQ(size * size, m.towns.size());
+    std::map<std::uint32_t, std::set<std::u16string>> byColumn;  // motorway numbers
+    std::map<std::uint32_t, std::set<std::u16string>> byTown;    // ring numbers
+    for (const Road& r : m.roads) {
+        SCOPED_TRACE(writer::utf8Of(r.ref));
+        const std::u16string prefix = r.ref.substr(0, 2);
+        const std::u16string digits = r.ref.size() > 2 ? r.ref.substr(2) : u"";
+        switch (r.kind) {
+        case RoadKind::Motorway:
+            EXPECT_EQ(prefix, u"A ");
+            ASSERT_FALSE(digits.empty());
+            EXPECT_TRUE(
+                std::all_of(digits.begin(), digits.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }));
+            EXPECT_EQ((digits.back() - u'0') % 2, 1) << "motorway numbers are odd";
+            byColumn[r.town % size].insert(r.ref);
+            break;
+        case RoadKind::Primary:
+            EXPECT_EQ(prefix, u"B ");
+            ASSERT_FALSE(digits.empty());
+            EXPECT_TRUE(
+                std::all_of(digits.begin(), digits.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }));
+            EXPECT_FALSE(r.name.empty()) << "a ring road keeps its street name";
+            byTown[r.town].insert(r.ref);
+            break;
+        default:
+            EXPECT_TRUE(r.ref.empty());
+        }
+    }
+    ASSERT_EQ(byColumn.size(), size);
+    ASSERT_EQ(byTown.size(), m.towns.size());
+    std::set<std::u16string> columns, towns;
+    for (const auto& [column, refs] : byColumn) {
+        EXPECT_EQ(refs.size(), 1u) << "column " << column;
+        columns.insert(*refs.begin());
+    }
+    for (const auto& [town, refs] : byTown) {
+        EXPECT_EQ(refs.size(), 1u) << "town " << town;
+        towns.insert(*refs.begin());
+    }
+    EXPECT_EQ(columns.size(), byColumn.size());
+    EXPECT_EQ(towns.size(), byTown.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(SeedsAndRegion, GeneratedModel, ::testing::Range(0, 4),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(models()[static_cast<std::size_t>(info.param)].label);

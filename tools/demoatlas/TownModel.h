@@ -53,6 +53,9 @@ struct Road {
     std::vector<std::uint32_t> nodes;
     RoadKind kind = RoadKind::Residential;
     Names name;
+    // Its road numbers as OpenStreetMap's ref gives them ("A 5", or several
+    // joined by ';'); empty for a road without a number.
+    std::u16string ref;
     // Passable only in the order of its nodes.
     bool oneWay = false;
     bool roundabout = false;

@@ -42,10 +42,10 @@ inline std::vector<std::string> modelText(const Model& model) {
     for (const Town& town : model.towns) lines.push_back("town " + namesText(town.name));
     for (const Road& road : model.roads)
         lines.push_back("road kind=" + std::to_string(static_cast<int>(road.kind)) + " " +
-                        namesText(road.name) + (road.oneWay ? " oneway" : "") +
-                        (road.roundabout ? " roundabout" : "") + (road.bridge ? " bridge" : "") +
-                        (road.tunnel ? " tunnel" : "") + streetText(model, road.street, u"") +
-                        nodesText(model, road.nodes));
+                        namesText(road.name) + (road.ref.empty() ? "" : " ref=" + utf8(road.ref)) +
+                        (road.oneWay ? " oneway" : "") + (road.roundabout ? " roundabout" : "") +
+                        (road.bridge ? " bridge" : "") + (road.tunnel ? " tunnel" : "") +
+                        streetText(model, road.street, u"") + nodesText(model, road.nodes));
     for (const Restriction& restriction : model.restrictions)
         lines.push_back(std::string(restriction.kind == Restriction::Kind::No ? "no" : "only") + " from=" +
                         std::to_string(restriction.from) + " to=" + std::to_string(restriction.to) + " via" +
