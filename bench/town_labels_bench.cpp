@@ -1,5 +1,5 @@
-// The demo town's labels (street names, the names of points of interest
-// and the names of parks and water) at 800x480, the whole town in view, in
+// The demo town's labels (street names, the names of points of interest,
+// of parks and water and the town's own) at 800x480, the whole town in view, in
 // one run:
 //  - ours: the town's drawing map (make_demo_atlas writes it) walked by the
 //    map painter in label passes of the map render context, whose tiled
@@ -44,10 +44,31 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "graphics/imagecache/ImageServices.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
+#include "graphics/skin/SkinServices.h"
+#include "map/decode/MapPainter.h"
+#include "map/formats/Map.h"
+#include "map/formats/MapFileLocation.h"
+#include "map/formats/MapFormatRegistry.h"
+#include "map/formats/ModelMap.h"
+#include "map/formats/VectorMapClasses.h"
+#include "map/formats/decoding/PrefixCodeTable.h"
+#include "map/formats/decoding/TinsData.h"
+#include "map/testing/BorrowedSource.h"
+#include "platform/FileSystem.h"
+#include "render/context/MapRenderContext.h"
+#include "render/context/RenderCounters.h"
+#include "render/draw/Skin.h"
+#include "render/draw/SkinHolder.h"
+#include "render/labels/TiledLabelLayout.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
+#include "skin/package/PackageSkinServices.h"
 #include "skin/testing/SkinTextWriter.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
+#include "tools/demoatlas/DrawingMapOutput.h"
 #include "tools/demoatlas/DrawnTypes.h"
 #include "tools/demoatlas/OsmExport.h"
 #include "tools/demoatlas/OsmImport.h"
@@ -56,6 +77,8 @@
 #include "tools/mapwriter/Utf8Text.h"
 #include "tools/skinmaker/MapLook.h"
 #include "tools/skinmaker/MapnikStyle.h"
+#include "ui/core/Toolkit.h"
+#include "ui/core/WidgetFrames.h"
 
 #include "RatioReporter.h"
 
@@ -91,14 +114,13 @@ const ExportedTown& exportedTown() {
 }
 
 // The view: the town's centre at the level, as the program frames it.
-render::MapViewport townView() {
+render::MapViewport townView(const map::demo::Town& town) {
     constexpr os::Point kSize{W, H};
-    const map::demo::Model& model = exportedTown().model;
     render::MapViewport view;
     const render::testing::FixedUnits metric;
     view.setScreenRect(kSize, 2);
     view.setScale(kSize, metric, nullptr, static_cast<float>(kLevel));
-    view.setCenter(nullptr, os::Point{model.towns.at(0).centre.x, model.towns.at(0).centre.y});
+    view.setCenter(nullptr, os::Point{town.centre.x, town.centre.y});
     return view;
 }
 
@@ -107,6 +129,189 @@ render::MapViewport townView() {
 std::string plainName(const map::demo::Names& names) {
     return map::writer::utf8Of(names.de.empty() ? names.en : names.de);
 }
+
+// --- Ours ------------------------------------------------------------------------------------
+
+constexpr render::FrameScreen kScreen{W, H, 0};
+
+// The default skin the build made, installed as the program installs it
+// (the map's skin object built through the installed factory and holder),
+// from a temporary device root.
+struct DefaultSkin {
+    std::string hostRoot;
+    render::SkinHolder holder;
+    os::RefPtr<skin::PackageSkinServices> package;
+    std::unique_ptr<ui::WidgetFrames> frames;
+
+    DefaultSkin() {
+        std::ifstream in(ORVALIS_DEFAULT_SKIN, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string folder = "/tmp/town_labels_bench_XXXXXX";
+        if (bytes.empty() || !mkdtemp(folder.data())) fail("no default skin at " ORVALIS_DEFAULT_SKIN);
+        hostRoot = folder;
+        std::filesystem::create_directories(hostRoot + "/Program");
+        std::ofstream(hostRoot + "/Program/Orvalis.ys2", std::ios::binary) << bytes;
+        platform::setDeviceRoot(hostRoot.c_str());
+        render::SkinObjectFactory::install();
+        holder.install();
+        package = os::RefPtr<skin::PackageSkinServices>::adopt(new skin::PackageSkinServices());
+        package->resources().setCacheFolder(u"\\Program");
+        if (package->switchSkin(u"\\Program\\Orvalis.ys2", {W, H, 32}, false) != 2 || !holder.skin())
+            fail("the default skin did not load");
+        ui::Toolkit::setImageCache(&package->imageCache());
+        ui::Toolkit::setSkinProvider(&package->resources());
+        frames = std::make_unique<ui::WidgetFrames>(package->imageCache());
+        graphics::FrameServices::setCurrent(frames.get());
+    }
+    ~DefaultSkin() {
+        graphics::FrameServices::setCurrent(nullptr);
+        ui::Toolkit::setSkinProvider(nullptr);
+        ui::Toolkit::setImageCache(nullptr);
+        frames.reset();
+        package = nullptr;
+        holder.uninstall();
+        render::SkinObjectFactory::uninstall();
+        std::filesystem::remove_all(hostRoot);
+    }
+
+    [[noreturn]] static void fail(const char* why) {
+        std::fprintf(stderr, "town_labels_bench: %s\n", why);
+        std::exit(1);
+    }
+};
+
+struct OurSide {
+    map::demo::Model model = map::demo::generateTown(kSeed);
+    map::demo::DrawingMap map = map::demo::writeTownDrawingMap(model, 0);
+    std::vector<std::uint8_t> tins{map.bytes.begin() + map::demo::kDrawingDataAt, map.bytes.end()};
+    DefaultSkin skin;
+    render::MapViewport view = townView(model.towns.at(0));
+    render::testing::FixedUnits units;
+    map::PrefixCodeTable table0;
+    // The points of interest are the classic map's: the drawing map holds
+    // them only at the near level, below the town's.
+    std::vector<std::uint8_t> classicBytes = map::demo::writeClassicMap(model, 0);
+    std::unique_ptr<map::Map> classic;
+    // The drawing map opened as the program opens it, for the names in its
+    // string section.
+    std::unique_ptr<map::Map> modelMap;
+    map::MapNameSource* names = nullptr;
+
+    OurSide() {
+        map::registerVectorMapClasses();
+        map::registerModelAndTextureMapClasses();
+        map::MapFileLocation location;
+        location.path = os::String(u"\\maps\\town.ym2");
+        classic.reset(map::MapFormatRegistry::instance().createMap(
+            new map::testing::BorrowedSource(classicBytes.data(), classicBytes.size()), location, 0,
+            map::demo::kGerman, nullptr));
+        if (!classic) DefaultSkin::fail("the town's classic map did not open");
+        location.path = os::String(u"\\maps\\drawing.y3d");
+        modelMap.reset(map::MapFormatRegistry::instance().createMap(
+            new map::testing::BorrowedSource(map.bytes.data(), map.bytes.size()), location,
+            map::ModelMap::kNamesPart | map::ModelMap::kObjectsPart, 0, nullptr));
+        names = dynamic_cast<map::ModelMap*>(modelMap.get());
+        if (!names) DefaultSkin::fail("the town's drawing map did not open");
+    }
+
+    // The drawing data opened as a 3D model map opens it.
+    std::unique_ptr<map::TinsDataBlock> open() {
+        auto block =
+            std::make_unique<map::TinsDataBlock>(new map::testing::BorrowedSource(tins.data(), tins.size()),
+                                                 os::String(u"drawing.y3d"), 0, nullptr);
+        map::TinsHeaderBlock header;
+        if (!block->readHeader(&header, &table0) || !block->loadTables(false)) std::abort();
+        block->setTextSource(names, map.nameWidth);
+        return block;
+    }
+};
+
+OurSide& ourSide() {
+    static OurSide side;
+    return side;
+}
+
+// A render context with its own label layout: what the map view keeps from
+// frame to frame.
+struct LabelledContext {
+    render::MapRenderContext ctx{kScreen, nullptr, &ourSide().units, nullptr, false};
+    LabelledContext() { ctx.setLabelLayout(std::make_unique<render::TiledLabelLayout>()); }
+};
+
+// One frame's labels: label passes over the map until the layout has every
+// tile of the view, then the labels placed on the screen and drawn.
+// Returns the label passes run.
+int frame(graphics::Painter& painter, render::MapRenderContext& ctx, map::MapPainter& walker,
+          map::TinsDataBlock& block) {
+    OurSide& side = ourSide();
+    ctx.begin(&painter, os::Rect(0, 0, W, H), side.view, side.skin.holder.skin(), kScreen, nullptr, false,
+              false);
+    ctx.beginDraw();
+    ctx.beginLabelFrame();
+    int passes = 0;
+    // A layout that asks for tiles it never finishes must not hang the run.
+    for (; ctx.hasMissingTiles() && passes < 64; ++passes) {
+        ctx.prepareLabelPass(false, true);
+        render::LabelModeScope scope(ctx, false);
+        walker.drawInContext(ctx, block);
+        side.classic->draw(ctx, 0);
+    }
+    ctx.updateLabelVisibility();
+    ctx.drawLabels();
+    ctx.endFrame();
+    return passes;
+}
+
+// The map's background as the painter keeps colours: red in the low byte.
+std::uint32_t painterBackground() {
+    const std::uint32_t rgb = skin::maker::mapLookBackground(false);
+    return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFF);
+}
+
+void fillBackground(graphics::Painter& painter) {
+    const std::uint32_t c = painterBackground();
+    for (int i = 0; i < W * H; ++i) painter.target->pixels[i] = c;
+}
+
+void OsTownLabelsCold(benchmark::State& state) {
+    OurSide& side = ourSide();
+    graphics::Painter painter(graphics::Argb32, W, H);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<map::TinsDataBlock> block = side.open();
+        auto walker = std::make_unique<map::MapPainter>();
+        auto labelled = std::make_unique<LabelledContext>();
+        state.ResumeTiming();
+        fillBackground(painter);
+        frame(painter, labelled->ctx, *walker, *block);
+        benchmark::DoNotOptimize(painter.target->pixels);
+        state.PauseTiming();
+        labelled.reset();
+        walker.reset();
+        block.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(OsTownLabelsCold)->Unit(benchmark::kMillisecond);
+
+void OsTownLabelsCached(benchmark::State& state) {
+    OurSide& side = ourSide();
+    graphics::Painter painter(graphics::Argb32, W, H);
+    std::unique_ptr<map::TinsDataBlock> block = side.open();
+    map::MapPainter walker;
+    LabelledContext labelled;
+    // The first frame decodes every tile; the runs draw the next ones.
+    frame(painter, labelled.ctx, walker, *block);
+    int passes = 0;
+    for (auto _ : state) {
+        fillBackground(painter);
+        passes += frame(painter, labelled.ctx, walker, *block);
+        benchmark::DoNotOptimize(painter.target->pixels);
+    }
+    // Every tile cached: a frame needs no label pass.
+    state.counters["passes"] = benchmark::Counter(passes, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(OsTownLabelsCached)->Unit(benchmark::kMillisecond);
 
 // --- Mapnik ------------------------------------------------------------------------------------
 
@@ -134,6 +339,8 @@ skin::maker::MapnikStyleRequest labelRequest(const std::string& shieldFile) {
     for (const map::demo::OsmAreaTag& tag : map::demo::osmAreaTags())
         if (tag.type != map::demo::kBuildingAreaType)
             request.areaLabels.push_back({tag.type, tag.key, tag.value});
+    // The drawing map names the land under the town as the town.
+    request.areaLabels.push_back({map::demo::kLandAreaType, "place", "town"});
     return request;
 }
 
@@ -179,6 +386,7 @@ struct MapnikSide {
              {&map::demo::osmRoadTags(), &map::demo::osmPointTags(), &map::demo::osmAreaTags()})
             for (const map::demo::OsmAreaTag& tag : *tags) context->push(tag.key);
         context->push("waterway");
+        context->push("place");
         const auto source = [] {
             mapnik::parameters params;
             params["type"] = "memory";
@@ -203,11 +411,11 @@ struct MapnikSide {
             const std::string name = plainName(road.name);
             const map::demo::OsmAreaTag* tag =
                 tagOf(map::demo::osmRoadTags(), map::demo::roadLineType(road.kind));
-            if (name.empty() || !tag || road.kind == map::demo::RoadKind::Footway) continue;
+            if ((name.empty() && road.ref.empty()) || !tag || road.kind == map::demo::RoadKind::Footway)
+                continue;
             mapnik::feature_ptr f = feature(name, tag->key, tag->value);
-            // The town's roads carry no numbers: the shield rule is
-            // evaluated for every road and draws none.
-            f->put("ref", mapnik::value_unicode_string());
+            f->put("ref", mapnik::value_unicode_string(
+                              mapnik::transcoder("utf-8").transcode(map::writer::utf8Of(road.ref).c_str())));
             f->set_geometry(line(road.nodes));
             lines->push(f);
         }
@@ -244,6 +452,20 @@ struct MapnikSide {
             f->set_geometry(std::move(polygon));
             areas->push(f);
         }
+        // The town's land, as the drawing map holds it: its bounds.
+        for (const map::demo::Town& town : model.towns) {
+            const std::string name = plainName(town.name);
+            if (name.empty()) continue;
+            mapnik::feature_ptr f = feature(name, "place", "town");
+            mapnik::geometry::polygon<double> polygon;
+            mapnik::geometry::linear_ring<double> outer;
+            for (const map::demo::Node& p : {town.min, map::demo::Node{town.max.x, town.min.y}, town.max,
+                                             map::demo::Node{town.min.x, town.max.y}, town.min})
+                outer.emplace_back(longitudeOf(p.x), latitudeOf(p.y));
+            polygon.set_exterior_ring(std::move(outer));
+            f->set_geometry(std::move(polygon));
+            areas->push(f);
+        }
         features = id - 1;
         for (mapnik::layer& layer : map.layers()) {
             if (layer.name() == skin::maker::kMapnikLineLabelLayer) layer.set_datasource(lines);
@@ -251,7 +473,7 @@ struct MapnikSide {
             if (layer.name() == skin::maker::kMapnikAreaLabelLayer) layer.set_datasource(areas);
         }
         // Our view's corners.
-        const render::MapViewport view = townView();
+        const render::MapViewport& view = ourSide().view;
         os::Point low, high;
         view.screenToMap(0, H - 1, low);
         view.screenToMap(W - 1, 0, high);
@@ -287,6 +509,32 @@ BENCHMARK(MapnikTownLabels)->Unit(benchmark::kMillisecond);
 // background: the two should roughly agree, or one of them is not drawing
 // the town's names.  TOWN_LABELS_PICTURES names a folder to save both
 // pictures in.
+double ourInk() {
+    OurSide& side = ourSide();
+    graphics::Painter painter(graphics::Argb32, W, H);
+    std::unique_ptr<map::TinsDataBlock> block = side.open();
+    map::MapPainter walker;
+    LabelledContext labelled;
+    fillBackground(painter);
+    render::RenderCounters::resetFrame();
+    frame(painter, labelled.ctx, walker, *block);
+    std::printf("labels queued by our label passes: %u of points, %u of lines, %u of areas\n",
+                render::RenderCounters::at(render::RenderCounters::kLabelsInPointsRendered),
+                render::RenderCounters::at(render::RenderCounters::kLabelsInPolylinesRendered),
+                render::RenderCounters::at(render::RenderCounters::kLabelsInPolygonsRendered));
+    const std::uint32_t background = painterBackground();
+    std::size_t other = 0;
+    for (int i = 0; i < W * H; ++i) other += (painter.target->pixels[i] | 0xFF000000u) != background;
+    if (const char* folder = std::getenv("TOWN_LABELS_PICTURES")) {
+        mapnik::image_rgba8 image(W, H);
+        // Both keep red in the low byte.
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) image(x, y) = painter.target->pixels[y * W + x] | 0xFF000000u;
+        mapnik::save_to_file(image, std::string(folder) + "/town_labels_ours.png", "png");
+    }
+    return 100.0 * static_cast<double>(other) / (W * H);
+}
+
 double mapnikInk() {
     mapnik::image_rgba8 image(W, H);
     mapnik::agg_renderer<mapnik::image_rgba8> renderer(mapnikSide().map, image);
@@ -316,7 +564,8 @@ int main(int argc, char** argv) {
         reporter.printRatio("town labels cached / Mapnik", {"OsTownLabelsCached" + s},
                             {"MapnikTownLabels" + s});
     }
-    std::printf("pixels in another colour than the background: Mapnik %.1f %%\n", mapnikInk());
+    std::printf("pixels in another colour than the background: ours %.1f %%, Mapnik %.1f %%\n", ourInk(),
+                mapnikInk());
     benchmark::Shutdown();
     return 0;
 }
