@@ -358,6 +358,14 @@ TEST_F(CenteredLabelTest, TheTextStartsAtTheBoxsLeftEdgeOrItsRightEdgeInARightTo
     MetricTarget metrics;
     metrics.setDefaultFont(6, 12);
     owner_.target = &metrics;
+    // Back to the default language and target whatever fails below.
+    struct Restore {
+        testing::FixtureTileOwner& owner;
+        ~Restore() {
+            os::Locale::instance().setLanguage(1033);
+            owner.target = owner.ownTarget.get();
+        }
+    } restore{owner_};
     struct Case {
         std::uint16_t language;
         bool fromRight;
@@ -384,8 +392,6 @@ TEST_F(CenteredLabelTest, TheTextStartsAtTheBoxsLeftEdgeOrItsRightEdgeInARightTo
         EXPECT_EQ(r.box.x1, r.box.x0) << c.language;
         EXPECT_EQ(r.box.y1, r.box.y0) << c.language;
     }
-    os::Locale::instance().setLanguage(1033);
-    owner_.target = owner_.ownTarget.get();
 }
 
 }  // namespace

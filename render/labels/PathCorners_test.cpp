@@ -288,7 +288,9 @@ TEST(PathCorners, ShortLegsMakeTheArcPassThroughANeighbour) {
             // The far end of the longer leg lies off the circle.
             const bool onCircle = !(c.hasTangent && c.tangent.x == 0 && j + 1 == path.size()) &&
                                   !(c.hasTangent && c.tangent.y == 0 && j == 0);
-            if (onCircle) EXPECT_NEAR(distance(path[j], c.center), 40.0, 1.5) << "point " << j;
+            if (onCircle) {
+                EXPECT_NEAR(distance(path[j], c.center), 40.0, 1.5) << "point " << j;
+            }
             EXPECT_FALSE(path[j].samePosition(b)) << "point " << j;
             if (j > 0 && j + 1 < path.size()) {
                 // Nothing is inserted on top of a neighbour the arc runs through.

@@ -121,7 +121,7 @@ bool segmentsIntersect(const Point& a, const Point& b, const Point& c, const Poi
     return os::geom::segmentsIntersect(a, b, c, d, at);
 }
 
-bool segmentCrossesRect(const Point& a, const Point& b, const Rect& rect) {
+bool segmentCrossesScreenRect(const Point& a, const Point& b, const Rect& rect) {
     if (rect.x1 <= rect.x0 || rect.y1 <= rect.y0) return false;
     const bool aInside = rect.containsPixel(a.x, a.y);
     const bool bInside = rect.containsPixel(b.x, b.y);
@@ -140,11 +140,8 @@ bool segmentCrossesRect(const Point& a, const Point& b, const Rect& rect) {
 
 bool polylineCrossesRect(const Point* points, std::int32_t count, const Rect& rect) {
     if (points == nullptr) return false;
-    // The grid walks name a test of their own the same way (inclusive
-    // bounds, points by value); where both are seen, this one is meant.
-    bool (*const crosses)(const Point&, const Point&, const Rect&) = segmentCrossesRect;
     for (std::int32_t i = 0; i + 1 < count; ++i) {
-        if (crosses(points[i], points[i + 1], rect)) return true;
+        if (segmentCrossesScreenRect(points[i], points[i + 1], rect)) return true;
     }
     return false;
 }

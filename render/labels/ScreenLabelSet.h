@@ -62,7 +62,7 @@ bool segmentsIntersect(const os::Point& a, const os::Point& b, const os::Point& 
 // Exactly one end in the half-open rectangle, or both outside and the
 // segment across one of its diagonals.  A segment wholly inside does not
 // cross; neither does anything cross an empty rectangle.
-bool segmentCrossesRect(const os::Point& a, const os::Point& b, const os::Rect& rect);
+bool segmentCrossesScreenRect(const os::Point& a, const os::Point& b, const os::Rect& rect);
 bool polylineCrossesRect(const os::Point* points, std::int32_t count, const os::Rect& rect);
 // The shape's bounds meet the rectangle and one of its edges crosses it.
 bool shapeTouchesRect(const LabelShape& shape, const os::Rect& rect);

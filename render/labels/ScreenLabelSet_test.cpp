@@ -280,9 +280,9 @@ TEST(ScreenLabelSet, SegmentsAgainstRectangles) {
         {{-5, 10}, {20, 10}, false, "along its open bottom"},
         {{15, -5}, {25, 20}, false, "beside it"},
     };
-    for (const Case& c : cases) EXPECT_EQ(segmentCrossesRect(c.a, c.b, r), c.crosses) << c.what;
-    EXPECT_FALSE(segmentCrossesRect({-5, 5}, {20, 5}, Rect(0, 0, 0, 10))) << "no area";
-    EXPECT_FALSE(segmentCrossesRect({-5, 5}, {20, 5}, Rect())) << "the empty rectangle";
+    for (const Case& c : cases) EXPECT_EQ(segmentCrossesScreenRect(c.a, c.b, r), c.crosses) << c.what;
+    EXPECT_FALSE(segmentCrossesScreenRect({-5, 5}, {20, 5}, Rect(0, 0, 0, 10))) << "no area";
+    EXPECT_FALSE(segmentCrossesScreenRect({-5, 5}, {20, 5}, Rect())) << "the empty rectangle";
 }
 
 TEST(ScreenLabelSet, ObstacleLinesBlockWhatCrossesTheirBand) {

@@ -609,6 +609,16 @@ TEST_F(StreetDrawTest, TheTextIsCentredOnItsPathAndReadsLeftToRight) {
         // Trimmed to the text's 100 pixels out of the path's.
         ASSERT_GT(screenDistance(c.from, c.to), 120.0) << c.what;
         EXPECT_NEAR(length(r.points), 100.0, 1.0) << c.what;
+        // The glyphs stand on the lower edge of the band, half the text's
+        // height below the path, so that they cover the street.
+        const os::Point start = tile_.pixelToScreen3(c.from.x, c.from.y, 0, ctx_.view());
+        const os::Point end = tile_.pixelToScreen3(c.to.x, c.to.y, 0, ctx_.view());
+        const double dx = end.x - static_cast<double>(start.x), dy = end.y - static_cast<double>(start.y);
+        const double side = ((r.points.front().x - static_cast<double>(start.x)) * dy -
+                             (r.points.front().y - static_cast<double>(start.y)) * dx) /
+                            std::hypot(dx, dy) / 65536.0;
+        EXPECT_NEAR(std::fabs(side), 6.0, 0.5) << c.what;
+        EXPECT_GT(r.points.front().y + r.points.back().y, start.y + end.y) << c.what << ": below the path";
     }
 }
 

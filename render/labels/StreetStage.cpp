@@ -43,8 +43,7 @@ std::int32_t streetBucketOf(std::uint16_t priority) {
 
 // The screen set's test (half-open rectangle), not the tile walk's.
 bool screenSegmentCrosses(const os::Point& a, const os::Point& b, const os::Rect& r) {
-    bool (*crosses)(const os::Point&, const os::Point&, const os::Rect&) = segmentCrossesRect;
-    return crosses(a, b, r);
+    return segmentCrossesScreenRect(a, b, r);
 }
 
 }  // namespace

@@ -398,14 +398,14 @@ void TiledLabelLayout::layoutPinned(MapRenderContext& ctx) {
 void TiledLabelLayout::pinnedImageRect(MapRenderContext& ctx, PinnedEntry& p) {
     os::Point at{0, 0};
     ctx.view().mapToScreenQ16(p.point.x, p.point.y, at);
-    LabelIconSpec spec = kNoLabelIcon;
+    LabelIconSpec icon = kNoLabelIcon;
     bool centered = false;
     labelIcon(ctx, static_cast<std::uint16_t>(p.type), p.keyText, p.flagByte, at.y >> 16, p.alternative != 0,
-              spec, centered);
-    if (!p.image || !sameIcon(spec, p.imageSpec)) {
-        p.imageSpec = spec;
+              icon, centered);
+    if (!p.image || !sameIcon(icon, p.imageSpec)) {
+        p.imageSpec = icon;
         p.image =
-            hasIcon(spec) && target_ != nullptr ? target_->iconImage(spec) : os::RefPtr<graphics::Bitmap>();
+            hasIcon(icon) && target_ != nullptr ? target_->iconImage(icon) : os::RefPtr<graphics::Bitmap>();
     }
     p.iconCentered = centered;
     if (p.image) {

@@ -332,6 +332,18 @@ TEST_F(LayoutTest, MissingTilesAndPendingTiles) {
     EXPECT_FALSE(layout_->hasTile(tile(2, 0).x0, tile(2, 0).y0, true));
 }
 
+TEST_F(LayoutTest, AFrameStartDropsPendingTilesThatLeftTheViewsSurroundings) {
+    open();
+    show(0, 0, 0, 0);
+    layout_->addPending(tile(1, 0));  // next to the view: kept
+    layout_->addPending(tile(3, 0));  // two tiles off: dropped
+    layout_->addPending(tile(1, 0));  // asked twice, kept once
+    ASSERT_EQ(layout_->pendingTiles().size(), 2u);
+    layout_->beginFrame(ctx());
+    ASSERT_EQ(layout_->pendingTiles().size(), 1u);
+    EXPECT_EQ(layout_->pendingTiles()[0], tile(1, 0));
+}
+
 TEST_F(LayoutTest, TimeLimitedPassesCountTilesByTheMeasuredTime) {
     open();
     show(-1, -1, 1, 1);
@@ -628,6 +640,40 @@ TEST_F(ReserveTest, ClaimedCellsReadAsStreetAndTheNeighbourKnowsTheStreet) {
     EXPECT_FALSE(layout_->reserveLinePath(*home_, 78, 6, eastward(40).data(), 2, suspended));
     EXPECT_FALSE(suspended);
     EXPECT_EQ(layout_->neighbourhood().status(), TileNeighbourhood::kBlocked);
+}
+
+TEST_F(ReserveTest, AOneCellGridAdvancesByOneCell) {
+    // A grid of one cell advances by no cell at all; taken as one, the
+    // walk neither divides by zero nor reaches outside the grid.
+    LabelTile* east = finished(tile(1, 0));
+    ASSERT_TRUE(home_->fineGrid().resize(1, 1));
+    ASSERT_TRUE(east->fineGrid().resize(1, 1));
+    const std::int32_t w = home_->cellWidth();
+    const std::int32_t y = home_->cellHeight() / 2;
+    const std::vector<PathPoint> path = {PathPoint{w / 2, y, 0}, PathPoint{w / 2 + w, y, 0}};
+    bool suspended = true;
+    EXPECT_TRUE(layout_->reserveLinePath(*home_, 5, 0, path.data(), 2, suspended));
+    EXPECT_FALSE(suspended);
+    EXPECT_EQ(cellKind(east->fineGrid().cell(0, 0)), CellKind::Street);
+}
+
+TEST_F(ReserveTest, LabelsCrossingAWestOrEastEdgeGoToAVisibleNeighbourOnly) {
+    MapLabel newcomer;
+    newcomer.priority = 3;
+    newcomer.flags = MapLabel::kAlive;
+    const std::int32_t w = home_->pixelWidth();
+    const os::Rect outside(w - 4, 20, w + 20, 30);
+    // The east square is off the screen: refused, and no tile is made.
+    EXPECT_FALSE(layout_->queueNeighbourLabel(*home_, ctx().view(), outside, 1, 0, newcomer, false));
+    EXPECT_EQ(layout_->tileAt(os::Point{tile(1, 0).x0, tile(1, 0).y0}), nullptr);
+    // Visible: the neighbour is made and takes the part in its own pixels.
+    show(0, 0, 1, 0);
+    EXPECT_TRUE(layout_->queueNeighbourLabel(*home_, ctx().view(), outside, 1, 0, newcomer, false));
+    LabelTile* east = layout_->tileAt(os::Point{tile(1, 0).x0, tile(1, 0).y0});
+    ASSERT_NE(east, nullptr);
+    EXPECT_EQ(cellKind(east->fineGrid().cell(0, 25 / east->cellHeight())), CellKind::Neighbour);
+    EXPECT_FALSE(layout_->queueNeighbourLabel(*home_, ctx().view(), outside, 0, 0, newcomer, false))
+        << "only west or east";
 }
 
 TEST_F(ReserveTest, PathsBeyondTheEdgeOfTheWorldAreBlocked) {
