@@ -35,8 +35,8 @@ std::uint8_t shieldKind(RoadKind kind);
 // a name holds either a text written along the road or road numbers shown in
 // shields, not both: a named road keeps its name (de, else en); a road with
 // numbers only gets each number of its ref (split at ';', control characters
-// dropped, blanks trimmed) introduced by the code of its shield kind, e.g.
-// u"\x01A 5\x01A 661".
+// dropped, blanks trimmed) introduced by the code of its shield kind: a
+// motorway of ref "A 5;A 661" is drawn as 0x01 "A 5" 0x01 "A 661".
 std::u16string drawnRoadName(const Road& road);
 
 // Every type above once, with the points of interest of every category and
