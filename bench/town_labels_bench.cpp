@@ -4,9 +4,10 @@
 //  - ours: the town's drawing map (make_demo_atlas writes it) walked by the
 //    map painter in label passes of the map render context, whose tiled
 //    label layout places the names and draws them on the frame's painter
-//    with the default skin's fonts, cold (a fresh layout and painter for
-//    every frame: every tile is decoded in label passes) and cached (the
-//    frames after the first, drawn from the layout's tiles);
+//    with the default skin's fonts (the town's roads handed to each label
+//    pass beside the walk, see handedRoads), cold (a fresh layout and
+//    painter for every frame: every tile is decoded in label passes) and
+//    cached (the frames after the first, drawn from the layout's tiles);
 //  - Mapnik rendering only text and shield symbolizers of the same
 //    features, from the town's OpenStreetMap export read into memory data
 //    sources before the runs, with the label rules of the style that
@@ -180,6 +181,43 @@ struct DefaultSkin {
     }
 };
 
+// A road as a map hands it to a label pass: its line type, the name the
+// drawing map gives it (a motorway as its number behind the motorway's
+// shield code, the others their street name), the key of its pieces and its
+// rank (both its index among the town's roads) and its points.
+struct HandedRoad {
+    std::uint16_t type;
+    os::String name;
+    std::int32_t key;
+    std::int32_t rank;
+    std::vector<os::Point> points;
+};
+
+// At this view level the walk reads the drawing map's near level: it hands
+// the points of interest and the named areas to a label pass but no roads,
+// which the near level does not carry. So the town's roads are handed to
+// each pass beside the walk, made ready before the runs as Mapnik's
+// features are. (The classic map is not drawn: it would add only the same
+// points of interest again and the houses' numbers, which Mapnik's side
+// does not label.)
+std::vector<HandedRoad> handedRoads(const map::demo::Model& model) {
+    std::vector<HandedRoad> out;
+    for (std::size_t i = 0; i < model.roads.size(); ++i) {
+        const map::demo::Road& road = model.roads[i];
+        const std::u16string name = map::demo::drawnRoadName(road);
+        if (name.empty() || road.kind == map::demo::RoadKind::Footway || road.nodes.size() < 2) continue;
+        HandedRoad handed{map::demo::roadLineType(road.kind),
+                          os::String(name.c_str(), static_cast<std::uint32_t>(name.size())),
+                          static_cast<std::int32_t>(i),
+                          static_cast<std::int32_t>(i),
+                          {}};
+        for (const std::uint32_t n : road.nodes)
+            handed.points.push_back({model.nodes[n].x, model.nodes[n].y});
+        out.push_back(std::move(handed));
+    }
+    return out;
+}
+
 struct OurSide {
     map::demo::Model model = map::demo::generateTown(kSeed);
     map::demo::DrawingMap map = map::demo::writeTownDrawingMap(model, 0);
@@ -188,24 +226,15 @@ struct OurSide {
     render::MapViewport view = townView(model.towns.at(0));
     render::testing::FixedUnits units;
     map::PrefixCodeTable table0;
-    // The points of interest are the classic map's: the drawing map holds
-    // them only at the near level, below the town's.
-    std::vector<std::uint8_t> classicBytes = map::demo::writeClassicMap(model, 0);
-    std::unique_ptr<map::Map> classic;
+    std::vector<HandedRoad> roads = handedRoads(model);
     // The drawing map opened as the program opens it, for the names in its
     // string section.
     std::unique_ptr<map::Map> modelMap;
     map::MapNameSource* names = nullptr;
 
     OurSide() {
-        map::registerVectorMapClasses();
         map::registerModelAndTextureMapClasses();
         map::MapFileLocation location;
-        location.path = os::String(u"\\maps\\town.ym2");
-        classic.reset(map::MapFormatRegistry::instance().createMap(
-            new map::testing::BorrowedSource(classicBytes.data(), classicBytes.size()), location, 0,
-            map::demo::kGerman, nullptr));
-        if (!classic) DefaultSkin::fail("the town's classic map did not open");
         location.path = os::String(u"\\maps\\drawing.y3d");
         modelMap.reset(map::MapFormatRegistry::instance().createMap(
             new map::testing::BorrowedSource(map.bytes.data(), map.bytes.size()), location,
@@ -254,7 +283,9 @@ int frame(graphics::Painter& painter, render::MapRenderContext& ctx, map::MapPai
         ctx.prepareLabelPass(false, true);
         render::LabelModeScope scope(ctx, false);
         walker.drawInContext(ctx, block);
-        side.classic->draw(ctx, 0);
+        for (const HandedRoad& road : side.roads)
+            ctx.queueLineLabel(road.type, 0, road.name, road.key, road.points.data(),
+                               static_cast<std::uint32_t>(road.points.size()), road.rank, 0);
     }
     ctx.updateLabelVisibility();
     ctx.drawLabels();
@@ -363,6 +394,8 @@ struct MapnikSide {
     mapnik::Map map{W, H};
     std::string shieldPath;
     std::int64_t features = 0;
+    // The features of each label layer.
+    int lineFeatures = 0, pointFeatures = 0, areaFeatures = 0;
 
     MapnikSide() {
         mapnik::freetype_engine::register_fonts("/usr/share/fonts/truetype/dejavu/");
@@ -418,6 +451,7 @@ struct MapnikSide {
                               mapnik::transcoder("utf-8").transcode(map::writer::utf8Of(road.ref).c_str())));
             f->set_geometry(line(road.nodes));
             lines->push(f);
+            ++lineFeatures;
         }
         for (const map::demo::Waterway& river : model.waterways) {
             const std::string name = plainName(river.name);
@@ -425,6 +459,7 @@ struct MapnikSide {
             mapnik::feature_ptr f = feature(name, "waterway", "river");
             f->set_geometry(line(river.nodes));
             lines->push(f);
+            ++lineFeatures;
         }
         for (const map::demo::Poi& poi : model.pois) {
             const std::string name = plainName(poi.name);
@@ -436,6 +471,7 @@ struct MapnikSide {
             const map::demo::Node& at = model.nodes[poi.node];
             f->set_geometry(mapnik::geometry::point<double>(longitudeOf(at.x), latitudeOf(at.y)));
             points->push(f);
+            ++pointFeatures;
         }
         for (const map::demo::Area& area : model.areas) {
             const std::string name = plainName(area.name);
@@ -451,6 +487,7 @@ struct MapnikSide {
             polygon.set_exterior_ring(std::move(outer));
             f->set_geometry(std::move(polygon));
             areas->push(f);
+            ++areaFeatures;
         }
         // The town's land, as the drawing map holds it: its bounds.
         for (const map::demo::Town& town : model.towns) {
@@ -465,6 +502,7 @@ struct MapnikSide {
             polygon.set_exterior_ring(std::move(outer));
             f->set_geometry(std::move(polygon));
             areas->push(f);
+            ++areaFeatures;
         }
         features = id - 1;
         for (mapnik::layer& layer : map.layers()) {
@@ -517,11 +555,14 @@ double ourInk() {
     LabelledContext labelled;
     fillBackground(painter);
     render::RenderCounters::resetFrame();
-    frame(painter, labelled.ctx, walker, *block);
-    std::printf("labels queued by our label passes: %u of points, %u of lines, %u of areas\n",
-                render::RenderCounters::at(render::RenderCounters::kLabelsInPointsRendered),
-                render::RenderCounters::at(render::RenderCounters::kLabelsInPolylinesRendered),
-                render::RenderCounters::at(render::RenderCounters::kLabelsInPolygonsRendered));
+    const int passes = frame(painter, labelled.ctx, walker, *block);
+    std::printf(
+        "labels queued by our %d label passes (%zu roads handed to each): %u of points, %u of "
+        "lines, %u of areas\n",
+        passes, side.roads.size(),
+        render::RenderCounters::at(render::RenderCounters::kLabelsInPointsRendered),
+        render::RenderCounters::at(render::RenderCounters::kLabelsInPolylinesRendered),
+        render::RenderCounters::at(render::RenderCounters::kLabelsInPolygonsRendered));
     const std::uint32_t background = painterBackground();
     std::size_t other = 0;
     for (int i = 0; i < W * H; ++i) other += (painter.target->pixels[i] | 0xFF000000u) != background;
@@ -544,6 +585,8 @@ double mapnikInk() {
     std::size_t other = 0;
     for (std::size_t y = 0; y < H; ++y)
         for (std::size_t x = 0; x < W; ++x) other += (image(x, y) & 0xFFFFFFu) != land;
+    std::printf("features given to Mapnik's label layers: %d of points, %d of lines, %d of areas\n",
+                mapnikSide().pointFeatures, mapnikSide().lineFeatures, mapnikSide().areaFeatures);
     if (const char* folder = std::getenv("TOWN_LABELS_PICTURES"))
         mapnik::save_to_file(image, std::string(folder) + "/town_labels_mapnik.png", "png");
     return 100.0 * static_cast<double>(other) / (W * H);
