@@ -781,35 +781,53 @@ bool TiledLabelLayout::lineLook(MapRenderContext& ctx, std::int32_t type, std::i
     return true;
 }
 
-void TiledLabelLayout::queueLineLabel(MapRenderContext& ctx, std::uint16_t type, std::int32_t roadClass,
-                                      const os::String& text, std::int32_t nameId, const os::Point* points,
-                                      std::uint32_t count, std::int32_t priority, std::int32_t wordA,
-                                      std::int32_t wordB) {
+namespace {
+
+PathPoint pathPointOf(const os::Point& p) { return PathPoint{p.x, p.y, 0}; }
+PathPoint pathPointOf(const os::Point3& p) { return PathPoint{p.x, p.y, p.z}; }
+
+StreetChainSet* addStreetPiece(StreetRegistry& streets, const os::Point* points, std::uint32_t count,
+                               std::int32_t nameId, const os::String& text, std::int32_t wordA,
+                               std::int32_t wordB) {
+    return streets.addPiece(points, count, nameId, text, wordA, wordB);
+}
+
+StreetChainSet* addStreetPiece(StreetRegistry& streets, const os::Point3* points, std::uint32_t count,
+                               std::int32_t nameId, const os::String& text, std::int32_t wordA,
+                               std::int32_t wordB) {
+    return streets.addPieceWithHeights(points, count, nameId, text, wordA, wordB);
+}
+
+}  // namespace
+
+template <class LinePoint>
+void TiledLabelLayout::queueLine(MapRenderContext& ctx, std::uint16_t type, std::int32_t roadClass,
+                                 const os::String& text, std::int32_t nameId, const LinePoint* points,
+                                 std::uint32_t count, std::int32_t priority, std::int32_t wordA,
+                                 std::int32_t wordB) {
     if (points == nullptr || count < 2) return;
     os::CacheWork lock(*holder_);
     LabelTextLook look;
     if (!lineLook(ctx, type, roadClass, look)) return;
     if (lineScratch_.size() < count && !lineScratch_.resize(count)) return;
-    for (std::uint32_t i = 0; i < count; ++i) lineScratch_[i] = PathPoint{points[i].x, points[i].y, 0};
+    for (std::uint32_t i = 0; i < count; ++i) lineScratch_[i] = pathPointOf(points[i]);
     StreetChainSet* chains =
-        streets_ ? streets_->addPiece(points, count, nameId, text, wordA, wordB) : nullptr;
+        streets_ ? addStreetPiece(*streets_, points, count, nameId, text, wordA, wordB) : nullptr;
     offerLine(ctx, type, text, nameId, lineScratch_.data(), count, priority, look, chains);
+}
+
+void TiledLabelLayout::queueLineLabel(MapRenderContext& ctx, std::uint16_t type, std::int32_t roadClass,
+                                      const os::String& text, std::int32_t nameId, const os::Point* points,
+                                      std::uint32_t count, std::int32_t priority, std::int32_t wordA,
+                                      std::int32_t wordB) {
+    queueLine(ctx, type, roadClass, text, nameId, points, count, priority, wordA, wordB);
 }
 
 void TiledLabelLayout::queueLineLabel3D(MapRenderContext& ctx, std::uint16_t type, std::int32_t roadClass,
                                         const os::String& text, std::int32_t nameId, const os::Point3* points,
                                         std::uint32_t count, std::int32_t priority, std::int32_t wordA,
                                         std::int32_t wordB) {
-    if (points == nullptr || count < 2) return;
-    os::CacheWork lock(*holder_);
-    LabelTextLook look;
-    if (!lineLook(ctx, type, roadClass, look)) return;
-    if (lineScratch_.size() < count && !lineScratch_.resize(count)) return;
-    for (std::uint32_t i = 0; i < count; ++i)
-        lineScratch_[i] = PathPoint{points[i].x, points[i].y, points[i].z};
-    StreetChainSet* chains =
-        streets_ ? streets_->addPieceWithHeights(points, count, nameId, text, wordA, wordB) : nullptr;
-    offerLine(ctx, type, text, nameId, lineScratch_.data(), count, priority, look, chains);
+    queueLine(ctx, type, roadClass, text, nameId, points, count, priority, wordA, wordB);
 }
 
 void TiledLabelLayout::offerLine(MapRenderContext& ctx, std::int32_t type, const os::String& text,

@@ -349,6 +349,12 @@ private:
     // The skin's label look of a line type; false without one or a level.
     bool lineLook(MapRenderContext& ctx, std::int32_t type, std::int32_t roadClass,
                   LabelTextLook& look) const;
+    // A line label in 2D or 3D points: registered with its street's chains
+    // and offered to the tiles it crosses.
+    template <class LinePoint>
+    void queueLine(MapRenderContext& ctx, std::uint16_t type, std::int32_t roadClass, const os::String& text,
+                   std::int32_t nameId, const LinePoint* points, std::uint32_t count, std::int32_t priority,
+                   std::int32_t wordA, std::int32_t wordB);
     // The line offered to every visible tile it crosses, once per tile.
     void offerLine(MapRenderContext& ctx, std::int32_t type, const os::String& text, std::int32_t nameId,
                    const PathPoint* points, std::uint32_t count, std::int32_t priority,

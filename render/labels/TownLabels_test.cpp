@@ -139,11 +139,11 @@ protected:
         return passes;
     }
 
-    // The drawing map's walk hands only its point groups to a label pass
-    // (its decode area is open), and no other map of the town hands on
-    // lines yet: the roads come to the pass here as a map would hand them
-    // over, each with the name the drawing map gives it, its line type and
-    // its index as the key of its pieces.
+    // At the level that shows the whole town the drawing map holds no
+    // roads, and no other map of the town hands on lines yet: the roads
+    // come to the pass here as a map would hand them over, each with the
+    // name the drawing map gives it, its line type and its index as the key
+    // of its pieces.
     void queueTownRoads(MapRenderContext& ctx) {
         const map::demo::Model& model = demoTown().model;
         std::vector<os::Point> points;

@@ -71,8 +71,8 @@ TEST_F(TownLabelAllocations, ASecondFrameOfTheSameViewWithEveryTileCachedAllocat
     ctx.setLabelLayout(std::move(layout));
     map::MapPainter walker;
     const os::RefPtr<Skin> skin(skin_->skin());
-    // The drawing map's walk hands a label pass only its point groups: the
-    // roads come as a map would hand them over, under their drawn names.
+    // At this level the drawing map holds no roads: they come as a map
+    // would hand them over, under their drawn names.
     std::vector<os::Point> points;
     const auto queueRoads = [&] {
         for (std::size_t i = 0; i < model.roads.size(); ++i) {
