@@ -57,6 +57,7 @@
 #include "tools/skinmaker/MapLook.h"
 #include "tools/skinmaker/MapnikStyle.h"
 
+#include "DemoTownSide.h"
 #include "RatioReporter.h"
 
 namespace {
@@ -68,22 +69,9 @@ constexpr int H = 480;
 constexpr int kLevel = 8;
 constexpr std::uint32_t kSeed = 1;
 
-double longitudeOf(std::int32_t x) { return x / map::demo::kUnitsPerDegree; }
-double latitudeOf(std::int32_t y) { return y / map::demo::kUnitsPerDegree; }
-
-// The town as the export gives it to outside renderers: written as OSM XML
-// and read back, as another program would read the file.
+// The town as the export gives it to outside renderers.
 struct ExportedTown {
-    map::demo::Model model;
-    ExportedTown() {
-        const map::demo::Model written = map::demo::generateTown(kSeed);
-        const std::string path = (std::filesystem::temp_directory_path() /
-                                  ("town_areas_bench_" + std::to_string(getpid()) + ".osm"))
-                                     .string();
-        map::demo::writeOsmXml(written, path);
-        model = map::demo::importOsm(path);
-        std::filesystem::remove(path);
-    }
+    map::demo::Model model = exportedTownModel(kSeed, "town_areas_bench");
 };
 
 const ExportedTown& exportedTown() {
@@ -101,23 +89,13 @@ std::uint32_t painterColour(std::uint32_t rgb) {
     return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFF);
 }
 
-// The view: the town's centre at the level.
-render::MapViewport townView(const map::demo::Town& town) {
-    render::MapViewport view;
-    const render::testing::FixedUnits metric;
-    view.setScreenRect(kSize, 2);
-    view.setScale(kSize, metric, nullptr, static_cast<float>(kLevel));
-    view.setCenter(nullptr, os::Point{town.centre.x, town.centre.y});
-    return view;
-}
-
 struct OurSide {
     map::demo::Model model = map::demo::generateTown(kSeed);
     map::demo::DrawingMap map = map::demo::writeTownDrawingMap(model, 0);
     std::vector<std::uint8_t> tins{map.bytes.begin() + map::demo::kDrawingDataAt, map.bytes.end()};
     render::testing::FontPackage package;
     os::RefPtr<render::Skin> skin;
-    render::MapViewport view = townView(model.towns.at(0));
+    render::MapViewport view = townView(model.towns.at(0), kSize, kLevel);
     render::testing::FixedUnits units;
     map::PrefixCodeTable table0;
 
@@ -245,18 +223,7 @@ struct MapnikSide {
         for (const map::demo::Building& b : model.buildings)
             addRing(*ds, context, id++, model, b.outline, map::demo::kBuildingAreaType);
         map.layers().at(0).set_datasource(ds);
-        // Our view's corners.
-        const render::MapViewport& view = ourSide().view;
-        os::Point low, high;
-        view.screenToMap(0, H - 1, low);
-        view.screenToMap(W - 1, 0, high);
-        const mapnik::projection geographic(skin::maker::kMapnikDataSrs),
-            mercator(skin::maker::kMapnikMapSrs);
-        const mapnik::proj_transform transform(geographic, mercator);
-        mapnik::box2d<double> box(longitudeOf(low.x), latitudeOf(low.y), longitudeOf(high.x),
-                                  latitudeOf(high.y));
-        transform.forward(box);
-        map.zoom_to_box(box);
+        zoomToView(map, ourSide().view, kSize);
         features = static_cast<std::int64_t>(id - 1);
     }
     std::int64_t features = 0;

@@ -81,6 +81,7 @@
 #include "ui/core/Toolkit.h"
 #include "ui/core/WidgetFrames.h"
 
+#include "DemoTownSide.h"
 #include "RatioReporter.h"
 
 namespace {
@@ -91,38 +92,14 @@ constexpr int H = 480;
 constexpr int kLevel = 8;
 constexpr std::uint32_t kSeed = 1;
 
-double longitudeOf(std::int32_t x) { return x / map::demo::kUnitsPerDegree; }
-double latitudeOf(std::int32_t y) { return y / map::demo::kUnitsPerDegree; }
-
-// The town as the export gives it to outside renderers: written as OSM XML
-// and read back, as another program would read the file.
+// The town as the export gives it to outside renderers.
 struct ExportedTown {
-    map::demo::Model model;
-    ExportedTown() {
-        const map::demo::Model written = map::demo::generateTown(kSeed);
-        const std::string path = (std::filesystem::temp_directory_path() /
-                                  ("town_labels_bench_" + std::to_string(getpid()) + ".osm"))
-                                     .string();
-        map::demo::writeOsmXml(written, path);
-        model = map::demo::importOsm(path);
-        std::filesystem::remove(path);
-    }
+    map::demo::Model model = exportedTownModel(kSeed, "town_labels_bench");
 };
 
 const ExportedTown& exportedTown() {
     static const ExportedTown town;
     return town;
-}
-
-// The view: the town's centre at the level, as the program frames it.
-render::MapViewport townView(const map::demo::Town& town) {
-    constexpr os::Point kSize{W, H};
-    render::MapViewport view;
-    const render::testing::FixedUnits metric;
-    view.setScreenRect(kSize, 2);
-    view.setScale(kSize, metric, nullptr, static_cast<float>(kLevel));
-    view.setCenter(nullptr, os::Point{town.centre.x, town.centre.y});
-    return view;
 }
 
 // What the export's readers take as a thing's plain name: the German one,
@@ -223,7 +200,7 @@ struct OurSide {
     map::demo::DrawingMap map = map::demo::writeTownDrawingMap(model, 0);
     std::vector<std::uint8_t> tins{map.bytes.begin() + map::demo::kDrawingDataAt, map.bytes.end()};
     DefaultSkin skin;
-    render::MapViewport view = townView(model.towns.at(0));
+    render::MapViewport view = townView(model.towns.at(0), os::Point{W, H}, kLevel);
     render::testing::FixedUnits units;
     map::PrefixCodeTable table0;
     std::vector<HandedRoad> roads = handedRoads(model);
@@ -510,18 +487,7 @@ struct MapnikSide {
             if (layer.name() == skin::maker::kMapnikPointLabelLayer) layer.set_datasource(points);
             if (layer.name() == skin::maker::kMapnikAreaLabelLayer) layer.set_datasource(areas);
         }
-        // Our view's corners.
-        const render::MapViewport& view = ourSide().view;
-        os::Point low, high;
-        view.screenToMap(0, H - 1, low);
-        view.screenToMap(W - 1, 0, high);
-        const mapnik::projection geographic(skin::maker::kMapnikDataSrs),
-            mercator(skin::maker::kMapnikMapSrs);
-        const mapnik::proj_transform transform(geographic, mercator);
-        mapnik::box2d<double> box(longitudeOf(low.x), latitudeOf(low.y), longitudeOf(high.x),
-                                  latitudeOf(high.y));
-        transform.forward(box);
-        map.zoom_to_box(box);
+        zoomToView(map, ourSide().view, os::Point{W, H});
     }
     ~MapnikSide() { std::filesystem::remove(shieldPath); }
 };

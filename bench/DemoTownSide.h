@@ -1,0 +1,69 @@
+// The demo town as the town benchmarks give it to both sides: the model as
+// its OpenStreetMap export gives it to outside renderers, the view that
+// frames the town on our side, and Mapnik's map zoomed to the same ground.
+// Like the other bench helpers this lives in an anonymous namespace of the
+// file that includes it.
+#pragma once
+
+#include <mapnik/box2d.hpp>
+#include <mapnik/map.hpp>
+#include <mapnik/proj_transform.hpp>
+#include <mapnik/projection.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "base/geometry/Geometry.h"
+#include "render/testing/ViewFixtures.h"
+#include "render/view/MapViewport.h"
+#include "tools/demoatlas/OsmExport.h"
+#include "tools/demoatlas/OsmImport.h"
+#include "tools/demoatlas/TownGenerator.h"
+#include "tools/demoatlas/TownModel.h"
+#include "tools/skinmaker/MapnikStyle.h"
+
+namespace {
+
+double longitudeOf(std::int32_t x) { return x / map::demo::kUnitsPerDegree; }
+double latitudeOf(std::int32_t y) { return y / map::demo::kUnitsPerDegree; }
+
+// The town of the seed written as OSM XML and read back, as another program
+// would read the file; fileStem names the temporary file.
+map::demo::Model exportedTownModel(std::uint32_t seed, const char* fileStem) {
+    const map::demo::Model written = map::demo::generateTown(seed);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              (std::string(fileStem) + "_" + std::to_string(getpid()) + ".osm"))
+                                 .string();
+    map::demo::writeOsmXml(written, path);
+    map::demo::Model model = map::demo::importOsm(path);
+    std::filesystem::remove(path);
+    return model;
+}
+
+// The town's centre at the level on a screen of the size, as the program
+// frames it.
+render::MapViewport townView(const map::demo::Town& town, const os::Point& size, int level) {
+    render::MapViewport view;
+    const render::testing::FixedUnits metric;
+    view.setScreenRect(size, 2);
+    view.setScale(size, metric, nullptr, static_cast<float>(level));
+    view.setCenter(nullptr, os::Point{town.centre.x, town.centre.y});
+    return view;
+}
+
+// Mapnik's map zoomed to the ground under our view's screen corners.
+void zoomToView(mapnik::Map& map, const render::MapViewport& view, const os::Point& size) {
+    os::Point low, high;
+    view.screenToMap(0, size.y - 1, low);
+    view.screenToMap(size.x - 1, 0, high);
+    const mapnik::projection geographic(skin::maker::kMapnikDataSrs), mercator(skin::maker::kMapnikMapSrs);
+    const mapnik::proj_transform transform(geographic, mercator);
+    mapnik::box2d<double> box(longitudeOf(low.x), latitudeOf(low.y), longitudeOf(high.x), latitudeOf(high.y));
+    transform.forward(box);
+    map.zoom_to_box(box);
+}
+
+}  // namespace
