@@ -36,8 +36,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,11 +60,10 @@
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
-#include "render/draw/SkinHolder.h"
 #include "render/labels/TiledLabelLayout.h"
+#include "render/testing/DefaultSkinObjects.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
-#include "skin/package/PackageSkinServices.h"
 #include "skin/testing/SkinTextWriter.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/DrawingMapOutput.h"
@@ -78,8 +75,6 @@
 #include "tools/mapwriter/Utf8Text.h"
 #include "tools/skinmaker/MapLook.h"
 #include "tools/skinmaker/MapnikStyle.h"
-#include "ui/core/Toolkit.h"
-#include "ui/core/WidgetFrames.h"
 
 #include "DemoTownSide.h"
 #include "RatioReporter.h"
@@ -112,49 +107,34 @@ std::string plainName(const map::demo::Names& names) {
 
 constexpr render::FrameScreen kScreen{W, H, 0};
 
+[[noreturn]] void fail(const char* why) {
+    std::fprintf(stderr, "town_labels_bench: %s\n", why);
+    std::exit(1);
+}
+
 // The default skin the build made, installed as the program installs it
 // (the map's skin object built through the installed factory and holder),
-// from a temporary device root.
+// in a temporary device root of its own.
 struct DefaultSkin {
     std::string hostRoot;
-    render::SkinHolder holder;
-    os::RefPtr<skin::PackageSkinServices> package;
-    std::unique_ptr<ui::WidgetFrames> frames;
+    std::unique_ptr<render::testing::DefaultSkinObjects> objects;
 
     DefaultSkin() {
-        std::ifstream in(ORVALIS_DEFAULT_SKIN, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string folder = "/tmp/town_labels_bench_XXXXXX";
-        if (bytes.empty() || !mkdtemp(folder.data())) fail("no default skin at " ORVALIS_DEFAULT_SKIN);
+        if (!mkdtemp(folder.data())) fail("no temporary device root");
         hostRoot = folder;
         std::filesystem::create_directories(hostRoot + "/Program");
-        std::ofstream(hostRoot + "/Program/Orvalis.ys2", std::ios::binary) << bytes;
         platform::setDeviceRoot(hostRoot.c_str());
-        render::SkinObjectFactory::install();
-        holder.install();
-        package = os::RefPtr<skin::PackageSkinServices>::adopt(new skin::PackageSkinServices());
-        package->resources().setCacheFolder(u"\\Program");
-        if (package->switchSkin(u"\\Program\\Orvalis.ys2", {W, H, 32}, false) != 2 || !holder.skin())
-            fail("the default skin did not load");
-        ui::Toolkit::setImageCache(&package->imageCache());
-        ui::Toolkit::setSkinProvider(&package->resources());
-        frames = std::make_unique<ui::WidgetFrames>(package->imageCache());
-        graphics::FrameServices::setCurrent(frames.get());
+        try {
+            objects = std::make_unique<render::testing::DefaultSkinObjects>(ORVALIS_DEFAULT_SKIN,
+                                                                            graphics::ScreenTriple{W, H, 32});
+        } catch (const os::Exception&) {
+            fail("the default skin at " ORVALIS_DEFAULT_SKIN " did not load");
+        }
     }
     ~DefaultSkin() {
-        graphics::FrameServices::setCurrent(nullptr);
-        ui::Toolkit::setSkinProvider(nullptr);
-        ui::Toolkit::setImageCache(nullptr);
-        frames.reset();
-        package = nullptr;
-        holder.uninstall();
-        render::SkinObjectFactory::uninstall();
+        objects.reset();
         std::filesystem::remove_all(hostRoot);
-    }
-
-    [[noreturn]] static void fail(const char* why) {
-        std::fprintf(stderr, "town_labels_bench: %s\n", why);
-        std::exit(1);
     }
 };
 
@@ -217,7 +197,7 @@ struct OurSide {
             new map::testing::BorrowedSource(map.bytes.data(), map.bytes.size()), location,
             map::ModelMap::kNamesPart | map::ModelMap::kObjectsPart, 0, nullptr));
         names = dynamic_cast<map::ModelMap*>(modelMap.get());
-        if (!names) DefaultSkin::fail("the town's drawing map did not open");
+        if (!names) fail("the town's drawing map did not open");
     }
 
     // The drawing data opened as a 3D model map opens it.
@@ -250,8 +230,8 @@ struct LabelledContext {
 int frame(graphics::Painter& painter, render::MapRenderContext& ctx, map::MapPainter& walker,
           map::TinsDataBlock& block) {
     OurSide& side = ourSide();
-    ctx.begin(&painter, os::Rect(0, 0, W, H), side.view, side.skin.holder.skin(), kScreen, nullptr, false,
-              false);
+    ctx.begin(&painter, os::Rect(0, 0, W, H), side.view, os::RefPtr<render::Skin>(side.skin.objects->skin()),
+              kScreen, nullptr, false, false);
     ctx.beginDraw();
     ctx.beginLabelFrame();
     int passes = 0;
