@@ -27,12 +27,12 @@
 
 namespace {
 
-double longitudeOf(std::int32_t x) { return x / map::demo::kUnitsPerDegree; }
-double latitudeOf(std::int32_t y) { return y / map::demo::kUnitsPerDegree; }
+inline double longitudeOf(std::int32_t x) { return x / map::demo::kUnitsPerDegree; }
+inline double latitudeOf(std::int32_t y) { return y / map::demo::kUnitsPerDegree; }
 
 // The town of the seed written as OSM XML and read back, as another program
 // would read the file; fileStem names the temporary file.
-map::demo::Model exportedTownModel(std::uint32_t seed, const char* fileStem) {
+inline map::demo::Model exportedTownModel(std::uint32_t seed, const char* fileStem) {
     const map::demo::Model written = map::demo::generateTown(seed);
     const std::string path = (std::filesystem::temp_directory_path() /
                               (std::string(fileStem) + "_" + std::to_string(getpid()) + ".osm"))
@@ -45,7 +45,7 @@ map::demo::Model exportedTownModel(std::uint32_t seed, const char* fileStem) {
 
 // The town's centre at the level on a screen of the size, as the program
 // frames it.
-render::MapViewport townView(const map::demo::Town& town, const os::Point& size, int level) {
+inline render::MapViewport townView(const map::demo::Town& town, const os::Point& size, int level) {
     render::MapViewport view;
     const render::testing::FixedUnits metric;
     view.setScreenRect(size, 2);
@@ -55,7 +55,7 @@ render::MapViewport townView(const map::demo::Town& town, const os::Point& size,
 }
 
 // Mapnik's map zoomed to the ground under our view's screen corners.
-void zoomToView(mapnik::Map& map, const render::MapViewport& view, const os::Point& size) {
+inline void zoomToView(mapnik::Map& map, const render::MapViewport& view, const os::Point& size) {
     os::Point low, high;
     view.screenToMap(0, size.y - 1, low);
     view.screenToMap(size.x - 1, 0, high);
