@@ -82,6 +82,7 @@ MapRenderContext::MapRenderContext(const FrameScreen& screen, FrameListener* lis
       glMode_(glMode ? 1 : 0) {
     // Every map window's context keeps the labels of its frames.
     labels_ = std::make_unique<TiledLabelLayout>();
+    roadMesh_ = std::make_unique<RoadMesh>();
 }
 
 MapRenderContext::~MapRenderContext() {
@@ -372,7 +373,7 @@ void MapRenderContext::clearCoverage() {
 
 void MapRenderContext::startRoadBatch() {
     polylinePending_ = 1;
-    pendingPolyline_ = -1;
+    roads_.pendingPolyline = PolylineHandle{};
     if (painter_ && (view_.tiltInUse == view_.topDownTilt() || MapViewport::isCoarseLevel(view_.level))) {
         clearCoverage();
     }

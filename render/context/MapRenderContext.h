@@ -32,7 +32,9 @@
 #include "render/context/FrameProjection.h"
 #include "render/context/LabelLayout.h"
 #include "render/context/PolygonBatches.h"
+#include "render/context/RoadFrameState.h"
 #include "render/context/RoadPointPool.h"
+#include "render/draw/PolylineStyle.h"
 #include "render/view/MapViewport.h"
 
 namespace graphics {
@@ -48,6 +50,7 @@ namespace render {
 class MapDrawState;
 class MapObjectFilter;
 class RoadMesh;
+struct RoadPiece;
 class RoadQueue;
 class Skin;
 class StripBuilder;
@@ -311,6 +314,46 @@ public:
     // The 3D terms of the frame, set up by begin.
     const FramePerspective& perspective() const { return perspective_; }
 
+    // --- Roads of the frame (MapRenderContextRoads.cpp) --------------------------------------
+    // The decode-and-draw code registers each road polyline by its row.
+    void registerRoadPolyline(const PolylineHandle& ref);
+    void deferPolyline(const os::Point& start, const PolylineHandle& ref, const os::Point& end);
+    void drawDeferredPolylines();
+    // Clears the end caps at mixed-height joints, then drawRowLists.
+    void finishRowLists();
+    void drawRowLists();
+    void resetRowLists();
+    // Builds the style of one road polyline and draws it, holding pieces
+    // back in chain mode.
+    void drawRoadPolyline(const PolylineHandle& ref);
+    // record: a record of the polyline pool, consumed piece by piece (its
+    // point run is empty afterwards).
+    void drawPolylineWithStyle(std::int32_t record, PolylineStyle& style, std::uint16_t roadType,
+                               bool arrowsAllowed, const os::Point& start, const os::Point& end);
+    void drawQueuedRoadSegments(const JamOverlay* jams);
+    // The road step of the frame driver (both views), and the atlas's.
+    void drawRoads(const JamOverlay* jams);
+    void drawRoads3D(const JamOverlay* jams);
+    // Ends chain mode: the held piece is drawn with the chain's end cap.
+    void flushRoadChain();
+    // The skin's ground-row overlays after the route lines, then cleared.
+    void flushSkinOverlays();
+    // accumulatedMs() when the jams animate chevrons, else 0.
+    std::uint32_t chevronPhase(const JamOverlay* jams) const;
+    RoadFrameState& roadState() { return roads_; }
+
+    // --- Road pieces of the tilted view (MapRenderContextRoad3D.cpp) ---------------------------
+    // Roads drawn by height rows; 1 when the polyline was taken (0 only for
+    // an empty one).
+    std::int32_t addRoad3D(std::int32_t record, std::uint8_t flag, std::uint16_t roadType,
+                           const PolylineStyle& style, const os::Point& start, const os::Point& end);
+    void addRoadPiece(std::int32_t row, RoadPiece& piece, const os::Point3* points);
+    void addFlatRoadPiece(std::int32_t row, RoadPiece& piece, const os::Point* points);
+    // The pieces collected in roadState().roadLines as joined chevron chains
+    // (nothing for phase 0); the list is emptied.
+    void drawChevronChains(std::uint32_t phase);
+    void drawChevronChainsOf(os::Vector<RoadPieceRef>& list, std::uint32_t phase);
+
     // --- Polygon batches ------------------------------------------------------------
     void resetPolygonBatches();
     void flushPolygonBatches();
@@ -551,8 +594,6 @@ private:
     std::unique_ptr<FrameOwner> owner_;
     std::int32_t currentMap_ = -1;
     os::PtrArray<os::Vector<os::Point>> pointLists_{true};
-    // The pool record of the polyline the road drawing holds back; -1: none.
-    std::int32_t pendingPolyline_ = -1;
     std::uint8_t labelMode_ = 0;
     std::uint8_t transparentBackground_ = 0;
     std::uint8_t glMode_ = 0;
@@ -594,6 +635,7 @@ private:
     os::Vector<std::uint16_t> meshRingCounts_;
     RoadPointPool roadPoints_;
     std::unique_ptr<RoadQueue> roadQueue_;
+    RoadFrameState roads_;
 };
 
 // Makes the context work for the label layout: nothing reaches the screen

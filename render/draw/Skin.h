@@ -18,6 +18,7 @@
 #include "base/text/String.h"
 #include "graphics/skin/SkinData.h"
 #include "graphics/skin/SkinServices.h"
+#include "render/draw/SkinRoadRows.h"
 #include "render/draw/SkinStores.h"
 #include "render/draw/SkinStyleTable.h"
 
@@ -37,6 +38,7 @@ class TinsDataBlock;
 namespace render {
 
 class BrushStrip;
+class MapRenderContext;
 class MapViewport;
 
 class Skin : public graphics::SkinServices {
@@ -158,6 +160,28 @@ public:
     // without a style of their own); null when pen 1 draws nothing.
     const LineStyleBand* overlayStyle(std::uint16_t type, std::uint8_t subtype);
     const LineStyleBand& defaultPolylineStyle() const { return defaultPolylineStyle_; }
+
+    // --- Road rows of a frame (SkinRoadRows.cpp) -------------------------------------------
+    // Draws the frame's road mesh row by row (phase: the chevron animation's,
+    // 0 for none), then empties the rows.
+    void drawRoadRows(MapRenderContext& ctx, std::uint32_t phase);
+    // The hook draws the cursor between the rows of its height (not owned;
+    // null: none).
+    void setCursorHook(std::int32_t height, CursorHook* hook);
+    // Empties the overlay lists, the cursor rectangle and the hook.
+    void clearOverlays();
+    // Kept for the row of the height when the first type is 272..287.
+    bool addOverlay(std::int32_t height, const OverlaySegment& segment);
+    // The overlays of the ground row, after the route lines.
+    void drawGroundRowOverlays(MapRenderContext& ctx);
+    // While result is set the footprint pass writes 1 there when raised
+    // lines cover the pixel, else 0.
+    void setProbe(const os::Point& pixel, std::uint8_t* result);
+    // What the cursor hook covered in this frame (x0 > x1: nothing).
+    const os::Rect& cursorRect() const;
+    // Textures of road types, null when the styles allow none.
+    const graphics::Painter* roadTexture(std::uint16_t type);
+    const graphics::Painter* stripeTexture(std::uint16_t first, std::uint16_t second, bool flip);
 
     // --- Styles of areas ------------------------------------------------------------------
     // Band of the area type for the view, its fill prepared; null without
@@ -326,6 +350,10 @@ private:
     std::int32_t pixelsOf(const MapViewport& view, const WidthSpec& width) const;
 
     graphics::SkinProvider* provider_;
+    struct RoadRowStateDeleter {
+        void operator()(SkinRoadRowState* state) const;
+    };
+    std::unique_ptr<SkinRoadRowState, RoadRowStateDeleter> roadRows_;
     std::unique_ptr<SkinStyleTable<PolygonStyleBand>> polygonStyles_;
     std::unique_ptr<SkinStyleTable<LineStyleBand>> polylineStyles_;
     std::unique_ptr<SkinStyleTable<PointStyleBand>> pointStyles_;

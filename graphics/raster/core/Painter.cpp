@@ -86,6 +86,10 @@ Painter& Painter::current() {
 
 void Painter::setMode(std::int32_t newMode) {
     mode = newMode;
+    PainterCall call;
+    call.kind = PainterCall::Mode;
+    call.a = newMode;
+    observe(call);
     if (newMode != 0) {
         mask1.resize(target->width, target->height);
         mask2.resize(target->width, target->height);

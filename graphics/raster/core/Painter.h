@@ -18,6 +18,7 @@
 #include "graphics/raster/core/BitmapCounting.h"
 #include "graphics/raster/core/CoverageMask.h"
 #include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/PainterObserver.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/raster/polygons/ScanEdges.h"
@@ -108,6 +109,9 @@ public:
 
     // A non-zero mode sizes both masks to the target; mode 0 leaves them.
     void setMode(std::int32_t mode);
+    void observe(const PainterCall& call) const {
+        if (observer != nullptr) observer->painterCall(call);
+    }
     void setAntialias(std::uint8_t on, std::uint8_t param);
     void getAntialias(std::uint8_t& on, std::uint8_t& param) const;
     void setMaskActive(std::uint8_t value) { maskActive = value; }
@@ -582,6 +586,8 @@ public:
     os::Vector<Point> stamp;
     CoverageMask mask1;
     CoverageMask mask2;
+    // Told of the map drawing's calls (not owned; null: nobody).
+    PainterObserver* observer = nullptr;
     PolygonRasterizer* rasterizer = nullptr;  // owned, made on first use
     std::uint32_t dashPattern = 0;
     std::int32_t dashLength = 0;

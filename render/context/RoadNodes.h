@@ -1,0 +1,99 @@
+// Where the road pieces of a frame meet: the groups of polylines that end at
+// one map point (to find mixed-height joints in the tilted view), and maps
+// from a piece's start or end point to its position in a list (to join
+// pieces into chains).  Both keep their storage between frames, so a frame
+// in steady state allocates nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "base/collections/Vector.h"
+#include "base/geometry/Geometry.h"
+#include "render/view/PolylineStore.h"
+
+namespace render {
+
+// Polylines grouped by an end point: 1000 buckets by x modulo 1000 (made
+// non-negative), each searched linearly.  Groups are visited in the order
+// their buckets were first used, and within a bucket in insertion order.
+class EndPointGroups {
+public:
+    static constexpr std::int32_t kBuckets = 1000;
+
+    EndPointGroups();
+
+    // The group of exactly that point, made when missing; -1 when no room.
+    std::int32_t findOrAdd(const os::Point& p);
+    // False when no room.
+    bool addRef(std::int32_t group, const PolylineHandle& ref);
+    std::uint32_t refCount(std::int32_t group) const {
+        return groups_[static_cast<std::uint32_t>(group)].count;
+    }
+    os::Point groupPoint(std::int32_t group) const {
+        return groups_[static_cast<std::uint32_t>(group)].point;
+    }
+
+    // f(group) for every group in the visiting order.
+    template <class F>
+    void forEachGroup(F&& f) const {
+        for (const std::int32_t bucket : usedBuckets_)
+            for (std::int32_t g = heads_[bucket]; g >= 0; g = groups_[static_cast<std::uint32_t>(g)].next)
+                f(g);
+    }
+    // f(ref) for the group's references in insertion order; f may change
+    // the referenced records but not the groups.
+    template <class F>
+    void forEachRef(std::int32_t group, F&& f) const {
+        for (std::int32_t r = groups_[static_cast<std::uint32_t>(group)].firstRef; r >= 0;
+             r = refs_[static_cast<std::uint32_t>(r)].next)
+            f(refs_[static_cast<std::uint32_t>(r)].ref);
+    }
+
+    void clear();
+    std::uint32_t groupCount() const { return groups_.size(); }
+
+private:
+    struct Group {
+        os::Point point;
+        std::int32_t next = -1;
+        std::int32_t firstRef = -1;
+        std::int32_t lastRef = -1;
+        std::uint32_t count = 0;
+    };
+    struct RefNode {
+        PolylineHandle ref;
+        std::int32_t next = -1;
+    };
+
+    std::int32_t heads_[kBuckets];
+    std::int32_t tails_[kBuckets];
+    os::Vector<std::int32_t> usedBuckets_;
+    os::Vector<Group> groups_;
+    os::Vector<RefNode> refs_;
+};
+
+// Map points to a value (a position in a list), one value per point.
+class PointHashMap {
+public:
+    // False when no room (the map is unchanged).
+    bool insert(const os::Point& p, std::int32_t value);
+    bool contains(const os::Point& p) const { return find(p) >= 0; }
+    // The value, or -1 when absent.
+    std::int32_t find(const os::Point& p) const;
+    void clear();
+    std::uint32_t size() const { return nodes_.size(); }
+
+private:
+    struct Node {
+        os::Point point;
+        std::int32_t value = -1;
+        std::int32_t next = -1;
+    };
+    std::uint32_t bucketOf(const os::Point& p) const;
+    bool grow();
+
+    os::Vector<std::int32_t> buckets_;
+    os::Vector<Node> nodes_;
+};
+
+}  // namespace render
