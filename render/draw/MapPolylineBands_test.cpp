@@ -153,11 +153,11 @@ TEST(FilledBands, CapsAtBothEndsByCodeAndPass) {
 
 // --- Joins -----------------------------------------------------------------------------
 
-// Width 10 from (10, 60) to (60, 60), then on to a third point.
+// Width 10 from (10, 60) to (60, 60), then on to the points after.
 TEST(FilledBands, JoinsMiterInsideAndBevelOutside) {
     struct Case {
         const char* what;
-        Point next;
+        std::vector<Point> next;
         Polygons expected;
     };
     const Case cases[] = {
@@ -165,39 +165,58 @@ TEST(FilledBands, JoinsMiterInsideAndBevelOutside) {
         // moves onto the second piece's (the gap is below r / sqrt 20), the
         // inner edges end at their crossing, no bevel.
         {"gentle turn down",
-         {110, 65},
+         {{110, 65}},
          {{{15487, 14086}, {2560, 14080}, {2560, 16640}, {15296, 16640}},
           {{28287, 15366}, {15487, 14086}, {15296, 16640}, {28032, 17913}}}},
         {"gentle turn up",
-         {110, 55},
+         {{110, 55}},
          {{{15296, 14080}, {2560, 14080}, {2560, 16640}, {15487, 16633}},
           {{28032, 12806}, {15296, 14080}, {15487, 16633}, {28287, 15353}}}},
         // 45 degrees: the first piece carries the bevel as a fifth point.
         {"45 degrees down",
-         {100, 100},
+         {{100, 100}},
          {{{15360, 14080}, {2560, 14080}, {2560, 16640}, {14830, 16640}, {16265, 14455}},
           {{26505, 24695}, {16265, 14455}, {14830, 16640}, {24695, 26505}}}},
         {"45 degrees up",
-         {100, 20},
+         {{100, 20}},
          {{{14830, 14080}, {2560, 14080}, {2560, 16640}, {15360, 16640}, {16265, 16265}},
           {{24695, 4215}, {14830, 14080}, {16265, 16265}, {26505, 6025}}}},
         // A hairpin: the inner crossing lies outside the first segment, so
         // its inner edge ends at V + o1 and the next starts at V + o2; the
         // two pieces overlap near the inner corner.
         {"hairpin",
-         {20, 66},
+         {{20, 66}},
          {{{15360, 14080}, {2560, 14080}, {2560, 16640}, {15360, 16640}, {15549, 16625}},
           {{5309, 18161}, {15549, 16625}, {15170, 14094}, {4930, 15630}}}},
+        {"hairpin up",
+         {{20, 54}},
+         {{{15360, 14080}, {2560, 14080}, {2560, 16640}, {15360, 16640}, {15549, 14094}},
+          {{4930, 15089}, {15170, 16625}, {15549, 14094}, {5309, 12558}}}},
+        // The edges cross within the first segment, but beyond the end of
+        // the short second one: no miter there either.
+        {"short segment back",
+         {{52, 64}},
+         {{{15360, 14080}, {2560, 14080}, {2560, 16640}, {15360, 16640}, {15932, 16504}},
+          {{13884, 17528}, {15932, 16504}, {14787, 14215}, {12739, 15239}}}},
+        // The short middle piece's minus edge would run backwards, from the
+        // first join's outer corner to past its own start: the quadrilateral
+        // is untwisted by swapping that edge's ends.
+        {"folded middle piece",
+         {{54, 68}, {54, 84}},
+         {{{15360, 14080}, {2560, 14080}, {2560, 16640}, {12800, 16640}, {16384, 16128}},
+          {{16384, 16128}, {15104, 17834}, {12800, 16640}, {12800, 16640}, {12544, 17408}},
+          {{15104, 21504}, {15104, 17834}, {12544, 17408}, {12544, 21504}}}},
         // Collinear: two pieces sharing their edge at the middle point.
         {"straight on",
-         {110, 60},
+         {{110, 60}},
          {{{15360, 14080}, {2560, 14080}, {2560, 16640}, {15360, 16640}},
           {{28160, 14080}, {15360, 14080}, {15360, 16640}, {28160, 16640}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(screenPass({{10, 60}, {60, 60}, c.next}, bandStyle(10, 0, kFlat, kFlat), false),
-                  c.expected);
+        std::vector<Point> points = {{10, 60}, {60, 60}};
+        points.insert(points.end(), c.next.begin(), c.next.end());
+        EXPECT_EQ(screenPass(points, bandStyle(10, 0, kFlat, kFlat), false), c.expected);
     }
 }
 
