@@ -20,8 +20,6 @@ namespace render {
 
 namespace {
 
-using namespace bandpoints;
-
 constexpr std::int32_t kTexQuadCorners[4] = {1, 2, 3, 0};
 
 graphics::FillStyle texOutlineFill(const PolylineStyle& style) {
@@ -44,8 +42,8 @@ typename Kind::Pt texCapBase(const Kind& kind, const typename Kind::Pt& at, cons
                              bool outline) {
     if (!end || outline) return at;
     os::Point back;
-    os::geom::perpendicular(back, overlapStep(kind) / 2, v);
-    return minus(at, back);
+    os::geom::perpendicular(back, bandpoints::overlapStep(kind) / 2, v);
+    return bandpoints::minus(at, back);
 }
 
 template <class Kind>
@@ -55,16 +53,18 @@ void texRoundCap(const Kind& kind, graphics::Painter& painter, const PolylineSty
     const Pt base = texCapBase(kind, at, v, end, outline);
     const std::int64_t vx = v.x;
     const std::int64_t vy = v.y;
-    const std::int32_t across = clampToInt(3 * vx / 4);
-    const std::int32_t acrossY = clampToInt(3 * vy / 4);
-    const std::int32_t outX = clampToInt(-7 * vy / 10);
-    const std::int32_t outY = clampToInt(7 * vx / 10);
+    const std::int32_t across = bandpoints::clampToInt(3 * vx / 4);
+    const std::int32_t acrossY = bandpoints::clampToInt(3 * vy / 4);
+    const std::int32_t outX = bandpoints::clampToInt(-7 * vy / 10);
+    const std::int32_t outY = bandpoints::clampToInt(7 * vx / 10);
     const Pt cap[5] = {
-        minus(base, v),
-        plus(at, os::Point{wrapSub(outX, across), wrapSub(outY, acrossY)}),
-        plus(at, os::Point{wrapSub(0, v.y), v.x}),
-        plus(at, os::Point{wrapAdd(outX, across), wrapAdd(outY, acrossY)}),
-        plus(base, v),
+        bandpoints::minus(base, v),
+        bandpoints::plus(at,
+                         os::Point{bandpoints::wrapSub(outX, across), bandpoints::wrapSub(outY, acrossY)}),
+        bandpoints::plus(at, os::Point{bandpoints::wrapSub(0, v.y), v.x}),
+        bandpoints::plus(at,
+                         os::Point{bandpoints::wrapAdd(outX, across), bandpoints::wrapAdd(outY, acrossY)}),
+        bandpoints::plus(base, v),
     };
     os::Point screen[5];
     const std::uint32_t n = kind.screenList(cap, 5, screen);
@@ -80,7 +80,8 @@ void texSquareCap(const Kind& kind, graphics::Painter& painter, const PolylineSt
     const Pt base = texCapBase(kind, at, v, end, outline);
     os::Point e;
     os::geom::perpendicular(e, kind.units(2), v);
-    const Pt cap[4] = {minus(base, v), plus(minus(at, v), e), plus(plus(at, v), e), plus(base, v)};
+    const Pt cap[4] = {bandpoints::minus(base, v), bandpoints::plus(bandpoints::minus(at, v), e),
+                       bandpoints::plus(bandpoints::plus(at, v), e), bandpoints::plus(base, v)};
     os::Point screen[4];
     const std::uint32_t n = kind.screenList(cap, 4, screen);
     static constexpr std::int32_t kStart[4] = {1, 2, 3, 0};
@@ -100,12 +101,13 @@ void texCap(const Kind& kind, graphics::Painter& painter, const PolylineStyle& s
 // The point m along the way from v to next, whose length is given; a height
 // goes the same share of its way.
 os::Point texCut(const os::Point& v, const os::Point& next, std::int32_t m, std::int32_t length) {
-    const os::Point d = between(v, next);
-    return plus(v, os::Point{os::mulDiv(d.x, m, length), os::mulDiv(d.y, m, length)});
+    const os::Point d = bandpoints::between(v, next);
+    return bandpoints::plus(v, os::Point{os::mulDiv(d.x, m, length), os::mulDiv(d.y, m, length)});
 }
 os::Point3 texCut(const os::Point3& v, const os::Point3& next, std::int32_t m, std::int32_t length) {
-    const os::Point at = texCut(xy(v), xy(next), m, length);
-    return os::Point3{at.x, at.y, wrapAdd(v.z, os::mulDiv(wrapSub(next.z, v.z), m, length))};
+    const os::Point at = texCut(bandpoints::xy(v), bandpoints::xy(next), m, length);
+    return os::Point3{at.x, at.y,
+                      bandpoints::wrapAdd(v.z, os::mulDiv(bandpoints::wrapSub(next.z, v.z), m, length))};
 }
 
 // Values of one pass.
@@ -124,8 +126,8 @@ TexPass texPassOf(const Kind& kind, const PolylineStyle& style, bool outline) {
     const std::int64_t pixels =
         outline ? style.width
                 : static_cast<std::int64_t>(style.width) - 2 * static_cast<std::int64_t>(style.outlineWidth);
-    p.width = kind.units(clampToInt(pixels));
-    p.step = overlapStep(kind);
+    p.width = kind.units(bandpoints::clampToInt(pixels));
+    p.step = bandpoints::overlapStep(kind);
     p.skip = kind.units(style.width) / 2;
     p.longest = kind.longestPiece();
     p.radius = p.width / 2;
@@ -137,22 +139,22 @@ TexPass texPassOf(const Kind& kind, const PolylineStyle& style, bool outline) {
 // the ends e, the next offset o2 and the pass's radius.
 template <class Kind>
 void texJoin(const Kind& kind, graphics::Painter& painter, const PolylineStyle& style, const TexPass& pass,
-             const typename Kind::Pt& v, const SegmentEnds<typename Kind::Pt>& e, const os::Point& o2,
-             os::Point q[8]) {
+             const typename Kind::Pt& v, const bandpoints::SegmentEnds<typename Kind::Pt>& e,
+             const os::Point& o2, os::Point q[8]) {
     using Pt = typename Kind::Pt;
     const bool turn = e.turn > 0;
     if (turn)
         os::geom::untwistQuad(q[3], q[2], q[1], q[0]);
     else
         os::geom::untwistQuad(q[0], q[1], q[2], q[3]);
-    const Pt corner = turn ? minus(v, o2) : plus(v, o2);
+    const Pt corner = turn ? bandpoints::minus(v, o2) : bandpoints::plus(v, o2);
     if (kind.beyondDepth(corner)) {
         MapPolyline::paintTexturedQuad(painter, q, style, pass.outline);
         return;
     }
     const Pt& outerEnd = turn ? e.minusEnd : e.plusEnd;
     const os::Point cornerScreen = kind.screen(corner);
-    const os::Point gap = between(outerEnd, corner);
+    const os::Point gap = bandpoints::between(outerEnd, corner);
     const std::int32_t kind0 = joinKind(gap, pass.radius);
     if (kind0 < 0) {
         q[turn ? 0 : 3] = cornerScreen;
@@ -162,16 +164,17 @@ void texJoin(const Kind& kind, graphics::Painter& painter, const PolylineStyle& 
     q[4] = cornerScreen;
     std::uint32_t count = 5;
     if (!MapViewport::isLevelAbove11(kind.view.level) && kind0 != 0) {
-        const os::Point center = xy(v);
+        const os::Point center = bandpoints::xy(v);
         if (kind0 == 1) {
             os::Point m;
-            roundJoinPoint(m, center, center, xy(outerEnd), xy(corner), pass.radius);
-            q[5] = kind.screen(placed(m, v));
+            roundJoinPoint(m, center, center, bandpoints::xy(outerEnd), bandpoints::xy(corner), pass.radius);
+            q[5] = kind.screen(bandpoints::placed(m, v));
             count = 6;
         } else {
             os::Point arc[3];
-            roundJoinPoints(center, center, xy(outerEnd), xy(corner), arc, pass.radius);
-            for (int k = 0; k < 3; ++k) q[5 + k] = kind.screen(placed(arc[k], v));
+            roundJoinPoints(center, center, bandpoints::xy(outerEnd), bandpoints::xy(corner), arc,
+                            pass.radius);
+            for (int k = 0; k < 3; ++k) q[5 + k] = kind.screen(bandpoints::placed(arc[k], v));
             count = 8;
         }
     }
@@ -189,14 +192,16 @@ void texBand(const Kind& kind, graphics::Painter& painter, const typename Kind::
 
     const Pt first = kind.read(points, 0, style);
     const Pt second = kind.read(points, 1, style);
-    os::Point d1 = between(first, second);
-    os::Point o1 = offsetAcross(d1, pass.width, true);
-    Pt l = plus(first, o1);
-    Pt r = minus(first, o1);
+    os::Point d1 = bandpoints::between(first, second);
+    os::Point o1 = bandpoints::offsetAcross(d1, pass.width, true);
+    Pt l = bandpoints::plus(first, o1);
+    Pt r = bandpoints::minus(first, o1);
     texCap(kind, painter, style, first, o1, style.startCap, false, outline);
 
     const std::int64_t m = pass.longest;
-    auto tooLong = [m](const os::Point& d) { return m != 0 && (magnitude(d.x) > m || magnitude(d.y) > m); };
+    auto tooLong = [m](const os::Point& d) {
+        return m != 0 && (bandpoints::magnitude(d.x) > m || bandpoints::magnitude(d.y) > m);
+    };
     Pt v = second;
     std::uint32_t i = 1;
     if (tooLong(d1)) {
@@ -206,32 +211,33 @@ void texBand(const Kind& kind, graphics::Painter& painter, const typename Kind::
     os::Point q[8];
     while (i + 1 < count) {
         Pt next = kind.read(points, i + 1, style);
-        os::Point d2 = between(v, next);
+        os::Point d2 = bandpoints::between(v, next);
         if (tooLong(d2)) {
             // A long segment becomes a chain of collinear pieces of length m.
             const std::int64_t len =
                 os::isqrt64(static_cast<std::uint64_t>(static_cast<std::int64_t>(d2.x) * d2.x) +
                             static_cast<std::uint64_t>(static_cast<std::int64_t>(d2.y) * d2.y));
-            next = texCut(v, next, pass.longest, clampToInt(len));
-            d2 = between(v, next);
-        } else if (i + 4 < count && magnitude(d2.x) <= pass.skip && magnitude(d2.y) <= pass.skip) {
+            next = texCut(v, next, pass.longest, bandpoints::clampToInt(len));
+            d2 = bandpoints::between(v, next);
+        } else if (i + 4 < count && bandpoints::magnitude(d2.x) <= pass.skip &&
+                   bandpoints::magnitude(d2.y) <= pass.skip) {
             ++i;
             continue;
         } else {
             ++i;
         }
 
-        const os::Point o2 = offsetAcross(d2, pass.width, true);
-        const SegmentEnds<Pt> e = segmentEnds(l, r, v, d1, o1, d2, o2, false);
+        const os::Point o2 = bandpoints::offsetAcross(d2, pass.width, true);
+        const bandpoints::SegmentEnds<Pt> e = bandpoints::segmentEnds(l, r, v, d1, o1, d2, o2, false);
         Pt ls = l;
         Pt rs = r;
         if (!outline) {
             os::Point back;
             os::geom::perpendicular(back, pass.step / 2, o1);
-            ls = plus(l, back);
-            rs = plus(r, back);
+            ls = bandpoints::plus(l, back);
+            rs = bandpoints::plus(r, back);
         }
-        if (pieceQuad(kind, ls, rs, e.plusEnd, e.minusEnd, q)) {
+        if (bandpoints::pieceQuad(kind, ls, rs, e.plusEnd, e.minusEnd, q)) {
             if (e.turn != 0)
                 texJoin(kind, painter, style, pass, v, e, o2, q);
             else
@@ -243,16 +249,16 @@ void texBand(const Kind& kind, graphics::Painter& painter, const typename Kind::
             painter.endPolygonBatch();
             painter.beginPolygonBatch();
         }
-        nextStarts(e, v, o2, false, l, r);
+        bandpoints::nextStarts(e, v, o2, false, l, r);
         d1 = d2;
         o1 = o2;
         v = next;
     }
 
     const Pt last = kind.read(points, count - 1, style);
-    if (pieceQuad(kind, l, r, plus(last, o1), minus(last, o1), q))
+    if (bandpoints::pieceQuad(kind, l, r, bandpoints::plus(last, o1), bandpoints::minus(last, o1), q))
         MapPolyline::paintTexturedQuad(painter, q, style, outline);
-    texCap(kind, painter, style, last, negated(o1), style.endCap, true, outline);
+    texCap(kind, painter, style, last, bandpoints::negated(o1), style.endCap, true, outline);
     if (outline) painter.endPolygonBatch();
 }
 
@@ -299,55 +305,55 @@ void MapPolyline::paintTexturedJoin(graphics::Painter& painter, const os::Point*
 void MapPolyline::textureRoundCap(const MapViewport& view, graphics::Painter& painter,
                                   const PolylineStyle& style, const os::Point& at, const os::Point& v,
                                   bool end, bool outline) {
-    texRoundCap(FlatPoints{view}, painter, style, at, v, end, outline);
+    texRoundCap(bandpoints::FlatPoints{view}, painter, style, at, v, end, outline);
 }
 
 void MapPolyline::textureRoundCap(const MapViewport& view, graphics::Painter& painter,
                                   const PolylineStyle& style, const os::Point3& at, const os::Point& v,
                                   bool end, bool outline) {
-    texRoundCap(HeightPoints{view}, painter, style, at, v, end, outline);
+    texRoundCap(bandpoints::HeightPoints{view}, painter, style, at, v, end, outline);
 }
 
 void MapPolyline::textureRoundCapScreen(const MapViewport& view, graphics::Painter& painter,
                                         const PolylineStyle& style, const os::Point& at, const os::Point& v,
                                         bool end, bool outline) {
-    texRoundCap(ScreenPoints{view}, painter, style, at, v, end, outline);
+    texRoundCap(bandpoints::ScreenPoints{view}, painter, style, at, v, end, outline);
 }
 
 void MapPolyline::textureSquareCap(const MapViewport& view, graphics::Painter& painter,
                                    const PolylineStyle& style, const os::Point& at, const os::Point& v,
                                    bool end, bool outline) {
-    texSquareCap(FlatPoints{view}, painter, style, at, v, end, outline);
+    texSquareCap(bandpoints::FlatPoints{view}, painter, style, at, v, end, outline);
 }
 
 void MapPolyline::textureSquareCap(const MapViewport& view, graphics::Painter& painter,
                                    const PolylineStyle& style, const os::Point3& at, const os::Point& v,
                                    bool end, bool outline) {
-    texSquareCap(HeightPoints{view}, painter, style, at, v, end, outline);
+    texSquareCap(bandpoints::HeightPoints{view}, painter, style, at, v, end, outline);
 }
 
 void MapPolyline::textureSquareCapScreen(const MapViewport& view, graphics::Painter& painter,
                                          const PolylineStyle& style, const os::Point& at, const os::Point& v,
                                          bool end, bool outline) {
-    texSquareCap(ScreenPoints{view}, painter, style, at, v, end, outline);
+    texSquareCap(bandpoints::ScreenPoints{view}, painter, style, at, v, end, outline);
 }
 
 void MapPolyline::drawTexturedBand(const MapViewport& view, graphics::Painter& painter,
                                    const os::Point* points, std::uint32_t count, const PolylineStyle& style,
                                    bool outline) {
-    texBand(FlatPoints{view}, painter, points, count, style, outline);
+    texBand(bandpoints::FlatPoints{view}, painter, points, count, style, outline);
 }
 
 void MapPolyline::drawTexturedBand(const MapViewport& view, graphics::Painter& painter,
                                    const os::Point3* points, std::uint32_t count, const PolylineStyle& style,
                                    bool outline) {
-    texBand(HeightPoints{view}, painter, points, count, style, outline);
+    texBand(bandpoints::HeightPoints{view}, painter, points, count, style, outline);
 }
 
 void MapPolyline::drawTexturedBandScreen(const MapViewport& view, graphics::Painter& painter,
                                          const os::Point* points, std::uint32_t count,
                                          const PolylineStyle& style, bool outline) {
-    texBand(ScreenPoints{view}, painter, points, count, style, outline);
+    texBand(bandpoints::ScreenPoints{view}, painter, points, count, style, outline);
 }
 
 void MapPolyline::drawTexturedBandPasses(const MapViewport& view, graphics::Painter& painter,

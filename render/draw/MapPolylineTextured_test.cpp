@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "base/geometry/Geometry.h"
@@ -108,6 +109,32 @@ TEST_F(TexturedBand, TheOutlinePassBatchesTheSamePiecesSquareCapIncluded) {
     for (const RecordedCall& call : calls) {
         EXPECT_EQ(call.colour, kOutline);
         EXPECT_EQ(call.a, graphics::FillSolid);
+    }
+}
+
+TEST_F(TexturedBand, TheOutlineBatchRestartsAfterPiecesThatOverlapTheirNeighbour) {
+    // B begin, P a polygon, E end.  A gentle turn meets its neighbour at a
+    // miter and shares the batch; a straight continuation, or a sharp turn
+    // after a segment too short for the inner corner, does not.
+    struct Case {
+        std::vector<os::Point> line;
+        std::string calls;
+    };
+    const Case cases[] = {
+        {{at16(10, 40), at16(60, 40), at16(270, 70), at16(480, 100)}, "BPPPEBPPE"},
+        {{at16(10, 40), at16(14, 40), at16(-16, 70)}, "BPPPPEBPPE"},
+    };
+    for (const Case& c : cases) {
+        RecordingPainter recording(painter);
+        MapPolyline::drawTexturedBandScreen(view, painter, c.line.data(),
+                                            static_cast<std::uint32_t>(c.line.size()), style, true);
+        std::string seen;
+        for (const RecordedCall& call : recording.calls) {
+            if (call.kind == PainterCall::BatchBegin) seen += 'B';
+            if (call.kind == PainterCall::BatchPolygon) seen += 'P';
+            if (call.kind == PainterCall::BatchEnd) seen += 'E';
+        }
+        EXPECT_EQ(seen, c.calls);
     }
 }
 
