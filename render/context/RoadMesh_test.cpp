@@ -29,7 +29,6 @@ std::vector<os::Point3> pointsOf(const RoadMesh& mesh, std::int32_t row, std::ui
     return std::vector<os::Point3>(p, p + piece.pointCount);
 }
 
-
 TEST(RoadMeshRows, FlatPiecesTakeTheHeightOfTheirRowAndKeepTheirOrder) {
     RoadMesh mesh;
     const os::Point line[2] = {{10, 20}, {30, 40}};
