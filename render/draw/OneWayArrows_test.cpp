@@ -163,7 +163,11 @@ TEST_F(OneWayArrowsTest, TiltedViewsDrawArrowsWithHeights) {
     for (const Point& p : line({{60, 110}, {180, 110}})) road.push_back(Point3{p.x, p.y, 0});
     graphics::testing::RecordingPainter recorder(painter);
     OneWayArrows::drawWithHeight(view, painter, road.data(), 2, kFill, kOutline, 4, 0);
-    EXPECT_EQ(recorder.of(PainterCall::FillOutlined).size(), 2u);
+    const std::vector<RecordedCall> fills = recorder.of(PainterCall::FillOutlined);
+    ASSERT_EQ(fills.size(), 2u);
+    // On the screen where the road is, the tip ahead of the base.
+    EXPECT_NEAR(fills[1].points[2].y, 110 * 256, 4 * 256);
+    EXPECT_GT(fills[1].points[2].x, fills[1].points[0].x);
 }
 
 TEST_F(OneWayArrowsTest, HeadsUnderHalfAPixelAcrossAreLeftOut) {
