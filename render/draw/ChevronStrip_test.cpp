@@ -193,6 +193,28 @@ TEST_F(ChevronStripTest, AVeryLongSegmentOnlyWalksTheChevronsInView) {
         EXPECT_NEAR(heads[i].points[2].x - heads[i - 1].points[2].x, 4 * unitPixels() * 256, 8);
 }
 
+TEST_F(ChevronStripTest, AShaftWithoutWidthIsAOnePixelLineOnTheRoad) {
+    // Heads 1/256 of s wide: the shafts have no width left and project to
+    // two points.
+    const std::vector<RecordedCall> calls =
+        strip(line({{10, 60}, {230, 60}}), 1, ChevronParams{4, 1, 256, 256});
+    std::uint32_t lines = 0;
+    for (const RecordedCall& c : calls) {
+        if (c.kind != PainterCall::Polyline) continue;
+        ++lines;
+        EXPECT_EQ(c.colour, kChevronOutline);
+        EXPECT_EQ(c.a, 1);
+        ASSERT_EQ(c.points.size(), 2u);
+        // Whole pixels along the road.
+        for (const Point& p : c.points) {
+            EXPECT_NEAR(p.y, 60, 1);
+            EXPECT_GE(p.x, 9);
+            EXPECT_LE(p.x, 231);
+        }
+    }
+    EXPECT_GE(lines, 5u);
+}
+
 TEST_F(ChevronStripTest, PointsWithHeightGiveTheFlatShapesSeenFromAboveAndScratchIsKept) {
     const std::vector<Point> road = line({{10, 60}, {120, 90}, {230, 60}});
     std::vector<Point3> lifted;
