@@ -127,7 +127,7 @@ std::unique_ptr<graphics::Painter> makeRoadTextureImage(const graphics::Color* c
                 graphics::Color c = body;
                 if (dash && y == 0) c = edgeA;
                 if (dash && y == kTextureRowsPerType - 1) c = edgeB;
-                image->fillRectArgb(os::Rect(x, top + y, x + 1, top + y + 1), c);
+                image->fillRect(os::Rect(x, top + y, x + 1, top + y + 1), c);
             }
         }
     }

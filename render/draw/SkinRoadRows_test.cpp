@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "graphics/raster/core/ColorShade.h"
@@ -27,6 +28,11 @@ constexpr std::uint16_t kOtherLine = 100;
 // Junction road types with fills of their own colour (as the parser stores
 // colours).
 constexpr std::uint32_t overlayColour(std::uint16_t type) { return 0xFF000000u + type; }
+// Types 284..287 also have edge colours (so textures) and an outline pen.
+constexpr std::uint16_t kTexturedType = 284;
+constexpr std::uint32_t edgeColour2(std::uint16_t type) { return 0xFF200000u + type; }
+constexpr std::uint32_t edgeColour3(std::uint16_t type) { return 0xFF300000u + type; }
+constexpr std::uint32_t outlineColour(std::uint16_t type) { return 0xFF400000u + type; }
 
 // Tells the recording where it drew.
 class MarkingHook final : public CursorHook {
@@ -48,7 +54,17 @@ protected:
     static SkinDataBuilder& styles() {
         static SkinDataBuilder data = [] {
             SkinDataBuilder d;
-            for (std::uint16_t t = 272; t <= 287; ++t) d.add(lineRecord(t, t, 30, overlayColour(t), 5));
+            for (std::uint16_t t = 272; t <= 287; ++t) {
+                graphics::PolylineStyle r = lineRecord(t, t, 30, overlayColour(t), 5);
+                if (t >= kTexturedType) {
+                    r.t2 = edgeColour2(t);
+                    r.t3 = edgeColour3(t);
+                    r.outlinePen = 0;
+                    r.outlineColour = outlineColour(t);
+                    r.outline = graphics::WidthPair{1, 0, 1};
+                }
+                d.add(r);
+            }
             return d;
         }();
         return data;
@@ -88,20 +104,23 @@ protected:
         addLine(row, piece, z, length);
     }
 
-    // A junction piece of four flat points around the centre, in list 4 +
-    // heightHalfRow(height).
-    void addSegment(std::int32_t height, std::uint16_t type, std::uint16_t seq) {
+    // A junction piece of count flat points on a circle around the centre,
+    // in list 4 + heightHalfRow(height); its outline the same points.
+    void addSegment(std::int32_t height, std::uint16_t type, std::uint16_t seq, std::int32_t count = 4) {
         const os::Point c = view().projectedCenter;
-        const std::int32_t at = FlatPointBuffer::append(4);
+        const std::int32_t at = FlatPointBuffer::append(static_cast<std::uint32_t>(count));
         ASSERT_GE(at, 0);
         os::Point* p = FlatPointBuffer::data() + at;
-        p[0] = os::Point{c.x - 100, c.y - 100};
-        p[1] = os::Point{c.x + 100, c.y - 100};
-        p[2] = os::Point{c.x + 100, c.y + 100};
-        p[3] = os::Point{c.x - 100, c.y + 100};
+        for (std::int32_t i = 0; i < count; ++i) {
+            const double a = 2 * 3.14159265 * i / count;
+            p[i] = os::Point{c.x + static_cast<std::int32_t>(150 * std::cos(a)),
+                             c.y + static_cast<std::int32_t>(150 * std::sin(a))};
+        }
         OverlaySegment s;
+        s.outlineFlat = at;
+        s.outlineCount = count;
         s.fillFlat = at;
-        s.fillCount = 4;
+        s.fillCount = count;
         s.firstType = type;
         s.secondType = type;
         s.junctionSeq = seq;
@@ -186,6 +205,95 @@ TEST_F(RoadRows, GroundRowOverlaysFillEachUntexturedJunctionPieceOnceAndEmptyThe
     // Only the fill pass fills a piece without texture and outline.
     EXPECT_EQ(overlaysAndMarks(rec), (std::vector<std::int32_t>{276, 273, 275}));
     EXPECT_EQ(mesh().row(4).size(), 0u);
+}
+
+TEST_F(RoadRows, JunctionPieceShapesTakeTextureCornersByTheirPointCount) {
+    struct Case {
+        std::int32_t count;
+        std::uint32_t drawn;
+        std::int32_t corners[4];
+        std::int32_t mask;
+    };
+    const Case cases[] = {
+        {5, 5, {3, 4, 0, 1}, 22}, {7, 7, {5, 6, 0, 1}, 94}, {9, 9, {7, 8, 0, 1}, 382},
+        {4, 4, {2, 3, 0, 1}, 10}, {6, 4, {2, 3, 0, 1}, 10},
+    };
+    for (const Case& c : cases) {
+        open(tiltedView());
+        addSegment(0, kTexturedType, 0, c.count);
+        RecordingPainter rec(frame_.painter);
+        frame_.skin->drawGroundRowOverlays(frame_.ctx);
+        // The outline first, filled in the band's second colour; then the
+        // textured fill in both passes.
+        std::vector<RecordedCall> fills = rec.of(PainterCall::FillPolygon);
+        ASSERT_EQ(fills.size(), 1u) << c.count;
+        EXPECT_EQ(fills[0].colour, outlineColour(kTexturedType));
+        EXPECT_EQ(fills[0].points.size(), static_cast<std::size_t>(c.count));
+        std::vector<RecordedCall> textured = rec.of(PainterCall::TexturedPolygon);
+        ASSERT_EQ(textured.size(), 2u) << c.count;
+        for (const RecordedCall& t : textured) {
+            EXPECT_EQ(t.points.size(), c.drawn) << c.count;
+            EXPECT_EQ(t.a, c.mask) << c.count;
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(t.corners[k], c.corners[k]) << c.count << " corner " << k;
+        }
+        frame_.close();
+    }
+}
+
+TEST_F(RoadRows, UntexturedJunctionPiecesAreFilledOnceInTheirColour) {
+    for (const std::int32_t count : {5, 6}) {
+        open(tiltedView());
+        addSegment(0, 273, 0, count);
+        RecordingPainter rec(frame_.painter);
+        frame_.skin->drawGroundRowOverlays(frame_.ctx);
+        EXPECT_TRUE(rec.of(PainterCall::TexturedPolygon).empty());
+        const std::vector<RecordedCall> fills = rec.of(PainterCall::FillPolygon);
+        ASSERT_EQ(fills.size(), 1u);
+        EXPECT_EQ(fills[0].colour, overlayColour(273));
+        EXPECT_EQ(fills[0].points.size(), count == 5 ? 5u : 4u);
+        frame_.close();
+    }
+}
+
+TEST_F(RoadRows, RoadTexturesAreCachedImagesOfTheBandColours) {
+    Skin& skin = *frame_.skin;
+    const graphics::Painter* road = skin.roadTexture(kTexturedType);
+    ASSERT_NE(road, nullptr);
+    EXPECT_EQ(skin.roadTexture(kTexturedType), road);
+    EXPECT_NE(skin.roadTexture(kTexturedType + 1), road);
+    // No edge colours, or no style: no texture.
+    EXPECT_EQ(skin.roadTexture(273), nullptr);
+    EXPECT_EQ(skin.roadTexture(1000), nullptr);
+
+    auto texel = [](const graphics::Painter* image, std::int32_t x, std::int32_t y) {
+        graphics::Color c = 0;
+        image->getPixel(c, x, y);
+        return c;
+    };
+    auto native = [&](graphics::Color c) { return road->nativeColor(c); };
+    // Columns of set pattern bits show the edges; the others the body.
+    EXPECT_EQ(texel(road, 0, 0), native(edgeColour3(kTexturedType)));
+    EXPECT_EQ(texel(road, 0, 7), native(edgeColour2(kTexturedType)));
+    EXPECT_EQ(texel(road, 0, 3), native(overlayColour(kTexturedType)));
+    EXPECT_EQ(texel(road, 1, 0), native(overlayColour(kTexturedType)));
+
+    const graphics::Painter* stripe = skin.stripeTexture(kTexturedType, kTexturedType + 1, false);
+    const graphics::Painter* flipped = skin.stripeTexture(kTexturedType, kTexturedType + 1, true);
+    ASSERT_NE(stripe, nullptr);
+    ASSERT_NE(flipped, nullptr);
+    EXPECT_NE(stripe, flipped);
+    EXPECT_EQ(skin.stripeTexture(kTexturedType, kTexturedType + 1, false), stripe);
+    EXPECT_EQ(texel(stripe, 0, 0), native(edgeColour3(kTexturedType)));
+    EXPECT_EQ(texel(stripe, 0, 8), native(edgeColour3(kTexturedType + 1)));
+    EXPECT_EQ(texel(stripe, 0, 15), native(edgeColour2(kTexturedType + 1)));
+    // Flipped: the edges change sides and the dashes their places.
+    EXPECT_EQ(texel(flipped, 0, 0), native(overlayColour(kTexturedType)));
+    EXPECT_EQ(texel(flipped, 1, 0), native(edgeColour2(kTexturedType)));
+    EXPECT_EQ(texel(flipped, 1, 15), native(edgeColour3(kTexturedType + 1)));
+    // The first band needs both pens; both bands need edge colours.
+    EXPECT_EQ(skin.stripeTexture(273, kTexturedType, false), nullptr);
+    EXPECT_EQ(skin.stripeTexture(kTexturedType, 273, false), nullptr);
+    EXPECT_EQ(skin.stripeTexture(kTexturedType, 1000, false), nullptr);
 }
 
 TEST_F(RoadRows, MinorRoadArrowsAreDeferredToChevronChainsUnlessZooming) {
