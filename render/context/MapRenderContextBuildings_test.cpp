@@ -218,6 +218,23 @@ TEST_F(BuildingsTest, WithoutAWallFacingTheCameraNoRoofAndNoOutline) {
     EXPECT_EQ(RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount), 0u);
 }
 
+// The view's top row for fitting is in pixels, the walls' rows in 24.8: a
+// building wholly above that row has no walls, the same one below has.
+TEST_F(BuildingsTest, NoWallsAboveTheTopRowOfTheGround) {
+    ClearRecorder renderer;
+    DrawRecorder recorder(gl_);
+    const std::int32_t top = ctx().view().fitTopRow;
+    ASSERT_GT(top, 20);
+    const std::vector<os::Point> above = frame_.box(100, top - 12, 140, top - 4);
+    addBuilding(kShed, above);
+    ctx().drawTiltedPolygons3D();
+    EXPECT_TRUE(recorder.draws.empty());
+    const std::vector<os::Point> below = frame_.box(100, top + 4, 140, top + 12);
+    addBuilding(kShed, below);
+    ctx().drawTiltedPolygons3D();
+    EXPECT_FALSE(recorder.draws.empty());
+}
+
 TEST_F(BuildingsTest, FarthestFirstClearedOnceAndNothingWithoutARenderer) {
     DrawRecorder recorder(gl_);
     std::vector<os::Point> near = square();
