@@ -36,7 +36,7 @@ constexpr std::int32_t kShortestUprightEdge = 5;
 constexpr std::int32_t kNormalBits = 23;
 
 // c over base by c's alpha, opaque.
-Color blendOver(Color c, Color base) {
+Color buildingBlendOver(Color c, Color base) {
     const std::uint32_t a = color::alpha(c);
     const auto mix = [a](std::uint32_t top, std::uint32_t under) {
         const std::uint32_t v = (top * a + under * (256 - a)) >> 8;
@@ -46,16 +46,18 @@ Color blendOver(Color c, Color base) {
                        mix(color::blue(c), color::blue(base)), 255);
 }
 
-void setGLColour(const graphics::GLFunctionTable& gl, Color c) {
+void buildingGLColour(const graphics::GLFunctionTable& gl, Color c) {
     gl.glColor4x(static_cast<graphics::GLfixed>(color::red(c) << 8),
                  static_cast<graphics::GLfixed>(color::green(c) << 8),
                  static_cast<graphics::GLfixed>(color::blue(c) << 8),
                  static_cast<graphics::GLfixed>(color::alpha(c) << 8));
 }
 
-std::int32_t low32Of(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+std::int32_t buildingLow32(std::int64_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
 
-std::uint32_t bitLength64(std::uint64_t v) {
+std::uint32_t buildingBitLength64(std::uint64_t v) {
     return v >> 32 != 0 ? 32 + os::bitLength(static_cast<std::uint32_t>(v >> 32))
                         : os::bitLength(static_cast<std::uint32_t>(v));
 }
@@ -68,7 +70,7 @@ bool buildingRoomFor(os::Vector<os::Point3>& v, std::uint32_t n) {
 }
 
 // What every wall of one building shares.
-struct WallLight {
+struct BuildingWallLight {
     Color wall = 0;
     Color ambient = 0;
     Color diffuse = 0;
@@ -81,7 +83,7 @@ struct WallLight {
 
 // The wall's colour: its normal on the ground (the roof edge a to b turned
 // by the view's rotation), lit by the light's direction.
-Color shadeWall(const WallLight& light, const os::Point3& a, const os::Point3& b) {
+Color buildingShadeWall(const BuildingWallLight& light, const os::Point3& a, const os::Point3& b) {
     const std::int64_t dx = (static_cast<std::int64_t>(std::int64_t{b.x} - a.x) * light.xScale) >> 16;
     const std::int64_t dy = std::int64_t{b.y} - a.y;
     std::int64_t nA = (light.rotationCos * dx - light.rotationSin * dy) >> 10;
@@ -93,9 +95,9 @@ Color shadeWall(const WallLight& light, const os::Point3& a, const os::Point3& b
             17 - (static_cast<std::int32_t>(os::bitLength(static_cast<std::uint32_t>(big))) + 1);
         nA *= std::int64_t{1} << shift;
         nC *= std::int64_t{1} << shift;
-    } else if (bitLength64(big) > kNormalBits) {
+    } else if (buildingBitLength64(big) > kNormalBits) {
         // Long ones down, so that the squares stay within the root's range.
-        const std::uint32_t shift = bitLength64(big) - kNormalBits;
+        const std::uint32_t shift = buildingBitLength64(big) - kNormalBits;
         nA >>= shift;
         nC >>= shift;
     }
@@ -136,7 +138,7 @@ void MapRenderContext::drawExtrudedPolygon(const TiltedPolygon& record, const gr
     if (band == nullptr) return;
     const graphics::GLFunctionTable& gl = state.functions();
     const Color fill = band->fillColor;
-    WallLight light;
+    BuildingWallLight light;
     light.wall = band->color5 != 0 ? band->color5 : fill;
     light.ambient = skin_->colour(kColourLightAmbient);
     light.diffuse = skin_->colour(kColourLightDiffuse);
@@ -148,14 +150,14 @@ void MapRenderContext::drawExtrudedPolygon(const TiltedPolygon& record, const gr
     StripBuilder* strips = meshStrips_.get();
     const bool wallOutlines = band->color3 != 0 && strips != nullptr;
     const bool roofOutlines = band->color4 != 0 && strips != nullptr;
-    const Color wallOutline = wallOutlines ? blendOver(band->color3, light.wall) : 0;
-    const Color roofOutline = roofOutlines ? blendOver(band->color4, fill) : 0;
+    const Color wallOutline = wallOutlines ? buildingBlendOver(band->color3, light.wall) : 0;
+    const Color roofOutline = roofOutlines ? buildingBlendOver(band->color4, fill) : 0;
 
     // Everything relative to the eye.
     const os::Point3& eye = perspective_.eye;
     const std::int32_t roofZ =
-        low32Of(std::int64_t{record.floors} * skin_->generalInt(kGeneralFloorHeight) - eye.z);
-    const std::int32_t groundZ = low32Of(-std::int64_t{eye.z});
+        buildingLow32(std::int64_t{record.floors} * skin_->generalInt(kGeneralFloorHeight) - eye.z);
+    const std::int32_t groundZ = buildingLow32(-std::int64_t{eye.z});
     const std::int64_t lowestRow = std::int64_t{view_.fitTopRow} * 256;
     std::uint32_t& triangles = RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount);
     const std::uint32_t trianglesBefore = triangles;
@@ -168,7 +170,7 @@ void MapRenderContext::drawExtrudedPolygon(const TiltedPolygon& record, const gr
         const std::int64_t rise = std::int64_t{sb.y} - sa.y;
         if (sb.x == sa.x && (rise < 0 ? -rise : rise) < kShortestUprightEdge) return false;
         if ((std::int64_t{sa.y} + sb.y) / 2 <= lowestRow) return false;
-        setGLColour(gl, shadeWall(light, a, b));
+        buildingGLColour(gl, buildingShadeWall(light, a, b));
         const graphics::GLfixed quad[12] = {a.x, a.y, a.z,     b.x, b.y, b.z,
                                             b.x, b.y, groundZ, a.x, a.y, groundZ};
         static constexpr std::uint16_t kFan[4] = {1, 2, 3, 0};
@@ -197,8 +199,8 @@ void MapRenderContext::drawExtrudedPolygon(const TiltedPolygon& record, const gr
             os::Point screen;
             view_.mapToScreenPoint(in[j], screen);
             os::Point3& vertex = meshVertices_[base + j];
-            vertex = os::Point3{low32Of(std::int64_t{in[j].x} - eye.x),
-                                low32Of(std::int64_t{in[j].y} - eye.y), roofZ};
+            vertex = os::Point3{buildingLow32(std::int64_t{in[j].x} - eye.x),
+                                buildingLow32(std::int64_t{in[j].y} - eye.y), roofZ};
             if (j == 0) {
                 firstScreen = previousScreen = screen;
                 continue;
@@ -231,7 +233,7 @@ void MapRenderContext::drawExtrudedPolygon(const TiltedPolygon& record, const gr
         bool inside = true;
         for (std::uint32_t k = 1; k <= n && inside; ++k) inside = roof[k] < meshVertices_.size();
         if (inside && n != 0) {
-            setGLColour(gl, fill);
+            buildingGLColour(gl, fill);
             gl.glVertexPointer(3, graphics::gl::kFixed, 0, meshVertices_.data());
             gl.glDrawElements(graphics::gl::kTriangles, n, graphics::gl::kUnsignedShort, roof + 1);
             triangles += n;

@@ -15,7 +15,7 @@
 #include "render/testing/SkinDataBuilder.h"
 #include "render/testing/SkinnedFrame.h"
 
-namespace render {
+namespace render::building_tests {
 
 namespace {
 
@@ -332,4 +332,4 @@ TEST(StripBuilder, StopsAtTheLimitUntilCleared) {
 
 }  // namespace
 
-}  // namespace render
+}  // namespace render::building_tests

@@ -25,11 +25,11 @@ constexpr std::int32_t kHalfLevel = 256;
 constexpr std::int32_t kLowestCutHalfRow = -5;
 constexpr std::int32_t kHighestCutHalfRow = 9;
 
-std::int32_t heightSign(std::int64_t d) { return d > 0 ? 1 : (d < 0 ? -1 : 0); }
+std::int32_t road3dHeightSign(std::int64_t d) { return d > 0 ? 1 : (d < 0 ? -1 : 0); }
 
 // The point of segment p-q at height z (between the two), x and y by
 // linear interpolation truncated toward zero.
-os::Point3 pointAtHeight(const os::Point3& p, const os::Point3& q, std::int32_t z) {
+os::Point3 road3dPointAtHeight(const os::Point3& p, const os::Point3& q, std::int32_t z) {
     const __int128 num = static_cast<__int128>(std::int64_t{z} - p.z);
     const std::int64_t den = std::int64_t{q.z} - p.z;
     const auto along = [&](std::int32_t a, std::int32_t b) {
@@ -118,8 +118,8 @@ std::int32_t MapRenderContext::addRoad3D(std::int32_t record, std::uint8_t flag,
         // The run: segments whose heights go the same way.
         std::int32_t n = 1;
         if (count - i > 2) {
-            const std::int32_t d = heightSign(std::int64_t{p[i + 1].z} - p[i].z);
-            while (i + n < count - 1 && heightSign(std::int64_t{p[i + n + 1].z} - p[i + n].z) == d) ++n;
+            const std::int32_t d = road3dHeightSign(std::int64_t{p[i + 1].z} - p[i].z);
+            while (i + n < count - 1 && road3dHeightSign(std::int64_t{p[i + n + 1].z} - p[i + n].z) == d) ++n;
         }
         const std::int32_t e = i + n;
         last = e >= count - 1;
@@ -146,7 +146,7 @@ std::int32_t MapRenderContext::addRoad3D(std::int32_t record, std::uint8_t flag,
                     const std::int32_t z = static_cast<std::int32_t>(boundary);
                     // A segment starting on the boundary ends the piece at
                     // its start; any other is cut where it crosses.
-                    const os::Point3 crossing = a.z == z ? a : pointAtHeight(a, b, z);
+                    const os::Point3 crossing = a.z == z ? a : road3dPointAtHeight(a, b, z);
                     if (a.z != z && !road3dAppend(piecePoints_, crossing)) {
                         dropped = true;
                         break;

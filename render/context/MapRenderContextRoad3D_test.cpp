@@ -11,7 +11,7 @@
 #include "render/testing/ViewFixtures.h"
 #include "render/view/PolylineStore.h"
 
-namespace render {
+namespace render::road3d_tests {
 
 namespace {
 
@@ -243,4 +243,4 @@ TEST_F(Road3DTest, ChevronChainsAreDrawnOnlyWithAPhaseAndThenForgotten) {
 
 }  // namespace
 
-}  // namespace render
+}  // namespace render::road3d_tests

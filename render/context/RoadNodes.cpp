@@ -9,7 +9,7 @@ namespace render {
 
 namespace {
 
-os::Point directionBetween(const os::Point3& from, const os::Point3& to) {
+os::Point nodesDirection(const os::Point3& from, const os::Point3& to) {
     return os::Point{to.x - from.x, to.y - from.y};
 }
 
@@ -27,12 +27,10 @@ bool nodesRoomFor(os::Vector<T>& v, std::uint32_t more) {
 // The two directions the continuation compares: the end of a and the start
 // of b going forward, the start of a and the end of b going backward.
 template <class PointsA, class PointsB>
-bool linesContinue(PointsA a, std::int32_t aCount, PointsB b, std::int32_t bCount, bool forward) {
+bool nodesLinesContinue(PointsA a, std::int32_t aCount, PointsB b, std::int32_t bCount, bool forward) {
     if (aCount < 2 || bCount < 2) return false;
-    const os::Point u =
-        forward ? directionBetween(a(aCount - 2), a(aCount - 1)) : directionBetween(a(0), a(1));
-    const os::Point w =
-        forward ? directionBetween(b(0), b(1)) : directionBetween(b(bCount - 2), b(bCount - 1));
+    const os::Point u = forward ? nodesDirection(a(aCount - 2), a(aCount - 1)) : nodesDirection(a(0), a(1));
+    const os::Point w = forward ? nodesDirection(b(0), b(1)) : nodesDirection(b(bCount - 2), b(bCount - 1));
     return directionsContinue(u, w);
 }
 
@@ -54,8 +52,8 @@ bool roadPiecesContinue(const RoadPieceRef& a, const RoadPieceRef& b, const Road
     if (pa.type != pb.type) return false;
     const os::Point3* pointsA = mesh.piecePoints(a.row, a.index);
     const os::Point3* pointsB = mesh.piecePoints(b.row, b.index);
-    return linesContinue([pointsA](std::int32_t i) { return pointsA[i]; }, pa.pointCount,
-                         [pointsB](std::int32_t i) { return pointsB[i]; }, pb.pointCount, forward);
+    return nodesLinesContinue([pointsA](std::int32_t i) { return pointsA[i]; }, pa.pointCount,
+                              [pointsB](std::int32_t i) { return pointsB[i]; }, pb.pointCount, forward);
 }
 
 bool findRoadChains(const RoadMesh& mesh, const os::Vector<RoadPieceRef>& list, const PointHashMap& starts,
@@ -149,8 +147,8 @@ bool joinRoadPieces(const RoadMesh& mesh, const os::Vector<RoadPieceRef>& list, 
 
 bool pooledPolylinesContinue(const PolylineRecord& a, const PolylineRecord& b, bool forward) {
     if (a.roadType != b.roadType || !a.hasPoints() || !b.hasPoints()) return false;
-    return linesContinue([&a](std::int32_t i) { return pointAt(a, i); }, a.count,
-                         [&b](std::int32_t i) { return pointAt(b, i); }, b.count, forward);
+    return nodesLinesContinue([&a](std::int32_t i) { return pointAt(a, i); }, a.count,
+                              [&b](std::int32_t i) { return pointAt(b, i); }, b.count, forward);
 }
 
 EndPointGroups::EndPointGroups() {

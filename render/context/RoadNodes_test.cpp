@@ -8,7 +8,7 @@
 #include "render/context/RoadFrameState.h"
 #include "render/context/RoadMesh.h"
 
-namespace render {
+namespace render::road_node_tests {
 
 namespace {
 
@@ -179,4 +179,4 @@ TEST(RoadContinuation, PooledPolylinesReadTheirPointsWhereTheyAre) {
 
 }  // namespace
 
-}  // namespace render
+}  // namespace render::road_node_tests
