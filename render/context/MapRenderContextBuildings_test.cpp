@@ -40,7 +40,6 @@ constexpr graphics::GLenum kTriangles = 4;
 class ClearRecorder final : public GLMapRenderer {
 public:
     ClearRecorder() { install(this); }
-    ~ClearRecorder() override { install(nullptr); }
     void clear(std::uint32_t colour, bool withDepth) override { clears.push_back({colour, withDepth}); }
     std::vector<std::pair<std::uint32_t, bool>> clears;
 };

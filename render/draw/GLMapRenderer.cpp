@@ -10,6 +10,10 @@ GLMapRenderer* installedMapRenderer = nullptr;
 
 }  // namespace
 
+GLMapRenderer::~GLMapRenderer() {
+    if (installedMapRenderer == this) installedMapRenderer = nullptr;
+}
+
 GLMapRenderer* GLMapRenderer::instance() { return installedMapRenderer; }
 
 void GLMapRenderer::install(GLMapRenderer* renderer) { installedMapRenderer = renderer; }

@@ -11,7 +11,8 @@ namespace render {
 
 class GLMapRenderer {
 public:
-    virtual ~GLMapRenderer() = default;
+    // Uninstalls itself when it is the installed renderer.
+    virtual ~GLMapRenderer();
 
     // Clears the colour buffer to the colour (red, green and blue in its
     // first three bytes in memory), with withDepth the depth buffer too,
