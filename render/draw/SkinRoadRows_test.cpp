@@ -447,6 +447,42 @@ TEST_F(RoadRows, RibsStandAtEvenStepsAlongTheSegment) {
     }
 }
 
+TEST_F(RoadRows, WallsMeetAtTheInnerCornerOfABend) {
+    open(tiltedView());
+    PolylineStyle style;
+    style.width = 6;
+    style.color = 0xFF4080C0u;
+    const os::Point c = view().projectedCenter;
+    // A left turn (y up): the first side is the inner one.
+    const os::Point3 points[3] = {{c.x - 1000, c.y, -256}, {c.x, c.y, -256}, {c.x, c.y + 1000, -256}};
+    RoadPiece piece;
+    piece.style = style;
+    piece.type = kOtherLine;
+    piece.pointCount = 3;
+    ASSERT_TRUE(mesh().addPiece(3, piece, points));
+    RecordingPainter rec(frame_.painter);
+    frame_.skin->drawRoadRows(frame_.ctx, 0);
+    const WallCalls walls = wallCallsOf(rec, graphics::color::shade(style.color, 3 - 5));
+    // The start's two sides; at the bend the two top edges, the two sides
+    // and the outer line; at the end the two top edges and two sides.
+    ASSERT_EQ(walls.lines.size(), 11u);
+    EXPECT_TRUE(walls.fills.empty());
+    const std::int32_t h = view().pixelsToMap(6, 0) / 2;
+    auto line = [&](os::Point a, os::Point b) {
+        const os::Point3 in[2] = {{a.x, a.y, 0}, {b.x, b.y, 0}};
+        os::Point out[4];
+        EXPECT_EQ(view().projPoints3ToQ8ClippedPublic(in, 2, out, 4, false), 2u);
+        return std::vector<os::Point>{out[0], out[1]};
+    };
+    // The inner edge ends where the two inner edges cross.
+    EXPECT_EQ(walls.lines[2].points, line({c.x - 1000, c.y + h}, {c.x - h, c.y + h}));
+    // The outer edge ends beside the bend, and a line closes the outer side.
+    EXPECT_EQ(walls.lines[3].points, line({c.x, c.y - h}, {c.x - 1000, c.y - h}));
+    EXPECT_EQ(walls.lines[6].points, line({c.x, c.y - h}, {c.x + h, c.y}));
+    // The next segment starts from the inner corner.
+    EXPECT_EQ(walls.lines[7].points, line({c.x - h, c.y + h}, {c.x - h, c.y + 1000}));
+}
+
 }  // namespace
 
 }  // namespace render
