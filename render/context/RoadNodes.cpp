@@ -1,6 +1,18 @@
 #include "render/context/RoadNodes.h"
 
+#include "base/system/IntMath.h"
+
 namespace render {
+
+bool directionsContinue(const os::Point& u, const os::Point& w) {
+    // 128 bits: coordinates far apart give products past 2^63.
+    const __int128 dot = static_cast<__int128>(u.x) * w.x + static_cast<__int128>(u.y) * w.y;
+    if (dot <= 0) return false;
+    const std::uint32_t lu = os::hypot(u.x, u.y);
+    const std::uint32_t lw = os::hypot(w.x, w.y);
+    if (lu == 0 || lw == 0) return false;
+    return 10 * dot > 7 * static_cast<__int128>(lu) * lw;
+}
 
 EndPointGroups::EndPointGroups() {
     for (std::int32_t i = 0; i < kBuckets; ++i) heads_[i] = tails_[i] = -1;

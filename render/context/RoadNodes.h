@@ -13,6 +13,11 @@
 
 namespace render {
 
+// Whether a line going in direction u goes on in direction w: the angle
+// between them is below about 45.6 degrees (10 u.w > 7 |u| |w|).  A zero
+// direction goes on nowhere.
+bool directionsContinue(const os::Point& u, const os::Point& w);
+
 // Polylines grouped by an end point: 1000 buckets by x modulo 1000 (made
 // non-negative), each searched linearly.  Groups are visited in the order
 // their buckets were first used, and within a bucket in insertion order.

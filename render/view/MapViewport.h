@@ -144,6 +144,9 @@ public:
     bool isFlatProjection() const;
     // Top-down and not the globe.
     bool isPlainTopDown() const;
+    // The zoom stands between two levels (its fraction differs from the
+    // level), as while the view zooms.
+    bool isBetweenLevels() const { return scale != static_cast<float>(level); }
 
     // --- Levels and tables --------------------------------------------------------
     static std::uint32_t maxScaleLevel();
