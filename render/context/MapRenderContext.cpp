@@ -82,6 +82,7 @@ MapRenderContext::MapRenderContext(const FrameScreen& screen, FrameListener* lis
     // Every map window's context keeps the labels of its frames.
     labels_ = std::make_unique<TiledLabelLayout>();
     roadMesh_ = std::make_unique<RoadMesh>();
+    meshStrips_ = std::make_unique<StripBuilder>();
 }
 
 MapRenderContext::~MapRenderContext() {

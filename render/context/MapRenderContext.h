@@ -38,8 +38,9 @@
 #include "render/view/MapViewport.h"
 
 namespace graphics {
+class GLState;
 class Painter;
-}
+}  // namespace graphics
 
 namespace os {
 class UnitPreferences;
@@ -153,6 +154,7 @@ public:
     void setRoadMesh(std::unique_ptr<RoadMesh> mesh);
     RoadMesh* roadMesh() const { return roadMesh_.get(); }
     void setMeshStrips(std::unique_ptr<StripBuilder> strips);
+    StripBuilder* meshStrips() const { return meshStrips_.get(); }
     void setObjectFilter(MapObjectFilter* filter) { objectFilter_ = filter; }
     MapDrawState* drawState() const { return drawState_; }
 
@@ -381,6 +383,13 @@ public:
     // (nothing for phase 0); the list is emptied.
     void drawChevronChains(std::uint32_t phase);
     void drawChevronChainsOf(os::Vector<RoadPieceRef>& list, std::uint32_t phase);
+    // The tilted areas with a height as lit walls and roofs through GL,
+    // farthest first, with their outlines collected in the mesh strips.
+    // Nothing without a GL map renderer or a complete GL table.
+    void drawTiltedPolygons3D();
+    // One of them: the walls that face the camera, and the roof when a wall
+    // was drawn.
+    void drawExtrudedPolygon(const TiltedPolygon& record, const graphics::GLState& gl);
 
     // --- Polygon batches ------------------------------------------------------------
     void resetPolygonBatches();
@@ -612,6 +621,14 @@ private:
     os::Vector<TiltedPolygon> tiltedPolygons_;
     os::Vector<os::Point3> meshVertices_;
     std::unique_ptr<StripBuilder> meshStrips_;
+    // Scratch of the tilted view's road pieces: the points of the piece
+    // being cut; the chevron chains' pieces, starts, taken marks and the
+    // points of one.
+    os::Vector<os::Point3> piecePoints_;
+    os::Vector<std::int32_t> chainPieces_;
+    os::Vector<std::uint32_t> chainStarts_;
+    os::Vector<std::uint8_t> chainTaken_;
+    os::Vector<os::Point3> chainPoints_;
     FrameListener* frameListener_ = nullptr;
     const os::UnitPreferences* viewParams_ = nullptr;
     std::uint8_t dualClip_ = 0;

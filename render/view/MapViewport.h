@@ -144,8 +144,7 @@ public:
     bool isFlatProjection() const;
     // Top-down and not the globe.
     bool isPlainTopDown() const;
-    // The zoom stands between two levels (its fraction differs from the
-    // level), as while the view zooms.
+    // The continuous scale lies between two levels (a zoom is under way).
     bool isBetweenLevels() const { return scale != static_cast<float>(level); }
 
     // --- Levels and tables --------------------------------------------------------
