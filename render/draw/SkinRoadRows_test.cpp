@@ -340,6 +340,46 @@ TEST_F(RoadRows, MinorRoadArrowsAreDeferredToChevronChainsUnlessZooming) {
     }
 }
 
+TEST_F(RoadRows, NoOneWayArrowsInAnyRowWhileZooming) {
+    const graphics::Color arrow = 0xFF0000F0u;
+    struct Case {
+        const char* what;
+        bool tilted;
+        std::int32_t row;
+        std::uint16_t type;
+    };
+    const Case cases[] = {
+        {"below the ground", true, 2, kOtherLine}, {"on the ground", true, 4, kOtherLine},
+        {"raised", true, 6, kOtherLine},           {"a minor road", true, 6, 260},
+        {"top-down", false, 4, kOtherLine},
+    };
+    for (const Case& c : cases) {
+        for (const bool zooming : {false, true}) {
+            MapViewport v = c.tilted ? tiltedView() : SkinnedFrame::halfView();
+            if (zooming) v.scale += 0.5f;
+            open(v);
+            RoadPiece piece;
+            piece.style.width = 8;
+            piece.style.color = 0xFF808080u;
+            piece.style.arrowColor = arrow;
+            piece.style.arrowOutlineColor = 0xFF000000u;
+            piece.type = c.type;
+            piece.flag = 1;
+            addLine(c.row, piece, 512 * (c.row - 4) / 2, 4000);
+            RecordingPainter rec(frame_.painter);
+            frame_.skin->drawRoadRows(frame_.ctx, 0);
+            std::size_t arrows = 0;
+            for (const RecordedCall& call : rec.calls)
+                if (call.colour == arrow) ++arrows;
+            if (zooming)
+                EXPECT_EQ(arrows, 0u) << c.what;
+            else
+                EXPECT_GT(arrows, 0u) << c.what;
+            frame_.close();
+        }
+    }
+}
+
 TEST_F(RoadRows, TopDownCoarseLevelDrawsNothingButEmptiesTheRows) {
     PolylineStyle style;
     style.color = 0xFF00FF00u;
