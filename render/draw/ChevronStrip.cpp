@@ -20,6 +20,8 @@ ChevronParams roadTypeScales(std::uint32_t type) {
 
 namespace {
 
+constexpr std::uint32_t kChevronMaxHalfWidth = 0xFFFF;
+
 std::int32_t chevronNarrow(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -230,7 +232,10 @@ void drawChevronsAlong(const MapViewport& view, graphics::Painter& painter, cons
         total += s.length;
     }
 
-    const std::int64_t size = view.pixelsToMap(chevronNarrow(std::max<std::uint32_t>(halfWidth, 3)), 0);
+    // Half widths past any screen are held to one: every product below then
+    // stays within 64 bits.
+    const std::uint32_t pixels = std::clamp<std::uint32_t>(halfWidth, 3, kChevronMaxHalfWidth);
+    const std::int64_t size = view.pixelsToMap(static_cast<std::int32_t>(pixels), 0);
     const std::int64_t unit = (std::int64_t{params.lengthScale} * size) >> 8;
     const std::int64_t width = (std::int64_t{params.widthScale} * size) >> 8;
     const std::int64_t spacing = (4 * unit * params.spacingScale) >> 8;
@@ -239,9 +244,13 @@ void drawChevronsAlong(const MapViewport& view, graphics::Painter& painter, cons
     if (unit <= 0 || spacing <= 0) return;
 
     std::int64_t w = -3 * unit;
-    if (params.period > 0)
-        w += spacing * static_cast<std::int64_t>(phase % static_cast<std::uint32_t>(params.period)) /
-             params.period;
+    if (params.period > 0) {
+        // spacing x (phase mod period) / period, in two parts that cannot
+        // overflow.
+        const std::int64_t period = params.period;
+        const std::int64_t at = phase % static_cast<std::uint32_t>(params.period);
+        w += spacing / period * at + spacing % period * at / period;
+    }
 
     ChevronWalk<Kind> walk(view, painter, fill, outline, unit, width);
     for (std::uint32_t j = 0; j + 1 < count; ++j) {

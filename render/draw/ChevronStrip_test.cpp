@@ -177,6 +177,20 @@ TEST_F(ChevronStripTest, DegenerateParametersDrawNothingAndNeverLoop) {
     EXPECT_EQ(strip(line({{10, 60}, {10, 60}, {230, 60}}), 1).size(), strip(road, 1).size());
 }
 
+TEST_F(ChevronStripTest, AVeryLongSegmentOnlyWalksTheChevronsInView) {
+    // Millions of chevrons long, a handful of them on the screen.
+    const Point a = at(0, 60), b = at(200, 60);
+    const std::vector<Point> road = {Point{-1000000000, a.y}, Point{1000000000, b.y}};
+    const std::vector<RecordedCall> got = strip(road, 1);
+    ASSERT_FALSE(got.empty());
+    EXPECT_LT(got.size(), 80u);
+    // The chevrons on the screen are those of the plain walk: 4 L apart.
+    const std::vector<RecordedCall> heads = pieces(got, 3);
+    ASSERT_GE(heads.size(), 3u);
+    for (std::uint32_t i = 1; i < heads.size(); ++i)
+        EXPECT_NEAR(heads[i].points[2].x - heads[i - 1].points[2].x, 4 * unitPixels() * 256, 8);
+}
+
 TEST_F(ChevronStripTest, PointsWithHeightGiveTheFlatShapesSeenFromAboveAndScratchIsKept) {
     const std::vector<Point> road = line({{10, 60}, {120, 90}, {230, 60}});
     std::vector<Point3> lifted;

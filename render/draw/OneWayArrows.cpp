@@ -14,6 +14,7 @@ namespace {
 
 // Visible road between two arrows, in display pixels at LogPixel 1.
 constexpr std::int32_t kArrowSpacingPixels = 140;
+constexpr std::uint32_t kArrowMaxHalfWidth = 0xFFFF;
 // Half a pixel in 24.8.
 constexpr std::int32_t kArrowHalfPixelQ8 = 128;
 
@@ -94,7 +95,9 @@ void drawArrowsAlong(const MapViewport& view, graphics::Painter& painter, const 
     os::Rect mapArea, visible;
     view.visibleMapArea(view.screenSize, mapArea, nullptr, &visible, nullptr, nullptr);
 
-    const std::int64_t size = view.pixelsToMap(arrowNarrow(std::max<std::uint32_t>(halfWidth, 3)), 0);
+    // Half widths past any screen are held to one.
+    const std::uint32_t pixels = std::clamp<std::uint32_t>(halfWidth, 3, kArrowMaxHalfWidth);
+    const std::int64_t size = view.pixelsToMap(static_cast<std::int32_t>(pixels), 0);
     const std::int64_t spacing = view.pixelsToMap(kArrowSpacingPixels * arrowLogPixel(), 0);
     const std::int64_t e = factor;
     const std::int64_t headLength = 3 * (e != 0 ? e * size : size) / 2;
