@@ -477,6 +477,49 @@ TEST(MapRenderContextRoads, JoinedPiecesMeetAtTheirCrossingOrHalfWay) {
     EXPECT_EQ(merged[1], (os::Point{1005, 10}));
 }
 
+// A line with heights of the frame's pool, in map units.
+std::int32_t raisedLine(const std::vector<os::Point3>& points, std::uint16_t type) {
+    const auto n = static_cast<std::uint32_t>(points.size());
+    const std::int32_t first = PointBuffer::append(n);
+    std::copy(points.begin(), points.end(), PointBuffer::data() + first);
+    const std::int32_t r = PolylineRecordPool::instance().allocate();
+    PolylineRecord& line = PolylineRecordPool::instance().record(r);
+    line.points3d = first;
+    line.count = static_cast<std::int32_t>(n);
+    line.roadType = type;
+    line.secondFlags = PolylineRecord::kKeepEndCaps;
+    return r;
+}
+
+TEST(MapRenderContextRoads, EndCapsGoWhereLevelsMeetInTheTiltedView) {
+    struct Case {
+        const char* name;
+        std::int32_t rampEnd;
+        bool groundKeepsCaps;
+    };
+    // A ground road and a ramp leaving its end: the ramp loses its caps
+    // there; next to a tunnel both do.
+    for (const Case& c : {Case{"bridge ramp", 512, true}, Case{"tunnel ramp", -512, false}}) {
+        RoadFrame f(1, kDetailed);
+        f.frame.close();
+        f.frame.open(nullptr, originView(kDetailed, 25));
+        MapRenderContext& ctx = f.frame.ctx;
+        ASSERT_NE(ctx.view().tiltInUse, 90);
+        const std::int32_t ground = raisedLine({{-1000, 0, 0}, {0, 0, 0}}, kLineA);
+        const std::int32_t ramp = raisedLine({{0, 0, 0}, {1000, 0, c.rampEnd}}, kLineB);
+        const std::int32_t apart = raisedLine({{0, 500, 0}, {1000, 500, 512}}, kLineC);
+        for (std::int32_t r : {ground, ramp, apart}) ctx.registerRoadPolyline({r});
+        ctx.finishRowLists();
+        const auto keeps = [](std::int32_t r) {
+            return (PolylineRecordPool::instance().record(r).secondFlags & PolylineRecord::kKeepEndCaps) != 0;
+        };
+        EXPECT_EQ(keeps(ground), c.groundKeepsCaps) << c.name;
+        EXPECT_FALSE(keeps(ramp)) << c.name;
+        // Alone at its ends: caps kept.
+        EXPECT_TRUE(keeps(apart)) << c.name;
+    }
+}
+
 // Two roads near the origin, 100 grid units (128 map units each) long: a
 // two-way road rising to a node raised by 4, and a one-way road.
 map::writer::RoutingMapDescription twoRoadMap() {
