@@ -584,7 +584,10 @@ bool MapRenderContext::collectQueuedChain(std::uint32_t seed) {
         const QueuedArrowSegment last = chain[chain.size() - 1];
         if (isAbsentRoadEnd(last.start)) break;
         QueuedArrowSegment* candidate = filledSlot(roads_.segmentEndIndex.find(last.start));
-        if (candidate == nullptr || !queuedSegmentsContinue(*candidate, last) || !chain.pushBack(*candidate))
+        // The indexes also hold the road mesh's pieces of the frame: only a
+        // segment that really ends there is taken.
+        if (candidate == nullptr || !(candidate->end == last.start) ||
+            !queuedSegmentsContinue(*candidate, last) || !chain.pushBack(*candidate))
             break;
         candidate->count = 0;
     }
@@ -593,7 +596,8 @@ bool MapRenderContext::collectQueuedChain(std::uint32_t seed) {
         const QueuedArrowSegment last = chain[chain.size() - 1];
         if (isAbsentRoadEnd(last.end)) break;
         QueuedArrowSegment* candidate = filledSlot(roads_.segmentStartIndex.find(last.end));
-        if (candidate == nullptr || !queuedSegmentsContinue(last, *candidate) || !chain.pushBack(*candidate))
+        if (candidate == nullptr || !(candidate->start == last.end) ||
+            !queuedSegmentsContinue(last, *candidate) || !chain.pushBack(*candidate))
             break;
         candidate->count = 0;
     }
