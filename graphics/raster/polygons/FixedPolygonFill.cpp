@@ -77,6 +77,8 @@ std::int32_t saturate(std::int64_t v) {
 }  // namespace
 
 std::int32_t Painter::fillPolygon(const Point* points, std::int32_t count, Color c) {
+    observe(
+        PainterCall{PainterCall::FillPolygon, points, count > 0 ? static_cast<std::uint32_t>(count) : 0u, c});
     return fillShape(*this, Shape{points, count, nullptr}, c);
 }
 
@@ -113,6 +115,17 @@ void Painter::drawLineFixed(const Point& from, const Point& to, Color c) {
     if (!filltarget::drawable(*target)) return;
     const Point points[2] = {from, to};
     drawPolylineAA(RowPaint{this, nativeColor(c)}, points, 2, clipFixed, false, AaPolicy::Plain);
+}
+
+void Painter::drawSegment(const Point& from, const Point& to, Color c) {
+    const Point points[2] = {from, to};
+    PainterCall call;
+    call.kind = PainterCall::Segment;
+    call.points = points;
+    call.count = 2;
+    call.colour = c;
+    observe(call);
+    drawLineFixed(from, to, c);
 }
 
 std::int32_t Painter::drawContourOutlines(const Point* points, const std::uint16_t* counts, Color c) {
