@@ -499,7 +499,7 @@ TEST_F(TrackRuns, RunsStartWithThePointBeforeEachReentry) {
         h{60, 70};
     const Case cases[] = {
         {"leaves and re-enters", {a, b, c, d, e, f, g, h}, Runs{{b, c, d}, {f, g, h}}},
-        {"all outside", {a, b, d, e, f}, Runs{}},
+        {"all outside", {a, b, os::Point{-100, 300}, os::Point{200, 300}, e}, Runs{}},
         {"crosses without a point inside", {b, d}, Runs{{b, d}}},
         // A segment that only touches the rectangle's edge overlaps it.
         {"touches the edge",
