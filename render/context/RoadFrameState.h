@@ -15,14 +15,22 @@
 #include "render/draw/ChevronStrip.h"
 #include "render/view/PolylineStore.h"
 
+namespace map {
+class Map;
+}
+
 namespace render {
 
-// Traffic jams of the frame, as the road drawing asks them.
+// Traffic jams of the frame, as the frame driver and the road drawing ask
+// them (the traffic module's overlay).
 class JamOverlay {
 public:
     virtual ~JamOverlay() = default;
     // The jams want moving chevrons on the roads.
     virtual bool animatesChevrons() const = 0;
+    // Before the maps of a frame are drawn: the overlay gathers the jams of
+    // the atlas's maps in view.  Nothing by default.
+    virtual void prepareFrame(map::Map& atlas) { (void)atlas; }
 };
 
 struct DeferredPolyline {
@@ -75,6 +83,17 @@ struct RoadFrameState {
     PolylineHandle pendingPolyline;
     std::uint8_t pendingCaps[2] = {0, 0};
     ChevronScratch stripPair;
+    // A chain of queued segments being joined, and its points merged.
+    os::Vector<QueuedArrowSegment> chain;
+    os::Vector<os::Point> chainPoints;
+    os::Vector<os::Point3> chainPoints3;
 };
+
+// The height of the first point in the handle's direction: 0 for a line
+// without points with heights.
+std::int32_t endHeight(const PolylineHandle& ref);
+// Moves the first point in the handle's direction by (dx, dy), in whichever
+// buffer holds it.
+void moveEnd(const PolylineHandle& ref, std::int32_t dx, std::int32_t dy);
 
 }  // namespace render
