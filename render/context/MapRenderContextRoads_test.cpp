@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/LookPng.h"
 #include "graphics/testing/RecordingPainter.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/testing/RoutingMaps.h"
@@ -143,6 +145,7 @@ TEST(MapRenderContextRoads, RowListsDrawDeepRowsFirstAndLongListsBySlope) {
     ctx.finishRowLists();
     EXPECT_EQ(f.polylineColours(recorder), (std::vector<std::uint32_t>{colourOf(kLineC), colourOf(kLineD),
                                                                        colourOf(kLineB), colourOf(kLineA)}));
+    graphics::testing::saveForLooking(f.frame.painter, "road_row_lists");
 
     // Chord slopes 1, 0.2 and 0.5 in one row: drawn 0.2, 0.5, 1.  Two lines
     // keep the order they came in.
@@ -316,6 +319,10 @@ TEST(MapRenderContextRoads, SimpleFlatLinesAtEachPixelFactor) {
             kinds.push_back(call.kind);
             if (call.kind == K::Polyline || call.kind == K::OutlinedPolyline) widths.push_back(call.a);
         }
+        std::string look = std::string("road_simple_flat_") + c.name;
+        for (char& ch : look)
+            if (ch == ' ' || ch == ',') ch = '_';
+        graphics::testing::saveForLooking(f.frame.painter, look);
         EXPECT_EQ(kinds, c.kinds) << c.name;
         EXPECT_EQ(widths, c.widths) << c.name;
         // The second pass draws inside the first: the outline colour first.
