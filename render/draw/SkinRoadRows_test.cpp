@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -338,6 +339,60 @@ TEST_F(RoadRows, MinorRoadArrowsAreDeferredToChevronChainsUnlessZooming) {
         EXPECT_EQ(mesh().row(4).size(), 0u);
         frame_.close();
     }
+}
+
+TEST_F(RoadRows, TiltedRowsAreDrawnFromTheLowestUpWithWallsBeforeTheGround) {
+    open(tiltedView());
+    struct Line {
+        std::int32_t row;
+        std::uint16_t type;
+        graphics::Color colour;
+    };
+    // Added out of order; thin lines of colours of their own.
+    const Line lines[] = {
+        {6, kOtherLine, 0xFF000006u}, {4, 260, 0xFF000104u},         {4, kOtherLine, 0xFF000004u},
+        {2, kOtherLine, 0xFF4080C0u}, {12, kOtherLine, 0xFF00000Cu},
+    };
+    for (const Line& l : lines) {
+        PolylineStyle style;
+        style.width = l.row == 2 ? 4 : PolylineStyle::kThin;
+        style.color = l.colour;
+        addLine(l.row, l.type, 256 * (l.row - 4), 600, style);
+    }
+    const graphics::Color below = graphics::color::shade(0xFF4080C0u, -2);
+    const graphics::Color wall = graphics::color::shade(0xFF4080C0u, -3);
+    RecordingPainter rec(frame_.painter);
+    frame_.skin->drawRoadRows(frame_.ctx, 0);
+    // The colours in the order they first appear, and the modes around the
+    // ground's lines.
+    std::vector<graphics::Color> order;
+    std::vector<std::int32_t> groundModes;
+    bool inGround = false;
+    for (const RecordedCall& call : rec.calls) {
+        if (call.kind == PainterCall::Mode) {
+            groundModes.push_back(call.a);
+            continue;
+        }
+        if (call.points.empty()) continue;
+        if (std::find(order.begin(), order.end(), call.colour) == order.end()) order.push_back(call.colour);
+        if (call.colour == 0xFF000004u && !inGround) {
+            inGround = true;
+            groundModes.push_back(-1);
+        }
+    }
+    const std::vector<graphics::Color> expected = {below,       wall,        0xFF000004u,
+                                                   0xFF000104u, 0xFF000006u, 0xFF00000Cu};
+    std::vector<graphics::Color> seen;
+    for (graphics::Color c : order)
+        if (std::find(expected.begin(), expected.end(), c) != expected.end()) seen.push_back(c);
+    EXPECT_EQ(seen, expected);
+    // The ground's lines are drawn once (mode 1), then plain drawing again.
+    const auto at = std::find(groundModes.begin(), groundModes.end(), -1);
+    ASSERT_NE(at, groundModes.end());
+    ASSERT_NE(at, groundModes.begin());
+    EXPECT_EQ(*(at - 1), 1);
+    EXPECT_NE(std::find(at, groundModes.end(), 0), groundModes.end());
+    for (std::int32_t r = 0; r < RoadMesh::kRowCount; ++r) EXPECT_EQ(mesh().row(r).size(), 0u);
 }
 
 TEST_F(RoadRows, NoOneWayArrowsInAnyRowWhileZooming) {
