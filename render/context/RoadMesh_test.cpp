@@ -74,6 +74,23 @@ TEST(RoadMeshMemory, RegistersWhileItLivesAndGivesBackOnlyWhenAskedForLess) {
     EXPECT_EQ(registry.holderCount(), before);
 }
 
+TEST(RoadMeshMemory, TheRegistryPassesOverAMeshWhileItIsLocked) {
+    RoadMesh mesh;
+    const os::Point line[2] = {{0, 0}, {1, 1}};
+    RoadPiece piece;
+    piece.pointCount = 2;
+    ASSERT_TRUE(mesh.addFlatPiece(4, piece, line));
+    mesh.reset();
+    ASSERT_GT(mesh.row(4).capacity(), 0u);
+    {
+        RoadMesh::Lock hold(mesh);
+        os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+        EXPECT_GT(mesh.row(4).capacity(), 0u);
+    }
+    os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+    EXPECT_EQ(mesh.row(4).capacity(), 0u);
+}
+
 // A mesh with three non-road lines ending at the junction point j around
 // the given row (one below, one in it, one above).
 class JunctionMesh : public ::testing::Test {

@@ -46,19 +46,6 @@ bool rowIsMinorRoad(std::uint16_t type) {
 
 bool rowIsOverlayRoad(std::uint16_t type) { return type >= 272 && type <= 287; }
 
-// A one-pixel line between 24.8 points, told to the painter's observer as
-// a segment.
-void rowSegment(graphics::Painter& painter, const os::Point& from, const os::Point& to, graphics::Color c) {
-    const os::Point points[2] = {from, to};
-    graphics::PainterCall call;
-    call.kind = graphics::PainterCall::Segment;
-    call.points = points;
-    call.count = 2;
-    call.colour = c;
-    painter.observe(call);
-    painter.drawLineFixed(from, to, c);
-}
-
 bool rowArrowsVisible(const RoadPiece& piece) { return graphics::color::alpha(piece.style.arrowColor) != 0; }
 
 std::uint32_t rowArrowHalfWidth(const PolylineStyle& style) {
@@ -575,8 +562,8 @@ void RoadRowPasses::drawWallsOf(const RoadPiece& piece, const os::Point3* points
         if (z <= -kWallLevel) {
             painter_.fillPolygon(quad, 4, colour);
         } else {
-            rowSegment(painter_, quad[0], quad[1], colour);
-            rowSegment(painter_, quad[2], quad[3], colour);
+            painter_.drawSegment(quad[0], quad[1], colour);
+            painter_.drawSegment(quad[2], quad[3], colour);
         }
     };
     // A line at wall-top heights, clipped; false when it does not come out
@@ -585,7 +572,7 @@ void RoadRowPasses::drawWallsOf(const RoadPiece& piece, const os::Point3* points
         const os::Point3 line[2] = {os::Point3{a.x, a.y, za}, os::Point3{b.x, b.y, zb}};
         os::Point out[4];
         if (view_.projPoints3ToQ8ClippedPublic(line, 2, out, 4, false) != 2) return false;
-        rowSegment(painter_, out[0], out[1], colour);
+        painter_.drawSegment(out[0], out[1], colour);
         return true;
     };
     auto ribs = [&](const os::Point& a, const os::Point& b, const os::Point& d, std::int32_t length,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -340,6 +341,100 @@ TEST_F(RoadRows, MinorRoadArrowsAreDeferredToChevronChainsUnlessZooming) {
     }
 }
 
+TEST_F(RoadRows, TiltedRowsAreDrawnFromTheLowestUpWithWallsBeforeTheGround) {
+    open(tiltedView());
+    struct Line {
+        std::int32_t row;
+        std::uint16_t type;
+        graphics::Color colour;
+    };
+    // Added out of order; thin lines of colours of their own.
+    const Line lines[] = {
+        {6, kOtherLine, 0xFF000006u}, {4, 260, 0xFF000104u},         {4, kOtherLine, 0xFF000004u},
+        {2, kOtherLine, 0xFF4080C0u}, {12, kOtherLine, 0xFF00000Cu},
+    };
+    for (const Line& l : lines) {
+        PolylineStyle style;
+        style.width = l.row == 2 ? 4 : PolylineStyle::kThin;
+        style.color = l.colour;
+        addLine(l.row, l.type, 256 * (l.row - 4), 600, style);
+    }
+    const graphics::Color below = graphics::color::shade(0xFF4080C0u, -2);
+    const graphics::Color wall = graphics::color::shade(0xFF4080C0u, -3);
+    RecordingPainter rec(frame_.painter);
+    frame_.skin->drawRoadRows(frame_.ctx, 0);
+    // The colours in the order they first appear, and the modes around the
+    // ground's lines.
+    std::vector<graphics::Color> order;
+    std::vector<std::int32_t> groundModes;
+    bool inGround = false;
+    for (const RecordedCall& call : rec.calls) {
+        if (call.kind == PainterCall::Mode) {
+            groundModes.push_back(call.a);
+            continue;
+        }
+        if (call.points.empty()) continue;
+        if (std::find(order.begin(), order.end(), call.colour) == order.end()) order.push_back(call.colour);
+        if (call.colour == 0xFF000004u && !inGround) {
+            inGround = true;
+            groundModes.push_back(-1);
+        }
+    }
+    const std::vector<graphics::Color> expected = {below,       wall,        0xFF000004u,
+                                                   0xFF000104u, 0xFF000006u, 0xFF00000Cu};
+    std::vector<graphics::Color> seen;
+    for (graphics::Color c : order)
+        if (std::find(expected.begin(), expected.end(), c) != expected.end()) seen.push_back(c);
+    EXPECT_EQ(seen, expected);
+    // The ground's lines are drawn once (mode 1), then plain drawing again.
+    const auto at = std::find(groundModes.begin(), groundModes.end(), -1);
+    ASSERT_NE(at, groundModes.end());
+    ASSERT_NE(at, groundModes.begin());
+    EXPECT_EQ(*(at - 1), 1);
+    EXPECT_NE(std::find(at, groundModes.end(), 0), groundModes.end());
+    for (std::int32_t r = 0; r < RoadMesh::kRowCount; ++r) EXPECT_EQ(mesh().row(r).size(), 0u);
+}
+
+TEST_F(RoadRows, NoOneWayArrowsInAnyRowWhileZooming) {
+    const graphics::Color arrow = 0xFF0000F0u;
+    struct Case {
+        const char* what;
+        bool tilted;
+        std::int32_t row;
+        std::uint16_t type;
+    };
+    const Case cases[] = {
+        {"below the ground", true, 2, kOtherLine}, {"on the ground", true, 4, kOtherLine},
+        {"raised", true, 6, kOtherLine},           {"a minor road", true, 6, 260},
+        {"top-down", false, 4, kOtherLine},
+    };
+    for (const Case& c : cases) {
+        for (const bool zooming : {false, true}) {
+            MapViewport v = c.tilted ? tiltedView() : SkinnedFrame::halfView();
+            if (zooming) v.scale += 0.5f;
+            open(v);
+            RoadPiece piece;
+            piece.style.width = 8;
+            piece.style.color = 0xFF808080u;
+            piece.style.arrowColor = arrow;
+            piece.style.arrowOutlineColor = 0xFF000000u;
+            piece.type = c.type;
+            piece.flag = 1;
+            addLine(c.row, piece, 512 * (c.row - 4) / 2, 4000);
+            RecordingPainter rec(frame_.painter);
+            frame_.skin->drawRoadRows(frame_.ctx, 0);
+            std::size_t arrows = 0;
+            for (const RecordedCall& call : rec.calls)
+                if (call.colour == arrow) ++arrows;
+            if (zooming)
+                EXPECT_EQ(arrows, 0u) << c.what;
+            else
+                EXPECT_GT(arrows, 0u) << c.what;
+            frame_.close();
+        }
+    }
+}
+
 TEST_F(RoadRows, TopDownCoarseLevelDrawsNothingButEmptiesTheRows) {
     PolylineStyle style;
     style.color = 0xFF00FF00u;
@@ -445,6 +540,42 @@ TEST_F(RoadRows, RibsStandAtEvenStepsAlongTheSegment) {
         EXPECT_EQ(walls.fills[i].points[0].x, expected.x) << i;
         EXPECT_EQ(walls.fills[i].points[0].y, expected.y) << i;
     }
+}
+
+TEST_F(RoadRows, WallsMeetAtTheInnerCornerOfABend) {
+    open(tiltedView());
+    PolylineStyle style;
+    style.width = 6;
+    style.color = 0xFF4080C0u;
+    const os::Point c = view().projectedCenter;
+    // A left turn (y up): the first side is the inner one.
+    const os::Point3 points[3] = {{c.x - 1000, c.y, -256}, {c.x, c.y, -256}, {c.x, c.y + 1000, -256}};
+    RoadPiece piece;
+    piece.style = style;
+    piece.type = kOtherLine;
+    piece.pointCount = 3;
+    ASSERT_TRUE(mesh().addPiece(3, piece, points));
+    RecordingPainter rec(frame_.painter);
+    frame_.skin->drawRoadRows(frame_.ctx, 0);
+    const WallCalls walls = wallCallsOf(rec, graphics::color::shade(style.color, 3 - 5));
+    // The start's two sides; at the bend the two top edges, the two sides
+    // and the outer line; at the end the two top edges and two sides.
+    ASSERT_EQ(walls.lines.size(), 11u);
+    EXPECT_TRUE(walls.fills.empty());
+    const std::int32_t h = view().pixelsToMap(6, 0) / 2;
+    auto line = [&](os::Point a, os::Point b) {
+        const os::Point3 in[2] = {{a.x, a.y, 0}, {b.x, b.y, 0}};
+        os::Point out[4];
+        EXPECT_EQ(view().projPoints3ToQ8ClippedPublic(in, 2, out, 4, false), 2u);
+        return std::vector<os::Point>{out[0], out[1]};
+    };
+    // The inner edge ends where the two inner edges cross.
+    EXPECT_EQ(walls.lines[2].points, line({c.x - 1000, c.y + h}, {c.x - h, c.y + h}));
+    // The outer edge ends beside the bend, and a line closes the outer side.
+    EXPECT_EQ(walls.lines[3].points, line({c.x, c.y - h}, {c.x - 1000, c.y - h}));
+    EXPECT_EQ(walls.lines[6].points, line({c.x, c.y - h}, {c.x + h, c.y}));
+    // The next segment starts from the inner corner.
+    EXPECT_EQ(walls.lines[7].points, line({c.x - h, c.y + h}, {c.x - h, c.y + 1000}));
 }
 
 }  // namespace
