@@ -57,6 +57,10 @@ struct MapPolyline {
                                  std::uint32_t count, const PolylineStyle& style);
 
     // --- Filled bands: one pass (outline or fill) ----------------------------------
+    // The pieces of a pass go into one painter batch in the pass's colour:
+    // the outline pass is width + outlineWidth / 2 pixels wide, the fill
+    // pass width - 2 outlineWidth.  With heights, the higher end of a ramp is
+    // rounded whatever the style says.
     static void drawBand(const MapViewport& view, graphics::Painter& painter, const os::Point* points,
                          std::uint32_t count, const PolylineStyle& style, bool outline);
     static void drawBand(const MapViewport& view, graphics::Painter& painter, const os::Point3* points,
