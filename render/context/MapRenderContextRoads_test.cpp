@@ -8,6 +8,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/RecordingPainter.h"
+#include "map/decode/RoadLines.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/RoutingNetworks.h"
@@ -370,6 +371,36 @@ TEST(MapRenderContextRoads, PixelFactorTwoWidensLinesAndTheirArrows) {
     EXPECT_EQ(queue[0].arrowColor, kArrow);
     // Lines drawn here carry no ends to join by.
     EXPECT_EQ(f.frame.ctx.roadState().segmentStartIndex.size(), 0u);
+}
+
+TEST(MapRenderContextRoads, SideLinesAreDrawnAfterTheSectionsWithTheirAnchors) {
+    RoadFrame f;
+    MapRenderContext& ctx = f.frame.ctx;
+    map::MapRenderContext& asMap = ctx;
+    RecordingPainter recorder(f.frame.painter);
+    map::QueuedLine side;
+    side.first = asMap.allocateRoadPoints(2);
+    ASSERT_GE(side.first, 0);
+    side.count = 2;
+    side.typeCode = kMinorRoad;
+    side.flags = map::QueuedLine::kOneWayOrSide;
+    asMap.roadPoints(side.first)[0] = f.frame.mapPoint(20, 20);
+    asMap.roadPoints(side.first)[1] = f.frame.mapPoint(90, 20);
+    asMap.queueSideLine(side, os::Point{5, 5}, os::Point{0, 0});
+    EXPECT_TRUE(recorder.of(PainterCall::Polyline).empty());
+
+    ctx.drawDeferredPolylines();
+    const auto lines = recorder.of(PainterCall::Polyline);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].a, 3);
+    EXPECT_EQ(lines[0].colour, colourOf(7));
+    // Narrow: wrapped caps, no round ends.
+    EXPECT_TRUE(recorder.of(PainterCall::RoundCaps).empty());
+    EXPECT_TRUE(ctx.roadState().deferredPolylines.isEmpty());
+    // Its arrows wait in the queue, joinable by its first anchor.
+    ASSERT_EQ(ctx.roadState().queuedSegments.size(), 1u);
+    EXPECT_EQ(ctx.roadState().queuedSegments[0].start, (os::Point{5, 5}));
+    EXPECT_EQ(ctx.roadState().segmentStartIndex.find({5, 5}), 0);
 }
 
 TEST(MapRenderContextRoads, QueuedSegmentEndsAreRegisteredWholeOrNotAtAll) {
