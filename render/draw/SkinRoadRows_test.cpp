@@ -242,7 +242,7 @@ TEST_F(RoadRows, JunctionPieceShapesTakeTextureCornersByTheirPointCount) {
 }
 
 TEST_F(RoadRows, UntexturedJunctionPiecesAreFilledOnceInTheirColour) {
-    for (const std::int32_t count : {5, 6}) {
+    for (const std::int32_t count : {3, 5, 6}) {
         open(tiltedView());
         addSegment(0, 273, 0, count);
         RecordingPainter rec(frame_.painter);
@@ -251,7 +251,9 @@ TEST_F(RoadRows, UntexturedJunctionPiecesAreFilledOnceInTheirColour) {
         const std::vector<RecordedCall> fills = rec.of(PainterCall::FillPolygon);
         ASSERT_EQ(fills.size(), 1u);
         EXPECT_EQ(fills[0].colour, overlayColour(273));
-        EXPECT_EQ(fills[0].points.size(), count == 5 ? 5u : 4u);
+        // Shapes of other counts than 5, 7 and 9 are drawn as four points,
+        // but a triangle as it is.
+        EXPECT_EQ(fills[0].points.size(), count == 6 ? 4u : static_cast<std::size_t>(count));
         frame_.close();
     }
 }
