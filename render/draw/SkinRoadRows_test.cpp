@@ -242,7 +242,7 @@ TEST_F(RoadRows, JunctionPieceShapesTakeTextureCornersByTheirPointCount) {
 }
 
 TEST_F(RoadRows, UntexturedJunctionPiecesAreFilledOnceInTheirColour) {
-    for (const std::int32_t count : {5, 6}) {
+    for (const std::int32_t count : {3, 5, 6}) {
         open(tiltedView());
         addSegment(0, 273, 0, count);
         RecordingPainter rec(frame_.painter);
@@ -251,7 +251,9 @@ TEST_F(RoadRows, UntexturedJunctionPiecesAreFilledOnceInTheirColour) {
         const std::vector<RecordedCall> fills = rec.of(PainterCall::FillPolygon);
         ASSERT_EQ(fills.size(), 1u);
         EXPECT_EQ(fills[0].colour, overlayColour(273));
-        EXPECT_EQ(fills[0].points.size(), count == 5 ? 5u : 4u);
+        // Shapes of other counts than 5, 7 and 9 are drawn as four points,
+        // but a triangle as it is.
+        EXPECT_EQ(fills[0].points.size(), count == 6 ? 4u : static_cast<std::size_t>(count));
         frame_.close();
     }
 }
@@ -393,6 +395,92 @@ TEST_F(RoadRows, TiltedRowsAreDrawnFromTheLowestUpWithWallsBeforeTheGround) {
     EXPECT_EQ(*(at - 1), 1);
     EXPECT_NE(std::find(at, groundModes.end(), 0), groundModes.end());
     for (std::int32_t r = 0; r < RoadMesh::kRowCount; ++r) EXPECT_EQ(mesh().row(r).size(), 0u);
+}
+
+TEST_F(RoadRows, ProbeTellsWhetherRaisedLinesCoverThePixel) {
+    PolylineStyle style;
+    style.width = 12;
+    style.color = 0xFF4080C0u;
+    struct Case {
+        const char* what;
+        std::int32_t row;
+        std::int32_t z;
+        std::int32_t dy;
+        std::uint8_t expected;
+    };
+    // The probe looks at the screen point of the view's centre on the
+    // ground, where the raised lines' footprints lie.
+    const Case cases[] = {
+        {"a bridge over the pixel", 6, 512, 0, 1},
+        {"a bridge elsewhere", 6, 512, 3000, 0},
+        {"a ground line", 4, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        open(tiltedView());
+        RoadPiece piece;
+        piece.style = style;
+        piece.type = kOtherLine;
+        addLine(c.row, piece, c.z, 2000, c.dy);
+        os::Point at{0, 0};
+        const os::Point centre = view().projectedCenter;
+        view().projectedPoint3ToScreenQ8(os::Point3{centre.x, centre.y, 0}, at);
+        std::uint8_t covered = 7;
+        frame_.skin->setProbe(os::Point{at.x >> 8, at.y >> 8}, &covered);
+        frame_.skin->drawRoadRows(frame_.ctx, 0);
+        frame_.skin->setProbe(os::Point{0, 0}, nullptr);
+        EXPECT_EQ(covered, c.expected) << c.what;
+        frame_.close();
+    }
+}
+
+TEST_F(RoadRows, JunctionRoadsAndPiecesMergeBySequenceRoadsFirst) {
+    open(tiltedView());
+    addSegment(0, 272, 4);
+    addSegment(0, 276, 5);
+    RoadPiece road;
+    road.style.width = 8;
+    road.style.color = 0xFF0000AAu;
+    road.style.texture = frame_.skin->roadTexture(kTexturedType);
+    ASSERT_NE(road.style.texture, nullptr);
+    road.type = 273;
+    road.junctionSeq = 5;
+    addLine(4, road, 0, 600);
+    RecordingPainter rec(frame_.painter);
+    frame_.skin->drawGroundRowOverlays(frame_.ctx);
+    // In the fill pass (the outline pass draws nothing here): the lower
+    // sequence, then at the equal one the road before the junction piece.
+    std::vector<std::int32_t> order;
+    for (const RecordedCall& call : rec.calls) {
+        std::int32_t what = 0;
+        if (call.kind == PainterCall::FillPolygon && call.colour == overlayColour(272)) what = 272;
+        if (call.kind == PainterCall::FillPolygon && call.colour == overlayColour(276)) what = 276;
+        if (call.kind == PainterCall::TexturedPolygon) what = 273;
+        if (what != 0 && (order.empty() || order.back() != what)) order.push_back(what);
+    }
+    EXPECT_EQ(order, (std::vector<std::int32_t>{272, 273, 276}));
+}
+
+TEST_F(RoadRows, ManeuverArrowsAreDrawnInTheirRowsButTheTopOne) {
+    for (const std::int32_t row : {4, 6, 12}) {
+        open(tiltedView());
+        RoadPiece arrow;
+        arrow.style.width = 10;
+        arrow.style.color = 0xFF00C0F0u;
+        arrow.style.startCap = PolylineStyle::kCapWrapped;
+        arrow.style.endCap = PolylineStyle::kCapArrowHead;
+        arrow.type = 304;
+        addLine(row, arrow, 256 * (row - 4), 1500);
+        RecordingPainter rec(frame_.painter);
+        frame_.skin->drawRoadRows(frame_.ctx, 0);
+        std::size_t body = 0;
+        for (const RecordedCall& call : rec.calls)
+            if (call.colour == arrow.style.color) ++body;
+        if (row == 12)
+            EXPECT_EQ(body, 0u);
+        else
+            EXPECT_GT(body, 0u) << row;
+        frame_.close();
+    }
 }
 
 TEST_F(RoadRows, NoOneWayArrowsInAnyRowWhileZooming) {
