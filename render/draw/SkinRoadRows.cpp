@@ -368,11 +368,12 @@ void RoadRowPasses::fillShape(std::uint32_t count, std::int32_t sourceCount, con
         corners[0] = c - 2;
         corners[1] = c - 1;
         mask = count == 5 ? 22 : (count == 7 ? 94 : 382);
-    } else if (intact) {
+    } else if (intact && count >= 4) {
         n = 4;
     }
-    if (n < 3 || n > count) return;
-    if (texture != nullptr && intact)
+    if (n < 3) return;
+    // A triangle has no four corners for the texture: it is filled plainly.
+    if (texture != nullptr && intact && n >= 4)
         painter_.fillTexturedPolygon(points, static_cast<std::int32_t>(n), texture, corners, mask);
     else
         painter_.fillPolygon(points, static_cast<std::int32_t>(n), colour);
