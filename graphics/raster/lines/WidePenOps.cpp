@@ -12,6 +12,7 @@
 namespace graphics {
 
 void Painter::drawPolylineWidth(const Point* points, std::uint32_t count, Color c, std::int32_t width) {
+    observe(PainterCall{PainterCall::Polyline, points, count, c, 0, width});
     penColor = nativeColor(c);
     strokePolyline(points, count, width, false, 0);
 }
