@@ -46,6 +46,8 @@ struct PooledPolyline {
     static void copyStyleFrom(PolylineRecord& to, const PolylineRecord& from);
 
     // --- Runs of flat points grown while a line is walked ---------------------------
+    // Slots a full run grows by.
+    static constexpr std::uint32_t kRunGrowth = 128;
     // Appends n slots to the flat buffer (at least 256 more capacity when
     // short); the first new index, or -1 when the room could not be had.
     static std::int32_t framePool2DAppend(std::uint32_t n);

@@ -191,6 +191,9 @@ public:
     void setProbe(const os::Point& pixel, std::uint8_t* result);
     // What the cursor hook covered in this frame (x0 > x1: nothing).
     const os::Rect& cursorRect() const;
+    // The dash pattern laid along road textures (bit i: column i of the
+    // texture shows the edge colours).
+    static constexpr std::uint16_t textureDashPattern = 0x5555;
     // Textures of road types, null when the styles allow none.
     const graphics::Painter* roadTexture(std::uint16_t type);
     const graphics::Painter* stripeTexture(std::uint16_t first, std::uint16_t second, bool flip);
@@ -366,6 +369,8 @@ private:
         void operator()(SkinRoadRowState* state) const;
     };
     std::unique_ptr<SkinRoadRowState, RoadRowStateDeleter> roadRows_;
+    // The road rows' state, made on first use.
+    SkinRoadRowState& roadRowState();
     std::unique_ptr<SkinStyleTable<PolygonStyleBand>> polygonStyles_;
     std::unique_ptr<SkinStyleTable<LineStyleBand>> polylineStyles_;
     std::unique_ptr<SkinStyleTable<PointStyleBand>> pointStyles_;

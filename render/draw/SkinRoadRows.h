@@ -36,6 +36,8 @@ struct OverlaySegment {
     std::uint16_t junctionSeq = 0;
     std::uint8_t flip = 0;
     std::uint8_t row = 0;
+    // The subtype the band of the first type is looked up with.
+    std::uint8_t subtype = 0;
 };
 
 // Draws the position cursor and tells the pixels it covered.

@@ -88,7 +88,7 @@ TEST(PathCorners, AngleFunctionsOverShortAndLongArms) {
         {{5, 0, 0}, {0, 0, 0}, {-3000, -5196, 0}, -0.5f, 0.866f, 0.3333f},     // 120, mixed arms
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.c.x << "," << c.c.y);
+        SCOPED_TRACE(::testing::Message() << c.c.x << "," << c.c.y);
         EXPECT_NEAR(cornerCos(c.a, c.b, c.c), c.cos, 0.01f);
         EXPECT_NEAR(cornerSin(c.a, c.b, c.c), c.sin, 0.01f);
         EXPECT_NEAR(halfAngleCot2(c.a, c.b, c.c), c.cot2, c.cot2 * 0.02f);
@@ -325,7 +325,7 @@ TEST(PathCorners, ArcDropsPointsNextToItsStartAndReplacesWhatLayBetween) {
     };
     const PathPoint center{0, 0, 0}, e{40, 0, 0}, before{-100, -100, 0}, after{100, 100, 0};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.s.x << "," << c.s.y);
+        SCOPED_TRACE(::testing::Message() << c.s.x << "," << c.s.y);
         Path path = makePath({before, c.s, PathPoint{7, 7, 7}, PathPoint{8, 8, 8}, e, after});
         std::uint32_t next = 0;
         appendArc(path, 1, 4, center, next, c.turnsLeft);
@@ -358,7 +358,7 @@ TEST(PathCorners, ArcPointsStepZFromTheEndTowardTheStart) {
         {9, 9, {9, 9, 9, 9, 9}},        // one z throughout
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.sz << " " << c.ez);
+        SCOPED_TRACE(::testing::Message() << c.sz << " " << c.ez);
         Path path = makePath({PathPoint{0, -40, c.sz}, PathPoint{40, 0, c.ez}});
         std::uint32_t next = 0;
         appendArc(path, 0, 1, PathPoint{0, 0, 0}, next, true);

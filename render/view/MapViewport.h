@@ -144,6 +144,8 @@ public:
     bool isFlatProjection() const;
     // Top-down and not the globe.
     bool isPlainTopDown() const;
+    // The continuous scale lies between two levels (a zoom is under way).
+    bool isBetweenLevels() const { return scale != static_cast<float>(level); }
 
     // --- Levels and tables --------------------------------------------------------
     static std::uint32_t maxScaleLevel();

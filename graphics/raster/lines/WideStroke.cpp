@@ -369,6 +369,7 @@ void Painter::strokePolylineFixedPx(const Point* points, std::uint32_t count, Co
 }
 
 bool Painter::fillPolygonOutlined(const Point* points, std::uint32_t count, Color fill, Color outline) {
+    observe(PainterCall{PainterCall::FillOutlined, points, count, fill, outline});
     if (!drawableWithFormat(*this)) return false;
     if (fillPolygon(points, static_cast<std::uint16_t>(count), fill) == 0) return false;
     penColor = nativeColor(outline);

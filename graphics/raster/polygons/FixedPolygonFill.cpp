@@ -77,6 +77,8 @@ std::int32_t saturate(std::int64_t v) {
 }  // namespace
 
 std::int32_t Painter::fillPolygon(const Point* points, std::int32_t count, Color c) {
+    observe(
+        PainterCall{PainterCall::FillPolygon, points, count > 0 ? static_cast<std::uint32_t>(count) : 0u, c});
     return fillShape(*this, Shape{points, count, nullptr}, c);
 }
 
