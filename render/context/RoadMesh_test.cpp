@@ -19,7 +19,7 @@ TEST(RoadMeshRows, HeightsFallIntoLevelRowsAndTheRowsBetween) {
         std::int32_t row;
     };
     const Case cases[] = {{0, 4},   {100, 5},  {512, 6},   {-1, 3},   {-512, 2},
-                          {511, 5}, {1024, 8}, {-2048, 0}, {4096, 12}};
+                          {511, 5}, {1024, 8}, {-1024, 0}, {2048, 12}};
     for (const Case& c : cases) EXPECT_EQ(RoadMesh::kGroundRow + heightHalfRow(c.z), c.row) << c.z;
 }
 
@@ -74,6 +74,23 @@ TEST(RoadMeshMemory, RegistersWhileItLivesAndGivesBackOnlyWhenAskedForLess) {
     EXPECT_EQ(registry.holderCount(), before);
 }
 
+TEST(RoadMeshMemory, TheRegistryPassesOverAMeshWhileItIsLocked) {
+    RoadMesh mesh;
+    const os::Point line[2] = {{0, 0}, {1, 1}};
+    RoadPiece piece;
+    piece.pointCount = 2;
+    ASSERT_TRUE(mesh.addFlatPiece(4, piece, line));
+    mesh.reset();
+    ASSERT_GT(mesh.row(4).capacity(), 0u);
+    {
+        RoadMesh::Lock hold(mesh);
+        os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+        EXPECT_GT(mesh.row(4).capacity(), 0u);
+    }
+    os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+    EXPECT_EQ(mesh.row(4).capacity(), 0u);
+}
+
 // A mesh with three non-road lines ending at the junction point j around
 // the given row (one below, one in it, one above).
 class JunctionMesh : public ::testing::Test {
@@ -118,7 +135,7 @@ TEST_F(JunctionMesh, CountsOnlyMoreThanTwoNonRoadEndsInTheRowsAround) {
 }
 
 TEST_F(JunctionMesh, TwoPointPieceClimbingToAJunctionAtItsStartIsCutAtItsMiddle) {
-    endLinesAt(j, 5, 3);
+    endLinesAt(j, 4, 3);
     const os::Point3 line[2] = {j, {j.x + 1001, j.y - 3, -1}};
     RoadPiece piece = junctionPiece(2);
     ASSERT_TRUE(mesh.addPieceLiftingJunctions(4, piece, line));

@@ -114,7 +114,11 @@ public:
     }
     void setAntialias(std::uint8_t on, std::uint8_t param);
     void getAntialias(std::uint8_t& on, std::uint8_t& param) const;
-    void setMaskActive(std::uint8_t value) { maskActive = value; }
+    // Round ends of the wide pens' open polylines while set.
+    void setMaskActive(std::uint8_t value) {
+        observe(PainterCall{PainterCall::RoundCaps, nullptr, 0, 0, 0, value});
+        maskActive = value;
+    }
     void setThickEdges(std::uint8_t value) { thickEdges = value; }
     // Width 0 only turns the outline off.
     void setOutline(std::int32_t width, Color colour, std::uint32_t pattern, std::int32_t length,

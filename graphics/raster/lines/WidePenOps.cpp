@@ -19,6 +19,7 @@ void Painter::drawPolylineWidth(const Point* points, std::uint32_t count, Color 
 
 void Painter::drawPolylineBordered(const Point* points, std::uint32_t count, Color c, Color border,
                                    std::int32_t width, std::int32_t borderWidth) {
+    observe(PainterCall{PainterCall::OutlinedPolyline, points, count, c, border, width, borderWidth});
     penColor = nativeColor(c);
     borderColor = nativeColor(border);
     strokePolyline(points, count, width, false, borderWidth);
