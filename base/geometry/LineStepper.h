@@ -53,6 +53,16 @@ struct CircleStepper {
     std::int32_t dx;
     std::int32_t dy;
 
+    // The walk of a circle of the diameter over the caller's x and y: x -1,
+    // y and -decision half the diameter, dy minus the diameter's even part.
+    void init(std::int32_t diameter) {
+        *x = -1;
+        *y = diameter / 2;
+        decision = diameter / -2;
+        dx = -1;
+        dy = static_cast<std::int32_t>(0u - 2u * (static_cast<std::uint32_t>(diameter) / 2u));
+    }
+
     // True while x <= y.
     bool step() {
         if (decision >= 0) {

@@ -46,11 +46,18 @@ struct PointLabelRequest {
     // The map's coordinate bits.
     std::uint8_t precision = 0;
     std::uint8_t showText = 0;
+    // Flags the label layout ORs into a pinned label of the same object.
     std::uint8_t moreObjects = 0;
-    std::uint8_t reserved = 0;
+    // An online point of interest, not a map object.
+    std::uint8_t isOnline = 0;
     std::uint8_t alpha = 255;
+    // What ties an online point to the map objects it stands for; null for
+    // map points.
     const void* extraObject = nullptr;
-    std::uint8_t reserved2 = 0;
+    // Queued by a pass that re-collects decoded tiles: laid out even there.
+    std::uint8_t pending = 0;
+    // 255: the default.
+    std::uint8_t priority = 255;
 };
 
 class MapRenderContext {

@@ -15,14 +15,22 @@
 #include "render/draw/ChevronStrip.h"
 #include "render/view/PolylineStore.h"
 
+namespace map {
+class Map;
+}
+
 namespace render {
 
-// Traffic jams of the frame, as the road drawing asks them.
+// Traffic jams of the frame, as the frame driver and the road drawing ask
+// them (the traffic module's overlay).
 class JamOverlay {
 public:
     virtual ~JamOverlay() = default;
     // The jams want moving chevrons on the roads.
     virtual bool animatesChevrons() const = 0;
+    // Before the maps of a frame are drawn: the overlay gathers the jams of
+    // the atlas's maps in view.  Nothing by default.
+    virtual void prepareFrame(map::Map& atlas) { (void)atlas; }
 };
 
 struct DeferredPolyline {

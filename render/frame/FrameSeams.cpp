@@ -1,0 +1,74 @@
+#include "render/frame/FrameSeams.h"
+
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/skin/NamedImages.h"
+#include "graphics/text/TextDraw.h"
+#include "graphics/text/TextTypes.h"
+#include "render/context/MapRenderContext.h"
+#include "render/draw/Skin.h"
+#include "ui/core/Toolkit.h"
+
+namespace render {
+
+namespace {
+
+MapScreenHost* gScreenHost = nullptr;
+VehicleFix* gVehicleFix = nullptr;
+RoutePainters* gRoutePainters = nullptr;
+TrackModule* gTrackModule = nullptr;
+OnlinePoiService* gOnlinePois = nullptr;
+MapViewFilters* gViewFilters = nullptr;
+
+// The message stands out on day and night maps alike.
+constexpr graphics::Color kErrorText = 0xFF000000u;
+constexpr graphics::Color kErrorOutline = 0xFFFFFFFFu;
+
+}  // namespace
+
+std::uint32_t MapScreenHost::backgroundColour(const MapRenderContext& ctx) const {
+    return ctx.backgroundColour();
+}
+
+void MapScreenHost::drawError(MapRenderContext& ctx, const os::String& message) {
+    graphics::Painter* painter = ctx.framePainter();
+    Skin* skin = ctx.skin();
+    if (painter == nullptr || skin == nullptr || message.isEmpty()) return;
+    graphics::Font* font = skin->fontClamped(Skin::kDefaultFontId);
+    if (font == nullptr) return;
+    graphics::TextPen pen;
+    pen.painter = painter;
+    pen.colour = kErrorText;
+    const os::Rect box(0, 0, painter->width(), painter->height());
+    graphics::drawTextOutlined(*font, pen, message.c_str(), static_cast<std::int32_t>(message.length()), box,
+                               graphics::kTextCenter | graphics::kTextMiddle, kErrorText, kErrorOutline);
+}
+
+os::RefPtr<graphics::Bitmap> MapScreenHost::positionImage() const {
+    graphics::ImageCache* cache = ui::Toolkit::imageCache();
+    if (cache == nullptr) return nullptr;
+    return cache->getBitmap(graphics::img::kArr);
+}
+
+MapScreenHost& MapScreenHost::current() {
+    static MapScreenHost plain;
+    return gScreenHost ? *gScreenHost : plain;
+}
+void MapScreenHost::install(MapScreenHost* host) { gScreenHost = host; }
+
+VehicleFix* VehicleFix::installed() { return gVehicleFix; }
+void VehicleFix::install(VehicleFix* fix) { gVehicleFix = fix; }
+
+RoutePainters* RoutePainters::installed() { return gRoutePainters; }
+void RoutePainters::install(RoutePainters* painters) { gRoutePainters = painters; }
+
+TrackModule* TrackModule::installed() { return gTrackModule; }
+void TrackModule::install(TrackModule* module) { gTrackModule = module; }
+
+OnlinePoiService* OnlinePoiService::installed() { return gOnlinePois; }
+void OnlinePoiService::install(OnlinePoiService* service) { gOnlinePois = service; }
+
+MapViewFilters* MapViewFilters::installed() { return gViewFilters; }
+void MapViewFilters::install(MapViewFilters* filters) { gViewFilters = filters; }
+
+}  // namespace render

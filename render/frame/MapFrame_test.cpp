@@ -1,0 +1,535 @@
+// The frame driver with spies in every seam: the order of a frame's steps,
+// the guard around map decoding, online points of interest as labels, the
+// routes of the route overview, and tracks taken apart into runs that touch
+// the clip rectangle.
+#include "render/frame/MapFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/testing/FreshSettings.h"
+#include "base/geometry/MapUnits.h"
+#include "base/system/Exception.h"
+#include "map/formats/Map.h"
+#include "map/testing/TestMap.h"
+#include "render/context/RoadFrameState.h"
+#include "render/draw/PooledPolyline.h"
+#include "render/frame/PointLabel.h"
+#include "render/testing/RecordingFrameParts.h"
+#include "render/testing/SkinnedFrame.h"
+#include "render/view/PolylineStore.h"
+
+namespace render {
+namespace {
+
+using testing::SkinnedFrame;
+using Log = std::vector<std::string>;
+
+// The label layout logs into the frame's log; a label pass takes the
+// missing tiles away.
+class LoggingLayout final : public testing::RecordingLabelLayout {
+public:
+    explicit LoggingLayout(Log& log) : log_(log) {}
+    void beginFrame(MapRenderContext& ctx) override {
+        RecordingLabelLayout::beginFrame(ctx);
+        log_.push_back("labels beginFrame");
+    }
+    void beginCollect() override { log_.push_back("labels beginCollect"); }
+    void endCollect(bool dirtyOnly) override {
+        log_.push_back(dirtyOnly ? "labels endCollect dirty" : "labels endCollect");
+        if (!dirtyOnly) missingTiles = false;
+    }
+    void updateVisibility(MapRenderContext&) override { log_.push_back("labels updateVisibility"); }
+    void reset() override { log_.push_back("labels reset"); }
+    void drawPending(MapRenderContext&) override { log_.push_back("labels drawPending"); }
+    void draw(MapRenderContext&) override { log_.push_back("labels draw"); }
+    void queuePointLabel(MapRenderContext&, std::uint16_t, const LabelStyle&,
+                         const map::PointLabelRequest& label) override {
+        log_.push_back("labels point " + std::to_string(label.typeCode));
+        points.push_back(label);
+    }
+
+    std::vector<map::PointLabelRequest> points;
+
+private:
+    Log& log_;
+};
+
+// A map whose drawing logs, or throws as a damaged map does.
+class SpyMap final : public map::testing::TestMap {
+public:
+    SpyMap(Log& logTo, const char16_t* path) : TestMap(map::MapFileLocation{os::String(path), 0, nullptr}) {
+        log = &logTo;
+    }
+    void draw(map::MapRenderContext& context, std::int32_t value) override {
+        TestMap::draw(context, value);
+        if (throwInDraw) throw os::IOException(u"IO Exception");
+    }
+    bool throwInDraw = false;
+};
+
+class CurrentMapScope {
+public:
+    explicit CurrentMapScope(map::Map* map) { map::Map::setCurrentMap(map); }
+    ~CurrentMapScope() { map::Map::setCurrentMap(nullptr); }
+};
+
+class SpyHost final : public MapScreenHost {
+public:
+    explicit SpyHost(Log& log) : log_(log) {}
+    void drawError(MapRenderContext&, const os::String& message) override {
+        log_.push_back("error");
+        errors.push_back(std::u16string(message.c_str(), message.length()));
+    }
+    void drawOverlays(MapRenderContext&) override { log_.push_back("overlays"); }
+    std::vector<std::u16string> errors;
+
+private:
+    Log& log_;
+};
+
+class SpyRoute final : public FrameRoute {
+public:
+    explicit SpyRoute(bool points = true) : points_(points) {}
+    bool hasDisplayPoints() const override { return points_; }
+
+private:
+    bool points_;
+};
+
+class SpyRoutes final : public RoutePainters {
+public:
+    explicit SpyRoutes(Log& log) : log_(log) {}
+    bool linesHidden() const override { return hidden; }
+    void drawRouteLine(MapRenderContext&, const FrameRoute&) override { log_.push_back("route line"); }
+    void drawRouteMarkers(MapRenderContext&) override { log_.push_back("route markers"); }
+    void drawRoutePointLabels(MapRenderContext&) override { log_.push_back("route point labels"); }
+    void drawRoute(MapRenderContext&, const FrameRoute& route, RouteDrawExtra* extra, std::uint32_t flags,
+                   std::uint32_t style) override {
+        drawn.push_back({&route, extra, flags, style});
+    }
+    struct Drawn {
+        const FrameRoute* route;
+        RouteDrawExtra* extra;
+        std::uint32_t flags;
+        std::uint32_t style;
+    };
+    std::vector<Drawn> drawn;
+    bool hidden = false;
+
+private:
+    Log& log_;
+};
+
+class SpyTracks final : public TrackModule {
+public:
+    explicit SpyTracks(Log& log) : log_(log) {}
+    TrackPoints* activeTrack(std::uint32_t) override {
+        log_.push_back("tracks");
+        return nullptr;
+    }
+    std::uint32_t loadedTrackCount() const override { return 0; }
+    bool loadedTrackShown(std::uint32_t) const override { return false; }
+    TrackPoints* loadedTrack(std::uint32_t, std::uint32_t) override { return nullptr; }
+    TrackPoints* currentTrip(std::uint32_t) override { return nullptr; }
+    void drawWaypoints(MapRenderContext&) override { log_.push_back("waypoints"); }
+
+private:
+    Log& log_;
+};
+
+class SpyJams final : public JamOverlay {
+public:
+    explicit SpyJams(Log& log) : log_(log) {}
+    bool animatesChevrons() const override { return false; }
+    void prepareFrame(map::Map&) override { log_.push_back("jams prepareFrame"); }
+
+private:
+    Log& log_;
+};
+
+// Two points of interest in every rectangle asked for: one of type 0x2F01,
+// one of 0x2A02 with a priority of its own.
+class SpyPois final : public OnlinePoiService {
+public:
+    void pointsIn(const os::Rect& rect, os::Vector<OnlinePoiCard>& out) override {
+        ++asked;
+        OnlinePoiCard a;
+        a.type = 0x2F01;
+        a.point = os::Point{rect.x0, rect.y0};
+        a.icon = os::String(u"fuel");
+        a.name = os::String(u"Pump");
+        ASSERT_TRUE(out.pushBack(a));
+        OnlinePoiCard b = a;
+        b.type = 0x2A02;
+        b.priority = 40;
+        ASSERT_TRUE(out.pushBack(b));
+    }
+    void addOnlinePoiTypes(map::ObjectTypeSet& out) const override {
+        out.add(0, 0x2F01, 0);
+        out.add(0, 0x2A02, 0);
+    }
+    bool matches(const void* record, const void*, const os::Point&, std::uint16_t) const override {
+        return record == this;
+    }
+    std::int32_t asked = 0;
+};
+
+// Installs the spies for one test and takes them away after it.
+class MapFrameTest : public ::testing::Test {
+protected:
+    MapFrameTest() : frame_(builder_) {
+        app::testing::freshSettings();
+        auto layout = std::make_unique<LoggingLayout>(log_);
+        layout_ = layout.get();
+        frame_.ctx.setLabelLayout(std::move(layout));
+        MapScreenHost::install(&host_);
+        RoutePainters::install(&routes_);
+        TrackModule::install(&tracks_);
+    }
+    ~MapFrameTest() override {
+        MapScreenHost::install(nullptr);
+        RoutePainters::install(nullptr);
+        TrackModule::install(nullptr);
+        OnlinePoiService::install(nullptr);
+        app::testing::dropSettings();
+    }
+
+    FrameRequest request(const MapViewport& view) {
+        view_ = view;
+        FrameRequest r;
+        r.painter = &frame_.painter;
+        r.drawRect = os::Rect(0, 0, SkinnedFrame::kSize.x, SkinnedFrame::kSize.y);
+        r.view = &view_;
+        r.skin = frame_.skin;
+        r.screen = SkinnedFrame::kScreen;
+        r.isMain = false;
+        return r;
+    }
+
+    // Lowers the governor to the level.
+    void governAt(std::int32_t level) {
+        for (int i = 0; i < 50 && frame_.ctx.quality().level() > level; ++i)
+            frame_.ctx.quality().update(5000);
+        ASSERT_EQ(frame_.ctx.quality().level(), level);
+    }
+
+    Log log_;
+    testing::SkinDataBuilder builder_;
+    SkinnedFrame frame_;
+    LoggingLayout* layout_ = nullptr;
+    SpyHost host_{log_};
+    SpyRoutes routes_{log_};
+    SpyTracks tracks_{log_};
+    MapViewport view_;
+};
+
+// A still frame: the maps, roads with tracks and routes, the screen's
+// overlays, one label pass for the missing tiles, then the labels.
+TEST_F(MapFrameTest, AStillFrameRunsItsStepsInOrder) {
+    SpyMap atlas(log_, u"\\maps\\town.ym2");
+    CurrentMapScope current(&atlas);
+    SpyJams jams(log_);
+    SpyRoute route;
+    FrameRouteList routeList;
+    ASSERT_TRUE(routeList.pushBack(&route));
+    layout_->missingTiles = true;
+    FrameRequest r = request(SkinnedFrame::halfView());
+    r.jams = &jams;
+    r.routes = &routeList;
+    const std::uint32_t framesBefore = MapFrame::frameCount();
+
+    EXPECT_TRUE(MapFrame::runFrame(frame_.ctx, r));
+
+    const Log expected = {"labels beginFrame",
+                          "jams prepareFrame",
+                          "draw stage=2 value=0",
+                          "draw stage=1 value=0",
+                          "draw stage=0 value=0",
+                          "tracks",
+                          "route line",
+                          "route markers",
+                          "route point labels",
+                          "overlays",
+                          "labels beginCollect",
+                          "draw stage=2 value=0",
+                          "draw stage=1 value=0",
+                          "draw stage=0 value=0",
+                          "waypoints",
+                          "labels endCollect",
+                          "labels updateVisibility",
+                          "labels draw"};
+    EXPECT_EQ(log_, expected);
+    EXPECT_EQ(MapFrame::frameCount(), framesBefore + 1);
+    EXPECT_FALSE(frame_.ctx.isDrawing());
+    EXPECT_FALSE(frame_.ctx.drawingMapSet());
+}
+
+// While the map moves below full detail the labels are only finished; the
+// frame is never complete.  At full detail the label pass still runs.
+TEST_F(MapFrameTest, AMovingFrameFinishesItsLabelsBelowFullDetail) {
+    SpyMap atlas(log_, u"\\maps\\town.ym2");
+    CurrentMapScope current(&atlas);
+    layout_->missingTiles = true;
+    frame_.ctx.setInteractive(true);
+    governAt(1);
+    EXPECT_FALSE(MapFrame::runFrame(frame_.ctx, request(SkinnedFrame::halfView())));
+    const Log tail(log_.end() - 3, log_.end());
+    EXPECT_EQ(tail, (Log{"overlays", "labels reset", "labels drawPending"}));
+}
+
+// Jams are drawn only at full detail: never while the map moves at the
+// governor's levels 0 and 1.
+TEST_F(MapFrameTest, JamsAreHiddenWhileTheMapMovesBelowFullDetail) {
+    struct Case {
+        bool moving;
+        std::int32_t level;
+        bool visible;
+    };
+    for (const Case c :
+         {Case{true, 2, true}, Case{true, 1, false}, Case{true, 0, false}, Case{false, 0, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.moving << " " << c.level);
+        MapRenderContext ctx(SkinnedFrame::kScreen, nullptr, &frame_.units, nullptr, false);
+        ctx.setShowJams(true);
+        ctx.setInteractive(c.moving);
+        for (int i = 0; i < 50 && ctx.quality().level() > c.level; ++i) ctx.quality().update(5000);
+        ASSERT_EQ(ctx.quality().level(), c.level);
+        EXPECT_EQ(ctx.jamsVisible(), c.visible);
+    }
+}
+
+// A map that throws while it is drawn: the message names the atlas's file,
+// the frame goes on to its labels, and no label pass follows the error.
+TEST_F(MapFrameTest, AMapThatThrowsDrawsTheMessageAndTheFrameGoesOn) {
+    SpyMap atlas(log_, u"\\maps\\damaged.ym2");
+    atlas.throwInDraw = true;
+    CurrentMapScope current(&atlas);
+    layout_->missingTiles = true;
+    EXPECT_FALSE(MapFrame::runFrame(frame_.ctx, request(SkinnedFrame::halfView())));
+    ASSERT_EQ(host_.errors.size(), 1u);
+    EXPECT_EQ(host_.errors[0],
+              u"Internal error while rendering map (the file is probably damaged):\ndamaged.ym2");
+    const Log expected = {"labels beginFrame", "draw stage=2 value=0", "error",    "tracks",
+                          "route markers",     "route point labels",   "overlays", "labels draw"};
+    EXPECT_EQ(log_, expected);
+    EXPECT_FALSE(frame_.ctx.isDrawing());
+}
+
+// The guarded label pass: 0 after an error and without an atlas; 1 when
+// the maps were drawn.  Either way the context leaves label mode.
+TEST_F(MapFrameTest, TheGuardedPassAnswersWhetherTheMapsWereDrawn) {
+    frame_.open();
+    EXPECT_EQ(MapFrame::drawMapSetGuarded(frame_.ctx, nullptr), 0);
+    SpyMap atlas(log_, u"\\maps\\town.ym2");
+    CurrentMapScope current(&atlas);
+    EXPECT_EQ(MapFrame::drawMapSetGuarded(frame_.ctx, nullptr), 1);
+    atlas.throwInDraw = true;
+    EXPECT_EQ(MapFrame::drawMapSetGuarded(frame_.ctx, nullptr), 0);
+    EXPECT_FALSE(frame_.ctx.labelMode());
+    EXPECT_FALSE(frame_.ctx.drawingMapSet());
+    EXPECT_EQ(host_.errors.size(), 1u);
+}
+
+// Without an atlas only the online points of interest of the pass's area
+// are queued, as online labels with the 50-metre shift; a card's own
+// priority is kept, 255 stands for none.
+TEST_F(MapFrameTest, WithoutAnAtlasOnlyOnlinePointsAreQueued) {
+    SpyPois pois;
+    OnlinePoiService::install(&pois);
+    frame_.open();
+    static const char kFlag = 0;
+    EXPECT_EQ(MapFrame::drawMapSetGuarded(frame_.ctx, &kFlag), 0);
+    EXPECT_EQ(pois.asked, 1);
+    ASSERT_EQ(layout_->points.size(), 2u);
+    const map::PointLabelRequest& a = layout_->points[0];
+    const map::PointLabelRequest& b = layout_->points[1];
+    EXPECT_EQ(a.typeCode, 0x2F01);
+    EXPECT_EQ(b.typeCode, 0x2A02);
+    EXPECT_EQ(a.priority, 255);
+    EXPECT_EQ(b.priority, 40);
+    EXPECT_EQ(a.isOnline, 1);
+    EXPECT_EQ(a.pending, 0);
+    EXPECT_EQ(a.showText, 1);
+    EXPECT_EQ(a.precision, 33 - std::bit_width(static_cast<std::uint32_t>(os::geo::metresToUnits(50.0f))));
+    EXPECT_EQ(std::u16string(a.styleName.c_str()), u"fuel");
+    EXPECT_EQ(std::u16string(a.labelText.c_str()), u"Pump");
+    const Log expected = {"labels beginCollect", "labels point 12033", "labels point 10754",
+                          "labels endCollect"};
+    EXPECT_EQ(log_, expected);
+}
+
+// The dirty-tile pass queues the online points of every dirty tile as
+// pending labels and decodes no map; at levels above 7 none is queued.
+TEST_F(MapFrameTest, OnlinePointsArePendingForDirtyTilesAndAbsentAboveLevel7) {
+    SpyPois pois;
+    OnlinePoiService::install(&pois);
+    SpyMap atlas(log_, u"\\maps\\town.ym2");
+    CurrentMapScope current(&atlas);
+    layout_->dirtyTiles = true;
+    layout_->area = os::Rect(10, 20, 30, 40);
+    frame_.open();
+    MapFrame::drawProgressive(frame_.ctx);
+    ASSERT_EQ(layout_->points.size(), 2u);
+    EXPECT_EQ(layout_->points[0].pending, 1);
+    EXPECT_EQ(layout_->points[0].point, (os::Point{10, 20}));
+    EXPECT_EQ(log_.back(), "labels endCollect dirty");
+    for (const std::string& call : log_) EXPECT_NE(call.rfind("draw stage", 0), 0u) << call;
+    frame_.close();
+
+    layout_->points.clear();
+    pois.asked = 0;
+    MapViewport far = SkinnedFrame::halfView();
+    far.setScale(SkinnedFrame::kSize, frame_.units, nullptr, 8.0f);
+    ASSERT_TRUE(MapViewport::isLevelAbove7(far.level));
+    frame_.open(nullptr, far);
+    const os::Rect area(0, 0, 100, 100);
+    MapFrame::drawOnlinePoiLabels(frame_.ctx, &area, 1, false);
+    EXPECT_EQ(pois.asked, 0);
+    EXPECT_TRUE(layout_->points.empty());
+}
+
+// The route overview: the selected route last with style 1, the others in
+// order, the second of them with 4 and the rest with 5; a selection past the
+// routes draws nothing.  The extra is handed to every route and destroyed.
+TEST_F(MapFrameTest, TheRouteOverviewDrawsTheSelectedRouteLast) {
+    struct CountedExtra final : RouteDrawExtra {
+        explicit CountedExtra(int& alive) : alive_(alive) { ++alive_; }
+        ~CountedExtra() override { --alive_; }
+        int& alive_;
+    };
+    SpyRoute r0, r1, r2;
+    FrameRouteList routes;
+    for (const FrameRoute* r : {&r0, &r1, &r2}) ASSERT_TRUE(routes.pushBack(r));
+    frame_.open();
+    int alive = 0;
+
+    EXPECT_EQ(MapFrame::drawRoadsAndRoutes(frame_.ctx, routes, 3, std::make_unique<CountedExtra>(alive), 9,
+                                           nullptr),
+              0u);
+    EXPECT_TRUE(routes_.drawn.empty());
+    EXPECT_EQ(alive, 0);
+
+    auto extra = std::make_unique<CountedExtra>(alive);
+    RouteDrawExtra* handed = extra.get();
+    MapFrame::drawRoadsAndRoutes(frame_.ctx, routes, 1, std::move(extra), 9, nullptr);
+    ASSERT_EQ(routes_.drawn.size(), 3u);
+    const FrameRoute* order[] = {&r0, &r2, &r1};
+    const std::uint32_t styles[] = {5, 4, 1};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(routes_.drawn[i].route, order[i]) << i;
+        EXPECT_EQ(routes_.drawn[i].style, styles[i]) << i;
+        EXPECT_EQ(routes_.drawn[i].flags, 9u);
+        EXPECT_EQ(routes_.drawn[i].extra, handed);
+    }
+    EXPECT_EQ(alive, 0);
+
+    routes_.drawn.clear();
+    MapFrame::drawRoadsAndRoutes(frame_.ctx, FrameRouteList(), 0, nullptr, 0, nullptr);
+    EXPECT_TRUE(routes_.drawn.empty());
+}
+
+// Route lines: only routes with points, and none while the route manager
+// hides them.
+TEST_F(MapFrameTest, RouteLinesSkipEmptyRoutesAndHiddenLines) {
+    SpyRoute full, empty(false);
+    FrameRouteList routes;
+    ASSERT_TRUE(routes.pushBack(&full));
+    ASSERT_TRUE(routes.pushBack(&empty));
+    ASSERT_TRUE(routes.pushBack(&full));
+    frame_.open();
+    MapFrame::drawRouteLines(frame_.ctx, &routes);
+    EXPECT_EQ(log_, (Log{"route line", "route line"}));
+    routes_.hidden = true;
+    log_.clear();
+    MapFrame::drawRouteLines(frame_.ctx, &routes);
+    EXPECT_TRUE(log_.empty());
+}
+
+// --- Tracks as runs --------------------------------------------------------------------------
+
+class RecordingRuns final : public TrackRunSink {
+public:
+    void finishRun(std::int32_t record) override {
+        const PolylineRecord& line = PolylineRecordPool::instance().record(record);
+        std::vector<os::Point> run;
+        for (std::int32_t i = 0; i < line.count; ++i) {
+            const os::Point3 p = pointAt(line, i);
+            run.push_back(os::Point{p.x, p.y});
+        }
+        runs.push_back(run);
+    }
+    // The runs that hold points.
+    std::vector<std::vector<os::Point>> drawn() const {
+        std::vector<std::vector<os::Point>> out;
+        for (const auto& r : runs)
+            if (!r.empty()) out.push_back(r);
+        return out;
+    }
+    std::vector<std::vector<os::Point>> runs;
+};
+
+class TrackRuns : public ::testing::Test {
+protected:
+    TrackRuns() { PolylineRecordPool::instance().beginFrame(); }
+    ~TrackRuns() override { PolylineRecordPool::instance().endFrame(); }
+
+    std::vector<std::vector<os::Point>> walk(const std::vector<os::Point>& points) {
+        TrackPointArray track(points.data(), static_cast<std::uint32_t>(points.size()));
+        RecordingRuns sink;
+        EXPECT_TRUE(MapFrame::walkTrackRuns(clip(), track, sink));
+        EXPECT_GE(sink.runs.size(), 1u);
+        return sink.drawn();
+    }
+
+    static os::Rect clip() { return os::Rect(0, 0, 100, 100); }
+};
+
+TEST_F(TrackRuns, RunsStartWithThePointBeforeEachReentry) {
+    using Runs = std::vector<std::vector<os::Point>>;
+    struct Case {
+        const char* name;
+        std::vector<os::Point> track;
+        Runs runs;
+    };
+    const os::Point a{-200, 50}, b{-100, 50}, c{50, 50}, d{300, 50}, e{400, 50}, f{500, 50}, g{50, 60},
+        h{60, 70};
+    const Case cases[] = {
+        {"leaves and re-enters", {a, b, c, d, e, f, g, h}, Runs{{b, c, d}, {f, g, h}}},
+        {"all outside", {a, b, d, e, f}, Runs{}},
+        {"crosses without a point inside", {b, d}, Runs{{b, d}}},
+        // A segment that only touches the rectangle's edge overlaps it.
+        {"touches the edge",
+         {os::Point{-10, 100}, os::Point{-1, 100}, os::Point{0, 100}},
+         Runs{{{-1, 100}, {0, 100}}}},
+        {"a single point", {c}, Runs{}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(walk(k.track), k.runs);
+    }
+    const std::vector<os::Point> none;
+    TrackPointArray empty(none.data(), 0);
+    RecordingRuns sink;
+    EXPECT_TRUE(MapFrame::walkTrackRuns(clip(), empty, sink));
+    EXPECT_TRUE(sink.drawn().empty());
+}
+
+// A run longer than the points reserved at a time grows by reservations and
+// keeps every point in order.
+TEST_F(TrackRuns, ALongRunGrowsPastItsReservation) {
+    std::vector<os::Point> track;
+    for (std::int32_t i = 0; i < 300; ++i) track.push_back(os::Point{i % 90, i / 3});
+    const std::uint32_t before = FlatPointBuffer::size();
+    const auto runs = walk(track);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0], track);
+    // The room reserved past the last point is given back.
+    EXPECT_EQ(FlatPointBuffer::size() - before, 300u);
+}
+
+}  // namespace
+}  // namespace render
