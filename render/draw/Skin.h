@@ -363,6 +363,8 @@ private:
     const MarkerStyleBand& markerFor(SkinStyleTable<MarkerStyleBand>* table, const MarkerStyleBand& fallback,
                                      const MapViewport& view, std::int32_t screenHeight, std::int32_t row);
     std::int32_t pixelsOf(const MapViewport& view, const WidthSpec& width) const;
+    // The key of the brand point styles for a brand (not empty).
+    const NamedTypeKey& brandKey(std::uint16_t type, const os::String& brand);
 
     graphics::SkinProvider* provider_;
     struct RoadRowStateDeleter {
@@ -406,6 +408,7 @@ private:
     ResolvedPen blackPen_{0, 1, 0xFF000000u};
     LevelStep levelTable_[10];
     std::uint8_t useDayBackground_ = 0;
+    NamedTypeKey brandKey_;
 };
 
 // Builds the program's skins: installed as the graphics::SkinFactory by the

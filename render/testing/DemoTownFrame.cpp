@@ -79,7 +79,7 @@ private:
 
 }  // namespace
 
-DemoTownFrame::DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed)
+DemoTownFrame::DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed, bool labels)
     : model_(map::demo::generateTown(seed)),
       skin_(std::move(skin)),
       ctx_(kTownScreen, nullptr, &units_, nullptr, false) {
@@ -87,7 +87,7 @@ DemoTownFrame::DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed)
     map::registerModelAndTextureMapClasses();
     maps_ = std::make_unique<TownMapSet>(model_, seed);
     map::Map::setCurrentMap(maps_.get());
-    ctx_.setLabelLayout(std::make_unique<TiledLabelLayout>());
+    ctx_.setLabelLayout(labels ? std::make_unique<TiledLabelLayout>() : nullptr);
 }
 
 DemoTownFrame::~DemoTownFrame() {

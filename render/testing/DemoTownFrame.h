@@ -35,8 +35,9 @@ public:
     static constexpr float kTownLevel = 8;
     static constexpr float kStreetLevel = 4;
 
-    // Throws std::runtime_error when a map of the town does not open.
-    explicit DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed = 1);
+    // Without labels the context has no label layout.  Throws
+    // std::runtime_error when a map of the town does not open.
+    explicit DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed = 1, bool labels = true);
     ~DemoTownFrame();
     DemoTownFrame(const DemoTownFrame&) = delete;
     DemoTownFrame& operator=(const DemoTownFrame&) = delete;
