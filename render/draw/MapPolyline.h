@@ -104,6 +104,45 @@ struct MapPolyline {
     static void drawTexturedBandPasses(const MapViewport& view, graphics::Painter& painter,
                                        const os::Point3* points, std::uint32_t count,
                                        const PolylineStyle& style, bool fill);
+
+    // The pieces of a textured band, in 24.8 screen points.  The outline pass
+    // puts them into the painter's open batch in the outline colour; the fill
+    // pass fills them with the style's texture, across the band from the
+    // minus edge (0) to the plus edge (1) and along the piece from its start,
+    // antialiasing only the band's outer edges so that no seam shows where
+    // pieces meet.  A quad is [minus end, minus start, plus start, plus end].
+    static void paintTexturedQuad(graphics::Painter& painter, const os::Point quad[4],
+                                  const PolylineStyle& style, bool outline);
+    // The quad (points 0 to 3), then the wedge of a join: point 4 the next
+    // piece's outer corner, 5 to 7 the arc points from the outer end on
+    // (count 5 a bevel, 6 one arc point, 8 three).  turn: the plus side is
+    // the inner side.
+    static void paintTexturedJoin(graphics::Painter& painter, const os::Point* points, std::uint32_t count,
+                                  const PolylineStyle& style, bool turn, bool outline);
+    // Caps of a textured band at the point at, v the band's offset there
+    // (the start offset at the first point, its negation at the last), in
+    // the units of the points.  A round cap is a half disc of radius |v|, a
+    // square cap reaches 2 pixels beyond the end; both are drawn in both
+    // passes.  In the fill pass an end cap's base steps half an overlap step
+    // back, over the last piece.
+    static void textureRoundCap(const MapViewport& view, graphics::Painter& painter,
+                                const PolylineStyle& style, const os::Point& at, const os::Point& v, bool end,
+                                bool outline);
+    static void textureRoundCap(const MapViewport& view, graphics::Painter& painter,
+                                const PolylineStyle& style, const os::Point3& at, const os::Point& v,
+                                bool end, bool outline);
+    static void textureRoundCapScreen(const MapViewport& view, graphics::Painter& painter,
+                                      const PolylineStyle& style, const os::Point& at, const os::Point& v,
+                                      bool end, bool outline);
+    static void textureSquareCap(const MapViewport& view, graphics::Painter& painter,
+                                 const PolylineStyle& style, const os::Point& at, const os::Point& v,
+                                 bool end, bool outline);
+    static void textureSquareCap(const MapViewport& view, graphics::Painter& painter,
+                                 const PolylineStyle& style, const os::Point3& at, const os::Point& v,
+                                 bool end, bool outline);
+    static void textureSquareCapScreen(const MapViewport& view, graphics::Painter& painter,
+                                       const PolylineStyle& style, const os::Point& at, const os::Point& v,
+                                       bool end, bool outline);
 };
 
 }  // namespace render

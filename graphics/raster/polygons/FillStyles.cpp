@@ -116,6 +116,10 @@ std::int32_t Painter::fillPatternContours(const Point* points, const std::uint16
 }
 
 std::int32_t Painter::fillPolygonStyled(const Point* points, std::int32_t count, const FillStyle& style) {
+    PainterCall call{PainterCall::FillStyled, points, count > 0 ? static_cast<std::uint32_t>(count) : 0u};
+    call.colour = style.value;
+    call.a = style.kind;
+    observe(call);
     switch (style.kind) {
     case FillSolid:
         return fillPolygon(points, count, style.value);
@@ -153,6 +157,10 @@ void Painter::fillRectStyled(const Rect& r, const FillStyle& style) {
 }
 
 void Painter::batchPolygon(const Point* points, std::int32_t count, const FillStyle& style) {
+    PainterCall call{PainterCall::BatchPolygon, points, count > 0 ? static_cast<std::uint32_t>(count) : 0u};
+    call.colour = style.value;
+    call.a = style.kind;
+    observe(call);
     batchAdd(*this, points, count, nullptr, style);
 }
 
