@@ -83,9 +83,14 @@ struct FlatPolylineSegments {
 struct HeightPolylineSegments {
     const MapViewport& view;
     std::int32_t heightOffset;
+    // Heights of map data wrap as 32-bit values do.
+    std::int32_t raised(std::int32_t z) const {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(z) +
+                                         static_cast<std::uint32_t>(heightOffset));
+    }
     std::uint32_t operator()(const Point3* pair, Point* out) const {
-        const Point3 lifted[2] = {{pair[0].x, pair[0].y, pair[0].z + heightOffset},
-                                  {pair[1].x, pair[1].y, pair[1].z + heightOffset}};
+        const Point3 lifted[2] = {{pair[0].x, pair[0].y, raised(pair[0].z)},
+                                  {pair[1].x, pair[1].y, raised(pair[1].z)}};
         return view.projPoints3ToQ8ClippedPublic(lifted, 2, out, 2, false);
     }
 };

@@ -5,6 +5,7 @@
 // built in map units.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -372,6 +373,29 @@ TEST(FilledBands, ASegmentBehindTheNearLimitAddsNothing) {
     const Polygons polygons = batchPolygons(seen);
     ASSERT_EQ(polygons.size(), 1u);
     EXPECT_EQ(polygons[0].size(), 4u);
+}
+
+// Map data is untrusted: coordinates, heights and widths at the ends of
+// their range wrap or saturate but never overflow (the sanitizers watch).
+TEST(FilledBands, ExtremeValuesDrawWithoutOverflow) {
+    constexpr std::int32_t lo = INT32_MIN;
+    constexpr std::int32_t hi = INT32_MAX;
+    const Point points[5] = {{lo, lo}, {hi, hi}, {lo, hi}, {hi, lo}, {0, 1}};
+    const Point3 points3[4] = {{lo, lo, hi}, {hi, hi, lo}, {lo, hi, hi}, {hi, 0, 0}};
+    const MapViewport view = testing::SkinnedFrame::halfView();
+    graphics::Painter painter(graphics::Argb32, 240, 136);
+    for (const std::int32_t width : {1, -1, 3, 40000, hi}) {
+        for (const std::uint8_t oneSided : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << "width " << width << " one-sided " << int(oneSided));
+            PolylineStyle style = bandStyle(width, width == hi ? hi : 2, 3, 0, oneSided);
+            style.heightOffset = hi;
+            RecordingPainter seen(painter);
+            MapPolyline::drawScreen(view, painter, points, 5, style);
+            MapPolyline::drawFlat(view, painter, points, 5, style);
+            MapPolyline::drawWithHeight(view, painter, points3, 4, style);
+            EXPECT_FALSE(seen.calls.empty());
+        }
+    }
 }
 
 // --- The picture ------------------------------------------------------------------------
