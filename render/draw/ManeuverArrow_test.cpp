@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -248,6 +249,26 @@ TEST_F(ArrowTest, ThinFootprintsAreCoverageLines) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].a, 0);
     EXPECT_NE(graphics::testing::nativeAt(other, 220, 204), kGrey);
+}
+
+TEST_F(ArrowTest, DamagedCoordinatesNeverOverflow) {
+    // Points from damaged map data: the arithmetic wraps or widens instead of
+    // overflowing (the sanitizers watch), and each row entry resolves its
+    // batch once.
+    const std::int32_t lo = INT32_MIN;
+    const std::int32_t hi = INT32_MAX;
+    const os::Point3 line[5] = {{lo, lo, hi}, {hi, hi, lo}, {lo, hi, 0}, {0, 0, hi}, {hi, lo, 0}};
+    painter.resizeLevelMap();
+    style.heightOffset = hi;
+    for (std::uint8_t oneSided : {0, 1}) {
+        style.oneSided = oneSided;
+        RecordingPainter recording(painter);
+        ManeuverArrow::draw(view, painter, line, 5, style);
+        ManeuverArrow::drawInRow(view, painter, line, 5, style, true);
+        ManeuverArrow::drawInRow(view, painter, line, 5, style, false);
+        PolylineFootprint::drawInRow(view, painter, line, 5, style);
+        EXPECT_EQ(recording.of(PainterCall::ResolveCoverage).size(), 2u);
+    }
 }
 
 TEST(ManeuverArrowPicture, TheRouteManeuverArrow) {

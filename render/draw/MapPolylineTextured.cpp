@@ -212,19 +212,27 @@ void texBand(const Kind& kind, graphics::Painter& painter, const typename Kind::
     while (i + 1 < count) {
         Pt next = kind.read(points, i + 1, style);
         os::Point d2 = bandpoints::between(v, next);
+        bool cut = false;
         if (tooLong(d2)) {
-            // A long segment becomes a chain of collinear pieces of length m.
+            // A long segment becomes a chain of collinear pieces of length m
+            // (a cut that rounds to nothing would never get there).
             const std::int64_t len =
                 os::isqrt64(static_cast<std::uint64_t>(static_cast<std::int64_t>(d2.x) * d2.x) +
                             static_cast<std::uint64_t>(static_cast<std::int64_t>(d2.y) * d2.y));
-            next = texCut(v, next, pass.longest, bandpoints::clampToInt(len));
-            d2 = bandpoints::between(v, next);
-        } else if (i + 4 < count && bandpoints::magnitude(d2.x) <= pass.skip &&
-                   bandpoints::magnitude(d2.y) <= pass.skip) {
+            const Pt piece = texCut(v, next, pass.longest, bandpoints::clampToInt(len));
+            cut = !(bandpoints::xy(piece) == bandpoints::xy(v));
+            if (cut) {
+                next = piece;
+                d2 = bandpoints::between(v, next);
+            }
+        }
+        if (!cut) {
+            // A point closer than half the width is passed over, unless it
+            // is one of the last three.
+            const bool close = i + 4 < count && bandpoints::magnitude(d2.x) <= pass.skip &&
+                               bandpoints::magnitude(d2.y) <= pass.skip;
             ++i;
-            continue;
-        } else {
-            ++i;
+            if (close) continue;
         }
 
         const os::Point o2 = bandpoints::offsetAcross(d2, pass.width, true);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -280,6 +281,21 @@ TEST_F(TexturedBand, PiecesLongerThanHalfOf32768PixelsAreCut) {
     EXPECT_EQ(again.of(PainterCall::TexturedPolygon).size(), 3u);
 }
 
+TEST_F(TexturedBand, ACutThatRoundsToNothingStillEnds) {
+    // A view so close that half of 32768 pixels is one map unit: a segment of
+    // (2, 2) units is too long, but cut to one unit it rounds to nothing and
+    // is drawn whole instead of being cut for ever.
+    view.lengthDen = 1;
+    view.ratioNum = 16384;
+    ASSERT_EQ(view.pixelsToMap(32768, 0) / 2, 1);
+    const os::Point c = view.projectedCenter;
+    const os::Point line[3] = {c, {c.x + 2, c.y + 2}, {c.x + 4, c.y + 4}};
+    RecordingPainter recording(painter);
+    MapPolyline::drawTexturedBand(view, painter, line, 3, style, true);
+    EXPECT_EQ(recording.of(PainterCall::BatchBegin).size(), 3u);
+    EXPECT_EQ(recording.of(PainterCall::BatchEnd).size(), 3u);
+}
+
 TEST_F(TexturedBand, PointsWithHeightCarryTheStyleOffset) {
     testing::RecordedScene scene;
     view.setTilt(testing::kScreen, 25);
@@ -316,6 +332,27 @@ TEST_F(TexturedBand, PassesForTheRoadRows) {
         EXPECT_EQ(recording.of(PainterCall::BatchPolygon).size(), c.batched) << c.fill << c.outlineWidth;
         EXPECT_EQ(recording.of(PainterCall::TexturedPolygon).size(), c.textured) << c.fill << c.outlineWidth;
         EXPECT_TRUE(recording.of(PainterCall::Mode).empty());
+    }
+}
+
+TEST_F(TexturedBand, DamagedCoordinatesNeverOverflow) {
+    // Points from damaged map data at the ends of the coordinate range: the
+    // arithmetic wraps or widens instead of overflowing (the sanitizers
+    // watch), and the outline pass still closes every batch it opens.
+    const std::int32_t lo = INT32_MIN;
+    const std::int32_t hi = INT32_MAX;
+    const std::vector<os::Point> flat = {{lo, lo}, {hi, hi}, {lo, hi}, {0, 0}, {hi, lo}, {hi, lo}};
+    std::vector<os::Point3> raised;
+    for (const os::Point& p : flat) raised.push_back(os::Point3{p.x, p.y, hi});
+    style.heightOffset = hi;
+    const auto n = static_cast<std::uint32_t>(flat.size());
+    for (bool outline : {true, false}) {
+        RecordingPainter recording(painter);
+        MapPolyline::drawTexturedBand(view, painter, flat.data(), n, style, outline);
+        MapPolyline::drawTexturedBand(view, painter, raised.data(), n, style, outline);
+        MapPolyline::drawTexturedBandScreen(view, painter, flat.data(), n, style, outline);
+        EXPECT_EQ(recording.of(PainterCall::BatchBegin).size(), recording.of(PainterCall::BatchEnd).size());
+        EXPECT_EQ(recording.of(PainterCall::BatchBegin).empty(), !outline);
     }
 }
 
