@@ -26,6 +26,13 @@ std::int32_t chevronNarrow(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// a b / c through a 128-bit product, truncated toward zero and held to
+// 64 bits; c is never 0 here.
+std::int64_t chevronScaled(std::int64_t a, std::int64_t b, std::int64_t c) {
+    const __int128 q = static_cast<__int128>(a) * b / c;
+    return static_cast<std::int64_t>(std::clamp<__int128>(q, INT64_MIN, INT64_MAX));
+}
+
 struct ChevronFlat {
     using P = os::Point;
     static os::Vector<P>& points(ChevronScratch& s) { return s.points; }
@@ -103,9 +110,10 @@ public:
         len_ = s.length;
         const std::int64_t L = unit_;
         // The half width of the head's base and of the shaft.
-        const std::int64_t hwx = -dy_ * width_ / len_ / 2, hwy = dx_ * width_ / len_ / 2;
+        const std::int64_t hwx = chevronScaled(-dy_, width_, len_) / 2,
+                           hwy = chevronScaled(dx_, width_, len_) / 2;
         const std::int64_t tx = hwx / 5, ty = hwy / 5;
-        const std::int64_t ax = 2 * L * dx_ / len_, ay = 2 * L * dy_ / len_;
+        const std::int64_t ax = chevronScaled(2 * L, dx_, len_), ay = chevronScaled(2 * L, dy_, len_);
 
         std::int64_t first = 0, last = 0;
         const bool shows = chevronVisibleStretch(os::Point{p.x, p.y}, s.dx, s.dy, len_, visible,
@@ -116,7 +124,7 @@ public:
         for (; w < stop; w += spacing) {
             // Drawn whole in the segment before.
             if (w <= -3 * L) continue;
-            const std::int64_t qx = p.x + w * dx_ / len_, qy = p.y + w * dy_ / len_;
+            const std::int64_t qx = p.x + chevronScaled(w, dx_, len_), qy = p.y + chevronScaled(w, dy_, len_);
             const std::int64_t q2x = qx + ax, q2y = qy + ay;
             const std::int64_t qz = along(w), q2z = along(w + 2 * L);
 
@@ -145,8 +153,9 @@ public:
             P head[4];
             std::uint32_t n = 0;
             if (headOverStart) {
-                const std::int64_t wide = width_ * (w + 3 * L) / L;
-                const std::int64_t hx = -dy_ * wide / len_ / 2, hy = dx_ * wide / len_ / 2;
+                const std::int64_t wide = chevronScaled(width_, w + 3 * L, L);
+                const std::int64_t hx = chevronScaled(-dy_, wide, len_) / 2,
+                                   hy = chevronScaled(dx_, wide, len_) / 2;
                 head[n++] = Kind::at(p.x + hx, p.y + hy, Kind::z(p));
                 head[n++] = Kind::at(p.x - hx, p.y - hy, Kind::z(p));
             } else {
@@ -154,13 +163,14 @@ public:
                 head[n++] = Kind::at(q2x - hwx, q2y - hwy, q2z);
             }
             if (w > len_ - 3 * L) {
-                const std::int64_t wide = width_ * (w + 3 * L - len_) / L;
-                const std::int64_t hx = -dy_ * wide / len_ / 2, hy = dx_ * wide / len_ / 2;
+                const std::int64_t wide = chevronScaled(width_, w + 3 * L - len_, L);
+                const std::int64_t hx = chevronScaled(-dy_, wide, len_) / 2,
+                                   hy = chevronScaled(dx_, wide, len_) / 2;
                 head[n++] = Kind::at(q.x - hx, q.y - hy, Kind::z(q));
                 head[n++] = Kind::at(q.x + hx, q.y + hy, Kind::z(q));
             } else if (headOverStart) {
-                head[n++] = Kind::at(p.x + (w + 3 * L) * dx_ / len_, p.y + (w + 3 * L) * dy_ / len_,
-                                     along(w + 3 * L));
+                head[n++] = Kind::at(p.x + chevronScaled(w + 3 * L, dx_, len_),
+                                     p.y + chevronScaled(w + 3 * L, dy_, len_), along(w + 3 * L));
             } else {
                 head[n++] = Kind::at(q2x + ax / 2, q2y + ay / 2, along(w + 3 * L));
             }
@@ -177,7 +187,7 @@ public:
 
 private:
     // The height at a distance along the segment.
-    std::int64_t along(std::int64_t u) const { return Kind::z(p_) + u * dz_ / len_; }
+    std::int64_t along(std::int64_t u) const { return Kind::z(p_) + chevronScaled(u, dz_, len_); }
 
     void drawShaft(const P shaft[4]) {
         os::Point screen[8];

@@ -22,20 +22,21 @@ using graphics::testing::RecordedCall;
 using os::Point;
 using os::Point3;
 
-constexpr graphics::Color kFill = 0xFFF8F8F8u;
-constexpr graphics::Color kOutline = 0xFF303030u;
-constexpr os::Point kSize = testing::SkinnedFrame::kSize;
+constexpr graphics::Color kChevronFill = 0xFFF8F8F8u;
+constexpr graphics::Color kChevronOutline = 0xFF303030u;
+constexpr os::Point kChevronSurface = testing::SkinnedFrame::kSize;
 // Half width 8: L = s, the view's map length of 8 pixels (a little under 8
 // pixels on the screen); heads s wide, chevrons 3 L long and 4 L apart,
 // moving L a phase step.
-constexpr std::uint32_t kHalfWidth = 8;
-constexpr ChevronParams kPlain{4, 256, 256, 256};
+constexpr std::uint32_t kChevronHalfWidth = 8;
+constexpr ChevronParams kChevronPlain{4, 256, 256, 256};
 
 class ChevronStripTest : public ::testing::Test {
 protected:
     ChevronStripTest()
-        : painter(graphics::Argb32, kSize.x, kSize.y), view(testing::SkinnedFrame::halfView()) {
-        painter.fillRect(os::Rect(0, 0, kSize.x, kSize.y), 0xFF6A7B8Cu);
+        : painter(graphics::Argb32, kChevronSurface.x, kChevronSurface.y),
+          view(testing::SkinnedFrame::halfView()) {
+        painter.fillRect(os::Rect(0, 0, kChevronSurface.x, kChevronSurface.y), 0xFF6A7B8Cu);
     }
 
     Point at(std::int32_t x, std::int32_t y) const {
@@ -50,10 +51,11 @@ protected:
     }
 
     std::vector<RecordedCall> strip(const std::vector<Point>& points, std::uint32_t phase,
-                                    const ChevronParams& params = kPlain, graphics::Color fill = kFill) {
+                                    const ChevronParams& params = kChevronPlain,
+                                    graphics::Color fill = kChevronFill) {
         graphics::testing::RecordingPainter recorder(painter);
         ChevronStrip::draw(view, painter, points.data(), static_cast<std::uint32_t>(points.size()), fill,
-                           kOutline, kHalfWidth, params, phase, scratch);
+                           kChevronOutline, kChevronHalfWidth, params, phase, scratch);
         return recorder.calls;
     }
 
@@ -68,7 +70,7 @@ protected:
     // L in screen pixels.
     double unitPixels() const {
         const double perPixel = (at(200, 60).x - at(0, 60).x) / 200.0;
-        return view.pixelsToMap(kHalfWidth, 0) / perPixel;
+        return view.pixelsToMap(kChevronHalfWidth, 0) / perPixel;
     }
 
     static std::int64_t distance(const Point& a, const Point& b) {
@@ -153,7 +155,7 @@ TEST_F(ChevronStripTest, SegmentsOutOfViewNeitherDrawNorMoveTheStrip) {
 
 TEST_F(ChevronStripTest, NothingWithATransparentColourWhileZoomingOrOnTheGlobeSeenFromAbove) {
     const std::vector<Point> road = line({{10, 60}, {230, 60}});
-    EXPECT_TRUE(strip(road, 1, kPlain, 0x00F8F8F8u).empty());
+    EXPECT_TRUE(strip(road, 1, kChevronPlain, 0x00F8F8F8u).empty());
     const MapViewport kept = view;
     view.scale = 2.25f;
     EXPECT_TRUE(strip(road, 1).empty());
@@ -191,6 +193,28 @@ TEST_F(ChevronStripTest, AVeryLongSegmentOnlyWalksTheChevronsInView) {
         EXPECT_NEAR(heads[i].points[2].x - heads[i - 1].points[2].x, 4 * unitPixels() * 256, 8);
 }
 
+TEST_F(ChevronStripTest, AShaftWithoutWidthIsAOnePixelLineOnTheRoad) {
+    // Heads 1/256 of s wide: the shafts have no width left and project to
+    // two points.
+    const std::vector<RecordedCall> calls =
+        strip(line({{10, 60}, {230, 60}}), 1, ChevronParams{4, 1, 256, 256});
+    std::uint32_t lines = 0;
+    for (const RecordedCall& c : calls) {
+        if (c.kind != PainterCall::Polyline) continue;
+        ++lines;
+        EXPECT_EQ(c.colour, kChevronOutline);
+        EXPECT_EQ(c.a, 1);
+        ASSERT_EQ(c.points.size(), 2u);
+        // Whole pixels along the road.
+        for (const Point& p : c.points) {
+            EXPECT_NEAR(p.y, 60, 1);
+            EXPECT_GE(p.x, 9);
+            EXPECT_LE(p.x, 231);
+        }
+    }
+    EXPECT_GE(lines, 5u);
+}
+
 TEST_F(ChevronStripTest, PointsWithHeightGiveTheFlatShapesSeenFromAboveAndScratchIsKept) {
     const std::vector<Point> road = line({{10, 60}, {120, 90}, {230, 60}});
     std::vector<Point3> lifted;
@@ -198,8 +222,8 @@ TEST_F(ChevronStripTest, PointsWithHeightGiveTheFlatShapesSeenFromAboveAndScratc
     const std::vector<RecordedCall> flat = strip(road, 3);
     const Point* kept = scratch.points.data();
     graphics::testing::RecordingPainter recorder(painter);
-    ChevronStrip::drawWithHeight(view, painter, lifted.data(), 3, kFill, kOutline, kHalfWidth, kPlain, 3,
-                                 scratch);
+    ChevronStrip::drawWithHeight(view, painter, lifted.data(), 3, kChevronFill, kChevronOutline,
+                                 kChevronHalfWidth, kChevronPlain, 3, scratch);
     ASSERT_EQ(recorder.calls.size(), flat.size());
     for (std::uint32_t i = 0; i < flat.size(); ++i) EXPECT_EQ(recorder.calls[i].points, flat[i].points);
     // Drawing again needs no new storage.
@@ -211,16 +235,18 @@ TEST_F(ChevronStripTest, PointsWithHeightGiveTheFlatShapesSeenFromAboveAndScratc
 
 TEST_F(ChevronStripTest, TiltedStripsRiseWithTheRoad) {
     testing::RecordedScene scene;
-    view.setTilt(kSize, 25);
+    view.setTilt(kChevronSurface, 25);
     ASSERT_NE(view.tilt(), view.topDownTilt());
     const Point a = at(40, 110), b = at(200, 110);
     const Point3 ground[2] = {{a.x, a.y, 0}, {b.x, b.y, 0}};
     const Point3 ramp[2] = {{a.x, a.y, 0}, {b.x, b.y, 2048}};
     graphics::testing::RecordingPainter recorder(painter);
-    ChevronStrip::drawWithHeight(view, painter, ground, 2, kFill, kOutline, kHalfWidth, kPlain, 1, scratch);
+    ChevronStrip::drawWithHeight(view, painter, ground, 2, kChevronFill, kChevronOutline, kChevronHalfWidth,
+                                 kChevronPlain, 1, scratch);
     const std::vector<RecordedCall> flat = recorder.calls;
     recorder.calls.clear();
-    ChevronStrip::drawWithHeight(view, painter, ramp, 2, kFill, kOutline, kHalfWidth, kPlain, 1, scratch);
+    ChevronStrip::drawWithHeight(view, painter, ramp, 2, kChevronFill, kChevronOutline, kChevronHalfWidth,
+                                 kChevronPlain, 1, scratch);
     ASSERT_FALSE(flat.empty());
     ASSERT_FALSE(recorder.calls.empty());
     // The far end of the ramp stands higher on the screen.
@@ -233,7 +259,7 @@ TEST_F(ChevronStripTest, Picture) {
     const std::vector<Point> road = line({{-20, 110}, {70, 100}, {120, 40}, {200, 60}, {260, 20}});
     const ChevronParams main = roadTypeScales(256);
     for (const std::uint32_t phase : {1234u, 1234u + 8000u}) {
-        painter.fillRect(os::Rect(0, 0, kSize.x, kSize.y), 0xFF707070u);
+        painter.fillRect(os::Rect(0, 0, kChevronSurface.x, kChevronSurface.y), 0xFF707070u);
         ChevronStrip::draw(view, painter, road.data(), 5, 0xFF40D0FFu, 0xFF004060u, 6, main, phase, scratch);
         graphics::testing::saveForLooking(painter, "chevron_strip");
         EXPECT_EQ(graphics::testing::compareWithGolden(painter, __FILE__, "chevron_strip"), "") << phase;

@@ -76,12 +76,6 @@ std::int64_t arrowSegmentLength(const P& a, const P& b) {
     return static_cast<std::int64_t>(std::llround(std::hypot(dx, dy)));
 }
 
-// A one-pixel line between two 24.8 points.
-void arrowShaftLine(graphics::Painter& painter, const os::Point& a, const os::Point& b, graphics::Color c) {
-    const os::Point pa = geo::q8Round(a), pb = geo::q8Round(b);
-    painter.drawLineWidth(pa.x, pa.y, pb.x, pb.y, c, 1);
-}
-
 template <class Shapes>
 void drawArrowsAlong(const MapViewport& view, graphics::Painter& painter, const typename Shapes::P* points,
                      std::uint32_t count, graphics::Color fill, graphics::Color outline,
@@ -136,7 +130,7 @@ void drawArrowsAlong(const MapViewport& view, graphics::Painter& painter, const 
         if (n > 2) {
             painter.fillPolygonOutlined(screenShaft, n, fill, outline);
         } else if (n == 2) {
-            arrowShaftLine(painter, screenShaft[0], screenShaft[1], outline);
+            painter.drawSegment(screenShaft[0], screenShaft[1], outline);
         }
         painter.fillPolygonOutlined(screenHead, 3, fill, outline);
         run = 0;

@@ -25,18 +25,19 @@ using graphics::testing::RecordedCall;
 using os::Point;
 using os::Point3;
 
-constexpr graphics::Color kFill = 0xFFFFFFFFu;
-constexpr graphics::Color kOutline = 0xFF202020u;
-constexpr os::Point kSize = testing::SkinnedFrame::kSize;
+constexpr graphics::Color kArrowFill = 0xFFFFFFFFu;
+constexpr graphics::Color kArrowOutline = 0xFF202020u;
+constexpr os::Point kArrowSurface = testing::SkinnedFrame::kSize;
 
 // Arrows on a 240 x 136 surface in the calibrated view at half size, with
 // a skin whose LogPixel is 1 unless a test says otherwise.
 class OneWayArrowsTest : public ::testing::Test {
 protected:
     OneWayArrowsTest()
-        : painter(graphics::Argb32, kSize.x, kSize.y), view(testing::SkinnedFrame::halfView()) {
+        : painter(graphics::Argb32, kArrowSurface.x, kArrowSurface.y),
+          view(testing::SkinnedFrame::halfView()) {
         skin.skin().setLogPixel(1);
-        painter.fillRect(os::Rect(0, 0, kSize.x, kSize.y), 0xFF9FB4C8u);
+        painter.fillRect(os::Rect(0, 0, kArrowSurface.x, kArrowSurface.y), 0xFF9FB4C8u);
     }
 
     // The projected map point under a screen pixel.
@@ -59,10 +60,10 @@ protected:
     }
 
     std::vector<RecordedCall> heads(const std::vector<Point>& points, std::uint32_t halfWidth = 3,
-                                    std::int32_t factor = 0, graphics::Color fill = kFill) {
+                                    std::int32_t factor = 0, graphics::Color fill = kArrowFill) {
         graphics::testing::RecordingPainter recorder(painter);
         OneWayArrows::draw(view, painter, points.data(), static_cast<std::uint32_t>(points.size()), fill,
-                           kOutline, halfWidth, factor);
+                           kArrowOutline, halfWidth, factor);
         std::vector<RecordedCall> out;
         for (const RecordedCall& c : recorder.of(PainterCall::FillOutlined))
             if (c.points.size() == 3) out.push_back(c);
@@ -151,31 +152,35 @@ TEST_F(OneWayArrowsTest, NothingWithATransparentColourWhileZoomingOrOnTheGlobeSe
     testing::ProjectionScope globe(ProjectionMode::kGlobe);
     ASSERT_FALSE(view.isPlainTopDown());
     graphics::testing::RecordingPainter recorder(painter);
-    OneWayArrows::draw(view, painter, road.data(), 2, kFill, kOutline, 3, 0);
+    OneWayArrows::draw(view, painter, road.data(), 2, kArrowFill, kArrowOutline, 3, 0);
     EXPECT_TRUE(recorder.calls.empty());
 }
 
 TEST_F(OneWayArrowsTest, TiltedViewsDrawArrowsWithHeights) {
     testing::RecordedScene scene;
-    view.setTilt(kSize, 25);
+    view.setTilt(kArrowSurface, 25);
     ASSERT_NE(view.tilt(), view.topDownTilt());
     std::vector<Point3> road;
     for (const Point& p : line({{60, 110}, {180, 110}})) road.push_back(Point3{p.x, p.y, 0});
     graphics::testing::RecordingPainter recorder(painter);
-    OneWayArrows::drawWithHeight(view, painter, road.data(), 2, kFill, kOutline, 4, 0);
-    EXPECT_EQ(recorder.of(PainterCall::FillOutlined).size(), 2u);
+    OneWayArrows::drawWithHeight(view, painter, road.data(), 2, kArrowFill, kArrowOutline, 4, 0);
+    const std::vector<RecordedCall> fills = recorder.of(PainterCall::FillOutlined);
+    ASSERT_EQ(fills.size(), 2u);
+    // On the screen where the road is, the tip ahead of the base.
+    EXPECT_NEAR(fills[1].points[2].y, 110 * 256, 4 * 256);
+    EXPECT_GT(fills[1].points[2].x, fills[1].points[0].x);
 }
 
 TEST_F(OneWayArrowsTest, HeadsUnderHalfAPixelAcrossAreLeftOut) {
     testing::RecordedScene scene;
-    view.setTilt(kSize, 25);
+    view.setTilt(kArrowSurface, 25);
     // A road across the far ground: 12 rows below the sky its head is just
     // over half a pixel wide, two rows higher just under.
     const auto across = [&](std::int32_t y) {
         const Point a = at(0, view.skyRow + y), b = at(239, view.skyRow + y);
         const Point3 road[2] = {{a.x, a.y, 0}, {b.x, b.y, 0}};
         graphics::testing::RecordingPainter recorder(painter);
-        OneWayArrows::drawWithHeight(view, painter, road, 2, kFill, kOutline, 3, 0);
+        OneWayArrows::drawWithHeight(view, painter, road, 2, kArrowFill, kArrowOutline, 3, 0);
         return recorder.of(PainterCall::FillOutlined);
     };
     const std::vector<RecordedCall> drawn = across(14);
@@ -215,7 +220,7 @@ TEST_F(OneWayArrowsTest, PooledPolylinesDrawTheirPointsWithHeightsFirst) {
     FlatPointBuffer::data()[r.points2d + 1] = road[1];
     {
         graphics::testing::RecordingPainter recorder(painter);
-        PooledPolyline::drawOneWayArrows(r, view, painter, kFill, kOutline, 3, 0);
+        PooledPolyline::drawOneWayArrows(r, view, painter, kArrowFill, kArrowOutline, 3, 0);
         EXPECT_EQ(recorder.of(PainterCall::FillOutlined).size(), 2u);
     }
     // Heights lift the arrow only in a tilted view; here the same shapes
@@ -225,25 +230,25 @@ TEST_F(OneWayArrowsTest, PooledPolylinesDrawTheirPointsWithHeightsFirst) {
     PointBuffer::data()[r.points3d + 1] = Point3{road[0].x, road[0].y, 0};
     {
         graphics::testing::RecordingPainter recorder(painter);
-        PooledPolyline::drawOneWayArrows(r, view, painter, kFill, kOutline, 3, 0);
+        PooledPolyline::drawOneWayArrows(r, view, painter, kArrowFill, kArrowOutline, 3, 0);
         EXPECT_TRUE(recorder.calls.empty()) << "the points with height are one point twice";
     }
     PolylineRecord none;
     graphics::testing::RecordingPainter recorder(painter);
-    PooledPolyline::drawOneWayArrows(none, view, painter, kFill, kOutline, 3, 0);
+    PooledPolyline::drawOneWayArrows(none, view, painter, kArrowFill, kArrowOutline, 3, 0);
     EXPECT_TRUE(recorder.calls.empty());
     pool.endFrame();
 }
 
 TEST_F(OneWayArrowsTest, Picture) {
-    painter.fillRect(os::Rect(0, 0, kSize.x, kSize.y), 0xFFD8D8D8u);
+    painter.fillRect(os::Rect(0, 0, kArrowSurface.x, kArrowSurface.y), 0xFFD8D8D8u);
     const std::vector<Point> straight = row(-10, 250, 52, 22);
-    OneWayArrows::draw(view, painter, straight.data(), static_cast<std::uint32_t>(straight.size()), kFill,
-                       kOutline, 5, 0);
+    OneWayArrows::draw(view, painter, straight.data(), static_cast<std::uint32_t>(straight.size()),
+                       kArrowFill, kArrowOutline, 5, 0);
     const std::vector<Point> bent = line({{10, 120}, {90, 60}, {160, 100}, {230, 50}});
     OneWayArrows::draw(view, painter, bent.data(), 4, 0xFF40C0F0u, 0xFF003060u, 7, 0);
     const std::vector<Point> minor = line({{215, 130}, {215, 70}});
-    OneWayArrows::draw(view, painter, minor.data(), 2, kFill, kOutline, 4, 1);
+    OneWayArrows::draw(view, painter, minor.data(), 2, kArrowFill, kArrowOutline, 4, 1);
     graphics::testing::saveForLooking(painter, "one_way_arrows");
     EXPECT_EQ(graphics::testing::compareWithGolden(painter, __FILE__, "one_way_arrows"), "");
 }

@@ -29,6 +29,8 @@ struct PooledPolyline {
                                  graphics::Painter& painter, graphics::Color fill, graphics::Color outline,
                                  std::uint32_t halfWidth, std::int32_t factor);
 
+    // Runs come from map data: only the part of a run inside its buffer is
+    // read or written, and a point outside it reads as 0.
     static void offsetPoint(const PolylineRecord& line, std::int32_t i, std::int32_t dx, std::int32_t dy);
     static void reverse(const PolylineRecord& line);
     // Heights spread linearly by ground distance between the first and the
@@ -51,12 +53,14 @@ struct PooledPolyline {
     // Appends n slots to the flat buffer (at least 256 more capacity when
     // short); the first new index, or -1 when the room could not be had.
     static std::int32_t framePool2DAppend(std::uint32_t n);
-    // Drops the last n slots of the flat buffer and of the record's count.
+    // Drops the last n slots of the flat buffer and of the record's count
+    // (no more than the record holds).
     static void framePool2DTrim(std::int32_t record, std::uint32_t n);
     // Appends a point to the record's run at write (its count so far),
     // reserving 128 more slots in the buffer and the record first when the
-    // run is full (capacity: the slots reserved).  False, nothing written,
-    // when the room could not be had.
+    // run is full (capacity: the slots reserved).  A run grows in place only
+    // while it ends the buffer.  False, nothing written, when the room could
+    // not be had.
     static bool runAppendPoint(const os::Point& point, std::int32_t record, std::int32_t& write,
                                std::int32_t& capacity);
 };
