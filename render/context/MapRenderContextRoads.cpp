@@ -72,6 +72,8 @@ std::int32_t roadSaturated(std::int64_t v) {
 
 // The slope key of a line's chord (its last point minus its first point).
 void chordSlope(const PolylineRecord& line, RowSortItem& item) {
+    item.numerator = item.denominator = 0;
+    if (line.count <= 0 || !line.hasPoints()) return;
     const os::Point3 first = pointAt(line, 0);
     const os::Point3 last = pointAt(line, line.count - 1);
     const std::int64_t dx = std::int64_t{last.x} - first.x;

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/LookPng.h"
 #include "graphics/testing/RecordingPainter.h"
+#include "map/decode/RoadLines.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/RoutingNetworks.h"
@@ -143,6 +146,7 @@ TEST(MapRenderContextRoads, RowListsDrawDeepRowsFirstAndLongListsBySlope) {
     ctx.finishRowLists();
     EXPECT_EQ(f.polylineColours(recorder), (std::vector<std::uint32_t>{colourOf(kLineC), colourOf(kLineD),
                                                                        colourOf(kLineB), colourOf(kLineA)}));
+    graphics::testing::saveForLooking(f.frame.painter, "road_row_lists");
 
     // Chord slopes 1, 0.2 and 0.5 in one row: drawn 0.2, 0.5, 1.  Two lines
     // keep the order they came in.
@@ -316,6 +320,10 @@ TEST(MapRenderContextRoads, SimpleFlatLinesAtEachPixelFactor) {
             kinds.push_back(call.kind);
             if (call.kind == K::Polyline || call.kind == K::OutlinedPolyline) widths.push_back(call.a);
         }
+        std::string look = std::string("road_simple_flat_") + c.name;
+        for (char& ch : look)
+            if (ch == ' ' || ch == ',') ch = '_';
+        graphics::testing::saveForLooking(f.frame.painter, look);
         EXPECT_EQ(kinds, c.kinds) << c.name;
         EXPECT_EQ(widths, c.widths) << c.name;
         // The second pass draws inside the first: the outline colour first.
@@ -363,6 +371,36 @@ TEST(MapRenderContextRoads, PixelFactorTwoWidensLinesAndTheirArrows) {
     EXPECT_EQ(queue[0].arrowColor, kArrow);
     // Lines drawn here carry no ends to join by.
     EXPECT_EQ(f.frame.ctx.roadState().segmentStartIndex.size(), 0u);
+}
+
+TEST(MapRenderContextRoads, SideLinesAreDrawnAfterTheSectionsWithTheirAnchors) {
+    RoadFrame f;
+    MapRenderContext& ctx = f.frame.ctx;
+    map::MapRenderContext& asMap = ctx;
+    RecordingPainter recorder(f.frame.painter);
+    map::QueuedLine side;
+    side.first = asMap.allocateRoadPoints(2);
+    ASSERT_GE(side.first, 0);
+    side.count = 2;
+    side.typeCode = kMinorRoad;
+    side.flags = map::QueuedLine::kOneWayOrSide;
+    asMap.roadPoints(side.first)[0] = f.frame.mapPoint(20, 20);
+    asMap.roadPoints(side.first)[1] = f.frame.mapPoint(90, 20);
+    asMap.queueSideLine(side, os::Point{5, 5}, os::Point{0, 0});
+    EXPECT_TRUE(recorder.of(PainterCall::Polyline).empty());
+
+    ctx.drawDeferredPolylines();
+    const auto lines = recorder.of(PainterCall::Polyline);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].a, 3);
+    EXPECT_EQ(lines[0].colour, colourOf(7));
+    // Narrow: wrapped caps, no round ends.
+    EXPECT_TRUE(recorder.of(PainterCall::RoundCaps).empty());
+    EXPECT_TRUE(ctx.roadState().deferredPolylines.isEmpty());
+    // Its arrows wait in the queue, joinable by its first anchor.
+    ASSERT_EQ(ctx.roadState().queuedSegments.size(), 1u);
+    EXPECT_EQ(ctx.roadState().queuedSegments[0].start, (os::Point{5, 5}));
+    EXPECT_EQ(ctx.roadState().segmentStartIndex.find({5, 5}), 0);
 }
 
 TEST(MapRenderContextRoads, QueuedSegmentEndsAreRegisteredWholeOrNotAtAll) {
