@@ -15,6 +15,7 @@
 #include "base/geometry/MapUnits.h"
 #include "base/system/Exception.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/LookPng.h"
 #include "graphics/testing/SurfaceBuilder.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapFormatRegistry.h"
@@ -624,6 +625,29 @@ TEST_F(MapFrameTest, TracksDrawnAreTheActiveOneOrTheShownOnesAndTheTrip) {
         MapFrame::drawTracks(frame_.ctx);
         EXPECT_EQ(log_, c.drawn) << c.active << " " << c.trip;
     }
+}
+
+// Without a map screen the message is written in the middle of the map,
+// line under line: pixels change around the centre, the corners keep the
+// background.
+TEST(PlainMapScreen, WritesTheMessageInTheMiddleOfTheMap) {
+    testing::SkinDataBuilder builder;
+    SkinnedFrame frame(builder);
+    frame.open();
+    MapScreenHost& plain = MapScreenHost::current();
+    EXPECT_EQ(plain.drawFlags(), 0x25u);
+    EXPECT_EQ(plain.backgroundColour(frame.ctx), frame.ctx.backgroundColour());
+    const std::uint32_t background = frame.pixel(0, 0);
+    plain.drawError(frame.ctx, os::String(u"Internal error\nmap.ym2"));
+    // One line above the middle row, one below it.
+    std::int32_t above = 0, below = 0;
+    for (std::int32_t y = 44; y < 92; ++y)
+        for (std::int32_t x = 60; x < 180; ++x) (y < 68 ? above : below) += frame.pixel(x, y) != background;
+    EXPECT_GT(above, 40);
+    EXPECT_GT(below, 40);
+    for (const os::Point p : {os::Point{0, 0}, os::Point{239, 0}, os::Point{0, 135}, os::Point{239, 135}})
+        EXPECT_EQ(frame.pixel(p.x, p.y), background);
+    graphics::testing::saveForLooking(frame.painter, "frame_error_text");
 }
 
 // --- Tracks as runs --------------------------------------------------------------------------
