@@ -424,6 +424,42 @@ TEST_F(MapFrameTest, WithoutAnAtlasOnlyOnlinePointsAreQueued) {
     EXPECT_EQ(log_, expected);
 }
 
+// The map view's filters of the level: a type outside the shown set is not
+// queued; one outside the named set is queued without its name.
+TEST_F(MapFrameTest, OnlinePointsFollowTheViewsTypeFilters) {
+    class Filters final : public MapViewFilters {
+    public:
+        void mapAtCurrentLevel(const map::ObjectTypeSet*& primary,
+                               const map::ObjectTypeSet*& secondary) override {
+            primary = &shown;
+            secondary = withNames ? &named : nullptr;
+        }
+        map::ObjectTypeSet shown;
+        map::ObjectTypeSet named;
+        bool withNames = true;
+    };
+    Filters filters;
+    ASSERT_TRUE(filters.shown.add(0, 0x2F01, 0));
+    ASSERT_TRUE(filters.named.add(0, 0x2A02, 0));
+    MapViewFilters::install(&filters);
+    SpyPois pois;
+    OnlinePoiService::install(&pois);
+    frame_.open();
+    const os::Rect area(0, 0, 100, 100);
+    MapFrame::drawOnlinePoiLabels(frame_.ctx, &area, 1, false);
+    ASSERT_EQ(layout_->points.size(), 1u);
+    EXPECT_EQ(layout_->points[0].typeCode, 0x2F01);
+    EXPECT_EQ(layout_->points[0].showText, 0);
+    filters.withNames = false;
+    filters.shown.setAll();
+    layout_->points.clear();
+    MapFrame::drawOnlinePoiLabels(frame_.ctx, &area, 1, false);
+    ASSERT_EQ(layout_->points.size(), 2u);
+    EXPECT_EQ(layout_->points[0].showText, 1);
+    EXPECT_EQ(layout_->points[1].showText, 1);
+    MapViewFilters::install(nullptr);
+}
+
 // The dirty-tile pass queues the online points of every dirty tile as
 // pending labels and decodes no map; at levels above 7 none is queued.
 TEST_F(MapFrameTest, OnlinePointsArePendingForDirtyTilesAndAbsentAboveLevel7) {
