@@ -5,7 +5,6 @@ namespace render {
 namespace {
 
 StyledPolylineDrawer* gPolylineDrawer = nullptr;
-TiltedAreaRenderer* gTiltedAreas = nullptr;
 
 struct NamePair {
     os::String first;
@@ -21,9 +20,6 @@ NamePair& reservedNames() {
 
 StyledPolylineDrawer* StyledPolylineDrawer::installed() { return gPolylineDrawer; }
 void StyledPolylineDrawer::install(StyledPolylineDrawer* drawer) { gPolylineDrawer = drawer; }
-
-TiltedAreaRenderer* TiltedAreaRenderer::installed() { return gTiltedAreas; }
-void TiltedAreaRenderer::install(TiltedAreaRenderer* renderer) { gTiltedAreas = renderer; }
 
 const os::String& ReservedLabelNames::first() { return reservedNames().first; }
 const os::String& ReservedLabelNames::second() { return reservedNames().second; }

@@ -1,7 +1,7 @@
 // What the render context's drawing entry points hand to drawing that lives
-// further up: line objects drawn with their skin line style, and the 3D pass
-// of the tilted view's areas.  Each is installed once by the code that draws
-// it; while one is absent the entry point that needs it draws nothing.
+// further up: line objects drawn with their skin line style.  It is
+// installed once by the code that draws it; while it is absent the entry
+// point that needs it draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,6 @@
 namespace render {
 
 class MapRenderContext;
-struct TiltedPolygon;
 
 // Draws a line object of map points with the line style of its type and
 // subtype, for the context's view, on the context's painter.
@@ -26,17 +25,6 @@ public:
     // The installed drawer (not owned; null: none).
     static StyledPolylineDrawer* installed();
     static void install(StyledPolylineDrawer* drawer);
-};
-
-// Draws the tilted view's areas with a height as 3D bodies, before their
-// outlines and flat fills.
-class TiltedAreaRenderer {
-public:
-    virtual ~TiltedAreaRenderer() = default;
-    virtual void drawTiltedPolygons3D(MapRenderContext& ctx, const os::Vector<TiltedPolygon>& polygons) = 0;
-
-    static TiltedAreaRenderer* installed();
-    static void install(TiltedAreaRenderer* renderer);
 };
 
 // Two names whose line labels are placed before all others, set by the

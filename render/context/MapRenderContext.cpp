@@ -12,7 +12,6 @@
 #include "render/context/MapObjectFilter.h"
 #include "render/context/RenderCounters.h"
 #include "render/context/RoadMesh.h"
-#include "render/context/RoadQueue.h"
 #include "render/context/StripBuilder.h"
 #include "render/draw/Skin.h"
 #include "render/labels/TiledLabelLayout.h"
@@ -83,6 +82,7 @@ MapRenderContext::MapRenderContext(const FrameScreen& screen, FrameListener* lis
     // Every map window's context keeps the labels of its frames.
     labels_ = std::make_unique<TiledLabelLayout>();
     roadMesh_ = std::make_unique<RoadMesh>();
+    meshStrips_ = std::make_unique<StripBuilder>();
 }
 
 MapRenderContext::~MapRenderContext() {
@@ -158,6 +158,13 @@ void MapRenderContext::beginDraw() {
     resetPolygonBatches();
     if (roadMesh_) roadMesh_->reset();
     roadPoints_.reset();
+    // A frame that ended early (an exception while decoding) leaves nothing
+    // of its roads to this one.
+    roads_.deferredPolylines.resize(0);
+    resetRowLists();
+    roads_.queuedSegments.resize(0);
+    roads_.segmentStartIndex.clear();
+    roads_.segmentEndIndex.clear();
     objectsDrawn_ = 0;
     RenderCounters::resetFrame();
     simplifiedTypes_ = 0;

@@ -38,8 +38,9 @@
 #include "render/view/MapViewport.h"
 
 namespace graphics {
+class GLState;
 class Painter;
-}
+}  // namespace graphics
 
 namespace os {
 class UnitPreferences;
@@ -50,8 +51,8 @@ namespace render {
 class MapDrawState;
 class MapObjectFilter;
 class RoadMesh;
+struct OverlaySegment;
 struct RoadPiece;
-class RoadQueue;
 class Skin;
 class StripBuilder;
 
@@ -153,6 +154,7 @@ public:
     void setRoadMesh(std::unique_ptr<RoadMesh> mesh);
     RoadMesh* roadMesh() const { return roadMesh_.get(); }
     void setMeshStrips(std::unique_ptr<StripBuilder> strips);
+    StripBuilder* meshStrips() const { return meshStrips_.get(); }
     void setObjectFilter(MapObjectFilter* filter) { objectFilter_ = filter; }
     MapDrawState* drawState() const { return drawState_; }
 
@@ -336,6 +338,34 @@ public:
     void drawRoads3D(const JamOverlay* jams);
     // Ends chain mode: the held piece is drawn with the chain's end cap.
     void flushRoadChain();
+    // Cuts a piece with heights where it first reaches a level (a multiple
+    // of 512) on its way from its first to its last height; rest gets the
+    // part from there on.  False, rest empty, when there is no cut.
+    bool splitAtHeightLevel(PolylineRecord& piece, PolylineRecord& rest);
+    // The junction piece over the joint of two overlay roads that meet on a
+    // level (first read from the joint backwards, second from the joint on):
+    // both joint ends are pulled back and the shapes put into the point
+    // buffers.  False, nothing built, when they get none; height is the
+    // joint's.
+    bool buildJunction(const PolylineHandle& first, const PolylineHandle& second, std::int32_t& height,
+                       OverlaySegment& out);
+    // buildJunction, handed to the skin's rows.
+    void addJunction(const PolylineHandle& first, const PolylineHandle& second);
+    // Enters a queued piece's ends ({0, 0}: none) in the point indexes of
+    // the chevron chains: both or neither when it has both.
+    void registerSegmentEnds(const os::Point& start, const os::Point& end, std::int32_t value);
+    // The arrow queue's segments as joined chains of moving chevrons.
+    void joinQueuedSegments(std::uint32_t phase);
+    // The chain of queued segments through the seed (roadState().chain, in
+    // drawing order; their slots are emptied); false when the seed's slot
+    // is empty.
+    bool collectQueuedChain(std::uint32_t seed);
+    // The chain's points merged at its joints into roadState().chainPoints
+    // (segments with flat points) and chainPoints3 (with heights).
+    void mergeQueuedChain();
+    // The style of a road line from the skin, with its own caps (caps null)
+    // or the given ones; false when it draws nothing.
+    bool buildRoadStyle(const PolylineRecord& line, const std::uint8_t* caps, PolylineStyle& style);
     // The skin's ground-row overlays after the route lines, then cleared.
     void flushSkinOverlays();
     // accumulatedMs() when the jams animate chevrons, else 0.
@@ -353,6 +383,13 @@ public:
     // (nothing for phase 0); the list is emptied.
     void drawChevronChains(std::uint32_t phase);
     void drawChevronChainsOf(os::Vector<RoadPieceRef>& list, std::uint32_t phase);
+    // The tilted areas with a height as lit walls and roofs through GL,
+    // farthest first, with their outlines collected in the mesh strips.
+    // Nothing without a GL map renderer or a complete GL table.
+    void drawTiltedPolygons3D();
+    // One of them: the walls that face the camera, and the roof when a wall
+    // was drawn.
+    void drawExtrudedPolygon(const TiltedPolygon& record, const graphics::GLState& gl);
 
     // --- Polygon batches ------------------------------------------------------------
     void resetPolygonBatches();
@@ -489,12 +526,16 @@ public:
     void shrinkRoadPoints(std::int32_t first, std::uint32_t count, std::uint32_t kept) override {
         roadPoints_.shrink(first, count, kept);
     }
-    // To the road queue; dropped without one.
-    void setRoadQueue(std::unique_ptr<RoadQueue> queue);
-    RoadQueue* roadQueue() const { return roadQueue_.get(); }
+    // A road becomes a line of the frame's polyline pool registered by its
+    // row; a side line piece one drawn after the map sections, with its
+    // anchors as the ends its chevrons join by.  The points are copied out
+    // of the road point pool, whose runs the decoder still reads.
     void queueRoadLine(const map::QueuedLine& line) override;
     void queueSideLine(const map::QueuedLine& line, const os::Point& firstAnchor,
                        const os::Point& lastAnchor) override;
+    // Each edge a routing map's road walk hands it becomes a line with
+    // heights registered by row.
+    std::unique_ptr<map::RoadVisitor> roadDrawingVisitor(map::MapGraphSection& section) override;
     // A line that is no road, drawn at once with the style of its type at
     // the z-row (one-way marks are the road drawing's).
     void drawLine(std::uint16_t type, std::uint8_t zRow, const os::Point* points, std::uint32_t count,
@@ -580,6 +621,14 @@ private:
     os::Vector<TiltedPolygon> tiltedPolygons_;
     os::Vector<os::Point3> meshVertices_;
     std::unique_ptr<StripBuilder> meshStrips_;
+    // Scratch of the tilted view's road pieces: the points of the piece
+    // being cut; the chevron chains' pieces, starts, taken marks and the
+    // points of one.
+    os::Vector<os::Point3> piecePoints_;
+    os::Vector<std::int32_t> chainPieces_;
+    os::Vector<std::uint32_t> chainStarts_;
+    os::Vector<std::uint8_t> chainTaken_;
+    os::Vector<os::Point3> chainPoints_;
     FrameListener* frameListener_ = nullptr;
     const os::UnitPreferences* viewParams_ = nullptr;
     std::uint8_t dualClip_ = 0;
@@ -633,8 +682,15 @@ private:
     // A mesh's triangles as rings of three, and their ring list.
     os::Vector<os::Point> meshRings_;
     os::Vector<std::uint16_t> meshRingCounts_;
+    // The road drawing's steps (MapRenderContextRoads.cpp).
+    // Steps of one road line with its own caps (caps null) or the given ones.
+    void drawStyledRoad(std::int32_t record, const std::uint8_t* caps);
+    void drawQueuedSegmentsAt(std::uint32_t phase);
+    // A record of the frame's pool holding a copy of a queued line's run;
+    // -1 when there is no run or no room.
+    std::int32_t pooledLineRecord(const map::QueuedLine& line);
+
     RoadPointPool roadPoints_;
-    std::unique_ptr<RoadQueue> roadQueue_;
     RoadFrameState roads_;
 };
 

@@ -10,7 +10,6 @@
 #include "graphics/display/gl/GLSceneHost.h"
 #include "graphics/display/gl/GLState.h"
 #include "graphics/raster/core/Painter.h"
-#include "render/context/DrawingSeams.h"
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
 #include "render/context/StripBuilder.h"
@@ -116,8 +115,7 @@ void MapRenderContext::drawPolygonBatches() {
                                                          batchCounts_.data() + item.firstCount, c);
                     }
             } else {
-                if (TiltedAreaRenderer* areas = TiltedAreaRenderer::installed())
-                    areas->drawTiltedPolygons3D(*this, tiltedPolygons_);
+                drawTiltedPolygons3D();
                 const std::int32_t width = displayScale() * 512;
                 for (PolygonBatchTree::Node* n = polygonBatches_.first(); n != nullptr;
                      n = PolygonBatchTree::next(n))
@@ -237,7 +235,7 @@ void MapRenderContext::drawBuildingOutlines() {
     }
     gl.glPolygonOffsetx(kOutlineOffsetFactor, kOutlineOffsetUnits);
     gl.glEnable(kPolygonOffsetFill);
-    meshStrips_->draw(*state);
+    meshStrips_->draw(gl);
     meshStrips_->clear();
     gl.glPolygonOffsetx(0, 0);
     gl.glDisable(kPolygonOffsetFill);

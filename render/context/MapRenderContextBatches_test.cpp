@@ -744,20 +744,14 @@ TEST(LabelEntryPoints, LineObstaclesOfTwoOrMoreProjectedPoints) {
 
 // --- Outlines of 3D buildings ----------------------------------------------------------------------
 
-class FakeStrips final : public StripBuilder {
-public:
-    explicit FakeStrips(std::vector<std::string>& log) : log_(log) {}
-    bool hasPoints() const override { return points; }
-    void draw(graphics::GLState&) override { log_.push_back("draw"); }
-    void clear() override {
-        log_.push_back("clear");
-        points = false;
-    }
-    bool points = true;
-
-private:
-    std::vector<std::string>& log_;
-};
+// A segment strip of one wall edge in the context's own strip builder.
+void addOutlineSegment(MapRenderContext& ctx) {
+    StripBuilder* strips = ctx.meshStrips();
+    ASSERT_NE(strips, nullptr);
+    strips->beginStrip(0xFF112233u, false);
+    strips->addSegment(os::Point3{1, 2, 3}, os::Point3{1, 2, -3});
+    strips->endStrip();
+}
 
 TEST(BuildingOutlines, DrawnOverTheWallsAndOnlyWhenThereAreStrips) {
     graphics::RecordingGL gl;
@@ -766,34 +760,31 @@ TEST(BuildingOutlines, DrawnOverTheWallsAndOnlyWhenThereAreStrips) {
         testing::SkinDataBuilder data = Frame::skinData();
         data.general(Skin::kOutlineWidth, static_cast<std::uint32_t>(width));
         Frame f(data);
-        std::vector<std::string> log;
-        auto strips = std::make_unique<FakeStrips>(log);
-        FakeStrips* fake = strips.get();
-        f.ctx.setMeshStrips(std::move(strips));
         f.open();
+        addOutlineSegment(f.ctx);
         const std::size_t before = gl.calls().size();
         const std::uint32_t outlineTime = RenderCounters::at(RenderCounters::k3DBuildingsOutlineTime);
         f.ctx.drawBuildingOutlines();
         std::vector<std::string> calls;
         for (std::size_t i = before; i < gl.calls().size(); ++i) {
             const std::string name = gl.calls()[i].name();
-            if (name == "glLineWidthx" || name == "glPolygonOffsetx" ||
+            if (name == "glLineWidthx" || name == "glPolygonOffsetx" || name == "glDrawElements" ||
                 ((name == "glEnable" || name == "glDisable") && gl.calls()[i].integer(0) == 0x8037))
                 calls.push_back(gl.calls()[i].text());
         }
         std::vector<std::string> expected;
         if (width != 0) expected.push_back("glLineWidthx(98304)");
-        expected.insert(expected.end(), {"glPolygonOffsetx(-65536, -250)", "glEnable(32823)",
-                                         "glPolygonOffsetx(0, 0)", "glDisable(32823)"});
+        expected.insert(expected.end(),
+                        {"glPolygonOffsetx(-65536, -250)", "glEnable(32823)",
+                         "glDrawElements(1, 2, 5123, ptr)", "glPolygonOffsetx(0, 0)", "glDisable(32823)"});
         EXPECT_EQ(calls, expected) << width;
-        EXPECT_EQ(log, (std::vector<std::string>{"draw", "clear"}));
+        EXPECT_FALSE(f.ctx.meshStrips()->hasPoints()) << "cleared once drawn";
         EXPECT_GE(RenderCounters::at(RenderCounters::k3DBuildingsOutlineTime), outlineTime);
 
         // Nothing more to draw: no GL at all.
         const std::size_t after = gl.calls().size();
         f.ctx.drawBuildingOutlines();
         EXPECT_EQ(gl.calls().size(), after);
-        EXPECT_FALSE(fake->points);
     }
 }
 
@@ -801,14 +792,13 @@ TEST(BuildingOutlines, ToTheSurfaceOnlyAfterA3DPassDrewTriangles) {
     graphics::RecordingGL gl;
     graphics::GLSceneContext scene(gl);
     Frame f;
-    std::vector<std::string> log;
-    f.ctx.setMeshStrips(std::make_unique<FakeStrips>(log));
     f.open();
+    addOutlineSegment(f.ctx);
     RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount) = 0;
     const std::size_t before = gl.calls().size();
     f.ctx.drawBuildingOutlinesToSurface();
     EXPECT_EQ(gl.calls().size(), before);
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(f.ctx.meshStrips()->hasPoints());
 }
 
 // --- Per-map drawing parameters ---------------------------------------------------------------

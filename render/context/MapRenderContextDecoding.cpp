@@ -10,7 +10,6 @@
 #include "render/context/MapDrawState.h"
 #include "render/context/MapObjectFilter.h"
 #include "render/context/MapRenderContext.h"
-#include "render/context/RoadQueue.h"
 #include "render/draw/Skin.h"
 #include "render/draw/SkinStores.h"
 
@@ -51,17 +50,6 @@ void MapRenderContext::addRaisedArea(std::uint16_t type, std::uint8_t floors, co
                                      const std::uint16_t* rings, const std::uint16_t* roofTriangles,
                                      const os::Rect& bounds, std::uint16_t key) {
     addPolygon(type, floors, points, rings, roofTriangles, bounds, map::PackedStyle16(key));
-}
-
-void MapRenderContext::setRoadQueue(std::unique_ptr<RoadQueue> queue) { roadQueue_ = std::move(queue); }
-
-void MapRenderContext::queueRoadLine(const map::QueuedLine& line) {
-    if (roadQueue_) roadQueue_->queueRoadLine(line, roadPoints_.points(line.first));
-}
-
-void MapRenderContext::queueSideLine(const map::QueuedLine& line, const os::Point& firstAnchor,
-                                     const os::Point& lastAnchor) {
-    if (roadQueue_) roadQueue_->queueSideLine(line, roadPoints_.points(line.first), firstAnchor, lastAnchor);
 }
 
 void MapRenderContext::drawLine(std::uint16_t type, std::uint8_t zRow, const os::Point* points,

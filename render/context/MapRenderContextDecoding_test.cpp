@@ -11,11 +11,11 @@
 #include "map/decode/RoadLines.h"
 #include "render/context/MapObjectFilter.h"
 #include "render/context/MapRenderContext.h"
-#include "render/context/RoadQueue.h"
 #include "render/testing/RecordingFrameParts.h"
 #include "render/testing/SkinDataBuilder.h"
 #include "render/testing/SkinnedFrame.h"
 #include "render/testing/ViewFixtures.h"
+#include "render/view/PolylineStore.h"
 
 namespace render {
 
@@ -222,27 +222,7 @@ TEST(MapRenderContextDecoding, RoadPointRunsLastTheFrame) {
     EXPECT_EQ(asMap.allocateRoadPoints(8), a);
 }
 
-// Keeps the roads and side lines handed over, with their first points.
-class RecordingRoadQueue final : public RoadQueue {
-public:
-    struct Entry {
-        map::QueuedLine line;
-        os::Point firstPoint;
-        os::Point firstAnchor;
-        os::Point lastAnchor;
-        bool side;
-    };
-    void queueRoadLine(const map::QueuedLine& line, const os::Point* points) override {
-        entries.push_back({line, points ? points[0] : os::Point{-1, -1}, {}, {}, false});
-    }
-    void queueSideLine(const map::QueuedLine& line, const os::Point* points, const os::Point& firstAnchor,
-                       const os::Point& lastAnchor) override {
-        entries.push_back({line, points ? points[0] : os::Point{-1, -1}, firstAnchor, lastAnchor, true});
-    }
-    std::vector<Entry> entries;
-};
-
-TEST(MapRenderContextDecoding, RoadsGoToTheRoadQueueOrAreDropped) {
+TEST(MapRenderContextDecoding, RoadsAreRegisteredByRowAndSideLinesDeferred) {
     testing::SkinDataBuilder data = areaSkin();
     testing::SkinnedFrame f(data);
     f.open();
@@ -252,30 +232,44 @@ TEST(MapRenderContextDecoding, RoadsGoToTheRoadQueueOrAreDropped) {
     road.count = 3;
     road.typeCode = kRoad;
     road.zRow = 2;
+    road.flags = map::QueuedLine::kOneWayOrSide;
     ASSERT_GE(road.first, 0);
     asMap.roadPoints(road.first)[0] = os::Point{11, 12};
-    // No queue: dropped.
-    asMap.queueRoadLine(road);
-    asMap.queueSideLine(road, os::Point{1, 2}, os::Point{3, 4});
-
-    auto owned = std::make_unique<RecordingRoadQueue>();
-    RecordingRoadQueue* queue = owned.get();
-    f.ctx.setRoadQueue(std::move(owned));
     asMap.queueRoadLine(road);
     asMap.queueSideLine(road, os::Point{1, 2}, os::Point{0, 0});
-    ASSERT_EQ(queue->entries.size(), 2u);
-    EXPECT_FALSE(queue->entries[0].side);
-    EXPECT_EQ(queue->entries[0].line.typeCode, kRoad);
-    EXPECT_EQ(queue->entries[0].line.zRow, 2);
-    EXPECT_EQ(queue->entries[0].firstPoint, (os::Point{11, 12}));
-    EXPECT_TRUE(queue->entries[1].side);
-    EXPECT_EQ(queue->entries[1].firstAnchor, (os::Point{1, 2}));
-    EXPECT_EQ(queue->entries[1].lastAnchor, (os::Point{0, 0}));
-    // A record without a run in the pool hands no points.
+    // The decoder's run is left as it was: the side lines are offset from it.
+    EXPECT_EQ(asMap.roadPoints(road.first)[0], (os::Point{11, 12}));
+
+    RoadFrameState& roads = f.ctx.roadState();
+    // Row 2 goes to list 14 - 2.
+    ASSERT_EQ(roads.rowLists[12].size(), 1u);
+    const PolylineRecord& queued = PolylineRecordPool::instance().record(roads.rowLists[12][0].record);
+    EXPECT_EQ(queued.roadType, kRoad);
+    EXPECT_EQ(queued.row, 2);
+    EXPECT_EQ(queued.count, 3);
+    EXPECT_EQ(queued.drawFlags & PolylineRecord::kOneWayMarks, PolylineRecord::kOneWayMarks);
+    EXPECT_EQ(queued.secondFlags & PolylineRecord::kKeepEndCaps, PolylineRecord::kKeepEndCaps);
+    ASSERT_GE(queued.points2d, 0);
+    EXPECT_EQ(FlatPointBuffer::data()[queued.points2d].y, 12);
+
+    ASSERT_EQ(roads.deferredPolylines.size(), 1u);
+    EXPECT_EQ(roads.deferredPolylines[0].start, (os::Point{1, 2}));
+    EXPECT_EQ(roads.deferredPolylines[0].end, (os::Point{0, 0}));
+    EXPECT_NE(roads.deferredPolylines[0].ref.record, roads.rowLists[12][0].record);
+
+    // A record without a run in the pool is dropped.
     map::QueuedLine loose;
     asMap.queueRoadLine(loose);
-    ASSERT_EQ(queue->entries.size(), 3u);
-    EXPECT_EQ(queue->entries[2].firstPoint, (os::Point{-1, -1}));
+    asMap.queueSideLine(loose, os::Point{1, 2}, os::Point{3, 4});
+    std::uint32_t registered = 0;
+    for (const auto& list : roads.rowLists) registered += list.size();
+    EXPECT_EQ(registered, 1u);
+    EXPECT_EQ(roads.deferredPolylines.size(), 1u);
+    // The next frame starts without the lines of this one.
+    f.close();
+    f.open();
+    EXPECT_EQ(f.ctx.roadState().deferredPolylines.size(), 0u);
+    EXPECT_EQ(f.ctx.roadState().rowLists[12].size(), 0u);
 }
 
 // Keeps what the object filter is asked and told.

@@ -4,7 +4,7 @@ namespace render {
 
 namespace {
 
-constexpr std::string_view kNames[RenderCounters::kCount] = {
+constexpr std::string_view kNames[RenderCounters::kNamedCount] = {
     "pointsrendered",
     "polylinesrendered",
     "polygonsrendered",
@@ -31,10 +31,10 @@ void RenderCounters::resetFrame() {
     for (std::uint32_t i = 0; i < kFrameCounters; ++i) values_[i] = 0;
 }
 
-std::string_view RenderCounters::name(Counter c) { return c < kCount ? kNames[c] : std::string_view(); }
+std::string_view RenderCounters::name(Counter c) { return c < kNamedCount ? kNames[c] : std::string_view(); }
 
 std::uint32_t* RenderCounters::find(std::string_view name) {
-    for (std::uint32_t i = 0; i < kCount; ++i)
+    for (std::uint32_t i = 0; i < kNamedCount; ++i)
         if (kNames[i] == name) return &values_[i];
     return nullptr;
 }

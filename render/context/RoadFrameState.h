@@ -83,6 +83,17 @@ struct RoadFrameState {
     PolylineHandle pendingPolyline;
     std::uint8_t pendingCaps[2] = {0, 0};
     ChevronScratch stripPair;
+    // A chain of queued segments being joined, and its points merged.
+    os::Vector<QueuedArrowSegment> chain;
+    os::Vector<os::Point> chainPoints;
+    os::Vector<os::Point3> chainPoints3;
 };
+
+// The height of the first point in the handle's direction: 0 for a line
+// without points with heights.
+std::int32_t endHeight(const PolylineHandle& ref);
+// Moves the first point in the handle's direction by (dx, dy), in whichever
+// buffer holds it.
+void moveEnd(const PolylineHandle& ref, std::int32_t dx, std::int32_t dy);
 
 }  // namespace render

@@ -19,7 +19,7 @@ TEST(RoadMeshRows, HeightsFallIntoLevelRowsAndTheRowsBetween) {
         std::int32_t row;
     };
     const Case cases[] = {{0, 4},   {100, 5},  {512, 6},   {-1, 3},   {-512, 2},
-                          {511, 5}, {1024, 8}, {-2048, 0}, {4096, 12}};
+                          {511, 5}, {1024, 8}, {-1024, 0}, {2048, 12}};
     for (const Case& c : cases) EXPECT_EQ(RoadMesh::kGroundRow + heightHalfRow(c.z), c.row) << c.z;
 }
 
@@ -118,7 +118,7 @@ TEST_F(JunctionMesh, CountsOnlyMoreThanTwoNonRoadEndsInTheRowsAround) {
 }
 
 TEST_F(JunctionMesh, TwoPointPieceClimbingToAJunctionAtItsStartIsCutAtItsMiddle) {
-    endLinesAt(j, 5, 3);
+    endLinesAt(j, 4, 3);
     const os::Point3 line[2] = {j, {j.x + 1001, j.y - 3, -1}};
     RoadPiece piece = junctionPiece(2);
     ASSERT_TRUE(mesh.addPieceLiftingJunctions(4, piece, line));

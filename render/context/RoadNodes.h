@@ -13,6 +13,39 @@
 
 namespace render {
 
+class PointHashMap;
+class RoadMesh;
+struct RoadPieceRef;
+
+// Whether a line going in direction u goes on in direction w: the angle
+// between them is below about 45.6 degrees (10 u.w > 7 |u| |w|).  A zero
+// direction never goes on.
+bool directionsContinue(const os::Point& u, const os::Point& w);
+// Whether piece b of the mesh carries piece a on: the same road type and
+// a's last segment continued by b's first (forward), or a's first segment
+// by b's last (backward).  Pieces of fewer than two points never do.
+bool roadPiecesContinue(const RoadPieceRef& a, const RoadPieceRef& b, const RoadMesh& mesh, bool forward);
+// The same test for two lines of the polyline pool.
+bool pooledPolylinesContinue(const PolylineRecord& a, const PolylineRecord& b, bool forward);
+
+// The road pieces of a list joined into chains: from each piece not yet in
+// a chain, in list order, backwards through the pieces that end where the
+// chain starts (ends: end point to list position) and forwards through the
+// pieces that start where it ends (starts), as long as each carries the
+// chain on.  Chain k is pieces[chainStarts[k]] up to the next start, in
+// drawing order.  taken is scratch.  False when the vectors could not grow
+// (the chains found so far stay).
+bool findRoadChains(const RoadMesh& mesh, const os::Vector<RoadPieceRef>& list, const PointHashMap& starts,
+                    const PointHashMap& ends, os::Vector<std::uint8_t>& taken,
+                    os::Vector<std::int32_t>& pieces, os::Vector<std::uint32_t>& chainStarts);
+// The points of a chain of pieces (list positions) end to end.  At each
+// joint the chain's last point moves to where its last segment crosses the
+// next piece's first segment, or else halfway to the next piece's first
+// point (its height kept); that first point is then left out.  False when
+// out could not grow.
+bool joinRoadPieces(const RoadMesh& mesh, const os::Vector<RoadPieceRef>& list, const std::int32_t* chain,
+                    std::uint32_t count, os::Vector<os::Point3>& out);
+
 // Polylines grouped by an end point: 1000 buckets by x modulo 1000 (made
 // non-negative), each searched linearly.  Groups are visited in the order
 // their buckets were first used, and within a bucket in insertion order.

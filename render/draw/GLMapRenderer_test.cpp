@@ -32,6 +32,22 @@ TEST(GLMapRenderer, HasStencilFollowsTheSurfaceOfTheCurrentSceneContext) {
     if (!before) EXPECT_FALSE(GLMapRenderer::hasStencil());
 }
 
+class NoClear final : public GLMapRenderer {
+public:
+    void clear(std::uint32_t, bool) override {}
+};
+
+TEST(GLMapRenderer, NoneUntilOneIsInstalledAndNoneOnceItIsGone) {
+    EXPECT_EQ(GLMapRenderer::instance(), nullptr);
+    {
+        NoClear renderer;
+        GLMapRenderer::install(&renderer);
+        EXPECT_EQ(GLMapRenderer::instance(), &renderer);
+        NoClear other;
+    }
+    EXPECT_EQ(GLMapRenderer::instance(), nullptr);
+}
+
 }  // namespace
 
 }  // namespace render

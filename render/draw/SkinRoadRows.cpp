@@ -59,18 +59,6 @@ void rowSegment(graphics::Painter& painter, const os::Point& from, const os::Poi
     painter.drawLineFixed(from, to, c);
 }
 
-// The shape with the texture laid on it; a painter that cannot lay
-// textures fills it in the colour.
-template <class P>
-void rowTexturedFill(P& painter, const os::Point* points, std::int32_t count,
-                     const graphics::Painter* texture, const std::int32_t corners[4], std::uint16_t mask,
-                     graphics::Color colour) {
-    if constexpr (requires { painter.fillTexturedPolygon(points, count, texture, corners, mask); })
-        painter.fillTexturedPolygon(points, count, texture, corners, mask);
-    else
-        painter.fillPolygon(points, count, colour);
-}
-
 bool rowArrowsVisible(const RoadPiece& piece) { return graphics::color::alpha(piece.style.arrowColor) != 0; }
 
 std::uint32_t rowArrowHalfWidth(const PolylineStyle& style) {
@@ -139,7 +127,7 @@ std::unique_ptr<graphics::Painter> makeRoadTextureImage(const graphics::Color* c
                 graphics::Color c = body;
                 if (dash && y == 0) c = edgeA;
                 if (dash && y == kTextureRowsPerType - 1) c = edgeB;
-                image->fillRectArgb(os::Rect(x, top + y, x + 1, top + y + 1), c);
+                image->fillRect(os::Rect(x, top + y, x + 1, top + y + 1), c);
             }
         }
     }
@@ -398,7 +386,7 @@ void RoadRowPasses::fillShape(std::uint32_t count, std::int32_t sourceCount, con
     }
     if (n < 3 || n > count) return;
     if (texture != nullptr && intact)
-        rowTexturedFill(painter_, points, static_cast<std::int32_t>(n), texture, corners, mask, colour);
+        painter_.fillTexturedPolygon(points, static_cast<std::int32_t>(n), texture, corners, mask);
     else
         painter_.fillPolygon(points, static_cast<std::int32_t>(n), colour);
 }

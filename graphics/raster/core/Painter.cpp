@@ -109,6 +109,8 @@ void Painter::getAntialias(std::uint8_t& on, std::uint8_t& param) const {
 
 void Painter::setOutline(std::int32_t width, Color colour, std::uint32_t pattern, std::int32_t length,
                          std::uint8_t flag) {
+    observe(PainterCall{PainterCall::LineEffect, nullptr, 0, colour, 0, width,
+                        static_cast<std::int32_t>(pattern), length});
     if (width == 0) {
         outlineWidth = 0;
         return;

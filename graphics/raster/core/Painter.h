@@ -114,7 +114,11 @@ public:
     }
     void setAntialias(std::uint8_t on, std::uint8_t param);
     void getAntialias(std::uint8_t& on, std::uint8_t& param) const;
-    void setMaskActive(std::uint8_t value) { maskActive = value; }
+    // Round ends of the wide pens' open polylines while set.
+    void setMaskActive(std::uint8_t value) {
+        observe(PainterCall{PainterCall::RoundCaps, nullptr, 0, 0, 0, value});
+        maskActive = value;
+    }
     void setThickEdges(std::uint8_t value) { thickEdges = value; }
     // Width 0 only turns the outline off.
     void setOutline(std::int32_t width, Color colour, std::uint32_t pattern, std::int32_t length,
@@ -160,6 +164,12 @@ public:
     void applyLevelMap();
 
     // --- Shadow polygons, colour-ramp polygons, extruded walls --------------
+    // The map's footprints (the shapes of raised lines and arrows, without
+    // colour) are drawn as shadows: shadowPolygon covers one polygon at once,
+    // rasterizerAdd gathers polygons that shadowPending then resolves, and
+    // shadowLine and shadeLine cover one-pixel lines.  The level map is their
+    // 4-bit coverage layer: resizeLevelMap starts it sized to the surface and
+    // cleared, levelAt tests a pixel, applyLevelMap composites it.
     // A 24.8 polygon (count taken modulo 65536) that halves the pixels it
     // covers and darkens partly covered ones by their coverage; or, with
     // toLevelMap, raises their levels in the level map (15 where covered,
@@ -182,6 +192,16 @@ public:
                                  const std::int32_t corners[4], std::uint16_t edgeFlags);
     std::int32_t fillPolygonRamp2(const Point* points, std::int32_t count, const ColorRamp2* ramp,
                                   const std::int32_t corners[4], std::uint16_t edgeFlags);
+    // The same polygon filled with an image stretched over it: corner j of
+    // the image, (0, 0), (0xFFFF, 0), (0xFFFF, 0xFFFF), (0, 0xFFFF) in image
+    // units, goes to vertex corners[j], the vertices between take their share
+    // along the outline, and each pixel shows the nearest texel (blended by
+    // the texel's alpha).  Only the edges whose bit is set in edgeMask are
+    // antialiased.  Modes 0 and 1 draw, 4 also sets mask1, others draw
+    // nothing.  1 when drawn; 0 for more than 32 vertices, a texture that
+    // cannot be read, a target that cannot be drawn or nothing visible.
+    std::int32_t fillTexturedPolygon(const Point* points, std::int32_t count, const Painter* texture,
+                                     const std::int32_t corners[4], std::uint16_t edgeMask);
     // Lifts every point of the contours (zero-terminated counts) by height
     // (24.8: y -= height) in place and fills, antialiased, the walls below
     // the edges whose x decreases, down to the unlifted outline.  0 for a

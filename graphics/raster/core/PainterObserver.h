@@ -24,6 +24,7 @@ struct PainterCall {
         TexturedPolygon,   // points; corners = the four corner indices, a = edge mask
         CoverPolygon,      // points; a = to mask
         ResolveCoverage,   // a = to mask
+        CoverLine,         // points (2); a = to mask
         Segment,           // points (2); colour
         Polyline,          // points; colour, a = width
         DashedPolyline,    // points; colour, a = pattern, b = period

@@ -23,6 +23,11 @@ bool Painter::rasterizerFor() {
 }
 
 void Painter::rasterizerAdd(const Point* points, std::uint16_t count) {
+    if (points) {
+        PainterCall call{PainterCall::BatchPolygon, points, count};
+        call.a = FillNone;
+        observe(call);
+    }
     if (rasterizer) rasterizer->addPolygon(points, count);
 }
 

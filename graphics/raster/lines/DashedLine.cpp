@@ -119,6 +119,8 @@ void patternPolylineByMode(Painter& p, const Point* points, std::uint32_t count,
 
 void Painter::drawPatternPolyline(const Point* points, std::uint32_t count, Color c, std::uint32_t pattern,
                                   std::int32_t length) {
+    observe(PainterCall{PainterCall::DashedPolyline, points, count, c, 0, static_cast<std::int32_t>(pattern),
+                        length});
     withPixelType(format(), [&](auto px) {
         patternPolylineByMode<decltype(px)>(*this, points, count, c, pattern, length);
     });

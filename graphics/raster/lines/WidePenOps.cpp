@@ -12,12 +12,14 @@
 namespace graphics {
 
 void Painter::drawPolylineWidth(const Point* points, std::uint32_t count, Color c, std::int32_t width) {
+    observe(PainterCall{PainterCall::Polyline, points, count, c, 0, width});
     penColor = nativeColor(c);
     strokePolyline(points, count, width, false, 0);
 }
 
 void Painter::drawPolylineBordered(const Point* points, std::uint32_t count, Color c, Color border,
                                    std::int32_t width, std::int32_t borderWidth) {
+    observe(PainterCall{PainterCall::OutlinedPolyline, points, count, c, border, width, borderWidth});
     penColor = nativeColor(c);
     borderColor = nativeColor(border);
     strokePolyline(points, count, width, false, borderWidth);

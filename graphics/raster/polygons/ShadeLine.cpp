@@ -35,6 +35,9 @@ void Painter::shadePolyline(const Point* points, std::uint32_t count, const Rect
 void Painter::shadeLine(const Point& from, const Point& to) {
     levelMapDirty = 1;
     const Point points[2] = {from, to};
+    PainterCall call{PainterCall::CoverLine, points, 2};
+    call.a = 1;
+    observe(call);
     shadePolyline(points, 2, clipFixed, false);
 }
 

@@ -65,6 +65,11 @@ void renderShadow(PolygonRasterizer& r, Painter& p, bool toLevelMap) {
 }  // namespace
 
 void Painter::shadowPolygon(const Point* points, std::uint32_t count, bool toLevelMap) {
+    if (points) {
+        PainterCall call{PainterCall::CoverPolygon, points, count};
+        call.a = toLevelMap ? 1 : 0;
+        observe(call);
+    }
     if (toLevelMap) levelMapDirty = 1;
     // Darkening needs pixels it can read; the level map is drawn whatever
     // the surface holds.
@@ -84,6 +89,9 @@ void Painter::shadowPolygon(const Point* points, std::uint32_t count, bool toLev
 }
 
 std::int32_t Painter::shadowPending(bool toLevelMap) {
+    PainterCall call{PainterCall::ResolveCoverage};
+    call.a = toLevelMap ? 1 : 0;
+    observe(call);
     if (!rasterizer) return 0;
     if (toLevelMap) {
         levelMapDirty = 1;
@@ -103,6 +111,7 @@ std::int32_t Painter::shadowPending(bool toLevelMap) {
 
 std::int32_t Painter::shadowLine(const Point& from, const Point& to) {
     const Point points[2] = {from, to};
+    observe(PainterCall{PainterCall::CoverLine, points, 2});
     shadowPolylineFixed(points, 2, clipFixed, false);
     return 1;
 }

@@ -8,6 +8,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/testing/PalettePainter.h"
+#include "graphics/testing/RecordingPainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
 namespace graphics {
@@ -238,6 +239,37 @@ TEST(ShadowLine, DarkensAOnePixelLineInsideClipFixed) {
     Painter palette = testing::palettePainter(Argb32, 10, 5);
     EXPECT_EQ(palette.shadowLine(Point{256, 256}, Point{2000, 900}), 1);
     EXPECT_TRUE(testing::paletteUntouched(palette));
+}
+
+TEST(ShadowPolygon, TheObserverIsToldOfEveryCoverageCall) {
+    // What the map's footprints hand the painter: one polygon covered at
+    // once, polygons gathered and resolved, and one-pixel lines, each with
+    // whether it goes to the level map.
+    Painter p = makePainter(Argb32, 8, 4, kGrey);
+    p.resizeLevelMap();
+    testing::RecordingPainter recording(p);
+    const std::vector<Point> shape = shadowWithLeftCount(3);
+    const Point a{px(1), py(1)};
+    const Point b{px(6), py(2)};
+    p.shadowPolygon(shape.data(), 4, true);
+    ASSERT_TRUE(p.rasterizerFor());
+    p.rasterizerAdd(shape.data(), 4);
+    p.shadowPending(false);
+    p.shadowLine(a, b);
+    p.shadeLine(b, a);
+    const std::vector<PainterCall::Kind> kinds = {PainterCall::CoverPolygon, PainterCall::BatchPolygon,
+                                                  PainterCall::ResolveCoverage, PainterCall::CoverLine,
+                                                  PainterCall::CoverLine};
+    ASSERT_EQ(recording.calls.size(), kinds.size());
+    const std::int32_t toMask[] = {1, FillNone, 0, 0, 1};
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        EXPECT_EQ(recording.calls[i].kind, kinds[i]) << i;
+        EXPECT_EQ(recording.calls[i].a, toMask[i]) << i;
+    }
+    EXPECT_EQ(recording.calls[0].points, shape);
+    EXPECT_EQ(recording.calls[1].points, shape);
+    EXPECT_EQ(recording.calls[3].points, (std::vector<Point>{a, b}));
+    EXPECT_EQ(recording.calls[4].points, (std::vector<Point>{b, a}));
 }
 
 }  // namespace
