@@ -327,6 +327,29 @@ std::int64_t signedArea2(const Point* points, std::uint32_t count) {
     return static_cast<std::int64_t>(sum);
 }
 
+namespace {
+
+// cross(b - a, c - b), wide enough for any 32-bit points.
+__int128 untwistTurn(const Point& a, const Point& b, const Point& c) {
+    const __int128 ux = static_cast<__int128>(b.x) - a.x;
+    const __int128 uy = static_cast<__int128>(b.y) - a.y;
+    const __int128 vx = static_cast<__int128>(c.x) - b.x;
+    const __int128 vy = static_cast<__int128>(c.y) - b.y;
+    return ux * vy - vx * uy;
+}
+
+}  // namespace
+
+void untwistQuad(Point& p0, Point& p1, Point& p2, Point& p3) {
+    const bool firstRight = untwistTurn(p0, p1, p2) < 0;
+    const bool secondRight = untwistTurn(p1, p2, p3) < 0;
+    if (firstRight != secondRight) {
+        const Point t = p0;
+        p0 = p1;
+        p1 = t;
+    }
+}
+
 }  // namespace geom
 
 }  // namespace os

@@ -137,6 +137,10 @@ bool samePlaceAtLevels(const Point& a, std::int32_t la, const Point& b, std::int
 // Twice the signed area of the closed polygon, summed in 64 bits: negative for
 // a clockwise polygon in y-down screen coordinates; 0 for no points.
 std::int64_t signedArea2(const Point* points, std::uint32_t count);
+// Turns a quadrilateral whose first edge folds back over the second into a
+// simple one: when the turns p0 -> p1 -> p2 and p1 -> p2 -> p3 go different
+// ways (one cross product negative, the other not), p0 and p1 swap places.
+void untwistQuad(Point& p0, Point& p1, Point& p2, Point& p3);
 
 }  // namespace geom
 

@@ -483,6 +483,37 @@ TEST(Geom, SignedArea2IsNegativeForClockwiseOnScreen) {
     EXPECT_EQ(geom::signedArea2(big, 4), -(std::int64_t{1} << 61));
 }
 
+TEST(Geom, UntwistQuadSwapsTheFirstTwoPointsWhenTheTurnsDisagree) {
+    constexpr std::int32_t lo = INT32_MIN;
+    constexpr std::int32_t hi = INT32_MAX;
+    struct Case {
+        const char* what;
+        Point in[4];
+        Point out[4];
+    };
+    const Case cases[] = {
+        {"both turns left", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+        {"both turns right", {{0, 10}, {10, 10}, {10, 0}, {0, 0}}, {{0, 10}, {10, 10}, {10, 0}, {0, 0}}},
+        {"first edge folded back",
+         {{10, 0}, {0, 0}, {10, 10}, {0, 10}},
+         {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+        {"second turn folded", {{0, 0}, {10, 0}, {10, 10}, {20, 0}}, {{10, 0}, {0, 0}, {10, 10}, {20, 0}}},
+        // A straight first turn counts with the left turns.
+        {"straight, then left", {{0, 0}, {5, 0}, {10, 0}, {10, 10}}, {{0, 0}, {5, 0}, {10, 0}, {10, 10}}},
+        {"straight, then right", {{0, 0}, {5, 0}, {10, 0}, {10, -10}}, {{5, 0}, {0, 0}, {10, 0}, {10, -10}}},
+        // Products of full 32-bit differences do not fit 64 bits.
+        {"extremes", {{hi, lo}, {lo, lo}, {hi, hi}, {lo, hi}}, {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}},
+        {"extremes, simple",
+         {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}},
+         {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}},
+    };
+    for (const Case& c : cases) {
+        Point q[4] = {c.in[0], c.in[1], c.in[2], c.in[3]};
+        geom::untwistQuad(q[0], q[1], q[2], q[3]);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(q[i], c.out[i]) << c.what << ", point " << i;
+    }
+}
+
 }  // namespace
 
 }  // namespace os

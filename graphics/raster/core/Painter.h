@@ -482,6 +482,9 @@ public:
     // One-pixel antialiased line and closed contour outlines, plain whatever
     // the mode, clipped to clipFixed.
     void drawLineFixed(const Point& from, const Point& to, Color c);
+    // The one-pixel line between two 24.8 points of the line and band
+    // drawing of the map, drawn as drawLineFixed draws.
+    void drawSegment(const Point& from, const Point& to, Color c);
     std::int32_t drawContourOutlines(const Point* points, const std::uint16_t* counts, Color c);
     // Each contour's closed outline stroked width (24.8) wide, as
     // strokePolylineFixed strokes a polyline: by mode, one pixel or less the
@@ -509,6 +512,14 @@ public:
     void batchPath(const Point* points, std::int32_t count, const FillStyle& style);
     void batchContours(const Point* points, const std::uint16_t* counts, const FillStyle& style);
     void flushBatch();
+    // The batch of a band pass: beginPolygonBatch draws what another batch
+    // left pending, then makes the rasterizer if there is none and sizes it
+    // to the surface and the clip, so that batchFillPolygon always has an
+    // edge store to add to; endPolygonBatch draws what the pass added
+    // (flushBatch).  batchFillPolygon adds as batchPolygon does.
+    void beginPolygonBatch();
+    void batchFillPolygon(const Point* points, std::int32_t count, const FillStyle& style);
+    void endPolygonBatch();
     // Draws what the rasterizer holds in fillStyle (kept) and leaves the
     // rasterizer empty, drawn or not.
     void drawBatch();

@@ -113,6 +113,14 @@ void dashedPolylineByMode(Painter& p, const Point* points, std::uint32_t count, 
 
 void Painter::drawDashedPolyline(const Point* points, std::uint32_t count, Color c, std::uint32_t pattern,
                                  std::int32_t length) {
+    PainterCall call;
+    call.kind = PainterCall::DashedPolyline;
+    call.points = points;
+    call.count = count;
+    call.colour = c;
+    call.a = static_cast<std::int32_t>(pattern);
+    call.b = length;
+    observe(call);
     if (!isValid()) return;
     dashedPolylineByMode(*this, points, count, c, pattern, length);
 }

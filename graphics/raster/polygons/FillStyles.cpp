@@ -202,4 +202,35 @@ void Painter::flushBatch() {
     fillStyle = FillStyle{FillNone, 0, nullptr};
 }
 
+void Painter::beginPolygonBatch() {
+    PainterCall call;
+    call.kind = PainterCall::BatchBegin;
+    observe(call);
+    flushBatch();
+    PolygonRasterizer* r = ensureRasterizer();
+    if (!r) return;
+    r->setSize(target->width, target->height);
+    r->setClip(rasterClip);
+}
+
+void Painter::batchFillPolygon(const Point* points, std::int32_t count, const FillStyle& style) {
+    PainterCall call;
+    call.kind = PainterCall::BatchPolygon;
+    call.points = points;
+    call.count = count > 0 ? static_cast<std::uint32_t>(count) : 0;
+    call.colour = style.value;
+    call.a = style.kind;
+    observe(call);
+    // The edge-flag rasterizer costs the same per edge whatever the shape:
+    // convex polygons need no path of their own.
+    batchAdd(*this, points, count, nullptr, style);
+}
+
+void Painter::endPolygonBatch() {
+    PainterCall call;
+    call.kind = PainterCall::BatchEnd;
+    observe(call);
+    flushBatch();
+}
+
 }  // namespace graphics

@@ -14,6 +14,7 @@
 #include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/testing/FixedGrid.h"
 #include "graphics/testing/PalettePainter.h"
+#include "graphics/testing/RecordingPainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
 namespace graphics {
@@ -378,6 +379,53 @@ TEST(FillLeftovers, PiecesLeftByOneCallAreNeverDrawnInAnotherCallsColour) {
             }
         }
     }
+}
+
+// --- Band batches ----------------------------------------------------------------
+
+TEST(BandBatch, BeginMakesTheBatchOnAFreshPainterAndEndDrawsIt) {
+    // No fill has sized a rasterizer yet: the band batch makes its own.
+    Painter p = makePainter(Argb32, 6, 2, kBlack);
+    testing::RecordingPainter seen(p);
+    p.beginPolygonBatch();
+    ASSERT_NE(p.rasterizer, nullptr);
+    p.batchFillPolygon(pixelBox(0, 0, 3, 2).data(), 4, solid(kA));
+    p.batchFillPolygon(pixelBox(3, 0, 5, 2).data(), 4, solid(kA));
+    EXPECT_TRUE(changedPixels(p, kBlack).empty());  // nothing before the end
+    p.endPolygonBatch();
+    EXPECT_EQ(colourGrid(p, kBlack), rows({"AAAAA.", "AAAAA."}));  // no seam at x = 3
+    EXPECT_EQ(p.fillStyle.kind, FillNone);
+
+    ASSERT_EQ(seen.calls.size(), 4u);
+    EXPECT_EQ(seen.calls[0].kind, PainterCall::BatchBegin);
+    EXPECT_EQ(seen.calls[1].kind, PainterCall::BatchPolygon);
+    EXPECT_EQ(seen.calls[1].colour, kA);
+    EXPECT_EQ(seen.calls[1].a, FillSolid);
+    EXPECT_EQ(seen.calls[2].points,
+              (std::vector<Point>{cornerOf(3, 0), cornerOf(5, 0), cornerOf(5, 2), cornerOf(3, 2)}));
+    EXPECT_EQ(seen.calls[3].kind, PainterCall::BatchEnd);
+}
+
+TEST(BandBatch, BeginDrawsABatchLeftPendingInItsOwnColourAndTakesTheClip) {
+    Painter p = sizedPainter(Argb32, 6, 2, kBlack);
+    p.batchPolygon(pixelBox(0, 0, 2, 2).data(), 4, solid(kB));
+    p.setClip(Rect{0, 0, 4, 1});
+    p.beginPolygonBatch();
+    EXPECT_EQ(colourGrid(p, kBlack), rows({"BB....", "BB...."}));
+    p.batchFillPolygon(pixelBox(1, 0, 6, 2).data(), 4, solid(kA));
+    p.endPolygonBatch();
+    EXPECT_EQ(colourGrid(p, kBlack), rows({"BAAA..", "BB...."}));
+}
+
+TEST(BandBatch, SegmentsAreOnePixelLinesAndTellTheObserver) {
+    Painter p = makePainter(Argb32, 6, 3, kBlack);
+    testing::RecordingPainter seen(p);
+    p.drawSegment(Point{0, 256}, Point{1280, 256}, kA);
+    EXPECT_EQ(colourGrid(p, kBlack), rows({"......", "AAAAAA", "......"}));
+    ASSERT_EQ(seen.calls.size(), 1u);
+    EXPECT_EQ(seen.calls[0].kind, PainterCall::Segment);
+    EXPECT_EQ(seen.calls[0].points, (std::vector<Point>{{0, 256}, {1280, 256}}));
+    EXPECT_EQ(seen.calls[0].colour, kA);
 }
 
 // --- Pattern fills -------------------------------------------------------------

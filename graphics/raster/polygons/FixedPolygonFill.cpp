@@ -117,6 +117,17 @@ void Painter::drawLineFixed(const Point& from, const Point& to, Color c) {
     drawPolylineAA(RowPaint{this, nativeColor(c)}, points, 2, clipFixed, false, AaPolicy::Plain);
 }
 
+void Painter::drawSegment(const Point& from, const Point& to, Color c) {
+    const Point points[2] = {from, to};
+    PainterCall call;
+    call.kind = PainterCall::Segment;
+    call.points = points;
+    call.count = 2;
+    call.colour = c;
+    observe(call);
+    drawLineFixed(from, to, c);
+}
+
 std::int32_t Painter::drawContourOutlines(const Point* points, const std::uint16_t* counts, Color c) {
     if (!filltarget::drawable(*target)) return 0;
     if (!points || !counts) return 1;
