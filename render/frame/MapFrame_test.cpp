@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -684,6 +685,50 @@ TEST(PlainMapScreen, WritesTheMessageInTheMiddleOfTheMap) {
     for (const os::Point p : {os::Point{0, 0}, os::Point{239, 0}, os::Point{0, 135}, os::Point{239, 135}})
         EXPECT_EQ(frame.pixel(p.x, p.y), background);
     graphics::testing::saveForLooking(frame.painter, "frame_error_text");
+}
+
+// A track across the top-down view is painted in the skin's style of its
+// line type; where it leaves the view nothing else changes.
+TEST(TrackOnTheMap, IsPaintedInItsLineStyle) {
+    app::testing::freshSettings();
+    constexpr std::uint32_t kTrackColour = 0xFF2020E0u;
+    testing::SkinDataBuilder builder;
+    builder.add(testing::lineRecord(MapFrame::kTrackType, MapFrame::kTrackType, 30, kTrackColour, 5));
+    SkinnedFrame frame(builder);
+    frame.open();
+    const std::vector<os::Point> points = {frame.mapPoint(-200, 68), frame.mapPoint(40, 68),
+                                           frame.mapPoint(200, 68), frame.mapPoint(400, 68)};
+    class Module final : public TrackModule {
+    public:
+        explicit Module(const std::vector<os::Point>& points) : points_(points) {}
+        TrackPoints* activeTrack(std::uint32_t) override {
+            track_.emplace(points_.data(), static_cast<std::uint32_t>(points_.size()));
+            return &*track_;
+        }
+        std::uint32_t loadedTrackCount() const override { return 0; }
+        bool loadedTrackShown(std::uint32_t) const override { return false; }
+        TrackPoints* loadedTrack(std::uint32_t, std::uint32_t) override { return nullptr; }
+        TrackPoints* currentTrip(std::uint32_t) override { return nullptr; }
+        void drawWaypoints(MapRenderContext&) override {}
+
+    private:
+        const std::vector<os::Point>& points_;
+        std::optional<TrackPointArray> track_;
+    };
+    Module module(points);
+    TrackModule::install(&module);
+    const std::uint32_t background = frame.pixel(120, 20);
+    MapFrame::drawRoadsAndOverlays(frame.ctx, nullptr, nullptr, false);
+    graphics::testing::saveForLooking(frame.painter, "frame_track");
+    TrackModule::install(nullptr);
+    std::int32_t painted = 0;
+    for (std::int32_t x = 0; x < 240; ++x) painted += frame.pixel(x, 68) != background;
+    EXPECT_GT(painted, 200);
+    EXPECT_EQ(frame.pixel(120, 20), background);
+    EXPECT_EQ(frame.pixel(120, 120), background);
+    EXPECT_EQ(FlatPointBuffer::size(), 0u);
+    frame.close();
+    app::testing::dropSettings();
 }
 
 // --- Tracks as runs --------------------------------------------------------------------------
