@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/testing/RecordingGL.h"
+#include "graphics/testing/RecordingPainter.h"
 #include "render/context/MapRenderContext.h"
 #include "render/context/RoadMesh.h"
+#include "render/context/RoadNodes.h"
+#include "render/draw/ChevronStrip.h"
+#include "render/testing/SkinDataBuilder.h"
+#include "render/testing/SkinnedFrame.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/PolylineStore.h"
 
@@ -239,6 +245,104 @@ TEST_F(Road3DTest, ChevronChainsAreDrawnOnlyWithAPhaseAndThenForgotten) {
     EXPECT_EQ(state.roadLines.size(), 1u);
     ctx_.drawChevronChains(1234);
     EXPECT_EQ(state.roadLines.size(), 0u);
+}
+
+// Chevron chains on a frame: what the context draws for its collected
+// pieces is what one strip draws along the joined points of each chain.
+class ChevronChainFrame {
+public:
+    ChevronChainFrame() : data_(), frame_(data_) {
+        MapViewport view = testing::SkinnedFrame::halfView();
+        view.setTilt(testing::SkinnedFrame::kSize, 25);
+        frame_.open(nullptr, view);
+        centre_ = view.center;
+    }
+
+    // A piece of type 256 from the centre's offsets, registered as the row
+    // passes register the pieces whose arrows wait for the chains.
+    // start: the offset of the point it joins by, when not its first.
+    void piece(std::vector<os::Point> offsets, std::optional<os::Point> start = std::nullopt) {
+        std::vector<os::Point3> points;
+        // The mesh holds projected points, as the road drawing hands them.
+        for (const os::Point& o : offsets) {
+            const os::Point p = ctx().view().projectPoint(os::Point{centre_.x + o.x, centre_.y + o.y});
+            points.push_back(os::Point3{p.x, p.y, 0});
+        }
+        RoadPiece p;
+        p.type = 256;
+        p.style.width = 12;
+        p.style.arrowColor = 0xFF20C0F0u;
+        p.style.arrowOutlineColor = 0xFF102030u;
+        p.pointCount = static_cast<std::int32_t>(points.size());
+        p.start = points.front().xy();
+        if (start) p.start = ctx().view().projectPoint(os::Point{centre_.x + start->x, centre_.y + start->y});
+        p.end = points.back().xy();
+        ctx().addRoadPiece(4, p, points.data());
+        RoadFrameState& state = ctx().roadState();
+        const std::int32_t at = static_cast<std::int32_t>(state.roadLines.size());
+        ASSERT_TRUE(state.roadLines.pushBack(RoadPieceRef{4, p.indexInRow}));
+        ASSERT_TRUE(state.segmentStartIndex.insert(p.start, at));
+        ASSERT_TRUE(state.segmentEndIndex.insert(p.end, at));
+        refs_.push_back(RoadPieceRef{4, p.indexInRow});
+    }
+
+    // The strips the context draws for its pieces, and those drawn straight
+    // along the given chains (piece numbers in the order added).
+    std::vector<graphics::testing::RecordedCall> drawnByChains(std::uint32_t phase) {
+        graphics::testing::RecordingPainter recorder(frame_.painter);
+        ctx().drawChevronChains(phase);
+        return recorder.calls;
+    }
+    std::vector<graphics::testing::RecordedCall> drawnAlong(
+        const std::vector<std::vector<std::int32_t>>& chains, std::uint32_t phase) {
+        os::Vector<RoadPieceRef> list;
+        for (const RoadPieceRef& r : refs_) EXPECT_TRUE(list.pushBack(r));
+        graphics::testing::RecordingPainter recorder(frame_.painter);
+        for (const std::vector<std::int32_t>& chain : chains) {
+            os::Vector<os::Point3> points;
+            EXPECT_TRUE(joinRoadPieces(*ctx().roadMesh(), list, chain.data(),
+                                       static_cast<std::uint32_t>(chain.size()), points));
+            ChevronStrip::drawWithHeight(ctx().view(), frame_.painter, points.data(), points.size(),
+                                         0xFF20C0F0u, 0xFF102030u, 6, roadTypeScales(256), phase, scratch_);
+        }
+        return recorder.calls;
+    }
+
+    MapRenderContext& ctx() { return frame_.ctx; }
+
+private:
+    graphics::RecordingGL gl_;
+    graphics::GLSceneContext scene_{gl_};
+    testing::SkinDataBuilder data_;
+    testing::SkinnedFrame frame_;
+    os::Point centre_{0, 0};
+    std::vector<RoadPieceRef> refs_;
+    ChevronScratch scratch_;
+};
+
+bool sameCalls(const std::vector<graphics::testing::RecordedCall>& a,
+               const std::vector<graphics::testing::RecordedCall>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].kind != b[i].kind || a[i].points != b[i].points || a[i].colour != b[i].colour ||
+            a[i].colour2 != b[i].colour2)
+            return false;
+    return true;
+}
+
+TEST(ChevronChains, JoinedPiecesCarryOneStripAndTurnsStartANewOne) {
+    ChevronChainFrame f;
+    // Two pieces going on northwards, listed last first, the second
+    // starting a little apart from where the first ends; then a piece
+    // turning east at a right angle.
+    f.piece({{300, 6300}, {400, 12000}}, os::Point{0, 6000});
+    f.piece({{0, -3000}, {0, 6000}});
+    f.piece({{400, 12000}, {6400, 12000}});
+    const std::vector<graphics::testing::RecordedCall> chains = f.drawnByChains(4000);
+    EXPECT_FALSE(chains.empty());
+    EXPECT_TRUE(sameCalls(chains, f.drawnAlong({{1, 0}, {2}}, 4000)));
+    EXPECT_FALSE(sameCalls(chains, f.drawnAlong({{1}, {0}, {2}}, 4000))) << "the joint moved halfway";
+    EXPECT_TRUE(f.ctx().roadState().roadLines.isEmpty());
 }
 
 }  // namespace

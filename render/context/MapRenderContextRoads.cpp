@@ -72,6 +72,8 @@ std::int32_t roadSaturated(std::int64_t v) {
 
 // The slope key of a line's chord (its last point minus its first point).
 void chordSlope(const PolylineRecord& line, RowSortItem& item) {
+    item.numerator = item.denominator = 0;
+    if (line.count <= 0 || !line.hasPoints()) return;
     const os::Point3 first = pointAt(line, 0);
     const os::Point3 last = pointAt(line, line.count - 1);
     const std::int64_t dx = std::int64_t{last.x} - first.x;
@@ -584,7 +586,10 @@ bool MapRenderContext::collectQueuedChain(std::uint32_t seed) {
         const QueuedArrowSegment last = chain[chain.size() - 1];
         if (isAbsentRoadEnd(last.start)) break;
         QueuedArrowSegment* candidate = filledSlot(roads_.segmentEndIndex.find(last.start));
-        if (candidate == nullptr || !queuedSegmentsContinue(*candidate, last) || !chain.pushBack(*candidate))
+        // The indexes also hold the road mesh's pieces of the frame: only a
+        // segment that really ends there is taken.
+        if (candidate == nullptr || !(candidate->end == last.start) ||
+            !queuedSegmentsContinue(*candidate, last) || !chain.pushBack(*candidate))
             break;
         candidate->count = 0;
     }
@@ -593,7 +598,8 @@ bool MapRenderContext::collectQueuedChain(std::uint32_t seed) {
         const QueuedArrowSegment last = chain[chain.size() - 1];
         if (isAbsentRoadEnd(last.end)) break;
         QueuedArrowSegment* candidate = filledSlot(roads_.segmentStartIndex.find(last.end));
-        if (candidate == nullptr || !queuedSegmentsContinue(last, *candidate) || !chain.pushBack(*candidate))
+        if (candidate == nullptr || !(candidate->start == last.end) ||
+            !queuedSegmentsContinue(last, *candidate) || !chain.pushBack(*candidate))
             break;
         candidate->count = 0;
     }

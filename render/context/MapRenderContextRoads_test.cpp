@@ -2,10 +2,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/LookPng.h"
 #include "graphics/testing/RecordingPainter.h"
+#include "map/decode/RoadLines.h"
+#include "map/formats/RoutingVectorMap.h"
+#include "map/testing/RoutingMaps.h"
+#include "map/testing/RoutingNetworks.h"
+#include "map/testing/TestMap.h"
+#include "map/testing/TestRoadSpatialIndex.h"
 #include "render/context/MapRenderContext.h"
 #include "render/draw/Skin.h"
 #include "render/testing/SkinDataBuilder.h"
@@ -138,6 +146,7 @@ TEST(MapRenderContextRoads, RowListsDrawDeepRowsFirstAndLongListsBySlope) {
     ctx.finishRowLists();
     EXPECT_EQ(f.polylineColours(recorder), (std::vector<std::uint32_t>{colourOf(kLineC), colourOf(kLineD),
                                                                        colourOf(kLineB), colourOf(kLineA)}));
+    graphics::testing::saveForLooking(f.frame.painter, "road_row_lists");
 
     // Chord slopes 1, 0.2 and 0.5 in one row: drawn 0.2, 0.5, 1.  Two lines
     // keep the order they came in.
@@ -311,6 +320,10 @@ TEST(MapRenderContextRoads, SimpleFlatLinesAtEachPixelFactor) {
             kinds.push_back(call.kind);
             if (call.kind == K::Polyline || call.kind == K::OutlinedPolyline) widths.push_back(call.a);
         }
+        std::string look = std::string("road_simple_flat_") + c.name;
+        for (char& ch : look)
+            if (ch == ' ' || ch == ',') ch = '_';
+        graphics::testing::saveForLooking(f.frame.painter, look);
         EXPECT_EQ(kinds, c.kinds) << c.name;
         EXPECT_EQ(widths, c.widths) << c.name;
         // The second pass draws inside the first: the outline colour first.
@@ -358,6 +371,36 @@ TEST(MapRenderContextRoads, PixelFactorTwoWidensLinesAndTheirArrows) {
     EXPECT_EQ(queue[0].arrowColor, kArrow);
     // Lines drawn here carry no ends to join by.
     EXPECT_EQ(f.frame.ctx.roadState().segmentStartIndex.size(), 0u);
+}
+
+TEST(MapRenderContextRoads, SideLinesAreDrawnAfterTheSectionsWithTheirAnchors) {
+    RoadFrame f;
+    MapRenderContext& ctx = f.frame.ctx;
+    map::MapRenderContext& asMap = ctx;
+    RecordingPainter recorder(f.frame.painter);
+    map::QueuedLine side;
+    side.first = asMap.allocateRoadPoints(2);
+    ASSERT_GE(side.first, 0);
+    side.count = 2;
+    side.typeCode = kMinorRoad;
+    side.flags = map::QueuedLine::kOneWayOrSide;
+    asMap.roadPoints(side.first)[0] = f.frame.mapPoint(20, 20);
+    asMap.roadPoints(side.first)[1] = f.frame.mapPoint(90, 20);
+    asMap.queueSideLine(side, os::Point{5, 5}, os::Point{0, 0});
+    EXPECT_TRUE(recorder.of(PainterCall::Polyline).empty());
+
+    ctx.drawDeferredPolylines();
+    const auto lines = recorder.of(PainterCall::Polyline);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].a, 3);
+    EXPECT_EQ(lines[0].colour, colourOf(7));
+    // Narrow: wrapped caps, no round ends.
+    EXPECT_TRUE(recorder.of(PainterCall::RoundCaps).empty());
+    EXPECT_TRUE(ctx.roadState().deferredPolylines.isEmpty());
+    // Its arrows wait in the queue, joinable by its first anchor.
+    ASSERT_EQ(ctx.roadState().queuedSegments.size(), 1u);
+    EXPECT_EQ(ctx.roadState().queuedSegments[0].start, (os::Point{5, 5}));
+    EXPECT_EQ(ctx.roadState().segmentStartIndex.find({5, 5}), 0);
 }
 
 TEST(MapRenderContextRoads, QueuedSegmentEndsAreRegisteredWholeOrNotAtAll) {
@@ -470,6 +513,109 @@ TEST(MapRenderContextRoads, JoinedPiecesMeetAtTheirCrossingOrHalfWay) {
     const auto& merged = ctx.roadState().chainPoints;
     ASSERT_EQ(merged.size(), 3u);
     EXPECT_EQ(merged[1], (os::Point{1005, 10}));
+}
+
+// A line with heights of the frame's pool, in map units.
+std::int32_t raisedLine(const std::vector<os::Point3>& points, std::uint16_t type) {
+    const auto n = static_cast<std::uint32_t>(points.size());
+    const std::int32_t first = PointBuffer::append(n);
+    std::copy(points.begin(), points.end(), PointBuffer::data() + first);
+    const std::int32_t r = PolylineRecordPool::instance().allocate();
+    PolylineRecord& line = PolylineRecordPool::instance().record(r);
+    line.points3d = first;
+    line.count = static_cast<std::int32_t>(n);
+    line.roadType = type;
+    line.secondFlags = PolylineRecord::kKeepEndCaps;
+    return r;
+}
+
+TEST(MapRenderContextRoads, EndCapsGoWhereLevelsMeetInTheTiltedView) {
+    struct Case {
+        const char* name;
+        std::int32_t rampEnd;
+        bool groundKeepsCaps;
+    };
+    // A ground road and a ramp leaving its end: the ramp loses its caps
+    // there; next to a tunnel both do.
+    for (const Case& c : {Case{"bridge ramp", 512, true}, Case{"tunnel ramp", -512, false}}) {
+        RoadFrame f(1, kDetailed);
+        f.frame.close();
+        f.frame.open(nullptr, originView(kDetailed, 25));
+        MapRenderContext& ctx = f.frame.ctx;
+        ASSERT_NE(ctx.view().tiltInUse, 90);
+        const std::int32_t ground = raisedLine({{-1000, 0, 0}, {0, 0, 0}}, kLineA);
+        const std::int32_t ramp = raisedLine({{0, 0, 0}, {1000, 0, c.rampEnd}}, kLineB);
+        const std::int32_t apart = raisedLine({{0, 500, 0}, {1000, 500, 512}}, kLineC);
+        for (std::int32_t r : {ground, ramp, apart}) ctx.registerRoadPolyline({r});
+        ctx.finishRowLists();
+        const auto keeps = [](std::int32_t r) {
+            return (PolylineRecordPool::instance().record(r).secondFlags & PolylineRecord::kKeepEndCaps) != 0;
+        };
+        EXPECT_EQ(keeps(ground), c.groundKeepsCaps) << c.name;
+        EXPECT_FALSE(keeps(ramp)) << c.name;
+        // Alone at its ends: caps kept.
+        EXPECT_TRUE(keeps(apart)) << c.name;
+    }
+}
+
+// Two roads near the origin, 100 grid units (128 map units each) long: a
+// two-way road rising to a node raised by 4, and a one-way road.
+map::writer::RoutingMapDescription twoRoadMap() {
+    namespace w = map::writer;
+    w::RoutingMapDescription d = map::testing::smallRoutingMap();
+    w::RoadNetwork n;
+    n.graph = map::testing::routingGraph(27);
+    n.graph.language = d.graph.language;
+    n.graph.coordinateBits = 24;
+    n.textIdWidth = 1;
+    n.nodes = {{0, 0, 0}, {100, 0, 4}, {0, 10, 0}, {100, 10, 0}};
+    w::RoadNetworkEdge rising;
+    rising.from = 0;
+    rising.to = 1;
+    rising.forward = rising.backward = true;
+    rising.length = 100;
+    w::RoadNetworkEdge oneWay = rising;
+    oneWay.from = 2;
+    oneWay.to = 3;
+    oneWay.backward = false;
+    n.edges = {rising, oneWay};
+    d.network = n;
+    return d;
+}
+
+TEST(MapRenderContextRoads, RoutingMapsHandEachEdgeToTheRowLists) {
+    std::unique_ptr<map::Map> opened;
+    {
+        map::testing::ScopedTestRoadSpatialIndex index;
+        opened = map::testing::openRoutingMap(map::writer::writeRoutingMap(twoRoadMap()).bytes, 0x01);
+    }
+    ASSERT_TRUE(opened);
+    auto& routing = dynamic_cast<map::RoutingVectorMap&>(*opened);
+    for (float scale : {kDetailed, kCoarse}) {
+        RoadFrame f(1, scale);
+        f.frame.ctx.setStage(1);
+        routing.draw(f.frame.ctx, nullptr);
+        const auto& list = f.frame.ctx.roadState().rowLists[0];
+        if (scale == kCoarse) {
+            // Beyond level 6 routing maps draw no roads.
+            EXPECT_TRUE(list.isEmpty());
+            continue;
+        }
+        // Each edge once, in its stored direction, with its heights.
+        ASSERT_EQ(list.size(), 2u);
+        bool raised = false;
+        for (const PolylineHandle& ref : list) {
+            const PolylineRecord& line = PolylineRecordPool::instance().record(ref.record);
+            EXPECT_EQ(line.points2d, -1);
+            ASSERT_GE(line.points3d, 0);
+            EXPECT_GE(line.count, 2);
+            // The graph's 24 coordinate bits: 7 bits of shift.
+            EXPECT_EQ(line.drawFlags & PolylineRecord::kShiftMask, 7);
+            if (PointBuffer::data()[line.points3d + line.count - 1].z > 0) raised = true;
+        }
+        EXPECT_TRUE(raised);
+        f.frame.ctx.resetRowLists();
+    }
 }
 
 }  // namespace

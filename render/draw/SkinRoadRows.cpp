@@ -1,5 +1,6 @@
 #include "render/draw/SkinRoadRows.h"
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -45,19 +46,6 @@ bool rowIsMinorRoad(std::uint16_t type) {
 }
 
 bool rowIsOverlayRoad(std::uint16_t type) { return type >= 272 && type <= 287; }
-
-// A one-pixel line between 24.8 points, told to the painter's observer as
-// a segment.
-void rowSegment(graphics::Painter& painter, const os::Point& from, const os::Point& to, graphics::Color c) {
-    const os::Point points[2] = {from, to};
-    graphics::PainterCall call;
-    call.kind = graphics::PainterCall::Segment;
-    call.points = points;
-    call.count = 2;
-    call.colour = c;
-    painter.observe(call);
-    painter.drawLineFixed(from, to, c);
-}
 
 bool rowArrowsVisible(const RoadPiece& piece) { return graphics::color::alpha(piece.style.arrowColor) != 0; }
 
@@ -381,11 +369,12 @@ void RoadRowPasses::fillShape(std::uint32_t count, std::int32_t sourceCount, con
         corners[0] = c - 2;
         corners[1] = c - 1;
         mask = count == 5 ? 22 : (count == 7 ? 94 : 382);
-    } else if (intact) {
+    } else if (intact && count >= 4) {
         n = 4;
     }
-    if (n < 3 || n > count) return;
-    if (texture != nullptr && intact)
+    if (n < 3) return;
+    // A triangle has no four corners for the texture: it is filled plainly.
+    if (texture != nullptr && intact && n >= 4)
         painter_.fillTexturedPolygon(points, static_cast<std::int32_t>(n), texture, corners, mask);
     else
         painter_.fillPolygon(points, static_cast<std::int32_t>(n), colour);
@@ -547,8 +536,32 @@ os::Point wallIntersection(const os::Point& s, const os::Point& q, const os::Poi
                            std::int64_t e, bool& onEdge) {
     const std::int64_t h = wallCross(wallSub(q, s), dn);
     onEdge = (e > 0) ? (h >= 0 && h <= e) : (h <= 0 && h >= e);
-    return os::Point{static_cast<std::int32_t>(s.x + std::int64_t{dp.x} * h / e),
-                     static_cast<std::int32_t>(s.y + std::int64_t{dp.y} * h / e)};
+    // Far off the edge the product outgrows 64 bits; the point is then
+    // held to the coordinate range.
+    auto along = [&](std::int32_t base, std::int32_t d) {
+        const __int128 v = static_cast<__int128>(base) + static_cast<__int128>(d) * h / e;
+        return static_cast<std::int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
+    };
+    return os::Point{along(s.x, dp.x), along(s.y, dp.y)};
+}
+
+// Walls are worked in 32-bit coordinates: segments and widths up to this
+// many units keep every difference and cross product in range.
+constexpr std::int64_t kWallSpan = std::int64_t{1} << 29;
+
+bool wallsFit(const os::Point3* points, std::int32_t n, std::int32_t width) {
+    if (width > kWallSpan || width < -kWallSpan) return false;
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (points[i].x > INT32_MAX - kWallSpan || points[i].x < INT32_MIN + kWallSpan ||
+            points[i].y > INT32_MAX - kWallSpan || points[i].y < INT32_MIN + kWallSpan ||
+            points[i].z < INT32_MIN + 2 * kWallLevel)
+            return false;
+        if (i == 0) continue;
+        const std::int64_t dx = std::int64_t{points[i].x} - points[i - 1].x;
+        const std::int64_t dy = std::int64_t{points[i].y} - points[i - 1].y;
+        if (dx > kWallSpan || dx < -kWallSpan || dy > kWallSpan || dy < -kWallSpan) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -560,6 +573,8 @@ void RoadRowPasses::drawWallsOf(const RoadPiece& piece, const os::Point3* points
     const std::int32_t pixels = style.width == PolylineStyle::kDashed ? style.outlineWidth : style.width;
     if (pixels == 1) return;
     const std::int32_t width = view_.pixelsToMap(pixels, 0);
+    // Pieces beyond the range the wall geometry is worked in get none.
+    if (!wallsFit(points, n, width)) return;
     const bool oneSided = style.oneSided != 0;
     // Walls take the line's colour a step darker than its row.
     const graphics::Color colour = graphics::color::shade(style.color, row - kRoadGroundRow - 1);
@@ -575,8 +590,8 @@ void RoadRowPasses::drawWallsOf(const RoadPiece& piece, const os::Point3* points
         if (z <= -kWallLevel) {
             painter_.fillPolygon(quad, 4, colour);
         } else {
-            rowSegment(painter_, quad[0], quad[1], colour);
-            rowSegment(painter_, quad[2], quad[3], colour);
+            painter_.drawSegment(quad[0], quad[1], colour);
+            painter_.drawSegment(quad[2], quad[3], colour);
         }
     };
     // A line at wall-top heights, clipped; false when it does not come out
@@ -585,7 +600,7 @@ void RoadRowPasses::drawWallsOf(const RoadPiece& piece, const os::Point3* points
         const os::Point3 line[2] = {os::Point3{a.x, a.y, za}, os::Point3{b.x, b.y, zb}};
         os::Point out[4];
         if (view_.projPoints3ToQ8ClippedPublic(line, 2, out, 4, false) != 2) return false;
-        rowSegment(painter_, out[0], out[1], colour);
+        painter_.drawSegment(out[0], out[1], colour);
         return true;
     };
     auto ribs = [&](const os::Point& a, const os::Point& b, const os::Point& d, std::int32_t length,
@@ -677,7 +692,8 @@ void RoadRowPasses::wallsPass() {
 // --- The order of the passes -----------------------------------------------------------------
 
 void RoadRowPasses::drawPerspective(std::uint32_t phase) {
-    const std::int32_t hookRow = kRoadGroundRow + heightHalfRow(state_.cursorHeight + 256);
+    const std::int32_t cursor = state_.cursorHeight > INT32_MAX - 256 ? INT32_MAX - 256 : state_.cursorHeight;
+    const std::int32_t hookRow = kRoadGroundRow + heightHalfRow(cursor + 256);
     for (std::int32_t row = 0; row < kRoadGroundRow; ++row) {
         rowsPass(row);
         minorRoadPass(row, phase);

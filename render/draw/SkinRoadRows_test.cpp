@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -241,7 +242,7 @@ TEST_F(RoadRows, JunctionPieceShapesTakeTextureCornersByTheirPointCount) {
 }
 
 TEST_F(RoadRows, UntexturedJunctionPiecesAreFilledOnceInTheirColour) {
-    for (const std::int32_t count : {5, 6}) {
+    for (const std::int32_t count : {3, 5, 6}) {
         open(tiltedView());
         addSegment(0, 273, 0, count);
         RecordingPainter rec(frame_.painter);
@@ -250,7 +251,9 @@ TEST_F(RoadRows, UntexturedJunctionPiecesAreFilledOnceInTheirColour) {
         const std::vector<RecordedCall> fills = rec.of(PainterCall::FillPolygon);
         ASSERT_EQ(fills.size(), 1u);
         EXPECT_EQ(fills[0].colour, overlayColour(273));
-        EXPECT_EQ(fills[0].points.size(), count == 5 ? 5u : 4u);
+        // Shapes of other counts than 5, 7 and 9 are drawn as four points,
+        // but a triangle as it is.
+        EXPECT_EQ(fills[0].points.size(), count == 6 ? 4u : static_cast<std::size_t>(count));
         frame_.close();
     }
 }
@@ -340,6 +343,186 @@ TEST_F(RoadRows, MinorRoadArrowsAreDeferredToChevronChainsUnlessZooming) {
     }
 }
 
+TEST_F(RoadRows, TiltedRowsAreDrawnFromTheLowestUpWithWallsBeforeTheGround) {
+    open(tiltedView());
+    struct Line {
+        std::int32_t row;
+        std::uint16_t type;
+        graphics::Color colour;
+    };
+    // Added out of order; thin lines of colours of their own.
+    const Line lines[] = {
+        {6, kOtherLine, 0xFF000006u}, {4, 260, 0xFF000104u},         {4, kOtherLine, 0xFF000004u},
+        {2, kOtherLine, 0xFF4080C0u}, {12, kOtherLine, 0xFF00000Cu},
+    };
+    for (const Line& l : lines) {
+        PolylineStyle style;
+        style.width = l.row == 2 ? 4 : PolylineStyle::kThin;
+        style.color = l.colour;
+        addLine(l.row, l.type, 256 * (l.row - 4), 600, style);
+    }
+    const graphics::Color below = graphics::color::shade(0xFF4080C0u, -2);
+    const graphics::Color wall = graphics::color::shade(0xFF4080C0u, -3);
+    RecordingPainter rec(frame_.painter);
+    frame_.skin->drawRoadRows(frame_.ctx, 0);
+    // The colours in the order they first appear, and the modes around the
+    // ground's lines.
+    std::vector<graphics::Color> order;
+    std::vector<std::int32_t> groundModes;
+    bool inGround = false;
+    for (const RecordedCall& call : rec.calls) {
+        if (call.kind == PainterCall::Mode) {
+            groundModes.push_back(call.a);
+            continue;
+        }
+        if (call.points.empty()) continue;
+        if (std::find(order.begin(), order.end(), call.colour) == order.end()) order.push_back(call.colour);
+        if (call.colour == 0xFF000004u && !inGround) {
+            inGround = true;
+            groundModes.push_back(-1);
+        }
+    }
+    const std::vector<graphics::Color> expected = {below,       wall,        0xFF000004u,
+                                                   0xFF000104u, 0xFF000006u, 0xFF00000Cu};
+    std::vector<graphics::Color> seen;
+    for (graphics::Color c : order)
+        if (std::find(expected.begin(), expected.end(), c) != expected.end()) seen.push_back(c);
+    EXPECT_EQ(seen, expected);
+    // The ground's lines are drawn once (mode 1), then plain drawing again.
+    const auto at = std::find(groundModes.begin(), groundModes.end(), -1);
+    ASSERT_NE(at, groundModes.end());
+    ASSERT_NE(at, groundModes.begin());
+    EXPECT_EQ(*(at - 1), 1);
+    EXPECT_NE(std::find(at, groundModes.end(), 0), groundModes.end());
+    for (std::int32_t r = 0; r < RoadMesh::kRowCount; ++r) EXPECT_EQ(mesh().row(r).size(), 0u);
+}
+
+TEST_F(RoadRows, ProbeTellsWhetherRaisedLinesCoverThePixel) {
+    PolylineStyle style;
+    style.width = 12;
+    style.color = 0xFF4080C0u;
+    struct Case {
+        const char* what;
+        std::int32_t row;
+        std::int32_t z;
+        std::int32_t dy;
+        std::uint8_t expected;
+    };
+    // The probe looks at the screen point of the view's centre on the
+    // ground, where the raised lines' footprints lie.
+    const Case cases[] = {
+        {"a bridge over the pixel", 6, 512, 0, 1},
+        {"a bridge elsewhere", 6, 512, 3000, 0},
+        {"a ground line", 4, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        open(tiltedView());
+        RoadPiece piece;
+        piece.style = style;
+        piece.type = kOtherLine;
+        addLine(c.row, piece, c.z, 2000, c.dy);
+        os::Point at{0, 0};
+        const os::Point centre = view().projectedCenter;
+        view().projectedPoint3ToScreenQ8(os::Point3{centre.x, centre.y, 0}, at);
+        std::uint8_t covered = 7;
+        frame_.skin->setProbe(os::Point{at.x >> 8, at.y >> 8}, &covered);
+        frame_.skin->drawRoadRows(frame_.ctx, 0);
+        frame_.skin->setProbe(os::Point{0, 0}, nullptr);
+        EXPECT_EQ(covered, c.expected) << c.what;
+        frame_.close();
+    }
+}
+
+TEST_F(RoadRows, JunctionRoadsAndPiecesMergeBySequenceRoadsFirst) {
+    open(tiltedView());
+    addSegment(0, 272, 4);
+    addSegment(0, 276, 5);
+    RoadPiece road;
+    road.style.width = 8;
+    road.style.color = 0xFF0000AAu;
+    road.style.texture = frame_.skin->roadTexture(kTexturedType);
+    ASSERT_NE(road.style.texture, nullptr);
+    road.type = 273;
+    road.junctionSeq = 5;
+    addLine(4, road, 0, 600);
+    RecordingPainter rec(frame_.painter);
+    frame_.skin->drawGroundRowOverlays(frame_.ctx);
+    // In the fill pass (the outline pass draws nothing here): the lower
+    // sequence, then at the equal one the road before the junction piece.
+    std::vector<std::int32_t> order;
+    for (const RecordedCall& call : rec.calls) {
+        std::int32_t what = 0;
+        if (call.kind == PainterCall::FillPolygon && call.colour == overlayColour(272)) what = 272;
+        if (call.kind == PainterCall::FillPolygon && call.colour == overlayColour(276)) what = 276;
+        if (call.kind == PainterCall::TexturedPolygon) what = 273;
+        if (what != 0 && (order.empty() || order.back() != what)) order.push_back(what);
+    }
+    EXPECT_EQ(order, (std::vector<std::int32_t>{272, 273, 276}));
+}
+
+TEST_F(RoadRows, ManeuverArrowsAreDrawnInTheirRowsButTheTopOne) {
+    for (const std::int32_t row : {4, 6, 12}) {
+        open(tiltedView());
+        RoadPiece arrow;
+        arrow.style.width = 10;
+        arrow.style.color = 0xFF00C0F0u;
+        arrow.style.startCap = PolylineStyle::kCapWrapped;
+        arrow.style.endCap = PolylineStyle::kCapArrowHead;
+        arrow.type = 304;
+        addLine(row, arrow, 256 * (row - 4), 1500);
+        RecordingPainter rec(frame_.painter);
+        frame_.skin->drawRoadRows(frame_.ctx, 0);
+        std::size_t body = 0;
+        for (const RecordedCall& call : rec.calls)
+            if (call.colour == arrow.style.color) ++body;
+        if (row == 12)
+            EXPECT_EQ(body, 0u);
+        else
+            EXPECT_GT(body, 0u) << row;
+        frame_.close();
+    }
+}
+
+TEST_F(RoadRows, NoOneWayArrowsInAnyRowWhileZooming) {
+    const graphics::Color arrow = 0xFF0000F0u;
+    struct Case {
+        const char* what;
+        bool tilted;
+        std::int32_t row;
+        std::uint16_t type;
+    };
+    const Case cases[] = {
+        {"below the ground", true, 2, kOtherLine}, {"on the ground", true, 4, kOtherLine},
+        {"raised", true, 6, kOtherLine},           {"a minor road", true, 6, 260},
+        {"top-down", false, 4, kOtherLine},
+    };
+    for (const Case& c : cases) {
+        for (const bool zooming : {false, true}) {
+            MapViewport v = c.tilted ? tiltedView() : SkinnedFrame::halfView();
+            if (zooming) v.scale += 0.5f;
+            open(v);
+            RoadPiece piece;
+            piece.style.width = 8;
+            piece.style.color = 0xFF808080u;
+            piece.style.arrowColor = arrow;
+            piece.style.arrowOutlineColor = 0xFF000000u;
+            piece.type = c.type;
+            piece.flag = 1;
+            addLine(c.row, piece, 512 * (c.row - 4) / 2, 4000);
+            RecordingPainter rec(frame_.painter);
+            frame_.skin->drawRoadRows(frame_.ctx, 0);
+            std::size_t arrows = 0;
+            for (const RecordedCall& call : rec.calls)
+                if (call.colour == arrow) ++arrows;
+            if (zooming)
+                EXPECT_EQ(arrows, 0u) << c.what;
+            else
+                EXPECT_GT(arrows, 0u) << c.what;
+            frame_.close();
+        }
+    }
+}
+
 TEST_F(RoadRows, TopDownCoarseLevelDrawsNothingButEmptiesTheRows) {
     PolylineStyle style;
     style.color = 0xFF00FF00u;
@@ -403,6 +586,8 @@ TEST_F(RoadRows, WallsUnderTunnelsByDepthWidthAndLength) {
         {"one pixel wide: none", 2, -512, 1, 800, 0, 0},
         {"3000 units: two ribs", 2, -512, 6, 3000, 4, 2},
         {"1024 units: no rib", 2, -512, 6, 1024, 2, 2},
+        // Too long to be worked in 32 bits: no walls rather than wrong ones.
+        {"a segment of 2^30 units: none", 2, -512, 6, 1 << 30, 0, 0},
     };
     for (const Case& c : cases) {
         open(tiltedView());

@@ -20,7 +20,9 @@
 #include <unistd.h>
 
 #include "base/system/Exception.h"
+#include "base/text/Units.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/text/Font.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapFileLocation.h"
 #include "map/formats/VectorMapClasses.h"
@@ -47,8 +49,20 @@ public:
 
 struct Prepared {
     fs::path folder;
+    render::SkinHolder* holder = nullptr;
+    skin::PackageSkinServices* services = nullptr;
     os::RefPtr<render::Skin> skin;
 };
+
+Prepared* gPrepared = nullptr;
+
+// The skin goes before the glyph pool does, with the glyphs its fonts
+// cached.
+void dropSkin() {
+    gPrepared->skin = nullptr;
+    delete gPrepared->holder;
+    gPrepared->holder = nullptr;
+}
 
 // The default package's skin under a device root of the run's own, and the
 // map classes registered.
@@ -64,7 +78,9 @@ const Prepared& prepared() {
         render::SkinObjectFactory::install();
         auto* holder = new render::SkinHolder();
         holder->install();
+        p->holder = holder;
         auto* services = new skin::PackageSkinServices();
+        p->services = services;
         services->resources().setCacheFolder(u"\\Program");
         if (services->switchSkin(u"\\Program\\Orvalis.ys2", {800, 480, 32}, false) != 2) std::abort();
         p->skin = holder->skin();
@@ -72,6 +88,9 @@ const Prepared& prepared() {
         map::registerVectorMapClasses();
         map::registerModelAndTextureMapClasses();
         p->folder = root / "maps";
+        graphics::GlyphBitmap::destroy(graphics::GlyphBitmap::create(false));
+        gPrepared = p;
+        std::atexit(dropSkin);
         return p;
     }();
     return *made;
