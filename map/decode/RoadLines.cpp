@@ -7,6 +7,7 @@
 #include "graphics/view/MapViewport.h"
 #include "map/formats/MapDrawParams.h"
 #include "map/formats/MapRenderContext.h"
+#include "map/sections/TrafficProvider.h"
 
 namespace map {
 
@@ -225,28 +226,29 @@ void RoadLines::drawLine(MapDrawParams& params, const MapLineTraits& map, const 
         road.count = count;
     }
     ctx->queueRoadLine(road);
-    if (hasSideLines(typeCode) && params.roadSideSource != nullptr)
-        drawSideLines(*params.roadSideSource, *ctx, map.mirroredSides, road, oneWay, key);
+    if (hasSideLines(typeCode) && params.trafficProvider != nullptr) {
+        const SideLineRequest sides{ctx->roadPoints(road.first), road.count, typeCode, zRow};
+        drawSideLines(*params.trafficProvider, *ctx, map.mirroredSides, sides, oneWay, key);
+    }
 }
 
-void RoadLines::drawSideLines(RoadSideSource& source, MapRenderContext& ctx, bool mirrored,
-                              const QueuedLine& road, bool oneWay, std::uint32_t key) {
-    drawSideLine(source, ctx, mirrored, road, true, key * 2);
-    if (!oneWay) drawSideLine(source, ctx, mirrored, road, false, key * 2 + 1);
+void RoadLines::drawSideLines(TrafficProvider& provider, MapRenderContext& ctx, bool mirrored,
+                              const SideLineRequest& road, bool oneWay, std::uint32_t key) {
+    drawSideLine(provider, ctx, mirrored, road, true, key * 2);
+    if (!oneWay) drawSideLine(provider, ctx, mirrored, road, false, key * 2 + 1);
 }
 
-void RoadLines::drawSideLine(RoadSideSource& source, MapRenderContext& ctx, bool mirrored,
-                             const QueuedLine& road, bool alongDirection, std::uint32_t directedKey) {
-    const std::int32_t value = source.sideValue(directedKey);
-    if (value == RoadSideSource::kNoSideLine) return;
-    const std::uint16_t sideType = sideLineType(value);
+void RoadLines::drawSideLine(TrafficProvider& provider, MapRenderContext& ctx, bool mirrored,
+                             const SideLineRequest& road, bool alongDirection, std::uint32_t directionId) {
+    const std::int32_t trafficClass = provider.classOf(directionId);
+    if (trafficClass < 0 || trafficClass >= TrafficProvider::kNoData) return;
+    const std::uint16_t sideType = sideLineType(trafficClass);
     const std::int32_t width = ctx.lineStyleWidth(sideType, road.zRow);
     if (width <= 0) return;
     std::int32_t offset = sideLineOffset(width, ctx.lineStyleWidth(road.typeCode, road.zRow),
                                          ctx.projection() == graphics::kProjectionMercator);
     if (mirrored) offset = -offset;
-    const SideLineRequest line{road.first < 0 ? nullptr : ctx.roadPoints(road.first), road.count, sideType,
-                               road.zRow};
+    const SideLineRequest line{road.points, road.count, sideType, road.zRow};
     if (alongDirection)
         offsetLine(line, ctx, offset);
     else
@@ -266,6 +268,15 @@ void RoadLines::offsetLine(const SideLineRequest& line, MapRenderContext& ctx, s
 void RoadLines::offsetLineReversed(const SideLineRequest& line, MapRenderContext& ctx,
                                    std::int32_t offsetPixels) {
     OffsetWalk(line, ctx, true).run(offsetPixels);
+}
+
+void TrafficSink::onPolyline(std::uint16_t typeCode, std::uint8_t roadClass, bool oneWay,
+                             const os::Point* points, std::uint32_t count, std::uint32_t offset) {
+    MapRenderContext* ctx = params_.ctx;
+    if (ctx == nullptr || params_.trafficProvider == nullptr || !isRoadLine(typeCode)) return;
+    if (ctx->isTypeHidden(typeCode, roadClass)) return;
+    const SideLineRequest road{points, count, typeCode, roadClass};
+    RoadLines::drawSideLines(*params_.trafficProvider, *ctx, map_.mirroredSides, road, oneWay, offset);
 }
 
 }  // namespace map

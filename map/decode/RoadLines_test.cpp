@@ -12,6 +12,7 @@
 #include "graphics/testing/LookPng.h"
 #include "map/formats/MapDrawParams.h"
 #include "map/testing/LineQueueContext.h"
+#include "map/testing/TrafficClasses.h"
 
 namespace map {
 namespace {
@@ -19,23 +20,11 @@ namespace {
 using testing::LineQueueContext;
 using Points = std::vector<os::Point>;
 
-// Side values by directed key; kNoSideLine for the others.
-class SideValues : public RoadSideSource {
-public:
-    std::map<std::uint32_t, std::int32_t> values;
-    std::vector<std::uint32_t> asked;
-    std::int32_t sideValue(std::uint32_t key) override {
-        asked.push_back(key);
-        const auto it = values.find(key);
-        return it == values.end() ? kNoSideLine : it->second;
-    }
-};
-
 class RoadLinesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         params.ctx = &ctx;
-        params.roadSideSource = &sides;
+        params.trafficProvider = &sides;
         // Side style 257 (value 1) is 8 pixels wide: offset 4 in Mercator.
         ctx.widths[{257, 2}] = 8;
         ctx.widths[{258, 2}] = 12;
@@ -58,7 +47,7 @@ protected:
     }
 
     LineQueueContext ctx;
-    SideValues sides;
+    testing::TrafficClasses sides;
     MapDrawParams params;
     MapLineTraits traits{7, false};
 };
@@ -87,7 +76,7 @@ TEST(RoadLineTypes, SideLineOffsetFromTheWidths) {
 }
 
 TEST_F(RoadLinesTest, NonRoadLinesAreDrawnAtOnceInTheMapsStyleFamily) {
-    sides.values = {{42, 1}, {43, 1}};
+    sides.classes = {{42, 1}, {43, 1}};
     ctx.variant = 3;
     draw({{0, 0}, {10, 0}, {10, 10}}, 30, true);
     ASSERT_EQ(ctx.drawn.size(), 1u);
@@ -120,7 +109,7 @@ TEST_F(RoadLinesTest, RoadsAreQueuedWithTheirRunAndSideLinesPerDirection) {
     const Points line{{0, 0}, {100, 0}};
     struct Case {
         bool oneWay;
-        std::map<std::uint32_t, std::int32_t> values;
+        std::map<std::uint32_t, std::int32_t> classes;
         std::uint16_t type;
         std::vector<std::uint32_t> asked;
         std::vector<std::uint16_t> sideTypes;
@@ -138,7 +127,7 @@ TEST_F(RoadLinesTest, RoadsAreQueuedWithTheirRunAndSideLinesPerDirection) {
         ctx.roads.clear();
         ctx.sideLines.clear();
         sides.asked.clear();
-        sides.values = c.values;
+        sides.classes = c.classes;
         draw(line, c.type, c.oneWay);
         ASSERT_EQ(ctx.roads.size(), 1u);
         EXPECT_EQ(ctx.roads[0].points, line);
@@ -158,7 +147,7 @@ TEST_F(RoadLinesTest, RoadsAreQueuedWithTheirRunAndSideLinesPerDirection) {
 }
 
 TEST_F(RoadLinesTest, SideLinesLieRightOfTheirDirectionAndMirroredSwapsThem) {
-    sides.values = {{42, 1}, {43, 1}};
+    sides.classes = {{42, 1}, {43, 1}};
     ctx.mapPerPixel = 10;
     draw({{0, 0}, {100, 0}}, 3, false);
     ASSERT_EQ(ctx.sideLines.size(), 2u);
@@ -195,7 +184,7 @@ TEST_F(RoadLinesTest, PooledRunIsTakenOverTrimmed) {
 
 TEST_F(RoadLinesTest, RefusedPoolDropsTheRoad) {
     ctx.poolCapacity = 1;
-    sides.values = {{42, 1}};
+    sides.classes = {{42, 1}};
     draw({{0, 0}, {100, 0}}, 3, false);
     EXPECT_TRUE(ctx.roads.empty());
     EXPECT_TRUE(ctx.sideLines.empty());
@@ -296,6 +285,55 @@ TEST_F(RoadLinesTest, SharpTurnsBreakOnTheOuterSideAndMeetOnTheInnerSide) {
     EXPECT_EQ(left[1].points.front().x, 1000 + 14);
 }
 
+TEST_F(RoadLinesTest, TrafficSinkDrawsOnlyTheSideLinesOfRoadPolylines) {
+    struct Case {
+        std::uint16_t type;
+        bool oneWay;
+        bool mirrored;
+        bool provider;
+        std::vector<std::uint16_t> hidden;
+        std::vector<std::uint32_t> asked;
+        std::vector<Points> sides;
+    };
+    ctx.mapPerPixel = 10;
+    const Points line{{0, 0}, {100, 0}};
+    const std::vector<Case> cases{
+        // Both directions of object offset 21, each on the right of its way.
+        {3, false, false, true, {}, {42, 43}, {{{0, -40}, {100, -40}}, {{100, 40}, {0, 40}}}},
+        {3, true, false, true, {}, {42}, {{{0, -40}, {100, -40}}}},
+        {3, true, true, true, {}, {42}, {{{0, 40}, {100, 40}}}},
+        // Every road type, also those the walk gives no side lines.
+        {22, false, false, true, {}, {42, 43}, {{{0, -40}, {100, -40}}, {{100, 40}, {0, 40}}}},
+        // No road, a hidden road, no provider: nothing asked.
+        {30, false, false, true, {}, {}, {}},
+        {3, false, false, true, {3}, {}, {}},
+        {3, false, false, false, {}, {}, {}},
+    };
+    sides.classes = {{42, 1}, {43, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ctx.sideLines.clear();
+        sides.asked.clear();
+        ctx.hiddenTypes = c.hidden;
+        params.trafficProvider = c.provider ? &sides : nullptr;
+        TrafficSink sink(params, MapLineTraits{7, c.mirrored});
+        sink.onPolyline(c.type, 2, c.oneWay, line.data(), 2, 21);
+        EXPECT_EQ(sides.asked, c.asked);
+        ASSERT_EQ(ctx.sideLines.size(), c.sides.size());
+        for (std::size_t i = 0; i < c.sides.size(); ++i) {
+            EXPECT_EQ(ctx.sideLines[i].points, c.sides[i]) << i;
+            EXPECT_EQ(ctx.sideLines[i].record.typeCode, 257) << i;
+            EXPECT_EQ(ctx.sideLines[i].record.zRow, 2) << i;
+        }
+        // The road itself is the map's to draw.
+        EXPECT_TRUE(ctx.roads.empty());
+        EXPECT_TRUE(ctx.drawn.empty());
+    }
+    TrafficSink sink(params, MapLineTraits{});
+    for (std::uint8_t kind = 160; kind <= 164; ++kind)
+        EXPECT_EQ(sink.wantsKind(kind), kind == 162) << int(kind);
+}
+
 // Distance of a point to a polyline, in map units.
 double distanceToLine(os::Point p, const Points& line) {
     double best = 1e18;
@@ -311,7 +349,7 @@ double distanceToLine(os::Point p, const Points& line) {
 }
 
 TEST_F(RoadLinesTest, WindingRoadWithItsSideLines) {
-    sides.values = {{42, 1}, {43, 2}};
+    sides.classes = {{42, 1}, {43, 2}};
     // 8 and 12 pixels wide: offsets of 4 and 6 pixels, 10 map units each.
     ctx.mapPerPixel = 10;
     const Points road{{100, 200},   {600, 300},   {1100, 250},  {1500, 900}, {1300, 1500},

@@ -20,6 +20,7 @@
 #include "map/decode/GroupCodes.h"
 #include "map/decode/GroupSections.h"
 #include "map/testing/GroupSectionFixture.h"
+#include "map/testing/TrafficClasses.h"
 
 namespace {
 
@@ -71,9 +72,9 @@ public:
     std::uint32_t sum = 0;
 };
 
-class EverySide : public map::RoadSideSource {
+class EverySide : public map::testing::TrafficClasses {
 public:
-    std::int32_t sideValue(std::uint32_t key) override { return static_cast<std::int32_t>(key % 6); }
+    std::int32_t classOf(std::uint32_t id) override { return static_cast<std::int32_t>(id % 6); }
 };
 
 void drawPass(map::testing::GroupFinder& finder, map::MapDecodeContext& ctx, map::GroupSectionReader& reader,
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     params.visibilityMode = map::MapDrawParams::kTestEach;
     params.mergeRefinements = data[0] & 1;
     map::testing::GroupFinder finder(block, params, ctx);
-    params.roadSideSource = &sides;
+    params.trafficProvider = &sides;
 
     for (int f = 0; f < 3; ++f) {
         frame.used = 0;

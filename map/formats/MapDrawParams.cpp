@@ -7,7 +7,6 @@
 namespace map {
 
 MapRegion::~MapRegion() = default;
-RoadSideSource::~RoadSideSource() = default;
 
 RectRegion RectRegion::aroundPoint(const os::Point& point, std::int32_t halfWidth) {
     // Saturating, so that a point near the edge of the plane does not wrap

@@ -20,6 +20,7 @@ class MapRenderContext;
 class MapSearchFilter;
 class ObjectLocator;
 class TinsDataBlock;
+class TrafficProvider;
 struct SearchItem;
 
 // What the boxes and points of a walk are tested against: the frame's view
@@ -54,22 +55,6 @@ public:
 
 private:
     os::Rect rect_;
-};
-
-// Per directed road key (key * 2 along the line, key * 2 + 1 against it),
-// the value whose style a side line beside the road takes; kNoSideLine for
-// none.
-class RoadSideSource {
-public:
-    static constexpr std::int32_t kNoSideLine = 5;
-
-    virtual ~RoadSideSource();
-    virtual std::int32_t sideValue(std::uint32_t directedKey) = 0;
-
-protected:
-    RoadSideSource() = default;
-    RoadSideSource(const RoadSideSource&) = default;
-    RoadSideSource& operator=(const RoadSideSource&) = default;
 };
 
 struct MapDrawParams {
@@ -125,8 +110,9 @@ struct MapDrawParams {
     // Group objects are decoded with their edge refinements merged in (full
     // detail) unless a walk asks for the coarse rings.
     bool mergeRefinements = true;
-    // Side lines beside roads; null draws none.
-    RoadSideSource* roadSideSource = nullptr;
+    // The traffic classes of the roads' directions: a side line beside each
+    // road direction with traffic; null draws none.
+    TrafficProvider* trafficProvider = nullptr;
     // z per height step of raised objects.
     std::int32_t heightUnit = 0;
     // Smallest size on screen, in pixels, of a filled group object.

@@ -212,6 +212,7 @@ public:
     }
     void costRecord(std::uint32_t, TrafficCostRecord& out) override { out = {}; }
     void setLocationTable(TmcLocationTable*, const os::Rect&) override { ++tables; }
+    std::int32_t classOf(std::uint32_t) override { return kNoData; }
     std::int32_t jamLevel(std::uint32_t) override { return 0; }
     std::int32_t jamRecord(std::uint32_t, std::array<std::uint32_t, 4>& out) override {
         out = {};

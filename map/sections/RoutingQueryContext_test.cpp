@@ -38,6 +38,7 @@ public:
         tables.push_back(table);
         tableBounds = bounds;
     }
+    std::int32_t classOf(std::uint32_t) override { return kNoData; }
     std::int32_t jamLevel(std::uint32_t element) override { return static_cast<std::int32_t>(element) + 100; }
     std::int32_t jamRecord(std::uint32_t element, std::array<std::uint32_t, 4>& out) override {
         out = {element, 1, 2, 3};

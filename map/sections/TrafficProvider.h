@@ -58,6 +58,10 @@ public:
     virtual void costRecord(std::uint32_t requestMask, TrafficCostRecord& out) = 0;
     // The traffic location table of the map that asks, and its bounds.
     virtual void setLocationTable(TmcLocationTable* table, const os::Rect& bounds) = 0;
+    // The traffic class, 0 to 4, of one direction of a drawn road (its
+    // object offset o gives the direction ids 2o along it and 2o + 1
+    // against it); kNoData where there is no traffic.
+    virtual std::int32_t classOf(std::uint32_t directionId) = 0;
 };
 
 }  // namespace map

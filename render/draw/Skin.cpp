@@ -507,6 +507,7 @@ void SkinObjectFactory::install() {
     if (gInstalled) return;
     gPreviousFactory = graphics::SkinFactory::current();
     graphics::SkinFactory::setCurrent(&gFactory);
+    installPolylineDrawer();
     gInstalled = true;
 }
 
@@ -514,6 +515,7 @@ void SkinObjectFactory::uninstall() {
     if (!gInstalled) return;
     if (graphics::SkinFactory::current() == &gFactory) graphics::SkinFactory::setCurrent(gPreviousFactory);
     gPreviousFactory = nullptr;
+    uninstallPolylineDrawer();
     gInstalled = false;
 }
 

@@ -161,6 +161,18 @@ public:
     const LineStyleBand* overlayStyle(std::uint16_t type, std::uint8_t subtype);
     const LineStyleBand& defaultPolylineStyle() const { return defaultPolylineStyle_; }
 
+    // --- Line objects drawn at once (SkinStyledPolylines.cpp) ------------------------------
+    // A line object of map points in the style of its type and subtype for
+    // the context's view: flat in the top-down view, on the ground when
+    // tilted.  Nothing without a style or when pen 1 has no width.
+    void drawPolylineStyled(MapRenderContext& ctx, const os::Point* points, std::uint32_t count,
+                            std::uint16_t type, std::uint16_t subtype);
+    // The two views' paths of the band's pens.
+    void drawPolylineFlat(MapRenderContext& ctx, const os::Point* points, std::uint32_t count,
+                          const LineStyleBand& band);
+    void drawPolylineGround(MapRenderContext& ctx, const os::Point* points, std::uint32_t count,
+                            const LineStyleBand& band);
+
     // --- Road rows of a frame (SkinRoadRows.cpp) -------------------------------------------
     // Draws the frame's road mesh row by row (phase: the chevron animation's,
     // 0 for none), then empties the rows.
@@ -351,6 +363,8 @@ private:
     const MarkerStyleBand& markerFor(SkinStyleTable<MarkerStyleBand>* table, const MarkerStyleBand& fallback,
                                      const MapViewport& view, std::int32_t screenHeight, std::int32_t row);
     std::int32_t pixelsOf(const MapViewport& view, const WidthSpec& width) const;
+    // The key of the brand point styles for a brand (not empty).
+    const NamedTypeKey& brandKey(std::uint16_t type, const os::String& brand);
 
     graphics::SkinProvider* provider_;
     struct RoadRowStateDeleter {
@@ -394,6 +408,7 @@ private:
     ResolvedPen blackPen_{0, 1, 0xFF000000u};
     LevelStep levelTable_[10];
     std::uint8_t useDayBackground_ = 0;
+    NamedTypeKey brandKey_;
 };
 
 // Builds the program's skins: installed as the graphics::SkinFactory by the
@@ -403,10 +418,16 @@ class SkinObjectFactory final : public graphics::SkinFactory {
 public:
     os::RefPtr<graphics::SkinServices> create(graphics::SkinProvider& provider,
                                               graphics::SkinData& data) override;
-    // Installs this factory (one per process) as the current one; uninstall
-    // puts back the factory that was current before.
+    // Installs this factory (one per process) as the current one, and the
+    // skins it builds as the render context's styled polyline drawer;
+    // uninstall puts back the factory and the drawer that were current
+    // before.
     static void install();
     static void uninstall();
+
+private:
+    static void installPolylineDrawer();
+    static void uninstallPolylineDrawer();
 };
 
 }  // namespace render

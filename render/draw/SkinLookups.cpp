@@ -317,6 +317,15 @@ const PointStyleBand* Skin::pointBand(StyleEntry<PointStyleBand>* entry, std::in
     return chooseForView(entry, *view, fresh);
 }
 
+const NamedTypeKey& Skin::brandKey(std::uint16_t type, const os::String& brand) {
+    // Brands are kept as the skin writes them and looked up upper-cased, in
+    // a key whose text keeps its buffer from lookup to lookup.
+    brandKey_.id = type;
+    brandKey_.name.assign(brand.c_str(), brand.length());
+    brandKey_.name.toUpper();
+    return brandKey_;
+}
+
 const PointStyleBand* Skin::pointStyle(std::uint32_t type, const os::String& brand, std::uint8_t stars,
                                        std::int32_t level, const MapViewport* view) {
     const auto id = static_cast<std::uint16_t>(type);
@@ -325,10 +334,7 @@ const PointStyleBand* Skin::pointStyle(std::uint32_t type, const os::String& bra
             return pointBand(entry, level, view);
     }
     if (!brand.isEmpty() && brandPointStyles_) {
-        // Brands are kept as the skin writes them and looked up upper-cased.
-        os::String upper = brand;
-        upper.toUpper();
-        if (StyleEntry<PointStyleBand>* entry = brandPointStyles_->find(NamedTypeKey{id, upper}))
+        if (StyleEntry<PointStyleBand>* entry = brandPointStyles_->find(brandKey(id, brand)))
             return pointBand(entry, level, view);
     }
     if (StyleEntry<PointStyleBand>* entry = entryOf(pointStyles_.get(), id))
@@ -392,10 +398,7 @@ const LabelStyle* Skin::pointLabelStyle(std::uint32_t type, const os::String& br
                                      0xFFFFFFFFu, 0};
     const auto id = static_cast<std::uint16_t>(type);
     if (!brand.isEmpty() && brandPointStyles_) {
-        os::String upper = brand;
-        upper.toUpper();
-        if (const PointStyleBand* band =
-                pointBand(brandPointStyles_->find(NamedTypeKey{id, upper}), 0, &view))
+        if (const PointStyleBand* band = pointBand(brandPointStyles_->find(brandKey(id, brand)), 0, &view))
             return &band->label;
     }
     if (const PointStyleBand* band = pointBand(entryOf(pointStyles_.get(), id), 0, &view))

@@ -1,5 +1,6 @@
 #include "render/draw/SkinRoadRows.h"
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -535,8 +536,32 @@ os::Point wallIntersection(const os::Point& s, const os::Point& q, const os::Poi
                            std::int64_t e, bool& onEdge) {
     const std::int64_t h = wallCross(wallSub(q, s), dn);
     onEdge = (e > 0) ? (h >= 0 && h <= e) : (h <= 0 && h >= e);
-    return os::Point{static_cast<std::int32_t>(s.x + std::int64_t{dp.x} * h / e),
-                     static_cast<std::int32_t>(s.y + std::int64_t{dp.y} * h / e)};
+    // Far off the edge the product outgrows 64 bits; the point is then
+    // held to the coordinate range.
+    auto along = [&](std::int32_t base, std::int32_t d) {
+        const __int128 v = static_cast<__int128>(base) + static_cast<__int128>(d) * h / e;
+        return static_cast<std::int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
+    };
+    return os::Point{along(s.x, dp.x), along(s.y, dp.y)};
+}
+
+// Walls are worked in 32-bit coordinates: segments and widths up to this
+// many units keep every difference and cross product in range.
+constexpr std::int64_t kWallSpan = std::int64_t{1} << 29;
+
+bool wallsFit(const os::Point3* points, std::int32_t n, std::int32_t width) {
+    if (width > kWallSpan || width < -kWallSpan) return false;
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (points[i].x > INT32_MAX - kWallSpan || points[i].x < INT32_MIN + kWallSpan ||
+            points[i].y > INT32_MAX - kWallSpan || points[i].y < INT32_MIN + kWallSpan ||
+            points[i].z < INT32_MIN + 2 * kWallLevel)
+            return false;
+        if (i == 0) continue;
+        const std::int64_t dx = std::int64_t{points[i].x} - points[i - 1].x;
+        const std::int64_t dy = std::int64_t{points[i].y} - points[i - 1].y;
+        if (dx > kWallSpan || dx < -kWallSpan || dy > kWallSpan || dy < -kWallSpan) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -548,6 +573,8 @@ void RoadRowPasses::drawWallsOf(const RoadPiece& piece, const os::Point3* points
     const std::int32_t pixels = style.width == PolylineStyle::kDashed ? style.outlineWidth : style.width;
     if (pixels == 1) return;
     const std::int32_t width = view_.pixelsToMap(pixels, 0);
+    // Pieces beyond the range the wall geometry is worked in get none.
+    if (!wallsFit(points, n, width)) return;
     const bool oneSided = style.oneSided != 0;
     // Walls take the line's colour a step darker than its row.
     const graphics::Color colour = graphics::color::shade(style.color, row - kRoadGroundRow - 1);
@@ -665,7 +692,8 @@ void RoadRowPasses::wallsPass() {
 // --- The order of the passes -----------------------------------------------------------------
 
 void RoadRowPasses::drawPerspective(std::uint32_t phase) {
-    const std::int32_t hookRow = kRoadGroundRow + heightHalfRow(state_.cursorHeight + 256);
+    const std::int32_t cursor = state_.cursorHeight > INT32_MAX - 256 ? INT32_MAX - 256 : state_.cursorHeight;
+    const std::int32_t hookRow = kRoadGroundRow + heightHalfRow(cursor + 256);
     for (std::int32_t row = 0; row < kRoadGroundRow; ++row) {
         rowsPass(row);
         minorRoadPass(row, phase);

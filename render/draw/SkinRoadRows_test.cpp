@@ -586,6 +586,8 @@ TEST_F(RoadRows, WallsUnderTunnelsByDepthWidthAndLength) {
         {"one pixel wide: none", 2, -512, 1, 800, 0, 0},
         {"3000 units: two ribs", 2, -512, 6, 3000, 4, 2},
         {"1024 units: no rib", 2, -512, 6, 1024, 2, 2},
+        // Too long to be worked in 32 bits: no walls rather than wrong ones.
+        {"a segment of 2^30 units: none", 2, -512, 6, 1 << 30, 0, 0},
     };
     for (const Case& c : cases) {
         open(tiltedView());

@@ -3,6 +3,7 @@
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"
+#include "graphics/text/Font.h"
 #include "graphics/text/TextDraw.h"
 #include "graphics/text/TextTypes.h"
 #include "render/context/MapRenderContext.h"
@@ -39,9 +40,23 @@ void MapScreenHost::drawError(MapRenderContext& ctx, const os::String& message) 
     graphics::TextPen pen;
     pen.painter = painter;
     pen.colour = kErrorText;
-    const os::Rect box(0, 0, painter->width(), painter->height());
-    graphics::drawTextOutlined(*font, pen, message.c_str(), static_cast<std::int32_t>(message.length()), box,
-                               graphics::kTextCenter | graphics::kTextMiddle, kErrorText, kErrorOutline);
+    // The lines of the message one under the other, the block centred.
+    const graphics::FontMetrics* metrics = font->metrics();
+    const std::int32_t lineHeight = metrics && metrics->lineHeight > 0 ? metrics->lineHeight : 1;
+    const char16_t* text = message.c_str();
+    const auto length = static_cast<std::int32_t>(message.length());
+    std::int32_t lines = 1;
+    for (std::int32_t i = 0; i < length; ++i) lines += text[i] == u'\n';
+    std::int32_t top = (painter->height() - lines * lineHeight) / 2;
+    for (std::int32_t start = 0; start <= length; top += lineHeight) {
+        std::int32_t end = start;
+        while (end < length && text[end] != u'\n') ++end;
+        const os::Rect box(0, top, painter->width(), top + lineHeight);
+        graphics::drawTextOutlined(*font, pen, text + start, end - start, box,
+                                   graphics::kTextCenter | graphics::kTextMiddle | graphics::kTextNoClip,
+                                   kErrorText, kErrorOutline);
+        start = end + 1;
+    }
 }
 
 os::RefPtr<graphics::Bitmap> MapScreenHost::positionImage() const {

@@ -8,20 +8,31 @@
 
 #include <bit>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/testing/FreshSettings.h"
 #include "base/geometry/MapUnits.h"
 #include "base/system/Exception.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/testing/LookPng.h"
+#include "graphics/testing/SurfaceBuilder.h"
 #include "map/formats/Map.h"
+#include "map/formats/MapFormatRegistry.h"
+#include "map/formats/VectorMapClasses.h"
+#include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
 #include "render/context/RoadFrameState.h"
 #include "render/draw/PooledPolyline.h"
 #include "render/frame/PointLabel.h"
 #include "render/testing/RecordingFrameParts.h"
 #include "render/testing/SkinnedFrame.h"
+#include "render/testing/ViewFixtures.h"
 #include "render/view/PolylineStore.h"
+#include "settings/Settings.h"
+#include "tools/demoatlas/ClassicMapOutput.h"
+#include "tools/demoatlas/SmallTownModel.h"
 
 namespace render {
 namespace {
@@ -319,6 +330,58 @@ TEST_F(MapFrameTest, AMapThatThrowsDrawsTheMessageAndTheFrameGoesOn) {
     EXPECT_FALSE(frame_.ctx.isDrawing());
 }
 
+// The demo town's classic map with a block of its bytes spoilt: the first
+// block (in steps through the file) that the map opens with but cannot
+// draw.  Its frame shows the message with the file's name and goes on.
+TEST_F(MapFrameTest, ADamagedDemoMapDrawsTheMessageAndTheFrameGoesOn) {
+    map::testing::InstalledVectorMapClasses classes;
+    const std::vector<std::uint8_t> good =
+        map::demo::writeClassicMap(map::demo::testing::smallTownModel(1), 0);
+    const map::MapFileLocation location{os::String(u"\\maps\\town.ym2"), 0, nullptr};
+    const auto open = [&](const std::vector<std::uint8_t>& bytes) -> std::unique_ptr<map::Map> {
+        try {
+            return std::unique_ptr<map::Map>(
+                map::MapFormatRegistry::instance().createMap(new map::testing::MemorySource(bytes), location,
+                                                             0x1C, 0, nullptr));
+        } catch (const os::Exception&) {
+            return nullptr;
+        }
+    };
+    const auto townView = [](const map::Map& town) {
+        MapViewport view = SkinnedFrame::halfView();
+        view.setScale(SkinnedFrame::kSize, testing::FixedUnits(), nullptr, 11.0f);
+        const os::Rect b = town.bounds();
+        view.setCenter(nullptr, os::Point{b.x0 / 2 + b.x1 / 2, b.y0 / 2 + b.y1 / 2});
+        return view;
+    };
+    std::unique_ptr<map::Map> damaged;
+    for (std::size_t at = good.size() / 8; at + 16 <= good.size() && !damaged; at += 5) {
+        std::vector<std::uint8_t> bytes = good;
+        for (std::size_t i = at; i < at + 16; ++i) bytes[i] ^= 0xA5;
+        std::unique_ptr<map::Map> map = open(bytes);
+        if (!map) continue;
+        MapRenderContext probe(SkinnedFrame::kScreen, nullptr, &frame_.units, nullptr, false);
+        probe.begin(&frame_.painter, os::Rect(0, 0, 240, 136), townView(*map), frame_.skin,
+                    SkinnedFrame::kScreen, nullptr, false, false);
+        probe.beginDraw();
+        try {
+            map->drawPasses(probe, 0);
+        } catch (const os::Exception&) {
+            damaged = std::move(map);
+        }
+        probe.endFrame();
+    }
+    ASSERT_NE(damaged, nullptr) << "no spoilt block stops the drawing";
+    CurrentMapScope current(damaged.get());
+    layout_->missingTiles = true;
+    EXPECT_FALSE(MapFrame::runFrame(frame_.ctx, request(townView(*damaged))));
+    ASSERT_FALSE(host_.errors.empty());
+    EXPECT_EQ(host_.errors[0],
+              u"Internal error while rendering map (the file is probably damaged):\ntown.ym2");
+    EXPECT_EQ(log_.back(), "labels draw");
+    EXPECT_FALSE(frame_.ctx.isDrawing());
+}
+
 // The guarded label pass: 0 after an error and without an atlas; 1 when
 // the maps were drawn.  Either way the context leaves label mode.
 TEST_F(MapFrameTest, TheGuardedPassAnswersWhetherTheMapsWereDrawn) {
@@ -360,6 +423,42 @@ TEST_F(MapFrameTest, WithoutAnAtlasOnlyOnlinePointsAreQueued) {
     const Log expected = {"labels beginCollect", "labels point 12033", "labels point 10754",
                           "labels endCollect"};
     EXPECT_EQ(log_, expected);
+}
+
+// The map view's filters of the level: a type outside the shown set is not
+// queued; one outside the named set is queued without its name.
+TEST_F(MapFrameTest, OnlinePointsFollowTheViewsTypeFilters) {
+    class Filters final : public MapViewFilters {
+    public:
+        void mapAtCurrentLevel(const map::ObjectTypeSet*& primary,
+                               const map::ObjectTypeSet*& secondary) override {
+            primary = &shown;
+            secondary = withNames ? &named : nullptr;
+        }
+        map::ObjectTypeSet shown;
+        map::ObjectTypeSet named;
+        bool withNames = true;
+    };
+    Filters filters;
+    ASSERT_TRUE(filters.shown.add(0, 0x2F01, 0));
+    ASSERT_TRUE(filters.named.add(0, 0x2A02, 0));
+    MapViewFilters::install(&filters);
+    SpyPois pois;
+    OnlinePoiService::install(&pois);
+    frame_.open();
+    const os::Rect area(0, 0, 100, 100);
+    MapFrame::drawOnlinePoiLabels(frame_.ctx, &area, 1, false);
+    ASSERT_EQ(layout_->points.size(), 1u);
+    EXPECT_EQ(layout_->points[0].typeCode, 0x2F01);
+    EXPECT_EQ(layout_->points[0].showText, 0);
+    filters.withNames = false;
+    filters.shown.setAll();
+    layout_->points.clear();
+    MapFrame::drawOnlinePoiLabels(frame_.ctx, &area, 1, false);
+    ASSERT_EQ(layout_->points.size(), 2u);
+    EXPECT_EQ(layout_->points[0].showText, 1);
+    EXPECT_EQ(layout_->points[1].showText, 1);
+    MapViewFilters::install(nullptr);
 }
 
 // The dirty-tile pass queues the online points of every dirty tile as
@@ -447,6 +546,189 @@ TEST_F(MapFrameTest, RouteLinesSkipEmptyRoutesAndHiddenLines) {
     log_.clear();
     MapFrame::drawRouteLines(frame_.ctx, &routes);
     EXPECT_TRUE(log_.empty());
+}
+
+// The tilted view: with the receiver connected and the vehicle on screen
+// below the ground, the position image stands on the vehicle's pixel with
+// its bottom centre; not while the receiver is off, nor on the ground when
+// no raised road covers the cursor.
+TEST_F(MapFrameTest, TheTiltedViewShowsThePositionImageWhereRoadsHideTheCursor) {
+    class Fix final : public VehicleFix {
+    public:
+        bool gpsConnected() const override { return connected; }
+        std::int32_t matchedHeight() const override { return height; }
+        bool connected = true;
+        std::int32_t height = -1;
+    };
+    class Vehicle final : public MapScreenHost {
+    public:
+        bool vehicleOnScreen(const MapRenderContext&, os::Point& out) const override {
+            out = os::Point{100, 90};
+            return true;
+        }
+        os::RefPtr<graphics::Bitmap> positionImage() const override { return image; }
+        os::RefPtr<graphics::Bitmap> image;
+    };
+    constexpr graphics::Color kArrow = 0xFF0000FFu;
+    Vehicle vehicle;
+    vehicle.image = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(6, 4));
+    vehicle.image->fillRect(os::Rect(0, 0, 6, 4), kArrow);
+    MapScreenHost::install(&vehicle);
+    Fix fix;
+    VehicleFix::install(&fix);
+    testing::RecordedScene scene;
+    MapViewport tilted = SkinnedFrame::halfView();
+    tilted.setTilt(SkinnedFrame::kSize, 25);
+    struct Case {
+        bool connected;
+        std::int32_t height;
+        bool shown;
+    };
+    for (const Case c :
+         {Case{true, -1, true}, Case{false, -1, false}, Case{true, 0, false}, Case{true, 5, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.connected << " " << c.height);
+        fix.connected = c.connected;
+        fix.height = c.height;
+        frame_.open(nullptr, tilted);
+        ASSERT_TRUE(frame_.ctx.is3D());
+        const std::uint32_t ground = graphics::testing::nativeAt(frame_.painter, 100, 89);
+        MapFrame::drawRoadsAndOverlays(frame_.ctx, nullptr, nullptr, true);
+        frame_.close();
+        const auto at = [&](std::int32_t x, std::int32_t y) {
+            return graphics::testing::nativeAt(frame_.painter, x, y);
+        };
+        EXPECT_EQ(at(100, 89) == kArrow, c.shown);
+        if (!c.shown) continue;
+        // Columns 97..102, rows 86..89.
+        EXPECT_EQ(at(97, 86), kArrow);
+        EXPECT_EQ(at(102, 89), kArrow);
+        EXPECT_EQ(at(96, 89), ground);
+        EXPECT_EQ(at(103, 89), ground);
+        EXPECT_EQ(at(100, 90), ground);
+        EXPECT_EQ(at(100, 85), ground);
+    }
+    VehicleFix::install(nullptr);
+}
+
+// Which tracks a frame draws: the active one, else the loaded ones that are
+// shown; the current trip only with its setting on.
+TEST_F(MapFrameTest, TracksDrawnAreTheActiveOneOrTheShownOnesAndTheTrip) {
+    class Named final : public TrackPoints {
+    public:
+        Named(Log& log, const char* name) : log_(log), name_(name) {}
+        bool isEmpty() const override {
+            log_.push_back(name_);
+            return true;
+        }
+        bool next(os::Point&) override { return false; }
+
+    private:
+        Log& log_;
+        std::string name_;
+    };
+    class Module final : public TrackModule {
+    public:
+        explicit Module(Log& log)
+            : active_(log, "active"), trip_(log, "trip"), a_(log, "loaded 0"), b_(log, "loaded 2") {}
+        TrackPoints* activeTrack(std::uint32_t) override { return withActive ? &active_ : nullptr; }
+        std::uint32_t loadedTrackCount() const override { return 3; }
+        bool loadedTrackShown(std::uint32_t i) const override { return i != 1; }
+        TrackPoints* loadedTrack(std::uint32_t i, std::uint32_t) override { return i == 0 ? &a_ : &b_; }
+        TrackPoints* currentTrip(std::uint32_t) override { return &trip_; }
+        void drawWaypoints(MapRenderContext&) override {}
+        bool withActive = false;
+
+    private:
+        Named active_, trip_, a_, b_;
+    };
+    Module module(log_);
+    TrackModule::install(&module);
+    frame_.open();
+    struct Case {
+        bool active;
+        bool trip;
+        Log drawn;
+    };
+    const Case cases[] = {
+        {true, false, {"active"}},
+        {true, true, {"active", "trip"}},
+        {false, false, {"loaded 0", "loaded 2"}},
+        {false, true, {"loaded 0", "loaded 2", "trip"}},
+    };
+    for (const Case& c : cases) {
+        module.withActive = c.active;
+        settings::Settings::instance().ShowCurrentTrip.set(c.trip);
+        log_.clear();
+        MapFrame::drawTracks(frame_.ctx);
+        EXPECT_EQ(log_, c.drawn) << c.active << " " << c.trip;
+    }
+}
+
+// Without a map screen the message is written in the middle of the map,
+// line under line: pixels change around the centre, the corners keep the
+// background.
+TEST(PlainMapScreen, WritesTheMessageInTheMiddleOfTheMap) {
+    testing::SkinDataBuilder builder;
+    SkinnedFrame frame(builder);
+    frame.open();
+    MapScreenHost& plain = MapScreenHost::current();
+    EXPECT_EQ(plain.drawFlags(), 0x25u);
+    EXPECT_EQ(plain.backgroundColour(frame.ctx), frame.ctx.backgroundColour());
+    const std::uint32_t background = frame.pixel(0, 0);
+    plain.drawError(frame.ctx, os::String(u"Internal error\nmap.ym2"));
+    // One line above the middle row, one below it.
+    std::int32_t above = 0, below = 0;
+    for (std::int32_t y = 44; y < 92; ++y)
+        for (std::int32_t x = 60; x < 180; ++x) (y < 68 ? above : below) += frame.pixel(x, y) != background;
+    EXPECT_GT(above, 40);
+    EXPECT_GT(below, 40);
+    for (const os::Point p : {os::Point{0, 0}, os::Point{239, 0}, os::Point{0, 135}, os::Point{239, 135}})
+        EXPECT_EQ(frame.pixel(p.x, p.y), background);
+    graphics::testing::saveForLooking(frame.painter, "frame_error_text");
+}
+
+// A track across the top-down view is painted in the skin's style of its
+// line type; where it leaves the view nothing else changes.
+TEST(TrackOnTheMap, IsPaintedInItsLineStyle) {
+    app::testing::freshSettings();
+    constexpr std::uint32_t kTrackColour = 0xFF2020E0u;
+    testing::SkinDataBuilder builder;
+    builder.add(testing::lineRecord(MapFrame::kTrackType, MapFrame::kTrackType, 30, kTrackColour, 5));
+    SkinnedFrame frame(builder);
+    frame.open();
+    const std::vector<os::Point> points = {frame.mapPoint(-200, 68), frame.mapPoint(40, 68),
+                                           frame.mapPoint(200, 68), frame.mapPoint(400, 68)};
+    class Module final : public TrackModule {
+    public:
+        explicit Module(const std::vector<os::Point>& points) : points_(points) {}
+        TrackPoints* activeTrack(std::uint32_t) override {
+            track_.emplace(points_.data(), static_cast<std::uint32_t>(points_.size()));
+            return &*track_;
+        }
+        std::uint32_t loadedTrackCount() const override { return 0; }
+        bool loadedTrackShown(std::uint32_t) const override { return false; }
+        TrackPoints* loadedTrack(std::uint32_t, std::uint32_t) override { return nullptr; }
+        TrackPoints* currentTrip(std::uint32_t) override { return nullptr; }
+        void drawWaypoints(MapRenderContext&) override {}
+
+    private:
+        const std::vector<os::Point>& points_;
+        std::optional<TrackPointArray> track_;
+    };
+    Module module(points);
+    TrackModule::install(&module);
+    const std::uint32_t background = frame.pixel(120, 20);
+    MapFrame::drawRoadsAndOverlays(frame.ctx, nullptr, nullptr, false);
+    graphics::testing::saveForLooking(frame.painter, "frame_track");
+    TrackModule::install(nullptr);
+    std::int32_t painted = 0;
+    for (std::int32_t x = 0; x < 240; ++x) painted += frame.pixel(x, 68) != background;
+    EXPECT_GT(painted, 200);
+    EXPECT_EQ(frame.pixel(120, 20), background);
+    EXPECT_EQ(frame.pixel(120, 120), background);
+    EXPECT_EQ(FlatPointBuffer::size(), 0u);
+    frame.close();
+    app::testing::dropSettings();
 }
 
 // --- Tracks as runs --------------------------------------------------------------------------

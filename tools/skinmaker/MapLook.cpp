@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "skin/testing/SkinTextWriter.h"
@@ -312,6 +313,37 @@ std::vector<MapLookAreaBand> mapLookAreaBands(bool night) {
 const MapLookAreaBand* areaBandAt(const std::vector<MapLookAreaBand>& bands, std::uint16_t type, int level) {
     const MapLookAreaBand* last = nullptr;
     for (const MapLookAreaBand& b : bands) {
+        if (b.type != type) continue;
+        if (level < b.levelBound) return &b;
+        last = &b;
+    }
+    return last;
+}
+
+std::vector<MapLookLineBand> mapLookLineBands(bool night) {
+    std::vector<MapLookLineBand> out;
+    for (const LineStyle& style : lineStyles())
+        for (std::uint16_t t : style.types)
+            for (const LineBand& band : style.bands) {
+                MapLookLineBand b;
+                b.type = t;
+                b.levelBound = band.levelBound;
+                b.drawn = std::string(band.pen) != "none" && band.colour.at(night) != kNone;
+                b.pen = b.drawn ? band.pen : "none";
+                b.pixels = band.pixels;
+                b.metres = band.metres;
+                b.colour = b.drawn ? band.colour.at(night) : 0;
+                b.outlined = band.outlinePixels > 0 && band.outline.at(night) != kNone;
+                b.outlinePixels = b.outlined ? band.outlinePixels : 0;
+                b.outline = b.outlined ? band.outline.at(night) : 0;
+                out.push_back(b);
+            }
+    return out;
+}
+
+const MapLookLineBand* lineBandAt(const std::vector<MapLookLineBand>& bands, std::uint16_t type, int level) {
+    const MapLookLineBand* last = nullptr;
+    for (const MapLookLineBand& b : bands) {
         if (b.type != type) continue;
         if (level < b.levelBound) return &b;
         last = &b;

@@ -46,6 +46,30 @@ std::uint32_t mapLookBackground(bool night);
 // a style.
 const MapLookAreaBand* areaBandAt(const std::vector<MapLookAreaBand>& bands, std::uint16_t type, int level);
 
+// The line styles as the polylines section holds them (every subtype has
+// the same bands), for drawing the same look with other renderers: one
+// entry per type and band, in file order.  Colours are 0xRRGGBB.
+struct MapLookLineBand {
+    std::uint16_t type = 0;
+    // As the area bands' bound.
+    int levelBound = 0;
+    // No line: the type is hidden in this band.
+    bool drawn = false;
+    // "solid", "dash" or "dot" (dashes and dots are one pixel wide).
+    std::string pen;
+    // The width: the pixels, or the larger of the pixels and the metres
+    // at the view's scale when metres is not 0.
+    int pixels = 0;
+    int metres = 0;
+    std::uint32_t colour = 0;
+    // The second pen: a solid line of outlinePixels in the outline colour.
+    bool outlined = false;
+    int outlinePixels = 0;
+    std::uint32_t outline = 0;
+};
+std::vector<MapLookLineBand> mapLookLineBands(bool night);
+const MapLookLineBand* lineBandAt(const std::vector<MapLookLineBand>& bands, std::uint16_t type, int level);
+
 // The look of names on the map as the map sections give it: the skin font
 // of the names along a line type (empty for a type without a style), the
 // fonts of point and area names, and the text and halo colours all of them

@@ -1,7 +1,10 @@
 #include "tools/skinmaker/MapnikStyle.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "skin/testing/SkinTextWriter.h"
 #include "tools/skinmaker/MapLook.h"
@@ -80,6 +83,43 @@ std::string layer(const char* name, const std::string& osmFile, const char* ogrL
     return xml;
 }
 
+// The band's width in pixels at the request's scale.
+double lineWidthOf(const MapLookLineBand& band, double metresPerPixel) {
+    const double pixels = band.pixels;
+    if (band.metres == 0 || metresPerPixel <= 0) return pixels;
+    return std::max(pixels, band.metres / metresPerPixel);
+}
+
+std::string widthText(double width) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", width);
+    return buffer;
+}
+
+std::string lineStyle(const MapnikStyleRequest& request) {
+    const std::vector<MapLookLineBand> bands = mapLookLineBands(request.night);
+    std::string xml = std::string("  <Style name=\"") + kMapnikLineLayer + "\">\n";
+    for (const MapnikLineRule& rule : request.lines) {
+        const MapLookLineBand* band = lineBandAt(bands, rule.type, request.level);
+        if (!band) throw std::invalid_argument("a line type without a line style");
+        if (!band->drawn) continue;
+        const bool solid = band->pen == "solid";
+        const double full = lineWidthOf(*band, request.metresPerPixel);
+        const double width = solid ? full : 1;
+        xml += "    <Rule>\n";
+        xml += "      <Filter>[" + plain(rule.key) + "] = '" + plain(rule.value) + "'</Filter>\n";
+        if (band->outlined)
+            xml += "      <LineSymbolizer stroke=\"" + hexColour(band->outline) + "\" stroke-width=\"" +
+                   widthText(full + 2 * band->outlinePixels) + "\"/>\n";
+        xml += "      <LineSymbolizer stroke=\"" + hexColour(band->colour) + "\" stroke-width=\"" +
+               widthText(width) + "\"";
+        if (!solid) xml += band->pen == "dash" ? " stroke-dasharray=\"6,6\"" : " stroke-dasharray=\"3,3\"";
+        xml += "/>\n    </Rule>\n";
+    }
+    xml += "  </Style>\n";
+    return xml;
+}
+
 std::string labelStyles(const MapnikStyleRequest& request) {
     std::string xml;
     xml += std::string("  <Style name=\"") + kMapnikAreaLabelLayer + "\">\n";
@@ -135,10 +175,13 @@ std::string mapnikStyleXml(const MapnikStyleRequest& request) {
         xml += "    </Rule>\n";
     }
     xml += "  </Style>\n";
+    const bool lines = !request.lines.empty();
+    if (lines) xml += lineStyle(request);
     const bool labels =
         !request.areaLabels.empty() || !request.lineLabels.empty() || !request.pointLabels.empty();
     if (labels) xml += labelStyles(request);
     xml += layer(kMapnikAreaLayer, request.osmFile, "multipolygons");
+    if (lines) xml += layer(kMapnikLineLayer, request.osmFile, "lines");
     if (labels) {
         xml += layer(kMapnikAreaLabelLayer, request.osmFile, "multipolygons");
         xml += layer(kMapnikLineLabelLayer, request.osmFile, "lines");

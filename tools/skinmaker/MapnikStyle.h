@@ -5,6 +5,11 @@
 // skin does) in the colours of the band that applies at one view level.
 // Types hidden at that level get no rule.
 //
+// Given line rules, the ways of each line type are stroked in a layer of
+// their own over the areas, in the colour and width of the type's band at
+// the level, over a wider line in the outline colour where the band has an
+// outline; dashed and dotted pens one pixel wide.
+//
 // Given label rules, the names go on in layers of their own, drawn over the
 // areas: along the
 // ways of the line types named (in the font of the type's line style), at
@@ -28,6 +33,13 @@ struct MapnikAreaRule {
     std::string value;
 };
 
+// The ways of a line type: those whose tag key has the value.
+struct MapnikLineRule {
+    std::uint16_t type = 0;
+    std::string key;
+    std::string value;
+};
+
 // The features of a type that carry a name: ways, points or areas whose tag
 // key has the value.
 struct MapnikLabelRule {
@@ -38,6 +50,10 @@ struct MapnikLabelRule {
 
 struct MapnikStyleRequest {
     std::vector<MapnikAreaRule> areas;
+    std::vector<MapnikLineRule> lines;
+    // Ground metres per pixel at the level, for line widths given in metres;
+    // 0 takes their pixels alone.
+    double metresPerPixel = 0;
     std::vector<MapnikLabelRule> lineLabels;
     std::vector<MapnikLabelRule> pointLabels;
     std::vector<MapnikLabelRule> areaLabels;
@@ -56,6 +72,7 @@ struct MapnikStyleRequest {
 
 // Style and layer names, in drawing order.
 inline constexpr const char* kMapnikAreaLayer = "areas";
+inline constexpr const char* kMapnikLineLayer = "lines";
 inline constexpr const char* kMapnikAreaLabelLayer = "area_labels";
 inline constexpr const char* kMapnikLineLabelLayer = "line_labels";
 inline constexpr const char* kMapnikPointLabelLayer = "point_labels";
@@ -65,7 +82,8 @@ inline constexpr const char* kMapnikDataSrs = "epsg:4326";
 
 // The Map XML.  Throws std::invalid_argument for a tag that is no plain
 // name or value (it would need quoting inside the filter), and for a line
-// label type without a line style.
+// label type without a line style.  Line rules of types without a style
+// are refused too.
 std::string mapnikStyleXml(const MapnikStyleRequest& request);
 
 }  // namespace skin::maker

@@ -12,6 +12,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "skin/testing/ParseOutcome.h"
@@ -99,6 +100,121 @@ TEST(MapnikStyleTest, RulesTakeTheColoursOfTheParsedSkinAtTheLevel) {
                       std::string::npos);
         }
     }
+}
+
+// A line rule's strokes: the wider outline line under it (empty colour
+// for none) and the line itself.
+struct Stroke {
+    std::string outline;
+    std::string outlineWidth;
+    std::string colour;
+    std::string width;
+    std::string dashes;
+};
+
+std::map<std::string, Stroke> strokesOf(const std::string& xml) {
+    std::map<std::string, Stroke> out;
+    const std::regex rule(
+        R"re(<Rule>\s*<Filter>([^<]*)</Filter>\s*)re"
+        R"re((<LineSymbolizer stroke="(#[0-9A-F]{6})" stroke-width="([0-9.]+)"/>\s*)?)re"
+        R"re(<LineSymbolizer stroke="(#[0-9A-F]{6})" stroke-width="([0-9.]+)"( stroke-dasharray="([0-9,]+)")?/>)re"
+        R"re(\s*</Rule>)re");
+    for (std::sregex_iterator it(xml.begin(), xml.end(), rule), end; it != end; ++it)
+        out[(*it)[1]] = {(*it)[3], (*it)[4], (*it)[5], (*it)[6], (*it)[8]};
+    return out;
+}
+
+// The line band the skin's lookup takes at the level (subtype 0).
+const graphics::PolylineStyle* parsedLineBand(const graphics::SkinData& data, std::uint16_t type, int level) {
+    const graphics::PolylineStyle* last = nullptr;
+    for (const graphics::PolylineStyle& s : data.polylines) {
+        if (s.typeBegin != type || s.subBegin != 0) continue;
+        if (level < s.n) return &s;
+        last = &s;
+    }
+    return last;
+}
+
+// The roads, the river and the rail stroke as the parsed skin's pens: the
+// parser widens pen 1 by the outline on both sides and, for a dashed line
+// with an outline, makes pen 1 the solid outline and pen 2 the dashes.
+TEST(MapnikStyleTest, LineRulesStrokeWithThePensOfTheParsedSkinAtTheLevel) {
+    for (const bool night : {false, true}) {
+        os::Vector<std::int32_t> icons;
+        for (std::int32_t n = 1; n <= kMapLookIconCount; ++n) icons.pushBack(n);
+        graphics::SkinData data;
+        ASSERT_EQ(skin::testing::parseText(defaultSkinFile(night), data, icons).kind, "");
+        for (const int level : {3, 8, 12, 18}) {
+            MapnikStyleRequest request;
+            request.level = level;
+            request.night = night;
+            for (const map::demo::OsmAreaTag& tag : map::demo::osmRoadTags())
+                request.lines.push_back({tag.type, tag.key, tag.value});
+            request.lines.push_back({0x1F, "waterway", "river"});
+            request.lines.push_back({0x14, "railway", "rail"});
+            const std::map<std::string, Stroke> strokes = strokesOf(mapnikStyleXml(request));
+            std::size_t expected = 0;
+            for (const MapnikLineRule& line : request.lines) {
+                const std::string filter = "[" + line.key + "] = '" + line.value + "'";
+                const std::string what =
+                    filter + " at level " + std::to_string(level) + (night ? " night" : "");
+                const graphics::PolylineStyle* band = parsedLineBand(data, line.type, level);
+                ASSERT_NE(band, nullptr) << what;
+                const auto found = strokes.find(filter);
+                if (band->pen == 5) {
+                    EXPECT_EQ(found, strokes.end()) << what << ": a hidden type gets no rule";
+                    continue;
+                }
+                ++expected;
+                ASSERT_NE(found, strokes.end()) << what;
+                const Stroke& stroke = found->second;
+                const bool outlined = band->outlinePen != 5;
+                const bool dashed = band->outlinePen == 1 || band->outlinePen == 2 || band->pen != 0;
+                if (!outlined) {
+                    EXPECT_EQ(stroke.outline, "") << what;
+                    EXPECT_EQ(stroke.colour, htmlColour(band->t1)) << what;
+                    EXPECT_EQ(stroke.width, dashed ? "1" : std::to_string(band->main.first)) << what;
+                } else if (band->outlinePen == 0) {
+                    EXPECT_EQ(stroke.outline, htmlColour(band->outlineColour)) << what;
+                    EXPECT_EQ(stroke.outlineWidth, std::to_string(band->main.first)) << what;
+                    EXPECT_EQ(stroke.colour, htmlColour(band->t1)) << what;
+                    EXPECT_EQ(stroke.width, std::to_string(band->main.first - 2 * band->outline.first))
+                        << what;
+                } else {
+                    // The solid pen 1 under the dashes of pen 2.
+                    EXPECT_EQ(stroke.outline, htmlColour(band->t1)) << what;
+                    EXPECT_EQ(stroke.outlineWidth, std::to_string(band->main.first)) << what;
+                    EXPECT_EQ(stroke.colour, htmlColour(band->outlineColour)) << what;
+                    EXPECT_EQ(stroke.width, "1") << what;
+                }
+                const int dashStyle = outlined && band->outlinePen != 0 ? band->outlinePen : band->pen;
+                EXPECT_EQ(stroke.dashes, dashStyle == 1 ? "6,6" : dashStyle == 2 ? "3,3" : "") << what;
+            }
+            EXPECT_EQ(strokes.size(), expected);
+        }
+    }
+}
+
+TEST(MapnikStyleTest, LineWidthsInMetresFollowTheScale) {
+    const std::vector<MapLookLineBand> bands = mapLookLineBands(false);
+    // The motorway near by: 8 pixels or 24 metres with a 1-pixel outline.
+    const MapLookLineBand* near = lineBandAt(bands, 0x01, 3);
+    ASSERT_NE(near, nullptr);
+    ASSERT_EQ(near->metres, 24);
+    ASSERT_EQ(near->pixels, 8);
+    MapnikStyleRequest request;
+    request.level = 3;
+    request.lines = {{0x01, "highway", "motorway"}};
+    for (const auto& [metresPerPixel, width] :
+         {std::pair{0.0, "8"}, std::pair{10.0, "8"}, std::pair{2.0, "12"}, std::pair{0.5, "48"}}) {
+        request.metresPerPixel = metresPerPixel;
+        const std::map<std::string, Stroke> strokes = strokesOf(mapnikStyleXml(request));
+        ASSERT_EQ(strokes.size(), 1u);
+        EXPECT_EQ(strokes.begin()->second.width, width) << metresPerPixel;
+    }
+    // A line type the skin has no style for.
+    request.lines = {{0x7777, "highway", "unknown"}};
+    EXPECT_THROW(mapnikStyleXml(request), std::invalid_argument);
 }
 
 // A text symbolizer's attributes by its rule's filter.

@@ -348,6 +348,7 @@ void strokePolylineAA(Painter& p, const Point* points, std::uint32_t count, std:
 // --- Painter operations --------------------------------------------------------
 
 void Painter::strokePolylineFixed(const Point* points, std::uint32_t count, Color c, std::int32_t width) {
+    observe(PainterCall{PainterCall::Polyline, points, count, c, 0, width});
     if (!drawableWithFormat(*this)) return;
     penColor = nativeColor(c);
     strokePolylineAA(*this, points, count, width, false);
@@ -377,11 +378,16 @@ bool Painter::fillPolygonOutlined(const Point* points, std::uint32_t count, Colo
 }
 
 void Painter::strokePolylinePen(const Point* points, std::uint32_t count, const StrokePen& pen) {
+    const std::int32_t w = saturate(std::int64_t{pen.width} * 256 + 128);
+    if (pen.style == 0)
+        observe(PainterCall{PainterCall::Polyline, points, count, pen.color, 0, std::max(w, 256)});
+    else if (pen.style == 1 || pen.style == 2)
+        observe(PainterCall{PainterCall::DashedPolyline, points, count, pen.color, 0, pen.style == 1 ? 63 : 7,
+                            pen.style == 1 ? 12 : 6});
     if (count < 2 || points == nullptr || !drawableWithFormat(*this)) return;
     switch (pen.style) {
     case 0: {
         penColor = nativeColor(pen.color);
-        const std::int32_t w = saturate(std::int64_t{pen.width} * 256 + 128);
         strokePolylineAA(*this, points, count, std::max(w, 256), false);
         break;
     }

@@ -1,0 +1,119 @@
+#include "render/testing/DemoTownFrame.h"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "map/formats/Map.h"
+#include "map/formats/MapFileLocation.h"
+#include "map/formats/MapFormatRegistry.h"
+#include "map/formats/VectorMapClasses.h"
+#include "map/testing/TestMap.h"
+#include "render/draw/Skin.h"
+#include "render/frame/MapFrame.h"
+#include "render/labels/TiledLabelLayout.h"
+#include "tools/demoatlas/DemoAtlas.h"
+#include "tools/demoatlas/TownGenerator.h"
+
+namespace render::testing {
+
+namespace {
+
+constexpr FrameScreen kTownScreen{DemoTownFrame::kWidth, DemoTownFrame::kHeight, 0};
+
+std::unique_ptr<map::Map> openTownMap(const map::demo::AtlasFile& file) {
+    const std::u16string path = u"\\maps\\" + std::u16string(file.name.begin(), file.name.end());
+    map::MapFileLocation location;
+    location.path = os::String(path.c_str(), static_cast<std::uint32_t>(path.size()));
+    std::unique_ptr<map::Map> opened(
+        map::MapFormatRegistry::instance().createMap(new map::testing::MemorySource(file.bytes), location,
+                                                     0x1C, 0, nullptr));
+    if (!opened) throw std::runtime_error("the town's map " + file.name + " does not open");
+    return opened;
+}
+
+// The town's maps drawn one after the other as the atlas draws a town's
+// maps: the drawing map (areas and models) first, then the classic map's
+// areas, lines and points, then the routing map's roads (the classic map
+// hands on no roads) in the line pass.
+class TownMapSet final : public map::testing::TestMap {
+public:
+    explicit TownMapSet(const map::demo::Model& model, std::uint32_t seed) : TestMap(setLocation()) {
+        for (const map::demo::AtlasFile& file : map::demo::demoAtlasMaps(model, seed)) {
+            if (file.name == "drawing.y3d") drawing_ = openTownMap(file);
+            if (file.name == "town.ym2") classic_ = openTownMap(file);
+            if (file.name == "roads.ym2") routing_ = openTownMap(file);
+        }
+        if (!drawing_ || !classic_ || !routing_) throw std::runtime_error("the town has not all its maps");
+    }
+
+    void draw(map::MapRenderContext& ctx, std::int32_t value) override { drawPasses(ctx, value); }
+    void drawPasses(map::MapRenderContext& ctx, std::int32_t value) override {
+        const std::int32_t stage = ctx.stage();
+        const bool flat = !ctx.is3D();
+        ctx.setStage(2);
+        drawing_->draw(ctx, 0);
+        ctx.flushLevel();
+        for (std::int32_t pass = flat ? 2 : 1; pass >= 1; --pass) {
+            ctx.setStage(pass);
+            classic_->draw(ctx, value);
+        }
+        ctx.setStage(1);
+        routing_->draw(ctx, value);
+        ctx.setStage(stage);
+    }
+
+private:
+    static map::MapFileLocation setLocation() {
+        map::MapFileLocation location;
+        location.path = os::String(u"\\maps\\town");
+        location.streamSource = new map::testing::MemorySource({});
+        return location;
+    }
+
+    std::unique_ptr<map::Map> drawing_;
+    std::unique_ptr<map::Map> classic_;
+    std::unique_ptr<map::Map> routing_;
+};
+
+}  // namespace
+
+DemoTownFrame::DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed, bool labels)
+    : model_(map::demo::generateTown(seed)),
+      skin_(std::move(skin)),
+      ctx_(kTownScreen, nullptr, &units_, nullptr, false) {
+    map::registerVectorMapClasses();
+    map::registerModelAndTextureMapClasses();
+    maps_ = std::make_unique<TownMapSet>(model_, seed);
+    map::Map::setCurrentMap(maps_.get());
+    ctx_.setLabelLayout(labels ? std::make_unique<TiledLabelLayout>() : nullptr);
+}
+
+DemoTownFrame::~DemoTownFrame() {
+    if (map::Map::currentMap() == maps_.get()) map::Map::setCurrentMap(nullptr);
+}
+
+MapViewport DemoTownFrame::view(float level, std::int32_t tilt) const {
+    const os::Point size{kWidth, kHeight};
+    MapViewport view;
+    view.setScreenRect(size, 0);
+    view.setScale(size, units_, nullptr, level);
+    const map::demo::Town& town = model_.towns.at(0);
+    view.setCenter(nullptr, os::Point{town.centre.x, town.centre.y});
+    if (tilt != 90) view.setTilt(size, tilt);
+    return view;
+}
+
+bool DemoTownFrame::frame(const MapViewport& view) {
+    FrameRequest request;
+    request.painter = &page_;
+    request.drawRect = os::Rect(0, 0, kWidth, kHeight);
+    request.view = &view;
+    request.skin = skin_;
+    request.screen = kTownScreen;
+    request.isMain = false;
+    return MapFrame::runFrame(ctx_, request);
+}
+
+}  // namespace render::testing

@@ -1,0 +1,66 @@
+// The demo town as the map screen shows it: the town of a seed written as
+// the demo atlas writes its maps (the classic, routing and drawing maps),
+// opened from memory as the program opens each map and drawn as one map
+// set, the current map while this lives; whole frames of it drawn by the
+// frame driver into a render context with a tiled label layout, in the
+// skin given.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/memory/RefObject.h"
+#include "graphics/raster/core/Painter.h"
+#include "render/context/MapRenderContext.h"
+#include "render/testing/ViewFixtures.h"
+#include "render/view/MapViewport.h"
+#include "tools/demoatlas/TownModel.h"
+
+namespace map {
+class Map;
+}
+
+namespace render {
+
+class Skin;
+
+namespace testing {
+
+class DemoTownFrame {
+public:
+    static constexpr std::int32_t kWidth = 800;
+    static constexpr std::int32_t kHeight = 480;
+    // The level at which the whole town fits on the page, and one at which
+    // a few streets fill it.
+    static constexpr float kTownLevel = 8;
+    static constexpr float kStreetLevel = 4;
+
+    // Without labels the context has no label layout.  Throws
+    // std::runtime_error when a map of the town does not open.
+    explicit DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed = 1, bool labels = true);
+    ~DemoTownFrame();
+    DemoTownFrame(const DemoTownFrame&) = delete;
+    DemoTownFrame& operator=(const DemoTownFrame&) = delete;
+
+    // The page's view of the town's centre at the level, tilted by tilt
+    // degrees (90: top-down).
+    MapViewport view(float level, std::int32_t tilt) const;
+    // One whole frame of the view; true when the frame reports itself
+    // complete.
+    bool frame(const MapViewport& view);
+
+    const map::demo::Model& model() const { return model_; }
+    graphics::Painter& page() { return page_; }
+    MapRenderContext& context() { return ctx_; }
+
+private:
+    map::demo::Model model_;
+    std::unique_ptr<map::Map> maps_;
+    os::RefPtr<Skin> skin_;
+    FixedUnits units_;
+    graphics::Painter page_{graphics::Argb32, kWidth, kHeight};
+    MapRenderContext ctx_;
+};
+
+}  // namespace testing
+}  // namespace render
