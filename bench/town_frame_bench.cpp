@@ -27,10 +27,12 @@
 #include <mapnik/unicode.hpp>
 #include <mapnik/value.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -55,7 +57,6 @@
 #include "tools/demoatlas/DrawnTypes.h"
 #include "tools/demoatlas/OsmExport.h"
 #include "tools/demoatlas/TownModel.h"
-#include "tools/skinmaker/MapLook.h"
 #include "tools/skinmaker/MapnikStyle.h"
 
 #include "DemoTownSide.h"
@@ -259,27 +260,33 @@ void MapnikTownFrame(benchmark::State& state) {
 }
 BENCHMARK(MapnikTownFrame)->Unit(benchmark::kMillisecond);
 
-// The share of each picture drawn in another colour than the land: the two
-// should roughly agree, or one side is not drawing the town.
-// TOWN_FRAME_PICTURES names a folder to save both pictures in.
+// The share of each picture drawn in another colour than its land (its
+// commonest colour): the two should roughly agree, or one side is not
+// drawing the town.  TOWN_FRAME_PICTURES names a folder to save both
+// pictures in.
+double inkShare(const std::vector<std::uint32_t>& pixels) {
+    std::map<std::uint32_t, std::size_t> counts;
+    for (const std::uint32_t p : pixels) ++counts[p | 0xFF000000u];
+    std::size_t land = 0;
+    for (const auto& [colour, n] : counts) land = std::max(land, n);
+    return 100.0 * static_cast<double>(pixels.size() - land) / static_cast<double>(pixels.size());
+}
+
 void compareInk() {
     OurSide& side = ourSide();
     side.town->frame(side.view);
     const graphics::Painter& page = side.town->page();
-    const std::uint32_t rgb = skin::maker::mapLookBackground(false);
-    // Both keep red in the low byte.
-    const std::uint32_t land = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFF);
     mapnik::image_rgba8 image(W, H);
     mapnik::agg_renderer<mapnik::image_rgba8> renderer(mapnikSide().map, image);
     renderer.apply();
-    std::size_t ours = 0, theirs = 0;
+    std::vector<std::uint32_t> ours, theirs;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            ours += (page.target->pixels[y * W + x] | 0xFF000000u) != land;
-            theirs += (image(x, y) | 0xFF000000u) != land;
+            ours.push_back(page.target->pixels[y * W + x]);
+            theirs.push_back(image(x, y));
         }
-    std::printf("pixels in another colour than the land: ours %.1f %%, Mapnik %.1f %%\n",
-                100.0 * static_cast<double>(ours) / (W * H), 100.0 * static_cast<double>(theirs) / (W * H));
+    std::printf("pixels in another colour than the land: ours %.1f %%, Mapnik %.1f %%\n", inkShare(ours),
+                inkShare(theirs));
     if (const char* folder = std::getenv("TOWN_FRAME_PICTURES")) {
         mapnik::image_rgba8 copy(W, H);
         for (int y = 0; y < H; ++y)

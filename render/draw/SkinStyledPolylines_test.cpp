@@ -178,11 +178,17 @@ TEST_F(StyledPolylines, TiltedViewLaysSolidPensOnTheGroundAndStrokesTheRest) {
     EXPECT_EQ(general[1].colour, dashed.pen2.color);
     EXPECT_EQ(general[0].points, q8);
     EXPECT_EQ(general[1].points, q8);
-    // Solid pens are a band on the ground: no screen polyline of a pen.
-    for (const std::uint16_t type : {kSolidOnly, kTwoSolid})
-        for (const RecordedCall& call : draw(type, line))
+    // Solid pens are a band on the ground: polygons, no screen polyline of a
+    // pen.
+    for (const std::uint16_t type : {kSolidOnly, kTwoSolid}) {
+        std::size_t polygons = 0;
+        for (const RecordedCall& call : draw(type, line)) {
             EXPECT_TRUE(call.kind != PainterCall::Polyline && call.kind != PainterCall::DashedPolyline)
                 << type;
+            polygons += call.kind == PainterCall::BatchPolygon || call.kind == PainterCall::FillPolygon;
+        }
+        EXPECT_GT(polygons, 0u) << type;
+    }
     // Far behind the viewer nothing is left of the line on the screen.
     const os::Point c = frame_.ctx.view().center;
     const std::int32_t side = std::abs(frame_.mapPoint(0, 0).y - frame_.mapPoint(0, 136).y);

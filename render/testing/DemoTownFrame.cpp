@@ -10,6 +10,7 @@
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/testing/TestMap.h"
+#include "map/testing/TestRoadSpatialIndex.h"
 #include "render/draw/Skin.h"
 #include "render/frame/MapFrame.h"
 #include "render/labels/TiledLabelLayout.h"
@@ -79,12 +80,13 @@ private:
 
 }  // namespace
 
-DemoTownFrame::DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed, bool labels)
+DemoTownFrame::DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed, bool labels, bool roads)
     : model_(map::demo::generateTown(seed)),
       skin_(std::move(skin)),
       ctx_(kTownScreen, nullptr, &units_, nullptr, false) {
     map::registerVectorMapClasses();
     map::registerModelAndTextureMapClasses();
+    if (roads) roadIndex_ = std::make_unique<map::testing::ScopedTestRoadSpatialIndex>();
     maps_ = std::make_unique<TownMapSet>(model_, seed);
     map::Map::setCurrentMap(maps_.get());
     ctx_.setLabelLayout(labels ? std::make_unique<TiledLabelLayout>() : nullptr);
@@ -92,6 +94,7 @@ DemoTownFrame::DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed, bool lab
 
 DemoTownFrame::~DemoTownFrame() {
     if (map::Map::currentMap() == maps_.get()) map::Map::setCurrentMap(nullptr);
+    maps_.reset();
 }
 
 MapViewport DemoTownFrame::view(float level, std::int32_t tilt) const {

@@ -3,7 +3,8 @@
 // opened from memory as the program opens each map and drawn as one map
 // set, the current map while this lives; whole frames of it drawn by the
 // frame driver into a render context with a tiled label layout, in the
-// skin given.
+// skin given.  The routing map's roads are found through the tests' road
+// spatial index while this lives.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,10 @@
 
 namespace map {
 class Map;
+namespace testing {
+class ScopedTestRoadSpatialIndex;
 }
+}  // namespace map
 
 namespace render {
 
@@ -35,9 +39,11 @@ public:
     static constexpr float kTownLevel = 8;
     static constexpr float kStreetLevel = 4;
 
-    // Without labels the context has no label layout.  Throws
+    // Without labels the context has no label layout; without roads the
+    // routing map has no road spatial index and draws no roads.  Throws
     // std::runtime_error when a map of the town does not open.
-    explicit DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed = 1, bool labels = true);
+    explicit DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed = 1, bool labels = true,
+                           bool roads = true);
     ~DemoTownFrame();
     DemoTownFrame(const DemoTownFrame&) = delete;
     DemoTownFrame& operator=(const DemoTownFrame&) = delete;
@@ -55,6 +61,9 @@ public:
 
 private:
     map::demo::Model model_;
+    // The routing map finds its roads through a road spatial index, which
+    // the program does not build yet: the tests' index over every edge.
+    std::unique_ptr<map::testing::ScopedTestRoadSpatialIndex> roadIndex_;
     std::unique_ptr<map::Map> maps_;
     os::RefPtr<Skin> skin_;
     FixedUnits units_;

@@ -1,8 +1,10 @@
 // Whole frames of the demo town, drawn again and again in one view, settle
 // into a steady state that allocates nothing: the maps' decoded rows, the
 // frame's point and polyline pools, meshes and batches keep what they grew
-// to.  The frames have no label layout.  This test program counts every
-// allocation of the process.
+// to.  The frames leave out the labels and the routing map's roads, whose
+// queuing (point label texts, the road walk's edge lists, the row sort's
+// buffer) still asks the heap in every frame.  This test program counts
+// every allocation of the process.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -27,7 +29,7 @@ protected:
 TEST_F(DemoTownFrameAllocations, TheThirdFrameOfAViewAllocatesNothing) {
     os::testing::CountingHeapScope heap;
     testing::RecordedScene scene;
-    DemoTownFrame town{os::RefPtr<Skin>(skin_->skin()), 1, false};
+    DemoTownFrame town{os::RefPtr<Skin>(skin_->skin()), 1, false, false};
     struct Case {
         float level;
         std::int32_t tilt;
