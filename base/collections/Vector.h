@@ -137,6 +137,18 @@ public:
         return relocate(n);
     }
 
+    // Room for n more elements: a full vector grows by half its length (16
+    // when empty), more when n asks for it.  False, unchanged, when the
+    // room cannot be had.
+    bool reserveMore(std::uint32_t n) {
+        const std::uint64_t s = size();
+        if (s + n > UINT32_MAX) return false;
+        if (capacity() - s >= n) return true;
+        std::uint64_t want = s == 0 ? 16 : s + (s / 2 > 1 ? s / 2 : 1);
+        if (want < s + n || want > UINT32_MAX) want = s + n;
+        return reserve(static_cast<std::uint32_t>(want));
+    }
+
     // New elements are value-initialised (zero for plain values); a
     // shrinking resize keeps the storage.
     bool resize(std::uint32_t n) {

@@ -107,6 +107,22 @@ TEST(Vector, ReserveIsExactAndNeverShrinks) {
     EXPECT_EQ(v.capacity(), 38u);
 }
 
+TEST(Vector, ReserveMoreGrowsByHalfOrByWhatIsAsked) {
+    Vector<std::uint32_t> v;
+    ASSERT_TRUE(v.reserveMore(3));
+    EXPECT_EQ(v.capacity(), 16u);  // an empty vector takes sixteen
+    ASSERT_TRUE(v.resize(16));
+    ASSERT_TRUE(v.reserveMore(1));
+    EXPECT_EQ(v.capacity(), 24u);  // full: half its length more
+    ASSERT_TRUE(v.reserveMore(8));
+    EXPECT_EQ(v.capacity(), 24u);  // room enough: unchanged
+    ASSERT_TRUE(v.reserveMore(40));
+    EXPECT_EQ(v.capacity(), 56u);  // more than half asked: exactly that
+    EXPECT_FALSE(v.reserveMore(UINT32_MAX));
+    EXPECT_EQ(v.capacity(), 56u);
+    EXPECT_EQ(v.size(), 16u);
+}
+
 TEST(Vector, AppendReservesTwiceTheSizeOrSizePlusCount) {
     struct Case {
         std::uint32_t size, capacity, count, expectedCapacity;

@@ -62,13 +62,6 @@ std::uint32_t buildingBitLength64(std::uint64_t v) {
                         : os::bitLength(static_cast<std::uint32_t>(v));
 }
 
-// Room for n, grown by half at least.
-bool buildingRoomFor(os::Vector<os::Point3>& v, std::uint32_t n) {
-    if (v.capacity() >= n) return true;
-    const std::uint32_t grown = v.capacity() + v.capacity() / 2;
-    return v.reserve(n > grown ? (n < 16 ? 16 : n) : grown);
-}
-
 // What every wall of one building shares.
 struct BuildingWallLight {
     Color wall = 0;
@@ -190,7 +183,7 @@ void MapRenderContext::drawExtrudedPolygon(const TiltedPolygon& record, const gr
         const std::uint32_t length = *ring;
         const std::uint32_t base = meshVertices_.size();
         // A vertex array that cannot grow ends the building's walls.
-        if (!buildingRoomFor(meshVertices_, base + length) || !meshVertices_.resize(base + length)) break;
+        if (!meshVertices_.reserveMore(length) || !meshVertices_.resize(base + length)) break;
         os::Point firstScreen;
         os::Point previousScreen;
         bool previousDrawn = false;

@@ -38,21 +38,7 @@ os::Point3 road3dPointAtHeight(const os::Point3& p, const os::Point3& q, std::in
     return os::Point3{along(p.x, q.x), along(p.y, q.y), z};
 }
 
-// Room for n more, grown by half at least so that pieces appended one by
-// one do not copy the array each time.
-template <class T>
-bool road3dRoomFor(os::Vector<T>& v, std::uint32_t more) {
-    const std::uint64_t n = std::uint64_t{v.size()} + more;
-    if (n > 0x7FFFFFFF) return false;
-    if (v.capacity() >= n) return true;
-    const std::uint32_t grown = v.capacity() + v.capacity() / 2;
-    const std::uint32_t want = static_cast<std::uint32_t>(n);
-    return v.reserve(want > grown ? (want < 16 ? 16 : want) : grown);
-}
-
-bool road3dAppend(os::Vector<os::Point3>& v, const os::Point3& p) {
-    return road3dRoomFor(v, 1) && v.pushBack(p);
-}
+bool road3dAppend(os::Vector<os::Point3>& v, const os::Point3& p) { return v.pushBack(p); }
 
 }  // namespace
 

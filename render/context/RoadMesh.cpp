@@ -8,6 +8,9 @@ namespace {
 
 std::int32_t rowHeightValue = RoadMesh::kFrameRowHeight;
 
+// More vertices than a frame could show come only from damaged data.
+constexpr std::uint32_t kMaxVertices = 0xFFFFFFu;
+
 // The memory-pressure registry's entry of a mesh: its mutex is the mesh's
 // lock, and a release asks the mesh for its spare capacity.
 class RoadMeshHolder final : public os::CacheBase {
@@ -18,18 +21,6 @@ public:
 private:
     RoadMesh& mesh_;
 };
-
-// Room for n more elements: a full vector grows by half its length (16 when
-// empty), more when n asks for it.
-template <class T>
-bool meshRoomFor(os::Vector<T>& v, std::uint32_t n) {
-    const std::uint32_t size = v.size();
-    if (n > 0xFFFFFFu - size) return false;
-    if (v.capacity() - size >= n) return true;
-    std::uint32_t grown = size == 0 ? 16 : size + (size / 2 > 0 ? size / 2 : 1);
-    if (grown < size + n) grown = size + n;
-    return v.reserve(grown);
-}
 
 bool meshIsOtherLine(std::uint16_t type) {
     const std::uint32_t t = type & 0xFFFu;
@@ -84,7 +75,7 @@ void RoadMesh::reset() {
 bool RoadMesh::appendPoints(const os::Point3* points, std::int32_t count) {
     if (count < 0 || (count > 0 && points == nullptr)) return false;
     const std::uint32_t n = static_cast<std::uint32_t>(count);
-    if (!meshRoomFor(vertices_, n)) return false;
+    if (n > kMaxVertices - vertices_.size() || !vertices_.reserveMore(n)) return false;
     const std::uint32_t first = vertices_.size();
     if (!vertices_.resize(first + n)) return false;
     for (std::uint32_t i = 0; i < n; ++i) vertices_[first + i] = points[i];
@@ -94,7 +85,7 @@ bool RoadMesh::appendPoints(const os::Point3* points, std::int32_t count) {
 bool RoadMesh::appendFlatPoints(const os::Point* points, std::int32_t count, std::int32_t z) {
     if (count < 0 || (count > 0 && points == nullptr)) return false;
     const std::uint32_t n = static_cast<std::uint32_t>(count);
-    if (!meshRoomFor(vertices_, n)) return false;
+    if (n > kMaxVertices - vertices_.size() || !vertices_.reserveMore(n)) return false;
     const std::uint32_t first = vertices_.size();
     if (!vertices_.resize(first + n)) return false;
     for (std::uint32_t i = 0; i < n; ++i) vertices_[first + i] = os::Point3{points[i].x, points[i].y, z};
@@ -103,7 +94,6 @@ bool RoadMesh::appendFlatPoints(const os::Point* points, std::int32_t count, std
 
 bool RoadMesh::appendToRow(std::int32_t row, RoadPiece& piece) {
     os::Vector<RoadPiece>& target = rows_[row];
-    if (!meshRoomFor(target, 1)) return false;
     piece.indexInRow = static_cast<std::int32_t>(target.size());
     return target.pushBack(piece);
 }

@@ -13,17 +13,6 @@ os::Point nodesDirection(const os::Point3& from, const os::Point3& to) {
     return os::Point{to.x - from.x, to.y - from.y};
 }
 
-// Room for n more, grown by half at least.
-template <class T>
-bool nodesRoomFor(os::Vector<T>& v, std::uint32_t more) {
-    const std::uint64_t n = std::uint64_t{v.size()} + more;
-    if (n > 0x7FFFFFFF) return false;
-    if (v.capacity() >= n) return true;
-    const std::uint32_t grown = v.capacity() + v.capacity() / 2;
-    const std::uint32_t want = static_cast<std::uint32_t>(n);
-    return v.reserve(want > grown ? (want < 16 ? 16 : want) : grown);
-}
-
 // The two directions the continuation compares: the end of a and the start
 // of b going forward, the start of a and the end of b going backward.
 template <class PointsA, class PointsB>
@@ -89,15 +78,14 @@ bool findRoadChains(const RoadMesh& mesh, const os::Vector<RoadPieceRef>& list, 
     for (std::uint32_t first = 0; first < count; ++first) {
         if (taken[first] != 0) continue;
         const std::uint32_t chainStart = pieces.size();
-        if (!nodesRoomFor(chainStarts, 1) || !chainStarts.pushBack(chainStart) || !nodesRoomFor(pieces, 1) ||
-            !pieces.pushBack(static_cast<std::int32_t>(first)))
+        if (!chainStarts.pushBack(chainStart) || !pieces.pushBack(static_cast<std::int32_t>(first)))
             return false;
         taken[first] = 1;
         for (;;) {
             const std::int32_t head = pieces.back();
             const std::int32_t before = freePieceAt(ends, pieceOf(head).start, true);
             if (before < 0 || !follows(head, before, false)) break;
-            if (!nodesRoomFor(pieces, 1) || !pieces.pushBack(before)) return false;
+            if (!pieces.pushBack(before)) return false;
             taken[static_cast<std::uint32_t>(before)] = 1;
         }
         for (std::uint32_t a = chainStart, b = pieces.size() - 1; a < b; ++a, --b) {
@@ -109,7 +97,7 @@ bool findRoadChains(const RoadMesh& mesh, const os::Vector<RoadPieceRef>& list, 
             const std::int32_t tail = pieces.back();
             const std::int32_t after = freePieceAt(starts, pieceOf(tail).end, false);
             if (after < 0 || !follows(tail, after, true)) break;
-            if (!nodesRoomFor(pieces, 1) || !pieces.pushBack(after)) return false;
+            if (!pieces.pushBack(after)) return false;
             taken[static_cast<std::uint32_t>(after)] = 1;
         }
     }
@@ -139,7 +127,7 @@ bool joinRoadPieces(const RoadMesh& mesh, const os::Vector<RoadPieceRef>& list, 
             }
             from = 1;
         }
-        if (!nodesRoomFor(out, n - from)) return false;
+        if (!out.reserveMore(n - from)) return false;
         for (std::uint32_t j = from; j < n; ++j) out.pushBack(points[j]);
     }
     return true;
