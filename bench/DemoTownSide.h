@@ -5,7 +5,10 @@
 // file that includes it.
 #pragma once
 
+#include <benchmark/benchmark.h>
+#include <mapnik/agg_renderer.hpp>
 #include <mapnik/box2d.hpp>
+#include <mapnik/image.hpp>
 #include <mapnik/map.hpp>
 #include <mapnik/proj_transform.hpp>
 #include <mapnik/projection.hpp>
@@ -64,6 +67,19 @@ inline void zoomToView(mapnik::Map& map, const render::MapViewport& view, const 
     mapnik::box2d<double> box(longitudeOf(low.x), latitudeOf(low.y), longitudeOf(high.x), latitudeOf(high.y));
     transform.forward(box);
     map.zoom_to_box(box);
+}
+
+// Mapnik renders the map onto a picture of the size once per iteration;
+// the items are its features.
+inline void renderMapnikFrames(benchmark::State& state, mapnik::Map& map, int width, int height,
+                               std::int64_t features) {
+    mapnik::image_rgba8 image(width, height);
+    for (auto _ : state) {
+        mapnik::agg_renderer<mapnik::image_rgba8> renderer(map, image);
+        renderer.apply();
+        benchmark::DoNotOptimize(image.data());
+    }
+    state.SetItemsProcessed(state.iterations() * features);
 }
 
 }  // namespace

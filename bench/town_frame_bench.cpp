@@ -250,13 +250,7 @@ MapnikSide& mapnikSide() {
 
 void MapnikTownFrame(benchmark::State& state) {
     MapnikSide& side = mapnikSide();
-    mapnik::image_rgba8 image(W, H);
-    for (auto _ : state) {
-        mapnik::agg_renderer<mapnik::image_rgba8> renderer(side.map, image);
-        renderer.apply();
-        benchmark::DoNotOptimize(image.data());
-    }
-    state.SetItemsProcessed(state.iterations() * side.features);
+    renderMapnikFrames(state, side.map, W, H, side.features);
 }
 BENCHMARK(MapnikTownFrame)->Unit(benchmark::kMillisecond);
 
