@@ -283,6 +283,11 @@ void ClassicVectorMap::labelText(std::int32_t ref, os::String& out) {
 }
 
 void ClassicVectorMap::draw(MapRenderContext& context, std::int32_t) {
+    // A frame draws a map in stages 2, 1 and 0 (the atlas in 2 and 1, or in
+    // 1 alone when tilted), and the point labels would be queued in each:
+    // they are handed over once, in stage 1, the one stage every frame has.
+    // A draw outside those stages hands them over too.
+    if (context.stage() == 2 || context.stage() == 0) return;
     if (!context.isDrawing() || !context.isRectVisible(bounds())) return;
     if (!indexA_.isOpen()) return;
     const bool near = context.scaleLevel() <= (context.projection() == 2 ? 9 : 11);

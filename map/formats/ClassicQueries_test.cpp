@@ -605,14 +605,33 @@ TEST_F(ClassicQueriesTest, DrawingFollowsSelectionsStylesAndDensity) {
     EXPECT_EQ(draw([](testing::PointDrawingContext& c) { c.spacing = 0; }).size(), 1u);
 }
 
-TEST_F(ClassicQueriesTest, EveryPassOfADrawHandsTheLabelsAgain) {
+TEST_F(ClassicQueriesTest, AFrameOfStagesHandsEachLabelOnce) {
     OpenedMap opened = open(::map::town());
     ASSERT_TRUE(opened.classic);
-    testing::PointDrawingContext context;
-    testing::CalibratedView(units(1020, 2025)).setUp(context);
-    context.spacing = 1000;
-    opened.map->drawPasses(context, 0);
-    EXPECT_EQ(context.labels.size(), 9u);
+    // The map's own stages (2, 1, 0): each of the three points once.
+    {
+        testing::PointDrawingContext context;
+        testing::CalibratedView(units(1020, 2025)).setUp(context);
+        context.spacing = 1000;
+        opened.map->drawPasses(context, 0);
+        EXPECT_EQ(context.labels.size(), 3u);
+    }
+    // The stages the atlas draws a map in, flat (2 then 1) and tilted (1),
+    // and single draws in one stage; -1 stands for a draw outside a frame.
+    struct Case {
+        std::vector<std::int32_t> stages;
+        std::uint32_t labels;
+    };
+    for (const Case& c : {Case{{2, 1}, 3}, Case{{1}, 3}, Case{{2}, 0}, Case{{0}, 0}, Case{{-1}, 3}}) {
+        testing::PointDrawingContext context;
+        testing::CalibratedView(units(1020, 2025)).setUp(context);
+        context.spacing = 1000;
+        for (std::int32_t stage : c.stages) {
+            context.setStage(stage);
+            opened.map->draw(context, 0);
+        }
+        EXPECT_EQ(context.labels.size(), c.labels) << "stages " << c.stages.size() << " from " << c.stages[0];
+    }
 }
 
 TEST_F(ClassicQueriesTest, WarmDrawsAndVisibleQueriesAllocateNothing) {

@@ -83,5 +83,55 @@ TEST_F(DemoTownFrames, TheTownTopDownAndTiltedWithItsStreets) {
     }
 }
 
+// The streets of the top-down street view: the middle of every road
+// segment on the page shows the road, not what lies under it.  Each probe
+// is compared with the same frame drawn without the routing map's roads
+// (the roads are white over a nearly white land: the picture alone is easily
+// misread).
+TEST_F(DemoTownFrames, TheTopDownStreetViewShowsItsRoads) {
+    NotingHost host;
+    // One town at a time: each is the current map while it lives.
+    std::vector<std::uint32_t> under;
+    {
+        DemoTownFrame withoutRoads{os::RefPtr<Skin>(skin_->skin()), 1, false, false};
+        withoutRoads.frame(withoutRoads.view(DemoTownFrame::kStreetLevel, 90));
+        under = graphics::testing::pixelsOf(withoutRoads.page());
+    }
+    DemoTownFrame withRoads{os::RefPtr<Skin>(skin_->skin()), 1, false, true};
+    const MapViewport view = withRoads.view(DemoTownFrame::kStreetLevel, 90);
+    ASSERT_EQ(view.tiltInUse, view.topDownTilt());
+    withRoads.frame(view);
+    EXPECT_TRUE(host.errors.empty());
+    graphics::testing::saveForLooking(withRoads.page(), "demo_town_streets_top_down_no_labels");
+
+    const map::demo::Model& model = withRoads.model();
+    constexpr std::int32_t kMargin = 12;
+    std::int32_t probes = 0, onRoads = 0;
+    std::map<std::uint32_t, std::int32_t> roadColours;
+    for (const map::demo::Road& road : model.roads) {
+        for (std::size_t i = 0; i + 1 < road.nodes.size(); ++i) {
+            const map::demo::Node& a = model.nodes.at(road.nodes[i]);
+            const map::demo::Node& b = model.nodes.at(road.nodes[i + 1]);
+            os::Point at{0, 0};
+            view.mapToScreenInt(static_cast<std::int32_t>((std::int64_t{a.x} + b.x) / 2),
+                                static_cast<std::int32_t>((std::int64_t{a.y} + b.y) / 2), at);
+            if (at.x < kMargin || at.y < kMargin || at.x >= DemoTownFrame::kWidth - kMargin ||
+                at.y >= DemoTownFrame::kHeight - kMargin)
+                continue;
+            ++probes;
+            const std::uint32_t drawn = graphics::testing::nativeAt(withRoads.page(), at.x, at.y);
+            if (drawn != under.at(static_cast<std::size_t>(at.y) * DemoTownFrame::kWidth + at.x)) {
+                ++onRoads;
+                ++roadColours[drawn];
+            }
+        }
+    }
+    // Without labels nothing lies over the roads: every probe shows the
+    // road's fill, one colour.
+    ASSERT_GE(probes, 10);
+    EXPECT_EQ(onRoads, probes);
+    EXPECT_EQ(roadColours.size(), 1u);
+}
+
 }  // namespace
 }  // namespace render
