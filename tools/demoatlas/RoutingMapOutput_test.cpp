@@ -248,7 +248,9 @@ TEST(RoutingMapOutputTest, NamesInBothLanguagesBorderNodesAndTheHeaderWords) {
         return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
                                           static_cast<std::uint32_t>(bytes[at + 3]) << 24);
     };
-    EXPECT_EQ(word(36) & 0xFFFFu, t.model.coordinateBits);
+    // The model's 24 bits are below what the atlas draws: the map's points
+    // take 25.
+    EXPECT_EQ(word(36) & 0xFFFFu, 25u);
     EXPECT_EQ(word(108), 0u);
     EXPECT_EQ(word(112), 0u);
     EXPECT_EQ(word(76) & 0xFFFFu, kGerman);
@@ -273,7 +275,7 @@ TEST(RoutingMapOutputTest, NamesInBothLanguagesBorderNodesAndTheHeaderWords) {
     const std::unique_ptr<map::GraphTableReader> again(boxed.routing->createGraphTableReader());
     os::CBufferOutputStream index(256);
     map::AtlasIndexEntry entry;
-    entry.precision = t.model.coordinateBits;
+    entry.precision = routingMapBits(t.model);
     map::writeOutlineBlock(index, *again, entry);
     EXPECT_EQ(entry.outlineRingCount, 1u);
 
