@@ -233,7 +233,11 @@ std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGrap
     h.month = kMonth;
     h.day = kDay;
     h.language = kGerman;
-    h.level = routingMapBits(model);
+    // The atlas takes word 36 as the top of the view levels the map is drawn
+    // at: the model's, as the town's other maps have it, so that the atlas
+    // gives them one priority and keeps them all.  The graph has its own
+    // coordinate bits.
+    h.level = model.coordinateBits;
     h.flags = 1u << 21;  // a routing map
     // The town's bounds, widened to every node of its graph.
     const Town& t = model.towns[town];

@@ -20,8 +20,8 @@
 // The map's outline, which the atlas keeps to know where it lies, is the
 // box of the town's bounds and its graph's nodes.
 //
-// The header's coordinate bits (word 36) and the graph's are those of
-// routingMapBits; the map's conflict
+// The header's coordinate bits (word 36) are the model's, the graph's those
+// of routingMapBits; the map's conflict
 // words (108, 110) 0 and there are no traffic location codes.  The stamp, by
 // which the program tells maps and shares their graphs, is a hash of the
 // written graph and the town's number, so that every town of an atlas has

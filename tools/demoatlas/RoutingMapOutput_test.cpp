@@ -248,9 +248,7 @@ TEST(RoutingMapOutputTest, NamesInBothLanguagesBorderNodesAndTheHeaderWords) {
         return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
                                           static_cast<std::uint32_t>(bytes[at + 3]) << 24);
     };
-    // The model's 24 bits are below what the atlas draws: the map's points
-    // take 25.
-    EXPECT_EQ(word(36) & 0xFFFFu, 25u);
+    EXPECT_EQ(word(36) & 0xFFFFu, t.model.coordinateBits);
     EXPECT_EQ(word(108), 0u);
     EXPECT_EQ(word(112), 0u);
     EXPECT_EQ(word(76) & 0xFFFFu, kGerman);
@@ -265,6 +263,9 @@ TEST(RoutingMapOutputTest, NamesInBothLanguagesBorderNodesAndTheHeaderWords) {
     OpenedTown boxed(t.model, graph, 0);
     ASSERT_TRUE(boxed.routing);
     ASSERT_TRUE(boxed.routing->hasGraphTable());
+    // The model's 24 bits are below what the atlas draws of routing maps:
+    // the graph's points take 25, and stay where the model has them.
+    EXPECT_EQ(boxed.routing->getGraphLevel(), 25);
     const std::unique_ptr<map::GraphTableReader> outline(boxed.routing->createGraphTableReader());
     ASSERT_TRUE(outline);
     ASSERT_EQ(outline->ringCount(), 1u);
