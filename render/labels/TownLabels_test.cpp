@@ -48,7 +48,9 @@ constexpr FrameScreen kScreen{W, H, 0};
 constexpr float kLevel = 8;
 // The nearest view level that reads the drawing map's town level, where its
 // roads are (the near level's roads are another map's to draw).
-constexpr float kStreetsLevel = 11;
+constexpr float kStreetsLevel = 7;
+// A level that reads the drawing map's near level: its points of interest.
+constexpr float kNearLevel = 5;
 
 // The town of seed 1 and its drawing data.
 struct DemoTown {
@@ -115,10 +117,8 @@ protected:
     // One frame of the label protocol: the frame opened, the label pass run
     // while the layout misses tiles, visibility and the labels drawn.
     // Returns the label passes run.
-    // With handRoads the town's roads are handed to the pass as well (see
-    // queueTownRoads).
     std::int32_t labelFrame(MapRenderContext& ctx, const MapViewport& view, map::MapPainter& walker,
-                            map::TinsDataBlock& block, bool handRoads = false) {
+                            map::TinsDataBlock& block) {
         ctx.begin(&page_, os::Rect(0, 0, W, H), view, os::RefPtr<Skin>(skin_->skin()), kScreen, nullptr,
                   false, false);
         ctx.beginDraw();
@@ -129,7 +129,6 @@ protected:
             {
                 LabelModeScope scope(ctx, false);
                 walker.drawInContext(ctx, block);
-                if (handRoads) queueTownRoads(ctx);
             }
             ++passes;
         }
@@ -139,11 +138,10 @@ protected:
         return passes;
     }
 
-    // At the level that shows the whole town the drawing map holds no
-    // roads, and no other map of the town hands on lines yet: the roads
-    // come to the pass here as a map would hand them over, each with the
-    // name the drawing map gives it, its line type and its index as the key
-    // of its pieces.
+    // The drawing map's near level holds no roads (the routing map's): the
+    // roads come to the pass here as a map would hand them over, each with
+    // the name the drawing map gives it, its line type and its index as the
+    // key of its pieces.
     void queueTownRoads(MapRenderContext& ctx) {
         const map::demo::Model& model = demoTown().model;
         std::vector<os::Point> points;
@@ -269,8 +267,12 @@ protected:
     // A frame of the view; the records it drew.
     std::int32_t frame(const MapViewport& view) {
         target_.clear();
-        return labelFrame(ctx_, view, walker_, *opened_->block, handRoads_);
+        return labelFrame(ctx_, view, walker_, *opened_->block);
     }
+
+    // Draws a frame of the view: at least least boxes (shields and texts
+    // outside them), none overlapping another.
+    void expectNoOverlaps(const MapViewport& view, std::size_t least);
 
     std::vector<LabelTile*> tiles() const {
         std::vector<LabelTile*> out;
@@ -285,7 +287,6 @@ protected:
     TiledLabelLayout* layout_ = nullptr;
     map::MapPainter walker_;
     std::unique_ptr<OpenedTown> opened_;
-    bool handRoads_ = true;
     MapViewport view_;
 };
 
@@ -332,11 +333,22 @@ TEST_F(TownLabelPass, EachStreetOnceInATileAndTheMotorwayInItsShield) {
     EXPECT_GT(shields, 0u);
 }
 
-// One frame of the whole town: the boxes of what was drawn never overlap
+// A frame of the whole town, with its roads, and one of its centre at the
+// near level, with its points: the boxes of what was drawn never overlap
 // (a top-down view settles collisions in the tiles' grids, not on the
 // screen); a shield's number stands inside its shield.
 TEST_F(TownLabelPass, NoTwoPlacedBoxesOverlap) {
-    EXPECT_GT(frame(view_), 0);
+    const map::demo::Town& place = demoTown().model.towns.at(0);
+    // The whole town shows its roads' shields, the centre its points.
+    const std::pair<float, std::size_t> frames[] = {{kLevel, 1}, {kNearLevel, 4}};
+    for (const auto& [level, least] : frames) {
+        SCOPED_TRACE(level);
+        expectNoOverlaps(townView(os::Point{place.centre.x, place.centre.y}, level), least);
+    }
+}
+
+void TownLabelPass::expectNoOverlaps(const MapViewport& view, std::size_t least) {
+    EXPECT_GT(frame(view), 0);
     // Shields, and the texts that do not stand in one.
     std::vector<os::Rect> shields, boxes;
     std::size_t shieldTexts = 0;
@@ -352,7 +364,7 @@ TEST_F(TownLabelPass, NoTwoPlacedBoxesOverlap) {
         boxes.push_back(r.box);
     }
     EXPECT_EQ(shieldTexts, shields.size()) << "each shield holds its number";
-    EXPECT_GE(boxes.size(), 4u);
+    EXPECT_GE(boxes.size() + shields.size(), least);
     boxes.insert(boxes.end(), shields.begin(), shields.end());
     for (std::size_t i = 0; i < boxes.size(); ++i)
         for (std::size_t j = i + 1; j < boxes.size(); ++j)

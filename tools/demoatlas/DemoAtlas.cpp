@@ -51,6 +51,8 @@ namespace {
 
 // 2026-01-01 00:00:00 UTC, the maps' own date.
 constexpr time_t kFileTime = 1767225600;
+// The atlas draws no routing map of a lower precision.
+constexpr std::uint8_t kDrawnRoutingBits = 25;
 
 std::u16string text(const os::String& s) {
     return s.isEmpty() ? std::u16string() : std::u16string(s.c_str(), s.length());
@@ -287,6 +289,36 @@ void readBackJunction(map::Atlas& atlas, const std::map<std::uint32_t, std::uint
                                   std::to_string(leaving.size()) + " and " + std::to_string(arriving.size()));
 }
 
+// What the atlas keeps of each map to choose the maps of a frame: bounds
+// where the map lies, and for a routing map a precision at which the atlas
+// draws it at all.
+void readBackDrawingChoice(map::Atlas& atlas, AtlasReadBack& report) {
+    for (std::uint32_t n = 0; n < atlas.mapCount(); ++n) {
+        const map::AtlasMapState& state = atlas.mapState(n);
+        map::Map* opened = atlas.getMapAll(n, map::AtlasMapTable::kUse);
+        if (!opened) {
+            report.problems.push_back("map " + std::to_string(n) + " does not open from the atlas");
+            continue;
+        }
+        const std::string which = "map " + std::to_string(n) + " (" + narrow(text(opened->path())) + "): ";
+        // The map's own bounds may be those of its data, snapped to its grid:
+        // the index's must hold their middle.
+        const os::Rect own = opened->bounds();
+        const os::Point middle{static_cast<std::int32_t>((std::int64_t{own.x0} + own.x1) / 2),
+                               static_cast<std::int32_t>((std::int64_t{own.y0} + own.y1) / 2)};
+        if (!own.isNull() && !state.bounds.contains(middle))
+            report.problems.push_back(
+                which + "the index keeps bounds " + std::to_string(state.bounds.x0) + ", " +
+                std::to_string(state.bounds.y0) + ", " + std::to_string(state.bounds.x1) + ", " +
+                std::to_string(state.bounds.y1) + " away from the map's " + std::to_string(own.x0) + ", " +
+                std::to_string(own.y0) + ", " + std::to_string(own.x1) + ", " + std::to_string(own.y1));
+        if ((state.mapFlags & map::AtlasMapState::kRoutingMap) != 0 && state.precision < kDrawnRoutingBits)
+            report.problems.push_back(which + "a routing map of precision " +
+                                      std::to_string(state.precision) + ", which the atlas never draws");
+        atlas.releaseMap(n, map::AtlasMapTable::kUse);
+    }
+}
+
 // What the check knows of the model before it asks the atlas.
 struct ModelFacts {
     RoadGraph graph;
@@ -455,6 +487,7 @@ AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, s
         report.bounds[2] = bounds.x1;
         report.bounds[3] = bounds.y1;
         const ModelFacts facts{buildRoadGraph(model), featuresByTown(model), streetNumbers(model)};
+        readBackDrawingChoice(atlas, report);
         const std::map<std::uint32_t, std::uint32_t> maps = mapsByStamp(atlas);
         for (std::uint32_t t = 0; t < model.towns.size(); ++t)
             readBackTown(atlas, maps, model, facts, t, report);

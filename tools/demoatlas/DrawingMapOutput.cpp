@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -29,10 +30,12 @@ constexpr std::size_t kNodeChildren = 33;
 constexpr std::size_t kGroupPoints = 32;
 constexpr std::size_t kCellObjects = 32;
 // The detail bytes of the levels: a level is drawn for view zooms up to its
-// byte and above the next level's; the last one only at its own.  Zoom 21
-// is view level 6, zoom 18 level 9, zoom 13 the coarsest the views have.
+// byte and above the next level's; the last one only at its own.  The near
+// level has no roads: the routing map draws them down to view level 6 (zoom
+// 23, as is level 7), so the next level starts at zoom 23.  Zoom 20 is view
+// level 11, zoom 11 the coarsest the views have.
 constexpr std::int32_t kLevels = 4;
-constexpr std::uint8_t kDetail[kLevels] = {31, 20, 17, 13};
+constexpr std::uint8_t kDetail[kLevels] = {31, 23, 20, 11};
 // Each level's grid is this many bits coarser than the model's.
 constexpr std::uint32_t kCoarser[kLevels] = {0, 0, 2, 4};
 // The data's own stamp range, apart from the classic and routing maps'.
@@ -507,10 +510,15 @@ private:
         const Town& town = model_.towns[town_];
         w::MapHeader header = w::modelMapHeader(1);
         header.stamp = kStampBase + town_;
-        header.minX = town.min.x;
-        header.minY = town.min.y;
-        header.maxX = town.max.x;
-        header.maxY = town.max.y;
+        // The header counts 2^32 units to a full turn, twice the map's.
+        const auto headerUnits = [](std::int32_t units) {
+            return static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(std::int64_t{units} * 2, INT32_MIN, INT32_MAX));
+        };
+        header.minX = headerUnits(town.min.x);
+        header.minY = headerUnits(town.min.y);
+        header.maxX = headerUnits(town.max.x);
+        header.maxY = headerUnits(town.max.y);
         header.level = model_.coordinateBits;
         header.language = kGerman;
         header.stringSection = static_cast<std::uint32_t>(tins.extraAt + 32 + 64);

@@ -1,14 +1,15 @@
 // The drawing map of one town of the model: a 3D model map whose TINS
 // drawing data holds what the program draws of the town besides the roads
 // of its routing map.  Its tree chooses between four levels of detail:
-//  - near (view levels up to 6): the land, water, parks, buildings with
+//  - near (view levels up to 5): the land, water, parks, buildings with
 //    their heights, the river and the points of interest, at the model's
 //    precision, with no roads (the routing map draws them there);
-//  - the town (levels 7 to 9, where the routing map draws no roads): the
-//    same areas, the river and every road but footways;
-//  - the region (levels 10 to 15): the land, water, parks, the river and the
+//  - the town (levels 6 to 10; the routing map draws no roads above 6):
+//    the same areas, the river and every road but footways;
+//  - the region (levels 11 to 23): the land, water, parks, the river and the
 //    roads from tertiary up, on a grid four times coarser;
-//  - far: the land, water and the main roads, coarser again.
+//  - far (the coarsest levels): the land, water and the main roads, coarser
+//    again.
 // Under each level the objects are split by area into lists of at most 33.
 // The near level holds its buildings and lakes in group sections instead of
 // leaves, so that a frame draws each once: kind-8 nodes over cells of at

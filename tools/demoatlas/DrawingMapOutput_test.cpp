@@ -284,7 +284,7 @@ TEST_F(DrawingMapOutputTest, EveryObjectReadsBackWithItsTypePointsAndName) {
         EXPECT_TRUE(decoded[i].name == expected[i].name);
     }
     // The levels of detail fall from the nearest.
-    EXPECT_EQ(reader.details_, (std::vector<std::uint8_t>{31, 20, 17, 13}));
+    EXPECT_EQ(reader.details_, (std::vector<std::uint8_t>{31, 23, 20, 11}));
 }
 
 // Motorways are drawn under their numbers, in the motorway's shield; the

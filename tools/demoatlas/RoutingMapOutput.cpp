@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::uint32_t kGraphVersion = 31;
 constexpr std::uint32_t kMapVersion = 21;
+// The atlas draws routing maps of this precision and finer only.
+constexpr std::uint8_t kFinestRoutingBits = 25;
 constexpr std::uint32_t kRoadKinds = 8;
 // Lengths are coded in 4, 7, 10, 13, 16, 20 or 26 bits: the clear bits of
 // the graph's length mask.
@@ -105,7 +107,7 @@ std::int32_t gridOf(std::int32_t units, std::uint8_t bits) { return units >> (31
 w::RoadNetwork networkOf(const Model& model, const RoadGraph& graph, std::uint32_t town,
                          const EdgeTexts& names) {
     const TownGraph& g = graph.towns[town];
-    const std::uint8_t bits = model.coordinateBits;
+    const std::uint8_t bits = routingMapBits(model);
     w::RoadNetwork n;
     w::RoadGraphDescription& d = n.graph;
     d.version = kGraphVersion;
@@ -182,6 +184,10 @@ std::int32_t headerUnits(std::int64_t mapUnits) {
 
 }  // namespace
 
+std::uint8_t routingMapBits(const Model& model) {
+    return std::max<std::uint8_t>(model.coordinateBits, kFinestRoutingBits);
+}
+
 bool carsMayUse(RoadKind kind) { return roadClass(kind).category != kFootwayCategory; }
 
 w::RoutingProfileRecord shortestRouteProfile() {
@@ -227,6 +233,10 @@ std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGrap
     h.month = kMonth;
     h.day = kDay;
     h.language = kGerman;
+    // The atlas takes word 36 as the top of the view levels the map is drawn
+    // at: the model's, as the town's other maps have it, so that the atlas
+    // gives them one priority and keeps them all.  The graph has its own
+    // coordinate bits.
     h.level = model.coordinateBits;
     h.flags = 1u << 21;  // a routing map
     // The town's bounds, widened to every node of its graph.
@@ -245,7 +255,7 @@ std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGrap
     h.maxX = headerUnits(maxX);
     h.maxY = headerUnits(maxY);
     // The outline the atlas keeps of the map: that box, in grid units.
-    const int shift = 31 - model.coordinateBits;
+    const int shift = 31 - routingMapBits(model);
     w::RoutingMapOutline outline;
     outline.baseX = static_cast<std::int32_t>(minX >> shift);
     outline.baseY = static_cast<std::int32_t>(minY >> shift);

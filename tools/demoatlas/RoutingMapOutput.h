@@ -20,7 +20,8 @@
 // The map's outline, which the atlas keeps to know where it lies, is the
 // box of the town's bounds and its graph's nodes.
 //
-// The header's coordinate bits (word 36) are the model's, its conflict
+// The header's coordinate bits (word 36) are the model's, the graph's those
+// of routingMapBits; the map's conflict
 // words (108, 110) 0 and there are no traffic location codes.  The stamp, by
 // which the program tells maps and shares their graphs, is a hash of the
 // written graph and the town's number, so that every town of an atlas has
@@ -48,6 +49,11 @@ inline constexpr std::int32_t kCar = 2;
 // Route types.
 inline constexpr std::int32_t kFastestRoute = 0;
 inline constexpr std::int32_t kShortestRoute = 1;
+
+// The precision of a routing map's points: the model's, but never below
+// 25, since the atlas draws no routing map of a lower precision (a model's
+// points stay exact at a finer grid).
+std::uint8_t routingMapBits(const Model& model);
 
 // Whether the class of the kind lets motor vehicles on.
 bool carsMayUse(RoadKind kind);

@@ -263,6 +263,9 @@ TEST(RoutingMapOutputTest, NamesInBothLanguagesBorderNodesAndTheHeaderWords) {
     OpenedTown boxed(t.model, graph, 0);
     ASSERT_TRUE(boxed.routing);
     ASSERT_TRUE(boxed.routing->hasGraphTable());
+    // The model's 24 bits are below what the atlas draws of routing maps:
+    // the graph's points take 25, and stay where the model has them.
+    EXPECT_EQ(boxed.routing->getGraphLevel(), 25);
     const std::unique_ptr<map::GraphTableReader> outline(boxed.routing->createGraphTableReader());
     ASSERT_TRUE(outline);
     ASSERT_EQ(outline->ringCount(), 1u);
@@ -273,7 +276,7 @@ TEST(RoutingMapOutputTest, NamesInBothLanguagesBorderNodesAndTheHeaderWords) {
     const std::unique_ptr<map::GraphTableReader> again(boxed.routing->createGraphTableReader());
     os::CBufferOutputStream index(256);
     map::AtlasIndexEntry entry;
-    entry.precision = t.model.coordinateBits;
+    entry.precision = routingMapBits(t.model);
     map::writeOutlineBlock(index, *again, entry);
     EXPECT_EQ(entry.outlineRingCount, 1u);
 

@@ -60,7 +60,8 @@ TEST_F(TownLabelAllocations, ASecondFrameOfTheSameViewWithEveryTileCachedAllocat
     MapViewport view;
     const testing::FixedUnits units;
     view.setScreenRect(kSize, 0);
-    view.setScale(kSize, units, nullptr, 8.0f);
+    // The drawing map's near level: its points of interest, and no roads.
+    view.setScale(kSize, units, nullptr, 5.0f);
     view.setCenter(nullptr, os::Point{model.towns[0].centre.x, model.towns[0].centre.y});
 
     graphics::Painter page(graphics::Argb32, W, H);
