@@ -26,15 +26,23 @@ void VectorHeaderList::remember(std::int32_t id, const VectorImageHeader& header
 const VectorHeaderList::Record* VectorHeaderList::find(std::int32_t id, SkinProvider* skin) {
     if (const Record* known = lookup(id)) return known;
     if (skin == nullptr) return nullptr;
+    for (const std::int32_t unreadable : unreadable_)
+        if (unreadable == id) return nullptr;
     std::unique_ptr<os::InputStream> stream(skin->openFile(id));
     if (!stream) return nullptr;
     VectorImageHeader header;
+    bool read = false;
     try {
-        if (!VectorImage::readHeader(*stream, header)) return nullptr;
+        read = VectorImage::readHeader(*stream, header);
     } catch (const os::FormatException&) {
-        return nullptr;  // damaged text
+        // damaged text
     } catch (const os::IOException&) {
-        return nullptr;  // a file cut short
+        // a file cut short
+    }
+    if (!read) {
+        // A list that cannot grow only costs another read next time.
+        (void)unreadable_.pushBack(id);
+        return nullptr;
     }
     remember(id, header);
     return lookup(id);

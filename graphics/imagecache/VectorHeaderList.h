@@ -20,13 +20,17 @@ public:
     };
 
     // The record of the id; a new one is read from the skin file of the id when there is
-    // none yet.  Null without a provider, a file or a readable header.
+    // none yet.  Null without a provider, a file or a readable header; a file whose header
+    // does not read is not read again (until clear or a loadImage of it).
     const Record* find(std::int32_t id, SkinProvider* skin);
     // Loads the whole image of the id into image, recording its header when the id is new.
     // False without a provider or a file.  The readers' format and stream exceptions pass.
     bool loadImage(std::int32_t id, SkinProvider* skin, VectorImage& image);
     // Empties the list and frees its storage.
-    void clear() { records_.clearAndFree(); }
+    void clear() {
+        records_.clearAndFree();
+        unreadable_.clearAndFree();
+    }
     std::uint32_t size() const { return records_.size(); }
 
 private:
@@ -34,6 +38,9 @@ private:
     void remember(std::int32_t id, const VectorImageHeader& header);
 
     os::Vector<Record> records_;
+    // Ids whose file is there but whose header did not read: the labels ask
+    // for an icon's size at every layout, and the read would throw each time.
+    os::Vector<std::int32_t> unreadable_;
 };
 
 }  // namespace graphics

@@ -147,8 +147,11 @@ public:
 
     // --- what the routing maps' road drawing asks of the frame ---
     // The drawing code's visitor that draws the roads of a map's road graph
-    // section (the caller owns it); null while the frame draws no roads.
-    virtual std::unique_ptr<RoadVisitor> roadDrawingVisitor(MapGraphSection& section);
+    // section; null while the frame draws no roads.  The frame owns it and
+    // hands the same one out again, set up for the section of the latest
+    // call: it lives until the frame's context does, so a frame asks the
+    // heap for no visitor.
+    virtual RoadVisitor* roadDrawingVisitor(MapGraphSection& section);
 
     // --- what the atlas's map selection and drawing ask of the frame ---
     // Until the view's context answers them, the frame has no screen: the

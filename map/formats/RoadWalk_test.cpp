@@ -286,10 +286,9 @@ TEST(RoadWalkTest, TheThreeDimensionalWalkCarriesHeights) {
 class RoadFrame : public PlainRenderContext {
 public:
     std::int32_t stage() const override { return pass; }
-    std::unique_ptr<RoadVisitor> roadDrawingVisitor(MapGraphSection& section) override {
+    RoadVisitor* roadDrawingVisitor(MapGraphSection& section) override {
         sections.push_back(&section);
-        auto visitor = std::make_unique<Drawing>(*this);
-        return visitor;
+        return &drawing;
     }
 
     class Drawing : public RoadVisitor {
@@ -305,6 +304,7 @@ public:
         RoadFrame& frame_;
     };
 
+    Drawing drawing{*this};
     std::int32_t pass = 1;
     std::vector<MapGraphSection*> sections;
     std::vector<std::int32_t> drawn;

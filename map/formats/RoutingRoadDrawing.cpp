@@ -1,7 +1,5 @@
 #include "map/formats/RoutingRoadDrawing.h"
 
-#include <memory>
-
 #include "graphics/view/MapViewport.h"
 #include "map/formats/MapRenderContext.h"
 #include "map/formats/RoutingVectorMap.h"
@@ -36,7 +34,7 @@ bool FilteredRoadDrawingVisitor::accepts(const os::Rect& area) {
     return area.overlaps(area_) && inner_.accepts(area);
 }
 
-std::unique_ptr<RoadVisitor> MapRenderContext::roadDrawingVisitor(MapGraphSection&) { return nullptr; }
+RoadVisitor* MapRenderContext::roadDrawingVisitor(MapGraphSection&) { return nullptr; }
 
 void RoutingVectorMap::enumerateRoads(RoadVisitor& visitor, const app::RouteOptions* parameters) {
     if (!roadSection_ || !spatialIndex_) return;
@@ -55,7 +53,7 @@ void RoutingVectorMap::draw(MapRenderContext& context, std::int32_t) { draw(cont
 void RoutingVectorMap::draw(MapRenderContext& context, const RoadLayerFilter* filter) {
     if (context.stage() != kRoadPass || context.viewport().scaleLevel() > kCoarsestRoadLevel) return;
     if (!roadSection_ || !spatialIndex_) return;
-    const std::unique_ptr<RoadVisitor> drawing = context.roadDrawingVisitor(*roadSection_);
+    RoadVisitor* drawing = context.roadDrawingVisitor(*roadSection_);
     if (!drawing) return;
     if (filter != nullptr) {
         FilteredRoadDrawingVisitor filtered(*filter, optionFlag_ ? 1 : 0, *drawing);

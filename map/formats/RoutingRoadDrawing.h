@@ -32,6 +32,7 @@ public:
     bool skip(std::uint32_t roadCategory, std::uint32_t detailsClass, std::uint32_t detailsBits) override {
         return inner_.skip(roadCategory, detailsClass, detailsBits);
     }
+    RoadWalkScratch* walkScratch() override { return inner_.walkScratch(); }
 
     std::uint8_t option() const { return option_; }
     const os::Rect& area() const { return area_; }

@@ -34,6 +34,8 @@ struct RoadWalkForm;
 
 template <>
 struct RoadWalkForm<os::Point> {
+    static std::vector<os::Point>& points(RoadWalkScratch& scratch) { return scratch.points; }
+    static std::vector<os::Point>& reversed(RoadWalkScratch& scratch) { return scratch.reversedPoints; }
     static void polyline(MapGraphSection& section, const EdgeRecord& edge, std::vector<os::Point>& out) {
         section.edgePolyline(edge, out);
     }
@@ -48,6 +50,8 @@ struct RoadWalkForm<os::Point> {
 
 template <>
 struct RoadWalkForm<os::Point3> {
+    static std::vector<os::Point3>& points(RoadWalkScratch& scratch) { return scratch.points3; }
+    static std::vector<os::Point3>& reversed(RoadWalkScratch& scratch) { return scratch.reversedPoints3; }
     static void polyline(MapGraphSection& section, const EdgeRecord& edge, std::vector<os::Point3>& out) {
         section.edgePolyline3D(edge, out);
     }
@@ -90,18 +94,22 @@ template <class P>
 void walkRoads(RoadVisitor& visitor, MapGraphSection& section, RoadSpatialIndex& index) {
     using Form = RoadWalkForm<P>;
     const std::uint32_t flags = visitor.walkFlags();
-    std::vector<std::uint64_t> offsets;
+    RoadWalkScratch ownScratch;
+    RoadWalkScratch* kept = visitor.walkScratch();
+    RoadWalkScratch& lists = kept != nullptr ? *kept : ownScratch;
+    std::vector<std::uint64_t>& offsets = lists.offsets;
+    offsets.clear();
     RoadAreaFilter filter(visitor, section.data().header().coordinateBits);
     index.detailOffsets(filter, offsets);
 
     const std::uint32_t partMask = (flags & RoadVisitor::kNamedOnly) != 0 ? 17 : 1;
     const std::uint32_t edgeCount = section.edgeCount();
-    EdgeDetails details;
+    EdgeDetails& details = lists.details;
     EdgeRecord first;
     EdgeRecord other;
     EdgeRecord scratch;
-    std::vector<P> points;
-    std::vector<P> reversedPoints;
+    std::vector<P>& points = Form::points(lists);
+    std::vector<P>& reversedPoints = Form::reversed(lists);
     for (const std::uint64_t offset : offsets) {
         points.clear();
         reversedPoints.clear();

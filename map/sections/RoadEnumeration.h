@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/geometry/Geometry.h"
+#include "map/sections/GraphRecords.h"
 #include "map/sections/RoadSpatialIndex.h"
 
 namespace map {
@@ -39,6 +41,18 @@ struct EdgeVisit {
     os::Rect bounds;
     // The directed id of the opposite carriageway, or -1.
     std::int32_t opposite = -1;
+};
+
+// The lists one walk fills: a visitor walked again and again (the frame's
+// road drawing) keeps them, so that a walk over an area it walked before
+// asks the heap for nothing.
+struct RoadWalkScratch {
+    std::vector<std::uint64_t> offsets;
+    EdgeDetails details;
+    std::vector<os::Point> points;
+    std::vector<os::Point> reversedPoints;
+    std::vector<os::Point3> points3;
+    std::vector<os::Point3> reversedPoints3;
 };
 
 class RoadVisitor {
@@ -73,6 +87,8 @@ public:
     // With kAskSkip: true leaves out the details entry.  detailsClass is
     // bits 1-4 and detailsBits bits 1-8 of the details' 16-bit flags.
     virtual bool skip(std::uint32_t roadCategory, std::uint32_t detailsClass, std::uint32_t detailsBits);
+    // The lists the walk fills, kept by the visitor; null: the walk's own.
+    virtual RoadWalkScratch* walkScratch() { return nullptr; }
 };
 
 // Lets the spatial index ask a road visitor about rectangles of index cells:

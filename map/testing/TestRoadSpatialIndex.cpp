@@ -5,7 +5,6 @@
 #include <functional>
 #include <limits>
 #include <queue>
-#include <set>
 #include <utility>
 
 #include "base/system/Geo.h"
@@ -149,14 +148,18 @@ void TestRoadSpatialIndex::projectWithin(const os::Point& position, std::int32_t
 void TestRoadSpatialIndex::detailOffsets(IndexAreaFilter& filter, std::vector<std::uint64_t>& offsets) {
     const std::vector<Geometry>& all = geometry();
     const std::uint32_t shift = 31 - std::min<std::uint32_t>(data_.header().coordinateBits, 31);
-    std::set<std::uint64_t> taken;
+    taken_.clear();
+    askedCells.clear();
     for (const Geometry& g : all) {
         if (g.points.empty()) continue;
         const os::Rect cells(g.bounds.x0 >> shift, g.bounds.y0 >> shift, g.bounds.x1 >> shift,
                              g.bounds.y1 >> shift);
         askedCells.push_back(cells);
         if (!filter.accepts(cells)) continue;
-        if (taken.insert(g.detailPosition).second) offsets.push_back(g.detailPosition);
+        const auto at = std::lower_bound(taken_.begin(), taken_.end(), g.detailPosition);
+        if (at != taken_.end() && *at == g.detailPosition) continue;
+        taken_.insert(at, g.detailPosition);
+        offsets.push_back(g.detailPosition);
     }
 }
 

@@ -70,7 +70,9 @@ public:
     std::array<std::int32_t, 2> restrictions{-1, -1};
     // Every configured model number, in order.
     std::vector<std::int32_t> modelHistory;
-    // Path searches run, and the filter rectangles detailOffsets asked about.
+    // Path searches run, and the filter rectangles the latest detailOffsets
+    // asked about (kept from call to call, so that a frame drawn again
+    // through this index asks the heap for nothing).
     std::uint32_t pathSearches = 0;
     std::vector<os::Rect> askedCells;
 
@@ -98,6 +100,8 @@ private:
     RoadGraphData& data_;
     MapGraphSection& section_;
     std::vector<Geometry> geometry_;
+    // The details entries detailOffsets has taken, sorted.
+    std::vector<std::uint64_t> taken_;
     bool geometryRead_ = false;
 };
 

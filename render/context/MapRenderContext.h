@@ -29,6 +29,7 @@
 #include "base/text/String.h"
 #include "map/formats/MapRenderContext.h"
 #include "map/formats/PackedStyle16.h"
+#include "map/sections/RoadEnumeration.h"
 #include "render/context/FrameProjection.h"
 #include "render/context/LabelLayout.h"
 #include "render/context/PolygonBatches.h"
@@ -534,8 +535,9 @@ public:
     void queueSideLine(const map::QueuedLine& line, const os::Point& firstAnchor,
                        const os::Point& lastAnchor) override;
     // Each edge a routing map's road walk hands it becomes a line with
-    // heights registered by row.
-    std::unique_ptr<map::RoadVisitor> roadDrawingVisitor(map::MapGraphSection& section) override;
+    // heights registered by row.  One visitor, made at the first call, serves
+    // every map of every frame.
+    map::RoadVisitor* roadDrawingVisitor(map::MapGraphSection& section) override;
     // A line that is no road, drawn at once with the style of its type at
     // the z-row (one-way marks are the road drawing's).
     void drawLine(std::uint16_t type, std::uint8_t zRow, const os::Point* points, std::uint32_t count,
@@ -692,6 +694,7 @@ private:
 
     RoadPointPool roadPoints_;
     RoadFrameState roads_;
+    std::unique_ptr<map::RoadVisitor> roadVisitor_;
 };
 
 // Makes the context work for the label layout: nothing reaches the screen

@@ -165,7 +165,9 @@ void appendJoined(os::Vector<os::Point3>& list, const os::Point3* points, std::i
 // category as its line type, registered by row.
 class RoutingRoadVisitor final : public map::RoadVisitor {
 public:
-    RoutingRoadVisitor(MapRenderContext& ctx, std::uint8_t shift) : ctx_(ctx), shift_(shift) {}
+    explicit RoutingRoadVisitor(MapRenderContext& ctx) : ctx_(ctx) {}
+
+    void setShift(std::uint8_t shift) { shift_ = shift; }
 
     void visit3D(const map::EdgeVisit& edge, const os::Point3* points) override {
         const std::uint32_t n = edge.pointCount;
@@ -188,10 +190,12 @@ public:
     }
     bool accepts(const os::Rect& area) override { return ctx_.isRectVisible(area, false); }
     std::uint32_t walkFlags() const override { return 0; }
+    map::RoadWalkScratch* walkScratch() override { return &scratch_; }
 
 private:
     MapRenderContext& ctx_;
-    std::uint8_t shift_;
+    std::uint8_t shift_ = 0;
+    map::RoadWalkScratch scratch_;
 };
 
 }  // namespace
@@ -232,10 +236,13 @@ void MapRenderContext::queueSideLine(const map::QueuedLine& line, const os::Poin
     deferPolyline(firstAnchor, PolylineHandle{record, &pointAt}, lastAnchor);
 }
 
-std::unique_ptr<map::RoadVisitor> MapRenderContext::roadDrawingVisitor(map::MapGraphSection& section) {
+map::RoadVisitor* MapRenderContext::roadDrawingVisitor(map::MapGraphSection& section) {
     const std::uint32_t bits = section.data().header().coordinateBits;
     const auto shift = static_cast<std::uint8_t>(bits >= 31 ? 0 : std::min<std::uint32_t>(31 - bits, 31));
-    return std::make_unique<RoutingRoadVisitor>(*this, shift);
+    if (!roadVisitor_) roadVisitor_ = std::make_unique<RoutingRoadVisitor>(*this);
+    auto& visitor = static_cast<RoutingRoadVisitor&>(*roadVisitor_);
+    visitor.setShift(shift);
+    return &visitor;
 }
 
 // --- Row lists ---------------------------------------------------------------------------------
@@ -299,12 +306,13 @@ void MapRenderContext::drawRowLists() {
     for (os::Vector<PolylineHandle>& list : roads_.rowLists) {
         const std::uint32_t n = list.size();
         os::Vector<RowSortItem>& scratch = roads_.rowSortScratch;
-        if (n >= 3 && scratch.resize(n)) {
+        // The items, then the merge buffer.
+        if (n >= 3 && scratch.resize(2 * n)) {
             for (std::uint32_t i = 0; i < n; ++i) {
                 scratch[i].ref = list[i];
                 chordSlope(roadRecord(list[i].record), scratch[i]);
             }
-            sortBySlope(scratch.data(), n);
+            sortBySlope(scratch.data(), n, scratch.data() + n);
             for (std::uint32_t i = 0; i < n; ++i) drawRoadPolyline(scratch[i].ref);
             scratch.resize(0);
         } else {

@@ -12,15 +12,32 @@ namespace render {
 std::int32_t compareSlopes(std::int32_t aNumerator, std::int32_t aDenominator, std::int32_t bNumerator,
                            std::int32_t bDenominator);
 
-// Sorts records with numerator and denominator fields by compareSlopes.
-// The order is not transitive across denominators of mixed signs, so the
-// sort must be one that stays inside the range whatever the comparator
-// says: a merge sort.
+// Sorts records with numerator and denominator fields by compareSlopes,
+// merging through buffer (room for count records), which the caller keeps
+// from frame to frame.  The order is not transitive across denominators of
+// mixed signs, so the sort must be one that stays inside the range whatever
+// the comparator says: a stable merge sort, halves split at count / 2, the
+// left record taken first unless the right one comes strictly before it.
 template <class Item>
-void sortBySlope(Item* items, std::uint32_t count) {
-    std::stable_sort(items, items + count, [](const Item& a, const Item& b) {
-        return compareSlopes(a.numerator, a.denominator, b.numerator, b.denominator) < 0;
-    });
+void sortBySlope(Item* items, std::uint32_t count, Item* buffer) {
+    if (count <= 1) return;
+    const std::uint32_t leftCount = count / 2;
+    sortBySlope(items, leftCount, buffer);
+    sortBySlope(items + leftCount, count - leftCount, buffer);
+    std::uint32_t left = 0;
+    std::uint32_t right = leftCount;
+    std::uint32_t out = 0;
+    while (left < leftCount && right < count) {
+        const Item& a = items[left];
+        const Item& b = items[right];
+        if (compareSlopes(a.numerator, a.denominator, b.numerator, b.denominator) <= 0)
+            buffer[out++] = items[left++];
+        else
+            buffer[out++] = items[right++];
+    }
+    // What is left of the right half already stands in its place.
+    while (left < leftCount) buffer[out++] = items[left++];
+    std::copy(buffer, buffer + out, items);
 }
 
 }  // namespace render

@@ -26,7 +26,12 @@ bool MapStringCache::find(std::uint32_t reference, std::uint32_t language, os::S
     for (std::int32_t e = buckets_[reference & mask_]; e != -1;) {
         const MapStringCacheEntry& entry = entries_[static_cast<std::uint32_t>(e)];
         if (entry.reference == reference && entry.language == language) {
-            text = entry.text;
+            // An empty text assigned would give the caller's buffer up, and
+            // the next name found would ask the heap for it again.
+            if (entry.text.isEmpty())
+                text.setLength(0);
+            else
+                text = entry.text;
             return true;
         }
         e = entry.next;

@@ -43,6 +43,8 @@ public:
     // Creates the buckets once; lookups and stores before it find and keep
     // nothing.
     void ensureBuckets();
+    // Copies a text found into the caller's buffer, which it keeps (also
+    // for an empty text) while it is large enough.
     bool find(std::uint32_t reference, std::uint32_t language, os::String& text);
     void store(std::uint32_t reference, std::uint32_t language, const os::String& text);
     // Without the lock: runs inside store or under the registry's call.

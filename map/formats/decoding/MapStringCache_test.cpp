@@ -69,6 +69,24 @@ TEST_F(StringCache, ChainsKeepReferencesAndLanguagesApart) {
     EXPECT_EQ(entry().busyCount(), 0);
 }
 
+TEST_F(StringCache, FindingAnEmptyTextKeepsTheCallersBuffer) {
+    cache.ensureBuckets();
+    cache.store(1, 1033, os::String());
+    cache.store(2, 1033, text(u"Long Street Name"));
+    os::String out;
+    ASSERT_TRUE(cache.find(2, 1033, out));
+    const char16_t* buffer = out.c_str();
+    const std::uint32_t capacity = out.capacity();
+    // A draw reads names into one kept string: an empty one found between
+    // two others must not cost the next one a new buffer.
+    ASSERT_TRUE(cache.find(1, 1033, out));
+    EXPECT_EQ(str(out), u"");
+    EXPECT_EQ(out.capacity(), capacity);
+    ASSERT_TRUE(cache.find(2, 1033, out));
+    EXPECT_EQ(str(out), u"Long Street Name");
+    EXPECT_EQ(out.c_str(), buffer);
+}
+
 TEST_F(StringCache, StoreBeyond1024TextsEmptiesTheCacheFirst) {
     cache.ensureBuckets();
     for (std::uint32_t r = 0; r < 1024; ++r)

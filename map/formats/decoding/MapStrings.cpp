@@ -410,7 +410,12 @@ bool decodeString(const PrefixCodeTable& table, os::BitReader& reader, os::Strin
         }
     }
     if (filled) appendGrowing(text, block, filled);
-    out = std::move(text);
+    // A caller that reads name after name into one string keeps its buffer
+    // while the text fits.
+    if (!text.isEmpty() && out.capacity() >= text.length())
+        out.assign(text.c_str(), text.length());
+    else
+        out = std::move(text);
     return ended;
 }
 

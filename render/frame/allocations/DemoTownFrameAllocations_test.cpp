@@ -1,14 +1,14 @@
-// Whole frames of the demo town, drawn again and again in one view, settle
-// into a steady state that allocates nothing: the maps' decoded rows, the
-// frame's point and polyline pools, meshes and batches keep what they grew
-// to.  The frames leave out the labels and the routing map's roads, whose
-// queuing (point label texts, the road walk's edge lists, the row sort's
-// buffer) still asks the heap in every frame.  This test program counts
-// every allocation of the process.
+// Whole frames of the demo town, labels and the routing map's roads
+// included, drawn again and again in one view, settle into a steady state
+// that allocates nothing: the maps' decoded rows, the frame's point and
+// polyline pools, meshes and batches, the label tiles, the road walk's
+// lists and the row sort's buffer keep what they grew to.  This test
+// program counts every allocation of the process.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
+#include "base/system/Clock.h"
 #include "base/testing/CountedAllocations.h"
 #include "render/draw/Skin.h"
 #include "render/testing/DefaultSkinLook.h"
@@ -28,8 +28,12 @@ protected:
 
 TEST_F(DemoTownFrameAllocations, TheThirdFrameOfAViewAllocatesNothing) {
     os::testing::CountingHeapScope heap;
+    // The label tiles are laid out within a time budget per frame: with the
+    // clock standing still no frame runs out of it, however slowly this runs.
+    os::ManualTickSource clock(1000);
+    const os::ScopedTickSource stopped(clock);
     testing::RecordedScene scene;
-    DemoTownFrame town{os::RefPtr<Skin>(skin_->skin()), 1, false, false};
+    DemoTownFrame town{os::RefPtr<Skin>(skin_->skin())};
     struct Case {
         float level;
         std::int32_t tilt;
@@ -38,10 +42,11 @@ TEST_F(DemoTownFrameAllocations, TheThirdFrameOfAViewAllocatesNothing) {
                           Case{DemoTownFrame::kStreetLevel, 25}}) {
         SCOPED_TRACE(::testing::Message() << "level " << c.level << " tilt " << c.tilt);
         const MapViewport view = town.view(c.level, c.tilt);
-        // The first frame decodes the maps and the label tiles, the second
-        // places what the first left over.
+        // The first frame decodes the maps and lays out the label tiles, the
+        // second places what the first left over: with it the view is
+        // complete.
         town.frame(view);
-        town.frame(view);
+        EXPECT_TRUE(town.frame(view));
         std::uint64_t counted = 0;
         {
             os::testing::CountingScope scope;
