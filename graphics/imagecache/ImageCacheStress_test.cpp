@@ -5,6 +5,7 @@
 // the reference counts come out right at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -212,7 +213,12 @@ TEST(ImageCacheStress, ManyThreadsAskWhileTheCacheEvicts) {
     cache.flush();
     for (const Held& h : survivors) {
         ASSERT_TRUE(h.bitmap);
-        EXPECT_EQ(h.bitmap->refCount, 1);
+        // A bitmap the cache never let go of is held once for each time it
+        // was put aside here.
+        const auto holders = std::count_if(survivors.begin(), survivors.end(), [&](const Held& other) {
+            return other.bitmap.get() == h.bitmap.get();
+        });
+        EXPECT_EQ(h.bitmap->refCount, holders);
         EXPECT_TRUE(showsItsImage(*h.bitmap, h.descriptor));
     }
 }
