@@ -10,12 +10,17 @@
 # after handing a holder its own object: the release it follows deletes only
 # on a count of zero, which that path never reaches.  The program's own code
 # avoids these patterns and keeps the warnings, and so does every Debug
-# build, where the sanitizers watch for real overruns and freed memory.
-set(ORVALIS_TEST_CXX_OPTIONS "")
+# build, where the sanitizers watch for real overruns and freed memory.  The
+# tools and benchmarks, which drive the libraries as the tests do and grow
+# small byte vectors from empty (the map writer's sinks), are spared them too.
+set(ORVALIS_GCC12_FALSE_POSITIVES "")
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
    AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  set(ORVALIS_TEST_CXX_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds;-Wno-restrict;-Wno-stringop-overflow;-Wno-stringop-overread;-Wno-use-after-free>")
+  foreach(warning array-bounds restrict stringop-overflow stringop-overread use-after-free)
+    list(APPEND ORVALIS_GCC12_FALSE_POSITIVES "$<$<NOT:$<CONFIG:Debug>>:-Wno-${warning}>")
+  endforeach()
 endif()
+set(ORVALIS_TEST_CXX_OPTIONS ${ORVALIS_GCC12_FALSE_POSITIVES})
 # In the optimized builds the test code itself (the test files, the areas'
 # test-support libraries and their shared precompiled header) is compiled
 # without optimisation: the library code the tests drive is compiled as it
@@ -24,7 +29,8 @@ endif()
 list(APPEND ORVALIS_TEST_CXX_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O0>")
 list(APPEND ORVALIS_TEST_CXX_OPTIONS ${ORVALIS_NO_FUZZ_COVERAGE} ${ORVALIS_DRIVER_DEBUG_OPTIONS})
 # The tools and benchmarks drive the libraries as the tests do.
-set(ORVALIS_TOOL_CXX_OPTIONS ${ORVALIS_NO_FUZZ_COVERAGE} ${ORVALIS_DRIVER_DEBUG_OPTIONS})
+set(ORVALIS_TOOL_CXX_OPTIONS ${ORVALIS_GCC12_FALSE_POSITIVES} ${ORVALIS_NO_FUZZ_COVERAGE}
+                             ${ORVALIS_DRIVER_DEBUG_OPTIONS})
 
 # orvalis_area(NAME <lib> [WHOLE_ARCHIVE] [LINKS <libs>...] [TEST_LINKS <libs>...]
 #              [FUZZ_LINKS <libs>...] [OWN_PROCESS <folders>...])

@@ -497,7 +497,9 @@ TEST(AtlasIndexFile, AtlasFileOnDiskReadsThroughTheFileCache) {
         ASSERT_TRUE(names->readText(entries[0].name, name));
         EXPECT_EQ(name, u"Roads\\North.ym2");
         EXPECT_EQ(file.readSubAtlasTable().size(), 2u);
-        if (path[1] == u'I') EXPECT_EQ(file.readTrailer().size(), 2u);
+        if (path[1] == u'I') {
+            EXPECT_EQ(file.readTrailer().size(), 2u);
+        }
         os::LocalizedNames row;
         ASSERT_TRUE(file.tableA().readRow(2, row));
         EXPECT_EQ(row.get(1033), u"Atlas");

@@ -372,7 +372,9 @@ TEST_F(AtlasNearSearchTest, TheListDecodesEachMapsItemsAndHoldsItsMaps) {
         EXPECT_EQ(item.mapNumber, i / 2) << i;
         EXPECT_EQ(text(item.displayName).substr(0, 2), u"P" + std::u16string(1, u'0' + i / 2)) << i;
         // Names only end the decoding before the record's contact block.
-        if (text(item.displayName) == u"P1.1") EXPECT_TRUE(near->get(i, withContacts, 0));
+        if (text(item.displayName) == u"P1.1") {
+            EXPECT_TRUE(near->get(i, withContacts, 0));
+        }
     }
 
     // Questions about an item go to the map it came from.

@@ -151,7 +151,9 @@ TEST_F(AtlasObjectDetailsTest, NamesFromTheAttributeTableOrFromTheMap) {
         ASSERT_TRUE(o.details) << c.what;
         EXPECT_EQ(text(o.details->names.get(1033)), c.name) << c.what;
         EXPECT_EQ(text(o.details->names.find(1031)), c.german) << c.what;
-        if (c.level != 0) EXPECT_EQ(o.details->scaleByte, c.level) << c.what;
+        if (c.level != 0) {
+            EXPECT_EQ(o.details->scaleByte, c.level) << c.what;
+        }
         EXPECT_EQ(o.flags & (kLoaded | kComplete), c.flags) << c.what;
     }
     // The table answered without opening a map.

@@ -702,10 +702,13 @@ TEST(GroupSectionsTest, TheExtractorGivesThePointsAndPartLengths) {
                                                                 map.params, out, c.room, lengths, 0);
         EXPECT_EQ(n, c.copied);
         EXPECT_EQ(std::vector<std::uint16_t>(lengths.data(), lengths.data() + lengths.size()), c.lengths);
-        if (c.index == 1 && !c.merge)
+        if (c.index == 1 && !c.merge) {
             EXPECT_EQ(std::vector<os::Point>(out, out + n),
                       std::vector<os::Point>(kParts.begin(), kParts.begin() + n));
-        if (c.index == 1 && c.merge) EXPECT_EQ(out[4], (os::Point{31 * g, 4 * g}));
+        }
+        if (c.index == 1 && c.merge) {
+            EXPECT_EQ(out[4], (os::Point{31 * g, 4 * g}));
+        }
     }
 }
 

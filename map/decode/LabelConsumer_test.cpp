@@ -193,9 +193,15 @@ TEST(LabelConsumer, CachedRowsAreLabelledByTheirKind) {
         const Label& label = pass.context.labels[0];
         EXPECT_EQ(label.kind, c.kind);
         EXPECT_EQ(label.text, u"Mill Lane");
-        if (c.kind == Label::Point) EXPECT_EQ(label.anchor, c.anchor);
-        if (c.kind != Label::Point) EXPECT_EQ(label.points, points);
-        if (c.kind == Label::Line) EXPECT_EQ(label.key, 77u);
+        if (c.kind == Label::Point) {
+            EXPECT_EQ(label.anchor, c.anchor);
+        }
+        if (c.kind != Label::Point) {
+            EXPECT_EQ(label.points, points);
+        }
+        if (c.kind == Label::Line) {
+            EXPECT_EQ(label.key, 77u);
+        }
     }
     DecodedObject unnamed;
     unnamed.points = points.data();

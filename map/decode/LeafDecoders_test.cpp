@@ -454,7 +454,9 @@ TEST(LeafDecodersTest, NameRecordsInEveryForm) {
         EXPECT_EQ(out.skipLength, c.content.attached.size());
         EXPECT_EQ(out.subEntries, c.content.subEntries.value_or(0));
         EXPECT_EQ(d.bits->read(8), 0x6Bu) << "the record ends where the writer ended it";
-        if (!c.content.nameId && c.form == 1) EXPECT_EQ(out.bytePosition * 8 + out.bit, start + 2);
+        if (!c.content.nameId && c.form == 1) {
+            EXPECT_EQ(out.bytePosition * 8 + out.bit, start + 2);
+        }
     }
 }
 

@@ -403,7 +403,9 @@ TEST(MapPainterGroupsTest, IdentifyFillsTheTargetForGroupObjectsAndLeaves) {
             EXPECT_EQ(item.typeCode, c.type);
             EXPECT_EQ(testing::text16(item.displayName), std::u16string(c.name));
             EXPECT_EQ(item.pointCount, c.points);
-            if (c.type != kRoad) EXPECT_EQ(item.firstPoint, c.first);
+            if (c.type != kRoad) {
+                EXPECT_EQ(item.firstPoint, c.first);
+            }
         }
         // An address in a cell that is not the group's identifies nothing.
         EXPECT_EQ(map.identify(map.address(0, 0) + 8, kNameAndPoints).typeCode, 0);

@@ -447,7 +447,9 @@ TEST(MapPainterLeavesTest, LinesOfADetailLevelDecodeWithItsShift) {
     std::vector<std::uint16_t> codes;
     for (const LeafDrawingContext::Line& l : ctx.roads) {
         codes.push_back(l.code);
-        if (l.code == 11) EXPECT_EQ(l.points, (std::vector<os::Point>{{64, 64}, {1024, 2048}}));
+        if (l.code == 11) {
+            EXPECT_EQ(l.points, (std::vector<os::Point>{{64, 64}, {1024, 2048}}));
+        }
     }
     EXPECT_EQ(codes, (std::vector<std::uint16_t>{11}));
 }

@@ -521,7 +521,9 @@ TEST(RoadPointQueriesTest, MapsThatDidNotOpenOrDoNotLoadAnswerNothing) {
         MapFileLocation location;
         location.streamSource = new MemorySource(bytes);
         RefusingLoad map(location);
-        if (opened) ASSERT_TRUE(map.open(0x01));
+        if (opened) {
+            ASSERT_TRUE(map.open(0x01));
+        }
         std::vector<RoadSegmentRecord> near;
         NearestPointResult r;
         std::int32_t height = -1;

@@ -544,7 +544,9 @@ TEST(MapGraphSection, JunctionInfoFindsKeysByBisection) {
             info.groups.resize(3);
             EXPECT_EQ(s.junctionInfo(c.from, c.to, info), c.found)
                 << version << ": " << c.from.edge << "/" << int(c.from.direction) << " " << c.to.edge;
-            if (c.found) EXPECT_EQ(info.groups.size(), c.groups) << version;
+            if (c.found) {
+                EXPECT_EQ(info.groups.size(), c.groups) << version;
+            }
         }
 
         JunctionInfo info;

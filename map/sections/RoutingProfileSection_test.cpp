@@ -568,7 +568,9 @@ TEST(RoadGraphSectionTest, TurnsCostWhatTheProfileAndTheirRulesSay) {
                 os::Point3 turn;
                 section.turnCost(0, from, to, turn);
                 costs[(from - 1) * 2 + (to - 1)] = turn.z;
-                if (turn.z == -1) EXPECT_EQ(turn.x & 0xFF, 4) << from << to;
+                if (turn.z == -1) {
+                    EXPECT_EQ(turn.x & 0xFF, 4) << from << to;
+                }
             }
         }
         EXPECT_EQ(costs, c.costs) << c.version << " " << c.routeType << " " << c.vehicle << " " << c.hour;

@@ -153,7 +153,9 @@ std::vector<std::set<std::int32_t>> releaseOrder(SectionCaches& caches, bool pin
         for (std::int32_t i = 0; i < kSectionCacheCount; ++i) {
             if (before[i] != 0 && after[i] == 0) emptied.insert(i);
             // A release empties whole caches or leaves them alone.
-            if (after[i] != 0) EXPECT_EQ(after[i], before[i]) << "cache " << i;
+            if (after[i] != 0) {
+                EXPECT_EQ(after[i], before[i]) << "cache " << i;
+            }
         }
         if (!emptied.empty()) order.push_back(emptied);
         if (freed == 0) break;

@@ -102,7 +102,9 @@ TEST_F(AtlasIndexBuildTest, ARunThatDoesNotCompleteLeavesTheFolderAsItWas) {
         std::string message;
         EXPECT_EQ(build(u"\\Maps", c.cancelled, &message), c.expected);
         EXPECT_EQ(filesIn(root, "Maps"), before);
-        if (c.oldIndex) EXPECT_EQ(root.readFile("Maps/Index.078.yti"), oldIndex);
+        if (c.oldIndex) {
+            EXPECT_EQ(root.readFile("Maps/Index.078.yti"), oldIndex);
+        }
         if (c.expected == Outcome::Failed)
             EXPECT_EQ(message, "Cannot write the index \\Maps\\Index.078.yti");
         else

@@ -232,7 +232,9 @@ TEST_F(FrameRegion, TopDownViewGetsFourPlanesAndTheVisibleGround) {
             EXPECT_NEAR(got.y, c.frame.y, 60) << rotation << " " << c.screen.x << " " << c.screen.y;
         }
         // North up, the far extent is the window's 272 rows of map.
-        if (rotation == 0) EXPECT_NEAR(g.farExtent, view.pixelsToMap(272, 0), 30);
+        if (rotation == 0) {
+            EXPECT_NEAR(g.farExtent, view.pixelsToMap(272, 0), 30);
+        }
     }
 }
 

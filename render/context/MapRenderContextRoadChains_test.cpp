@@ -171,7 +171,9 @@ TEST(MapRenderContextRoadChains, PiecesAreCutWhereTheyReachALevel) {
         const bool cut = ctx.splitAtHeightLevel(line, rest);
         EXPECT_EQ(cut, !c.rest.empty()) << c.name;
         EXPECT_EQ(runOf(line), c.piece) << c.name;
-        if (cut) EXPECT_EQ(runOf(rest), c.rest) << c.name;
+        if (cut) {
+            EXPECT_EQ(runOf(rest), c.rest) << c.name;
+        }
     }
     // Flat points are never cut.
     PolylineRecord flat = PolylineRecordPool::instance().record(f.flatLine({{0, 0}, {10, 10}}, kStreet));

@@ -63,7 +63,9 @@ TEST(CompareDrawOrder, OrdersEveryPairOfKinds) {
     for (const Case& c : cases) {
         EXPECT_EQ(compareDrawOrder(c.a, c.b, c.ignoreField), c.expected) << c.what;
         const std::int32_t less = c.ignoreField ? 0 : drawOrderLess(c.a, c.b);
-        if (!c.ignoreField) EXPECT_EQ(less, c.expected < 0 ? -1 : (c.expected > 0 ? 1 : 0)) << c.what;
+        if (!c.ignoreField) {
+            EXPECT_EQ(less, c.expected < 0 ? -1 : (c.expected > 0 ? 1 : 0)) << c.what;
+        }
     }
 }
 
@@ -97,7 +99,9 @@ TEST(PolygonBatchTree, StaysBalancedAndWalksKeysInDrawOrder) {
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(drawOrderLess(node->key, key), 0);
         expected.insert(key);
-        if (i % 500 == 0) ASSERT_GT(checkSubtree(tree.root(), nullptr), 0) << "after " << i;
+        if (i % 500 == 0) {
+            ASSERT_GT(checkSubtree(tree.root(), nullptr), 0) << "after " << i;
+        }
     }
     ASSERT_GT(checkSubtree(tree.root(), nullptr), 0);
     EXPECT_FALSE(tree.root()->red);

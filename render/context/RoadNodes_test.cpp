@@ -77,8 +77,12 @@ public:
         p.end = end;
         const std::int32_t at = static_cast<std::int32_t>(list.size());
         EXPECT_TRUE(list.pushBack(ref));
-        if (start.x != 0 || start.y != 0) EXPECT_TRUE(starts.insert(start, at));
-        if (end.x != 0 || end.y != 0) EXPECT_TRUE(ends.insert(end, at));
+        if (start.x != 0 || start.y != 0) {
+            EXPECT_TRUE(starts.insert(start, at));
+        }
+        if (end.x != 0 || end.y != 0) {
+            EXPECT_TRUE(ends.insert(end, at));
+        }
         return at;
     }
     // Each chain as its list positions.

@@ -29,7 +29,9 @@ TEST(GLMapRenderer, HasStencilFollowsTheSurfaceOfTheCurrentSceneContext) {
         EXPECT_EQ(GLMapRenderer::hasStencil(), stencil > 0) << stencil;
     }
     // With the contexts gone, a process that had none has no stencil.
-    if (!before) EXPECT_FALSE(GLMapRenderer::hasStencil());
+    if (!before) {
+        EXPECT_FALSE(GLMapRenderer::hasStencil());
+    }
 }
 
 class NoClear final : public GLMapRenderer {

@@ -96,13 +96,17 @@ TEST_P(DefaultPackageSkin, EveryFontStyleAndObjectLoads) {
             for (std::uint32_t t = r.typeBegin; t <= std::max<std::uint32_t>(r.typeBegin, r.typeEnd); ++t) {
                 const PolygonStyleBand* band = skin->polygonBandForView(view, t);
                 ASSERT_NE(band, nullptr) << "type " << t << " level " << level;
-                if (band->pattern >= 0) EXPECT_EQ(band->fill.kind, graphics::FillPattern) << t;
+                if (band->pattern >= 0) {
+                    EXPECT_EQ(band->fill.kind, graphics::FillPattern) << t;
+                }
             }
         }
         for (const graphics::PolylineStyle& r : polylines) {
             const LineStyleBand* band = skin->objectStyle(view, r.typeBegin, r.subBegin);
             ASSERT_NE(band, nullptr) << "line type " << r.typeBegin;
-            if (band->style1 != kPenNone) EXPECT_GT(band->pen1.width, 0) << r.typeBegin;
+            if (band->style1 != kPenNone) {
+                EXPECT_GT(band->pen1.width, 0) << r.typeBegin;
+            }
         }
         for (const graphics::PointStyle& r : points)
             EXPECT_NE(skin->pointStyle(r.type, os::String(), 255, 0, &view), nullptr) << "point " << r.type;

@@ -300,7 +300,9 @@ TEST_F(CenteredLabelTest, ALabelCrossingTheTileEdgeIsDroppedNotMoved) {
         addCentered(u"AB", c.p.x, c.p.y);
         tile_->placeCenteredLabels(openFrame());
         EXPECT_EQ(tile_->centeredPlaced_.size(), c.placed ? 1u : 0u) << c.what;
-        if (!c.placed) EXPECT_EQ(tile_->centered_[0], nullptr) << c.what;
+        if (!c.placed) {
+            EXPECT_EQ(tile_->centered_[0], nullptr) << c.what;
+        }
     }
     // Nothing joins after the stage.
     addCentered(u"AB", 50, 50);

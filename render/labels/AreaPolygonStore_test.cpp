@@ -505,7 +505,9 @@ TEST(AreaPolygonStore, RandomOutlinesKeepTheRingsConsistent) {
             for (std::uint32_t i = 0; i < list.size(); ++i) {
                 EXPECT_GE(list[i]->pointCount(), 3u);
                 expectConsistent(*list[i]);
-                if (i > 0) EXPECT_LE(list[i - 1]->boundsArea(), list[i]->boundsArea());
+                if (i > 0) {
+                    EXPECT_LE(list[i - 1]->boundsArea(), list[i]->boundsArea());
+                }
                 // A ring that crosses itself may put its centroid anywhere;
                 // what is asked here is that the sums stay defined.
                 const os::Point center = list[i]->areaCenter();

@@ -231,7 +231,9 @@ TEST_F(PointLabelTest, TextsAreTriedRightThenLeftWithinTheTile) {
         owner.acceptNeighbours = c.neighbourAccepts;
         auto tile = makeTile(c.confined);
         // A street right of the anchor.
-        if (c.blockRight) ASSERT_TRUE(tile->markRect(Rect{c.x + 2, 190, c.x + 70, 210}, kNoCellOwner, 2));
+        if (c.blockRight) {
+            ASSERT_TRUE(tile->markRect(Rect{c.x + 2, 190, c.x + 70, 210}, kNoCellOwner, 2));
+        }
         MapLabel* label = layout(*tile, 5, object(c.x, 200, u"Tower Hill"));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->flags & MapLabel::kTextPositionMask, c.side);
@@ -440,7 +442,9 @@ TEST_F(PointLabelTest, UserPointsGoRightThenLeftOrNowhere) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto tile = makeTile();
-        if (c.blocked) ASSERT_TRUE(tile->markRect(Rect{60, 190, 140, 210}, 0, 6));
+        if (c.blocked) {
+            ASSERT_TRUE(tile->markRect(Rect{60, 190, 140, 210}, 0, 6));
+        }
         tile->layoutUserPoint(Point{c.x, 280}, os::String(u"Home"));
         if (!c.side) {
             EXPECT_TRUE(tile->labels().isEmpty());

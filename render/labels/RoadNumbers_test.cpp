@@ -264,7 +264,9 @@ TEST_F(RoadNumberTest, ANumberStandsOnTheFreeSpotNearestTheMiddleOfItsSegment) {
                 os::String(u"\x02"
                            u"12"),
                 &chains);
-        if (c.blocked) ASSERT_TRUE(tile_->testAndMarkCells(middle - 1, 11, middle + 1, 13, 0, 5));
+        if (c.blocked) {
+            ASSERT_TRUE(tile_->testAndMarkCells(middle - 1, 11, middle + 1, 13, 0, 5));
+        }
         tile_->placeRoadNumbers(openFrame());
         const RoadNumberLabel& label = *tile_->roadNumbers_[0];
         ASSERT_TRUE(label.flags & RoadNumberLabel::kPlaced) << c.what;

@@ -179,7 +179,9 @@ TEST_F(StreetTileTest, ANameNeedsItsWidthAndTwoCellsOrATenth) {
         tile.sortStreets();
         EXPECT_FALSE(tile.placeStreetLabel(0, ctx_.view())) << c.what;
         EXPECT_EQ(label->pathStart != StreetLabel::kUnplaced, c.placed) << c.what;
-        if (c.placed) EXPECT_EQ(label->variant(), c.variant) << c.what;
+        if (c.placed) {
+            EXPECT_EQ(label->variant(), c.variant) << c.what;
+        }
     }
 }
 

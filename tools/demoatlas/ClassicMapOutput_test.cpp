@@ -142,7 +142,9 @@ TEST(ClassicMapOutput, EachTownOfARegionGetsItsOwnFeatures) {
         ASSERT_EQ(d.pois.size(), pois) << t;
         for (const map::writer::SmallMapPoi& p : d.pois) EXPECT_TRUE(inside(p.x, p.y)) << t;
         // The map of a single town's features is the one written without them.
-        if (t == 3) EXPECT_EQ(writeClassicMap(model, features, t), writeClassicMap(model, t));
+        if (t == 3) {
+            EXPECT_EQ(writeClassicMap(model, features, t), writeClassicMap(model, t));
+        }
     }
 }
 

@@ -107,18 +107,21 @@ Model crossing() {
     model.roads.push_back(Road{.nodes = {n0, n1, n2},
                                .kind = RoadKind::Residential,
                                .name = {u"Hauptstraße", u"Main Street"},
+                               .ref = {},
                                .street = 0});
     model.roads.push_back(Road{.nodes = {n3, n1},
                                .kind = RoadKind::Primary,
                                .name = {u"Nordweg", u""},
+                               .ref = {},
                                .oneWay = true,
                                .bridge = true,
                                .street = 1});
-    model.roads.push_back(
-        Road{.nodes = {n1, n4}, .kind = RoadKind::Motorway, .name = {}, .tunnel = true, .street = {}});
+    model.roads.push_back(Road{
+        .nodes = {n1, n4}, .kind = RoadKind::Motorway, .name = {}, .ref = {}, .tunnel = true, .street = {}});
     model.roads.push_back(Road{.nodes = {r0, r1, r2, r0},
                                .kind = RoadKind::Secondary,
                                .name = {},
+                               .ref = {},
                                .oneWay = true,
                                .roundabout = true,
                                .street = {}});

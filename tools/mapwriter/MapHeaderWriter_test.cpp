@@ -140,7 +140,9 @@ TEST(MapHeaderWriter, ContainerFilesPlaceContentAndTrailerWords) {
         EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "GYM3");
         EXPECT_EQ(u32(f, 4), version);
         EXPECT_EQ(u32(f, header - 4 - (version == 0 ? 0 : 8)), 5u) << "content length";
-        if (version != 0) EXPECT_EQ(u32(f, 8), 77u);
+        if (version != 0) {
+            EXPECT_EQ(u32(f, 8), 77u);
+        }
         EXPECT_EQ(f[header], 1);
         EXPECT_EQ(f[header + 4], 5);
         EXPECT_EQ(u32(f, header + 5), 0xA0A1A2A3u);

@@ -116,7 +116,9 @@ TEST(RoutingMapWriter, TheTextAreaEndsInTheLanguageTable) {
         const std::uint32_t end = m.graphBase + m.graph.positions.at("textend");
         EXPECT_LT(text, end);
         EXPECT_EQ(u16(m.bytes, end + 4), c.count);
-        if (c.count != 0) EXPECT_EQ(u16(m.bytes, end + 6), 1031u);
+        if (c.count != 0) {
+            EXPECT_EQ(u16(m.bytes, end + 6), 1031u);
+        }
     }
 }
 

@@ -52,7 +52,9 @@ TEST(RoutingProfileWriterTest, WritesBothFormsWithCountedTables) {
         EXPECT_EQ(wordAt(b, 9), 0xFFFFFFFFu);
         EXPECT_EQ(b[13], 0u);
         EXPECT_EQ(wordAt(b, 14), 27u);
-        if (withA) EXPECT_EQ(wordAt(b, 30), 7u);
+        if (withA) {
+            EXPECT_EQ(wordAt(b, 30), 7u);
+        }
     }
 
     p.speeds.assign(256, 1);
@@ -92,7 +94,9 @@ TEST(RoutingProfileWriterTest, WritesDescriptorsOfThreeLevels) {
                 EXPECT_EQ(wordAt(b, at + 4), 0x12ABCDEFu);
                 EXPECT_EQ(b[at + 8], 0x34u);
             }
-            if (k.level == 2) EXPECT_EQ(b[at + 9] | b[at + 10] << 8, 0x5678);
+            if (k.level == 2) {
+                EXPECT_EQ(b[at + 9] | b[at + 10] << 8, 0x5678);
+            }
         }
     }
     EXPECT_THROW(writeRoadClassTable({c}, 3), std::invalid_argument);

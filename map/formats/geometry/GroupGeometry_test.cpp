@@ -660,7 +660,9 @@ TEST(GroupGeometryAnchors, WithoutCentroidTheReaderStillEndsBehindThePart) {
         measurePart(d.ctx, d.coders(), d.bits(), {2, c.absolute, false, 0, c.outlineOnly}, anchor);
         EXPECT_EQ(toP(anchor), (P{7, 7, 7}));
         EXPECT_TRUE(d.atEnd());
-        if (c.absolute) EXPECT_EQ(toP(d.cell.runningPoint()), ring[0]);
+        if (c.absolute) {
+            EXPECT_EQ(toP(d.cell.runningPoint()), ring[0]);
+        }
     }
 }
 

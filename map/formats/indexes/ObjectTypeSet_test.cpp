@@ -558,7 +558,9 @@ TEST(ObjectTypeSetTest, AgreesWithAPlainModelUnderRandomUpdates) {
         const auto runs = runsOf(set);
         for (std::size_t i = 0; i < runs.size(); ++i) {
             ASSERT_LT(runs[i].first, runs[i].second) << show(runs[i].first);
-            if (i > 0) ASSERT_LE(runs[i - 1].second, runs[i].first) << show(runs[i].first);
+            if (i > 0) {
+                ASSERT_LE(runs[i - 1].second, runs[i].first) << show(runs[i].first);
+            }
         }
         // Plain comparisons: gtest's macros cost more than the set here.
         // The keys come in ascending order, so the run that may hold one
