@@ -466,7 +466,14 @@ public:
     const map::PointStyle* pointStyle(std::uint16_t type, const os::String& brand) override;
     bool fontUsable(const map::PointStyle& style) override;
     bool hasPointIcon(std::uint16_t type, const os::String& brand, std::uint8_t alpha) override;
-    void addPointLabel(const map::PointLabelRequest& request) override { drawPointLabel(request); }
+    // A frame collects the maps' point labels in its label passes, which
+    // decode each tile that lacks them; handed over in the frame's drawing
+    // pass too, a label would be laid out twice in a tile not yet decoded
+    // (and shown twice, side by side).
+    void addPointLabel(const map::PointLabelRequest& request) override {
+        if (isDrawing() && !labelMode()) return;
+        drawPointLabel(request);
+    }
     void addAreaLabel(std::uint16_t type, const os::String& text, std::int32_t value, const os::Point* points,
                       std::uint32_t count) override {
         queueAreaLabel(type, text, value, points, count, false);

@@ -701,6 +701,27 @@ TEST(LabelEntryPoints, PointLabelsCarryTheirTypesRank) {
     EXPECT_EQ(f.labels->points[1].font, static_cast<std::int32_t>(Skin::kDefaultFontId));
 }
 
+// A map hands its point labels over in every line stage it is drawn in,
+// and a frame draws the maps in its drawing pass before its label pass,
+// whose tiles are not decoded yet: within a frame only the label pass's
+// reach the layout (twice, a label would be laid out beside itself).  The
+// frame driver's own labels go straight to drawPointLabel.
+TEST(LabelEntryPoints, AMapsPointLabelsReachTheLayoutOnlyInTheLabelPass) {
+    LabelFrame f;
+    map::PointLabelRequest request;
+    request.typeCode = 0x2F01;
+    map::MapRenderContext& asMaps = f.ctx();
+    asMaps.addPointLabel(request);
+    EXPECT_TRUE(f.labels->points.empty());
+    {
+        LabelModeScope scope(f.ctx(), false);
+        asMaps.addPointLabel(request);
+    }
+    EXPECT_EQ(f.labels->points.size(), 1u);
+    f.ctx().drawPointLabel(request);
+    EXPECT_EQ(f.labels->points.size(), 2u);
+}
+
 TEST(LabelEntryPoints, DrawLabelsForgetsThePlacedRectanglesFirst) {
     LabelFrame f;
     f.ctx().placedLabels().pushBack(PlacedLabel{os::Point{5, 5}, os::Rect(0, 0, 10, 10), 3, 0});

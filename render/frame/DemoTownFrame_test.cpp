@@ -79,6 +79,9 @@ TEST_F(DemoTownFrames, TheTownTopDownAndTiltedWithItsStreets) {
         EXPECT_TRUE(host.errors.empty())
             << std::string(host.errors.front().begin(), host.errors.front().end());
         EXPECT_GT(RenderCounters::at(RenderCounters::kPolygonsRendered), 0u);
+        // Roads at every level: the drawing map's coarse levels hold them
+        // where the routing map draws none.
+        EXPECT_GT(RenderCounters::at(RenderCounters::kPolylinesRendered), 0u);
         EXPECT_GT(pixelsOffTheLand(town.page()), DemoTownFrame::kWidth * DemoTownFrame::kHeight / 20);
     }
 }

@@ -35,9 +35,10 @@ std::unique_ptr<map::Map> openTownMap(const map::demo::AtlasFile& file) {
 }
 
 // The town's maps drawn one after the other as the atlas draws a town's
-// maps: the drawing map (areas and models) first, then the classic map's
-// areas, lines and points, then the routing map's roads (the classic map
-// hands on no roads) in the line pass.
+// maps: the drawing map's areas and models first, then the classic map's
+// areas, lines and points, then in the line pass the drawing map's roads
+// (its coarse levels hold them) and the routing map's (the classic map
+// hands on no roads; the routing map draws them at the finer levels).
 class TownMapSet final : public map::testing::TestMap {
 public:
     explicit TownMapSet(const map::demo::Model& model, std::uint32_t seed) : TestMap(setLocation()) {
@@ -61,6 +62,7 @@ public:
             classic_->draw(ctx, value);
         }
         ctx.setStage(1);
+        drawing_->draw(ctx, 0);
         routing_->draw(ctx, value);
         ctx.setStage(stage);
     }
