@@ -36,9 +36,9 @@ std::unique_ptr<map::Map> openTownMap(const map::demo::AtlasFile& file) {
 
 // The town's maps drawn one after the other as the atlas draws a town's
 // maps: the drawing map's areas and models first, then the classic map's
-// areas, lines and points, then in the line pass the drawing map's roads
-// (its coarse levels hold them) and the routing map's (the classic map
-// hands on no roads; the routing map draws them at the finer levels).
+// points, then in the line pass the drawing map's roads (its coarse levels
+// hold them) and the routing map's (the classic map hands on no roads; the
+// routing map draws them at the finer levels).
 class TownMapSet final : public map::testing::TestMap {
 public:
     explicit TownMapSet(const map::demo::Model& model, std::uint32_t seed) : TestMap(setLocation()) {
