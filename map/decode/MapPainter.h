@@ -239,8 +239,28 @@ public:
     void drawInContext(MapRenderContext& ctx, TinsDataBlock& data);
     void draw(MapDrawParams& params);
     // Versions 1 to 8 walk the tree under the data's lock; version 0 is the
-    // older walk, which this painter does not draw; others draw nothing.
+    // older walk (drawMapV0); others draw nothing.
     void drawMap(MapDrawParams& params);
+    // --- the walk of version-0 data ---
+    // Byte-aligned nodes at absolute stream offsets whose only drawn leaves
+    // are meshes, for the mesh store.  It serves a frame's areas pass alone:
+    // without a render context, in the label pass, in other passes and for
+    // callers (identify, results, sink) it draws nothing.  A root offset of
+    // 0 or at the end of the data is a tree the data does not have.
+    void drawMapV0(MapDrawParams& params);
+    // Reads the node at the offset: a style node (kind 5) pushes its key
+    // for the node after its style byte; lists (1 to 3), a language node
+    // (4) and a mesh (160); other kinds draw nothing.
+    void drawNodeV0(std::uint32_t offset, MapDrawParams& params);
+    // The rest of a list of the kind, from the count on.
+    void drawListV0(std::uint8_t kind, MapDrawParams& params);
+    // One child with its region result; false when it was not drawn.
+    bool drawChildV0(std::int32_t region, std::uint32_t offset, MapDrawParams& params);
+    void drawLanguageNodeV0(MapDrawParams& params);
+    void drawMeshV0(MapDrawParams& params);
+    // A Q16 normal as three signed bytes (>> 9, clamped).
+    static void packNormal(const os::Point3& normal, std::int8_t* out);
+
     // One child of the node on top of the path (the root for an empty path).
     void drawSections(std::uint32_t childIndex, MapDrawParams& params);
     void drawNodeChildren(TinsInnerNode& node, MapDrawParams& params);
@@ -387,6 +407,10 @@ private:
     // Nodes a walk may still enter, and the size of the data it walks.
     std::uint64_t nodeBudget_ = 0;
     std::uint64_t dataSize_ = 0;
+    // The bytes a version-0 walk may still read: a sound tree reads each
+    // byte of its nodes once, so damaged offsets that lead back into the
+    // tree or share children cannot multiply the walk.
+    std::uint64_t byteBudget_ = 0;
     // The box of the node on top of the path; its lower corner is the
     // origin of its leaves.
     const TinsBox* nodeBox_ = nullptr;

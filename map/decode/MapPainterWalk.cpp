@@ -256,9 +256,12 @@ void MapPainter::drawDeferredRows(MapDrawParams& params) {
 void MapPainter::drawMap(MapDrawParams& params) {
     TinsDataBlock& data = *params.data;
     const std::uint32_t version = data.version();
-    // Version 0 data has the older walk, which this painter does not draw;
-    // versions past 8 are not known.
-    if (version == 0 || version > 8) return;
+    if (version == 0) {
+        drawMapV0(params);
+        return;
+    }
+    // Versions past 8 are not known.
+    if (version > 8) return;
     // A root position of 0 is a tree the data does not have.
     if ((params.alternateTree ? data.rootB() : data.rootA()) == 0) return;
     os::CacheWork lock(data.memoryHolder());
