@@ -198,6 +198,32 @@ TEST_F(MapDrawStateGLTest, InstancesHoldObjectKeysAtQuantizedPositions) {
     EXPECT_TRUE(state_.findInstance(7, 1, os::Point3{16, 24, 0}, 0));
 }
 
+TEST_F(MapDrawStateGLTest, TheSectionWalkSeesTheInstancesAsItsDrawnObjectRegistry) {
+    map::DrawnObjectRegistry& registry = state_;
+    state_.setQuantizationShift(3);
+    state_.selectKey(drawStateKeyOfKind3());
+    EXPECT_EQ(registry.gridShift(), 3u);
+    EXPECT_FALSE(registry.isDrawn(21, os::Point3{12, 12, 0}));
+    EXPECT_EQ(registry.registerObject(21, os::Point3{12, 12, 0}), 1);
+    // Objects drawn while the key is current go into its instance.
+    EXPECT_TRUE(state_.currentSet()->hasObjectKey());
+    registry.forgetCurrent(false);
+    EXPECT_FALSE(state_.currentSet()->hasObjectKey());
+    // Another section meets the object near the same point.
+    EXPECT_TRUE(registry.isDrawn(21, os::Point3{14, 13, 1}));
+    EXPECT_FALSE(registry.isDrawn(22, os::Point3{14, 13, 1}));
+    registry.registerObject(21, os::Point3{12, 12, 0});
+    registry.forgetCurrent(true);
+    EXPECT_FALSE(registry.isDrawn(21, os::Point3{12, 12, 0}));
+    // Key 0 is no object; draw-order keys of kind 1 keep no record.
+    EXPECT_EQ(registry.registerObject(0, os::Point3{}), 0);
+    state_.selectKey(100 * 4 + 1);
+    EXPECT_EQ(registry.registerObject(21, os::Point3{}), 0);
+    // Shifts past the word snap everything to one cell.
+    state_.setQuantizationShift(40);
+    EXPECT_EQ(registry.gridShift(), 32u);
+}
+
 TEST_F(MapDrawStateGLTest, AnInstanceUnusedForAFrameIsDroppedAtTheNextDraw) {
     state_.selectKey(drawStateKeyOfKind3());
     // The first frame makes the GL buffer handle; instances live from then on.
