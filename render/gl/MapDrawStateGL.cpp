@@ -103,6 +103,8 @@ MapDrawStateGL::~MapDrawStateGL() {
 void MapDrawStateGL::applyFlags() {
     switches_[1] = (flags_[0] & kFlatOnly) ? 0 : 1;
     switches_[2] = (flags_[0] & (kFlatOnly | kLowMemory)) ? 1 : 0;
+    if (!(flags_[0] & kNoGeneratedTexture) && generatedTexture_ == -1 && gl_ && textures_)
+        generatedTexture_ = textures_->generated().upload(*gl_, variant_);
 }
 
 void MapDrawStateGL::setFlags(std::uint32_t flags) {

@@ -10,10 +10,12 @@
 #include "base/memory/GeometryBufferPool.h"
 #include "graphics/display/gl/GLState.h"
 #include "graphics/testing/RecordingGL.h"
+#include "graphics/testing/SurfaceBuilder.h"
 #include "map/formats/PackedStyle16.h"
 #include "render/context/PolygonBatches.h"
 #include "render/gl/Batch3DMeshStore.h"
 #include "render/gl/Batch3DSets.h"
+#include "render/gl/MapDrawStateTextures.h"
 #include "render/testing/SkinDataBuilder.h"
 #include "render/testing/SkinnedFrame.h"
 
@@ -379,6 +381,38 @@ TEST_F(MapDrawStateGLTest, ClassifyingGivesRaisedObjectsBatchKind9) {
         state_.classifyObject(object);
         EXPECT_EQ(object.flags, c.after) << std::hex << c.objectFlags << " " << c.flags;
     }
+}
+
+TEST(GeneratedTexture, FourWhiteTexelsTheLastOneTransparentRepaintedForANewVariant) {
+    GeneratedTexture texture;
+    // Until it is uploaded for another, the texture is wanted for variant 0.
+    EXPECT_TRUE(texture.refresh(0));
+    const std::uint32_t expected[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x00FFFFFFu};
+    for (std::int32_t y = 0; y < 4; ++y)
+        EXPECT_EQ(graphics::testing::nativeAt(texture.painter(), 0, y), expected[y]) << y;
+    EXPECT_FALSE(texture.refresh(0));
+    graphics::TextureRect region;
+    EXPECT_EQ(texture.dirtyRegion(region), nullptr);
+    EXPECT_TRUE(texture.refresh(1));
+    EXPECT_FALSE(texture.refresh(1));
+    texture.setTransparentLastRow(false);
+    EXPECT_EQ(texture.dirtyRegion(region), &texture.painter());
+    EXPECT_EQ(region.right, 0x10000);
+    EXPECT_EQ(region.bottom, 0x10000);
+    EXPECT_EQ(graphics::testing::nativeAt(texture.painter(), 0, 3), 0xFFFFFFFFu);
+}
+
+TEST_F(MapDrawStateGLTest, TheGeneratedTextureIsMadeOnlyWithoutFlag1) {
+    // The fixture's state has flags 0: its texture was made at construction.
+    EXPECT_GE(state_.generatedTexture(), 1);
+    const std::size_t made = gl_.count("glGenTextures");
+    EXPECT_GE(made, 1u);
+    MapDrawStateGL screen(&glState_, MapDrawStateGL::kNoGeneratedTexture, &renderer_);
+    EXPECT_EQ(screen.generatedTexture(), -1);
+    screen.setFlags(0);
+    EXPECT_GE(screen.generatedTexture(), 1);
+    MapDrawStateGL noGL(nullptr, 0, &renderer_);
+    EXPECT_EQ(noGL.generatedTexture(), -1);
 }
 
 TEST(MapDrawStateTransform, TheExtraScaleOfTheEyeModelNeedsADistance) {
