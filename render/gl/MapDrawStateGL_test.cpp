@@ -4,11 +4,14 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/memory/GeometryBufferPool.h"
 #include "graphics/display/gl/GLState.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/RecordingGL.h"
 #include "graphics/testing/SurfaceBuilder.h"
 #include "map/formats/PackedStyle16.h"
@@ -413,6 +416,43 @@ TEST_F(MapDrawStateGLTest, TheGeneratedTextureIsMadeOnlyWithoutFlag1) {
     EXPECT_GE(screen.generatedTexture(), 1);
     MapDrawStateGL noGL(nullptr, 0, &renderer_);
     EXPECT_EQ(noGL.generatedTexture(), -1);
+}
+
+// A holder whose style image the test chooses.
+class ChosenImageHolder final : public SkinTextureHolder {
+public:
+    std::int32_t id = -1;
+
+protected:
+    std::int32_t imageIdFor(MapRenderContext&, std::uint16_t,
+                            std::shared_ptr<graphics::Painter>* image) override {
+        if (id >= 0 && image) *image = std::make_shared<graphics::Painter>(graphics::Argb32, 4, 4);
+        return id;
+    }
+};
+
+TEST_F(MapDrawStateGLTest, AHolderKeepsItsTextureUntilTheStyleImageChanges) {
+    const std::size_t before = gl_.count("glGenTextures");
+    {
+        ChosenImageHolder holder;
+        EXPECT_EQ(holder.bind(glState_, frame_.ctx, 3), -1);
+        EXPECT_EQ(gl_.count("glGenTextures"), before);
+        holder.id = 5;
+        const std::int32_t first = holder.bind(glState_, frame_.ctx, 3);
+        EXPECT_GE(first, 1);
+        EXPECT_EQ(holder.imageId(), 5);
+        const std::size_t made = gl_.count("glGenTextures");
+        EXPECT_EQ(holder.bind(glState_, frame_.ctx, 3), first);
+        EXPECT_EQ(gl_.count("glGenTextures"), made);
+        // A new image: the old texture goes back, a new one is made.
+        holder.id = 6;
+        EXPECT_GE(holder.bind(glState_, frame_.ctx, 3), 1);
+        EXPECT_GT(gl_.count("glGenTextures"), made);
+        holder.id = -1;
+        EXPECT_EQ(holder.bind(glState_, frame_.ctx, 3), -1);
+        EXPECT_EQ(holder.imageId(), -1);
+    }
+    EXPECT_GE(gl_.count("glDeleteTextures"), 1u);
 }
 
 TEST(MapDrawStateTransform, TheExtraScaleOfTheEyeModelNeedsADistance) {
