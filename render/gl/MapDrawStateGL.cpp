@@ -308,10 +308,11 @@ std::int32_t MapDrawStateGL::beginObject(const Object3D& object, std::int32_t co
 }
 
 bool MapDrawStateGL::hasSkinModel(const Object3D& object) const {
-    // Points are drawn as 3D objects only through the skin's models.
+    // A point type is drawn as a 3D object only when the skin's "images3d"
+    // styles name it; the default style answers every other type.
     if (!ctx_ || !ctx_->skin()) return false;
-    (void)object;
-    return ctx_->skin()->modelCount() > 0;
+    const ModelStyleBand& band = ctx_->skin()->modelStyle(ctx_->view(), object.code);
+    return band.levelBound != -1 || band.value != -1;
 }
 
 void MapDrawStateGL::resetBatch() {

@@ -323,6 +323,12 @@ TEST_F(MapDrawStateGLTest, ObjectsOfSetsBelowIndex100TakeNoBuffersWithoutAGenera
     object.flags = 0x2000;
     EXPECT_EQ(state_.beginObject(object, 3), 1);
     EXPECT_EQ(state_.currentBatch(), &state_.currentSet()->batch(0));
+    // A point type the skin has no 3D model style for.
+    frame_.open(&state_);
+    Object3D point;
+    point.code = 44;
+    EXPECT_EQ(state_.beginObject(point, 3), -1);
+    frame_.close();
     Object3D dayNight;
     dayNight.objectClass = 2;
     for (std::uint16_t code : {1025, 1026, 1027, 1028, 1030, 1032, 1035}) {
