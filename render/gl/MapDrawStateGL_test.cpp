@@ -422,6 +422,8 @@ TEST_F(MapDrawStateGLTest, TheGeneratedTextureIsMadeOnlyWithoutFlag1) {
     EXPECT_GE(screen.generatedTexture(), 1);
     MapDrawStateGL noGL(nullptr, 0, &renderer_);
     EXPECT_EQ(noGL.generatedTexture(), -1);
+    // The GL state's own word (the surface's stencil) is left alone.
+    EXPECT_EQ(glState_.flags(), 0u);
 }
 
 // A holder whose style image the test chooses.
