@@ -141,9 +141,9 @@ bool WallBuilder::addEdge(WallBuilder& b, const os::Point3& p, const os::Point3&
         b.indexCursor[1] = static_cast<std::uint16_t>(n + 1);
     }
     for (std::uint32_t v = 0; v < vertices; ++v) {
-        b.vertexCursor[3 * v] = out[v].x;
-        b.vertexCursor[3 * v + 1] = out[v].y;
-        b.vertexCursor[3 * v + 2] = out[v].z;
+        b.vertexCursor[3 * v] = wallWrapped(std::int64_t{out[v].x} - b.origin.x);
+        b.vertexCursor[3 * v + 1] = wallWrapped(std::int64_t{out[v].y} - b.origin.y);
+        b.vertexCursor[3 * v + 2] = wallWrapped(std::int64_t{out[v].z} - b.origin.z);
     }
 
     const std::int64_t dx = ((std::int64_t{q.x} - p.x) * b.xScale) >> 16;
@@ -302,6 +302,7 @@ bool drawBuildingPass(Batch3D& batch, const Batch3DStyleKey& key, WallBuilder bu
                       const BuildingFootprint& building, OutlineEdgeTable& table,
                       std::uint32_t verticesPerPoint, std::uint32_t indicesPerPoint) {
     if (building.points == nullptr || building.pointCount == 0) return false;
+    builder.origin = building.origin;
     WallRoom room(batch, key);
     if (!room.take(wallRoomFor(building.pointCount, verticesPerPoint),
                    wallRoomFor(building.pointCount, indicesPerPoint), builder))

@@ -90,6 +90,9 @@ struct WallBuilder {
     // Vertices and indices still free behind the cursors.
     std::uint32_t vertexRoom = 0;
     std::uint32_t indexRoom = 0;
+    // Where the buffer is drawn from: vertices are written relative to it
+    // (planar texture coordinates keep the map's x and y).
+    os::Point3 origin;
 
     // A builder without arrays yet; the wall height is storeys x unit
     // height (kept to 32 bits).
@@ -122,6 +125,8 @@ struct BuildingFootprint {
     // outline comes from the triangles.
     const std::uint16_t* edges = nullptr;
     std::uint32_t edgeCount = 0;
+    // Where the batch buffer is drawn from.
+    os::Point3 origin;
 };
 
 // Runs addEdge for every outline edge of the footprint: the stored pairs,
