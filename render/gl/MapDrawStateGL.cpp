@@ -89,7 +89,9 @@ MapDrawStateGL::MapDrawStateGL(graphics::GLState* gl, std::uint32_t flags, Batch
     sets_->select(0);
     if (gl_) {
         textures_ = std::make_unique<MapDrawStateTextures>(*gl_);
-        gl_->setFlags(65);
+        // The GL state's word keeps its own meaning here (bit 0: the surface
+        // has a stencil), so it is not overwritten with the draw state's
+        // start value.
         applyFlags();
     }
 }

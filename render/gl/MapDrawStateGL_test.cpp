@@ -422,6 +422,8 @@ TEST_F(MapDrawStateGLTest, TheGeneratedTextureIsMadeOnlyWithoutFlag1) {
     EXPECT_GE(screen.generatedTexture(), 1);
     MapDrawStateGL noGL(nullptr, 0, &renderer_);
     EXPECT_EQ(noGL.generatedTexture(), -1);
+    // The GL state's own word (the surface's stencil) is left alone.
+    EXPECT_EQ(glState_.flags(), 0u);
 }
 
 // A holder whose style image the test chooses.
@@ -488,6 +490,23 @@ TEST_F(MapDrawStateGLTest, TransformsPushAndPopTheModelViewMatrix) {
     EXPECT_EQ(gl_.trace({"glEnable", "glDisable"}),
               (std::vector<std::string>{"glEnable(32826)", "glDisable(2896)", "glDisable(32826)",
                                         "glEnable(2896)"}));
+    // Kind 4 half way along the view axis, turned to the view's centre.
+    gl_.clearCalls();
+    state_.beginTransform(4);
+    const FramePerspective& p = frame_.ctx.perspective();
+    const std::int64_t half = p.cameraDistance / 2;
+    const os::Point c = frame_.ctx.view().center;
+    const std::vector<std::string> kind4{
+        "glMatrixMode(5888)",
+        "glPushMatrix()",
+        "glTranslatex(" + std::to_string((p.axisForward.x * half) >> 16) + ", " +
+            std::to_string((p.axisForward.y * half) >> 16) + ", " +
+            std::to_string((p.axisForward.z * half) >> 16) + ")",
+        "glRotatex(" + std::to_string((c.x >> 14) * 180) + ", 0, 0, 65536)",
+        "glRotatex(" + std::to_string((270 << 16) - (c.y >> 14) * 180) + ", 0, 65536, 0)",
+    };
+    EXPECT_EQ(gl_.trace(), kind4);
+    state_.endTransform(4);
     // Kind 2 leaves every matrix stack as it found it.
     gl_.clearCalls();
     state_.beginTransform(2);
@@ -495,6 +514,9 @@ TEST_F(MapDrawStateGLTest, TransformsPushAndPopTheModelViewMatrix) {
     EXPECT_EQ(gl_.count("glPushMatrix"), 3u);
     EXPECT_EQ(gl_.count("glPopMatrix"), 3u);
     EXPECT_EQ(gl_.trace({"glDepthMask"}), (std::vector<std::string>{"glDepthMask(0)", "glDepthMask(1)"}));
+    // Top down the eye stands over the target: the model gets no size
+    // rather than the scale of a division by zero.
+    EXPECT_EQ(gl_.trace({"glScalex"}), (std::vector<std::string>{"glScalex(0, 0, 0)"}));
     frame_.close();
     // Outside a frame nothing is called.
     gl_.clearCalls();
