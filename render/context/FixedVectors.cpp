@@ -1,5 +1,6 @@
 #include "render/context/FixedVectors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -20,6 +21,13 @@ std::int32_t low32(std::int64_t v) { return static_cast<std::int32_t>(v); }
 constexpr std::int32_t kRsqrtStart[8] = {63579, 60140, 57205, 54661, 52429, 50450, 48679, 47082};
 // 1 / sqrt(2) in Q16.
 constexpr std::int64_t kHalfSqrt2 = 46341;
+// unitVector2Q16 brings a longer component than this many bits down.
+constexpr std::uint32_t kUnitVectorBits = 23;
+
+std::uint32_t unitBitLength64(std::uint64_t v) {
+    return v >> 32 != 0 ? 32 + os::bitLength(static_cast<std::uint32_t>(v >> 32))
+                        : os::bitLength(static_cast<std::uint32_t>(v));
+}
 
 }  // namespace
 
@@ -61,6 +69,25 @@ std::int32_t rsqrtQ16(std::uint32_t v) {
     if (y > kMax) return kMax;
     if (y < 0) return 0;
     return low32(y);
+}
+
+void unitVector2Q16(std::int64_t a, std::int64_t b, std::int32_t& unitA, std::int32_t& unitB) {
+    const std::uint64_t big = static_cast<std::uint64_t>(std::max(a < 0 ? -a : a, b < 0 ? -b : b));
+    if (big < 0x10000) {
+        const std::int32_t shift =
+            16 - static_cast<std::int32_t>(os::bitLength(static_cast<std::uint32_t>(big)));
+        a *= std::int64_t{1} << shift;
+        b *= std::int64_t{1} << shift;
+    } else if (unitBitLength64(big) > kUnitVectorBits) {
+        // Past the squares' range: down to 16 bits, where the root's
+        // resolution is finest.
+        const std::uint32_t shift = unitBitLength64(big) - 16;
+        a >>= shift;
+        b >>= shift;
+    }
+    const std::int32_t r = rsqrtQ16(static_cast<std::uint32_t>((a * a + b * b + 0x8000) >> 16));
+    unitA = low32((a * r) >> 16);
+    unitB = low32((b * r) >> 16);
 }
 
 FixedVec3 FixedVec3::cross(const FixedVec3& a, const FixedVec3& b) {

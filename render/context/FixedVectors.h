@@ -25,6 +25,13 @@ std::int32_t toQ16SaturatedDouble(double f);
 // 0x10000, otherwise a table estimate refined by two Newton steps.
 std::int32_t rsqrtQ16(std::uint32_t v);
 
+// The direction of (a, b) as a Q16 unit vector, scaled by rsqrtQ16 of the
+// squared length: a vector whose longer component has fewer than 16
+// significant bits is first shifted up to 16 (so that the root keeps its
+// precision), one with more than 23 down to 16 (so that the squares stay
+// within the root's range).  (0, 0) stays (0, 0).
+void unitVector2Q16(std::int64_t a, std::int64_t b, std::int32_t& unitA, std::int32_t& unitB);
+
 struct FixedVec3 {
     std::int32_t x = 0;
     std::int32_t y = 0;

@@ -57,6 +57,36 @@ TEST(FixedVectors, InverseSquareRootIsExactAtOneAndCloseElsewhere) {
     }
 }
 
+TEST(FixedVectors, UnitVectorOfAnyLengthKeepsItsPrecision) {
+    const struct {
+        std::int64_t a;
+        std::int64_t b;
+    } cases[] = {
+        {3, 4},
+        {-3, 4},
+        {3000, -4000},
+        // Past 23 bits both are shifted down before they are squared.
+        {std::int64_t{3} << 40, std::int64_t{4} << 40},
+        {std::int64_t{-5} << 21, std::int64_t{12} << 21},
+        {1, 0},
+        {0, -(std::int64_t{1} << 45)},
+        {-7, -7},
+    };
+    for (const auto& c : cases) {
+        std::int32_t ua = 0;
+        std::int32_t ub = 0;
+        unitVector2Q16(c.a, c.b, ua, ub);
+        const double length = std::hypot(static_cast<double>(c.a), static_cast<double>(c.b));
+        EXPECT_NEAR(ua, c.a / length * 65536, 4) << c.a << ", " << c.b;
+        EXPECT_NEAR(ub, c.b / length * 65536, 4) << c.a << ", " << c.b;
+    }
+    std::int32_t ua = 1;
+    std::int32_t ub = 1;
+    unitVector2Q16(0, 0, ua, ub);
+    EXPECT_EQ(ua, 0);
+    EXPECT_EQ(ub, 0);
+}
+
 TEST(FixedVectors, CountLeadingZeros) {
     const struct {
         std::uint32_t v;

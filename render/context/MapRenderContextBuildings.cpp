@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "base/system/Clock.h"
-#include "base/system/IntMath.h"
 #include "graphics/display/gl/GLFunctionTable.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/display/gl/GLState.h"
@@ -32,8 +31,6 @@ constexpr std::uint32_t kGeneralFloorHeight = 4;
 // Wall edges shorter than this on screen (24.8) that run straight down are
 // not worth a wall.
 constexpr std::int32_t kShortestUprightEdge = 5;
-// Normals are scaled to at most this many bits before they are squared.
-constexpr std::int32_t kNormalBits = 23;
 
 // c over base by c's alpha, opaque.
 Color buildingBlendOver(Color c, Color base) {
@@ -57,11 +54,6 @@ std::int32_t buildingLow32(std::int64_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
 }
 
-std::uint32_t buildingBitLength64(std::uint64_t v) {
-    return v >> 32 != 0 ? 32 + os::bitLength(static_cast<std::uint32_t>(v >> 32))
-                        : os::bitLength(static_cast<std::uint32_t>(v));
-}
-
 // What every wall of one building shares.
 struct BuildingWallLight {
     Color wall = 0;
@@ -79,24 +71,11 @@ struct BuildingWallLight {
 Color buildingShadeWall(const BuildingWallLight& light, const os::Point3& a, const os::Point3& b) {
     const std::int64_t dx = (static_cast<std::int64_t>(std::int64_t{b.x} - a.x) * light.xScale) >> 16;
     const std::int64_t dy = std::int64_t{b.y} - a.y;
-    std::int64_t nA = (light.rotationCos * dx - light.rotationSin * dy) >> 10;
-    std::int64_t nC = (-(light.rotationCos * dy) - light.rotationSin * dx) >> 10;
-    const std::uint64_t big = static_cast<std::uint64_t>(std::max(nA < 0 ? -nA : nA, nC < 0 ? -nC : nC));
-    if (big < 0x10000) {
-        // Short edges are scaled up so that the root keeps its precision.
-        const std::int32_t shift =
-            17 - (static_cast<std::int32_t>(os::bitLength(static_cast<std::uint32_t>(big))) + 1);
-        nA *= std::int64_t{1} << shift;
-        nC *= std::int64_t{1} << shift;
-    } else if (buildingBitLength64(big) > kNormalBits) {
-        // Long ones down, so that the squares stay within the root's range.
-        const std::uint32_t shift = buildingBitLength64(big) - kNormalBits;
-        nA >>= shift;
-        nC >>= shift;
-    }
-    const std::int32_t r = rsqrtQ16(static_cast<std::uint32_t>((nA * nA + nC * nC + 0x8000) >> 16));
-    const std::int64_t unitA = (nA * r) >> 16;
-    const std::int64_t unitC = (nC * r) >> 16;
+    const std::int64_t nA = (light.rotationCos * dx - light.rotationSin * dy) >> 10;
+    const std::int64_t nC = (-(light.rotationCos * dy) - light.rotationSin * dx) >> 10;
+    std::int32_t unitA = 0;
+    std::int32_t unitC = 0;
+    unitVector2Q16(nA, nC, unitA, unitC);
     const std::int64_t e = (-(std::int64_t{light.lightY} * unitA + std::int64_t{light.lightX} * unitC)) >> 16;
     const auto channel = [&](std::uint32_t diffuse, std::uint32_t wall, std::uint32_t ambient) {
         return static_cast<std::int32_t>(((std::int64_t{diffuse} * wall * e) >> 24) + ambient);

@@ -4,6 +4,9 @@
 #include "graphics/display/gl/GLState.h"
 #include "graphics/display/gl/TextureCache.h"
 #include "map/formats/decoding/TinsData.h"
+#include "render/context/MapRenderContext.h"
+#include "render/gl/Batch3DSets.h"
+#include "render/gl/WallBuilder.h"
 
 namespace render {
 
@@ -22,7 +25,7 @@ bool meshPad(os::Vector<T>& array, std::uint32_t wanted, T fill) {
 
 }  // namespace
 
-std::uint32_t Batch3DMeshStore::flags() const { return kNormals | kTexCoords; }
+std::uint32_t Batch3DMeshStore::flags() const { return kNormals | kTexCoords | kGeneratedWalls << 8; }
 
 bool Batch3DMeshStore::texturesWalls(const map::MeshTypeRecord& /*type*/) const { return false; }
 
@@ -140,10 +143,34 @@ void Batch3DMeshStore::abort() {
     open_ = false;
 }
 
-void Batch3DMeshStore::buildExtrusion(const os::Point3* /*vertices*/, std::uint32_t /*vertexCount*/,
-                                      const std::uint16_t* /*indices*/, std::uint32_t /*indexCount*/,
-                                      std::int32_t /*heightUnit*/, std::int32_t /*xScale*/) {
-    // flags() offers no generated walls: the decoders never ask for them.
+void Batch3DMeshStore::buildExtrusion(const os::Point3* vertices, std::uint32_t vertexCount,
+                                      const std::uint16_t* indices, std::uint32_t indexCount,
+                                      std::int32_t heightUnit, std::int32_t xScale) {
+    Batch3D* roof = open_ ? state_.currentBatch() : nullptr;
+    const Batch3DBuffer* roofBuffer =
+        roof ? roof->buffer(static_cast<std::uint32_t>(state_.currentBufferIndex())) : nullptr;
+    Batch3DSet* set = state_.currentSet();
+    if (!roofBuffer || !set || !vertices) return;
+    // The walls go beside the roof, into the instance that holds it, and
+    // are drawn from the same origin.
+    Batch3DInstance* instance = set->hasObjectKey() ? set->currentInstance : nullptr;
+    Batch3D& walls = instance ? instance->batch(kWallBatchKind) : set->batch(kWallBatchKind);
+    WallMaterial material;
+    material.key = roofBuffer->key();
+    material.storeys = object_.height;
+    material.textured = roofBuffer->textured();
+    // texturesWalls: the store lays no texture flat over raised meshes.
+    material.planarTexture = false;
+    BuildingFootprint building;
+    building.points = vertices;
+    building.pointCount = vertexCount;
+    building.indices = indices;
+    building.indexCount = indexCount;
+    building.unitHeight = heightUnit;
+    if (object_.secondCode == 0 && state_.context())
+        building.origin = instance ? instance->position() : state_.context()->cameraPosition();
+    // The skin has no setting for building edges: walls only.
+    drawBuilding(walls, nullptr, material, building, xScale, OutlineEdgeTable::shared());
 }
 
 }  // namespace render

@@ -14,7 +14,7 @@ class Batch3DMeshStore final : public map::MapMeshStore {
 public:
     explicit Batch3DMeshStore(MapDrawStateGL& state) : state_(state) {}
 
-    // kNormals and kTexCoords.
+    // kNormals and kTexCoords; walls are built around raised meshes.
     std::uint32_t flags() const override;
     bool texturesWalls(const map::MeshTypeRecord& type) const override;
     // The GL texture cache's id of the data's texture; TextureCache::kNoId
