@@ -42,12 +42,12 @@ std::unique_ptr<GLMapRenderer>& createdMapRenderer() {
 }
 
 // A light colour byte as 16.16: byte / 256.
-GLfixed lightComponent(std::uint32_t byte) { return static_cast<GLfixed>((byte & 0xFF) << 8); }
+GLfixed rendererLightComponent(std::uint32_t byte) { return static_cast<GLfixed>((byte & 0xFF) << 8); }
 // A fog or clear colour byte as 16.16: byte / 255.
-GLfixed fogComponent(std::uint32_t byte) { return static_cast<GLfixed>((byte & 0xFF) * 65536 / 255); }
+GLfixed rendererFogComponent(std::uint32_t byte) { return static_cast<GLfixed>((byte & 0xFF) * 65536 / 255); }
 
 // A distance in world units as 16.16, held within GL's fixed range.
-GLfixed fogDistance(float distance, std::int32_t percent) {
+GLfixed rendererFogDistance(float distance, std::int32_t percent) {
     const double v = static_cast<double>(distance) * percent * 0.01 * 65536.0;
     if (!(v == v)) return 0;
     if (v >= 2147483647.0) return 0x7FFFFFFF;
@@ -72,8 +72,7 @@ private:
 
 }  // namespace
 
-GLES1MapRenderer::GLES1MapRenderer(graphics::GLState& glState)
-    : glState_(glState), gl_(glState.functions()) {
+GLES1MapRenderer::GLES1MapRenderer(graphics::GLState& glState) : glState_(glState), gl_(glState.functions()) {
     batchKinds_.reset(new (std::nothrow) RendererPassStates(glState, *this));
     if (batchKinds_) batchKinds_->fill();
 }
@@ -113,24 +112,24 @@ void GLES1MapRenderer::setupSceneState(const MapRenderContext& ctx, std::uint32_
     gl_.glDisable(gl::kBlend);
     gl_.glEnable(gl::kCullFace);
     gl_.glFrontFace(kRendererCw);
-    const GLfixed ambient[4] = {lightComponent(ambient_), lightComponent(ambient_ >> 8),
-                                lightComponent(ambient_ >> 16), 0x10000};
+    const GLfixed ambient[4] = {rendererLightComponent(ambient_), rendererLightComponent(ambient_ >> 8),
+                                rendererLightComponent(ambient_ >> 16), 0x10000};
     gl_.glLightModelxv(kRendererLightModelAmbient, ambient);
     gl_.glDisable(gl::kLighting);
     gl_.glEnable(gl::kLight0);
-    const GLfixed diffuse[4] = {lightComponent(diffuse_), lightComponent(diffuse_ >> 8),
-                                lightComponent(diffuse_ >> 16), 0x10000};
+    const GLfixed diffuse[4] = {rendererLightComponent(diffuse_), rendererLightComponent(diffuse_ >> 8),
+                                rendererLightComponent(diffuse_ >> 16), 0x10000};
     gl_.glLightxv(gl::kLight0, kRendererDiffuse, diffuse);
     gl_.glEnable(gl::kColorMaterial);
     gl_.glEnable(gl::kDepthTest);
     gl_.glTexEnvx(gl::kTextureEnv, gl::kTextureEnvMode, kRendererModulate);
     if (!fogEnabled_) return;
     gl_.glFogx(kRendererFogMode, kRendererLinear);
-    const GLfixed fog[4] = {fogComponent(fogColour_), fogComponent(fogColour_ >> 8), fogComponent(fogColour_ >> 16),
-                            0x10000};
+    const GLfixed fog[4] = {rendererFogComponent(fogColour_), rendererFogComponent(fogColour_ >> 8),
+                            rendererFogComponent(fogColour_ >> 16), 0x10000};
     gl_.glFogxv(kRendererFogColor, fog);
-    gl_.glFogx(kRendererFogStart, fogDistance(p.farDistance, fogNearPercent_));
-    gl_.glFogx(kRendererFogEnd, fogDistance(p.farDistance, fogFarPercent_));
+    gl_.glFogx(kRendererFogStart, rendererFogDistance(p.farDistance, fogNearPercent_));
+    gl_.glFogx(kRendererFogEnd, rendererFogDistance(p.farDistance, fogFarPercent_));
 }
 
 void GLES1MapRenderer::resetSceneState() {
@@ -162,7 +161,9 @@ void GLES1MapRenderer::pushAndLoadMatrix(const std::int32_t* matrix) {
 
 void GLES1MapRenderer::popMatrix() { gl_.glPopMatrix(); }
 
-void GLES1MapRenderer::translate(std::int32_t x, std::int32_t y, std::int32_t z) { gl_.glTranslatex(x, y, z); }
+void GLES1MapRenderer::translate(std::int32_t x, std::int32_t y, std::int32_t z) {
+    gl_.glTranslatex(x, y, z);
+}
 
 void GLES1MapRenderer::rotate(std::int32_t angle, std::int32_t x, std::int32_t y, std::int32_t z) {
     gl_.glRotatex(angle, x, y, z);
@@ -174,8 +175,8 @@ void GLES1MapRenderer::orthoFloat(float left, float right, float bottom, float t
     gl_.glOrthof(left, right, bottom, top, zNear, zFar);
 }
 
-void GLES1MapRenderer::orthoFixed(std::int32_t left, std::int32_t right, std::int32_t bottom, std::int32_t top,
-                                  std::int32_t zNear, std::int32_t zFar) {
+void GLES1MapRenderer::orthoFixed(std::int32_t left, std::int32_t right, std::int32_t bottom,
+                                  std::int32_t top, std::int32_t zNear, std::int32_t zFar) {
     gl_.glOrthox(left, right, bottom, top, zNear, zFar);
 }
 

@@ -51,7 +51,9 @@ bool passFoggedKind(std::int32_t kind) { return kind == 3 || kind == 9 || kind =
 bool passTranslucentKind(std::int32_t kind) { return kind == 2 || kind == 7 || kind == 8; }
 
 // A colour byte as a 16.16 value: byte / 256.
-graphics::GLfixed passColourByte(std::uint32_t byte) { return static_cast<graphics::GLfixed>((byte & 0xFF) << 8); }
+graphics::GLfixed passColourByte(std::uint32_t byte) {
+    return static_cast<graphics::GLfixed>((byte & 0xFF) << 8);
+}
 
 }  // namespace
 
@@ -84,7 +86,9 @@ GLPassState::GLPassState(std::int32_t kind, graphics::GLState& glState, GLMapRen
 
 bool GLPassState::hasStencil() const { return (glState_.flags() & graphics::GLState::kHasStencil) != 0; }
 
-void GLPassState::texParameter(GLenum name, GLint value) const { gl_.glTexParameterx(gl::kTexture2D, name, value); }
+void GLPassState::texParameter(GLenum name, GLint value) const {
+    gl_.glTexParameterx(gl::kTexture2D, name, value);
+}
 
 void GLPassState::texEnv(GLenum name, GLint value) const { gl_.glTexEnvx(gl::kTextureEnv, name, value); }
 
@@ -292,8 +296,9 @@ void GLPassState::afterTranslucent() {
 
 std::int32_t GLPassState::draw(const BatchArrays& arrays) const {
     const std::uint32_t format = arrays.vertexFormat;
-    if ((format & BatchArrays::kPositions) == 0 || arrays.indexCount <= 0) return 0;
-    if (arrays.indexBuffer == 0 && arrays.indices == nullptr) return 0;
+    if ((format & BatchArrays::kPositions) == 0) return 0;
+    const bool indexed = arrays.indexCount > 0 && (arrays.indexBuffer != 0 || arrays.indices != nullptr);
+    if (!indexed && arrays.vertexCount <= 0) return 0;
     const bool lines = kind_ == 10;
     if (arrays.arrayBuffer != 0) gl_.glBindBuffer(gl::kArrayBuffer, arrays.arrayBuffer);
     if (arrays.indexBuffer != 0) gl_.glBindBuffer(gl::kElementArrayBuffer, arrays.indexBuffer);
@@ -314,15 +319,20 @@ std::int32_t GLPassState::draw(const BatchArrays& arrays) const {
         gl_.glEnableClientState(gl::kColorArray);
         gl_.glColorPointer(4, gl::kUnsignedByte, 0, arrays.colours);
     }
-    gl_.glDrawElements(lines ? gl::kLines : gl::kTriangles, arrays.indexCount, gl::kUnsignedShort,
-                       arrays.indices);
+    const GLenum mode = lines ? gl::kLines : gl::kTriangles;
+    if (indexed) {
+        gl_.glDrawElements(mode, arrays.indexCount, gl::kUnsignedShort, arrays.indices);
+    } else {
+        gl_.glDrawArrays(mode, 0, arrays.vertexCount);
+    }
     if (colours) gl_.glDisableClientState(gl::kColorArray);
     if (texCoords) gl_.glDisableClientState(gl::kTextureCoordArray);
     if (normals) gl_.glDisableClientState(gl::kNormalArray);
     gl_.glDisableClientState(gl::kVertexArray);
     if (arrays.indexBuffer != 0) gl_.glBindBuffer(gl::kElementArrayBuffer, 0);
     if (arrays.arrayBuffer != 0) gl_.glBindBuffer(gl::kArrayBuffer, 0);
-    return lines ? arrays.indexCount / 2 : arrays.indexCount / 3;
+    const std::int32_t n = indexed ? arrays.indexCount : arrays.vertexCount;
+    return lines ? n / 2 : n / 3;
 }
 
 PassStateTable::~PassStateTable() {

@@ -60,9 +60,10 @@ struct BatchArrays {
     const void* colours = nullptr;
     // Two 16.16 values a vertex.
     const void* texCoords = nullptr;
-    // 16-bit.
+    // 16-bit; without them the vertices are drawn in their order.
     const void* indices = nullptr;
     std::int32_t indexCount = 0;
+    std::int32_t vertexCount = 0;
 };
 
 class GLPassState {
@@ -89,9 +90,10 @@ public:
     virtual void beforeTranslucent();
     virtual void afterTranslucent();
 
-    // Draws the indexed triangles (lines for kind 10) of the arrays, with a
-    // client array enabled for each array given and disabled again after.
-    // Answers the primitives drawn; nothing without positions or indices.
+    // Draws the indexed triangles (lines for kind 10) of the arrays, or
+    // without indices their vertices in order, with a client array enabled
+    // for each array given and disabled again after.  Answers the
+    // primitives drawn; nothing without positions or a count.
     std::int32_t draw(const BatchArrays& arrays) const;
 
     std::int32_t kind() const { return kind_; }

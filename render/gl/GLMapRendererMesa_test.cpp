@@ -1,0 +1,184 @@
+// The renderer's scene state and pass states through the system's Mesa
+// (llvmpipe, headless): an extruded box in the tilted view, lit from the
+// scene's light direction, drawn with and without the skin's fog.  The setup
+// script installs Mesa; without it this fails.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "graphics/display/gl/GLLibrarySymbols.h"
+#include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/display/gl/GLSceneHost.h"
+#include "graphics/display/gl/GLState.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/testing/GoldenPng.h"
+#include "graphics/testing/LookPng.h"
+#include "graphics/testing/SurfaceBuilder.h"
+#include "platform/testing/SoftwareGL.h"
+#include "render/context/FrameProjection.h"
+#include "render/gl/GLES1MapRenderer.h"
+#include "render/gl/GLPassState.h"
+#include "render/testing/SkinDataBuilder.h"
+#include "render/testing/SkinnedFrame.h"
+
+namespace render {
+
+namespace {
+
+constexpr const char* kMesaMissingMesa = "Mesa's EGL or GLES 1.1 is missing: scripts/setup.sh installs them";
+constexpr std::int32_t kMesaWidth = testing::SkinnedFrame::kSize.x;
+constexpr std::int32_t kMesaHeight = testing::SkinnedFrame::kSize.y;
+constexpr graphics::Color kMesaSky = graphics::color::make(0xF0, 0xF0, 0xE8);
+constexpr graphics::Color kMesaBox = graphics::color::make(0xC0, 0x60, 0x30);
+constexpr graphics::Color kMesaFog = graphics::color::make(0x80, 0x90, 0xB0);
+constexpr std::uint32_t kMesaChannelTolerance = 2;
+constexpr std::uint32_t kMesaMismatchBudget = 24;
+
+testing::SkinDataBuilder mesaBoxSkin() {
+    testing::SkinDataBuilder data;
+    data.colour(67, graphics::color::make(0x50, 0x50, 0x50));
+    data.colour(68, graphics::color::make(0xC0, 0xC0, 0xC0));
+    data.fogs({graphics::FogRecord{10, 0, kMesaFog, 0, 100}});
+    return data;
+}
+
+// A box of side 2a and height h standing on the ground at (x, y), as
+// triangles of its four walls and its roof, each face with its outward
+// normal, relative to the eye.
+struct MesaBox {
+    std::vector<std::int32_t> positions;
+    std::vector<std::int8_t> normals;
+    std::vector<std::uint16_t> indices;
+
+    MesaBox(const os::Point3& eye, std::int32_t x, std::int32_t y, std::int32_t a, std::int32_t h) {
+        const std::int32_t x0 = x - a - eye.x, x1 = x + a - eye.x;
+        const std::int32_t y0 = y - a - eye.y, y1 = y + a - eye.y;
+        const std::int32_t z0 = -eye.z, z1 = h - eye.z;
+        face({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, {0, -127, 0});
+        face({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}, {127, 0, 0});
+        face({x1, y1, z0}, {x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {0, 127, 0});
+        face({x0, y1, z0}, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {-127, 0, 0});
+        face({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {0, 0, 127});
+    }
+
+    void face(const os::Point3& a, const os::Point3& b, const os::Point3& c, const os::Point3& d,
+              const os::Point3& n) {
+        const auto first = static_cast<std::uint16_t>(positions.size() / 3);
+        for (const os::Point3& p : {a, b, c, d}) {
+            positions.insert(positions.end(), {p.x, p.y, p.z});
+            normals.insert(normals.end(), {static_cast<std::int8_t>(n.x), static_cast<std::int8_t>(n.y),
+                                           static_cast<std::int8_t>(n.z)});
+        }
+        for (const std::uint16_t i : {0, 1, 2, 0, 2, 3})
+            indices.push_back(static_cast<std::uint16_t>(first + i));
+    }
+};
+
+class RendererMesa : public ::testing::Test {
+protected:
+    RendererMesa() : data_(mesaBoxSkin()), frame_(data_) {}
+
+    void SetUp() override { platform::testing::useHeadlessSoftwareGL(); }
+
+    // Draws the box in a tilted view into a painter; false when GL is not
+    // there.
+    bool drawBox(std::uint32_t sceneFlags, graphics::Painter& target) {
+        graphics::GLLibrarySymbols symbols;
+        if (!symbols.loaded()) return false;
+        graphics::Painter surface{graphics::Argb32, kMesaWidth, kMesaHeight};
+        graphics::GLSceneContext scene(symbols);
+        if (!scene.bind(&surface, kMesaWidth, kMesaHeight)) return false;
+        platform::testing::keepGLDriverLoaded();
+        graphics::GLState& state = *scene.glState();
+        MapViewport view = testing::SkinnedFrame::halfView();
+        view.setTilt(testing::SkinnedFrame::kSize, 25);
+        view.setRotation(30);
+        frame_.open(nullptr, view);
+        GLES1MapRenderer renderer(state);
+        scene.host()->beginDrawing();
+        renderer.clear(kMesaSky, true);
+        renderer.setupSceneState(frame_.ctx, sceneFlags);
+        const os::Point c = view.center;
+        const MesaBox box(frame_.ctx.perspective().eye, c.x, c.y + 900, 800, 1400);
+        BatchArrays arrays;
+        arrays.vertexFormat = BatchArrays::kPositions | BatchArrays::kNormals;
+        arrays.positions = box.positions.data();
+        arrays.normals = box.normals.data();
+        arrays.indices = box.indices.data();
+        arrays.indexCount = static_cast<std::int32_t>(box.indices.size());
+        // Kind 3 takes fog; the style is lit and drawn from both sides.
+        GLPassState& pass = *renderer.batchKind(3);
+        MapDrawingStyle lit;
+        lit.flags = MapDrawingStyle::kLit;
+        pass.beginPass(frame_.ctx, false);
+        pass.beginStyle(frame_.ctx, lit, false, kMesaBox, -1);
+        const std::int32_t triangles = pass.draw(arrays);
+        pass.endStyle(frame_.ctx, lit);
+        pass.endPass(frame_.ctx, false);
+        renderer.resetSceneState();
+        EXPECT_EQ(triangles, 10);
+        EXPECT_EQ(state.functions().glGetError(), graphics::gl::kNoError);
+        scene.host()->compose(target);
+        scene.host()->endDrawing();
+        frame_.close();
+        return true;
+    }
+
+    testing::SkinDataBuilder data_;
+    testing::SkinnedFrame frame_;
+};
+
+std::int32_t mesaChannelDistance(graphics::Color a, graphics::Color b) {
+    std::int32_t d = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const std::int32_t x =
+            static_cast<std::int32_t>((a >> shift) & 0xFF) - static_cast<std::int32_t>((b >> shift) & 0xFF);
+        d += x < 0 ? -x : x;
+    }
+    return d;
+}
+
+TEST_F(RendererMesa, ExtrudedBoxLitFromTheLightWithAndWithoutFog) {
+    graphics::Painter clear =
+        graphics::testing::makePainter(graphics::Argb32, kMesaWidth, kMesaHeight, kMesaSky);
+    graphics::Painter fogged =
+        graphics::testing::makePainter(graphics::Argb32, kMesaWidth, kMesaHeight, kMesaSky);
+    ASSERT_TRUE(drawBox(GLMapRenderer::kNoFog, clear)) << kMesaMissingMesa;
+    ASSERT_TRUE(drawBox(0, fogged)) << kMesaMissingMesa;
+    EXPECT_NE(graphics::testing::saveForLooking(clear, "gl_box_lit"), "");
+    EXPECT_NE(graphics::testing::saveForLooking(fogged, "gl_box_lit_fog"), "");
+
+    // The box covers pixels in both, and its faces are shaded apart by the
+    // light: more than one colour on the box.
+    std::int32_t covered = 0;
+    std::int32_t nearerFog = 0;
+    std::vector<graphics::Color> shades;
+    for (std::int32_t y = 0; y < kMesaHeight; ++y) {
+        for (std::int32_t x = 0; x < kMesaWidth; ++x) {
+            const graphics::Color a = graphics::testing::nativeAt(clear, x, y) & 0xFFFFFF;
+            const graphics::Color b = graphics::testing::nativeAt(fogged, x, y) & 0xFFFFFF;
+            if (mesaChannelDistance(a, kMesaSky) <= 6) continue;
+            ++covered;
+            if (mesaChannelDistance(b, kMesaFog) < mesaChannelDistance(a, kMesaFog)) ++nearerFog;
+            bool known = false;
+            for (const graphics::Color s : shades) known = known || mesaChannelDistance(s, a) < 12;
+            if (!known) shades.push_back(a);
+        }
+    }
+    EXPECT_GT(covered, 200);
+    EXPECT_GE(shades.size(), 2u);
+    // Fog draws the box towards the fog colour.
+    EXPECT_GT(nearerFog, covered * 3 / 4);
+
+    EXPECT_EQ(graphics::testing::compareWithGoldenWithin(clear, __FILE__, "gl_box_lit", kMesaChannelTolerance,
+                                                         kMesaMismatchBudget),
+              "");
+    EXPECT_EQ(graphics::testing::compareWithGoldenWithin(fogged, __FILE__, "gl_box_lit_fog",
+                                                         kMesaChannelTolerance, kMesaMismatchBudget),
+              "");
+}
+
+}  // namespace
+
+}  // namespace render
