@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+namespace map {
+class DrawnObjectRegistry;
+class MapMeshStore;
+}  // namespace map
+
 namespace render {
 
 class MapRenderContext;
@@ -33,6 +38,10 @@ public:
     virtual std::int32_t drawBatches(std::int32_t mode) = 0;
     virtual void endFrame(std::int32_t result) = 0;
     virtual std::uint32_t flags() const = 0;
+    // Which objects the frame drew already, and where decoded meshes go;
+    // null when the state keeps neither.
+    virtual map::DrawnObjectRegistry* drawnObjects() { return nullptr; }
+    virtual map::MapMeshStore* meshStore() { return nullptr; }
 };
 
 }  // namespace render

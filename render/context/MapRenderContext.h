@@ -580,6 +580,8 @@ public:
     std::int32_t heightUnit() const override { return perspective_.objectHeightUnit; }
     bool hasDrawState() const override { return drawState_ != nullptr; }
     std::uint32_t drawStateFlags() const override;
+    map::DrawnObjectRegistry* drawnObjects() override;
+    map::MapMeshStore* meshStore() override;
 
 private:
     friend class LabelModeScope;

@@ -30,6 +30,10 @@ void MapRenderContext::prepareDrawParams(map::MapDrawParams& params) {
 }
 
 std::uint32_t MapRenderContext::drawStateFlags() const { return drawState_ ? drawState_->flags() : 0; }
+map::DrawnObjectRegistry* MapRenderContext::drawnObjects() {
+    return drawState_ ? drawState_->drawnObjects() : nullptr;
+}
+map::MapMeshStore* MapRenderContext::meshStore() { return drawState_ ? drawState_->meshStore() : nullptr; }
 
 void MapRenderContext::objectFilterRecord(std::uint32_t offset) {
     if (objectFilter_) objectFilter_->addObject(offset);
