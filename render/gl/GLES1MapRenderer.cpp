@@ -9,6 +9,7 @@
 #include "render/context/FrameProjection.h"
 #include "render/context/MapRenderContext.h"
 #include "render/draw/Skin.h"
+#include "render/gl/GLBatchDrawing.h"
 #include "render/gl/GLPassState.h"
 
 namespace render {
@@ -75,6 +76,20 @@ private:
 GLES1MapRenderer::GLES1MapRenderer(graphics::GLState& glState) : glState_(glState), gl_(glState.functions()) {
     batchKinds_.reset(new (std::nothrow) RendererPassStates(glState, *this));
     if (batchKinds_) batchKinds_->fill();
+    batches_.reset(new (std::nothrow) GLBatchDrawing(*this));
+}
+
+void GLES1MapRenderer::setupSceneState(MapRenderContext& ctx, const std::uint32_t* flags) {
+    setupSceneState(static_cast<const MapRenderContext&>(ctx), flags != nullptr ? flags[0] : 0);
+}
+
+void GLES1MapRenderer::drawSets(const Batch3DDrawItem* items, std::uint32_t count, MapRenderContext& ctx) {
+    if (batches_) batches_->drawSets(items, count, ctx);
+}
+
+void GLES1MapRenderer::drawSeeThrough(const Batch3DDrawItem* items, std::uint32_t count,
+                                      MapRenderContext& ctx) {
+    if (batches_) batches_->drawSeeThrough(items, count, ctx);
 }
 
 GLES1MapRenderer::~GLES1MapRenderer() = default;

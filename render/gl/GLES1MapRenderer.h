@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "render/draw/GLMapRenderer.h"
+#include "render/gl/Batch3D.h"
 
 namespace graphics {
 class GLState;
@@ -14,9 +15,11 @@ struct GLFunctionTable;
 
 namespace render {
 
+class GLBatchDrawing;
 class PassStateTable;
 
-class GLES1MapRenderer : public GLMapRenderer {
+// Also the draw state's renderer of the 3D batches (Batch3DRenderer).
+class GLES1MapRenderer : public GLMapRenderer, public Batch3DRenderer {
 public:
     // The state outlives the renderer.  The pass states of the 13 kinds are
     // made here; a kind whose pass state could not be allocated has none.
@@ -44,6 +47,13 @@ public:
     GLPassState* batchKind(std::int32_t kind) const override;
     bool fogEnabled() const override { return fogEnabled_; }
 
+    // --- Batch3DRenderer ------------------------------------------------------------------
+    // The scene state with the draw state's flags word (the first word).
+    void setupSceneState(MapRenderContext& ctx, const std::uint32_t* flags) override;
+    void resetSceneState(std::int32_t) override { resetSceneState(); }
+    void drawSets(const Batch3DDrawItem* items, std::uint32_t count, MapRenderContext& ctx) override;
+    void drawSeeThrough(const Batch3DDrawItem* items, std::uint32_t count, MapRenderContext& ctx) override;
+
     // What the last setupSceneState read from the skin: the light colours
     // (red in the low byte), the fog percentages (-1 for none) and colour.
     std::uint32_t ambient() const { return ambient_; }
@@ -59,6 +69,7 @@ private:
     void prepare(const MapRenderContext& ctx, std::uint32_t flags);
 
     std::unique_ptr<PassStateTable> batchKinds_;
+    std::unique_ptr<GLBatchDrawing> batches_;
     bool fogEnabled_ = false;
     std::uint32_t ambient_ = 0;
     std::uint32_t diffuse_ = 0;

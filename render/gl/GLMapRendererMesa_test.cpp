@@ -125,6 +125,62 @@ protected:
         return true;
     }
 
+    // Two overlapping shadow quads of the shadow kind over a white frame,
+    // with the stencil or (stencil taken away) the far-depth fallback;
+    // false when GL is not there.  stencilThere: the surface had one.
+    bool drawShadows(bool useStencil, graphics::Painter& target, bool& stencilThere) {
+        graphics::GLLibrarySymbols symbols;
+        if (!symbols.loaded()) return false;
+        graphics::Painter surface{graphics::Argb32, kMesaWidth, kMesaHeight};
+        graphics::GLSceneContext scene(symbols);
+        if (!scene.bind(&surface, kMesaWidth, kMesaHeight)) return false;
+        platform::testing::keepGLDriverLoaded();
+        graphics::GLState& state = *scene.glState();
+        stencilThere = (state.flags() & graphics::GLState::kHasStencil) != 0;
+        if (!useStencil) state.setFlags(state.flags() & ~graphics::GLState::kHasStencil);
+        MapViewport view = testing::SkinnedFrame::halfView();
+        view.setTilt(testing::SkinnedFrame::kSize, 25);
+        frame_.open(nullptr, view);
+        GLES1MapRenderer renderer(state);
+        scene.host()->beginDrawing();
+        renderer.clear(graphics::color::make(0xFF, 0xFF, 0xFF), true);
+        renderer.setupSceneState(frame_.ctx, GLMapRenderer::kNoFog);
+        // Quads straight in clip space.
+        renderer.matrixMode(0);
+        renderer.loadMatrix(nullptr);
+        renderer.matrixMode(1);
+        renderer.loadMatrix(nullptr);
+        // Shadows are drawn inside the blended pass of the buildings' kind.
+        GLPassState& buildings = *renderer.batchKind(8);
+        GLPassState& pass = *renderer.batchKind(12);
+        const MapDrawingStyle shadow;
+        const std::uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        buildings.beginPass(frame_.ctx, false);
+        pass.beginPass(frame_.ctx, false);
+        for (const std::int32_t left : {-39322, -13107}) {
+            // 0.8 wide, from left; 1.0 high.
+            const std::int32_t right = left + 52429;
+            const std::int32_t quad[12] = {left,  -32768, 0, right, -32768, 0,
+                                           right, 32768,  0, left,  32768,  0};
+            BatchArrays arrays;
+            arrays.vertexFormat = BatchArrays::kPositions;
+            arrays.positions = quad;
+            arrays.indices = indices;
+            arrays.indexCount = 6;
+            pass.beginStyle(frame_.ctx, shadow, false, 0x7F000000u, -1);
+            pass.draw(arrays);
+            pass.endStyle(frame_.ctx, shadow);
+        }
+        pass.endPass(frame_.ctx, false);
+        buildings.endPass(frame_.ctx, false);
+        renderer.resetSceneState();
+        EXPECT_EQ(state.functions().glGetError(), graphics::gl::kNoError);
+        scene.host()->compose(target);
+        scene.host()->endDrawing();
+        frame_.close();
+        return true;
+    }
+
     testing::SkinDataBuilder data_;
     testing::SkinnedFrame frame_;
 };
@@ -177,6 +233,32 @@ TEST_F(RendererMesa, ExtrudedBoxLitFromTheLightWithAndWithoutFog) {
     EXPECT_EQ(graphics::testing::compareWithGoldenWithin(fogged, __FILE__, "gl_box_lit_fog",
                                                          kMesaChannelTolerance, kMesaMismatchBudget),
               "");
+}
+
+TEST_F(RendererMesa, ShadowsOverlapOnceWithTheStencilAndWithTheFarDepthFallback) {
+    for (const bool useStencil : {true, false}) {
+        graphics::Painter target =
+            graphics::testing::makePainter(graphics::Argb32, kMesaWidth, kMesaHeight, kMesaSky);
+        bool stencilThere = false;
+        ASSERT_TRUE(drawShadows(useStencil, target, stencilThere)) << kMesaMissingMesa;
+        if (useStencil && !stencilThere) continue;
+        EXPECT_NE(graphics::testing::saveForLooking(target,
+                                                    useStencil ? "gl_shadows_stencil" : "gl_shadows_depth"),
+                  "");
+        const std::int32_t row = kMesaHeight / 2;
+        const auto at = [&](std::int32_t x) {
+            return graphics::testing::nativeAt(target, x, row) & 0xFFFFFF;
+        };
+        // Quarter, middle (both quads) and three quarters across: one shadow
+        // each, as dark as the others; beyond the quads the white frame.
+        const graphics::Color once = at(kMesaWidth * 3 / 10);
+        // Half black over white: darker, but not black.
+        EXPECT_GT(mesaChannelDistance(once, 0xFFFFFF), 3 * 100) << std::hex << once;
+        EXPECT_GT(mesaChannelDistance(once, 0), 3 * 100) << std::hex << once;
+        EXPECT_LE(mesaChannelDistance(at(kMesaWidth / 2), once), 6) << useStencil;
+        EXPECT_LE(mesaChannelDistance(at(kMesaWidth * 7 / 10), once), 6) << useStencil;
+        EXPECT_LE(mesaChannelDistance(at(kMesaWidth - 4), 0xFFFFFF), 6) << useStencil;
+    }
 }
 
 }  // namespace
