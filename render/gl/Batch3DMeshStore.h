@@ -45,7 +45,8 @@ private:
     std::int32_t texCoords_ = 0;
     std::int32_t colours_ = 0;
     std::int32_t firstVertex_ = 0;
-    std::uint16_t* firstIndex_ = nullptr;
+    // Where the mesh's indices start in its buffer.
+    std::int32_t firstIndex_ = 0;
 };
 
 }  // namespace render

@@ -10,6 +10,7 @@
 // (map::DrawnObjectRegistry), which the instance sets answer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -68,8 +69,8 @@ public:
     using AvailableBytesFunction = std::size_t (*)();
     static void setAvailableBytesFunction(AvailableBytesFunction function);
 
-    // gl may be null: nothing is drawn and no GL buffers are made.  The
-    // renderer defaults to the installed GL map renderer.
+    // gl may be null: nothing is drawn and no GL buffers are made.  Without
+    // a renderer each frame takes the installed GL map renderer's.
     MapDrawStateGL(graphics::GLState* gl, std::uint32_t flags, Batch3DRenderer* renderer = nullptr);
     ~MapDrawStateGL() override;
     MapDrawStateGL(const MapDrawStateGL&) = delete;
@@ -133,6 +134,9 @@ public:
     void removeIndices(std::int32_t n);
 
     // --- Transforms around a buffer (kinds 1..4) ---------------------------------------
+    // The extra scale of transform kind 2 for the eye's foot c map units
+    // from the target; 0 when c is 0.
+    static std::int32_t extraScale(std::int32_t cameraDistance, float farByMinFov, std::int32_t c);
     void beginTransform(std::int32_t kind);
     void endTransform(std::int32_t kind);
     // The model at the anchor (transform kind 1): a height point and its
@@ -160,9 +164,12 @@ private:
     void applyFlags();
     void emptyInstances();
     void drawSet(Batch3DSet& set);
+    std::int32_t textureHandleOf(const Object3D& object);
+    bool hasSkinModel(const Object3D& object) const;
 
     graphics::GLState* gl_ = nullptr;
     Batch3DRenderer* renderer_ = nullptr;
+    bool rendererGiven_ = false;
     MapRenderContext* ctx_ = nullptr;
     std::unique_ptr<Batch3DSetList> sets_;
     std::unique_ptr<MapDrawStateTextures> textures_;
@@ -177,6 +184,12 @@ private:
     os::Vector<Batch3DDrawItem> drawList_;
     os::Vector<Batch3DDrawItem> seeThroughList_;
     std::uint8_t changed_ = 0;
+    // The skin variant the day/night area codes follow (0 night).
+    std::uint8_t variant_ = 1;
+    // The frame's eye, the origin of the sets' own batches.
+    os::Point3 eye_;
+    // Made at the first frame; instances live from then on.
+    std::uint32_t glBuffer_ = 0;
     std::unique_ptr<Batch3DMeshStore> meshStore_;
 };
 
