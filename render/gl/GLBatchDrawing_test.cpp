@@ -48,7 +48,7 @@ protected:
         EXPECT_NE(v, nullptr);
         if (v != nullptr) std::fill(v, v + 9, 0);
         std::int32_t first = 0;
-        std::uint16_t* i = batch.addIndices(index, 3, 0, &first);
+        std::uint16_t* i = batch.addIndices(index, 3, 3, &first);
         EXPECT_NE(i, nullptr);
         if (i != nullptr) {
             for (std::uint16_t k = 0; k < 3; ++k) i[k] = static_cast<std::uint16_t>(first + k);

@@ -15,8 +15,10 @@
 #include "graphics/testing/GoldenPng.h"
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/SurfaceBuilder.h"
+#include "map/formats/PackedStyle16.h"
 #include "platform/testing/SoftwareGL.h"
 #include "render/context/FrameProjection.h"
+#include "render/gl/Batch3D.h"
 #include "render/gl/GLES1MapRenderer.h"
 #include "render/gl/GLPassState.h"
 #include "render/testing/SkinDataBuilder.h"
@@ -47,6 +49,8 @@ testing::SkinDataBuilder mesaBoxSkin() {
 // triangles of its four walls and its roof, each face with its outward
 // normal, relative to the eye.
 struct MesaBox {
+    MesaBox() = default;
+
     std::vector<std::int32_t> positions;
     std::vector<std::int8_t> normals;
     std::vector<std::uint16_t> indices;
@@ -259,6 +263,132 @@ TEST_F(RendererMesa, ShadowsOverlapOnceWithTheStencilAndWithTheFarDepthFallback)
         EXPECT_LE(mesaChannelDistance(at(kMesaWidth * 7 / 10), once), 6) << useStencil;
         EXPECT_LE(mesaChannelDistance(at(kMesaWidth - 4), 0xFFFFFF), 6) << useStencil;
     }
+}
+
+constexpr std::uint16_t kMesaRouteType = 23;
+constexpr std::uint16_t kMesaHouseType = 19;
+constexpr graphics::Color kMesaRoute = graphics::color::make(0x20, 0x40, 0xF0);
+
+testing::SkinDataBuilder mesaRouteSkin() {
+    testing::SkinDataBuilder data = mesaBoxSkin();
+    data.add(testing::areaRecord(kMesaRouteType, kMesaRouteType, 30, kMesaRoute));
+    data.add(testing::areaRecord(kMesaHouseType, kMesaHouseType, 30, kMesaBox));
+    // GLInvisibleRouteOpacity: half.
+    data.general(13, 128);
+    return data;
+}
+
+// Copies the mesh into a new buffer of the key in the batch.
+void mesaFill(Batch3D& batch, const Batch3DStyleKey& key, const MesaBox& mesh) {
+    const auto vertices = static_cast<std::int32_t>(mesh.positions.size() / 3);
+    const std::int32_t index = batch.findOrAddBuffer(key, vertices);
+    ASSERT_GE(index, 0);
+    std::int32_t* v = batch.addVertices(index, vertices);
+    ASSERT_NE(v, nullptr);
+    std::copy(mesh.positions.begin(), mesh.positions.end(), v);
+    if ((key.flags & Batch3DStyleKey::kNormals) != 0) {
+        std::int8_t* n = batch.addNormals(index, vertices);
+        ASSERT_NE(n, nullptr);
+        std::copy(mesh.normals.begin(), mesh.normals.end(), n);
+    }
+    std::int32_t first = 0;
+    // The mesh's indices count from its first vertex, added just before.
+    std::uint16_t* i =
+        batch.addIndices(index, static_cast<std::int32_t>(mesh.indices.size()), vertices, &first);
+    ASSERT_NE(i, nullptr);
+    for (std::size_t k = 0; k < mesh.indices.size(); ++k)
+        i[k] = static_cast<std::uint16_t>(first + mesh.indices[k]);
+}
+
+// The route strip and the house of the see-through picture, drawn as the
+// batches of kinds 2 and 8; with seeThrough the routes' pass follows.
+bool mesaRouteAndHouse(bool seeThrough, graphics::Painter& target) {
+    testing::SkinDataBuilder data = mesaRouteSkin();
+    testing::SkinnedFrame frame(data);
+    graphics::GLLibrarySymbols symbols;
+    if (!symbols.loaded()) return false;
+    graphics::Painter surface{graphics::Argb32, kMesaWidth, kMesaHeight};
+    graphics::GLSceneContext scene(symbols);
+    if (!scene.bind(&surface, kMesaWidth, kMesaHeight)) return false;
+    platform::testing::keepGLDriverLoaded();
+    graphics::GLState& state = *scene.glState();
+    MapViewport view = testing::SkinnedFrame::halfView();
+    view.setTilt(testing::SkinnedFrame::kSize, 25);
+    frame.open(nullptr, view);
+    GLES1MapRenderer renderer(state);
+    scene.host()->beginDrawing();
+    renderer.clear(kMesaSky, true);
+    renderer.setupSceneState(frame.ctx, GLMapRenderer::kNoFog);
+
+    const os::Point3 eye = frame.ctx.perspective().eye;
+    const os::Point c = view.center;
+    // The route: a flat strip from the front of the view to well behind
+    // the house.
+    MesaBox route;
+    route.positions = {c.x - 150 - eye.x, c.y + 1900 - eye.y, -eye.z,
+                       c.x + 150 - eye.x, c.y + 1900 - eye.y, -eye.z,
+                       c.x + 150 - eye.x, c.y + 4500 - eye.y, -eye.z,
+                       c.x - 150 - eye.x, c.y + 4500 - eye.y, -eye.z};
+    route.indices = {0, 1, 2, 0, 2, 3};
+    const MesaBox house(eye, c.x, c.y + 900, 800, 2600);
+
+    map::PackedStyle16 routeStyle;
+    routeStyle.set(3, 9, 0, 0);
+    map::PackedStyle16 houseStyle;
+    houseStyle.set(3, 2, 0, 0);
+    Batch3DStyleKey routeKey;
+    routeKey.type = kMesaRouteType;
+    routeKey.style = routeStyle.value();
+    Batch3DStyleKey houseKey;
+    houseKey.type = kMesaHouseType;
+    houseKey.style = houseStyle.value();
+    houseKey.flags = Batch3DStyleKey::kNormals;
+
+    Batch3D routes;
+    Batch3D houses;
+    routes.init(2, nullptr, &state);
+    houses.init(8, nullptr, &state);
+    mesaFill(routes, routeKey, route);
+    mesaFill(houses, houseKey, house);
+    const Batch3DDrawItem routeItem{&routes, &eye, 0};
+    const Batch3DDrawItem houseItem{&houses, &eye, 0};
+    renderer.drawSets(&routeItem, 1, frame.ctx);
+    renderer.drawSets(&houseItem, 1, frame.ctx);
+    if (seeThrough) renderer.drawSeeThrough(&routeItem, 1, frame.ctx);
+    renderer.resetSceneState();
+    EXPECT_EQ(state.functions().glGetError(), graphics::gl::kNoError);
+    scene.host()->compose(target);
+    scene.host()->endDrawing();
+    frame.close();
+    return true;
+}
+
+TEST(RouteMesaPicture, RouteBehindAHouseShowsThroughInTheSeeThroughPass) {
+    platform::testing::useHeadlessSoftwareGL();
+    graphics::Painter covered =
+        graphics::testing::makePainter(graphics::Argb32, kMesaWidth, kMesaHeight, kMesaSky);
+    graphics::Painter through =
+        graphics::testing::makePainter(graphics::Argb32, kMesaWidth, kMesaHeight, kMesaSky);
+    ASSERT_TRUE(mesaRouteAndHouse(false, covered)) << kMesaMissingMesa;
+    ASSERT_TRUE(mesaRouteAndHouse(true, through)) << kMesaMissingMesa;
+    EXPECT_NE(graphics::testing::saveForLooking(through, "gl_route_see_through"), "");
+    // The pass changes only pixels of the house, towards the route's blue.
+    std::int32_t changed = 0;
+    for (std::int32_t y = 0; y < kMesaHeight; ++y) {
+        for (std::int32_t x = 0; x < kMesaWidth; ++x) {
+            const graphics::Color a = graphics::testing::nativeAt(covered, x, y) & 0xFFFFFF;
+            const graphics::Color b = graphics::testing::nativeAt(through, x, y) & 0xFFFFFF;
+            if (mesaChannelDistance(a, b) <= 6) continue;
+            ++changed;
+            EXPECT_GT(mesaChannelDistance(a, kMesaSky), 6) << x << ", " << y;
+            EXPECT_LT(mesaChannelDistance(b, kMesaRoute), mesaChannelDistance(a, kMesaRoute))
+                << x << ", " << y;
+        }
+    }
+    EXPECT_GT(changed, 50);
+    EXPECT_EQ(graphics::testing::compareWithGoldenWithin(through, __FILE__, "gl_route_see_through",
+                                                         kMesaChannelTolerance, kMesaMismatchBudget),
+              "");
 }
 
 }  // namespace
