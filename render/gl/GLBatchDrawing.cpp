@@ -116,6 +116,11 @@ bool batchArraysOf(const Batch3DBuffer& buffer, BatchArrays& out) {
         out.colours = data->words.begin();
     }
     if ((format & Batch3DBuffer::kFormatIndices) != 0) {
+        // GL would read the client arrays at every index: one past the
+        // vertices (damaged data) and the buffer is not drawn.
+        for (const std::uint16_t i : data->shortTriples) {
+            if (i >= vertices) return false;
+        }
         out.indices = data->shortTriples.begin();
         out.indexCount = static_cast<std::int32_t>(data->shortTriples.size());
     } else {
@@ -195,8 +200,9 @@ void GLBatchDrawing::drawBuffer(Batch3D& batch, Batch3DBuffer& buffer, GLPassSta
     std::int32_t primitives = 0;
     if (batchArraysOf(buffer, arrays)) {
         primitives = handler.draw(arrays);
-    } else if (graphics::Mesh* mesh = buffer.mesh()) {
-        primitives = mesh->draw();
+    } else if (buffer.vertexData() == nullptr) {
+        // Uploaded into GL buffer objects, which draw themselves.
+        if (graphics::Mesh* mesh = buffer.mesh()) primitives = mesh->draw();
     }
     RenderCounters::add(RenderCounters::k3DRenderingTrianglesCount, static_cast<std::uint32_t>(primitives));
     RenderCounters::add(RenderCounters::kGLDrawCalls);

@@ -47,7 +47,8 @@ private:
 };
 
 // The arrays of a buffer's GL buffer as one draw call takes them; false
-// when it holds nothing to draw from client memory.
+// when it holds nothing to draw from client memory, or an index past its
+// vertices.
 bool batchArraysOf(const Batch3DBuffer& buffer, BatchArrays& out);
 
 class GLBatchDrawing {

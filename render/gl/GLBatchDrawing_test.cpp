@@ -14,6 +14,7 @@
 #include "graphics/testing/RecordingGL.h"
 #include "map/formats/PackedStyle16.h"
 #include "render/gl/GLES1MapRenderer.h"
+#include "render/gl/GLPassState.h"
 #include "render/testing/SkinDataBuilder.h"
 #include "render/testing/SkinnedFrame.h"
 
@@ -151,6 +152,22 @@ TEST_F(BatchDrawingTest, BuffersOfTheSetsOwnBatchesGoBackAfterTheirPassAndInstan
     EXPECT_EQ(gl_.count("glDrawElements"), 2u);
     EXPECT_FALSE(ownBuffer->hasGLBuffer());
     EXPECT_TRUE(instanceBuffer->hasGLBuffer());
+}
+
+TEST_F(BatchDrawingTest, AnIndexPastTheVerticesKeepsTheBufferFromGL) {
+    open(true);
+    Batch3D batch;
+    batch.init(3, nullptr, scene_.glState());
+    Batch3DBuffer* sound = triangle(batch, key(drawFullFormStyle(2, 0), 0));
+    Batch3DBuffer* damaged = triangle(batch, key(drawFullFormStyle(3, 0), 0));
+    damaged->vertexData()->shortTriples[2] = 3;
+    BatchArrays arrays;
+    EXPECT_TRUE(batchArraysOf(*sound, arrays));
+    EXPECT_FALSE(batchArraysOf(*damaged, arrays));
+    const Batch3DDrawItem item{&batch, &frame_.ctx.perspective().eye, 1};
+    gl_.clearCalls();
+    renderer_.drawSets(&item, 1, frame_.ctx);
+    EXPECT_EQ(drawnBuffers({sound, damaged}), (std::vector<int>{0}));
 }
 
 TEST_F(BatchDrawingTest, SeeThroughPassDrawsOnlyRoutesBehindWhatIsThereWithoutDepthWrites) {
