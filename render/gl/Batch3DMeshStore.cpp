@@ -1,6 +1,9 @@
 #include "render/gl/Batch3DMeshStore.h"
 
 #include "base/memory/GeometryBufferPool.h"
+#include "graphics/display/gl/GLState.h"
+#include "graphics/display/gl/TextureCache.h"
+#include "map/formats/decoding/TinsData.h"
 
 namespace render {
 
@@ -23,8 +26,11 @@ std::uint32_t Batch3DMeshStore::flags() const { return kNormals | kTexCoords; }
 
 bool Batch3DMeshStore::texturesWalls(const map::MeshTypeRecord& /*type*/) const { return false; }
 
-std::uint16_t Batch3DMeshStore::textureHandle(map::TinsDataBlock& /*data*/, std::uint32_t number) {
-    return static_cast<std::uint16_t>(number);
+std::uint16_t Batch3DMeshStore::textureHandle(map::TinsDataBlock& data, std::uint32_t number) {
+    graphics::GLState* gl = state_.glState();
+    graphics::TextureCache* cache = gl ? gl->textureRegistry() : nullptr;
+    if (!cache) return graphics::TextureCache::kNoId;
+    return data.textureId(*cache, number);
 }
 
 bool Batch3DMeshStore::begin(const map::MeshTypeRecord& type) {

@@ -17,6 +17,8 @@ public:
     // kNormals and kTexCoords.
     std::uint32_t flags() const override;
     bool texturesWalls(const map::MeshTypeRecord& type) const override;
+    // The GL texture cache's id of the data's texture; TextureCache::kNoId
+    // without a GL state.
     std::uint16_t textureHandle(map::TinsDataBlock& data, std::uint32_t number) override;
 
     bool begin(const map::MeshTypeRecord& type) override;

@@ -89,7 +89,9 @@ MapDrawStateGL::MapDrawStateGL(graphics::GLState* gl, std::uint32_t flags, Batch
     sets_->select(0);
     if (gl_) {
         textures_ = std::make_unique<MapDrawStateTextures>(*gl_);
-        gl_->setFlags(65);
+        // The GL state's word keeps its own meaning here (bit 0: the surface
+        // has a stencil), so it is not overwritten with the draw state's
+        // start value.
         applyFlags();
     }
 }
@@ -103,6 +105,8 @@ MapDrawStateGL::~MapDrawStateGL() {
 void MapDrawStateGL::applyFlags() {
     switches_[1] = (flags_[0] & kFlatOnly) ? 0 : 1;
     switches_[2] = (flags_[0] & (kFlatOnly | kLowMemory)) ? 1 : 0;
+    if (!(flags_[0] & kNoGeneratedTexture) && generatedTexture_ == -1 && gl_ && textures_)
+        generatedTexture_ = textures_->generated().upload(*gl_, variant_);
 }
 
 void MapDrawStateGL::setFlags(std::uint32_t flags) {
@@ -306,10 +310,11 @@ std::int32_t MapDrawStateGL::beginObject(const Object3D& object, std::int32_t co
 }
 
 bool MapDrawStateGL::hasSkinModel(const Object3D& object) const {
-    // Points are drawn as 3D objects only through the skin's models.
+    // A point type is drawn as a 3D object only when the skin's "images3d"
+    // styles name it; the default style answers every other type.
     if (!ctx_ || !ctx_->skin()) return false;
-    (void)object;
-    return ctx_->skin()->modelCount() > 0;
+    const ModelStyleBand& band = ctx_->skin()->modelStyle(ctx_->view(), object.code);
+    return band.levelBound != -1 || band.value != -1;
 }
 
 void MapDrawStateGL::resetBatch() {

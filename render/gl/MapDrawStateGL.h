@@ -159,6 +159,9 @@ public:
     Batch3DSet* setAt(std::uint32_t index) const;
     Batch3DSet* currentSet() const;
     bool changedThisFrame() const { return changed_ != 0; }
+    // The GL texture of the generated 1 x 4 texture, -1 until it is made
+    // (never with kNoGeneratedTexture).
+    std::int32_t generatedTexture() const { return generatedTexture_; }
 
 private:
     void applyFlags();
@@ -190,6 +193,7 @@ private:
     os::Point3 eye_;
     // Made at the first frame; instances live from then on.
     std::uint32_t glBuffer_ = 0;
+    std::int32_t generatedTexture_ = -1;
     std::unique_ptr<Batch3DMeshStore> meshStore_;
 };
 

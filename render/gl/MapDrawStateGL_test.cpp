@@ -4,16 +4,21 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/memory/GeometryBufferPool.h"
 #include "graphics/display/gl/GLState.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/RecordingGL.h"
+#include "graphics/testing/SurfaceBuilder.h"
 #include "map/formats/PackedStyle16.h"
 #include "render/context/PolygonBatches.h"
 #include "render/gl/Batch3DMeshStore.h"
 #include "render/gl/Batch3DSets.h"
+#include "render/gl/MapDrawStateTextures.h"
 #include "render/testing/SkinDataBuilder.h"
 #include "render/testing/SkinnedFrame.h"
 
@@ -198,6 +203,32 @@ TEST_F(MapDrawStateGLTest, InstancesHoldObjectKeysAtQuantizedPositions) {
     EXPECT_TRUE(state_.findInstance(7, 1, os::Point3{16, 24, 0}, 0));
 }
 
+TEST_F(MapDrawStateGLTest, TheSectionWalkSeesTheInstancesAsItsDrawnObjectRegistry) {
+    map::DrawnObjectRegistry& registry = state_;
+    state_.setQuantizationShift(3);
+    state_.selectKey(drawStateKeyOfKind3());
+    EXPECT_EQ(registry.gridShift(), 3u);
+    EXPECT_FALSE(registry.isDrawn(21, os::Point3{12, 12, 0}));
+    EXPECT_EQ(registry.registerObject(21, os::Point3{12, 12, 0}), 1);
+    // Objects drawn while the key is current go into its instance.
+    EXPECT_TRUE(state_.currentSet()->hasObjectKey());
+    registry.forgetCurrent(false);
+    EXPECT_FALSE(state_.currentSet()->hasObjectKey());
+    // Another section meets the object near the same point.
+    EXPECT_TRUE(registry.isDrawn(21, os::Point3{14, 13, 1}));
+    EXPECT_FALSE(registry.isDrawn(22, os::Point3{14, 13, 1}));
+    registry.registerObject(21, os::Point3{12, 12, 0});
+    registry.forgetCurrent(true);
+    EXPECT_FALSE(registry.isDrawn(21, os::Point3{12, 12, 0}));
+    // Key 0 is no object; draw-order keys of kind 1 keep no record.
+    EXPECT_EQ(registry.registerObject(0, os::Point3{}), 0);
+    state_.selectKey(100 * 4 + 1);
+    EXPECT_EQ(registry.registerObject(21, os::Point3{}), 0);
+    // Shifts past the word snap everything to one cell.
+    state_.setQuantizationShift(40);
+    EXPECT_EQ(registry.gridShift(), 32u);
+}
+
 TEST_F(MapDrawStateGLTest, AnInstanceUnusedForAFrameIsDroppedAtTheNextDraw) {
     state_.selectKey(drawStateKeyOfKind3());
     // The first frame makes the GL buffer handle; instances live from then on.
@@ -292,6 +323,12 @@ TEST_F(MapDrawStateGLTest, ObjectsOfSetsBelowIndex100TakeNoBuffersWithoutAGenera
     object.flags = 0x2000;
     EXPECT_EQ(state_.beginObject(object, 3), 1);
     EXPECT_EQ(state_.currentBatch(), &state_.currentSet()->batch(0));
+    // A point type the skin has no 3D model style for.
+    frame_.open(&state_);
+    Object3D point;
+    point.code = 44;
+    EXPECT_EQ(state_.beginObject(point, 3), -1);
+    frame_.close();
     Object3D dayNight;
     dayNight.objectClass = 2;
     for (std::uint16_t code : {1025, 1026, 1027, 1028, 1030, 1032, 1035}) {
@@ -355,6 +392,77 @@ TEST_F(MapDrawStateGLTest, ClassifyingGivesRaisedObjectsBatchKind9) {
     }
 }
 
+TEST(GeneratedTexture, FourWhiteTexelsTheLastOneTransparentRepaintedForANewVariant) {
+    GeneratedTexture texture;
+    // Until it is uploaded for another, the texture is wanted for variant 0.
+    EXPECT_TRUE(texture.refresh(0));
+    const std::uint32_t expected[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x00FFFFFFu};
+    for (std::int32_t y = 0; y < 4; ++y)
+        EXPECT_EQ(graphics::testing::nativeAt(texture.painter(), 0, y), expected[y]) << y;
+    EXPECT_FALSE(texture.refresh(0));
+    graphics::TextureRect region;
+    EXPECT_EQ(texture.dirtyRegion(region), nullptr);
+    EXPECT_TRUE(texture.refresh(1));
+    EXPECT_FALSE(texture.refresh(1));
+    texture.setTransparentLastRow(false);
+    EXPECT_EQ(texture.dirtyRegion(region), &texture.painter());
+    EXPECT_EQ(region.right, 0x10000);
+    EXPECT_EQ(region.bottom, 0x10000);
+    EXPECT_EQ(graphics::testing::nativeAt(texture.painter(), 0, 3), 0xFFFFFFFFu);
+}
+
+TEST_F(MapDrawStateGLTest, TheGeneratedTextureIsMadeOnlyWithoutFlag1) {
+    // The fixture's state has flags 0: its texture was made at construction.
+    EXPECT_GE(state_.generatedTexture(), 1);
+    const std::size_t made = gl_.count("glGenTextures");
+    EXPECT_GE(made, 1u);
+    MapDrawStateGL screen(&glState_, MapDrawStateGL::kNoGeneratedTexture, &renderer_);
+    EXPECT_EQ(screen.generatedTexture(), -1);
+    screen.setFlags(0);
+    EXPECT_GE(screen.generatedTexture(), 1);
+    MapDrawStateGL noGL(nullptr, 0, &renderer_);
+    EXPECT_EQ(noGL.generatedTexture(), -1);
+    // The GL state's own word (the surface's stencil) is left alone.
+    EXPECT_EQ(glState_.flags(), 0u);
+}
+
+// A holder whose style image the test chooses.
+class ChosenImageHolder final : public SkinTextureHolder {
+public:
+    std::int32_t id = -1;
+
+protected:
+    std::int32_t imageIdFor(MapRenderContext&, std::uint16_t,
+                            std::shared_ptr<graphics::Painter>* image) override {
+        if (id >= 0 && image) *image = std::make_shared<graphics::Painter>(graphics::Argb32, 4, 4);
+        return id;
+    }
+};
+
+TEST_F(MapDrawStateGLTest, AHolderKeepsItsTextureUntilTheStyleImageChanges) {
+    const std::size_t before = gl_.count("glGenTextures");
+    {
+        ChosenImageHolder holder;
+        EXPECT_EQ(holder.bind(glState_, frame_.ctx, 3), -1);
+        EXPECT_EQ(gl_.count("glGenTextures"), before);
+        holder.id = 5;
+        const std::int32_t first = holder.bind(glState_, frame_.ctx, 3);
+        EXPECT_GE(first, 1);
+        EXPECT_EQ(holder.imageId(), 5);
+        const std::size_t made = gl_.count("glGenTextures");
+        EXPECT_EQ(holder.bind(glState_, frame_.ctx, 3), first);
+        EXPECT_EQ(gl_.count("glGenTextures"), made);
+        // A new image: the old texture goes back, a new one is made.
+        holder.id = 6;
+        EXPECT_GE(holder.bind(glState_, frame_.ctx, 3), 1);
+        EXPECT_GT(gl_.count("glGenTextures"), made);
+        holder.id = -1;
+        EXPECT_EQ(holder.bind(glState_, frame_.ctx, 3), -1);
+        EXPECT_EQ(holder.imageId(), -1);
+    }
+    EXPECT_GE(gl_.count("glDeleteTextures"), 1u);
+}
+
 TEST(MapDrawStateTransform, TheExtraScaleOfTheEyeModelNeedsADistance) {
     // With the eye's foot on the target there is nothing to divide by.
     EXPECT_EQ(MapDrawStateGL::extraScale(0x100000, 100.0f, 0), 0);
@@ -382,6 +490,23 @@ TEST_F(MapDrawStateGLTest, TransformsPushAndPopTheModelViewMatrix) {
     EXPECT_EQ(gl_.trace({"glEnable", "glDisable"}),
               (std::vector<std::string>{"glEnable(32826)", "glDisable(2896)", "glDisable(32826)",
                                         "glEnable(2896)"}));
+    // Kind 4 half way along the view axis, turned to the view's centre.
+    gl_.clearCalls();
+    state_.beginTransform(4);
+    const FramePerspective& p = frame_.ctx.perspective();
+    const std::int64_t half = p.cameraDistance / 2;
+    const os::Point c = frame_.ctx.view().center;
+    const std::vector<std::string> kind4{
+        "glMatrixMode(5888)",
+        "glPushMatrix()",
+        "glTranslatex(" + std::to_string((p.axisForward.x * half) >> 16) + ", " +
+            std::to_string((p.axisForward.y * half) >> 16) + ", " +
+            std::to_string((p.axisForward.z * half) >> 16) + ")",
+        "glRotatex(" + std::to_string((c.x >> 14) * 180) + ", 0, 0, 65536)",
+        "glRotatex(" + std::to_string((270 << 16) - (c.y >> 14) * 180) + ", 0, 65536, 0)",
+    };
+    EXPECT_EQ(gl_.trace(), kind4);
+    state_.endTransform(4);
     // Kind 2 leaves every matrix stack as it found it.
     gl_.clearCalls();
     state_.beginTransform(2);
@@ -389,6 +514,9 @@ TEST_F(MapDrawStateGLTest, TransformsPushAndPopTheModelViewMatrix) {
     EXPECT_EQ(gl_.count("glPushMatrix"), 3u);
     EXPECT_EQ(gl_.count("glPopMatrix"), 3u);
     EXPECT_EQ(gl_.trace({"glDepthMask"}), (std::vector<std::string>{"glDepthMask(0)", "glDepthMask(1)"}));
+    // Top down the eye stands over the target: the model gets no size
+    // rather than the scale of a division by zero.
+    EXPECT_EQ(gl_.trace({"glScalex"}), (std::vector<std::string>{"glScalex(0, 0, 0)"}));
     frame_.close();
     // Outside a frame nothing is called.
     gl_.clearCalls();

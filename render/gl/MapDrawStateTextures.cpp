@@ -3,6 +3,7 @@
 #include "graphics/display/gl/GLState.h"
 #include "graphics/display/gl/TextureStore.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
 #include "render/context/MapRenderContext.h"
 #include "render/draw/Skin.h"
 #include "render/gl/MapDrawStateGL.h"
@@ -55,6 +56,45 @@ std::int32_t AreaTextureHolder::imageIdFor(MapRenderContext& ctx, std::uint16_t 
     if (!band || band->pattern < 0 || !band->patternTile) return -1;
     if (image) *image = band->patternTile;
     return band->pattern;
+}
+
+GeneratedTexture::GeneratedTexture()
+    : painter_(std::make_unique<graphics::Painter>(graphics::Argb32, 1, 4)) {}
+
+GeneratedTexture::~GeneratedTexture() {
+    if (textureIndex_ != -1 && gl_) {
+        if (graphics::TextureStore* store = gl_->textureStore()) store->release(textureIndex_);
+    }
+}
+
+bool GeneratedTexture::refresh(std::uint8_t variant) {
+    if (valid_ && variant_ == variant && !dirty_) return false;
+    for (std::int32_t y = 0; y < 4; ++y) painter_->setPixel(0, y, 0xFFFFFFFFu);
+    if (transparentLastRow_) painter_->setPixel(0, 3, 0x00FFFFFFu);
+    variant_ = variant;
+    valid_ = 1;
+    dirty_ = 0;
+    return true;
+}
+
+graphics::Painter* GeneratedTexture::produce() {
+    refresh(wantedVariant_);
+    return painter_.get();
+}
+
+graphics::Painter* GeneratedTexture::dirtyRegion(graphics::TextureRect& region) {
+    if (!refresh(wantedVariant_)) return nullptr;
+    region = graphics::TextureRect{0, 0, 0x10000, 0x10000};
+    return painter_.get();
+}
+
+std::int32_t GeneratedTexture::upload(graphics::GLState& gl, std::uint8_t variant) {
+    graphics::TextureStore* store = gl.textureStore();
+    if (!store) return -1;
+    gl_ = &gl;
+    wantedVariant_ = variant;
+    if (textureIndex_ == -1) store->addRecord(0, this, &textureIndex_);
+    return store->textureName(textureIndex_, this);
 }
 
 std::int32_t MapDrawStateTextures::bind(const Object3D& object, MapRenderContext* ctx) {

@@ -69,6 +69,46 @@ protected:
 // Area type 1031, whose code lies past the area holders.
 class FixedAreaTextureHolder final : public AreaTextureHolder {};
 
+// A 1 x 4 texture of white texels, the last one transparent: what
+// untextured 3D objects can be drawn with when a texture must be bound.
+class GeneratedTexture final : public graphics::TextureSource {
+public:
+    GeneratedTexture();
+    ~GeneratedTexture() override;
+    GeneratedTexture(const GeneratedTexture&) = delete;
+    GeneratedTexture& operator=(const GeneratedTexture&) = delete;
+
+    // Paints the texels unless they are painted for the variant already;
+    // true when it painted.
+    bool refresh(std::uint8_t variant);
+    void markDirty() { dirty_ = 1; }
+    void setTransparentLastRow(bool on) {
+        transparentLastRow_ = on ? 1 : 0;
+        dirty_ = 1;
+    }
+    // The GL texture, made through the GL state's texture store on the
+    // first call; -1 when it cannot be made.
+    std::int32_t upload(graphics::GLState& gl, std::uint8_t variant);
+
+    graphics::Painter* produce() override;
+    void finish() override {}
+    const graphics::TileGrid* tileGrid() override { return nullptr; }
+    void rectangleReady(const graphics::TextureRect& /*rect*/) override {}
+    // The whole texture after a refresh that painted anew, else null.
+    graphics::Painter* dirtyRegion(graphics::TextureRect& region) override;
+    graphics::Painter& painter() { return *painter_; }
+
+private:
+    std::unique_ptr<graphics::Painter> painter_;
+    graphics::GLState* gl_ = nullptr;
+    std::int32_t textureIndex_ = -1;
+    std::uint8_t variant_ = 0;
+    std::uint8_t valid_ = 0;
+    std::uint8_t transparentLastRow_ = 1;
+    std::uint8_t dirty_ = 0;
+    std::uint8_t wantedVariant_ = 0;
+};
+
 class MapDrawStateTextures {
 public:
     static constexpr std::uint32_t kPointTypes = 257;
@@ -80,12 +120,14 @@ public:
     // The texture of the object's style (points: class 0, areas: class 2),
     // or -1 (no frame, no holder for the code, no image).
     std::int32_t bind(const Object3D& object, MapRenderContext* ctx);
+    GeneratedTexture& generated() { return generated_; }
 
 private:
     graphics::GLState& gl_;
     PointTextureHolder points_[kPointTypes];
     AreaTextureHolder areas_[kAreaTypes];
     FixedAreaTextureHolder fixedArea_;
+    GeneratedTexture generated_;
 };
 
 }  // namespace render
