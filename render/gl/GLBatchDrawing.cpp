@@ -49,8 +49,9 @@ MapDrawingStyle drawingStyleOf(const Batch3DBuffer& buffer) {
 
 BatchPass::BatchPass(GLMapRenderer& renderer, const MapRenderContext& ctx, std::int32_t kind,
                      bool modelHandler, bool seeThrough)
-    : renderer_(renderer) {
+    : renderer_(renderer), ctx_(ctx) {
     const FramePerspective& p = ctx.perspective();
+    globe_ = p.isGlobeProjection != 0;
     eye_ = p.eye;
     const bool in3D = ctx.is3D();
     const bool scaled = kind == 2 || kind == 7 || kind == 8 || kind == 4 || kind == 6;
@@ -65,7 +66,8 @@ void BatchPass::load(const std::int32_t* matrix) {
     renderer_.loadMatrix(matrix);
 }
 
-void BatchPass::setOrigin(const os::Point3& origin, Origin variant) {
+void BatchPass::setOrigin(const os::Point3& given, Origin variant) {
+    const os::Point3 origin = globe_ ? given : ctx_.view().wrapPoint3ToRect(ctx_.clipRect(), given);
     const os::Point3 rel{origin.x - eye_.x, origin.y - eye_.y, origin.z - eye_.z};
     if (hasCached_ && rel.x == cached_.x && rel.y == cached_.y && rel.z == cached_.z) return;
     const std::int32_t tx = static_cast<std::int32_t>((std::int64_t{xScale_} * rel.x + 0x8000) >> 16);

@@ -27,7 +27,9 @@ public:
     BatchPass(GLMapRenderer& renderer, const MapRenderContext& ctx, std::int32_t kind, bool modelHandler,
               bool seeThrough);
 
-    // The model-view for a buffer at the origin (map units).
+    // The model-view for a buffer at the origin (map units), moved by a
+    // turn of longitude next to the frame's clip rectangle when it lies
+    // across the antimeridian (not on the globe).
     void setOrigin(const os::Point3& origin, Origin variant);
     // The pass's matrix unmoved, and no origin cached.
     void resetOrigin();
@@ -39,6 +41,8 @@ private:
     void load(const std::int32_t* matrix);
 
     GLMapRenderer& renderer_;
+    const MapRenderContext& ctx_;
+    bool globe_ = false;
     os::Point3 eye_;
     os::Point3 cached_{0, 0, 0};
     bool hasCached_ = false;

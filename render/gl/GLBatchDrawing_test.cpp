@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/memory/GeometryBufferPool.h"
+#include "base/system/Geo.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/display/gl/GLState.h"
 #include "graphics/testing/RecordingGL.h"
@@ -168,6 +169,33 @@ TEST_F(BatchDrawingTest, AnIndexPastTheVerticesKeepsTheBufferFromGL) {
     gl_.clearCalls();
     renderer_.drawSets(&item, 1, frame_.ctx);
     EXPECT_EQ(drawnBuffers({sound, damaged}), (std::vector<int>{0}));
+}
+
+TEST_F(BatchDrawingTest, OriginsAcrossTheAntimeridianAreMovedNextToTheView) {
+    // A view just west of the antimeridian, its clip rectangle across it.
+    MapViewport view = testing::SkinnedFrame::halfView();
+    view.setCenter(nullptr, os::Point{os::geo::degreesToUnits(180) - 200, view.center.y});
+    view.setTilt(testing::SkinnedFrame::kSize, 25);
+    frame_.open(nullptr, view);
+    ASSERT_GT(frame_.ctx.clipRect().x1, os::geo::degreesToUnits(180));
+    std::vector<std::vector<std::int32_t>> loaded;
+    gl_.onCall("glLoadMatrixx", [&loaded](const graphics::GLCall& c) {
+        const auto* m = static_cast<const std::int32_t*>(c.pointer(0));
+        loaded.emplace_back(m, m + 16);
+        return 0;
+    });
+    BatchPass pass(renderer_, frame_.ctx, 3, false, false);
+    // The same place, once given east of the antimeridian (a turn less).
+    const os::Point3 east{view.center.x + 400, view.center.y, 0};
+    const os::Point3 wrapped{static_cast<std::int32_t>(static_cast<std::uint32_t>(east.x) + 0x80000000u),
+                             east.y, 0};
+    ASSERT_LT(wrapped.x, 0);
+    pass.setOrigin(east, BatchPass::Origin::kUntextured);
+    pass.resetOrigin();
+    pass.setOrigin(wrapped, BatchPass::Origin::kUntextured);
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded[2], loaded[0]);
+    EXPECT_NE(loaded[1], loaded[0]);
 }
 
 TEST_F(BatchDrawingTest, SeeThroughPassDrawsOnlyRoutesBehindWhatIsThereWithoutDepthWrites) {
