@@ -21,6 +21,24 @@ namespace testing {
 
 std::string compareWithGolden(const Painter& painter, const std::string& sourceFile,
                               const std::string& name) {
+    return compareWithGoldenWithin(painter, sourceFile, name, 0, 0);
+}
+
+namespace {
+
+bool goldenChannelsWithin(std::uint32_t a, std::uint32_t b, std::uint32_t tolerance) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const std::int32_t d =
+            static_cast<std::int32_t>((a >> shift) & 0xFF) - static_cast<std::int32_t>((b >> shift) & 0xFF);
+        if (static_cast<std::uint32_t>(d < 0 ? -d : d) > tolerance) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string compareWithGoldenWithin(const Painter& painter, const std::string& sourceFile,
+                                    const std::string& name, std::uint32_t tolerance, std::uint32_t budget) {
     const Surface& drawn = *painter.target;
     if (drawn.format != Argb32 || drawn.pixels == nullptr) return "the drawing is no Argb32 picture";
     const std::filesystem::path path =
@@ -48,14 +66,14 @@ std::string compareWithGolden(const Painter& painter, const std::string& sourceF
         for (std::int32_t x = 0; x < drawn.width; ++x) {
             const std::uint32_t a = reinterpret_cast<const std::uint32_t*>(drawn.row(y))[x] & 0xFFFFFF;
             const std::uint32_t b = *golden->pixel32(x, y) & 0xFFFFFF;
-            if (a == b) continue;
+            if (a == b || goldenChannelsWithin(a, b, tolerance)) continue;
             if (differing++ == 0) {
                 first << " first at (" << x << ", " << y << "): drawn 0x" << std::hex << a << ", golden 0x"
                       << b;
             }
         }
     }
-    if (differing == 0) return "";
+    if (differing <= budget) return "";
     std::ostringstream out;
     out << differing << " pixels differ from " << path.string() << ";" << first.str();
     return out.str();

@@ -4,6 +4,7 @@
 // it before committing it).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace graphics {
@@ -16,6 +17,12 @@ namespace testing {
 // differs: a missing golden, another size, or the count and first of the
 // differing pixels.
 std::string compareWithGolden(const Painter& painter, const std::string& sourceFile, const std::string& name);
+
+// The same for pictures drawn by a GL driver: a pixel differs when one of
+// its channels is more than tolerance away, and up to budget pixels may
+// differ.
+std::string compareWithGoldenWithin(const Painter& painter, const std::string& sourceFile,
+                                    const std::string& name, std::uint32_t tolerance, std::uint32_t budget);
 
 }  // namespace testing
 

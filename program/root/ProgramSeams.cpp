@@ -6,6 +6,7 @@
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/skin/SkinServices.h"
 #include "program/root/Navigator.h"
+#include "render/draw/GLMapRenderer.h"
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
 #include "ui/core/Toolkit.h"
@@ -111,6 +112,7 @@ void installProgramSeams() {
 }
 
 void uninstallProgramSeams() {
+    render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();
     ui::StartupState::setComplete(false);
     ui::SkinStyles::setColourLookup(nullptr);
@@ -125,6 +127,8 @@ void applySceneSettings() {
     scene.setWindow(&sceneWindow());
     scene.setContrast(level(settings.Contrast.get()));
     scene.setBrightness(level(settings.Brightness.get()));
+    // The 3D map's GL state; none without a usable GL.
+    render::GLMapRenderer::create();
 }
 
 void releaseSceneWindow() {

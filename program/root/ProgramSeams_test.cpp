@@ -30,6 +30,7 @@
 #include "base/testing/TempFolder.h"
 #include "graphics/display/SdlDibPresenter.h"
 #include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/display/gl/GLState.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Painter.h"
@@ -44,6 +45,7 @@
 #include "program/root/Navigator.h"
 #include "program/root/PlaceholderMapWindow.h"
 #include "program/root/ProgramSetup.h"
+#include "render/draw/GLMapRenderer.h"
 #include "render/draw/Skin.h"
 #include "render/draw/SkinHolder.h"
 #include "skin/package/SkinResources.h"
@@ -382,6 +384,11 @@ void checkEverySeam(Verdict& verdict) {
             verdict.check(scene->displayScale().isIdentity(), "the scene sees the window's scale");
             verdict.check(scene->contrast() == kContrast, "the scene takes the Contrast setting");
             verdict.check(scene->brightness() == kBrightness, "the scene takes the Brightness setting");
+            // The 3D map's renderer exactly when the scene has a usable GL.
+            const graphics::GLState* state = scene->glState();
+            const bool usableGL = state != nullptr && state->entryPointsComplete();
+            verdict.check((render::GLMapRenderer::instance() != nullptr) == usableGL,
+                          "the map renderer is made over the scene's GL, and only then");
         },
         "the program's seams");
 

@@ -12,6 +12,7 @@
 #include "render/context/RenderCounters.h"
 #include "render/context/StripBuilder.h"
 #include "render/draw/GLMapRenderer.h"
+#include "render/gl/GLES1MapRenderer.h"
 #include "render/testing/SkinDataBuilder.h"
 #include "render/testing/SkinnedFrame.h"
 
@@ -37,9 +38,9 @@ constexpr graphics::GLfixed kLight[4] = {-37837, 37837, -37837, 0};
 constexpr graphics::GLenum kFan = 6;
 constexpr graphics::GLenum kTriangles = 4;
 
-class ClearRecorder final : public GLMapRenderer {
+class ClearRecorder final : public GLES1MapRenderer {
 public:
-    ClearRecorder() { install(this); }
+    explicit ClearRecorder(graphics::GLState& state) : GLES1MapRenderer(state) { install(this); }
     void clear(std::uint32_t colour, bool withDepth) override { clears.push_back({colour, withDepth}); }
     std::vector<std::pair<std::uint32_t, bool>> clears;
 };
@@ -151,7 +152,7 @@ protected:
 };
 
 TEST_F(BuildingsTest, WallsThatFaceTheCameraThenTheRoofThenTheOutlines) {
-    ClearRecorder renderer;
+    ClearRecorder renderer(*scene_.glState());
     DrawRecorder recorder(gl_);
     const std::vector<os::Point> ring = square();
     addBuilding(kTower, ring);
@@ -203,7 +204,7 @@ TEST_F(BuildingsTest, WallsThatFaceTheCameraThenTheRoofThenTheOutlines) {
 }
 
 TEST_F(BuildingsTest, WithoutAWallFacingTheCameraNoRoofAndNoOutline) {
-    ClearRecorder renderer;
+    ClearRecorder renderer(*scene_.glState());
     DrawRecorder recorder(gl_);
     // A sliver on the centre column: every edge runs straight up or down the
     // screen by less than 5/256 of a pixel.
@@ -220,7 +221,7 @@ TEST_F(BuildingsTest, WithoutAWallFacingTheCameraNoRoofAndNoOutline) {
 // The view's top row for fitting is in pixels, the walls' rows in 24.8: a
 // building wholly above that row has no walls, the same one below has.
 TEST_F(BuildingsTest, NoWallsAboveTheTopRowOfTheGround) {
-    ClearRecorder renderer;
+    ClearRecorder renderer(*scene_.glState());
     DrawRecorder recorder(gl_);
     const std::int32_t top = ctx().view().fitTopRow;
     ASSERT_GT(top, 20);
@@ -245,7 +246,7 @@ TEST_F(BuildingsTest, FarthestFirstClearedOnceAndNothingWithoutARenderer) {
     ctx().drawTiltedPolygons3D();
     EXPECT_TRUE(recorder.draws.empty());
 
-    ClearRecorder renderer;
+    ClearRecorder renderer(*scene_.glState());
     ctx().drawTiltedPolygons3D();
     ASSERT_EQ(ctx().tiltedPolygons().size(), 2u);
     EXPECT_GT(ctx().tiltedPolygons()[0].depthKey, ctx().tiltedPolygons()[1].depthKey);

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/display/gl/GLState.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/RecordingGL.h"
+#include "render/gl/GLES1MapRenderer.h"
 
 namespace render {
 
@@ -34,18 +36,21 @@ TEST(GLMapRenderer, HasStencilFollowsTheSurfaceOfTheCurrentSceneContext) {
     }
 }
 
-class NoClear final : public GLMapRenderer {
+class NoClear final : public GLES1MapRenderer {
 public:
+    using GLES1MapRenderer::GLES1MapRenderer;
     void clear(std::uint32_t, bool) override {}
 };
 
 TEST(GLMapRenderer, NoneUntilOneIsInstalledAndNoneOnceItIsGone) {
     EXPECT_EQ(GLMapRenderer::instance(), nullptr);
     {
-        NoClear renderer;
+        graphics::RecordingGL gl;
+        graphics::GLState state(gl);
+        NoClear renderer(state);
         GLMapRenderer::install(&renderer);
         EXPECT_EQ(GLMapRenderer::instance(), &renderer);
-        NoClear other;
+        NoClear other(state);
     }
     EXPECT_EQ(GLMapRenderer::instance(), nullptr);
 }

@@ -1,0 +1,396 @@
+// The renderer's scene state and pass states through the system's Mesa
+// (llvmpipe, headless): an extruded box in the tilted view, lit from the
+// scene's light direction, drawn with and without the skin's fog.  The setup
+// script installs Mesa; without it this fails.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "graphics/display/gl/GLLibrarySymbols.h"
+#include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/display/gl/GLSceneHost.h"
+#include "graphics/display/gl/GLState.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/testing/GoldenPng.h"
+#include "graphics/testing/LookPng.h"
+#include "graphics/testing/SurfaceBuilder.h"
+#include "map/formats/PackedStyle16.h"
+#include "platform/testing/SoftwareGL.h"
+#include "render/context/FrameProjection.h"
+#include "render/gl/Batch3D.h"
+#include "render/gl/GLES1MapRenderer.h"
+#include "render/gl/GLPassState.h"
+#include "render/testing/SkinDataBuilder.h"
+#include "render/testing/SkinnedFrame.h"
+
+namespace render {
+
+namespace {
+
+constexpr const char* kMesaMissingMesa = "Mesa's EGL or GLES 1.1 is missing: scripts/setup.sh installs them";
+constexpr std::int32_t kMesaWidth = testing::SkinnedFrame::kSize.x;
+constexpr std::int32_t kMesaHeight = testing::SkinnedFrame::kSize.y;
+constexpr graphics::Color kMesaSky = graphics::color::make(0xF0, 0xF0, 0xE8);
+constexpr graphics::Color kMesaBox = graphics::color::make(0xC0, 0x60, 0x30);
+constexpr graphics::Color kMesaFog = graphics::color::make(0x80, 0x90, 0xB0);
+constexpr std::uint32_t kMesaChannelTolerance = 2;
+constexpr std::uint32_t kMesaMismatchBudget = 24;
+
+testing::SkinDataBuilder mesaBoxSkin() {
+    testing::SkinDataBuilder data;
+    data.colour(67, graphics::color::make(0x50, 0x50, 0x50));
+    data.colour(68, graphics::color::make(0xC0, 0xC0, 0xC0));
+    data.fogs({graphics::FogRecord{10, 0, kMesaFog, 0, 100}});
+    return data;
+}
+
+// A box of side 2a and height h standing on the ground at (x, y), as
+// triangles of its four walls and its roof, each face with its outward
+// normal, relative to the eye.
+struct MesaBox {
+    MesaBox() = default;
+
+    std::vector<std::int32_t> positions;
+    std::vector<std::int8_t> normals;
+    std::vector<std::uint16_t> indices;
+
+    MesaBox(const os::Point3& eye, std::int32_t x, std::int32_t y, std::int32_t a, std::int32_t h) {
+        const std::int32_t x0 = x - a - eye.x, x1 = x + a - eye.x;
+        const std::int32_t y0 = y - a - eye.y, y1 = y + a - eye.y;
+        const std::int32_t z0 = -eye.z, z1 = h - eye.z;
+        face({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, {0, -127, 0});
+        face({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}, {127, 0, 0});
+        face({x1, y1, z0}, {x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {0, 127, 0});
+        face({x0, y1, z0}, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {-127, 0, 0});
+        face({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {0, 0, 127});
+    }
+
+    void face(const os::Point3& a, const os::Point3& b, const os::Point3& c, const os::Point3& d,
+              const os::Point3& n) {
+        const auto first = static_cast<std::uint16_t>(positions.size() / 3);
+        for (const os::Point3& p : {a, b, c, d}) {
+            positions.insert(positions.end(), {p.x, p.y, p.z});
+            normals.insert(normals.end(), {static_cast<std::int8_t>(n.x), static_cast<std::int8_t>(n.y),
+                                           static_cast<std::int8_t>(n.z)});
+        }
+        for (const std::uint16_t i : {0, 1, 2, 0, 2, 3})
+            indices.push_back(static_cast<std::uint16_t>(first + i));
+    }
+};
+
+class RendererMesa : public ::testing::Test {
+protected:
+    RendererMesa() : data_(mesaBoxSkin()), frame_(data_) {}
+
+    void SetUp() override { platform::testing::useHeadlessSoftwareGL(); }
+
+    // Draws the box in a tilted view into a painter; false when GL is not
+    // there.
+    bool drawBox(std::uint32_t sceneFlags, graphics::Painter& target) {
+        graphics::GLLibrarySymbols symbols;
+        if (!symbols.loaded()) return false;
+        graphics::Painter surface{graphics::Argb32, kMesaWidth, kMesaHeight};
+        graphics::GLSceneContext scene(symbols);
+        if (!scene.bind(&surface, kMesaWidth, kMesaHeight)) return false;
+        platform::testing::keepGLDriverLoaded();
+        graphics::GLState& state = *scene.glState();
+        MapViewport view = testing::SkinnedFrame::halfView();
+        view.setTilt(testing::SkinnedFrame::kSize, 25);
+        view.setRotation(30);
+        frame_.open(nullptr, view);
+        GLES1MapRenderer renderer(state);
+        scene.host()->beginDrawing();
+        renderer.clear(kMesaSky, true);
+        renderer.setupSceneState(frame_.ctx, sceneFlags);
+        const os::Point c = view.center;
+        const MesaBox box(frame_.ctx.perspective().eye, c.x, c.y + 900, 800, 1400);
+        BatchArrays arrays;
+        arrays.vertexFormat = BatchArrays::kPositions | BatchArrays::kNormals;
+        arrays.positions = box.positions.data();
+        arrays.normals = box.normals.data();
+        arrays.indices = box.indices.data();
+        arrays.indexCount = static_cast<std::int32_t>(box.indices.size());
+        // Kind 3 takes fog; the style is lit and drawn from both sides.
+        GLPassState& pass = *renderer.batchKind(3);
+        MapDrawingStyle lit;
+        lit.flags = MapDrawingStyle::kLit;
+        pass.beginPass(frame_.ctx, false);
+        pass.beginStyle(frame_.ctx, lit, false, kMesaBox, -1);
+        const std::int32_t triangles = pass.draw(arrays);
+        pass.endStyle(frame_.ctx, lit);
+        pass.endPass(frame_.ctx, false);
+        renderer.resetSceneState();
+        EXPECT_EQ(triangles, 10);
+        EXPECT_EQ(state.functions().glGetError(), graphics::gl::kNoError);
+        scene.host()->compose(target);
+        scene.host()->endDrawing();
+        frame_.close();
+        return true;
+    }
+
+    // Two overlapping shadow quads of the shadow kind over a white frame,
+    // with the stencil or (stencil taken away) the far-depth fallback;
+    // false when GL is not there.  stencilThere: the surface had one.
+    bool drawShadows(bool useStencil, graphics::Painter& target, bool& stencilThere) {
+        graphics::GLLibrarySymbols symbols;
+        if (!symbols.loaded()) return false;
+        graphics::Painter surface{graphics::Argb32, kMesaWidth, kMesaHeight};
+        graphics::GLSceneContext scene(symbols);
+        if (!scene.bind(&surface, kMesaWidth, kMesaHeight)) return false;
+        platform::testing::keepGLDriverLoaded();
+        graphics::GLState& state = *scene.glState();
+        stencilThere = (state.flags() & graphics::GLState::kHasStencil) != 0;
+        if (!useStencil) state.setFlags(state.flags() & ~graphics::GLState::kHasStencil);
+        MapViewport view = testing::SkinnedFrame::halfView();
+        view.setTilt(testing::SkinnedFrame::kSize, 25);
+        frame_.open(nullptr, view);
+        GLES1MapRenderer renderer(state);
+        scene.host()->beginDrawing();
+        renderer.clear(graphics::color::make(0xFF, 0xFF, 0xFF), true);
+        renderer.setupSceneState(frame_.ctx, GLMapRenderer::kNoFog);
+        // Quads straight in clip space.
+        renderer.matrixMode(0);
+        renderer.loadMatrix(nullptr);
+        renderer.matrixMode(1);
+        renderer.loadMatrix(nullptr);
+        // Shadows are drawn inside the blended pass of the buildings' kind.
+        GLPassState& buildings = *renderer.batchKind(8);
+        GLPassState& pass = *renderer.batchKind(12);
+        const MapDrawingStyle shadow;
+        const std::uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        buildings.beginPass(frame_.ctx, false);
+        pass.beginPass(frame_.ctx, false);
+        for (const std::int32_t left : {-39322, -13107}) {
+            // 0.8 wide, from left; 1.0 high.
+            const std::int32_t right = left + 52429;
+            const std::int32_t quad[12] = {left,  -32768, 0, right, -32768, 0,
+                                           right, 32768,  0, left,  32768,  0};
+            BatchArrays arrays;
+            arrays.vertexFormat = BatchArrays::kPositions;
+            arrays.positions = quad;
+            arrays.indices = indices;
+            arrays.indexCount = 6;
+            pass.beginStyle(frame_.ctx, shadow, false, 0x7F000000u, -1);
+            pass.draw(arrays);
+            pass.endStyle(frame_.ctx, shadow);
+        }
+        pass.endPass(frame_.ctx, false);
+        buildings.endPass(frame_.ctx, false);
+        renderer.resetSceneState();
+        EXPECT_EQ(state.functions().glGetError(), graphics::gl::kNoError);
+        scene.host()->compose(target);
+        scene.host()->endDrawing();
+        frame_.close();
+        return true;
+    }
+
+    testing::SkinDataBuilder data_;
+    testing::SkinnedFrame frame_;
+};
+
+std::int32_t mesaChannelDistance(graphics::Color a, graphics::Color b) {
+    std::int32_t d = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const std::int32_t x =
+            static_cast<std::int32_t>((a >> shift) & 0xFF) - static_cast<std::int32_t>((b >> shift) & 0xFF);
+        d += x < 0 ? -x : x;
+    }
+    return d;
+}
+
+TEST_F(RendererMesa, ExtrudedBoxLitFromTheLightWithAndWithoutFog) {
+    graphics::Painter clear =
+        graphics::testing::makePainter(graphics::Argb32, kMesaWidth, kMesaHeight, kMesaSky);
+    graphics::Painter fogged =
+        graphics::testing::makePainter(graphics::Argb32, kMesaWidth, kMesaHeight, kMesaSky);
+    ASSERT_TRUE(drawBox(GLMapRenderer::kNoFog, clear)) << kMesaMissingMesa;
+    ASSERT_TRUE(drawBox(0, fogged)) << kMesaMissingMesa;
+    EXPECT_NE(graphics::testing::saveForLooking(clear, "gl_box_lit"), "");
+    EXPECT_NE(graphics::testing::saveForLooking(fogged, "gl_box_lit_fog"), "");
+
+    // The box covers pixels in both, and its faces are shaded apart by the
+    // light: more than one colour on the box.
+    std::int32_t covered = 0;
+    std::int32_t nearerFog = 0;
+    std::vector<graphics::Color> shades;
+    for (std::int32_t y = 0; y < kMesaHeight; ++y) {
+        for (std::int32_t x = 0; x < kMesaWidth; ++x) {
+            const graphics::Color a = graphics::testing::nativeAt(clear, x, y) & 0xFFFFFF;
+            const graphics::Color b = graphics::testing::nativeAt(fogged, x, y) & 0xFFFFFF;
+            if (mesaChannelDistance(a, kMesaSky) <= 6) continue;
+            ++covered;
+            if (mesaChannelDistance(b, kMesaFog) < mesaChannelDistance(a, kMesaFog)) ++nearerFog;
+            bool known = false;
+            for (const graphics::Color s : shades) known = known || mesaChannelDistance(s, a) < 12;
+            if (!known) shades.push_back(a);
+        }
+    }
+    EXPECT_GT(covered, 200);
+    EXPECT_GE(shades.size(), 2u);
+    // Fog draws the box towards the fog colour.
+    EXPECT_GT(nearerFog, covered * 3 / 4);
+
+    EXPECT_EQ(graphics::testing::compareWithGoldenWithin(clear, __FILE__, "gl_box_lit", kMesaChannelTolerance,
+                                                         kMesaMismatchBudget),
+              "");
+    EXPECT_EQ(graphics::testing::compareWithGoldenWithin(fogged, __FILE__, "gl_box_lit_fog",
+                                                         kMesaChannelTolerance, kMesaMismatchBudget),
+              "");
+}
+
+TEST_F(RendererMesa, ShadowsOverlapOnceWithTheStencilAndWithTheFarDepthFallback) {
+    for (const bool useStencil : {true, false}) {
+        graphics::Painter target =
+            graphics::testing::makePainter(graphics::Argb32, kMesaWidth, kMesaHeight, kMesaSky);
+        bool stencilThere = false;
+        ASSERT_TRUE(drawShadows(useStencil, target, stencilThere)) << kMesaMissingMesa;
+        if (useStencil && !stencilThere) continue;
+        EXPECT_NE(graphics::testing::saveForLooking(target,
+                                                    useStencil ? "gl_shadows_stencil" : "gl_shadows_depth"),
+                  "");
+        const std::int32_t row = kMesaHeight / 2;
+        const auto at = [&](std::int32_t x) {
+            return graphics::testing::nativeAt(target, x, row) & 0xFFFFFF;
+        };
+        // Quarter, middle (both quads) and three quarters across: one shadow
+        // each, as dark as the others; beyond the quads the white frame.
+        const graphics::Color once = at(kMesaWidth * 3 / 10);
+        // Half black over white: darker, but not black.
+        EXPECT_GT(mesaChannelDistance(once, 0xFFFFFF), 3 * 100) << std::hex << once;
+        EXPECT_GT(mesaChannelDistance(once, 0), 3 * 100) << std::hex << once;
+        EXPECT_LE(mesaChannelDistance(at(kMesaWidth / 2), once), 6) << useStencil;
+        EXPECT_LE(mesaChannelDistance(at(kMesaWidth * 7 / 10), once), 6) << useStencil;
+        EXPECT_LE(mesaChannelDistance(at(kMesaWidth - 4), 0xFFFFFF), 6) << useStencil;
+    }
+}
+
+constexpr std::uint16_t kMesaRouteType = 23;
+constexpr std::uint16_t kMesaHouseType = 19;
+constexpr graphics::Color kMesaRoute = graphics::color::make(0x20, 0x40, 0xF0);
+
+testing::SkinDataBuilder mesaRouteSkin() {
+    testing::SkinDataBuilder data = mesaBoxSkin();
+    data.add(testing::areaRecord(kMesaRouteType, kMesaRouteType, 30, kMesaRoute));
+    data.add(testing::areaRecord(kMesaHouseType, kMesaHouseType, 30, kMesaBox));
+    // GLInvisibleRouteOpacity: half.
+    data.general(13, 128);
+    return data;
+}
+
+// Copies the mesh into a new buffer of the key in the batch.
+void mesaFill(Batch3D& batch, const Batch3DStyleKey& key, const MesaBox& mesh) {
+    const auto vertices = static_cast<std::int32_t>(mesh.positions.size() / 3);
+    const std::int32_t index = batch.findOrAddBuffer(key, vertices);
+    ASSERT_GE(index, 0);
+    std::int32_t* v = batch.addVertices(index, vertices);
+    ASSERT_NE(v, nullptr);
+    std::copy(mesh.positions.begin(), mesh.positions.end(), v);
+    if ((key.flags & Batch3DStyleKey::kNormals) != 0) {
+        std::int8_t* n = batch.addNormals(index, vertices);
+        ASSERT_NE(n, nullptr);
+        std::copy(mesh.normals.begin(), mesh.normals.end(), n);
+    }
+    std::int32_t first = 0;
+    // The mesh's indices count from its first vertex, added just before.
+    std::uint16_t* i =
+        batch.addIndices(index, static_cast<std::int32_t>(mesh.indices.size()), vertices, &first);
+    ASSERT_NE(i, nullptr);
+    for (std::size_t k = 0; k < mesh.indices.size(); ++k)
+        i[k] = static_cast<std::uint16_t>(first + mesh.indices[k]);
+}
+
+// The route strip and the house of the see-through picture, drawn as the
+// batches of kinds 2 and 8; with seeThrough the routes' pass follows.
+bool mesaRouteAndHouse(bool seeThrough, graphics::Painter& target) {
+    testing::SkinDataBuilder data = mesaRouteSkin();
+    testing::SkinnedFrame frame(data);
+    graphics::GLLibrarySymbols symbols;
+    if (!symbols.loaded()) return false;
+    graphics::Painter surface{graphics::Argb32, kMesaWidth, kMesaHeight};
+    graphics::GLSceneContext scene(symbols);
+    if (!scene.bind(&surface, kMesaWidth, kMesaHeight)) return false;
+    platform::testing::keepGLDriverLoaded();
+    graphics::GLState& state = *scene.glState();
+    MapViewport view = testing::SkinnedFrame::halfView();
+    view.setTilt(testing::SkinnedFrame::kSize, 25);
+    frame.open(nullptr, view);
+    GLES1MapRenderer renderer(state);
+    scene.host()->beginDrawing();
+    renderer.clear(kMesaSky, true);
+    renderer.setupSceneState(frame.ctx, GLMapRenderer::kNoFog);
+
+    const os::Point3 eye = frame.ctx.perspective().eye;
+    const os::Point c = view.center;
+    // The route: a flat strip from the front of the view to well behind
+    // the house.
+    MesaBox route;
+    route.positions = {c.x - 150 - eye.x, c.y + 1900 - eye.y, -eye.z,
+                       c.x + 150 - eye.x, c.y + 1900 - eye.y, -eye.z,
+                       c.x + 150 - eye.x, c.y + 4500 - eye.y, -eye.z,
+                       c.x - 150 - eye.x, c.y + 4500 - eye.y, -eye.z};
+    route.indices = {0, 1, 2, 0, 2, 3};
+    const MesaBox house(eye, c.x, c.y + 900, 800, 2600);
+
+    map::PackedStyle16 routeStyle;
+    routeStyle.set(3, 9, 0, 0);
+    map::PackedStyle16 houseStyle;
+    houseStyle.set(3, 2, 0, 0);
+    Batch3DStyleKey routeKey;
+    routeKey.type = kMesaRouteType;
+    routeKey.style = routeStyle.value();
+    Batch3DStyleKey houseKey;
+    houseKey.type = kMesaHouseType;
+    houseKey.style = houseStyle.value();
+    houseKey.flags = Batch3DStyleKey::kNormals;
+
+    Batch3D routes;
+    Batch3D houses;
+    routes.init(2, nullptr, &state);
+    houses.init(8, nullptr, &state);
+    mesaFill(routes, routeKey, route);
+    mesaFill(houses, houseKey, house);
+    const Batch3DDrawItem routeItem{&routes, &eye, 0};
+    const Batch3DDrawItem houseItem{&houses, &eye, 0};
+    renderer.drawSets(&routeItem, 1, frame.ctx);
+    renderer.drawSets(&houseItem, 1, frame.ctx);
+    if (seeThrough) renderer.drawSeeThrough(&routeItem, 1, frame.ctx);
+    renderer.resetSceneState();
+    EXPECT_EQ(state.functions().glGetError(), graphics::gl::kNoError);
+    scene.host()->compose(target);
+    scene.host()->endDrawing();
+    frame.close();
+    return true;
+}
+
+TEST(RouteMesaPicture, RouteBehindAHouseShowsThroughInTheSeeThroughPass) {
+    platform::testing::useHeadlessSoftwareGL();
+    graphics::Painter covered =
+        graphics::testing::makePainter(graphics::Argb32, kMesaWidth, kMesaHeight, kMesaSky);
+    graphics::Painter through =
+        graphics::testing::makePainter(graphics::Argb32, kMesaWidth, kMesaHeight, kMesaSky);
+    ASSERT_TRUE(mesaRouteAndHouse(false, covered)) << kMesaMissingMesa;
+    ASSERT_TRUE(mesaRouteAndHouse(true, through)) << kMesaMissingMesa;
+    EXPECT_NE(graphics::testing::saveForLooking(through, "gl_route_see_through"), "");
+    // The pass changes only pixels of the house, towards the route's blue.
+    std::int32_t changed = 0;
+    for (std::int32_t y = 0; y < kMesaHeight; ++y) {
+        for (std::int32_t x = 0; x < kMesaWidth; ++x) {
+            const graphics::Color a = graphics::testing::nativeAt(covered, x, y) & 0xFFFFFF;
+            const graphics::Color b = graphics::testing::nativeAt(through, x, y) & 0xFFFFFF;
+            if (mesaChannelDistance(a, b) <= 6) continue;
+            ++changed;
+            EXPECT_GT(mesaChannelDistance(a, kMesaSky), 6) << x << ", " << y;
+            EXPECT_LT(mesaChannelDistance(b, kMesaRoute), mesaChannelDistance(a, kMesaRoute))
+                << x << ", " << y;
+        }
+    }
+    EXPECT_GT(changed, 50);
+    EXPECT_EQ(graphics::testing::compareWithGoldenWithin(through, __FILE__, "gl_route_see_through",
+                                                         kMesaChannelTolerance, kMesaMismatchBudget),
+              "");
+}
+
+}  // namespace
+
+}  // namespace render
