@@ -21,7 +21,7 @@
 #include "graphics/skin/ImageSpec.h"
 #include "skin/testing/KbrdWriter.h"
 #include "skin/testing/ZipStoreWriter.h"
-#include "tools/mapwriter/TinsWriter.h"
+#include "tools/mapwriter/SkinModelWriter.h"
 #include "tools/skinmaker/MapLook.h"
 #include "tools/skinmaker/SkinArt.h"
 
@@ -193,11 +193,10 @@ void writePackage(const Options& options) {
     zip.addFile("FontBD.ttf", readFile(options.bold));
     zip.addFile("kbrd_layouts_alpha.dat", alphaLayouts());
     zip.addFile("kbrd_layouts_other.dat", otherLayouts());
-    // The 3D objects have no content yet: TINS data of version 0, which
-    // loads and draws nothing.
-    for (const char* model : {"aura.y3o", "cursor.y3o", "sky.y3o"}) {
-        const std::vector<std::uint8_t> tins = map::writer::writeTinsVersion0();
-        zip.addFile(model, std::string(tins.begin(), tins.end()));
+    // The 3D objects: the halo ring, the cursor's arrow and the sky's dome.
+    for (const map::writer::SkinModelFile& model : map::writer::kSkinModelFiles) {
+        const std::vector<std::uint8_t> tins = map::writer::writeVersion0Drawing(model.model()).bytes;
+        zip.addFile(model.name, std::string(tins.begin(), tins.end()));
     }
 
     // Bitmaps (drawn once, stored in every sized folder) and vector images,

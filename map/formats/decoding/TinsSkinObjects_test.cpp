@@ -1,17 +1,22 @@
 // The default skin's 3D objects are TINS data the skin opens by path.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/streams/Stream.h"
 #include "base/streams/ZipReader.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "graphics/testing/SkinFileServer.h"
+#include "map/decode/MapPainter.h"
 #include "map/formats/decoding/TinsData.h"
+#include "map/testing/LeafDrawingContext.h"
+#include "tools/mapwriter/SkinModelWriter.h"
 
 namespace map {
 namespace {
@@ -35,11 +40,15 @@ private:
     std::unique_ptr<os::ZipReader> zip_;
 };
 
-TEST(TinsSkinObjectsTest, TheDefaultSkinsObjectsOpenAsVersionZeroData) {
+std::string defaultSkinPackage() {
     std::ifstream in(ORVALIS_DEFAULT_SKIN, std::ios::binary);
     std::ostringstream read;
     read << in.rdbuf();
-    const std::string package = read.str();
+    return read.str();
+}
+
+TEST(TinsSkinObjectsTest, TheDefaultSkinsObjectsOpenAsVersionZeroData) {
+    const std::string package = defaultSkinPackage();
     ASSERT_FALSE(package.empty()) << "no package at " << ORVALIS_DEFAULT_SKIN;
     os::testing::TempDeviceRoot root;
     root.writeFile("Orvalis.ys2", package);
@@ -63,6 +72,64 @@ TEST(TinsSkinObjectsTest, TheDefaultSkinsObjectsOpenAsVersionZeroData) {
     TinsDataBlock missing(skin, os::String(u"ground.y3o"));
     EXPECT_EQ(missing.mainStream(), nullptr);
     EXPECT_FALSE(missing.readHeader(nullptr, nullptr));
+}
+
+// Opened and loaded as the skin loads them, each object is drawn by the
+// walk of version-0 data as one mesh, the one the package was written with.
+TEST(TinsSkinObjectsTest, EachOfTheDefaultSkinsObjectsDrawsAsOneMesh) {
+    const std::string package = defaultSkinPackage();
+    ASSERT_FALSE(package.empty()) << "no package at " << ORVALIS_DEFAULT_SKIN;
+    os::testing::TempDeviceRoot root;
+    root.writeFile("Orvalis.ys2", package);
+    PackageRoot skin(u"\\Orvalis.ys2");
+    const struct {
+        const char16_t* name;
+        std::size_t vertices;
+        std::size_t triangles;
+    } cases[] = {
+        {u"aura.y3o", 64, 64},
+        {u"cursor.y3o", 7, 3},
+        {u"sky.y3o", 65, 112},
+    };
+    ASSERT_EQ(std::size(writer::kSkinModelFiles), std::size(cases));
+    for (std::size_t m = 0; m < std::size(cases); ++m) {
+        const auto& c = cases[m];
+        SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)).c_str());
+        TinsDataBlock block(skin, os::String(c.name));
+        ASSERT_TRUE(block.readHeader(nullptr, nullptr));
+        ASSERT_TRUE(block.loadTables(false));
+
+        testing::RecordingMeshStore meshes;
+        meshes.storeFlags = MapMeshStore::kNormals | MapMeshStore::kTexCoords;
+        testing::LeafDrawingContext frame;
+        frame.store = &meshes;
+        frame.drawStateOn = true;
+        MapPainter painter;
+        ASSERT_NO_THROW(painter.drawInContext(frame, block));
+        EXPECT_EQ(meshes.aborted, 0u);
+        ASSERT_EQ(meshes.finished.size(), 1u);
+        const testing::RecordingMeshStore::Mesh& got = meshes.finished[0];
+        EXPECT_EQ(got.vertices.size(), c.vertices);
+        EXPECT_EQ(got.indexCount, 3 * c.triangles);
+        EXPECT_EQ(got.normals.size(), 3 * c.vertices);
+        EXPECT_TRUE(got.texCoords.empty());
+
+        const writer::Version0Mesh written = writer::kSkinModelFiles[m].model().mesh;
+        EXPECT_EQ(got.type.code, written.type);
+        EXPECT_EQ(got.type.objectClass, written.objectClass);
+        EXPECT_EQ(got.type.flags, written.flags);
+        ASSERT_EQ(got.vertices.size(), written.vertices.size());
+        for (std::size_t i = 0; i < got.vertices.size(); ++i) {
+            const auto& v = written.vertices[i];
+            EXPECT_EQ(got.vertices[i], (os::Point3{v[0], v[1], v[2]})) << i;
+            // Unit normals come packed to a byte of 127 steps.
+            const std::int8_t* normal = &got.normals[3 * i];
+            const double length =
+                std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+            EXPECT_NEAR(length, 127, 2) << i;
+        }
+        EXPECT_EQ(got.indices, written.indices);
+    }
 }
 
 }  // namespace
