@@ -14,12 +14,19 @@
 #include <mapnik/projection.hpp>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
 
 #include "base/geometry/Geometry.h"
+#include "base/system/Exception.h"
+#include "graphics/skin/SkinServices.h"
+#include "platform/FileSystem.h"
+#include "render/testing/DefaultSkinObjects.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
 #include "tools/demoatlas/OsmExport.h"
@@ -83,3 +90,36 @@ inline void renderMapnikFrames(benchmark::State& state, mapnik::Map& map, int wi
 }
 
 }  // namespace
+
+// The default skin the build made, installed as the program installs it,
+// in a temporary device root of its own that goes with it; a bench that
+// cannot have it says why (prefixed with its name) and exits.
+struct DefaultSkinRoot {
+    std::string hostRoot;
+    std::unique_ptr<render::testing::DefaultSkinObjects> objects;
+
+    DefaultSkinRoot(const char* bench, const char* skinPackage, int width, int height) {
+        std::string folder = std::string("/tmp/") + bench + "_XXXXXX";
+        if (!mkdtemp(folder.data())) failWith(bench, "no temporary device root");
+        hostRoot = folder;
+        std::filesystem::create_directories(hostRoot + "/Program");
+        platform::setDeviceRoot(hostRoot.c_str());
+        try {
+            objects = std::make_unique<render::testing::DefaultSkinObjects>(
+                skinPackage, graphics::ScreenTriple{width, height, 32});
+        } catch (const os::Exception&) {
+            failWith(bench, (std::string("the default skin at ") + skinPackage + " did not load").c_str());
+        }
+    }
+    ~DefaultSkinRoot() {
+        objects.reset();
+        std::filesystem::remove_all(hostRoot);
+    }
+    DefaultSkinRoot(const DefaultSkinRoot&) = delete;
+    DefaultSkinRoot& operator=(const DefaultSkinRoot&) = delete;
+
+    [[noreturn]] static void failWith(const char* bench, const char* why) {
+        std::fprintf(stderr, "%s: %s\n", bench, why);
+        std::exit(1);
+    }
+};

@@ -79,37 +79,19 @@ constexpr std::uint32_t kSeed = 1;
 // The default skin installed as the program installs it, and the demo
 // atlas written beside it, in a temporary device root of their own.
 struct OurSide {
-    std::string hostRoot;
-    std::unique_ptr<render::testing::DefaultSkinObjects> skin;
+    DefaultSkinRoot skin{"town_frame_bench", ORVALIS_DEFAULT_SKIN, W, H};
     std::unique_ptr<render::testing::DemoTownFrame> town;
     render::MapViewport view;
 
     OurSide() {
-        std::string folder = "/tmp/town_frame_bench_XXXXXX";
-        if (!mkdtemp(folder.data())) fail("no temporary device root");
-        hostRoot = folder;
-        std::filesystem::create_directories(hostRoot + "/Program");
-        platform::setDeviceRoot(hostRoot.c_str());
         try {
-            skin = std::make_unique<render::testing::DefaultSkinObjects>(ORVALIS_DEFAULT_SKIN,
-                                                                         graphics::ScreenTriple{W, H, 32});
-        } catch (const os::Exception&) {
-            fail("the default skin at " ORVALIS_DEFAULT_SKIN " did not load");
-        }
-        try {
-            town = std::make_unique<render::testing::DemoTownFrame>(os::RefPtr<render::Skin>(skin->skin()),
-                                                                    kSeed);
+            town = std::make_unique<render::testing::DemoTownFrame>(currentSkin(), kSeed);
         } catch (const std::runtime_error&) {
             fail("the demo town's maps did not open");
         }
         view = town->view(render::testing::DemoTownFrame::kTownLevel, 90);
     }
-    ~OurSide() {
-        town.reset();
-        skin.reset();
-        std::filesystem::remove_all(hostRoot);
-    }
-    os::RefPtr<render::Skin> currentSkin() const { return os::RefPtr<render::Skin>(skin->skin()); }
+    os::RefPtr<render::Skin> currentSkin() const { return os::RefPtr<render::Skin>(skin.objects->skin()); }
 };
 
 OurSide& ourSide() {

@@ -112,30 +112,9 @@ constexpr render::FrameScreen kScreen{W, H, 0};
     std::exit(1);
 }
 
-// The default skin the build made, installed as the program installs it
-// (the map's skin object built through the installed factory and holder),
-// in a temporary device root of its own.
-struct DefaultSkin {
-    std::string hostRoot;
-    std::unique_ptr<render::testing::DefaultSkinObjects> objects;
-
-    DefaultSkin() {
-        std::string folder = "/tmp/town_labels_bench_XXXXXX";
-        if (!mkdtemp(folder.data())) fail("no temporary device root");
-        hostRoot = folder;
-        std::filesystem::create_directories(hostRoot + "/Program");
-        platform::setDeviceRoot(hostRoot.c_str());
-        try {
-            objects = std::make_unique<render::testing::DefaultSkinObjects>(ORVALIS_DEFAULT_SKIN,
-                                                                            graphics::ScreenTriple{W, H, 32});
-        } catch (const os::Exception&) {
-            fail("the default skin at " ORVALIS_DEFAULT_SKIN " did not load");
-        }
-    }
-    ~DefaultSkin() {
-        objects.reset();
-        std::filesystem::remove_all(hostRoot);
-    }
+// The default skin in a temporary device root of its own.
+struct DefaultSkin : DefaultSkinRoot {
+    DefaultSkin() : DefaultSkinRoot("town_labels_bench", ORVALIS_DEFAULT_SKIN, W, H) {}
 };
 
 // A road as a map hands it to a label pass: its line type, the name the
