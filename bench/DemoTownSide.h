@@ -91,6 +91,8 @@ inline void renderMapnikFrames(benchmark::State& state, mapnik::Map& map, int wi
 
 }  // namespace
 
+namespace {
+
 // The default skin the build made, installed as the program installs it,
 // in a temporary device root of its own that goes with it; a bench that
 // cannot have it says why (prefixed with its name) and exits.
@@ -123,3 +125,5 @@ struct DefaultSkinRoot {
         std::exit(1);
     }
 };
+
+}  // namespace
