@@ -316,6 +316,14 @@ public:
     os::Vector<PlacedLabel>& placedLabels() { return placedLabelRects_; }
     // The 3D terms of the frame, set up by begin.
     const FramePerspective& perspective() const { return perspective_; }
+    // A model matrix (16 Q16 values, column order) that the 3D passes of
+    // the blended, model and kind-6 batches load over the model-view while
+    // they draw; null (the default) for none.  Kept until replaced.
+    void setModelMatrix(const std::int32_t* matrix) {
+        hasModelMatrix_ = matrix != nullptr;
+        for (int i = 0; i < 16; ++i) modelMatrix_[i] = matrix != nullptr ? matrix[i] : 0;
+    }
+    const std::int32_t* modelMatrix() const { return hasModelMatrix_ ? modelMatrix_ : nullptr; }
 
     // --- Roads of the frame (MapRenderContextRoads.cpp) --------------------------------------
     // The decode-and-draw code registers each road polyline by its row.
@@ -649,6 +657,8 @@ private:
     os::Rect dualScreenRectA_{0, 0, 0, 0};
     os::Rect dualScreenRectB_{0, 0, 0, 0};
     FramePerspective perspective_;
+    bool hasModelMatrix_ = false;
+    std::int32_t modelMatrix_[16] = {};
     os::Vector<PlacedLabel> placedLabelRects_;
     PinnedLabel pendingLabel_;
     std::unique_ptr<FrameOwner> owner_;

@@ -92,9 +92,23 @@ void GLPassState::texParameter(GLenum name, GLint value) const {
 
 void GLPassState::texEnv(GLenum name, GLint value) const { gl_.glTexEnvx(gl::kTextureEnv, name, value); }
 
-// The context holds no model matrix of its own (every buffer's origin is
-// loaded into the model-view by the batch pass), so the passes of kinds 2,
-// 4, 6, 7 and 8 have no model matrix to push.
+void GLPassState::pushModelMatrix(const MapRenderContext& ctx) {
+    const std::int32_t* model = ctx.modelMatrix();
+    if (model == nullptr) return;
+    renderer_.matrixMode(1);
+    renderer_.pushAndLoadMatrix(model);
+    modelPushed_ = true;
+}
+
+void GLPassState::popModelMatrix() {
+    // A matrix given to the context while the pass ran must not pop the
+    // model-view of whoever drew before.
+    if (!modelPushed_) return;
+    renderer_.matrixMode(1);
+    renderer_.popMatrix();
+    modelPushed_ = false;
+}
+
 void GLPassState::beginPass(const MapRenderContext& ctx, bool depthTested) {
     switch (kind_) {
     case 0:
@@ -106,16 +120,21 @@ void GLPassState::beginPass(const MapRenderContext& ctx, bool depthTested) {
     case 8:
         gl_.glEnable(gl::kBlend);
         gl_.glDepthFunc(depthTested ? kPassGreater : gl::kAlways);
+        pushModelMatrix(ctx);
         break;
     case 4:
         gl_.glDisable(gl::kCullFace);
         gl_.glEnable(gl::kBlend);
         gl_.glDepthMask(kPassFalse);
         if (depthTested) gl_.glDepthFunc(kPassGreater);
+        pushModelMatrix(ctx);
         break;
     case 5:
         gl_.glEnable(gl::kBlend);
         gl_.glDepthFunc(kPassGreater);
+        break;
+    case 6:
+        pushModelMatrix(ctx);
         break;
     case 10: {
         // The skin's outline width, at least a pixel.
@@ -141,6 +160,10 @@ void GLPassState::endPass(const MapRenderContext&, bool depthTested) {
     case 2:
     case 7:
     case 8:
+        gl_.glDisable(gl::kBlend);
+        gl_.glDepthFunc(gl::kLess);
+        popModelMatrix();
+        break;
     case 5:
         gl_.glDisable(gl::kBlend);
         gl_.glDepthFunc(gl::kLess);
@@ -150,6 +173,10 @@ void GLPassState::endPass(const MapRenderContext&, bool depthTested) {
         gl_.glDisable(gl::kBlend);
         gl_.glDepthMask(kPassTrue);
         if (depthTested) gl_.glDepthFunc(gl::kLess);
+        popModelMatrix();
+        break;
+    case 6:
+        popModelMatrix();
         break;
     case 10:
         gl_.glLineWidthx(kRestingLineWidth);

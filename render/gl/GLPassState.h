@@ -101,6 +101,10 @@ public:
     bool fogged() const { return fogged_; }
     // Models (kind 4) and their see-through copies (kind 11).
     bool isModel() const { return kind_ == 4 || kind_ == 11; }
+    // The kinds that may draw a buffer shaded: in its style's colour, its
+    // texture giving only alpha.  They are the fogged kinds, whose faces
+    // turn flat-shaded under fog; the draw state decides per buffer.
+    bool shades() const { return fogged_; }
 
     // The alpha reference of the alpha test, 0.425 in 16.16.
     static constexpr graphics::GLfixed kAlphaReference = 27852;
@@ -115,6 +119,10 @@ private:
     void texParameter(graphics::GLenum name, graphics::GLint value) const;
     void texEnv(graphics::GLenum name, graphics::GLint value) const;
     bool hasStencil() const;
+    // The context's model matrix over the model-view, for the passes that
+    // take it (2, 4, 6, 7 and 8); endPass pops only what beginPass pushed.
+    void pushModelMatrix(const MapRenderContext& ctx);
+    void popModelMatrix();
 
     std::int32_t kind_;
     bool blended_;
@@ -123,6 +131,7 @@ private:
     bool textured_ = false;
     bool textureBound_ = false;
     bool blendOn_ = false;
+    bool modelPushed_ = false;
     graphics::GLState& glState_;
     const graphics::GLFunctionTable& gl_;
     GLMapRenderer& renderer_;

@@ -131,6 +131,63 @@ TEST_F(PassStateTest, EachKindSwitchesItsOwnStateAroundItsPass) {
     }
 }
 
+TEST_F(PassStateTest, TheContextsModelMatrixIsLoadedOverTheModelViewByTheKindsThatTakeIt) {
+    open(true);
+    std::int32_t model[16] = {};
+    for (std::int32_t i = 0; i < 16; ++i) model[i] = 0x10000 * (i + 1) + 7;
+    std::vector<std::vector<std::int32_t>> loaded;
+    gl_.onCall("glLoadMatrixx", [&loaded](const graphics::GLCall& c) {
+        const auto* m = static_cast<const std::int32_t*>(c.pointer(0));
+        loaded.emplace_back(m, m + 16);
+        return 0;
+    });
+    const PassTrace push = {"glMatrixMode(5888)", "glPushMatrix()", "glLoadMatrixx(ptr)"};
+    const PassTrace pop = {"glMatrixMode(5888)", "glPopMatrix()"};
+    const auto modelCalls = [&](const PassTrace& trace) {
+        PassTrace out;
+        for (std::size_t i = 0; i < trace.size(); ++i) {
+            if (trace[i] != "glMatrixMode(5888)") continue;
+            out.push_back(trace[i]);
+            for (std::size_t j = i + 1; j < trace.size() && j <= i + 2 && trace[j] != "glMatrixMode(5888)";
+                 ++j)
+                out.push_back(trace[j]);
+        }
+        return out;
+    };
+    for (std::int32_t k = 0; k < GLMapRenderer::kBatchKinds; ++k) {
+        const bool takes = k == 2 || k == 4 || k == 6 || k == 7 || k == 8;
+        GLPassState& pass = kind(k);
+        for (const bool depthTested : {false, true}) {
+            frame_.ctx.setModelMatrix(model);
+            loaded.clear();
+            const PassTrace begin = traceOf([&] { pass.beginPass(frame_.ctx, depthTested); });
+            const PassTrace end = traceOf([&] { pass.endPass(frame_.ctx, depthTested); });
+            EXPECT_EQ(modelCalls(begin), takes ? push : PassTrace()) << "kind " << k;
+            EXPECT_EQ(modelCalls(end), takes ? pop : PassTrace()) << "kind " << k;
+            // The model matrix goes in after the pass's other state; kind 10
+            // loads only its own projection.
+            if (takes) {
+                EXPECT_EQ(PassTrace(begin.end() - 3, begin.end()), push) << "kind " << k;
+                ASSERT_EQ(loaded.size(), 1u) << "kind " << k;
+                EXPECT_EQ(loaded[0], std::vector<std::int32_t>(model, model + 16)) << "kind " << k;
+            }
+            // Without one the pass is as it always was.
+            frame_.ctx.setModelMatrix(nullptr);
+            const PassTrace plain = traceOf([&] {
+                pass.beginPass(frame_.ctx, depthTested);
+                pass.endPass(frame_.ctx, depthTested);
+            });
+            EXPECT_EQ(modelCalls(plain), PassTrace()) << "kind " << k;
+        }
+    }
+    // A matrix given while a pass runs is not popped off what lay below.
+    frame_.ctx.setModelMatrix(nullptr);
+    kind(6).beginPass(frame_.ctx, false);
+    frame_.ctx.setModelMatrix(model);
+    EXPECT_TRUE(traceOf([&] { kind(6).endPass(frame_.ctx, false); }).empty());
+    frame_.ctx.setModelMatrix(nullptr);
+}
+
 TEST_F(PassStateTest, StyleColourCullingLightingAndBlendKind) {
     open(true);
     GLPassState& pass = kind(1);
