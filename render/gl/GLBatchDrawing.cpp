@@ -5,6 +5,8 @@
 #include "base/memory/GeometryBufferPool.h"
 #include "graphics/display/gl/GLState.h"
 #include "graphics/display/gl/Mesh.h"
+#include "graphics/display/gl/TextureCache.h"
+#include "graphics/raster/core/ColorShade.h"
 #include "render/context/FrameProjection.h"
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
@@ -25,7 +27,17 @@ constexpr std::int32_t kDrawHeightStep = 512;
 constexpr std::int32_t kDrawTopDownTilt = 90;
 constexpr std::uint32_t kDrawDefaultColour = 0xFFFFFFFFu;
 constexpr std::uint32_t kDrawShadowColour = 0x7F000000u;
+// Skin colours: "OutlineColor", "HouseEdgeColor", "DefaultModelsColor".
+constexpr std::int32_t kDrawOutlineColour = 7;
+constexpr std::int32_t kDrawHouseEdgeColour = 29;
 constexpr std::int32_t kDrawDefaultModelsColour = 66;
+// The area type whose colour the map screen gives.
+constexpr std::uint16_t kDrawScreenColourType = 1030;
+// Classes of kind-0 buffers in their flags' high byte: walls, edge lines.
+constexpr std::uint32_t kDrawWallClass = 3;
+constexpr std::uint32_t kDrawEdgeClass = 10;
+// Full-form styles drawn in their model colour by the model kinds.
+constexpr std::uint16_t kDrawStyleFlag14 = 0x4000;
 constexpr std::uint32_t kDrawInvisibleRouteOpacity = 13;
 constexpr std::uint32_t kDrawPassedRouteOpacity = 14;
 constexpr std::int32_t kDrawSeeThroughBias = 4;
@@ -83,9 +95,16 @@ void BatchPass::setOrigin(const os::Point3& given, Origin variant) {
         for (int i = 8; i < 12; ++i) m[i] = 0;
     }
     load(m);
+    // Planar texture coordinates are map positions relative to the buffer's
+    // origin: moved back to the eye, the frame's distance ramp turns them
+    // into how far along the view they lie.
     renderer_.matrixMode(2);
-    renderer_.loadMatrix(nullptr);
-    if (variant == Origin::kTextured) renderer_.translate(tx, rel.y, 0);
+    if (variant == Origin::kTextured) {
+        renderer_.loadMatrix(ctx_.perspective().rampMatrix);
+        renderer_.translate(tx, rel.y, 0);
+    } else {
+        renderer_.loadMatrix(nullptr);
+    }
     renderer_.matrixMode(1);
     cached_ = rel;
     hasCached_ = true;
@@ -131,18 +150,96 @@ bool batchArraysOf(const Batch3DBuffer& buffer, BatchArrays& out) {
     return true;
 }
 
-std::uint32_t GLBatchDrawing::styleColour(const Batch3DBuffer& buffer, const MapRenderContext& ctx) const {
+namespace {
+
+Area1030ColourSource* gArea1030Colours = nullptr;
+
+// The area style's fill colour of the type, else its line style's pen 1
+// colour; white without either.
+std::uint32_t drawAreaOrLineColour(Skin& skin, const MapViewport& view, std::uint16_t type) {
+    if (const PolygonStyleBand* band = skin.polygonBandForView(view, type)) return band->fillColor;
+    if (const LineStyleBand* line = skin.objectStyle(view, type, 0)) return line->color1;
+    return kDrawDefaultColour;
+}
+
+}  // namespace
+
+void Area1030ColourSource::install(Area1030ColourSource* source) { gArea1030Colours = source; }
+
+Area1030ColourSource* Area1030ColourSource::installed() { return gArea1030Colours; }
+
+std::uint32_t GLBatchDrawing::styleColour(const Batch3DBuffer& buffer, MapRenderContext& ctx) {
     Skin* skin = ctx.skin();
     if (skin == nullptr) return kDrawDefaultColour;
+    const MapViewport& view = ctx.view();
+    const std::uint16_t type = buffer.type();
     switch (buffer.kind()) {
+    case Batch3DStyleKey::kPointStyle:
+        // A point type is drawn in 3D only when its 3D model style names it.
+        return skin->modelStyle(view, type).color;
     case Batch3DStyleKey::kAreaStyle:
-        if (const PolygonStyleBand* band = skin->polygonBandForView(ctx.view(), buffer.type()))
-            return band->fillColor;
-        if (const LineStyleBand* line = skin->objectStyle(ctx.view(), buffer.type(), 0)) return line->color0;
-        return kDrawDefaultColour;
-    default:
+        if (type == kDrawScreenColourType) {
+            if (Area1030ColourSource* source = Area1030ColourSource::installed())
+                return source->colourFor(view);
+        }
+        return drawAreaOrLineColour(*skin, view, type);
+    case Batch3DStyleKey::kModel:
         return skin->colour(kDrawDefaultModelsColour);
+    default:
+        break;
     }
+    std::uint32_t objectClass = buffer.flags() >> 8;
+    if (objectClass >= 13) objectClass = 0;
+    if (objectClass == kDrawWallClass) {
+        const std::uint32_t wall = skin->polygonColor3(view, type);
+        return (wall >> 24) != 0 ? wall : drawAreaOrLineColour(*skin, view, type);
+    }
+    if (objectClass == kDrawEdgeClass) {
+        const std::uint32_t edge = skin->colour(kDrawHouseEdgeColour);
+        if (!buffer.transparent()) return edge;
+        return (edge & 0x00FFFFFFu) | (((edge >> 24) / 2) << 24);
+    }
+    return drawAreaOrLineColour(*skin, view, type);
+}
+
+std::uint32_t GLBatchDrawing::outlineColour(const Batch3DBuffer& buffer, MapRenderContext& ctx,
+                                            std::int32_t mode) {
+    if (mode == kOutlineMode) {
+        const std::uint32_t colour = styleColour(buffer, ctx);
+        const std::uint16_t style = buffer.style();
+        if (!drawFullForm(style)) return colour;
+        const std::uint32_t layer = styleLayer(style);
+        if (layer > 1) return colour;
+        const std::int32_t level = -4 + 2 * static_cast<std::int32_t>(layer) + (buffer.transparent() ? 1 : 0);
+        return graphics::color::shade(colour, level);
+    }
+    Skin* skin = ctx.skin();
+    if (skin == nullptr) return kDrawDefaultColour;
+    const std::uint32_t outline = skin->polygonOutlineColor(ctx.view(), buffer.type());
+    return (outline >> 24) != 0 ? outline : skin->colour(kDrawOutlineColour);
+}
+
+std::uint32_t GLBatchDrawing::modelColour(const Batch3DBuffer& buffer, MapRenderContext& ctx) {
+    Skin* skin = ctx.skin();
+    return skin != nullptr ? skin->modelStyle(ctx.view(), buffer.type()).color : kDrawDefaultColour;
+}
+
+std::int32_t GLBatchDrawing::textureOf(Batch3D& batch, const Batch3DBuffer& buffer) {
+    if (buffer.kind() == Batch3DStyleKey::kModel && (buffer.flags() & Batch3DStyleKey::kColours) == 0) {
+        // The cache belongs to the GL thread, which is this one: no lock.
+        graphics::TextureCache* cache =
+            batch.glState() != nullptr ? batch.glState()->textureRegistry() : nullptr;
+        return cache != nullptr ? cache->use(buffer.type()) : -1;
+    }
+    MapDrawStateGL* state = batch.drawState();
+    if (state == nullptr) return -1;
+    Object3D object;
+    object.code = buffer.type();
+    object.flags = static_cast<std::uint16_t>(batch.kind() << 8);
+    object.objectClass = buffer.kind() == Batch3DStyleKey::kPointStyle  ? 0
+                         : buffer.kind() == Batch3DStyleKey::kAreaStyle ? 2
+                                                                        : 4;
+    return state->textureFor(object);
 }
 
 void GLBatchDrawing::drawBuffer(Batch3D& batch, Batch3DBuffer& buffer, GLPassState& handler,
@@ -153,35 +250,36 @@ void GLBatchDrawing::drawBuffer(Batch3D& batch, Batch3DBuffer& buffer, GLPassSta
     std::uint32_t colour = kDrawDefaultColour;
     std::int32_t texture = -1;
     if (buffer.textured()) {
-        if (state != nullptr) {
-            Object3D object;
-            object.code = buffer.type();
-            object.flags = static_cast<std::uint16_t>(batch.kind() << 8);
-            object.objectClass = buffer.kind() == Batch3DStyleKey::kPointStyle  ? 0
-                                 : buffer.kind() == Batch3DStyleKey::kAreaStyle ? 2
-                                                                                : 4;
-            texture = state->textureFor(object);
-        }
+        texture = textureOf(batch, buffer);
         // For good: the buffer is drawn untextured from now on.
         if (texture == -1) buffer.clearTextured();
     }
+    // Only a bound texture can give the alpha of a shaded buffer.
+    const bool shaded = texture != -1 && handler.shades() && state != nullptr && state->shadesBuffer(buffer);
     const std::uint16_t style = buffer.style();
     const std::uint16_t flags = buffer.flags();
     if (shadow) {
+        // Every shadow, textured or not, is the same half black.
         colour = kDrawShadowColour;
     } else if (buffer.kind() != Batch3DStyleKey::kModel) {
         if (texture != -1) {
             const std::uint32_t type = buffer.type();
             const bool premultiplied = type == 1025 || type == 1026 || (type >= 1032 && type <= 1035);
             if (handler.isModel()) {
-                if (outlineMode >= 0 && buffer.outlined()) colour = styleColour(buffer, ctx);
-            } else if (premultiplied) {
+                if (drawFullForm(style) && (style & kDrawStyleFlag14) != 0) {
+                    colour = modelColour(buffer, ctx);
+                } else if (buffer.outlined()) {
+                    colour = outlineColour(buffer, ctx, outlineMode);
+                }
+            } else if (premultiplied || shaded) {
                 colour = styleColour(buffer, ctx);
             }
         } else if ((flags >= 0x0A00 && flags <= 0x0AFF) || (flags & Batch3DStyleKey::kColours) == 0) {
             colour = styleColour(buffer, ctx);
         }
-    } else {
+    } else if (texture == -1) {
+        // A model without its texture is drawn in the skin's model colour;
+        // with it, the texture gives the colours.
         colour = styleColour(buffer, ctx);
     }
     if (seeThrough) {
@@ -197,7 +295,7 @@ void GLBatchDrawing::drawBuffer(Batch3D& batch, Batch3DBuffer& buffer, GLPassSta
     const std::uint16_t transform = buffer.transform();
     if (transform != 0 && state != nullptr) state->beginTransform(transform);
     const MapDrawingStyle drawing = drawingStyleOf(buffer);
-    handler.beginStyle(ctx, drawing, false, colour, texture);
+    handler.beginStyle(ctx, drawing, shaded, colour, texture);
     BatchArrays arrays;
     std::int32_t primitives = 0;
     if (batchArraysOf(buffer, arrays)) {
@@ -225,7 +323,7 @@ void GLBatchDrawing::drawKindPass(const Batch3DDrawItem& item, BatchPass& pass, 
             pass.setOrigin(*item.origin,
                            textured ? BatchPass::Origin::kTextured : BatchPass::Origin::kUntextured);
         }
-        drawBuffer(batch, *buffer, handler, ctx, kNoOutline, false, false);
+        drawBuffer(batch, *buffer, handler, ctx, kRunMode, false, false);
         if (item.cached == 0) buffer->releaseGLBuffer();
     }
 }
@@ -242,7 +340,7 @@ void GLBatchDrawing::drawModels(const Batch3DDrawItem* items, std::uint32_t coun
                     Batch3DBuffer* buffer = batch.buffer(i);
                     if (buffer == nullptr || buffer->count() == 0) continue;
                     pass.setOrigin(raised, BatchPass::Origin::kUntextured);
-                    drawBuffer(batch, *buffer, *copies, ctx, kNoOutline, false, false);
+                    drawBuffer(batch, *buffer, *copies, ctx, kRunMode, false, false);
                 }
             }
         }
@@ -255,7 +353,7 @@ void GLBatchDrawing::drawModels(const Batch3DDrawItem* items, std::uint32_t coun
             Batch3DBuffer* buffer = batch.buffer(i);
             if (buffer == nullptr || buffer->count() == 0 || buffer->transform() != 0) continue;
             pass.setOrigin(raised, BatchPass::Origin::kUntextured);
-            drawBuffer(batch, *buffer, handler, ctx, kNoOutline, false, false);
+            drawBuffer(batch, *buffer, handler, ctx, kRunMode, false, false);
         }
     }
 }
@@ -272,7 +370,7 @@ std::uint32_t GLBatchDrawing::drawRun(std::uint32_t start, std::uint32_t end, Ba
     std::uint32_t k = start;
     for (; k < end && list_[k].buffer->style() == style; ++k) {
         setListedOrigin(list_[k], pass);
-        drawBuffer(*list_[k].batch, *list_[k].buffer, handler, ctx, kNoOutline, false, false);
+        drawBuffer(*list_[k].batch, *list_[k].buffer, handler, ctx, kRunMode, false, false);
     }
     return k;
 }
@@ -283,9 +381,9 @@ void GLBatchDrawing::drawOutlines(std::uint32_t start, std::uint32_t end, BatchP
     for (std::uint32_t k = start; k < end; ++k) {
         Batch3DBuffer& buffer = *list_[k].buffer;
         if (!buffer.outlined()) continue;
-        if (drawFullForm(buffer.style()) && (buffer.style() & 0x4000) != 0) continue;
+        if (drawFullForm(buffer.style()) && (buffer.style() & kDrawStyleFlag14) != 0) continue;
         setListedOrigin(list_[k], pass);
-        drawBuffer(*list_[k].batch, buffer, handler, ctx, 1, false, false);
+        drawBuffer(*list_[k].batch, buffer, handler, ctx, kOutlineMode, false, false);
     }
     handler.afterTranslucent();
 }
@@ -299,7 +397,7 @@ void GLBatchDrawing::drawTransparent(std::uint32_t start, std::uint32_t end, Bat
         const std::uint32_t low = buffer.type() & 0xFFFu;
         const bool outline = low >= 256 && low <= 271 && buffer.outlined();
         setListedOrigin(list_[k], pass);
-        drawBuffer(*list_[k].batch, buffer, handler, ctx, outline ? 1 : kNoOutline, false, false);
+        drawBuffer(*list_[k].batch, buffer, handler, ctx, outline ? kOutlineMode : kRunMode, false, false);
     }
     renderer_.setNormalWinding();
 }
@@ -310,9 +408,9 @@ void GLBatchDrawing::drawShadows(BatchPass& pass, MapRenderContext& ctx) {
     const os::Point3 ground{pass.eye().x, pass.eye().y, 0};
     for (const Listed& l : list_) {
         const std::uint16_t style = l.buffer->style();
-        if (!drawFullForm(style) || drawStyleIndex(style) >= 6 || (style & 0x4000) != 0) continue;
+        if (!drawFullForm(style) || drawStyleIndex(style) >= 6 || (style & kDrawStyleFlag14) != 0) continue;
         pass.setOrigin(l.cached != 0 ? *l.origin : ground, BatchPass::Origin::kFlattened);
-        drawBuffer(*l.batch, *l.buffer, *shadows, ctx, kNoOutline, false, true);
+        drawBuffer(*l.batch, *l.buffer, *shadows, ctx, kRunMode, false, true);
     }
     pass.resetOrigin();
 }
@@ -421,7 +519,7 @@ void GLBatchDrawing::drawSeeThrough(const Batch3DDrawItem* items, std::uint32_t 
             const std::uint16_t style = buffer->style();
             if (batch.kind() != 4 && !isRouteLikeStyle(style)) continue;
             if (drawFullForm(style) && drawStyleIndex(style) == 8) continue;
-            drawBuffer(batch, *buffer, *handler, ctx, kNoOutline, true, false);
+            drawBuffer(batch, *buffer, *handler, ctx, kRunMode, true, false);
         }
         renderer_.matrixMode(1);
         renderer_.popMatrix();

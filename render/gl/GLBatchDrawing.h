@@ -17,7 +17,26 @@ namespace render {
 class GLMapRenderer;
 class GLPassState;
 class MapRenderContext;
+class MapViewport;
 struct BatchArrays;
+
+// Where the 3D batches take the colour of area type 1030 from: the map
+// screen's colour for the view.  The screen installs it; without one the
+// type's area style colour serves.
+class Area1030ColourSource {
+public:
+    virtual ~Area1030ColourSource() = default;
+    virtual std::uint32_t colourFor(const MapViewport& view) = 0;
+
+    // Not owned; null uninstalls.
+    static void install(Area1030ColourSource* source);
+    static Area1030ColourSource* installed();
+
+protected:
+    Area1030ColourSource() = default;
+    Area1030ColourSource(const Area1030ColourSource&) = default;
+    Area1030ColourSource& operator=(const Area1030ColourSource&) = default;
+};
 
 // Moves the model-view matrix to the origin of each buffer drawn.
 class BatchPass {
@@ -62,8 +81,28 @@ public:
     void drawSets(const Batch3DDrawItem* items, std::uint32_t count, MapRenderContext& ctx);
     void drawSeeThrough(const Batch3DDrawItem* items, std::uint32_t count, MapRenderContext& ctx);
 
-    // Modes of drawBuffer.
-    static constexpr std::int32_t kNoOutline = -1;
+    // Outline modes of a buffer: its runs, and the outline pass after them
+    // (which draws outlined buffers in their style colour, shaded by layer).
+    static constexpr std::int32_t kRunMode = 0;
+    static constexpr std::int32_t kOutlineMode = 1;
+
+    // The colours a buffer is drawn in (red in the low byte, alpha in the
+    // top byte), from the frame's skin; white without one.
+    // Its style's colour: the 3D model style of a point type (kind 1), the
+    // area or line style of kind 2 (type 1030 from the installed colour
+    // source), "DefaultModelsColor" for models (kind 4); for kind 0 by the
+    // class in the flags' high byte: walls (3) the area style's third
+    // colour when it has one, edge lines (10) "HouseEdgeColor" (half as
+    // opaque for the upright ones, which carry the transparent flag), other
+    // classes the area or line style.
+    static std::uint32_t styleColour(const Batch3DBuffer& buffer, MapRenderContext& ctx);
+    // Mode 0: the area style's outline colour when it shows, else the
+    // skin's "OutlineColor"; mode 1: the style colour, for full-form styles
+    // of layers 0 and 1 darkened by layer (levels -4 and -2), one step less
+    // for transparent buffers.
+    static std::uint32_t outlineColour(const Batch3DBuffer& buffer, MapRenderContext& ctx, std::int32_t mode);
+    // The colour of the type's 3D model style.
+    static std::uint32_t modelColour(const Batch3DBuffer& buffer, MapRenderContext& ctx);
 
 private:
     struct Listed {
@@ -96,7 +135,10 @@ private:
                       MapRenderContext& ctx);
     void drawTransparent(std::uint32_t start, std::uint32_t end, BatchPass& pass, GLPassState& handler,
                          MapRenderContext& ctx);
-    std::uint32_t styleColour(const Batch3DBuffer& buffer, const MapRenderContext& ctx) const;
+    // The texture of a textured buffer, or -1: models without colours of
+    // their own from the GL texture cache by their type (the cache's id),
+    // other buffers from the draw state's style textures.
+    static std::int32_t textureOf(Batch3D& batch, const Batch3DBuffer& buffer);
 
     GLMapRenderer& renderer_;
     // The frame's buffer list of one area kind, emptied after each use.

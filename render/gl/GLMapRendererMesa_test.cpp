@@ -391,6 +391,193 @@ TEST(RouteMesaPicture, RouteBehindAHouseShowsThroughInTheSeeThroughPass) {
               "");
 }
 
+// A pbuffer of the test frame's size, current while it lives, on an EGL
+// configuration with a depth buffer and either an 8-bit stencil buffer or
+// none at all: the program's own configuration choice asks for no stencil
+// and llvmpipe gives it none, so this is how the stencil path gets a real
+// stencil.  The GL state's stencil flag follows the configuration found.
+class MesaStencilSurface {
+public:
+    MesaStencilSurface(graphics::GLState& state, bool stencil) : gl_(state.functions()) {
+        namespace gl = graphics::gl;
+        display_ = state.openDisplay(nullptr);
+        if (display_ == nullptr) return;
+        platform::testing::keepGLDriverLoaded();
+        const graphics::EGLint attributes[] = {gl::kEglRedSize,     8,
+                                               gl::kEglGreenSize,   8,
+                                               gl::kEglBlueSize,    8,
+                                               gl::kEglDepthSize,   16,
+                                               gl::kEglStencilSize, stencil ? 8 : 0,
+                                               gl::kEglSurfaceType, gl::kEglPbufferBit,
+                                               gl::kEglNone};
+        graphics::EGLConfig configs[64] = {};
+        graphics::EGLint count = 0;
+        if (gl_.eglChooseConfig(display_, attributes, configs, 64, &count) == gl::kEglFalse) return;
+        graphics::EGLConfig config = nullptr;
+        for (graphics::EGLint i = 0; i < count && config == nullptr; ++i) {
+            graphics::EGLint size = -1;
+            gl_.eglGetConfigAttrib(display_, configs[i], gl::kEglStencilSize, &size);
+            if (stencil ? size >= 8 : size == 0) config = configs[i];
+        }
+        if (config == nullptr) return;
+        const graphics::EGLint size[] = {gl::kEglWidth, kMesaWidth, gl::kEglHeight, kMesaHeight,
+                                         gl::kEglNone};
+        surface_ = gl_.eglCreatePbufferSurface(display_, config, size);
+        const graphics::EGLint version[] = {gl::kEglContextClientVersion, 1, gl::kEglNone};
+        context_ = gl_.eglCreateContext(display_, config, nullptr, version);
+        if (surface_ == nullptr || context_ == nullptr) return;
+        if (gl_.eglMakeCurrent(display_, surface_, surface_, context_) == gl::kEglFalse) return;
+        state.setFlags(stencil ? state.flags() | graphics::GLState::kHasStencil
+                               : state.flags() & ~graphics::GLState::kHasStencil);
+        state.setFrameSize(kMesaWidth, kMesaHeight);
+        gl_.glViewport(0, 0, kMesaWidth, kMesaHeight);
+        // The program's GL defaults that the drawing relies on, as the scene
+        // host sets them: blending by source alpha, and a depth range just
+        // short of the cleared depth.
+        gl_.glBlendFunc(gl::kSrcAlpha, gl::kOneMinusSrcAlpha);
+        gl_.glDepthFunc(gl::kLequal);
+        gl_.glDepthRangex(0, 0xFFFF);
+        gl_.glShadeModel(gl::kFlat);
+        gl_.glDisable(gl::kDither);
+        ready_ = true;
+    }
+    ~MesaStencilSurface() {
+        if (display_ == nullptr) return;
+        gl_.eglMakeCurrent(display_, nullptr, nullptr, nullptr);
+        if (surface_ != nullptr) gl_.eglDestroySurface(display_, surface_);
+        if (context_ != nullptr) gl_.eglDestroyContext(display_, context_);
+        gl_.eglTerminate(display_);
+    }
+    MesaStencilSurface(const MesaStencilSurface&) = delete;
+    MesaStencilSurface& operator=(const MesaStencilSurface&) = delete;
+
+    bool ready() const { return ready_; }
+
+    // What GL drew, top row first.
+    void readInto(graphics::Painter& target) const {
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kMesaWidth) * kMesaHeight * 4);
+        gl_.glReadPixels(0, 0, kMesaWidth, kMesaHeight, graphics::gl::kRgba, graphics::gl::kUnsignedByte,
+                         rgba.data());
+        for (std::int32_t y = 0; y < kMesaHeight; ++y) {
+            for (std::int32_t x = 0; x < kMesaWidth; ++x) {
+                const std::uint8_t* p =
+                    &rgba[(static_cast<std::size_t>(kMesaHeight - 1 - y) * kMesaWidth + x) * 4];
+                target.setPixel(x, y, graphics::color::make(p[0], p[1], p[2]));
+            }
+        }
+    }
+
+private:
+    const graphics::GLFunctionTable& gl_;
+    graphics::EGLDisplay display_ = nullptr;
+    graphics::EGLSurface surface_ = nullptr;
+    graphics::EGLContext context_ = nullptr;
+    bool ready_ = false;
+};
+
+constexpr std::uint16_t kMesaSlabType = 31;
+constexpr graphics::Color kMesaSlab = graphics::color::make(0xC0, 0x60, 0x30);
+constexpr graphics::Color kMesaWhite = graphics::color::make(0xFF, 0xFF, 0xFF);
+constexpr std::int32_t kMesaSlabTilt = 50;
+
+// Two raised slabs of the buildings' kind, whose shadows overlap on the
+// ground, drawn through the batch pass (shadows first, then the slabs) on
+// a configuration with or without a stencil; false when GL or the asked
+// configuration is not there.
+bool mesaSlabShadows(bool stencil, graphics::Painter& target) {
+    testing::SkinDataBuilder data = mesaBoxSkin();
+    data.add(testing::areaRecord(kMesaSlabType, kMesaSlabType, 30, kMesaSlab));
+    testing::SkinnedFrame frame(data);
+    graphics::GLLibrarySymbols symbols;
+    if (!symbols.loaded()) return false;
+    graphics::GLState state(symbols);
+    if (!state.entryPointsComplete()) return false;
+    const MesaStencilSurface surface(state, stencil);
+    if (!surface.ready()) return false;
+    MapViewport view = testing::SkinnedFrame::halfView();
+    view.setTilt(testing::SkinnedFrame::kSize, kMesaSlabTilt);
+    frame.open(nullptr, view);
+    GLES1MapRenderer renderer(state);
+    renderer.clear(kMesaWhite, true);
+    renderer.setupSceneState(frame.ctx, GLMapRenderer::kNoFog);
+
+    const os::Point3 eye = frame.ctx.perspective().eye;
+    const os::Point c = view.center;
+    // Flat quads at a height, relative to the eye.
+    const auto slab = [&](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                          std::int32_t z) {
+        MesaBox quad;
+        quad.positions = {x0 - eye.x, y0 - eye.y, z - eye.z, x1 - eye.x, y0 - eye.y, z - eye.z,
+                          x1 - eye.x, y1 - eye.y, z - eye.z, x0 - eye.x, y1 - eye.y, z - eye.z};
+        quad.indices = {0, 1, 2, 0, 2, 3};
+        return quad;
+    };
+    map::PackedStyle16 style;
+    style.set(3, 2, 0, 0);
+    Batch3DStyleKey key;
+    key.type = kMesaSlabType;
+    key.style = style.value();
+    Batch3D slabs;
+    slabs.init(8, nullptr, &state);
+    mesaFill(slabs, key, slab(c.x - 1300, c.y - 200, c.x + 100, c.y + 1000, 1500));
+    mesaFill(slabs, key, slab(c.x - 300, c.y + 400, c.x + 1100, c.y + 1600, 1500));
+    // The set's own batch: its shadows fall from the eye's ground point.
+    const Batch3DDrawItem item{&slabs, &eye, 0};
+    renderer.drawSets(&item, 1, frame.ctx);
+    renderer.resetSceneState();
+    EXPECT_EQ(state.functions().glGetError(), graphics::gl::kNoError);
+    surface.readInto(target);
+    frame.close();
+    return true;
+}
+
+TEST(ShadowMesaPicture, OverlappingShadowsDarkenOnceWithARealStencilAndWithoutOne) {
+    platform::testing::useHeadlessSoftwareGL();
+    graphics::Painter withStencil =
+        graphics::testing::makePainter(graphics::Argb32, kMesaWidth, kMesaHeight, kMesaWhite);
+    graphics::Painter withoutStencil =
+        graphics::testing::makePainter(graphics::Argb32, kMesaWidth, kMesaHeight, kMesaWhite);
+    ASSERT_TRUE(mesaSlabShadows(true, withStencil)) << kMesaMissingMesa << " (or a stencil configuration)";
+    ASSERT_TRUE(mesaSlabShadows(false, withoutStencil)) << kMesaMissingMesa;
+    EXPECT_NE(graphics::testing::saveForLooking(withStencil, "gl_slab_shadows_stencil"), "");
+    EXPECT_NE(graphics::testing::saveForLooking(withoutStencil, "gl_slab_shadows_depth"), "");
+    for (const graphics::Painter* picture : {&withStencil, &withoutStencil}) {
+        // Shadow pixels: half black over white, never twice.
+        const graphics::Color once = graphics::color::make(0x80, 0x80, 0x80);
+        const graphics::Color twice = graphics::color::make(0x40, 0x40, 0x40);
+        std::int32_t shadowed = 0;
+        std::int32_t darkenedTwice = 0;
+        std::int32_t slab = 0;
+        for (std::int32_t y = 0; y < kMesaHeight; ++y) {
+            for (std::int32_t x = 0; x < kMesaWidth; ++x) {
+                const graphics::Color p = graphics::testing::nativeAt(*picture, x, y) & 0xFFFFFF;
+                if (mesaChannelDistance(p, once & 0xFFFFFF) <= 9) ++shadowed;
+                if (mesaChannelDistance(p, twice & 0xFFFFFF) <= 30) ++darkenedTwice;
+                if (mesaChannelDistance(p, kMesaSlab & 0xFFFFFF) <= 9) ++slab;
+            }
+        }
+        EXPECT_GT(shadowed, 300) << (picture == &withStencil);
+        EXPECT_EQ(darkenedTwice, 0) << (picture == &withStencil);
+        EXPECT_GT(slab, 300) << (picture == &withStencil);
+    }
+    // The stencil and the far depth keep the same pixels.
+    std::int32_t differ = 0;
+    for (std::int32_t y = 0; y < kMesaHeight; ++y) {
+        for (std::int32_t x = 0; x < kMesaWidth; ++x) {
+            if (mesaChannelDistance(graphics::testing::nativeAt(withStencil, x, y) & 0xFFFFFF,
+                                    graphics::testing::nativeAt(withoutStencil, x, y) & 0xFFFFFF) > 6)
+                ++differ;
+        }
+    }
+    EXPECT_LE(differ, 4);
+    // One picture for both.
+    for (const graphics::Painter* picture : {&withStencil, &withoutStencil}) {
+        EXPECT_EQ(graphics::testing::compareWithGoldenWithin(*picture, __FILE__, "gl_slab_shadows",
+                                                             kMesaChannelTolerance, kMesaMismatchBudget),
+                  "");
+    }
+}
+
 }  // namespace
 
 }  // namespace render

@@ -102,6 +102,13 @@ public:
     void classifyObject(Object3D& object);
     // The GL texture of the object's style, or -1.
     std::int32_t textureFor(const Object3D& object);
+    // Whether the pass kinds that shade draw the buffer shaded: in its
+    // style's colour with its texture giving only alpha.  Only while the
+    // draw state makes its generated texture (flags without
+    // kNoGeneratedTexture), and never for buffers with colours of their own.
+    bool shadesBuffer(const Batch3DBuffer& buffer) const {
+        return generatedTexture_ != -1 && (buffer.flags() & Batch3DStyleKey::kColours) == 0;
+    }
     // The buffer index of the object's style in the batch of its kind, made
     // current; -1 when the object is not drawn this way.
     std::int32_t beginObject(const Object3D& object, std::int32_t count);
