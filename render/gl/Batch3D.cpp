@@ -20,6 +20,8 @@ Batch3DBuffer::~Batch3DBuffer() { releaseGLBuffer(); }
 
 void Batch3DBuffer::clearTextured() {
     key_.flags = static_cast<std::uint16_t>(key_.flags & ~Batch3DStyleKey::kTextured);
+    // The GL buffer stops drawing coordinates no texture reads.
+    if (mesh_) mesh_->dropTexCoords();
 }
 
 std::uint32_t Batch3DBuffer::vertexFormat() const {

@@ -85,7 +85,8 @@ public:
     bool textured() const { return (key_.flags & Batch3DStyleKey::kTextured) != 0; }
     bool transparent() const { return (key_.flags & Batch3DStyleKey::kTransparent) != 0; }
     bool outlined() const { return (key_.flags & Batch3DStyleKey::kOutlined) != 0; }
-    // A textured buffer without a texture loses the textured flag for good.
+    // A textured buffer without a texture loses the textured flag for good,
+    // and its GL buffer its texture coordinates.
     void clearTextured();
 
     // Bit 0: flags bit 1 clear (indices); bit 1: flags bit 3 (normals);

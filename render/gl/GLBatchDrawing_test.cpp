@@ -476,6 +476,8 @@ TEST_F(BatchColourTest, EachBufferIsDrawnInTheColourOfItsKindFlagsAndPass) {
         // Models are drawn twice in the tilted view, both times alike.
         for (const std::string& drawn : colours) EXPECT_EQ(drawn, colourCall(c.colour)) << c.what;
         EXPECT_FALSE(b->textured()) << c.what;
+        // The coordinates of a texture that was not there are gone with it.
+        EXPECT_TRUE(b->vertexData()->wordPairs.isEmpty()) << c.what;
     }
 }
 
