@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "graphics/testing/RecordingGL.h"
 #include "graphics/testing/SurfaceBuilder.h"
 #include "map/formats/PackedStyle16.h"
+#include "render/context/FrameProjection.h"
 #include "render/context/PolygonBatches.h"
 #include "render/gl/Batch3DMeshStore.h"
 #include "render/gl/Batch3DSets.h"
@@ -522,6 +524,103 @@ TEST_F(MapDrawStateGLTest, TransformsPushAndPopTheModelViewMatrix) {
     gl_.clearCalls();
     state_.beginTransform(3);
     EXPECT_TRUE(gl_.calls().empty());
+}
+
+TEST(MapDrawStateTransform, TheAnchoredModelAndTheEyeModelInQ16) {
+    graphics::RecordingGL gl;
+    graphics::GLState glState(gl);
+    testing::SkinDataBuilder data;
+    // "PosCursor": 12 pixels wide.
+    data.pen(2, 0xFF0000FFu, 12);
+    testing::SkinnedFrame frame(data);
+    RecordingBatchRenderer renderer;
+    MapDrawStateGL state(&glState, MapDrawStateGL::kNoGeneratedTexture, &renderer);
+    MapViewport view = testing::SkinnedFrame::halfView();
+    view.setTilt(testing::SkinnedFrame::kSize, 25);
+    frame.open(&state, view);
+    const FramePerspective& p = frame.ctx.perspective();
+    const MapViewport& v = frame.ctx.view();
+    const auto names = [&gl] {
+        std::vector<std::string> out;
+        for (const graphics::GLCall& c : gl.calls()) out.emplace_back(c.name());
+        return out;
+    };
+
+    // Kind 1: at the anchor (its height halved into the frame's space),
+    // sized by the cursor pen, x widened by the latitude, turned by the
+    // heading; unlit while its normals are rescaled.
+    const os::Point3 anchor{v.center.x + 500, v.center.y - 300, 80};
+    state.setAnchor(anchor, 30);
+    gl.clearCalls();
+    state.beginTransform(1);
+    ASSERT_EQ(names(), (std::vector<std::string>{"glMatrixMode", "glPushMatrix", "glTranslatex", "glScalex",
+                                                 "glRotatex", "glEnable", "glDisable"}));
+    const std::vector<graphics::GLCall>& one = gl.calls();
+    EXPECT_EQ(one[2].integer(0), anchor.x - p.eye.x);
+    EXPECT_EQ(one[2].integer(1), anchor.y - p.eye.y);
+    EXPECT_EQ(one[2].integer(2), anchor.z / 2 - p.eye.z);
+    const std::int32_t size = v.pixelsToMap(12, 0);
+    ASSERT_GT(size, 0);
+    const double latitude = v.center.y * M_PI / 1073741824.0;
+    EXPECT_NEAR(static_cast<double>(one[3].integer(0)), size / std::cos(latitude), size * 0.002 + 1);
+    EXPECT_EQ(one[3].integer(1), size);
+    EXPECT_EQ(one[3].integer(2), size);
+    EXPECT_EQ(one[4].text(), "glRotatex(" + std::to_string(-(120 << 16)) + ", 0, 0, 65536)");
+    EXPECT_EQ(one[5].text(), "glEnable(32826)");
+    EXPECT_EQ(one[6].text(), "glDisable(2896)");
+    state.endTransform(1);
+
+    // Kind 2: from the plain model-view, moved to the eye's foot on the
+    // ground and grown by its distance to the target and the far reach;
+    // a projection reaching ten times as far, the texture moved with the
+    // target.
+    std::vector<std::vector<std::int32_t>> loaded;
+    gl.onCall("glLoadMatrixx", [&loaded](const graphics::GLCall& c) {
+        const auto* m = static_cast<const std::int32_t*>(c.pointer(0));
+        loaded.emplace_back(m, m + 16);
+        return 0;
+    });
+    gl.clearCalls();
+    state.beginTransform(2);
+    ASSERT_EQ(names(),
+              (std::vector<std::string>{"glMatrixMode", "glPushMatrix", "glLoadMatrixx", "glTranslatex",
+                                        "glScalex", "glDepthMask", "glMatrixMode", "glPushMatrix",
+                                        "glLoadMatrixx", "glMatrixMode", "glPushMatrix", "glLoadIdentity",
+                                        "glTranslatex", "glMatrixMode"}));
+    const std::vector<graphics::GLCall>& two = gl.calls();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0], std::vector<std::int32_t>(p.modelViewPlain, p.modelViewPlain + 16));
+    // The flat ground: the foot lies straight below the eye.
+    EXPECT_NEAR(static_cast<double>(two[3].integer(0)), 0.0, 1.0);
+    EXPECT_NEAR(static_cast<double>(two[3].integer(1)), 0.0, 1.0);
+    EXPECT_NEAR(static_cast<double>(two[3].integer(2)), static_cast<double>(p.target.z) - p.eye.z, 2.0);
+    const double c =
+        std::hypot(static_cast<double>(p.eye.x) - p.target.x, static_cast<double>(p.eye.y) - p.target.y);
+    ASSERT_GT(c, 1.0);
+    const double grown = c + p.cameraDistance * (p.farByMinFov * 65536.0 - p.cameraDistance) / c;
+    EXPECT_NEAR(static_cast<double>(two[4].integer(0)), grown, grown * 0.001 + 2);
+    EXPECT_EQ(two[4].integer(1), two[4].integer(0));
+    EXPECT_EQ(two[4].integer(2), two[4].integer(0));
+    EXPECT_EQ(two[5].text(), "glDepthMask(0)");
+    EXPECT_EQ(two[6].text(), "glMatrixMode(5889)");
+    const double f = 10.0 * p.farDistance;
+    const double n = p.nearDistance;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 10) {
+            EXPECT_NEAR(loaded[1][10], -(f + n) / (f - n) * 65536.0, 8.0);
+        } else if (i == 14) {
+            EXPECT_NEAR(loaded[1][14], -2.0 * f * n / (f - n) * 65536.0,
+                        std::fabs(2.0 * f * n / (f - n)) * 8.0 + 8.0);
+        } else {
+            EXPECT_EQ(loaded[1][i], p.projection[i]) << i;
+        }
+    }
+    EXPECT_EQ(two[9].text(), "glMatrixMode(5890)");
+    EXPECT_EQ(two[12].text(), "glTranslatex(" + std::to_string((p.target.x >> 3) & 0xFFFFF) + ", " +
+                                  std::to_string((-(p.target.y >> 3)) & 0xFFFFF) + ", 0)");
+    EXPECT_EQ(two[13].text(), "glMatrixMode(5888)");
+    state.endTransform(2);
+    frame.close();
 }
 
 TEST_F(MapDrawStateGLTest, TheMeshStoreMovesIndicesToTheirVerticesAndTakesBackDamagedMeshes) {
