@@ -7,13 +7,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/streams/MemoryStreams.h"
 #include "graphics/display/gl/GLLibrarySymbols.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/display/gl/GLSceneHost.h"
 #include "graphics/display/gl/GLState.h"
+#include "graphics/display/gl/TextureCache.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/GoldenPng.h"
 #include "graphics/testing/LookPng.h"
+#include "graphics/testing/PngWriter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 #include "map/formats/PackedStyle16.h"
 #include "platform/testing/SoftwareGL.h"
@@ -54,6 +57,8 @@ struct MesaBox {
     std::vector<std::int32_t> positions;
     std::vector<std::int8_t> normals;
     std::vector<std::uint16_t> indices;
+    // Each face's corners at the texture's corners (16.16).
+    std::vector<std::int32_t> texCoords;
 
     MesaBox(const os::Point3& eye, std::int32_t x, std::int32_t y, std::int32_t a, std::int32_t h) {
         const std::int32_t x0 = x - a - eye.x, x1 = x + a - eye.x;
@@ -74,6 +79,7 @@ struct MesaBox {
             normals.insert(normals.end(), {static_cast<std::int8_t>(n.x), static_cast<std::int8_t>(n.y),
                                            static_cast<std::int8_t>(n.z)});
         }
+        texCoords.insert(texCoords.end(), {0, 0, 0x10000, 0, 0x10000, 0x10000, 0, 0x10000});
         for (const std::uint16_t i : {0, 1, 2, 0, 2, 3})
             indices.push_back(static_cast<std::uint16_t>(first + i));
     }
@@ -290,6 +296,11 @@ void mesaFill(Batch3D& batch, const Batch3DStyleKey& key, const MesaBox& mesh) {
         std::int8_t* n = batch.addNormals(index, vertices);
         ASSERT_NE(n, nullptr);
         std::copy(mesh.normals.begin(), mesh.normals.end(), n);
+    }
+    if ((key.flags & Batch3DStyleKey::kTextured) != 0) {
+        std::int32_t* t = batch.addTexCoords(index, vertices);
+        ASSERT_NE(t, nullptr);
+        std::copy(mesh.texCoords.begin(), mesh.texCoords.end(), t);
     }
     std::int32_t first = 0;
     // The mesh's indices count from its first vertex, added just before.
@@ -576,6 +587,109 @@ TEST(ShadowMesaPicture, OverlappingShadowsDarkenOnceWithARealStencilAndWithoutOn
                                                              kMesaChannelTolerance, kMesaMismatchBudget),
                   "");
     }
+}
+
+// The one image of the model picture: a 4 x 4 checker of blue and yellow.
+class MesaCheckerSource final : public graphics::TextureImageSource {
+public:
+    MesaCheckerSource() {
+        graphics::testing::PngPicture picture;
+        picture.width = 4;
+        picture.height = 4;
+        for (int y = 0; y < 4; ++y) {
+            std::vector<std::uint8_t> row;
+            for (int x = 0; x < 4; ++x) {
+                if ((x + y) % 2 == 0) {
+                    row.insert(row.end(), {0x20, 0x40, 0xE0, 0xFF});
+                } else {
+                    row.insert(row.end(), {0xF0, 0xD0, 0x20, 0xFF});
+                }
+            }
+            picture.rows.push_back(row);
+        }
+        bytes_ = graphics::testing::writePng(picture);
+    }
+    os::InputStream* openStream() override {
+        return new os::CMemoryInputStream(bytes_.data(), static_cast<std::uint32_t>(bytes_.size()));
+    }
+    os::String name() const override { return u"checker"; }
+    std::uint64_t dataIdentity() const override { return 1; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+// A textured model box of the models' kind, its texture from the GL
+// texture cache under the id its type names, drawn from above (the roof
+// faces away from the scene's light, so it is darker than the texture).
+bool mesaTexturedModel(graphics::Painter& target) {
+    testing::SkinDataBuilder data = mesaBoxSkin();
+    testing::SkinnedFrame frame(data);
+    graphics::GLLibrarySymbols symbols;
+    if (!symbols.loaded()) return false;
+    graphics::Painter surface{graphics::Argb32, kMesaWidth, kMesaHeight};
+    graphics::GLSceneContext scene(symbols);
+    if (!scene.bind(&surface, kMesaWidth, kMesaHeight)) return false;
+    platform::testing::keepGLDriverLoaded();
+    graphics::GLState& state = *scene.glState();
+    graphics::TextureCache* cache = state.textureRegistry();
+    if (cache == nullptr) return false;
+    MesaCheckerSource source;
+    const std::uint16_t id = cache->add(source, 0, 0, 0, 4, 4, 1);
+    EXPECT_NE(id, graphics::TextureCache::kNoId);
+    // From above a model is drawn once, in its own pass.
+    MapViewport view = testing::SkinnedFrame::halfView();
+    view.setRotation(30);
+    frame.open(nullptr, view);
+    GLES1MapRenderer renderer(state);
+    scene.host()->beginDrawing();
+    renderer.clear(kMesaSky, true);
+    renderer.setupSceneState(frame.ctx, GLMapRenderer::kNoFog);
+    const os::Point3 eye = frame.ctx.perspective().eye;
+    const os::Point c = frame.ctx.view().center;
+    const MesaBox box(eye, c.x, c.y + 1000, 600, 900);
+    Batch3DStyleKey key;
+    key.kind = Batch3DStyleKey::kModel;
+    key.type = id;
+    key.flags = Batch3DStyleKey::kNormals | Batch3DStyleKey::kTextured;
+    Batch3D models;
+    models.init(4, nullptr, &state);
+    mesaFill(models, key, box);
+    const Batch3DDrawItem item{&models, &eye, 1};
+    renderer.drawSets(&item, 1, frame.ctx);
+    renderer.resetSceneState();
+    EXPECT_TRUE(models.buffer(0)->textured());
+    EXPECT_EQ(state.functions().glGetError(), graphics::gl::kNoError);
+    scene.host()->compose(target);
+    scene.host()->endDrawing();
+    frame.close();
+    return true;
+}
+
+TEST(ModelMesaPicture, AModelShowsItsTextureFromTheTextureCache) {
+    platform::testing::useHeadlessSoftwareGL();
+    graphics::Painter target =
+        graphics::testing::makePainter(graphics::Argb32, kMesaWidth, kMesaHeight, kMesaSky);
+    ASSERT_TRUE(mesaTexturedModel(target)) << kMesaMissingMesa;
+    EXPECT_NE(graphics::testing::saveForLooking(target, "gl_model_texture"), "");
+    // The roof shows both checker colours, lit a little down by the light.
+    std::int32_t blues = 0;
+    std::int32_t yellows = 0;
+    for (std::int32_t y = 0; y < kMesaHeight; ++y) {
+        for (std::int32_t x = 0; x < kMesaWidth; ++x) {
+            const graphics::Color p = graphics::testing::nativeAt(target, x, y) & 0xFFFFFF;
+            const bool bluish = graphics::color::blue(p) > graphics::color::red(p) + 40;
+            const bool yellowish = graphics::color::red(p) > graphics::color::blue(p) + 40 &&
+                                   graphics::color::green(p) > graphics::color::blue(p) + 40;
+            if (bluish) ++blues;
+            if (yellowish) ++yellows;
+        }
+    }
+    EXPECT_GT(blues, 200);
+    EXPECT_GT(yellows, 200);
+    EXPECT_EQ(graphics::testing::compareWithGoldenWithin(target, __FILE__, "gl_model_texture",
+                                                         kMesaChannelTolerance, kMesaMismatchBudget),
+              "");
 }
 
 }  // namespace
