@@ -5,21 +5,17 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/display/gl/GLLibrarySymbols.h"
-#include "graphics/display/gl/GLSceneContext.h"
-#include "graphics/display/gl/GLSceneHost.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapFileLocation.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TestRoadSpatialIndex.h"
-#include "platform/testing/SoftwareGL.h"
 #include "render/draw/Skin.h"
 #include "render/frame/MapFrame.h"
-#include "render/gl/GLES1MapRenderer.h"
-#include "render/gl/MapDrawStateGL.h"
 #include "render/labels/TiledLabelLayout.h"
+#include "render/gl/MapDrawStateGL.h"
+#include "render/testing/GLFrameScene.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/DemoAtlas.h"
 #include "tools/demoatlas/DrawingMapOutput.h"
@@ -89,41 +85,7 @@ private:
     std::unique_ptr<map::Map> routing_;
 };
 
-// The window the scene asks about: the page, ready to draw on.
-class PageWindow final : public graphics::SceneWindow {
-public:
-    explicit PageWindow(os::Point size) : size_(size) {}
-    void windowSize(std::int32_t& width, std::int32_t& height) const override {
-        width = size_.x;
-        height = size_.y;
-    }
-    graphics::DisplayScale displayScale() const override { return graphics::DisplayScale{}; }
-    bool windowSurfaceFlag() const override { return true; }
-
-private:
-    os::Point size_;
-};
-
 }  // namespace
-
-// Declared in the order they are made; the draw state goes first, the
-// library last.
-struct DemoTownFrame::GLParts {
-    explicit GLParts(os::Point size) : window(size), scenePage(graphics::Argb32, size.x, size.y) {}
-
-    graphics::GLLibrarySymbols symbols;
-    PageWindow window;
-    graphics::Painter scenePage;
-    std::unique_ptr<graphics::GLSceneContext> scene;
-    std::unique_ptr<GLES1MapRenderer> renderer;
-    std::unique_ptr<MapDrawStateGL> drawState;
-
-    ~GLParts() {
-        drawState.reset();
-        renderer.reset();
-        if (scene) scene->setWindow(nullptr);
-    }
-};
 
 DemoTownFrame::DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed, bool labels, bool roads, os::Point size)
     : model_(map::demo::generateTown(seed)),
@@ -145,24 +107,11 @@ DemoTownFrame::~DemoTownFrame() {
 }
 
 bool DemoTownFrame::useGL() {
-    if (gl_) return true;
-    platform::testing::useHeadlessSoftwareGL();
-    auto parts = std::make_unique<GLParts>(size_);
-    if (!parts->symbols.loaded()) return false;
-    parts->scene = std::make_unique<graphics::GLSceneContext>(parts->symbols);
-    if (!parts->scene->bind(&parts->scenePage, size_.x, size_.y)) return false;
-    platform::testing::keepGLDriverLoaded();
-    parts->scene->setWindow(&parts->window);
-    graphics::GLState& state = *parts->scene->glState();
-    parts->renderer = std::make_unique<GLES1MapRenderer>(state);
-    GLMapRenderer::install(parts->renderer.get());
-    parts->drawState = std::make_unique<MapDrawStateGL>(&state, MapDrawStateGL::screenFlags(k3DQuality, true, 0),
-                                                        parts->renderer.get());
-    gl_ = std::move(parts);
-    return true;
+    if (!gl_) gl_ = std::make_unique<GLFrameScene>(size_);
+    return gl_->ready();
 }
 
-MapDrawStateGL* DemoTownFrame::drawState() { return gl_ ? gl_->drawState.get() : nullptr; }
+MapDrawStateGL* DemoTownFrame::drawState() { return gl_ ? gl_->drawState() : nullptr; }
 
 MapViewport DemoTownFrame::view(float level, std::int32_t tilt) const {
     const os::Point size = size_;
@@ -183,12 +132,7 @@ bool DemoTownFrame::frame(const MapViewport& view) {
     request.skin = skin_;
     request.screen = FrameScreen{size_.x, size_.y, 0};
     request.isMain = false;
-    if (gl_) {
-        // The map screen's flags for the view, as it sets them every frame.
-        gl_->drawState->setFlags(MapDrawStateGL::screenFlags(k3DQuality, view.tiltInUse == view.topDownTilt(),
-                                                             static_cast<std::int32_t>(view.level)));
-        request.drawState = gl_->drawState.get();
-    }
+    if (gl_) request.drawState = gl_->drawStateFor(view);
     return MapFrame::runFrame(ctx_, request);
 }
 

@@ -36,6 +36,8 @@ class Skin;
 
 namespace testing {
 
+class GLFrameScene;
+
 class DemoTownFrame {
 public:
     static constexpr std::int32_t kWidth = 800;
@@ -62,13 +64,9 @@ public:
     // complete.
     bool frame(const MapViewport& view);
 
-    // The 3D quality setting GL mode draws with: the street levels in 3D.
-    static constexpr std::int32_t k3DQuality = 6;
-    // Turns GL mode on: a GL scene context over the system's GL (pinned to
-    // Mesa's software renderer) bound to a pbuffer of the page's size, the
-    // program's GL map renderer installed, and a draw state handed to every
-    // frame with the map screen's flags for the view.  False, and the
-    // frames stay without GL, when GL cannot be had.
+    // Turns GL mode on (a GLFrameScene of the page's size, whose draw state
+    // every frame gets); false, and the frames stay without GL, when GL
+    // cannot be had.
     bool useGL();
     // The draw state of GL mode, null without it.
     MapDrawStateGL* drawState();
@@ -79,8 +77,6 @@ public:
     MapRenderContext& context() { return ctx_; }
 
 private:
-    struct GLParts;
-
     map::demo::Model model_;
     // The routing map finds its roads through a road spatial index, which
     // the program does not build yet: the tests' index over every edge.
@@ -92,7 +88,7 @@ private:
     graphics::Painter page_;
     // Made after the page and gone before it: the scene binds a painter of
     // its own, of the page's size.
-    std::unique_ptr<GLParts> gl_;
+    std::unique_ptr<GLFrameScene> gl_;
     MapRenderContext ctx_;
 };
 
