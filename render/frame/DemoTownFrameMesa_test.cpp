@@ -47,13 +47,15 @@ std::int32_t keyColouredPixels(const graphics::Painter& page) {
     std::int32_t n = 0;
     for (std::int32_t y = 0; y < page.height(); ++y)
         for (std::int32_t x = 0; x < page.width(); ++x)
-            if ((graphics::testing::nativeAt(page, x, y) | 0xFF000000u) == graphics::GLSceneHost::kKeyColour) ++n;
+            if ((graphics::testing::nativeAt(page, x, y) | 0xFF000000u) == graphics::GLSceneHost::kKeyColour)
+                ++n;
     return n;
 }
 
 class DemoTownFramesGL : public testing::DefaultSkinLook {
 protected:
-    DemoTownFramesGL() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, DemoTownFrame::kWidth, DemoTownFrame::kHeight) {}
+    DemoTownFramesGL()
+        : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, DemoTownFrame::kWidth, DemoTownFrame::kHeight) {}
 };
 
 // The street view drawn once without GL and once with it: the GL frame

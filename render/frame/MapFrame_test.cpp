@@ -329,7 +329,9 @@ TEST_F(MapFrameTest, TheTiltedFramesDrawStatePassComesBeforeTheOverlays) {
             if (throwModel) throw os::IOException(u"IO Exception");
             return 3;
         }
-        void endFrame(std::int32_t result) override { log_.push_back("3D endFrame " + std::to_string(result)); }
+        void endFrame(std::int32_t result) override {
+            log_.push_back("3D endFrame " + std::to_string(result));
+        }
         bool throwModel = false;
 
     private:

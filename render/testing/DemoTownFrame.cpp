@@ -13,8 +13,8 @@
 #include "map/testing/TestRoadSpatialIndex.h"
 #include "render/draw/Skin.h"
 #include "render/frame/MapFrame.h"
-#include "render/labels/TiledLabelLayout.h"
 #include "render/gl/MapDrawStateGL.h"
+#include "render/labels/TiledLabelLayout.h"
 #include "render/testing/GLFrameScene.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/DemoAtlas.h"
@@ -49,7 +49,8 @@ public:
     // earth texture, the slowest of its files, is not needed here).
     explicit TownMapSet(const map::demo::Model& model) : TestMap(setLocation()) {
         if (model.towns.size() != 1) throw std::runtime_error("the model is not one town");
-        drawing_ = openTownMap({map::demo::drawingMapFileName(0, 1), map::demo::writeTownDrawingMap(model, 0).bytes});
+        drawing_ = openTownMap(
+            {map::demo::drawingMapFileName(0, 1), map::demo::writeTownDrawingMap(model, 0).bytes});
         classic_ = openTownMap({map::demo::classicMapFileName(0, 1), map::demo::writeClassicMap(model, 0)});
         routing_ = openTownMap({map::demo::routingMapFileName(0, 1),
                                 map::demo::writeTownRoutingMap(model, map::demo::buildRoadGraph(model), 0)});
@@ -87,7 +88,8 @@ private:
 
 }  // namespace
 
-DemoTownFrame::DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed, bool labels, bool roads, os::Point size)
+DemoTownFrame::DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed, bool labels, bool roads,
+                             os::Point size)
     : model_(map::demo::generateTown(seed)),
       skin_(std::move(skin)),
       size_(size),

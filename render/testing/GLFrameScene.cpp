@@ -58,8 +58,9 @@ GLFrameScene::GLFrameScene(os::Point size) {
     graphics::GLState& state = *parts->scene->glState();
     parts->renderer = std::make_unique<GLES1MapRenderer>(state);
     GLMapRenderer::install(parts->renderer.get());
-    parts->drawState = std::make_unique<MapDrawStateGL>(&state, MapDrawStateGL::screenFlags(k3DQuality, true, 0),
-                                                        parts->renderer.get());
+    parts->drawState =
+        std::make_unique<MapDrawStateGL>(&state, MapDrawStateGL::screenFlags(k3DQuality, true, 0),
+                                         parts->renderer.get());
     parts_ = std::move(parts);
 }
 
