@@ -10,6 +10,7 @@
 
 #include "base/system/Clock.h"
 #include "base/testing/CountedAllocations.h"
+#include "graphics/testing/LookPng.h"
 #include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
 #include "render/testing/DefaultSkinLook.h"
@@ -60,7 +61,7 @@ TEST_F(DemoTownFrameAllocations, TheThirdFrameOfAViewAllocatesNothing) {
 
 // The tilted street view in GL mode: the buildings as walls and roofs
 // through GL and the GL scene laid over the page add nothing to the steady
-// state.
+// state.  The page goes to look/.
 TEST_F(DemoTownFrameAllocations, TheThirdTiltedFrameInGLAllocatesNothing) {
     os::testing::CountingHeapScope heap;
     os::ManualTickSource clock(1000);
@@ -78,6 +79,8 @@ TEST_F(DemoTownFrameAllocations, TheThirdTiltedFrameInGLAllocatesNothing) {
     }
     EXPECT_GT(RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount), 0u);
     EXPECT_EQ(counted, 0u);
+    // The street view as the map screen shows it, labels over the buildings.
+    graphics::testing::saveForLooking(town.page(), "demo_town_streets_tilted_gl");
 }
 
 }  // namespace
