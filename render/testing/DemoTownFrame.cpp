@@ -113,8 +113,6 @@ bool DemoTownFrame::useGL() {
     return gl_->ready();
 }
 
-MapDrawStateGL* DemoTownFrame::drawState() { return gl_ ? gl_->drawState() : nullptr; }
-
 MapViewport DemoTownFrame::view(float level, std::int32_t tilt) const {
     const os::Point size = size_;
     MapViewport view;

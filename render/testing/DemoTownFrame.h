@@ -31,7 +31,6 @@ class ScopedTestRoadSpatialIndex;
 
 namespace render {
 
-class MapDrawStateGL;
 class Skin;
 
 namespace testing {
@@ -68,8 +67,6 @@ public:
     // every frame gets); false, and the frames stay without GL, when GL
     // cannot be had.
     bool useGL();
-    // The draw state of GL mode, null without it.
-    MapDrawStateGL* drawState();
 
     const map::demo::Model& model() const { return model_; }
     graphics::Painter& page() { return page_; }

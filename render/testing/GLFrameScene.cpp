@@ -68,8 +68,6 @@ GLFrameScene::~GLFrameScene() = default;
 
 bool GLFrameScene::ready() const { return parts_ != nullptr; }
 
-MapDrawStateGL* GLFrameScene::drawState() const { return parts_ ? parts_->drawState.get() : nullptr; }
-
 MapDrawStateGL* GLFrameScene::drawStateFor(const MapViewport& view) {
     if (!parts_) return nullptr;
     // As the map screen sets them every frame.

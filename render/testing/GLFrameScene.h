@@ -33,7 +33,6 @@ public:
     // The draw state with the map screen's flags for the view; null when
     // not ready.
     MapDrawStateGL* drawStateFor(const MapViewport& view);
-    MapDrawStateGL* drawState() const;
 
 private:
     struct Parts;
