@@ -409,7 +409,13 @@ public:
     bool addPolygonToBatch(std::uint16_t value, const os::Point* points, const std::uint16_t* rings,
                            map::PackedStyle16 key);
     void drawBuildingOutlines();
+    // The outlines into the GL scene, then the scene laid over the frame's
+    // painter (its key colour left out): only after GL drew triangles in
+    // this frame, and only while the scene is bound at the painter's size.
     void drawBuildingOutlinesToSurface();
+    // The first GL drawing of a frame starts from the scene's key colour
+    // (nothing is counted yet): what the last frame left must not show.
+    void clearGLSceneOnce();
 
     // --- The record, read ------------------------------------------------------------
     const FrameScreen& screen() const { return screen_; }

@@ -13,6 +13,7 @@
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
 #include "render/context/StripBuilder.h"
+#include "render/draw/GLMapRenderer.h"
 #include "render/draw/Skin.h"
 
 namespace render {
@@ -245,11 +246,26 @@ void MapRenderContext::drawBuildingOutlines() {
 void MapRenderContext::drawBuildingOutlinesToSurface() {
     if (RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount) == 0 || painter_ == nullptr) return;
     graphics::GLSceneContext* scene = graphics::GLSceneContext::current();
-    if (scene == nullptr || scene->host() == nullptr) return;
-    // The scene draws into the frame's painter for the length of the pass.
-    if (!scene->bind(painter_, painter_->width(), painter_->height())) return;
+    graphics::GLSceneHost* host = scene != nullptr ? scene->host() : nullptr;
+    // Binding anew here would end the GL context and lose what the frame
+    // drew into it; binding to the frame's own painter would read the GL
+    // frame back over the page.  The scene stays as the window bound it.
+    if (host == nullptr || !host->isBound() || host->painter() == painter_ ||
+        host->width() != painter_->width() || host->height() != painter_->height())
+        return;
     drawBuildingOutlines();
-    scene->host()->compose(*painter_);
+    host->compose(*painter_);
+}
+
+void MapRenderContext::clearGLSceneOnce() {
+    if (RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount) != 0) return;
+    GLMapRenderer* renderer = GLMapRenderer::instance();
+    if (renderer == nullptr) return;
+    // The renderer takes red, green and blue in memory order.
+    const Color key = graphics::GLSceneHost::kKeyColour;
+    renderer->clear(graphics::color::red(key) | (graphics::color::green(key) << 8) |
+                        (graphics::color::blue(key) << 16),
+                    true);
 }
 
 }  // namespace render

@@ -7,6 +7,7 @@
 
 #include "base/memory/RefObject.h"
 #include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/display/gl/GLSceneHost.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/GoldenPng.h"
@@ -820,6 +821,15 @@ TEST(BuildingOutlines, ToTheSurfaceOnlyAfterA3DPassDrewTriangles) {
     f.ctx.drawBuildingOutlinesToSurface();
     EXPECT_EQ(gl.calls().size(), before);
     EXPECT_TRUE(f.ctx.meshStrips()->hasPoints());
+
+    // Triangles drawn, but no scene bound beside the page: binding one now
+    // would start a GL context without what the frame drew, so nothing
+    // happens.
+    RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount) = 4;
+    f.ctx.drawBuildingOutlinesToSurface();
+    EXPECT_EQ(gl.calls().size(), before);
+    EXPECT_TRUE(f.ctx.meshStrips()->hasPoints());
+    EXPECT_FALSE(scene.host()->isBound());
 }
 
 // --- Per-map drawing parameters ---------------------------------------------------------------

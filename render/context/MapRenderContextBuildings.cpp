@@ -97,8 +97,7 @@ void MapRenderContext::drawTiltedPolygons3D() {
     graphics::GLState* state = scene != nullptr ? scene->glState() : nullptr;
     if (renderer == nullptr || state == nullptr || !state->entryPointsComplete() || !skin_) return;
     const std::uint32_t start = os::getTickCount();
-    if (RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount) == 0)
-        renderer->clear(backgroundColour(), true);
+    clearGLSceneOnce();
     perspective_.loadGLMatrices(state->functions());
     for (const TiltedPolygon& record : tiltedPolygons_) drawExtrudedPolygon(record, *state);
     RenderCounters::add(RenderCounters::k3DBuildingsTime, os::getTickCount() - start);

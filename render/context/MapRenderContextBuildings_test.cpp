@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/display/gl/GLSceneHost.h"
 #include "graphics/display/gl/GLState.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/RecordingGL.h"
@@ -159,8 +160,15 @@ TEST_F(BuildingsTest, WallsThatFaceTheCameraThenTheRoofThenTheOutlines) {
     const os::Point &a = ring[0], &b = ring[1], &c = ring[2], &d = ring[3];
     ctx().drawTiltedPolygons3D();
 
+    // The GL frame starts from the key colour that is left out when it is
+    // laid over the page (red, green, blue in memory order): a clear to the
+    // map's background would hide the page under it.
     ASSERT_EQ(renderer.clears.size(), 1u);
-    EXPECT_EQ(renderer.clears[0], std::make_pair(ctx().backgroundColour(), true));
+    const graphics::Color key = graphics::GLSceneHost::kKeyColour;
+    EXPECT_EQ(renderer.clears[0],
+              std::make_pair(graphics::color::red(key) | graphics::color::green(key) << 8 |
+                                 graphics::color::blue(key) << 16,
+                             true));
     // The west wall (A to B, straight up the screen) and the south wall
     // (the closing one, D to A); B to C runs left to right and C to D away
     // from the centre column, so both face away.

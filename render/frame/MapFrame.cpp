@@ -8,10 +8,12 @@
 #include "base/geometry/MapUnits.h"
 #include "base/memory/MemoryPressure.h"
 #include "base/system/Clock.h"
+#include "base/system/Exception.h"
 #include "base/text/Translate.h"
 #include "graphics/raster/core/Painter.h"
 #include "map/formats/Map.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
+#include "render/context/MapDrawState.h"
 #include "render/context/RenderCounters.h"
 #include "render/draw/PooledPolyline.h"
 #include "render/draw/Skin.h"
@@ -279,6 +281,23 @@ std::uint32_t MapFrame::drawRoadsAndOverlays(MapRenderContext& ctx, JamOverlay* 
     return jamMs;
 }
 
+void MapFrame::draw3DExtras(MapRenderContext& ctx) {
+    if (isTopDown(ctx)) return;
+    MapDrawState* state = ctx.drawState();
+    if (state == nullptr || (state->flags() & MapDrawState::kFlatOnly) != 0) return;
+    try {
+        ctx.clearGLSceneOnce();
+        ctx.drawState3DPass();
+        ctx.drawBuildingOutlinesToSurface();
+    } catch (const os::IOException&) {
+        try {
+            reportRenderError(ctx, damagedMapMessage());
+        } catch (...) {
+            // The message itself could not be made: the frame still goes on.
+        }
+    }
+}
+
 std::uint32_t MapFrame::drawRoadsAndRoutes(MapRenderContext& ctx, const FrameRouteList& routes,
                                            std::uint32_t selected, std::unique_ptr<RouteDrawExtra> extra,
                                            std::uint32_t routeFlags, JamOverlay* jams) {
@@ -434,6 +453,7 @@ bool MapFrame::runFrame(MapRenderContext& ctx, const FrameRequest& request) {
     if (ctx.interactive() || request.busy || host.busy()) {
         prepareRoads(ctx);
         drawRoadsAndOverlays(ctx, request.jams, request.routes, true);
+        draw3DExtras(ctx);
         host.drawOverlays(ctx);
         if (ctx.fullDetail()) {
             if (!gFrameError) drawProgressive(ctx);
@@ -449,6 +469,7 @@ bool MapFrame::runFrame(MapRenderContext& ctx, const FrameRequest& request) {
         const std::uint32_t jamMs = drawRoadsAndOverlays(ctx, request.jams, request.routes, true);
         ctx.setInteractive(wasInteractive);
         RenderCounters::at(RenderCounters::kJamsRenderingTime) = jamMs;
+        draw3DExtras(ctx);
         host.drawOverlays(ctx);
         if (!host.busy()) {
             if (!gFrameError) drawProgressive(ctx);

@@ -92,6 +92,11 @@ public:
                                             std::uint32_t selected, std::unique_ptr<RouteDrawExtra> extra,
                                             std::uint32_t routeFlags, JamOverlay* jams);
     static void drawJams(MapRenderContext& ctx, JamOverlay* jams);
+    // The 3D objects of a tilted frame: the draw state's batches through GL
+    // and the building outlines, then the GL frame laid over the page.  A
+    // damaged model draws the damaged-map message; nothing in the top-down
+    // view, without a draw state, or while it draws everything flat.
+    static void draw3DExtras(MapRenderContext& ctx);
     static void drawRouteLines(MapRenderContext& ctx, const FrameRouteList* routeList);
     static void drawTracks(MapRenderContext& ctx);
     static void drawTrackPolyline(MapRenderContext& ctx, TrackPoints& points);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "map/formats/VectorMapClasses.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
+#include "render/context/MapDrawState.h"
 #include "render/context/RoadFrameState.h"
 #include "render/draw/PooledPolyline.h"
 #include "render/frame/PointLabel.h"
@@ -310,6 +312,83 @@ TEST_F(MapFrameTest, JamsAreHiddenWhileTheMapMovesBelowFullDetail) {
         for (int i = 0; i < 50 && ctx.quality().level() > c.level; ++i) ctx.quality().update(5000);
         ASSERT_EQ(ctx.quality().level(), c.level);
         EXPECT_EQ(ctx.jamsVisible(), c.visible);
+    }
+}
+
+// The draw state's 3D pass runs in tilted frames after the roads and route
+// lines and before the screen's overlays and the labels, moving or still;
+// never top-down, without a state or while the state draws flat.  A
+// damaged model draws the message and the frame goes on.
+TEST_F(MapFrameTest, TheTiltedFramesDrawStatePassComesBeforeTheOverlays) {
+    class LoggingDrawState final : public testing::RecordingDrawState {
+    public:
+        explicit LoggingDrawState(Log& log) : log_(log) {}
+        void setupScene() override { log_.push_back("3D setupScene"); }
+        std::int32_t drawBatches(std::int32_t mode) override {
+            log_.push_back("3D drawBatches " + std::to_string(mode));
+            if (throwModel) throw os::IOException(u"IO Exception");
+            return 3;
+        }
+        void endFrame(std::int32_t result) override {
+            log_.push_back("3D endFrame " + std::to_string(result));
+        }
+        bool throwModel = false;
+
+    private:
+        Log& log_;
+    };
+    SpyMap atlas(log_, u"\\maps\\town.ym2");
+    CurrentMapScope current(&atlas);
+    MapViewport tilted = SkinnedFrame::halfView();
+    tilted.setTilt(SkinnedFrame::kSize, 25);
+    const std::vector<std::string> none;
+    const std::vector<std::string> skipped = {"3D drawBatches 1"};
+    const std::vector<std::string> scene = {"3D setupScene", "3D drawBatches 0", "3D endFrame 3"};
+    struct Case {
+        const char* name;
+        bool isTilted;
+        bool withState;
+        std::uint32_t flags;
+        bool activeScene;
+        bool moving;
+        bool throwModel;
+        const std::vector<std::string>& pass;
+    };
+    for (const Case& c : {Case{"still", true, true, 0, false, false, false, skipped},
+                          Case{"with a scene", true, true, 0, true, false, false, scene},
+                          Case{"moving", true, true, 0, true, true, false, scene},
+                          Case{"top-down", false, true, 0, true, false, false, none},
+                          Case{"no state", true, false, 0, true, false, false, none},
+                          Case{"flat", true, true, MapDrawState::kFlatOnly, true, false, false, none},
+                          Case{"damaged model", true, true, 0, false, false, true, skipped}}) {
+        SCOPED_TRACE(c.name);
+        log_.clear();
+        host_.errors.clear();
+        LoggingDrawState state(log_);
+        state.flagWord = c.flags;
+        state.activeScene = c.activeScene;
+        state.throwModel = c.throwModel;
+        frame_.ctx.setInteractive(c.moving);
+        FrameRequest r = request(c.isTilted ? tilted : SkinnedFrame::halfView());
+        if (c.withState) r.drawState = &state;
+        MapFrame::runFrame(frame_.ctx, r);
+        frame_.ctx.setInteractive(false);
+
+        std::vector<std::string> pass;
+        for (const std::string& entry : log_)
+            if (entry.rfind("3D ", 0) == 0) pass.push_back(entry);
+        EXPECT_EQ(pass, c.pass);
+        const auto at = [&](const std::string& entry) {
+            return std::find(log_.begin(), log_.end(), entry) - log_.begin();
+        };
+        if (!c.pass.empty()) {
+            EXPECT_LT(at("route point labels"), at(c.pass.front()));
+            const std::string after = c.throwModel ? "error" : c.pass.back();
+            EXPECT_EQ(at(after) + 1, at("overlays"));
+        }
+        EXPECT_EQ(host_.errors.size(), c.throwModel ? 1u : 0u);
+        EXPECT_LT(at("overlays"), at("labels draw"));
+        EXPECT_FALSE(frame_.ctx.isDrawing());
     }
 }
 

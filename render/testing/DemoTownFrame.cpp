@@ -13,15 +13,19 @@
 #include "map/testing/TestRoadSpatialIndex.h"
 #include "render/draw/Skin.h"
 #include "render/frame/MapFrame.h"
+#include "render/gl/MapDrawStateGL.h"
 #include "render/labels/TiledLabelLayout.h"
+#include "render/testing/GLFrameScene.h"
+#include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/DemoAtlas.h"
+#include "tools/demoatlas/DrawingMapOutput.h"
+#include "tools/demoatlas/RoadGraph.h"
+#include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownGenerator.h"
 
 namespace render::testing {
 
 namespace {
-
-constexpr FrameScreen kTownScreen{DemoTownFrame::kWidth, DemoTownFrame::kHeight, 0};
 
 std::unique_ptr<map::Map> openTownMap(const map::demo::AtlasFile& file) {
     const std::u16string path = u"\\maps\\" + std::u16string(file.name.begin(), file.name.end());
@@ -41,13 +45,15 @@ std::unique_ptr<map::Map> openTownMap(const map::demo::AtlasFile& file) {
 // routing map draws them at the finer levels).
 class TownMapSet final : public map::testing::TestMap {
 public:
-    explicit TownMapSet(const map::demo::Model& model, std::uint32_t seed) : TestMap(setLocation()) {
-        for (const map::demo::AtlasFile& file : map::demo::demoAtlasMaps(model, seed)) {
-            if (file.name == "drawing.y3d") drawing_ = openTownMap(file);
-            if (file.name == "town.ym2") classic_ = openTownMap(file);
-            if (file.name == "roads.ym2") routing_ = openTownMap(file);
-        }
-        if (!drawing_ || !classic_ || !routing_) throw std::runtime_error("the town has not all its maps");
+    // The town's three maps as the demo atlas writes them (the atlas's
+    // earth texture, the slowest of its files, is not needed here).
+    explicit TownMapSet(const map::demo::Model& model) : TestMap(setLocation()) {
+        if (model.towns.size() != 1) throw std::runtime_error("the model is not one town");
+        drawing_ = openTownMap(
+            {map::demo::drawingMapFileName(0, 1), map::demo::writeTownDrawingMap(model, 0).bytes});
+        classic_ = openTownMap({map::demo::classicMapFileName(0, 1), map::demo::writeClassicMap(model, 0)});
+        routing_ = openTownMap({map::demo::routingMapFileName(0, 1),
+                                map::demo::writeTownRoutingMap(model, map::demo::buildRoadGraph(model), 0)});
     }
 
     void draw(map::MapRenderContext& ctx, std::int32_t value) override { drawPasses(ctx, value); }
@@ -82,14 +88,17 @@ private:
 
 }  // namespace
 
-DemoTownFrame::DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed, bool labels, bool roads)
+DemoTownFrame::DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed, bool labels, bool roads,
+                             os::Point size)
     : model_(map::demo::generateTown(seed)),
       skin_(std::move(skin)),
-      ctx_(kTownScreen, nullptr, &units_, nullptr, false) {
+      size_(size),
+      page_(graphics::Argb32, size.x, size.y),
+      ctx_(FrameScreen{size.x, size.y, 0}, nullptr, &units_, nullptr, false) {
     map::registerVectorMapClasses();
     map::registerModelAndTextureMapClasses();
     if (roads) roadIndex_ = std::make_unique<map::testing::ScopedTestRoadSpatialIndex>();
-    maps_ = std::make_unique<TownMapSet>(model_, seed);
+    maps_ = std::make_unique<TownMapSet>(model_);
     map::Map::setCurrentMap(maps_.get());
     ctx_.setLabelLayout(labels ? std::make_unique<TiledLabelLayout>() : nullptr);
 }
@@ -99,8 +108,13 @@ DemoTownFrame::~DemoTownFrame() {
     maps_.reset();
 }
 
+bool DemoTownFrame::useGL() {
+    if (!gl_) gl_ = std::make_unique<GLFrameScene>(size_);
+    return gl_->ready();
+}
+
 MapViewport DemoTownFrame::view(float level, std::int32_t tilt) const {
-    const os::Point size{kWidth, kHeight};
+    const os::Point size = size_;
     MapViewport view;
     view.setScreenRect(size, 0);
     view.setScale(size, units_, nullptr, level);
@@ -113,11 +127,12 @@ MapViewport DemoTownFrame::view(float level, std::int32_t tilt) const {
 bool DemoTownFrame::frame(const MapViewport& view) {
     FrameRequest request;
     request.painter = &page_;
-    request.drawRect = os::Rect(0, 0, kWidth, kHeight);
+    request.drawRect = os::Rect(0, 0, size_.x, size_.y);
     request.view = &view;
     request.skin = skin_;
-    request.screen = kTownScreen;
+    request.screen = FrameScreen{size_.x, size_.y, 0};
     request.isMain = false;
+    if (gl_) request.drawState = gl_->drawStateFor(view);
     return MapFrame::runFrame(ctx_, request);
 }
 

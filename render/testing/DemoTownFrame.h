@@ -5,6 +5,11 @@
 // frame driver into a render context with a tiled label layout, in the
 // skin given.  The routing map's roads are found through the tests' road
 // spatial index while this lives.
+//
+// In GL mode the frames draw their 3D objects as the map screen does over
+// OpenGL ES: the raised areas as lit walls and roofs, the draw state's mesh
+// batches, into a GL scene over a pbuffer beside the page that the frame lays
+// over the page.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +35,8 @@ class Skin;
 
 namespace testing {
 
+class GLFrameScene;
+
 class DemoTownFrame {
 public:
     static constexpr std::int32_t kWidth = 800;
@@ -42,8 +49,9 @@ public:
     // Without labels the context has no label layout; without roads the
     // routing map has no road spatial index and draws no roads.  Throws
     // std::runtime_error when a map of the town does not open.
+    // The page is kWidth x kHeight unless a size is given.
     explicit DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed = 1, bool labels = true,
-                           bool roads = true);
+                           bool roads = true, os::Point size = os::Point{kWidth, kHeight});
     ~DemoTownFrame();
     DemoTownFrame(const DemoTownFrame&) = delete;
     DemoTownFrame& operator=(const DemoTownFrame&) = delete;
@@ -55,8 +63,14 @@ public:
     // complete.
     bool frame(const MapViewport& view);
 
+    // Turns GL mode on (a GLFrameScene of the page's size, whose draw state
+    // every frame gets); false, and the frames stay without GL, when GL
+    // cannot be had.
+    bool useGL();
+
     const map::demo::Model& model() const { return model_; }
     graphics::Painter& page() { return page_; }
+    os::Point size() const { return size_; }
     MapRenderContext& context() { return ctx_; }
 
 private:
@@ -67,7 +81,11 @@ private:
     std::unique_ptr<map::Map> maps_;
     os::RefPtr<Skin> skin_;
     FixedUnits units_;
-    graphics::Painter page_{graphics::Argb32, kWidth, kHeight};
+    os::Point size_;
+    graphics::Painter page_;
+    // Made after the page and gone before it: the scene binds a painter of
+    // its own, of the page's size.
+    std::unique_ptr<GLFrameScene> gl_;
     MapRenderContext ctx_;
 };
 

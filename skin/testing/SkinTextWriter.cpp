@@ -40,6 +40,11 @@ std::uint32_t colourFor(const std::string& name, std::int32_t index, bool night)
         return night ? 0xE05050 : 0xC0282D;
     }
     if (contains(name, "Success")) return night ? 0x50C070 : 0x2E8B40;
+    // The 3D light is white, and half of it comes from all around: lit walls
+    // and models keep their own colours, and walls turned from the light
+    // stay short of black.
+    if (name == "GLModelLightAmbient") return night ? 0x484848 : 0x808080;
+    if (name == "GLLightDiffuse") return night ? 0x404040 : 0x707070;
     if (contains(name, "Outline") || contains(name, "Edge") || contains(name, "Shadow")) {
         return night ? 0x101010 : 0x404040;
     }
@@ -115,7 +120,9 @@ std::string writeSkinFile(const SkinTextOptions& options) {
                     : "# Day palette: light backgrounds, dark text.");
 
     open(out, Section::General);
-    const std::uint32_t numbers[kGeneralIntegerCount] = {1, 6, 3, 2, 3, 1, 4, 4, 3, 2, 2, 1, 1, 0x40, 0x80};
+    // GLFloorHeight (the fifth) is a storey of 3 m in centimetres: the tilted
+    // view raises a building by it per storey of its height.
+    const std::uint32_t numbers[kGeneralIntegerCount] = {1, 6, 3, 2, 300, 1, 4, 4, 3, 2, 2, 1, 1, 0x40, 0x80};
     for (std::uint32_t i = 0; i < kGeneralIntegerCount; ++i) {
         const bool opacity = i == kInvisibleRouteOpacityId || i == kPassedRouteOpacityId;
         line(out, ascii(kGeneralIntegerNames[i]) + " " +

@@ -61,12 +61,17 @@ void ClientArrayMesh::dropTexCoords() {
     if (vertexData() != nullptr) vertexData()->wordPairs.resize(0);
 }
 
-BufferObjectMesh::~BufferObjectMesh() {
+BufferObjectMesh::~BufferObjectMesh() { recycle(); }
+
+void BufferObjectMesh::recycle() {
     // A name of 0 was never made, or went with the context.
     if (vertexBuffer_ != 0) glState_.deleteBuffer(&vertexBuffer_);
     if (indexBuffer_ != 0) glState_.deleteBuffer(&indexBuffer_);
     vertexBuffer_ = 0;
     indexBuffer_ = 0;
+    indexCount_ = 0;
+    positionBytes_ = normalBytes_ = colourBytes_ = texCoordBytes_ = 0;
+    colourOffset_ = normalOffset_ = normalStride_ = 0;
 }
 
 void BufferObjectMesh::upload() {
@@ -155,9 +160,37 @@ std::int32_t BufferObjectMesh::draw() {
     return primitives(static_cast<std::uint32_t>(drawn));
 }
 
+MeshPool::~MeshPool() {
+    for (auto& byKind : spare_)
+        for (os::Vector<Mesh*>& meshes : byKind) meshes.deleteAll();
+}
+
 Mesh* MeshPool::createMesh(bool lines, bool clientArrays, VertexData* vertexData) {
+    os::Vector<Mesh*>& spare = spare_[clientArrays ? 1 : 0][lines ? 1 : 0];
+    if (!spare.isEmpty()) {
+        Mesh* mesh = spare.back();
+        spare.popBack();
+        mesh->setBuffer(vertexData);
+        return mesh;
+    }
     if (clientArrays) return new (std::nothrow) ClientArrayMesh(glState_, lines, vertexData);
     return new (std::nothrow) BufferObjectMesh(glState_, lines, vertexData);
+}
+
+void MeshPool::destroyMesh(Mesh* mesh) {
+    if (mesh == nullptr) return;
+    release(mesh->takeBuffer());
+    mesh->recycle();
+    const bool clientArrays = dynamic_cast<ClientArrayMesh*>(mesh) != nullptr;
+    // Without room to keep it the mesh goes.
+    if (!spare_[clientArrays ? 1 : 0][mesh->lines() ? 1 : 0].pushBack(mesh)) delete mesh;
+}
+
+std::uint32_t MeshPool::spareCount() const {
+    std::uint32_t n = 0;
+    for (const auto& byKind : spare_)
+        for (const os::Vector<Mesh*>& meshes : byKind) n += meshes.size();
+    return n;
 }
 
 os::GeometryHolder* MeshPool::wrap(std::int32_t clientArrays, std::int32_t lines,

@@ -29,6 +29,9 @@ public:
 
     // Moves the arrays into GL objects.
     virtual void upload() {}
+    // Back to what a new mesh of its kind is, without vertex data, for the
+    // pool to hand out again.
+    virtual void recycle() = 0;
     // Returns the number of primitives drawn.
     virtual std::int32_t draw() = 0;
     // From now on the mesh is drawn without texture coordinates.
@@ -51,6 +54,7 @@ public:
     ClientArrayMesh(GLState& glState, bool lines, VertexData* vertexData)
         : Mesh(lines, vertexData), glState_(glState) {}
 
+    void recycle() override { normalStride_ = 0; }
     std::int32_t draw() override;
     void dropTexCoords() override;
 
@@ -69,6 +73,8 @@ public:
     // Only while the mesh holds vertex data, which then goes back to the
     // pool.
     void upload() override;
+    // Deletes the buffers as the destructor does.
+    void recycle() override;
     std::int32_t draw() override;
     // The uploaded coordinates stay in the buffer unused.
     void dropTexCoords() override { texCoordBytes_ = 0; }
@@ -106,13 +112,18 @@ public:
     static constexpr std::uint32_t kTexCoords = VertexData::kWordPairs;
 
     explicit MeshPool(GLState& glState) : glState_(glState) {}
+    ~MeshPool() override;
 
     // A mesh owning the vertex data, drawn from client memory or from buffer
     // objects; null when memory ran out (the caller then keeps the data).
     Mesh* createMesh(bool lines, bool clientArrays, VertexData* vertexData);
-    // Vertex data the mesh still holds goes back to the pool.  Null is
+    // Vertex data the mesh still holds goes back to the pool, and the mesh
+    // itself is kept for the next mesh of its kind: the batches of a frame
+    // give back and take again as many meshes every frame.  Null is
     // ignored.
-    void destroyMesh(Mesh* mesh) { releaseHolder(mesh); }
+    void destroyMesh(Mesh* mesh);
+    // Meshes kept for reuse.
+    std::uint32_t spareCount() const;
 
 protected:
     os::GeometryHolder* wrap(std::int32_t clientArrays, std::int32_t lines,
@@ -120,6 +131,8 @@ protected:
 
 private:
     GLState& glState_;
+    // By drawing from client memory (1) or not, and by lines (1) or not.
+    os::Vector<Mesh*> spare_[2][2];
 };
 
 }  // namespace graphics

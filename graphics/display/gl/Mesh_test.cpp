@@ -273,6 +273,45 @@ TEST_F(MeshTest, DestroyingAnUploadedMeshDeletesAndUnregistersBothBuffers) {
     EXPECT_EQ(pooledTotal(), pooled + 1);
 }
 
+// A mesh given back is kept and handed out again for the next mesh of its
+// kind (client arrays or buffer objects, lines or triangles), with nothing
+// of its last life: an uploaded mesh comes back without buffers, drawing
+// the new arrays.
+TEST_F(MeshTest, MeshesGivenBackAreHandedOutAgainForTheirKindOnly) {
+    Mesh* uploaded = pool->createMesh(false, false, makeData({.vertices = 3, .colours = true, .indices = 3}));
+    ASSERT_NE(uploaded, nullptr);
+    uploaded->upload();
+    pool->destroyMesh(uploaded);
+    EXPECT_EQ(state.bufferCount(), 0u);
+    Mesh* client = pool->createMesh(true, true, makeData({.vertices = 2}));
+    pool->destroyMesh(client);
+    EXPECT_EQ(pool->spareCount(), 2u);
+
+    // Other kinds are made anew; the same kind takes the spare one.
+    Mesh* otherKind = pool->createMesh(false, true, makeData({.vertices = 3}));
+    EXPECT_NE(otherKind, uploaded);
+    EXPECT_NE(otherKind, client);
+    EXPECT_EQ(pool->spareCount(), 2u);
+    Mesh* again = pool->createMesh(false, false, makeData({.vertices = 4}));
+    EXPECT_EQ(again, uploaded);
+    EXPECT_EQ(pool->spareCount(), 1u);
+    ASSERT_NE(again->vertexData(), nullptr);
+    EXPECT_EQ(again->vertexData()->vertexCount(), 4u);
+    auto* buffers = dynamic_cast<BufferObjectMesh*>(again);
+    ASSERT_NE(buffers, nullptr);
+    EXPECT_EQ(buffers->vertexBuffer(), 0u);
+    EXPECT_EQ(buffers->indexCount(), 0);
+    EXPECT_EQ(again->draw(), 0) << "nothing drawn before the new upload";
+    again->upload();
+    gl.clearCalls();
+    EXPECT_EQ(again->draw(), 1);
+    EXPECT_THAT(gl.trace({"glDrawArrays", "glDrawElements", "glEnableClientState"}),
+                ElementsAre("glDrawArrays(4, 0, 4)"));
+    pool->destroyMesh(again);
+    pool->destroyMesh(otherKind);
+    EXPECT_EQ(pool->spareCount(), 3u);
+}
+
 TEST_F(MeshTest, AMeshWithoutItsBuffersKeepsItsArraysAndDrawsNothing) {
     // Buffers gone with the context: nothing reaches GL, nothing is counted.
     Mesh* lost = pool->createMesh(false, false, makeData({.vertices = 6}));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "base/testing/CountedAllocations.h"
 #include "graphics/display/gl/GLState.h"
@@ -73,6 +74,50 @@ TEST(MapDrawStateAllocations, AThirdFrameOfTheSameObjectsAllocatesNothing) {
     // The three instances were drawn, none made anew.
     EXPECT_EQ(renderer.entries, 3u);
     EXPECT_EQ(state.currentSet()->instanceCount(), 3u);
+}
+
+// Objects that are not repeated go into the set's own batches, which give
+// their meshes back after every drawing: the next frame's buffers take the
+// same meshes, holders and arrays, again.
+TEST(MapDrawStateAllocations, ASetsOwnBatchesTakeBackTheMeshesTheyGaveBack) {
+    os::testing::CountingHeapScope heap;
+    graphics::RecordingGL gl;
+    graphics::GLState glState(gl);
+    CountingBatchRenderer renderer;
+    testing::SkinDataBuilder data;
+    testing::SkinnedFrame f(data);
+    MapDrawStateGL state(&glState, 0, &renderer);
+    map::PackedStyle16 key;
+    key.set(26, 0, 0, 2);
+    state.selectKey(key.value());
+
+    const auto frame = [&] {
+        f.open(&state);
+        // Two styles and two kinds: three buffers, each of its own mesh.
+        for (const auto& [code, kind] : {std::pair{5, 3}, std::pair{6, 3}, std::pair{5, 2}}) {
+            Object3D object;
+            object.code = static_cast<std::uint16_t>(code);
+            object.objectClass = 1;
+            object.flags = static_cast<std::uint16_t>(kind << 8);
+            ASSERT_GE(state.beginObject(object, 4), 0);
+            ASSERT_NE(state.addVertices(4), nullptr);
+            ASSERT_NE(state.addIndices(6, 4, nullptr), nullptr);
+        }
+        state.drawBatches(0);
+        f.close();
+    };
+    frame();
+    frame();
+    std::uint64_t counted = 0;
+    renderer.entries = 0;
+    {
+        os::testing::CountingScope scope;
+        frame();
+        counted = scope.count();
+    }
+    EXPECT_EQ(counted, 0u);
+    EXPECT_EQ(renderer.entries, 2u) << "one entry per kind";
+    EXPECT_EQ(state.currentSet()->instanceCount(), 0u);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "base/system/Clock.h"
 #include "base/testing/CountedAllocations.h"
+#include "graphics/testing/LookPng.h"
+#include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
 #include "render/testing/DefaultSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
@@ -55,6 +57,30 @@ TEST_F(DemoTownFrameAllocations, TheThirdFrameOfAViewAllocatesNothing) {
         }
         EXPECT_EQ(counted, 0u);
     }
+}
+
+// The tilted street view in GL mode: the buildings as walls and roofs
+// through GL and the GL scene laid over the page add nothing to the steady
+// state.  The page goes to look/.
+TEST_F(DemoTownFrameAllocations, TheThirdTiltedFrameInGLAllocatesNothing) {
+    os::testing::CountingHeapScope heap;
+    os::ManualTickSource clock(1000);
+    const os::ScopedTickSource stopped(clock);
+    DemoTownFrame town{os::RefPtr<Skin>(skin_->skin())};
+    ASSERT_TRUE(town.useGL()) << "Mesa's EGL or GLES 1.1 is missing: scripts/setup.sh installs them";
+    const MapViewport view = town.view(DemoTownFrame::kStreetLevel, 25);
+    town.frame(view);
+    town.frame(view);
+    std::uint64_t counted = 0;
+    {
+        os::testing::CountingScope scope;
+        town.frame(view);
+        counted = scope.count();
+    }
+    EXPECT_GT(RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount), 0u);
+    EXPECT_EQ(counted, 0u);
+    // The street view as the map screen shows it, labels over the buildings.
+    graphics::testing::saveForLooking(town.page(), "demo_town_streets_tilted_gl");
 }
 
 }  // namespace
