@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/geometry/MapUnits.h"
 #include "base/system/Clock.h"
 #include "graphics/display/gl/GLFunctionTable.h"
 #include "graphics/display/gl/GLSceneContext.h"
@@ -126,8 +127,12 @@ void MapRenderContext::drawExtrudedPolygon(const TiltedPolygon& record, const gr
 
     // Everything relative to the eye.
     const os::Point3& eye = perspective_.eye;
-    const std::int32_t roofZ =
-        buildingLow32(std::int64_t{record.floors} * skin_->generalInt(kGeneralFloorHeight) - eye.z);
+    // The skin gives a storey in centimetres, as the ground's distance ramp
+    // reads it; taken as map units it would raise buildings almost twice as
+    // high as they are.
+    const std::int64_t storey =
+        os::geo::metresToUnits(static_cast<float>(skin_->generalInt(kGeneralFloorHeight)) * 0.01f);
+    const std::int32_t roofZ = buildingLow32(std::int64_t{record.floors} * storey - eye.z);
     const std::int32_t groundZ = buildingLow32(-std::int64_t{eye.z});
     const std::int64_t lowestRow = std::int64_t{view_.fitTopRow} * 256;
     std::uint32_t& triangles = RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount);

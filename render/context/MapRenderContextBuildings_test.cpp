@@ -136,7 +136,8 @@ protected:
     // A map point relative to the eye, at the roof or on the ground.
     os::Point3 roof(const os::Point& p) const {
         const os::Point3& eye = frame_.ctx.perspective().eye;
-        return os::Point3{p.x - eye.x, p.y - eye.y, kFloors * kFloorHeight - eye.z};
+        // The skin's storey is in centimetres: 3 m is 161 map units.
+        return os::Point3{p.x - eye.x, p.y - eye.y, kFloors * 161 - eye.z};
     }
     os::Point3 ground(const os::Point& p) const {
         const os::Point3& eye = frame_.ctx.perspective().eye;
