@@ -244,15 +244,16 @@ public:
 // byte / 256.
 GLfixed colourComponent(std::uint32_t byte) { return static_cast<GLfixed>((byte & 0xFF) << 8); }
 
-// Both views of the town: the street level, the finest the default 3D
-// quality setting draws in 3D, and a coarser one that the highest setting
-// still draws in 3D, with a good part of the town in it.
+// Both views of the town's centre: level 2, the coarsest that the default
+// 3D quality setting still draws in 3D, a few blocks near the eye; and
+// level 5, the coarsest that the highest setting draws in 3D, with half the
+// town in it.
 struct ViewCase {
     const char* name;
     float level;
     std::int32_t quality;
 };
-constexpr ViewCase kViews[] = {{"street", 2, 3}, {"town", 5, 6}};
+constexpr ViewCase kViews[] = {{"near", 2, 3}, {"town", 5, 6}};
 
 // What both sides share: the GL scene over an 800x480 pbuffer, the skin, the
 // renderer and the town's buildings.
