@@ -1,5 +1,7 @@
 #include "render/gl/Batch3DMeshStore.h"
 
+#include <algorithm>
+
 #include "base/memory/GeometryBufferPool.h"
 #include "graphics/display/gl/GLState.h"
 #include "graphics/display/gl/TextureCache.h"
@@ -44,6 +46,7 @@ bool Batch3DMeshStore::begin(const map::MeshTypeRecord& type) {
     vertices_ = indices_ = normals_ = texCoords_ = colours_ = 0;
     firstVertex_ = 0;
     firstIndex_ = 0;
+    extrusion_ = false;
     if (state_.beginObject(object_, 0) < 0) return false;
     open_ = true;
     return true;
@@ -129,6 +132,8 @@ void Batch3DMeshStore::finish(std::uint32_t indexCount) {
     }
     state_.relativeVertices(object_, vertices_);
     state_.scaleTexCoords(object_, vertices_);
+    if (extrusion_) buildWalls();
+    extrusion_ = false;
     open_ = false;
 }
 
@@ -140,17 +145,30 @@ void Batch3DMeshStore::abort() {
     state_.removeNormals(normals_);
     state_.removeVertices(vertices_);
     vertices_ = indices_ = normals_ = texCoords_ = colours_ = 0;
+    extrusion_ = false;
     open_ = false;
 }
 
 void Batch3DMeshStore::buildExtrusion(const os::Point3* vertices, std::uint32_t vertexCount,
                                       const std::uint16_t* indices, std::uint32_t indexCount,
                                       std::int32_t heightUnit, std::int32_t xScale) {
-    Batch3D* roof = open_ ? state_.currentBatch() : nullptr;
+    extrusion_ = false;
+    if (!open_ || !vertices || (!indices && indexCount != 0)) return;
+    // Without room for the copy the roof is drawn without walls.
+    if (!footprint_.resize(vertexCount) || !footprintIndices_.resize(indexCount)) return;
+    std::copy_n(vertices, vertexCount, footprint_.data());
+    if (indexCount != 0) std::copy_n(indices, indexCount, footprintIndices_.data());
+    heightUnit_ = heightUnit;
+    xScale_ = xScale;
+    extrusion_ = true;
+}
+
+void Batch3DMeshStore::buildWalls() {
+    Batch3D* roof = state_.currentBatch();
     const Batch3DBuffer* roofBuffer =
         roof ? roof->buffer(static_cast<std::uint32_t>(state_.currentBufferIndex())) : nullptr;
     Batch3DSet* set = state_.currentSet();
-    if (!roofBuffer || !set || !vertices) return;
+    if (!roofBuffer || !set) return;
     // The walls go beside the roof, into the instance that holds it, and
     // are drawn from the same origin.
     Batch3DInstance* instance = set->hasObjectKey() ? set->currentInstance : nullptr;
@@ -162,15 +180,15 @@ void Batch3DMeshStore::buildExtrusion(const os::Point3* vertices, std::uint32_t 
     // texturesWalls: the store lays no texture flat over raised meshes.
     material.planarTexture = false;
     BuildingFootprint building;
-    building.points = vertices;
-    building.pointCount = vertexCount;
-    building.indices = indices;
-    building.indexCount = indexCount;
-    building.unitHeight = heightUnit;
+    building.points = footprint_.data();
+    building.pointCount = footprint_.size();
+    building.indices = footprintIndices_.data();
+    building.indexCount = footprintIndices_.size();
+    building.unitHeight = heightUnit_;
     if (object_.secondCode == 0 && state_.context())
         building.origin = instance ? instance->position() : state_.context()->cameraPosition();
     // The skin has no setting for building edges: walls only.
-    drawBuilding(walls, nullptr, material, building, xScale, OutlineEdgeTable::shared());
+    drawBuilding(walls, nullptr, material, building, xScale_, OutlineEdgeTable::shared());
 }
 
 }  // namespace render

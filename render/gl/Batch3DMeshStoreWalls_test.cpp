@@ -31,11 +31,13 @@ protected:
     }
     ~Batch3DMeshStoreWalls() override { frame.close(); }
 
-    // A square of three storeys of 100 at the offset from the eye.
-    void drawRaisedSquare(std::int32_t offset) {
+    // A square of three storeys of 100 at the offset from the eye, its roof
+    // lifted through the store's array after the walls, as the decoders do.
+    void drawRaisedSquare(std::int32_t offset, std::uint16_t flags = 0) {
         map::MapMeshStore& store = *state.meshStore();
         map::MeshTypeRecord type;
         type.code = 5;
+        type.flags = flags;
         type.objectClass = 1;
         type.height = 3;
         ASSERT_TRUE(store.begin(type));
@@ -49,6 +51,7 @@ protected:
         const std::uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
         for (int i = 0; i < 6; ++i) idx[i] = triangles[i];
         store.buildExtrusion(v, 4, idx, 6, 100, 0x10000);
+        for (int i = 0; i < 4; ++i) v[i].z += 300;
         store.finish(6);
     }
 
@@ -84,6 +87,33 @@ TEST_F(Batch3DMeshStoreWalls, RaisedMeshGetsItsWallsBesideItDrawnFromTheEye) {
     expectWalls(state.currentSet()->batch(kWallBatchKind), -eye.z, 300 - eye.z, os::Point{400, 400});
     // The roof's own buffer is untouched by the walls.
     EXPECT_EQ(state.currentSet()->batch(0).buffer(0)->count(), 4);
+}
+
+TEST_F(Batch3DMeshStoreWalls, RoofOfTheWallsOwnStyleSharesTheirBufferAndKeepsItsPlace) {
+    // Lit triangles of the walls' kind with normals: the walls' style key.
+    drawRaisedSquare(0, 0x0308);
+    const Batch3D& batch = state.currentSet()->batch(kWallBatchKind);
+    ASSERT_EQ(batch.bufferCount(), 1u);
+    const Batch3DBuffer& buffer = *batch.buffer(0);
+    ASSERT_EQ(buffer.count(), 4 + 16);
+    ASSERT_EQ(buffer.indexCount(), 6 + 24);
+    const os::GeometryBuffer& d = *buffer.vertexData();
+    // The roof first, relative to the eye, lifted to the walls' top.
+    const os::Point3 roof[4] = {{0, 0, 0}, {400, 0, 0}, {400, 400, 0}, {0, 400, 0}};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(d.positions[3 * i], roof[i].x) << i;
+        EXPECT_EQ(d.positions[3 * i + 1], roof[i].y) << i;
+        EXPECT_EQ(d.positions[3 * i + 2], 300 - eye.z) << i;
+    }
+    for (std::uint32_t i = 0; i < 6; ++i) EXPECT_LT(d.shortTriples[i], 4u) << i;
+    // The walls after it, from the eye too, each index on a wall vertex.
+    bool corner = false;
+    for (std::uint32_t i = 4; i < 20; ++i) {
+        EXPECT_TRUE(d.positions[3 * i + 2] == -eye.z || d.positions[3 * i + 2] == 300 - eye.z) << i;
+        corner |= d.positions[3 * i] == 400 && d.positions[3 * i + 1] == 400;
+    }
+    EXPECT_TRUE(corner);
+    for (std::uint32_t i = 6; i < 30; ++i) EXPECT_GE(d.shortTriples[i], 4u) << i;
 }
 
 TEST_F(Batch3DMeshStoreWalls, RepeatedObjectsWallsGoIntoItsInstanceDrawnFromThere) {

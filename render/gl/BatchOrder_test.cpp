@@ -61,9 +61,13 @@ TEST(BatchOrder, StyleRankFollowsTheDrawOrderOfStylesWhereverThatIsAnOrder) {
             const std::int32_t order = compareDrawOrder(a, b, false);
             const std::uint64_t ra = styleOrderRank(a);
             const std::uint64_t rb = styleOrderRank(b);
-            if (order < 0) EXPECT_LT(ra, rb) << a << " " << b;
-            if (order > 0) EXPECT_GT(ra, rb) << a << " " << b;
-            if (order == 0) EXPECT_EQ(ra, rb) << a << " " << b;
+            if (order < 0) {
+                EXPECT_LT(ra, rb) << a << " " << b;
+            } else if (order > 0) {
+                EXPECT_GT(ra, rb) << a << " " << b;
+            } else {
+                EXPECT_EQ(ra, rb) << a << " " << b;
+            }
         }
     }
 }
@@ -111,9 +115,13 @@ TEST(BatchOrder, IsAStrictWeakOrderSoSortingGroupsEqualStyles) {
     for (const BatchOrderKey& a : keys) {
         EXPECT_FALSE(batchOrderLess(a, a));
         for (const BatchOrderKey& b : keys) {
-            if (batchOrderLess(a, b)) EXPECT_FALSE(batchOrderLess(b, a));
+            if (batchOrderLess(a, b)) {
+                EXPECT_FALSE(batchOrderLess(b, a));
+            }
             for (const BatchOrderKey& c : keys) {
-                if (batchOrderLess(a, b) && batchOrderLess(b, c)) EXPECT_TRUE(batchOrderLess(a, c));
+                if (batchOrderLess(a, b) && batchOrderLess(b, c)) {
+                    EXPECT_TRUE(batchOrderLess(a, c));
+                }
             }
         }
     }
@@ -127,7 +135,9 @@ TEST(BatchOrder, IsAStrictWeakOrderSoSortingGroupsEqualStyles) {
             EXPECT_TRUE(sorted[i].transparent);
         }
         for (std::size_t j = 0; j + 1 < i; ++j) {
-            if (sorted[j].style == sorted[i].style) EXPECT_EQ(sorted[j + 1].style, sorted[i].style);
+            if (sorted[j].style == sorted[i].style) {
+                EXPECT_EQ(sorted[j + 1].style, sorted[i].style);
+            }
         }
     }
 }

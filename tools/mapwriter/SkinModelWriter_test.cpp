@@ -110,7 +110,9 @@ TEST(SkinModelWriterTest, TheRingAndTheDomeHaveTheirRadiiAndTheArrowPointsNorth)
         EXPECT_NEAR(skinLength(skinVec(dome.vertices[i])), 1, kSkinRounding);
         EXPECT_GE(dome.vertices[i][2], 0);
         // The horizon first.
-        if (i < kDomeSegments) EXPECT_EQ(dome.vertices[i][2], 0);
+        if (i < kDomeSegments) {
+            EXPECT_EQ(dome.vertices[i][2], 0);
+        }
     }
     EXPECT_EQ(dome.vertices.back(), (std::array<std::int32_t, 3>{0, 0, kSkinModelUnit}));
 
