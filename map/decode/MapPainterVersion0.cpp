@@ -214,7 +214,7 @@ void MapPainter::drawListV0(std::uint8_t kind, MapDrawParams& params) {
     // A level list compares the view's object height unit with its
     // thresholds; without a frame there is none to compare.
     if (!params.ctx) return;
-    const std::int64_t unit = params.ctx->heightUnit();
+    const std::int64_t unit = params.ctx->objectHeightUnit();
     std::int64_t low = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         // Read in turn: a drawn child ends the list where the stream stands.

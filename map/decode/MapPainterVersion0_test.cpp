@@ -235,7 +235,7 @@ TEST(MapPainterVersion0Test, ALevelListDrawsOneChildWhoseRangeHoldsTheHeightUnit
         levels.levelWords = {-1, 7, 1 << 30};
         levels.thresholds = {100, 1000, 10000};
         Version0Walk walk(levels);
-        walk.frame.unit = c.unit;
+        walk.frame.objectUnit = c.unit;
         walk.draw();
         EXPECT_EQ(walk.drawn(), c.drawn);
     }

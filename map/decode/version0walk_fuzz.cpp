@@ -84,6 +84,7 @@ public:
         params.heightUnit = unit;
     }
     std::int32_t heightUnit() const override { return unit; }
+    std::int32_t objectHeightUnit() const override { return unit; }
     bool hasDrawState() const override { return true; }
     std::uint32_t choiceSwitch(std::uint16_t) const override { return choice; }
     bool drawOrderKey(std::uint16_t& out) const override {

@@ -205,8 +205,11 @@ public:
     // The type is not drawn in this view; sub is the z-row of a line or
     // the slot of the type's style.
     virtual bool isTypeHidden(std::uint16_t, std::uint8_t) const { return false; }
-    // z per height step of raised objects (the skin's).
+    // z per height step of raised objects (the skin's storey).
     virtual std::int32_t heightUnit() const { return 0; }
+    // The map length of 320 pixels (99/100): the measure by which the
+    // level lists of version-0 drawing data choose their child.
+    virtual std::int32_t objectHeightUnit() const { return 0; }
     // The map draw state's option flags (0x02 flat, 0x20 heights, 0x40 flat
     // areas for low memory); hasDrawState false while the frame has none.
     virtual bool hasDrawState() const { return false; }

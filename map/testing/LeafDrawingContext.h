@@ -122,6 +122,7 @@ public:
     bool drawStateOn = false;
     std::uint32_t stateFlags = 0;
     std::int32_t unit = 0;
+    std::int32_t objectUnit = 0;
     // The view's level zoom: the detail a level-of-detail node draws.
     std::uint8_t levelZoom = 0;
     std::set<std::pair<std::uint16_t, std::uint8_t>> hidden;
@@ -157,6 +158,7 @@ public:
         return hidden.count({code, sub}) != 0;
     }
     std::int32_t heightUnit() const override { return unit; }
+    std::int32_t objectHeightUnit() const override { return objectUnit; }
     bool hasDrawState() const override { return drawStateOn; }
     std::uint32_t drawStateFlags() const override { return stateFlags; }
     std::int32_t labelAreaClassify(const os::Rect& rect) const override {

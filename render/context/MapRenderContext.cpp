@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/geometry/MapUnits.h"
 #include "base/geometry/PolygonGeometry.h"
 #include "base/system/Clock.h"
 #include "graphics/display/gl/GLSceneContext.h"
@@ -551,6 +552,11 @@ void MapRenderContext::keepPolylinePoints(std::int32_t index) {
         (*kept)[i] = fromFlat ? flat[at] : deep[at].xy();
     }
     if (pointLists_.append(kept.get())) kept.release();
+}
+
+std::int32_t MapRenderContext::heightUnit() const {
+    if (!skin_) return 0;
+    return os::geo::metresToUnits(static_cast<float>(skin_->generalInt(kFloorHeightEntry)) * 0.01f);
 }
 
 void MapRenderContext::setUpProjection(const os::Rect& drawRect) {

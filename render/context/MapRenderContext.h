@@ -591,7 +591,10 @@ public:
     // layout's area in label mode) and the search rectangle a display pixel
     // wider, the icon margin and the height unit.
     void prepareDrawParams(map::MapDrawParams& params) override;
-    std::int32_t heightUnit() const override { return perspective_.objectHeightUnit; }
+    // The skin's storey ("GLFloorHeight", in centimetres) in map units; 0
+    // without a skin.
+    std::int32_t heightUnit() const override;
+    std::int32_t objectHeightUnit() const override { return perspective_.objectHeightUnit; }
     bool hasDrawState() const override { return drawState_ != nullptr; }
     std::uint32_t drawStateFlags() const override;
     map::DrawnObjectRegistry* drawnObjects() override;

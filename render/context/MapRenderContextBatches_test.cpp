@@ -848,6 +848,7 @@ TEST(MapDrawParams, FromTheContextOrNothing) {
     for (const std::uint32_t logPixel : {1u, 2u}) {
         testing::SkinDataBuilder data = Frame::skinData();
         data.general(Skin::kLogPixel, logPixel);
+        data.general(4, 300);  // a storey of 3 m, in centimetres
         Frame f(data);
         auto owned = std::make_unique<testing::RecordingLabelLayout>();
         owned->area = os::Rect(100, 200, 300, 400);
@@ -859,9 +860,11 @@ TEST(MapDrawParams, FromTheContextOrNothing) {
         EXPECT_EQ(params.frustum, &f.ctx.perspective().frustum);
         EXPECT_EQ(params.level, f.ctx.view().currentLevelZoom());
         EXPECT_EQ(params.iconMargin, static_cast<std::int32_t>(2 * logPixel));
-        EXPECT_GT(params.heightUnit, 0);
-        EXPECT_EQ(params.heightUnit, f.ctx.perspective().objectHeightUnit);
+        // A height step is the skin's storey in map units, whatever the
+        // scale; the view's own measure stays apart.
+        EXPECT_EQ(params.heightUnit, 161);
         EXPECT_EQ(params.heightUnit, f.ctx.heightUnit());
+        EXPECT_EQ(f.ctx.objectHeightUnit(), f.ctx.perspective().objectHeightUnit);
         const os::Rect clip = f.ctx.frameClipRect();
         EXPECT_EQ(params.clipRect, clip);
         const std::int32_t m = f.ctx.view().pixelsToMapX(static_cast<std::int32_t>(logPixel));

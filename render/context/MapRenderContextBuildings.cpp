@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "base/geometry/MapUnits.h"
 #include "base/system/Clock.h"
 #include "graphics/display/gl/GLFunctionTable.h"
 #include "graphics/display/gl/GLSceneContext.h"
@@ -25,10 +24,9 @@ using graphics::Color;
 namespace color = graphics::color;
 
 constexpr graphics::GLenum kWallTriangleFan = 0x0006;
-// The skin's colours of the building light and its storey height.
+// The skin's colours of the building light.
 constexpr std::int32_t kColourLightAmbient = 67;
 constexpr std::int32_t kColourLightDiffuse = 68;
-constexpr std::uint32_t kGeneralFloorHeight = 4;
 // Wall edges shorter than this on screen (24.8) that run straight down are
 // not worth a wall.
 constexpr std::int32_t kShortestUprightEdge = 5;
@@ -127,12 +125,7 @@ void MapRenderContext::drawExtrudedPolygon(const TiltedPolygon& record, const gr
 
     // Everything relative to the eye.
     const os::Point3& eye = perspective_.eye;
-    // The skin gives a storey in centimetres, as the ground's distance ramp
-    // reads it; taken as map units it would raise buildings almost twice as
-    // high as they are.
-    const std::int64_t storey =
-        os::geo::metresToUnits(static_cast<float>(skin_->generalInt(kGeneralFloorHeight)) * 0.01f);
-    const std::int32_t roofZ = buildingLow32(std::int64_t{record.floors} * storey - eye.z);
+    const std::int32_t roofZ = buildingLow32(std::int64_t{record.floors} * heightUnit() - eye.z);
     const std::int32_t groundZ = buildingLow32(-std::int64_t{eye.z});
     const std::int64_t lowestRow = std::int64_t{view_.fitTopRow} * 256;
     std::uint32_t& triangles = RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount);

@@ -18,7 +18,7 @@ namespace render {
 void MapRenderContext::prepareDrawParams(map::MapDrawParams& params) {
     params.level = static_cast<std::uint8_t>(view_.currentLevelZoom());
     params.frustum = &perspective_.frustum;
-    params.heightUnit = perspective_.objectHeightUnit;
+    params.heightUnit = heightUnit();
     const std::int32_t scale = displayScale();
     params.iconMargin = 2 * scale;
     const std::int32_t margin = view_.pixelsToMapX(scale);
