@@ -134,6 +134,7 @@ TEST_F(DefaultSkinModelsGL, TheHaloTheArrowAndTheSkyDomeInTheirOwnColours) {
 
         const auto at = [&](os::Point p) { return graphics::testing::nativeAt(page, p.x, p.y) & 0xFFFFFF; };
         EXPECT_LE(modelsDistance(at(c.onGround), kModelsGround & 0xFFFFFF), 3) << std::hex << at(c.onGround);
+        EXPECT_GT(modelsDistance(at(c.onModel), kModelsGround & 0xFFFFFF), 3) << std::hex << at(c.onModel);
         std::int32_t covered = 0;
         std::int32_t keyed = 0;
         std::vector<graphics::Color> shades;
