@@ -7,24 +7,23 @@ namespace map::writer {
 
 namespace {
 
-// Meshes carry normals; the skin's objects are drawn in 3D whatever the
-// skin's styles say (class 1), each under a type of its own.
+// The skin's objects are drawn in 3D whatever the skin's styles say
+// (class 1), each under a type of its own.  Meshes with normals are lit;
+// the flat ones carry none, so that they keep their colours whatever the
+// light.
 constexpr std::uint16_t kSkinModelNormals = 0x8;
 constexpr std::uint8_t kSkinModelClass = 1;
-constexpr std::uint16_t kHaloRingType = 1;
-constexpr std::uint16_t kArrowType = 2;
-constexpr std::uint16_t kDomeType = 3;
 
 std::int32_t skinModelFixed(double value) {
     return static_cast<std::int32_t>(std::lround(value * kSkinModelUnit));
 }
 
-Version0Node skinModelNode(std::uint16_t type) {
+Version0Node skinModelNode(std::uint16_t type, std::uint16_t flags) {
     Version0Node node;
     node.kind = 160;
     node.mesh.type = type;
     node.mesh.objectClass = kSkinModelClass;
-    node.mesh.flags = kSkinModelNormals;
+    node.mesh.flags = flags;
     return node;
 }
 
@@ -34,15 +33,10 @@ void skinModelTriangle(Version0Mesh& mesh, std::uint32_t a, std::uint32_t b, std
     mesh.indices.push_back(static_cast<std::uint16_t>(c));
 }
 
-// Flat models face up.
-void skinModelFaceUp(Version0Mesh& mesh) {
-    mesh.normals.assign(mesh.vertices.size(), {0, 0, kSkinModelUnit});
-}
-
 }  // namespace
 
 Version0Node haloRingModel() {
-    Version0Node node = skinModelNode(kHaloRingType);
+    Version0Node node = skinModelNode(kHaloRingType, 0);
     Version0Mesh& mesh = node.mesh;
     const double inner = static_cast<double>(kHaloRingInnerRadius) / kSkinModelUnit;
     for (std::uint32_t i = 0; i < kHaloRingSegments; ++i) {
@@ -58,12 +52,11 @@ Version0Node haloRingModel() {
         skinModelTriangle(mesh, outer, nextOuter, outer + 1);
         skinModelTriangle(mesh, outer + 1, nextOuter, nextOuter + 1);
     }
-    skinModelFaceUp(mesh);
     return node;
 }
 
 Version0Node arrowModel() {
-    Version0Node node = skinModelNode(kArrowType);
+    Version0Node node = skinModelNode(kArrowType, 0);
     Version0Mesh& mesh = node.mesh;
     const std::int32_t u = kSkinModelUnit;
     const std::int32_t headHalfWidth = u * 3 / 5;
@@ -83,12 +76,11 @@ Version0Node arrowModel() {
     skinModelTriangle(mesh, 0, 1, 2);
     skinModelTriangle(mesh, 5, 6, 4);
     skinModelTriangle(mesh, 5, 4, 3);
-    skinModelFaceUp(mesh);
     return node;
 }
 
 Version0Node domeModel() {
-    Version0Node node = skinModelNode(kDomeType);
+    Version0Node node = skinModelNode(kDomeType, kSkinModelNormals);
     Version0Mesh& mesh = node.mesh;
     for (std::uint32_t ring = 0; ring < kDomeRings; ++ring) {
         const double elevation = std::numbers::pi / 2 * ring / kDomeRings;

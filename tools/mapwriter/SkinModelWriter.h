@@ -6,8 +6,10 @@
 //
 // Positions are 16.16 and the models fit within one unit of their origin, so
 // the view scales them to the size it wants; x is east, y north (the way
-// the arrow points) and z up.  Normals are unit vectors in 16.16, and every
-// triangle is counter-clockwise seen from the side its normals point to.
+// the arrow points) and z up.  Every triangle is counter-clockwise seen from
+// the side it faces.  The flat models face up and carry no normals: unlit,
+// they keep their colours whatever the light.  The dome's normals are unit
+// vectors in 16.16, and it is lit.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +21,22 @@ namespace map::writer {
 
 inline constexpr std::int32_t kSkinModelUnit = 0x10000;
 
-// A flat ring in the ground plane, facing up: segments outer and inner
-// vertices (alternating, the outer first), two triangles a segment.
+// Each model's type code: drawn as an area of that type, the model takes
+// the colour the skin's area style gives the type, so the skin styles these
+// codes for the models (no map area uses them).
+inline constexpr std::uint16_t kHaloRingType = 1;
+inline constexpr std::uint16_t kArrowType = 2;
+inline constexpr std::uint16_t kDomeType = 3;
+
+// A flat ring in the ground plane, facing up, without normals: segments
+// outer and inner vertices (alternating, the outer first), two triangles a
+// segment.
 inline constexpr std::uint32_t kHaloRingSegments = 32;
 inline constexpr std::int32_t kHaloRingInnerRadius = kSkinModelUnit * 3 / 4;
 Version0Node haloRingModel();
 
-// A flat arrow in the ground plane, facing up, its tip at (0, 1): a head of
-// one triangle over a shaft of two.
+// A flat arrow in the ground plane, facing up, without normals, its tip at
+// (0, 1): a head of one triangle over a shaft of two.
 Version0Node arrowModel();
 
 // The upper half of the unit sphere, seen from inside: rings of

@@ -35,21 +35,23 @@ double skinPolygonArea(std::uint32_t n, double r) {
 // One step of 16.16 rounding, in units.
 constexpr double kSkinRounding = 2.0 / kSkinModelUnit;
 
-TEST(SkinModelWriterTest, EveryModelIsOneSoundMeshWoundTheWayItsNormalsFace) {
+TEST(SkinModelWriterTest, EveryModelIsOneSoundMeshWoundTheWayItFaces) {
     const struct {
         const char* name;
+        // 0x8: with normals, lit; flat models face up without them.
+        std::uint16_t flags;
         std::size_t vertices;
         std::size_t triangles;
         // Of the triangles projected onto the ground, counter-clockwise
         // seen from above counting positive: the shape covered once.
         double groundArea;
     } cases[] = {
-        {"aura.y3o", 2 * kHaloRingSegments, 2 * kHaloRingSegments,
+        {"aura.y3o", 0, 2 * kHaloRingSegments, 2 * kHaloRingSegments,
          skinPolygonArea(kHaloRingSegments, 1) - skinPolygonArea(kHaloRingSegments, 0.75)},
         // A head 1.2 wide and 1 long over a shaft 0.5 wide and 0.9 long.
-        {"cursor.y3o", 7, 3, 0.6 + 0.45},
+        {"cursor.y3o", 0, 7, 3, 0.6 + 0.45},
         // Faces looking inwards, so down onto the ground.
-        {"sky.y3o", kDomeRings * kDomeSegments + 1, (2 * kDomeRings - 1) * kDomeSegments,
+        {"sky.y3o", 0x8, kDomeRings * kDomeSegments + 1, (2 * kDomeRings - 1) * kDomeSegments,
          -skinPolygonArea(kDomeSegments, 1)},
     };
     ASSERT_EQ(std::size(kSkinModelFiles), std::size(cases));
@@ -63,15 +65,16 @@ TEST(SkinModelWriterTest, EveryModelIsOneSoundMeshWoundTheWayItsNormalsFace) {
         EXPECT_FALSE(node.styleIndex);
         const Version0Mesh& mesh = node.mesh;
         types.insert(mesh.type);
-        // Indexed, with normals, without texture coordinates.
-        EXPECT_EQ(mesh.flags, 0x8);
+        // Indexed, without texture coordinates.
+        EXPECT_EQ(mesh.flags, c.flags);
+        const bool lit = (c.flags & 0x8) != 0;
         ASSERT_EQ(mesh.vertices.size(), c.vertices);
-        ASSERT_EQ(mesh.normals.size(), c.vertices);
+        ASSERT_EQ(mesh.normals.size(), lit ? c.vertices : 0);
         ASSERT_EQ(mesh.indices.size(), 3 * c.triangles);
 
         for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
             EXPECT_LE(skinLength(skinVec(mesh.vertices[i])), 1 + kSkinRounding) << i;
-            EXPECT_NEAR(skinLength(skinVec(mesh.normals[i])), 1, kSkinRounding) << i;
+            if (lit) EXPECT_NEAR(skinLength(skinVec(mesh.normals[i])), 1, kSkinRounding) << i;
         }
         std::set<std::uint16_t> used;
         double groundArea = 0;
@@ -85,8 +88,9 @@ TEST(SkinModelWriterTest, EveryModelIsOneSoundMeshWoundTheWayItsNormalsFace) {
             const SkinVec face = skinCross(skinSub(skinVec(mesh.vertices[corner[1]]), a),
                                            skinSub(skinVec(mesh.vertices[corner[2]]), a));
             EXPECT_GT(skinLength(face), 1e-4) << "triangle " << t << " has no area";
+            // A flat model faces up.
             for (int k = 0; k < 3; ++k)
-                EXPECT_GT(skinDot(face, skinVec(mesh.normals[corner[k]])), 0)
+                EXPECT_GT(skinDot(face, lit ? skinVec(mesh.normals[corner[k]]) : SkinVec{0, 0, 1}), 0)
                     << "triangle " << t << " turns its back on corner " << k;
             groundArea += face[2] / 2;
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "skin/testing/SkinTextWriter.h"
+#include "tools/mapwriter/SkinModelWriter.h"
 
 namespace skin::maker {
 
@@ -85,6 +86,12 @@ const std::vector<AreaStyle>& areaStyles() {
          {{7, kPlain, {0xD9D0C9, 0x3A3A42}, {0xB8AA9C, 0x55555E}, {0xC4B6A6, 0x2C2C34}},
           {10, kPlain, {0xD9D0C9, 0x3A3A42}, kNoTone, kNoTone},
           hiddenArea()}},
+        // The skin's own 3D objects, drawn in their types' fill colours: a
+        // light blue halo, a bright arrow for the position and a sky blue
+        // dome (no map area has these types).
+        {{map::writer::kHaloRingType}, {{kEveryLevel, kPlain, {0x9CCCF4, 0x4A78A8}, kNoTone, kNoTone}}},
+        {{map::writer::kArrowType}, {{kEveryLevel, kPlain, {0xFF5A1E, 0xFF7A3C}, kNoTone, kNoTone}}},
+        {{map::writer::kDomeType}, {{kEveryLevel, kPlain, {0x7EB6EC, 0x1E2C4C}, kNoTone, kNoTone}}},
     };
     return styles;
 }

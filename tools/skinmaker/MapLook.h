@@ -1,7 +1,8 @@
 // The map look of the default skin: styles with zoom bands for the land,
-// water, parks, buildings, roads by class, rail, waterways, route lines and
-// points of interest, in a day and a night palette, written from a table of
-// styles into the map sections of the skin files.
+// water, parks, buildings, roads by class, rail, waterways, route lines,
+// points of interest and the skin's own 3D objects, in a day and a night
+// palette, written from a table of styles into the map sections of the skin
+// files.
 #pragma once
 
 #include <cstdint>

@@ -86,10 +86,12 @@ TEST(TinsSkinObjectsTest, EachOfTheDefaultSkinsObjectsDrawsAsOneMesh) {
         const char16_t* name;
         std::size_t vertices;
         std::size_t triangles;
+        // The flat models carry no normals.
+        bool normals;
     } cases[] = {
-        {u"aura.y3o", 64, 64},
-        {u"cursor.y3o", 7, 3},
-        {u"sky.y3o", 65, 112},
+        {u"aura.y3o", 64, 64, false},
+        {u"cursor.y3o", 7, 3, false},
+        {u"sky.y3o", 65, 112, true},
     };
     ASSERT_EQ(std::size(writer::kSkinModelFiles), std::size(cases));
     for (std::size_t m = 0; m < std::size(cases); ++m) {
@@ -111,7 +113,7 @@ TEST(TinsSkinObjectsTest, EachOfTheDefaultSkinsObjectsDrawsAsOneMesh) {
         const testing::RecordingMeshStore::Mesh& got = meshes.finished[0];
         EXPECT_EQ(got.vertices.size(), c.vertices);
         EXPECT_EQ(got.indexCount, 3 * c.triangles);
-        EXPECT_EQ(got.normals.size(), 3 * c.vertices);
+        EXPECT_EQ(got.normals.size(), c.normals ? 3 * c.vertices : 0);
         EXPECT_TRUE(got.texCoords.empty());
 
         const writer::Version0Mesh written = writer::kSkinModelFiles[m].model().mesh;
@@ -122,6 +124,7 @@ TEST(TinsSkinObjectsTest, EachOfTheDefaultSkinsObjectsDrawsAsOneMesh) {
         for (std::size_t i = 0; i < got.vertices.size(); ++i) {
             const auto& v = written.vertices[i];
             EXPECT_EQ(got.vertices[i], (os::Point3{v[0], v[1], v[2]})) << i;
+            if (!c.normals) continue;
             // Unit normals come packed to a byte of 127 steps.
             const std::int8_t* normal = &got.normals[3 * i];
             const double length =
