@@ -38,6 +38,7 @@
 #include "base/geometry/MapUnits.h"
 #include "base/memory/GeometryBufferPool.h"
 #include "base/memory/RefObject.h"
+#include "bench/MesaBenchMain.h"
 #include "bench/RatioReporter.h"
 #include "graphics/display/gl/GLLibrarySymbols.h"
 #include "graphics/display/gl/GLSceneContext.h"
@@ -577,26 +578,8 @@ void comparePictures(std::size_t i) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Mesa's software renderer, headless, as the tests use it.
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-    setenv("EGL_PLATFORM", "surfaceless", 1);
-    // Defaults for what the command line leaves out.
-    char warmUp[] = "--benchmark_min_warmup_time=2";
-    char repetitions[] = "--benchmark_repetitions=7";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> arguments(argv, argv + argc);
-    for (char* option : {warmUp, repetitions, interleave}) {
-        const std::size_t nameLength = std::strchr(option, '=') - option;
-        bool given = false;
-        for (int i = 1; i < argc; ++i) given = given || std::strncmp(argv[i], option, nameLength) == 0;
-        if (!given) arguments.insert(arguments.begin() + 1, option);
-    }
-    argc = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    argv = arguments.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::vector<char*> arguments;
+    if (!initialiseMesaBench(argc, argv, arguments)) return 1;
     for (std::size_t i = 0; i < std::size(kViews); ++i) {
         const std::string view = kViews[i].name;
         benchmark::RegisterBenchmark(("OsBuildingBatches/" + view).c_str(), OsBuildingBatches, i)
