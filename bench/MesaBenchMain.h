@@ -1,5 +1,6 @@
 // The start of a bench that draws through Mesa: its software renderer,
-// headless, as the tests use it, and the run defaults that steady its
+// headless, as the tests use it, a scene bound to a pbuffer, and the run
+// defaults that steady its
 // figures (a warm-up, repetitions interleaved at random) unless the command
 // line gives its own.
 //
@@ -11,7 +12,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include "graphics/display/gl/GLLibrarySymbols.h"
+#include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/raster/core/Painter.h"
 
 namespace {
 
@@ -37,6 +43,24 @@ inline bool initialiseMesaBench(int& argc, char**& argv, std::vector<char*>& arg
     argv = arguments.data();
     benchmark::Initialize(&argc, argv);
     return !benchmark::ReportUnrecognizedArguments(argc, argv);
+}
+
+// A GL scene context over the loaded library, bound to a pbuffer of the
+// size beside the painter; null when that cannot be had, with what was
+// missing in problem.
+inline std::unique_ptr<graphics::GLSceneContext> openMesaScene(graphics::GLLibrarySymbols& symbols,
+                                                               graphics::Painter* page, int width, int height,
+                                                               const char*& problem) {
+    if (!symbols.loaded()) {
+        problem = "Mesa's EGL or GLES 1.1 is missing (scripts/setup.sh installs them)";
+        return nullptr;
+    }
+    auto context = std::make_unique<graphics::GLSceneContext>(symbols);
+    if (!context->bind(page, width, height)) {
+        problem = "no EGL pbuffer context";
+        return nullptr;
+    }
+    return context;
 }
 
 }  // namespace

@@ -132,15 +132,8 @@ struct Scene {
     const char* problem = nullptr;
 
     Scene() {
-        if (!symbols.loaded()) {
-            problem = "Mesa's EGL or GLES 1.1 is missing (scripts/setup.sh installs them)";
-            return;
-        }
-        context = std::make_unique<graphics::GLSceneContext>(symbols);
-        if (!context->bind(&frame, kFrame, kFrame)) {
-            problem = "no EGL pbuffer context";
-            return;
-        }
+        context = openMesaScene(symbols, &frame, kFrame, kFrame, problem);
+        if (!context) return;
         keepGLModulesLoaded();
         graphics::GLState& state = *context->glState();
         store = state.textureStore();

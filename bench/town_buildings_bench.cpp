@@ -274,15 +274,8 @@ struct Scene {
     const char* problem = nullptr;
 
     Scene() {
-        if (!symbols.loaded()) {
-            problem = "Mesa's EGL or GLES 1.1 is missing (scripts/setup.sh installs them)";
-            return;
-        }
-        context = std::make_unique<graphics::GLSceneContext>(symbols);
-        if (!context->bind(&surface, W, H)) {
-            problem = "no EGL pbuffer context";
-            return;
-        }
+        context = openMesaScene(symbols, &surface, W, H, problem);
+        if (!context) return;
         context->setWindow(&window);
         glState = context->glState();
         skinData.colour(kModelsColour, kBuildings)

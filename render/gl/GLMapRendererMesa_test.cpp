@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/streams/MemoryStreams.h"
@@ -39,6 +40,52 @@ constexpr graphics::Color kMesaBox = graphics::color::make(0xC0, 0x60, 0x30);
 constexpr graphics::Color kMesaFog = graphics::color::make(0x80, 0x90, 0xB0);
 constexpr std::uint32_t kMesaChannelTolerance = 2;
 constexpr std::uint32_t kMesaMismatchBudget = 24;
+
+// A pbuffer scene of the test pictures' size over the system's Mesa, and
+// the renderer that draws one frame's 3D into it: begin opens the frame
+// in the view and sets the scene state up, finish checks GL reported no
+// error and lays the scene over the target.
+class MesaPicture {
+public:
+    MesaPicture() {
+        if (!symbols_.loaded()) return;
+        scene_ = std::make_unique<graphics::GLSceneContext>(symbols_);
+        if (!scene_->bind(&surface_, kMesaWidth, kMesaHeight)) {
+            scene_.reset();
+            return;
+        }
+        platform::testing::keepGLDriverLoaded();
+    }
+
+    bool ready() const { return scene_ != nullptr; }
+    graphics::GLState& state() { return *scene_->glState(); }
+    GLES1MapRenderer& renderer() { return *renderer_; }
+
+    void begin(testing::SkinnedFrame& frame, const MapViewport& view, graphics::Color clear,
+               std::uint32_t sceneFlags) {
+        frame_ = &frame;
+        frame.open(nullptr, view);
+        renderer_ = std::make_unique<GLES1MapRenderer>(state());
+        scene_->host()->beginDrawing();
+        renderer_->clear(clear, true);
+        renderer_->setupSceneState(frame.ctx, sceneFlags);
+    }
+
+    void finish(graphics::Painter& target) {
+        renderer_->resetSceneState();
+        EXPECT_EQ(state().functions().glGetError(), graphics::gl::kNoError);
+        scene_->host()->compose(target);
+        scene_->host()->endDrawing();
+        frame_->close();
+    }
+
+private:
+    graphics::GLLibrarySymbols symbols_;
+    graphics::Painter surface_{graphics::Argb32, kMesaWidth, kMesaHeight};
+    std::unique_ptr<graphics::GLSceneContext> scene_;
+    std::unique_ptr<GLES1MapRenderer> renderer_;
+    testing::SkinnedFrame* frame_ = nullptr;
+};
 
 testing::SkinDataBuilder mesaBoxSkin() {
     testing::SkinDataBuilder data;
@@ -94,21 +141,12 @@ protected:
     // Draws the box in a tilted view into a painter; false when GL is not
     // there.
     bool drawBox(std::uint32_t sceneFlags, graphics::Painter& target) {
-        graphics::GLLibrarySymbols symbols;
-        if (!symbols.loaded()) return false;
-        graphics::Painter surface{graphics::Argb32, kMesaWidth, kMesaHeight};
-        graphics::GLSceneContext scene(symbols);
-        if (!scene.bind(&surface, kMesaWidth, kMesaHeight)) return false;
-        platform::testing::keepGLDriverLoaded();
-        graphics::GLState& state = *scene.glState();
+        MesaPicture picture;
+        if (!picture.ready()) return false;
         MapViewport view = testing::SkinnedFrame::halfView();
         view.setTilt(testing::SkinnedFrame::kSize, 25);
         view.setRotation(30);
-        frame_.open(nullptr, view);
-        GLES1MapRenderer renderer(state);
-        scene.host()->beginDrawing();
-        renderer.clear(kMesaSky, true);
-        renderer.setupSceneState(frame_.ctx, sceneFlags);
+        picture.begin(frame_, view, kMesaSky, sceneFlags);
         const os::Point c = view.center;
         const MesaBox box(frame_.ctx.perspective().eye, c.x, c.y + 900, 800, 1400);
         BatchArrays arrays;
@@ -118,7 +156,7 @@ protected:
         arrays.indices = box.indices.data();
         arrays.indexCount = static_cast<std::int32_t>(box.indices.size());
         // Kind 3 takes fog; the style is lit and drawn from both sides.
-        GLPassState& pass = *renderer.batchKind(3);
+        GLPassState& pass = *picture.renderer().batchKind(3);
         MapDrawingStyle lit;
         lit.flags = MapDrawingStyle::kLit;
         pass.beginPass(frame_.ctx, false);
@@ -126,12 +164,8 @@ protected:
         const std::int32_t triangles = pass.draw(arrays);
         pass.endStyle(frame_.ctx, lit);
         pass.endPass(frame_.ctx, false);
-        renderer.resetSceneState();
         EXPECT_EQ(triangles, 10);
-        EXPECT_EQ(state.functions().glGetError(), graphics::gl::kNoError);
-        scene.host()->compose(target);
-        scene.host()->endDrawing();
-        frame_.close();
+        picture.finish(target);
         return true;
     }
 
@@ -139,22 +173,15 @@ protected:
     // with the stencil or (stencil taken away) the far-depth fallback;
     // false when GL is not there.  stencilThere: the surface had one.
     bool drawShadows(bool useStencil, graphics::Painter& target, bool& stencilThere) {
-        graphics::GLLibrarySymbols symbols;
-        if (!symbols.loaded()) return false;
-        graphics::Painter surface{graphics::Argb32, kMesaWidth, kMesaHeight};
-        graphics::GLSceneContext scene(symbols);
-        if (!scene.bind(&surface, kMesaWidth, kMesaHeight)) return false;
-        platform::testing::keepGLDriverLoaded();
-        graphics::GLState& state = *scene.glState();
+        MesaPicture picture;
+        if (!picture.ready()) return false;
+        graphics::GLState& state = picture.state();
         stencilThere = (state.flags() & graphics::GLState::kHasStencil) != 0;
         if (!useStencil) state.setFlags(state.flags() & ~graphics::GLState::kHasStencil);
         MapViewport view = testing::SkinnedFrame::halfView();
         view.setTilt(testing::SkinnedFrame::kSize, 25);
-        frame_.open(nullptr, view);
-        GLES1MapRenderer renderer(state);
-        scene.host()->beginDrawing();
-        renderer.clear(graphics::color::make(0xFF, 0xFF, 0xFF), true);
-        renderer.setupSceneState(frame_.ctx, GLMapRenderer::kNoFog);
+        picture.begin(frame_, view, graphics::color::make(0xFF, 0xFF, 0xFF), GLMapRenderer::kNoFog);
+        GLES1MapRenderer& renderer = picture.renderer();
         // Quads straight in clip space.
         renderer.matrixMode(0);
         renderer.loadMatrix(nullptr);
@@ -183,11 +210,7 @@ protected:
         }
         pass.endPass(frame_.ctx, false);
         buildings.endPass(frame_.ctx, false);
-        renderer.resetSceneState();
-        EXPECT_EQ(state.functions().glGetError(), graphics::gl::kNoError);
-        scene.host()->compose(target);
-        scene.host()->endDrawing();
-        frame_.close();
+        picture.finish(target);
         return true;
     }
 
@@ -316,20 +339,13 @@ void mesaFill(Batch3D& batch, const Batch3DStyleKey& key, const MesaBox& mesh) {
 bool mesaRouteAndHouse(bool seeThrough, graphics::Painter& target) {
     testing::SkinDataBuilder data = mesaRouteSkin();
     testing::SkinnedFrame frame(data);
-    graphics::GLLibrarySymbols symbols;
-    if (!symbols.loaded()) return false;
-    graphics::Painter surface{graphics::Argb32, kMesaWidth, kMesaHeight};
-    graphics::GLSceneContext scene(symbols);
-    if (!scene.bind(&surface, kMesaWidth, kMesaHeight)) return false;
-    platform::testing::keepGLDriverLoaded();
-    graphics::GLState& state = *scene.glState();
+    MesaPicture picture;
+    if (!picture.ready()) return false;
+    graphics::GLState& state = picture.state();
     MapViewport view = testing::SkinnedFrame::halfView();
     view.setTilt(testing::SkinnedFrame::kSize, 25);
-    frame.open(nullptr, view);
-    GLES1MapRenderer renderer(state);
-    scene.host()->beginDrawing();
-    renderer.clear(kMesaSky, true);
-    renderer.setupSceneState(frame.ctx, GLMapRenderer::kNoFog);
+    picture.begin(frame, view, kMesaSky, GLMapRenderer::kNoFog);
+    GLES1MapRenderer& renderer = picture.renderer();
 
     const os::Point3 eye = frame.ctx.perspective().eye;
     const os::Point c = view.center;
@@ -366,11 +382,7 @@ bool mesaRouteAndHouse(bool seeThrough, graphics::Painter& target) {
     renderer.drawSets(&routeItem, 1, frame.ctx);
     renderer.drawSets(&houseItem, 1, frame.ctx);
     if (seeThrough) renderer.drawSeeThrough(&routeItem, 1, frame.ctx);
-    renderer.resetSceneState();
-    EXPECT_EQ(state.functions().glGetError(), graphics::gl::kNoError);
-    scene.host()->compose(target);
-    scene.host()->endDrawing();
-    frame.close();
+    picture.finish(target);
     return true;
 }
 
@@ -625,13 +637,9 @@ private:
 bool mesaTexturedModel(graphics::Painter& target) {
     testing::SkinDataBuilder data = mesaBoxSkin();
     testing::SkinnedFrame frame(data);
-    graphics::GLLibrarySymbols symbols;
-    if (!symbols.loaded()) return false;
-    graphics::Painter surface{graphics::Argb32, kMesaWidth, kMesaHeight};
-    graphics::GLSceneContext scene(symbols);
-    if (!scene.bind(&surface, kMesaWidth, kMesaHeight)) return false;
-    platform::testing::keepGLDriverLoaded();
-    graphics::GLState& state = *scene.glState();
+    MesaPicture picture;
+    if (!picture.ready()) return false;
+    graphics::GLState& state = picture.state();
     graphics::TextureCache* cache = state.textureRegistry();
     if (cache == nullptr) return false;
     MesaCheckerSource source;
@@ -640,11 +648,8 @@ bool mesaTexturedModel(graphics::Painter& target) {
     // From above a model is drawn once, in its own pass.
     MapViewport view = testing::SkinnedFrame::halfView();
     view.setRotation(30);
-    frame.open(nullptr, view);
-    GLES1MapRenderer renderer(state);
-    scene.host()->beginDrawing();
-    renderer.clear(kMesaSky, true);
-    renderer.setupSceneState(frame.ctx, GLMapRenderer::kNoFog);
+    picture.begin(frame, view, kMesaSky, GLMapRenderer::kNoFog);
+    GLES1MapRenderer& renderer = picture.renderer();
     const os::Point3 eye = frame.ctx.perspective().eye;
     const os::Point c = frame.ctx.view().center;
     const MesaBox box(eye, c.x, c.y + 1000, 600, 900);
@@ -657,12 +662,8 @@ bool mesaTexturedModel(graphics::Painter& target) {
     mesaFill(models, key, box);
     const Batch3DDrawItem item{&models, &eye, 1};
     renderer.drawSets(&item, 1, frame.ctx);
-    renderer.resetSceneState();
+    picture.finish(target);
     EXPECT_TRUE(models.buffer(0)->textured());
-    EXPECT_EQ(state.functions().glGetError(), graphics::gl::kNoError);
-    scene.host()->compose(target);
-    scene.host()->endDrawing();
-    frame.close();
     return true;
 }
 
