@@ -31,6 +31,18 @@ public:
     std::uint32_t entries = 0;
 };
 
+// Draws two frames, then counts what a third allocates; the renderer
+// counts only the third frame's entries.
+template <typename Frame>
+std::uint64_t allocationsOfThirdFrame(const Frame& frame, CountingBatchRenderer& renderer) {
+    frame();
+    frame();
+    renderer.entries = 0;
+    os::testing::CountingScope scope;
+    frame();
+    return scope.count();
+}
+
 TEST(MapDrawStateAllocations, AThirdFrameOfTheSameObjectsAllocatesNothing) {
     os::testing::CountingHeapScope heap;
     graphics::RecordingGL gl;
@@ -61,16 +73,7 @@ TEST(MapDrawStateAllocations, AThirdFrameOfTheSameObjectsAllocatesNothing) {
         state.drawBatches(0);
         f.close();
     };
-    frame();
-    frame();
-    std::uint64_t counted = 0;
-    renderer.entries = 0;
-    {
-        os::testing::CountingScope scope;
-        frame();
-        counted = scope.count();
-    }
-    EXPECT_EQ(counted, 0u);
+    EXPECT_EQ(allocationsOfThirdFrame(frame, renderer), 0u);
     // The three instances were drawn, none made anew.
     EXPECT_EQ(renderer.entries, 3u);
     EXPECT_EQ(state.currentSet()->instanceCount(), 3u);
@@ -106,16 +109,7 @@ TEST(MapDrawStateAllocations, ASetsOwnBatchesTakeBackTheMeshesTheyGaveBack) {
         state.drawBatches(0);
         f.close();
     };
-    frame();
-    frame();
-    std::uint64_t counted = 0;
-    renderer.entries = 0;
-    {
-        os::testing::CountingScope scope;
-        frame();
-        counted = scope.count();
-    }
-    EXPECT_EQ(counted, 0u);
+    EXPECT_EQ(allocationsOfThirdFrame(frame, renderer), 0u);
     EXPECT_EQ(renderer.entries, 2u) << "one entry per kind";
     EXPECT_EQ(state.currentSet()->instanceCount(), 0u);
 }
