@@ -20,12 +20,10 @@ namespace gl = graphics::gl;
 using graphics::GLenum;
 using graphics::GLfixed;
 
-constexpr GLenum kRendererTexture = 0x1702;
 constexpr GLenum kRendererCw = 0x0900;
 constexpr GLenum kRendererCcw = 0x0901;
 constexpr GLenum kRendererLightModelAmbient = 0x0B53;
 constexpr GLenum kRendererDiffuse = 0x1201;
-constexpr GLenum kRendererModulate = 0x2100;
 constexpr GLenum kRendererFogMode = 0x0B65;
 constexpr GLenum kRendererFogColor = 0x0B66;
 constexpr GLenum kRendererFogStart = 0x0B63;
@@ -137,7 +135,7 @@ void GLES1MapRenderer::setupSceneState(const MapRenderContext& ctx, std::uint32_
     gl_.glLightxv(gl::kLight0, kRendererDiffuse, diffuse);
     gl_.glEnable(gl::kColorMaterial);
     gl_.glEnable(gl::kDepthTest);
-    gl_.glTexEnvx(gl::kTextureEnv, gl::kTextureEnvMode, kRendererModulate);
+    gl_.glTexEnvx(gl::kTextureEnv, gl::kTextureEnvMode, gl::kModulate);
     if (!fogEnabled_) return;
     gl_.glFogx(kRendererFogMode, kRendererLinear);
     const GLfixed fog[4] = {rendererFogComponent(fogColour_), rendererFogComponent(fogColour_ >> 8),
@@ -156,7 +154,7 @@ void GLES1MapRenderer::resetSceneState() {
 }
 
 void GLES1MapRenderer::matrixMode(std::int32_t kind) {
-    gl_.glMatrixMode(kind == 0 ? gl::kProjection : kind == 2 ? kRendererTexture : gl::kModelview);
+    gl_.glMatrixMode(kind == 0 ? gl::kProjection : kind == 2 ? gl::kTexture : gl::kModelview);
 }
 
 void GLES1MapRenderer::loadMatrix(const std::int32_t* matrix) {

@@ -24,10 +24,8 @@ constexpr GLenum kPassSrcColor = 0x0300;
 constexpr GLenum kPassFog = 0x0B60;
 constexpr GLenum kPassStencilTest = 0x0B90;
 constexpr GLenum kPassAlphaTest = 0x0BC0;
-constexpr GLenum kPassTexture = 0x1702;
 constexpr GLenum kPassSmooth = 0x1D01;
 constexpr GLenum kPassKeep = 0x1E00;
-constexpr GLenum kPassModulate = 0x2100;
 constexpr GLenum kPassWrapS = 0x2802;
 constexpr GLenum kPassWrapT = 0x2803;
 constexpr GLenum kPassRepeat = 0x2901;
@@ -193,10 +191,10 @@ void GLPassState::setTextureCombiner(bool modulated) const {
     texParameter(kPassWrapT, kPassClampToEdge);
     texEnv(gl::kTextureEnvMode, kPassCombine);
     texEnv(kPassCombineRgb, gl::kReplace);
-    texEnv(kPassCombineAlpha, modulated ? kPassModulate : gl::kReplace);
+    texEnv(kPassCombineAlpha, modulated ? gl::kModulate : gl::kReplace);
     texEnv(kPassSrc0Rgb, kPassPrimaryColor);
     texEnv(kPassSrc0Alpha, kPassPrimaryColor);
-    texEnv(kPassSrc1Alpha, kPassTexture);
+    texEnv(kPassSrc1Alpha, gl::kTexture);
 }
 
 void GLPassState::beginStyle(const MapRenderContext& ctx, const MapDrawingStyle& style, bool textured,
@@ -250,8 +248,8 @@ void GLPassState::beginStyle(const MapRenderContext& ctx, const MapDrawingStyle&
     texEnv(kPassCombineRgb, gl::kReplace);
     texEnv(kPassSrc0Rgb, kPassPrimaryColor);
     texEnv(kPassOperand0Rgb, kPassSrcColor);
-    texEnv(kPassCombineAlpha, kPassModulate);
-    texEnv(kPassSrc0Alpha, kPassTexture);
+    texEnv(kPassCombineAlpha, gl::kModulate);
+    texEnv(kPassSrc0Alpha, gl::kTexture);
     texEnv(kPassOperand0Alpha, gl::kSrcAlpha);
     texEnv(kPassSrc1Alpha, kPassPrimaryColor);
     texEnv(kPassOperand1Alpha, gl::kSrcAlpha);
@@ -275,12 +273,12 @@ void GLPassState::endStyle(const MapRenderContext&, const MapDrawingStyle& style
     if (textured_) {
         texParameter(kPassWrapS, kPassRepeat);
         texParameter(kPassWrapT, kPassRepeat);
-        texEnv(gl::kTextureEnvMode, kPassModulate);
-        texEnv(kPassCombineRgb, kPassModulate);
+        texEnv(gl::kTextureEnvMode, gl::kModulate);
+        texEnv(kPassCombineRgb, gl::kModulate);
         texEnv(kPassCombineAlpha, gl::kReplace);
         texEnv(kPassSrc0Rgb, kPassPrimaryColor);
     } else if (kind_ == 11 || kind_ == 12) {
-        texEnv(gl::kTextureEnvMode, kPassModulate);
+        texEnv(gl::kTextureEnvMode, gl::kModulate);
         if (kind_ == 11) return;
         if (hasStencil()) {
             gl_.glDisable(kPassStencilTest);

@@ -36,7 +36,6 @@ constexpr std::uint16_t kDrawStateKeyIndex100 = 100 * 4 + 1;
 // The order the batch kinds are drawn in.
 constexpr std::uint32_t kDrawStateKindOrder[Batch3D::kKindCount] = {0, 1, 7, 6, 2, 8, 3, 9, 10, 4, 5, 11, 12};
 
-constexpr graphics::GLenum kDrawStateGlTexture = 0x1702;
 constexpr graphics::GLenum kDrawStateRescaleNormal = 0x803A;
 constexpr graphics::GLfixed kDrawStateOne = 0x10000;
 
@@ -515,7 +514,7 @@ void MapDrawStateGL::beginTransform(std::int32_t kind) {
         g.glMatrixMode(graphics::gl::kProjection);
         g.glPushMatrix();
         g.glLoadMatrixx(projection);
-        g.glMatrixMode(kDrawStateGlTexture);
+        g.glMatrixMode(graphics::gl::kTexture);
         g.glPushMatrix();
         g.glLoadIdentity();
         g.glTranslatex((target.x >> 3) & 0xFFFFF, (-(target.y >> 3)) & 0xFFFFF, 0);
@@ -547,7 +546,7 @@ void MapDrawStateGL::endTransform(std::int32_t kind) {
     g.glPopMatrix();
     if (kind == 2) {
         g.glDepthMask(1);
-        g.glMatrixMode(kDrawStateGlTexture);
+        g.glMatrixMode(graphics::gl::kTexture);
         g.glPopMatrix();
         g.glMatrixMode(graphics::gl::kProjection);
         g.glPopMatrix();
