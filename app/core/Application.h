@@ -159,6 +159,8 @@ public:
     // The options of this run; null until parseCommandLine.
     StartupOptions* startupOptions() const { return startupOptions_.get(); }
     GpsController* gpsController() const { return gpsController_.get(); }
+    // The route manager; null while none is built.
+    RouteManager* routeManager() const { return routeManager_.get(); }
     Service* batteryMonitor() const { return batteryMonitor_.get(); }
     // The seams of the fix history and the last position store; null while
     // the member is missing or offers none.

@@ -205,7 +205,6 @@ public:
     app::Service* lastPositionStore() const { return lastPositionStore_.get(); }
     app::Service* fixHistory() const { return fixHistory_.get(); }
     app::Service* positionTracker() const { return positionTracker_.get(); }
-    app::RouteManager* routeManager() const { return routeManager_.get(); }
     app::Service* voicePacks() const { return voicePacks_.get(); }
     app::Service* voicePackSetup() const { return voicePackSetup_.get(); }
     // The connection inside the holder (Monitors.cpp).

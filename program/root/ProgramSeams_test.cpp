@@ -43,7 +43,7 @@
 #include "platform/testing/SdlInjection.h"
 #include "program/dialogs/QuitQuestion.h"
 #include "program/root/Navigator.h"
-#include "program/root/PlaceholderMapWindow.h"
+#include "screens/mapscreen/MapWindow.h"
 #include "program/root/ProgramSetup.h"
 #include "render/draw/GLMapRenderer.h"
 #include "render/draw/Skin.h"
@@ -139,7 +139,7 @@ void waitForMainWindow() {
     waitOnApplication(
         [] {
             Navigator* navigator = Navigator::instance();
-            return dynamic_cast<PlaceholderMapWindow*>(navigator->topWindow()) != nullptr &&
+            return dynamic_cast<screens::MapWindow*>(navigator->topWindow()) != nullptr &&
                    !navigator->isSplashActive() && navigator->host().mainWindow() != nullptr;
         },
         "the main window");

@@ -20,7 +20,7 @@
 #include "program/glue/UnitPreferences.h"
 #include "program/glue/UriLinks.h"
 #include "program/root/Navigator.h"
-#include "program/root/PlaceholderMapWindow.h"
+#include "program/root/NavigatorMapHost.h"
 #include "program/root/ProgramSeams.h"
 #include "render/draw/SkinHolder.h"
 #include "settings/Settings.h"
@@ -172,7 +172,7 @@ std::int32_t ProgramSubsystems::ask(Dialog dialog) {
 }
 
 std::unique_ptr<app::Window> ProgramSubsystems::mapWindow(Navigator& navigator) {
-    return std::make_unique<PlaceholderMapWindow>(navigator);
+    return makeMapWindow(navigator);
 }
 
 }  // namespace program

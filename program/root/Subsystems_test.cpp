@@ -19,7 +19,7 @@
 #include "program/glue/InternetPolicy.h"
 #include "program/glue/MapPositionSettings.h"
 #include "program/root/Navigator.h"
-#include "program/root/PlaceholderMapWindow.h"
+#include "screens/mapscreen/MapWindow.h"
 #include "program/root/ProgramSubsystems.h"
 #include "program/testing/RecordingSubsystems.h"
 
@@ -138,7 +138,7 @@ TEST_F(SubsystemsTest, TheProgramsSubsystemsBuildWhatTheProgramHolds) {
     EXPECT_EQ(subsystems.ask(Dialog::GpsSource), 1);
     EXPECT_EQ(subsystems.ask(Dialog::AtlasBuilding), 0);
     std::unique_ptr<app::Window> window = subsystems.mapWindow(navigator_);
-    EXPECT_NE(dynamic_cast<PlaceholderMapWindow*>(window.get()), nullptr);
+    EXPECT_NE(dynamic_cast<screens::MapWindow*>(window.get()), nullptr);
 }
 
 // Each member comes with the seams its class offers, pointing at the object

@@ -440,7 +440,7 @@ bool MapFrame::runFrame(MapRenderContext& ctx, const FrameRequest& request) {
     RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount) = 0;
     RenderCounters::at(RenderCounters::k3DBuildingsOutlineTime) = 0;
     ctx.beginDraw();
-    ctx.fillSurface(host.backgroundColour(ctx));
+    if (request.fillBackground) ctx.fillSurface(host.backgroundColour(ctx));
     ctx.beginLabelFrame();
 
     ctx.setDrawingMapSet(true);

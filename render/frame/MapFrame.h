@@ -60,6 +60,9 @@ struct FrameRequest {
     os::Rect dualB{0, 0, 0, 0};
     JamOverlay* jams = nullptr;
     const FrameRouteList* routes = nullptr;
+    // A frame of the exposed strips of a pan keeps what the painter holds
+    // (the window copies the rest of the previous image over it).
+    bool fillBackground = true;
 };
 
 class MapFrame {

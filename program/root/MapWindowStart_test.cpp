@@ -1,9 +1,9 @@
-// The stand-in for the map window with the default skin: the second
-// start-up stage on its first show only, Back and Escape as the way out
-// through the exit sequence, the window manager's close left to the
-// navigator, and an empty map place under the product's name (saved as
-// placeholder_map_look.png in the look folder).
-#include "program/root/PlaceholderMapWindow.h"
+// The program's map window with the default skin: the second start-up stage
+// on its first show only, Back and Escape as the way out through the exit
+// sequence, the window manager's close left to the navigator, and without
+// a map the map's background over the whole screen (saved as
+// map_window_without_maps.png in the look folder).
+#include "program/root/NavigatorMapHost.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +30,16 @@ namespace {
 constexpr std::int32_t kWidth = 800;
 constexpr std::int32_t kHeight = 480;
 
-class PlaceholderMap : public render::testing::DefaultSkinLook {
+class MapWindowStart : public render::testing::DefaultSkinLook {
 protected:
-    PlaceholderMap() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
+    MapWindowStart() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
 
     void SetUp() override {
         DefaultSkinLook::SetUp();
         navigator_ = std::make_unique<Navigator>(subsystems_);
         navigator_->host().start();
-        window_ = &static_cast<PlaceholderMapWindow&>(
-            CommandTestPeer::holdMapWindow(*navigator_, std::make_unique<PlaceholderMapWindow>(*navigator_)));
+        window_ = &static_cast<screens::MapWindow&>(
+            CommandTestPeer::holdMapWindow(*navigator_, makeMapWindow(*navigator_)));
         window_->setScreenSize(kWidth, kHeight);
         navigator_->windowStack().push(window_);
     }
@@ -56,10 +56,10 @@ protected:
     testing::Log log_;
     testing::RecordingSubsystems subsystems_{log_};
     std::unique_ptr<Navigator> navigator_;
-    PlaceholderMapWindow* window_ = nullptr;
+    screens::MapWindow* window_ = nullptr;
 };
 
-TEST_F(PlaceholderMap, RunsTheSecondStageOnItsFirstShowOnly) {
+TEST_F(MapWindowStart, RunsTheSecondStageOnItsFirstShowOnly) {
     bool& started = CommandTestPeer::started(*navigator_);
     ASSERT_FALSE(started);
     window_->show();
@@ -69,9 +69,9 @@ TEST_F(PlaceholderMap, RunsTheSecondStageOnItsFirstShowOnly) {
     EXPECT_FALSE(started) << "the second stage ran again";
 }
 
-// With no map to draw first, the window's first show ends the start-up:
-// the splash fades (here there is none) and the application is ready, once.
-TEST_F(PlaceholderMap, TheFirstShowMakesTheApplicationReady) {
+// The window's first show ends the start-up: the splash fades (here there
+// is none) and the application is ready, once.
+TEST_F(MapWindowStart, TheFirstShowMakesTheApplicationReady) {
     std::int32_t ready = 0;
     os::EventConnections connections(&ready);
     connections.addFunction<app::ApplicationReadyEvent>(navigator_->events(),
@@ -84,7 +84,7 @@ TEST_F(PlaceholderMap, TheFirstShowMakesTheApplicationReady) {
     EXPECT_EQ(ready, 1);
 }
 
-TEST_F(PlaceholderMap, BackAndEscapeLeaveThroughTheExitSequence) {
+TEST_F(MapWindowStart, BackAndEscapeLeaveThroughTheExitSequence) {
     // Key words as windows get them: the code high, kind 1 (a named key).
     const std::uint16_t escape = ui::StdDlg::kRejectKey << 8 | 1;
     const std::uint16_t back = ui::StdDlg::kBackKey << 8 | 1;
@@ -102,7 +102,7 @@ TEST_F(PlaceholderMap, BackAndEscapeLeaveThroughTheExitSequence) {
 
 // Space is the toolkit's accept key: it answers a dialog, but the main
 // window has no answer to give and no quit may follow from it.
-TEST_F(PlaceholderMap, TheAcceptKeysNeitherCloseNorQuit) {
+TEST_F(MapWindowStart, TheAcceptKeysNeitherCloseNorQuit) {
     const testing::Log before = log_;
     for (std::uint8_t code : {ui::StdDlg::kAcceptKey, ui::StdDlg::kAcceptKey2}) {
         SCOPED_TRACE(code);
@@ -117,33 +117,27 @@ TEST_F(PlaceholderMap, TheAcceptKeysNeitherCloseNorQuit) {
     EXPECT_EQ(log_, before);
 }
 
-TEST_F(PlaceholderMap, StaysForTheWindowManagersCloseAndForAClosingDialog) {
+TEST_F(MapWindowStart, StaysForTheWindowManagersCloseAndForAClosingDialog) {
     EXPECT_TRUE(window_->onCommand(app::Window::kCloseCommand, 0));
     EXPECT_FALSE(window_->closed);
     EXPECT_FALSE(window_->closesWithChild());
 }
 
-TEST_F(PlaceholderMap, ShowsAnEmptyMapPlaceUnderTheProductName) {
+// No map is open: the whole screen is the skin's map background, with no
+// title over it.
+TEST_F(MapWindowStart, ShowsTheMapBackgroundWithoutMaps) {
     constexpr graphics::Color kBlank = 0xFF00FF00u;
     graphics::Painter page(graphics::Argb32, kWidth, kHeight);
     page.fillRect(graphics::Rect(0, 0, kWidth, kHeight), kBlank);
+    window_->show();
     window_->paint(page);
-    graphics::testing::saveForLooking(page, "placeholder_map_look");
+    window_->paint(page);
+    graphics::testing::saveForLooking(page, "map_window_without_maps");
 
-    EXPECT_EQ(window_->caption(), os::String(u"Orvalis Navigator"));
-    const ui::Rect title = window_->titlePanel()->bounds();
-    ASSERT_GT(title.height(), 0);
-    EXPECT_EQ(title.y0, 0);
-    EXPECT_EQ(title.width(), kWidth);
-    // The whole screen is the window's: the map's place is the empty
-    // colour, and the title holds more than its background.
-    EXPECT_EQ(pixelsOtherThan(page, {0, 0, kWidth, kHeight}, kBlank), kWidth * kHeight);
-    const graphics::Rect below{0, title.y1, kWidth, kHeight};
-    EXPECT_EQ(pixelsOtherThan(page, below, kEmptyMapColour), 0);
-    EXPECT_GT(pixelsOtherThan(page, {title.x0, title.y0, title.x1, title.y1},
-                              page.target->pixel32(1, title.y0 + 1)[0]),
-              100)
-        << "no name in the title";
+    EXPECT_EQ(window_->caption(), os::String(u"Map"));
+    const graphics::Color background = page.target->pixel32(kWidth / 2, kHeight / 2)[0];
+    EXPECT_NE(background, kBlank);
+    EXPECT_EQ(pixelsOtherThan(page, {0, 0, kWidth, kHeight}, background), 0);
 }
 
 }  // namespace

@@ -1,0 +1,450 @@
+#include "screens/mapscreen/MapWindow.h"
+
+#include <utility>
+
+#include "app/core/Application.h"
+#include "app/fixdispatch/FixDispatcher.h"
+#include "app/fixdispatch/GpsController.h"
+#include "base/collections/List.h"
+#include "base/settingsfile/SettingsRegistry.h"
+#include "base/system/Clock.h"
+#include "base/text/Translate.h"
+#include "graphics/raster/core/Painter.h"
+#include "map/formats/Map.h"
+#include "render/context/LabelLayout.h"
+#include "render/context/MapRenderContext.h"
+#include "render/draw/Skin.h"
+#include "render/draw/SkinHolder.h"
+#include "render/labels/TiledLabelLayout.h"
+#include "screens/mapscreen/MapCommandIds.h"
+#include "settings/Settings.h"
+#include "ui/core/Toolkit.h"
+#include "ui/dialogs/DialogHooks.h"
+#include "ui/dialogs/DialogServices.h"
+
+namespace screens {
+
+namespace {
+
+MapWindow* gInstance = nullptr;
+
+settings::Settings& theSettings() { return settings::Settings::instance(); }
+
+// The drawing-time thresholds the widgets' quality follows: the frame-time
+// governor's middle level, which is where the map screen normally runs.
+constexpr std::uint32_t kFastBelowMs = render::RenderQualityGovernor::kThresholds[1].raiseBelow;
+constexpr std::uint32_t kCarefulAboveMs = render::RenderQualityGovernor::kThresholds[1].lowerAbove;
+
+}  // namespace
+
+void MapPositionStore::scaleChanged(std::int32_t level) {
+    theSettings().MapZoom.set(static_cast<std::uint32_t>(level));
+}
+
+void MapPositionStore::centerChanged(std::int32_t x, std::int32_t y) {
+    // Doubled in unsigned arithmetic: the stored value is the bit pattern of
+    // the doubled coordinate, negative ones included, without the overflow
+    // of a signed doubling.
+    theSettings().MapXc.set(static_cast<std::int32_t>(static_cast<std::uint32_t>(x) * 2u));
+    theSettings().MapYc.set(static_cast<std::int32_t>(static_cast<std::uint32_t>(y) * 2u));
+}
+
+MapWindow* MapWindow::instance() { return gInstance; }
+
+MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
+    : StdDlg(os::TrText{u"Map", nullptr}, false, false, false, false),
+      host_(std::move(host)),
+      view_(&render::MapViewport::main()),
+      frameView_(*view_),
+      lastDrawnView_(*view_),
+      averager_(kFastBelowMs, kCarefulAboveMs) {
+    const app::ScreenSize size =
+        app::ApplicationBase::instance() ? app::ApplicationBase::instance()->screenSize() : app::ScreenSize{};
+    width_ = size.width;
+    height_ = size.height;
+    ctx_ = std::make_unique<render::MapRenderContext>(render::FrameScreen{width_, height_, 0}, nullptr,
+                                                      &units_, nullptr, false);
+    ctx_->setLabelLayout(std::make_unique<render::TiledLabelLayout>());
+    settings::Settings& s = theSettings();
+    ctx_->setShowJams(s.ShowJams.get());
+    for (os::Setting* setting :
+         {static_cast<os::Setting*>(&s.MapView), static_cast<os::Setting*>(&s.MapOrientation),
+          static_cast<os::Setting*>(&s.MapTilt), static_cast<os::Setting*>(&s.glDraw3DSceneDistance),
+          static_cast<os::Setting*>(&s.ShowJams)})
+        s.registry().addListener(this, *setting);
+    if (app::Application* application = app::Application::instance()) {
+        if (app::RouteManager* routes = application->routeManager()) routes->addListener(this);
+        application->setMapWindow(this);
+    }
+    render::MapScreenHost::install(this);
+    gInstance = this;
+}
+
+MapWindow::~MapWindow() {
+    if (gInstance == this) gInstance = nullptr;
+    if (&render::MapScreenHost::current() == this) render::MapScreenHost::install(nullptr);
+    theSettings().removeListenerFromAll(this);
+    if (app::Application* application = app::Application::instance()) {
+        if (app::RouteManager* routes = application->routeManager()) routes->removeListener(this);
+        if (app::FixDispatcher* fixes = application->fixDispatcher()) fixes->unsubscribe(this);
+        if (application->mapWindow() == this) application->setMapWindow(nullptr);
+    }
+    for (std::int32_t& id : timers_) ui::Toolkit::killTimer(id);
+}
+
+// --- Lifecycle --------------------------------------------------------------------------------
+
+void MapWindow::show() {
+    StdDlg::show();
+    if (shown_) return;
+    onFirstShow();
+}
+
+void MapWindow::onFirstShow() {
+    manualRotation_ = 0;
+    view_->setRotation(0);
+    readStoredView();
+    view_->setScreenRect(screenSize(), 2);
+    autoLevelBlocked_ = theSettings().MapZoom.get() > render::MapViewport::rotationLimitLevel() ? 1 : 0;
+    // A false answer means the user ended the start-up: the exit sequence
+    // is on its way and closes this window.
+    if (!host_->initializeMaps()) return;
+    // The maps are open now: a first start that stored no position sees the
+    // atlas's middle.
+    if (theSettings().MapXc.get() == 0 && theSettings().MapYc.get() == 0) readStoredView();
+    if (render::SkinHolder* skins = render::SkinHolder::instance()) nightDrawn_ = skins->isNight() ? 1 : 0;
+    ctx_->setScreen(render::FrameScreen{width_, height_, 0});
+    view_->setTilt(screenSize(), static_cast<std::int32_t>(theSettings().MapTilt.get()));
+    view_->set3D(screenSize(), theSettings().MapView.get() == 1);
+    if (app::Application* application = app::Application::instance())
+        if (app::FixDispatcher* fixes = application->fixDispatcher()) fixes->subscribe(this, 0, -1, true);
+    shown_ = 1;
+    frameView_ = *view_;
+    lastDrawnView_ = *view_;
+    mapDirty_ = 1;
+    visible_ = 1;
+    ui::DialogServices::postDeferredMessages();
+    startupDone_ = 1;
+    host_->startupFinished();
+    ui::StartupState::setComplete(true);
+    restartHideTimers();
+    ui::DialogServices::requestUpdate();
+}
+
+void MapWindow::readStoredView() {
+    settings::Settings& s = theSettings();
+    const std::int32_t storedX = s.MapXc.get();
+    const std::int32_t storedY = s.MapYc.get();
+    const os::Point size = screenSize();
+    if (storedX != 0 || storedY != 0) {
+        // The settings hold doubled coordinates.
+        view_->setCenter(nullptr, os::Point{storedX >> 1, storedY >> 1});
+        view_->setScale(size, units_, nullptr, static_cast<float>(s.MapZoom.get()));
+        return;
+    }
+    view_->setCenter(nullptr, defaultPosition());
+    const std::int32_t level = static_cast<std::int32_t>(render::MapViewport::maxScaleLevel()) - 2;
+    view_->setScale(size, units_, nullptr, static_cast<float>(level));
+    // Fitted to the open maps, so that a first start shows them.
+    fitToMaps();
+}
+
+void MapWindow::fitToMaps() {
+    map::Map* atlas = map::Map::currentMap();
+    render::SkinHolder* skins = render::SkinHolder::instance();
+    if (atlas == nullptr || skins == nullptr || !skins->skin() || width_ <= 0 || height_ <= 0) return;
+    // The maps answer from the view of an open frame.
+    graphics::Painter scratch(graphics::Argb32, 1, 1);
+    ctx_->begin(&scratch, os::Rect(0, 0, width_, height_), *view_, skins->skin(),
+                render::FrameScreen{width_, height_, 0}, nullptr, false, false);
+    os::Point center = view_->center;
+    std::int32_t level = -1;
+    atlas->drawAtlasIndex(*ctx_, center, level);
+    ctx_->endFrame();
+    view_->setCenter(&positionStore_, center);
+    if (level >= 0) view_->setScale(screenSize(), units_, &positionStore_, static_cast<float>(level));
+}
+
+os::Point MapWindow::defaultPosition() const {
+    map::Map* atlas = map::Map::currentMap();
+    if (atlas == nullptr) return os::Point{0, 0};
+    const os::Rect bounds = atlas->bounds();
+    if (bounds.isEmpty()) return os::Point{0, 0};
+    return os::Point{static_cast<std::int32_t>((static_cast<std::int64_t>(bounds.x0) + bounds.x1) / 2),
+                     static_cast<std::int32_t>((static_cast<std::int64_t>(bounds.y0) + bounds.y1) / 2)};
+}
+
+void MapWindow::resume() {
+    BaseDlg::resume();
+    visible_ = 1;
+    if (followReturnMs_ >= 0) restartFollowReturn();
+    showButtons();
+    restartHideTimers();
+    computeFreeMapRect();
+    refreshControls();
+    markMapDirty();
+    if (browsing_)
+        enterBrowse();
+    else
+        leaveBrowse();
+}
+
+void MapWindow::suspend() {
+    visible_ = 0;
+    if (gestures_.active)
+        twoFingerUp(-1, -1);
+    else if (dragState_ != kIdle)
+        onPointerUp(current_.x, current_.y);
+    if (view_->differs(lastDrawnView_)) lastDrawnView_ = *view_;
+    stopTimer(kFollowReturnTimer);
+    stopTimer(kHideMenuTimer);
+    stopTimer(kBrowseTimer);
+    if (repaintHold_) {
+        repaintHold_ = 0;
+        endAnimation();
+    }
+    BaseDlg::suspend();
+}
+
+void MapWindow::killTimers() {
+    // The window leaves the screen for good.
+    if (app::Application* application = app::Application::instance())
+        if (app::FixDispatcher* fixes = application->fixDispatcher()) fixes->unsubscribe(this);
+    for (std::int32_t t = 0; t < kTimerCount; ++t) stopTimer(static_cast<Timer>(t));
+    buffer_.reset();
+    theSettings().FastDrawingPolicy.set(static_cast<std::uint32_t>(ctx_->quality().level()));
+    BaseDlg::killTimers();
+}
+
+void MapWindow::setScreenSize(std::int32_t width, std::int32_t height) {
+    BaseDlg::setScreenSize(width, height);
+    const bool changed = width != width_ || height != height_;
+    width_ = width;
+    height_ = height;
+    ctx_->setScreen(render::FrameScreen{width_, height_, 0});
+    computeFreeMapRect();
+    if (!shown_) return;
+    if (gestures_.active) twoFingerUp(-1, -1);
+    refreshControls();
+    if (changed) {
+        view_->setScreenRect(screenSize(), 2);
+        ui::DialogServices::requestUpdate();
+    }
+    frameView_ = *view_;
+    lastDrawnView_ = *view_;
+}
+
+bool MapWindow::isOnTop() {
+    app::ApplicationBase* application = app::ApplicationBase::instance();
+    return application != nullptr && application->topWindow() == this;
+}
+
+void MapWindow::showOnTop() { ui::MapWindowHooks::showOnTop(); }
+
+void MapWindow::showMainMenu() {}
+
+void MapWindow::showFindMenu() {}
+
+void MapWindow::reject() { host_->quit(true); }
+
+void MapWindow::back() {
+    if (!onBack()) reject();
+}
+
+// --- Timers -----------------------------------------------------------------------------------
+
+void MapWindow::startTimer(Timer timer, std::uint32_t periodMs) {
+    ui::Toolkit::killTimer(timers_[timer]);
+    timers_[timer] = ui::Toolkit::startTimer(periodMs, this);
+}
+
+void MapWindow::stopTimer(Timer timer) { ui::Toolkit::killTimer(timers_[timer]); }
+
+void MapWindow::invoke(std::int32_t timerId, std::intptr_t value) {
+    Timer which = kTimerCount;
+    for (std::int32_t t = 0; t < kTimerCount; ++t)
+        if (timers_[t] >= 0 && timers_[t] == timerId) which = static_cast<Timer>(t);
+    switch (which) {
+    case kHideButtonsTimer:
+        stopTimer(kHideButtonsTimer);
+        if (isOnTop()) hideButtons();
+        return;
+    case kDragSettleTimer:
+        stopTimer(kDragSettleTimer);
+        markMapDirty();
+        return;
+    case kFollowReturnTimer:
+        stopTimer(kFollowReturnTimer);
+        hideCursorCard();
+        returnToFollowing();
+        return;
+    case kExtrapolationTimer:
+        stopTimer(kExtrapolationTimer);
+        onPositionTimer();
+        return;
+    case kHideMenuTimer:
+        stopTimer(kHideMenuTimer);
+        hideCursorCard();
+        return;
+    case kBrowseTimer:
+        stopTimer(kBrowseTimer);
+        leaveBrowse();
+        return;
+    case kTimerCount:
+        break;
+    }
+    BaseDlg::invoke(timerId, value);
+}
+
+void MapWindow::restartHideTimers() {
+    const std::int32_t buttons = theSettings().HideButtonsTime.get();
+    if (buttons > 0)
+        startTimer(kHideButtonsTimer, static_cast<std::uint32_t>(buttons) * 1000u);
+    else
+        stopTimer(kHideButtonsTimer);
+    const std::int32_t menu = theSettings().HideMenuTime.get();
+    if (menu > 0)
+        startTimer(kHideMenuTimer, static_cast<std::uint32_t>(menu) * 1000u);
+    else
+        stopTimer(kHideMenuTimer);
+}
+
+void MapWindow::showButtons() {
+    stopTimer(kHideButtonsTimer);
+    buttonsWereHidden_ = buttonsHidden_;
+    if (buttonsHidden_) {
+        buttonsHidden_ = 0;
+        refreshControls();
+    }
+}
+
+void MapWindow::hideButtons() {
+    buttonsHidden_ = 1;
+    refreshControls();
+}
+
+void MapWindow::restartFollowReturn() {
+    const std::int32_t seconds = theSettings().FollowObjectTime.get();
+    followReturnMs_ = seconds * 1000;
+    if (seconds >= 1)
+        startTimer(kFollowReturnTimer, static_cast<std::uint32_t>(followReturnMs_));
+    else
+        stopTimer(kFollowReturnTimer);
+}
+
+// --- Listeners --------------------------------------------------------------------------------
+
+void MapWindow::onFix(const app::GpsFix&) {
+    followPending_ = 1;
+    refreshControls();
+}
+
+void MapWindow::onGpsOff(bool off) {
+    if (!off) {
+        returnToFollowing();
+    } else {
+        stopTimer(kFollowReturnTimer);
+        if (view_->rotation != 0) setRotation(0, true, false);
+    }
+    refreshControls();
+}
+
+void MapWindow::onRouteChanged() { refreshControls(); }
+
+void MapWindow::onRouteCleared(bool) {
+    refreshControls();
+    markMapDirty();
+}
+
+void MapWindow::settingsChanged(const os::List<os::Setting*>& changed) {
+    settings::Settings& s = theSettings();
+    for (os::Setting* setting : changed) {
+        if (setting == &s.MapOrientation) {
+            applyOrientation();
+        } else if (setting == &s.MapView) {
+            set3D(s.MapView.get());
+        } else if (setting == &s.MapTilt) {
+            view_->setTilt(screenSize(), static_cast<std::int32_t>(s.MapTilt.get()));
+            view_->set3D(screenSize(), s.MapView.get() == 1);
+            lastDrawnView_ = *view_;
+            frameView_ = *view_;
+            markMapDirty();
+        } else if (setting == &s.glDraw3DSceneDistance) {
+            view_->setPerspectivePercent(static_cast<std::int32_t>(s.glDraw3DSceneDistance.get()),
+                                         screenSize());
+            markMapDirty();
+        } else if (setting == &s.ShowJams) {
+            ctx_->setShowJams(s.ShowJams.get());
+        }
+    }
+}
+
+// --- The map window seam ----------------------------------------------------------------------
+
+void MapWindow::keepVisible() {
+    if (!theSettings().KeepVisible.get()) {
+        theSettings().KeepVisible.set(true);
+        refreshControls();
+    }
+}
+
+void MapWindow::viewCenter(std::int32_t& x, std::int32_t& y) {
+    const os::Point center = view_->center;
+    x = center.x;
+    y = center.y;
+}
+
+void MapWindow::showObjectAt(os::Point position) { showObjectAt(position, 0.0f); }
+
+void MapWindow::flushMapView() {
+    if (render::LabelLayout* labels = ctx_->labelLayout()) labels->reset();
+    markMapDirty();
+}
+
+void MapWindow::onMapChanged() { refitView(); }
+
+void MapWindow::unitsChanged(bool, bool distance) {
+    units_.refresh();
+    if (distance)
+        invalidateMap(true, true);
+    else
+        markMapDirty();
+}
+
+// --- What map drawing asks of the screen ------------------------------------------------------
+
+std::uint32_t MapWindow::drawFlags() const {
+    std::uint32_t flags = kDefaultDrawFlags;
+    // The draw state may draw everything flat on a device short of memory;
+    // a skin without 3D quality asks for it too.
+    return flags;
+}
+
+bool MapWindow::busy() const { return gestures_.active || dragState_ == kPanning || dragState_ == kRotating; }
+
+// --- Drawing requests -------------------------------------------------------------------------
+
+void MapWindow::markMapDirty() {
+    mapDirty_ = 1;
+    ui::DialogServices::requestUpdate();
+}
+
+void MapWindow::clearMapBuffer() {
+    mapDirty_ = 1;
+    if (buffer_) fillBackground(*buffer_, os::Rect(0, 0, buffer_->width(), buffer_->height()));
+}
+
+void MapWindow::invalidateMap(bool dirty, bool rescale) {
+    if (rescale) view_->setScale(screenSize(), units_, &positionStore_, view_->scale);
+    if (dirty || rescale)
+        markMapDirty();
+    else
+        ui::DialogServices::requestUpdate();
+}
+
+void MapWindow::refreshControls() {
+    computeFreeMapRect();
+    ui::DialogServices::requestUpdate();
+}
+
+}  // namespace screens

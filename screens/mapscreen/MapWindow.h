@@ -1,0 +1,316 @@
+// The map screen: the window at the bottom of the window stack for the whole
+// run.  It draws the map on demand (a full frame when something changed, only
+// the exposed strips of a top-down pan), turns pointer, wheel, two-finger and
+// key input into pans, rotations and zoom steps, follows the vehicle or lets
+// the user browse, and carries out the map's commands.
+//
+// One instance, reachable through instance() while it exists.  Application
+// thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/fixdispatch/FixListener.h"
+#include "app/map/MapWindow.h"
+#include "app/route/RouteManager.h"
+#include "base/collections/Vector.h"
+#include "base/geometry/Geometry.h"
+#include "base/settingsfile/Setting.h"
+#include "base/text/Units.h"
+#include "render/frame/FrameSeams.h"
+#include "render/view/MapGestureTracker.h"
+#include "render/view/MapViewport.h"
+#include "screens/mapscreen/CursorCard.h"
+#include "screens/mapscreen/FrameTimeAverager.h"
+#include "ui/dialogs/StdDlg.h"
+#include "ui/lists/KineticScroller2D.h"
+
+namespace graphics {
+class Painter;
+}
+
+namespace render {
+class MapRenderContext;
+}
+
+namespace screens {
+
+class MapControlsLayer;
+
+// What the map screen asks of the program around it.
+class MapWindowHost {
+public:
+    virtual ~MapWindowHost() = default;
+    // The second stage of the start-up: opens the maps.  False ends the run.
+    virtual bool initializeMaps() = 0;
+    // The map is ready: the start-up splash may close.
+    virtual void startupFinished() = 0;
+    // Ends the program, asking first when prompt is set.
+    virtual void quit(bool prompt) = 0;
+};
+
+// Writes the view's level and centre to MapZoom, MapXc and MapYc (the centre
+// doubled, as the settings keep it).
+class MapPositionStore final : public render::MapViewportListener {
+public:
+    void scaleChanged(std::int32_t level) override;
+    void centerChanged(std::int32_t x, std::int32_t y) override;
+};
+
+class MapWindow : public ui::StdDlg,
+                  public app::MapWindow,
+                  public app::FixListener,
+                  public app::RouteManagerListener,
+                  public os::SettingListener,
+                  public render::MapScreenHost {
+public:
+    // dragState values.
+    static constexpr std::int32_t kIdle = 0;
+    static constexpr std::int32_t kPressedInStrip = 1;
+    static constexpr std::int32_t kPressed = 2;
+    static constexpr std::int32_t kPanning = 3;
+    static constexpr std::int32_t kRotating = 4;
+    // Milliseconds between key-repeat zoom steps.
+    static constexpr std::int32_t kRepeatDelay = 300;
+    static constexpr std::uint32_t kDragSettleMs = 500;
+    static constexpr std::uint32_t kExtrapolationMs = 40;
+    // The text shown on the splash while the first frame is drawn.
+    static constexpr const char16_t* kDrawingMapText = u"Drawing map...";
+
+    explicit MapWindow(std::unique_ptr<MapWindowHost> host);
+    ~MapWindow() override;
+
+    // The map window while one exists; null otherwise.
+    static MapWindow* instance();
+
+    // --- Window -----------------------------------------------------------------------
+    void show() override;
+    void resume() override;
+    void suspend() override;
+    void killTimers() override;
+    bool closesWithChild() override { return false; }
+    bool needsRepaint(const os::Rect& rect) override;
+    void paint(graphics::Painter& painter) override;
+    void setScreenSize(std::int32_t width, std::int32_t height) override;
+    bool onCommand(std::int32_t id, std::intptr_t value) override;
+    bool pointerDown(std::int32_t x, std::int32_t y) override;
+    bool pointerMove(std::int32_t x, std::int32_t y, std::int32_t buttons) override;
+    bool pointerUp(std::int32_t x, std::int32_t y) override;
+    bool fling(std::int32_t x, std::int32_t y, float vx, float vy) override;
+    void twoFingerDown(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
+    void twoFingerMove(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
+    void twoFingerUp(std::int32_t x, std::int32_t y) override;
+    void keyDown(std::uint16_t key) override;
+    bool keyUp(std::uint16_t key) override;
+    void accept() override {}
+    void reject() override;
+    void back() override;
+    void invoke(std::int32_t timerId, std::intptr_t value) override;
+    std::int32_t repeatDelay() override { return kRepeatDelay; }
+
+    // --- The map window seam ------------------------------------------------------------
+    bool exists() override { return true; }
+    bool isOnTop() override;
+    void showOnTop() override;
+    void showMainMenu() override;
+    void showFindMenu() override;
+    bool onCursorCommand(std::int32_t command) override;
+    void keepVisible() override;
+    void followStep() override { onPositionTimer(); }
+    void clearPressedControl() override { cancelPress(); }
+    void zoomIn() override;
+    void zoomOut() override;
+    void viewCenter(std::int32_t& x, std::int32_t& y) override;
+    void showObjectAt(os::Point position) override;
+    void showDispatchVehicle(const os::String&) override {}
+    void flushMapView() override;
+    void onMapChanged() override;
+    void unitsChanged(bool elevation, bool distance) override;
+
+    // --- Listeners ----------------------------------------------------------------------
+    void onFix(const app::GpsFix& fix) override;
+    void onGpsOff(bool off) override;
+    void onStatusText(const os::String&) override { refreshControls(); }
+    void onRouteAdvanced(std::int32_t, std::int32_t) override { refreshControls(); }
+    void onRouteChanged() override;
+    void onRouteCleared(bool) override;
+    void settingsChanged(const os::List<os::Setting*>& changed) override;
+
+    // --- What map drawing asks of the screen -------------------------------------------
+    std::uint32_t drawFlags() const override;
+    bool busy() const override;
+
+    // --- Input (the slots the window layer's events reach) ------------------------------
+    bool onPointerDown(std::int32_t x, std::int32_t y);
+    bool onPointerMove(std::int32_t x, std::int32_t y);
+    bool onPointerUp(std::int32_t x, std::int32_t y);
+    bool onTap(std::int32_t x, std::int32_t y);
+    bool onWheel(std::int32_t delta);
+    bool onKey(std::uint16_t key);
+    bool onRepeatZoomIn();
+    bool onRepeatZoomOut();
+    bool onBack();
+    void setLevel(std::int32_t level, bool reanchor);
+    void setRotation(std::int32_t angle, bool alsoSnapshot, bool manual);
+    void catchUp();
+
+    // --- Drawing --------------------------------------------------------------------------
+    void markMapDirty();
+    void clearMapBuffer();
+    void invalidateMap(bool dirty, bool rescale);
+
+    // --- View modes, following and fitting ----------------------------------------------
+    void leaveFollowing();
+    void returnToFollowing();
+    void enterBrowse();
+    void leaveBrowse();
+    void setBrowse(bool leave);
+    void followVehicle();
+    bool isFreeMap();
+    bool isUserRotating() const { return manualRotation_ && dragState_ == kRotating; }
+    void set3D(std::int32_t mode);
+    void setMapView(std::int32_t mode);
+    void toggle3D();
+    void applyOrientation();
+    void setOrientation(std::int32_t mode);
+    void toggleOrientation();
+    void onPositionTimer();
+    void showFitRect(std::int32_t rotation, const os::Rect& rect);
+    void centerOn(const os::Point& point, std::int32_t rotation, std::int32_t level);
+    void panBy(std::int32_t dx, std::int32_t dy);
+    void refitView();
+    void computeFreeMapRect();
+    void reanchorCard(bool clearAnchor);
+
+    // --- Cursor card and commands -------------------------------------------------------
+    void showObjectAt(const os::Point& point, float tolerance);
+    void hideCursorCard();
+    bool cursorPoint(os::Point& out) const;
+    bool runMapCommand(std::int32_t type, std::int32_t argument);
+    // The menu commands of the map screen; closeMenu tells a menu whether to
+    // close after it.
+    void runCommand(std::uint16_t id, bool& closeMenu);
+    void refreshControls();
+
+    // --- State, for the controls and the tests ------------------------------------------
+    render::MapViewport& view() { return *view_; }
+    const render::MapViewport& frameView() const { return frameView_; }
+    const render::MapViewport& lastDrawnView() const { return lastDrawnView_; }
+    render::MapRenderContext& renderContext() { return *ctx_; }
+    CursorCard& cursorCard() { return card_; }
+    std::int32_t dragState() const { return dragState_; }
+    bool mapDirty() const { return mapDirty_ != 0; }
+    bool frameComplete() const { return frameComplete_ != 0; }
+    bool browsing() const { return browsing_ != 0; }
+    bool manualRotation() const { return manualRotation_ != 0; }
+    bool buttonsHidden() const { return buttonsHidden_ != 0; }
+    bool shown() const { return shown_ != 0; }
+    const os::Rect& freeMapRect() const { return freeRect_; }
+    void setCoveringRects(const os::Vector<os::Rect>& rects) { controlRects_ = rects; }
+    std::int32_t timer(std::int32_t index) const { return timers_[index]; }
+    const FrameTimeAverager& frameTimes() const { return averager_; }
+    // The last frame drawn only the exposed strips of a pan.
+    bool lastFramePartial() const { return lastFramePartial_ != 0; }
+    // Frames since the window was made.
+    std::uint32_t framesDrawn() const { return framesDrawn_; }
+    const graphics::Painter* mapBuffer() const { return buffer_.get(); }
+    os::Point screenSize() const { return os::Point{width_, height_}; }
+    MapWindowHost& host() { return *host_; }
+
+    // Timer slots, in the order of timers_.
+    enum Timer : std::int32_t {
+        kHideButtonsTimer = 0,
+        kDragSettleTimer,
+        kFollowReturnTimer,
+        kExtrapolationTimer,
+        kHideMenuTimer,
+        kBrowseTimer,
+        kTimerCount
+    };
+
+private:
+    // --- Frames (MapWindowFrame.cpp) -----------------------------------------------------
+    void drawMapLayer(graphics::Painter& painter);
+    bool renderFrame(graphics::Painter& painter);
+    bool prepareAndDraw(graphics::Painter& painter);
+    void fillBackground(graphics::Painter& painter, const os::Rect& rect) const;
+    std::uint32_t backgroundColourNow() const;
+    bool viewMoving() const;
+    bool partialShiftFits(std::int32_t dx, std::int32_t dy) const;
+    void drawErrorText(graphics::Painter& painter, const os::String& text);
+
+    // --- Timers -------------------------------------------------------------------------
+    void startTimer(Timer timer, std::uint32_t periodMs);
+    void stopTimer(Timer timer);
+    void restartHideTimers();
+    void showButtons();
+    void hideButtons();
+    void restartFollowReturn();
+
+    void applyLevel(std::int32_t level);
+    void pinchStart();
+    void onFirstShow();
+    void readStoredView();
+    // Moves the view to the open maps when it shows none of them.
+    void fitToMaps();
+    os::Point defaultPosition() const;
+    void resetCardTolerance();
+
+    std::unique_ptr<MapWindowHost> host_;
+    // The user's units, as the view's scale and the drawing read them.
+    os::SettingsUnitPreferences units_;
+    MapPositionStore positionStore_;
+    std::unique_ptr<render::MapRenderContext> ctx_;
+    render::MapViewport* view_;
+    render::MapViewport frameView_;
+    render::MapViewport lastDrawnView_;
+    CursorCard card_;
+    FrameTimeAverager averager_;
+    render::MapGestureTracker gestures_;
+    ui::KineticScroller2D scroller_;
+    std::unique_ptr<graphics::Painter> buffer_;
+
+    os::Rect freeRect_{0, 0, 0, 0};
+    os::Vector<os::Rect> controlRects_;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+
+    std::int32_t timers_[kTimerCount] = {-1, -1, -1, -1, -1, -1};
+    // The follow-return timer's period, read again from FollowObjectTime
+    // whenever it is restarted: -1 while it has not run.
+    std::int32_t followReturnMs_ = -1;
+    std::uint32_t lastZoomInTick_ = 0;
+    std::uint32_t lastZoomOutTick_ = 0;
+
+    // Pointer state.
+    os::Point current_{0, 0};
+    os::Point press_{0, 0};
+    std::int32_t dragState_ = kIdle;
+    std::int32_t lastDragState_ = kIdle;
+    std::uint32_t pressTick_ = 0;
+    os::Point panAnchorScreen_{0, 0};
+    os::Point panAnchorMap_{0, 0};
+    // The last followed position; (0, 0) while there is none.
+    os::Point lastFollowed_{0, 0};
+
+    std::uint8_t shown_ = 0;
+    std::uint8_t browsing_ = 0;
+    std::uint8_t followPending_ = 0;
+    std::uint8_t frameComplete_ = 0;
+    std::uint8_t mapDirty_ = 0;
+    std::uint8_t startupDone_ = 0;
+    std::uint8_t buttonsHidden_ = 0;
+    std::uint8_t buttonsWereHidden_ = 0;
+    std::uint8_t panAnchorSet_ = 0;
+    std::uint8_t visible_ = 0;
+    std::uint8_t manualRotation_ = 0;
+    std::uint8_t autoLevelBlocked_ = 0;
+    std::uint8_t firstPaint_ = 1;
+    std::uint8_t repaintHold_ = 0;
+    std::uint8_t lastFramePartial_ = 0;
+    std::uint8_t nightDrawn_ = 0;
+    std::uint32_t framesDrawn_ = 0;
+};
+
+}  // namespace screens

@@ -1,0 +1,265 @@
+// Taps on the map, the cursor card's commands and the map screen's menu and
+// UI commands.  Commands of modules that are not there yet only refresh the
+// controls.
+
+#include "app/core/Application.h"
+#include "app/fixdispatch/GpsController.h"
+#include "app/route/RouteManager.h"
+#include "base/text/Translate.h"
+#include "screens/mapscreen/MapCommandIds.h"
+#include "screens/mapscreen/MapWindow.h"
+#include "settings/Settings.h"
+#include "ui/dialogs/DialogServices.h"
+
+namespace screens {
+
+namespace {
+
+settings::Settings& theSettings() { return settings::Settings::instance(); }
+
+app::RouteManager* routeManager() {
+    app::Application* application = app::Application::instance();
+    return application ? application->routeManager() : nullptr;
+}
+
+app::GpsController* gpsController() {
+    app::Application* application = app::Application::instance();
+    return application ? application->gpsController() : nullptr;
+}
+
+void invert(os::BoolSetting& setting) { setting.set(!setting.get()); }
+
+}  // namespace
+
+// --- Taps and the card ------------------------------------------------------------------------
+
+bool MapWindow::onTap(std::int32_t x, std::int32_t y) {
+    if (buttonsWereHidden_) {
+        buttonsWereHidden_ = 0;
+        return true;
+    }
+    os::Point point;
+    view_->screenToMap(x, y, point);
+    const float tolerance = view_->tapRadiusAt(x, y);
+    os::Rect visible;
+    view_->visibleMapRect(screenSize(), visible);
+    if (!visible.containsPoint(point) || !view_->onVisibleHemisphere(point)) return true;
+    // Road events, friends, vehicles and objects under the point come with
+    // their modules; until then a tap picks the point itself.
+    if (!card_.hidden()) {
+        hideCursorCard();
+        return true;
+    }
+    showObjectAt(point, tolerance);
+    return true;
+}
+
+void MapWindow::showObjectAt(const os::Point& point, float tolerance) {
+    card_.moveTo(point);
+    card_.setTolerance(tolerance > 0 ? tolerance : view_->tapRadiusAtMapPoint(point));
+    card_.show();
+    refreshControls();
+}
+
+void MapWindow::hideCursorCard() {
+    stopTimer(kHideMenuTimer);
+    if (card_.hidden()) return;
+    card_.hideAndClear();
+    refreshControls();
+}
+
+bool MapWindow::cursorPoint(os::Point& out) const {
+    if (card_.hidden()) return false;
+    out = card_.point();
+    return true;
+}
+
+bool MapWindow::onBack() {
+    bool taken = false;
+    if (!card_.hidden()) {
+        hideCursorCard();
+        taken = true;
+    } else if (browsing_) {
+        returnToFollowing();
+        leaveBrowse();
+        taken = true;
+    }
+    if (taken) ui::DialogServices::requestUpdate();
+    return taken;
+}
+
+bool MapWindow::runMapCommand(std::int32_t type, std::int32_t) {
+    switch (type) {
+    case MapCommand::kZoomIn:
+        zoomIn();
+        return true;
+    case MapCommand::kZoomOut:
+        zoomOut();
+        return true;
+    case MapCommand::kMainMenu:
+        showMainMenu();
+        return true;
+    case MapCommand::kFindMenu:
+        showFindMenu();
+        return true;
+    case MapCommand::kRouteMenu:
+        return true;
+    case MapCommand::kRedraw:
+        markMapDirty();
+        return true;
+    case MapCommand::kToggle3D:
+        toggle3D();
+        return true;
+    case MapCommand::kLevel7:
+        setLevel(7, true);
+        return true;
+    default:
+        break;
+    }
+    if ((type >= 10 && type <= 18) || (type >= 20 && type <= 23)) return onCursorCommand(type);
+    return false;
+}
+
+bool MapWindow::onCursorCommand(std::int32_t command) {
+    if (command == CursorCommand::kCursorScreenAlias) command = CursorCommand::kCursorScreen;
+    if (command == CursorCommand::kFindMenu) {
+        showFindMenu();
+        return true;
+    }
+    if (command == CursorCommand::kMainMenu) {
+        showMainMenu();
+        return true;
+    }
+    if (card_.hidden()) return false;
+    app::RouteManager* routes = routeManager();
+    switch (command) {
+    case CursorCommand::kCursorScreen:
+        scroller_.stop();
+        return true;
+    case CursorCommand::kStartHere: {
+        app::GpsController* gps = gpsController();
+        if (gps != nullptr && gps->isRouteDemoActive()) {
+            if (!ui::DialogServices::askYesNo(os::tr(u"Stop route demo?"))) return false;
+            gps->switchOnOrHold(1);
+        } else if (gps != nullptr && gps->isHubRunning()) {
+            if (!ui::DialogServices::askYesNo(os::tr(u"Turn off GPS?"))) return false;
+            gps->switchOnOrHold(2);
+        }
+        const os::Point point = card_.point();
+        hideCursorCard();
+        if (routes != nullptr && routes->hasRoute())
+            routes->startCalculation(app::RoutePlanPoint(point));
+        else
+            markMapDirty();
+        return true;
+    }
+    case CursorCommand::kRouteTo: {
+        showOnTop();
+        const os::Point point = card_.point();
+        hideCursorCard();
+        if (routes != nullptr) routes->routeToPoint(app::RoutePlanPoint(point));
+        return true;
+    }
+    case CursorCommand::kAddNext: {
+        showOnTop();
+        const os::Point point = card_.point();
+        hideCursorCard();
+        if (routes != nullptr) routes->routeToPoint(app::RoutePlanPoint(point));
+        return true;
+    }
+    case CursorCommand::kRouteThroughPlanner: {
+        leaveBrowse();
+        const os::Point point = card_.point();
+        hideCursorCard();
+        if (routes != nullptr) routes->startCalculation(app::RoutePlanPoint(point));
+        return true;
+    }
+    case CursorCommand::kWaypoint:
+        hideCursorCard();
+        return true;
+    case CursorCommand::kDetails:
+        stopTimer(kHideButtonsTimer);
+        showButtons();
+        restartHideTimers();
+        return true;
+    default:
+        return true;
+    }
+}
+
+// --- Menu and UI commands -----------------------------------------------------------------------
+
+void MapWindow::runCommand(std::uint16_t id, bool& closeMenu) {
+    closeMenu = true;
+    settings::Settings& s = theSettings();
+    switch (id) {
+    case MenuCommand::kEndGpsHold:
+        if (app::GpsController* gps = gpsController()) gps->switchOffOrResume(2);
+        break;
+    case MenuCommand::kNorthUp:
+        if (s.MapOrientation.get() == 0)
+            setRotation(0, true, false);
+        else
+            s.MapOrientation.set(0);
+        markMapDirty();
+        break;
+    case MenuCommand::kTrackUp:
+        if (s.MapOrientation.get() == 1)
+            manualRotation_ = 0;
+        else
+            s.MapOrientation.set(1);
+        break;
+    case MenuCommand::kPlainView:
+        setMapView(0);
+        break;
+    case MenuCommand::kPanoramicView:
+        setMapView(1);
+        break;
+    case MenuCommand::kToggleJams: {
+        const bool on = !(s.UseJams.get() || s.ShowJams.get());
+        s.UseJams.set(on);
+        s.ShowJams.set(on);
+        break;
+    }
+    case MenuCommand::kToggleSound:
+        invert(s.SoundMute);
+        break;
+    case MenuCommand::kClockFormat:
+        invert(s.ClockFormat24H);
+        break;
+    case MenuCommand::kToggleFriends:
+        invert(s.FriendsServiceEnabled);
+        break;
+    case MenuCommand::kToggleCloud:
+        invert(s.CloudServiceEnabled);
+        break;
+    default:
+        break;
+    }
+    refreshControls();
+}
+
+bool MapWindow::onCommand(std::int32_t id, std::intptr_t value) {
+    switch (id) {
+    case kCloseCommand:
+        // The window manager's close reaches the program on its own way, as
+        // a quit without the question; the window does not close for it.
+        return true;
+    case UiCommand::kRefresh:
+        refreshControls();
+        return true;
+    case UiCommand::kRequestUpdate:
+        ui::DialogServices::requestUpdate();
+        return true;
+    case UiCommand::kZoomIn:
+        zoomIn();
+        return true;
+    case UiCommand::kZoomOut:
+        zoomOut();
+        return true;
+    default:
+        return StdDlg::onCommand(id, value);
+    }
+}
+
+}  // namespace screens
