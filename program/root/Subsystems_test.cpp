@@ -19,9 +19,9 @@
 #include "program/glue/InternetPolicy.h"
 #include "program/glue/MapPositionSettings.h"
 #include "program/root/Navigator.h"
-#include "screens/mapscreen/MapWindow.h"
 #include "program/root/ProgramSubsystems.h"
 #include "program/testing/RecordingSubsystems.h"
+#include "screens/mapscreen/MapWindow.h"
 
 namespace program {
 namespace {
