@@ -161,7 +161,11 @@ void MapWindow::fitToMaps() {
     std::int32_t level = -1;
     atlas->drawAtlasIndex(*ctx_, center, level);
     ctx_->endFrame();
+    const bool moved = !(center == view_->center);
     view_->setCenter(&positionStore_, center);
+    // The maps name the level at which their finest detail shows; arriving
+    // on a map the user has not seen yet shows it whole instead.
+    if (moved && level >= 0 && level < kArrivalLevel) level = kArrivalLevel;
     if (level >= 0) view_->setScale(screenSize(), units_, &positionStore_, static_cast<float>(level));
 }
 

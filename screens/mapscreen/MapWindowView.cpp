@@ -194,6 +194,13 @@ void MapWindow::panBy(std::int32_t dx, std::int32_t dy) {
 }
 
 void MapWindow::reanchorCard(bool clearAnchor) {
+    // Without a card there is nothing to keep in place: the drawn view goes
+    // on stepping toward the new scale (and the wheel's catch-up measures
+    // against it).
+    if (card_.hidden()) {
+        if (clearAnchor) panAnchorSet_ = 0;
+        return;
+    }
     frameView_.setScale(screenSize(), units_, nullptr, view_->scale);
     if (panAnchorSet_) {
         os::Point now;
@@ -201,7 +208,7 @@ void MapWindow::reanchorCard(bool clearAnchor) {
         frameView_.panByScreenDelta(nullptr, now, panAnchorScreen_);
     }
     if (clearAnchor) panAnchorSet_ = 0;
-    if (!card_.hidden()) resetCardTolerance();
+    resetCardTolerance();
 }
 
 void MapWindow::resetCardTolerance() {

@@ -1,0 +1,344 @@
+// The map window over the demo town in the default skin, on a fake clock and
+// fake timers with injected input: when frames are drawn and how, the drag
+// thresholds, the bottom strip's rotation, the wheel's catch-up, the stored
+// view and the timers.  The whole screen is saved in look/ top-down and
+// tilted (map_window_town_top_down.png, map_window_town_tilted.png).
+#include "screens/mapscreen/MapWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/testing/FreshSettings.h"
+#include "base/system/Clock.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
+#include "graphics/skin/NamedImages.h"
+#include "graphics/testing/LookPng.h"
+#include "render/context/MapRenderContext.h"
+#include "render/draw/Skin.h"
+#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DemoTownFrame.h"
+#include "screens/mapscreen/MapCommandIds.h"
+#include "settings/Settings.h"
+#include "ui/core/Toolkit.h"
+#include "ui/testing/FakeDialogTimers.h"
+
+namespace screens {
+namespace {
+
+using render::testing::DemoTownFrame;
+
+class TownScreenHost final : public MapWindowHost {
+public:
+    bool initializeMaps() override {
+        ++mapsInitialized;
+        return true;
+    }
+    void startupFinished() override { ++finished; }
+    void quit(bool prompt) override { quits += prompt ? 10 : 1; }
+    int mapsInitialized = 0;
+    int finished = 0;
+    int quits = 0;
+};
+
+std::int32_t pixelsDiffering(const graphics::Painter& a, const graphics::Painter& b) {
+    std::int32_t n = 0;
+    for (std::int32_t y = 0; y < a.height(); ++y)
+        for (std::int32_t x = 0; x < a.width(); ++x)
+            n += a.target->pixel32(x, y)[0] != b.target->pixel32(x, y)[0];
+    return n;
+}
+
+class MapWindowOnTown : public render::testing::DefaultSkinLook {
+protected:
+    static constexpr std::int32_t kWidth = DemoTownFrame::kWidth;
+    static constexpr std::int32_t kHeight = DemoTownFrame::kHeight;
+
+    MapWindowOnTown() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
+
+    void SetUp() override {
+        app::testing::freshSettings();
+        DefaultSkinLook::SetUp();
+        town_ = std::make_unique<DemoTownFrame>(os::RefPtr<render::Skin>(skin_->skin()), 1, false, true);
+        clock_.set(1000);
+        settings::Settings& s = settings::Settings::instance();
+        // Start on the town's middle at the level that shows its streets.
+        const map::demo::Node centre = town_->model().towns.at(0).centre;
+        MapPositionStore().centerChanged(centre.x, centre.y);
+        s.MapZoom.set(static_cast<std::uint32_t>(DemoTownFrame::kStreetLevel));
+        s.HideButtonsTime.set(0);
+        s.HideMenuTime.set(0);
+        s.MapView.set(0);
+        openWindow();
+    }
+    void TearDown() override {
+        window_.reset();
+        town_.reset();
+        DefaultSkinLook::TearDown();
+        app::testing::dropSettings();
+    }
+
+    void openWindow() {
+        auto host = std::make_unique<TownScreenHost>();
+        host_ = host.get();
+        window_ = std::make_unique<MapWindow>(std::move(host));
+        window_->setScreenSize(kWidth, kHeight);
+        window_->show();
+        // Without labels every frame is complete and two frames of one view
+        // give the same pixels.
+        window_->renderContext().setLabelLayout(nullptr);
+    }
+    // A paint as the window layer runs it: the first shows the background
+    // only.
+    void paint() { window_->paint(page_); }
+    void frame() {
+        paint();
+        if (window_->framesDrawn() == 0) paint();
+    }
+
+    os::ManualTickSource clock_;
+    os::ScopedTickSource scopedClock_{clock_};
+    ui::testing::FakeDialogTimers timers_;
+    std::unique_ptr<DemoTownFrame> town_;
+    std::unique_ptr<MapWindow> window_;
+    TownScreenHost* host_ = nullptr;
+    graphics::Painter page_{graphics::Argb32, kWidth, kHeight};
+};
+
+TEST_F(MapWindowOnTown, TheFirstPaintShowsTheBackgroundAndTheNextTheTown) {
+    EXPECT_EQ(host_->mapsInitialized, 1);
+    EXPECT_EQ(host_->finished, 1);
+    paint();
+    EXPECT_EQ(window_->framesDrawn(), 0u);
+    const graphics::Color background = page_.target->pixel32(0, 0)[0];
+    EXPECT_EQ(pixelsOtherThan(page_, {0, 0, kWidth, kHeight}, background), 0);
+    paint();
+    EXPECT_EQ(window_->framesDrawn(), 1u);
+    EXPECT_TRUE(window_->frameComplete());
+    graphics::testing::saveForLooking(page_, "map_window_town_top_down");
+    EXPECT_GT(pixelsOtherThan(page_, {0, 0, kWidth, kHeight}, background), kWidth * kHeight / 20)
+        << "the town's streets and blocks are missing";
+    // Nothing changed: no frame is needed.
+    EXPECT_FALSE(window_->needsRepaint(os::Rect(0, 0, kWidth, kHeight)));
+}
+
+TEST_F(MapWindowOnTown, TheTiltedViewDrawsThroughTheBuffer) {
+    window_->setMapView(1);
+    EXPECT_EQ(settings::Settings::instance().MapView.get(), 1);
+    frame();
+    frame();
+    graphics::testing::saveForLooking(page_, "map_window_town_tilted");
+    ASSERT_NE(window_->mapBuffer(), nullptr);
+    EXPECT_EQ(pixelsDiffering(page_, *window_->mapBuffer()), 0);
+    const graphics::Color sky = page_.target->pixel32(kWidth / 2, 2)[0];
+    const graphics::Color ground = page_.target->pixel32(kWidth / 2, kHeight - 2)[0];
+    EXPECT_NE(sky, ground);
+}
+
+// A small pan redraws only the uncovered strips over a shifted copy of the
+// last picture; the result is the full frame of the panned view.
+TEST_F(MapWindowOnTown, APartialPanFrameEqualsAFullFrameOfThePannedView) {
+    struct Case {
+        std::int32_t dx, dy;
+        bool partial;
+    };
+    for (const Case& c :
+         {Case{30, 0, true}, Case{-25, 40, true}, Case{0, -30, true}, Case{kWidth / 2, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        frame();
+        window_->pointerDown(400, 200);
+        window_->pointerMove(400 + c.dx, 200 + c.dy, 1);
+        paint();
+        EXPECT_EQ(window_->lastFramePartial(), c.partial);
+        window_->pointerUp(400 + c.dx, 200 + c.dy);
+        const graphics::Painter shifted(page_);
+        graphics::Painter full(graphics::Argb32, kWidth, kHeight);
+        window_->markMapDirty();
+        window_->paint(full);
+        EXPECT_FALSE(window_->lastFramePartial());
+        // Lines that cross a strip's edge are drawn again in the strip with
+        // their ends clipped there, so a few pixels along the edges may
+        // differ; anything beyond that is a misplaced copy.
+        EXPECT_LT(pixelsDiffering(shifted, full), kWidth * kHeight / 25);
+    }
+}
+
+TEST_F(MapWindowOnTown, DragsPanOnlyBeyondFourTimesTheSkinScale) {
+    frame();
+    const os::Point before = window_->view().center;
+    window_->pointerDown(300, 200);
+    window_->pointerMove(304, 196, 1);
+    EXPECT_EQ(window_->dragState(), MapWindow::kPressed);
+    window_->pointerMove(305, 200, 1);
+    EXPECT_EQ(window_->dragState(), MapWindow::kPanning);
+    paint();
+    EXPECT_FALSE(window_->view().center == before);
+    // The last move asks for a full frame once the finger rests.
+    EXPECT_GE(window_->timer(MapWindow::kDragSettleTimer), 0);
+    window_->pointerUp(305, 200);
+    EXPECT_EQ(window_->dragState(), MapWindow::kIdle);
+}
+
+TEST_F(MapWindowOnTown, APressAndReleaseInPlaceMovesNothingAndShowsTheCard) {
+    frame();
+    const os::Point before = window_->view().center;
+    window_->pointerDown(300, 200);
+    window_->pointerUp(300, 200);
+    EXPECT_TRUE(window_->view().center == before);
+    EXPECT_TRUE(window_->mapDirty());
+    EXPECT_FALSE(window_->cursorCard().hidden());
+    os::Point card;
+    ASSERT_TRUE(window_->cursorPoint(card));
+    // A second tap on the map hides the card again.
+    window_->pointerDown(500, 300);
+    window_->pointerUp(500, 300);
+    EXPECT_TRUE(window_->cursorCard().hidden());
+}
+
+// The strip along the bottom, as tall as the menu button, turns the map by
+// a sideways slide.
+TEST_F(MapWindowOnTown, TheBottomStripRotatesBySidewaysSlides) {
+    window_->setScreenSize(480, 272);
+    frame();
+    const std::int32_t strip = ui::Toolkit::imageCache()->imageSize(graphics::img::kMbMenu).y;
+    ASSERT_GT(strip, 0);
+    const std::int32_t y = 272 - strip / 2;
+    struct Case {
+        std::int32_t dx, dy;
+        std::int32_t state;
+    };
+    for (const Case& c : {Case{100, -10, MapWindow::kRotating}, Case{100, -50, MapWindow::kPanning}}) {
+        window_->pointerDown(200, y);
+        EXPECT_EQ(window_->dragState(), MapWindow::kPressedInStrip);
+        window_->pointerMove(200 + c.dx, y + c.dy, 1);
+        EXPECT_EQ(window_->dragState(), c.state) << c.dx << "," << c.dy;
+        window_->pointerUp(200 + c.dx, y + c.dy);
+    }
+    // On a 480-pixel screen a degree is a pixel: 10 px right is 10 whole
+    // degrees, capped at 4, plus one: 5 degrees less; 1 px left one more.
+    window_->setRotation(90, true, false);
+    window_->pointerDown(200, y);
+    window_->pointerMove(300, y - 5, 1);
+    ASSERT_EQ(window_->dragState(), MapWindow::kRotating);
+    const std::int32_t start = window_->view().rotation;
+    window_->pointerMove(300 + 10 - 100, y - 5, 1);
+    EXPECT_EQ(window_->view().rotation, start - 5);
+    EXPECT_TRUE(window_->manualRotation());
+}
+
+// Wheel steps faster than frames never run more than a level ahead of what
+// was drawn before the next step is taken.
+TEST_F(MapWindowOnTown, WheelStepsCatchUpWithTheDrawnLevel) {
+    frame();
+    const auto drawn = static_cast<std::int32_t>(window_->frameView().scaleLevel());
+    window_->onWheel(1);
+    window_->onWheel(1);
+    EXPECT_EQ(static_cast<std::int32_t>(window_->view().scaleLevel()), drawn - 2);
+    window_->onWheel(1);
+    EXPECT_EQ(static_cast<std::int32_t>(window_->view().scaleLevel()), drawn - 2);
+    EXPECT_EQ(settings::Settings::instance().MapZoom.get(), static_cast<std::uint32_t>(drawn - 2));
+    // Zooming out catches up first (to one level under the drawn one), then
+    // steps.
+    window_->onWheel(-1);
+    EXPECT_EQ(static_cast<std::int32_t>(window_->view().scaleLevel()), drawn);
+}
+
+TEST_F(MapWindowOnTown, RepeatedZoomKeysStepOnlyAfterTheRepeatDelay) {
+    frame();
+    const auto level = static_cast<std::int32_t>(window_->view().scaleLevel());
+    window_->onRepeatZoomOut();
+    clock_.set(1000 + MapWindow::kRepeatDelay - 1 + 1000);
+    window_->onRepeatZoomOut();
+    EXPECT_EQ(static_cast<std::int32_t>(window_->view().scaleLevel()), level + 2);
+    clock_.set(2000 + MapWindow::kRepeatDelay - 2);
+    window_->onRepeatZoomOut();
+    EXPECT_EQ(static_cast<std::int32_t>(window_->view().scaleLevel()), level + 2);
+}
+
+TEST_F(MapWindowOnTown, TheStoredViewIsTheSettingsHalved) {
+    settings::Settings& s = settings::Settings::instance();
+    s.MapXc.set(200);
+    s.MapYc.set(-101);
+    s.MapZoom.set(5);
+    openWindow();
+    EXPECT_EQ(window_->view().center.x, 100);
+    EXPECT_EQ(window_->view().center.y, -51);
+    EXPECT_EQ(window_->view().scaleLevel(), 5u);
+}
+
+TEST_F(MapWindowOnTown, TimersFollowTheirSettings) {
+    settings::Settings& s = settings::Settings::instance();
+    // 0 seconds: neither the buttons hide nor does browsing end by itself.
+    EXPECT_LT(window_->timer(MapWindow::kHideButtonsTimer), 0);
+    s.FollowObjectTime.set(0);
+    window_->enterBrowse();
+    EXPECT_LT(window_->timer(MapWindow::kBrowseTimer), 0);
+    s.FollowObjectTime.set(5);
+    s.HideButtonsTime.set(3);
+    window_->enterBrowse();
+    ASSERT_GE(window_->timer(MapWindow::kBrowseTimer), 0);
+    window_->resume();
+    EXPECT_FALSE(window_->buttonsHidden());
+    EXPECT_EQ(timers_.period(window_->timer(MapWindow::kHideButtonsTimer)), 3000u);
+    timers_.advance(5000);
+    EXPECT_FALSE(window_->browsing());
+}
+
+TEST_F(MapWindowOnTown, MenuCommandsRefreshAndInvertTheirSettings) {
+    settings::Settings& s = settings::Settings::instance();
+    bool close = false;
+    const bool clock = s.ClockFormat24H.get();
+    window_->runCommand(MenuCommand::kClockFormat, close);
+    EXPECT_TRUE(close);
+    EXPECT_NE(s.ClockFormat24H.get(), clock);
+    window_->runCommand(MenuCommand::kClockFormat, close);
+    EXPECT_EQ(s.ClockFormat24H.get(), clock);
+    // The plain view while the view is plain already changes nothing.
+    s.MapView.set(0);
+    window_->runCommand(MenuCommand::kPlainView, close);
+    EXPECT_EQ(s.MapView.get(), 0);
+    window_->runCommand(MenuCommand::kPanoramicView, close);
+    EXPECT_EQ(s.MapView.get(), 1);
+}
+
+// Cursor commands other than the menus need the card; 10 is 14.
+TEST_F(MapWindowOnTown, CursorCommandsNeedTheCardExceptTheMenus) {
+    struct Case {
+        std::int32_t command;
+        bool withHiddenCard;
+    };
+    for (const Case& c :
+         {Case{CursorCommand::kCursorScreenAlias, false}, Case{CursorCommand::kCursorScreen, false},
+          Case{CursorCommand::kRouteTo, false}, Case{CursorCommand::kWaypoint, false},
+          Case{CursorCommand::kFindMenu, true}, Case{CursorCommand::kMainMenu, true}}) {
+        window_->hideCursorCard();
+        EXPECT_EQ(window_->onCursorCommand(c.command), c.withHiddenCard) << c.command;
+        window_->showObjectAt(window_->view().center, 10.0f);
+        EXPECT_TRUE(window_->onCursorCommand(c.command)) << c.command;
+    }
+    EXPECT_TRUE(window_->runMapCommand(MapCommand::kRedraw, 0));
+    EXPECT_FALSE(window_->runMapCommand(9, 0));
+    EXPECT_FALSE(window_->runMapCommand(19, 0));
+}
+
+// The free map rectangle leaves out the largest remainder around each
+// control over the map.
+TEST_F(MapWindowOnTown, TheFreeMapRectangleAvoidsTheControls) {
+    os::Vector<os::Rect> rects;
+    rects.pushBack(os::Rect(0, 0, kWidth, 60));
+    rects.pushBack(os::Rect(0, 0, 100, kHeight));
+    window_->setCoveringRects(rects);
+    window_->computeFreeMapRect();
+    EXPECT_EQ(window_->freeMapRect(), os::Rect(100, 60, kWidth, kHeight));
+    os::Vector<os::Rect> side;
+    side.pushBack(os::Rect(kWidth - 80, 200, kWidth, 260));
+    window_->setCoveringRects(side);
+    window_->computeFreeMapRect();
+    EXPECT_EQ(window_->freeMapRect(), os::Rect(0, 0, kWidth - 80, kHeight));
+}
+
+}  // namespace
+}  // namespace screens
