@@ -1,0 +1,89 @@
+// What the map screen reads of the program's services: the updater, the
+// atlas in use, the online services (friends, cloud, news, chat), traffic,
+// day and night, the GPS and the settings its buttons' menus invert.  The
+// popup menus of the map buttons build their items from these answers, and
+// the map window's commands will ask the same questions.
+//
+// The plain object answers for what the program has today: the day/night
+// switch, the GPS controller, the atlas and the settings are read for real,
+// and the services that do not exist yet answer "absent" or "off".  A
+// service that comes later installs an object that answers for it (and for
+// the rest as the plain one does, by deriving from it).
+//
+// Application thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace screens {
+
+class MapServices {
+public:
+    // States of the update button, from the updater.
+    static constexpr std::int32_t kUpdateIdle = 0;
+    static constexpr std::int32_t kUpdateLoading = 1;
+    static constexpr std::int32_t kUpdatePaused = 2;
+    static constexpr std::int32_t kUpdateReady = 3;
+    static constexpr std::int32_t kUpdateErrors = 4;
+    static constexpr std::int32_t kUpdateAvailable = 5;
+
+    // States of the friends service.
+    static constexpr std::int32_t kFriendsConnecting = 0;
+    static constexpr std::int32_t kFriendsOnline = 1;
+    static constexpr std::int32_t kFriendsOff = 2;
+
+    // States of the cloud synchronisation; any other value counts as off.
+    static constexpr std::int32_t kCloudOff = 0;
+    static constexpr std::int32_t kCloudSynchronised = 1;
+    static constexpr std::int32_t kCloudSyncing = 2;
+    static constexpr std::int32_t kCloudProblems = 3;
+
+    virtual ~MapServices() = default;
+
+    // --- Updates and maps ---------------------------------------------------------------
+    // The update button's state (kUpdate...); idle while there is no updater.
+    virtual std::int32_t updaterState() const { return kUpdateIdle; }
+    // A map is open and it is the atlas of the default maps folder (the
+    // content roots' "Maps" folders), not a folder or file the user chose.
+    virtual bool hasDefaultAtlas() const;
+
+    // --- Online services ------------------------------------------------------------------
+    // kFriends...; off while there is no friends service.
+    virtual std::int32_t friendsState() const { return kFriendsOff; }
+    // The pending friendship requests of both kinds the service reports.
+    virtual std::int32_t pendingFriendshipRequests() const { return 0; }
+    // The pending group invitations and requests together.
+    virtual std::int32_t pendingGroupCount() const { return 0; }
+    // kCloud...; off while there is no cloud synchronisation.
+    virtual std::int32_t cloudState() const { return kCloudOff; }
+    // The news service's unread messages; 0 while there is no news service.
+    virtual std::int32_t unreadNewsCount() const { return 0; }
+    virtual bool hasChatService() const { return false; }
+
+    // --- Traffic ----------------------------------------------------------------------------
+    virtual bool hasTrafficModule() const { return false; }
+    // The traffic module has traffic jams switched on; false without one.
+    virtual bool jamsOn() const { return false; }
+    // The traffic module has a jams service (which can update now).
+    virtual bool hasJamsService() const { return false; }
+
+    // --- Day and night, GPS -----------------------------------------------------------------
+    // The mode the day/night entry offers next (1 day, 2 night, 3 automatic);
+    // 0 while there is no day/night switch or it has not read its mode.
+    virtual std::int32_t nextDayNightMode() const;
+    // The GPS controller has the GPS on; false without a controller.
+    virtual bool gpsSwitchedOn() const;
+
+    // --- Settings the menus invert ---------------------------------------------------------
+    virtual bool soundMuted() const;
+    virtual bool clockFormat24H() const;
+    virtual bool friendsServiceEnabled() const;
+    virtual bool cloudServiceEnabled() const;
+
+    // The installed object, else the plain one (never null).
+    static MapServices& current();
+    // Null puts the plain one back.  Not owned.
+    static void install(MapServices* services);
+};
+
+}  // namespace screens
