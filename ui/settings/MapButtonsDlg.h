@@ -4,6 +4,7 @@
 // keeps what was changed, and the right button goes straight back to the map.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "ui/dialogs/StdDlg.h"
