@@ -35,7 +35,6 @@ struct MapButtonGroup {
     std::int32_t id;  // 0 to 15, also the position in the table
     const graphics::ImageSpec* image;
     const graphics::ImageSpec* secondImage;
-    std::int32_t flag;  // 1 for Talks, GPS and Weather
     os::TrText caption;
     std::uint32_t stateCount;
     const MapButtonState* states;
@@ -65,7 +64,7 @@ public:
 
 namespace MapButtons {
 
-// What isShown and the "Map buttons" list ask about the device and its
+// What isMapButtonVisible and the "Map buttons" list ask about the device and its
 // services.  The program installs one (not owned; it must outlive its use,
 // null takes it out again); without one nothing is available: no chat
 // service, no known battery level, no traffic feed.
@@ -86,11 +85,6 @@ bool isOffered(const MapButtonGroup& group, const MapButtonAvailability& availab
 // reads position 0.  What the setting does not hold yet reads as the
 // state's defaultShown, a state id the group lacks as its first state's.
 std::uint8_t readShown(const MapButtonGroup& group, std::int32_t stateId);
-// Whether the map screen shows the button in that state; stateId -1 asks
-// for a one-state group as a whole.  The battery button counts as hidden
-// while the battery level cannot be told, and an id outside the table as
-// hidden too.
-std::uint8_t isShown(std::int32_t groupId, std::int32_t stateId);
 // Stores value (non-zero: shown) at position; a position below 0 is 0.
 // Saving and telling listeners are the setting's.
 void writeShown(const MapButtonGroup& group, std::uint8_t value, std::int32_t position);
@@ -102,6 +96,12 @@ void hideAll(std::int32_t groupId);
 void writeSelection(std::int32_t groupId, const os::Vector<std::uint8_t>& shown);
 
 }  // namespace MapButtons
+
+// Whether the map screen shows the button in that state; state -1 asks for
+// a one-state button as a whole.  The battery button counts as hidden while
+// the battery level cannot be told (the choice stored for it is kept), and
+// an id outside the table as hidden too.
+bool isMapButtonVisible(std::int32_t id, std::int32_t state);
 
 // The choice the "Map buttons" list edits for one group: loaded from the
 // settings once, changed in memory and written back by apply.  A group row

@@ -35,27 +35,23 @@ struct ExpectedState {
 struct ExpectedGroup {
     const char16_t* caption;
     const char16_t* settingKey;
-    std::int32_t flag;
     const char16_t* image;
     std::vector<ExpectedState> states;  // empty: the single state without caption
 };
 
 const std::vector<ExpectedGroup>& expectedGroups() {
     static const std::vector<ExpectedGroup> groups = {
-        {u"Compass", u"MapButtonOpt_Compass", 0, u"mb_compass_0.png", {}},
+        {u"Compass", u"MapButtonOpt_Compass", u"mb_compass_0.png", {}},
         {u"Sound",
          u"MapButtonOpt_Sound",
-         0,
          u"mb_sound_on.png",
          {{0, u"On", u"mb_sound_on.png", 1}, {1, u"Off", u"mb_sound_off.png", 1}}},
         {u"Orvalis.Talks",
          u"MapButtonOpt_OrvalisSMS",
-         1,
          u"mb_sms_none.png",
          {{0, u"No new messages", u"mb_sms_none.png", 0}, {1, u"Unread messages", u"mb_sms_unread.png", 1}}},
         {u"GPS",
          u"MapButtonOpt_GPS",
-         1,
          u"mb_satellites_off.png",
          {{0, u"Off", u"mb_satellites_off.png", 1},
           {1, u"No connection", u"mb_satellites_on.png", 1},
@@ -64,7 +60,6 @@ const std::vector<ExpectedGroup>& expectedGroups() {
           {4, u"Simulation of positioning", u"mb_satellites_demo.png", 1}}},
         {u"Battery",
          u"MapButtonOpt_Battery",
-         0,
          u"mb_battery_100.png",
          {{0, u"0%", u"mb_battery_0.png", 1},
           {1, u"25%", u"mb_battery_25.png", 1},
@@ -74,7 +69,6 @@ const std::vector<ExpectedGroup>& expectedGroups() {
           {5, u"Charging", u"mb_battery_charging.png", 1}}},
         {u"Orvalis.Jams",
          u"MapButtonOpt_OrvalisJams",
-         0,
          u"mb_jam_green.png",
          {{4, u"Turned off", u"mb_jam_disabled.png", 1},
           {0, u"No data", u"mb_jam_expired.png", 1},
@@ -83,7 +77,6 @@ const std::vector<ExpectedGroup>& expectedGroups() {
           {3, u"Up to date data", u"mb_jam_green.png", 1}}},
         {u"My Orvalis",
          u"MapButtonOpt_Market",
-         0,
          u"mb_orvalis_update_running.png",
          {{0, u"Nothing is loading now", u"mb_orvalis_update_idle.png", 0},
           {1, u"Product is loading", u"mb_orvalis_update_running.png", 1},
@@ -91,12 +84,11 @@ const std::vector<ExpectedGroup>& expectedGroups() {
           {3, u"Product ready to install", u"mb_orvalis_update_install.png", 1},
           {4, u"Load errors", u"mb_orvalis_update_error.png", 1},
           {5, u"Update available", u"mb_orvalis_update_found.png", 1}}},
-        {u"Weather", u"MapButtonOpt_Weather", 1, u"mb_weather_fair.png", {}},
-        {u"Clock", u"MapButtonOpt_Clock", 0, u"mb_clock.png", {}},
-        {u"Orvalis.Events", u"MapButtonOpt_OrvalisEvents", 0, u"mb_event_onmap.png", {}},
+        {u"Weather", u"MapButtonOpt_Weather", u"mb_weather_fair.png", {}},
+        {u"Clock", u"MapButtonOpt_Clock", u"mb_clock.png", {}},
+        {u"Orvalis.Events", u"MapButtonOpt_OrvalisEvents", u"mb_event_onmap.png", {}},
         {u"Orvalis.Friends",
          u"MapButtonOpt_OrvalisFriends",
-         0,
          u"mb_friends_on.png",
          {{0, u"Turned off", u"mb_friends_off.png", 1},
           {1, u"Turned on", u"mb_friends_on.png", 1},
@@ -104,7 +96,6 @@ const std::vector<ExpectedGroup>& expectedGroups() {
           {3, u"Service is unavailable", u"mb_friends_having_troubles.png", 1}}},
         {u"Orvalis.Cloud",
          u"MapButtonOpt_OrvalisCloud",
-         0,
          u"mb_cloud_synced.png",
          {{0, u"Turned off", u"mb_cloud_off.png", 1},
           {1, u"Synchronized", u"mb_cloud_synced.png", 1},
@@ -112,13 +103,12 @@ const std::vector<ExpectedGroup>& expectedGroups() {
           {3, u"Synchronization problems", u"mb_cloud_having_troubles.png", 1}}},
         {u"Orvalis.News",
          u"MapButtonOpt_OrvalisNews",
-         0,
          u"mb_news_none.png",
          {{0, u"No unread news", u"mb_news_none.png", 0},
           {1, u"You have unread news", u"mb_news_unread.png", 1}}},
-        {u"Route", u"MapButtonOpt_Route", 0, u"mb_route_icon.png", {}},
-        {u"Zoom", u"MapButtonOpt_Scale", 0, u"mb_zoom_in_out_onmap.png", {}},
-        {u"Switch 3D/2D", u"MapButtonOpt_Switch3D", 0, u"mb_2d_3d_onmap.png", {}},
+        {u"Route", u"MapButtonOpt_Route", u"mb_route_icon.png", {}},
+        {u"Zoom", u"MapButtonOpt_Scale", u"mb_zoom_in_out_onmap.png", {}},
+        {u"Switch 3D/2D", u"MapButtonOpt_Switch3D", u"mb_2d_3d_onmap.png", {}},
     };
     return groups;
 }
@@ -135,7 +125,6 @@ TEST(MapButtons, TheTableHoldsEveryGroupWithItsStatesPicturesAndSetting) {
         EXPECT_EQ(id, group->id);
         EXPECT_EQ(std::u16string(want.caption), text(group->caption.text));
         EXPECT_EQ(nullptr, group->caption.context);
-        EXPECT_EQ(want.flag, group->flag);
         EXPECT_EQ(std::u16string(want.image), nameOf(group->image));
         EXPECT_EQ(group->image, group->secondImage);
 
@@ -268,10 +257,10 @@ TEST_F(MapButtonChoices, WithNothingStoredEveryButtonIsShownButThreeIdleStates) 
             const std::int32_t state = g->states[i].id;
             const bool expectHidden =
                 std::find(hidden.begin(), hidden.end(), std::make_pair(g->id, state)) != hidden.end();
-            EXPECT_EQ(expectHidden ? 0 : 1, MapButtons::isShown(g->id, state)) << g->id << "/" << state;
+            EXPECT_EQ(!expectHidden, isMapButtonVisible(g->id, state)) << g->id << "/" << state;
         }
         if (g->stateCount == 1) {
-            EXPECT_EQ(1, MapButtons::isShown(g->id, -1)) << g->id << " as a whole";
+            EXPECT_TRUE(isMapButtonVisible(g->id, -1)) << g->id << " as a whole";
         }
     }
 }
@@ -295,21 +284,21 @@ TEST_F(MapButtonChoices, ReadingFallsBackToTheStatesDefaultAndStoredValuesWin) {
     EXPECT_EQ(1, MapButtons::readShown(group(2), 0));
     MapButtons::writeShown(group(8), 0, 4);
     EXPECT_FALSE(single(8).get(true));
-    EXPECT_EQ(0, MapButtons::isShown(8, -1));
+    EXPECT_FALSE(isMapButtonVisible(8, -1));
 }
 
 TEST_F(MapButtonChoices, TheBatteryButtonIsHiddenWhileTheLevelCannotBeTold) {
     MapButtons::setAvailability(nullptr);  // the program installed nothing
-    for (std::int32_t state = -1; state <= 6; ++state) EXPECT_EQ(0, MapButtons::isShown(4, state)) << state;
+    for (std::int32_t state = -1; state <= 6; ++state) EXPECT_FALSE(isMapButtonVisible(4, state)) << state;
     availability.battery = false;
     MapButtons::setAvailability(&availability);
-    EXPECT_EQ(0, MapButtons::isShown(4, 2));
+    EXPECT_FALSE(isMapButtonVisible(4, 2));
     EXPECT_EQ(1, MapButtons::readShown(group(4), 2)) << "the choice itself is kept";
     availability.battery = true;
-    EXPECT_EQ(1, MapButtons::isShown(4, 2));
+    EXPECT_TRUE(isMapButtonVisible(4, 2));
     // Outside the table nothing is shown.
-    EXPECT_EQ(0, MapButtons::isShown(-1, 0));
-    EXPECT_EQ(0, MapButtons::isShown(kMapButtonGroupCount, 0));
+    EXPECT_FALSE(isMapButtonVisible(-1, 0));
+    EXPECT_FALSE(isMapButtonVisible(kMapButtonGroupCount, 0));
 }
 
 TEST_F(MapButtonChoices, WholeGroupWritesReachEveryStateAndSelectionsGoByStateId) {
@@ -325,7 +314,7 @@ TEST_F(MapButtonChoices, WholeGroupWritesReachEveryStateAndSelectionsGoByStateId
     // Jams lists "Turned off" (id 4) first; its byte and its value are at index 4.
     MapButtons::writeSelection(5, bytes({1, 1, 1, 1, 0}));
     EXPECT_EQ(stored(5), (std::vector<std::uint8_t>{1, 1, 1, 1, 0}));
-    EXPECT_EQ(0, MapButtons::isShown(5, 4));
+    EXPECT_FALSE(isMapButtonVisible(5, 4));
 
     // Too few bytes: the states without one keep their stored value.
     MapButtons::writeSelection(3, bytes({0, 0}));
@@ -452,7 +441,7 @@ TEST_F(MapButtonChoices, ApplyWritesEachModeBack) {
     clock.load(8);
     clock.toggle(-1);
     clock.apply();
-    EXPECT_EQ(0, MapButtons::isShown(8, -1));
+    EXPECT_FALSE(isMapButtonVisible(8, -1));
 
     // A record without a group writes nothing.
     MapButtonSelection none;

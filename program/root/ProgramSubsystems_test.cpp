@@ -323,7 +323,7 @@ TEST(ProgramSubsystemsMapButtons, TheBatteryIsOfferedWhereThePowerSupplyTellsALe
             Navigator navigator(subsystems);
             const app::MapButtonGroup& battery = *app::MapButtons::findGroup(4);
             EXPECT_EQ(app::MapButtons::isOffered(battery, app::MapButtons::availability()), c.offered);
-            EXPECT_EQ(app::MapButtons::isShown(4, 0), c.offered ? 1 : 0);
+            EXPECT_EQ(app::isMapButtonVisible(4, 0), c.offered);
             // No traffic feed is set up and this program has no chat service.
             EXPECT_FALSE(app::MapButtons::availability().hasFeedSource());
             EXPECT_FALSE(app::MapButtons::availability().chatAvailable());

@@ -4,13 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/testing/FreshSettings.h"
 #include "base/settingsfile/ListSettings.h"
+#include "base/testing/ScopedInterfaceLanguage.h"
+#include "graphics/raster/core/Canvas.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/ImageSpec.h"
+#include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
+#include "ui/core/Toolkit.h"
+#include "ui/core/WidgetFrames.h"
+#include "ui/testing/NinePatchBuilder.h"
 
 namespace ui {
 namespace {
@@ -106,8 +115,8 @@ TEST_F(MapButtonListTest, ApplyingSkipsTheGroupsNotOffered) {
     list.toggleRow(rowOf(list, 8));
     for (std::int32_t group = 0; group < app::kMapButtonGroupCount; ++group) list.selection(group)->apply();
     EXPECT_FALSE(app::MapButtons::settingOf(*app::mapButtonGroups[4]).isModified());
-    EXPECT_EQ(0, app::MapButtons::isShown(8, -1));
-    EXPECT_EQ(1, app::MapButtons::isShown(0, -1));
+    EXPECT_FALSE(app::isMapButtonVisible(8, -1));
+    EXPECT_TRUE(app::isMapButtonVisible(0, -1));
 }
 
 TEST_F(MapButtonListTest, ExpandingAGroupShowsItsStatesInTableOrder) {
@@ -130,8 +139,8 @@ TEST_F(MapButtonListTest, ExpandingAGroupShowsItsStatesInTableOrder) {
     list.toggleRow(jams + 1);
     EXPECT_EQ(3, list.selection(5)->mode);
     list.selection(5)->apply();
-    EXPECT_EQ(0, app::MapButtons::isShown(5, 4));
-    EXPECT_EQ(1, app::MapButtons::isShown(5, 0));
+    EXPECT_FALSE(app::isMapButtonVisible(5, 4));
+    EXPECT_TRUE(app::isMapButtonVisible(5, 0));
     list.toggleRow(99);  // no such row: nothing happens
     EXPECT_EQ(nullptr, list.groupAt(99));
 }
@@ -249,6 +258,73 @@ TEST_F(MapButtonListTest, RowTextsAreMeasuredInTheTreeRowFont) {
         EXPECT_EQ(50, tall.height()) << "measuring only grows the rectangle";
         list.endIteration();
     }
+}
+
+TEST_F(MapButtonListTest, RowTextsSitInTheMiddleOnTheSideTheLanguageWritesFrom) {
+    // The list's row backgrounds give the texts their colour, white.
+    testing::FixtureImageCache cache;
+    WidgetFrames frames(cache);
+    graphics::FrameServices::setCurrent(&frames);
+    Toolkit::setImageCache(&cache);
+    namespace img = graphics::img;
+    for (const graphics::ImageSpec* background : {&img::kPoiFilterBgRound, &img::kPoiFilterBgRoundP})
+        cache.add(background->named.id, testing::NinePatchBuilder(40, 30).build());
+    // The fake font's glyphs are blocks one pixel in from each side of their
+    // 20 pixel advance, 14 pixels high.
+    graphics::testing::ScopedSkin skin;
+    skin.skin().setFont(57, skin.skin().getFont(10, 0, 1, 0));
+    skin.skin().setFont(60, skin.skin().getFont(20, 0, 1, 0));
+
+    const graphics::Rect rect(10, 20, 510, 100);
+    const struct {
+        std::uint16_t language;
+        std::int32_t id;  // node id
+        std::int32_t letters;
+        bool fromRight;
+    } cases[] = {
+        {1033, 3, 3, false},                                    // "GPS"
+        {1033, MapButtonListAdapter::nodeId(3, 3), 17, false},  // "Stable connection"
+        {1025, 3, 3, true},                                     // Arabic
+        {1025, MapButtonListAdapter::nodeId(3, 3), 17, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language * 100 + c.letters);
+        os::testing::ScopedInterfaceLanguage language(c.language);
+        MapButtonListAdapter list;
+        expand(list, 3);
+        graphics::Painter page(graphics::Argb32, 520, 120);
+        page.fillRect(graphics::Rect(0, 0, 520, 120), 0xFF000000u);
+        graphics::PainterCanvas canvas(&page);
+        list.setCurrent(rowOf(list, c.id));
+        graphics::Rect text = rect;
+        list.drawText(&canvas, text, false);
+        list.endIteration();
+
+        graphics::Rect ink(520, 120, 0, 0);
+        for (std::int32_t y = 0; y < 120; ++y) {
+            for (std::int32_t x = 0; x < 520; ++x) {
+                graphics::Color pixel = 0;
+                page.getPixel(pixel, x, y);
+                if (pixel == 0xFF000000u) continue;
+                ink = graphics::Rect(std::min(ink.x0, x), std::min(ink.y0, y), std::max(ink.x1, x + 1),
+                                     std::max(ink.y1, y + 1));
+            }
+        }
+        ASSERT_LT(ink.x0, ink.x1) << "the text was drawn";
+        EXPECT_EQ(ink.width(), c.letters * 20 - 2) << "the row's own text";
+        EXPECT_GE(ink.x0, rect.x0);
+        EXPECT_LE(ink.x1, rect.x1);
+        if (c.fromRight) {
+            EXPECT_LT(rect.x1 - ink.x1, 20) << "against the right side";
+        } else {
+            EXPECT_LT(ink.x0 - rect.x0, 20) << "against the left side";
+        }
+        // Halfway down the 80 pixel row, not at its top or bottom.
+        EXPECT_GT(ink.y0, rect.y0 + 20);
+        EXPECT_LT(ink.y1, rect.y1 - 20);
+    }
+    Toolkit::setImageCache(nullptr);
+    graphics::FrameServices::setCurrent(nullptr);
 }
 
 }  // namespace
