@@ -214,6 +214,15 @@ void TouchTracker::onPointerUp(PointerUpEvent& event) {
             return;
         }
         if (id != first_.id && id != second_.id) return;
+        const std::int32_t other = id == first_.id ? second_.id : first_.id;
+        // The other finger left as well before this lift was handled: no
+        // finger stays to carry on as a press, and its release is part of
+        // this ending.
+        if (removeQueued(PointerUpEvent::staticClassId(), static_cast<std::uint32_t>(other))) {
+            pointerCount_ = 0;
+            window_->twoFingerUp(kNoFingerLeft, kNoFingerLeft);
+            return;
+        }
         if (id == first_.id) first_ = second_;
         pointerCount_ = 1;
         window_->twoFingerUp(first_.x, first_.y);

@@ -10,6 +10,7 @@
 // else through the presenter) and signals the waiting thread.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -93,6 +94,12 @@ private:
     void onPointerUp(std::uint32_t, std::uintptr_t, std::intptr_t lParam);
     void onSecondaryDown(std::uint32_t, std::uintptr_t, std::intptr_t lParam);
     void onSecondaryUp(std::uint32_t, std::uintptr_t, std::intptr_t lParam);
+    void onWheel(std::uint32_t, std::uintptr_t wParam, std::intptr_t);
+    void onTouchDown(std::uint32_t, std::uintptr_t wParam, std::intptr_t lParam);
+    void onTouchMove(std::uint32_t, std::uintptr_t wParam, std::intptr_t lParam);
+    void onTouchUp(std::uint32_t, std::uintptr_t wParam, std::intptr_t lParam);
+    // The pointer id of a finger on the screen; 0 for one not known.
+    std::int32_t fingerPointer(std::uintptr_t finger) const;
     void onActivate(std::uint32_t, std::uintptr_t wParam, std::intptr_t);
     void onClose(std::uint32_t, std::uintptr_t, std::intptr_t);
     void onCreate(std::uint32_t, std::uintptr_t, std::intptr_t);
@@ -117,6 +124,17 @@ private:
     bool nonClientInactive_ = false;
     std::unique_ptr<ScreenOutput> screenOutput_;
     os::Event frameShown_{false, false};
+
+    // The fingers on the screen, by pointer id: slot i is pointer
+    // kFirstFingerPointer + i.  A finger keeps its id from touch to lift,
+    // and a lifted finger's id is free for the next touch.  The window
+    // thread's own.
+    struct FingerSlot {
+        std::uintptr_t finger = 0;
+        bool down = false;
+    };
+    static constexpr std::int32_t kFirstFingerPointer = 2;
+    std::array<FingerSlot, 10> fingers_{};
 };
 
 }  // namespace app
