@@ -259,7 +259,7 @@ void MainWindow::onTouchDown(std::uint32_t, std::uintptr_t wParam, std::intptr_t
         fingers_[i] = {wParam, true};
         pointer = kFirstFingerPointer + static_cast<std::int32_t>(i);
     }
-    // More fingers than anyone follows: this one is not told at all.
+    // Every slot taken: this finger is not told at all.
     if (pointer == 0) return;
     PointerDownEvent event(pointer, pointX(lParam), pointY(lParam));
     raise(event);

@@ -1,7 +1,8 @@
 // The program's one native window.  On the window thread it turns pointer,
-// activation, size and paint messages into events and screen updates; to
-// the application thread it offers the back buffer every frame is drawn
-// into and the hand-over that puts a finished frame on the screen.
+// wheel, touch, activation, size and paint messages into events and screen
+// updates (each finger on a touch screen a pointer of its own); to the
+// application thread it offers the back buffer every frame is drawn into
+// and the hand-over that puts a finished frame on the screen.
 //
 // A frame: the application thread locks the back buffer (the write lock),
 // draws, marks the frame pending and unlocks; the unlock posts the update
@@ -134,7 +135,9 @@ private:
         bool down = false;
     };
     static constexpr std::int32_t kFirstFingerPointer = 2;
-    std::array<FingerSlot, 10> fingers_{};
+    // More than a hand's worth; further fingers are not told at all.
+    static constexpr std::size_t kFingerSlots = 10;
+    std::array<FingerSlot, kFingerSlots> fingers_{};
 };
 
 }  // namespace app
