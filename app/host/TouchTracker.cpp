@@ -153,6 +153,8 @@ void TouchTracker::onPointerDown(PointerDownEvent& event) {
     try {
         if (pointerCount_ == 0) {
             first_ = {event.x, event.y, event.pointerId()};
+            firstNowX_ = event.x;
+            firstNowY_ = event.y;
             pointerCount_ = 1;
             ++generation_;
             hadSecondPointer_ = false;
@@ -161,6 +163,10 @@ void TouchTracker::onPointerDown(PointerDownEvent& event) {
             window_->pointerDown(event.x, event.y);
         } else if (pointerCount_ == 1) {
             second_ = {event.x, event.y, event.pointerId()};
+            // The pinch starts from where the first finger is by now, not
+            // where it went down.
+            first_.x = firstNowX_;
+            first_.y = firstNowY_;
             pointerCount_ = 2;
             hadSecondPointer_ = true;
             window_->twoFingerDown(first_.x, first_.y, second_.x, second_.y);
@@ -176,6 +182,8 @@ void TouchTracker::onPointerMove(PointerMoveEvent& event) {
         if (pointerCount_ == 1) {
             if (id != first_.id) return;
             addSample(event.x, event.y);
+            firstNowX_ = event.x;
+            firstNowY_ = event.y;
             // Compared with where the pointer went down, which stays stored:
             // a burst of moves that ends back there reports nothing.
             if (event.x == first_.x && event.y == first_.y) return;

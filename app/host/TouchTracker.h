@@ -152,6 +152,10 @@ private:
     LongPressDetector detector_;
     Window* window_ = nullptr;
     Pointer first_;
+    // Where the single pointer is now; first_ keeps where it went down
+    // until a second pointer joins it.
+    std::int32_t firstNowX_ = 0;
+    std::int32_t firstNowY_ = 0;
     Pointer second_;
     std::int32_t pointerCount_ = 0;
     bool enabled_ = true;
