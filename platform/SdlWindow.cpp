@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace platform {
@@ -89,6 +90,41 @@ void translateWindowEvent(const SDL_WindowEvent& event, WindowInput& out) {
     }
 }
 
+// SDL follows the first finger of a touch with mouse events of its own;
+// the fingers themselves tell the whole touch, a second finger included,
+// so those copies would only deliver the first finger twice.
+bool madeUpFromTouch(std::uint32_t mouse) { return mouse == SDL_TOUCH_MOUSEID; }
+
+// A fraction of the client area's side in whole pixels.  Rounded down, so
+// that a finger just inside the right or bottom edge stays on its last
+// pixel, and one slid off the left or top comes out negative.
+std::int32_t fingerPixel(float fraction, std::int32_t side) {
+    return static_cast<std::int32_t>(std::floor(static_cast<double>(fraction) * side));
+}
+
+void translateFinger(const SDL_TouchFingerEvent& event, std::int32_t width, std::int32_t height,
+                     WindowInput& out) {
+    using Kind = WindowInput::Kind;
+    // A touch SDL made up from the mouse, which arrives as the mouse already.
+    if (event.touchId == SDL_MOUSE_TOUCHID) return;
+    out.kind = event.type == SDL_FINGERDOWN ? Kind::FingerDown
+               : event.type == SDL_FINGERUP ? Kind::FingerUp
+                                            : Kind::FingerMotion;
+    out.finger = event.fingerId;
+    out.x = fingerPixel(event.x, width);
+    out.y = fingerPixel(event.y, height);
+}
+
+void translateWheel(const SDL_MouseWheelEvent& event, WindowInput& out) {
+    // SDL reports the scrolling preference's direction and says so: turned
+    // back, a notch away from the user is always positive.
+    const std::int32_t steps = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
+    // Sideways scrolling has no use here.
+    if (steps == 0) return;
+    out.kind = WindowInput::Kind::Wheel;
+    out.wheelSteps = steps;
+}
+
 void translateKey(const SDL_KeyboardEvent& event, WindowInput& out) {
     using Kind = WindowInput::Kind;
     const bool down = event.type == SDL_KEYDOWN;
@@ -118,7 +154,8 @@ std::int32_t virtualKeyFor(std::int32_t keycode) {
     return 0;
 }
 
-bool translateEvent(const SDL_Event& event, std::uint32_t windowId, WindowInput& out) {
+bool translateEvent(const SDL_Event& event, std::uint32_t windowId, WindowInput& out, std::int32_t width,
+                    std::int32_t height) {
     using Kind = WindowInput::Kind;
     out = WindowInput{};
     switch (event.type) {
@@ -131,7 +168,7 @@ bool translateEvent(const SDL_Event& event, std::uint32_t windowId, WindowInput&
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (event.button.windowID != windowId) break;
+        if (event.button.windowID != windowId || madeUpFromTouch(event.button.which)) break;
         out.button = buttonOf(event.button.button);
         if (out.button == 0) break;
         out.kind = event.type == SDL_MOUSEBUTTONDOWN ? Kind::ButtonDown : Kind::ButtonUp;
@@ -139,12 +176,20 @@ bool translateEvent(const SDL_Event& event, std::uint32_t windowId, WindowInput&
         out.y = event.button.y;
         break;
     case SDL_MOUSEMOTION:
-        if (event.motion.windowID != windowId) break;
+        if (event.motion.windowID != windowId || madeUpFromTouch(event.motion.which)) break;
         out.kind = Kind::Motion;
         out.x = event.motion.x;
         out.y = event.motion.y;
         if (event.motion.state & SDL_BUTTON_LMASK) out.held |= WindowInput::kPrimary;
         if (event.motion.state & SDL_BUTTON_RMASK) out.held |= WindowInput::kSecondary;
+        break;
+    case SDL_MOUSEWHEEL:
+        if (event.wheel.windowID == windowId) translateWheel(event.wheel, out);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        if (event.tfinger.windowID == windowId) translateFinger(event.tfinger, width, height, out);
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -307,7 +352,7 @@ bool SdlWindow::nextInput(WindowInput& out, std::int32_t waitMs) {
     SDL_Event event;
     const int got = waitMs > 0 ? SDL_WaitEventTimeout(&event, waitMs) : SDL_PollEvent(&event);
     if (got != 1) return false;
-    translateEvent(event, id(), out);
+    translateEvent(event, id(), out, width(), height());
     using Kind = WindowInput::Kind;
     switch (out.kind) {
     case Kind::KeyDown:

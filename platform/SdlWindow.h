@@ -39,14 +39,18 @@ struct WindowInput {
         KeyUp,
         Text,
         Help,
+        Wheel,
+        FingerDown,
+        FingerMotion,
+        FingerUp,
     };
     // Buttons, and the bits of `held`.
     static constexpr std::uint8_t kPrimary = 1;
     static constexpr std::uint8_t kSecondary = 2;
 
     Kind kind = Kind::None;
-    // Pointer position in client pixels; negative left of or above the
-    // window while the pointer is captured.
+    // Pointer or finger position in client pixels; negative left of or
+    // above the window while the pointer is captured or a finger slid off.
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::uint8_t button = 0;      // ButtonDown, ButtonUp
@@ -58,6 +62,12 @@ struct WindowInput {
     bool control = false;
     bool shift = false;
     char text[32] = {};  // Text: UTF-8, terminated
+    // Wheel: the notches turned, positive away from the user whatever
+    // direction the desktop's scrolling preference reports; never 0.
+    std::int32_t wheelSteps = 0;
+    // FingerDown, FingerMotion, FingerUp: SDL's id of the finger, the same
+    // from its touch to its lift.
+    std::int64_t finger = 0;
 };
 
 // The platform's virtual key of an SDL key code: Backspace 8, Tab 9,
@@ -65,9 +75,15 @@ struct WindowInput {
 // 65-90, F1-F24 112-135 and so on; 0 for keys without one.
 std::int32_t virtualKeyFor(std::int32_t keycode);
 
-// The event as a record for the window of that id.  False when the event
-// is no input at all (the record is then of kind None).
-bool translateEvent(const SDL_Event& event, std::uint32_t windowId, WindowInput& out);
+// The event as a record for the window of that id, whose client area is
+// width x height pixels (SDL gives finger positions as fractions of it).
+// False when the event is no input at all (the record is then of kind None).
+//
+// Touch reaches the window once, as fingers: the mouse events SDL makes up
+// from a touch are dropped, and so are the touches it makes up from the
+// mouse.
+bool translateEvent(const SDL_Event& event, std::uint32_t windowId, WindowInput& out, std::int32_t width = 0,
+                    std::int32_t height = 0);
 
 // Puts one wake event into SDL's queue; false when SDL refused it (video
 // not running, queue full, a filter dropped it).  Any thread.

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/SdlPresenter.h"
@@ -89,6 +90,101 @@ TEST(TranslateEvent, PointerButtonsAndHeldButtons) {
     EXPECT_EQ(input.held, WindowInput::kPrimary | WindowInput::kSecondary);
 }
 
+// SDL's scrolling preference turns the sign and says so; the record always
+// counts notches away from the user as positive.
+TEST(TranslateEvent, WheelNotchesAwayFromTheUserArePositiveInEitherScrollingDirection) {
+    struct Case {
+        const char* name;
+        std::int32_t y;
+        std::uint32_t direction;
+        std::uint32_t windowId;
+        bool input;
+        std::int32_t steps;
+    };
+    const Case cases[] = {
+        {"one notch up", 1, SDL_MOUSEWHEEL_NORMAL, 5, true, 1},
+        {"one notch down", -1, SDL_MOUSEWHEEL_NORMAL, 5, true, -1},
+        {"three notches at once", 3, SDL_MOUSEWHEEL_NORMAL, 5, true, 3},
+        {"flipped: up", -1, SDL_MOUSEWHEEL_FLIPPED, 5, true, 1},
+        {"flipped: two down", 2, SDL_MOUSEWHEEL_FLIPPED, 5, true, -2},
+        {"sideways only", 0, SDL_MOUSEWHEEL_NORMAL, 5, false, 0},
+        {"another window's", 1, SDL_MOUSEWHEEL_NORMAL, 6, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_Event event = blank(SDL_MOUSEWHEEL);
+        event.wheel.windowID = c.windowId;
+        event.wheel.x = 4;
+        event.wheel.y = c.y;
+        event.wheel.direction = c.direction;
+        WindowInput input;
+        EXPECT_EQ(translateEvent(event, 5, input), c.input);
+        EXPECT_EQ(input.kind, c.input ? WindowInput::Kind::Wheel : WindowInput::Kind::None);
+        EXPECT_EQ(input.wheelSteps, c.steps);
+    }
+}
+
+TEST(TranslateEvent, FingersArePixelsOfTheClientAreaAndMadeUpCopiesAreDropped) {
+    struct Case {
+        const char* name;
+        std::uint32_t type;
+        float x;
+        float y;
+        WindowInput::Kind kind;
+        std::int32_t pixelX;
+        std::int32_t pixelY;
+    };
+    // A client area of 200 x 100 pixels; fractions SDL can hold exactly.
+    const Case cases[] = {
+        {"down", SDL_FINGERDOWN, 0.25f, 0.5f, WindowInput::Kind::FingerDown, 50, 50},
+        {"motion", SDL_FINGERMOTION, 0.875f, 0.125f, WindowInput::Kind::FingerMotion, 175, 12},
+        {"up at the corner", SDL_FINGERUP, 0.0f, 0.0f, WindowInput::Kind::FingerUp, 0, 0},
+        {"just inside the far edges", SDL_FINGERMOTION, 0.99609375f, 0.99609375f,
+         WindowInput::Kind::FingerMotion, 199, 99},
+        {"slid off to the left and top", SDL_FINGERMOTION, -0.0625f, -0.0625f,
+         WindowInput::Kind::FingerMotion, -13, -7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_Event event = blank(c.type);
+        event.tfinger.windowID = 9;
+        event.tfinger.touchId = 3;
+        event.tfinger.fingerId = 0x7123456789;
+        event.tfinger.x = c.x;
+        event.tfinger.y = c.y;
+        WindowInput input;
+        ASSERT_TRUE(translateEvent(event, 9, input, 200, 100));
+        EXPECT_EQ(input.kind, c.kind);
+        EXPECT_EQ(input.finger, 0x7123456789);
+        EXPECT_EQ(input.x, c.pixelX);
+        EXPECT_EQ(input.y, c.pixelY);
+    }
+
+    WindowInput input;
+    SDL_Event finger = blank(SDL_FINGERDOWN);
+    finger.tfinger.windowID = 9;
+    finger.tfinger.touchId = 3;
+    EXPECT_FALSE(translateEvent(finger, 8, input, 200, 100)) << "another window's finger";
+    finger.tfinger.touchId = SDL_MOUSE_TOUCHID;
+    EXPECT_FALSE(translateEvent(finger, 9, input, 200, 100)) << "a touch made up from the mouse";
+
+    // The mouse events SDL makes up from a touch; the same from a mouse pass.
+    SDL_Event button = blank(SDL_MOUSEBUTTONDOWN);
+    button.button.windowID = 9;
+    button.button.button = SDL_BUTTON_LEFT;
+    button.button.which = SDL_TOUCH_MOUSEID;
+    SDL_Event motion = blank(SDL_MOUSEMOTION);
+    motion.motion.windowID = 9;
+    motion.motion.state = SDL_BUTTON_LMASK;
+    motion.motion.which = SDL_TOUCH_MOUSEID;
+    EXPECT_FALSE(translateEvent(button, 9, input));
+    EXPECT_FALSE(translateEvent(motion, 9, input));
+    button.button.which = 0;
+    motion.motion.which = 0;
+    EXPECT_TRUE(translateEvent(button, 9, input));
+    EXPECT_TRUE(translateEvent(motion, 9, input));
+}
+
 class SdlWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -127,6 +223,40 @@ TEST_F(SdlWindowTest, TextTakesTheModifiersOfTheKeyBeforeIt) {
     EXPECT_STREQ(input.text, "A");
     EXPECT_TRUE(input.shift);
     EXPECT_FALSE(input.control);
+}
+
+// Through SDL's queue: fingers are scaled to the window's own size, and a
+// touch with SDL's mouse copy of it comes out once.
+TEST_F(SdlWindowTest, InjectedWheelAndFingersComeOutAsRecords) {
+    const std::uint32_t id = window.id();
+    ASSERT_TRUE(testing::pushWheel(id, 3));
+    ASSERT_TRUE(testing::pushWheel(id, 1, true));
+    ASSERT_TRUE(testing::pushFinger(id, testing::Finger::Down, 41, 0.25f, 0.5f));
+    ASSERT_TRUE(testing::pushButton(id, testing::Button::Primary, true, 30, 45, true));
+    ASSERT_TRUE(testing::pushFinger(id, testing::Finger::Motion, 41, 0.75f, 0.25f));
+    ASSERT_TRUE(testing::pushMotion(id, 90, 22, true, false, true));
+    ASSERT_TRUE(testing::pushFinger(id, testing::Finger::Up, 41, 0.75f, 0.25f));
+    ASSERT_TRUE(testing::pushButton(id, testing::Button::Primary, false, 90, 22, true));
+    ASSERT_TRUE(testing::pushFinger(id, testing::Finger::Down, 1, 0.5f, 0.5f, true));
+
+    std::vector<std::string> records;
+    WindowInput input;
+    while (window.nextInput(input, 0)) {
+        using Kind = WindowInput::Kind;
+        if (input.kind == Kind::Wheel) records.push_back("wheel " + std::to_string(input.wheelSteps));
+        const char* finger = input.kind == Kind::FingerDown     ? "finger down "
+                             : input.kind == Kind::FingerMotion ? "finger motion "
+                             : input.kind == Kind::FingerUp     ? "finger up "
+                                                                : nullptr;
+        if (finger != nullptr)
+            records.push_back(finger + std::to_string(input.finger) + " " + std::to_string(input.x) + "," +
+                              std::to_string(input.y));
+        if (input.kind == Kind::ButtonDown || input.kind == Kind::ButtonUp || input.kind == Kind::Motion)
+            records.push_back("mouse");
+    }
+    // 120 x 90 pixels.
+    EXPECT_EQ(records, (std::vector<std::string>{"wheel 3", "wheel 1", "finger down 41 30,45",
+                                                 "finger motion 41 90,22", "finger up 41 90,22"}));
 }
 
 TEST_F(SdlWindowTest, MovesAndVisibilityReachTheCachedState) {

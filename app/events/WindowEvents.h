@@ -55,8 +55,9 @@ struct DeviceRemovedEvent : os::TypedEvent<DeviceRemovedEvent> {};
 // Raised on the window thread and subscribed to directly, never queued.
 struct EraseBackgroundEvent : os::TypedEvent<EraseBackgroundEvent> {};
 
-// A pointer event: the pointer id (1 for the stylus or the mouse) is the
-// target word the queue merges moves by.
+// A pointer event: the pointer id (1 for the stylus or the mouse, 2 and up
+// for the fingers on a touch screen) is the target word the queue merges
+// moves by.
 struct PointerEvent : os::TargetedEvent {
     PointerEvent(std::int32_t pointerId, std::int32_t x, std::int32_t y)
         : TargetedEvent(static_cast<std::uint32_t>(pointerId)), x(x), y(y) {}
@@ -89,6 +90,14 @@ struct SecondaryMoveEvent : os::TypedEvent<SecondaryMoveEvent, PointerEvent> {
     static void postTo(os::EventQueue& queue, SecondaryMoveEvent* copy, os::EventDispatcher* source) {
         queue.postMove(copy, source, SecondaryDownEvent::staticClassId());
     }
+};
+
+// The mouse wheel turned by steps notches (never 0), positive away from the
+// user.  Each SDL event is one of these, so notches in opposite directions
+// are never merged away.
+struct WheelEvent : os::TypedEvent<WheelEvent> {
+    explicit WheelEvent(std::int32_t steps) : steps(steps) {}
+    std::int32_t steps;
 };
 
 struct WindowResizedEvent : os::TypedEvent<WindowResizedEvent> {

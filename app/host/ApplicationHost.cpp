@@ -166,6 +166,7 @@ void ApplicationHost::attachDisplay(Display* display) {
         c.addQueued<&ApplicationHost::onPointer<SecondaryDownEvent>>(source, mainWindowQueue_);
         c.addQueued<&ApplicationHost::onPointer<SecondaryMoveEvent>>(source, mainWindowQueue_);
         c.addQueued<&ApplicationHost::onPointer<SecondaryUpEvent>>(source, mainWindowQueue_);
+        c.addQueued<&ApplicationHost::onWheel>(source, mainWindowQueue_);
         c.addQueued<&ApplicationHost::onResized>(source, mainWindowQueue_);
         c.addQueued<&ApplicationHost::onCloseRequest>(source, mainWindowQueue_);
         c.addQueued<&ApplicationHost::onSurfaceCreated>(source, mainWindowQueue_);
@@ -361,6 +362,27 @@ void ApplicationHost::onPointer(PointerEventClass&) {
     try {
         application_.onInput();
     } catch (const os::Exception&) {
+    }
+}
+
+void ApplicationHost::onWheel(WheelEvent& event) {
+    // As with keys: the splash hides the windows a wheel would act on.
+    if (application_.isSplashActive()) return;
+    try {
+        application_.onInput();
+    } catch (const os::Exception&) {
+    }
+    const std::int32_t delta = event.steps > 0 ? 1 : -1;
+    const std::int64_t notches = event.steps > 0 ? std::int64_t{event.steps} : -std::int64_t{event.steps};
+    for (std::int64_t i = 0; i < notches; ++i) {
+        // Asked again for every notch: one of them may have opened or
+        // closed a window.
+        Window* top = application_.topWindow();
+        if (top == nullptr) return;
+        try {
+            top->wheel(delta);
+        } catch (const os::Exception&) {
+        }
     }
 }
 

@@ -49,6 +49,7 @@ struct KeyDownEvent;
 struct KeyUpEvent;
 struct SurfaceCreatedEvent;
 struct SurfaceDestroyedEvent;
+struct WheelEvent;
 struct WindowActivatedEvent;
 struct WindowDeactivatedEvent;
 struct WindowResizedEvent;
@@ -166,6 +167,8 @@ private:
     // hasPendingPointerInput sees them.
     template <class PointerEventClass>
     void onPointer(PointerEventClass& event);
+    // Each notch is one wheel call of the window then on top.
+    void onWheel(WheelEvent& event);
     void onResized(WindowResizedEvent& event);
     void onCloseRequest(CloseRequestEvent& event);
     void onSurfaceCreated(SurfaceCreatedEvent& event);

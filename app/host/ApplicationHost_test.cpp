@@ -468,6 +468,40 @@ TEST_F(ApplicationHostTest, PointerInputFollowsTheTopWindowOfTheModalRuns) {
                                  "dialog.pointerUp 30 40", "map.pointerDown 50 60"}));
 }
 
+// A wheel turned three notches at once is three calls; a dialog on top
+// takes them from the map, and the splash hides both.
+TEST_F(ApplicationHostTest, EachWheelNotchIsOneCallOfTheWindowOnTop) {
+    auto turn = [this](std::int32_t steps) {
+        WheelEvent event(steps);
+        raiseOnWindow(event);
+    };
+    const std::int32_t inputsBefore = app.inputs;
+    turn(2);
+    EXPECT_EQ(pump(), 1);
+
+    RecordingWindow map("map", windowLog), dialog("dialog", windowLog);
+    app.windowStack().push(&map);
+    turn(1);
+    turn(-1);
+    turn(3);
+    pump();
+    app.windowStack().push(&dialog);
+    turn(-2);
+    pump();
+    EXPECT_EQ(takeWindowLog(), (Log{"map.wheel 1", "map.wheel -1", "map.wheel 1", "map.wheel 1",
+                                    "map.wheel 1", "dialog.wheel -1", "dialog.wheel -1"}));
+    EXPECT_EQ(app.inputs - inputsBefore, 5);
+
+    app.showSplash(new FakeSplash(windowLog, 0));
+    takeWindowLog();
+    turn(1);
+    pump();
+    EXPECT_EQ(takeWindowLog(), Log{});
+    EXPECT_EQ(app.inputs - inputsBefore, 5);
+    app.destroySplash();
+    app.windowStack().clear();
+}
+
 TEST_F(ApplicationHostTest, DisablingGesturesEndsAPressAndStopsPointerInput) {
     RecordingWindow map("map", windowLog);
     host().setTopWindow(&map);

@@ -153,6 +153,8 @@ void TouchTracker::onPointerDown(PointerDownEvent& event) {
     try {
         if (pointerCount_ == 0) {
             first_ = {event.x, event.y, event.pointerId()};
+            firstNowX_ = event.x;
+            firstNowY_ = event.y;
             pointerCount_ = 1;
             ++generation_;
             hadSecondPointer_ = false;
@@ -161,6 +163,10 @@ void TouchTracker::onPointerDown(PointerDownEvent& event) {
             window_->pointerDown(event.x, event.y);
         } else if (pointerCount_ == 1) {
             second_ = {event.x, event.y, event.pointerId()};
+            // The pinch starts from where the first finger is by now, not
+            // where it went down.
+            first_.x = firstNowX_;
+            first_.y = firstNowY_;
             pointerCount_ = 2;
             hadSecondPointer_ = true;
             window_->twoFingerDown(first_.x, first_.y, second_.x, second_.y);
@@ -176,6 +182,8 @@ void TouchTracker::onPointerMove(PointerMoveEvent& event) {
         if (pointerCount_ == 1) {
             if (id != first_.id) return;
             addSample(event.x, event.y);
+            firstNowX_ = event.x;
+            firstNowY_ = event.y;
             // Compared with where the pointer went down, which stays stored:
             // a burst of moves that ends back there reports nothing.
             if (event.x == first_.x && event.y == first_.y) return;
@@ -214,6 +222,15 @@ void TouchTracker::onPointerUp(PointerUpEvent& event) {
             return;
         }
         if (id != first_.id && id != second_.id) return;
+        const std::int32_t other = id == first_.id ? second_.id : first_.id;
+        // The other finger left as well before this lift was handled: no
+        // finger stays to carry on as a press, and its release is part of
+        // this ending.
+        if (removeQueued(PointerUpEvent::staticClassId(), static_cast<std::uint32_t>(other))) {
+            pointerCount_ = 0;
+            window_->twoFingerUp(kNoFingerLeft, kNoFingerLeft);
+            return;
+        }
         if (id == first_.id) first_ = second_;
         pointerCount_ = 1;
         window_->twoFingerUp(first_.x, first_.y);

@@ -6,7 +6,12 @@
 // copied into it (consecutive moves of a pointer merged while they wait)
 // and handled one per pump step.  It follows up to two pressed pointers:
 // the first goes to pointerDown / pointerMove / pointerUp, a second turns
-// the sequence into a two-finger one, a third is ignored.  A pointer that
+// the sequence into a two-finger one, a third is ignored.  Lifting one of
+// two fingers ends the two-finger sequence with twoFingerUp at the finger
+// that stays, which goes on as a single pointer (its release is a
+// pointerUp); when both have been lifted by the time the tracker comes to
+// the first lift, twoFingerUp gets (kNoFingerLeft, kNoFingerLeft) and
+// nothing follows.  A pointer that
 // stays within a fifth of an inch for a second is reported by pointerHold,
 // and a single pointer released while moving is thrown on: fling follows
 // its pointerUp, with the velocity of its last 100 ms.
@@ -48,6 +53,8 @@ public:
     // of time were at least kMinFlingSpeed fast (pixels per millisecond).
     static constexpr std::uint32_t kFlingSpanMs = 100;
     static constexpr double kMinFlingSpeed = 0.1;
+    // twoFingerUp's point when no finger stays on the screen.
+    static constexpr std::int32_t kNoFingerLeft = -1;
 
     // Joins the pump at priority 0 and listens on the display's main window,
     // which must exist.  Long-press timers run on the timer service.  The
@@ -145,6 +152,10 @@ private:
     LongPressDetector detector_;
     Window* window_ = nullptr;
     Pointer first_;
+    // Where the single pointer is now; first_ keeps where it went down
+    // until a second pointer joins it.
+    std::int32_t firstNowX_ = 0;
+    std::int32_t firstNowY_ = 0;
     Pointer second_;
     std::int32_t pointerCount_ = 0;
     bool enabled_ = true;

@@ -288,6 +288,23 @@ const TouchCase kTwoPointers[] = {
      {down(1, 10, 10), down(2, 50, 60), up(1, 10, 10), move(2, 50, 60), move(2, 70, 60), up(2, 70, 60)},
      {"A pointerDown 10,10", "A twoFingerDown 10,10,50,60", "A twoFingerUp 50,60", "A pointerMove 70,60,1",
       "A pointerUp 70,60"}},
+    // The first finger panned before the second came: the pinch starts from
+    // where it is.
+    {"SecondPointerJoinsTheFirstWhereItHasMoved",
+     {down(1, 10, 10), move(1, 30, 40), down(2, 50, 60), move(2, 55, 65), up(2, 55, 65), move(1, 32, 40),
+      up(1, 32, 40)},
+     {"A pointerDown 10,10", "A pointerMove 30,40,1", "A twoFingerDown 30,40,50,60",
+      "A twoFingerMove 30,40,55,65", "A twoFingerUp 30,40", "A pointerMove 32,40,1", "A pointerUp 32,40"}},
+    // Both fingers were off the screen by the time the first lift was
+    // handled: the sequence ends there, and the next touch starts afresh.
+    {"BothLiftedTogetherLeaveNoFinger",
+     {down(2, 10, 10), down(3, 50, 60), together({up(3, 50, 60), move(2, 12, 10), up(2, 12, 10)}),
+      down(2, 30, 30), up(2, 30, 30)},
+     {"A pointerDown 10,10", "A twoFingerDown 10,10,50,60", "A twoFingerUp -1,-1", "A pointerDown 30,30",
+      "A pointerUp 30,30"}},
+    {"FirstLiftedWithTheSecondLeaveNoFinger",
+     {down(2, 10, 10), down(3, 50, 60), together({up(2, 10, 10), up(3, 50, 60)}), move(3, 70, 70)},
+     {"A pointerDown 10,10", "A twoFingerDown 10,10,50,60", "A twoFingerUp -1,-1"}},
     {"ThirdPointerIsIgnored",
      {down(1, 10, 10), down(2, 50, 60), down(3, 90, 90), move(3, 95, 95), up(3, 95, 95), up(2, 50, 60),
       up(1, 10, 10)},

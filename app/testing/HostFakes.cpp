@@ -113,6 +113,11 @@ bool RecordingWindow::pointerUp(std::int32_t x, std::int32_t y) {
     return true;
 }
 
+bool RecordingWindow::wheel(std::int32_t delta) {
+    note("wheel " + std::to_string(delta));
+    return true;
+}
+
 void RecordingWindow::keyDown(std::uint16_t key) { note("keyDown " + std::to_string(key)); }
 
 bool RecordingWindow::keyUp(std::uint16_t key) {

@@ -137,6 +137,7 @@ public:
     bool onCommand(std::int32_t id, std::intptr_t value) override;
     bool pointerDown(std::int32_t x, std::int32_t y) override;
     bool pointerUp(std::int32_t x, std::int32_t y) override;
+    bool wheel(std::int32_t delta) override;
     void keyDown(std::uint16_t key) override;
     bool keyUp(std::uint16_t key) override;
     bool charInput(char16_t character) override;

@@ -23,6 +23,7 @@ std::uint32_t watchedClasses[] = {
     SecondaryDownEvent::staticClassId(),
     SecondaryUpEvent::staticClassId(),
     SecondaryMoveEvent::staticClassId(),
+    WheelEvent::staticClassId(),
     WindowResizedEvent::staticClassId(),
     WindowActivatedEvent::staticClassId(),
     SurfaceCreatedEvent::staticClassId(),
@@ -99,6 +100,7 @@ std::string EventLog::describe(const os::EventBase& event) {
     if (auto* e = as<SecondaryDownEvent>(event)) return pointer("SecondaryDown", *e);
     if (auto* e = as<SecondaryUpEvent>(event)) return pointer("SecondaryUp", *e);
     if (auto* e = as<SecondaryMoveEvent>(event)) return pointer("SecondaryMove", *e);
+    if (auto* e = as<WheelEvent>(event)) return "Wheel " + std::to_string(e->steps);
     if (auto* e = as<WindowResizedEvent>(event)) return size("WindowResized", e->width, e->height);
     if (auto* e = as<WindowActivatedEvent>(event)) return size("WindowActivated", e->width, e->height);
     if (as<SurfaceCreatedEvent>(event)) return "SurfaceCreated";

@@ -27,6 +27,10 @@ MainWindow::MainWindow(WindowClassInfo& description, graphics::Presenter* presen
     description_.addHook(kMessagePointerUp, this, &MainWindow::onPointerUp);
     description_.addHook(kMessageSecondaryDown, this, &MainWindow::onSecondaryDown);
     description_.addHook(kMessageSecondaryUp, this, &MainWindow::onSecondaryUp);
+    description_.addHook(kMessageWheel, this, &MainWindow::onWheel);
+    description_.addHook(kMessageTouchDown, this, &MainWindow::onTouchDown);
+    description_.addHook(kMessageTouchMove, this, &MainWindow::onTouchMove);
+    description_.addHook(kMessageTouchUp, this, &MainWindow::onTouchUp);
     description_.addHook(kMessageActivate, this, &MainWindow::onActivate);
     description_.addHook(kMessageClose, this, &MainWindow::onClose);
     description_.addHook(kMessageCreate, this, &MainWindow::onCreate);
@@ -230,6 +234,49 @@ void MainWindow::onSecondaryDown(std::uint32_t, std::uintptr_t, std::intptr_t lP
 void MainWindow::onSecondaryUp(std::uint32_t, std::uintptr_t, std::intptr_t lParam) {
     description_.window().captureMouse(false);
     SecondaryUpEvent event(kPointerId, pointX(lParam), pointY(lParam));
+    raise(event);
+}
+
+void MainWindow::onWheel(std::uint32_t, std::uintptr_t wParam, std::intptr_t) {
+    const std::int32_t steps = wheelSteps(wParam);
+    if (steps == 0) return;
+    WheelEvent event(steps);
+    raise(event);
+}
+
+std::int32_t MainWindow::fingerPointer(std::uintptr_t finger) const {
+    for (std::size_t i = 0; i < fingers_.size(); ++i)
+        if (fingers_[i].down && fingers_[i].finger == finger)
+            return kFirstFingerPointer + static_cast<std::int32_t>(i);
+    return 0;
+}
+
+void MainWindow::onTouchDown(std::uint32_t, std::uintptr_t wParam, std::intptr_t lParam) {
+    // A touch told twice keeps its id.
+    std::int32_t pointer = fingerPointer(wParam);
+    for (std::size_t i = 0; pointer == 0 && i < fingers_.size(); ++i) {
+        if (fingers_[i].down) continue;
+        fingers_[i] = {wParam, true};
+        pointer = kFirstFingerPointer + static_cast<std::int32_t>(i);
+    }
+    // Every slot taken: this finger is not told at all.
+    if (pointer == 0) return;
+    PointerDownEvent event(pointer, pointX(lParam), pointY(lParam));
+    raise(event);
+}
+
+void MainWindow::onTouchMove(std::uint32_t, std::uintptr_t wParam, std::intptr_t lParam) {
+    const std::int32_t pointer = fingerPointer(wParam);
+    if (pointer == 0) return;
+    PointerMoveEvent event(pointer, pointX(lParam), pointY(lParam));
+    raise(event);
+}
+
+void MainWindow::onTouchUp(std::uint32_t, std::uintptr_t wParam, std::intptr_t lParam) {
+    const std::int32_t pointer = fingerPointer(wParam);
+    if (pointer == 0) return;
+    fingers_[static_cast<std::size_t>(pointer - kFirstFingerPointer)].down = false;
+    PointerUpEvent event(pointer, pointX(lParam), pointY(lParam));
     raise(event);
 }
 

@@ -1,7 +1,8 @@
 // The program's one native window.  On the window thread it turns pointer,
-// activation, size and paint messages into events and screen updates; to
-// the application thread it offers the back buffer every frame is drawn
-// into and the hand-over that puts a finished frame on the screen.
+// wheel, touch, activation, size and paint messages into events and screen
+// updates (each finger on a touch screen a pointer of its own); to the
+// application thread it offers the back buffer every frame is drawn into
+// and the hand-over that puts a finished frame on the screen.
 //
 // A frame: the application thread locks the back buffer (the write lock),
 // draws, marks the frame pending and unlocks; the unlock posts the update
@@ -10,6 +11,7 @@
 // else through the presenter) and signals the waiting thread.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -93,6 +95,12 @@ private:
     void onPointerUp(std::uint32_t, std::uintptr_t, std::intptr_t lParam);
     void onSecondaryDown(std::uint32_t, std::uintptr_t, std::intptr_t lParam);
     void onSecondaryUp(std::uint32_t, std::uintptr_t, std::intptr_t lParam);
+    void onWheel(std::uint32_t, std::uintptr_t wParam, std::intptr_t);
+    void onTouchDown(std::uint32_t, std::uintptr_t wParam, std::intptr_t lParam);
+    void onTouchMove(std::uint32_t, std::uintptr_t wParam, std::intptr_t lParam);
+    void onTouchUp(std::uint32_t, std::uintptr_t wParam, std::intptr_t lParam);
+    // The pointer id of a finger on the screen; 0 for one not known.
+    std::int32_t fingerPointer(std::uintptr_t finger) const;
     void onActivate(std::uint32_t, std::uintptr_t wParam, std::intptr_t);
     void onClose(std::uint32_t, std::uintptr_t, std::intptr_t);
     void onCreate(std::uint32_t, std::uintptr_t, std::intptr_t);
@@ -117,6 +125,19 @@ private:
     bool nonClientInactive_ = false;
     std::unique_ptr<ScreenOutput> screenOutput_;
     os::Event frameShown_{false, false};
+
+    // The fingers on the screen, by pointer id: slot i is pointer
+    // kFirstFingerPointer + i.  A finger keeps its id from touch to lift,
+    // and a lifted finger's id is free for the next touch.  The window
+    // thread's own.
+    struct FingerSlot {
+        std::uintptr_t finger = 0;
+        bool down = false;
+    };
+    static constexpr std::int32_t kFirstFingerPointer = 2;
+    // More than a hand's worth; further fingers are not told at all.
+    static constexpr std::size_t kFingerSlots = 10;
+    std::array<FingerSlot, kFingerSlots> fingers_{};
 };
 
 }  // namespace app

@@ -191,6 +191,56 @@ TEST_F(MainWindowTest, PointerInput) {
     }
 }
 
+// Fingers become pointers 2 and up, in pixels of the 64 x 40 window; the
+// mouse's copies of a touch are not told again.
+TEST_F(MainWindowTest, WheelAndTouchInput) {
+    using platform::testing::Finger;
+    using platform::testing::pushFinger;
+    const std::uint32_t id = harness->windowId();
+    struct Step {
+        bool (*push)(std::uint32_t);
+        Lines expected;
+    };
+    const Step steps[] = {
+        {[](std::uint32_t w) { return platform::testing::pushWheel(w, 1); }, {"Wheel 1"}},
+        {[](std::uint32_t w) { return platform::testing::pushWheel(w, -3); }, {"Wheel -3"}},
+        {[](std::uint32_t w) { return platform::testing::pushWheel(w, 2, true); }, {"Wheel 2"}},
+        {[](std::uint32_t w) { return pushFinger(w, Finger::Down, 900, 0.25f, 0.5f); },
+         {"PointerDown 2 16 20"}},
+        {[](std::uint32_t w) {
+             return platform::testing::pushButton(w, Button::Primary, true, 16, 20, true);
+         },
+         {}},
+        {[](std::uint32_t w) { return pushFinger(w, Finger::Down, 17, 0.75f, 0.25f); },
+         {"PointerDown 3 48 10"}},
+        {[](std::uint32_t w) { return pushFinger(w, Finger::Motion, 900, 0.5f, 0.5f); },
+         {"PointerMove 2 32 20"}},
+        {[](std::uint32_t w) { return platform::testing::pushMotion(w, 32, 20, true, false, true); }, {}},
+        {[](std::uint32_t w) { return pushFinger(w, Finger::Motion, 17, 0.875f, 0.125f); },
+         {"PointerMove 3 56 5"}},
+        // A finger never seen touching.
+        {[](std::uint32_t w) { return pushFinger(w, Finger::Motion, 5, 0.5f, 0.5f); }, {}},
+        {[](std::uint32_t w) { return pushFinger(w, Finger::Up, 900, 0.5f, 0.5f); }, {"PointerUp 2 32 20"}},
+        {[](std::uint32_t w) {
+             return platform::testing::pushButton(w, Button::Primary, false, 32, 20, true);
+         },
+         {}},
+        // The lifted finger's id goes to the next touch.
+        {[](std::uint32_t w) { return pushFinger(w, Finger::Down, 18, 0.0f, 0.0f); }, {"PointerDown 2 0 0"}},
+        {[](std::uint32_t w) { return pushFinger(w, Finger::Up, 17, 0.875f, 0.125f); }, {"PointerUp 3 56 5"}},
+        {[](std::uint32_t w) { return pushFinger(w, Finger::Up, 18, 0.0f, 0.0f); }, {"PointerUp 2 0 0"}},
+        {[](std::uint32_t w) { return pushFinger(w, Finger::Up, 18, 0.0f, 0.0f); }, {}},
+        // A touch SDL makes up from the mouse.
+        {[](std::uint32_t w) { return pushFinger(w, Finger::Down, 1, 0.5f, 0.5f, true); }, {}},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(index++));
+        ASSERT_TRUE(step.push(id));
+        EXPECT_EQ(pumped(), step.expected);
+    }
+}
+
 TEST_F(MainWindowTest, CloseRequestsAreOnlyTold) {
     ASSERT_TRUE(
         platform::testing::pushWindowEvent(harness->windowId(), platform::testing::WindowChange::Close));

@@ -1,7 +1,7 @@
 // What the window layer puts on its window stack: every dialog and the main
 // map screen.  A pure interface through which the layer runs a window
-// modally, feeds it pointer, key and character input, asks it to paint, and
-// tells it of screen sizes, status entries and cascading closes.  Its
+// modally, feeds it pointer, wheel, key and character input, asks it to paint,
+// and tells it of screen sizes, status entries and cascading closes.  Its
 // defaults answer 0, 1 or an empty string, or do nothing; the widget toolkit
 // builds the real screens on it.
 //
@@ -68,10 +68,14 @@ public:
     virtual bool pointerValue(std::int32_t, std::int32_t, std::int32_t) { return false; }
     virtual void twoFingerDown(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
     virtual void twoFingerMove(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
-    // The position of the finger that stays.
+    // The position of the finger that stays, or (-1, -1) when none does.
     virtual void twoFingerUp(std::int32_t, std::int32_t) {}
     // Velocities in pixels per millisecond.
     virtual bool fling(std::int32_t, std::int32_t, float, float) { return false; }
+    // One notch of the mouse wheel: delta 1 turned away from the user, -1
+    // towards them; a wheel turned several notches at once is as many
+    // calls.  Whether the window took it.
+    virtual bool wheel(std::int32_t) { return false; }
     virtual bool beginSlide(std::int32_t, std::int32_t) { return false; }
     virtual void slideTo(std::int32_t, std::int32_t) {}
     // direction: 0 no swipe, 1 towards the left, 2 towards the right.

@@ -267,6 +267,18 @@ void WindowClassInfo::handleInput(const platform::WindowInput& input) {
         dispatch(kMessagePointerMove, held, packPoint(input.x, input.y));
         break;
     }
+    case Kind::Wheel:
+        dispatch(kMessageWheel, packWheelSteps(input.wheelSteps));
+        break;
+    case Kind::FingerDown:
+    case Kind::FingerMotion:
+    case Kind::FingerUp: {
+        const std::uint32_t message = input.kind == Kind::FingerDown ? kMessageTouchDown
+                                      : input.kind == Kind::FingerUp ? kMessageTouchUp
+                                                                     : kMessageTouchMove;
+        dispatch(message, static_cast<std::uintptr_t>(input.finger), packPoint(input.x, input.y));
+        break;
+    }
     case Kind::KeyDown:
     case Kind::KeyUp: {
         keyModifiers_ = (input.control ? 2 : 0) | (input.shift ? 4 : 0);

@@ -42,6 +42,14 @@ enum WindowMessage : std::uint32_t {
     kMessageCopyData,
     // Another thread's setBounds; lParam: the payload, an os::Rect.
     kMessageSetBounds,
+    // wParam: packWheelSteps, the notches turned (positive away from the
+    // user).
+    kMessageWheel,
+    // wParam: the finger (the platform's id of it, the same from touch to
+    // lift); lParam: packPoint (x, y).
+    kMessageTouchDown,
+    kMessageTouchMove,
+    kMessageTouchUp,
 };
 
 // Activation states of kMessageActivate.
@@ -75,6 +83,14 @@ constexpr std::int32_t pointX(std::intptr_t lParam) {
 }
 constexpr std::int32_t pointY(std::intptr_t lParam) {
     return static_cast<std::int16_t>((static_cast<std::uint32_t>(lParam) >> 16) & 0xFFFFu);
+}
+
+// A signed count in an unsigned word and back.
+constexpr std::uintptr_t packWheelSteps(std::int32_t steps) {
+    return static_cast<std::uintptr_t>(static_cast<std::intptr_t>(steps));
+}
+constexpr std::int32_t wheelSteps(std::uintptr_t wParam) {
+    return static_cast<std::int32_t>(static_cast<std::intptr_t>(wParam));
 }
 
 // Key state word: the repeat count in the low 16 bits, bit 29 when Alt is

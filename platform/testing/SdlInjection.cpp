@@ -28,9 +28,11 @@ void useHeadlessVideo() {
     if (std::getenv("SDL_VIDEODRIVER") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 1);
 }
 
-bool pushButton(std::uint32_t windowId, Button button, bool down, std::int32_t x, std::int32_t y) {
+bool pushButton(std::uint32_t windowId, Button button, bool down, std::int32_t x, std::int32_t y,
+                bool fromTouch) {
     SDL_Event event = blank(down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP);
     event.button.windowID = windowId;
+    event.button.which = fromTouch ? SDL_TOUCH_MOUSEID : 0;
     event.button.button = button == Button::Primary     ? SDL_BUTTON_LEFT
                           : button == Button::Secondary ? SDL_BUTTON_RIGHT
                                                         : SDL_BUTTON_MIDDLE;
@@ -41,13 +43,38 @@ bool pushButton(std::uint32_t windowId, Button button, bool down, std::int32_t x
     return push(event);
 }
 
-bool pushMotion(std::uint32_t windowId, std::int32_t x, std::int32_t y, bool primaryHeld,
-                bool secondaryHeld) {
+bool pushMotion(std::uint32_t windowId, std::int32_t x, std::int32_t y, bool primaryHeld, bool secondaryHeld,
+                bool fromTouch) {
     SDL_Event event = blank(SDL_MOUSEMOTION);
     event.motion.windowID = windowId;
+    event.motion.which = fromTouch ? SDL_TOUCH_MOUSEID : 0;
     event.motion.state = (primaryHeld ? SDL_BUTTON_LMASK : 0u) | (secondaryHeld ? SDL_BUTTON_RMASK : 0u);
     event.motion.x = x;
     event.motion.y = y;
+    return push(event);
+}
+
+bool pushWheel(std::uint32_t windowId, std::int32_t steps, bool flipped) {
+    SDL_Event event = blank(SDL_MOUSEWHEEL);
+    event.wheel.windowID = windowId;
+    event.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+    event.wheel.y = flipped ? -steps : steps;
+    event.wheel.preciseY = static_cast<float>(event.wheel.y);
+    return push(event);
+}
+
+bool pushFinger(std::uint32_t windowId, Finger action, std::int64_t finger, float x, float y,
+                bool fromMouse) {
+    SDL_Event event = blank(action == Finger::Down ? SDL_FINGERDOWN
+                            : action == Finger::Up ? SDL_FINGERUP
+                                                   : SDL_FINGERMOTION);
+    event.tfinger.windowID = windowId;
+    // Any id of a real touch device will do; SDL's own marks the made-up ones.
+    event.tfinger.touchId = fromMouse ? SDL_MOUSE_TOUCHID : 1;
+    event.tfinger.fingerId = finger;
+    event.tfinger.x = x;
+    event.tfinger.y = y;
+    event.tfinger.pressure = action == Finger::Up ? 0.0f : 1.0f;
     return push(event);
 }
 

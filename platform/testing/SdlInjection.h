@@ -13,8 +13,22 @@ void useHeadlessVideo();
 
 enum class Button { Primary, Secondary, Middle };
 
-bool pushButton(std::uint32_t windowId, Button button, bool down, std::int32_t x, std::int32_t y);
-bool pushMotion(std::uint32_t windowId, std::int32_t x, std::int32_t y, bool primaryHeld, bool secondaryHeld);
+// fromTouch: the copy of a touch SDL makes for programs that know only the
+// mouse.
+bool pushButton(std::uint32_t windowId, Button button, bool down, std::int32_t x, std::int32_t y,
+                bool fromTouch = false);
+bool pushMotion(std::uint32_t windowId, std::int32_t x, std::int32_t y, bool primaryHeld, bool secondaryHeld,
+                bool fromTouch = false);
+// Notches of the vertical wheel, positive away from the user.  flipped: as
+// SDL reports them under a reversed (natural) scrolling preference, the
+// sign turned and the event marked so.
+bool pushWheel(std::uint32_t windowId, std::int32_t steps, bool flipped = false);
+
+enum class Finger { Down, Motion, Up };
+// A finger of a touch screen at (x, y), fractions of the window's width and
+// height.  fromMouse: the touch SDL makes up from the mouse when asked to.
+bool pushFinger(std::uint32_t windowId, Finger action, std::int64_t finger, float x, float y,
+                bool fromMouse = false);
 
 struct KeyModifiers {
     bool alt = false;
