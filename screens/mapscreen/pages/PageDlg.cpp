@@ -156,8 +156,9 @@ void PageDlg::create() { root()->layout(); }
 
 void PageDlg::killTimers() {
     ui::BaseDlg::killTimers();
-    // A control held down when the page closes would stay drawn pressed.
-    pointerUp(-1, -1);
+    // A control held down when the page closes would stay drawn pressed: it
+    // gets its release at (-1, -1), and never a click, as the page is going.
+    cancelPress();
     if (pageTimer_ != -1) {
         if (app::ApplicationBase* application = app::ApplicationBase::instance())
             application->killTimer(pageTimer_);

@@ -350,6 +350,9 @@ void SatellitesPage::buildLayout() {
     barView_ = new SnrBarView(nullptr);
     grid_->addWidget(barView_, 0, 2, 2, 1);
     grid_->frozen = 0;
+    // The bar view counts its bars by the width it has: it must have it
+    // before the refresh.
+    root()->layout();
     dirty_ = 1;
 }
 
@@ -367,7 +370,8 @@ ui::Widget* SatellitesPage::buildSky(graphics::Color colour) {
 
 ui::ImageWidget* SatellitesPage::buildInfoPanel() {
     ui::ImageWidget* panel = new ui::ImageWidget(nullptr, img::kNpGpsStatus, 0, 1);
-    panel->setFlags(ui::Widget::kFillHeight);
+    // The panel takes the width the sky leaves.
+    panel->setFlags(ui::Widget::kFillBoth);
     const graphics::Color colour = textColourOf(*panel);
     std::int32_t spacing = 0;
     if (const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current()) {
