@@ -183,7 +183,9 @@ void SnrBarView::rebuild() {
             const graphics::Picture& frame = bar->picture();
             ui::TextLabel* numberLabel = nullptr;
             if (frame.left + frame.right + frame.top + frame.bottom > 0) {
-                numberLabel = smallLabel(number, textColourOf(*bar));
+                // It fills the bar, so that the bar can grow with its SNR.
+                numberLabel =
+                    new ui::TextLabel(nullptr, number, 0, kFillBoth, kTextFont, textColourOf(*bar), true);
                 bar->addChild(numberLabel);
             }
             column->addWidget(bar, 0);
