@@ -1,6 +1,6 @@
-// The fix and satellite records as the application core sees them.  The GPS
-// subsystem fills them; the core reads only the fields below, so the records
-// hold no more than that.
+// The fix and satellite records as the application core and the map screen
+// see them.  The GPS subsystem fills them; the program reads only the fields
+// below, so the records hold no more than that.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +13,20 @@ struct GpsFix {
     // Bits of flags.
     static constexpr std::uint32_t kDateTimeValid = 0x1;
     static constexpr std::uint32_t kPositionValid = 0x2;
+    static constexpr std::uint32_t kHorizontalErrorValid = 0x4;
+    static constexpr std::uint32_t kAltitudeValid = 0x8;
+    // The receiver gave the geoid separation itself, so the altitude is
+    // already above mean sea level; clear, it is above the ellipsoid.
+    static constexpr std::uint32_t kGeoidSeparationValid = 0x20;
     static constexpr std::uint32_t kHeadingValid = 0x40;
     static constexpr std::uint32_t kSpeedValid = 0x100;
+    static constexpr std::uint32_t kSatellitesUsedValid = 0x400;
     static constexpr std::uint32_t kFixModeValid = 0x800;
+    static constexpr std::uint32_t kHdopValid = 0x1000;
     // The date-time is the device's clock, not the receiver's.
     static constexpr std::uint32_t kDeviceClock = 0x40000;
-    // A demo track or a replay, not a receiver.
+    // A demo track or a replay, not a receiver.  Such sources report their
+    // own count of used satellites.
     static constexpr std::uint32_t kSimulated = 0x80000000u;
 
     // Values of fixMode.
@@ -34,10 +42,14 @@ struct GpsFix {
     static constexpr std::int32_t kModeEstimated = 9;
 
     os::DateTime dateTime;
-    float longitude = 0;  // degrees
-    float latitude = 0;   // degrees
-    float heading = 0;    // degrees
-    float speed = 0;      // km/h
+    float longitude = 0;        // degrees
+    float latitude = 0;         // degrees
+    float heading = 0;          // degrees
+    float speed = 0;            // km/h
+    float horizontalError = 0;  // metres
+    float altitude = 0;         // metres
+    float hdop = 0;
+    std::int32_t satellitesUsed = 0;
     std::int32_t fixMode = kModeInvalid;
     // All clear: the cleared fix, which stands for "no fix".
     std::uint32_t flags = 0;

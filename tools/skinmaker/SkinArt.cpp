@@ -329,6 +329,10 @@ const Symbol kSymbols[] = {
     {"keyboard",
      "<path d='M2 6h20v12H2z' fill='F'/><path d='M4 8h2v2H4zM8 8h2v2H8zM12 8h2v2h-2zM16 8h2v2h-2zM6 "
      "14h12v2H6z' fill='B'/>"},
+    {"earth",
+     "<circle cx='12' cy='12' r='11.5' fill='F'/><circle cx='12' cy='12' r='10' fill='B'/>"
+     "<circle cx='12' cy='12' r='5' fill='F'/><circle cx='12' cy='12' r='4' fill='B'/>"
+     "<path d='M11.5 0.5h1v23h-1zM0.5 11.5h23v1h-23z' fill='F'/>"},
     {"satelities", "<path d='M9 9h6v6H9z' fill='F'/><path d='M1 10h7v4H1zM16 10h7v4h-7z' fill='F'/>"},
     {"poi", "<path d='M12 22l-6-9a7 7 0 1 1 12 0z' fill='F'/><circle cx='12' cy='9' r='3' fill='B'/>"},
     {"position", "<polygon points='12,2 20,21 12,16 4,21' fill='F'/>"},
@@ -375,6 +379,9 @@ std::string symbolSvg(const std::string& stem, Argb ink, Argb face) {
 }
 
 int iconSize(const std::string& name) {
+    // The satellites page's sky: the globe the satellite icons are laid over.
+    if (contains(name, "satelities_earth")) return 200;
+    if (startsWith(name, "mb_sattelite")) return 24;
     if (startsWith(name, "sm_")) return 64;
     if (startsWith(name, "splash_")) return 96;
     if (startsWith(name, "pm_") || startsWith(name, "bm_") || startsWith(name, "cm_") ||
@@ -695,6 +702,9 @@ FrameLook frameLook(const std::string& name, const Palette& palette) {
         look = palette.button;
     else if (contains(b, "editbox") || contains(b, "combobox") || contains(b, "search"))
         look = palette.field;
+    // The satellites page's signal bars: used and not used.
+    if (b == "np_gps_green") look = {0xFF3CA050, 0xFF2A7038, 0};
+    if (b == "np_gps_yellow") look = {0xFFE8C030, 0xFFB08E18, 0xFF202020};
     if (stem.pressed || stem.active || contains(b, "selected") || contains(b, "_sel")) {
         look = look.text != 0 ? palette.selected : FrameLook{darker(look.face, 30), look.border, 0};
     }
@@ -711,8 +721,8 @@ int progressOf(const std::string& base) {
     return std::stoi(rest);
 }
 
-const char* const kIconsAmongFrames[] = {"np_download", "np_pause",      "np_delete", "np_refresh",
-                                         "np_waiting",  "np_satelities", "np_gps_",   "np_switch"};
+const char* const kIconsAmongFrames[] = {"np_download", "np_pause",      "np_delete",     "np_refresh",
+                                         "np_waiting",  "np_satelities", "np_gps_detect", "np_switch"};
 
 }  // namespace
 
