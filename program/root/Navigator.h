@@ -91,6 +91,9 @@ public:
     app::LastPositionAccess* lastPositionAccess() const override {
         return memberSeams_.lastPositionStore.lastPosition;
     }
+    app::FixProcessorAccess* fixProcessorAccess() const override {
+        return memberSeams_.gpsFixProcessor.fixProcessor;
+    }
 
     // --- Start-up and shut-down (Startup.cpp, Shutdown.cpp) ------------------
     // The application thread's body: parses the arguments, chooses the
@@ -205,7 +208,6 @@ public:
     app::Service* lastPositionStore() const { return lastPositionStore_.get(); }
     app::Service* fixHistory() const { return fixHistory_.get(); }
     app::Service* positionTracker() const { return positionTracker_.get(); }
-    app::RouteManager* routeManager() const { return routeManager_.get(); }
     app::Service* voicePacks() const { return voicePacks_.get(); }
     app::Service* voicePackSetup() const { return voicePackSetup_.get(); }
     // The connection inside the holder (Monitors.cpp).
