@@ -237,8 +237,8 @@ void AutoZoomPlanner::fillLevelWidths(render::Skin& skin, const os::UnitPreferen
 
 void AutoZoomPlanner::warningsPublished(UpcomingWarnings& source) {
     for (const os::RefPtr<UpcomingWarning>& warning : source.warnings()) {
-        if (std::find(std::begin(kFittedWarningKinds), std::end(kFittedWarningKinds), warning->kind) !=
-            std::end(kFittedWarningKinds)) {
+        if (warning && std::find(std::begin(kFittedWarningKinds), std::end(kFittedWarningKinds),
+                                 warning->kind) != std::end(kFittedWarningKinds)) {
             nextWarning_ = warning;
             return;
         }
