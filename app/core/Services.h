@@ -89,11 +89,13 @@ public:
     virtual bool lastHeading(float& heading) = 0;
 };
 
-// The GPS fix processor, as the "here" actions ask it.
+// The GPS fix processor, as the "here" actions and the automatic zoom ask it.
 class FixProcessorAccess : public Service {
 public:
     // The last fix's position in map units; false when it has no valid one.
     virtual bool lastFixPosition(std::int32_t& x, std::int32_t& y) = 0;
+    // The current speed, km/h; a processor that keeps none answers 0.
+    virtual float currentSpeed() { return 0.0f; }
 };
 
 }  // namespace app

@@ -111,6 +111,29 @@ public:
     virtual void advance() = 0;
 };
 
+// An element of the route ahead of the present position, as the map view
+// reads it to take in the road ahead.
+struct RouteElementAhead {
+    // The route is walked by its own polyline from here on: its points
+    // ahead come from getPointsAhead, not from the elements.
+    bool polyline = false;
+    // The element stands for one point, its position.
+    bool pointElement = false;
+    os::Point position{0, 0};
+    // The element's shape points in route order; empty when it has none.
+    os::Vector<os::Point> shape;
+};
+
+// The route's elements ahead, one at a time.
+class RouteElementIterator {
+public:
+    virtual ~RouteElementIterator() = default;
+    virtual bool isValid() const = 0;
+    // Only while valid.
+    virtual const RouteElementAhead& current() const = 0;
+    virtual void advance() = 0;
+};
+
 // What the route manager tells its listeners, in registration order; every
 // notification does nothing unless overridden.  Listeners remove themselves
 // before they are destroyed.
@@ -145,6 +168,16 @@ public:
     virtual bool firstRoutePoint(double point[2]) = 0;
     // Added to every distance along the route.
     virtual std::uint32_t distanceOffset() = 0;
+    // The route state, 0 to 5; 4 and 5 while a route is being calculated.
+    // A manager that does not tell answers 0.
+    virtual std::int32_t getState() { return 0; }
+    // The route's elements from the present position on, and its points
+    // from the present position on; null without route data.
+    virtual std::unique_ptr<RouteElementIterator> getElementsAhead() { return nullptr; }
+    virtual std::unique_ptr<RouteIterator> getPointsAhead() { return nullptr; }
+    // Metres of the route ahead that a look at the road ahead takes in; 0
+    // without route data.
+    virtual float lookAheadDistance() { return 0; }
 
     // --- Listeners -------------------------------------------------------------------
     // No duplicates.

@@ -91,6 +91,9 @@ public:
     app::LastPositionAccess* lastPositionAccess() const override {
         return memberSeams_.lastPositionStore.lastPosition;
     }
+    app::FixProcessorAccess* fixProcessorAccess() const override {
+        return memberSeams_.gpsFixProcessor.fixProcessor;
+    }
 
     // --- Start-up and shut-down (Startup.cpp, Shutdown.cpp) ------------------
     // The application thread's body: parses the arguments, chooses the

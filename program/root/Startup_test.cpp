@@ -31,6 +31,7 @@
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
 #include "program/testing/RecordingSubsystems.h"
+#include "screens/mapscreen/AutoZoom.h"
 #include "settings/Settings.h"
 
 namespace program {
@@ -70,6 +71,22 @@ private:
 };
 std::vector<std::string> RecordedListener::fixes_;
 
+// The fix processor: a fix listener that also tells its speed.
+class RecordedFixProcessor final : public app::FixProcessorAccess, public app::FixListener {
+public:
+    static constexpr float kSpeed = 57.5f;
+
+    explicit RecordedFixProcessor(Log& log) : life_(log, "GpsFixProcessor"), log_(log) {}
+    void onGpsOff(bool) override { log_.push_back("state GpsFixProcessor"); }
+    void onFix(const app::GpsFix&) override { RecordedListener::fixes_.push_back("GpsFixProcessor"); }
+    bool lastFixPosition(std::int32_t&, std::int32_t&) override { return false; }
+    float currentSpeed() override { return kSpeed; }
+
+private:
+    Life life_;
+    Log& log_;
+};
+
 // The route manager: route state and fix listener in one.
 class RecordedRouteManager final : public app::testing::QuietRouteManager, public app::FixListener {
 public:
@@ -92,8 +109,9 @@ public:
         switch (id) {
         case ServiceId::RouteManager:
             return std::make_unique<RecordedRouteManager>(log_);
-        case ServiceId::PositionTracker:
         case ServiceId::GpsFixProcessor:
+            return std::make_unique<RecordedFixProcessor>(log_);
+        case ServiceId::PositionTracker:
         case ServiceId::LastPositionStore:
         case ServiceId::FixHistory:
         case ServiceId::GpsTimeListener:
@@ -738,6 +756,26 @@ TEST(StartupOrder, FixListenersHearTheirStreamInPriorityOrder) {
         EXPECT_EQ(fast, (std::vector<std::string>{"LastPositionStore", "FixHistory", "GpsTimeListener"}));
         EXPECT_EQ(complete, (std::vector<std::string>{"PositionTracker", "GpsFixProcessor", "RouteManager"}));
         EXPECT_EQ(run.navigator->fixDispatcher()->subscriberCount(), 0u);
+    });
+}
+
+// The map screen's automatic zoom reads the application's members as the
+// start-up built them: the fix processor's speed and the route manager.
+TEST(StartupOrder, TheMapScreenReadsTheSpeedAndTheRouteManagerOfTheBuiltMembers) {
+    inOwnProcess([] {
+        ProgramRun run(kQuietStart);
+        float speed = -1.0f;
+        app::RouteManager* seen = nullptr;
+        app::RouteManager* built = nullptr;
+        run.whileShown = [&](Navigator& navigator) {
+            speed = screens::AutoZoomSources::application().speed();
+            seen = screens::AutoZoomSources::application().routeManager();
+            built = navigator.routeManager();
+        };
+        run.start();
+        EXPECT_EQ(speed, RecordedFixProcessor::kSpeed);
+        EXPECT_NE(built, nullptr);
+        EXPECT_EQ(seen, built);
     });
 }
 
