@@ -168,8 +168,6 @@ public:
     virtual LastPositionAccess* lastPositionAccess() const { return nullptr; }
     // The fix processor's seam; null while it is missing.
     virtual FixProcessorAccess* fixProcessorAccess() const { return nullptr; }
-    // The route manager once start-up installed it; null before.
-    RouteManager* routeManager() const { return routeManager_.get(); }
 
     // GPS power policies: release the GPS in the background, release it
     // only while no route is set; anything else keeps it.
