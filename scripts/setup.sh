@@ -22,6 +22,9 @@ packages=(
   python3-arabic-reshaper libpango1.0-dev libmarisa-dev libboost-dev libboost-graph-dev libsqlite3-dev
   # map projections measured beside the view's own
   libproj-dev
+  # map drawing speed: the benchmarks' Mapnik side, whose headers the test
+  # command's header check compiles whenever a header they include changes
+  libmapnik-dev
   # shortest paths over the demo atlas's exported edge lists, for its tests
   python3-networkx
   # the demo atlas tool's OpenStreetMap import (never linked by the program), and
