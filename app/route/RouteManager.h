@@ -189,6 +189,14 @@ public:
     virtual void startCalculation(const RoutePlanPoint& point) = 0;
     // The point becomes the route's destination, and the route is calculated again.
     virtual void routeToPoint(const RoutePlanPoint& point) = 0;
+    // The point joins the route as its next point.  Nothing here: the
+    // route manager that keeps route points does it.
+    virtual void appendPoint(const RoutePlanPoint&) {}
+    // The point the next route starts from instead of the position; flag 1
+    // keeps the previous one for an undo.  Nothing here, as above.
+    virtual void setPendingPoint(const RoutePlanPoint&, std::int32_t /*flag*/) {}
+    // Calculates the route again with the default options.  Nothing here.
+    virtual void recalculateDefault() {}
     // Drops the route: the calculation stops, the held and the saved route
     // go, and the route's listeners hear of it.
     virtual void clearRoute() = 0;

@@ -17,6 +17,7 @@
 #include "app/modules/TrafficSourceSet.h"
 #include "app/route/Vehicles.h"
 #include "app/testing/FreshSettings.h"
+#include "app/testing/QuietApplication.h"
 #include "base/system/Exception.h"
 #include "base/system/Geo.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -262,21 +263,9 @@ public:
 
 // The application with the seams of the fix history and the last position
 // store; the operations of the run are not used.
-class SeamApp final : public Application {
+class SeamApp final : public app::testing::QuietApplication {
 public:
-    os::TrText productName() override { return {u"Orvalis Navigator", nullptr}; }
-    void reportOutOfMemory(std::int64_t, std::size_t) override {}
-    void checkInstallation() override {}
-    void terminate(std::int32_t) override {}
-    void initialize() override {}
-    void shutdown() override {}
-    void handleCommand(std::int32_t, std::intptr_t) override {}
-    void reportException(const os::Exception&) override {}
-    void showException(const os::Exception&) override {}
     void onExit() override {}
-    bool loadTranslations(bool) override { return true; }
-    void refreshHotelTypeFilter() override {}
-    void redrawMap() override {}
     FixHistoryAccess* fixHistoryAccess() const override { return history; }
     LastPositionAccess* lastPositionAccess() const override { return lastPosition; }
 

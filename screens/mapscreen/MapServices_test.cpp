@@ -16,6 +16,7 @@
 #include "app/map/CurrentMapModule.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
+#include "app/testing/QuietApplication.h"
 #include "base/files/Path.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "screens/mapscreen/menus/MapButtonMenus.h"
@@ -167,22 +168,10 @@ public:
     ServicesGps* made = nullptr;
 };
 
-class ServicesApplication final : public app::Application {
+class ServicesApplication final : public app::testing::QuietApplication {
 public:
-    explicit ServicesApplication(const app::ApplicationFactories& factories) : Application(factories) {}
-    os::TrText productName() override { return {u"Orvalis Navigator", nullptr}; }
-    void reportOutOfMemory(std::int64_t, std::size_t) override {}
-    void checkInstallation() override {}
-    void terminate(std::int32_t) override {}
-    void initialize() override {}
-    void shutdown() override {}
-    void handleCommand(std::int32_t, std::intptr_t) override {}
-    void reportException(const os::Exception&) override {}
-    void showException(const os::Exception&) override {}
+    explicit ServicesApplication(const app::ApplicationFactories& factories) : QuietApplication(factories) {}
     void onExit() override {}
-    bool loadTranslations(bool) override { return true; }
-    void refreshHotelTypeFilter() override {}
-    void redrawMap() override {}
 };
 
 TEST_F(MapServicesTest, GpsIsSwitchedOnWhileTheControllersHubRuns) {

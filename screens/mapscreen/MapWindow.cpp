@@ -203,10 +203,6 @@ void MapWindow::suspend() {
     stopTimer(kFollowReturnTimer);
     stopTimer(kHideMenuTimer);
     stopTimer(kBrowseTimer);
-    if (repaintHold_) {
-        repaintHold_ = 0;
-        endAnimation();
-    }
     BaseDlg::suspend();
 }
 
@@ -416,13 +412,6 @@ void MapWindow::unitsChanged(bool, bool distance) {
 }
 
 // --- What map drawing asks of the screen ------------------------------------------------------
-
-std::uint32_t MapWindow::drawFlags() const {
-    std::uint32_t flags = kDefaultDrawFlags;
-    // The draw state may draw everything flat on a device short of memory;
-    // a skin without 3D quality asks for it too.
-    return flags;
-}
 
 bool MapWindow::busy() const { return gestures_.active || dragState_ == kPanning || dragState_ == kRotating; }
 

@@ -141,7 +141,6 @@ public:
     void settingsChanged(const os::List<os::Setting*>& changed) override;
 
     // --- What map drawing asks of the screen -------------------------------------------
-    std::uint32_t drawFlags() const override;
     bool busy() const override;
 
     // --- Input (the slots the window layer's events reach) ------------------------------
@@ -291,7 +290,6 @@ private:
     os::Point press_{0, 0};
     std::int32_t dragState_ = kIdle;
     std::int32_t lastDragState_ = kIdle;
-    std::uint32_t pressTick_ = 0;
     os::Point panAnchorScreen_{0, 0};
     os::Point panAnchorMap_{0, 0};
     // The last followed position; (0, 0) while there is none.
@@ -310,7 +308,6 @@ private:
     std::uint8_t manualRotation_ = 0;
     std::uint8_t autoLevelBlocked_ = 0;
     std::uint8_t firstPaint_ = 1;
-    std::uint8_t repaintHold_ = 0;
     std::uint8_t lastFramePartial_ = 0;
     std::uint8_t nightDrawn_ = 0;
     std::uint32_t framesDrawn_ = 0;

@@ -164,7 +164,7 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
         showOnTop();
         const os::Point point = card_.point();
         hideCursorCard();
-        if (routes != nullptr) routes->routeToPoint(app::RoutePlanPoint(point));
+        if (routes != nullptr) routes->appendPoint(app::RoutePlanPoint(point));
         return true;
     }
     case CursorCommand::kRouteThroughPlanner: {

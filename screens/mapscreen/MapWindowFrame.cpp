@@ -109,10 +109,6 @@ bool MapWindow::renderFrame(graphics::Painter& painter) {
     const bool drawn = prepareAndDraw(painter);
     // No module animates the map yet: while the view moves or the frame was
     // cut short another frame follows, otherwise the window goes idle.
-    if (repaintHold_) {
-        repaintHold_ = 0;
-        endAnimation();
-    }
     if (!frameComplete_ || view_->differs(lastDrawnView_) || scroller_.isRunning() ||
         frameView_.differs(*view_))
         ui::DialogServices::requestUpdate();

@@ -22,9 +22,7 @@ namespace {
 
 // The key codes the map reacts to (the window layer's virtual keys).
 constexpr std::uint8_t kKeyEnter = 13;
-constexpr std::uint8_t kKeyLeft = 37;
 constexpr std::uint8_t kKeyUp = 38;
-constexpr std::uint8_t kKeyRight = 39;
 constexpr std::uint8_t kKeyDown = 40;
 constexpr std::uint8_t kKeyPlus = 107;
 constexpr std::uint8_t kKeyMinus = 109;
@@ -163,7 +161,6 @@ bool MapWindow::onPointerDown(std::int32_t x, std::int32_t y) {
     if (graphics::ImageCache* cache = ui::Toolkit::imageCache())
         stripHeight = cache->imageSize(graphics::img::kMbMenu).y;
     dragState_ = y < height_ - stripHeight ? kPressed : kPressedInStrip;
-    pressTick_ = os::getTickCount();
     return true;
 }
 
@@ -313,9 +310,6 @@ bool MapWindow::onKey(std::uint16_t key) {
     case kKeyMinus:
     case kKeyDash:
         return onRepeatZoomOut();
-    case kKeyLeft:
-    case kKeyRight:
-        return false;
     default:
         return false;
     }

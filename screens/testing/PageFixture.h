@@ -13,6 +13,7 @@
 
 #include "app/core/Application.h"
 #include "app/testing/HostFakes.h"
+#include "app/testing/QuietApplication.h"
 #include "app/testing/QuietMapWindow.h"
 #include "graphics/testing/FakeSkin.h"
 #include "ui/core/WidgetFrames.h"
@@ -27,23 +28,12 @@ class Widget;
 namespace screens::testing {
 
 // The application of a page test: it keeps the commands posted to it.
-class PageTestApplication final : public app::Application {
+class PageTestApplication final : public app::testing::QuietApplication {
 public:
-    os::TrText productName() override { return {u"Orvalis", nullptr}; }
-    void reportOutOfMemory(std::int64_t, std::size_t) override {}
-    void checkInstallation() override {}
-    void terminate(std::int32_t) override {}
-    void initialize() override {}
-    void shutdown() override {}
     void handleCommand(std::int32_t id, std::intptr_t parameter) override {
         if (runStatusCommand(id, parameter)) return;
         commands.emplace_back(id, parameter);
     }
-    void reportException(const os::Exception&) override {}
-    void showException(const os::Exception&) override {}
-    bool loadTranslations(bool) override { return true; }
-    void refreshHotelTypeFilter() override {}
-    void redrawMap() override {}
 
     std::vector<std::pair<std::int32_t, std::intptr_t>> commands;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/Application.h"
+#include "app/testing/QuietApplication.h"
 #include "app/testing/QuietMapWindow.h"
 #include "base/system/Exception.h"
 #include "base/threads/Thread.h"
@@ -20,21 +21,7 @@ namespace {
 
 // The application object, for the one thing the orders ask of it: the
 // centre of the main map view.
-class ViewApp final : public app::Application {
-public:
-    os::TrText productName() override { return {u"Orvalis", nullptr}; }
-    void reportOutOfMemory(std::int64_t, std::size_t) override {}
-    void checkInstallation() override {}
-    void terminate(std::int32_t) override {}
-    void initialize() override {}
-    void shutdown() override {}
-    void handleCommand(std::int32_t, std::intptr_t) override {}
-    void reportException(const os::Exception&) override {}
-    void showException(const os::Exception&) override {}
-    bool loadTranslations(bool) override { return true; }
-    void refreshHotelTypeFilter() override {}
-    void redrawMap() override {}
-};
+using ViewApp = app::testing::QuietApplication;
 
 class CenteredWindow final : public app::testing::QuietMapWindow {
 public:
