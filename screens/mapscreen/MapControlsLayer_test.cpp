@@ -270,6 +270,8 @@ protected:
         window_ = std::make_unique<LayerRecordingWindow>();
         window_->setScreenSize(kWide, kNarrow);
         root_.setSize(ui::Size{kWide, kNarrow});
+        // The window has its own layer: what it made is not the test's.
+        factory_.made.clear();
         layerDeletions().clear();
     }
     ~MapControlsLayerTest() override {
@@ -845,8 +847,10 @@ TEST_F(MapControlsLayerTest, ASkinChangeMakesEveryControlAgain) {
     const std::size_t made = factory_.made.size();
     layerDeletions().clear();
     app::AppListener::notifySkinChanged();
-    EXPECT_EQ(factory_.made.size(), 2 * made);
-    EXPECT_EQ(layerDeletions().size(), made) << "the old controls are gone";
+    // The window's own layer, a listener too, makes as many again.
+    ASSERT_NE(window_->controls(), nullptr);
+    EXPECT_EQ(factory_.made.size(), 3 * made);
+    EXPECT_EQ(layerDeletions().size(), 2 * made) << "the old controls are gone";
     EXPECT_EQ(layer_->panelVariant(), MapControlsLayer::kNoPanel);
     EXPECT_EQ(layer_->routePanel(), nullptr);
     for (const MapControlSpec& spec : mapControlTable())

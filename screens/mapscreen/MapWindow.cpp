@@ -17,6 +17,7 @@
 #include "render/draw/SkinHolder.h"
 #include "render/labels/TiledLabelLayout.h"
 #include "screens/mapscreen/MapCommandIds.h"
+#include "screens/mapscreen/MapControlsLayer.h"
 #include "settings/Settings.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogHooks.h"
@@ -79,6 +80,7 @@ MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
     render::MapScreenHost::install(this);
     PageDlg::setMapViews(this);
     gInstance = this;
+    controls_ = std::make_unique<MapControlsLayer>(root(), *this, *view_, *ctx_);
 }
 
 MapWindow::~MapWindow() {
@@ -118,6 +120,7 @@ void MapWindow::onFirstShow() {
     ctx_->setScreen(render::FrameScreen{width_, height_, 0});
     view_->setTilt(screenSize(), static_cast<std::int32_t>(theSettings().MapTilt.get()));
     view_->set3D(screenSize(), theSettings().MapView.get() == 1);
+    controls_->subscribe();
     if (app::Application* application = app::Application::instance())
         if (app::FixDispatcher* fixes = application->fixDispatcher()) fixes->subscribe(this, 0, -1, true);
     shown_ = 1;
@@ -224,6 +227,7 @@ void MapWindow::setScreenSize(std::int32_t width, std::int32_t height) {
     width_ = width;
     height_ = height;
     ctx_->setScreen(render::FrameScreen{width_, height_, 0});
+    collectControlRects();
     computeFreeMapRect();
     if (!shown_) return;
     if (gestures_.active) twoFingerUp(-1, -1);
@@ -456,8 +460,51 @@ void MapWindow::invalidateMap(bool dirty, bool rescale) {
 }
 
 void MapWindow::refreshControls() {
-    computeFreeMapRect();
+    if (controls_) {
+        if (controls_->updateRoutePanel()) {
+            collectControlRects();
+            computeFreeMapRect();
+        }
+        controls_->moveFocus();
+    }
     ui::DialogServices::requestUpdate();
+}
+
+void MapWindow::collectControlRects() {
+    controlRects_.resize(0);
+    if (controls_) controls_->collectRects(controlRects_);
+}
+
+void MapWindow::beginStatus(const os::String& text, const os::String& title,
+                            const os::StatusFlagsRef& flags) {
+    app::ApplicationBase* application = app::ApplicationBase::instance();
+    messageMode_ = application != nullptr && application->hasWindow(this) ? 1 : 2;
+    if (messageMode_ == 1)
+        controls_->beginStatus(text, title, flags);
+    else
+        BaseDlg::beginStatus(text, title, flags);
+}
+
+void MapWindow::setStatusValue(std::int32_t value, const os::StatusFlagsRef& flags) {
+    if (messageMode_ == 1)
+        controls_->setStatusValue(value, flags);
+    else if (messageMode_ == 2)
+        BaseDlg::setStatusValue(value, flags);
+}
+
+void MapWindow::setStatusText(const os::String& text) {
+    if (messageMode_ == 1)
+        controls_->setStatusText(text);
+    else if (messageMode_ == 2)
+        BaseDlg::setStatusText(text);
+}
+
+void MapWindow::endStatus() {
+    if (messageMode_ == 1)
+        controls_->endStatus();
+    else if (messageMode_ == 2)
+        BaseDlg::endStatus();
+    messageMode_ = 0;
 }
 
 }  // namespace screens

@@ -158,6 +158,15 @@ public:
     void onFix(const app::GpsFix& fix) override;
     void onGpsOff(bool off) override;
     void onStatusText(const os::String&) override { refreshControls(); }
+
+    // --- Status entries of long operations ---------------------------------------------
+    // On the map they show in the controls' status balloon; while the window
+    // is not on the window stack in the dialog's own panel.
+    void beginStatus(const os::String& text, const os::String& title,
+                     const os::StatusFlagsRef& flags) override;
+    void setStatusValue(std::int32_t value, const os::StatusFlagsRef& flags) override;
+    void setStatusText(const os::String& text) override;
+    void endStatus() override;
     void onRouteAdvanced(std::int32_t, std::int32_t) override { refreshControls(); }
     void onRouteChanged() override;
     void onRouteCleared(bool) override;
@@ -235,6 +244,9 @@ public:
     bool shown() const { return shown_ != 0; }
     const os::Rect& freeMapRect() const { return freeRect_; }
     void setCoveringRects(const os::Vector<os::Rect>& rects) { controlRects_ = rects; }
+    // The controls' rectangles over the map, taken again from the layer.
+    void collectControlRects();
+    MapControlsLayer* controls() const { return controls_.get(); }
     std::int32_t timer(std::int32_t index) const { return timers_[index]; }
     const FrameTimeAverager& frameTimes() const { return averager_; }
     // The last frame drawn only the exposed strips of a pan.
@@ -342,7 +354,13 @@ private:
     std::uint8_t firstPaint_ = 1;
     std::uint8_t lastFramePartial_ = 0;
     std::uint8_t nightDrawn_ = 0;
+    // Where status messages of long operations go: 0 none shown, 1 the
+    // controls' status balloon, 2 the dialog's own panel.
+    std::int32_t messageMode_ = 0;
     std::uint32_t framesDrawn_ = 0;
+    // Last: it goes before the rest of the window, out of the widget tree
+    // that the dialog deletes after it.
+    std::unique_ptr<MapControlsLayer> controls_;
 };
 
 }  // namespace screens

@@ -9,6 +9,8 @@
 #include "app/route/RouteManager.h"
 #include "base/text/Translate.h"
 #include "screens/mapscreen/MapCommandIds.h"
+#include "screens/mapscreen/MapControlsLayer.h"
+#include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "settings/Settings.h"
 #include "ui/daynight/DayNight.h"
@@ -266,6 +268,11 @@ void MapWindow::runCommand(std::uint16_t id, bool& closeMenu) {
 }
 
 bool MapWindow::onCommand(std::int32_t id, std::intptr_t value) {
+    if (id >= UiCommand::kUpdaterFirst && id <= UiCommand::kUpdaterLast) {
+        refreshControls();
+        controls_->updaterStateChanged(id, value);
+        return BaseDlg::onCommand(id, value);
+    }
     switch (id) {
     case kCloseCommand:
         // The window manager's close reaches the program on its own way, as
@@ -283,7 +290,32 @@ bool MapWindow::onCommand(std::int32_t id, std::intptr_t value) {
     }
     case UiCommand::kRefresh:
         refreshControls();
-        if (value == 1) onCommand(UiCommand::kTrafficBalloon, 0);
+        if (value == 1) controls_->updateRouteInfoBar();
+        return true;
+    case UiCommand::kTrafficBalloon:
+        controls_->updateRouteInfoBar();
+        return true;
+    case UiCommand::kSendTooOften:
+        controls_->reportSendTooOften();
+        return true;
+    case UiCommand::kFriendsBalloon:
+    case UiCommand::kFriendsBalloon2:
+        controls_->friendsBalloon(id, value);
+        return true;
+    case UiCommand::kFriendsFlag:
+        controls_->friendsFlag(id, value);
+        return true;
+    case UiCommand::kCloudRefresh:
+        refreshControls();
+        // The cloud module is not there yet: no status text to show.
+        controls_->cloudBalloon(UiCommand::kCloudBalloon, 1, os::String());
+        return true;
+    case UiCommand::kCloudBalloon:
+        if (value == 0 || MapServices::current().cloudState() == 3)
+            controls_->cloudBalloon(id, value, os::String());
+        return true;
+    case UiCommand::kChatMessage:
+        refreshControls();
         return true;
     case UiCommand::kRequestUpdate:
         ui::DialogServices::requestUpdate();

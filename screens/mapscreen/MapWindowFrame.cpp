@@ -13,6 +13,7 @@
 #include "render/draw/Skin.h"
 #include "render/draw/SkinHolder.h"
 #include "render/frame/MapFrame.h"
+#include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
@@ -170,6 +171,16 @@ bool MapWindow::prepareAndDraw(graphics::Painter& painter) {
         dy = to.y - from.y;
         view_->panByScreenDelta(&positionStore_, from, to);
         frameView_.center = view_->center;
+    }
+
+    // The route panel may keep the vehicle off the middle of the screen.
+    const std::int32_t anchor = controls_ ? controls_->routePanelAnchor() : -1;
+    if (anchor >= 0) {
+        frameView_.setAnchorOverride(anchor);
+        view_->setAnchorOverride(anchor);
+    } else if (view_->anchorOverrideX >= 0 || frameView_.anchorOverrideX >= 0) {
+        frameView_.clearAnchorOverride();
+        view_->clearAnchorOverride();
     }
 
     settings::Settings& s = settings::Settings::instance();

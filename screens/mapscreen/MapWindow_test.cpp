@@ -22,6 +22,7 @@
 #include "render/testing/DefaultSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
 #include "screens/mapscreen/MapCommandIds.h"
+#include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/pages/PageDlg.h"
 #include "settings/Settings.h"
 #include "ui/core/Toolkit.h"
@@ -380,6 +381,19 @@ TEST_F(MapWindowOnTown, ThePagesSwitchTheMapsViews) {
     EXPECT_TRUE(window_->showTopDownView());
     EXPECT_FALSE(window_->showTopDownView()) << "already top-down";
     EXPECT_EQ(settings::Settings::instance().MapView.get(), 0);
+}
+
+// The window owns the controls over the map: a refresh lays them out for
+// the screen's shape, and the free map rectangle follows them.
+TEST_F(MapWindowOnTown, TheControlsLayerFollowsTheScreensShape) {
+    ASSERT_NE(window_->controls(), nullptr);
+    window_->refreshControls();
+    EXPECT_EQ(window_->controls()->panelVariant(), 3) << "landscape, no route";
+    window_->setScreenSize(kHeight, kWidth);
+    EXPECT_EQ(window_->controls()->panelVariant(), 1) << "portrait, no route";
+    // Without controls made by a later module every slot is a hidden spare:
+    // nothing covers the map.
+    EXPECT_EQ(window_->freeMapRect(), os::Rect(0, 0, kHeight, kWidth));
 }
 
 }  // namespace
