@@ -76,6 +76,10 @@ public:
     // A waypoint of the user's stands at the map point; never while there is
     // no waypoint store.
     virtual bool hasWaypointAt(const os::Point&) const { return false; }
+    // Saves a new waypoint at the point, or removes the one there; whether
+    // the store changed.  Nothing changes while there is no waypoint store.
+    virtual bool saveWaypointAt(const os::Point&) { return false; }
+    virtual bool removeWaypointAt(const os::Point&) { return false; }
 
     // --- Day and night, GPS -----------------------------------------------------------------
     // The mode the day/night entry offers next (1 day, 2 night, 3 automatic);

@@ -179,9 +179,17 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
         if (routes != nullptr) routes->startCalculation(app::RoutePlanPoint(point));
         return true;
     }
-    case CursorCommand::kWaypoint:
+    case CursorCommand::kWaypoint: {
+        // The waypoint button offers "Save WP" exactly when no waypoint
+        // stands at the card's point.
+        MapServices& services = MapServices::current();
+        const os::Point point = card_.point();
+        const bool changed =
+            services.hasWaypointAt(point) ? services.removeWaypointAt(point) : services.saveWaypointAt(point);
+        if (changed) markMapDirty();
         hideCursorCard();
         return true;
+    }
     case CursorCommand::kDetails:
         stopTimer(kHideButtonsTimer);
         showButtons();

@@ -23,6 +23,7 @@
 #include "render/testing/DemoTownFrame.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
+#include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/pages/PageDlg.h"
 #include "settings/Settings.h"
 #include "ui/core/Toolkit.h"
@@ -394,6 +395,36 @@ TEST_F(MapWindowOnTown, TheControlsLayerFollowsTheScreensShape) {
     // Without controls made by a later module every slot is a hidden spare:
     // nothing covers the map.
     EXPECT_EQ(window_->freeMapRect(), os::Rect(0, 0, kHeight, kWidth));
+}
+
+// The waypoint command saves a waypoint where there is none and removes the
+// one there otherwise; a changed store redraws the map.
+TEST_F(MapWindowOnTown, TheWaypointCommandSavesOrRemoves) {
+    struct WaypointServices final : MapServices {
+        bool hasWaypointAt(const os::Point& p) const override { return stored && p == at; }
+        bool saveWaypointAt(const os::Point& p) override {
+            stored = true;
+            at = p;
+            return true;
+        }
+        bool removeWaypointAt(const os::Point&) override {
+            stored = false;
+            return true;
+        }
+        bool stored = false;
+        os::Point at{0, 0};
+    } services;
+    MapServices::install(&services);
+    frame();
+    for (bool expected : {true, false}) {
+        window_->showObjectAt(window_->view().center, 10.0f);
+        EXPECT_TRUE(window_->onCursorCommand(CursorCommand::kWaypoint));
+        EXPECT_EQ(services.stored, expected);
+        EXPECT_TRUE(window_->mapDirty());
+        EXPECT_TRUE(window_->cursorCard().hidden());
+        frame();
+    }
+    MapServices::install(nullptr);
 }
 
 }  // namespace
