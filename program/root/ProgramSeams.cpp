@@ -5,8 +5,10 @@
 #include "base/text/String.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/skin/SkinServices.h"
+#include "map/formats/objects/MapObject.h"
 #include "program/root/Navigator.h"
 #include "render/draw/GLMapRenderer.h"
+#include "render/view/ViewScaleLevels.h"
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
 #include "ui/core/Toolkit.h"
@@ -95,6 +97,9 @@ std::uint8_t level(std::int64_t value) {
 }  // namespace
 
 void installProgramSeams() {
+    // The maps and the atlas turn their level values into the view's scale
+    // levels (where the atlas moves a view that shows no map, for one).
+    map::ScaleLevels::install(&render::ViewScaleLevels::instance());
     ui::Toolkit::setRepaintRequest(&requestScreenUpdate);
     ui::DialogServices::setUpdateRequest(&requestDialogUpdate);
     ui::DialogServices::setDeferredMessages(&postDeferredMessages);
@@ -112,6 +117,7 @@ void installProgramSeams() {
 }
 
 void uninstallProgramSeams() {
+    map::ScaleLevels::install(nullptr);
     render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();
     ui::StartupState::setComplete(false);

@@ -28,9 +28,11 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "base/testing/TempFolder.h"
 #include "base/threads/Thread.h"
+#include "map/formats/objects/MapObject.h"
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
 #include "program/testing/RecordingSubsystems.h"
+#include "render/view/MapViewport.h"
 #include "screens/mapscreen/AutoZoom.h"
 #include "settings/Settings.h"
 
@@ -776,6 +778,20 @@ TEST(StartupOrder, TheMapScreenReadsTheSpeedAndTheRouteManagerOfTheBuiltMembers)
         EXPECT_EQ(speed, RecordedFixProcessor::kSpeed);
         EXPECT_NE(built, nullptr);
         EXPECT_EQ(seen, built);
+    });
+}
+
+// The maps and the atlas read the view's scale levels while the program
+// runs: the level value of a scale level gives that level back.
+TEST(StartupOrder, TheMapsReadTheViewsScaleLevelsWhileTheProgramRuns) {
+    inOwnProcess([] {
+        ProgramRun run(kQuietStart);
+        std::int32_t level = -1;
+        run.whileShown = [&](Navigator&) {
+            level = map::ScaleLevels::levelOf(render::MapViewport::levelZoom(8));
+        };
+        run.start();
+        EXPECT_EQ(level, 8);
     });
 }
 

@@ -148,9 +148,15 @@ void MapWindow::readStoredView() {
         return;
     }
     view_->setCenter(nullptr, defaultPosition());
-    const std::int32_t level = static_cast<std::int32_t>(render::MapViewport::maxScaleLevel()) - 2;
+    std::int32_t level = static_cast<std::int32_t>(render::MapViewport::maxScaleLevel()) - 2;
+    // The open maps whole on the screen: from the globe's level the atlas
+    // would only name the level at which its coarsest map starts, where a
+    // town is a dot.
+    if (map::Map* atlas = map::Map::currentMap();
+        atlas != nullptr && !atlas->bounds().isEmpty() && size.x > 0)
+        level = static_cast<std::int32_t>(view_->levelToFitRect(size, units_, atlas->bounds(), nullptr));
     view_->setScale(size, units_, nullptr, static_cast<float>(level));
-    // Fitted to the open maps, so that a first start shows them.
+    // Moved onto the maps when the view still shows none of them.
     fitToMaps();
 }
 
@@ -166,11 +172,7 @@ void MapWindow::fitToMaps() {
     std::int32_t level = -1;
     atlas->drawAtlasIndex(*ctx_, center, level);
     ctx_->endFrame();
-    const bool moved = !(center == view_->center);
     view_->setCenter(&positionStore_, center);
-    // The maps name the level at which their finest detail shows; arriving
-    // on a map the user has not seen yet shows it whole instead.
-    if (moved && level >= 0 && level < kArrivalLevel) level = kArrivalLevel;
     if (level >= 0) view_->setScale(screenSize(), units_, &positionStore_, static_cast<float>(level));
 }
 

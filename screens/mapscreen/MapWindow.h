@@ -81,9 +81,6 @@ public:
     static constexpr std::int32_t kRepeatDelay = 300;
     static constexpr std::uint32_t kDragSettleMs = 500;
     static constexpr std::uint32_t kExtrapolationMs = 40;
-    // The level a view moved onto the maps from elsewhere shows: about a
-    // town's width on the screen.
-    static constexpr std::int32_t kArrivalLevel = 8;
     // The text shown on the splash while the first frame is drawn.
     static constexpr const char16_t* kDrawingMapText = u"Drawing map...";
 
