@@ -8,6 +8,7 @@
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case tap-redraws
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case unreadable-settings
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case demo-atlas
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --case map
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --timing RUNS
 
 The script starts itself again under xvfb-run (an 800x480 screen, the size
@@ -847,6 +848,186 @@ def case_demo_atlas(executable, shots):
     shutil.rmtree(data, ignore_errors=True)
 
 
+# Where the map case's drag starts and the vector it moves the pointer by:
+# well above the bottom strip, whose sideways slides turn the map.
+MAP_DRAG_START = (300, 180)
+MAP_DRAG = (120, 80)
+# The drag's intermediate pointer positions.
+MAP_DRAG_STEPS = 12
+# How long the pointer rests before the release: longer than the stretch a
+# release's fling speed is measured over, shorter than a long press.
+MAP_DRAG_REST = 0.4
+# How far from the drag vector the picture's offset is looked for, and the
+# spacing of the pixels compared.
+MAP_OFFSET_SEARCH = 10
+MAP_OFFSET_SAMPLE_STEP = 6
+# The most a map step may take to show on a sanitizer build.
+MAP_STEP_TIMEOUT = 20
+# The keys of the stored view with their defaults (settings/Settings.cpp),
+# which the settings file leaves out.
+MAP_VIEW_DEFAULTS = {"MapXc": "0", "MapYc": "0", "MapZoom": "10"}
+
+
+def stored_view(root):
+    view = {}
+    for key, default in MAP_VIEW_DEFAULTS.items():
+        value = stored_value(root, key)
+        view[key] = default if value is None else value
+    return view
+
+
+def screen_rgb():
+    """The screen as 8-bit RGB triples, row by row."""
+    pixels = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], capture_output=True,
+                            timeout=30).stdout
+    check(len(pixels) == SCREEN_WIDTH * SCREEN_HEIGHT * 3, f"a screen grab of {len(pixels)} bytes")
+    return pixels
+
+
+def settled_rgb(previous, timeout=MAP_STEP_TIMEOUT):
+    """The screen once it holds still on a picture other than previous; the picture it holds when that does not
+    come within timeout seconds, and whether it came."""
+    deadline = time.monotonic() + timeout
+    last = screen_rgb()
+    while True:
+        time.sleep(0.3)
+        current = screen_rgb()
+        if current == last and current != previous:
+            return current, True
+        if time.monotonic() > deadline:
+            return current, False
+        last = current
+
+
+def picture_offset(before, after, expected):
+    """The shift of after against before nearest the expected one that matches best.
+
+    Compares pixels on a sparse grid of the middle of the screen for every
+    offset within MAP_OFFSET_SEARCH of expected; answers the best offset and the
+    mismatching shares of the samples there and with no shift at all.
+    """
+    def colours(pixels):
+        return [int.from_bytes(pixels[i:i + 3], "big") for i in range(0, len(pixels), 3)]
+
+    old, new = colours(before), colours(after)
+    reach_x = abs(expected[0]) + MAP_OFFSET_SEARCH + 1
+    reach_y = abs(expected[1]) + MAP_OFFSET_SEARCH + 1
+    samples = [(x, y) for y in range(reach_y, SCREEN_HEIGHT - reach_y, MAP_OFFSET_SAMPLE_STEP)
+               for x in range(reach_x, SCREEN_WIDTH - reach_x, MAP_OFFSET_SAMPLE_STEP)]
+    check(samples, "the drag leaves nothing of the picture to compare")
+
+    def mismatch(dx, dy):
+        return sum(new[y * SCREEN_WIDTH + x] != old[(y - dy) * SCREEN_WIDTH + x - dx] for x, y in samples)
+
+    best, fewest = expected, None
+    for dy in range(expected[1] - MAP_OFFSET_SEARCH, expected[1] + MAP_OFFSET_SEARCH + 1):
+        for dx in range(expected[0] - MAP_OFFSET_SEARCH, expected[0] + MAP_OFFSET_SEARCH + 1):
+            count = mismatch(dx, dy)
+            if fewest is None or count < fewest:
+                best, fewest = (dx, dy), count
+    return best, fewest / len(samples), mismatch(0, 0) / len(samples)
+
+
+def distinct_colours(pixels):
+    return len({pixels[i:i + 3] for i in range(0, len(pixels), 3 * 97)})
+
+
+def signed32(text):
+    value = int(text)
+    return value - (1 << 32) if value >= 1 << 31 else value
+
+
+def case_map(executable, shots):
+    """As scripts/run.sh starts it, on a fresh data folder: the agreement accepted with a click, the demo atlas
+    installed and opened; then the map dragged, zoomed by the wheel and the arrow keys, and the window closed:
+    the picture follows each step and the settings keep the new view."""
+    data = tempfile.mkdtemp(prefix="orvalis-e2e-data-")
+    root = os.path.join(data, "orvalis")
+    os.makedirs(os.path.join(root, "Settings"))
+    with open(settings_file(root), "w", encoding="utf-8", newline="") as out:
+        for key, value in first_start_settings().items():
+            out.write(f"{key} = {value}\r\n")
+    print(f"data folder {data}")
+    log = Log(root)
+    programs = []
+    # What the picture did not do; the settings are still checked after the
+    # close, so that one run says everything that is wrong.
+    problems = []
+    with running(shots, "map", programs):
+        program = Program(executable, root, "map", environment={"ORVALIS_ROOT": None, "XDG_DATA_HOME": data})
+        programs.append(program)
+        window = find_window(program)
+        print(log.wait_for_stage(STAGE_AGREEMENT, program))
+        agreement = wait_until_drawn(looks_right=shows_title_bar)
+        screenshot(shots, "map-1-agreement")
+        click(window, ACCEPT_BUTTON_CENTRE)
+        print(log.wait_for(OPENED_DEMO_ATLAS.pattern, program))
+        print(log.wait_for_stage(STAGE_READY, program))
+        splash = screen_pixels()
+        wait_until_drawn(before=(agreement, splash))
+        first = screen_rgb()
+        screenshot(shots, "map-2-first-view")
+        first_view = stored_view(root)
+        print(f"first view {first_view}")
+        if distinct_colours(first) < 8:
+            problems.append("the map shows only its background: the demo town is not drawn")
+
+        x0, y0 = window_origin(window)
+        start = (x0 + MAP_DRAG_START[0], y0 + MAP_DRAG_START[1])
+        run_tool(["xdotool", "mousemove", "--sync", str(start[0]), str(start[1]), "mousedown", "1"])
+        for step in range(1, MAP_DRAG_STEPS + 1):
+            run_tool(["xdotool", "mousemove", "--sync", str(start[0] + MAP_DRAG[0] * step // MAP_DRAG_STEPS),
+                      str(start[1] + MAP_DRAG[1] * step // MAP_DRAG_STEPS)])
+            time.sleep(0.05)
+        time.sleep(MAP_DRAG_REST)
+        run_tool(["xdotool", "mouseup", "1"])
+        dragged, moved = settled_rgb(first)
+        screenshot(shots, "map-3-dragged")
+        offset, matched, unmoved = picture_offset(first, dragged, MAP_DRAG)
+        print(f"drag {MAP_DRAG}: the picture moved by {offset} ({matched:.1%} of the samples differ there, "
+              f"{unmoved:.1%} unmoved)")
+        if not moved:
+            problems.append("the picture did not change after the drag")
+        elif (abs(offset[0] - MAP_DRAG[0]) > 3 or abs(offset[1] - MAP_DRAG[1]) > 3 or unmoved < 0.02 or
+              matched * 2 > unmoved):
+            problems.append(f"the picture did not move with the drag {MAP_DRAG}: its best offset is {offset}, "
+                            f"where {matched:.1%} of the samples differ, against {unmoved:.1%} unmoved")
+
+        # Down the wheel in, in again, out; then the arrow keys in and out:
+        # one level nearer than the first view in all.
+        picture = dragged
+        x, y = start[0] + MAP_DRAG[0], start[1] + MAP_DRAG[1]
+        steps = [("wheel-in", ["xdotool", "mousemove", "--sync", str(x), str(y), "click", "4"]),
+                 ("wheel-in-again", ["xdotool", "click", "4"]),
+                 ("wheel-out", ["xdotool", "click", "5"]),
+                 ("key-up", ["xdotool", "key", "--window", str(window), "Up"]),
+                 ("key-down", ["xdotool", "key", "--window", str(window), "Down"])]
+        for number, (name, command) in enumerate(steps, start=4):
+            run_tool(command)
+            picture, changed = settled_rgb(picture)
+            screenshot(shots, f"map-{number}-{name}")
+            if not changed:
+                problems.append(f"the picture did not change after {name}")
+
+        request_close(window)
+        code = program.wait_exit(EXIT_TIMEOUT)
+        check(code == 0, f"the desktop close ended the program with code {code}\n{tail(program.stderr(), 40)}")
+        program.check_no_leak()
+
+    view = stored_view(root)
+    print(f"stored view {view}")
+    check(int(view["MapZoom"]) == int(first_view["MapZoom"]) - 1,
+          f"MapZoom is {view['MapZoom']} after zooming in once in all from {first_view['MapZoom']}")
+    # A drag to the right and down brings in what lies west and north of the
+    # view: the centre moved that way (the settings keep it doubled).
+    check(signed32(view["MapXc"]) < signed32(first_view["MapXc"]),
+          f"MapXc went from {first_view['MapXc']} to {view['MapXc']} after a drag to the right")
+    check(signed32(view["MapYc"]) > signed32(first_view["MapYc"]),
+          f"MapYc went from {first_view['MapYc']} to {view['MapYc']} after a drag downwards")
+    check(not problems, "; ".join(problems))
+    shutil.rmtree(data, ignore_errors=True)
+
+
 # --- Entry ----------------------------------------------------------------------------------
 
 
@@ -856,7 +1037,8 @@ def main():
     parser.add_argument("shots")
     what = parser.add_mutually_exclusive_group(required=True)
     what.add_argument("--case", choices=["first-start", "two-instances", "damaged-skin",
-                                         "failed-start", "tap-redraws", "unreadable-settings", "demo-atlas"])
+                                         "failed-start", "tap-redraws", "unreadable-settings", "demo-atlas",
+                                         "map"])
     what.add_argument("--timing", type=int, metavar="RUNS")
     options = parser.parse_args()
 
@@ -869,7 +1051,7 @@ def main():
         print(f"FAIL: no executable {executable}", file=sys.stderr)
         return 1
 
-    if options.case == "demo-atlas" and not os.path.isdir(os.path.join(os.path.dirname(executable),
+    if options.case in ("demo-atlas", "map") and not os.path.isdir(os.path.join(os.path.dirname(executable),
                                                                         DEMO_ATLAS_FOLDER)):
         print(f"FAIL: no {DEMO_ATLAS_FOLDER} folder beside {executable}: every build places the demo atlas there",
               file=sys.stderr)
@@ -900,6 +1082,8 @@ def main():
             case_unreadable_settings(executable, os.path.abspath(options.shots))
         elif options.case == "demo-atlas":
             case_demo_atlas(executable, os.path.abspath(options.shots))
+        elif options.case == "map":
+            case_map(executable, os.path.abspath(options.shots))
         else:
             case_two_instances(executable, os.path.abspath(options.shots))
     except Failure as failure:
