@@ -862,7 +862,10 @@ MAP_DRAG_REST = 0.4
 MAP_OFFSET_SEARCH = 10
 MAP_OFFSET_SAMPLE_STEP = 6
 # The most a map step may take to show on a sanitizer build.
-MAP_STEP_TIMEOUT = 20
+MAP_STEP_TIMEOUT = 10
+# The levels the case's wheel notches and arrow keys zoom in by, all told.
+MAP_WHEEL_LEVELS = 2
+MAP_KEY_LEVELS = 1
 # The keys of the stored view with their defaults (settings/Settings.cpp),
 # which the settings file leaves out.
 MAP_VIEW_DEFAULTS = {"MapXc": "0", "MapYc": "0", "MapZoom": "10"}
@@ -938,9 +941,10 @@ def signed32(text):
 
 
 def case_map(executable, shots):
-    """As scripts/run.sh starts it, on a fresh data folder: the agreement accepted with a click, the demo atlas
-    installed and opened; then the map dragged, zoomed by the wheel and the arrow keys, and the window closed:
-    the picture follows each step and the settings keep the new view."""
+    """As scripts/run.sh starts it, on a fresh data folder: a first start whose agreement is accepted with a click
+    installs and opens the demo atlas and is closed; the second start's map is dragged, zoomed by the wheel and
+    the arrow keys and closed: the picture follows each step, and the settings keep the new view in place of the
+    first start's."""
     data = tempfile.mkdtemp(prefix="orvalis-e2e-data-")
     root = os.path.join(data, "orvalis")
     os.makedirs(os.path.join(root, "Settings"))
@@ -948,28 +952,51 @@ def case_map(executable, shots):
         for key, value in first_start_settings().items():
             out.write(f"{key} = {value}\r\n")
     print(f"data folder {data}")
+    environment = {"ORVALIS_ROOT": None, "XDG_DATA_HOME": data}
     log = Log(root)
     programs = []
-    # What the picture did not do; the settings are still checked after the
-    # close, so that one run says everything that is wrong.
-    problems = []
-    with running(shots, "map", programs):
-        program = Program(executable, root, "map", environment={"ORVALIS_ROOT": None, "XDG_DATA_HOME": data})
-        programs.append(program)
-        window = find_window(program)
-        print(log.wait_for_stage(STAGE_AGREEMENT, program))
+
+    def close(program, window):
+        request_close(window)
+        code = program.wait_exit(EXIT_TIMEOUT)
+        check(code == 0, f"the desktop close ended {program.name} with code {code}\n{tail(program.stderr(), 40)}")
+        program.check_no_leak()
+
+    # The view is saved with the settings as the program ends: what a first
+    # start shows is in the file once it is closed.
+    with running(shots, "map-first-start", programs):
+        first = Program(executable, root, "first", environment=environment)
+        programs.append(first)
+        window = find_window(first)
+        print(log.wait_for_stage(STAGE_AGREEMENT, first))
         agreement = wait_until_drawn(looks_right=shows_title_bar)
         screenshot(shots, "map-1-agreement")
         click(window, ACCEPT_BUTTON_CENTRE)
-        print(log.wait_for(OPENED_DEMO_ATLAS.pattern, program))
-        print(log.wait_for_stage(STAGE_READY, program))
+        print(log.wait_for(OPENED_DEMO_ATLAS.pattern, first))
+        print(log.wait_for_stage(STAGE_READY, first))
         splash = screen_pixels()
         wait_until_drawn(before=(agreement, splash))
-        first = screen_rgb()
-        screenshot(shots, "map-2-first-view")
-        first_view = stored_view(root)
-        print(f"first view {first_view}")
-        if distinct_colours(first) < 8:
+        screenshot(shots, "map-2-first-start")
+        close(first, window)
+    first_view = stored_view(root)
+    print(f"the first start's view {first_view}")
+    check(stored_value(root, "ShowLicense") == "0", "the agreement was not accepted by the click")
+
+    # What the picture did not do; the settings are still checked after the
+    # close, so that one run says everything that is wrong.
+    problems = []
+    log.mark()
+    with running(shots, "map", programs):
+        program = Program(executable, root, "map", environment=environment)
+        programs.append(program)
+        window = find_window(program)
+        print(log.wait_for(OPENED_DEMO_ATLAS.pattern, program))
+        print(log.wait_for_stage(STAGE_READY, program))
+        check(STAGE_AGREEMENT not in log.stages(), "the agreement showed again after it was accepted")
+        wait_until_drawn(before=(screen_pixels(),))
+        shown = screen_rgb()
+        screenshot(shots, "map-3-second-start")
+        if distinct_colours(shown) < 8:
             problems.append("the map shows only its background: the demo town is not drawn")
 
         x0, y0 = window_origin(window)
@@ -981,10 +1008,10 @@ def case_map(executable, shots):
             time.sleep(0.05)
         time.sleep(MAP_DRAG_REST)
         run_tool(["xdotool", "mouseup", "1"])
-        dragged, moved = settled_rgb(first)
-        screenshot(shots, "map-3-dragged")
-        offset, matched, unmoved = picture_offset(first, dragged, MAP_DRAG)
-        print(f"drag {MAP_DRAG}: the picture moved by {offset} ({matched:.1%} of the samples differ there, "
+        dragged, moved = settled_rgb(shown)
+        screenshot(shots, "map-4-dragged")
+        offset, matched, unmoved = picture_offset(shown, dragged, MAP_DRAG)
+        print(f"drag {MAP_DRAG}: the best offset is {offset} ({matched:.1%} of the samples differ there, "
               f"{unmoved:.1%} unmoved)")
         if not moved:
             problems.append("the picture did not change after the drag")
@@ -993,31 +1020,31 @@ def case_map(executable, shots):
             problems.append(f"the picture did not move with the drag {MAP_DRAG}: its best offset is {offset}, "
                             f"where {matched:.1%} of the samples differ, against {unmoved:.1%} unmoved")
 
-        # Down the wheel in, in again, out; then the arrow keys in and out:
-        # one level nearer than the first view in all.
+        # The wheel two levels nearer in all, the arrow keys one more, each
+        # step changing the picture: the level at the end tells which zoomed.
         picture = dragged
         x, y = start[0] + MAP_DRAG[0], start[1] + MAP_DRAG[1]
-        steps = [("wheel-in", ["xdotool", "mousemove", "--sync", str(x), str(y), "click", "4"]),
-                 ("wheel-in-again", ["xdotool", "click", "4"]),
-                 ("wheel-out", ["xdotool", "click", "5"]),
-                 ("key-up", ["xdotool", "key", "--window", str(window), "Up"]),
-                 ("key-down", ["xdotool", "key", "--window", str(window), "Down"])]
-        for number, (name, command) in enumerate(steps, start=4):
+        wheel = ["xdotool", "mousemove", "--sync", str(x), str(y), "click"]
+        key = ["xdotool", "key", "--window", str(window)]
+        steps = [("wheel-in", wheel + ["4"]), ("wheel-in-again", wheel + ["4"]), ("wheel-in-third", wheel + ["4"]),
+                 ("wheel-out", wheel + ["5"]), ("key-up", key + ["Up"]), ("key-down", key + ["Down"]),
+                 ("key-up-again", key + ["Up"])]
+        for number, (name, command) in enumerate(steps, start=5):
             run_tool(command)
             picture, changed = settled_rgb(picture)
             screenshot(shots, f"map-{number}-{name}")
             if not changed:
                 problems.append(f"the picture did not change after {name}")
-
-        request_close(window)
-        code = program.wait_exit(EXIT_TIMEOUT)
-        check(code == 0, f"the desktop close ended the program with code {code}\n{tail(program.stderr(), 40)}")
-        program.check_no_leak()
+        close(program, window)
 
     view = stored_view(root)
-    print(f"stored view {view}")
-    check(int(view["MapZoom"]) == int(first_view["MapZoom"]) - 1,
-          f"MapZoom is {view['MapZoom']} after zooming in once in all from {first_view['MapZoom']}")
+    print(f"the view after the drag and the zooms {view}")
+    nearer = int(first_view["MapZoom"]) - int(view["MapZoom"])
+    check(nearer == MAP_WHEEL_LEVELS + MAP_KEY_LEVELS,
+          f"MapZoom is {view['MapZoom']} after the wheel and the keys zoomed in by {MAP_WHEEL_LEVELS} and "
+          f"{MAP_KEY_LEVELS} levels from the first start's {first_view['MapZoom']}" +
+          {MAP_KEY_LEVELS: ": the wheel did not zoom", MAP_WHEEL_LEVELS: ": the arrow keys did not zoom",
+           0: ": neither the wheel nor the arrow keys zoomed"}.get(nearer, ""))
     # A drag to the right and down brings in what lies west and north of the
     # view: the centre moved that way (the settings keep it doubled).
     check(signed32(view["MapXc"]) < signed32(first_view["MapXc"]),
