@@ -134,6 +134,28 @@ public:
     virtual void advance() = 0;
 };
 
+// The lanes of the road before the next junction on the route, as the
+// route manager hands them to the lanes gauge.
+struct RouteLanes {
+    static constexpr std::int32_t kMaxLanes = 8;
+    // Bit 7 of a lane's route byte: the lane is not on the route.
+    static constexpr std::uint8_t kOffRoute = 0x80;
+
+    struct Lane {
+        // The arrows painted on the lane.
+        std::uint8_t arrows = 0;
+        // Bits 0 to 6: the lane's arrows that the route uses; kOffRoute.
+        std::uint8_t route = 0;
+    };
+    Lane lanes[kMaxLanes];
+    // 0 when no lanes are known.
+    std::uint8_t count = 0;
+    // Metres from the point where the lanes are announced to the lanes, and
+    // metres still to drive to them.
+    float announceDistance = 0;
+    float remainingDistance = 0;
+};
+
 // What the route manager tells its listeners, in registration order; every
 // notification does nothing unless overridden.  Listeners remove themselves
 // before they are destroyed.
@@ -178,6 +200,16 @@ public:
     // Metres of the route ahead that a look at the road ahead takes in; 0
     // without route data.
     virtual float lookAheadDistance() { return 0; }
+    // Seconds of the route still to drive, -1 without a route; and of them
+    // the seconds spent in traffic jams.  A manager that does not tell has
+    // no route.
+    virtual void getRouteTimes(std::int32_t& remaining, std::int32_t& inTraffic) {
+        remaining = -1;
+        inTraffic = 0;
+    }
+    // The lanes before the next junction; none (count 0) while no lanes are
+    // known, or from a manager that does not tell.
+    virtual void getLanes(RouteLanes& out) { out = RouteLanes(); }
 
     // --- Listeners -------------------------------------------------------------------
     // No duplicates.

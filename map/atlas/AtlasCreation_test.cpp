@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/content/ContentFolders.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/streams/MemoryStreams.h"
@@ -16,8 +17,10 @@
 #include "base/text/LocalizedNames.h"
 #include "base/threads/Progress.h"
 #include "map/MapExceptions.h"
+#include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
 #include "map/atlas/AtlasIndexFile.h"
+#include "map/atlas/AtlasIndexFreshness.h"
 #include "map/atlas/AtlasIndexLayout.h"
 #include "map/atlas/MapDiscovery.h"
 #include "map/atlas/ObjectTypeTable.h"
@@ -545,6 +548,57 @@ TEST_F(CreateAtlasTest, AnIndexKeptElsewhereRecordsTheAtlasFolder) {
     ASSERT_TRUE(index.file.openNameStore()->readText(index.file.readEntries().at(0).name, name));
     EXPECT_EQ(name, u"town.ym2");
     EXPECT_FALSE(AtlasIndex::fullCheck(location));
+}
+
+// The device root as the only storage card: the content root and its
+// "Maps" folder lie in the test's folder.
+class RootCardOnly : public app::ContentFolders::Storage {
+public:
+    void listStorageRoots(os::Vector<os::Path>& cards) override {
+        cards.resize(0);
+        cards.pushBack(os::Path(u"\\"));
+    }
+    bool freeSpace(const os::Path&, std::uint64_t& bytes) override {
+        bytes = 1u << 30;
+        return true;
+    }
+};
+
+// The program's own atlas: the maps of the content root's "Maps" folder,
+// indexed into the content root, open from the atlas that the program opens
+// over that index; an index that does not say where its maps lie (as this
+// form once wrote them) is out of date, so that the next start rebuilds it.
+TEST_F(CreateAtlasTest, TheContentMapsOpenFromTheIndexInTheContentRoot) {
+    RootCardOnly storage;
+    app::ContentFolders::setStorage(&storage);
+    struct PutBack {
+        ~PutBack() { app::ContentFolders::setStorage(nullptr); }
+    } putBack;
+    putFile(root_, "OrvalisContent/Maps/town.ym2", townMap(u"Freedonia", 1033, 0x700021));
+    const AtlasLocation location = AtlasScan::collectAtlases(u"\\OrvalisContent\\Maps", true);
+    ASSERT_EQ(location.indexPath, u"\\OrvalisContent\\Index.078.yti");
+    os::Progress progress(u"", u"", 0, 100);
+    ASSERT_EQ(CreateAtlas(AtlasContent(location), progress), 1);
+    EXPECT_FALSE(AtlasIndex::isOutOfDate(location));
+
+    MapFileLocation index;
+    index.path = location.indexPath;
+    index.streamSource = Map::createStreamSource(index);
+    {
+        Atlas atlas(index);
+        ASSERT_TRUE(atlas.open(0));
+        ASSERT_EQ(atlas.mapCount(), 1u);
+        EXPECT_EQ(atlas.mapPath(0), u"\\OrvalisContent\\Maps\\town.ym2");
+        Map* town = atlas.getMapAll(0, AtlasMapTable::kUse);
+        ASSERT_NE(town, nullptr) << "the atlas cannot open its map";
+        EXPECT_EQ(town->getStamp(), 0x700021u);
+        atlas.releaseMap(0, AtlasMapTable::kUse);
+    }
+
+    AtlasLocation unrecorded = location;
+    unrecorded.indexElsewhere = false;
+    ASSERT_EQ(CreateAtlas(AtlasContent(unrecorded), progress), 1);
+    EXPECT_TRUE(AtlasIndex::isOutOfDate(location));
 }
 
 // The progress the user cancels while the second classic map is made.

@@ -56,6 +56,16 @@ bool usableHeader(const AtlasIndexHeader& header, std::uint16_t oldest) {
            header.minimumLevel >= kLowestMinimumLevel && (header.flags & AtlasIndexHeader::kComplete) != 0;
 }
 
+// An index finds its maps through the name form it was written in; one
+// written in another form than the location asks for (before the index
+// kept apart from its maps recorded their folder, say) would open none.
+bool nameFormMatches(const AtlasIndexHeader& header, const AtlasLocation& location) {
+    const bool rootName = (header.flags & AtlasIndexHeader::kHasRootName) != 0;
+    const bool fullPaths = (header.flags & AtlasIndexHeader::kFullPaths) != 0;
+    if (location.indexElsewhere) return rootName;
+    return !rootName && fullPaths == location.absoluteNames;
+}
+
 // The map count the index reports: an index that took its maps over from
 // sub-atlases (its first file record lies behind a container header)
 // counts the sub-atlases.
@@ -134,6 +144,7 @@ bool AtlasIndex::needsRebuild(const AtlasContent& content, std::int32_t* mapCoun
         if (!usableHeader(index.header(), kFullCheckOldest)) return true;
         setCount(mapCount, location.singleFile ? 1 : reportedMapCount(index));
         if (content.entries().empty()) return true;
+        if (!location.singleFile && !nameFormMatches(index.header(), location)) return true;
         if (!location.singleFile && filesDiffer(index, content)) return true;
         if (entries != nullptr) *entries = content.entries();
         return false;
@@ -216,7 +227,8 @@ bool AtlasIndex::quickCheck(const AtlasLocation& location, std::int32_t* mapCoun
     try {
         os::FileStreamSource file(location.indexPath);
         AtlasIndexFile index(file, AtlasIndexFile::Window{});
-        if (!usableHeader(index.header(), kQuickCheckOldest)) return true;
+        if (!usableHeader(index.header(), kQuickCheckOldest) || !nameFormMatches(index.header(), location))
+            return true;
         setCount(mapCount, reportedMapCount(index));
         const SubAtlasSet containers(location);
         if (containers.paths().empty()) return fullCheck(location, mapCount);

@@ -142,6 +142,11 @@ AtlasLocation::AtlasLocation(const os::String& path, const std::vector<os::Strin
             return;
         }
     }
+    // The names are kept relative to the atlas folder, and whoever opens
+    // the index knows only where the index lies: one kept in another
+    // folder (the content root) must record the atlas folder.
+    const os::Path atlasFolder(path);
+    indexElsewhere = !(atlasFolder.isUnder(indexFolder) && os::Path(indexFolder).isUnder(path));
 }
 
 // --- AtlasScan ---------------------------------------------------------------

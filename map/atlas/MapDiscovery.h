@@ -39,7 +39,8 @@ public:
     // The index lies in indexFolder (the atlas folder cannot be written).
     AtlasLocation(const os::String& path, const os::String& indexFolder, bool versioned);
     // The maps are spread over folders (the "Maps" folders of all content
-    // roots); never a single-file atlas.
+    // roots); never a single-file atlas.  Unless it stores full paths, an
+    // index in another folder than path is one kept elsewhere.
     AtlasLocation(const os::String& path, const std::vector<os::String>& folders,
                   const os::String& indexFolder, bool versioned);
 

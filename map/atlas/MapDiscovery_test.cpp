@@ -175,7 +175,7 @@ TEST_F(MapDiscovery, ContainersBesideTheAtlasFolderMakeNamesAbsolute) {
     const AtlasLocation plain(dev("\\maps"), withoutDirect, dev("\\index"), true);
     EXPECT_FALSE(plain.absoluteNames);
     EXPECT_FALSE(plain.singleFile);
-    EXPECT_FALSE(plain.indexElsewhere);
+    EXPECT_TRUE(plain.indexElsewhere);  // its maps' names are relative to \maps
     EXPECT_EQ(str(plain.indexPath), "\\index\\Index.078.yti");
     EXPECT_EQ(plain.folders.size(), 2u);
 

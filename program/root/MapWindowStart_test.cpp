@@ -22,6 +22,7 @@
 #include "program/testing/RecordingSubsystems.h"
 #include "render/testing/DefaultSkinLook.h"
 #include "ui/dialogs/BaseDlg.h"
+#include "ui/dialogs/StdDlg.h"
 
 namespace program {
 
@@ -108,10 +109,10 @@ TEST_F(MapWindowStart, TheAcceptKeysNeitherCloseNorQuit) {
         SCOPED_TRACE(code);
         const auto key = static_cast<std::uint16_t>(code << 8 | 1);
         window_->keyDown(key);
-        window_->keyUp(key);
+        // Taken, so that nothing beneath answers it either.
+        EXPECT_TRUE(window_->keyUp(key));
         pump();
         EXPECT_FALSE(window_->closed);
-        EXPECT_EQ(window_->answer, ui::StdDlg::kRejected);
     }
     // Neither the question nor the exit sequence's steps were reached.
     EXPECT_EQ(log_, before);

@@ -1,8 +1,9 @@
 // What the map screen reads of the program's services: the updater, the
 // atlas in use, the online services (friends, cloud, news, chat), traffic,
-// day and night, the GPS and the settings its buttons' menus invert.  The
-// popup menus of the map buttons build their items from these answers, and
-// the map window's commands will ask the same questions.
+// day and night, the GPS, the waypoints and the settings its buttons' menus
+// invert.  The popup menus of the map buttons build their items from these
+// answers, the controls layer asks them too, and the map window's commands
+// will ask the same questions.
 //
 // The plain object answers for what the program has today: the day/night
 // switch, the GPS controller, the atlas and the settings are read for real,
@@ -14,6 +15,10 @@
 #pragma once
 
 #include <cstdint>
+
+namespace os {
+struct Point;
+}
 
 namespace screens {
 
@@ -66,6 +71,11 @@ public:
     virtual bool jamsOn() const { return false; }
     // The traffic module has a jams service (which can update now).
     virtual bool hasJamsService() const { return false; }
+
+    // --- Waypoints ---------------------------------------------------------------------------
+    // A waypoint of the user's stands at the map point; never while there is
+    // no waypoint store.
+    virtual bool hasWaypointAt(const os::Point&) const { return false; }
 
     // --- Day and night, GPS -----------------------------------------------------------------
     // The mode the day/night entry offers next (1 day, 2 night, 3 automatic);

@@ -52,7 +52,7 @@ void MapPositionStore::centerChanged(std::int32_t x, std::int32_t y) {
 MapWindow* MapWindow::instance() { return gInstance; }
 
 MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
-    : StdDlg(os::TrText{u"Map", nullptr}, false, false, false, false),
+    : PageDlg(kMapPage, os::TrText{u"Map", nullptr}, 0),
       host_(std::move(host)),
       view_(&render::MapViewport::main()),
       frameView_(*view_),
@@ -77,11 +77,13 @@ MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
         application->setMapWindow(this);
     }
     render::MapScreenHost::install(this);
+    PageDlg::setMapViews(this);
     gInstance = this;
 }
 
 MapWindow::~MapWindow() {
     if (gInstance == this) gInstance = nullptr;
+    PageDlg::setMapViews(nullptr);
     if (&render::MapScreenHost::current() == this) render::MapScreenHost::install(nullptr);
     theSettings().removeListenerFromAll(this);
     if (app::Application* application = app::Application::instance()) {
@@ -95,7 +97,7 @@ MapWindow::~MapWindow() {
 // --- Lifecycle --------------------------------------------------------------------------------
 
 void MapWindow::show() {
-    StdDlg::show();
+    BaseDlg::show();
     if (shown_) return;
     onFirstShow();
 }
@@ -213,7 +215,7 @@ void MapWindow::killTimers() {
     for (std::int32_t t = 0; t < kTimerCount; ++t) stopTimer(static_cast<Timer>(t));
     buffer_.reset();
     theSettings().FastDrawingPolicy.set(static_cast<std::uint32_t>(ctx_->quality().level()));
-    BaseDlg::killTimers();
+    PageDlg::killTimers();
 }
 
 void MapWindow::setScreenSize(std::int32_t width, std::int32_t height) {
@@ -245,10 +247,28 @@ void MapWindow::showMainMenu() {}
 
 void MapWindow::showFindMenu() {}
 
-void MapWindow::reject() { host_->quit(true); }
+void MapWindow::stepBack() {
+    if (!onBack()) host_->quit(true);
+}
 
-void MapWindow::back() {
-    if (!onBack()) reject();
+bool MapWindow::showTopDownView() {
+    const bool was = isTopDown();
+    setMapView(0);
+    return was != isTopDown();
+}
+
+bool MapWindow::showTiltedView() {
+    setMapView(1);
+    return !isTopDown();
+}
+
+bool MapWindow::isTopDown() { return view_->tilt() == view_->topDownTilt(); }
+
+void MapWindow::onMenuClosed(ui::MenuDlg*) {
+    // The period stays: the next user action restarts it.
+    stopTimer(kFollowReturnTimer);
+    scroller_.stop();
+    ui::DialogServices::requestUpdate();
 }
 
 // --- Timers -----------------------------------------------------------------------------------

@@ -21,10 +21,13 @@
 #include "render/frame/FrameSeams.h"
 #include "render/view/MapGestureTracker.h"
 #include "render/view/MapViewport.h"
+#include "screens/mapscreen/AutoZoom.h"
 #include "screens/mapscreen/CursorCard.h"
 #include "screens/mapscreen/FrameTimeAverager.h"
-#include "ui/dialogs/StdDlg.h"
+#include "screens/mapscreen/menus/MapMenuHost.h"
+#include "screens/mapscreen/pages/PageDlg.h"
 #include "ui/lists/KineticScroller2D.h"
+#include "ui/menus/MenuDlg.h"
 
 namespace graphics {
 class Painter;
@@ -58,8 +61,11 @@ public:
     void centerChanged(std::int32_t x, std::int32_t y) override;
 };
 
-class MapWindow : public ui::StdDlg,
+class MapWindow : public PageDlg,
                   public app::MapWindow,
+                  public MapPageViews,
+                  public MapMenuHost,
+                  public ui::MenuOwner,
                   public app::FixListener,
                   public app::RouteManagerListener,
                   public os::SettingListener,
@@ -104,11 +110,15 @@ public:
     void twoFingerDown(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
     void twoFingerMove(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
     void twoFingerUp(std::int32_t x, std::int32_t y) override;
+    bool wheel(std::int32_t delta) override { return onWheel(delta); }
     void keyDown(std::uint16_t key) override;
+    // Enter taps at the view's anchor; Back and Escape step back (the card,
+    // browsing) and else ask to quit; the accept keys have nothing to
+    // confirm on the map.
     bool keyUp(std::uint16_t key) override;
-    void accept() override {}
-    void reject() override;
-    void back() override;
+    // The pages' key actions, but closing steps back (the map window only
+    // ends with the program) and Increase and Decrease zoom.
+    bool runAction(std::int32_t action) override;
     void invoke(std::int32_t timerId, std::intptr_t value) override;
     std::int32_t repeatDelay() override { return kRepeatDelay; }
 
@@ -130,6 +140,19 @@ public:
     void flushMapView() override;
     void onMapChanged() override;
     void unitsChanged(bool elevation, bool distance) override;
+
+    // --- Pages and menus -----------------------------------------------------------------
+    bool showTopDownView() override;
+    bool showTiltedView() override;
+    bool isTopDown() override;
+    ui::MenuOwner* menuReceiver() override { return this; }
+    bool manualRotation() const override { return manualRotation_ != 0; }
+    const render::MapViewport& viewport() const override { return *view_; }
+    void onMenuCommand(std::uint16_t commandId, bool& closeMenu) override {
+        runCommand(commandId, closeMenu);
+    }
+    void onMenuOpened(ui::MenuDlg*) override {}
+    void onMenuClosed(ui::MenuDlg* dialog) override;
 
     // --- Listeners ----------------------------------------------------------------------
     void onFix(const app::GpsFix& fix) override;
@@ -153,6 +176,9 @@ public:
     bool onRepeatZoomIn();
     bool onRepeatZoomOut();
     bool onBack();
+    // The zoom the position's speed, the warning ahead and the route ask
+    // for while the view follows the vehicle.
+    void applyAutoZoom(const os::Point& position, bool valid, bool speedValid);
     void setLevel(std::int32_t level, bool reanchor);
     void setRotation(std::int32_t angle, bool alsoSnapshot, bool manual);
     void catchUp();
@@ -205,7 +231,6 @@ public:
     bool mapDirty() const { return mapDirty_ != 0; }
     bool frameComplete() const { return frameComplete_ != 0; }
     bool browsing() const { return browsing_ != 0; }
-    bool manualRotation() const { return manualRotation_ != 0; }
     bool buttonsHidden() const { return buttonsHidden_ != 0; }
     bool shown() const { return shown_ != 0; }
     const os::Rect& freeMapRect() const { return freeRect_; }
@@ -214,6 +239,9 @@ public:
     const FrameTimeAverager& frameTimes() const { return averager_; }
     // The last frame drawn only the exposed strips of a pan.
     bool lastFramePartial() const { return lastFramePartial_ != 0; }
+    // Runs the page of a page message (16 to 18) modally, then the command
+    // it closed back with.
+    bool runPage(std::int32_t message, std::intptr_t pageCommand);
     // Frames since the window was made.
     std::uint32_t framesDrawn() const { return framesDrawn_; }
     const graphics::Painter* mapBuffer() const { return buffer_.get(); }
@@ -251,6 +279,8 @@ private:
     void restartFollowReturn();
 
     void applyLevel(std::int32_t level);
+    // Back and Escape: the card, browsing, else the question to quit.
+    void stepBack();
     void pinchStart();
     void onFirstShow();
     void readStoredView();
@@ -269,6 +299,8 @@ private:
     render::MapViewport lastDrawnView_;
     CursorCard card_;
     FrameTimeAverager averager_;
+    AutoZoomPlanner autoZoom_;
+    AutoZoomSample autoZoomSample_;
     render::MapGestureTracker gestures_;
     ui::KineticScroller2D scroller_;
     std::unique_ptr<graphics::Painter> buffer_;

@@ -2,6 +2,8 @@
 // UI commands.  Commands of modules that are not there yet only refresh the
 // controls.
 
+#include <memory>
+
 #include "app/core/Application.h"
 #include "app/fixdispatch/GpsController.h"
 #include "app/route/RouteManager.h"
@@ -9,6 +11,7 @@
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "settings/Settings.h"
+#include "ui/daynight/DayNight.h"
 #include "ui/dialogs/DialogServices.h"
 
 namespace screens {
@@ -189,9 +192,32 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
 
 // --- Menu and UI commands -----------------------------------------------------------------------
 
+bool MapWindow::runPage(std::int32_t message, std::intptr_t pageCommand) {
+    app::ApplicationBase* application = app::ApplicationBase::instance();
+    std::unique_ptr<PageDlg> page =
+        PageDlg::makePage(PageDlg::pageOfMessage(message), static_cast<std::int32_t>(pageCommand));
+    if (!page) return false;
+    if (application == nullptr || !application->hasWindow(this)) return true;
+    application->runModal(page.get());
+    if (page->result == 1) {
+        bool close = true;
+        runCommand(static_cast<std::uint16_t>(page->pageCommand()), close);
+    }
+    return true;
+}
+
 void MapWindow::runCommand(std::uint16_t id, bool& closeMenu) {
     closeMenu = true;
     settings::Settings& s = theSettings();
+    // The general commands the main menu carries out: the day and night
+    // skins and the pages.
+    if (id >= MenuCommand::kNightSkin && id <= MenuCommand::kAutoSkin) {
+        static constexpr std::int32_t kModes[] = {2, 1, 3};
+        if (ui::DayNight* dayNight = ui::DayNight::current())
+            dayNight->setMode(kModes[id - MenuCommand::kNightSkin]);
+    } else if (PageDlg::pageOfCommand(id) >= 0) {
+        PageDlg::runPageCommand(id);
+    }
     switch (id) {
     case MenuCommand::kEndGpsHold:
         if (app::GpsController* gps = gpsController()) gps->switchOffOrResume(2);
@@ -245,8 +271,19 @@ bool MapWindow::onCommand(std::int32_t id, std::intptr_t value) {
         // The window manager's close reaches the program on its own way, as
         // a quit without the question; the window does not close for it.
         return true;
+    case UiCommand::kDashboard:
+    case UiCommand::kSatellites:
+    case UiCommand::kWeather:
+        return runPage(id, value);
+    case UiCommand::kRun4140:
+    case UiCommand::kSettingsMenu: {
+        bool close = true;
+        runCommand(id == UiCommand::kRun4140 ? MenuCommand::kCommand4140 : MenuCommand::kSettingsMenu, close);
+        return BaseDlg::onCommand(id, value);
+    }
     case UiCommand::kRefresh:
         refreshControls();
+        if (value == 1) onCommand(UiCommand::kTrafficBalloon, 0);
         return true;
     case UiCommand::kRequestUpdate:
         ui::DialogServices::requestUpdate();
@@ -258,7 +295,7 @@ bool MapWindow::onCommand(std::int32_t id, std::intptr_t value) {
         zoomOut();
         return true;
     default:
-        return StdDlg::onCommand(id, value);
+        return BaseDlg::onCommand(id, value);
     }
 }
 

@@ -29,7 +29,7 @@ os::RefPtr<render::Skin> currentSkin() {
     return holder ? holder->skin() : os::RefPtr<render::Skin>();
 }
 
-bool isTopDown(const render::MapViewport& view) { return view.tilt() == view.topDownTilt(); }
+bool topDownView(const render::MapViewport& view) { return view.tilt() == view.topDownTilt(); }
 
 // The map rectangle under a screen rectangle of a top-down view: from two
 // opposite corners while the view is not turned, from all four otherwise.
@@ -77,6 +77,8 @@ bool MapWindow::viewMoving() const {
 }
 
 void MapWindow::paint(graphics::Painter& painter) {
+    // A page of its own is on its way over the map: it paints, not the map.
+    if (PageDlg::record().paintSuppressed) return;
     const os::Rect all(0, 0, painter.width(), painter.height());
     if (!firstPaint_ || frameComplete_) {
         drawMapLayer(painter);
@@ -182,7 +184,7 @@ bool MapWindow::prepareAndDraw(graphics::Painter& painter) {
     frameView_.animateTowards(*view_, size, units_, s.SmoothZoom.get());
     if (scaleDiffered && frameView_.scale == view_->scale) reanchorCard(false);
 
-    const bool topDown = isTopDown(frameView_);
+    const bool topDown = topDownView(frameView_);
     graphics::Painter& target = topDown ? painter : *buffer_;
 
     render::FrameRequest request;

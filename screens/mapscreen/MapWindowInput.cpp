@@ -15,6 +15,7 @@
 #include "ui/core/SkinMetrics.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/StdDlg.h"
 
 namespace screens {
 
@@ -142,12 +143,24 @@ void MapWindow::keyDown(std::uint16_t key) {
 
 bool MapWindow::keyUp(std::uint16_t key) {
     const std::uint8_t code = static_cast<std::uint8_t>(key >> 8);
-    if (code == kKeyEnter) {
+    if (code != pressedKey()) return false;
+    if (BaseDlg::keyUp(key)) return true;
+    switch (code) {
+    case kKeyEnter: {
         os::Point anchor;
         view_->screenAnchor(anchor);
         return onTap(anchor.x, anchor.y);
     }
-    return StdDlg::keyUp(key);
+    case ui::StdDlg::kRejectKey:
+    case ui::StdDlg::kBackKey:
+        stepBack();
+        return true;
+    case ui::StdDlg::kAcceptKey:
+    case ui::StdDlg::kAcceptKey2:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // --- Pointer ------------------------------------------------------------------------------------
@@ -312,6 +325,22 @@ bool MapWindow::onKey(std::uint16_t key) {
         return onRepeatZoomOut();
     default:
         return false;
+    }
+}
+
+bool MapWindow::runAction(std::int32_t action) {
+    switch (action) {
+    case kActionClose:
+        stepBack();
+        return true;
+    case kActionIncrease:
+        zoomIn();
+        return true;
+    case kActionDecrease:
+        zoomOut();
+        return true;
+    default:
+        return PageDlg::runAction(action);
     }
 }
 

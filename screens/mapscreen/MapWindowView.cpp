@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "app/core/Application.h"
 #include "app/core/Services.h"
 #include "app/fixdispatch/GpsController.h"
+#include "base/system/Clock.h"
 #include "map/formats/Map.h"
 #include "render/context/MapRenderContext.h"
+#include "render/draw/SkinHolder.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
@@ -73,11 +76,13 @@ void MapWindow::setBrowse(bool leave) {
         enterBrowse();
         return;
     }
+    autoZoomSample_.clear();
     leaveBrowse();
 }
 
 void MapWindow::followVehicle() {
     returnToFollowing();
+    autoZoomSample_.clear();
     leaveBrowse();
     scroller_.stop();
     hideCursorCard();
@@ -138,7 +143,12 @@ void MapWindow::onPositionTimer() {
     app::FixHistoryAccess* history = application ? application->fixHistoryAccess() : nullptr;
     std::int32_t x = 0, y = 0;
     const bool valid = history != nullptr && history->matchedPosition(x, y);
-    if (followPending_) followPending_ = 0;
+    if (followPending_) {
+        followPending_ = 0;
+        // The history keeps no speed flag of its own: the fix processor's
+        // speed goes with a valid position.
+        applyAutoZoom(os::Point{x, y}, valid, valid);
+    }
     os::Point target{0, 0};
     if (valid) {
         target = os::Point{x, y};
@@ -248,6 +258,24 @@ void MapWindow::computeFreeMapRect() {
             free.x0 = std::max(free.x0, cut.x1);
     }
     if (!free.isEmpty()) freeRect_ = free;
+}
+
+}  // namespace screens
+
+namespace screens {
+
+void MapWindow::applyAutoZoom(const os::Point& position, bool valid, bool speedValid) {
+    if (browsing_ || !valid) return;
+    render::SkinHolder* skins = render::SkinHolder::instance();
+    render::Skin* skin = skins ? skins->skin().get() : nullptr;
+    std::int32_t level = 0;
+    const std::span<const os::Rect> rects(controlRects_.data(), controlRects_.size());
+    if (!autoZoom_.computeLevel(skin, units_, *view_, position, rects, true, speedValid, level)) return;
+    const auto current = static_cast<std::int32_t>(view_->scaleLevel());
+    autoZoomSample_.filter(level, current, os::getTickCount());
+    if (level == current) return;
+    applyLevel(level);
+    refreshControls();
 }
 
 }  // namespace screens

@@ -22,6 +22,7 @@
 #include "render/testing/DefaultSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
 #include "screens/mapscreen/MapCommandIds.h"
+#include "screens/mapscreen/pages/PageDlg.h"
 #include "settings/Settings.h"
 #include "ui/core/Toolkit.h"
 #include "ui/testing/FakeDialogTimers.h"
@@ -338,6 +339,47 @@ TEST_F(MapWindowOnTown, TheFreeMapRectangleAvoidsTheControls) {
     window_->setCoveringRects(side);
     window_->computeFreeMapRect();
     EXPECT_EQ(window_->freeMapRect(), os::Rect(0, 0, kWidth - 80, kHeight));
+}
+
+// The window layer's wheel, the key actions and the popup menus reach the
+// map's own operations.
+TEST_F(MapWindowOnTown, TheWheelKeyActionsAndMenusReachTheMap) {
+    // Zoom steps with automatic zoom on would enter browse mode, which the
+    // first step back leaves.
+    settings::Settings::instance().AutoZoom.set(false);
+    frame();
+    const auto level = static_cast<std::int32_t>(window_->view().scaleLevel());
+    EXPECT_TRUE(window_->wheel(1));
+    EXPECT_EQ(static_cast<std::int32_t>(window_->view().scaleLevel()), level - 1);
+    EXPECT_TRUE(window_->runAction(PageDlg::kActionDecrease));
+    EXPECT_EQ(static_cast<std::int32_t>(window_->view().scaleLevel()), level);
+    // Closing steps back: the card goes, the window stays.
+    window_->showObjectAt(window_->view().center, 10.0f);
+    EXPECT_TRUE(window_->runAction(PageDlg::kActionClose));
+    EXPECT_TRUE(window_->cursorCard().hidden());
+    EXPECT_FALSE(window_->closed);
+    EXPECT_EQ(host_->quits, 0);
+    // Without a card or browsing it asks to quit.
+    window_->runAction(PageDlg::kActionClose);
+    EXPECT_EQ(host_->quits, 10);
+    // A menu's choice is a map command.
+    const bool clock = settings::Settings::instance().ClockFormat24H.get();
+    bool close = false;
+    ASSERT_EQ(window_->menuReceiver(), static_cast<ui::MenuOwner*>(window_.get()));
+    window_->menuReceiver()->onMenuCommand(MenuCommand::kClockFormat, close);
+    EXPECT_TRUE(close);
+    EXPECT_NE(settings::Settings::instance().ClockFormat24H.get(), clock);
+}
+
+// The pages switch the map between its two views through the window.
+TEST_F(MapWindowOnTown, ThePagesSwitchTheMapsViews) {
+    EXPECT_TRUE(window_->isTopDown());
+    EXPECT_TRUE(window_->showTiltedView());
+    EXPECT_FALSE(window_->isTopDown());
+    EXPECT_EQ(settings::Settings::instance().MapView.get(), 1);
+    EXPECT_TRUE(window_->showTopDownView());
+    EXPECT_FALSE(window_->showTopDownView()) << "already top-down";
+    EXPECT_EQ(settings::Settings::instance().MapView.get(), 0);
 }
 
 }  // namespace

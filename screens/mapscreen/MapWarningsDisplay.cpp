@@ -1,0 +1,27 @@
+#include "screens/mapscreen/MapWarningsDisplay.h"
+
+namespace screens {
+
+namespace {
+
+// What the layer holds while the warnings subsystem installed nothing: no
+// warning is ever shown, and no warning widget posts an event to take.
+class NoWarningsDisplay final : public MapWarningsDisplay {
+public:
+    void attach(ui::Widget*, ui::Widget*, render::MapViewport&) override {}
+    bool onEvent(std::int32_t, std::intptr_t) override { return false; }
+};
+
+std::unique_ptr<MapWarningsDisplay> makeNoWarningsDisplay() { return std::make_unique<NoWarningsDisplay>(); }
+
+MapWarningsDisplay::Factory gWarningsDisplayFactory = &makeNoWarningsDisplay;
+
+}  // namespace
+
+void MapWarningsDisplay::install(Factory factory) {
+    gWarningsDisplayFactory = factory ? factory : &makeNoWarningsDisplay;
+}
+
+std::unique_ptr<MapWarningsDisplay> MapWarningsDisplay::make() { return gWarningsDisplayFactory(); }
+
+}  // namespace screens
