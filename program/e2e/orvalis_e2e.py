@@ -1011,8 +1011,11 @@ def case_map(executable, shots):
         dragged, moved = settled_rgb(shown)
         screenshot(shots, "map-4-dragged")
         offset, matched, unmoved = picture_offset(shown, dragged, MAP_DRAG)
-        print(f"drag {MAP_DRAG}: the best offset is {offset} ({matched:.1%} of the samples differ there, "
-              f"{unmoved:.1%} unmoved)")
+        if matched < unmoved:
+            print(f"drag {MAP_DRAG}: the picture moved by {offset} ({matched:.1%} of the samples differ there, "
+                  f"{unmoved:.1%} unmoved)")
+        else:
+            print(f"drag {MAP_DRAG}: no shift matches the picture better than none ({unmoved:.1%} differ unmoved)")
         if not moved:
             problems.append("the picture did not change after the drag")
         elif (abs(offset[0] - MAP_DRAG[0]) > 3 or abs(offset[1] - MAP_DRAG[1]) > 3 or unmoved < 0.02 or
