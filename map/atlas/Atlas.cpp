@@ -23,7 +23,7 @@ namespace map {
 namespace {
 
 std::atomic<std::uint32_t> g_atlasHeldMaps{0};
-std::atomic<std::uint32_t> g_modelOnlyDrawMilliseconds{0};
+std::atomic<std::uint32_t> g_threeDOnlyDrawMilliseconds{0};
 
 // Index data comes from outside: a count is trusted only when its records
 // fit in what is left of the stream.
@@ -101,7 +101,7 @@ Map* Atlas::create(MapFileLocation& location) { return new Atlas(location); }
 
 Atlas::Atlas(MapFileLocation& location) : MapWithoutRoadGraph(location) {
     userData_.map = this;
-    g_modelOnlyDrawMilliseconds.store(0);
+    g_threeDOnlyDrawMilliseconds.store(0);
     groups_ = std::make_unique<AtlasGroups>(*this);
     conflictRules_ =
         std::make_unique<AtlasConflictRules>(entries_, *groups_, [this] { return languageId(); });
@@ -112,10 +112,10 @@ Atlas::~Atlas() { g_atlasHeldMaps.store(0); }
 
 std::uint32_t Atlas::heldMapCount() { return g_atlasHeldMaps.load(); }
 
-std::uint32_t Atlas::modelOnlyDrawMilliseconds() { return g_modelOnlyDrawMilliseconds.load(); }
+std::uint32_t Atlas::threeDOnlyDrawMilliseconds() { return g_threeDOnlyDrawMilliseconds.load(); }
 
-void Atlas::addModelOnlyDrawMilliseconds(std::uint32_t milliseconds) {
-    g_modelOnlyDrawMilliseconds.fetch_add(milliseconds);
+void Atlas::addThreeDOnlyDrawMilliseconds(std::uint32_t milliseconds) {
+    g_threeDOnlyDrawMilliseconds.fetch_add(milliseconds);
 }
 
 void registerAtlasClass() { MapFormatRegistry::setFactory(MapClass::Atlas, &Atlas::create); }

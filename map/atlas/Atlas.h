@@ -260,10 +260,11 @@ public:
     // The process-wide count of held maps, as countHeldMaps last left it;
     // 0 again when an atlas goes.
     static std::uint32_t heldMapCount();
-    // Milliseconds spent drawing maps that hold only 3D models, for the
-    // dashboard; the drawing adds to it, a new atlas starts it at 0.
-    static std::uint32_t modelOnlyDrawMilliseconds();
-    static void addModelOnlyDrawMilliseconds(std::uint32_t milliseconds);
+    // Milliseconds spent drawing the maps that draw in 3D only (the point
+    // maps), for the dashboard; the drawing adds to it, a new atlas starts
+    // it at 0.
+    static std::uint32_t threeDOnlyDrawMilliseconds();
+    static void addThreeDOnlyDrawMilliseconds(std::uint32_t milliseconds);
 
     // --- drawing and map selection ---
     // The outline iterator: the index's outline rings of the routing maps

@@ -78,6 +78,9 @@ bool isRoutingWithDataOffset(const MapFileHeader& header) {
 }
 
 void widen(AtlasIndexHeader& header, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    // A map without an extent of its own (a raster texture's header says
+    // 0, 0, 0, 0) would pull the atlas's corner to 0, 0.
+    if (x1 <= x0 || y1 <= y0) return;
     header.x0 = std::min(header.x0, x0);
     header.y0 = std::min(header.y0, y0);
     header.x1 = std::max(header.x1, x1);
@@ -573,8 +576,13 @@ void AtlasCreator::takeOpened(const AtlasMapEntry& entry, Map& map, NumberedMap&
         e.entryFlags |= AtlasIndexEntry::kRoutingMap;
     }
     if (h.flag24()) e.entryFlags |= AtlasIndexEntry::kHeaderFlag24;
-    const bool queries[6] = {map.hasModelLayer(),     map.hasVectorContent(), map.hasModelFlag3(),
-                             map.hasTable30Section(), map.hasAreaList(),      map.hasModelFlag7()};
+    // Bit 2 keeps a map of typed objects out of the flat frames (an overlay
+    // of the 3D view's type selection); bit 3 is what the information
+    // provider reports as the map's own layer and what ends a location code
+    // look-up; bits 3 and 4 with a fine level send a drawing map to the
+    // models index scan; bit 6 hands a model map's models to the index.
+    const bool queries[6] = {map.hasTable30Section(), map.hasModelLayer(), map.hasVectorContent(),
+                             map.hasModelFlag3(),     map.hasAreaList(),   map.hasModelFlag7()};
     for (int i = 0; i < 6; ++i)
         if (queries[i]) e.entryFlags |= static_cast<std::uint8_t>(1u << (2 + i));
     e.x0 = h.x0();

@@ -184,7 +184,11 @@ TEST_F(CreateAtlasTest, AFolderOfEveryKindOfMapReadsBackAsItsMaps) {
         EXPECT_EQ((std::vector<std::int32_t>{e.x0, e.y0, e.x1, e.y1}),
                   (std::vector<std::int32_t>{header.x0(), header.y0(), header.x1(), header.y1()}));
         EXPECT_EQ((e.entryFlags & AtlasIndexEntry::kRoutingMap) != 0, header.isRoutingMap());
-        EXPECT_EQ((e.entryFlags >> 3 & 1) != 0, map->hasVectorContent());
+        // Bits 2 to 4: typed objects (a classic map's type table), a layer
+        // of its own (drawing maps only), vector content.
+        EXPECT_EQ((e.entryFlags >> 2 & 1) != 0, map->hasTable30Section());
+        EXPECT_EQ((e.entryFlags >> 3 & 1) != 0, map->hasModelLayer());
+        EXPECT_EQ((e.entryFlags >> 4 & 1) != 0, map->hasVectorContent());
         EXPECT_EQ(e.precision, header.isRoutingMap() ? 24u : 0u);
         EXPECT_EQ(e.firstElement, elements);
         elements += e.elementCount;
@@ -201,6 +205,9 @@ TEST_F(CreateAtlasTest, AFolderOfEveryKindOfMapReadsBackAsItsMaps) {
         }
         // Without a graph stamp the routing maps wrote no word.
         EXPECT_EQ(stamps[m], (AtlasGraphStampSlot{0, 0}));
+        // The raster texture's header gives no extent (0, 0, 0, 0): it
+        // leaves the atlas's bounds alone.
+        if (e.x1 <= e.x0 || e.y1 <= e.y0) continue;
         bounds[0] = std::min(bounds[0], e.x0);
         bounds[1] = std::min(bounds[1], e.y0);
         bounds[2] = std::max(bounds[2], e.x1);

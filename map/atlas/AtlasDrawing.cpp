@@ -683,7 +683,7 @@ void Atlas::drawSelected(MapRenderContext& context, std::int32_t value) {
                         const std::uint32_t m = lastDrawList_[j];
                         if (!records[m].drawn || records[m].overlay) continue;
                         Map* map = getMap(m, AtlasMapTable::kKeep, kAnyMap, kAllSections);
-                        if (!map || map->hasModelLayer()) continue;
+                        if (!map || map->skipsAtlasLayerPass()) continue;
                         map->drawModelLayer(context, value);
                     }
                 }
@@ -761,8 +761,11 @@ void Atlas::drawSelected(MapRenderContext& context, std::int32_t value) {
 void Atlas::drawMap(std::uint32_t n, MapRenderContext& context, std::int32_t value, bool detail) {
     Map* map = getMap(n, AtlasMapTable::kKeep, kAnyMap, kAllSections);
     if (!map) return;
-    const bool modelOnly = map->hasModelLayer();
-    if (modelOnly && !context.is3D()) return;
+    // The maps that keep out of the layer pass (the point maps of the first
+    // vector layout) draw in 3D only; the drawing and model maps, which have
+    // a layer of their own, draw in every view.
+    const bool only3D = map->skipsAtlasLayerPass();
+    if (only3D && !context.is3D()) return;
     if ((entries_[n].entryFlags & 0x06) == 0) baseMap_ = map;
     struct Frame {
         MapRenderContext& context;
@@ -779,7 +782,7 @@ void Atlas::drawMap(std::uint32_t n, MapRenderContext& context, std::int32_t val
     const std::uint32_t started = table_.now();
     map->draw(context, value);
     context.finishMapPasses();
-    if (modelOnly) addModelOnlyDrawMilliseconds(table_.now() - started);
+    if (only3D) addThreeDOnlyDrawMilliseconds(table_.now() - started);
 }
 
 void Atlas::drawModelMaps(MapRenderContext& context) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -22,8 +23,10 @@
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/CellGridContext.h"
 #include "map/testing/FuzzSeeds.h"
+#include "map/testing/RoutingMaps.h"
 #include "map/testing/TestMap.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
+#include "tools/mapwriter/RoutingMapWriter.h"
 #include "tools/mapwriter/SmallMapWriter.h"
 
 #ifdef ORVALIS_ADDRESS_SANITIZER
@@ -68,17 +71,26 @@ struct GridMap {
     std::uint8_t flags = 0;
     std::uint8_t precision = 0;
     std::vector<w::IndexPoint> outline;
+    // A point map in place of the road map.
+    bool points = false;
 };
 
-// A classic map that opens whole, with the stamp written into its header.
+// A map that opens whole and draws in every view, with the stamp written
+// into its header: a road map (the point maps of the first vector layout
+// draw in 3D only).  What the atlas makes of it is the index entry's to say.
 Bytes mapWithStamp(std::uint32_t stamp) {
-    static const Bytes base = [] {
-        w::SmallMapDescription d;
-        d.country = u"Freedonia";
-        d.cities = {u"Springfield"};
-        return w::writeSmallMap(d).file.bytes;
-    }();
+    static const Bytes base = w::writeRoutingMap(testing::borderNodeMap(0)).bytes;
     Bytes bytes = base;
+    for (int i = 0; i < 4; ++i) bytes[12 + i] = static_cast<std::uint8_t>(stamp >> (8 * i));
+    return bytes;
+}
+
+// The classic map of a small town: a point map.
+Bytes pointMapWithStamp(std::uint32_t stamp) {
+    w::SmallMapDescription d;
+    d.country = u"Freedonia";
+    d.cities = {u"Springfield"};
+    Bytes bytes = w::writeSmallMap(d).file.bytes;
     for (int i = 0; i < 4; ++i) bytes[12 + i] = static_cast<std::uint8_t>(stamp >> (8 * i));
     return bytes;
 }
@@ -100,7 +112,7 @@ protected:
             const GridMap& m = maps[i];
             const std::uint32_t stamp = m.stamp != 0 ? m.stamp : 0x5100 + static_cast<std::uint32_t>(i);
             const std::string name = "m" + std::to_string(i) + ".ym2";
-            const Bytes bytes = mapWithStamp(stamp);
+            const Bytes bytes = m.points ? pointMapWithStamp(stamp) : mapWithStamp(stamp);
             testing::putFile(root_, folder + "/" + name, bytes);
             d.files.push_back(testing::datedFileRecord(name, bytes.size(), stamp));
             w::IndexMapEntry e = testing::datedMapEntry(name, stamp);
@@ -364,6 +376,31 @@ TEST_F(AtlasDrawingTest, In3DACoarseMapShowsOnlyWhereFinerMapsLeaveCells) {
     testing::CellGridContext plain = view();
     atlas->draw(plain, 0);
     EXPECT_EQ(atlas->lastDrawList(), (std::vector<std::uint32_t>{1, 0}));
+}
+
+// A point map (the first vector layout keeps out of the atlas's layer pass)
+// draws in 3D only, whatever its entry says; the map beside it draws in
+// every view.
+TEST_F(AtlasDrawingTest, PointMapsDrawIn3DOnly) {
+    std::vector<GridMap> maps = {{cells(0, 0, 1, 2)}, {cells(2, 0, 3, 2)}};
+    maps[0].points = true;
+    auto atlas = atlasOf("pm", maps);
+    ASSERT_TRUE(atlas);
+    for (const bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3D" : "top-down");
+        testing::CellGridContext context = view();
+        if (threeD) {
+            context.threeD = true;
+            context.show(os::Point{-3200, -3200}, 100, os::Point{128, 96});
+        }
+        atlas->draw(context, 0);
+        EXPECT_EQ(atlas->lastDrawList(), (std::vector<std::uint32_t>{0, 1}));
+        std::vector<std::int32_t> drawn;
+        for (const Drawn& d : context.drawn)
+            if (d.map >= 0 && std::find(drawn.begin(), drawn.end(), d.map) == drawn.end())
+                drawn.push_back(d.map);
+        EXPECT_EQ(drawn, threeD ? (std::vector<std::int32_t>{0, 1}) : (std::vector<std::int32_t>{1}));
+    }
 }
 
 TEST_F(AtlasDrawingTest, RoutingMapsDrawAsDetailMapsAtFineLevels) {

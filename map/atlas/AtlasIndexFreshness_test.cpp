@@ -187,6 +187,46 @@ TEST_F(FreshnessTest, HeaderGatesOfBothChecks) {
     }
 }
 
+// Indexes written while the entry flags took the maps' answers in another
+// order (every vector map with bit 3, a drawing map with bit 2 as well) are
+// rebuilt; the flags of the order now written are not.  An index that merged
+// sub-atlases keeps their entries as they came and is not judged by them.
+TEST_F(FreshnessTest, EntriesOfTheEarlierFlagOrderAreOutOfDate) {
+    struct Case {
+        const char* name;
+        std::uint8_t flags;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"a texture", 0x00, false},
+        {"a point map", 0x10, false},
+        {"a point map with a type table", 0x14, false},
+        {"a routing map", 0x11, false},
+        {"a drawing map", 0x18, false},
+        {"a model map", 0x58, false},
+        {"a point map, written before", 0x08, true},
+        {"a point map with a type table, written before", 0x28, true},
+        {"a routing map, written before", 0x09, true},
+        {"a drawing map, written before", 0x0C, true},
+    };
+    const AtlasLocation plainAt(testing::asciiText("\\plain"), true);
+    const AtlasLocation packsAt(testing::asciiText("\\packs"), true);
+    w::AtlasIndexDescription plain = plainAtlas();
+    w::AtlasIndexDescription packs = packedAtlas();
+    for (const Case& c : cases) {
+        w::AtlasIndexDescription p = plain;
+        p.entries[1].entryFlags = c.flags;
+        writeIndex("plain/Index.078.yti", p);
+        EXPECT_EQ(AtlasIndex::fullCheck(plainAt), c.stale) << c.name;
+        EXPECT_EQ(AtlasIndex::isOutOfDate(plainAt), c.stale) << c.name;
+
+        w::AtlasIndexDescription k = packs;
+        k.entries[1].entryFlags = c.flags;
+        writeIndex("packs/Index.078.yti", k);
+        EXPECT_FALSE(AtlasIndex::isOutOfDate(packsAt)) << c.name;
+    }
+}
+
 // Each map file against its record: size, offset, time within 2 seconds,
 // else the check kind's content test; files added, removed and renamed.
 TEST_F(FreshnessTest, MapFilesAgainstTheirRecords) {

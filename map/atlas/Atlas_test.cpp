@@ -346,10 +346,10 @@ TEST_F(AtlasTest, GetMapReusesOneObjectPerMap) {
     // The diagnostic counters: held maps end with their atlas, the 3D
     // drawing time starts with a new one.
     {
-        Atlas::addModelOnlyDrawMilliseconds(7);
+        Atlas::addThreeDOnlyDrawMilliseconds(7);
         auto second = openAt("r/Index.yti");
         ASSERT_TRUE(second);
-        EXPECT_EQ(Atlas::modelOnlyDrawMilliseconds(), 0u);
+        EXPECT_EQ(Atlas::threeDOnlyDrawMilliseconds(), 0u);
         EXPECT_EQ(Atlas::heldMapCount(), 1u);
     }
     EXPECT_EQ(Atlas::heldMapCount(), 0u);

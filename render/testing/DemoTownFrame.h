@@ -52,6 +52,11 @@ public:
     // The page is kWidth x kHeight unless a size is given.
     explicit DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed = 1, bool labels = true,
                            bool roads = true, os::Point size = os::Point{kWidth, kHeight});
+    // The frames of maps opened elsewhere (the atlas the program opens over
+    // the demo atlas, say) in place of the town's map set: they must be of
+    // the town of the seed, and are the current map while this lives.
+    DemoTownFrame(os::RefPtr<Skin> skin, std::unique_ptr<map::Map> maps, std::uint32_t seed, bool labels,
+                  bool roads);
     ~DemoTownFrame();
     DemoTownFrame(const DemoTownFrame&) = delete;
     DemoTownFrame& operator=(const DemoTownFrame&) = delete;

@@ -1,0 +1,221 @@
+// The demo atlas as the program opens it: its maps in the content root's
+// Maps folder, indexed into the content root and opened over that index as
+// one atlas, the current map; whole frames of the town's centre drawn by the
+// frame driver in the default skin.  The atlas must draw its maps, not the
+// bare land: its entries once made the drawing map an overlay of the 3D view
+// and its drawing skipped the maps with a layer of their own outside 3D, so
+// the top-down picture stayed empty.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/content/ContentFolders.h"
+#include "base/threads/Progress.h"
+#include "graphics/testing/LookPng.h"
+#include "graphics/testing/SurfaceBuilder.h"
+#include "map/atlas/Atlas.h"
+#include "map/atlas/AtlasContent.h"
+#include "map/atlas/AtlasCreation.h"
+#include "map/atlas/MapDiscovery.h"
+#include "map/formats/MapFormatDetectors.h"
+#include "map/formats/MapFormatRegistry.h"
+#include "map/formats/VectorMapClasses.h"
+#include "render/draw/Skin.h"
+#include "render/frame/FrameSeams.h"
+#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DemoTownFrame.h"
+#include "tools/demoatlas/DemoAtlas.h"
+#include "tools/demoatlas/TownGenerator.h"
+
+namespace render {
+namespace {
+
+using testing::DemoTownFrame;
+
+// The program's demo atlas: the town of seed 1.
+constexpr std::uint32_t kSeed = 1;
+
+// The device root as the only storage card: the content root lies in the
+// test's folder.
+class ContentOnTheRootCard final : public app::ContentFolders::Storage {
+public:
+    ContentOnTheRootCard() { app::ContentFolders::setStorage(this); }
+    ~ContentOnTheRootCard() override { app::ContentFolders::setStorage(nullptr); }
+    void listStorageRoots(os::Vector<os::Path>& cards) override {
+        cards.resize(0);
+        cards.pushBack(os::Path(u"\\"));
+    }
+    bool freeSpace(const os::Path&, std::uint64_t& bytes) override {
+        bytes = 1u << 30;
+        return true;
+    }
+};
+
+class AtlasFrameHost final : public MapScreenHost {
+public:
+    AtlasFrameHost() { MapScreenHost::install(this); }
+    ~AtlasFrameHost() override { MapScreenHost::install(nullptr); }
+    void drawError(MapRenderContext& ctx, const os::String& message) override {
+        errors.push_back(std::string(message.c_str(), message.c_str() + message.length()));
+        MapScreenHost::drawError(ctx, message);
+    }
+    std::vector<std::string> errors;
+};
+
+// The page's commonest colour: the land.
+std::uint32_t commonestColour(const graphics::Painter& page) {
+    std::map<std::uint32_t, std::int32_t> counts;
+    for (std::int32_t y = 0; y < page.height(); ++y)
+        for (std::int32_t x = 0; x < page.width(); ++x) ++counts[graphics::testing::nativeAt(page, x, y)];
+    std::uint32_t land = 0;
+    std::int32_t most = 0;
+    for (const auto& [colour, n] : counts)
+        if (n > most) {
+            most = n;
+            land = colour;
+        }
+    return land;
+}
+
+// The pixels in another colour than the land.
+std::int32_t pixelsOffTheLandOf(const graphics::Painter& page) {
+    const std::uint32_t land = commonestColour(page);
+    std::int32_t n = 0;
+    for (std::int32_t y = 0; y < page.height(); ++y)
+        for (std::int32_t x = 0; x < page.width(); ++x)
+            n += graphics::testing::nativeAt(page, x, y) != land ? 1 : 0;
+    return n;
+}
+
+class DemoAtlasFrames : public testing::DefaultSkinLook {
+protected:
+    DemoAtlasFrames()
+        : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, DemoTownFrame::kWidth, DemoTownFrame::kHeight) {}
+
+    // The demo atlas installed into the content root's Maps folder, its
+    // index built there as the first start builds it, and the atlas opened
+    // over it.
+    std::unique_ptr<map::Map> openedDemoAtlas() {
+        map::registerVectorMapClasses();
+        map::registerModelAndTextureMapClasses();
+        map::registerAtlasClass();
+        root_.makeFolder("OrvalisContent");
+        root_.makeFolder("OrvalisContent/Maps");
+        for (const map::demo::AtlasFile& file :
+             map::demo::demoAtlasMaps(map::demo::generateTown(kSeed), kSeed))
+            root_.writeFile("OrvalisContent/Maps/" + file.name,
+                            std::string(file.bytes.begin(), file.bytes.end()));
+        const map::AtlasLocation location = map::AtlasScan::collectAtlases(u"\\OrvalisContent\\Maps", true);
+        EXPECT_TRUE(map::AtlasIndex::isOutOfDate(location));
+        os::Progress progress(u"", u"", 0, 100);
+        EXPECT_EQ(map::CreateAtlas(map::AtlasContent(location), progress), 4);
+        EXPECT_FALSE(map::AtlasIndex::isOutOfDate(location));
+        return openedIndex();
+    }
+    // The atlas opened over the index built before.
+    static std::unique_ptr<map::Map> openedIndex() {
+        map::MapFileLocation index;
+        index.path = map::AtlasScan::collectAtlases(u"\\OrvalisContent\\Maps", true).indexPath;
+        return std::unique_ptr<map::Map>(map::Map::open(index, 0, 1033, nullptr));
+    }
+
+    ContentOnTheRootCard storage_;
+};
+
+TEST_F(DemoAtlasFrames, TheAtlasDrawsTheTownTopDown) {
+    AtlasFrameHost host;
+    std::unique_ptr<map::Map> opened = openedDemoAtlas();
+    auto* atlas = dynamic_cast<map::Atlas*>(opened.get());
+    ASSERT_NE(atlas, nullptr);
+    ASSERT_EQ(atlas->mapCount(), 4u);
+    // The earth texture has no extent of its own: the atlas's bounds are
+    // the town's.
+    const map::demo::Model model = map::demo::generateTown(kSeed);
+    const map::demo::Town& town = model.towns.at(0);
+    EXPECT_GT(atlas->bounds().x0, 0);
+    EXPECT_GT(atlas->bounds().y0, 0);
+    EXPECT_TRUE(atlas->bounds().contains(os::Point{town.centre.x, town.centre.y}));
+
+    // As the program draws it: labels, but no road spatial index (the
+    // program builds none yet).  A second frame without labels for the probes.
+    {
+        DemoTownFrame frame{os::RefPtr<Skin>(skin_->skin()), std::move(opened), kSeed, true, false};
+        const MapViewport view = frame.view(DemoTownFrame::kTownLevel, 90);
+        ASSERT_EQ(view.tiltInUse, view.topDownTilt());
+        bool complete = false;
+        for (int i = 0; i < 8 && !complete; ++i) complete = frame.frame(view);
+        EXPECT_TRUE(complete);
+        graphics::testing::saveForLooking(frame.page(), "demo_atlas_town_top_down");
+        EXPECT_TRUE(host.errors.empty()) << host.errors.front();
+        // The tilted view draws the town too.
+        const MapViewport tilted = frame.view(DemoTownFrame::kTownLevel, 25);
+        ASSERT_NE(tilted.tiltInUse, tilted.topDownTilt());
+        complete = false;
+        for (int i = 0; i < 8 && !complete; ++i) complete = frame.frame(tilted);
+        EXPECT_TRUE(complete);
+        graphics::testing::saveForLooking(frame.page(), "demo_atlas_town_tilted");
+        EXPECT_TRUE(host.errors.empty()) << host.errors.front();
+        EXPECT_GT(pixelsOffTheLandOf(frame.page()), DemoTownFrame::kWidth * DemoTownFrame::kHeight / 20);
+    }
+    std::unique_ptr<map::Map> again = openedIndex();
+    ASSERT_NE(again, nullptr);
+    auto* atlasAgain = dynamic_cast<map::Atlas*>(again.get());
+    ASSERT_NE(atlasAgain, nullptr);
+    DemoTownFrame frame{os::RefPtr<Skin>(skin_->skin()), std::move(again), kSeed, false, false};
+    const MapViewport view = frame.view(DemoTownFrame::kTownLevel, 90);
+    frame.frame(view);
+    // The road map and the drawing map are drawn, in this order; the point
+    // map keeps to the 3D view.
+    std::vector<std::u16string> drawn;
+    for (std::uint32_t n : atlasAgain->lastDrawList()) {
+        const os::String path = atlasAgain->mapPath(n);
+        drawn.emplace_back(path.c_str(), path.length());
+    }
+    EXPECT_EQ(drawn, (std::vector<std::u16string>{u"\\OrvalisContent\\Maps\\roads.ym2",
+                                                  u"\\OrvalisContent\\Maps\\drawing.y3d"}));
+    const graphics::Painter& drawnPage = frame.page();
+    const std::uint32_t land = commonestColour(drawnPage);
+    EXPECT_GT(pixelsOffTheLandOf(drawnPage), DemoTownFrame::kWidth * DemoTownFrame::kHeight / 20);
+
+    // The town's blocks and streets: the middles of its buildings and of
+    // its road segments on the page show something other than the land.
+    constexpr std::int32_t kMargin = 4;
+    const auto shown = [&](std::int64_t x, std::int64_t y, std::int32_t& probes, std::int32_t& hits) {
+        os::Point at{0, 0};
+        view.mapToScreenInt(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), at);
+        if (at.x < kMargin || at.y < kMargin || at.x >= DemoTownFrame::kWidth - kMargin ||
+            at.y >= DemoTownFrame::kHeight - kMargin)
+            return;
+        ++probes;
+        if (graphics::testing::nativeAt(drawnPage, at.x, at.y) != land) ++hits;
+    };
+    std::int32_t blockProbes = 0, blocksShown = 0;
+    for (const map::demo::Building& b : model.buildings) {
+        std::int64_t x = 0, y = 0;
+        for (std::uint32_t n : b.outline) {
+            x += model.nodes.at(n).x;
+            y += model.nodes.at(n).y;
+        }
+        const auto count = static_cast<std::int64_t>(b.outline.size());
+        shown(x / count, y / count, blockProbes, blocksShown);
+    }
+    std::int32_t streetProbes = 0, streetsShown = 0;
+    for (const map::demo::Road& road : model.roads) {
+        for (std::size_t i = 0; i + 1 < road.nodes.size(); ++i) {
+            const map::demo::Node& a = model.nodes.at(road.nodes[i]);
+            const map::demo::Node& b = model.nodes.at(road.nodes[i + 1]);
+            shown((std::int64_t{a.x} + b.x) / 2, (std::int64_t{a.y} + b.y) / 2, streetProbes, streetsShown);
+        }
+    }
+    ASSERT_GE(blockProbes, 20);
+    ASSERT_GE(streetProbes, 20);
+    EXPECT_GE(blocksShown * 10, blockProbes * 9) << blocksShown << " of " << blockProbes;
+    EXPECT_GE(streetsShown * 10, streetProbes * 9) << streetsShown << " of " << streetProbes;
+}
+
+}  // namespace
+}  // namespace render
