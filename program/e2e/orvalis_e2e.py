@@ -903,7 +903,7 @@ def settled_rgb(previous, timeout=MAP_STEP_TIMEOUT):
 
 
 def picture_offset(before, after, expected):
-    """The shift of after against before nearest the expected one that matches best.
+    """The shift of after against before near the expected one that matches best.
 
     Compares pixels on a sparse grid of the middle of the screen for every
     offset within MAP_OFFSET_SEARCH of expected; answers the best offset and the
@@ -922,13 +922,15 @@ def picture_offset(before, after, expected):
     def mismatch(dx, dy):
         return sum(new[y * SCREEN_WIDTH + x] != old[(y - dy) * SCREEN_WIDTH + x - dx] for x, y in samples)
 
+    # Of offsets that match as well (flat areas match at many), the one
+    # nearest the expected.
     best, fewest = expected, None
     for dy in range(expected[1] - MAP_OFFSET_SEARCH, expected[1] + MAP_OFFSET_SEARCH + 1):
         for dx in range(expected[0] - MAP_OFFSET_SEARCH, expected[0] + MAP_OFFSET_SEARCH + 1):
-            count = mismatch(dx, dy)
-            if fewest is None or count < fewest:
-                best, fewest = (dx, dy), count
-    return best, fewest / len(samples), mismatch(0, 0) / len(samples)
+            score = (mismatch(dx, dy), (dx - expected[0]) ** 2 + (dy - expected[1]) ** 2)
+            if fewest is None or score < fewest:
+                best, fewest = (dx, dy), score
+    return best, fewest[0] / len(samples), mismatch(0, 0) / len(samples)
 
 
 def distinct_colours(pixels):
@@ -948,8 +950,12 @@ def case_map(executable, shots):
     data = tempfile.mkdtemp(prefix="orvalis-e2e-data-")
     root = os.path.join(data, "orvalis")
     os.makedirs(os.path.join(root, "Settings"))
+    # The top-down view, where a drag moves the whole picture by the drag
+    # vector (the tilted view's perspective moves the far ground less).
+    settings = first_start_settings()
+    settings["MapView"] = 0
     with open(settings_file(root), "w", encoding="utf-8", newline="") as out:
-        for key, value in first_start_settings().items():
+        for key, value in settings.items():
             out.write(f"{key} = {value}\r\n")
     print(f"data folder {data}")
     environment = {"ORVALIS_ROOT": None, "XDG_DATA_HOME": data}
@@ -1032,7 +1038,11 @@ def case_map(executable, shots):
         steps = [("wheel-in", wheel + ["4"]), ("wheel-in-again", wheel + ["4"]), ("wheel-in-third", wheel + ["4"]),
                  ("wheel-out", wheel + ["5"]), ("key-up", key + ["Up"]), ("key-down", key + ["Down"]),
                  ("key-up-again", key + ["Up"])]
+        done = "the drag"
         for number, (name, command) in enumerate(steps, start=5):
+            check(program.running(), f"the program ended (code {program.process.returncode}) after {done}\n"
+                                     f"{tail(program.stderr(), 40)}")
+            done = name
             run_tool(command)
             picture, changed = settled_rgb(picture)
             screenshot(shots, f"map-{number}-{name}")
@@ -1043,11 +1053,14 @@ def case_map(executable, shots):
     view = stored_view(root)
     print(f"the view after the drag and the zooms {view}")
     nearer = int(first_view["MapZoom"]) - int(view["MapZoom"])
+    if int(first_view["MapZoom"]) < MAP_WHEEL_LEVELS + MAP_KEY_LEVELS:
+        why = ": the first start's level is too fine to zoom in from"
+    else:
+        why = {MAP_KEY_LEVELS: ": the wheel did not zoom", MAP_WHEEL_LEVELS: ": the arrow keys did not zoom",
+               0: ": neither the wheel nor the arrow keys zoomed"}.get(nearer, "")
     check(nearer == MAP_WHEEL_LEVELS + MAP_KEY_LEVELS,
           f"MapZoom is {view['MapZoom']} after the wheel and the keys zoomed in by {MAP_WHEEL_LEVELS} and "
-          f"{MAP_KEY_LEVELS} levels from the first start's {first_view['MapZoom']}" +
-          {MAP_KEY_LEVELS: ": the wheel did not zoom", MAP_WHEEL_LEVELS: ": the arrow keys did not zoom",
-           0: ": neither the wheel nor the arrow keys zoomed"}.get(nearer, ""))
+          f"{MAP_KEY_LEVELS} levels from the first start's {first_view['MapZoom']}{why}")
     # A drag to the right and down brings in what lies west and north of the
     # view: the centre moved that way (the settings keep it doubled).
     check(signed32(view["MapXc"]) < signed32(first_view["MapXc"]),
