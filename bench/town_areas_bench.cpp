@@ -178,15 +178,9 @@ BENCHMARK(OsTownAreasCached)->Unit(benchmark::kMillisecond);
 
 // --- Mapnik ------------------------------------------------------------------------------------
 
-const map::demo::OsmAreaTag* tagOf(std::uint16_t type) {
-    for (const map::demo::OsmAreaTag& t : map::demo::osmAreaTags())
-        if (t.type == type) return &t;
-    return nullptr;
-}
-
 void addRing(mapnik::memory_datasource& ds, mapnik::context_ptr context, std::int64_t id,
              const map::demo::Model& model, const std::vector<std::uint32_t>& ring, std::uint16_t type) {
-    const map::demo::OsmAreaTag* tag = tagOf(type);
+    const map::demo::OsmAreaTag* tag = osmTagOf(map::demo::osmAreaTags(), type);
     if (!tag || ring.size() < 3) return;
     mapnik::feature_ptr feature(mapnik::feature_factory::create(context, id));
     mapnik::geometry::polygon<double> polygon;

@@ -145,84 +145,9 @@ const map::demo::Model& exportedTown() {
     return model;
 }
 
-const map::demo::OsmAreaTag* tagOf(const std::vector<map::demo::OsmAreaTag>& tags, std::uint16_t type) {
-    for (const map::demo::OsmAreaTag& t : tags)
-        if (t.type == type) return &t;
-    return nullptr;
-}
-
-// The plain style of the areas and lines, the export in memory data
-// sources, the view on our view's ground.
+// The export's areas and lines in the plain style, on our view's ground.
 struct MapnikSide {
-    mapnik::Map map{W, H};
-    std::int64_t features = 0;
-
-    MapnikSide() {
-        const render::MapViewport& view = ourSide().view;
-        skin::maker::MapnikStyleRequest request;
-        request.level = kLevel;
-        request.metresPerPixel = view.pixelsToMetres(1);
-        for (const map::demo::OsmAreaTag& tag : map::demo::osmAreaTags())
-            request.areas.push_back({tag.type, tag.key, tag.value});
-        for (const map::demo::OsmAreaTag& tag : map::demo::osmRoadTags())
-            request.lines.push_back({tag.type, tag.key, tag.value});
-        request.lines.push_back({map::demo::kRiverLineType, "waterway", "river"});
-        mapnik::load_map_string(map, skin::maker::mapnikStyleXml(request));
-
-        const map::demo::Model& model = exportedTown();
-        mapnik::context_ptr context = std::make_shared<mapnik::context_type>();
-        for (const auto* tags : {&map::demo::osmAreaTags(), &map::demo::osmRoadTags()})
-            for (const map::demo::OsmAreaTag& tag : *tags) context->push(tag.key);
-        context->push("waterway");
-        const auto source = [] {
-            mapnik::parameters params;
-            params["type"] = "memory";
-            return std::make_shared<mapnik::memory_datasource>(params);
-        };
-        auto areas = source(), lines = source();
-        std::int64_t id = 1;
-        const mapnik::transcoder utf8("utf-8");
-        const auto tagged = [&](const char* key, const char* value) {
-            mapnik::feature_ptr f(mapnik::feature_factory::create(context, id++));
-            f->put(key, mapnik::value_unicode_string(utf8.transcode(value)));
-            return f;
-        };
-        const auto ring = [&](const std::vector<std::uint32_t>& nodes, std::uint16_t type) {
-            const map::demo::OsmAreaTag* tag = tagOf(map::demo::osmAreaTags(), type);
-            if (!tag || nodes.size() < 3) return;
-            mapnik::feature_ptr f = tagged(tag->key, tag->value);
-            mapnik::geometry::polygon<double> polygon;
-            mapnik::geometry::linear_ring<double> outer;
-            for (std::uint32_t n : nodes)
-                outer.emplace_back(longitudeOf(model.nodes[n].x), latitudeOf(model.nodes[n].y));
-            outer.emplace_back(outer.front());
-            polygon.set_exterior_ring(std::move(outer));
-            f->set_geometry(std::move(polygon));
-            areas->push(f);
-        };
-        const auto line = [&](const std::vector<std::uint32_t>& nodes, const char* key, const char* value) {
-            if (nodes.size() < 2) return;
-            mapnik::feature_ptr f = tagged(key, value);
-            mapnik::geometry::line_string<double> out;
-            for (std::uint32_t n : nodes)
-                out.emplace_back(longitudeOf(model.nodes[n].x), latitudeOf(model.nodes[n].y));
-            f->set_geometry(std::move(out));
-            lines->push(f);
-        };
-        for (const map::demo::Area& a : model.areas) ring(a.outline, map::demo::areaType(a.kind));
-        for (const map::demo::Building& b : model.buildings) ring(b.outline, map::demo::kBuildingAreaType);
-        for (const map::demo::Road& road : model.roads)
-            if (const map::demo::OsmAreaTag* tag =
-                    tagOf(map::demo::osmRoadTags(), map::demo::roadLineType(road.kind)))
-                line(road.nodes, tag->key, tag->value);
-        for (const map::demo::Waterway& river : model.waterways) line(river.nodes, "waterway", "river");
-        features = id - 1;
-        for (mapnik::layer& layer : map.layers()) {
-            if (layer.name() == skin::maker::kMapnikAreaLayer) layer.set_datasource(areas);
-            if (layer.name() == skin::maker::kMapnikLineLayer) layer.set_datasource(lines);
-        }
-        zoomToView(map, view, os::Point{W, H});
-    }
+    PlainMapnikTown town{exportedTown(), ourSide().view, kLevel, os::Point{W, H}};
 };
 
 MapnikSide& mapnikSide() {
@@ -232,44 +157,17 @@ MapnikSide& mapnikSide() {
 
 void MapnikTownFrame(benchmark::State& state) {
     MapnikSide& side = mapnikSide();
-    renderMapnikFrames(state, side.map, W, H, side.features);
+    renderMapnikFrames(state, side.town.map, W, H, side.town.features);
 }
 BENCHMARK(MapnikTownFrame)->Unit(benchmark::kMillisecond);
 
-// The share of each picture drawn in another colour than its land (its
-// commonest colour): the two should roughly agree, or one side is not
-// drawing the town.  TOWN_FRAME_PICTURES names a folder to save both
+// Both sides' ink shares; TOWN_FRAME_PICTURES names a folder to save both
 // pictures in.
-double inkShare(const std::vector<std::uint32_t>& pixels) {
-    std::map<std::uint32_t, std::size_t> counts;
-    for (const std::uint32_t p : pixels) ++counts[p | 0xFF000000u];
-    std::size_t land = 0;
-    for (const auto& [colour, n] : counts) land = std::max(land, n);
-    return 100.0 * static_cast<double>(pixels.size() - land) / static_cast<double>(pixels.size());
-}
-
 void compareInk() {
     OurSide& side = ourSide();
     side.town->frame(side.view);
-    const graphics::Painter& page = side.town->page();
-    mapnik::image_rgba8 image(W, H);
-    mapnik::agg_renderer<mapnik::image_rgba8> renderer(mapnikSide().map, image);
-    renderer.apply();
-    std::vector<std::uint32_t> ours, theirs;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            ours.push_back(page.target->pixels[y * W + x]);
-            theirs.push_back(image(x, y));
-        }
-    std::printf("pixels in another colour than the land: ours %.1f %%, Mapnik %.1f %%\n", inkShare(ours),
-                inkShare(theirs));
-    if (const char* folder = std::getenv("TOWN_FRAME_PICTURES")) {
-        mapnik::image_rgba8 copy(W, H);
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) copy(x, y) = page.target->pixels[y * W + x] | 0xFF000000u;
-        mapnik::save_to_file(copy, std::string(folder) + "/town_frame_ours.png", "png");
-        mapnik::save_to_file(image, std::string(folder) + "/town_frame_mapnik.png", "png");
-    }
+    printInkShares(side.town->page(), mapnikSide().town.map, std::getenv("TOWN_FRAME_PICTURES"),
+                   "town_frame");
 }
 
 }  // namespace

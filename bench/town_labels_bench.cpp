@@ -282,12 +282,6 @@ BENCHMARK(OsTownLabelsCached)->Unit(benchmark::kMillisecond);
 
 // --- Mapnik ------------------------------------------------------------------------------------
 
-const map::demo::OsmAreaTag* tagOf(const std::vector<map::demo::OsmAreaTag>& tags, std::uint16_t type) {
-    for (const map::demo::OsmAreaTag& t : tags)
-        if (t.type == type) return &t;
-    return nullptr;
-}
-
 // The label rules: the road types the town level of the drawing map draws
 // (every road but footways), with a line style to take the font from; the
 // river; every point of interest type; parks and water.
@@ -379,7 +373,7 @@ struct MapnikSide {
         for (const map::demo::Road& road : model.roads) {
             const std::string name = plainName(road.name);
             const map::demo::OsmAreaTag* tag =
-                tagOf(map::demo::osmRoadTags(), map::demo::roadLineType(road.kind));
+                osmTagOf(map::demo::osmRoadTags(), map::demo::roadLineType(road.kind));
             if ((name.empty() && road.ref.empty()) || !tag || road.kind == map::demo::RoadKind::Footway)
                 continue;
             mapnik::feature_ptr f = feature(name, tag->key, tag->value);
@@ -412,7 +406,7 @@ struct MapnikSide {
         for (const map::demo::Area& area : model.areas) {
             const std::string name = plainName(area.name);
             const map::demo::OsmAreaTag* tag =
-                tagOf(map::demo::osmAreaTags(), map::demo::areaType(area.kind));
+                osmTagOf(map::demo::osmAreaTags(), map::demo::areaType(area.kind));
             if (name.empty() || !tag || area.outline.size() < 3) continue;
             mapnik::feature_ptr f = feature(name, tag->key, tag->value);
             mapnik::geometry::polygon<double> polygon;

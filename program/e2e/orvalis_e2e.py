@@ -8,6 +8,7 @@
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case tap-redraws
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case unreadable-settings
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case demo-atlas
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --case map
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --timing RUNS
 
 The script starts itself again under xvfb-run (an 800x480 screen, the size
@@ -847,6 +848,229 @@ def case_demo_atlas(executable, shots):
     shutil.rmtree(data, ignore_errors=True)
 
 
+# Where the map case's drag starts and the vector it moves the pointer by:
+# well above the bottom strip, whose sideways slides turn the map.
+MAP_DRAG_START = (300, 180)
+MAP_DRAG = (120, 80)
+# The drag's intermediate pointer positions.
+MAP_DRAG_STEPS = 12
+# How long the pointer rests before the release: longer than the stretch a
+# release's fling speed is measured over, shorter than a long press.
+MAP_DRAG_REST = 0.4
+# How far from the drag vector the picture's offset is looked for, and the
+# spacing of the pixels compared.
+MAP_OFFSET_SEARCH = 10
+MAP_OFFSET_SAMPLE_STEP = 6
+# The most a map step may take to show on a sanitizer build.
+MAP_STEP_TIMEOUT = 10
+# The levels the case's wheel notches and arrow keys zoom in by, all told.
+MAP_WHEEL_LEVELS = 2
+MAP_KEY_LEVELS = 1
+# The keys of the stored view with their defaults (settings/Settings.cpp),
+# which the settings file leaves out.
+MAP_VIEW_DEFAULTS = {"MapXc": "0", "MapYc": "0", "MapZoom": "10"}
+
+
+def stored_view(root):
+    view = {}
+    for key, default in MAP_VIEW_DEFAULTS.items():
+        value = stored_value(root, key)
+        view[key] = default if value is None else value
+    return view
+
+
+def screen_rgb():
+    """The screen as 8-bit RGB triples, row by row."""
+    pixels = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], capture_output=True,
+                            timeout=30).stdout
+    check(len(pixels) == SCREEN_WIDTH * SCREEN_HEIGHT * 3, f"a screen grab of {len(pixels)} bytes")
+    return pixels
+
+
+def settled_rgb(previous, timeout=MAP_STEP_TIMEOUT):
+    """The screen once it holds still on a picture other than previous; the picture it holds when that does not
+    come within timeout seconds, and whether it came."""
+    deadline = time.monotonic() + timeout
+    last = screen_rgb()
+    while True:
+        time.sleep(0.3)
+        current = screen_rgb()
+        if current == last and current != previous:
+            return current, True
+        if time.monotonic() > deadline:
+            return current, False
+        last = current
+
+
+def picture_offset(before, after, expected):
+    """The shift of after against before near the expected one that matches best.
+
+    Compares pixels on a sparse grid of the middle of the screen for every
+    offset within MAP_OFFSET_SEARCH of expected; answers the best offset and the
+    mismatching shares of the samples there and with no shift at all.
+    """
+    def colours(pixels):
+        return [int.from_bytes(pixels[i:i + 3], "big") for i in range(0, len(pixels), 3)]
+
+    old, new = colours(before), colours(after)
+    reach_x = abs(expected[0]) + MAP_OFFSET_SEARCH + 1
+    reach_y = abs(expected[1]) + MAP_OFFSET_SEARCH + 1
+    samples = [(x, y) for y in range(reach_y, SCREEN_HEIGHT - reach_y, MAP_OFFSET_SAMPLE_STEP)
+               for x in range(reach_x, SCREEN_WIDTH - reach_x, MAP_OFFSET_SAMPLE_STEP)]
+    check(samples, "the drag leaves nothing of the picture to compare")
+
+    def mismatch(dx, dy):
+        return sum(new[y * SCREEN_WIDTH + x] != old[(y - dy) * SCREEN_WIDTH + x - dx] for x, y in samples)
+
+    # Of offsets that match as well (flat areas match at many), the one
+    # nearest the expected.
+    best, fewest = expected, None
+    for dy in range(expected[1] - MAP_OFFSET_SEARCH, expected[1] + MAP_OFFSET_SEARCH + 1):
+        for dx in range(expected[0] - MAP_OFFSET_SEARCH, expected[0] + MAP_OFFSET_SEARCH + 1):
+            score = (mismatch(dx, dy), (dx - expected[0]) ** 2 + (dy - expected[1]) ** 2)
+            if fewest is None or score < fewest:
+                best, fewest = (dx, dy), score
+    return best, fewest[0] / len(samples), mismatch(0, 0) / len(samples)
+
+
+def distinct_colours(pixels):
+    return len({pixels[i:i + 3] for i in range(0, len(pixels), 3 * 97)})
+
+
+def signed32(text):
+    value = int(text)
+    return value - (1 << 32) if value >= 1 << 31 else value
+
+
+def case_map(executable, shots):
+    """As scripts/run.sh starts it, on a fresh data folder: a first start whose agreement is accepted with a click
+    installs and opens the demo atlas and is closed; the second start's map is dragged, zoomed by the wheel and
+    the arrow keys and closed: the picture follows each step, and the settings keep the new view in place of the
+    first start's."""
+    data = tempfile.mkdtemp(prefix="orvalis-e2e-data-")
+    root = os.path.join(data, "orvalis")
+    os.makedirs(os.path.join(root, "Settings"))
+    # The top-down view, where a drag moves the whole picture by the drag
+    # vector (the tilted view's perspective moves the far ground less).
+    settings = first_start_settings()
+    settings["MapView"] = 0
+    with open(settings_file(root), "w", encoding="utf-8", newline="") as out:
+        for key, value in settings.items():
+            out.write(f"{key} = {value}\r\n")
+    print(f"data folder {data}")
+    environment = {"ORVALIS_ROOT": None, "XDG_DATA_HOME": data}
+    log = Log(root)
+    programs = []
+
+    def close(program, window):
+        request_close(window)
+        code = program.wait_exit(EXIT_TIMEOUT)
+        check(code == 0, f"the desktop close ended {program.name} with code {code}\n{tail(program.stderr(), 40)}")
+        program.check_no_leak()
+
+    # The view is saved with the settings as the program ends: what a first
+    # start shows is in the file once it is closed.
+    with running(shots, "map-first-start", programs):
+        first = Program(executable, root, "first", environment=environment)
+        programs.append(first)
+        window = find_window(first)
+        print(log.wait_for_stage(STAGE_AGREEMENT, first))
+        agreement = wait_until_drawn(looks_right=shows_title_bar)
+        screenshot(shots, "map-1-agreement")
+        click(window, ACCEPT_BUTTON_CENTRE)
+        print(log.wait_for(OPENED_DEMO_ATLAS.pattern, first))
+        print(log.wait_for_stage(STAGE_READY, first))
+        splash = screen_pixels()
+        wait_until_drawn(before=(agreement, splash))
+        screenshot(shots, "map-2-first-start")
+        close(first, window)
+    first_view = stored_view(root)
+    print(f"the first start's view {first_view}")
+    check(stored_value(root, "ShowLicense") == "0", "the agreement was not accepted by the click")
+
+    # What the picture did not do; the settings are still checked after the
+    # close, so that one run says everything that is wrong.
+    problems = []
+    log.mark()
+    with running(shots, "map", programs):
+        program = Program(executable, root, "map", environment=environment)
+        programs.append(program)
+        window = find_window(program)
+        print(log.wait_for(OPENED_DEMO_ATLAS.pattern, program))
+        print(log.wait_for_stage(STAGE_READY, program))
+        check(STAGE_AGREEMENT not in log.stages(), "the agreement showed again after it was accepted")
+        wait_until_drawn(before=(screen_pixels(),))
+        shown = screen_rgb()
+        screenshot(shots, "map-3-second-start")
+        if distinct_colours(shown) < 8:
+            problems.append("the map shows only its background: the demo town is not drawn")
+
+        x0, y0 = window_origin(window)
+        start = (x0 + MAP_DRAG_START[0], y0 + MAP_DRAG_START[1])
+        run_tool(["xdotool", "mousemove", "--sync", str(start[0]), str(start[1]), "mousedown", "1"])
+        for step in range(1, MAP_DRAG_STEPS + 1):
+            run_tool(["xdotool", "mousemove", "--sync", str(start[0] + MAP_DRAG[0] * step // MAP_DRAG_STEPS),
+                      str(start[1] + MAP_DRAG[1] * step // MAP_DRAG_STEPS)])
+            time.sleep(0.05)
+        time.sleep(MAP_DRAG_REST)
+        run_tool(["xdotool", "mouseup", "1"])
+        dragged, moved = settled_rgb(shown)
+        screenshot(shots, "map-4-dragged")
+        offset, matched, unmoved = picture_offset(shown, dragged, MAP_DRAG)
+        if matched < unmoved:
+            print(f"drag {MAP_DRAG}: the picture moved by {offset} ({matched:.1%} of the samples differ there, "
+                  f"{unmoved:.1%} unmoved)")
+        else:
+            print(f"drag {MAP_DRAG}: no shift matches the picture better than none ({unmoved:.1%} differ unmoved)")
+        if not moved:
+            problems.append("the picture did not change after the drag")
+        elif (abs(offset[0] - MAP_DRAG[0]) > 3 or abs(offset[1] - MAP_DRAG[1]) > 3 or unmoved < 0.02 or
+              matched * 2 > unmoved):
+            problems.append(f"the picture did not move with the drag {MAP_DRAG}: its best offset is {offset}, "
+                            f"where {matched:.1%} of the samples differ, against {unmoved:.1%} unmoved")
+
+        # The wheel two levels nearer in all, the arrow keys one more, each
+        # step changing the picture: the level at the end tells which zoomed.
+        picture = dragged
+        x, y = start[0] + MAP_DRAG[0], start[1] + MAP_DRAG[1]
+        wheel = ["xdotool", "mousemove", "--sync", str(x), str(y), "click"]
+        key = ["xdotool", "key", "--window", str(window)]
+        steps = [("wheel-in", wheel + ["4"]), ("wheel-in-again", wheel + ["4"]), ("wheel-in-third", wheel + ["4"]),
+                 ("wheel-out", wheel + ["5"]), ("key-up", key + ["Up"]), ("key-down", key + ["Down"]),
+                 ("key-up-again", key + ["Up"])]
+        done = "the drag"
+        for number, (name, command) in enumerate(steps, start=5):
+            check(program.running(), f"the program ended (code {program.process.returncode}) after {done}\n"
+                                     f"{tail(program.stderr(), 40)}")
+            done = name
+            run_tool(command)
+            picture, changed = settled_rgb(picture)
+            screenshot(shots, f"map-{number}-{name}")
+            if not changed:
+                problems.append(f"the picture did not change after {name}")
+        close(program, window)
+
+    view = stored_view(root)
+    print(f"the view after the drag and the zooms {view}")
+    nearer = int(first_view["MapZoom"]) - int(view["MapZoom"])
+    if int(first_view["MapZoom"]) < MAP_WHEEL_LEVELS + MAP_KEY_LEVELS:
+        why = ": the first start's level is too fine to zoom in from"
+    else:
+        why = {MAP_KEY_LEVELS: ": the wheel did not zoom", MAP_WHEEL_LEVELS: ": the arrow keys did not zoom",
+               0: ": neither the wheel nor the arrow keys zoomed"}.get(nearer, "")
+    check(nearer == MAP_WHEEL_LEVELS + MAP_KEY_LEVELS,
+          f"MapZoom is {view['MapZoom']} after the wheel and the keys zoomed in by {MAP_WHEEL_LEVELS} and "
+          f"{MAP_KEY_LEVELS} levels from the first start's {first_view['MapZoom']}{why}")
+    # A drag to the right and down brings in what lies west and north of the
+    # view: the centre moved that way (the settings keep it doubled).
+    check(signed32(view["MapXc"]) < signed32(first_view["MapXc"]),
+          f"MapXc went from {first_view['MapXc']} to {view['MapXc']} after a drag to the right")
+    check(signed32(view["MapYc"]) > signed32(first_view["MapYc"]),
+          f"MapYc went from {first_view['MapYc']} to {view['MapYc']} after a drag downwards")
+    check(not problems, "; ".join(problems))
+    shutil.rmtree(data, ignore_errors=True)
+
+
 # --- Entry ----------------------------------------------------------------------------------
 
 
@@ -856,7 +1080,8 @@ def main():
     parser.add_argument("shots")
     what = parser.add_mutually_exclusive_group(required=True)
     what.add_argument("--case", choices=["first-start", "two-instances", "damaged-skin",
-                                         "failed-start", "tap-redraws", "unreadable-settings", "demo-atlas"])
+                                         "failed-start", "tap-redraws", "unreadable-settings", "demo-atlas",
+                                         "map"])
     what.add_argument("--timing", type=int, metavar="RUNS")
     options = parser.parse_args()
 
@@ -869,7 +1094,7 @@ def main():
         print(f"FAIL: no executable {executable}", file=sys.stderr)
         return 1
 
-    if options.case == "demo-atlas" and not os.path.isdir(os.path.join(os.path.dirname(executable),
+    if options.case in ("demo-atlas", "map") and not os.path.isdir(os.path.join(os.path.dirname(executable),
                                                                         DEMO_ATLAS_FOLDER)):
         print(f"FAIL: no {DEMO_ATLAS_FOLDER} folder beside {executable}: every build places the demo atlas there",
               file=sys.stderr)
@@ -900,6 +1125,8 @@ def main():
             case_unreadable_settings(executable, os.path.abspath(options.shots))
         elif options.case == "demo-atlas":
             case_demo_atlas(executable, os.path.abspath(options.shots))
+        elif options.case == "map":
+            case_map(executable, os.path.abspath(options.shots))
         else:
             case_two_instances(executable, os.path.abspath(options.shots))
     except Failure as failure:
