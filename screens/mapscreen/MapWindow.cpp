@@ -18,6 +18,7 @@
 #include "render/labels/TiledLabelLayout.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
+#include "screens/mapscreen/MapMenus.h"
 #include "settings/Settings.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogHooks.h"
@@ -130,6 +131,8 @@ void MapWindow::onFirstShow() {
     visible_ = 1;
     ui::DialogServices::postDeferredMessages();
     startupDone_ = 1;
+    if (app::ApplicationBase* application = app::ApplicationBase::instance())
+        application->setSplashStatus(os::tr(kDrawingMapText), 0);
     host_->startupFinished();
     ui::StartupState::setComplete(true);
     restartHideTimers();
@@ -249,9 +252,9 @@ bool MapWindow::isOnTop() {
 
 void MapWindow::showOnTop() { ui::MapWindowHooks::showOnTop(); }
 
-void MapWindow::showMainMenu() {}
+void MapWindow::showMainMenu() { MapMenus::current().showMainMenu(*this); }
 
-void MapWindow::showFindMenu() {}
+void MapWindow::showFindMenu() { MapMenus::current().showFindMenu(*this); }
 
 void MapWindow::stepBack() {
     if (!onBack()) host_->quit(true);

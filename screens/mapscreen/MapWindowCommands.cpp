@@ -10,6 +10,7 @@
 #include "base/text/Translate.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
+#include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "settings/Settings.h"
@@ -108,6 +109,7 @@ bool MapWindow::runMapCommand(std::int32_t type, std::int32_t) {
         showFindMenu();
         return true;
     case MapCommand::kRouteMenu:
+        MapMenus::current().showRouteMenu(*this, MapMenus::kAllRouteItems);
         return true;
     case MapCommand::kRedraw:
         markMapDirty();

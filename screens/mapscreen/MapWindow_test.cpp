@@ -23,6 +23,7 @@
 #include "render/testing/DemoTownFrame.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
+#include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/pages/PageDlg.h"
 #include "settings/Settings.h"
@@ -425,6 +426,27 @@ TEST_F(MapWindowOnTown, TheWaypointCommandSavesOrRemoves) {
         frame();
     }
     MapServices::install(nullptr);
+}
+
+// The map's menu commands and the cursor menus open the installed menus.
+TEST_F(MapWindowOnTown, MenuCommandsOpenTheInstalledMenus) {
+    struct CountingMenus final : MapMenus {
+        void showMainMenu(MapWindow&) override { ++main; }
+        void showFindMenu(MapWindow&) override { ++find; }
+        void showRouteMenu(MapWindow&, std::uint32_t filter) override { routeFilter = filter; }
+        int main = 0, find = 0;
+        std::uint32_t routeFilter = 0;
+    } menus;
+    MapMenus::install(&menus);
+    EXPECT_TRUE(window_->runMapCommand(MapCommand::kMainMenu, 0));
+    EXPECT_TRUE(window_->runMapCommand(MapCommand::kFindMenu, 0));
+    EXPECT_TRUE(window_->runMapCommand(MapCommand::kRouteMenu, 0));
+    EXPECT_TRUE(window_->onCursorCommand(CursorCommand::kMainMenu));
+    EXPECT_TRUE(window_->onCursorCommand(CursorCommand::kFindMenu));
+    MapMenus::install(nullptr);
+    EXPECT_EQ(menus.main, 2);
+    EXPECT_EQ(menus.find, 2);
+    EXPECT_EQ(menus.routeFilter, MapMenus::kAllRouteItems);
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#include "screens/mapscreen/MapMenus.h"
+
+namespace screens {
+
+namespace {
+
+MapMenus* gInstalled = nullptr;
+
+}  // namespace
+
+MapMenus& MapMenus::current() {
+    static MapMenus none;
+    return gInstalled ? *gInstalled : none;
+}
+
+void MapMenus::install(MapMenus* menus) { gInstalled = menus; }
+
+}  // namespace screens
