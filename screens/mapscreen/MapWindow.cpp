@@ -109,7 +109,7 @@ void MapWindow::onFirstShow() {
     manualRotation_ = 0;
     view_->setRotation(0);
     readStoredView();
-    view_->setScreenRect(screenSize(), 2);
+    view_->setScreenRect(screenSize(), anchorMode());
     autoLevelBlocked_ = theSettings().MapZoom.get() > render::MapViewport::rotationLimitLevel() ? 1 : 0;
     // A false answer means the user ended the start-up: the exit sequence
     // is on its way and closes this window.
@@ -238,7 +238,7 @@ void MapWindow::setScreenSize(std::int32_t width, std::int32_t height) {
     if (gestures_.active) twoFingerUp(-1, -1);
     refreshControls();
     if (changed) {
-        view_->setScreenRect(screenSize(), 2);
+        view_->setScreenRect(screenSize(), anchorMode());
         ui::DialogServices::requestUpdate();
     }
     frameView_ = *view_;

@@ -288,6 +288,9 @@ private:
     void restartFollowReturn();
 
     void applyLevel(std::int32_t level);
+    // The view's anchor: low on the screen in track up (the road ahead
+    // shows), in the middle in north up.
+    std::int32_t anchorMode() const;
     // Back and Escape: the card, browsing, else the question to quit.
     void stepBack();
     void pinchStart();

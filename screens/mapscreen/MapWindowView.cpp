@@ -116,7 +116,7 @@ void MapWindow::toggle3D() { setMapView(theSettings().MapView.get() != 1 ? 1 : 0
 
 void MapWindow::applyOrientation() {
     const bool trackUp = theSettings().MapOrientation.get() == 1;
-    view_->setScreenRect(screenSize(), trackUp ? 2 : 1);
+    view_->setScreenRect(screenSize(), anchorMode());
     if (trackUp) {
         setRotation(view_->rotation, false, false);
         refreshControls();
@@ -128,6 +128,8 @@ void MapWindow::applyOrientation() {
     frameView_ = *view_;
     markMapDirty();
 }
+
+std::int32_t MapWindow::anchorMode() const { return theSettings().MapOrientation.get() == 1 ? 2 : 1; }
 
 void MapWindow::setOrientation(std::int32_t mode) {
     if (theSettings().MapOrientation.get() == mode)
