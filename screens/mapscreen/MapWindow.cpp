@@ -378,7 +378,10 @@ void MapWindow::onGpsOff(bool off) {
     refreshControls();
 }
 
-void MapWindow::onRouteChanged() { refreshControls(); }
+void MapWindow::onRouteChanged() {
+    refreshScene3D();
+    refreshControls();
+}
 
 void MapWindow::onRouteCleared(bool) {
     refreshControls();
@@ -399,11 +402,14 @@ void MapWindow::settingsChanged(const os::List<os::Setting*>& changed) {
             frameView_ = *view_;
             markMapDirty();
         } else if (setting == &s.glDraw3DSceneDistance) {
-            view_->setPerspectivePercent(static_cast<std::int32_t>(s.glDraw3DSceneDistance.get()),
-                                         screenSize());
+            // The model distance decides which levels draw 3D objects: the
+            // next frame's flags follow it.
+            refreshScene3D();
             markMapDirty();
         } else if (setting == &s.ShowJams) {
             ctx_->setShowJams(s.ShowJams.get());
+            // The scene drops its jam layer.
+            if (!s.ShowJams.get()) refreshScene3D();
         }
     }
 }

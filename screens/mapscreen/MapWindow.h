@@ -34,8 +34,10 @@ class Painter;
 }
 
 namespace render {
+class MapDrawState;
+class MapDrawStateGL;
 class MapRenderContext;
-}
+}  // namespace render
 
 namespace screens {
 
@@ -190,6 +192,16 @@ public:
     void catchUp();
 
     // --- Drawing --------------------------------------------------------------------------
+    // The draw state's flags for the present view: from the 3D model
+    // distance setting (glDraw3DSceneDistance, 0 to 6; a larger stored value
+    // is put back to 3) and whether the view is tilted.
+    std::uint32_t drawStateFlags();
+    // The 3D scene state the frames draw with: made once the GL scene and
+    // its map renderer exist; null before (and without GL).
+    const render::MapDrawStateGL* scene3D() const { return scene3D_.get(); }
+    // Drops what the 3D scene kept from earlier frames (after the maps, the
+    // skin, the jams or the route changed).
+    void refreshScene3D();
     void markMapDirty();
     void clearMapBuffer();
     void invalidateMap(bool dirty, bool rescale);
@@ -277,6 +289,9 @@ private:
     std::uint32_t backgroundColourNow() const;
     bool viewMoving() const;
     bool partialShiftFits(std::int32_t dx, std::int32_t dy) const;
+    // The draw state of the next frame, with its flags set; null while the
+    // GL scene is not lit.
+    render::MapDrawState* sceneForFrame();
     void drawErrorText(graphics::Painter& painter, const os::String& text);
 
     // --- Timers -------------------------------------------------------------------------
@@ -306,6 +321,8 @@ private:
     os::SettingsUnitPreferences units_;
     MapPositionStore positionStore_;
     std::unique_ptr<render::MapRenderContext> ctx_;
+    // After the render context, which points at it during frames.
+    std::unique_ptr<render::MapDrawStateGL> scene3D_;
     render::MapViewport* view_;
     render::MapViewport frameView_;
     render::MapViewport lastDrawnView_;

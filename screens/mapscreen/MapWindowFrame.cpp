@@ -7,12 +7,16 @@
 
 #include "app/base/ApplicationBase.h"
 #include "base/system/Clock.h"
+#include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/display/gl/GLState.h"
 #include "graphics/raster/core/Painter.h"
 #include "map/formats/Map.h"
 #include "render/context/MapRenderContext.h"
+#include "render/draw/GLMapRenderer.h"
 #include "render/draw/Skin.h"
 #include "render/draw/SkinHolder.h"
 #include "render/frame/MapFrame.h"
+#include "render/gl/MapDrawStateGL.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "settings/Settings.h"
@@ -59,6 +63,37 @@ std::uint32_t MapWindow::backgroundColourNow() const {
 
 void MapWindow::fillBackground(graphics::Painter& painter, const os::Rect& rect) const {
     painter.fillRect(rect, backgroundColourNow());
+}
+
+// --- The 3D scene --------------------------------------------------------------------------------
+
+std::uint32_t MapWindow::drawStateFlags() {
+    settings::Settings& s = settings::Settings::instance();
+    std::uint32_t level = s.glDraw3DSceneDistance.get();
+    if (level > 6) {
+        level = 3;
+        s.glDraw3DSceneDistance.set(level);
+    }
+    return render::MapDrawStateGL::screenFlags(static_cast<std::int32_t>(level), topDownView(frameView_),
+                                               static_cast<std::int32_t>(frameView_.level));
+}
+
+render::MapDrawState* MapWindow::sceneForFrame() {
+    graphics::GLSceneContext* scene = graphics::GLSceneContext::current();
+    graphics::GLState* gl = scene != nullptr ? scene->glState() : nullptr;
+    // Lit: a scene bound to a surface of the window, with a complete GL and
+    // the map renderer made at start-up.
+    if (gl == nullptr || !gl->entryPointsComplete() || !scene->windowSurfaceFlag() ||
+        render::GLMapRenderer::instance() == nullptr)
+        return nullptr;
+    const std::uint32_t flags = drawStateFlags();
+    if (!scene3D_) scene3D_ = std::make_unique<render::MapDrawStateGL>(gl, flags);
+    scene3D_->setFlags(flags);
+    return scene3D_.get();
+}
+
+void MapWindow::refreshScene3D() {
+    if (scene3D_) scene3D_->clearBatches();
 }
 
 bool MapWindow::needsRepaint(const os::Rect& rect) {
@@ -246,6 +281,7 @@ bool MapWindow::prepareAndDraw(graphics::Painter& painter) {
         request.skin = currentSkin();
         request.screen = render::FrameScreen{width_, height_, 0};
         request.isMain = true;
+        request.drawState = sceneForFrame();
         request.busy = moving;
         ctx_->setInteractive(moving);
         complete = render::MapFrame::runFrame(*ctx_, request);

@@ -231,6 +231,7 @@ void MapWindow::resetCardTolerance() {
 
 void MapWindow::refitView() {
     if (map::Map::currentMap() != nullptr) fitToMaps();
+    refreshScene3D();
     markMapDirty();
 }
 

@@ -18,7 +18,9 @@
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/LookPng.h"
 #include "render/context/MapRenderContext.h"
+#include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
+#include "render/gl/MapDrawStateGL.h"
 #include "render/testing/DefaultSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
 #include "screens/mapscreen/MapCommandIds.h"
@@ -140,6 +142,54 @@ TEST_F(MapWindowOnTown, TheTiltedViewDrawsThroughTheBuffer) {
     const graphics::Color sky = page_.target->pixel32(kWidth / 2, 2)[0];
     const graphics::Color ground = page_.target->pixel32(kWidth / 2, kHeight - 2)[0];
     EXPECT_NE(sky, ground);
+}
+
+// With the GL scene lit and models drawn out to the street level, the tilted
+// street view draws the town's buildings through the window's own 3D scene
+// state; the model distance setting and
+// the view decide its flags, a stored distance out of range is put back to
+// the default, and the top-down view stays flat.  The whole screen goes to
+// look/ (map_window_town_tilted_gl.png).
+TEST_F(MapWindowOnTown, TheTiltedStreetViewDrawsItsBuildingsThroughGL) {
+    ASSERT_TRUE(town_->useGL()) << "Mesa's EGL or GLES 1.1 is missing: scripts/setup.sh installs them";
+    settings::Settings& s = settings::Settings::instance();
+    using render::MapDrawStateGL;
+    // Models out to the street level; every frame at the level asked for.
+    s.glDraw3DSceneDistance.set(6);
+    s.SmoothZoom.set(false);
+    frame();
+    ASSERT_NE(window_->scene3D(), nullptr) << "no 3D scene state although GL is there";
+    EXPECT_NE(window_->scene3D()->flags() & MapDrawStateGL::kFlatOnly, 0u) << "the top-down view drew 3D";
+
+    window_->setMapView(1);
+    frame();
+    frame();
+    EXPECT_EQ(window_->scene3D()->flags() & MapDrawStateGL::kFlatOnly, 0u);
+    EXPECT_GT(render::RenderCounters::at(render::RenderCounters::k3DRenderingTrianglesCount), 0u)
+        << "no building went through GL";
+    graphics::testing::saveForLooking(page_, "map_window_town_tilted_gl");
+
+    // Distance levels: 0 draws no models; 1 only at levels up to 0; the
+    // street level (4) needs 5 or more; a stored 9 reads, and is stored, as 3.
+    struct Case {
+        std::uint32_t distance;
+        float level;
+        bool flat;
+        std::uint32_t stored;
+    };
+    for (const Case& c :
+         {Case{0, 0, true, 0}, Case{1, 0, false, 1}, Case{1, 1, true, 1},
+          Case{4, DemoTownFrame::kStreetLevel, true, 4}, Case{5, DemoTownFrame::kStreetLevel, false, 5},
+          Case{9, 2, false, 3}, Case{9, 3, true, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.distance << " at " << c.level);
+        s.glDraw3DSceneDistance.set(c.distance);
+        window_->setLevel(static_cast<std::int32_t>(c.level), false);
+        frame();
+        frame();
+        EXPECT_EQ(window_->frameView().level, c.level);
+        EXPECT_EQ((window_->scene3D()->flags() & MapDrawStateGL::kFlatOnly) != 0, c.flat);
+        EXPECT_EQ(s.glDraw3DSceneDistance.get(), c.stored);
+    }
 }
 
 // A small pan redraws only the uncovered strips over a shifted copy of the
