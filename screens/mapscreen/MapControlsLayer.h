@@ -120,6 +120,7 @@ public:
     MapWindow& window() const { return window_; }
     render::MapViewport& view() const { return *view_; }
     render::MapRenderContext& renderContext() const { return *context_; }
+    MapWarningsDisplay& warningsDisplay() const { return *warnings_; }
 
 private:
     static constexpr std::size_t index(MapControlKind kind) { return static_cast<std::size_t>(kind); }

@@ -1,5 +1,7 @@
 #include "screens/mapscreen/MapWarningsDisplay.h"
 
+#include "screens/mapscreen/UpcomingWarnings.h"
+
 namespace screens {
 
 namespace {
@@ -17,6 +19,10 @@ std::unique_ptr<MapWarningsDisplay> makeNoWarningsDisplay() { return std::make_u
 MapWarningsDisplay::Factory gWarningsDisplayFactory = &makeNoWarningsDisplay;
 
 }  // namespace
+
+bool MapWarningsDisplay::comesBefore(const UpcomingWarning& a, const UpcomingWarning& b) const {
+    return a.distance < b.distance;
+}
 
 void MapWarningsDisplay::install(Factory factory) {
     gWarningsDisplayFactory = factory ? factory : &makeNoWarningsDisplay;

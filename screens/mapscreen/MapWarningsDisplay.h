@@ -10,6 +10,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+
+#include "base/memory/RefObject.h"
 
 namespace render {
 class MapViewport;
@@ -20,6 +23,19 @@ class Widget;
 }
 
 namespace screens {
+
+class UpcomingWarning;
+
+// The panel over the map that shows the warnings ahead which share the
+// nearest one's value (speed limits of a zone, one camera's readings).
+class MapWarningsPanel {
+public:
+    virtual ~MapWarningsPanel() = default;
+    // The panel's widget; the map window puts it on its overlay layer.
+    virtual ui::Widget& widget() = 0;
+    // Shows the warnings; false when the panel declines them and goes.
+    virtual bool takeWarnings(std::span<const os::RefPtr<UpcomingWarning>> warnings) = 0;
+};
 
 class MapWarningsDisplay {
 public:
@@ -36,6 +52,16 @@ public:
     virtual void attach(ui::Widget* first, ui::Widget* second, render::MapViewport& view) = 0;
     // An event of kFirstEvent to kLastEvent from the widget; true when taken.
     virtual bool onEvent(std::int32_t id, std::intptr_t value) = 0;
+
+    // --- The warnings panel -------------------------------------------------------------
+    // The first upcoming warning of the kind; null when there is none.
+    virtual os::RefPtr<UpcomingWarning> firstOfKind(std::int32_t /*kind*/) const { return {}; }
+    // The display's order of warnings.
+    virtual bool comesBefore(const UpcomingWarning& a, const UpcomingWarning& b) const;
+    // The number the display shows for the warning (a limit, a distance).
+    virtual std::int32_t numericValue(const UpcomingWarning&) const { return 0; }
+    // A new panel; null while the display makes none.
+    virtual std::unique_ptr<MapWarningsPanel> makePanel() { return nullptr; }
 
     // A new display from the installed factory (null installs the one that
     // shows no warnings).

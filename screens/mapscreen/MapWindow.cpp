@@ -19,6 +19,7 @@
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapMenus.h"
+#include "screens/mapscreen/MapWarningsDisplay.h"
 #include "settings/Settings.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogHooks.h"
@@ -36,6 +37,15 @@ settings::Settings& theSettings() { return settings::Settings::instance(); }
 // governor's middle level, which is where the map screen normally runs.
 constexpr std::uint32_t kFastBelowMs = render::RenderQualityGovernor::kThresholds[1].raiseBelow;
 constexpr std::uint32_t kCarefulAboveMs = render::RenderQualityGovernor::kThresholds[1].lowerAbove;
+
+// The layer of the popups over the map: it takes taps only where it holds a
+// popup.
+class OverlayLayer final : public ui::Widget {
+public:
+    explicit OverlayLayer(ui::Widget* parent) : ui::Widget(parent, ui::Widget::kFillBoth) {
+        setContainer(true);
+    }
+};
 
 }  // namespace
 
@@ -82,6 +92,7 @@ MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
     PageDlg::setMapViews(this);
     gInstance = this;
     controls_ = std::make_unique<MapControlsLayer>(root(), *this, *view_, *ctx_);
+    overlayLayer_ = std::make_unique<OverlayLayer>(root());
 }
 
 MapWindow::~MapWindow() {

@@ -42,6 +42,7 @@ class MapRenderContext;
 namespace screens {
 
 class MapControlsLayer;
+class MapWarningsPanel;
 
 // What the map screen asks of the program around it.
 class MapWindowHost {
@@ -173,6 +174,11 @@ public:
 
     // --- What map drawing asks of the screen -------------------------------------------
     bool busy() const override;
+    // The overlay pass: markers, the vehicle, dispatch vehicles and friends
+    // (top-down), or dispatch vehicles, friends and 3D waypoints (tilted);
+    // then the weather, the waypoints, the road events and the waypoint
+    // labels as their settings ask.
+    void drawOverlays(render::MapRenderContext& ctx) override;
 
     // --- Input (the slots the window layer's events reach) ------------------------------
     bool onPointerDown(std::int32_t x, std::int32_t y);
@@ -256,6 +262,10 @@ public:
     // The controls' rectangles over the map, taken again from the layer.
     void collectControlRects();
     MapControlsLayer* controls() const { return controls_.get(); }
+    // The container over the map that holds the popups and the warnings
+    // panel.
+    ui::Widget& overlayLayer() const { return *overlayLayer_; }
+    const MapWarningsPanel* warningsPanel() const { return warningsPanel_.get(); }
     std::int32_t timer(std::int32_t index) const { return timers_[index]; }
     const FrameTimeAverager& frameTimes() const { return averager_; }
     // The last frame drawn only the exposed strips of a pan.
@@ -289,6 +299,9 @@ private:
     std::uint32_t backgroundColourNow() const;
     bool viewMoving() const;
     bool partialShiftFits(std::int32_t dx, std::int32_t dy) const;
+    // The panel of the warnings ahead that share the nearest one's value,
+    // while the map follows the vehicle at a level that shows them.
+    void updateWarningsPanel();
     // The draw state of the next frame, with its flags set; null while the
     // GL scene is not lit.
     render::MapDrawState* sceneForFrame();
@@ -371,13 +384,18 @@ private:
     std::uint8_t firstPaint_ = 1;
     std::uint8_t lastFramePartial_ = 0;
     std::uint8_t nightDrawn_ = 0;
+    // The marker pass ran in this frame.
+    std::uint8_t markersDrawn_ = 0;
     // Where status messages of long operations go: 0 none shown, 1 the
     // controls' status balloon, 2 the dialog's own panel.
     std::int32_t messageMode_ = 0;
     std::uint32_t framesDrawn_ = 0;
-    // Last: it goes before the rest of the window, out of the widget tree
-    // that the dialog deletes after it.
+    // Last: they go before the rest of the window, out of the widget tree
+    // that the dialog deletes after it; the panel before the layer that
+    // holds it.
     std::unique_ptr<MapControlsLayer> controls_;
+    std::unique_ptr<ui::Widget> overlayLayer_;
+    std::unique_ptr<MapWarningsPanel> warningsPanel_;
 };
 
 }  // namespace screens

@@ -11,6 +11,7 @@
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapMenus.h"
+#include "screens/mapscreen/MapOverlays.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "settings/Settings.h"
@@ -50,13 +51,37 @@ bool MapWindow::onTap(std::int32_t x, std::int32_t y) {
     os::Rect visible;
     view_->visibleMapRect(screenSize(), visible);
     if (!visible.containsPoint(point) || !view_->onVisibleHemisphere(point)) return true;
-    // Road events, friends, vehicles and objects under the point come with
-    // their modules; until then a tap picks the point itself.
-    if (!card_.hidden()) {
+
+    MapOverlays& overlays = MapOverlays::current();
+    overlays.computeCardInfo(card_);
+    const os::Point screen{x, y};
+    using Kind = MapOverlays::PickKind;
+    Kind kind = Kind::kNone;
+    os::Point first;
+    if (overlays.pickRoadEvent(card_, screen)) {
+        kind = Kind::kEvent;
+    } else if (theSettings().FriendsServiceEnabled.get() && overlays.pickFriend(screen)) {
+        kind = Kind::kFriend;
+    } else if (overlays.pickVehicle(point, tolerance)) {
+        kind = Kind::kVehicle;
+    } else if (overlays.popupTakesTap(screen)) {
+        return true;
+    } else if (overlays.pickObject(card_, point, tolerance, first)) {
+        kind = Kind::kObject;
+    } else if (!card_.hidden()) {
         hideCursorCard();
         return true;
     }
+    // An object puts the card on its own first point.
+    if (kind == Kind::kObject) point = first;
+    card_.setObject(kind == Kind::kObject);
     showObjectAt(point, tolerance);
+    if (kind != Kind::kNone) {
+        overlays.showPopup(kind, card_);
+        ui::DialogServices::requestUpdate();
+    } else {
+        overlays.hidePopups();
+    }
     return true;
 }
 
@@ -69,7 +94,9 @@ void MapWindow::showObjectAt(const os::Point& point, float tolerance) {
 
 void MapWindow::hideCursorCard() {
     stopTimer(kHideMenuTimer);
-    if (card_.hidden()) return;
+    MapOverlays& overlays = MapOverlays::current();
+    if (card_.hidden() && !overlays.popupOpen()) return;
+    overlays.hidePopups();
     card_.hideAndClear();
     refreshControls();
 }

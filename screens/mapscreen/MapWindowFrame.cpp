@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "app/base/ApplicationBase.h"
+#include "app/core/Application.h"
+#include "app/fixdispatch/GpsController.h"
 #include "base/system/Clock.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/display/gl/GLState.h"
@@ -18,7 +21,10 @@
 #include "render/frame/MapFrame.h"
 #include "render/gl/MapDrawStateGL.h"
 #include "screens/mapscreen/MapControlsLayer.h"
+#include "screens/mapscreen/MapOverlays.h"
+#include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/UpcomingWarnings.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
 
@@ -137,7 +143,66 @@ void MapWindow::drawMapLayer(graphics::Painter& painter) {
     }
     bool rendered = false;
     if (shown_) rendered = renderFrame(painter);
-    if (!rendered) fillBackground(painter, all);
+    if (!rendered) {
+        fillBackground(painter, all);
+        if (!shown_) return;
+    }
+    MapOverlays& overlays = MapOverlays::current();
+    if (!card_.hidden() && !overlays.popupOpen()) overlays.drawCursorCard(painter, lastDrawnView_, card_);
+}
+
+void MapWindow::updateWarningsPanel() {
+    os::RefPtr<UpcomingWarning> picked[2];
+    std::size_t count = 0;
+    MapWarningsDisplay* display = controls_ ? &controls_->warningsDisplay() : nullptr;
+    const bool shows =
+        display != nullptr && !isFreeMap() &&
+        static_cast<std::uint32_t>(frameView_.scaleLevel()) <= render::MapViewport::rotationLimitLevel();
+    if (shows) {
+        // The first zone warning and the first of the places ahead.
+        for (const std::int32_t kind : {3, 5})
+            if (os::RefPtr<UpcomingWarning> w = display->firstOfKind(kind)) picked[count++] = w;
+        if (count == 2 && display->comesBefore(*picked[1], *picked[0])) std::swap(picked[0], picked[1]);
+        if (count == 2 && display->numericValue(*picked[1]) != display->numericValue(*picked[0])) count = 1;
+    }
+    if (count == 0) {
+        warningsPanel_.reset();
+        return;
+    }
+    if (!warningsPanel_) {
+        warningsPanel_ = display->makePanel();
+        if (!warningsPanel_) return;
+        overlayLayer_->addChild(&warningsPanel_->widget());
+        ui::DialogServices::requestUpdate();
+    }
+    if (!warningsPanel_->takeWarnings(std::span<const os::RefPtr<UpcomingWarning>>(picked, count)))
+        warningsPanel_.reset();
+}
+
+void MapWindow::drawOverlays(render::MapRenderContext& ctx) {
+    MapOverlays& overlays = MapOverlays::current();
+    settings::Settings& s = settings::Settings::instance();
+    overlays.beginOverlays(ctx);
+    const bool friends = s.FriendsServiceEnabled.get();
+    if (topDownView(ctx.view())) {
+        if (!markersDrawn_) {
+            markersDrawn_ = 1;
+            overlays.drawMarkers(ctx);
+        }
+        app::Application* application = app::Application::instance();
+        app::GpsController* gps = application != nullptr ? application->gpsController() : nullptr;
+        if (gps != nullptr && gps->isHubRunning()) overlays.drawVehicleMarker(ctx);
+        overlays.drawDispatchVehicles(ctx);
+        overlays.drawFriends(ctx, friends);
+    } else {
+        overlays.drawDispatchVehicles(ctx);
+        overlays.drawFriends(ctx, friends);
+        overlays.drawWaypoints3D(ctx);
+    }
+    overlays.drawPostPass(ctx);
+    if (s.ShowWaypoints.get()) overlays.drawWaypoints(ctx);
+    if (s.EnableEvents.get()) overlays.drawRoadEvents(ctx, card_);
+    if (s.ShowWaypoints.get()) overlays.drawWaypointLabels(ctx);
 }
 
 bool MapWindow::renderFrame(graphics::Painter& painter) {
@@ -271,6 +336,7 @@ bool MapWindow::prepareAndDraw(graphics::Painter& painter) {
     const bool moving = viewMoving();
     bool complete = false;
     const std::uint32_t start = os::getTickCount();
+    markersDrawn_ = 0;
     if (visible.isEmpty()) {
         fillBackground(target, os::Rect(0, 0, width_, height_));
         complete = true;
@@ -307,6 +373,14 @@ bool MapWindow::prepareAndDraw(graphics::Painter& painter) {
     if (render::SkinHolder* skins = render::SkinHolder::instance()) nightDrawn_ = skins->isNight() ? 1 : 0;
     if ((complete && !partial) || (!complete && moving)) gFullRedraw = false;
     ++framesDrawn_;
+
+    // The card's popup follows it: the friend or else the object under it,
+    // while no popup is open and no drag runs.
+    MapOverlays& overlays = MapOverlays::current();
+    if (!card_.hidden() && !overlays.popupOpen() && dragState_ != kPanning && dragState_ != kRotating)
+        overlays.showPopupUnderCard(card_, s.FriendsServiceEnabled.get());
+    overlays.followView(lastDrawnView_);
+    updateWarningsPanel();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "app/testing/FreshSettings.h"
 #include "base/system/Clock.h"
@@ -26,7 +27,10 @@
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapMenus.h"
+#include "screens/mapscreen/MapOverlays.h"
 #include "screens/mapscreen/MapServices.h"
+#include "screens/mapscreen/MapWarningsDisplay.h"
+#include "screens/mapscreen/UpcomingWarnings.h"
 #include "screens/mapscreen/pages/PageDlg.h"
 #include "settings/Settings.h"
 #include "ui/core/Toolkit.h"
@@ -497,6 +501,262 @@ TEST_F(MapWindowOnTown, MenuCommandsOpenTheInstalledMenus) {
     EXPECT_EQ(menus.main, 2);
     EXPECT_EQ(menus.find, 2);
     EXPECT_EQ(menus.routeFilter, MapMenus::kAllRouteItems);
+}
+
+// Overlays that answer picks as a case sets them and log every call.
+class RecordingMapOverlays final : public MapOverlays {
+public:
+    RecordingMapOverlays() { MapOverlays::install(this); }
+    ~RecordingMapOverlays() override { MapOverlays::install(nullptr); }
+
+    void beginOverlays(render::MapRenderContext&) override { log += "begin "; }
+    void drawMarkers(render::MapRenderContext&) override { log += "markers "; }
+    void drawVehicleMarker(render::MapRenderContext&) override { log += "vehicle "; }
+    void drawDispatchVehicles(render::MapRenderContext&) override { log += "dispatch "; }
+    void drawFriends(render::MapRenderContext&, bool enabled) override {
+        log += enabled ? "friends " : "nofriends ";
+    }
+    void drawWaypoints3D(render::MapRenderContext&) override { log += "waypoints3d "; }
+    void drawPostPass(render::MapRenderContext&) override { log += "post "; }
+    void drawWaypoints(render::MapRenderContext&) override { log += "waypoints "; }
+    void drawRoadEvents(render::MapRenderContext&, const CursorCard&) override { log += "events "; }
+    void drawWaypointLabels(render::MapRenderContext&) override { log += "labels "; }
+    void drawCursorCard(graphics::Painter&, const render::MapViewport&, const CursorCard&) override {
+        log += "card ";
+    }
+    bool popupOpen() const override { return open; }
+    void hidePopups() override {
+        log += "hide ";
+        open = false;
+    }
+    void showPopup(PickKind kind, const CursorCard&) override {
+        shown = kind;
+        open = true;
+    }
+    bool showPopupUnderCard(const CursorCard&, bool friendsEnabled) override {
+        log += friendsEnabled ? "under+ " : "under ";
+        return false;
+    }
+    void computeCardInfo(CursorCard&) override { log += "info "; }
+    bool pickRoadEvent(const CursorCard&, os::Point) override { return event; }
+    bool pickFriend(os::Point) override { return friendThere; }
+    bool pickVehicle(os::Point, float) override { return vehicle; }
+    bool popupTakesTap(os::Point) override { return popupTakes; }
+    bool pickObject(CursorCard&, os::Point, float, os::Point& first) override {
+        first = objectFirst;
+        return object;
+    }
+
+    std::string log;
+    bool open = false;
+    PickKind shown = PickKind::kNone;
+    bool event = false, friendThere = false, vehicle = false, popupTakes = false, object = false;
+    os::Point objectFirst{0, 0};
+};
+
+// A tap picks, first match wins: a road event near the card, a friend (only
+// with the friends service on), a dispatch vehicle, a popup that takes the
+// tap itself, an object (the card moves to its first point); nothing hides
+// a shown card, else puts the card on the point.
+TEST_F(MapWindowOnTown, ATapPicksEventsFriendsVehiclesPopupsAndObjectsInThatOrder) {
+    using Kind = MapOverlays::PickKind;
+    settings::Settings& s = settings::Settings::instance();
+    struct Case {
+        const char* name;
+        bool event, friendThere, friendsOn, vehicle, popupTakes, object, cardShown;
+        Kind shown;
+        bool cardAfter;
+        bool atObject;
+    };
+    const Case cases[] = {
+        {"event before all", true, true, true, true, true, true, false, Kind::kEvent, true, false},
+        {"friend", false, true, true, true, true, true, false, Kind::kFriend, true, false},
+        {"friend without the service", false, true, false, true, true, true, false, Kind::kVehicle, true,
+         false},
+        {"vehicle", false, false, true, true, true, true, false, Kind::kVehicle, true, false},
+        {"popup takes it", false, false, true, false, true, true, false, Kind::kNone, false, false},
+        {"object", false, false, true, false, false, true, false, Kind::kObject, true, true},
+        {"object with the card shown", false, false, true, false, false, true, true, Kind::kObject, true,
+         true},
+        {"nothing", false, false, true, false, false, false, false, Kind::kNone, true, false},
+        {"nothing with the card shown", false, false, true, false, false, false, true, Kind::kNone, false,
+         false},
+    };
+    frame();
+    const os::Point tap{300, 200};
+    os::Point tapped;
+    window_->view().screenToMap(tap.x, tap.y, tapped);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingMapOverlays overlays;
+        overlays.event = c.event;
+        overlays.friendThere = c.friendThere;
+        overlays.vehicle = c.vehicle;
+        overlays.popupTakes = c.popupTakes;
+        overlays.object = c.object;
+        overlays.objectFirst = os::Point{tapped.x + 500, tapped.y - 300};
+        s.FriendsServiceEnabled.set(c.friendsOn);
+        window_->hideCursorCard();
+        if (c.cardShown) window_->showObjectAt(window_->view().center, 10.0f);
+        overlays.log.clear();
+        EXPECT_TRUE(window_->onTap(tap.x, tap.y));
+        EXPECT_EQ(overlays.log.rfind("info ", 0), 0u) << "the card's information comes first";
+        EXPECT_EQ(overlays.shown, c.shown);
+        EXPECT_EQ(!window_->cursorCard().hidden(), c.cardAfter);
+        EXPECT_EQ(window_->cursorCard().hasObject(), c.shown == Kind::kObject);
+        if (c.cardAfter) EXPECT_EQ(window_->cursorCard().point(), c.atObject ? overlays.objectFirst : tapped);
+    }
+}
+
+// Hiding the card also closes an open popup, even while the card itself is
+// hidden; with neither there is nothing to do.
+TEST_F(MapWindowOnTown, HidingTheCardClosesThePopupsOverTheMap) {
+    RecordingMapOverlays overlays;
+    window_->hideCursorCard();
+    EXPECT_EQ(overlays.log, "");
+    overlays.open = true;
+    window_->hideCursorCard();
+    EXPECT_EQ(overlays.log, "hide ");
+    EXPECT_FALSE(overlays.open);
+    window_->showObjectAt(window_->view().center, 10.0f);
+    overlays.log.clear();
+    window_->hideCursorCard();
+    EXPECT_EQ(overlays.log, "hide ");
+    EXPECT_TRUE(window_->cursorCard().hidden());
+}
+
+// The overlay pass of a frame by view and settings, the card drawn over the
+// map and its popup looked for after the frame.
+TEST_F(MapWindowOnTown, TheOverlayPassFollowsTheViewAndTheSettings) {
+    settings::Settings& s = settings::Settings::instance();
+    struct Case {
+        const char* name;
+        bool tilted, friends, waypoints, events, card;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"top-down, nothing on", false, false, false, false, false, "begin markers dispatch nofriends post "},
+        {"top-down, all on", false, true, true, true, false,
+         "begin markers dispatch friends post waypoints events labels "},
+        {"tilted", true, true, false, false, false, "begin dispatch friends waypoints3d post "},
+        {"with the card", false, false, false, true, true,
+         "begin markers dispatch nofriends post events under card "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_->setMapView(c.tilted ? 1 : 0);
+        s.FriendsServiceEnabled.set(c.friends);
+        s.ShowWaypoints.set(c.waypoints);
+        s.EnableEvents.set(c.events);
+        if (c.card)
+            window_->showObjectAt(window_->view().center, 10.0f);
+        else
+            window_->hideCursorCard();
+        frame();
+        RecordingMapOverlays overlays;
+        window_->markMapDirty();
+        paint();
+        EXPECT_EQ(overlays.log, c.log);
+    }
+}
+
+// A warnings display that holds one warning per kind with a value of its
+// own, and panels that accept what they are given or decline it.
+struct PanelScript {
+    int made = 0;
+    std::size_t taken = 0;
+    bool accept = true;
+    os::RefPtr<UpcomingWarning> zone, place;
+    std::int32_t zoneValue = 0, placeValue = 0;
+};
+PanelScript* gPanelScript = nullptr;
+
+class ScriptedWarningsPanel final : public MapWarningsPanel {
+public:
+    ui::Widget& widget() override { return widget_; }
+    bool takeWarnings(std::span<const os::RefPtr<UpcomingWarning>> warnings) override {
+        gPanelScript->taken = warnings.size();
+        return gPanelScript->accept;
+    }
+
+private:
+    ui::Widget widget_{nullptr, 0};
+};
+
+class ScriptedWarningsDisplay final : public MapWarningsDisplay {
+public:
+    void attach(ui::Widget*, ui::Widget*, render::MapViewport&) override {}
+    bool onEvent(std::int32_t, std::intptr_t) override { return false; }
+    os::RefPtr<UpcomingWarning> firstOfKind(std::int32_t kind) const override {
+        return kind == 3   ? gPanelScript->zone
+               : kind == 5 ? gPanelScript->place
+                           : os::RefPtr<UpcomingWarning>();
+    }
+    std::int32_t numericValue(const UpcomingWarning& w) const override {
+        return &w == gPanelScript->zone.get() ? gPanelScript->zoneValue : gPanelScript->placeValue;
+    }
+    std::unique_ptr<MapWarningsPanel> makePanel() override {
+        ++gPanelScript->made;
+        return std::make_unique<ScriptedWarningsPanel>();
+    }
+};
+
+// The panel shows the first zone warning and the first place ahead, nearer
+// first, the second only with the first one's value; it is made once, and
+// goes when it declines, when nothing is ahead or while the map is free.
+TEST_F(MapWindowOnTown, TheWarningsPanelShowsWarningsThatShareTheNearestValue) {
+    PanelScript script;
+    gPanelScript = &script;
+    MapWarningsDisplay::install(
+        [] { return std::unique_ptr<MapWarningsDisplay>(new ScriptedWarningsDisplay); });
+    window_.reset();
+    openWindow();
+    window_->setLevel(0, false);
+    auto warning = [](std::int32_t kind, float distance) {
+        os::RefPtr<UpcomingWarning> w = os::RefPtr<UpcomingWarning>::adopt(new UpcomingWarning);
+        w->kind = kind;
+        w->distance = distance;
+        return w;
+    };
+    struct Case {
+        const char* name;
+        bool zone, place;
+        std::int32_t zoneValue, placeValue;
+        bool accept, cardShown;
+        std::size_t taken;
+        bool panel;
+    };
+    const Case cases[] = {
+        {"none ahead", false, false, 0, 0, true, false, 0, false},
+        {"equal values", true, true, 50, 50, true, false, 2, true},
+        {"other values", true, true, 50, 30, true, false, 1, true},
+        {"place only", false, true, 0, 30, true, false, 1, true},
+        {"declined", true, false, 50, 0, false, false, 1, false},
+        {"made again", true, false, 50, 0, true, false, 1, true},
+        {"free map", true, true, 50, 50, true, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.zone = c.zone ? warning(3, 200) : os::RefPtr<UpcomingWarning>();
+        script.place = c.place ? warning(5, 100) : os::RefPtr<UpcomingWarning>();
+        script.zoneValue = c.zoneValue;
+        script.placeValue = c.placeValue;
+        script.accept = c.accept;
+        script.taken = 0;
+        if (c.cardShown)
+            window_->showObjectAt(window_->view().center, 10.0f);
+        else
+            window_->hideCursorCard();
+        window_->markMapDirty();
+        frame();
+        EXPECT_EQ(script.taken, c.taken);
+        EXPECT_EQ(window_->warningsPanel() != nullptr, c.panel);
+    }
+    // Made again after it went, never while it stayed.
+    EXPECT_EQ(script.made, 2);
+    window_.reset();
+    MapWarningsDisplay::install(nullptr);
+    gPanelScript = nullptr;
 }
 
 }  // namespace
