@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/events/ApplicationEvents.h"
+#include "app/map/CurrentMapModule.h"
 #include "app/testing/HostFakes.h"
 #include "base/threads/EventHandlers.h"
 #include "graphics/raster/core/Painter.h"
@@ -139,6 +140,27 @@ TEST_F(MapWindowStart, ShowsTheMapBackgroundWithoutMaps) {
     const graphics::Color background = page.target->pixel32(kWidth / 2, kHeight / 2)[0];
     EXPECT_NE(background, kBlank);
     EXPECT_EQ(pixelsOtherThan(page, {0, 0, kWidth, kHeight}, background), 0);
+}
+
+// Back on top without a map the program says so again.
+TEST_F(MapWindowStart, BackOnTopWithoutMapsItSaysSoAgain) {
+    class NoMaps final : public app::MapOpener {
+    public:
+        std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex&, std::uint16_t,
+                                             std::uint16_t) override {
+            return nullptr;
+        }
+    } opener;
+    navigator_->modules().enter(std::make_unique<app::CurrentMapModule>(opener, nullptr));
+    window_->show();
+    pump();
+    const std::size_t before = log_.size();
+    window_->suspend();
+    window_->resume();
+    pump();
+    const testing::Log after(log_.begin() + static_cast<std::ptrdiff_t>(before), log_.end());
+    EXPECT_EQ(after, testing::Log{"run ShowMapNotOpened"});
+    navigator_->modules().destroy<app::CurrentMapModule>();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "screens/mapscreen/MapWindow.h"
 
+#include <initializer_list>
 #include <utility>
 
 #include "app/core/Application.h"
+#include "app/events/WindowEvents.h"
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/fixdispatch/GpsController.h"
 #include "base/collections/List.h"
@@ -79,11 +81,15 @@ MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
     ctx_->setLabelLayout(std::make_unique<render::TiledLabelLayout>());
     settings::Settings& s = theSettings();
     ctx_->setShowJams(s.ShowJams.get());
-    for (os::Setting* setting :
-         {static_cast<os::Setting*>(&s.MapView), static_cast<os::Setting*>(&s.MapOrientation),
-          static_cast<os::Setting*>(&s.MapTilt), static_cast<os::Setting*>(&s.glDraw3DSceneDistance),
-          static_cast<os::Setting*>(&s.ShowJams)})
+    for (os::Setting* setting : std::initializer_list<os::Setting*>{
+             &s.MapView, &s.MapOrientation, &s.OptionAzimuthFormat, &s.OptionPositionFormat,
+             &s.glDraw3DSceneDistance, &s.DrawSecondManeuverGauge, &s.ShowJams, &s.InetPermission, &s.MapTilt,
+             &s.LockOnRoad, &s.AutoWeatherUpdate, &s.ShowWeatherOnMap, &s.FriendsServiceEnabled,
+             &s.FriendsHideOwnDevices})
         s.registry().addListener(this, *setting);
+    // A surface bound anew holds none of the earlier pictures.
+    if (app::ApplicationBase* application = app::ApplicationBase::instance())
+        connections_.add(application->events(), &MapWindow::onSurfaceBound);
     if (app::Application* application = app::Application::instance()) {
         if (app::RouteManager* routes = application->routeManager()) routes->addListener(this);
         application->setMapWindow(this);
@@ -199,8 +205,14 @@ os::Point MapWindow::defaultPosition() const {
                      static_cast<std::int32_t>((static_cast<std::int64_t>(bounds.y0) + bounds.y1) / 2)};
 }
 
+void MapWindow::onSurfaceBound(app::SceneSurfaceBoundEvent&) { markMapDirty(); }
+
 void MapWindow::resume() {
     BaseDlg::resume();
+    // Back on top without maps: the program says so once more.
+    if (startupDone_ && map::Map::currentMap() == nullptr)
+        if (app::ApplicationBase* application = app::ApplicationBase::instance())
+            application->postMessage(kNoMapsMessage, 0);
     visible_ = 1;
     if (followReturnMs_ >= 0) restartFollowReturn();
     showButtons();
@@ -401,6 +413,7 @@ void MapWindow::onRouteCleared(bool) {
 
 void MapWindow::settingsChanged(const os::List<os::Setting*>& changed) {
     settings::Settings& s = theSettings();
+    bool update = false;
     for (os::Setting* setting : changed) {
         if (setting == &s.MapOrientation) {
             applyOrientation();
@@ -421,8 +434,21 @@ void MapWindow::settingsChanged(const os::List<os::Setting*>& changed) {
             ctx_->setShowJams(s.ShowJams.get());
             // The scene drops its jam layer.
             if (!s.ShowJams.get()) refreshScene3D();
+        } else if (setting == &s.OptionAzimuthFormat || setting == &s.OptionPositionFormat) {
+            update = true;
+        } else if (setting == &s.DrawSecondManeuverGauge || setting == &s.InetPermission) {
+            // Without the internet the updater and the downloads pause in
+            // their own modules; the buttons show it.
+            refreshControls();
+        } else if (setting == &s.LockOnRoad || setting == &s.AutoWeatherUpdate ||
+                   setting == &s.ShowWeatherOnMap || setting == &s.FriendsServiceEnabled ||
+                   setting == &s.FriendsHideOwnDevices) {
+            // What the map shows of the position, the weather and the
+            // friends changed.
+            markMapDirty();
         }
     }
+    if (update) ui::DialogServices::requestUpdate();
 }
 
 // --- The map window seam ----------------------------------------------------------------------

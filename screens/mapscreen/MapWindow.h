@@ -18,6 +18,7 @@
 #include "base/geometry/Geometry.h"
 #include "base/settingsfile/Setting.h"
 #include "base/text/Units.h"
+#include "base/threads/EventHandlers.h"
 #include "render/frame/FrameSeams.h"
 #include "render/view/MapGestureTracker.h"
 #include "render/view/MapViewport.h"
@@ -28,6 +29,10 @@
 #include "screens/mapscreen/pages/PageDlg.h"
 #include "ui/lists/KineticScroller2D.h"
 #include "ui/menus/MenuDlg.h"
+
+namespace app {
+struct SceneSurfaceBoundEvent;
+}
 
 namespace graphics {
 class Painter;
@@ -84,6 +89,8 @@ public:
     static constexpr std::int32_t kRepeatDelay = 300;
     static constexpr std::uint32_t kDragSettleMs = 500;
     static constexpr std::uint32_t kExtrapolationMs = 40;
+    // The application message that tells the user no map is open.
+    static constexpr std::int32_t kNoMapsMessage = 27;
     // The text shown on the splash while the first frame is drawn.
     static constexpr const char16_t* kDrawingMapText = u"Drawing map...";
 
@@ -315,6 +322,7 @@ private:
     void hideButtons();
     void restartFollowReturn();
 
+    void onSurfaceBound(app::SceneSurfaceBoundEvent&);
     void applyLevel(std::int32_t level);
     // The view's anchor: low on the screen in track up (the road ahead
     // shows), in the middle in north up.
@@ -390,6 +398,7 @@ private:
     // controls' status balloon, 2 the dialog's own panel.
     std::int32_t messageMode_ = 0;
     std::uint32_t framesDrawn_ = 0;
+    os::EventConnections connections_{this};
     // Last: they go before the rest of the window, out of the widget tree
     // that the dialog deletes after it; the panel before the layer that
     // holds it.

@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
+#include "app/events/WindowEvents.h"
 #include "app/testing/FreshSettings.h"
+#include "app/testing/QuietApplication.h"
+#include "base/collections/List.h"
 #include "base/system/Clock.h"
+#include "base/text/Encoding.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
@@ -757,6 +762,45 @@ TEST_F(MapWindowOnTown, TheWarningsPanelShowsWarningsThatShareTheNearestValue) {
     window_.reset();
     MapWarningsDisplay::install(nullptr);
     gPanelScript = nullptr;
+}
+
+// A display surface bound anew holds none of the earlier pictures: the next
+// frame is drawn whole.
+TEST_F(MapWindowOnTown, ASurfaceBoundAnewAsksForAWholeFrame) {
+    window_.reset();
+    app::testing::QuietApplication application;
+    openWindow();
+    application.windowStack().push(window_.get());
+    frame();
+    frame();
+    ASSERT_FALSE(window_->mapDirty());
+    app::SceneSurfaceBoundEvent bound;
+    application.events().dispatch(bound);
+    EXPECT_TRUE(window_->mapDirty());
+    application.windowStack().clear();
+    window_.reset();
+}
+
+// What the map shows follows these settings: each change asks for a whole
+// frame; the model distance leaves the view's perspective as it is.
+TEST_F(MapWindowOnTown, MapSettingsAskForAWholeFrame) {
+    settings::Settings& s = settings::Settings::instance();
+    const std::int32_t perspective = window_->view().perspectivePercent;
+    s.glDraw3DSceneDistance.set(5);
+    // The settings' notices, as the application delivers them.
+    for (os::Setting* setting :
+         std::initializer_list<os::Setting*>{&s.LockOnRoad, &s.AutoWeatherUpdate, &s.ShowWeatherOnMap,
+                                             &s.FriendsServiceEnabled, &s.FriendsHideOwnDevices,
+                                             &s.glDraw3DSceneDistance}) {
+        SCOPED_TRACE(os::toUtf8String(setting->key()));
+        frame();
+        ASSERT_FALSE(window_->mapDirty());
+        os::List<os::Setting*> changed;
+        changed.pushBack(setting);
+        window_->settingsChanged(changed);
+        EXPECT_TRUE(window_->mapDirty());
+    }
+    EXPECT_EQ(window_->view().perspectivePercent, perspective);
 }
 
 }  // namespace
