@@ -1,12 +1,17 @@
-// The map screen's big menus (main, find and route), which the map's
+// The map screen's big menus (main, find and route) and the screens of a
+// map point (the cursor screen, an object's details), which the map's
 // buttons, keys and cursor commands open.  They come with the map screen's
 // menus and cards; until one is installed opening them does nothing.
 #pragma once
 
 #include <cstdint>
 
+#include "base/geometry/Geometry.h"
+#include "screens/mapscreen/MapOverlays.h"
+
 namespace screens {
 
+class CursorCard;
 class MapWindow;
 
 class MapMenus {
@@ -18,6 +23,13 @@ public:
     virtual void showMainMenu(MapWindow&) {}
     virtual void showFindMenu(MapWindow&) {}
     virtual void showRouteMenu(MapWindow&, std::uint32_t /*filter*/) {}
+    // The screen of a map point at the view's scale: a friend's message card
+    // or a vehicle's screen while their popup is open, else the point's own
+    // with the object of an open object popup.
+    virtual void showCursorScreen(MapWindow&, const os::Point& /*point*/, MapOverlays::PickKind /*openPopup*/,
+                                  float /*scale*/) {}
+    // The details of what the card describes.
+    virtual void showObjectDetails(MapWindow&, const CursorCard&) {}
 
     // The installed menus, else ones that open nothing (never null).
     static MapMenus& current();

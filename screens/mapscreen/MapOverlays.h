@@ -61,6 +61,8 @@ public:
 
     // --- Popups ------------------------------------------------------------------------
     virtual bool popupOpen() const { return false; }
+    // What the open popup shows; kNone while none is open.
+    virtual PickKind openPopupKind() const { return PickKind::kNone; }
     virtual void hidePopups() {}
     // The popup of what a tap picked (or that the card now shows), added to
     // the overlay layer.

@@ -80,6 +80,8 @@ public:
     // the store changed.  Nothing changes while there is no waypoint store.
     virtual bool saveWaypointAt(const os::Point&) { return false; }
     virtual bool removeWaypointAt(const os::Point&) { return false; }
+    // Opens the waypoint at the point for editing; whether it changed.
+    virtual bool editWaypointAt(const os::Point&) { return false; }
 
     // --- Day and night, GPS -----------------------------------------------------------------
     // The mode the day/night entry offers next (1 day, 2 night, 3 automatic);

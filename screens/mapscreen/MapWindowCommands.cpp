@@ -167,9 +167,12 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
     if (card_.hidden()) return false;
     app::RouteManager* routes = routeManager();
     switch (command) {
-    case CursorCommand::kCursorScreen:
+    case CursorCommand::kCursorScreen: {
         scroller_.stop();
+        MapMenus::current().showCursorScreen(*this, card_.point(), MapOverlays::current().openPopupKind(),
+                                             view_->scale);
         return true;
+    }
     case CursorCommand::kStartHere: {
         app::GpsController* gps = gpsController();
         if (gps != nullptr && gps->isRouteDemoActive()) {
@@ -219,11 +222,20 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
         hideCursorCard();
         return true;
     }
-    case CursorCommand::kDetails:
+    case CursorCommand::kDetails: {
+        MapServices& services = MapServices::current();
+        const os::Point point = card_.point();
+        if (services.hasWaypointAt(point)) {
+            if (services.editWaypointAt(point)) markMapDirty();
+            return true;
+        }
+        showObjectAt(point, 0.0f);
         stopTimer(kHideButtonsTimer);
+        MapMenus::current().showObjectDetails(*this, card_);
         showButtons();
         restartHideTimers();
         return true;
+    }
     default:
         return true;
     }

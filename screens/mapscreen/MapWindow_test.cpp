@@ -530,6 +530,7 @@ public:
         log += "card ";
     }
     bool popupOpen() const override { return open; }
+    PickKind openPopupKind() const override { return open ? shown : PickKind::kNone; }
     void hidePopups() override {
         log += "hide ";
         open = false;
@@ -801,6 +802,60 @@ TEST_F(MapWindowOnTown, MapSettingsAskForAWholeFrame) {
         EXPECT_TRUE(window_->mapDirty());
     }
     EXPECT_EQ(window_->view().perspectivePercent, perspective);
+}
+
+// The cursor screen opens at the card's point with what the open popup
+// shows; the details edit the waypoint at the point, else show what the
+// card describes.
+TEST_F(MapWindowOnTown, TheCursorScreenAndTheDetailsOpenWhatTheCardShows) {
+    struct PointScreens final : MapMenus {
+        void showCursorScreen(MapWindow&, const os::Point& p, MapOverlays::PickKind kind, float s) override {
+            ++screens;
+            point = p;
+            popup = kind;
+            scale = s;
+        }
+        void showObjectDetails(MapWindow&, const CursorCard&) override { ++details; }
+        int screens = 0, details = 0;
+        os::Point point{0, 0};
+        MapOverlays::PickKind popup = MapOverlays::PickKind::kNone;
+        float scale = 0;
+    } menus;
+    struct EditingServices final : MapServices {
+        bool hasWaypointAt(const os::Point&) const override { return waypoint; }
+        bool editWaypointAt(const os::Point&) override {
+            ++edits;
+            return true;
+        }
+        bool waypoint = false;
+        int edits = 0;
+    } services;
+    MapMenus::install(&menus);
+    MapServices::install(&services);
+    RecordingMapOverlays overlays;
+    frame();
+    const os::Point at{window_->view().center.x + 40, window_->view().center.y - 25};
+    window_->showObjectAt(at, 10.0f);
+    overlays.open = true;
+    overlays.shown = MapOverlays::PickKind::kFriend;
+    EXPECT_TRUE(window_->onCursorCommand(CursorCommand::kCursorScreenAlias));
+    EXPECT_EQ(menus.screens, 1);
+    EXPECT_EQ(menus.point, at);
+    EXPECT_EQ(menus.popup, MapOverlays::PickKind::kFriend);
+    EXPECT_EQ(menus.scale, window_->view().scale);
+
+    EXPECT_TRUE(window_->onCursorCommand(CursorCommand::kDetails));
+    EXPECT_EQ(menus.details, 1);
+    EXPECT_EQ(services.edits, 0);
+    EXPECT_FALSE(window_->cursorCard().hidden());
+    frame();
+    services.waypoint = true;
+    EXPECT_TRUE(window_->onCursorCommand(CursorCommand::kDetails));
+    EXPECT_EQ(services.edits, 1);
+    EXPECT_EQ(menus.details, 1) << "a waypoint's details are its editor";
+    EXPECT_TRUE(window_->mapDirty());
+    MapServices::install(nullptr);
+    MapMenus::install(nullptr);
 }
 
 }  // namespace
