@@ -6,6 +6,7 @@
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/skin/SkinServices.h"
 #include "map/formats/objects/MapObject.h"
+#include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
 #include "render/draw/GLMapRenderer.h"
 #include "render/view/ViewScaleLevels.h"
@@ -87,6 +88,12 @@ NavigatorSceneWindow& sceneWindow() {
     return window;
 }
 
+// The navigator's window surfaces as the GL scene binds them.
+WindowGLScene& windowScene() {
+    static WindowGLScene scene;
+    return scene;
+}
+
 std::uint8_t level(std::int64_t value) {
     return static_cast<std::uint8_t>(value < 0 ? 0
                                      : value > graphics::GLSceneContext::kMaxLevel
@@ -133,11 +140,18 @@ void applySceneSettings() {
     scene.setWindow(&sceneWindow());
     scene.setContrast(level(settings.Contrast.get()));
     scene.setBrightness(level(settings.Brightness.get()));
-    // The 3D map's GL state; none without a usable GL.
+    // The 3D map's GL state; none without a usable GL (it is made again once
+    // the window's surface binds the scene).
     render::GLMapRenderer::create();
+    if (Navigator* navigator = Navigator::instance()) navigator->setSceneContext(&windowScene());
 }
 
 void releaseSceneWindow() {
+    if (Navigator* navigator = Navigator::instance();
+        navigator != nullptr && navigator->sceneContext() == &windowScene()) {
+        navigator->setSceneContext(nullptr);
+        windowScene().release();
+    }
     if (graphics::GLSceneContext* scene = graphics::GLSceneContext::current()) scene->setWindow(nullptr);
 }
 

@@ -41,7 +41,9 @@
 #include "graphics/testing/LookPng.h"
 #include "platform/SdlPresenter.h"
 #include "platform/testing/SdlInjection.h"
+#include "platform/testing/SoftwareGL.h"
 #include "program/dialogs/QuitQuestion.h"
+#include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSetup.h"
 #include "render/draw/GLMapRenderer.h"
@@ -222,6 +224,8 @@ int runDriven(const char* skinPackage, const std::function<void(Verdict&)>& scri
     setenv("ORVALIS_DPI", "96", 1);
     setenv("ORVALIS_PIXEL_FORMAT", "1", 1);
     platform::testing::useHeadlessVideo();
+    // The window's GL scene binds over Mesa's software renderer.
+    platform::testing::useHeadlessSoftwareGL();
     // The files a start installs from beside the executable: the skin.
     const std::filesystem::path folder(root.path());
     std::filesystem::create_directories(folder / "Program");
@@ -232,6 +236,9 @@ int runDriven(const char* skinPackage, const std::function<void(Verdict&)>& scri
     Verdict verdict;
     std::thread driver([&] {
         waitForMainWindow();
+        // The window's surface has bound the GL scene by now: EGL's driver
+        // must outlive the run's end, or what it keeps reads as leaked.
+        platform::testing::keepGLDriverLoaded();
         script(verdict);
         // As a termination signal ends the program: without the question.
         Navigator::requestQuitSilently();
@@ -389,6 +396,8 @@ void checkEverySeam(Verdict& verdict) {
             const bool usableGL = state != nullptr && state->entryPointsComplete();
             verdict.check((render::GLMapRenderer::instance() != nullptr) == usableGL,
                           "the map renderer is made over the scene's GL, and only then");
+            verdict.check(dynamic_cast<WindowGLScene*>(Navigator::instance()->sceneContext()) != nullptr,
+                          "the window's surface binds the GL scene");
         },
         "the program's seams");
 
