@@ -269,12 +269,12 @@ void ContextButton::paint(graphics::Canvas& canvas) {
     const std::int32_t iconY = inner.y0 + (inner.height() - iconHeight) / 2;
     drawnIconRect_ = ui::Rect(x, iconY, x + iconWidth, iconY + iconHeight);
     if (iconImage) canvas.drawImage(*iconImage, os::Point{x, iconY}, 255, 1);
-    drawnCaptionRect_ = ui::Rect(x + iconWidth, inner.y0, std::max(x + whole, inner.x1), inner.y1);
+    drawnCaptionRect_ = ui::Rect(x + iconWidth, inner.y0, x + whole, inner.y1);
     if (font == nullptr || text.length() == 0) return;
     graphics::TextPen pen = graphics::TextPen::fromCanvas(canvas);
-    graphics::drawTextPlain(*font, pen, text.c_str(), static_cast<std::int32_t>(text.length()),
-                            drawnCaptionRect_, graphics::kTextMiddle | graphics::kTextSingleLine,
-                            picture.colours[0]);
+    const ui::Rect textBox(x + iconWidth, inner.y0, std::max(x + whole, inner.x1), inner.y1);
+    graphics::drawTextPlain(*font, pen, text.c_str(), static_cast<std::int32_t>(text.length()), textBox,
+                            graphics::kTextMiddle | graphics::kTextSingleLine, picture.colours[0]);
 }
 
 ToggleContextButton::ToggleContextButton(ui::Widget* parent, const ImageSpec& firstIcon,

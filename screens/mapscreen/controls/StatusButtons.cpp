@@ -6,6 +6,7 @@
 #include "app/core/Application.h"
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/fixdispatch/GpsController.h"
+#include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/IntMath.h"
 #include "base/text/Translate.h"
 #include "graphics/skin/NamedImages.h"
@@ -15,7 +16,6 @@
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/menus/MapButtonMenus.h"
-#include "base/settingsfile/SettingsRegistry.h"
 #include "settings/Settings.h"
 #include "ui/core/Toolkit.h"
 
@@ -182,9 +182,7 @@ const ImageSpec& CompassButton::pictureFor(std::int32_t degrees) {
     return *kSectors[sector < 0 || sector > 8 ? 0 : sector];
 }
 
-ImageSpec CompassButton::normalImage() const {
-    return pictureFor(window_.view().rotation);
-}
+ImageSpec CompassButton::normalImage() const { return pictureFor(window_.view().rotation); }
 
 void CompassButton::onTap() { MapButtonMenus::showViewMenu(&window_); }
 
