@@ -29,6 +29,8 @@ ButtonBalloons* gBalloons = nullptr;
 // animation strip.
 constexpr std::int32_t kNamedKind = 1;
 constexpr std::int32_t kFrameKind = 10;
+// The skin colour of the texts over the map's gauges.
+constexpr std::int32_t kMapGaugeTextColour = 14;
 
 ui::Size sizeOf(const graphics::Point& p) { return {p.x, p.y}; }
 
@@ -236,7 +238,20 @@ void BadgeButton::paint(graphics::Canvas& canvas) {
     drawnImage_ = image;
     badgeText_ = badge();
     if (frame || badgeText_.length() == 0) return;
-    ui::Frame::drawText(canvas, drawn, pictureFor(image, drawn), badgeText_, badgeFont_, nullptr);
+    const graphics::Picture picture = pictureFor(image, drawn);
+    if (picture.stateMode != 0) {
+        ui::Frame::drawText(canvas, drawn, picture, badgeText_, badgeFont_, nullptr);
+        return;
+    }
+    // A picture without a content area of its own: the badge goes in its
+    // middle, in the map gauges' text colour.
+    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
+    graphics::Font* font = skin ? skin->font(badgeFont_) : nullptr;
+    if (font == nullptr) return;
+    graphics::TextPen pen = graphics::TextPen::fromCanvas(canvas);
+    graphics::drawTextPlain(*font, pen, badgeText_.c_str(), static_cast<std::int32_t>(badgeText_.length()),
+                            drawn, graphics::kTextCenter | graphics::kTextMiddle | graphics::kTextSingleLine,
+                            skin->colour(kMapGaugeTextColour));
 }
 
 // --- GaugeButton ---------------------------------------------------------------------------------
