@@ -1,5 +1,6 @@
 #include "screens/mapscreen/controls/OnMapButton.h"
 
+#include "app/core/Application.h"
 #include "app/mapbuttons/MapButtons.h"
 #include "base/system/Clock.h"
 #include "graphics/imagecache/ImageCache.h"
@@ -10,6 +11,7 @@
 #include "graphics/text/TextBlocks.h"
 #include "graphics/text/TextDraw.h"
 #include "graphics/text/TextTypes.h"
+#include "screens/mapscreen/MapWindow.h"
 #include "ui/core/Frame.h"
 #include "ui/core/PictureTools.h"
 #include "ui/core/Toolkit.h"
@@ -23,8 +25,6 @@ using graphics::ImageSpec;
 
 namespace {
 
-ButtonBalloons* gBalloons = nullptr;
-
 // The kind of a picture of the skin package, and of one frame of an
 // animation strip.
 constexpr std::int32_t kNamedKind = 1;
@@ -34,6 +34,12 @@ constexpr std::int32_t kMapGaugeTextColour = 14;
 
 ui::Size sizeOf(const graphics::Point& p) { return {p.x, p.y}; }
 
+// The map window while it exists: the balloons over the map are its own.
+MapWindow* mapWindow() {
+    app::Application* application = app::Application::instance();
+    return application != nullptr ? dynamic_cast<MapWindow*>(application->mapWindow()) : nullptr;
+}
+
 graphics::Picture pictureFor(const ImageSpec& image, const ui::Rect& rect) {
     graphics::Picture picture(rect.width(), rect.height());
     if (graphics::ImageCache* cache = ui::Toolkit::imageCache()) ui::setPictureImage(*cache, picture, image);
@@ -41,10 +47,6 @@ graphics::Picture pictureFor(const ImageSpec& image, const ui::Rect& rect) {
 }
 
 }  // namespace
-
-ButtonBalloons* ButtonBalloons::current() { return gBalloons; }
-
-void ButtonBalloons::install(ButtonBalloons* balloons) { gBalloons = balloons; }
 
 // --- OnMapButton ---------------------------------------------------------------------------------
 
@@ -71,13 +73,21 @@ void OnMapButton::setImages(const ImageSpec& normal, const ImageSpec& pressed) {
 }
 
 void OnMapButton::showBalloon(const os::String& text, std::int32_t time) {
-    showBalloon(text, os::String(), time);
+    if (isHidden()) return;
+    if (MapWindow* window = mapWindow()) window->showBalloonText(x_ + width_ / 2, 0, text, time);
+}
+
+void OnMapButton::showBalloonWidget(ui::Widget* widget, std::int32_t time) {
+    MapWindow* window = isHidden() ? nullptr : mapWindow();
+    if (window == nullptr) {
+        delete widget;
+        return;
+    }
+    window->showBalloon(x_ + width_ / 2, 0, widget, time);
 }
 
 void OnMapButton::showBalloon(const os::String& title, const os::String& text, std::int32_t time) {
-    if (isHidden()) return;
-    if (ButtonBalloons* balloons = ButtonBalloons::current())
-        balloons->show(os::Point{x_ + width_ / 2, 0}, title, text, time);
+    showBalloon(text.length() == 0 ? title : os::String::format(u"%ls\n%ls", title, text), time);
 }
 
 bool OnMapButton::setHidden(bool hidden) {

@@ -22,23 +22,6 @@
 
 namespace screens {
 
-// Where the buttons' balloons go: the map window's notification balloon
-// installs itself here once it is built; until then a balloon asked for is
-// not shown.
-class ButtonBalloons {
-public:
-    virtual ~ButtonBalloons() = default;
-    // A balloon pointing at anchor (screen coordinates) with its first line,
-    // the text under it (may be empty) and how long it stays, seconds (0:
-    // the balloon's default).
-    virtual void show(os::Point anchor, const os::String& title, const os::String& text,
-                      std::int32_t time) = 0;
-
-    // The installed one, null while none is.  Not owned.
-    static ButtonBalloons* current();
-    static void install(ButtonBalloons* balloons);
-};
-
 class OnMapButton : public ui::Widget, public MapControl {
 public:
     // How far beyond its picture a finger still hits a button, on each side.
@@ -48,9 +31,12 @@ public:
     OnMapButton(ui::Widget* parent, const graphics::ImageSpec& normal, const graphics::ImageSpec& pressed);
 
     void setImages(const graphics::ImageSpec& normal, const graphics::ImageSpec& pressed);
-    // Unless the button is hidden: a balloon with the text over the
-    // button's top middle.
+    // Unless the button is hidden: the map window's balloon with the text
+    // (or the widget, which it takes) pointing at the button's top middle,
+    // for time seconds (0: the window's default).
     void showBalloon(const os::String& text, std::int32_t time);
+    void showBalloonWidget(ui::Widget* widget, std::int32_t time);
+    // The title, and the text under it when there is one.
     void showBalloon(const os::String& title, const os::String& text, std::int32_t time) override;
 
     // Hidden whatever is asked while the map-button table hides the button's

@@ -321,6 +321,23 @@ TEST_F(OnMapButtonsTest, TheBatteryPollAsksForARepaintOnlyForANewState) {
     EXPECT_TRUE(button.changed());
 }
 
+TEST_F(OnMapButtonsTest, ATapOnTheBatteryShowsItsChargeInTheMapsBalloon) {
+    BatteryButton button(nullptr);
+    button.setHidden(true);
+    button.onTap();
+    EXPECT_EQ(window_->popup(), nullptr) << "a hidden button shows no balloon";
+    button.setHidden(false);
+    services_.battery = 70;
+    button.onTap();
+    EXPECT_NE(window_->popup(), nullptr);
+    services_.battery = -1;
+    button.onTap();
+    EXPECT_EQ(window_->pendingPopupCount(), 0u) << "nothing to tell while the level is unknown";
+    services_.charging = true;
+    button.onTap();
+    EXPECT_EQ(window_->pendingPopupCount(), 1u) << "charging is told, after the balloon already up";
+}
+
 TEST_F(OnMapButtonsTest, TheCompassShowsTheNearestOfEightDirections) {
     struct Case {
         std::int32_t degrees;

@@ -235,12 +235,16 @@ ImageSpec BatteryButton::pressedImage() const {
 
 void BatteryButton::onTap() {
     const MapServices& power = services();
-    if (power.batteryCharging()) {
-        showBalloon(os::tr(u"Battery is charging"), 0);
-        return;
-    }
     const std::int32_t level = power.batteryLevel();
-    if (level >= 0) showBalloon(os::String::format(os::tr(u"Battery: %d%%").c_str(), level), 0);
+    os::String text;
+    if (power.batteryCharging())
+        text = os::tr(kChargingText);
+    else if (level >= 0)
+        text = os::String::format(os::tr(kLevelText).c_str(), level);
+    else
+        return;
+    // The balloon's one label says it.
+    showBalloon(text, 0);
 }
 
 void BatteryButton::poll() {

@@ -120,6 +120,8 @@ class BatteryButton final : public StatusButton, private os::Functor {
 public:
     static constexpr std::uint32_t kPollMs = 1000;
     static constexpr std::int32_t kCharging = 5;
+    static constexpr const char16_t* kChargingText = u"Battery is charging";
+    static constexpr const char16_t* kLevelText = u"Battery: %d%%";
 
     // Polls the battery every kPollMs.
     explicit BatteryButton(ui::Widget* parent);
