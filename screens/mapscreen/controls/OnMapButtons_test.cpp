@@ -674,12 +674,15 @@ TEST_F(OnMapButtonsTest, TheSwitchShowsTheModeATapSwitchesTo) {
     render::MapViewport& view = window_->view();
     Switch3DButton button(nullptr, *window_, view);
     view.level = 3;
-    if (view.canRaiseTilt() || view.canLowerTilt()) {
-        EXPECT_EQ(painted(button), view.tilt() != view.topDownTilt() ? "mb_2d.png" : "mb_3d.png");
-        const std::int32_t mode = settings::Settings::instance().MapView.get();
-        button.onTap();
-        EXPECT_NE(settings::Settings::instance().MapView.get(), mode) << "the tap switches the view";
-    }
+    ASSERT_TRUE(view.canRaiseTilt() || view.canLowerTilt());
+    EXPECT_EQ(painted(button), view.tilt() != view.topDownTilt() ? "mb_2d.png" : "mb_3d.png");
+    const std::int32_t mode = settings::Settings::instance().MapView.get();
+    button.onTap();
+    EXPECT_NE(settings::Settings::instance().MapView.get(), mode) << "the tap switches the view";
+    view.tiltInUse = view.topDownTilt() - 30;
+    EXPECT_EQ(painted(button), "mb_2d.png") << "tilted, it offers 2D";
+    view.tiltInUse = view.topDownTilt();
+    EXPECT_EQ(painted(button), "mb_3d.png") << "from above, it offers 3D";
     view.level = render::MapViewport::maxScaleLevel();
     ASSERT_FALSE(view.canRaiseTilt() || view.canLowerTilt());
     EXPECT_EQ(painted(button), "mb_3d_d.png");
