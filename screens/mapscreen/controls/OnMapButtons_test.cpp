@@ -632,6 +632,54 @@ TEST_F(OnMapButtonsTest, TheAutoPositionButtonReturnsTheMapToTheVehicle) {
     EXPECT_TRUE(window_->cursorCard().hidden());
 }
 
+// A gauge whose value the test sets: a row of pieces or a single value.
+class ButtonsGauge final : public GaugeButton {
+public:
+    ButtonsGauge() : GaugeButton(nullptr, img::kRouteGaugeBg, img::kRouteGaugeBg, 37, 24, 24) {}
+    os::String titleText() const override { return os::String(u"ETA"); }
+    void textLines(os::Vector<os::String>& values, os::Vector<os::String>& units) const override {
+        GaugeButton::textLines(values, units);
+        for (const char16_t* v : rowValues) values.pushBack(os::String(v));
+        for (const char16_t* u : rowUnits) units.pushBack(os::String(u));
+    }
+    void valueTexts(os::String& value, os::String& unit) const override {
+        value = os::String(single);
+        unit = os::String(u"km");
+    }
+    std::vector<const char16_t*> rowValues;
+    std::vector<const char16_t*> rowUnits;
+    const char16_t* single = u"12";
+};
+
+TEST_F(OnMapButtonsTest, AGaugeRepaintsWhenItsTextsChange) {
+    ButtonsGauge gauge;
+    os::String values;
+    os::String units;
+    gauge.shownTexts(values, units);
+    EXPECT_EQ(buttonText(values), "12") << "without pieces, the single value";
+    EXPECT_EQ(buttonText(units), "km");
+    gauge.setPosition(os::Point{0, 0});
+    EXPECT_EQ(painted(gauge), "route_gauge_bg.png");
+    EXPECT_EQ(buttonText(gauge.drawnValues()), "12");
+    gauge.single = u"13";
+    EXPECT_TRUE(gauge.changed());
+    gauge.rowValues = {u"1", u"05"};
+    gauge.rowUnits = {u"h", u"min"};
+    gauge.shownTexts(values, units);
+    EXPECT_EQ(buttonText(values), "105") << "the pieces joined without separators";
+    EXPECT_EQ(buttonText(units), "hmin");
+    painted(gauge);
+    EXPECT_FALSE(gauge.changed());
+    EXPECT_TRUE(gauge.droppable());
+
+    const ui::Size frame = gauge.size();
+    gauge.setSize(ui::Size{frame.width + 50, frame.height + 50});
+    EXPECT_EQ(gauge.size(), frame) << "the frame's size unless the cell hands a side over";
+    gauge.setFlags(ui::Widget::kFillWidth);
+    gauge.setSize(ui::Size{frame.width + 50, frame.height + 50});
+    EXPECT_EQ(gauge.size(), (ui::Size{frame.width + 50, frame.height}));
+}
+
 // --- Framed buttons -----------------------------------------------------------------------------
 
 TEST_F(OnMapButtonsTest, TheZoomButtonsActOnThePressAndEachRepeat) {
