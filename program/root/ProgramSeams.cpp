@@ -6,10 +6,14 @@
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/skin/SkinServices.h"
 #include "map/formats/objects/MapObject.h"
+#include "program/glue/NavigatorMapServices.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
 #include "render/draw/GLMapRenderer.h"
 #include "render/view/ViewScaleLevels.h"
+#include "screens/mapscreen/MapControls.h"
+#include "screens/mapscreen/MapServices.h"
+#include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
 #include "ui/core/Toolkit.h"
@@ -111,6 +115,10 @@ void installProgramSeams() {
     ui::DialogServices::setUpdateRequest(&requestDialogUpdate);
     ui::DialogServices::setDeferredMessages(&postDeferredMessages);
     ui::SkinStyles::setColourLookup(&lookUpSkinColour);
+    // The map screen's buttons over the map, and the navigator's services
+    // they show.
+    screens::MapControlFactory::install(&screens::OnMapControlFactory::instance());
+    screens::MapServices::install(&NavigatorMapServices::instance());
     // The key click: the sound module (voice) plays it once it is built;
     // until then no click sounds, as when the key sound is off.
     //
@@ -124,6 +132,8 @@ void installProgramSeams() {
 }
 
 void uninstallProgramSeams() {
+    screens::MapServices::install(nullptr);
+    screens::MapControlFactory::install(nullptr);
     map::ScaleLevels::install(nullptr);
     render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();

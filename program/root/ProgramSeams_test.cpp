@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/content/ContentFolders.h"
+#include "app/core/Application.h"
 #include "app/host/ApplicationHost.h"
 #include "app/window/MainPlatformWindow.h"
 #include "app/window/MainWindow.h"
@@ -43,13 +44,18 @@
 #include "platform/testing/SdlInjection.h"
 #include "platform/testing/SoftwareGL.h"
 #include "program/dialogs/QuitQuestion.h"
+#include "program/glue/NavigatorMapServices.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSetup.h"
 #include "render/draw/GLMapRenderer.h"
 #include "render/draw/Skin.h"
 #include "render/draw/SkinHolder.h"
+#include "screens/mapscreen/MapControlsLayer.h"
+#include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/controls/OnMapControlFactory.h"
+#include "screens/mapscreen/controls/StatusButtons.h"
 #include "skin/package/SkinResources.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Toolkit.h"
@@ -398,6 +404,17 @@ void checkEverySeam(Verdict& verdict) {
                           "the map renderer is made over the scene's GL, and only then");
             verdict.check(dynamic_cast<WindowGLScene*>(Navigator::instance()->sceneContext()) != nullptr,
                           "the window's surface binds the GL scene");
+            verdict.check(dynamic_cast<screens::OnMapControlFactory*>(
+                              screens::MapControlFactory::current()) != nullptr,
+                          "the on-map buttons' factory is the controls layer's");
+            verdict.check(dynamic_cast<NavigatorMapServices*>(&screens::MapServices::current()) != nullptr,
+                          "the map screen reads the navigator's services");
+            app::MapWindow* map = app::Application::instance()->mapWindow();
+            auto* window = dynamic_cast<screens::MapWindow*>(map);
+            verdict.check(window != nullptr && window->controls() != nullptr &&
+                              dynamic_cast<screens::SatellitesButton*>(window->controls()->control(
+                                  screens::MapControlKind::kSatellites)) != nullptr,
+                          "the map window's controls layer holds the real buttons");
         },
         "the program's seams");
 

@@ -64,6 +64,8 @@ public:
     // The news service's unread messages; 0 while there is no news service.
     virtual std::int32_t unreadNewsCount() const { return 0; }
     virtual bool hasChatService() const { return false; }
+    // The chat service's unread messages; 0 while there is no chat service.
+    virtual std::int32_t unreadChatCount() const { return 0; }
 
     // --- Traffic ----------------------------------------------------------------------------
     virtual bool hasTrafficModule() const { return false; }
@@ -71,6 +73,17 @@ public:
     virtual bool jamsOn() const { return false; }
     // The traffic module has a jams service (which can update now).
     virtual bool hasJamsService() const { return false; }
+    // The traffic module's status (0 off, 3 old data, 4 loading, 5 up to
+    // date; other values: no data) and its jam level (1 to 9 while up to
+    // date); 0 and 0 without one.
+    virtual std::int32_t trafficStatus() const { return 0; }
+    virtual std::int32_t jamLevel() const { return 0; }
+
+    // --- Power ------------------------------------------------------------------------------
+    // The battery's charge in percent, -1 while it cannot be read; whether
+    // it is charging.
+    virtual std::int32_t batteryLevel() const { return -1; }
+    virtual bool batteryCharging() const { return false; }
 
     // --- Waypoints ---------------------------------------------------------------------------
     // A waypoint of the user's stands at the map point; never while there is

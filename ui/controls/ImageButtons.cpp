@@ -361,6 +361,11 @@ OverlayButton::OverlayButton(Widget* parent, const os::String& caption, const Im
     : ImageButton(parent, caption, image, pressedImage, fontIndex), icon_(icon), pressedIcon_(pressedIcon) {}
 
 OverlayButton::OverlayButton(Widget* parent, const os::String& caption, const ImageSpec& image,
+                             const ImageSpec* pressedImage, std::intptr_t handler, std::int32_t argument,
+                             std::int32_t fontIndex)
+    : ImageButton(parent, caption, image, pressedImage, fontIndex), handler_(handler), argument_(argument) {}
+
+OverlayButton::OverlayButton(Widget* parent, const os::String& caption, const ImageSpec& image,
                              const ImageSpec* pressedImage, const ImageSpec* disabledImage,
                              const ImageSpec& icon, const ImageSpec* pressedIcon,
                              const ImageSpec* disabledIcon, std::int32_t fontIndex)

@@ -139,6 +139,15 @@ public:
 
     // The caption's own layout, owned from here on; null draws with a plain one.
     void setTextLayout(graphics::TextLayoutBase* layout);
+    graphics::TextLayoutBase* textLayout() const { return textLayout_.get(); }
+    void setCaption(const os::String& caption) { setText(caption); }
+    const os::String& caption() const { return caption_; }
+    // A second text the owner keeps with the button (empty unless set).
+    void setSecondText(const os::String& text) { secondText_ = text; }
+    const os::String& secondText() const { return secondText_; }
+    // A byte of state the owner sets and reads; 0 at construction.
+    void setStateByte(std::uint8_t state) { stateByte_ = state; }
+    std::uint8_t stateByte() const { return stateByte_; }
     std::uint16_t commandId() const { return commandId_; }
     void setCommandId(std::uint16_t id) { commandId_ = id; }
     std::int32_t fontIndex() const { return fontIndex_; }
@@ -154,6 +163,8 @@ protected:
     std::unique_ptr<graphics::TextLayoutBase> textLayout_;
     os::String caption_;
     os::String drawnCaption_;
+    os::String secondText_;
+    std::uint8_t stateByte_ = 0;
 };
 
 // A caption with a check mark beside it; tapping it flips the check.
@@ -189,6 +200,11 @@ public:
     OverlayButton(Widget* parent, const os::String& caption, const graphics::ImageSpec& image,
                   const graphics::ImageSpec* pressedImage, const graphics::ImageSpec& icon,
                   const graphics::ImageSpec* pressedIcon, std::int32_t fontIndex);
+    // A face without an icon whose owner handles its tap: the handler and
+    // argument say to the owner what the tap means (a balloon's button).
+    OverlayButton(Widget* parent, const os::String& caption, const graphics::ImageSpec& image,
+                  const graphics::ImageSpec* pressedImage, std::intptr_t handler, std::int32_t argument,
+                  std::int32_t fontIndex);
     // With disabled images for the face and the icon.
     OverlayButton(Widget* parent, const os::String& caption, const graphics::ImageSpec& image,
                   const graphics::ImageSpec* pressedImage, const graphics::ImageSpec* disabledImage,
@@ -207,9 +223,14 @@ public:
                           const graphics::ImageSpec& icon);
 
     const graphics::ImageSpec& icon() const { return icon_; }
+    std::intptr_t handler() const { return handler_; }
+    std::int32_t argument() const { return argument_; }
 
 private:
     void iconsChanged();
+
+    std::intptr_t handler_ = 0;
+    std::int32_t argument_ = 0;
 
     graphics::ImageSpec icon_;
     const graphics::ImageSpec* pressedIcon_ = nullptr;

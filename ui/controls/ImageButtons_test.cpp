@@ -264,6 +264,35 @@ TEST_F(ImageButtonsTest, EventsPostClicksAndTrackThePress) {
 
 // --- ImageButton -----------------------------------------------------------------------------
 
+TEST_F(ImageButtonsTest, AnOwnersButtonCarriesItsHandlerStateAndTexts) {
+    const ImageSpec faceImage = face(1);
+    OverlayButton button(nullptr, os::String(u"Yes"), faceImage, nullptr, 77, 3, kFont);
+    EXPECT_EQ(button.handler(), 77);
+    EXPECT_EQ(button.argument(), 3);
+    EXPECT_EQ(button.caption(), os::String(u"Yes"));
+    EXPECT_EQ(button.stateByte(), 0);
+    EXPECT_EQ(button.secondText().length(), 0u);
+    button.setStateByte(2);
+    button.setSecondText(os::String(u"later"));
+    button.setCaption(os::String(u"No"));
+    EXPECT_EQ(button.stateByte(), 2);
+    EXPECT_EQ(button.secondText(), os::String(u"later"));
+    EXPECT_EQ(button.text(), os::String(u"No"));
+    EXPECT_TRUE(button.isAnimated()) << "a new caption repaints";
+    // The press goes when the button is shown again, not when it is hidden.
+    UIEvent press(UIEvent::kPress);
+    button.onPress(press);
+    button.setHidden(true);
+    EXPECT_TRUE(button.isPressed());
+    button.setHidden(false);
+    EXPECT_FALSE(button.isPressed());
+    UIEvent click(UIEvent::kClick);
+    button.onClick(click);
+    ASSERT_EQ(click.commands.size(), 1u);
+    EXPECT_EQ(click.commands[0]->value, reinterpret_cast<std::intptr_t>(&button))
+        << "the owner reads the handler";
+}
+
 TEST_F(ImageButtonsTest, ADisabledImageButtonIsGreyedUnlessItHasALookOfItsOwn) {
     const ImageSpec main = face(10);
     const ImageSpec other = face(11);

@@ -1,0 +1,21 @@
+// What the map screen reads of the navigator's own services beyond the plain
+// answers of screens::MapServices: the battery the navigator's monitor
+// watches.
+#pragma once
+
+#include "screens/mapscreen/MapServices.h"
+
+namespace program {
+
+class NavigatorMapServices final : public screens::MapServices {
+public:
+    // -1 without the navigator or its battery monitor, or while the power
+    // supply tells no level.
+    std::int32_t batteryLevel() const override;
+    // On external power counts as charging.
+    bool batteryCharging() const override;
+
+    static NavigatorMapServices& instance();
+};
+
+}  // namespace program

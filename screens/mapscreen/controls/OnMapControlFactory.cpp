@@ -1,0 +1,78 @@
+#include "screens/mapscreen/controls/OnMapControlFactory.h"
+
+#include "graphics/skin/NamedImages.h"
+#include "screens/mapscreen/MapControlsLayer.h"
+#include "screens/mapscreen/controls/FramedButtons.h"
+#include "screens/mapscreen/controls/RouteBackground.h"
+#include "screens/mapscreen/controls/StatusButtons.h"
+
+namespace screens {
+
+namespace img = graphics::img;
+
+std::unique_ptr<ui::Widget> OnMapControlFactory::makeControl(const MapControlSpec& spec,
+                                                             MapControlsLayer& layer) {
+    MapWindow& window = layer.window();
+    using K = MapControlKind;
+    switch (spec.kind) {
+    case K::kSound:
+        return std::make_unique<SoundButton>(nullptr, window);
+    case K::kJams:
+        return std::make_unique<JamsButton>(nullptr, window);
+    case K::kSatellites:
+        return std::make_unique<SatellitesButton>(nullptr, window);
+    case K::kAutoPosition:
+        return std::make_unique<AutoPositionButton>(nullptr, window);
+    case K::kZoomIn:
+        return createZoomInButton(nullptr, layer.view());
+    case K::kZoomOut:
+        return createZoomOutButton(nullptr, layer.view());
+    case K::kSwitch3D:
+        return createSwitch3DButton(nullptr, window, layer.view());
+    case K::kCompass:
+        return std::make_unique<CompassButton>(nullptr, window);
+    case K::kBattery:
+        return std::make_unique<BatteryButton>(nullptr);
+    case K::kChat:
+        return std::make_unique<ChatButton>(nullptr);
+    case K::kUpdate:
+        return std::make_unique<UpdateButton>(nullptr, window);
+    case K::kEvents:
+        return createEventsButton(nullptr);
+    case K::kFriends:
+        return std::make_unique<FriendsButton>(nullptr, window);
+    case K::kCloud:
+        return std::make_unique<CloudButton>(nullptr, window);
+    case K::kWeather:
+        return std::make_unique<WeatherButton>(nullptr);
+    case K::kClock:
+        return std::make_unique<ClockButton>(nullptr, window);
+    case K::kNews:
+        return std::make_unique<NewsButton>(nullptr, window);
+    case K::kMenuButton:
+        return std::make_unique<MenuButton>(nullptr);
+    case K::kCursorButton:
+        return std::make_unique<ContextButton>(nullptr, img::kCmOnmap, os::TrText{spec.captions[0], nullptr},
+                                               spec.cursorCommand);
+    case K::kWaypointButton:
+        return std::make_unique<ToggleContextButton>(nullptr, img::kCmCreateWp,
+                                                     os::TrText{spec.captions[0], nullptr}, img::kCmDeleteWp,
+                                                     os::TrText{spec.captions[1], nullptr},
+                                                     spec.cursorCommand);
+    case K::kRouteBackground:
+        return std::make_unique<RouteBackground>(nullptr);
+    default:
+        return nullptr;
+    }
+}
+
+std::unique_ptr<RoutePanel> OnMapControlFactory::makeRoutePanel(std::int32_t, MapControlsLayer&) {
+    return nullptr;
+}
+
+OnMapControlFactory& OnMapControlFactory::instance() {
+    static OnMapControlFactory factory;
+    return factory;
+}
+
+}  // namespace screens
