@@ -120,6 +120,8 @@ public:
     void fillLevelWidths(render::Skin& skin, const os::UnitPreferences& units,
                          const render::MapViewport& view);
     std::span<const std::int32_t> levelWidths() const { return levelWidths_; }
+    // Taken from the skin again on the next use.
+    void clearLevelWidths() { levelWidths_.clear(); }
 
     // The route level of the last route fit, kept for the time a route is
     // calculated again; -1 when there is none.  Process-wide.

@@ -64,6 +64,8 @@ public:
     // What the open popup shows; kNone while none is open.
     virtual PickKind openPopupKind() const { return PickKind::kNone; }
     virtual void hidePopups() {}
+    // The popups take the styles of a new skin.
+    virtual void restylePopups() {}
     // The popup of what a tap picked (or that the card now shows), added to
     // the overlay layer.
     virtual void showPopup(PickKind, const CursorCard&) {}

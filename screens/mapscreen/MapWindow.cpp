@@ -21,8 +21,10 @@
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapMenus.h"
+#include "screens/mapscreen/MapOverlays.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "settings/Settings.h"
+#include "ui/core/SkinMetrics.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogHooks.h"
 #include "ui/dialogs/DialogServices.h"
@@ -126,6 +128,7 @@ void MapWindow::onFirstShow() {
     manualRotation_ = 0;
     view_->setRotation(0);
     readStoredView();
+    applySkinScale();
     view_->setScreenRect(screenSize(), anchorMode());
     autoLevelBlocked_ = theSettings().MapZoom.get() > render::MapViewport::rotationLimitLevel() ? 1 : 0;
     // A false answer means the user ended the start-up: the exit sequence
@@ -206,6 +209,21 @@ os::Point MapWindow::defaultPosition() const {
 }
 
 void MapWindow::onSurfaceBound(app::SceneSurfaceBoundEvent&) { markMapDirty(); }
+
+void MapWindow::applySkinScale() {
+    const std::int32_t factor = ui::skinLogPixel();
+    view_->setDensity(factor > 0 ? factor : 1, screenSize(), units_);
+}
+
+void MapWindow::onSkinChanged() {
+    applySkinScale();
+    MapOverlays::current().restylePopups();
+    PageDlg::onSkinChanged();
+    refreshScene3D();
+    if (render::LabelLayout* labels = ctx_->labelLayout()) labels->reset();
+    autoZoom_.clearLevelWidths();
+    markMapDirty();
+}
 
 void MapWindow::resume() {
     BaseDlg::resume();

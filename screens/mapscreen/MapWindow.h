@@ -106,6 +106,10 @@ public:
     void suspend() override;
     void killTimers() override;
     bool closesWithChild() override { return false; }
+    // A new skin or day/night: the view takes the skin's scale, the popups
+    // and the dialog their styles, the 3D scene and the automatic zoom's road
+    // widths start anew.
+    void onSkinChanged() override;
     bool needsRepaint(const os::Rect& rect) override;
     void paint(graphics::Painter& painter) override;
     void setScreenSize(std::int32_t width, std::int32_t height) override;
@@ -323,6 +327,7 @@ private:
     void restartFollowReturn();
 
     void onSurfaceBound(app::SceneSurfaceBoundEvent&);
+    void applySkinScale();
     void applyLevel(std::int32_t level);
     // The view's anchor: low on the screen in track up (the road ahead
     // shows), in the middle in north up.

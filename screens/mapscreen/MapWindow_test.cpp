@@ -38,6 +38,7 @@
 #include "screens/mapscreen/UpcomingWarnings.h"
 #include "screens/mapscreen/pages/PageDlg.h"
 #include "settings/Settings.h"
+#include "ui/core/SkinMetrics.h"
 #include "ui/core/Toolkit.h"
 #include "ui/testing/FakeDialogTimers.h"
 
@@ -856,6 +857,19 @@ TEST_F(MapWindowOnTown, TheCursorScreenAndTheDetailsOpenWhatTheCardShows) {
     EXPECT_TRUE(window_->mapDirty());
     MapServices::install(nullptr);
     MapMenus::install(nullptr);
+}
+
+// A new skin: the view takes its scale and the next frame is drawn whole.
+TEST_F(MapWindowOnTown, ASkinChangeTakesTheSkinsScaleAndRedraws) {
+    const std::int32_t factor = ui::skinLogPixel();
+    EXPECT_EQ(window_->view().density, factor > 0 ? factor : 1);
+    frame();
+    ASSERT_FALSE(window_->mapDirty());
+    os::SettingsUnitPreferences units;
+    window_->view().setDensity(3, window_->screenSize(), units);
+    window_->onSkinChanged();
+    EXPECT_EQ(window_->view().density, factor > 0 ? factor : 1);
+    EXPECT_TRUE(window_->mapDirty());
 }
 
 }  // namespace
