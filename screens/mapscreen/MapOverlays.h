@@ -73,6 +73,20 @@ public:
     // whether a popup is shown for it.
     virtual bool showPopupUnderCard(const CursorCard&, bool /*friendsEnabled*/) { return false; }
 
+    // --- The popups' buttons ------------------------------------------------------------
+    // A vote on the road event of the open popup (1 for, 0 against): false
+    // when the road events service takes no votes now.
+    virtual bool voteOnPopupEvent(std::int32_t /*value*/) { return false; }
+    // The list of what the open popup holds.
+    virtual void showPopupItems() {}
+    // The profile, or the markers, of the friend of the open popup.
+    virtual void showFriendProfile() {}
+    virtual void showFriendMarkers() {}
+    // Where the object of the open popup lies; false without one.
+    virtual bool popupObjectPoint(os::Point& /*out*/) const { return false; }
+    // The dispatch vehicles at the open popup's point, as a list of details.
+    virtual void showVehiclesAtPopup() {}
+
     // --- Picking under a tap -----------------------------------------------------------
     // The card works out what lies around its point before the picks.
     virtual void computeCardInfo(CursorCard&) {}

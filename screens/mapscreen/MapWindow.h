@@ -91,6 +91,8 @@ public:
     static constexpr std::uint32_t kExtrapolationMs = 40;
     // The application message that tells the user no map is open.
     static constexpr std::int32_t kNoMapsMessage = 27;
+    static constexpr const char16_t* kEventQueueFullText =
+        u"Event queue is full. Please connect to the Internet.";
     // The text shown on the splash while the first frame is drawn.
     static constexpr const char16_t* kDrawingMapText = u"Drawing map...";
 
@@ -251,6 +253,9 @@ public:
     void hideCursorCard();
     bool cursorPoint(os::Point& out) const;
     bool runMapCommand(std::int32_t type, std::int32_t argument);
+    // A button of the popup over the map, by what the popup shows; true when
+    // the button acts.
+    bool onPopupButton(std::int32_t kind, std::int32_t button);
     // The menu commands of the map screen; closeMenu tells a menu whether to
     // close after it.
     void runCommand(std::uint16_t id, bool& closeMenu);

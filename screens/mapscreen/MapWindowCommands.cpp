@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/base/ApplicationBase.h"
 #include "app/core/Application.h"
 #include "app/fixdispatch/GpsController.h"
 #include "app/route/RouteManager.h"
@@ -99,6 +100,47 @@ void MapWindow::hideCursorCard() {
     overlays.hidePopups();
     card_.hideAndClear();
     refreshControls();
+}
+
+bool MapWindow::onPopupButton(std::int32_t kind, std::int32_t button) {
+    MapOverlays& overlays = MapOverlays::current();
+    using Kind = MapOverlays::PickKind;
+    switch (static_cast<Kind>(kind)) {
+    case Kind::kEvent:
+        if (button == 0 || button == 1) {
+            if (!overlays.voteOnPopupEvent(button == 0 ? 1 : 0))
+                if (app::ApplicationBase* application = app::ApplicationBase::instance())
+                    application->showErrorBox(os::String(application->productName().text),
+                                              os::tr(kEventQueueFullText));
+            hideCursorCard();
+            return true;
+        }
+        if (button == 2) {
+            overlays.showPopupItems();
+            return true;
+        }
+        return false;
+    case Kind::kFriend:
+        if (button == 0)
+            overlays.showFriendProfile();
+        else
+            overlays.showFriendMarkers();
+        return true;
+    case Kind::kObject: {
+        os::Point at;
+        if (button != 0 || !overlays.popupObjectPoint(at)) return false;
+        showObjectAt(at, 0.0f);
+        MapMenus::current().showObjectDetails(*this, card_);
+        return true;
+    }
+    case Kind::kVehicle:
+        if (button != 0) return false;
+        overlays.showVehiclesAtPopup();
+        return true;
+    case Kind::kNone:
+        break;
+    }
+    return false;
 }
 
 bool MapWindow::cursorPoint(os::Point& out) const {

@@ -545,6 +545,19 @@ public:
         return false;
     }
     void computeCardInfo(CursorCard&) override { log += "info "; }
+    bool voteOnPopupEvent(std::int32_t value) override {
+        log += "vote" + std::to_string(value) + " ";
+        return votesTaken;
+    }
+    void showPopupItems() override { log += "items "; }
+    void showFriendProfile() override { log += "profile "; }
+    void showFriendMarkers() override { log += "markers "; }
+    bool popupObjectPoint(os::Point& out) const override {
+        out = objectFirst;
+        return object;
+    }
+    void showVehiclesAtPopup() override { log += "vehicles "; }
+    bool votesTaken = true;
     bool pickRoadEvent(const CursorCard&, os::Point) override { return event; }
     bool pickFriend(os::Point) override { return friendThere; }
     bool pickVehicle(os::Point, float) override { return vehicle; }
@@ -870,6 +883,56 @@ TEST_F(MapWindowOnTown, ASkinChangeTakesTheSkinsScaleAndRedraws) {
     window_->onSkinChanged();
     EXPECT_EQ(window_->view().density, factor > 0 ? factor : 1);
     EXPECT_TRUE(window_->mapDirty());
+}
+
+// The popup's buttons by what it shows: votes for and against a road event
+// (the card goes either way), its list, a friend's profile or markers, an
+// object's details with the card moved onto it, a vehicle's list.
+TEST_F(MapWindowOnTown, ThePopupsButtonsActByWhatThePopupShows) {
+    using Kind = MapOverlays::PickKind;
+    struct CountingDetails final : MapMenus {
+        void showObjectDetails(MapWindow&, const CursorCard&) override { ++details; }
+        int details = 0;
+    } menus;
+    MapMenus::install(&menus);
+    struct Case {
+        Kind kind;
+        std::int32_t button;
+        bool votesTaken;
+        bool acts;
+        const char* log;
+        bool cardHidden;
+    };
+    const Case cases[] = {
+        {Kind::kEvent, 0, true, true, "vote1 hide ", true},
+        {Kind::kEvent, 1, false, true, "vote0 hide ", true},
+        {Kind::kEvent, 2, true, true, "items ", false},
+        {Kind::kEvent, 3, true, false, "", false},
+        {Kind::kFriend, 0, true, true, "profile ", false},
+        {Kind::kFriend, 1, true, true, "markers ", false},
+        {Kind::kObject, 0, true, true, "", false},
+        {Kind::kObject, 1, true, false, "", false},
+        {Kind::kVehicle, 0, true, true, "vehicles ", false},
+        {Kind::kVehicle, 1, true, false, "", false},
+        {Kind::kNone, 0, true, false, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << " button " << c.button);
+        RecordingMapOverlays overlays;
+        overlays.votesTaken = c.votesTaken;
+        overlays.object = true;
+        overlays.objectFirst = os::Point{window_->view().center.x + 300, window_->view().center.y};
+        window_->showObjectAt(window_->view().center, 10.0f);
+        overlays.log.clear();
+        const int detailsBefore = menus.details;
+        EXPECT_EQ(window_->onPopupButton(static_cast<std::int32_t>(c.kind), c.button), c.acts);
+        EXPECT_EQ(overlays.log, c.log);
+        EXPECT_EQ(window_->cursorCard().hidden(), c.cardHidden);
+        const bool details = c.kind == Kind::kObject && c.acts;
+        EXPECT_EQ(menus.details - detailsBefore, details ? 1 : 0);
+        if (details) EXPECT_EQ(window_->cursorCard().point(), overlays.objectFirst);
+    }
+    MapMenus::install(nullptr);
 }
 
 }  // namespace
