@@ -261,8 +261,14 @@ std::uint32_t SpatialIndex::readNode(os::InputStream& stream, SpatialQuery& quer
             const std::uint64_t countField = at;
             const std::uint32_t count = bits.read(countWidth_);
             at += countWidth_;
-            const std::uint32_t bx = itemBoxes_ ? bitLength(static_cast<std::uint32_t>(box.x1 - box.x0)) : 0;
-            const std::uint32_t by = itemBoxes_ ? bitLength(static_cast<std::uint32_t>(box.y1 - box.y0)) : 0;
+            const std::uint32_t bx =
+                itemBoxes_
+                    ? bitLength(static_cast<std::uint32_t>(box.x1) - static_cast<std::uint32_t>(box.x0))
+                    : 0;
+            const std::uint32_t by =
+                itemBoxes_
+                    ? bitLength(static_cast<std::uint32_t>(box.y1) - static_cast<std::uint32_t>(box.y0))
+                    : 0;
             const std::uint64_t perId = idWidth_ + (itemBoxes_ ? 2 * (bx + by) : 0);
             need(at, std::uint64_t{count} * perId);
             if (taken) {
