@@ -15,14 +15,21 @@
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "map/MapExceptions.h"
+#include "map/formats/Map.h"
+#include "map/formats/RoutingVectorMap.h"
+#include "map/sections/RoadEnumeration.h"
 #include "map/sections/RoadGraphSection.h"
 #include "map/sections/RoadSpatialIndex.h"
 #include "map/sections/RoutingProfileSection.h"
 #include "map/sections/RoutingQueryContext.h"
 #include "map/testing/GraphSectionMaps.h"
+#include "map/testing/RoutingMaps.h"
 #include "map/testing/RoutingNetworks.h"
 #include "map/testing/TestRingWalker.h"
 #include "map/testing/TestRoadSpatialIndex.h"
+#include "tools/demoatlas/RoadGraph.h"
+#include "tools/demoatlas/RoutingMapOutput.h"
+#include "tools/demoatlas/TownGenerator.h"
 #include "tools/mapwriter/GraphRecordWriter.h"
 
 namespace routing {
@@ -279,6 +286,49 @@ TEST(MapRoadIndexTest, InstallingSetsTheMapsFactoriesAndADamagedIndexIsRejected)
     w::RoadNetwork n = map::testing::gridNetwork(29, options);
     map::testing::GraphSectionMap<map::RoadGraphSection> plain(w::writeRoutingGraph(n));
     EXPECT_THROW(makeRoadSpatialIndex(plain.data(), plain.section()), map::MapFormatException);
+}
+
+// The directed edges a drawing walk over a window reports.
+class WindowRoads final : public map::RoadVisitor {
+public:
+    explicit WindowRoads(const os::Rect& window) : window_(window) {}
+    void visit(const map::EdgeVisit& record, const os::Point*) override { edges.insert(record.directedId); }
+    bool accepts(const os::Rect& area) override { return area.overlaps(window_); }
+    std::uint32_t walkFlags() const override { return kBothDirections; }
+    std::set<std::int32_t> edges;
+
+private:
+    os::Rect window_;
+};
+
+// The demo atlas's town: its streets are drawn through the road index the
+// atlas tool stores with its routing map, as they are through a walk of
+// every edge.
+TEST(MapRoadIndexTest, TheDemoTownsRoadsAreFoundThroughItsStoredIndex) {
+    const map::demo::Model model = map::demo::generateTown(1);
+    const std::vector<std::uint8_t> bytes =
+        map::demo::writeTownRoutingMap(model, map::demo::buildRoadGraph(model), 0, true);
+    const auto previous = map::RoadSpatialIndex::factory();
+    map::RoadSpatialIndex::setFactory(&makeRoadSpatialIndex);
+    std::unique_ptr<map::Map> opened = map::testing::openRoutingMap(bytes, 0x01);
+    map::RoadSpatialIndex::setFactory(previous);
+    auto* routing = dynamic_cast<map::RoutingVectorMap*>(opened.get());
+    ASSERT_NE(routing, nullptr);
+    ASSERT_NE(routing->spatialIndex(), nullptr);
+    map::RoadGraphSection& section = *routing->roadSection();
+    map::testing::TestRoadSpatialIndex judge(*routing->graph(), section);
+    os::Rect all;
+    section.bounds(all);
+    const std::int32_t midX = all.x0 / 2 + all.x1 / 2, midY = all.y0 / 2 + all.y1 / 2;
+    const std::int32_t quarter = (all.x1 - all.x0) / 4;
+    for (const os::Rect& window : {all, os::Rect(midX - quarter, midY - quarter, midX, midY),
+                                   os::Rect(midX, midY, midX + 2000, midY + 1000)}) {
+        WindowRoads mine(window), theirs(window);
+        map::enumerateRoads(mine, section, *routing->spatialIndex());
+        map::enumerateRoads(theirs, section, judge);
+        EXPECT_FALSE(theirs.edges.empty());
+        EXPECT_EQ(mine.edges, theirs.edges);
+    }
 }
 
 }  // namespace
