@@ -277,8 +277,10 @@ std::uint32_t SpatialIndex::readNode(os::InputStream& stream, SpatialQuery& quer
                     query.onEntry(box);
                     for (std::uint32_t i = 0; i < count; ++i) out.push_back(bits.read(idWidth_));
                 } else {
-                    for (std::uint32_t i = 0; i < count; ++i) {
-                        const std::uint32_t id = bits.read(idWidth_);
+                    // The ids come first, then one box for each.
+                    ids_.clear();
+                    for (std::uint32_t i = 0; i < count; ++i) ids_.push_back(bits.read(idWidth_));
+                    for (const std::uint32_t id : ids_) {
                         os::Rect itemBox;
                         itemBox.x0 = plus(box.x0, bits.read(bx));
                         itemBox.x1 = plus(box.x0, bits.read(bx));

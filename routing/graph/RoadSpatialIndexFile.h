@@ -154,6 +154,8 @@ private:
     // take at least, so a damaged tree whose children share nodes cannot
     // make a search read (or hand out) more than the index holds.
     std::uint64_t budget_ = 0;
+    // The ids of the item entry being read.
+    std::vector<std::uint32_t> ids_;
 };
 
 }  // namespace routing

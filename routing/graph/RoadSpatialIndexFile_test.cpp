@@ -140,6 +140,10 @@ TEST(RoadSpatialIndexFileTest, RectangleQueriesTakeTouchingBoxesAndItemBoxes) {
     Ids out;
     SpatialQuery none;
     EXPECT_EQ(index.queryArea(s, none, out), 0u);
+    // A nearest search hands out an item entry's ids without their boxes.
+    EXPECT_EQ(index.nearestStart(s, os::Point{-50, 50}, kCos, out), 0u);
+    EXPECT_EQ(index.nearestNext(s, -1.0f, out), 2u);
+    EXPECT_EQ(out, (Ids{1, 2}));
 }
 
 // Entries whose boxes enclose the point come at once in node order; the

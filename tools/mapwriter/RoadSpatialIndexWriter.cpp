@@ -97,15 +97,16 @@ Bits layoutNode(const std::vector<RoadIndexEntry>& entries, std::int32_t ox, std
             node.put(e.count.value_or(e.ids.size()), w.count);
             const std::uint32_t bx = static_cast<std::uint32_t>(bitWidth(span(e.box[0], e.box[2])));
             const std::uint32_t by = static_cast<std::uint32_t>(bitWidth(span(e.box[1], e.box[3])));
-            for (std::size_t k = 0; k < e.ids.size(); ++k) {
-                node.put(e.ids[k], w.id);
-                if (!w.itemBoxes) continue;
-                if (k >= e.idBoxes.size()) throw std::invalid_argument("an id without its box");
-                const IndexBox& b = e.idBoxes[k];
-                node.put(offsetFrom(e.box[0], b[0]), bx);
-                node.put(offsetFrom(e.box[0], b[2]), bx);
-                node.put(offsetFrom(e.box[1], b[1]), by);
-                node.put(offsetFrom(e.box[1], b[3]), by);
+            for (std::uint32_t id : e.ids) node.put(id, w.id);
+            if (w.itemBoxes) {
+                if (e.idBoxes.size() < e.ids.size()) throw std::invalid_argument("an id without its box");
+                for (std::size_t k = 0; k < e.ids.size(); ++k) {
+                    const IndexBox& b = e.idBoxes[k];
+                    node.put(offsetFrom(e.box[0], b[0]), bx);
+                    node.put(offsetFrom(e.box[0], b[2]), bx);
+                    node.put(offsetFrom(e.box[1], b[1]), by);
+                    node.put(offsetFrom(e.box[1], b[3]), by);
+                }
             }
         } else {
             const auto [cx, cy] = nodeWidths(e);
@@ -141,7 +142,9 @@ WrittenRoadIndex writeRoadSpatialIndex(const RoadIndexDescription& d) {
     std::set<std::uint32_t> ids;
     Widths w;
     gather(d.root, ids, w);
-    w.itemBoxes = d.format > 0 && d.itemBoxes;
+    // Without the tag there is no format word: the reader takes format 0.
+    const std::uint32_t format = d.tag ? d.format : 0;
+    w.itemBoxes = format > 0 && d.itemBoxes;
     w.id = d.idWidth.value_or(w.id);
     w.count = d.countWidth.value_or(w.count);
     w.childX = d.childXWidthBits.value_or(w.childX);
@@ -169,7 +172,7 @@ WrittenRoadIndex writeRoadSpatialIndex(const RoadIndexDescription& d) {
             if (d.skipWidth || bitWidth(maxSkip) <= static_cast<int>(w.skip)) break;
         }
         s.put(w.skip, 8);
-        if (d.format > 0) s.putBit(d.itemBoxes);
+        if (format > 0) s.putBit(d.itemBoxes);
         out.rootBit = head.size() * 8 + s.bitCount();
         for (std::uint64_t c : childBits) out.childBits.push_back(out.rootBit + c);
         for (std::uint8_t b : tree.bits) s.put(b, 1);

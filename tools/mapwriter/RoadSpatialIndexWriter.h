@@ -5,9 +5,9 @@
 //
 // A node is a run of entries: the box relative to the node's origin (x0,
 // x1 in the node's x width, y0, y1 in its y width), a kind bit (1: items),
-// a last bit, then either the id count, the ids and, with item boxes, each
-// id's box relative to the entry (x0, x1, y0, y1 in the bit lengths of the
-// entry's width and height), or the child's x and y widths and a skip: the
+// a last bit, then either the id count, the ids and (with item boxes)
+// behind them each id's box relative to the entry (x0, x1, y0, y1 in the
+// bit lengths of the entry's width and height), or the child's x and y widths and a skip: the
 // child starts that many bits after the skip field.  The root's origin is
 // (-180, -90) degrees in map units and its widths are 32.  Children are
 // written behind their parent's entries, in entry order, so skips are known
@@ -47,6 +47,7 @@ struct RoadIndexEntry {
 };
 
 struct RoadIndexDescription {
+    // Without the tag the format word is not written and counts as 0.
     bool tag = true;
     std::uint32_t format = 1;
     bool itemBoxes = false;

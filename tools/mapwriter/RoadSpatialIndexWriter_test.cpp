@@ -48,6 +48,38 @@ TEST(RoadSpatialIndexWriterTest, TagHeaderAndOneItemEntryBitForBit) {
     EXPECT_EQ(b.size(), (at + 31) / 32 * 4);
 }
 
+TEST(RoadSpatialIndexWriterTest, ItemBoxesFollowTheIdsInTheEntrysWidths) {
+    RoadIndexDescription d;
+    d.tag = false;
+    d.itemBoxes = true;
+    RoadIndexEntry e;
+    e.box = {kRoadIndexOriginX + 8, kRoadIndexOriginY + 8, kRoadIndexOriginX + 15, kRoadIndexOriginY + 11};
+    e.ids = {1, 2};
+    e.idBoxes = {{kRoadIndexOriginX + 9, kRoadIndexOriginY + 8, kRoadIndexOriginX + 10,
+                  kRoadIndexOriginY + 11},
+                 {kRoadIndexOriginX + 15, kRoadIndexOriginY + 9, kRoadIndexOriginX + 15,
+                  kRoadIndexOriginY + 10}};
+    d.root = {e};
+    const WrittenRoadIndex w = writeRoadSpatialIndex(d);
+    // Untagged, yet the format word's default of 1 does not apply: no tag,
+    // no format word, no item-boxes bit.
+    EXPECT_EQ(w.rootBit, 32u + 40);
+    RoadIndexDescription tagged = d;
+    tagged.tag = true;
+    const WrittenRoadIndex t = writeRoadSpatialIndex(tagged);
+    ASSERT_EQ(t.rootBit, 64u + 32 + 40 + 1);
+    EXPECT_EQ(bitsAt(t.bytes, t.rootBit - 1, 1), 1u);
+    std::uint64_t at = t.rootBit + 128 + 2;
+    // Width 7 and height 3: boxes in 3 and 2 bits, behind both ids.
+    const std::vector<std::pair<std::uint32_t, std::uint64_t>> fields = {
+        {2, 2}, {2, 1}, {2, 2}, {3, 1}, {3, 2}, {2, 0}, {2, 3}, {3, 7}, {3, 7}, {2, 1}, {2, 2},
+    };
+    for (const auto& [n, value] : fields) {
+        EXPECT_EQ(bitsAt(t.bytes, at, n), value) << "at bit " << at;
+        at += n;
+    }
+}
+
 TEST(RoadSpatialIndexWriterTest, ChildSkipsPointBehindTheParentsEntries) {
     RoadIndexDescription d;
     d.tag = false;
