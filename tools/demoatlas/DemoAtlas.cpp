@@ -412,7 +412,8 @@ std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
     const std::vector<TownFeatures> features = featuresByTown(model);
     for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
         files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, features, t)});
-        files.push_back({routingMapFileName(t, model.towns.size()), writeTownRoutingMap(model, graph, t, true)});
+        files.push_back(
+            {routingMapFileName(t, model.towns.size()), writeTownRoutingMap(model, graph, t, true)});
         files.push_back({drawingMapFileName(t, model.towns.size()), writeTownDrawingMap(model, t).bytes});
     }
     files.push_back({kEarthTextureFile, writeEarthTexture(seed)});

@@ -219,8 +219,8 @@ w::RoadNetwork townRoadNetwork(const Model& model, const RoadGraph& graph, std::
     return networkOf(model, graph, town, namesOf(model, graph, town));
 }
 
-std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGraph& graph,
-                                              std::uint32_t town, bool roadIndex) {
+std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGraph& graph, std::uint32_t town,
+                                              bool roadIndex) {
     const EdgeTexts names = namesOf(model, graph, town);
     w::RoutingMapDescription d;
     d.network = networkOf(model, graph, town, names);
