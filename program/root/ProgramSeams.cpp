@@ -6,11 +6,13 @@
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/skin/SkinServices.h"
 #include "map/formats/objects/MapObject.h"
+#include "map/sections/RoadSpatialIndex.h"
 #include "program/glue/NavigatorMapServices.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
 #include "render/draw/GLMapRenderer.h"
 #include "render/view/ViewScaleLevels.h"
+#include "routing/graph/MapRoadIndex.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
@@ -111,6 +113,9 @@ void installProgramSeams() {
     // The maps and the atlas turn their level values into the view's scale
     // levels (where the atlas moves a view that shows no map, for one).
     map::ScaleLevels::install(&render::ViewScaleLevels::instance());
+    // The routing maps read their road spatial index, ring walker and street
+    // grid through the routing engine; before any map opens.
+    routing::installRoadSpatialIndex();
     ui::Toolkit::setRepaintRequest(&requestScreenUpdate);
     ui::DialogServices::setUpdateRequest(&requestDialogUpdate);
     ui::DialogServices::setDeferredMessages(&postDeferredMessages);
@@ -135,6 +140,9 @@ void uninstallProgramSeams() {
     screens::MapServices::install(nullptr);
     screens::MapControlFactory::install(nullptr);
     map::ScaleLevels::install(nullptr);
+    map::RoadSpatialIndex::setFactory(nullptr);
+    map::RoadRingWalker::setFactory(nullptr);
+    map::StreetGridReader::setFactory(nullptr);
     render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();
     ui::StartupState::setComplete(false);

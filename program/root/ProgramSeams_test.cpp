@@ -40,6 +40,7 @@
 #include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/LookPng.h"
+#include "map/sections/RoadSpatialIndex.h"
 #include "platform/SdlPresenter.h"
 #include "platform/testing/SdlInjection.h"
 #include "platform/testing/SoftwareGL.h"
@@ -51,6 +52,7 @@
 #include "render/draw/GLMapRenderer.h"
 #include "render/draw/Skin.h"
 #include "render/draw/SkinHolder.h"
+#include "routing/graph/MapRoadIndex.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWindow.h"
@@ -386,6 +388,11 @@ void checkEverySeam(Verdict& verdict) {
                                                                                          0, 0, 1, 0)),
                           "a row's colour box takes the skin's TextColor");
             verdict.check(ui::keyList.size() > 0, "the key bindings were built");
+            verdict.check(map::RoadSpatialIndex::factory() == &routing::makeRoadSpatialIndex &&
+                              map::RoadRingWalker::factory() == &routing::makeRoadRingWalker &&
+                              map::StreetGridReader::factory() == &routing::makeStreetGrid,
+                          "the routing maps' road spatial index, ring walker and street grid are the "
+                          "routing engine's");
             verdict.check(ui::StartupState::isComplete(), "the start-up-complete flag is set");
             graphics::GLSceneContext* scene = graphics::GLSceneContext::current();
             verdict.check(scene != nullptr, "the GL scene context exists");

@@ -241,7 +241,7 @@ void readBackJunction(map::Atlas& atlas, const std::map<std::uint32_t, std::uint
     const TownGraph& g = graph.towns.at(town);
     const std::optional<std::uint32_t> junction = askedJunction(model, g);
     if (!junction) return;
-    const std::vector<std::uint8_t> written = writeTownRoutingMap(model, graph, town);
+    const std::vector<std::uint8_t> written = writeTownRoutingMap(model, graph, town, true);
     const std::uint32_t stamp = static_cast<std::uint32_t>(written.at(12)) |
                                 (std::uint32_t{written.at(13)} << 8) | (std::uint32_t{written.at(14)} << 16) |
                                 (std::uint32_t{written.at(15)} << 24);
@@ -412,7 +412,8 @@ std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
     const std::vector<TownFeatures> features = featuresByTown(model);
     for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
         files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, features, t)});
-        files.push_back({routingMapFileName(t, model.towns.size()), writeTownRoutingMap(model, graph, t)});
+        files.push_back(
+            {routingMapFileName(t, model.towns.size()), writeTownRoutingMap(model, graph, t, true)});
         files.push_back({drawingMapFileName(t, model.towns.size()), writeTownDrawingMap(model, t).bytes});
     }
     files.push_back({kEarthTextureFile, writeEarthTexture(seed)});

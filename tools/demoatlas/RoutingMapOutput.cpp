@@ -219,11 +219,12 @@ w::RoadNetwork townRoadNetwork(const Model& model, const RoadGraph& graph, std::
     return networkOf(model, graph, town, namesOf(model, graph, town));
 }
 
-std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGraph& graph,
-                                              std::uint32_t town) {
+std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGraph& graph, std::uint32_t town,
+                                              bool roadIndex) {
     const EdgeTexts names = namesOf(model, graph, town);
     w::RoutingMapDescription d;
     d.network = networkOf(model, graph, town, names);
+    d.network->spatialIndex = roadIndex;
     d.texts = names.texts.german;
     d.furtherTexts = {{kEnglish, names.texts.english}};
 

@@ -75,7 +75,9 @@ struct TownTexts {
 TownTexts townTexts(const Model& model, const RoadGraph& graph, std::uint32_t town);
 
 // The whole map file.  Throws std::invalid_argument when the town is not
-// one of the model's.
-std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGraph& graph, std::uint32_t town);
+// one of the model's.  With roadIndex the graph carries its road spatial
+// index, through which the program finds the town's roads.
+std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGraph& graph, std::uint32_t town,
+                                              bool roadIndex = false);
 
 }  // namespace map::demo

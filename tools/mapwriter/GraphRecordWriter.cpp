@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "tools/mapwriter/BitSink.h"
+#include "tools/mapwriter/RoadSpatialIndexWriter.h"
 
 namespace map::writer {
 namespace {
@@ -351,6 +352,39 @@ RoadGraphDescription describeRoadNetwork(const RoadNetwork& n) {
     return d;
 }
 
+namespace {
+
+// The road spatial index: one item per details entry, its box the bounds of
+// the polylines of the edges it lists (grid units), its id the entry's
+// offset in the details table.
+std::vector<std::uint8_t> roadIndex(const RoadNetwork& n, const RoadGraphDescription& d,
+                                    const WrittenRoadGraph& w) {
+    std::vector<std::uint32_t> offsets(n.edges.size(), 0);
+    details(n, d, w, offsets);
+    std::vector<RoadIndexItem> items;
+    for (std::uint32_t id = 0; id < n.edges.size(); ++id) {
+        const RoadNetworkEdge& e = n.edges[id];
+        if (composite(e) || e.sharedDetails) continue;
+        const std::vector<std::uint32_t> own{id};
+        IndexBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        auto add = [&box](const std::array<std::int32_t, 2>& p) {
+            box = {std::min(box[0], p[0]), std::min(box[1], p[1]), std::max(box[2], p[0]),
+                   std::max(box[3], p[1])};
+        };
+        for (std::uint32_t listed : e.detailEdges ? *e.detailEdges : own) {
+            if (listed >= n.edges.size()) continue;
+            const RoadNetworkEdge& l = n.edges[listed];
+            add(gridOf(n.nodes.at(l.from)));
+            add(gridOf(n.nodes.at(l.to)));
+            for (const auto& p : l.shape) add(p);
+        }
+        items.push_back({offsets[id], box});
+    }
+    return writeRoadSpatialIndex(layoutRoadIndex(items, n.spatialIndexLeafItems, true)).bytes;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> graphRecordContent(const RoadNetwork& n, const RoadGraphDescription& d,
                                              const std::string& name, const WrittenRoadGraph& written) {
     const Widths widths(d);
@@ -409,6 +443,9 @@ std::vector<std::uint8_t> graphRecordContent(const RoadNetwork& n, const RoadGra
     } else if (name == "details") {
         std::vector<std::uint32_t> offsets(n.edges.size(), 0);
         return padded(details(n, d, written, offsets));
+    } else if (name == "spatial") {
+        if (!n.spatialIndex) return {};
+        return roadIndex(n, d, written);
     } else if (name == "vianodes") {
         std::vector<std::uint32_t> offsets(n.edges.size(), 0);
         return padded(partLists(n, d, written, offsets));

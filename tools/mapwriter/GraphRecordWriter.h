@@ -105,6 +105,12 @@ struct RoadNetwork {
     std::vector<RoadNetworkEdge> edges;
     // Bits of a name id and of an extra list value.
     std::uint32_t textIdWidth = 0;
+    // A road spatial index ("YRRT") in the located table "spatial": its
+    // items are the details entries' offsets in the details table, their
+    // boxes the bounds of the listed edges' polylines in grid units, laid
+    // out as a quadtree of up to leaf items to an entry, each with its box.
+    bool spatialIndex = false;
+    std::uint32_t spatialIndexLeafItems = 8;
 };
 
 // The network's graph description with the node and edge counts, bounds,
@@ -114,7 +120,7 @@ struct RoadNetwork {
 RoadGraphDescription describeRoadNetwork(const RoadNetwork& network);
 
 // The bytes of one located table of the section (nodes, edges, edgeindex,
-// details, adjacency, edgeoffsets, coordinates, vianodes); empty for the
+// details, spatial, adjacency, edgeoffsets, coordinates, vianodes); empty for the
 // others.  `graph` is describeRoadNetwork's result.
 std::vector<std::uint8_t> graphRecordContent(const RoadNetwork& network, const RoadGraphDescription& graph,
                                              const std::string& name, const WrittenRoadGraph& written);
