@@ -6,6 +6,7 @@
 #include "base/streams/BitReader.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
+#include "base/system/Exception.h"
 #include "map/MapExceptions.h"
 #include "map/formats/decoding/DataLimits.h"
 #include "map/sections/AttributeDictionary.h"
@@ -173,17 +174,23 @@ void TGraphFile::readEquivalences(os::InputStream& stream) {
 void TGraphFile::readTurnTables(os::StreamSource& source, std::uint64_t imageOffset) {
     const std::uint64_t offset = headerOffset(kTurnTableOffset);
     if (offset > imageSize_) throwMapFormat();
-    map::TurnTableDictionary section(source, imageOffset + offset);
-    const std::uint32_t count = section.entryCount();
-    if (count > kMostTurnTables) throwMapFormat();
     turnTables_.clear();
-    turnTables_.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        map::TurnTable table;
-        section.turnTable(i, table);
-        for (std::uint32_t c = 0; c < table.cells.size(); ++c)
-            if ((table.cells[c] & 0xFF) >= kTurnClasses) throwMapFormat();
-        turnTables_.push_back(std::move(table));
+    try {
+        map::TurnTableDictionary section(source, imageOffset + offset);
+        const std::uint32_t count = section.entryCount();
+        if (count > kMostTurnTables) throwMapFormat();
+        turnTables_.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            map::TurnTable table;
+            section.turnTable(i, table);
+            for (std::uint32_t c = 0; c < table.cells.size(); ++c)
+                if ((table.cells[c] & 0xFF) >= kTurnClasses) throwMapFormat();
+            turnTables_.push_back(std::move(table));
+        }
+    } catch (const os::IOException&) {
+        // The section's value tables report a code that runs past their data
+        // as a read error; for the graph it is damage like any other.
+        throwMapFormat();
     }
 }
 

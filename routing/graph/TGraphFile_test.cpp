@@ -300,6 +300,30 @@ TEST(TGraphFile, CountsIndexesAndOffsetsBeyondTheirTablesAreRefused) {
     }
 }
 
+// Whatever a damaged turn table section holds, the graph reports the map
+// format error (its value tables call a code that runs past them a read
+// error), or reads.
+TEST(TGraphFile, DamagedTurnTableSectionsGiveTheFormatErrorOnly) {
+    const w::WrittenRoutingGraphFile written = w::writeRoutingGraphFile(tgSample());
+    const std::size_t first = written.section(w::RoutingGraphSection::TurnTables);
+    const std::size_t end = written.section(w::RoutingGraphSection::Conditions);
+    for (std::size_t at = first; at < end; ++at) {
+        for (std::uint8_t flip : {0x01, 0x10, 0xFF}) {
+            std::vector<std::uint8_t> bytes = written.bytes;
+            bytes[at] ^= flip;
+            TgImage image(bytes);
+            TGraphFile graph;
+            try {
+                image.read(graph);
+            } catch (const map::MapFormatException&) {
+                EXPECT_FALSE(graph.isLoaded());
+            } catch (...) {
+                ADD_FAILURE() << "byte " << at - first << " ^ " << int(flip);
+            }
+        }
+    }
+}
+
 TEST(TGraphFile, NodesAndLookUpsOutsideTheirTablesAreRefused) {
     w::RoutingGraphFileDescription d = tgSample();
     // Slot 2 starts far behind the index; node (1, 1) claims 31 edges at
