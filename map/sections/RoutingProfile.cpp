@@ -78,8 +78,7 @@ void RoutingProfile::read(os::BitReader& bits) {
     parameterC = takeWord(bits);
     parameterD = takeWord(bits);
     parameterA = recordVersion >= 4 ? takeWord(bits) : 0;
-    // The kind word is compared as the unsigned word it is stored as.
-    parameterE = static_cast<std::uint32_t>(kindWord) >= 27 ? 1 : parameterD;
+    parameterE = kindWord >= 27 ? 1 : parameterD;
     readCountedWords(bits, speeds);
     readCountedWords(bits, turnCosts);
     readCountedWords(bits, tableF);

@@ -99,6 +99,13 @@ std::uint32_t slotFieldOf(std::uint32_t elementId) {
     return (elementId & 0x80000000u) == 0 ? (elementId >> 26) & 0x1F : 32 + ((elementId >> 24) & 0x7F);
 }
 
+// The graph file's profiles are the road graph's records, but their code is
+// compared with the threshold as the unsigned word it is stored as.
+void readGraphProfile(map::RoutingProfile& profile, os::BitReader& bits) {
+    profile.read(bits);
+    profile.parameterE = static_cast<std::uint32_t>(profile.kindWord) >= 27 ? 1 : profile.parameterD;
+}
+
 }  // namespace
 
 TGraphFile::TGraphFile() {
@@ -272,7 +279,7 @@ void TGraphFile::readProfiles(os::StreamSource& source, std::uint64_t imageOffse
     std::unique_ptr<os::InputStream> stream(source.openStream(imageOffset + offset, 0));
     if (!stream) throwMapFormat();
     os::BitReader bits(*stream, 0);
-    profiles_.front().read(bits);
+    readGraphProfile(profiles_.front(), bits);
     if (map::bitsLeft(bits) < 32 || bits.read(32) != kProfileListTag) return;
     if (map::bitsLeft(bits) < 32) throwMapFormat();
     const std::uint32_t count = bits.read(32);
@@ -280,7 +287,7 @@ void TGraphFile::readProfiles(os::StreamSource& source, std::uint64_t imageOffse
     if (count == 0 || std::uint64_t{count} * kLeastProfileBits > map::bitsLeft(bits)) throwMapFormat();
     profiles_.resize(count);
     for (std::size_t i = 1; i < profiles_.size(); ++i) profiles_[i].initForKind(0);
-    for (map::RoutingProfile& p : profiles_) p.read(bits);
+    for (map::RoutingProfile& p : profiles_) readGraphProfile(p, bits);
 }
 
 void TGraphFile::buildMapIndex(const map::RoutableMapList& routableMaps) {
