@@ -6,9 +6,11 @@
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/skin/SkinServices.h"
 #include "map/formats/objects/MapObject.h"
+#include "map/sections/TGraph.h"
 #include "program/root/Navigator.h"
 #include "render/draw/GLMapRenderer.h"
 #include "render/view/ViewScaleLevels.h"
+#include "routing/graph/TGraphFile.h"
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
 #include "ui/core/Toolkit.h"
@@ -100,6 +102,8 @@ void installProgramSeams() {
     // The maps and the atlas turn their level values into the view's scale
     // levels (where the atlas moves a view that shows no map, for one).
     map::ScaleLevels::install(&render::ViewScaleLevels::instance());
+    // The atlas's routing graph is the routing area's reader of its image.
+    map::installTGraphFactory(&routing::createTGraphFile);
     ui::Toolkit::setRepaintRequest(&requestScreenUpdate);
     ui::DialogServices::setUpdateRequest(&requestDialogUpdate);
     ui::DialogServices::setDeferredMessages(&postDeferredMessages);
@@ -118,6 +122,7 @@ void installProgramSeams() {
 
 void uninstallProgramSeams() {
     map::ScaleLevels::install(nullptr);
+    map::installTGraphFactory(nullptr);
     render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();
     ui::StartupState::setComplete(false);
