@@ -40,6 +40,10 @@ constexpr std::uint32_t kMostTurnTables = 1u << 15;
 // of a list and the first column of a cost class in 24.
 constexpr std::uint64_t kMostConditionStart = 0xFFFF;
 constexpr std::uint64_t kMostStart24 = 0xFFFFFF;
+// Turn tables may share their data, so a small section can name a great
+// many cells; far more than any graph has is damage, not a reason to
+// allocate without end.
+constexpr std::uint64_t kMostTurnTableCells = 1u << 24;
 // The least a profile takes in the stream: four words and four counts.
 constexpr std::uint64_t kLeastProfileBits = (4 * 4 + 4) * 8;
 
@@ -187,9 +191,12 @@ void TGraphFile::readTurnTables(os::StreamSource& source, std::uint64_t imageOff
         const std::uint32_t count = section.entryCount();
         if (count > kMostTurnTables) throwMapFormat();
         turnTables_.reserve(count);
+        std::uint64_t cells = 0;
         for (std::uint32_t i = 0; i < count; ++i) {
             map::TurnTable table;
             section.turnTable(i, table);
+            cells += table.cells.size();
+            if (cells > kMostTurnTableCells) throwMapFormat();
             for (std::uint32_t c = 0; c < table.cells.size(); ++c)
                 if ((table.cells[c] & 0xFF) >= kTurnClasses) throwMapFormat();
             turnTables_.push_back(std::move(table));

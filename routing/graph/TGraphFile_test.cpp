@@ -270,6 +270,18 @@ TEST(TGraphFile, CountsIndexesAndOffsetsBeyondTheirTablesAreRefused) {
          }},
         {"turn class beyond the turn costs", [](auto& d) { d.turnTables.tables[1].codes[3] = 7; }},
         {"broken turn table section", [](auto& d) { d.turnTables.magic = "YRCX"; }},
+        {"more turn tables than a node can name",
+         [](auto& d) {
+             d.turnTables.entryCount = 32769;
+             d.turnTables.offsets = std::vector<std::uint32_t>(32769, 0);
+         }},
+        {"turn tables sharing their data beyond all measure",
+         [](auto& d) {
+             w::TurnTableContent big{255, 255, std::vector<std::uint32_t>(255 * 255, 1), {}};
+             d.turnTables.tables = {big};
+             d.turnTables.entryCount = 300;
+             d.turnTables.offsets = std::vector<std::uint32_t>(300, 0);
+         }},
         {"condition items fewer than the groups hold", [](auto& d) { d.conditionItemCount = 2; }},
         {"condition groups beyond the section", [](auto& d) { d.conditionGroupCount = 3; }},
         {"condition items beyond the image", [](auto& d) { d.conditionItemCount = 0x7FFFFFFF; }},
