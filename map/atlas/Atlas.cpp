@@ -17,6 +17,7 @@
 #include "map/formats/MapFormatDetectors.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/objects/MapObject.h"
+#include "map/sections/TGraph.h"
 
 namespace map {
 

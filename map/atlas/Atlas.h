@@ -40,6 +40,7 @@ class MapObjectSource;
 class GraphTableReader;
 class SubtypeTable;
 class SubtypeTranslator;
+class TGraph;
 
 // What the map selection of a frame decided for one map.
 struct AtlasDrawRecord {
@@ -265,6 +266,18 @@ public:
     // it at 0.
     static std::uint32_t threeDOnlyDrawMilliseconds();
     static void addThreeDOnlyDrawMilliseconds(std::uint32_t milliseconds);
+
+    // --- the routing graph ---
+    // Creates the atlas's routing graph through the installed factory and
+    // reads it from the first map file of format 76 or later that carries
+    // an image.  Nothing for an atlas below format 76, one that has a graph
+    // already, or while no factory is installed.  A damaged image
+    // (MapFormatException) leaves the atlas with a graph that is not
+    // loaded; other exceptions pass on and leave the atlas as it was.
+    void loadRoutingGraph();
+    void releaseRoutingGraph();
+    // Null without one; test isLoaded before use.
+    TGraph* routingGraph() const { return routingGraph_.get(); }
 
     // --- drawing and map selection ---
     // The outline iterator: the index's outline rings of the routing maps
@@ -537,6 +550,7 @@ private:
     AtlasTypeQueries typeQueries_{*this};
     MapUserDataCell userData_;
     Map* baseMap_ = nullptr;
+    std::unique_ptr<TGraph> routingGraph_;
     // Declared last so that it goes first: the maps it closes still find
     // the user-data cell and the tables they point at.
     AtlasMapTable table_;

@@ -141,6 +141,14 @@ public:
     std::uint16_t kindValue() const { return half(108); }
     std::uint16_t codeValue() const { return half(110); }
     std::uint32_t locationCodes() const { return word(112); }
+    // Where the atlas's routing graph image lies in the file (64-bit at 120,
+    // low word first), from format 76 on; 0 for none and before 76.
+    static constexpr std::uint32_t kFirstRoutingGraphVersion = 76;
+    std::uint64_t routingGraphOffset() const {
+        return version() < kFirstRoutingGraphVersion
+                   ? 0
+                   : std::uint64_t{word(120)} | std::uint64_t{word(124)} << 32;
+    }
 
     // The 208 bytes as read, for the fields of one layout that travel with
     // the header uninterpreted.

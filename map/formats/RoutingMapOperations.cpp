@@ -54,7 +54,7 @@ std::uint64_t graphStampOf(const RoadGraphData& data) { return data.header().opt
 
 bool RoutingVectorMap::load(std::uint32_t loadFlags) {
     if (loadedSections_ != kOpenedSections || (loadFlags & kGraphTables) == 0) return true;
-    RoadGraphRegistry::instance().ensureTables(graph_->data(), *streamSource());
+    SharedSectionRegistry::instance().loadDetails(graph_->data(), *streamSource());
     loadedSections_ |= kGraphTables;
     return true;
 }

@@ -147,8 +147,9 @@ bool RoutingVectorMap::build(std::uint32_t loadFlags, os::InputStream& graphStre
     os::StreamSource& source = *streamSource();
     const MapFileHeader& h = header();
 
-    RoadGraphData* data = RoadGraphRegistry::instance().acquire(RoadGraphKey::of(h), graphStream, source,
-                                                                h.dataOffset(), h.graphFlag(), false);
+    RoadGraphData* data =
+        SharedSectionRegistry::instance().acquire(MapIdentity::fromMap(h), graphStream, source,
+                                                  h.dataOffset(), h.graphFlag(), false);
     graph_ = os::RefPtr<RoadGraphDataRef>::adopt(new RoadGraphDataRef(*data));
 
     const RoadGraphHeader& g = data->header();

@@ -221,11 +221,11 @@ TEST(RoutingVectorMapTest, MapsOfOneReleaseShareOneGraphReadOnce) {
 
     std::unique_ptr<Map> first = testing::openRoutingMap(written.bytes);
     ASSERT_TRUE(first);
-    const RoadGraphKey key = routingOf(first)->graph()->key();
+    const MapIdentity key = routingOf(first)->graph()->key();
     std::unique_ptr<Map> second = testing::openRoutingMap(unread);
     ASSERT_TRUE(second);
     EXPECT_EQ(routingOf(second)->graph(), routingOf(first)->graph());
-    EXPECT_EQ(RoadGraphRegistry::instance().useCount(key), 2u);
+    EXPECT_EQ(SharedSectionRegistry::instance().useCount(key), 2u);
 
     // Another release day is another graph; alone, the broken one fails.
     w::RoutingMapDescription later = testing::smallRoutingMap();
@@ -236,7 +236,7 @@ TEST(RoutingVectorMapTest, MapsOfOneReleaseShareOneGraphReadOnce) {
 
     first.reset();
     second.reset();
-    EXPECT_EQ(RoadGraphRegistry::instance().useCount(key), 0u);
+    EXPECT_EQ(SharedSectionRegistry::instance().useCount(key), 0u);
     EXPECT_FALSE(testing::openRoutingMap(unread));
 }
 
@@ -251,7 +251,7 @@ TEST(RoutingVectorMapTest, TwoThreadsOpeningOneMapGetOneGraph) {
         b.join();
         ASSERT_TRUE(opened[0] && opened[1]);
         EXPECT_EQ(maps[0]->graph(), maps[1]->graph());
-        EXPECT_EQ(RoadGraphRegistry::instance().useCount(maps[0]->graph()->key()), 2u);
+        EXPECT_EQ(SharedSectionRegistry::instance().useCount(maps[0]->graph()->key()), 2u);
     }
 }
 
@@ -305,7 +305,8 @@ TEST(RoutingVectorMapTest, RefusedMapsOpenToNothingAndDamagedContainersThrow) {
             break;
         case Refused:
             EXPECT_FALSE(testing::openRoutingMap(bytes));
-            EXPECT_EQ(RoadGraphRegistry::instance().useCount(RoadGraphKey{d.header.stamp, 2026, 3, 14}), 0u);
+            EXPECT_EQ(SharedSectionRegistry::instance().useCount(MapIdentity{d.header.stamp, 2026, 3, 14}),
+                      0u);
             break;
         case Throws:
             EXPECT_THROW(testing::openRoutingMap(bytes), MapFormatException);

@@ -226,12 +226,12 @@ TEST_F(VectorMapClassesTest, TheGraphDataReferenceIsSharedAndCounted) {
     EXPECT_EQ(out->refCount(), held);
 
     // The reference outlives the map, and with it the graph.
-    const RoadGraphKey key = routing->graph()->key();
+    const MapIdentity key = routing->graph()->key();
     map.reset();
     EXPECT_EQ(out->refCount(), 1);
-    EXPECT_EQ(RoadGraphRegistry::instance().useCount(key), 1u);
+    EXPECT_EQ(SharedSectionRegistry::instance().useCount(key), 1u);
     out = nullptr;
-    EXPECT_EQ(RoadGraphRegistry::instance().useCount(key), 0u);
+    EXPECT_EQ(SharedSectionRegistry::instance().useCount(key), 0u);
 }
 
 TEST_F(VectorMapClassesTest, AMapWithoutGraphDataEmptiesTheOutReference) {
@@ -252,7 +252,7 @@ TEST_F(VectorMapClassesTest, TheSectionContextKeepsTheTextsAndTheGraphAfterTheMa
     auto* routing = dynamic_cast<RoutingVectorMapTmc*>(map.get());
     ASSERT_TRUE(routing);
     MapStrings* strings = &routing->strings();
-    const RoadGraphKey key = routing->graph()->key();
+    const MapIdentity key = routing->graph()->key();
 
     os::RefPtr<os::RefObject> out;
     map->getSectionContextRef(out);
@@ -265,12 +265,12 @@ TEST_F(VectorMapClassesTest, TheSectionContextKeepsTheTextsAndTheGraphAfterTheMa
     EXPECT_EQ(context->texts(), strings);
     EXPECT_EQ(strings->refCount(), 1);
     // The texts decode with the graph's table, so the graph stays too.
-    EXPECT_EQ(RoadGraphRegistry::instance().useCount(key), 1u);
+    EXPECT_EQ(SharedSectionRegistry::instance().useCount(key), 1u);
     os::String text;
     EXPECT_TRUE(strings->readText(1, 1049, text));
     EXPECT_EQ(testing::ascii(text), "River Road");
     out = nullptr;
-    EXPECT_EQ(RoadGraphRegistry::instance().useCount(key), 0u);
+    EXPECT_EQ(SharedSectionRegistry::instance().useCount(key), 0u);
 }
 
 class CountingRouteHook : public RoutingMapRouteHook {
@@ -327,13 +327,14 @@ TEST_F(VectorMapClassesTest, RoutesGoThroughTheInstalledHookAndRoadQueriesFindNo
 class ProbeIndex : public RoadSpatialIndex {
 public:
     static inline std::vector<std::string>* log = nullptr;
-    static inline RoadGraphKey key;
+    static inline MapIdentity key;
 
     void edgesIn(const os::Rect&, std::vector<std::uint32_t>&, std::vector<std::uint64_t>&) override {}
     bool projectOnEdge(const os::Point&, std::uint32_t, Projection&) override { return false; }
     void projectWithin(const os::Point&, std::int32_t, std::vector<Projection>&) override {}
     ~ProbeIndex() override {
-        log->push_back("index, graph uses " + std::to_string(RoadGraphRegistry::instance().useCount(key)));
+        log->push_back("index, graph uses " +
+                       std::to_string(SharedSectionRegistry::instance().useCount(key)));
     }
 
     static std::unique_ptr<RoadSpatialIndex> make(RoadGraphData& data, MapGraphSection&) {
@@ -353,7 +354,7 @@ TEST_F(VectorMapClassesTest, ARoutingMapReleasesItsSectionObjectsBeforeTheShared
         ASSERT_TRUE(map);
         map.reset();
         log.push_back("graph uses " +
-                      std::to_string(RoadGraphRegistry::instance().useCount(ProbeIndex::key)));
+                      std::to_string(SharedSectionRegistry::instance().useCount(ProbeIndex::key)));
         EXPECT_EQ(log, (std::vector<std::string>{"index, graph uses 1", "graph uses 0"}))
             << (tmc ? "with" : "without") << " traffic part";
     }

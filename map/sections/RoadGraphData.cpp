@@ -49,7 +49,7 @@ os::BitReader graphReaderAt(os::InputStream& stream, std::uint64_t bitPosition) 
 
 }  // namespace
 
-RoadGraphKey RoadGraphKey::of(const MapFileHeader& header) {
+MapIdentity MapIdentity::fromMap(const MapFileHeader& header) {
     return {header.identity(), header.releaseYear(), header.releaseMonth(), header.releaseDay()};
 }
 
@@ -549,48 +549,58 @@ void RoadGraphData::clearTables() {
 }
 
 void RoadGraphData::release() {
-    if (RoadGraphRegistry::instance().release(this)) delete this;
+    if (RoadGraphData* gone = SharedSectionRegistry::instance().release(this)) delete gone;
 }
 
-// ---- RoadGraphRegistry ----
+// ---- SharedSectionRegistry ----
 
-RoadGraphRegistry& RoadGraphRegistry::instance() {
-    static RoadGraphRegistry registry;
+namespace {
+
+// Created by a static initialiser, gone at exit after the registry: it
+// guards the registry's creation as well as every operation.
+os::Mutex& registryLock() {
+    static os::Mutex lock;
+    return lock;
+}
+[[maybe_unused]] const os::Mutex& registryLockMadeEarly = registryLock();
+
+}  // namespace
+
+SharedSectionReleaser::~SharedSectionReleaser() = default;
+
+SharedSectionRegistry& SharedSectionRegistry::instance() {
+    os::MutexLock guard(registryLock());
+    static SharedSectionRegistry registry;
     return registry;
 }
 
-RoadGraphRegistry::~RoadGraphRegistry() {
-    for (Entry& e : entries_) delete e.data;
+SharedSectionRegistry::~SharedSectionRegistry() {
+    os::HashMap<MapIdentity, Holder>::Iterator it(holders_);
+    while (Holder* h = it.next()) delete h->data;
 }
 
-RoadGraphRegistry::Entry* RoadGraphRegistry::find(const RoadGraphKey& key) {
-    for (Entry& e : entries_)
-        if (e.key == key) return &e;
-    return nullptr;
-}
-
-RoadGraphData* RoadGraphRegistry::acquire(const RoadGraphKey& key, os::InputStream& headerStream,
-                                          os::StreamSource& source, std::uint64_t sectionOffset,
-                                          bool graphFlag, bool loadTables) {
-    os::MutexLock guard(lock_);
+RoadGraphData* SharedSectionRegistry::acquire(const MapIdentity& identity, os::InputStream& headerStream,
+                                              os::StreamSource& source, std::uint64_t sectionOffset,
+                                              bool graphFlag, bool loadDetails) {
+    os::MutexLock guard(registryLock());
     RoadGraphData* data = nullptr;
-    if (Entry* e = find(key)) {
-        ++e->uses;
-        data = e->data;
+    if (Holder* h = holders_.find(identity)) {
+        ++h->uses;
+        data = h->data;
     } else {
         auto made = std::make_unique<RoadGraphData>(headerStream, source, sectionOffset, graphFlag);
-        made->setKey(key);
-        entries_.push_back({key, made.get(), 1});
+        made->setKey(identity);
+        if (!holders_.insert(identity, Holder{made.get(), 1})) throw std::bad_alloc();
         data = made.release();
     }
-    if (loadTables) {
+    if (loadDetails) {
         try {
             data->ensureTables(source);
         } catch (...) {
             // The caller gets no graph, so it holds no use of it.
-            Entry* e = find(key);
-            if (--e->uses == 0) {
-                entries_.erase(entries_.begin() + (e - entries_.data()));
+            Holder* h = holders_.find(identity);
+            if (--h->uses == 0) {
+                holders_.erase(identity);
                 delete data;
             }
             throw;
@@ -599,27 +609,27 @@ RoadGraphData* RoadGraphRegistry::acquire(const RoadGraphKey& key, os::InputStre
     return data;
 }
 
-bool RoadGraphRegistry::ensureTables(const RoadGraphData& data, os::StreamSource& source) {
-    os::MutexLock guard(lock_);
-    Entry* e = find(data.key());
-    if (!e) return false;
-    e->data->ensureTables(source);
+bool SharedSectionRegistry::loadDetails(const RoadGraphData& data, os::StreamSource& source) {
+    os::MutexLock guard(registryLock());
+    Holder* h = holders_.find(data.key());
+    if (!h) return false;
+    h->data->ensureTables(source);
     return true;
 }
 
-bool RoadGraphRegistry::release(RoadGraphData* data) {
-    os::MutexLock guard(lock_);
-    auto it =
-        std::find_if(entries_.begin(), entries_.end(), [data](const Entry& e) { return e.data == data; });
-    if (it == entries_.end() || --it->uses != 0) return false;
-    entries_.erase(it);
-    return true;
+RoadGraphData* SharedSectionRegistry::release(RoadGraphData* data) {
+    if (data == nullptr) return nullptr;
+    os::MutexLock guard(registryLock());
+    Holder* h = holders_.find(data->key());
+    if (!h || h->data != data || --h->uses != 0) return nullptr;
+    holders_.erase(data->key());
+    return data;
 }
 
-std::uint32_t RoadGraphRegistry::useCount(const RoadGraphKey& key) {
-    os::MutexLock guard(lock_);
-    const Entry* e = find(key);
-    return e ? e->uses : 0;
+std::uint32_t SharedSectionRegistry::useCount(const MapIdentity& identity) {
+    os::MutexLock guard(registryLock());
+    const Holder* h = holders_.find(identity);
+    return h ? h->uses : 0;
 }
 
 // ---- GraphStreamSet ----

@@ -2,8 +2,8 @@
 // graph and locates its tables, the widths derived from it, and the decoding
 // tables and small arrays loaded in a second stage on the first load.  One
 // RoadGraphData serves every map object that opens the same map: it lives
-// in RoadGraphRegistry, keyed by the map's identity and release date, and is
-// read-only once its tables are loaded.
+// in SharedSectionRegistry, keyed by the map's identity (its stamp and
+// release date), and is read-only once its tables are loaded.
 //
 // The header lies at the map's data offset H; every table position in it is
 // stored as a distance d back from there, so the table starts at H - d.
@@ -33,17 +33,33 @@ namespace map {
 
 class MapFileHeader;
 
-// Which shared graph a map uses: two maps with the same identity word and
-// release date share one RoadGraphData.
-struct RoadGraphKey {
-    std::uint32_t identity = 0;
-    std::uint16_t year = 0;
-    std::uint8_t month = 0;
-    std::uint8_t day = 0;
+// Which map a shared graph belongs to: the header's identity word (its
+// stamp) and its release date (number, first and second part), the same
+// four parts that name a map in the atlas's routing graph.  Two maps with
+// the same identity share one RoadGraphData.
+struct MapIdentity {
+    std::uint32_t stamp = 0;
+    std::uint16_t number = 0;
+    std::uint8_t firstPart = 0;
+    std::uint8_t secondPart = 0;
 
-    static RoadGraphKey of(const MapFileHeader& header);
-    bool operator==(const RoadGraphKey&) const = default;
+    static MapIdentity fromMap(const MapFileHeader& header);
+    bool equals(const MapIdentity& other) const { return *this == other; }
+    bool operator==(const MapIdentity&) const = default;
 };
+
+}  // namespace map
+
+namespace os {
+// The registry's buckets go by the stamp.
+template <>
+struct HashKey<map::MapIdentity> {
+    static std::uint32_t hash(const map::MapIdentity& k) { return k.stamp; }
+    static bool equal(const map::MapIdentity& a, const map::MapIdentity& b) { return a == b; }
+};
+}  // namespace os
+
+namespace map {
 
 // The header fields, file positions (0 where a table is absent) and the
 // widths derived from them.
@@ -216,8 +232,8 @@ public:
     bool isLoaded() const { return loaded_; }
     const RoadGraphHeader& header() const { return header_; }
     bool graphFlag() const { return graphFlag_; }
-    const RoadGraphKey& key() const { return key_; }
-    void setKey(const RoadGraphKey& key) { key_ = key; }
+    const MapIdentity& key() const { return key_; }
+    void setKey(const MapIdentity& key) { key_ = key; }
 
     const RoutingProfiles* profiles() const { return profiles_.get(); }
     AttributeDictionary* attributeDictionary() const { return dictionary_.get(); }
@@ -292,7 +308,7 @@ private:
     std::uint64_t sectionOffset_ = 0;
     bool graphFlag_ = false;
     bool loaded_ = false;
-    RoadGraphKey key_;
+    MapIdentity key_;
     std::unique_ptr<RoutingProfiles> profiles_;
     std::unique_ptr<AttributeDictionary> dictionary_;
     IndexTable indexTableA_{};
@@ -314,42 +330,49 @@ private:
     std::uint32_t classEntryIndexBits_ = 0;
 };
 
-// The process-wide table of shared road graphs.  Its lock covers look-up,
-// construction and the second stage, so two threads opening one map get one
-// RoadGraphData and its tables are loaded once.
-class RoadGraphRegistry {
+// What a shared graph is given back to.
+class SharedSectionReleaser {
 public:
-    static RoadGraphRegistry& instance();
-    // Graphs still held at exit go with the registry.
-    ~RoadGraphRegistry();
+    // Drops one use of data: data itself when that was the last (the caller
+    // destroys it), else null.
+    virtual RoadGraphData* release(RoadGraphData* data) = 0;
+    virtual ~SharedSectionReleaser();
+};
 
-    // A hit adds a use; a miss reads the header (RoadGraphData's
-    // exceptions pass on, and nothing is recorded).  With loadTables the
-    // second stage runs as well.
-    RoadGraphData* acquire(const RoadGraphKey& key, os::InputStream& headerStream, os::StreamSource& source,
-                           std::uint64_t sectionOffset, bool graphFlag, bool loadTables);
-    // Finds the data by its key and runs its second stage.  False when the
-    // registry does not hold it.
-    bool ensureTables(const RoadGraphData& data, os::StreamSource& source);
-    // Drops one use; true when that was the last, the entry is gone and the
-    // caller frees the data.
-    bool release(RoadGraphData* data);
+// The process-wide table of the road graphs that the maps of one identity
+// share, in a hash map by identity.  One global lock covers its creation,
+// look-up, construction and the second stage, so two threads opening one
+// map get one RoadGraphData and its tables are loaded once.
+class SharedSectionRegistry final : public SharedSectionReleaser {
+public:
+    // Made on the first call; destroyed at exit with the graphs it holds.
+    static SharedSectionRegistry& instance();
+    ~SharedSectionRegistry() override;
 
-    // Uses of the graph under key; 0 when there is none.
-    std::uint32_t useCount(const RoadGraphKey& key);
+    // A hit adds a use; a miss reads the header (RoadGraphData's exceptions
+    // pass on, and nothing is recorded).  With loadDetails the second stage
+    // runs as well, once per graph.
+    RoadGraphData* acquire(const MapIdentity& identity, os::InputStream& headerStream,
+                           os::StreamSource& source, std::uint64_t sectionOffset, bool graphFlag,
+                           bool loadDetails);
+    // Null for null.
+    RoadGraphData* release(RoadGraphData* data) override;
+    // Runs the second stage of the graph registered under data's identity.
+    // False when the registry does not hold it.
+    bool loadDetails(const RoadGraphData& data, os::StreamSource& source);
+
+    // Uses of the graph under identity; 0 when there is none.
+    std::uint32_t useCount(const MapIdentity& identity);
 
 private:
-    struct Entry {
-        RoadGraphKey key;
-        RoadGraphData* data;
-        std::uint32_t uses;
+    struct Holder {
+        RoadGraphData* data = nullptr;
+        std::uint32_t uses = 0;
     };
 
-    RoadGraphRegistry() = default;
-    Entry* find(const RoadGraphKey& key);
+    SharedSectionRegistry() = default;
 
-    os::Mutex lock_;
-    std::vector<Entry> entries_;
+    os::HashMap<MapIdentity, Holder> holders_;
 };
 
 // One map's hold on a shared RoadGraphData, counted among the map and what

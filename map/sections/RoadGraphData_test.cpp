@@ -614,22 +614,22 @@ TEST(RoadGraphSharing, OneKeyOneGraphTablesLoadedOnceFreedAtTheLastUser) {
     const w::WrittenRoadGraph written = w::writeRoadGraph(graph(29));
     std::atomic<int> opened{0};
     CountingSource source(written.bytes, opened);
-    RoadGraphRegistry& registry = RoadGraphRegistry::instance();
-    const RoadGraphKey key{0x5150001u, 2026, 12, 16};
-    const RoadGraphKey other{0x5150001u, 2026, 12, 17};
+    SharedSectionRegistry& registry = SharedSectionRegistry::instance();
+    const MapIdentity key{0x5150001u, 2026, 12, 16};
+    const MapIdentity other{0x5150001u, 2026, 12, 17};
 
     std::unique_ptr<os::InputStream> h1(source.openStream(written.headerOffset, 0));
     RoadGraphData* first = registry.acquire(key, *h1, source, written.headerOffset, true, false);
     EXPECT_FALSE(first->isLoaded());
     EXPECT_TRUE(first->graphFlag());
-    EXPECT_TRUE(registry.ensureTables(*first, source));
+    EXPECT_TRUE(registry.loadDetails(*first, source));
     EXPECT_TRUE(first->isLoaded());
 
     std::unique_ptr<os::InputStream> h2(source.openStream(written.headerOffset, 0));
     const int before = opened;
     RoadGraphData* second = registry.acquire(key, *h2, source, written.headerOffset, true, true);
     EXPECT_EQ(second, first);
-    EXPECT_TRUE(registry.ensureTables(*second, source));
+    EXPECT_TRUE(registry.loadDetails(*second, source));
     EXPECT_EQ(opened, before);  // neither the header nor the tables again
     EXPECT_EQ(registry.useCount(key), 2u);
 
@@ -650,7 +650,7 @@ TEST(RoadGraphSharing, OneKeyOneGraphTablesLoadedOnceFreedAtTheLastUser) {
     std::unique_ptr<os::InputStream> h4(source.openStream(written.headerOffset, 0));
     RoadGraphData own(*h4, source, written.headerOffset, false);
     own.setKey(key);
-    EXPECT_FALSE(registry.ensureTables(own, source));
+    EXPECT_FALSE(registry.loadDetails(own, source));
     EXPECT_FALSE(own.isLoaded());
 }
 
@@ -667,10 +667,10 @@ TEST(RoadGraphSharing, TheKeyIsTheMapsIdentityAndReleaseDate) {
         os::CMemoryInputStream stream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
         MapFileHeader header;
         header.read(stream);
-        return RoadGraphKey::of(header);
+        return MapIdentity::fromMap(header);
     };
-    const RoadGraphKey key = keyOf(0x01020304u, 2026, 12, 16, 1000);
-    EXPECT_EQ(key, (RoadGraphKey{0x01020304u, 2026, 12, 16}));
+    const MapIdentity key = keyOf(0x01020304u, 2026, 12, 16, 1000);
+    EXPECT_EQ(key, (MapIdentity{0x01020304u, 2026, 12, 16}));
     EXPECT_EQ(keyOf(0x01020304u, 2026, 12, 16, 5000), key);  // the rest of the header does not count
     EXPECT_NE(keyOf(0x01020305u, 2026, 12, 16, 1000), key);
     EXPECT_NE(keyOf(0x01020304u, 2025, 12, 16, 1000), key);
@@ -683,11 +683,12 @@ TEST(RoadGraphSharing, AFailedOpeningRecordsNothing) {
     d.version = 32;
     const w::WrittenRoadGraph written = w::writeRoadGraph(d);
     testing::BorrowedSource source(written.bytes.data(), written.bytes.size());
-    const RoadGraphKey key{0xBAD, 2020, 1, 1};
+    const MapIdentity key{0xBAD, 2020, 1, 1};
     std::unique_ptr<os::InputStream> h(source.openStream(written.headerOffset, 0));
-    expectFormatError(
-        [&] { RoadGraphRegistry::instance().acquire(key, *h, source, written.headerOffset, false, false); });
-    EXPECT_EQ(RoadGraphRegistry::instance().useCount(key), 0u);
+    expectFormatError([&] {
+        SharedSectionRegistry::instance().acquire(key, *h, source, written.headerOffset, false, false);
+    });
+    EXPECT_EQ(SharedSectionRegistry::instance().useCount(key), 0u);
 
     // Nor does a failed second stage asked for with the header.
     d = graph(27);
@@ -696,20 +697,66 @@ TEST(RoadGraphSharing, AFailedOpeningRecordsNothing) {
     testing::BorrowedSource brokenSource(broken.bytes.data(), broken.bytes.size());
     std::unique_ptr<os::InputStream> bh(brokenSource.openStream(broken.headerOffset, 0));
     expectFormatError([&] {
-        RoadGraphRegistry::instance().acquire(key, *bh, brokenSource, broken.headerOffset, false, true);
+        SharedSectionRegistry::instance().acquire(key, *bh, brokenSource, broken.headerOffset, false, true);
     });
-    EXPECT_EQ(RoadGraphRegistry::instance().useCount(key), 0u);
+    EXPECT_EQ(SharedSectionRegistry::instance().useCount(key), 0u);
+}
+
+TEST(RoadGraphSharing, TheLastReleaseHandsTheGraphBack) {
+    const w::WrittenRoadGraph written = w::writeRoadGraph(graph(29));
+    testing::BorrowedSource source(written.bytes.data(), written.bytes.size());
+    SharedSectionRegistry& registry = SharedSectionRegistry::instance();
+    const MapIdentity identity{0x33, 2027, 1, 2};
+    std::unique_ptr<os::InputStream> h(source.openStream(written.headerOffset, 0));
+    RoadGraphData* first = registry.acquire(identity, *h, source, written.headerOffset, false, false);
+    RoadGraphData* second = registry.acquire(identity, *h, source, written.headerOffset, false, false);
+    ASSERT_EQ(first, second);
+    EXPECT_EQ(registry.release(nullptr), nullptr);
+    EXPECT_EQ(registry.release(first), nullptr);
+    EXPECT_EQ(registry.useCount(identity), 1u);
+    EXPECT_EQ(registry.release(second), second);
+    EXPECT_EQ(registry.useCount(identity), 0u);
+    // No longer the registry's: a further release finds nothing.
+    EXPECT_EQ(registry.release(second), nullptr);
+    delete second;
+}
+
+// Stamps that fall into one bucket, equal stamps among them, more maps than
+// the registry's first buckets: each identity its own graph.
+TEST(RoadGraphSharing, IdentitiesThatShareABucketKeepTheirOwnGraphs) {
+    const w::WrittenRoadGraph written = w::writeRoadGraph(graph(29));
+    testing::BorrowedSource source(written.bytes.data(), written.bytes.size());
+    SharedSectionRegistry& registry = SharedSectionRegistry::instance();
+    std::vector<MapIdentity> identities;
+    for (std::uint32_t i = 0; i < 40; ++i)
+        identities.push_back({0x4000u * (i / 2), static_cast<std::uint16_t>(2000 + i), 5, 6});
+    std::vector<RoadGraphData*> graphs;
+    for (const MapIdentity& identity : identities) {
+        std::unique_ptr<os::InputStream> h(source.openStream(written.headerOffset, 0));
+        graphs.push_back(registry.acquire(identity, *h, source, written.headerOffset, false, false));
+    }
+    for (std::size_t i = 0; i < graphs.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(graphs[i], graphs[j]) << i << " " << j;
+        EXPECT_EQ(graphs[i]->key(), identities[i]);
+        EXPECT_EQ(registry.useCount(identities[i]), 1u);
+    }
+    for (std::size_t i = 0; i < graphs.size(); ++i) {
+        graphs[i]->release();
+        EXPECT_EQ(registry.useCount(identities[i]), 0u);
+        if (i + 1 < graphs.size()) EXPECT_EQ(registry.useCount(identities[i + 1]), 1u);
+    }
 }
 
 TEST(RoadGraphSharing, TwoThreadsOpeningOneMapGetOneGraph) {
     const w::WrittenRoadGraph written = w::writeRoadGraph(graph(31));
-    const RoadGraphKey key{0x7417, 2025, 6, 30};
+    const MapIdentity key{0x7417, 2025, 6, 30};
     RoadGraphData* got[2] = {nullptr, nullptr};
     std::atomic<int> opened{0};
     auto open = [&](int i) {
         CountingSource source(written.bytes, opened);
         std::unique_ptr<os::InputStream> h(source.openStream(written.headerOffset, 0));
-        got[i] = RoadGraphRegistry::instance().acquire(key, *h, source, written.headerOffset, false, true);
+        got[i] =
+            SharedSectionRegistry::instance().acquire(key, *h, source, written.headerOffset, false, true);
     };
     std::thread a(open, 0);
     std::thread b(open, 1);
@@ -718,10 +765,10 @@ TEST(RoadGraphSharing, TwoThreadsOpeningOneMapGetOneGraph) {
     ASSERT_NE(got[0], nullptr);
     EXPECT_EQ(got[0], got[1]);
     EXPECT_TRUE(got[0]->isLoaded());
-    EXPECT_EQ(RoadGraphRegistry::instance().useCount(key), 2u);
+    EXPECT_EQ(SharedSectionRegistry::instance().useCount(key), 2u);
     got[0]->release();
     got[1]->release();
-    EXPECT_EQ(RoadGraphRegistry::instance().useCount(key), 0u);
+    EXPECT_EQ(SharedSectionRegistry::instance().useCount(key), 0u);
 }
 
 TEST(GraphStreamSet, ElevenStreamsWhoseCursorsAreTheirOwn) {

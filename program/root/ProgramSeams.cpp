@@ -7,12 +7,14 @@
 #include "graphics/skin/SkinServices.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/sections/RoadSpatialIndex.h"
+#include "map/sections/TGraph.h"
 #include "program/glue/NavigatorMapServices.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
 #include "render/draw/GLMapRenderer.h"
 #include "render/view/ViewScaleLevels.h"
 #include "routing/graph/MapRoadIndex.h"
+#include "routing/graph/TGraphFile.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
@@ -116,6 +118,8 @@ void installProgramSeams() {
     // The routing maps read their road spatial index, ring walker and street
     // grid through the routing engine; before any map opens.
     routing::installRoadSpatialIndex();
+    // The atlas's routing graph is the routing area's reader of its image.
+    map::installTGraphFactory(&routing::createTGraphFile);
     ui::Toolkit::setRepaintRequest(&requestScreenUpdate);
     ui::DialogServices::setUpdateRequest(&requestDialogUpdate);
     ui::DialogServices::setDeferredMessages(&postDeferredMessages);
@@ -143,6 +147,7 @@ void uninstallProgramSeams() {
     map::RoadSpatialIndex::setFactory(nullptr);
     map::RoadRingWalker::setFactory(nullptr);
     map::StreetGridReader::setFactory(nullptr);
+    map::installTGraphFactory(nullptr);
     render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();
     ui::StartupState::setComplete(false);

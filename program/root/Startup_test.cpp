@@ -29,10 +29,12 @@
 #include "base/testing/TempFolder.h"
 #include "base/threads/Thread.h"
 #include "map/formats/objects/MapObject.h"
+#include "map/sections/TGraph.h"
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
 #include "program/testing/RecordingSubsystems.h"
 #include "render/view/MapViewport.h"
+#include "routing/graph/TGraphFile.h"
 #include "screens/mapscreen/AutoZoom.h"
 #include "settings/Settings.h"
 
@@ -792,6 +794,27 @@ TEST(StartupOrder, TheMapsReadTheViewsScaleLevelsWhileTheProgramRuns) {
         };
         run.start();
         EXPECT_EQ(level, 8);
+    });
+}
+
+// The atlas makes its routing graph with the routing area's reader while
+// the program runs.
+TEST(StartupOrder, TheAtlasRoutingGraphIsTheRoutingAreasWhileTheProgramRuns) {
+    inOwnProcess([] {
+        ProgramRun run(kQuietStart);
+        bool installed = false;
+        bool notLoaded = false;
+        run.whileShown = [&](Navigator&) {
+            const map::TGraphFactory factory = map::tGraphFactory();
+            installed = factory == &routing::createTGraphFile;
+            if (factory) {
+                const std::unique_ptr<map::TGraph> graph = factory();
+                notLoaded = dynamic_cast<routing::TGraphFile*>(graph.get()) != nullptr && !graph->isLoaded();
+            }
+        };
+        run.start();
+        EXPECT_TRUE(installed);
+        EXPECT_TRUE(notLoaded);
     });
 }
 

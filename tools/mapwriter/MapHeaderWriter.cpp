@@ -56,6 +56,8 @@ std::vector<std::uint8_t> writeMapHeader(const MapHeader& h) {
     out.u16(h.conflictKey);
     out.u32(h.tmcData);
     out.u32(h.thirdSpatialIndex);
+    out.u32(static_cast<std::uint32_t>(h.routingGraphOffset));
+    out.u32(static_cast<std::uint32_t>(h.routingGraphOffset >> 32));
     padTo(out, kMapHeaderBytes);
     return out.data();
 }

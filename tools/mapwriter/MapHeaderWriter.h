@@ -49,6 +49,9 @@ struct MapHeader {
     std::uint16_t conflictKey = 0;
     std::uint32_t tmcData = 0;            // 112: non-zero with location codes
     std::uint32_t thirdSpatialIndex = 0;  // 116
+    // 120: where the atlas's routing graph image lies, low word first;
+    // read from format 76 on.
+    std::uint64_t routingGraphOffset = 0;
 };
 
 // The flags word bit that the classic layout requires.
