@@ -51,6 +51,10 @@ public:
     // Drops the drawing the map view keeps, so that the next redraw builds
     // it anew (names in another language, for one).
     virtual void flushMapView() = 0;
+    // What the cursor card would say of a map point in the present view (a
+    // pending route start without a name of its own takes it); empty when
+    // there is nothing to say.
+    virtual os::String describePoint(os::Point position);
 
     // --- Changes it follows ------------------------------------------------------------
     // Another map was opened, or none is open any more.

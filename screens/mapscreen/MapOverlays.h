@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "base/geometry/Geometry.h"
+#include "base/text/String.h"
 
 namespace graphics {
 class Painter;
@@ -86,6 +87,11 @@ public:
     virtual bool popupObjectPoint(os::Point& /*out*/) const { return false; }
     // The dispatch vehicles at the open popup's point, as a list of details.
     virtual void showVehiclesAtPopup() {}
+
+    // The cursor card's description of a map point in the view.
+    virtual os::String describePoint(const os::Point& /*point*/, const render::MapViewport& /*view*/) {
+        return os::String();
+    }
 
     // --- Picking under a tap -----------------------------------------------------------
     // The card works out what lies around its point before the picks.

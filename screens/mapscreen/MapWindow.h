@@ -151,6 +151,7 @@ public:
     void showObjectAt(os::Point position) override;
     void showDispatchVehicle(const os::String&) override {}
     void flushMapView() override;
+    os::String describePoint(os::Point position) override;
     void onMapChanged() override;
     void unitsChanged(bool elevation, bool distance) override;
 

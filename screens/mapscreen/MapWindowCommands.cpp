@@ -143,6 +143,10 @@ bool MapWindow::onPopupButton(std::int32_t kind, std::int32_t button) {
     return false;
 }
 
+os::String MapWindow::describePoint(os::Point position) {
+    return MapOverlays::current().describePoint(position, *view_);
+}
+
 bool MapWindow::cursorPoint(os::Point& out) const {
     if (card_.hidden()) return false;
     out = card_.point();

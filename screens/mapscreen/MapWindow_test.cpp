@@ -545,6 +545,9 @@ public:
         return false;
     }
     void computeCardInfo(CursorCard&) override { log += "info "; }
+    os::String describePoint(const os::Point& point, const render::MapViewport&) override {
+        return os::String::format(u"%d,%d", point.x, point.y);
+    }
     bool voteOnPopupEvent(std::int32_t value) override {
         log += "vote" + std::to_string(value) + " ";
         return votesTaken;
@@ -852,6 +855,9 @@ TEST_F(MapWindowOnTown, TheCursorScreenAndTheDetailsOpenWhatTheCardShows) {
     window_->showObjectAt(at, 10.0f);
     overlays.open = true;
     overlays.shown = MapOverlays::PickKind::kFriend;
+    // The route manager names a start point by the card's description.
+    EXPECT_EQ(static_cast<app::MapWindow&>(*window_).describePoint(at),
+              os::String::format(u"%d,%d", at.x, at.y));
     EXPECT_TRUE(window_->onCursorCommand(CursorCommand::kCursorScreenAlias));
     EXPECT_EQ(menus.screens, 1);
     EXPECT_EQ(menus.point, at);
