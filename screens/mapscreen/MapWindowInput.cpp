@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/base/ApplicationBase.h"
+#include "app/fixdispatch/PositionSimulation.h"
 #include "base/system/Clock.h"
 #include "graphics/display/Screen.h"
 #include "graphics/imagecache/ImageCache.h"
@@ -23,12 +24,17 @@ namespace {
 
 // The key codes the map reacts to (the window layer's virtual keys).
 constexpr std::uint8_t kKeyEnter = 13;
+constexpr std::uint8_t kKeyLeft = 37;
 constexpr std::uint8_t kKeyUp = 38;
+constexpr std::uint8_t kKeyRight = 39;
 constexpr std::uint8_t kKeyDown = 40;
 constexpr std::uint8_t kKeyPlus = 107;
 constexpr std::uint8_t kKeyMinus = 109;
 constexpr std::uint8_t kKeyEquals = 187;
 constexpr std::uint8_t kKeyDash = 189;
+
+// Degrees a left or right key turns the simulated heading.
+constexpr std::int32_t kSimulatedTurn = 5;
 
 // The fling's motion keeps this share of its speed every step.
 constexpr float kFlingDecay = 0.94f;
@@ -323,6 +329,14 @@ bool MapWindow::onKey(std::uint16_t key) {
     case kKeyMinus:
     case kKeyDash:
         return onRepeatZoomOut();
+    case kKeyLeft:
+        // The simulated vehicle turns while a simulation runs; else the
+        // pages step.
+        if (!app::PositionSimulation::current().turnHeading(-kSimulatedTurn)) PageDlg::previousPage();
+        return true;
+    case kKeyRight:
+        if (!app::PositionSimulation::current().turnHeading(kSimulatedTurn)) PageDlg::nextPage();
+        return true;
     default:
         return false;
     }

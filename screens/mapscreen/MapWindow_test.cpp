@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/events/WindowEvents.h"
+#include "app/fixdispatch/PositionSimulation.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/QuietApplication.h"
 #include "base/collections/List.h"
@@ -939,6 +940,41 @@ TEST_F(MapWindowOnTown, ThePopupsButtonsActByWhatThePopupShows) {
         if (details) EXPECT_EQ(window_->cursorCard().point(), overlays.objectFirst);
     }
     MapMenus::install(nullptr);
+}
+
+// Left and right turn a running position simulation by 5 degrees; without
+// one they step through the pages, whose first two are the map's top-down
+// and tilted views.
+TEST_F(MapWindowOnTown, LeftAndRightSteerASimulationElseStepThePages) {
+    // Key words as windows get them: the code high, kind 1 (a named key).
+    const std::uint16_t left = 37 << 8 | 1;
+    const std::uint16_t right = 39 << 8 | 1;
+    frame();
+    ASSERT_TRUE(window_->isTopDown());
+    window_->keyDown(right);
+    window_->keyUp(right);
+    EXPECT_FALSE(window_->isTopDown()) << "the next page is the tilted map";
+    window_->keyDown(left);
+    window_->keyUp(left);
+    EXPECT_TRUE(window_->isTopDown());
+
+    struct Steering final : app::PositionSimulation {
+        bool turnHeading(std::int32_t degrees) override {
+            turned += degrees;
+            return true;
+        }
+        std::int32_t turned = 0;
+    } simulation;
+    app::PositionSimulation::install(&simulation);
+    window_->keyDown(right);
+    window_->keyUp(right);
+    window_->keyDown(right);
+    window_->keyUp(right);
+    window_->keyDown(left);
+    window_->keyUp(left);
+    app::PositionSimulation::install(nullptr);
+    EXPECT_EQ(simulation.turned, 5);
+    EXPECT_TRUE(window_->isTopDown()) << "a running simulation leaves the pages alone";
 }
 
 }  // namespace
