@@ -216,10 +216,11 @@ public:
     bool isRouteDemoActive() override { return false; }
     bool hasLiveSource() override { return false; }
     void switchOffOrResume(std::int32_t) override {}
-    void switchOnOrHold(std::int32_t) override {}
+    void switchOnOrHold(std::int32_t kind) override { holds.push_back(kind); }
     bool hasSourceFactory(const app::Service*) override { return false; }
     void addSourceFactory(std::unique_ptr<app::Service>) override {}
     bool off = false;
+    std::vector<std::int32_t> holds;
 };
 
 class LayerApplication final : public app::testing::QuietApplication {
@@ -328,6 +329,14 @@ struct LayerSlotRow {
     std::u16string gauge;
     std::int32_t command;
 };
+
+// The map window leaving the screen for good ends a route demo that drives
+// the position.
+TEST_F(MapControlsLayerTest, TheMapWindowsLastHideEndsARouteDemo) {
+    app_.gps->holds.clear();
+    window_->killTimers();
+    EXPECT_EQ(app_.gps->holds, std::vector<std::int32_t>{1});
+}
 
 TEST_F(MapControlsLayerTest, SlotsComeInTheirOrderWithTheirPictures) {
     const std::vector<LayerSlotRow> expected = {

@@ -251,16 +251,23 @@ void MapWindow::suspend() {
     else if (dragState_ != kIdle)
         onPointerUp(current_.x, current_.y);
     if (view_->differs(lastDrawnView_)) lastDrawnView_ = *view_;
+    closePopup(false, false);
     stopTimer(kFollowReturnTimer);
     stopTimer(kHideMenuTimer);
     stopTimer(kBrowseTimer);
+    // What a page or dialog on top changes (units, names, styles) may not
+    // match the labels placed before.
+    if (render::LabelLayout* labels = ctx_->labelLayout()) labels->reset();
     BaseDlg::suspend();
 }
 
 void MapWindow::killTimers() {
     // The window leaves the screen for good.
-    if (app::Application* application = app::Application::instance())
+    if (app::Application* application = app::Application::instance()) {
         if (app::FixDispatcher* fixes = application->fixDispatcher()) fixes->unsubscribe(this);
+        // A route demo that drives the position ends with the map.
+        if (app::GpsController* gps = application->gpsController()) gps->switchOnOrHold(1);
+    }
     for (std::int32_t t = 0; t < kTimerCount; ++t) stopTimer(static_cast<Timer>(t));
     buffer_.reset();
     theSettings().FastDrawingPolicy.set(static_cast<std::uint32_t>(ctx_->quality().level()));
