@@ -12,6 +12,8 @@
 
 namespace routing {
 
+struct PositionRoute;
+
 class SearchRunner {
 public:
     virtual ~SearchRunner() = default;
@@ -19,8 +21,8 @@ public:
     virtual void setEndEdge(std::uint32_t direction, std::int32_t edge) = 0;
     virtual std::uint32_t run(std::uint32_t start, std::uint32_t target) = 0;
     // Alternatives runners answer these; plain runners answer 0.
-    virtual std::uint32_t nextAlternative(void*, std::uint32_t) { return 0; }
-    virtual std::uint32_t selectByReference(void*, std::uint32_t) { return 0; }
+    virtual std::uint32_t nextAlternative(PositionRoute&, std::vector<PathItem>&, void*) { return 0; }
+    virtual std::uint32_t selectByReference(PositionRoute&, std::vector<PathItem>&, void*) { return 0; }
     virtual void path(std::vector<PathItem>& list, std::uint32_t node, std::int32_t direction) = 0;
 };
 
