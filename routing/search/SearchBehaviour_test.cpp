@@ -11,6 +11,7 @@
 
 #include "base/testing/RefusingHeap.h"
 #include "routing/search/BidirectionalSearch.h"
+#include "routing/search/SearchAids.h"
 #include "routing/search/SearchRunner.h"
 #include "routing/testing/FakeRoadGraph.h"
 #include "routing/testing/ReferenceSearch.h"
@@ -363,6 +364,47 @@ TEST(SearchRulesTest, RunnersDriveTheirSearch) {
     CompactSearchRunner compactRunner(compact);
     compactRunner.reset();
     EXPECT_EQ(compactRunner.run(0, 2), kNoWeight);
+}
+
+TEST(SearchRulesTest, NodeModeWithTheStraightLinePotentialGivesPermittedPathsOfTheirWeight) {
+    // A grid 40 m apart whose elements cost at least their length in
+    // sixteenths of a second, so the potential in metres stays below the
+    // weights left.
+    const std::uint32_t side = 12;
+    std::mt19937 random(11);
+    std::vector<os::Point> points;
+    std::vector<FakeElement> e;
+    for (std::uint32_t i = 0; i < side * side; ++i) {
+        points.push_back(os::Point{static_cast<std::int32_t>(i % side) * 2143,
+                                   static_cast<std::int32_t>(i / side) * 2143});
+        const auto cost = [&random] { return static_cast<std::uint32_t>(40 + random() % 400); };
+        if (i % side + 1 < side) e.push_back({i, i + 1, cost(), 40, random() % 8 != 0, true});
+        if (i / side + 1 < side) e.push_back({i, i + side, cost(), 40, true, random() % 8 != 0});
+    }
+    FakeRoadGraph fake(points, e);
+    const testing::ReferenceGraph reference = fake.reference();
+    SearchGraph graph(fake);
+    CompactBidirectionalSearch search(graph);
+    std::uint32_t found = 0;
+    for (int i = 0; i < 60; ++i) {
+        const std::uint32_t s = random() % (side * side);
+        const std::uint32_t t = random() % (side * side);
+        const std::uint32_t expected = testing::referenceWeights(reference, s)[t];
+        StraightLinePotential potential(&graph, nullptr, fake.nodePosition(t));
+        search.setWeightAdjuster(&potential);
+        search.reset();
+        search.setFlags(0x11);
+        const std::uint32_t weight = search.run(s, t);
+        ASSERT_EQ(weight == kNoWeight, expected == kNoWeight) << s << " " << t;
+        if (weight == kNoWeight) continue;
+        ++found;
+        EXPECT_GE(weight, expected);
+        EXPECT_LE(std::uint64_t{weight} * 4, std::uint64_t{expected} * 5) << s << " " << t;
+        std::vector<PathItem> path;
+        search.appendPath(path, 0, -1, true);
+        EXPECT_EQ(testing::referencePathWeight(reference, s, t, path), weight) << s << " " << t;
+    }
+    EXPECT_GT(found, 40u);
 }
 
 }  // namespace

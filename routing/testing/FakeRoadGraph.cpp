@@ -19,6 +19,8 @@ FakeRoadGraph::FakeRoadGraph(std::vector<os::Point> positions, std::vector<FakeE
                                           static_cast<std::uint8_t>(std::max(e.startClass, e.endClass) + 1));
     }
     for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
+    incoming_.resize(positions_.size());
+    for (std::uint32_t i = 0; i < elements_.size(); ++i) incoming_[elements_[i].to].push_back(i);
 }
 
 ReferenceGraph FakeRoadGraph::reference() const {
@@ -86,8 +88,7 @@ bool FakeRoadGraph::nextInRange(ElementRange& state, GraphElement& out) {
 }
 
 void FakeRoadGraph::incomingElements(const GraphNode& node, std::vector<GraphElement>& out) {
-    for (std::uint32_t i = 0; i < elements_.size(); ++i) {
-        if (elements_[i].to != node.id) continue;
+    for (const std::uint32_t i : incoming_[node.id]) {
         GraphElement e;
         element(i, e);
         out.push_back(e);

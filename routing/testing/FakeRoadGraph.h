@@ -71,6 +71,7 @@ private:
     std::vector<os::Point> positions_;
     std::vector<FakeElement> elements_;
     std::vector<std::uint32_t> first_;
+    std::vector<std::vector<std::uint32_t>> incoming_;
     std::uint8_t classes_ = 1;
     Turn turn_;
     bool zoneSwitch_;
