@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "routing/search/SeedNodes.h"
@@ -108,10 +109,24 @@ TEST(SeedNodesTest, RoutesBetweenPositionsCostWhatTheReferenceFindsOverTheSplitE
             ASSERT_EQ(tp, map.reference().elements[b].cost != kNoWeight) << b;
             if (!sp || !tp) continue;
 
+            // Every other start has a second candidate, an element of the
+            // node the first one starts at.
+            std::vector<SeedCandidate> starts{s};
+            ReferenceEnds ends = splitEnds(s, t);
+            std::uint32_t expected = directWeight(s, t);
+            SeedCandidate second;
+            const std::uint32_t other = (a + 1) % elements;
+            if (trial % 2 == 1 &&
+                projectOnElement(seeded.searcher, other, pointAlong(map.network(), other, 0.5, 100), nullptr,
+                                 second, bounds)) {
+                starts.push_back(second);
+                const ReferenceEnds more = splitEnds(second, t);
+                ends.start.insert(ends.start.end(), more.start.begin(), more.start.end());
+                expected = std::min(expected, directWeight(second, t));
+            }
             PositionRoute route;
-            const std::uint32_t weight = routeBetweenPositions(seeded.searcher, {s}, {t}, route);
-            const std::uint32_t searched = testing::referenceSeedWeight(map.reference(), splitEnds(s, t));
-            const std::uint32_t expected = std::min(searched, directWeight(s, t));
+            const std::uint32_t weight = routeBetweenPositions(seeded.searcher, starts, {t}, route);
+            expected = std::min(expected, testing::referenceSeedWeight(map.reference(), ends));
             ASSERT_EQ(weight, expected) << a << " " << b;
             if (weight == kNoWeight) continue;
             ++found;
@@ -124,8 +139,15 @@ TEST(SeedNodesTest, RoutesBetweenPositionsCostWhatTheReferenceFindsOverTheSplitE
             }
             // The path runs from where it enters the network to where it
             // leaves it, through permitted elements and turns.
-            EXPECT_EQ(route.startCandidate.element.index, a);
+            // The candidates the path's seed edges came from (2k and 2k + 1
+            // are candidate k's), and the ends of their elements where it
+            // enters and leaves the network.
+            const GraphElement& entered = route.startCandidate.element;
+            EXPECT_TRUE(entered.index == a || (starts.size() == 2 && entered.index == other));
+            EXPECT_TRUE(route.startNode.id == entered.startNode || route.startNode.id == entered.endNode);
             EXPECT_EQ(route.targetCandidate.element.index, b);
+            EXPECT_TRUE(route.targetNode.id == t.element.startNode ||
+                        route.targetNode.id == t.element.endNode);
             EXPECT_NE(testing::referencePathWeight(map.reference(), route.startNode.id, route.targetNode.id,
                                                    path),
                       kNoWeight);
@@ -254,6 +276,63 @@ TEST(SeedNodesTest, TheDirectRouteAlongOneElement) {
             EXPECT_EQ(pathBetweenPositions(seeded.searcher, route, path), 0u);
         }
     }
+}
+
+class ClosedAlong final : public ClosureSource {
+public:
+    std::int32_t closure(std::uint32_t, std::uint32_t direction) override { return direction == 0 ? -1 : 0; }
+};
+
+class RecordingStrategy final : public SearchStrategy {
+public:
+    SeedNodeAdder& seedNodeAdder() override { throw std::logic_error("not used"); }
+    SearchRunner& runner() override { throw std::logic_error("not used"); }
+    WeightAdjuster* weightAdjuster() override { return nullptr; }
+    void setClosureSource(ClosureSource* source) override { given = source; }
+    ClosureSource* given = nullptr;
+};
+
+TEST(SeedNodesTest, TheClosureSourceAndTheSecondStrategy) {
+    LineFixture line(false);
+    SearchMap map(line.network);
+    Seeded seeded(map);
+    RecordingStrategy second;
+    seeded.searcher.secondStrategy = &second;
+    ClosedAlong closed;
+    setClosureSource(seeded.searcher, &closed);
+    EXPECT_EQ(seeded.searcher.closureSource, &closed);
+    EXPECT_EQ(second.given, &closed);
+    // Closed in a direction it allows: no candidate.
+    SeedCandidate c;
+    os::Rect bounds;
+    EXPECT_FALSE(projectOnElement(seeded.searcher, 0, os::Point{2560, 0}, nullptr, c, bounds));
+    setClosureSource(seeded.searcher, nullptr);
+    EXPECT_TRUE(projectOnElement(seeded.searcher, 0, os::Point{2560, 0}, nullptr, c, bounds));
+    // The end edge reaches the active strategy's search.
+    BidirectionalSearch& search = seeded.strategy.search();
+    search.reset();
+    setRunnerEndEdge(seeded.searcher, 1, 0);
+    EXPECT_EQ(search.run(0, 1), 120u);
+    EXPECT_EQ(search.label(1, search.labelAt(1, 1)).edge, 0);
+}
+
+TEST(SeedNodesTest, ExpandingElementsKeepsTheirOrder) {
+    testing::SearchGridOptions options;
+    options.rows = 3;
+    options.columns = 3;
+    SearchMap map(testing::searchGrid(options));
+    Seeded seeded(map);
+    std::vector<std::uint32_t> list{4, 1, 7};
+    expandElements(seeded.searcher, list);
+    ASSERT_GE(list.size(), 3u);
+    std::vector<std::uint32_t> firsts;
+    for (const std::uint32_t e : {4u, 1u, 7u}) {
+        std::vector<std::uint32_t> related;
+        map.source().relatedElements(e, related);
+        EXPECT_EQ(related.front(), e);
+        firsts.insert(firsts.end(), related.begin(), related.end());
+    }
+    EXPECT_EQ(list, firsts);
 }
 
 }  // namespace
