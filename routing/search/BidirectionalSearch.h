@@ -107,8 +107,11 @@ public:
     void setEndEdge(std::uint32_t direction, std::int32_t edgeIndex) { endEdges_[direction & 1] = edgeIndex; }
     // Either node may be -1: that direction keeps its labels and heap of
     // the previous run (continuing needs flag 8).  Returns the best meeting
-    // weight, -1 without a meeting; also -1 when storage ran out
-    // (outOfMemory()).
+    // weight, -1 without a meeting.  Storage that cannot grow ends the run
+    // before the new record's index is used: with the out-of-memory
+    // handler's std::bad_alloc on the routing thread, or with -1 and
+    // outOfMemory() where an allocation answers null; either way the
+    // search needs a reset before it is used again.
     std::uint32_t run(std::uint32_t startNode, std::uint32_t targetNode);
     // direction -1: the whole path of the best meeting, start to target.
     void appendPath(std::vector<PathItem>& list, std::uint32_t label, std::int32_t direction, bool prepend);

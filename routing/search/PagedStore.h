@@ -1,7 +1,8 @@
 // A growing array of fixed-size records in pages of about 4 KB: records
 // never move while it grows, so indices and references stay valid, and a
 // large search never reallocates one big block.  Pages come from
-// os::Memory, so a refusing heap shows what a failed page does.
+// os::Memory, whose out-of-memory handling raises std::bad_alloc on the
+// routing thread; a push that cannot have its page stores nothing.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,8 @@ public:
         return pages_.empty() ? 0 : static_cast<std::uint32_t>(pages_.size() - 1) * kPerPage + fill_;
     }
     std::uint32_t pageCount() const { return static_cast<std::uint32_t>(pages_.size()); }
+    // Pages kept for the next pushes.
+    std::uint32_t spareCount() const { return static_cast<std::uint32_t>(spares_.size() - spare_); }
 
     T& operator[](std::uint32_t i) { return pages_[i / kPerPage][i % kPerPage]; }
     const T& operator[](std::uint32_t i) const { return pages_[i / kPerPage][i % kPerPage]; }
@@ -84,8 +87,10 @@ public:
         fill_ = 0;
     }
 
-    // Keeps ceil(n / perPage) pages and frees the rest.
+    // Shrinks to n records, keeping ceil(n / perPage) pages and freeing the
+    // rest, spares included.  A larger n changes nothing.
     void resize(std::uint32_t n) {
+        if (n > size()) return;
         const std::uint32_t pages = (n + kPerPage - 1) / kPerPage;
         while (pages_.size() > pages) {
             os::Memory::free(pages_.back());
