@@ -550,9 +550,11 @@ void BasicBidirectionalSearch<Label>::rescanMeetings() {
             best = i;
         }
     }
-    const MeetingPair kept = best < pairs_.size() ? pairs_[best] : MeetingPair{};
+    const bool found = best < pairs_.size();
+    const MeetingPair kept = found ? pairs_[best] : MeetingPair{};
     pairs_.clear();
-    if (best != static_cast<std::size_t>(-1) && kept.forward != 0) pairs_.push_back(kept);
+    // The vector keeps its capacity: pushing one pair back cannot fail.
+    if (found) pairs_.push_back(kept);
 }
 
 template <class Label>
