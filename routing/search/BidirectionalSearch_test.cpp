@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "routing/search/BidirectionalSearch.h"
+#include "routing/testing/FakeRoadGraph.h"
 #include "routing/testing/ReferenceSearch.h"
 #include "routing/testing/SearchMaps.h"
 
@@ -140,6 +141,55 @@ TEST(BidirectionalSearchTest, AdjacencyModeOneFindsTheReferenceWeightOverNodesOw
         }
     }
     expectBoth(outcomes);
+}
+
+// Many pairs of 10 x 10 grids, over the networks held in memory (every
+// pair of them would take minutes under the sanitizers): every ninth node
+// to every node.  They found the turn table of the last node lost.
+TEST(BidirectionalSearchTest, ManyPairsOfSmallGridsHaveTheReferenceWeightInEveryVariant) {
+    for (const std::uint32_t variant : {1u, 2u, 4u, 0u}) {
+        {
+            SearchGridOptions options;
+            options.seed = variant % 2 == 0 ? 7 : 8;
+            options.bothWays = variant == 2 || variant == 4;
+            map::writer::RoadNetwork network = testing::searchGrid(options);
+            if (variant == 0) {
+                for (auto& table : network.graph.dictionary.tables) {
+                    for (auto& code : table.codes) code = 0;
+                }
+            }
+            testing::FakeRoadGraph fake = testing::inMemory(network);
+            const testing::ReferenceGraph reference = fake.reference();
+            SearchGraph graph(fake);
+            BidirectionalSearch full(graph);
+            CompactBidirectionalSearch compact(graph);
+            std::vector<PathItem> path;
+            for (std::uint32_t s = variant; s < reference.nodeCount; s += 9) {
+                const std::vector<std::uint32_t> expected = testing::referenceWeights(reference, s);
+                for (std::uint32_t t = 0; t < reference.nodeCount; ++t) {
+                    std::uint32_t weight = 0;
+                    if (variant == 0) {
+                        compact.reset();
+                        compact.setFlags(1);
+                        weight = compact.run(s, t);
+                        compact.appendPath(path, 0, -1, true);
+                    } else {
+                        full.reset();
+                        full.setFlags(variant);
+                        weight = full.run(s, t);
+                        full.appendPath(path, 0, -1, true);
+                    }
+                    ASSERT_EQ(weight, expected[t]) << variant << " " << s << " " << t;
+                    if (weight == kNoWeight) {
+                        EXPECT_TRUE(path.empty());
+                    } else {
+                        ASSERT_EQ(testing::referencePathWeight(reference, s, t, path), weight)
+                            << variant << " " << s << " " << t;
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "routing/search/SearchGraph.h"
 
+#include <functional>
+
 namespace routing {
 
 class SearchGraph::ModeOneCollector final : public ElementVisitor {
@@ -109,9 +111,20 @@ void SearchGraph::adjacentEdges(std::uint32_t, std::uint32_t id, std::uint32_t m
     for (const GraphElement& e : incoming_) out.push_back(reversedRecord(e));
 }
 
+bool SearchGraph::isExtraRecord(const SearchNodeRecord& record) const {
+    if (&record == &open_) return true;
+    if (extraNodes_.empty()) return false;
+    const std::less<const void*> before;
+    const void* at = &record;
+    return !before(at, &extraNodes_.front()) && before(at, &extraNodes_.back() + 1);
+}
+
+// A real node is told from an extra one by where its record lives, not by
+// its first edge: a real node without elements of its own, last in the
+// element order, starts at the edge count too, and keeps its turns.
 std::uint32_t SearchGraph::maneuverTable(std::uint32_t arrivalClass, const SearchNodeRecord& n,
                                          std::uint32_t direction, std::vector<ManeuverEntry>& out) {
-    if (n.firstEdge() >= edgeCount_ || arrivalClass == 0) {
+    if (isExtraRecord(n) || arrivalClass == 0) {
         out.clear();
         return 0;
     }
@@ -120,7 +133,7 @@ std::uint32_t SearchGraph::maneuverTable(std::uint32_t arrivalClass, const Searc
 
 ManeuverEntry SearchGraph::turnBetween(std::uint32_t fromClass, const SearchNodeRecord& n,
                                        std::uint32_t toClass, std::uint32_t direction) {
-    if (n.firstEdge() >= edgeCount_ || fromClass == 0 || toClass == 0) return ManeuverEntry{};
+    if (isExtraRecord(n) || fromClass == 0 || toClass == 0) return ManeuverEntry{};
     if (direction != 0) return graph_.turnEntry(n.junction(), toClass, fromClass);
     return graph_.turnEntry(n.junction(), fromClass, toClass);
 }

@@ -106,6 +106,9 @@ public:
     // target: the element's start node when the caller has it, else -1.
     SearchEdge reversedRecord(const GraphElement& element, std::uint32_t target = kNoWeight);
 
+    // Whether the record is the open node's or an extra node's.
+    bool isExtraRecord(const SearchNodeRecord& record) const;
+
 private:
     struct ExtraNode {
         SearchNodeRecord record;

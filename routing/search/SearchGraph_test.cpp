@@ -178,6 +178,21 @@ TEST(SearchGraphTest, ManeuverTablesAndTurns) {
     EXPECT_EQ(graph.turnBetween(0, record, 3).cost, 0u);
 }
 
+TEST(SearchGraphTest, ALastNodeWithoutElementsOfItsOwnKeepsItsTurns) {
+    // Node 2 only ends elements: its first edge is the element count, as
+    // an extra node's would be.
+    std::vector<FakeElement> e = {{0, 2, 5, 5, true, true, 1, 2}, {1, 2, 5, 5, true, true, 1, 3}};
+    FakeRoadGraph fake({{0, 0}, {10, 0}, {20, 0}}, e,
+                       [](std::uint32_t, std::uint32_t from, std::uint32_t to) { return from * 10 + to; });
+    SearchGraph graph(fake);
+    const SearchNodeRecord record = *graph.node(2);
+    EXPECT_EQ(record.firstEdge(), 2u);
+    std::vector<ManeuverEntry> table;
+    ASSERT_GT(graph.maneuverTable(2, record, 0, table), 3u);
+    EXPECT_EQ(table[3].cost, 23u);
+    EXPECT_EQ(graph.turnBetween(3, record, 2).cost, 32u);
+}
+
 TEST(SearchGraphTest, TheNodeCacheReadsANodeOnceUntilItIsCleared) {
     FakeRoadGraph fake = smallGraph(false);
     SearchGraph graph(fake);

@@ -312,7 +312,10 @@ TEST(SeedNodesTest, TheClosureSourceAndTheSecondStrategy) {
     BidirectionalSearch& search = seeded.strategy.search();
     search.reset();
     setRunnerEndEdge(seeded.searcher, 1, 0);
-    EXPECT_EQ(search.run(0, 1), 120u);
+    // The backward root takes the end edge's arrival class, so arriving by
+    // the element pays the turn into that class.
+    const std::uint8_t arrival = map.reference().elements[0].endClass;
+    EXPECT_EQ(search.run(0, 1), 120u + map.reference().turnAt(1, arrival, arrival));
     EXPECT_EQ(search.label(1, search.labelAt(1, 1)).edge, 0);
 }
 

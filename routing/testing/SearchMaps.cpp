@@ -45,6 +45,30 @@ w::RoadNetwork searchGrid(const SearchGridOptions& o) {
     return network;
 }
 
+FakeRoadGraph inMemory(const w::RoadNetwork& network) {
+    const ReferenceGraph reference = referenceGraphOf(network);
+    std::vector<os::Point> positions;
+    for (const w::RoadNetworkNode& n : network.nodes) positions.push_back(os::Point{n.x, n.y});
+    std::vector<FakeElement> elements;
+    for (const ReferenceElement& r : reference.elements) {
+        FakeElement e;
+        e.from = r.from;
+        e.to = r.to;
+        e.closed = r.cost == kNoWeight;
+        e.cost = e.closed ? 0 : r.cost;
+        e.length = e.cost;
+        e.along = r.along;
+        e.against = r.against;
+        e.startClass = r.startClass;
+        e.endClass = r.endClass;
+        elements.push_back(e);
+    }
+    return FakeRoadGraph(positions, elements,
+                         [reference](std::uint32_t node, std::uint32_t from, std::uint32_t to) {
+                             return reference.turnAt(node, from, to);
+                         });
+}
+
 SearchMap::SearchMap(const w::RoadNetwork& network)
     : network_(network),
       reference_(referenceGraphOf(network)),

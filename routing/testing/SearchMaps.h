@@ -8,6 +8,7 @@
 
 #include "routing/search/MapGraphSource.h"
 #include "routing/search/SearchGraph.h"
+#include "routing/testing/FakeRoadGraph.h"
 #include "routing/testing/ReferenceSearch.h"
 #include "tools/mapwriter/GraphRecordWriter.h"
 
@@ -37,6 +38,11 @@ struct SearchGridOptions {
 // A grid of random road lengths, one-way roads, turn tables with forbidden
 // turns and closed roads.
 map::writer::RoadNetwork searchGrid(const SearchGridOptions& options);
+
+// The same network held in memory, element for element (the writer keeps
+// the elements ordered by start node), for searches over every pair that
+// reading the written graph would make slow.
+FakeRoadGraph inMemory(const map::writer::RoadNetwork& network);
 
 class SearchMap {
 public:
