@@ -1,0 +1,733 @@
+#include "routing/search/BidirectionalSearch.h"
+
+#include <new>
+
+#include "routing/search/SearchHooks.h"
+
+namespace routing {
+
+namespace {
+
+// Sums of weights saturate at -1: a sum that does not fit is no weight.
+std::uint32_t sum32(std::uint64_t s) { return s >= kNoWeight ? kNoWeight : static_cast<std::uint32_t>(s); }
+
+}  // namespace
+
+bool SettleObserver::onLabelSettled(std::uint32_t direction, std::uint32_t node, std::uint32_t label,
+                                    SearchNodeRecord& record, std::uint32_t weight) {
+    if (record.labels[direction & 1] != label) return true;
+    return onNodeSettled(direction, node, record, weight);
+}
+
+template <class Label>
+BasicBidirectionalSearch<Label>::BasicBidirectionalSearch(SearchGraph& graph) : graph_(graph) {
+    for (Direction& d : dirs_) resetDirection(d);
+    std::uint32_t ignored = 0;
+    pushPair(searchPairs_, 0, 0, ignored);
+    pushPair(treePairs_, 0, 0, ignored);
+}
+
+template <class Label>
+BasicBidirectionalSearch<Label>::~BasicBidirectionalSearch() = default;
+
+template <class Label>
+bool BasicBidirectionalSearch<Label>::fail() {
+    outOfMemory_ = true;
+    return false;
+}
+
+template <class Label>
+void BasicBidirectionalSearch<Label>::resetDirection(Direction& d) {
+    d.labels.clear();
+    Label sentinel;
+    sentinel.setKey(kNoWeight);
+    sentinel.node = 0;
+    sentinel.predecessor = 0;
+    sentinel.edge = 0;
+    sentinel.heapPosition = 0;
+    if (!d.labels.push(sentinel)) outOfMemory_ = true;
+    d.heap.clear();
+    if (!d.heap.push(HeapEntry{0, 0})) outOfMemory_ = true;
+}
+
+template <class Label>
+void BasicBidirectionalSearch<Label>::reset() {
+    outOfMemory_ = false;
+    for (Direction& d : dirs_) {
+        resetDirection(d);
+        d.classIndex.clear(false);
+        d.children.clear(false);
+        d.edgeUsers.clear(false);
+        d.successors.clear(false);
+        d.drained.clear(false);
+    }
+    graph_.clearNodeCache();
+    graph_.clear();
+    bestWeight_ = kNoWeight;
+    meetingNode_ = kNoWeight;
+    pairs_.clear();
+    endEdges_[0] = endEdges_[1] = -1;
+    searchPairs_.clear();
+    treePairs_.clear();
+    std::uint32_t ignored = 0;
+    pushPair(searchPairs_, 0, 0, ignored);
+    pushPair(treePairs_, 0, 0, ignored);
+}
+
+template <class Label>
+std::uint32_t BasicBidirectionalSearch<Label>::weightOf(std::uint32_t d, std::uint32_t i) const {
+    const Label& l = dirs_[d].labels[i];
+    if constexpr (!kFull) {
+        if ((flags_ & kNodeMode) != 0 && l.key() != kNoWeight) return l.trueWeight;
+    }
+    return l.key();
+}
+
+template <class Label>
+int BasicBidirectionalSearch<Label>::drainedFlag(std::uint32_t direction, std::uint32_t label) const {
+    const std::uint8_t* flag = dirs_[direction].drained.find(label);
+    return flag == nullptr ? -1 : *flag;
+}
+
+// --- heap ---
+
+template <class Label>
+std::uint32_t BasicBidirectionalSearch<Label>::topKey(std::uint32_t d) const {
+    return heapEmpty(d) ? kNoWeight : dirs_[d].heap[1].key;
+}
+
+template <class Label>
+bool BasicBidirectionalSearch<Label>::heapPush(std::uint32_t d, std::uint32_t label) {
+    Heap& heap = dirs_[d].heap;
+    if (!heap.push(HeapEntry{label, at(d, label).key()})) return fail();
+    const std::uint32_t pos = heap.size() - 1;
+    at(d, label).heapPosition = pos;
+    siftUp(d, pos);
+    return true;
+}
+
+template <class Label>
+void BasicBidirectionalSearch<Label>::siftUp(std::uint32_t d, std::uint32_t pos) {
+    Heap& heap = dirs_[d].heap;
+    const HeapEntry moving = heap[pos];
+    while (pos > 1) {
+        const std::uint32_t parent = pos / 2;
+        if (!(moving.key < heap[parent].key)) break;
+        heap[pos] = heap[parent];
+        at(d, heap[pos].label).heapPosition = pos;
+        pos = parent;
+    }
+    heap[pos] = moving;
+    at(d, moving.label).heapPosition = pos;
+}
+
+template <class Label>
+void BasicBidirectionalSearch<Label>::siftDown(std::uint32_t d, std::uint32_t pos) {
+    Heap& heap = dirs_[d].heap;
+    const std::uint32_t size = heap.size();
+    const HeapEntry moving = heap[pos];
+    for (;;) {
+        const std::uint32_t left = 2 * pos;
+        if (left >= size) break;
+        std::uint32_t child = left;
+        if (left + 1 < size && heap[left + 1].key < heap[left].key) child = left + 1;
+        if (!(heap[child].key < moving.key)) break;
+        heap[pos] = heap[child];
+        at(d, heap[pos].label).heapPosition = pos;
+        pos = child;
+    }
+    heap[pos] = moving;
+    at(d, moving.label).heapPosition = pos;
+}
+
+template <class Label>
+std::uint32_t BasicBidirectionalSearch<Label>::popMin(std::uint32_t d) {
+    Heap& heap = dirs_[d].heap;
+    const std::uint32_t top = heap[1].label;
+    const HeapEntry last = heap.back();
+    heap.popBack();
+    if (heap.size() > 1) {
+        heap[1] = last;
+        siftDown(d, 1);
+    }
+    at(d, top).heapPosition = 0;
+    return top;
+}
+
+template <class Label>
+std::uint32_t BasicBidirectionalSearch<Label>::popLast(std::uint32_t d) {
+    Heap& heap = dirs_[d].heap;
+    const std::uint32_t label = heap.back().label;
+    heap.popBack();
+    at(d, label).heapPosition = 0;
+    return label;
+}
+
+template <class Label>
+void BasicBidirectionalSearch<Label>::decreaseKey(std::uint32_t d, std::uint32_t label, std::uint32_t key) {
+    Label& l = at(d, label);
+    l.setKey(key);
+    dirs_[d].heap[l.heapPosition].key = key;
+    siftUp(d, l.heapPosition);
+}
+
+// --- labels ---
+
+template <class Label>
+std::uint32_t BasicBidirectionalSearch<Label>::newLabel(std::uint32_t d, std::uint32_t node,
+                                                        std::uint32_t key) {
+    Label l;
+    l.setKey(key);
+    l.node = node;
+    l.predecessor = 0;
+    l.edge = -1;
+    l.heapPosition = 0;
+    Labels& labels = dirs_[d].labels;
+    // The index is used only once the label is stored.
+    if (!labels.push(l)) {
+        fail();
+        return 0;
+    }
+    const std::uint32_t index = labels.size() - 1;
+    if (!heapPush(d, index) || !updateSlot(d, node, index, key)) return 0;
+    return index;
+}
+
+template <class Label>
+bool BasicBidirectionalSearch<Label>::updateSlot(std::uint32_t d, std::uint32_t node, std::uint32_t label,
+                                                 std::uint32_t key) {
+    SearchNodeRecord* record = graph_.node(node);
+    if (record == nullptr) return fail();
+    const std::uint32_t current = record->labels[d];
+    if (!validLabel(d, current) || key < at(d, current).key()) record->labels[d] = label;
+    return true;
+}
+
+template <class Label>
+bool BasicBidirectionalSearch<Label>::makeRoot(std::uint32_t d, std::uint32_t node) {
+    const std::uint32_t root = newLabel(d, node, 0);
+    if (root == 0) return false;
+    Label& l = at(d, root);
+    if constexpr (kFull) {
+        l.depth = 0;
+        l.lengthFlags = 0;
+        l.next = 0;
+        l.arrivalClass = 0;
+    } else {
+        l.trueWeight = 0;
+    }
+    if (endEdges_[d] >= 0) {
+        l.edge = endEdges_[d];
+        if constexpr (kFull)
+            l.arrivalClass = graph_.edge(static_cast<std::uint32_t>(endEdges_[d])).arrivalClass;
+    }
+    return true;
+}
+
+template <class Label>
+std::uint32_t BasicBidirectionalSearch<Label>::classOf(std::uint32_t d, std::uint32_t label) {
+    const Label& l = at(d, label);
+    if constexpr (kFull) {
+        return l.arrivalClass;
+    } else {
+        return l.edge < 0 ? 0u : graph_.edge(static_cast<std::uint32_t>(l.edge)).arrivalClass;
+    }
+}
+
+template <class Label>
+std::uint32_t BasicBidirectionalSearch<Label>::labelAt(std::uint32_t direction, std::uint32_t node) {
+    SearchNodeRecord* record = graph_.node(node);
+    if (record == nullptr) return 0;
+    const std::uint32_t label = record->labels[direction & 1];
+    return validLabel(direction & 1, label) ? label : 0;
+}
+
+template <class Label>
+std::uint32_t BasicBidirectionalSearch<Label>::settledLabelAt(std::uint32_t direction, std::uint32_t node) {
+    const std::uint32_t label = labelAt(direction, node);
+    return label != 0 && !inHeap(direction & 1, label) ? label : 0;
+}
+
+template <class Label>
+std::uint32_t BasicBidirectionalSearch<Label>::settledClassLabel(std::uint32_t direction, std::uint32_t node,
+                                                                 std::uint32_t arrivalClass) {
+    const std::uint32_t d = direction & 1;
+    const std::uint32_t* label = dirs_[d].classIndex.find(os::PairKey{node, arrivalClass});
+    if (label == nullptr || !validLabel(d, *label) || inHeap(d, *label)) return 0;
+    return *label;
+}
+
+// --- the run ---
+
+template <class Label>
+std::uint32_t BasicBidirectionalSearch<Label>::turnCost(std::uint32_t position) {
+    if (position >= maneuvers_.size()) return 0;
+    const ManeuverEntry& m = maneuvers_[position];
+    return adjuster_ != nullptr ? adjuster_->adjustTurn(m.maneuverId, m.cost) : m.cost;
+}
+
+template <class Label>
+void BasicBidirectionalSearch<Label>::recordMeeting(std::uint32_t d, std::uint32_t u, std::uint32_t x,
+                                                    std::uint64_t weight, std::uint32_t node) {
+    bool stored = true;
+    try {
+        pairs_.push_back(d == 0 ? MeetingPair{u, x} : MeetingPair{x, u});
+    } catch (const std::bad_alloc&) {
+        stored = false;
+    }
+    const std::uint32_t w = sum32(weight);
+    if (w < bestWeight_) {
+        bestWeight_ = w;
+        meetingNode_ = node;
+    } else if (stored && pairs_.size() >= 2) {
+        std::swap(pairs_[pairs_.size() - 1], pairs_[pairs_.size() - 2]);
+    }
+}
+
+template <class Label>
+bool BasicBidirectionalSearch<Label>::meetingTest(std::uint32_t d, std::uint32_t u) {
+    const std::uint32_t o = 1 - d;
+    const std::uint32_t v = at(d, u).node;
+    SearchNodeRecord* record = graph_.node(v);
+    if (record == nullptr) return fail();
+    const std::uint32_t first = record->labels[o];
+    if (!validLabel(o, first) || inHeap(o, first)) return true;
+    const std::uint64_t w = weightOf(d, u);
+    if constexpr (kFull) {
+        graph_.maneuverTable(at(d, u).arrivalClass, *record, d, maneuvers_);
+        for (std::uint32_t x = first; x != 0; x = at(o, x).next) {
+            if (!validLabel(o, x)) continue;
+            const std::uint32_t t = turnCost(at(o, x).arrivalClass);
+            if (t == kNoWeight) continue;
+            recordMeeting(d, u, x, w + at(o, x).weight + t, v);
+        }
+    } else {
+        recordMeeting(d, u, first, w + weightOf(o, first), v);
+    }
+    return true;
+}
+
+template <class Label>
+bool BasicBidirectionalSearch<Label>::pushPair(Pairs& pairs, std::uint32_t value, std::uint32_t next,
+                                               std::uint32_t& index) {
+    if (!pairs.push(PairEntry{value, next}, PairEntry{})) return fail();
+    index = pairs.size() - 1;
+    return true;
+}
+
+template <class Label>
+bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, SearchNodeRecord& record) {
+    const Label from = at(d, u);
+    const std::uint32_t v = from.node;
+    const bool nodeMode = !kFull && (flags_ & kNodeMode) != 0;
+    const std::uint32_t base = weightOf(d, u);
+    bool modeOne = (flags_ & kAllModeOne) != 0;
+    if constexpr (kFull) {
+        modeOne = modeOne || ((flags_ & kModeOneOutsideZone) != 0 &&
+                              (from.lengthFlags & SearchLabel::kOutsideZone) != 0);
+        if (modeOne && (from.lengthFlags & SearchLabel::kExtraEdge) != 0 && hook_ != nullptr &&
+            !hook_->isSeedNode(v, flags_)) {
+            return true;
+        }
+    } else {
+        modeOne = modeOne || (flags_ & kModeOneOutsideZone) != 0;
+    }
+    graph_.adjacentEdges(d, v, modeOne ? 1 : 0, adjacency_);
+    const std::size_t firstGroup = adjacency_.size();
+    if (modeOne && d == 1 && hook_ != nullptr) hook_->addSeedEdges(v, adjacency_);
+    if constexpr (kFull) {
+        graph_.maneuverTable(from.arrivalClass, record, d, maneuvers_);
+    } else {
+        maneuvers_.clear();
+    }
+    const bool bounded = (flags_ & kKeepData) == 0;
+    for (std::size_t i = 0; i < adjacency_.size(); ++i) {
+        const SearchEdge e = adjacency_[i];
+        std::uint32_t c = e.cost;
+        if (!modeOne && e.modeOneOnly()) continue;
+        if ((flags_ & kNoZoneRule) == 0 && e.zone()) {
+            if constexpr (kFull) {
+                if ((from.lengthFlags & SearchLabel::kOutsideZone) != 0) continue;
+            } else {
+                continue;
+            }
+        }
+        if (d == 0 ? !e.along() : !e.against()) continue;
+        if (c == kNoWeight) continue;
+        if (bounded && std::uint64_t{base} + c > bestWeight_) continue;
+        const std::uint32_t t = turnCost(e.maneuverPosition);
+        if (t == kNoWeight) continue;
+        if (bounded && std::uint64_t{base} + c + t > bestWeight_) continue;
+        if (adjuster_ != nullptr) {
+            std::uint32_t depth = 0;
+            if constexpr (kFull) depth = from.depth;
+            c = adjuster_->adjustWeight(e.element, e.reversed() ? 1 - d : d, c, base, depth, v);
+            if (c == kNoWeight) continue;
+        }
+        const std::uint32_t w2 = sum32(std::uint64_t{base} + c + t);
+        if (w2 == kNoWeight) continue;
+        const std::uint32_t k =
+            nodeMode && adjuster_ != nullptr ? adjuster_->adjustKey(e.target(), d, w2) : w2;
+        if (k == kNoWeight || (bounded && k > bestWeight_)) continue;
+
+        std::uint32_t existing = 0;
+        if (nodeMode) {
+            SearchNodeRecord* target = graph_.node(e.target());
+            if (target == nullptr) return fail();
+            existing = validLabel(d, target->labels[d]) ? target->labels[d] : 0;
+        } else if (const std::uint32_t* found =
+                       dirs_[d].classIndex.find(os::PairKey{e.target(), e.arrivalClass})) {
+            existing = *found;
+        }
+        std::uint32_t g = 0;
+        if (existing != 0 && inHeap(d, existing)) {
+            const std::uint32_t known = at(d, existing).key();
+            if (k < known) {
+                decreaseKey(d, existing, k);
+                if (!updateSlot(d, e.target(), existing, k)) return false;
+                g = existing;
+            } else if (k == known && !e.reversed()) {
+                g = existing;
+            }
+        } else if (existing == 0 || at(d, existing).key() >= k) {
+            g = newLabel(d, e.target(), k);
+            if (g == 0) return false;
+        }
+        if (g == 0) continue;
+
+        Label& l = at(d, g);
+        l.predecessor = u;
+        l.edge = static_cast<std::int32_t>(e.element);
+        if constexpr (kFull) {
+            l.arrivalClass = e.arrivalClass;
+            l.depth = from.depth + 1;
+            std::uint32_t flags =
+                ((from.lengthFlags & SearchLabel::kLengthMask) + e.length()) & SearchLabel::kLengthMask;
+            if ((from.lengthFlags & SearchLabel::kOutsideZone) != 0 || !e.zone())
+                flags |= SearchLabel::kOutsideZone;
+            if (i >= firstGroup) flags |= SearchLabel::kExtraEdge;
+            l.lengthFlags = flags;
+            if (g != existing) l.next = 0;
+        } else if (nodeMode) {
+            l.trueWeight = w2;
+        }
+        if (!nodeMode && dirs_[d].classIndex.insert(os::PairKey{e.target(), e.arrivalClass}, g) == nullptr) {
+            return fail();
+        }
+        if (!bounded) {
+            std::uint32_t* head = dirs_[d].successors.find(u);
+            std::uint32_t index = 0;
+            if (!pushPair(searchPairs_, g, head != nullptr ? *head : 0, index)) return false;
+            if (dirs_[d].successors.insert(u, index) == nullptr) return fail();
+        }
+    }
+    return true;
+}
+
+template <class Label>
+std::uint32_t BasicBidirectionalSearch<Label>::run(std::uint32_t startNode, std::uint32_t targetNode) {
+    if (outOfMemory_) return kNoWeight;
+    settled_ = 0;
+    if (startNode != kNoWeight && !makeRoot(0, startNode)) return kNoWeight;
+    if (targetNode != kNoWeight && !makeRoot(1, targetNode)) return kNoWeight;
+    if ((flags_ & kKeepData) != 0) {
+        if (startNode != kNoWeight && targetNode != kNoWeight) {
+            searchPairs_.clear();
+            std::uint32_t ignored = 0;
+            if (!pushPair(searchPairs_, 0, 0, ignored)) return kNoWeight;
+            for (Direction& dir : dirs_) {
+                dir.successors.clear(false);
+                dir.drained.clear(false);
+            }
+            pairs_.clear();
+        } else {
+            reopen();
+            rescanMeetings();
+        }
+        if (outOfMemory_) return kNoWeight;
+    }
+
+    done_[0] = done_[1] = false;
+    std::uint32_t d = 0;
+    for (;;) {
+        if (heapEmpty(0) && heapEmpty(1)) break;
+        if (!heapEmpty(1 - d)) {
+            d = 1 - d;
+            if (!heapEmpty(d) && !heapEmpty(1 - d) && topKey(d) > topKey(1 - d)) continue;
+        }
+        if (done_[0]) d = 1;
+        if (done_[1]) d = 0;
+        if (heapEmpty(d)) break;
+        const std::uint32_t u = popMin(d);
+        ++settled_;
+        if (!meetingTest(d, u)) return kNoWeight;
+        const std::uint32_t v = at(d, u).node;
+        SearchNodeRecord* record = graph_.node(v);
+        if (record == nullptr) {
+            fail();
+            return kNoWeight;
+        }
+        if (observer_ != nullptr && !observer_->onLabelSettled(d, v, u, *record, weightOf(d, u))) break;
+        bool expand = true;
+        if ((flags_ & kNodeMode) == 0 || kFull) {
+            const std::uint32_t* held = dirs_[d].classIndex.find(os::PairKey{v, classOf(d, u)});
+            expand = held == nullptr || *held == u || !validLabel(d, *held) || inHeap(d, *held);
+        }
+        if (expand) {
+            if constexpr (kFull) {
+                const std::uint32_t head = record->labels[d];
+                if (head != u && validLabel(d, head)) {
+                    at(d, u).next = at(d, head).next;
+                    at(d, head).next = u;
+                }
+            }
+            if (!relax(d, u, *record)) return kNoWeight;
+        }
+        if (topKey(d) > bestWeight_) done_[d] = true;
+        if (done_[0] && done_[1]) break;
+    }
+
+    for (std::uint32_t dir = 0; dir < 2; ++dir) {
+        while (!heapEmpty(dir)) {
+            const std::uint32_t u = popLast(dir);
+            if (!meetingTest(dir, u)) return kNoWeight;
+            if ((flags_ & kKeepData) != 0 && dirs_[dir].drained.insert(u, 1) == nullptr) {
+                fail();
+                return kNoWeight;
+            }
+        }
+    }
+    if ((flags_ & kKeepData) != 0 && !buildTreeIndexes()) return kNoWeight;
+    return bestWeight_;
+}
+
+// --- continuation ---
+
+template <class Label>
+void BasicBidirectionalSearch<Label>::reopen() {
+    for (std::uint32_t d = 0; d < 2; ++d) {
+        Direction& dir = dirs_[d];
+        os::HashMap<std::uint32_t, std::uint8_t>::Iterator it(dir.drained);
+        while (std::uint8_t* flag = it.next()) {
+            if (*flag == 0) continue;
+            const std::uint32_t label = it.key();
+            if (!validLabel(d, label) || inHeap(d, label)) continue;
+            removeFromChain(d, label);
+            if (!heapPush(d, label)) return;
+            if (!updateSlot(d, at(d, label).node, label, at(d, label).key())) return;
+            if constexpr (kFull) at(d, label).next = 0;
+        }
+        dir.drained.clear(false);
+    }
+}
+
+template <class Label>
+void BasicBidirectionalSearch<Label>::rescanMeetings() {
+    bestWeight_ = kNoWeight;
+    meetingNode_ = kNoWeight;
+    std::size_t best = pairs_.size();
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        const MeetingPair& p = pairs_[i];
+        if (!validLabel(0, p.forward) || !validLabel(1, p.backward)) continue;
+        if (inHeap(0, p.forward) || inHeap(1, p.backward)) continue;
+        const std::uint32_t node = at(0, p.forward).node;
+        std::uint32_t t = 0;
+        if constexpr (kFull) {
+            SearchNodeRecord* record = graph_.node(node);
+            if (record == nullptr) {
+                fail();
+                return;
+            }
+            const ManeuverEntry m =
+                graph_.turnBetween(at(0, p.forward).arrivalClass, *record, at(1, p.backward).arrivalClass);
+            t = adjuster_ != nullptr ? adjuster_->adjustTurn(m.maneuverId, m.cost) : m.cost;
+        }
+        if (t == kNoWeight) continue;
+        const std::uint32_t w = sum32(std::uint64_t{weightOf(0, p.forward)} + weightOf(1, p.backward) + t);
+        if (w < bestWeight_) {
+            bestWeight_ = w;
+            meetingNode_ = node;
+            best = i;
+        }
+    }
+    const bool found = best < pairs_.size();
+    const MeetingPair kept = found ? pairs_[best] : MeetingPair{};
+    pairs_.clear();
+    // The vector keeps its capacity: pushing one pair back cannot fail.
+    if (found) pairs_.push_back(kept);
+}
+
+template <class Label>
+bool BasicBidirectionalSearch<Label>::buildTreeIndexes() {
+    treePairs_.clear();
+    std::uint32_t index = 0;
+    if (!pushPair(treePairs_, 0, 0, index)) return false;
+    for (std::uint32_t d = 0; d < 2; ++d) {
+        Direction& dir = dirs_[d];
+        dir.children.clear(false);
+        dir.edgeUsers.clear(false);
+        for (std::uint32_t i = 1; i < dir.labels.size(); ++i) {
+            const Label& l = dir.labels[i];
+            if (l.key() == kNoWeight) continue;
+            const std::uint32_t pred = l.predecessor;
+            const std::uint32_t edge = static_cast<std::uint32_t>(l.edge);
+            std::uint32_t* children = dir.children.find(pred);
+            if (!pushPair(treePairs_, i, children != nullptr ? *children : 0, index)) return false;
+            if (dir.children.insert(pred, index) == nullptr) return fail();
+            std::uint32_t* users = dir.edgeUsers.find(edge);
+            if (!pushPair(treePairs_, pred, users != nullptr ? *users : 0, index)) return false;
+            if (dir.edgeUsers.insert(edge, index) == nullptr) return fail();
+        }
+    }
+    return true;
+}
+
+template <class Label>
+void BasicBidirectionalSearch<Label>::removeFromChain(std::uint32_t d, std::uint32_t label) {
+    SearchNodeRecord* record = graph_.node(at(d, label).node);
+    if (record == nullptr) return;
+    if constexpr (!kFull) {
+        if (record->labels[d] == label) record->labels[d] = 0;
+    } else {
+        const std::uint32_t head = record->labels[d];
+        if (head != label) {
+            for (std::uint32_t p = head; p != 0 && p < dirs_[d].labels.size(); p = at(d, p).next) {
+                if (at(d, p).next == label) {
+                    at(d, p).next = at(d, label).next;
+                    break;
+                }
+            }
+            at(d, label).next = 0;
+            return;
+        }
+        // The cheapest of the rest becomes the head, first on ties.
+        std::uint32_t best = 0;
+        std::uint32_t beforeBest = 0;
+        for (std::uint32_t p = at(d, label).next, before = 0; p != 0; before = p, p = at(d, p).next) {
+            if (best == 0 || at(d, p).weight < at(d, best).weight) {
+                best = p;
+                beforeBest = before;
+            }
+        }
+        if (best != 0) {
+            if (beforeBest != 0) {
+                at(d, beforeBest).next = at(d, best).next;
+                at(d, best).next = at(d, label).next;
+            }
+            // (Without a label before it, best already follows the head.)
+        }
+        record->labels[d] = best;
+        at(d, label).next = 0;
+    }
+}
+
+template <class Label>
+void BasicBidirectionalSearch<Label>::invalidateOne(std::uint32_t d, std::uint32_t label) {
+    Direction& dir = dirs_[d];
+    if (dir.drained.insert(label, 0) == nullptr) {
+        fail();
+        return;
+    }
+    if (const std::uint32_t* head = dir.successors.find(label)) {
+        for (std::uint32_t p = *head; p != 0; p = searchPairs_[p].next) {
+            const std::uint32_t s = searchPairs_[p].value;
+            if (dir.drained.find(s) == nullptr && dir.drained.insert(s, 1) == nullptr) {
+                fail();
+                return;
+            }
+        }
+    }
+    removeFromChain(d, label);
+    at(d, label).setKey(kNoWeight);
+}
+
+template <class Label>
+std::uint32_t BasicBidirectionalSearch<Label>::invalidateFrom(std::uint32_t direction, std::uint32_t label) {
+    const std::uint32_t d = direction & 1;
+    std::uint32_t count = 0;
+    stack_.clear();
+    stack_.push_back(label);
+    while (!stack_.empty()) {
+        const std::uint32_t x = stack_.back();
+        stack_.pop_back();
+        if (x != label && !validLabel(d, x)) continue;
+        invalidateOne(d, x);
+        if (x != label) ++count;
+        if (const std::uint32_t* head = dirs_[d].children.find(x)) {
+            for (std::uint32_t p = *head; p != 0; p = treePairs_[p].next)
+                stack_.push_back(treePairs_[p].value);
+        }
+    }
+    return count;
+}
+
+template <class Label>
+std::uint32_t BasicBidirectionalSearch<Label>::invalidateEdgeUsers(std::uint32_t direction,
+                                                                   std::uint32_t element) {
+    const std::uint32_t d = direction & 1;
+    std::uint32_t count = 0;
+    const std::uint32_t* head = dirs_[d].edgeUsers.find(element);
+    if (head == nullptr) return 0;
+    std::vector<std::uint32_t> users;
+    for (std::uint32_t p = *head; p != 0; p = treePairs_[p].next) users.push_back(treePairs_[p].value);
+    for (std::uint32_t user : users) count += invalidateFrom(d, user);
+    return count;
+}
+
+template <class Label>
+bool BasicBidirectionalSearch<Label>::markForReopen(std::uint32_t direction, std::uint32_t label) {
+    Direction& dir = dirs_[direction & 1];
+    if (dir.drained.find(label) != nullptr) return true;
+    return dir.drained.insert(label, 1) != nullptr || fail();
+}
+
+// --- paths ---
+
+template <class Label>
+void BasicBidirectionalSearch<Label>::appendPath(std::vector<PathItem>& list, std::uint32_t label,
+                                                 std::int32_t direction, bool prepend) {
+    if (direction < 0) {
+        list.clear();
+        if (bestWeight_ == kNoWeight || pairs_.empty()) return;
+        const MeetingPair best = pairs_.back();
+        appendPath(list, best.forward, 0, true);
+        appendPath(list, best.backward, 1, false);
+        return;
+    }
+    const std::uint32_t d = static_cast<std::uint32_t>(direction) & 1;
+    std::vector<PathItem> items;
+    for (std::uint32_t a = label; a != 0 && a < dirs_[d].labels.size();) {
+        const std::uint32_t p = at(d, a).predecessor;
+        if (p == 0) break;
+        const SearchEdge record = graph_.edge(static_cast<std::uint32_t>(at(d, a).edge));
+        std::uint8_t along = 0;
+        if (record.along() && record.against()) {
+            along = (at(d, p).node != record.target()) == prepend ? 1 : 0;
+        } else {
+            along = (record.along() != record.reversed()) ? 1 : 0;
+        }
+        items.push_back(PathItem{along, static_cast<std::uint32_t>(at(d, a).edge)});
+        a = p;
+    }
+    if (prepend) {
+        list.insert(list.begin(), items.rbegin(), items.rend());
+    } else {
+        list.insert(list.end(), items.begin(), items.end());
+    }
+}
+
+template <class Label>
+void BasicBidirectionalSearch<Label>::pathFromNode(std::vector<PathItem>& list, std::uint32_t node,
+                                                   std::int32_t direction, bool prepend) {
+    std::uint32_t label = 0;
+    if (direction >= 0) {
+        SearchNodeRecord* record = graph_.node(node);
+        if (record != nullptr) label = record->labels[direction & 1];
+    }
+    appendPath(list, label, direction, prepend);
+}
+
+template class BasicBidirectionalSearch<SearchLabel>;
+template class BasicBidirectionalSearch<CompactSearchLabel>;
+
+}  // namespace routing

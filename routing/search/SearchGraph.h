@@ -1,0 +1,133 @@
+// The view of one road graph that the bidirectional search walks: small
+// node records, made only for the nodes a search touches, that carry the
+// search's label slot of each direction; elements turned into edge records
+// oriented for a search direction; the junctions' turn costs; and the extra
+// nodes and edges that seeding adds for positions in the middle of an
+// element.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/collections/HashMap.h"
+#include "base/geometry/Geometry.h"
+#include "routing/search/RoadGraphSource.h"
+
+namespace routing {
+
+constexpr std::uint32_t kNoWeight = 0xFFFFFFFFu;
+
+struct SearchNodeRecord {
+    // Label slots of direction 0 and 1; 0 = none.
+    std::uint32_t labels[2] = {0, 0};
+    // Bits 0-29 the index of the node's first edge, bit 31 the graph node's
+    // flag (bit 16 of its count word).
+    std::uint32_t edgeStart = 0;
+    // Bits 20-31 the number of edges, bits 0-19 the junction key.
+    std::uint32_t countJunction = 0;
+
+    std::uint32_t firstEdge() const { return edgeStart & 0x3FFFFFFFu; }
+    std::uint32_t edgeCount() const { return countJunction >> 20; }
+    std::uint32_t junction() const { return countJunction & 0xFFFFFu; }
+};
+
+struct SearchEdge {
+    static constexpr std::uint32_t kTargetMask = 0x3FFFFFFu;
+    static constexpr std::uint32_t kReversed = 1u << 26;
+    static constexpr std::uint32_t kModeOneOnly = 1u << 27;
+    static constexpr std::uint32_t kAlong = 1u << 28;
+    static constexpr std::uint32_t kAgainst = 1u << 29;
+    static constexpr std::uint32_t kZone = 1u << 30;
+    static constexpr std::uint32_t kValid = 1u << 31;
+    static constexpr std::uint32_t kLengthMask = 0x3FFFFFFu;
+
+    std::uint32_t element = 0;
+    std::uint32_t cost = 0;
+    // Bits 0-25 the length in metres, bit 31 the element's copied flag.
+    std::uint32_t lengthWord = 0;
+    std::uint32_t targetWord = 0;
+    std::uint8_t maneuverPosition = 0;
+    std::uint8_t arrivalClass = 0;
+
+    std::uint32_t target() const { return targetWord & kTargetMask; }
+    std::uint32_t length() const { return lengthWord & kLengthMask; }
+    bool reversed() const { return (targetWord & kReversed) != 0; }
+    bool modeOneOnly() const { return (targetWord & kModeOneOnly) != 0; }
+    bool along() const { return (targetWord & kAlong) != 0; }
+    bool against() const { return (targetWord & kAgainst) != 0; }
+    bool zone() const { return (targetWord & kZone) != 0; }
+};
+
+class SearchGraph {
+public:
+    // Does not own graph, which outlives the search graph.
+    explicit SearchGraph(RoadGraphSource& graph);
+    ~SearchGraph();
+    SearchGraph(const SearchGraph&) = delete;
+    SearchGraph& operator=(const SearchGraph&) = delete;
+
+    RoadGraphSource& source() const { return graph_; }
+    std::uint32_t realNodeCount() const { return nodeCount_; }
+    std::uint32_t realEdgeCount() const { return edgeCount_; }
+    std::uint32_t extraNodeCount() const { return static_cast<std::uint32_t>(extraNodes_.size()); }
+    std::uint32_t openNodeId() const { return nodeCount_ + extraNodeCount(); }
+
+    // Null only when the node cache could not grow.  Records of real nodes
+    // stay where they are until the cache is cleared; those of extra nodes
+    // until the next addNode.
+    SearchNodeRecord* node(std::uint32_t id);
+    SearchEdge edge(std::uint32_t index);
+    // Empties out and fills it with the node's edges for the direction in
+    // adjacency mode 0 (the node's element range along, then the elements
+    // ending there reversed) or mode 1 (the node's elements along).
+    void adjacentEdges(std::uint32_t direction, std::uint32_t node, std::uint32_t mode,
+                       std::vector<SearchEdge>& out);
+    std::uint32_t maneuverTable(std::uint32_t arrivalClass, const SearchNodeRecord& node,
+                                std::uint32_t direction, std::vector<ManeuverEntry>& out);
+    // The turn from class fromClass into class toClass at the node; for the
+    // backward direction the classes are the backward search's, swapped
+    // before the query.  All zero at an extra node or for a class 0.
+    ManeuverEntry turnBetween(std::uint32_t fromClass, const SearchNodeRecord& node, std::uint32_t toClass,
+                              std::uint32_t direction = 0);
+    os::Point nodePosition(std::uint32_t id);
+    std::uint32_t totalEdgeCount() const {
+        return edgeCount_ + static_cast<std::uint32_t>(extraEdges_.size());
+    }
+    // Returns the new node's id.
+    std::uint32_t addNode(const std::vector<SearchEdge>& edges, const os::Point& position);
+    // Removes the extra nodes and edges.
+    void clear();
+    // Drops every cached node record, as each new request does.
+    void clearNodeCache() { cache_.clear(false); }
+    std::uint32_t cachedNodeCount() const { return cache_.count(); }
+    std::uint32_t cacheBucketCount() const { return cache_.bucketCount(); }
+
+    SearchEdge alongRecord(const GraphElement& element) const;
+    // target: the element's start node when the caller has it, else -1.
+    SearchEdge reversedRecord(const GraphElement& element, std::uint32_t target = kNoWeight);
+
+    // Whether the record is the open node's or an extra node's.
+    bool isExtraRecord(const SearchNodeRecord& record) const;
+
+private:
+    struct ExtraNode {
+        SearchNodeRecord record;
+        os::Point position;
+    };
+    class ModeOneCollector;
+
+    RoadGraphSource& graph_;
+    std::uint32_t nodeCount_;
+    std::uint32_t edgeCount_;
+    bool zoneSwitch_;
+    SearchNodeRecord open_;
+    std::vector<ExtraNode> extraNodes_;
+    std::vector<SearchEdge> extraEdges_;
+    os::HashMap<std::uint32_t, SearchNodeRecord> cache_{1024};
+    std::vector<GraphElement> incoming_;
+    ElementRange range_;
+    GraphElement read_;
+    GraphNode nodeRead_;
+};
+
+}  // namespace routing
