@@ -15,6 +15,7 @@
 #include "base/streams/StreamSource.h"
 #include "base/system/Geo.h"
 #include "base/threads/Progress.h"
+#include "map/sections/CandidatePathSearch.h"
 #include "map/sections/DirectedEdgeView.h"
 #include "map/sections/GraphRecords.h"
 #include "map/sections/MapGraphSection.h"
@@ -31,7 +32,6 @@ namespace {
 using map::EdgeRecord;
 using map::RoadSpatialIndex;
 
-constexpr std::int64_t kUnreached = std::numeric_limits<std::int64_t>::max();
 // Edge details parts that hold the edge list.
 constexpr std::uint32_t kEdgeListPart = 1;
 
@@ -49,12 +49,6 @@ std::int32_t saturated(std::int64_t v) {
 
 std::uint32_t wholeMetres(const os::Point& a, const os::Point& b) {
     return static_cast<std::uint32_t>(os::geo::distance(a, b) + 0.5f);
-}
-
-// The part of cost that part metres of total take; an edge without length
-// gives neither side any.
-std::int64_t share(std::int32_t cost, std::int64_t part, std::int64_t total) {
-    return total <= 0 ? 0 : std::int64_t{cost} * part / total;
 }
 
 // Offsets the query takes, each once, in the order the index gives them.
@@ -302,97 +296,14 @@ private:
 std::int32_t StoredRoadIndex::pathSearch(const std::vector<map::RouteCandidate>& from,
                                          const std::vector<map::RouteCandidate>& to,
                                          map::RoutingQueryContext& context, os::ProgressBase* progress) {
-    map::EdgeCostEvaluator& evaluator = context.evaluator();
-    // The cost of a stored edge in a direction (0: stored, 1: against); -1
-    // when the request may not take it.
-    auto directedCost = [&](const EdgeRecord& e, std::uint32_t direction) -> std::int32_t {
-        if (e.cost < 0) return -1;
-        if (blocked_ != nullptr && (*blocked_)(e.edgeId)) return -1;
-        const std::int32_t c = evaluator.edgeCost(e.edgeId, direction, e.cost);
-        if (c < 0) return -1;
-        return static_cast<std::int32_t>(
-            std::min<std::int64_t>(std::int64_t{c} + evaluator.hazardPenalty(e.edgeId, direction),
-                                   std::numeric_limits<std::int32_t>::max()));
-    };
-    const std::uint32_t nodes = section_.nodeCount();
-    const std::uint32_t edges = section_.edgeCount();
-
-    // Where a candidate lies on its edge: metres from the edge's start node.
-    struct Seat {
-        const EdgeRecord* edge;
-        std::int64_t fromStart;
-        std::int64_t total;
-        std::uint32_t start;
-    };
-    auto seat = [&](const map::RouteCandidate& c, std::int32_t restriction, Seat& out) {
-        const EdgeRecord& e = c.edge;
-        if (e.edgeId >= edges || e.cost < 0) return false;
-        if (restriction != -1 && e.edgeId != static_cast<std::uint32_t>(restriction)) return false;
-        if (!readLine(e.edgeId)) return false;
-        const std::int64_t total = lineMetres();
-        const std::int64_t along = std::clamp<std::int64_t>(c.extra[0], 0, total);
-        out = Seat{&e, e.isReversed() ? total - along : along, total, section_.edgeStartNode(e)};
-        return true;
-    };
-
-    std::int64_t best = kUnreached;
-    std::vector<std::int64_t> cost(nodes, kUnreached);
-    using Item = std::pair<std::int64_t, std::uint32_t>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
-    auto reach = [&](std::uint32_t node, std::int64_t c) {
-        if (node >= nodes || c >= cost[node]) return;
-        cost[node] = c;
-        queue.push({c, node});
-    };
-
-    std::vector<Seat> targets;
-    for (const map::RouteCandidate& c : to) {
-        Seat s;
-        if (seat(c, restrictions_[1], s)) targets.push_back(s);
-    }
-    for (const map::RouteCandidate& c : from) {
-        Seat s;
-        if (!seat(c, restrictions_[0], s)) continue;
-        const std::int32_t along = (s.edge->flags & EdgeRecord::kForward) ? directedCost(*s.edge, 0) : -1;
-        const std::int32_t against = (s.edge->flags & EdgeRecord::kBackward) ? directedCost(*s.edge, 1) : -1;
-        if (along >= 0) reach(s.edge->nodeB, share(along, s.total - s.fromStart, s.total));
-        if (against >= 0) reach(s.start, share(against, s.fromStart, s.total));
-        for (const Seat& t : targets) {
-            if (t.edge->edgeId != s.edge->edgeId) continue;
-            if (s.fromStart <= t.fromStart && along >= 0)
-                best = std::min(best, share(along, t.fromStart - s.fromStart, s.total));
-            if (s.fromStart > t.fromStart && against >= 0)
-                best = std::min(best, share(against, s.fromStart - t.fromStart, s.total));
-        }
-    }
-
-    map::DirectedEdgeView view(section_);
-    map::NodeRecord node;
-    std::vector<EdgeRecord> out;
-    while (!queue.empty()) {
-        if (progress != nullptr && progress->isCancelled()) break;
-        const auto [c, n] = queue.top();
-        queue.pop();
-        if (c != cost[n] || c >= best) continue;
-        out.clear();
-        view.outgoingEdges(view.readNode(n, node), out);
-        for (const EdgeRecord& e : out) {
-            EdgeRecord stored = e;
-            stored.edgeId = e.edgeId >> 1;
-            const std::int32_t edgeCost = directedCost(stored, e.edgeId & 1u);
-            if (edgeCost >= 0) reach(e.nodeB, c + edgeCost);
-        }
-    }
-    for (const Seat& t : targets) {
-        const std::int32_t along = (t.edge->flags & EdgeRecord::kForward) ? directedCost(*t.edge, 0) : -1;
-        const std::int32_t against = (t.edge->flags & EdgeRecord::kBackward) ? directedCost(*t.edge, 1) : -1;
-        if (along >= 0 && t.start < nodes && cost[t.start] != kUnreached)
-            best = std::min(best, cost[t.start] + share(along, t.fromStart, t.total));
-        if (against >= 0 && t.edge->nodeB < nodes && cost[t.edge->nodeB] != kUnreached)
-            best = std::min(best, cost[t.edge->nodeB] + share(against, t.total - t.fromStart, t.total));
-    }
-    if (best == kUnreached) return -1;
-    return static_cast<std::int32_t>(std::min<std::int64_t>(best, std::numeric_limits<std::int32_t>::max()));
+    map::CandidatePathSearch search{section_, [this](std::uint32_t edge, std::int64_t& metres) {
+                                        if (!readLine(edge)) return false;
+                                        metres = lineMetres();
+                                        return true;
+                                    }};
+    search.blocked = blocked_;
+    search.restrictions = restrictions_;
+    return search.run(from, to, context, progress);
 }
 
 // Rings of index cells around the center's cell, nearest first: ring k
