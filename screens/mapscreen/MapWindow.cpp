@@ -510,7 +510,17 @@ void MapWindow::unitsChanged(bool, bool distance) {
 
 // --- What map drawing asks of the screen ------------------------------------------------------
 
-bool MapWindow::busy() const { return gestures_.active || dragState_ == kPanning || dragState_ == kRotating; }
+bool MapWindow::busy() const {
+    if (gestures_.active || dragState_ == kPanning || dragState_ == kRotating) return true;
+    // Pointer input waiting for a window that no widget holds: the frame
+    // stops after the roads, so that the input is taken at once and the
+    // next frame follows.
+    app::ApplicationBase* application = app::ApplicationBase::instance();
+    if (application == nullptr) return false;
+    ui::Widget* content = const_cast<MapWindow*>(this)->contentWidget();
+    if (content != nullptr && content->root()->getCapture() != nullptr) return false;
+    return application->hasPendingPointerInput();
+}
 
 // --- Drawing requests -------------------------------------------------------------------------
 

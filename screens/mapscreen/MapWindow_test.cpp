@@ -14,6 +14,7 @@
 #include "app/events/WindowEvents.h"
 #include "app/fixdispatch/PositionSimulation.h"
 #include "app/testing/FreshSettings.h"
+#include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
 #include "base/collections/List.h"
 #include "base/system/Clock.h"
@@ -975,6 +976,28 @@ TEST_F(MapWindowOnTown, LeftAndRightSteerASimulationElseStepThePages) {
     app::PositionSimulation::install(nullptr);
     EXPECT_EQ(simulation.turned, 5);
     EXPECT_TRUE(window_->isTopDown()) << "a running simulation leaves the pages alone";
+}
+
+// Pointer input waiting for the window makes the map busy, so that a frame
+// stops after its roads and the input is taken at once.
+class MapWindowWithPendingInput : public app::testing::HostTest {};
+
+TEST_F(MapWindowWithPendingInput, WaitingPointerInputMakesTheMapBusy) {
+    app::testing::freshSettings();
+    bringUp();
+    {
+        MapWindow window(std::make_unique<TownScreenHost>());
+        app.windowStack().push(&window);
+        pump();
+        EXPECT_FALSE(window.busy());
+        app::PointerMoveEvent move(1, 10, 10);
+        raiseOnWindow(move);
+        EXPECT_TRUE(window.busy());
+        pump();
+        EXPECT_FALSE(window.busy());
+        app.windowStack().clear();
+    }
+    app::testing::dropSettings();
 }
 
 }  // namespace
