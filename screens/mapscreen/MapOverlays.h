@@ -46,8 +46,10 @@ public:
     virtual void drawDispatchVehicles(render::MapRenderContext&) {}
     // With the friends service off only the friend markers are cleared.
     virtual void drawFriends(render::MapRenderContext&, bool /*serviceEnabled*/) {}
-    // The waypoints of the tilted view, into the window's spare buffers.
-    virtual void drawWaypoints3D(render::MapRenderContext&) {}
+    // The waypoints of the tilted view, into the window's two spare buffers
+    // (the screen's size each).
+    virtual void drawWaypoints3D(render::MapRenderContext&, graphics::Painter& /*first*/,
+                                 graphics::Painter& /*second*/) {}
     // The weather on the map.
     virtual void drawPostPass(render::MapRenderContext&) {}
     virtual void drawWaypoints(render::MapRenderContext&) {}

@@ -270,6 +270,8 @@ void MapWindow::killTimers() {
     }
     for (std::int32_t t = 0; t < kTimerCount; ++t) stopTimer(static_cast<Timer>(t));
     buffer_.reset();
+    spareBuffers_[0].reset();
+    spareBuffers_[1].reset();
     theSettings().FastDrawingPolicy.set(static_cast<std::uint32_t>(ctx_->quality().level()));
     PageDlg::killTimers();
 }

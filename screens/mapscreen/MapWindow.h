@@ -293,6 +293,7 @@ public:
     // Frames since the window was made.
     std::uint32_t framesDrawn() const { return framesDrawn_; }
     const graphics::Painter* mapBuffer() const { return buffer_.get(); }
+    bool hasSpareBuffers() const { return spareBuffers_[0] && spareBuffers_[1]; }
     os::Point screenSize() const { return os::Point{width_, height_}; }
     MapWindowHost& host() { return *host_; }
 
@@ -365,6 +366,10 @@ private:
     render::MapGestureTracker gestures_;
     ui::KineticScroller2D scroller_;
     std::unique_ptr<graphics::Painter> buffer_;
+    // The waypoint 3D layer's two spare buffers, and the skin they were made
+    // under.
+    std::unique_ptr<graphics::Painter> spareBuffers_[2];
+    std::uint8_t spareNight_ = 0;
 
     os::Rect freeRect_{0, 0, 0, 0};
     os::Vector<os::Rect> controlRects_;

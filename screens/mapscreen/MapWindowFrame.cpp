@@ -197,7 +197,8 @@ void MapWindow::drawOverlays(render::MapRenderContext& ctx) {
     } else {
         overlays.drawDispatchVehicles(ctx);
         overlays.drawFriends(ctx, friends);
-        overlays.drawWaypoints3D(ctx);
+        if (spareBuffers_[0] && spareBuffers_[1])
+            overlays.drawWaypoints3D(ctx, *spareBuffers_[0], *spareBuffers_[1]);
     }
     overlays.drawPostPass(ctx);
     if (s.ShowWaypoints.get()) overlays.drawWaypoints(ctx);
@@ -251,6 +252,20 @@ bool MapWindow::prepareAndDraw(graphics::Painter& painter) {
         panned = true;
         leaveFollowing();
         press_ = current_;
+    }
+
+    // The waypoint layer's spare buffers: gone with another size or skin,
+    // made for a tilted view.
+    const bool night = render::SkinHolder::instance() != nullptr && render::SkinHolder::instance()->isNight();
+    if (spareBuffers_[0] && (spareBuffers_[0]->width() != width_ || spareBuffers_[0]->height() != height_ ||
+                             spareNight_ != (night ? 1 : 0))) {
+        spareBuffers_[0].reset();
+        spareBuffers_[1].reset();
+    }
+    if (!topDownView(*view_) && !spareBuffers_[0]) {
+        for (std::unique_ptr<graphics::Painter>& spare : spareBuffers_)
+            spare = std::make_unique<graphics::Painter>(painter.format(), width_, height_);
+        spareNight_ = night ? 1 : 0;
     }
 
     if (!buffer_ || buffer_->width() != width_ || buffer_->height() != height_) {

@@ -524,7 +524,12 @@ public:
     void drawFriends(render::MapRenderContext&, bool enabled) override {
         log += enabled ? "friends " : "nofriends ";
     }
-    void drawWaypoints3D(render::MapRenderContext&) override { log += "waypoints3d "; }
+    void drawWaypoints3D(render::MapRenderContext&, graphics::Painter& first,
+                         graphics::Painter& second) override {
+        log += first.width() == second.width() && first.height() == second.height() ? "waypoints3d " : "bad ";
+        spareWidth = first.width();
+    }
+    std::int32_t spareWidth = 0;
     void drawPostPass(render::MapRenderContext&) override { log += "post "; }
     void drawWaypoints(render::MapRenderContext&) override { log += "waypoints "; }
     void drawRoadEvents(render::MapRenderContext&, const CursorCard&) override { log += "events "; }
@@ -976,6 +981,23 @@ TEST_F(MapWindowOnTown, LeftAndRightSteerASimulationElseStepThePages) {
     app::PositionSimulation::install(nullptr);
     EXPECT_EQ(simulation.turned, 5);
     EXPECT_TRUE(window_->isTopDown()) << "a running simulation leaves the pages alone";
+}
+
+// The waypoint layer's two spare buffers come with the tilted view and
+// keep the screen's size.
+TEST_F(MapWindowOnTown, TheTiltedViewMakesTheSpareBuffersAtTheScreensSize) {
+    frame();
+    EXPECT_FALSE(window_->hasSpareBuffers());
+    window_->setMapView(1);
+    frame();
+    EXPECT_TRUE(window_->hasSpareBuffers());
+    RecordingMapOverlays overlays;
+    window_->setScreenSize(kWidth - 100, kHeight);
+    window_->markMapDirty();
+    window_->paint(page_);
+    EXPECT_NE(overlays.log.find("waypoints3d"), std::string::npos) << overlays.log;
+    EXPECT_EQ(overlays.log.find("bad"), std::string::npos) << overlays.log;
+    EXPECT_EQ(overlays.spareWidth, kWidth - 100) << "the buffers kept the old size";
 }
 
 // Pointer input waiting for the window makes the map busy, so that a frame
