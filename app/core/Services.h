@@ -80,6 +80,9 @@ public:
     // While held, every request for the latest matched position gets the
     // one taken when the hold began, so that a frame sees one position.
     virtual void holdSnapshot(bool hold) = 0;
+    // The latest position was matched to a tunnel road, where the receiver's
+    // speed cannot be trusted; a history that does not match answers false.
+    virtual bool matchFlag() { return false; }
 };
 
 // The store of the last position, as new route options ask it.
@@ -96,6 +99,9 @@ public:
     virtual bool lastFixPosition(std::int32_t& x, std::int32_t& y) = 0;
     // The current speed, km/h; a processor that keeps none answers 0.
     virtual float currentSpeed() { return 0.0f; }
+    // The current heading, degrees clockwise from north; a processor that
+    // keeps none answers 0 (north).
+    virtual float currentHeading() { return 0.0f; }
 };
 
 }  // namespace app
