@@ -7,8 +7,8 @@ namespace app {
 
 namespace {
 
-constexpr const char16_t* kArrowParts[8] = {u"uturn_left",   u"sharp_left", u"left",  u"slight_left",
-                                            u"straight",     u"slight_right", u"right", u"sharp_right"};
+constexpr const char16_t* kArrowParts[8] = {u"uturn_left", u"sharp_left",   u"left",  u"slight_left",
+                                            u"straight",   u"slight_right", u"right", u"sharp_right"};
 
 // The arrows of the lane the picture shows: all of them, or with the route
 // part only those the route takes.

@@ -26,7 +26,9 @@ float roundedSpeed(float kmh, const UnitPreferences& preferences) {
 
 }  // namespace
 
-float speedToUserFloat(float kmh, const UnitPreferences& preferences) { return roundedSpeed(kmh, preferences); }
+float speedToUserFloat(float kmh, const UnitPreferences& preferences) {
+    return roundedSpeed(kmh, preferences);
+}
 
 std::int32_t speedToUser(std::int32_t kmh, const UnitPreferences& preferences) {
     return static_cast<std::int32_t>(roundedSpeed(static_cast<float>(kmh), preferences));

@@ -4,12 +4,12 @@
 
 #include "app/route/LaneImages.h"
 #include "app/route/RouteManager.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
+#include "graphics/raster/core/Image.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/view/MapViewport.h"
 #include "screens/mapscreen/controls/GaugeDrawing.h"
-#include "graphics/imagecache/ImageCache.h"
-#include "graphics/raster/core/Image.h"
 #include "ui/core/Frame.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
@@ -46,7 +46,8 @@ void LanesGauge::setSize(const ui::Size& size) {
 
 void LanesGauge::setLanes(const app::RouteLanes& lanes) {
     progress_ = app::laneProgress(lanes);
-    const std::uint32_t count = lanes.count > app::RouteLanes::kMaxLanes ? app::RouteLanes::kMaxLanes : lanes.count;
+    const std::uint32_t count =
+        lanes.count > app::RouteLanes::kMaxLanes ? app::RouteLanes::kMaxLanes : lanes.count;
     laneImages_.resize(count);
     highlightImages_.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -56,7 +57,8 @@ void LanesGauge::setLanes(const app::RouteLanes& lanes) {
         if ((lane.route & 0x7F) != 0) highlightImages_[i] = app::laneImage(lane, true);
     }
     // Only new pictures repaint: the progress alone moves with every fix.
-    if (sameLists(laneImages_, drawnLaneImages_) && sameLists(highlightImages_, drawnHighlightImages_)) return;
+    if (sameLists(laneImages_, drawnLaneImages_) && sameLists(highlightImages_, drawnHighlightImages_))
+        return;
     drawnLaneImages_ = laneImages_;
     drawnHighlightImages_ = highlightImages_;
     markDirty();
@@ -68,7 +70,8 @@ void LanesGauge::stripPlace(std::int32_t& left, std::int32_t& width) const {
     width = 0;
     if (n < 2) return;
     width = gaugeImageSize(img::kMbLanesBgLeft).width +
-            gaugeImageSize(img::kMbLanesBgCenter).width * (n - 2) + gaugeImageSize(img::kMbLanesBgRight).width;
+            gaugeImageSize(img::kMbLanesBgCenter).width * (n - 2) +
+            gaugeImageSize(img::kMbLanesBgRight).width;
     const std::int32_t middle = anchorX_ < 1 ? (x_ + (x_ + width_)) / 2 : anchorX_;
     left = middle - width / 2;
     if (left < x_) left = x_;
@@ -86,7 +89,8 @@ void LanesGauge::paint(graphics::Canvas& canvas) {
     std::int32_t x = left;
     x += gaugeImageSize(img::kMbLanesBgLeft).width;
     drawGaugeImage(canvas, img::kMbLanesBgLeft, ui::Point{left, y_});
-    for (std::int32_t i = 0; i < n - 2; ++i, x += centre) drawGaugeImage(canvas, img::kMbLanesBgCenter, {x, y_});
+    for (std::int32_t i = 0; i < n - 2; ++i, x += centre)
+        drawGaugeImage(canvas, img::kMbLanesBgCenter, {x, y_});
     drawGaugeImage(canvas, img::kMbLanesBgRight, ui::Point{x, y_});
 
     x = left;
@@ -138,8 +142,8 @@ void RotateControl::paint(graphics::Canvas& canvas) {
             // its start once more so that it ends at the right edge.
             const std::int32_t rest = roller.width - e;
             canvas.drawImageRegion(*tape, inner, ui::Point{rest, 0}, 255, 1);
-            canvas.drawImageRegion(*tape, ui::Rect(inner.x1 - rest, inner.y0, inner.x1, inner.y1), ui::Point{0, 0},
-                                   255, 1);
+            canvas.drawImageRegion(*tape, ui::Rect(inner.x1 - rest, inner.y0, inner.x1, inner.y1),
+                                   ui::Point{0, 0}, 255, 1);
         }
         canvas.setClip(clip);
     }

@@ -93,13 +93,13 @@ private:
     void relayout();
     void computeLimits();
     app::RouteManager* routeManager() const;
-    // The first and the second shown item ahead; false where there is none.
-    bool findItems(app::RouteItem* first, app::RouteItem* second) const;
+    // The first and the second shown item ahead: how many of them there are.
+    std::int32_t findItems(app::RouteItem& first, app::RouteItem& second) const;
     const DistanceCache& distance(bool second);
     void drawPicture(graphics::Canvas& canvas, const graphics::ImageSpec& picture, const ui::Rect& area,
                      bool fitted);
-    void drawDistance(graphics::Canvas& canvas, const DistanceCache& cache, DrawnText& text, std::int32_t valueFont,
-                      std::int32_t unitFont);
+    void drawDistance(graphics::Canvas& canvas, const DistanceCache& cache, DrawnText& text,
+                      std::int32_t valueFont, std::int32_t unitFont);
 
     MapWindow* window_;
     std::int32_t valueFont_;

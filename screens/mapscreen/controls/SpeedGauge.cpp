@@ -34,7 +34,9 @@ constexpr std::int32_t kTitleFont = 27;
 // The day look of the speed-limit signs.
 constexpr std::int32_t kDaySigns = 1;
 
-bool isNoSign(const ImageSpec& image) { return image.kind == 0 || ImageSpec::equals(image, ImageSpec::noImage()); }
+bool isNoSign(const ImageSpec& image) {
+    return image.kind == 0 || ImageSpec::equals(image, ImageSpec::noImage());
+}
 
 }  // namespace
 
@@ -75,7 +77,8 @@ void SpeedGauge::onFix(const app::GpsFix& fix) {
         state_ = (fix.flags & app::GpsFix::kSpeedValid) != 0 ? kShown : kNoSpeed;
         speedKmh_ = fix.speed;
         app::Application* application = app::Application::instance();
-        if (app::FixHistoryAccess* history = application != nullptr ? application->fixHistoryAccess() : nullptr)
+        if (app::FixHistoryAccess* history =
+                application != nullptr ? application->fixHistoryAccess() : nullptr)
             if (history->matchFlag()) state_ = kTunnel;
         const os::SettingsUnitPreferences units;
         speedUser_ = os::Units::speedToUserFloat(speedKmh_, units);
@@ -133,7 +136,8 @@ void SpeedGauge::valueTexts(os::String& value, os::String& unit) const {
 }
 
 ImageSpec SpeedGauge::limitSign() const {
-    if (settings::Settings::instance().SpeedLimitAlertOn.get() != 0 && speedKmh_ <= static_cast<float>(limitKmh_))
+    if (settings::Settings::instance().SpeedLimitAlertOn.get() != 0 &&
+        speedKmh_ <= static_cast<float>(limitKmh_))
         return ImageSpec();
     const ImageSpec& sign = graphics::SpeedSignImages::forSpeed(static_cast<float>(limitKmh_), kDaySigns);
     return isNoSign(sign) ? ImageSpec() : sign;
@@ -182,7 +186,8 @@ void SpeedGauge::paint(graphics::Canvas& canvas) {
     textAreas(title, value);
     const ui::Size tunnel = gaugeImageSize(img::kMapSpeedgaugeTunnel);
     drawGaugeImage(canvas, img::kMapSpeedgaugeTunnel,
-                   ui::Point{(value.x0 + value.x1 - tunnel.width) / 2, (value.y0 + value.y1 - tunnel.height) / 2});
+                   ui::Point{(value.x0 + value.x1 - tunnel.width) / 2,
+                             (value.y0 + value.y1 - tunnel.height) / 2});
 }
 
 // --- ScaleGauge ----------------------------------------------------------------------------------
@@ -201,8 +206,8 @@ void ScaleGauge::texts(os::String& value, os::String& unit) {
     value = os::String();
     if (view_ == nullptr || view_->scaleLevel() < 0) return;
     char16_t buffer[32] = {};
-    render::MapViewport::scaleLabel(static_cast<std::uint32_t>(view_->scaleLevel()), os::SettingsUnitPreferences(),
-                                    buffer, false);
+    render::MapViewport::scaleLabel(static_cast<std::uint32_t>(view_->scaleLevel()),
+                                    os::SettingsUnitPreferences(), buffer, false);
     value = os::String(buffer);
 }
 
@@ -225,8 +230,8 @@ void ScaleGauge::drawTexts(graphics::Canvas& canvas) {
     texts(drawnValue_, drawnUnit_);
     if (drawnValue_.length() == 0) return;
     const graphics::Picture frame = gaugePicture(image_, width_, height_);
-    drawValueUnit(canvas, ui::Frame::innerRect(frame, bounds(), 0), drawnValue_, drawnUnit_, valueFont_, unitFont_,
-                  textColour(), 0, 0, 1, false);
+    drawValueUnit(canvas, ui::Frame::innerRect(frame, bounds(), 0), drawnValue_, drawnUnit_, valueFont_,
+                  unitFont_, textColour(), 0, 0, 1, false);
 }
 
 void ScaleGauge::paint(graphics::Canvas& canvas) {

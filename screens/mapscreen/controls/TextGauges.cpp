@@ -47,7 +47,8 @@ TextGauge::TextGauge(ui::Widget* parent, std::int32_t width, std::int32_t height
     height_ = height;
 }
 
-TextGauge::TextGauge(ui::Widget* parent, const ImageSpec& image, std::int32_t valueFont, std::int32_t unitFont)
+TextGauge::TextGauge(ui::Widget* parent, const ImageSpec& image, std::int32_t valueFont,
+                     std::int32_t unitFont)
     : ui::Widget(parent, 0), image_(image), valueFont_(valueFont), unitFont_(unitFont) {
     const ui::Size size = gaugeImageSize(image_);
     width_ = size.width;
@@ -259,7 +260,9 @@ void StatusProgressGauge::beginStatus(const os::String& text, const os::String& 
     begin(text.length() != 0 ? text : title);
 }
 
-void StatusProgressGauge::setStatusValue(std::int32_t value, const os::StatusFlagsRef&) { setProgress(value); }
+void StatusProgressGauge::setStatusValue(std::int32_t value, const os::StatusFlagsRef&) {
+    setProgress(value);
+}
 
 void StatusProgressGauge::setStatusText(const os::String& text) { setText(text); }
 
@@ -268,8 +271,8 @@ void StatusProgressGauge::endStatus() { end(); }
 // --- StatusBar -----------------------------------------------------------------------------------
 
 float statusBarStretch(std::int32_t left, std::int32_t slots, std::int32_t inner) {
-    const float f =
-        static_cast<float>(left) / (static_cast<float>(slots) + static_cast<float>(left) - static_cast<float>(inner));
+    const float f = static_cast<float>(left) /
+                    (static_cast<float>(slots) + static_cast<float>(left) - static_cast<float>(inner));
     // Not a usable number (a division by 0, or beyond the float range): no
     // stretch at all.
     if (!(std::fabs(f) > 1.17549435e-38f) || !(std::fabs(f) < 3.40282347e38f)) return 0.0f;
@@ -325,7 +328,8 @@ bool StatusBar::hideWhenEmpty() {
 }
 
 void StatusBar::fit(std::int32_t width) {
-    const graphics::Picture frame = gaugePicture(img::kMbStatusBar, width, gaugeNaturalSize(img::kMbStatusBar).height);
+    const graphics::Picture frame =
+        gaugePicture(img::kMbStatusBar, width, gaugeNaturalSize(img::kMbStatusBar).height);
     const std::int32_t inner = width - ui::Frame::horizontalMargins(frame, 0);
     std::int32_t left = inner;
     std::int32_t slots = 0;

@@ -142,7 +142,8 @@ public:
     // At least as high as a progress bar.
     void onParentSet(ui::Widget* parent) override;
 
-    void beginStatus(const os::String& text, const os::String& title, const os::StatusFlagsRef& flags) override;
+    void beginStatus(const os::String& text, const os::String& title,
+                     const os::StatusFlagsRef& flags) override;
     void setStatusValue(std::int32_t value, const os::StatusFlagsRef& flags) override;
     void setStatusText(const os::String& text) override;
     void endStatus() override;
