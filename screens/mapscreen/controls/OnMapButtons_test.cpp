@@ -819,7 +819,7 @@ TEST_F(OnMapButtonsTest, TheRouteBackgroundStaysHiddenWhileTheRouteButtonIsOff) 
     EXPECT_TRUE(background.isHidden());
 }
 
-TEST_F(OnMapButtonsTest, TheFactoryMakesTheButtonsOfItsSlotsOnly) {
+TEST_F(OnMapButtonsTest, TheFactoryMakesTheControlsOfItsSlotsOnly) {
     MapControlFactory::install(&OnMapControlFactory::instance());
     MapControlsLayer layer(nullptr, *window_, window_->view(), window_->renderContext());
     using K = MapControlKind;
@@ -828,16 +828,17 @@ TEST_F(OnMapButtonsTest, TheFactoryMakesTheButtonsOfItsSlotsOnly) {
         bool made;
     };
     const Case cases[] = {
-        {K::kSound, true},          {K::kJams, true},           {K::kSatellites, true},
-        {K::kAutoPosition, true},   {K::kZoomIn, true},         {K::kZoomOut, true},
-        {K::kSwitch3D, true},       {K::kCompass, true},        {K::kManeuverGauge, false},
-        {K::kBattery, true},        {K::kChat, true},           {K::kUpdate, true},
-        {K::kEvents, true},         {K::kFriends, true},        {K::kCloud, true},
-        {K::kWeather, true},        {K::kClock, true},          {K::kNews, true},
-        {K::kBottomInfoBar, false}, {K::kSpeedGauge, false},    {K::kScaleGauge, false},
-        {K::kLanesGauge, false},    {K::kRotateStrip, false},   {K::kMenuButton, true},
-        {K::kCursorButton, true},   {K::kWaypointButton, true}, {K::kRouteBackground, true},
-        {K::kStatusBalloon, false},
+        {K::kSound, true},         {K::kJams, true},           {K::kSatellites, true},
+        {K::kAutoPosition, true},  {K::kZoomIn, true},         {K::kZoomOut, true},
+        {K::kSwitch3D, true},      {K::kCompass, true},        {K::kManeuverGauge, true},
+        {K::kBattery, true},       {K::kChat, true},           {K::kUpdate, true},
+        {K::kEvents, true},        {K::kFriends, true},        {K::kCloud, true},
+        {K::kWeather, true},       {K::kClock, true},          {K::kNews, true},
+        {K::kBottomInfoBar, true}, {K::kSpeedGauge, true},     {K::kScaleGauge, true},
+        {K::kLanesGauge, true},    {K::kRotateStrip, true},    {K::kMenuButton, true},
+        {K::kCursorButton, true},  {K::kWaypointButton, true}, {K::kRouteBackground, true},
+        {K::kStatusBalloon, true}, {K::kTopInfoBar, true},     {K::kTimeToDestination, false},
+        {K::kFirstWarning, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));

@@ -125,7 +125,7 @@ SignpostBar::SignpostBar(ui::Widget* parent)
 void SignpostBar::setRecord(const SignpostRecord& record) {
     record_ = record;
     setImage(signpostPlate(record.colour));
-    const ui::Size natural = gaugeNaturalSize(frame_);
+    const ui::Size natural = gaugeImageSize(signpostPlate(record.colour));
     width_ = natural.width;
     height_ = natural.height;
     icon_ = signpostIcon(record.code, record.colour);

@@ -281,12 +281,15 @@ float statusBarStretch(std::int32_t left, std::int32_t slots, std::int32_t inner
 
 StatusBar::StatusBar(ui::Widget* parent) : ui::ImageWidget(parent, img::kMbStatusBar, 0, 1) {
     layoutFlags_ = kFillWidth;
-    row_ = new ui::HBox(this, 0, kFillBoth);
+    // The frame sizes itself as the row joins it: the row is not there to
+    // fit yet.
+    ui::HBox* row = new ui::HBox(this, 0, kFillBoth);
+    row_ = row;
     leading_ = new ui::Widget(nullptr, kFillBoth);
     row_->addWidget(leading_, 1);
 }
 
-std::uint32_t StatusBar::itemCount() const { return row_->entryCount() / 2; }
+std::uint32_t StatusBar::itemCount() const { return row_ != nullptr ? row_->entryCount() / 2 : 0; }
 
 StatusButton* StatusBar::item(std::uint32_t index) const {
     return static_cast<StatusButton*>(row_->entryAt(1 + 2 * index));
@@ -376,7 +379,7 @@ void StatusBar::fit(std::int32_t width) {
         item(i)->setStretch(stretch);
         if (!item(i)->isHidden()) ++shown;
     }
-    leading_->setHidden(shown > 1);
+    if (leading_ != nullptr) leading_->setHidden(shown > 1);
 }
 
 void StatusBar::sizeFrame(const ui::Size& size) { ui::ImageWidget::setSize(size); }

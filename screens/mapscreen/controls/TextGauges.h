@@ -189,8 +189,8 @@ public:
 protected:
     void sizeFrame(const ui::Size& size);
 
-    ui::HBox* row_;
-    ui::Widget* leading_;
+    ui::HBox* row_ = nullptr;
+    ui::Widget* leading_ = nullptr;
 };
 
 // A status bar that takes the width of its shown items, at least a minimum.
