@@ -25,6 +25,9 @@ ui::Size gaugeNaturalSize(const graphics::ImageSpec& image);
 // The image at its own size with its top-left corner at the point; its width,
 // or -1 when it does not resolve.
 std::int32_t drawGaugeImage(graphics::Canvas& canvas, const graphics::ImageSpec& image, const ui::Point& at);
+// A picture filling the rectangle: a skin file scaled to it, a drawn
+// picture (which carries its size) at its top-left corner.
+void drawGaugePicture(graphics::Canvas& canvas, const graphics::ImageSpec& image, const ui::Rect& rect);
 // The image stretched over the rectangle as a nine-part frame.
 void drawGaugeBox(graphics::Canvas& canvas, const ui::Rect& rect, const graphics::ImageSpec& image);
 

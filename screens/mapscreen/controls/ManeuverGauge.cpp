@@ -312,7 +312,7 @@ void ManeuverGauge::drawPicture(graphics::Canvas& canvas, const ImageSpec& pictu
     }
     const std::int32_t left = (area.x0 + area.x1 - size.width) / 2;
     const std::int32_t top = (area.y0 + area.y1 - size.height) / 2;
-    drawGaugeBox(canvas, ui::Rect(left, top, left + size.width, top + size.height), picture);
+    drawGaugePicture(canvas, picture, ui::Rect(left, top, left + size.width, top + size.height));
 }
 
 void ManeuverGauge::drawDistance(graphics::Canvas& canvas, const DistanceCache& cache, DrawnText& text,

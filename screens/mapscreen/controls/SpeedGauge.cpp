@@ -171,9 +171,8 @@ void SpeedGauge::drawLimitSign(graphics::Canvas& canvas) {
     const std::int32_t size = limitSignSize();
     if (size <= 0) return;
     const ui::Point origin = limitSignOrigin();
-    // A vector sign is drawn at the square's size.
-    drawGaugeBox(canvas, ui::Rect(x_ + origin.x, y_ + origin.y, x_ + origin.x + size, y_ + origin.y + size),
-                 drawnSign_);
+    drawGaugePicture(canvas, drawnSign_,
+                     ui::Rect(x_ + origin.x, y_ + origin.y, x_ + origin.x + size, y_ + origin.y + size));
 }
 
 void SpeedGauge::paint(graphics::Canvas& canvas) {
