@@ -80,9 +80,6 @@ public:
     // While held, every request for the latest matched position gets the
     // one taken when the hold began, so that a frame sees one position.
     virtual void holdSnapshot(bool hold) = 0;
-    // The latest position was matched to a tunnel road, where the receiver's
-    // speed cannot be trusted; a history that does not match answers false.
-    virtual bool matchFlag() { return false; }
 };
 
 // The store of the last position, as new route options ask it.

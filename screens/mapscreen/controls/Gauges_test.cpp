@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/core/Services.h"
+#include "app/fixdispatch/FixDispatcher.h"
+#include "app/fixdispatch/FixListener.h"
 #include "app/fixdispatch/GpsFix.h"
 #include "app/route/LaneImages.h"
 #include "app/testing/FreshSettings.h"
@@ -126,11 +128,10 @@ private:
     };
 };
 
-class GaugeFixHistory final : public app::FixHistoryAccess {
+class GaugeFixHistory final : public app::FixHistory {
 public:
-    bool matchedPosition(std::int32_t&, std::int32_t&) override { return false; }
-    void holdSnapshot(bool) override {}
     bool matchFlag() override { return tunnel; }
+    app::RoutePrediction predictAlongRoute() override { return {}; }
     bool tunnel = false;
 };
 
@@ -147,9 +148,10 @@ public:
         auto manager = std::make_unique<GaugeRoutes>();
         routes = manager.get();
         routeManager_ = std::move(manager);
+        fixDispatcher()->setFixHistory(&history);
     }
+    ~GaugeApplication() override { fixDispatcher()->setFixHistory(nullptr); }
     void onExit() override {}
-    app::FixHistoryAccess* fixHistoryAccess() const override { return &history; }
     app::FixProcessorAccess* fixProcessorAccess() const override { return &processor; }
 
     GaugeRoutes* routes = nullptr;

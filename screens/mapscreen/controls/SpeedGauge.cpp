@@ -1,8 +1,8 @@
 #include "screens/mapscreen/controls/SpeedGauge.h"
 
 #include "app/core/Application.h"
-#include "app/core/Services.h"
 #include "app/fixdispatch/FixDispatcher.h"
+#include "app/fixdispatch/FixListener.h"
 #include "app/fixdispatch/GpsFix.h"
 #include "app/route/RouteManager.h"
 #include "base/system/Exception.h"
@@ -77,8 +77,9 @@ void SpeedGauge::onFix(const app::GpsFix& fix) {
         state_ = (fix.flags & app::GpsFix::kSpeedValid) != 0 ? kShown : kNoSpeed;
         speedKmh_ = fix.speed;
         app::Application* application = app::Application::instance();
-        if (app::FixHistoryAccess* history =
-                application != nullptr ? application->fixHistoryAccess() : nullptr)
+        app::FixDispatcher* fixes = application != nullptr ? application->fixDispatcher() : nullptr;
+        // The fix history's match: the receiver's speed is not shown there.
+        if (app::FixHistory* history = fixes != nullptr ? fixes->fixHistory() : nullptr)
             if (history->matchFlag()) state_ = kTunnel;
         const os::SettingsUnitPreferences units;
         speedUser_ = os::Units::speedToUserFloat(speedKmh_, units);
