@@ -1012,8 +1012,10 @@ TEST_F(GaugesTest, TheSignpostTextJoinsTheNamesTextAndDistance) {
     EXPECT_EQ(gaugeAscii(bar.composedText()), " A1 500 m");
     bar.setHidden(false);
     EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(bar.contentSize(), bar.size());
     EXPECT_TRUE(bar.changed());
-    paintOnPage(bar, "gauge_signpost");
+    bar.setSize(ui::Size{240, bar.height()});
+    EXPECT_GT(paintOnPage(bar, "gauge_signpost"), 0);
     EXPECT_FALSE(bar.changed());
     bar.reset();
     EXPECT_FALSE(bar.hasContent());
