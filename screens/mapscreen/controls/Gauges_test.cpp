@@ -639,6 +639,10 @@ TEST_F(GaugesTest, AnInfoBarStaysHiddenWhileItHasNoText) {
     EXPECT_FALSE(bar.changed());
     bar.unit = os::String(u"x");
     EXPECT_FALSE(bar.changed()) << "a framed gauge compares its value only";
+    bar.value = os::String();
+    EXPECT_TRUE(bar.changed());
+    EXPECT_EQ(paintOnPage(bar), 0) << "an empty bar paints nothing";
+    EXPECT_FALSE(bar.changed()) << "and does not ask for a repaint again";
 }
 
 TEST_F(GaugesTest, TheBottomBarNamesTheStreetElseTheHeading) {

@@ -255,7 +255,11 @@ bool TopInfoBar::setHidden(bool hidden) {
 
 void TopInfoBar::paint(graphics::Canvas& canvas) {
     const bool content = hasText() || (signposts_->hasContent() && !signposts_->isHidden());
-    if (!content || textRect().isEmpty()) return;
+    if (!content || textRect().isEmpty()) {
+        drawnValue_ = text_;
+        drawnFrame_ = frame();
+        return;
+    }
     drawBackground(canvas);
     drawTexts(canvas);
 }

@@ -162,7 +162,13 @@ bool InfoBarGauge::setHidden(bool hidden) {
 }
 
 void InfoBarGauge::paint(graphics::Canvas& canvas) {
-    if (valueText().length() == 0) return;
+    if (valueText().length() == 0) {
+        // Nothing is what was painted: an empty bar does not ask again.
+        drawnValue_ = os::String();
+        drawnUnit_ = os::String();
+        drawnFrame_ = frame();
+        return;
+    }
     drawBackground(canvas);
     drawTexts(canvas);
 }
