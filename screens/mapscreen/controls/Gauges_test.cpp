@@ -776,6 +776,26 @@ TEST_F(GaugesTest, TheStatusBarDropsDroppableItemsFromTheRightUntilTheRestFits) 
     }
 }
 
+TEST_F(GaugesTest, TheStatusBarPassesOverTheSpareControlsOfEmptySlots) {
+    // The layer puts a spare control where a service has no button.
+    StatusBar bar(nullptr);
+    auto* a = new SizedStatusItem(40, true);
+    auto* spare = new StatusButtonPlaceholder();
+    auto* b = new SizedStatusItem(40, true);
+    bar.addItem(a);
+    bar.addItem(spare);
+    bar.addItem(b);
+    bar.applyHidden(false);
+    EXPECT_TRUE(spare->isHidden()) << "hidden whatever it is told";
+    bar.fit(100 + statusBarMargins());
+    EXPECT_FALSE(a->isHidden());
+    EXPECT_FALSE(b->isHidden());
+    EXPECT_EQ(a->alignMode(), StatusButton::kLeft);
+    EXPECT_EQ(b->alignMode(), StatusButton::kRight);
+    EXPECT_FALSE(bar.spacerAfter(0)->isHidden()) << "between the two shown buttons";
+    EXPECT_TRUE(bar.spacerAfter(1)->isHidden()) << "behind the hidden spare";
+}
+
 TEST_F(GaugesTest, TheStatusBarSpreadsItsItemsByTheStretchFactor) {
     // f = W / (S + W - W1); a division by zero is no stretch at all.
     EXPECT_FLOAT_EQ(statusBarStretch(20, 160, 140), 20.0f / 40.0f);

@@ -29,6 +29,20 @@ bool isEmptyImage(const ImageSpec& image) {
     return image.kind == 0 || ImageSpec::equals(image, ImageSpec::noImage());
 }
 
+// The status strip holds status buttons and the spare controls of slots
+// without one, which have no width and stay hidden.
+StatusButton* statusButtonOf(ui::Widget* widget) { return dynamic_cast<StatusButton*>(widget); }
+
+std::int32_t naturalWidthOf(ui::Widget* widget) {
+    StatusButton* button = statusButtonOf(widget);
+    return button != nullptr ? button->imageSize().width : widget->width();
+}
+
+std::int32_t slotWidthOf(ui::Widget* widget) {
+    StatusButton* button = statusButtonOf(widget);
+    return button != nullptr ? button->slotWidth() : widget->width();
+}
+
 std::int32_t layoutFlagsFor(std::int32_t width, std::int32_t height) {
     std::int32_t flags = 0;
     if (width == 0) flags = ui::Widget::kFillWidth;
@@ -297,16 +311,14 @@ StatusBar::StatusBar(ui::Widget* parent) : ui::ImageWidget(parent, img::kMbStatu
 
 std::uint32_t StatusBar::itemCount() const { return row_ != nullptr ? row_->entryCount() / 2 : 0; }
 
-StatusButton* StatusBar::item(std::uint32_t index) const {
-    return static_cast<StatusButton*>(row_->entryAt(1 + 2 * index));
-}
+ui::Widget* StatusBar::item(std::uint32_t index) const { return row_->entryAt(1 + 2 * index); }
 
 ui::Widget* StatusBar::spacerAfter(std::uint32_t index) const {
     const std::uint32_t at = 2 + 2 * index;
     return at < row_->entryCount() ? row_->entryAt(at) : nullptr;
 }
 
-void StatusBar::addItem(StatusButton* item) {
+void StatusBar::addItem(ui::Widget* item) {
     if (row_->entryCount() > 1) row_->addWidget(new ui::Widget(nullptr, kFillWidth), 1);
     row_->addWidget(item, 1);
 }
@@ -346,43 +358,48 @@ void StatusBar::fit(std::int32_t width) {
     std::int32_t first = -1;
     std::int32_t lastOther = 0;
     for (std::int32_t i = 0; i < count; ++i) {
-        StatusButton* button = item(i);
-        button->setAlignMode(StatusButton::kCentred);
-        if (button->isHidden()) continue;
+        ui::Widget* entry = item(i);
+        StatusButton* button = statusButtonOf(entry);
+        if (button != nullptr) button->setAlignMode(StatusButton::kCentred);
+        if (entry->isHidden()) continue;
         if (first < 0) {
             first = i;
-            button->setAlignMode(StatusButton::kLeft);
+            if (button != nullptr) button->setAlignMode(StatusButton::kLeft);
         } else {
             lastOther = i;
         }
-        left -= button->imageSize().width;
-        slots += button->slotWidth();
+        left -= naturalWidthOf(entry);
+        slots += slotWidthOf(entry);
     }
     std::int32_t stop = -1;
     for (std::int32_t i = count - 1; i >= 0; --i) {
-        StatusButton* button = item(i);
-        if (button->isHidden()) continue;
+        ui::Widget* entry = item(i);
+        if (entry->isHidden()) continue;
         if (left >= 0) {
             stop = i;
             break;
         }
-        if (!button->droppable()) continue;
-        button->setHidden(true);
+        StatusButton* button = statusButtonOf(entry);
+        if (button != nullptr && !button->droppable()) continue;
+        const std::int32_t natural = naturalWidthOf(entry);
+        const std::int32_t slot = slotWidthOf(entry);
+        entry->setHidden(true);
         if (ui::Widget* spacer = spacerAfter(i)) spacer->setHidden(true);
-        left += button->imageSize().width;
-        slots -= button->slotWidth();
+        left += natural;
+        slots -= slot;
     }
     if (stop < 0) stop = lastOther;
     if (stop > 0) {
-        StatusButton* button = item(stop);
-        slots -= button->slotWidth();
-        button->setAlignMode(StatusButton::kRight);
-        slots += button->slotWidth();
+        if (StatusButton* button = statusButtonOf(item(stop))) {
+            slots -= button->slotWidth();
+            button->setAlignMode(StatusButton::kRight);
+            slots += button->slotWidth();
+        }
     }
     const float stretch = statusBarStretch(left, slots, inner);
     std::int32_t shown = 0;
     for (std::int32_t i = 0; i < count; ++i) {
-        item(i)->setStretch(stretch);
+        if (StatusButton* button = statusButtonOf(item(i))) button->setStretch(stretch);
         if (!item(i)->isHidden()) ++shown;
     }
     if (leading_ != nullptr) leading_->setHidden(shown > 1);
@@ -401,7 +418,7 @@ void StatusBarBox::setSize(const ui::Size& size) {
     const graphics::Picture frame = gaugePicture(img::kMbStatusBar);
     std::int32_t width = ui::Frame::horizontalMargins(frame, 0);
     for (std::uint32_t i = 0; i < itemCount(); ++i)
-        if (!item(i)->isHidden()) width += item(i)->imageSize().width;
+        if (!item(i)->isHidden()) width += naturalWidthOf(item(i));
     if (width < minimumWidth_) width = minimumWidth_;
     fit(width);
     sizeFrame(ui::Size{width, size.height});

@@ -165,9 +165,9 @@ class StatusBar : public ui::ImageWidget {
 public:
     explicit StatusBar(ui::Widget* parent);
 
-    // Appends a status button, behind a stretching spacer when the row
-    // already holds one.
-    void addItem(StatusButton* item);
+    // Appends a status button (or the spare control of a slot without
+    // one), behind a stretching spacer when the row already holds one.
+    void addItem(ui::Widget* item);
     // Hides or shows every item as it allows, and the spacers between the
     // shown ones; true when anything changed.
     bool applyHidden(bool hide);
@@ -180,7 +180,7 @@ public:
     void fit(std::int32_t width);
 
     std::uint32_t itemCount() const;
-    StatusButton* item(std::uint32_t index) const;
+    ui::Widget* item(std::uint32_t index) const;
     // The spacer behind item index; null after the last.
     ui::Widget* spacerAfter(std::uint32_t index) const;
     ui::Widget* leadingWidget() const { return leading_; }
