@@ -341,6 +341,15 @@ TEST_F(GaugesTest, TheExtendedFormShowsTheDestinationAfterTheLastManeuver) {
     EXPECT_EQ(gaugeAscii(gauge.firstValue()), "500");
     EXPECT_EQ(gaugeAscii(gauge.secondValue()), "900") << "the distance between the two";
     EXPECT_FALSE(gauge.changed());
+    // A fix invalidates the pictures and distances; worked out again they
+    // are the same, so nothing asks for a repaint.
+    app::GpsFix fix;
+    fix.flags = app::GpsFix::kPositionValid;
+    gauge.onFix(fix);
+    EXPECT_FALSE(gauge.changed());
+    routes_->position = 3600;
+    gauge.onFix(fix);
+    EXPECT_TRUE(gauge.changed()) << "the first distance moved";
     // The panel switches the form back: the images and the layout follow,
     // and the gauge repaints once.
     EXPECT_TRUE(gauge.setCompact());

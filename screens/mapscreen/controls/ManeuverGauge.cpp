@@ -273,7 +273,7 @@ bool ManeuverGauge::changed() {
     if ((found >= 1) != (hasFirst_ != 0)) return true;
     if (form_ == kExtended) {
         // The pictures stay as worked out until the next invalidation.
-        if (picturesComputed_ == 0) return true;
+        computePictures();
         if ((found >= 2) != (hasSecondItem_ != 0)) return true;
         if (ImageSpec::differs(firstPicture_, shownFirst_) ||
             ImageSpec::differs(secondPicture_, drawnSecond_))
@@ -325,6 +325,16 @@ void ManeuverGauge::drawDistance(graphics::Canvas& canvas, const DistanceCache& 
     drawValueUnit(canvas, text.rect, text.value, text.unit, valueFont, unitFont, colour, 0, 0, 1, false);
 }
 
+void ManeuverGauge::computePictures() {
+    if (picturesComputed_ != 0) return;
+    app::RouteItem first;
+    app::RouteItem second;
+    const std::int32_t found = findItems(first, second);
+    firstPicture_ = found >= 1 ? pictureOf(first, firstPictureLimit_) : ImageSpec();
+    secondPicture_ = found >= 2 ? pictureOf(second, secondPictureLimit_) : ImageSpec();
+    picturesComputed_ = 1;
+}
+
 void ManeuverGauge::paint(graphics::Canvas& canvas) {
     relayout();
     drawnFrame_ = currentImage();
@@ -353,15 +363,10 @@ void ManeuverGauge::paint(graphics::Canvas& canvas) {
         secondText_.unit = os::String();
         return;
     }
-    if (picturesComputed_ == 0) {
-        const std::int32_t found = findItems(first, second);
-        hasFirst_ = found >= 1 ? 1 : 0;
-        const bool secondFound = found >= 2;
-        hasSecondItem_ = secondFound ? 1 : 0;
-        firstPicture_ = hasFirst_ != 0 ? pictureOf(first, firstPictureLimit_) : ImageSpec();
-        secondPicture_ = secondFound ? pictureOf(second, secondPictureLimit_) : ImageSpec();
-        picturesComputed_ = 1;
-    }
+    const std::int32_t found = findItems(first, second);
+    hasFirst_ = found >= 1 ? 1 : 0;
+    hasSecondItem_ = found >= 2 ? 1 : 0;
+    computePictures();
     shownFirst_ = firstPicture_;
     drawPicture(canvas, firstPicture_, pictureArea_, false);
     drawDistance(canvas, distance(false), firstText_, valueFont_, unitFont_);

@@ -91,6 +91,8 @@ private:
     };
 
     void relayout();
+    // The extended form's two pictures, once per invalidation.
+    void computePictures();
     void computeLimits();
     app::RouteManager* routeManager() const;
     // The first and the second shown item ahead: how many of them there are.
