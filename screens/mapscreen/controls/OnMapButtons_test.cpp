@@ -30,9 +30,14 @@
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/controls/FramedButtons.h"
+#include "screens/mapscreen/controls/LanesGauge.h"
+#include "screens/mapscreen/controls/ManeuverGauge.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "screens/mapscreen/controls/RouteBackground.h"
+#include "screens/mapscreen/controls/Signposts.h"
+#include "screens/mapscreen/controls/SpeedGauge.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
+#include "screens/mapscreen/controls/TextGauges.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/core/Toolkit.h"
@@ -849,6 +854,14 @@ TEST_F(OnMapButtonsTest, TheFactoryMakesTheControlsOfItsSlotsOnly) {
     }
     EXPECT_NE(dynamic_cast<SatellitesButton*>(layer.control(K::kSatellites)), nullptr);
     EXPECT_NE(dynamic_cast<ToggleContextButton*>(layer.control(K::kWaypointButton)), nullptr);
+    EXPECT_NE(dynamic_cast<ManeuverGauge*>(layer.control(K::kManeuverGauge)), nullptr);
+    EXPECT_NE(dynamic_cast<BottomInfoBar*>(layer.control(K::kBottomInfoBar)), nullptr);
+    EXPECT_NE(dynamic_cast<TopInfoBar*>(layer.control(K::kTopInfoBar)), nullptr);
+    EXPECT_NE(dynamic_cast<ScaleGauge*>(layer.control(K::kScaleGauge)), nullptr);
+    EXPECT_NE(dynamic_cast<SpeedGauge*>(layer.control(K::kSpeedGauge)), nullptr);
+    EXPECT_NE(dynamic_cast<StatusProgressGauge*>(layer.control(K::kStatusBalloon)), nullptr);
+    EXPECT_NE(dynamic_cast<RotateControl*>(layer.control(K::kRotateStrip)), nullptr);
+    EXPECT_NE(dynamic_cast<LanesGauge*>(layer.control(K::kLanesGauge)), nullptr);
     EXPECT_EQ(layer.controlFace(K::kCursorButton)->cursorCommand(), 14);
     layer.setWaypointState(0);
     MapControlFactory::install(nullptr);
