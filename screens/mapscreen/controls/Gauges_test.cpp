@@ -412,6 +412,27 @@ TEST_F(GaugesTest, SpeedsAndLimitsTurnIntoTheUsersUnit) {
     EXPECT_EQ(os::Units::roundToMultiple(155, 5), 155);
 }
 
+TEST_F(GaugesTest, AFixIsThreeDimensionalOnlyWithAKnownThreeDimensionalMode) {
+    using F = app::GpsFix;
+    struct Case {
+        std::uint32_t flags;
+        std::int32_t mode;
+        bool is3D;
+    };
+    const Case cases[] = {
+        {F::kFixModeValid, F::kMode3D, true},       {F::kFixModeValid, F::kMode3DDiff, true},
+        {F::kFixModeValid, F::kMode2D, false},      {F::kFixModeValid, F::kMode2DDiff, false},
+        {F::kFixModeValid, F::kModeInvalid, false}, {F::kSpeedValid, F::kMode3D, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        F fix;
+        fix.flags = c.flags;
+        fix.fixMode = c.mode;
+        EXPECT_EQ(F::is3D(fix), c.is3D);
+    }
+}
+
 TEST_F(GaugesTest, TheSpeedGaugeNotifiesAtTheLimitAndWarnsOnceAboveTheTolerance) {
     struct Step {
         float kmh;
