@@ -12,7 +12,7 @@
 #include "app/core/AppListener.h"
 #include "app/fixdispatch/FixListener.h"
 #include "app/route/RouteManager.h"
-#include "base/settingsfile/SettingsRegistry.h"
+#include "base/settingsfile/Setting.h"
 #include "screens/mapscreen/controls/OnMapButton.h"
 
 namespace screens {
