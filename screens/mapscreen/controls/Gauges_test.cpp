@@ -1138,6 +1138,12 @@ TEST_F(GaugesTest, TheExitPlateAndTheTopBarShowWhatTheyHold) {
     EXPECT_FALSE(exit.isHidden());
     exit.setSide(true);
     EXPECT_EQ(gaugeImageName(exit.plateImage()), "highway_exit_left.png");
+    bar.setPosition(os::Point{10, 20});
+    bar.setSize(ui::Size{400, bar.height()});
+    EXPECT_EQ(exit.x(), 10) << "the left plate at the bar's left end";
+    exit.setSide(false);
+    bar.layout();
+    EXPECT_EQ(exit.x() + exit.width(), 10 + bar.width()) << "the right plate at its right end";
     EXPECT_TRUE(exit.setText(os::String()));
     EXPECT_TRUE(exit.isHidden());
 

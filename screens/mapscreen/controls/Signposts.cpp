@@ -213,6 +213,7 @@ bool HighwayExitSign::setText(const os::String& text) {
 }
 
 void HighwayExitSign::setSide(bool left) {
+    left_ = left ? 1 : 0;
     plate_ = left ? img::kHighwayExitLeft : img::kHighwayExitRight;
     readInset();
 }
@@ -262,6 +263,14 @@ void TopInfoBar::paint(graphics::Canvas& canvas) {
     }
     drawBackground(canvas);
     drawTexts(canvas);
+}
+
+void TopInfoBar::layout() {
+    InfoBarGauge::layout();
+    const std::int32_t exitX = exit_->onLeft() ? x_ : x_ + width_ - exit_->width();
+    exit_->setPosition(ui::Point{exitX, y_ + (height_ - exit_->height()) / 2});
+    signposts_->setPosition(
+        ui::Point{x_ + (width_ - signposts_->width()) / 2, y_ + (height_ - signposts_->height()) / 2});
 }
 
 std::int32_t TopInfoBar::minimumWidth() const {

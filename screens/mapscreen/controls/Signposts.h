@@ -104,6 +104,7 @@ public:
 
     const os::String& text() const { return text_; }
     const graphics::ImageSpec& plateImage() const { return plate_; }
+    bool onLeft() const { return left_ != 0; }
 
 private:
     void readInset();
@@ -111,6 +112,7 @@ private:
     graphics::ImageSpec plate_;
     os::String text_;
     std::int32_t inset_ = 0;
+    std::uint8_t left_ = 0;
 };
 
 // The top information bar: a text of its own (the street), the highway exit
@@ -132,6 +134,9 @@ public:
     // Showing still hides the bar while it has nothing to show.
     bool setHidden(bool hidden) override;
     void paint(graphics::Canvas& canvas) override;
+    // The exit plate at the end of its side, the signpost plate in the
+    // middle, both in the middle of the bar's height.
+    void layout() override;
     std::int32_t minimumWidth() const;
     ui::Size exitPlateSize() const;
     // With a route: the signposts show only within kSignpostReach of the
