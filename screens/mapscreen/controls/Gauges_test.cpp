@@ -508,6 +508,7 @@ TEST_F(GaugesTest, TheWarningSoundFollowsItsSettings) {
     bare.speed = 40;
     gauge.onFix(bare);
     EXPECT_EQ(gauge.limitKmh(), SpeedGauge::kUnknownLimit);
+    EXPECT_EQ(gauge.limitSignSize(), 0) << "no sign for an unknown limit";
     EXPECT_FALSE(gauge.overWarned());
     gauge.onFix(speedFix(40));
     EXPECT_EQ(sounds_.warnings, 2);
@@ -1009,6 +1010,21 @@ TEST_F(GaugesTest, TheRotateStripTurnsTheViewIntoACompassAngle) {
     EXPECT_FALSE(strip.changed());
     view.setRotation(-31);
     EXPECT_TRUE(strip.changed());
+    // The tape moves under the frame with the angle.
+    auto tape = [&](std::int32_t rotation) {
+        view.setRotation(rotation);
+        graphics::Painter page(graphics::Argb32, strip.width(), strip.height());
+        page.fillRect({0, 0, page.width(), page.height()}, kGaugeBlank);
+        graphics::PainterCanvas canvas(&page);
+        strip.setPosition(os::Point{0, 0});
+        strip.paint(canvas);
+        std::vector<std::uint32_t> pixels;
+        for (std::int32_t y = 0; y < page.height(); ++y)
+            for (std::int32_t x = 0; x < page.width(); ++x) pixels.push_back(*page.target->pixel32(x, y));
+        return pixels;
+    };
+    EXPECT_NE(tape(0), tape(-90));
+    EXPECT_EQ(tape(0), tape(-360)) << "a full turn shows the same tape";
 }
 
 // --- Signposts -----------------------------------------------------------------------------------
