@@ -96,6 +96,9 @@ public:
     virtual bool lastFixPosition(std::int32_t& x, std::int32_t& y) = 0;
     // The current speed, km/h; a processor that keeps none answers 0.
     virtual float currentSpeed() { return 0.0f; }
+    // The current heading, degrees clockwise from north; a processor that
+    // keeps none answers 0 (north).
+    virtual float currentHeading() { return 0.0f; }
 };
 
 }  // namespace app

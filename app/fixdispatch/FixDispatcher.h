@@ -86,6 +86,8 @@ public:
     // The dispatcher keeps only the pointer: a history must be unset (null)
     // before it is destroyed.  Unsetting it stops the extrapolation.
     void setFixHistory(FixHistory* history);
+    // The history set; null for none.
+    FixHistory* fixHistory() const { return fixHistory_; }
 
     // A listener already subscribed keeps its place and is sent nothing.  A
     // null listener or a stream other than 1 or -1 is ignored.  With sendNow

@@ -56,6 +56,10 @@ struct GpsFix {
 
     bool has(std::uint32_t bits) const { return (flags & bits) == bits; }
     void clear() { *this = GpsFix(); }
+    // A three-dimensional fix: its mode is known and is 3D or 3D diff.
+    static bool is3D(const GpsFix& fix) {
+        return (fix.flags & kFixModeValid) != 0 && (fix.fixMode == kMode3D || fix.fixMode == kMode3DDiff);
+    }
 };
 
 struct GpsSatellite {

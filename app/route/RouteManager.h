@@ -156,6 +156,60 @@ struct RouteLanes {
     float remainingDistance = 0;
 };
 
+// What the route tells the driver at an item of the route ahead.
+struct RouteManeuver {
+    // Kinds: straight on, which the maneuver gauge passes over, and a
+    // maneuver shown by the skin picture its text names.
+    static constexpr std::int32_t kStraightOn = 0;
+    static constexpr std::int32_t kNamedPicture = 11;
+
+    std::int32_t kind = kStraightOn;
+    // The skin picture of the maneuver; -1 where the picture is drawn from
+    // the turn angle.
+    std::int32_t picture = -1;
+    os::String text;
+    // The junction's angle field (9 bits): the turn angle plus 180 degrees.
+    std::uint16_t junctionAngle = 180;
+    // The road's side flag.
+    std::uint8_t side = 0;
+};
+
+// An item of the route ahead: a maneuver, a point of the route plan, or a
+// plain stretch of road.
+struct RouteItem {
+    // Bit of the flags word: the item is a point of the route plan.
+    static constexpr std::uint32_t kRoutePoint = 0x200000;
+
+    bool hasManeuver = false;
+    RouteManeuver maneuver;
+    std::uint32_t flags = 0;
+    // A route point that is a via point, not the destination.
+    bool viaPoint = false;
+    // Metres; decreases along the route, on the scale of positionMeasure.
+    std::uint32_t measure = 0;
+
+    bool isRoutePoint() const { return (flags & kRoutePoint) != 0; }
+};
+
+// The route's items ahead, one at a time.
+class RouteItemIterator {
+public:
+    virtual ~RouteItemIterator() = default;
+    virtual bool isValid() const = 0;
+    // Only while valid.
+    virtual const RouteItem& current() const = 0;
+    virtual void advance() = 0;
+};
+
+// The road the vehicle is matched to.
+struct RoadCandidate {
+    os::String name;
+    // The road's data part that holds the speed limit could be loaded.
+    bool speedLimitKnown = false;
+    // km/h.
+    std::uint8_t speedLimit = 0;
+};
+
 // What the route manager tells its listeners, in registration order; every
 // notification does nothing unless overridden.  Listeners remove themselves
 // before they are destroyed.
@@ -210,6 +264,21 @@ public:
     // The lanes before the next junction; none (count 0) while no lanes are
     // known, or from a manager that does not tell.
     virtual void getLanes(RouteLanes& out) { out = RouteLanes(); }
+
+    // The route's items from the item of that index after the present
+    // position on; null without a route or from a manager that does not
+    // tell.
+    virtual std::unique_ptr<RouteItemIterator> getRouteIterator2(std::int32_t /*index*/) { return nullptr; }
+    // The distance measure of the present position, on the items' scale.
+    virtual std::uint32_t positionMeasure() { return 0; }
+    // The street at the present route position; empty when none.
+    virtual os::String currentStreetName() { return os::String(); }
+    // The road candidate on the active route, or with fallback the first
+    // candidate; false when there is none.
+    virtual bool findRouteCandidate(bool /*fallback*/, RoadCandidate& /*out*/) { return false; }
+    // The position tracker's first road candidate, with or without a
+    // route; false when there is none.
+    virtual bool firstCandidate(RoadCandidate& /*out*/) { return false; }
 
     // --- Listeners -------------------------------------------------------------------
     // No duplicates.

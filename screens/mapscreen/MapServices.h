@@ -103,6 +103,11 @@ public:
     // The GPS controller has the GPS on; false without a controller.
     virtual bool gpsSwitchedOn() const;
 
+    // --- Sound ------------------------------------------------------------------------------
+    // The speed gauge's warning on speeding: a plain tone, or the spoken
+    // warning of the limit in the user's unit.  Nothing while there is no
+    // sound module.
+    virtual void playSpeedWarning(bool /*plainTone*/, std::int32_t /*limit*/) {}
     // --- Settings the menus invert ---------------------------------------------------------
     virtual bool soundMuted() const;
     virtual bool clockFormat24H() const;

@@ -30,9 +30,14 @@
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/controls/FramedButtons.h"
+#include "screens/mapscreen/controls/LanesGauge.h"
+#include "screens/mapscreen/controls/ManeuverGauge.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "screens/mapscreen/controls/RouteBackground.h"
+#include "screens/mapscreen/controls/Signposts.h"
+#include "screens/mapscreen/controls/SpeedGauge.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
+#include "screens/mapscreen/controls/TextGauges.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/core/Toolkit.h"
@@ -819,7 +824,7 @@ TEST_F(OnMapButtonsTest, TheRouteBackgroundStaysHiddenWhileTheRouteButtonIsOff) 
     EXPECT_TRUE(background.isHidden());
 }
 
-TEST_F(OnMapButtonsTest, TheFactoryMakesTheButtonsOfItsSlotsOnly) {
+TEST_F(OnMapButtonsTest, TheFactoryMakesTheControlsOfItsSlotsOnly) {
     MapControlFactory::install(&OnMapControlFactory::instance());
     MapControlsLayer layer(nullptr, *window_, window_->view(), window_->renderContext());
     using K = MapControlKind;
@@ -828,16 +833,17 @@ TEST_F(OnMapButtonsTest, TheFactoryMakesTheButtonsOfItsSlotsOnly) {
         bool made;
     };
     const Case cases[] = {
-        {K::kSound, true},          {K::kJams, true},           {K::kSatellites, true},
-        {K::kAutoPosition, true},   {K::kZoomIn, true},         {K::kZoomOut, true},
-        {K::kSwitch3D, true},       {K::kCompass, true},        {K::kManeuverGauge, false},
-        {K::kBattery, true},        {K::kChat, true},           {K::kUpdate, true},
-        {K::kEvents, true},         {K::kFriends, true},        {K::kCloud, true},
-        {K::kWeather, true},        {K::kClock, true},          {K::kNews, true},
-        {K::kBottomInfoBar, false}, {K::kSpeedGauge, false},    {K::kScaleGauge, false},
-        {K::kLanesGauge, false},    {K::kRotateStrip, false},   {K::kMenuButton, true},
-        {K::kCursorButton, true},   {K::kWaypointButton, true}, {K::kRouteBackground, true},
-        {K::kStatusBalloon, false},
+        {K::kSound, true},         {K::kJams, true},           {K::kSatellites, true},
+        {K::kAutoPosition, true},  {K::kZoomIn, true},         {K::kZoomOut, true},
+        {K::kSwitch3D, true},      {K::kCompass, true},        {K::kManeuverGauge, true},
+        {K::kBattery, true},       {K::kChat, true},           {K::kUpdate, true},
+        {K::kEvents, true},        {K::kFriends, true},        {K::kCloud, true},
+        {K::kWeather, true},       {K::kClock, true},          {K::kNews, true},
+        {K::kBottomInfoBar, true}, {K::kSpeedGauge, true},     {K::kScaleGauge, true},
+        {K::kLanesGauge, true},    {K::kRotateStrip, true},    {K::kMenuButton, true},
+        {K::kCursorButton, true},  {K::kWaypointButton, true}, {K::kRouteBackground, true},
+        {K::kStatusBalloon, true}, {K::kTopInfoBar, true},     {K::kTimeToDestination, false},
+        {K::kFirstWarning, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
@@ -848,6 +854,14 @@ TEST_F(OnMapButtonsTest, TheFactoryMakesTheButtonsOfItsSlotsOnly) {
     }
     EXPECT_NE(dynamic_cast<SatellitesButton*>(layer.control(K::kSatellites)), nullptr);
     EXPECT_NE(dynamic_cast<ToggleContextButton*>(layer.control(K::kWaypointButton)), nullptr);
+    EXPECT_NE(dynamic_cast<ManeuverGauge*>(layer.control(K::kManeuverGauge)), nullptr);
+    EXPECT_NE(dynamic_cast<BottomInfoBar*>(layer.control(K::kBottomInfoBar)), nullptr);
+    EXPECT_NE(dynamic_cast<TopInfoBar*>(layer.control(K::kTopInfoBar)), nullptr);
+    EXPECT_NE(dynamic_cast<ScaleGauge*>(layer.control(K::kScaleGauge)), nullptr);
+    EXPECT_NE(dynamic_cast<SpeedGauge*>(layer.control(K::kSpeedGauge)), nullptr);
+    EXPECT_NE(dynamic_cast<StatusProgressGauge*>(layer.control(K::kStatusBalloon)), nullptr);
+    EXPECT_NE(dynamic_cast<RotateControl*>(layer.control(K::kRotateStrip)), nullptr);
+    EXPECT_NE(dynamic_cast<LanesGauge*>(layer.control(K::kLanesGauge)), nullptr);
     EXPECT_EQ(layer.controlFace(K::kCursorButton)->cursorCommand(), 14);
     layer.setWaypointState(0);
     MapControlFactory::install(nullptr);

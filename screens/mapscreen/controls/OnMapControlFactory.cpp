@@ -1,14 +1,38 @@
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 
+#include "app/core/Application.h"
+#include "app/route/RouteManager.h"
 #include "graphics/skin/NamedImages.h"
+#include "render/view/MapViewport.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/controls/FramedButtons.h"
+#include "screens/mapscreen/controls/LanesGauge.h"
+#include "screens/mapscreen/controls/ManeuverGauge.h"
 #include "screens/mapscreen/controls/RouteBackground.h"
+#include "screens/mapscreen/controls/Signposts.h"
+#include "screens/mapscreen/controls/SpeedGauge.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
+#include "screens/mapscreen/controls/TextGauges.h"
 
 namespace screens {
 
 namespace img = graphics::img;
+
+namespace {
+
+// The lanes gauge starts with the lanes the route manager knows now.
+std::unique_ptr<ui::Widget> makeLanesGauge() {
+    auto gauge = std::make_unique<LanesGauge>(nullptr);
+    app::Application* application = app::Application::instance();
+    if (app::RouteManager* route = application != nullptr ? application->routeManager() : nullptr) {
+        app::RouteLanes lanes;
+        route->getLanes(lanes);
+        gauge->setLanes(lanes);
+    }
+    return gauge;
+}
+
+}  // namespace
 
 std::unique_ptr<ui::Widget> OnMapControlFactory::makeControl(const MapControlSpec& spec,
                                                              MapControlsLayer& layer) {
@@ -31,6 +55,8 @@ std::unique_ptr<ui::Widget> OnMapControlFactory::makeControl(const MapControlSpe
         return createSwitch3DButton(nullptr, window, layer.view());
     case K::kCompass:
         return std::make_unique<CompassButton>(nullptr, window);
+    case K::kManeuverGauge:
+        return std::make_unique<ManeuverGauge>(nullptr, &window);
     case K::kBattery:
         return std::make_unique<BatteryButton>(nullptr);
     case K::kChat:
@@ -49,6 +75,20 @@ std::unique_ptr<ui::Widget> OnMapControlFactory::makeControl(const MapControlSpe
         return std::make_unique<ClockButton>(nullptr, window);
     case K::kNews:
         return std::make_unique<NewsButton>(nullptr, window);
+    case K::kBottomInfoBar:
+        return std::make_unique<BottomInfoBar>(nullptr);
+    case K::kTopInfoBar:
+        return std::make_unique<TopInfoBar>(nullptr);
+    case K::kScaleGauge:
+        return std::make_unique<ScaleGauge>(nullptr, &layer.view());
+    case K::kSpeedGauge:
+        return std::make_unique<SpeedGauge>(nullptr);
+    case K::kStatusBalloon:
+        return std::make_unique<StatusProgressGauge>(nullptr);
+    case K::kRotateStrip:
+        return std::make_unique<RotateControl>(nullptr, layer.view());
+    case K::kLanesGauge:
+        return makeLanesGauge();
     case K::kMenuButton:
         return std::make_unique<MenuButton>(nullptr);
     case K::kCursorButton:

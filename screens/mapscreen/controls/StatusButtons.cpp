@@ -130,9 +130,8 @@ void SatellitesButton::onTap() {
 void SatellitesButton::onFix(const app::GpsFix& fix) {
     const std::int32_t before = state();
     const bool modeValid = (fix.flags & app::GpsFix::kFixModeValid) != 0;
-    const bool mode3D = fix.fixMode == app::GpsFix::kMode3D || fix.fixMode == app::GpsFix::kMode3DDiff;
     const bool hdopValid = (fix.flags & app::GpsFix::kHdopValid) != 0;
-    goodFix_ = modeValid && mode3D && hdopValid && fix.hdop < kGoodHdop ? 1 : 0;
+    goodFix_ = app::GpsFix::is3D(fix) && hdopValid && fix.hdop < kGoodHdop ? 1 : 0;
     noFix_ = modeValid && fix.fixMode != app::GpsFix::kModeInvalid && fix.fixMode != app::GpsFix::kModeUnknown
                  ? 0
                  : 1;
