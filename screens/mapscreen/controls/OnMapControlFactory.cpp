@@ -4,6 +4,7 @@
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/controls/FramedButtons.h"
 #include "screens/mapscreen/controls/RouteBackground.h"
+#include "screens/mapscreen/controls/RouteGaugePanels.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
 
 namespace screens {
@@ -66,8 +67,9 @@ std::unique_ptr<ui::Widget> OnMapControlFactory::makeControl(const MapControlSpe
     }
 }
 
-std::unique_ptr<RoutePanel> OnMapControlFactory::makeRoutePanel(std::int32_t, MapControlsLayer&) {
-    return nullptr;
+std::unique_ptr<RoutePanel> OnMapControlFactory::makeRoutePanel(std::int32_t variant,
+                                                                MapControlsLayer& layer) {
+    return makeRouteGaugePanel(variant, layer);
 }
 
 OnMapControlFactory& OnMapControlFactory::instance() {
