@@ -293,6 +293,20 @@ protected:
         window_->cursorCard().moveTo(os::Point{1, 1});
         window_->cursorCard().show();
     }
+    // The window hides its buttons when its hide timer runs out, and shows
+    // them again when it is shown.
+    void setButtonsHidden(bool hidden) {
+        settings::Settings& s = settings::Settings::instance();
+        if (!shown_) {
+            // The timer hides the buttons only of the window on top.
+            app_.windowStack().push(window_.get());
+            shown_ = true;
+        }
+        s.HideButtonsTime.set(hidden ? 1 : 0);
+        window_->resume();
+        if (hidden) timers_.advance(1500);
+        ASSERT_EQ(window_->buttonsHidden(), hidden);
+    }
     ui::Widget* control(K kind) { return layer_->control(kind); }
     PanelFakeControl& fake(K kind) { return *dynamic_cast<PanelFakeControl*>(control(kind)); }
     // Updates until nothing changes, laying the layer out in between.
@@ -312,6 +326,7 @@ protected:
     ui::Widget root_;
     std::unique_ptr<MapWindow> window_;
     std::unique_ptr<MapControlsLayer> layer_;
+    bool shown_ = false;
 };
 
 // A place: a control of the layer, or (kind kLastControl) spacer n.
@@ -653,6 +668,129 @@ TEST_F(RouteGaugePanelTest, SpacersTakeTheSizesOfTheControlsTheyLineUpWith) {
         EXPECT_EQ(panel.spacer(4)->width(), warning.width);
         EXPECT_EQ(panel.spacer(5)->height(), menu.height);
     }
+}
+
+// The controls the show and hide rules are checked on, in this order.
+constexpr K kPanelWatched[] = {
+    K::kMenuButton,   K::kZoomIn,        K::kSwitch3D,        K::kEvents,        K::kCursorButton,
+    K::kAutoPosition, K::kTopInfoBar,    K::kBottomInfoBar,   K::kLanesGauge,    K::kScaleGauge,
+    K::kSpeedGauge,   K::kManeuverGauge, K::kRouteBackground, K::kStatusBalloon,
+};
+
+std::string panelHiddenNames(const MapControlsLayer& layer, const RouteGaugePanel& panel) {
+    static const std::map<K, const char*> names = {
+        {K::kMenuButton, "menu"},       {K::kZoomIn, "zoom"},           {K::kSwitch3D, "3d"},
+        {K::kEvents, "events"},         {K::kCursorButton, "cursor"},   {K::kAutoPosition, "follow"},
+        {K::kTopInfoBar, "top"},        {K::kBottomInfoBar, "bottom"},  {K::kLanesGauge, "lanes"},
+        {K::kScaleGauge, "scale"},      {K::kSpeedGauge, "speed"},      {K::kManeuverGauge, "maneuver"},
+        {K::kRouteBackground, "route"}, {K::kStatusBalloon, "balloon"},
+    };
+    std::string out;
+    for (K kind : kPanelWatched) {
+        const ui::Widget* w = layer.control(kind);
+        // Only what this layout holds.
+        if (!w->isDescendantOf(&panel) || !w->isHidden()) continue;
+        out += (out.empty() ? "" : " ") + std::string(names.at(kind));
+    }
+    if (panel.statusBar()->isHidden()) out += " status";
+    return out;
+}
+
+TEST_F(RouteGaugePanelTest, UpdatesShowAndHideTheControlsByTheWindowsState) {
+    struct Case {
+        const char* name;
+        std::int32_t variant;
+        bool buttonsHidden;
+        bool card;
+        bool events;
+        bool crowded;
+        bool warnings;
+        bool lanes;
+        bool balloon;
+        const char* hidden;
+    };
+    // LockOnRoad is set and GPS is on throughout: the bottom bar shows
+    // unless a rule of the variant hides it.
+    const Case cases[] = {
+        {"portrait", 1, false, false, true, false, false, false, false, "cursor follow lanes balloon"},
+        {"portrait, hidden buttons", 1, true, false, true, false, false, false, false,
+         "menu zoom 3d events cursor follow lanes balloon status"},
+        {"portrait, card", 1, false, true, true, false, false, false, false, "bottom lanes balloon"},
+        {"portrait, no events, lanes", 1, false, false, false, false, false, true, false,
+         "events cursor follow scale balloon"},
+        {"portrait route, balloon", 2, false, false, true, false, false, false, true, "cursor follow top lanes"},
+        {"portrait route, hidden buttons", 2, true, false, true, false, false, false, false,
+         "menu zoom 3d events cursor follow lanes route balloon status"},
+        {"landscape, warnings", 3, false, false, true, false, true, false, false,
+         "zoom 3d cursor follow lanes balloon"},
+        {"landscape, crowded", 3, false, false, true, true, true, false, false,
+         "zoom 3d events cursor follow lanes balloon"},
+        {"landscape, crowded, card", 3, false, true, true, true, true, false, false, "bottom lanes balloon"},
+        {"landscape route, crowded", 4, false, false, true, true, false, false, false, "events lanes balloon"},
+        {"landscape route, lanes", 4, false, false, true, false, false, true, false, "scale balloon"},
+        {"landscape route, hidden buttons", 4, true, false, true, false, false, false, false,
+         "menu events lanes route balloon status"},
+        {"free map", 5, false, true, true, true, false, true, false, "balloon"},
+        {"free map, hidden buttons", 5, true, true, true, false, false, false, false,
+         "menu zoom 3d events cursor route balloon status"},
+    };
+    settings::Settings& s = settings::Settings::instance();
+    s.LockOnRoad.set(1);
+    s.ShowLanesGauge.set(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.EnableEvents.set(c.events);
+        RouteGaugePanel& panel = panelOf(c.variant);
+        if (c.card) showCard();
+        setButtonsHidden(c.buttonsHidden);
+        gPanelWarnings->crowdedFlag = c.crowded;
+        gPanelWarnings->warnings = c.warnings;
+        fake(K::kLanesGauge).lanes = c.lanes;
+        fake(K::kStatusBalloon).status = c.balloon;
+        gPanelWarnings->visibility.clear();
+        settle(panel);
+        EXPECT_EQ(panelHiddenNames(*layer_, panel), c.hidden);
+        // The speed gauge never hides; the scale shows exactly when the
+        // lanes do not.
+        EXPECT_FALSE(control(K::kSpeedGauge)->isHidden());
+        if (c.variant != 5)
+            EXPECT_NE(control(K::kScaleGauge)->isHidden(), control(K::kLanesGauge)->isHidden());
+        // The warnings display is told to hide all only in landscape with the card.
+        if (c.variant == 5) {
+            EXPECT_TRUE(gPanelWarnings->visibility.empty());
+        } else {
+            ASSERT_FALSE(gPanelWarnings->visibility.empty());
+            EXPECT_EQ(gPanelWarnings->visibility.back(), c.variant == 3 && c.card && !c.buttonsHidden);
+        }
+    }
+}
+
+TEST_F(RouteGaugePanelTest, TheLanesSettingHidesTheLanesAndTheManeuverFormFollowsItsSetting) {
+    settings::Settings& s = settings::Settings::instance();
+    RouteGaugePanel& panel = panelOf(4);
+    fake(K::kLanesGauge).lanes = true;
+    s.ShowLanesGauge.set(true);
+    s.DrawSecondManeuverGauge.set(true);
+    settle(panel);
+    EXPECT_FALSE(control(K::kLanesGauge)->isHidden());
+    EXPECT_TRUE(control(K::kScaleGauge)->isHidden());
+    EXPECT_EQ(fake(K::kManeuverGauge).extended, 1);
+    s.ShowLanesGauge.set(false);
+    s.DrawSecondManeuverGauge.set(false);
+    EXPECT_TRUE(panel.update());
+    EXPECT_TRUE(control(K::kLanesGauge)->isHidden());
+    EXPECT_FALSE(control(K::kScaleGauge)->isHidden()) << "the scale returns in the same update";
+    EXPECT_EQ(fake(K::kManeuverGauge).extended, 0);
+
+    // In portrait route mode the cursor buttons take the route gauges' row.
+    RouteGaugePanel& portrait = panelOf(2);
+    settle(portrait);
+    EXPECT_FALSE(portrait.routeGauges()->isHidden());
+    showCard();
+    EXPECT_TRUE(portrait.update());
+    EXPECT_TRUE(portrait.routeGauges()->isHidden());
+    EXPECT_FALSE(control(K::kCursorButton)->isHidden());
+    EXPECT_FALSE(portrait.cursorSeparator()->isHidden());
 }
 
 }  // namespace
