@@ -161,8 +161,32 @@ bool PanelStatusStrip::setMinimumWidth(std::int32_t width) {
     return true;
 }
 
+std::int32_t PanelStatusStrip::shownWidth() const {
+    std::int32_t total = 0;
+    for (std::uint32_t i = 0; i < entryCount(); ++i)
+        if (const Widget* w = entryAt(i); w != nullptr && !w->isHidden()) total += w->width();
+    return total;
+}
+
+std::int32_t PanelStatusStrip::room() {
+    const Widget* top = root();
+    const std::int32_t toEdge = top != nullptr && top != this ? top->width() - bounds().x0 : width();
+    return std::min(width(), toEdge);
+}
+
 void PanelStatusStrip::layout() {
+    // What an earlier, narrower layout left out may fit again.
+    for (Widget* w : dropped_) w->setHidden(false);
+    dropped_.resize(0);
     ui::HBox::layout();
+    for (std::uint32_t i = entryCount(); i-- > 0 && shownWidth() > room();) {
+        Widget* w = entryAt(i);
+        const auto* button = dynamic_cast<const StatusButton*>(w);
+        if (button == nullptr || w->isHidden() || !button->droppable()) continue;
+        w->setHidden(true);
+        dropped_.pushBack(w);
+        ui::HBox::layout();
+    }
     if (width() < minimumWidth_) ui::Widget::setSize(ui::Size{minimumWidth_, height()});
 }
 

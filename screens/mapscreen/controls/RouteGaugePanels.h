@@ -50,8 +50,9 @@ private:
 };
 
 // The panel's row of status buttons and its second, empty strip: hidden
-// while the map's buttons are hidden and while nothing in it is shown, and
-// never narrower than its minimum width.
+// while the map's buttons are hidden and while nothing in it is shown, never
+// narrower than its minimum width, and, when its buttons do not fit on the
+// screen, the droppable ones are left out from the right.
 class PanelStatusStrip : public ui::HBox {
 public:
     explicit PanelStatusStrip(std::int32_t layoutFlags);
@@ -62,8 +63,17 @@ public:
     std::int32_t minimumWidth() const { return minimumWidth_; }
     void layout() override;
 
+    // The buttons the last layout left out, right to left.
+    const os::Vector<ui::Widget*>& dropped() const { return dropped_; }
+
 private:
+    // The room the strip has: its width, but never past the right edge of
+    // the tree it is in.
+    std::int32_t room();
+    std::int32_t shownWidth() const;
+
     std::int32_t minimumWidth_ = 0;
+    os::Vector<ui::Widget*> dropped_;
 };
 
 // The base of the five panels: the strips, the spacers and the update rules
