@@ -112,6 +112,21 @@ private:
     bool droppable_;
 };
 
+// A status button of a fixed width.
+class PanelFakeStatusButton final : public StatusButton {
+public:
+    PanelFakeStatusButton(std::int32_t w, bool droppable)
+        : StatusButton(nullptr, graphics::ImageSpec(), graphics::ImageSpec()), droppable_(droppable) {
+        width_ = w;
+        height_ = 20;
+    }
+    void setSize(const ui::Size&) override {}
+    bool droppable() const override { return droppable_; }
+
+private:
+    bool droppable_;
+};
+
 class PanelFakeFactory final : public MapControlFactory {
 public:
     std::unique_ptr<ui::Widget> makeControl(const MapControlSpec& spec, MapControlsLayer&) override {
@@ -574,6 +589,47 @@ TEST_F(RouteGaugePanelTest, FittingColumnShowsTheGaugesThatFitWithSeparatorsBetw
     EXPECT_FALSE(row->items()[0]->isHidden());
     EXPECT_TRUE(row->items()[1]->isHidden());
     EXPECT_TRUE(row->separators()[0]->isHidden());
+}
+
+TEST_F(RouteGaugePanelTest, TheStatusStripLeavesDroppableButtonsOutFromTheRight) {
+    ui::Widget top(nullptr, 0);
+    top.setSize(ui::Size{100, 50});
+    auto* strip = new PanelStatusStrip(ui::Widget::kFillWidth);
+    top.addChild(strip);
+    std::vector<ui::Widget*> buttons;
+    for (const bool droppable : {true, false, true, true}) {
+        buttons.push_back(new PanelFakeStatusButton(30, droppable));
+        strip->addWidget(buttons.back(), 1);
+    }
+    auto shown = [&] {
+        std::vector<bool> out;
+        for (const ui::Widget* b : buttons) out.push_back(!b->isHidden());
+        return out;
+    };
+    strip->setSize(ui::Size{100, 20});
+    strip->layout();
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, false}));
+    strip->setSize(ui::Size{50, 20});
+    strip->layout();
+    // The second is not droppable: the first goes instead.
+    EXPECT_EQ(shown(), (std::vector<bool>{false, true, false, false}));
+    strip->setSize(ui::Size{100, 20});
+    strip->layout();
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, false})) << "what fits again comes back";
+
+    // Hidden while the map's buttons are, and while nothing in it shows.
+    EXPECT_FALSE(strip->applyHidden(false));
+    EXPECT_TRUE(strip->applyHidden(true));
+    EXPECT_TRUE(strip->isHidden());
+    EXPECT_TRUE(strip->applyHidden(false));
+    auto* empty = new PanelStatusStrip(ui::Widget::kFillWidth);
+    top.addChild(empty);
+    EXPECT_TRUE(empty->applyHidden(false));
+    EXPECT_TRUE(empty->isHidden());
+    EXPECT_TRUE(empty->setMinimumWidth(70));
+    EXPECT_FALSE(empty->setMinimumWidth(70));
+    empty->layout();
+    EXPECT_EQ(empty->width(), 70);
 }
 
 TEST_F(RouteGaugePanelTest, SpacersTakeTheSizesOfTheControlsTheyLineUpWith) {
