@@ -313,11 +313,10 @@ struct JunctionRing {
     std::int32_t ringNodes[4] = {};
     std::int32_t exits[3] = {};
 
-    explicit JunctionRing(std::int32_t ringSize = 4) {
+    JunctionRing() {
         const std::int32_t a = graph.node(junctionAt(0, -80));
         for (std::int32_t i = 0; i < 4; ++i) ringNodes[i] = graph.node(junctionToward(180 - 90 * i, 20));
         entry = graph.road(a, ringNodes[0], 5, u"Entry");
-        (void)ringSize;
         for (std::int32_t i = 0; i < 4; ++i)
             ring[i] = graph.road(ringNodes[i], ringNodes[(i + 1) % 4], 12, u"", true);
         for (std::int32_t i = 1; i < 4; ++i)
@@ -368,6 +367,30 @@ TEST(JunctionManeuver, RoundaboutExitsAreNumberedAlongTheRing) {
     EXPECT_FALSE(analyseRoundabout(inside.graph, 0, inside.ringNodes[0], endsInRing, angle, others, number));
 }
 
+TEST(JunctionManeuver, RoundaboutExitsTurnByTheirDirectionFromTheEntry) {
+    struct Case {
+        std::int32_t leave;
+        std::int32_t angle;
+        // The other exits, halved directions in [0, 180): the road the route
+        // came in on is never one of them.
+        std::vector<std::uint32_t> others;
+    };
+    const Case cases[] = {
+        {1, 90, {0, 135, 255, 255}},  // east: a right turn; north and west remain
+        {2, 0, {45, 135, 255, 255}},  // north: straight across
+        {3, -90, {45, 0, 255, 255}},  // west: a left turn
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leave);
+        JunctionRing ring;
+        const ManeuverInfo info = ring.enterAndLeave(c.leave);
+        EXPECT_EQ(info.turnAngle, c.angle);
+        std::vector<std::uint32_t> bytes;
+        for (int i = 0; i < 4; ++i) bytes.push_back((info.otherRoads >> (8 * i)) & 0xFF);
+        EXPECT_EQ(bytes, c.others);
+    }
+}
+
 TEST(JunctionManeuver, RingWalksGiveUpAt160RingRoads) {
     for (const std::int32_t size : {159, 160}) {
         SCOPED_TRACE(size);
@@ -376,13 +399,12 @@ TEST(JunctionManeuver, RingWalksGiveUpAt160RingRoads) {
         std::vector<std::int32_t> nodes;
         for (std::int32_t i = 0; i < size; ++i)
             nodes.push_back(graph.node(junctionToward(180 + 360.0 * i / size, 1000)));
-        const std::int32_t entry = graph.road(a, nodes[0], 5, u"Entry");
+        graph.road(a, nodes[0], 5, u"Entry");
         std::vector<std::int32_t> ring;
         for (std::int32_t i = 0; i < size; ++i)
             ring.push_back(graph.road(nodes[static_cast<std::size_t>(i)],
                                       nodes[static_cast<std::size_t>((i + 1) % size)], 12, u"", true));
         const std::int32_t exit = graph.road(nodes[1], graph.node(junctionToward(190, 3000)), 5, u"Exit");
-        (void)entry;
         JunctionFakeRoute route(graph, {{exit, true}});
         float angle = 0;
         os::Vector<OtherRoad> others;
