@@ -149,6 +149,20 @@ void FitHBox::layout() {
 
 PanelStatusStrip::PanelStatusStrip(std::int32_t layoutFlags) : ui::HBox(nullptr, 0, layoutFlags) {}
 
+PanelStatusStrip::~PanelStatusStrip() {
+    for (Widget* w : dropped_) w->setHidden(false);
+}
+
+void PanelStatusStrip::onChildRemoved(Widget* child) {
+    for (std::uint32_t i = 0; i < dropped_.size(); ++i) {
+        if (dropped_[i] != child) continue;
+        dropped_.eraseAt(i);
+        child->setHidden(false);
+        break;
+    }
+    ui::HBox::onChildRemoved(child);
+}
+
 bool PanelStatusStrip::applyHidden(bool buttonsHidden) {
     bool empty = true;
     for (std::uint32_t i = 0; i < childCount() && empty; ++i) empty = childAt(i)->isHidden();

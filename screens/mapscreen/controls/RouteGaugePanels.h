@@ -56,6 +56,10 @@ private:
 class PanelStatusStrip : public ui::HBox {
 public:
     explicit PanelStatusStrip(std::int32_t layoutFlags);
+    // The buttons outlive the panel: what the strip left out is shown again
+    // as it lets them go.
+    ~PanelStatusStrip() override;
+    void onChildRemoved(ui::Widget* child) override;
     // True when the strip's hidden state changed.
     bool applyHidden(bool buttonsHidden);
     // True when it changed.

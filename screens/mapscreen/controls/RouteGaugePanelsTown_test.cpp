@@ -142,6 +142,7 @@ TEST_F(RouteGaugePanelsOnTown, EachVariantKeepsItsControlsOnTheScreenAndSettles)
         {800, 480, true, true, 5},   {480, 800, false, false, 1}, {480, 800, false, true, 1},
         {480, 800, true, false, 2},  {480, 800, true, true, 2},
     };
+    std::int32_t firstShown = -1;
     for (const Case& c : cases) {
         const std::string name = "town_panel" + std::to_string(c.variant) + "_" + std::to_string(c.width) +
                                  "x" + std::to_string(c.height) + (c.card ? "_card" : "");
@@ -169,6 +170,14 @@ TEST_F(RouteGaugePanelsOnTown, EachVariantKeepsItsControlsOnTheScreenAndSettles)
         EXPECT_GT(panel->routeGaugeColumnWidth(), 0);
         EXPECT_EQ(townPanelControlsOffScreen(*layer, *panel, os::Point{c.width, c.height}), "");
         EXPECT_FALSE(layer->control(K::kMenuButton)->isHidden());
+        // Whatever an earlier panel's strip left out is back: a strip that
+        // leaves nothing out shows as many buttons as the first one did.
+        std::int32_t statusShown = 0;
+        for (K kind : {K::kCompass, K::kSound, K::kChat, K::kFriends, K::kSatellites, K::kCloud, K::kJams,
+                       K::kBattery, K::kUpdate, K::kNews, K::kWeather, K::kFirstSpare, K::kClock})
+            if (!layer->control(kind)->isHidden()) ++statusShown;
+        if (firstShown < 0) firstShown = statusShown;
+        if (panel->statusBar()->dropped().isEmpty()) EXPECT_EQ(statusShown, firstShown);
         if (c.variant != 4) EXPECT_NE(layer->control(K::kCursorButton)->isHidden(), c.card);
 
         graphics::Painter page(graphics::Argb32, c.width, c.height);
