@@ -164,9 +164,18 @@ void PanelStatusStrip::onChildRemoved(Widget* child) {
 }
 
 bool PanelStatusStrip::applyHidden(bool buttonsHidden) {
+    // Each button adds its own rules (the map-button table) to the request;
+    // what the fit left out stays out until the next layout.
+    bool changed = false;
     bool empty = true;
-    for (std::uint32_t i = 0; i < childCount() && empty; ++i) empty = childAt(i)->isHidden();
-    return setHidden(buttonsHidden || empty);
+    for (std::uint32_t i = 0; i < entryCount(); ++i) {
+        Widget* w = entryAt(i);
+        if (w == nullptr) continue;
+        const bool dropped = std::find(dropped_.begin(), dropped_.end(), w) != dropped_.end();
+        if (buttonsHidden || !dropped) changed = w->setHidden(buttonsHidden) || changed;
+        if (!w->isHidden() || (dropped && !buttonsHidden)) empty = false;
+    }
+    return setHidden(empty) || changed;
 }
 
 bool PanelStatusStrip::setMinimumWidth(std::int32_t width) {

@@ -60,7 +60,8 @@ public:
     // as it lets them go.
     ~PanelStatusStrip() override;
     void onChildRemoved(ui::Widget* child) override;
-    // True when the strip's hidden state changed.
+    // Passes the request to every button, then hides the strip when none is
+    // shown; true when anything changed.
     bool applyHidden(bool buttonsHidden);
     // True when it changed.
     bool setMinimumWidth(std::int32_t width);
