@@ -64,6 +64,16 @@ struct RoutePlanPoint {
         : x(position.x), y(position.y), name(std::move(pointName)) {}
     // From the first three words as a route point carries them: x, y and
     // flags.
+    // Copies share nothing with their source.  A list that cannot get the
+    // room for the source's items is left empty while the other members are
+    // still copied, so a copy short of memory never mixes the old point's
+    // list with the new point's fields.
+    RoutePlanPoint(const RoutePlanPoint& other);
+    RoutePlanPoint& operator=(const RoutePlanPoint& other);
+    RoutePlanPoint(RoutePlanPoint&& other) noexcept = default;
+    RoutePlanPoint& operator=(RoutePlanPoint&& other) noexcept = default;
+    ~RoutePlanPoint() = default;
+
     static RoutePlanPoint fromWords(const os::Point3& words) {
         RoutePlanPoint point;
         point.x = words.x;

@@ -57,6 +57,7 @@
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
+#include "screens/mapscreen/controls/RouteGaugePanels.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
 #include "skin/package/SkinResources.h"
 #include "ui/controls/ImageButtons.h"
@@ -422,6 +423,10 @@ void checkEverySeam(Verdict& verdict) {
                               dynamic_cast<screens::SatellitesButton*>(window->controls()->control(
                                   screens::MapControlKind::kSatellites)) != nullptr,
                           "the map window's controls layer holds the real buttons");
+            verdict.check(window != nullptr && window->controls() != nullptr &&
+                              dynamic_cast<screens::RouteGaugePanel*>(window->controls()->routePanel()) !=
+                                  nullptr,
+                          "a route gauge panel arranges the map window's controls");
         },
         "the program's seams");
 

@@ -146,6 +146,16 @@ public:
     virtual void setStatusText(const os::String& /*text*/) {}
     virtual void endStatus() {}
 
+    // --- What the route panels tell and ask ---------------------------------------------
+    // The screen x of the middle of the free map area (the lanes gauge and
+    // the bottom information bar centre on it); -1 for the screen's middle.
+    virtual void setScreenAnchor(std::int32_t /*x*/) {}
+    // The maneuver gauge: the extended form with the second maneuver, or
+    // the compact one.
+    virtual void setExtended(bool /*extended*/) {}
+    // The status balloon: a long operation reports its status through it.
+    virtual bool hasStatus() const { return false; }
+
     // --- The lanes gauge -------------------------------------------------------------------
     virtual void setLanes(const app::RouteLanes& /*lanes*/) {}
     // The gauge holds lane pictures to show.

@@ -53,6 +53,14 @@ public:
     // An event of kFirstEvent to kLastEvent from the widget; true when taken.
     virtual bool onEvent(std::int32_t id, std::intptr_t value) = 0;
 
+    // --- What the route panels ask -------------------------------------------------------
+    // Some warning is shown.
+    virtual bool hasWarnings() const { return false; }
+    // There are more warnings than the widgets show.
+    virtual bool crowded() const { return false; }
+    // Shows the warning widgets that have warnings, or hides all.
+    virtual void updateVisibility(bool /*hideAll*/) {}
+
     // --- The warnings panel -------------------------------------------------------------
     // The first upcoming warning of the kind; null when there is none.
     virtual os::RefPtr<UpcomingWarning> firstOfKind(std::int32_t /*kind*/) const { return {}; }

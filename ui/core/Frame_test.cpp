@@ -807,3 +807,41 @@ TEST(PictureTools, CycleClockRunsOnceASecond) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+// The margin sums of each set: kind 2 gives sets 1 and 2 their own left and
+// right margins, kind 3 their own top and bottom; set 0 and every other kind
+// use the defaults.
+TEST(FrameMarginSums, EachSetUsesItsOwnMarginsOnlyOnTheAxisOfItsKind) {
+    struct Case {
+        std::int32_t kind;
+        std::int32_t set;
+        std::int32_t horizontal;
+        std::int32_t vertical;
+    };
+    // Defaults: left 8, right 8, top 2, bottom 4; set 1: 3 and 5; set 2: 6 and 1.
+    const Case cases[] = {
+        {2, 0, 16, 6}, {2, 1, 8, 6},  {2, 2, 7, 6},  {3, 0, 16, 6}, {3, 1, 16, 8},
+        {3, 2, 16, 7}, {0, 1, 16, 6}, {1, 2, 16, 6}, {2, 3, 16, 6}, {2, -1, 16, 6},
+    };
+    for (const Case& c : cases) {
+        graphics::Picture p;
+        p.left = 8;
+        p.right = 8;
+        p.top = 2;
+        p.bottom = 4;
+        p.stateMode = c.kind;
+        p.stateLead[0] = 3;
+        p.stateTrail[0] = 5;
+        p.stateLead[1] = 6;
+        p.stateTrail[1] = 1;
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " set " << c.set);
+        EXPECT_EQ(Frame::horizontalMargins(p, c.set), c.horizontal);
+        EXPECT_EQ(Frame::verticalMargins(p, c.set), c.vertical);
+    }
+}
+
+}  // namespace
+}  // namespace ui

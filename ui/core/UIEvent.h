@@ -97,4 +97,12 @@ public:
     float velocityY = 0;
 };
 
+// The release the map window sends to the widget that still holds the
+// pointer when the window becomes active again: a plain event of type
+// kRelease, addressed by whoever sends it.
+class ReleaseEvent : public UIEvent {
+public:
+    ReleaseEvent() : UIEvent(kRelease) {}
+};
+
 }  // namespace ui

@@ -54,6 +54,30 @@ TEST_F(UIEventTest, NewEventIsEmpty) {
     EXPECT_EQ(p.position(), (os::Point{3, 4}));
 }
 
+TEST_F(UIEventTest, ReleaseEventDeletesOnlyWhatWasPostedOnIt) {
+    CountedCommand::destroyed = 0;
+    TestWidget holder(nullptr, "holder");
+    {
+        ReleaseEvent unsent;
+        EXPECT_EQ(unsent.type, UIEvent::kRelease);
+        EXPECT_EQ(unsent.clickDone, 1);
+        EXPECT_EQ(unsent.hasPosition, 0);
+        EXPECT_EQ(unsent.target, nullptr);
+        // The path never owns the widgets the event passed.
+        EXPECT_FALSE(unsent.path.ownsItems());
+        unsent.path.append(&holder);
+    }
+    EXPECT_EQ(CountedCommand::destroyed, 0);
+    {
+        ReleaseEvent release;
+        release.postCommand(new CountedCommand(1));
+        release.commands.pushBack(nullptr);  // An emptied slot is passed over.
+        release.postCommand(new CountedCommand(2));
+        EXPECT_EQ(gClicks, 0);  // clickDone starts set: no key click.
+    }
+    EXPECT_EQ(CountedCommand::destroyed, 2);
+}
+
 TEST_F(UIEventTest, TheFirstCommandOfAGesturePlaysTheClickOnce) {
     UIEvent quiet(UIEvent::kRelease);
     quiet.postCommand(new Command(1, std::intptr_t{5}));

@@ -11,6 +11,7 @@
 #include "screens/mapscreen/controls/RouteBackground.h"
 #include "screens/mapscreen/controls/Signposts.h"
 #include "screens/mapscreen/controls/SpeedGauge.h"
+#include "screens/mapscreen/controls/RouteGaugePanels.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
 #include "screens/mapscreen/controls/TextGauges.h"
 
@@ -106,8 +107,9 @@ std::unique_ptr<ui::Widget> OnMapControlFactory::makeControl(const MapControlSpe
     }
 }
 
-std::unique_ptr<RoutePanel> OnMapControlFactory::makeRoutePanel(std::int32_t, MapControlsLayer&) {
-    return nullptr;
+std::unique_ptr<RoutePanel> OnMapControlFactory::makeRoutePanel(std::int32_t variant,
+                                                                MapControlsLayer& layer) {
+    return makeRouteGaugePanel(variant, layer);
 }
 
 OnMapControlFactory& OnMapControlFactory::instance() {

@@ -1,9 +1,9 @@
 // The factory that makes the on-map buttons for the map controls layer's
 // slots: the status buttons, the auto-position button, the map toggles, the
 // menu button, the cursor card's two context buttons and the route
-// background.  The gauges, bars, signposts, lanes, the rotate strip, the
-// status balloon and the route panels are not made here: their slots keep
-// the layer's spare control and the layer's plain panel.
+// background, and the five route gauge panels that arrange them.  The
+// gauges, bars, signposts, lanes, the rotate strip and the status balloon
+// are not made here: their slots keep the layer's spare control.
 //
 // The program installs the one instance (MapControlFactory::install) before
 // it makes the map window.

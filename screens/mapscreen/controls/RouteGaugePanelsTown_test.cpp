@@ -1,0 +1,194 @@
+// The route gauge panels of the map window's own controls layer over the
+// demo town in the default skin, at 800 x 480 and 480 x 800, outside route
+// mode, in route mode and on a free map: each variant keeps every control it
+// shows on the screen, settles (a second update changes nothing), and is
+// saved in look/ as town_panel<variant>_<width>x<height>[_card].png.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/testing/FreshSettings.h"
+#include "app/testing/QuietApplication.h"
+#include "app/testing/QuietRouteManager.h"
+#include "base/system/Clock.h"
+#include "graphics/raster/core/Canvas.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
+#include "graphics/testing/LookPng.h"
+#include "render/context/MapRenderContext.h"
+#include "render/draw/Skin.h"
+#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DemoTownFrame.h"
+#include "screens/mapscreen/CursorCard.h"
+#include "screens/mapscreen/MapControlsLayer.h"
+#include "screens/mapscreen/MapServices.h"
+#include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/controls/OnMapControlFactory.h"
+#include "screens/mapscreen/controls/RouteGaugePanels.h"
+#include "screens/mapscreen/controls/StatusButtons.h"
+#include "settings/Settings.h"
+#include "ui/testing/FakeDialogTimers.h"
+
+namespace screens {
+namespace {
+
+using render::testing::DemoTownFrame;
+using K = MapControlKind;
+
+class TownPanelRoutes final : public app::testing::QuietRouteManager {
+public:
+    bool hasRoute() override { return route; }
+    bool route = false;
+};
+
+class TownPanelApplication final : public app::testing::QuietApplication {
+public:
+    TownPanelApplication() {
+        auto made = std::make_unique<TownPanelRoutes>();
+        routes = made.get();
+        routeManager_ = std::move(made);
+    }
+    void onExit() override {}
+    TownPanelRoutes* routes = nullptr;
+};
+
+class TownPanelHost final : public MapWindowHost {
+public:
+    bool initializeMaps() override { return true; }
+    void startupFinished() override {}
+    void quit(bool) override {}
+};
+
+class TownPanelServices final : public MapServices {
+public:
+    bool hasTrafficModule() const override { return true; }
+    std::int32_t batteryLevel() const override { return 70; }
+};
+
+os::DateTime townPanelClockTime() { return os::DateTime::fromFields(2026, 6, 1, 9, 30, 0, 0, false); }
+
+class RouteGaugePanelsOnTown : public render::testing::DefaultSkinLook {
+protected:
+    RouteGaugePanelsOnTown()
+        : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, DemoTownFrame::kWidth, DemoTownFrame::kHeight) {}
+
+    void SetUp() override {
+        app::testing::freshSettings();
+        DefaultSkinLook::SetUp();
+        town_ = std::make_unique<DemoTownFrame>(os::RefPtr<render::Skin>(skin_->skin()), 1, false, true);
+        clock_.set(1000);
+        settings::Settings& s = settings::Settings::instance();
+        const map::demo::Node centre = town_->model().towns.at(0).centre;
+        MapPositionStore().centerChanged(centre.x, centre.y);
+        s.MapZoom.set(static_cast<std::uint32_t>(DemoTownFrame::kStreetLevel));
+        s.HideButtonsTime.set(0);
+        s.HideMenuTime.set(0);
+        MapServices::install(&services_);
+        ClockButton::setTimeSource(&townPanelClockTime);
+        MapControlFactory::install(&OnMapControlFactory::instance());
+        window_ = std::make_unique<MapWindow>(std::make_unique<TownPanelHost>());
+        window_->setScreenSize(DemoTownFrame::kWidth, DemoTownFrame::kHeight);
+        window_->show();
+        window_->renderContext().setLabelLayout(nullptr);
+    }
+    void TearDown() override {
+        window_.reset();
+        MapControlFactory::install(nullptr);
+        ClockButton::setTimeSource(nullptr);
+        MapServices::install(nullptr);
+        town_.reset();
+        DefaultSkinLook::TearDown();
+        app::testing::dropSettings();
+    }
+
+    os::ManualTickSource clock_;
+    os::ScopedTickSource scopedClock_{clock_};
+    ui::testing::FakeDialogTimers timers_;
+    TownPanelApplication app_;
+    TownPanelServices services_;
+    std::unique_ptr<DemoTownFrame> town_;
+    std::unique_ptr<MapWindow> window_;
+};
+
+// Every shown control with an area that the panel holds, and that lies
+// off the screen; empty when all lie on it.
+std::string townPanelControlsOffScreen(const MapControlsLayer& layer, const RoutePanel& panel,
+                                       os::Point screen) {
+    std::string off;
+    for (const MapControlSpec& spec : mapControlTable()) {
+        const ui::Widget* w = layer.control(spec.kind);
+        if (w == nullptr || !w->isDescendantOf(&panel) || w->width() <= 0 || w->height() <= 0) continue;
+        bool shown = true;
+        for (const ui::Widget* p = w; p != nullptr && shown; p = p->parent()) shown = !p->isHidden();
+        if (!shown) continue;
+        const ui::Rect r = w->bounds();
+        if (r.x0 < 0 || r.y0 < 0 || r.x1 > screen.x || r.y1 > screen.y)
+            off += std::to_string(static_cast<int>(spec.kind)) + " ";
+    }
+    return off;
+}
+
+TEST_F(RouteGaugePanelsOnTown, EachVariantKeepsItsControlsOnTheScreenAndSettles) {
+    struct Case {
+        std::int32_t width;
+        std::int32_t height;
+        bool route;
+        bool card;
+        std::int32_t variant;
+    };
+    const Case cases[] = {
+        {800, 480, false, false, 3}, {800, 480, false, true, 3},  {800, 480, true, false, 4},
+        {800, 480, true, true, 5},   {480, 800, false, false, 1}, {480, 800, false, true, 1},
+        {480, 800, true, false, 2},  {480, 800, true, true, 2},
+    };
+    std::int32_t firstShown = -1;
+    for (const Case& c : cases) {
+        const std::string name = "town_panel" + std::to_string(c.variant) + "_" + std::to_string(c.width) +
+                                 "x" + std::to_string(c.height) + (c.card ? "_card" : "");
+        SCOPED_TRACE(name);
+        app_.routes->route = c.route;
+        CursorCard& card = window_->cursorCard();
+        if (c.card) {
+            card.moveTo(window_->view().center);
+            card.show();
+        } else {
+            card.hideAndClear();
+        }
+        window_->setScreenSize(c.width, c.height);
+        MapControlsLayer* layer = window_->controls();
+        ASSERT_NE(layer, nullptr);
+        layer->setSize(ui::Size{c.width, c.height});
+        window_->refreshControls();
+        ASSERT_EQ(layer->panelVariant(), c.variant);
+        auto* panel = dynamic_cast<RouteGaugePanel*>(layer->routePanel());
+        ASSERT_NE(panel, nullptr);
+        for (int i = 0; i < 5 && panel->update(); ++i) layer->layout();
+        EXPECT_FALSE(panel->update()) << "an unchanged state changes nothing";
+
+        // The skin's 3D button gives the right column its width.
+        EXPECT_GT(panel->routeGaugeColumnWidth(), 0);
+        EXPECT_EQ(townPanelControlsOffScreen(*layer, *panel, os::Point{c.width, c.height}), "");
+        EXPECT_FALSE(layer->control(K::kMenuButton)->isHidden());
+        // Whatever an earlier panel's strip left out is back: a strip that
+        // leaves nothing out shows as many buttons as the first one did.
+        std::int32_t statusShown = 0;
+        for (K kind : {K::kCompass, K::kSound, K::kChat, K::kFriends, K::kSatellites, K::kCloud, K::kJams,
+                       K::kBattery, K::kUpdate, K::kNews, K::kWeather, K::kFirstSpare, K::kClock})
+            if (!layer->control(kind)->isHidden()) ++statusShown;
+        if (firstShown < 0) firstShown = statusShown;
+        if (panel->statusBar()->dropped().isEmpty()) EXPECT_EQ(statusShown, firstShown);
+        if (c.variant != 4) EXPECT_NE(layer->control(K::kCursorButton)->isHidden(), c.card);
+
+        graphics::Painter page(graphics::Argb32, c.width, c.height);
+        // The first frame after a change of size is the map's own again.
+        window_->paint(page);
+        window_->paint(page);
+        graphics::PainterCanvas canvas(&page);
+        layer->render(canvas);
+        graphics::testing::saveForLooking(page, name);
+    }
+}
+
+}  // namespace
+}  // namespace screens
