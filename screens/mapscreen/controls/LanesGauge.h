@@ -27,6 +27,8 @@ public:
     // The strip is centred on this screen x; below 1 on the gauge's middle.
     // The route panel sets it on each update.
     void setAnchorX(std::int32_t x) { anchorX_ = x; }
+    // The route panels place the strip under the map's anchor.
+    void setScreenAnchor(std::int32_t x) override { setAnchorX(x); }
     std::int32_t anchorX() const { return anchorX_; }
 
     // The width asked for; the height of the strip and the progress bar.

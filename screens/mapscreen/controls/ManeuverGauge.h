@@ -35,6 +35,13 @@ public:
     // Both true when the form changed.
     bool setCompact();
     bool setExtended();
+    // The route panels' choice, as DrawSecondManeuverGauge asks.
+    void setExtended(bool extended) override {
+        if (extended)
+            setExtended();
+        else
+            setCompact();
+    }
     std::int32_t form() const { return form_; }
 
     void setSize(const ui::Size& size) override;

@@ -9,9 +9,9 @@
 #include "screens/mapscreen/controls/LanesGauge.h"
 #include "screens/mapscreen/controls/ManeuverGauge.h"
 #include "screens/mapscreen/controls/RouteBackground.h"
+#include "screens/mapscreen/controls/RouteGaugePanels.h"
 #include "screens/mapscreen/controls/Signposts.h"
 #include "screens/mapscreen/controls/SpeedGauge.h"
-#include "screens/mapscreen/controls/RouteGaugePanels.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
 #include "screens/mapscreen/controls/TextGauges.h"
 

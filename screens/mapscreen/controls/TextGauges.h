@@ -111,6 +111,8 @@ public:
     ui::Rect textRect() const;
     // The screen x the text is centred on; below 1 the bar's middle.
     void setTextAnchor(std::int32_t x) { textAnchor_ = x; }
+    // The route panels centre the text under the map's anchor.
+    void setScreenAnchor(std::int32_t x) override { setTextAnchor(x); }
     std::int32_t textAnchor() const { return textAnchor_; }
 
 private:
@@ -149,6 +151,8 @@ public:
     void endStatus() override;
 
     bool active() const { return active_ != 0; }
+    // The panels show the balloon only while it has a status to show.
+    bool hasStatus() const override { return active(); }
     std::int32_t progress() const { return progress_; }
     const os::String& progressText() const { return statusText_; }
 
