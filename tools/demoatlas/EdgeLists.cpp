@@ -1,5 +1,6 @@
 #include "tools/demoatlas/EdgeLists.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -25,14 +26,18 @@ std::size_t slotOf(const NodeTurns& turns, const EdgeEnd& end) {
 
 // Written beside the target and then moved over it, so that a reader never
 // sees half a list.
+template <std::size_t kColumns>
 void writeFile(const std::string& path, const std::string& header, const std::string& comment,
-               const std::vector<std::array<std::uint32_t, 3>>& lines) {
+               const std::vector<std::array<std::uint32_t, kColumns>>& lines) {
     const std::string temporary = path + ".part";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) throw std::runtime_error("cannot write " + path);
         out << header << '\n' << comment << '\n';
-        for (const auto& [a, b, c] : lines) out << a << ' ' << b << ' ' << c << '\n';
+        for (const auto& line : lines) {
+            for (std::size_t i = 0; i < kColumns; ++i) out << (i == 0 ? "" : " ") << line[i];
+            out << '\n';
+        }
         out.flush();
         if (!out) {
             out.close();
@@ -50,24 +55,35 @@ void writeFile(const std::string& path, const std::string& header, const std::st
 
 }  // namespace
 
-EdgeLists edgeLists(const Model& model, const RoadGraph& graph) {
+std::uint32_t carTime(RoadKind kind, std::uint32_t length) {
+    // Metres at km/h in sixteenths of a second: 3.6 x 16 = 576 / 10.
+    const std::uint64_t time =
+        std::uint64_t{length} * 576 / (10 * static_cast<std::uint64_t>(kCarSpeeds[static_cast<int>(kind)]));
+    return static_cast<std::uint32_t>(std::max<std::uint64_t>(time, 1));
+}
+
+EdgeLists edgeLists(const Model& model, const RoadGraph& graph, ListedRoute route) {
+    const bool fastest = route == ListedRoute::Fastest;
     EdgeLists lists;
     lists.nodeCount = graph.atlasNodeCount;
     for (std::uint32_t t = 0; t < graph.towns.size(); ++t) {
         const TownGraph& town = graph.towns[t];
         for (std::uint32_t e = 0; e < town.edges.size(); ++e) {
             const GraphEdge& edge = town.edges[e];
-            if (!carsMayUse(model.roads[edge.road].kind)) continue;
+            const RoadKind kind = model.roads[edge.road].kind;
+            if (!carsMayUse(kind)) continue;
             const std::uint32_t a = town.atlasNodes[edge.from];
             const std::uint32_t b = town.atlasNodes[edge.to];
-            if (edge.forward) lists.edges.push_back({a, b, edge.length, t, e, false});
-            if (edge.backward) lists.edges.push_back({b, a, edge.length, t, e, true});
+            const std::uint32_t cost = fastest ? carTime(kind, edge.length) : edge.length;
+            if (edge.forward) lists.edges.push_back({a, b, edge.length, cost, t, e, false});
+            if (edge.backward) lists.edges.push_back({b, a, edge.length, cost, t, e, true});
         }
     }
 
     std::vector<std::vector<std::uint32_t>> leaving(graph.atlasNodeCount);
     for (std::uint32_t d = 0; d < lists.edges.size(); ++d) leaving[lists.edges[d].from].push_back(d);
-    const std::vector<std::int32_t> costs = shortestRouteProfile().turnCosts;
+    const std::vector<std::int32_t> costs =
+        fastest ? routingProfiles()[kFastestRoute + 4 * kCar].turnCosts : shortestRouteProfile().turnCosts;
     for (std::uint32_t d = 0; d < lists.edges.size(); ++d) {
         const DirectedEdge& in = lists.edges[d];
         const TownGraph& town = graph.towns[in.town];
@@ -82,7 +98,7 @@ EdgeLists edgeLists(const Model& model, const RoadGraph& graph) {
                 cost = code < costs.size() ? costs[code] : 0;
                 if (cost < 0) continue;
             }
-            lists.turns.push_back({d, next, out.length + static_cast<std::uint32_t>(cost)});
+            lists.turns.push_back({d, next, out.cost + static_cast<std::uint32_t>(cost)});
         }
     }
     return lists;
@@ -92,7 +108,7 @@ void writeEdgeLists(const Model& model, const RoadGraph& graph, const std::strin
                     const std::string& turnsPath) {
     const EdgeLists lists = edgeLists(model, graph);
     std::vector<std::array<std::uint32_t, 3>> lines;
-    for (const DirectedEdge& d : lists.edges) lines.push_back({d.from, d.to, d.length});
+    for (const DirectedEdge& d : lists.edges) lines.push_back({d.from, d.to, d.cost});
     writeFile(roadsPath,
               "# nodes " + std::to_string(lists.nodeCount) + " edges " + std::to_string(lists.edges.size()),
               "# u v length: a directed edge a car may drive, length in metres (the shortest route's cost)",
@@ -105,6 +121,29 @@ void writeEdgeLists(const Model& model, const RoadGraph& graph, const std::strin
               "# i j weight: a turn from directed edge i into j, numbered by line in roads.edges from 0; "
               "the weight is j's length plus the turn's cost",
               lines);
+}
+
+void writeCarEdgeLists(const Model& model, const RoadGraph& graph, const std::string& roadsPath,
+                       const std::string& turnsPath) {
+    const EdgeLists lists = edgeLists(model, graph, ListedRoute::Fastest);
+    std::vector<std::array<std::uint32_t, 7>> roads;
+    for (const DirectedEdge& d : lists.edges)
+        roads.push_back({d.from, d.to, d.cost, d.town, d.edge, d.backward ? 1u : 0u, d.length});
+    writeFile(
+        roadsPath,
+        "# nodes " + std::to_string(lists.nodeCount) + " edges " + std::to_string(lists.edges.size()),
+        "# u v cost town edge backward length: a directed edge a car may drive, its cost the car's time "
+        "in 1/16 s, the stored edge of the town's map it runs along (backward 1: against it), length "
+        "in metres",
+        roads);
+    std::vector<std::array<std::uint32_t, 3>> turns;
+    for (const Turn& t : lists.turns) turns.push_back({t.from, t.to, t.weight});
+    writeFile(turnsPath,
+              "# nodes " + std::to_string(lists.edges.size()) + " edges " +
+                  std::to_string(lists.turns.size()),
+              "# i j weight: a turn from directed edge i into j, numbered by line in car_roads.edges from 0; "
+              "the weight is j's cost plus the turn's cost on the fastest route",
+              turns);
 }
 
 }  // namespace map::demo

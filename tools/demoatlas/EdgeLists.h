@@ -14,6 +14,16 @@
 // Directed edges come town by town, each town's stored edges in map order,
 // an edge's own direction before the opposite one; one the car may not
 // drive is left out.
+//
+// The same graph on the fastest route, for routes between positions on the
+// roads: car_roads.edges, one line "u v cost town edge backward length" per
+// directed edge (the cost the car's time in sixteenths of a second, as the
+// routing map's fastest-route profile prices it: length x 576 / (10 x speed),
+// at least 1; the stored edge of the town's map, whether the line runs
+// against it (0 or 1), and its length in metres, by which a position's share
+// of the cost is taken), and car_turns.edges, "i j weight" with the weight
+// j's cost plus the turn's cost in the fastest-route profile.  The lines come
+// in the same order as in roads.edges.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +39,9 @@ struct DirectedEdge {
     std::uint32_t from = 0;  // atlas node numbers
     std::uint32_t to = 0;
     std::uint32_t length = 0;
+    // The cost of the route the lists are made for: the length on the
+    // shortest route, the car's time on the fastest.
+    std::uint32_t cost = 0;
     std::uint32_t town = 0;
     // The stored edge of the town's map, and whether against its direction.
     std::uint32_t edge = 0;
@@ -47,10 +60,20 @@ struct EdgeLists {
     std::vector<Turn> turns;
 };
 
-EdgeLists edgeLists(const Model& model, const RoadGraph& graph);
+// The route the lists price: the shortest (metres, turns free but the
+// forbidden ones) or the car's fastest (time, turns at their costs).
+enum class ListedRoute { Shortest, Fastest };
+
+// A car's time along length metres of a road of the kind, in sixteenths of
+// a second.
+std::uint32_t carTime(RoadKind kind, std::uint32_t length);
+
+EdgeLists edgeLists(const Model& model, const RoadGraph& graph, ListedRoute route = ListedRoute::Shortest);
 
 // Throws std::runtime_error naming the file when it cannot be written.
 void writeEdgeLists(const Model& model, const RoadGraph& graph, const std::string& roadsPath,
                     const std::string& turnsPath);
+void writeCarEdgeLists(const Model& model, const RoadGraph& graph, const std::string& roadsPath,
+                       const std::string& turnsPath);
 
 }  // namespace map::demo

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <queue>
 #include <random>
@@ -138,17 +139,32 @@ std::vector<Triple> triples(const std::vector<std::string>& text) {
     return out;
 }
 
+// The lines of numbers, after the header and comment lines.
+std::vector<std::vector<std::uint32_t>> rows(const std::vector<std::string>& text) {
+    std::vector<std::vector<std::uint32_t>> out;
+    for (const std::string& line : text) {
+        if (line.starts_with("#")) continue;
+        std::istringstream in(line);
+        std::vector<std::uint32_t> row;
+        for (std::uint32_t v = 0; in >> v;) row.push_back(v);
+        EXPECT_TRUE(in.eof()) << line;
+        out.push_back(row);
+    }
+    return out;
+}
+
 struct OpenedMap {
     std::unique_ptr<map::Map> map;
     map::RoutingVectorMap* routing = nullptr;
 
-    OpenedMap(const Model& model, const RoadGraph& graph, std::uint32_t town)
+    OpenedMap(const Model& model, const RoadGraph& graph, std::uint32_t town,
+              std::int32_t optimization = kShortestRoute)
         : map(map::testing::openRoutingMap(writeTownRoutingMap(model, graph, town), 0x13, kGerman)),
           routing(dynamic_cast<map::RoutingVectorMap*>(map.get())) {
         if (!routing) return;
         app::RouteOptions params;
         params.vehicleClass = kCar;
-        params.optimization = kShortestRoute;
+        params.optimization = optimization;
         routing->roadSection()->apply(&params);
     }
 
@@ -247,9 +263,74 @@ void expectListsAgreeWithTheMaps(const Model& model) {
     EXPECT_GT(forbidden, 0);
 }
 
+// The car lists of a region against its maps read through the directed
+// view for a car on the fastest route: edge costs, the stored edges and
+// lengths they name, and turns at the fastest route's costs.
+void expectCarListsAgreeWithTheMaps(const Model& model) {
+    const RoadGraph graph = buildRoadGraph(model);
+    os::testing::TempFolder folder("demo-car-edges");
+    writeCarEdgeLists(model, graph, folder.hostOf("car_roads.edges"), folder.hostOf("car_turns.edges"));
+    const std::vector<std::vector<std::uint32_t>> roads = rows(lines(folder.hostOf("car_roads.edges")));
+    const std::vector<Triple> turns = triples(lines(folder.hostOf("car_turns.edges")));
+
+    std::vector<std::unique_ptr<OpenedMap>> maps;
+    std::vector<std::vector<std::uint32_t>> expectedRoads;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> lineOf;  // (town, directed id)
+    std::vector<std::vector<std::pair<std::uint32_t, map::EdgeRecord>>> leaving(graph.atlasNodeCount);
+    for (std::uint32_t t = 0; t < graph.towns.size(); ++t) {
+        maps.push_back(std::make_unique<OpenedMap>(model, graph, t, kFastestRoute));
+        OpenedMap& m = *maps.back();
+        ASSERT_TRUE(m.routing);
+        const std::vector<std::uint32_t>& atlas = graph.towns[t].atlasNodes;
+        for (std::uint32_t id = 0; id < m.view().edgeCount(); ++id) {
+            map::EdgeRecord e;
+            m.view().readEdge(id, e);
+            if (e.cost < 0 || (e.flags & map::EdgeRecord::kForward) == 0) continue;
+            lineOf[{t, id}] = static_cast<std::uint32_t>(expectedRoads.size());
+            expectedRoads.push_back({atlas[m.view().edgeStartNode(e)], atlas[e.nodeB],
+                                     static_cast<std::uint32_t>(e.cost), t, id / 2, id % 2,
+                                     graph.towns[t].edges[id / 2].length});
+        }
+        for (std::uint32_t node = 0; node < atlas.size(); ++node)
+            for (const map::EdgeRecord& e : m.leaving(node)) leaving[atlas[node]].push_back({t, e});
+    }
+    EXPECT_EQ(roads, expectedRoads);
+
+    std::vector<Triple> expectedTurns;
+    int priced = 0;
+    for (const auto& [key, line] : lineOf) {
+        const auto [t, id] = key;
+        OpenedMap& m = *maps[t];
+        map::EdgeRecord in;
+        m.view().readEdge(id, in);
+        map::NodeRecord node;
+        m.view().readNode(in.nodeB, node);
+        for (const auto& [outTown, out] : leaving[graph.towns[t].atlasNodes[in.nodeB]]) {
+            std::int32_t cost = 0;
+            if (outTown == t) {
+                os::Point3 turn;
+                m.section().turnCost(node.dictionaryValue, arrivalSlot(in), departureSlot(out), turn);
+                if (turn.z == map::MapGraphSection::kForbidden) continue;
+                cost = turn.z;
+                if (cost > 0) ++priced;
+            }
+            expectedTurns.push_back(
+                {line, lineOf.at({outTown, out.edgeId}), static_cast<std::uint32_t>(out.cost + cost)});
+        }
+    }
+    std::sort(expectedTurns.begin(), expectedTurns.end());
+    std::vector<Triple> sortedTurns = turns;
+    std::sort(sortedTurns.begin(), sortedTurns.end());
+    EXPECT_EQ(sortedTurns, expectedTurns);
+    // On the fastest route turns cost something.
+    EXPECT_GT(priced, 0);
+}
+
 TEST(EdgeListsTest, TheListsAgreeWithTheRoutingMapsEdgeByEdge) {
     expectListsAgreeWithTheMaps(gridTown(8, 7, 5, 2));
     expectListsAgreeWithTheMaps(generateRegion(3, 2));
+    expectCarListsAgreeWithTheMaps(gridTown(8, 7, 5, 2));
+    expectCarListsAgreeWithTheMaps(generateRegion(3, 2));
 }
 
 // The view's own search over states (node, arrival slot), as the routing

@@ -34,11 +34,6 @@ constexpr std::uint32_t kRoadCategory = 4;
 // Profiles whose kind word is this or above go by class value C.
 constexpr std::int32_t kOptionStateKind = 26;
 
-// The release every demo map carries.
-constexpr std::uint16_t kYear = 2026;
-constexpr std::uint8_t kMonth = 1;
-constexpr std::uint8_t kDay = 1;
-
 w::RoutingProfileRecord baseProfile() {
     w::RoutingProfileRecord p;
     p.tagged = true;
@@ -230,9 +225,9 @@ std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGrap
 
     w::MapHeader& h = d.header;
     h.version = kMapVersion;
-    h.year = kYear;
-    h.month = kMonth;
-    h.day = kDay;
+    h.year = kReleaseYear;
+    h.month = kReleaseMonth;
+    h.day = kReleaseDay;
     h.language = kGerman;
     // The atlas takes word 36 as the top of the view levels the map is drawn
     // at: the model's, as the town's other maps have it, so that the atlas
@@ -271,6 +266,40 @@ std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGrap
     const std::uint32_t stamp = stampOf(written.graph.bytes, town);
     for (int i = 0; i < 4; ++i) written.bytes[12 + i] = static_cast<std::uint8_t>(stamp >> (8 * i));
     return std::move(written.bytes);
+}
+
+Model regionAsOneTown(const Model& model) {
+    Model one;
+    one.coordinateBits = model.coordinateBits;
+    one.nodes = model.nodes;
+    one.roads = model.roads;
+    for (Road& road : one.roads) road.town = 0;
+    one.restrictions = model.restrictions;
+    one.country = model.country;
+    one.region = model.region;
+    Town all;
+    all.name =
+        model.region.empty() ? (model.towns.empty() ? Names{} : model.towns.front().name) : model.region;
+    for (std::size_t t = 0; t < model.towns.size(); ++t) {
+        const Town& town = model.towns[t];
+        if (t == 0) {
+            all.min = town.min;
+            all.max = town.max;
+        }
+        all.min.x = std::min(all.min.x, town.min.x);
+        all.min.y = std::min(all.min.y, town.min.y);
+        all.max.x = std::max(all.max.x, town.max.x);
+        all.max.y = std::max(all.max.y, town.max.y);
+    }
+    all.centre = {static_cast<std::int32_t>((std::int64_t{all.min.x} + all.max.x) / 2),
+                  static_cast<std::int32_t>((std::int64_t{all.min.y} + all.max.y) / 2)};
+    one.towns.push_back(all);
+    return one;
+}
+
+std::vector<std::uint8_t> writeRegionRoutingMap(const Model& model) {
+    const Model one = regionAsOneTown(model);
+    return writeTownRoutingMap(one, buildRoadGraph(one), 0, true);
 }
 
 }  // namespace map::demo

@@ -46,6 +46,11 @@ inline constexpr std::int32_t kPedestrian = 0;
 inline constexpr std::int32_t kBicycle = 1;
 inline constexpr std::int32_t kCar = 2;
 
+// The release every demo routing map carries.
+inline constexpr std::uint16_t kReleaseYear = 2026;
+inline constexpr std::uint8_t kReleaseMonth = 1;
+inline constexpr std::uint8_t kReleaseDay = 1;
+
 // Route types.
 inline constexpr std::int32_t kFastestRoute = 0;
 inline constexpr std::int32_t kShortestRoute = 1;
@@ -79,5 +84,14 @@ TownTexts townTexts(const Model& model, const RoadGraph& graph, std::uint32_t to
 // index, through which the program finds the town's roads.
 std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGraph& graph, std::uint32_t town,
                                               bool roadIndex = false);
+
+// The roads of every town of a region as one model of one town (named as
+// the region, its bounds those of all the towns): what the benchmarks
+// search as one graph.  Only the nodes, roads and turn restrictions come
+// along.
+Model regionAsOneTown(const Model& model);
+
+// The routing map of regionAsOneTown(model), with its road spatial index.
+std::vector<std::uint8_t> writeRegionRoutingMap(const Model& model);
 
 }  // namespace map::demo

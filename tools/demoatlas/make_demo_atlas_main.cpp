@@ -3,8 +3,8 @@
 // Writes the demo atlas into DIR: the classic, routing and drawing maps of the
 // generated town (of a region of N x N towns, or of the OpenStreetMap
 // extract) and the earth texture, the index the map library creates from
-// them, and the exports beside them: town.osm, roads.edges, turns.edges and
-// town_preview.png.
+// them, and the exports beside them: town.osm, roads.edges, turns.edges,
+// car_roads.edges, car_turns.edges and town_preview.png.
 // The atlas is opened and asked before DIR is touched, so a run that fails
 // for any reason leaves DIR as it was and no file of its own.
 //
@@ -92,6 +92,9 @@ std::vector<map::demo::AtlasExport> exports(const map::demo::Model& model) {
         {{"town.osm"}, [&model](const std::vector<std::string>& p) { map::demo::writeOsmXml(model, p[0]); }});
     out.push_back({{"roads.edges", "turns.edges"}, [&model](const std::vector<std::string>& p) {
                        map::demo::writeEdgeLists(model, map::demo::buildRoadGraph(model), p[0], p[1]);
+                   }});
+    out.push_back({{"car_roads.edges", "car_turns.edges"}, [&model](const std::vector<std::string>& p) {
+                       map::demo::writeCarEdgeLists(model, map::demo::buildRoadGraph(model), p[0], p[1]);
                    }});
     out.push_back({{"town_preview.png"}, [&model](const std::vector<std::string>& p) {
                        map::demo::writeTownPreview(model, p[0], 1024);

@@ -1,0 +1,126 @@
+#include "tools/demoatlas/RoutingGraphOutput.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "tools/demoatlas/EdgeLists.h"
+#include "tools/demoatlas/RoutingMapOutput.h"
+#include "tools/mapwriter/MapHeaderWriter.h"
+#include "tools/mapwriter/RoutingGraphFileWriter.h"
+
+namespace map::demo {
+
+namespace w = map::writer;
+
+namespace {
+
+constexpr std::uint32_t kGraphFormat = 76;
+constexpr std::uint32_t kMostEnds = 31;
+constexpr std::uint32_t kMostTurnTables = 1u << 15;
+// Profile keys: route type + 4 x vehicle kind.
+constexpr std::uint32_t kKeys = 32;
+
+bool byCarTime(std::uint32_t key) { return key / 4 >= static_cast<std::uint32_t>(kCar) && key % 4 != 1; }
+
+std::int32_t headerUnits(std::int64_t mapUnits) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(mapUnits * 2, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+std::uint32_t mapFileStamp(const std::vector<std::uint8_t>& bytes) {
+    return static_cast<std::uint32_t>(bytes.at(12)) | std::uint32_t{bytes.at(13)} << 8 |
+           std::uint32_t{bytes.at(14)} << 16 | std::uint32_t{bytes.at(15)} << 24;
+}
+
+std::vector<std::uint8_t> writeRoutingGraphImage(const Model& model, const RoadGraph& graph,
+                                                 const std::vector<std::uint32_t>& stamps) {
+    if (stamps.size() != graph.towns.size())
+        throw std::invalid_argument("demo routing graph: " + std::to_string(stamps.size()) + " stamps for " +
+                                    std::to_string(graph.towns.size()) + " towns");
+    if (graph.towns.size() > w::RoutingGraphFileDescription{}.identities.size())
+        throw std::invalid_argument("demo routing graph: more towns than graph slots");
+    w::RoutingGraphFileDescription d;
+    d.slots.resize(graph.towns.size());
+    for (std::uint32_t t = 0; t < graph.towns.size(); ++t) {
+        const TownGraph& town = graph.towns[t];
+        const w::RoadNetwork network = townRoadNetwork(model, graph, t);
+        const auto tableBase = static_cast<std::uint32_t>(d.turnTables.tables.size());
+        for (const w::TurnTableContent& table : network.graph.dictionary.tables)
+            d.turnTables.tables.push_back({table.rows, table.columns, table.codes, {}});
+        if (d.turnTables.tables.size() > kMostTurnTables)
+            throw std::invalid_argument("demo routing graph: more turn tables than a node can name");
+        d.identities[t] = {kReleaseYear, kReleaseMonth, kReleaseDay, static_cast<std::int32_t>(stamps[t])};
+        for (std::uint32_t n = 0; n < town.turns.size(); ++n) {
+            const std::vector<EdgeEnd>& ends = town.turns[n].ends;
+            if (ends.size() > kMostEnds)
+                throw std::invalid_argument("demo routing graph: node " + std::to_string(n) + " of town " +
+                                            std::to_string(t) + " has more than 31 edges");
+            w::RoutingGraphNodeRecord record;
+            record.turnTable = tableBase + network.nodes[n].turnTable;
+            std::vector<std::uint32_t> times, lengths;
+            for (const EdgeEnd& end : ends) {
+                const GraphEdge& e = town.edges[end.edge];
+                const RoadKind kind = model.roads[e.road].kind;
+                const bool car = carsMayUse(kind);
+                // Leaving by the `from` end runs along the edge, by the `to`
+                // end against it.
+                const bool leaves = car && (end.atTo ? e.backward : e.forward);
+                const bool arrives = car && (end.atTo ? e.forward : e.backward);
+                const std::uint32_t other = end.atTo ? e.from : e.to;
+                const std::uint32_t here = e.slots[end.atTo ? 1 : 0];
+                const std::uint32_t there = e.slots[end.atTo ? 0 : 1];
+                w::RoutingGraphEdge edge;
+                edge.w0 = end.edge & 0x3FFFFu;
+                edge.w1 = (other & 0x7FFFFu) | (leaves ? 1u << 20 : 0u) | (arrives ? 1u << 21 : 0u) |
+                          (here & 0xFu) << 23 | (there & 0xFu) << 27 | 1u << 31;
+                record.edges.push_back(edge);
+                times.push_back(carTime(kind, e.length));
+                lengths.push_back(e.length);
+            }
+            record.costs = times;
+            record.costs.insert(record.costs.end(), lengths.begin(), lengths.end());
+            d.slots[t].push_back(std::move(record));
+        }
+    }
+    std::uint32_t timeKeys = 0, lengthKeys = 0;
+    for (std::uint32_t key = 0; key < kKeys; ++key) {
+        d.profileKeys.push_back(key);
+        (byCarTime(key) ? timeKeys : lengthKeys) |= 1u << key;
+    }
+    d.costClasses = {{timeKeys, lengthKeys}};
+    d.profiles = routingProfiles();
+    d.profileList = true;
+    return w::writeRoutingGraphFile(d).bytes;
+}
+
+std::vector<std::uint8_t> writeRoutingGraphMapFile(const Model& model, const RoadGraph& graph,
+                                                   const std::vector<std::uint32_t>& stamps) {
+    const std::vector<std::uint8_t> image = writeRoutingGraphImage(model, graph, stamps);
+    w::MapHeader h;
+    h.version = kGraphFormat;
+    h.year = kReleaseYear;
+    h.month = kReleaseMonth;
+    h.day = kReleaseDay;
+    h.level = model.coordinateBits;
+    std::int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (std::size_t t = 0; t < model.towns.size(); ++t) {
+        const Town& town = model.towns[t];
+        minX = t == 0 ? town.min.x : std::min<std::int64_t>(minX, town.min.x);
+        minY = t == 0 ? town.min.y : std::min<std::int64_t>(minY, town.min.y);
+        maxX = t == 0 ? town.max.x : std::max<std::int64_t>(maxX, town.max.x);
+        maxY = t == 0 ? town.max.y : std::max<std::int64_t>(maxY, town.max.y);
+    }
+    h.minX = headerUnits(minX);
+    h.minY = headerUnits(minY);
+    h.maxX = headerUnits(maxX);
+    h.maxY = headerUnits(maxY);
+    h.routingGraphOffset = w::kMapHeaderBytes;
+    h.dataSize = static_cast<std::uint32_t>(w::kMapHeaderBytes + image.size());
+    std::vector<std::uint8_t> bytes = w::writeMapHeader(h);
+    bytes.insert(bytes.end(), image.begin(), image.end());
+    return bytes;
+}
+
+}  // namespace map::demo
