@@ -103,6 +103,8 @@ public:
     void setSettleObserver(SettleObserver* observer) { observer_ = observer; }
     void setNodeHook(NodeHook* hook) { hook_ = hook; }
 
+    // Every request starts here: the labels, heaps, meetings and the search
+    // graph's node cache of the last one go (a run alone continues it).
     void reset();
     void setEndEdge(std::uint32_t direction, std::int32_t edgeIndex) { endEdges_[direction & 1] = edgeIndex; }
     // Either node may be -1: that direction keeps its labels and heap of
