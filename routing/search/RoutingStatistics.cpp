@@ -110,10 +110,12 @@ os::String fromAscii(const std::string& text) {
 
 // The pattern's one %d replaced by the number ("%)" stays as it is).
 std::string withNumber(const char* pattern, int number) {
-    std::string text(pattern);
+    const std::string text(pattern);
     const std::size_t at = text.find("%d");
-    if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
-    return text;
+    if (at == std::string::npos) return text;
+    // Built by appending: gcc's optimiser reads an in-place replace as an
+    // overlapping copy.
+    return text.substr(0, at) + std::to_string(number) + text.substr(at + 2);
 }
 
 }  // namespace
