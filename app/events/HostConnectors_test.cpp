@@ -561,9 +561,9 @@ TEST_F(HostConnectorsTest, OnlyChangesOfValidityAreReported) {
     for (const auto& step : steps) {
         program.fixes.deliverFix(step.fix, FixDispatcher::kCompleteStream);
         const Log got = take();
-        if (*step.expected == 0)
+        if (*step.expected == 0) {
             EXPECT_TRUE(got.empty()) << fixText(step.fix);
-        else
+        } else
             EXPECT_EQ(got, (Log{step.expected})) << fixText(step.fix);
     }
     fromApp<ApplicationQuittingEvent>();

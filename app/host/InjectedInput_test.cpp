@@ -102,9 +102,9 @@ protected:
         if (!copied) return;
         const auto px = static_cast<std::int32_t>(x * 200);
         const auto py = static_cast<std::int32_t>(y * 100);
-        if (action == Finger::Motion)
+        if (action == Finger::Motion) {
             ASSERT_TRUE(platform::testing::pushMotion(windowId(), px, py, true, false, true));
-        else
+        } else
             ASSERT_TRUE(platform::testing::pushButton(windowId(), Button::Primary, action == Finger::Down, px,
                                                       py, true));
     }

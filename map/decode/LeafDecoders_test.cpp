@@ -443,9 +443,9 @@ TEST(LeafDecodersTest, NameRecordsInEveryForm) {
         MapNameRecord out;
         LeafDecoders::readNameRecord(*d.bits, d.scope(), out, c.firstInGroup, c.form);
         EXPECT_EQ(out.nameId, c.content.nameId ? static_cast<std::int32_t>(*c.content.nameId) : -1);
-        if (c.content.alternatives)
+        if (c.content.alternatives) {
             EXPECT_EQ(out.alternativeNames, start + 13) << "after the list's present bit";
-        else
+        } else
             EXPECT_EQ(out.alternativeNames, 0u);
         const auto anchor = c.content.anchor.value_or(std::array<std::int32_t, 3>{0, 0, 0});
         EXPECT_EQ(out.anchor, (os::Point3{anchor[0], anchor[1], anchor[2]}));

@@ -286,9 +286,9 @@ TEST(MapPainterWalkTest, ALanguageNodeSetsTheLanguageForItsChildrenAndZeroAfterE
                 keys.push_back(f.ctx.key);
                 if (fail) throwTinsDataError();
             };
-            if (fail)
+            if (fail) {
                 EXPECT_THROW(f.painter.draw(params), os::IOException);
-            else
+            } else
                 f.painter.draw(params);
             EXPECT_EQ(languages, std::vector<std::uint16_t>{7});
             EXPECT_EQ(params.language, c.after);

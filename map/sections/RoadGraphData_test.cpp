@@ -743,7 +743,9 @@ TEST(RoadGraphSharing, IdentitiesThatShareABucketKeepTheirOwnGraphs) {
     for (std::size_t i = 0; i < graphs.size(); ++i) {
         graphs[i]->release();
         EXPECT_EQ(registry.useCount(identities[i]), 0u);
-        if (i + 1 < graphs.size()) EXPECT_EQ(registry.useCount(identities[i + 1]), 1u);
+        if (i + 1 < graphs.size()) {
+            EXPECT_EQ(registry.useCount(identities[i + 1]), 1u);
+        }
     }
 }
 

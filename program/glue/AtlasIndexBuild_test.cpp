@@ -105,9 +105,9 @@ TEST_F(AtlasIndexBuildTest, ARunThatDoesNotCompleteLeavesTheFolderAsItWas) {
         if (c.oldIndex) {
             EXPECT_EQ(root.readFile("Maps/Index.078.yti"), oldIndex);
         }
-        if (c.expected == Outcome::Failed)
+        if (c.expected == Outcome::Failed) {
             EXPECT_EQ(message, "Cannot write the index \\Maps\\Index.078.yti");
-        else
+        } else
             EXPECT_EQ(message, "");
     }
 }
@@ -144,9 +144,9 @@ TEST_F(AtlasIndexBuildTest, AnAtlasFileGetsItsIndexBesideIt) {
                   cancelled ? Outcome::Cancelled : Outcome::Built);
         EXPECT_EQ(indexPath, "\\Maps\\Index.078.yti");
         EXPECT_EQ(filesIn(root, "Maps"), (std::vector<std::string>{"Index.078.yti", "pack.ym7"}));
-        if (cancelled)
+        if (cancelled) {
             EXPECT_EQ(root.readFile("Maps/Index.078.yti"), oldIndex);
-        else
+        } else
             EXPECT_NE(root.readFile("Maps/Index.078.yti"), oldIndex);
     }
 }

@@ -116,10 +116,10 @@ TEST_F(PolylineDispatch, TheStyleChoosesTheFormAndTheModesAroundBands) {
         EXPECT_EQ(kindsOf(seen), c.calls);
         std::vector<std::int32_t> modes;
         for (const RecordedCall& call : seen.of(K::Mode)) modes.push_back(call.a);
-        if (c.width > 1)
+        if (c.width > 1) {
             EXPECT_EQ(modes, c.outlineWidth > 0 ? (std::vector<std::int32_t>{3, 4, 1})
                                                 : (std::vector<std::int32_t>{4, 1}));
-        else
+        } else
             EXPECT_TRUE(modes.empty());
     }
 }

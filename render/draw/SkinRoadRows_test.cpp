@@ -475,9 +475,9 @@ TEST_F(RoadRows, ManeuverArrowsAreDrawnInTheirRowsButTheTopOne) {
         std::size_t body = 0;
         for (const RecordedCall& call : rec.calls)
             if (call.colour == arrow.style.color) ++body;
-        if (row == 12)
+        if (row == 12) {
             EXPECT_EQ(body, 0u);
-        else
+        } else
             EXPECT_GT(body, 0u) << row;
         frame_.close();
     }
@@ -514,9 +514,9 @@ TEST_F(RoadRows, NoOneWayArrowsInAnyRowWhileZooming) {
             std::size_t arrows = 0;
             for (const RecordedCall& call : rec.calls)
                 if (call.colour == arrow) ++arrows;
-            if (zooming)
+            if (zooming) {
                 EXPECT_EQ(arrows, 0u) << c.what;
-            else
+            } else
                 EXPECT_GT(arrows, 0u) << c.what;
             frame_.close();
         }

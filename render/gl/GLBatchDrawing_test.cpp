@@ -599,7 +599,9 @@ TEST_F(BatchDrawingTest, TexturedOriginsLoadTheFramesDistanceRampIntoTheTextureM
         ASSERT_GE(trace.size(), texture.size() + 2);
         EXPECT_EQ(std::vector<std::string>(trace.begin() + 2, trace.end()), texture);
         ASSERT_EQ(loaded.size(), c.ramp ? 2u : 1u);
-        if (c.ramp) EXPECT_EQ(loaded[1], std::vector<std::int32_t>(p.rampMatrix, p.rampMatrix + 16));
+        if (c.ramp) {
+            EXPECT_EQ(loaded[1], std::vector<std::int32_t>(p.rampMatrix, p.rampMatrix + 16));
+        }
     }
     frame_.close();
 }

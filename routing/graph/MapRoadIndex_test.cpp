@@ -229,7 +229,9 @@ TEST(MapRoadIndexTest, RingsWalkOutwardsLikeTheEntriesSay) {
             std::sort(a.begin(), a.end());
             std::sort(b.begin(), b.end());
             ASSERT_EQ(a, b) << "ring " << ring;
-            if (!judge.isUnitSpan()) ASSERT_EQ(mine->radius(), judge.radius());
+            if (!judge.isUnitSpan()) {
+                ASSERT_EQ(mine->radius(), judge.radius());
+            }
         }
         EXPECT_TRUE(mine->isUnitSpan());
         EXPECT_EQ(mine->radius(), 4294967296.0f);

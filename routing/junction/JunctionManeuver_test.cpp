@@ -410,7 +410,9 @@ TEST(JunctionManeuver, RingWalksGiveUpAt160RingRoads) {
         os::Vector<OtherRoad> others;
         std::uint8_t number = 0;
         EXPECT_EQ(analyseRoundabout(graph, a, nodes[0], route, angle, others, number), size < 160);
-        if (size < 160) EXPECT_EQ(number, 1);
+        if (size < 160) {
+            EXPECT_EQ(number, 1);
+        }
     }
 }
 

@@ -41,7 +41,9 @@ template <class Search>
 void reopenAllValid(Search& search) {
     for (std::uint32_t d = 0; d < 2; ++d) {
         for (std::uint32_t l = 1; l < search.labelCount(d); ++l) {
-            if (search.label(d, l).key() != kNoWeight) ASSERT_TRUE(search.markForReopen(d, l));
+            if (search.label(d, l).key() != kNoWeight) {
+                ASSERT_TRUE(search.markForReopen(d, l));
+            }
         }
     }
 }

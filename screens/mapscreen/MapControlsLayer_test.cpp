@@ -676,7 +676,9 @@ TEST_F(MapControlsLayerTest, FocusGoesToTheMenuOrTheCursorButtonUnlessTheFocused
         ui::Widget* before = nullptr;
         if (c.before == Case::kControl || c.before == Case::kKeyControl) before = &weather;
         if (c.before == Case::kForeign) before = &foreign;
-        if (before != nullptr) ASSERT_TRUE(root_.setFocus(before));
+        if (before != nullptr) {
+            ASSERT_TRUE(root_.setFocus(before));
+        }
         if (c.card)
             showCardAt(os::Point{1, 1});
         else

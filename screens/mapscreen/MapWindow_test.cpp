@@ -634,7 +634,9 @@ TEST_F(MapWindowOnTown, ATapPicksEventsFriendsVehiclesPopupsAndObjectsInThatOrde
         EXPECT_EQ(overlays.shown, c.shown);
         EXPECT_EQ(!window_->cursorCard().hidden(), c.cardAfter);
         EXPECT_EQ(window_->cursorCard().hasObject(), c.shown == Kind::kObject);
-        if (c.cardAfter) EXPECT_EQ(window_->cursorCard().point(), c.atObject ? overlays.objectFirst : tapped);
+        if (c.cardAfter) {
+            EXPECT_EQ(window_->cursorCard().point(), c.atObject ? overlays.objectFirst : tapped);
+        }
     }
 }
 
@@ -943,7 +945,9 @@ TEST_F(MapWindowOnTown, ThePopupsButtonsActByWhatThePopupShows) {
         EXPECT_EQ(window_->cursorCard().hidden(), c.cardHidden);
         const bool details = c.kind == Kind::kObject && c.acts;
         EXPECT_EQ(menus.details - detailsBefore, details ? 1 : 0);
-        if (details) EXPECT_EQ(window_->cursorCard().point(), overlays.objectFirst);
+        if (details) {
+            EXPECT_EQ(window_->cursorCard().point(), overlays.objectFirst);
+        }
     }
     MapMenus::install(nullptr);
 }

@@ -74,7 +74,9 @@ TEST(SkinModelWriterTest, EveryModelIsOneSoundMeshWoundTheWayItFaces) {
 
         for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
             EXPECT_LE(skinLength(skinVec(mesh.vertices[i])), 1 + kSkinRounding) << i;
-            if (lit) EXPECT_NEAR(skinLength(skinVec(mesh.normals[i])), 1, kSkinRounding) << i;
+            if (lit) {
+                EXPECT_NEAR(skinLength(skinVec(mesh.normals[i])), 1, kSkinRounding) << i;
+            }
         }
         std::set<std::uint16_t> used;
         double groundArea = 0;

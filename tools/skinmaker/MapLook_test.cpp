@@ -92,9 +92,9 @@ TEST_P(MapLookFile, EveryTypeTheDemoAtlasDrawsHasZoomBands) {
         switch (t.kind) {
         case DrawnKind::Area:
             // The land is one colour at every level.
-            if (t.code == map::demo::kLandAreaType)
+            if (t.code == map::demo::kLandAreaType) {
                 EXPECT_FALSE(polygonBands(t.code).empty()) << what;
-            else
+            } else
                 expectZoomBands(polygonBands(t.code), what);
             break;
         case DrawnKind::Line:

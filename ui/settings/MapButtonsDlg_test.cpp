@@ -300,7 +300,9 @@ TEST_F(MapButtonsDlgTest, ButtonsNeedingAMissingServiceHaveNoRow) {
         for (std::int32_t state = -1; state <= 5; ++state)
             EXPECT_EQ(app::isMapButtonVisible(4, state), c.battery) << state;
         click(dlg, dlg.rightButton());
-        if (!c.battery) EXPECT_FALSE(app::MapButtons::settingOf(*app::mapButtonGroups[4]).isModified());
+        if (!c.battery) {
+            EXPECT_FALSE(app::MapButtons::settingOf(*app::mapButtonGroups[4]).isModified());
+        }
     }
 }
 

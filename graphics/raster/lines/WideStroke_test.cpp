@@ -328,9 +328,9 @@ TEST(WideStroke, CapsOnlyWithMaskActiveOnOpenEndsAtTheGivenEndPoints) {
         Painter p = makePainter(Argb32, 40, 20);
         p.setMaskActive(active);
         p.strokePolylineFixed(two.data(), 2, kWhite, 1024);
-        if (active)
+        if (active) {
             EXPECT_EQ(nativeAt(p, 10, 10), kWhite);
-        else
+        } else
             EXPECT_EQ(alphaAt(p, 10, 10), 128);
         EXPECT_EQ(alphaAt(p, 8, 10) > 0, active == 1);
         EXPECT_EQ(alphaAt(p, 32, 10) > 0, active == 1);

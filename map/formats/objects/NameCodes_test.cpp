@@ -407,9 +407,9 @@ TEST(NameCodes, ElevationLabelsInTheDisplayUnit) {
         EXPECT_EQ(formatElevationLabel(c.objectClass, c.type, c.mapInFeet, c.text.data(), size(c.text),
                                        out.data(), 32, *c.units),
                   c.applies);
-        if (c.applies)
+        if (c.applies) {
             EXPECT_EQ(std::u16string(out.data()), c.expected);
-        else
+        } else
             EXPECT_EQ(out[0], u'#') << "nothing written";
 
         os::String label;
