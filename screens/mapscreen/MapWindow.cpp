@@ -17,6 +17,7 @@
 #include "render/context/MapRenderContext.h"
 #include "render/draw/Skin.h"
 #include "render/draw/SkinHolder.h"
+#include "render/gl/MapDrawStateGL.h"
 #include "render/labels/TiledLabelLayout.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
