@@ -868,6 +868,31 @@ TEST_F(GaugesTest, TheStatusBarHidesWithItsItems) {
     EXPECT_TRUE(bar.isHidden());
 }
 
+TEST_F(GaugesTest, WhatTheFitLeftOutStaysOutUntilAWiderFitSoTheBarSettles) {
+    StatusBar bar(nullptr);
+    std::vector<SizedStatusItem*> items;
+    for (int i = 0; i < 3; ++i) {
+        items.push_back(new SizedStatusItem(40, true));
+        bar.addItem(items.back());
+    }
+    bar.fit(60 + statusBarMargins());
+    ASSERT_EQ(bar.dropped().size(), 2u);
+    EXPECT_EQ(bar.dropped()[0], items[2]) << "from the right";
+    EXPECT_FALSE(bar.applyHidden(false)) << "the next update changes nothing";
+    EXPECT_TRUE(items[1]->isHidden());
+    EXPECT_TRUE(bar.spacerAfter(0)->isHidden());
+    EXPECT_FALSE(bar.hideWhenEmpty());
+    bar.fit(200 + statusBarMargins());
+    EXPECT_TRUE(bar.dropped().isEmpty()) << "a wider fit brings them back";
+    for (const SizedStatusItem* item : items) EXPECT_FALSE(item->isHidden());
+    EXPECT_FALSE(bar.applyHidden(false));
+    bar.fit(60 + statusBarMargins());
+    EXPECT_TRUE(bar.applyHidden(true));
+    EXPECT_TRUE(bar.dropped().isEmpty()) << "hidden by request, no longer the fit's";
+    EXPECT_TRUE(bar.applyHidden(false));
+    for (const SizedStatusItem* item : items) EXPECT_FALSE(item->isHidden());
+}
+
 TEST_F(GaugesTest, TheStatusBarIsSavedForALook) {
     StatusBar bar(nullptr);
     bar.addItem(new StatusButton(nullptr, img::kMbSoundOn, img::kMbSoundOnP));

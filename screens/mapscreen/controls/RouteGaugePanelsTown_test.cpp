@@ -27,6 +27,7 @@
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "screens/mapscreen/controls/RouteGaugePanels.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
+#include "screens/mapscreen/controls/TextGauges.h"
 #include "settings/Settings.h"
 #include "ui/testing/FakeDialogTimers.h"
 
@@ -124,7 +125,8 @@ std::string townPanelControlsOffScreen(const MapControlsLayer& layer, const Rout
         if (!shown) continue;
         const ui::Rect r = w->bounds();
         if (r.x0 < 0 || r.y0 < 0 || r.x1 > screen.x || r.y1 > screen.y)
-            off += std::to_string(static_cast<int>(spec.kind)) + " ";
+            off += std::to_string(static_cast<int>(spec.kind)) + "@" + std::to_string(r.x0) + "," +
+                   std::to_string(r.y0) + "," + std::to_string(r.x1) + "," + std::to_string(r.y1) + " ";
     }
     return off;
 }
@@ -170,14 +172,14 @@ TEST_F(RouteGaugePanelsOnTown, EachVariantKeepsItsControlsOnTheScreenAndSettles)
         EXPECT_GT(panel->routeGaugeColumnWidth(), 0);
         EXPECT_EQ(townPanelControlsOffScreen(*layer, *panel, os::Point{c.width, c.height}), "");
         EXPECT_FALSE(layer->control(K::kMenuButton)->isHidden());
-        // Whatever an earlier panel's strip left out is back: a strip that
-        // leaves nothing out shows as many buttons as the first one did.
+        // Whatever an earlier panel's status bar left out is back: every
+        // panel at these sizes shows as many buttons as the first one did.
         std::int32_t statusShown = 0;
         for (K kind : {K::kCompass, K::kSound, K::kChat, K::kFriends, K::kSatellites, K::kCloud, K::kJams,
                        K::kBattery, K::kUpdate, K::kNews, K::kWeather, K::kFirstSpare, K::kClock})
             if (!layer->control(kind)->isHidden()) ++statusShown;
         if (firstShown < 0) firstShown = statusShown;
-        if (panel->statusBar()->dropped().isEmpty()) EXPECT_EQ(statusShown, firstShown);
+        EXPECT_EQ(statusShown, firstShown);
         if (c.variant != 4) EXPECT_NE(layer->control(K::kCursorButton)->isHidden(), c.card);
 
         graphics::Painter page(graphics::Argb32, c.width, c.height);
