@@ -86,6 +86,13 @@ public:
     }
     bool firstCandidate(app::RoadCandidate& out) override { return findRouteCandidate(true, out); }
     void getLanes(app::RouteLanes& out) override { out = lanes; }
+    bool getCurrentSign(app::RouteSign& out) override {
+        out = sign;
+        return route;
+    }
+    std::int32_t currentItemIndex() override { return route ? itemIndex : -1; }
+    std::uint32_t travelledDistance() override { return travelled; }
+    std::uint32_t currentItemStart() override { return itemStart; }
     void addListener(app::RouteManagerListener* listener) override { listeners.push_back(listener); }
     void removeListener(app::RouteManagerListener* listener) override { std::erase(listeners, listener); }
 
@@ -112,6 +119,10 @@ public:
     bool hasRoad = false;
     app::RoadCandidate road;
     app::RouteLanes lanes;
+    app::RouteSign sign;
+    std::int32_t itemIndex = 0;
+    std::uint32_t travelled = 0;
+    std::uint32_t itemStart = 0;
     std::vector<app::RouteManagerListener*> listeners;
 
 private:
@@ -674,6 +685,9 @@ TEST_F(GaugesTest, AnInfoBarStaysHiddenWhileItHasNoText) {
     EXPECT_TRUE(bar.changed());
     EXPECT_EQ(paintOnPage(bar), 0) << "an empty bar paints nothing";
     EXPECT_FALSE(bar.changed()) << "and does not ask for a repaint again";
+    // Its default size is the framework's, not its frame's.
+    EXPECT_EQ(bar.defaultSize(), ui::Widget(nullptr, 0).size());
+    EXPECT_NE(bar.defaultSize(), bar.size());
 }
 
 TEST_F(GaugesTest, TheBottomBarNamesTheStreetElseTheHeading) {
@@ -1167,6 +1181,72 @@ TEST_F(GaugesTest, SignpostsRankByKindThenDistanceWithoutDistanceLast) {
     EXPECT_EQ(signpostRank(0xF701), 17);
     EXPECT_EQ(signpostRank(0x2900), 15);
     EXPECT_EQ(signpostRank(0xBEEF), 18);
+}
+
+TEST_F(GaugesTest, TheTopBarFillsItselfFromTheRoutesSignsAndLetsThemExpire) {
+    auto signpost = [](std::uint16_t code, std::uint16_t distance, const char16_t* text) {
+        app::RouteSignpost s;
+        s.code = code;
+        s.distance = distance;
+        s.text = os::String(text);
+        return s;
+    };
+    routes_->sign.names.pushBack(os::String(u"Lyon"));
+    routes_->sign.names.pushBack(os::String());
+    routes_->sign.names.pushBack(os::String(u"Nice"));
+    // The restaurant ranks below the airport, the unranked kind last.
+    routes_->sign.signposts.pushBack(signpost(0x4500, 800, u"R"));
+    routes_->sign.signposts.pushBack(signpost(0x1234, 100, u"X"));
+    routes_->sign.signposts.pushBack(signpost(0x5905, 0, u"Airport"));
+    routes_->sign.exitText = os::String(u"12");
+    routes_->sign.exitOnLeft = true;
+    routes_->route = true;
+    routes_->itemIndex = 4;
+    routes_->travelled = 1100;
+    routes_->itemStart = 1000;
+
+    TopInfoBar bar(nullptr);
+    ASSERT_EQ(routes_->listeners.size(), 1u) << "a route listener while it lives";
+    routes_->listeners[0]->onRouteChanged();
+    const SignpostBar& plate = bar.signposts();
+    EXPECT_EQ(plate.record().code, 0x5905);
+    EXPECT_EQ(gaugeAscii(plate.joinedNames()), "\x05Lyon\x05Nice");
+    EXPECT_EQ(gaugeAscii(plate.composedText()), " Airport") << "after the names, without a distance";
+    EXPECT_FALSE(plate.isHidden());
+    EXPECT_FALSE(bar.isHidden()) << "shown with its signposts";
+    EXPECT_EQ(gaugeAscii(bar.exitPlate().text()), "12");
+    EXPECT_TRUE(bar.exitPlate().onLeft());
+    EXPECT_FALSE(bar.exitPlate().isHidden());
+
+    // Refilled on every update: the composed text does not grow.
+    bar.onFix(app::GpsFix());
+    EXPECT_EQ(gaugeAscii(plate.composedText()), " Airport");
+
+    // Past the reach of the item the signposts go, and stay gone on the same
+    // item; the next item brings them back.
+    routes_->travelled = 1301;
+    bar.refresh();
+    EXPECT_TRUE(plate.isHidden());
+    routes_->travelled = 1200;
+    bar.refresh();
+    EXPECT_TRUE(plate.isHidden()) << "the same item";
+    routes_->itemIndex = 5;
+    bar.refresh();
+    EXPECT_FALSE(plate.isHidden());
+
+    // Without a route nothing is left on it.
+    routes_->route = false;
+    routes_->listeners[0]->onRouteCleared(false);
+    EXPECT_TRUE(plate.isHidden());
+    EXPECT_FALSE(plate.hasContent());
+    EXPECT_TRUE(bar.exitPlate().isHidden());
+    bar.setHidden(false);
+    EXPECT_TRUE(bar.isHidden()) << "nothing to show";
+}
+
+TEST_F(GaugesTest, TheTopBarLeavesTheRouteListenersAsItGoes) {
+    { TopInfoBar bar(nullptr); }
+    EXPECT_TRUE(routes_->listeners.empty());
 }
 
 TEST_F(GaugesTest, TheExitPlateAndTheTopBarShowWhatTheyHold) {

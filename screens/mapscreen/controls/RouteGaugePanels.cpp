@@ -12,6 +12,7 @@
 #include "graphics/skin/NamedImages.h"
 #include "screens/mapscreen/CursorCard.h"
 #include "screens/mapscreen/MapControlsLayer.h"
+#include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/controls/OnMapButton.h"
@@ -711,6 +712,26 @@ protected:
 };
 
 }  // namespace
+
+std::int32_t routeGaugeCommand(MapControlKind kind) {
+    switch (kind) {
+    case K::kTimeToDestination:
+        return 4154;
+    case K::kDistanceToDestination:
+        return 4155;
+    case K::kArrivalTime:
+        return 4156;
+    default:
+        return -1;
+    }
+}
+
+bool routeGaugeTapped(MapWindow& window, MapControlKind kind) {
+    const std::int32_t command = routeGaugeCommand(kind);
+    if (command < 0) return false;
+    MapMenus::current().openRoutePopup(window, command);
+    return true;
+}
 
 std::unique_ptr<RoutePanel> makeRouteGaugePanel(std::int32_t variant, MapControlsLayer& layer) {
     switch (variant) {

@@ -137,6 +137,14 @@ protected:
     bool changed_ = false;
 };
 
+// The command of the route popup that a tap on a route gauge opens: 4154
+// for the time to the destination, 4155 for the distance, 4156 for the
+// arrival time; -1 for any other control.
+std::int32_t routeGaugeCommand(MapControlKind kind);
+// A tap on a route gauge: the window's route popup with the gauge's command.
+// False (and nothing opens) for a control that is not a route gauge.
+bool routeGaugeTapped(MapWindow& window, MapControlKind kind);
+
 // The panel of variant 1 to 5 (MapControlFactory::makeRoutePanel); null for
 // any other number.
 std::unique_ptr<RoutePanel> makeRouteGaugePanel(std::int32_t variant, MapControlsLayer& layer);

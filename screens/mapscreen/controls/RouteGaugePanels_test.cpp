@@ -18,6 +18,7 @@
 #include "app/testing/QuietRouteManager.h"
 #include "screens/mapscreen/CursorCard.h"
 #include "screens/mapscreen/MapControlsLayer.h"
+#include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/MapWindow.h"
@@ -846,6 +847,40 @@ TEST_F(RouteGaugePanelTest, TheLanesSettingHidesTheLanesAndTheManeuverFormFollow
     EXPECT_TRUE(portrait.routeGauges()->isHidden());
     EXPECT_FALSE(control(K::kCursorButton)->isHidden());
     EXPECT_FALSE(portrait.cursorSeparator()->isHidden());
+}
+
+class RouteGaugeTapMenus final : public MapMenus {
+public:
+    void openRoutePopup(MapWindow& window, std::int32_t command) override {
+        windows.push_back(&window);
+        commands.push_back(command);
+    }
+    std::vector<const MapWindow*> windows;
+    std::vector<std::int32_t> commands;
+};
+
+TEST_F(RouteGaugePanelTest, ATapOnARouteGaugeOpensTheRoutePopupWithItsCommand) {
+    EXPECT_TRUE(routeGaugeTapped(*window_, K::kArrivalTime)) << "nothing installed: nothing opens";
+    RouteGaugeTapMenus menus;
+    MapMenus::install(&menus);
+    struct Case {
+        K kind;
+        std::int32_t command;
+    };
+    for (const Case& c : {Case{K::kTimeToDestination, 4154}, Case{K::kDistanceToDestination, 4155},
+                          Case{K::kArrivalTime, 4156}, Case{K::kSpeedGauge, -1}, Case{K::kMenuButton, -1}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        menus.commands.clear();
+        EXPECT_EQ(routeGaugeCommand(c.kind), c.command);
+        EXPECT_EQ(routeGaugeTapped(*window_, c.kind), c.command >= 0);
+        if (c.command < 0) {
+            EXPECT_TRUE(menus.commands.empty());
+        } else {
+            EXPECT_EQ(menus.commands, std::vector<std::int32_t>{c.command});
+            EXPECT_EQ(menus.windows.back(), window_.get());
+        }
+    }
+    MapMenus::install(nullptr);
 }
 
 }  // namespace

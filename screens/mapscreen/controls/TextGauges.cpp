@@ -144,6 +144,8 @@ void FramedTextGauge::drawBackground(graphics::Canvas& canvas) {
     drawGaugeBox(canvas, bounds(), drawnFrame_);
 }
 
+ui::Size FramedTextGauge::defaultSize() const { return ui::Widget(nullptr, 0).size(); }
+
 void FramedTextGauge::layout() {
     const ui::Size natural = gaugeNaturalSize(frame());
     const graphics::Picture picture = gaugePicture(frame());

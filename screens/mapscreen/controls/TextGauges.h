@@ -88,6 +88,8 @@ public:
     // that and the present size.
     void layout() override;
     virtual const graphics::ImageSpec& frame() const { return frame_; }
+    // The size the widget framework builds every widget with.
+    virtual ui::Size defaultSize() const;
 
 protected:
     graphics::ImageSpec frame_;
