@@ -6,7 +6,7 @@
 // strip's angle, the signposts' icons, plates, texts and ranking, the scale
 // bar and the information bars.  Every gauge repaints only when what it
 // would paint changed.  Pictures go to look/: gauge_speed_<state>.png,
-// gauge_maneuver_<form>.png, gauge_signpost.png, gauge_lanes.png and
+// gauge_maneuver_<form>.png, gauge_signpost.png, gauge_lanes[_off_route].png and
 // gauge_status_bar.png.
 #include <gtest/gtest.h>
 
@@ -1010,9 +1010,8 @@ TEST_F(GaugesTest, TheLanesGaugeDrawsItsStripAndProgress) {
                                   gaugeNaturalSize(img::kMbLanesProgressBg).height);
     gauge.setLanes(gaugeLanes({{0x04, 0x00}}, 100, 50));
     EXPECT_EQ(paintOnPage(gauge), 0) << "one lane draws nothing";
-    // The default skin has no lane pictures: the strip and the bar still
-    // show, each lane advancing by the middle piece.  The fill grows with
-    // the progress.
+    // The strip and the bar show, each lane with its picture and the
+    // route's arrows over it; the fill grows with the progress.
     const std::vector<std::uint32_t> empty = lanesPage(gauge, 100, nullptr);
     const std::vector<std::uint32_t> half = lanesPage(gauge, 50, "gauge_lanes");
     const std::vector<std::uint32_t> full = lanesPage(gauge, 0, nullptr);
@@ -1027,6 +1026,29 @@ TEST_F(GaugesTest, TheLanesGaugeDrawsItsStripAndProgress) {
     EXPECT_GT(std::count(empty.begin(), empty.end(), kGaugeBlank), 0);
     EXPECT_LT(std::count(empty.begin(), empty.end(), kGaugeBlank), static_cast<std::ptrdiff_t>(empty.size()))
         << "the strip shows with the progress at 0";
+
+    // The default skin has a picture for every lane and for the arrows the
+    // route takes, found by number.
+    ASSERT_EQ(gauge.laneImages().size(), 3u);
+    for (std::size_t i = 0; i < gauge.laneImages().size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(gaugeImageSize(gauge.laneImages()[i]).width, 0);
+        if (gauge.highlightImages()[i].kind != 0)
+            EXPECT_GT(gaugeImageSize(gauge.highlightImages()[i]).width, 0);
+    }
+    // The same lanes off the route lose the highlight, and only that.
+    gauge.setLanes(gaugeLanes({{0x04, 0x80}, {0x10, 0x80}, {0x30, 0x80}}, 100, 50));
+    graphics::Painter page(graphics::Argb32, gauge.width() + 8, gauge.height() + 8);
+    page.fillRect({0, 0, page.width(), page.height()}, kGaugeBlank);
+    graphics::PainterCanvas canvas(&page);
+    gauge.setPosition(os::Point{4, 4});
+    gauge.paint(canvas);
+    graphics::testing::saveForLooking(page, "gauge_lanes_off_route");
+    std::int32_t highlight = 0;
+    for (std::int32_t y = 0; y < page.height(); ++y)
+        for (std::int32_t x = 0; x < page.width(); ++x)
+            highlight += *page.target->pixel32(x, y) != half[static_cast<std::size_t>(y * page.width() + x)];
+    EXPECT_GT(highlight, 0);
 }
 
 TEST_F(GaugesTest, TheRotateStripTurnsTheViewIntoACompassAngle) {
