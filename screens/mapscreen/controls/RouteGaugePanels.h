@@ -52,7 +52,7 @@ private:
     os::Vector<ui::Widget*> separators_;
 };
 
-// The base of the five panels: the strips, the spacers and the update rules
+// The base of the five panels: the status bars, the spacers and the update rules
 // every variant shares.
 class RouteGaugePanel : public RoutePanel {
 public:
