@@ -37,6 +37,7 @@
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "screens/mapscreen/controls/RouteGaugePanels.h"
+#include "ui/layouts/ImageWidgets.h"
 #include "ui/testing/FakeDialogTimers.h"
 
 namespace {
@@ -65,10 +66,12 @@ public:
 };
 
 // The shown controls with an area, leaves of the panel's tree of boxes and
-// grids: what a repaint of the layer paints.
+// grids: what a repaint of the layer paints.  A picture holding widgets (the
+// status bar's frame with its buttons) counts as one.
 void shownControls(ui::Widget* widget, std::vector<ui::Widget*>& out) {
     if (widget->isHidden()) return;
-    if (widget->childCount() == 0 || dynamic_cast<screens::MapControl*>(widget) != nullptr) {
+    if (widget->childCount() == 0 || dynamic_cast<screens::MapControl*>(widget) != nullptr ||
+        dynamic_cast<ui::ImageWidget*>(widget) != nullptr) {
         if (widget->width() > 0 && widget->height() > 0) out.push_back(widget);
         return;
     }
