@@ -9,8 +9,9 @@
 //                compared with what they would paint), and nothing is drawn;
 //   DirectBlits  the reference: the frame put back and the same pixels blitted
 //                straight with the raster engine, one alpha blit per shown
-//                control of what that control painted (captured once before
-//                the runs, its pictures and texts together).
+//                control of what that control painted (the status bar's
+//                frame with its buttons as one; captured once before the
+//                runs, pictures and texts together).
 //
 // The ratios printed after the runs are the full repaint over the direct
 // blits (aim: at most 1.5), and the unchanged frame over the direct blits;
