@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/route/LaneImages.h"
 #include "graphics/skin/ImageSpec.h"
 #include "skin/testing/KbrdWriter.h"
 #include "skin/testing/ZipStoreWriter.h"
@@ -216,6 +217,15 @@ void writePackage(const Options& options) {
         }
         day[name] = art.image(name, frames, false);
         if (skin::maker::isFrame(name)) night[name] = art.image(name, frames, true);
+    }
+    // The lanes gauge's pictures, which the skin names after their arrows:
+    // every mask of the eight arrows, and of the seven the route can take.
+    for (int arrows = 1; arrows < 256; ++arrows) {
+        app::RouteLanes::Lane lane;
+        lane.arrows = static_cast<std::uint8_t>(arrows);
+        lane.route = static_cast<std::uint8_t>(arrows);
+        day[ascii(app::laneImageName(lane, false).c_str())] = art.lane(lane.arrows, false);
+        if (arrows < 0x80) day[ascii(app::laneImageName(lane, true).c_str())] = art.lane(lane.route, true);
     }
     for (int n = 1; n <= kPoiCount; ++n) {
         const std::string name = "poi" + std::to_string(n) + ".png";

@@ -1,5 +1,7 @@
 #include "app/route/LaneImages.h"
 
+#include <iterator>
+
 #include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 
@@ -30,10 +32,51 @@ os::String laneImageName(const RouteLanes::Lane& lane, bool withRoute) {
     return name;
 }
 
+bool parseLaneImageName(const os::String& name, std::uint8_t& arrows, bool& withRoute) {
+    static constexpr char16_t kPrefix[] = u"mb_lanes";
+    if (!name.startsWith(kPrefix)) return false;
+    std::uint32_t at = static_cast<std::uint32_t>(std::size(kPrefix) - 1);
+    std::uint32_t mask = 0;
+    std::int32_t nextBit = 0;
+    for (;;) {
+        const os::String rest = name.substr(at);
+        if (rest.equals(u"_our.png") || rest.equals(u"_noroute.png")) {
+            if (mask == 0) return false;
+            withRoute = rest.equals(u"_our.png");
+            // The route's variant shows only the arrows the route can take.
+            if (withRoute && (mask & 0x80) != 0) return false;
+            arrows = static_cast<std::uint8_t>(mask);
+            return true;
+        }
+        if (rest.length() == 0 || rest.c_str()[0] != u'_') return false;
+        // The longest part first: "left" is also the end of "sharp_left".
+        std::int32_t found = -1;
+        std::uint32_t foundLength = 0;
+        for (std::int32_t bit = nextBit; bit < 8; ++bit) {
+            const os::String part(kArrowParts[bit]);
+            const os::String piece = rest.substr(1, part.length());
+            if (!piece.equals(part)) continue;
+            const std::uint32_t end = 1 + part.length();
+            // A part ends at the next separator.
+            if (end < rest.length() && rest.c_str()[end] != u'_') continue;
+            if (part.length() > foundLength) {
+                found = bit;
+                foundLength = part.length();
+            }
+        }
+        if (found < 0) return false;
+        mask |= 1u << found;
+        nextBit = found + 1;
+        at += 1 + foundLength;
+    }
+}
+
+std::int32_t laneImageSlot(std::uint8_t arrows, bool withRoute) { return arrows * 2 + (withRoute ? 1 : 0); }
+
 std::int32_t laneImageNumber(const RouteLanes::Lane& lane, bool withRoute) {
     const std::int32_t first = graphics::skinImageBlockFirst(graphics::SkinImageBlock::Lanes);
     if (first < 0) return -1;
-    const std::int32_t offset = shownArrows(lane, withRoute) * 2 + (withRoute ? 1 : 0);
+    const std::int32_t offset = laneImageSlot(shownArrows(lane, withRoute), withRoute);
     if (offset >= graphics::skinImageBlockSize(graphics::SkinImageBlock::Lanes)) return -1;
     return first + offset;
 }

@@ -211,6 +211,25 @@ public:
     virtual void advance() = 0;
 };
 
+// One sign of the signpost ahead: its plate colour (0 green, 1 blue, 2 red,
+// 3 brown, 4 yellow, 5 white, 6 grey), the kind of place it announces, its
+// distance in metres (0 for none) and its text.
+struct RouteSignpost {
+    std::int32_t colour = 1;
+    std::uint16_t code = 0;
+    std::uint16_t distance = 0;
+    os::String text;
+};
+
+// What the road signs of the current route item say: the destinations, the
+// signs in the route's order, and the highway exit's number and side.
+struct RouteSign {
+    os::Vector<os::String> names;
+    os::Vector<RouteSignpost> signposts;
+    os::String exitText;
+    bool exitOnLeft = false;
+};
+
 // The road the vehicle is matched to.
 struct RoadCandidate {
     os::String name;
@@ -283,6 +302,18 @@ public:
     virtual std::uint32_t positionMeasure() { return 0; }
     // The street at the present route position; empty when none.
     virtual os::String currentStreetName() { return os::String(); }
+    // The signs of the current route item; false (and an empty sign) without
+    // a route or from a manager that does not tell.
+    virtual bool getCurrentSign(RouteSign& out) {
+        out = RouteSign();
+        return false;
+    }
+    // The index of the current route item, -1 without one; the distance
+    // travelled along the route, and where the current item starts on that
+    // scale (metres).
+    virtual std::int32_t currentItemIndex() { return -1; }
+    virtual std::uint32_t travelledDistance() { return 0; }
+    virtual std::uint32_t currentItemStart() { return 0; }
     // The road candidate on the active route, or with fallback the first
     // candidate; false when there is none.
     virtual bool findRouteCandidate(bool /*fallback*/, RoadCandidate& /*out*/) { return false; }

@@ -23,6 +23,9 @@ public:
     virtual void showMainMenu(MapWindow&) {}
     virtual void showFindMenu(MapWindow&) {}
     virtual void showRouteMenu(MapWindow&, std::uint32_t /*filter*/) {}
+    // The route popup, whose "Select gauge" item sends the command (the
+    // route gauge that was tapped asks which gauge it shall show).
+    virtual void openRoutePopup(MapWindow&, std::int32_t /*command*/) {}
     // The screen of a map point at the view's scale: a friend's message card
     // or a vehicle's screen while their popup is open, else the point's own
     // with the object of an open object popup.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/route/LaneImages.h"
 #include "base/streams/FileStreams.h"
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
@@ -60,6 +61,15 @@ bool numberAfter(const os::String& text, const char16_t* prefix, std::int32_t& o
     }
     out = static_cast<std::int32_t>(negative ? -value : value);
     if (end) *end = pos;
+    return true;
+}
+
+// The arrows and the variant of a lane picture's name; false for any other
+// name.
+bool laneName(const os::String& name, std::uint8_t& arrows, std::uint8_t& withRoute) {
+    bool route = false;
+    if (!name.startsWith(u"mb_lanes_") || !app::parseLaneImageName(name, arrows, route)) return false;
+    withRoute = route ? 1 : 0;
     return true;
 }
 
@@ -257,10 +267,14 @@ void SkinResources::classify(const SkinEntry& file, const os::String& name, std:
         resolutions_[static_cast<std::size_t>(resolution)]->night = file;
     } else if (name.equals(u"brushes.png")) {
         resolutions_[static_cast<std::size_t>(resolution)]->brushes = file;
+    } else if (std::uint8_t arrows = 0, withRoute = 0; laneName(name, arrows, withRoute)) {
+        // A lane picture takes the place its arrows and variant give it in the
+        // lane block, where the lanes gauge looks for it by number.  The
+        // gauge's strip and bar pictures, also "mb_lanes_", are named images.
+        placeVariant(slotOf(index.lanes, app::laneImageSlot(arrows, withRoute != 0),
+                            capOf(SkinImageBlock::Lanes)),
+                     file, night);
     } else {
-        // Lane pictures ("mb_lanes_") reach the lane table only through the lane
-        // name reader of the map drawing; until then every one of them is a
-        // plain named image here, as the registered ones must be.
         forEachRegistered(name, [&](const graphics::ImageSpec& descriptor) {
             auto id = static_cast<std::size_t>(descriptor.named.id);
             if (id < index.named.size()) placeNamed(index.named[id], file, night);

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/streams/MemoryStreams.h"
@@ -838,6 +841,47 @@ std::string ArtWriter::poiIcon(int number) {
         "<circle cx='12' cy='12' r='11' fill='#ffffff'/><circle cx='12' cy='12' r='9.5' fill='" + hex(hue) +
         "'/>" + svgText(std::to_string(number), 0xFFFFFFFF);
     return Staged::png(*this, *renderSvg(svgDocument(body), 24, 24));
+}
+
+std::string ArtWriter::lane(std::uint8_t arrows, bool ourRoute) {
+    // Bit order of the lane's arrows: u-turn, sharp left, left, slight left,
+    // straight, slight right, right, sharp right; degrees from straight up.
+    static constexpr double kAngles[8] = {-165, -135, -90, -45, 0, 45, 90, 135};
+    // The lane strip behind shows through; the route's variant is drawn over
+    // the plain one, so its arrows take the same places in white.
+    const Argb ink = ourRoute ? 0xFFFFFFFF : 0xFF8C949C;
+    auto num = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", v);
+        return std::string(text);
+    };
+    auto polygon = [&](std::initializer_list<std::pair<double, double>> points) {
+        std::string list;
+        for (const auto& [x, y] : points) list += (list.empty() ? "" : " ") + num(x) + "," + num(y);
+        return "<polygon points='" + list + "' fill='" + hex(ink) + "'/>";
+    };
+    // One common stem from the bottom to the fork, where each arrow leaves.
+    const double forkX = 12, forkY = 13, half = 1.3;
+    std::string body =
+        polygon({{forkX - half, 22}, {forkX + half, 22}, {forkX + half, forkY}, {forkX - half, forkY}});
+    for (int bit = 0; bit < 8; ++bit) {
+        if ((arrows & (1u << bit)) == 0) continue;
+        const double a = kAngles[bit] * 3.14159265358979323846 / 180.0;
+        const double dx = std::sin(a), dy = -std::cos(a);
+        // Across the arrow, for its width.
+        const double nx = -dy, ny = dx;
+        const double shaft = 5.0, head = 3.5, wing = 3.2;
+        const double ex = forkX + dx * shaft, ey = forkY + dy * shaft;
+        body += polygon({{forkX + nx * half, forkY + ny * half},
+                         {ex + nx * half, ey + ny * half},
+                         {ex - nx * half, ey - ny * half},
+                         {forkX - nx * half, forkY - ny * half}});
+        body += polygon({{ex + nx * wing, ey + ny * wing},
+                         {ex + dx * head, ey + dy * head},
+                         {ex - nx * wing, ey - ny * wing}});
+    }
+    const int side = iconSize("mb_lanes");
+    return Staged::png(*this, *renderSvg(svgDocument(body), side, side));
 }
 
 std::string ArtWriter::texture(int number) {

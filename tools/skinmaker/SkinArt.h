@@ -4,6 +4,7 @@
 // back as the bytes of a PNG written by the program's own writer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace skin::maker {
@@ -26,6 +27,9 @@ public:
     // vertically (an animation strip).
     std::string image(const std::string& name, int frames, bool night);
     std::string poiIcon(int number);
+    // A lane's picture for the lanes gauge: one arrow per bit of arrows over
+    // a transparent ground, grey, or white for the arrows the route takes.
+    std::string lane(std::uint8_t arrows, bool ourRoute);
     std::string texture(int number);
     // A row of 16 patterns of 8 x 8 pixels.
     std::string brushes();

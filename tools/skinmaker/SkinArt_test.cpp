@@ -72,6 +72,56 @@ protected:
     std::filesystem::path folder_;
 };
 
+TEST_F(SkinArtTest, LanePicturesPointWhereTheirArrowsGoAndTheRoutesAreWhite) {
+    ArtWriter writer(folder_.string());
+    // The vector renderer's coverage leaves the ink a little short of opaque.
+    const auto ink = [](const Picture& p, int x, int y) {
+        return graphics::color::alpha(p.at(x, y)) >= 0x80;
+    };
+    // Where the ink lies: left of the middle, in the top third around the
+    // middle (the stem below the fork is every picture's), right of it.
+    struct Case {
+        std::uint8_t arrows;
+        bool left;
+        bool middle;
+        bool right;
+    };
+    for (const Case& c : {Case{0x04, true, false, false}, Case{0x10, false, true, false},
+                          Case{0x40, false, false, true}, Case{0x54, true, true, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.arrows));
+        const Picture plain(writer.lane(c.arrows, false));
+        const Picture ours(writer.lane(c.arrows, true));
+        ASSERT_TRUE(plain.loaded());
+        ASSERT_TRUE(ours.loaded());
+        EXPECT_EQ(plain.width(), 48);
+        EXPECT_EQ(plain.height(), 48);
+        EXPECT_TRUE(plain.clear(0, 0)) << "the strip shows through";
+        const int w = plain.width();
+        auto inkIn = [&](const Picture& p, int x0, int x1, int y1) {
+            int n = 0;
+            for (int y = 0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) n += ink(p, x, y);
+            return n > 0;
+        };
+        const int h = plain.height();
+        EXPECT_EQ(inkIn(plain, 0, w / 3, h), c.left);
+        EXPECT_EQ(inkIn(plain, w * 2 / 5, w * 3 / 5, h / 3), c.middle);
+        EXPECT_EQ(inkIn(plain, w * 2 / 3, w, h), c.right);
+        // The same places, lighter than the grey: white over it.
+        bool samePlaces = true;
+        std::int64_t plainLight = 0, ourLight = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < w; ++x) {
+                if (ink(plain, x, y) != ink(ours, x, y)) samePlaces = false;
+                if (!ink(ours, x, y)) continue;
+                plainLight += plain.at(x, y) & 0xFFu;
+                ourLight += ours.at(x, y) & 0xFFu;
+            }
+        EXPECT_GT(ourLight, plainLight + plainLight / 4);
+        EXPECT_TRUE(samePlaces);
+    }
+}
+
 TEST_F(SkinArtTest, TheSpecialWidgetsPicturesAreFrames) {
     for (const char* name : {"np_space_allocated.png", "np_space_reserved.png", "np_image_crop_frame.png",
                              "interface_select_cut_on.png", "interface_select_round_part.png",

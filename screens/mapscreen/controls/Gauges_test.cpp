@@ -6,7 +6,7 @@
 // strip's angle, the signposts' icons, plates, texts and ranking, the scale
 // bar and the information bars.  Every gauge repaints only when what it
 // would paint changed.  Pictures go to look/: gauge_speed_<state>.png,
-// gauge_maneuver_<form>.png, gauge_signpost.png, gauge_lanes.png and
+// gauge_maneuver_<form>.png, gauge_signpost.png, gauge_lanes[_off_route].png and
 // gauge_status_bar.png.
 #include <gtest/gtest.h>
 
@@ -86,6 +86,13 @@ public:
     }
     bool firstCandidate(app::RoadCandidate& out) override { return findRouteCandidate(true, out); }
     void getLanes(app::RouteLanes& out) override { out = lanes; }
+    bool getCurrentSign(app::RouteSign& out) override {
+        out = sign;
+        return route;
+    }
+    std::int32_t currentItemIndex() override { return route ? itemIndex : -1; }
+    std::uint32_t travelledDistance() override { return travelled; }
+    std::uint32_t currentItemStart() override { return itemStart; }
     void addListener(app::RouteManagerListener* listener) override { listeners.push_back(listener); }
     void removeListener(app::RouteManagerListener* listener) override { std::erase(listeners, listener); }
 
@@ -112,6 +119,10 @@ public:
     bool hasRoad = false;
     app::RoadCandidate road;
     app::RouteLanes lanes;
+    app::RouteSign sign;
+    std::int32_t itemIndex = 0;
+    std::uint32_t travelled = 0;
+    std::uint32_t itemStart = 0;
     std::vector<app::RouteManagerListener*> listeners;
 
 private:
@@ -674,6 +685,9 @@ TEST_F(GaugesTest, AnInfoBarStaysHiddenWhileItHasNoText) {
     EXPECT_TRUE(bar.changed());
     EXPECT_EQ(paintOnPage(bar), 0) << "an empty bar paints nothing";
     EXPECT_FALSE(bar.changed()) << "and does not ask for a repaint again";
+    // Its default size is the framework's, not its frame's.
+    EXPECT_EQ(bar.defaultSize(), ui::Widget(nullptr, 0).size());
+    EXPECT_NE(bar.defaultSize(), bar.size());
 }
 
 TEST_F(GaugesTest, TheBottomBarNamesTheStreetElseTheHeading) {
@@ -868,6 +882,31 @@ TEST_F(GaugesTest, TheStatusBarHidesWithItsItems) {
     EXPECT_TRUE(bar.isHidden());
 }
 
+TEST_F(GaugesTest, WhatTheFitLeftOutStaysOutUntilAWiderFitSoTheBarSettles) {
+    StatusBar bar(nullptr);
+    std::vector<SizedStatusItem*> items;
+    for (int i = 0; i < 3; ++i) {
+        items.push_back(new SizedStatusItem(40, true));
+        bar.addItem(items.back());
+    }
+    bar.fit(60 + statusBarMargins());
+    ASSERT_EQ(bar.dropped().size(), 2u);
+    EXPECT_EQ(bar.dropped()[0], items[2]) << "from the right";
+    EXPECT_FALSE(bar.applyHidden(false)) << "the next update changes nothing";
+    EXPECT_TRUE(items[1]->isHidden());
+    EXPECT_TRUE(bar.spacerAfter(0)->isHidden());
+    EXPECT_FALSE(bar.hideWhenEmpty());
+    bar.fit(200 + statusBarMargins());
+    EXPECT_TRUE(bar.dropped().isEmpty()) << "a wider fit brings them back";
+    for (const SizedStatusItem* item : items) EXPECT_FALSE(item->isHidden());
+    EXPECT_FALSE(bar.applyHidden(false));
+    bar.fit(60 + statusBarMargins());
+    EXPECT_TRUE(bar.applyHidden(true));
+    EXPECT_TRUE(bar.dropped().isEmpty()) << "hidden by request, no longer the fit's";
+    EXPECT_TRUE(bar.applyHidden(false));
+    for (const SizedStatusItem* item : items) EXPECT_FALSE(item->isHidden());
+}
+
 TEST_F(GaugesTest, TheStatusBarIsSavedForALook) {
     StatusBar bar(nullptr);
     bar.addItem(new StatusButton(nullptr, img::kMbSoundOn, img::kMbSoundOnP));
@@ -971,9 +1010,8 @@ TEST_F(GaugesTest, TheLanesGaugeDrawsItsStripAndProgress) {
                                   gaugeNaturalSize(img::kMbLanesProgressBg).height);
     gauge.setLanes(gaugeLanes({{0x04, 0x00}}, 100, 50));
     EXPECT_EQ(paintOnPage(gauge), 0) << "one lane draws nothing";
-    // The default skin has no lane pictures: the strip and the bar still
-    // show, each lane advancing by the middle piece.  The fill grows with
-    // the progress.
+    // The strip and the bar show, each lane with its picture and the
+    // route's arrows over it; the fill grows with the progress.
     const std::vector<std::uint32_t> empty = lanesPage(gauge, 100, nullptr);
     const std::vector<std::uint32_t> half = lanesPage(gauge, 50, "gauge_lanes");
     const std::vector<std::uint32_t> full = lanesPage(gauge, 0, nullptr);
@@ -988,6 +1026,29 @@ TEST_F(GaugesTest, TheLanesGaugeDrawsItsStripAndProgress) {
     EXPECT_GT(std::count(empty.begin(), empty.end(), kGaugeBlank), 0);
     EXPECT_LT(std::count(empty.begin(), empty.end(), kGaugeBlank), static_cast<std::ptrdiff_t>(empty.size()))
         << "the strip shows with the progress at 0";
+
+    // The default skin has a picture for every lane and for the arrows the
+    // route takes, found by number.
+    ASSERT_EQ(gauge.laneImages().size(), 3u);
+    for (std::size_t i = 0; i < gauge.laneImages().size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(gaugeImageSize(gauge.laneImages()[i]).width, 0);
+        if (gauge.highlightImages()[i].kind != 0)
+            EXPECT_GT(gaugeImageSize(gauge.highlightImages()[i]).width, 0);
+    }
+    // The same lanes off the route lose the highlight, and only that.
+    gauge.setLanes(gaugeLanes({{0x04, 0x80}, {0x10, 0x80}, {0x30, 0x80}}, 100, 50));
+    graphics::Painter page(graphics::Argb32, gauge.width() + 8, gauge.height() + 8);
+    page.fillRect({0, 0, page.width(), page.height()}, kGaugeBlank);
+    graphics::PainterCanvas canvas(&page);
+    gauge.setPosition(os::Point{4, 4});
+    gauge.paint(canvas);
+    graphics::testing::saveForLooking(page, "gauge_lanes_off_route");
+    std::int32_t highlight = 0;
+    for (std::int32_t y = 0; y < page.height(); ++y)
+        for (std::int32_t x = 0; x < page.width(); ++x)
+            highlight += *page.target->pixel32(x, y) != half[static_cast<std::size_t>(y * page.width() + x)];
+    EXPECT_GT(highlight, 0);
 }
 
 TEST_F(GaugesTest, TheRotateStripTurnsTheViewIntoACompassAngle) {
@@ -1142,6 +1203,72 @@ TEST_F(GaugesTest, SignpostsRankByKindThenDistanceWithoutDistanceLast) {
     EXPECT_EQ(signpostRank(0xF701), 17);
     EXPECT_EQ(signpostRank(0x2900), 15);
     EXPECT_EQ(signpostRank(0xBEEF), 18);
+}
+
+TEST_F(GaugesTest, TheTopBarFillsItselfFromTheRoutesSignsAndLetsThemExpire) {
+    auto signpost = [](std::uint16_t code, std::uint16_t distance, const char16_t* text) {
+        app::RouteSignpost s;
+        s.code = code;
+        s.distance = distance;
+        s.text = os::String(text);
+        return s;
+    };
+    routes_->sign.names.pushBack(os::String(u"Lyon"));
+    routes_->sign.names.pushBack(os::String());
+    routes_->sign.names.pushBack(os::String(u"Nice"));
+    // The restaurant ranks below the airport, the unranked kind last.
+    routes_->sign.signposts.pushBack(signpost(0x4500, 800, u"R"));
+    routes_->sign.signposts.pushBack(signpost(0x1234, 100, u"X"));
+    routes_->sign.signposts.pushBack(signpost(0x5905, 0, u"Airport"));
+    routes_->sign.exitText = os::String(u"12");
+    routes_->sign.exitOnLeft = true;
+    routes_->route = true;
+    routes_->itemIndex = 4;
+    routes_->travelled = 1100;
+    routes_->itemStart = 1000;
+
+    TopInfoBar bar(nullptr);
+    ASSERT_EQ(routes_->listeners.size(), 1u) << "a route listener while it lives";
+    routes_->listeners[0]->onRouteChanged();
+    const SignpostBar& plate = bar.signposts();
+    EXPECT_EQ(plate.record().code, 0x5905);
+    EXPECT_EQ(gaugeAscii(plate.joinedNames()), "\x05Lyon\x05Nice");
+    EXPECT_EQ(gaugeAscii(plate.composedText()), " Airport") << "after the names, without a distance";
+    EXPECT_FALSE(plate.isHidden());
+    EXPECT_FALSE(bar.isHidden()) << "shown with its signposts";
+    EXPECT_EQ(gaugeAscii(bar.exitPlate().text()), "12");
+    EXPECT_TRUE(bar.exitPlate().onLeft());
+    EXPECT_FALSE(bar.exitPlate().isHidden());
+
+    // Refilled on every update: the composed text does not grow.
+    bar.onFix(app::GpsFix());
+    EXPECT_EQ(gaugeAscii(plate.composedText()), " Airport");
+
+    // Past the reach of the item the signposts go, and stay gone on the same
+    // item; the next item brings them back.
+    routes_->travelled = 1301;
+    bar.refresh();
+    EXPECT_TRUE(plate.isHidden());
+    routes_->travelled = 1200;
+    bar.refresh();
+    EXPECT_TRUE(plate.isHidden()) << "the same item";
+    routes_->itemIndex = 5;
+    bar.refresh();
+    EXPECT_FALSE(plate.isHidden());
+
+    // Without a route nothing is left on it.
+    routes_->route = false;
+    routes_->listeners[0]->onRouteCleared(false);
+    EXPECT_TRUE(plate.isHidden());
+    EXPECT_FALSE(plate.hasContent());
+    EXPECT_TRUE(bar.exitPlate().isHidden());
+    bar.setHidden(false);
+    EXPECT_TRUE(bar.isHidden()) << "nothing to show";
+}
+
+TEST_F(GaugesTest, TheTopBarLeavesTheRouteListenersAsItGoes) {
+    { TopInfoBar bar(nullptr); }
+    EXPECT_TRUE(routes_->listeners.empty());
 }
 
 TEST_F(GaugesTest, TheExitPlateAndTheTopBarShowWhatTheyHold) {

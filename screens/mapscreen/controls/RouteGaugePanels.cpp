@@ -12,9 +12,11 @@
 #include "graphics/skin/NamedImages.h"
 #include "screens/mapscreen/CursorCard.h"
 #include "screens/mapscreen/MapControlsLayer.h"
+#include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/controls/OnMapButton.h"
+#include "screens/mapscreen/controls/TextGauges.h"
 #include "settings/Settings.h"
 #include "ui/core/Toolkit.h"
 #include "ui/layouts/GridLayout.h"
@@ -145,81 +147,13 @@ void FitHBox::layout() {
     ui::HBox::layout();
 }
 
-// --- Status strip ----------------------------------------------------------------------------------
-
-PanelStatusStrip::PanelStatusStrip(std::int32_t layoutFlags) : ui::HBox(nullptr, 0, layoutFlags) {}
-
-PanelStatusStrip::~PanelStatusStrip() {
-    for (Widget* w : dropped_) w->setHidden(false);
-}
-
-void PanelStatusStrip::onChildRemoved(Widget* child) {
-    for (std::uint32_t i = 0; i < dropped_.size(); ++i) {
-        if (dropped_[i] != child) continue;
-        dropped_.eraseAt(i);
-        child->setHidden(false);
-        break;
-    }
-    ui::HBox::onChildRemoved(child);
-}
-
-bool PanelStatusStrip::applyHidden(bool buttonsHidden) {
-    // Each button adds its own rules (the map-button table) to the request;
-    // what the fit left out stays out until the next layout.
-    bool changed = false;
-    bool empty = true;
-    for (std::uint32_t i = 0; i < entryCount(); ++i) {
-        Widget* w = entryAt(i);
-        if (w == nullptr) continue;
-        const bool dropped = std::find(dropped_.begin(), dropped_.end(), w) != dropped_.end();
-        if (buttonsHidden || !dropped) changed = w->setHidden(buttonsHidden) || changed;
-        if (!w->isHidden() || (dropped && !buttonsHidden)) empty = false;
-    }
-    return setHidden(empty) || changed;
-}
-
-bool PanelStatusStrip::setMinimumWidth(std::int32_t width) {
-    if (width == minimumWidth_) return false;
-    minimumWidth_ = width;
-    return true;
-}
-
-std::int32_t PanelStatusStrip::shownWidth() const {
-    std::int32_t total = 0;
-    for (std::uint32_t i = 0; i < entryCount(); ++i)
-        if (const Widget* w = entryAt(i); w != nullptr && !w->isHidden()) total += w->width();
-    return total;
-}
-
-std::int32_t PanelStatusStrip::room() {
-    const Widget* top = root();
-    const std::int32_t toEdge = top != nullptr && top != this ? top->width() - bounds().x0 : width();
-    return std::min(width(), toEdge);
-}
-
-void PanelStatusStrip::layout() {
-    // What an earlier, narrower layout left out may fit again.
-    for (Widget* w : dropped_) w->setHidden(false);
-    dropped_.resize(0);
-    ui::HBox::layout();
-    for (std::uint32_t i = entryCount(); i-- > 0 && shownWidth() > room();) {
-        Widget* w = entryAt(i);
-        const auto* button = dynamic_cast<const StatusButton*>(w);
-        if (button == nullptr || w->isHidden() || !button->droppable()) continue;
-        w->setHidden(true);
-        dropped_.pushBack(w);
-        ui::HBox::layout();
-    }
-    if (width() < minimumWidth_) ui::Widget::setSize(ui::Size{minimumWidth_, height()});
-}
-
 // --- The panel base --------------------------------------------------------------------------------
 
 RouteGaugePanel::RouteGaugePanel(MapControlsLayer& layer)
     : RoutePanel(layer.window(), layer),
-      statusBar_(new PanelStatusStrip(Widget::kFillWidth)),
-      statusBarBox_(new PanelStatusStrip(Widget::kFillWidth)) {
-    // Until a variant's tree adopts them, the strips belong to the panel.
+      statusBar_(new StatusBar(nullptr)),
+      statusBarBox_(new StatusBarBox(nullptr)) {
+    // Until a variant's tree adopts them, the bars belong to the panel.
     addChild(statusBar_);
     addChild(statusBarBox_);
 }
@@ -237,7 +171,7 @@ void RouteGaugePanel::fillStatusBar() {
     layer().addStatusButtons(group);
     std::vector<Widget*> buttons;
     for (std::uint32_t i = 0; i < group.childCount(); ++i) buttons.push_back(group.childAt(i));
-    for (Widget* button : buttons) statusBar_->addWidget(button, 1);
+    for (Widget* button : buttons) statusBar_->addItem(button);
 }
 
 Widget* RouteGaugePanel::makeCursorSeparator() {
@@ -324,6 +258,8 @@ bool RouteGaugePanel::update() {
 
     if (statusBar_->applyHidden(c.buttonsHidden)) changed_ = true;
     if (statusBarBox_->applyHidden(c.buttonsHidden)) changed_ = true;
+    if (statusBar_->hideWhenEmpty()) changed_ = true;
+    if (statusBarBox_->hideWhenEmpty()) changed_ = true;
     const MapControl* balloon = layer().controlFace(K::kStatusBalloon);
     hide(K::kStatusBalloon, balloon == nullptr || !balloon->hasStatus());
     hide(K::kSpeedGauge, false);
@@ -776,6 +712,26 @@ protected:
 };
 
 }  // namespace
+
+std::int32_t routeGaugeCommand(MapControlKind kind) {
+    switch (kind) {
+    case K::kTimeToDestination:
+        return 4154;
+    case K::kDistanceToDestination:
+        return 4155;
+    case K::kArrivalTime:
+        return 4156;
+    default:
+        return -1;
+    }
+}
+
+bool routeGaugeTapped(MapWindow& window, MapControlKind kind) {
+    const std::int32_t command = routeGaugeCommand(kind);
+    if (command < 0) return false;
+    MapMenus::current().openRoutePopup(window, command);
+    return true;
+}
 
 std::unique_ptr<RoutePanel> makeRouteGaugePanel(std::int32_t variant, MapControlsLayer& layer) {
     switch (variant) {

@@ -18,6 +18,9 @@
 
 namespace screens {
 
+class StatusBar;
+class StatusBarBox;
+
 // A column (row) of gauges that shows as many of its droppable items as fit,
 // in order, with a separator picture between neighbours that are shown.
 class FitVBox : public ui::VBox {
@@ -49,39 +52,7 @@ private:
     os::Vector<ui::Widget*> separators_;
 };
 
-// The panel's row of status buttons and its second, empty strip: hidden
-// while the map's buttons are hidden and while nothing in it is shown, never
-// narrower than its minimum width, and, when its buttons do not fit on the
-// screen, the droppable ones are left out from the right.
-class PanelStatusStrip : public ui::HBox {
-public:
-    explicit PanelStatusStrip(std::int32_t layoutFlags);
-    // The buttons outlive the panel: what the strip left out is shown again
-    // as it lets them go.
-    ~PanelStatusStrip() override;
-    void onChildRemoved(ui::Widget* child) override;
-    // Passes the request to every button, then hides the strip when none is
-    // shown; true when anything changed.
-    bool applyHidden(bool buttonsHidden);
-    // True when it changed.
-    bool setMinimumWidth(std::int32_t width);
-    std::int32_t minimumWidth() const { return minimumWidth_; }
-    void layout() override;
-
-    // The buttons the last layout left out, right to left.
-    const os::Vector<ui::Widget*>& dropped() const { return dropped_; }
-
-private:
-    // The room the strip has: its width, but never past the right edge of
-    // the tree it is in.
-    std::int32_t room();
-    std::int32_t shownWidth() const;
-
-    std::int32_t minimumWidth_ = 0;
-    os::Vector<ui::Widget*> dropped_;
-};
-
-// The base of the five panels: the strips, the spacers and the update rules
+// The base of the five panels: the status bars, the spacers and the update rules
 // every variant shares.
 class RouteGaugePanel : public RoutePanel {
 public:
@@ -93,8 +64,8 @@ public:
     bool update() override;
     std::int32_t screenAnchor() const override;
 
-    PanelStatusStrip* statusBar() const { return statusBar_; }
-    PanelStatusStrip* statusBarBox() const { return statusBarBox_; }
+    StatusBar* statusBar() const { return statusBar_; }
+    StatusBarBox* statusBarBox() const { return statusBarBox_; }
     // Spacer n, 1 to kSpacerCount as each variant names them; null where the
     // variant has none.
     ui::Widget* spacer(std::int32_t n) const { return spacers_[static_cast<std::size_t>(n)]; }
@@ -127,7 +98,8 @@ protected:
     ui::Widget* control(MapControlKind kind) const;
     // A spacer that takes no taps, kept as spacer n.
     ui::Widget* makeSpacer(std::int32_t n, std::int32_t layoutFlags);
-    // The layer's thirteen status buttons into the status bar.
+    // The layer's thirteen status buttons (spare controls where a service
+    // has none) into the status bar; the box gets none.
     void fillStatusBar();
     // The cursor button's separator picture, kept.
     ui::Widget* makeCursorSeparator();
@@ -156,14 +128,22 @@ protected:
     static std::int32_t H(const ui::Widget* widget);
     static std::int32_t W(const ui::Widget* widget);
 
-    PanelStatusStrip* statusBar_;
-    PanelStatusStrip* statusBarBox_;
+    StatusBar* statusBar_;
+    StatusBarBox* statusBarBox_;
     std::array<ui::Widget*, kSpacerCount + 1> spacers_{};
     ui::Widget* statusGap_ = nullptr;
     ui::Widget* cursorSeparator_ = nullptr;
     ui::Widget* routeGauges_ = nullptr;
     bool changed_ = false;
 };
+
+// The command of the route popup that a tap on a route gauge opens: 4154
+// for the time to the destination, 4155 for the distance, 4156 for the
+// arrival time; -1 for any other control.
+std::int32_t routeGaugeCommand(MapControlKind kind);
+// A tap on a route gauge: the window's route popup with the gauge's command.
+// False (and nothing opens) for a control that is not a route gauge.
+bool routeGaugeTapped(MapWindow& window, MapControlKind kind);
 
 // The panel of variant 1 to 5 (MapControlFactory::makeRoutePanel); null for
 // any other number.

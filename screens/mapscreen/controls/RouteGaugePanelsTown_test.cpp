@@ -1,10 +1,13 @@
 // The route gauge panels of the map window's own controls layer over the
 // demo town in the default skin, at 800 x 480 and 480 x 800, outside route
 // mode, in route mode and on a free map: each variant keeps every control it
-// shows on the screen, settles (a second update changes nothing), and is
+// shows on the screen, gives the status bar, the route background, the menu
+// button, the right column and the scale the cells its layout names, settles
+// (a second update changes nothing), and is
 // saved in look/ as town_panel<variant>_<width>x<height>[_card].png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -27,6 +30,7 @@
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "screens/mapscreen/controls/RouteGaugePanels.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
+#include "screens/mapscreen/controls/TextGauges.h"
 #include "settings/Settings.h"
 #include "ui/testing/FakeDialogTimers.h"
 
@@ -124,9 +128,55 @@ std::string townPanelControlsOffScreen(const MapControlsLayer& layer, const Rout
         if (!shown) continue;
         const ui::Rect r = w->bounds();
         if (r.x0 < 0 || r.y0 < 0 || r.x1 > screen.x || r.y1 > screen.y)
-            off += std::to_string(static_cast<int>(spec.kind)) + " ";
+            off += std::to_string(static_cast<int>(spec.kind)) + "@" + std::to_string(r.x0) + "," +
+                   std::to_string(r.y0) + "," + std::to_string(r.x1) + "," + std::to_string(r.y1) + " ";
     }
     return off;
+}
+
+std::string townRect(const ui::Rect& r) {
+    return std::to_string(r.x0) + "," + std::to_string(r.y0) + "," + std::to_string(r.x1) + "," +
+           std::to_string(r.y1);
+}
+
+// The rectangles of the controls that give each variant its shape: the
+// status bar across the top, the route background under it up to the right
+// edge, the menu button in the bottom left corner, the right column at the
+// right edge, and the scale centred under the map's anchor.
+std::string townPanelEdges(const MapControlsLayer& layer, const RouteGaugePanel& panel,
+                           std::int32_t variant) {
+    std::string out = "bar " + townRect(panel.statusBar()->bounds());
+    if (variant == 2 || variant >= 4)
+        out += " background " + townRect(layer.control(K::kRouteBackground)->bounds());
+    out += " menu " + townRect(layer.control(K::kMenuButton)->bounds());
+    const ui::Rect scale = layer.control(K::kScaleGauge)->bounds();
+    out += " scale centre " + std::to_string((scale.x0 + scale.x1) / 2);
+    const ui::Widget* right = layer.control(variant == 4 ? K::kEvents : K::kZoomIn);
+    out += " right edge " + std::to_string(right->bounds().x1);
+    return out;
+}
+
+std::string townPanelEdgesWanted(const MapControlsLayer& layer, const RouteGaugePanel& panel,
+                                 std::int32_t variant, std::int32_t width, std::int32_t height) {
+    const std::int32_t barHeight = std::max(layer.control(K::kCompass)->height(), 1);
+    const ui::Widget* menu = layer.control(K::kMenuButton);
+    std::string out = "bar " + townRect({0, 0, width, barHeight});
+    if (variant == 2 || variant >= 4) {
+        // In the portrait panel the background spans the width; in the
+        // landscape ones it starts right of the maneuver gauge's column.
+        const std::int32_t left = variant == 2 ? 0 : layer.control(K::kManeuverGauge)->width();
+        out += " background " +
+               townRect({left, barHeight, width, barHeight + layer.control(K::kRouteBackground)->height()});
+    }
+    out += " menu " + townRect({0, height - menu->height(), menu->width(), height});
+    // The middle of the map between the left and the right column.
+    const std::int32_t rightColumn =
+        variant <= 2 ? panel.routeGaugeColumnWidth() : layer.control(K::kFirstWarning)->width();
+    const std::int32_t anchor =
+        variant == 3 ? width / 2 : menu->width() + (width - menu->width() - rightColumn) / 2;
+    out += " scale centre " + std::to_string(anchor);
+    out += " right edge " + std::to_string(width);
+    return out;
 }
 
 TEST_F(RouteGaugePanelsOnTown, EachVariantKeepsItsControlsOnTheScreenAndSettles) {
@@ -170,16 +220,18 @@ TEST_F(RouteGaugePanelsOnTown, EachVariantKeepsItsControlsOnTheScreenAndSettles)
         EXPECT_GT(panel->routeGaugeColumnWidth(), 0);
         EXPECT_EQ(townPanelControlsOffScreen(*layer, *panel, os::Point{c.width, c.height}), "");
         EXPECT_FALSE(layer->control(K::kMenuButton)->isHidden());
-        // Whatever an earlier panel's strip left out is back: a strip that
-        // leaves nothing out shows as many buttons as the first one did.
+        // Whatever an earlier panel's status bar left out is back: every
+        // panel at these sizes shows as many buttons as the first one did.
         std::int32_t statusShown = 0;
         for (K kind : {K::kCompass, K::kSound, K::kChat, K::kFriends, K::kSatellites, K::kCloud, K::kJams,
                        K::kBattery, K::kUpdate, K::kNews, K::kWeather, K::kFirstSpare, K::kClock})
             if (!layer->control(kind)->isHidden()) ++statusShown;
         if (firstShown < 0) firstShown = statusShown;
-        if (panel->statusBar()->dropped().isEmpty()) EXPECT_EQ(statusShown, firstShown);
+        EXPECT_EQ(statusShown, firstShown);
         if (c.variant != 4) EXPECT_NE(layer->control(K::kCursorButton)->isHidden(), c.card);
 
+        EXPECT_EQ(townPanelEdges(*layer, *panel, c.variant),
+                  townPanelEdgesWanted(*layer, *panel, c.variant, c.width, c.height));
         graphics::Painter page(graphics::Argb32, c.width, c.height);
         // The first frame after a change of size is the map's own again.
         window_->paint(page);

@@ -18,10 +18,12 @@
 #include "app/testing/QuietRouteManager.h"
 #include "screens/mapscreen/CursorCard.h"
 #include "screens/mapscreen/MapControlsLayer.h"
+#include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/controls/OnMapButton.h"
+#include "screens/mapscreen/controls/TextGauges.h"
 #include "settings/Settings.h"
 #include "ui/layouts/GridLayout.h"
 #include "ui/testing/FakeDialogTimers.h"
@@ -591,45 +593,41 @@ TEST_F(RouteGaugePanelTest, FittingColumnShowsTheGaugesThatFitWithSeparatorsBetw
     EXPECT_TRUE(row->separators()[0]->isHidden());
 }
 
-TEST_F(RouteGaugePanelTest, TheStatusStripLeavesDroppableButtonsOutFromTheRight) {
-    ui::Widget top(nullptr, 0);
-    top.setSize(ui::Size{100, 50});
-    auto* strip = new PanelStatusStrip(ui::Widget::kFillWidth);
-    top.addChild(strip);
-    std::vector<ui::Widget*> buttons;
-    for (const bool droppable : {true, false, true, true}) {
-        buttons.push_back(new PanelFakeStatusButton(30, droppable));
-        strip->addWidget(buttons.back(), 1);
-    }
-    auto shown = [&] {
-        std::vector<bool> out;
-        for (const ui::Widget* b : buttons) out.push_back(!b->isHidden());
-        return out;
-    };
-    strip->setSize(ui::Size{100, 20});
-    strip->layout();
-    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, false}));
-    strip->setSize(ui::Size{50, 20});
-    strip->layout();
-    // The second is not droppable: the first goes instead.
-    EXPECT_EQ(shown(), (std::vector<bool>{false, true, false, false}));
-    strip->setSize(ui::Size{100, 20});
-    strip->layout();
-    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, false})) << "what fits again comes back";
+TEST_F(RouteGaugePanelTest, EachPanelGivesTheStatusButtonsToItsStatusBarAndNoneToTheBox) {
+    const K order[] = {K::kCompass, K::kSound,  K::kChat, K::kFriends, K::kSatellites, K::kCloud, K::kJams,
+                       K::kBattery, K::kUpdate, K::kNews, K::kWeather, K::kFirstSpare, K::kClock};
+    for (std::int32_t variant = 1; variant <= 5; ++variant) {
+        SCOPED_TRACE(variant);
+        RouteGaugePanel& panel = panelOf(variant);
+        settle(panel);
+        StatusBar* bar = panel.statusBar();
+        ASSERT_EQ(bar->itemCount(), std::size(order));
+        for (std::uint32_t i = 0; i < bar->itemCount(); ++i) EXPECT_EQ(bar->item(i), control(order[i])) << i;
+        // The spare control of the slot without a service stays out, and so
+        // does the spacer behind it.
+        EXPECT_TRUE(control(K::kFirstSpare)->isHidden());
+        EXPECT_TRUE(bar->spacerAfter(11)->isHidden());
+        // Where the bar is narrow, the fit leaves buttons out from the right
+        // end, each with its spacer, and the next update keeps them out.
+        if (bar->dropped().isEmpty()) {
+            EXPECT_FALSE(bar->spacerAfter(10)->isHidden()) << "the weather button's, before the clock";
+        } else {
+            EXPECT_EQ(bar->dropped()[0], control(K::kClock));
+            for (const ui::Widget* w : bar->dropped()) EXPECT_TRUE(w->isHidden());
+        }
+        EXPECT_FALSE(bar->isHidden());
+        EXPECT_EQ(panel.statusBarBox()->itemCount(), 0u);
+        EXPECT_TRUE(panel.statusBarBox()->isHidden()) << "a box without items stays hidden";
 
-    // Hidden while the map's buttons are, and while nothing in it shows.
-    EXPECT_FALSE(strip->applyHidden(false));
-    EXPECT_TRUE(strip->applyHidden(true));
-    EXPECT_TRUE(strip->isHidden());
-    EXPECT_TRUE(strip->applyHidden(false));
-    auto* empty = new PanelStatusStrip(ui::Widget::kFillWidth);
-    top.addChild(empty);
-    EXPECT_TRUE(empty->applyHidden(false));
-    EXPECT_TRUE(empty->isHidden());
-    EXPECT_TRUE(empty->setMinimumWidth(70));
-    EXPECT_FALSE(empty->setMinimumWidth(70));
-    empty->layout();
-    EXPECT_EQ(empty->width(), 70);
+        setButtonsHidden(true);
+        EXPECT_TRUE(panel.update());
+        EXPECT_TRUE(bar->isHidden()) << "every button hidden";
+        for (K kind : order) EXPECT_TRUE(control(kind)->isHidden());
+        setButtonsHidden(false);
+        EXPECT_TRUE(panel.update());
+        EXPECT_FALSE(bar->isHidden());
+        EXPECT_FALSE(control(K::kClock)->isHidden());
+    }
 }
 
 TEST_F(RouteGaugePanelTest, SpacersTakeTheSizesOfTheControlsTheyLineUpWith) {
@@ -849,6 +847,40 @@ TEST_F(RouteGaugePanelTest, TheLanesSettingHidesTheLanesAndTheManeuverFormFollow
     EXPECT_TRUE(portrait.routeGauges()->isHidden());
     EXPECT_FALSE(control(K::kCursorButton)->isHidden());
     EXPECT_FALSE(portrait.cursorSeparator()->isHidden());
+}
+
+class RouteGaugeTapMenus final : public MapMenus {
+public:
+    void openRoutePopup(MapWindow& window, std::int32_t command) override {
+        windows.push_back(&window);
+        commands.push_back(command);
+    }
+    std::vector<const MapWindow*> windows;
+    std::vector<std::int32_t> commands;
+};
+
+TEST_F(RouteGaugePanelTest, ATapOnARouteGaugeOpensTheRoutePopupWithItsCommand) {
+    EXPECT_TRUE(routeGaugeTapped(*window_, K::kArrivalTime)) << "nothing installed: nothing opens";
+    RouteGaugeTapMenus menus;
+    MapMenus::install(&menus);
+    struct Case {
+        K kind;
+        std::int32_t command;
+    };
+    for (const Case& c : {Case{K::kTimeToDestination, 4154}, Case{K::kDistanceToDestination, 4155},
+                          Case{K::kArrivalTime, 4156}, Case{K::kSpeedGauge, -1}, Case{K::kMenuButton, -1}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        menus.commands.clear();
+        EXPECT_EQ(routeGaugeCommand(c.kind), c.command);
+        EXPECT_EQ(routeGaugeTapped(*window_, c.kind), c.command >= 0);
+        if (c.command < 0) {
+            EXPECT_TRUE(menus.commands.empty());
+        } else {
+            EXPECT_EQ(menus.commands, std::vector<std::int32_t>{c.command});
+            EXPECT_EQ(menus.windows.back(), window_.get());
+        }
+    }
+    MapMenus::install(nullptr);
 }
 
 }  // namespace

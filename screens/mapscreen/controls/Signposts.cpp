@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/core/Application.h"
+#include "app/fixdispatch/FixDispatcher.h"
 #include "base/text/Units.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/skin/NamedImages.h"
@@ -231,6 +233,41 @@ void HighwayExitSign::paint(graphics::Canvas& canvas) {
 TopInfoBar::TopInfoBar(ui::Widget* parent) : InfoBarGauge(parent, img::kNpTopInfoBarEdged) {
     exit_ = new HighwayExitSign(this);
     signposts_ = new SignpostBar(this);
+    if (app::Application* application = app::Application::instance()) {
+        routes_ = application->routeManager();
+        if (routes_ != nullptr) routes_->addListener(this);
+        if (app::FixDispatcher* fixes = application->fixDispatcher()) fixes->subscribe(this, 0.0f, -1, false);
+    }
+}
+
+TopInfoBar::~TopInfoBar() {
+    if (routes_ != nullptr) routes_->removeListener(this);
+    if (app::Application* application = app::Application::instance())
+        if (app::FixDispatcher* fixes = application->fixDispatcher()) fixes->unsubscribe(this);
+}
+
+void TopInfoBar::refresh() {
+    const bool route = routes_ != nullptr && routes_->hasRoute();
+    app::RouteSign sign;
+    if (route) routes_->getCurrentSign(sign);
+    signposts_->reset();
+    signposts_->setNames(sign.names);
+    os::Vector<SignpostRecord> records;
+    for (const app::RouteSignpost& s : sign.signposts)
+        records.pushBack(SignpostRecord{s.colour, s.code, s.distance, s.text});
+    sortSignposts(records);
+    // The plate shows one sign: the best ranked.
+    if (!records.isEmpty() && signposts_->record().text.length() == 0) signposts_->setRecord(records[0]);
+    exit_->setSide(sign.exitOnLeft);
+    exit_->setText(sign.exitText);
+    if (!route) {
+        lastItem_ = -1;
+        signposts_->setHidden(true);
+        return;
+    }
+    // What expired stays hidden until the route moves on to the next item.
+    if (routeItemMoved(routes_->currentItemIndex())) signposts_->setHidden(false);
+    expireSignposts(true, routes_->travelledDistance(), routes_->currentItemStart());
 }
 
 void TopInfoBar::texts(os::String& value, os::String& unit) {

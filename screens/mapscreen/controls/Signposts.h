@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "app/fixdispatch/FixListener.h"
+#include "app/route/RouteManager.h"
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
 #include "graphics/skin/ImageSpec.h"
@@ -116,14 +118,24 @@ private:
 };
 
 // The top information bar: a text of its own (the street), the highway exit
-// plate and the signpost plate.  The route listener that fills them comes
-// with the route manager's signposts.
-class TopInfoBar final : public InfoBarGauge {
+// plate and the signpost plate, which it fills from the route manager's
+// signs of the current route item on every route change and fix.
+class TopInfoBar final : public InfoBarGauge, public app::RouteManagerListener, public app::FixListener {
 public:
     // The signposts expire this far past the start of their route item.
     static constexpr std::uint32_t kSignpostReach = 300;
 
     explicit TopInfoBar(ui::Widget* parent);
+    ~TopInfoBar() override;
+
+    // Resets the signpost plate and fills it again with the best ranked
+    // sign and the destinations; the exit plate takes the exit's text and
+    // side; then the signposts expire.  A new route item shows them again.
+    void refresh();
+    void onRouteAdvanced(std::int32_t, std::int32_t) override { refresh(); }
+    void onRouteChanged() override { refresh(); }
+    void onRouteCleared(bool) override { refresh(); }
+    void onFix(const app::GpsFix&) override { refresh(); }
 
     void texts(os::String& value, os::String& unit) override;
     void setText(const os::String& text) { text_ = text; }
@@ -154,6 +166,7 @@ private:
     HighwayExitSign* exit_;
     SignpostBar* signposts_;
     std::int32_t lastItem_ = -1;
+    app::RouteManager* routes_ = nullptr;
 };
 
 }  // namespace screens

@@ -1,6 +1,7 @@
 #include "screens/mapscreen/controls/TextGauges.h"
 
 #include <cmath>
+#include <vector>
 
 #include "app/core/Application.h"
 #include "app/core/Services.h"
@@ -142,6 +143,8 @@ void FramedTextGauge::drawBackground(graphics::Canvas& canvas) {
     drawnFrame_ = frame();
     drawGaugeBox(canvas, bounds(), drawnFrame_);
 }
+
+ui::Size FramedTextGauge::defaultSize() const { return ui::Widget(nullptr, 0).size(); }
 
 void FramedTextGauge::layout() {
     const ui::Size natural = gaugeNaturalSize(frame());
@@ -323,28 +326,49 @@ void StatusBar::addItem(ui::Widget* item) {
     row_->addWidget(item, 1);
 }
 
+bool StatusBar::wasDropped(const ui::Widget* widget) const {
+    for (const ui::Widget* w : dropped_)
+        if (w == widget) return true;
+    return false;
+}
+
+bool StatusBar::showSpacers() {
+    const std::uint32_t count = itemCount();
+    if (count < 2) return false;
+    // Decided first and set once: a spacer shown by one rule and hidden by
+    // the next would report a change on every call.
+    std::vector<bool> hidden(count - 1);
+    for (std::uint32_t i = 0; i + 1 < count; ++i) hidden[i] = item(i)->isHidden();
+    // The last item has no spacer of its own: the nearest shown one in front
+    // of it follows it.
+    for (std::uint32_t i = count - 1; i-- > 0;) {
+        if (hidden[i]) continue;
+        hidden[i] = item(count - 1)->isHidden();
+        break;
+    }
+    bool changed = false;
+    for (std::uint32_t i = 0; i + 1 < count; ++i) changed |= spacerAfter(i)->setHidden(hidden[i]);
+    return changed;
+}
+
 bool StatusBar::applyHidden(bool hide) {
     bool changed = false;
     const std::uint32_t count = itemCount();
-    for (std::uint32_t i = 0; i < count; ++i) changed |= item(i)->setHidden(hide);
-    for (std::uint32_t i = 0; i + 1 < count; ++i) changed |= spacerAfter(i)->setHidden(item(i)->isHidden());
-    if (count >= 2) {
-        // The last item has no spacer of its own: the nearest shown one in
-        // front of it follows it.
-        for (std::uint32_t i = count - 1; i-- > 0;) {
-            ui::Widget* spacer = spacerAfter(i);
-            if (spacer->isHidden()) continue;
-            changed |= spacer->setHidden(item(count - 1)->isHidden());
-            break;
-        }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        // What the last fit left out is the next fit's to bring back: shown
+        // here, it would be dropped again by every layout and the bar would
+        // never settle.
+        if (!hide && wasDropped(item(i))) continue;
+        changed |= item(i)->setHidden(hide);
     }
-    return changed;
+    if (hide) dropped_.resize(0);
+    return showSpacers() || changed;
 }
 
 bool StatusBar::hideWhenEmpty() {
     bool empty = true;
     for (std::uint32_t i = 0; i < itemCount(); ++i)
-        if (!item(i)->isHidden()) empty = false;
+        if (!item(i)->isHidden() || wasDropped(item(i))) empty = false;
     return setHidden(empty);
 }
 
@@ -354,6 +378,11 @@ void StatusBar::fit(std::int32_t width) {
     const std::int32_t inner = width - ui::Frame::horizontalMargins(frame, 0);
     std::int32_t left = inner;
     std::int32_t slots = 0;
+    // A fit depends on the width alone: what an earlier, narrower pass of
+    // the layout left out may fit now.
+    for (ui::Widget* w : dropped_) w->setHidden(false);
+    dropped_.resize(0);
+    showSpacers();
     const std::int32_t count = static_cast<std::int32_t>(itemCount());
     std::int32_t first = -1;
     std::int32_t lastOther = 0;
@@ -384,6 +413,7 @@ void StatusBar::fit(std::int32_t width) {
         const std::int32_t natural = naturalWidthOf(entry);
         const std::int32_t slot = slotWidthOf(entry);
         entry->setHidden(true);
+        dropped_.pushBack(entry);
         if (ui::Widget* spacer = spacerAfter(i)) spacer->setHidden(true);
         left += natural;
         slots -= slot;
@@ -403,9 +433,30 @@ void StatusBar::fit(std::int32_t width) {
         if (!item(i)->isHidden()) ++shown;
     }
     if (leading_ != nullptr) leading_->setHidden(shown > 1);
+    // The spacers left as applyHidden would leave them, so that the next
+    // update finds nothing to change.
+    showSpacers();
 }
 
-void StatusBar::sizeFrame(const ui::Size& size) { ui::ImageWidget::setSize(size); }
+void StatusBar::sizeFrame(const ui::Size& size) {
+    // The bar is never lower than its tallest shown button with the frame
+    // around it: a button taller than the bar would stand out of it, above
+    // the screen's top edge where the bar sits there.
+    std::int32_t tallest = 0;
+    for (std::uint32_t i = 0; i < itemCount(); ++i)
+        if (!item(i)->isHidden()) tallest = std::max(tallest, item(i)->height());
+    const std::int32_t least =
+        tallest > 0 ? tallest + ui::Frame::verticalMargins(gaugePicture(img::kMbStatusBar), 0) : 0;
+    const ui::Size wanted{size.width, std::max(size.height, least)};
+    ui::ImageWidget::setSize(wanted);
+    // The bar takes the size it is given even while its row is empty: a
+    // bar that shrank to its row would offer the next fit no room at all.
+    if (size.width > 0 && (width_ != wanted.width || height_ != wanted.height)) {
+        width_ = wanted.width;
+        height_ = wanted.height;
+        dirty_ = 1;
+    }
+}
 
 void StatusBar::setSize(const ui::Size& size) {
     fit(size.width);

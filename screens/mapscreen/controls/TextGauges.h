@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "base/collections/Vector.h"
 #include "base/text/String.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/ImageSpec.h"
@@ -87,6 +88,8 @@ public:
     // that and the present size.
     void layout() override;
     virtual const graphics::ImageSpec& frame() const { return frame_; }
+    // The size the widget framework builds every widget with.
+    virtual ui::Size defaultSize() const;
 
 protected:
     graphics::ImageSpec frame_;
@@ -189,12 +192,19 @@ public:
     ui::Widget* spacerAfter(std::uint32_t index) const;
     ui::Widget* leadingWidget() const { return leading_; }
     ui::HBox* row() const { return row_; }
+    // The items the last fit left out, right to left.
+    const os::Vector<ui::Widget*>& dropped() const { return dropped_; }
 
 protected:
     void sizeFrame(const ui::Size& size);
+    bool wasDropped(const ui::Widget* widget) const;
+    // Each spacer between two items follows the item before it; the last
+    // item takes the nearest shown spacer in front of it.
+    bool showSpacers();
 
     ui::HBox* row_ = nullptr;
     ui::Widget* leading_ = nullptr;
+    os::Vector<ui::Widget*> dropped_;
 };
 
 // A status bar that takes the width of its shown items, at least a minimum.
