@@ -814,8 +814,9 @@ TEST_F(GaugesTest, TheStatusBarDropsDroppableItemsFromTheRightUntilTheRestFits) 
             EXPECT_EQ(!items[i]->isHidden(), c.shown[i]);
             EXPECT_EQ(items[i]->alignMode(), c.align[i]);
             ui::Widget* spacer = bar.spacerAfter(static_cast<std::uint32_t>(i));
-            if (!c.shown[i] && !c.items[i].hidden && spacer != nullptr)
+            if (!c.shown[i] && !c.items[i].hidden && spacer != nullptr) {
                 EXPECT_TRUE(spacer->isHidden()) << "dropped with its spacer";
+            }
         }
         EXPECT_EQ(!bar.leadingWidget()->isHidden(), c.leadingShown);
     }
@@ -1033,8 +1034,9 @@ TEST_F(GaugesTest, TheLanesGaugeDrawsItsStripAndProgress) {
     for (std::size_t i = 0; i < gauge.laneImages().size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_GT(gaugeImageSize(gauge.laneImages()[i]).width, 0);
-        if (gauge.highlightImages()[i].kind != 0)
+        if (gauge.highlightImages()[i].kind != 0) {
             EXPECT_GT(gaugeImageSize(gauge.highlightImages()[i]).width, 0);
+        }
     }
     // The same lanes off the route lose the highlight, and only that.
     gauge.setLanes(gaugeLanes({{0x04, 0x80}, {0x10, 0x80}, {0x30, 0x80}}, 100, 50));
@@ -1191,12 +1193,18 @@ TEST_F(GaugesTest, SignpostsRankByKindThenDistanceWithoutDistanceLast) {
     for (const SignpostRecord& a : records) {
         EXPECT_FALSE(signpostBefore(a, a));
         for (const SignpostRecord& b : records) {
-            if (signpostBefore(a, b)) EXPECT_FALSE(signpostBefore(b, a));
+            if (signpostBefore(a, b)) {
+                EXPECT_FALSE(signpostBefore(b, a));
+            }
             for (const SignpostRecord& c : records) {
                 const bool abEqual = !signpostBefore(a, b) && !signpostBefore(b, a);
                 const bool bcEqual = !signpostBefore(b, c) && !signpostBefore(c, b);
-                if (abEqual && bcEqual) EXPECT_TRUE(!signpostBefore(a, c) && !signpostBefore(c, a));
-                if (signpostBefore(a, b) && signpostBefore(b, c)) EXPECT_TRUE(signpostBefore(a, c));
+                if (abEqual && bcEqual) {
+                    EXPECT_TRUE(!signpostBefore(a, c) && !signpostBefore(c, a));
+                }
+                if (signpostBefore(a, b) && signpostBefore(b, c)) {
+                    EXPECT_TRUE(signpostBefore(a, c));
+                }
             }
         }
     }

@@ -228,7 +228,9 @@ TEST_F(RouteGaugePanelsOnTown, EachVariantKeepsItsControlsOnTheScreenAndSettles)
             if (!layer->control(kind)->isHidden()) ++statusShown;
         if (firstShown < 0) firstShown = statusShown;
         EXPECT_EQ(statusShown, firstShown);
-        if (c.variant != 4) EXPECT_NE(layer->control(K::kCursorButton)->isHidden(), c.card);
+        if (c.variant != 4) {
+            EXPECT_NE(layer->control(K::kCursorButton)->isHidden(), c.card);
+        }
 
         EXPECT_EQ(townPanelEdges(*layer, *panel, c.variant),
                   townPanelEdgesWanted(*layer, *panel, c.variant, c.width, c.height));

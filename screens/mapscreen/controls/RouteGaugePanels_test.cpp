@@ -809,8 +809,9 @@ TEST_F(RouteGaugePanelTest, UpdatesShowAndHideTheControlsByTheWindowsState) {
         // The speed gauge never hides; the scale shows exactly when the
         // lanes do not.
         EXPECT_FALSE(control(K::kSpeedGauge)->isHidden());
-        if (c.variant != 5)
+        if (c.variant != 5) {
             EXPECT_NE(control(K::kScaleGauge)->isHidden(), control(K::kLanesGauge)->isHidden());
+        }
         // The warnings display is told to hide all only in landscape with the card.
         if (c.variant == 5) {
             EXPECT_TRUE(gPanelWarnings->visibility.empty());
