@@ -92,6 +92,9 @@ struct TurnAccumulator {
     // The turn in degrees, positive to the right; 0 before start or the
     // first step of 2 m or more.
     float result() const;
+    // The bearing the walk ended on: the last one taken into the turn, or the
+    // last step's when none was.
+    float finalHeading() const { return tracking ? trackBearing : lastBearing; }
 
     // The sign of a U-turn: +180 when true, else -180.
     bool uTurnPositive;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "guidance/geo/TurnAccumulator.h"
+#include "base/system/Geo.h"
 
 namespace routing {
 
@@ -34,7 +34,7 @@ float oppositeFromZero(float h) { return h >= 0.0f ? h - 180.0f : h + 180.0f; }
 // follows when that element is the same road: same class and name.  Its
 // first point is the shared node; exactly one further point is taken.
 bool extendWalkIntoNext(GeometryCursor& cursor, std::uint16_t roadClass, const os::String& name,
-                        guidance::TurnAccumulator& walk, TurnCandidate* candidate) {
+                        os::geo::TurnAccumulator& walk, TurnCandidate* candidate) {
     std::unique_ptr<GeometryCursor> next = cursor.continuation();
     if (!next || next->roadClass() != roadClass || !(next->name() == name)) return false;
     os::Point p;
@@ -53,7 +53,7 @@ float elementHeading(RouteGraphView& graph, const NodeEdge& edge, bool reverse) 
                 : graph.openGeometry(edge.elementId, forward, edge.fromNode, edge.toNode);
     if (!cursor) return 0;
     const float limit = isLongWalkClass(cursor->roadClass()) ? 100.0f : 50.0f;
-    guidance::TurnAccumulator walk(limit, graph.drivesOnLeft(), true);
+    os::geo::TurnAccumulator walk(limit, graph.drivesOnLeft(), true);
     os::Point p;
     while (cursor->nextPoint(p))
         if (!walk.addPoint(p)) break;
@@ -68,7 +68,7 @@ bool roundaboutExitHeading(RouteGraphView& graph, const NodeEdge& edge, float& h
         graph.openGeometry(edge.elementId, !edge.againstStoredDirection(), edge.fromNode, edge.toNode);
     if (!cursor) return false;
     const float limit = isLongWalkClass(cursor->roadClass()) ? 160.0f : 80.0f;
-    guidance::TurnAccumulator walk(limit, graph.drivesOnLeft(), true);
+    os::geo::TurnAccumulator walk(limit, graph.drivesOnLeft(), true);
     os::Point p;
     bool wantsMore = true;
     while (wantsMore && cursor->nextPoint(p)) wantsMore = walk.addPoint(p);
@@ -234,7 +234,7 @@ void transitionTurn(RouteGraphView& graph, const JunctionTransition& t, TurnCand
         if (back) {
             candidate.arrivingClass = back->roadClass();
             candidate.arrivingName = back->name();
-            guidance::TurnAccumulator walk(10.0f, left, false);
+            os::geo::TurnAccumulator walk(10.0f, left, false);
             std::int32_t taken = 0;
             os::Point p;
             while (back->nextPoint(p)) {
@@ -262,7 +262,7 @@ void transitionTurn(RouteGraphView& graph, const JunctionTransition& t, TurnCand
     const std::uint32_t a = candidate.arrivingClass;
     const std::uint32_t l = candidate.leavingClass;
     const bool longWalk = (isLinkClass(a) && (l == 1 || l == 4)) || (!isLinkClass(a) && isLongWalkClass(l));
-    guidance::TurnAccumulator walk(longWalk ? 100.0f : 40.0f, left, false);
+    os::geo::TurnAccumulator walk(longWalk ? 100.0f : 40.0f, left, false);
     if (seeded) {
         walk.start(second, first);
         walk.referenceOverride = arrivingHeading;

@@ -1,19 +1,20 @@
-#include "guidance/geo/TurnAccumulator.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "base/geometry/MapUnits.h"
+#include "base/system/Geo.h"
 
-namespace guidance {
+namespace os {
 namespace {
+
+using geo::TurnAccumulator;
 
 // A point so many metres east and north of the origin, on the equator.
 os::Point turnWalkAt(double east, double north) {
-    return os::Point{static_cast<std::int32_t>(std::lround(east / os::geo::metresPerUnit)),
-                     static_cast<std::int32_t>(std::lround(north / os::geo::metresPerUnit))};
+    return os::Point{static_cast<std::int32_t>(std::lround(east / geo::metresPerUnit)),
+                     static_cast<std::int32_t>(std::lround(north / geo::metresPerUnit))};
 }
 
 // Feeds the points until the walk wants no more; how many it took.
@@ -26,7 +27,7 @@ std::size_t turnWalkFeed(TurnAccumulator& walk, const std::vector<os::Point>& po
     return taken;
 }
 
-TEST(TurnAccumulator, ShortStepsOnlyAddTheirLength) {
+TEST(TurnAccumulatorWalks, ShortStepsOnlyAddTheirLength) {
     TurnAccumulator walk(50.0f, false, true);
     EXPECT_EQ(walk.result(), 0.0f);
     EXPECT_TRUE(walk.addPoint(turnWalkAt(0, 0)));
@@ -37,7 +38,7 @@ TEST(TurnAccumulator, ShortStepsOnlyAddTheirLength) {
     EXPECT_NEAR(walk.distance, 2.5f, 0.05f);
 }
 
-TEST(TurnAccumulator, MeasuresTurnsAgainstTheFirstDirection) {
+TEST(TurnAccumulatorWalks, MeasuresTurnsAgainstTheFirstDirection) {
     struct Case {
         const char* name;
         std::vector<os::Point> points;
@@ -60,7 +61,7 @@ TEST(TurnAccumulator, MeasuresTurnsAgainstTheFirstDirection) {
     }
 }
 
-TEST(TurnAccumulator, StopsAtTheLimitOrAfterTheFirstStepInSingleStepMode) {
+TEST(TurnAccumulatorWalks, StopsAtTheLimitOrAfterTheFirstStepInSingleStepMode) {
     const std::vector<os::Point> road = {turnWalkAt(0, 0), turnWalkAt(0, 10), turnWalkAt(0, 20),
                                          turnWalkAt(0, 30), turnWalkAt(0, 40)};
     TurnAccumulator limited(25.0f, false, true);
@@ -81,7 +82,7 @@ TEST(TurnAccumulator, StopsAtTheLimitOrAfterTheFirstStepInSingleStepMode) {
     EXPECT_EQ(unseeded.result(), 0.0f);
 }
 
-TEST(TurnAccumulator, AWalkBackToTheApproachIsAUTurnOfTheDrivingSide) {
+TEST(TurnAccumulatorWalks, AWalkBackToTheApproachIsAUTurnOfTheDrivingSide) {
     for (const bool positive : {true, false}) {
         SCOPED_TRACE(positive);
         TurnAccumulator walk(100.0f, positive, false);
@@ -94,7 +95,7 @@ TEST(TurnAccumulator, AWalkBackToTheApproachIsAUTurnOfTheDrivingSide) {
     }
 }
 
-TEST(TurnAccumulator, ACallersReferenceReplacesTheFirstDirection) {
+TEST(TurnAccumulatorWalks, ACallersReferenceReplacesTheFirstDirection) {
     TurnAccumulator walk(100.0f, false, true);
     turnWalkFeed(walk, {turnWalkAt(0, 0), turnWalkAt(0, 10), turnWalkAt(10, 10)});
     walk.referenceOverride = 90.0f;
@@ -104,4 +105,4 @@ TEST(TurnAccumulator, ACallersReferenceReplacesTheFirstDirection) {
 }
 
 }  // namespace
-}  // namespace guidance
+}  // namespace os
