@@ -39,6 +39,7 @@
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/UpcomingWarnings.h"
 #include "screens/mapscreen/pages/PageDlg.h"
+#include "screens/testing/TownMapWindow.h"
 #include "settings/Settings.h"
 #include "ui/core/SkinMetrics.h"
 #include "ui/core/Toolkit.h"
@@ -49,19 +50,6 @@ namespace {
 
 using render::testing::DemoTownFrame;
 
-class TownScreenHost final : public MapWindowHost {
-public:
-    bool initializeMaps() override {
-        ++mapsInitialized;
-        return true;
-    }
-    void startupFinished() override { ++finished; }
-    void quit(bool prompt) override { quits += prompt ? 10 : 1; }
-    int mapsInitialized = 0;
-    int finished = 0;
-    int quits = 0;
-};
-
 std::int32_t pixelsDiffering(const graphics::Painter& a, const graphics::Painter& b) {
     std::int32_t n = 0;
     for (std::int32_t y = 0; y < a.height(); ++y)
@@ -70,45 +58,8 @@ std::int32_t pixelsDiffering(const graphics::Painter& a, const graphics::Painter
     return n;
 }
 
-class MapWindowOnTown : public render::testing::DefaultSkinLook {
+class MapWindowOnTown : public testing::TownMapWindowTest {
 protected:
-    static constexpr std::int32_t kWidth = DemoTownFrame::kWidth;
-    static constexpr std::int32_t kHeight = DemoTownFrame::kHeight;
-
-    MapWindowOnTown() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
-
-    void SetUp() override {
-        app::testing::freshSettings();
-        DefaultSkinLook::SetUp();
-        town_ = std::make_unique<DemoTownFrame>(os::RefPtr<render::Skin>(skin_->skin()), 1, false, true);
-        clock_.set(1000);
-        settings::Settings& s = settings::Settings::instance();
-        // Start on the town's middle at the level that shows its streets.
-        const map::demo::Node centre = town_->model().towns.at(0).centre;
-        MapPositionStore().centerChanged(centre.x, centre.y);
-        s.MapZoom.set(static_cast<std::uint32_t>(DemoTownFrame::kStreetLevel));
-        s.HideButtonsTime.set(0);
-        s.HideMenuTime.set(0);
-        s.MapView.set(0);
-        openWindow();
-    }
-    void TearDown() override {
-        window_.reset();
-        town_.reset();
-        DefaultSkinLook::TearDown();
-        app::testing::dropSettings();
-    }
-
-    void openWindow() {
-        auto host = std::make_unique<TownScreenHost>();
-        host_ = host.get();
-        window_ = std::make_unique<MapWindow>(std::move(host));
-        window_->setScreenSize(kWidth, kHeight);
-        window_->show();
-        // Without labels every frame is complete and two frames of one view
-        // give the same pixels.
-        window_->renderContext().setLabelLayout(nullptr);
-    }
     // A paint as the window layer runs it: the first shows the background
     // only.
     void paint() { window_->paint(page_); }
@@ -117,12 +68,6 @@ protected:
         if (window_->framesDrawn() == 0) paint();
     }
 
-    os::ManualTickSource clock_;
-    os::ScopedTickSource scopedClock_{clock_};
-    ui::testing::FakeDialogTimers timers_;
-    std::unique_ptr<DemoTownFrame> town_;
-    std::unique_ptr<MapWindow> window_;
-    TownScreenHost* host_ = nullptr;
     graphics::Painter page_{graphics::Argb32, kWidth, kHeight};
 };
 
@@ -193,7 +138,7 @@ TEST_F(MapWindowOnTown, TheTiltedStreetViewDrawsItsBuildingsThroughGL) {
          {Case{0, 0, true, 0}, Case{1, 0, false, 1}, Case{1, 1, true, 1},
           Case{4, DemoTownFrame::kStreetLevel, true, 4}, Case{5, DemoTownFrame::kStreetLevel, false, 5},
           Case{9, 2, false, 3}, Case{9, 3, true, 3}}) {
-        SCOPED_TRACE(testing::Message() << c.distance << " at " << c.level);
+        SCOPED_TRACE(::testing::Message() << c.distance << " at " << c.level);
         s.glDraw3DSceneDistance.set(c.distance);
         window_->setLevel(static_cast<std::int32_t>(c.level), false);
         frame();
@@ -213,7 +158,7 @@ TEST_F(MapWindowOnTown, APartialPanFrameEqualsAFullFrameOfThePannedView) {
     };
     for (const Case& c :
          {Case{30, 0, true}, Case{-25, 40, true}, Case{0, -30, true}, Case{kWidth / 2, 0, false}}) {
-        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        SCOPED_TRACE(::testing::Message() << c.dx << "," << c.dy);
         frame();
         window_->pointerDown(400, 200);
         window_->pointerMove(400 + c.dx, 200 + c.dy, 1);
@@ -932,7 +877,7 @@ TEST_F(MapWindowOnTown, ThePopupsButtonsActByWhatThePopupShows) {
         {Kind::kNone, 0, true, false, "", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << " button " << c.button);
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.kind) << " button " << c.button);
         RecordingMapOverlays overlays;
         overlays.votesTaken = c.votesTaken;
         overlays.object = true;
@@ -1012,7 +957,7 @@ TEST_F(MapWindowWithPendingInput, WaitingPointerInputMakesTheMapBusy) {
     app::testing::freshSettings();
     bringUp();
     {
-        MapWindow window(std::make_unique<TownScreenHost>());
+        MapWindow window(std::make_unique<testing::TownWindowHost>());
         app.windowStack().push(&window);
         pump();
         EXPECT_FALSE(window.busy());

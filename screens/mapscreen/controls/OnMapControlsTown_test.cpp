@@ -24,6 +24,7 @@
 #include "screens/mapscreen/controls/OnMapButton.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
+#include "screens/testing/TownMapWindow.h"
 #include "settings/Settings.h"
 #include "ui/testing/FakeDialogTimers.h"
 
@@ -32,13 +33,6 @@ namespace {
 
 using render::testing::DemoTownFrame;
 using K = MapControlKind;
-
-class TownButtonsHost final : public MapWindowHost {
-public:
-    bool initializeMaps() override { return true; }
-    void startupFinished() override {}
-    void quit(bool) override {}
-};
 
 class TownButtonsServices final : public MapServices {
 public:
@@ -54,40 +48,17 @@ public:
 // The clock shows a fixed time, so that no minute passes during the test.
 os::DateTime townClockTime() { return os::DateTime::fromFields(2026, 6, 1, 9, 30, 0, 0, false); }
 
-class OnMapControlsOnTown : public render::testing::DefaultSkinLook {
+class OnMapControlsOnTown : public testing::TownMapWindowTest {
 protected:
-    static constexpr std::int32_t kWidth = DemoTownFrame::kWidth;
-    static constexpr std::int32_t kHeight = DemoTownFrame::kHeight;
-
-    OnMapControlsOnTown() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
-
-    void SetUp() override {
-        app::testing::freshSettings();
-        DefaultSkinLook::SetUp();
-        town_ = std::make_unique<DemoTownFrame>(os::RefPtr<render::Skin>(skin_->skin()), 1, false, true);
-        clock_.set(1000);
-        settings::Settings& s = settings::Settings::instance();
-        const map::demo::Node centre = town_->model().towns.at(0).centre;
-        MapPositionStore().centerChanged(centre.x, centre.y);
-        s.MapZoom.set(static_cast<std::uint32_t>(DemoTownFrame::kStreetLevel));
-        s.HideButtonsTime.set(0);
-        s.HideMenuTime.set(0);
+    void install() override {
         MapServices::install(&services_);
         ClockButton::setTimeSource(&townClockTime);
         MapControlFactory::install(&OnMapControlFactory::instance());
-        window_ = std::make_unique<MapWindow>(std::make_unique<TownButtonsHost>());
-        window_->setScreenSize(kWidth, kHeight);
-        window_->show();
-        window_->renderContext().setLabelLayout(nullptr);
     }
-    void TearDown() override {
-        window_.reset();
+    void uninstall() override {
         MapControlFactory::install(nullptr);
         ClockButton::setTimeSource(nullptr);
         MapServices::install(nullptr);
-        town_.reset();
-        DefaultSkinLook::TearDown();
-        app::testing::dropSettings();
     }
 
     OnMapButton* button(K kind) { return dynamic_cast<OnMapButton*>(window_->controls()->control(kind)); }
@@ -138,12 +109,7 @@ protected:
         return changed;
     }
 
-    os::ManualTickSource clock_;
-    os::ScopedTickSource scopedClock_{clock_};
-    ui::testing::FakeDialogTimers timers_;
     TownButtonsServices services_;
-    std::unique_ptr<DemoTownFrame> town_;
-    std::unique_ptr<MapWindow> window_;
     std::vector<K> placed_;
     graphics::Painter page_{graphics::Argb32, kWidth, kHeight};
 };

@@ -31,6 +31,7 @@
 #include "screens/mapscreen/controls/RouteGaugePanels.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
 #include "screens/mapscreen/controls/TextGauges.h"
+#include "screens/testing/TownMapWindow.h"
 #include "settings/Settings.h"
 #include "ui/testing/FakeDialogTimers.h"
 
@@ -57,13 +58,6 @@ public:
     TownPanelRoutes* routes = nullptr;
 };
 
-class TownPanelHost final : public MapWindowHost {
-public:
-    bool initializeMaps() override { return true; }
-    void startupFinished() override {}
-    void quit(bool) override {}
-};
-
 class TownPanelServices final : public MapServices {
 public:
     bool hasTrafficModule() const override { return true; }
@@ -72,47 +66,21 @@ public:
 
 os::DateTime townPanelClockTime() { return os::DateTime::fromFields(2026, 6, 1, 9, 30, 0, 0, false); }
 
-class RouteGaugePanelsOnTown : public render::testing::DefaultSkinLook {
+class RouteGaugePanelsOnTown : public testing::TownMapWindowTest {
 protected:
-    RouteGaugePanelsOnTown()
-        : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, DemoTownFrame::kWidth, DemoTownFrame::kHeight) {}
-
-    void SetUp() override {
-        app::testing::freshSettings();
-        DefaultSkinLook::SetUp();
-        town_ = std::make_unique<DemoTownFrame>(os::RefPtr<render::Skin>(skin_->skin()), 1, false, true);
-        clock_.set(1000);
-        settings::Settings& s = settings::Settings::instance();
-        const map::demo::Node centre = town_->model().towns.at(0).centre;
-        MapPositionStore().centerChanged(centre.x, centre.y);
-        s.MapZoom.set(static_cast<std::uint32_t>(DemoTownFrame::kStreetLevel));
-        s.HideButtonsTime.set(0);
-        s.HideMenuTime.set(0);
+    void install() override {
         MapServices::install(&services_);
         ClockButton::setTimeSource(&townPanelClockTime);
         MapControlFactory::install(&OnMapControlFactory::instance());
-        window_ = std::make_unique<MapWindow>(std::make_unique<TownPanelHost>());
-        window_->setScreenSize(DemoTownFrame::kWidth, DemoTownFrame::kHeight);
-        window_->show();
-        window_->renderContext().setLabelLayout(nullptr);
     }
-    void TearDown() override {
-        window_.reset();
+    void uninstall() override {
         MapControlFactory::install(nullptr);
         ClockButton::setTimeSource(nullptr);
         MapServices::install(nullptr);
-        town_.reset();
-        DefaultSkinLook::TearDown();
-        app::testing::dropSettings();
     }
 
-    os::ManualTickSource clock_;
-    os::ScopedTickSource scopedClock_{clock_};
-    ui::testing::FakeDialogTimers timers_;
     TownPanelApplication app_;
     TownPanelServices services_;
-    std::unique_ptr<DemoTownFrame> town_;
-    std::unique_ptr<MapWindow> window_;
 };
 
 // Every shown control with an area that the panel holds, and that lies

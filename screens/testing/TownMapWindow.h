@@ -1,0 +1,62 @@
+// The map window over the demo town in the default skin, as its tests open
+// it: fresh settings, the view stored on the town's middle at the street
+// level, buttons and menus that never hide by themselves, the toolkit's
+// timers and the tick clock under the test's hand, labels off (every frame
+// complete, two frames of one view alike).  A fixture installs what it needs
+// before the window opens and takes it out after the window went.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "base/system/Clock.h"
+#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DemoTownFrame.h"
+#include "screens/mapscreen/MapWindow.h"
+#include "ui/testing/FakeDialogTimers.h"
+
+namespace screens::testing {
+
+// Counts what the window asks of the program.
+class TownWindowHost final : public MapWindowHost {
+public:
+    bool initializeMaps() override {
+        ++mapsInitialized;
+        return true;
+    }
+    void startupFinished() override { ++finished; }
+    void quit(bool prompt) override { quits += prompt ? 10 : 1; }
+    int mapsInitialized = 0;
+    int finished = 0;
+    int quits = 0;
+};
+
+class TownMapWindowTest : public render::testing::DefaultSkinLook {
+protected:
+    static constexpr std::int32_t kWidth = render::testing::DemoTownFrame::kWidth;
+    static constexpr std::int32_t kHeight = render::testing::DemoTownFrame::kHeight;
+
+    // The default skin's path is the tests' own definition.
+    TownMapWindowTest() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
+    ~TownMapWindowTest() override;
+
+    void SetUp() override;
+    void TearDown() override;
+    // Before the window opens and after it went.
+    virtual void install() {}
+    virtual void uninstall() {}
+
+    // A new window over the town, shown at the page's size.
+    void openWindow();
+
+    os::ManualTickSource clock_;
+    os::ScopedTickSource scopedClock_{clock_};
+    ui::testing::FakeDialogTimers timers_;
+    std::unique_ptr<render::testing::DemoTownFrame> town_;
+    std::unique_ptr<MapWindow> window_;
+    TownWindowHost* host_ = nullptr;
+};
+
+}  // namespace screens::testing
