@@ -14,7 +14,7 @@ constexpr std::int32_t kNoCommand = -1;
 
 // In slot order: the layer makes, detaches and deletes its controls in this
 // order, and the later controls are drawn above the earlier ones.
-constexpr MapControlSpec kTable[] = {
+constexpr MapControlSlot kTable[] = {
     {K::kSound, {u"mb_sound_on.png"}, {}, nullptr, kNoCommand},
     {K::kJams, {u"mb_jam_green.png"}, {}, nullptr, kNoCommand},
     {K::kSatellites, {u"mb_satellites_on.png"}, {}, nullptr, kNoCommand},
@@ -76,9 +76,9 @@ MapControlFactory* gControlFactory = nullptr;
 
 }  // namespace
 
-std::span<const MapControlSpec> mapControlTable() { return kTable; }
+std::span<const MapControlSlot> mapControlTable() { return kTable; }
 
-const MapControlSpec& mapControlSpec(MapControlKind kind) { return kTable[static_cast<std::size_t>(kind)]; }
+const MapControlSlot& mapControlSlot(MapControlKind kind) { return kTable[static_cast<std::size_t>(kind)]; }
 
 StatusButtonPlaceholder::StatusButtonPlaceholder() : ui::Widget(nullptr, ui::Widget::kFillWidth) {
     hidden_ = 1;

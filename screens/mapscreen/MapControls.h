@@ -76,7 +76,7 @@ inline constexpr std::int32_t kMapControlCount = static_cast<std::int32_t>(MapCo
 // How one slot is made: the skin pictures (empty names where it has fewer),
 // the captions of the context buttons, the gauge kind of a route gauge, and
 // the map window's cursor command a context button runs (-1 for none).
-struct MapControlSpec {
+struct MapControlSlot {
     MapControlKind kind;
     const char16_t* images[3];
     const char16_t* captions[2];
@@ -85,8 +85,8 @@ struct MapControlSpec {
 };
 
 // The slots in order; entry i is the slot of kind i.
-std::span<const MapControlSpec> mapControlTable();
-const MapControlSpec& mapControlSpec(MapControlKind kind);
+std::span<const MapControlSlot> mapControlTable();
+const MapControlSlot& mapControlSlot(MapControlKind kind);
 
 // What the layer asks of a control.  Every operation does nothing (or says
 // no) unless the control has it; the controls implement this beside their
@@ -201,7 +201,7 @@ class MapControlFactory {
 public:
     virtual ~MapControlFactory() = default;
     // The control of a slot, without a parent (the layer adopts it).
-    virtual std::unique_ptr<ui::Widget> makeControl(const MapControlSpec& spec, MapControlsLayer& layer) = 0;
+    virtual std::unique_ptr<ui::Widget> makeControl(const MapControlSlot& slot, MapControlsLayer& layer) = 0;
     // The route panel of variant 1 to 5: 1 and 2 portrait, 3 and 4
     // landscape, each outside and in route mode, 5 landscape in route mode
     // on a free map.  Without a parent.

@@ -78,9 +78,9 @@ MapControlsLayer::~MapControlsLayer() {
 
 // --- Controls -----------------------------------------------------------------------------------
 
-std::unique_ptr<ui::Widget> MapControlsLayer::makeControl(const MapControlSpec& spec) {
+std::unique_ptr<ui::Widget> MapControlsLayer::makeControl(const MapControlSlot& slot) {
     const MapServices& services = MapServices::current();
-    switch (spec.kind) {
+    switch (slot.kind) {
     case K::kFirstSpare:
     case K::kSecondSpare:
         return std::make_unique<StatusButtonPlaceholder>();
@@ -96,7 +96,7 @@ std::unique_ptr<ui::Widget> MapControlsLayer::makeControl(const MapControlSpec& 
         break;
     }
     if (MapControlFactory* factory = MapControlFactory::current())
-        if (std::unique_ptr<ui::Widget> made = factory->makeControl(spec, *this)) return made;
+        if (std::unique_ptr<ui::Widget> made = factory->makeControl(slot, *this)) return made;
     return std::make_unique<StatusButtonPlaceholder>();
 }
 
@@ -107,7 +107,7 @@ void MapControlsLayer::setControl(MapControlKind kind, std::unique_ptr<ui::Widge
 }
 
 void MapControlsLayer::createControls() {
-    for (const MapControlSpec& spec : mapControlTable()) setControl(spec.kind, makeControl(spec));
+    for (const MapControlSlot& slot : mapControlTable()) setControl(slot.kind, makeControl(slot));
 }
 
 void MapControlsLayer::detachControls() {
@@ -237,7 +237,7 @@ void MapControlsLayer::clickedBy(ui::Widget* sender) {
         if (sender != control(kind)) continue;
         const MapControl* face = faceOf(sender);
         std::int32_t command = face != nullptr ? face->cursorCommand() : -1;
-        if (command < 0) command = mapControlSpec(kind).cursorCommand;
+        if (command < 0) command = mapControlSlot(kind).cursorCommand;
         if (command >= 0) window_.onCursorCommand(command);
         return;
     }

@@ -124,7 +124,7 @@ public:
 
 private:
     static constexpr std::size_t index(MapControlKind kind) { return static_cast<std::size_t>(kind); }
-    std::unique_ptr<ui::Widget> makeControl(const MapControlSpec& spec);
+    std::unique_ptr<ui::Widget> makeControl(const MapControlSlot& slot);
     void setControl(MapControlKind kind, std::unique_ptr<ui::Widget> widget);
     // The control's face when it is placed; null otherwise.
     MapControl* placed(MapControlKind kind) const;

@@ -57,12 +57,12 @@ struct LayerBalloon {
 
 class LayerFakeControl final : public ui::Widget, public MapControl {
 public:
-    explicit LayerFakeControl(const MapControlSpec& made)
-        : ui::Widget(nullptr, kAlignLeft | kAlignTop), spec(made) {
+    explicit LayerFakeControl(const MapControlSlot& made)
+        : ui::Widget(nullptr, kAlignLeft | kAlignTop), slot(made) {
         width_ = 10;
         height_ = 10;
     }
-    ~LayerFakeControl() override { layerDeletions().push_back(spec.kind); }
+    ~LayerFakeControl() override { layerDeletions().push_back(slot.kind); }
 
     void onClick(ui::UIEvent& event) override {
         event.postCommand(new ui::Command(kClickCommand, this));
@@ -104,7 +104,7 @@ public:
     }
     bool hasLanes() const override { return laneCount > 0; }
 
-    const MapControlSpec spec;
+    const MapControlSlot slot;
     std::int32_t command = -1;
     bool takesCommands = false;
     bool keys = false;
@@ -134,9 +134,9 @@ public:
         : RoutePanel(layer.window(), layer), variant_(variant), relayout_(relayout), updates_(updates) {
         group = new ui::Widget(this, 0);
         layer.addStatusButtons(*group);
-        for (const MapControlSpec& spec : mapControlTable()) {
-            ui::Widget* control = layer.control(spec.kind);
-            if (unplaced.count(spec.kind) != 0) {
+        for (const MapControlSlot& slot : mapControlTable()) {
+            ui::Widget* control = layer.control(slot.kind);
+            if (unplaced.count(slot.kind) != 0) {
                 if (control->parent() != nullptr) control->parent()->removeChild(control);
             } else if (control->parent() == nullptr) {
                 addChild(control);
@@ -160,10 +160,10 @@ private:
 
 class LayerFakeFactory final : public MapControlFactory {
 public:
-    std::unique_ptr<ui::Widget> makeControl(const MapControlSpec& spec, MapControlsLayer&) override {
-        made.push_back(spec.kind);
-        auto control = std::make_unique<LayerFakeControl>(spec);
-        if (spec.kind == K::kMenuButton) control->command = CursorCommand::kMainMenu;
+    std::unique_ptr<ui::Widget> makeControl(const MapControlSlot& slot, MapControlsLayer&) override {
+        made.push_back(slot.kind);
+        auto control = std::make_unique<LayerFakeControl>(slot);
+        if (slot.kind == K::kMenuButton) control->command = CursorCommand::kMainMenu;
         return control;
     }
     std::unique_ptr<RoutePanel> makeRoutePanel(std::int32_t variant, MapControlsLayer& layer) override {
@@ -383,18 +383,18 @@ TEST_F(MapControlsLayerTest, SlotsComeInTheirOrderWithTheirPictures) {
     ASSERT_EQ(table.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
-        const MapControlSpec& spec = table[i];
-        EXPECT_EQ(spec.kind, expected[i].kind);
+        const MapControlSlot& slot = table[i];
+        EXPECT_EQ(slot.kind, expected[i].kind);
         std::vector<std::u16string> images;
-        for (const char16_t* image : spec.images)
+        for (const char16_t* image : slot.images)
             if (image != nullptr) images.push_back(image);
         EXPECT_EQ(images, expected[i].images);
         std::vector<std::u16string> captions;
-        for (const char16_t* caption : spec.captions)
+        for (const char16_t* caption : slot.captions)
             if (caption != nullptr) captions.push_back(caption);
         EXPECT_EQ(captions, expected[i].captions);
-        EXPECT_EQ(layerText(spec.gauge), expected[i].gauge);
-        EXPECT_EQ(spec.cursorCommand, expected[i].command);
+        EXPECT_EQ(layerText(slot.gauge), expected[i].gauge);
+        EXPECT_EQ(slot.cursorCommand, expected[i].command);
     }
 
     // The factory is asked in slot order for every slot the layer does not
@@ -406,7 +406,7 @@ TEST_F(MapControlsLayerTest, SlotsComeInTheirOrderWithTheirPictures) {
             asked.push_back(row.kind);
     EXPECT_EQ(factory_.made, asked);
     for (K kind : asked) {
-        EXPECT_EQ(fake(kind).spec.kind, kind);
+        EXPECT_EQ(fake(kind).slot.kind, kind);
         EXPECT_EQ(layer_->control(kind)->parent(), layer_.get());
     }
 }
@@ -420,8 +420,8 @@ TEST_F(MapControlsLayerTest, SlotsWithoutTheirModuleHoldHiddenSpares) {
     };
     const std::set<K> always = {K::kFirstSpare, K::kSecondSpare};
     std::set<K> all;
-    for (const MapControlSpec& spec : mapControlTable())
-        if (spec.kind != K::kSpacer) all.insert(spec.kind);
+    for (const MapControlSlot& slot : mapControlTable())
+        if (slot.kind != K::kSpacer) all.insert(slot.kind);
     const Case cases[] = {
         {true, true, true, always},
         {true, false, true, {K::kJams, K::kFirstSpare, K::kSecondSpare}},
@@ -434,11 +434,11 @@ TEST_F(MapControlsLayerTest, SlotsWithoutTheirModuleHoldHiddenSpares) {
         services_.traffic = c.traffic;
         services_.chat = c.chat;
         makeLayer();
-        for (const MapControlSpec& spec : mapControlTable()) {
-            ui::Widget* control = layer_->control(spec.kind);
+        for (const MapControlSlot& slot : mapControlTable()) {
+            ui::Widget* control = layer_->control(slot.kind);
             ASSERT_NE(control, nullptr);
             const bool spare = dynamic_cast<StatusButtonPlaceholder*>(control) != nullptr;
-            EXPECT_EQ(spare, c.spares.count(spec.kind) != 0) << "slot " << static_cast<int>(spec.kind);
+            EXPECT_EQ(spare, c.spares.count(slot.kind) != 0) << "slot " << static_cast<int>(slot.kind);
             if (!spare) continue;
             control->setHidden(false);
             control->setSize(ui::Size{40, 40});
@@ -455,9 +455,9 @@ TEST_F(MapControlsLayerTest, DestructionDeletesTheControlsInReverseOrder) {
     layerDeletions().clear();
     layer_.reset();
     std::vector<K> expected;
-    for (const MapControlSpec& spec : mapControlTable())
-        if (spec.kind != K::kFirstSpare && spec.kind != K::kSecondSpare && spec.kind != K::kSpacer)
-            expected.insert(expected.begin(), spec.kind);
+    for (const MapControlSlot& slot : mapControlTable())
+        if (slot.kind != K::kFirstSpare && slot.kind != K::kSecondSpare && slot.kind != K::kSpacer)
+            expected.insert(expected.begin(), slot.kind);
     EXPECT_EQ(layerDeletions(), expected);
 }
 
@@ -468,7 +468,7 @@ TEST_F(MapControlsLayerTest, TurningTheScreenRebuildsThePanelWithTheSameControls
     EXPECT_TRUE(layer_->updateRoutePanel());
     EXPECT_EQ(layer_->panelVariant(), MapControlsLayer::kLandscape);
     std::vector<ui::Widget*> before;
-    for (const MapControlSpec& spec : mapControlTable()) before.push_back(layer_->control(spec.kind));
+    for (const MapControlSlot& slot : mapControlTable()) before.push_back(layer_->control(slot.kind));
 
     // Nothing changed: the panel stays and nothing is laid out.
     EXPECT_FALSE(layer_->updateRoutePanel());
@@ -864,8 +864,8 @@ TEST_F(MapControlsLayerTest, ASkinChangeMakesEveryControlAgain) {
     EXPECT_EQ(layerDeletions().size(), 2 * made) << "the old controls are gone";
     EXPECT_EQ(layer_->panelVariant(), MapControlsLayer::kNoPanel);
     EXPECT_EQ(layer_->routePanel(), nullptr);
-    for (const MapControlSpec& spec : mapControlTable())
-        EXPECT_EQ(layer_->control(spec.kind)->parent(), layer_.get());
+    for (const MapControlSlot& slot : mapControlTable())
+        EXPECT_EQ(layer_->control(slot.kind)->parent(), layer_.get());
 
     EXPECT_TRUE(layer_->updateRoutePanel());
     EXPECT_EQ(layer_->panelVariant(), MapControlsLayer::kLandscape);

@@ -763,9 +763,9 @@ TEST_F(OnMapButtonsTest, TheMenuButtonCarriesItsCaptionAndCommand) {
 }
 
 TEST_F(OnMapButtonsTest, TheContextButtonsCentreTheirIconAndCaption) {
-    const MapControlSpec& spec = mapControlSpec(MapControlKind::kWaypointButton);
-    ToggleContextButton waypoint(nullptr, img::kCmCreateWp, {spec.captions[0], nullptr}, img::kCmDeleteWp,
-                                 {spec.captions[1], nullptr}, spec.cursorCommand);
+    const MapControlSlot& slot = mapControlSlot(MapControlKind::kWaypointButton);
+    ToggleContextButton waypoint(nullptr, img::kCmCreateWp, {slot.captions[0], nullptr}, img::kCmDeleteWp,
+                                 {slot.captions[1], nullptr}, slot.cursorCommand);
     EXPECT_EQ(waypoint.cursorCommand(), 20);
     waypoint.setSize(ui::Size{300, 60});
     graphics::Painter page(graphics::Argb32, 300, 60);

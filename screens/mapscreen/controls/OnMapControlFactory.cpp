@@ -35,11 +35,11 @@ std::unique_ptr<ui::Widget> makeLanesGauge() {
 
 }  // namespace
 
-std::unique_ptr<ui::Widget> OnMapControlFactory::makeControl(const MapControlSpec& spec,
+std::unique_ptr<ui::Widget> OnMapControlFactory::makeControl(const MapControlSlot& slot,
                                                              MapControlsLayer& layer) {
     MapWindow& window = layer.window();
     using K = MapControlKind;
-    switch (spec.kind) {
+    switch (slot.kind) {
     case K::kSound:
         return std::make_unique<SoundButton>(nullptr, window);
     case K::kJams:
@@ -93,13 +93,13 @@ std::unique_ptr<ui::Widget> OnMapControlFactory::makeControl(const MapControlSpe
     case K::kMenuButton:
         return std::make_unique<MenuButton>(nullptr);
     case K::kCursorButton:
-        return std::make_unique<ContextButton>(nullptr, img::kCmOnmap, os::TrText{spec.captions[0], nullptr},
-                                               spec.cursorCommand);
+        return std::make_unique<ContextButton>(nullptr, img::kCmOnmap, os::TrText{slot.captions[0], nullptr},
+                                               slot.cursorCommand);
     case K::kWaypointButton:
         return std::make_unique<ToggleContextButton>(nullptr, img::kCmCreateWp,
-                                                     os::TrText{spec.captions[0], nullptr}, img::kCmDeleteWp,
-                                                     os::TrText{spec.captions[1], nullptr},
-                                                     spec.cursorCommand);
+                                                     os::TrText{slot.captions[0], nullptr}, img::kCmDeleteWp,
+                                                     os::TrText{slot.captions[1], nullptr},
+                                                     slot.cursorCommand);
     case K::kRouteBackground:
         return std::make_unique<RouteBackground>(nullptr);
     default:

@@ -15,7 +15,7 @@ namespace screens {
 
 class OnMapControlFactory final : public MapControlFactory {
 public:
-    std::unique_ptr<ui::Widget> makeControl(const MapControlSpec& spec, MapControlsLayer& layer) override;
+    std::unique_ptr<ui::Widget> makeControl(const MapControlSlot& slot, MapControlsLayer& layer) override;
     std::unique_ptr<RoutePanel> makeRoutePanel(std::int32_t variant, MapControlsLayer& layer) override;
 
     // The program's instance.

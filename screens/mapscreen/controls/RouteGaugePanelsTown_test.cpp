@@ -88,15 +88,15 @@ protected:
 std::string townPanelControlsOffScreen(const MapControlsLayer& layer, const RoutePanel& panel,
                                        os::Point screen) {
     std::string off;
-    for (const MapControlSpec& spec : mapControlTable()) {
-        const ui::Widget* w = layer.control(spec.kind);
+    for (const MapControlSlot& slot : mapControlTable()) {
+        const ui::Widget* w = layer.control(slot.kind);
         if (w == nullptr || !w->isDescendantOf(&panel) || w->width() <= 0 || w->height() <= 0) continue;
         bool shown = true;
         for (const ui::Widget* p = w; p != nullptr && shown; p = p->parent()) shown = !p->isHidden();
         if (!shown) continue;
         const ui::Rect r = w->bounds();
         if (r.x0 < 0 || r.y0 < 0 || r.x1 > screen.x || r.y1 > screen.y)
-            off += std::to_string(static_cast<int>(spec.kind)) + "@" + std::to_string(r.x0) + "," +
+            off += std::to_string(static_cast<int>(slot.kind)) + "@" + std::to_string(r.x0) + "," +
                    std::to_string(r.y0) + "," + std::to_string(r.x1) + "," + std::to_string(r.y1) + " ";
     }
     return off;

@@ -131,16 +131,16 @@ private:
 
 class PanelFakeFactory final : public MapControlFactory {
 public:
-    std::unique_ptr<ui::Widget> makeControl(const MapControlSpec& spec, MapControlsLayer&) override {
-        switch (spec.kind) {
+    std::unique_ptr<ui::Widget> makeControl(const MapControlSlot& slot, MapControlsLayer&) override {
+        switch (slot.kind) {
         case K::kSpeedGauge:
-            return std::make_unique<PanelFakeGauge>(panelFakeSize(spec.kind), false);
+            return std::make_unique<PanelFakeGauge>(panelFakeSize(slot.kind), false);
         case K::kTimeToDestination:
         case K::kDistanceToDestination:
         case K::kArrivalTime:
-            return std::make_unique<PanelFakeGauge>(panelFakeSize(spec.kind), true);
+            return std::make_unique<PanelFakeGauge>(panelFakeSize(slot.kind), true);
         default:
-            return std::make_unique<PanelFakeControl>(spec.kind);
+            return std::make_unique<PanelFakeControl>(slot.kind);
         }
     }
     std::unique_ptr<RoutePanel> makeRoutePanel(std::int32_t variant, MapControlsLayer& layer) override {
