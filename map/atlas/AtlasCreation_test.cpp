@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/content/ContentFolders.h"
+#include "app/testing/RootCardOnly.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/streams/MemoryStreams.h"
@@ -557,30 +558,12 @@ TEST_F(CreateAtlasTest, AnIndexKeptElsewhereRecordsTheAtlasFolder) {
     EXPECT_FALSE(AtlasIndex::fullCheck(location));
 }
 
-// The device root as the only storage card: the content root and its
-// "Maps" folder lie in the test's folder.
-class RootCardOnly : public app::ContentFolders::Storage {
-public:
-    void listStorageRoots(os::Vector<os::Path>& cards) override {
-        cards.resize(0);
-        cards.pushBack(os::Path(u"\\"));
-    }
-    bool freeSpace(const os::Path&, std::uint64_t& bytes) override {
-        bytes = 1u << 30;
-        return true;
-    }
-};
-
 // The program's own atlas: the maps of the content root's "Maps" folder,
 // indexed into the content root, open from the atlas that the program opens
 // over that index; an index that does not say where its maps lie (as this
 // form once wrote them) is out of date, so that the next start rebuilds it.
 TEST_F(CreateAtlasTest, TheContentMapsOpenFromTheIndexInTheContentRoot) {
-    RootCardOnly storage;
-    app::ContentFolders::setStorage(&storage);
-    struct PutBack {
-        ~PutBack() { app::ContentFolders::setStorage(nullptr); }
-    } putBack;
+    app::testing::RootCardOnly storage;
     putFile(root_, "OrvalisContent/Maps/town.ym2", townMap(u"Freedonia", 1033, 0x700021));
     const AtlasLocation location = AtlasScan::collectAtlases(u"\\OrvalisContent\\Maps", true);
     ASSERT_EQ(location.indexPath, u"\\OrvalisContent\\Index.078.yti");

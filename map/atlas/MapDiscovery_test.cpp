@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/content/ContentFolders.h"
+#include "app/testing/RootCardOnly.h"
 #include "base/collections/Vector.h"
 #include "base/files/Path.h"
 #include "base/system/Exception.h"
@@ -184,26 +185,8 @@ TEST_F(MapDiscovery, ContainersBesideTheAtlasFolderMakeNamesAbsolute) {
     EXPECT_EQ(str(spread.indexPath), "\\index\\Index.yti");
 }
 
-// The device root as the only storage card, so the content root and its
-// "Maps" folder lie inside the test's folder.
-class RootOnly : public app::ContentFolders::Storage {
-public:
-    void listStorageRoots(os::Vector<os::Path>& cards) override {
-        cards.resize(0);
-        cards.pushBack(os::Path(u"\\"));
-    }
-    bool freeSpace(const os::Path&, std::uint64_t& bytes) override {
-        bytes = 1u << 30;
-        return true;
-    }
-};
-
 TEST_F(MapDiscovery, ScanChoosesTheFormByWhereThePathLies) {
-    RootOnly storage;
-    app::ContentFolders::setStorage(&storage);
-    struct PutBack {
-        ~PutBack() { app::ContentFolders::setStorage(nullptr); }
-    } putBack;
+    app::testing::RootCardOnly storage;
     file("OrvalisContent/Maps/a.ym7", atlasContainer());
     file("OrvalisContent/Maps/b.ym3", atlasContainer());
     file("plain/road.ym2");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/content/ContentFolders.h"
+#include "app/testing/RootCardOnly.h"
 #include "base/threads/Progress.h"
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/SurfaceBuilder.h"
@@ -38,22 +39,6 @@ using testing::DemoTownFrame;
 
 // The program's demo atlas: the town of seed 1.
 constexpr std::uint32_t kSeed = 1;
-
-// The device root as the only storage card: the content root lies in the
-// test's folder.
-class ContentOnTheRootCard final : public app::ContentFolders::Storage {
-public:
-    ContentOnTheRootCard() { app::ContentFolders::setStorage(this); }
-    ~ContentOnTheRootCard() override { app::ContentFolders::setStorage(nullptr); }
-    void listStorageRoots(os::Vector<os::Path>& cards) override {
-        cards.resize(0);
-        cards.pushBack(os::Path(u"\\"));
-    }
-    bool freeSpace(const os::Path&, std::uint64_t& bytes) override {
-        bytes = 1u << 30;
-        return true;
-    }
-};
 
 class AtlasFrameHost final : public MapScreenHost {
 public:
@@ -123,7 +108,7 @@ protected:
         return std::unique_ptr<map::Map>(map::Map::open(index, 0, 1033, nullptr));
     }
 
-    ContentOnTheRootCard storage_;
+    app::testing::RootCardOnly storage_;
 };
 
 TEST_F(DemoAtlasFrames, TheAtlasDrawsTheTownTopDown) {
