@@ -113,39 +113,29 @@ app::GpsController* gpsController() {
 
 // --- Fitting boxes -------------------------------------------------------------------------------
 
-FitVBox::FitVBox(Widget* parent) : ui::VBox(parent, 0, kFill) {}
+template <class Box, bool kVertical>
+FitBox<Box, kVertical>::FitBox(Widget* parent) : Box(parent, 0, kFill) {}
 
-void FitVBox::addWithSeparator(Widget* widget) {
-    if (entryCount() != 0) {
-        Widget* separator = picture(img::kRouteGaugeSepH, Widget::kFillWidth);
-        addWidget(separator, 1);
+template <class Box, bool kVertical>
+void FitBox<Box, kVertical>::addWithSeparator(Widget* widget) {
+    if (this->entryCount() != 0) {
+        Widget* separator = kVertical ? picture(img::kRouteGaugeSepH, Widget::kFillWidth)
+                                      : picture(img::kRouteGaugeSepV, Widget::kFillHeight);
+        this->addWidget(separator, 1);
         separators_.pushBack(separator);
     }
-    addWidget(widget, 1);
+    this->addWidget(widget, 1);
     items_.pushBack(widget);
 }
 
-void FitVBox::layout() {
-    fitItems(*this, items_, separators_, true);
-    ui::VBox::layout();
+template <class Box, bool kVertical>
+void FitBox<Box, kVertical>::layout() {
+    fitItems(*this, items_, separators_, kVertical);
+    Box::layout();
 }
 
-FitHBox::FitHBox(Widget* parent) : ui::HBox(parent, 0, kFill) {}
-
-void FitHBox::addWithSeparator(Widget* widget) {
-    if (entryCount() != 0) {
-        Widget* separator = picture(img::kRouteGaugeSepV, Widget::kFillHeight);
-        addWidget(separator, 1);
-        separators_.pushBack(separator);
-    }
-    addWidget(widget, 1);
-    items_.pushBack(widget);
-}
-
-void FitHBox::layout() {
-    fitItems(*this, items_, separators_, false);
-    ui::HBox::layout();
-}
+template class FitBox<ui::VBox, true>;
+template class FitBox<ui::HBox, false>;
 
 // --- The panel base --------------------------------------------------------------------------------
 

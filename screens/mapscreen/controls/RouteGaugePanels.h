@@ -23,9 +23,10 @@ class StatusBarBox;
 
 // A column (row) of gauges that shows as many of its droppable items as fit,
 // in order, with a separator picture between neighbours that are shown.
-class FitVBox : public ui::VBox {
+template <class Box, bool kVertical>
+class FitBox : public Box {
 public:
-    explicit FitVBox(ui::Widget* parent);
+    explicit FitBox(ui::Widget* parent);
     // Appends the widget, after a separator when the box has children.
     void addWithSeparator(ui::Widget* widget);
     void layout() override;
@@ -38,19 +39,8 @@ private:
     os::Vector<ui::Widget*> separators_;
 };
 
-class FitHBox : public ui::HBox {
-public:
-    explicit FitHBox(ui::Widget* parent);
-    void addWithSeparator(ui::Widget* widget);
-    void layout() override;
-
-    const os::Vector<ui::Widget*>& items() const { return items_; }
-    const os::Vector<ui::Widget*>& separators() const { return separators_; }
-
-private:
-    os::Vector<ui::Widget*> items_;
-    os::Vector<ui::Widget*> separators_;
-};
+using FitVBox = FitBox<ui::VBox, true>;
+using FitHBox = FitBox<ui::HBox, false>;
 
 // The base of the five panels: the status bars, the spacers and the update rules
 // every variant shares.
