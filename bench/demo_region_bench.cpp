@@ -46,6 +46,7 @@
 #include "base/text/String.h"
 #include "base/threads/Progress.h"
 #include "bench/RatioReporter.h"
+#include "bench/RegionSizeArgument.h"
 #include "map/MapExceptions.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
@@ -270,26 +271,13 @@ BENCHMARK(BM_CreateRegionAtlasClassicMaps)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 
-// --size N among the arguments the benchmark library left; false when the
-// arguments are not understood.
-bool parseSize(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--size") != 0 || i + 1 >= argc) return false;
-        char* end = nullptr;
-        const unsigned long size = std::strtoul(argv[++i], &end, 10);
-        if (*end != '\0' || size < 1 || size > map::demo::kMaxRegionSize) return false;
-        gRegionSize = static_cast<std::uint32_t>(size);
-    }
-    return true;
-}
-
 double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (!parseSize(argc, argv)) {
+    if (!parseRegionSize(argc, argv, gRegionSize)) {
         std::fprintf(stderr, "usage: demo_region_bench [benchmark flags] [--size 1..%u]\n",
                      map::demo::kMaxRegionSize);
         return 2;

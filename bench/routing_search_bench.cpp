@@ -46,6 +46,7 @@
 
 #include "app/route/RouteOptions.h"
 #include "bench/RatioReporter.h"
+#include "bench/RegionSizeArgument.h"
 #include "map/formats/Map.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/sections/RoadGraphSection.h"
@@ -298,24 +299,11 @@ void BM_BglDijkstra(benchmark::State& state) {
 }
 BENCHMARK(BM_BglDijkstra)->Unit(benchmark::kMillisecond);
 
-// --size N among the arguments the benchmark library left; false when the
-// arguments are not understood.
-bool parseSize(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--size") != 0 || i + 1 >= argc) return false;
-        char* end = nullptr;
-        const unsigned long size = std::strtoul(argv[++i], &end, 10);
-        if (*end != '\0' || size < 1 || size > map::demo::kMaxRegionSize) return false;
-        gRegionSize = static_cast<std::uint32_t>(size);
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (!parseSize(argc, argv)) {
+    if (!parseRegionSize(argc, argv, gRegionSize)) {
         std::fprintf(stderr, "usage: routing_search_bench [benchmark flags] [--size 1..%u]\n",
                      map::demo::kMaxRegionSize);
         return 2;
