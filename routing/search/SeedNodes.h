@@ -6,6 +6,8 @@
 // an element that holds both kept.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,9 +15,14 @@
 #include "routing/search/BidirectionalSearch.h"
 #include "routing/search/RoadGraphSource.h"
 
+namespace app {
+class JamSource;
+}
+
 namespace routing {
 
 class SearchGraph;
+class StaticJamFilter;
 class SearchRunner;
 class WeightAdjuster;
 
@@ -56,7 +63,9 @@ public:
                                       std::uint32_t& firstEdge) = 0;
 };
 
-// What the route searcher needs of a search strategy.
+// What the route searcher needs of a search strategy.  Strategies are
+// counted so that the searcher's table and its current strategy can share
+// one; a strategy made on the stack is simply never released.
 class SearchStrategy {
 public:
     virtual ~SearchStrategy() = default;
@@ -64,19 +73,68 @@ public:
     virtual SearchRunner& runner() = 0;
     // Null without one.
     virtual WeightAdjuster* weightAdjuster() = 0;
-    virtual void setClosureSource(ClosureSource* source) = 0;
+    // extra: the target position, which only the straight-line strategy
+    // reads.
+    virtual void setWeightAdjuster(WeightAdjuster* adjuster, const os::Point& extra) = 0;
+    // Only the alternatives strategy has a closure source.
+    virtual void setClosureSource(ClosureSource*) {}
+
+    void addRef() { ++refCount_; }
+    // Deletes the strategy when that was the last reference.
+    void release() {
+        if (--refCount_ == 0) delete this;
+    }
+    std::int32_t refCount() const { return refCount_; }
+
+private:
+    std::int32_t refCount_ = 1;
 };
 
+struct RoutingGraphParams;
+
+// The searches over one routing graph: the candidate lists and seed edges
+// of a request, and the strategies that search it.  Made with params and a
+// graph it builds and owns the five strategies of RouteSearcher.h; made
+// empty, the caller wires a strategy of its own into activeStrategy.
 struct RouteSearcher {
+    static constexpr std::size_t kStrategyCount = 5;
+
+    RouteSearcher() = default;
+    RouteSearcher(const RoutingGraphParams* params, RoadGraphSource* graph);
+    ~RouteSearcher();
+    RouteSearcher(const RouteSearcher&) = delete;
+    RouteSearcher& operator=(const RouteSearcher&) = delete;
+
+    // Makes strategy index current (-1 keeps the current one) and installs
+    // the adjuster in it; see RouteSearcher.cpp.  False when the index names
+    // no strategy, which keeps the current one too.
+    bool selectStrategy(std::int32_t index, WeightAdjuster* adjuster, const os::Point& extra);
+
+    const RoutingGraphParams* params = nullptr;
     RoadGraphSource* graph = nullptr;
+    // Set by the caller before it selects a strategy; not owned.
+    app::JamSource* jamSource = nullptr;
+    StaticJamFilter* staticJamFilter = nullptr;
     ElementFilter* elementFilter = nullptr;
     ClosureSource* closureSource = nullptr;
     std::vector<SeedCandidate> startCandidates;
     std::vector<SeedCandidate> targetCandidates;
     std::uint32_t startSeedEdgeBase = 0;
     std::uint32_t targetSeedEdgeBase = 0;
+    // The current strategy; counted when the searcher owns its strategies.
     SearchStrategy* activeStrategy = nullptr;
+    // The one that takes the closure source: strategy 0 of an owning
+    // searcher.
     SearchStrategy* secondStrategy = nullptr;
+    // Owned references; a slot whose strategy could not be made stays null.
+    std::array<SearchStrategy*, kStrategyCount> strategies{};
+
+private:
+    // A new strategy that takes the jam source into account; null when it
+    // cannot be made.
+    SearchStrategy* makeJamAwareStrategy();
+
+    bool owning_ = false;
 };
 
 struct PositionRoute {

@@ -288,6 +288,7 @@ public:
     SeedNodeAdder& seedNodeAdder() override { throw std::logic_error("not used"); }
     SearchRunner& runner() override { throw std::logic_error("not used"); }
     WeightAdjuster* weightAdjuster() override { return nullptr; }
+    void setWeightAdjuster(WeightAdjuster*, const os::Point&) override {}
     void setClosureSource(ClosureSource* source) override { given = source; }
     ClosureSource* given = nullptr;
 };

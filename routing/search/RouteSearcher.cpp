@@ -1,0 +1,111 @@
+#include "routing/search/RouteSearcher.h"
+
+#include <new>
+
+namespace routing {
+
+namespace {
+
+constexpr std::uint32_t kStrategyThreeFlags = 1;
+constexpr std::uint32_t kStrategyFourFlags = 1;
+
+// A strategy that cannot be made leaves its slot empty; the searcher goes on
+// with the others.
+template <class Make>
+SearchStrategy* tryMake(Make make) {
+    try {
+        return make();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+std::uint32_t fullSearchMode(const RoutingGraphParams* params) {
+    return params != nullptr && params->restrictedRoads != 0 ? 4u : 2u;
+}
+
+StraightLineStrategy::StraightLineStrategy(RouteSearcher& searcher, RoadGraphSource& graph)
+    : graph_(graph), search_(graph_), adder_(searcher, graph_), runner_(search_) {
+    search_.setFlags(kFlags);
+    potential_.emplace(&graph_, nullptr, os::Point{0, 0});
+    search_.setWeightAdjuster(&*potential_);
+}
+
+StraightLineStrategy::~StraightLineStrategy() = default;
+
+void StraightLineStrategy::setWeightAdjuster(WeightAdjuster* adjuster, const os::Point& extra) {
+    search_.setWeightAdjuster(nullptr);
+    potential_.emplace(&graph_, adjuster, extra);
+    search_.setWeightAdjuster(&*potential_);
+}
+
+FullSearchStrategy::FullSearchStrategy(RouteSearcher& searcher, RoadGraphSource& graph, std::uint32_t flags,
+                                       std::uint32_t switchMode)
+    : graph_(graph), search_(graph_), adder_(searcher, graph_), runner_(search_) {
+    search_.setFlags(flags);
+    if (switchMode != 0) {
+        switch_ = new HierarchySwitch(search_);
+        switch_->setThreshold(HierarchySwitch::kStrategyThreshold);
+        switch_->setMode(switchMode);
+        search_.setSettleObserver(switch_);
+    }
+}
+
+FullSearchStrategy::~FullSearchStrategy() {
+    search_.setSettleObserver(nullptr);
+    if (switch_ != nullptr && switch_->release()) delete switch_;
+}
+
+RouteSearcher::RouteSearcher(const RoutingGraphParams* graphParams, RoadGraphSource* routingGraph)
+    : params(graphParams), graph(routingGraph), owning_(true) {
+    if (graph == nullptr) return;
+    const std::uint32_t mode = fullSearchMode(params);
+    strategies[1] = tryMake([&] { return new StraightLineStrategy(*this, *graph); });
+    strategies[2] = tryMake([&] { return new FullSearchStrategy(*this, *graph, mode); });
+    strategies[3] = tryMake([&] { return new FullSearchStrategy(*this, *graph, kStrategyThreeFlags); });
+    strategies[4] = tryMake([&] { return new FullSearchStrategy(*this, *graph, kStrategyFourFlags, mode); });
+    secondStrategy = strategies[0];
+}
+
+RouteSearcher::~RouteSearcher() {
+    if (!owning_) return;
+    if (activeStrategy != nullptr) activeStrategy->release();
+    for (SearchStrategy*& strategy : strategies) {
+        if (strategy != nullptr) strategy->release();
+        strategy = nullptr;
+    }
+}
+
+bool RouteSearcher::selectStrategy(std::int32_t index, WeightAdjuster* adjuster, const os::Point& extra) {
+    bool selected = true;
+    SearchStrategy* next = nullptr;
+    if (index == 2 && jamSource != nullptr && params != nullptr && params->jams != 0 && graph != nullptr) {
+        next = makeJamAwareStrategy();
+        selected = next != nullptr;
+    } else if (index != -1) {
+        // An index outside the table, or a slot left empty, keeps the
+        // current strategy rather than leaving none.
+        if (index >= 0 && static_cast<std::size_t>(index) < kStrategyCount) next = strategies[index];
+        if (next != nullptr) {
+            next->addRef();
+        } else {
+            selected = false;
+        }
+    }
+    if (next != nullptr) {
+        if (activeStrategy != nullptr && owning_) activeStrategy->release();
+        activeStrategy = next;
+        owning_ = true;
+    }
+    if (activeStrategy != nullptr) activeStrategy->setWeightAdjuster(adjuster, extra);
+    return selected;
+}
+
+}  // namespace routing
+
+// TEMPORARY until the jam-aware runner lands
+namespace routing {
+SearchStrategy* RouteSearcher::makeJamAwareStrategy() { return nullptr; }
+}  // namespace routing

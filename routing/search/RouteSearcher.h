@@ -1,0 +1,88 @@
+// The route searcher's strategies: each bundles a search graph over the
+// routing graph, one search over it, the seed node adder and the runner
+// that drives the search.  The searcher builds strategies 1 to 4 (and 0,
+// the alternatives) once; a jam-aware strategy is built for each request
+// that asks for strategy 2 while jams are on.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "base/geometry/Geometry.h"
+#include "routing/search/BidirectionalSearch.h"
+#include "routing/search/SearchAids.h"
+#include "routing/search/SearchGraph.h"
+#include "routing/search/SearchRunner.h"
+#include "routing/search/SeedNodes.h"
+
+namespace routing {
+
+// The routing graph's parameter block, as far as the searches read it.
+struct RoutingGraphParams {
+    // Set: the full searches use adjacency mode 4 rather than 2.
+    std::uint8_t restrictedRoads = 0;
+    // Set: jams and static jams are taken into account.
+    std::uint8_t jams = 0;
+    std::uint8_t coordinatePrecision = 0;
+    std::uint32_t indexArguments[2] = {0, 0};
+};
+
+// The flags word of strategy 2 and the jam-aware one, and the mode that
+// strategy 4's hierarchy switch turns to: 4 with restricted roads, else 2.
+std::uint32_t fullSearchMode(const RoutingGraphParams* params);
+
+// Strategy 1: the compact search in node mode, keyed by the straight-line
+// distance to the target.
+class StraightLineStrategy final : public SearchStrategy {
+public:
+    static constexpr std::uint32_t kFlags = 17;
+
+    StraightLineStrategy(RouteSearcher& searcher, RoadGraphSource& graph);
+    ~StraightLineStrategy() override;
+
+    SeedNodeAdder& seedNodeAdder() override { return adder_; }
+    SearchRunner& runner() override { return runner_; }
+    WeightAdjuster* weightAdjuster() override { return &*potential_; }
+    // Wraps the adjuster and the target position into the potential.
+    void setWeightAdjuster(WeightAdjuster* adjuster, const os::Point& extra) override;
+
+    CompactBidirectionalSearch& search() { return search_; }
+    const StraightLinePotential& potential() const { return *potential_; }
+
+private:
+    SearchGraph graph_;
+    CompactBidirectionalSearch search_;
+    GraphSeedNodeAdder adder_;
+    CompactSearchRunner runner_;
+    std::optional<StraightLinePotential> potential_;
+};
+
+// Strategies 2, 3 and 4: the full search with a fixed flags word, and for
+// strategy 4 a hierarchy switch that changes it while the search runs.
+class FullSearchStrategy final : public SearchStrategy {
+public:
+    // switchMode 0: no hierarchy switch.
+    FullSearchStrategy(RouteSearcher& searcher, RoadGraphSource& graph, std::uint32_t flags,
+                       std::uint32_t switchMode = 0);
+    ~FullSearchStrategy() override;
+
+    SeedNodeAdder& seedNodeAdder() override { return adder_; }
+    SearchRunner& runner() override { return runner_; }
+    WeightAdjuster* weightAdjuster() override { return search_.weightAdjuster(); }
+    void setWeightAdjuster(WeightAdjuster* adjuster, const os::Point&) override {
+        search_.setWeightAdjuster(adjuster);
+    }
+
+    BidirectionalSearch& search() { return search_; }
+    // Null without one.
+    const HierarchySwitch* hierarchySwitch() const { return switch_; }
+
+private:
+    SearchGraph graph_;
+    BidirectionalSearch search_;
+    GraphSeedNodeAdder adder_;
+    BidirectionalSearchRunner runner_;
+    HierarchySwitch* switch_ = nullptr;
+};
+
+}  // namespace routing
