@@ -35,7 +35,7 @@ void ClassicVectorMap::setRenderHook(RenderHook* hook) {
     hasHook_ = hook ? 1 : 0;
 }
 
-void ClassicVectorMap::readRoutePart(os::InputStream&) {}
+std::unique_ptr<app::RouteObject> ClassicVectorMap::readRoutePart(os::InputStream&) { return nullptr; }
 app::RouteResult& ClassicVectorMap::buildRoute(app::RouteResult& result, const app::RouteOptions*) {
     return result;
 }

@@ -151,7 +151,9 @@ public:
     virtual FoundObjectStream* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
                                                   CharacterIndex* hints, std::int32_t query);
     virtual bool hasObjectSubData(const MapObject& object, std::int32_t query);
-    virtual void readRoutePart(os::InputStream& stream) = 0;
+    // The route a stored route part gives; null when the map cannot read
+    // one.
+    virtual std::unique_ptr<app::RouteObject> readRoutePart(os::InputStream& stream) = 0;
     virtual app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) = 0;
     // A section that weighs the road graph for one request; owned by the
     // caller, null for maps without a road graph.

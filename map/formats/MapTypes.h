@@ -19,6 +19,7 @@ class StreamSource;
 }  // namespace os
 
 namespace app {
+class RouteObject;
 class RouteOptions;
 struct RouteResult;
 }  // namespace app

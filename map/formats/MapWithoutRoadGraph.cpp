@@ -2,7 +2,9 @@
 
 namespace map {
 
-void MapWithoutRoadGraph::readRoutePart(os::InputStream&) {}
+std::unique_ptr<app::RouteObject> MapWithoutRoadGraph::readRoutePart(os::InputStream&) {
+    return nullptr;
+}
 app::RouteResult& MapWithoutRoadGraph::buildRoute(app::RouteResult& result, const app::RouteOptions*) {
     return result;
 }

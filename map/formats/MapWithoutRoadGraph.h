@@ -15,7 +15,7 @@ class MapWithoutRoadGraph : public Map {
 public:
     using Map::Map;
 
-    void readRoutePart(os::InputStream& stream) override;
+    std::unique_ptr<app::RouteObject> readRoutePart(os::InputStream& stream) override;
     // The result stays empty.
     app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) override;
     bool hasRoutingGraph() override;

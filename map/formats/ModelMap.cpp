@@ -328,7 +328,7 @@ void ModelMap::getModelRecords(ModelRecordList& out, std::int32_t) {
 
 // --- no road graph ---
 
-void ModelMap::readRoutePart(os::InputStream&) {}
+std::unique_ptr<app::RouteObject> ModelMap::readRoutePart(os::InputStream&) { return nullptr; }
 app::RouteResult& ModelMap::buildRoute(app::RouteResult& result, const app::RouteOptions*) { return result; }
 std::int32_t ModelMap::matchRoads(const os::Point*, std::uint32_t, RoadMatch*) { return 0; }
 std::int32_t ModelMap::snapToRoad(const os::Point&, std::int32_t, RoadMatch&) { return 0; }

@@ -85,7 +85,7 @@ public:
 
     // No road graph.
     bool hasRoutingGraph() override { return false; }
-    void readRoutePart(os::InputStream& stream) override;
+    std::unique_ptr<app::RouteObject> readRoutePart(os::InputStream& stream) override;
     app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) override;
     std::int32_t matchRoads(const os::Point* points, std::uint32_t count, RoadMatch* out) override;
     std::int32_t snapToRoad(const os::Point& point, std::int32_t viewLevel, RoadMatch& out) override;

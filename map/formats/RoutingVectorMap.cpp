@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/route/RouteResult.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
@@ -197,8 +198,9 @@ bool RoutingVectorMap::readString(std::int32_t ref, os::String& out, std::uint16
     return strings().readText(ref, languageId, out);
 }
 
-void RoutingVectorMap::readRoutePart(os::InputStream& stream) {
-    if (RoutingMapRouteHook* hook = routeHook()) hook->readRoutePart(*this, stream);
+std::unique_ptr<app::RouteObject> RoutingVectorMap::readRoutePart(os::InputStream& stream) {
+    RoutingMapRouteHook* hook = routeHook();
+    return hook ? hook->readRoutePart(*this, stream) : nullptr;
 }
 
 app::RouteResult& RoutingVectorMap::buildRoute(app::RouteResult& result, const app::RouteOptions* options) {

@@ -57,7 +57,7 @@ public:
     virtual ~RoutingMapRouteHook() = default;
     virtual app::RouteResult& buildRoute(RoutingVectorMap& map, app::RouteResult& result,
                                          const app::RouteOptions* options) = 0;
-    virtual void readRoutePart(RoutingVectorMap& map, os::InputStream& stream) = 0;
+    virtual std::unique_ptr<app::RouteObject> readRoutePart(RoutingVectorMap& map, os::InputStream& stream) = 0;
 };
 
 class RoutingVectorMap : public virtual VectorMapBase {
@@ -108,7 +108,7 @@ public:
     bool readString(std::int32_t ref, os::String& out, std::uint16_t languageId) override;
 
     // Through the route hook.
-    void readRoutePart(os::InputStream& stream) override;
+    std::unique_ptr<app::RouteObject> readRoutePart(os::InputStream& stream) override;
     app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) override;
 
     // Draws the roads without a layer filter.

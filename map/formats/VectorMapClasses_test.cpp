@@ -285,10 +285,14 @@ public:
         lastMap = &map;
         return result;
     }
-    void readRoutePart(RoutingVectorMap& map, os::InputStream&) override {
+    std::unique_ptr<app::RouteObject> readRoutePart(RoutingVectorMap& map, os::InputStream&) override {
         ++parts;
         lastMap = &map;
+        auto route = std::make_unique<app::RouteObject>();
+        lastRoute = route.get();
+        return route;
     }
+    app::RouteObject* lastRoute = nullptr;
 };
 
 TEST_F(VectorMapClassesTest, RoutesGoThroughTheInstalledHookAndRoadQueriesFindNoRoadYet) {
@@ -303,8 +307,12 @@ TEST_F(VectorMapClassesTest, RoutesGoThroughTheInstalledHookAndRoadQueriesFindNo
     map->buildRoute(result, nullptr);
     testing::MemorySource source(Bytes{1, 2, 3});
     std::unique_ptr<os::InputStream> stream(source.openStream(0, 0));
-    map->readRoutePart(*stream);
+    // The route the hook read reaches the caller.
+    const std::unique_ptr<app::RouteObject> read = map->readRoutePart(*stream);
+    EXPECT_NE(read, nullptr);
+    EXPECT_EQ(read.get(), hook.lastRoute);
     RoutingVectorMap::setRouteHook(nullptr);
+    EXPECT_EQ(map->readRoutePart(*stream), nullptr);
     EXPECT_EQ(hook.routes, 1);
     EXPECT_EQ(hook.parts, 1);
     EXPECT_EQ(hook.lastMap, routing);

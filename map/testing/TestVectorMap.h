@@ -24,7 +24,7 @@ public:
         return false;
     }
     void draw(MapRenderContext&, std::int32_t) override {}
-    void readRoutePart(os::InputStream&) override {}
+    std::unique_ptr<app::RouteObject> readRoutePart(os::InputStream&) override { return nullptr; }
     app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions*) override {
         return result;
     }

@@ -69,6 +69,8 @@ FakeRoadGraph inMemory(const w::RoadNetwork& network) {
                          });
 }
 
+map::RoadGraphSection& SearchMap::section() { return map_->section(); }
+
 SearchMap::SearchMap(const w::RoadNetwork& network)
     : network_(network),
       reference_(referenceGraphOf(network)),

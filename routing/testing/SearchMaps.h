@@ -54,6 +54,7 @@ public:
     const map::writer::RoadNetwork& network() const { return network_; }
     const ReferenceGraph& reference() const { return reference_; }
     MapGraphSource& source() { return *source_; }
+    map::RoadGraphSection& section();
     SearchGraph& graph() { return *graph_; }
     std::uint32_t nodeCount() const { return reference_.nodeCount; }
 

@@ -1,0 +1,37 @@
+// The answer of a route calculation that was asked for alternatives: the
+// main route first, then each alternative found, in the order found.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "app/route/RouteResult.h"
+
+namespace guidance {
+class Route;
+}
+
+namespace routing {
+
+class RouteList final : public app::RouteObject {
+public:
+    explicit RouteList(std::unique_ptr<guidance::Route> main);
+    ~RouteList() override;
+    RouteList(const RouteList&) = delete;
+    RouteList& operator=(const RouteList&) = delete;
+
+    guidance::Route& main() const { return *routes_.front(); }
+    void append(std::unique_ptr<guidance::Route> alternative);
+    // 1 + the number of alternatives.
+    std::size_t size() const { return routes_.size(); }
+    // 0 is the main route.
+    guidance::Route& at(std::size_t i) const { return *routes_[i]; }
+    // Hands route i over to the caller; its slot keeps null.
+    std::unique_ptr<guidance::Route> take(std::size_t i) { return std::move(routes_[i]); }
+
+private:
+    std::vector<std::unique_ptr<guidance::Route>> routes_;
+};
+
+}  // namespace routing
