@@ -642,7 +642,8 @@ void BasicBidirectionalSearch<Label>::invalidateOne(std::uint32_t d, std::uint32
 }
 
 template <class Label>
-std::uint32_t BasicBidirectionalSearch<Label>::invalidateFrom(std::uint32_t direction, std::uint32_t label) {
+std::uint32_t BasicBidirectionalSearch<Label>::invalidateFrom(std::uint32_t direction, std::uint32_t label,
+                                                              std::vector<std::uint32_t>* invalidated) {
     const std::uint32_t d = direction & 1;
     std::uint32_t count = 0;
     stack_.clear();
@@ -652,6 +653,7 @@ std::uint32_t BasicBidirectionalSearch<Label>::invalidateFrom(std::uint32_t dire
         stack_.pop_back();
         if (x != label && !validLabel(d, x)) continue;
         invalidateOne(d, x);
+        if (invalidated != nullptr) invalidated->push_back(x);
         if (x != label) ++count;
         if (const std::uint32_t* head = dirs_[d].children.find(x)) {
             for (std::uint32_t p = *head; p != 0; p = treePairs_[p].next)
@@ -663,14 +665,15 @@ std::uint32_t BasicBidirectionalSearch<Label>::invalidateFrom(std::uint32_t dire
 
 template <class Label>
 std::uint32_t BasicBidirectionalSearch<Label>::invalidateEdgeUsers(std::uint32_t direction,
-                                                                   std::uint32_t element) {
+                                                                   std::uint32_t element,
+                                                                   std::vector<std::uint32_t>* invalidated) {
     const std::uint32_t d = direction & 1;
     std::uint32_t count = 0;
     const std::uint32_t* head = dirs_[d].edgeUsers.find(element);
     if (head == nullptr) return 0;
     std::vector<std::uint32_t> users;
     for (std::uint32_t p = *head; p != 0; p = treePairs_[p].next) users.push_back(treePairs_[p].value);
-    for (std::uint32_t user : users) count += invalidateFrom(d, user);
+    for (std::uint32_t user : users) count += invalidateFrom(d, user, invalidated);
     return count;
 }
 

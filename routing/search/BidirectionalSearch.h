@@ -123,14 +123,21 @@ public:
     std::uint32_t settledLabelAt(std::uint32_t direction, std::uint32_t node);
     std::uint32_t settledClassLabel(std::uint32_t direction, std::uint32_t node, std::uint32_t arrivalClass);
     // Invalidates the subtree below label (label itself excluded from the
-    // count) and returns the count.
-    std::uint32_t invalidateFrom(std::uint32_t direction, std::uint32_t label);
-    std::uint32_t invalidateEdgeUsers(std::uint32_t direction, std::uint32_t element);
+    // count) and returns the count.  invalidated, when given, receives
+    // every label invalidated, label itself included.
+    std::uint32_t invalidateFrom(std::uint32_t direction, std::uint32_t label,
+                                 std::vector<std::uint32_t>* invalidated = nullptr);
+    std::uint32_t invalidateEdgeUsers(std::uint32_t direction, std::uint32_t element,
+                                      std::vector<std::uint32_t>* invalidated = nullptr);
     // Enters a label into the direction's drained set to be put back into
     // the heap by the next continued run, unless the set holds it already
     // (the path search re-opens the labels around nodes whose edges got
     // dearer this way).  False when out of memory.
     bool markForReopen(std::uint32_t direction, std::uint32_t label);
+    // Puts a new root label of the direction at the node into the heap, as
+    // a run given the node does; for a continued run whose root was
+    // invalidated.  False when out of memory.
+    bool addRoot(std::uint32_t direction, std::uint32_t node) { return makeRoot(direction & 1, node); }
 
     std::uint32_t bestWeight() const { return bestWeight_; }
     std::uint32_t meetingNode() const { return meetingNode_; }

@@ -126,4 +126,28 @@ void MapGraphSource::relatedElements(std::uint32_t element, std::vector<std::uin
     }
 }
 
+bool MapGraphSource::relatedKeys(std::uint32_t key, std::vector<std::uint32_t>& out) {
+    linked_.clear();
+    section_.linkedEdges(key, linked_);
+    bool any = false;
+    for (std::uint32_t directed : linked_) {
+        if (directed == key) continue;
+        out.push_back(directed);
+        any = true;
+    }
+    return any;
+}
+
+// The section's references travel the stored way with direction 1, where a
+// key does with its low bit 0.
+bool MapGraphSource::splitShortcut(std::uint32_t key, std::uint32_t& first, std::uint32_t& second) {
+    const map::EdgeReference whole{static_cast<std::uint8_t>((key & 1) == 0 ? 1 : 0), key / 2};
+    map::EdgeReference a;
+    map::EdgeReference b;
+    if (!section_.splitCompositeEdge(whole, a, b)) return false;
+    first = a.edge * 2 + (a.direction == 1 ? 0u : 1u);
+    second = b.edge * 2 + (b.direction == 1 ? 0u : 1u);
+    return true;
+}
+
 }  // namespace routing

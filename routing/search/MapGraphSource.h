@@ -37,6 +37,9 @@ public:
     void readShape(const GraphElement& element, std::vector<os::Point3>& out) override;
     // The element itself, then the elements the section links it with.
     void relatedElements(std::uint32_t element, std::vector<std::uint32_t>& out) override;
+    // The directed edges the section links with the key.
+    bool relatedKeys(std::uint32_t key, std::vector<std::uint32_t>& out) override;
+    bool splitShortcut(std::uint32_t key, std::uint32_t& first, std::uint32_t& second) override;
 
     static void convert(std::uint32_t index, const map::EdgeRecord& edge, GraphElement& out);
 

@@ -75,6 +75,17 @@ public:
     virtual void visit(const GraphElement& element) = 0;
 };
 
+// The routing graph's parameter block, as far as the searches read it.
+struct RoutingGraphParams {
+    // Restricted roads are searched (adjacency mode 4 instead of 2).
+    bool restrictedRoads = false;
+    // Jams and static jams are taken into account.
+    bool jams = false;
+    // The spatial index works in coordinates shifted right by 31 - this.
+    std::uint8_t coordinatePrecision = 0;
+    std::uint32_t indexWords[2] = {0, 0};
+};
+
 class RoadGraphSource {
 public:
     virtual ~RoadGraphSource() = default;
@@ -106,6 +117,18 @@ public:
     virtual void readShape(const GraphElement& element, std::vector<os::Point3>& out) = 0;
     // Appends the elements that belong with the element.
     virtual void relatedElements(std::uint32_t element, std::vector<std::uint32_t>& out) = 0;
+
+    // A graph without a parameter block of its own has every flag clear.
+    virtual RoutingGraphParams routingParams() { return RoutingGraphParams{}; }
+    // Directed element keys are element x 2 + 0 along its stored direction,
+    // + 1 against it.  Appends the other directed elements that a weight
+    // penalty on key also concerns (the key itself is not among them);
+    // false when there are none.
+    virtual bool relatedKeys(std::uint32_t, std::vector<std::uint32_t>&) { return false; }
+    // The two directed elements a shortcut travelled as key stands for, in
+    // travel order; false for an element that is no shortcut or cannot be
+    // split.
+    virtual bool splitShortcut(std::uint32_t, std::uint32_t&, std::uint32_t&) { return false; }
 };
 
 }  // namespace routing

@@ -65,7 +65,8 @@ void FakeRoadGraph::element(std::uint32_t index, GraphElement& out) {
     out.endNode = e.to;
     out.lengthFlags = (e.length & GraphElement::kLengthMask) | (e.along ? GraphElement::kAlong : 0u) |
                       (e.against ? GraphElement::kAgainst : 0u) |
-                      (e.shortcut ? GraphElement::kModeOneOnly : 0u);
+                      (e.shortcut ? GraphElement::kModeOneOnly : 0u) |
+                      (e.conditional ? GraphElement::kConditional : 0u);
     out.attribute = e.zone ? GraphElement::kZoneAttribute : 0u;
     out.startClass = e.startClass;
     out.endClass = e.endClass;
@@ -127,6 +128,32 @@ void FakeRoadGraph::readShape(const GraphElement& element, std::vector<os::Point
     const os::Point b = positions_[element.endNode];
     out.push_back(os::Point3{a.x, a.y, 0});
     out.push_back(os::Point3{b.x, b.y, 0});
+}
+
+bool FakeRoadGraph::relatedKeys(std::uint32_t key, std::vector<std::uint32_t>& out) {
+    if (!related_) return false;
+    const std::vector<std::uint32_t> keys = related_(key);
+    out.insert(out.end(), keys.begin(), keys.end());
+    return !keys.empty();
+}
+
+void FakeRoadGraph::setShortcutParts(std::uint32_t element, std::uint32_t firstKey, std::uint32_t secondKey) {
+    shortcutParts_.push_back({element, {firstKey, secondKey}});
+}
+
+bool FakeRoadGraph::splitShortcut(std::uint32_t key, std::uint32_t& first, std::uint32_t& second) {
+    for (const auto& [element, parts] : shortcutParts_) {
+        if (element != key / 2) continue;
+        if ((key & 1) == 0) {
+            first = parts.first;
+            second = parts.second;
+        } else {
+            first = parts.second ^ 1u;
+            second = parts.first ^ 1u;
+        }
+        return true;
+    }
+    return false;
 }
 
 }  // namespace routing::testing

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "routing/search/RoadGraphSource.h"
@@ -25,6 +26,8 @@ struct FakeElement {
     bool zone = false;
     bool shortcut = false;
     bool closed = false;
+    // Conditional attributes: the static-jam check applies.
+    bool conditional = false;
 };
 
 class FakeRoadGraph final : public RoadGraphSource {
@@ -62,6 +65,18 @@ public:
     void relatedElements(std::uint32_t element, std::vector<std::uint32_t>& out) override {
         out.push_back(element);
     }
+    RoutingGraphParams routingParams() override { return params_; }
+    bool relatedKeys(std::uint32_t key, std::vector<std::uint32_t>& out) override;
+    bool splitShortcut(std::uint32_t key, std::uint32_t& first, std::uint32_t& second) override;
+
+    void setRoutingParams(const RoutingGraphParams& params) { params_ = params; }
+    // What relatedKeys answers for each key; none by default.
+    void setRelatedKeys(std::function<std::vector<std::uint32_t>(std::uint32_t key)> related) {
+        related_ = std::move(related);
+    }
+    // The parts of a shortcut, given for the key that travels it along;
+    // the key against it gives the parts reversed, last first.
+    void setShortcutParts(std::uint32_t element, std::uint32_t firstKey, std::uint32_t secondKey);
 
 private:
     std::uint32_t turn(std::uint32_t node, std::uint32_t from, std::uint32_t to) const {
@@ -77,6 +92,9 @@ private:
     bool zoneSwitch_;
     std::uint32_t rangeLimit_ = 0xFFFFFFFFu;
     std::uint32_t nodeReads_ = 0;
+    RoutingGraphParams params_;
+    std::function<std::vector<std::uint32_t>(std::uint32_t)> related_;
+    std::vector<std::pair<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>> shortcutParts_;
 };
 
 }  // namespace routing::testing
