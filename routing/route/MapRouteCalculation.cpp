@@ -176,7 +176,7 @@ std::unique_ptr<app::RouteObject> MapRouteCalculation::buildRoute(const app::Rou
     std::int32_t strategy = kPlainStrategy;
     if ((alternatives > 0 || byReference) && searcher.strategies[kAlternativesStrategy] != nullptr) {
         strategy = kAlternativesStrategy;
-    } else if (jams != nullptr && params_.jams != 0) {
+    } else if (jams != nullptr && params_.jams) {
         strategy = kJamAwareStrategy;
     }
     if (!searcher.selectStrategy(strategy, nullptr, to.position()) &&

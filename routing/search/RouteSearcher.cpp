@@ -2,6 +2,9 @@
 
 #include <new>
 
+#include "app/route/JamSource.h"
+#include "routing/graph/JamList.h"
+
 namespace routing {
 
 namespace {
@@ -23,7 +26,7 @@ SearchStrategy* tryMake(Make make) {
 }  // namespace
 
 std::uint32_t fullSearchMode(const RoutingGraphParams* params) {
-    return params != nullptr && params->restrictedRoads != 0 ? 4u : 2u;
+    return params != nullptr && params->restrictedRoads ? 4u : 2u;
 }
 
 StraightLineStrategy::StraightLineStrategy(RouteSearcher& searcher, RoadGraphSource& graph)
@@ -58,6 +61,14 @@ FullSearchStrategy::~FullSearchStrategy() {
     if (switch_ != nullptr && switch_->release()) delete switch_;
 }
 
+JamAwareStrategy::JamAwareStrategy(RouteSearcher& searcher, RoadGraphSource& graph, std::uint32_t flags,
+                                   JamStoreView* jams, StaticJamFilter* filter)
+    : graph_(graph), search_(graph_), adder_(searcher, graph_), runner_(search_, graph, jams, filter) {
+    search_.setFlags(flags);
+}
+
+JamAwareStrategy::~JamAwareStrategy() = default;
+
 RouteSearcher::RouteSearcher(const RoutingGraphParams* graphParams, RoadGraphSource* routingGraph)
     : params(graphParams), graph(routingGraph), owning_(true) {
     if (graph == nullptr) return;
@@ -78,10 +89,19 @@ RouteSearcher::~RouteSearcher() {
     }
 }
 
+SearchStrategy* RouteSearcher::makeJamAwareStrategy() {
+    // The traffic part's jam source also answers as the jam store the path
+    // search reads.
+    auto* store = dynamic_cast<JamStoreView*>(jamSource);
+    return tryMake([&] {
+        return new JamAwareStrategy(*this, *graph, fullSearchMode(params), store, staticJamFilter);
+    });
+}
+
 bool RouteSearcher::selectStrategy(std::int32_t index, WeightAdjuster* adjuster, const os::Point& extra) {
     bool selected = true;
     SearchStrategy* next = nullptr;
-    if (index == 2 && jamSource != nullptr && params != nullptr && params->jams != 0 && graph != nullptr) {
+    if (index == 2 && jamSource != nullptr && params != nullptr && params->jams && graph != nullptr) {
         next = makeJamAwareStrategy();
         selected = next != nullptr;
     } else if (index != -1) {
@@ -105,7 +125,3 @@ bool RouteSearcher::selectStrategy(std::int32_t index, WeightAdjuster* adjuster,
 
 }  // namespace routing
 
-// TEMPORARY until the jam-aware runner lands
-namespace routing {
-SearchStrategy* RouteSearcher::makeJamAwareStrategy() { return nullptr; }
-}  // namespace routing

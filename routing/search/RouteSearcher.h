@@ -10,22 +10,13 @@
 
 #include "base/geometry/Geometry.h"
 #include "routing/search/BidirectionalSearch.h"
+#include "routing/search/PathSearch.h"
 #include "routing/search/SearchAids.h"
 #include "routing/search/SearchGraph.h"
 #include "routing/search/SearchRunner.h"
 #include "routing/search/SeedNodes.h"
 
 namespace routing {
-
-// The routing graph's parameter block, as far as the searches read it.
-struct RoutingGraphParams {
-    // Set: the full searches use adjacency mode 4 rather than 2.
-    std::uint8_t restrictedRoads = 0;
-    // Set: jams and static jams are taken into account.
-    std::uint8_t jams = 0;
-    std::uint8_t coordinatePrecision = 0;
-    std::uint32_t indexArguments[2] = {0, 0};
-};
 
 // The flags word of strategy 2 and the jam-aware one, and the mode that
 // strategy 4's hierarchy switch turns to: 4 with restricted roads, else 2.
@@ -83,6 +74,32 @@ private:
     GraphSeedNodeAdder adder_;
     BidirectionalSearchRunner runner_;
     HierarchySwitch* switch_ = nullptr;
+};
+
+// The strategy that takes jams into account: the full search driven by the
+// path search, which penalises the jams on each path it finds.
+class JamAwareStrategy final : public SearchStrategy {
+public:
+    // jams: the jam store the path search reads (null: none), filter the
+    // static jam filter (may be null).
+    JamAwareStrategy(RouteSearcher& searcher, RoadGraphSource& graph, std::uint32_t flags, JamStoreView* jams,
+                     StaticJamFilter* filter);
+    ~JamAwareStrategy() override;
+
+    SeedNodeAdder& seedNodeAdder() override { return adder_; }
+    SearchRunner& runner() override { return runner_; }
+    WeightAdjuster* weightAdjuster() override { return search_.weightAdjuster(); }
+    void setWeightAdjuster(WeightAdjuster* adjuster, const os::Point&) override {
+        search_.setWeightAdjuster(adjuster);
+    }
+
+    BidirectionalSearch& search() { return search_; }
+
+private:
+    SearchGraph graph_;
+    BidirectionalSearch search_;
+    GraphSeedNodeAdder adder_;
+    PathSearchRunner runner_;
 };
 
 }  // namespace routing

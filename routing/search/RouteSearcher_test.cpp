@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/route/JamSource.h"
+#include "routing/graph/JamList.h"
 #include "routing/testing/ReferenceSearch.h"
 #include "routing/testing/SearchMaps.h"
 
@@ -33,9 +34,13 @@ public:
     std::uint32_t startCosts = 0;
 };
 
-// A jam source with no jams.
-class SearcherJams final : public app::JamSource {
+// A jam source with no jams, which is also the jam store the path search
+// reads.
+class SearcherJams final : public app::JamSource, public JamStoreView {
 public:
+    std::uint32_t jamCount() override { return 0; }
+    JamRecordView jam(std::uint32_t) override { return {}; }
+    bool jamsOn(std::uint32_t, std::vector<std::uint32_t>&) override { return false; }
     std::int32_t status(std::uint32_t, std::int32_t&, std::int32_t&) override { return kNoInfo; }
     bool hasInfo(std::uint32_t) override { return false; }
     std::int32_t statusForDelay(std::uint32_t, std::uint32_t) override { return kNoInfo; }
@@ -150,8 +155,36 @@ TEST(RouteSearcherTest, JamsFlagClearKeepsTheTableStrategy) {
     EXPECT_EQ(searcher.activeStrategy, searcher.strategies[2]);
 }
 
-// Least weights between random node pairs of random grids: strategies 2-4
-// give exactly the reference's weight and a path of that weight;
+TEST(RouteSearcherTest, EachSelectionOfStrategy2WithJamsBuildsANewJamAwareStrategy) {
+    SearcherJams jams;
+    RoutingGraphParams params;
+    params.jams = 1;
+    params.restrictedRoads = 1;
+    RouteSearcher searcher(&params, &sharedGrid().source());
+    searcher.jamSource = &jams;
+    DoublingAdjuster adjuster;
+    ASSERT_TRUE(searcher.selectStrategy(2, &adjuster, {0, 0}));
+    auto* first = dynamic_cast<JamAwareStrategy*>(searcher.activeStrategy);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->search().flags(), 4u);
+    EXPECT_EQ(first->weightAdjuster(), &adjuster);
+    EXPECT_EQ(searcher.strategies[2]->refCount(), 1);
+    // Held here, so that its release can be seen.
+    first->addRef();
+    ASSERT_TRUE(searcher.selectStrategy(2, nullptr, {0, 0}));
+    auto* second = dynamic_cast<JamAwareStrategy*>(searcher.activeStrategy);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(first->refCount(), 1);
+    first->release();
+    // Another index drops the jam-aware strategy for the table's.
+    ASSERT_TRUE(searcher.selectStrategy(3, nullptr, {0, 0}));
+    EXPECT_EQ(searcher.activeStrategy, searcher.strategies[3]);
+}
+
+// Least weights between random node pairs of random grids: strategies 2-4,
+// and the jam-aware one that index 2 selects with jams on, give
+// exactly the reference's weight and a path of that weight;
 // strategy 1 gives a valid path at most a quarter dearer.  Node mode keeps
 // one label a node and pays no turns, so strategy 1 runs on grids without
 // forbidden turns and is judged on the elements alone.
@@ -181,7 +214,11 @@ TEST(RouteSearcherTest, StrategiesAgainstTheReferenceOnRandomGrids) {
             SearchMap map(network);
             RoutingGraphParams params;
             params.restrictedRoads = seed == 4 ? 1 : 0;
+            params.jams = 1;
             RouteSearcher searcher(&params, &map.source());
+            // With no jams the jam-aware strategy finds the plain least
+            // weights.
+            SearcherJams jams;
             testing::ReferenceGraph turnless = map.reference();
             turnless.turn = [](std::uint32_t, std::uint32_t, std::uint32_t) { return 0u; };
             std::mt19937 random(seed * 31u);
@@ -190,11 +227,15 @@ TEST(RouteSearcherTest, StrategiesAgainstTheReferenceOnRandomGrids) {
                 const std::uint32_t t = random() % map.nodeCount();
                 const std::uint32_t exact = testing::referenceWeights(map.reference(), s)[t];
                 const std::uint32_t straightBest = testing::referenceWeights(turnless, s)[t];
-                for (const std::int32_t index : {1, 2, 3, 4}) {
+                // 5: strategy 2 asked for with a jam source.
+                for (const std::int32_t index : {1, 2, 3, 4, 5}) {
                     if (index == 1 && turns) continue;
+                    searcher.jamSource = index == 5 ? &jams : nullptr;
                     const testing::ReferenceGraph& judge = index == 1 ? turnless : map.reference();
                     const std::uint32_t expected = index == 1 ? straightBest : exact;
-                    ASSERT_TRUE(searcher.selectStrategy(index, nullptr, map.graph().nodePosition(t)));
+                    ASSERT_TRUE(
+                        searcher.selectStrategy(index == 5 ? 2 : index, nullptr, map.graph().nodePosition(t)));
+                    ASSERT_EQ(dynamic_cast<JamAwareStrategy*>(searcher.activeStrategy) != nullptr, index == 5);
                     SearchRunner& runner = searcher.activeStrategy->runner();
                     runner.reset();
                     const std::uint32_t weight = runner.run(s, t);
