@@ -17,7 +17,7 @@ class LocalTimeGraphSection : public MapGraphSection {
 public:
     // routingGraph may be null: an atlas without a graph.
     LocalTimeGraphSection(RoadGraphData& data, GraphStreamSet& streams, MapSectionContext& context,
-                          TGraph* routingGraph);
+                          TGraph* routingGraph = nullptr);
     ~LocalTimeGraphSection() override;
 
     TGraph* routingGraph() const { return routingGraph_; }

@@ -196,7 +196,7 @@ std::unique_ptr<app::RouteObject> MapRouteCalculation::buildRoute(const app::Rou
         PositionRoute followed = route;
         os::ProgressBase* part = subRange(progress, kSearchEnd, kDone);
         if (selectAlternativeByReference(searcher, followed, selected, part) != 0) {
-            std::unique_ptr<guidance::Route> made = maker_.makeRoute(followed, selected);
+            std::unique_ptr<guidance::Route> made = maker_.makeRoute(options, followed, selected);
             if (made != nullptr) {
                 report(progress, kDone);
                 return made;
@@ -206,7 +206,7 @@ std::unique_ptr<app::RouteObject> MapRouteCalculation::buildRoute(const app::Rou
         // had been asked for.
     }
 
-    std::unique_ptr<guidance::Route> main = maker_.makeRoute(route, path);
+    std::unique_ptr<guidance::Route> main = maker_.makeRoute(options, route, path);
     if (main == nullptr) return nullptr;
     if (alternatives == 0) {
         report(progress, kDone);
@@ -221,7 +221,7 @@ std::unique_ptr<app::RouteObject> MapRouteCalculation::buildRoute(const app::Rou
         PositionRoute next = route;
         std::vector<PathItem> found;
         if (nextAlternativeBetweenPositions(searcher, next, found, step) == 0) continue;
-        std::unique_ptr<guidance::Route> made = maker_.makeRoute(next, found);
+        std::unique_ptr<guidance::Route> made = maker_.makeRoute(options, next, found);
         if (made != nullptr) list->append(std::move(made));
     }
     report(progress, kDone);

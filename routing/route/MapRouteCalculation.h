@@ -40,9 +40,10 @@ struct RoutingGraphParams;
 class RouteMaker {
 public:
     virtual ~RouteMaker() = default;
-    // ends: the route's start and target candidates and nodes as the
-    // search resolved them.  Null when no route can be made of the path.
-    virtual std::unique_ptr<guidance::Route> makeRoute(const PositionRoute& ends,
+    // options: those the path was searched with; ends: the route's start
+    // and target candidates and nodes as the search resolved them.  Null
+    // when no route can be made of the path.
+    virtual std::unique_ptr<guidance::Route> makeRoute(const app::RouteOptions& options, const PositionRoute& ends,
                                                        const std::vector<PathItem>& path) = 0;
 };
 

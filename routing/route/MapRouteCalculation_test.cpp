@@ -52,7 +52,7 @@ public:
         std::vector<PathItem> path;
         const guidance::Route* route = nullptr;
     };
-    std::unique_ptr<guidance::Route> makeRoute(const PositionRoute& ends,
+    std::unique_ptr<guidance::Route> makeRoute(const app::RouteOptions&, const PositionRoute& ends,
                                                const std::vector<PathItem>& path) override {
         app::RoutePlanPoint a(ends.startCandidate.projected.xy());
         app::RoutePlanPoint b(ends.targetCandidate.projected.xy());

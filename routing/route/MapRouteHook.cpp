@@ -1,0 +1,91 @@
+#include "routing/route/MapRouteHook.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "app/route/RouteManager.h"
+#include "app/route/RouteOptions.h"
+#include "app/route/RouteResult.h"
+#include "guidance/route/Route.h"
+#include "map/formats/RoadPointQueries.h"
+#include "routing/route/EngineRoute.h"
+#include "routing/route/MapRouteCalculation.h"
+#include "routing/route/RouteBuildJob.h"
+#include "routing/route/RouteElementStore.h"
+
+namespace routing {
+
+namespace {
+
+// The map's own road query: the segments near a position, both directions.
+class MapRoadsNear final : public RoadElementsNear {
+public:
+    MapRoadsNear(map::RoutingVectorMap& map, const app::RouteOptions* options) : map_(map), options_(options) {}
+    void elementsNear(const os::Point& position, float radius, std::vector<std::uint32_t>& out) override {
+        records_.clear();
+        map_.segmentsNear(position, radius, records_, options_);
+        for (const map::RoadSegmentRecord& record : records_) {
+            if (record.directedId >= 0) out.push_back(static_cast<std::uint32_t>(record.directedId) >> 1);
+        }
+    }
+
+private:
+    map::RoutingVectorMap& map_;
+    const app::RouteOptions* options_;
+    std::vector<map::RoadSegmentRecord> records_;
+};
+
+// Each path becomes an engine route through a build job.
+class JobRouteMaker final : public RouteMaker {
+public:
+    JobRouteMaker(const RouteSectionSource& source, std::uint8_t modeFlag) : source_(source), modeFlag_(modeFlag) {}
+    std::unique_ptr<guidance::Route> makeRoute(const app::RouteOptions& options, const PositionRoute& ends,
+                                               const std::vector<PathItem>& path) override {
+        RouteBuildJob job(source_, options, RouteEnds(ends), routeElementsOf(path), modeFlag_, nullptr, true);
+        return job.build();
+    }
+
+private:
+    const RouteSectionSource& source_;
+    std::uint8_t modeFlag_;
+};
+
+}  // namespace
+
+MapRouteHook& MapRouteHook::instance() {
+    static MapRouteHook hook;
+    return hook;
+}
+
+app::RouteResult& MapRouteHook::buildRoute(map::RoutingVectorMap& map, app::RouteResult& result,
+                                           const app::RouteOptions* options) {
+    result.route.reset();
+    if (result.from == nullptr || result.to == nullptr || map.roadSection() == nullptr) return result;
+    const app::RouteOptions* used = options != nullptr ? options : result.options;
+    const RouteSectionSource source(map);
+    if (!source.valid()) return result;
+    MapRoadsNear near(map, used);
+    JobRouteMaker maker(source, map.optionFlag() ? 1 : 0);
+    // The maps carry no parameter block of their own yet: no restricted
+    // roads, no jams.
+    const RoutingGraphParams params;
+    MapRouteCalculation calculation(*map.roadSection(), params, near, maker);
+    result.route = calculation.buildRoute(*result.from, *result.to, used, result.jams, result.progress);
+    return result;
+}
+
+std::unique_ptr<app::RouteObject> MapRouteHook::readRoutePart(map::RoutingVectorMap& map, os::InputStream& stream) {
+    const RouteSectionSource source(map);
+    if (!source.valid()) return nullptr;
+    const app::RouteOptions defaults;
+    os::RefPtr<RouteSection> section = source.makeSection(defaults);
+    RouteStream read = readRouteStream(stream, *section);
+    RouteBuildJob job(source, defaults, read.ends, std::move(read.path), map.optionFlag() ? 1 : 0, nullptr, true);
+    return job.build();
+}
+
+void installMapRouteHook(bool install) {
+    map::RoutingVectorMap::setRouteHook(install ? &MapRouteHook::instance() : nullptr);
+}
+
+}  // namespace routing
