@@ -15,6 +15,7 @@
 #include "render/view/ViewScaleLevels.h"
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/graph/TGraphFile.h"
+#include "routing/route/MapRouteHook.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
@@ -120,6 +121,9 @@ void installProgramSeams() {
     routing::installRoadSpatialIndex();
     // The atlas's routing graph is the routing area's reader of its image.
     map::installTGraphFactory(&routing::createTGraphFile);
+    // A routing map builds its routes, and reads stored ones back, through
+    // the routing engine.
+    routing::installMapRouteHook();
     ui::Toolkit::setRepaintRequest(&requestScreenUpdate);
     ui::DialogServices::setUpdateRequest(&requestDialogUpdate);
     ui::DialogServices::setDeferredMessages(&postDeferredMessages);
@@ -148,6 +152,7 @@ void uninstallProgramSeams() {
     map::RoadRingWalker::setFactory(nullptr);
     map::StreetGridReader::setFactory(nullptr);
     map::installTGraphFactory(nullptr);
+    routing::installMapRouteHook(false);
     render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();
     ui::StartupState::setComplete(false);
