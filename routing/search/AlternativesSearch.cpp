@@ -136,8 +136,8 @@ bool AlternativesSearch::alternativeScore(std::uint32_t weight, std::uint32_t sh
     return true;
 }
 
-std::int64_t AlternativesSearch::referenceScore(std::uint32_t weight, std::uint32_t plateau, std::uint32_t sharing,
-                                                std::uint32_t best) {
+std::int64_t AlternativesSearch::referenceScore(std::uint32_t weight, std::uint32_t plateau,
+                                                std::uint32_t sharing, std::uint32_t best) {
     const std::int64_t p = percentOfBest(plateau, best);
     const std::int64_t s = percentOfBest(sharing, best);
     const std::int64_t o = percentOfBest(std::int64_t{weight} - best, best);
@@ -146,7 +146,8 @@ std::int64_t AlternativesSearch::referenceScore(std::uint32_t weight, std::uint3
 
 // --- collection ---
 
-std::uint32_t AlternativesSearch::collect(std::uint32_t start, std::uint32_t target, os::ProgressBase* progress) {
+std::uint32_t AlternativesSearch::collect(std::uint32_t start, std::uint32_t target,
+                                          os::ProgressBase* progress) {
     Tracker tracker;
     Tracker* tracking = nullptr;
     if (progress != nullptr) {
@@ -293,7 +294,8 @@ void AlternativesSearch::expand(std::uint32_t d, std::uint32_t x, const std::vec
         if (weight == kNoWeight) continue;
         std::uint32_t flags = ((item.flags >> RouteBuildItem::kDepartureShift) & 0xFFu)
                               << AlternativeLabel::kDepartureShift;
-        if (left || (item.flags & RouteBuildItem::kRestricted) == 0) flags |= AlternativeLabel::kRestrictedLeft;
+        if (left || (item.flags & RouteBuildItem::kRestricted) == 0)
+            flags |= AlternativeLabel::kRestrictedLeft;
         const bool reversed = (item.flags & RouteBuildItem::kReversed) != 0;
         const std::uint8_t along = (d == 0) != reversed ? 1 : 0;
 
@@ -552,8 +554,8 @@ std::uint32_t AlternativesSearch::referenceSharing(std::uint32_t index,
     return c.latest;
 }
 
-bool AlternativesSearch::selectByReference(const std::vector<PathItem>& reference, std::vector<PathItem>& list,
-                                           os::ProgressBase* progress) {
+bool AlternativesSearch::selectByReference(const std::vector<PathItem>& reference,
+                                           std::vector<PathItem>& list, os::ProgressBase* progress) {
     list.clear();
     if (best_ == kNoWeight || best_ == 0) return false;
 
@@ -567,7 +569,8 @@ bool AlternativesSearch::selectByReference(const std::vector<PathItem>& referenc
         RouteBuildElement info;
         if (!view_.elementInfo(item.element, item.along != 0, info) || !info.open) break;
         std::uint32_t w = info.weight;
-        if (closure != nullptr && w != kNoWeight && closure->closure(item.element, item.along != 0 ? 0 : 1) == -1)
+        if (closure != nullptr && w != kNoWeight &&
+            closure->closure(item.element, item.along != 0 ? 0 : 1) == -1)
             w = kNoWeight;
         if (w == kNoWeight) break;
         std::uint32_t turn = 0;
@@ -615,8 +618,8 @@ bool AlternativesSearch::selectByReference(const std::vector<PathItem>& referenc
 }
 
 bool AlternativesSearch::locallyOptimal(const AlternativeCandidate& candidate) {
-    const std::uint32_t window =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{best_} * 10 / 100, kLocalWindowLimit));
+    const std::uint32_t window = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{best_} * 10 / 100, kLocalWindowLimit));
     if (window == 0) return true;
     ++tests_;
     if (tests_ > kLocalTests) return true;
@@ -638,7 +641,8 @@ bool AlternativesSearch::locallyOptimal(const AlternativeCandidate& candidate) {
     if (outer > candidate.weight) return true;
     const std::uint32_t expected = candidate.weight - static_cast<std::uint32_t>(outer);
     AlternativesSearch local(view_);
-    return local.search(a.node, a.arrivalClass(), b.node, b.arrivalClass(), nullptr, expected, false) == expected;
+    return local.search(a.node, a.arrivalClass(), b.node, b.arrivalClass(), nullptr, expected, false) ==
+           expected;
 }
 
 AlternativesRunner::~AlternativesRunner() {

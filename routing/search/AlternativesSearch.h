@@ -160,7 +160,8 @@ private:
     void clearTrees();
     AlternativeLabel& at(std::uint32_t d, std::uint32_t i) { return trees_[d].labels[i]; }
     std::uint32_t newLabel(std::uint32_t d, const AlternativeLabel& label);
-    std::uint32_t turnAt(std::uint32_t d, std::uint32_t node, std::uint32_t ownClass, std::uint32_t otherClass);
+    std::uint32_t turnAt(std::uint32_t d, std::uint32_t node, std::uint32_t ownClass,
+                         std::uint32_t otherClass);
     // The search loop; bound: a sub-search stops at the first label above
     // it.  candidates: whether meetings are recorded as candidates.
     std::uint32_t search(std::uint32_t start, std::uint32_t startClass, std::uint32_t target,
@@ -174,7 +175,8 @@ private:
     void putPath(std::vector<PathItem>& list, const AlternativeCandidate& candidate);
     std::uint32_t sharing(std::uint32_t index);
     std::uint32_t plateau(std::uint32_t index);
-    std::uint32_t referenceSharing(std::uint32_t index, const os::HashMap<std::uint32_t, std::uint32_t>& along);
+    std::uint32_t referenceSharing(std::uint32_t index,
+                                   const os::HashMap<std::uint32_t, std::uint32_t>& along);
     bool locallyOptimal(const AlternativeCandidate& candidate);
 
     RouteBuildGraph& view_;

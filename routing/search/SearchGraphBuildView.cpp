@@ -22,7 +22,8 @@ void SearchGraphBuildView::edgesOfNode(std::uint32_t node, std::vector<RouteBuil
     }
 }
 
-std::uint32_t SearchGraphBuildView::turnCost(std::uint32_t node, std::uint32_t fromClass, std::uint32_t toClass) {
+std::uint32_t SearchGraphBuildView::turnCost(std::uint32_t node, std::uint32_t fromClass,
+                                             std::uint32_t toClass) {
     SearchNodeRecord* record = graph_.node(node);
     if (record == nullptr) throw std::bad_alloc();
     return graph_.turnBetween(fromClass, *record, toClass).cost;
@@ -43,8 +44,9 @@ bool SearchGraphBuildView::elementInfo(std::uint32_t element, bool along, RouteB
     return true;
 }
 
-std::uint32_t SearchGraphBuildView::addSeedNode(RouteSearcher& searcher, const std::vector<SeedCandidate>& candidates,
-                                                bool startSide, std::uint32_t& firstEdge) {
+std::uint32_t SearchGraphBuildView::addSeedNode(RouteSearcher& searcher,
+                                                const std::vector<SeedCandidate>& candidates, bool startSide,
+                                                std::uint32_t& firstEdge) {
     edges_.clear();
     firstEdge = buildSeedEdges(searcher, candidates, startSide, edges_);
     if (edges_.empty() || candidates.empty()) return kNoWeight;

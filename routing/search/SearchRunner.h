@@ -31,8 +31,8 @@ public:
     virtual std::uint32_t nextAlternative(PositionRoute&, std::vector<PathItem>&, os::ProgressBase*) {
         return 0;
     }
-    virtual std::uint32_t selectByReference(PositionRoute&, const std::vector<PathItem>&, std::vector<PathItem>&,
-                                            os::ProgressBase*) {
+    virtual std::uint32_t selectByReference(PositionRoute&, const std::vector<PathItem>&,
+                                            std::vector<PathItem>&, os::ProgressBase*) {
         return 0;
     }
     virtual void path(std::vector<PathItem>& list, std::uint32_t node, std::int32_t direction) = 0;

@@ -298,8 +298,8 @@ std::uint32_t nextAlternativeBetweenPositions(RouteSearcher& searcher, PositionR
 }
 
 std::uint32_t selectAlternativeByReference(RouteSearcher& searcher, PositionRoute& result,
-                                           const std::vector<PathItem>& reference, std::vector<PathItem>& path,
-                                           os::ProgressBase* progress) {
+                                           const std::vector<PathItem>& reference,
+                                           std::vector<PathItem>& path, os::ProgressBase* progress) {
     const std::uint32_t found =
         searcher.activeStrategy->runner().selectByReference(result, reference, path, progress);
     if (found != 0) resolveSeeds(searcher, result, path);

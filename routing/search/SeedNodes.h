@@ -125,8 +125,8 @@ std::uint32_t nextAlternativeBetweenPositions(RouteSearcher& searcher, PositionR
                                               std::vector<PathItem>& path, os::ProgressBase* progress);
 // reference: the path to follow, in the graph's elements.
 std::uint32_t selectAlternativeByReference(RouteSearcher& searcher, PositionRoute& result,
-                                           const std::vector<PathItem>& reference, std::vector<PathItem>& path,
-                                           os::ProgressBase* progress);
+                                           const std::vector<PathItem>& reference,
+                                           std::vector<PathItem>& path, os::ProgressBase* progress);
 void setClosureSource(RouteSearcher& searcher, ClosureSource* source);
 void setRunnerEndEdge(RouteSearcher& searcher, std::uint32_t direction, std::int32_t edge);
 
