@@ -183,19 +183,24 @@ std::unique_ptr<app::RouteObject> MapRouteCalculation::buildRoute(const app::Rou
         !searcher.selectStrategy(kPlainStrategy, nullptr, to.position())) {
         return nullptr;
     }
+    // Only the alternatives runner reports how its search goes.
+    searcher.activeStrategy->runner().setProgress(subRange(progress, kSearchStart, kSearchEnd));
     PositionRoute route;
-    if (routeBetweenPositions(searcher, starts, targets, route) == kNoWeight) return nullptr;
+    const std::uint32_t weight = routeBetweenPositions(searcher, starts, targets, route);
+    searcher.activeStrategy->runner().setProgress(nullptr);
+    if (weight == kNoWeight) return nullptr;
     std::vector<PathItem> path;
     pathBetweenPositions(searcher, route, path);
     report(progress, kSearchEnd);
     if (cancelled(progress)) return nullptr;
 
     if (byReference) {
-        std::vector<PathItem> selected;
-        for (const std::int32_t reference : options.valueList) selected.push_back(decodeReference(reference));
+        std::vector<PathItem> reference;
+        for (const std::int32_t id : options.valueList) reference.push_back(decodeReference(id));
         PositionRoute followed = route;
+        std::vector<PathItem> selected;
         os::ProgressBase* part = subRange(progress, kSearchEnd, kDone);
-        if (selectAlternativeByReference(searcher, followed, selected, part) != 0) {
+        if (selectAlternativeByReference(searcher, followed, reference, selected, part) != 0) {
             std::unique_ptr<guidance::Route> made = maker_.makeRoute(options, followed, selected);
             if (made != nullptr) {
                 report(progress, kDone);

@@ -313,15 +313,22 @@ TEST(MapRouteCalculationTest, ProgressThroughTheStagesAndTheAlternativesInEqualS
     ASSERT_GE(c.maker.made.size(), 1u);
     EXPECT_EQ(&list->main(), c.maker.made[0].route);
     EXPECT_EQ(list->size(), c.maker.made.size());
+    // The grid has other ways; each alternative found is a path of its own.
+    EXPECT_GT(list->size(), 1u);
+    for (std::size_t i = 1; i < c.maker.made.size(); ++i) {
+        EXPECT_EQ(&list->at(i), c.maker.made[i].route);
+        EXPECT_NE(c.maker.made[i].path, c.maker.made[0].path) << i;
+    }
     std::vector<std::int32_t> reported;
     for (const StageLog::Entry& e : log.entries) {
         if (e.from == 0 && e.to == 100) reported.push_back(e.value);
     }
     EXPECT_EQ(reported, (std::vector<std::int32_t>{5, 10, 15, 60, 100}));
-    // 60-100, then four equal parts of it.
-    ASSERT_GE(log.ranges.size(), 5u);
-    const std::pair<std::int32_t, std::int32_t> expected[] = {{60, 100}, {60, 70}, {70, 80}, {80, 90}, {90, 100}};
-    for (std::size_t i = 0; i < 5; ++i) {
+    // The search in 15-60; then 60-100, and four equal parts of it.
+    ASSERT_GE(log.ranges.size(), 6u);
+    const std::pair<std::int32_t, std::int32_t> expected[] = {{15, 60}, {60, 100}, {60, 70},
+                                                              {70, 80}, {80, 90}, {90, 100}};
+    for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(log.ranges[i].from, expected[i].first) << i;
         EXPECT_EQ(log.ranges[i].to, expected[i].second) << i;
     }
@@ -343,7 +350,36 @@ TEST(MapRouteCalculationTest, ACancelledCalculationStopsBetweenStages) {
     }
 }
 
-TEST(MapRouteCalculationTest, AReferencePathThatCannotBeFollowedFallsBackToTheMainRoute) {
+// The route that best follows a reference is the whole answer: no
+// alternatives, even when they are asked for.  Which candidate that is the
+// selection decides by its score; here it is a path the search itself
+// found.
+TEST(MapRouteCalculationTest, AReferencePathGivesTheSelectedRouteAlone) {
+    Calculation c(calculationGrid(4, 4));
+    const app::RoutePlanPoint from(c.node(0));
+    const app::RoutePlanPoint to(c.node(15));
+    app::RouteOptions options;
+    options.extra = 2;
+    std::unique_ptr<app::RouteObject> first = c.run(from, to, options);
+    ASSERT_NE(dynamic_cast<RouteList*>(first.get()), nullptr);
+    std::vector<std::vector<PathItem>> found;
+    for (const RecordingMaker::Made& made : c.maker.made) found.push_back(made.path);
+    ASSERT_GE(found.size(), 2u);
+    for (const std::size_t reference : {std::size_t{0}, std::size_t{1}}) {
+        app::RouteOptions following = options;
+        for (const PathItem& item : found[reference])
+            following.valueList.push_back(static_cast<std::int32_t>(item.element * 2 + (item.along != 0 ? 0 : 1)));
+        c.maker.made.clear();
+        std::unique_ptr<app::RouteObject> route = c.run(from, to, following);
+        ASSERT_NE(route, nullptr) << reference;
+        EXPECT_EQ(dynamic_cast<RouteList*>(route.get()), nullptr) << reference;
+        ASSERT_EQ(c.maker.made.size(), 1u) << reference;
+        EXPECT_EQ(route.get(), c.maker.made[0].route);
+        EXPECT_NE(std::find(found.begin(), found.end(), c.maker.made[0].path), found.end()) << reference;
+    }
+}
+
+TEST(MapRouteCalculationTest, AReferencePathOfUnknownElementsStillGivesARoute) {
     Calculation c(calculationGrid(3, 3));
     app::RouteOptions options;
     // An element far outside the graph.

@@ -61,6 +61,11 @@ FullSearchStrategy::~FullSearchStrategy() {
     if (switch_ != nullptr && switch_->release()) delete switch_;
 }
 
+AlternativesStrategy::AlternativesStrategy(RouteSearcher& searcher, RoadGraphSource& graph)
+    : graph_(graph), view_(graph_), search_(view_), adder_(searcher, view_), runner_(search_) {}
+
+AlternativesStrategy::~AlternativesStrategy() = default;
+
 JamAwareStrategy::JamAwareStrategy(RouteSearcher& searcher, RoadGraphSource& graph, std::uint32_t flags,
                                    JamStoreView* jams, StaticJamFilter* filter)
     : graph_(graph), search_(graph_), adder_(searcher, graph_), runner_(search_, graph, jams, filter) {
@@ -73,6 +78,7 @@ RouteSearcher::RouteSearcher(const RoutingGraphParams* graphParams, RoadGraphSou
     : params(graphParams), graph(routingGraph), owning_(true) {
     if (graph == nullptr) return;
     const std::uint32_t mode = fullSearchMode(params);
+    strategies[0] = tryMake([&] { return new AlternativesStrategy(*this, *graph); });
     strategies[1] = tryMake([&] { return new StraightLineStrategy(*this, *graph); });
     strategies[2] = tryMake([&] { return new FullSearchStrategy(*this, *graph, mode); });
     strategies[3] = tryMake([&] { return new FullSearchStrategy(*this, *graph, kStrategyThreeFlags); });

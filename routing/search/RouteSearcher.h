@@ -9,10 +9,12 @@
 #include <optional>
 
 #include "base/geometry/Geometry.h"
+#include "routing/search/AlternativesSearch.h"
 #include "routing/search/BidirectionalSearch.h"
 #include "routing/search/PathSearch.h"
 #include "routing/search/SearchAids.h"
 #include "routing/search/SearchGraph.h"
+#include "routing/search/SearchGraphBuildView.h"
 #include "routing/search/SearchRunner.h"
 #include "routing/search/SeedNodes.h"
 
@@ -21,6 +23,31 @@ namespace routing {
 // The flags word of strategy 2 and the jam-aware one, and the mode that
 // strategy 4's hierarchy switch turns to: 4 with restricted roads, else 2.
 std::uint32_t fullSearchMode(const RoutingGraphParams* params);
+
+// Strategy 0: the via-node alternatives over the route-building view of a
+// search graph.  It keeps the adjuster it is given only to answer
+// weightAdjuster; the alternatives search weighs without it.
+class AlternativesStrategy final : public SearchStrategy {
+public:
+    AlternativesStrategy(RouteSearcher& searcher, RoadGraphSource& graph);
+    ~AlternativesStrategy() override;
+
+    SeedNodeAdder& seedNodeAdder() override { return adder_; }
+    SearchRunner& runner() override { return runner_; }
+    WeightAdjuster* weightAdjuster() override { return adjuster_; }
+    void setWeightAdjuster(WeightAdjuster* adjuster, const os::Point&) override { adjuster_ = adjuster; }
+    void setClosureSource(ClosureSource* source) override { search_.adjacency().setClosureSource(source); }
+
+    AlternativesSearch& search() { return search_; }
+
+private:
+    SearchGraph graph_;
+    SearchGraphBuildView view_;
+    AlternativesSearch search_;
+    RouteBuildSeedNodeAdder adder_;
+    AlternativesRunner runner_;
+    WeightAdjuster* adjuster_ = nullptr;
+};
 
 // Strategy 1: the compact search in node mode, keyed by the straight-line
 // distance to the target.

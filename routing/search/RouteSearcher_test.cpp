@@ -59,6 +59,24 @@ SearchMap& sharedGrid() {
     return map;
 }
 
+TEST(RouteSearcherTest, StrategyZeroIsTheAlternativesWithTheClosureSource) {
+    RoutingGraphParams params;
+    RouteSearcher searcher(&params, &sharedGrid().source());
+    auto* alternatives = dynamic_cast<AlternativesStrategy*>(searcher.strategies[0]);
+    ASSERT_NE(alternatives, nullptr);
+    EXPECT_EQ(searcher.secondStrategy, alternatives);
+    struct NoClosure final : ClosureSource {
+        std::int32_t closure(std::uint32_t, std::uint32_t) override { return 0; }
+    } closures;
+    setClosureSource(searcher, &closures);
+    EXPECT_EQ(alternatives->search().adjacency().closureSource(), &closures);
+    // The adjuster is only kept.
+    DoublingAdjuster adjuster;
+    ASSERT_TRUE(searcher.selectStrategy(0, &adjuster, {0, 0}));
+    EXPECT_EQ(searcher.activeStrategy, alternatives);
+    EXPECT_EQ(alternatives->weightAdjuster(), &adjuster);
+}
+
 TEST(RouteSearcherTest, BuildsTheFourPlainStrategiesWithTheirFlagsAndSwitch) {
     struct Case {
         std::uint8_t restricted;
