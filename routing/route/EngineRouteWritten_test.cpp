@@ -1,0 +1,315 @@
+// The engine route's iterators and maneuvers over small road graphs written
+// by the map file writer and opened as a routing map opens them: the
+// elements both ways, the shape points, and the maneuvers told at a few
+// junction shapes, merged within 20 m but not into a roundabout.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "guidance/route/Maneuver.h"
+#include "map/testing/GraphSectionMaps.h"
+#include "map/testing/RoutingNetworks.h"
+#include "render/testing/ViewFixtures.h"
+#include "routing/graph/SharedGraphSection.h"
+#include "routing/graph/TGraphFile.h"
+#include "routing/route/EngineRoute.h"
+#include "routing/route/EngineRouteIterators.h"
+#include "tools/mapwriter/GraphRecordWriter.h"
+
+namespace routing {
+namespace {
+
+namespace w = map::writer;
+
+// Road classes of the written graphs: a street, and a roundabout's ring.
+constexpr std::uint32_t kStreet = 0;
+constexpr std::uint32_t kRing = 1;
+
+struct WrittenRoad {
+    std::uint32_t from;
+    std::uint32_t to;
+    std::uint32_t roadClass = kStreet;
+    bool oneWay = false;
+    std::vector<std::array<std::int32_t, 2>> shape = {};
+};
+
+// Grid units of the written graphs: 128 map units.
+double metresPerGridUnit() { return 128.0 * 40075016.686 / 4294967296.0; }
+
+// A graph of nodes (grid units) and roads, written and opened as a routing
+// map opens it, with routes over it.
+class WrittenGraph {
+public:
+    WrittenGraph(const std::vector<std::array<std::int32_t, 2>>& nodes, const std::vector<WrittenRoad>& roads) {
+        w::RoadNetwork network;
+        network.graph = map::testing::routingGraph(31);
+        network.graph.classes = {map::testing::openClass(3, 5, 0), map::testing::openClass(3, 12, 0)};
+        for (const auto& n : nodes) {
+            w::RoadNetworkNode node;
+            node.x = n[0];
+            node.y = n[1];
+            network.nodes.push_back(node);
+        }
+        // The writer keeps elements ordered by their start node.
+        std::vector<std::uint32_t> order(roads.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&roads](std::uint32_t a, std::uint32_t b) { return roads[a].from < roads[b].from; });
+        elementOf_.resize(roads.size());
+        for (std::uint32_t id = 0; id < order.size(); ++id) {
+            const WrittenRoad& r = roads[order[id]];
+            elementOf_[order[id]] = static_cast<std::int32_t>(id);
+            w::RoadNetworkEdge e;
+            e.from = r.from;
+            e.to = r.to;
+            e.roadClass = r.roadClass;
+            e.backward = !r.oneWay;
+            e.shape = r.shape;
+            double units = 0;
+            std::array<std::int32_t, 2> last = nodes[r.from];
+            std::vector<std::array<std::int32_t, 2>> points = r.shape;
+            points.push_back(nodes[r.to]);
+            for (const auto& p : points) {
+                units += std::hypot(p[0] - last[0], p[1] - last[1]);
+                last = p;
+            }
+            e.length = static_cast<std::uint32_t>(std::lround(units * metresPerGridUnit()));
+            network.edges.push_back(e);
+        }
+        files_ = std::make_unique<map::testing::GraphSectionFiles>(w::writeRoutingGraph(network));
+        auto* shared = new SharedGraphSection(files_->data(), files_->streams(), files_->context(), &tgraph_);
+        section_ = os::RefPtr<RouteSection>::adopt(new MapRouteSection(shared, 1));
+    }
+
+    std::int32_t element(std::uint32_t road) const { return elementOf_[road]; }
+
+    // A route over the roads, each taken the way given (true: from its
+    // from node), from node to node.
+    std::unique_ptr<EngineRoute> route(const std::vector<std::pair<std::uint32_t, bool>>& roads,
+                                       std::uint8_t modeFlag = 0) {
+        std::vector<RouteElementRef> path;
+        for (const auto& [road, along] : roads) path.push_back({static_cast<std::uint8_t>(along ? 1 : 0), element(road)});
+        RouteEnds ends;
+        ends.startNode.id = 0;
+        ends.targetNode.id = 0;
+        ends.weight = 1000;
+        return EngineRoute::create(section_, ends, path, modeFlag, nullptr, false);
+    }
+
+private:
+    std::unique_ptr<map::testing::GraphSectionFiles> files_;
+    TGraphFile tgraph_;
+    os::RefPtr<RouteSection> section_;
+    std::vector<std::int32_t> elementOf_;
+};
+
+struct Told {
+    std::int32_t code;
+    std::int32_t distance;
+    std::int32_t angle;
+};
+
+std::vector<Told> toldBy(guidance::RouteIteratorHolder it) {
+    std::vector<Told> out;
+    for (; it.isValid(); it->next()) {
+        const guidance::RoutePoint& p = it->currentConst();
+        EXPECT_NE(p.maneuver(), nullptr);
+        if (p.maneuver() == nullptr) break;
+        out.push_back({p.maneuver()->turnCode(), p.distance, p.turnAngle()});
+    }
+    return out;
+}
+
+// A road north from (0, -40) to a junction at the origin, and the roads
+// out of it in compass directions, 40 grid units long (about 96 m).
+struct Junction {
+    std::vector<std::array<std::int32_t, 2>> nodes{{0, -40}, {0, 0}};
+    std::vector<WrittenRoad> roads{{0, 1}};
+
+    explicit Junction(std::initializer_list<double> branches) {
+        for (double degrees : branches) {
+            const double r = degrees * 3.14159265358979323846 / 180.0;
+            nodes.push_back({static_cast<std::int32_t>(std::lround(40 * std::sin(r))),
+                             static_cast<std::int32_t>(std::lround(40 * std::cos(r)))});
+            roads.push_back({1, static_cast<std::uint32_t>(nodes.size() - 1)});
+        }
+    }
+};
+
+TEST(EngineRouteOnAWrittenGraph, ElementsForwardsAndBackwards) {
+    // 0 -> 1 stored the way of travel, 2 -> 1 stored against it, 2 -> 3.
+    WrittenGraph graph({{0, 0}, {40, 0}, {80, 0}, {120, 0}},
+                       {{0, 1, kStreet, false, {{20, 5}}}, {2, 1}, {2, 3, kStreet, false, {{100, -5}, {110, 0}}}});
+    std::unique_ptr<EngineRoute> route = graph.route({{0, true}, {1, false}, {2, true}});
+    ASSERT_NE(route, nullptr);
+
+    struct Item {
+        std::int32_t ref;
+        std::int32_t from;
+        std::int32_t to;
+        bool operator==(const Item&) const = default;
+    };
+    auto items = [](guidance::RouteIteratorHolder it) {
+        std::vector<Item> out;
+        for (; it.isValid(); it->next())
+            out.push_back({it->currentConst().elementId, EngineRouteElementIterator::fromNodeOf(it->currentConst()),
+                           EngineRouteElementIterator::toNodeOf(it->currentConst())});
+        return out;
+    };
+    const std::vector<Item> forward{{graph.element(0) * 2, 0, 1},
+                                    {graph.element(1) * 2 + 1, 1, 2},
+                                    {graph.element(2) * 2, 2, 3}};
+    EXPECT_EQ(items(route->createElementIterator(0)), forward);
+    EXPECT_EQ(items(route->createElementIterator(2)), std::vector<Item>(forward.begin() + 2, forward.end()));
+    EXPECT_TRUE(items(route->createElementIterator(5)).empty());
+    const std::vector<Item> backward(forward.rbegin(), forward.rend());
+    EXPECT_EQ(items(route->createContinuationIterator(false)), backward);
+    // From the current position, at the start, there is only the first.
+    EXPECT_EQ(items(route->createContinuationIterator(true)), std::vector<Item>{forward[0]});
+}
+
+TEST(EngineRouteOnAWrittenGraph, ShapePointsInTravelOrderWithTheirDistances) {
+    WrittenGraph graph({{0, 0}, {40, 0}, {80, 0}, {120, 0}},
+                       {{0, 1, kStreet, false, {{20, 5}}}, {2, 1, kStreet, false, {{60, 8}}}, {2, 3}});
+    std::unique_ptr<EngineRoute> route = graph.route({{0, true}, {1, false}, {2, true}}, 1);
+    ASSERT_NE(route, nullptr);
+    std::vector<os::Point> points;
+    std::int32_t previous = route->length() + 1;
+    std::int32_t segments = 0;
+    for (guidance::RouteIteratorHolder it = route->createShapeIterator(0); it.isValid(); it->next()) {
+        const guidance::RoutePoint& p = it->currentConst();
+        points.push_back(p.position.xy());
+        EXPECT_LT(p.distance, previous);
+        EXPECT_GE(p.distance, 0);
+        EXPECT_TRUE(p.hasFlags(guidance::RoutePoint::kBuilt | guidance::RoutePoint::kReverseRight));
+        EXPECT_EQ(p.flags() & guidance::RoutePoint::kReverseRight, guidance::RoutePoint::kReverseRight);
+        previous = p.distance;
+        segments += p.value32;
+    }
+    // Every point once, the shared ones too, the middle road reversed.
+    ASSERT_EQ(points.size(), 6u);
+    const std::int32_t unit = points[1].x / 20;
+    const std::vector<os::Point> want{{0, 0},         {20 * unit, 5 * unit},  {40 * unit, 0},
+                                      {60 * unit, 8 * unit}, {80 * unit, 0}, {120 * unit, 0}};
+    std::vector<os::Point> relative;
+    for (const os::Point& p : points) relative.push_back(os::Point{p.x - points[0].x, p.y - points[0].y});
+    EXPECT_EQ(relative, want);
+    EXPECT_EQ(segments, route->length());
+    EXPECT_EQ(previous, 0);
+    // Skipping past the points leaves nothing.
+    EXPECT_FALSE(route->createShapeIterator(6).isValid());
+    EXPECT_TRUE(route->createShapeIterator(5).isValid());
+}
+
+TEST(EngineRouteOnAWrittenGraph, TurnsAtJunctionShapes) {
+    struct Case {
+        const char* name;
+        std::initializer_list<double> branches;
+        std::uint32_t taken;
+        std::vector<std::int32_t> codes;
+    };
+    const Case cases[] = {
+        {"cross, right", {0, 90, -90}, 2, {guidance::kTurnRight}},
+        {"cross, left", {0, 90, -90}, 3, {guidance::kTurnLeft}},
+        {"T, sharp right", {-90, 135}, 2, {guidance::kSharpRight}},
+        {"cross, straight on", {0, 90, -90}, 1, {}},
+        {"fork, right branch", {-30, 30}, 2, {guidance::kKeepRight}},
+        // No other road to take: nothing to tell, even at a bend.
+        {"bend", {70}, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Junction j(c.branches);
+        WrittenGraph graph(j.nodes, j.roads);
+        std::unique_ptr<EngineRoute> route = graph.route({{0, true}, {c.taken, true}});
+        ASSERT_NE(route, nullptr);
+        std::vector<std::int32_t> codes;
+        for (const Told& t : toldBy(route->createTurnIterator(0))) codes.push_back(t.code);
+        EXPECT_EQ(codes, c.codes);
+        if (!c.codes.empty()) {
+            // Told where the junction is: the length of the road taken out
+            // of it from the end.
+            const std::vector<Told> told = toldBy(route->createTurnIterator(0));
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_NEAR(told[0].distance, 40 * metresPerGridUnit(), 1.5);
+        }
+    }
+}
+
+// A road north to junction 1 at the origin, a short road of about 15 m
+// turning 51 degrees right to junction 2, and a road out of that one
+// turning 49 degrees further right (or, with left, 51 degrees left); a side
+// road west at junction 1 and one straight on at junction 2.
+struct TwoJunctions {
+    std::vector<std::array<std::int32_t, 2>> nodes;
+    std::vector<WrittenRoad> roads{{0, 1}, {1, 2}, {2, 3}, {1, 4}, {2, 5}};
+
+    explicit TwoJunctions(bool left) {
+        nodes = {{0, -40}, {0, 0}, {5, 4}, left ? std::array<std::int32_t, 2>{5, 44} : std::array<std::int32_t, 2>{44, -3},
+                 {-40, 0}, {36, 29}};
+    }
+};
+
+TEST(EngineRouteOnAWrittenGraph, CloseTurnsOfOneDirectionAreToldOnce) {
+    TwoJunctions t(false);
+    WrittenGraph graph(t.nodes, t.roads);
+    std::unique_ptr<EngineRoute> route = graph.route({{0, true}, {1, true}, {2, true}});
+    ASSERT_NE(route, nullptr);
+    const std::vector<Told> forwards = toldBy(route->createTurnIterator(0));
+    ASSERT_EQ(forwards.size(), 1u);
+    EXPECT_GT(forwards[0].angle, 80);
+    EXPECT_TRUE(forwards[0].code == guidance::kTurnRight || forwards[0].code == guidance::kSharpRight)
+        << forwards[0].code;
+
+    // The view's iterator walks backwards and tells it at the first
+    // junction too.
+    std::unique_ptr<EngineRoute> again = graph.route({{0, true}, {1, true}, {2, true}});
+    render::MapViewport view = render::testing::calibratedView();
+    const os::Rect& bounds = again->bounds();
+    view.setCenter(nullptr, os::Point{(bounds.x0 + bounds.x1) / 2, (bounds.y0 + bounds.y1) / 2});
+    const std::vector<Told> backwards = toldBy(again->createManeuverIterator(view));
+    ASSERT_EQ(backwards.size(), 1u);
+    EXPECT_EQ(backwards[0].code, forwards[0].code);
+    EXPECT_EQ(backwards[0].angle, forwards[0].angle);
+    EXPECT_EQ(backwards[0].distance, forwards[0].distance);
+}
+
+TEST(EngineRouteOnAWrittenGraph, TurnsOfOppositeDirectionsAndRoundaboutEntriesStayApart) {
+    {
+        TwoJunctions t(true);
+        WrittenGraph graph(t.nodes, t.roads);
+        std::unique_ptr<EngineRoute> route = graph.route({{0, true}, {1, true}, {2, true}});
+        const std::vector<Told> told = toldBy(route->createTurnIterator(0));
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_GT(told[0].angle, 0);
+        EXPECT_LT(told[1].angle, 0);
+    }
+    {
+        // Junction 2 enters a one-way ring (2 -> 6 -> 7 -> 2) and the route
+        // leaves it at 6.
+        TwoJunctions t(false);
+        t.nodes.push_back({25, 4});
+        t.nodes.push_back({15, 20});
+        t.nodes.push_back({45, 4});
+        t.roads[2] = {2, 6, kRing, true};
+        t.roads.push_back({6, 7, kRing, true});
+        t.roads.push_back({7, 2, kRing, true});
+        t.roads.push_back({6, 8});
+        WrittenGraph graph(t.nodes, t.roads);
+        std::unique_ptr<EngineRoute> route = graph.route({{0, true}, {1, true}, {2, true}, {7, true}});
+        ASSERT_NE(route, nullptr);
+        const std::vector<Told> told = toldBy(route->createTurnIterator(0));
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_GT(told[0].angle, 0);
+        EXPECT_EQ(told[1].code, guidance::kRoundaboutTurn);
+    }
+}
+
+}  // namespace
+}  // namespace routing
