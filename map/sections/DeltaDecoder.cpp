@@ -28,7 +28,8 @@ bool DeltaDecoder::readTable() {
     }
     widths_.forEachCode([&](std::uint32_t value, std::uint32_t length) {
         const std::uint32_t width = value & 0xFFFFu;
-        if (width <= kWidestDelta) fewestDeltaBits_ = std::min<std::uint64_t>(fewestDeltaBits_, length + width);
+        if (width <= kWidestDelta)
+            fewestDeltaBits_ = std::min<std::uint64_t>(fewestDeltaBits_, length + width);
     });
     return true;
 }

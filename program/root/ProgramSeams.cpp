@@ -14,6 +14,7 @@
 #include "render/draw/GLMapRenderer.h"
 #include "render/view/ViewScaleLevels.h"
 #include "routing/graph/MapRoadIndex.h"
+#include "routing/graph/RoutingJams.h"
 #include "routing/graph/TGraphFile.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
@@ -120,6 +121,8 @@ void installProgramSeams() {
     routing::installRoadSpatialIndex();
     // The atlas's routing graph is the routing area's reader of its image.
     map::installTGraphFactory(&routing::createTGraphFile);
+    // The maps' jams packets carry jam data that the routing engine reads.
+    map::RoutingJams::install(&routing::RoutingJams::instance());
     ui::Toolkit::setRepaintRequest(&requestScreenUpdate);
     ui::DialogServices::setUpdateRequest(&requestDialogUpdate);
     ui::DialogServices::setDeferredMessages(&postDeferredMessages);
@@ -148,6 +151,7 @@ void uninstallProgramSeams() {
     map::RoadRingWalker::setFactory(nullptr);
     map::StreetGridReader::setFactory(nullptr);
     map::installTGraphFactory(nullptr);
+    map::RoutingJams::install(nullptr);
     render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();
     ui::StartupState::setComplete(false);

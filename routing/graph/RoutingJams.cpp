@@ -49,6 +49,34 @@ std::uint32_t take(os::BitReader& bits, std::uint32_t n) {
 // An unknown id keeps the words the resolver starts with.
 bool liesOnNoElement(const JamItem& item) { return item.l1 == kNone && item.l2 == 0 && item.l3 == 0; }
 
+// The directed elements of item, in keys.  The location key the table is
+// asked with is {l1, l2, l3, 0, id}: the plain forms take l1 as the
+// directed edge, the packed form l3 as the record's length word and the id
+// as its position.
+void elementsOf(map::JamLinkTableHolder& links, const JamItem& item, std::vector<std::uint32_t>& keys) {
+    keys.clear();
+    if (!liesOnNoElement(item)) links.links(map::JamLinkRequest{item.l1, item.l3, item.id}, keys);
+}
+
+// The (element, item) pairs the added items bring to the rebuild.  A few
+// repeated ids of an edge with many links would otherwise make the lists,
+// or the swap file, as large as the product.
+void checkElementPairs(map::JamLinkTableHolder& links, const JamResolver& resolver,
+                       const std::vector<std::uint32_t>& add) {
+    std::unordered_map<std::uint32_t, std::uint32_t> pairsOf;
+    std::vector<std::uint32_t> keys;
+    std::uint64_t pairs = 0;
+    for (std::uint32_t id : add) {
+        auto [at, fresh] = pairsOf.try_emplace(id, 0);
+        if (fresh) {
+            elementsOf(links, resolver(id), keys);
+            at->second = static_cast<std::uint32_t>(keys.size());
+        }
+        pairs += at->second;
+        if (pairs > RoutingJams::kMostElementPairs) badPacket();
+    }
+}
+
 }  // namespace
 
 // One packet's rebuild: the map's table, the store and where a swap file may
@@ -60,14 +88,9 @@ struct RoutingJams::Rebuild {
     const os::String& folder;
     std::vector<std::uint32_t> keys;
 
-    // The directed elements of item i, in keys.  The location key the table
-    // is asked with is {l1, l2, l3, 0, id}: the plain forms take l1 as the
-    // directed edge, the packed form l3 as the record's length word and the
-    // id as its position.
+    // The directed elements of item i.
     const std::vector<std::uint32_t>& elementsOf(std::uint32_t i) {
-        const JamItem item = receiver.item(i);
-        keys.clear();
-        if (!liesOnNoElement(item)) links.links(map::JamLinkRequest{item.l1, item.l3, item.id}, keys);
+        routing::elementsOf(links, receiver.item(i), keys);
         return keys;
     }
 };
@@ -149,6 +172,7 @@ void RoutingJams::readData(map::RoutingJamsInput& input, map::RoutingJamsOutput&
     readIdList(bits, remove, removeCount);
     JamResolver resolver(input.links());
     resolver.resolveAll(add);
+    checkElementPairs(input.links(), resolver, add);
 
     receiver->setHeaderByte(headerByte);
     receiver->clearElementMap();

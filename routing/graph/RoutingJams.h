@@ -63,6 +63,8 @@ public:
 
     // The most ids one list may hold.
     static constexpr std::uint32_t kMostListIds = 1u << 20;
+    // The most (element, item) pairs the items one packet adds may bring.
+    static constexpr std::uint32_t kMostElementPairs = 1u << 24;
 
     // Reads n ids of a delta-coded list into out (emptied first).
     static void readIdList(os::BitReader& bits, std::vector<std::uint32_t>& out, std::uint32_t n);

@@ -67,7 +67,9 @@ public:
         calls.push_back("apply");
         added = add;
         removed = remove;
-        std::erase_if(items, [&](const JamItem& item) { return std::ranges::find(remove, item.id) != remove.end(); });
+        std::erase_if(items, [&](const JamItem& item) {
+            return std::ranges::find(remove, item.id) != remove.end();
+        });
         for (std::uint32_t id : add) items.push_back(resolver(id));
     }
     std::uint32_t itemCount() override { return static_cast<std::uint32_t>(items.size()); }
@@ -195,8 +197,9 @@ TEST_F(RoutingJamsTest, AddAndRemoveKeepTheOtherItemsAndWalkEdgesBothWays) {
     EXPECT_EQ(store.itemIds(), (Ids{0, 1, 3}));
     // Jam 1 lies on edge 0 against its direction: the links reversed, each
     // with its direction bit flipped.
-    EXPECT_EQ(store.jamsByElement(), (std::map<std::uint32_t, Ids>{
-                                         {10, {0}}, {12, {0}}, {11, {1}}, {13, {1}}, {20, {3}}, {22, {3}}, {24, {3}}}));
+    EXPECT_EQ(store.jamsByElement(),
+              (std::map<std::uint32_t, Ids>{
+                  {10, {0}}, {12, {0}}, {11, {1}}, {13, {1}}, {20, {3}}, {22, {3}}, {24, {3}}}));
 
     // Nothing to add or remove, with the full bit: an empty store.
     w::JamPacket empty;
@@ -269,7 +272,8 @@ TEST_F(RoutingJamsTest, RejectedPacketsLeaveTheStoreAsItWas) {
              p.addStyle.oneBitCodes = false;
              p.extraAdd = RoutingJams::kMostListIds - 1;
          }},
-        {"a count past the cap without a list", [](w::JamPacket& p) { p.extraRemove = RoutingJams::kMostListIds + 1; }},
+        {"a count past the cap without a list",
+         [](w::JamPacket& p) { p.extraRemove = RoutingJams::kMostListIds + 1; }},
         {"a delta width over 32", [](w::JamPacket& p) { p.addStyle.forcedWidth = 33; }},
     };
     for (const Case& c : cases) {
@@ -297,6 +301,29 @@ TEST_F(RoutingJamsTest, RejectedPacketsLeaveTheStoreAsItWas) {
     EXPECT_EQ(store.removed.back(), 6u);
 }
 
+TEST_F(RoutingJamsTest, RepeatedIdsOnAnEdgeOfManyLinksAreBounded) {
+    // Jam 0 lies on 4096 elements; 4097 of it would bring one pair more than
+    // a packet may.
+    w::PlainJamLinkTable t;
+    t.records = {{0, 0, 0, 0, 0}};
+    t.keyRecords = {{0}};
+    t.edgeLinks.resize(1);
+    for (std::uint32_t k = 0; k < 4096; ++k) t.edgeLinks[0].push_back(2 * k);
+    useTable(w::writePlainJamLinkTable(t).bytes);
+    ASSERT_EQ(4097u * 4096u, RoutingJams::kMostElementPairs + 4096u);
+
+    w::JamPacket p;
+    p.add = Ids(4097, 0);
+    p.addStyle.oneBitCodes = false;
+    EXPECT_THROW(read(p), RoutingJamsFormatException);
+    EXPECT_TRUE(store.calls.empty());
+
+    p.add = Ids(3, 0);
+    read(p);
+    EXPECT_EQ(store.jamsByElement().size(), 4096u);
+    EXPECT_EQ(store.jamsByElement().at(2 * 4095), (Ids{0, 0, 0}));
+}
+
 TEST_F(RoutingJamsTest, TheReadersOwnErrorNamesTheJamPacketFormat) {
     Bytes table = plainLinkTable();
     w::JamPacket p;
@@ -304,7 +331,8 @@ TEST_F(RoutingJamsTest, TheReadersOwnErrorNamesTheJamPacketFormat) {
     const Bytes bytes = w::writeJamPacket(p);
     os::CMemoryInputStream packet(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     Packet source(bytes);
-    map::RoutingJamsInput input(std::make_unique<os::CMemoryInputStream>(table.data(), std::uint32_t(table.size())),
+    map::RoutingJamsInput input(std::make_unique<os::CMemoryInputStream>(table.data(),
+                                                                         std::uint32_t(table.size())),
                                 source, packet, os::String(u"\\jams"));
     try {
         jams_.readData(input, store);
