@@ -9,7 +9,7 @@
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
 #include "map/formats/decoding/DataLimits.h"
-#include "map/formats/decoding/PrefixCodeTable.h"
+#include "map/sections/DeltaDecoder.h"
 #include "map/sections/GraphRecords.h"
 #include "map/sections/MapGraphSection.h"
 #include "map/sections/MapSectionContext.h"
@@ -43,12 +43,8 @@ public:
     std::vector<std::uint32_t> idList(std::uint32_t n) {
         std::vector<std::uint32_t> ids;
         if (n == 0) return ids;
-        PrefixCodeTable widths;
-        try {
-            if (!widths.read(bits_, 1)) invalid();
-        } catch (const os::IOException&) {
-            invalid();
-        }
+        DeltaDecoder deltas(bits_);
+        if (!deltas.readTable()) invalid();
         const std::uint32_t first = take(32);
         // Every delta costs at least one bit in any packet a sender makes;
         // without this bound a table of zero-width codes would let one word
@@ -58,13 +54,11 @@ public:
         ids.push_back(first);
         for (std::uint32_t i = 1; i < n; ++i) {
             if (left() == 0) invalid();
-            std::uint32_t w = 0;
             try {
-                w = widths.decode(bits_) & 0xFFFFu;
-            } catch (const os::IOException&) {
+                ids.push_back(ids.back() + deltas.readDelta());
+            } catch (const routing::jams::JamFormatException&) {
                 invalid();
             }
-            ids.push_back(ids.back() + take(w));
         }
         return ids;
     }

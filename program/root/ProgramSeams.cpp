@@ -14,6 +14,7 @@
 #include "render/draw/GLMapRenderer.h"
 #include "render/view/ViewScaleLevels.h"
 #include "routing/graph/MapRoadIndex.h"
+#include "routing/graph/RoutingJams.h"
 #include "routing/graph/TGraphFile.h"
 #include "routing/route/MapRouteHook.h"
 #include "screens/mapscreen/MapControls.h"
@@ -121,6 +122,8 @@ void installProgramSeams() {
     routing::installRoadSpatialIndex();
     // The atlas's routing graph is the routing area's reader of its image.
     map::installTGraphFactory(&routing::createTGraphFile);
+    // The maps' jams packets carry jam data that the routing engine reads.
+    map::RoutingJams::install(&routing::RoutingJams::instance());
     // A routing map builds its routes, and reads stored ones back, through
     // the routing engine.
     routing::installMapRouteHook();
@@ -152,6 +155,7 @@ void uninstallProgramSeams() {
     map::RoadRingWalker::setFactory(nullptr);
     map::StreetGridReader::setFactory(nullptr);
     map::installTGraphFactory(nullptr);
+    map::RoutingJams::install(nullptr);
     routing::installMapRouteHook(false);
     render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();

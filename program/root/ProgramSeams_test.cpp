@@ -53,6 +53,7 @@
 #include "render/draw/Skin.h"
 #include "render/draw/SkinHolder.h"
 #include "routing/graph/MapRoadIndex.h"
+#include "routing/graph/RoutingJams.h"
 #include "routing/route/MapRouteHook.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapServices.h"
@@ -395,6 +396,8 @@ void checkEverySeam(Verdict& verdict) {
                               map::StreetGridReader::factory() == &routing::makeStreetGrid,
                           "the routing maps' road spatial index, ring walker and street grid are the "
                           "routing engine's");
+            verdict.check(map::RoutingJams::installed() == &routing::RoutingJams::instance(),
+                          "the maps' jam data packets are read by the routing engine");
             verdict.check(map::RoutingVectorMap::routeHook() == &routing::MapRouteHook::instance(),
                           "the routing maps build and read routes through the routing engine");
             verdict.check(ui::StartupState::isComplete(), "the start-up-complete flag is set");

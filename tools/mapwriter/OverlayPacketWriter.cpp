@@ -1,30 +1,10 @@
 #include "tools/mapwriter/OverlayPacketWriter.h"
 
-#include <map>
-
 #include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/PrefixCodeWriter.h"
+#include "tools/mapwriter/DeltaListWriter.h"
 
 namespace map::writer {
 namespace {
-
-// The list's table of delta widths, the first id and the deltas.
-void putIdList(BitSink& out, const std::vector<std::uint32_t>& ids) {
-    if (ids.empty()) return;
-    std::map<std::uint32_t, std::uint64_t> widths;
-    for (std::size_t i = 1; i < ids.size(); ++i)
-        ++widths[static_cast<std::uint32_t>(bitWidth(ids[i] - ids[i - 1]))];
-    if (widths.empty()) widths[0] = 1;
-    const PrefixCode code = PrefixCode::fromFrequencies(widths, 32, true);
-    code.writeEncoded(out, 1);
-    out.put(ids[0], 32);
-    for (std::size_t i = 1; i < ids.size(); ++i) {
-        const std::uint32_t delta = ids[i] - ids[i - 1];
-        const auto w = static_cast<std::uint32_t>(bitWidth(delta));
-        code.encode(out, w);
-        out.put(delta, static_cast<int>(w));
-    }
-}
 
 void putExtra(BitSink& out, const OverlayExtra& e, int width) {
     out.putBit(e.present);
@@ -51,15 +31,15 @@ std::vector<std::uint8_t> writeOverlayPacket(const OverlayPacket& p) {
     for (const OverlayGroup& g : p.groups) {
         out.put(g.level, 5);
         out.put(g.ids.size(), 32);
-        putIdList(out, g.ids);
+        writeDeltaList(out, g.ids);
     }
     if (!p.reset) {
         out.put(p.elements.size() + p.extraElements, 32);
-        putIdList(out, p.elements);
+        writeDeltaList(out, p.elements);
     }
     out.put(p.listValue, 5);
     out.put(p.list.size(), 32);
-    putIdList(out, p.list);
+    writeDeltaList(out, p.list);
     out.put(p.reserved, 5);
     out.put(p.lastValue, 5);
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "base/streams/BitReader.h"
@@ -42,6 +43,12 @@ public:
     // The next value.  A bit sequence that no code covers, and an empty or
     // unread table, throw os::IOException ("IO Exception", -1).
     std::uint32_t decode(os::BitReader& bits) const;
+
+    // Calls visit(value, length) once for every code of a coded table, with
+    // the code's length in bits, in no particular order; an empty or
+    // fixed-width table has no codes.
+    template <class Visit>
+    void forEachCode(Visit&& visit) const;
 
     // Empties the table for a later read; the loaded flag stays as it is.
     void clear();
@@ -102,5 +109,24 @@ private:
     std::vector<std::uint8_t> states_;
     std::uint64_t nodeLimit_ = 1;
 };
+
+template <class Visit>
+void PrefixCodeTable::forEachCode(Visit&& visit) const {
+    if (fixedWidthFlag_ || nodeCount() == 0) return;
+    // The tree was built by insert, so every child index is a node of its
+    // own and the walk ends; a depth-first stack stays within the code
+    // lengths' sum.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> stack{{0, 0}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (isLeaf(node)) {
+            visit(leafValue(node), depth);
+            continue;
+        }
+        for (std::uint32_t bit = 0; bit < 2; ++bit)
+            if (const std::uint32_t next = child(node, bit); next != 0) stack.emplace_back(next, depth + 1);
+    }
+}
 
 }  // namespace map

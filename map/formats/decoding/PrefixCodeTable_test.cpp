@@ -140,6 +140,47 @@ TEST(PrefixCodeTable, CanonicalTablesTakeTheSmallestFormThatFits) {
     }
 }
 
+TEST(PrefixCodeTable, ForEachCodeNamesEveryValueWithItsLengthInEveryForm) {
+    using Codes = std::set<std::pair<std::uint32_t, std::uint32_t>>;
+    auto codesOf = [](const PrefixCodeTable& table) {
+        Codes codes;
+        table.forEachCode([&](std::uint32_t value, std::uint32_t length) { codes.emplace(value, length); });
+        return codes;
+    };
+    // Values chosen so that the four node forms are all walked.
+    const std::vector<std::vector<std::uint32_t>> valueSets{
+        {0, 1, 2, 0x7FFF}, {0, 1, 0xFFFF}, {5, 6, 0x10000}, {5, 6, 0x80000000u}, {9}};
+    std::set<PrefixCodeTable::Form> forms;
+    for (const auto& values : valueSets) {
+        std::map<std::uint32_t, std::uint64_t> f;
+        for (std::size_t i = 0; i < values.size(); ++i) f[values[i]] = 1 + i;
+        const PrefixCode code = PrefixCode::fromFrequencies(f);
+        BitSink out;
+        code.writeCanonical(out);
+        Stream s(out);
+        PrefixCodeTable table;
+        ASSERT_TRUE(table.read(*s.bits, 2));
+        forms.insert(table.form());
+        Codes expected;
+        for (const CodeLength& c : code.lengths()) expected.emplace(c.value, c.length);
+        EXPECT_EQ(codesOf(table), expected) << values.size() << " values up to " << values.back();
+    }
+    EXPECT_EQ(forms.size(), 4u);
+
+    // A lone value of length 0 is a code of no bits; the empty and the
+    // fixed-width tables have none.
+    BitSink rest;
+    PrefixCode::writeEmpty(rest);
+    PrefixCode::writeFixed(rest, 1, 40);
+    Stream s(rest);
+    PrefixCodeTable empty;
+    ASSERT_TRUE(empty.read(*s.bits, 2));
+    EXPECT_TRUE(codesOf(empty).empty());
+    PrefixCodeTable fixed;
+    ASSERT_TRUE(fixed.readOrFixed(*s.bits, 1));
+    EXPECT_TRUE(codesOf(fixed).empty());
+}
+
 TEST(PrefixCodeTable, EntryEncodingsAlwaysUseThirtyTwoBitPairs) {
     const PrefixCode code = PrefixCode::fromLengths({{1, 1}, {2, 2}, {3, 2}});
     for (int encoding : {0, 1}) {
