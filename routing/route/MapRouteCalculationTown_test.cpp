@@ -4,7 +4,9 @@
 // finds on the atlas tool's car edge lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -12,21 +14,31 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
 #include "app/testing/FreshSettings.h"
+#include "base/collections/Vector.h"
+#include "base/system/Geo.h"
 #include "base/testing/FakeApplication.h"
 #include "base/testing/TempFolder.h"
 #include "guidance/calc/RouteCalcService.h"
 #include "guidance/calc/RouteRequest.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/testing/LookPng.h"
 #include "guidance/route/CompositeRoute.h"
+#include "guidance/route/Maneuver.h"
+#include "guidance/route/RoutePoint.h"
 #include "map/formats/Map.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/testing/RoutingMaps.h"
 #include "map/sections/RoadSpatialIndex.h"
 #include "routing/graph/MapRoadIndex.h"
+#include "render/testing/ViewFixtures.h"
+#include "render/view/MapViewport.h"
+#include "render/view/PolylineStore.h"
 #include "routing/route/EngineRoute.h"
 #include "routing/route/MapRouteHook.h"
 #include "routing/route/RouteElementStore.h"
@@ -104,6 +116,92 @@ std::string lastLineOf(const std::string& path) {
     std::string last;
     for (std::string line; std::getline(in, line);) last = line;
     return last;
+}
+
+// What the route tells, one line a maneuver.
+std::vector<std::string> maneuversOf(EngineRoute& route) {
+    std::vector<std::string> out;
+    for (guidance::RouteIteratorHolder it = route.createTurnIterator(0); it.isValid(); it->next()) {
+        const guidance::RoutePoint& p = it->currentConst();
+        if (p.maneuver() == nullptr) continue;
+        out.push_back("turn code " + std::to_string(p.maneuver()->turnCode()) + ", angle " +
+                      std::to_string(p.turnAngle()) + ", " + std::to_string(p.distance) + " m before the end, at " +
+                      std::to_string(p.position.x) + " " + std::to_string(p.position.y));
+    }
+    return out;
+}
+
+// The town's roads in grey and the route's own drawing pieces over them in
+// blue, plainly, north up; the start green, the target red.  (The bitmap
+// keeps blue in the low byte.)  The path of the picture, "" when it was not written.
+std::string drawForLooking(const map::demo::Model& model, EngineRoute& route, const os::Point& from,
+                    const os::Point& to) {
+    constexpr std::int32_t kWidth = 480;
+    constexpr std::int32_t kHeight = 480;
+    std::int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
+    for (const map::demo::Node& n : model.nodes) {
+        minX = std::min<std::int64_t>(minX, n.x);
+        minY = std::min<std::int64_t>(minY, n.y);
+        maxX = std::max<std::int64_t>(maxX, n.x);
+        maxY = std::max<std::int64_t>(maxY, n.y);
+    }
+    const std::int64_t span = std::max<std::int64_t>({maxX - minX, maxY - minY, 1});
+    // The town in the middle of the picture.
+    const std::int64_t left = minX - (span - (maxX - minX)) / 2;
+    const std::int64_t bottom = minY - (span - (maxY - minY)) / 2;
+    const auto pixel = [&](std::int64_t x, std::int64_t y) {
+        return graphics::Point{static_cast<std::int32_t>(8 + (x - left) * (kWidth - 16) / span),
+                               static_cast<std::int32_t>(kHeight - 8 - (y - bottom) * (kHeight - 16) / span)};
+    };
+    graphics::Bitmap bitmap(kWidth, kHeight);
+    bitmap.fillRect(graphics::Rect{0, 0, kWidth, kHeight}, 0xFFFFFFFFu);
+    for (const map::demo::Road& road : model.roads) {
+        for (std::size_t i = 1; i < road.nodes.size(); ++i) {
+            const map::demo::Node& a = model.nodes[road.nodes[i - 1]];
+            const map::demo::Node& b = model.nodes[road.nodes[i]];
+            const graphics::Point p = pixel(a.x, a.y);
+            const graphics::Point q = pixel(b.x, b.y);
+            bitmap.drawLineWidth(p.x, p.y, q.x, q.y, 0xFFB0B0B0u, 1);
+        }
+    }
+    // A view over the whole town.
+    render::MapViewport view = render::testing::calibratedView();
+    const render::testing::FixedUnits metric;
+    view.setScale(render::testing::kScreen, metric, nullptr, 16.0f);
+    view.setCenter(nullptr, os::Point{static_cast<std::int32_t>((minX + maxX) / 2),
+                                      static_cast<std::int32_t>((minY + maxY) / 2)});
+    render::PolylineRecordPool::instance().beginFrame();
+    os::Vector<render::PolylineHandle> pieces;
+    os::Point start;
+    os::Point end;
+    std::int32_t status = 0;
+    route.remainingPart(view, start, end, pieces, status, nullptr);
+    std::size_t drawn = 0;
+    for (const render::PolylineHandle& piece : pieces) {
+        const render::PolylineRecord& record = render::PolylineRecordPool::instance().record(piece.record);
+        for (std::int32_t i = 1; i < record.count; ++i) {
+            const os::Point3 a = piece.point(i - 1);
+            const os::Point3 b = piece.point(i);
+            const graphics::Point p = pixel(a.x, a.y);
+            const graphics::Point q = pixel(b.x, b.y);
+            bitmap.drawLineWidth(p.x, p.y, q.x, q.y, 0xFFE06010u, 3);
+            ++drawn;
+        }
+    }
+    render::PolylineRecordPool::instance().endFrame();
+    EXPECT_GT(drawn, 0u);
+    for (const auto& [point, colour] : {std::pair{from, 0xFF20A020u}, std::pair{to, 0xFF2020D0u}}) {
+        const graphics::Point p = pixel(point.x, point.y);
+        bitmap.fillRect(graphics::Rect{p.x - 4, p.y - 4, p.x + 5, p.y + 5}, colour);
+    }
+    return graphics::testing::saveForLooking(bitmap, "town_route");
+}
+
+// ASCII for the text file; anything else becomes '?'.
+std::string plain(const std::u16string& text) {
+    std::string out;
+    for (const char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
 }
 
 class TownRouteTest : public ::testing::Test {
@@ -186,6 +284,16 @@ TEST_F(TownRouteTest, TheServiceBuildsAnEngineRouteBetweenTwoAddressesAtNetworkx
     ASSERT_FALSE(answer.empty());
     EXPECT_EQ(std::int64_t{route->pathCost()}, std::stoll(answer));
     EXPECT_GT(route->length(), 500);
+
+    // Across the town the route turns, and tells where.
+    const std::vector<std::string> maneuvers = maneuversOf(*route);
+    EXPECT_GE(maneuvers.size(), 2u);
+    const std::string picture = drawForLooking(model, *route, from.position, to->position);
+    ASSERT_FALSE(picture.empty());
+    std::ofstream told(picture.substr(0, picture.find_last_of('/') + 1) + "town_route_maneuvers.txt");
+    told << "From " << plain(from.street) << ' ' << plain(from.number) << " to " << plain(to->street) << ' '
+         << plain(to->number) << ": " << route->length() << " m, cost " << route->pathCost() << '\n';
+    for (const std::string& line : maneuvers) told << line << '\n';
     service.reset();
 }
 
