@@ -2,9 +2,7 @@
 
 namespace map {
 
-std::unique_ptr<app::RouteObject> MapWithoutRoadGraph::readRoutePart(os::InputStream&) {
-    return nullptr;
-}
+std::unique_ptr<app::RouteObject> MapWithoutRoadGraph::readRoutePart(os::InputStream&) { return nullptr; }
 app::RouteResult& MapWithoutRoadGraph::buildRoute(app::RouteResult& result, const app::RouteOptions*) {
     return result;
 }

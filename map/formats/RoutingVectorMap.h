@@ -57,7 +57,8 @@ public:
     virtual ~RoutingMapRouteHook() = default;
     virtual app::RouteResult& buildRoute(RoutingVectorMap& map, app::RouteResult& result,
                                          const app::RouteOptions* options) = 0;
-    virtual std::unique_ptr<app::RouteObject> readRoutePart(RoutingVectorMap& map, os::InputStream& stream) = 0;
+    virtual std::unique_ptr<app::RouteObject> readRoutePart(RoutingVectorMap& map,
+                                                            os::InputStream& stream) = 0;
 };
 
 class RoutingVectorMap : public virtual VectorMapBase {

@@ -76,7 +76,8 @@ void MapRouteCalculation::addNodeCandidates(RouteSearcher& searcher, std::uint32
         if (!(along ? e.allowsAlong() : e.allowsAgainst())) return;
         SeedCandidate candidate;
         os::Rect bounds;
-        if (projectOnElement(searcher, e.index, position, nullptr, candidate, bounds)) out.push_back(candidate);
+        if (projectOnElement(searcher, e.index, position, nullptr, candidate, bounds))
+            out.push_back(candidate);
     };
     for (const GraphElement& e : starting) add(e, leaving);
     for (const GraphElement& e : ending) add(e, !leaving);
@@ -110,7 +111,8 @@ std::unique_ptr<app::RouteObject> MapRouteCalculation::buildRoute(const app::Rou
                                                                   os::ProgressBase* progress) {
     // Options of vehicle class 7 are replaced by the defaults as they stand,
     // as route building has always done.
-    const app::RouteOptions options = given != nullptr && given->vehicleClass != 7 ? *given : app::RouteOptions();
+    const app::RouteOptions options =
+        given != nullptr && given->vehicleClass != 7 ? *given : app::RouteOptions();
     section_.apply(&options);
     MapGraphSource source(section_);
     RouteSearcher searcher(&params_, &source);
@@ -128,7 +130,8 @@ std::unique_ptr<app::RouteObject> MapRouteCalculation::buildRoute(const app::Rou
             const PathItem road = decodeReference(reference);
             SeedCandidate candidate;
             os::Rect bounds;
-            if (!projectOnElement(searcher, road.element, from.position(), nullptr, candidate, bounds)) continue;
+            if (!projectOnElement(searcher, road.element, from.position(), nullptr, candidate, bounds))
+                continue;
             // Turning round on the road the vehicle is on costs dearly: the
             // part toward the start node of a forward reference, toward the
             // end node of a backward one.
@@ -161,7 +164,8 @@ std::unique_ptr<app::RouteObject> MapRouteCalculation::buildRoute(const app::Rou
                     const std::int64_t dx = (std::int64_t{position.x} - from.x) * cosine / 0x8000;
                     const std::int64_t dy = std::int64_t{position.y} - from.y;
                     const std::int64_t snaps = std::int64_t{candidate.offRoad} + starts.front().offRoad;
-                    if (dx * dx + dy * dy < snaps * snaps) return std::make_unique<guidance::StraightRoute>(from, to);
+                    if (dx * dx + dy * dy < snaps * snaps)
+                        return std::make_unique<guidance::StraightRoute>(from, to);
                 }
                 targets.push_back(candidate);
             }
@@ -222,7 +226,8 @@ std::unique_ptr<app::RouteObject> MapRouteCalculation::buildRoute(const app::Rou
     for (std::int32_t i = 0; i < alternatives; ++i) {
         if (cancelled(progress)) return nullptr;
         os::ProgressBase* step =
-            rest != nullptr ? rest->subRange(100 * i / alternatives, 100 * (i + 1) / alternatives, 0, 100) : nullptr;
+            rest != nullptr ? rest->subRange(100 * i / alternatives, 100 * (i + 1) / alternatives, 0, 100)
+                            : nullptr;
         PositionRoute next = route;
         std::vector<PathItem> found;
         if (nextAlternativeBetweenPositions(searcher, next, found, step) == 0) continue;

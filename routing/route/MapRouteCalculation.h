@@ -43,7 +43,8 @@ public:
     // options: those the path was searched with; ends: the route's start
     // and target candidates and nodes as the search resolved them.  Null
     // when no route can be made of the path.
-    virtual std::unique_ptr<guidance::Route> makeRoute(const app::RouteOptions& options, const PositionRoute& ends,
+    virtual std::unique_ptr<guidance::Route> makeRoute(const app::RouteOptions& options,
+                                                       const PositionRoute& ends,
                                                        const std::vector<PathItem>& path) = 0;
 };
 
@@ -76,7 +77,8 @@ public:
 
     // Null when no route was found or the progress was cancelled; else a
     // guidance::Route or, with alternatives asked for, a RouteList.
-    std::unique_ptr<app::RouteObject> buildRoute(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
+    std::unique_ptr<app::RouteObject> buildRoute(const app::RoutePlanPoint& from,
+                                                 const app::RoutePlanPoint& to,
                                                  const app::RouteOptions* options, app::JamSource* jams,
                                                  os::ProgressBase* progress);
 

@@ -21,24 +21,25 @@
 #include "app/route/RouteOptions.h"
 #include "app/testing/FreshSettings.h"
 #include "base/collections/Vector.h"
+#include "base/streams/MemoryStreams.h"
 #include "base/system/Geo.h"
 #include "base/testing/FakeApplication.h"
 #include "base/testing/TempFolder.h"
-#include "guidance/calc/RouteCalcService.h"
-#include "guidance/calc/RouteRequest.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/LookPng.h"
+#include "guidance/calc/RouteCalcService.h"
+#include "guidance/calc/RouteRequest.h"
 #include "guidance/route/CompositeRoute.h"
 #include "guidance/route/Maneuver.h"
 #include "guidance/route/RoutePoint.h"
 #include "map/formats/Map.h"
 #include "map/formats/RoutingVectorMap.h"
-#include "map/testing/RoutingMaps.h"
 #include "map/sections/RoadSpatialIndex.h"
-#include "routing/graph/MapRoadIndex.h"
+#include "map/testing/RoutingMaps.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
 #include "render/view/PolylineStore.h"
+#include "routing/graph/MapRoadIndex.h"
 #include "routing/route/EngineRoute.h"
 #include "routing/route/MapRouteHook.h"
 #include "routing/route/RouteElementStore.h"
@@ -118,6 +119,14 @@ std::string lastLineOf(const std::string& path) {
     return last;
 }
 
+// The route's elements ahead, in order.
+std::vector<std::int32_t> elementsOf(guidance::Route& route) {
+    std::vector<std::int32_t> out;
+    for (guidance::RouteIteratorHolder it = route.createElementIterator(0); it.isValid(); it->next())
+        out.push_back(it->currentConst().elementId);
+    return out;
+}
+
 // What the route tells, one line a maneuver.
 std::vector<std::string> maneuversOf(EngineRoute& route) {
     std::vector<std::string> out;
@@ -125,8 +134,9 @@ std::vector<std::string> maneuversOf(EngineRoute& route) {
         const guidance::RoutePoint& p = it->currentConst();
         if (p.maneuver() == nullptr) continue;
         out.push_back("turn code " + std::to_string(p.maneuver()->turnCode()) + ", angle " +
-                      std::to_string(p.turnAngle()) + ", " + std::to_string(p.distance) + " m before the end, at " +
-                      std::to_string(p.position.x) + " " + std::to_string(p.position.y));
+                      std::to_string(p.turnAngle()) + ", " + std::to_string(p.distance) +
+                      " m before the end, at " + std::to_string(p.position.x) + " " +
+                      std::to_string(p.position.y));
     }
     return out;
 }
@@ -135,7 +145,7 @@ std::vector<std::string> maneuversOf(EngineRoute& route) {
 // blue, plainly, north up; the start green, the target red.  (The bitmap
 // keeps blue in the low byte.)  The path of the picture, "" when it was not written.
 std::string drawForLooking(const map::demo::Model& model, EngineRoute& route, const os::Point& from,
-                    const os::Point& to) {
+                           const os::Point& to) {
     constexpr std::int32_t kWidth = 480;
     constexpr std::int32_t kHeight = 480;
     std::int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
@@ -234,8 +244,9 @@ TEST_F(TownRouteTest, TheServiceBuildsAnEngineRouteBetweenTwoAddressesAtNetworkx
     const map::demo::Model model = map::demo::generateTown(1);
     const map::demo::RoadGraph roads = map::demo::buildRoadGraph(model);
     installMapRouteHook();
-    auto service = std::make_unique<guidance::RouteCalcService>(
-        std::make_unique<TownAtlasAccess>(map::demo::writeTownRoutingMap(model, roads, 0, true)), nullptr);
+    auto owned = std::make_unique<TownAtlasAccess>(map::demo::writeTownRoutingMap(model, roads, 0, true));
+    TownAtlasAccess* access = owned.get();
+    auto service = std::make_unique<guidance::RouteCalcService>(std::move(owned), nullptr);
     WaitingClient client;
     guidance::RouteCalcQueue* queue = service->createQueue(client);
 
@@ -269,16 +280,17 @@ TEST_F(TownRouteTest, TheServiceBuildsAnEngineRouteBetweenTwoAddressesAtNetworkx
 
     // The judge: networkx between the same two positions on their edges.
     os::testing::TempFolder folder("town-route");
-    map::demo::writeCarEdgeLists(model, roads, folder.hostOf("car_roads.edges"), folder.hostOf("car_turns.edges"));
+    map::demo::writeCarEdgeLists(model, roads, folder.hostOf("car_roads.edges"),
+                                 folder.hostOf("car_turns.edges"));
     {
         std::ofstream queries(folder.hostOf("queries"));
         queries << "0 " << ends.start.element.index << ' ' << ends.start.along << " 0 "
                 << ends.target.element.index << ' ' << ends.target.along << '\n';
     }
-    const std::string command = std::string(kTownPython) + " " + ORVALIS_DEMOATLAS_SOURCE "/position_costs.py " +
-                                folder.hostOf("car_roads.edges") + " " + folder.hostOf("car_turns.edges") + " " +
-                                folder.hostOf("queries") + " " + folder.hostOf("answers") + " 2> " +
-                                folder.hostOf("errors");
+    const std::string command =
+        std::string(kTownPython) + " " + ORVALIS_DEMOATLAS_SOURCE "/position_costs.py " +
+        folder.hostOf("car_roads.edges") + " " + folder.hostOf("car_turns.edges") + " " +
+        folder.hostOf("queries") + " " + folder.hostOf("answers") + " 2> " + folder.hostOf("errors");
     ASSERT_EQ(std::system(command.c_str()), 0) << lastLineOf(folder.hostOf("errors"));
     const std::string answer = lastLineOf(folder.hostOf("answers"));
     ASSERT_FALSE(answer.empty());
@@ -294,6 +306,23 @@ TEST_F(TownRouteTest, TheServiceBuildsAnEngineRouteBetweenTwoAddressesAtNetworkx
     told << "From " << plain(from.street) << ' ' << plain(from.number) << " to " << plain(to->street) << ' '
          << plain(to->number) << ": " << route->length() << " m, cost " << route->pathCost() << '\n';
     for (const std::string& line : maneuvers) told << line << '\n';
+
+    // Saved, and read back through another instance of the map (as the
+    // application's atlas reads a stored route): the same route.
+    os::CBufferOutputStream saved(64);
+    route->save(saved);
+    map::Map* shown = access->applicationAtlas();
+    os::CMemoryInputStream in(saved.bytes().data(), static_cast<std::uint32_t>(saved.bytes().size()));
+    std::unique_ptr<app::RouteObject> read = shown->readRoutePart(in);
+    auto* back = dynamic_cast<EngineRoute*>(read.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(elementsOf(*back), elementsOf(*route));
+    EXPECT_FALSE(elementsOf(*back).empty());
+    EXPECT_EQ(back->length(), route->length());
+    EXPECT_EQ(back->pathCost(), route->pathCost());
+    // A stream cut short is no route.
+    os::CMemoryInputStream cut(saved.bytes().data(), static_cast<std::uint32_t>(saved.bytes().size() - 3));
+    EXPECT_THROW(shown->readRoutePart(cut), RouteStreamException);
     service.reset();
 }
 

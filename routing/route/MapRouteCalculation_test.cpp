@@ -82,7 +82,8 @@ public:
     bool isCancelled() const override { return root_->cancelled; }
     os::Progress* subRange(std::int32_t from, std::int32_t to, std::int32_t, std::int32_t) override {
         const std::int32_t span = to_ - from_;
-        auto child = std::unique_ptr<StageLog>(new StageLog(root_, from_ + span * from / 100, from_ + span * to / 100));
+        auto child = std::unique_ptr<StageLog>(
+            new StageLog(root_, from_ + span * from / 100, from_ + span * to / 100));
         root_->ranges.push_back({0, child->from_, child->to_});
         children_.push_back(std::move(child));
         return children_.back().get();
@@ -95,7 +96,9 @@ public:
 
 private:
     StageLog(StageLog* root, std::int32_t from, std::int32_t to)
-        : os::Progress(os::String(), os::String(), 0, 100), root_(root != nullptr ? root : this), from_(from),
+        : os::Progress(os::String(), os::String(), 0, 100),
+          root_(root != nullptr ? root : this),
+          from_(from),
           to_(to) {}
 
     StageLog* root_;
@@ -130,9 +133,7 @@ struct Calculation {
     MapRouteCalculation calculation;
 
     explicit Calculation(const w::RoadNetwork& network)
-        : map(network),
-          near(map.source().elementCount()),
-          calculation(map.section(), params, near, maker) {}
+        : map(network), near(map.source().elementCount()), calculation(map.section(), params, near, maker) {}
 
     os::Point node(std::uint32_t id) { return map.graph().nodePosition(id); }
     // The element between nodes a and b, either way; from a: whether the
@@ -198,9 +199,9 @@ TEST(MapRouteCalculationTest, TravelAgainstTheCurrentRoadCostsFactor5000) {
         // Turning round on the spot costs more than driving on to node 2
         // and back over the whole road.
         const std::vector<PathItem>& path = c.maker.made[0].path;
-        const bool overTheRoad =
-            std::find_if(path.begin(), path.end(), [&](const PathItem& p) { return p.element == road; }) !=
-            path.end();
+        const bool overTheRoad = std::find_if(path.begin(), path.end(), [&](const PathItem& p) {
+                                     return p.element == road;
+                                 }) != path.end();
         EXPECT_EQ(overTheRoad, away) << driving;
         if (away) {
             EXPECT_GT(weight, plain) << driving;
@@ -327,7 +328,7 @@ TEST(MapRouteCalculationTest, ProgressThroughTheStagesAndTheAlternativesInEqualS
     // The search in 15-60; then 60-100, and four equal parts of it.
     ASSERT_GE(log.ranges.size(), 6u);
     const std::pair<std::int32_t, std::int32_t> expected[] = {{15, 60}, {60, 100}, {60, 70},
-                                                              {70, 80}, {80, 90}, {90, 100}};
+                                                              {70, 80}, {80, 90},  {90, 100}};
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(log.ranges[i].from, expected[i].first) << i;
         EXPECT_EQ(log.ranges[i].to, expected[i].second) << i;
@@ -341,7 +342,8 @@ TEST(MapRouteCalculationTest, ACancelledCalculationStopsBetweenStages) {
         options.extra = 2;
         StageLog log;
         log.cancelAt = at;
-        EXPECT_EQ(c.run(app::RoutePlanPoint(c.node(0)), app::RoutePlanPoint(c.node(8)), options, &log), nullptr)
+        EXPECT_EQ(c.run(app::RoutePlanPoint(c.node(0)), app::RoutePlanPoint(c.node(8)), options, &log),
+                  nullptr)
             << at;
         // Nothing is made before the search's end; after it, no
         // alternative is looked for.
@@ -368,7 +370,8 @@ TEST(MapRouteCalculationTest, AReferencePathGivesTheSelectedRouteAlone) {
     for (const std::size_t reference : {std::size_t{0}, std::size_t{1}}) {
         app::RouteOptions following = options;
         for (const PathItem& item : found[reference])
-            following.valueList.push_back(static_cast<std::int32_t>(item.element * 2 + (item.along != 0 ? 0 : 1)));
+            following.valueList.push_back(
+                static_cast<std::int32_t>(item.element * 2 + (item.along != 0 ? 0 : 1)));
         c.maker.made.clear();
         std::unique_ptr<app::RouteObject> route = c.run(from, to, following);
         ASSERT_NE(route, nullptr) << reference;

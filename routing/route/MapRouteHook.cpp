@@ -20,7 +20,8 @@ namespace {
 // The map's own road query: the segments near a position, both directions.
 class MapRoadsNear final : public RoadElementsNear {
 public:
-    MapRoadsNear(map::RoutingVectorMap& map, const app::RouteOptions* options) : map_(map), options_(options) {}
+    MapRoadsNear(map::RoutingVectorMap& map, const app::RouteOptions* options)
+        : map_(map), options_(options) {}
     void elementsNear(const os::Point& position, float radius, std::vector<std::uint32_t>& out) override {
         records_.clear();
         map_.segmentsNear(position, radius, records_, options_);
@@ -38,7 +39,8 @@ private:
 // Each path becomes an engine route through a build job.
 class JobRouteMaker final : public RouteMaker {
 public:
-    JobRouteMaker(const RouteSectionSource& source, std::uint8_t modeFlag) : source_(source), modeFlag_(modeFlag) {}
+    JobRouteMaker(const RouteSectionSource& source, std::uint8_t modeFlag)
+        : source_(source), modeFlag_(modeFlag) {}
     std::unique_ptr<guidance::Route> makeRoute(const app::RouteOptions& options, const PositionRoute& ends,
                                                const std::vector<PathItem>& path) override {
         RouteBuildJob job(source_, options, RouteEnds(ends), routeElementsOf(path), modeFlag_, nullptr, true);
@@ -74,13 +76,15 @@ app::RouteResult& MapRouteHook::buildRoute(map::RoutingVectorMap& map, app::Rout
     return result;
 }
 
-std::unique_ptr<app::RouteObject> MapRouteHook::readRoutePart(map::RoutingVectorMap& map, os::InputStream& stream) {
+std::unique_ptr<app::RouteObject> MapRouteHook::readRoutePart(map::RoutingVectorMap& map,
+                                                              os::InputStream& stream) {
     const RouteSectionSource source(map);
     if (!source.valid()) return nullptr;
     const app::RouteOptions defaults;
     os::RefPtr<RouteSection> section = source.makeSection(defaults);
     RouteStream read = readRouteStream(stream, *section);
-    RouteBuildJob job(source, defaults, read.ends, std::move(read.path), map.optionFlag() ? 1 : 0, nullptr, true);
+    RouteBuildJob job(source, defaults, read.ends, std::move(read.path), map.optionFlag() ? 1 : 0, nullptr,
+                      true);
     return job.build();
 }
 

@@ -19,7 +19,8 @@ public:
                                  const app::RouteOptions* options) override;
     // The engine route of a stream written by the route's save; null for a
     // map without a graph.  A damaged stream throws RouteStreamException.
-    std::unique_ptr<app::RouteObject> readRoutePart(map::RoutingVectorMap& map, os::InputStream& stream) override;
+    std::unique_ptr<app::RouteObject> readRoutePart(map::RoutingVectorMap& map,
+                                                    os::InputStream& stream) override;
 };
 
 // Installs (or, with false, removes) the hook for every routing map.

@@ -19,7 +19,8 @@ namespace {
 // evaluated for the request the route was built for.
 class EvaluatedRouteSection final : public map::ProfileEvaluatingSection<SharedGraphSection> {
 public:
-    EvaluatedRouteSection(map::RoadGraphData& data, map::GraphStreamSet& streams, map::MapSectionContext& context)
+    EvaluatedRouteSection(map::RoadGraphData& data, map::GraphStreamSet& streams,
+                          map::MapSectionContext& context)
         : map::ProfileEvaluatingSection<SharedGraphSection>(data, streams, context, true) {}
 };
 
@@ -105,7 +106,8 @@ std::unique_ptr<EngineRoute> RouteBuildJobFunctor::invoke() { return job_ ? job_
 std::vector<RouteElementRef> routeElementsOf(const std::vector<PathItem>& path) {
     std::vector<RouteElementRef> out;
     out.reserve(path.size());
-    for (const PathItem& item : path) out.push_back(RouteElementRef{item.along, static_cast<std::int32_t>(item.element)});
+    for (const PathItem& item : path)
+        out.push_back(RouteElementRef{item.along, static_cast<std::int32_t>(item.element)});
     return out;
 }
 

@@ -99,9 +99,8 @@ SearchStrategy* RouteSearcher::makeJamAwareStrategy() {
     // The traffic part's jam source also answers as the jam store the path
     // search reads.
     auto* store = dynamic_cast<JamStoreView*>(jamSource);
-    return tryMake([&] {
-        return new JamAwareStrategy(*this, *graph, fullSearchMode(params), store, staticJamFilter);
-    });
+    return tryMake(
+        [&] { return new JamAwareStrategy(*this, *graph, fullSearchMode(params), store, staticJamFilter); });
 }
 
 bool RouteSearcher::selectStrategy(std::int32_t index, WeightAdjuster* adjuster, const os::Point& extra) {
@@ -130,4 +129,3 @@ bool RouteSearcher::selectStrategy(std::int32_t index, WeightAdjuster* adjuster,
 }
 
 }  // namespace routing
-

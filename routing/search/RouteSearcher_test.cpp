@@ -251,9 +251,10 @@ TEST(RouteSearcherTest, StrategiesAgainstTheReferenceOnRandomGrids) {
                     searcher.jamSource = index == 5 ? &jams : nullptr;
                     const testing::ReferenceGraph& judge = index == 1 ? turnless : map.reference();
                     const std::uint32_t expected = index == 1 ? straightBest : exact;
-                    ASSERT_TRUE(
-                        searcher.selectStrategy(index == 5 ? 2 : index, nullptr, map.graph().nodePosition(t)));
-                    ASSERT_EQ(dynamic_cast<JamAwareStrategy*>(searcher.activeStrategy) != nullptr, index == 5);
+                    ASSERT_TRUE(searcher.selectStrategy(index == 5 ? 2 : index, nullptr,
+                                                        map.graph().nodePosition(t)));
+                    ASSERT_EQ(dynamic_cast<JamAwareStrategy*>(searcher.activeStrategy) != nullptr,
+                              index == 5);
                     SearchRunner& runner = searcher.activeStrategy->runner();
                     runner.reset();
                     const std::uint32_t weight = runner.run(s, t);

@@ -21,7 +21,9 @@ public:
     WeightAdjuster* weightAdjuster() override { return adjuster_; }
     void setClosureSource(ClosureSource* source) override { closure_ = source; }
 
-    void setWeightAdjuster(WeightAdjuster* adjuster, const os::Point&) override { setWeightAdjuster(adjuster); }
+    void setWeightAdjuster(WeightAdjuster* adjuster, const os::Point&) override {
+        setWeightAdjuster(adjuster);
+    }
     void setWeightAdjuster(WeightAdjuster* adjuster) {
         adjuster_ = adjuster;
         search_.setWeightAdjuster(adjuster);
