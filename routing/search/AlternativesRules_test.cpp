@@ -4,6 +4,7 @@
 // through the view's own records and shortcuts are put together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -120,7 +121,9 @@ TEST(AlternativesRulesTest, ScoresOfAlternativesAndOfReferenceSelection) {
         std::int64_t score = 0;
         EXPECT_EQ(AlternativesSearch::alternativeScore(c.weight, c.sharing, c.best, score), c.accepted)
             << c.weight << " " << c.sharing;
-        if (c.accepted) EXPECT_EQ(score, c.score) << c.weight << " " << c.sharing;
+        if (c.accepted) {
+            EXPECT_EQ(score, c.score) << c.weight << " " << c.sharing;
+        }
     }
     // Plateau 30 %, sharing 60 %, 10 % longer: 15 + 120 - 10.
     EXPECT_EQ(AlternativesSearch::referenceScore(1100, 300, 600, 1000), 125);
@@ -201,7 +204,9 @@ TEST(AlternativesRulesTest, CandidatesLieWithinTheWindowOfTheFirstMeeting) {
         ASSERT_EQ(f.search.collect(0, 1, nullptr), 2 * c.shortElement);
         std::vector<PathItem> path;
         EXPECT_EQ(f.search.nextAlternative(path, nullptr), c.found) << c.longElement;
-        if (c.found) EXPECT_EQ(path.size(), 3u);
+        if (c.found) {
+            EXPECT_EQ(path.size(), 3u);
+        }
     }
 }
 
@@ -331,6 +336,34 @@ TEST(AlternativesRulesTest, ForbiddenTurnsAtTheViaNodeMakeNoCandidate) {
     EXPECT_EQ(search.collect(0, 1, nullptr), 1007u);
     std::vector<PathItem> path;
     EXPECT_FALSE(search.nextAlternative(path, nullptr));
+}
+
+TEST(AlternativesRulesTest, TheLocalTestWalksUpToTheRootsBelowItsWindow) {
+    // Best: 0 - 2 - 1, 10000, so the local window is 1000.  The only
+    // alternative, 0 - 3 - 1, is short on both sides of its via node 3 but
+    // pays a turn of 9600 there: its labels weigh less than the window, the
+    // walks reach both roots, and the stretch between them is not the
+    // shortest.  U-turns are forbidden.
+    std::vector<FakeElement> elements = {{0, 2, 5000, 1, true, true, 1, 1},
+                                         {2, 1, 5000, 1, true, true, 2, 1},
+                                         {0, 3, 100, 1, true, true, 2, 1},
+                                         {3, 1, 500, 1, true, true, 2, 2}};
+    FakeRoadGraph fake(AltFixture::points(4), elements,
+                       [](std::uint32_t node, std::uint32_t from, std::uint32_t to) {
+                           if (from == to) return kNoWeight;
+                           return node == 3 && from == 1 && to == 2 ? 9600u : 0u;
+                       });
+    SearchGraph graph(fake);
+    SearchGraphBuildView view(graph);
+    AlternativesSearch search(view);
+    search.reset();
+    ASSERT_EQ(search.collect(0, 1, nullptr), 10000u);
+    const std::vector<AlternativeCandidate>& candidates = search.candidates();
+    ASSERT_TRUE(std::any_of(candidates.begin(), candidates.end(),
+                            [](const AlternativeCandidate& c) { return c.weight == 10200; }));
+    std::vector<PathItem> path;
+    EXPECT_FALSE(search.nextAlternative(path, nullptr));
+    EXPECT_EQ(search.tests(), 1);
 }
 
 // A view of links between nodes given as they stand, with records of its
