@@ -297,10 +297,15 @@ TEST(AlternativesTest, SelectionByAReferencePathFollowsItAndMarksNothing) {
         EXPECT_EQ(path, unfollowed);
         grid.search.adjacency().setClosureSource(nullptr);
 
-        // The selections leave the alternatives as they were.
+        // The selections leave the alternatives as they were, and an
+        // alternative taken leaves the plateaus of the selection by reference.
+        std::vector<PathItem> followed;
+        ASSERT_TRUE(grid.search.selectByReference(alternative, followed, nullptr));
         std::vector<PathItem> next;
         ASSERT_TRUE(grid.search.nextAlternative(next, nullptr));
         EXPECT_EQ(next, alternative) << seed;
+        ASSERT_TRUE(grid.search.selectByReference(alternative, path, nullptr));
+        EXPECT_EQ(path, followed) << seed;
     }
     EXPECT_GE(routes, 5u);
     EXPECT_GE(followedExactly * 2, routes);
