@@ -225,15 +225,15 @@ std::uint32_t AlternativesSearch::search(std::uint32_t start, std::uint32_t star
         if (tracker != nullptr && tracker->test(d, l.weight)) break;
         if (l.weight > bound) break;
         const std::vector<RouteBuildItem>& items = adjacency.edgesOf(d, l.node, l.weight);
-        bool expand = true;
-        meet(d, x, items, candidates, expand);
-        if (expand && (!met_ || expands(key, first_[d]))) this->expand(d, x, items);
+        bool open = true;
+        meet(d, x, items, candidates, open);
+        if (open && (!met_ || expands(key, first_[d]))) expand(d, x, items);
     }
     return best_;
 }
 
 void AlternativesSearch::meet(std::uint32_t d, std::uint32_t x, const std::vector<RouteBuildItem>& items,
-                              bool candidates, bool& expand) {
+                              bool candidates, bool& open) {
     const std::uint32_t o = 1 - d;
     const AlternativeLabel l = at(d, x);
     // Several items may leave in one class: the other tree's label of that
@@ -277,7 +277,9 @@ void AlternativesSearch::meet(std::uint32_t d, std::uint32_t x, const std::vecto
                 lastPrune_ = sequence_;
             }
         }
-        if (other.heapPosition == 0) expand = false;
+        // Beyond a settled label of the other tree lies what that tree has
+        // searched already.
+        if (other.heapPosition == 0) open = false;
     }
 }
 

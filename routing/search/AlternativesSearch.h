@@ -166,8 +166,9 @@ private:
     // it.  candidates: whether meetings are recorded as candidates.
     std::uint32_t search(std::uint32_t start, std::uint32_t startClass, std::uint32_t target,
                          std::uint32_t targetClass, Tracker* tracker, std::uint32_t bound, bool candidates);
+    // open: cleared when the label is not to be expanded.
     void meet(std::uint32_t d, std::uint32_t x, const std::vector<RouteBuildItem>& items, bool candidates,
-              bool& expand);
+              bool& open);
     void expand(std::uint32_t d, std::uint32_t x, const std::vector<RouteBuildItem>& items);
     void mark(std::uint32_t forward, std::uint32_t backward, std::uint32_t mark);
     void appendHalf(std::vector<PathItem>& list, std::uint32_t d, std::uint32_t label);

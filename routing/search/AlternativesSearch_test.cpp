@@ -235,6 +235,198 @@ TEST(AlternativesTest, AlternativesOnRandomGridsKeepTheirProperties) {
     EXPECT_GE(checkedLocally, routes / 2);
 }
 
+// No label of either tree carries the mark of an alternative.
+bool altNoAlternativeMarks(const AlternativesSearch& search) {
+    for (std::uint32_t d = 0; d < 2; ++d) {
+        for (std::uint32_t i = 1; i < search.labelCount(d); ++i) {
+            if (search.label(d, i).hasMark(1) || search.label(d, i).hasMark(2)) return false;
+        }
+    }
+    return true;
+}
+
+class AltClosedEverywhere final : public ClosureSource {
+public:
+    std::int32_t closure(std::uint32_t, std::uint32_t) override { return -1; }
+};
+
+TEST(AlternativesTest, SelectionByAReferencePathFollowsItAndMarksNothing) {
+    std::uint32_t routes = 0;
+    std::uint32_t followedExactly = 0;
+    for (std::uint32_t seed = 20; seed < 28; ++seed) {
+        AltGrid grid(seed);
+        const std::uint32_t n = grid.nodes();
+        const std::uint32_t start = seed % 9;
+        const std::uint32_t target = n - 1 - seed % 7;
+        grid.search.reset();
+        const std::uint32_t best = grid.search.collect(start, target, nullptr);
+        if (best == kNoWeight) continue;
+        std::vector<PathItem> main;
+        grid.search.bestPath(main);
+        // Another search over the same graph gives an alternative to follow,
+        // so that this search's own marks stay as they are.
+        AlternativesSearch other(grid.view);
+        ASSERT_EQ(other.collect(start, target, nullptr), best);
+        std::vector<PathItem> alternative;
+        if (!other.nextAlternative(alternative, nullptr)) continue;
+        ++routes;
+
+        // The best path as the reference: its own candidates score highest.
+        std::vector<PathItem> path;
+        ASSERT_TRUE(grid.search.selectByReference(main, path, nullptr));
+        EXPECT_EQ(testing::referencePathWeight(grid.reference, start, target, path), best) << seed;
+        // An alternative as the reference: what is chosen follows it at least
+        // as far as the best path does.
+        ASSERT_TRUE(grid.search.selectByReference(alternative, path, nullptr));
+        const AlternativeCandidate& c = grid.search.candidates()[grid.search.lastChoice()];
+        EXPECT_EQ(testing::referencePathWeight(grid.reference, start, target, path), c.weight) << seed;
+        EXPECT_GE(altSharedCost(grid.reference, path, alternative),
+                  altSharedCost(grid.reference, main, alternative))
+            << seed;
+        if (path == alternative) ++followedExactly;
+        EXPECT_EQ(grid.search.chosen(), 0);
+        EXPECT_TRUE(altNoAlternativeMarks(grid.search));
+
+        // With every element closed the reference gives no node to follow: the
+        // choice is that of an empty reference.
+        std::vector<PathItem> unfollowed;
+        ASSERT_TRUE(grid.search.selectByReference({}, unfollowed, nullptr));
+        AltClosedEverywhere closed;
+        grid.search.adjacency().setClosureSource(&closed);
+        ASSERT_TRUE(grid.search.selectByReference(alternative, path, nullptr));
+        EXPECT_EQ(path, unfollowed);
+        grid.search.adjacency().setClosureSource(nullptr);
+
+        // The selections leave the alternatives as they were, and an
+        // alternative taken leaves the plateaus of the selection by reference.
+        std::vector<PathItem> followed;
+        ASSERT_TRUE(grid.search.selectByReference(alternative, followed, nullptr));
+        std::vector<PathItem> next;
+        ASSERT_TRUE(grid.search.nextAlternative(next, nullptr));
+        EXPECT_EQ(next, alternative) << seed;
+        ASSERT_TRUE(grid.search.selectByReference(alternative, path, nullptr));
+        EXPECT_EQ(path, followed) << seed;
+    }
+    EXPECT_GE(routes, 5u);
+    EXPECT_GE(followedExactly * 2, routes);
+}
+
+TEST(AlternativesTest, CancellingThroughTheProgress) {
+    AltGrid grid(5, 40);
+    const std::uint32_t n = grid.nodes();
+    grid.search.reset();
+    RecordingProgress full;
+    const std::uint32_t best = grid.search.collect(0, n - 1, &full);
+    ASSERT_NE(best, kNoWeight);
+    const std::uint32_t labels = grid.search.labelCount(0) + grid.search.labelCount(1);
+    // A whole collection asks at every pop and reports, now and then, a
+    // rising share of its estimate.
+    EXPECT_GT(full.asked, 2000) << grid.search.labelCount(0) + grid.search.labelCount(1);
+    ASSERT_FALSE(full.reports.empty());
+    for (std::size_t i = 0; i < full.reports.size(); ++i) {
+        EXPECT_GE(full.reports[i], 0);
+        EXPECT_LE(full.reports[i], 100);
+        if (i > 0) {
+            EXPECT_GE(full.reports[i], full.reports[i - 1]);
+        }
+    }
+
+    // Cancelled early, the collection keeps what it found; a meeting found
+    // still gives a marked best path of its weight.
+    for (const std::int64_t after : {0, 40, 400}) {
+        RecordingProgress progress;
+        progress.cancelAfter = after;
+        grid.search.reset();
+        const std::uint32_t cut = grid.search.collect(0, n - 1, &progress);
+        EXPECT_LT(grid.search.labelCount(0) + grid.search.labelCount(1), labels) << after;
+        if (cut == kNoWeight) continue;
+        EXPECT_GE(cut, best);
+        std::vector<PathItem> path;
+        grid.search.bestPath(path);
+        EXPECT_EQ(testing::referencePathWeight(grid.reference, 0, n - 1, path), cut);
+        EXPECT_TRUE(grid.search.label(0, grid.search.meetingLabel(0)).hasMark(0));
+    }
+
+    // Both selections end without a result when cancelled, and the
+    // candidates stay for the next one.
+    grid.search.reset();
+    ASSERT_EQ(grid.search.collect(0, n - 1, nullptr), best);
+    std::vector<PathItem> main;
+    grid.search.bestPath(main);
+    RecordingProgress cancelled;
+    cancelled.cancelAfter = 0;
+    std::vector<PathItem> path;
+    EXPECT_FALSE(grid.search.nextAlternative(path, &cancelled));
+    EXPECT_FALSE(grid.search.selectByReference(main, path, &cancelled));
+    EXPECT_EQ(grid.search.chosen(), 0);
+    RecordingProgress going;
+    EXPECT_TRUE(grid.search.nextAlternative(path, &going));
+    EXPECT_EQ(going.reports.back(), 100);
+    RecordingProgress again;
+    EXPECT_TRUE(grid.search.selectByReference(main, path, &again));
+    EXPECT_EQ(again.reports.back(), 100);
+}
+
+// Counts the edge queries that reach the view: only the local test's own
+// search makes them once the collection is over.
+class AltCountingView final : public RouteBuildGraph {
+public:
+    explicit AltCountingView(RouteBuildGraph& inner) : inner_(inner) {}
+    std::uint32_t version() override { return inner_.version(); }
+    std::uint32_t elementCount() override { return inner_.elementCount(); }
+    void edgesOfNode(std::uint32_t node, std::vector<RouteBuildItem>& out) override {
+        ++queries;
+        inner_.edgesOfNode(node, out);
+    }
+    void edgesOfNodeOlder(std::uint32_t node, std::vector<RouteBuildItem>& out) override {
+        ++queries;
+        inner_.edgesOfNodeOlder(node, out);
+    }
+    bool restrictionAllows(std::uint32_t r, std::uint32_t v) override {
+        return inner_.restrictionAllows(r, v);
+    }
+    std::uint8_t parameterByte(std::uint32_t i) override { return inner_.parameterByte(i); }
+    os::Point nodePosition(std::uint32_t node) override { return inner_.nodePosition(node); }
+    std::uint32_t turnCost(std::uint32_t node, std::uint32_t from, std::uint32_t to) override {
+        return inner_.turnCost(node, from, to);
+    }
+    bool elementInfo(std::uint32_t e, bool along, RouteBuildElement& out) override {
+        return inner_.elementInfo(e, along, out);
+    }
+
+    std::uint64_t queries = 0;
+
+private:
+    RouteBuildGraph& inner_;
+};
+
+TEST(AlternativesTest, AfterTwentyLocalTestsWinnersAreTakenUntested) {
+    AltGrid grid(7, 12);
+    AltCountingView counting(grid.view);
+    AlternativesSearch search(counting);
+    const std::uint32_t n = grid.nodes();
+    search.reset();
+    ASSERT_NE(search.collect(3, n - 4, nullptr), kNoWeight);
+    std::vector<PathItem> main;
+    search.bestPath(main);
+    std::uint32_t searched = 0;
+    std::uint32_t untested = 0;
+    std::vector<PathItem> path;
+    for (int call = 0; call < 30; ++call) {
+        const std::int32_t before = search.tests();
+        const std::uint64_t queries = counting.queries;
+        ASSERT_TRUE(search.selectByReference(main, path, nullptr));
+        EXPECT_GT(search.tests(), before);
+        if (counting.queries > queries) {
+            ++searched;
+            EXPECT_LT(before, AlternativesSearch::kLocalTests) << call;
+        }
+        if (before >= AlternativesSearch::kLocalTests) ++untested;
+    }
+    EXPECT_GT(searched, 0u);
+    EXPECT_GE(untested, 5u);
+}
+
 // The alternatives strategy in its least form: the view over the search
 // graph, the search, its runner and the seed node adder over the view.
 class AltStrategy final : public SearchStrategy {
