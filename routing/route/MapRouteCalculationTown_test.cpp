@@ -42,6 +42,7 @@
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/route/EngineRoute.h"
 #include "routing/route/MapRouteHook.h"
+#include "routing/route/RouteBuildJob.h"
 #include "routing/route/RouteElementStore.h"
 #include "tools/demoatlas/EdgeLists.h"
 #include "tools/demoatlas/RoadGraph.h"
@@ -320,6 +321,19 @@ TEST_F(TownRouteTest, TheServiceBuildsAnEngineRouteBetweenTwoAddressesAtNetworkx
     EXPECT_FALSE(elementsOf(*back).empty());
     EXPECT_EQ(back->length(), route->length());
     EXPECT_EQ(back->pathCost(), route->pathCost());
+    // The functor that route building over the atlas hands its jobs to
+    // builds the same route.
+    auto* routing = dynamic_cast<map::RoutingVectorMap*>(shown);
+    ASSERT_NE(routing, nullptr);
+    const RouteSectionSource source(*routing);
+    os::CMemoryInputStream again(saved.bytes().data(), static_cast<std::uint32_t>(saved.bytes().size()));
+    RouteStream stream = readRouteStream(again, *source.makeSection(options));
+    RouteBuildJobFunctor functor(
+        std::make_unique<RouteBuildJob>(source, options, stream.ends, stream.path, 0, nullptr, true));
+    std::unique_ptr<EngineRoute> made = functor.invoke();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(elementsOf(*made), elementsOf(*route));
+    EXPECT_EQ(made->pathCost(), route->pathCost());
     // A stream cut short is no route.
     os::CMemoryInputStream cut(saved.bytes().data(), static_cast<std::uint32_t>(saved.bytes().size() - 3));
     EXPECT_THROW(shown->readRoutePart(cut), RouteStreamException);
