@@ -18,13 +18,15 @@ namespace routing {
 namespace {
 
 // The map's own road query: the segments near a position, both directions.
+// It asks with no options of its own: the calculation has applied the ones
+// it searches with to the map's section, and another set applied here would
+// replace them half-way through.
 class MapRoadsNear final : public RoadElementsNear {
 public:
-    MapRoadsNear(map::RoutingVectorMap& map, const app::RouteOptions* options)
-        : map_(map), options_(options) {}
+    explicit MapRoadsNear(map::RoutingVectorMap& map) : map_(map) {}
     void elementsNear(const os::Point& position, float radius, std::vector<std::uint32_t>& out) override {
         records_.clear();
-        map_.segmentsNear(position, radius, records_, options_);
+        map_.segmentsNear(position, radius, records_, nullptr);
         for (const map::RoadSegmentRecord& record : records_) {
             if (record.directedId >= 0) out.push_back(static_cast<std::uint32_t>(record.directedId) >> 1);
         }
@@ -32,7 +34,6 @@ public:
 
 private:
     map::RoutingVectorMap& map_;
-    const app::RouteOptions* options_;
     std::vector<map::RoadSegmentRecord> records_;
 };
 
@@ -66,7 +67,7 @@ app::RouteResult& MapRouteHook::buildRoute(map::RoutingVectorMap& map, app::Rout
     const app::RouteOptions* used = options != nullptr ? options : result.options;
     const RouteSectionSource source(map);
     if (!source.valid()) return result;
-    MapRoadsNear near(map, used);
+    MapRoadsNear near(map);
     JobRouteMaker maker(source, map.optionFlag() ? 1 : 0);
     // The maps carry no parameter block of their own yet: no restricted
     // roads, no jams.
