@@ -42,6 +42,15 @@ std::uint32_t readExactly(os::InputStream& in, std::uint8_t* buffer, std::uint32
     return got;
 }
 
+class StoreHolder final : public os::CacheBase {
+public:
+    StoreHolder(RouteElementStore& store, std::int32_t classBits) : os::CacheBase(classBits), store_(store) {}
+    std::uint32_t release(std::uint32_t bytes) override { return store_.trim(bytes); }
+
+private:
+    RouteElementStore& store_;
+};
+
 std::uint32_t littleEndian(const std::uint8_t* at) {
     return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
            static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
@@ -466,8 +475,11 @@ void RouteElementStore::build(const RouteElement* first, const std::vector<Route
     for (const RouteElementRef& reference : path) appendReference(reference);
     setEndPiece();
     finish();
-    registration_ = os::MemoryPressure::instance().add(this, &RouteElementStore::trim, kReleaseClass);
+    auto made = std::make_unique<StoreHolder>(*this, kReleaseClass);
+    holder_ = made.get();
     Work work(*this);
+    registration_ = os::MemoryPressure::instance().addHolder(holder_);
+    made.release();
     position_ = RouteShapeCursor(RouteElementCursor(this, &element(0)), 0);
 }
 
@@ -475,6 +487,7 @@ RouteElementStore::~RouteElementStore() {
     // Removing waits for a release that is running.
     os::MemoryPressure::instance().remove(registration_);
     registration_ = nullptr;
+    holder_ = nullptr;
     for (RouteElementCursor* cursor : live_) cursor->store_ = nullptr;
     live_.clear();
 }
@@ -632,7 +645,7 @@ void RouteElementStore::registerCursor(RouteElementCursor* cursor) {
 }
 
 void RouteElementStore::unregisterCursor(RouteElementCursor* cursor) {
-    if (registration_ == nullptr) {
+    if (holder_ == nullptr) {
         live_.erase(cursor);
         return;
     }

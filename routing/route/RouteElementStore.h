@@ -269,7 +269,7 @@ public:
     // element's 8-byte reference.
     void write(os::OutputStream& out) const;
 
-    os::CacheBase& holder() const { return *os::MemoryPressure::holderOf(registration_); }
+    os::CacheBase& holder() const { return *holder_; }
 
 private:
     friend class RouteElementCursor;
@@ -291,6 +291,9 @@ private:
     RouteElement endPiece_;
     RouteEnds ends_;
     os::RefPtr<RouteSection> section_;
+    // Made and locked before it is registered, so that no release reaches a
+    // store still being built; the registry owns it.
+    os::CacheBase* holder_ = nullptr;
     os::MemoryPressure::Handle registration_ = nullptr;
     std::unordered_set<RouteElementCursor*> live_;
     RouteShapeCursor position_;
