@@ -311,5 +311,64 @@ TEST(EngineRouteOnAWrittenGraph, TurnsOfOppositeDirectionsAndRoundaboutEntriesSt
     }
 }
 
+TEST(EngineRouteOnAWrittenGraph, MergedPointsTellTheManeuverInPlaceOfItsShapePoint) {
+    const Junction j({0, 90, -90});
+    WrittenGraph graph(j.nodes, j.roads);
+    std::unique_ptr<EngineRoute> route = graph.route({{0, true}, {2, true}});
+    std::vector<guidance::RoutePoint> shape;
+    for (guidance::RouteIteratorHolder it = route->createShapeIterator(0); it.isValid(); it->next())
+        shape.push_back(it->currentConst());
+    std::vector<guidance::RoutePoint> merged;
+    for (guidance::RouteIteratorHolder it = route->createPointIterator(0); it.isValid(); it->next())
+        merged.push_back(it->currentConst());
+    ASSERT_EQ(shape.size(), 3u);
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_EQ(merged[0].maneuver(), nullptr);
+    EXPECT_EQ(merged[0].position, shape[0].position);
+    // The junction: the maneuver, with the shape point's segment.
+    ASSERT_NE(merged[1].maneuver(), nullptr);
+    EXPECT_EQ(merged[1].maneuver()->turnCode(), guidance::kTurnRight);
+    EXPECT_EQ(merged[1].position.xy(), shape[1].position.xy());
+    EXPECT_EQ(merged[1].distance, shape[1].distance);
+    EXPECT_EQ(merged[1].value32, shape[1].value32);
+    EXPECT_EQ(merged[2].maneuver(), nullptr);
+    EXPECT_EQ(merged[2].position, shape[2].position);
+    // Skipping counts merged items.
+    guidance::RouteIteratorHolder skipped = route->createPointIterator(1);
+    ASSERT_TRUE(skipped.isValid());
+    EXPECT_NE(skipped->currentConst().maneuver(), nullptr);
+
+    // The maneuver's shape runs from before the junction to after it, its
+    // tail on from there.
+    guidance::Maneuver* m = merged[1].maneuver();
+    std::vector<os::Point> drawn;
+    for (guidance::RouteIteratorHolder it = m->shapeIterator(); it.isValid(); it->next())
+        drawn.push_back(it->currentConst().position.xy());
+    ASSERT_GE(drawn.size(), 3u);
+    EXPECT_EQ(drawn.front(), shape[0].position.xy());
+    EXPECT_EQ(drawn[1], shape[1].position.xy());
+    ASSERT_TRUE(m->tail().isValid());
+    EXPECT_EQ(m->tail()->currentConst().position.xy(), shape[2].position.xy());
+}
+
+TEST(EngineRouteOnAWrittenGraph, TheViewTellsNoManeuverBehindTheCurrentPosition) {
+    const Junction j({0, 90, -90});
+    WrittenGraph graph(j.nodes, j.roads);
+    std::unique_ptr<EngineRoute> route = graph.route({{0, true}, {2, true}});
+    render::MapViewport view = render::testing::calibratedView();
+    const os::Rect bounds = route->bounds();
+    view.setCenter(nullptr, os::Point{(bounds.x0 + bounds.x1) / 2, (bounds.y0 + bounds.y1) / 2});
+    EXPECT_EQ(toldBy(route->createManeuverIterator(view)).size(), 1u);
+    std::uint32_t passed = 0;
+    route->advance(2, passed, nullptr);
+    ASSERT_EQ(passed, 2u);
+    EXPECT_TRUE(toldBy(route->createManeuverIterator(view)).empty());
+    EXPECT_TRUE(toldBy(route->createTurnIterator(0)).empty());
+    // A view far away shows none either.
+    std::unique_ptr<EngineRoute> fresh = graph.route({{0, true}, {2, true}});
+    view.setCenter(nullptr, os::Point{bounds.x0 + 50000000, bounds.y0});
+    EXPECT_TRUE(toldBy(fresh->createManeuverIterator(view)).empty());
+}
+
 }  // namespace
 }  // namespace routing
