@@ -31,7 +31,8 @@ class DrawnRoute {
 public:
     explicit DrawnRoute(const os::Point& origin) : origin_(origin) {
         // Jam statuses are asked inside the section's bounds.
-        section->sectionBounds = os::Rect(origin.x - 100000000, origin.y - 1000000, origin.x + 100000000, origin.y + 1000000);
+        section->sectionBounds =
+            os::Rect(origin.x - 100000000, origin.y - 1000000, origin.x + 100000000, origin.y + 1000000);
     }
 
     // A road of that many points step map units apart, rising by rise
@@ -94,7 +95,9 @@ protected:
     }
 
     // The cell of the view's dedupe rule.
-    static os::Point cellOf(const os::Point3& p, std::uint32_t shift) { return os::Point{p.x >> shift, p.y >> shift}; }
+    static os::Point cellOf(const os::Point3& p, std::uint32_t shift) {
+        return os::Point{p.x >> shift, p.y >> shift};
+    }
 
     render::MapViewport view = render::testing::calibratedView();
     os::Vector<render::PolylineHandle> handles;
@@ -292,7 +295,8 @@ TEST_F(EngineRouteDrawingTest, PiecesDrawnForALook) {
     for (std::int32_t i = 0; i < 6; ++i) roads.push_back(drawn.road(8, 2500, 700));
     std::unique_ptr<EngineRoute> route = drawn.route(roads);
     FakeJamSource jams;
-    for (std::int32_t i = 0; i < 6; ++i) jams.entries[static_cast<std::uint32_t>(roads[i] * 2)].status = i % 4;
+    for (std::int32_t i = 0; i < 6; ++i)
+        jams.entries[static_cast<std::uint32_t>(roads[i] * 2)].status = i % 4;
     std::uint32_t passed = 0;
     route->advance(10, passed, nullptr);
 
@@ -304,21 +308,28 @@ TEST_F(EngineRouteDrawingTest, PiecesDrawnForALook) {
     ASSERT_GT(route->remainingPart(look, from, to, handles, status, &jams), 1);
     ASSERT_EQ(route->passedPart(look, from, to, behind), 1);
 
-    graphics::Painter painter = graphics::testing::makePainter(
-        graphics::Argb32, render::testing::kScreen.x, render::testing::kScreen.y,
-        graphics::color::toNative(graphics::Argb32, graphics::color::make(242, 238, 226)));
-    const graphics::Color byStatus[6] = {
-        graphics::color::make(40, 160, 60),  graphics::color::make(230, 150, 30), graphics::color::make(220, 40, 30),
-        graphics::color::make(60, 110, 220), graphics::color::make(20, 20, 20),   graphics::color::make(120, 120, 200)};
+    graphics::Painter painter =
+        graphics::testing::makePainter(graphics::Argb32, render::testing::kScreen.x,
+                                       render::testing::kScreen.y,
+                                       graphics::color::toNative(graphics::Argb32,
+                                                                 graphics::color::make(242, 238, 226)));
+    const graphics::Color byStatus[6] = {graphics::color::make(40, 160, 60),
+                                         graphics::color::make(230, 150, 30),
+                                         graphics::color::make(220, 40, 30),
+                                         graphics::color::make(60, 110, 220),
+                                         graphics::color::make(20, 20, 20),
+                                         graphics::color::make(120, 120, 200)};
     os::Vector<os::Point> q8;
     auto draw = [&](const std::vector<Piece>& pieces) {
         for (const Piece& piece : pieces) {
             std::vector<os::Point> flat;
             for (const os::Point3& p : piece.points) flat.push_back(p.xy());
             q8.resize(0);
-            const std::uint32_t n = look.projectPolylineQ8(flat.data(), static_cast<std::uint32_t>(flat.size()),
-                                                           render::ScreenPointBuffer{&q8, 0}, false, nullptr);
-            const graphics::Color c = piece.passed ? graphics::color::make(160, 160, 160) : byStatus[piece.status % 6];
+            const std::uint32_t n =
+                look.projectPolylineQ8(flat.data(), static_cast<std::uint32_t>(flat.size()),
+                                       render::ScreenPointBuffer{&q8, 0}, false, nullptr);
+            const graphics::Color c =
+                piece.passed ? graphics::color::make(160, 160, 160) : byStatus[piece.status % 6];
             if (n >= 2) painter.strokePolylineFixedPx(q8.data(), n, c, piece.passed ? 3 : 5);
         }
     };

@@ -94,8 +94,8 @@ void EngineRouteShapeIterator::build() {
     const std::int32_t speed = section.speed(record.speedClass() + 8 * record.speedGroup());
     const auto segment = static_cast<std::int32_t>(cursor_.segmentLength());
     point_.set(cursor_.point(), static_cast<std::int32_t>(element.directedRef()), flags, name,
-               (record.classWord >> 3) & 7u, labelKind, static_cast<std::uint8_t>(speed), 0, segment, distance_,
-               record.cost);
+               (record.classWord >> 3) & 7u, labelKind, static_cast<std::uint8_t>(speed), 0, segment,
+               distance_, record.cost);
 }
 
 bool EngineRouteShapeIterator::next() {
@@ -115,7 +115,8 @@ guidance::RouteIterator* EngineRouteShapeIterator::clone() const {
 // --- EngineRouteManeuverIterator ----------------------------------------------------------------
 
 EngineRouteManeuverIterator::EngineRouteManeuverIterator(EngineRoute& route, const RouteShapeCursor& at,
-                                                         std::int32_t distance, bool modeFlag, Options options)
+                                                         std::int32_t distance, bool modeFlag,
+                                                         Options options)
     : route_(&route), cursor_(at.elements()), distance_(distance), modeFlag_(modeFlag), options_(options) {
     if (!options_.align) return;
     RouteShapeCursor walk = at;
@@ -178,7 +179,8 @@ guidance::RouteIterator* EngineRouteManeuverIterator::clone() const {
 EngineRouteViewportManeuverIterator::EngineRouteViewportManeuverIterator(const os::Rect& viewport,
                                                                          EngineRoute& route,
                                                                          const RouteShapeCursor& at,
-                                                                         std::int32_t distanceLimit, bool modeFlag)
+                                                                         std::int32_t distanceLimit,
+                                                                         bool modeFlag)
     : EngineRouteManeuverIterator(route, at, 0, modeFlag, Options{true, false, true}),
       viewport_(viewport),
       distanceLimit_(distanceLimit) {
@@ -241,7 +243,8 @@ void EngineRouteMergedIterator::settle() {
     const guidance::RoutePoint& shapePoint = shape_.currentConst();
     const guidance::RoutePoint& maneuver = maneuvers_.currentConst();
     if (shapePoint.distance > maneuver.distance) return;
-    if (merged_.distance != maneuver.distance || merged_.maneuver() != maneuver.maneuver()) merged_ = maneuver;
+    if (merged_.distance != maneuver.distance || merged_.maneuver() != maneuver.maneuver())
+        merged_ = maneuver;
     merged_.value32 = shapePoint.value32;
     onManeuver_ = true;
 }

@@ -23,8 +23,9 @@ std::vector<os::Point3> pointsAlongX(std::int32_t from, std::int32_t to, std::in
     return points;
 }
 
-std::unique_ptr<EngineRoute> iteratorRoute(FakeRouteSection* section, const std::vector<RouteElementRef>& path,
-                                       std::uint8_t modeFlag = 0) {
+std::unique_ptr<EngineRoute> iteratorRoute(FakeRouteSection* section,
+                                           const std::vector<RouteElementRef>& path,
+                                           std::uint8_t modeFlag = 0) {
     RouteEnds ends;
     ends.startNode.id = 0;
     ends.targetNode.id = 0;
@@ -114,14 +115,16 @@ TEST(EngineRouteIterators, ShortcutsAreYieldedAsTheirPlainElementsEitherWay) {
     auto items = [](guidance::RouteIteratorHolder it) {
         std::vector<Item> out;
         for (; it.isValid(); it->next())
-            out.push_back({it->currentConst().elementId, EngineRouteElementIterator::fromNodeOf(it->currentConst()),
+            out.push_back({it->currentConst().elementId,
+                           EngineRouteElementIterator::fromNodeOf(it->currentConst()),
                            EngineRouteElementIterator::toNodeOf(it->currentConst())});
         return out;
     };
     std::unique_ptr<EngineRoute> forward = iteratorRoute(section.get(), {{1, abc}});
     const std::vector<Item> inOrder{{a * 2, 10, 11}, {b * 2, 11, 12}, {c * 2, 12, 13}};
     EXPECT_EQ(items(forward->createElementIterator(0)), inOrder);
-    EXPECT_EQ(items(forward->createContinuationIterator(false)), std::vector<Item>(inOrder.rbegin(), inOrder.rend()));
+    EXPECT_EQ(items(forward->createContinuationIterator(false)),
+              std::vector<Item>(inOrder.rbegin(), inOrder.rend()));
 
     std::unique_ptr<EngineRoute> backward = iteratorRoute(section.get(), {{0, abc}});
     const std::vector<Item> against{{c * 2 + 1, 13, 12}, {b * 2 + 1, 12, 11}, {a * 2 + 1, 11, 10}};
@@ -133,7 +136,8 @@ TEST(EngineRouteIterators, ShortcutsAreYieldedAsTheirPlainElementsEitherWay) {
     // from there.
     std::uint32_t passed = 0;
     forward->advance(3, passed, nullptr);
-    EXPECT_EQ(items(forward->createElementIterator(0)), std::vector<Item>(inOrder.begin() + 1, inOrder.end()));
+    EXPECT_EQ(items(forward->createElementIterator(0)),
+              std::vector<Item>(inOrder.begin() + 1, inOrder.end()));
     EXPECT_EQ(items(forward->createContinuationIterator(true)), std::vector<Item>({inOrder[1], inOrder[0]}));
     // The shape points of all three, each shared point once.
     std::vector<std::int32_t> xs;
@@ -148,7 +152,8 @@ TEST(EngineRouteIterators, ClonesWalkOnTheirOwn) {
     const std::int32_t a = section->addElement(0, 1, pointsAlongX(0, 3000, 1000), 30, 30);
     const std::int32_t b = section->addElement(1, 2, pointsAlongX(3000, 5000, 1000), 20, 20);
     std::unique_ptr<EngineRoute> route = iteratorRoute(section.get(), {{1, a}, {1, b}});
-    for (guidance::RouteIteratorHolder it : {route->createShapeIterator(1), route->createElementIterator(0)}) {
+    for (guidance::RouteIteratorHolder it :
+         {route->createShapeIterator(1), route->createElementIterator(0)}) {
         ASSERT_TRUE(it.isValid());
         guidance::RouteIteratorHolder copy = it;
         ASSERT_TRUE(copy.isValid());

@@ -46,7 +46,8 @@ double metresPerGridUnit() { return 128.0 * 40075016.686 / 4294967296.0; }
 // map opens it, with routes over it.
 class WrittenGraph {
 public:
-    WrittenGraph(const std::vector<std::array<std::int32_t, 2>>& nodes, const std::vector<WrittenRoad>& roads) {
+    WrittenGraph(const std::vector<std::array<std::int32_t, 2>>& nodes,
+                 const std::vector<WrittenRoad>& roads) {
         w::RoadNetwork network;
         network.graph = map::testing::routingGraph(31);
         network.graph.classes = {map::testing::openClass(3, 5, 0), map::testing::openClass(3, 12, 0)};
@@ -59,8 +60,9 @@ public:
         // The writer keeps elements ordered by their start node.
         std::vector<std::uint32_t> order(roads.size());
         for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(),
-                         [&roads](std::uint32_t a, std::uint32_t b) { return roads[a].from < roads[b].from; });
+        std::stable_sort(order.begin(), order.end(), [&roads](std::uint32_t a, std::uint32_t b) {
+            return roads[a].from < roads[b].from;
+        });
         elementOf_.resize(roads.size());
         for (std::uint32_t id = 0; id < order.size(); ++id) {
             const WrittenRoad& r = roads[order[id]];
@@ -94,7 +96,8 @@ public:
     std::unique_ptr<EngineRoute> route(const std::vector<std::pair<std::uint32_t, bool>>& roads,
                                        std::uint8_t modeFlag = 0) {
         std::vector<RouteElementRef> path;
-        for (const auto& [road, along] : roads) path.push_back({static_cast<std::uint8_t>(along ? 1 : 0), element(road)});
+        for (const auto& [road, along] : roads)
+            path.push_back({static_cast<std::uint8_t>(along ? 1 : 0), element(road)});
         RouteEnds ends;
         ends.startNode.id = 0;
         ends.targetNode.id = 0;
@@ -144,8 +147,9 @@ struct Junction {
 
 TEST(EngineRouteOnAWrittenGraph, ElementsForwardsAndBackwards) {
     // 0 -> 1 stored the way of travel, 2 -> 1 stored against it, 2 -> 3.
-    WrittenGraph graph({{0, 0}, {40, 0}, {80, 0}, {120, 0}},
-                       {{0, 1, kStreet, false, {{20, 5}}}, {2, 1}, {2, 3, kStreet, false, {{100, -5}, {110, 0}}}});
+    WrittenGraph graph({{0, 0}, {40, 0}, {80, 0}, {120, 0}}, {{0, 1, kStreet, false, {{20, 5}}},
+                                                              {2, 1},
+                                                              {2, 3, kStreet, false, {{100, -5}, {110, 0}}}});
     std::unique_ptr<EngineRoute> route = graph.route({{0, true}, {1, false}, {2, true}});
     ASSERT_NE(route, nullptr);
 
@@ -158,7 +162,8 @@ TEST(EngineRouteOnAWrittenGraph, ElementsForwardsAndBackwards) {
     auto items = [](guidance::RouteIteratorHolder it) {
         std::vector<Item> out;
         for (; it.isValid(); it->next())
-            out.push_back({it->currentConst().elementId, EngineRouteElementIterator::fromNodeOf(it->currentConst()),
+            out.push_back({it->currentConst().elementId,
+                           EngineRouteElementIterator::fromNodeOf(it->currentConst()),
                            EngineRouteElementIterator::toNodeOf(it->currentConst())});
         return out;
     };
@@ -195,8 +200,9 @@ TEST(EngineRouteOnAWrittenGraph, ShapePointsInTravelOrderWithTheirDistances) {
     // Every point once, the shared ones too, the middle road reversed.
     ASSERT_EQ(points.size(), 6u);
     const std::int32_t unit = points[1].x / 20;
-    const std::vector<os::Point> want{{0, 0},         {20 * unit, 5 * unit},  {40 * unit, 0},
-                                      {60 * unit, 8 * unit}, {80 * unit, 0}, {120 * unit, 0}};
+    const std::vector<os::Point> want{{0, 0},         {20 * unit, 5 * unit},
+                                      {40 * unit, 0}, {60 * unit, 8 * unit},
+                                      {80 * unit, 0}, {120 * unit, 0}};
     std::vector<os::Point> relative;
     for (const os::Point& p : points) relative.push_back(os::Point{p.x - points[0].x, p.y - points[0].y});
     EXPECT_EQ(relative, want);
@@ -251,7 +257,8 @@ struct TwoJunctions {
     std::vector<WrittenRoad> roads{{0, 1}, {1, 2}, {2, 3}, {1, 4}, {2, 5}};
 
     explicit TwoJunctions(bool left) {
-        nodes = {{0, -40}, {0, 0}, {5, 4}, left ? std::array<std::int32_t, 2>{5, 44} : std::array<std::int32_t, 2>{44, -3},
+        nodes = {{0, -40}, {0, 0},
+                 {5, 4},   left ? std::array<std::int32_t, 2>{5, 44} : std::array<std::int32_t, 2>{44, -3},
                  {-40, 0}, {36, 29}};
     }
 };
