@@ -1,6 +1,7 @@
 #include "routing/route/EngineRouteIterators.h"
 
 #include <new>
+#include <optional>
 
 #include "routing/route/EngineRoute.h"
 #include "routing/route/EngineRouteManeuvers.h"
@@ -11,6 +12,18 @@ namespace {
 
 constexpr std::uint32_t kShapePoint = guidance::RoutePoint::kBuilt;
 constexpr std::uint32_t kRoadKind67 = 67;
+
+// Holds the store's memory release off while an iterator unpacks or
+// copies cursors; nothing for a cursor whose store is gone.
+class StoreHeld {
+public:
+    explicit StoreHeld(const RouteElementCursor& cursor) {
+        if (cursor.store() != nullptr) work_.emplace(*cursor.store());
+    }
+
+private:
+    std::optional<RouteElementStore::Work> work_;
+};
 
 RouteElementCursor plainElementUnder(const RouteShapeCursor& at) {
     RouteShapeCursor fine = at;
@@ -52,6 +65,7 @@ void EngineRouteElementIterator::build() {
 }
 
 bool EngineRouteElementIterator::next() {
+    const StoreHeld held(cursor_);
     if (cursor_.onEmpty()) return false;
     if (backwards_) {
         cursor_.prev();
@@ -63,6 +77,7 @@ bool EngineRouteElementIterator::next() {
 }
 
 guidance::RouteIterator* EngineRouteElementIterator::clone() const {
+    const StoreHeld held(cursor_);
     return new (std::nothrow) EngineRouteElementIterator(*this);
 }
 
@@ -99,6 +114,7 @@ void EngineRouteShapeIterator::build() {
 }
 
 bool EngineRouteShapeIterator::next() {
+    const StoreHeld held(cursor_.elements());
     if (!isValid()) return false;
     --count_;
     const std::int32_t segment = point_.value32;
@@ -109,6 +125,7 @@ bool EngineRouteShapeIterator::next() {
 }
 
 guidance::RouteIterator* EngineRouteShapeIterator::clone() const {
+    const StoreHeld held(cursor_.elements());
     return new (std::nothrow) EngineRouteShapeIterator(*this);
 }
 
@@ -164,6 +181,7 @@ bool EngineRouteManeuverIterator::step() {
 bool EngineRouteManeuverIterator::check() { return checkManeuver(*this, point_); }
 
 bool EngineRouteManeuverIterator::next() {
+    const StoreHeld held(cursor_);
     if (cursor_.onEmpty()) return false;
     while (!step())
         if (cursor_.onEmpty()) break;
@@ -171,6 +189,7 @@ bool EngineRouteManeuverIterator::next() {
 }
 
 guidance::RouteIterator* EngineRouteManeuverIterator::clone() const {
+    const StoreHeld held(cursor_);
     return new (std::nothrow) EngineRouteManeuverIterator(*this);
 }
 
@@ -210,6 +229,7 @@ void EngineRouteViewportManeuverIterator::skipToViewport() {
 }
 
 bool EngineRouteViewportManeuverIterator::next() {
+    const StoreHeld held(cursor_);
     if (cursor_.onEmpty()) return false;
     // The element under the cursor was told already: move off it first.
     bool moved = false;
@@ -226,6 +246,7 @@ bool EngineRouteViewportManeuverIterator::next() {
 }
 
 guidance::RouteIterator* EngineRouteViewportManeuverIterator::clone() const {
+    const StoreHeld held(cursor_);
     return new (std::nothrow) EngineRouteViewportManeuverIterator(*this);
 }
 
@@ -250,6 +271,7 @@ void EngineRouteMergedIterator::settle() {
 }
 
 bool EngineRouteMergedIterator::next() {
+    const StoreHeld held(shape_.cursor().elements());
     if (!shape_.isValid()) return false;
     if (maneuvers_.isValid()) {
         const std::int32_t shapeDistance = shape_.currentConst().distance;
@@ -266,6 +288,7 @@ bool EngineRouteMergedIterator::next() {
 }
 
 guidance::RouteIterator* EngineRouteMergedIterator::clone() const {
+    const StoreHeld held(shape_.cursor().elements());
     return new (std::nothrow) EngineRouteMergedIterator(*this);
 }
 

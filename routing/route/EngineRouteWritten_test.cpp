@@ -39,7 +39,7 @@ struct WrittenRoad {
     std::vector<std::array<std::int32_t, 2>> shape = {};
 };
 
-// Grid units of the written graphs: 128 map units.
+// Grid units of the written graphs: 128 map units, about 1.2 m.
 double metresPerGridUnit() { return 128.0 * 40075016.686 / 4294967296.0; }
 
 // A graph of nodes (grid units) and roads, written and opened as a routing
@@ -130,7 +130,7 @@ std::vector<Told> toldBy(guidance::RouteIteratorHolder it) {
 }
 
 // A road north from (0, -40) to a junction at the origin, and the roads
-// out of it in compass directions, 40 grid units long (about 96 m).
+// out of it in compass directions, 40 grid units long (about 48 m).
 struct Junction {
     std::vector<std::array<std::int32_t, 2>> nodes{{0, -40}, {0, 0}};
     std::vector<WrittenRoad> roads{{0, 1}};
@@ -248,18 +248,20 @@ TEST(EngineRouteOnAWrittenGraph, TurnsAtJunctionShapes) {
     }
 }
 
-// A road north to junction 1 at the origin, a short road of about 15 m
-// turning 51 degrees right to junction 2, and a road out of that one
-// turning 49 degrees further right (or, with left, 51 degrees left); a side
-// road west at junction 1 and one straight on at junction 2.
+// A road north to junction 1 at the origin, a short road (about 8 m, or
+// 31 m when far) turning 51 degrees right to junction 2, and a road out of
+// that one turning 49 degrees further right (or, with left, 51 degrees
+// left); a side road west at junction 1 and one straight on at junction 2.
 struct TwoJunctions {
     std::vector<std::array<std::int32_t, 2>> nodes;
     std::vector<WrittenRoad> roads{{0, 1}, {1, 2}, {2, 3}, {1, 4}, {2, 5}};
 
-    explicit TwoJunctions(bool left) {
-        nodes = {{0, -40}, {0, 0},
-                 {5, 4},   left ? std::array<std::int32_t, 2>{5, 44} : std::array<std::int32_t, 2>{44, -3},
-                 {-40, 0}, {36, 29}};
+    explicit TwoJunctions(bool left, bool far = false) {
+        const std::int32_t x = far ? 20 : 5;
+        const std::int32_t y = far ? 16 : 4;
+        const std::array<std::int32_t, 2> onward =
+            left ? std::array<std::int32_t, 2>{x, y + 40} : std::array<std::int32_t, 2>{x + 39, y - 7};
+        nodes = {{0, -40}, {0, 0}, {x, y}, onward, {-40, 0}, {x + 31, y + 25}};
     }
 };
 
@@ -285,6 +287,15 @@ TEST(EngineRouteOnAWrittenGraph, CloseTurnsOfOneDirectionAreToldOnce) {
     EXPECT_EQ(backwards[0].code, forwards[0].code);
     EXPECT_EQ(backwards[0].angle, forwards[0].angle);
     EXPECT_EQ(backwards[0].distance, forwards[0].distance);
+
+    // 31 m apart they are told one by one.
+    TwoJunctions apart(false, true);
+    WrittenGraph farGraph(apart.nodes, apart.roads);
+    std::unique_ptr<EngineRoute> farRoute = farGraph.route({{0, true}, {1, true}, {2, true}});
+    const std::vector<Told> two = toldBy(farRoute->createTurnIterator(0));
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_GT(two[0].angle, 0);
+    EXPECT_GT(two[1].angle, 0);
 }
 
 TEST(EngineRouteOnAWrittenGraph, TurnsOfOppositeDirectionsAndRoundaboutEntriesStayApart) {
