@@ -10,6 +10,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "routing/route/RouteElementStore.h"
 #include "routing/testing/FakeRouteSection.h"
+#include "tools/mapwriter/RouteStreamWriter.h"
 
 namespace routing {
 namespace {
@@ -275,6 +276,48 @@ TEST(RouteElementStore, TheStreamGivesBackTheSameChain) {
     RouteElementStore again(row.section, read.ends, read.path);
     EXPECT_EQ(chainOf(again), chainOf(store));
     EXPECT_EQ(xsFrom(again.startCursor()), xsFrom(store.startCursor()));
+}
+
+// The map file writer lays the stream out from its own description of the
+// form: the store writes the same bytes, and reads the writer's back.
+TEST(RouteElementStore, TheStreamIsTheFormTheMapWriterWrites) {
+    Row row;
+    const RouteEnds ends = row.ends();
+    auto end = [](const SeedCandidate& c) {
+        map::writer::RouteStreamEnd e;
+        e.element = c.element.index;
+        e.cost = c.element.cost;
+        e.startNode = c.element.startNode;
+        e.endNode = c.element.endNode;
+        e.lengthFlags = c.element.lengthFlags;
+        e.queryX = c.query.x;
+        e.queryY = c.query.y;
+        e.x = c.projected.x;
+        e.y = c.projected.y;
+        e.z = c.projected.z;
+        e.segment = c.segment;
+        e.along = c.along;
+        return e;
+    };
+    map::writer::RouteStreamContent content;
+    content.start = end(ends.start);
+    content.target = end(ends.target);
+    content.startNode.id = ends.startNodeId();
+    content.targetNode.id = ends.targetNodeId();
+    content.weight = ends.weight;
+    content.elements = {{1, 0}, {1, 4}, {1, 3}};
+    const std::vector<std::uint8_t> written = map::writer::writeRouteStream(content);
+
+    RouteElementStore store(row.section, ends, {{1, 0}, {1, 4}, {1, 3}});
+    os::CBufferOutputStream out(64);
+    store.write(out);
+    EXPECT_EQ(std::vector<std::uint8_t>(out.bytes().begin(), out.bytes().end()), written);
+    os::CMemoryInputStream in(written.data(), static_cast<std::uint32_t>(written.size()));
+    const RouteStream read = readRouteStream(in, *row.section);
+    EXPECT_EQ(read.path, chainOf(store));
+    EXPECT_EQ(read.ends.start.projected, ends.start.projected);
+    EXPECT_EQ(read.ends.target.along, 50u);
+    EXPECT_EQ(read.ends.weight, ends.weight);
 }
 
 TEST(RouteElementStore, RejectedStreams) {
