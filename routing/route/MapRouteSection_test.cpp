@@ -84,7 +84,8 @@ protected:
     }
 
     map::testing::GraphSectionFiles files_{w::writeRoutingGraph(rowOfClasses())};
-    SharedGraphSection* graph_ = new SharedGraphSection(files_.data(), files_.streams(), files_.context(), nullptr);
+    SharedGraphSection* graph_ =
+        new SharedGraphSection(files_.data(), files_.streams(), files_.context(), nullptr);
     os::RefPtr<RouteSection> section_ = os::RefPtr<RouteSection>::adopt(new MapRouteSection(graph_, 0));
 };
 
@@ -100,7 +101,10 @@ TEST_F(MapRouteSectionTest, RecordsAndShapesAsTheWriterStoredThem) {
         bool toll;
         std::uint32_t roadKind;
     };
-    const Case cases[] = {{0, 1000, 3, false, 4}, {1, 600, 0, true, 4}, {2, 800, 0, false, 26}, {3, 400, 0, false, 10}};
+    const Case cases[] = {{0, 1000, 3, false, 4},
+                          {1, 600, 0, true, 4},
+                          {2, 800, 0, false, 26},
+                          {3, 400, 0, false, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         ASSERT_TRUE(section_->readElement(c.id, r));
@@ -128,8 +132,8 @@ TEST_F(MapRouteSectionTest, LengthsTimesAndFeaturesOfARouteOverTheSection) {
     ASSERT_NE(route, nullptr);
     EXPECT_EQ(route->length(), 2800);
     EXPECT_EQ(route->pathCost(), 77);
-    EXPECT_EQ(route->features(0xF), guidance::Route::kTollRoad | guidance::Route::kFerry |
-                                        guidance::Route::kUnpavedRoad);
+    EXPECT_EQ(route->features(0xF),
+              guidance::Route::kTollRoad | guidance::Route::kFerry | guidance::Route::kUnpavedRoad);
 
     settings::Settings::instance().RoutingVehicle.set(0);
     EXPECT_EQ(route->travelTime(nullptr, 0.0f), (guidance::TravelTime{2016, 0}));
@@ -141,7 +145,8 @@ TEST_F(MapRouteSectionTest, LengthsTimesAndFeaturesOfARouteOverTheSection) {
     const std::uint32_t lengths[] = {1000, 600, 800, 400};
     const std::uint32_t speedIndex[] = {3, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
-        expected += EngineRoute::timeForLength(lengths[i], static_cast<float>(section_->speed(speedIndex[i])));
+        expected +=
+            EngineRoute::timeForLength(lengths[i], static_cast<float>(section_->speed(speedIndex[i])));
     }
     EXPECT_EQ(route->travelTime(nullptr, 0.0f).seconds, expected);
 
@@ -159,8 +164,8 @@ TEST_F(MapRouteSectionTest, LengthsTimesAndFeaturesOfARouteOverTheSection) {
     EXPECT_EQ(route->length(), 1800);
     EXPECT_TRUE(route->coversElement(static_cast<std::int32_t>(RouteElementRef{1, 3}.directed())));
     EXPECT_FALSE(route->coversElement(static_cast<std::int32_t>(RouteElementRef{1, 0}.directed() + 1)));
-    EXPECT_EQ(route->features(0xF), guidance::Route::kTollRoad | guidance::Route::kFerry |
-                                        guidance::Route::kUnpavedRoad);
+    EXPECT_EQ(route->features(0xF),
+              guidance::Route::kTollRoad | guidance::Route::kFerry | guidance::Route::kUnpavedRoad);
     route->advance(1, passed, &p);
     EXPECT_EQ(route->features(guidance::Route::kTollRoad), 0u);
 }

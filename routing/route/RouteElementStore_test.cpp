@@ -44,7 +44,8 @@ struct Row {
 
 std::vector<RouteElementRef> chainOf(const RouteElementStore& store) {
     std::vector<RouteElementRef> chain;
-    for (std::uint32_t i = 0; i + 1 < store.elementCount(); ++i) chain.push_back(store.element(i).reference());
+    for (std::uint32_t i = 0; i + 1 < store.elementCount(); ++i)
+        chain.push_back(store.element(i).reference());
     return chain;
 }
 
@@ -99,8 +100,8 @@ TEST(RouteElementStore, StartAndTargetOnOneElement) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.startAlong);
-        const RouteEnds ends = makeEnds(*row.fake, 0, c.startAlong, c.startSegment, -1, 0, c.targetAlong,
-                                        c.targetSegment, -1);
+        const RouteEnds ends =
+            makeEnds(*row.fake, 0, c.startAlong, c.startSegment, -1, 0, c.targetAlong, c.targetSegment, -1);
         RouteElementStore store(row.section, ends, {});
         ASSERT_EQ(store.elementCount(), 2u);
         EXPECT_EQ(store.element(0).reference(), (RouteElementRef{c.forward, 0}));
@@ -267,7 +268,8 @@ TEST(RouteElementStore, TheStreamGivesBackTheSameChain) {
     EXPECT_EQ(bytes[RouteEnds::kStreamSize], 4);
     // The second reference: forward byte, three zero bytes, id 4.
     const std::uint8_t* second = bytes.data() + RouteEnds::kStreamSize + 4 + 8;
-    EXPECT_EQ(std::vector<std::uint8_t>(second, second + 8), (std::vector<std::uint8_t>{1, 0, 0, 0, 4, 0, 0, 0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(second, second + 8),
+              (std::vector<std::uint8_t>{1, 0, 0, 0, 4, 0, 0, 0}));
 
     os::CMemoryInputStream in(bytes.data(), bytes.size());
     const RouteStream read = readRouteStream(in, *row.section);

@@ -53,12 +53,19 @@ public:
     void readShape(const RouteElementRecord& element, std::vector<os::Point3>& out) override {
         out = elements_[static_cast<std::size_t>(element.id)].shape;
     }
-    void readLabel(const RouteElementRecord&, routing::RouteLabel& out) override { out = routing::RouteLabel(); }
-    bool splitShortcut(const RouteElementRef& shortcut, RouteElementRef& first, RouteElementRef& second) override {
+    void readLabel(const RouteElementRecord&, routing::RouteLabel& out) override {
+        out = routing::RouteLabel();
+    }
+    bool splitShortcut(const RouteElementRef& shortcut, RouteElementRef& first,
+                       RouteElementRef& second) override {
         if (shortcut.id < kPlain || static_cast<std::size_t>(shortcut.id) >= elements_.size()) return false;
         const Element& e = elements_[static_cast<std::size_t>(shortcut.id)];
-        first = shortcut.forward != 0 ? e.first : RouteElementRef{static_cast<std::uint8_t>(1 - e.second.forward), e.second.id};
-        second = shortcut.forward != 0 ? e.second : RouteElementRef{static_cast<std::uint8_t>(1 - e.first.forward), e.first.id};
+        first = shortcut.forward != 0
+                    ? e.first
+                    : RouteElementRef{static_cast<std::uint8_t>(1 - e.second.forward), e.second.id};
+        second = shortcut.forward != 0
+                     ? e.second
+                     : RouteElementRef{static_cast<std::uint8_t>(1 - e.first.forward), e.first.id};
         return true;
     }
     os::Rect bounds() override { return os::Rect(0, 0, 20000, 100); }
@@ -126,7 +133,8 @@ void drive(routing::EngineRoute& route) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static os::RefPtr<routing::RouteSection> section = os::RefPtr<routing::RouteSection>::adopt(new RowSection);
+    static os::RefPtr<routing::RouteSection> section =
+        os::RefPtr<routing::RouteSection>::adopt(new RowSection);
     if (size > 0x10000) return 0;
     os::CMemoryInputStream in(data, static_cast<std::uint32_t>(size));
     try {

@@ -13,7 +13,8 @@ constexpr std::size_t kTargetAt = 204;
 constexpr std::size_t kWeightAt = 328;
 
 void word(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 void end(std::vector<std::uint8_t>& out, std::size_t at, const RouteStreamEnd& e) {
