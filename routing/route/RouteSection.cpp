@@ -88,7 +88,8 @@ os::Rect MapRouteSection::bounds() {
     return r;
 }
 
-void MapRouteSection::attributes(std::uint32_t profile, std::uint32_t list, std::vector<RouteAttribute>& out) {
+void MapRouteSection::attributes(std::uint32_t profile, std::uint32_t list,
+                                 std::vector<RouteAttribute>& out) {
     out.clear();
     std::uint32_t count = 0;
     const map::ClassEntry* first = section_->classEntry(profile, list, count);
@@ -114,7 +115,8 @@ bool MapRouteSection::transitionAttributes(const RouteElementRef& from, const Ro
     }
     for (const map::SignpostGroup& group : info.groups) {
         ElementAttributeGroup attributes;
-        for (const map::LaneItem& item : group.lanes) attributes.push_back({item.value, item.kind, item.text});
+        for (const map::LaneItem& item : group.lanes)
+            attributes.push_back({item.value, item.kind, item.text});
         out.push_back(std::move(attributes));
     }
     return !out.empty();
