@@ -129,7 +129,11 @@ private:
     RouteShapeCursor startOf(const RouteElementCursor& at) {
         const RouteShapeCursor current = store_.currentPosition();
         RouteElement* top = current.hasShape() ? current.element()->top() : nullptr;
-        if (top == nullptr || at.element()->top() != top) {
+        // Only the first walk may start at the current position: a later
+        // one in another half of the same element lies ahead of it.
+        const bool first = firstWalk_;
+        firstWalk_ = false;
+        if (!first || top == nullptr || at.element()->top() != top) {
             RouteShapeCursor start(at, 0);
             if (scale_.tilted) start.setLevel(RouteElementCursor::kFullDetail, false);
             return start;
@@ -264,6 +268,7 @@ private:
     JamRunAccumulator run_;
     // Where the stretch whose status was decided ends; null for none.
     const RouteElement* stretchEnd_ = nullptr;
+    bool firstWalk_ = true;
 };
 
 }  // namespace

@@ -289,6 +289,29 @@ TEST_F(EngineRouteDrawingTest, ThePartAheadStartsAtTheCurrentPositionInsideAShor
     EXPECT_EQ(pieces[0].points.back(), drawn.section->at(second).shape.back());
 }
 
+TEST_F(EngineRouteDrawingTest, AShortcutThatLeavesTheViewAndComesBackIsDrawnOnce) {
+    const os::Point c = view.center;
+    DrawnRoute drawn(c);
+    const std::int32_t far = 1000000;
+    // Out of the view, away from it, and back in.
+    const std::int32_t out =
+        drawn.section->addElement(0, 1, {{c.x, c.y, 0}, {c.x + 1000, c.y, 0}, {c.x + far, c.y, 0}}, 300, 300);
+    const std::int32_t away =
+        drawn.section->addElement(1, 2, {{c.x + far, c.y, 0}, {c.x + far, c.y + far, 0}}, 300, 300);
+    const std::int32_t back = drawn.section->addElement(
+        2, 3, {{c.x + far, c.y + far, 0}, {c.x + 2000, c.y + 3000, 0}, {c.x + 1000, c.y + 3000, 0}}, 300,
+        300);
+    const std::int32_t rest = drawn.section->addShortcut({1, away}, {1, back});
+    const std::int32_t whole = drawn.section->addShortcut({1, out}, {1, rest});
+    std::unique_ptr<EngineRoute> route = drawn.route({whole});
+    std::uint32_t passed = 0;
+    route->advance(1, passed, nullptr);
+    ASSERT_EQ(route->remainingPart(view, from, to, handles, status, nullptr), 2);
+    const std::vector<Piece> pieces = piecesOf(handles);
+    EXPECT_EQ(pieces[0].points.front().xy(), (os::Point{c.x + 1000, c.y}));
+    EXPECT_EQ(pieces[1].points.back().xy(), (os::Point{c.x + 1000, c.y + 3000}));
+}
+
 TEST_F(EngineRouteDrawingTest, PiecesDrawnForALook) {
     DrawnRoute drawn(view.center);
     std::vector<std::int32_t> roads;
