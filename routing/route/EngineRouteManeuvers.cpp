@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "base/system/Exception.h"
 #include "guidance/route/Maneuver.h"
 #include "routing/graph/SharedGraphSection.h"
 #include "routing/route/EngineRoute.h"
@@ -226,9 +227,14 @@ RouteJunction* junctionAt(EngineRoute& route, const RouteElementCursor& at) {
         RouteJunctionView view(mapSection->graphSection(), *mapSection, route.profileIndex());
         RouteJunctionContext context(at, view);
         ManeuverInfo info;
-        describeManeuver(view, static_cast<std::int32_t>(previous.element()->directedRef()),
-                         static_cast<std::int32_t>(element.directedRef()), context, info);
-        made->junction = JunctionRecord::of(info);
+        try {
+            describeManeuver(view, static_cast<std::int32_t>(previous.element()->directedRef()),
+                             static_cast<std::int32_t>(element.directedRef()), context, info);
+            made->junction = JunctionRecord::of(info);
+        } catch (const os::Exception&) {
+            // A damaged graph around the junction: nothing is told there,
+            // and the walks over the route go on.
+        }
     }
     RouteJunction* kept = made.get();
     element.setJunction(std::move(made));

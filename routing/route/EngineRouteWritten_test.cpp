@@ -248,6 +248,17 @@ TEST(EngineRouteOnAWrittenGraph, TurnsAtJunctionShapes) {
     }
 }
 
+TEST(EngineRouteOnAWrittenGraph, NodesOfNeighbouringIdsAtOnePlaceAreOneJunction) {
+    // The side roads leave from node 2, which lies where node 1 does.
+    const std::vector<std::array<std::int32_t, 2>> nodes{{0, -40}, {0, 0},  {0, 0},
+                                                         {40, 0},  {0, 40}, {-40, 0}};
+    WrittenGraph graph(nodes, {{0, 1}, {1, 3}, {2, 4}, {2, 5}});
+    std::unique_ptr<EngineRoute> route = graph.route({{0, true}, {1, true}});
+    std::vector<std::int32_t> codes;
+    for (const Told& t : toldBy(route->createTurnIterator(0))) codes.push_back(t.code);
+    EXPECT_EQ(codes, std::vector<std::int32_t>{guidance::kTurnRight});
+}
+
 // A road north to junction 1 at the origin, a short road (about 8 m, or
 // 31 m when far) turning 51 degrees right to junction 2, and a road out of
 // that one turning 49 degrees further right (or, with left, 51 degrees

@@ -136,9 +136,13 @@ void RouteJunctionView::edgesAtNode(std::int32_t node, os::Vector<NodeEdge>& lea
                                     os::Vector<NodeEdge>& arriving, std::int32_t element) {
     if (!isNode(node)) return;
     const os::Point here = nodePosition(node);
+    // Nodes of neighbouring ids at the same place are one junction; a
+    // graph that piles up more than a node's worth of them is damaged.
     std::vector<std::int32_t> nodes{node};
-    for (std::int32_t i = node - 1; isNode(i) && nodePosition(i) == here; --i) nodes.push_back(i);
-    for (std::int32_t i = node + 1; isNode(i) && nodePosition(i) == here; ++i) nodes.push_back(i);
+    for (std::int32_t i = node - 1; i >= node - kMaxNodeEdges && isNode(i) && nodePosition(i) == here; --i)
+        nodes.push_back(i);
+    for (std::int32_t i = node + 1; i <= node + kMaxNodeEdges && isNode(i) && nodePosition(i) == here; ++i)
+        nodes.push_back(i);
 
     std::vector<NodeEdge> out;
     std::vector<NodeEdge> in;
