@@ -8,6 +8,7 @@
 #include "base/system/IntMath.h"
 #include "routing/graph/ElementAttributes.h"
 #include "routing/graph/LruIntMap.h"
+#include "routing/route/EngineRouteIterators.h"
 #include "settings/Settings.h"
 
 namespace routing {
@@ -469,15 +470,16 @@ bool EngineRoute::advance(std::uint32_t n, std::uint32_t& passed, guidance::Rout
     RouteElementStore::Work work(*store_);
     RouteShapeCursor& at = store_->position();
     passed = 0;
+    // The shape iterator and the current position walk in step, fully unpacked.
+    EngineRouteShapeIterator points(*this, at, static_cast<std::int32_t>(length_), modeFlag_ != 0,
+                                    EngineRouteShapeIterator::kUnlimited);
     at.setLevel(RouteElementCursor::kFullDetail, false);
-    while (passed < n && at.hasShape()) {
-        RouteElement& e = *at.element();
-        const std::uint32_t segment = at.segmentLength();
-        currentPoint_.set(at.point(), static_cast<std::int32_t>(e.directedRef()),
-                          guidance::RoutePoint::kBuilt, e.label().name, 0, 0, 0, 0,
-                          static_cast<std::int32_t>(segment), static_cast<std::int32_t>(length_), 0);
+    while (passed < n && points.isValid() && at.hasShape()) {
+        currentPoint_ = points.current();
         if (out != nullptr) *out = currentPoint_;
+        const auto segment = static_cast<std::uint32_t>(std::max(currentPoint_.value32, 0));
         length_ -= std::min(segment, length_);
+        points.next();
         at.nextPoint();
         ++passed;
     }

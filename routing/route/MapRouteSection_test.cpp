@@ -20,13 +20,29 @@ namespace {
 namespace w = map::writer;
 
 // Five nodes in a row, 1000 grid units apart; roads of 1000, 600, 800 and
-// 400 m of the classes slow (speed class 3), toll, ferry (road kind 26) and
-// unpaved (road kind 10); the first road bends through two inner points.
+// 400 m of the classes slow (speed class 3), toll (with a timed wait), ferry
+// (road kind 26) and unpaved (road kind 10); the first road bends through
+// two inner points.
 w::RoadNetwork rowOfClasses() {
     w::RoadNetwork net;
     net.graph = map::testing::routingGraph(29);
-    w::RoadClassRecord toll = map::testing::openClass(0, 4, 0);
+    // The toll road's class entry group 1 holds its booth: a wait of 3 minutes
+    // for profile 0 (and one of 7 for profile 1).
+    w::RoadClassRecord toll = map::testing::openClass(0, 4, 1);
     toll.flag7 = true;
+    w::ClassEntryRecord other;
+    other.kind = 3;
+    other.value = 0x01;
+    w::ClassEntryRecord booth;
+    booth.kind = 6;
+    booth.b = 3;
+    booth.value = 0x01;
+    w::ClassEntryRecord elsewhere;
+    elsewhere.kind = 6;
+    elsewhere.b = 7;
+    elsewhere.value = 0x02;
+    net.graph.classEntryGroups = std::vector<std::vector<w::ClassEntryRecord>>{{other}, {booth, elsewhere}};
+    net.graph.newerClassEntryLayout = true;
     // Four classes, as many as the graph's class index codes.
     net.graph.classes = {map::testing::openClass(3, 4, 0), toll, map::testing::openClass(0, 26, 0),
                          map::testing::openClass(0, 10, 0)};
@@ -45,6 +61,7 @@ w::RoadNetwork rowOfClasses() {
         net.edges.push_back(e);
     }
     net.edges[0].shape = {{250, 100}, {750, 100}};
+    net.edges[1].conditional = true;
     return net;
 }
 
@@ -124,6 +141,18 @@ TEST_F(MapRouteSectionTest, RecordsAndShapesAsTheWriterStoredThem) {
     EXPECT_EQ(shape[1].xy(), (os::Point{250 * 128, 100 * 128}));
     EXPECT_EQ(shape[3].xy(), (os::Point{1000 * 128, 0}));
     EXPECT_EQ(section_->profileMask(), 0);
+    // The wait is an attribute of the toll road's list for profile 0 only.
+    ASSERT_TRUE(section_->readElement(1, r));
+    EXPECT_TRUE(r.hasTimedAttributes());
+    EXPECT_EQ(r.attributeList(), 1u);
+    std::vector<RouteAttribute> attributes;
+    section_->attributes(0, r.attributeList(), attributes);
+    ASSERT_EQ(attributes.size(), 2u);
+    EXPECT_EQ(attributes[0].kind, 6u);
+    EXPECT_EQ(attributes[0].value, 3u);
+    EXPECT_EQ(attributes[0].profileMask, 1u);
+    EXPECT_TRUE(section_->conditionHolds(attributes[0].condition));
+    EXPECT_EQ(attributes[1].profileMask, 2u);
     EXPECT_GT(section_->plainCost(1000), 0u);
 }
 
@@ -148,7 +177,8 @@ TEST_F(MapRouteSectionTest, LengthsTimesAndFeaturesOfARouteOverTheSection) {
         expected +=
             EngineRoute::timeForLength(lengths[i], static_cast<float>(section_->speed(speedIndex[i])));
     }
-    EXPECT_EQ(route->travelTime(nullptr, 0.0f).seconds, expected);
+    // With the booth's wait for profile 0.
+    EXPECT_EQ(route->travelTime(nullptr, 0.0f).seconds, expected + 180);
 
     // The bend's points are the route's first points; the lengths of its
     // segments add up to the road's.

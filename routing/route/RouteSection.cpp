@@ -95,8 +95,10 @@ void MapRouteSection::attributes(std::uint32_t profile, std::uint32_t list,
     const map::ClassEntry* first = section_->classEntry(profile, list, count);
     if (first == nullptr) return;
     for (std::uint32_t i = 0; i < count; ++i) {
-        // The section hands out only the entries of the profile asked for.
-        out.push_back({first[i].kind, first[i].value, 1u << (profile & 31u), first[i].extra});
+        // A class entry holds its number in b (minutes, as a rule's penalty
+        // does), the profiles it applies to in value and its condition group
+        // in extra.
+        out.push_back({first[i].kind, first[i].b, first[i].value, first[i].extra});
     }
 }
 
