@@ -312,6 +312,21 @@ TEST_F(EngineRouteDrawingTest, AShortcutThatLeavesTheViewAndComesBackIsDrawnOnce
     EXPECT_EQ(pieces[1].points.back().xy(), (os::Point{c.x + 1000, c.y + 3000}));
 }
 
+TEST_F(EngineRouteDrawingTest, AUsedUpRouteIsAllPassed) {
+    DrawnRoute drawn(view.center);
+    const std::int32_t a = drawn.road(4, 1000, 30);
+    std::unique_ptr<EngineRoute> route = drawn.route({a});
+    std::uint32_t passed = 0;
+    route->advance(10, passed, nullptr);
+    ASSERT_TRUE(route->atEnd());
+    EXPECT_EQ(route->remainingPart(view, from, to, handles, status, nullptr), 0);
+    ASSERT_EQ(route->passedPart(view, from, to, handles), 1);
+    const std::vector<Piece> pieces = piecesOf(handles);
+    EXPECT_EQ(pieces[0].points.size(), 4u);
+    EXPECT_EQ(to, drawn.section->at(a).shape.back().xy());
+    EXPECT_EQ(from, drawn.section->at(a).shape.front().xy());
+}
+
 TEST_F(EngineRouteDrawingTest, PiecesDrawnForALook) {
     DrawnRoute drawn(view.center);
     std::vector<std::int32_t> roads;

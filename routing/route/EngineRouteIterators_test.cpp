@@ -166,5 +166,22 @@ TEST(EngineRouteIterators, ClonesWalkOnTheirOwn) {
     }
 }
 
+TEST(EngineRouteIterators, AUsedUpRouteHasNothingAhead) {
+    auto section = os::RefPtr<FakeRouteSection>::adopt(new FakeRouteSection);
+    const std::int32_t a = section->addElement(0, 1, pointsAlongX(0, 2000, 1000), 20, 20);
+    std::unique_ptr<EngineRoute> route = iteratorRoute(section.get(), {{1, a}});
+    std::uint32_t passed = 0;
+    EXPECT_FALSE(route->advance(10, passed, nullptr));
+    EXPECT_EQ(passed, 3u);
+    EXPECT_FALSE(route->createShapeIterator(0).isValid());
+    EXPECT_FALSE(route->createTurnIterator(0).isValid());
+    EXPECT_FALSE(route->createPointIterator(0).isValid());
+    EXPECT_FALSE(route->createElementIterator(0).isValid());
+    // Backwards from the end there is still the route's element.
+    guidance::RouteIteratorHolder back = route->createContinuationIterator(false);
+    ASSERT_TRUE(back.isValid());
+    EXPECT_EQ(back->currentConst().elementId, a * 2);
+}
+
 }  // namespace
 }  // namespace routing
