@@ -323,9 +323,9 @@ TEST(EngineRouteOnAWrittenGraph, TurnsOfOppositeDirectionsAndRoundaboutEntriesSt
         // Junction 2 enters a one-way ring (2 -> 6 -> 7 -> 2) and the route
         // leaves it at 6.
         TwoJunctions t(false);
-        t.nodes.push_back({25, 4});
-        t.nodes.push_back({15, 20});
-        t.nodes.push_back({45, 4});
+        t.nodes.push_back({60, 4});
+        t.nodes.push_back({30, 30});
+        t.nodes.push_back({80, 4});
         t.roads[2] = {2, 6, kRing, true};
         t.roads.push_back({6, 7, kRing, true});
         t.roads.push_back({7, 2, kRing, true});
@@ -337,6 +337,19 @@ TEST(EngineRouteOnAWrittenGraph, TurnsOfOppositeDirectionsAndRoundaboutEntriesSt
         ASSERT_EQ(told.size(), 2u);
         EXPECT_GT(told[0].angle, 0);
         EXPECT_EQ(told[1].code, guidance::kRoundaboutTurn);
+        // The roundabout's picture runs round the ring to its exit at node
+        // 6, about 66 m on, and one point out of it.
+        guidance::RouteIteratorHolder turns = route->createTurnIterator(1);
+        ASSERT_TRUE(turns.isValid());
+        std::vector<os::Point> drawn;
+        for (guidance::RouteIteratorHolder it = turns->currentConst().maneuver()->shapeIterator();
+             it.isValid(); it->next())
+            drawn.push_back(it->currentConst().position.xy());
+        ASSERT_GE(drawn.size(), 2u);
+        const auto at = std::find(drawn.begin(), drawn.end(), os::Point{60 * 128, 4 * 128});
+        ASSERT_NE(at, drawn.end());
+        ASSERT_NE(at + 1, drawn.end());
+        EXPECT_EQ(*(at + 1), (os::Point{80 * 128, 4 * 128}));
     }
 }
 
