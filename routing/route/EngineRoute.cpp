@@ -8,6 +8,7 @@
 #include "base/system/IntMath.h"
 #include "routing/graph/ElementAttributes.h"
 #include "routing/graph/LruIntMap.h"
+#include "routing/route/EngineRouteIterators.h"
 #include "settings/Settings.h"
 
 namespace routing {
@@ -34,8 +35,9 @@ void addRect(os::Rect& to, const os::Rect& r) {
 }  // namespace
 
 std::unique_ptr<EngineRoute> EngineRoute::create(os::RefPtr<RouteSection> section, const RouteEnds& ends,
-                                                 const std::vector<RouteElementRef>& path, std::uint8_t modeFlag,
-                                                 app::LocationIndex* locations, bool firstPoint) {
+                                                 const std::vector<RouteElementRef>& path,
+                                                 std::uint8_t modeFlag, app::LocationIndex* locations,
+                                                 bool firstPoint) {
     try {
         return std::make_unique<EngineRoute>(std::move(section), ends, path, modeFlag, locations, firstPoint);
     } catch (const std::bad_alloc&) {
@@ -106,14 +108,14 @@ std::uint32_t EngineRoute::emitRoutePoints(RouteElement& element, std::uint32_t 
     return mask;
 }
 
-void EngineRoute::addZonePoint(RouteElement& element, const RouteAttribute& attribute, std::uint32_t previousMask,
-                               std::uint32_t lengthSoFar) {
+void EngineRoute::addZonePoint(RouteElement& element, const RouteAttribute& attribute,
+                               std::uint32_t previousMask, std::uint32_t lengthSoFar) {
     // A zone is entered once, where it begins.
     if (previousMask == kNoMask || (previousMask & (1u << kZoneKind)) != 0) return;
     const std::vector<os::Point3>& shape = element.shape();
     guidance::RoutePoint p;
-    p.set(shape.empty() ? os::Point3{} : shape.front(), static_cast<std::int32_t>(element.directedRef()), kZoneEntry,
-          os::String::fromInt(static_cast<std::int32_t>(attribute.value)), 0, 0, 0, 0, 0,
+    p.set(shape.empty() ? os::Point3{} : shape.front(), static_cast<std::int32_t>(element.directedRef()),
+          kZoneEntry, os::String::fromInt(static_cast<std::int32_t>(attribute.value)), 0, 0, 0, 0, 0,
           static_cast<std::int32_t>(lengthSoFar - element.length()), 0);
     if (!routePoints_.pushBack(std::move(p))) throw std::bad_alloc();
 }
@@ -215,7 +217,8 @@ std::int32_t EngineRoute::waitingTime(RouteElement& element) {
 std::int32_t EngineRoute::elementTime(app::JamSource* jams, RouteElement& element, std::int32_t& delay) {
     delay = 0;
     const RouteElementRecord record = element.record();
-    if (record.isShortcut() && record.cost > section().plainCost(record.length()) && element.split(0) != nullptr) {
+    if (record.isShortcut() && record.cost > section().plainCost(record.length()) &&
+        element.split(0) != nullptr) {
         // Slower than a plain road of its length: its halves' own times.
         RouteElementCursor halves(store_.get(), &element);
         halves.setLevelLimit(RouteElementCursor::kFullDetail);
@@ -235,8 +238,9 @@ std::int32_t EngineRoute::elementTime(app::JamSource* jams, RouteElement& elemen
         delay = saturated(delays);
         return saturated(time);
     }
-    const std::int32_t t = timeForLength(record.length(), static_cast<float>(section().speed(
-                                                              record.speedClass() + 8 * record.speedGroup())));
+    const std::int32_t t =
+        timeForLength(record.length(),
+                      static_cast<float>(section().speed(record.speedClass() + 8 * record.speedGroup())));
     if (t < 0) return -1;
     const std::int32_t wait = waitingTime(element);
     if (jams == nullptr) return saturated(std::int64_t{t} + wait);
@@ -272,8 +276,9 @@ std::uint32_t EngineRoute::jamDelay(app::JamSource& jams, std::uint32_t directed
         delay = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, 0x7FFFFFFFu));
     } else {
         const std::int32_t cost =
-            element != nullptr ? static_cast<std::int32_t>(std::min<std::uint32_t>(element->record().cost, INT_MAX))
-                               : 0;
+            element != nullptr
+                ? static_cast<std::int32_t>(std::min<std::uint32_t>(element->record().cost, INT_MAX))
+                : 0;
         const std::int32_t adjusted = jamAdjusted(jams, directed, cost);
         delay = adjusted > cost ? static_cast<std::uint32_t>(adjusted - cost) : 0u;
     }
@@ -465,22 +470,24 @@ bool EngineRoute::advance(std::uint32_t n, std::uint32_t& passed, guidance::Rout
     RouteElementStore::Work work(*store_);
     RouteShapeCursor& at = store_->position();
     passed = 0;
+    // The shape iterator and the current position walk in step, fully unpacked.
+    EngineRouteShapeIterator points(*this, at, static_cast<std::int32_t>(length_), modeFlag_ != 0,
+                                    EngineRouteShapeIterator::kUnlimited);
     at.setLevel(RouteElementCursor::kFullDetail, false);
-    while (passed < n && at.hasShape()) {
-        RouteElement& e = *at.element();
-        const std::uint32_t segment = at.segmentLength();
-        currentPoint_.set(at.point(), static_cast<std::int32_t>(e.directedRef()), guidance::RoutePoint::kBuilt,
-                          e.label().name, 0, 0, 0, 0, static_cast<std::int32_t>(segment),
-                          static_cast<std::int32_t>(length_), 0);
+    while (passed < n && points.isValid() && at.hasShape()) {
+        currentPoint_ = points.current();
         if (out != nullptr) *out = currentPoint_;
+        const auto segment = static_cast<std::uint32_t>(std::max(currentPoint_.value32, 0));
         length_ -= std::min(segment, length_);
+        points.next();
         at.nextPoint();
         ++passed;
     }
     at.setLevel(0, false);
     if (passed > 0) {
         std::uint32_t drop = 0;
-        while (drop < routePoints_.size() && routePoints_[drop].distance > static_cast<std::int32_t>(length_)) ++drop;
+        while (drop < routePoints_.size() && routePoints_[drop].distance > static_cast<std::int32_t>(length_))
+            ++drop;
         for (std::uint32_t i = 0; i < drop; ++i) routePoints_.eraseAt(0);
         time_ = -1;
         delay_ = 0;

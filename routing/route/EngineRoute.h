@@ -50,11 +50,13 @@ public:
     // Null when memory runs out.  firstPoint: a zone that begins at the
     // first element gets its point too.
     static std::unique_ptr<EngineRoute> create(os::RefPtr<RouteSection> section, const RouteEnds& ends,
-                                               const std::vector<RouteElementRef>& path, std::uint8_t modeFlag,
-                                               app::LocationIndex* locations, bool firstPoint);
+                                               const std::vector<RouteElementRef>& path,
+                                               std::uint8_t modeFlag, app::LocationIndex* locations,
+                                               bool firstPoint);
 
-    EngineRoute(os::RefPtr<RouteSection> section, const RouteEnds& ends, const std::vector<RouteElementRef>& path,
-                std::uint8_t modeFlag, app::LocationIndex* locations, bool firstPoint);
+    EngineRoute(os::RefPtr<RouteSection> section, const RouteEnds& ends,
+                const std::vector<RouteElementRef>& path, std::uint8_t modeFlag,
+                app::LocationIndex* locations, bool firstPoint);
     ~EngineRoute() override;
     EngineRoute(const EngineRoute&) = delete;
     EngineRoute& operator=(const EngineRoute&) = delete;
@@ -121,7 +123,8 @@ public:
 private:
     EngineRoute(const EngineRoute& source, std::unique_ptr<RouteElementStore> store);
 
-    std::uint32_t emitRoutePoints(RouteElement& element, std::uint32_t previousMask, std::uint32_t lengthSoFar);
+    std::uint32_t emitRoutePoints(RouteElement& element, std::uint32_t previousMask,
+                                  std::uint32_t lengthSoFar);
     void addZonePoint(RouteElement& element, const RouteAttribute& attribute, std::uint32_t previousMask,
                       std::uint32_t lengthSoFar);
     void addTransitionPoint(RouteElement& element, std::uint32_t lengthSoFar);

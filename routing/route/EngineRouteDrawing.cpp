@@ -32,8 +32,8 @@ std::uint32_t offsetInTop(RouteElement& element) {
 // One walk over the route's elements for one view.
 class RouteDrawingWalk {
 public:
-    RouteDrawingWalk(EngineRoute& route, const render::MapViewport& view, os::Vector<render::PolylineHandle>& pieces,
-                     app::JamSource* jams)
+    RouteDrawingWalk(EngineRoute& route, const render::MapViewport& view,
+                     os::Vector<render::PolylineHandle>& pieces, app::JamSource* jams)
         : route_(route),
           store_(route.store()),
           scale_(RouteDrawingScale::of(view)),
@@ -96,7 +96,8 @@ private:
         return record.level() < scale_.detailLevel || (smoothing_ != 0 && element.length() >= smoothing_);
     }
     std::uint8_t detailLimit() const {
-        return static_cast<std::uint8_t>(scale_.tilted ? RouteElementCursor::kFullDetail : scale_.detailLevel);
+        return static_cast<std::uint8_t>(scale_.tilted ? RouteElementCursor::kFullDetail
+                                                       : scale_.detailLevel);
     }
 
     void skipToViewport(RouteElementCursor& at) {
@@ -128,13 +129,17 @@ private:
     RouteShapeCursor startOf(const RouteElementCursor& at) {
         const RouteShapeCursor current = store_.currentPosition();
         RouteElement* top = current.hasShape() ? current.element()->top() : nullptr;
-        if (top == nullptr || at.element()->top() != top) {
+        // Only the first walk may start at the current position: a later
+        // one in another half of the same element lies ahead of it.
+        const bool first = firstWalk_;
+        firstWalk_ = false;
+        if (!first || top == nullptr || at.element()->top() != top) {
             RouteShapeCursor start(at, 0);
             if (scale_.tilted) start.setLevel(RouteElementCursor::kFullDetail, false);
             return start;
         }
-        const std::uint32_t metres =
-            offsetInTop(*current.element()) + current.element()->metresTo(static_cast<std::uint32_t>(current.index()));
+        const std::uint32_t metres = offsetInTop(*current.element()) +
+                                     current.element()->metresTo(static_cast<std::uint32_t>(current.index()));
         RouteElementCursor fine(&store_, top);
         fine.setLevelLimit(detailLimit());
         if (smoothing_ != 0) fine.setLengthLimit(smoothing_);
@@ -189,7 +194,8 @@ private:
                     break;
                 }
                 RouteElement& next = *ahead.element();
-                if (!overlaps(ahead) || (scale_.tilted && slopeOf(next) != slope) || next.length() >= threshold) {
+                if (!overlaps(ahead) || (scale_.tilted && slopeOf(next) != slope) ||
+                    next.length() >= threshold) {
                     stretchEnd_ = &next;
                     break;
                 }
@@ -223,7 +229,8 @@ private:
                 inside = walk.element();
                 const std::int32_t newSlope = slopeOf(*walk.element());
                 const std::uint8_t status = statusOf(walk.elements(), newSlope, builder_.status());
-                if (status != builder_.status() || (scale_.tilted && newSlope != slope)) builder_.start(status, false);
+                if (status != builder_.status() || (scale_.tilted && newSlope != slope))
+                    builder_.start(status, false);
                 slope = newSlope;
             }
             if (!walk.hasMore()) {
@@ -261,18 +268,22 @@ private:
     JamRunAccumulator run_;
     // Where the stretch whose status was decided ends; null for none.
     const RouteElement* stretchEnd_ = nullptr;
+    bool firstWalk_ = true;
 };
 
 }  // namespace
 
-std::int32_t smoothingPixels(const render::MapViewport& view) { return view.density * kSmoothingPixelsPerDensity; }
+std::int32_t smoothingPixels(const render::MapViewport& view) {
+    return view.density * kSmoothingPixelsPerDensity;
+}
 
-std::int32_t drawRemainingPart(EngineRoute& route, const render::MapViewport& view, os::Point& from, os::Point& to,
-                               os::Vector<render::PolylineHandle>& pieces, std::int32_t& status,
-                               app::JamSource* jams) {
+std::int32_t drawRemainingPart(EngineRoute& route, const render::MapViewport& view, os::Point& from,
+                               os::Point& to, os::Vector<render::PolylineHandle>& pieces,
+                               std::int32_t& status, app::JamSource* jams) {
     RouteElementStore& store = route.store();
     RouteElementStore::Work work(store);
-    if (jams != nullptr && route.locations() != nullptr) jams->attach(route.locations(), route.section().bounds());
+    if (jams != nullptr && route.locations() != nullptr)
+        jams->attach(route.locations(), route.section().bounds());
     pieces.resize(0);
     const os::Rect& bounds = route.bounds();
     RouteDrawingWalk walk(route, view, pieces, jams);
@@ -293,7 +304,8 @@ std::int32_t drawRemainingPart(EngineRoute& route, const render::MapViewport& vi
         if (!under.hasShape()) under.prevPoint();
         if (under.hasShape()) status = route.jamStatus(under.elements(), *jams);
     }
-    if (!current.hasShape() || !walk.visible().overlaps(bounds)) return static_cast<std::int32_t>(pieces.size());
+    if (!current.hasShape() || !walk.visible().overlaps(bounds))
+        return static_cast<std::int32_t>(pieces.size());
 
     if (jams != nullptr && !walk.scale().tilted)
         walk.setSmoothing(static_cast<std::uint32_t>(view.pixelsToMetres(smoothingPixels(view))));
@@ -301,8 +313,8 @@ std::int32_t drawRemainingPart(EngineRoute& route, const render::MapViewport& vi
     return static_cast<std::int32_t>(pieces.size());
 }
 
-std::int32_t drawPassedPart(EngineRoute& route, const render::MapViewport& view, os::Point& from, os::Point& to,
-                            os::Vector<render::PolylineHandle>& pieces) {
+std::int32_t drawPassedPart(EngineRoute& route, const render::MapViewport& view, os::Point& from,
+                            os::Point& to, os::Vector<render::PolylineHandle>& pieces) {
     RouteElementStore& store = route.store();
     RouteElementStore::Work work(store);
     const RouteShapeCursor first = store.startCursor();

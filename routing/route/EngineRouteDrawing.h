@@ -30,12 +30,12 @@ std::int32_t smoothingPixels(const render::MapViewport& view);
 // Answers the number of pieces; from and to receive the current position and
 // the route's last point (both the current position when the route has no
 // point left).  status: the jam status at the current position.
-std::int32_t drawRemainingPart(EngineRoute& route, const render::MapViewport& view, os::Point& from, os::Point& to,
-                               os::Vector<render::PolylineHandle>& pieces, std::int32_t& status,
-                               app::JamSource* jams);
+std::int32_t drawRemainingPart(EngineRoute& route, const render::MapViewport& view, os::Point& from,
+                               os::Point& to, os::Vector<render::PolylineHandle>& pieces,
+                               std::int32_t& status, app::JamSource* jams);
 
 // From the route's first point to the current position.
-std::int32_t drawPassedPart(EngineRoute& route, const render::MapViewport& view, os::Point& from, os::Point& to,
-                            os::Vector<render::PolylineHandle>& pieces);
+std::int32_t drawPassedPart(EngineRoute& route, const render::MapViewport& view, os::Point& from,
+                            os::Point& to, os::Vector<render::PolylineHandle>& pieces);
 
 }  // namespace routing

@@ -1,6 +1,7 @@
 #include "routing/route/EngineRouteIterators.h"
 
 #include <new>
+#include <optional>
 
 #include "routing/route/EngineRoute.h"
 #include "routing/route/EngineRouteManeuvers.h"
@@ -11,6 +12,18 @@ namespace {
 
 constexpr std::uint32_t kShapePoint = guidance::RoutePoint::kBuilt;
 constexpr std::uint32_t kRoadKind67 = 67;
+
+// Holds the store's memory release off while an iterator unpacks or
+// copies cursors; nothing for a cursor whose store is gone.
+class StoreHeld {
+public:
+    explicit StoreHeld(const RouteElementCursor& cursor) {
+        if (cursor.store() != nullptr) work_.emplace(*cursor.store());
+    }
+
+private:
+    std::optional<RouteElementStore::Work> work_;
+};
 
 RouteElementCursor plainElementUnder(const RouteShapeCursor& at) {
     RouteShapeCursor fine = at;
@@ -52,6 +65,7 @@ void EngineRouteElementIterator::build() {
 }
 
 bool EngineRouteElementIterator::next() {
+    const StoreHeld held(cursor_);
     if (cursor_.onEmpty()) return false;
     if (backwards_) {
         cursor_.prev();
@@ -63,6 +77,7 @@ bool EngineRouteElementIterator::next() {
 }
 
 guidance::RouteIterator* EngineRouteElementIterator::clone() const {
+    const StoreHeld held(cursor_);
     return new (std::nothrow) EngineRouteElementIterator(*this);
 }
 
@@ -94,11 +109,12 @@ void EngineRouteShapeIterator::build() {
     const std::int32_t speed = section.speed(record.speedClass() + 8 * record.speedGroup());
     const auto segment = static_cast<std::int32_t>(cursor_.segmentLength());
     point_.set(cursor_.point(), static_cast<std::int32_t>(element.directedRef()), flags, name,
-               (record.classWord >> 3) & 7u, labelKind, static_cast<std::uint8_t>(speed), 0, segment, distance_,
-               record.cost);
+               (record.classWord >> 3) & 7u, labelKind, static_cast<std::uint8_t>(speed), 0, segment,
+               distance_, record.cost);
 }
 
 bool EngineRouteShapeIterator::next() {
+    const StoreHeld held(cursor_.elements());
     if (!isValid()) return false;
     --count_;
     const std::int32_t segment = point_.value32;
@@ -109,13 +125,15 @@ bool EngineRouteShapeIterator::next() {
 }
 
 guidance::RouteIterator* EngineRouteShapeIterator::clone() const {
+    const StoreHeld held(cursor_.elements());
     return new (std::nothrow) EngineRouteShapeIterator(*this);
 }
 
 // --- EngineRouteManeuverIterator ----------------------------------------------------------------
 
 EngineRouteManeuverIterator::EngineRouteManeuverIterator(EngineRoute& route, const RouteShapeCursor& at,
-                                                         std::int32_t distance, bool modeFlag, Options options)
+                                                         std::int32_t distance, bool modeFlag,
+                                                         Options options)
     : route_(&route), cursor_(at.elements()), distance_(distance), modeFlag_(modeFlag), options_(options) {
     if (!options_.align) return;
     RouteShapeCursor walk = at;
@@ -163,6 +181,7 @@ bool EngineRouteManeuverIterator::step() {
 bool EngineRouteManeuverIterator::check() { return checkManeuver(*this, point_); }
 
 bool EngineRouteManeuverIterator::next() {
+    const StoreHeld held(cursor_);
     if (cursor_.onEmpty()) return false;
     while (!step())
         if (cursor_.onEmpty()) break;
@@ -170,6 +189,7 @@ bool EngineRouteManeuverIterator::next() {
 }
 
 guidance::RouteIterator* EngineRouteManeuverIterator::clone() const {
+    const StoreHeld held(cursor_);
     return new (std::nothrow) EngineRouteManeuverIterator(*this);
 }
 
@@ -178,7 +198,8 @@ guidance::RouteIterator* EngineRouteManeuverIterator::clone() const {
 EngineRouteViewportManeuverIterator::EngineRouteViewportManeuverIterator(const os::Rect& viewport,
                                                                          EngineRoute& route,
                                                                          const RouteShapeCursor& at,
-                                                                         std::int32_t distanceLimit, bool modeFlag)
+                                                                         std::int32_t distanceLimit,
+                                                                         bool modeFlag)
     : EngineRouteManeuverIterator(route, at, 0, modeFlag, Options{true, false, true}),
       viewport_(viewport),
       distanceLimit_(distanceLimit) {
@@ -208,6 +229,7 @@ void EngineRouteViewportManeuverIterator::skipToViewport() {
 }
 
 bool EngineRouteViewportManeuverIterator::next() {
+    const StoreHeld held(cursor_);
     if (cursor_.onEmpty()) return false;
     // The element under the cursor was told already: move off it first.
     bool moved = false;
@@ -224,6 +246,7 @@ bool EngineRouteViewportManeuverIterator::next() {
 }
 
 guidance::RouteIterator* EngineRouteViewportManeuverIterator::clone() const {
+    const StoreHeld held(cursor_);
     return new (std::nothrow) EngineRouteViewportManeuverIterator(*this);
 }
 
@@ -241,12 +264,14 @@ void EngineRouteMergedIterator::settle() {
     const guidance::RoutePoint& shapePoint = shape_.currentConst();
     const guidance::RoutePoint& maneuver = maneuvers_.currentConst();
     if (shapePoint.distance > maneuver.distance) return;
-    if (merged_.distance != maneuver.distance || merged_.maneuver() != maneuver.maneuver()) merged_ = maneuver;
+    if (merged_.distance != maneuver.distance || merged_.maneuver() != maneuver.maneuver())
+        merged_ = maneuver;
     merged_.value32 = shapePoint.value32;
     onManeuver_ = true;
 }
 
 bool EngineRouteMergedIterator::next() {
+    const StoreHeld held(shape_.cursor().elements());
     if (!shape_.isValid()) return false;
     if (maneuvers_.isValid()) {
         const std::int32_t shapeDistance = shape_.currentConst().distance;
@@ -263,6 +288,7 @@ bool EngineRouteMergedIterator::next() {
 }
 
 guidance::RouteIterator* EngineRouteMergedIterator::clone() const {
+    const StoreHeld held(shape_.cursor().elements());
     return new (std::nothrow) EngineRouteMergedIterator(*this);
 }
 

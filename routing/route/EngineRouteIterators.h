@@ -52,8 +52,8 @@ public:
 
     // distance: metres from the cursor's point to the route end; count: the
     // points after the first that are yielded.
-    EngineRouteShapeIterator(EngineRoute& route, const RouteShapeCursor& at, std::int32_t distance, bool modeFlag,
-                             std::int32_t count);
+    EngineRouteShapeIterator(EngineRoute& route, const RouteShapeCursor& at, std::int32_t distance,
+                             bool modeFlag, std::int32_t count);
 
     guidance::RoutePoint& current() override { return point_; }
     const guidance::RoutePoint& currentConst() const override { return point_; }
@@ -91,8 +91,8 @@ public:
 
     // distance: metres from the start of the cursor's element (forwards),
     // or from its end (backwards), to the route end.
-    EngineRouteManeuverIterator(EngineRoute& route, const RouteShapeCursor& at, std::int32_t distance, bool modeFlag,
-                                Options options);
+    EngineRouteManeuverIterator(EngineRoute& route, const RouteShapeCursor& at, std::int32_t distance,
+                                bool modeFlag, Options options);
 
     guidance::RoutePoint& current() override { return point_; }
     const guidance::RoutePoint& currentConst() const override { return point_; }
@@ -128,8 +128,9 @@ protected:
 // behind the current position are not yielded.
 class EngineRouteViewportManeuverIterator final : public EngineRouteManeuverIterator {
 public:
-    EngineRouteViewportManeuverIterator(const os::Rect& viewport, EngineRoute& route, const RouteShapeCursor& at,
-                                        std::int32_t distanceLimit, bool modeFlag);
+    EngineRouteViewportManeuverIterator(const os::Rect& viewport, EngineRoute& route,
+                                        const RouteShapeCursor& at, std::int32_t distanceLimit,
+                                        bool modeFlag);
 
     const guidance::RoutePoint& currentConst() const override { return point_; }
     bool next() override;
@@ -148,7 +149,8 @@ private:
 // maneuver takes the place of the shape point it lies on.
 class EngineRouteMergedIterator final : public guidance::RouteIterator {
 public:
-    EngineRouteMergedIterator(const EngineRouteShapeIterator& shape, const EngineRouteManeuverIterator& maneuvers);
+    EngineRouteMergedIterator(const EngineRouteShapeIterator& shape,
+                              const EngineRouteManeuverIterator& maneuvers);
 
     guidance::RoutePoint& current() override { return onManeuver_ ? merged_ : shape_.current(); }
     const guidance::RoutePoint& currentConst() const override {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "base/system/Exception.h"
 #include "guidance/route/Maneuver.h"
 #include "routing/graph/SharedGraphSection.h"
 #include "routing/route/EngineRoute.h"
@@ -98,9 +99,10 @@ void gather(EngineRoute& route, RouteStepper& stepper, const RouteJunction& self
 
 // The points drawn for the maneuver: from some points before the junction
 // to some after it, taking in what was merged into it.
-guidance::RouteIteratorHolder pointsAround(EngineRouteManeuverIterator& iterator, const RouteElementCursor& at,
-                                           const RouteJunction& self, std::int32_t distance,
-                                           std::int32_t& countBefore, std::int32_t& countAfter) {
+guidance::RouteIteratorHolder pointsAround(EngineRouteManeuverIterator& iterator,
+                                           const RouteElementCursor& at, const RouteJunction& self,
+                                           std::int32_t distance, std::int32_t& countBefore,
+                                           std::int32_t& countAfter) {
     EngineRoute& route = iterator.route();
     const RouteShapeCursor start(at, 0);
     RouteStepper backward{start, false};
@@ -123,7 +125,8 @@ guidance::RouteIteratorHolder pointsAround(EngineRouteManeuverIterator& iterator
             if (following.onEmpty()) break;
             const RouteJunction* merged = junctionAt(route, following);
             if (merged == nullptr || !merged->junction.merged) break;
-            while (forward.at.hasShape() && !(forward.at.element() == following.element() && forward.at.index() == 0))
+            while (forward.at.hasShape() &&
+                   !(forward.at.element() == following.element() && forward.at.index() == 0))
                 if (!forward.step()) break;
         }
     }
@@ -137,8 +140,10 @@ guidance::RouteIteratorHolder pointsAround(EngineRouteManeuverIterator& iterator
     countBefore = backward.steps;
     if (backward.left) return {};
     const std::int32_t count = countBefore + countAfter;
-    return guidance::RouteIteratorHolder(new (std::nothrow) EngineRouteShapeIterator(
-        route, backward.at, distance + static_cast<std::int32_t>(backward.length), iterator.modeFlag(), count));
+    return guidance::RouteIteratorHolder(
+        new (std::nothrow) EngineRouteShapeIterator(route, backward.at,
+                                                    distance + static_cast<std::int32_t>(backward.length),
+                                                    iterator.modeFlag(), count));
 }
 
 // The points after the junction, from count points on, unlimited.
@@ -149,8 +154,9 @@ guidance::RouteIteratorHolder pointsAfter(EngineRouteManeuverIterator& iterator,
         if (!forward.step()) break;
     if (!forward.at.hasShape()) return {};
     const std::int32_t left = std::max(distance - static_cast<std::int32_t>(forward.length), 0);
-    return guidance::RouteIteratorHolder(new (std::nothrow) EngineRouteShapeIterator(
-        iterator.route(), forward.at, left, iterator.modeFlag(), EngineRouteShapeIterator::kUnlimited));
+    return guidance::RouteIteratorHolder(
+        new (std::nothrow) EngineRouteShapeIterator(iterator.route(), forward.at, left, iterator.modeFlag(),
+                                                    EngineRouteShapeIterator::kUnlimited));
 }
 
 // A backwards walk tells a merged turn at the earlier junction: true when
@@ -221,9 +227,14 @@ RouteJunction* junctionAt(EngineRoute& route, const RouteElementCursor& at) {
         RouteJunctionView view(mapSection->graphSection(), *mapSection, route.profileIndex());
         RouteJunctionContext context(at, view);
         ManeuverInfo info;
-        describeManeuver(view, static_cast<std::int32_t>(previous.element()->directedRef()),
-                         static_cast<std::int32_t>(element.directedRef()), context, info);
-        made->junction = JunctionRecord::of(info);
+        try {
+            describeManeuver(view, static_cast<std::int32_t>(previous.element()->directedRef()),
+                             static_cast<std::int32_t>(element.directedRef()), context, info);
+            made->junction = JunctionRecord::of(info);
+        } catch (const os::Exception&) {
+            // A damaged graph around the junction: nothing is told there,
+            // and the walks over the route go on.
+        }
     }
     RouteJunction* kept = made.get();
     element.setJunction(std::move(made));
@@ -252,10 +263,12 @@ bool checkManeuver(EngineRouteManeuverIterator& iterator, guidance::RoutePoint& 
 
     RouteElement& element = *at.element();
     const ManeuverInfo& info = self->junction.analysis;
-    const std::int32_t id = info.exitKey >= 0 ? info.exitKey : static_cast<std::int32_t>(element.directedRef());
-    point.setWithManeuver(info.junction, id, maneuverPointFlags(self->junction, iterator.modeFlag()), info.name,
-                          info.speedSubclass, element.label().kind, info.speed, self->junction.angle, maneuver,
-                          static_cast<std::int32_t>(self->mergedSpan), distance, element.record().cost);
+    const std::int32_t id =
+        info.exitKey >= 0 ? info.exitKey : static_cast<std::int32_t>(element.directedRef());
+    point.setWithManeuver(info.junction, id, maneuverPointFlags(self->junction, iterator.modeFlag()),
+                          info.name, info.speedSubclass, element.label().kind, info.speed,
+                          self->junction.angle, maneuver, static_cast<std::int32_t>(self->mergedSpan),
+                          distance, element.record().cost);
     return true;
 }
 

@@ -34,8 +34,8 @@ guidance::RouteIteratorHolder EngineRoute::createManeuverIterator(const render::
     view.visibleMapRectWithMargin(view.screenSize, visible);
     RouteShapeCursor last(store().endCursor(), 0);
     last.prevPoint();
-    return guidance::RouteIteratorHolder(new (std::nothrow) EngineRouteViewportManeuverIterator(
-        visible, *this, last, length(), modeFlag() != 0));
+    return guidance::RouteIteratorHolder(new (
+        std::nothrow) EngineRouteViewportManeuverIterator(visible, *this, last, length(), modeFlag() != 0));
 }
 
 guidance::RouteIteratorHolder EngineRoute::createTurnIterator(std::int32_t offset) {
@@ -56,14 +56,16 @@ guidance::RouteIteratorHolder EngineRoute::createPointIterator(std::int32_t offs
 
 guidance::RouteIteratorHolder EngineRoute::createShapeIterator(std::int32_t offset) {
     RouteElementStore::Work work(store());
-    return skipped(new (std::nothrow) EngineRouteShapeIterator(*this, store().currentPosition(), length(),
-                                                               modeFlag() != 0, EngineRouteShapeIterator::kUnlimited),
+    return skipped(new (std::nothrow)
+                       EngineRouteShapeIterator(*this, store().currentPosition(), length(), modeFlag() != 0,
+                                                EngineRouteShapeIterator::kUnlimited),
                    offset);
 }
 
 guidance::RouteIteratorHolder EngineRoute::createMarkIterator(std::int32_t offset) {
     const auto index = static_cast<std::uint32_t>(offset < 0 ? 0 : offset);
-    return guidance::RouteIteratorHolder(new (std::nothrow) guidance::RoutePointVectorIterator(routePoints(), index));
+    return guidance::RouteIteratorHolder(new (std::nothrow)
+                                             guidance::RoutePointVectorIterator(routePoints(), index));
 }
 
 guidance::RouteIteratorHolder EngineRoute::createElementIterator(std::int32_t skip) {

@@ -39,14 +39,15 @@ struct WrittenRoad {
     std::vector<std::array<std::int32_t, 2>> shape = {};
 };
 
-// Grid units of the written graphs: 128 map units.
+// Grid units of the written graphs: 128 map units, about 1.2 m.
 double metresPerGridUnit() { return 128.0 * 40075016.686 / 4294967296.0; }
 
 // A graph of nodes (grid units) and roads, written and opened as a routing
 // map opens it, with routes over it.
 class WrittenGraph {
 public:
-    WrittenGraph(const std::vector<std::array<std::int32_t, 2>>& nodes, const std::vector<WrittenRoad>& roads) {
+    WrittenGraph(const std::vector<std::array<std::int32_t, 2>>& nodes,
+                 const std::vector<WrittenRoad>& roads) {
         w::RoadNetwork network;
         network.graph = map::testing::routingGraph(31);
         network.graph.classes = {map::testing::openClass(3, 5, 0), map::testing::openClass(3, 12, 0)};
@@ -59,8 +60,9 @@ public:
         // The writer keeps elements ordered by their start node.
         std::vector<std::uint32_t> order(roads.size());
         for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(),
-                         [&roads](std::uint32_t a, std::uint32_t b) { return roads[a].from < roads[b].from; });
+        std::stable_sort(order.begin(), order.end(), [&roads](std::uint32_t a, std::uint32_t b) {
+            return roads[a].from < roads[b].from;
+        });
         elementOf_.resize(roads.size());
         for (std::uint32_t id = 0; id < order.size(); ++id) {
             const WrittenRoad& r = roads[order[id]];
@@ -94,7 +96,8 @@ public:
     std::unique_ptr<EngineRoute> route(const std::vector<std::pair<std::uint32_t, bool>>& roads,
                                        std::uint8_t modeFlag = 0) {
         std::vector<RouteElementRef> path;
-        for (const auto& [road, along] : roads) path.push_back({static_cast<std::uint8_t>(along ? 1 : 0), element(road)});
+        for (const auto& [road, along] : roads)
+            path.push_back({static_cast<std::uint8_t>(along ? 1 : 0), element(road)});
         RouteEnds ends;
         ends.startNode.id = 0;
         ends.targetNode.id = 0;
@@ -127,7 +130,7 @@ std::vector<Told> toldBy(guidance::RouteIteratorHolder it) {
 }
 
 // A road north from (0, -40) to a junction at the origin, and the roads
-// out of it in compass directions, 40 grid units long (about 96 m).
+// out of it in compass directions, 40 grid units long (about 48 m).
 struct Junction {
     std::vector<std::array<std::int32_t, 2>> nodes{{0, -40}, {0, 0}};
     std::vector<WrittenRoad> roads{{0, 1}};
@@ -144,8 +147,9 @@ struct Junction {
 
 TEST(EngineRouteOnAWrittenGraph, ElementsForwardsAndBackwards) {
     // 0 -> 1 stored the way of travel, 2 -> 1 stored against it, 2 -> 3.
-    WrittenGraph graph({{0, 0}, {40, 0}, {80, 0}, {120, 0}},
-                       {{0, 1, kStreet, false, {{20, 5}}}, {2, 1}, {2, 3, kStreet, false, {{100, -5}, {110, 0}}}});
+    WrittenGraph graph({{0, 0}, {40, 0}, {80, 0}, {120, 0}}, {{0, 1, kStreet, false, {{20, 5}}},
+                                                              {2, 1},
+                                                              {2, 3, kStreet, false, {{100, -5}, {110, 0}}}});
     std::unique_ptr<EngineRoute> route = graph.route({{0, true}, {1, false}, {2, true}});
     ASSERT_NE(route, nullptr);
 
@@ -158,7 +162,8 @@ TEST(EngineRouteOnAWrittenGraph, ElementsForwardsAndBackwards) {
     auto items = [](guidance::RouteIteratorHolder it) {
         std::vector<Item> out;
         for (; it.isValid(); it->next())
-            out.push_back({it->currentConst().elementId, EngineRouteElementIterator::fromNodeOf(it->currentConst()),
+            out.push_back({it->currentConst().elementId,
+                           EngineRouteElementIterator::fromNodeOf(it->currentConst()),
                            EngineRouteElementIterator::toNodeOf(it->currentConst())});
         return out;
     };
@@ -195,8 +200,9 @@ TEST(EngineRouteOnAWrittenGraph, ShapePointsInTravelOrderWithTheirDistances) {
     // Every point once, the shared ones too, the middle road reversed.
     ASSERT_EQ(points.size(), 6u);
     const std::int32_t unit = points[1].x / 20;
-    const std::vector<os::Point> want{{0, 0},         {20 * unit, 5 * unit},  {40 * unit, 0},
-                                      {60 * unit, 8 * unit}, {80 * unit, 0}, {120 * unit, 0}};
+    const std::vector<os::Point> want{{0, 0},         {20 * unit, 5 * unit},
+                                      {40 * unit, 0}, {60 * unit, 8 * unit},
+                                      {80 * unit, 0}, {120 * unit, 0}};
     std::vector<os::Point> relative;
     for (const os::Point& p : points) relative.push_back(os::Point{p.x - points[0].x, p.y - points[0].y});
     EXPECT_EQ(relative, want);
@@ -242,17 +248,31 @@ TEST(EngineRouteOnAWrittenGraph, TurnsAtJunctionShapes) {
     }
 }
 
-// A road north to junction 1 at the origin, a short road of about 15 m
-// turning 51 degrees right to junction 2, and a road out of that one
-// turning 49 degrees further right (or, with left, 51 degrees left); a side
-// road west at junction 1 and one straight on at junction 2.
+TEST(EngineRouteOnAWrittenGraph, NodesOfNeighbouringIdsAtOnePlaceAreOneJunction) {
+    // The side roads leave from node 2, which lies where node 1 does.
+    const std::vector<std::array<std::int32_t, 2>> nodes{{0, -40}, {0, 0},  {0, 0},
+                                                         {40, 0},  {0, 40}, {-40, 0}};
+    WrittenGraph graph(nodes, {{0, 1}, {1, 3}, {2, 4}, {2, 5}});
+    std::unique_ptr<EngineRoute> route = graph.route({{0, true}, {1, true}});
+    std::vector<std::int32_t> codes;
+    for (const Told& t : toldBy(route->createTurnIterator(0))) codes.push_back(t.code);
+    EXPECT_EQ(codes, std::vector<std::int32_t>{guidance::kTurnRight});
+}
+
+// A road north to junction 1 at the origin, a short road (about 8 m, or
+// 31 m when far) turning 51 degrees right to junction 2, and a road out of
+// that one turning 49 degrees further right (or, with left, 51 degrees
+// left); a side road west at junction 1 and one straight on at junction 2.
 struct TwoJunctions {
     std::vector<std::array<std::int32_t, 2>> nodes;
     std::vector<WrittenRoad> roads{{0, 1}, {1, 2}, {2, 3}, {1, 4}, {2, 5}};
 
-    explicit TwoJunctions(bool left) {
-        nodes = {{0, -40}, {0, 0}, {5, 4}, left ? std::array<std::int32_t, 2>{5, 44} : std::array<std::int32_t, 2>{44, -3},
-                 {-40, 0}, {36, 29}};
+    explicit TwoJunctions(bool left, bool far = false) {
+        const std::int32_t x = far ? 20 : 5;
+        const std::int32_t y = far ? 16 : 4;
+        const std::array<std::int32_t, 2> onward =
+            left ? std::array<std::int32_t, 2>{x, y + 40} : std::array<std::int32_t, 2>{x + 39, y - 7};
+        nodes = {{0, -40}, {0, 0}, {x, y}, onward, {-40, 0}, {x + 31, y + 25}};
     }
 };
 
@@ -278,6 +298,15 @@ TEST(EngineRouteOnAWrittenGraph, CloseTurnsOfOneDirectionAreToldOnce) {
     EXPECT_EQ(backwards[0].code, forwards[0].code);
     EXPECT_EQ(backwards[0].angle, forwards[0].angle);
     EXPECT_EQ(backwards[0].distance, forwards[0].distance);
+
+    // 31 m apart they are told one by one.
+    TwoJunctions apart(false, true);
+    WrittenGraph farGraph(apart.nodes, apart.roads);
+    std::unique_ptr<EngineRoute> farRoute = farGraph.route({{0, true}, {1, true}, {2, true}});
+    const std::vector<Told> two = toldBy(farRoute->createTurnIterator(0));
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_GT(two[0].angle, 0);
+    EXPECT_GT(two[1].angle, 0);
 }
 
 TEST(EngineRouteOnAWrittenGraph, TurnsOfOppositeDirectionsAndRoundaboutEntriesStayApart) {
@@ -294,9 +323,9 @@ TEST(EngineRouteOnAWrittenGraph, TurnsOfOppositeDirectionsAndRoundaboutEntriesSt
         // Junction 2 enters a one-way ring (2 -> 6 -> 7 -> 2) and the route
         // leaves it at 6.
         TwoJunctions t(false);
-        t.nodes.push_back({25, 4});
-        t.nodes.push_back({15, 20});
-        t.nodes.push_back({45, 4});
+        t.nodes.push_back({60, 4});
+        t.nodes.push_back({30, 30});
+        t.nodes.push_back({80, 4});
         t.roads[2] = {2, 6, kRing, true};
         t.roads.push_back({6, 7, kRing, true});
         t.roads.push_back({7, 2, kRing, true});
@@ -308,7 +337,79 @@ TEST(EngineRouteOnAWrittenGraph, TurnsOfOppositeDirectionsAndRoundaboutEntriesSt
         ASSERT_EQ(told.size(), 2u);
         EXPECT_GT(told[0].angle, 0);
         EXPECT_EQ(told[1].code, guidance::kRoundaboutTurn);
+        // The roundabout's picture runs round the ring to its exit at node
+        // 6, about 66 m on, and one point out of it.
+        guidance::RouteIteratorHolder turns = route->createTurnIterator(1);
+        ASSERT_TRUE(turns.isValid());
+        std::vector<os::Point> drawn;
+        for (guidance::RouteIteratorHolder it = turns->currentConst().maneuver()->shapeIterator();
+             it.isValid(); it->next())
+            drawn.push_back(it->currentConst().position.xy());
+        ASSERT_GE(drawn.size(), 2u);
+        const auto at = std::find(drawn.begin(), drawn.end(), os::Point{60 * 128, 4 * 128});
+        ASSERT_NE(at, drawn.end());
+        ASSERT_NE(at + 1, drawn.end());
+        EXPECT_EQ(*(at + 1), (os::Point{80 * 128, 4 * 128}));
     }
+}
+
+TEST(EngineRouteOnAWrittenGraph, MergedPointsTellTheManeuverInPlaceOfItsShapePoint) {
+    const Junction j({0, 90, -90});
+    WrittenGraph graph(j.nodes, j.roads);
+    std::unique_ptr<EngineRoute> route = graph.route({{0, true}, {2, true}});
+    std::vector<guidance::RoutePoint> shape;
+    for (guidance::RouteIteratorHolder it = route->createShapeIterator(0); it.isValid(); it->next())
+        shape.push_back(it->currentConst());
+    std::vector<guidance::RoutePoint> merged;
+    for (guidance::RouteIteratorHolder it = route->createPointIterator(0); it.isValid(); it->next())
+        merged.push_back(it->currentConst());
+    ASSERT_EQ(shape.size(), 3u);
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_EQ(merged[0].maneuver(), nullptr);
+    EXPECT_EQ(merged[0].position, shape[0].position);
+    // The junction: the maneuver, with the shape point's segment.
+    ASSERT_NE(merged[1].maneuver(), nullptr);
+    EXPECT_EQ(merged[1].maneuver()->turnCode(), guidance::kTurnRight);
+    EXPECT_EQ(merged[1].position.xy(), shape[1].position.xy());
+    EXPECT_EQ(merged[1].distance, shape[1].distance);
+    EXPECT_EQ(merged[1].value32, shape[1].value32);
+    EXPECT_EQ(merged[2].maneuver(), nullptr);
+    EXPECT_EQ(merged[2].position, shape[2].position);
+    // Skipping counts merged items.
+    guidance::RouteIteratorHolder skipped = route->createPointIterator(1);
+    ASSERT_TRUE(skipped.isValid());
+    EXPECT_NE(skipped->currentConst().maneuver(), nullptr);
+
+    // The maneuver's shape runs from before the junction to after it, its
+    // tail on from there.
+    guidance::Maneuver* m = merged[1].maneuver();
+    std::vector<os::Point> drawn;
+    for (guidance::RouteIteratorHolder it = m->shapeIterator(); it.isValid(); it->next())
+        drawn.push_back(it->currentConst().position.xy());
+    ASSERT_GE(drawn.size(), 3u);
+    EXPECT_EQ(drawn.front(), shape[0].position.xy());
+    EXPECT_EQ(drawn[1], shape[1].position.xy());
+    ASSERT_TRUE(m->tail().isValid());
+    EXPECT_EQ(m->tail()->currentConst().position.xy(), shape[2].position.xy());
+}
+
+TEST(EngineRouteOnAWrittenGraph, TheViewTellsNoManeuverBehindTheCurrentPosition) {
+    const Junction j({0, 90, -90});
+    WrittenGraph graph(j.nodes, j.roads);
+    std::unique_ptr<EngineRoute> route = graph.route({{0, true}, {2, true}});
+    render::MapViewport view = render::testing::calibratedView();
+    const os::Rect bounds = route->bounds();
+    view.setCenter(nullptr, os::Point{(bounds.x0 + bounds.x1) / 2, (bounds.y0 + bounds.y1) / 2});
+    EXPECT_EQ(toldBy(route->createManeuverIterator(view)).size(), 1u);
+    std::uint32_t passed = 0;
+    route->advance(2, passed, nullptr);
+    ASSERT_EQ(passed, 2u);
+    EXPECT_TRUE(toldBy(route->createManeuverIterator(view)).empty());
+    EXPECT_TRUE(toldBy(route->createTurnIterator(0)).empty());
+    // A view far away shows none either.
+    std::unique_ptr<EngineRoute> fresh = graph.route({{0, true}, {2, true}});
+    view.setCenter(nullptr, os::Point{bounds.x0 + 50000000, bounds.y0});
+    EXPECT_TRUE(toldBy(fresh->createManeuverIterator(view)).empty());
 }
 
 }  // namespace

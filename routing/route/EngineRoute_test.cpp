@@ -211,8 +211,10 @@ TEST_F(EngineRouteTest, ZoneAndTransitionPoints) {
     s().lists[3] = {{9, 42, 1, 0}, {10, 0, 1, 0}};
     s().at(1).record.attributeWord = 3u << 8;
     s().at(2).record.attributeWord = 3u << 8;
-    s().transitionTexts[{RouteElementRef{1, 1}.directed(), RouteElementRef{1, 2}.directed()}] = os::String(u"Exit 7");
-    s().transitionTexts[{RouteElementRef{1, 2}.directed(), RouteElementRef{1, 3}.directed()}] = os::String(u"Exit 8");
+    s().transitionTexts[{RouteElementRef{1, 1}.directed(), RouteElementRef{1, 2}.directed()}] =
+        os::String(u"Exit 7");
+    s().transitionTexts[{RouteElementRef{1, 2}.directed(), RouteElementRef{1, 3}.directed()}] =
+        os::String(u"Exit 8");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         s().at(0).record.attributeWord = c.zoneOnFirst ? 2u << 8 : 0u;
@@ -259,7 +261,8 @@ TEST_F(EngineRouteTest, Features) {
         {"ferry 27", 27u << 16, guidance::Route::kFerry},
         {"unpaved 10", 10u << 16, guidance::Route::kUnpavedRoad},
         {"unpaved 66", 66u << 16, guidance::Route::kUnpavedRoad},
-        {"toll ferry", RouteElementRecord::kToll | (26u << 16), guidance::Route::kTollRoad | guidance::Route::kFerry},
+        {"toll ferry", RouteElementRecord::kToll | (26u << 16),
+         guidance::Route::kTollRoad | guidance::Route::kFerry},
         {"road kind 4", 4u << 16, 0},
     };
     for (const Case& c : cases) {
@@ -289,7 +292,9 @@ TEST_F(EngineRouteTest, CoversTheNextHundredElementsAndThePassedPoint) {
     }
     const RouteEnds ends = makeEnds(sec, base, 0, 0, 11, base + 149, 10, 1, 159);
     auto r = EngineRoute::create(section_, ends, path, 0, nullptr, false);
-    const auto key = [base](std::int32_t i) { return static_cast<std::int32_t>(RouteElementRef{1, base + i}.directed()); };
+    const auto key = [base](std::int32_t i) {
+        return static_cast<std::int32_t>(RouteElementRef{1, base + i}.directed());
+    };
     EXPECT_TRUE(r->coversElement(key(0)));
     EXPECT_TRUE(r->coversElement(key(99)));
     EXPECT_FALSE(r->coversElement(key(100)));

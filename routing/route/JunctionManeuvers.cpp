@@ -87,7 +87,8 @@ std::uint32_t maneuverPointFlags(const JunctionRecord& junction, bool reverseRig
 }
 
 guidance::Maneuver* makeJunctionManeuver(const JunctionRecord& junction, bool reverseRight,
-                                         guidance::RouteIteratorHolder shape, guidance::RouteIteratorHolder tail) {
+                                         guidance::RouteIteratorHolder shape,
+                                         guidance::RouteIteratorHolder tail) {
     using guidance::Maneuver;
     const ManeuverInfo& info = junction.analysis;
     const auto directions = static_cast<std::int32_t>(directionWord(info.otherRoads));
@@ -106,7 +107,9 @@ guidance::Maneuver* makeJunctionManeuver(const JunctionRecord& junction, bool re
     }
     if (made == nullptr) return nullptr;
     if (info.hasTransitionExtra) {
-        made = wrapped(made, Maneuver::copyWithVignette(*made, static_cast<std::uint8_t>(info.transitionExtra.value)));
+        made =
+            wrapped(made,
+                    Maneuver::copyWithVignette(*made, static_cast<std::uint8_t>(info.transitionExtra.value)));
         if (made == nullptr) return nullptr;
     }
     if (info.transitionCode > 0)

@@ -78,6 +78,7 @@ std::uint32_t maneuverPointFlags(const JunctionRecord& junction, bool reverseRig
 // after it (tail); null when nothing is told there (or memory ran out).
 // reverseRight: the route's mode flag, a reversal turns to the right.
 guidance::Maneuver* makeJunctionManeuver(const JunctionRecord& junction, bool reverseRight,
-                                         guidance::RouteIteratorHolder shape, guidance::RouteIteratorHolder tail);
+                                         guidance::RouteIteratorHolder shape,
+                                         guidance::RouteIteratorHolder tail);
 
 }  // namespace routing

@@ -108,10 +108,10 @@ TEST(JunctionManeuvers, ClassifiedTurnsAreSnappedUnlessMerged) {
         std::int32_t told;
     };
     const Case cases[] = {
-        {ManeuverInfo::kLeft, -10, -30}, {ManeuverInfo::kLeft, 0, -30},   {ManeuverInfo::kLeft, -29, -30},
-        {ManeuverInfo::kLeft, -30, -30}, {ManeuverInfo::kLeft, -45, -45}, {ManeuverInfo::kLeft, 20, 20},
-        {ManeuverInfo::kRight, 10, 30},  {ManeuverInfo::kRight, 0, 30},   {ManeuverInfo::kRight, 29, 30},
-        {ManeuverInfo::kRight, 31, 31},  {ManeuverInfo::kRight, -5, -5},  {ManeuverInfo::kNoSide, 75, 1},
+        {ManeuverInfo::kLeft, -10, -30},  {ManeuverInfo::kLeft, 0, -30},   {ManeuverInfo::kLeft, -29, -30},
+        {ManeuverInfo::kLeft, -30, -30},  {ManeuverInfo::kLeft, -45, -45}, {ManeuverInfo::kLeft, 20, 20},
+        {ManeuverInfo::kRight, 10, 30},   {ManeuverInfo::kRight, 0, 30},   {ManeuverInfo::kRight, 29, 30},
+        {ManeuverInfo::kRight, 31, 31},   {ManeuverInfo::kRight, -5, -5},  {ManeuverInfo::kNoSide, 75, 1},
         {ManeuverInfo::kNoSide, -75, -1}, {ManeuverInfo::kNoSide, 0, -1},
     };
     for (const Case& c : cases)
@@ -246,9 +246,9 @@ TEST(JunctionManeuvers, PointFlags) {
     EXPECT_EQ(maneuverPointFlags(j, false), guidance::RoutePoint::kBuilt);
     j.analysis.leavingIsClass67 = true;
     j.analysis.leavingIsLink = true;
-    EXPECT_EQ(maneuverPointFlags(j, true), guidance::RoutePoint::kBuilt | guidance::RoutePoint::kReverseRight |
-                                               guidance::RoutePoint::kRoadKind67 |
-                                               guidance::RoutePoint::kFarLookAhead);
+    EXPECT_EQ(maneuverPointFlags(j, true),
+              guidance::RoutePoint::kBuilt | guidance::RoutePoint::kReverseRight |
+                  guidance::RoutePoint::kRoadKind67 | guidance::RoutePoint::kFarLookAhead);
 }
 
 }  // namespace

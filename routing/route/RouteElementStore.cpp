@@ -206,7 +206,8 @@ RouteElement* RouteElement::split(int side) {
         // A shortcut only stands for shorter elements; one that names itself
         // or a longer one would unpack without end.
         const std::uint32_t whole = length();
-        if (one->record().id < 0 || two->record().id < 0 || one->length() >= whole || two->length() >= whole) {
+        if (one->record().id < 0 || two->record().id < 0 || one->length() >= whole ||
+            two->length() >= whole) {
             cacheFlags_ |= kNoHalves;
             return nullptr;
         }
@@ -453,7 +454,8 @@ RouteElementStore::RouteElementStore(os::RefPtr<RouteSection> section, const Rou
     build(&first, path);
 }
 
-RouteElementStore::RouteElementStore(const RouteElementStore& other) : ends_(other.ends_), section_(other.section_) {
+RouteElementStore::RouteElementStore(const RouteElementStore& other)
+    : ends_(other.ends_), section_(other.section_) {
     std::vector<RouteElementRef> path;
     RouteElement first;
     {
@@ -528,7 +530,8 @@ void RouteElementStore::setStartPiece(const RouteElement* first) {
     const std::int32_t segment = clampedSegment(c.segment, points.size());
     std::vector<os::Point3> shape{c.projected};
     if (forward) {
-        for (std::size_t i = static_cast<std::size_t>(segment); i < points.size(); ++i) shape.push_back(points[i]);
+        for (std::size_t i = static_cast<std::size_t>(segment); i < points.size(); ++i)
+            shape.push_back(points[i]);
     } else {
         for (std::int32_t i = segment - 1; i >= 0; --i) shape.push_back(points[static_cast<std::size_t>(i)]);
     }
@@ -704,7 +707,8 @@ RouteStream readRouteStream(os::InputStream& in, RouteSection& section) {
     const std::uint32_t count = littleEndian(word);
     const std::uint64_t size = in.size();
     const std::int64_t at = in.tell();
-    const std::uint64_t left = at >= 0 && static_cast<std::uint64_t>(at) < size ? size - static_cast<std::uint64_t>(at) : 0;
+    const std::uint64_t left =
+        at >= 0 && static_cast<std::uint64_t>(at) < size ? size - static_cast<std::uint64_t>(at) : 0;
     if (std::uint64_t{count} * 8 > left) throw RouteStreamException();
     stream.path.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {

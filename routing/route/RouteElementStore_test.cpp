@@ -10,6 +10,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "routing/route/RouteElementStore.h"
 #include "routing/testing/FakeRouteSection.h"
+#include "tools/mapwriter/RouteStreamWriter.h"
 
 namespace routing {
 namespace {
@@ -43,7 +44,8 @@ struct Row {
 
 std::vector<RouteElementRef> chainOf(const RouteElementStore& store) {
     std::vector<RouteElementRef> chain;
-    for (std::uint32_t i = 0; i + 1 < store.elementCount(); ++i) chain.push_back(store.element(i).reference());
+    for (std::uint32_t i = 0; i + 1 < store.elementCount(); ++i)
+        chain.push_back(store.element(i).reference());
     return chain;
 }
 
@@ -98,8 +100,8 @@ TEST(RouteElementStore, StartAndTargetOnOneElement) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.startAlong);
-        const RouteEnds ends = makeEnds(*row.fake, 0, c.startAlong, c.startSegment, -1, 0, c.targetAlong,
-                                        c.targetSegment, -1);
+        const RouteEnds ends =
+            makeEnds(*row.fake, 0, c.startAlong, c.startSegment, -1, 0, c.targetAlong, c.targetSegment, -1);
         RouteElementStore store(row.section, ends, {});
         ASSERT_EQ(store.elementCount(), 2u);
         EXPECT_EQ(store.element(0).reference(), (RouteElementRef{c.forward, 0}));
@@ -266,7 +268,8 @@ TEST(RouteElementStore, TheStreamGivesBackTheSameChain) {
     EXPECT_EQ(bytes[RouteEnds::kStreamSize], 4);
     // The second reference: forward byte, three zero bytes, id 4.
     const std::uint8_t* second = bytes.data() + RouteEnds::kStreamSize + 4 + 8;
-    EXPECT_EQ(std::vector<std::uint8_t>(second, second + 8), (std::vector<std::uint8_t>{1, 0, 0, 0, 4, 0, 0, 0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(second, second + 8),
+              (std::vector<std::uint8_t>{1, 0, 0, 0, 4, 0, 0, 0}));
 
     os::CMemoryInputStream in(bytes.data(), bytes.size());
     const RouteStream read = readRouteStream(in, *row.section);
@@ -275,6 +278,48 @@ TEST(RouteElementStore, TheStreamGivesBackTheSameChain) {
     RouteElementStore again(row.section, read.ends, read.path);
     EXPECT_EQ(chainOf(again), chainOf(store));
     EXPECT_EQ(xsFrom(again.startCursor()), xsFrom(store.startCursor()));
+}
+
+// The map file writer lays the stream out from its own description of the
+// form: the store writes the same bytes, and reads the writer's back.
+TEST(RouteElementStore, TheStreamIsTheFormTheMapWriterWrites) {
+    Row row;
+    const RouteEnds ends = row.ends();
+    auto end = [](const SeedCandidate& c) {
+        map::writer::RouteStreamEnd e;
+        e.element = c.element.index;
+        e.cost = c.element.cost;
+        e.startNode = c.element.startNode;
+        e.endNode = c.element.endNode;
+        e.lengthFlags = c.element.lengthFlags;
+        e.queryX = c.query.x;
+        e.queryY = c.query.y;
+        e.x = c.projected.x;
+        e.y = c.projected.y;
+        e.z = c.projected.z;
+        e.segment = c.segment;
+        e.along = c.along;
+        return e;
+    };
+    map::writer::RouteStreamContent content;
+    content.start = end(ends.start);
+    content.target = end(ends.target);
+    content.startNode.id = ends.startNodeId();
+    content.targetNode.id = ends.targetNodeId();
+    content.weight = ends.weight;
+    content.elements = {{1, 0}, {1, 4}, {1, 3}};
+    const std::vector<std::uint8_t> written = map::writer::writeRouteStream(content);
+
+    RouteElementStore store(row.section, ends, {{1, 0}, {1, 4}, {1, 3}});
+    os::CBufferOutputStream out(64);
+    store.write(out);
+    EXPECT_EQ(std::vector<std::uint8_t>(out.bytes().begin(), out.bytes().end()), written);
+    os::CMemoryInputStream in(written.data(), static_cast<std::uint32_t>(written.size()));
+    const RouteStream read = readRouteStream(in, *row.section);
+    EXPECT_EQ(read.path, chainOf(store));
+    EXPECT_EQ(read.ends.start.projected, ends.start.projected);
+    EXPECT_EQ(read.ends.target.along, 50u);
+    EXPECT_EQ(read.ends.weight, ends.weight);
 }
 
 TEST(RouteElementStore, RejectedStreams) {

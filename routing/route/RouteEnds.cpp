@@ -38,7 +38,8 @@ void putCandidate(std::uint8_t* at, const SeedCandidate& c) {
     put(at + 44, static_cast<std::uint32_t>(c.projected.y));
     put(at + 48, static_cast<std::uint32_t>(c.projected.z));
     put(at + 52, static_cast<std::uint32_t>(c.segment));
-    put(at + 56, static_cast<std::uint32_t>(c.endPartFactor) | static_cast<std::uint32_t>(c.startPartFactor) << 16);
+    put(at + 56, static_cast<std::uint32_t>(c.endPartFactor) | static_cast<std::uint32_t>(c.startPartFactor)
+                                                                   << 16);
     put(at + 60, c.along);
     put(at + 64, c.offRoad);
 }

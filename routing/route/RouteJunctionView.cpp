@@ -57,7 +57,8 @@ public:
         if (onward == nullptr) return nullptr;
         map::EdgeRecord next;
         graph_.readEdge(static_cast<std::uint32_t>(onward->elementId), next);
-        return std::make_unique<ElementGeometryCursor>(view_, graph_, next, !onward->againstStoredDirection());
+        return std::make_unique<ElementGeometryCursor>(view_, graph_, next,
+                                                       !onward->againstStoredDirection());
     }
 
 private:
@@ -72,7 +73,8 @@ private:
 
 }  // namespace
 
-RouteJunctionView::RouteJunctionView(map::MapGraphSection& graph, RouteSection& section, std::uint32_t profile)
+RouteJunctionView::RouteJunctionView(map::MapGraphSection& graph, RouteSection& section,
+                                     std::uint32_t profile)
     : graph_(graph), section_(section), profile_(profile) {}
 
 NodeEdge RouteJunctionView::nodeEdgeOf(const map::EdgeRecord& edge, bool against) {
@@ -123,20 +125,24 @@ void RouteJunctionView::elementsAt(std::int32_t node, std::vector<NodeEdge>& lea
     }
 }
 
-std::unique_ptr<GeometryCursor> RouteJunctionView::openGeometry(std::int32_t element, bool forward, std::int32_t,
-                                                                std::int32_t) {
+std::unique_ptr<GeometryCursor> RouteJunctionView::openGeometry(std::int32_t element, bool forward,
+                                                                std::int32_t, std::int32_t) {
     map::EdgeRecord edge;
     if (!readEdge(element, edge)) return nullptr;
     return std::make_unique<ElementGeometryCursor>(*this, graph_, edge, forward);
 }
 
-void RouteJunctionView::edgesAtNode(std::int32_t node, os::Vector<NodeEdge>& leaving, os::Vector<NodeEdge>& arriving,
-                                    std::int32_t element) {
+void RouteJunctionView::edgesAtNode(std::int32_t node, os::Vector<NodeEdge>& leaving,
+                                    os::Vector<NodeEdge>& arriving, std::int32_t element) {
     if (!isNode(node)) return;
     const os::Point here = nodePosition(node);
+    // Nodes of neighbouring ids at the same place are one junction; a
+    // graph that piles up more than a node's worth of them is damaged.
     std::vector<std::int32_t> nodes{node};
-    for (std::int32_t i = node - 1; isNode(i) && nodePosition(i) == here; --i) nodes.push_back(i);
-    for (std::int32_t i = node + 1; isNode(i) && nodePosition(i) == here; ++i) nodes.push_back(i);
+    for (std::int32_t i = node - 1; i >= node - kMaxNodeEdges && isNode(i) && nodePosition(i) == here; --i)
+        nodes.push_back(i);
+    for (std::int32_t i = node + 1; i <= node + kMaxNodeEdges && isNode(i) && nodePosition(i) == here; ++i)
+        nodes.push_back(i);
 
     std::vector<NodeEdge> out;
     std::vector<NodeEdge> in;
@@ -207,7 +213,8 @@ bool RouteJunctionView::elementInfo(std::int32_t key, bool start, ElementInfo& i
 std::int32_t RouteJunctionView::transitionCode(std::int32_t arrivingKey, std::int32_t leavingKey) {
     if (arrivingKey < 0 || leavingKey < 0) return 0;
     ElementAttributeList attributes;
-    if (!section_.transitionAttributes(referenceOf(arrivingKey), referenceOf(leavingKey), attributes)) return 0;
+    if (!section_.transitionAttributes(referenceOf(arrivingKey), referenceOf(leavingKey), attributes))
+        return 0;
     const ElementAttribute* type = ElementAttributes::findAttribute(attributes, kManeuverTypeKey);
     return type != nullptr ? type->word : 0;
 }
@@ -215,7 +222,8 @@ std::int32_t RouteJunctionView::transitionCode(std::int32_t arrivingKey, std::in
 bool RouteJunctionView::transitionText(std::int32_t arrivingKey, std::int32_t leavingKey, os::String& text) {
     if (arrivingKey < 0 || leavingKey < 0) return false;
     ElementAttributeList attributes;
-    if (!section_.transitionAttributes(referenceOf(arrivingKey), referenceOf(leavingKey), attributes)) return false;
+    if (!section_.transitionAttributes(referenceOf(arrivingKey), referenceOf(leavingKey), attributes))
+        return false;
     return ElementAttributes::attributeText(attributes, text);
 }
 
@@ -233,7 +241,8 @@ bool RouteJunctionView::zoneValue(std::int32_t key, std::uint32_t& value) {
     return false;
 }
 
-bool RouteJunctionView::transitionExtra(std::int32_t arrivingKey, std::int32_t leavingKey, TransitionExtra& extra) {
+bool RouteJunctionView::transitionExtra(std::int32_t arrivingKey, std::int32_t leavingKey,
+                                        TransitionExtra& extra) {
     std::uint32_t value = 0;
     std::uint32_t before = 0;
     if (zoneValue(arrivingKey, before) || !zoneValue(leavingKey, value)) return false;

@@ -9,7 +9,8 @@ namespace routing {
 
 RouteDrawingScale RouteDrawingScale::of(const render::MapViewport& view) {
     RouteDrawingScale scale;
-    scale.tilted = view.tilt() != render::MapViewport::topDownTilt() && !render::MapViewport::isCoarseLevel(view.level);
+    scale.tilted =
+        view.tilt() != render::MapViewport::topDownTilt() && !render::MapViewport::isCoarseLevel(view.level);
     scale.detailLevel = detailLevelOf(view);
     if (!scale.tilted) {
         const std::int32_t shift = 30 - view.currentLevelZoom();
@@ -75,7 +76,8 @@ void RoutePieceBuilder::start(std::uint8_t status, bool passed) {
 
 void RoutePieceBuilder::append(const os::Point3& point) {
     if (record_ < 0) return;
-    if (count_ > 0 && sameCell(render::PointBuffer::data()[first_ + static_cast<std::int32_t>(count_) - 1], point))
+    if (count_ > 0 &&
+        sameCell(render::PointBuffer::data()[first_ + static_cast<std::int32_t>(count_) - 1], point))
         return;
     if (count_ == reserved_) {
         if (render::PointBuffer::append(kReserveStep) < 0) {

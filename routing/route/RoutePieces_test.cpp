@@ -67,7 +67,8 @@ TEST_F(RoutePiecesTest, PiecesJoinAndSinglePointsAreDropped) {
     EXPECT_EQ(pointsOf(pieces[0]), (std::vector<os::Point3>{{0, 0, 0}, {10, 0, 0}}));
     EXPECT_EQ(pointsOf(pieces[1]), (std::vector<os::Point3>{{10, 0, 0}, {20, 0, 0}, {30, 0, 0}}));
     EXPECT_EQ(recordOf(pieces[1]).trafficLevel, 4);
-    for (const render::PolylineHandle& piece : pieces) EXPECT_EQ(recordOf(piece).flags & kPassedPiece, kPassedPiece);
+    for (const render::PolylineHandle& piece : pieces)
+        EXPECT_EQ(recordOf(piece).flags & kPassedPiece, kPassedPiece);
     // Nothing reserved is left over in the buffer.
     EXPECT_EQ(render::PointBuffer::size(), 5u);
 }
@@ -84,7 +85,8 @@ TEST_F(RoutePiecesTest, PiecesGrowPastOneReserve) {
     ASSERT_EQ(pieces.size(), 2u);
     const std::vector<os::Point3> first = pointsOf(pieces[0]);
     ASSERT_EQ(first.size(), static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i) EXPECT_EQ(first[static_cast<std::size_t>(i)], (os::Point3{i, 2 * i, 0}));
+    for (std::int32_t i = 0; i < n; ++i)
+        EXPECT_EQ(first[static_cast<std::size_t>(i)], (os::Point3{i, 2 * i, 0}));
     EXPECT_EQ(pointsOf(pieces[1]), (std::vector<os::Point3>{{n - 1, 2 * (n - 1), 0}, {-5, -5, 1}}));
     EXPECT_EQ(render::PointBuffer::size(), static_cast<std::uint32_t>(n + 2));
 }

@@ -88,14 +88,17 @@ os::Rect MapRouteSection::bounds() {
     return r;
 }
 
-void MapRouteSection::attributes(std::uint32_t profile, std::uint32_t list, std::vector<RouteAttribute>& out) {
+void MapRouteSection::attributes(std::uint32_t profile, std::uint32_t list,
+                                 std::vector<RouteAttribute>& out) {
     out.clear();
     std::uint32_t count = 0;
     const map::ClassEntry* first = section_->classEntry(profile, list, count);
     if (first == nullptr) return;
     for (std::uint32_t i = 0; i < count; ++i) {
-        // The section hands out only the entries of the profile asked for.
-        out.push_back({first[i].kind, first[i].value, 1u << (profile & 31u), first[i].extra});
+        // A class entry holds its number in b (minutes, as a rule's penalty
+        // does), the profiles it applies to in value and its condition group
+        // in extra.
+        out.push_back({first[i].kind, first[i].b, first[i].value, first[i].extra});
     }
 }
 
@@ -114,7 +117,8 @@ bool MapRouteSection::transitionAttributes(const RouteElementRef& from, const Ro
     }
     for (const map::SignpostGroup& group : info.groups) {
         ElementAttributeGroup attributes;
-        for (const map::LaneItem& item : group.lanes) attributes.push_back({item.value, item.kind, item.text});
+        for (const map::LaneItem& item : group.lanes)
+            attributes.push_back({item.value, item.kind, item.text});
         out.push_back(std::move(attributes));
     }
     return !out.empty();

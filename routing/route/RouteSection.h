@@ -28,9 +28,7 @@ struct RouteElementRef {
 
     // id × 2, plus 1 against the stored direction: the key the search and
     // the jam source use.
-    std::uint32_t directed() const {
-        return static_cast<std::uint32_t>(id) * 2u + (forward != 0 ? 0u : 1u);
-    }
+    std::uint32_t directed() const { return static_cast<std::uint32_t>(id) * 2u + (forward != 0 ? 0u : 1u); }
     bool operator==(const RouteElementRef&) const = default;
 };
 
@@ -132,7 +130,8 @@ public:
     bool readElement(std::int32_t id, RouteElementRecord& out) override;
     void readShape(const RouteElementRecord& element, std::vector<os::Point3>& out) override;
     void readLabel(const RouteElementRecord& element, RouteLabel& out) override;
-    bool splitShortcut(const RouteElementRef& shortcut, RouteElementRef& first, RouteElementRef& second) override;
+    bool splitShortcut(const RouteElementRef& shortcut, RouteElementRef& first,
+                       RouteElementRef& second) override;
     os::Rect bounds() override;
     std::uint8_t profileMask() override { return profileMask_; }
     void attributes(std::uint32_t profile, std::uint32_t list, std::vector<RouteAttribute>& out) override;

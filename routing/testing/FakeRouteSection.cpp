@@ -9,7 +9,8 @@ FakeRouteSection::FakeRouteSection() {
 }
 
 std::int32_t FakeRouteSection::addElement(std::uint32_t startNode, std::uint32_t endNode,
-                                          std::vector<os::Point3> shape, std::uint32_t length, std::uint32_t cost) {
+                                          std::vector<os::Point3> shape, std::uint32_t length,
+                                          std::uint32_t cost) {
     FakeRouteElement e;
     e.record.id = static_cast<std::int32_t>(elements_.size());
     e.record.startNode = startNode;
@@ -64,7 +65,9 @@ void FakeRouteSection::readShape(const RouteElementRecord& element, std::vector<
     out = at(element.id).shape;
 }
 
-void FakeRouteSection::readLabel(const RouteElementRecord& element, RouteLabel& out) { out = at(element.id).label; }
+void FakeRouteSection::readLabel(const RouteElementRecord& element, RouteLabel& out) {
+    out = at(element.id).label;
+}
 
 bool FakeRouteSection::splitShortcut(const RouteElementRef& shortcut, RouteElementRef& first,
                                      RouteElementRef& second) {
@@ -114,8 +117,8 @@ RouteEnds makeEnds(FakeRouteSection& section, std::int32_t start, std::uint32_t 
         // The projection: along the stored shape by the share of the length.
         const std::vector<os::Point3>& shape = section.at(id).shape;
         const os::Point3& a = shape[static_cast<std::size_t>(std::max(segment - 1, 0))];
-        const os::Point3& b = shape[static_cast<std::size_t>(std::min<std::int32_t>(
-            segment, static_cast<std::int32_t>(shape.size()) - 1))];
+        const os::Point3& b = shape[static_cast<std::size_t>(
+            std::min<std::int32_t>(segment, static_cast<std::int32_t>(shape.size()) - 1))];
         c.projected = {(a.x + b.x) / 2, (a.y + b.y) / 2, 0};
         if (along == 0) c.projected = shape.front();
         if (along == r.length()) c.projected = shape.back();

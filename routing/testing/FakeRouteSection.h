@@ -47,7 +47,8 @@ public:
     bool readElement(std::int32_t id, RouteElementRecord& out) override;
     void readShape(const RouteElementRecord& element, std::vector<os::Point3>& out) override;
     void readLabel(const RouteElementRecord& element, RouteLabel& out) override;
-    bool splitShortcut(const RouteElementRef& shortcut, RouteElementRef& first, RouteElementRef& second) override;
+    bool splitShortcut(const RouteElementRef& shortcut, RouteElementRef& first,
+                       RouteElementRef& second) override;
     os::Rect bounds() override { return sectionBounds; }
     std::uint8_t profileMask() override { return mask; }
     void attributes(std::uint32_t profile, std::uint32_t list, std::vector<RouteAttribute>& out) override;
