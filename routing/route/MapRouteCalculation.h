@@ -34,8 +34,6 @@ class ProgressBase;
 
 namespace routing {
 
-struct RoutingGraphParams;
-
 // Turns a found path into a route.
 class RouteMaker {
 public:

@@ -94,8 +94,6 @@ private:
     std::int32_t refCount_ = 1;
 };
 
-struct RoutingGraphParams;
-
 // The searches over one routing graph: the candidate lists and seed edges
 // of a request, and the strategies that search it.  Made with params and a
 // graph it builds and owns the five strategies of RouteSearcher.h; made
