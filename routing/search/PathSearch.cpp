@@ -94,9 +94,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> PathSearch::penalties() {
 std::uint32_t PathSearch::run(std::uint32_t startNode, std::uint32_t targetNode) {
     if (pending_ != 0) {
         RoutingStageTimer timer(os::String(u"[0] Seed nodes"), kStageCounter);
-        // Seeding may report more jams; the list is read by index.
-        const std::vector<std::uint32_t> nodes = jamList_.reopened();
-        for (const std::uint32_t node : nodes) seedNode(node);
+        for (const std::uint32_t node : jamList_.reopened()) seedNode(node);
         jamList_.clearReopened();
         pending_ = 0;
     }
