@@ -493,6 +493,11 @@ TEST(PathWalkerTest, AShortcutThatKeepsSplittingIsAFormatError) {
             for (int i = 0; i < 10; ++i) oneLevel.expand(1);
         },
         map::MapFormatException);
+    // A part beyond the graph's elements.
+    FakeRoadGraph outside(spreadPoints(2), {{0, 1, 10, 1, true, true, 0, 0, false, true}, {0, 1, 10, 1}});
+    outside.setShortcutParts(0, 2, 40);
+    PathWalker beyond(outside, path);
+    EXPECT_THROW(beyond.expand(1), map::MapFormatException);
 }
 
 TEST(PathSearchTest, TheRunnerDrivesOnePathSearchAndUnplugsIt) {
