@@ -37,6 +37,10 @@ public:
     void readShape(const GraphElement& element, std::vector<os::Point3>& out) override;
     // The element itself, then the elements the section links it with.
     void relatedElements(std::uint32_t element, std::vector<std::uint32_t>& out) override;
+    // The routing map's parameter block, which the map's routing context
+    // hands over; every flag clear until it does.
+    RoutingGraphParams routingParams() override { return params_; }
+    void setRoutingParams(const RoutingGraphParams& params) { params_ = params; }
     // The directed edges the section links with the key.
     bool relatedKeys(std::uint32_t key, std::vector<std::uint32_t>& out) override;
     bool splitShortcut(std::uint32_t key, std::uint32_t& first, std::uint32_t& second) override;
@@ -50,6 +54,7 @@ private:
     std::vector<map::EdgeRecord> edges_;
     std::vector<os::Point3> turns_;
     std::vector<std::uint32_t> linked_;
+    RoutingGraphParams params_;
 };
 
 }  // namespace routing

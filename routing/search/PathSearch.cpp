@@ -68,12 +68,24 @@ bool PathSearch::isSeedNode(std::uint32_t node, std::uint32_t) { return seedNode
 void PathSearch::addSeedEdges(std::uint32_t node, std::vector<SearchEdge>& edges) {
     const std::uint32_t* index = seedEdges_.find(node);
     if (index == nullptr) return;
-    ElementNodes::Iterator it(*seedEdgeMaps_[*index]);
-    while (const std::uint32_t* far = it.next()) {
-        if (it.key() >= graph_.elementCount()) continue;
-        graph_.element(it.key(), read_);
-        edges.push_back(search_.graph().reversedRecord(read_, *far));
-    }
+    const std::vector<SearchEdge>& records = seedEdgeMaps_[*index]->records;
+    edges.insert(edges.end(), records.begin(), records.end());
+}
+
+// The reversed record of an element from the along record the seeding walk
+// met, as SearchGraph::reversedRecord makes it, without reading the
+// element again: the search asks for these at every node it expands.
+SearchEdge PathSearch::reversedOf(const SearchEdge& along, std::uint32_t start) {
+    SearchEdge s = along;
+    std::uint32_t word =
+        (along.targetWord & ~(SearchEdge::kTargetMask | SearchEdge::kAlong | SearchEdge::kAgainst)) |
+        (start & SearchEdge::kTargetMask) | SearchEdge::kReversed;
+    if (along.against()) word |= SearchEdge::kAlong;
+    if (along.along()) word |= SearchEdge::kAgainst;
+    s.targetWord = word;
+    s.maneuverPosition = along.arrivalClass;
+    s.arrivalClass = along.maneuverPosition;
+    return s;
 }
 
 std::uint32_t PathSearch::penalty(std::uint32_t key) const {
@@ -94,9 +106,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> PathSearch::penalties() {
 std::uint32_t PathSearch::run(std::uint32_t startNode, std::uint32_t targetNode) {
     if (pending_ != 0) {
         RoutingStageTimer timer(os::String(u"[0] Seed nodes"), kStageCounter);
-        // Seeding may report more jams; the list is read by index.
-        const std::vector<std::uint32_t> nodes = jamList_.reopened();
-        for (const std::uint32_t node : nodes) seedNode(node);
+        for (const std::uint32_t node : jamList_.reopened()) seedNode(node);
         jamList_.clearReopened();
         pending_ = 0;
     }
@@ -162,13 +172,14 @@ void PathSearch::seedNode(std::uint32_t node) {
             const std::uint32_t f = e.target();
             std::uint32_t* index = seedEdges_.find(f);
             if (index == nullptr) {
-                seedEdgeMaps_.push_back(std::make_unique<ElementNodes>(16));
+                seedEdgeMaps_.push_back(std::make_unique<SeedEdges>());
                 index = seedEdges_.insert(f, static_cast<std::uint32_t>(seedEdgeMaps_.size() - 1));
                 if (index == nullptr) throw std::bad_alloc();
             }
-            ElementNodes& elements = *seedEdgeMaps_[*index];
-            if (elements.find(e.element) == nullptr) {
-                if (elements.insert(e.element, c) == nullptr) throw std::bad_alloc();
+            SeedEdges& elements = *seedEdgeMaps_[*index];
+            if (elements.nodes.find(e.element) == nullptr) {
+                if (elements.nodes.insert(e.element, c) == nullptr) throw std::bad_alloc();
+                elements.records.push_back(reversedOf(e, c));
                 reopenBackwardLabels(f);
             }
             stack_.push_back(f);

@@ -87,13 +87,19 @@ public:
     std::uint32_t adjustKey(std::uint32_t, std::uint32_t, std::uint32_t key) override { return key; }
 
 private:
-    using ElementNodes = os::HashMap<std::uint32_t, std::uint32_t>;
+    // The edges the seeding walk met into one node: element -> the node it
+    // starts from, and the reversed records the node hook hands out.
+    struct SeedEdges {
+        os::HashMap<std::uint32_t, std::uint32_t> nodes{16};
+        std::vector<SearchEdge> records;
+    };
 
     struct DelayRecord {
         std::uint32_t key = 0;
         std::uint32_t delay = 0;
     };
 
+    static SearchEdge reversedOf(const SearchEdge& along, std::uint32_t start);
     void reopenBackwardLabels(std::uint32_t node);
     void invalidateElement(std::uint32_t element);
     void reopenAround(std::uint32_t direction);
@@ -110,7 +116,7 @@ private:
     // By the node the seeding walk reached: its element -> the node the
     // element starts from (an index into seedEdgeMaps_).
     os::HashMap<std::uint32_t, std::uint32_t> seedEdges_{16};
-    std::vector<std::unique_ptr<ElementNodes>> seedEdgeMaps_;
+    std::vector<std::unique_ptr<SeedEdges>> seedEdgeMaps_;
     os::HashMap<std::uint32_t, std::uint32_t> penalties_{16};
     std::uint32_t pending_ = 0;
     JamList jamList_;

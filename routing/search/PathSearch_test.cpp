@@ -177,6 +177,22 @@ TEST(PathSearchTest, ADelayOnTheFreeFlowPathMovesTheRouteToTheDetour) {
         // The jam's node was seeded, and both stored travels are penalised.
         EXPECT_TRUE(path.isVisited(2));
         EXPECT_TRUE(path.isSeedNode(2, 0));
+        // The walk's extra edges into node 3 lead back over the elements
+        // that reach it, as the search graph reverses them.
+        std::vector<SearchEdge> extra;
+        path.addSeedEdges(3, extra);
+        ASSERT_EQ(extra.size(), 2u);
+        for (const SearchEdge& e : extra) {
+            GraphElement element;
+            d.graph.element(e.element, element);
+            EXPECT_EQ(element.endNode, 3u);
+            const SearchEdge expected = d.searchGraph.reversedRecord(element, element.startNode);
+            EXPECT_EQ(e.targetWord, expected.targetWord);
+            EXPECT_EQ(e.cost, expected.cost);
+            EXPECT_EQ(e.lengthWord, expected.lengthWord);
+            EXPECT_EQ(e.maneuverPosition, expected.maneuverPosition);
+            EXPECT_EQ(e.arrivalClass, expected.arrivalClass);
+        }
         for (const std::uint32_t key : jammed) EXPECT_EQ(path.penalty(key), 2000u) << key;
         EXPECT_EQ(path.penalties().size(), jammed.size());
         // The other way round carries no penalty.
@@ -477,6 +493,11 @@ TEST(PathWalkerTest, AShortcutThatKeepsSplittingIsAFormatError) {
             for (int i = 0; i < 10; ++i) oneLevel.expand(1);
         },
         map::MapFormatException);
+    // A part beyond the graph's elements.
+    FakeRoadGraph outside(spreadPoints(2), {{0, 1, 10, 1, true, true, 0, 0, false, true}, {0, 1, 10, 1}});
+    outside.setShortcutParts(0, 2, 40);
+    PathWalker beyond(outside, path);
+    EXPECT_THROW(beyond.expand(1), map::MapFormatException);
 }
 
 TEST(PathSearchTest, TheRunnerDrivesOnePathSearchAndUnplugsIt) {

@@ -37,6 +37,8 @@ const PathItem& PathWalker::expand(std::uint32_t levels) {
         // Each split leaves one part waiting; a graph's shortcuts cannot
         // nest deeper than it has elements, so more means a loop.
         if (parts_.size() > elements) throw map::MapFormatException(u"Shortcut parts do not end");
+        if (first / 2 >= elements || second / 2 >= elements)
+            throw map::MapFormatException(u"Shortcut part outside the graph");
         if (parts_.empty()) {
             ++index_;
         } else {

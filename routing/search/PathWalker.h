@@ -24,7 +24,8 @@ public:
     void next();
     // levels 0: down to a plain element; 1: one level.  A current element
     // that is no shortcut stays.  Throws map::MapFormatException when a
-    // shortcut's parts keep splitting beyond what the graph can hold.
+    // shortcut's parts keep splitting beyond what the graph can hold or lie
+    // outside it.
     const PathItem& expand(std::uint32_t levels);
 
 private:

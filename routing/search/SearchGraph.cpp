@@ -92,6 +92,22 @@ void SearchGraph::adjacentEdges(std::uint32_t, std::uint32_t id, std::uint32_t m
         for (std::uint32_t i = first; i < end && i < extraEdges_.size(); ++i) out.push_back(extraEdges_[i]);
         return;
     }
+    if (const CachedEdges* cached = adjacencyIndex_.find(os::PairKey{id, mode})) {
+        out.assign(adjacency_.begin() + cached->first, adjacency_.begin() + cached->first + cached->count);
+        return;
+    }
+    readAdjacentEdges(id, *record, mode, out);
+    if (adjacency_.size() + out.size() > kCachedEdgeLimit) return;
+    const CachedEdges entry{static_cast<std::uint32_t>(adjacency_.size()),
+                            static_cast<std::uint32_t>(out.size())};
+    adjacency_.insert(adjacency_.end(), out.begin(), out.end());
+    // Without room in the index the list is read again next time.
+    if (adjacencyIndex_.insert(os::PairKey{id, mode}, entry) == nullptr) adjacency_.resize(entry.first);
+}
+
+void SearchGraph::readAdjacentEdges(std::uint32_t id, const SearchNodeRecord& rec, std::uint32_t mode,
+                                    std::vector<SearchEdge>& out) {
+    const SearchNodeRecord* record = &rec;
     // The record holds what the element queries need of the node.
     nodeRead_ = GraphNode{};
     nodeRead_.id = id;

@@ -97,8 +97,13 @@ public:
     std::uint32_t addNode(const std::vector<SearchEdge>& edges, const os::Point& position);
     // Removes the extra nodes and edges.
     void clear();
-    // Drops every cached node record, as each new request does.
-    void clearNodeCache() { cache_.clear(false); }
+    // Drops every cached node record and edge list, as each new request
+    // does.
+    void clearNodeCache() {
+        cache_.clear(false);
+        adjacencyIndex_.clear(false);
+        adjacency_.clear();
+    }
     std::uint32_t cachedNodeCount() const { return cache_.count(); }
     std::uint32_t cacheBucketCount() const { return cache_.bucketCount(); }
 
@@ -116,6 +121,9 @@ private:
     };
     class ModeOneCollector;
 
+    void readAdjacentEdges(std::uint32_t id, const SearchNodeRecord& record, std::uint32_t mode,
+                           std::vector<SearchEdge>& out);
+
     RoadGraphSource& graph_;
     std::uint32_t nodeCount_;
     std::uint32_t edgeCount_;
@@ -124,6 +132,15 @@ private:
     std::vector<ExtraNode> extraNodes_;
     std::vector<SearchEdge> extraEdges_;
     os::HashMap<std::uint32_t, SearchNodeRecord> cache_{1024};
+    // The edge lists of real nodes read in this request, by (node, mode):
+    // a continued or multi-class search expands a node again and again.
+    struct CachedEdges {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+    static constexpr std::size_t kCachedEdgeLimit = 1u << 20;
+    os::HashMap<os::PairKey, CachedEdges> adjacencyIndex_{1024};
+    std::vector<SearchEdge> adjacency_;
     std::vector<GraphElement> incoming_;
     ElementRange range_;
     GraphElement read_;

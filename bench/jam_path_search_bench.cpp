@@ -1,0 +1,398 @@
+// Routes through jams on the demo atlas's generated region, a car on the
+// fastest route, beside the Boost Graph Library's dijkstra_shortest_paths
+// on the same state graph with every jam's delay already in its weights:
+//
+//   BM_JamPathSearch: the routing engine's jam-aware path search: passes
+//     of one continued bidirectional search (adjacency mode 1 over the
+//     region's roads, each stored from both its ends), each penalising the
+//     delays above the threshold it meets on its path and re-opening the
+//     search trees around them, until a path meets no new one.  The delays
+//     reach it as the jam costs of the adjuster it displaces, and the jams
+//     as a jam store view whose jams re-open their roads' first nodes.
+//   BM_BglDijkstra: dijkstra_shortest_paths over the state graph (node,
+//     class of arrival) of the same map, every element at its cost plus its
+//     jam delay plus the turn's, stopped at the first state of the target
+//     it settles.
+//
+// 200 jams lie on the free-flow routes of 20 pairs of nodes (fixed seed),
+// ten on each route within its first 50 km, with delays of 1000 to 6000
+// (all above the path search's threshold, so that both sides answer
+// alike).  Both sides answer the 20 pairs in one iteration; the set-up
+// stops the bench when any answer differs.  After the runs it prints the
+// ratio and the passes per route.
+//
+//   jam_path_search_bench [benchmark flags] [--size N]
+//
+// --size N uses a region of N x N towns (16 by default).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <boost/graph/compressed_sparse_row_graph.hpp>
+#include <boost/graph/dijkstra_shortest_paths.hpp>
+#include <boost/property_map/property_map.hpp>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "app/route/RouteOptions.h"
+#include "bench/RatioReporter.h"
+#include "bench/RegionSizeArgument.h"
+#include "map/sections/RoadGraphSection.h"
+#include "map/testing/GraphSectionMaps.h"
+#include "routing/search/BidirectionalSearch.h"
+#include "routing/search/MapGraphSource.h"
+#include "routing/search/PathSearch.h"
+#include "routing/search/SearchGraph.h"
+#include "routing/testing/FakeJamStore.h"
+#include "tools/demoatlas/RoadGraph.h"
+#include "tools/demoatlas/RoutingMapOutput.h"
+#include "tools/demoatlas/TownGenerator.h"
+#include "tools/mapwriter/GraphRecordWriter.h"
+
+namespace {
+
+constexpr std::uint32_t kSeed = 3;
+constexpr int kPairs = 20;
+constexpr int kJamsPerRoute = 10;
+constexpr std::uint32_t kUnreached = routing::kNoWeight;
+std::uint32_t gRegionSize = 16;
+
+struct StateEdge {
+    std::uint32_t weight = 0;
+};
+using StateGraph = boost::compressed_sparse_row_graph<boost::directedS, boost::no_property, StateEdge>;
+using Vertex = boost::graph_traits<StateGraph>::vertex_descriptor;
+
+struct Reached {
+    Vertex state;
+};
+
+class StopAtTarget : public boost::default_dijkstra_visitor {
+public:
+    StopAtTarget(const std::vector<std::uint32_t>& nodeOf, std::uint32_t target)
+        : nodeOf_(&nodeOf), target_(target) {}
+    void examine_vertex(Vertex u, const StateGraph&) {
+        if ((*nodeOf_)[u] == target_) throw Reached{u};
+    }
+
+private:
+    const std::vector<std::uint32_t>* nodeOf_;
+    std::uint32_t target_;
+};
+
+// The jam costs the path search displaces: a delay per directed element key.
+class JamCosts final : public routing::WeightAdjuster {
+public:
+    std::uint32_t adjustWeight(std::uint32_t edge, std::uint32_t direction, std::uint32_t cost, std::uint32_t,
+                               std::uint32_t, std::uint32_t) override {
+        const auto it = delays.find(edge * 2 + direction);
+        return it == delays.end() ? cost : cost + it->second;
+    }
+    std::uint32_t startCost(std::uint32_t element, std::uint32_t) override { return element; }
+    std::uint32_t extraCost(std::uint32_t, std::uint32_t) override { return 0; }
+
+    std::unordered_map<std::uint32_t, std::uint32_t> delays;
+};
+
+struct World {
+    std::uint32_t elements = 0;
+    std::uint32_t nodes = 0;
+    std::unique_ptr<map::testing::GraphSectionMap<map::RoadGraphSection>> map;
+    std::unique_ptr<routing::MapGraphSource> source;
+    std::unique_ptr<routing::SearchGraph> graph;
+    JamCosts costs;
+    routing::testing::FakeJamStore jams;
+    std::vector<std::uint32_t> stateBase;
+    std::vector<std::uint32_t> nodeOf;
+    StateGraph states;
+    std::vector<std::uint32_t> distances;
+    std::vector<Vertex> predecessors;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    std::vector<std::uint32_t> weights;
+    std::uint64_t passes = 0;
+    std::uint64_t routes = 0;
+};
+
+std::uint32_t bglRoute(World& w, std::uint32_t start, std::uint32_t target) {
+    if (start == target) return 0;
+    const auto index = boost::get(boost::vertex_index, w.states);
+    try {
+        boost::dijkstra_shortest_paths(
+            w.states, w.stateBase[start],
+            boost::weight_map(boost::get(&StateEdge::weight, w.states))
+                .distance_map(boost::make_iterator_property_map(w.distances.begin(), index))
+                .predecessor_map(boost::make_iterator_property_map(w.predecessors.begin(), index))
+                .distance_inf(kUnreached)
+                .visitor(StopAtTarget(w.nodeOf, target)));
+    } catch (const Reached& reached) {
+        return w.distances[reached.state];
+    }
+    return kUnreached;
+}
+
+std::uint32_t ourRoute(World& w, routing::BidirectionalSearch& search, std::uint32_t start,
+                       std::uint32_t target, std::uint32_t& passes) {
+    search.reset();
+    routing::PathSearch path(*w.source, search, &w.jams, nullptr);
+    const std::uint32_t weight = path.runToCompletion(start, target);
+    passes = path.passes();
+    return weight;
+}
+
+// The region's roads, each stored once from each end, as adjacency mode 1
+// needs them.
+map::writer::RoadNetwork regionFromBothEnds() {
+    const map::demo::Model region = map::demo::generateRegion(kSeed, gRegionSize);
+    const map::demo::Model one = map::demo::regionAsOneTown(region);
+    map::writer::RoadNetwork network = map::demo::townRoadNetwork(one, map::demo::buildRoadGraph(one), 0);
+    std::vector<map::writer::RoadNetworkEdge> edges;
+    for (map::writer::RoadNetworkEdge e : network.edges) {
+        e.shape.clear();
+        e.sharedDetails.reset();
+        e.detailEdges.reset();
+        map::writer::RoadNetworkEdge back = e;
+        back.from = e.to;
+        back.to = e.from;
+        back.forward = e.backward;
+        back.backward = e.forward;
+        back.slots = {e.slots[1], e.slots[0]};
+        back.junctionValues = {e.junctionValues[1], e.junctionValues[0]};
+        std::swap(back.nameA, back.nameB);
+        edges.push_back(e);
+        edges.push_back(back);
+    }
+    std::stable_sort(edges.begin(), edges.end(),
+                     [](const map::writer::RoadNetworkEdge& a, const map::writer::RoadNetworkEdge& b) {
+                         return a.from < b.from;
+                     });
+    network.edges = std::move(edges);
+    return network;
+}
+
+bool makeWorld(World& w) {
+    std::printf("generating a region of %u x %u towns...\n", gRegionSize, gRegionSize);
+    w.map = std::make_unique<map::testing::GraphSectionMap<map::RoadGraphSection>>(
+        map::writer::writeRoutingGraph(regionFromBothEnds()));
+    app::RouteOptions options;
+    options.vehicleClass = map::demo::kCar;
+    options.optimization = map::demo::kFastestRoute;
+    w.map->section().apply(&options);
+    w.source = std::make_unique<routing::MapGraphSource>(w.map->section());
+    w.graph = std::make_unique<routing::SearchGraph>(*w.source);
+    routing::MapGraphSource& source = *w.source;
+    w.nodes = source.nodeCount();
+    w.elements = source.elementCount();
+
+    std::vector<routing::GraphElement> elements(w.elements);
+    for (std::uint32_t i = 0; i < w.elements; ++i) source.element(i, elements[i]);
+    // The other stored end of each road: the key of a travel over it.
+    std::multimap<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::uint32_t> ends;
+    for (std::uint32_t i = 0; i < w.elements; ++i)
+        ends.insert({{elements[i].startNode, elements[i].endNode, elements[i].length()}, i});
+    std::vector<std::uint32_t> twin(w.elements, kUnreached);
+    for (std::uint32_t i = 0; i < w.elements; ++i) {
+        if (twin[i] != kUnreached) continue;
+        auto range = ends.equal_range({elements[i].endNode, elements[i].startNode, elements[i].length()});
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second != i && twin[it->second] == kUnreached) {
+                twin[i] = it->second;
+                twin[it->second] = i;
+                ends.erase(it);
+                break;
+            }
+        }
+    }
+
+    // The jams: on the free-flow routes of the pairs, both stored ends of
+    // a road delayed alike for the travel the route makes.
+    std::mt19937 random(kSeed);
+    routing::BidirectionalSearch plain(*w.graph);
+    plain.setFlags(1);
+    std::uint32_t placed = 0;
+    while (w.pairs.size() < kPairs) {
+        const std::uint32_t s = random() % w.nodes;
+        const std::uint32_t t = random() % w.nodes;
+        plain.reset();
+        if (s == t || plain.run(s, t) == kUnreached) continue;
+        std::vector<routing::PathItem> path;
+        plain.appendPath(path, 0, -1, true);
+        // The elements within the first 50 km.
+        std::uint64_t metres = 0;
+        std::size_t reach = 0;
+        while (reach < path.size() && metres < routing::PathSearch::kPreparedLength)
+            metres += elements[path[reach++].element].length();
+        if (reach < 2 * kJamsPerRoute) continue;
+        w.pairs.push_back({s, t});
+        for (int j = 0; j < kJamsPerRoute; ++j) {
+            const routing::PathItem& item = path[(j * 2 + 1) * reach / (2 * kJamsPerRoute)];
+            const std::uint32_t key = item.element * 2 + (item.along != 0 ? 0u : 1u);
+            const std::uint32_t delay = 1000 + random() % 5000;
+            const routing::GraphElement& e = elements[item.element];
+            const std::uint32_t from = item.along != 0 ? e.startNode : e.endNode;
+            const std::uint32_t jam = w.jams.addJam(from, delay / 2);
+            w.costs.delays[key] = delay;
+            w.jams.place(key, jam);
+            if (twin[item.element] != kUnreached) {
+                const std::uint32_t other = twin[item.element] * 2 + 1 - (key & 1);
+                w.costs.delays[other] = delay;
+                w.jams.place(other, jam);
+            }
+            ++placed;
+        }
+    }
+
+    // The library's state graph, the delays in its weights.
+    std::vector<std::uint32_t> classes(w.nodes, 0);
+    for (const routing::GraphElement& e : elements) {
+        classes[e.startNode] = std::max<std::uint32_t>(classes[e.startNode], e.startClass);
+        classes[e.endNode] = std::max<std::uint32_t>(classes[e.endNode], e.endClass);
+    }
+    w.stateBase.assign(w.nodes + 1, 0);
+    for (std::uint32_t n = 0; n < w.nodes; ++n) w.stateBase[n + 1] = w.stateBase[n] + classes[n] + 1;
+    w.nodeOf.resize(w.stateBase[w.nodes]);
+    for (std::uint32_t n = 0; n < w.nodes; ++n)
+        for (std::uint32_t s = w.stateBase[n]; s < w.stateBase[n + 1]; ++s) w.nodeOf[s] = n;
+    std::vector<std::uint32_t> junctions(w.nodes);
+    for (std::uint32_t n = 0; n < w.nodes; ++n) {
+        routing::GraphNode node;
+        source.readNode(n, node);
+        junctions[n] = node.junction;
+    }
+    std::unordered_map<std::uint64_t, std::uint32_t> turns;
+    const auto turn = [&](std::uint32_t node, std::uint32_t from, std::uint32_t to) {
+        if (from == 0) return 0u;
+        const std::uint64_t key = std::uint64_t{junctions[node]} << 16 | from << 8 | to;
+        const auto [at, added] = turns.try_emplace(key, 0);
+        if (added) at->second = source.turnEntry(junctions[node], from, to).cost;
+        return at->second;
+    };
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> arcs;
+    std::vector<StateEdge> weights;
+    const auto move = [&](std::uint32_t from, std::uint32_t leave, std::uint32_t to, std::uint32_t arrive,
+                          std::uint32_t cost) {
+        for (std::uint32_t c = 0; c <= classes[from]; ++c) {
+            const std::uint32_t t = turn(from, c, leave);
+            if (t == routing::kNoWeight) continue;
+            arcs.push_back({w.stateBase[from] + c, w.stateBase[to] + arrive});
+            weights.push_back({cost + t});
+        }
+    };
+    const auto delayed = [&](std::uint32_t key, std::uint32_t cost) {
+        const auto it = w.costs.delays.find(key);
+        return it == w.costs.delays.end() ? cost : cost + it->second;
+    };
+    for (std::uint32_t i = 0; i < w.elements; ++i) {
+        const routing::GraphElement& e = elements[i];
+        if (e.closed || e.cost == routing::kNoWeight) continue;
+        if (e.allowsAlong()) move(e.startNode, e.startClass, e.endNode, e.endClass, delayed(i * 2, e.cost));
+        if (e.allowsAgainst())
+            move(e.endNode, e.endClass, e.startNode, e.startClass, delayed(i * 2 + 1, e.cost));
+    }
+    w.states = StateGraph(boost::edges_are_unsorted_multi_pass, arcs.begin(), arcs.end(), weights.begin(),
+                          w.stateBase[w.nodes]);
+    w.distances.resize(w.stateBase[w.nodes]);
+    w.predecessors.resize(w.stateBase[w.nodes]);
+    std::printf("region: %u nodes, %u road elements; state graph %u states, %zu edges; %u jams\n", w.nodes,
+                w.elements, w.stateBase[w.nodes], arcs.size(), placed);
+
+    routing::BidirectionalSearch search(*w.graph);
+    search.setWeightAdjuster(&w.costs);
+    search.setFlags(1);
+    for (const auto& [s, t] : w.pairs) {
+        const std::uint32_t theirs = bglRoute(w, s, t);
+        std::uint32_t passes = 0;
+        const std::uint32_t ours = ourRoute(w, search, s, t, passes);
+        if (ours != theirs) {
+            std::printf("node %u to %u: ours %u, the library's %u\n", s, t, ours, theirs);
+            return false;
+        }
+        w.weights.push_back(ours);
+        w.passes += passes;
+        ++w.routes;
+    }
+    std::printf("%d pairs, the same weights on both sides, %.2f passes a route\n", kPairs,
+                static_cast<double>(w.passes) / static_cast<double>(w.routes));
+    return true;
+}
+
+World& world() {
+    static World* w = new World;
+    return *w;
+}
+
+bool worldReady() {
+    static const bool ready = makeWorld(world());
+    return ready;
+}
+
+void BM_JamPathSearch(benchmark::State& state) {
+    if (!worldReady()) {
+        state.SkipWithError("the two sides disagree");
+        return;
+    }
+    World& w = world();
+    routing::BidirectionalSearch search(*w.graph);
+    search.setWeightAdjuster(&w.costs);
+    search.setFlags(1);
+    std::uint64_t passes = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < w.pairs.size(); ++i) {
+            std::uint32_t p = 0;
+            if (ourRoute(w, search, w.pairs[i].first, w.pairs[i].second, p) != w.weights[i]) {
+                state.SkipWithError("a route changed its weight");
+                return;
+            }
+            passes += p;
+        }
+    }
+    state.counters["passes per route"] =
+        static_cast<double>(passes) / static_cast<double>(state.iterations() * w.pairs.size());
+}
+BENCHMARK(BM_JamPathSearch)->Unit(benchmark::kMillisecond);
+
+void BM_BglDijkstra(benchmark::State& state) {
+    if (!worldReady()) {
+        state.SkipWithError("the two sides disagree");
+        return;
+    }
+    World& w = world();
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < w.pairs.size(); ++i) {
+            if (bglRoute(w, w.pairs[i].first, w.pairs[i].second) != w.weights[i]) {
+                state.SkipWithError("a route changed its weight");
+                return;
+            }
+        }
+    }
+}
+BENCHMARK(BM_BglDijkstra)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (!parseRegionSize(argc, argv, gRegionSize)) {
+        std::fprintf(stderr, "usage: jam_path_search_bench [benchmark flags] [--size 1..%u]\n",
+                     map::demo::kMaxRegionSize);
+        return 2;
+    }
+    RatioReporter reporter(30);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nratios, ours / library         elapsed    CPU   (aim: 2)\n");
+    reporter.printRatio("20 routes through jams", {"BM_JamPathSearch"}, {"BM_BglDijkstra"});
+    reporter.printRatio("20 routes, medians", {"BM_JamPathSearch_median"}, {"BM_BglDijkstra_median"});
+    if (worldReady()) {
+        const World& w = world();
+        std::printf("passes per route: %.2f\n",
+                    static_cast<double>(w.passes) / static_cast<double>(w.routes));
+    }
+    std::fflush(stdout);
+    benchmark::Shutdown();
+    return 0;
+}
