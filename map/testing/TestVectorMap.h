@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/route/RouteResult.h"
 #include "map/formats/VectorMapBase.h"
 
 namespace map::testing {

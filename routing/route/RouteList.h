@@ -28,7 +28,7 @@ public:
     // 0 is the main route.
     guidance::Route& at(std::size_t i) const { return *routes_[i]; }
     // Hands route i over to the caller; its slot keeps null.
-    std::unique_ptr<guidance::Route> take(std::size_t i) { return std::move(routes_[i]); }
+    std::unique_ptr<guidance::Route> take(std::size_t i);
 
 private:
     std::vector<std::unique_ptr<guidance::Route>> routes_;
