@@ -115,6 +115,7 @@ std::unique_ptr<app::RouteObject> MapRouteCalculation::buildRoute(const app::Rou
         given != nullptr && given->vehicleClass != 7 ? *given : app::RouteOptions();
     section_.apply(&options);
     MapGraphSource source(section_);
+    source.setRoutingParams(params_);
     RouteSearcher searcher(&params_, &source);
     searcher.jamSource = jams;
 
