@@ -1,5 +1,6 @@
 #include "map/formats/ClassicVectorMap.h"
 
+#include "app/route/RouteResult.h"
 #include "base/streams/Stream.h"
 
 namespace map {

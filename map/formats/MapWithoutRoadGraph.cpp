@@ -1,5 +1,7 @@
 #include "map/formats/MapWithoutRoadGraph.h"
 
+#include "app/route/RouteResult.h"
+
 namespace map {
 
 std::unique_ptr<app::RouteObject> MapWithoutRoadGraph::readRoutePart(os::InputStream&) { return nullptr; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/route/RouteResult.h"
 #include "base/streams/DataReader.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
