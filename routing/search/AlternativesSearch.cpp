@@ -416,13 +416,24 @@ void AlternativesSearch::bestPath(std::vector<PathItem>& list) {
 
 // --- selection ---
 
+// A candidate whose two labels lie on the plateau of an earlier one runs
+// through the same stretch: that candidate's cached values serve it too.
+const AlternativeCandidate* AlternativesSearch::plateauTwin(std::uint32_t index) const {
+    const AlternativeCandidate& c = candidates_[index];
+    const std::uint32_t p = trees_[0].labels[c.forward].plateau();
+    if (p == 0 || p != trees_[1].labels[c.backward].plateau() || p - 1 >= candidates_.size() ||
+        p - 1 == index) {
+        return nullptr;
+    }
+    return &candidates_[p - 1];
+}
+
 std::uint32_t AlternativesSearch::sharing(std::uint32_t index) {
     AlternativeCandidate& c = candidates_[index];
     if (c.latest != kNoWeight) return c.latest;
-    const std::uint32_t p = at(0, c.forward).plateau();
-    if (p != 0 && p == at(1, c.backward).plateau() && p - 1 < candidates_.size() && p - 1 != index &&
-        candidates_[p - 1].latest != kNoWeight) {
-        c.latest = candidates_[p - 1].latest;
+    const AlternativeCandidate* twin = plateauTwin(index);
+    if (twin != nullptr && twin->latest != kNoWeight) {
+        c.latest = twin->latest;
         return c.latest;
     }
     std::uint64_t sums[3] = {0, 0, 0};
@@ -484,10 +495,9 @@ bool AlternativesSearch::nextAlternative(std::vector<PathItem>& list, os::Progre
 std::uint32_t AlternativesSearch::plateau(std::uint32_t index) {
     AlternativeCandidate& c = candidates_[index];
     if (c.plateau != kNoWeight) return c.plateau;
-    const std::uint32_t shared = at(0, c.forward).plateau();
-    if (shared != 0 && shared == at(1, c.backward).plateau() && shared - 1 < candidates_.size() &&
-        shared - 1 != index && candidates_[shared - 1].plateau != kNoWeight) {
-        c.plateau = candidates_[shared - 1].plateau;
+    const AlternativeCandidate* twin = plateauTwin(index);
+    if (twin != nullptr && twin->plateau != kNoWeight) {
+        c.plateau = twin->plateau;
         return c.plateau;
     }
     const std::uint32_t id = (index + 1) & AlternativeLabel::kPlateauMask;
@@ -528,10 +538,9 @@ std::uint32_t AlternativesSearch::referenceSharing(std::uint32_t index,
                                                    const os::HashMap<std::uint32_t, std::uint32_t>& along) {
     AlternativeCandidate& c = candidates_[index];
     if (c.latest != kNoWeight) return c.latest;
-    const std::uint32_t p = at(0, c.forward).plateau();
-    if (p != 0 && p == at(1, c.backward).plateau() && p - 1 < candidates_.size() && p - 1 != index &&
-        candidates_[p - 1].latest != kNoWeight) {
-        c.latest = candidates_[p - 1].latest;
+    const AlternativeCandidate* twin = plateauTwin(index);
+    if (twin != nullptr && twin->latest != kNoWeight) {
+        c.latest = twin->latest;
         return c.latest;
     }
     std::uint64_t total = 0;

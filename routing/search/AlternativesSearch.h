@@ -174,6 +174,9 @@ private:
     void appendHalf(std::vector<PathItem>& list, std::uint32_t d, std::uint32_t label);
     void addChain(std::vector<PathItem>& items, const RouteBuildChain& chain, std::uint32_t node);
     void putPath(std::vector<PathItem>& list, const AlternativeCandidate& candidate);
+    // The candidate whose plateau both labels of candidate index lie on;
+    // null when none.
+    const AlternativeCandidate* plateauTwin(std::uint32_t index) const;
     std::uint32_t sharing(std::uint32_t index);
     std::uint32_t plateau(std::uint32_t index);
     std::uint32_t referenceSharing(std::uint32_t index,

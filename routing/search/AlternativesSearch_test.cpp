@@ -235,6 +235,63 @@ TEST(AlternativesTest, AlternativesOnRandomGridsKeepTheirProperties) {
     EXPECT_GE(checkedLocally, routes / 2);
 }
 
+// The grid's network in memory, with every U-turn (leaving a junction by
+// the side it was entered at) forbidden when noUTurns.
+FakeRoadGraph altUTurnGraph(const map::writer::RoadNetwork& network, bool noUTurns) {
+    const FakeRoadGraph plain = testing::inMemory(network);
+    const ReferenceGraph reference = plain.reference();
+    std::vector<os::Point> positions;
+    for (const map::writer::RoadNetworkNode& n : network.nodes) positions.push_back(os::Point{n.x, n.y});
+    std::vector<testing::FakeElement> elements;
+    for (std::uint32_t i = 0; i < plain.size(); ++i) elements.push_back(plain.elementAt(i));
+    return FakeRoadGraph(positions, elements,
+                         [reference, noUTurns](std::uint32_t node, std::uint32_t from, std::uint32_t to) {
+                             return noUTurns && from == to ? kNoWeight : reference.turnAt(node, from, to);
+                         });
+}
+
+// The alternatives of corner to corner of the grid, and whether one of them
+// travels an element and at once travels it back.
+bool altSomeAlternativeTurnsBack(const map::writer::RoadNetwork& network, bool noUTurns) {
+    FakeRoadGraph fake = altUTurnGraph(network, noUTurns);
+    const ReferenceGraph reference = fake.reference();
+    SearchGraph graph(fake);
+    SearchGraphBuildView view(graph);
+    AlternativesSearch search(view);
+    search.reset();
+    const std::uint32_t target = reference.nodeCount - 1;
+    EXPECT_NE(search.collect(0, target, nullptr), kNoWeight);
+    bool turnsBack = false;
+    std::vector<PathItem> path;
+    for (int k = 0; k < 4 && search.nextAlternative(path, nullptr); ++k) {
+        const AlternativeCandidate& c = search.candidates()[search.lastChoice()];
+        EXPECT_EQ(testing::referencePathWeight(reference, 0, target, path), c.weight) << k;
+        for (std::size_t i = 1; i < path.size(); ++i) {
+            if (path[i].element == path[i - 1].element) turnsBack = true;
+        }
+    }
+    return turnsBack;
+}
+
+// The grid's turn tables let a car turn back at a junction at the price of
+// an ordinary turn, and price turns far above its short roads: the cheapest
+// way to leave a junction by some side and still reach the target can then
+// be out along a road and straight back.  Such a tree path gives a via-node
+// alternative like any other; where the tables forbid turning back, none
+// does.
+TEST(AlternativesTest, AnAlternativeTurnsBackOnlyWhereTheTurnTablesLetIt) {
+    testing::SearchGridOptions options;
+    options.rows = 4;
+    options.columns = 4;
+    options.seed = 7;
+    options.closedPercent = 0;
+    options.oneWayPercent = 0;
+    options.forbiddenPercent = 0;
+    const map::writer::RoadNetwork network = testing::searchGrid(options);
+    EXPECT_TRUE(altSomeAlternativeTurnsBack(network, false));
+    EXPECT_FALSE(altSomeAlternativeTurnsBack(network, true));
+}
+
 // No label of either tree carries the mark of an alternative.
 bool altNoAlternativeMarks(const AlternativesSearch& search) {
     for (std::uint32_t d = 0; d < 2; ++d) {
