@@ -20,6 +20,7 @@
 #include "routing/graph/TGraphFile.h"
 #include "routing/route/EngineRoute.h"
 #include "routing/route/EngineRouteIterators.h"
+#include "routing/testing/RouteElementItems.h"
 #include "tools/mapwriter/GraphRecordWriter.h"
 
 namespace routing {
@@ -153,20 +154,8 @@ TEST(EngineRouteOnAWrittenGraph, ElementsForwardsAndBackwards) {
     std::unique_ptr<EngineRoute> route = graph.route({{0, true}, {1, false}, {2, true}});
     ASSERT_NE(route, nullptr);
 
-    struct Item {
-        std::int32_t ref;
-        std::int32_t from;
-        std::int32_t to;
-        bool operator==(const Item&) const = default;
-    };
-    auto items = [](guidance::RouteIteratorHolder it) {
-        std::vector<Item> out;
-        for (; it.isValid(); it->next())
-            out.push_back({it->currentConst().elementId,
-                           EngineRouteElementIterator::fromNodeOf(it->currentConst()),
-                           EngineRouteElementIterator::toNodeOf(it->currentConst())});
-        return out;
-    };
+    using Item = testing::RouteElementItem;
+    const auto items = testing::routeElementItems;
     const std::vector<Item> forward{{graph.element(0) * 2, 0, 1},
                                     {graph.element(1) * 2 + 1, 1, 2},
                                     {graph.element(2) * 2, 2, 3}};
