@@ -25,7 +25,8 @@ inline std::ostream& operator<<(std::ostream& out, const RouteElementItem& item)
 inline std::vector<RouteElementItem> routeElementItems(guidance::RouteIteratorHolder it) {
     std::vector<RouteElementItem> out;
     for (; it.isValid(); it->next()) {
-        out.push_back({it->currentConst().elementId, EngineRouteElementIterator::fromNodeOf(it->currentConst()),
+        out.push_back({it->currentConst().elementId,
+                       EngineRouteElementIterator::fromNodeOf(it->currentConst()),
                        EngineRouteElementIterator::toNodeOf(it->currentConst())});
     }
     return out;
