@@ -11,6 +11,7 @@
 #include "routing/route/EngineRoute.h"
 #include "routing/route/EngineRouteIterators.h"
 #include "routing/testing/FakeRouteSection.h"
+#include "routing/testing/RouteElementItems.h"
 
 namespace routing {
 namespace {
@@ -106,20 +107,8 @@ TEST(EngineRouteIterators, ShortcutsAreYieldedAsTheirPlainElementsEitherWay) {
     const std::int32_t ab = section->addShortcut({1, a}, {1, b});
     const std::int32_t abc = section->addShortcut({1, ab}, {1, c});
 
-    struct Item {
-        std::int32_t ref;
-        std::int32_t from;
-        std::int32_t to;
-        bool operator==(const Item&) const = default;
-    };
-    auto items = [](guidance::RouteIteratorHolder it) {
-        std::vector<Item> out;
-        for (; it.isValid(); it->next())
-            out.push_back({it->currentConst().elementId,
-                           EngineRouteElementIterator::fromNodeOf(it->currentConst()),
-                           EngineRouteElementIterator::toNodeOf(it->currentConst())});
-        return out;
-    };
+    using Item = testing::RouteElementItem;
+    const auto items = testing::routeElementItems;
     std::unique_ptr<EngineRoute> forward = iteratorRoute(section.get(), {{1, abc}});
     const std::vector<Item> inOrder{{a * 2, 10, 11}, {b * 2, 11, 12}, {c * 2, 12, 13}};
     EXPECT_EQ(items(forward->createElementIterator(0)), inOrder);

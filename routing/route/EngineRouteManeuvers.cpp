@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "base/system/Exception.h"
 #include "guidance/route/Maneuver.h"
@@ -159,13 +160,19 @@ guidance::RouteIteratorHolder pointsAfter(EngineRouteManeuverIterator& iterator,
                                                     EngineRouteShapeIterator::kUnlimited));
 }
 
+// The junctions passed on the way to one whose turn was merged; every one
+// of them, however many short elements lie within the merge distance.
+void markMerged(std::vector<RouteJunction*>& between) {
+    for (RouteJunction* junction : between) junction->junction.merged = true;
+    between.clear();
+}
+
 // A backwards walk tells a merged turn at the earlier junction: true when
 // this junction's turn went there.
 bool mergeBackwards(EngineRoute& route, const RouteElementCursor& at, RouteJunction& self) {
     RouteElementCursor earlier = at;
     float walked = 0;
-    RouteJunction* between[8];
-    std::uint32_t betweenCount = 0;
+    std::vector<RouteJunction*> between;
     for (;;) {
         earlier.prev();
         if (earlier.onEmpty()) return false;
@@ -174,14 +181,14 @@ bool mergeBackwards(EngineRoute& route, const RouteElementCursor& at, RouteJunct
         RouteJunction* other = junctionAt(route, earlier);
         if (other == nullptr) return false;
         if (other->junction.merged || !isManeuver(other->junction)) {
-            if (betweenCount < 8) between[betweenCount++] = other;
+            between.push_back(other);
             continue;
         }
         if (!canMerge(other->junction, self.junction)) return false;
         other->junction.angle += self.junction.angle;
         other->mergedSpan = std::max(other->mergedSpan, static_cast<std::uint32_t>(walked) + self.mergedSpan);
         self.junction.merged = true;
-        for (std::uint32_t i = 0; i < betweenCount; ++i) between[i]->junction.merged = true;
+        markMerged(between);
         return true;
     }
 }
@@ -191,8 +198,7 @@ bool mergeBackwards(EngineRoute& route, const RouteElementCursor& at, RouteJunct
 void mergeForwards(EngineRoute& route, const RouteElementCursor& at, RouteJunction& self) {
     RouteElementCursor later = at;
     float walked = 0;
-    RouteJunction* between[8];
-    std::uint32_t betweenCount = 0;
+    std::vector<RouteJunction*> between;
     for (;;) {
         if (later.onEmpty()) return;
         walked += static_cast<float>(later.element()->length());
@@ -201,15 +207,14 @@ void mergeForwards(EngineRoute& route, const RouteElementCursor& at, RouteJuncti
         RouteJunction* other = junctionAt(route, later);
         if (other == nullptr) return;
         if (other->junction.merged || !isManeuver(other->junction)) {
-            if (betweenCount < 8) between[betweenCount++] = other;
+            between.push_back(other);
             continue;
         }
         if (!canMerge(self.junction, other->junction)) return;
         self.junction.angle += other->junction.angle;
         self.mergedSpan = static_cast<std::uint32_t>(walked);
         other->junction.merged = true;
-        for (std::uint32_t i = 0; i < betweenCount; ++i) between[i]->junction.merged = true;
-        betweenCount = 0;
+        markMerged(between);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "routing/graph/TGraphFile.h"
 #include "routing/route/EngineRoute.h"
 #include "routing/route/EngineRouteIterators.h"
+#include "routing/testing/RouteElementItems.h"
 #include "tools/mapwriter/GraphRecordWriter.h"
 
 namespace routing {
@@ -153,20 +154,8 @@ TEST(EngineRouteOnAWrittenGraph, ElementsForwardsAndBackwards) {
     std::unique_ptr<EngineRoute> route = graph.route({{0, true}, {1, false}, {2, true}});
     ASSERT_NE(route, nullptr);
 
-    struct Item {
-        std::int32_t ref;
-        std::int32_t from;
-        std::int32_t to;
-        bool operator==(const Item&) const = default;
-    };
-    auto items = [](guidance::RouteIteratorHolder it) {
-        std::vector<Item> out;
-        for (; it.isValid(); it->next())
-            out.push_back({it->currentConst().elementId,
-                           EngineRouteElementIterator::fromNodeOf(it->currentConst()),
-                           EngineRouteElementIterator::toNodeOf(it->currentConst())});
-        return out;
-    };
+    using Item = testing::RouteElementItem;
+    const auto items = testing::routeElementItems;
     const std::vector<Item> forward{{graph.element(0) * 2, 0, 1},
                                     {graph.element(1) * 2 + 1, 1, 2},
                                     {graph.element(2) * 2, 2, 3}};
@@ -391,6 +380,60 @@ TEST(EngineRouteOnAWrittenGraph, MergedPointsTellTheManeuverInPlaceOfItsShapePoi
     EXPECT_EQ(drawn[1], shape[1].position.xy());
     ASSERT_TRUE(m->tail().isValid());
     EXPECT_EQ(m->tail()->currentConst().position.xy(), shape[2].position.xy());
+}
+
+TEST(EngineRouteOnAWrittenGraph, ATurnMergedOverManyShortElementsIsDrawnUpToTheMergedJunction) {
+    // North to junction 1 at the origin (a side road west), east over
+    // twelve elements of one grid unit (1 m each, eleven plain junctions
+    // between), then a right turn at junction 2 (a side road straight on).
+    constexpr std::uint32_t kShort = 12;
+    std::vector<std::array<std::int32_t, 2>> nodes{{0, -40}, {-40, 0}};
+    std::vector<WrittenRoad> roads{{0, 2}, {2, 1}};
+    for (std::uint32_t k = 0; k <= kShort; ++k) nodes.push_back({static_cast<std::int32_t>(k), 0});
+    for (std::uint32_t k = 0; k < kShort; ++k) roads.push_back({2 + k, 3 + k});
+    const std::uint32_t second = 2 + kShort;
+    nodes.push_back({kShort + 28, -28});
+    nodes.push_back({kShort + 40, 0});
+    roads.push_back({second, second + 1});
+    roads.push_back({second, second + 2});
+    WrittenGraph graph(nodes, roads);
+    std::vector<std::pair<std::uint32_t, bool>> path{{0, true}};
+    for (std::uint32_t k = 0; k < kShort; ++k) path.push_back({2 + k, true});
+    path.push_back({2 + kShort, true});
+
+    auto picture = [](const guidance::RoutePoint& told) {
+        std::vector<os::Point> drawn;
+        for (guidance::RouteIteratorHolder it = told.maneuver()->shapeIterator(); it.isValid(); it->next())
+            drawn.push_back(it->currentConst().position.xy());
+        return drawn;
+    };
+    std::unique_ptr<EngineRoute> route = graph.route(path);
+    ASSERT_NE(route, nullptr);
+    // Junction 2 is where the last element begins.
+    os::Point junction2;
+    for (guidance::RouteIteratorHolder it = route->createShapeIterator(0); it.isValid(); it->next()) {
+        if (it->currentConst().elementId == graph.element(2 + kShort) * 2) {
+            junction2 = it->currentConst().position.xy();
+            break;
+        }
+    }
+    guidance::RouteIteratorHolder forwards = route->createTurnIterator(0);
+    ASSERT_TRUE(forwards.isValid());
+    const std::vector<os::Point> ahead = picture(forwards->currentConst());
+    forwards->next();
+    EXPECT_FALSE(forwards.isValid());
+    // The picture takes in the second turn.
+    EXPECT_NE(std::find(ahead.begin(), ahead.end(), junction2), ahead.end());
+
+    std::unique_ptr<EngineRoute> again = graph.route(path);
+    render::MapViewport view = render::testing::calibratedView();
+    const os::Rect& bounds = again->bounds();
+    view.setCenter(nullptr, os::Point{(bounds.x0 + bounds.x1) / 2, (bounds.y0 + bounds.y1) / 2});
+    // Walking backwards, every junction between the two turns belongs to
+    // the maneuver too, so the view draws the same picture.
+    guidance::RouteIteratorHolder backwards = again->createManeuverIterator(view);
+    ASSERT_TRUE(backwards.isValid());
+    EXPECT_EQ(picture(backwards->currentConst()), ahead);
 }
 
 TEST(EngineRouteOnAWrittenGraph, TheViewTellsNoManeuverBehindTheCurrentPosition) {

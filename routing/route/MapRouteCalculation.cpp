@@ -162,9 +162,12 @@ std::unique_ptr<app::RouteObject> MapRouteCalculation::buildRoute(const app::Rou
                 SeedCandidate candidate;
                 if (!findNearestElement(searcher, position, candidate)) continue;
                 if (!starts.empty()) {
-                    const std::int64_t dx = (std::int64_t{position.x} - from.x) * cosine / 0x8000;
-                    const std::int64_t dy = std::int64_t{position.y} - from.y;
-                    const std::int64_t snaps = std::int64_t{candidate.offRoad} + starts.front().offRoad;
+                    // Points a world apart square beyond 64 bits.
+                    const double dx =
+                        static_cast<double>((std::int64_t{position.x} - from.x) * cosine / 0x8000);
+                    const auto dy = static_cast<double>(std::int64_t{position.y} - from.y);
+                    const auto snaps =
+                        static_cast<double>(std::int64_t{candidate.offRoad} + starts.front().offRoad);
                     if (dx * dx + dy * dy < snaps * snaps)
                         return std::make_unique<guidance::StraightRoute>(from, to);
                 }

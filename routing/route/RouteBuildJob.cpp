@@ -67,10 +67,18 @@ os::RefPtr<RouteSection> RouteSectionSource::makeSection(const app::RouteOptions
     auto& data = static_cast<map::RoadGraphDataRef&>(*graph_).data();
     auto& context = static_cast<map::MapSectionContext&>(*context_);
     auto* section = new EvaluatedRouteSection(data, *hold->streams, context);
-    section->apply(&options);
-    const std::uint32_t index = section->profileState().profileIndex();
-    const auto mask = static_cast<std::uint8_t>(1u << (index & 7));
-    return os::RefPtr<RouteSection>::adopt(new MapRouteSection(section, mask, std::move(hold)));
+    try {
+        section->apply(&options);
+        const std::uint32_t index = section->profileState().profileIndex();
+        const auto mask = static_cast<std::uint8_t>(1u << (index & 7));
+        return os::RefPtr<RouteSection>::adopt(new MapRouteSection(section, mask, std::move(hold)));
+    } catch (...) {
+        // Until the route section holds it, the section is this call's to
+        // give back.
+        SharedGraphSection* owned = section;
+        SharedGraphSection::release(owned);
+        throw;
+    }
 }
 
 RouteBuildJob::RouteBuildJob(const RouteSectionSource& source, const app::RouteOptions& options,
