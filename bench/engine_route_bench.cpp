@@ -23,18 +23,15 @@
 #include <random>
 #include <vector>
 
-#include "app/route/RouteOptions.h"
 #include "bench/RegionSizeArgument.h"
+#include "bench/RouteStateGraph.h"
 #include "map/formats/Map.h"
-#include "map/formats/RoutingVectorMap.h"
 #include "map/sections/RoadGraphSection.h"
-#include "map/testing/RoutingMaps.h"
 #include "routing/graph/SharedGraphSection.h"
 #include "routing/route/EngineRoute.h"
 #include "routing/search/BidirectionalSearch.h"
 #include "routing/search/MapGraphSource.h"
 #include "routing/search/SearchGraph.h"
-#include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownGenerator.h"
 
 namespace {
@@ -95,23 +92,10 @@ std::unique_ptr<routing::EngineRoute> makeRoute(World& w) {
 }
 
 bool makeWorld(World& w) {
-    std::printf("generating a region of %u x %u towns...\n", gRegionSize, gRegionSize);
-    std::vector<std::uint8_t> bytes;
-    {
-        const map::demo::Model region = map::demo::generateRegion(kSeed, gRegionSize);
-        bytes = map::demo::writeRegionRoutingMap(region);
-    }
-    w.map = map::testing::openRoutingMap(bytes, 0x13);
-    auto* routing = dynamic_cast<map::RoutingVectorMap*>(w.map.get());
-    if (routing == nullptr || routing->roadSection() == nullptr) {
-        std::printf("the region's routing map does not open\n");
-        return false;
-    }
-    app::RouteOptions options;
-    options.vehicleClass = map::demo::kCar;
-    options.optimization = map::demo::kFastestRoute;
-    routing->roadSection()->apply(&options);
-    w.roads = routing->roadSection();
+    map::RoadGraphSection* roads = nullptr;
+    w.map = openRegionRoutingMap(kSeed, gRegionSize, roads);
+    if (w.map == nullptr) return false;
+    w.roads = roads;
     w.source = std::make_unique<routing::MapGraphSource>(*w.roads);
     w.graph = std::make_unique<routing::SearchGraph>(*w.source);
 
@@ -158,22 +142,13 @@ bool makeWorld(World& w) {
     return true;
 }
 
-World& world() {
-    static World* w = new World;
-    return *w;
-}
-
-bool worldReady() {
-    static const bool ready = makeWorld(world());
-    return ready;
-}
-
 void BM_EngineRouteCold(benchmark::State& state) {
-    if (!worldReady()) {
+    World* world = sharedWorld<World>();
+    if (world == nullptr) {
         state.SkipWithError("no world");
         return;
     }
-    World& w = world();
+    World& w = *world;
     std::uint32_t points = 0;
     for (auto _ : state) {
         auto route = makeRoute(w);
@@ -191,11 +166,12 @@ void BM_EngineRouteCold(benchmark::State& state) {
 BENCHMARK(BM_EngineRouteCold)->Unit(benchmark::kMillisecond);
 
 void BM_EngineRouteWarm(benchmark::State& state) {
-    if (!worldReady()) {
+    World* world = sharedWorld<World>();
+    if (world == nullptr) {
         state.SkipWithError("no world");
         return;
     }
-    World& w = world();
+    World& w = *world;
     auto route = makeRoute(w);
     routing::RouteShapeCursor first = route->store().startCursor();
     first.setLevel(routing::RouteElementCursor::kFullDetail, true);

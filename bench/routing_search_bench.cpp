@@ -30,31 +30,21 @@
 
 #include <malloc.h>
 
-#include <algorithm>
-#include <boost/graph/compressed_sparse_row_graph.hpp>
-#include <boost/graph/dijkstra_shortest_paths.hpp>
-#include <boost/property_map/property_map.hpp>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <random>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "app/route/RouteOptions.h"
 #include "bench/RatioReporter.h"
 #include "bench/RegionSizeArgument.h"
+#include "bench/RouteStateGraph.h"
 #include "map/formats/Map.h"
-#include "map/formats/RoutingVectorMap.h"
 #include "map/sections/RoadGraphSection.h"
-#include "map/testing/RoutingMaps.h"
 #include "routing/search/BidirectionalSearch.h"
 #include "routing/search/MapGraphSource.h"
 #include "routing/search/SearchGraph.h"
-#include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownGenerator.h"
 
 namespace {
@@ -64,45 +54,13 @@ constexpr int kPairs = 100;
 constexpr std::uint32_t kUnreached = routing::kNoWeight;
 std::uint32_t gRegionSize = map::demo::kBenchmarkRegionSize;
 
-struct StateEdge {
-    std::uint32_t weight = 0;
-};
-using StateGraph = boost::compressed_sparse_row_graph<boost::directedS, boost::no_property, StateEdge>;
-using Vertex = boost::graph_traits<StateGraph>::vertex_descriptor;
-
-// The first settled state of the target ends the library's search.
-struct Reached {
-    Vertex state;
-};
-
-class StopAtTarget : public boost::default_dijkstra_visitor {
-public:
-    StopAtTarget(const std::vector<std::uint32_t>& nodeOf, std::uint32_t target, std::uint64_t& settled)
-        : nodeOf_(&nodeOf), target_(target), settled_(&settled) {}
-    void examine_vertex(Vertex u, const StateGraph&) {
-        ++*settled_;
-        if ((*nodeOf_)[u] == target_) throw Reached{u};
-    }
-
-private:
-    const std::vector<std::uint32_t>* nodeOf_;
-    std::uint32_t target_;
-    std::uint64_t* settled_;
-};
-
 struct World {
     std::uint32_t elements = 0;
     std::uint32_t nodes = 0;
     std::unique_ptr<map::Map> map;
     std::unique_ptr<routing::MapGraphSource> source;
     std::unique_ptr<routing::SearchGraph> graph;
-    // The library's side: states from stateBase[node] (class 0, no arrival
-    // yet) to stateBase[node + 1].
-    std::vector<std::uint32_t> stateBase;
-    std::vector<std::uint32_t> nodeOf;
-    StateGraph states;
-    std::vector<std::uint32_t> distances;
-    std::vector<Vertex> predecessors;
+    RouteStateGraph library;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
     // Per pair, what both sides found.
     std::vector<std::uint32_t> weights;
@@ -117,107 +75,28 @@ std::uint64_t heldBytes() {
     return info.uordblks + info.hblkhd;
 }
 
-std::uint32_t bglRoute(World& w, std::uint32_t start, std::uint32_t target, std::uint64_t& settled) {
-    if (start == target) return 0;
-    const auto index = boost::get(boost::vertex_index, w.states);
-    try {
-        boost::dijkstra_shortest_paths(
-            w.states, w.stateBase[start],
-            boost::weight_map(boost::get(&StateEdge::weight, w.states))
-                .distance_map(boost::make_iterator_property_map(w.distances.begin(), index))
-                .predecessor_map(boost::make_iterator_property_map(w.predecessors.begin(), index))
-                .distance_inf(kUnreached)
-                .visitor(StopAtTarget(w.nodeOf, target, settled)));
-    } catch (const Reached& reached) {
-        return w.distances[reached.state];
-    }
-    return kUnreached;
-}
-
 // The region's map, the library's state graph of it and the pairs, made
 // once; false (with the reason printed) when the two sides disagree.
 bool makeWorld(World& w) {
-    std::printf("generating a region of %u x %u towns...\n", gRegionSize, gRegionSize);
-    std::vector<std::uint8_t> bytes;
-    {
-        const map::demo::Model region = map::demo::generateRegion(kSeed, gRegionSize);
-        bytes = map::demo::writeRegionRoutingMap(region);
-    }
-    w.map = map::testing::openRoutingMap(bytes, 0x13);
-    auto* routing = dynamic_cast<map::RoutingVectorMap*>(w.map.get());
-    if (routing == nullptr || routing->roadSection() == nullptr) {
-        std::printf("the region's routing map does not open\n");
-        return false;
-    }
-    app::RouteOptions options;
-    options.vehicleClass = map::demo::kCar;
-    options.optimization = map::demo::kFastestRoute;
-    routing->roadSection()->apply(&options);
-    w.source = std::make_unique<routing::MapGraphSource>(*routing->roadSection());
+    map::RoadGraphSection* roads = nullptr;
+    w.map = openRegionRoutingMap(kSeed, gRegionSize, roads);
+    if (w.map == nullptr) return false;
+    w.source = std::make_unique<routing::MapGraphSource>(*roads);
     w.graph = std::make_unique<routing::SearchGraph>(*w.source);
-    routing::MapGraphSource& source = *w.source;
-    w.nodes = source.nodeCount();
-    w.elements = source.elementCount();
-
-    // Classes of arrival per node: up to the largest class an element has
-    // at it.
+    w.nodes = w.source->nodeCount();
+    w.elements = w.source->elementCount();
     std::vector<routing::GraphElement> elements(w.elements);
-    std::vector<std::uint32_t> classes(w.nodes, 0);
-    for (std::uint32_t i = 0; i < w.elements; ++i) {
-        routing::GraphElement& e = elements[i];
-        source.element(i, e);
-        classes[e.startNode] = std::max<std::uint32_t>(classes[e.startNode], e.startClass);
-        classes[e.endNode] = std::max<std::uint32_t>(classes[e.endNode], e.endClass);
-    }
-    w.stateBase.assign(w.nodes + 1, 0);
-    for (std::uint32_t n = 0; n < w.nodes; ++n) w.stateBase[n + 1] = w.stateBase[n] + classes[n] + 1;
-    w.nodeOf.resize(w.stateBase[w.nodes]);
-    for (std::uint32_t n = 0; n < w.nodes; ++n)
-        for (std::uint32_t s = w.stateBase[n]; s < w.stateBase[n + 1]; ++s) w.nodeOf[s] = n;
-    std::vector<std::uint32_t> junctions(w.nodes);
-    for (std::uint32_t n = 0; n < w.nodes; ++n) {
-        routing::GraphNode node;
-        source.readNode(n, node);
-        junctions[n] = node.junction;
-    }
-    // Junctions share their tables: each turn is asked of the map once.
-    std::unordered_map<std::uint64_t, std::uint32_t> turns;
-    const auto turn = [&](std::uint32_t node, std::uint32_t from, std::uint32_t to) {
-        if (from == 0) return 0u;
-        const std::uint64_t key = std::uint64_t{junctions[node]} << 16 | from << 8 | to;
-        const auto [at, added] = turns.try_emplace(key, 0);
-        if (added) at->second = source.turnEntry(junctions[node], from, to).cost;
-        return at->second;
-    };
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;
-    std::vector<StateEdge> weights;
-    const auto move = [&](std::uint32_t from, std::uint32_t leave, std::uint32_t to, std::uint32_t arrive,
-                          std::uint32_t cost) {
-        for (std::uint32_t c = 0; c <= classes[from]; ++c) {
-            const std::uint32_t t = turn(from, c, leave);
-            if (t == routing::kNoWeight) continue;
-            ends.push_back({w.stateBase[from] + c, w.stateBase[to] + arrive});
-            weights.push_back({cost + t});
-        }
-    };
-    for (const routing::GraphElement& e : elements) {
-        if (e.closed || e.cost == routing::kNoWeight) continue;
-        if (e.allowsAlong()) move(e.startNode, e.startClass, e.endNode, e.endClass, e.cost);
-        if (e.allowsAgainst()) move(e.endNode, e.endClass, e.startNode, e.startClass, e.cost);
-    }
-    w.states = StateGraph(boost::edges_are_unsorted_multi_pass, ends.begin(), ends.end(), weights.begin(),
-                          w.stateBase[w.nodes]);
-    w.distances.resize(w.stateBase[w.nodes]);
-    w.predecessors.resize(w.stateBase[w.nodes]);
+    for (std::uint32_t i = 0; i < w.elements; ++i) w.source->element(i, elements[i]);
+    w.library.build(*w.source, elements);
     std::printf("region: %u nodes, %u road elements; state graph %u states, %zu edges\n", w.nodes, w.elements,
-                w.stateBase[w.nodes], ends.size());
+                w.library.stateCount(), w.library.moveCount);
 
     std::mt19937 random(kSeed);
     for (int i = 0; i < kPairs; ++i) w.pairs.push_back({random() % w.nodes, random() % w.nodes});
     int reached = 0;
     for (const auto& [s, t] : w.pairs) {
         std::uint64_t bglSettled = 0;
-        const std::uint32_t theirs = bglRoute(w, s, t, bglSettled);
+        const std::uint32_t theirs = w.library.route(s, t, &bglSettled);
         const std::uint64_t before = heldBytes();
         std::uint32_t ours = 0;
         {
@@ -239,30 +118,20 @@ bool makeWorld(World& w) {
     }
     // The library holds, per state, a distance, a predecessor, its queue's
     // index of the state and two colour bits.
-    const std::uint64_t stateCount = w.stateBase[w.nodes];
-    w.bglBytes = stateCount * (sizeof(std::uint32_t) + sizeof(Vertex) + sizeof(std::size_t)) + stateCount / 4;
+    const std::uint64_t stateCount = w.library.stateCount();
+    w.bglBytes =
+        stateCount * (sizeof(std::uint32_t) + sizeof(StateVertex) + sizeof(std::size_t)) + stateCount / 4;
     std::printf("%d pairs, %d joined, the same weights on both sides\n", kPairs, reached);
     return true;
 }
 
-// Kept to the end of the process: the map's caches hang on statics that
-// may go before it.
-World& world() {
-    static World* w = new World;
-    return *w;
-}
-
-bool worldReady() {
-    static const bool ready = makeWorld(world());
-    return ready;
-}
-
 void BM_BidirectionalSearch(benchmark::State& state) {
-    if (!worldReady()) {
+    World* world = sharedWorld<World>();
+    if (world == nullptr) {
         state.SkipWithError("the two sides disagree");
         return;
     }
-    World& w = world();
+    World& w = *world;
     routing::BidirectionalSearch search(*w.graph);
     search.setFlags(1);
     for (auto _ : state) {
@@ -281,15 +150,16 @@ void BM_BidirectionalSearch(benchmark::State& state) {
 BENCHMARK(BM_BidirectionalSearch)->Unit(benchmark::kMillisecond);
 
 void BM_BglDijkstra(benchmark::State& state) {
-    if (!worldReady()) {
+    World* world = sharedWorld<World>();
+    if (world == nullptr) {
         state.SkipWithError("the two sides disagree");
         return;
     }
-    World& w = world();
+    World& w = *world;
     for (auto _ : state) {
         std::uint64_t settled = 0;
         for (std::size_t i = 0; i < w.pairs.size(); ++i) {
-            if (bglRoute(w, w.pairs[i].first, w.pairs[i].second, settled) != w.weights[i]) {
+            if (w.library.route(w.pairs[i].first, w.pairs[i].second, &settled) != w.weights[i]) {
                 state.SkipWithError("a route changed its weight");
                 return;
             }
@@ -313,8 +183,8 @@ int main(int argc, char** argv) {
     std::printf("\nratios, ours / library         elapsed    CPU   (aim: 0.5)\n");
     reporter.printRatio("100 routes", {"BM_BidirectionalSearch"}, {"BM_BglDijkstra"});
     reporter.printRatio("100 routes, medians", {"BM_BidirectionalSearch_median"}, {"BM_BglDijkstra_median"});
-    if (worldReady()) {
-        const World& w = world();
+    if (const World* world = sharedWorld<World>()) {
+        const World& w = *world;
         std::printf("settled labels per route: ours %.0f, the library's %.0f (%.2fx)\n",
                     static_cast<double>(w.ourSettled) / kPairs, static_cast<double>(w.bglSettled) / kPairs,
                     static_cast<double>(w.ourSettled) / static_cast<double>(w.bglSettled));
