@@ -46,8 +46,7 @@ void BasicBidirectionalSearch<Label>::resetDirection(Direction& d) {
     sentinel.edge = 0;
     sentinel.heapPosition = 0;
     if (!d.labels.push(sentinel)) outOfMemory_ = true;
-    d.heap.clear();
-    if (!d.heap.push(HeapEntry{0, 0})) outOfMemory_ = true;
+    if (!d.heap.clear()) outOfMemory_ = true;
 }
 
 template <class Label>
@@ -93,82 +92,19 @@ int BasicBidirectionalSearch<Label>::drainedFlag(std::uint32_t direction, std::u
 
 template <class Label>
 std::uint32_t BasicBidirectionalSearch<Label>::topKey(std::uint32_t d) const {
-    return heapEmpty(d) ? kNoWeight : dirs_[d].heap[1].key;
+    return heapEmpty(d) ? kNoWeight : dirs_[d].heap.topKey();
 }
 
 template <class Label>
 bool BasicBidirectionalSearch<Label>::heapPush(std::uint32_t d, std::uint32_t label) {
-    Heap& heap = dirs_[d].heap;
-    if (!heap.push(HeapEntry{label, at(d, label).key()})) return fail();
-    const std::uint32_t pos = heap.size() - 1;
-    at(d, label).heapPosition = pos;
-    siftUp(d, pos);
-    return true;
-}
-
-template <class Label>
-void BasicBidirectionalSearch<Label>::siftUp(std::uint32_t d, std::uint32_t pos) {
-    Heap& heap = dirs_[d].heap;
-    const HeapEntry moving = heap[pos];
-    while (pos > 1) {
-        const std::uint32_t parent = pos / 2;
-        if (!(moving.key < heap[parent].key)) break;
-        heap[pos] = heap[parent];
-        at(d, heap[pos].label).heapPosition = pos;
-        pos = parent;
-    }
-    heap[pos] = moving;
-    at(d, moving.label).heapPosition = pos;
-}
-
-template <class Label>
-void BasicBidirectionalSearch<Label>::siftDown(std::uint32_t d, std::uint32_t pos) {
-    Heap& heap = dirs_[d].heap;
-    const std::uint32_t size = heap.size();
-    const HeapEntry moving = heap[pos];
-    for (;;) {
-        const std::uint32_t left = 2 * pos;
-        if (left >= size) break;
-        std::uint32_t child = left;
-        if (left + 1 < size && heap[left + 1].key < heap[left].key) child = left + 1;
-        if (!(heap[child].key < moving.key)) break;
-        heap[pos] = heap[child];
-        at(d, heap[pos].label).heapPosition = pos;
-        pos = child;
-    }
-    heap[pos] = moving;
-    at(d, moving.label).heapPosition = pos;
-}
-
-template <class Label>
-std::uint32_t BasicBidirectionalSearch<Label>::popMin(std::uint32_t d) {
-    Heap& heap = dirs_[d].heap;
-    const std::uint32_t top = heap[1].label;
-    const HeapEntry last = heap.back();
-    heap.popBack();
-    if (heap.size() > 1) {
-        heap[1] = last;
-        siftDown(d, 1);
-    }
-    at(d, top).heapPosition = 0;
-    return top;
-}
-
-template <class Label>
-std::uint32_t BasicBidirectionalSearch<Label>::popLast(std::uint32_t d) {
-    Heap& heap = dirs_[d].heap;
-    const std::uint32_t label = heap.back().label;
-    heap.popBack();
-    at(d, label).heapPosition = 0;
-    return label;
+    Direction& dir = dirs_[d];
+    return dir.heap.push(dir.labels, label, at(d, label).key()) || fail();
 }
 
 template <class Label>
 void BasicBidirectionalSearch<Label>::decreaseKey(std::uint32_t d, std::uint32_t label, std::uint32_t key) {
-    Label& l = at(d, label);
-    l.setKey(key);
-    dirs_[d].heap[l.heapPosition].key = key;
-    siftUp(d, l.heapPosition);
+    at(d, label).setKey(key);
+    dirs_[d].heap.decreaseKey(dirs_[d].labels, label, key);
 }
 
 // --- labels ---

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/collections/HashMap.h"
+#include "routing/search/LabelHeap.h"
 #include "routing/search/PagedStore.h"
 #include "routing/search/SearchGraph.h"
 
@@ -74,10 +75,6 @@ public:
     static constexpr bool kFull = sizeof(Label) == sizeof(SearchLabel);
     static constexpr std::uint32_t kLabelsPerPage = kFull ? 113 : 170;
 
-    struct HeapEntry {
-        std::uint32_t label = 0;
-        std::uint32_t key = 0;
-    };
     struct PairEntry {
         std::uint32_t value = 0;
         std::uint32_t next = 0;
@@ -162,12 +159,11 @@ public:
 
 private:
     using Labels = PagedStore<Label, kLabelsPerPage>;
-    using Heap = PagedStore<HeapEntry, 512>;
     using Pairs = PagedStore<PairEntry, 512>;
 
     struct Direction {
         Labels labels;
-        Heap heap;
+        LabelHeap heap;
         os::HashMap<os::PairKey, std::uint32_t> classIndex{16};
         os::HashMap<std::uint32_t, std::uint32_t> children;
         os::HashMap<std::uint32_t, std::uint32_t> edgeUsers;
@@ -181,12 +177,10 @@ private:
         return i != 0 && i < dirs_[d].labels.size() && dirs_[d].labels[i].key() != kNoWeight;
     }
     std::uint32_t topKey(std::uint32_t d) const;
-    bool heapEmpty(std::uint32_t d) const { return dirs_[d].heap.size() <= 1; }
+    bool heapEmpty(std::uint32_t d) const { return dirs_[d].heap.empty(); }
     bool heapPush(std::uint32_t d, std::uint32_t label);
-    void siftUp(std::uint32_t d, std::uint32_t pos);
-    void siftDown(std::uint32_t d, std::uint32_t pos);
-    std::uint32_t popMin(std::uint32_t d);
-    std::uint32_t popLast(std::uint32_t d);
+    std::uint32_t popMin(std::uint32_t d) { return dirs_[d].heap.popMin(dirs_[d].labels); }
+    std::uint32_t popLast(std::uint32_t d) { return dirs_[d].heap.popLast(dirs_[d].labels); }
     void decreaseKey(std::uint32_t d, std::uint32_t label, std::uint32_t key);
     // 0 when out of memory.
     std::uint32_t newLabel(std::uint32_t d, std::uint32_t node, std::uint32_t key);

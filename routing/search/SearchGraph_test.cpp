@@ -287,6 +287,9 @@ public:
         return restriction != 66;
     }
     std::uint8_t parameterByte(std::uint32_t index) override { return index == 0 ? 5 : 3; }
+    os::Point nodePosition(std::uint32_t) override { return os::Point{}; }
+    std::uint32_t turnCost(std::uint32_t, std::uint32_t, std::uint32_t) override { return 0; }
+    bool elementInfo(std::uint32_t, bool, RouteBuildElement&) override { return false; }
 
     std::uint32_t version_ = 29;
     std::vector<RouteBuildItem> items;

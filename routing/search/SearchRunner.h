@@ -10,6 +10,10 @@
 #include "routing/search/BidirectionalSearch.h"
 #include "routing/search/SearchHooks.h"
 
+namespace os {
+class ProgressBase;
+}
+
 namespace routing {
 
 struct PositionRoute;
@@ -20,9 +24,17 @@ public:
     virtual void reset() = 0;
     virtual void setEndEdge(std::uint32_t direction, std::int32_t edge) = 0;
     virtual std::uint32_t run(std::uint32_t start, std::uint32_t target) = 0;
+    // The progress the next runs report to and poll for cancellation (not
+    // owned, null for none); plain runners neither report nor stop.
+    virtual void setProgress(os::ProgressBase*) {}
     // Alternatives runners answer these; plain runners answer 0.
-    virtual std::uint32_t nextAlternative(PositionRoute&, std::vector<PathItem>&, void*) { return 0; }
-    virtual std::uint32_t selectByReference(PositionRoute&, std::vector<PathItem>&, void*) { return 0; }
+    virtual std::uint32_t nextAlternative(PositionRoute&, std::vector<PathItem>&, os::ProgressBase*) {
+        return 0;
+    }
+    virtual std::uint32_t selectByReference(PositionRoute&, const std::vector<PathItem>&,
+                                            std::vector<PathItem>&, os::ProgressBase*) {
+        return 0;
+    }
     virtual void path(std::vector<PathItem>& list, std::uint32_t node, std::int32_t direction) = 0;
 };
 

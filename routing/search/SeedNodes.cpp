@@ -291,15 +291,17 @@ std::uint32_t pathBetweenPositions(RouteSearcher& searcher, PositionRoute& resul
 }
 
 std::uint32_t nextAlternativeBetweenPositions(RouteSearcher& searcher, PositionRoute& result,
-                                              std::vector<PathItem>& path, void* extra) {
-    const std::uint32_t found = searcher.activeStrategy->runner().nextAlternative(result, path, extra);
+                                              std::vector<PathItem>& path, os::ProgressBase* progress) {
+    const std::uint32_t found = searcher.activeStrategy->runner().nextAlternative(result, path, progress);
     if (found != 0) resolveSeeds(searcher, result, path);
     return found;
 }
 
 std::uint32_t selectAlternativeByReference(RouteSearcher& searcher, PositionRoute& result,
-                                           std::vector<PathItem>& path, void* extra) {
-    const std::uint32_t found = searcher.activeStrategy->runner().selectByReference(result, path, extra);
+                                           const std::vector<PathItem>& reference,
+                                           std::vector<PathItem>& path, os::ProgressBase* progress) {
+    const std::uint32_t found =
+        searcher.activeStrategy->runner().selectByReference(result, reference, path, progress);
     if (found != 0) resolveSeeds(searcher, result, path);
     return found;
 }

@@ -13,6 +13,10 @@
 #include "routing/search/BidirectionalSearch.h"
 #include "routing/search/RoadGraphSource.h"
 
+namespace os {
+class ProgressBase;
+}
+
 namespace routing {
 
 class SearchGraph;
@@ -118,9 +122,11 @@ void resolveSeeds(RouteSearcher& searcher, PositionRoute& result, std::vector<Pa
 std::uint32_t pathBetweenPositions(RouteSearcher& searcher, PositionRoute& result,
                                    std::vector<PathItem>& path);
 std::uint32_t nextAlternativeBetweenPositions(RouteSearcher& searcher, PositionRoute& result,
-                                              std::vector<PathItem>& path, void* extra);
+                                              std::vector<PathItem>& path, os::ProgressBase* progress);
+// reference: the path to follow, in the graph's elements.
 std::uint32_t selectAlternativeByReference(RouteSearcher& searcher, PositionRoute& result,
-                                           std::vector<PathItem>& path, void* extra);
+                                           const std::vector<PathItem>& reference,
+                                           std::vector<PathItem>& path, os::ProgressBase* progress);
 void setClosureSource(RouteSearcher& searcher, ClosureSource* source);
 void setRunnerEndEdge(RouteSearcher& searcher, std::uint32_t direction, std::int32_t edge);
 
