@@ -1,6 +1,7 @@
 #include "routing/search/BidirectionalSearch.h"
 
 #include <new>
+#include <utility>
 
 #include "routing/search/SearchHooks.h"
 
@@ -54,7 +55,7 @@ void BasicBidirectionalSearch<Label>::reset() {
     outOfMemory_ = false;
     for (Direction& d : dirs_) {
         resetDirection(d);
-        d.classIndex.clear(false);
+        d.classIndex.clear();
         d.children.clear(false);
         d.edgeUsers.clear(false);
         d.successors.clear(false);
@@ -188,7 +189,7 @@ template <class Label>
 std::uint32_t BasicBidirectionalSearch<Label>::settledClassLabel(std::uint32_t direction, std::uint32_t node,
                                                                  std::uint32_t arrivalClass) {
     const std::uint32_t d = direction & 1;
-    const std::uint32_t* label = dirs_[d].classIndex.find(os::PairKey{node, arrivalClass});
+    const std::uint32_t* label = dirs_[d].classIndex.find(FlatIndex::keyOf(node, arrivalClass));
     if (label == nullptr || !validLabel(d, *label) || inHeap(d, *label)) return 0;
     return *label;
 }
@@ -268,17 +269,24 @@ bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, Se
     } else {
         modeOne = modeOne || (flags_ & kModeOneOutsideZone) != 0;
     }
-    graph_.adjacentEdges(d, v, modeOne ? 1 : 0, adjacency_);
-    const std::size_t firstGroup = adjacency_.size();
-    if (modeOne && d == 1 && hook_ != nullptr) hook_->addSeedEdges(v, adjacency_);
+    std::uint32_t edgeCount = 0;
+    const SearchEdge* edges = graph_.edgesOf(v, modeOne ? 1 : 0, edgeCount);
+    const std::size_t firstGroup = edgeCount;
+    if (modeOne && d == 1 && hook_ != nullptr) {
+        // The hook's edges follow the node's own: a copy of both.
+        adjacency_.assign(edges, edges + edgeCount);
+        hook_->addSeedEdges(v, adjacency_);
+        edges = adjacency_.data();
+        edgeCount = static_cast<std::uint32_t>(adjacency_.size());
+    }
     if constexpr (kFull) {
         graph_.maneuverTable(from.arrivalClass, record, d, maneuvers_);
     } else {
         maneuvers_.clear();
     }
     const bool bounded = (flags_ & kKeepData) == 0;
-    for (std::size_t i = 0; i < adjacency_.size(); ++i) {
-        const SearchEdge e = adjacency_[i];
+    for (std::size_t i = 0; i < edgeCount; ++i) {
+        const SearchEdge e = edges[i];
         std::uint32_t c = e.cost;
         if (!modeOne && e.modeOneOnly()) continue;
         if ((flags_ & kNoZoneRule) == 0 && e.zone()) {
@@ -312,7 +320,7 @@ bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, Se
             if (target == nullptr) return fail();
             existing = validLabel(d, target->labels[d]) ? target->labels[d] : 0;
         } else if (const std::uint32_t* found =
-                       dirs_[d].classIndex.find(os::PairKey{e.target(), e.arrivalClass})) {
+                       dirs_[d].classIndex.find(FlatIndex::keyOf(e.target(), e.arrivalClass))) {
             existing = *found;
         }
         std::uint32_t g = 0;
@@ -325,7 +333,11 @@ bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, Se
             } else if (k == known && !e.reversed()) {
                 g = existing;
             }
-        } else if (existing == 0 || at(d, existing).key() >= k) {
+        } else if (existing == 0 || at(d, existing).key() > k ||
+                   (at(d, existing).key() == k && !continued_)) {
+            // A continued run re-settles the labels it re-opened; a settled
+            // label of the same weight already stands for what a second
+            // one would, and a second one would be expanded all over again.
             g = newLabel(d, e.target(), k);
             if (g == 0) return false;
         }
@@ -347,7 +359,7 @@ bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, Se
         } else if (nodeMode) {
             l.trueWeight = w2;
         }
-        if (!nodeMode && dirs_[d].classIndex.insert(os::PairKey{e.target(), e.arrivalClass}, g) == nullptr) {
+        if (!nodeMode && dirs_[d].classIndex.insert(FlatIndex::keyOf(e.target(), e.arrivalClass), g) == nullptr) {
             return fail();
         }
         if (!bounded) {
@@ -376,7 +388,9 @@ std::uint32_t BasicBidirectionalSearch<Label>::run(std::uint32_t startNode, std:
                 dir.drained.clear(false);
             }
             pairs_.clear();
+            continued_ = false;
         } else {
+            continued_ = true;
             reopen();
             rescanMeetings();
         }
@@ -406,7 +420,7 @@ std::uint32_t BasicBidirectionalSearch<Label>::run(std::uint32_t startNode, std:
         if (observer_ != nullptr && !observer_->onLabelSettled(d, v, u, *record, weightOf(d, u))) break;
         bool expand = true;
         if ((flags_ & kNodeMode) == 0 || kFull) {
-            const std::uint32_t* held = dirs_[d].classIndex.find(os::PairKey{v, classOf(d, u)});
+            const std::uint32_t* held = dirs_[d].classIndex.find(FlatIndex::keyOf(v, classOf(d, u)));
             expand = held == nullptr || *held == u || !validLabel(d, *held) || inHeap(d, *held);
         }
         if (expand) {
@@ -457,13 +471,17 @@ void BasicBidirectionalSearch<Label>::reopen() {
     }
 }
 
+// Every meeting whose labels are still valid and settled is kept: labels
+// a continued run does not make again meet only through the pairs kept.
+// The first of the cheapest goes last, as the run keeps the best.
 template <class Label>
 void BasicBidirectionalSearch<Label>::rescanMeetings() {
     bestWeight_ = kNoWeight;
     meetingNode_ = kNoWeight;
     std::size_t best = pairs_.size();
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
-        const MeetingPair& p = pairs_[i];
+        const MeetingPair p = pairs_[i];
         if (!validLabel(0, p.forward) || !validLabel(1, p.backward)) continue;
         if (inHeap(0, p.forward) || inHeap(1, p.backward)) continue;
         const std::uint32_t node = at(0, p.forward).node;
@@ -483,14 +501,12 @@ void BasicBidirectionalSearch<Label>::rescanMeetings() {
         if (w < bestWeight_) {
             bestWeight_ = w;
             meetingNode_ = node;
-            best = i;
+            best = kept;
         }
+        pairs_[kept++] = p;
     }
-    const bool found = best < pairs_.size();
-    const MeetingPair kept = found ? pairs_[best] : MeetingPair{};
-    pairs_.clear();
-    // The vector keeps its capacity: pushing one pair back cannot fail.
-    if (found) pairs_.push_back(kept);
+    pairs_.resize(kept);
+    if (best < kept) std::swap(pairs_[best], pairs_[kept - 1]);
 }
 
 template <class Label>

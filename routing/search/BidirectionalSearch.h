@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/collections/HashMap.h"
+#include "routing/search/FlatIndex.h"
 #include "routing/search/LabelHeap.h"
 #include "routing/search/PagedStore.h"
 #include "routing/search/SearchGraph.h"
@@ -164,7 +165,8 @@ private:
     struct Direction {
         Labels labels;
         LabelHeap heap;
-        os::HashMap<os::PairKey, std::uint32_t> classIndex{16};
+        // Labels by node and arrival class.
+        FlatIndex classIndex;
         os::HashMap<std::uint32_t, std::uint32_t> children;
         os::HashMap<std::uint32_t, std::uint32_t> edgeUsers;
         os::HashMap<std::uint32_t, std::uint32_t> successors;
@@ -217,6 +219,8 @@ private:
     std::vector<ManeuverEntry> maneuvers_;
     std::vector<std::uint32_t> stack_;
     bool outOfMemory_ = false;
+    // The run continues the last one's trees.
+    bool continued_ = false;
     std::uint64_t settled_ = 0;
 };
 
