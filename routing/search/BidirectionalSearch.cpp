@@ -526,8 +526,10 @@ bool BasicBidirectionalSearch<Label>::buildTreeIndexes() {
             std::uint32_t* children = dir.children.find(pred);
             if (!pushPair(treePairs_, i, children != nullptr ? *children : 0, index)) return false;
             if (dir.children.insert(pred, index) == nullptr) return fail();
+            // A root arrived over no element.
+            if (pred == 0) continue;
             std::uint32_t* users = dir.edgeUsers.find(edge);
-            if (!pushPair(treePairs_, pred, users != nullptr ? *users : 0, index)) return false;
+            if (!pushPair(treePairs_, i, users != nullptr ? *users : 0, index)) return false;
             if (dir.edgeUsers.insert(edge, index) == nullptr) return fail();
         }
     }

@@ -125,6 +125,9 @@ public:
     // every label invalidated, label itself included.
     std::uint32_t invalidateFrom(std::uint32_t direction, std::uint32_t label,
                                  std::vector<std::uint32_t>* invalidated = nullptr);
+    // Invalidates every label that arrived over the element, with its
+    // subtree: the labels it was taken from stay, and a continued run that
+    // re-opens them relaxes the element at its new weight.
     std::uint32_t invalidateEdgeUsers(std::uint32_t direction, std::uint32_t element,
                                       std::vector<std::uint32_t>* invalidated = nullptr);
     // Enters a label into the direction's drained set to be put back into

@@ -277,11 +277,11 @@ void PathSearch::spreadPenalty(std::uint32_t key, std::uint32_t delay) {
     }
 }
 
-// Invalidation drops every label below the one an element was taken from,
-// that label included.  The labels that led into the lost region stay
-// settled and would never relax into it again, so the continued search
-// would find no path or a dearer one: they are re-opened here, the lost
-// labels' predecessors and every label at a neighbour of a lost node.
+// Invalidation drops every label that arrived over the element, with its
+// subtree.  The labels that led into the lost region stay settled and
+// would never relax into it again, so the continued search would find no
+// path or a dearer one: they are re-opened here, the lost labels'
+// predecessors and every label at a neighbour of a lost node.
 void PathSearch::invalidateElement(std::uint32_t element) {
     for (std::uint32_t d = 0; d < 2; ++d) {
         invalidated_.clear();
