@@ -272,21 +272,18 @@ bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, Se
     std::uint32_t edgeCount = 0;
     const SearchEdge* edges = graph_.edgesOf(v, modeOne ? 1 : 0, edgeCount);
     const std::size_t firstGroup = edgeCount;
-    if (modeOne && d == 1 && hook_ != nullptr) {
-        // The hook's edges follow the node's own: a copy of both.
-        adjacency_.assign(edges, edges + edgeCount);
-        hook_->addSeedEdges(v, adjacency_);
-        edges = adjacency_.data();
-        edgeCount = static_cast<std::uint32_t>(adjacency_.size());
-    }
+    // The hook's edges follow the node's own.
+    const SearchEdge* extra = nullptr;
+    std::uint32_t extraCount = 0;
+    if (modeOne && d == 1 && hook_ != nullptr) extra = hook_->seedEdgesOf(v, extraCount);
     if constexpr (kFull) {
         graph_.maneuverTable(from.arrivalClass, record, d, maneuvers_);
     } else {
         maneuvers_.clear();
     }
     const bool bounded = (flags_ & kKeepData) == 0;
-    for (std::size_t i = 0; i < edgeCount; ++i) {
-        const SearchEdge e = edges[i];
+    for (std::size_t i = 0; i < firstGroup + extraCount; ++i) {
+        const SearchEdge e = i < firstGroup ? edges[i] : extra[i - firstGroup];
         std::uint32_t c = e.cost;
         if (!modeOne && e.modeOneOnly()) continue;
         if ((flags_ & kNoZoneRule) == 0 && e.zone()) {
