@@ -1,8 +1,8 @@
 // An open-addressing map from 64-bit keys to 32-bit values, for the
 // indexes a search fills and drops with every request (labels by node and
 // class, turn tables by junction).  Linear probing over one table of at
-// most half load, keys spread by a multiplicative hash: the chained maps'
-// node hops and clustered buckets were a tenth of a search's time.
+// most half load: the chained maps' node hops and clustered buckets were a
+// tenth of a search's time.
 // Clearing keeps the table, so a warm search allocates nothing here.
 #pragma once
 
@@ -79,8 +79,15 @@ private:
     static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
     static constexpr std::uint32_t kFirstCapacity = 1024;
 
+    // Keys are (node or junction, class): the labels of 64 neighbouring
+    // ids and their first eight classes share a run of slots, as nearby
+    // ids tend to be searched together, and the runs are spread by a
+    // multiplicative hash of the rest of the id.
     std::uint32_t slotOf(std::uint64_t key) const {
-        return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+        const auto high = static_cast<std::uint32_t>(key >> 32);
+        const auto low = static_cast<std::uint32_t>(key);
+        const auto run = static_cast<std::uint32_t>((std::uint64_t{high >> 6} * 0x9E3779B97F4A7C15ull) >> 32);
+        return ((run << 9) + ((high & 63u) << 3) + low) & mask_;
     }
 
     bool grow() {
@@ -94,9 +101,6 @@ private:
         slots_ = fresh;
         capacity_ = static_cast<std::uint32_t>(wanted);
         mask_ = capacity_ - 1;
-        std::uint32_t bits = 0;
-        while ((1u << bits) < capacity_) ++bits;
-        shift_ = 64 - bits;
         for (std::uint32_t i = 0; i < oldCapacity; ++i) {
             if (old[i].key == kEmpty) continue;
             std::uint32_t j = slotOf(old[i].key);
@@ -110,7 +114,6 @@ private:
     Slot* slots_ = nullptr;
     std::uint32_t capacity_ = 0;
     std::uint32_t mask_ = 0;
-    std::uint32_t shift_ = 64;
     std::uint32_t count_ = 0;
     bool hasReserved_ = false;
     std::uint32_t reservedValue_ = 0;
