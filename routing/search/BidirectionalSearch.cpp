@@ -56,9 +56,9 @@ void BasicBidirectionalSearch<Label>::reset() {
     for (Direction& d : dirs_) {
         resetDirection(d);
         d.classIndex.clear();
-        d.children.clear(false);
-        d.edgeUsers.clear(false);
-        d.successors.clear(false);
+        d.children.clear();
+        d.edgeUsers.clear();
+        d.successors.clear();
         d.drained.clear(false);
     }
     graph_.clearNodeCache();
@@ -381,7 +381,7 @@ std::uint32_t BasicBidirectionalSearch<Label>::run(std::uint32_t startNode, std:
             std::uint32_t ignored = 0;
             if (!pushPair(searchPairs_, 0, 0, ignored)) return kNoWeight;
             for (Direction& dir : dirs_) {
-                dir.successors.clear(false);
+                dir.successors.clear();
                 dir.drained.clear(false);
             }
             pairs_.clear();
@@ -513,8 +513,8 @@ bool BasicBidirectionalSearch<Label>::buildTreeIndexes() {
     if (!pushPair(treePairs_, 0, 0, index)) return false;
     for (std::uint32_t d = 0; d < 2; ++d) {
         Direction& dir = dirs_[d];
-        dir.children.clear(false);
-        dir.edgeUsers.clear(false);
+        dir.children.clear();
+        dir.edgeUsers.clear();
         for (std::uint32_t i = 1; i < dir.labels.size(); ++i) {
             const Label& l = dir.labels[i];
             if (l.key() == kNoWeight) continue;

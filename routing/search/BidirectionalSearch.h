@@ -170,9 +170,12 @@ private:
         LabelHeap heap;
         // Labels by node and arrival class.
         FlatIndex classIndex;
-        os::HashMap<std::uint32_t, std::uint32_t> children;
-        os::HashMap<std::uint32_t, std::uint32_t> edgeUsers;
-        os::HashMap<std::uint32_t, std::uint32_t> successors;
+        // Heads of pair chains: by label, its children; by element, the
+        // labels that arrived over it; by label, what a continued run
+        // relaxed from it.
+        FlatIndex children;
+        FlatIndex edgeUsers;
+        FlatIndex successors;
         os::HashMap<std::uint32_t, std::uint8_t> drained;
     };
 
