@@ -198,8 +198,8 @@ std::uint32_t BasicBidirectionalSearch<Label>::settledClassLabel(std::uint32_t d
 
 template <class Label>
 std::uint32_t BasicBidirectionalSearch<Label>::turnCost(std::uint32_t position) {
-    if (position >= maneuvers_.size()) return 0;
-    const ManeuverEntry& m = maneuvers_[position];
+    if (position >= turnCount_) return 0;
+    const ManeuverEntry& m = turns_[position];
     return adjuster_ != nullptr ? adjuster_->adjustTurn(m.maneuverId, m.cost) : m.cost;
 }
 
@@ -231,7 +231,7 @@ bool BasicBidirectionalSearch<Label>::meetingTest(std::uint32_t d, std::uint32_t
     if (!validLabel(o, first) || inHeap(o, first)) return true;
     const std::uint64_t w = weightOf(d, u);
     if constexpr (kFull) {
-        graph_.maneuverTable(at(d, u).arrivalClass, *record, d, maneuvers_);
+        turns_ = graph_.turnsOf(at(d, u).arrivalClass, *record, d, turnCount_);
         for (std::uint32_t x = first; x != 0; x = at(o, x).next) {
             if (!validLabel(o, x)) continue;
             const std::uint32_t t = turnCost(at(o, x).arrivalClass);
@@ -277,9 +277,9 @@ bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, Se
     std::uint32_t extraCount = 0;
     if (modeOne && d == 1 && hook_ != nullptr) extra = hook_->seedEdgesOf(v, extraCount);
     if constexpr (kFull) {
-        graph_.maneuverTable(from.arrivalClass, record, d, maneuvers_);
+        turns_ = graph_.turnsOf(from.arrivalClass, record, d, turnCount_);
     } else {
-        maneuvers_.clear();
+        turnCount_ = 0;
     }
     const bool bounded = (flags_ & kKeepData) == 0;
     for (std::size_t i = 0; i < firstGroup + extraCount; ++i) {
@@ -356,7 +356,8 @@ bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, Se
         } else if (nodeMode) {
             l.trueWeight = w2;
         }
-        if (!nodeMode && dirs_[d].classIndex.insert(FlatIndex::keyOf(e.target(), e.arrivalClass), g) == nullptr) {
+        if (!nodeMode &&
+            dirs_[d].classIndex.insert(FlatIndex::keyOf(e.target(), e.arrivalClass), g) == nullptr) {
             return fail();
         }
         if (!bounded) {

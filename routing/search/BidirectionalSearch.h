@@ -222,7 +222,10 @@ private:
     bool done_[2] = {false, false};
     Pairs treePairs_;
     Pairs searchPairs_;
-    std::vector<ManeuverEntry> maneuvers_;
+    // The turn table of the label being expanded or met, as the search
+    // graph hands it out.
+    const ManeuverEntry* turns_ = nullptr;
+    std::uint32_t turnCount_ = 0;
     std::vector<std::uint32_t> stack_;
     bool outOfMemory_ = false;
     // The run continues the last one's trees.

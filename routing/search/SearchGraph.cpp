@@ -128,7 +128,6 @@ void SearchGraph::adjacentEdges(std::uint32_t, std::uint32_t id, std::uint32_t m
                                 std::vector<SearchEdge>& out) {
     std::uint32_t count = 0;
     const SearchEdge* list = edgesOf(id, mode, count);
-    if (list == out.data() && count == out.size()) return;
     out.assign(list, list + count);
 }
 
@@ -140,7 +139,8 @@ const SearchEdge* SearchGraph::edgesOf(std::uint32_t id, std::uint32_t mode, std
         if (record == nullptr) return scratch_.data();
         const std::uint32_t first = record->firstEdge() - edgeCount_;
         const std::uint32_t end = first + record->edgeCount();
-        for (std::uint32_t i = first; i < end && i < extraEdges_.size(); ++i) scratch_.push_back(extraEdges_[i]);
+        for (std::uint32_t i = first; i < end && i < extraEdges_.size(); ++i)
+            scratch_.push_back(extraEdges_[i]);
         count = static_cast<std::uint32_t>(scratch_.size());
         return scratch_.data();
     }
@@ -223,26 +223,33 @@ bool SearchGraph::isExtraRecord(const SearchNodeRecord& record) const {
 // element order, starts at the edge count too, and keeps its turns.
 std::uint32_t SearchGraph::maneuverTable(std::uint32_t arrivalClass, const SearchNodeRecord& n,
                                          std::uint32_t direction, std::vector<ManeuverEntry>& out) {
-    out.clear();
-    if (isExtraRecord(n) || arrivalClass == 0) return 0;
+    std::uint32_t count = 0;
+    const ManeuverEntry* table = turnsOf(arrivalClass, n, direction, count);
+    out.assign(table, table + count);
+    return count;
+}
+
+const ManeuverEntry* SearchGraph::turnsOf(std::uint32_t arrivalClass, const SearchNodeRecord& n,
+                                          std::uint32_t direction, std::uint32_t& count) {
+    count = 0;
+    turnRead_.clear();
+    if (isExtraRecord(n) || arrivalClass == 0) return turnRead_.data();
     // Junction keys have 20 bits and classes 8: one key for the three.
     const std::uint64_t key =
         FlatIndex::keyOf(n.junction(), ((arrivalClass & 0xFFFFFFu) << 1) | (direction != 0 ? 1u : 0u));
     if (const std::uint32_t* first = turnIndex_.find(key)) {
-        const std::uint32_t count = *first >> 24;
-        const std::uint32_t at = *first & 0xFFFFFFu;
-        out.assign(turns_.begin() + at, turns_.begin() + at + count);
-        return count;
+        count = *first >> 24;
+        return turns_.data() + (*first & 0xFFFFFFu);
     }
-    const std::uint32_t count = graph_.maneuverTable(n.junction(), arrivalClass, direction, out);
+    count = graph_.maneuverTable(n.junction(), arrivalClass, direction, turnRead_);
+    if (count > turnRead_.size()) count = static_cast<std::uint32_t>(turnRead_.size());
     // Tables too long or too many for the index's word are read each time.
-    if (count == out.size() && out.size() < 256 && turns_.size() + out.size() < (1u << 24)) {
+    if (count == turnRead_.size() && count < 256 && turns_.size() + count < (1u << 24)) {
         const auto at = static_cast<std::uint32_t>(turns_.size());
-        turns_.insert(turns_.end(), out.begin(), out.end());
-        if (turnIndex_.insert(key, (static_cast<std::uint32_t>(out.size()) << 24) | at) == nullptr)
-            turns_.resize(at);
+        turns_.insert(turns_.end(), turnRead_.begin(), turnRead_.end());
+        if (turnIndex_.insert(key, (count << 24) | at) == nullptr) turns_.resize(at);
     }
-    return count;
+    return turnRead_.data();
 }
 
 ManeuverEntry SearchGraph::turnBetween(std::uint32_t fromClass, const SearchNodeRecord& n,

@@ -79,7 +79,8 @@ public:
     SearchNodeRecord* node(std::uint32_t id) {
         if (id < nodeCount_) {
             NodePage* page = nodePages_[id / kNodesPerPage];
-            if (page != nullptr && page->stamp[id % kNodesPerPage] == stamp_) return &page->slots[id % kNodesPerPage].record;
+            if (page != nullptr && page->stamp[id % kNodesPerPage] == stamp_)
+                return &page->slots[id % kNodesPerPage].record;
         }
         return readNodeRecord(id);
     }
@@ -94,6 +95,9 @@ public:
     const SearchEdge* edgesOf(std::uint32_t node, std::uint32_t mode, std::uint32_t& count);
     std::uint32_t maneuverTable(std::uint32_t arrivalClass, const SearchNodeRecord& node,
                                 std::uint32_t direction, std::vector<ManeuverEntry>& out);
+    // The same table in place: valid until the next call.
+    const ManeuverEntry* turnsOf(std::uint32_t arrivalClass, const SearchNodeRecord& node,
+                                 std::uint32_t direction, std::uint32_t& count);
     // The turn from class fromClass into class toClass at the node; for the
     // backward direction the classes are the backward search's, swapped
     // before the query.  All zero at an extra node or for a class 0.
