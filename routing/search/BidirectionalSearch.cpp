@@ -1,6 +1,7 @@
 #include "routing/search/BidirectionalSearch.h"
 
 #include <new>
+#include <utility>
 
 #include "routing/search/SearchHooks.h"
 
@@ -54,10 +55,10 @@ void BasicBidirectionalSearch<Label>::reset() {
     outOfMemory_ = false;
     for (Direction& d : dirs_) {
         resetDirection(d);
-        d.classIndex.clear(false);
-        d.children.clear(false);
-        d.edgeUsers.clear(false);
-        d.successors.clear(false);
+        d.classIndex.clear();
+        d.children.clear();
+        d.edgeUsers.clear();
+        d.successors.clear();
         d.drained.clear(false);
     }
     graph_.clearNodeCache();
@@ -188,7 +189,7 @@ template <class Label>
 std::uint32_t BasicBidirectionalSearch<Label>::settledClassLabel(std::uint32_t direction, std::uint32_t node,
                                                                  std::uint32_t arrivalClass) {
     const std::uint32_t d = direction & 1;
-    const std::uint32_t* label = dirs_[d].classIndex.find(os::PairKey{node, arrivalClass});
+    const std::uint32_t* label = dirs_[d].classIndex.find(FlatIndex::keyOf(node, arrivalClass));
     if (label == nullptr || !validLabel(d, *label) || inHeap(d, *label)) return 0;
     return *label;
 }
@@ -197,8 +198,8 @@ std::uint32_t BasicBidirectionalSearch<Label>::settledClassLabel(std::uint32_t d
 
 template <class Label>
 std::uint32_t BasicBidirectionalSearch<Label>::turnCost(std::uint32_t position) {
-    if (position >= maneuvers_.size()) return 0;
-    const ManeuverEntry& m = maneuvers_[position];
+    if (position >= turnCount_) return 0;
+    const ManeuverEntry& m = turns_[position];
     return adjuster_ != nullptr ? adjuster_->adjustTurn(m.maneuverId, m.cost) : m.cost;
 }
 
@@ -230,7 +231,7 @@ bool BasicBidirectionalSearch<Label>::meetingTest(std::uint32_t d, std::uint32_t
     if (!validLabel(o, first) || inHeap(o, first)) return true;
     const std::uint64_t w = weightOf(d, u);
     if constexpr (kFull) {
-        graph_.maneuverTable(at(d, u).arrivalClass, *record, d, maneuvers_);
+        turns_ = graph_.turnsOf(at(d, u).arrivalClass, *record, d, turnCount_);
         for (std::uint32_t x = first; x != 0; x = at(o, x).next) {
             if (!validLabel(o, x)) continue;
             const std::uint32_t t = turnCost(at(o, x).arrivalClass);
@@ -268,17 +269,21 @@ bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, Se
     } else {
         modeOne = modeOne || (flags_ & kModeOneOutsideZone) != 0;
     }
-    graph_.adjacentEdges(d, v, modeOne ? 1 : 0, adjacency_);
-    const std::size_t firstGroup = adjacency_.size();
-    if (modeOne && d == 1 && hook_ != nullptr) hook_->addSeedEdges(v, adjacency_);
+    std::uint32_t edgeCount = 0;
+    const SearchEdge* edges = graph_.edgesOf(v, modeOne ? 1 : 0, edgeCount);
+    const std::size_t firstGroup = edgeCount;
+    // The hook's edges follow the node's own.
+    const SearchEdge* extra = nullptr;
+    std::uint32_t extraCount = 0;
+    if (modeOne && d == 1 && hook_ != nullptr) extra = hook_->seedEdgesOf(v, extraCount);
     if constexpr (kFull) {
-        graph_.maneuverTable(from.arrivalClass, record, d, maneuvers_);
+        turns_ = graph_.turnsOf(from.arrivalClass, record, d, turnCount_);
     } else {
-        maneuvers_.clear();
+        turnCount_ = 0;
     }
     const bool bounded = (flags_ & kKeepData) == 0;
-    for (std::size_t i = 0; i < adjacency_.size(); ++i) {
-        const SearchEdge e = adjacency_[i];
+    for (std::size_t i = 0; i < firstGroup + extraCount; ++i) {
+        const SearchEdge e = i < firstGroup ? edges[i] : extra[i - firstGroup];
         std::uint32_t c = e.cost;
         if (!modeOne && e.modeOneOnly()) continue;
         if ((flags_ & kNoZoneRule) == 0 && e.zone()) {
@@ -312,7 +317,7 @@ bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, Se
             if (target == nullptr) return fail();
             existing = validLabel(d, target->labels[d]) ? target->labels[d] : 0;
         } else if (const std::uint32_t* found =
-                       dirs_[d].classIndex.find(os::PairKey{e.target(), e.arrivalClass})) {
+                       dirs_[d].classIndex.find(FlatIndex::keyOf(e.target(), e.arrivalClass))) {
             existing = *found;
         }
         std::uint32_t g = 0;
@@ -325,7 +330,11 @@ bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, Se
             } else if (k == known && !e.reversed()) {
                 g = existing;
             }
-        } else if (existing == 0 || at(d, existing).key() >= k) {
+        } else if (existing == 0 || at(d, existing).key() > k ||
+                   (at(d, existing).key() == k && !continued_)) {
+            // A continued run re-settles the labels it re-opened; a settled
+            // label of the same weight already stands for what a second
+            // one would, and a second one would be expanded all over again.
             g = newLabel(d, e.target(), k);
             if (g == 0) return false;
         }
@@ -347,7 +356,8 @@ bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, Se
         } else if (nodeMode) {
             l.trueWeight = w2;
         }
-        if (!nodeMode && dirs_[d].classIndex.insert(os::PairKey{e.target(), e.arrivalClass}, g) == nullptr) {
+        if (!nodeMode &&
+            dirs_[d].classIndex.insert(FlatIndex::keyOf(e.target(), e.arrivalClass), g) == nullptr) {
             return fail();
         }
         if (!bounded) {
@@ -372,11 +382,13 @@ std::uint32_t BasicBidirectionalSearch<Label>::run(std::uint32_t startNode, std:
             std::uint32_t ignored = 0;
             if (!pushPair(searchPairs_, 0, 0, ignored)) return kNoWeight;
             for (Direction& dir : dirs_) {
-                dir.successors.clear(false);
+                dir.successors.clear();
                 dir.drained.clear(false);
             }
             pairs_.clear();
+            continued_ = false;
         } else {
+            continued_ = true;
             reopen();
             rescanMeetings();
         }
@@ -406,7 +418,7 @@ std::uint32_t BasicBidirectionalSearch<Label>::run(std::uint32_t startNode, std:
         if (observer_ != nullptr && !observer_->onLabelSettled(d, v, u, *record, weightOf(d, u))) break;
         bool expand = true;
         if ((flags_ & kNodeMode) == 0 || kFull) {
-            const std::uint32_t* held = dirs_[d].classIndex.find(os::PairKey{v, classOf(d, u)});
+            const std::uint32_t* held = dirs_[d].classIndex.find(FlatIndex::keyOf(v, classOf(d, u)));
             expand = held == nullptr || *held == u || !validLabel(d, *held) || inHeap(d, *held);
         }
         if (expand) {
@@ -457,13 +469,17 @@ void BasicBidirectionalSearch<Label>::reopen() {
     }
 }
 
+// Every meeting whose labels are still valid and settled is kept: labels
+// a continued run does not make again meet only through the pairs kept.
+// The first of the cheapest goes last, as the run keeps the best.
 template <class Label>
 void BasicBidirectionalSearch<Label>::rescanMeetings() {
     bestWeight_ = kNoWeight;
     meetingNode_ = kNoWeight;
     std::size_t best = pairs_.size();
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
-        const MeetingPair& p = pairs_[i];
+        const MeetingPair p = pairs_[i];
         if (!validLabel(0, p.forward) || !validLabel(1, p.backward)) continue;
         if (inHeap(0, p.forward) || inHeap(1, p.backward)) continue;
         const std::uint32_t node = at(0, p.forward).node;
@@ -483,14 +499,12 @@ void BasicBidirectionalSearch<Label>::rescanMeetings() {
         if (w < bestWeight_) {
             bestWeight_ = w;
             meetingNode_ = node;
-            best = i;
+            best = kept;
         }
+        pairs_[kept++] = p;
     }
-    const bool found = best < pairs_.size();
-    const MeetingPair kept = found ? pairs_[best] : MeetingPair{};
-    pairs_.clear();
-    // The vector keeps its capacity: pushing one pair back cannot fail.
-    if (found) pairs_.push_back(kept);
+    pairs_.resize(kept);
+    if (best < kept) std::swap(pairs_[best], pairs_[kept - 1]);
 }
 
 template <class Label>
@@ -500,8 +514,8 @@ bool BasicBidirectionalSearch<Label>::buildTreeIndexes() {
     if (!pushPair(treePairs_, 0, 0, index)) return false;
     for (std::uint32_t d = 0; d < 2; ++d) {
         Direction& dir = dirs_[d];
-        dir.children.clear(false);
-        dir.edgeUsers.clear(false);
+        dir.children.clear();
+        dir.edgeUsers.clear();
         for (std::uint32_t i = 1; i < dir.labels.size(); ++i) {
             const Label& l = dir.labels[i];
             if (l.key() == kNoWeight) continue;
@@ -510,8 +524,10 @@ bool BasicBidirectionalSearch<Label>::buildTreeIndexes() {
             std::uint32_t* children = dir.children.find(pred);
             if (!pushPair(treePairs_, i, children != nullptr ? *children : 0, index)) return false;
             if (dir.children.insert(pred, index) == nullptr) return fail();
+            // A root arrived over no element.
+            if (pred == 0) continue;
             std::uint32_t* users = dir.edgeUsers.find(edge);
-            if (!pushPair(treePairs_, pred, users != nullptr ? *users : 0, index)) return false;
+            if (!pushPair(treePairs_, i, users != nullptr ? *users : 0, index)) return false;
             if (dir.edgeUsers.insert(edge, index) == nullptr) return fail();
         }
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/collections/HashMap.h"
+#include "routing/search/FlatIndex.h"
 #include "routing/search/LabelHeap.h"
 #include "routing/search/PagedStore.h"
 #include "routing/search/SearchGraph.h"
@@ -124,6 +125,9 @@ public:
     // every label invalidated, label itself included.
     std::uint32_t invalidateFrom(std::uint32_t direction, std::uint32_t label,
                                  std::vector<std::uint32_t>* invalidated = nullptr);
+    // Invalidates every label that arrived over the element, with its
+    // subtree: the labels it was taken from stay, and a continued run that
+    // re-opens them relaxes the element at its new weight.
     std::uint32_t invalidateEdgeUsers(std::uint32_t direction, std::uint32_t element,
                                       std::vector<std::uint32_t>* invalidated = nullptr);
     // Enters a label into the direction's drained set to be put back into
@@ -164,10 +168,14 @@ private:
     struct Direction {
         Labels labels;
         LabelHeap heap;
-        os::HashMap<os::PairKey, std::uint32_t> classIndex{16};
-        os::HashMap<std::uint32_t, std::uint32_t> children;
-        os::HashMap<std::uint32_t, std::uint32_t> edgeUsers;
-        os::HashMap<std::uint32_t, std::uint32_t> successors;
+        // Labels by node and arrival class.
+        FlatIndex classIndex;
+        // Heads of pair chains: by label, its children; by element, the
+        // labels that arrived over it; by label, what a continued run
+        // relaxed from it.
+        FlatIndex children;
+        FlatIndex edgeUsers;
+        FlatIndex successors;
         os::HashMap<std::uint32_t, std::uint8_t> drained;
     };
 
@@ -214,9 +222,14 @@ private:
     bool done_[2] = {false, false};
     Pairs treePairs_;
     Pairs searchPairs_;
-    std::vector<ManeuverEntry> maneuvers_;
+    // The turn table of the label being expanded or met, as the search
+    // graph hands it out.
+    const ManeuverEntry* turns_ = nullptr;
+    std::uint32_t turnCount_ = 0;
     std::vector<std::uint32_t> stack_;
     bool outOfMemory_ = false;
+    // The run continues the last one's trees.
+    bool continued_ = false;
     std::uint64_t settled_ = 0;
 };
 

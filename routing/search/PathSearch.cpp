@@ -48,7 +48,10 @@ PathSearch::~PathSearch() {
 
 std::uint32_t PathSearch::adjustWeight(std::uint32_t edgeIndex, std::uint32_t direction, std::uint32_t cost,
                                        std::uint32_t, std::uint32_t, std::uint32_t) {
-    const std::uint32_t* penalty = penalties_.find(edgeIndex * 2 + (direction & 1));
+    const std::uint32_t key = edgeIndex * 2 + (direction & 1);
+    // Most keys have no penalty: the filter answers for them without the map.
+    if ((penaltyFilter_[(key & kFilterMask) / 64] & (std::uint64_t{1} << (key % 64))) == 0) return cost;
+    const std::uint32_t* penalty = penalties_.find(key);
     if (penalty == nullptr) return cost;
     if (*penalty == kNoWeight) return kNoWeight;
     const std::uint64_t sum = std::uint64_t{cost} + *penalty;
@@ -66,10 +69,29 @@ std::uint32_t PathSearch::extraCost(std::uint32_t element, std::uint32_t directi
 bool PathSearch::isSeedNode(std::uint32_t node, std::uint32_t) { return seedNodes_.find(node) != nullptr; }
 
 void PathSearch::addSeedEdges(std::uint32_t node, std::vector<SearchEdge>& edges) {
+    std::uint32_t count = 0;
+    const SearchEdge* records = seedEdgesOf(node, count);
+    edges.insert(edges.end(), records, records + count);
+}
+
+const SearchEdge* PathSearch::seedEdgesOf(std::uint32_t node, std::uint32_t& count) {
+    count = 0;
+    const std::uint32_t index = seedIndexOf(node);
+    if (index == kNoSeeds) return nullptr;
+    const std::vector<SearchEdge>& records = seedEdgeMaps_[index]->records;
+    count = static_cast<std::uint32_t>(records.size());
+    return records.data();
+}
+
+std::uint32_t PathSearch::seedIndexOf(std::uint32_t node) const {
+    if (node < seedIndex_.size()) return seedIndex_[node];
     const std::uint32_t* index = seedEdges_.find(node);
-    if (index == nullptr) return;
-    const std::vector<SearchEdge>& records = seedEdgeMaps_[*index]->records;
-    edges.insert(edges.end(), records.begin(), records.end());
+    return index != nullptr ? *index : kNoSeeds;
+}
+
+void PathSearch::setPenalty(std::uint32_t key, std::uint32_t value) {
+    if (penalties_.insert(key, value) == nullptr) throw std::bad_alloc();
+    penaltyFilter_[(key & kFilterMask) / 64] |= std::uint64_t{1} << (key % 64);
 }
 
 // The reversed record of an element from the along record the seeding walk
@@ -159,6 +181,8 @@ void PathSearch::seedNode(std::uint32_t node) {
     // Jam records name nodes of the store's graph; one beyond this graph
     // has no tree to re-open.
     if (node >= search_.graph().realNodeCount()) return;
+    // The walk reaches most of the graph's nodes: their seed lists by node.
+    if (seedIndex_.empty()) seedIndex_.assign(search_.graph().realNodeCount(), kNoSeeds);
     reopenBackwardLabels(node);
     stack_.clear();
     stack_.push_back(node);
@@ -170,13 +194,17 @@ void PathSearch::seedNode(std::uint32_t node) {
         for (const SearchEdge& e : edges_) {
             if (!e.along()) continue;
             const std::uint32_t f = e.target();
-            std::uint32_t* index = seedEdges_.find(f);
-            if (index == nullptr) {
+            std::uint32_t index = seedIndexOf(f);
+            if (index == kNoSeeds) {
                 seedEdgeMaps_.push_back(std::make_unique<SeedEdges>());
-                index = seedEdges_.insert(f, static_cast<std::uint32_t>(seedEdgeMaps_.size() - 1));
-                if (index == nullptr) throw std::bad_alloc();
+                index = static_cast<std::uint32_t>(seedEdgeMaps_.size() - 1);
+                if (f < seedIndex_.size()) {
+                    seedIndex_[f] = index;
+                } else if (seedEdges_.insert(f, index) == nullptr) {
+                    throw std::bad_alloc();
+                }
             }
-            SeedEdges& elements = *seedEdgeMaps_[*index];
+            SeedEdges& elements = *seedEdgeMaps_[index];
             if (elements.nodes.find(e.element) == nullptr) {
                 if (elements.nodes.insert(e.element, c) == nullptr) throw std::bad_alloc();
                 elements.records.push_back(reversedOf(e, c));
@@ -251,7 +279,7 @@ void PathSearch::addPenalty(std::uint32_t key, std::uint32_t delay) {
     if (handled_.insert(key, 1) == nullptr) throw std::bad_alloc();
     jamList_.addDelay(key, delay);
     ++pending_;
-    if (penalties_.insert(key, delay) == nullptr) throw std::bad_alloc();
+    setPenalty(key, delay);
     spreadPenalty(key, delay);
 }
 
@@ -273,15 +301,15 @@ void PathSearch::spreadPenalty(std::uint32_t key, std::uint32_t delay) {
             const std::uint64_t sum = std::uint64_t{*old} + delay;
             value = sum < kNoWeight ? static_cast<std::uint32_t>(sum) : kNoWeight;
         }
-        if (penalties_.insert(r, value) == nullptr) throw std::bad_alloc();
+        setPenalty(r, value);
     }
 }
 
-// Invalidation drops every label below the one an element was taken from,
-// that label included.  The labels that led into the lost region stay
-// settled and would never relax into it again, so the continued search
-// would find no path or a dearer one: they are re-opened here, the lost
-// labels' predecessors and every label at a neighbour of a lost node.
+// Invalidation drops every label that arrived over the element, with its
+// subtree.  The labels that led into the lost region stay settled and
+// would never relax into it again, so the continued search would find no
+// path or a dearer one: they are re-opened here, the lost labels'
+// predecessors and every label at a neighbour of a lost node.
 void PathSearch::invalidateElement(std::uint32_t element) {
     for (std::uint32_t d = 0; d < 2; ++d) {
         invalidated_.clear();

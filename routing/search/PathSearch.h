@@ -76,6 +76,7 @@ public:
 
     // NodeHook
     void addSeedEdges(std::uint32_t node, std::vector<SearchEdge>& edges) override;
+    const SearchEdge* seedEdgesOf(std::uint32_t node, std::uint32_t& count) override;
     bool isSeedNode(std::uint32_t node, std::uint32_t flags) override;
 
     // WeightAdjuster
@@ -99,6 +100,11 @@ private:
         std::uint32_t delay = 0;
     };
 
+    static constexpr std::uint32_t kNoSeeds = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kFilterMask = 0xFFFFu;
+
+    std::uint32_t seedIndexOf(std::uint32_t node) const;
+    void setPenalty(std::uint32_t key, std::uint32_t value);
     static SearchEdge reversedOf(const SearchEdge& along, std::uint32_t start);
     void reopenBackwardLabels(std::uint32_t node);
     void invalidateElement(std::uint32_t element);
@@ -115,9 +121,13 @@ private:
     os::HashMap<std::uint32_t, std::uint8_t> seedNodes_{16};
     // By the node the seeding walk reached: its element -> the node the
     // element starts from (an index into seedEdgeMaps_).
+    // Real nodes in seedIndex_ (kNoSeeds without), any others in the map.
+    std::vector<std::uint32_t> seedIndex_;
     os::HashMap<std::uint32_t, std::uint32_t> seedEdges_{16};
     std::vector<std::unique_ptr<SeedEdges>> seedEdgeMaps_;
     os::HashMap<std::uint32_t, std::uint32_t> penalties_{16};
+    // A bit by key & kFilterMask for every key in penalties_.
+    std::uint64_t penaltyFilter_[(kFilterMask + 1) / 64] = {};
     std::uint32_t pending_ = 0;
     JamList jamList_;
     WeightAdjuster* previousAdjuster_;

@@ -1,6 +1,9 @@
 #include "routing/search/SearchGraph.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <new>
 
 namespace routing {
 
@@ -21,23 +24,63 @@ SearchGraph::SearchGraph(RoadGraphSource& graph)
       edgeCount_(graph.elementCount()),
       zoneSwitch_(graph.zoneSwitch()) {
     open_.edgeStart = edgeCount_;
+    nodePages_.resize((nodeCount_ + kNodesPerPage - 1) / kNodesPerPage);
 }
 
-SearchGraph::~SearchGraph() = default;
+SearchGraph::~SearchGraph() {
+    for (NodePage* page : nodePages_) os::Memory::free(page);
+    for (SearchEdge* chunk : edgeChunks_) os::Memory::free(chunk);
+}
 
-SearchNodeRecord* SearchGraph::node(std::uint32_t id) {
+void SearchGraph::clearNodeCache() {
+    if (++stamp_ == 0) {
+        // After four billion requests the stamps start again from one.
+        for (NodePage* page : nodePages_) {
+            if (page != nullptr) std::fill(std::begin(page->stamp), std::end(page->stamp), 0u);
+        }
+        stamp_ = 1;
+    }
+    cachedNodes_ = 0;
+    edgeChunk_ = 0;
+    edgeFill_ = 0;
+    keptEdges_ = 0;
+    turnIndex_.clear();
+    turns_.clear();
+}
+
+SearchGraph::NodeSlot* SearchGraph::slotOf(std::uint32_t id) {
+    NodePage*& page = nodePages_[id / kNodesPerPage];
+    if (page == nullptr) {
+        page = static_cast<NodePage*>(os::Memory::allocate(sizeof(NodePage)));
+        if (page == nullptr) return nullptr;
+        std::fill(std::begin(page->stamp), std::end(page->stamp), 0u);
+        ++pageCount_;
+    }
+    const std::uint32_t i = id % kNodesPerPage;
+    NodeSlot& slot = page->slots[i];
+    if (page->stamp[i] != stamp_) {
+        graph_.readNode(id, nodeRead_);
+        slot.record = SearchNodeRecord{};
+        slot.record.edgeStart =
+            (nodeRead_.firstElement & 0x3FFFFFFFu) | ((nodeRead_.countWord & 0x10000u) << 15);
+        slot.record.countJunction = ((nodeRead_.countWord & 0xFFFu) << 20) | (nodeRead_.junction & 0xFFFFFu);
+        slot.firstEdge[0] = slot.firstEdge[1] = kNoList;
+        slot.edgeCount[0] = slot.edgeCount[1] = 0;
+        page->stamp[i] = stamp_;
+        ++cachedNodes_;
+    }
+    return &slot;
+}
+
+SearchNodeRecord* SearchGraph::readNodeRecord(std::uint32_t id) {
     if (id >= nodeCount_) {
         const std::uint32_t extra = id - nodeCount_;
         if (extra == extraNodes_.size()) return &open_;
         if (extra > extraNodes_.size()) return nullptr;
         return &extraNodes_[extra].record;
     }
-    if (SearchNodeRecord* cached = cache_.find(id)) return cached;
-    graph_.readNode(id, nodeRead_);
-    SearchNodeRecord record;
-    record.edgeStart = (nodeRead_.firstElement & 0x3FFFFFFFu) | ((nodeRead_.countWord & 0x10000u) << 15);
-    record.countJunction = ((nodeRead_.countWord & 0xFFFu) << 20) | (nodeRead_.junction & 0xFFFFFu);
-    return cache_.insert(id, record);
+    NodeSlot* slot = slotOf(id);
+    return slot != nullptr ? &slot->record : nullptr;
 }
 
 SearchEdge SearchGraph::alongRecord(const GraphElement& e) const {
@@ -83,26 +126,66 @@ SearchEdge SearchGraph::edge(std::uint32_t index) {
 
 void SearchGraph::adjacentEdges(std::uint32_t, std::uint32_t id, std::uint32_t mode,
                                 std::vector<SearchEdge>& out) {
-    out.clear();
-    SearchNodeRecord* record = node(id);
-    if (record == nullptr) return;
+    std::uint32_t count = 0;
+    const SearchEdge* list = edgesOf(id, mode, count);
+    out.assign(list, list + count);
+}
+
+const SearchEdge* SearchGraph::edgesOf(std::uint32_t id, std::uint32_t mode, std::uint32_t& count) {
+    count = 0;
+    scratch_.clear();
     if (id >= nodeCount_) {
+        const SearchNodeRecord* record = node(id);
+        if (record == nullptr) return scratch_.data();
         const std::uint32_t first = record->firstEdge() - edgeCount_;
         const std::uint32_t end = first + record->edgeCount();
-        for (std::uint32_t i = first; i < end && i < extraEdges_.size(); ++i) out.push_back(extraEdges_[i]);
-        return;
+        for (std::uint32_t i = first; i < end && i < extraEdges_.size(); ++i)
+            scratch_.push_back(extraEdges_[i]);
+        count = static_cast<std::uint32_t>(scratch_.size());
+        return scratch_.data();
     }
-    if (const CachedEdges* cached = adjacencyIndex_.find(os::PairKey{id, mode})) {
-        out.assign(adjacency_.begin() + cached->first, adjacency_.begin() + cached->first + cached->count);
-        return;
+    NodeSlot* slot = slotOf(id);
+    if (slot == nullptr) return scratch_.data();
+    const std::uint32_t m = mode == 1 ? 1 : 0;
+    if (slot->firstEdge[m] != kNoList) {
+        count = slot->edgeCount[m];
+        return edgeChunks_[slot->firstEdge[m] / kEdgeChunk] + slot->firstEdge[m] % kEdgeChunk;
     }
-    readAdjacentEdges(id, *record, mode, out);
-    if (adjacency_.size() + out.size() > kCachedEdgeLimit) return;
-    const CachedEdges entry{static_cast<std::uint32_t>(adjacency_.size()),
-                            static_cast<std::uint32_t>(out.size())};
-    adjacency_.insert(adjacency_.end(), out.begin(), out.end());
-    // Without room in the index the list is read again next time.
-    if (adjacencyIndex_.insert(os::PairKey{id, mode}, entry) == nullptr) adjacency_.resize(entry.first);
+    readAdjacentEdges(id, slot->record, mode, scratch_);
+    if (keepList(*slot, m, scratch_)) {
+        count = slot->edgeCount[m];
+        return edgeChunks_[slot->firstEdge[m] / kEdgeChunk] + slot->firstEdge[m] % kEdgeChunk;
+    }
+    // Without room to keep it, the list is read again next time.
+    count = static_cast<std::uint32_t>(scratch_.size());
+    return scratch_.data();
+}
+
+bool SearchGraph::keepList(NodeSlot& slot, std::uint32_t mode, const std::vector<SearchEdge>& list) {
+    const std::size_t n = list.size();
+    if (n > kEdgeChunk || keptEdges_ + n > kCachedEdgeLimit) return false;
+    if (edgeChunk_ < edgeChunks_.size() && edgeFill_ + n > kEdgeChunk) {
+        ++edgeChunk_;
+        edgeFill_ = 0;
+    }
+    if (edgeChunk_ == edgeChunks_.size()) {
+        auto* chunk = static_cast<SearchEdge*>(os::Memory::allocate(sizeof(SearchEdge) * kEdgeChunk));
+        if (chunk == nullptr) return false;
+        try {
+            edgeChunks_.push_back(chunk);
+        } catch (const std::bad_alloc&) {
+            os::Memory::free(chunk);
+            return false;
+        }
+        edgeFill_ = 0;
+    }
+    SearchEdge* at = edgeChunks_[edgeChunk_] + edgeFill_;
+    for (std::size_t i = 0; i < n; ++i) at[i] = list[i];
+    slot.firstEdge[mode] = edgeChunk_ * kEdgeChunk + edgeFill_;
+    slot.edgeCount[mode] = static_cast<std::uint32_t>(n);
+    edgeFill_ += static_cast<std::uint32_t>(n);
+    keptEdges_ += n;
+    return true;
 }
 
 void SearchGraph::readAdjacentEdges(std::uint32_t id, const SearchNodeRecord& rec, std::uint32_t mode,
@@ -140,11 +223,33 @@ bool SearchGraph::isExtraRecord(const SearchNodeRecord& record) const {
 // element order, starts at the edge count too, and keeps its turns.
 std::uint32_t SearchGraph::maneuverTable(std::uint32_t arrivalClass, const SearchNodeRecord& n,
                                          std::uint32_t direction, std::vector<ManeuverEntry>& out) {
-    if (isExtraRecord(n) || arrivalClass == 0) {
-        out.clear();
-        return 0;
+    std::uint32_t count = 0;
+    const ManeuverEntry* table = turnsOf(arrivalClass, n, direction, count);
+    out.assign(table, table + count);
+    return count;
+}
+
+const ManeuverEntry* SearchGraph::turnsOf(std::uint32_t arrivalClass, const SearchNodeRecord& n,
+                                          std::uint32_t direction, std::uint32_t& count) {
+    count = 0;
+    turnRead_.clear();
+    if (isExtraRecord(n) || arrivalClass == 0) return turnRead_.data();
+    // Junction keys have 20 bits and classes 8: one key for the three.
+    const std::uint64_t key =
+        FlatIndex::keyOf(n.junction(), ((arrivalClass & 0xFFFFFFu) << 1) | (direction != 0 ? 1u : 0u));
+    if (const std::uint32_t* first = turnIndex_.find(key)) {
+        count = *first >> 24;
+        return turns_.data() + (*first & 0xFFFFFFu);
     }
-    return graph_.maneuverTable(n.junction(), arrivalClass, direction, out);
+    count = graph_.maneuverTable(n.junction(), arrivalClass, direction, turnRead_);
+    if (count > turnRead_.size()) count = static_cast<std::uint32_t>(turnRead_.size());
+    // Tables too long or too many for the index's word are read each time.
+    if (count == turnRead_.size() && count < 256 && turns_.size() + count < (1u << 24)) {
+        const auto at = static_cast<std::uint32_t>(turns_.size());
+        turns_.insert(turns_.end(), turnRead_.begin(), turnRead_.end());
+        if (turnIndex_.insert(key, (count << 24) | at) == nullptr) turns_.resize(at);
+    }
+    return turnRead_.data();
 }
 
 ManeuverEntry SearchGraph::turnBetween(std::uint32_t fromClass, const SearchNodeRecord& n,

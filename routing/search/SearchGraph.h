@@ -11,6 +11,7 @@
 
 #include "base/collections/HashMap.h"
 #include "base/geometry/Geometry.h"
+#include "routing/search/FlatIndex.h"
 #include "routing/search/RoadGraphSource.h"
 
 namespace routing {
@@ -75,15 +76,28 @@ public:
     // Null only when the node cache could not grow.  Records of real nodes
     // stay where they are until the cache is cleared; those of extra nodes
     // until the next addNode.
-    SearchNodeRecord* node(std::uint32_t id);
+    SearchNodeRecord* node(std::uint32_t id) {
+        if (id < nodeCount_) {
+            NodePage* page = nodePages_[id / kNodesPerPage];
+            if (page != nullptr && page->stamp[id % kNodesPerPage] == stamp_)
+                return &page->slots[id % kNodesPerPage].record;
+        }
+        return readNodeRecord(id);
+    }
     SearchEdge edge(std::uint32_t index);
     // Empties out and fills it with the node's edges for the direction in
     // adjacency mode 0 (the node's element range along, then the elements
     // ending there reversed) or mode 1 (the node's elements along).
     void adjacentEdges(std::uint32_t direction, std::uint32_t node, std::uint32_t mode,
                        std::vector<SearchEdge>& out);
+    // The same list in place: valid until the node cache is cleared, or,
+    // for an extra node or a list too long to keep, until the next call.
+    const SearchEdge* edgesOf(std::uint32_t node, std::uint32_t mode, std::uint32_t& count);
     std::uint32_t maneuverTable(std::uint32_t arrivalClass, const SearchNodeRecord& node,
                                 std::uint32_t direction, std::vector<ManeuverEntry>& out);
+    // The same table in place: valid until the next call.
+    const ManeuverEntry* turnsOf(std::uint32_t arrivalClass, const SearchNodeRecord& node,
+                                 std::uint32_t direction, std::uint32_t& count);
     // The turn from class fromClass into class toClass at the node; for the
     // backward direction the classes are the backward search's, swapped
     // before the query.  All zero at an extra node or for a class 0.
@@ -97,15 +111,12 @@ public:
     std::uint32_t addNode(const std::vector<SearchEdge>& edges, const os::Point& position);
     // Removes the extra nodes and edges.
     void clear();
-    // Drops every cached node record and edge list, as each new request
-    // does.
-    void clearNodeCache() {
-        cache_.clear(false);
-        adjacencyIndex_.clear(false);
-        adjacency_.clear();
-    }
-    std::uint32_t cachedNodeCount() const { return cache_.count(); }
-    std::uint32_t cacheBucketCount() const { return cache_.bucketCount(); }
+    // Drops every cached node record, edge list and turn table, as each
+    // new request does.
+    void clearNodeCache();
+    std::uint32_t cachedNodeCount() const { return cachedNodes_; }
+    // Record slots the cache holds without taking another page.
+    std::uint32_t cacheBucketCount() const { return pageCount_ * kNodesPerPage; }
 
     SearchEdge alongRecord(const GraphElement& element) const;
     // target: the element's start node when the caller has it, else -1.
@@ -131,16 +142,46 @@ private:
     SearchNodeRecord open_;
     std::vector<ExtraNode> extraNodes_;
     std::vector<SearchEdge> extraEdges_;
-    os::HashMap<std::uint32_t, SearchNodeRecord> cache_{1024};
-    // The edge lists of real nodes read in this request, by (node, mode):
-    // a continued or multi-class search expands a node again and again.
-    struct CachedEdges {
-        std::uint32_t first = 0;
-        std::uint32_t count = 0;
+    // Real nodes' records in pages by id, made as the search reaches them;
+    // with each node the edge lists of both adjacency modes read for the
+    // request (a continued or multi-class search expands a node again and
+    // again).  A slot is current when its page's stamp for it is the
+    // cache's: clearing bumps the stamp instead of wiping the pages.
+    struct NodeSlot {
+        SearchNodeRecord record;
+        std::uint32_t firstEdge[2];
+        std::uint32_t edgeCount[2];
     };
+    static constexpr std::uint32_t kNodesPerPage = 1024;
+    static constexpr std::uint32_t kNoList = 0xFFFFFFFFu;
+    struct NodePage {
+        NodeSlot slots[kNodesPerPage];
+        std::uint32_t stamp[kNodesPerPage];
+    };
+    // The kept edge lists, in chunks that never move; a list lies within
+    // one chunk.
+    static constexpr std::uint32_t kEdgeChunk = 8192;
     static constexpr std::size_t kCachedEdgeLimit = 1u << 20;
-    os::HashMap<os::PairKey, CachedEdges> adjacencyIndex_{1024};
-    std::vector<SearchEdge> adjacency_;
+
+    SearchNodeRecord* readNodeRecord(std::uint32_t id);
+    NodeSlot* slotOf(std::uint32_t id);
+    bool keepList(NodeSlot& slot, std::uint32_t mode, const std::vector<SearchEdge>& list);
+
+    std::vector<NodePage*> nodePages_;
+    std::uint32_t pageCount_ = 0;
+    std::uint32_t stamp_ = 1;
+    std::uint32_t cachedNodes_ = 0;
+    std::vector<SearchEdge*> edgeChunks_;
+    // Edges kept: chunks before the current one count in full.
+    std::uint32_t edgeChunk_ = 0;
+    std::uint32_t edgeFill_ = 0;
+    std::size_t keptEdges_ = 0;
+    std::vector<SearchEdge> scratch_;
+    // Turn tables read for the request, by junction, class and direction:
+    // the first entry and count in turns_.
+    FlatIndex turnIndex_;
+    std::vector<ManeuverEntry> turns_;
+    std::vector<ManeuverEntry> turnRead_;
     std::vector<GraphElement> incoming_;
     ElementRange range_;
     GraphElement read_;

@@ -46,6 +46,9 @@ public:
     virtual ~NodeHook() = default;
     // Appends extra edges of the node (asked in the backward direction).
     virtual void addSeedEdges(std::uint32_t node, std::vector<SearchEdge>& edges) = 0;
+    // The same edges in place, valid until the hook adds others; null
+    // (count 0) when the node has none.
+    virtual const SearchEdge* seedEdgesOf(std::uint32_t node, std::uint32_t& count) = 0;
     virtual bool isSeedNode(std::uint32_t node, std::uint32_t flags) = 0;
 };
 
