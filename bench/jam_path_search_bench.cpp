@@ -27,9 +27,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <boost/graph/compressed_sparse_row_graph.hpp>
-#include <boost/graph/dijkstra_shortest_paths.hpp>
-#include <boost/property_map/property_map.hpp>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -40,9 +37,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/route/RouteOptions.h"
 #include "bench/RatioReporter.h"
 #include "bench/RegionSizeArgument.h"
+#include "bench/RouteStateGraph.h"
 #include "map/sections/RoadGraphSection.h"
 #include "map/testing/GraphSectionMaps.h"
 #include "routing/search/BidirectionalSearch.h"
@@ -62,29 +59,6 @@ constexpr int kPairs = 20;
 constexpr int kJamsPerRoute = 10;
 constexpr std::uint32_t kUnreached = routing::kNoWeight;
 std::uint32_t gRegionSize = 16;
-
-struct StateEdge {
-    std::uint32_t weight = 0;
-};
-using StateGraph = boost::compressed_sparse_row_graph<boost::directedS, boost::no_property, StateEdge>;
-using Vertex = boost::graph_traits<StateGraph>::vertex_descriptor;
-
-struct Reached {
-    Vertex state;
-};
-
-class StopAtTarget : public boost::default_dijkstra_visitor {
-public:
-    StopAtTarget(const std::vector<std::uint32_t>& nodeOf, std::uint32_t target)
-        : nodeOf_(&nodeOf), target_(target) {}
-    void examine_vertex(Vertex u, const StateGraph&) {
-        if ((*nodeOf_)[u] == target_) throw Reached{u};
-    }
-
-private:
-    const std::vector<std::uint32_t>* nodeOf_;
-    std::uint32_t target_;
-};
 
 // The jam costs the path search displaces: a delay per directed element key.
 class JamCosts final : public routing::WeightAdjuster {
@@ -108,33 +82,12 @@ struct World {
     std::unique_ptr<routing::SearchGraph> graph;
     JamCosts costs;
     routing::testing::FakeJamStore jams;
-    std::vector<std::uint32_t> stateBase;
-    std::vector<std::uint32_t> nodeOf;
-    StateGraph states;
-    std::vector<std::uint32_t> distances;
-    std::vector<Vertex> predecessors;
+    RouteStateGraph library;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
     std::vector<std::uint32_t> weights;
     std::uint64_t passes = 0;
     std::uint64_t routes = 0;
 };
-
-std::uint32_t bglRoute(World& w, std::uint32_t start, std::uint32_t target) {
-    if (start == target) return 0;
-    const auto index = boost::get(boost::vertex_index, w.states);
-    try {
-        boost::dijkstra_shortest_paths(
-            w.states, w.stateBase[start],
-            boost::weight_map(boost::get(&StateEdge::weight, w.states))
-                .distance_map(boost::make_iterator_property_map(w.distances.begin(), index))
-                .predecessor_map(boost::make_iterator_property_map(w.predecessors.begin(), index))
-                .distance_inf(kUnreached)
-                .visitor(StopAtTarget(w.nodeOf, target)));
-    } catch (const Reached& reached) {
-        return w.distances[reached.state];
-    }
-    return kUnreached;
-}
 
 std::uint32_t ourRoute(World& w, routing::BidirectionalSearch& search, std::uint32_t start,
                        std::uint32_t target, std::uint32_t& passes) {
@@ -179,10 +132,7 @@ bool makeWorld(World& w) {
     std::printf("generating a region of %u x %u towns...\n", gRegionSize, gRegionSize);
     w.map = std::make_unique<map::testing::GraphSectionMap<map::RoadGraphSection>>(
         map::writer::writeRoutingGraph(regionFromBothEnds()));
-    app::RouteOptions options;
-    options.vehicleClass = map::demo::kCar;
-    options.optimization = map::demo::kFastestRoute;
-    w.map->section().apply(&options);
+    applyCarFastest(w.map->section());
     w.source = std::make_unique<routing::MapGraphSource>(w.map->section());
     w.graph = std::make_unique<routing::SearchGraph>(*w.source);
     routing::MapGraphSource& source = *w.source;
@@ -248,64 +198,19 @@ bool makeWorld(World& w) {
     }
 
     // The library's state graph, the delays in its weights.
-    std::vector<std::uint32_t> classes(w.nodes, 0);
-    for (const routing::GraphElement& e : elements) {
-        classes[e.startNode] = std::max<std::uint32_t>(classes[e.startNode], e.startClass);
-        classes[e.endNode] = std::max<std::uint32_t>(classes[e.endNode], e.endClass);
-    }
-    w.stateBase.assign(w.nodes + 1, 0);
-    for (std::uint32_t n = 0; n < w.nodes; ++n) w.stateBase[n + 1] = w.stateBase[n] + classes[n] + 1;
-    w.nodeOf.resize(w.stateBase[w.nodes]);
-    for (std::uint32_t n = 0; n < w.nodes; ++n)
-        for (std::uint32_t s = w.stateBase[n]; s < w.stateBase[n + 1]; ++s) w.nodeOf[s] = n;
-    std::vector<std::uint32_t> junctions(w.nodes);
-    for (std::uint32_t n = 0; n < w.nodes; ++n) {
-        routing::GraphNode node;
-        source.readNode(n, node);
-        junctions[n] = node.junction;
-    }
-    std::unordered_map<std::uint64_t, std::uint32_t> turns;
-    const auto turn = [&](std::uint32_t node, std::uint32_t from, std::uint32_t to) {
-        if (from == 0) return 0u;
-        const std::uint64_t key = std::uint64_t{junctions[node]} << 16 | from << 8 | to;
-        const auto [at, added] = turns.try_emplace(key, 0);
-        if (added) at->second = source.turnEntry(junctions[node], from, to).cost;
-        return at->second;
-    };
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> arcs;
-    std::vector<StateEdge> weights;
-    const auto move = [&](std::uint32_t from, std::uint32_t leave, std::uint32_t to, std::uint32_t arrive,
-                          std::uint32_t cost) {
-        for (std::uint32_t c = 0; c <= classes[from]; ++c) {
-            const std::uint32_t t = turn(from, c, leave);
-            if (t == routing::kNoWeight) continue;
-            arcs.push_back({w.stateBase[from] + c, w.stateBase[to] + arrive});
-            weights.push_back({cost + t});
-        }
-    };
-    const auto delayed = [&](std::uint32_t key, std::uint32_t cost) {
-        const auto it = w.costs.delays.find(key);
-        return it == w.costs.delays.end() ? cost : cost + it->second;
-    };
-    for (std::uint32_t i = 0; i < w.elements; ++i) {
-        const routing::GraphElement& e = elements[i];
-        if (e.closed || e.cost == routing::kNoWeight) continue;
-        if (e.allowsAlong()) move(e.startNode, e.startClass, e.endNode, e.endClass, delayed(i * 2, e.cost));
-        if (e.allowsAgainst())
-            move(e.endNode, e.endClass, e.startNode, e.startClass, delayed(i * 2 + 1, e.cost));
-    }
-    w.states = StateGraph(boost::edges_are_unsorted_multi_pass, arcs.begin(), arcs.end(), weights.begin(),
-                          w.stateBase[w.nodes]);
-    w.distances.resize(w.stateBase[w.nodes]);
-    w.predecessors.resize(w.stateBase[w.nodes]);
+    w.library.build(source, elements,
+                    [&w](std::uint32_t element, std::uint32_t direction, std::uint32_t cost) {
+                        const auto it = w.costs.delays.find(element * 2 + direction);
+                        return it == w.costs.delays.end() ? cost : cost + it->second;
+                    });
     std::printf("region: %u nodes, %u road elements; state graph %u states, %zu edges; %u jams\n", w.nodes,
-                w.elements, w.stateBase[w.nodes], arcs.size(), placed);
+                w.elements, w.library.stateCount(), w.library.moveCount, placed);
 
     routing::BidirectionalSearch search(*w.graph);
     search.setWeightAdjuster(&w.costs);
     search.setFlags(1);
     for (const auto& [s, t] : w.pairs) {
-        const std::uint32_t theirs = bglRoute(w, s, t);
+        const std::uint32_t theirs = w.library.route(s, t);
         std::uint32_t passes = 0;
         const std::uint32_t ours = ourRoute(w, search, s, t, passes);
         if (ours != theirs) {
@@ -321,22 +226,13 @@ bool makeWorld(World& w) {
     return true;
 }
 
-World& world() {
-    static World* w = new World;
-    return *w;
-}
-
-bool worldReady() {
-    static const bool ready = makeWorld(world());
-    return ready;
-}
-
 void BM_JamPathSearch(benchmark::State& state) {
-    if (!worldReady()) {
+    World* world = sharedWorld<World>();
+    if (world == nullptr) {
         state.SkipWithError("the two sides disagree");
         return;
     }
-    World& w = world();
+    World& w = *world;
     routing::BidirectionalSearch search(*w.graph);
     search.setWeightAdjuster(&w.costs);
     search.setFlags(1);
@@ -357,14 +253,15 @@ void BM_JamPathSearch(benchmark::State& state) {
 BENCHMARK(BM_JamPathSearch)->Unit(benchmark::kMillisecond);
 
 void BM_BglDijkstra(benchmark::State& state) {
-    if (!worldReady()) {
+    World* world = sharedWorld<World>();
+    if (world == nullptr) {
         state.SkipWithError("the two sides disagree");
         return;
     }
-    World& w = world();
+    World& w = *world;
     for (auto _ : state) {
         for (std::size_t i = 0; i < w.pairs.size(); ++i) {
-            if (bglRoute(w, w.pairs[i].first, w.pairs[i].second) != w.weights[i]) {
+            if (w.library.route(w.pairs[i].first, w.pairs[i].second) != w.weights[i]) {
                 state.SkipWithError("a route changed its weight");
                 return;
             }
@@ -387,8 +284,8 @@ int main(int argc, char** argv) {
     std::printf("\nratios, ours / library         elapsed    CPU   (aim: 2)\n");
     reporter.printRatio("20 routes through jams", {"BM_JamPathSearch"}, {"BM_BglDijkstra"});
     reporter.printRatio("20 routes, medians", {"BM_JamPathSearch_median"}, {"BM_BglDijkstra_median"});
-    if (worldReady()) {
-        const World& w = world();
+    if (const World* world = sharedWorld<World>()) {
+        const World& w = *world;
         std::printf("passes per route: %.2f\n",
                     static_cast<double>(w.passes) / static_cast<double>(w.routes));
     }
