@@ -252,7 +252,9 @@ void PathSearch::processPath() {
                                     : w;
         if (a == kNoWeight) {
             records.push_back(DelayRecord{key, kNoWeight});
-        } else if (a == w) {
+        } else if (a <= w) {
+            // A jam cost below the plain cost delays nothing: there is
+            // nothing to penalise, and the difference must not wrap.
             if (handled_.insert(key, 1) == nullptr) throw std::bad_alloc();
         } else {
             records.push_back(DelayRecord{key, a - w});

@@ -35,6 +35,7 @@ class JamCosts final : public WeightAdjuster {
 public:
     std::uint32_t adjustWeight(std::uint32_t edge, std::uint32_t direction, std::uint32_t cost, std::uint32_t,
                                std::uint32_t, std::uint32_t) override {
+        if (const auto s = savings.find(edge * 2 + direction); s != savings.end()) return cost - s->second;
         const auto it = delays.find(edge * 2 + direction);
         if (it == delays.end()) return cost;
         return it->second == kNoWeight ? kNoWeight : cost + it->second;
@@ -43,6 +44,8 @@ public:
     std::uint32_t extraCost(std::uint32_t, std::uint32_t) override { return 9; }
 
     std::map<std::uint32_t, std::uint32_t> delays;
+    // Keys whose jam cost lies below the plain cost, by how much.
+    std::map<std::uint32_t, std::uint32_t> savings;
 };
 
 class AllowList final : public StaticJamFilter {
@@ -284,6 +287,28 @@ TEST(PathSearchTest, NoPathEndsAfterOnePassWithoutCountingIt) {
     EXPECT_EQ(path.runToCompletion(0, 5), kNoWeight);
     EXPECT_EQ(path.passes(), 0u);
     EXPECT_TRUE(path.path().empty());
+}
+
+TEST(PathSearchTest, AJamCostBelowThePlainCostIsNoDelay) {
+    // One way only, 0 - 1 - 2: closing either element would leave no path.
+    FakeRoadGraph graph(spreadPoints(3),
+                        fromBothEnds({{0, 1, 10, 1, true, false}, {1, 2, 10, 1, true, false}}));
+    relateTwins(graph);
+    SearchGraph searchGraph(graph);
+    BidirectionalSearch search(searchGraph);
+    search.setFlags(1);
+    for (const std::uint32_t saving : {1u, 5u}) {
+        JamCosts costs;
+        for (const std::uint32_t key : travelKeys(graph, 1, 2)) costs.savings[key] = saving;
+        search.setWeightAdjuster(&costs);
+        FakeJamStore store;
+        search.reset();
+        PathSearch path(graph, search, &store, nullptr);
+        EXPECT_EQ(path.runToCompletion(0, 2), 20u) << saving;
+        EXPECT_EQ(path.passes(), 1u) << saving;
+        EXPECT_EQ(nodesOf(graph, 0, path.path()), (std::vector<std::uint32_t>{0, 1, 2})) << saving;
+        EXPECT_TRUE(path.penalties().empty()) << saving;
+    }
 }
 
 TEST(PathSearchTest, PenaltiesAreRegisteredClosedFirstThenLargerDelayThenLowerKey) {
