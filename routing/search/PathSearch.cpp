@@ -6,6 +6,7 @@
 #include "routing/search/PathWalker.h"
 #include "routing/search/RoadGraphSource.h"
 #include "routing/search/RoutingStatistics.h"
+#include "routing/search/SearchGraph.h"
 
 namespace routing {
 
@@ -92,22 +93,6 @@ std::uint32_t PathSearch::seedIndexOf(std::uint32_t node) const {
 void PathSearch::setPenalty(std::uint32_t key, std::uint32_t value) {
     if (penalties_.insert(key, value) == nullptr) throw std::bad_alloc();
     penaltyFilter_[(key & kFilterMask) / 64] |= std::uint64_t{1} << (key % 64);
-}
-
-// The reversed record of an element from the along record the seeding walk
-// met, as SearchGraph::reversedRecord makes it, without reading the
-// element again: the search asks for these at every node it expands.
-SearchEdge PathSearch::reversedOf(const SearchEdge& along, std::uint32_t start) {
-    SearchEdge s = along;
-    std::uint32_t word =
-        (along.targetWord & ~(SearchEdge::kTargetMask | SearchEdge::kAlong | SearchEdge::kAgainst)) |
-        (start & SearchEdge::kTargetMask) | SearchEdge::kReversed;
-    if (along.against()) word |= SearchEdge::kAlong;
-    if (along.along()) word |= SearchEdge::kAgainst;
-    s.targetWord = word;
-    s.maneuverPosition = along.arrivalClass;
-    s.arrivalClass = along.maneuverPosition;
-    return s;
 }
 
 std::uint32_t PathSearch::penalty(std::uint32_t key) const {
@@ -207,7 +192,10 @@ void PathSearch::seedNode(std::uint32_t node) {
             SeedEdges& elements = *seedEdgeMaps_[index];
             if (elements.nodes.find(e.element) == nullptr) {
                 if (elements.nodes.insert(e.element, c) == nullptr) throw std::bad_alloc();
-                elements.records.push_back(reversedOf(e, c));
+                // Made from the along record the walk met, without
+                // reading the element again: the search asks for these at
+                // every node it expands.
+                elements.records.push_back(SearchGraph::reversedOf(e, c));
                 reopenBackwardLabels(f);
             }
             stack_.push_back(f);
@@ -400,8 +388,8 @@ bool PathSearch::applyStaticJam(std::uint8_t along, std::uint32_t element) {
 // --- the runner ---
 
 std::uint32_t PathSearchRunner::run(std::uint32_t start, std::uint32_t target) {
-    PathSearch search(graph_, search_, jamSource_, staticJamFilter_);
-    return search.runToCompletion(start, target);
+    PathSearch jamAware(graph_, search(), jamSource_, staticJamFilter_);
+    return jamAware.runToCompletion(start, target);
 }
 
 }  // namespace routing

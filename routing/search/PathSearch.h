@@ -105,7 +105,6 @@ private:
 
     std::uint32_t seedIndexOf(std::uint32_t node) const;
     void setPenalty(std::uint32_t key, std::uint32_t value);
-    static SearchEdge reversedOf(const SearchEdge& along, std::uint32_t start);
     void reopenBackwardLabels(std::uint32_t node);
     void invalidateElement(std::uint32_t element);
     void reopenAround(std::uint32_t direction);
@@ -148,30 +147,17 @@ private:
 
 // The jam-aware strategy's runner: each run is one PathSearch over the
 // runner's search, driven to completion.
-class PathSearchRunner final : public SearchRunner {
+class PathSearchRunner final : public BasicSearchRunner<BidirectionalSearch> {
 public:
     PathSearchRunner(BidirectionalSearch& search, RoadGraphSource& graph, JamStoreView* jamSource,
                      StaticJamFilter* staticJamFilter)
-        : search_(search), graph_(graph), jamSource_(jamSource), staticJamFilter_(staticJamFilter) {}
-    // The search is reset on the way out; a read error while doing so must
-    // not escape a destructor.
-    ~PathSearchRunner() override {
-        try {
-            search_.reset();
-        } catch (...) {
-        }
-    }
-    void reset() override { search_.reset(); }
-    void setEndEdge(std::uint32_t direction, std::int32_t edge) override {
-        search_.setEndEdge(direction, edge);
-    }
+        : BasicSearchRunner(search),
+          graph_(graph),
+          jamSource_(jamSource),
+          staticJamFilter_(staticJamFilter) {}
     std::uint32_t run(std::uint32_t start, std::uint32_t target) override;
-    void path(std::vector<PathItem>& list, std::uint32_t node, std::int32_t direction) override {
-        search_.pathFromNode(list, node, direction, true);
-    }
 
 private:
-    BidirectionalSearch& search_;
     RoadGraphSource& graph_;
     JamStoreView* jamSource_;
     StaticJamFilter* staticJamFilter_;

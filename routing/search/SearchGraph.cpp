@@ -102,16 +102,19 @@ SearchEdge SearchGraph::alongRecord(const GraphElement& e) const {
 }
 
 SearchEdge SearchGraph::reversedRecord(const GraphElement& e, std::uint32_t target) {
-    SearchEdge s = alongRecord(e);
-    const std::uint32_t start = target != kNoWeight ? target : graph_.startNode(e);
+    return reversedOf(alongRecord(e), target != kNoWeight ? target : graph_.startNode(e));
+}
+
+SearchEdge SearchGraph::reversedOf(const SearchEdge& along, std::uint32_t start) {
+    SearchEdge s = along;
     std::uint32_t word =
-        (s.targetWord & ~(SearchEdge::kTargetMask | SearchEdge::kAlong | SearchEdge::kAgainst)) |
+        (along.targetWord & ~(SearchEdge::kTargetMask | SearchEdge::kAlong | SearchEdge::kAgainst)) |
         (start & SearchEdge::kTargetMask) | SearchEdge::kReversed;
-    if (e.allowsAgainst()) word |= SearchEdge::kAlong;
-    if (e.allowsAlong()) word |= SearchEdge::kAgainst;
+    if (along.against()) word |= SearchEdge::kAlong;
+    if (along.along()) word |= SearchEdge::kAgainst;
     s.targetWord = word;
-    s.maneuverPosition = e.endClass;
-    s.arrivalClass = e.startClass;
+    s.maneuverPosition = along.arrivalClass;
+    s.arrivalClass = along.maneuverPosition;
     return s;
 }
 

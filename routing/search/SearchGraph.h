@@ -121,6 +121,10 @@ public:
     SearchEdge alongRecord(const GraphElement& element) const;
     // target: the element's start node when the caller has it, else -1.
     SearchEdge reversedRecord(const GraphElement& element, std::uint32_t target = kNoWeight);
+    // The reversed record from the element's along record, for callers that
+    // kept that record and should not read the element again; start: the
+    // element's start node.
+    static SearchEdge reversedOf(const SearchEdge& along, std::uint32_t start);
 
     // Whether the record is the open node's or an extra node's.
     bool isExtraRecord(const SearchNodeRecord& record) const;
