@@ -21,7 +21,9 @@ w::OverviewNodeDescription seedOverviewNodes() {
     w::OverviewNodeDescription d;
     d.groups = {{{w::routingGraphElementId(3, 1), w::routingGraphElementId(40, 2)}, {}},
                 {{w::routingGraphElementId(3, 7)}, {}},
-                {{w::routingGraphElementId(7, 9), w::routingGraphElementId(3, 1), w::routingGraphElementId(157, 5)}, {}}};
+                {{w::routingGraphElementId(7, 9), w::routingGraphElementId(3, 1),
+                  w::routingGraphElementId(157, 5)},
+                 {}}};
     return d;
 }
 
@@ -40,8 +42,12 @@ TEST(OverviewNodesFuzzSeeds, CommittedSeedsAreWhatTheWriterMakes) {
     const map::testing::FuzzSeeds seeds = {
         {"three_groups", seed([](auto&) {})},
         {"no_groups", seed([](auto& d) { d.groups.clear(); })},
-        {"full_group", seed([](auto& d) { d.groups = {{idsOfOneMap(256), {}}}; })},
-        {"group_of_257", seed([](auto& d) { d.groups = {{idsOfOneMap(257), {}}}; })},
+        {"full_group", seed([](auto& d) {
+             d.groups = {{idsOfOneMap(256), {}}};
+         })},
+        {"group_of_257", seed([](auto& d) {
+             d.groups = {{idsOfOneMap(257), {}}};
+         })},
         {"count_above_ids", seed([](auto& d) { d.groups[2].count = 9; })},
         {"no_end", seed([](auto& d) { d.terminated = false; })},
         {"count_cut_short", seed([](auto& d) { d.cutTo = w::writeOverviewNodes(d).size() - 2; })},
