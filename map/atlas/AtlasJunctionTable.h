@@ -1,7 +1,7 @@
 // The junction table as the atlas index stores it: the border node tables
 // that atlas creation writes (BorderNodeLinks::writeTables), read back.
 //
-// Six bit-packed tables, each starting on a whole byte, then their
+// Five bit-packed tables, each starting on a whole byte, then their
 // directory: the members of every junction sorted by map (A), the
 // junctions with their first member, member count and point (B), every
 // member once more under its map, sorted by element id (C), the runs of C

@@ -210,6 +210,66 @@ TEST(AtlasJunctionTable, EveryMemberOfManyJunctionsIsFound) {
     }
 }
 
+// What atlas creation never writes but the tables allow: a map whose
+// entries lie in two runs, runs stored out of map order, and every field
+// wider than its values need (the runs' leading field too).  The reader
+// must take each width from the directory and search every run of a map.
+TEST(AtlasJunctionTable, RunsAndWidthsAsTheDirectoryGivesThem) {
+    w::JunctionTableRecords r;
+    r.members = {{junctionElement(2, 3), false},  {junctionElement(5, 7), true},
+                 {junctionElement(5, 2), true},   {junctionElement(9, 4), false},
+                 {junctionElement(5, 11), false}, {junctionElement(9, 6), true}};
+    r.groups = {{0, 2, 11, 12}, {2, 2, 21, 22}, {4, 2, 31, 32}};
+    // Map 2's entry, map 5's three, map 9's two, each map's by id.
+    r.entries = {{junctionElement(2, 3), 0, false}, {junctionElement(5, 2), 1, true},
+                 {junctionElement(5, 7), 0, true},  {junctionElement(5, 11), 2, false},
+                 {junctionElement(9, 4), 1, false}, {junctionElement(9, 6), 2, true}};
+    // Map 9's run first; map 5's entries in runs 2 and 3.
+    r.runs = {{4, 2}, {0, 1}, {1, 1}, {2, 2}};
+    r.maps.assign(10, {0, 0});
+    r.maps[2] = {1, 1};
+    r.maps[5] = {2, 2};
+    r.maps[9] = {0, 1};
+    r.memberWidth = 12;
+    r.sizeWidth = 7;
+    r.itemWidth = 9;
+    r.runLengthWidth = 5;
+    r.runFirstWidth = 4;
+    r.runWidth = 6;
+    r.mapRunWidth = 3;
+    r.lead = 3;
+    const w::WrittenJunctionTable written = w::writeJunctionTable(r);
+    testing::BorrowedSource source(written.bytes.data(), written.bytes.size());
+    const AtlasJunctionTable table(source, written.directory);
+    ASSERT_EQ(table.junctionCount(), 3u);
+    EXPECT_EQ(table.mapCount(), 10u);
+
+    const struct {
+        std::uint32_t id;
+        std::int32_t junction;
+    } lookups[] = {
+        {junctionElement(2, 3), 0},  {junctionElement(5, 2), 1},   {junctionElement(5, 7), 0},
+        {junctionElement(5, 11), 2}, {junctionElement(9, 4), 1},   {junctionElement(9, 6), 2},
+        {junctionElement(5, 8), -1}, {junctionElement(5, 12), -1}, {junctionElement(4, 3), -1},
+    };
+    for (const auto& c : lookups) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(table.junctionOf(c.id), c.junction);
+    }
+    EXPECT_EQ(table.memberIn(1, 9), junctionElement(9, 4));
+    EXPECT_EQ(table.memberIn(2, 5), junctionElement(5, 11));
+    EXPECT_EQ(table.memberIn(2, 2), 0xFFFFFFFFu);
+    std::vector<JunctionTable::Member> members;
+    table.members(2, members);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].elementId, junctionElement(5, 11));
+    EXPECT_FALSE(members[0].flag);
+    EXPECT_EQ(members[1].elementId, junctionElement(9, 6));
+    EXPECT_TRUE(members[1].flag);
+    EXPECT_EQ(table.point(1).x, 21);
+    EXPECT_EQ(table.point(2).y, 32);
+}
+
 // Tables whose directory, counts or records do not fit each other or their
 // file are refused when the table is opened, not met in a look-up.
 TEST(AtlasJunctionTable, DamagedTablesAreFormatErrors) {
