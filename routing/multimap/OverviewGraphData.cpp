@@ -14,9 +14,6 @@ namespace routing::multimap {
 
 namespace {
 
-// Map numbers from here on are no routing maps.
-constexpr std::int32_t kJunctionMap = 158;
-
 // The 32-bit little-endian word at position of the file; one that does not
 // lie wholly in the file is damage.
 std::uint32_t overviewWordIn(os::StreamSource& file, std::uint64_t position) {
@@ -106,7 +103,7 @@ std::uint64_t AtlasOverview::tilePosition(std::int32_t mapNumber, std::unique_pt
 
 OverviewGraphData* AtlasOverview::overviewGraphData(std::int32_t mapNumber,
                                                     const app::RouteOptions& options) {
-    if (mapNumber < 0 || mapNumber >= kJunctionMap) return nullptr;
+    if (mapNumber < 0 || mapNumber >= app::RoutingGraph::junctionMapNumber) return nullptr;
     if (OverviewGraphData* const* kept = graphData_.find(static_cast<std::uint32_t>(mapNumber))) return *kept;
     if (location_.directoryPosition == 0) return nullptr;
     std::unique_ptr<os::StreamSource> source;
