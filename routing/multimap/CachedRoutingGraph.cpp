@@ -28,35 +28,35 @@ CachedRoutingGraph::~CachedRoutingGraph() {
     os::MemoryPressure::instance().remove(registration_);
 }
 
-const EdgeRecordWords* CachedRoutingGraph::lookupEdgeRecord(std::int32_t map, std::uint32_t local) {
+const EdgeRecord* CachedRoutingGraph::lookupEdgeRecord(std::int32_t map, std::uint32_t local) {
     os::CacheWork work(*holder_);
     return edgeRecords_.lookup(cacheKey(map, local));
 }
 
-const EdgeRecordWords* CachedRoutingGraph::insertEdgeRecord(std::int32_t map, std::uint32_t local,
-                                                            const EdgeRecordWords& record) {
+const EdgeRecord* CachedRoutingGraph::insertEdgeRecord(std::int32_t map, std::uint32_t local,
+                                                            const EdgeRecord& record) {
     os::CacheWork work(*holder_);
     return edgeRecords_.insert(cacheKey(map, local), record);
 }
 
-const ClassRecordWords* CachedRoutingGraph::lookupClassRecord(std::int32_t map, std::uint32_t local) {
+const ClassRecord* CachedRoutingGraph::lookupClassRecord(std::int32_t map, std::uint32_t local) {
     os::CacheWork work(*holder_);
     return classRecords_.lookup(cacheKey(map, local));
 }
 
-const ClassRecordWords* CachedRoutingGraph::insertClassRecord(std::int32_t map, std::uint32_t local,
-                                                              const ClassRecordWords& record) {
+const ClassRecord* CachedRoutingGraph::insertClassRecord(std::int32_t map, std::uint32_t local,
+                                                              const ClassRecord& record) {
     os::CacheWork work(*holder_);
     return classRecords_.insert(cacheKey(map, local), record);
 }
 
-const NodeRecordWords* CachedRoutingGraph::lookupNodeRecord(std::int32_t map, std::uint32_t local) {
+const NodeRecord* CachedRoutingGraph::lookupNodeRecord(std::int32_t map, std::uint32_t local) {
     os::CacheWork work(*holder_);
     return nodeRecords_.lookup(cacheKey(map, local));
 }
 
-const NodeRecordWords* CachedRoutingGraph::insertNodeRecord(std::int32_t map, std::uint32_t local,
-                                                            const NodeRecordWords& record) {
+const NodeRecord* CachedRoutingGraph::insertNodeRecord(std::int32_t map, std::uint32_t local,
+                                                            const NodeRecord& record) {
     os::CacheWork work(*holder_);
     return nodeRecords_.insert(cacheKey(map, local), record);
 }

@@ -7,7 +7,6 @@
 // (the routing caches' class of os::MemoryPressure).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -15,28 +14,13 @@
 #include "base/memory/MemoryPressure.h"
 #include "base/memory/RefObject.h"
 #include "routing/multimap/BlockCaches.h"
+#include "routing/multimap/MapRoadGraph.h"
 
 namespace map {
 class Atlas;
 }
 
 namespace routing::multimap {
-
-// A map's graph edge record (22 words), class record (6 words) and node
-// record (10 words), as the map's road graph decodes them.
-using EdgeRecordWords = std::array<std::uint32_t, 22>;
-using ClassRecordWords = std::array<std::uint32_t, 6>;
-using NodeRecordWords = std::array<std::uint32_t, 10>;
-
-// One listed edge of a node as the search graph keeps it: one 16-byte unit
-// of the adjacency cache.  A virtual node's items carry only the edge.
-struct AdjacencyItem {
-    std::uint32_t edge = 0;
-    std::int8_t classByte = 0;
-    std::uint32_t value = 0;
-    std::uint8_t direction = 0;
-};
-static_assert(sizeof(AdjacencyItem) == 16);
 
 // The counted record of the shared word lists: a copy of a list of words
 // and two bytes that come with it.
@@ -70,17 +54,17 @@ public:
     virtual ~RoutingGraphCache() = default;
 
     // A: graph edge records.
-    virtual const EdgeRecordWords* lookupEdgeRecord(std::int32_t map, std::uint32_t local) = 0;
-    virtual const EdgeRecordWords* insertEdgeRecord(std::int32_t map, std::uint32_t local,
-                                                    const EdgeRecordWords& record) = 0;
+    virtual const EdgeRecord* lookupEdgeRecord(std::int32_t map, std::uint32_t local) = 0;
+    virtual const EdgeRecord* insertEdgeRecord(std::int32_t map, std::uint32_t local,
+                                                    const EdgeRecord& record) = 0;
     // B: class records.
-    virtual const ClassRecordWords* lookupClassRecord(std::int32_t map, std::uint32_t local) = 0;
-    virtual const ClassRecordWords* insertClassRecord(std::int32_t map, std::uint32_t local,
-                                                      const ClassRecordWords& record) = 0;
+    virtual const ClassRecord* lookupClassRecord(std::int32_t map, std::uint32_t local) = 0;
+    virtual const ClassRecord* insertClassRecord(std::int32_t map, std::uint32_t local,
+                                                      const ClassRecord& record) = 0;
     // C: node records.
-    virtual const NodeRecordWords* lookupNodeRecord(std::int32_t map, std::uint32_t local) = 0;
-    virtual const NodeRecordWords* insertNodeRecord(std::int32_t map, std::uint32_t local,
-                                                    const NodeRecordWords& record) = 0;
+    virtual const NodeRecord* lookupNodeRecord(std::int32_t map, std::uint32_t local) = 0;
+    virtual const NodeRecord* insertNodeRecord(std::int32_t map, std::uint32_t local,
+                                                    const NodeRecord& record) = 0;
     // D: word arrays under a byte budget.
     virtual CachedArray<std::uint32_t> lookupWords(std::int32_t map, std::uint32_t local) = 0;
     virtual const std::uint32_t* insertWords(std::int32_t map, std::uint32_t local, const std::uint32_t* words,
@@ -117,9 +101,9 @@ public:
     static constexpr std::uint32_t kItemBudget = 262144;
     static constexpr std::int32_t kSharedLimit = 1024;
 
-    using EdgeRecordCache = RecordBlockCache<EdgeRecordWords, 92>;
-    using ClassRecordCache = RecordBlockCache<ClassRecordWords, 28>;
-    using NodeRecordCache = RecordBlockCache<NodeRecordWords, 44>;
+    using EdgeRecordCache = RecordBlockCache<EdgeRecord, 92>;
+    using ClassRecordCache = RecordBlockCache<ClassRecord, 28>;
+    using NodeRecordCache = RecordBlockCache<NodeRecord, 44>;
     using WordCache = os::BudgetedBlockCache<std::uint32_t>;
     using ItemCache = UnitArrayCache<AdjacencyItem>;
     using SharedCache = ReferenceCache<SharedWordList>;
@@ -131,15 +115,15 @@ public:
     map::Atlas* atlas() const { return atlas_; }
     void setAtlas(map::Atlas* atlas) { atlas_ = atlas; }
 
-    const EdgeRecordWords* lookupEdgeRecord(std::int32_t map, std::uint32_t local) override;
-    const EdgeRecordWords* insertEdgeRecord(std::int32_t map, std::uint32_t local,
-                                            const EdgeRecordWords& record) override;
-    const ClassRecordWords* lookupClassRecord(std::int32_t map, std::uint32_t local) override;
-    const ClassRecordWords* insertClassRecord(std::int32_t map, std::uint32_t local,
-                                              const ClassRecordWords& record) override;
-    const NodeRecordWords* lookupNodeRecord(std::int32_t map, std::uint32_t local) override;
-    const NodeRecordWords* insertNodeRecord(std::int32_t map, std::uint32_t local,
-                                            const NodeRecordWords& record) override;
+    const EdgeRecord* lookupEdgeRecord(std::int32_t map, std::uint32_t local) override;
+    const EdgeRecord* insertEdgeRecord(std::int32_t map, std::uint32_t local,
+                                            const EdgeRecord& record) override;
+    const ClassRecord* lookupClassRecord(std::int32_t map, std::uint32_t local) override;
+    const ClassRecord* insertClassRecord(std::int32_t map, std::uint32_t local,
+                                              const ClassRecord& record) override;
+    const NodeRecord* lookupNodeRecord(std::int32_t map, std::uint32_t local) override;
+    const NodeRecord* insertNodeRecord(std::int32_t map, std::uint32_t local,
+                                            const NodeRecord& record) override;
     CachedArray<std::uint32_t> lookupWords(std::int32_t map, std::uint32_t local) override;
     const std::uint32_t* insertWords(std::int32_t map, std::uint32_t local, const std::uint32_t* words,
                                      std::uint32_t count) override;

@@ -9,10 +9,23 @@
 namespace routing::multimap {
 namespace {
 
-EdgeRecordWords edgeRecordOf(std::uint32_t id) {
-    EdgeRecordWords record{};
-    record[0] = id;
-    record[21] = id ^ 0xA5A5A5A5u;
+EdgeRecord edgeRecordOf(std::uint32_t id) {
+    EdgeRecord record{};
+    record.words[0] = id;
+    record.words[21] = id ^ 0xA5A5A5A5u;
+    return record;
+}
+
+ClassRecord classRecordOf(std::uint32_t mask0, std::uint32_t flags) {
+    ClassRecord record;
+    record.words[0] = mask0;
+    record.words[5] = flags;
+    return record;
+}
+
+NodeRecord nodeRecordOf(std::uint32_t first) {
+    NodeRecord record;
+    record.words[0] = first;
     return record;
 }
 
@@ -20,14 +33,14 @@ TEST(CachedRoutingGraph, KeysEveryCacheByTheElementIdOfMapAndLocalId) {
     CachedRoutingGraph graph;
     ASSERT_NE(graph.insertEdgeRecord(5, 100, edgeRecordOf(1)), nullptr);
     ASSERT_NE(graph.insertEdgeRecord(40, 100, edgeRecordOf(2)), nullptr);
-    ASSERT_NE(graph.insertClassRecord(40, 100, ClassRecordWords{7, 0, 0, 0, 0, 8}), nullptr);
+    ASSERT_NE(graph.insertClassRecord(40, 100, classRecordOf(7, 8)), nullptr);
     // The same local id in two maps is two entries, found under the ids.
     ASSERT_NE(graph.edgeRecords().lookup(0x14000064u), nullptr);
-    EXPECT_EQ((*graph.edgeRecords().lookup(0x14000064u))[0], 1u);
-    EXPECT_EQ((*graph.edgeRecords().lookup(0x88000064u))[0], 2u);
-    EXPECT_EQ((*graph.lookupEdgeRecord(40, 100))[21], 2u ^ 0xA5A5A5A5u);
+    EXPECT_EQ(graph.edgeRecords().lookup(0x14000064u)->id(), 1u);
+    EXPECT_EQ(graph.edgeRecords().lookup(0x88000064u)->id(), 2u);
+    EXPECT_EQ(graph.lookupEdgeRecord(40, 100)->words[21], 2u ^ 0xA5A5A5A5u);
     EXPECT_EQ(graph.lookupEdgeRecord(6, 100), nullptr);
-    EXPECT_EQ((*graph.lookupClassRecord(40, 100))[5], 8u);
+    EXPECT_EQ(graph.lookupClassRecord(40, 100)->flags(), 8u);
     // Each cache is its own: the class record is no edge record.
     EXPECT_EQ(graph.lookupNodeRecord(40, 100), nullptr);
     EXPECT_EQ(cacheKey(158, 3), 0xFE000003u);
@@ -47,9 +60,9 @@ TEST(CachedRoutingGraph, EntryLimitedCachesKeepTheirSizes) {
         {"edge records", 16384, [&](std::uint32_t k) { return graph.insertEdgeRecord(1, k, edgeRecordOf(k)) != nullptr; },
          [&](std::uint32_t k) { return graph.lookupEdgeRecord(1, k) != nullptr; }},
         {"class records", 32768,
-         [&](std::uint32_t k) { return graph.insertClassRecord(1, k, ClassRecordWords{k}) != nullptr; },
+         [&](std::uint32_t k) { return graph.insertClassRecord(1, k, classRecordOf(k, 0)) != nullptr; },
          [&](std::uint32_t k) { return graph.lookupClassRecord(1, k) != nullptr; }},
-        {"node records", 8192, [&](std::uint32_t k) { return graph.insertNodeRecord(1, k, NodeRecordWords{k}) != nullptr; },
+        {"node records", 8192, [&](std::uint32_t k) { return graph.insertNodeRecord(1, k, nodeRecordOf(k)) != nullptr; },
          [&](std::uint32_t k) { return graph.lookupNodeRecord(1, k) != nullptr; }},
         {"shared lists", 1024, [&](std::uint32_t k) { return graph.insertShared(1, k, words, 2, 1, 2) != nullptr; },
          [&](std::uint32_t k) { return graph.lookupShared(1, k) != nullptr; }},
@@ -125,7 +138,7 @@ TEST(CachedRoutingGraph, SharedListsAreCopiesHeldByTheCache) {
 TEST(CachedRoutingGraph, ClearingTheEdgeRecordsLeavesTheOtherCaches) {
     CachedRoutingGraph graph;
     graph.insertEdgeRecord(1, 1, edgeRecordOf(1));
-    graph.insertNodeRecord(1, 1, NodeRecordWords{1});
+    graph.insertNodeRecord(1, 1, nodeRecordOf(1));
     graph.clearEdgeRecords();
     EXPECT_EQ(graph.lookupEdgeRecord(1, 1), nullptr);
     EXPECT_NE(graph.lookupNodeRecord(1, 1), nullptr);
@@ -136,8 +149,8 @@ void fillRoutingCaches(CachedRoutingGraph& graph) {
     const std::uint32_t words[1] = {1};
     const AdjacencyItem items[1] = {};
     graph.insertEdgeRecord(1, 1, edgeRecordOf(1));
-    graph.insertClassRecord(1, 1, ClassRecordWords{1});
-    graph.insertNodeRecord(1, 1, NodeRecordWords{1});
+    graph.insertClassRecord(1, 1, classRecordOf(1, 0));
+    graph.insertNodeRecord(1, 1, nodeRecordOf(1));
     graph.insertWords(1, 1, words, 1);
     graph.insertItems(1, 1, items, 1);
     graph.insertShared(1, 1, words, 1, 0, 0);
