@@ -178,6 +178,11 @@ void FakeMapRoadGraph::adjacencyItems(const NodeRecord& record, const std::vecto
     }
 }
 
+void FakeMapRoadGraph::restrictionList(std::uint32_t node, const NodeRecord&, std::vector<std::uint32_t>& out) {
+    out.clear();
+    if (node < nodes_.size()) out = nodes_[node].restrictions;
+}
+
 const map::RoutingProfile& FakeMapRoadGraph::profileRecord() const { return *profile_; }
 
 map::TurnTable makeTurnTable(std::uint8_t rows, std::uint8_t columns, std::vector<std::uint32_t> cells) {

@@ -31,6 +31,8 @@ struct FakeRoadNode {
     std::uint32_t turnTable = 0;
     std::uint32_t listedWord = 0;
     std::uint32_t seedValue = 0;
+    // The node's turn restriction list as the graph gives it.
+    std::vector<std::uint32_t> restrictions;
 };
 
 struct FakeRoadEdge {
@@ -114,6 +116,8 @@ public:
                   std::vector<routing::multimap::RoadDataRecord>& out) override;
     void adjacencyItems(const routing::multimap::NodeRecord& record, const std::vector<std::uint32_t>& extra,
                         std::vector<routing::multimap::AdjacencyItem>& out) override;
+    void restrictionList(std::uint32_t node, const routing::multimap::NodeRecord& record,
+                         std::vector<std::uint32_t>& out) override;
     std::uint8_t hierarchyDivisor() const override { return divisor_; }
     std::uint8_t headerClassByte() const override { return classByte_; }
     std::uint32_t headerVersion() const override { return version_; }
