@@ -1,6 +1,5 @@
 // The node kinds of the routing engine's pooled hash maps, each with the
-// fresh state its pool gives a new node, and the component table of the
-// route building.
+// fresh state its pool gives a new node.
 //
 // The value of a node kind is a template parameter, so that the search
 // graphs and the label tables keep their own record types in the nodes; the
@@ -15,7 +14,6 @@
 #include <cstring>
 #include <type_traits>
 
-#include "base/collections/HashMap.h"
 #include "routing/multimap/PooledHashMap.h"
 
 namespace routing::multimap {
@@ -162,22 +160,5 @@ template <class V = BufferRefWords>
 using BufferRefMap = PooledHashMap<BufferRefNode<V>>;
 template <class V = ValueWords<5>>
 using OverviewElementMap = PooledHashMap<OverviewElementNode<V>>;
-
-// Which routing maps are joined by roads: map number to component number (a
-// component is named by its smallest map number).
-class RoutingComponents {
-public:
-    // False when out of memory.
-    bool set(std::uint32_t map, std::uint32_t component);
-    // The map's component, or null for a map not in the table.
-    const std::uint32_t* componentOf(std::uint32_t map) const { return table_.find(map); }
-    // True for one map, or for two maps in the table with equal components.
-    bool connected(std::uint32_t a, std::uint32_t b) const;
-    std::uint32_t count() const { return table_.count(); }
-    void clear() { table_.clear(false); }
-
-private:
-    os::HashMap<std::uint32_t, std::uint32_t> table_;
-};
 
 }  // namespace routing::multimap
