@@ -160,6 +160,11 @@ public:
     virtual void adjacencyItems(const NodeRecord& record, const std::vector<std::uint32_t>& extra,
                                 std::vector<AdjacencyItem>& out) = 0;
 
+    // The node's turn restriction list (graphs of header version 29 on):
+    // edge numbers in bits 0-28; bit 29 set on the leading entries, which are
+    // listed before the node's own edges.  Empty when none.
+    virtual void restrictionList(std::uint32_t node, const NodeRecord& record, std::vector<std::uint32_t>& out) = 0;
+
     // Header values.
     virtual std::uint8_t hierarchyDivisor() const = 0;
     // The lowest class limit at which class masks decide admission.
