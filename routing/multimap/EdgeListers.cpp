@@ -42,8 +42,8 @@ void addListedLinks(const NodeListing& listing) {
     VirtualLinkPages& links = listing.graph.virtualLinks();
     const std::uint32_t before = links.size();
     const std::uint32_t count =
-        std::min(listing.model->extraRecords(listing.side, listing.node, static_cast<std::uint32_t>(listing.limit),
-                                             before),
+        std::min(listing.model->extraRecords(listing.side, listing.node,
+                                             static_cast<std::uint32_t>(listing.limit), before),
                  links.size());
     const auto* source = dynamic_cast<const VirtualLinkSource*>(listing.model);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -127,7 +127,8 @@ std::uint32_t hierarchyValueOf(MapSearchGraph& graph, std::uint32_t node, std::v
 }  // namespace
 
 std::int32_t EdgeLister::classLimit(MapSearchGraph& graph, std::uint32_t value) const {
-    return nearestLevelDistance({seedValues_[0], seedValues_[1]}, graph.roadGraph().hierarchyDivisor(), value);
+    return nearestLevelDistance({seedValues_[0], seedValues_[1]}, graph.roadGraph().hierarchyDivisor(),
+                                value);
 }
 
 std::uint32_t EdgeLister::operator()(MapSearchGraph& graph, std::int32_t side, std::uint32_t node,

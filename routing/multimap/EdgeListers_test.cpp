@@ -41,7 +41,8 @@ FakeRoadGraphDescription listerStar(std::uint32_t version, std::vector<std::int8
 }
 
 // The map's own edge numbers of the description's edges, as listed.
-std::vector<std::uint32_t> listedDescriptionEdges(const FakeMapRoadGraph& road, const std::vector<SearchEdge>& out) {
+std::vector<std::uint32_t> listedDescriptionEdges(const FakeMapRoadGraph& road,
+                                                  const std::vector<SearchEdge>& out) {
     std::vector<std::uint32_t> result;
     for (const SearchEdge& edge : out) {
         std::uint32_t description = 0xFFFFFFFFu;
@@ -85,7 +86,8 @@ TEST(EdgeListers, VersionTwentyNineFollowsTheRestrictionListAndTwentyEightDoesNo
         {29, true, {3, 0, 1, 2}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "version " << c.version << (c.classLister ? " class" : " seeds"));
+        SCOPED_TRACE(::testing::Message()
+                     << "version " << c.version << (c.classLister ? " class" : " seeds"));
         FakeRoadGraphDescription d = listerStar(c.version, {0, 0, 0, 0});
         // Edge ids are known once a graph has sorted the edges.
         const FakeMapRoadGraph probe(d);

@@ -87,7 +87,8 @@ void SearchEdgeBuffer::listJunction(std::uint32_t junction, std::uint32_t index)
     if (table == nullptr) return;
     table->members(static_cast<std::int32_t>(index), members_);
     for (const map::JunctionTable::Member& member : members_) {
-        if (member.elementId == kNoBufferElement || graph_.isExcluded(mapOfBufferElement(member.elementId))) continue;
+        if (member.elementId == kNoBufferElement || graph_.isExcluded(mapOfBufferElement(member.elementId)))
+            continue;
         buffer_.push_back(graph_.junctionId(junction, member.elementId));
     }
 }

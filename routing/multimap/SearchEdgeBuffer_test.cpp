@@ -162,7 +162,8 @@ TEST(SearchEdgeBuffer, ListsTheEndMapsByTheirSeedsAndTheOthersByTheHeaderClass) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.map);
         std::vector<std::uint32_t> expected;
-        for (std::uint32_t local : c.localEdges) expected.push_back(RoutingGraph::makeElementId(c.map, local));
+        for (std::uint32_t local : c.localEdges)
+            expected.push_back(RoutingGraph::makeElementId(c.map, local));
         EXPECT_EQ(buffer.fill(0, RoutingGraph::makeElementId(c.map, 0), 0), expected.size());
         EXPECT_EQ(bufferEdgeIds(buffer), expected);
         for (const SearchEdgeRef& ref : buffer.edges()) EXPECT_EQ(ref.map, c.map);
