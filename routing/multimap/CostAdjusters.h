@@ -159,8 +159,6 @@ public:
     std::int32_t mapNumber() const { return mapNumber_; }
 
 private:
-    void readData();
-
     std::unique_ptr<RoutingJamData> data_;
     std::uint32_t stamp_ = 0;
     std::uint32_t threshold_ = INT_MAX;
