@@ -23,6 +23,8 @@ std::uint32_t truncateToUnsigned(float v) {
 }  // namespace
 
 MapRoadGraph::~MapRoadGraph() = default;
+
+void MapRoadGraph::restrictionList(std::uint32_t, const NodeRecord&, std::vector<std::uint32_t>& out) { out.clear(); }
 VirtualLinkSource::~VirtualLinkSource() = default;
 PathSearch::~PathSearch() = default;
 
