@@ -7,10 +7,10 @@
 namespace routing::multimap {
 
 std::uint32_t cacheKey(std::int32_t map, std::uint32_t local) {
-    return static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(map, static_cast<std::int32_t>(local)));
+    return app::RoutingGraph::makeElementId(map, local);
 }
 
-CachedRoutingGraph::CachedRoutingGraph(map::Atlas* atlas)
+CachedRoutingGraph::CachedRoutingGraph(AtlasRouting* atlas)
     : atlas_(atlas),
       edgeRecords_(static_cast<std::uint32_t>(kEdgeRecordLimit), kEdgeRecordLimit),
       classRecords_(static_cast<std::uint32_t>(kClassRecordLimit), kClassRecordLimit),

@@ -16,11 +16,9 @@
 #include "routing/multimap/BlockCaches.h"
 #include "routing/multimap/MapRoadGraph.h"
 
-namespace map {
-class Atlas;
-}
-
 namespace routing::multimap {
+
+class AtlasRouting;
 
 // The counted record of the shared word lists: a copy of a list of words
 // and two bytes that come with it.
@@ -109,11 +107,11 @@ public:
     using SharedCache = ReferenceCache<SharedWordList>;
 
     // Registers with the memory-pressure registry.  atlas may be null.
-    explicit CachedRoutingGraph(map::Atlas* atlas = nullptr);
+    explicit CachedRoutingGraph(AtlasRouting* atlas = nullptr);
     ~CachedRoutingGraph() override;
 
-    map::Atlas* atlas() const { return atlas_; }
-    void setAtlas(map::Atlas* atlas) { atlas_ = atlas; }
+    AtlasRouting* atlas() const { return atlas_; }
+    void setAtlas(AtlasRouting* atlas) { atlas_ = atlas; }
 
     const EdgeRecord* lookupEdgeRecord(std::int32_t map, std::uint32_t local) override;
     const EdgeRecord* insertEdgeRecord(std::int32_t map, std::uint32_t local,
@@ -154,7 +152,7 @@ public:
     SharedCache& shared() { return shared_; }
 
 private:
-    map::Atlas* atlas_;
+    AtlasRouting* atlas_;
     // Declared in the order A to F: destroyed F first, A last.
     EdgeRecordCache edgeRecords_;
     ClassRecordCache classRecords_;

@@ -15,6 +15,7 @@
 #include "base/collections/BitSet.h"
 #include "base/collections/HashMap.h"
 #include "base/geometry/Geometry.h"
+#include "routing/multimap/NodePools.h"
 #include "routing/multimap/SearchEdge.h"
 
 namespace app {
@@ -84,6 +85,10 @@ public:
     os::BitSet& excludedMaps() { return excluded_; }
     bool isExcluded(std::int32_t map) const;
     std::vector<SearchEdge>& workEdges() { return work_; }
+    // Overview form: the search's element table (null in the global form).
+    OverviewElementMap<>* overviewElements() const { return overviewElements_.get(); }
+    // The map's search graph; null for maps without one and for map 158.
+    MapSearchGraph* graphOf(std::int32_t map) const;
 
     os::Point nodePoint(std::uint32_t nodeId);
     void turnCost(TurnResult& out, std::uint32_t fromEdge, std::uint32_t node, std::uint32_t toEdge);
@@ -102,6 +107,9 @@ public:
 
     // How many junction links have been named.
     std::uint32_t junctionLinkCount() const { return linkCounter_; }
+    // The first junction link (in the id map's order) with that id: its
+    // member and its junction.
+    bool junctionLinkOf(std::uint32_t linkId, std::uint32_t& member, std::uint32_t& junction);
 
 private:
     std::uint32_t linkIdOf(std::uint32_t junction, std::uint32_t member);
@@ -120,6 +128,7 @@ private:
     std::uint32_t linkCounter_ = 0;
     os::BitSet excluded_;
     std::vector<SearchEdge> work_;
+    std::unique_ptr<OverviewElementMap<>> overviewElements_;
 };
 
 // The virtual overview reference of the first junction link whose id is
