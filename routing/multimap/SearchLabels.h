@@ -73,6 +73,17 @@ public:
         return n;
     }
 
+    // A new record of zeros whose key word is key, not queued (settled at
+    // once); its number, or 0 when a page cannot be had.
+    std::uint32_t createSettled(std::uint32_t key) {
+        if (!store_.addNode()) return 0;
+        const std::uint32_t n = store_.nodeCount() - 1;
+        std::uint32_t* r = store_.record(n);
+        for (std::uint32_t w = 0; w < kWords; ++w) r[w] = 0;
+        r[kKeyWord] = key;
+        return n;
+    }
+
     // Queues an existing record (not queued now) with key.  False when the
     // queue cannot grow; the record is then left unqueued.
     bool enqueue(std::uint32_t n, std::uint32_t key) {
@@ -150,10 +161,10 @@ using PagedTripleStore = PagedRecordArray<WordTriple, 341>;
 // A stored label of a search tree (five words, 204 to a page): what restores
 // a tree from a kept route.
 struct PathRecord {
-    std::int32_t element;
+    std::uint32_t element;
     std::uint32_t marker;  // 0 closes a path
     std::uint32_t marks;  // bits 20-28 as in a label, the code in 24-27
-    std::int32_t target;
+    std::uint32_t target;
     std::uint32_t cost;
 };
 static_assert(sizeof(PathRecord) == 20);
@@ -189,14 +200,26 @@ public:
     LabelIndex();
     bool ok() const { return entries_.count() > 0; }
 
+    // What an insertion changed, so that a label that could not be made
+    // after all leaves no entry behind.
+    struct Undo {
+        enum Kind : std::uint8_t { kNothing, kReplaced, kPushed, kNewChain } kind = kNothing;
+        std::uint32_t element = 0;
+        std::uint32_t entry = 0;
+        std::uint32_t old = 0;  // the replaced packed word, or the old head
+    };
+
     // Enters label for (side, element, code); an existing entry of that
     // side and code takes the new label.  False when out of memory or when
     // the label does not fit its 27 bits; the index is then unchanged.
-    bool insert(std::uint32_t side, std::int32_t element, std::uint32_t code, std::uint32_t label);
+    bool insert(std::uint32_t side, std::uint32_t element, std::uint32_t code, std::uint32_t label,
+                Undo* undo = nullptr);
+    // Takes back the insertion undo describes (the last one made).
+    void revert(const Undo& undo);
     // The label of (side, element, code), 0 when none.
-    std::uint32_t find(std::uint32_t side, std::int32_t element, std::uint32_t code) const;
+    std::uint32_t find(std::uint32_t side, std::uint32_t element, std::uint32_t code) const;
     // The first label of the side in the element's chain, whatever its code.
-    std::uint32_t findAny(std::uint32_t side, std::int32_t element) const;
+    std::uint32_t findAny(std::uint32_t side, std::uint32_t element) const;
 
     // Entries including the placeholder.
     std::uint32_t entryCount() const { return entries_.count(); }
@@ -263,7 +286,7 @@ public:
 
     // Where a side starts: an element and the code its root carries.
     struct Seed {
-        std::int32_t element;
+        std::uint32_t element;
         std::uint32_t code;
     };
 
@@ -286,8 +309,8 @@ public:
 
     // A new queued label; its number, 0 when out of memory (nothing made,
     // nothing indexed).
-    std::uint32_t createLabel(std::uint32_t side, std::uint32_t cost, std::int32_t element, std::uint32_t parent,
-                              std::uint32_t marks, std::int32_t target);
+    std::uint32_t createLabel(std::uint32_t side, std::uint32_t cost, std::uint32_t element, std::uint32_t parent,
+                              std::uint32_t marks, std::uint32_t target);
 
     // The label's cost drops to cost: 0 when its cost is lower already (or
     // it is settled and so cannot move), else the label number.
@@ -340,13 +363,18 @@ public:
     std::uint32_t bestBackward() const { return bestBackward_; }
 
 private:
+    // createLabel, optionally settled at once and optionally not indexed.
+    std::uint32_t makeLabel(std::uint32_t side, std::uint32_t cost, std::uint32_t element, std::uint32_t parent,
+                            std::uint32_t marks, std::uint32_t target, bool queued, bool indexed);
+
     struct PathCostWalk {
         BidirectionalSearch& search;
         os::HashMap<std::uint32_t, std::uint32_t>& out;
         bool first = true;
         bool ok = true;
         std::uint32_t sum = 0;
-        std::uint32_t previous = 0xFFFFFFFFu;
+        std::uint32_t previous = 0xFFFFFFFFu;  // element of the step before
+        std::uint32_t node = 0xFFFFFFFFu;  // where the walk stands
         // False when the walk stops.
         bool step(const PathStep& step);
     };
@@ -355,10 +383,11 @@ private:
 
     GlobalSearchGraph& graph_;
     GlobalEdgeListing& listing_;
+    // Destroyed in reverse: candidates, edge buffer, index, sides.
     SearchLabelQueue sides_[2];
     LabelIndex index_;
-    CandidateTable candidates_;
     std::unique_ptr<SearchEdgeBuffer> edgeBuffer_;
+    CandidateTable candidates_;
     std::uint32_t bestCost_ = kNoCost;
     std::uint32_t bestForward_ = 0;
     std::uint32_t bestBackward_ = 0;

@@ -171,6 +171,12 @@ struct WordPair {
     std::uint32_t first = 0;
     std::uint32_t second = 0;
     bool operator==(const WordPair&) const = default;
+    // By the first word, then the second, both unsigned.
+    static int compare(const WordPair& a, const WordPair& b) {
+        if (a.first != b.first) return a.first < b.first ? -1 : 1;
+        if (a.second != b.second) return a.second < b.second ? -1 : 1;
+        return 0;
+    }
 };
 
 struct WordTriple {
