@@ -48,8 +48,7 @@ public:
 protected:
     // The index's share of os::LruCache::memorySize().
     std::size_t indexBytes() const {
-        return Base::memorySize() -
-               static_cast<std::size_t>(Base::count()) * os::List<EntryShape>::NodeSize;
+        return Base::memorySize() - static_cast<std::size_t>(Base::count()) * os::List<EntryShape>::NodeSize;
     }
 
 private:

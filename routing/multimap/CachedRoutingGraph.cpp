@@ -7,10 +7,10 @@
 namespace routing::multimap {
 
 std::uint32_t cacheKey(std::int32_t map, std::uint32_t local) {
-    return static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(map, static_cast<std::int32_t>(local)));
+    return app::RoutingGraph::makeElementId(map, local);
 }
 
-CachedRoutingGraph::CachedRoutingGraph(map::Atlas* atlas)
+CachedRoutingGraph::CachedRoutingGraph(AtlasRouting* atlas)
     : atlas_(atlas),
       edgeRecords_(static_cast<std::uint32_t>(kEdgeRecordLimit), kEdgeRecordLimit),
       classRecords_(static_cast<std::uint32_t>(kClassRecordLimit), kClassRecordLimit),
@@ -34,7 +34,7 @@ const EdgeRecord* CachedRoutingGraph::lookupEdgeRecord(std::int32_t map, std::ui
 }
 
 const EdgeRecord* CachedRoutingGraph::insertEdgeRecord(std::int32_t map, std::uint32_t local,
-                                                            const EdgeRecord& record) {
+                                                       const EdgeRecord& record) {
     os::CacheWork work(*holder_);
     return edgeRecords_.insert(cacheKey(map, local), record);
 }
@@ -45,7 +45,7 @@ const ClassRecord* CachedRoutingGraph::lookupClassRecord(std::int32_t map, std::
 }
 
 const ClassRecord* CachedRoutingGraph::insertClassRecord(std::int32_t map, std::uint32_t local,
-                                                              const ClassRecord& record) {
+                                                         const ClassRecord& record) {
     os::CacheWork work(*holder_);
     return classRecords_.insert(cacheKey(map, local), record);
 }
@@ -56,7 +56,7 @@ const NodeRecord* CachedRoutingGraph::lookupNodeRecord(std::int32_t map, std::ui
 }
 
 const NodeRecord* CachedRoutingGraph::insertNodeRecord(std::int32_t map, std::uint32_t local,
-                                                            const NodeRecord& record) {
+                                                       const NodeRecord& record) {
     os::CacheWork work(*holder_);
     return nodeRecords_.insert(cacheKey(map, local), record);
 }
@@ -97,7 +97,8 @@ SharedWordList* CachedRoutingGraph::insertShared(std::int32_t map, std::uint32_t
                                                  std::uint8_t first, std::uint8_t second) {
     os::CacheWork work(*holder_);
     // The cache holds the only reference once the creator's goes.
-    os::RefPtr<SharedWordList> made = os::RefPtr<SharedWordList>::adopt(new SharedWordList(words, count, first, second));
+    os::RefPtr<SharedWordList> made =
+        os::RefPtr<SharedWordList>::adopt(new SharedWordList(words, count, first, second));
     return shared_.insertReference(cacheKey(map, local), made.get());
 }
 

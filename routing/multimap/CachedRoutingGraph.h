@@ -16,11 +16,9 @@
 #include "routing/multimap/BlockCaches.h"
 #include "routing/multimap/MapRoadGraph.h"
 
-namespace map {
-class Atlas;
-}
-
 namespace routing::multimap {
+
+class AtlasRouting;
 
 // The counted record of the shared word lists: a copy of a list of words
 // and two bytes that come with it.
@@ -56,24 +54,24 @@ public:
     // A: graph edge records.
     virtual const EdgeRecord* lookupEdgeRecord(std::int32_t map, std::uint32_t local) = 0;
     virtual const EdgeRecord* insertEdgeRecord(std::int32_t map, std::uint32_t local,
-                                                    const EdgeRecord& record) = 0;
+                                               const EdgeRecord& record) = 0;
     // B: class records.
     virtual const ClassRecord* lookupClassRecord(std::int32_t map, std::uint32_t local) = 0;
     virtual const ClassRecord* insertClassRecord(std::int32_t map, std::uint32_t local,
-                                                      const ClassRecord& record) = 0;
+                                                 const ClassRecord& record) = 0;
     // C: node records.
     virtual const NodeRecord* lookupNodeRecord(std::int32_t map, std::uint32_t local) = 0;
     virtual const NodeRecord* insertNodeRecord(std::int32_t map, std::uint32_t local,
-                                                    const NodeRecord& record) = 0;
+                                               const NodeRecord& record) = 0;
     // D: word arrays under a byte budget.
     virtual CachedArray<std::uint32_t> lookupWords(std::int32_t map, std::uint32_t local) = 0;
-    virtual const std::uint32_t* insertWords(std::int32_t map, std::uint32_t local, const std::uint32_t* words,
-                                             std::uint32_t count) = 0;
+    virtual const std::uint32_t* insertWords(std::int32_t map, std::uint32_t local,
+                                             const std::uint32_t* words, std::uint32_t count) = 0;
     // E: a node's adjacency items under a byte budget; null when even an
     // empty cache could not hold them.
     virtual CachedArray<AdjacencyItem> lookupItems(std::int32_t map, std::uint32_t local) = 0;
-    virtual const AdjacencyItem* insertItems(std::int32_t map, std::uint32_t local, const AdjacencyItem* items,
-                                             std::uint32_t count) = 0;
+    virtual const AdjacencyItem* insertItems(std::int32_t map, std::uint32_t local,
+                                             const AdjacencyItem* items, std::uint32_t count) = 0;
     // F: counted word lists; lookup gives null when absent.
     virtual SharedWordList* lookupShared(std::int32_t map, std::uint32_t local) = 0;
     virtual SharedWordList* insertShared(std::int32_t map, std::uint32_t local, const std::uint32_t* words,
@@ -109,21 +107,21 @@ public:
     using SharedCache = ReferenceCache<SharedWordList>;
 
     // Registers with the memory-pressure registry.  atlas may be null.
-    explicit CachedRoutingGraph(map::Atlas* atlas = nullptr);
+    explicit CachedRoutingGraph(AtlasRouting* atlas = nullptr);
     ~CachedRoutingGraph() override;
 
-    map::Atlas* atlas() const { return atlas_; }
-    void setAtlas(map::Atlas* atlas) { atlas_ = atlas; }
+    AtlasRouting* atlas() const { return atlas_; }
+    void setAtlas(AtlasRouting* atlas) { atlas_ = atlas; }
 
     const EdgeRecord* lookupEdgeRecord(std::int32_t map, std::uint32_t local) override;
     const EdgeRecord* insertEdgeRecord(std::int32_t map, std::uint32_t local,
-                                            const EdgeRecord& record) override;
+                                       const EdgeRecord& record) override;
     const ClassRecord* lookupClassRecord(std::int32_t map, std::uint32_t local) override;
     const ClassRecord* insertClassRecord(std::int32_t map, std::uint32_t local,
-                                              const ClassRecord& record) override;
+                                         const ClassRecord& record) override;
     const NodeRecord* lookupNodeRecord(std::int32_t map, std::uint32_t local) override;
     const NodeRecord* insertNodeRecord(std::int32_t map, std::uint32_t local,
-                                            const NodeRecord& record) override;
+                                       const NodeRecord& record) override;
     CachedArray<std::uint32_t> lookupWords(std::int32_t map, std::uint32_t local) override;
     const std::uint32_t* insertWords(std::int32_t map, std::uint32_t local, const std::uint32_t* words,
                                      std::uint32_t count) override;
@@ -154,7 +152,7 @@ public:
     SharedCache& shared() { return shared_; }
 
 private:
-    map::Atlas* atlas_;
+    AtlasRouting* atlas_;
     // Declared in the order A to F: destroyed F first, A last.
     EdgeRecordCache edgeRecords_;
     ClassRecordCache classRecords_;

@@ -57,14 +57,17 @@ TEST(CachedRoutingGraph, EntryLimitedCachesKeepTheirSizes) {
         std::function<bool(std::uint32_t)> present;
     };
     const Case cases[] = {
-        {"edge records", 16384, [&](std::uint32_t k) { return graph.insertEdgeRecord(1, k, edgeRecordOf(k)) != nullptr; },
+        {"edge records", 16384,
+         [&](std::uint32_t k) { return graph.insertEdgeRecord(1, k, edgeRecordOf(k)) != nullptr; },
          [&](std::uint32_t k) { return graph.lookupEdgeRecord(1, k) != nullptr; }},
         {"class records", 32768,
          [&](std::uint32_t k) { return graph.insertClassRecord(1, k, classRecordOf(k, 0)) != nullptr; },
          [&](std::uint32_t k) { return graph.lookupClassRecord(1, k) != nullptr; }},
-        {"node records", 8192, [&](std::uint32_t k) { return graph.insertNodeRecord(1, k, nodeRecordOf(k)) != nullptr; },
+        {"node records", 8192,
+         [&](std::uint32_t k) { return graph.insertNodeRecord(1, k, nodeRecordOf(k)) != nullptr; },
          [&](std::uint32_t k) { return graph.lookupNodeRecord(1, k) != nullptr; }},
-        {"shared lists", 1024, [&](std::uint32_t k) { return graph.insertShared(1, k, words, 2, 1, 2) != nullptr; },
+        {"shared lists", 1024,
+         [&](std::uint32_t k) { return graph.insertShared(1, k, words, 2, 1, 2) != nullptr; },
          [&](std::uint32_t k) { return graph.lookupShared(1, k) != nullptr; }},
     };
     for (const Case& c : cases) {

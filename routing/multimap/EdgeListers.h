@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "routing/multimap/CachedRoutingGraph.h"
+#include "routing/multimap/MapRoadGraph.h"
+#include "routing/multimap/SearchEdge.h"
 
 namespace routing::multimap {
 
 class MapSearchGraph;
 class CostModel;
-struct SearchEdge;
 
 // From this header version on, a map graph lists its edges with their turn
 // restriction lists.
@@ -49,14 +49,10 @@ public:
     std::int32_t classLimit(MapSearchGraph& graph, std::uint32_t value) const;
 
 private:
-    std::uint32_t listPlain(MapSearchGraph& graph, std::int32_t side, std::uint32_t node,
-                            std::vector<SearchEdge>& out);
-    std::uint32_t listWithRestrictions(MapSearchGraph& graph, std::int32_t side, std::uint32_t node,
-                                       std::vector<SearchEdge>& out);
-
     std::uint32_t seedValues_[2] = {0, 0};
     CostModel* costModel_ = nullptr;
     std::vector<AdjacencyItem> items_;
+    std::vector<std::uint32_t> restrictions_;
     std::vector<std::uint32_t> listed_;
 };
 
@@ -72,6 +68,7 @@ public:
 
 private:
     std::vector<AdjacencyItem> items_;
+    std::vector<std::uint32_t> restrictions_;
     std::vector<std::uint32_t> listed_;
 };
 

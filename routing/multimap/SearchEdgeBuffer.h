@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "map/atlas/JunctionTable.h"
 #include "routing/multimap/EdgeListers.h"
 
 namespace routing::multimap {
@@ -44,6 +45,12 @@ public:
     ClassEdgeLister& classLister() { return classLister_; }
 
 private:
+    // The links from a junction to each of its members in maps the build
+    // keeps.
+    void listJunction(std::uint32_t junction, std::uint32_t index);
+    // A border node's link to its junction.
+    void addJunctionLink(std::uint32_t element);
+
     struct Seed {
         std::uint32_t element = 0xFFFFFFFFu;
         std::uint32_t value = 0;
@@ -55,6 +62,7 @@ private:
     std::int32_t seedMaps_[2] = {-1, -1};
     std::vector<SearchEdgeRef> buffer_;
     std::vector<SearchEdge> local_;
+    std::vector<map::JunctionTable::Member> members_;
     EdgeLister listers_[2];
     ClassEdgeLister classLister_;
 };
