@@ -22,14 +22,14 @@ using routing::testing::FakeRoadEdge;
 using routing::testing::FakeRoadGraphDescription;
 using routing::testing::makeTurnTable;
 
-constexpr std::uint32_t kClosed = 0xFFFFFFFFu;
-constexpr std::int32_t kSearchMap = 5;
+constexpr std::uint32_t kSearchGraphClosed = 0xFFFFFFFFu;
+constexpr std::int32_t kSearchGraphMap = 5;
 
 // Answers through a function and remembers what it was asked.
-class RecordingAdjuster final : public CostModel {
+class SearchGraphAdjuster final : public CostModel {
 public:
     using Rule = std::function<std::uint32_t(std::uint32_t direction, std::uint32_t edge, std::uint32_t cost)>;
-    explicit RecordingAdjuster(Rule rule) : rule_(std::move(rule)) {}
+    explicit SearchGraphAdjuster(Rule rule) : rule_(std::move(rule)) {}
     std::uint32_t adjustEdgeCost(std::uint32_t direction, std::uint32_t edge, std::uint32_t cost) override {
         asked.push_back({direction, edge});
         return rule_(direction, edge, cost);
@@ -40,7 +40,7 @@ private:
     Rule rule_;
 };
 
-FakeRoadEdge crossEdge(std::uint32_t from, std::uint32_t to, std::uint32_t cost) {
+FakeRoadEdge searchGraphEdge(std::uint32_t from, std::uint32_t to, std::uint32_t cost) {
     FakeRoadEdge e;
     e.from = from;
     e.to = to;
@@ -52,51 +52,51 @@ FakeRoadEdge crossEdge(std::uint32_t from, std::uint32_t to, std::uint32_t cost)
 // Node 2 in the middle: edges 0 -> 2 and 1 -> 2 end there (its own edges),
 // 2 -> 3, 2 -> 4 and a compound 2 -> 4 over the single edge start there
 // (its extra edges).  Ids after the graph's sort: 0, 1, 2, 3, 4.
-FakeRoadGraphDescription crossDescription() {
+FakeRoadGraphDescription searchGraphCross() {
     FakeRoadGraphDescription d;
     d.nodes.resize(5);
     for (std::uint32_t i = 0; i < 5; ++i) d.nodes[i].point = os::Point{static_cast<std::int32_t>(i * 100), 7};
     d.nodes[2].listedWord = 0xC0DE;
     d.nodes[2].turnTable = 1;
-    FakeRoadEdge a = crossEdge(0, 2, 10);
+    FakeRoadEdge a = searchGraphEdge(0, 2, 10);
     a.slotAtEnd = 1;
-    FakeRoadEdge b = crossEdge(1, 2, 20);
+    FakeRoadEdge b = searchGraphEdge(1, 2, 20);
     b.slotAtEnd = 2;
-    FakeRoadEdge c = crossEdge(2, 3, 30);
+    FakeRoadEdge c = searchGraphEdge(2, 3, 30);
     c.slotAtStart = 1;
-    FakeRoadEdge e = crossEdge(2, 4, 40);
-    FakeRoadEdge compound = crossEdge(2, 4, 40);
+    FakeRoadEdge e = searchGraphEdge(2, 4, 40);
+    FakeRoadEdge compound = searchGraphEdge(2, 4, 40);
     compound.elements = {3};
     d.edges = {a, b, c, e, compound};
     d.turnTables[1] = makeTurnTable(2, 2, {0x0301, 0x0302, 0x0303, 0x0304});
     return d;
 }
 
-struct CrossGraph {
-    CrossGraph() : road(crossDescription()), graph(road, kSearchMap, cache) {}
+struct SearchGraphCross {
+    SearchGraphCross() : road(searchGraphCross()), graph(road, kSearchGraphMap, cache) {}
     FakeMapRoadGraph road;
     CachedRoutingGraph cache;
     MapSearchGraph graph;
 };
 
-std::vector<std::uint32_t> edgeIds(const std::vector<SearchEdge>& edges) {
+std::vector<std::uint32_t> searchGraphIds(const std::vector<SearchEdge>& edges) {
     std::vector<std::uint32_t> ids;
     for (const SearchEdge& e : edges) ids.push_back(e.edgeId());
     return ids;
 }
 
 TEST(MapSearchGraph, NodeEdgesListOwnEdgesThenExtraEdgesAndDropClosedOnes) {
-    CrossGraph g;
+    SearchGraphCross g;
     ASSERT_EQ(g.road.edgeIndex(4), 4u);
     // Closes edge 1 and edge 3; the others cost one more.
-    RecordingAdjuster adjuster([](std::uint32_t, std::uint32_t edge, std::uint32_t cost) {
-        return edge == 1 || edge == 3 ? kClosed : cost + 1;
+    SearchGraphAdjuster adjuster([](std::uint32_t, std::uint32_t edge, std::uint32_t cost) {
+        return edge == 1 || edge == 3 ? kSearchGraphClosed : cost + 1;
     });
     std::vector<SearchEdge> out(2);
     g.graph.nodeEdges(0, 2, out, &adjuster);
     // Own edges toward their start nodes, extra edges toward their end
     // nodes; the compound edge is never a neighbour.
-    EXPECT_EQ(edgeIds(out), (std::vector<std::uint32_t>{0, 2}));
+    EXPECT_EQ(searchGraphIds(out), (std::vector<std::uint32_t>{0, 2}));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].direction(), 0u);
     EXPECT_EQ(out[0].reachedNode(), 0u);
@@ -111,12 +111,12 @@ TEST(MapSearchGraph, NodeEdgesListOwnEdgesThenExtraEdgesAndDropClosedOnes) {
 
     // Without an adjuster every neighbour stays, at its own cost.
     g.graph.nodeEdges(1, 2, out, nullptr);
-    EXPECT_EQ(edgeIds(out), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(searchGraphIds(out), (std::vector<std::uint32_t>{0, 1, 2, 3}));
     EXPECT_EQ(out[1].cost(), 20u);
 }
 
 TEST(MapSearchGraph, RecordsComeFromTheCacheOnceLoaded) {
-    CrossGraph g;
+    SearchGraphCross g;
     std::vector<SearchEdge> out;
     g.graph.nodeEdges(0, 2, out, nullptr);
     const std::uint32_t nodes = g.road.nodeReads();
@@ -136,11 +136,11 @@ TEST(MapSearchGraph, RecordsComeFromTheCacheOnceLoaded) {
     EXPECT_FALSE(g.graph.elementRecord(0, record));
     EXPECT_FALSE(g.graph.elementRecord(99, record));
     g.graph.nodeEdges(0, 2, out, nullptr);
-    EXPECT_EQ(edgeIds(out), (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(searchGraphIds(out), (std::vector<std::uint32_t>{1, 2, 3}));
 }
 
 TEST(MapSearchGraph, TurnCostsThroughTheNodesTurnTable) {
-    CrossGraph g;
+    SearchGraphCross g;
     struct Case {
         std::uint32_t from;
         std::uint32_t node;
@@ -181,7 +181,7 @@ TEST(MapSearchGraph, TurnCostsThroughTheNodesTurnTable) {
 }
 
 // Parallel edges 0 -> 1, one per admission case, under header class byte 3.
-struct AdmissionCase {
+struct SearchGraphAdmission {
     const char* what;
     std::uint32_t masks[4];
     std::uint32_t classFlags;
@@ -194,24 +194,24 @@ struct AdmissionCase {
     bool special;
 };
 
-constexpr std::uint32_t kBoth = ClassRecord::kPassableDirection0 | ClassRecord::kPassableDirection1;
-constexpr std::uint32_t kSpecial = ClassRecord::kSpecial;
+constexpr std::uint32_t kSearchGraphBothWays = ClassRecord::kPassableDirection0 | ClassRecord::kPassableDirection1;
+constexpr std::uint32_t kSearchGraphSpecial = ClassRecord::kSpecial;
 
-const AdmissionCase kAdmissionCases[] = {
-    {"plain", {0, 0, 0, 0}, kBoth, 0, 0, 3, 0, false, true, false},
-    {"mask bit of the side", {1u << 3, 0, 0, 0}, kBoth, 0, 0, 3, 0, false, false, false},
-    {"mask of the other side", {0, 1u << 3, 0, 0}, kBoth, 0, 0, 3, 0, false, true, false},
-    {"reversed item reads mask s + 2", {1u << 3, 0, 0, 0}, kBoth, 0, 1, 3, 0, false, true, false},
-    {"reversed item, side 1", {0, 0, 0, 1u << 3}, kBoth, 0, 1, 3, 1, false, false, false},
-    {"limit below the header ignores masks", {1u << 2, 0, 0, 0}, kBoth, 0, 0, 2, 0, false, true, false},
-    {"limit of 32 and more has no mask bit", {0xFFFFFFFF, 0, 0, 0}, kBoth, 0, 0, 40, 0, false, true, false},
-    {"f ignores masks", {1u << 3, 0, 0, 0}, kBoth, 0, 0, 3, 0, true, true, false},
-    {"special of the limit's class", {0, 0, 0, 0}, kBoth | kSpecial, 3, 0, 3, 0, false, true, true},
-    {"special of another class", {0, 0, 0, 0}, kBoth | kSpecial, 2, 0, 3, 0, false, false, false},
-    {"special with f", {0, 0, 0, 0}, kBoth | kSpecial, 3, 0, 3, 0, true, false, false},
-    {"special below the header's class", {0, 0, 0, 0}, kBoth | kSpecial, 2, 0, 2, 0, false, false, false},
-    {"special still needs its mask clear", {1u << 3, 0, 0, 0}, kBoth | kSpecial, 3, 0, 3, 0, false, false, false},
-    {"special kept though its direction is shut", {0, 0, 0, 0}, ClassRecord::kPassableDirection1 | kSpecial, 3, 0,
+const SearchGraphAdmission kSearchGraphAdmissions[] = {
+    {"plain", {0, 0, 0, 0}, kSearchGraphBothWays, 0, 0, 3, 0, false, true, false},
+    {"mask bit of the side", {1u << 3, 0, 0, 0}, kSearchGraphBothWays, 0, 0, 3, 0, false, false, false},
+    {"mask of the other side", {0, 1u << 3, 0, 0}, kSearchGraphBothWays, 0, 0, 3, 0, false, true, false},
+    {"reversed item reads mask s + 2", {1u << 3, 0, 0, 0}, kSearchGraphBothWays, 0, 1, 3, 0, false, true, false},
+    {"reversed item, side 1", {0, 0, 0, 1u << 3}, kSearchGraphBothWays, 0, 1, 3, 1, false, false, false},
+    {"limit below the header ignores masks", {1u << 2, 0, 0, 0}, kSearchGraphBothWays, 0, 0, 2, 0, false, true, false},
+    {"limit of 32 and more has no mask bit", {0xFFFFFFFF, 0, 0, 0}, kSearchGraphBothWays, 0, 0, 40, 0, false, true, false},
+    {"f ignores masks", {1u << 3, 0, 0, 0}, kSearchGraphBothWays, 0, 0, 3, 0, true, true, false},
+    {"special of the limit's class", {0, 0, 0, 0}, kSearchGraphBothWays | kSearchGraphSpecial, 3, 0, 3, 0, false, true, true},
+    {"special of another class", {0, 0, 0, 0}, kSearchGraphBothWays | kSearchGraphSpecial, 2, 0, 3, 0, false, false, false},
+    {"special with f", {0, 0, 0, 0}, kSearchGraphBothWays | kSearchGraphSpecial, 3, 0, 3, 0, true, false, false},
+    {"special below the header's class", {0, 0, 0, 0}, kSearchGraphBothWays | kSearchGraphSpecial, 2, 0, 2, 0, false, false, false},
+    {"special still needs its mask clear", {1u << 3, 0, 0, 0}, kSearchGraphBothWays | kSearchGraphSpecial, 3, 0, 3, 0, false, false, false},
+    {"special kept though its direction is shut", {0, 0, 0, 0}, ClassRecord::kPassableDirection1 | kSearchGraphSpecial, 3, 0,
      3, 0, false, false, true},
     {"direction 0 open, side 0", {0, 0, 0, 0}, ClassRecord::kPassableDirection0, 0, 0, 3, 0, false, true, false},
     {"direction 0 open, side 1", {0, 0, 0, 0}, ClassRecord::kPassableDirection0, 0, 0, 3, 1, false, false, false},
@@ -224,18 +224,18 @@ TEST(MapSearchGraph, AcceptEdgeAdmissionTable) {
     FakeRoadGraphDescription d;
     d.nodes.resize(2);
     d.headerClassByte = 3;
-    for (const AdmissionCase& c : kAdmissionCases) {
-        FakeRoadEdge e = crossEdge(0, 1, 100);
+    for (const SearchGraphAdmission& c : kSearchGraphAdmissions) {
+        FakeRoadEdge e = searchGraphEdge(0, 1, 100);
         for (std::size_t i = 0; i < 4; ++i) e.masks[i] = c.masks[i];
         e.classFlags = c.classFlags;
         d.edges.push_back(e);
     }
     FakeMapRoadGraph road(d);
     CachedRoutingGraph cache;
-    MapSearchGraph graph(road, kSearchMap, cache);
+    MapSearchGraph graph(road, kSearchGraphMap, cache);
     std::size_t specials = 0;
-    for (std::uint32_t i = 0; i < std::size(kAdmissionCases); ++i) {
-        const AdmissionCase& c = kAdmissionCases[i];
+    for (std::uint32_t i = 0; i < std::size(kSearchGraphAdmissions); ++i) {
+        const SearchGraphAdmission& c = kSearchGraphAdmissions[i];
         const AdjacencyItem item{road.edgeIndex(i), c.itemClass, 0x5150, c.itemDirection};
         std::vector<SearchEdge> out;
         graph.acceptEdge(out, item, c.limit, c.side, nullptr, c.f);
@@ -253,9 +253,9 @@ TEST(MapSearchGraph, AcceptEdgeAdmissionTable) {
 }
 
 TEST(MapSearchGraph, AcceptEdgeAdjustsInTravelDirection) {
-    CrossGraph g;
-    RecordingAdjuster adjuster([](std::uint32_t direction, std::uint32_t, std::uint32_t cost) {
-        return direction == 1 ? kClosed : cost * 2;
+    SearchGraphCross g;
+    SearchGraphAdjuster adjuster([](std::uint32_t direction, std::uint32_t, std::uint32_t cost) {
+        return direction == 1 ? kSearchGraphClosed : cost * 2;
     });
     std::vector<SearchEdge> out;
     // Side 0, item listed in its own direction: travel direction 0.
@@ -264,14 +264,14 @@ TEST(MapSearchGraph, AcceptEdgeAdjustsInTravelDirection) {
     g.graph.acceptEdge(out, AdjacencyItem{1, 0, 0, 1}, 0, 0, &adjuster, false);
     // Side 1, reversed item: travel direction 0.
     g.graph.acceptEdge(out, AdjacencyItem{2, 0, 0, 1}, 0, 1, &adjuster, false);
-    EXPECT_EQ(edgeIds(out), (std::vector<std::uint32_t>{0, 2}));
+    EXPECT_EQ(searchGraphIds(out), (std::vector<std::uint32_t>{0, 2}));
     EXPECT_EQ(out[0].cost(), 20u);
     EXPECT_EQ(out[1].cost(), 60u);
     EXPECT_EQ(adjuster.asked, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 0}, {1, 1}, {0, 2}}));
 }
 
 TEST(MapSearchGraph, SeedNodesAreVirtualNodesBehindTheRealOnes) {
-    CrossGraph g;
+    SearchGraphCross g;
     SearchEdge a;
     a.words[0] = 77;
     a.words[1] = 5;
@@ -288,10 +288,10 @@ TEST(MapSearchGraph, SeedNodesAreVirtualNodesBehindTheRealOnes) {
 
     std::vector<SearchEdge> out;
     g.graph.nodeEdges(0, first, out, nullptr);
-    EXPECT_EQ(edgeIds(out), (std::vector<std::uint32_t>{5, 6}));
+    EXPECT_EQ(searchGraphIds(out), (std::vector<std::uint32_t>{5, 6}));
     EXPECT_EQ(out[1].cost(), 6u);
     g.graph.nodeEdges(0, second, out, nullptr);
-    EXPECT_EQ(edgeIds(out), (std::vector<std::uint32_t>{7}));
+    EXPECT_EQ(searchGraphIds(out), (std::vector<std::uint32_t>{7}));
 
     std::vector<AdjacencyItem> items;
     g.graph.adjacentItems(first, items);
@@ -319,7 +319,7 @@ TEST(MapSearchGraph, SeedNodesAreVirtualNodesBehindTheRealOnes) {
 }
 
 // The link source of the tests: link key k stands for the elements listed.
-class ListedLinks final : public VirtualLinkSource {
+class SearchGraphLinks final : public VirtualLinkSource {
 public:
     void linkElements(std::uint32_t key, std::vector<std::uint32_t>& out) const override {
         out.clear();
@@ -327,7 +327,7 @@ public:
     }
 };
 
-VirtualLinkRecord sampleLink(std::uint32_t first, std::uint32_t second, std::uint32_t passage) {
+VirtualLinkRecord searchGraphLink(std::uint32_t first, std::uint32_t second, std::uint32_t passage) {
     VirtualLinkRecord link;
     link.words[1] = 3u << 8 | passage;
     link.words[3] = 6u << 5;
@@ -342,14 +342,14 @@ VirtualLinkRecord sampleLink(std::uint32_t first, std::uint32_t second, std::uin
 }
 
 TEST(MapSearchGraph, VirtualLinksAreKeptByKeyAndShutWhatTheyReplace) {
-    CrossGraph g;
-    ListedLinks source;
+    SearchGraphCross g;
+    SearchGraphLinks source;
     std::vector<SearchEdge> out;
     g.graph.nodeEdges(0, 2, out, nullptr);
-    ASSERT_EQ(edgeIds(out), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    ASSERT_EQ(searchGraphIds(out), (std::vector<std::uint32_t>{0, 1, 2, 3}));
 
     // Passable on side 0 (bit 16) when leaving the first node.
-    const VirtualLinkRecord link = sampleLink(2, 3, 1u << 16);
+    const VirtualLinkRecord link = searchGraphLink(2, 3, 1u << 16);
     g.graph.addVirtualLink(0, out, 2, link, &source);
     ASSERT_EQ(out.size(), 5u);
     EXPECT_EQ(out[4].edgeId(), g.graph.edgeCount() + (6u << 1));
@@ -369,7 +369,7 @@ TEST(MapSearchGraph, VirtualLinksAreKeptByKeyAndShutWhatTheyReplace) {
     // it is the stored descriptor.
     std::vector<SearchEdge> fromSecond;
     g.graph.addVirtualLink(1, fromSecond, 3, link, &source);
-    g.graph.addVirtualLink(1, fromSecond, 3, sampleLink(2, 3, 0), &source);
+    g.graph.addVirtualLink(1, fromSecond, 3, searchGraphLink(2, 3, 0), &source);
     ASSERT_EQ(fromSecond.size(), 2u);
     EXPECT_EQ(fromSecond[0].edgeId(), g.graph.edgeCount() + (6u << 1 | 1));
     EXPECT_EQ(fromSecond[0].cost(), 200u);
@@ -378,28 +378,28 @@ TEST(MapSearchGraph, VirtualLinksAreKeptByKeyAndShutWhatTheyReplace) {
 }
 
 // A chain 0 -> 1 -> 2 with a compound edge 0 -> 2 over both.
-FakeRoadGraphDescription chainDescription() {
+FakeRoadGraphDescription searchGraphChain() {
     FakeRoadGraphDescription d;
     d.nodes.resize(3);
-    FakeRoadEdge compound = crossEdge(0, 2, 30);
+    FakeRoadEdge compound = searchGraphEdge(0, 2, 30);
     compound.elements = {1, 2};
-    d.edges = {compound, crossEdge(0, 1, 10), crossEdge(1, 2, 20)};
+    d.edges = {compound, searchGraphEdge(0, 1, 10), searchGraphEdge(1, 2, 20)};
     return d;
 }
 
-std::vector<std::pair<std::uint32_t, std::uint32_t>> stepsOf(const PathSteps& path) {
+std::vector<std::pair<std::uint32_t, std::uint32_t>> searchGraphSteps(const PathSteps& path) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> steps;
     for (const PathStep& s : path.steps) steps.emplace_back(s.direction, s.elementId);
     return steps;
 }
 
 TEST(MapSearchGraph, PathStepsOfCompoundEdgesAndPlainEdges) {
-    FakeMapRoadGraph road(chainDescription());
+    FakeMapRoadGraph road(searchGraphChain());
     CachedRoutingGraph cache;
-    MapSearchGraph graph(road, kSearchMap, cache);
+    MapSearchGraph graph(road, kSearchGraphMap, cache);
     const std::uint32_t compound = road.edgeIndex(0);
     auto global = [](std::uint32_t local) {
-        return static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(kSearchMap, static_cast<std::int32_t>(local)));
+        return app::RoutingGraph::makeElementId(kSearchGraphMap, local);
     };
     const std::uint32_t x = global(road.edgeIndex(1));
     const std::uint32_t y = global(road.edgeIndex(2));
@@ -420,10 +420,10 @@ TEST(MapSearchGraph, PathStepsOfCompoundEdgesAndPlainEdges) {
     };
     for (const Case& c : cases) {
         PathSteps path;
-        path.map = kSearchMap;
+        path.map = kSearchGraphMap;
         if (c.front) path.steps.push_back(PathStep{9, 9});
         graph.appendPathSteps(path, c.node, compound, c.front);
-        EXPECT_EQ(stepsOf(path), c.steps) << c.node << " " << c.front;
+        EXPECT_EQ(searchGraphSteps(path), c.steps) << c.node << " " << c.front;
     }
     EXPECT_TRUE(graph.inElementList(road.edgeIndex(1)));
     EXPECT_FALSE(graph.inElementList(compound));
@@ -431,34 +431,34 @@ TEST(MapSearchGraph, PathStepsOfCompoundEdgesAndPlainEdges) {
     // A plain edge is one step; appended at the end its flag is set when the
     // walk stands at the edge's end node, put in front when at its start.
     PathSteps path;
-    path.map = kSearchMap;
+    path.map = kSearchGraphMap;
     graph.appendPathSteps(path, 1, road.edgeIndex(1), false);
     graph.appendPathSteps(path, 0, road.edgeIndex(1), false);
     graph.appendPathSteps(path, 1, road.edgeIndex(1), true);
-    EXPECT_EQ(stepsOf(path), (Steps{{0, x}, {1, x}, {0, x}}));
+    EXPECT_EQ(searchGraphSteps(path), (Steps{{0, x}, {1, x}, {0, x}}));
 }
 
 TEST(MapSearchGraph, PathStepsOfVirtualLinksEitherWay) {
-    CrossGraph g;
-    ListedLinks source;
-    const VirtualLinkRecord link = sampleLink(3, 0, 1u << 16);
+    SearchGraphCross g;
+    SearchGraphLinks source;
+    const VirtualLinkRecord link = searchGraphLink(3, 0, 1u << 16);
     std::vector<SearchEdge> out;
     g.graph.addVirtualLink(0, out, 3, link, &source);
     ASSERT_EQ(out.size(), 1u);
     const std::uint32_t id = out[0].edgeId();
     auto global = [](std::uint32_t local) {
-        return static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(kSearchMap, static_cast<std::int32_t>(local)));
+        return app::RoutingGraph::makeElementId(kSearchGraphMap, local);
     };
     // Link from node 3 to node 0 over edge 2 (2 -> 3) and edge 0 (0 -> 2),
     // listed from its second node back to its first.
     PathSteps fromFirst;
-    fromFirst.map = kSearchMap;
+    fromFirst.map = kSearchGraphMap;
     g.graph.appendPathSteps(fromFirst, 3, id, false);
-    EXPECT_EQ(stepsOf(fromFirst), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, global(2)}, {1, global(0)}}));
+    EXPECT_EQ(searchGraphSteps(fromFirst), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, global(2)}, {1, global(0)}}));
     PathSteps fromSecond;
-    fromSecond.map = kSearchMap;
+    fromSecond.map = kSearchGraphMap;
     g.graph.appendPathSteps(fromSecond, 0, id, false);
-    EXPECT_EQ(stepsOf(fromSecond), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, global(0)}, {0, global(2)}}));
+    EXPECT_EQ(searchGraphSteps(fromSecond), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, global(0)}, {0, global(2)}}));
     // An unknown link adds nothing.
     PathSteps none;
     g.graph.appendPathSteps(none, 3, id + 100, false);

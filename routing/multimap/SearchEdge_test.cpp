@@ -16,7 +16,7 @@ using routing::testing::FakeMapRoadGraph;
 using routing::testing::FakeRoadEdge;
 using routing::testing::FakeRoadGraphDescription;
 
-constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+constexpr std::uint32_t kEdgeNone = 0xFFFFFFFFu;
 
 // Every word the builder reads carries a value of its own.
 EdgeRecord descriptorSampleRecord(bool compound) {
@@ -53,7 +53,7 @@ TEST(SearchEdge, FromGraphEdgeInEachDirection) {
                                            111,
                                            112,
                                            117,
-                                           kNone,
+                                           kEdgeNone,
                                            0x123456 | 0x55u << 24};
     EXPECT_EQ(along.words, expectAlong);
 
@@ -68,7 +68,7 @@ TEST(SearchEdge, FromGraphEdgeInEachDirection) {
                                              113,
                                              114,
                                              116,
-                                             kNone,
+                                             kEdgeNone,
                                              0x123456 | 0x55u << 24};
     EXPECT_EQ(against.words, expectAgainst);
 }
@@ -94,8 +94,8 @@ TEST(SearchEdge, CompoundEdgesChooseTheirCostByDirectionAndPart) {
 
 // One road of 1000 length units made of two elements (100 and 900), and
 // the compound edge over both; node 0 gives seeds the value 77.
-struct SeedRoad {
-    SeedRoad() : graph(description()) {}
+struct EdgeSeedRoad {
+    EdgeSeedRoad() : graph(description()) {}
     static FakeRoadGraphDescription description() {
         FakeRoadGraphDescription d;
         d.nodes.resize(3);
@@ -132,7 +132,7 @@ struct SeedRoad {
 };
 
 TEST(SearchEdge, FromEdgePositionTowardEachEnd) {
-    SeedRoad road;
+    EdgeSeedRoad road;
     // 1000 map units off the road weigh 18.66 metres.
     const EdgePosition p = road.position(50, 1000);
     const std::uint32_t compound = road.graph.edgeIndex(2);
@@ -147,9 +147,9 @@ TEST(SearchEdge, FromEdgePositionTowardEachEnd) {
     EXPECT_EQ(toEnd.words[2] & 0x3F, SearchEdge::kSeed);
     EXPECT_EQ(toEnd.flags(), 1 | SearchEdge::kPassable0 | 1u << 4 | 4u << 10);
     EXPECT_EQ(toEnd.words[5], 77u);
-    EXPECT_EQ(toEnd.words[6], kNone);
-    EXPECT_EQ(toEnd.words[7], kNone);
-    EXPECT_EQ(toEnd.words[8], kNone);
+    EXPECT_EQ(toEnd.words[6], kEdgeNone);
+    EXPECT_EQ(toEnd.words[7], kEdgeNone);
+    EXPECT_EQ(toEnd.words[8], kEdgeNone);
     EXPECT_EQ(toEnd.words[9], compound);
     EXPECT_EQ(toEnd.length(), 1000u);
     EXPECT_EQ(toEnd.roadClass(), 9u);
@@ -208,8 +208,8 @@ TEST(SearchEdge, FromVirtualLinkLeavesEitherEnd) {
         EXPECT_EQ(e.edge.words[2] & 0x3F, 11u) << c.node;
         EXPECT_EQ(e.edge.words[4], 0u);
         EXPECT_EQ(e.edge.words[5], 99u);
-        EXPECT_EQ(e.edge.words[6], kNone);
-        EXPECT_EQ(e.edge.words[7], kNone);
+        EXPECT_EQ(e.edge.words[6], kEdgeNone);
+        EXPECT_EQ(e.edge.words[7], kEdgeNone);
         EXPECT_EQ(e.link.key(), 6u);
     }
 }
@@ -222,7 +222,7 @@ TEST(SearchEdge, FromPackedEdgeOfTheGraphFile) {
     EXPECT_EQ(e.reachedNode(), 0u);
     EXPECT_FALSE(e.isNeighbour());
     EXPECT_EQ(e.flags(), SearchEdge::kNotNeighbour | 1u << 4);
-    EXPECT_EQ(e.words[9], kNone);
+    EXPECT_EQ(e.words[9], kEdgeNone);
 
     // Bits above the fifteen flags are kept; every field lands in its place.
     SearchEdge mixed;
@@ -265,9 +265,9 @@ TEST(SearchEdge, ReferencesGiveGlobalIds) {
     TGraphEdgeRef overview;
     overview.map = 5;
     overview.record[1] = 100;
-    overview.record[2] = kNone;
+    overview.record[2] = kEdgeNone;
     EXPECT_EQ(overview.firstId(), 0x14000064u);
-    EXPECT_EQ(overview.secondId(), kNone);
+    EXPECT_EQ(overview.secondId(), kEdgeNone);
 
     const TGraphEdgeRef v = TGraphEdgeRef::makeVirtual(0xFE000001u, 0x14000064u);
     EXPECT_EQ(v.isVirtual, 1);
@@ -283,9 +283,9 @@ TEST(SearchEdge, ReferencesGiveGlobalIds) {
 }
 
 // A path search whose leaving costs are given per position and direction.
-class SeedingPathSearch final : public PathSearch {
+class EdgeSeedingPathSearch final : public PathSearch {
 public:
-    SeedingPathSearch(MapRoadGraph& graph, std::vector<std::uint32_t> costs) : graph_(graph), costs_(costs) {}
+    EdgeSeedingPathSearch(MapRoadGraph& graph, std::vector<std::uint32_t> costs) : graph_(graph), costs_(costs) {}
     MapRoadGraph& seedGraph() override { return graph_; }
     std::uint32_t seedBaseId(const std::vector<EdgePosition>&) override { return 1000; }
     std::uint32_t leaveCost(const EdgePosition& position, std::uint32_t direction) override {
@@ -298,18 +298,18 @@ private:
 };
 
 TEST(SearchEdge, SeedEdgesKeepTheListOnlyWhenOneIsPassable) {
-    SeedRoad road;
+    EdgeSeedRoad road;
     // Offsets 0 and 1 select the positions' cost pairs.
     const std::vector<EdgePosition> positions = {road.position(0, 0), road.position(1, 0)};
     std::vector<SearchEdge> out(3);
 
     // Toward the end node (f set) the road is passable on side 0.
-    SeedingPathSearch open(road.graph, {10, 11, kNone, 13});
+    EdgeSeedingPathSearch open(road.graph, {10, 11, kEdgeNone, 13});
     EXPECT_EQ(open.seedEdges(positions, true, out), 1000u);
     ASSERT_EQ(out.size(), 4u);
     const std::uint32_t ids[] = {1000, 1001, 1002, 1003};
     const std::uint32_t directions[] = {1, 0, 1, 0};
-    const std::uint32_t costs[] = {10, 11, kNone, 13};
+    const std::uint32_t costs[] = {10, 11, kEdgeNone, 13};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(out[i].edgeId(), ids[i]);
         EXPECT_EQ(out[i].direction(), directions[i]);
@@ -317,7 +317,7 @@ TEST(SearchEdge, SeedEdgesKeepTheListOnlyWhenOneIsPassable) {
     }
 
     // Closed toward the end, and no passage bit toward the start: nothing.
-    SeedingPathSearch closed(road.graph, {kNone, 11, kNone, 13});
+    EdgeSeedingPathSearch closed(road.graph, {kEdgeNone, 11, kEdgeNone, 13});
     EXPECT_EQ(closed.seedEdges(positions, true, out), 1000u);
     EXPECT_TRUE(out.empty());
 }
