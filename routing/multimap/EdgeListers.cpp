@@ -110,6 +110,18 @@ void listNodeWithRestrictions(const NodeListing& listing, std::vector<AdjacencyI
     addListedLinks(listing);
 }
 
+// Graphs from the restricted listing's version on follow the nodes'
+// restriction lists.  Returns how many edges went out.
+std::uint32_t listNode(const NodeListing& listing, std::vector<AdjacencyItem>& items,
+                       std::vector<std::uint32_t>& restrictions, std::vector<std::uint32_t>& listed) {
+    const std::size_t before = listing.out.size();
+    if (listing.graph.roadGraph().headerVersion() >= kRestrictedListingVersion)
+        listNodeWithRestrictions(listing, items, restrictions, listed);
+    else
+        listNodePlain(listing, items);
+    return static_cast<std::uint32_t>(listing.out.size() - before);
+}
+
 // The hierarchy value a node's limit is measured with: a real node's record
 // gives it; a seed node carries it in its edges.
 std::uint32_t hierarchyValueOf(MapSearchGraph& graph, std::uint32_t node, std::vector<AdjacencyItem>& items) {
@@ -133,26 +145,16 @@ std::int32_t EdgeLister::classLimit(MapSearchGraph& graph, std::uint32_t value) 
 
 std::uint32_t EdgeLister::operator()(MapSearchGraph& graph, std::int32_t side, std::uint32_t node,
                                      std::vector<SearchEdge>& out) {
-    const std::size_t before = out.size();
     const std::int32_t limit = classLimit(graph, hierarchyValueOf(graph, node, items_));
-    const NodeListing listing{graph, static_cast<std::uint32_t>(side), node, limit, costModel_, out};
-    if (graph.roadGraph().headerVersion() >= kRestrictedListingVersion)
-        listNodeWithRestrictions(listing, items_, restrictions_, listed_);
-    else
-        listNodePlain(listing, items_);
-    return static_cast<std::uint32_t>(out.size() - before);
+    return listNode(NodeListing{graph, static_cast<std::uint32_t>(side), node, limit, costModel_, out},
+                    items_, restrictions_, listed_);
 }
 
 std::uint32_t ClassEdgeLister::operator()(MapSearchGraph& graph, std::int32_t side, std::uint32_t node,
                                           std::vector<SearchEdge>& out) {
-    const std::size_t before = out.size();
     const std::int32_t limit = graph.roadGraph().headerClassByte();
-    const NodeListing listing{graph, static_cast<std::uint32_t>(side), node, limit, nullptr, out};
-    if (graph.roadGraph().headerVersion() >= kRestrictedListingVersion)
-        listNodeWithRestrictions(listing, items_, restrictions_, listed_);
-    else
-        listNodePlain(listing, items_);
-    return static_cast<std::uint32_t>(out.size() - before);
+    return listNode(NodeListing{graph, static_cast<std::uint32_t>(side), node, limit, nullptr, out}, items_,
+                    restrictions_, listed_);
 }
 
 }  // namespace routing::multimap
