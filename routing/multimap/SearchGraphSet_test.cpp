@@ -243,6 +243,39 @@ private:
     map::ConditionItem penalty_;
 };
 
+// Jams of the start map, decided by the edge id: some directed edges
+// closed, some 3/2 slower; some edges with a jam level, some of those with
+// a class offset.
+class UnionJams final : public RoutingJamData {
+public:
+    static bool closed(std::uint32_t directed) { return directed % 7 == 3; }
+    static bool slowed(std::uint32_t directed) { return directed % 5 == 1; }
+    static bool levelled(std::uint32_t edge) { return edge % 3 == 0; }
+    static std::int8_t offset(std::uint32_t edge) { return edge % 2 == 0 ? 3 : 0; }
+
+    std::int32_t jamFactor(std::uint32_t directed, std::int32_t& numerator,
+                           std::int32_t& denominator) override {
+        if (closed(directed)) return kJamKindClosed;
+        if (!slowed(directed)) return kJamKindNone;
+        numerator = 3;
+        denominator = 2;
+        return 6;
+    }
+    void stamp(std::uint32_t& out) override { out = 1; }
+    bool thresholdLevel(std::uint32_t&) override { return false; }
+    bool elementLevel(std::uint32_t element, std::uint32_t& level, std::uint32_t) override {
+        level = 2;
+        return levelled(element);
+    }
+    bool levelOffset(std::uint32_t b, std::int8_t& out) override {
+        out = offset(b);
+        return out != 0;
+    }
+    std::int32_t query(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t queryForMap(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return 0; }
+    bool check() override { return true; }
+};
+
 // One listed edge, independent of link ids: a map edge by its id, the node
 // it reaches and its cost, a junction link by its junction and member.
 using UnionEdge = std::tuple<int, std::uint32_t, std::uint32_t, std::uint32_t>;
@@ -294,6 +327,8 @@ struct UnionSearch {
     std::set<std::int32_t> excluded;
     // The maps between the two end maps go over the graph file.
     bool withGraphFile;
+    // The start map has jams (UnionJams).
+    bool withJams = false;
 };
 
 std::int32_t unionLevelDistance(std::uint32_t a, std::uint32_t b, std::uint32_t divisor) {
@@ -348,14 +383,20 @@ std::multiset<UnionEdge> referenceUnionEdges(const UnionWorld& world, const Unio
         limit = std::min(unionLevelDistance(value, seeds[0], d.hierarchyDivisor),
                          unionLevelDistance(value, seeds[1], d.hierarchyDivisor));
     }
+    const bool jams = search.withJams && map == search.startMap && forwardMap == search.startMap;
     for (std::uint32_t i = 0; i < d.edges.size(); ++i) {
         const FakeRoadEdge& e = d.edges[i];
         if (e.to != local && e.from != local) continue;
+        const std::uint32_t edge = road.edgeIndex(i);
         // Towards the start node when the edge ends here, else along it.
         const std::uint32_t against = e.to == local ? 0 : 1;
-        if (e.itemClass >= 0 && e.itemClass < limit) continue;
+        // The jams give a levelled edge its class offset, and such an edge
+        // is listed as one that takes no special edge.
+        const bool levelled = jams && UnionJams::levelled(edge);
+        const std::int32_t value = e.itemClass + (levelled ? UnionJams::offset(edge) : 0);
+        if (e.itemClass >= 0 && value < limit) continue;
         const bool special = (e.classFlags & ClassRecord::kSpecial) != 0;
-        if (limit >= d.headerClassByte) {
+        if (!levelled && limit >= d.headerClassByte) {
             const std::uint32_t mask = e.masks[against != 0 ? side + 2 : side];
             if (limit < 32 && (mask >> limit & 1) != 0) continue;
             if (special && e.itemClass != limit) continue;
@@ -366,8 +407,11 @@ std::multiset<UnionEdge> referenceUnionEdges(const UnionWorld& world, const Unio
         const std::uint32_t passable =
             travel == 0 ? ClassRecord::kPassableDirection0 : ClassRecord::kPassableDirection1;
         if ((e.classFlags & passable) == 0) continue;
-        result.insert({0, RoutingGraph::makeElementId(map, road.edgeIndex(i)),
-                       RoutingGraph::makeElementId(map, against != 0 ? e.to : e.from), e.cost});
+        std::uint32_t cost = e.cost;
+        if (jams && UnionJams::closed(edge * 2 + travel)) continue;
+        if (jams && UnionJams::slowed(edge * 2 + travel)) cost = cost * 3 / 2;
+        result.insert({0, RoutingGraph::makeElementId(map, edge),
+                       RoutingGraph::makeElementId(map, against != 0 ? e.to : e.from), cost});
     }
     for (std::uint32_t k = 0; k < world.junctions.size(); ++k) {
         const std::vector<std::uint32_t>& members = world.junctions[k].members;
@@ -386,6 +430,9 @@ void expectUnionGraph(UnionWorld& world, const UnionSearch& search) {
     params.graphs = &set;
     params.startMap = search.startMap;
     params.endMap = search.endMap;
+    if (search.withJams)
+        params.startAdjuster =
+            std::make_unique<JamCostAdjuster>(search.startMap, std::make_unique<UnionJams>());
     const app::RouteOptions options;
     if (search.withGraphFile) {
         params.graphFile = world.graphFile.get();
@@ -461,9 +508,12 @@ TEST(SearchGraphSetUnion, EveryElementListsTheEdgesOfTheUnionGraph) {
         // The same with map 1 searched over the atlas-level graph file and
         // the vehicle's rules.
         expectUnionGraph(world, UnionSearch{0, 2, id(0, 5), id(2, 10), 17, 40, {}, true});
+        // With jams in the start map: closed and slower edges, and classes
+        // the jams move.
+        expectUnionGraph(world, UnionSearch{0, 2, id(0, 5), id(2, 10), 17, 40, {}, true, true});
         // Both seeds in map 1 (which then lists its own graph), map 2 left
         // out of the search.
-        expectUnionGraph(world, UnionSearch{1, 1, id(1, 5), id(1, 9), 3, 60, {2}, true});
+        expectUnionGraph(world, UnionSearch{1, 1, id(1, 5), id(1, 9), 3, 60, {2}, true, true});
     }
 }
 
