@@ -163,6 +163,46 @@ TEST(EdgeListers, TheCostModelsClassDecidesAndTheClassListerTakesTheHeaderClass)
     EXPECT_EQ(std::set<std::uint32_t>(listed.begin(), listed.end()), (std::set<std::uint32_t>{2, 3}));
 }
 
+TEST(EdgeListers, TheCostModelsVirtualLinksOfTheNodeAndTheLimitGoOut) {
+    FakeRoadGraphDescription d = listerStar(28, {-1, -1, -1, -1});
+    d.nodes[0].seedValue = 8;
+    ListerWorld world(d);
+    auto link = [&](std::uint32_t listedClass, std::uint32_t first, std::uint32_t second, std::uint32_t key) {
+        VirtualLinkRecord& record = world.graph.virtualLinks().append();
+        record.words[1] = listedClass << 8 | 1u << 16 | 1u << 24;
+        record.words[3] = key << 5;
+        record.words[4] = first;
+        record.words[5] = second;
+        record.words[6] = 70;
+        record.words[7] = 80;
+    };
+    // Limit 4 at node 0 (seeds 0): the first two links go out.
+    link(4, 0, 2, 1);
+    link(4, 3, 0, 2);
+    link(3, 0, 1, 3);
+    link(4, 1, 2, 4);
+
+    EdgeLister bare;
+    std::vector<SearchEdge> out;
+    bare(world.graph, 0, 0, out);
+    EXPECT_EQ(out.size(), 4u) << "no model, no links";
+
+    RaisingCostModel model;
+    EdgeLister lister;
+    lister.setCostModel(&model);
+    out.clear();
+    ASSERT_EQ(lister(world.graph, 0, 0, out), 6u);
+    const std::uint32_t edges = world.road.edgeCount();
+    EXPECT_EQ(out[4].kind(), SearchEdge::kKindVirtualLink);
+    // Key: whether the node is the link's second node, then the link key.
+    EXPECT_EQ(out[4].edgeId(), edges + (1u << 1));
+    EXPECT_EQ(out[4].reachedNode(), 2u);
+    EXPECT_EQ(out[4].cost(), 70u);
+    EXPECT_EQ(out[5].edgeId(), edges + (2u << 1 | 1));
+    EXPECT_EQ(out[5].reachedNode(), 3u);
+    EXPECT_EQ(out[5].cost(), 80u);
+}
+
 TEST(EdgeListers, ASeedNodesEdgesGoOutWhateverTheLimit) {
     FakeRoadGraphDescription d = listerStar(29, {0, 0, 0, 0});
     ListerWorld world(d);
