@@ -75,7 +75,9 @@ void listNodePlain(const NodeListing& listing, std::vector<AdjacencyItem>& items
 }
 
 // The restriction list's leading entries first, then the node's own items
-// not listed yet, then the rest of the list; each edge once.
+// not listed yet, then the rest of the list; each edge once.  An entry
+// naming no edge of the node is passed over: listed, it would lead the
+// search from this node to wherever that edge lies.
 void listNodeWithRestrictions(const NodeListing& listing, std::vector<AdjacencyItem>& items,
                               std::vector<std::uint32_t>& restrictions, std::vector<std::uint32_t>& listed) {
     if (isSeedNode(listing.graph, listing.node)) {
@@ -93,20 +95,20 @@ void listNodeWithRestrictions(const NodeListing& listing, std::vector<AdjacencyI
         listed.push_back(item.edge);
         admitListedItem(listing, item);
     };
-    auto itemOfEntry = [&](std::uint32_t entry) {
+    auto listEntry = [&](std::uint32_t entry) {
         const std::uint32_t edge = entry & kRestrictionEdgeMask;
-        for (const AdjacencyItem& item : items)
-            if (item.edge == edge) return item;
-        AdjacencyItem bare;
-        bare.edge = edge;
-        bare.classByte = -1;
-        return bare;
+        for (const AdjacencyItem& item : items) {
+            if (item.edge == edge) {
+                listOnce(item);
+                return;
+            }
+        }
     };
     std::size_t leading = 0;
     while (leading < restrictions.size() && (restrictions[leading] & kLeadingRestriction) != 0)
-        listOnce(itemOfEntry(restrictions[leading++]));
+        listEntry(restrictions[leading++]);
     for (const AdjacencyItem& item : items) listOnce(item);
-    for (std::size_t i = leading; i < restrictions.size(); ++i) listOnce(itemOfEntry(restrictions[i]));
+    for (std::size_t i = leading; i < restrictions.size(); ++i) listEntry(restrictions[i]);
     addListedLinks(listing);
 }
 

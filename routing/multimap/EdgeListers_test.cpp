@@ -78,7 +78,8 @@ TEST(EdgeListers, VersionTwentyNineFollowsTheRestrictionListAndTwentyEightDoesNo
         bool classLister;
         std::vector<std::uint32_t> expected;  // description edges in listed order
     };
-    // Node 0's list leads with the extra edge 0->4, then names 1->0.
+    // Node 0's list leads with the extra edge 0->4 and an edge number that
+    // is none of the node's (passed over), then names 1->0.
     const Case cases[] = {
         {28, false, {0, 1, 2, 3}},
         {29, false, {3, 0, 1, 2}},
@@ -91,7 +92,7 @@ TEST(EdgeListers, VersionTwentyNineFollowsTheRestrictionListAndTwentyEightDoesNo
         FakeRoadGraphDescription d = listerStar(c.version, {0, 0, 0, 0});
         // Edge ids are known once a graph has sorted the edges.
         const FakeMapRoadGraph probe(d);
-        d.nodes[0].restrictions = {probe.edgeIndex(3) | 1u << 29, probe.edgeIndex(0)};
+        d.nodes[0].restrictions = {probe.edgeIndex(3) | 1u << 29, 77u | 1u << 29, probe.edgeIndex(0)};
         ListerWorld world(d);
         std::vector<SearchEdge> out;
         std::uint32_t count = 0;

@@ -167,6 +167,13 @@ void addUnionRestrictions(std::mt19937& random, FakeRoadGraphDescription& d) {
         for (std::uint32_t k = 0; k < ids.size(); ++k) {
             d.nodes[node].restrictions.push_back(ids[k] | (k < leading ? 1u << 29 : 0u));
         }
+        // Now and then an edge of another node, which the listing passes over.
+        for (std::uint32_t i = 0; i < d.edges.size() && random() % 3 == 0; ++i) {
+            if (d.edges[i].from != node && d.edges[i].to != node) {
+                d.nodes[node].restrictions.push_back(probe.edgeIndex(i));
+                break;
+            }
+        }
     }
 }
 
