@@ -401,9 +401,10 @@ void checkEverySeam(Verdict& verdict) {
                           "the maps' jam data packets are read by the routing engine");
             verdict.check(map::RoutingVectorMap::routeHook() == &routing::MapRouteHook::instance(),
                           "the routing maps build and read routes through the routing engine");
-            verdict.check(routing::multimap::installedAtlasRoutingSources() ==
-                              &routing::multimap::makeAtlasRoutingSource,
-                          "routing over several maps reaches the open atlas through the routing engine's adapter");
+            verdict.check(
+                routing::multimap::installedAtlasRoutingSources() ==
+                    &routing::multimap::makeAtlasRoutingSource,
+                "routing over several maps reaches the open atlas through the routing engine's adapter");
             verdict.check(ui::StartupState::isComplete(), "the start-up-complete flag is set");
             graphics::GLSceneContext* scene = graphics::GLSceneContext::current();
             verdict.check(scene != nullptr, "the GL scene context exists");

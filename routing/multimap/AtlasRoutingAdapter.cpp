@@ -40,7 +40,9 @@ public:
                                NearestRoadRecord&) override {
         return 0;
     }
-    std::int32_t nearestRoad(const os::Point&, const app::RouteOptions*, NearestRoadRecord&) override { return 0; }
+    std::int32_t nearestRoad(const os::Point&, const app::RouteOptions*, NearestRoadRecord&) override {
+        return 0;
+    }
     std::int32_t roadsNear(const os::Point&, float, std::vector<NearbyRoadRecord>&, std::int32_t) override {
         return 0;
     }
@@ -48,8 +50,8 @@ public:
     void nodePoint(std::uint32_t node, os::Point& out) override {
         map_->getElementPoint(static_cast<std::int32_t>(node), out);
     }
-    std::uint32_t adjacentEdges(std::uint32_t, std::uint32_t, AdjacencyHead&, std::vector<AdjacentEdgeRecord>&,
-                                std::int32_t) override {
+    std::uint32_t adjacentEdges(std::uint32_t, std::uint32_t, AdjacencyHead&,
+                                std::vector<AdjacentEdgeRecord>&, std::int32_t) override {
         return 0;
     }
     std::uint32_t routingPriority() override { return static_cast<std::uint32_t>(map_->getGraphLevel()); }
@@ -65,8 +67,8 @@ public:
     }
     std::int32_t turnRule(std::uint32_t from, std::uint32_t to, std::uint8_t& first, std::uint8_t& second,
                           std::int32_t value) override {
-        return map_->getEdgePair(static_cast<std::int32_t>(from), static_cast<std::int32_t>(to), first, second,
-                                 value);
+        return map_->getEdgePair(static_cast<std::int32_t>(from), static_cast<std::int32_t>(to), first,
+                                 second, value);
     }
     std::int32_t turnNames(std::uint32_t from, std::uint32_t to, std::int32_t value) override {
         return map_->connectElements(static_cast<std::int32_t>(from), static_cast<std::int32_t>(to), value);
@@ -118,7 +120,9 @@ public:
     // The index keeps no routing value of its own.
     std::uint32_t routingValue() override { return 0; }
     std::uint32_t junctionTablePosition() override { return atlas_.header().borderNodeTables; }
-    std::unique_ptr<map::JunctionTable> createJunctionTable() override { return map::openJunctionTable(atlas_); }
+    std::unique_ptr<map::JunctionTable> createJunctionTable() override {
+        return map::openJunctionTable(atlas_);
+    }
     std::unique_ptr<os::InputStream> openCoverageData() override {
         return std::unique_ptr<os::InputStream>(atlas_.indexSource().openStream(0, 0));
     }

@@ -105,8 +105,8 @@ TEST_F(AtlasRoutingAdapterTest, TheInstalledFactoryGivesSourcesForTheAtlasOnly) 
     installAtlasRoutingSources(&makeAtlasRoutingSource);
     EXPECT_NE(atlasRoutingSourceFor(*atlas_), nullptr);
     // A routing map alone is no atlas.
-    std::unique_ptr<map::Map> single = map::testing::openRoutingMap(
-        map::writer::writeRoutingMap(map::testing::borderNodeMap(0xB0D3)).bytes);
+    std::unique_ptr<map::Map> single =
+        map::testing::openRoutingMap(map::writer::writeRoutingMap(map::testing::borderNodeMap(0xB0D3)).bytes);
     ASSERT_NE(single, nullptr);
     EXPECT_EQ(atlasRoutingSourceFor(*single), nullptr);
     installAtlasRoutingSources(before);

@@ -32,12 +32,13 @@ std::vector<std::uint8_t> coverageSeed(bool twoRings, const std::function<void(w
     e.y1 = 2 * 64 * 1024;
     w::IndexOutline outline;
     outline.rings = {{{0, 0}, {32 * 1024, 0}, {32 * 1024, 32 * 1024}, {0, 32 * 1024}}};
-    if (twoRings) outline.rings.push_back({{40 * 1024, 40 * 1024}, {60 * 1024, 40 * 1024}, {50 * 1024, 60 * 1024}});
+    if (twoRings)
+        outline.rings.push_back({{40 * 1024, 40 * 1024}, {60 * 1024, 40 * 1024}, {50 * 1024, 60 * 1024}});
     change(outline);
     e.outline = outline;
     const w::WrittenAtlasIndex written = w::writeAtlasIndex(d);
-    map::AtlasIndexEntry entry = map::AtlasIndexEntry::decode(written.bytes.data() + written.entryTable,
-                                                              map::AtlasIndexEntry::kSize);
+    map::AtlasIndexEntry entry =
+        map::AtlasIndexEntry::decode(written.bytes.data() + written.entryTable, map::AtlasIndexEntry::kSize);
     if (patch) patch(entry);
     std::uint8_t encoded[map::AtlasIndexEntry::kSize];
     entry.encode(encoded);
@@ -52,11 +53,13 @@ TEST(CoverageFuzzSeeds, CommittedSeedsAreWhatTheWriterMakes) {
         {"one_ring", coverageSeed(false, same)},
         {"two_rings", coverageSeed(true, same)},
         {"ring_count_beyond", coverageSeed(true, same, [](auto& e) { e.outlineRingCount = 100000; })},
-        {"point_count_beyond", coverageSeed(false, [](auto& o) { o.ringWidth = 32; }, [](auto& e) {
-             e.ringWidth = 32;
-             e.xWidth = 0;
-             e.yWidth = 0;
-         })},
+        {"point_count_beyond", coverageSeed(
+                                   false, [](auto& o) { o.ringWidth = 32; },
+                                   [](auto& e) {
+                                       e.ringWidth = 32;
+                                       e.xWidth = 0;
+                                       e.yWidth = 0;
+                                   })},
         {"width_33", coverageSeed(false, same, [](auto& e) { e.xWidth = 33; })},
         {"position_past_the_end", coverageSeed(false, same, [](auto& e) { e.outlinePosition = 0x7FFFFFF0; })},
         {"precision_above_31", coverageSeed(false, same, [](auto& e) { e.precision = 40; })},

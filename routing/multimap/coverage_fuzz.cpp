@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t polygon = 0;
     std::uint64_t crossing = 0;
     const os::Point middle{static_cast<std::int32_t>((std::int64_t{record.bounds.x0} + record.bounds.x1) / 2),
-                           static_cast<std::int32_t>((std::int64_t{record.bounds.y0} + record.bounds.y1) / 2)};
+                           static_cast<std::int32_t>((std::int64_t{record.bounds.y0} + record.bounds.y1) /
+                                                     2)};
     for (const os::Point& p : {inside, middle}) {
         if (routing.coverageHasPoint(record, p, &polygon, &crossing) && polygon >= record.coverage.count &&
             record.coverage.present())
