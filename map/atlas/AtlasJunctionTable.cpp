@@ -13,12 +13,12 @@ namespace map {
 
 namespace {
 
-constexpr std::uint32_t kNoElement = 0xFFFFFFFFu;
+constexpr std::uint32_t kNoJunctionMember = 0xFFFFFFFFu;
 // Seven 32-bit words and seven 5-bit widths.
-constexpr std::uint32_t kDirectoryBytes = (7 * 32 + 7 * 5 + 7) / 8;
+constexpr std::uint32_t kJunctionDirectoryBytes = (7 * 32 + 7 * 5 + 7) / 8;
 // A member: its element id, a bit that is always 0, its flag.
-constexpr std::uint32_t kMemberBits = 34;
-constexpr std::uint32_t kMemberFlagBit = 33;
+constexpr std::uint32_t kJunctionMemberBits = 34;
+constexpr std::uint32_t kJunctionMemberFlagBit = 33;
 
 [[noreturn]] void junctionTableDamaged(const char16_t* what) {
     throw MapFormatException(os::String::format(u"Damaged junction table: %ls", what));
@@ -38,30 +38,34 @@ void readJunctionBytes(os::StreamSource& source, std::uint64_t position, std::ui
 }
 
 // Bits 0 to width - 1 of the bit stream at bit (low bits first).
-std::uint64_t bitsAt(const std::uint8_t* bytes, std::size_t size, std::uint64_t bit, std::uint32_t width) {
+std::uint64_t junctionBitsAt(const std::uint8_t* bytes, std::size_t size, std::uint64_t bit,
+                             std::uint32_t width) {
     const std::size_t first = static_cast<std::size_t>(bit >> 3);
     std::uint64_t value = 0;
-    for (std::size_t i = 0; i < 5 && first + i < size; ++i) value |= std::uint64_t{bytes[first + i]} << (8 * i);
+    for (std::size_t i = 0; i < 5 && first + i < size; ++i)
+        value |= std::uint64_t{bytes[first + i]} << (8 * i);
     return (value >> (bit & 7)) & ((std::uint64_t{1} << width) - 1);
 }
 
 // A stored width of 0 stands for 32.
-std::uint32_t storedWidth(std::uint64_t value) { return value == 0 ? 32 : static_cast<std::uint32_t>(value); }
+std::uint32_t storedJunctionWidth(std::uint64_t value) {
+    return value == 0 ? 32 : static_cast<std::uint32_t>(value);
+}
 
 }  // namespace
 
 AtlasJunctionTable::AtlasJunctionTable(os::StreamSource& source, std::uint32_t directoryPosition) {
     const std::uint64_t size = source.size();
-    if (directoryPosition > size || size - directoryPosition < kDirectoryBytes)
+    if (directoryPosition > size || size - directoryPosition < kJunctionDirectoryBytes)
         junctionTableDamaged(u"directory beyond its file");
-    std::uint8_t directory[kDirectoryBytes] = {};
-    readJunctionBytes(source, directoryPosition, kDirectoryBytes, directory);
+    std::uint8_t directory[kJunctionDirectoryBytes] = {};
+    readJunctionBytes(source, directoryPosition, kJunctionDirectoryBytes, directory);
     std::uint32_t word[7];
     for (std::uint32_t i = 0; i < 7; ++i)
-        word[i] = static_cast<std::uint32_t>(bitsAt(directory, kDirectoryBytes, 32u * i, 32));
+        word[i] = static_cast<std::uint32_t>(junctionBitsAt(directory, kJunctionDirectoryBytes, 32u * i, 32));
     std::uint32_t width[7];
     for (std::uint32_t i = 0; i < 7; ++i)
-        width[i] = storedWidth(bitsAt(directory, kDirectoryBytes, 224u + 5u * i, 5));
+        width[i] = storedJunctionWidth(junctionBitsAt(directory, kJunctionDirectoryBytes, 224u + 5u * i, 5));
 
     // The directory names A, B, C, E, D; the tables lie in the order A to E.
     const std::uint32_t a = word[0], b = word[1], c = word[2], e = word[3], d = word[4];
@@ -94,7 +98,7 @@ AtlasJunctionTable::AtlasJunctionTable(os::StreamSource& source, std::uint32_t d
 AtlasJunctionTable::~AtlasJunctionTable() = default;
 
 std::uint64_t AtlasJunctionTable::readBits(std::uint64_t bit, std::uint32_t width) const {
-    return bitsAt(bytes_.data(), bytes_.size(), bit, width);
+    return junctionBitsAt(bytes_.data(), bytes_.size(), bit, width);
 }
 
 std::uint32_t AtlasJunctionTable::field(const Table& table, std::uint64_t record, std::uint32_t recordWidth,
@@ -107,27 +111,31 @@ void AtlasJunctionTable::check() const {
     const std::uint64_t entryBits = 33u + groupWidth_;
     const std::uint64_t runBits = std::uint64_t{runFirstWidth_} + itemWidth_ + runLengthWidth_;
     const std::uint64_t mapBits = std::uint64_t{runWidth_} + mapRunWidth_;
-    if (std::uint64_t{groupCount_} * groupBits > groups_.bits) junctionTableDamaged(u"more junctions than stored");
+    if (std::uint64_t{groupCount_} * groupBits > groups_.bits)
+        junctionTableDamaged(u"more junctions than stored");
     if (std::uint64_t{mapCount_} * mapBits > maps_.bits) junctionTableDamaged(u"more maps than stored");
 
     // Every record that a look-up can reach must lie in its table: the
     // runs and entries are checked as far as their tables go, so that no
     // map's list needs checking twice.
-    const std::uint64_t memberCapacity = members_.bits / kMemberBits;
+    const std::uint64_t memberCapacity = members_.bits / kJunctionMemberBits;
     const std::uint64_t entryCapacity = entries_.bits / entryBits;
     const std::uint64_t runCapacity = runs_.bits / runBits;
     for (std::uint32_t g = 0; g < groupCount_; ++g) {
         std::uint32_t first = 0, count = 0;
         groupRange(g, first, count);
-        if (std::uint64_t{first} + count > memberCapacity) junctionTableDamaged(u"members beyond their table");
+        if (std::uint64_t{first} + count > memberCapacity)
+            junctionTableDamaged(u"members beyond their table");
     }
     for (std::uint32_t m = 0; m < mapCount_; ++m) {
         const std::uint64_t first = field(maps_, m, static_cast<std::uint32_t>(mapBits), 0, runWidth_);
-        const std::uint64_t count = field(maps_, m, static_cast<std::uint32_t>(mapBits), runWidth_, mapRunWidth_);
+        const std::uint64_t count =
+            field(maps_, m, static_cast<std::uint32_t>(mapBits), runWidth_, mapRunWidth_);
         if (first + count > runCapacity) junctionTableDamaged(u"runs beyond their table");
     }
     for (std::uint64_t r = 0; r < runCapacity; ++r) {
-        const std::uint64_t first = field(runs_, r, static_cast<std::uint32_t>(runBits), runFirstWidth_, itemWidth_);
+        const std::uint64_t first =
+            field(runs_, r, static_cast<std::uint32_t>(runBits), runFirstWidth_, itemWidth_);
         const std::uint64_t length = field(runs_, r, static_cast<std::uint32_t>(runBits),
                                            runFirstWidth_ + itemWidth_, runLengthWidth_);
         if (first + length > entryCapacity) junctionTableDamaged(u"entries beyond their table");
@@ -145,18 +153,19 @@ void AtlasJunctionTable::groupRange(std::uint32_t g, std::uint32_t& first, std::
 }
 
 std::uint32_t AtlasJunctionTable::memberId(std::uint32_t index) const {
-    return field(members_, index, kMemberBits, 0, 32);
+    return field(members_, index, kJunctionMemberBits, 0, 32);
 }
 
 std::int32_t AtlasJunctionTable::junctionOf(std::uint32_t elementId) const {
-    if (elementId == kNoElement) return -1;
-    const std::int32_t map = app::RoutingGraph::decodeElementId(elementId).mapNumber;
+    if (elementId == kNoJunctionMember) return -1;
+    const std::int32_t map = app::RoutingGraph::mapOfElementId(elementId);
     if (map < 0 || static_cast<std::uint32_t>(map) >= mapCount_) return -1;
     const std::uint32_t mapBits = runWidth_ + mapRunWidth_;
     const std::uint32_t runBits = runFirstWidth_ + itemWidth_ + runLengthWidth_;
     const std::uint32_t entryBits = 33u + groupWidth_;
     const std::uint32_t firstRun = field(maps_, static_cast<std::uint32_t>(map), mapBits, 0, runWidth_);
-    const std::uint32_t runCount = field(maps_, static_cast<std::uint32_t>(map), mapBits, runWidth_, mapRunWidth_);
+    const std::uint32_t runCount =
+        field(maps_, static_cast<std::uint32_t>(map), mapBits, runWidth_, mapRunWidth_);
     for (std::uint64_t r = firstRun; r < std::uint64_t{firstRun} + runCount; ++r) {
         // Each run is sorted by element id.
         std::uint64_t low = field(runs_, r, runBits, runFirstWidth_, itemWidth_);
@@ -177,22 +186,22 @@ std::int32_t AtlasJunctionTable::junctionOf(std::uint32_t elementId) const {
 }
 
 std::uint32_t AtlasJunctionTable::memberIn(std::int32_t junction, std::int32_t mapNumber) const {
-    if (junction < 0 || static_cast<std::uint32_t>(junction) >= groupCount_) return kNoElement;
+    if (junction < 0 || static_cast<std::uint32_t>(junction) >= groupCount_) return kNoJunctionMember;
     std::uint32_t first = 0, count = 0;
     groupRange(static_cast<std::uint32_t>(junction), first, count);
     // The members are sorted by map: the first of the map is its member.
     std::uint64_t low = first, high = std::uint64_t{first} + count;
     while (low < high) {
         const std::uint64_t middle = low + (high - low) / 2;
-        if (app::RoutingGraph::decodeElementId(memberId(static_cast<std::uint32_t>(middle))).mapNumber < mapNumber) {
+        if (app::RoutingGraph::mapOfElementId(memberId(static_cast<std::uint32_t>(middle))) < mapNumber) {
             low = middle + 1;
         } else {
             high = middle;
         }
     }
-    if (low == std::uint64_t{first} + count) return kNoElement;
+    if (low == std::uint64_t{first} + count) return kNoJunctionMember;
     const std::uint32_t id = memberId(static_cast<std::uint32_t>(low));
-    return app::RoutingGraph::decodeElementId(id).mapNumber == mapNumber ? id : kNoElement;
+    return app::RoutingGraph::mapOfElementId(id) == mapNumber ? id : kNoJunctionMember;
 }
 
 void AtlasJunctionTable::members(std::int32_t junction, std::vector<Member>& out) const {
@@ -204,7 +213,7 @@ void AtlasJunctionTable::members(std::int32_t junction, std::vector<Member>& out
     for (std::uint32_t i = first; i < first + count; ++i) {
         Member member;
         member.elementId = memberId(i);
-        member.flag = field(members_, i, kMemberBits, kMemberFlagBit, 1) != 0;
+        member.flag = field(members_, i, kJunctionMemberBits, kJunctionMemberFlagBit, 1) != 0;
         out.push_back(member);
     }
 }

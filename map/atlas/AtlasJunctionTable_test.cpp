@@ -37,7 +37,7 @@ namespace w = writer;
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t junctionElement(std::int32_t mapNumber, std::int32_t local) {
-    return static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(mapNumber, local));
+    return app::RoutingGraph::makeElementId(mapNumber, local);
 }
 
 BorderNode junctionNode(std::int32_t mapNumber, std::int32_t local, std::uint8_t flag, std::int32_t x = 0,
@@ -74,9 +74,12 @@ WrittenTables writeJunctionTables(const BorderNodeList& nodes, std::uint32_t lea
 // Two junctions over maps 2, 5 and 40 (40 takes the long id form), a node
 // in none, and maps 0, 1, 3 and 4 without members.
 BorderNodeList twoJunctions() {
-    BorderNodeList nodes = {junctionNode(5, 7, 1, 1000, 2000), junctionNode(40, 9, 1, 1001, 2001),
-                            junctionNode(2, 3, 0),           junctionNode(5, 99, 1),
-                            junctionNode(2, 1, 1, -5000, -7), junctionNode(5, 2, 0)};
+    BorderNodeList nodes = {junctionNode(5, 7, 1, 1000, 2000),
+                            junctionNode(40, 9, 1, 1001, 2001),
+                            junctionNode(2, 3, 0),
+                            junctionNode(5, 99, 1),
+                            junctionNode(2, 1, 1, -5000, -7),
+                            junctionNode(5, 2, 0)};
     ringOf(nodes, {0, 1, 2});
     ringOf(nodes, {4, 5});
     return nodes;
@@ -94,9 +97,9 @@ TEST(AtlasJunctionTable, ReadsBackWhatAtlasCreationWrites) {
         std::uint32_t id;
         std::int32_t junction;
     } lookups[] = {
-        {junctionElement(5, 7), 0},   {junctionElement(40, 9), 0}, {junctionElement(2, 3), 0},
-        {junctionElement(2, 1), 1},   {junctionElement(5, 2), 1},  {junctionElement(5, 99), -1},
-        {junctionElement(5, 8), -1},  {junctionElement(3, 3), -1}, {junctionElement(41, 9), -1},
+        {junctionElement(5, 7), 0},    {junctionElement(40, 9), 0}, {junctionElement(2, 3), 0},
+        {junctionElement(2, 1), 1},    {junctionElement(5, 2), 1},  {junctionElement(5, 99), -1},
+        {junctionElement(5, 8), -1},   {junctionElement(3, 3), -1}, {junctionElement(41, 9), -1},
         {junctionElement(158, 0), -1}, {0xFFFFFFFFu, -1},
     };
     for (const auto& c : lookups) {
@@ -192,7 +195,7 @@ TEST(AtlasJunctionTable, EveryMemberOfManyJunctionsIsFound) {
     std::vector<JunctionTable::Member> members;
     for (const auto& [member, junction] : junctionOfMember) {
         const std::uint32_t id = member;
-        const std::int32_t map = app::RoutingGraph::decodeElementId(id).mapNumber;
+        const std::int32_t map = app::RoutingGraph::mapOfElementId(id);
         ASSERT_EQ(table.junctionOf(id), static_cast<std::int32_t>(junction)) << id;
         ASSERT_EQ(table.memberIn(static_cast<std::int32_t>(junction), map), id);
         // Odd local ids are never members.
@@ -201,8 +204,8 @@ TEST(AtlasJunctionTable, EveryMemberOfManyJunctionsIsFound) {
         ASSERT_TRUE(std::any_of(members.begin(), members.end(),
                                 [&](const JunctionTable::Member& m) { return m.elementId == id; }));
         ASSERT_TRUE(std::is_sorted(members.begin(), members.end(), [](const auto& a, const auto& b) {
-            return app::RoutingGraph::decodeElementId(a.elementId).mapNumber <
-                   app::RoutingGraph::decodeElementId(b.elementId).mapNumber;
+            return app::RoutingGraph::mapOfElementId(a.elementId) <
+                   app::RoutingGraph::mapOfElementId(b.elementId);
         }));
     }
 }
@@ -236,7 +239,8 @@ TEST(AtlasJunctionTable, DamagedTablesAreFormatErrors) {
         {"members beyond their table", [](auto& r) { r.groups[1].memberCount = 4; }, 0,
          "members beyond their table"},
         {"runs beyond their table", [](auto& r) { r.maps[9].runCount = 7; }, 0, "runs beyond their table"},
-        {"entries beyond their table", [](auto& r) { r.runs[0].length = 6; }, 0, "entries beyond their table"},
+        {"entries beyond their table", [](auto& r) { r.runs[0].length = 6; }, 0,
+         "entries beyond their table"},
         {"an entry of no junction", [](auto& r) { r.entries[1].group = 3; }, 0, "an entry of no junction"},
     };
     for (const auto& c : cases) {
@@ -246,7 +250,8 @@ TEST(AtlasJunctionTable, DamagedTablesAreFormatErrors) {
         const w::WrittenJunctionTable written = w::writeJunctionTable(records);
         testing::BorrowedSource source(written.bytes.data(), written.bytes.size());
         try {
-            AtlasJunctionTable table(source, static_cast<std::uint32_t>(written.directory + c.directoryShift));
+            AtlasJunctionTable table(source,
+                                     static_cast<std::uint32_t>(written.directory + c.directoryShift));
             ADD_FAILURE() << "opened";
         } catch (const MapFormatException& e) {
             EXPECT_EQ(testing::asciiOf(e.messageText()), std::string("Damaged junction table: ") + c.message);

@@ -28,8 +28,8 @@ std::vector<w::JunctionDescription> seedJunctions() {
 // placeByte: the fuzz input's first byte; behind the table come as many
 // bytes as its low 4 bits say, so that the directory is where it tells.
 std::vector<std::uint8_t> seedOf(const std::function<void(w::JunctionTableRecords&)>& change,
-                                 std::uint8_t placeByte = 0, const std::vector<w::JunctionDescription>& junctions =
-                                                                 seedJunctions()) {
+                                 std::uint8_t placeByte = 0,
+                                 const std::vector<w::JunctionDescription>& junctions = seedJunctions()) {
     w::JunctionTableRecords records = w::junctionTableRecords(junctions);
     records.lead = 5;
     change(records);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::size_t kDirectoryBytes = 33;
+constexpr std::size_t kJunctionDirectoryBytes = 33;
 
 void checkJunction(const map::AtlasJunctionTable& table, std::int32_t junction) {
     std::vector<map::JunctionTable::Member> members;
@@ -24,9 +24,9 @@ void checkJunction(const map::AtlasJunctionTable& table, std::int32_t junction) 
     for (const map::JunctionTable::Member& m : members) {
         const std::int32_t found = table.junctionOf(m.elementId);
         if (found < -1 || found >= static_cast<std::int32_t>(table.junctionCount())) std::abort();
-        const std::int32_t map = app::RoutingGraph::decodeElementId(m.elementId).mapNumber;
+        const std::int32_t map = app::RoutingGraph::mapOfElementId(m.elementId);
         const std::uint32_t member = table.memberIn(junction, map);
-        if (member != 0xFFFFFFFFu && app::RoutingGraph::decodeElementId(member).mapNumber != map) std::abort();
+        if (member != 0xFFFFFFFFu && app::RoutingGraph::mapOfElementId(member) != map) std::abort();
     }
     (void)table.point(junction);
 }
@@ -37,21 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     const std::uint8_t* bytes = data + 1;
     const std::size_t length = size - 1;
-    const std::size_t back = kDirectoryBytes + (data[0] & 15);
+    const std::size_t back = kJunctionDirectoryBytes + (data[0] & 15);
     const std::uint32_t directory = length >= back ? static_cast<std::uint32_t>(length - back) : 0;
     map::testing::BorrowedSource source(bytes, length);
     try {
         const map::AtlasJunctionTable table(source, directory);
         const std::uint32_t count = table.junctionCount();
-        for (std::uint32_t j = 0; j < count && j < 256; ++j) checkJunction(table, static_cast<std::int32_t>(j));
+        for (std::uint32_t j = 0; j < count && j < 256; ++j)
+            checkJunction(table, static_cast<std::int32_t>(j));
         checkJunction(table, -1);
         checkJunction(table, static_cast<std::int32_t>(count));
         // Ids of every map line, found or not.
         for (std::uint32_t m = 0; m < table.mapCount() && m < 160; ++m) {
             for (std::int32_t local = 0; local < 4; ++local) {
                 const std::int32_t found =
-                    table.junctionOf(static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(
-                        static_cast<std::int32_t>(m), local)));
+                    table.junctionOf(app::RoutingGraph::makeElementId(static_cast<std::int32_t>(m), local));
                 if (found < -1 || found >= static_cast<std::int32_t>(count)) std::abort();
             }
         }

@@ -34,8 +34,7 @@ TEST(RoutingComponents, JunctionsJoinMapsUnderTheSmallestNumber) {
         for (const auto& maps : c.junctions) {
             std::vector<std::uint32_t> members;
             for (std::size_t i = 0; i < maps.size(); ++i)
-                members.push_back(static_cast<std::uint32_t>(
-                    app::RoutingGraph::makeElementId(maps[i], static_cast<std::int32_t>(i))));
+                members.push_back(app::RoutingGraph::makeElementId(maps[i], static_cast<std::int32_t>(i)));
             table.add(members);
         }
         RoutingComponents components;
@@ -50,18 +49,22 @@ TEST(RoutingComponents, JunctionsJoinMapsUnderTheSmallestNumber) {
 
 TEST(RoutingComponents, ConnectedMaps) {
     ListedJunctions table;
-    table.add({static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(3, 1)),
-               static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(7, 1))});
-    table.add({static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(50, 1)),
-               static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(51, 1))});
+    table.add({app::RoutingGraph::makeElementId(3, 1), app::RoutingGraph::makeElementId(7, 1)});
+    table.add({app::RoutingGraph::makeElementId(50, 1), app::RoutingGraph::makeElementId(51, 1)});
     RoutingComponents components;
     components.mergeByJunctions(table);
     const struct {
         std::int32_t a, b;
         bool connected;
-    } cases[] = {{3, 7, true}, {7, 3, true}, {3, 50, false}, {50, 51, true}, {9, 9, true},
+    } cases[] = {{3, 7, true},
+                 {7, 3, true},
+                 {3, 50, false},
+                 {50, 51, true},
+                 {9, 9, true},
                  // Neither map in the table: both have no component, which joins nothing.
-                 {9, 10, false}, {3, 9, false}, {-1, 3, false}};
+                 {9, 10, false},
+                 {3, 9, false},
+                 {-1, 3, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.a) + "-" + std::to_string(c.b));
         EXPECT_EQ(components.connected(c.a, c.b), c.connected);

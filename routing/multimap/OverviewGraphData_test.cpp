@@ -27,7 +27,9 @@ w::WrittenRoutingTile overviewTile(std::uint32_t length) {
     w::RoutingTileDescription d;
     d.version = 3;
     d.firstInnerNode = 1;
-    d.nodes = {{5, 0, {{1, length, 40, 0, 0, 0}, {2, 70, 7, 0, 0, 0}}}, {9, 0, {{0, 300, 41, 0, 0, 0}}}, {12, 0, {}}};
+    d.nodes = {{5, 0, {{1, length, 40, 0, 0, 0}, {2, 70, 7, 0, 0, 0}}},
+               {9, 0, {{0, 300, 41, 0, 0, 0}}},
+               {12, 0, {}}};
     return w::writeRoutingTile(d);
 }
 
@@ -35,7 +37,8 @@ void appendOverviewBytes(Bytes& to, const Bytes& bytes) { to.insert(to.end(), by
 
 class MemoryOverviewFiles final : public OverviewFiles {
 public:
-    explicit MemoryOverviewFiles(Bytes atlas) : atlas_(std::move(atlas)), source_(atlas_.data(), atlas_.size()) {}
+    explicit MemoryOverviewFiles(Bytes atlas)
+        : atlas_(std::move(atlas)), source_(atlas_.data(), atlas_.size()) {}
     os::StreamSource& atlasFile() override { return source_; }
     std::unique_ptr<os::StreamSource> mapFile(std::int32_t mapNumber, std::uint64_t& baseOffset) override {
         const auto found = maps.find(mapNumber);
@@ -63,7 +66,8 @@ struct TilesInTheAtlas {
         const std::uint32_t tileA = kOverviewDirectory + 4 + 3 * 8;
         const std::uint32_t tileB = tileA + static_cast<std::uint32_t>(a.bytes.size());
         Bytes file(kOverviewDirectory, 0);
-        appendOverviewBytes(file, w::writeRoutingDirectory({kOverviewBase, {tileA, tileB, 1u << 20}}, kOverviewDirectory));
+        appendOverviewBytes(file, w::writeRoutingDirectory({kOverviewBase, {tileA, tileB, 1u << 20}},
+                                                           kOverviewDirectory));
         appendOverviewBytes(file, a.bytes);
         appendOverviewBytes(file, b.bytes);
         files = std::make_unique<MemoryOverviewFiles>(file);
@@ -108,7 +112,8 @@ TEST(OverviewGraphData, FromFormat70TheTilesLieInTheMapFiles) {
     const w::WrittenRoutingTile tile = overviewTile(300);
     const std::uint32_t words = kOverviewDirectory + 4 + 3 * 8;
     Bytes file(kOverviewDirectory, 0);
-    appendOverviewBytes(file, w::writeRoutingDirectory({kOverviewBase, {words, words + 4, words + 8}}, kOverviewDirectory));
+    appendOverviewBytes(file, w::writeRoutingDirectory({kOverviewBase, {words, words + 4, words + 8}},
+                                                       kOverviewDirectory));
     appendOverviewBytes(file, {6, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F});
     MemoryOverviewFiles files(file);
     Bytes mapFile(16, 0xEE);
@@ -157,9 +162,9 @@ TEST(OverviewGraphData, AnEdgeCostIsAskedOfTheMapAndKept) {
     AtlasOverview overview(*atlas.files, {68, kOverviewDirectory, 0});
     const app::RouteOptions options;
     RecordingCostMaps maps;
-    const auto reached = static_cast<std::uint32_t>(
-        app::RoutingGraph::makeElementId(1, static_cast<std::int32_t>(atlas.b.edgeIds[0][0])));
-    const auto element = static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(1, 77));
+    const auto reached =
+        app::RoutingGraph::makeElementId(1, static_cast<std::int32_t>(atlas.b.edgeIds[0][0]));
+    const auto element = app::RoutingGraph::makeElementId(1, 77);
 
     maps.answer = 1234;
     OverviewEdge forward{element, 9, -1, false};
@@ -207,7 +212,7 @@ TEST(OverviewGraphData, AnEdgeCostIsAskedOfTheMapAndKept) {
 
 TEST(OverviewGraphData, TheAtlasKeepsItsNodesAndComponents) {
     w::OverviewNodeDescription nodes;
-    nodes.groups = {{{static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(2, 4))}, {}}};
+    nodes.groups = {{{app::RoutingGraph::makeElementId(2, 4)}, {}}};
     Bytes file(8, 0);
     appendOverviewBytes(file, w::writeOverviewNodes(nodes));
     MemoryOverviewFiles files(file);
@@ -221,10 +226,8 @@ TEST(OverviewGraphData, TheAtlasKeepsItsNodesAndComponents) {
     EXPECT_EQ(overview.overviewNodes()->nodeOf(2, 4), 0);
 
     testing::ListedJunctions first, second;
-    first.add({static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(3, 1)),
-               static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(7, 1))});
-    second.add({static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(3, 1)),
-                static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(9, 1))});
+    first.add({app::RoutingGraph::makeElementId(3, 1), app::RoutingGraph::makeElementId(7, 1)});
+    second.add({app::RoutingGraph::makeElementId(3, 1), app::RoutingGraph::makeElementId(9, 1)});
     EXPECT_FALSE(overview.hasComponents());
     EXPECT_TRUE(overview.components(first).connected(3, 7));
     // Built once: a later table changes nothing until the table is dropped.

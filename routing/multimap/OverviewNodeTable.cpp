@@ -7,6 +7,7 @@
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "map/MapExceptions.h"
+#include "routing/multimap/OverviewBytes.h"
 
 namespace routing::multimap {
 
@@ -14,19 +15,9 @@ namespace {
 
 [[noreturn]] void overviewNodesDamaged() { throw map::MapFormatException(u"Map format exception"); }
 
-// Asks the stream again while bytes remain; a read that gives nothing is a
-// short read.
-void readOverviewBytes(os::InputStream& stream, std::uint8_t* out, std::uint32_t length) {
-    std::uint32_t got = 0;
-    while (got < length) {
-        const std::uint32_t n = stream.read(out + got, length - got);
-        if (n == 0) overviewNodesDamaged();
-        got += n;
-    }
-}
-
-std::uint32_t overviewWordAt(const std::uint8_t* b) {
-    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+// Short reads and missing ends alike.
+void readOverviewGroup(os::InputStream& stream, std::uint8_t* out, std::uint32_t length) {
+    if (!readOverviewBytes(stream, out, length)) overviewNodesDamaged();
 }
 
 }  // namespace
@@ -34,12 +25,12 @@ std::uint32_t overviewWordAt(const std::uint8_t* b) {
 OverviewNodeTable::OverviewNodeTable(os::InputStream& stream) {
     std::uint8_t group[4 * kMaxGroupSize];
     for (;;) {
-        readOverviewBytes(stream, group, 4);
+        readOverviewGroup(stream, group, 4);
         const std::uint32_t count = overviewWordAt(group);
         if (count == 0) break;
         // The group would not fit the buffer it is read into.
         if (count > kMaxGroupSize) overviewNodesDamaged();
-        readOverviewBytes(stream, group, 4 * count);
+        readOverviewGroup(stream, group, 4 * count);
         for (std::uint32_t i = 0; i < count; ++i) {
             if (nodes_.insert(overviewWordAt(group + 4 * i), nodeCount_) == nullptr) throw std::bad_alloc();
         }
@@ -50,9 +41,9 @@ OverviewNodeTable::OverviewNodeTable(os::InputStream& stream) {
 OverviewNodeTable::~OverviewNodeTable() = default;
 
 std::int32_t OverviewNodeTable::nodeOf(std::int32_t mapNumber, std::int32_t localId) const {
-    const app::RoutingGraph::ElementId id = app::RoutingGraph::makeElementId(mapNumber, localId);
+    const std::uint32_t id = app::RoutingGraph::makeElementId(mapNumber, static_cast<std::uint32_t>(localId));
     if (id == app::RoutingGraph::kNoElement) return -1;
-    const std::uint32_t* node = nodes_.find(static_cast<std::uint32_t>(id));
+    const std::uint32_t* node = nodes_.find(id);
     return node ? static_cast<std::int32_t>(*node) : -1;
 }
 
@@ -68,7 +59,8 @@ bool OverviewNodeTable::elementsOf(std::int32_t node, std::vector<std::uint32_t>
     return !out.empty();
 }
 
-std::unique_ptr<OverviewNodeTable> loadOverviewNodes(os::StreamSource& atlasFile, std::uint32_t directoryPosition,
+std::unique_ptr<OverviewNodeTable> loadOverviewNodes(os::StreamSource& atlasFile,
+                                                     std::uint32_t directoryPosition,
                                                      std::uint32_t nodePosition) {
     if (directoryPosition == 0 || nodePosition == 0) return nullptr;
     if (nodePosition >= atlasFile.size()) overviewNodesDamaged();

@@ -22,7 +22,7 @@ namespace w = map::writer;
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t overviewElement(std::int32_t mapNumber, std::int32_t local) {
-    return static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(mapNumber, local));
+    return app::RoutingGraph::makeElementId(mapNumber, local);
 }
 
 // Hands out at most three bytes a read, as a stream over a slow medium may.
@@ -57,7 +57,8 @@ TEST(OverviewNodeTable, GroupsAreNodesInTheirOrder) {
 
     const struct {
         std::int32_t map, local, node;
-    } lookups[] = {{3, 1, 2}, {3, 2, 0}, {40, 5, 1}, {7, 0, 2}, {3, 7, 2}, {3, 9, -1}, {40, 1, -1}, {3, -1, -1}};
+    } lookups[] = {{3, 1, 2}, {3, 2, 0},  {40, 5, 1},  {7, 0, 2},
+                   {3, 7, 2}, {3, 9, -1}, {40, 1, -1}, {3, -1, -1}};
     for (const auto& c : lookups) {
         SCOPED_TRACE(std::to_string(c.map) + "/" + std::to_string(c.local));
         EXPECT_EQ(table.nodeOf(c.map, c.local), c.node);
@@ -65,8 +66,9 @@ TEST(OverviewNodeTable, GroupsAreNodesInTheirOrder) {
 
     EXPECT_EQ(sortedElementsOf(table, 0), (std::vector<std::uint32_t>{overviewElement(3, 2)}));
     EXPECT_EQ(sortedElementsOf(table, 1), (std::vector<std::uint32_t>{overviewElement(40, 5)}));
-    EXPECT_EQ(sortedElementsOf(table, 2), (std::vector<std::uint32_t>{overviewElement(3, 1), overviewElement(3, 7),
-                                                                      overviewElement(7, 0)}));
+    EXPECT_EQ(sortedElementsOf(table, 2),
+              (std::vector<std::uint32_t>{overviewElement(3, 1), overviewElement(3, 7),
+                                          overviewElement(7, 0)}));
     // A node without elements leaves the caller's vector empty.
     for (const std::int32_t none : {3, -1}) {
         std::vector<std::uint32_t> out = {1, 2, 3};
@@ -128,7 +130,8 @@ TEST(OverviewNodeTable, LoadedFromTheAtlasFileWhenBothPositionsAreSet) {
     EXPECT_EQ(table->nodeCount(), 2u);
     EXPECT_EQ(table->nodeOf(2, 8), 1);
     EXPECT_EQ(table->nodeOf(2, 9), 0);
-    EXPECT_THROW(loadOverviewNodes(source, 12, static_cast<std::uint32_t>(file.size())), map::MapFormatException);
+    EXPECT_THROW(loadOverviewNodes(source, 12, static_cast<std::uint32_t>(file.size())),
+                 map::MapFormatException);
     // Read from the wrong place, the 0xCC bytes are a count far above 256.
     EXPECT_THROW(loadOverviewNodes(source, 12, 4), map::MapFormatException);
 }

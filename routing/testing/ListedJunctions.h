@@ -24,13 +24,14 @@ public:
     std::uint32_t memberIn(std::int32_t junction, std::int32_t mapNumber) const override {
         if (!known(junction)) return 0xFFFFFFFFu;
         for (const std::uint32_t m : junctions_[static_cast<std::size_t>(junction)])
-            if (app::RoutingGraph::decodeElementId(m).mapNumber == mapNumber) return m;
+            if (app::RoutingGraph::mapOfElementId(m) == mapNumber) return m;
         return 0xFFFFFFFFu;
     }
     void members(std::int32_t junction, std::vector<Member>& out) const override {
         out.clear();
         if (!known(junction)) return;
-        for (const std::uint32_t m : junctions_[static_cast<std::size_t>(junction)]) out.push_back({m, false});
+        for (const std::uint32_t m : junctions_[static_cast<std::size_t>(junction)])
+            out.push_back({m, false});
     }
     os::Point point(std::int32_t) const override { return {0, 0}; }
     std::uint32_t flags() const override { return 0; }

@@ -37,14 +37,17 @@ WrittenJunctionTable writeJunctionTable(const JunctionTableRecords& r) {
         largestRunCount = std::max<std::uint64_t>(largestRunCount, m.runCount);
     }
     // As atlas creation sizes them: by the totals, not the largest values.
-    const std::uint32_t memberWidth = widthOr(r.memberWidth, std::max<std::uint64_t>(r.members.size(), largestFirstMember));
+    const std::uint32_t memberWidth =
+        widthOr(r.memberWidth, std::max<std::uint64_t>(r.members.size(), largestFirstMember));
     const std::uint32_t sizeWidth = widthOr(r.sizeWidth, largestCount);
     const std::uint32_t groupCount = r.groupCount.value_or(static_cast<std::uint32_t>(r.groups.size()));
     const std::uint32_t groupWidth = widthOr(r.groupWidth, groupCount);
-    const std::uint32_t itemWidth = widthOr(r.itemWidth, std::max<std::uint64_t>(r.entries.size(), largestFirstEntry));
+    const std::uint32_t itemWidth =
+        widthOr(r.itemWidth, std::max<std::uint64_t>(r.entries.size(), largestFirstEntry));
     const std::uint32_t runLengthWidth = r.runLengthWidth.value_or(std::max(1u, widthOr({}, largestLength)));
     const std::uint32_t runFirstWidth = r.runFirstWidth.value_or(1);
-    const std::uint32_t runWidth = widthOr(r.runWidth, std::max<std::uint64_t>(r.runs.size(), largestFirstRun));
+    const std::uint32_t runWidth =
+        widthOr(r.runWidth, std::max<std::uint64_t>(r.runs.size(), largestFirstRun));
     const std::uint32_t mapRunWidth = widthOr(r.mapRunWidth, largestRunCount);
     const std::uint32_t mapCount = r.mapCount.value_or(static_cast<std::uint32_t>(r.maps.size()));
 
@@ -132,13 +135,15 @@ JunctionTableRecords junctionTableRecords(const std::vector<JunctionDescription>
     if (!anyMember) return r;
     for (std::uint32_t map = 0; map <= highestMap; ++map) {
         std::vector<JunctionEntryRecord>& entries = byMap[map];
-        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return a.id < b.id; });
         if (entries.empty()) {
             r.maps.push_back({static_cast<std::uint32_t>(r.runs.size()), 0});
             continue;
         }
         r.maps.push_back({static_cast<std::uint32_t>(r.runs.size()), 1});
-        r.runs.push_back({static_cast<std::uint32_t>(r.entries.size()), static_cast<std::uint32_t>(entries.size())});
+        r.runs.push_back(
+            {static_cast<std::uint32_t>(r.entries.size()), static_cast<std::uint32_t>(entries.size())});
         r.entries.insert(r.entries.end(), entries.begin(), entries.end());
     }
     return r;

@@ -21,7 +21,8 @@ std::vector<std::uint8_t> writeOverviewNodes(const OverviewNodeDescription& d) {
     return out;
 }
 
-std::vector<std::uint8_t> writeRoutingDirectory(const RoutingDirectoryDescription& d, std::uint32_t position) {
+std::vector<std::uint8_t> writeRoutingDirectory(const RoutingDirectoryDescription& d,
+                                                std::uint32_t position) {
     std::vector<std::uint8_t> out;
     putOverviewWord(out, d.base);
     // Map m's word lies at 8 m + 4: the base word takes the first half of
