@@ -1,7 +1,7 @@
 // The multi-map searches' paged node heap under the load of a shortest-path
 // search -- a million pushes, three million decrease-keys and every pop --
 // beside the 4-ary indirect heap that the Boost Graph Library's Dijkstra
-// runs on.  Both replay one script made before the runs: its keys are all
+// runs on (and, for the arity's share, the same heap made binary).  Both replay one script made before the runs: its keys are all
 // distinct, so every correct heap pops the same nodes in the same order,
 // which the set-up checks for both sides.
 #include <benchmark/benchmark.h>
@@ -148,6 +148,7 @@ struct OursSide {
     }
 };
 
+template <std::size_t kArity>
 struct LibrarySide {
     std::vector<std::uint32_t> distance = std::vector<std::uint32_t>(kNodes, 0);
     std::vector<std::size_t> indexInHeap = std::vector<std::size_t>(kNodes, 0);
@@ -155,7 +156,7 @@ struct LibrarySide {
     bool replay(const HeapScript& script, std::uint64_t& sum) {
         using DistanceMap = boost::iterator_property_map<std::uint32_t*, boost::identity_property_map>;
         using IndexMap = boost::iterator_property_map<std::size_t*, boost::identity_property_map>;
-        boost::d_ary_heap_indirect<std::uint32_t, 4, IndexMap, DistanceMap, std::less<std::uint32_t>> heap(
+        boost::d_ary_heap_indirect<std::uint32_t, kArity, IndexMap, DistanceMap, std::less<std::uint32_t>> heap(
             DistanceMap(distance.data()), IndexMap(indexInHeap.data()));
         bool same = true;
         for (const HeapStep& s : script.steps) {
@@ -209,8 +210,13 @@ void runHeapSide(benchmark::State& state) {
 void BM_PagedNodeHeap(benchmark::State& state) { runHeapSide<OursSide>(state); }
 BENCHMARK(BM_PagedNodeHeap)->Unit(benchmark::kMillisecond);
 
-void BM_BglDaryHeapIndirect(benchmark::State& state) { runHeapSide<LibrarySide>(state); }
+// The arity Dijkstra uses.
+void BM_BglDaryHeapIndirect(benchmark::State& state) { runHeapSide<LibrarySide<4>>(state); }
 BENCHMARK(BM_BglDaryHeapIndirect)->Unit(benchmark::kMillisecond);
+
+// The same heap made binary, as ours is: shows what the arity alone costs.
+void BM_BglBinaryHeapIndirect(benchmark::State& state) { runHeapSide<LibrarySide<2>>(state); }
+BENCHMARK(BM_BglBinaryHeapIndirect)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -223,6 +229,8 @@ int main(int argc, char** argv) {
     std::printf("ratios, ours / library         elapsed    CPU   (aim: 1)\n");
     reporter.printRatio("Dijkstra-like heap load", {"BM_PagedNodeHeap"}, {"BM_BglDaryHeapIndirect"});
     reporter.printRatio("the same, medians", {"BM_PagedNodeHeap_median"}, {"BM_BglDaryHeapIndirect_median"});
+    reporter.printRatio("beside its binary form", {"BM_PagedNodeHeap"}, {"BM_BglBinaryHeapIndirect"});
+    reporter.printRatio("the same, medians", {"BM_PagedNodeHeap_median"}, {"BM_BglBinaryHeapIndirect_median"});
     std::fflush(stdout);
     benchmark::Shutdown();
     return 0;
