@@ -104,10 +104,14 @@ void BM_StdUnorderedMapElementIds(benchmark::State& state) {
 }
 BENCHMARK(BM_StdUnorderedMapElementIds)->Unit(benchmark::kMillisecond);
 
-void BM_PooledHashMapRandom(benchmark::State& state) { runMapSide<oursInsertAndFind>(state, KeyKind::Random); }
+void BM_PooledHashMapRandom(benchmark::State& state) {
+    runMapSide<oursInsertAndFind>(state, KeyKind::Random);
+}
 BENCHMARK(BM_PooledHashMapRandom)->Unit(benchmark::kMillisecond);
 
-void BM_StdUnorderedMapRandom(benchmark::State& state) { runMapSide<libraryInsertAndFind>(state, KeyKind::Random); }
+void BM_StdUnorderedMapRandom(benchmark::State& state) {
+    runMapSide<libraryInsertAndFind>(state, KeyKind::Random);
+}
 BENCHMARK(BM_StdUnorderedMapRandom)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -121,7 +125,8 @@ int main(int argc, char** argv) {
     reporter.printRatio("random keys", {"BM_PooledHashMapRandom"}, {"BM_StdUnorderedMapRandom"});
     reporter.printRatio("element ids, medians", {"BM_PooledHashMapElementIds_median"},
                         {"BM_StdUnorderedMapElementIds_median"});
-    reporter.printRatio("random keys, medians", {"BM_PooledHashMapRandom_median"}, {"BM_StdUnorderedMapRandom_median"});
+    reporter.printRatio("random keys, medians", {"BM_PooledHashMapRandom_median"},
+                        {"BM_StdUnorderedMapRandom_median"});
     std::fflush(stdout);
     benchmark::Shutdown();
     return 0;

@@ -1,9 +1,9 @@
 // The multi-map searches' paged node heap under the load of a shortest-path
 // search -- a million pushes, three million decrease-keys and every pop --
 // beside the 4-ary indirect heap that the Boost Graph Library's Dijkstra
-// runs on (and, for the arity's share, the same heap made binary).  Both replay one script made before the runs: its keys are all
-// distinct, so every correct heap pops the same nodes in the same order,
-// which the set-up checks for both sides.
+// runs on (and, for the arity's share, the same heap made binary).  Both replay one script made before the
+// runs: its keys are all distinct, so every correct heap pops the same nodes in the same order, which the
+// set-up checks for both sides.
 #include <benchmark/benchmark.h>
 
 #include <boost/graph/detail/d_ary_heap.hpp>
@@ -94,7 +94,8 @@ HeapScript makeHeapScript() {
             push(next++, k);
         }
         // Three a pop, catching up on pops whose picks could not be lowered.
-        while (script.decreases < kDecreasesPerPop * script.pops && script.decreases < kDecreases && !queued.empty()) {
+        while (script.decreases < kDecreasesPerPop * script.pops && script.decreases < kDecreases &&
+               !queued.empty()) {
             bool lowered = false;
             for (int tries = 0; tries < 64 && !lowered; ++tries) {
                 const std::uint32_t node = queued[rng() % queued.size()];
@@ -134,8 +135,12 @@ struct OursSide {
         bool same = true;
         for (const HeapStep& s : script.steps) {
             switch (s.op) {
-            case HeapOp::Push: heap.push(s.node, s.key); break;
-            case HeapOp::Decrease: heap.lowerKey(s.node, s.key); break;
+            case HeapOp::Push:
+                heap.push(s.node, s.key);
+                break;
+            case HeapOp::Decrease:
+                heap.lowerKey(s.node, s.key);
+                break;
             case HeapOp::Pop: {
                 const std::uint32_t n = heap.popMin();
                 same &= n == s.key;
@@ -156,8 +161,8 @@ struct LibrarySide {
     bool replay(const HeapScript& script, std::uint64_t& sum) {
         using DistanceMap = boost::iterator_property_map<std::uint32_t*, boost::identity_property_map>;
         using IndexMap = boost::iterator_property_map<std::size_t*, boost::identity_property_map>;
-        boost::d_ary_heap_indirect<std::uint32_t, kArity, IndexMap, DistanceMap, std::less<std::uint32_t>> heap(
-            DistanceMap(distance.data()), IndexMap(indexInHeap.data()));
+        boost::d_ary_heap_indirect<std::uint32_t, kArity, IndexMap, DistanceMap, std::less<std::uint32_t>>
+            heap(DistanceMap(distance.data()), IndexMap(indexInHeap.data()));
         bool same = true;
         for (const HeapStep& s : script.steps) {
             switch (s.op) {
@@ -225,12 +230,14 @@ int main(int argc, char** argv) {
     RatioReporter reporter(30);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const HeapScript& script = heapScript();
-    std::printf("\nscript: %u pushes, %u decrease-keys, %u pops\n", script.pushes, script.decreases, script.pops);
+    std::printf("\nscript: %u pushes, %u decrease-keys, %u pops\n", script.pushes, script.decreases,
+                script.pops);
     std::printf("ratios, ours / library         elapsed    CPU   (aim: 1)\n");
     reporter.printRatio("Dijkstra-like heap load", {"BM_PagedNodeHeap"}, {"BM_BglDaryHeapIndirect"});
     reporter.printRatio("the same, medians", {"BM_PagedNodeHeap_median"}, {"BM_BglDaryHeapIndirect_median"});
     reporter.printRatio("beside its binary form", {"BM_PagedNodeHeap"}, {"BM_BglBinaryHeapIndirect"});
-    reporter.printRatio("the same, medians", {"BM_PagedNodeHeap_median"}, {"BM_BglBinaryHeapIndirect_median"});
+    reporter.printRatio("the same, medians", {"BM_PagedNodeHeap_median"},
+                        {"BM_BglBinaryHeapIndirect_median"});
     std::fflush(stdout);
     benchmark::Shutdown();
     return 0;

@@ -97,11 +97,9 @@ TEST(PagedArray, ResizeAllocatesOnlyTheChangedPagesExactly) {
         bool firstPageKept;
     };
     const Case cases[] = {
-        {0, 1024, {4096}, false},
-        {1024, 1025, {4}, true},
+        {0, 1024, {4096}, false},    {1024, 1025, {4}, true},
         {1500, 1000, {4000}, false},  // 1000 >> 10 is 0: nothing is kept
-        {2048, 3000, {3808}, true},
-        {3000, 1024, {}, true},
+        {2048, 3000, {3808}, true},  {3000, 1024, {}, true},
         {700, 700, {}, true},
     };
     for (const Case& c : cases) {

@@ -34,7 +34,8 @@ TEST(TypedNodePool, ChunksDoubleFrom32To4096) {
             total = pool.total();
         }
     }
-    EXPECT_EQ(chunks, (std::vector<std::uint32_t>{32, 64, 128, 256, 512, 1024, 2048, 4096, 4096, 4096, 4096}));
+    EXPECT_EQ(chunks,
+              (std::vector<std::uint32_t>{32, 64, 128, 256, 512, 1024, 2048, 4096, 4096, 4096, 4096}));
 
     pool.freeAll();
     EXPECT_EQ(pool.chunkCapacity(), 16u);
@@ -54,12 +55,23 @@ std::vector<std::uint8_t> pattern(const char* spec) {
     std::vector<std::uint8_t> out;
     for (const char* c = spec; *c; ++c) {
         switch (*c) {
-        case 'm': out.push_back(ScriptedHeap::kMarker); break;
-        case 'z': out.push_back(0); break;
-        case 'f': out.push_back(0xFF); break;
-        case '1': out.push_back(1); break;
-        case 'a': out.push_back(0xA9); break;  // the marker with bits 1, 2 and 4 cleared
-        default: break;                         // spaces group the words
+        case 'm':
+            out.push_back(ScriptedHeap::kMarker);
+            break;
+        case 'z':
+            out.push_back(0);
+            break;
+        case 'f':
+            out.push_back(0xFF);
+            break;
+        case '1':
+            out.push_back(1);
+            break;
+        case 'a':
+            out.push_back(0xA9);
+            break;  // the marker with bits 1, 2 and 4 cleared
+        default:
+            break;  // spaces group the words
         }
     }
     return out;
@@ -80,7 +92,8 @@ TEST(TypedNodePool, FreshNodesPerKind) {
               pattern("zzzz zzzz zzzz zzzz zzzz zzzz zzzz zzzz zzzz zzzz zzmm 1zzz mmmm"));
     EXPECT_EQ(freshValue<ElementEntryNode<>>(), pattern("zzzm zzzz zzzz zzzz zmmm"));
     EXPECT_EQ(freshValue<OverviewElementNode<>>(), pattern("zzzz ffff zzzz zzzz zmmm"));
-    EXPECT_EQ(freshValue<BufferRefNode<>>(), std::vector<std::uint8_t>(sizeof(BufferRefWords), ScriptedHeap::kMarker));
+    EXPECT_EQ(freshValue<BufferRefNode<>>(),
+              std::vector<std::uint8_t>(sizeof(BufferRefWords), ScriptedHeap::kMarker));
 
     const std::vector<std::uint8_t> link = freshValue<LinkRecordNode<>>();
     LinkRecordWords v;
@@ -91,7 +104,8 @@ TEST(TypedNodePool, FreshNodesPerKind) {
     EXPECT_EQ(v.source, nullptr);
 
     // A pool of another element size hands out raw memory.
-    const std::vector<std::uint8_t> raw = freshValue<OverviewElementNode<>>(sizeof(OverviewElementNode<>) + 8);
+    const std::vector<std::uint8_t> raw =
+        freshValue<OverviewElementNode<>>(sizeof(OverviewElementNode<>) + 8);
     EXPECT_EQ(raw, std::vector<std::uint8_t>(raw.size(), ScriptedHeap::kMarker));
 }
 
@@ -152,7 +166,8 @@ TEST(PooledHashMap, GrowsShrinksAndIteratesAsTheProgramsHashMap) {
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < 3000; ++i) {
             // Keys that share low bits collide in every table size.
-            const std::uint32_t key = (rng() % 4 == 0) ? (rng() % 50) << 12 : static_cast<std::uint32_t>(rng() % 100000);
+            const std::uint32_t key =
+                (rng() % 4 == 0) ? (rng() % 50) << 12 : static_cast<std::uint32_t>(rng() % 100000);
             const std::uint32_t value = static_cast<std::uint32_t>(rng());
             if (rng() % 5 == 0) {
                 ASSERT_EQ(pooled.erase(key), plain.erase(key));
@@ -192,7 +207,8 @@ TEST(PooledHashMap, IteratorOverEmptyBucketsAndReplaceValue) {
     ElementEntryMap<>::Iterator none(map);
     EXPECT_EQ(none.next(), nullptr);  // no table at all
 
-    for (std::uint32_t k = 0; k < 40; ++k) ASSERT_NE(map.insert(k, ValueWords<5>{k % 3, 0, 0, 0, 0}), nullptr);
+    for (std::uint32_t k = 0; k < 40; ++k)
+        ASSERT_NE(map.insert(k, ValueWords<5>{k % 3, 0, 0, 0, 0}), nullptr);
     EXPECT_EQ(map.replaceValue(1, 77), 13u);
     std::uint32_t sevens = 0;
     ElementEntryMap<>::Iterator it(map);
@@ -219,7 +235,8 @@ TEST(PooledHashMap, IteratorOverEmptyBucketsAndReplaceValue) {
 // the old table, as the program's other maps do.
 TEST(PooledHashMap, RefusedMemoryLeavesTheMapWhole) {
     LinkRecordMap<> map;
-    for (std::uint32_t k = 0; k < 32; ++k) ASSERT_NE(map.findOrInsert(k * 16), nullptr);  // the first chunk is full
+    for (std::uint32_t k = 0; k < 32; ++k)
+        ASSERT_NE(map.findOrInsert(k * 16), nullptr);  // the first chunk is full
     const std::uint32_t buckets = map.bucketCount();
     {
         ScriptedHeap heap;

@@ -39,15 +39,16 @@ TEST(SearchProgress, ExpectedTotalFromTheStraightLine) {
         std::uint32_t total;
     };
     const Case cases[] = {
-        {0, 1},         // t = 0
-        {11, 1},        // 0.495 + 0.5 truncates to 0
-        {12, 1},        // t = 1, and 1 / 2 is 0
-        {1000, 353},    // t = 45: 22 * 16 + 1
-        {1010, 353},    // t = 45.45 rounds to 45
-        {1012, 369},    // t = 46
+        {0, 1},           // t = 0
+        {11, 1},          // 0.495 + 0.5 truncates to 0
+        {12, 1},          // t = 1, and 1 / 2 is 0
+        {1000, 353},      // t = 45: 22 * 16 + 1
+        {1010, 353},      // t = 45.45 rounds to 45
+        {1012, 369},      // t = 46
         {100000, 36001},  // t = 4500
     };
-    for (const Case& c : cases) EXPECT_EQ(SearchProgress::expectedTotal(c.metres), c.total) << c.metres << " m";
+    for (const Case& c : cases)
+        EXPECT_EQ(SearchProgress::expectedTotal(c.metres), c.total) << c.metres << " m";
 
     const os::Point a = searchProgressPointAt(0);
     const os::Point b = searchProgressPointAt(1000);
@@ -87,7 +88,8 @@ protected:
     SearchProgressTestTarget target;
     ProgressForwarder forwarder{&target};
     // 2770 m: t = 125, total = 62 * 16 + 1 = 993.
-    SearchProgress progress{searchProgressPointAt(0), searchProgressPointAt(2770), forwarder, forward, backward};
+    SearchProgress progress{searchProgressPointAt(0), searchProgressPointAt(2770), forwarder, forward,
+                            backward};
 };
 
 TEST_F(SearchProgressVisits, ReportsEveryThousandthVisitSmoothedAndNeverDown) {
