@@ -91,7 +91,9 @@ void writeJamFile(const os::Path& path, std::uint32_t tag, std::uint32_t count,
     }
 }
 
-bool removeJamFileIfThere(const os::Path& path) { return !os::File::exists(path) || os::File::remove(path, false); }
+bool removeJamFileIfThere(const os::Path& path) {
+    return !os::File::exists(path) || os::File::remove(path, false);
+}
 
 [[noreturn]] void throwUnassigned(std::int32_t mapNumber, const os::Path& folder) {
     throw os::IOException(
@@ -202,7 +204,9 @@ void MapJamTable::read(os::DataReader& reader) {
     byteB_ = reader.readU8();
 }
 
-void MapJamTable::setThresholds(std::uint8_t t0, std::uint8_t t1, std::uint8_t t2) { thresholds_ = {t0, t1, t2}; }
+void MapJamTable::setThresholds(std::uint8_t t0, std::uint8_t t1, std::uint8_t t2) {
+    thresholds_ = {t0, t1, t2};
+}
 
 void MapJamTable::setTable(std::uint8_t a, std::uint8_t b, std::unique_ptr<ElementLevelTable> table) {
     byteA_ = a;
@@ -309,7 +313,8 @@ void JamLevelFiles::write(const os::String& prefix, const ElementLevelTable& tab
     ids.reserve(std::size_t{table.size()} * 4);
     levels.reserve(table.size());
     for (const auto& [element, level] : table.entries()) {
-        for (int shift = 0; shift < 32; shift += 8) ids.push_back(static_cast<std::uint8_t>(element >> shift));
+        for (int shift = 0; shift < 32; shift += 8)
+            ids.push_back(static_cast<std::uint8_t>(element >> shift));
         levels.push_back(level);
     }
     writeJamFile(dataFile(prefix), kDataTag, table.size(), levels);
@@ -404,7 +409,8 @@ bool JamFileStore::level(std::uint32_t element, std::uint8_t& level) const {
         return true;
     }
     if (std::find(removed_.begin(), removed_.end(), element) != removed_.end()) return false;
-    return hasWorkingCopy() ? workingLevels_.find(element, level) : assigned_ && assignedLevels_.find(element, level);
+    return hasWorkingCopy() ? workingLevels_.find(element, level)
+                            : assigned_ && assignedLevels_.find(element, level);
 }
 
 ElementLevelTable JamFileStore::merged() const {

@@ -46,15 +46,15 @@ TEST(RestrictionRules, ConditionsCompareTheVehicleStrictlyAboveTheLimit) {
         std::int32_t limit;
         std::uint32_t code;
     } cases[] = {
-        {0, 0, 5},                                   // always
-        {1, 7500, 0},    {1, 7499, 5},               // total weight
-        {2, 1100, 0},    {2, 1099, 5},               // axle weight
-        {4, 1200, 0},    {4, 1199, 5},               // length
-        {5, 250, 0},     {5, 249, 5},                // width
-        {6, 400, 0},     {6, 399, 5},                // height
-        {1, -1, 5},      {1, 0x7FFFFFFF, 0},         // signed limits
-        {3, -1000000, 0},                            // kind 3 never holds
-        {11, 0, 0},      {0xFFFFFFFFu, 0, 0},        // nor do unknown kinds
+        {0, 0, 5},                              // always
+        {1, 7500, 0},     {1, 7499, 5},         // total weight
+        {2, 1100, 0},     {2, 1099, 5},         // axle weight
+        {4, 1200, 0},     {4, 1199, 5},         // length
+        {5, 250, 0},      {5, 249, 5},          // width
+        {6, 400, 0},      {6, 399, 5},          // height
+        {1, -1, 5},       {1, 0x7FFFFFFF, 0},   // signed limits
+        {3, -1000000, 0},                       // kind 3 never holds
+        {11, 0, 0},       {0xFFFFFFFFu, 0, 0},  // nor do unknown kinds
     };
     for (const auto& c : cases) {
         const std::uint64_t r = evaluateRule(profileWithMode(0), 0x4, vehicle, ruleOf(2, c.kind, 0, c.limit));
@@ -73,9 +73,11 @@ TEST(RestrictionRules, GoodsConditionsTestTheirFlag) {
     for (const auto& c : cases) {
         VehicleProfile vehicle;
         vehicle.goodsFlags = 0xF & ~c.flag;
-        EXPECT_EQ(codeOf(evaluateRule(profileWithMode(0), 0x4, vehicle, ruleOf(2, c.kind, 0, 0))), 0u) << c.kind;
+        EXPECT_EQ(codeOf(evaluateRule(profileWithMode(0), 0x4, vehicle, ruleOf(2, c.kind, 0, 0))), 0u)
+            << c.kind;
         vehicle.goodsFlags = c.flag;
-        EXPECT_EQ(codeOf(evaluateRule(profileWithMode(0), 0x4, vehicle, ruleOf(2, c.kind, 0, 0))), 5u) << c.kind;
+        EXPECT_EQ(codeOf(evaluateRule(profileWithMode(0), 0x4, vehicle, ruleOf(2, c.kind, 0, 0))), 5u)
+            << c.kind;
     }
 }
 
@@ -107,7 +109,8 @@ TEST(RestrictionRules, ActionsGiveTheirCodes) {
     for (const auto& c : cases) {
         VehicleProfile vehicle;
         vehicle.environmentalZone = c.zone;
-        const std::uint64_t r = evaluateRule(profileWithMode(c.mode), 0x4, vehicle, ruleOf(c.action, 0, 12, 0));
+        const std::uint64_t r =
+            evaluateRule(profileWithMode(c.mode), 0x4, vehicle, ruleOf(c.action, 0, 12, 0));
         EXPECT_EQ(codeOf(r), c.code) << c.what;
     }
 }
@@ -179,10 +182,10 @@ w::RoutingGraphFileDescription restrictionGraph() {
     d.conditionGroups = {{}, {{3, 0, 0, 0, 0x04, 1}}, {{6, 0, 2, 0, 0x04, 2}}};
     d.ruleLists = {
         {},
-        {kNightUnmarked},             // 1: closed in the day; its rule is not marked last
-        {kDayUnmarked},               // 2: open in the day, though nothing marks its end
-        {kNightUnmarked, kDayMarked}, // 3: open by its second rule
-        {},                           // 4: no rules: never open
+        {kNightUnmarked},              // 1: closed in the day; its rule is not marked last
+        {kDayUnmarked},                // 2: open in the day, though nothing marks its end
+        {kNightUnmarked, kDayMarked},  // 3: open by its second rule
+        {},                            // 4: no rules: never open
     };
     d.profileKeys = {0x11, kRulesFeatureMask, 0x22};
     d.costClasses = {{0b001, 0b010}, {0b100}, {0b001, 0b110}};
@@ -202,7 +205,8 @@ w::RoutingGraphFileDescription restrictionGraph() {
 class RestrictionGraphTest : public ::testing::Test {
 protected:
     RestrictionGraphTest() {
-        source_ = std::make_unique<map::testing::MemorySource>(w::writeRoutingGraphFile(restrictionGraph()).bytes);
+        source_ =
+            std::make_unique<map::testing::MemorySource>(w::writeRoutingGraphFile(restrictionGraph()).bytes);
         graph_.readHeader(*source_, 0, {});
     }
 
@@ -228,9 +232,8 @@ TEST_F(RestrictionGraphTest, TimeWindowsAreTheRulesTheirListCounts) {
         bool day;
         bool night;
     } cases[] = {
-        {0, true, true},  {1, false, true}, {2, true, false},
-        {3, true, true},  {4, false, false},
-        {5, false, false},  // beyond the lists
+        {0, true, true}, {1, false, true},  {2, true, false},
+        {3, true, true}, {4, false, false}, {5, false, false},  // beyond the lists
     };
     for (const auto& c : cases) {
         EXPECT_EQ(timeWindowOpen(graph_, c.set, day()), c.day) << "set " << c.set;

@@ -39,7 +39,8 @@ void fuzzJamPair(const std::uint8_t* data, std::size_t size) {
             if (table.entries()[i].second == 0) std::abort();
             if (i > 0 && table.entries()[i - 1].first >= table.entries()[i].first) std::abort();
             std::uint8_t level = 0;
-            if (!table.find(table.entries()[i].first, level) || level != table.entries()[i].second) std::abort();
+            if (!table.find(table.entries()[i].first, level) || level != table.entries()[i].second)
+                std::abort();
         }
     } catch (const os::IOException&) {
     }
