@@ -23,6 +23,21 @@ std::uint32_t scaleJamCost(std::uint32_t cost, std::int32_t numerator, std::int3
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(scaled, kClosedCost - 1));
 }
 
+// The cost of an edge under jam data.  Closed comes first, before the
+// threshold is looked at: a closed road is never usable, for seeding
+// neither.  A jam whose denominator is above the threshold changes nothing.
+std::uint32_t jamAdjustedCost(RoutingJamData* data, std::uint32_t threshold, std::uint32_t direction,
+                              std::uint32_t edge, std::uint32_t cost) {
+    if (cost == kClosedCost || !data) return cost;
+    std::int32_t numerator = 0;
+    std::int32_t denominator = 0;
+    const std::int32_t kind = data->jamFactor(edge * 2 + direction, numerator, denominator);
+    if (kind == kJamKindClosed) return kClosedCost;
+    if (kind == kJamKindNone) return cost;
+    if (std::int64_t{denominator} > std::int64_t{threshold}) return cost;
+    return scaleJamCost(cost, numerator, denominator);
+}
+
 // Bit counts of 2^n - 1 by the top five bits of its product with the de
 // Bruijn constant.
 constexpr std::uint32_t kDeBruijnConstant = 0x07C4ACDDu;
@@ -112,14 +127,7 @@ std::int32_t JamCostAdjuster::queryForMap(std::int32_t a, std::int32_t b, std::i
 
 std::uint32_t JamCostAdjuster::adjustEdgeCost(std::uint32_t direction, std::uint32_t edge,
                                               std::uint32_t cost) {
-    if (cost == kClosedCost || !data_) return cost;
-    std::int32_t numerator = 0;
-    std::int32_t denominator = 0;
-    const std::int32_t kind = data_->jamFactor(edge * 2 + direction, numerator, denominator);
-    if (kind == kJamKindClosed) return kClosedCost;
-    if (kind == kJamKindNone) return cost;
-    if (std::int64_t{denominator} > std::int64_t{threshold_}) return cost;
-    return scaleJamCost(cost, numerator, denominator);
+    return jamAdjustedCost(data_.get(), threshold_, direction, edge, cost);
 }
 
 std::int32_t JamCostAdjuster::levelAlong(std::uint32_t ignored, std::uint32_t a, std::uint32_t b,
@@ -151,15 +159,7 @@ float SeedCostModel::restrictedRoadPenalty() {
 }
 
 std::uint32_t SeedCostModel::adjustEdgeCost(std::uint32_t direction, std::uint32_t edge, std::uint32_t cost) {
-    if (cost == kClosedCost || !jams_) return cost;
-    std::int32_t numerator = 0;
-    std::int32_t denominator = 0;
-    const std::int32_t kind = jams_->jamFactor(edge * 2 + direction, numerator, denominator);
-    // Closed before anything else, as for the searches' adjuster.
-    if (kind == kJamKindClosed) return kClosedCost;
-    if (kind == kJamKindNone) return cost;
-    if (std::int64_t{denominator} > std::int64_t{threshold_}) return cost;
-    return scaleJamCost(cost, numerator, denominator);
+    return jamAdjustedCost(jams_, threshold_, direction, edge, cost);
 }
 
 float SeedCostModel::seedPenalty(std::uint32_t edge, float distance, bool allowSpecial) {

@@ -388,6 +388,21 @@ TEST_F(JamFilesTest, AFailedWriteKeepsTheOldGeneration) {
     EXPECT_EQ(levelOf(table, 2), 20);
 }
 
+TEST_F(JamFilesTest, AFailedCopyKeepsTheOldGenerationInUse) {
+    writePair(u"m_7_0.", {{1, 10}});
+    FileMapJamTable table(folder(), sourceTable());
+    writePair(u"temp\\w4.", {{2, 22}});
+    ASSERT_TRUE(table.store().openWorkingCopy(prefixIn(u"temp\\w4.")));
+    // Something that is not a file stands where the copy must go.
+    root_.makeFolder("Jams/m_7_1.t");
+    root_.writeFile("Jams/m_7_1.t/x", "x");
+    EXPECT_THROW(table.commit(), os::IOException);
+    EXPECT_TRUE(exists("m_7_0.t"));
+    EXPECT_TRUE(exists("m_7_0.d"));
+    EXPECT_FALSE(exists("m_7_1.d"));
+    EXPECT_EQ(levelOf(table, 1), 10);
+}
+
 TEST_F(JamFilesTest, TheStoreMakesItsTempFolderAndDropsItsWorkingCopyOnDestruction) {
     {
         JamFileStore store(folder());
