@@ -259,7 +259,12 @@ TEST(SeedCostModel, AClosedEdgeIsNeverUsableForSeeding) {
 TEST(SeedCostModel, RestrictedRoadsAddTheSeedPenalty) {
     SeedRoadGraph graph;
     graph.edges = {{{0x04, 0x05}, 0, {}}, {{0x00, 0x05}, 0, {}}, {{0xFF, 0x43}, 0, {}}};
+    graph.profile.parameterA = 2;
     SeedCostModel model(graph, seedOptions(), nullptr);
+    // The profile is the graph's record under the request's features.
+    EXPECT_EQ(model.profile().featureMask, seedOptions().featureMask());
+    EXPECT_EQ(model.profile().modeWord(), 2);
+    EXPECT_EQ(model.profile().vehicleKind, 2u);
     const float penalty = static_cast<float>(os::geo::metresToUnits(500.0f));
     EXPECT_FLOAT_EQ(SeedCostModel::restrictedRoadPenalty(), penalty);
     EXPECT_FLOAT_EQ(model.seedPenalty(0, 1000.0f, false), 1000.0f);            // class 0

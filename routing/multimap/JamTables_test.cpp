@@ -418,6 +418,21 @@ TEST_F(JamFilesTest, TheStoreMakesItsTempFolderAndDropsItsWorkingCopyOnDestructi
     EXPECT_FALSE(exists("temp/w3.d"));
 }
 
+TEST_F(JamFilesTest, AStoredTableAnswersFromItsStoreWithoutGenerations) {
+    writePair(u"m_7_1.", {{4, 44}});
+    StoredMapJamTable table(folder(), sourceTable());
+    EXPECT_EQ(table.mapNumber(), 7);
+    EXPECT_EQ(table.threshold(0), 10);
+    EXPECT_EQ(levelOf(table, 4), 0);
+    ASSERT_TRUE(table.store().assign(prefixIn(u"m_7_1.")));
+    EXPECT_EQ(levelOf(table, 4), 44);
+    table.store().setLevel(5, 255);
+    std::int32_t n = 0;
+    std::int32_t d = 0;
+    EXPECT_EQ(table.classifyElement(5, n, d), kJamClassClosed);
+    EXPECT_EQ(table.classifyElement(4, n, d), 3u);
+}
+
 // --- Damaged pairs ------------------------------------------------------------
 
 void putJamWord(std::string& bytes, std::uint32_t value) {
