@@ -315,10 +315,9 @@ void UserJamSource::reloadAround() {
 
 void UserJamSource::setJamValue(std::int32_t elementId, std::uint8_t value) {
     if (elementId == -1) return;
-    const RoutingGraph::ElementIdParts parts =
-        RoutingGraph::decodeElementId(static_cast<std::uint32_t>(elementId));
-    JamTable& table = store_->table(parts.mapNumber);
-    table.setValue(parts.localId, value);
+    const ElementId element(static_cast<std::uint32_t>(elementId));
+    JamTable& table = store_->table(element.mapNumber());
+    table.setValue(element.localId(), value);
     table.markChanged();
 }
 

@@ -396,9 +396,9 @@ TEST(ElementIdTest, SplitsIntoMapNumberAndLocalId) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        const RoutingGraph::ElementIdParts parts = RoutingGraph::decodeElementId(c.id);
-        EXPECT_EQ(parts.mapNumber, c.mapNumber);
-        EXPECT_EQ(parts.localId, c.localId);
+        std::int32_t mapNumber = -1;
+        EXPECT_EQ(RoutingGraph::decodeElementId(c.id, mapNumber), c.localId);
+        EXPECT_EQ(mapNumber, c.mapNumber);
     }
 }
 

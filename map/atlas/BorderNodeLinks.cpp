@@ -42,7 +42,7 @@ std::uint32_t positionOf(os::OutputStream& stream) { return static_cast<std::uin
 
 }  // namespace
 
-std::int32_t BorderNode::mapNumber() const { return RoutingGraph::decodeElementId(id).mapNumber; }
+std::int32_t BorderNode::mapNumber() const { return RoutingGraph::mapOfElementId(id); }
 
 std::uint32_t collectBorderLinks(RoutingVectorMap& map, std::int32_t mapNumber, std::uint32_t edgeSlots,
                                  BorderNodeList& nodes) {
@@ -64,7 +64,7 @@ std::uint32_t collectBorderLinks(RoutingVectorMap& map, std::int32_t mapNumber, 
             map.readNodeWithEdges(static_cast<std::uint32_t>(node), record,
                                   slots.empty() ? nullptr : slots.data(), edgeSlots, nullptr);
         BorderNode border;
-        border.id = static_cast<std::uint32_t>(RoutingGraph::makeElementId(mapNumber, node));
+        border.id = RoutingGraph::makeElementId(mapNumber, static_cast<std::uint32_t>(node));
         border.flag = edges > 0 ? 1 : 0;
         border.precision = precision;
         border.x = point.x;
@@ -299,10 +299,8 @@ bool BorderNodeLinks::collectIdTranslations(Map& map, os::OutputStream& stream, 
         while (node < tile.nodeAreaEnd()) {
             std::uint64_t firstEdge = 0;
             const TileNodeRecord record = tile.readNode(node, firstEdge);
-            const auto key = static_cast<std::uint32_t>(
-                RoutingGraph::makeElementId(mapNumber, static_cast<std::int32_t>(record.key)));
-            const auto value = static_cast<std::uint32_t>(
-                RoutingGraph::makeElementId(mapNumber, static_cast<std::int32_t>(record.id)));
+            const auto key = RoutingGraph::makeElementId(mapNumber, record.key);
+            const auto value = RoutingGraph::makeElementId(mapNumber, record.id);
             if (values.insert(key, value) == nullptr) throw std::bad_alloc();
             edges.clear();
             node = tile.nodeEdges(node, edges);

@@ -140,7 +140,7 @@ RoutingIndexTable::LinkIterator RoutingIndexTable::links(std::uint32_t index) co
 }
 
 RoutingIndexTable::ElementId RoutingIndexTable::findLink(std::uint32_t index, std::int32_t mapNumber) const {
-    if (isEmpty()) return app::RoutingGraph::kNoElement;
+    if (isEmpty()) return kNoLink;
     const Range range = entryRange(index, nullptr, nullptr);
     std::uint32_t found = 0;
     const std::int64_t at = bisect(range.start, range.count, [&](std::uint32_t i) {
@@ -148,18 +148,18 @@ RoutingIndexTable::ElementId RoutingIndexTable::findLink(std::uint32_t index, st
         std::uint32_t value = 0;
         bool flag = false;
         linkRecord(i, id, value, flag);
-        const std::int32_t m = app::RoutingGraph::mapOfElementId(static_cast<ElementId>(id));
+        const std::int32_t m = app::RoutingGraph::mapOfElementId(id);
         if (m != mapNumber) return m > mapNumber ? 1 : -1;
         found = id;
         // Of a map's links, the one with value 0 is the one filed for it.
         return value == 0 ? 0 : 1;
     });
-    return at < 0 ? app::RoutingGraph::kNoElement : static_cast<ElementId>(found);
+    return at < 0 ? kNoLink : static_cast<ElementId>(found);
 }
 
 std::int64_t RoutingIndexTable::lookup(ElementId element) const {
     if (isEmpty()) return -1;
-    const std::int32_t m = app::RoutingGraph::mapOfElementId(element);
+    const std::int32_t m = app::RoutingGraph::mapOfElementId(static_cast<std::uint32_t>(element));
     if (m < 0 || static_cast<std::uint32_t>(m) >= position_[kMapCount]) return -1;
 
     const std::uint64_t mapWidth = std::uint64_t{width_[5]} + width_[6];

@@ -24,11 +24,14 @@ namespace map {
 
 class RoutingIndexTable {
 public:
-    using ElementId = app::RoutingGraph::ElementId;
+    // A routing element id (app/modules/RoutingGraph.h) as this table's
+    // signed word: -1 is none.
+    using ElementId = std::int32_t;
+    static constexpr ElementId kNoLink = -1;
 
     struct Link {
         bool flag = false;
-        ElementId element = app::RoutingGraph::kNoElement;
+        ElementId element = kNoLink;
     };
 
     // The links of one entry, read one by one from the map.

@@ -78,7 +78,7 @@ TEST(RoutingIndexTable, LookupFindsEveryFiledValueAndNothingElse) {
         {indexId(39, 1), -1},
     };
     for (const auto& [element, value] : cases)
-        EXPECT_EQ(t.lookup(static_cast<RoutingGraph::ElementId>(element)), value) << std::hex << element;
+        EXPECT_EQ(t.lookup(static_cast<RoutingIndexTable::ElementId>(element)), value) << std::hex << element;
 }
 
 TEST(RoutingIndexTable, LookupOfAMapBeyondTheCoveredOnesReadsNothing) {
@@ -90,9 +90,9 @@ TEST(RoutingIndexTable, LookupOfAMapBeyondTheCoveredOnesReadsNothing) {
     d.positions = p;
     OpenedIndex o(d);
     const RoutingIndexTable& t = o.open();
-    EXPECT_EQ(t.lookup(static_cast<RoutingGraph::ElementId>(indexId(41, 1))), -1);
-    EXPECT_EQ(t.lookup(static_cast<RoutingGraph::ElementId>(indexId(158, 1))), -1);
-    EXPECT_THROW(t.lookup(static_cast<RoutingGraph::ElementId>(indexId(40, 1))), MapFormatException);
+    EXPECT_EQ(t.lookup(static_cast<RoutingIndexTable::ElementId>(indexId(41, 1))), -1);
+    EXPECT_EQ(t.lookup(static_cast<RoutingIndexTable::ElementId>(indexId(158, 1))), -1);
+    EXPECT_THROW(t.lookup(static_cast<RoutingIndexTable::ElementId>(indexId(40, 1))), MapFormatException);
 }
 
 TEST(RoutingIndexTable, FindLinkTakesTheValueZeroLinkOfTheWantedMap) {
@@ -110,7 +110,7 @@ TEST(RoutingIndexTable, FindLinkTakesTheValueZeroLinkOfTheWantedMap) {
         {41, -1},
     };
     for (const auto& [mapNumber, element] : cases)
-        EXPECT_EQ(t.findLink(0, mapNumber), static_cast<RoutingGraph::ElementId>(element)) << mapNumber;
+        EXPECT_EQ(t.findLink(0, mapNumber), static_cast<RoutingIndexTable::ElementId>(element)) << mapNumber;
     EXPECT_EQ(t.findLink(1, 0), -1);  // an entry without links
 }
 
@@ -142,7 +142,7 @@ TEST(RoutingIndexTable, ATableAtOffsetZeroIsEmpty) {
         RoutingIndexTable::LinkIterator it = table->links(3);
         EXPECT_FALSE(it.next());
         EXPECT_EQ(table->findLink(0, 0), -1);
-        EXPECT_EQ(table->lookup(static_cast<RoutingGraph::ElementId>(indexId(0, 1))), -1);
+        EXPECT_EQ(table->lookup(static_cast<RoutingIndexTable::ElementId>(indexId(0, 1))), -1);
     }
 }
 
@@ -180,7 +180,7 @@ TEST(RoutingIndexTable, RecordsOutsideTheMapAreFormatErrors) {
         d.positions = p;
         OpenedIndex o(d);
         const RoutingIndexTable& t = o.open();
-        EXPECT_THROW(t.lookup(static_cast<RoutingGraph::ElementId>(indexId(0, 1))), MapFormatException);
+        EXPECT_THROW(t.lookup(static_cast<RoutingIndexTable::ElementId>(indexId(0, 1))), MapFormatException);
     }
 }
 

@@ -29,6 +29,8 @@ namespace routing::multimap {
 
 class JamCostAdjuster;
 class MapSearchGraph;
+class OverviewElementRecords;
+class OverviewElementTable;
 class RestrictionEvaluator;
 
 // Gives the search graph of a routing map (null when the map has none).
@@ -48,9 +50,16 @@ public:
 };
 
 struct GlobalSearchGraphParams {
+    GlobalSearchGraphParams();
+    ~GlobalSearchGraphParams();
+    GlobalSearchGraphParams(GlobalSearchGraphParams&&) noexcept;
+    GlobalSearchGraphParams& operator=(GlobalSearchGraphParams&&) noexcept;
+
     const map::JunctionTable* junctions = nullptr;
     SearchGraphProvider* graphs = nullptr;
     OverviewRecordSource* overview = nullptr;
+    // Overview form: what its element table reads the elements' records from.
+    OverviewElementRecords* overviewElements = nullptr;
     // Global form: the adjuster over the start map's jam data (the graph
     // takes it, and the jam data with it), the two end maps, the graph file
     // and the request's options.
@@ -84,6 +93,11 @@ public:
     os::BitSet& excludedMaps() { return excluded_; }
     bool isExcluded(std::int32_t map) const;
     std::vector<SearchEdge>& workEdges() { return work_; }
+    // Overview form: the search's element table (null in the global form,
+    // and without element records).
+    OverviewElementTable* overviewElements() const { return overviewElements_.get(); }
+    // The map's search graph; null for maps without one and for map 158.
+    MapSearchGraph* graphOf(std::int32_t map) const;
 
     os::Point nodePoint(std::uint32_t nodeId);
     void turnCost(TurnResult& out, std::uint32_t fromEdge, std::uint32_t node, std::uint32_t toEdge);
@@ -102,6 +116,9 @@ public:
 
     // How many junction links have been named.
     std::uint32_t junctionLinkCount() const { return linkCounter_; }
+    // The first junction link (in the id map's order) with that id: its
+    // member and its junction.
+    bool junctionLinkOf(std::uint32_t linkId, std::uint32_t& member, std::uint32_t& junction);
 
 private:
     std::uint32_t linkIdOf(std::uint32_t junction, std::uint32_t member);
@@ -120,6 +137,7 @@ private:
     std::uint32_t linkCounter_ = 0;
     os::BitSet excluded_;
     std::vector<SearchEdge> work_;
+    std::unique_ptr<OverviewElementTable> overviewElements_;
 };
 
 // The virtual overview reference of the first junction link whose id is

@@ -226,11 +226,11 @@ TEST(RoutingMapOutputTest, TheAtlasLinksEachBorderNodeWithItsTwinInTheNextMap) {
         ASSERT_TRUE(node.inGroup());
         const map::BorderNode& twin = nodes[node.ring];
         EXPECT_EQ(twin.ring, static_cast<std::uint32_t>(&node - nodes.data()));
-        const auto a = app::RoutingGraph::decodeElementId(node.id);
-        const auto b = app::RoutingGraph::decodeElementId(twin.id);
-        ASSERT_NE(a.mapNumber, b.mapNumber);
-        EXPECT_EQ(graph.towns[static_cast<std::uint32_t>(a.mapNumber)].modelNodes[a.localId],
-                  graph.towns[static_cast<std::uint32_t>(b.mapNumber)].modelNodes[b.localId]);
+        const app::ElementId a(node.id);
+        const app::ElementId b(twin.id);
+        ASSERT_NE(a.mapNumber(), b.mapNumber());
+        EXPECT_EQ(graph.towns[static_cast<std::uint32_t>(a.mapNumber())].modelNodes[a.localId()],
+                  graph.towns[static_cast<std::uint32_t>(b.mapNumber())].modelNodes[b.localId()]);
         // Edges leave it in both maps.
         EXPECT_EQ(node.flag, 1u);
     }

@@ -1,0 +1,244 @@
+// What the atlas's routing operations stand on: the atlas's map count and
+// per-map view records, its routing words and junction table position, the
+// bit stream that holds the coverage polygons, and the opening of one
+// routing map by number, which hands out that map's routing operations.
+// The program's adapter answers it from the open atlas; the tests answer it
+// from a fake atlas held in memory.
+//
+// Element ids passed to and returned by a map's operations are map-local;
+// the atlas turns them into global ids (app/modules/RoutingGraph.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/modules/RoutingGraph.h"
+#include "base/geometry/Geometry.h"
+#include "base/text/String.h"
+
+namespace app {
+class RouteOptions;
+}
+
+namespace map {
+class JunctionTable;
+class Map;
+struct RoadPoint;
+}  // namespace map
+
+namespace os {
+class InputStream;
+}
+
+namespace routing::multimap {
+
+// The road graph object of one map for one request (MapRoadGraph.h).
+class MapRoadGraph;
+
+inline constexpr std::uint32_t kNoElement = app::RoutingGraph::kNoElement;
+
+// One edge at a node, as a map's adjacency answer lists it (seven words).
+struct AdjacentEdgeRecord {
+    // Node kinds (flags bits 9 and 10).
+    static constexpr std::uint32_t kPlainNode = 0;
+    static constexpr std::uint32_t kJunction = 1;
+    // A node on the map's border, to be looked up in the junction table.
+    static constexpr std::uint32_t kBorderNode = 2;
+    static constexpr std::uint32_t kNodeKindShift = 9;
+    static constexpr std::uint32_t kNodeKindMask = 3u << kNodeKindShift;
+
+    std::uint32_t word0 = 0;
+    // The edge; map-local in a map's answer, global after the atlas.
+    std::uint32_t edge = kNoElement;
+    // The node at the far end, same treatment.
+    std::uint32_t farNode = kNoElement;
+    std::uint32_t word3 = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t word5 = 0;
+    // A third element id, same treatment.
+    std::uint32_t third = kNoElement;
+
+    std::uint32_t nodeKind() const { return (flags & kNodeKindMask) >> kNodeKindShift; }
+    void setNodeKind(std::uint32_t kind) {
+        flags = (flags & ~kNodeKindMask) | ((kind << kNodeKindShift) & kNodeKindMask);
+    }
+};
+static_assert(sizeof(AdjacentEdgeRecord) == 7 * 4);
+
+// The head of an adjacency answer: the node itself.
+struct AdjacencyHead {
+    // Set when the node is a junction of the atlas.
+    bool junction = false;
+    // -1 for a junction.
+    std::uint32_t node = kNoElement;
+    // Written by the atlas for a junction.
+    os::Point point;
+};
+
+// The road nearest to a point (eleven words).
+struct NearestRoadRecord {
+    std::uint32_t element = kNoElement;
+    std::uint32_t second = kNoElement;
+    std::uint32_t words[8] = {};
+    // Metres.
+    float distance = 0.0f;
+};
+static_assert(sizeof(NearestRoadRecord) == 11 * 4);
+
+// A road near a point (eleven words).
+struct NearbyRoadRecord {
+    std::uint32_t element = kNoElement;
+    std::uint32_t words[8] = {};
+    // The first byte of word 9: the second id counts only while it is 0.
+    std::uint8_t flag = 0;
+    std::uint8_t flagWordRest[3] = {};
+    std::uint32_t second = kNoElement;
+};
+static_assert(sizeof(NearbyRoadRecord) == 11 * 4);
+
+// One record of a map's list of named records (eight words, the name in the
+// second).
+struct NamedRecord {
+    std::uint32_t word0 = 0;
+    os::String name;
+    std::uint32_t words[6] = {};
+};
+
+// A cursor over named records, owned by whoever asked for it.
+class NamedRecordCursor {
+public:
+    virtual ~NamedRecordCursor() = default;
+    // Null at the end.
+    virtual const NamedRecord* current() = 0;
+    // Advances and returns the new current record.
+    virtual const NamedRecord* next() = 0;
+};
+
+// The routing operations of one map, in the order of the map's slots.  Ids
+// are map-local.  Options may be null: the map's default request.
+class RoutingMapOperations {
+public:
+    virtual ~RoutingMapOperations() = default;
+
+    // Not owned; null when the map has no road graph for the request.
+    virtual MapRoadGraph* routingGraph(const app::RouteOptions* options) = 0;
+    virtual bool isRoutable() = 0;
+    virtual std::uint32_t routingFeatureMask(const app::RouteOptions* options) = 0;
+    // 0 or not 0.
+    virtual std::int32_t pointEdgeTest(const os::Point& point, std::uint32_t edge, std::int32_t value) = 0;
+    // Null when the map has no list of named records.
+    virtual std::unique_ptr<NamedRecordCursor> namedRecordCursor() = 0;
+    // As nearestRoad, with a further answer in extra; 0 when none.
+    virtual std::int32_t nearestRoadEx(std::uint32_t& extra, const os::Point& point, std::int32_t kind,
+                                       std::int32_t argument, NearestRoadRecord& out) = 0;
+    // 0 when no road was found.
+    virtual std::int32_t nearestRoad(const os::Point& point, const app::RouteOptions* options,
+                                     NearestRoadRecord& out) = 0;
+    // Appends the roads within radius metres; 0 when none.
+    virtual std::int32_t roadsNear(const os::Point& point, float radius, std::vector<NearbyRoadRecord>& out,
+                                   std::int32_t value) = 0;
+    virtual std::uint32_t routingParameter() = 0;
+    virtual void nodePoint(std::uint32_t node, os::Point& out) = 0;
+    // Fills head and appends the records of the edges at node; from is the
+    // arriving edge as the atlas got it (global, or -1).  Returns the number
+    // of records appended.
+    virtual std::uint32_t adjacentEdges(std::uint32_t from, std::uint32_t node, AdjacencyHead& head,
+                                        std::vector<AdjacentEdgeRecord>& out, std::int32_t value) = 0;
+    // Where maps overlap, the edges of the map with the higher priority win.
+    virtual std::uint32_t routingPriority() = 0;
+    // Part bit 0 (map::RoadPoint::kSummary) fills the element's start and
+    // end node.  False on failure.
+    virtual bool loadElementParts(std::uint32_t element, map::RoadPoint& out, std::uint32_t parts,
+                                  const app::RouteOptions* options) = 0;
+    virtual std::int32_t elementAttribute(std::uint32_t element) = 0;
+    virtual std::int32_t directionClass(std::uint32_t element) = 0;
+    virtual std::int32_t turnRule(std::uint32_t from, std::uint32_t to, std::uint8_t& first, std::uint8_t& second,
+                                  std::int32_t value) = 0;
+    virtual std::int32_t turnNames(std::uint32_t from, std::uint32_t to, std::int32_t value) = 0;
+};
+
+// Where a map's coverage polygons lie in the atlas bit stream.
+struct CoveragePolygons {
+    // Byte position of the first polygon; 0: none.
+    std::uint32_t position = 0;
+    std::uint32_t count = 0;
+    // Bit widths of a polygon's point count and of a point's x and y.
+    std::uint8_t countWidth = 0;
+    std::uint8_t xWidth = 0;
+    std::uint8_t yWidth = 0;
+    std::int32_t xOrigin = 0;
+    std::int32_t yOrigin = 0;
+
+    bool present() const { return position != 0 && count != 0; }
+};
+
+// What the atlas's view record of one map tells routing.
+struct MapViewRecord {
+    os::Rect bounds{0, 0, 0, 0};
+    bool routing = false;
+    // Coverage coordinates are (origin + value) << (31 - precision).
+    std::uint8_t precision = 0;
+    CoveragePolygons coverage;
+
+    // Takes part in the nearest-road search.
+    bool isDetailedRoutingMap() const { return routing && precision > 23; }
+    // Counts for the feature merge and the named records.
+    bool isFineRoutingMap() const { return routing && precision > 25; }
+};
+
+class AtlasRoutingSource {
+public:
+    // Kinds of openMap.
+    static constexpr std::uint32_t kRoutingMapsOnly = 0;
+    static constexpr std::uint32_t kRoutingOrFlagMaps = 1;
+    static constexpr std::uint32_t kAnyMap = 2;
+    // Flags of openMap.
+    static constexpr std::uint32_t kRecordUse = 1;
+    static constexpr std::uint32_t kRoutingUse = 2;
+    // Load modes of openMap.
+    static constexpr std::uint32_t kLoadTouch = 1;
+    static constexpr std::uint32_t kLoadRouting = 3;
+    static constexpr std::uint32_t kLoadAll = 0xFFFF;
+
+    virtual ~AtlasRoutingSource() = default;
+
+    // The number of numbered maps.
+    virtual std::uint32_t mapCount() = 0;
+    // The view record of map n (below mapCount).
+    virtual MapViewRecord viewRecord(std::uint32_t n) = 0;
+    // The stored flag bits (2 to 7) of map n's record, bit 0 set when its
+    // feature mask has none of the bits the request needs.
+    virtual std::uint32_t featureValue(std::uint32_t n, const app::RouteOptions& options) = 0;
+    // Map n opened for routing, its operations owned by the source and
+    // valid until the next call for the same map; null when n is out of
+    // range, the kind refuses the map or it cannot be opened.  May throw
+    // os::Exception (an index the map no longer matches).
+    virtual RoutingMapOperations* openMap(std::uint32_t n, std::uint32_t flags, std::uint32_t kind,
+                                          std::uint32_t loadMode) = 0;
+    // Bit 1: the atlas can route.
+    virtual std::uint32_t routingFlags() = 0;
+    virtual std::uint32_t routingValue() = 0;
+    // Where the junction table lies; 0: the atlas has none.
+    virtual std::uint32_t junctionTablePosition() = 0;
+    // The junction table at that position; null when there is none.  May
+    // throw map::MapFormatException for a damaged table.
+    virtual std::unique_ptr<map::JunctionTable> createJunctionTable() = 0;
+    // A stream over the data that the coverage positions point into; null
+    // when there is none.
+    virtual std::unique_ptr<os::InputStream> openCoverageData() = 0;
+};
+
+// The adapter over the program's atlas (map::Atlas); null for any other map.
+std::unique_ptr<AtlasRoutingSource> makeAtlasRoutingSource(map::Map& map);
+
+// How route building finds the routing source of an open atlas: the program
+// installs makeAtlasRoutingSource at start-up.  Null removes it.
+using AtlasRoutingSourceFactory = std::unique_ptr<AtlasRoutingSource> (*)(map::Map& map);
+void installAtlasRoutingSources(AtlasRoutingSourceFactory factory);
+AtlasRoutingSourceFactory installedAtlasRoutingSources();
+// Through the installed factory; null while none is installed or when the
+// map is no atlas.
+std::unique_ptr<AtlasRoutingSource> atlasRoutingSourceFor(map::Map& map);
+
+}  // namespace routing::multimap
