@@ -105,7 +105,14 @@ bool LabelIndex::insert(std::uint32_t side, std::uint32_t element, std::uint32_t
         if (undo != nullptr) *undo = Undo{Undo::kPushed, element, n, oldHead};
         return true;
     }
-    if (heads_.insert(element, n) == nullptr) {
+    std::uint32_t* mapped = nullptr;
+    try {
+        mapped = heads_.insert(element, n);
+    } catch (...) {
+        entries_.removeLast();
+        throw;
+    }
+    if (mapped == nullptr) {
         entries_.removeLast();
         return false;
     }
@@ -210,7 +217,13 @@ std::uint32_t BidirectionalSearch::makeLabel(std::uint32_t side, std::uint32_t c
     const std::uint32_t expected = q.count();
     LabelIndex::Undo undo;
     if (indexed && !index_.insert(side, element, SearchLabel::exitCode(marks), expected, &undo)) return 0;
-    const std::uint32_t n = queued ? q.create(cost) : q.createSettled(cost);
+    std::uint32_t n = 0;
+    try {
+        n = queued ? q.create(cost) : q.createSettled(cost);
+    } catch (...) {
+        index_.revert(undo);
+        throw;
+    }
     if (n == 0) {
         index_.revert(undo);
         return 0;

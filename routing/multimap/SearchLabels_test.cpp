@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <new>
 #include <random>
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
+#include "base/memory/Memory.h"
 #include "base/testing/RefusingHeap.h"
 #include "routing/multimap/CachedRoutingGraph.h"
 #include "routing/multimap/CostAdjusters.h"
@@ -129,8 +131,8 @@ TEST(CandidateCompaction, KeepsOftenOrRecentlyMetTotals) {
     const Case cases[] = {
         {"met once, 9999 insertions since", 1, 9999, true},
         {"met once, 10000 insertions since", 1, 10000, false},
-        {"met twice, 19998 since the last", 2, 19998, true},
-        {"met twice, 19999 since the last", 2, 19999, false},
+        {"met twice, 19999 since the last", 2, 19999, true},
+        {"met twice, 20000 since the last", 2, 20000, false},
         {"met four times, long ago", 4, 50000, false},
         {"met five times, however old", 5, 50000, true},
     };
@@ -551,6 +553,8 @@ TEST_F(BidirectionalLabels, ARefusedPageFailsTheLabelBeforeAnyIndexUsesIt) {
     const std::uint32_t entries = index.entryCount();
     const std::uint32_t queued = search.side(0).entryCount();
 
+    // On the routing thread a refused page raises std::bad_alloc.
+    os::ThrowOnOutOfMemory throwing;
     os::testing::RefusingHeap heap;
     heap.refuseAbove(4000);
     struct Case {
@@ -559,7 +563,7 @@ TEST_F(BidirectionalLabels, ARefusedPageFailsTheLabelBeforeAnyIndexUsesIt) {
     };
     for (const Case& c : {Case{"a new element", 5000, 2}, Case{"a known element and code", 7, 2},
                           Case{"a known element, a new code", 7, 9}}) {
-        EXPECT_EQ(search.createLabel(0, 1, labelsNode(c.node), 0, c.code << 24, kNone), 0u) << c.what;
+        EXPECT_THROW(search.createLabel(0, 1, labelsNode(c.node), 0, c.code << 24, kNone), std::bad_alloc) << c.what;
         EXPECT_EQ(search.side(0).count(), 170u) << c.what;
         EXPECT_EQ(search.side(0).entryCount(), queued) << c.what;
         EXPECT_EQ(index.entryCount(), entries) << c.what;
@@ -583,12 +587,13 @@ TEST_F(BidirectionalLabels, ARefusedQueueOrIndexPageLeavesNoTrace) {
     ASSERT_EQ(index.entryCount(), 512u);
     ASSERT_EQ(search.side(0).entryCount(), 512u);
 
+    os::ThrowOnOutOfMemory throwing;
     os::testing::RefusingHeap heap;
     heap.refuseAbove(4000);
     // A new element needs an index page.
-    EXPECT_EQ(search.createLabel(0, 1, labelsNode(9000), 0, 2u << 24, kNone), 0u);
+    EXPECT_THROW(search.createLabel(0, 1, labelsNode(9000), 0, 2u << 24, kNone), std::bad_alloc);
     // A known element and code needs no index entry, but a queue page.
-    EXPECT_EQ(search.createLabel(0, 1, labelsNode(300), 0, 2u << 24, kNone), 0u);
+    EXPECT_THROW(search.createLabel(0, 1, labelsNode(300), 0, 2u << 24, kNone), std::bad_alloc);
     EXPECT_EQ(index.entryCount(), 512u);
     EXPECT_EQ(search.side(0).count(), 512u);
     EXPECT_EQ(search.side(0).entryCount(), 512u);

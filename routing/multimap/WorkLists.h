@@ -50,6 +50,15 @@ public:
     // The bytes one node takes, as releaseRecycled() counts them.
     static constexpr std::size_t kNodeSize = sizeof(Node);
 
+private:
+    // The pool lays its blocks out at 8-byte aligned chunk data, each
+    // followed by a 4-byte link: a block size of 4 modulo 8 keeps every node
+    // on an 8-byte boundary.
+    static constexpr std::uint32_t kBlockSize = static_cast<std::uint32_t>((sizeof(Node) + 4 + 7) / 8 * 8 - 4);
+    static_assert(alignof(Node) <= 8, "nodes need no more than 8-byte alignment");
+
+public:
+
     WorkList() {
         selfLink(live_);
         selfLink(recycled_);
@@ -83,8 +92,9 @@ public:
     static Node* nodeAt(Link* p) { return static_cast<Node*>(p); }
 
     // A node holding value, linked before position (a recycled node when
-    // there is one, else a new one from the pool).  Null when the pool cannot
-    // grow; the list is then unchanged.
+    // there is one, else a new one from the pool).  When the pool cannot
+    // grow the out-of-memory handling decides (std::bad_alloc on the routing
+    // thread); the list is then unchanged.
     Node* insert(Link* position, const T& value) {
         Node* node;
         if (recycled_.next != &recycled_) {
@@ -92,7 +102,7 @@ public:
             unlink(node);
             --recycledCount_;
         } else {
-            node = static_cast<Node*>(pool_.allocate(sizeof(Node)));
+            node = static_cast<Node*>(pool_.allocate(kBlockSize));
             if (!node) return nullptr;
         }
         node->value = value;

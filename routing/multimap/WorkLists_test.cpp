@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "base/collections/PtrArray.h"
 #include "base/collections/Vector.h"
+#include "base/memory/Memory.h"
 #include "base/memory/RefObject.h"
 #include "base/testing/RefusingHeap.h"
 #include "routing/multimap/CostAdjusters.h"
@@ -72,14 +74,24 @@ TEST(WorkList, UnlinkRangeStopsBeforeTheEndNode) {
 
 TEST(WorkList, ARefusedBlockLeavesTheListAsItWas) {
     WorkList<WorkValue> list;
-    ASSERT_NE(list.pushBack({1, 1}), nullptr);
+    ASSERT_NE(list.pushBack({0, 0}), nullptr);
+    // Fill the pool's first block (about 4 KB of nodes) so that it must grow.
+    const std::uint32_t perBlock = 4000 / (WorkList<WorkValue>::kNodeSize + 8);
+    for (std::uint32_t k = 1; k < perBlock; ++k) ASSERT_NE(list.pushBack({k, 0}), nullptr);
+    os::ThrowOnOutOfMemory throwing;
     os::testing::RefusingHeap heap;
     heap.refuseAll(true);
-    // The pool's first block still has room; fill it until it must grow.
-    std::uint32_t made = 1;
-    while (list.pushBack({made, 0}) != nullptr) ++made;
+    std::uint32_t made = list.count();
+    bool threw = false;
+    try {
+        while (list.pushBack({made, 0}) != nullptr) ++made;
+    } catch (const std::bad_alloc&) {
+        threw = true;
+    }
+    EXPECT_TRUE(threw);
     EXPECT_EQ(list.count(), made);
     EXPECT_EQ(list.nodesHandedOut(), made);
+    EXPECT_EQ(workListKeys(list).back(), made - 1);
     heap.refuseAll(false);
     EXPECT_NE(list.pushBack({made, 0}), nullptr);
 }
