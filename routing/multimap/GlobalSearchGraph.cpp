@@ -6,21 +6,23 @@
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/MapSearchGraph.h"
 #include "routing/multimap/RestrictionRules.h"
+#include "routing/multimap/SearchLabels.h"
 
 namespace routing::multimap {
 
 namespace {
 
-constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
+constexpr std::uint32_t kGlobalNoId = 0xFFFFFFFFu;
 
-struct SplitId {
+struct GlobalSplitId {
     std::int32_t map;
     std::uint32_t local;
 };
 
-SplitId splitId(std::uint32_t id) {
-    const app::RoutingGraph::ElementIdParts parts = app::RoutingGraph::decodeElementId(id);
-    return SplitId{parts.mapNumber, parts.localId};
+GlobalSplitId globalSplitId(std::uint32_t id) {
+    GlobalSplitId split{-1, 0};
+    split.local = app::RoutingGraph::decodeElementId(id, split.map);
+    return split;
 }
 
 }  // namespace
@@ -43,8 +45,8 @@ GlobalSearchGraph::GlobalSearchGraph(GlobalSearchGraphParams params, Form form)
         if (graphFile_ != nullptr && graphFile_->isLoaded() && params.options != nullptr) {
             evaluator_ = std::make_unique<RestrictionEvaluator>(*graphFile_, *params.options);
         }
-    } else {
-        overviewElements_ = std::make_unique<OverviewElementMap<>>(16);
+    } else if (params.overviewElements != nullptr) {
+        overviewElements_ = std::make_unique<OverviewElementTable>(*params.overviewElements);
     }
 }
 
@@ -60,14 +62,14 @@ MapSearchGraph* GlobalSearchGraph::graphOf(std::int32_t map) const {
 }
 
 os::Point GlobalSearchGraph::nodePoint(std::uint32_t nodeId) {
-    if (nodeId == kNoId) return os::Point{};
-    SplitId id = splitId(nodeId);
+    if (nodeId == kGlobalNoId) return os::Point{};
+    GlobalSplitId id = globalSplitId(nodeId);
     if (id.map == kJunctionMap) {
         if (junctions_ == nullptr) return os::Point{};
         std::vector<map::JunctionTable::Member> members;
         junctions_->members(static_cast<std::int32_t>(id.local), members);
         if (members.empty()) return os::Point{};
-        id = splitId(members.front().elementId);
+        id = globalSplitId(members.front().elementId);
     }
     MapSearchGraph* graph = graphOf(id.map);
     return graph != nullptr ? graph->nodePoint(id.local) : os::Point{};
@@ -75,10 +77,10 @@ os::Point GlobalSearchGraph::nodePoint(std::uint32_t nodeId) {
 
 void GlobalSearchGraph::turnCost(TurnResult& out, std::uint32_t fromEdge, std::uint32_t node, std::uint32_t toEdge) {
     out = TurnResult{};
-    if (fromEdge == kNoId || node == kNoId || toEdge == kNoId) return;
-    const SplitId from = splitId(fromEdge);
-    const SplitId at = splitId(node);
-    const SplitId to = splitId(toEdge);
+    if (fromEdge == kGlobalNoId || node == kGlobalNoId || toEdge == kGlobalNoId) return;
+    const GlobalSplitId from = globalSplitId(fromEdge);
+    const GlobalSplitId at = globalSplitId(node);
+    const GlobalSplitId to = globalSplitId(toEdge);
     if (from.map != at.map || to.map != at.map || at.map == kJunctionMap) return;
     if (MapSearchGraph* graph = graphOf(at.map)) graph->turnCost(out, from.local, at.local, to.local);
 }
@@ -128,8 +130,8 @@ SearchEdgeRef GlobalSearchGraph::junctionId(std::uint32_t junction, std::uint32_
 
 SearchEdgeRef GlobalSearchGraph::recordOf(std::uint32_t elementId, std::uint32_t orientation) {
     SearchEdgeRef ref;
-    if (elementId == kNoId) return ref;
-    const SplitId id = splitId(elementId);
+    if (elementId == kGlobalNoId) return ref;
+    const GlobalSplitId id = globalSplitId(elementId);
     if (id.map == kJunctionMap) {
         std::uint32_t member = 0;
         std::uint32_t junction = 0;
@@ -146,8 +148,8 @@ SearchEdgeRef GlobalSearchGraph::recordOf(std::uint32_t elementId, std::uint32_t
 }
 
 TGraphEdgeRef GlobalSearchGraph::overviewRecordOf(std::uint32_t elementId) {
-    if (elementId == kNoId) return TGraphEdgeRef::none();
-    const SplitId id = splitId(elementId);
+    if (elementId == kGlobalNoId) return TGraphEdgeRef::none();
+    const GlobalSplitId id = globalSplitId(elementId);
     if (id.map == kJunctionMap) return findTGraphEdgeRef(*this, elementId);
     TGraphEdgeRef ref;
     ref.map = id.map;
@@ -162,8 +164,8 @@ TGraphEdgeRef GlobalSearchGraph::overviewJunctionId(std::uint32_t junction, std:
 void GlobalSearchGraph::turnEntryAt(TurnResult& out, std::uint32_t fromSlot, std::uint32_t nodeId,
                                     std::uint32_t toSlot) {
     out = TurnResult{};
-    if (nodeId == kNoId || fromSlot == 0 || (toSlot & 0xFF) == 0) return;
-    const SplitId id = splitId(nodeId);
+    if (nodeId == kGlobalNoId || fromSlot == 0 || (toSlot & 0xFF) == 0) return;
+    const GlobalSplitId id = globalSplitId(nodeId);
     if (usesRestrictions(id.map)) {
         evaluator_->turnCost(out, fromSlot, nodeId, toSlot);
         return;

@@ -15,7 +15,6 @@
 #include "base/collections/BitSet.h"
 #include "base/collections/HashMap.h"
 #include "base/geometry/Geometry.h"
-#include "routing/multimap/NodePools.h"
 #include "routing/multimap/SearchEdge.h"
 
 namespace app {
@@ -30,6 +29,8 @@ namespace routing::multimap {
 
 class JamCostAdjuster;
 class MapSearchGraph;
+class OverviewElementRecords;
+class OverviewElementTable;
 class RestrictionEvaluator;
 
 // Gives the search graph of a routing map (null when the map has none).
@@ -52,6 +53,8 @@ struct GlobalSearchGraphParams {
     const map::JunctionTable* junctions = nullptr;
     SearchGraphProvider* graphs = nullptr;
     OverviewRecordSource* overview = nullptr;
+    // Overview form: what its element table reads the elements' records from.
+    OverviewElementRecords* overviewElements = nullptr;
     // Global form: the adjuster over the start map's jam data (the graph
     // takes it, and the jam data with it), the two end maps, the graph file
     // and the request's options.
@@ -85,8 +88,9 @@ public:
     os::BitSet& excludedMaps() { return excluded_; }
     bool isExcluded(std::int32_t map) const;
     std::vector<SearchEdge>& workEdges() { return work_; }
-    // Overview form: the search's element table (null in the global form).
-    OverviewElementMap<>* overviewElements() const { return overviewElements_.get(); }
+    // Overview form: the search's element table (null in the global form,
+    // and without element records).
+    OverviewElementTable* overviewElements() const { return overviewElements_.get(); }
     // The map's search graph; null for maps without one and for map 158.
     MapSearchGraph* graphOf(std::int32_t map) const;
 
@@ -128,7 +132,7 @@ private:
     std::uint32_t linkCounter_ = 0;
     os::BitSet excluded_;
     std::vector<SearchEdge> work_;
-    std::unique_ptr<OverviewElementMap<>> overviewElements_;
+    std::unique_ptr<OverviewElementTable> overviewElements_;
 };
 
 // The virtual overview reference of the first junction link whose id is

@@ -148,7 +148,8 @@ public:
     // The node reached along the edge at the 24-bit value (a length value
     // from the edge's start).
     virtual std::uint32_t nodeAt(const EdgeRecord& record, std::uint32_t value) = 0;
-    // The elements (edge numbers, start to end) a compound edge stands for.
+    // The elements (edge numbers) a compound edge stands for, listed from its
+    // end node back to its start node, as the path expansion walks them.
     virtual void compoundElements(const EdgeRecord& record, std::vector<std::uint32_t>& out) = 0;
     virtual void polyline(std::uint32_t edge, std::vector<os::Point3>& out) = 0;
     // One record per edge of [first, end).
@@ -162,8 +163,9 @@ public:
 
     // The node's turn restriction list (graphs of header version 29 on):
     // edge numbers in bits 0-28; bit 29 set on the leading entries, which are
-    // listed before the node's own edges.  Empty when none.
-    virtual void restrictionList(std::uint32_t node, const NodeRecord& record, std::vector<std::uint32_t>& out) = 0;
+    // listed before the node's own edges.  Empty when none; graphs without
+    // such lists need not answer.
+    virtual void restrictionList(std::uint32_t node, const NodeRecord& record, std::vector<std::uint32_t>& out);
 
     // Header values.
     virtual std::uint8_t hierarchyDivisor() const = 0;

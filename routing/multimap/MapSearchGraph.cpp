@@ -14,11 +14,11 @@ namespace routing::multimap {
 namespace {
 
 std::uint32_t globalStepId(std::int32_t map, std::uint32_t local) {
-    return static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(map, static_cast<std::int32_t>(local)));
+    return app::RoutingGraph::makeElementId(map, local);
 }
 
 // A turn table as cache D keeps it: rows | columns << 8, then the entries.
-std::vector<std::uint32_t> packTurnTable(const map::TurnTable& table) {
+std::vector<std::uint32_t> packSearchGraphTurnTable(const map::TurnTable& table) {
     std::vector<std::uint32_t> words;
     words.reserve(1 + table.cells.size());
     words.push_back(std::uint32_t{table.rows} | std::uint32_t{table.columns} << 8);
@@ -26,7 +26,7 @@ std::vector<std::uint32_t> packTurnTable(const map::TurnTable& table) {
     return words;
 }
 
-std::uint32_t packedTurnEntry(const std::uint32_t* words, std::uint32_t count, std::uint32_t row,
+std::uint32_t searchGraphTurnEntry(const std::uint32_t* words, std::uint32_t count, std::uint32_t row,
                               std::uint32_t column) {
     if (count == 0) return 0;
     const std::uint32_t rows = words[0] & 0xFF;
@@ -168,14 +168,14 @@ void MapSearchGraph::turnEntry(TurnResult& out, std::uint32_t turnTableId, std::
     if (table.data == nullptr) {
         map::TurnTable fresh;
         if (graph_.turnTable(turnTableId, &work_, fresh)) {
-            loaded = packTurnTable(fresh);
+            loaded = packSearchGraphTurnTable(fresh);
             // A table the cache cannot hold is still answered from here.
             cache_.insertWords(map_, turnTableId, loaded.data(), static_cast<std::uint32_t>(loaded.size()));
         }
         table.data = loaded.data();
         table.count = static_cast<std::uint32_t>(loaded.size());
     }
-    const std::uint32_t entry = packedTurnEntry(table.data, table.count, fromSlot - 1, toSlot - 1);
+    const std::uint32_t entry = searchGraphTurnEntry(table.data, table.count, fromSlot - 1, toSlot - 1);
     out.entry = entry;
     out.reserved = 0;
     out.cost = graph_.turnEntryCost(entry);

@@ -12,18 +12,18 @@ namespace routing::multimap {
 
 namespace {
 
-constexpr std::uint32_t kNoCost = 0xFFFFFFFFu;
-constexpr std::uint32_t kAccessFlag = 1u << 22;
-constexpr std::uint32_t kNoDelayRules = 1u << 31;
+constexpr std::uint32_t kRestrictedNoCost = 0xFFFFFFFFu;
+constexpr std::uint32_t kRestrictedAccessFlag = 1u << 22;
+constexpr std::uint32_t kRestrictedNoDelayRules = 1u << 31;
 
 // A rule's addition never wraps a cost round, nor makes it the closed cost.
-std::uint32_t addRuleCost(std::uint32_t cost, std::uint32_t value, std::uint32_t factor) {
+std::uint32_t addRestrictedCost(std::uint32_t cost, std::uint32_t value, std::uint32_t factor) {
     const std::uint64_t sum = std::uint64_t{cost} + std::uint64_t{value} * factor;
-    return sum >= kNoCost ? kNoCost - 1 : static_cast<std::uint32_t>(sum);
+    return sum >= kRestrictedNoCost ? kRestrictedNoCost - 1 : static_cast<std::uint32_t>(sum);
 }
 
-std::uint32_t fileElementId(std::int32_t slot, std::uint32_t local) {
-    return static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(slot, static_cast<std::int32_t>(local)));
+std::uint32_t restrictedFileId(std::int32_t slot, std::uint32_t local) {
+    return app::RoutingGraph::makeElementId(slot, local);
 }
 
 }  // namespace
@@ -50,15 +50,15 @@ bool RestrictionEvaluator::applyEdgeRules(map::TGraphEdge& entry, std::uint32_t&
         const RulePair& pair = pairs_[i];
         switch (pair.code) {
         case kRuleSetsFlag:
-            entry.w1 |= kAccessFlag;
+            entry.w1 |= kRestrictedAccessFlag;
             break;
         case kRuleClearsFlag:
-            entry.w1 &= ~kAccessFlag;
+            entry.w1 &= ~kRestrictedAccessFlag;
             break;
         case kRuleForbidden:
             return false;
         case kRulePenalty:
-            if (cost != kNoCost && (entry.w1 & kNoDelayRules) == 0) cost = addRuleCost(cost, pair.value, 960);
+            if (cost != kRestrictedNoCost && (entry.w1 & kRestrictedNoDelayRules) == 0) cost = addRestrictedCost(cost, pair.value, 960);
             break;
         default:
             break;
@@ -78,7 +78,7 @@ bool RestrictionEvaluator::applyTurnRules(TurnResult& turn) {
     for (std::uint32_t i = first; i < end && i < pairs_.size(); ++i) {
         const RulePair& pair = pairs_[i];
         if (pair.code == kRuleForbidden) return false;
-        if (pair.code == kRulePenalty && turn.cost != kNoCost) turn.cost = addRuleCost(turn.cost, pair.value, 16);
+        if (pair.code == kRulePenalty && turn.cost != kRestrictedNoCost) turn.cost = addRestrictedCost(turn.cost, pair.value, 16);
     }
     return true;
 }
@@ -91,10 +91,11 @@ void RestrictionEvaluator::turnCost(TurnResult& out, std::uint32_t fromSlot, std
     if (nodeId == currentElement_) {
         node = currentNode_.turnTableIndex();
     } else {
-        const app::RoutingGraph::ElementIdParts parts = app::RoutingGraph::decodeElementId(nodeId);
-        const std::int32_t slot = source_.graphSlotOfMap(parts.mapNumber);
+        std::int32_t map = -1;
+        const std::uint32_t local = app::RoutingGraph::decodeElementId(nodeId, map);
+        const std::int32_t slot = map < 0 ? -1 : source_.graphSlotOfMap(map);
         if (slot < 0) return;
-        node = source_.turnTableIndex(static_cast<std::uint32_t>(slot), parts.localId);
+        node = source_.turnTableIndex(static_cast<std::uint32_t>(slot), local);
     }
     const map::TurnTable* table = source_.turnTable(node);
     const std::uint32_t row = (fromSlot - 1) & 0xFF;
@@ -111,16 +112,16 @@ void RestrictionEvaluator::turnCost(TurnResult& out, std::uint32_t fromSlot, std
         base = static_cast<std::uint32_t>(profileRecord_->turnCosts[static_cast<std::size_t>(turnClass)]);
     }
     out = TurnResult{entry, 0, base};
-    if (!applyTurnRules(out)) out = TurnResult{4, 0, kNoCost};
+    if (!applyTurnRules(out)) out = TurnResult{4, 0, kRestrictedNoCost};
 }
 
 void RestrictionEvaluator::nodeEdges(std::uint32_t side, std::uint32_t fileId, std::vector<SearchEdgeRef>& out) {
-    const app::RoutingGraph::ElementIdParts parts = app::RoutingGraph::decodeElementId(fileId);
-    const std::int32_t slot = parts.mapNumber;
+    std::int32_t slot = -1;
+    const std::uint32_t local = app::RoutingGraph::decodeElementId(fileId, slot);
+    if (slot < 0) return;
     const std::int32_t map = source_.mapOfGraphSlot(slot);
     if (map < 0) return;
-    const std::uint32_t local = parts.localId;
-    currentElement_ = static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(map, static_cast<std::int32_t>(local)));
+    currentElement_ = app::RoutingGraph::makeElementId(map, local);
     // The file keeps one stream per search direction; any side other than
     // the backward one reads through the forward stream.
     source_.readNode(side == 1 ? 1 : 0, static_cast<std::uint32_t>(slot), local, currentNode_);
@@ -137,7 +138,7 @@ void RestrictionEvaluator::nodeEdges(std::uint32_t side, std::uint32_t fileId, s
         const std::size_t at = i + std::size_t{row} * n;
         if (at >= currentNode_.costs.size()) map::throwMapFormat();
         std::uint32_t cost = currentNode_.costs[at];
-        if (cost == kNoCost) continue;
+        if (cost == kRestrictedNoCost) continue;
         if (!applyEdgeRules(entry, cost)) continue;
         if (grouped) entry.w1 &= ~(0xFu << 23);
         SearchEdgeRef ref;
@@ -150,11 +151,13 @@ void RestrictionEvaluator::nodeEdges(std::uint32_t side, std::uint32_t fileId, s
 
 void RestrictionEvaluator::adjacent(std::uint32_t side, std::uint32_t elementId, std::vector<SearchEdgeRef>& out) {
     out.clear();
-    const app::RoutingGraph::ElementIdParts parts = app::RoutingGraph::decodeElementId(elementId);
-    const std::int32_t slot = source_.graphSlotOfMap(parts.mapNumber);
+    std::int32_t map = -1;
+    const std::uint32_t local = app::RoutingGraph::decodeElementId(elementId, map);
+    if (map < 0) return;
+    const std::int32_t slot = source_.graphSlotOfMap(map);
     if (slot < 0) return;
-    const std::uint32_t fileId = elementId == kNoCost ? kNoCost : fileElementId(slot, parts.localId);
-    if (source_.isSharedElement(static_cast<std::uint32_t>(slot), parts.localId)) {
+    const std::uint32_t fileId = restrictedFileId(slot, local);
+    if (source_.isSharedElement(static_cast<std::uint32_t>(slot), local)) {
         source_.equivalentElements(fileId, memberList_);
         for (std::uint32_t member : memberList_) nodeEdges(side, member, out);
     } else {

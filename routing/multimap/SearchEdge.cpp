@@ -6,15 +6,15 @@ namespace routing::multimap {
 
 namespace {
 
-constexpr std::uint32_t bit(std::uint32_t word, std::uint32_t n) { return (word >> n) & 1u; }
+constexpr std::uint32_t edgeBit(std::uint32_t word, std::uint32_t n) { return (word >> n) & 1u; }
 
-std::uint32_t globalId(std::int32_t map, std::uint32_t local) {
-    return static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(map, static_cast<std::int32_t>(local)));
+std::uint32_t edgeGlobalId(std::int32_t map, std::uint32_t local) {
+    return app::RoutingGraph::makeElementId(map, local);
 }
 
 // Truncation toward zero; what lies outside the unsigned range is clamped
 // rather than left undefined.
-std::uint32_t truncateToUnsigned(float v) {
+std::uint32_t edgeTruncate(float v) {
     if (!(v > 0.0f)) return 0;
     if (v >= 4294967296.0f) return 0xFFFFFFFFu;
     return static_cast<std::uint32_t>(v);
@@ -23,6 +23,8 @@ std::uint32_t truncateToUnsigned(float v) {
 }  // namespace
 
 MapRoadGraph::~MapRoadGraph() = default;
+
+void MapRoadGraph::restrictionList(std::uint32_t, const NodeRecord&, std::vector<std::uint32_t>& out) { out.clear(); }
 VirtualLinkSource::~VirtualLinkSource() = default;
 PathSearch::~PathSearch() = default;
 
@@ -46,26 +48,26 @@ void SearchEdge::fromGraphEdge(SearchEdge& out, const EdgeRecord& record, std::u
     // A compound edge keeps one cost per way through it: word 19 for
     // (d = 1, p = 0) and (d = 0, p = 1).
     out.words[1] = record.isCompound() ? record.cost(d != 0 ? 1 - p : p) : record.cost(0);
-    flags |= bit(record.attributes(), 6) << 3;
+    flags |= edgeBit(record.attributes(), 6) << 3;
     out.words[6] = d != 0 ? record.forwardPair(0) : record.backwardPair(0);
     out.words[7] = d != 0 ? record.forwardPair(1) : record.backwardPair(1);
     out.words[4] = record.length();
-    flags |= bit(record.edgeFlags(), 31) << 14;
+    flags |= edgeBit(record.edgeFlags(), 31) << 14;
     flags |= kKindGraphEdge << kKindShift;
     const std::uint32_t passage = record.passage();
     std::uint32_t reached;
     if (d != 0) {
         reached = record.endNode();
-        flags |= bit(passage, 27) << 1 | bit(passage, 26) << 2;
+        flags |= edgeBit(passage, 27) << 1 | edgeBit(passage, 26) << 2;
         flags |= (record.slotAtStart() & 0xF) << kLeaveSlotShift | (record.slotAtEnd() & 0xF) << kReachSlotShift;
         out.words[8] = record.forwardWord();
     } else {
         reached = record.startNode();
-        flags |= bit(passage, 26) << 1 | bit(passage, 27) << 2;
+        flags |= edgeBit(passage, 26) << 1 | edgeBit(passage, 27) << 2;
         flags |= (record.slotAtEnd() & 0xF) << kLeaveSlotShift | (record.slotAtStart() & 0xF) << kReachSlotShift;
         out.words[8] = record.backwardWord();
     }
-    out.words[2] = reached << kReachedShift | bit(passage, 30) << 5;
+    out.words[2] = reached << kReachedShift | edgeBit(passage, 30) << 5;
     out.words[3] = flags;
     out.words[5] = 0;
     out.words[9] = kNone;
@@ -85,7 +87,7 @@ void SearchEdge::fromEdgePosition(SearchEdge& out, std::uint32_t id, MapRoadGrap
     out.words[8] = kNone;
     out.words[4] = record.length();
     out.words[9] = record.id();
-    std::uint32_t flags = d | bit(record.attributes(), 6) << 3 | kKindGraphEdge << kKindShift;
+    std::uint32_t flags = d | edgeBit(record.attributes(), 6) << 3 | kKindGraphEdge << kKindShift;
 
     NodeRecord start;
     out.words[5] = graph.nodeRecord(record.startNode(), nullptr, start) ? start.seedValue() : 0;
@@ -94,18 +96,18 @@ void SearchEdge::fromEdgePosition(SearchEdge& out, std::uint32_t id, MapRoadGrap
     std::uint32_t value;
     std::uint32_t reached;
     if (d != 0) {
-        value = truncateToUnsigned(static_cast<float>(position.offset) + further);
+        value = edgeTruncate(static_cast<float>(position.offset) + further);
         reached = graph.nodeAt(record, value & 0xFFFFFF);
         flags |= (record.slotAtEnd() & 0xF) << kReachSlotShift;
-        flags |= f ? bit(passage, 27) << 1 : bit(passage, 26) << 2;
+        flags |= f ? edgeBit(passage, 27) << 1 : edgeBit(passage, 26) << 2;
     } else {
-        value = truncateToUnsigned((further + static_cast<float>(passage & 0x3FFFFFF)) -
+        value = edgeTruncate((further + static_cast<float>(passage & 0x3FFFFFF)) -
                                    static_cast<float>(position.offset));
         reached = record.startNode();
         flags |= (record.slotAtStart() & 0xF) << kReachSlotShift;
-        flags |= f ? bit(passage, 26) << 1 : bit(passage, 27) << 2;
+        flags |= f ? edgeBit(passage, 26) << 1 : edgeBit(passage, 27) << 2;
     }
-    out.words[2] = reached << kReachedShift | bit(passage, 30) << 5 | kSeed;
+    out.words[2] = reached << kReachedShift | edgeBit(passage, 30) << 5 | kSeed;
     out.words[3] = flags;
     out.words[10] = (value & 0xFFFFFF) | record.roadClass() << 24;
 }
@@ -120,12 +122,12 @@ void SearchEdge::fromVirtualLink(ExtendedSearchEdge& out, std::uint32_t id, std:
     if (node == link.firstNode()) {
         e.words[1] = link.costFromFirst();
         e.setReachedNode(link.secondNode());
-        e.words[3] |= bit(w1, 16) << 1 | bit(w1, 24) << 2;
+        e.words[3] |= edgeBit(w1, 16) << 1 | edgeBit(w1, 24) << 2;
         e.setSlots(link.slotAtFirst(), link.slotAtSecond());
     } else if (node == link.secondNode()) {
         e.words[1] = link.costFromSecond();
         e.setReachedNode(link.firstNode());
-        e.words[3] |= bit(w1, 24) << 1 | bit(w1, 16) << 2;
+        e.words[3] |= edgeBit(w1, 24) << 1 | edgeBit(w1, 16) << 2;
         e.setSlots(link.slotAtSecond(), link.slotAtFirst());
     }
     e.words[4] = 0;
@@ -143,10 +145,10 @@ void SearchEdge::fromPackedEdge(SearchEdge& out, std::uint32_t w0, std::uint32_t
     out.words[1] = 0;
     out.words[2] = (w1 & 0x7FFFF) << kReachedShift;
     std::uint32_t flags = out.words[3] & ~0x7FFFu;
-    flags |= bit(w1, 19) | bit(w1, 20) << 1 | bit(w1, 21) << 2 | bit(w1, 22) << 3;
-    flags |= 1u << kKindShift;  // kind bit 4 set, bit 5 clear
+    flags |= edgeBit(w1, 19) | edgeBit(w1, 20) << 1 | edgeBit(w1, 21) << 2 | edgeBit(w1, 22) << 3;
+    flags |= 1u << kKindShift;  // kind edgeBit 4 set, edgeBit 5 clear
     flags |= ((w1 >> 23) & 0xF) << kLeaveSlotShift | ((w1 >> 27) & 0xF) << kReachSlotShift;
-    flags |= bit(w1, 31) << 14;
+    flags |= edgeBit(w1, 31) << 14;
     out.words[3] = flags;
     for (std::size_t i = 4; i <= 8; ++i) out.words[i] = 0;
     out.words[9] = kNone;
@@ -166,17 +168,17 @@ void SearchEdge::virtualLinkElements(const ExtendedSearchEdge& edge, std::vector
     if (edge.source) edge.source->linkElements(edge.link.key(), out);
 }
 
-std::uint32_t SearchEdgeRef::edgeId() const { return isVirtual ? firstId : globalId(map, edge.edgeId()); }
+std::uint32_t SearchEdgeRef::edgeId() const { return isVirtual ? firstId : edgeGlobalId(map, edge.edgeId()); }
 
 std::uint32_t SearchEdgeRef::reachedNodeId() const {
-    return isVirtual ? secondId : globalId(map, edge.reachedNode());
+    return isVirtual ? secondId : edgeGlobalId(map, edge.reachedNode());
 }
 
 bool SearchEdgeRef::isPassable(std::uint32_t side) const { return isVirtual || edge.passableOn(side); }
 
-std::uint32_t TGraphEdgeRef::firstId() const { return isVirtual ? firstGlobal : globalId(map, record[1]); }
+std::uint32_t TGraphEdgeRef::firstId() const { return isVirtual ? firstGlobal : edgeGlobalId(map, record[1]); }
 
-std::uint32_t TGraphEdgeRef::secondId() const { return isVirtual ? secondGlobal : globalId(map, record[2]); }
+std::uint32_t TGraphEdgeRef::secondId() const { return isVirtual ? secondGlobal : edgeGlobalId(map, record[2]); }
 
 TGraphEdgeRef TGraphEdgeRef::makeVirtual(std::uint32_t first, std::uint32_t second) {
     TGraphEdgeRef ref;

@@ -96,7 +96,8 @@ struct SearchEdge {
     // Metres of one map unit at the equator.
     static constexpr float kMetresPerUnit = 20037508.0f / 1073741824.0f;
 
-    std::array<std::uint32_t, kWords> words{};
+    using Words = std::array<std::uint32_t, kWords>;
+    Words words{};
 
     std::uint32_t edgeId() const { return words[0]; }
     std::uint32_t cost() const { return words[1]; }

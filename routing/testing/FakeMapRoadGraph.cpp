@@ -148,7 +148,7 @@ std::uint32_t FakeMapRoadGraph::nodeAt(const EdgeRecord& record, std::uint32_t v
 
 void FakeMapRoadGraph::compoundElements(const EdgeRecord& record, std::vector<std::uint32_t>& out) {
     out.clear();
-    if (record.id() < edges_.size()) out = edges_[record.id()].elements;
+    if (record.id() < edges_.size()) out.assign(edges_[record.id()].elements.rbegin(), edges_[record.id()].elements.rend());
 }
 
 void FakeMapRoadGraph::polyline(std::uint32_t edge, std::vector<os::Point3>& out) {

@@ -61,7 +61,8 @@ struct FakeRoadEdge {
     std::uint32_t itemValue = 0;
     std::uint8_t access = 0;
     // Non-empty: a compound edge standing for these edges (indexes into the
-    // description's edge list, from `from` to `to`).
+    // description's edge list, from `from` to `to`; the graph hands them
+    // out the other way round).
     std::vector<std::uint32_t> elements;
 };
 
