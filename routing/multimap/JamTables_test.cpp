@@ -12,6 +12,7 @@
 #include "base/system/Exception.h"
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
+#include "map/testing/FuzzSeeds.h"
 
 namespace routing::multimap {
 namespace {
@@ -456,6 +457,54 @@ TEST(JamPairs, DamagedPairsAreRejected) {
         {"level 0", jamPair({3, 9}, {1, 0})},
     };
     for (const auto& c : cases) EXPECT_THROW(readJamPair(c.pair), os::IOException) << c.what;
+}
+
+// --- Fuzz seeds ---------------------------------------------------------------
+
+std::vector<std::uint8_t> jamPairSeed(const JamPairBytes& pair) {
+    std::vector<std::uint8_t> seed = {0};
+    std::string split;
+    putJamWord(split, static_cast<std::uint32_t>(pair.index.size()));
+    seed.insert(seed.end(), split.begin(), split.end());
+    seed.insert(seed.end(), pair.index.begin(), pair.index.end());
+    seed.insert(seed.end(), pair.data.begin(), pair.data.end());
+    return seed;
+}
+
+// A routing table's session record: descriptor, map number 7, thresholds
+// 10, 20, 30, the two further bytes, then count and (element, level) pairs.
+std::vector<std::uint8_t> jamRecordSeed(std::uint32_t count, std::vector<std::pair<std::uint32_t, std::uint8_t>> levels) {
+    std::string bytes(1, '\x01');
+    bytes += std::string("\x34\x12\x56\x78\xF0\xDE\xBC\x9A", 8);
+    for (std::uint32_t v : {0u, 0u, 100u, 100u}) putJamWord(bytes, v);
+    bytes.push_back(1);
+    putJamWord(bytes, 7);
+    bytes += std::string("\x0A\x14\x1E\x00\x00", 5);
+    putJamWord(bytes, count);
+    for (const auto& [element, level] : levels) {
+        putJamWord(bytes, element);
+        bytes.push_back(static_cast<char>(level));
+    }
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+TEST(JamTablesFuzzSeeds, CommittedSeedsAreWhatTheTestMakes) {
+    const auto sound = [] { return jamPair({3, 9, 70000}, {1, 255, 40}); };
+    const map::testing::FuzzSeeds seeds = {
+        {"pair", jamPairSeed(sound())},
+        {"pair_empty", jamPairSeed(jamPair({}, {}))},
+        {"pair_bad_tag", jamPairSeed([&] { auto p = sound(); p.index[0] = 'X'; return p; }())},
+        {"pair_version_2", jamPairSeed([&] { auto p = sound(); p.data[4] = 2; return p; }())},
+        {"pair_count_beyond", jamPairSeed([&] { auto p = sound(); p.index[10] = 1; return p; }())},
+        {"pair_counts_differ", jamPairSeed(jamPair({3, 9}, {1}))},
+        {"pair_not_ascending", jamPairSeed(jamPair({9, 3}, {1, 2}))},
+        {"pair_level_0", jamPairSeed(jamPair({3}, {0}))},
+        {"record", jamRecordSeed(2, {{3, 12}, {70000, 255}})},
+        {"record_no_levels", jamRecordSeed(0, {})},
+        {"record_count_beyond", jamRecordSeed(0xFFFFFFFF, {{3, 12}})},
+        {"record_short", [] { auto r = jamRecordSeed(0, {}); r.resize(20); return r; }()},
+    };
+    map::testing::expectCommittedFuzzSeeds(__FILE__, "jamtables_fuzz", seeds);
 }
 
 }  // namespace
