@@ -173,7 +173,7 @@ using PagedTripleStore = PagedRecordArray<WordTriple, 341>;
 struct PathRecord {
     std::uint32_t element;
     std::uint32_t marker;  // 0 closes a path
-    std::uint32_t marks;  // bits 20-28 as in a label, the code in 24-27
+    std::uint32_t marks;   // bits 20-28 as in a label, the code in 24-27
     std::uint32_t target;
     std::uint32_t cost;
 };
@@ -321,8 +321,8 @@ public:
     // A new queued label, entered in the index under its exit code; its
     // number, 0 when out of memory.  Nothing is made and nothing indexed
     // then, also when the out-of-memory handling raises std::bad_alloc.
-    std::uint32_t createLabel(std::uint32_t side, std::uint32_t cost, std::uint32_t element, std::uint32_t parent,
-                              std::uint32_t marks, std::uint32_t target);
+    std::uint32_t createLabel(std::uint32_t side, std::uint32_t cost, std::uint32_t element,
+                              std::uint32_t parent, std::uint32_t marks, std::uint32_t target);
 
     // The label's cost drops to cost: 0 when its cost is lower already (or
     // it is settled and so cannot move), else the label number.
@@ -376,8 +376,9 @@ public:
 
 private:
     // createLabel, optionally settled at once and optionally not indexed.
-    std::uint32_t makeLabel(std::uint32_t side, std::uint32_t cost, std::uint32_t element, std::uint32_t parent,
-                            std::uint32_t marks, std::uint32_t target, bool queued, bool indexed);
+    std::uint32_t makeLabel(std::uint32_t side, std::uint32_t cost, std::uint32_t element,
+                            std::uint32_t parent, std::uint32_t marks, std::uint32_t target, bool queued,
+                            bool indexed);
 
     struct PathCostWalk {
         BidirectionalSearch& search;
@@ -386,7 +387,7 @@ private:
         bool ok = true;
         std::uint32_t sum = 0;
         std::uint32_t previous = 0xFFFFFFFFu;  // element of the step before
-        std::uint32_t node = 0xFFFFFFFFu;  // where the walk stands
+        std::uint32_t node = 0xFFFFFFFFu;      // where the walk stands
         // False when the walk stops.
         bool step(const PathStep& step);
     };

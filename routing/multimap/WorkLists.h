@@ -54,11 +54,11 @@ private:
     // The pool lays its blocks out at 8-byte aligned chunk data, each
     // followed by a 4-byte link: a block size of 4 modulo 8 keeps every node
     // on an 8-byte boundary.
-    static constexpr std::uint32_t kBlockSize = static_cast<std::uint32_t>((sizeof(Node) + 4 + 7) / 8 * 8 - 4);
+    static constexpr std::uint32_t kBlockSize =
+        static_cast<std::uint32_t>((sizeof(Node) + 4 + 7) / 8 * 8 - 4);
     static_assert(alignof(Node) <= 8, "nodes need no more than 8-byte alignment");
 
 public:
-
     WorkList() {
         selfLink(live_);
         selfLink(recycled_);
@@ -293,7 +293,8 @@ public:
 // Made on the stack for one listing with the caller's graph.
 class GlobalEdgeLister {
 public:
-    GlobalEdgeLister(GlobalEdgeListing& listing, GlobalSearchGraph& graph) : listing_(listing), graph_(graph) {}
+    GlobalEdgeLister(GlobalEdgeListing& listing, GlobalSearchGraph& graph)
+        : listing_(listing), graph_(graph) {}
     std::uint32_t run(std::uint32_t element, std::uint32_t side, std::vector<SearchEdgeRef>& out) {
         return listing_.listEdges(graph_, element, side, 0, out);
     }
@@ -344,7 +345,9 @@ struct Callback {
     Function function = nullptr;
     void* userData = nullptr;
     // Calls the function with the user data and (a, b); 0 without a function.
-    std::int32_t invoke(std::int32_t a, std::int32_t b) const { return function ? function(userData, a, b) : 0; }
+    std::int32_t invoke(std::int32_t a, std::int32_t b) const {
+        return function ? function(userData, a, b) : 0;
+    }
 };
 
 // An entry of a search's path table (twelve words): its owner, its order

@@ -24,7 +24,8 @@ struct WorkValue {
 
 std::vector<std::uint32_t> workListKeys(WorkList<WorkValue>& list) {
     std::vector<std::uint32_t> keys;
-    for (auto* p = list.end()->next; p != list.end(); p = p->next) keys.push_back(WorkList<WorkValue>::nodeAt(p)->value.key);
+    for (auto* p = list.end()->next; p != list.end(); p = p->next)
+        keys.push_back(WorkList<WorkValue>::nodeAt(p)->value.key);
     return keys;
 }
 
@@ -141,7 +142,9 @@ TEST(WorkListVectors, FreshElementsOfEachRecord) {
     ASSERT_TRUE(pushFresh(edgeRefs));
     EXPECT_EQ(edgeRefs[0].isVirtual, 0);
     EXPECT_EQ(edgeRefs[0].map, 0);
-    EXPECT_EQ(edgeRefs[0].edge.flags() & (SearchEdge::kPassable0 | SearchEdge::kPassable1 | SearchEdge::kSeed), 0u);
+    EXPECT_EQ(edgeRefs[0].edge.flags() &
+                  (SearchEdge::kPassable0 | SearchEdge::kPassable1 | SearchEdge::kSeed),
+              0u);
 
     WordQuad q{{0xAAAAAAAAu, 0xBBBBBBBBu, 0xCCCCCCCCu, 0xDDDDDDDDu}};
     q.clearKeyFields();
@@ -166,7 +169,8 @@ TEST(WorkListVectors, RemoveLastEdge) {
 
 TEST(WorkListVectors, SortAndUniquePairs) {
     os::Vector<WordPair> pairs;
-    for (WordPair p : {WordPair{0xFFFFFFFFu, 0}, WordPair{1, 0xFFFFFFFFu}, WordPair{1, 2}, WordPair{0, 5}, WordPair{1, 2}})
+    for (WordPair p :
+         {WordPair{0xFFFFFFFFu, 0}, WordPair{1, 0xFFFFFFFFu}, WordPair{1, 2}, WordPair{0, 5}, WordPair{1, 2}})
         ASSERT_TRUE(pairs.pushBack(p));
     sortPairs(pairs);
     const std::vector<WordPair> sorted{{0, 5}, {1, 2}, {1, 2}, {1, 0xFFFFFFFFu}, {0xFFFFFFFFu, 0}};
@@ -174,9 +178,11 @@ TEST(WorkListVectors, SortAndUniquePairs) {
 
     // Only neighbours count as duplicates.
     os::Vector<WordPair> runs;
-    for (WordPair p : {WordPair{1, 1}, WordPair{1, 1}, WordPair{1, 2}, WordPair{1, 1}}) ASSERT_TRUE(runs.pushBack(p));
+    for (WordPair p : {WordPair{1, 1}, WordPair{1, 1}, WordPair{1, 2}, WordPair{1, 1}})
+        ASSERT_TRUE(runs.pushBack(p));
     uniquePairs(runs);
-    EXPECT_EQ(std::vector<WordPair>(runs.begin(), runs.end()), (std::vector<WordPair>{{1, 1}, {1, 2}, {1, 1}}));
+    EXPECT_EQ(std::vector<WordPair>(runs.begin(), runs.end()),
+              (std::vector<WordPair>{{1, 1}, {1, 2}, {1, 1}}));
 }
 
 struct SortedItem {
@@ -247,7 +253,8 @@ TEST(WorkListHandles, CountedRecordsAndHandles) {
 
 TEST(WorkListHandles, CallbackPassesItsUserData) {
     int data = 40;
-    Callback cb{[](void* user, std::int32_t a, std::int32_t b) { return *static_cast<int*>(user) + a - b; }, &data};
+    Callback cb{[](void* user, std::int32_t a, std::int32_t b) { return *static_cast<int*>(user) + a - b; },
+                &data};
     EXPECT_EQ(cb.invoke(5, 3), 42);
     EXPECT_EQ(Callback{}.invoke(1, 2), 0);
 }
@@ -263,12 +270,11 @@ TEST(WorkListHandles, UsablePathEntries) {
         bool usable;
     };
     const Case cases[] = {
-        {&owner, 11, 3, 1, true},    // made after its owner
-        {&owner, 10, 3, 1, false},   // not above: only side 0 may use it
-        {&owner, 10, 3, 0, true},
-        {nullptr, 50, 3, 1, false},  // no owner
-        {nullptr, 0, 3, 0, true},    // side 0 with a valid id, no owner
-        {&owner, 11, -1, 0, false},  // withdrawn
+        {&owner, 11, 3, 1, true},                                // made after its owner
+        {&owner, 10, 3, 1, false},                               // not above: only side 0 may use it
+        {&owner, 10, 3, 0, true},   {nullptr, 50, 3, 1, false},  // no owner
+        {nullptr, 0, 3, 0, true},                                // side 0 with a valid id, no owner
+        {&owner, 11, -1, 0, false},                              // withdrawn
     };
     for (const Case& c : cases) {
         PathEntry e;
@@ -296,8 +302,8 @@ TEST(WorkListHandles, InlinePoolBlock) {
 
 class RecordingListing final : public GlobalEdgeListing {
 public:
-    std::uint32_t listEdges(GlobalSearchGraph& graph, std::uint32_t element, std::uint32_t side, std::uint32_t flags,
-                            std::vector<SearchEdgeRef>& out) override {
+    std::uint32_t listEdges(GlobalSearchGraph& graph, std::uint32_t element, std::uint32_t side,
+                            std::uint32_t flags, std::vector<SearchEdgeRef>& out) override {
         seenGraph = &graph;
         seen = {element, side, flags};
         out.assign(2, SearchEdgeRef{});
