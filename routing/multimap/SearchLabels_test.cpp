@@ -261,26 +261,20 @@ routing::testing::FakeRoadGraphDescription labelsLine() {
         d.nodes[i].point = os::Point{static_cast<std::int32_t>(1000 * i), 0};
     d.nodes[1].turnTable = 1;
     d.nodes[2].turnTable = 2;
-    routing::testing::FakeRoadEdge e;
-    e.from = 0;
-    e.to = 1;
-    e.cost = 100;
-    e.slotAtStart = 4;
-    e.slotAtEnd = 1;
-    d.edges.push_back(e);
-    e.from = 1;
-    e.to = 2;
-    e.cost = 200;
-    e.slotAtStart = 2;
-    e.slotAtEnd = 1;
-    d.edges.push_back(e);
-    e.from = 2;
-    e.to = 3;
-    e.cost = 300;
-    e.slotAtStart = 2;
-    e.slotAtEnd = 0;
-    e.along = false;
-    d.edges.push_back(e);
+    auto addEdge = [&d](std::uint32_t from, std::uint32_t to, std::uint32_t cost, std::uint8_t slotAtStart,
+                        std::uint8_t slotAtEnd, bool along) {
+        routing::testing::FakeRoadEdge e;
+        e.from = from;
+        e.to = to;
+        e.cost = cost;
+        e.slotAtStart = slotAtStart;
+        e.slotAtEnd = slotAtEnd;
+        e.along = along;
+        d.edges.push_back(e);
+    };
+    addEdge(0, 1, 100, 4, 1, true);
+    addEdge(1, 2, 200, 2, 1, true);
+    addEdge(2, 3, 300, 2, 0, false);
     for (std::uint32_t id : {1u, 2u}) {
         map::TurnTable t;
         t.rows = 2;
