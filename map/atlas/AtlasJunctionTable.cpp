@@ -150,7 +150,7 @@ std::uint32_t AtlasJunctionTable::memberId(std::uint32_t index) const {
 
 std::int32_t AtlasJunctionTable::junctionOf(std::uint32_t elementId) const {
     if (elementId == kNoElement) return -1;
-    const std::int32_t map = app::RoutingGraph::decodeElementId(elementId).mapNumber;
+    const std::int32_t map = app::RoutingGraph::mapOfElementId(elementId);
     if (map < 0 || static_cast<std::uint32_t>(map) >= mapCount_) return -1;
     const std::uint32_t mapBits = runWidth_ + mapRunWidth_;
     const std::uint32_t runBits = runFirstWidth_ + itemWidth_ + runLengthWidth_;
@@ -184,7 +184,7 @@ std::uint32_t AtlasJunctionTable::memberIn(std::int32_t junction, std::int32_t m
     std::uint64_t low = first, high = std::uint64_t{first} + count;
     while (low < high) {
         const std::uint64_t middle = low + (high - low) / 2;
-        if (app::RoutingGraph::decodeElementId(memberId(static_cast<std::uint32_t>(middle))).mapNumber < mapNumber) {
+        if (app::RoutingGraph::mapOfElementId(memberId(static_cast<std::uint32_t>(middle))) < mapNumber) {
             low = middle + 1;
         } else {
             high = middle;
@@ -192,7 +192,7 @@ std::uint32_t AtlasJunctionTable::memberIn(std::int32_t junction, std::int32_t m
     }
     if (low == std::uint64_t{first} + count) return kNoElement;
     const std::uint32_t id = memberId(static_cast<std::uint32_t>(low));
-    return app::RoutingGraph::decodeElementId(id).mapNumber == mapNumber ? id : kNoElement;
+    return app::RoutingGraph::mapOfElementId(id) == mapNumber ? id : kNoElement;
 }
 
 void AtlasJunctionTable::members(std::int32_t junction, std::vector<Member>& out) const {

@@ -37,7 +37,7 @@ namespace w = writer;
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t junctionElement(std::int32_t mapNumber, std::int32_t local) {
-    return static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(mapNumber, local));
+    return app::RoutingGraph::makeElementId(mapNumber, local);
 }
 
 BorderNode junctionNode(std::int32_t mapNumber, std::int32_t local, std::uint8_t flag, std::int32_t x = 0,
@@ -192,7 +192,7 @@ TEST(AtlasJunctionTable, EveryMemberOfManyJunctionsIsFound) {
     std::vector<JunctionTable::Member> members;
     for (const auto& [member, junction] : junctionOfMember) {
         const std::uint32_t id = member;
-        const std::int32_t map = app::RoutingGraph::decodeElementId(id).mapNumber;
+        const std::int32_t map = app::RoutingGraph::mapOfElementId(id);
         ASSERT_EQ(table.junctionOf(id), static_cast<std::int32_t>(junction)) << id;
         ASSERT_EQ(table.memberIn(static_cast<std::int32_t>(junction), map), id);
         // Odd local ids are never members.
@@ -201,8 +201,8 @@ TEST(AtlasJunctionTable, EveryMemberOfManyJunctionsIsFound) {
         ASSERT_TRUE(std::any_of(members.begin(), members.end(),
                                 [&](const JunctionTable::Member& m) { return m.elementId == id; }));
         ASSERT_TRUE(std::is_sorted(members.begin(), members.end(), [](const auto& a, const auto& b) {
-            return app::RoutingGraph::decodeElementId(a.elementId).mapNumber <
-                   app::RoutingGraph::decodeElementId(b.elementId).mapNumber;
+            return app::RoutingGraph::mapOfElementId(a.elementId) <
+                   app::RoutingGraph::mapOfElementId(b.elementId);
         }));
     }
 }

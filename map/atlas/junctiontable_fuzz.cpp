@@ -24,9 +24,9 @@ void checkJunction(const map::AtlasJunctionTable& table, std::int32_t junction) 
     for (const map::JunctionTable::Member& m : members) {
         const std::int32_t found = table.junctionOf(m.elementId);
         if (found < -1 || found >= static_cast<std::int32_t>(table.junctionCount())) std::abort();
-        const std::int32_t map = app::RoutingGraph::decodeElementId(m.elementId).mapNumber;
+        const std::int32_t map = app::RoutingGraph::mapOfElementId(m.elementId);
         const std::uint32_t member = table.memberIn(junction, map);
-        if (member != 0xFFFFFFFFu && app::RoutingGraph::decodeElementId(member).mapNumber != map) std::abort();
+        if (member != 0xFFFFFFFFu && app::RoutingGraph::mapOfElementId(member) != map) std::abort();
     }
     (void)table.point(junction);
 }
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::uint32_t m = 0; m < table.mapCount() && m < 160; ++m) {
             for (std::int32_t local = 0; local < 4; ++local) {
                 const std::int32_t found =
-                    table.junctionOf(static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(
-                        static_cast<std::int32_t>(m), local)));
+                    table.junctionOf(app::RoutingGraph::makeElementId(
+                        static_cast<std::int32_t>(m), local));
                 if (found < -1 || found >= static_cast<std::int32_t>(count)) std::abort();
             }
         }

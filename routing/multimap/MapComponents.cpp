@@ -26,10 +26,12 @@ void RoutingComponents::mergeByJunctions(const map::JunctionTable& junctions) {
     for (std::uint32_t j = 0; j < junctions.junctionCount(); ++j) {
         junctions.members(static_cast<std::int32_t>(j), members);
         for (std::size_t i = 1; i < members.size(); ++i) {
-            const auto a = static_cast<std::uint32_t>(app::RoutingGraph::decodeElementId(members[i - 1].elementId).mapNumber);
-            const auto b = static_cast<std::uint32_t>(app::RoutingGraph::decodeElementId(members[i].elementId).mapNumber);
-            const std::uint32_t ca = enter(a);
-            const std::uint32_t cb = enter(b);
+            const std::int32_t a = app::RoutingGraph::mapOfElementId(members[i - 1].elementId);
+            const std::int32_t b = app::RoutingGraph::mapOfElementId(members[i].elementId);
+            // A member that names no element joins nothing.
+            if (a < 0 || b < 0) continue;
+            const std::uint32_t ca = enter(static_cast<std::uint32_t>(a));
+            const std::uint32_t cb = enter(static_cast<std::uint32_t>(b));
             // The smaller number names the joined component.
             if (ca < cb) {
                 relabel(cb, ca);

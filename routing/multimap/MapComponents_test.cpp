@@ -34,8 +34,7 @@ TEST(RoutingComponents, JunctionsJoinMapsUnderTheSmallestNumber) {
         for (const auto& maps : c.junctions) {
             std::vector<std::uint32_t> members;
             for (std::size_t i = 0; i < maps.size(); ++i)
-                members.push_back(static_cast<std::uint32_t>(
-                    app::RoutingGraph::makeElementId(maps[i], static_cast<std::int32_t>(i))));
+                members.push_back(app::RoutingGraph::makeElementId(maps[i], static_cast<std::int32_t>(i)));
             table.add(members);
         }
         RoutingComponents components;
@@ -50,10 +49,10 @@ TEST(RoutingComponents, JunctionsJoinMapsUnderTheSmallestNumber) {
 
 TEST(RoutingComponents, ConnectedMaps) {
     ListedJunctions table;
-    table.add({static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(3, 1)),
-               static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(7, 1))});
-    table.add({static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(50, 1)),
-               static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(51, 1))});
+    table.add({app::RoutingGraph::makeElementId(3, 1),
+               app::RoutingGraph::makeElementId(7, 1)});
+    table.add({app::RoutingGraph::makeElementId(50, 1),
+               app::RoutingGraph::makeElementId(51, 1)});
     RoutingComponents components;
     components.mergeByJunctions(table);
     const struct {

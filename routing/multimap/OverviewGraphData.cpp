@@ -128,12 +128,13 @@ void AtlasOverview::clearGraphData() {
 std::int32_t AtlasOverview::overviewEdgeCost(OverviewCostMaps& maps, std::uint32_t reached, OverviewEdge& edge,
                                              std::int32_t costIn, bool forward, bool withJams,
                                              const app::RouteOptions& options) {
-    if (reached == 0xFFFFFFFFu) return -1;
-    const app::RoutingGraph::ElementIdParts parts = app::RoutingGraph::decodeElementId(reached);
-    OverviewGraphData* data = overviewGraphData(parts.mapNumber, options);
+    if (reached == app::RoutingGraph::kNoElement) return -1;
+    std::int32_t mapNumber = -1;
+    const std::uint32_t localId = app::RoutingGraph::decodeElementId(reached, mapNumber);
+    OverviewGraphData* data = overviewGraphData(mapNumber, options);
     if (!data) return -1;
-    if (!maps.openRoutingMap(parts.mapNumber)) return -1;
-    const map::TileEdge record = data->elementRecord(parts.localId);
+    if (!maps.openRoutingMap(mapNumber)) return -1;
+    const map::TileEdge record = data->elementRecord(localId);
     OverviewCostEntry from;
     from.kind = forward ? 1 : 2;
     if (forward) from.cost = costIn;
@@ -141,7 +142,7 @@ std::int32_t AtlasOverview::overviewEdgeCost(OverviewCostMaps& maps, std::uint32
     to.kind = 0;
     to.record = &record;
     to.word = edge.word;
-    const std::int32_t cost = maps.entryCost(parts.mapNumber, from, to, withJams);
+    const std::int32_t cost = maps.entryCost(mapNumber, from, to, withJams);
     edge.cost = cost;
     edge.computed = true;
     data->storeCost(edge.element, cost);

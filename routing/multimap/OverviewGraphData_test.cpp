@@ -157,9 +157,8 @@ TEST(OverviewGraphData, AnEdgeCostIsAskedOfTheMapAndKept) {
     AtlasOverview overview(*atlas.files, {68, kOverviewDirectory, 0});
     const app::RouteOptions options;
     RecordingCostMaps maps;
-    const auto reached = static_cast<std::uint32_t>(
-        app::RoutingGraph::makeElementId(1, static_cast<std::int32_t>(atlas.b.edgeIds[0][0])));
-    const auto element = static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(1, 77));
+    const auto reached = app::RoutingGraph::makeElementId(1, static_cast<std::int32_t>(atlas.b.edgeIds[0][0]));
+    const auto element = app::RoutingGraph::makeElementId(1, 77);
 
     maps.answer = 1234;
     OverviewEdge forward{element, 9, -1, false};
@@ -207,7 +206,7 @@ TEST(OverviewGraphData, AnEdgeCostIsAskedOfTheMapAndKept) {
 
 TEST(OverviewGraphData, TheAtlasKeepsItsNodesAndComponents) {
     w::OverviewNodeDescription nodes;
-    nodes.groups = {{{static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(2, 4))}, {}}};
+    nodes.groups = {{{app::RoutingGraph::makeElementId(2, 4)}, {}}};
     Bytes file(8, 0);
     appendOverviewBytes(file, w::writeOverviewNodes(nodes));
     MemoryOverviewFiles files(file);
@@ -221,10 +220,10 @@ TEST(OverviewGraphData, TheAtlasKeepsItsNodesAndComponents) {
     EXPECT_EQ(overview.overviewNodes()->nodeOf(2, 4), 0);
 
     testing::ListedJunctions first, second;
-    first.add({static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(3, 1)),
-               static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(7, 1))});
-    second.add({static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(3, 1)),
-                static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(9, 1))});
+    first.add({app::RoutingGraph::makeElementId(3, 1),
+               app::RoutingGraph::makeElementId(7, 1)});
+    second.add({app::RoutingGraph::makeElementId(3, 1),
+                app::RoutingGraph::makeElementId(9, 1)});
     EXPECT_FALSE(overview.hasComponents());
     EXPECT_TRUE(overview.components(first).connected(3, 7));
     // Built once: a later table changes nothing until the table is dropped.

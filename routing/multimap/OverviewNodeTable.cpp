@@ -50,9 +50,9 @@ OverviewNodeTable::OverviewNodeTable(os::InputStream& stream) {
 OverviewNodeTable::~OverviewNodeTable() = default;
 
 std::int32_t OverviewNodeTable::nodeOf(std::int32_t mapNumber, std::int32_t localId) const {
-    const app::RoutingGraph::ElementId id = app::RoutingGraph::makeElementId(mapNumber, localId);
+    const std::uint32_t id = app::RoutingGraph::makeElementId(mapNumber, static_cast<std::uint32_t>(localId));
     if (id == app::RoutingGraph::kNoElement) return -1;
-    const std::uint32_t* node = nodes_.find(static_cast<std::uint32_t>(id));
+    const std::uint32_t* node = nodes_.find(id);
     return node ? static_cast<std::int32_t>(*node) : -1;
 }
 

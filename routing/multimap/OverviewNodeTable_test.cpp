@@ -22,7 +22,7 @@ namespace w = map::writer;
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t overviewElement(std::int32_t mapNumber, std::int32_t local) {
-    return static_cast<std::uint32_t>(app::RoutingGraph::makeElementId(mapNumber, local));
+    return app::RoutingGraph::makeElementId(mapNumber, local);
 }
 
 // Hands out at most three bytes a read, as a stream over a slow medium may.

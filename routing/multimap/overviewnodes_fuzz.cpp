@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::uint32_t node = 0; node < count && node < 64; ++node) {
             table.elementsOf(static_cast<std::int32_t>(node), elements);
             for (const std::uint32_t id : elements) {
-                const app::RoutingGraph::ElementIdParts parts = app::RoutingGraph::decodeElementId(id);
-                const std::int32_t found =
-                    table.nodeOf(parts.mapNumber, static_cast<std::int32_t>(parts.localId));
+                std::int32_t mapNumber = -1;
+                const std::uint32_t localId = app::RoutingGraph::decodeElementId(id, mapNumber);
+                const std::int32_t found = table.nodeOf(mapNumber, static_cast<std::int32_t>(localId));
                 if (id != 0xFFFFFFFFu && found != static_cast<std::int32_t>(node)) std::abort();
             }
         }

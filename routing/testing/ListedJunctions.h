@@ -24,7 +24,7 @@ public:
     std::uint32_t memberIn(std::int32_t junction, std::int32_t mapNumber) const override {
         if (!known(junction)) return 0xFFFFFFFFu;
         for (const std::uint32_t m : junctions_[static_cast<std::size_t>(junction)])
-            if (app::RoutingGraph::decodeElementId(m).mapNumber == mapNumber) return m;
+            if (app::RoutingGraph::mapOfElementId(m) == mapNumber) return m;
         return 0xFFFFFFFFu;
     }
     void members(std::int32_t junction, std::vector<Member>& out) const override {
