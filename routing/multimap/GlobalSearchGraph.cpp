@@ -31,6 +31,11 @@ SearchGraphProvider::~SearchGraphProvider() = default;
 OverviewRecordSource::~OverviewRecordSource() = default;
 GraphSectionRecords::~GraphSectionRecords() = default;
 
+GlobalSearchGraphParams::GlobalSearchGraphParams() = default;
+GlobalSearchGraphParams::~GlobalSearchGraphParams() = default;
+GlobalSearchGraphParams::GlobalSearchGraphParams(GlobalSearchGraphParams&&) noexcept = default;
+GlobalSearchGraphParams& GlobalSearchGraphParams::operator=(GlobalSearchGraphParams&&) noexcept = default;
+
 GlobalSearchGraph::GlobalSearchGraph(GlobalSearchGraphParams params, Form form)
     : form_(form),
       junctions_(params.junctions),

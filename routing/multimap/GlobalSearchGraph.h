@@ -50,6 +50,11 @@ public:
 };
 
 struct GlobalSearchGraphParams {
+    GlobalSearchGraphParams();
+    ~GlobalSearchGraphParams();
+    GlobalSearchGraphParams(GlobalSearchGraphParams&&) noexcept;
+    GlobalSearchGraphParams& operator=(GlobalSearchGraphParams&&) noexcept;
+
     const map::JunctionTable* junctions = nullptr;
     SearchGraphProvider* graphs = nullptr;
     OverviewRecordSource* overview = nullptr;
