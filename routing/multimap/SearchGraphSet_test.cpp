@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
+#include "map/formats/decoding/DataLimits.h"
+#include "map/sections/TGraph.h"
 #include "routing/multimap/AtlasRouting.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/GlobalSearchGraph.h"
@@ -168,9 +170,82 @@ void addUnionRestrictions(std::mt19937& random, FakeRoadGraphDescription& d) {
     }
 }
 
-// One listed edge, independent of link ids: a map edge by its id and the
-// node it reaches, a junction link by its junction and member.
-using UnionEdge = std::tuple<int, std::uint32_t, std::uint32_t>;
+// The atlas-level graph file over map 1 (graph slot 0): per node of the
+// map the entries of its edges, with random side bits, closed costs and
+// rule lists (1 forbids for every vehicle, 2 adds a penalty of 2).
+class UnionGraphFile final : public map::TGraph {
+public:
+    static constexpr std::int32_t kMap = 1;
+    static constexpr std::uint32_t kForbidList = 1;
+    static constexpr std::uint32_t kPenaltyList = 2;
+
+    UnionGraphFile(std::mt19937& random, const FakeRoadGraphDescription& d, const FakeMapRoadGraph& road)
+        : nodes_(d.nodes.size()) {
+        auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+        for (std::uint32_t i = 0; i < d.edges.size(); ++i) {
+            const FakeRoadEdge& e = d.edges[i];
+            for (std::uint32_t node : {e.from, e.to}) {
+                const std::uint32_t other = node == e.from ? e.to : e.from;
+                const std::uint32_t rules = below(7) == 0 ? kForbidList : below(6) == 0 ? kPenaltyList : 0;
+                map::TGraphEdge entry;
+                entry.w0 = road.edgeIndex(i) | rules << 18;
+                entry.w1 = other | (node == e.from ? 1u << 19 : 0u);
+                if (below(5) != 0) entry.w1 |= 1u << 20;
+                if (below(5) != 0) entry.w1 |= 1u << 21;
+                if (below(5) == 0) entry.w1 |= 1u << 31;
+                nodes_[node].edges.push_back(entry);
+                nodes_[node].costs.push_back(below(8) == 0 ? 0xFFFFFFFFu : 100 + below(900));
+            }
+        }
+        for (map::TGraphNode& node : nodes_) node.head = static_cast<std::uint32_t>(node.edges.size());
+        forbid_.bytes = {};
+        forbid_.bytes[0] = 2;  // forbids
+        penalty_.bytes = {};
+        penalty_.bytes[0] = 6;  // adds its limit
+        penalty_.bytes[8] = 2;
+        for (map::ConditionItem* item : {&forbid_, &penalty_})
+            for (std::size_t b = 16; b < 20; ++b) item->bytes[b] = 0xFF;  // every vehicle
+    }
+
+    const map::TGraphNode& node(std::uint32_t local) const { return nodes_[local]; }
+
+    bool isLoaded() const override { return true; }
+    const map::RoutingProfile* profile(std::uint32_t, std::uint32_t) const override { return nullptr; }
+    bool isSharedElement(std::uint32_t, std::uint32_t) const override { return false; }
+    void equivalentElements(std::uint32_t, std::vector<std::uint32_t>& out) const override { out.clear(); }
+    std::int32_t graphSlotOfMap(std::int32_t map) const override { return map == kMap ? 0 : -1; }
+    std::int32_t mapOfGraphSlot(std::int32_t slot) const override { return slot == 0 ? kMap : -1; }
+    map::TGraphNode& readNode(std::uint32_t, std::uint32_t slot, std::uint32_t local,
+                              map::TGraphNode& out) override {
+        if (slot != 0 || local >= nodes_.size()) map::throwMapFormat();
+        out = nodes_[local];
+        return out;
+    }
+    std::uint32_t turnTableIndex(std::uint32_t, std::uint32_t) override { return 0; }
+    const map::TurnTable* turnTable(std::uint32_t) const override { return nullptr; }
+    std::uint32_t conditionGroupCount() const override { return 3; }
+    std::uint32_t costClassCount() const override { return 1; }
+    std::uint32_t findProfileKey(const std::uint32_t*) const override { return 0; }
+    std::uint32_t costColumn(std::uint32_t, std::uint32_t) const override { return 0; }
+    const map::ConditionItem* conditionGroup(std::uint32_t group, std::uint32_t& count) const override {
+        count = group == kForbidList || group == kPenaltyList ? 1 : 0;
+        return group == kForbidList ? &forbid_ : group == kPenaltyList ? &penalty_ : nullptr;
+    }
+    const map::DateTimeRule* ruleList(std::uint32_t, std::uint32_t& count) const override {
+        count = 0;
+        return nullptr;
+    }
+    void readHeader(os::StreamSource&, std::uint64_t, const map::RoutableMapList&) override {}
+
+private:
+    std::vector<map::TGraphNode> nodes_;
+    map::ConditionItem forbid_;
+    map::ConditionItem penalty_;
+};
+
+// One listed edge, independent of link ids: a map edge by its id, the node
+// it reaches and its cost, a junction link by its junction and member.
+using UnionEdge = std::tuple<int, std::uint32_t, std::uint32_t, std::uint32_t>;
 
 struct UnionWorld {
     std::vector<FakeRoadGraphDescription> descriptions;
@@ -178,6 +253,7 @@ struct UnionWorld {
     std::vector<FakeJunction> junctions;
     std::unique_ptr<FakeAtlas> atlas;
     std::unique_ptr<AtlasRouting> routing;
+    std::unique_ptr<UnionGraphFile> graphFile;
 
     explicit UnionWorld(std::uint32_t seed) {
         std::mt19937 random(seed);
@@ -203,6 +279,7 @@ struct UnionWorld {
             atlas->setRoadGraph(m, roads.back().get());
         }
         routing = std::make_unique<AtlasRouting>(*atlas);
+        graphFile = std::make_unique<UnionGraphFile>(random, descriptions[1], *roads[1]);
     }
 };
 
@@ -215,6 +292,8 @@ struct UnionSearch {
     std::uint32_t forwardValue;
     std::uint32_t backwardValue;
     std::set<std::int32_t> excluded;
+    // The maps between the two end maps go over the graph file.
+    bool withGraphFile;
 };
 
 std::int32_t unionLevelDistance(std::uint32_t a, std::uint32_t b, std::uint32_t divisor) {
@@ -233,11 +312,25 @@ std::multiset<UnionEdge> referenceUnionEdges(const UnionWorld& world, const Unio
     if (map == RoutingGraph::junctionMapNumber) {
         for (std::uint32_t member : world.junctions[local].members) {
             if (search.excluded.count(RoutingGraph::mapOfElementId(member)) == 0)
-                result.insert({1, element, member});
+                result.insert({1, element, member, 0});
         }
         return result;
     }
     if (search.excluded.count(map) != 0) return result;
+    if (search.withGraphFile && map == UnionGraphFile::kMap && map != search.startMap &&
+        map != search.endMap) {
+        const map::TGraphNode& node = world.graphFile->node(local);
+        for (std::size_t i = 0; i < node.edges.size(); ++i) {
+            const map::TGraphEdge& entry = node.edges[i];
+            if ((entry.w1 >> (20 + side) & 1) == 0 || node.costs[i] == 0xFFFFFFFFu) continue;
+            std::uint32_t cost = node.costs[i];
+            if (entry.w0 >> 18 == UnionGraphFile::kForbidList) continue;
+            if (entry.w0 >> 18 == UnionGraphFile::kPenaltyList && (entry.w1 & 1u << 31) == 0) cost += 2 * 960;
+            result.insert({0, RoutingGraph::makeElementId(map, entry.w0 & 0x3FFFF),
+                           RoutingGraph::makeElementId(map, entry.w1 & 0x7FFFF), cost});
+        }
+        return result;
+    }
     const FakeRoadGraphDescription& d = world.descriptions[static_cast<std::size_t>(map)];
     const FakeMapRoadGraph& road = *world.roads[static_cast<std::size_t>(map)];
 
@@ -274,12 +367,12 @@ std::multiset<UnionEdge> referenceUnionEdges(const UnionWorld& world, const Unio
             travel == 0 ? ClassRecord::kPassableDirection0 : ClassRecord::kPassableDirection1;
         if ((e.classFlags & passable) == 0) continue;
         result.insert({0, RoutingGraph::makeElementId(map, road.edgeIndex(i)),
-                       RoutingGraph::makeElementId(map, against != 0 ? e.to : e.from)});
+                       RoutingGraph::makeElementId(map, against != 0 ? e.to : e.from), e.cost});
     }
     for (std::uint32_t k = 0; k < world.junctions.size(); ++k) {
         const std::vector<std::uint32_t>& members = world.junctions[k].members;
         if (std::find(members.begin(), members.end(), element) != members.end())
-            result.insert({1, RoutingGraph::junctionId(k), element});
+            result.insert({1, RoutingGraph::junctionId(k), element, 0});
     }
     return result;
 }
@@ -293,6 +386,11 @@ void expectUnionGraph(UnionWorld& world, const UnionSearch& search) {
     params.graphs = &set;
     params.startMap = search.startMap;
     params.endMap = search.endMap;
+    const app::RouteOptions options;
+    if (search.withGraphFile) {
+        params.graphFile = world.graphFile.get();
+        params.options = &options;
+    }
     GlobalSearchGraph graph(std::move(params), GlobalSearchGraph::Form::kGlobal);
     for (std::int32_t map : search.excluded) graph.excludedMaps().set(static_cast<std::uint32_t>(map), true);
     SearchEdgeBuffer buffer(graph);
@@ -316,7 +414,7 @@ void expectUnionGraph(UnionWorld& world, const UnionSearch& search) {
             std::multiset<UnionEdge> listed;
             for (const SearchEdgeRef& ref : buffer.edges()) {
                 if (ref.isVirtual == 0) {
-                    listed.insert({0, ref.edgeId(), ref.reachedNodeId()});
+                    listed.insert({0, ref.edgeId(), ref.reachedNodeId(), ref.edge.cost()});
                     ++mapEdges;
                     continue;
                 }
@@ -324,7 +422,7 @@ void expectUnionGraph(UnionWorld& world, const UnionSearch& search) {
                 const std::pair<std::uint32_t, std::uint32_t> pair =
                     fromJunction ? std::make_pair(element, ref.reachedNodeId())
                                  : std::make_pair(ref.reachedNodeId(), element);
-                listed.insert({1, pair.first, pair.second});
+                listed.insert({1, pair.first, pair.second, 0});
                 const auto [it, added] = linkIds.emplace(pair, ref.edgeId());
                 EXPECT_EQ(it->second, ref.edgeId()) << "one link, one id";
                 EXPECT_EQ(ref.edgeId() & 0xFF000000u, 0xFE000000u);
@@ -344,11 +442,28 @@ TEST(SearchGraphSetUnion, EveryElementListsTheEdgesOfTheUnionGraph) {
     for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
         SCOPED_TRACE(::testing::Message() << "world " << seed);
         UnionWorld world(seed);
+        // The graph file must forbid, penalise and close some entries.
+        std::uint32_t forbidden = 0, penalised = 0, closed = 0;
+        for (std::uint32_t node = 0; node < world.descriptions[1].nodes.size(); ++node) {
+            const map::TGraphNode& file = world.graphFile->node(node);
+            for (std::size_t i = 0; i < file.edges.size(); ++i) {
+                forbidden += file.edges[i].w0 >> 18 == UnionGraphFile::kForbidList ? 1 : 0;
+                penalised += file.edges[i].w0 >> 18 == UnionGraphFile::kPenaltyList ? 1 : 0;
+                closed += file.costs[i] == 0xFFFFFFFFu ? 1 : 0;
+            }
+        }
+        EXPECT_GT(forbidden, 0u);
+        EXPECT_GT(penalised, 0u);
+        EXPECT_GT(closed, 0u);
         auto id = [](std::int32_t map, std::uint32_t node) { return RoutingGraph::makeElementId(map, node); };
         // Start and destination in maps 0 and 2, map 1 between them.
-        expectUnionGraph(world, UnionSearch{0, 2, id(0, 5), id(2, 10), 17, 40, {}});
-        // Both seeds in map 1, map 2 left out of the search.
-        expectUnionGraph(world, UnionSearch{1, 1, id(1, 5), id(1, 9), 3, 60, {2}});
+        expectUnionGraph(world, UnionSearch{0, 2, id(0, 5), id(2, 10), 17, 40, {}, false});
+        // The same with map 1 searched over the atlas-level graph file and
+        // the vehicle's rules.
+        expectUnionGraph(world, UnionSearch{0, 2, id(0, 5), id(2, 10), 17, 40, {}, true});
+        // Both seeds in map 1 (which then lists its own graph), map 2 left
+        // out of the search.
+        expectUnionGraph(world, UnionSearch{1, 1, id(1, 5), id(1, 9), 3, 60, {2}, true});
     }
 }
 
