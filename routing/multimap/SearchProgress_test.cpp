@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,18 @@ TEST(SearchProgress, ExpectedTotalFromTheStraightLine) {
     SearchLabelStore forward, backward;
     ProgressForwarder silent(nullptr);
     EXPECT_EQ(SearchProgress(a, b, silent, forward, backward).total(), 353u);
+
+    // Through a search graph's node points of the two elements.
+    struct Graph {
+        std::vector<std::uint32_t> asked;
+        os::Point nodePoint(std::uint32_t element) {
+            asked.push_back(element);
+            return element == 0x14000064u ? searchProgressPointAt(0) : searchProgressPointAt(1000);
+        }
+    } graph;
+    EXPECT_EQ(SearchProgress(graph, 0x14000064u, 0x88000064u, silent, forward, backward).total(), 353u);
+    std::sort(graph.asked.begin(), graph.asked.end());  // either point may be asked first
+    EXPECT_EQ(graph.asked, (std::vector<std::uint32_t>{0x14000064u, 0x88000064u}));
 }
 
 class SearchProgressVisits : public ::testing::Test {
