@@ -84,6 +84,8 @@ public:
     // Nodes handed out by the pool (live and recycled).
     std::uint32_t nodesHandedOut() const { return pool_.liveCount(); }
     std::uint32_t recycledCount() const { return recycledCount_; }
+    // Blocks the pool holds.
+    std::uint32_t poolBlocks() const { return pool_.chunkCount(); }
 
     // Positions are links; end() stands behind the last node.
     Link* end() { return &live_; }
@@ -151,6 +153,9 @@ public:
         }
         selfLink(recycled_);
         recycledCount_ = 0;
+        // The pool returns an older block as soon as it empties but keeps its
+        // newest one; with no node left in use that one is unused too.
+        if (pool_.liveCount() == 0) pool_.freeChunks();
         return nodes * kNodeSize;
     }
 

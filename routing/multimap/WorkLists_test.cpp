@@ -70,7 +70,13 @@ TEST(WorkList, UnlinkRangeStopsBeforeTheEndNode) {
     list.unlinkRange(list.first(), list.end());
     EXPECT_TRUE(list.isEmpty());
     EXPECT_EQ(list.first(), nullptr);
+    EXPECT_EQ(list.poolBlocks(), 1u);
     EXPECT_EQ(list.releaseRecycled(), 5 * WorkList<WorkValue>::kNodeSize);
+    // No node in use: the pool keeps no block either.
+    EXPECT_EQ(list.poolBlocks(), 0u);
+    EXPECT_EQ(list.nodesHandedOut(), 0u);
+    ASSERT_NE(list.pushBack({9, 9}), nullptr);
+    EXPECT_EQ(workListKeys(list), (std::vector<std::uint32_t>{9}));
 }
 
 TEST(WorkList, ARefusedBlockLeavesTheListAsItWas) {
