@@ -75,7 +75,7 @@ void listNodePlain(const NodeListing& listing, std::vector<AdjacencyItem>& items
 }
 
 // The restriction list's leading entries first, then the node's own items
-// not listed yet, then the rest of the list; each edge once.  An entry
+// not listed yet, then the rest of the list; each item once.  An entry
 // naming no edge of the node is passed over: listed, it would lead the
 // search from this node to wherever that edge lies.
 void listNodeWithRestrictions(const NodeListing& listing, std::vector<AdjacencyItem>& items,
@@ -89,25 +89,24 @@ void listNodeWithRestrictions(const NodeListing& listing, std::vector<AdjacencyI
     NodeRecord record;
     if (listing.graph.nodeRecord(listing.node, record))
         listing.graph.roadGraph().restrictionList(listing.node, record, restrictions);
+    // By item, not by edge number: a loop at the node is two items of one
+    // edge (towards its start and along it), and both ways go out.
     listed.clear();
-    auto listOnce = [&](const AdjacencyItem& item) {
-        if (std::find(listed.begin(), listed.end(), item.edge) != listed.end()) return;
-        listed.push_back(item.edge);
-        admitListedItem(listing, item);
+    auto listOnce = [&](std::size_t index) {
+        if (std::find(listed.begin(), listed.end(), index) != listed.end()) return;
+        listed.push_back(static_cast<std::uint32_t>(index));
+        admitListedItem(listing, items[index]);
     };
     auto listEntry = [&](std::uint32_t entry) {
         const std::uint32_t edge = entry & kRestrictionEdgeMask;
-        for (const AdjacencyItem& item : items) {
-            if (item.edge == edge) {
-                listOnce(item);
-                return;
-            }
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].edge == edge) listOnce(i);
         }
     };
     std::size_t leading = 0;
     while (leading < restrictions.size() && (restrictions[leading] & kLeadingRestriction) != 0)
         listEntry(restrictions[leading++]);
-    for (const AdjacencyItem& item : items) listOnce(item);
+    for (std::size_t i = 0; i < items.size(); ++i) listOnce(i);
     for (std::size_t i = leading; i < restrictions.size(); ++i) listEntry(restrictions[i]);
     addListedLinks(listing);
 }

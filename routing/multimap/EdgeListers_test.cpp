@@ -108,6 +108,48 @@ TEST(EdgeListers, VersionTwentyNineFollowsTheRestrictionListAndTwentyEightDoesNo
     }
 }
 
+TEST(EdgeListers, ALoopAtTheNodeGoesOutBothWaysWhateverTheVersion) {
+    // A loop at node 0 is one of its own edges and one of its extra edges:
+    // one edge number, listed once towards its start and once along it.
+    struct Case {
+        std::uint32_t version;
+        bool classLister;
+        bool loopInRestrictions;
+    };
+    const Case cases[] = {
+        {28, false, false}, {29, false, false}, {29, false, true}, {29, true, false}, {29, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "version " << c.version << (c.classLister ? " class" : " seeds")
+                                          << (c.loopInRestrictions ? " loop in the list" : ""));
+        FakeRoadGraphDescription d = listerStar(c.version, {0, 0, 0, 0});
+        FakeRoadEdge loop;
+        loop.from = 0;
+        loop.to = 0;
+        loop.cost = 50;
+        d.edges.push_back(loop);
+        const FakeMapRoadGraph probe(d);
+        const std::uint32_t loopEdge = probe.edgeIndex(4);
+        if (c.loopInRestrictions) d.nodes[0].restrictions = {loopEdge | 1u << 29, probe.edgeIndex(2)};
+        ListerWorld world(d);
+        std::vector<SearchEdge> out;
+        if (c.classLister) {
+            ClassEdgeLister lister;
+            lister(world.graph, 0, 0, out);
+        } else {
+            EdgeLister lister;
+            lister(world.graph, 0, 0, out);
+        }
+        EXPECT_EQ(out.size(), 6u);
+        std::multiset<std::uint32_t> loopWays;
+        for (const SearchEdge& edge : out) {
+            if (edge.edgeId() == loopEdge) loopWays.insert(edge.direction());
+        }
+        EXPECT_EQ(loopWays.size(), 2u);
+        EXPECT_EQ(std::set<std::uint32_t>(loopWays.begin(), loopWays.end()).size(), 2u) << "one way twice";
+    }
+}
+
 TEST(EdgeListers, TheClassLimitIsTheHierarchyDistanceToTheNearerSeed) {
     // Node 0 has hierarchy value 8; items of classes -1 (none), 2, 3 and 4.
     struct Case {
