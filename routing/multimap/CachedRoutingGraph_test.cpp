@@ -190,5 +190,18 @@ TEST(CachedRoutingGraph, GivesItsMemoryBackToTheRegistryUnderTheRoutingClass) {
     EXPECT_EQ(routingCacheEntries(graph), 0u);
 }
 
+TEST(CachedRoutingGraph, LeavesTheRegistryWhenDestroyed) {
+    os::MemoryPressure& registry = os::MemoryPressure::instance();
+    const std::uint32_t before = registry.holderCount();
+    {
+        CachedRoutingGraph graph;
+        fillRoutingCaches(graph);
+        EXPECT_EQ(registry.holderCount(), before + 1);
+    }
+    EXPECT_EQ(registry.holderCount(), before);
+    // A release after the graph has gone must not reach it.
+    registry.release(os::MemoryPressure::Everything);
+}
+
 }  // namespace
 }  // namespace routing::multimap
