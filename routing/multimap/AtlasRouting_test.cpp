@@ -80,7 +80,8 @@ TEST(AtlasRoutingJunctionTest, AtAJunctionTheMapOfTheHighestPriorityWinsAsTheFir
         FakeJunction j;
         j.point = at(0, 5);
         for (std::uint32_t p : c.priorities) d.maps.push_back(borderMap(p));
-        for (std::uint32_t m : c.memberOrder) j.members.push_back(RoutingGraph::makeElementId(std::int32_t(m), 0));
+        for (std::uint32_t m : c.memberOrder)
+            j.members.push_back(RoutingGraph::makeElementId(std::int32_t(m), 0));
         d.junctions = {j};
         FakeAtlas atlas(d);
         AtlasRouting routing(atlas);
@@ -120,7 +121,8 @@ TEST(AtlasRoutingJunctionTest, EdgesAtANodeComeBackGlobalWithBorderNodesTurnedIn
     m.borderNodes = {0, 2};
     m.junctionNodes = {3};
     d.maps.push_back(m);
-    d.junctions = {FakeJunction{{RoutingGraph::makeElementId(0, 0), RoutingGraph::makeElementId(1, 0)}, at(0, 0)}};
+    d.junctions = {
+        FakeJunction{{RoutingGraph::makeElementId(0, 0), RoutingGraph::makeElementId(1, 0)}, at(0, 0)}};
     FakeAtlas atlas(d);
     AtlasRouting routing(atlas);
 
@@ -152,7 +154,8 @@ TEST(AtlasRoutingJunctionTest, EdgesAtANodeComeBackGlobalWithBorderNodesTurnedIn
 TEST(AtlasRoutingJunctionTest, MissingMapsAndNoNodeAnswerNothing) {
     FakeAtlasDescription d;
     d.maps = {borderMap(1), borderMap(2)};
-    d.junctions = {FakeJunction{{RoutingGraph::makeElementId(0, 0), RoutingGraph::makeElementId(1, 0)}, at(0, 0)}};
+    d.junctions = {
+        FakeJunction{{RoutingGraph::makeElementId(0, 0), RoutingGraph::makeElementId(1, 0)}, at(0, 0)}};
     FakeAtlas atlas(d);
     atlas.setMissing(1, true);
     AtlasRouting routing(atlas);
@@ -177,7 +180,8 @@ TEST(AtlasRoutingJunctionTest, MissingMapsAndNoNodeAnswerNothing) {
 TEST(AtlasRoutingJunctionTest, JunctionIdsPointsAndMembersThroughTheTableAndWithoutOne) {
     FakeAtlasDescription d;
     d.maps = {borderMap(1), borderMap(2)};
-    d.junctions = {FakeJunction{{RoutingGraph::makeElementId(0, 0), RoutingGraph::makeElementId(1, 0)}, at(7, 7)}};
+    d.junctions = {
+        FakeJunction{{RoutingGraph::makeElementId(0, 0), RoutingGraph::makeElementId(1, 0)}, at(7, 7)}};
     d.junctionTableFlags = 0x55;
     FakeAtlas atlas(d);
     AtlasRouting routing(atlas);
@@ -451,7 +455,8 @@ TEST(AtlasRoutingElementsTest, AttributesComeFromAnyMapAndOnlyTheDirectionClassS
 TEST(AtlasRoutingElementsTest, LoadedPartsNameTheirNodesGloballyAndBorderNodesByTheirJunction) {
     FakeAtlasDescription d;
     d.maps = {borderMap(1), borderMap(1)};
-    d.junctions = {FakeJunction{{RoutingGraph::makeElementId(0, 0), RoutingGraph::makeElementId(1, 0)}, at(0, 0)}};
+    d.junctions = {
+        FakeJunction{{RoutingGraph::makeElementId(0, 0), RoutingGraph::makeElementId(1, 0)}, at(0, 0)}};
     FakeAtlas atlas(d);
     AtlasRouting routing(atlas);
     map::RoadPoint parts;
@@ -619,7 +624,8 @@ TEST(AtlasRoutingCoverageTest, DamagedPolygonDataEndsTheWalkWithinTheData) {
 
 std::vector<std::string> namesOf(NamedRecordCursor& cursor) {
     std::vector<std::string> names;
-    for (const NamedRecord* r = cursor.current(); r != nullptr; r = cursor.next()) names.push_back(os::toUtf8String(r->name));
+    for (const NamedRecord* r = cursor.current(); r != nullptr; r = cursor.next())
+        names.push_back(os::toUtf8String(r->name));
     return names;
 }
 

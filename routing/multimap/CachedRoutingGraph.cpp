@@ -1,0 +1,142 @@
+#include "routing/multimap/CachedRoutingGraph.h"
+
+#include <algorithm>
+
+#include "app/modules/RoutingGraph.h"
+
+namespace routing::multimap {
+
+std::uint32_t cacheKey(std::int32_t map, std::uint32_t local) {
+    return app::RoutingGraph::makeElementId(map, local);
+}
+
+CachedRoutingGraph::CachedRoutingGraph(AtlasRouting* atlas)
+    : atlas_(atlas),
+      edgeRecords_(static_cast<std::uint32_t>(kEdgeRecordLimit), kEdgeRecordLimit),
+      classRecords_(static_cast<std::uint32_t>(kClassRecordLimit), kClassRecordLimit),
+      nodeRecords_(static_cast<std::uint32_t>(kNodeRecordLimit), kNodeRecordLimit),
+      words_(kWordBuckets, kWordBudget),
+      items_(kItemBuckets, kItemBudget),
+      shared_(static_cast<std::uint32_t>(kSharedLimit), kSharedLimit) {
+    registration_ = os::MemoryPressure::instance().add(this, &CachedRoutingGraph::release, kMemoryClass);
+    holder_ = os::MemoryPressure::holderOf(registration_);
+}
+
+CachedRoutingGraph::~CachedRoutingGraph() {
+    // First, so that no release reaches caches that are going away; the
+    // registry waits for a release that is running.
+    os::MemoryPressure::instance().remove(registration_);
+}
+
+namespace {
+
+// One record cache's lookup and insert under the holder's lock.
+template <class Cache>
+const auto* lookupRecordIn(os::CacheBase& holder, Cache& cache, std::int32_t map, std::uint32_t local) {
+    os::CacheWork work(holder);
+    return cache.lookup(cacheKey(map, local));
+}
+
+template <class Cache, class Record>
+const Record* insertRecordInto(os::CacheBase& holder, Cache& cache, std::int32_t map, std::uint32_t local,
+                               const Record& record) {
+    os::CacheWork work(holder);
+    return cache.insert(cacheKey(map, local), record);
+}
+
+}  // namespace
+
+const EdgeRecord* CachedRoutingGraph::lookupEdgeRecord(std::int32_t map, std::uint32_t local) {
+    return lookupRecordIn(*holder_, edgeRecords_, map, local);
+}
+
+const EdgeRecord* CachedRoutingGraph::insertEdgeRecord(std::int32_t map, std::uint32_t local,
+                                                       const EdgeRecord& record) {
+    return insertRecordInto(*holder_, edgeRecords_, map, local, record);
+}
+
+const ClassRecord* CachedRoutingGraph::lookupClassRecord(std::int32_t map, std::uint32_t local) {
+    return lookupRecordIn(*holder_, classRecords_, map, local);
+}
+
+const ClassRecord* CachedRoutingGraph::insertClassRecord(std::int32_t map, std::uint32_t local,
+                                                         const ClassRecord& record) {
+    return insertRecordInto(*holder_, classRecords_, map, local, record);
+}
+
+const NodeRecord* CachedRoutingGraph::lookupNodeRecord(std::int32_t map, std::uint32_t local) {
+    return lookupRecordIn(*holder_, nodeRecords_, map, local);
+}
+
+const NodeRecord* CachedRoutingGraph::insertNodeRecord(std::int32_t map, std::uint32_t local,
+                                                       const NodeRecord& record) {
+    return insertRecordInto(*holder_, nodeRecords_, map, local, record);
+}
+
+CachedArray<std::uint32_t> CachedRoutingGraph::lookupWords(std::int32_t map, std::uint32_t local) {
+    os::CacheWork work(*holder_);
+    const WordCache::Block* found = words_.lookup(cacheKey(map, local));
+    if (found == nullptr) return {};
+    return {found->block, found->count};
+}
+
+const std::uint32_t* CachedRoutingGraph::insertWords(std::int32_t map, std::uint32_t local,
+                                                     const std::uint32_t* words, std::uint32_t count) {
+    os::CacheWork work(*holder_);
+    return words_.insert(cacheKey(map, local), words, count);
+}
+
+CachedArray<AdjacencyItem> CachedRoutingGraph::lookupItems(std::int32_t map, std::uint32_t local) {
+    os::CacheWork work(*holder_);
+    const ItemCache::Block* found = items_.lookup(cacheKey(map, local));
+    if (found == nullptr) return {};
+    return {found->block, found->count};
+}
+
+const AdjacencyItem* CachedRoutingGraph::insertItems(std::int32_t map, std::uint32_t local,
+                                                     const AdjacencyItem* items, std::uint32_t count) {
+    os::CacheWork work(*holder_);
+    return items_.insert(cacheKey(map, local), items, count);
+}
+
+SharedWordList* CachedRoutingGraph::lookupShared(std::int32_t map, std::uint32_t local) {
+    os::CacheWork work(*holder_);
+    return shared_.lookupReference(cacheKey(map, local));
+}
+
+SharedWordList* CachedRoutingGraph::insertShared(std::int32_t map, std::uint32_t local,
+                                                 const std::uint32_t* words, std::uint32_t count,
+                                                 std::uint8_t first, std::uint8_t second) {
+    os::CacheWork work(*holder_);
+    // The cache holds the only reference once the creator's goes.
+    os::RefPtr<SharedWordList> made =
+        os::RefPtr<SharedWordList>::adopt(new SharedWordList(words, count, first, second));
+    return shared_.insertReference(cacheKey(map, local), made.get());
+}
+
+void CachedRoutingGraph::clearEdgeRecords() {
+    os::CacheWork work(*holder_);
+    edgeRecords_.clear();
+}
+
+std::uint32_t CachedRoutingGraph::release(std::uint32_t bytes) {
+    // The registry calls this with the holder's mutex held; a direct call
+    // takes it here (the mutex is recursive).
+    os::MutexLock lock(holder_->mutex());
+    std::uint64_t freed = 0;
+    freed += edgeRecords_.release(bytes);
+    freed += classRecords_.release(bytes);
+    freed += nodeRecords_.release(bytes);
+    freed += words_.releaseMemory(bytes);
+    freed += items_.release(bytes);
+    freed += shared_.release(bytes);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(freed, 0xFFFFFFFFu));
+}
+
+std::size_t CachedRoutingGraph::memoryEstimate() {
+    os::MutexLock lock(holder_->mutex());
+    return edgeRecords_.memoryEstimate() + classRecords_.memoryEstimate() + nodeRecords_.memoryEstimate() +
+           words_.memoryUsage() + items_.memoryEstimate() + shared_.memoryEstimate();
+}
+
+}  // namespace routing::multimap
