@@ -92,10 +92,13 @@ public:
     }
 
     // Queues an existing record (not queued now) with key.  False when the
-    // queue cannot grow; the record is then left unqueued.
+    // queue cannot grow; the record is then left unqueued with its old key
+    // (also when the out-of-memory handling raises).  The heap orders by
+    // its entries' keys, so the record's key word can follow the push.
     bool enqueue(std::uint32_t n, std::uint32_t key) {
+        if (!heap_.push(n, key)) return false;
         store_.record(n)[kKeyWord] = key;
-        return heap_.push(n, key);
+        return true;
     }
 
     // A queued record's key drops to key.

@@ -244,6 +244,26 @@ TYPED_TEST(LabelQueueTest, PlaceholdersCreateLowerAndPop) {
     EXPECT_EQ(q.create(3), 1u);
 }
 
+TYPED_TEST(LabelQueueTest, ARefusedQueuePageLeavesASettledRecordAsItWas) {
+    TypeParam q;
+    ASSERT_TRUE(q.ok());
+    // 511 queued records fill the queue's first page; one more is settled.
+    for (std::uint32_t i = 1; i < 512; ++i) ASSERT_EQ(q.create(1000 + i), i);
+    const std::uint32_t settled = q.createSettled(70);
+    ASSERT_EQ(settled, 512u);
+    ASSERT_EQ(q.entryCount(), 512u);
+
+    os::ThrowOnOutOfMemory throwing;
+    os::testing::RefusingHeap heap;
+    heap.refuseAbove(4000);
+    EXPECT_THROW(q.enqueue(settled, 5), std::bad_alloc);
+    // Neither queued nor given the key it was to be queued with.
+    EXPECT_EQ(q.record(settled)[TypeParam::kKeyWord], 70u);
+    EXPECT_FALSE(q.isQueued(settled));
+    EXPECT_EQ(q.entryCount(), 512u);
+    EXPECT_EQ(q.topKey(), 1001u);
+}
+
 // ---------------------------------------------------------------------------
 // The bidirectional search's label operations over one small map
 
