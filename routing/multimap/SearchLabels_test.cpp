@@ -771,5 +771,41 @@ TEST(OverviewSearch, LabelsOfTheElementTable) {
     EXPECT_EQ(search.enterLabel(0, 5, RoutingGraph::makeElementId(3, 900)), 0u);
 }
 
+TEST(OverviewSearch, QueuedLabelsOnlyMoveUpAndSettledOnesComeBack) {
+    OverviewRecordsFake records;
+    OverviewElementTable table(records);
+    OverviewSearch search(table);
+    std::vector<std::uint32_t> elements;
+    for (std::uint32_t i = 0; i < 6; ++i) elements.push_back(RoutingGraph::makeElementId(3, 10 + i));
+    for (std::uint32_t i = 0; i < 6; ++i) ASSERT_EQ(search.enterLabel(0, 100 * (i + 1), elements[i]), i + 1);
+    OverviewLabelQueue& q = search.side(0);
+
+    // Entering a queued label again with a higher cost leaves it where it is;
+    // a lower one moves it up.
+    EXPECT_EQ(search.enterLabel(0, 900, elements[1]), 2u);
+    EXPECT_EQ(q.record(2)[OverviewSearch::kCost], 200u);
+    EXPECT_EQ(q.entryCount(), 7u);
+    EXPECT_EQ(search.enterLabel(0, 50, elements[4]), 5u);
+    EXPECT_EQ(q.topKey(), 50u);
+    EXPECT_EQ(q.entryCount(), 7u);
+
+    // A settled label lowered goes back into the queue; one not lowered
+    // stays settled.
+    ASSERT_EQ(q.pop(), 5u);
+    ASSERT_EQ(q.pop(), 1u);
+    EXPECT_EQ(search.lowerLabelCost(0, 100, elements[0]), 0u);
+    EXPECT_EQ(search.queuedLabel(0, elements[0]), 0u);
+    EXPECT_EQ(search.lowerLabelCost(0, 40, elements[4]), 5u);
+    EXPECT_EQ(search.queuedLabel(0, elements[4]), 5u);
+    EXPECT_EQ(q.record(5)[OverviewSearch::kCost], 40u);
+
+    // Every label comes out once, cheapest first, and the placeholder stays.
+    std::vector<std::uint32_t> order;
+    while (!q.isEmpty()) order.push_back(q.pop());
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{5, 2, 3, 4, 6}));
+    EXPECT_EQ(q.heap().entry(0).key, 0u);
+    EXPECT_EQ(q.entryCount(), 1u);
+}
+
 }  // namespace
 }  // namespace routing::multimap
