@@ -6,11 +6,8 @@
 // label numbers and pointers into a page stay valid while a search runs.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
-#include <type_traits>
 #include <vector>
 
 #include "base/collections/HashMap.h"
@@ -95,10 +92,13 @@ public:
     }
 
     // Queues an existing record (not queued now) with key.  False when the
-    // queue cannot grow; the record is then left unqueued.
+    // queue cannot grow; the record is then left unqueued with its old key
+    // (also when the out-of-memory handling raises).  The heap orders by
+    // its entries' keys, so the record's key word can follow the push.
     bool enqueue(std::uint32_t n, std::uint32_t key) {
+        if (!heap_.push(n, key)) return false;
         store_.record(n)[kKeyWord] = key;
-        return heap_.push(n, key);
+        return true;
     }
 
     // A queued record's key drops to key.
@@ -335,7 +335,9 @@ public:
     void compactCandidates();
 
     // Sets path mark m on the labels of both sides that the path's steps
-    // reach.
+    // reach: for side s a step's element is taken in orientation 1 when its
+    // direction flag equals s, else 0, and the label sought is the side's at
+    // the far node under the element's slot there (0 for a junction link).
     template <class Steps>
     void markPath(const Steps& steps, std::uint32_t m) {
         for (const PathStep& step : steps) markStep(step, m);
@@ -346,9 +348,12 @@ public:
     // before.  False when out of memory.
     bool seedFromPath(std::uint32_t side, const PathRecord* records, std::uint32_t count);
 
-    // The running cost of the path at the far element of every step (the
-    // start at 0), for comparing alternatives with the previous route.
-    // False when out of memory.
+    // The running cost of the path at the far node of every step (the node
+    // it starts from at 0), for comparing alternatives with the previous
+    // route: each step's edge cost (1 for a junction link) with its turn,
+    // through the start map's jams for that map's elements.  The walk stops
+    // at an element that is closed or not passable forward, a forbidden
+    // turn, or a jam that closes it.  False when out of memory.
     template <class Steps>
     bool pathCostMap(const Steps& steps, os::HashMap<std::uint32_t, std::uint32_t>& out) {
         PathCostWalk walk{*this, out};

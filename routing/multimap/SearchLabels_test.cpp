@@ -244,6 +244,26 @@ TYPED_TEST(LabelQueueTest, PlaceholdersCreateLowerAndPop) {
     EXPECT_EQ(q.create(3), 1u);
 }
 
+TYPED_TEST(LabelQueueTest, ARefusedQueuePageLeavesASettledRecordAsItWas) {
+    TypeParam q;
+    ASSERT_TRUE(q.ok());
+    // 511 queued records fill the queue's first page; one more is settled.
+    for (std::uint32_t i = 1; i < 512; ++i) ASSERT_EQ(q.create(1000 + i), i);
+    const std::uint32_t settled = q.createSettled(70);
+    ASSERT_EQ(settled, 512u);
+    ASSERT_EQ(q.entryCount(), 512u);
+
+    os::ThrowOnOutOfMemory throwing;
+    os::testing::RefusingHeap heap;
+    heap.refuseAbove(4000);
+    EXPECT_THROW(q.enqueue(settled, 5), std::bad_alloc);
+    // Neither queued nor given the key it was to be queued with.
+    EXPECT_EQ(q.record(settled)[TypeParam::kKeyWord], 70u);
+    EXPECT_FALSE(q.isQueued(settled));
+    EXPECT_EQ(q.entryCount(), 512u);
+    EXPECT_EQ(q.topKey(), 1001u);
+}
+
 // ---------------------------------------------------------------------------
 // The bidirectional search's label operations over one small map
 
@@ -529,6 +549,58 @@ TEST_F(BidirectionalLabels, PathCostMapSumsEdgesAndTurnsUntilAClosedElement) {
     EXPECT_EQ(*linked.find(labelsNode(1)), 101u);
 }
 
+// Jam factors by directed edge (edge x 2 + direction).
+class LabelsJamData final : public RoutingJamData {
+public:
+    struct Factor {
+        std::int32_t kind, numerator, denominator;
+    };
+    std::int32_t jamFactor(std::uint32_t directedEdge, std::int32_t& numerator,
+                           std::int32_t& denominator) override {
+        const auto it = factors.find(directedEdge);
+        if (it == factors.end()) return kJamKindNone;
+        numerator = it->second.numerator;
+        denominator = it->second.denominator;
+        return it->second.kind;
+    }
+    void stamp(std::uint32_t& out) override { out = 0; }
+    bool thresholdLevel(std::uint32_t&) override { return false; }
+    bool elementLevel(std::uint32_t, std::uint32_t&, std::uint32_t) override { return false; }
+    bool levelOffset(std::uint32_t, std::int8_t&) override { return false; }
+    std::int32_t query(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t queryForMap(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return 0; }
+    bool check() override { return true; }
+    std::map<std::uint32_t, Factor> factors;
+};
+
+TEST_F(BidirectionalLabels, PathCostMapPassesStepsThroughTheStartMapsJams) {
+    // Edge 0 at 3/2; edge 1 closed by a jam, or doubled with its turn.
+    const std::uint32_t e0 = road.edgeIndex(0), e1 = road.edgeIndex(1);
+    struct Case {
+        LabelsJamData::Factor second;
+        bool reachesNode2;
+        std::uint32_t atNode2;
+    };
+    for (const Case& c :
+         {Case{{kJamKindClosed, 0, 0}, false, 0}, Case{{1, 2, 1}, true, 150 + (200 + 30) * 2}}) {
+        auto jams = std::make_unique<LabelsJamData>();
+        jams->factors[e0 * 2 + 1] = {1, 3, 2};
+        jams->factors[e1 * 2 + 1] = c.second;
+        GlobalSearchGraphParams params = labelsParams(provider);
+        params.startAdjuster = std::make_unique<JamCostAdjuster>(kMap, std::move(jams));
+        GlobalSearchGraph jammed(std::move(params), GlobalSearchGraph::Form::kGlobal);
+        BidirectionalSearch jamSearch(jammed, listing);
+        os::HashMap<std::uint32_t, std::uint32_t> costs;
+        ASSERT_TRUE(jamSearch.pathCostMap(std::vector<PathStep>{{0, edgeId(0)}, {0, edgeId(1)}}, costs));
+        ASSERT_NE(costs.find(labelsNode(1)), nullptr);
+        EXPECT_EQ(*costs.find(labelsNode(1)), 150u);
+        EXPECT_EQ(costs.find(labelsNode(2)) != nullptr, c.reachesNode2);
+        if (c.reachesNode2) {
+            EXPECT_EQ(*costs.find(labelsNode(2)), c.atNode2);
+        }
+    }
+}
+
 TEST_F(BidirectionalLabels, RecordingCandidatesCompactsOnTheWay) {
     for (std::uint32_t i = 0; i < 10000; ++i) ASSERT_TRUE(search.recordCandidate(1000 + i, 1, 1));
     EXPECT_EQ(search.candidates().counterAtCompaction(), 0u);
@@ -697,6 +769,42 @@ TEST(OverviewSearch, LabelsOfTheElementTable) {
 
     // Elements without overview data get no label.
     EXPECT_EQ(search.enterLabel(0, 5, RoutingGraph::makeElementId(3, 900)), 0u);
+}
+
+TEST(OverviewSearch, QueuedLabelsOnlyMoveUpAndSettledOnesComeBack) {
+    OverviewRecordsFake records;
+    OverviewElementTable table(records);
+    OverviewSearch search(table);
+    std::vector<std::uint32_t> elements;
+    for (std::uint32_t i = 0; i < 6; ++i) elements.push_back(RoutingGraph::makeElementId(3, 10 + i));
+    for (std::uint32_t i = 0; i < 6; ++i) ASSERT_EQ(search.enterLabel(0, 100 * (i + 1), elements[i]), i + 1);
+    OverviewLabelQueue& q = search.side(0);
+
+    // Entering a queued label again with a higher cost leaves it where it is;
+    // a lower one moves it up.
+    EXPECT_EQ(search.enterLabel(0, 900, elements[1]), 2u);
+    EXPECT_EQ(q.record(2)[OverviewSearch::kCost], 200u);
+    EXPECT_EQ(q.entryCount(), 7u);
+    EXPECT_EQ(search.enterLabel(0, 50, elements[4]), 5u);
+    EXPECT_EQ(q.topKey(), 50u);
+    EXPECT_EQ(q.entryCount(), 7u);
+
+    // A settled label lowered goes back into the queue; one not lowered
+    // stays settled.
+    ASSERT_EQ(q.pop(), 5u);
+    ASSERT_EQ(q.pop(), 1u);
+    EXPECT_EQ(search.lowerLabelCost(0, 100, elements[0]), 0u);
+    EXPECT_EQ(search.queuedLabel(0, elements[0]), 0u);
+    EXPECT_EQ(search.lowerLabelCost(0, 40, elements[4]), 5u);
+    EXPECT_EQ(search.queuedLabel(0, elements[4]), 5u);
+    EXPECT_EQ(q.record(5)[OverviewSearch::kCost], 40u);
+
+    // Every label comes out once, cheapest first, and the placeholder stays.
+    std::vector<std::uint32_t> order;
+    while (!q.isEmpty()) order.push_back(q.pop());
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{5, 2, 3, 4, 6}));
+    EXPECT_EQ(q.heap().entry(0).key, 0u);
+    EXPECT_EQ(q.entryCount(), 1u);
 }
 
 }  // namespace
