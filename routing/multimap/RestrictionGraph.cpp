@@ -159,7 +159,10 @@ void RestrictionEvaluator::adjacent(std::uint32_t side, std::uint32_t elementId,
     const std::uint32_t local = app::RoutingGraph::decodeElementId(elementId, map);
     if (map < 0) return;
     const std::int32_t slot = source_.graphSlotOfMap(map);
-    if (slot < 0) return;
+    // Ids in the file's numbering carry the slot in the map-number field,
+    // which holds numbers below 158 only: a map in a higher slot cannot be
+    // named, and a made-up id would read another slot's node.
+    if (slot < 0 || slot >= static_cast<std::int32_t>(map::TGraph::kMapNumbers)) return;
     const std::uint32_t fileId = restrictedFileId(slot, local);
     if (source_.isSharedElement(static_cast<std::uint32_t>(slot), local)) {
         source_.equivalentElements(fileId, memberList_);

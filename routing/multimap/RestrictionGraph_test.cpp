@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -32,15 +33,16 @@ constexpr std::int32_t kRestrictedOther = 4;  // graph slot 1
 constexpr std::uint32_t kRestrictedClosed = 0xFFFFFFFFu;
 
 struct RestrictedWorld {
-    RestrictedWorld() {
-        const std::uint32_t key = vehicleFeatureMask(options);
-        std::vector<std::uint8_t> bytes =
-            w::writeRoutingGraphFile(routing::testing::restrictedGraphFile(key)).bytes;
-        source = std::make_unique<map::testing::MemorySource>(std::move(bytes));
-        const w::RoutingGraphFileDescription d = routing::testing::restrictedGraphFile(key);
+    using Change = std::function<void(w::RoutingGraphFileDescription&)>;
+    explicit RestrictedWorld(const Change& change = {}) {
+        w::RoutingGraphFileDescription d = routing::testing::restrictedGraphFile(vehicleFeatureMask(options));
+        if (change) change(d);
+        source = std::make_unique<map::testing::MemorySource>(w::writeRoutingGraphFile(d).bytes);
         mapA = {d.identities[0].stamp, d.identities[0].number, 1, 1, 26, 1};
         mapB = {d.identities[1].stamp, d.identities[1].number, 1, 1, 26, 1};
-        file.readHeader(*source, 0, {nullptr, nullptr, nullptr, &mapA, &mapB});
+        mapC = {d.identities[200].stamp, d.identities[200].number, 1, 1, 26, 1};
+        mapD = {d.identities[72].stamp, d.identities[72].number, 1, 1, 26, 1};
+        file.readHeader(*source, 0, {nullptr, nullptr, nullptr, &mapA, &mapB, &mapC, &mapD});
         evaluator = std::make_unique<RestrictionEvaluator>(file, options);
     }
 
@@ -48,6 +50,8 @@ struct RestrictedWorld {
     std::unique_ptr<map::testing::MemorySource> source;
     map::RoutableMap mapA;
     map::RoutableMap mapB;
+    map::RoutableMap mapC;
+    map::RoutableMap mapD;
     TGraphFile file;
     std::unique_ptr<RestrictionEvaluator> evaluator;
 };
@@ -206,6 +210,25 @@ TEST(RestrictionGraph, GlobalGraphSearchesTheMapsBetweenOverTheFile) {
     GlobalSearchGraph without(std::move(q), GlobalSearchGraph::Form::kGlobal);
     EXPECT_EQ(without.restrictions(), nullptr);
     EXPECT_FALSE(without.usesRestrictions(kRestrictedMap));
+}
+
+TEST(RestrictionGraph, MapsInSlotsNoIdCanNameAreNotWalked) {
+    // Map 5 lies in graph slot 200, beyond the ids' map numbers; written
+    // into an id it would read slot 72, which is map 6's.
+    RestrictedWorld r([](w::RoutingGraphFileDescription& d) {
+        d.slots.resize(201);
+        d.slots[72].push_back(d.slots[0][1]);
+        d.slots[200].push_back(d.slots[0][1]);
+        d.identities[200] = {501, 1, 1, 3000};
+        d.identities[72] = {601, 1, 1, 4000};
+    });
+    ASSERT_EQ(r.file.graphSlotOfMap(5), 200);
+    ASSERT_EQ(r.file.graphSlotOfMap(6), 72);
+    std::vector<SearchEdgeRef> out(1);
+    r.evaluator->adjacent(0, restrictedId(5, 0), out);
+    EXPECT_TRUE(out.empty());
+    r.evaluator->adjacent(0, restrictedId(6, 0), out);
+    EXPECT_FALSE(out.empty());
 }
 
 TEST(RestrictionGraph, RuleListsBeyondTheFileAreAFormatError) {
