@@ -16,6 +16,8 @@ namespace app {
 
 class RoutingGraph {
 public:
+    // An id as the records of the maps and the engine carry it.
+    using ElementId = std::uint32_t;
     // The word of "no element".
     static constexpr std::uint32_t kNoElement = 0xFFFFFFFFu;
     // The atlas's junction graph; routing maps carry lower numbers, and
@@ -36,6 +38,16 @@ public:
         }
         mapNumber = 32 + static_cast<std::int32_t>((id >> 24) & 0x7Fu);
         return id & 0x00FFFFFFu;
+    }
+    // The same split as one value, for the callers written against it.
+    struct ElementIdParts {
+        std::int32_t mapNumber;
+        std::uint32_t localId;
+    };
+    static constexpr ElementIdParts decodeElementId(std::uint32_t id) {
+        ElementIdParts parts{-1, kNoElement};
+        parts.localId = decodeElementId(id, parts.mapNumber);
+        return parts;
     }
     // The map number alone; -1 for kNoElement.
     static constexpr std::int32_t mapOfElementId(std::uint32_t id) {

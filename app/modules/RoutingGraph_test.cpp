@@ -41,7 +41,8 @@ TEST(RoutingGraphTest, ElementIdsSplitIntoTheMapAndTheLocalIdTheyWereMadeOf) {
 
 TEST(RoutingGraphTest, NoElementStaysNoElementEverywhere) {
     for (std::int32_t map : {0, 31, 32, 158}) {
-        EXPECT_EQ(RoutingGraph::makeElementId(map, RoutingGraph::kNoElement), RoutingGraph::kNoElement) << map;
+        EXPECT_EQ(RoutingGraph::makeElementId(map, RoutingGraph::kNoElement), RoutingGraph::kNoElement)
+            << map;
         EXPECT_TRUE(ElementId::make(map, RoutingGraph::kNoElement).isNone()) << map;
     }
     // Splitting names no map, so nobody looks one up for it.

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
+
+#include "base/memory/Heap.h"
 
 namespace os {
 
@@ -59,6 +63,62 @@ TEST(PagedArray, ResizeTable) {
         EXPECT_EQ(a.count(), c.to);
         EXPECT_EQ(pageSizes(a), c.pages) << c.from << " -> " << c.to;
         for (std::uint32_t i = 0; i < c.keptSlots; ++i) ASSERT_EQ(a[i], i + 1) << c.from << " -> " << c.to;
+    }
+}
+
+// Records the sizes of the blocks asked for (the pages; the page vector
+// grows through reallocation and is not recorded).
+class PagedArrayRecordingHeap final : public Heap {
+public:
+    PagedArrayRecordingHeap() : backing_(&Heap::current()) { Heap::install(this); }
+    ~PagedArrayRecordingHeap() { Heap::install(backing_); }
+    void* allocate(std::size_t size) override {
+        sizes.push_back(size);
+        return backing_->allocate(size);
+    }
+    void free(void* p) override { backing_->free(p); }
+    void* reallocate(void* p, std::size_t size) override { return backing_->reallocate(p, size); }
+    void trim(std::size_t pad) override { backing_->trim(pad); }
+    HeapStatistics statistics() const override { return backing_->statistics(); }
+
+    std::vector<std::size_t> sizes;
+
+private:
+    Heap* backing_;
+};
+
+// Only the pages that change are allocated, the partial last one with
+// exactly its slots, and the whole pages below both sizes keep their
+// place and contents.
+TEST(PagedArray, ResizeAllocatesOnlyTheChangedPagesExactly) {
+    struct Case {
+        std::uint32_t from, to;
+        std::vector<std::size_t> allocated;
+        bool firstPageKept;
+    };
+    const Case cases[] = {
+        {0, 1024, {4096}, false},    {1024, 1025, {4}, true},
+        {1500, 1000, {4000}, false},  // 1000 >> 10 is 0: nothing is kept
+        {2048, 3000, {3808}, true},  {3000, 1024, {}, true},
+        {700, 700, {}, true},
+    };
+    for (const Case& c : cases) {
+        PagedArray<> a(c.from);
+        for (std::uint32_t i = 0; i < c.from; ++i) a[i] = i + 7;
+        const std::uint32_t* first = a.pageCount() > 0 ? a.page(0) : nullptr;
+        std::vector<std::size_t> sizes;
+        {
+            PagedArrayRecordingHeap heap;
+            ASSERT_TRUE(a.resize(c.to));
+            sizes = heap.sizes;
+        }
+        EXPECT_EQ(sizes, c.allocated) << c.from << " -> " << c.to;
+        EXPECT_EQ(a.count(), c.to);
+        if (c.firstPageKept) {
+            EXPECT_EQ(a.page(0), first) << c.from << " -> " << c.to;
+            const std::uint32_t kept = c.from == c.to ? c.from : std::min(c.from >> 10, c.to >> 10) << 10;
+            for (std::uint32_t i = 0; i < kept; ++i) ASSERT_EQ(a[i], i + 7) << c.from << " -> " << c.to;
+        }
     }
 }
 

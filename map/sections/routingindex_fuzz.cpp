@@ -57,7 +57,9 @@ void readIndex(const std::uint8_t* data, std::size_t size) {
         });
         for (std::int32_t m = 0; m < 4; ++m) tolerate([&] { (void)table.findLink(i, m); });
         for (map::RoutingIndexTable::ElementId e : seen)
-            tolerate([&] { (void)table.findLink(i, app::RoutingGraph::mapOfElementId(static_cast<std::uint32_t>(e))); });
+            tolerate([&] {
+                (void)table.findLink(i, app::RoutingGraph::mapOfElementId(static_cast<std::uint32_t>(e)));
+            });
     }
     // The elements looked up: those the links name and the input's words.
     for (std::size_t k = 0; k + 4 <= size && seen.size() < 2 * kWords; k += 4)

@@ -16,6 +16,7 @@
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/graph/RoutingJams.h"
 #include "routing/graph/TGraphFile.h"
+#include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/route/MapRouteHook.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
@@ -127,6 +128,10 @@ void installProgramSeams() {
     // A routing map builds its routes, and reads stored ones back, through
     // the routing engine.
     routing::installMapRouteHook();
+    // Routing over several maps finds the routing operations of the open
+    // atlas (its maps, view records and junction table) through the routing
+    // engine's adapter.
+    routing::multimap::installAtlasRoutingSources(&routing::multimap::makeAtlasRoutingSource);
     ui::Toolkit::setRepaintRequest(&requestScreenUpdate);
     ui::DialogServices::setUpdateRequest(&requestDialogUpdate);
     ui::DialogServices::setDeferredMessages(&postDeferredMessages);
@@ -157,6 +162,7 @@ void uninstallProgramSeams() {
     map::installTGraphFactory(nullptr);
     map::RoutingJams::install(nullptr);
     routing::installMapRouteHook(false);
+    routing::multimap::installAtlasRoutingSources(nullptr);
     render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();
     ui::StartupState::setComplete(false);

@@ -54,6 +54,7 @@
 #include "render/draw/SkinHolder.h"
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/graph/RoutingJams.h"
+#include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/route/MapRouteHook.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapServices.h"
@@ -400,6 +401,10 @@ void checkEverySeam(Verdict& verdict) {
                           "the maps' jam data packets are read by the routing engine");
             verdict.check(map::RoutingVectorMap::routeHook() == &routing::MapRouteHook::instance(),
                           "the routing maps build and read routes through the routing engine");
+            verdict.check(
+                routing::multimap::installedAtlasRoutingSources() ==
+                    &routing::multimap::makeAtlasRoutingSource,
+                "routing over several maps reaches the open atlas through the routing engine's adapter");
             verdict.check(ui::StartupState::isComplete(), "the start-up-complete flag is set");
             graphics::GLSceneContext* scene = graphics::GLSceneContext::current();
             verdict.check(scene != nullptr, "the GL scene context exists");

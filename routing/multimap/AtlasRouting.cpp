@@ -80,7 +80,8 @@ bool MergedRecordCursor::compareCursors(NamedRecordCursor* a, NamedRecordCursor*
 
 void MergedRecordCursor::sort() {
     std::stable_sort(cursors_.begin(), cursors_.end(),
-                     [](const std::unique_ptr<NamedRecordCursor>& a, const std::unique_ptr<NamedRecordCursor>& b) {
+                     [](const std::unique_ptr<NamedRecordCursor>& a,
+                        const std::unique_ptr<NamedRecordCursor>& b) {
                          return compareCursors(a.get(), b.get());
                      });
 }
@@ -121,7 +122,8 @@ CoveragePolygonReader::CoveragePolygonReader(os::InputStream& stream, const MapV
     bitPosition_ = std::uint64_t{coverage_.position} * 8;
 }
 
-std::int32_t CoveragePolygonReader::coordinate(std::int32_t origin, std::uint32_t value, std::uint8_t precision) {
+std::int32_t CoveragePolygonReader::coordinate(std::int32_t origin, std::uint32_t value,
+                                               std::uint8_t precision) {
     const std::uint32_t shift = 31u - precision;
     if (shift >= 32) return 0;
     return static_cast<std::int32_t>((static_cast<std::uint32_t>(origin) + value) << shift);
@@ -138,9 +140,11 @@ bool CoveragePolygonReader::next(std::vector<os::Point>& out) {
     // against the bits left; a point takes at least one bit of them, also
     // with widths of 0, so the count cannot ask for more points than the
     // data has bits.
-    const std::uint64_t pointBits = std::max<std::uint64_t>(1, std::uint64_t{coverage_.xWidth} + coverage_.yWidth);
-    os::BitReader bits = os::BitReader::BitReaderAt(stream_, static_cast<std::uint32_t>(bitPosition_ / 32 * 4),
-                                                    static_cast<std::uint32_t>(bitPosition_ % 32));
+    const std::uint64_t pointBits =
+        std::max<std::uint64_t>(1, std::uint64_t{coverage_.xWidth} + coverage_.yWidth);
+    os::BitReader bits =
+        os::BitReader::BitReaderAt(stream_, static_cast<std::uint32_t>(bitPosition_ / 32 * 4),
+                                   static_cast<std::uint32_t>(bitPosition_ % 32));
     const std::uint32_t count = bits.read(coverage_.countWidth);
     bitsLeft_ -= coverage_.countWidth;
     bitPosition_ += coverage_.countWidth;
@@ -152,7 +156,8 @@ bool CoveragePolygonReader::next(std::vector<os::Point>& out) {
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t x = bits.read(coverage_.xWidth);
         const std::uint32_t y = bits.read(coverage_.yWidth);
-        out.push_back({coordinate(coverage_.xOrigin, x, precision_), coordinate(coverage_.yOrigin, y, precision_)});
+        out.push_back(
+            {coordinate(coverage_.xOrigin, x, precision_), coordinate(coverage_.yOrigin, y, precision_)});
     }
     const std::uint64_t used = std::uint64_t{count} * (std::uint64_t{coverage_.xWidth} + coverage_.yWidth);
     bitsLeft_ -= used;
@@ -209,7 +214,8 @@ std::unique_ptr<NamedRecordCursor> AtlasRouting::namedRecordCursor() {
             continue;
         }
         if (map == nullptr) continue;
-        if (std::unique_ptr<NamedRecordCursor> cursor = map->namedRecordCursor()) cursors.push_back(std::move(cursor));
+        if (std::unique_ptr<NamedRecordCursor> cursor = map->namedRecordCursor())
+            cursors.push_back(std::move(cursor));
     }
     if (cursors.empty()) return nullptr;
     return std::make_unique<MergedRecordCursor>(std::move(cursors));
@@ -298,7 +304,8 @@ bool AtlasRouting::roadsNear(const os::Point& point, float radius, std::vector<N
         }
         if (out.size() == before) continue;
         if (best != 0 && priority > best)
-            out.erase(out.begin() + static_cast<std::ptrdiff_t>(held), out.begin() + static_cast<std::ptrdiff_t>(before));
+            out.erase(out.begin() + static_cast<std::ptrdiff_t>(held),
+                      out.begin() + static_cast<std::ptrdiff_t>(before));
         best = priority;
     }
     return out.size() > held;
@@ -387,7 +394,8 @@ std::uint32_t AtlasRouting::adjacentEdges(std::uint32_t from, std::uint32_t node
         if (RoutingGraph::mapOfElementId(member.elementId) == fromMap) continue;
         const std::size_t before = records.size();
         std::uint32_t priority = 0;
-        const std::uint32_t n = forwardAdjacentEdges(from, member.elementId, memberHead, records, value, priority);
+        const std::uint32_t n =
+            forwardAdjacentEdges(from, member.elementId, memberHead, records, value, priority);
         if (n == 0) continue;
         if (first) {
             if (priority > best) {
@@ -429,7 +437,8 @@ bool AtlasRouting::loadElementParts(std::uint32_t element, map::RoadPoint& out, 
 
 namespace {
 
-RoutingMapOperations* openForAttributes(AtlasRoutingSource& source, std::uint32_t element, std::uint32_t& local) {
+RoutingMapOperations* openForAttributes(AtlasRoutingSource& source, std::uint32_t element,
+                                        std::uint32_t& local) {
     std::int32_t mapNumber = -1;
     local = localOf(element, mapNumber);
     if (mapNumber < 0) return nullptr;
@@ -477,8 +486,8 @@ RoutingMapOperations* openForTurn(AtlasRoutingSource& source, std::uint32_t from
 
 }  // namespace
 
-std::int32_t AtlasRouting::turnRule(std::uint32_t from, std::uint32_t to, std::uint8_t& first, std::uint8_t& second,
-                                    std::int32_t value) {
+std::int32_t AtlasRouting::turnRule(std::uint32_t from, std::uint32_t to, std::uint8_t& first,
+                                    std::uint8_t& second, std::int32_t value) {
     first = 0;
     second = 0;
     std::uint32_t a = 0;
@@ -504,8 +513,9 @@ RoutingMapOperations* AtlasRouting::getRoutingMap(std::uint32_t n, bool touch) {
 
 MapRoadGraph* AtlasRouting::routingGraphOf(std::uint32_t n, const app::RouteOptions* options) {
     if (n >= kJunctionMap) return nullptr;
-    RoutingMapOperations* map = source_.openMap(n, AtlasRoutingSource::kRoutingUse,
-                                                AtlasRoutingSource::kRoutingMapsOnly, AtlasRoutingSource::kLoadRouting);
+    RoutingMapOperations* map =
+        source_.openMap(n, AtlasRoutingSource::kRoutingUse, AtlasRoutingSource::kRoutingMapsOnly,
+                        AtlasRoutingSource::kLoadRouting);
     return map == nullptr ? nullptr : map->routingGraph(options);
 }
 
@@ -572,8 +582,8 @@ std::uint64_t AtlasRouting::coverageCrossing(const std::vector<os::Point>& polyg
     return nearest;
 }
 
-bool AtlasRouting::coverageHasPoint(const MapViewRecord& record, const os::Point& point, std::uint32_t* polygon,
-                                    std::uint64_t* crossing) {
+bool AtlasRouting::coverageHasPoint(const MapViewRecord& record, const os::Point& point,
+                                    std::uint32_t* polygon, std::uint64_t* crossing) {
     if (!record.routing || !record.bounds.containsPoint(point)) return false;
     if (!record.coverage.present()) return true;
     const std::int32_t cosine = os::fixedCos(point.y);
@@ -595,14 +605,16 @@ bool AtlasRouting::coverageHasPoint(const MapViewRecord& record, const os::Point
 
 namespace {
 
-float polygonOutlineDistance(const std::vector<os::Point>& polygon, const os::Point& point, std::int32_t cosine) {
+float polygonOutlineDistance(const std::vector<os::Point>& polygon, const os::Point& point,
+                             std::int32_t cosine) {
     if (polygon.empty()) return kNoOutlineDistance;
     float best = std::numeric_limits<float>::infinity();
     os::Point nearest = polygon.front();
     const std::size_t count = polygon.size();
     for (std::size_t i = 0; i < count; ++i) {
         os::Point on;
-        const float d = os::geom::squaredDistanceToSegment(polygon[i], polygon[(i + 1) % count], point, cosine, on);
+        const float d =
+            os::geom::squaredDistanceToSegment(polygon[i], polygon[(i + 1) % count], point, cosine, on);
         if (d < best) {
             best = d;
             nearest = on;

@@ -125,11 +125,13 @@ public:
     // The nearest road over the detailed routing maps whose coverage holds
     // the point: a finer map beats a coarser one, and of equal ones the
     // later map wins a tie in distance.  Ids global; 0 when none.
-    std::int32_t nearestRoad(const os::Point& point, const app::RouteOptions* options, NearestRoadRecord& out);
+    std::int32_t nearestRoad(const os::Point& point, const app::RouteOptions* options,
+                             NearestRoadRecord& out);
     // Appends the roads near point of the maps whose coverage lies within
     // radius: maps of a lower priority than the best so far are skipped, a
     // higher one replaces what earlier maps added.  True when out grew.
-    bool roadsNear(const os::Point& point, float radius, std::vector<NearbyRoadRecord>& out, std::int32_t value);
+    bool roadsNear(const os::Point& point, float radius, std::vector<NearbyRoadRecord>& out,
+                   std::int32_t value);
     std::uint32_t routingParameter();
     // A junction's point from the junction table, else the owning map's
     // node point; nothing is written when the map is missing.

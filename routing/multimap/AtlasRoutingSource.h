@@ -153,8 +153,8 @@ public:
                                   const app::RouteOptions* options) = 0;
     virtual std::int32_t elementAttribute(std::uint32_t element) = 0;
     virtual std::int32_t directionClass(std::uint32_t element) = 0;
-    virtual std::int32_t turnRule(std::uint32_t from, std::uint32_t to, std::uint8_t& first, std::uint8_t& second,
-                                  std::int32_t value) = 0;
+    virtual std::int32_t turnRule(std::uint32_t from, std::uint32_t to, std::uint8_t& first,
+                                  std::uint8_t& second, std::int32_t value) = 0;
     virtual std::int32_t turnNames(std::uint32_t from, std::uint32_t to, std::int32_t value) = 0;
 };
 

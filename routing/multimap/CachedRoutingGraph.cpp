@@ -28,37 +28,49 @@ CachedRoutingGraph::~CachedRoutingGraph() {
     os::MemoryPressure::instance().remove(registration_);
 }
 
+namespace {
+
+// One record cache's lookup and insert under the holder's lock.
+template <class Cache>
+const auto* lookupRecordIn(os::CacheBase& holder, Cache& cache, std::int32_t map, std::uint32_t local) {
+    os::CacheWork work(holder);
+    return cache.lookup(cacheKey(map, local));
+}
+
+template <class Cache, class Record>
+const Record* insertRecordInto(os::CacheBase& holder, Cache& cache, std::int32_t map, std::uint32_t local,
+                               const Record& record) {
+    os::CacheWork work(holder);
+    return cache.insert(cacheKey(map, local), record);
+}
+
+}  // namespace
+
 const EdgeRecord* CachedRoutingGraph::lookupEdgeRecord(std::int32_t map, std::uint32_t local) {
-    os::CacheWork work(*holder_);
-    return edgeRecords_.lookup(cacheKey(map, local));
+    return lookupRecordIn(*holder_, edgeRecords_, map, local);
 }
 
 const EdgeRecord* CachedRoutingGraph::insertEdgeRecord(std::int32_t map, std::uint32_t local,
                                                        const EdgeRecord& record) {
-    os::CacheWork work(*holder_);
-    return edgeRecords_.insert(cacheKey(map, local), record);
+    return insertRecordInto(*holder_, edgeRecords_, map, local, record);
 }
 
 const ClassRecord* CachedRoutingGraph::lookupClassRecord(std::int32_t map, std::uint32_t local) {
-    os::CacheWork work(*holder_);
-    return classRecords_.lookup(cacheKey(map, local));
+    return lookupRecordIn(*holder_, classRecords_, map, local);
 }
 
 const ClassRecord* CachedRoutingGraph::insertClassRecord(std::int32_t map, std::uint32_t local,
                                                          const ClassRecord& record) {
-    os::CacheWork work(*holder_);
-    return classRecords_.insert(cacheKey(map, local), record);
+    return insertRecordInto(*holder_, classRecords_, map, local, record);
 }
 
 const NodeRecord* CachedRoutingGraph::lookupNodeRecord(std::int32_t map, std::uint32_t local) {
-    os::CacheWork work(*holder_);
-    return nodeRecords_.lookup(cacheKey(map, local));
+    return lookupRecordIn(*holder_, nodeRecords_, map, local);
 }
 
 const NodeRecord* CachedRoutingGraph::insertNodeRecord(std::int32_t map, std::uint32_t local,
                                                        const NodeRecord& record) {
-    os::CacheWork work(*holder_);
-    return nodeRecords_.insert(cacheKey(map, local), record);
+    return insertRecordInto(*holder_, nodeRecords_, map, local, record);
 }
 
 CachedArray<std::uint32_t> CachedRoutingGraph::lookupWords(std::int32_t map, std::uint32_t local) {

@@ -18,9 +18,24 @@ namespace {
 // for a cost stays just below closed: slowing a road never closes it.
 std::uint32_t scaleJamCost(std::uint32_t cost, std::int32_t numerator, std::int32_t denominator) {
     if (numerator <= 0 || denominator <= 0) return cost;
-    const std::uint64_t scaled = std::uint64_t{cost} * static_cast<std::uint32_t>(numerator) /
-                                 static_cast<std::uint32_t>(denominator);
+    const std::uint64_t scaled =
+        std::uint64_t{cost} * static_cast<std::uint32_t>(numerator) / static_cast<std::uint32_t>(denominator);
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(scaled, kClosedCost - 1));
+}
+
+// The cost of an edge under jam data.  Closed comes first, before the
+// threshold is looked at: a closed road is never usable, for seeding
+// neither.  A jam whose denominator is above the threshold changes nothing.
+std::uint32_t jamAdjustedCost(RoutingJamData* data, std::uint32_t threshold, std::uint32_t direction,
+                              std::uint32_t edge, std::uint32_t cost) {
+    if (cost == kClosedCost || !data) return cost;
+    std::int32_t numerator = 0;
+    std::int32_t denominator = 0;
+    const std::int32_t kind = data->jamFactor(edge * 2 + direction, numerator, denominator);
+    if (kind == kJamKindClosed) return kClosedCost;
+    if (kind == kJamKindNone) return cost;
+    if (std::int64_t{denominator} > std::int64_t{threshold}) return cost;
+    return scaleJamCost(cost, numerator, denominator);
 }
 
 // Bit counts of 2^n - 1 by the top five bits of its product with the de
@@ -59,7 +74,8 @@ std::uint32_t jamThresholdOfLevel(std::uint32_t level) {
 
 // --- Profiles and access ------------------------------------------------------
 
-EffectiveRoutingProfile EffectiveRoutingProfile::make(std::uint32_t featureMask, const map::RoutingProfile& record) {
+EffectiveRoutingProfile EffectiveRoutingProfile::make(std::uint32_t featureMask,
+                                                      const map::RoutingProfile& record) {
     // The sixteen option combinations sit in bits 10 to 25, combination n at
     // bit 10 + n; options 0 and 1 are the combination's two lowest bits.
     constexpr std::uint32_t kOption0Clear = 0x1555400u;  // bits 10, 12, ... 24
@@ -67,7 +83,8 @@ EffectiveRoutingProfile EffectiveRoutingProfile::make(std::uint32_t featureMask,
     EffectiveRoutingProfile out;
     out.featureMask = featureMask;
     out.profile = record;
-    out.optionFlags = ((featureMask & kOption0Clear) != 0 ? 1u : 0u) | ((featureMask & kOption0Set) != 0 ? 2u : 0u);
+    out.optionFlags =
+        ((featureMask & kOption0Clear) != 0 ? 1u : 0u) | ((featureMask & kOption0Set) != 0 ? 2u : 0u);
     out.vehicleKind = 0;
     for (std::uint32_t k = 0; k < 8; ++k) {
         if ((featureMask >> k) & 1u) {
@@ -108,19 +125,13 @@ std::int32_t JamCostAdjuster::queryForMap(std::int32_t a, std::int32_t b, std::i
     return data_ ? data_->queryForMap(mapNumber_, a, b, c) : 0;
 }
 
-std::uint32_t JamCostAdjuster::adjustEdgeCost(std::uint32_t direction, std::uint32_t edge, std::uint32_t cost) {
-    if (cost == kClosedCost || !data_) return cost;
-    std::int32_t numerator = 0;
-    std::int32_t denominator = 0;
-    const std::int32_t kind = data_->jamFactor(edge * 2 + direction, numerator, denominator);
-    if (kind == kJamKindClosed) return kClosedCost;
-    if (kind == kJamKindNone) return cost;
-    if (std::int64_t{denominator} > std::int64_t{threshold_}) return cost;
-    return scaleJamCost(cost, numerator, denominator);
+std::uint32_t JamCostAdjuster::adjustEdgeCost(std::uint32_t direction, std::uint32_t edge,
+                                              std::uint32_t cost) {
+    return jamAdjustedCost(data_.get(), threshold_, direction, edge, cost);
 }
 
-std::int32_t JamCostAdjuster::levelAlong(std::uint32_t ignored, std::uint32_t a, std::uint32_t b, std::int32_t c,
-                                         std::uint32_t& minimumLevel, std::uint32_t& found) {
+std::int32_t JamCostAdjuster::levelAlong(std::uint32_t ignored, std::uint32_t a, std::uint32_t b,
+                                         std::int32_t c, std::uint32_t& minimumLevel, std::uint32_t& found) {
     (void)ignored;
     found = 0;
     if (!data_) return c;
@@ -138,7 +149,8 @@ std::int32_t JamCostAdjuster::levelAlong(std::uint32_t ignored, std::uint32_t a,
 SeedCostModel::SeedCostModel(MapRoadGraph& graph, const app::RouteOptions& options, RoutingJamData* jams)
     : graph_(graph), options_(options), jams_(jams) {
     std::uint32_t level = 0;
-    if (jams_ && jams_->thresholdLevel(level) && level != kJamLevelClosed) threshold_ = jamThresholdOfLevel(level);
+    if (jams_ && jams_->thresholdLevel(level) && level != kJamLevelClosed)
+        threshold_ = jamThresholdOfLevel(level);
     profile_ = EffectiveRoutingProfile::make(vehicleFeatureMask(options_), graph_.profileRecord());
 }
 
@@ -147,15 +159,7 @@ float SeedCostModel::restrictedRoadPenalty() {
 }
 
 std::uint32_t SeedCostModel::adjustEdgeCost(std::uint32_t direction, std::uint32_t edge, std::uint32_t cost) {
-    if (cost == kClosedCost || !jams_) return cost;
-    std::int32_t numerator = 0;
-    std::int32_t denominator = 0;
-    const std::int32_t kind = jams_->jamFactor(edge * 2 + direction, numerator, denominator);
-    // Closed before anything else, as for the searches' adjuster.
-    if (kind == kJamKindClosed) return kClosedCost;
-    if (kind == kJamKindNone) return cost;
-    if (std::int64_t{denominator} > std::int64_t{threshold_}) return cost;
-    return scaleJamCost(cost, numerator, denominator);
+    return jamAdjustedCost(jams_, threshold_, direction, edge, cost);
 }
 
 float SeedCostModel::seedPenalty(std::uint32_t edge, float distance, bool allowSpecial) {
@@ -177,7 +181,8 @@ std::uint32_t SeedCostModel::headingPenalty(std::uint32_t edge, std::uint32_t si
     if (points.size() < 2) return 0;
     const os::Point first{points.front().x, points.front().y};
     const os::Point last{points.back().x, points.back().y};
-    const std::int32_t relation = side == 1 ? options_.headingClass(first, last) : options_.headingClass(last, first);
+    const std::int32_t relation =
+        side == 1 ? options_.headingClass(first, last) : options_.headingClass(last, first);
     return relation == 2 ? kHeadingPenalty : 0;
 }
 
@@ -187,8 +192,8 @@ std::int32_t SearchRadiusLimits::minimumDistance() { return os::geo::metresToUni
 std::int32_t SearchRadiusLimits::smallest() { return os::geo::metresToUnits(1000.0f); }
 std::int32_t SearchRadiusLimits::largest() { return os::geo::metresToUnits(50000.0f); }
 
-std::int32_t searchRadius(const os::Rect& rectangle, const os::Point& point, const std::vector<os::Point>& targets,
-                          std::int32_t* distance) {
+std::int32_t searchRadius(const os::Rect& rectangle, const os::Point& point,
+                          const std::vector<os::Point>& targets, std::int32_t* distance) {
     const std::int32_t middle =
         static_cast<std::int32_t>((std::int64_t{rectangle.y0} + std::int64_t{rectangle.y1}) / 2);
     const float cosSquared = static_cast<float>(os::fixedCosSquared(middle)) * 0x1p-30f;

@@ -218,7 +218,7 @@ std::int32_t searchRadius(const os::Rect& rectangle, const os::Point& point,
 std::int8_t levelDistance(std::uint32_t a, std::uint32_t b, std::uint32_t divisor);
 // The smaller levelDistance from a to either id of the pair, with the road
 // graph's hierarchy divisor.
-std::int8_t nearestLevelDistance(const std::pair<std::uint32_t, std::uint32_t>& pair,
-                                 std::uint32_t divisor, std::uint32_t a);
+std::int8_t nearestLevelDistance(const std::pair<std::uint32_t, std::uint32_t>& pair, std::uint32_t divisor,
+                                 std::uint32_t a);
 
 }  // namespace routing::multimap

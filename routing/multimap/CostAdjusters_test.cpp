@@ -25,7 +25,8 @@ struct AdjusterFactor {
 // Jam data held in tables, recording what it is asked.
 class TableJamData final : public RoutingJamData {
 public:
-    std::int32_t jamFactor(std::uint32_t directedEdge, std::int32_t& numerator, std::int32_t& denominator) override {
+    std::int32_t jamFactor(std::uint32_t directedEdge, std::int32_t& numerator,
+                           std::int32_t& denominator) override {
         const auto it = factors.find(directedEdge);
         if (it == factors.end()) return kJamKindNone;
         numerator = it->second.numerator;
@@ -193,7 +194,9 @@ public:
         return true;
     }
     bool nodeRecord(std::uint32_t, RoadGraphWork*, NodeRecord&) override { return false; }
-    void extraEdges(std::uint32_t, const NodeRecord&, std::vector<std::uint32_t>& out) override { out.clear(); }
+    void extraEdges(std::uint32_t, const NodeRecord&, std::vector<std::uint32_t>& out) override {
+        out.clear();
+    }
     bool classRecord(std::uint32_t, ClassRecord&) override { return false; }
     os::Point nodePoint(std::uint32_t) override { return {}; }
     bool turnTable(std::uint32_t, RoadGraphWork*, map::TurnTable&) override { return false; }
@@ -256,14 +259,19 @@ TEST(SeedCostModel, AClosedEdgeIsNeverUsableForSeeding) {
 TEST(SeedCostModel, RestrictedRoadsAddTheSeedPenalty) {
     SeedRoadGraph graph;
     graph.edges = {{{0x04, 0x05}, 0, {}}, {{0x00, 0x05}, 0, {}}, {{0xFF, 0x43}, 0, {}}};
+    graph.profile.parameterA = 2;
     SeedCostModel model(graph, seedOptions(), nullptr);
+    // The profile is the graph's record under the request's features.
+    EXPECT_EQ(model.profile().featureMask, seedOptions().featureMask());
+    EXPECT_EQ(model.profile().modeWord(), 2);
+    EXPECT_EQ(model.profile().vehicleKind, 2u);
     const float penalty = static_cast<float>(os::geo::metresToUnits(500.0f));
     EXPECT_FLOAT_EQ(SeedCostModel::restrictedRoadPenalty(), penalty);
     EXPECT_FLOAT_EQ(model.seedPenalty(0, 1000.0f, false), 1000.0f);            // class 0
     EXPECT_FLOAT_EQ(model.seedPenalty(1, 1000.0f, false), 1000.0f + penalty);  // class 2
     EXPECT_FLOAT_EQ(model.seedPenalty(2, 1000.0f, false), 1000.0f + penalty);  // class 5
     EXPECT_FLOAT_EQ(model.seedPenalty(2, 1000.0f, true), 1000.0f);
-    EXPECT_FLOAT_EQ(model.seedPenalty(9, 1000.0f, false), 1000.0f);            // no road data
+    EXPECT_FLOAT_EQ(model.seedPenalty(9, 1000.0f, false), 1000.0f);  // no road data
 }
 
 TEST(SeedCostModel, LeavingAgainstTheHeadingCostsThePenalty) {
@@ -330,11 +338,11 @@ TEST(EffectiveRoutingProfile, OptionFlagsAndVehicleKindFromTheMask) {
         std::uint32_t vehicleKind;
     } cases[] = {
         {0, 0, 0},
-        {1u << 10, 1, 0},             // combination 0: option 0 clear
-        {1u << 11 | 1u << 5, 2, 5},   // combination 1: option 0 set
+        {1u << 10, 1, 0},            // combination 0: option 0 clear
+        {1u << 11 | 1u << 5, 2, 5},  // combination 1: option 0 set
         {1u << 24 | 1u << 25, 3, 0},
-        {0x80 | 0x40, 0, 6},          // the lowest vehicle bit
-        {1u << 8 | 1u << 26, 0, 0},   // bits outside both ranges
+        {0x80 | 0x40, 0, 6},         // the lowest vehicle bit
+        {1u << 8 | 1u << 26, 0, 0},  // bits outside both ranges
     };
     map::RoutingProfile record;
     record.parameterA = 2;
@@ -380,10 +388,11 @@ TEST(LevelDistance, TheGivenCases) {
         std::uint32_t b;
         std::uint32_t divisor;
         std::int8_t expected;
-    } cases[] = {{5, 5, 1, 0},   {0, 1, 1, 1},  {0, 0x80000000u, 1, 32}, {0, 0x80000000u, 4, 8},
-                 {0, 6, 2, 2},   {7, 0, 0, 3},  {0xFFFFFFFFu, 0, 7, 5},   {0x1000, 0x1001, 3, 1}};
+    } cases[] = {{5, 5, 1, 0}, {0, 1, 1, 1}, {0, 0x80000000u, 1, 32}, {0, 0x80000000u, 4, 8},
+                 {0, 6, 2, 2}, {7, 0, 0, 3}, {0xFFFFFFFFu, 0, 7, 5},  {0x1000, 0x1001, 3, 1}};
     for (const auto& c : cases)
-        EXPECT_EQ(levelDistance(c.a, c.b, c.divisor), c.expected) << std::hex << c.a << " " << c.b << " " << c.divisor;
+        EXPECT_EQ(levelDistance(c.a, c.b, c.divisor), c.expected)
+            << std::hex << c.a << " " << c.b << " " << c.divisor;
 }
 
 TEST(LevelDistance, MatchesABitCountForEveryWidthAndDivisor) {

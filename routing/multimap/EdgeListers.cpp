@@ -75,7 +75,9 @@ void listNodePlain(const NodeListing& listing, std::vector<AdjacencyItem>& items
 }
 
 // The restriction list's leading entries first, then the node's own items
-// not listed yet, then the rest of the list; each edge once.
+// not listed yet, then the rest of the list; each edge once.  An entry
+// naming no edge of the node is passed over: listed, it would lead the
+// search from this node to wherever that edge lies.
 void listNodeWithRestrictions(const NodeListing& listing, std::vector<AdjacencyItem>& items,
                               std::vector<std::uint32_t>& restrictions, std::vector<std::uint32_t>& listed) {
     if (isSeedNode(listing.graph, listing.node)) {
@@ -93,21 +95,33 @@ void listNodeWithRestrictions(const NodeListing& listing, std::vector<AdjacencyI
         listed.push_back(item.edge);
         admitListedItem(listing, item);
     };
-    auto itemOfEntry = [&](std::uint32_t entry) {
+    auto listEntry = [&](std::uint32_t entry) {
         const std::uint32_t edge = entry & kRestrictionEdgeMask;
-        for (const AdjacencyItem& item : items)
-            if (item.edge == edge) return item;
-        AdjacencyItem bare;
-        bare.edge = edge;
-        bare.classByte = -1;
-        return bare;
+        for (const AdjacencyItem& item : items) {
+            if (item.edge == edge) {
+                listOnce(item);
+                return;
+            }
+        }
     };
     std::size_t leading = 0;
     while (leading < restrictions.size() && (restrictions[leading] & kLeadingRestriction) != 0)
-        listOnce(itemOfEntry(restrictions[leading++]));
+        listEntry(restrictions[leading++]);
     for (const AdjacencyItem& item : items) listOnce(item);
-    for (std::size_t i = leading; i < restrictions.size(); ++i) listOnce(itemOfEntry(restrictions[i]));
+    for (std::size_t i = leading; i < restrictions.size(); ++i) listEntry(restrictions[i]);
     addListedLinks(listing);
+}
+
+// Graphs from the restricted listing's version on follow the nodes'
+// restriction lists.  Returns how many edges went out.
+std::uint32_t listNode(const NodeListing& listing, std::vector<AdjacencyItem>& items,
+                       std::vector<std::uint32_t>& restrictions, std::vector<std::uint32_t>& listed) {
+    const std::size_t before = listing.out.size();
+    if (listing.graph.roadGraph().headerVersion() >= kRestrictedListingVersion)
+        listNodeWithRestrictions(listing, items, restrictions, listed);
+    else
+        listNodePlain(listing, items);
+    return static_cast<std::uint32_t>(listing.out.size() - before);
 }
 
 // The hierarchy value a node's limit is measured with: a real node's record
@@ -133,26 +147,16 @@ std::int32_t EdgeLister::classLimit(MapSearchGraph& graph, std::uint32_t value) 
 
 std::uint32_t EdgeLister::operator()(MapSearchGraph& graph, std::int32_t side, std::uint32_t node,
                                      std::vector<SearchEdge>& out) {
-    const std::size_t before = out.size();
     const std::int32_t limit = classLimit(graph, hierarchyValueOf(graph, node, items_));
-    const NodeListing listing{graph, static_cast<std::uint32_t>(side), node, limit, costModel_, out};
-    if (graph.roadGraph().headerVersion() >= kRestrictedListingVersion)
-        listNodeWithRestrictions(listing, items_, restrictions_, listed_);
-    else
-        listNodePlain(listing, items_);
-    return static_cast<std::uint32_t>(out.size() - before);
+    return listNode(NodeListing{graph, static_cast<std::uint32_t>(side), node, limit, costModel_, out},
+                    items_, restrictions_, listed_);
 }
 
 std::uint32_t ClassEdgeLister::operator()(MapSearchGraph& graph, std::int32_t side, std::uint32_t node,
                                           std::vector<SearchEdge>& out) {
-    const std::size_t before = out.size();
     const std::int32_t limit = graph.roadGraph().headerClassByte();
-    const NodeListing listing{graph, static_cast<std::uint32_t>(side), node, limit, nullptr, out};
-    if (graph.roadGraph().headerVersion() >= kRestrictedListingVersion)
-        listNodeWithRestrictions(listing, items_, restrictions_, listed_);
-    else
-        listNodePlain(listing, items_);
-    return static_cast<std::uint32_t>(out.size() - before);
+    return listNode(NodeListing{graph, static_cast<std::uint32_t>(side), node, limit, nullptr, out}, items_,
+                    restrictions_, listed_);
 }
 
 }  // namespace routing::multimap

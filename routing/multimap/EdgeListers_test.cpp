@@ -78,7 +78,8 @@ TEST(EdgeListers, VersionTwentyNineFollowsTheRestrictionListAndTwentyEightDoesNo
         bool classLister;
         std::vector<std::uint32_t> expected;  // description edges in listed order
     };
-    // Node 0's list leads with the extra edge 0->4, then names 1->0.
+    // Node 0's list leads with the extra edge 0->4 and an edge number that
+    // is none of the node's (passed over), then names 1->0.
     const Case cases[] = {
         {28, false, {0, 1, 2, 3}},
         {29, false, {3, 0, 1, 2}},
@@ -91,7 +92,7 @@ TEST(EdgeListers, VersionTwentyNineFollowsTheRestrictionListAndTwentyEightDoesNo
         FakeRoadGraphDescription d = listerStar(c.version, {0, 0, 0, 0});
         // Edge ids are known once a graph has sorted the edges.
         const FakeMapRoadGraph probe(d);
-        d.nodes[0].restrictions = {probe.edgeIndex(3) | 1u << 29, probe.edgeIndex(0)};
+        d.nodes[0].restrictions = {probe.edgeIndex(3) | 1u << 29, 77u | 1u << 29, probe.edgeIndex(0)};
         ListerWorld world(d);
         std::vector<SearchEdge> out;
         std::uint32_t count = 0;
@@ -161,6 +162,46 @@ TEST(EdgeListers, TheCostModelsClassDecidesAndTheClassListerTakesTheHeaderClass)
     classLister(world.graph, 0, 0, out);
     listed = listedDescriptionEdges(world.road, out);
     EXPECT_EQ(std::set<std::uint32_t>(listed.begin(), listed.end()), (std::set<std::uint32_t>{2, 3}));
+}
+
+TEST(EdgeListers, TheCostModelsVirtualLinksOfTheNodeAndTheLimitGoOut) {
+    FakeRoadGraphDescription d = listerStar(28, {-1, -1, -1, -1});
+    d.nodes[0].seedValue = 8;
+    ListerWorld world(d);
+    auto link = [&](std::uint32_t listedClass, std::uint32_t first, std::uint32_t second, std::uint32_t key) {
+        VirtualLinkRecord& record = world.graph.virtualLinks().append();
+        record.words[1] = listedClass << 8 | 1u << 16 | 1u << 24;
+        record.words[3] = key << 5;
+        record.words[4] = first;
+        record.words[5] = second;
+        record.words[6] = 70;
+        record.words[7] = 80;
+    };
+    // Limit 4 at node 0 (seeds 0): the first two links go out.
+    link(4, 0, 2, 1);
+    link(4, 3, 0, 2);
+    link(3, 0, 1, 3);
+    link(4, 1, 2, 4);
+
+    EdgeLister bare;
+    std::vector<SearchEdge> out;
+    bare(world.graph, 0, 0, out);
+    EXPECT_EQ(out.size(), 4u) << "no model, no links";
+
+    RaisingCostModel model;
+    EdgeLister lister;
+    lister.setCostModel(&model);
+    out.clear();
+    ASSERT_EQ(lister(world.graph, 0, 0, out), 6u);
+    const std::uint32_t edges = world.road.edgeCount();
+    EXPECT_EQ(out[4].kind(), SearchEdge::kKindVirtualLink);
+    // Key: whether the node is the link's second node, then the link key.
+    EXPECT_EQ(out[4].edgeId(), edges + (1u << 1));
+    EXPECT_EQ(out[4].reachedNode(), 2u);
+    EXPECT_EQ(out[4].cost(), 70u);
+    EXPECT_EQ(out[5].edgeId(), edges + (2u << 1 | 1));
+    EXPECT_EQ(out[5].reachedNode(), 3u);
+    EXPECT_EQ(out[5].cost(), 80u);
 }
 
 TEST(EdgeListers, ASeedNodesEdgesGoOutWhateverTheLimit) {

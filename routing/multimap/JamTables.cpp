@@ -34,9 +34,9 @@ void writeJamS32(os::DataWriter& writer, std::int32_t value) {
     throw os::IOException(os::String::format(u"Jam table file is damaged: %ls", stream.name()));
 }
 
-// The whole stream, from its start, when it holds exactly size bytes.
-std::vector<std::uint8_t> readJamFile(os::InputStream& stream, std::uint64_t size) {
-    if (stream.size() != size) throwDamagedJamFile(stream);
+// The first size bytes of the stream; fewer throw.
+std::vector<std::uint8_t> readJamBytes(os::InputStream& stream, std::uint64_t size) {
+    if (stream.size() < size) throwDamagedJamFile(stream);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     stream.seek(0, os::kSeekBegin);
     std::uint64_t got = 0;
@@ -53,23 +53,15 @@ std::uint32_t jamFileWord(const std::vector<std::uint8_t>& bytes, std::size_t at
            std::uint32_t{bytes[at + 3]} << 24;
 }
 
-// Tag, version and count of a file whose items take itemSize bytes each.
+// Tag, version and count of a file whose items take itemSize bytes each;
+// the file must hold exactly the header and its items.
 std::uint32_t readJamFileHeader(os::InputStream& stream, std::uint32_t tag, std::uint32_t itemSize) {
-    const std::uint64_t size = stream.size();
-    if (size < JamLevelFiles::kHeaderSize) throwDamagedJamFile(stream);
-    stream.seek(0, os::kSeekBegin);
-    std::uint8_t head[JamLevelFiles::kHeaderSize];
-    std::uint32_t got = 0;
-    while (got < sizeof head) {
-        const std::uint32_t n = stream.read(head + got, sizeof head - got);
-        if (n == 0) throwDamagedJamFile(stream);
-        got += n;
-    }
-    const std::vector<std::uint8_t> bytes(head, head + sizeof head);
-    if (jamFileWord(bytes, 0) != tag || jamFileWord(bytes, 4) != JamLevelFiles::kVersion)
+    const std::vector<std::uint8_t> head = readJamBytes(stream, JamLevelFiles::kHeaderSize);
+    if (jamFileWord(head, 0) != tag || jamFileWord(head, 4) != JamLevelFiles::kVersion)
         throwDamagedJamFile(stream);
-    const std::uint32_t count = jamFileWord(bytes, 8);
-    if (std::uint64_t{count} * itemSize + JamLevelFiles::kHeaderSize != size) throwDamagedJamFile(stream);
+    const std::uint32_t count = jamFileWord(head, 8);
+    if (std::uint64_t{count} * itemSize + JamLevelFiles::kHeaderSize != stream.size())
+        throwDamagedJamFile(stream);
     return count;
 }
 
@@ -91,7 +83,9 @@ void writeJamFile(const os::Path& path, std::uint32_t tag, std::uint32_t count,
     }
 }
 
-bool removeJamFileIfThere(const os::Path& path) { return !os::File::exists(path) || os::File::remove(path, false); }
+bool removeJamFileIfThere(const os::Path& path) {
+    return !os::File::exists(path) || os::File::remove(path, false);
+}
 
 [[noreturn]] void throwUnassigned(std::int32_t mapNumber, const os::Path& folder) {
     throw os::IOException(
@@ -202,7 +196,9 @@ void MapJamTable::read(os::DataReader& reader) {
     byteB_ = reader.readU8();
 }
 
-void MapJamTable::setThresholds(std::uint8_t t0, std::uint8_t t1, std::uint8_t t2) { thresholds_ = {t0, t1, t2}; }
+void MapJamTable::setThresholds(std::uint8_t t0, std::uint8_t t1, std::uint8_t t2) {
+    thresholds_ = {t0, t1, t2};
+}
 
 void MapJamTable::setTable(std::uint8_t a, std::uint8_t b, std::unique_ptr<ElementLevelTable> table) {
     byteA_ = a;
@@ -289,8 +285,8 @@ ElementLevelTable JamLevelFiles::read(os::InputStream& index, os::InputStream& d
     if (readJamFileHeader(data, kDataTag, 1) != count) throwDamagedJamFile(data);
     // Both sizes are now known to match the count: what is allocated is
     // what the files hold.
-    const std::vector<std::uint8_t> ids = readJamFile(index, kHeaderSize + std::uint64_t{count} * 4);
-    const std::vector<std::uint8_t> levels = readJamFile(data, kHeaderSize + std::uint64_t{count});
+    const std::vector<std::uint8_t> ids = readJamBytes(index, kHeaderSize + std::uint64_t{count} * 4);
+    const std::vector<std::uint8_t> levels = readJamBytes(data, kHeaderSize + std::uint64_t{count});
     std::vector<ElementLevelTable::Entry> entries;
     entries.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -309,7 +305,8 @@ void JamLevelFiles::write(const os::String& prefix, const ElementLevelTable& tab
     ids.reserve(std::size_t{table.size()} * 4);
     levels.reserve(table.size());
     for (const auto& [element, level] : table.entries()) {
-        for (int shift = 0; shift < 32; shift += 8) ids.push_back(static_cast<std::uint8_t>(element >> shift));
+        for (int shift = 0; shift < 32; shift += 8)
+            ids.push_back(static_cast<std::uint8_t>(element >> shift));
         levels.push_back(level);
     }
     writeJamFile(dataFile(prefix), kDataTag, table.size(), levels);
@@ -404,7 +401,8 @@ bool JamFileStore::level(std::uint32_t element, std::uint8_t& level) const {
         return true;
     }
     if (std::find(removed_.begin(), removed_.end(), element) != removed_.end()) return false;
-    return hasWorkingCopy() ? workingLevels_.find(element, level) : assigned_ && assignedLevels_.find(element, level);
+    return hasWorkingCopy() ? workingLevels_.find(element, level)
+                            : assigned_ && assignedLevels_.find(element, level);
 }
 
 ElementLevelTable JamFileStore::merged() const {
@@ -507,8 +505,12 @@ void FileMapJamTable::commit() {
     const os::String old = filePrefix();
     generation_ ^= 1;
     const os::String fresh = filePrefix();
-    // The old pair goes only once the new one is there and reads back.
-    if (!writeGeneration(fresh) || !assignGeneration()) throwUnassigned(mapNumber(), store_.folder());
+    // The old pair goes only once the new one is there and reads back;
+    // until then the store keeps answering from it.
+    if (!writeGeneration(fresh) || !assignGeneration()) {
+        store_.assign(old);
+        throwUnassigned(mapNumber(), store_.folder());
+    }
     JamLevelFiles::remove(old);
 }
 

@@ -12,6 +12,7 @@
 #include "base/system/Exception.h"
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
+#include "map/testing/FuzzSeeds.h"
 
 namespace routing::multimap {
 namespace {
@@ -39,16 +40,15 @@ TEST(JamLevels, RatiosClassifyAsTheFirstLevelWhoseFactorExceedsThem) {
         std::int32_t b;
         std::uint32_t jamClass;
     } cases[] = {
-        {100, 50, 1},    // L = 64: F[17] = 68 is the first above, level 17
-        {100, 49, 0},    // L = 63: F[16] = 64, level 16
-        {128, 120, 2},   // L = 120: F[31] = 128, level 31
-        {128, 128, 3},   // L = 128: no factor above it
-        {100, 0, 4},     // L = 0 < F[0]: level 0, no data
+        {100, 50, 1},        // L = 64: F[17] = 68 is the first above, level 17
+        {100, 49, 0},        // L = 63: F[16] = 64, level 16
+        {128, 120, 2},       // L = 120: F[31] = 128, level 31
+        {128, 128, 3},       // L = 128: no factor above it
+        {100, 0, 4},         // L = 0 < F[0]: level 0, no data
         {1, 2000000000, 3},  // the product would overflow 32 bits
-        {0, 50, 3},      // no base to divide by
+        {0, 50, 3},          // no base to divide by
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(table.classifyRatio(c.a, c.b), c.jamClass) << c.a << " " << c.b;
+    for (const auto& c : cases) EXPECT_EQ(table.classifyRatio(c.a, c.b), c.jamClass) << c.a << " " << c.b;
 }
 
 TEST(JamLevels, FactorsOfTheLevels) {
@@ -56,8 +56,8 @@ TEST(JamLevels, FactorsOfTheLevels) {
         std::uint32_t level;
         std::int32_t numerator;
         std::int32_t denominator;
-    } cases[] = {{1, 128, 4}, {16, 128, 64}, {30, 128, 120}, {31, 128, 128}, {32, 128, 128},
-                 {33, 1, 1},  {40, 1, 1},    {254, 1, 1}};
+    } cases[] = {{1, 128, 4},    {16, 128, 64}, {30, 128, 120}, {31, 128, 128},
+                 {32, 128, 128}, {33, 1, 1},    {40, 1, 1},     {254, 1, 1}};
     for (const auto& c : cases) {
         std::int32_t n = 0;
         std::int32_t d = 0;
@@ -70,8 +70,8 @@ TEST(JamLevels, FactorsOfTheLevels) {
 TEST(JamLevels, ElementsClassifyClosedAndMissingBeforeAnyFactor) {
     MapJamTable table = tableWithThresholds(10, 20, 30);
     table.setTable(1, 2,
-                   std::make_unique<ElementLevelTable>(std::vector<ElementLevelTable::Entry>{
-                       {7, 255}, {8, 16}, {9, 40}, {8, 25}}));
+                   std::make_unique<ElementLevelTable>(
+                       std::vector<ElementLevelTable::Entry>{{7, 255}, {8, 16}, {9, 40}, {8, 25}}));
     std::int32_t n = -7;
     std::int32_t d = -7;
     EXPECT_EQ(table.classifyElement(7, n, d), kJamClassClosed);
@@ -155,13 +155,15 @@ MapJamTable sampleJamRecord() {
 
 TEST(JamRecords, TheRecordIsWrittenFieldByFieldLittleEndian) {
     const std::vector<std::uint8_t> bytes = bytesOfJamRecord(sampleJamRecord());
-    const std::vector<std::uint8_t> expected = {
-        0x34, 0x12, 0x56, 0x78, 0xF0, 0xDE, 0xBC, 0x9A,  // code, two bytes, value
-        0xFF, 0xFF, 0xFF, 0xFF, 2,    0,    0,    0,     // bounds x0, y0
-        3,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0x7F,  // bounds x1, y1
-        1,                                               // flag
-        7,    0,    0,    0,                             // map number
-        10,   20,   30,   0xA1, 0xB2};                   // thresholds, further bytes
+    const std::vector<std::uint8_t> expected = {0x34, 0x12, 0x56, 0x78, 0xF0,
+                                                0xDE, 0xBC, 0x9A,  // code, two bytes, value
+                                                0xFF, 0xFF, 0xFF, 0xFF, 2,
+                                                0,    0,    0,  // bounds x0, y0
+                                                3,    0,    0,    0,    0xFF,
+                                                0xFF, 0xFF, 0x7F,               // bounds x1, y1
+                                                1,                              // flag
+                                                7,    0,    0,    0,            // map number
+                                                10,   20,   30,   0xA1, 0xB2};  // thresholds, further bytes
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(bytes.size(), MapJamTable::kRecordSize);
 
@@ -246,7 +248,9 @@ protected:
         table.setThresholds(10, 20, 30);
         return table;
     }
-    static os::String prefixIn(const char16_t* relative) { return os::String(u"\\Jams\\") + os::String(relative); }
+    static os::String prefixIn(const char16_t* relative) {
+        return os::String(u"\\Jams\\") + os::String(relative);
+    }
     static void writePair(const char16_t* relative, std::vector<ElementLevelTable::Entry> entries) {
         JamLevelFiles::write(prefixIn(relative), ElementLevelTable(std::move(entries)));
     }
@@ -384,6 +388,21 @@ TEST_F(JamFilesTest, AFailedWriteKeepsTheOldGeneration) {
     EXPECT_EQ(levelOf(table, 2), 20);
 }
 
+TEST_F(JamFilesTest, AFailedCopyKeepsTheOldGenerationInUse) {
+    writePair(u"m_7_0.", {{1, 10}});
+    FileMapJamTable table(folder(), sourceTable());
+    writePair(u"temp\\w4.", {{2, 22}});
+    ASSERT_TRUE(table.store().openWorkingCopy(prefixIn(u"temp\\w4.")));
+    // Something that is not a file stands where the copy must go.
+    root_.makeFolder("Jams/m_7_1.t");
+    root_.writeFile("Jams/m_7_1.t/x", "x");
+    EXPECT_THROW(table.commit(), os::IOException);
+    EXPECT_TRUE(exists("m_7_0.t"));
+    EXPECT_TRUE(exists("m_7_0.d"));
+    EXPECT_FALSE(exists("m_7_1.d"));
+    EXPECT_EQ(levelOf(table, 1), 10);
+}
+
 TEST_F(JamFilesTest, TheStoreMakesItsTempFolderAndDropsItsWorkingCopyOnDestruction) {
     {
         JamFileStore store(folder());
@@ -397,6 +416,21 @@ TEST_F(JamFilesTest, TheStoreMakesItsTempFolderAndDropsItsWorkingCopyOnDestructi
     }
     EXPECT_FALSE(exists("temp/w3.t"));
     EXPECT_FALSE(exists("temp/w3.d"));
+}
+
+TEST_F(JamFilesTest, AStoredTableAnswersFromItsStoreWithoutGenerations) {
+    writePair(u"m_7_1.", {{4, 44}});
+    StoredMapJamTable table(folder(), sourceTable());
+    EXPECT_EQ(table.mapNumber(), 7);
+    EXPECT_EQ(table.threshold(0), 10);
+    EXPECT_EQ(levelOf(table, 4), 0);
+    ASSERT_TRUE(table.store().assign(prefixIn(u"m_7_1.")));
+    EXPECT_EQ(levelOf(table, 4), 44);
+    table.store().setLevel(5, 255);
+    std::int32_t n = 0;
+    std::int32_t d = 0;
+    EXPECT_EQ(table.classifyElement(5, n, d), kJamClassClosed);
+    EXPECT_EQ(table.classifyElement(4, n, d), 3u);
 }
 
 // --- Damaged pairs ------------------------------------------------------------
@@ -443,19 +477,121 @@ TEST(JamPairs, DamagedPairsAreRejected) {
         const char* what;
         JamPairBytes pair;
     } cases[] = {
-        {"index tag", [&] { auto p = sound(); p.index[0] = 'X'; return p; }()},
-        {"data tag", [&] { auto p = sound(); p.data[3] = 'X'; return p; }()},
-        {"version 2", [&] { auto p = sound(); p.index[4] = 2; return p; }()},
-        {"index count beyond the file", [&] { auto p = sound(); p.index[8] = 3; return p; }()},
-        {"huge count", [&] { auto p = sound(); p.index[11] = 0x7F; p.data[11] = 0x7F; return p; }()},
-        {"extra bytes", [&] { auto p = sound(); p.index.push_back(0); return p; }()},
+        {"index tag",
+         [&] {
+             auto p = sound();
+             p.index[0] = 'X';
+             return p;
+         }()},
+        {"data tag",
+         [&] {
+             auto p = sound();
+             p.data[3] = 'X';
+             return p;
+         }()},
+        {"version 2",
+         [&] {
+             auto p = sound();
+             p.index[4] = 2;
+             return p;
+         }()},
+        {"index count beyond the file",
+         [&] {
+             auto p = sound();
+             p.index[8] = 3;
+             return p;
+         }()},
+        {"huge count",
+         [&] {
+             auto p = sound();
+             p.index[11] = 0x7F;
+             p.data[11] = 0x7F;
+             return p;
+         }()},
+        {"extra bytes",
+         [&] {
+             auto p = sound();
+             p.index.push_back(0);
+             return p;
+         }()},
         {"counts differ", jamPair({3, 9}, {1})},
-        {"short header", [&] { auto p = sound(); p.data.resize(7); return p; }()},
+        {"short header",
+         [&] {
+             auto p = sound();
+             p.data.resize(7);
+             return p;
+         }()},
         {"ids not ascending", jamPair({9, 3}, {1, 2})},
         {"id twice", jamPair({3, 3}, {1, 2})},
         {"level 0", jamPair({3, 9}, {1, 0})},
     };
     for (const auto& c : cases) EXPECT_THROW(readJamPair(c.pair), os::IOException) << c.what;
+}
+
+// --- Fuzz seeds ---------------------------------------------------------------
+
+std::vector<std::uint8_t> jamPairSeed(const JamPairBytes& pair) {
+    std::vector<std::uint8_t> seed = {0};
+    std::string split;
+    putJamWord(split, static_cast<std::uint32_t>(pair.index.size()));
+    seed.insert(seed.end(), split.begin(), split.end());
+    seed.insert(seed.end(), pair.index.begin(), pair.index.end());
+    seed.insert(seed.end(), pair.data.begin(), pair.data.end());
+    return seed;
+}
+
+// A routing table's session record: descriptor, map number 7, thresholds
+// 10, 20, 30, the two further bytes, then count and (element, level) pairs.
+std::vector<std::uint8_t> jamRecordSeed(std::uint32_t count,
+                                        std::vector<std::pair<std::uint32_t, std::uint8_t>> levels) {
+    std::string bytes(1, '\x01');
+    bytes += std::string("\x34\x12\x56\x78\xF0\xDE\xBC\x9A", 8);
+    for (std::uint32_t v : {0u, 0u, 100u, 100u}) putJamWord(bytes, v);
+    bytes.push_back(1);
+    putJamWord(bytes, 7);
+    bytes += std::string("\x0A\x14\x1E\x00\x00", 5);
+    putJamWord(bytes, count);
+    for (const auto& [element, level] : levels) {
+        putJamWord(bytes, element);
+        bytes.push_back(static_cast<char>(level));
+    }
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+TEST(JamTablesFuzzSeeds, CommittedSeedsAreWhatTheTestMakes) {
+    const auto sound = [] { return jamPair({3, 9, 70000}, {1, 255, 40}); };
+    const map::testing::FuzzSeeds seeds = {
+        {"pair", jamPairSeed(sound())},
+        {"pair_empty", jamPairSeed(jamPair({}, {}))},
+        {"pair_bad_tag", jamPairSeed([&] {
+             auto p = sound();
+             p.index[0] = 'X';
+             return p;
+         }())},
+        {"pair_version_2", jamPairSeed([&] {
+             auto p = sound();
+             p.data[4] = 2;
+             return p;
+         }())},
+        {"pair_count_beyond", jamPairSeed([&] {
+             auto p = sound();
+             p.index[10] = 1;
+             return p;
+         }())},
+        {"pair_counts_differ", jamPairSeed(jamPair({3, 9}, {1}))},
+        {"pair_not_ascending", jamPairSeed(jamPair({9, 3}, {1, 2}))},
+        {"pair_level_0", jamPairSeed(jamPair({3}, {0}))},
+        {"record", jamRecordSeed(2, {{3, 12}, {70000, 255}})},
+        {"record_no_levels", jamRecordSeed(0, {})},
+        {"record_count_beyond", jamRecordSeed(0xFFFFFFFF, {{3, 12}})},
+        {"record_short",
+         [] {
+             auto r = jamRecordSeed(0, {});
+             r.resize(20);
+             return r;
+         }()},
+    };
+    map::testing::expectCommittedFuzzSeeds(__FILE__, "jamtables_fuzz", seeds);
 }
 
 }  // namespace

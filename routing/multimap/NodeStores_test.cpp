@@ -26,7 +26,9 @@ template <class Store>
 std::vector<std::uint32_t> freshWords(Store& store) {
     std::vector<std::uint32_t> words;
     for (std::uint32_t i = 0; i < Store::kRecordsPerPage; ++i) {
-        if (i > 0) EXPECT_TRUE(store.addNode());
+        if (i > 0) {
+            EXPECT_TRUE(store.addNode());
+        }
         const std::uint32_t* r = store.record(i);
         for (std::uint32_t w = 0; w < Store::kRecordWords; ++w) words.push_back(r[w]);
     }
@@ -122,7 +124,7 @@ TEST(NodeStores, ResizeKeepsWholePagesAndSetsTheFill) {
         std::uint32_t from, to, pages, fill;
     };
     const Case cases[] = {
-        {0, 0, 0, 0}, {0, 1, 1, 1}, {0, 170, 1, 170}, {0, 171, 2, 1},
+        {0, 0, 0, 0},     {0, 1, 1, 1},   {0, 170, 1, 170},   {0, 171, 2, 1},
         {400, 171, 2, 1}, {400, 0, 0, 0}, {100, 500, 3, 160},
     };
     for (const Case& c : cases) {

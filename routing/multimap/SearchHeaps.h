@@ -171,40 +171,50 @@ public:
 
     // Moves the entry at the slot towards the root.
     void siftUp(std::uint32_t s) {
-        const Entry moving = entries_[s];
+        Entry* hole = &entries_[s];
+        const Entry moving = *hole;
         for (;;) {
-            const Entry& parent = entries_[s >> 1];
-            if (!(moving.key < parent.key)) break;
-            entries_[s] = parent;
-            setPosition(parent.node, s);
+            Entry* parent = &entries_[s >> 1];
+            if (!(moving.key < parent->key)) break;
+            *hole = *parent;
+            setPosition(parent->node, s);
+            hole = parent;
             s >>= 1;
         }
-        entries_[s] = moving;
+        *hole = moving;
         setPosition(moving.node, s);
     }
 
     // Removes and returns the node at the root.  The heap must not be empty.
     std::uint32_t popMin() {
-        const std::uint32_t result = entries_[1].node;
+        Entry* root = &entries_[1];
+        const std::uint32_t result = root->node;
         const std::uint32_t last = slotCount() - 1;
-        if (last > 1) entries_[1] = entries_[last];
+        if (last > 1) *root = entries_[last];
         dropLastSlot();
-        const std::uint32_t slots = slotCount();
         // With one entry left it is the one just moved to the root, which
         // must record its new slot as well.
-        if (slots > 1) {
-            const Entry moving = entries_[1];
+        if (last > 1) {
+            const std::uint32_t slots = last;
+            const Entry moving = *root;
+            Entry* hole = root;
             std::uint32_t s = 1;
             std::uint32_t c = 2;
             while (c < slots) {
-                if (c + 1 < slots && entries_[c].key > entries_[c + 1].key) ++c;
-                if (moving.key <= entries_[c].key) break;
-                entries_[s] = entries_[c];
-                setPosition(entries_[s].node, s);
+                // c is even, so c and c + 1 share a page.
+                Entry* child = &entries_[c];
+                if (c + 1 < slots && child[0].key > child[1].key) {
+                    ++c;
+                    ++child;
+                }
+                if (moving.key <= child->key) break;
+                *hole = *child;
+                setPosition(child->node, s);
+                hole = child;
                 s = c;
                 c = 2 * c;
             }
-            entries_[s] = moving;
+            *hole = moving;
             setPosition(moving.node, s);
         }
         setPosition(result, 0);

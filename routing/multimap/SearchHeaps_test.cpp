@@ -34,7 +34,9 @@ using MinQueue = std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, 
 void expectIndexedHeapConsistent(const IndexedHeap<HeapTestRecord>& heap) {
     for (std::int32_t i = 0; i < heap.count(); ++i) {
         ASSERT_EQ(heap.item(i)->position, static_cast<std::uint32_t>(i)) << "back-pointer of item " << i;
-        if (i > 0) ASSERT_LE(heap.item((i - 1) / 2)->key, heap.item(i)->key) << "order at " << i;
+        if (i > 0) {
+            ASSERT_LE(heap.item((i - 1) / 2)->key, heap.item(i)->key) << "order at " << i;
+        }
     }
 }
 
@@ -99,7 +101,8 @@ TEST(IndexedHeap, RandomPushesAndPopsMatchAPriorityQueue) {
         for (int step = 0; step < 3000; ++step) {
             if (next < records.size() && (rng() % 3 != 0 || reference.empty())) {
                 HeapTestRecord& r = records[next];
-                r = HeapTestRecord{next++, 0, static_cast<std::uint32_t>(keyRange ? rng() % keyRange : rng()), 0};
+                r = HeapTestRecord{next++, 0, static_cast<std::uint32_t>(keyRange ? rng() % keyRange : rng()),
+                                   0};
                 ASSERT_TRUE(heap.push(&r));
                 reference.push(r.key);
             } else if (!reference.empty()) {
@@ -149,7 +152,9 @@ void expectPagedHeapConsistent(const PagedNodeHeap<Store>& heap, const Store& st
         ASSERT_LE(heap.entry(s >> 1).key, e.key) << "order at slot " << s;
     }
     for (std::uint32_t n = 0; n < queued.size(); ++n) {
-        if (!queued[n]) ASSERT_EQ(store.record(n)[Store::kPositionWord], 0u) << "node " << n << " left the heap";
+        if (!queued[n]) {
+            ASSERT_EQ(store.record(n)[Store::kPositionWord], 0u) << "node " << n << " left the heap";
+        }
     }
 }
 
@@ -262,8 +267,8 @@ void runPagedHeapAgainstPriorityQueue(std::uint32_t seed, std::uint32_t keyRange
     std::mt19937 rng(seed);
     std::vector<std::uint32_t> key(nodes, 0);
     std::vector<bool> queued(nodes, false);
-    std::priority_queue<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::pair<std::uint32_t, std::uint32_t>>,
-                        std::greater<>>
+    std::priority_queue<std::pair<std::uint32_t, std::uint32_t>,
+                        std::vector<std::pair<std::uint32_t, std::uint32_t>>, std::greater<>>
         reference;
     std::uint32_t inHeap = 0;
     auto randomKey = [&] { return static_cast<std::uint32_t>(keyRange ? rng() % keyRange : rng()); };

@@ -58,9 +58,13 @@ public:
     friend PagedIndexIterator operator+(PagedIndexIterator a, difference_type n) { return a += n; }
     friend PagedIndexIterator operator+(difference_type n, PagedIndexIterator a) { return a += n; }
     friend PagedIndexIterator operator-(PagedIndexIterator a, difference_type n) { return a -= n; }
-    friend difference_type operator-(const PagedIndexIterator& a, const PagedIndexIterator& b) { return a.i_ - b.i_; }
+    friend difference_type operator-(const PagedIndexIterator& a, const PagedIndexIterator& b) {
+        return a.i_ - b.i_;
+    }
     friend bool operator==(const PagedIndexIterator& a, const PagedIndexIterator& b) { return a.i_ == b.i_; }
-    friend auto operator<=>(const PagedIndexIterator& a, const PagedIndexIterator& b) { return a.i_ <=> b.i_; }
+    friend auto operator<=>(const PagedIndexIterator& a, const PagedIndexIterator& b) {
+        return a.i_ <=> b.i_;
+    }
 
 private:
     Array* array_ = nullptr;
@@ -105,7 +109,14 @@ bool LabelIndex::insert(std::uint32_t side, std::uint32_t element, std::uint32_t
         if (undo != nullptr) *undo = Undo{Undo::kPushed, element, n, oldHead};
         return true;
     }
-    if (heads_.insert(element, n) == nullptr) {
+    std::uint32_t* mapped = nullptr;
+    try {
+        mapped = heads_.insert(element, n);
+    } catch (...) {
+        entries_.removeLast();
+        throw;
+    }
+    if (mapped == nullptr) {
         entries_.removeLast();
         return false;
     }
@@ -210,7 +221,13 @@ std::uint32_t BidirectionalSearch::makeLabel(std::uint32_t side, std::uint32_t c
     const std::uint32_t expected = q.count();
     LabelIndex::Undo undo;
     if (indexed && !index_.insert(side, element, SearchLabel::exitCode(marks), expected, &undo)) return 0;
-    const std::uint32_t n = queued ? q.create(cost) : q.createSettled(cost);
+    std::uint32_t n = 0;
+    try {
+        n = queued ? q.create(cost) : q.createSettled(cost);
+    } catch (...) {
+        index_.revert(undo);
+        throw;
+    }
     if (n == 0) {
         index_.revert(undo);
         return 0;
@@ -224,7 +241,8 @@ std::uint32_t BidirectionalSearch::makeLabel(std::uint32_t side, std::uint32_t c
 }
 
 std::uint32_t BidirectionalSearch::createLabel(std::uint32_t side, std::uint32_t cost, std::uint32_t element,
-                                               std::uint32_t parent, std::uint32_t marks, std::uint32_t target) {
+                                               std::uint32_t parent, std::uint32_t marks,
+                                               std::uint32_t target) {
     return makeLabel(side, cost, element, parent, marks, target, true, true);
 }
 
@@ -256,7 +274,8 @@ std::uint32_t BidirectionalSearch::lowerCost(std::uint32_t side, std::uint32_t c
     return label;
 }
 
-bool BidirectionalSearch::recordCandidate(std::uint32_t total, std::uint32_t forward, std::uint32_t backward) {
+bool BidirectionalSearch::recordCandidate(std::uint32_t total, std::uint32_t forward,
+                                          std::uint32_t backward) {
     if (!candidates_.add(total, forward, backward)) return false;
     if (candidates_.compactionDue()) compactCandidates();
     return true;
@@ -269,7 +288,8 @@ void BidirectionalSearch::markStep(const PathStep& step, std::uint32_t m) {
         const SearchEdgeRef ref = graph_.recordOf(step.elementId, step.direction == s ? 1 : 0);
         const std::uint32_t code = ref.isVirtual ? 0 : ref.edge.reachSlot();
         const std::uint32_t label = index_.find(s, ref.reachedNodeId(), code);
-        if (label != 0) sides_[s].record(label)[SearchLabel::kMarks] |= 1u << (SearchLabel::kPathMarkShift + m);
+        if (label != 0)
+            sides_[s].record(label)[SearchLabel::kMarks] |= 1u << (SearchLabel::kPathMarkShift + m);
     }
 }
 
@@ -280,7 +300,8 @@ bool BidirectionalSearch::seedFromPath(std::uint32_t side, const PathRecord* rec
     for (std::uint32_t i = 0; i < count; ++i) {
         const PathRecord& r = records[i];
         if (r.marker == 0) continue;
-        previous = makeLabel(side, r.cost, r.element, previous, r.marks & kRecordMarks, r.target, false, true);
+        previous =
+            makeLabel(side, r.cost, r.element, previous, r.marks & kRecordMarks, r.target, false, true);
         if (previous == 0) return false;
     }
     return true;

@@ -31,7 +31,9 @@ namespace routing::multimap {
 // record's key word (word 0) whose entries' slots are kept in the record's
 // last word (0: not queued).  Record 0 and queue entry 0 are placeholders,
 // so that 0 can stand for "no record".  Growth that cannot get its page
-// fails the call before any record number is handed out.
+// fails the call before any record number is handed out: by the result 0,
+// or by the out-of-memory handling's std::bad_alloc, with the store and
+// the queue as they were.
 template <class Store>
 class LabelQueue {
 public:
@@ -66,7 +68,15 @@ public:
         std::uint32_t* r = store_.record(n);
         for (std::uint32_t w = 0; w < kWords; ++w) r[w] = 0;
         r[kKeyWord] = key;
-        if (!heap_.push(n, key)) {
+        bool queued = false;
+        try {
+            queued = heap_.push(n, key);
+        } catch (...) {
+            // The out-of-memory handling raised: the record goes again.
+            store_.resize(n);
+            throw;
+        }
+        if (!queued) {
             store_.resize(n);
             return 0;
         }
@@ -163,7 +173,7 @@ using PagedTripleStore = PagedRecordArray<WordTriple, 341>;
 struct PathRecord {
     std::uint32_t element;
     std::uint32_t marker;  // 0 closes a path
-    std::uint32_t marks;  // bits 20-28 as in a label, the code in 24-27
+    std::uint32_t marks;   // bits 20-28 as in a label, the code in 24-27
     std::uint32_t target;
     std::uint32_t cost;
 };
@@ -211,7 +221,8 @@ public:
 
     // Enters label for (side, element, code); an existing entry of that
     // side and code takes the new label.  False when out of memory or when
-    // the label does not fit its 27 bits; the index is then unchanged.
+    // the label does not fit its 27 bits; the index is then unchanged, also
+    // when the out-of-memory handling raises std::bad_alloc.
     bool insert(std::uint32_t side, std::uint32_t element, std::uint32_t code, std::uint32_t label,
                 Undo* undo = nullptr);
     // Takes back the insertion undo describes (the last one made).
@@ -307,10 +318,11 @@ public:
     // or out of memory.
     bool seed(std::uint32_t side, Seed seed);
 
-    // A new queued label; its number, 0 when out of memory (nothing made,
-    // nothing indexed).
-    std::uint32_t createLabel(std::uint32_t side, std::uint32_t cost, std::uint32_t element, std::uint32_t parent,
-                              std::uint32_t marks, std::uint32_t target);
+    // A new queued label, entered in the index under its exit code; its
+    // number, 0 when out of memory.  Nothing is made and nothing indexed
+    // then, also when the out-of-memory handling raises std::bad_alloc.
+    std::uint32_t createLabel(std::uint32_t side, std::uint32_t cost, std::uint32_t element,
+                              std::uint32_t parent, std::uint32_t marks, std::uint32_t target);
 
     // The label's cost drops to cost: 0 when its cost is lower already (or
     // it is settled and so cannot move), else the label number.
@@ -364,8 +376,9 @@ public:
 
 private:
     // createLabel, optionally settled at once and optionally not indexed.
-    std::uint32_t makeLabel(std::uint32_t side, std::uint32_t cost, std::uint32_t element, std::uint32_t parent,
-                            std::uint32_t marks, std::uint32_t target, bool queued, bool indexed);
+    std::uint32_t makeLabel(std::uint32_t side, std::uint32_t cost, std::uint32_t element,
+                            std::uint32_t parent, std::uint32_t marks, std::uint32_t target, bool queued,
+                            bool indexed);
 
     struct PathCostWalk {
         BidirectionalSearch& search;
@@ -374,7 +387,7 @@ private:
         bool ok = true;
         std::uint32_t sum = 0;
         std::uint32_t previous = 0xFFFFFFFFu;  // element of the step before
-        std::uint32_t node = 0xFFFFFFFFu;  // where the walk stands
+        std::uint32_t node = 0xFFFFFFFFu;      // where the walk stands
         // False when the walk stops.
         bool step(const PathStep& step);
     };

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <new>
 #include <random>
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
+#include "base/memory/Memory.h"
 #include "base/testing/RefusingHeap.h"
 #include "routing/multimap/CachedRoutingGraph.h"
 #include "routing/multimap/CostAdjusters.h"
@@ -31,12 +33,9 @@ TEST(LabelIndexPacking, SideCodeAndLabelShareOneWord) {
         std::uint32_t side, code, label, packed;
     };
     const Case cases[] = {
-        {0, 0, 1, 0x00000001u},
-        {1, 0, 1, 0x80000001u},
-        {0, 15, 0, 0x78000000u},
-        {0, 3, 5, 0x18000005u},
-        {1, 15, 0x7FFFFFFu, 0xFFFFFFFFu},
-        {0, 16 + 2, 9, 0x10000009u},  // only the code's low 4 bits count
+        {0, 0, 1, 0x00000001u},           {1, 0, 1, 0x80000001u},
+        {0, 15, 0, 0x78000000u},          {0, 3, 5, 0x18000005u},
+        {1, 15, 0x7FFFFFFu, 0xFFFFFFFFu}, {0, 16 + 2, 9, 0x10000009u},  // only the code's low 4 bits count
     };
     for (const Case& c : cases) {
         const std::uint32_t w = LabelIndex::pack(c.side, c.code, c.label);
@@ -129,8 +128,8 @@ TEST(CandidateCompaction, KeepsOftenOrRecentlyMetTotals) {
     const Case cases[] = {
         {"met once, 9999 insertions since", 1, 9999, true},
         {"met once, 10000 insertions since", 1, 10000, false},
-        {"met twice, 19998 since the last", 2, 19998, true},
-        {"met twice, 19999 since the last", 2, 19999, false},
+        {"met twice, 19999 since the last", 2, 19999, true},
+        {"met twice, 20000 since the last", 2, 20000, false},
         {"met four times, long ago", 4, 50000, false},
         {"met five times, however old", 5, 50000, true},
     };
@@ -193,7 +192,8 @@ TEST(CandidateCompaction, IsDueAfterMoreThanTenThousandInsertions) {
 
 template <class Queue>
 class LabelQueueTest : public ::testing::Test {};
-using LabelQueueTypes = ::testing::Types<SearchLabelQueue, OverviewLabelQueue, ExplorerLabelQueue, PathNodeQueue>;
+using LabelQueueTypes =
+    ::testing::Types<SearchLabelQueue, OverviewLabelQueue, ExplorerLabelQueue, PathNodeQueue>;
 TYPED_TEST_SUITE(LabelQueueTest, LabelQueueTypes);
 
 TYPED_TEST(LabelQueueTest, PlaceholdersCreateLowerAndPop) {
@@ -257,29 +257,24 @@ std::uint32_t labelsNode(std::uint32_t n) { return RoutingGraph::makeElementId(k
 routing::testing::FakeRoadGraphDescription labelsLine() {
     routing::testing::FakeRoadGraphDescription d;
     d.nodes.resize(4);
-    for (std::uint32_t i = 0; i < 4; ++i) d.nodes[i].point = os::Point{static_cast<std::int32_t>(1000 * i), 0};
+    for (std::uint32_t i = 0; i < 4; ++i)
+        d.nodes[i].point = os::Point{static_cast<std::int32_t>(1000 * i), 0};
     d.nodes[1].turnTable = 1;
     d.nodes[2].turnTable = 2;
-    routing::testing::FakeRoadEdge e;
-    e.from = 0;
-    e.to = 1;
-    e.cost = 100;
-    e.slotAtStart = 4;
-    e.slotAtEnd = 1;
-    d.edges.push_back(e);
-    e.from = 1;
-    e.to = 2;
-    e.cost = 200;
-    e.slotAtStart = 2;
-    e.slotAtEnd = 1;
-    d.edges.push_back(e);
-    e.from = 2;
-    e.to = 3;
-    e.cost = 300;
-    e.slotAtStart = 2;
-    e.slotAtEnd = 0;
-    e.along = false;
-    d.edges.push_back(e);
+    auto addEdge = [&d](std::uint32_t from, std::uint32_t to, std::uint32_t cost, std::uint8_t slotAtStart,
+                        std::uint8_t slotAtEnd, bool along) {
+        routing::testing::FakeRoadEdge e;
+        e.from = from;
+        e.to = to;
+        e.cost = cost;
+        e.slotAtStart = slotAtStart;
+        e.slotAtEnd = slotAtEnd;
+        e.along = along;
+        d.edges.push_back(e);
+    };
+    addEdge(0, 1, 100, 4, 1, true);
+    addEdge(1, 2, 200, 2, 1, true);
+    addEdge(2, 3, 300, 2, 0, false);
     for (std::uint32_t id : {1u, 2u}) {
         map::TurnTable t;
         t.rows = 2;
@@ -332,7 +327,9 @@ GlobalSearchGraphParams labelsParams(SearchGraphProvider& provider) {
 
 class BidirectionalLabels : public ::testing::Test {
 protected:
-    std::uint32_t edgeId(std::uint32_t i) const { return RoutingGraph::makeElementId(kMap, road.edgeIndex(i)); }
+    std::uint32_t edgeId(std::uint32_t i) const {
+        return RoutingGraph::makeElementId(kMap, road.edgeIndex(i));
+    }
     const std::uint32_t* label(std::uint32_t side, std::uint32_t n) { return search.side(side).record(n); }
 
     routing::testing::FakeMapRoadGraph road{labelsLine()};
@@ -377,7 +374,8 @@ TEST_F(BidirectionalLabels, SeedingBothSides) {
     EXPECT_EQ(buffer.seedElement(1), destination);
     EXPECT_EQ(buffer.seedLength(1), 30u);
     EXPECT_EQ(buffer.seedValue(1), 9u);
-    EXPECT_EQ(listing.calls, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{start, 0}, {destination, 1}}));
+    EXPECT_EQ(listing.calls,
+              (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{start, 0}, {destination, 1}}));
 }
 
 TEST_F(BidirectionalLabels, ReseedingASideWithLabelsOnlyMovesItsRoot) {
@@ -484,14 +482,13 @@ TEST_F(BidirectionalLabels, PathMarksFindTheLabelsAtEachStepsFarEnd) {
         bool marked;
     };
     const Expect labels[] = {
-        {0, labelsNode(1), 1, true},   // edge 0 as travelled: node 1, its slot there
-        {1, labelsNode(0), 4, true},   // edge 0 turned round: node 0, slot 4
-        {0, labelsNode(1), 2, true},   // edge 1, flag 1, side 0: towards its start
-        {1, labelsNode(2), 1, true},   // edge 1, flag 1, side 1: towards its end
-        {0, member, 0, true},          // the junction link on both sides
-        {1, member, 0, true},
-        {0, labelsNode(1), 3, false},  // another code at the same node
-        {1, labelsNode(1), 1, false},  // the other side's label
+        {0, labelsNode(1), 1, true},  // edge 0 as travelled: node 1, its slot there
+        {1, labelsNode(0), 4, true},  // edge 0 turned round: node 0, slot 4
+        {0, labelsNode(1), 2, true},  // edge 1, flag 1, side 0: towards its start
+        {1, labelsNode(2), 1, true},  // edge 1, flag 1, side 1: towards its end
+        {0, member, 0, true},         // the junction link on both sides
+        {1, member, 0, true},         {0, labelsNode(1), 3, false},  // another code at the same node
+        {1, labelsNode(1), 1, false},                                // the other side's label
         {0, labelsNode(2), 1, false},
     };
     std::vector<std::uint32_t> numbers;
@@ -546,11 +543,14 @@ TEST_F(BidirectionalLabels, RecordingCandidatesCompactsOnTheWay) {
 TEST_F(BidirectionalLabels, ARefusedPageFailsTheLabelBeforeAnyIndexUsesIt) {
     // 169 labels fill the side's first store page (the placeholder is the
     // 170th record).
-    for (std::uint32_t i = 1; i < 170; ++i) ASSERT_EQ(search.createLabel(0, i, labelsNode(i), 0, 2u << 24, kNone), i);
+    for (std::uint32_t i = 1; i < 170; ++i)
+        ASSERT_EQ(search.createLabel(0, i, labelsNode(i), 0, 2u << 24, kNone), i);
     LabelIndex& index = search.labelIndex();
     const std::uint32_t entries = index.entryCount();
     const std::uint32_t queued = search.side(0).entryCount();
 
+    // On the routing thread a refused page raises std::bad_alloc.
+    os::ThrowOnOutOfMemory throwing;
     os::testing::RefusingHeap heap;
     heap.refuseAbove(4000);
     struct Case {
@@ -559,7 +559,8 @@ TEST_F(BidirectionalLabels, ARefusedPageFailsTheLabelBeforeAnyIndexUsesIt) {
     };
     for (const Case& c : {Case{"a new element", 5000, 2}, Case{"a known element and code", 7, 2},
                           Case{"a known element, a new code", 7, 9}}) {
-        EXPECT_EQ(search.createLabel(0, 1, labelsNode(c.node), 0, c.code << 24, kNone), 0u) << c.what;
+        EXPECT_THROW(search.createLabel(0, 1, labelsNode(c.node), 0, c.code << 24, kNone), std::bad_alloc)
+            << c.what;
         EXPECT_EQ(search.side(0).count(), 170u) << c.what;
         EXPECT_EQ(search.side(0).entryCount(), queued) << c.what;
         EXPECT_EQ(index.entryCount(), entries) << c.what;
@@ -578,17 +579,19 @@ TEST_F(BidirectionalLabels, ARefusedPageFailsTheLabelBeforeAnyIndexUsesIt) {
 
 TEST_F(BidirectionalLabels, ARefusedQueueOrIndexPageLeavesNoTrace) {
     // 511 labels: the index's and the queue's first pages are full.
-    for (std::uint32_t i = 1; i < 512; ++i) ASSERT_EQ(search.createLabel(0, i, labelsNode(i), 0, 2u << 24, kNone), i);
+    for (std::uint32_t i = 1; i < 512; ++i)
+        ASSERT_EQ(search.createLabel(0, i, labelsNode(i), 0, 2u << 24, kNone), i);
     LabelIndex& index = search.labelIndex();
     ASSERT_EQ(index.entryCount(), 512u);
     ASSERT_EQ(search.side(0).entryCount(), 512u);
 
+    os::ThrowOnOutOfMemory throwing;
     os::testing::RefusingHeap heap;
     heap.refuseAbove(4000);
     // A new element needs an index page.
-    EXPECT_EQ(search.createLabel(0, 1, labelsNode(9000), 0, 2u << 24, kNone), 0u);
+    EXPECT_THROW(search.createLabel(0, 1, labelsNode(9000), 0, 2u << 24, kNone), std::bad_alloc);
     // A known element and code needs no index entry, but a queue page.
-    EXPECT_EQ(search.createLabel(0, 1, labelsNode(300), 0, 2u << 24, kNone), 0u);
+    EXPECT_THROW(search.createLabel(0, 1, labelsNode(300), 0, 2u << 24, kNone), std::bad_alloc);
     EXPECT_EQ(index.entryCount(), 512u);
     EXPECT_EQ(search.side(0).count(), 512u);
     EXPECT_EQ(search.side(0).entryCount(), 512u);

@@ -13,8 +13,9 @@ int ProgressForwarder::shouldStop(std::uint32_t, std::uint32_t) {
     return progress_ != nullptr && progress_->isCancelled() ? 1 : 0;
 }
 
-SearchProgress::SearchProgress(const os::Point& start, const os::Point& destination, ProgressForwarder& callback,
-                               const SearchLabelStore& forward, const SearchLabelStore& backward)
+SearchProgress::SearchProgress(const os::Point& start, const os::Point& destination,
+                               ProgressForwarder& callback, const SearchLabelStore& forward,
+                               const SearchLabelStore& backward)
     : forward_(forward),
       backward_(backward),
       total_(expectedTotal(os::geo::distance(start, destination))),

@@ -43,6 +43,15 @@ public:
     SearchProgress(const os::Point& start, const os::Point& destination, ProgressForwarder& callback,
                    const SearchLabelStore& forward, const SearchLabelStore& backward);
 
+    // The same with the points taken from the search graph: its
+    // nodePoint(element id) gives an os::Point (GlobalSearchGraph does).
+    template <class Graph>
+    SearchProgress(Graph& graph, std::uint32_t startElement, std::uint32_t destinationElement,
+                   ProgressForwarder& callback, const SearchLabelStore& forward,
+                   const SearchLabelStore& backward)
+        : SearchProgress(graph.nodePoint(startElement), graph.nodePoint(destinationElement), callback,
+                         forward, backward) {}
+
     // The cost of the whole route expected for a straight-line distance in
     // metres: (round(d * 0.045) / 2) * 16 + 1.
     static std::uint32_t expectedTotal(float metres);
@@ -57,7 +66,9 @@ public:
     std::uint32_t visits(std::uint32_t direction) const { return counter_[direction & 1]; }
 
 private:
-    const SearchLabelStore& store(std::uint32_t direction) const { return direction == 0 ? forward_ : backward_; }
+    const SearchLabelStore& store(std::uint32_t direction) const {
+        return direction == 0 ? forward_ : backward_;
+    }
 
     const SearchLabelStore& forward_;
     const SearchLabelStore& backward_;

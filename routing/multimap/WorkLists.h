@@ -50,6 +50,15 @@ public:
     // The bytes one node takes, as releaseRecycled() counts them.
     static constexpr std::size_t kNodeSize = sizeof(Node);
 
+private:
+    // The pool lays its blocks out at 8-byte aligned chunk data, each
+    // followed by a 4-byte link: a block size of 4 modulo 8 keeps every node
+    // on an 8-byte boundary.
+    static constexpr std::uint32_t kBlockSize =
+        static_cast<std::uint32_t>((sizeof(Node) + 4 + 7) / 8 * 8 - 4);
+    static_assert(alignof(Node) <= 8, "nodes need no more than 8-byte alignment");
+
+public:
     WorkList() {
         selfLink(live_);
         selfLink(recycled_);
@@ -75,6 +84,8 @@ public:
     // Nodes handed out by the pool (live and recycled).
     std::uint32_t nodesHandedOut() const { return pool_.liveCount(); }
     std::uint32_t recycledCount() const { return recycledCount_; }
+    // Blocks the pool holds.
+    std::uint32_t poolBlocks() const { return pool_.chunkCount(); }
 
     // Positions are links; end() stands behind the last node.
     Link* end() { return &live_; }
@@ -83,8 +94,9 @@ public:
     static Node* nodeAt(Link* p) { return static_cast<Node*>(p); }
 
     // A node holding value, linked before position (a recycled node when
-    // there is one, else a new one from the pool).  Null when the pool cannot
-    // grow; the list is then unchanged.
+    // there is one, else a new one from the pool).  When the pool cannot
+    // grow the out-of-memory handling decides (std::bad_alloc on the routing
+    // thread); the list is then unchanged.
     Node* insert(Link* position, const T& value) {
         Node* node;
         if (recycled_.next != &recycled_) {
@@ -92,7 +104,7 @@ public:
             unlink(node);
             --recycledCount_;
         } else {
-            node = static_cast<Node*>(pool_.allocate(sizeof(Node)));
+            node = static_cast<Node*>(pool_.allocate(kBlockSize));
             if (!node) return nullptr;
         }
         node->value = value;
@@ -141,6 +153,9 @@ public:
         }
         selfLink(recycled_);
         recycledCount_ = 0;
+        // The pool returns an older block as soon as it empties but keeps its
+        // newest one; with no node left in use that one is unused too.
+        if (pool_.liveCount() == 0) pool_.freeChunks();
         return nodes * kNodeSize;
     }
 
@@ -283,7 +298,8 @@ public:
 // Made on the stack for one listing with the caller's graph.
 class GlobalEdgeLister {
 public:
-    GlobalEdgeLister(GlobalEdgeListing& listing, GlobalSearchGraph& graph) : listing_(listing), graph_(graph) {}
+    GlobalEdgeLister(GlobalEdgeListing& listing, GlobalSearchGraph& graph)
+        : listing_(listing), graph_(graph) {}
     std::uint32_t run(std::uint32_t element, std::uint32_t side, std::vector<SearchEdgeRef>& out) {
         return listing_.listEdges(graph_, element, side, 0, out);
     }
@@ -334,7 +350,9 @@ struct Callback {
     Function function = nullptr;
     void* userData = nullptr;
     // Calls the function with the user data and (a, b); 0 without a function.
-    std::int32_t invoke(std::int32_t a, std::int32_t b) const { return function ? function(userData, a, b) : 0; }
+    std::int32_t invoke(std::int32_t a, std::int32_t b) const {
+        return function ? function(userData, a, b) : 0;
+    }
 };
 
 // An entry of a search's path table (twelve words): its owner, its order

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "base/collections/PtrArray.h"
 #include "base/collections/Vector.h"
+#include "base/memory/Memory.h"
 #include "base/memory/RefObject.h"
 #include "base/testing/RefusingHeap.h"
 #include "routing/multimap/CostAdjusters.h"
@@ -22,7 +24,8 @@ struct WorkValue {
 
 std::vector<std::uint32_t> workListKeys(WorkList<WorkValue>& list) {
     std::vector<std::uint32_t> keys;
-    for (auto* p = list.end()->next; p != list.end(); p = p->next) keys.push_back(WorkList<WorkValue>::nodeAt(p)->value.key);
+    for (auto* p = list.end()->next; p != list.end(); p = p->next)
+        keys.push_back(WorkList<WorkValue>::nodeAt(p)->value.key);
     return keys;
 }
 
@@ -67,19 +70,35 @@ TEST(WorkList, UnlinkRangeStopsBeforeTheEndNode) {
     list.unlinkRange(list.first(), list.end());
     EXPECT_TRUE(list.isEmpty());
     EXPECT_EQ(list.first(), nullptr);
+    EXPECT_EQ(list.poolBlocks(), 1u);
     EXPECT_EQ(list.releaseRecycled(), 5 * WorkList<WorkValue>::kNodeSize);
+    // No node in use: the pool keeps no block either.
+    EXPECT_EQ(list.poolBlocks(), 0u);
+    EXPECT_EQ(list.nodesHandedOut(), 0u);
+    ASSERT_NE(list.pushBack({9, 9}), nullptr);
+    EXPECT_EQ(workListKeys(list), (std::vector<std::uint32_t>{9}));
 }
 
 TEST(WorkList, ARefusedBlockLeavesTheListAsItWas) {
     WorkList<WorkValue> list;
-    ASSERT_NE(list.pushBack({1, 1}), nullptr);
+    ASSERT_NE(list.pushBack({0, 0}), nullptr);
+    // Fill the pool's first block (about 4 KB of nodes) so that it must grow.
+    const std::uint32_t perBlock = 4000 / (WorkList<WorkValue>::kNodeSize + 8);
+    for (std::uint32_t k = 1; k < perBlock; ++k) ASSERT_NE(list.pushBack({k, 0}), nullptr);
+    os::ThrowOnOutOfMemory throwing;
     os::testing::RefusingHeap heap;
     heap.refuseAll(true);
-    // The pool's first block still has room; fill it until it must grow.
-    std::uint32_t made = 1;
-    while (list.pushBack({made, 0}) != nullptr) ++made;
+    std::uint32_t made = list.count();
+    bool threw = false;
+    try {
+        while (list.pushBack({made, 0}) != nullptr) ++made;
+    } catch (const std::bad_alloc&) {
+        threw = true;
+    }
+    EXPECT_TRUE(threw);
     EXPECT_EQ(list.count(), made);
     EXPECT_EQ(list.nodesHandedOut(), made);
+    EXPECT_EQ(workListKeys(list).back(), made - 1);
     heap.refuseAll(false);
     EXPECT_NE(list.pushBack({made, 0}), nullptr);
 }
@@ -129,7 +148,9 @@ TEST(WorkListVectors, FreshElementsOfEachRecord) {
     ASSERT_TRUE(pushFresh(edgeRefs));
     EXPECT_EQ(edgeRefs[0].isVirtual, 0);
     EXPECT_EQ(edgeRefs[0].map, 0);
-    EXPECT_EQ(edgeRefs[0].edge.flags() & (SearchEdge::kPassable0 | SearchEdge::kPassable1 | SearchEdge::kSeed), 0u);
+    EXPECT_EQ(edgeRefs[0].edge.flags() &
+                  (SearchEdge::kPassable0 | SearchEdge::kPassable1 | SearchEdge::kSeed),
+              0u);
 
     WordQuad q{{0xAAAAAAAAu, 0xBBBBBBBBu, 0xCCCCCCCCu, 0xDDDDDDDDu}};
     q.clearKeyFields();
@@ -154,7 +175,8 @@ TEST(WorkListVectors, RemoveLastEdge) {
 
 TEST(WorkListVectors, SortAndUniquePairs) {
     os::Vector<WordPair> pairs;
-    for (WordPair p : {WordPair{0xFFFFFFFFu, 0}, WordPair{1, 0xFFFFFFFFu}, WordPair{1, 2}, WordPair{0, 5}, WordPair{1, 2}})
+    for (WordPair p :
+         {WordPair{0xFFFFFFFFu, 0}, WordPair{1, 0xFFFFFFFFu}, WordPair{1, 2}, WordPair{0, 5}, WordPair{1, 2}})
         ASSERT_TRUE(pairs.pushBack(p));
     sortPairs(pairs);
     const std::vector<WordPair> sorted{{0, 5}, {1, 2}, {1, 2}, {1, 0xFFFFFFFFu}, {0xFFFFFFFFu, 0}};
@@ -162,9 +184,11 @@ TEST(WorkListVectors, SortAndUniquePairs) {
 
     // Only neighbours count as duplicates.
     os::Vector<WordPair> runs;
-    for (WordPair p : {WordPair{1, 1}, WordPair{1, 1}, WordPair{1, 2}, WordPair{1, 1}}) ASSERT_TRUE(runs.pushBack(p));
+    for (WordPair p : {WordPair{1, 1}, WordPair{1, 1}, WordPair{1, 2}, WordPair{1, 1}})
+        ASSERT_TRUE(runs.pushBack(p));
     uniquePairs(runs);
-    EXPECT_EQ(std::vector<WordPair>(runs.begin(), runs.end()), (std::vector<WordPair>{{1, 1}, {1, 2}, {1, 1}}));
+    EXPECT_EQ(std::vector<WordPair>(runs.begin(), runs.end()),
+              (std::vector<WordPair>{{1, 1}, {1, 2}, {1, 1}}));
 }
 
 struct SortedItem {
@@ -235,7 +259,8 @@ TEST(WorkListHandles, CountedRecordsAndHandles) {
 
 TEST(WorkListHandles, CallbackPassesItsUserData) {
     int data = 40;
-    Callback cb{[](void* user, std::int32_t a, std::int32_t b) { return *static_cast<int*>(user) + a - b; }, &data};
+    Callback cb{[](void* user, std::int32_t a, std::int32_t b) { return *static_cast<int*>(user) + a - b; },
+                &data};
     EXPECT_EQ(cb.invoke(5, 3), 42);
     EXPECT_EQ(Callback{}.invoke(1, 2), 0);
 }
@@ -251,12 +276,11 @@ TEST(WorkListHandles, UsablePathEntries) {
         bool usable;
     };
     const Case cases[] = {
-        {&owner, 11, 3, 1, true},    // made after its owner
-        {&owner, 10, 3, 1, false},   // not above: only side 0 may use it
-        {&owner, 10, 3, 0, true},
-        {nullptr, 50, 3, 1, false},  // no owner
-        {nullptr, 0, 3, 0, true},    // side 0 with a valid id, no owner
-        {&owner, 11, -1, 0, false},  // withdrawn
+        {&owner, 11, 3, 1, true},                                // made after its owner
+        {&owner, 10, 3, 1, false},                               // not above: only side 0 may use it
+        {&owner, 10, 3, 0, true},   {nullptr, 50, 3, 1, false},  // no owner
+        {nullptr, 0, 3, 0, true},                                // side 0 with a valid id, no owner
+        {&owner, 11, -1, 0, false},                              // withdrawn
     };
     for (const Case& c : cases) {
         PathEntry e;
@@ -284,8 +308,8 @@ TEST(WorkListHandles, InlinePoolBlock) {
 
 class RecordingListing final : public GlobalEdgeListing {
 public:
-    std::uint32_t listEdges(GlobalSearchGraph& graph, std::uint32_t element, std::uint32_t side, std::uint32_t flags,
-                            std::vector<SearchEdgeRef>& out) override {
+    std::uint32_t listEdges(GlobalSearchGraph& graph, std::uint32_t element, std::uint32_t side,
+                            std::uint32_t flags, std::vector<SearchEdgeRef>& out) override {
         seenGraph = &graph;
         seen = {element, side, flags};
         out.assign(2, SearchEdgeRef{});

@@ -54,7 +54,9 @@ public:
             records_.push_back(r);
         }
     }
-    const multimap::NamedRecord* current() override { return at_ < records_.size() ? &records_[at_] : nullptr; }
+    const multimap::NamedRecord* current() override {
+        return at_ < records_.size() ? &records_[at_] : nullptr;
+    }
     const multimap::NamedRecord* next() override {
         if (at_ < records_.size()) ++at_;
         return current();
@@ -115,12 +117,14 @@ std::uint32_t FakeRoutingMap::edgeOf(std::uint32_t localId) const {
     if (description_.edgeIds.empty()) return localId < description_.edges.size() ? localId : kNoElement;
     const auto it = std::find(description_.edgeIds.begin(), description_.edgeIds.end(), localId);
     return it == description_.edgeIds.end() ? kNoElement
-                                             : static_cast<std::uint32_t>(it - description_.edgeIds.begin());
+                                            : static_cast<std::uint32_t>(it - description_.edgeIds.begin());
 }
 
 multimap::MapRoadGraph* FakeRoutingMap::routingGraph(const app::RouteOptions*) { return graph_; }
 
-std::uint32_t FakeRoutingMap::routingFeatureMask(const app::RouteOptions*) { return description_.featureValue; }
+std::uint32_t FakeRoutingMap::routingFeatureMask(const app::RouteOptions*) {
+    return description_.featureValue;
+}
 
 std::int32_t FakeRoutingMap::pointEdgeTest(const os::Point&, std::uint32_t edge, std::int32_t) {
     const std::uint32_t e = edgeOf(edge);
