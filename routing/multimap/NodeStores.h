@@ -6,6 +6,9 @@
 //
 // A page that cannot be had makes the growing call fail before any index is
 // handed out: a search must never write into a page that does not exist.
+// Pages come from os::Memory, so on the route calculation thread a refusal
+// arrives as std::bad_alloc from its out-of-memory handling (the store is
+// then unchanged); a page vector that cannot grow is a plain false.
 #pragma once
 
 #include <array>
