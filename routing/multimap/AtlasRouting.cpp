@@ -132,7 +132,10 @@ std::int32_t CoveragePolygonReader::coordinate(std::int32_t origin, std::uint32_
 bool CoveragePolygonReader::next(std::vector<os::Point>& out) {
     out.clear();
     if (damaged_ || read_ >= coverage_.count) return false;
-    if (bitsLeft_ < coverage_.countWidth) {
+    // A polygon, too, takes at least one bit of what is left, so that a
+    // count of polygons without width cannot walk beyond the data's size.
+    const std::uint64_t countBits = std::max<std::uint64_t>(1, coverage_.countWidth);
+    if (bitsLeft_ < countBits) {
         damaged_ = true;
         return false;
     }
@@ -146,7 +149,7 @@ bool CoveragePolygonReader::next(std::vector<os::Point>& out) {
         os::BitReader::BitReaderAt(stream_, static_cast<std::uint32_t>(bitPosition_ / 32 * 4),
                                    static_cast<std::uint32_t>(bitPosition_ % 32));
     const std::uint32_t count = bits.read(coverage_.countWidth);
-    bitsLeft_ -= coverage_.countWidth;
+    bitsLeft_ -= countBits;
     bitPosition_ += coverage_.countWidth;
     if (std::uint64_t{count} * pointBits > bitsLeft_) {
         damaged_ = true;
@@ -159,9 +162,10 @@ bool CoveragePolygonReader::next(std::vector<os::Point>& out) {
         out.push_back(
             {coordinate(coverage_.xOrigin, x, precision_), coordinate(coverage_.yOrigin, y, precision_)});
     }
-    const std::uint64_t used = std::uint64_t{count} * (std::uint64_t{coverage_.xWidth} + coverage_.yWidth);
-    bitsLeft_ -= used;
-    bitPosition_ += used;
+    // What is left is charged as checked, so that the points of all
+    // polygons together stay within the data's bits.
+    bitsLeft_ -= std::uint64_t{count} * pointBits;
+    bitPosition_ += std::uint64_t{count} * (std::uint64_t{coverage_.xWidth} + coverage_.yWidth);
     ++read_;
     return true;
 }

@@ -598,6 +598,8 @@ TEST(AtlasRoutingCoverageTest, DamagedPolygonDataEndsTheWalkWithinTheData) {
         {"position past the end", {64, 1, 4, 1, 1, 0, 0}},
         // The second polygon's count has no bits left.
         {"more polygons than data", {4, 1000, 1, 0, 0, 0, 0}},
+        // Polygons whose count has no width: each still costs a bit.
+        {"countless polygons", {4, 0xFFFFFFFFu, 0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -609,6 +611,17 @@ TEST(AtlasRoutingCoverageTest, DamagedPolygonDataEndsTheWalkWithinTheData) {
         EXPECT_TRUE(r.damaged());
         EXPECT_LE(read, 64u);
     }
+    // Point counts of 50 and points without width: the points of all
+    // polygons together stay within the 64 bits of data.
+    std::vector<std::uint8_t> fifties(12, 50);
+    os::CMemoryInputStream stream(fifties.data(), static_cast<std::uint32_t>(fifties.size()));
+    CoveragePolygonReader r(stream, reader(CoveragePolygons{4, 8, 8, 0, 0, 0, 0}));
+    std::vector<os::Point> points;
+    std::uint64_t total = 0;
+    while (r.next(points)) total += points.size();
+    EXPECT_LE(total, 64u);
+    EXPECT_TRUE(r.damaged());
+
     // Polygons that do not read cover nothing, and are out of reach.
     FakeAtlasDescription d;
     d.maps = {squareMap(26)};

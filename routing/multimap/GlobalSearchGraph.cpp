@@ -80,7 +80,8 @@ os::Point GlobalSearchGraph::nodePoint(std::uint32_t nodeId) {
     return graph != nullptr ? graph->nodePoint(id.local) : os::Point{};
 }
 
-void GlobalSearchGraph::turnCost(TurnResult& out, std::uint32_t fromEdge, std::uint32_t node, std::uint32_t toEdge) {
+void GlobalSearchGraph::turnCost(TurnResult& out, std::uint32_t fromEdge, std::uint32_t node,
+                                 std::uint32_t toEdge) {
     out = TurnResult{};
     if (fromEdge == kGlobalNoId || node == kGlobalNoId || toEdge == kGlobalNoId) return;
     const GlobalSplitId from = globalSplitId(fromEdge);

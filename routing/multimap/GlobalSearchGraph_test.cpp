@@ -32,7 +32,8 @@ constexpr std::int32_t kGlobalMapB = 40;
 FakeRoadGraphDescription globalPath() {
     FakeRoadGraphDescription d;
     d.nodes.resize(3);
-    for (std::int32_t i = 0; i < 3; ++i) d.nodes[static_cast<std::size_t>(i)].point = os::Point{10 * (i + 1), 10 * (i + 1)};
+    for (std::int32_t i = 0; i < 3; ++i)
+        d.nodes[static_cast<std::size_t>(i)].point = os::Point{10 * (i + 1), 10 * (i + 1)};
     d.nodes[1].turnTable = 1;
     FakeRoadEdge a;
     a.from = 0;
@@ -50,7 +51,10 @@ FakeRoadGraphDescription globalPath() {
 class GlobalGraphs final : public SearchGraphProvider {
 public:
     GlobalGraphs()
-        : roadA(globalPath()), roadB(globalPath()), graphA(roadA, kGlobalMapA, cache), graphB(roadB, kGlobalMapB, cache) {}
+        : roadA(globalPath()),
+          roadB(globalPath()),
+          graphA(roadA, kGlobalMapA, cache),
+          graphB(roadB, kGlobalMapB, cache) {}
     MapSearchGraph* graphOf(std::int32_t map) override {
         if (map == kGlobalMapA) return &graphA;
         if (map == kGlobalMapB) return &graphB;
@@ -74,7 +78,9 @@ public:
     }
 };
 
-std::uint32_t globalIdOf(std::int32_t map, std::uint32_t local) { return RoutingGraph::makeElementId(map, local); }
+std::uint32_t globalIdOf(std::int32_t map, std::uint32_t local) {
+    return RoutingGraph::makeElementId(map, local);
+}
 
 struct GlobalWorld {
     explicit GlobalWorld(GlobalSearchGraph::Form form = GlobalSearchGraph::Form::kGlobal)

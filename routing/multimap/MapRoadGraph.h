@@ -134,7 +134,8 @@ public:
     virtual bool nodeRecord(std::uint32_t node, RoadGraphWork* work, NodeRecord& out) = 0;
     // The node's extra edges: edges of other nodes that reach this one and are
     // listed against their own direction.
-    virtual void extraEdges(std::uint32_t node, const NodeRecord& record, std::vector<std::uint32_t>& out) = 0;
+    virtual void extraEdges(std::uint32_t node, const NodeRecord& record,
+                            std::vector<std::uint32_t>& out) = 0;
     // The class record of a node or edge id; false when the id has none.
     virtual bool classRecord(std::uint32_t id, ClassRecord& out) = 0;
     virtual os::Point nodePoint(std::uint32_t node) = 0;
@@ -165,7 +166,8 @@ public:
     // edge numbers in bits 0-28; bit 29 set on the leading entries, which are
     // listed before the node's own edges.  Empty when none; graphs without
     // such lists need not answer.
-    virtual void restrictionList(std::uint32_t node, const NodeRecord& record, std::vector<std::uint32_t>& out);
+    virtual void restrictionList(std::uint32_t node, const NodeRecord& record,
+                                 std::vector<std::uint32_t>& out);
 
     // Header values.
     virtual std::uint8_t hierarchyDivisor() const = 0;

@@ -27,7 +27,7 @@ std::vector<std::uint32_t> packSearchGraphTurnTable(const map::TurnTable& table)
 }
 
 std::uint32_t searchGraphTurnEntry(const std::uint32_t* words, std::uint32_t count, std::uint32_t row,
-                              std::uint32_t column) {
+                                   std::uint32_t column) {
     if (count == 0) return 0;
     const std::uint32_t rows = words[0] & 0xFF;
     const std::uint32_t columns = (words[0] >> 8) & 0xFF;
@@ -101,7 +101,8 @@ bool MapSearchGraph::nodeRecord(std::uint32_t node, NodeRecord& out) {
     return true;
 }
 
-void MapSearchGraph::nodeExtraEdges(std::uint32_t node, const NodeRecord& record, std::vector<std::uint32_t>& out) {
+void MapSearchGraph::nodeExtraEdges(std::uint32_t node, const NodeRecord& record,
+                                    std::vector<std::uint32_t>& out) {
     if (const SharedWordList* cached = cache_.lookupShared(map_, node)) {
         out = cached->words();
         return;
@@ -181,7 +182,8 @@ void MapSearchGraph::turnEntry(TurnResult& out, std::uint32_t turnTableId, std::
     out.cost = graph_.turnEntryCost(entry);
 }
 
-void MapSearchGraph::turnCost(TurnResult& out, std::uint32_t fromEdge, std::uint32_t node, std::uint32_t toEdge) {
+void MapSearchGraph::turnCost(TurnResult& out, std::uint32_t fromEdge, std::uint32_t node,
+                              std::uint32_t toEdge) {
     out = TurnResult{};
     if (fromEdge >= edgeCount() || toEdge >= edgeCount() || isVirtualNode(node)) return;
     const std::uint32_t from = turnSlot(fromEdge, node);
@@ -244,7 +246,8 @@ void MapSearchGraph::adjacentItems(std::uint32_t node, std::vector<AdjacencyItem
         const std::uint32_t i = node - nodeCount_;
         if (i >= virtualNodes_.size()) return;
         const VirtualNode& v = virtualNodes_[i];
-        for (std::uint32_t e = v.firstEdge; e < v.firstEdge + v.edgeCount; ++e) out.push_back(AdjacencyItem{e, 0, 0, 0});
+        for (std::uint32_t e = v.firstEdge; e < v.firstEdge + v.edgeCount; ++e)
+            out.push_back(AdjacencyItem{e, 0, 0, 0});
         return;
     }
     CachedArray<AdjacencyItem> cached = cache_.lookupItems(map_, node);
@@ -260,8 +263,8 @@ void MapSearchGraph::adjacentItems(std::uint32_t node, std::vector<AdjacencyItem
     cache_.insertItems(map_, node, out.data(), static_cast<std::uint32_t>(out.size()));
 }
 
-void MapSearchGraph::acceptEdge(std::vector<SearchEdge>& out, const AdjacencyItem& item, std::uint32_t classLimit,
-                                std::uint32_t side, CostModel* adjuster, bool f) {
+void MapSearchGraph::acceptEdge(std::vector<SearchEdge>& out, const AdjacencyItem& item,
+                                std::uint32_t classLimit, std::uint32_t side, CostModel* adjuster, bool f) {
     if (item.edge >= edgeCount_) {
         SearchEdge e;
         if (edgeDescriptor(e, item.edge, 0, 0)) out.push_back(e);
@@ -274,7 +277,8 @@ void MapSearchGraph::acceptEdge(std::vector<SearchEdge>& out, const AdjacencyIte
     if (!f && classLimit >= graph_.headerClassByte()) {
         const std::uint32_t mask = classes.mask(item.direction != 0 ? s + 2 : s);
         if (classLimit < 32 && ((mask >> classLimit) & 1) != 0) return;
-        if (special && static_cast<std::int32_t>(item.classByte) != static_cast<std::int32_t>(classLimit)) return;
+        if (special && static_cast<std::int32_t>(item.classByte) != static_cast<std::int32_t>(classLimit))
+            return;
     } else if (special) {
         return;
     }
@@ -311,10 +315,12 @@ void MapSearchGraph::addVirtualLink(std::uint32_t side, std::vector<SearchEdge>&
     }
 }
 
-const ExtendedSearchEdge* MapSearchGraph::findLink(std::uint32_t key) const { return links_->links.findValue(key); }
+const ExtendedSearchEdge* MapSearchGraph::findLink(std::uint32_t key) const {
+    return links_->links.findValue(key);
+}
 
-void MapSearchGraph::walkElements(PathSteps& path, const std::vector<std::uint32_t>& elements, std::uint32_t node,
-                                  bool reverse, bool front) {
+void MapSearchGraph::walkElements(PathSteps& path, const std::vector<std::uint32_t>& elements,
+                                  std::uint32_t node, bool reverse, bool front) {
     std::uint32_t a = node;
     const std::size_t n = elements.size();
     for (std::size_t i = 0; i < n; ++i) {

@@ -44,7 +44,9 @@ public:
     VirtualLinkRecord& append();
     std::uint32_t size() const { return size_; }
     VirtualLinkRecord& operator[](std::uint32_t i) { return (*pages_[i / kPerPage])[i % kPerPage]; }
-    const VirtualLinkRecord& operator[](std::uint32_t i) const { return (*pages_[i / kPerPage])[i % kPerPage]; }
+    const VirtualLinkRecord& operator[](std::uint32_t i) const {
+        return (*pages_[i / kPerPage])[i % kPerPage];
+    }
     void clear();
 
 private:

@@ -33,20 +33,24 @@ void setWord(V& value, std::size_t word, std::uint32_t v) {
     std::memcpy(reinterpret_cast<unsigned char*>(&value) + 4 * word, &v, 4);
 }
 
-template <class V, std::size_t kBytes>
-constexpr bool kPlainValueOfSize = std::is_trivially_copyable_v<V> && sizeof(V) == kBytes;
-
 }  // namespace nodepools
+
+// The fields every node kind has: its key, its value and the next node of
+// its bucket's chain.  kValueBytes, when not 0, is the size the kind's fresh
+// state is laid out for.
+template <class Node, class V, std::size_t kValueBytes = 0>
+struct PooledNodeFields {
+    static_assert(std::is_trivially_copyable_v<V> && (kValueBytes == 0 || sizeof(V) == kValueBytes),
+                  "a plain value of the kind's size");
+    std::uint32_t key;
+    V value;
+    Node* next;
+};
 
 // Junction candidates of the overview route build: a four-word value whose
 // first three words start at 0.
 template <class V = ValueWords<4>>
-struct JunctionCandidateNode {
-    static_assert(nodepools::kPlainValueOfSize<V, 16>, "a four-word value");
-    std::uint32_t key;
-    V value;
-    JunctionCandidateNode* next;
-
+struct JunctionCandidateNode : PooledNodeFields<JunctionCandidateNode<V>, V, 16> {
     static void prepareFresh(JunctionCandidateNode& n) { nodepools::zeroBytes(n.value, 0, 12); }
 };
 
@@ -54,12 +58,7 @@ struct JunctionCandidateNode {
 // words and the low half of the eleventh start at 0 and whose twelfth word
 // starts at 1.
 template <class V = ValueWords<13>>
-struct OverviewTableNode {
-    static_assert(nodepools::kPlainValueOfSize<V, 52>, "a thirteen-word value");
-    std::uint32_t key;
-    V value;
-    OverviewTableNode* next;
-
+struct OverviewTableNode : PooledNodeFields<OverviewTableNode<V>, V, 52> {
     static void prepareFresh(OverviewTableNode& n) {
         nodepools::zeroBytes(n.value, 0, 42);
         nodepools::setWord(n.value, 11, 1);
@@ -70,12 +69,7 @@ struct OverviewTableNode {
 // 16-bit field and the byte after it, its second to fourth words and the
 // first byte of its fifth word start at 0.
 template <class V = ValueWords<5>>
-struct ElementEntryNode {
-    static_assert(nodepools::kPlainValueOfSize<V, 20>, "a five-word value");
-    std::uint32_t key;
-    V value;
-    ElementEntryNode* next;
-
+struct ElementEntryNode : PooledNodeFields<ElementEntryNode<V>, V, 20> {
     static void prepareFresh(ElementEntryNode& n) {
         nodepools::zeroBytes(n.value, 0, 3);
         nodepools::zeroBytes(n.value, 4, 13);
@@ -96,13 +90,9 @@ struct LinkRecordWords {
 // Link records of a map search graph: a fresh one has bits 1, 2 and 4 of
 // the descriptor's word 3 cleared, the link record zeroed and no source.
 template <class V = LinkRecordWords>
-struct LinkRecordNode {
-    static_assert(std::is_trivially_copyable_v<V> && sizeof(V::edge) == 44 && sizeof(V::link) == 64 &&
-                      std::is_pointer_v<decltype(V::source)>,
+struct LinkRecordNode : PooledNodeFields<LinkRecordNode<V>, V> {
+    static_assert(sizeof(V::edge) == 44 && sizeof(V::link) == 64 && std::is_pointer_v<decltype(V::source)>,
                   "an edge descriptor, a link record and a link source");
-    std::uint32_t key;
-    V value;
-    LinkRecordNode* next;
 
     static void prepareFresh(LinkRecordNode& n) {
         std::uint32_t flags;
@@ -123,12 +113,7 @@ struct BufferRefWords {
 // Buffer references of a map search graph: handed out raw, the owner fills
 // every field.
 template <class V = BufferRefWords>
-struct BufferRefNode {
-    static_assert(std::is_trivially_copyable_v<V>, "a plain value");
-    std::uint32_t key;
-    V value;
-    BufferRefNode* next;
-
+struct BufferRefNode : PooledNodeFields<BufferRefNode<V>, V> {
     static void prepareFresh(BufferRefNode&) {}
 };
 
@@ -136,12 +121,7 @@ struct BufferRefNode {
 // starts at 0, its second at -1, its third and fourth at 0 and the first
 // byte of its fifth at 0.
 template <class V = ValueWords<5>>
-struct OverviewElementNode {
-    static_assert(nodepools::kPlainValueOfSize<V, 20>, "a five-word value");
-    std::uint32_t key;
-    V value;
-    OverviewElementNode* next;
-
+struct OverviewElementNode : PooledNodeFields<OverviewElementNode<V>, V, 20> {
     static void prepareFresh(OverviewElementNode& n) {
         nodepools::zeroBytes(n.value, 0, 17);
         nodepools::setWord(n.value, 1, 0xFFFFFFFFu);

@@ -6,6 +6,9 @@
 //
 // A page that cannot be had makes the growing call fail before any index is
 // handed out: a search must never write into a page that does not exist.
+// Pages come from os::Memory, so on the route calculation thread a refusal
+// arrives as std::bad_alloc from its out-of-memory handling (the store is
+// then unchanged); a page vector that cannot grow is a plain false.
 #pragma once
 
 #include <array>
@@ -72,17 +75,18 @@ public:
 
     // n records in ceil(n / kPerPage) pages: further pages are taken into
     // use (prepared) one at a time, surplus pages and the spares are freed.
-    // False when a page cannot be had; the pages taken so far stay in use
+    // When a page cannot be had the pages taken so far stay in use, whole,
     // and the count covers only them.
     bool resize(std::uint32_t n) {
         const std::uint32_t pages = n / kPerPage + (n % kPerPage != 0 ? 1 : 0);
         freeFrom(pages > used_ ? used_ : pages);
         if (used_ > pages) used_ = pages;
+        // The pages in use are whole while more are taken, so that a page
+        // refused on the way (false or std::bad_alloc) leaves a count that
+        // covers exactly the pages there are.
+        if (used_ < pages) fill_ = kPerPage;
         while (used_ < pages) {
-            if (!takePage()) {
-                fill_ = kPerPage;
-                return false;
-            }
+            if (!takePage()) return false;
         }
         fill_ = n == 0 ? 0 : (n - 1) % kPerPage + 1;
         return true;

@@ -141,6 +141,24 @@ TEST(NodeStores, ResizeKeepsWholePagesAndSetsTheFill) {
     }
 }
 
+TEST(NodeStores, ResizeRefusedOnTheWayCountsOnlyThePagesThere) {
+    SearchLabelStore store;
+    ASSERT_TRUE(store.resize(5));
+    {
+        ScriptedHeap heap;
+        int pages = 0;
+        heap.refuseWhen(
+            [&pages](std::size_t size) { return size == SearchLabelStore::kPageBytes && ++pages > 1; });
+        os::ThrowOnOutOfMemory throwing;
+        EXPECT_THROW(store.resize(600), std::bad_alloc);  // the third of four pages is refused
+    }
+    EXPECT_EQ(store.pageCount(), 2u);
+    EXPECT_EQ(store.nodeCount(), 340u);
+    EXPECT_TRUE(store.isUnreached(339));
+    ASSERT_TRUE(store.resize(600));
+    EXPECT_EQ(store.nodeCount(), 600u);
+}
+
 // A page that cannot be had (std::bad_alloc from the routing thread's
 // out-of-memory handling) or a page list that cannot grow (a plain false)
 // fails the call before any index exists: the count stays and the store

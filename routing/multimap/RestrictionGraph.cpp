@@ -58,7 +58,8 @@ bool RestrictionEvaluator::applyEdgeRules(map::TGraphEdge& entry, std::uint32_t&
         case kRuleForbidden:
             return false;
         case kRulePenalty:
-            if (cost != kRestrictedNoCost && (entry.w1 & kRestrictedNoDelayRules) == 0) cost = addRestrictedCost(cost, pair.value, 960);
+            if (cost != kRestrictedNoCost && (entry.w1 & kRestrictedNoDelayRules) == 0)
+                cost = addRestrictedCost(cost, pair.value, 960);
             break;
         default:
             break;
@@ -78,7 +79,8 @@ bool RestrictionEvaluator::applyTurnRules(TurnResult& turn) {
     for (std::uint32_t i = first; i < end && i < pairs_.size(); ++i) {
         const RulePair& pair = pairs_[i];
         if (pair.code == kRuleForbidden) return false;
-        if (pair.code == kRulePenalty && turn.cost != kRestrictedNoCost) turn.cost = addRestrictedCost(turn.cost, pair.value, 16);
+        if (pair.code == kRulePenalty && turn.cost != kRestrictedNoCost)
+            turn.cost = addRestrictedCost(turn.cost, pair.value, 16);
     }
     return true;
 }
@@ -115,7 +117,8 @@ void RestrictionEvaluator::turnCost(TurnResult& out, std::uint32_t fromSlot, std
     if (!applyTurnRules(out)) out = TurnResult{4, 0, kRestrictedNoCost};
 }
 
-void RestrictionEvaluator::nodeEdges(std::uint32_t side, std::uint32_t fileId, std::vector<SearchEdgeRef>& out) {
+void RestrictionEvaluator::nodeEdges(std::uint32_t side, std::uint32_t fileId,
+                                     std::vector<SearchEdgeRef>& out) {
     std::int32_t slot = -1;
     const std::uint32_t local = app::RoutingGraph::decodeElementId(fileId, slot);
     if (slot < 0) return;
@@ -149,13 +152,17 @@ void RestrictionEvaluator::nodeEdges(std::uint32_t side, std::uint32_t fileId, s
     }
 }
 
-void RestrictionEvaluator::adjacent(std::uint32_t side, std::uint32_t elementId, std::vector<SearchEdgeRef>& out) {
+void RestrictionEvaluator::adjacent(std::uint32_t side, std::uint32_t elementId,
+                                    std::vector<SearchEdgeRef>& out) {
     out.clear();
     std::int32_t map = -1;
     const std::uint32_t local = app::RoutingGraph::decodeElementId(elementId, map);
     if (map < 0) return;
     const std::int32_t slot = source_.graphSlotOfMap(map);
-    if (slot < 0) return;
+    // Ids in the file's numbering carry the slot in the map-number field,
+    // which holds numbers below 158 only: a map in a higher slot cannot be
+    // named, and a made-up id would read another slot's node.
+    if (slot < 0 || slot >= static_cast<std::int32_t>(map::TGraph::kMapNumbers)) return;
     const std::uint32_t fileId = restrictedFileId(slot, local);
     if (source_.isSharedElement(static_cast<std::uint32_t>(slot), local)) {
         source_.equivalentElements(fileId, memberList_);

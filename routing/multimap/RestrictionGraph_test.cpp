@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/RestrictionRules.h"
+#include "routing/testing/RestrictedGraphFile.h"
 #include "tools/mapwriter/RoutingGraphFileWriter.h"
 
 namespace routing::multimap {
@@ -23,97 +25,24 @@ namespace {
 
 namespace w = map::writer;
 using app::RoutingGraph;
+using routing::testing::kEdgePenalty;
+using routing::testing::kTurnPenalty;
 
-constexpr std::int32_t kRestrictedMap = 3;   // graph slot 0
+constexpr std::int32_t kRestrictedMap = 3;    // graph slot 0
 constexpr std::int32_t kRestrictedOther = 4;  // graph slot 1
-constexpr std::uint32_t kB20 = 1u << 20;
-constexpr std::uint32_t kB21 = 1u << 21;
-constexpr std::uint32_t kB22 = 1u << 22;
 constexpr std::uint32_t kRestrictedClosed = 0xFFFFFFFFu;
 
-// Rule lists by number (0: none).
-enum RestrictedList : std::uint32_t {
-    kEdgePenalty = 1,
-    kEdgeForbidden = 2,
-    kTimedClosed = 3,
-    kTimedOpen = 4,
-    kTurnPenalty = 5,
-    kTurnForbidden = 6,
-    kOtherVehicles = 7,
-};
-
-w::RoutingGraphNodeRecord restrictedNode(std::uint32_t costClass, std::uint32_t turnTable,
-                                         std::vector<w::RoutingGraphEdge> edges, std::vector<std::uint32_t> costs) {
-    w::RoutingGraphNodeRecord n;
-    n.costClass = costClass;
-    n.turnTable = turnTable;
-    n.edges = std::move(edges);
-    n.costs = std::move(costs);
-    return n;
-}
-
-std::uint32_t edgeValue(std::uint32_t value, std::uint32_t list) { return value | list << 18; }
-
-// Slot 0 (map 3): node 0 a shared element (grouped with slot 1's node 0),
-// node 1 one edge per rule case, node 2 with two cost columns.
-w::RoutingGraphFileDescription restrictedFile(std::uint32_t requestKey) {
-    w::RoutingGraphFileDescription d;
-    d.slots.resize(2);
-    d.slots[0].push_back(restrictedNode(0, 0, {{20, 9 | kB20 | kB21 | 7u << 23}}, {50}));
-    d.slots[0].push_back(restrictedNode(0, 1,
-                                        {
-                                            {edgeValue(5, 0), 1 | kB20 | kB21 | 2u << 23 | 3u << 27},
-                                            {edgeValue(6, kEdgePenalty), 2 | kB20 | kB21},
-                                            {edgeValue(7, kEdgePenalty), 3 | kB20 | kB21 | 1u << 31},
-                                            {edgeValue(8, kEdgeForbidden), 4 | kB20 | kB21},
-                                            {edgeValue(9, 0), 5 | kB20},
-                                            {edgeValue(10, 0), 6 | kB20 | kB21},
-                                            {edgeValue(11, kTimedClosed), 7 | kB20 | kB21 | kB22},
-                                            {edgeValue(12, kTimedOpen), 8 | kB20 | kB21},
-                                            {edgeValue(13, kOtherVehicles), 9 | kB20 | kB21},
-                                        },
-                                        {100, 200, 300, 400, 500, kRestrictedClosed, 700, 800, 900}));
-    d.slots[0].push_back(restrictedNode(1, 0, {{30, 1 | kB20 | kB21}, {31, 2 | kB20 | kB21}}, {1, 2, 1001, 1002}));
-    d.slots[1].push_back(restrictedNode(0, 0, {{21, 8 | kB20 | kB21 | 5u << 23}}, {60}));
-    d.sharedElementCounts[0] = 1;
-    d.identities[0] = {301, 1, 1, 1000};
-    d.identities[1] = {401, 1, 1, 2000};
-    d.equivalences = {{w::routingGraphElementId(0, 0), 7}, {w::routingGraphElementId(1, 0), 7}};
-    // Table 0: one entry; table 1: 2 x 2 with turn rules on two entries.
-    d.turnTables.tables = {{1, 1, {0}, {}}, {2, 2, {1, 2, 3, 4}, {0, kTurnPenalty, kTurnForbidden, 0}}};
-    auto rule = [](std::uint32_t action, std::uint32_t limit, std::uint8_t mask, std::uint32_t window) {
-        return w::RoutingGraphConditionItem{action, 0, limit, 0, mask, window};
-    };
-    d.conditionGroups = {{},
-                         {rule(6, 2, 0xFF, 0)},
-                         {rule(2, 0, 0xFF, 0)},
-                         {rule(3, 0, 0xFF, 1)},
-                         {rule(3, 0, 0xFF, 0)},
-                         {rule(6, 2, 0xFF, 0)},
-                         {rule(2, 0, 0xFF, 0)},
-                         {rule(2, 0, 0x00, 0)}};
-    // Time set 1 needs a condition the search never gives: always closed.
-    d.ruleLists = {{{0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0, 0, 1}}, {{0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 1, 0, 1}}};
-    // Class 0: one column; class 1: column 1 for the request's key.
-    d.profileKeys = {0xDEAD, requestKey};
-    d.costClasses = {{0b11}, {0b01, 0b10}};
-    w::RoutingProfileRecord profile;
-    profile.tagged = true;
-    profile.recordVersion = 4;
-    profile.turnCosts = {5, 10, 20, 30, 40, 50, 60};
-    d.profiles = {profile};
-    return d;
-}
-
 struct RestrictedWorld {
-    RestrictedWorld() {
-        const std::uint32_t key = vehicleFeatureMask(options);
-        std::vector<std::uint8_t> bytes = w::writeRoutingGraphFile(restrictedFile(key)).bytes;
-        source = std::make_unique<map::testing::MemorySource>(std::move(bytes));
-        const w::RoutingGraphFileDescription d = restrictedFile(key);
+    using Change = std::function<void(w::RoutingGraphFileDescription&)>;
+    explicit RestrictedWorld(const Change& change = {}) {
+        w::RoutingGraphFileDescription d = routing::testing::restrictedGraphFile(vehicleFeatureMask(options));
+        if (change) change(d);
+        source = std::make_unique<map::testing::MemorySource>(w::writeRoutingGraphFile(d).bytes);
         mapA = {d.identities[0].stamp, d.identities[0].number, 1, 1, 26, 1};
         mapB = {d.identities[1].stamp, d.identities[1].number, 1, 1, 26, 1};
-        file.readHeader(*source, 0, {nullptr, nullptr, nullptr, &mapA, &mapB});
+        mapC = {d.identities[200].stamp, d.identities[200].number, 1, 1, 26, 1};
+        mapD = {d.identities[72].stamp, d.identities[72].number, 1, 1, 26, 1};
+        file.readHeader(*source, 0, {nullptr, nullptr, nullptr, &mapA, &mapB, &mapC, &mapD});
         evaluator = std::make_unique<RestrictionEvaluator>(file, options);
     }
 
@@ -121,11 +50,15 @@ struct RestrictedWorld {
     std::unique_ptr<map::testing::MemorySource> source;
     map::RoutableMap mapA;
     map::RoutableMap mapB;
+    map::RoutableMap mapC;
+    map::RoutableMap mapD;
     TGraphFile file;
     std::unique_ptr<RestrictionEvaluator> evaluator;
 };
 
-std::uint32_t restrictedId(std::int32_t map, std::uint32_t local) { return RoutingGraph::makeElementId(map, local); }
+std::uint32_t restrictedId(std::int32_t map, std::uint32_t local) {
+    return RoutingGraph::makeElementId(map, local);
+}
 
 struct ListedEdge {
     std::int32_t map;
@@ -145,8 +78,8 @@ std::vector<ListedEdge> listedEdges(const std::vector<SearchEdgeRef>& refs) {
 }
 
 std::ostream& operator<<(std::ostream& os, const ListedEdge& e) {
-    return os << "{" << e.map << " " << e.edge << " -> " << e.reached << " cost " << e.cost << " flags " << std::hex
-              << e.flags << std::dec << "}";
+    return os << "{" << e.map << " " << e.edge << " -> " << e.reached << " cost " << e.cost << " flags "
+              << std::hex << e.flags << std::dec << "}";
 }
 
 constexpr std::uint32_t kListed = 1u << 4;  // descriptor kind bit of packed edges
@@ -175,7 +108,8 @@ TEST(RestrictionGraph, EdgesOfANodeWithTheirRules) {
 
     r.evaluator->adjacent(0, restrictedId(kRestrictedMap, 1), out);
     std::vector<ListedEdge> forward = backward;
-    forward.insert(forward.begin() + 3, ListedEdge{kRestrictedMap, 9, 5, 500, SearchEdge::kPassable0 | kListed});
+    forward.insert(forward.begin() + 3,
+                   ListedEdge{kRestrictedMap, 9, 5, 500, SearchEdge::kPassable0 | kListed});
     EXPECT_EQ(listedEdges(out), forward);
     // The rule lists were loaded once, on first use.
     EXPECT_EQ(r.evaluator->pairs().size(), 5u);
@@ -198,7 +132,8 @@ TEST(RestrictionGraph, SharedElementsListEveryMemberOfTheirGroup) {
     std::vector<SearchEdgeRef> out;
     r.evaluator->adjacent(0, restrictedId(kRestrictedMap, 0), out);
     std::vector<ListedEdge> listed = listedEdges(out);
-    std::sort(listed.begin(), listed.end(), [](const ListedEdge& a, const ListedEdge& b) { return a.map < b.map; });
+    std::sort(listed.begin(), listed.end(),
+              [](const ListedEdge& a, const ListedEdge& b) { return a.map < b.map; });
     const std::uint32_t both = SearchEdge::kPassable0 | SearchEdge::kPassable1;
     // The shared element's own edge loses its turn slot; the other map's
     // member keeps it.
@@ -275,6 +210,25 @@ TEST(RestrictionGraph, GlobalGraphSearchesTheMapsBetweenOverTheFile) {
     GlobalSearchGraph without(std::move(q), GlobalSearchGraph::Form::kGlobal);
     EXPECT_EQ(without.restrictions(), nullptr);
     EXPECT_FALSE(without.usesRestrictions(kRestrictedMap));
+}
+
+TEST(RestrictionGraph, MapsInSlotsNoIdCanNameAreNotWalked) {
+    // Map 5 lies in graph slot 200, beyond the ids' map numbers; written
+    // into an id it would read slot 72, which is map 6's.
+    RestrictedWorld r([](w::RoutingGraphFileDescription& d) {
+        d.slots.resize(201);
+        d.slots[72].push_back(d.slots[0][1]);
+        d.slots[200].push_back(d.slots[0][1]);
+        d.identities[200] = {501, 1, 1, 3000};
+        d.identities[72] = {601, 1, 1, 4000};
+    });
+    ASSERT_EQ(r.file.graphSlotOfMap(5), 200);
+    ASSERT_EQ(r.file.graphSlotOfMap(6), 72);
+    std::vector<SearchEdgeRef> out(1);
+    r.evaluator->adjacent(0, restrictedId(5, 0), out);
+    EXPECT_TRUE(out.empty());
+    r.evaluator->adjacent(0, restrictedId(6, 0), out);
+    EXPECT_FALSE(out.empty());
 }
 
 TEST(RestrictionGraph, RuleListsBeyondTheFileAreAFormatError) {

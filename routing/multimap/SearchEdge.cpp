@@ -24,7 +24,9 @@ std::uint32_t edgeTruncate(float v) {
 
 MapRoadGraph::~MapRoadGraph() = default;
 
-void MapRoadGraph::restrictionList(std::uint32_t, const NodeRecord&, std::vector<std::uint32_t>& out) { out.clear(); }
+void MapRoadGraph::restrictionList(std::uint32_t, const NodeRecord&, std::vector<std::uint32_t>& out) {
+    out.clear();
+}
 VirtualLinkSource::~VirtualLinkSource() = default;
 PathSearch::~PathSearch() = default;
 
@@ -59,12 +61,14 @@ void SearchEdge::fromGraphEdge(SearchEdge& out, const EdgeRecord& record, std::u
     if (d != 0) {
         reached = record.endNode();
         flags |= edgeBit(passage, 27) << 1 | edgeBit(passage, 26) << 2;
-        flags |= (record.slotAtStart() & 0xF) << kLeaveSlotShift | (record.slotAtEnd() & 0xF) << kReachSlotShift;
+        flags |= (record.slotAtStart() & 0xF) << kLeaveSlotShift | (record.slotAtEnd() & 0xF)
+                                                                       << kReachSlotShift;
         out.words[8] = record.forwardWord();
     } else {
         reached = record.startNode();
         flags |= edgeBit(passage, 26) << 1 | edgeBit(passage, 27) << 2;
-        flags |= (record.slotAtEnd() & 0xF) << kLeaveSlotShift | (record.slotAtStart() & 0xF) << kReachSlotShift;
+        flags |= (record.slotAtEnd() & 0xF) << kLeaveSlotShift | (record.slotAtStart() & 0xF)
+                                                                     << kReachSlotShift;
         out.words[8] = record.backwardWord();
     }
     out.words[2] = reached << kReachedShift | edgeBit(passage, 30) << 5;
@@ -102,7 +106,7 @@ void SearchEdge::fromEdgePosition(SearchEdge& out, std::uint32_t id, MapRoadGrap
         flags |= f ? edgeBit(passage, 27) << 1 : edgeBit(passage, 26) << 2;
     } else {
         value = edgeTruncate((further + static_cast<float>(passage & 0x3FFFFFF)) -
-                                   static_cast<float>(position.offset));
+                             static_cast<float>(position.offset));
         reached = record.startNode();
         flags |= (record.slotAtStart() & 0xF) << kReachSlotShift;
         flags |= f ? edgeBit(passage, 26) << 1 : edgeBit(passage, 27) << 2;
@@ -157,8 +161,8 @@ void SearchEdge::fromPackedEdge(SearchEdge& out, std::uint32_t w0, std::uint32_t
 
 void SearchEdge::fromPackedEdge(SearchEdge& out, const std::uint8_t (&bytes)[8]) {
     auto word = [&bytes](std::size_t at) {
-        return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
-               std::uint32_t{bytes[at + 3]} << 24;
+        return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+               std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
     };
     fromPackedEdge(out, word(0), word(4));
 }
@@ -176,9 +180,13 @@ std::uint32_t SearchEdgeRef::reachedNodeId() const {
 
 bool SearchEdgeRef::isPassable(std::uint32_t side) const { return isVirtual || edge.passableOn(side); }
 
-std::uint32_t TGraphEdgeRef::firstId() const { return isVirtual ? firstGlobal : edgeGlobalId(map, record[1]); }
+std::uint32_t TGraphEdgeRef::firstId() const {
+    return isVirtual ? firstGlobal : edgeGlobalId(map, record[1]);
+}
 
-std::uint32_t TGraphEdgeRef::secondId() const { return isVirtual ? secondGlobal : edgeGlobalId(map, record[2]); }
+std::uint32_t TGraphEdgeRef::secondId() const {
+    return isVirtual ? secondGlobal : edgeGlobalId(map, record[2]);
+}
 
 TGraphEdgeRef TGraphEdgeRef::makeVirtual(std::uint32_t first, std::uint32_t second) {
     TGraphEdgeRef ref;
@@ -205,9 +213,10 @@ std::uint32_t PathSearch::seedEdges(const std::vector<EdgePosition>& positions, 
     for (const EdgePosition& position : positions) {
         for (std::uint32_t direction : {1u, 0u}) {
             SearchEdge edge;
-            SearchEdge::fromEdgePosition(edge, d + (direction == 0 ? 1 : 0), seedGraph(), position, f, direction,
-                                         leaveCost(position, direction));
-            if (edge.cost() != SearchEdge::kNone && (edge.flags() & (SearchEdge::kPassable0 | SearchEdge::kPassable1)) != 0) {
+            SearchEdge::fromEdgePosition(edge, d + (direction == 0 ? 1 : 0), seedGraph(), position, f,
+                                         direction, leaveCost(position, direction));
+            if (edge.cost() != SearchEdge::kNone &&
+                (edge.flags() & (SearchEdge::kPassable0 | SearchEdge::kPassable1)) != 0) {
                 anyPassable = true;
             }
             list.push_back(edge);

@@ -22,10 +22,10 @@ constexpr std::uint32_t kEdgeNone = 0xFFFFFFFFu;
 EdgeRecord descriptorSampleRecord(bool compound) {
     EdgeRecord r;
     r.words[0] = 7;
-    r.words[1] = 3;                                      // end node
-    r.words[2] = compound ? EdgeRecord::kCompound : 0;   // edge flags
-    r.words[5] = 0x55u << 16 | 1u << 6;                  // road class, flag
-    r.words[9] = 0x0A05;                                 // slot 5 at the end, 10 at the start
+    r.words[1] = 3;                                     // end node
+    r.words[2] = compound ? EdgeRecord::kCompound : 0;  // edge flags
+    r.words[5] = 0x55u << 16 | 1u << 6;                 // road class, flag
+    r.words[9] = 0x0A05;                                // slot 5 at the end, 10 at the start
     r.words[10] = 1234;
     r.words[11] = 111;
     r.words[12] = 112;
@@ -81,8 +81,8 @@ TEST(SearchEdge, CompoundEdgesChooseTheirCostByDirectionAndPart) {
         std::uint32_t cost;
     };
     const Case cases[] = {
-        {true, 1, 0, 600}, {true, 0, 1, 600}, {true, 0, 0, 500}, {true, 1, 1, 500},
-        {false, 1, 0, 500}, {false, 0, 1, 500},
+        {true, 1, 0, 600}, {true, 0, 1, 600},  {true, 0, 0, 500},
+        {true, 1, 1, 500}, {false, 1, 0, 500}, {false, 0, 1, 500},
     };
     for (const Case& c : cases) {
         SearchEdge e;
@@ -285,7 +285,8 @@ TEST(SearchEdge, ReferencesGiveGlobalIds) {
 // A path search whose leaving costs are given per position and direction.
 class EdgeSeedingPathSearch final : public PathSearch {
 public:
-    EdgeSeedingPathSearch(MapRoadGraph& graph, std::vector<std::uint32_t> costs) : graph_(graph), costs_(costs) {}
+    EdgeSeedingPathSearch(MapRoadGraph& graph, std::vector<std::uint32_t> costs)
+        : graph_(graph), costs_(costs) {}
     MapRoadGraph& seedGraph() override { return graph_; }
     std::uint32_t seedBaseId(const std::vector<EdgePosition>&) override { return 1000; }
     std::uint32_t leaveCost(const EdgePosition& position, std::uint32_t direction) override {

@@ -24,7 +24,8 @@ FakeMapRoadGraph::FakeMapRoadGraph(FakeRoadGraphDescription description)
       version_(description.headerVersion) {
     const auto n = static_cast<std::uint32_t>(description.edges.size());
     for (const FakeRoadEdge& e : description.edges) {
-        if (e.from >= nodes_.size() || e.to >= nodes_.size()) throw std::invalid_argument("edge beyond the nodes");
+        if (e.from >= nodes_.size() || e.to >= nodes_.size())
+            throw std::invalid_argument("edge beyond the nodes");
     }
     std::vector<std::uint32_t> order(n);
     std::iota(order.begin(), order.end(), 0u);
@@ -148,7 +149,8 @@ std::uint32_t FakeMapRoadGraph::nodeAt(const EdgeRecord& record, std::uint32_t v
 
 void FakeMapRoadGraph::compoundElements(const EdgeRecord& record, std::vector<std::uint32_t>& out) {
     out.clear();
-    if (record.id() < edges_.size()) out.assign(edges_[record.id()].elements.rbegin(), edges_[record.id()].elements.rend());
+    if (record.id() < edges_.size())
+        out.assign(edges_[record.id()].elements.rbegin(), edges_[record.id()].elements.rend());
 }
 
 void FakeMapRoadGraph::polyline(std::uint32_t edge, std::vector<os::Point3>& out) {
@@ -178,7 +180,8 @@ void FakeMapRoadGraph::adjacencyItems(const NodeRecord& record, const std::vecto
     }
 }
 
-void FakeMapRoadGraph::restrictionList(std::uint32_t node, const NodeRecord&, std::vector<std::uint32_t>& out) {
+void FakeMapRoadGraph::restrictionList(std::uint32_t node, const NodeRecord&,
+                                       std::vector<std::uint32_t>& out) {
     out.clear();
     if (node < nodes_.size()) out = nodes_[node].restrictions;
 }

@@ -111,7 +111,8 @@ public:
     bool turnTable(std::uint32_t id, routing::multimap::RoadGraphWork* work, map::TurnTable& out) override;
     std::uint32_t turnEntryCost(std::uint32_t entry) override { return (entry & 0xFF) * kTurnCostFactor; }
     std::uint32_t nodeAt(const routing::multimap::EdgeRecord& record, std::uint32_t value) override;
-    void compoundElements(const routing::multimap::EdgeRecord& record, std::vector<std::uint32_t>& out) override;
+    void compoundElements(const routing::multimap::EdgeRecord& record,
+                          std::vector<std::uint32_t>& out) override;
     void polyline(std::uint32_t edge, std::vector<os::Point3>& out) override;
     void roadData(std::uint32_t first, std::uint32_t end,
                   std::vector<routing::multimap::RoadDataRecord>& out) override;
