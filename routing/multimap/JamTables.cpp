@@ -350,17 +350,20 @@ JamFileStore::~JamFileStore() { dropWorkingCopy(true); }
 os::Path JamFileStore::tempFolder() const { return folder_.join(u"temp"); }
 
 bool JamFileStore::assign(const os::String& prefix) {
+    // A pair that is not found takes the old assignment with it: the store
+    // must not go on answering from a pair it was not given.
     ElementLevelTable levels;
-    if (!loadJamPair(prefix, levels)) return false;
+    assigned_ = loadJamPair(prefix, levels);
     assignedLevels_ = std::move(levels);
-    assigned_ = true;
-    return true;
+    assignedPrefix_ = assigned_ ? prefix : os::String();
+    return assigned_;
 }
 
 void JamFileStore::clear() {
     changed_.clear();
     removed_.clear();
     assignedLevels_ = ElementLevelTable();
+    assignedPrefix_ = os::String();
     assigned_ = false;
 }
 

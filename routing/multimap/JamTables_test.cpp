@@ -403,6 +403,20 @@ TEST_F(JamFilesTest, AFailedCopyKeepsTheOldGenerationInUse) {
     EXPECT_EQ(levelOf(table, 1), 10);
 }
 
+TEST_F(JamFilesTest, ATableWhosePairIsNotFoundAnswersNoLevels) {
+    writePair(u"m_7_0.", {{1, 10}});
+    FileMapJamTable table(folder(), sourceTable());
+    ASSERT_EQ(levelOf(table, 1), 10);
+    // The record now names map 9, which has no pair: map 7's levels are
+    // not map 9's.
+    MapJamTable record = sourceTable();
+    record.setMapNumber(9);
+    EXPECT_THROW(readInto(table, record), os::IOException);
+    EXPECT_EQ(table.mapNumber(), 9);
+    EXPECT_FALSE(table.store().isAssigned());
+    EXPECT_EQ(levelOf(table, 1), 0);
+}
+
 TEST_F(JamFilesTest, TheStoreMakesItsTempFolderAndDropsItsWorkingCopyOnDestruction) {
     {
         JamFileStore store(folder());
