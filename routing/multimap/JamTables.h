@@ -288,7 +288,8 @@ public:
     void read(os::DataReader& reader) override;
     // Writes the store's levels as the other generation, switches to it and
     // deletes the old pair.  A failed write throws os::IOException with the
-    // generation bit switched and the old pair kept.
+    // generation bit switched and the old pair kept; the next commit then
+    // writes that same free generation, never the pair still in use.
     void commit();
 
     // The folder joined with "m_<map>_<g>.".
