@@ -350,17 +350,20 @@ JamFileStore::~JamFileStore() { dropWorkingCopy(true); }
 os::Path JamFileStore::tempFolder() const { return folder_.join(u"temp"); }
 
 bool JamFileStore::assign(const os::String& prefix) {
+    // A pair that is not found takes the old assignment with it: the store
+    // must not go on answering from a pair it was not given.
     ElementLevelTable levels;
-    if (!loadJamPair(prefix, levels)) return false;
+    assigned_ = loadJamPair(prefix, levels);
     assignedLevels_ = std::move(levels);
-    assigned_ = true;
-    return true;
+    assignedPrefix_ = assigned_ ? prefix : os::String();
+    return assigned_;
 }
 
 void JamFileStore::clear() {
     changed_.clear();
     removed_.clear();
     assignedLevels_ = ElementLevelTable();
+    assignedPrefix_ = os::String();
     assigned_ = false;
 }
 
@@ -502,8 +505,14 @@ bool FileMapJamTable::writeGeneration(const os::String& prefix) {
 }
 
 void FileMapJamTable::commit() {
-    const os::String old = filePrefix();
-    generation_ ^= 1;
+    // A failed commit leaves the bit naming the generation it could not
+    // write while the store still reads the other one.  Flipping again would
+    // write over the pair in use, and a failure then would leave the map
+    // without its last good levels: the free generation is written again.
+    const bool bitNamesFreeGeneration =
+        store_.isAssigned() && store_.assignedPrefix().equals(prefixOf(generation_ ^ 1));
+    if (!bitNamesFreeGeneration) generation_ ^= 1;
+    const os::String old = prefixOf(generation_ ^ 1);
     const os::String fresh = filePrefix();
     // The old pair goes only once the new one is there and reads back;
     // until then the store keeps answering from it.

@@ -219,6 +219,8 @@ public:
     // Empties the change lists and closes the assigned pair.
     void clear();
     bool isAssigned() const { return assigned_; }
+    // The prefix of the assigned pair; empty when unassigned.
+    const os::String& assignedPrefix() const { return assignedPrefix_; }
 
     // Makes the pair at prefix the working copy; false when it is missing or
     // damaged.  The store then reads its levels there.
@@ -248,6 +250,7 @@ private:
     os::Path folder_;
     bool assigned_ = false;
     ElementLevelTable assignedLevels_;
+    os::String assignedPrefix_;
     os::String workingCopy_;
     ElementLevelTable workingLevels_;
     std::map<std::uint32_t, std::uint8_t> changed_;
@@ -285,7 +288,8 @@ public:
     void read(os::DataReader& reader) override;
     // Writes the store's levels as the other generation, switches to it and
     // deletes the old pair.  A failed write throws os::IOException with the
-    // generation bit switched and the old pair kept.
+    // generation bit switched and the old pair kept; the next commit then
+    // writes that same free generation, never the pair still in use.
     void commit();
 
     // The folder joined with "m_<map>_<g>.".

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files/File.h"
 #include "base/streams/DataReader.h"
 #include "base/streams/DataWriter.h"
 #include "base/streams/MemoryStreams.h"
@@ -401,6 +402,52 @@ TEST_F(JamFilesTest, AFailedCopyKeepsTheOldGenerationInUse) {
     EXPECT_TRUE(exists("m_7_0.d"));
     EXPECT_FALSE(exists("m_7_1.d"));
     EXPECT_EQ(levelOf(table, 1), 10);
+}
+
+TEST_F(JamFilesTest, ACommitAfterAFailedOneNeverWritesOverThePairInUse) {
+    writePair(u"m_7_0.", {{1, 10}});
+    FileMapJamTable table(folder(), sourceTable());
+    table.store().setLevel(2, 20);
+    root_.makeFolder("Jams/m_7_1.d~");
+    EXPECT_THROW(table.commit(), os::IOException);
+
+    // Failing again, now also where the pair in use would be written: the
+    // last good levels must still be on disk afterwards.
+    root_.makeFolder("Jams/m_7_0.t~");
+    EXPECT_THROW(table.commit(), os::IOException);
+    {
+        FileMapJamTable restarted(folder(), sourceTable());
+        readInto(restarted, sourceTable());
+        EXPECT_EQ(restarted.generation(), 0);
+        EXPECT_EQ(levelOf(restarted, 1), 10);
+        EXPECT_EQ(levelOf(restarted, 2), 0);
+    }
+
+    // Once the way is free the commit goes to the free generation.
+    ASSERT_TRUE(os::File::remove(os::Path(u"\\Jams\\m_7_1.d~"), true));
+    ASSERT_TRUE(os::File::remove(os::Path(u"\\Jams\\m_7_0.t~"), true));
+    table.commit();
+    EXPECT_EQ(table.generation(), 1);
+    EXPECT_TRUE(exists("m_7_1.t"));
+    EXPECT_TRUE(exists("m_7_1.d"));
+    EXPECT_FALSE(exists("m_7_0.t"));
+    EXPECT_FALSE(exists("m_7_0.d"));
+    EXPECT_EQ(levelOf(table, 1), 10);
+    EXPECT_EQ(levelOf(table, 2), 20);
+}
+
+TEST_F(JamFilesTest, ATableWhosePairIsNotFoundAnswersNoLevels) {
+    writePair(u"m_7_0.", {{1, 10}});
+    FileMapJamTable table(folder(), sourceTable());
+    ASSERT_EQ(levelOf(table, 1), 10);
+    // The record now names map 9, which has no pair: map 7's levels are
+    // not map 9's.
+    MapJamTable record = sourceTable();
+    record.setMapNumber(9);
+    EXPECT_THROW(readInto(table, record), os::IOException);
+    EXPECT_EQ(table.mapNumber(), 9);
+    EXPECT_FALSE(table.store().isAssigned());
+    EXPECT_EQ(levelOf(table, 1), 0);
 }
 
 TEST_F(JamFilesTest, TheStoreMakesItsTempFolderAndDropsItsWorkingCopyOnDestruction) {
