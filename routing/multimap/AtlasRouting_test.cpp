@@ -42,6 +42,15 @@ FakeAtlasMap borderMap(std::uint32_t priority) {
     return m;
 }
 
+// Two such maps whose node 0 is one junction at point.
+FakeAtlasDescription joinedPair(std::uint32_t firstPriority, std::uint32_t secondPriority, os::Point point) {
+    FakeAtlasDescription d;
+    d.maps = {borderMap(firstPriority), borderMap(secondPriority)};
+    d.junctions = {
+        FakeJunction{{RoutingGraph::makeElementId(0, 0), RoutingGraph::makeElementId(1, 0)}, point}};
+    return d;
+}
+
 // The maps whose records an adjacency answer holds (edge ids name them).
 std::multiset<std::int32_t> mapsOf(const std::vector<AdjacentEdgeRecord>& records) {
     std::multiset<std::int32_t> maps;
@@ -152,10 +161,7 @@ TEST(AtlasRoutingJunctionTest, EdgesAtANodeComeBackGlobalWithBorderNodesTurnedIn
 }
 
 TEST(AtlasRoutingJunctionTest, MissingMapsAndNoNodeAnswerNothing) {
-    FakeAtlasDescription d;
-    d.maps = {borderMap(1), borderMap(2)};
-    d.junctions = {
-        FakeJunction{{RoutingGraph::makeElementId(0, 0), RoutingGraph::makeElementId(1, 0)}, at(0, 0)}};
+    FakeAtlasDescription d = joinedPair(1, 2, at(0, 0));
     FakeAtlas atlas(d);
     atlas.setMissing(1, true);
     AtlasRouting routing(atlas);
@@ -178,10 +184,7 @@ TEST(AtlasRoutingJunctionTest, MissingMapsAndNoNodeAnswerNothing) {
 }
 
 TEST(AtlasRoutingJunctionTest, JunctionIdsPointsAndMembersThroughTheTableAndWithoutOne) {
-    FakeAtlasDescription d;
-    d.maps = {borderMap(1), borderMap(2)};
-    d.junctions = {
-        FakeJunction{{RoutingGraph::makeElementId(0, 0), RoutingGraph::makeElementId(1, 0)}, at(7, 7)}};
+    FakeAtlasDescription d = joinedPair(1, 2, at(7, 7));
     d.junctionTableFlags = 0x55;
     FakeAtlas atlas(d);
     AtlasRouting routing(atlas);
@@ -453,10 +456,7 @@ TEST(AtlasRoutingElementsTest, AttributesComeFromAnyMapAndOnlyTheDirectionClassS
 }
 
 TEST(AtlasRoutingElementsTest, LoadedPartsNameTheirNodesGloballyAndBorderNodesByTheirJunction) {
-    FakeAtlasDescription d;
-    d.maps = {borderMap(1), borderMap(1)};
-    d.junctions = {
-        FakeJunction{{RoutingGraph::makeElementId(0, 0), RoutingGraph::makeElementId(1, 0)}, at(0, 0)}};
+    FakeAtlasDescription d = joinedPair(1, 1, at(0, 0));
     FakeAtlas atlas(d);
     AtlasRouting routing(atlas);
     map::RoadPoint parts;
