@@ -62,6 +62,8 @@ TEST_F(AtlasRoutingAdapterTest, TheAtlasRoutingSeesTheMapsAndJunctionsOfTheAtlas
     EXPECT_EQ(source->mapCount(), 2u);
     AtlasRouting routing(*source);
     ASSERT_NE(routing.junctionTable(), nullptr);
+    // The index's flag word says the atlas carries road graphs.
+    EXPECT_TRUE(routing.isRoutable());
 
     for (std::uint32_t n = 0; n < 2; ++n) {
         SCOPED_TRACE(n);
