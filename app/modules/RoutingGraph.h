@@ -39,16 +39,6 @@ public:
         mapNumber = 32 + static_cast<std::int32_t>((id >> 24) & 0x7Fu);
         return id & 0x00FFFFFFu;
     }
-    // The same split as one value, for the callers written against it.
-    struct ElementIdParts {
-        std::int32_t mapNumber;
-        std::uint32_t localId;
-    };
-    static constexpr ElementIdParts decodeElementId(std::uint32_t id) {
-        ElementIdParts parts{-1, kNoElement};
-        parts.localId = decodeElementId(id, parts.mapNumber);
-        return parts;
-    }
     // The map number alone; -1 for kNoElement.
     static constexpr std::int32_t mapOfElementId(std::uint32_t id) {
         std::int32_t mapNumber = -1;

@@ -1,6 +1,7 @@
 #include "routing/multimap/AtlasRouting.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -580,7 +581,9 @@ std::uint64_t AtlasRouting::coverageCrossing(const std::vector<os::Point>& polyg
         const double x = static_cast<double>(a.x) + t * (static_cast<double>(b.x) - a.x);
         const double behind = static_cast<double>(point.x) - x;
         if (behind < 0) continue;
-        const double scaled = behind * static_cast<double>(cosine) / 32768.0;
+        // Latitudes beyond the poles (outside data) give negative cosines;
+        // a distance stays a distance.
+        const double scaled = behind * std::abs(static_cast<double>(cosine)) / 32768.0;
         nearest = std::min(nearest, static_cast<std::uint64_t>(scaled));
     }
     return nearest;

@@ -84,22 +84,7 @@ public:
 
     std::uint32_t mapCount() override { return atlas_.mapCount(); }
 
-    MapViewRecord viewRecord(std::uint32_t n) override {
-        const map::AtlasMapState& state = atlas_.mapState(n);
-        MapViewRecord record;
-        record.bounds = state.bounds;
-        record.routing = (state.mapFlags & map::AtlasMapState::kRoutingMap) != 0;
-        record.precision = state.precision;
-        const map::AtlasOutlineRef& o = state.outline;
-        record.coverage.position = o.position;
-        record.coverage.count = o.ringCount;
-        record.coverage.countWidth = o.ringWidth;
-        record.coverage.xWidth = o.xWidth;
-        record.coverage.yWidth = o.yWidth;
-        record.coverage.xOrigin = o.baseX;
-        record.coverage.yOrigin = o.baseY;
-        return record;
-    }
+    MapViewRecord viewRecord(std::uint32_t n) override { return viewRecordOf(atlas_.mapState(n)); }
 
     std::uint32_t featureValue(std::uint32_t n, const app::RouteOptions& options) override {
         return map::Atlas::routingRefusal(atlas_.mapState(n), options);
@@ -138,6 +123,22 @@ AtlasRoutingSourceFactory& installedFactory() {
 }
 
 }  // namespace
+
+MapViewRecord viewRecordOf(const map::AtlasMapState& state) {
+    MapViewRecord record;
+    record.bounds = state.bounds;
+    record.routing = (state.mapFlags & map::AtlasMapState::kRoutingMap) != 0;
+    record.precision = state.precision;
+    const map::AtlasOutlineRef& o = state.outline;
+    record.coverage.position = o.position;
+    record.coverage.count = o.ringCount;
+    record.coverage.countWidth = o.ringWidth;
+    record.coverage.xWidth = o.xWidth;
+    record.coverage.yWidth = o.yWidth;
+    record.coverage.xOrigin = o.baseX;
+    record.coverage.yOrigin = o.baseY;
+    return record;
+}
 
 std::unique_ptr<AtlasRoutingSource> makeAtlasRoutingSource(map::Map& map) {
     auto* atlas = dynamic_cast<map::Atlas*>(&map);

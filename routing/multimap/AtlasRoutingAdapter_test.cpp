@@ -3,18 +3,22 @@
 #include <memory>
 
 #include "app/modules/RoutingGraph.h"
+#include "base/streams/MemoryStreams.h"
 #include "base/streams/StreamSource.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/threads/Progress.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
 #include "map/atlas/AtlasCreation.h"
+#include "map/atlas/AtlasIndexLayout.h"
+#include "map/atlas/AtlasMapTable.h"
 #include "map/formats/MapFileHeaders.h"
 #include "map/formats/MapFileLocation.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/RoutingMaps.h"
 #include "routing/multimap/AtlasRouting.h"
+#include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/RoutingMapWriter.h"
 
 namespace routing::multimap {
@@ -58,6 +62,8 @@ TEST_F(AtlasRoutingAdapterTest, TheAtlasRoutingSeesTheMapsAndJunctionsOfTheAtlas
     EXPECT_EQ(source->mapCount(), 2u);
     AtlasRouting routing(*source);
     ASSERT_NE(routing.junctionTable(), nullptr);
+    // The index's flag word says the atlas carries road graphs.
+    EXPECT_TRUE(routing.isRoutable());
 
     for (std::uint32_t n = 0; n < 2; ++n) {
         SCOPED_TRACE(n);
@@ -110,6 +116,50 @@ TEST_F(AtlasRoutingAdapterTest, TheInstalledFactoryGivesSourcesForTheAtlasOnly) 
     ASSERT_NE(single, nullptr);
     EXPECT_EQ(atlasRoutingSourceFor(*single), nullptr);
     installAtlasRoutingSources(before);
+}
+
+// What the index writer stores as a map's outline is what routing reads back
+// as its coverage polygons, through the view record the adapter makes of
+// the map's entry: positions, widths, origins and the precision's shift.
+TEST(AtlasRoutingViewRecordTest, TheOutlineOfAnIndexEntryReadsBackAsItsCoveragePolygons) {
+    namespace w = map::writer;
+    // Multiples of 32, which precision 26 keeps exactly; x and y with
+    // origins and widths of their own.
+    constexpr std::int32_t k = 1024;
+    const std::vector<std::vector<w::IndexPoint>> rings = {
+        {{96 * k, 8 * k}, {300 * k, 8 * k}, {300 * k, 20 * k}, {96 * k, 20 * k}},
+        {{128 * k + 96, 10 * k}, {200 * k, 10 * k + 32}, {160 * k, 16 * k}},
+    };
+    w::AtlasIndexDescription d = map::testing::oneMapIndex();
+    w::IndexMapEntry& e = d.entries[0];
+    e.precision = 26;
+    e.entryFlags = map::AtlasIndexEntry::kRoutingMap;
+    e.x1 = 320 * k;
+    e.y1 = 32 * k;
+    w::IndexOutline outline;
+    outline.rings = rings;
+    e.outline = outline;
+    const w::WrittenAtlasIndex written = w::writeAtlasIndex(d);
+    const map::AtlasIndexEntry entry =
+        map::AtlasIndexEntry::decode(written.bytes.data() + written.entryTable, map::AtlasIndexEntry::kSize);
+    map::AtlasMapState state;
+    state.fill(entry);
+
+    const MapViewRecord record = viewRecordOf(state);
+    EXPECT_TRUE(record.routing);
+    EXPECT_EQ(record.precision, 26u);
+    ASSERT_TRUE(record.coverage.present());
+    os::CMemoryInputStream stream(written.bytes.data(), static_cast<std::uint32_t>(written.bytes.size()));
+    CoveragePolygonReader reader(stream, record);
+    std::vector<os::Point> points;
+    for (const std::vector<w::IndexPoint>& ring : rings) {
+        ASSERT_TRUE(reader.next(points));
+        ASSERT_EQ(points.size(), ring.size());
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            EXPECT_EQ(points[i], (os::Point{ring[i].first, ring[i].second})) << i;
+    }
+    EXPECT_FALSE(reader.next(points));
+    EXPECT_FALSE(reader.damaged());
 }
 
 }  // namespace

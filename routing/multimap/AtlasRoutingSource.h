@@ -22,6 +22,7 @@ class RouteOptions;
 }
 
 namespace map {
+struct AtlasMapState;
 class JunctionTable;
 class Map;
 struct RoadPoint;
@@ -228,6 +229,9 @@ public:
     // when there is none.
     virtual std::unique_ptr<os::InputStream> openCoverageData() = 0;
 };
+
+// What routing reads of the atlas's state of one map.
+MapViewRecord viewRecordOf(const map::AtlasMapState& state);
 
 // The adapter over the program's atlas (map::Atlas); null for any other map.
 std::unique_ptr<AtlasRoutingSource> makeAtlasRoutingSource(map::Map& map);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -40,6 +41,15 @@ FakeAtlasMap borderMap(std::uint32_t priority) {
     m.borderNodes = {0};
     m.priority = priority;
     return m;
+}
+
+// Two such maps whose node 0 is one junction at point.
+FakeAtlasDescription joinedPair(std::uint32_t firstPriority, std::uint32_t secondPriority, os::Point point) {
+    FakeAtlasDescription d;
+    d.maps = {borderMap(firstPriority), borderMap(secondPriority)};
+    d.junctions = {
+        FakeJunction{{RoutingGraph::makeElementId(0, 0), RoutingGraph::makeElementId(1, 0)}, point}};
+    return d;
 }
 
 // The maps whose records an adjacency answer holds (edge ids name them).
@@ -152,10 +162,7 @@ TEST(AtlasRoutingJunctionTest, EdgesAtANodeComeBackGlobalWithBorderNodesTurnedIn
 }
 
 TEST(AtlasRoutingJunctionTest, MissingMapsAndNoNodeAnswerNothing) {
-    FakeAtlasDescription d;
-    d.maps = {borderMap(1), borderMap(2)};
-    d.junctions = {
-        FakeJunction{{RoutingGraph::makeElementId(0, 0), RoutingGraph::makeElementId(1, 0)}, at(0, 0)}};
+    FakeAtlasDescription d = joinedPair(1, 2, at(0, 0));
     FakeAtlas atlas(d);
     atlas.setMissing(1, true);
     AtlasRouting routing(atlas);
@@ -178,10 +185,7 @@ TEST(AtlasRoutingJunctionTest, MissingMapsAndNoNodeAnswerNothing) {
 }
 
 TEST(AtlasRoutingJunctionTest, JunctionIdsPointsAndMembersThroughTheTableAndWithoutOne) {
-    FakeAtlasDescription d;
-    d.maps = {borderMap(1), borderMap(2)};
-    d.junctions = {
-        FakeJunction{{RoutingGraph::makeElementId(0, 0), RoutingGraph::makeElementId(1, 0)}, at(7, 7)}};
+    FakeAtlasDescription d = joinedPair(1, 2, at(7, 7));
     d.junctionTableFlags = 0x55;
     FakeAtlas atlas(d);
     AtlasRouting routing(atlas);
@@ -453,10 +457,7 @@ TEST(AtlasRoutingElementsTest, AttributesComeFromAnyMapAndOnlyTheDirectionClassS
 }
 
 TEST(AtlasRoutingElementsTest, LoadedPartsNameTheirNodesGloballyAndBorderNodesByTheirJunction) {
-    FakeAtlasDescription d;
-    d.maps = {borderMap(1), borderMap(1)};
-    d.junctions = {
-        FakeJunction{{RoutingGraph::makeElementId(0, 0), RoutingGraph::makeElementId(1, 0)}, at(0, 0)}};
+    FakeAtlasDescription d = joinedPair(1, 1, at(0, 0));
     FakeAtlas atlas(d);
     AtlasRouting routing(atlas);
     map::RoadPoint parts;
@@ -565,6 +566,30 @@ TEST(AtlasRoutingCoverageTest, PolygonsFromTheBitStreamDecideCoverageAndDistance
     // Beyond the radius around the bounds, and without the routing flag.
     EXPECT_EQ(routing.coverageDistance(atlas.viewRecord(1), at(400, 5), 10.0f), -1.0f);
     EXPECT_EQ(routing.coverageDistance(atlas.viewRecord(2), at(3, 3), 10.0f), -1.0f);
+}
+
+TEST(AtlasRoutingCoverageTest, TheCrossingIsTheNearestEdgeBehindThePointScaledByTheCosine) {
+    const std::vector<os::Point> square = {at(2, 2), at(6, 2), at(6, 6), at(2, 6)};
+    const std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        const char* name;
+        os::Point point;
+        std::int32_t cosine;
+        std::uint64_t crossing;
+    } cases[] = {
+        {"inside: the west edge", at(3, 4), 32768, std::uint64_t{kStep}},
+        {"east of it: the east edge", at(9, 4), 32768, std::uint64_t{3 * kStep}},
+        {"half the cosine", at(9, 4), 16384, std::uint64_t{3 * kStep / 2}},
+        // A cosine below 0 comes only from latitudes no map has.
+        {"negative cosine", at(9, 4), -16384, std::uint64_t{3 * kStep / 2}},
+        {"west of it", at(1, 4), 32768, none},
+        {"beside it", at(3, 8), 32768, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AtlasRouting::coverageCrossing(square, c.point, c.cosine), c.crossing);
+    }
+    EXPECT_EQ(AtlasRouting::coverageCrossing({}, at(3, 4), 32768), none);
 }
 
 TEST(AtlasRoutingCoverageTest, CoordinatesShiftByThePrecisionAndVanishBeyondIt) {

@@ -14,6 +14,7 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "map/atlas/AtlasIndexLayout.h"
+#include "map/atlas/AtlasMapTable.h"
 #include "routing/multimap/AtlasRouting.h"
 
 namespace {
@@ -53,17 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* bytes = data + kEntry;
     const std::size_t length = size - kEntry;
 
-    MapViewRecord record;
+    map::AtlasMapState state;
+    state.fill(entry);
+    MapViewRecord record = routing::multimap::viewRecordOf(state);
+    // Whatever the flags say: the walk is what is fuzzed.
     record.routing = true;
-    record.precision = entry.precision;
-    record.bounds = os::Rect{entry.x0 >> 1, entry.y0 >> 1, entry.x1 >> 1, entry.y1 >> 1};
-    record.coverage.position = entry.outlinePosition;
-    record.coverage.count = entry.outlineRingCount;
-    record.coverage.countWidth = entry.ringWidth;
-    record.coverage.xWidth = entry.xWidth;
-    record.coverage.yWidth = entry.yWidth;
-    record.coverage.xOrigin = entry.outlineBaseX;
-    record.coverage.yOrigin = entry.outlineBaseY;
 
     os::CMemoryInputStream stream(bytes, static_cast<std::uint32_t>(length));
     routing::multimap::CoveragePolygonReader reader(stream, record);
