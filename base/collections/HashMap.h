@@ -6,17 +6,17 @@
 // Keys: 32-bit and 16-bit integers (hash = the key), pairs of 32-bit words
 // (hash = k0 ^ k1) and os::String (include base/collections/StringHashMap.h).
 //
-// The table doubles when an insertion finds the count at 15/16 of the bucket
-// count, and shrinks only through an explicit rehash().  Iteration runs in
-// bucket order and, within a bucket, in chain order; since a rehash gathers
-// the chains from the last bucket first and appends at the tails, that order
-// is part of the map's behaviour.
+// The table (base/collections/HashChains.h) doubles when an insertion finds
+// the count at 15/16 of the bucket count, and shrinks only through an
+// explicit rehash().  Iteration runs in bucket order and, within a bucket, in
+// chain order; since a rehash gathers the chains from the last bucket first
+// and appends at the tails, that order is part of the map's behaviour.
 #pragma once
 
 #include <cstdint>
 
 #include "base/collections/FixedSizeAllocator.h"
-#include "base/collections/PagedArray.h"
+#include "base/collections/HashChains.h"
 
 namespace os {
 
@@ -58,39 +58,37 @@ public:
         Node* next = nullptr;
     };
 
-    // {map, at-start flag, bucket index, current node}; next() hands out the
+    // {table, at-start flag, bucket index, current node}; next() hands out the
     // entries' values one by one and null at the end.
     class Iterator {
     public:
-        explicit Iterator(HashMap& map) : map_(&map) {}
-        V* next();
+        explicit Iterator(HashMap& map) : walk_(map.table_) {}
+        V* next() {
+            Node* node = walk_.next();
+            return node != nullptr ? &node->value : nullptr;
+        }
         // The entry next() returned last (valid while it is not null).
-        const K& key() const { return node_->key; }
-        V* value() const { return &node_->value; }
+        const K& key() const { return walk_.node()->key; }
+        V* value() const { return &walk_.node()->value; }
 
     private:
-        V* scanFrom(std::uint32_t bucket);
-
-        HashMap* map_;
-        bool atStart_ = true;
-        std::uint32_t bucket_ = 0;
-        Node* node_ = nullptr;
+        typename HashChains<Node>::Walk walk_;
     };
 
     // No table is built until the first insertion.
-    explicit HashMap(std::uint32_t capacity = 0) : initialCapacity_(capacity > 16 ? capacity : 16) {}
+    explicit HashMap(std::uint32_t capacity = 0) : table_(capacity) {}
     HashMap(const HashMap&) = delete;
     HashMap& operator=(const HashMap&) = delete;
     virtual ~HashMap() = default;
 
     std::uint32_t count() const { return count_; }
-    std::uint32_t bucketCount() const { return bucketCount_; }
-    std::uint32_t growthLimit() const { return growthLimit_; }
-    std::uint32_t initialCapacity() const { return initialCapacity_; }
+    std::uint32_t bucketCount() const { return table_.bucketCount(); }
+    std::uint32_t growthLimit() const { return table_.growthLimit(); }
+    std::uint32_t initialCapacity() const { return table_.initialCapacity(); }
     // Nodes the pool holds, in use or free (for memory estimates).
     std::uint32_t poolElements() const { return pool_.total(); }
     // Memory holders set 16 before rehash() to let a map shrink fully.
-    void setInitialCapacity(std::uint32_t n) { initialCapacity_ = n; }
+    void setInitialCapacity(std::uint32_t n) { table_.setInitialCapacity(n); }
 
     // Inserts or assigns; returns the value in the node so that the caller
     // can fill the rest of a larger record.  Null only when out of memory.
@@ -106,89 +104,29 @@ public:
 
 private:
     static std::uint32_t hashOf(const K& key) { return HashKey<K>::hash(key); }
-    bool buildTable(std::uint32_t n, PagedArray<Node*>& table, std::uint32_t& buckets) const;
+    static std::uint32_t nodeHash(const Node& node) { return hashOf(node.key); }
 
-    std::uint32_t bucketCount_ = 0;
-    std::uint32_t mask_ = 0;
-    std::uint32_t growthLimit_ = 0;
+    HashChains<Node> table_;
     std::uint32_t count_ = 0;
-    PagedArray<Node*> buckets_;
     Node* freeList_ = nullptr;
     // Typed, so that fresh nodes hold an empty key and a null value and the
     // keys still held are destroyed when the chunks go.
     TypedFixedSizeAllocator<Node> pool_{sizeof(Node), 4096};
-    std::uint32_t initialCapacity_;
 };
 
 template <class K, class V>
-bool HashMap<K, V>::buildTable(std::uint32_t n, PagedArray<Node*>& table, std::uint32_t& buckets) const {
-    std::uint32_t b = 16;
-    while (b < n) {
-        if (b >= 0x80000000u) return false;
-        b *= 2;
-    }
-    if (!table.resize(b)) return false;
-    table.clear();
-    buckets = b;
-    return true;
-}
-
-template <class K, class V>
 bool HashMap<K, V>::rehash() {
-    const std::uint32_t a = bucketCount_;
-    std::uint32_t target = initialCapacity_ > a ? initialCapacity_ : a;
-    if (count_ >= growthLimit_) {
-        if (a >= 0x80000000u) return false;
-        if (target < 2 * a) target = 2 * a;
-    } else {
-        while (target >= 32 && count_ < (target / 2) * 15 / 16) target /= 2;
-    }
-    if (target == a) return true;
-
-    // The new table is built before the old one is touched, so that running
-    // out of memory leaves the map as it was.
-    PagedArray<Node*> table;
-    std::uint32_t b = 0;
-    if (!buildTable(target, table, b)) return false;
-
-    // Gather the chains, each whole and in order, in front of what was
-    // gathered so far: the last non-empty bucket's nodes come first.
-    Node* gathered = nullptr;
-    for (std::uint32_t i = 0; i < a; ++i) {
-        Node* head = buckets_[i];
-        if (!head) continue;
-        Node* tail = head;
-        while (tail->next) tail = tail->next;
-        tail->next = gathered;
-        gathered = head;
-    }
-
-    buckets_.swap(table);
-    bucketCount_ = b;
-    mask_ = b - 1;
-    growthLimit_ = b * 15 / 16;
-    initialCapacity_ = 16;
-
-    // Append every node at the tail of its new chain.  Tails are found by a
-    // walk; chains are short at this load.
-    while (gathered) {
-        Node* node = gathered;
-        gathered = node->next;
-        node->next = nullptr;
-        Node** link = &buckets_[hashOf(node->key) & mask_];
-        while (*link) link = &(*link)->next;
-        *link = node;
-    }
-    return true;
+    return table_.template rehash<&HashMap::nodeHash>(count_);
 }
 
+// Declared inline: a loop of insertions is the map's hot path.
 template <class K, class V>
-V* HashMap<K, V>::insert(const K& key, const V& value) {
+inline V* HashMap<K, V>::insert(const K& key, const V& value) {
     // Checked before the lookup: assigning to an existing key at the limit
     // grows the table too.
-    if (count_ >= growthLimit_ && !rehash() && bucketCount_ == 0) return nullptr;
+    if (count_ >= table_.growthLimit() && !rehash() && table_.bucketCount() == 0) return nullptr;
 
-    Node** link = &buckets_[hashOf(key) & mask_];
+    Node** link = &table_.head(hashOf(key));
     for (; *link; link = &(*link)->next) {
         if (HashKey<K>::equal((*link)->key, key)) {
             (*link)->value = value;
@@ -221,7 +159,7 @@ V* HashMap<K, V>::insert(const K& key, const V& value) {
 template <class K, class V>
 V* HashMap<K, V>::find(const K& key) const {
     if (count_ == 0) return nullptr;
-    for (Node* n = buckets_[hashOf(key) & mask_]; n; n = n->next) {
+    for (Node* n = table_.head(hashOf(key)); n; n = n->next) {
         if (HashKey<K>::equal(n->key, key)) return &n->value;
     }
     return nullptr;
@@ -230,7 +168,7 @@ V* HashMap<K, V>::find(const K& key) const {
 template <class K, class V>
 bool HashMap<K, V>::erase(const K& key) {
     if (count_ == 0) return false;
-    for (Node** link = &buckets_[hashOf(key) & mask_]; *link; link = &(*link)->next) {
+    for (Node** link = &table_.head(hashOf(key)); *link; link = &(*link)->next) {
         Node* n = *link;
         if (HashKey<K>::equal(n->key, key)) {
             *link = n->next;
@@ -246,47 +184,11 @@ bool HashMap<K, V>::erase(const K& key) {
 
 template <class K, class V>
 void HashMap<K, V>::clear(bool freeTable) {
-    if (growthLimit_ == 0) return;
+    if (table_.growthLimit() == 0) return;
     pool_.freeAll();
     freeList_ = nullptr;
     count_ = 0;
-    if (freeTable) {
-        buckets_.clearAndFree();
-        bucketCount_ = 0;
-        mask_ = 0;
-        growthLimit_ = 0;
-    } else {
-        buckets_.clear();
-    }
-}
-
-template <class K, class V>
-V* HashMap<K, V>::Iterator::next() {
-    if (atStart_) {
-        atStart_ = false;
-        if (map_->bucketCount_ == 0) return nullptr;
-        return scanFrom(0);
-    }
-    if (!node_) return nullptr;
-    if (node_->next) {
-        node_ = node_->next;
-        return &node_->value;
-    }
-    return scanFrom(bucket_ + 1);
-}
-
-template <class K, class V>
-V* HashMap<K, V>::Iterator::scanFrom(std::uint32_t bucket) {
-    for (std::uint32_t b = bucket; b < map_->bucketCount_; ++b) {
-        Node* head = map_->buckets_[b];
-        if (head) {
-            bucket_ = b;
-            node_ = head;
-            return &head->value;
-        }
-    }
-    node_ = nullptr;
-    return nullptr;
+    table_.clear(freeTable);
 }
 
 }  // namespace os

@@ -1,7 +1,7 @@
-// Hash maps of the routing engine with a node pool of their own: the shape
-// and growth of os::HashMap (power-of-two buckets in an os::PagedArray,
-// growth at 15/16, re-linking at the chains' tails, recycled nodes reused
-// first) over nodes from a TypedNodePool, which prepares each fresh node as
+// Hash maps of the routing engine with a node pool of their own: the table
+// of os::HashMap (os::HashChains: power-of-two buckets in an os::PagedArray,
+// growth at 15/16, re-linking at the chains' tails), recycled nodes reused
+// first, over nodes from a TypedNodePool, which prepares each fresh node as
 // its node kind prescribes.  Nodes are never destroyed one by one: the pool
 // gives its chunks back together, and the owner of a map whose values hold
 // references releases them itself before.
@@ -15,7 +15,7 @@
 #include <type_traits>
 
 #include "base/collections/FixedSizeAllocator.h"
-#include "base/collections/PagedArray.h"
+#include "base/collections/HashChains.h"
 
 namespace routing::multimap {
 
@@ -49,58 +49,35 @@ public:
     // Walks the values in bucket order and, within a bucket, in chain order.
     class Iterator {
     public:
-        explicit Iterator(const PooledHashMap& map) : map_(&map) {}
+        explicit Iterator(const PooledHashMap& map) : walk_(map.table_) {}
         // The next value, null at the end (and from then on).
         Value* next() {
-            if (atStart_) {
-                atStart_ = false;
-                return scanFrom(0);
-            }
-            if (node_ == nullptr) return nullptr;
-            if (node_->next != nullptr) {
-                node_ = node_->next;
-                return &node_->value;
-            }
-            return scanFrom(bucket_ + 1);
+            Node* node = walk_.next();
+            return node != nullptr ? &node->value : nullptr;
         }
         // The entry next() returned last, while it was not null.
-        std::uint32_t key() const { return node_->key; }
+        std::uint32_t key() const { return walk_.node()->key; }
 
     private:
-        Value* scanFrom(std::uint32_t bucket) {
-            for (std::uint32_t b = bucket; b < map_->bucketCount_; ++b) {
-                if (Node* head = map_->buckets_[b]) {
-                    bucket_ = b;
-                    node_ = head;
-                    return &head->value;
-                }
-            }
-            node_ = nullptr;
-            return nullptr;
-        }
-
-        const PooledHashMap* map_;
-        bool atStart_ = true;
-        std::uint32_t bucket_ = 0;
-        Node* node_ = nullptr;
+        typename os::HashChains<Node>::Walk walk_;
     };
 
     // No table until the first insertion; it then has the smallest power of
     // two of buckets not below the wanted count (16 at least).
-    explicit PooledHashMap(std::uint32_t wanted = 0) : wanted_(wanted > 16 ? wanted : 16) {}
+    explicit PooledHashMap(std::uint32_t wanted = 0) : table_(wanted) {}
     PooledHashMap(const PooledHashMap&) = delete;
     PooledHashMap& operator=(const PooledHashMap&) = delete;
     ~PooledHashMap() = default;
 
     std::uint32_t count() const { return count_; }
-    std::uint32_t bucketCount() const { return bucketCount_; }
-    std::uint32_t growthLimit() const { return growthLimit_; }
+    std::uint32_t bucketCount() const { return table_.bucketCount(); }
+    std::uint32_t growthLimit() const { return table_.growthLimit(); }
     const TypedNodePool<Node>& pool() const { return pool_; }
 
     // The value of the key's node, null when the map is empty or none has it.
     Value* findValue(std::uint32_t key) const {
         if (count_ == 0) return nullptr;
-        for (Node* n = buckets_[key & mask_]; n != nullptr; n = n->next) {
+        for (Node* n = table_.head(key); n != nullptr; n = n->next) {
             if (n->key == key) return &n->value;
         }
         return nullptr;
@@ -120,8 +97,8 @@ public:
     Value* findOrInsert(std::uint32_t key, bool* added = nullptr) {
         if (added != nullptr) *added = false;
         // Checked before the look-up, as the program's other maps do.
-        if (count_ >= growthLimit_ && !rehash() && bucketCount_ == 0) return nullptr;
-        Node** link = &buckets_[key & mask_];
+        if (count_ >= table_.growthLimit() && !rehash() && table_.bucketCount() == 0) return nullptr;
+        Node** link = &table_.head(key);
         for (; *link != nullptr; link = &(*link)->next) {
             if ((*link)->key == key) return &(*link)->value;
         }
@@ -143,7 +120,7 @@ public:
 
     bool erase(std::uint32_t key) {
         if (count_ == 0) return false;
-        for (Node** link = &buckets_[key & mask_]; *link != nullptr; link = &(*link)->next) {
+        for (Node** link = &table_.head(key); *link != nullptr; link = &(*link)->next) {
             Node* n = *link;
             if (n->key == key) {
                 *link = n->next;
@@ -160,14 +137,13 @@ public:
     // how many did.
     std::uint32_t replaceValue(std::uint32_t old, std::uint32_t now) {
         std::uint32_t replaced = 0;
-        for (std::uint32_t b = 0; b < bucketCount_; ++b) {
-            for (Node* n = buckets_[b]; n != nullptr; n = n->next) {
-                std::uint32_t first;
-                std::memcpy(&first, &n->value, sizeof first);
-                if (first != old) continue;
-                std::memcpy(&n->value, &now, sizeof now);
-                ++replaced;
-            }
+        typename os::HashChains<Node>::Walk walk(table_);
+        while (Node* n = walk.next()) {
+            std::uint32_t first;
+            std::memcpy(&first, &n->value, sizeof first);
+            if (first != old) continue;
+            std::memcpy(&n->value, &now, sizeof now);
+            ++replaced;
         }
         return replaced;
     }
@@ -178,75 +154,22 @@ public:
         pool_.freeAll();
         recycled_ = nullptr;
         count_ = 0;
-        if (freeTable) {
-            buckets_.clearAndFree();
-            bucketCount_ = 0;
-            mask_ = 0;
-            growthLimit_ = 0;
-        } else {
-            buckets_.clear();
-        }
+        table_.clear(freeTable);
     }
 
     // Grows (at least doubling) when the count reached the growth limit,
     // else shrinks while half the size still holds the count; never below
     // the wanted count.  False, with the map unchanged, when the new table
     // cannot be had.
-    bool rehash() {
-        const std::uint32_t a = bucketCount_;
-        std::uint32_t target = wanted_ > a ? wanted_ : a;
-        if (count_ >= growthLimit_) {
-            if (a >= 0x80000000u) return false;
-            if (target < 2 * a) target = 2 * a;
-        } else {
-            while (target >= 32 && count_ < (target / 2) * 15 / 16) target /= 2;
-        }
-        if (target == a) return true;
-
-        std::uint32_t b = 16;
-        while (b < target) {
-            if (b >= 0x80000000u) return false;
-            b *= 2;
-        }
-        os::PagedArray<Node*> table;
-        if (!table.resize(b)) return false;
-        table.clear();
-
-        // The chains whole and in order, the last bucket's first.
-        Node* gathered = nullptr;
-        for (std::uint32_t i = 0; i < a; ++i) {
-            Node* head = buckets_[i];
-            if (head == nullptr) continue;
-            Node* tail = head;
-            while (tail->next != nullptr) tail = tail->next;
-            tail->next = gathered;
-            gathered = head;
-        }
-        buckets_.swap(table);
-        bucketCount_ = b;
-        mask_ = b - 1;
-        growthLimit_ = b / 16 * 15;
-        wanted_ = 16;
-        while (gathered != nullptr) {
-            Node* node = gathered;
-            gathered = node->next;
-            node->next = nullptr;
-            Node** link = &buckets_[node->key & mask_];
-            while (*link != nullptr) link = &(*link)->next;
-            *link = node;
-        }
-        return true;
-    }
+    bool rehash() { return table_.template rehash<&PooledHashMap::nodeKey>(count_); }
 
 private:
-    std::uint32_t bucketCount_ = 0;
-    std::uint32_t mask_ = 0;
-    std::uint32_t growthLimit_ = 0;
+    static std::uint32_t nodeKey(const Node& node) { return node.key; }
+
+    os::HashChains<Node> table_;
     std::uint32_t count_ = 0;
-    os::PagedArray<Node*> buckets_;
     Node* recycled_ = nullptr;
     TypedNodePool<Node> pool_;
-    std::uint32_t wanted_;
 };
 
 }  // namespace routing::multimap

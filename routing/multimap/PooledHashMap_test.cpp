@@ -51,9 +51,9 @@ std::vector<std::uint8_t> bytesOf(const void* p, std::size_t n) {
     return std::vector<std::uint8_t>(b, b + n);
 }
 
-std::vector<std::uint8_t> pattern(const char* spec) {
+std::vector<std::uint8_t> pattern(const char* layout) {
     std::vector<std::uint8_t> out;
-    for (const char* c = spec; *c; ++c) {
+    for (const char* c = layout; *c; ++c) {
         switch (*c) {
         case 'm':
             out.push_back(ScriptedHeap::kMarker);

@@ -192,8 +192,9 @@ public:
         const std::uint32_t last = slotCount() - 1;
         if (last > 1) *root = entries_[last];
         dropLastSlot();
-        // With one entry left it is the one just moved to the root, which
-        // must record its new slot as well.
+        // Whenever an entry remains, the one moved to the root sifts down and
+        // records its slot -- also when it is the only one left, or its
+        // position would still name the slot just removed.
         if (last > 1) {
             const std::uint32_t slots = last;
             const Entry moving = *root;
