@@ -103,8 +103,11 @@ bool MapSearchGraph::nodeRecord(std::uint32_t node, NodeRecord& out) {
 
 void MapSearchGraph::nodeExtraEdges(std::uint32_t node, const NodeRecord& record,
                                     std::vector<std::uint32_t>& out) {
-    if (const SharedWordList* cached = cache_.lookupShared(map_, node)) {
-        out = cached->words();
+    if (SharedWordList* cached = cache_.lookupShared(map_, node)) {
+        // Growing out may run a memory release that drops the list from the
+        // cache: a reference of its own keeps it alive for the copy.
+        const os::RefPtr<SharedWordList> held(cached);
+        out = held->words();
         return;
     }
     graph_.extraEdges(node, record, out);
@@ -251,6 +254,12 @@ void MapSearchGraph::adjacentItems(std::uint32_t node, std::vector<AdjacencyItem
         return;
     }
     CachedArray<AdjacencyItem> cached = cache_.lookupItems(map_, node);
+    // Growing out may run a memory release that drops the entry: make the
+    // room first, look again, and copy only into room already there.
+    while (cached.data != nullptr && out.capacity() < cached.count) {
+        out.reserve(cached.count);
+        cached = cache_.lookupItems(map_, node);
+    }
     if (cached.data != nullptr) {
         out.assign(cached.data, cached.data + cached.count);
         return;
