@@ -219,8 +219,13 @@ void MapSearchGraph::nodeEdges(std::uint32_t direction, std::uint32_t node, std:
         if (!e.isNeighbour() || !applyCostAdjuster(adjusterDirection, e, adjuster)) return;
         out.push_back(e);
     };
-    for (std::uint32_t edge = record.firstEdge(); edge < record.endEdge(); ++edge) list(edge, 0, direction);
-    for (std::uint32_t edge : extra) list(edge, 1, 1 - direction);
+    // The record and the list are map data: they may name only the map's
+    // own edges, never the seed edges numbered after them.
+    const std::uint32_t end = std::min(record.endEdge(), edgeCount_);
+    for (std::uint32_t edge = record.firstEdge(); edge < end; ++edge) list(edge, 0, direction);
+    for (std::uint32_t edge : extra) {
+        if (edge < edgeCount_) list(edge, 1, 1 - direction);
+    }
 }
 
 bool MapSearchGraph::applyCostAdjuster(std::uint32_t direction, SearchEdge& edge, CostModel* adjuster) {

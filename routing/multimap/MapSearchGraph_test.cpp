@@ -443,6 +443,40 @@ TEST(MapSearchGraph, SeedNodesAreVirtualNodesBehindTheRealOnes) {
     EXPECT_EQ(turn, (TurnResult{}));
 }
 
+// Node records and extra lists come from map data: a node that names edges
+// beyond the map's own never lists the search's seed edges, nor walks an
+// edge range the map does not have.
+TEST(MapSearchGraph, NodesListOnlyTheMapsOwnEdges) {
+    SearchGraphCross g;
+    SearchEdge seed;
+    seed.words[1] = 5;
+    g.graph.addSeedNode({seed, seed}, os::Point{});
+    ASSERT_EQ(g.graph.edgeCount(), 7u);
+    struct Case {
+        const char* what;
+        std::uint32_t first;
+        std::uint32_t end;
+        std::vector<std::uint32_t> extra;
+        std::vector<std::uint32_t> listed;
+    };
+    const Case cases[] = {
+        {"own range into the seed edges", 0, 7, {}, {0, 1, 2, 3}},
+        {"own range to the last id", 3, 0xFFFFFFFFu, {}, {3}},
+        {"extra edges among the seed edges", 0, 0, {5, 2, 6, 0xFFFFFFFFu}, {2}},
+    };
+    for (const Case& c : cases) {
+        NodeRecord record;
+        record.words[0] = c.first;
+        record.words[1] = c.end;
+        g.cache.insertNodeRecord(kSearchGraphMap, 1, record);
+        g.cache.insertShared(kSearchGraphMap, 1, c.extra.data(), static_cast<std::uint32_t>(c.extra.size()),
+                             0, 0);
+        std::vector<SearchEdge> out;
+        g.graph.nodeEdges(0, 1, out, nullptr);
+        EXPECT_EQ(searchGraphIds(out), c.listed) << c.what;
+    }
+}
+
 // The link source of the tests: link key k stands for the elements listed.
 class SearchGraphLinks final : public VirtualLinkSource {
 public:
