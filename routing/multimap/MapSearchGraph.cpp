@@ -103,8 +103,11 @@ bool MapSearchGraph::nodeRecord(std::uint32_t node, NodeRecord& out) {
 
 void MapSearchGraph::nodeExtraEdges(std::uint32_t node, const NodeRecord& record,
                                     std::vector<std::uint32_t>& out) {
-    if (const SharedWordList* cached = cache_.lookupShared(map_, node)) {
-        out = cached->words();
+    if (SharedWordList* cached = cache_.lookupShared(map_, node)) {
+        // Growing out may run a memory release that drops the list from the
+        // cache: a reference of its own keeps it alive for the copy.
+        const os::RefPtr<SharedWordList> held(cached);
+        out = held->words();
         return;
     }
     graph_.extraEdges(node, record, out);
@@ -216,8 +219,13 @@ void MapSearchGraph::nodeEdges(std::uint32_t direction, std::uint32_t node, std:
         if (!e.isNeighbour() || !applyCostAdjuster(adjusterDirection, e, adjuster)) return;
         out.push_back(e);
     };
-    for (std::uint32_t edge = record.firstEdge(); edge < record.endEdge(); ++edge) list(edge, 0, direction);
-    for (std::uint32_t edge : extra) list(edge, 1, 1 - direction);
+    // The record and the list are map data: they may name only the map's
+    // own edges, never the seed edges numbered after them.
+    const std::uint32_t end = std::min(record.endEdge(), edgeCount_);
+    for (std::uint32_t edge = record.firstEdge(); edge < end; ++edge) list(edge, 0, direction);
+    for (std::uint32_t edge : extra) {
+        if (edge < edgeCount_) list(edge, 1, 1 - direction);
+    }
 }
 
 bool MapSearchGraph::applyCostAdjuster(std::uint32_t direction, SearchEdge& edge, CostModel* adjuster) {
@@ -251,6 +259,12 @@ void MapSearchGraph::adjacentItems(std::uint32_t node, std::vector<AdjacencyItem
         return;
     }
     CachedArray<AdjacencyItem> cached = cache_.lookupItems(map_, node);
+    // Growing out may run a memory release that drops the entry: make the
+    // room first, look again, and copy only into room already there.
+    while (cached.data != nullptr && out.capacity() < cached.count) {
+        out.reserve(cached.count);
+        cached = cache_.lookupItems(map_, node);
+    }
     if (cached.data != nullptr) {
         out.assign(cached.data, cached.data + cached.count);
         return;

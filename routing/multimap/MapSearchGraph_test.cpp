@@ -6,13 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
+#include "base/memory/MemoryPressure.h"
+#include "base/testing/Sanitizers.h"
 #include "routing/multimap/CachedRoutingGraph.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/testing/FakeMapRoadGraph.h"
+
+#ifdef ORVALIS_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace routing::multimap {
 namespace {
@@ -435,6 +443,40 @@ TEST(MapSearchGraph, SeedNodesAreVirtualNodesBehindTheRealOnes) {
     EXPECT_EQ(turn, (TurnResult{}));
 }
 
+// Node records and extra lists come from map data: a node that names edges
+// beyond the map's own never lists the search's seed edges, nor walks an
+// edge range the map does not have.
+TEST(MapSearchGraph, NodesListOnlyTheMapsOwnEdges) {
+    SearchGraphCross g;
+    SearchEdge seed;
+    seed.words[1] = 5;
+    g.graph.addSeedNode({seed, seed}, os::Point{});
+    ASSERT_EQ(g.graph.edgeCount(), 7u);
+    struct Case {
+        const char* what;
+        std::uint32_t first;
+        std::uint32_t end;
+        std::vector<std::uint32_t> extra;
+        std::vector<std::uint32_t> listed;
+    };
+    const Case cases[] = {
+        {"own range into the seed edges", 0, 7, {}, {0, 1, 2, 3}},
+        {"own range to the last id", 3, 0xFFFFFFFFu, {}, {3}},
+        {"extra edges among the seed edges", 0, 0, {5, 2, 6, 0xFFFFFFFFu}, {2}},
+    };
+    for (const Case& c : cases) {
+        NodeRecord record;
+        record.words[0] = c.first;
+        record.words[1] = c.end;
+        g.cache.insertNodeRecord(kSearchGraphMap, 1, record);
+        g.cache.insertShared(kSearchGraphMap, 1, c.extra.data(), static_cast<std::uint32_t>(c.extra.size()),
+                             0, 0);
+        std::vector<SearchEdge> out;
+        g.graph.nodeEdges(0, 1, out, nullptr);
+        EXPECT_EQ(searchGraphIds(out), c.listed) << c.what;
+    }
+}
+
 // The link source of the tests: link key k stands for the elements listed.
 class SearchGraphLinks final : public VirtualLinkSource {
 public:
@@ -583,6 +625,64 @@ TEST(MapSearchGraph, PathStepsOfVirtualLinksEitherWay) {
     g.graph.appendPathSteps(none, 3, id + 100, false);
     EXPECT_TRUE(none.steps.empty());
 }
+
+#ifdef ORVALIS_ADDRESS_SANITIZER
+// The next allocation, the standard library's included, runs a memory
+// release first, as the program's allocator does when the heap refuses a
+// request; only the address sanitizer's allocator hooks see every one, so
+// the test exists in the sanitized build, which the test command runs.
+std::atomic<bool> searchGraphReleaseArmed{false};
+
+void searchGraphReleaseOnMalloc(const volatile void*, std::size_t) {
+    if (searchGraphReleaseArmed.exchange(false))
+        os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+}
+void searchGraphReleaseOnFree(const volatile void*) {}
+
+std::vector<std::uint32_t> searchGraphItemEdges(const std::vector<AdjacencyItem>& items) {
+    std::vector<std::uint32_t> edges;
+    for (const AdjacencyItem& item : items) edges.push_back(item.edge);
+    return edges;
+}
+
+TEST(MapSearchGraph, CachedListsSurviveAReleaseWhileTheyAreCopied) {
+    SearchGraphCross g;
+    NodeRecord record;
+    ASSERT_TRUE(g.graph.nodeRecord(2, record));
+    std::vector<AdjacencyItem> items;
+    g.graph.adjacentItems(2, items);
+    std::vector<std::uint32_t> extra;
+    g.graph.nodeExtraEdges(2, record, extra);
+    const std::vector<std::uint32_t> itemEdges = searchGraphItemEdges(items);
+    ASSERT_EQ(itemEdges.size(), 5u);
+    ASSERT_EQ(extra.size(), 3u);
+    ASSERT_EQ(g.cache.items().count(), 1u);
+    ASSERT_EQ(g.cache.shared().count(), 1u);
+
+    // The allocator keeps hooks for the life of the process.
+    static const int installed =
+        __sanitizer_install_malloc_and_free_hooks(searchGraphReleaseOnMalloc, searchGraphReleaseOnFree);
+    ASSERT_NE(installed, 0);
+
+    // The copy into an empty list allocates, and the release that runs
+    // then drops the very entries being copied.
+    std::vector<AdjacencyItem> itemsAgain;
+    searchGraphReleaseArmed = true;
+    g.graph.adjacentItems(2, itemsAgain);
+    EXPECT_FALSE(searchGraphReleaseArmed.load());
+    EXPECT_EQ(searchGraphItemEdges(itemsAgain), itemEdges);
+
+    // That release emptied every cache: load the extra edges once more.
+    g.graph.nodeExtraEdges(2, record, extra);
+    ASSERT_EQ(g.cache.shared().count(), 1u);
+    std::vector<std::uint32_t> extraAgain;
+    searchGraphReleaseArmed = true;
+    g.graph.nodeExtraEdges(2, record, extraAgain);
+    EXPECT_FALSE(searchGraphReleaseArmed.load());
+    EXPECT_EQ(extraAgain, extra);
+    searchGraphReleaseArmed = false;
+}
+#endif
 
 }  // namespace
 }  // namespace routing::multimap
