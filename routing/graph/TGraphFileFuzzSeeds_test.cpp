@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
+#include "routing/testing/GraphImageSeed.h"
 #include "tools/mapwriter/RoutingGraphFileWriter.h"
 
 namespace routing {
@@ -55,11 +56,7 @@ std::vector<std::uint8_t> seedOf(const std::function<void(w::RoutingGraphFileDes
                                  std::uint8_t place = 0) {
     w::RoutingGraphFileDescription d = seedGraph();
     change(d);
-    std::vector<std::uint8_t> bytes{place};
-    bytes.insert(bytes.end(), place & 3, 0);
-    const std::vector<std::uint8_t> image = w::writeRoutingGraphFile(d).bytes;
-    bytes.insert(bytes.end(), image.begin(), image.end());
-    return bytes;
+    return routing::testing::graphImageSeed(d, place);
 }
 
 TEST(TGraphFileFuzzSeeds, CommittedSeedsAreWhatTheWriterMakes) {

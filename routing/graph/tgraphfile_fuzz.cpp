@@ -11,28 +11,20 @@
 #include <cstdlib>
 #include <vector>
 
-#include "map/MapExceptions.h"
 #include "map/sections/AttributeDictionary.h"
 #include "map/sections/RoutingProfile.h"
-#include "map/testing/BorrowedSource.h"
 #include "routing/graph/TGraphFile.h"
+#include "routing/testing/GraphImageFuzzInput.h"
 
 namespace {
 
-constexpr std::size_t kPrefix = 1;
-constexpr std::size_t kIdentities = 2120;
+using routing::testing::GraphImageFuzzInput;
 
-std::uint32_t wordAt(const std::uint8_t* b) {
-    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
-           std::uint32_t{b[3]} << 24;
-}
+std::uint32_t wordAt(const std::uint8_t* b) { return routing::testing::graphImageWordAt(b); }
 
 template <class F>
 void tolerate(F&& f) {
-    try {
-        f();
-    } catch (const map::MapFormatException&) {
-    }
+    routing::testing::tolerateFormatErrors(static_cast<F&&>(f));
 }
 
 void exerciseNodes(routing::TGraphFile& graph) {
@@ -76,30 +68,15 @@ void exerciseNodes(routing::TGraphFile& graph) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < kPrefix) return 0;
-    const std::uint64_t offset = data[0] & 3;
-    const std::uint8_t* bytes = data + kPrefix;
-    const std::size_t length = size - kPrefix;
-    map::testing::BorrowedSource source(bytes, length);
-
-    std::vector<map::RoutableMap> maps;
-    for (std::size_t s = 0; s < 4; ++s) {
-        const std::size_t at = offset + kIdentities + 8 * s;
-        if (at + 8 > length) break;
-        const std::uint8_t* e = bytes + at;
-        maps.push_back({static_cast<std::int32_t>(wordAt(e + 4)),
-                        static_cast<std::uint16_t>(e[0] | e[1] << 8), e[2], e[3],
-                        map::RoutableMap::kRoutableType, map::RoutableMap::kRoutableFlag});
-    }
-    map::RoutableMapList list;
-    for (const map::RoutableMap& m : maps) list.push_back(&m);
+    if (size < GraphImageFuzzInput::kPrefix) return 0;
+    GraphImageFuzzInput input(data, size);
+    const std::uint64_t offset = input.offset();
+    const std::uint8_t* bytes = input.bytes();
+    const std::size_t length = input.length();
+    const map::RoutableMapList& list = input.maps();
 
     routing::TGraphFile graph;
-    try {
-        graph.readHeader(source, offset, list);
-    } catch (const map::MapFormatException&) {
-        return 0;
-    }
+    if (!input.readHeader(graph)) return 0;
     if (!graph.isLoaded() || graph.profileCount() == 0) std::abort();
     for (std::size_t m = 0; m < list.size(); ++m) {
         const std::int32_t slot = graph.graphSlotOfMap(static_cast<std::int32_t>(m));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
+#include "routing/testing/GraphImageSeed.h"
 #include "routing/testing/RestrictedGraphFile.h"
 #include "tools/mapwriter/RoutingGraphFileWriter.h"
 
@@ -23,11 +24,7 @@ std::vector<std::uint8_t> walkSeedOf(const std::function<void(w::RoutingGraphFil
                                      std::uint8_t place = 0) {
     w::RoutingGraphFileDescription d = routing::testing::restrictedGraphFile(0x22);
     change(d);
-    std::vector<std::uint8_t> bytes{place};
-    bytes.insert(bytes.end(), place & 3, 0);
-    const std::vector<std::uint8_t> image = w::writeRoutingGraphFile(d).bytes;
-    bytes.insert(bytes.end(), image.begin(), image.end());
-    return bytes;
+    return routing::testing::graphImageSeed(d, place);
 }
 
 TEST(RestrictedWalkFuzzSeeds, CommittedSeedsAreWhatTheWriterMakes) {

@@ -4,9 +4,9 @@
 // nodes, must give passable edges with usable costs or the map format
 // error, never a crash, an endless pass or an unbounded allocation.
 //
-// Input: as the graph file reader's own target: one byte whose low 2 bits
-// place the image in the map bytes, then the map bytes; the routable maps
-// 0 to 3 are the identities of slots 0 to 3.
+// Input: the layout of every fuzz target over graph images
+// (routing/testing/GraphImageFuzzInput.h), so the graph file reader's
+// corpus and this one share their seeds' form.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,56 +14,26 @@
 
 #include "app/modules/RoutingGraph.h"
 #include "app/route/RouteOptions.h"
-#include "map/MapExceptions.h"
-#include "map/testing/BorrowedSource.h"
 #include "routing/graph/TGraphFile.h"
 #include "routing/multimap/RestrictionRules.h"
+#include "routing/testing/GraphImageFuzzInput.h"
 
 namespace {
 
-constexpr std::size_t kWalkPrefix = 1;
-constexpr std::size_t kWalkIdentities = 2120;
-
-std::uint32_t walkWordAt(const std::uint8_t* b) {
-    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
-           std::uint32_t{b[3]} << 24;
-}
+using routing::testing::GraphImageFuzzInput;
 
 template <class F>
 void walkTolerating(F&& f) {
-    try {
-        f();
-    } catch (const map::MapFormatException&) {
-    }
+    routing::testing::tolerateFormatErrors(static_cast<F&&>(f));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < kWalkPrefix) return 0;
-    const std::uint64_t offset = data[0] & 3;
-    const std::uint8_t* bytes = data + kWalkPrefix;
-    const std::size_t length = size - kWalkPrefix;
-    map::testing::BorrowedSource source(bytes, length);
-
-    std::vector<map::RoutableMap> maps;
-    for (std::size_t s = 0; s < 4; ++s) {
-        const std::size_t at = offset + kWalkIdentities + 8 * s;
-        if (at + 8 > length) break;
-        const std::uint8_t* e = bytes + at;
-        maps.push_back({static_cast<std::int32_t>(walkWordAt(e + 4)),
-                        static_cast<std::uint16_t>(e[0] | e[1] << 8), e[2], e[3],
-                        map::RoutableMap::kRoutableType, map::RoutableMap::kRoutableFlag});
-    }
-    map::RoutableMapList list;
-    for (const map::RoutableMap& m : maps) list.push_back(&m);
-
+    if (size < GraphImageFuzzInput::kPrefix) return 0;
+    GraphImageFuzzInput input(data, size);
     routing::TGraphFile graph;
-    try {
-        graph.readHeader(source, offset, list);
-    } catch (const map::MapFormatException&) {
-        return 0;
-    }
+    if (!input.readHeader(graph)) return 0;
     app::RouteOptions options;
     routing::multimap::RestrictionEvaluator evaluator(graph, options);
     std::vector<routing::multimap::SearchEdgeRef> edges;
