@@ -38,14 +38,18 @@ void RestrictionEvaluator::loadRuleList(std::uint32_t list, std::uint32_t& heade
     }
 }
 
-bool RestrictionEvaluator::applyEdgeRules(map::TGraphEdge& entry, std::uint32_t& cost) {
-    const std::uint32_t list = entry.w0 >> 18;
-    if (list == 0) return true;
+std::pair<std::uint32_t, std::uint32_t> RestrictionEvaluator::ruleListPairs(std::uint32_t list) {
     if (list >= ruleListHeaders_.size()) map::throwMapFormat();
     std::uint32_t& header = ruleListHeaders_[list];
     if ((header >> 24) == 0) loadRuleList(list, header);
     const std::uint32_t first = (header >> 8) & 0xFFFF;
-    const std::uint32_t end = first + (header >> 24);
+    return {first, first + (header >> 24)};
+}
+
+bool RestrictionEvaluator::applyEdgeRules(map::TGraphEdge& entry, std::uint32_t& cost) {
+    const std::uint32_t list = entry.w0 >> 18;
+    if (list == 0) return true;
+    const auto [first, end] = ruleListPairs(list);
     for (std::uint32_t i = first; i < end && i < pairs_.size(); ++i) {
         const RulePair& pair = pairs_[i];
         switch (pair.code) {
@@ -70,12 +74,7 @@ bool RestrictionEvaluator::applyEdgeRules(map::TGraphEdge& entry, std::uint32_t&
 
 bool RestrictionEvaluator::applyTurnRules(TurnResult& turn) {
     if (turn.entry < 256) return true;
-    const std::uint32_t list = turn.entry >> 8;
-    if (list >= ruleListHeaders_.size()) map::throwMapFormat();
-    std::uint32_t& header = ruleListHeaders_[list];
-    if ((header >> 24) == 0) loadRuleList(list, header);
-    const std::uint32_t first = (header >> 8) & 0xFFFF;
-    const std::uint32_t end = first + (header >> 24);
+    const auto [first, end] = ruleListPairs(turn.entry >> 8);
     for (std::uint32_t i = first; i < end && i < pairs_.size(); ++i) {
         const RulePair& pair = pairs_[i];
         if (pair.code == kRuleForbidden) return false;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/route/RouteOptions.h"
@@ -112,6 +113,9 @@ public:
     // False when the turn is forbidden.
     bool applyTurnRules(TurnResult& turn);
     void loadRuleList(std::uint32_t list, std::uint32_t& header);
+    // The pairs of a rule list, loaded on first use: [first, end) of pairs().
+    // A list beyond the graph file's throws MapFormatException.
+    std::pair<std::uint32_t, std::uint32_t> ruleListPairs(std::uint32_t list);
 
     map::TGraph& source() const { return source_; }
     const map::RoutingProfile* profileRecord() const { return profileRecord_; }
