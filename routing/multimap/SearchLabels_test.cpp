@@ -17,6 +17,7 @@
 #include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/MapSearchGraph.h"
 #include "routing/testing/FakeMapRoadGraph.h"
+#include "routing/testing/TableJamData.h"
 
 namespace routing::multimap {
 namespace {
@@ -549,41 +550,17 @@ TEST_F(BidirectionalLabels, PathCostMapSumsEdgesAndTurnsUntilAClosedElement) {
     EXPECT_EQ(*linked.find(labelsNode(1)), 101u);
 }
 
-// Jam factors by directed edge (edge x 2 + direction).
-class LabelsJamData final : public RoutingJamData {
-public:
-    struct Factor {
-        std::int32_t kind, numerator, denominator;
-    };
-    std::int32_t jamFactor(std::uint32_t directedEdge, std::int32_t& numerator,
-                           std::int32_t& denominator) override {
-        const auto it = factors.find(directedEdge);
-        if (it == factors.end()) return kJamKindNone;
-        numerator = it->second.numerator;
-        denominator = it->second.denominator;
-        return it->second.kind;
-    }
-    void stamp(std::uint32_t& out) override { out = 0; }
-    bool thresholdLevel(std::uint32_t&) override { return false; }
-    bool elementLevel(std::uint32_t, std::uint32_t&, std::uint32_t) override { return false; }
-    bool levelOffset(std::uint32_t, std::int8_t&) override { return false; }
-    std::int32_t query(std::int32_t, std::int32_t) override { return 0; }
-    std::int32_t queryForMap(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return 0; }
-    bool check() override { return true; }
-    std::map<std::uint32_t, Factor> factors;
-};
-
 TEST_F(BidirectionalLabels, PathCostMapPassesStepsThroughTheStartMapsJams) {
     // Edge 0 at 3/2; edge 1 closed by a jam, or doubled with its turn.
     const std::uint32_t e0 = road.edgeIndex(0), e1 = road.edgeIndex(1);
     struct Case {
-        LabelsJamData::Factor second;
+        routing::testing::TableJamFactor second;
         bool reachesNode2;
         std::uint32_t atNode2;
     };
     for (const Case& c :
          {Case{{kJamKindClosed, 0, 0}, false, 0}, Case{{1, 2, 1}, true, 150 + (200 + 30) * 2}}) {
-        auto jams = std::make_unique<LabelsJamData>();
+        auto jams = std::make_unique<routing::testing::TableJamData>();
         jams->factors[e0 * 2 + 1] = {1, 3, 2};
         jams->factors[e1 * 2 + 1] = c.second;
         GlobalSearchGraphParams params = labelsParams(provider);
