@@ -4,7 +4,10 @@
 // that includes it.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +26,16 @@ inline bool parseRegionSize(int argc, char** argv, std::uint32_t& size) {
         size = static_cast<std::uint32_t>(value);
     }
     return true;
+}
+
+// The start of a region bench's main: the benchmark library takes its
+// flags, then --size; false, with the usage told, when the rest is not
+// understood.
+inline bool initRegionBench(int& argc, char** argv, const char* name, std::uint32_t& size) {
+    benchmark::Initialize(&argc, argv);
+    if (parseRegionSize(argc, argv, size)) return true;
+    std::fprintf(stderr, "usage: %s [benchmark flags] [--size 1..%u]\n", name, map::demo::kMaxRegionSize);
+    return false;
 }
 
 }  // namespace

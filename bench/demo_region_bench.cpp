@@ -276,12 +276,7 @@ double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6;
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (!parseRegionSize(argc, argv, gRegionSize)) {
-        std::fprintf(stderr, "usage: demo_region_bench [benchmark flags] [--size 1..%u]\n",
-                     map::demo::kMaxRegionSize);
-        return 2;
-    }
+    if (!initRegionBench(argc, argv, "demo_region_bench", gRegionSize)) return 2;
     const map::demo::Model& model = region();
     std::printf(
         "region: %u x %u towns, %zu road elements (%zu roads, %zu nodes, %zu buildings, %zu points of "

@@ -193,12 +193,7 @@ BENCHMARK(BM_EngineRouteWarm)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (!parseRegionSize(argc, argv, gRegionSize)) {
-        std::fprintf(stderr, "usage: engine_route_bench [benchmark flags] [--size 1..%u]\n",
-                     map::demo::kMaxRegionSize);
-        return 1;
-    }
+    if (!initRegionBench(argc, argv, "engine_route_bench", gRegionSize)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -273,12 +273,7 @@ BENCHMARK(BM_BglDijkstra)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (!parseRegionSize(argc, argv, gRegionSize)) {
-        std::fprintf(stderr, "usage: jam_path_search_bench [benchmark flags] [--size 1..%u]\n",
-                     map::demo::kMaxRegionSize);
-        return 2;
-    }
+    if (!initRegionBench(argc, argv, "jam_path_search_bench", gRegionSize)) return 2;
     RatioReporter reporter(30);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nratios, ours / library         elapsed    CPU   (aim: 2)\n");
