@@ -428,14 +428,21 @@ const AlternativeCandidate* AlternativesSearch::plateauTwin(std::uint32_t index)
     return &candidates_[p - 1];
 }
 
-std::uint32_t AlternativesSearch::sharing(std::uint32_t index) {
+bool AlternativesSearch::cachedValue(std::uint32_t index, std::uint32_t AlternativeCandidate::*field,
+                                     std::uint32_t& out) {
     AlternativeCandidate& c = candidates_[index];
-    if (c.latest != kNoWeight) return c.latest;
-    const AlternativeCandidate* twin = plateauTwin(index);
-    if (twin != nullptr && twin->latest != kNoWeight) {
-        c.latest = twin->latest;
-        return c.latest;
+    if (c.*field == kNoWeight) {
+        const AlternativeCandidate* twin = plateauTwin(index);
+        if (twin == nullptr || twin->*field == kNoWeight) return false;
+        c.*field = twin->*field;
     }
+    out = c.*field;
+    return true;
+}
+
+std::uint32_t AlternativesSearch::sharing(std::uint32_t index) {
+    if (std::uint32_t cached = 0; cachedValue(index, &AlternativeCandidate::latest, cached)) return cached;
+    AlternativeCandidate& c = candidates_[index];
     std::uint64_t sums[3] = {0, 0, 0};
     for (std::uint32_t d = 0; d < 2; ++d) {
         std::uint32_t i = d == 0 ? c.forward : c.backward;
@@ -493,13 +500,8 @@ bool AlternativesSearch::nextAlternative(std::vector<PathItem>& list, os::Progre
 }
 
 std::uint32_t AlternativesSearch::plateau(std::uint32_t index) {
+    if (std::uint32_t cached = 0; cachedValue(index, &AlternativeCandidate::plateau, cached)) return cached;
     AlternativeCandidate& c = candidates_[index];
-    if (c.plateau != kNoWeight) return c.plateau;
-    const AlternativeCandidate* twin = plateauTwin(index);
-    if (twin != nullptr && twin->plateau != kNoWeight) {
-        c.plateau = twin->plateau;
-        return c.plateau;
-    }
     const std::uint32_t id = (index + 1) & AlternativeLabel::kPlateauMask;
     const auto give = [id](AlternativeLabel& l) {
         if (l.plateau() == 0) l.flags |= id;
@@ -536,13 +538,8 @@ std::uint32_t AlternativesSearch::plateau(std::uint32_t index) {
 
 std::uint32_t AlternativesSearch::referenceSharing(std::uint32_t index,
                                                    const os::HashMap<std::uint32_t, std::uint32_t>& along) {
+    if (std::uint32_t cached = 0; cachedValue(index, &AlternativeCandidate::latest, cached)) return cached;
     AlternativeCandidate& c = candidates_[index];
-    if (c.latest != kNoWeight) return c.latest;
-    const AlternativeCandidate* twin = plateauTwin(index);
-    if (twin != nullptr && twin->latest != kNoWeight) {
-        c.latest = twin->latest;
-        return c.latest;
-    }
     std::uint64_t total = 0;
     std::uint64_t shared = 0;
     for (std::uint32_t d = 0; d < 2; ++d) {

@@ -177,6 +177,9 @@ private:
     // The candidate whose plateau both labels of candidate index lie on;
     // null when none.
     const AlternativeCandidate* plateauTwin(std::uint32_t index) const;
+    // The candidate's cached value of field, or its plateau twin's (kept
+    // as the candidate's own then); false when neither has one yet.
+    bool cachedValue(std::uint32_t index, std::uint32_t AlternativeCandidate::*field, std::uint32_t& out);
     std::uint32_t sharing(std::uint32_t index);
     std::uint32_t plateau(std::uint32_t index);
     std::uint32_t referenceSharing(std::uint32_t index,
