@@ -17,6 +17,9 @@
 #include "app/modules/RoutingGraph.h"
 #include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "base/geometry/MapUnits.h"
+#include "base/streams/MemoryStreams.h"
+#include "base/system/Exception.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/threads/Progress.h"
 #include "guidance/route/Route.h"
@@ -29,12 +32,14 @@
 #include "map/formats/RoutingVectorMap.h"
 #include "map/sections/AttributeDictionary.h"
 #include "map/sections/MapGraphSection.h"
+#include "map/sections/RoadSpatialIndex.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/RoutingMaps.h"
 #include "routing/multimap/AtlasRouting.h"
 #include "routing/multimap/SearchEdge.h"
 #include "routing/multimap/SectionRoadGraph.h"
+#include "routing/graph/MapRoadIndex.h"
 #include "routing/route/MapRouteHook.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
@@ -105,11 +110,30 @@ protected:
         return atlas;
     }
 
+    // The maps find their roads through the engine's spatial index and
+    // build their routes through its hook, as at the program's start-up.
+    void SetUp() override {
+        index_ = map::RoadSpatialIndex::factory();
+        walker_ = map::RoadRingWalker::factory();
+        grid_ = map::StreetGridReader::factory();
+        installRoadSpatialIndex();
+        installMapRouteHook();
+    }
+    void TearDown() override {
+        installMapRouteHook(false);
+        map::RoadSpatialIndex::setFactory(index_);
+        map::RoadRingWalker::setFactory(walker_);
+        map::StreetGridReader::setFactory(grid_);
+    }
+
     static map::demo::Model* model_;
     static map::demo::RoadGraph* roads_;
     static std::vector<std::vector<std::uint8_t>>* maps_;
     map::testing::InstalledVectorMapClasses classes_;
     os::testing::TempDeviceRoot root_;
+    map::RoadSpatialIndex::Factory index_ = nullptr;
+    decltype(map::RoadRingWalker::factory()) walker_ = nullptr;
+    decltype(map::StreetGridReader::factory()) grid_ = nullptr;
 };
 
 map::demo::Model* SectionRoadGraphTest::model_ = nullptr;
@@ -354,6 +378,193 @@ TEST_F(SectionRoadGraphTest, TheJunctionTableJoinsABorderNodeToTheNextMap) {
         ASSERT_NE(graph, nullptr);
         EXPECT_EQ(graph->nodeCount(), roads_->towns[t].modelNodes.size());
     }
+}
+
+// The shortest way by length along the town's car roads between two map
+// nodes, as (edge, travelled the stored way) pairs; empty when none.
+std::vector<std::pair<std::uint32_t, bool>> sectionModelPath(const map::demo::Model& model,
+                                                             const map::demo::TownGraph& town, std::uint32_t from,
+                                                             std::uint32_t to) {
+    const std::size_t n = town.modelNodes.size();
+    std::vector<std::uint64_t> d(n, std::numeric_limits<std::uint64_t>::max());
+    std::vector<std::pair<std::uint32_t, bool>> in(n, {0xFFFFFFFFu, true});
+    using Entry = std::pair<std::uint64_t, std::uint32_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    d[from] = 0;
+    queue.push({0, from});
+    while (!queue.empty()) {
+        const std::uint64_t c = queue.top().first;
+        const std::uint32_t v = queue.top().second;
+        queue.pop();
+        if (c != d[v]) continue;
+        for (std::uint32_t i = 0; i < town.edges.size(); ++i) {
+            const map::demo::GraphEdge& e = town.edges[i];
+            if (!map::demo::carsMayUse(model.roads[e.road].kind)) continue;
+            const bool out = e.from == v && e.forward;
+            const bool back = e.to == v && e.backward;
+            for (const bool forward : {true, false}) {
+                if (!(forward ? out : back)) continue;
+                const std::uint32_t w = forward ? e.to : e.from;
+                if (c + e.length < d[w]) {
+                    d[w] = c + e.length;
+                    in[w] = {i, forward};
+                    queue.push({d[w], w});
+                }
+            }
+        }
+    }
+    std::vector<std::pair<std::uint32_t, bool>> path;
+    if (d[to] == std::numeric_limits<std::uint64_t>::max()) return path;
+    for (std::uint32_t v = to; v != from;) {
+        path.push_back(in[v]);
+        const map::demo::GraphEdge& e = town.edges[in[v].first];
+        v = in[v].second ? e.from : e.to;
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+std::vector<std::int32_t> sectionRouteElements(guidance::Route& route) {
+    std::vector<std::int32_t> out;
+    for (guidance::RouteIteratorHolder it = route.createElementIterator(0); it.isValid(); it->next())
+        out.push_back(it->currentConst().elementId);
+    return out;
+}
+
+// A position at one end of an element as the searches over the turned
+// graph make it: at the graph's start node (the road's end) offset 0 and
+// segment 0, at its end node (the road's start) the full length on the
+// last segment.
+EdgePosition sectionEndPosition(SectionRoadGraph& graph, std::uint32_t edge, bool atRoadStart) {
+    EdgePosition p;
+    MapRoadGraph& g = graph;
+    g.edgeRecord(edge, p.record);
+    std::vector<os::Point3> shape;
+    graph.polyline(edge, shape);
+    const os::Point3 at = atRoadStart ? shape.back() : shape.front();
+    p.point = at.xy();
+    p.pointWithHeight = at;
+    p.segment = atRoadStart ? static_cast<std::int32_t>(shape.size()) - 1 : 0;
+    p.offset = atRoadStart ? p.record.length() : 0;
+    return p;
+}
+
+TEST_F(SectionRoadGraphTest, ARoutingMapBuildsReadsAndCutsItsOwnRoutes) {
+    std::vector<std::uint32_t> number;
+    std::unique_ptr<map::Atlas> atlas = makeAtlas(number);
+    ASSERT_NE(atlas, nullptr);
+    std::unique_ptr<AtlasRoutingSource> source = makeAtlasRoutingSource(*atlas);
+    AtlasRouting routing(*source);
+    const std::uint32_t t = 0;
+    const map::demo::TownGraph& town = roads_->towns[t];
+    RoutingMapOperations* map = routing.getRoutingMap(number[t], false);
+    ASSERT_NE(map, nullptr);
+    const app::RouteOptions options = sectionCarOptions();
+
+    // Two nodes a few roads apart.
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    std::vector<std::pair<std::uint32_t, bool>> path;
+    for (std::uint32_t b = 1; b < town.modelNodes.size() && path.size() < 3; ++b) {
+        path = sectionModelPath(*model_, town, 0, b);
+        to = b;
+    }
+    ASSERT_GE(path.size(), 3u);
+    const auto pointOf = [&](std::uint32_t node) {
+        const map::demo::Node& p = model_->nodes[town.modelNodes[node]];
+        return os::Point{p.x, p.y};
+    };
+
+    // The map's own route, and its stream read back.
+    std::unique_ptr<guidance::Route> route = map->buildRoute(app::RoutePlanPoint(pointOf(from)),
+                                                             app::RoutePlanPoint(pointOf(to)), &options, nullptr,
+                                                             nullptr, nullptr);
+    ASSERT_NE(route, nullptr);
+    const std::vector<std::int32_t> built = sectionRouteElements(*route);
+    ASSERT_FALSE(built.empty());
+    os::CBufferOutputStream written(1024);
+    route->save(written);
+    const std::vector<std::uint8_t> bytes(written.bytes().begin(), written.bytes().end());
+    {
+        os::CMemoryInputStream in(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        std::unique_ptr<guidance::Route> read = map->readRoute(in);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(sectionRouteElements(*read), built);
+    }
+    {
+        os::CMemoryInputStream in(bytes.data(), static_cast<std::uint32_t>(bytes.size() / 2));
+        EXPECT_THROW(map->readRoute(in), os::FormatException);
+    }
+
+    // The route part of a leg over the model's path, given in the turned
+    // graph's directions as the searches find them.
+    auto* graph = dynamic_cast<SectionRoadGraph*>(map->routingGraph(&options));
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(map->routingGraph(&options), graph);
+    std::vector<RoutePartElement> leg;
+    std::vector<std::int32_t> expected;
+    std::uint32_t length = 0;
+    for (const auto& [edge, forward] : path) {
+        leg.push_back(RoutePartElement{static_cast<std::uint8_t>(forward ? 0 : 1), edge});
+        // The engine's routes list directed ids: 2e, plus 1 against.
+        expected.push_back(static_cast<std::int32_t>(edge * 2 + (forward ? 0 : 1)));
+        length += town.edges[edge].length;
+    }
+    const EdgePosition start = sectionEndPosition(*graph, path.front().first, path.front().second);
+    const EdgePosition end = sectionEndPosition(*graph, path.back().first, !path.back().second);
+    const std::uint8_t attribute = map->routingAttributeByte(true);
+    std::unique_ptr<guidance::Route> part = map->routePart(graph, &options, start, end, leg, attribute, true);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(sectionRouteElements(*part), expected);
+    EXPECT_NEAR(part->length(), static_cast<std::int32_t>(length), 2);
+    EXPECT_GT(part->pathCost(), 0);
+
+    // A leg whose elements do not join, or that travels a road the wrong
+    // way, gives no route part.
+    std::vector<RoutePartElement> gap = {leg.front(), leg.back()};
+    EXPECT_EQ(map->routePart(graph, &options, start, end, gap, attribute, true), nullptr);
+    std::vector<RoutePartElement> reversed = {leg.front()};
+    reversed.front().direction ^= 1;
+    reversed.push_back(leg[1]);
+    EXPECT_EQ(map->routePart(graph, &options, start, end, reversed, attribute, true), nullptr);
+
+    // Route end candidates and positions at the start node.
+    const map::demo::GraphEdge& first = town.edges[path.front().first];
+    os::Point position;
+    ASSERT_TRUE(map->elementPosition(path.front().first, position));
+    EXPECT_EQ(position, pointOf(first.from));
+    EXPECT_FALSE(map->elementPosition(static_cast<std::uint32_t>(town.edges.size()), position));
+    EndCandidates ends;
+    const std::int32_t radius = os::geo::metresToUnits(40.0f);
+    ASSERT_EQ(map->routeEndCandidates(app::RoutePlanPoint(pointOf(from)), true, 0, &options, ends, radius), 1);
+    EXPECT_FLOAT_EQ(ends.distance, 0.0f);
+    ASSERT_FALSE(ends.candidates.empty());
+    for (const EndCandidate& c : ends.candidates) {
+        const map::demo::GraphEdge& e = town.edges.at(c.element);
+        EXPECT_EQ(c.nodes[0], e.from);
+        EXPECT_EQ(c.nodes[1], e.to);
+    }
+    const auto touches = [&](const EndCandidate& c) { return c.nodes[2] == from; };
+    EXPECT_TRUE(std::any_of(ends.candidates.begin(), ends.candidates.end(), touches));
+    app::RoutePlanPoint own(pointOf(from));
+    own.elementIds.pushBack(static_cast<std::int32_t>(path.front().first));
+    ASSERT_EQ(map->routeEndCandidates(own, false, 0, &options, ends, radius), 1);
+    ASSERT_EQ(ends.candidates.size(), 1u);
+    EXPECT_EQ(ends.element, path.front().first);
+
+    // The nearest road to a point beside the first road's middle is that road.
+    const os::Point a = pointOf(first.from);
+    const os::Point b = pointOf(first.to);
+    NearestRoadRecord nearest;
+    if (first.points.size() == 2) {
+        ASSERT_EQ(map->nearestRoad(os::Point{(a.x + b.x) / 2, (a.y + b.y) / 2}, &options, nearest), 1);
+        EXPECT_EQ(nearest.element, path.front().first);
+        EXPECT_LT(nearest.distance, 1.0f);
+    }
+    std::vector<NearbyRoadRecord> nearby;
+    ASSERT_EQ(map->roadsNear(a, 40.0f, nearby, 0), 1);
+    EXPECT_TRUE(std::any_of(nearby.begin(), nearby.end(),
+                            [&](const NearbyRoadRecord& r) { return r.element == path.front().first; }));
 }
 
 }  // namespace
