@@ -275,10 +275,10 @@ public:
         return map_->connectElements(static_cast<std::int32_t>(from), static_cast<std::int32_t>(to), value);
     }
 
-    std::unique_ptr<guidance::Route> buildRoute(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
-                                                const app::RouteOptions* options, RoutingJamData* jams,
-                                                os::ProgressBase* progress,
-                                                std::vector<std::unique_ptr<guidance::Route>>* alternatives) override {
+    std::unique_ptr<guidance::Route> buildRoute(
+        const app::RoutePlanPoint& from, const app::RoutePlanPoint& to, const app::RouteOptions* options,
+        RoutingJamData* jams, os::ProgressBase* progress,
+        std::vector<std::unique_ptr<guidance::Route>>* alternatives) override {
         std::unique_ptr<AdapterJamSource> jamSource;
         if (jams != nullptr) jamSource = std::make_unique<AdapterJamSource>(*jams);
         app::RouteResult result;
@@ -426,9 +426,10 @@ private:
         } catch (const os::Exception&) {
             return false;
         }
-        std::stable_sort(found.begin(), found.end(), [](const map::RoadSegmentRecord& a, const map::RoadSegmentRecord& b) {
-            return a.distance < b.distance;
-        });
+        std::stable_sort(found.begin(), found.end(),
+                         [](const map::RoadSegmentRecord& a, const map::RoadSegmentRecord& b) {
+                             return a.distance < b.distance;
+                         });
         out.clear();
         for (const map::RoadSegmentRecord& s : found) {
             if (s.directedId < 0) continue;
@@ -468,7 +469,8 @@ private:
         r.word5 = e.length();
         map::NodeRecord farRecord;
         section.readNode(far, farRecord);
-        r.setNodeKind(farRecord.isBorder() ? AdjacentEdgeRecord::kBorderNode : AdjacentEdgeRecord::kPlainNode);
+        r.setNodeKind(farRecord.isBorder() ? AdjacentEdgeRecord::kBorderNode
+                                           : AdjacentEdgeRecord::kPlainNode);
         out.push_back(r);
     }
 

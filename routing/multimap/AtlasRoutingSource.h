@@ -221,9 +221,9 @@ public:
     // Where the plan point can begin (isStart) or end a route within radius
     // (map units) of its position; argument is passed on unchanged.  1 when
     // an element was found (out filled), else 0.
-    virtual std::int32_t routeEndCandidates(const app::RoutePlanPoint& point, bool isStart, std::int32_t argument,
-                                            const app::RouteOptions* options, EndCandidates& out,
-                                            std::int32_t radius) = 0;
+    virtual std::int32_t routeEndCandidates(const app::RoutePlanPoint& point, bool isStart,
+                                            std::int32_t argument, const app::RouteOptions* options,
+                                            EndCandidates& out, std::int32_t radius) = 0;
     // The position of an element: the first point of its shape.  Nodes have
     // nodePoint.  False when the map has no such element.
     virtual bool elementPosition(std::uint32_t element, os::Point& out) = 0;

@@ -19,7 +19,9 @@ constexpr std::uint32_t kSectionBackwardBit = map::EdgeRecord::kBackward;
 constexpr std::uint32_t kSectionLengthMask = map::EdgeRecord::kLengthMask;
 constexpr std::uint32_t kNoSectionCost = 0xFFFFFFFFu;
 
-bool isSectionComposite(const map::EdgeRecord& edge) { return edge.isNewerComposite() || edge.isOlderComposite(); }
+bool isSectionComposite(const map::EdgeRecord& edge) {
+    return edge.isNewerComposite() || edge.isOlderComposite();
+}
 
 // The passage bits the section allows: none for a composite or a closed
 // edge.
@@ -30,10 +32,12 @@ std::uint32_t sectionPassage(const map::EdgeRecord& edge) {
 
 }  // namespace
 
-SectionRoadGraph::SectionRoadGraph(std::unique_ptr<map::MapGraphSection> section) : section_(std::move(section)) {
+SectionRoadGraph::SectionRoadGraph(std::unique_ptr<map::MapGraphSection> section)
+    : section_(std::move(section)) {
     auto* weighed = dynamic_cast<map::RoutingProfileSection*>(section_.get());
-    profile_ = weighed != nullptr ? std::make_unique<map::RoutingProfile>(weighed->profileState().activeProfile().profile)
-                                  : std::make_unique<map::RoutingProfile>();
+    profile_ = weighed != nullptr
+                   ? std::make_unique<map::RoutingProfile>(weighed->profileState().activeProfile().profile)
+                   : std::make_unique<map::RoutingProfile>();
 }
 
 SectionRoadGraph::~SectionRoadGraph() = default;
@@ -92,7 +96,8 @@ bool SectionRoadGraph::nodeRecord(std::uint32_t node, RoadGraphWork*, NodeRecord
         out.words[3] = 0;
         // The arriving edges are the node's own list: selected by the node.
         out.words[4] = node;
-        out.words[5] = record.incomingEnd >= record.firstIncoming ? record.incomingEnd - record.firstIncoming : 0;
+        out.words[5] =
+            record.incomingEnd >= record.firstIncoming ? record.incomingEnd - record.firstIncoming : 0;
         out.words[6] = 0;
         return true;
     } catch (const os::Exception&) {

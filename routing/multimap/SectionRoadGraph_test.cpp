@@ -36,10 +36,10 @@
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/RoutingMaps.h"
+#include "routing/graph/MapRoadIndex.h"
 #include "routing/multimap/AtlasRouting.h"
 #include "routing/multimap/SearchEdge.h"
 #include "routing/multimap/SectionRoadGraph.h"
-#include "routing/graph/MapRoadIndex.h"
 #include "routing/route/MapRouteHook.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
@@ -233,7 +233,8 @@ TEST_F(SectionRoadGraphTest, EdgesAndNodesReadBackAsTheModelHasThemTurnedRound) 
                     EXPECT_EQ(table.turnCode(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)),
                               turns.code(a, b));
                     if (turns.code(a, b) == map::demo::kTurnForbidden) {
-                        EXPECT_EQ(graph->turnEntryCost(table.cells[static_cast<std::uint32_t>(a * turns.ends.size() + b)]),
+                        EXPECT_EQ(graph->turnEntryCost(
+                                      table.cells[static_cast<std::uint32_t>(a * turns.ends.size() + b)]),
                                   0xFFFFFFFFu);
                     }
                 }
@@ -284,7 +285,8 @@ TEST_F(SectionRoadGraphTest, ASearchOverTheGraphWalksTheRoadsTheWayTheModelAllow
         for (const AdjacencyItem& item : items) {
             EdgeRecord r;
             ClassRecord classes;
-            if (!graph->edgeRecord(item.edge, nullptr, r) || !graph->classRecord(item.edge, classes)) continue;
+            if (!graph->edgeRecord(item.edge, nullptr, r) || !graph->classRecord(item.edge, classes))
+                continue;
             SearchEdge e;
             SearchEdge::fromGraphEdge(e, r, item.direction, 0);
             // The forward side: d of the search graph's admission.
@@ -383,8 +385,8 @@ TEST_F(SectionRoadGraphTest, TheJunctionTableJoinsABorderNodeToTheNextMap) {
 // The shortest way by length along the town's car roads between two map
 // nodes, as (edge, travelled the stored way) pairs; empty when none.
 std::vector<std::pair<std::uint32_t, bool>> sectionModelPath(const map::demo::Model& model,
-                                                             const map::demo::TownGraph& town, std::uint32_t from,
-                                                             std::uint32_t to) {
+                                                             const map::demo::TownGraph& town,
+                                                             std::uint32_t from, std::uint32_t to) {
     const std::size_t n = town.modelNodes.size();
     std::vector<std::uint64_t> d(n, std::numeric_limits<std::uint64_t>::max());
     std::vector<std::pair<std::uint32_t, bool>> in(n, {0xFFFFFFFFu, true});
@@ -476,9 +478,9 @@ TEST_F(SectionRoadGraphTest, ARoutingMapBuildsReadsAndCutsItsOwnRoutes) {
     };
 
     // The map's own route, and its stream read back.
-    std::unique_ptr<guidance::Route> route = map->buildRoute(app::RoutePlanPoint(pointOf(from)),
-                                                             app::RoutePlanPoint(pointOf(to)), &options, nullptr,
-                                                             nullptr, nullptr);
+    std::unique_ptr<guidance::Route> route =
+        map->buildRoute(app::RoutePlanPoint(pointOf(from)), app::RoutePlanPoint(pointOf(to)), &options,
+                        nullptr, nullptr, nullptr);
     ASSERT_NE(route, nullptr);
     const std::vector<std::int32_t> built = sectionRouteElements(*route);
     ASSERT_FALSE(built.empty());
@@ -536,7 +538,8 @@ TEST_F(SectionRoadGraphTest, ARoutingMapBuildsReadsAndCutsItsOwnRoutes) {
     EXPECT_FALSE(map->elementPosition(static_cast<std::uint32_t>(town.edges.size()), position));
     EndCandidates ends;
     const std::int32_t radius = os::geo::metresToUnits(40.0f);
-    ASSERT_EQ(map->routeEndCandidates(app::RoutePlanPoint(pointOf(from)), true, 0, &options, ends, radius), 1);
+    ASSERT_EQ(map->routeEndCandidates(app::RoutePlanPoint(pointOf(from)), true, 0, &options, ends, radius),
+              1);
     EXPECT_FLOAT_EQ(ends.distance, 0.0f);
     ASSERT_FALSE(ends.candidates.empty());
     for (const EndCandidate& c : ends.candidates) {
