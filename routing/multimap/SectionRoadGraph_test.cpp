@@ -380,6 +380,18 @@ TEST_F(SectionRoadGraphTest, TheJunctionTableJoinsABorderNodeToTheNextMap) {
         ASSERT_NE(graph, nullptr);
         EXPECT_EQ(graph->nodeCount(), roads_->towns[t].modelNodes.size());
     }
+    // Once the build gives the maps back they may close; the next request
+    // gets road graphs over the maps as they are opened again.
+    source->releaseOpenFlags(AtlasRoutingSource::kRoutingUse | AtlasRoutingSource::kRecordUse);
+    for (std::uint32_t t = 0; t < number.size(); ++t) atlas->closeMap(number[t]);
+    for (std::uint32_t t = 0; t < number.size(); ++t) {
+        SCOPED_TRACE(t);
+        MapRoadGraph* graph = routing.routingGraphOf(number[t], nullptr);
+        ASSERT_NE(graph, nullptr);
+        EdgeRecord record;
+        EXPECT_TRUE(graph->edgeRecord(0, record));
+        EXPECT_EQ(graph->nodePoint(0), graph->nodePoint(0));
+    }
 }
 
 // The shortest way by length along the town's car roads between two map
