@@ -31,10 +31,6 @@ std::unique_ptr<CompositeRoute> routeReadingRead(FakeAtlas& atlas, const std::ve
     return readAtlasRoute(atlas, in);
 }
 
-void routeReadingPutWord(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 TEST(RouteReading, AWrittenRouteReadsBackWithTheSameElements) {
     FakeAtlas atlas(testing::atlasRouteTestAtlas());
     const std::unique_ptr<CompositeRoute> written = testing::atlasRouteTestRoute(atlas);
@@ -70,11 +66,7 @@ TEST(RouteReading, AWrittenRouteReadsBackWithTheSameElements) {
 TEST(RouteReading, StreamsThatDoNotHoldTheirRouteGiveNone) {
     FakeAtlas probe(testing::atlasRouteTestAtlas());
     const std::vector<std::uint8_t> good = testing::atlasRouteTestBytes(*testing::atlasRouteTestRoute(probe));
-    // The second part's map number follows the count, the first map number
-    // and the first part's data.
-    std::vector<std::uint8_t> firstPart(good.begin() + 4, good.end());
-    firstPart.resize(4 + 8 + 2 * 32);
-    const std::size_t secondMap = 4 + firstPart.size();
+    const std::size_t secondMap = testing::kAtlasRouteSecondMap;
     ASSERT_EQ(good[secondMap], 2);
 
     struct Case {
@@ -84,7 +76,7 @@ TEST(RouteReading, StreamsThatDoNotHoldTheirRouteGiveNone) {
     };
     const auto cut = [](std::size_t n) { return [n](std::vector<std::uint8_t>& b) { b.resize(n); }; };
     const auto word = [](std::size_t at, std::uint32_t v) {
-        return [at, v](std::vector<std::uint8_t>& b) { routeReadingPutWord(b, at, v); };
+        return [at, v](std::vector<std::uint8_t>& b) { b = testing::atlasRouteTestWithWord(b, at, v); };
     };
     const auto same = [](std::vector<std::uint8_t>&) {};
     const Case cases[] = {
@@ -100,7 +92,7 @@ TEST(RouteReading, StreamsThatDoNotHoldTheirRouteGiveNone) {
         {"the junction map", word(secondMap, 158), {}},
         {"no routing map", word(secondMap, 1), {}},
         {"element the map lacks", word(secondMap + 4 + 8, 9), {}},
-        {"one-way edge against", word(secondMap + 4 + 8 + 3 * 32 + 4, 0), {}},
+        {"one-way edge against", word(testing::atlasRouteSecondPartDirection(3), 0), {}},
         {"map that cannot be had", same, [](FakeAtlas& a) { a.setMissing(2, true); }},
         {"map whose opening throws", same, [](FakeAtlas& a) { a.setOpenThrows(0, true); }},
     };

@@ -4,6 +4,7 @@
 // edges each (0 -> 1 -> 2, the second one-way), map 1 is no routing map.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -60,6 +61,22 @@ inline std::unique_ptr<multimap::CompositeRoute> atlasRouteTestRoute(FakeAtlas& 
     route->append(atlasRouteTestPart(atlas, 0, {{0, 1}, {1, 1}}));
     route->append(atlasRouteTestPart(atlas, 2, {{0, 1}, {0, 0}, {0, 1}, {1, 1}}));
     return route;
+}
+
+// Where the stream of atlasRouteTestRoute holds the second part's map
+// number: after the count, the first map number, the first part's tag and
+// step count and its two steps of 32 bytes.
+inline constexpr std::size_t kAtlasRouteSecondMap = 4 + 4 + 8 + 2 * 32;
+// Where it holds the direction of the second part's step i.
+inline constexpr std::size_t atlasRouteSecondPartDirection(std::size_t i) {
+    return kAtlasRouteSecondMap + 4 + 8 + i * 32 + 4;
+}
+
+// The bytes with a little-endian word put at at.
+inline std::vector<std::uint8_t> atlasRouteTestWithWord(std::vector<std::uint8_t> bytes, std::size_t at,
+                                                        std::uint32_t word) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(word >> (8 * i));
+    return bytes;
 }
 
 inline std::vector<std::uint8_t> atlasRouteTestBytes(guidance::Route& route) {
