@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "base/streams/MemoryStreams.h"
@@ -22,7 +23,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 20)) return 0;
-    static routing::testing::FakeAtlas atlas(routing::testing::atlasRouteTestAtlas());
+    // The fake records every opening, and making it costs more than most
+    // readings: it is made again now and then, which its answers never
+    // depend on.
+    static std::unique_ptr<routing::testing::FakeAtlas> fake;
+    static std::uint32_t uses = 0;
+    if (!fake || ++uses % 4096 == 0)
+        fake = std::make_unique<routing::testing::FakeAtlas>(routing::testing::atlasRouteTestAtlas());
+    routing::testing::FakeAtlas& atlas = *fake;
     os::CMemoryInputStream in(data, static_cast<std::uint32_t>(size));
     const std::unique_ptr<routing::multimap::CompositeRoute> route =
         routing::multimap::readAtlasRoute(atlas, in);
