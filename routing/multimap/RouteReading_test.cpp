@@ -8,11 +8,17 @@
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
+#include "app/route/RouteManager.h"
+#include "app/route/RouteOptions.h"
 #include "base/streams/MemoryStreams.h"
+#include "base/testing/TempDeviceRoot.h"
+#include "map/testing/InstalledVectorMapClasses.h"
+#include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/MapRoute.h"
 #include "routing/testing/AtlasRouteFixture.h"
 #include "routing/testing/FakeAtlas.h"
+#include "routing/testing/RegionAtlas.h"
 
 namespace routing::multimap {
 namespace {
@@ -104,6 +110,79 @@ TEST(RouteReading, StreamsThatDoNotHoldTheirRouteGiveNone) {
         c.change(bytes);
         EXPECT_EQ(routeReadingRead(atlas, bytes), nullptr);
     }
+}
+
+// The maps of the demo tool's region, written, made into an atlas and read
+// through the program's atlas as it stores and restores a route.
+TEST(RouteReading, ARouteOverWrittenMapsReadsBackThroughTheAtlas) {
+    const std::unique_ptr<testing::RegionMaps> region = testing::writeRegionMaps(7, 2);
+    map::testing::InstalledVectorMapClasses classes;
+    os::testing::TempDeviceRoot root;
+    const testing::EngineRoutingInstalled engine;
+    std::vector<std::uint32_t> number;
+    const std::unique_ptr<map::Atlas> atlas = testing::makeRegionAtlas(*region, root, number);
+    ASSERT_NE(atlas, nullptr);
+    const AtlasRoutingSourceFactory before = installedAtlasRoutingSources();
+    installAtlasRoutingSources(&makeAtlasRoutingSource);
+    std::unique_ptr<AtlasRoutingSource> source = makeAtlasRoutingSource(*atlas);
+    ASSERT_NE(source, nullptr);
+    app::RouteOptions options;
+    options.vehicleClass = map::demo::kCar;
+    options.optimization = map::demo::kFastestRoute;
+
+    // In two towns' maps, the map's own route from its first node to the
+    // first node at least two roads away.
+    CompositeRoute written;
+    for (const std::uint32_t t : {0u, 1u}) {
+        SCOPED_TRACE(t);
+        ASSERT_NE(number[t], 0xFFFFFFFFu);
+        RoutingMapOperations* map =
+            source->openMap(number[t], AtlasRoutingSource::kRoutingUse, AtlasRoutingSource::kRoutingMapsOnly,
+                            AtlasRoutingSource::kLoadRouting);
+        ASSERT_NE(map, nullptr);
+        const map::demo::TownGraph& town = region->roads.towns[t];
+        const auto pointOf = [&](std::uint32_t node) {
+            const map::demo::Node& p = region->model.nodes[town.modelNodes[node]];
+            return os::Point{p.x, p.y};
+        };
+        std::unique_ptr<guidance::Route> route;
+        for (std::uint32_t b = 1; b < town.modelNodes.size(); ++b) {
+            route = map->buildRoute(app::RoutePlanPoint(pointOf(0)), app::RoutePlanPoint(pointOf(b)),
+                                    &options, nullptr, nullptr, nullptr);
+            if (route && routeReadingElements(*route).size() >= 2) break;
+        }
+        ASSERT_NE(route, nullptr);
+        ASSERT_TRUE(written.append(
+            std::make_unique<MapRoute>(std::move(route), static_cast<std::int32_t>(number[t]))));
+    }
+    const std::vector<std::int32_t> elements = routeReadingElements(written);
+    ASSERT_GE(elements.size(), 4u);
+    EXPECT_EQ(app::RoutingGraph::mapOfElementId(static_cast<std::uint32_t>(elements.front())),
+              static_cast<std::int32_t>(number[0]));
+    EXPECT_EQ(app::RoutingGraph::mapOfElementId(static_cast<std::uint32_t>(elements.back())),
+              static_cast<std::int32_t>(number[1]));
+    const std::vector<std::uint8_t> bytes = testing::atlasRouteTestBytes(written);
+    source.reset();
+
+    os::CMemoryInputStream in(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    const std::unique_ptr<CompositeRoute> read = readAtlasRoute(*atlas, in);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(routeReadingElements(*read), elements);
+    EXPECT_EQ(read->length(), written.length());
+    EXPECT_EQ(testing::atlasRouteTestBytes(*read), bytes);
+
+    // The same stream naming a map the atlas lacks, and one cut short.
+    const std::vector<std::uint8_t> unknown = testing::atlasRouteTestWithWord(bytes, 4, atlas->mapCount());
+    os::CMemoryInputStream unknownIn(unknown.data(), static_cast<std::uint32_t>(unknown.size()));
+    EXPECT_EQ(readAtlasRoute(*atlas, unknownIn), nullptr);
+    os::CMemoryInputStream cut(bytes.data(), static_cast<std::uint32_t>(bytes.size() - 1));
+    EXPECT_EQ(readAtlasRoute(*atlas, cut), nullptr);
+
+    // Without the installed source the atlas reads no route.
+    installAtlasRoutingSources(nullptr);
+    os::CMemoryInputStream again(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    EXPECT_EQ(readAtlasRoute(*atlas, again), nullptr);
+    installAtlasRoutingSources(before);
 }
 
 }  // namespace
