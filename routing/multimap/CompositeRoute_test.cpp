@@ -46,6 +46,15 @@ struct CompositeOfScripted {
         EXPECT_TRUE(route.append(std::move(part)));
         return *parts.back();
     }
+    // Parts {1, 2} and {5, 6, ...} of secondPoints points, advanced by n:
+    // the first part passed.
+    void passFirstOfTwo(std::uint32_t secondPoints, std::uint32_t n) {
+        addWithPoints(1, 2, 10);
+        addWithPoints(5, secondPoints, 10);
+        std::uint32_t passed = 0;
+        route.advance(n, passed, nullptr);
+        ASSERT_EQ(route.passedParts().size(), 1u);
+    }
 };
 
 std::vector<std::uint8_t> savedBytes(guidance::Route& route) {
@@ -183,11 +192,7 @@ TEST(CompositeRoute, HasPassedPointsAsksThePassedPartsThenTheFirst) {
 
     // Once a part is passed it answers for the route.
     CompositeOfScripted c;
-    c.addWithPoints(1, 2, 10);
-    c.addWithPoints(5, 2, 10);
-    std::uint32_t passed = 0;
-    c.route.advance(2, passed, nullptr);
-    ASSERT_EQ(c.route.passedParts().size(), 1u);
+    c.passFirstOfTwo(2, 2);
     c.parts[1]->passedAny = false;
     EXPECT_TRUE(c.route.hasPassedPoints());
 }
@@ -296,11 +301,7 @@ TEST(CompositeRoute, GeometryAheadIsHandedOverAtThePartTheDriverIsOn) {
 
 TEST(CompositeRoute, GeometryPassedStartsAtTheFirstPartDriven) {
     CompositeOfScripted c;
-    c.addWithPoints(1, 2, 10);
-    c.addWithPoints(5, 3, 10);
-    std::uint32_t passed = 0;
-    c.route.advance(3, passed, nullptr);
-    ASSERT_EQ(c.route.passedParts().size(), 1u);
+    c.passFirstOfTwo(3, 3);
     c.parts[0]->from = {5, 5};
     c.parts[0]->pieces = 2;
     c.parts[1]->from = {6, 6};
@@ -317,10 +318,7 @@ TEST(CompositeRoute, GeometryPassedStartsAtTheFirstPartDriven) {
 
 TEST(CompositeRoute, CloneCopiesBothListsAndGoesOnByItself) {
     CompositeOfScripted c;
-    c.addWithPoints(1, 2, 10);
-    c.addWithPoints(5, 3, 10);
-    std::uint32_t passed = 0;
-    c.route.advance(2, passed, nullptr);
+    c.passFirstOfTwo(3, 2);
 
     std::unique_ptr<guidance::Route> copy = c.route.clone();
     ASSERT_NE(copy, nullptr);
@@ -330,6 +328,7 @@ TEST(CompositeRoute, CloneCopiesBothListsAndGoesOnByItself) {
     EXPECT_EQ(composite.length(), c.route.length());
     EXPECT_TRUE(composite.hasPassedPoints());
 
+    std::uint32_t passed = 0;
     c.route.advance(5, passed, nullptr);
     guidance::RoutePoint out;
     EXPECT_TRUE(composite.advance(1, passed, &out));
