@@ -189,6 +189,62 @@ TEST_F(SectionRoadGraphTest, EdgesAndNodesReadBackAsTheModelHasThemTurnedRound) 
 // Lengths from node 0 to every node, once walking the graph as the searches
 // expand it (own edges reached backwards, extra edges forwards, passable on
 // the forward side) and once along the model's roads.
+// A town's section whose one edge names a node beyond the graph at one of
+// its ends, as a damaged file may: the records are read from the map, the
+// damage is laid over the edge as it is read.
+class SectionGraphFarNodeSection final : public map::MapGraphSection {
+public:
+    SectionGraphFarNodeSection(std::unique_ptr<map::MapGraphSection> read, std::uint32_t edge, bool atStart,
+                               std::uint32_t node)
+        : map::MapGraphSection(read->data(), read->streams(), read->context()),
+          read_(std::move(read)),
+          edge_(edge),
+          atStart_(atStart),
+          node_(node) {}
+
+    map::EdgeRecord& readEdge(std::uint32_t edge, map::EdgeRecord& out, const map::EdgeLocation* hint) override {
+        read_->readEdge(edge, out, hint);
+        if (edge == edge_) (atStart_ ? out.nodeA : out.nodeB) = node_;
+        return out;
+    }
+    std::uint32_t edgeStartNode(const map::EdgeRecord& edge) override { return edge.nodeA; }
+
+private:
+    std::unique_ptr<map::MapGraphSection> read_;
+    std::uint32_t edge_;
+    bool atStart_;
+    std::uint32_t node_;
+};
+
+TEST_F(SectionRoadGraphTest, AnEdgeToANodeBeyondTheGraphIsRefused) {
+    std::unique_ptr<map::Map> map = openTown(0);
+    ASSERT_NE(map, nullptr);
+    auto* routing = dynamic_cast<map::RoutingVectorMap*>(map.get());
+    ASSERT_NE(routing, nullptr);
+    const app::RouteOptions options = sectionCarOptions();
+    const std::uint32_t nodes = static_cast<std::uint32_t>(roads_->towns[0].modelNodes.size());
+    const std::uint32_t damaged = 1;
+    struct Case {
+        bool atStart;
+        std::uint32_t node;
+    };
+    // nodeCount is the first seed node the searches add.
+    for (const Case c : {Case{true, nodes}, Case{false, nodes}, Case{false, nodes + 1}, Case{true, 0x3FFFFFFu}}) {
+        SCOPED_TRACE(::testing::Message() << c.atStart << " " << c.node);
+        std::unique_ptr<map::MapGraphSection> read(routing->createRoutingSection(&options));
+        ASSERT_NE(read, nullptr);
+        SectionRoadGraph graph(
+            std::make_unique<SectionGraphFarNodeSection>(std::move(read), damaged, c.atStart, c.node));
+        MapRoadGraph& g = graph;
+        ASSERT_EQ(g.nodeCount(), nodes);
+        EdgeRecord record;
+        EXPECT_FALSE(g.edgeRecord(damaged, nullptr, record));
+        // The undamaged edges read as before.
+        EXPECT_TRUE(g.edgeRecord(damaged - 1, nullptr, record));
+        EXPECT_TRUE(g.edgeRecord(damaged + 1, nullptr, record));
+    }
+}
+
 TEST_F(SectionRoadGraphTest, ASearchOverTheGraphWalksTheRoadsTheWayTheModelAllows) {
     constexpr std::uint64_t kUnreached = std::numeric_limits<std::uint64_t>::max();
     const std::uint32_t t = 1;
