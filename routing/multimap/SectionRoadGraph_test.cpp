@@ -605,5 +605,76 @@ TEST_F(SectionRoadGraphTest, ARoutingMapBuildsReadsAndCutsItsOwnRoutes) {
                             [&](const NearbyRoadRecord& r) { return r.element == path.front().first; }));
 }
 
+// A leg that starts inside a road of several points, as the seeds place it
+// (the segment named by the point that ends it in the turned graph's order):
+// its route part runs from the position to the road's next point ahead and
+// on, never back to the point behind.
+TEST_F(SectionRoadGraphTest, ALegStartingInsideARoadRunsOnFromThePositionAhead) {
+    std::vector<std::uint32_t> number;
+    std::unique_ptr<map::Atlas> atlas = makeAtlas(number);
+    ASSERT_NE(atlas, nullptr);
+    std::unique_ptr<AtlasRoutingSource> source = makeAtlasRoutingSource(*atlas);
+    AtlasRouting routing(*source);
+    const map::demo::TownGraph& town = roads_->towns[0];
+    RoutingMapOperations* map = routing.getRoutingMap(number[0], false);
+    ASSERT_NE(map, nullptr);
+    const app::RouteOptions options = sectionCarOptions();
+    auto* graph = dynamic_cast<SectionRoadGraph*>(map->routingGraph(&options));
+    ASSERT_NE(graph, nullptr);
+
+    // A car road of three points or more travelled its stored way, and a
+    // road on from its end.
+    const auto car = [&](const map::demo::GraphEdge& e) { return map::demo::carsMayUse(model_->roads[e.road].kind); };
+    std::uint32_t road = 0xFFFFFFFFu;
+    std::uint32_t next = 0xFFFFFFFFu;
+    bool nextForward = true;
+    for (std::uint32_t e = 0; e < town.edges.size() && next == 0xFFFFFFFFu; ++e) {
+        const map::demo::GraphEdge& a = town.edges[e];
+        if (!car(a) || !a.forward || a.points.size() < 3) continue;
+        for (std::uint32_t f = 0; f < town.edges.size(); ++f) {
+            const map::demo::GraphEdge& b = town.edges[f];
+            if (f == e || !car(b)) continue;
+            if ((b.from == a.to && b.forward) || (b.to == a.to && b.backward)) {
+                road = e;
+                next = f;
+                nextForward = b.from == a.to && b.forward;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(next, 0xFFFFFFFFu);
+    const map::demo::GraphEdge& a = town.edges[road];
+    const auto pointAt = [&](std::size_t k) {
+        const map::demo::Node& p = model_->nodes[a.points[k]];
+        return os::Point{p.x, p.y};
+    };
+    const std::vector<RoutePartElement> leg{RoutePartElement{0, road},
+                                            RoutePartElement{static_cast<std::uint8_t>(nextForward ? 0 : 1), next}};
+    const EdgePosition end = sectionEndPosition(*graph, next, !nextForward);
+    const auto n = static_cast<std::int32_t>(a.points.size());
+    for (std::int32_t i = 1; i < n; ++i) {
+        SCOPED_TRACE(i);
+        // Halfway along the road's segment from its point i - 1 to point i.
+        EdgePosition start = sectionEndPosition(*graph, road, true);
+        const os::Point behind = pointAt(static_cast<std::size_t>(i - 1));
+        const os::Point ahead = pointAt(static_cast<std::size_t>(i));
+        start.point = os::Point{(behind.x + ahead.x) / 2, (behind.y + ahead.y) / 2};
+        start.pointWithHeight = os::Point3{start.point.x, start.point.y, 0};
+        start.segment = n - i;
+        start.offset = start.record.length() - start.record.length() * static_cast<std::uint32_t>(2 * i - 1) /
+                                                   static_cast<std::uint32_t>(2 * (n - 1));
+        std::unique_ptr<guidance::Route> part =
+            map->routePart(graph, &options, start, end, leg, map->routingAttributeByte(true), true);
+        ASSERT_NE(part, nullptr);
+        std::vector<os::Point> shape;
+        for (guidance::RouteIteratorHolder it = part->createShapeIterator(0); it.isValid(); it->next())
+            shape.push_back(it->currentConst().position.xy());
+        ASSERT_GE(shape.size(), 2u);
+        EXPECT_EQ(shape[0], start.point);
+        EXPECT_EQ(shape[1], ahead);
+        EXPECT_TRUE(std::find(shape.begin(), shape.end(), behind) == shape.end());
+    }
+}
+
 }  // namespace
 }  // namespace routing::multimap
