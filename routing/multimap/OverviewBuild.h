@@ -25,7 +25,8 @@
 namespace routing::multimap {
 
 class AtlasRouting;
-class RoutingJamData;
+class RoutingJamsSource;
+class SearchGraphSet;
 
 // The words of an overview record (TGraphEdgeRef::record) as this build
 // writes and reads them.
@@ -61,9 +62,11 @@ public:
     virtual std::int32_t mapNumber() const = 0;
     // Whether the local node is a member of an atlas junction.
     virtual bool isJunctionMember(std::uint32_t localId) = 0;
-    // Appends the junction members (local node ids) that the map's element
-    // (a local edge id) reaches inside the map.
-    virtual void junctionMembersReached(std::uint32_t localElement, std::vector<std::uint32_t>& out) = 0;
+    // Takes the map's element (a local edge id) as a place of an end and
+    // appends the junction members (local node ids) it reaches inside the
+    // map: from the element for the start, toward it for the destination.
+    virtual void junctionMembersReached(bool isStart, std::uint32_t localElement,
+                                        std::vector<std::uint32_t>& out) = 0;
     // The local overview records of the element: for a junction member the
     // other members reached inside the map, for a candidate set its
     // candidates.  Words as OverviewRecordWords.
@@ -73,11 +76,11 @@ public:
     virtual void addCandidate(bool isStart, std::uint32_t member, std::int32_t estimate) = 0;
     // The candidate records of an end, in the order made.
     virtual std::vector<JunctionCandidate>& candidates(bool isStart) = 0;
-    // The exact cost inside the map between the end's point and a member
-    // (from the point for the start, toward it for the destination), with
-    // jams when given; -1 when there is no passage.  Kept in the record.
-    virtual std::int32_t exactCost(bool isStart, const os::Point& point, JunctionCandidate& candidate,
-                                   RoutingJamData* jams) = 0;
+    // The exact cost inside the map between the end's elements and a
+    // member (from them for the start, toward them for the destination),
+    // with the map's jam data from jams when given; -1 when there is no
+    // passage.  Kept in the candidate, which becomes valid.
+    virtual std::int32_t exactCost(bool isStart, JunctionCandidate& candidate, RoutingJamsSource* jams) = 0;
     // The id of an end's candidate set.
     std::uint32_t candidateSetId(bool isStart) const { return isStart ? kStartSet : kDestinationSet; }
 };

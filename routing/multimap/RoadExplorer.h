@@ -89,6 +89,10 @@ struct ExplorerLabel {
     static std::uint32_t exitCode(std::uint32_t flags) { return (flags >> kExitCodeShift) & 0xF; }
 };
 
+// The first routing map (precision 24 or more) whose coverage holds the
+// point; -1 when none.
+std::int32_t routingMapOf(AtlasRouting& atlas, const os::Point& point);
+
 // The id under which the visitor knows an element taken in a direction:
 // the local id doubled, composed with the map as an element id, plus 1
 // against the element's direction.  -1 stays -1.
@@ -131,6 +135,8 @@ public:
     GlobalSearchGraph& graph() { return graph_; }
 
 private:
+    // A queued label for node, entered in the index; 0 when out of memory.
+    std::uint32_t newLabel(std::uint32_t node, std::uint32_t cost);
     // Enters or lowers the label of the edge's target from label from;
     // false when the edge is refused.
     bool relax(std::uint32_t from, const SearchEdgeRef& edge);
@@ -173,6 +179,9 @@ private:
     RoadExplorer(AtlasRouting& atlas, const os::Point& point, const app::RouteOptions& options,
                  RoadExplorerVisitor& visitor);
     void start(std::uint32_t initialLength, std::uint32_t startElement);
+    // The seed node of the point on the routing map whose coverage holds
+    // it; -1 when there is none or seeding fails.
+    std::uint32_t seedAtPoint();
 
     AtlasRouting& atlas_;
     os::Point point_;
