@@ -108,7 +108,7 @@ public:
         out.clear();
         if (localId == kStartSet || localId == kDestinationSet) {
             for (const JunctionCandidate& c : candidates(localId == kStartSet)) {
-                if (c.valid && c.cost < 0) continue;
+                if (!c.valid || c.cost < 0) continue;
                 out.push_back(overviewRecord(localId, c.element, static_cast<std::uint32_t>(c.cost)));
             }
             return;
@@ -136,11 +136,11 @@ public:
         std::vector<JunctionCandidate>& list = candidates(isStart);
         for (JunctionCandidate& c : list) {
             if (c.element == member) {
-                c = JunctionCandidate{member, estimate, false};
+                c = JunctionCandidate{member, estimate, true};
                 return;
             }
         }
-        list.push_back(JunctionCandidate{member, estimate, false});
+        list.push_back(JunctionCandidate{member, estimate, true});
     }
 
     std::vector<JunctionCandidate>& candidates(bool isStart) override { return ends_[isStart ? 0 : 1].candidates; }
@@ -157,7 +157,7 @@ public:
         const auto it = end.costs[withJams].find(candidate.element);
         const bool reached = it != end.costs[withJams].end() && it->second <= 0x7FFFFFFFu;
         candidate.cost = reached ? static_cast<std::int32_t>(it->second) : -1;
-        candidate.valid = true;
+        candidate.valid = reached;
         return candidate.cost;
     }
 
@@ -233,8 +233,8 @@ bool RouteContextSource::elementRecord(std::int32_t map, std::uint32_t localId, 
 // ---------------------------------------------------------------------------
 // Adjacency in the overview graph
 
-void overviewAdjacency(GlobalSearchGraph& graph, RouteContextSource& contexts, std::uint32_t element,
-                       std::vector<TGraphEdgeRef>& out) {
+void RouteBuilder::adjacentOverview(GlobalSearchGraph& graph, RouteContextSource& contexts, std::uint32_t element,
+                                    std::vector<TGraphEdgeRef>& out) {
     out.clear();
     if (element == kOverviewNoId) return;
     std::int32_t map = -1;
@@ -276,7 +276,7 @@ void overviewAdjacency(GlobalSearchGraph& graph, RouteContextSource& contexts, s
 }
 
 void OverviewGraphAdjacency::adjacent(std::uint32_t element, std::vector<TGraphEdgeRef>& out) {
-    overviewAdjacency(graph_, contexts_, element, out);
+    RouteBuilder::adjacentOverview(graph_, contexts_, element, out);
 }
 
 // ---------------------------------------------------------------------------

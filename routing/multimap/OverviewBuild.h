@@ -19,6 +19,7 @@
 #include "app/route/RouteOptions.h"
 #include "base/geometry/Geometry.h"
 #include "routing/multimap/GlobalSearchGraph.h"
+#include "routing/multimap/RouteBuilder.h"
 #include "routing/multimap/SearchEdge.h"
 #include "routing/multimap/SearchLabels.h"
 
@@ -42,12 +43,13 @@ struct OverviewRecordWords {
     static constexpr std::uint32_t kBackward = 2;
 };
 
-// A junction candidate of one end: the member, what reaching it costs, and
-// whether that cost is exact.
+// A junction member that one end of an overview build can reach: the
+// member (a local node id of its map's context, a global id in the cost
+// tables), what reaching it costs, and whether the record still counts.
 struct JunctionCandidate {
     std::uint32_t element = 0xFFFFFFFFu;
     std::int32_t cost = -1;
-    bool valid = false;
+    bool valid = true;
 };
 
 // The overview data of one routing map for one build.
@@ -71,15 +73,16 @@ public:
     // other members reached inside the map, for a candidate set its
     // candidates.  Words as OverviewRecordWords.
     virtual void adjacent(std::uint32_t localId, std::vector<std::array<std::uint32_t, 12>>& out) = 0;
-    // Makes the candidate record of a member for an end with the cost
-    // estimate; replaces an earlier record of the same member.
+    // Makes the candidate record (valid) of a member for an end with the
+    // cost estimate; replaces an earlier record of the same member.
     virtual void addCandidate(bool isStart, std::uint32_t member, std::int32_t estimate) = 0;
     // The candidate records of an end, in the order made.
     virtual std::vector<JunctionCandidate>& candidates(bool isStart) = 0;
     // The exact cost inside the map between the end's elements and a
     // member (from them for the start, toward them for the destination),
     // with the map's jam data from jams when given; -1 when there is no
-    // passage.  Kept in the candidate, which becomes valid.
+    // passage.  Kept in the candidate, which stays valid only when there is
+    // a passage.
     virtual std::int32_t exactCost(bool isStart, JunctionCandidate& candidate, RoutingJamsSource* jams) = 0;
     // The id of an end's candidate set.
     std::uint32_t candidateSetId(bool isStart) const { return isStart ? kStartSet : kDestinationSet; }
@@ -113,14 +116,8 @@ private:
     std::unique_ptr<Contexts> contexts_;
 };
 
-// The overview records of an element with map numbers: a junction's links
-// to its members, a map element's local records and, for a junction
-// member, its link toward its junction.  Elements of excluded maps have
-// none.  out is replaced.
-void overviewAdjacency(GlobalSearchGraph& graph, RouteContextSource& contexts, std::uint32_t element,
-                       std::vector<TGraphEdgeRef>& out);
-
-// The overview graph's adjacency as the search asks it.
+// The overview graph's adjacency as the search asks it
+// (RouteBuilder::adjacentOverview).
 class OverviewGraphAdjacency final : public OverviewSearch::Adjacency {
 public:
     OverviewGraphAdjacency(GlobalSearchGraph& graph, RouteContextSource& contexts)
@@ -171,8 +168,8 @@ struct OverviewPathStep {
     std::uint32_t target = 0xFFFFFFFFu;
 };
 
-// The path the search found to the watcher's best target, start first, the
-// destination element last; empty when none was found.
+// The path the search found to the watcher's best target, the start first,
+// the destination element last; empty when none was found.
 std::vector<OverviewPathStep> overviewPath(OverviewSearch& search, const TargetWatcher& watcher);
 
 // The cost estimate of a junction member d metres away: d with a route type

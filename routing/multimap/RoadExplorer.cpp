@@ -6,6 +6,7 @@
 #include "base/geometry/FixedTrig.h"
 #include "routing/multimap/AtlasRouting.h"
 #include "routing/multimap/GlobalSearchGraph.h"
+#include "routing/multimap/RouteBuilder.h"
 #include "routing/multimap/SearchEdge.h"
 #include "routing/multimap/SearchEdgeBuffer.h"
 #include "routing/multimap/SearchGraphSet.h"
@@ -88,6 +89,10 @@ ExplorerLengths explorerLengths(std::uint32_t length, std::uint32_t roadKind) {
     return lengths;
 }
 
+std::uint32_t RouteBuilder::adjacentGlobal(SearchEdgeBuffer& buffer, std::int32_t side, std::uint32_t element) {
+    return buffer.fill(side, element, 0);
+}
+
 // ---------------------------------------------------------------------------
 // ExplorerSearch
 
@@ -116,7 +121,7 @@ std::uint32_t ExplorerSearch::expandNext() {
     if (labels_.isEmpty()) return 0;
     const std::uint32_t label = labels_.pop();
     const std::uint32_t node = labels_.record(label)[ExplorerLabel::kNode];
-    buffer_->fill(SearchEdgeBuffer::kForward, node, 0);
+    RouteBuilder::adjacentGlobal(*buffer_, SearchEdgeBuffer::kForward, node);
     edges_ = buffer_->edges();
     for (const SearchEdgeRef& edge : edges_) relax(label, edge);
     return label;

@@ -25,13 +25,14 @@ struct EndCandidates;
 std::vector<std::int32_t> endCandidateMaps(AtlasRouting& atlas, const app::RoutePlanPoint& point);
 
 // The atlas form of a map's route end candidates.  The arguments after the
-// point go unchanged to each map's own operation; on equal distances the map
+// point go unchanged to each map's own operation (the point converted to
+// the map of its element list when it carries one); on equal distances the map
 // later in the list wins.  result is replaced when an element was found: its
 // head element and its candidates' road elements carry the map number, the
 // candidates' node ids are global node ids (junction ids on borders).
 // Returns 1 when an element was found, else 0 (result untouched).
 std::int32_t routeEndCandidates(AtlasRouting& atlas, const app::RoutePlanPoint& point, bool isStart,
                                 std::int32_t argument, const app::RouteOptions* options, EndCandidates& result,
-                                float radius);
+                                std::int32_t radius);
 
 }  // namespace routing::multimap
