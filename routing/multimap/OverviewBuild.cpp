@@ -8,9 +8,14 @@
 #include <utility>
 
 #include "app/modules/RoutingGraph.h"
+#include "base/system/Geo.h"
 #include "map/atlas/JunctionTable.h"
+#include "map/MapExceptions.h"
+#include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/AtlasRouting.h"
+#include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/CostAdjusters.h"
+#include "routing/multimap/RouteBuildSupport.h"
 #include "routing/multimap/MapSearchGraph.h"
 #include "routing/multimap/SearchGraphSet.h"
 
@@ -386,6 +391,184 @@ std::vector<OverviewPathStep> overviewPath(OverviewSearch& search, const TargetW
     std::reverse(path.begin(), path.end());
     path.push_back(OverviewPathStep{last.secondId(), watcher.destination()});
     return path;
+}
+
+// ---------------------------------------------------------------------------
+// The build
+
+bool RouteBuilder::findJunctionCandidates(AtlasRouteState& atlas, RouteContextSource& contexts,
+                                          const app::RoutePlanPoint& point, bool isStart,
+                                          const app::RouteOptions& options, RouteProgress* progress, float radius,
+                                          std::int32_t mapNumber, std::uint32_t& outSeed,
+                                          std::vector<JunctionCandidate>*& outCandidates) {
+    (void)progress;
+    try {
+        RouteContext* context = contexts(mapNumber);
+        RoutingMapOperations* map = atlas.getRoutingMap(mapNumber);
+        if (context == nullptr || map == nullptr) return false;
+        app::RoutePlanPoint inMap;
+        std::int32_t asked = mapNumber;
+        planPointInMap(inMap, point, &asked);
+        EndCandidates ends;
+        if (map->routeEndCandidates(inMap, isStart, 0, &options, ends, static_cast<std::int32_t>(radius)) == 0)
+            return false;
+        std::vector<std::uint32_t> elements;
+        for (const EndCandidate& c : ends.candidates) elements.push_back(c.element);
+        if (elements.empty()) elements.push_back(ends.element);
+        std::vector<std::uint32_t> members;
+        for (const std::uint32_t element : elements) {
+            if (element != kOverviewNoId) context->junctionMembersReached(isStart, element, members);
+        }
+        if (members.empty()) return false;
+        std::sort(members.begin(), members.end());
+        members.erase(std::unique(members.begin(), members.end()), members.end());
+        for (const std::uint32_t member : members) {
+            os::Point at;
+            map->nodePoint(member, at);
+            const float metres = os::geo::distance(point.position(), at);
+            const auto d = metres > 0.0f ? static_cast<std::uint32_t>(std::min(metres, 4.0e9f)) : 0u;
+            context->addCandidate(isStart, member, junctionCostEstimate(d, options));
+        }
+        outCandidates = &context->candidates(isStart);
+        outSeed = context->candidateSetId(isStart);
+        return true;
+    } catch (const map::MapFormatException&) {
+        return false;
+    }
+}
+
+bool RouteBuilder::overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
+                                GlobalSearchGraph& graph, std::uint32_t startId, std::uint32_t endId,
+                                const std::vector<OverviewPathStep>& path, OverviewLegList& legs) {
+    if (path.empty()) return false;
+    app::RoutePlanPoint current = from;
+    std::int32_t map = app::RoutingGraph::mapOfElementId(startId);
+    const map::JunctionTable* junctions = graph.junctions();
+    auto addLeg = [&](const app::RoutePlanPoint& end) {
+        RoutingMapOperations* operations = atlas.getRoutingMap(map);
+        if (operations == nullptr) return false;
+        OverviewLeg leg;
+        leg.map = map;
+        leg.mapObject = operations;
+        leg.from = current;
+        leg.to = end;
+        legs.pushBack(leg);
+        return true;
+    };
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        std::int32_t junctionMap = -1;
+        const std::uint32_t junction = app::RoutingGraph::decodeElementId(path[i].target, junctionMap);
+        if (junctionMap != GlobalSearchGraph::kJunctionMap) continue;
+        // The leg ends where the current map's member of the junction lies.
+        const std::uint32_t member =
+            junctions != nullptr ? junctions->memberIn(static_cast<std::int32_t>(junction), map) : kOverviewNoId;
+        RoutingMapOperations* operations = atlas.getRoutingMap(map);
+        if (member == kOverviewNoId || operations == nullptr) return false;
+        os::Point at;
+        operations->nodePoint(app::ElementId(member).localId(), at);
+        const app::RoutePlanPoint end(at);
+        if (!addLeg(end)) return false;
+        current = end;
+        map = i + 1 < path.size() ? app::RoutingGraph::mapOfElementId(path[i + 1].target)
+                                  : app::RoutingGraph::mapOfElementId(endId);
+    }
+    return addLeg(to);
+}
+
+std::unique_ptr<CompositeRoute> RouteBuilder::buildOverOverview(AtlasRouteState& atlas, const RouteBuildRequest& request,
+                                                                RoutingJamsSource* jamsSource, RouteProgress* progress) {
+    // The overview graph data lives for this build only: made here, cleared
+    // on every way out.
+    RouteContextSource contexts(atlas.routing(), request.options);
+    struct ClearOnExit {
+        RouteContextSource& contexts;
+        ~ClearOnExit() { contexts.clear(); }
+    } clearOnExit{contexts};
+
+    const float radius = static_cast<float>(request.radius);
+    std::uint32_t startSeed = kOverviewNoId;
+    std::uint32_t endSeed = kOverviewNoId;
+    std::vector<JunctionCandidate>* startCandidates = nullptr;
+    std::vector<JunctionCandidate>* endCandidates = nullptr;
+    if (!findJunctionCandidates(atlas, contexts, request.from, true, request.options, progress, radius,
+                                request.startMap, startSeed, startCandidates))
+        return nullptr;
+    if (!findJunctionCandidates(atlas, contexts, request.to, false, request.options, progress, radius,
+                                request.endMap, endSeed, endCandidates))
+        return nullptr;
+
+    GlobalSearchGraphParams params;
+    atlas.junctionView();
+    params.junctions = atlas.routing().junctionTable();
+    params.overviewElements = &contexts;
+    params.options = &request.options;
+    GlobalSearchGraph graph(std::move(params), GlobalSearchGraph::Form::kOverview);
+    const std::uint32_t startId = app::RoutingGraph::makeElementId(request.startMap, startSeed);
+    const std::uint32_t endId = app::RoutingGraph::makeElementId(request.endMap, endSeed);
+
+    // Exact costs of the candidates inside their maps; a map's jam data that
+    // answers its check keeps the jams away from that map's candidates.
+    ProgressPart exact(progress, 15, 35);
+    const std::size_t total = startCandidates->size() + endCandidates->size();
+    std::size_t done = 0;
+    auto jamsFor = [&](std::int32_t map) -> RoutingJamsSource* {
+        const std::unique_ptr<RoutingJamData> data = jamDataIfAny(map, jamsSource);
+        return data != nullptr && !data->check() ? jamsSource : nullptr;
+    };
+    RoutingJamsSource* startJams = jamsFor(request.startMap);
+    RoutingJamsSource* endJams = jamsFor(request.endMap);
+    RouteContext* startContext = contexts(request.startMap);
+    RouteContext* endContext = contexts(request.endMap);
+    for (JunctionCandidate& c : *startCandidates) {
+        startContext->exactCost(true, c, startJams);
+        exact.setPercent(static_cast<std::int32_t>(++done * 100 / total));
+    }
+    for (JunctionCandidate& c : *endCandidates) {
+        endContext->exactCost(false, c, endJams);
+        exact.setPercent(static_cast<std::int32_t>(++done * 100 / total));
+    }
+    if (isCancelled(progress)) return nullptr;
+
+    OverviewElementTable* table = graph.overviewElements();
+    if (table == nullptr) return nullptr;
+    OverviewSearch search(*table);
+    if (!search.ok()) return nullptr;
+    std::vector<TGraphEdgeRef> destination;
+    adjacentOverview(graph, contexts, endId, destination);
+    std::vector<OverviewPathStep> path;
+    {
+        TargetWatcher watcher(search, endId, std::move(destination));
+        OverviewGraphAdjacency adjacency(graph, contexts);
+        search.run(adjacency, watcher, startId);
+        if (!watcher.found()) return nullptr;
+        setProgress(progress, 50);
+        path = overviewPath(search, watcher);
+    }
+    if (path.empty()) return nullptr;
+    OverviewLegList legs;
+    if (!overviewLegs(atlas, request.from, request.to, graph, startId, endId, path, legs)) return nullptr;
+
+    // Jams for the legs near the start only: beyond 30 km of straight
+    // distance they will have changed by the time the route gets there.
+    constexpr float kJamLegMetres = 30000.0f;
+    ProgressPart legProgress(progress, 50, 95);
+    const std::int32_t legCount = static_cast<std::int32_t>(legs.count());
+    LegHolders holders;
+    LegMaps maps;
+    float covered = 0.0f;
+    std::int32_t index = 0;
+    for (const OverviewLeg& leg : legs) {
+        ProgressPart part(&legProgress, index * 100 / legCount, (index + 1) * 100 / legCount);
+        const app::RouteOptions options = request.options;
+        RoutingJamsSource* jams = covered < kJamLegMetres ? jamsSource : nullptr;
+        if (buildLeg(atlas, leg.map, leg.from, leg.to, options, jams, &part, holders, maps) == 0) return nullptr;
+        covered += os::geo::distance(leg.from.position(), leg.to.position());
+        ++index;
+    }
+    std::unique_ptr<CompositeRoute> route = assembleRoute(atlas, holders, maps, progress);
+    contexts.clear();
+    if (route != nullptr) setProgress(progress, 100);
+    return route;
 }
 
 std::int32_t junctionCostEstimate(std::uint32_t metres, const app::RouteOptions& options) {
