@@ -25,11 +25,15 @@ namespace routing::multimap {
 
 class RoutingMapOperations;
 
-// A path from the start to the destination: {direction flag (1 = forward
-// tree order), global element id} per element, the seed edges at both ends.
+// A path from the start to the destination in travel order: per element
+// its global id and its direction flag (0 when it is travelled along its
+// own direction, 1 against it: the search's flag), the seed nodes' virtual
+// edges at both ends.
 using PathList = std::vector<PathStep>;
 
-// One element of a leg: its direction flag and its id in the leg's map.
+// One element of a leg: its direction flag (1 when it is travelled along
+// its own direction, from its start node to its end node; 0 against it) and
+// its id in the leg's map.
 struct LegElement {
     std::uint8_t direction = 0;
     std::uint32_t elementId = 0;
