@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/modules/RoutingGraph.h"
 #include "app/route/RouteManager.h"
 #include "base/collections/List.h"
 #include "base/memory/RefObject.h"
@@ -72,6 +73,8 @@ struct OverviewLeg {
     RoutingMapOperations* mapObject = nullptr;
     app::RoutePlanPoint from;
     app::RoutePlanPoint to;
+    // The junction member the leg ends at; -1 for the last leg.
+    std::uint32_t member = app::RoutingGraph::kNoElement;
 };
 using OverviewLegList = os::List<OverviewLeg>;
 
