@@ -29,39 +29,46 @@ public:
     };
     using Part = CompositeRoute::PartList::const_iterator;
 
-    // Forward walks start on first and stop at end; backward walks start on
-    // the part before first and stop when they have left begin.  view: for
-    // kVisible only, not owned.
-    CompositeRouteCursor(Part begin, Part first, Part end, Sequence sequence, bool backwards, float offset,
+    // The walk over the parts from begin to end (backwards: from end back
+    // to begin), not yet on a part.  offset: metres from the end of the walk's
+    // first part to the end of the route (backwards: 0).  view: for kVisible
+    // only, not owned.
+    CompositeRouteCursor(Part begin, Part end, Sequence sequence, bool backwards, float offset,
                          const render::MapViewport* view = nullptr);
 
-    // The current part's sequence from its start (empty when the cursor is
-    // past its parts).  fromCurrent: a continuation from the part's current
-    // position.
-    guidance::RouteIteratorHolder iteratorOfCurrent(bool fromCurrent = false) const;
-    // While the held iterator is not valid, moves to the next part in the
-    // walk's direction, keeping the offset, and takes its iterator.  Answers
-    // whether the held iterator is valid.
+    // Onto the first part of the walk that has an item; answers whether
+    // there is one.
+    bool start();
+    // The current part's sequence from its start (from its end for the
+    // backward sequences).
+    guidance::RouteIteratorHolder iteratorOfCurrent() const;
+    // While the held iterator is not valid, moves to the next part of the
+    // walk and takes its iterator.  Answers whether the held iterator is
+    // valid.
     bool skipExhausted();
-    // Skips count items (across parts); answers whether it stands on one.
+    // Passes count items (across parts); answers whether it stands on one.
     bool skip(std::uint32_t count);
 
     guidance::RouteIteratorHolder& held() { return held_; }
     const guidance::RouteIteratorHolder& held() const { return held_; }
     // Metres from the current part's end to the route's end.
     float offset() const { return offset_; }
-    // Whether the walk changes the item's distance to the end.
-    bool measures() const;
+    // Element items carry no distance to the end.
+    bool measures() const { return sequence_ != Sequence::kElements && sequence_ != Sequence::kContinuation; }
 
 private:
+    void enter();
+
     guidance::RouteIteratorHolder held_;
     Part begin_;
-    Part part_;
     Part end_;
+    Part part_;
     const render::MapViewport* view_;
     float offset_;
     Sequence sequence_;
     bool backwards_;
+    // part_ is a part whose iterator was taken.
+    bool entered_ = false;
 };
 
 // What the composite iterators share: the cursor, and the item handed out
@@ -111,11 +118,11 @@ public:
     CompositeElementIterator(CompositeRoute& route, std::int32_t skip);
 };
 
-// The parts' element items backwards: from the last part's end, or from the
-// current position through the passed parts.
-class CompositeContinuationIterator final : public CompositePartIterator {
+// The element items of a list of parts backwards, from the last part's
+// last element.
+class CompositeBackwardElementIterator final : public CompositePartIterator {
 public:
-    CompositeContinuationIterator(CompositeRoute& route, bool fromCurrent);
+    explicit CompositeBackwardElementIterator(const CompositeRoute::PartList& parts);
 };
 
 }  // namespace routing::multimap
