@@ -602,9 +602,40 @@ public:
 
     OverviewLabelQueue& side(std::uint32_t s) { return sides_[s]; }
 
+    // --- the one-directional search (OverviewBuild.cpp) ---
+
+    // Label words of the search's own: the parent element and the record
+    // the label was reached through (-1 at the root).
+    static constexpr std::uint32_t kParentElement = 2;
+    static constexpr std::uint32_t kThrough = 3;
+
+    // The records of an element in the overview graph.
+    class Adjacency {
+    public:
+        virtual ~Adjacency();
+        // out is replaced.
+        virtual void adjacent(std::uint32_t element, std::vector<TGraphEdgeRef>& out) = 0;
+    };
+    // Shown every label as it is settled; true stops the search.
+    class Watcher {
+    public:
+        virtual ~Watcher();
+        virtual bool stop(std::uint32_t side, std::uint32_t element, const OverviewElementEntry& entry,
+                          std::uint32_t cost) = 0;
+    };
+
+    // Element-based Dijkstra without turn costs on side 0 from startId (its
+    // root label made when the queue is empty): the cost at which the
+    // watcher stopped it, or -1 when the queue ran empty.
+    std::int32_t run(Adjacency& adjacency, Watcher& watcher, std::uint32_t startId);
+    // Enters or lowers the labels of the element's neighbours; false when
+    // a label could not be made (out of memory).
+    bool expand(Adjacency& adjacency, std::uint32_t side, std::uint32_t label);
+
 private:
     OverviewElementTable& table_;
     OverviewLabelQueue sides_[2];
+    std::vector<TGraphEdgeRef> adjacent_;
 };
 
 }  // namespace routing::multimap
