@@ -25,6 +25,7 @@
 #include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/MapSearchGraph.h"
 #include "routing/multimap/RouteBuilder.h"
+#include "routing/multimap/SearchEdgeBuffer.h"
 #include "routing/multimap/SearchGraphSet.h"
 #include "routing/multimap/SearchLabels.h"
 #include "routing/multimap/SearchProgress.h"
@@ -41,14 +42,21 @@ constexpr std::int32_t kGlobalSearchEnd = 80;
 // The search result cache is filled only with this much memory free.
 constexpr std::size_t kGlobalCacheFreeBytes = std::size_t{5} << 20;
 
-// The search lists an element's edges through the route builder's global
-// adjacency.
+// The search lists its seeds' edges through the route builder's global
+// adjacency, in a buffer of its own.
 class GlobalBuildListing final : public GlobalEdgeListing {
 public:
-    std::uint32_t listEdges(GlobalSearchGraph& graph, std::uint32_t element, std::uint32_t side,
-                            std::uint32_t flags, std::vector<SearchEdgeRef>& out) override {
-        return RouteBuilder::adjacentGlobal(graph, element, side, flags, out);
+    explicit GlobalBuildListing(GlobalSearchGraph& graph) : buffer_(graph) {}
+
+    std::uint32_t listEdges(GlobalSearchGraph&, std::uint32_t element, std::uint32_t side, std::uint32_t,
+                            std::vector<SearchEdgeRef>& out) override {
+        RouteBuilder::adjacentGlobal(buffer_, static_cast<std::int32_t>(side), element);
+        out = buffer_.edges();
+        return static_cast<std::uint32_t>(out.size());
     }
+
+private:
+    SearchEdgeBuffer buffer_;
 };
 
 // Puts the previous out-of-memory handler back on every way out.
@@ -180,7 +188,7 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
     const std::uint32_t startId = app::RoutingGraph::makeElementId(request.startMap, startSeed);
     const std::uint32_t endId = app::RoutingGraph::makeElementId(request.endMap, endSeed);
 
-    GlobalBuildListing listing;
+    GlobalBuildListing listing(graph);
     BidirectionalSearch search(graph, listing);
     if (!search.ok()) throw std::bad_alloc();
     ProgressPart searchPart(progress, kGlobalDestinationSeeded, kGlobalSearchEnd);
