@@ -208,6 +208,8 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
                 if (previous.empty() || search.pathNearPrevious(previous, path, searchForwarder) == 0)
                     search.collectPath(path);
             } else if (search.nextAlternative(path, searchForwarder) == 0) {
+                // A choice the user cancelled is no "no further alternative".
+                if (isCancelled(progress)) return result;
                 break;
             }
             if (isCancelled(progress)) return result;

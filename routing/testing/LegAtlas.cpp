@@ -23,9 +23,16 @@ LegTestAtlas::LegTestAtlas(std::vector<LegTestMap> maps, std::vector<LegTestJunc
         fakeMap.borderNodes = m.borderNodes;
         fakeMap.filePath = m.filePath;
         fakeMap.priority = m.priority;
+        fakeMap.routing = m.routing;
+        // Every road has its own slot at each of its nodes, so that the
+        // searches tell apart the ways a node is reached (no turn tables:
+        // turns cost nothing).
+        std::vector<std::uint8_t> slots(m.nodes.size(), 0);
         for (const LegTestRoad& r : m.roads) {
             const std::uint32_t length = r.length != 0 ? r.length : r.cost;
             FakeRoadEdge edge;
+            edge.slotAtStart = ++slots[r.from];
+            edge.slotAtEnd = ++slots[r.to];
             edge.from = r.from;
             edge.to = r.to;
             edge.cost = r.cost;
@@ -72,11 +79,9 @@ std::uint32_t LegTestAtlas::node(std::uint32_t map, std::uint32_t i) const {
     return app::RoutingGraph::makeElementId(static_cast<std::int32_t>(map), i);
 }
 
-std::unique_ptr<LegTestAtlas> LegTestAtlas::row(std::uint32_t maps, const std::vector<std::uint32_t>& costs,
-                                                std::int32_t spacing) {
+LegTestRow LegTestAtlas::rowMaps(std::uint32_t maps, const std::vector<std::uint32_t>& costs, std::int32_t spacing) {
     const auto roads = static_cast<std::uint32_t>(costs.size());
-    std::vector<LegTestMap> list;
-    std::vector<LegTestJunction> junctions;
+    LegTestRow row;
     for (std::uint32_t k = 0; k < maps; ++k) {
         LegTestMap m;
         for (std::uint32_t i = 0; i <= roads; ++i)
@@ -85,11 +90,17 @@ std::unique_ptr<LegTestAtlas> LegTestAtlas::row(std::uint32_t maps, const std::v
         if (k > 0) m.borderNodes.push_back(0);
         if (k + 1 < maps) {
             m.borderNodes.push_back(roads);
-            junctions.push_back(LegTestJunction{{{k, roads}, {k + 1, 0}}});
+            row.junctions.push_back(LegTestJunction{{{k, roads}, {k + 1, 0}}});
         }
-        list.push_back(std::move(m));
+        row.maps.push_back(std::move(m));
     }
-    return std::make_unique<LegTestAtlas>(std::move(list), std::move(junctions));
+    return row;
+}
+
+std::unique_ptr<LegTestAtlas> LegTestAtlas::row(std::uint32_t maps, const std::vector<std::uint32_t>& costs,
+                                                std::int32_t spacing) {
+    LegTestRow r = rowMaps(maps, costs, spacing);
+    return std::make_unique<LegTestAtlas>(std::move(r.maps), std::move(r.junctions));
 }
 
 }  // namespace routing::testing

@@ -2,7 +2,8 @@
 // several maps: each map is given once, as nodes and roads, and becomes both
 // the fake atlas's map (adjacency, its own route operation, route parts) and
 // the road graph its search graph reads, with the same element ids in both.
-// Border nodes of different maps are joined by junctions.
+// Border nodes of different maps are joined by junctions.  Each road has a
+// turn slot of its own at both its nodes; there are no turn tables.
 #pragma once
 
 #include <cstdint>
@@ -36,11 +37,18 @@ struct LegTestMap {
     std::vector<std::uint32_t> borderNodes;
     os::String filePath;
     std::uint32_t priority = 1;
+    // The view record's routing flag.
+    bool routing = true;
 };
 
 // Two nodes of different maps that are one junction: {map, node} pairs.
 struct LegTestJunction {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> members;
+};
+
+struct LegTestRow {
+    std::vector<LegTestMap> maps;
+    std::vector<LegTestJunction> junctions;
 };
 
 class LegTestAtlas {
@@ -62,6 +70,7 @@ public:
     // A row of maps along y = 0: map k has nodes at x = (k * n + i) * spacing
     // for i in 0..n, roads i -> i + 1 with the costs given (both ways), and
     // its last node joined to the next map's first.
+    static LegTestRow rowMaps(std::uint32_t maps, const std::vector<std::uint32_t>& costs, std::int32_t spacing);
     static std::unique_ptr<LegTestAtlas> row(std::uint32_t maps, const std::vector<std::uint32_t>& costs,
                                              std::int32_t spacing);
 
