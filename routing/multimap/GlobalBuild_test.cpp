@@ -200,6 +200,27 @@ TEST(GlobalBuildTest, AlternativesFollowTheMainRouteAndOneRouteTakesQuarterSteps
     EXPECT_EQ(tail, (std::vector<std::int32_t>{85, 90, 95, 100}));
 }
 
+TEST(GlobalBuildTest, ARecalculationTakesThePathNearestThePreviousRoute) {
+    std::unique_ptr<LegTestAtlas> a = globalWays();
+    GlobalBuildRun first(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 0);
+    first.build();
+    ASSERT_FALSE(first.result.isEmpty());
+    EXPECT_EQ(globalElements(*first.result.route()), globalRoads(*a, {{0, 0}, {0, 1}, {1, 0}}));
+
+    // With the southern way as the previous route (directed ids: the local
+    // id doubled), the build keeps to it.
+    std::unique_ptr<LegTestAtlas> b = globalWays();
+    GlobalBuildRun again(*b, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 0);
+    for (const auto& [map, road] : std::vector<std::pair<std::int32_t, std::uint32_t>>{{0, 2}, {0, 3}, {0, 4}, {1, 0}}) {
+        again.request.options.valueList.push_back(
+            static_cast<std::int32_t>(RoutingGraph::makeElementId(map, b->localRoad(map, road) * 2)));
+    }
+    again.build();
+    ASSERT_FALSE(again.result.isEmpty());
+    EXPECT_EQ(globalElements(*again.result.route()), globalRoads(*b, {{0, 2}, {0, 3}, {0, 4}, {1, 0}}));
+    EXPECT_EQ(again.result.route()->pathCost(), 330);
+}
+
 TEST(GlobalBuildTest, CancellingAfterTheMainRouteEmptiesTheWholeResult) {
     std::unique_ptr<LegTestAtlas> a = globalWays();
     // Two alternatives: steps of 8 % of the last range; the main route's
