@@ -92,8 +92,8 @@ void excludeAvoidedRegions(AtlasRouteState& atlas, GlobalSearchGraph& graph, con
         if (!filesListed) {
             filesListed = true;
             const std::uint32_t count = source.mapCount();
-            for (std::uint32_t n = 0; n < count && n < static_cast<std::uint32_t>(GlobalSearchGraph::kJunctionMap);
-                 ++n) {
+            for (std::uint32_t n = 0;
+                 n < count && n < static_cast<std::uint32_t>(GlobalSearchGraph::kJunctionMap); ++n) {
                 if (!source.viewRecord(n).routing) break;
                 const os::String path = source.mapFilePath(n);
                 auto file = files.begin();
@@ -105,14 +105,16 @@ void excludeAvoidedRegions(AtlasRouteState& atlas, GlobalSearchGraph& graph, con
         for (const auto& [path, maps] : files) {
             if (!path.equals(description.path)) continue;
             for (const std::int32_t map : maps) {
-                if (map != startMap && map != endMap) graph.excludedMaps().set(static_cast<std::uint32_t>(map), true);
+                if (map != startMap && map != endMap)
+                    graph.excludedMaps().set(static_cast<std::uint32_t>(map), true);
             }
         }
     }
 }
 
-std::int32_t RouteBuilder::seedEnd(AtlasRouteState&, SearchGraphSet& graphSet, const RouteBuildRequest& request,
-                                   bool isStart, RoutingJamsSource* jamsSource, std::uint32_t& outSeedId,
+std::int32_t RouteBuilder::seedEnd(AtlasRouteState&, SearchGraphSet& graphSet,
+                                   const RouteBuildRequest& request, bool isStart,
+                                   RoutingJamsSource* jamsSource, std::uint32_t& outSeedId,
                                    std::vector<EdgePosition>& outPositions, std::uint32_t& outOffset) {
     const std::int32_t map = isStart ? request.startMap : request.endMap;
     MapSearchGraph* graph = graphSet.graphOf(map);
@@ -134,8 +136,9 @@ std::int32_t RouteBuilder::seedEnd(AtlasRouteState&, SearchGraphSet& graphSet, c
     return 1;
 }
 
-RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& result, RouteBuildRequest& request,
-                                       RoutingJamsSource* jamsSource, RouteProgress* progress) {
+RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& result,
+                                       RouteBuildRequest& request, RoutingJamsSource* jamsSource,
+                                       RouteProgress* progress) {
     result.clear();
     AtlasRoutingSource& source = atlas.source();
     atlas.junctionView();
@@ -183,13 +186,15 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
     if (!search.ok()) throw std::bad_alloc();
     ProgressPart searchPart(progress, kGlobalDestinationSeeded, kGlobalSearchEnd);
     ProgressForwarder searchForwarder(progress != nullptr ? &searchPart : nullptr);
-    SearchProgress watcher(graph, startId, endId, searchForwarder, search.side(BidirectionalSearch::kForward).store(),
+    SearchProgress watcher(graph, startId, endId, searchForwarder,
+                           search.side(BidirectionalSearch::kForward).store(),
                            search.side(BidirectionalSearch::kBackward).store());
 
     if (!request.options.valueList.empty()) cache.preload(request, search, graph);
     excludeAvoidedRegions(atlas, graph, request.options.avoidCountries, request.startMap, request.endMap);
 
-    if (search.run({startId, 0}, {endId, 0}, &watcher) == BidirectionalSearch::kNoCost || isCancelled(progress))
+    if (search.run({startId, 0}, {endId, 0}, &watcher) == BidirectionalSearch::kNoCost ||
+        isCancelled(progress))
         return result;
     if (!os::Memory::isLow() && os::Memory::availableBytes() >= kGlobalCacheFreeBytes)
         cache.store(request, search, graph);
@@ -216,8 +221,8 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
             steps.advance();
 
             RouteLegList legs;
-            if (processPath(atlas, graphSet, startPositions, startOffset, endPositions, endOffset, graph, startId,
-                            endId, path, legs) == 0 ||
+            if (processPath(atlas, graphSet, startPositions, startOffset, endPositions, endOffset, graph,
+                            startId, endId, path, legs) == 0 ||
                 isCancelled(progress)) {
                 return result;
             }
@@ -234,8 +239,8 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
                     elements.reserve(leg.elements.count());
                     for (const LegElement& element : leg.elements)
                         elements.push_back(RoutePartElement{element.direction, element.elementId});
-                    part = map->routePart(graphSet.slot(leg.map).mapGraph, &request.options, leg.start, leg.end,
-                                          elements, map->routingAttributeByte(firstLeg), firstLeg);
+                    part = map->routePart(graphSet.slot(leg.map).mapGraph, &request.options, leg.start,
+                                          leg.end, elements, map->routingAttributeByte(firstLeg), firstLeg);
                 }
                 firstLeg = false;
                 holders.push_back(os::RefPtr<LegHolder>::adopt(new LegHolder(std::move(part))));

@@ -79,7 +79,8 @@ bool SeedState::projectOnElement(std::uint32_t element, const os::Point& point, 
         const double qx = (static_cast<double>(point.x) - a.x) * scale;
         const double qy = static_cast<double>(point.y) - a.y;
         const double squaredLength = ax * ax + ay * ay;
-        const double t = squaredLength > 0.0 ? std::clamp((qx * ax + qy * ay) / squaredLength, 0.0, 1.0) : 0.0;
+        const double t =
+            squaredLength > 0.0 ? std::clamp((qx * ax + qy * ay) / squaredLength, 0.0, 1.0) : 0.0;
         const double dx = qx - t * ax;
         const double dy = qy - t * ay;
         const double d = std::sqrt(dx * dx + dy * dy);
@@ -88,10 +89,11 @@ bool SeedState::projectOnElement(std::uint32_t element, const os::Point& point, 
             best = d;
             bestAlong = along + t * segment;
             bestSegment = i;
-            bestPoint = os::Point3{
-                a.x + static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.x) - a.x))),
-                a.y + static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.y) - a.y))),
-                a.z + static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.z) - a.z)))};
+            bestPoint =
+                os::Point3{a.x + static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.x) - a.x))),
+                           a.y + static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.y) - a.y))),
+                           a.z +
+                               static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.z) - a.z)))};
         }
         along += segment;
     }
@@ -155,9 +157,8 @@ bool SeedState::findPositions(std::vector<EdgePosition>& positions, std::vector<
         half = std::min(half * 2.0f, last);
     }
     if (inside.empty()) return false;
-    std::stable_sort(inside.begin(), inside.end(), [&](std::size_t a, std::size_t b) {
-        return found[a].grown < found[b].grown;
-    });
+    std::stable_sort(inside.begin(), inside.end(),
+                     [&](std::size_t a, std::size_t b) { return found[a].grown < found[b].grown; });
     const float nearest = found[inside.front()].grown;
     for (std::size_t i : inside) {
         if (found[i].grown > nearest + kTieUnits) break;
