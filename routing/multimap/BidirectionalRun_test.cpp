@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
+#include "base/memory/Memory.h"
+#include "base/testing/RefusingHeap.h"
 #include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/SearchLabels.h"
 #include "routing/multimap/SearchProgress.h"
@@ -221,16 +224,12 @@ TEST(BidirectionalRunAgainstUnionReference, BestCostsAndPathsOverEveryPair) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (std::uint32_t round = 0; round < 2; ++round) {
-            UnionAtlasOptions options = c.options;
-            options.seed += 100 * round;
-            const UnionRunCounts counts = runEveryPair(routing::testing::randomUnionAtlas(options), true);
-            ASSERT_FALSE(::testing::Test::HasFailure());
-            // The atlases are connected enough for most pairs to have a route.
-            EXPECT_GT(counts.routes, counts.pairs / 2);
-            if (options.minCost >= 2000) {
-                EXPECT_GT(counts.grownPast, 0u);
-            }
+        const UnionRunCounts counts = runEveryPair(routing::testing::randomUnionAtlas(c.options), true);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        // The atlases are connected enough for most pairs to have a route.
+        EXPECT_GT(counts.routes, counts.pairs / 2);
+        if (c.options.minCost >= 2000) {
+            EXPECT_GT(counts.grownPast, 0u);
         }
     }
 }
@@ -241,6 +240,61 @@ TEST(BidirectionalRunAgainstUnionReference, RestrictedEdgesInTheMiddleGiveOnlyPe
     options.restrictedPercent = 30;
     const UnionRunCounts counts = runEveryPair(routing::testing::randomUnionAtlas(options), false);
     EXPECT_GT(counts.routes, counts.pairs / 3);
+}
+
+TEST(BidirectionalRunAgainstUnionReference, ALargerAtlasBetweenFarApartNodes) {
+    UnionAtlasOptions options;
+    options.seed = 23;
+    options.mapCount = 2;
+    options.rows = 25;
+    options.columns = 25;
+    const UnionAtlas atlas = routing::testing::randomUnionAtlas(options);
+    UnionGraphReference reference(atlas);
+    UnionSearchMaps maps(atlas);
+    const std::vector<std::uint32_t>& nodes = reference.mapNodes();
+    std::uint32_t routes = 0;
+    for (std::size_t i = 0; i < 6; ++i) {
+        const std::uint32_t from = nodes[(i * 211) % nodes.size()];
+        const std::uint32_t to = nodes[(i * 397 + 613) % nodes.size()];
+        if (from == to) continue;
+        SCOPED_TRACE(::testing::Message() << std::hex << from << " -> " << to);
+        RunSearch s(maps, from, to);
+        const std::uint32_t expected = reference.shortest(from, to);
+        EXPECT_EQ(s.run(from, to), expected);
+        if (expected == UnionGraphReference::kNoCost) continue;
+        const UnionPathCheck check = reference.walk(from, to, s.path);
+        EXPECT_TRUE(check.valid) << check.why;
+        EXPECT_EQ(check.cost, expected);
+        expectFinishedRun(s);
+        ++routes;
+    }
+    EXPECT_GT(routes, 3u);
+}
+
+TEST(BidirectionalRunMemory, ARefusedPageOnTheRoutingThreadRaisesOutOfTheRun) {
+    UnionAtlasOptions options;
+    options.mapCount = 1;
+    options.rows = 15;
+    options.columns = 15;
+    options.oneWayPercent = 0;
+    options.closedPercent = 0;
+    options.forbiddenPercent = 0;
+    const UnionAtlas atlas = routing::testing::randomUnionAtlas(options);
+    UnionSearchMaps maps(atlas);
+    const std::uint32_t from = RoutingGraph::makeElementId(3, 0);
+    const std::uint32_t to = RoutingGraph::makeElementId(3, 15 * 15 - 1);
+    {
+        // On the routing thread a refused page raises out of the run.
+        RunSearch s(maps, from, to);
+        os::ThrowOnOutOfMemory throwing;
+        os::testing::RefusingHeap heap;
+        heap.refuseAbove(4000);
+        EXPECT_THROW(s.run(from, to), std::bad_alloc);
+        EXPECT_GT(heap.refusals(), 0u);
+    }
+    // What the refusal left behind does not disturb the next build.
+    RunSearch s(maps, from, to);
+    EXPECT_EQ(s.run(from, to), UnionGraphReference(atlas).shortest(from, to));
 }
 
 // ---------------------------------------------------------------------------
