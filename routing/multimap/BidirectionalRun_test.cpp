@@ -56,7 +56,8 @@ struct RunSearch {
 // number of them.
 class RunRecorder final : public ProgressForwarder {
 public:
-    explicit RunRecorder(std::uint32_t stopAfter = 0xFFFFFFFFu) : ProgressForwarder(nullptr), stopAfter_(stopAfter) {}
+    explicit RunRecorder(std::uint32_t stopAfter = 0xFFFFFFFFu)
+        : ProgressForwarder(nullptr), stopAfter_(stopAfter) {}
     int shouldStop(std::uint32_t direction, std::uint32_t node) override {
         if (settled.size() >= stopAfter_) return 1;
         settled.push_back({direction, node});
@@ -83,11 +84,11 @@ TEST(BidirectionalExpansionRule, ASideGrowsByTheMarginOrTheFactorWhicheverIsLarg
         std::uint32_t below;  // the last key still expanded
     };
     const Case cases[] = {
-        {0, 19199},             // the margin alone
-        {1000, 20199},          // 1000 + 19200 beats 1.8 x 1000
-        {24000, 43199},         // still the margin: 1.8 x 24000 = 43200
-        {50000, 89999},         // 1.8 x 50000
-        {200000, 315199},       // 200000 + 115200, not 1.8 x 200000
+        {0, 19199},                  // the margin alone
+        {1000, 20199},               // 1000 + 19200 beats 1.8 x 1000
+        {24000, 43199},              // still the margin: 1.8 x 24000 = 43200
+        {50000, 89999},              // 1.8 x 50000
+        {200000, 315199},            // 200000 + 115200, not 1.8 x 200000
         {0xFFFF0000u, 0xFFFFFFFEu},  // sums beyond 32 bits do not wrap
     };
     for (const Case& c : cases) {
@@ -111,8 +112,12 @@ TEST(BidirectionalExpansionRule, ASideGrowsByTheMarginOrTheFactorWhicheverIsLarg
 void expectFinishedRun(const RunSearch& s) {
     BidirectionalSearch& search = *s.search;
     const std::uint32_t mark0 = 1u << SearchLabel::kPathMarkShift;
-    EXPECT_NE(s.label(0, search.bestForward(), SearchLabel::kMarks) & mark0, 0u);
-    EXPECT_NE(s.label(1, search.bestBackward(), SearchLabel::kMarks) & mark0, 0u);
+    for (std::uint32_t side : {0u, 1u}) {
+        for (std::uint32_t l = side == 0 ? search.bestForward() : search.bestBackward(); l != 0;
+             l = s.label(side, l, SearchLabel::kParent)) {
+            EXPECT_NE(s.label(side, l, SearchLabel::kMarks) & mark0, 0u) << "side " << side << " label " << l;
+        }
+    }
     CandidateTable& table = search.candidates();
     ASSERT_GT(table.count(), 0u);
     EXPECT_EQ(table.counter(), 0u);
@@ -219,7 +224,7 @@ TEST(BidirectionalRunAgainstUnionReference, BestCostsAndPathsOverEveryPair) {
     dear.maxCost = 20000;
     dear.rows = 4;
     const Case cases[] = {
-        {"three maps", plain}, {"two maps", twoMaps}, {"many turns", manyTurns},
+        {"three maps", plain},       {"two maps", twoMaps}, {"many turns", manyTurns},
         {"restricted spurs", spurs}, {"dear edges", dear},
     };
     for (const Case& c : cases) {
@@ -328,10 +333,11 @@ TEST(BidirectionalRunRules, TheAccessRestrictionMayOnlyOpenOrCloseAPath) {
     // middle, short unrestricted ends 9 -U- 1 and 2 -U- 10; apart from
     // them 5 -U- 6 -R- 7 -U- 8.  In the second atlas 1 -R- 2 is restricted
     // too.
-    const std::vector<FakeRoadEdge> edges = {
-        runEdge(0, 1, 10, true), runEdge(1, 2, 20), runEdge(2, 3, 30, true), runEdge(1, 4, 500),
-        runEdge(4, 2, 500),      runEdge(9, 1, 1),  runEdge(2, 10, 1),       runEdge(5, 6, 40),
-        runEdge(6, 7, 50, true), runEdge(7, 8, 60)};
+    const std::vector<FakeRoadEdge> edges = {runEdge(0, 1, 10, true), runEdge(1, 2, 20),
+                                             runEdge(2, 3, 30, true), runEdge(1, 4, 500),
+                                             runEdge(4, 2, 500),      runEdge(9, 1, 1),
+                                             runEdge(2, 10, 1),       runEdge(5, 6, 40),
+                                             runEdge(6, 7, 50, true), runEdge(7, 8, 60)};
     const UnionAtlas open = runAtlas(11, edges);
     UnionAtlas closed = open;
     closed.maps[0].graph.edges[1].sourceFlag = true;

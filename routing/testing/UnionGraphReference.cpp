@@ -48,8 +48,12 @@ std::vector<std::uint32_t> unionEdgeIds(const FakeRoadGraphDescription& d) {
 
 UnionAtlas randomUnionAtlas(const UnionAtlasOptions& o) {
     std::mt19937 rng(o.seed);
-    const auto percent = [&rng](std::uint32_t p) { return std::uniform_int_distribution<std::uint32_t>(0, 99)(rng) < p; };
-    const auto cost = [&rng, &o] { return std::uniform_int_distribution<std::uint32_t>(o.minCost, o.maxCost)(rng); };
+    const auto percent = [&rng](std::uint32_t p) {
+        return std::uniform_int_distribution<std::uint32_t>(0, 99)(rng) < p;
+    };
+    const auto cost = [&rng, &o] {
+        return std::uniform_int_distribution<std::uint32_t>(o.minCost, o.maxCost)(rng);
+    };
     UnionAtlas atlas;
     const std::uint32_t gridNodes = o.rows * o.columns;
     for (std::uint32_t m = 0; m < o.mapCount; ++m) {
@@ -99,8 +103,9 @@ UnionAtlas randomUnionAtlas(const UnionAtlasOptions& o) {
             if (slot == 0) continue;
             std::vector<std::uint32_t> cells;
             for (std::uint32_t i = 0; i < std::uint32_t{slot} * slot; ++i)
-                cells.push_back(percent(o.forbiddenPercent) ? kForbiddenTurn
-                                                            : std::uniform_int_distribution<std::uint32_t>(0, 5)(rng));
+                cells.push_back(percent(o.forbiddenPercent)
+                                    ? kForbiddenTurn
+                                    : std::uniform_int_distribution<std::uint32_t>(0, 5)(rng));
             d.nodes[n].turnTable = n + 1;
             d.turnTables[n + 1] = makeTurnTable(slot, slot, cells);
         }
@@ -164,8 +169,10 @@ UnionGraphReference::UnionGraphReference(const UnionAtlas& atlas) : junctions_(a
             if (e.cost == kUnionNone) continue;
             const std::uint32_t from = nodeIndex(RoutingGraph::makeElementId(map.number, e.from));
             const std::uint32_t to = nodeIndex(RoutingGraph::makeElementId(map.number, e.to));
-            if (e.along) nodes_[from].out.push_back(Edge{to, e.cost, e.slotAtStart, e.slotAtEnd, e.sourceFlag});
-            if (e.against) nodes_[to].out.push_back(Edge{from, e.cost, e.slotAtEnd, e.slotAtStart, e.sourceFlag});
+            if (e.along)
+                nodes_[from].out.push_back(Edge{to, e.cost, e.slotAtStart, e.slotAtEnd, e.sourceFlag});
+            if (e.against)
+                nodes_[to].out.push_back(Edge{from, e.cost, e.slotAtEnd, e.slotAtStart, e.sourceFlag});
         }
     }
     for (std::uint32_t k = 0; k < atlas.junctions.size(); ++k) {
@@ -345,7 +352,9 @@ void ForbiddingRoadGraph::compoundElements(const routing::multimap::EdgeRecord& 
                                            std::vector<std::uint32_t>& out) {
     graph_.compoundElements(record, out);
 }
-void ForbiddingRoadGraph::polyline(std::uint32_t edge, std::vector<os::Point3>& out) { graph_.polyline(edge, out); }
+void ForbiddingRoadGraph::polyline(std::uint32_t edge, std::vector<os::Point3>& out) {
+    graph_.polyline(edge, out);
+}
 void ForbiddingRoadGraph::roadData(std::uint32_t first, std::uint32_t end,
                                    std::vector<routing::multimap::RoadDataRecord>& out) {
     graph_.roadData(first, end, out);
@@ -382,7 +391,8 @@ public:
 }  // namespace
 
 struct UnionSearchMaps::MapGraphs {
-    MapGraphs(const FakeRoadGraphDescription& d, std::int32_t number, routing::multimap::CachedRoutingGraph& cache)
+    MapGraphs(const FakeRoadGraphDescription& d, std::int32_t number,
+              routing::multimap::CachedRoutingGraph& cache)
         : road(d), forbidding(road), search(forbidding, number, cache) {}
     FakeMapRoadGraph road;
     ForbiddingRoadGraph forbidding;
@@ -406,14 +416,14 @@ routing::multimap::MapSearchGraph* UnionSearchMaps::graphOf(std::int32_t map) {
 FakeMapRoadGraph& UnionSearchMaps::road(std::int32_t map) { return maps_.at(map)->road; }
 
 std::unique_ptr<routing::multimap::GlobalSearchGraph> UnionSearchMaps::makeGraph(std::int32_t startMap,
-                                                                                   std::int32_t endMap) {
+                                                                                 std::int32_t endMap) {
     routing::multimap::GlobalSearchGraphParams params;
     params.junctions = junctions_.get();
     params.graphs = this;
     params.startMap = startMap;
     params.endMap = endMap;
-    return std::make_unique<routing::multimap::GlobalSearchGraph>(std::move(params),
-                                                                  routing::multimap::GlobalSearchGraph::Form::kGlobal);
+    return std::make_unique<routing::multimap::GlobalSearchGraph>(
+        std::move(params), routing::multimap::GlobalSearchGraph::Form::kGlobal);
 }
 
 }  // namespace routing::testing

@@ -179,7 +179,8 @@ public:
 
     routing::multimap::MapSearchGraph* graphOf(std::int32_t map) override;
     // A global graph for a build from startMap to endMap.
-    std::unique_ptr<routing::multimap::GlobalSearchGraph> makeGraph(std::int32_t startMap, std::int32_t endMap);
+    std::unique_ptr<routing::multimap::GlobalSearchGraph> makeGraph(std::int32_t startMap,
+                                                                    std::int32_t endMap);
     routing::multimap::GlobalEdgeListing& listing() { return *listing_; }
     const map::JunctionTable& junctions() const { return *junctions_; }
     // The road graph of a map (its edge ids are edgeIndex of the
