@@ -178,7 +178,6 @@ std::uint32_t BidirectionalSearch::runLoop(Seed start, Seed destination, Watch&&
         const std::uint32_t* r = q.record(label);
         const std::uint32_t element = r[SearchLabel::kElement];
         const std::uint32_t code = SearchLabel::exitCode(r[SearchLabel::kMarks]);
-        const bool expanding = bestCost_ == kNoCost || withinExpansion(key, firstMeeting_[side]);
         bool filled = false;
         bool pruned = false;
         if (index_.findAny(1 - side, element) != 0) {
@@ -186,6 +185,8 @@ std::uint32_t BidirectionalSearch::runLoop(Seed start, Seed destination, Watch&&
             filled = true;
             if (!meet(side, label, pruned)) failed = true;
         }
+        // After the meetings: the first one may have been found just now.
+        const bool expanding = bestCost_ == kNoCost || withinExpansion(key, firstMeeting_[side]);
         if (failed || pruned || !expanding) continue;
         if (!filled) edgeBuffer_->fill(static_cast<int>(side), element, code);
         if (!expand(side, label)) failed = true;
