@@ -449,9 +449,14 @@ protected:
 TEST_F(AlternativesStore, TheBackwardChainsGoInFromTheSmallestPlateauUp) {
     RouteBuildRequest request(nullptr, false);
     prepare(request);
+    // A junction link the search named goes with the tree.
+    const SearchEdgeRef link = graph.junctionId(RoutingGraph::junctionId(3), ladderNode(4));
     ASSERT_TRUE(cache.store(request, search, graph));
     ASSERT_EQ(cache.count(), 1u);
     const RouteResultCacheEntry& entry = *cache.entry(0);
+    ASSERT_EQ(entry.pairs.size(), 4u);
+    EXPECT_EQ(entry.pairs[2], link.edgeId());
+    EXPECT_EQ(entry.pairs[3], 0u);
     EXPECT_EQ(entry.mapNumber, kLadderMap);
     EXPECT_EQ(entry.options.optimization, 1);
     EXPECT_EQ(entry.from.x, 1);
