@@ -98,7 +98,8 @@ bool BidirectionalSearch::expand(std::uint32_t side, std::uint32_t label) {
         const std::uint32_t newCost = static_cast<std::uint32_t>(sum);
         const std::uint32_t far = ref.reachedNodeId();
         const std::uint32_t exit = runExitCode(ref);
-        const std::uint32_t newMarks = entry << SearchLabel::kEntryCodeShift | exit << SearchLabel::kExitCodeShift |
+        const std::uint32_t newMarks = entry << SearchLabel::kEntryCodeShift |
+                                       exit << SearchLabel::kExitCodeShift |
                                        (unrestricted || !restricted ? SearchLabel::kUnrestricted : 0);
         std::uint32_t target = index_.find(side, far, exit);
         if (target == 0) {
