@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "routing/multimap/SearchLabels.h"
 #include "routing/multimap/SearchProgress.h"
 #include "routing/testing/FakeMapRoadGraph.h"
+#include "routing/testing/UnionGraphReference.h"
 
 namespace routing::multimap {
 namespace {
@@ -557,5 +561,188 @@ TEST_F(AlternativesLadder, TheCacheKeepsAHundredPlateausOnePerGroup) {
         EXPECT_EQ(entry.records[2 * k + 1].marker, 0u) << k;
     }
 }
+
+// ---------------------------------------------------------------------------
+// Alternatives over random atlases, checked against the union graph
+
+// The candidate whose meeting gives this path; -1 when none.
+std::int32_t candidateOfPath(BidirectionalSearch& search, const std::vector<PathStep>& path) {
+    std::vector<PathStep> steps;
+    for (std::uint32_t c = 0; c < search.candidates().count(); ++c) {
+        search.meetingPath(search.candidates()[c].forward, search.candidates()[c].backward, steps);
+        if (steps.size() != path.size()) continue;
+        if (std::equal(steps.begin(), steps.end(), path.begin(), [](const PathStep& a, const PathStep& b) {
+                return a.elementId == b.elementId && a.direction == b.direction;
+            }))
+            return static_cast<std::int32_t>(c);
+    }
+    return -1;
+}
+
+// The edge costs (turns left out) of the steps of path that lie inside a
+// stretch it shares with the paths: the step before and the step after are
+// shared too, so that both labels of the step lie on the paths taken.
+std::uint64_t innerSharedCost(routing::testing::UnionSearchMaps& maps, const std::vector<PathStep>& path,
+                              const std::vector<const std::vector<PathStep>*>& taken) {
+    std::set<std::pair<std::uint32_t, std::uint32_t>> onTaken;
+    for (const std::vector<PathStep>* p : taken) {
+        for (const PathStep& s : *p) onTaken.insert({s.elementId, s.direction});
+    }
+    const auto shared = [&](std::size_t i) {
+        return onTaken.count({path[i].elementId, path[i].direction}) != 0;
+    };
+    std::uint64_t sum = 0;
+    for (std::size_t i = 1; i + 1 < path.size(); ++i) {
+        if (!shared(i - 1) || !shared(i) || !shared(i + 1)) continue;
+        std::int32_t map = -1;
+        const std::uint32_t local = RoutingGraph::decodeElementId(path[i].elementId, map);
+        sum += maps.road(map).edge(local).cost;
+    }
+    return sum;
+}
+
+struct UnionAlternativeCounts {
+    std::uint32_t routes = 0;
+    std::uint32_t alternatives = 0;
+    std::uint32_t rechecked = 0;
+};
+
+// Up to eight alternatives for pairs between the first and the last map.
+void checkAlternatives(const routing::testing::UnionAtlas& atlas, std::uint32_t pairs,
+                       UnionAlternativeCounts& counts) {
+    routing::testing::UnionGraphReference reference(atlas);
+    routing::testing::UnionSearchMaps maps(atlas);
+    const std::vector<std::uint32_t>& nodes = reference.mapNodes();
+    const std::int32_t firstMap = atlas.maps.front().number, lastMap = atlas.maps.back().number;
+    std::vector<std::uint32_t> starts, ends;
+    for (std::uint32_t n : nodes) {
+        if (RoutingGraph::mapOfElementId(n) == firstMap) starts.push_back(n);
+        if (RoutingGraph::mapOfElementId(n) == lastMap) ends.push_back(n);
+    }
+    for (std::uint32_t k = 0; k < pairs; ++k) {
+        const std::uint32_t from = starts[(k * 7) % starts.size()];
+        const std::uint32_t to = ends[(k * 11 + 3) % ends.size()];
+        SCOPED_TRACE(::testing::Message() << std::hex << from << " -> " << to);
+        std::unique_ptr<GlobalSearchGraph> graph = maps.makeGraph(firstMap, lastMap);
+        BidirectionalSearch search(*graph, maps.listing());
+        const std::uint32_t best = search.run({from, 0}, {to, 0}, nullptr);
+        EXPECT_EQ(best, reference.shortest(from, to));
+        if (best == BidirectionalSearch::kNoCost) continue;
+        ++counts.routes;
+        std::vector<std::vector<PathStep>> paths(1);
+        search.collectPath(paths[0]);
+        const std::uint32_t window =
+            std::min<std::uint32_t>(best / 10, BidirectionalSearch::kMaxOptimalityWindow);
+        AlternativesWatcher watcher;
+        for (std::uint32_t a = 1; a <= 8; ++a) {
+            std::vector<PathStep> out;
+            if (search.nextAlternative(out, watcher) == 0) break;
+            ++counts.alternatives;
+            EXPECT_EQ(search.pathsTaken(), a);
+            // A path of the union graph from the start to the destination,
+            // no path taken before.  Its meeting's total is one way through
+            // its elements; the walk takes the cheaper of a turn and the
+            // junction's way there and back where the two differ.
+            const routing::testing::UnionPathCheck check = reference.walk(from, to, out);
+            ASSERT_TRUE(check.valid) << "alternative " << a << ": " << check.why;
+            const std::int32_t c = candidateOfPath(search, out);
+            ASSERT_GE(c, 0) << a;
+            const Candidate& chosen = search.candidates()[static_cast<std::uint32_t>(c)];
+            EXPECT_LE(check.cost, chosen.total) << a;
+            EXPECT_GE(check.cost, best) << a;
+            for (const std::vector<PathStep>& p : paths) EXPECT_NE(candidateOfPath(search, p), c) << a;
+
+            // Within the 80 % of the best cost it may share with the best
+            // path, with the first alternative, and with the later ones
+            // together.
+            std::vector<std::vector<const std::vector<PathStep>*>> groups{{&paths[0]}};
+            if (paths.size() > 1) groups.push_back({&paths[1]});
+            if (paths.size() > 2) {
+                groups.emplace_back();
+                for (std::size_t i = 2; i < paths.size(); ++i) groups.back().push_back(&paths[i]);
+            }
+            for (const auto& g : groups)
+                EXPECT_LT(innerSharedCost(maps, out, g) * 100, std::uint64_t{81} * best) << a;
+
+            // While tests are left each choice was tested: the reference
+            // finds no cheaper way between the labels its chains reach
+            // within the window around the meeting.
+            if (window > 0 && search.optimalityTests() < BidirectionalSearch::kMaxOptimalityTests) {
+                std::uint32_t ends[2] = {chosen.forward, chosen.backward};
+                for (std::uint32_t s = 0; s < 2; ++s) {
+                    const std::uint32_t* l = search.side(s).record(ends[s]);
+                    const std::uint32_t floor =
+                        l[SearchLabel::kCost] > window ? l[SearchLabel::kCost] - window : 0;
+                    for (std::uint32_t p = l[SearchLabel::kParent];
+                         p != 0 && search.side(s).record(p)[SearchLabel::kCost] >= floor;
+                         p = search.side(s).record(p)[SearchLabel::kParent])
+                        ends[s] = p;
+                }
+                const std::uint32_t* f = search.side(0).record(ends[0]);
+                const std::uint32_t* b = search.side(1).record(ends[1]);
+                if (f[SearchLabel::kElement] != b[SearchLabel::kElement]) {
+                    const std::uint32_t inner = chosen.total - f[SearchLabel::kCost] - b[SearchLabel::kCost];
+                    EXPECT_EQ(reference.shortest(f[SearchLabel::kElement],
+                                                 SearchLabel::exitCode(f[SearchLabel::kMarks]),
+                                                 b[SearchLabel::kElement],
+                                                 SearchLabel::exitCode(b[SearchLabel::kMarks])),
+                              inner)
+                        << a;
+                    ++counts.rechecked;
+                }
+            }
+            paths.push_back(out);
+        }
+    }
+}
+
+TEST(AlternativesAgainstUnionReference, ValidDifferentAndLocallyShortest) {
+    struct Case {
+        const char* name;
+        routing::testing::UnionAtlasOptions options;
+    };
+    std::vector<Case> cases;
+    for (std::uint32_t seed : {3u, 5u, 8u}) {
+        routing::testing::UnionAtlasOptions o;
+        o.seed = seed;
+        o.mapCount = 2;
+        o.rows = 6;
+        o.columns = 6;
+        cases.push_back({"two maps", o});
+    }
+    {
+        routing::testing::UnionAtlasOptions o;
+        o.seed = 13;
+        o.mapCount = 3;
+        o.rows = 5;
+        o.columns = 5;
+        o.minCost = 2000;
+        o.maxCost = 6000;
+        cases.push_back({"three maps, long edges", o});
+    }
+    for (std::uint32_t seed : {21u, 22u}) {
+        routing::testing::UnionAtlasOptions o;
+        o.seed = seed;
+        o.mapCount = 2;
+        o.rows = 10;
+        o.columns = 10;
+        o.minCost = 90;
+        o.maxCost = 110;
+        o.oneWayPercent = 0;
+        o.forbiddenPercent = 0;
+        o.closedPercent = 0;
+        cases.push_back({"even grid", o});
+    }
+    UnionAlternativeCounts total;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.name << " seed " << c.options.seed);
+        checkAlternatives(routing::testing::randomUnionAtlas(c.options), 12, total);
+    }
+    // Enough of each for the checks to mean something.
+    EXPECT_GT(total.routes, 20u);
+    EXPECT_GT(total.alternatives, total.routes);
+    EXPECT_GT(total.rechecked, 5u);
+}
+
 }  // namespace
 }  // namespace routing::multimap
