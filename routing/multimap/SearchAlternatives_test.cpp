@@ -5,11 +5,15 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
+#include "base/memory/Memory.h"
+#include "base/testing/RefusingHeap.h"
 #include "routing/multimap/CachedRoutingGraph.h"
 #include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/MapSearchGraph.h"
@@ -529,6 +533,31 @@ TEST_F(AlternativesStore, OnlyNewRequestsAcrossMapsAreKept) {
     RouteBuildRequest fourth(nullptr, false);
     prepare(fourth, 800);
     EXPECT_FALSE(cache.store(fourth, empty, graph));
+}
+
+TEST_F(AlternativesStore, ARefusedPageKeepsNoPartOfTheTreeAndFreesTheCache) {
+    RouteBuildRequest request(nullptr, false);
+    prepare(request);
+    {
+        // On the routing thread the refused record page raises; the cache
+        // is left without a part entry, unlocked and idle.
+        os::ThrowOnOutOfMemory throwing;
+        os::testing::RefusingHeap heap;
+        heap.refuseAbove(4000);
+        EXPECT_THROW(cache.store(request, search, graph), std::bad_alloc);
+        EXPECT_GT(heap.refusals(), 0u);
+    }
+    EXPECT_EQ(cache.count(), 0u);
+    EXPECT_EQ(cache.holder()->busyCount(), 0);
+    // Another thread (a memory release) can take the lock.
+    bool taken = false;
+    std::thread other([&] {
+        taken = cache.holder()->mutex().tryLock();
+        if (taken) cache.holder()->mutex().unlock();
+    });
+    other.join();
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(cache.store(request, search, graph));
 }
 
 TEST_F(AlternativesLadder, TheCacheKeepsAHundredPlateausOnePerGroup) {
