@@ -490,5 +490,46 @@ TEST(BidirectionalRunRules, JunctionLinksJoinMapsAndStayOutOfThePath) {
     EXPECT_EQ(check.cost, 32u);
 }
 
+TEST(BidirectionalRunRules, AJunctionIsNoWayRoundAForbiddenTurn) {
+    // Map 4: 0 -> 1 -> 2 with the turn at node 1 forbidden; node 1 is one
+    // junction with node 0 of map 8 (8: 0 -> 1).  Going to the junction and
+    // straight back, or on to map 8's member and back again, would arrive
+    // at node 1 by no slot and turn freely.
+    UnionAtlas atlas = runAtlas(3, {runEdge(0, 1, 10), runEdge(1, 2, 20)});
+    FakeRoadGraphDescription& d = atlas.maps[0].graph;
+    d.edges[0].slotAtEnd = 1;
+    d.edges[1].slotAtStart = 2;
+    d.nodes[1].turnTable = 1;
+    d.turnTables[1] = routing::testing::makeTurnTable(2, 2, {0, routing::testing::kForbiddenTurn, 0, 0});
+    UnionAtlasMap second;
+    second.number = 8;
+    second.graph.nodes.resize(2);
+    second.graph.edges = {runEdge(0, 1, 30)};
+    // One-way: no turning round in map 8 either.
+    second.graph.edges[0].against = false;
+    atlas.maps.push_back(second);
+    FakeJunction j;
+    j.members = {runNode(1), RoutingGraph::makeElementId(8, 0)};
+    atlas.junctions.push_back(j);
+    UnionSearchMaps maps(atlas);
+    UnionGraphReference reference(atlas);
+    struct Case {
+        const char* name;
+        std::uint32_t from, to;
+        std::uint32_t cost;
+    };
+    const Case cases[] = {
+        {"through the forbidden turn", runNode(0), runNode(2), kNoRunCost},
+        {"across the junction", runNode(0), RoutingGraph::makeElementId(8, 1), 10 + 2 + 30},
+        {"across the junction the other way", RoutingGraph::makeElementId(8, 0), runNode(2), 2 + 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSearch s(maps, c.from, c.to);
+        EXPECT_EQ(s.run(c.from, c.to), c.cost);
+        EXPECT_EQ(reference.shortest(c.from, c.to), c.cost);
+    }
+}
+
 }  // namespace
 }  // namespace routing::multimap
