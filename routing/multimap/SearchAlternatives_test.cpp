@@ -503,6 +503,18 @@ TEST_F(AlternativesStore, TheBackwardChainsGoInFromTheSmallestPlateauUp) {
     const std::uint32_t two = later.labelIndex().find(1, ladderNode(2), 2);
     ASSERT_NE(two, 0u);
     EXPECT_EQ(later.side(1).record(two)[SearchLabel::kCost], 20u);
+    // Each restored chain hangs from the restored root: node 3's runs over
+    // 6 and 4, node 2's over 4, not on into the other chain.
+    const auto chain = [&later](std::uint32_t label) {
+        std::vector<std::uint32_t> nodes;
+        for (std::uint32_t l = label; l != 0 && nodes.size() < 10;
+             l = later.side(1).record(l)[SearchLabel::kParent])
+            nodes.push_back(later.side(1).record(l)[SearchLabel::kElement]);
+        return nodes;
+    };
+    EXPECT_EQ(chain(three),
+              (std::vector<std::uint32_t>{ladderNode(3), ladderNode(6), ladderNode(4), kNoLabelWord}));
+    EXPECT_EQ(chain(two), (std::vector<std::uint32_t>{ladderNode(2), ladderNode(4), kNoLabelWord}));
 }
 
 TEST_F(AlternativesStore, OnlyNewRequestsAcrossMapsAreKept) {
