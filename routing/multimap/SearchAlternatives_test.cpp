@@ -112,7 +112,20 @@ protected:
     BidirectionalSearch search{graph, listing};
 };
 
-constexpr std::uint32_t kNoLabelWord = 0xFFFFFFFFu;
+constexpr std::uint32_t kAlternativesNoWord = 0xFFFFFFFFu;
+
+// Appends the meeting of labels f and b to the table with its two work
+// words given (-1: not yet known); its index.
+std::uint32_t addAlternativeCandidate(BidirectionalSearch& search, std::uint32_t total, std::uint32_t f,
+                                      std::uint32_t b, std::uint32_t plateau = kAlternativesNoWord,
+                                      std::uint32_t sharing = kAlternativesNoWord) {
+    EXPECT_TRUE(f != 0 && b != 0);
+    EXPECT_TRUE(search.candidates().add(total, f, b));
+    const std::uint32_t c = search.candidates().count() - 1;
+    search.candidates()[c].count = plateau;
+    search.candidates()[c].insertion = sharing;
+    return c;
+}
 
 // Records what a choice reports and asks; stops from the stopAt-th question
 // on (0: never).
@@ -188,12 +201,9 @@ TEST_F(AlternativesLadderRun, APlateauIsTheStretchBothTreesHoldAtTheMeetingsTota
 
     // A candidate whose two labels lie on candidate 0's plateau shares its
     // value without a walk of its own (and without a word of its own).
-    ASSERT_TRUE(search.candidates().add(40, f1, at(1, 1, 2)));
-    Candidate& twin = search.candidates()[2];
-    twin.count = kNoLabelWord;
-    twin.insertion = kNoLabelWord;
-    EXPECT_EQ(search.plateau(2), 10u);
-    EXPECT_EQ(search.candidates()[2].count, kNoLabelWord);
+    const std::uint32_t twin = addAlternativeCandidate(search, 40, f1, at(1, 1, 2));
+    EXPECT_EQ(search.plateau(twin), 10u);
+    EXPECT_EQ(search.candidates()[twin].count, kAlternativesNoWord);
 }
 
 TEST_F(AlternativesLadderRun, SharingWithThePreviousRouteCountsEdgesTravelledAsOnIt) {
@@ -217,7 +227,7 @@ TEST_F(AlternativesLadderRun, SharingWithThePreviousRouteCountsEdgesTravelledAsO
         ASSERT_NE(lower.find(ladderNode(n)), nullptr);
         reversed.insert(ladderNode(n), 60 - *lower.find(ladderNode(n)));
     }
-    search.candidates()[kLower].insertion = kNoLabelWord;
+    search.candidates()[kLower].insertion = kAlternativesNoWord;
     EXPECT_EQ(search.sharingWithPrevious(kLower, reversed), 0u);
 }
 
@@ -318,17 +328,13 @@ TEST_F(AlternativesLadderRun, LocalOptimalityIsDecidedByTheBoundedSearch) {
 
 // A meeting of two fresh root labels at one node, with the sharing word
 // given (so that the score reads it as memoized); its index.
-std::uint32_t scoredCandidate(BidirectionalSearch& search, std::uint32_t total, std::uint32_t sharing,
-                              std::uint32_t forwardMarks = 0, std::uint32_t backwardMarks = 0) {
+std::uint32_t scoredAlternative(BidirectionalSearch& search, std::uint32_t total, std::uint32_t sharing,
+                                std::uint32_t forwardMarks = 0, std::uint32_t backwardMarks = 0) {
     const std::uint32_t node = ladderNode(100 + search.candidates().count());
-    const std::uint32_t f = search.createLabel(0, total / 2, node, 0, forwardMarks, kNoLabelWord);
-    const std::uint32_t b = search.createLabel(1, total - total / 2, node, 0, backwardMarks, kNoLabelWord);
-    EXPECT_TRUE(f != 0 && b != 0);
-    EXPECT_TRUE(search.candidates().add(total, f, b));
-    const std::uint32_t c = search.candidates().count() - 1;
-    search.candidates()[c].count = kNoLabelWord;
-    search.candidates()[c].insertion = sharing;
-    return c;
+    const std::uint32_t f = search.createLabel(0, total / 2, node, 0, forwardMarks, kAlternativesNoWord);
+    const std::uint32_t b =
+        search.createLabel(1, total - total / 2, node, 0, backwardMarks, kAlternativesNoWord);
+    return addAlternativeCandidate(search, total, f, b, kAlternativesNoWord, sharing);
 }
 
 TEST_F(AlternativesLadder, TheNextAlternativesScore) {
@@ -369,7 +375,7 @@ TEST_F(AlternativesLadder, TheNextAlternativesScore) {
         BidirectionalSearch fresh(graph, listing);
         fresh.setBest(1000, 0, 0);
         for (const Scored& s : c.candidates)
-            scoredCandidate(fresh, s.total, s.sharing, s.forwardMarks, s.backwardMarks);
+            scoredAlternative(fresh, s.total, s.sharing, s.forwardMarks, s.backwardMarks);
         AlternativesWatcher watcher;
         EXPECT_EQ(fresh.pickNextAlternative(watcher), c.chosen) << c.what;
         for (std::uint32_t i = 0; i < c.candidates.size(); ++i)
@@ -380,8 +386,8 @@ TEST_F(AlternativesLadder, TheNextAlternativesScore) {
     // Cancelled: no choice and no progress report.
     BidirectionalSearch fresh(graph, listing);
     fresh.setBest(1000, 0, 0);
-    scoredCandidate(fresh, 1100, 0);
-    scoredCandidate(fresh, 1000, 0);
+    scoredAlternative(fresh, 1100, 0);
+    scoredAlternative(fresh, 1000, 0);
     AlternativesWatcher cancelling;
     cancelling.stopAt = 1;
     EXPECT_EQ(fresh.pickNextAlternative(cancelling), -1);
@@ -390,15 +396,11 @@ TEST_F(AlternativesLadder, TheNextAlternativesScore) {
 
 // A candidate at node 2 whose forward label's parent (at node 1) lies
 // below it by gap; a bounded search from node 1 cannot be seeded.
-std::uint32_t gappedCandidate(BidirectionalSearch& search, std::uint32_t cost, std::uint32_t gap) {
-    const std::uint32_t parent = search.createLabel(0, cost - gap, ladderNode(1), 0, 0, kNoLabelWord);
-    const std::uint32_t f = search.createLabel(0, cost, ladderNode(2), parent, 1u << 24, kNoLabelWord);
-    const std::uint32_t b = search.createLabel(1, 0, ladderNode(2), 0, 0, kNoLabelWord);
-    EXPECT_TRUE(search.candidates().add(cost, f, b));
-    const std::uint32_t c = search.candidates().count() - 1;
-    search.candidates()[c].count = kNoLabelWord;
-    search.candidates()[c].insertion = kNoLabelWord;
-    return c;
+std::uint32_t gappedAlternative(BidirectionalSearch& search, std::uint32_t cost, std::uint32_t gap) {
+    const std::uint32_t parent = search.createLabel(0, cost - gap, ladderNode(1), 0, 0, kAlternativesNoWord);
+    const std::uint32_t f = search.createLabel(0, cost, ladderNode(2), parent, 1u << 24, kAlternativesNoWord);
+    const std::uint32_t b = search.createLabel(1, 0, ladderNode(2), 0, 0, kAlternativesNoWord);
+    return addAlternativeCandidate(search, cost, f, b);
 }
 
 TEST_F(AlternativesLadder, AdmissibilityWindowAndItsTwentyTests) {
@@ -422,7 +424,7 @@ TEST_F(AlternativesLadder, AdmissibilityWindowAndItsTwentyTests) {
     for (const Case& c : cases) {
         BidirectionalSearch fresh(graph, listing);
         fresh.setBest(c.best, 0, 0);
-        const std::uint32_t candidate = gappedCandidate(fresh, c.cost, c.gap);
+        const std::uint32_t candidate = gappedAlternative(fresh, c.cost, c.gap);
         EXPECT_EQ(fresh.isAdmissible(candidate), c.admissible) << c.what;
         EXPECT_EQ(fresh.optimalityTests(), c.tests) << c.what;
     }
@@ -430,7 +432,7 @@ TEST_F(AlternativesLadder, AdmissibilityWindowAndItsTwentyTests) {
     // Twenty failing tests, then the 21st question is answered yes untested.
     BidirectionalSearch fresh(graph, listing);
     fresh.setBest(40, 0, 0);
-    const std::uint32_t failing = gappedCandidate(fresh, 50, 2);
+    const std::uint32_t failing = gappedAlternative(fresh, 50, 2);
     for (std::uint32_t i = 0; i < BidirectionalSearch::kMaxOptimalityTests; ++i)
         EXPECT_FALSE(fresh.isAdmissible(failing)) << i;
     EXPECT_TRUE(fresh.isAdmissible(failing));
@@ -513,8 +515,8 @@ TEST_F(AlternativesStore, TheBackwardChainsGoInFromTheSmallestPlateauUp) {
         return nodes;
     };
     EXPECT_EQ(chain(three),
-              (std::vector<std::uint32_t>{ladderNode(3), ladderNode(6), ladderNode(4), kNoLabelWord}));
-    EXPECT_EQ(chain(two), (std::vector<std::uint32_t>{ladderNode(2), ladderNode(4), kNoLabelWord}));
+              (std::vector<std::uint32_t>{ladderNode(3), ladderNode(6), ladderNode(4), kAlternativesNoWord}));
+    EXPECT_EQ(chain(two), (std::vector<std::uint32_t>{ladderNode(2), ladderNode(4), kAlternativesNoWord}));
 }
 
 TEST_F(AlternativesStore, OnlyNewRequestsAcrossMapsAreKept) {
@@ -576,17 +578,15 @@ TEST_F(AlternativesLadder, TheCacheKeepsAHundredPlateausOnePerGroup) {
     // 150 meetings, each with a backward label of its own under one root
     // (its cost 1 + the candidate's index) and its plateau value given:
     // index i has value i, except 148 and 149, one group, both 200.
-    const std::uint32_t root = search.createLabel(1, 0, ladderNode(5), 0, 0, kNoLabelWord);
+    const std::uint32_t root = search.createLabel(1, 0, ladderNode(5), 0, 0, kAlternativesNoWord);
     ASSERT_NE(root, 0u);
     search.setBest(100, 0, 0);
     for (std::uint32_t i = 0; i < 150; ++i) {
         const std::uint32_t node = ladderNode(10 + i);
         const std::uint32_t group = i >= 148 ? 149u : 0u;
-        const std::uint32_t f = search.createLabel(0, 50, node, 0, group, kNoLabelWord);
-        const std::uint32_t b = search.createLabel(1, 1 + i, node, root, group, kNoLabelWord);
-        ASSERT_TRUE(search.candidates().add(100 + i, f, b));
-        search.candidates()[i].count = i >= 148 ? 200 : i;
-        search.candidates()[i].insertion = kNoLabelWord;
+        const std::uint32_t f = search.createLabel(0, 50, node, 0, group, kAlternativesNoWord);
+        const std::uint32_t b = search.createLabel(1, 1 + i, node, root, group, kAlternativesNoWord);
+        addAlternativeCandidate(search, 100 + i, f, b, i >= 148 ? 200 : i);
     }
     RouteResultCache cache;
     RouteBuildRequest request(nullptr, false);
@@ -607,7 +607,7 @@ TEST_F(AlternativesLadder, TheCacheKeepsAHundredPlateausOnePerGroup) {
 // Alternatives over random atlases, checked against the union graph
 
 // The candidate whose meeting gives this path; -1 when none.
-std::int32_t candidateOfPath(BidirectionalSearch& search, const std::vector<PathStep>& path) {
+std::int32_t alternativeCandidateOfPath(BidirectionalSearch& search, const std::vector<PathStep>& path) {
     std::vector<PathStep> steps;
     for (std::uint32_t c = 0; c < search.candidates().count(); ++c) {
         search.meetingPath(search.candidates()[c].forward, search.candidates()[c].backward, steps);
@@ -623,8 +623,9 @@ std::int32_t candidateOfPath(BidirectionalSearch& search, const std::vector<Path
 // The edge costs (turns left out) of the steps of path that lie inside a
 // stretch it shares with the paths: the step before and the step after are
 // shared too, so that both labels of the step lie on the paths taken.
-std::uint64_t innerSharedCost(routing::testing::UnionSearchMaps& maps, const std::vector<PathStep>& path,
-                              const std::vector<const std::vector<PathStep>*>& taken) {
+std::uint64_t alternativeInnerShare(routing::testing::UnionSearchMaps& maps,
+                                    const std::vector<PathStep>& path,
+                                    const std::vector<const std::vector<PathStep>*>& taken) {
     std::set<std::pair<std::uint32_t, std::uint32_t>> onTaken;
     for (const std::vector<PathStep>* p : taken) {
         for (const PathStep& s : *p) onTaken.insert({s.elementId, s.direction});
@@ -649,8 +650,8 @@ struct UnionAlternativeCounts {
 };
 
 // Up to eight alternatives for pairs between the first and the last map.
-void checkAlternatives(const routing::testing::UnionAtlas& atlas, std::uint32_t pairs,
-                       UnionAlternativeCounts& counts) {
+void checkUnionAlternatives(const routing::testing::UnionAtlas& atlas, std::uint32_t pairs,
+                            UnionAlternativeCounts& counts) {
     routing::testing::UnionGraphReference reference(atlas);
     routing::testing::UnionSearchMaps maps(atlas);
     const std::vector<std::uint32_t>& nodes = reference.mapNodes();
@@ -686,12 +687,13 @@ void checkAlternatives(const routing::testing::UnionAtlas& atlas, std::uint32_t 
             // junction's way there and back where the two differ.
             const routing::testing::UnionPathCheck check = reference.walk(from, to, out);
             ASSERT_TRUE(check.valid) << "alternative " << a << ": " << check.why;
-            const std::int32_t c = candidateOfPath(search, out);
+            const std::int32_t c = alternativeCandidateOfPath(search, out);
             ASSERT_GE(c, 0) << a;
             const Candidate& chosen = search.candidates()[static_cast<std::uint32_t>(c)];
             EXPECT_LE(check.cost, chosen.total) << a;
             EXPECT_GE(check.cost, best) << a;
-            for (const std::vector<PathStep>& p : paths) EXPECT_NE(candidateOfPath(search, p), c) << a;
+            for (const std::vector<PathStep>& p : paths)
+                EXPECT_NE(alternativeCandidateOfPath(search, p), c) << a;
 
             // Within the 80 % of the best cost it may share with the best
             // path, with the first alternative, and with the later ones
@@ -703,7 +705,7 @@ void checkAlternatives(const routing::testing::UnionAtlas& atlas, std::uint32_t 
                 for (std::size_t i = 2; i < paths.size(); ++i) groups.back().push_back(&paths[i]);
             }
             for (const auto& g : groups)
-                EXPECT_LT(innerSharedCost(maps, out, g) * 100, std::uint64_t{81} * best) << a;
+                EXPECT_LT(alternativeInnerShare(maps, out, g) * 100, std::uint64_t{81} * best) << a;
 
             // While tests are left each choice was tested: the reference
             // finds no cheaper way between the labels its chains reach
@@ -777,7 +779,7 @@ TEST(AlternativesAgainstUnionReference, ValidDifferentAndLocallyShortest) {
     UnionAlternativeCounts total;
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.name << " seed " << c.options.seed);
-        checkAlternatives(routing::testing::randomUnionAtlas(c.options), 12, total);
+        checkUnionAlternatives(routing::testing::randomUnionAtlas(c.options), 12, total);
     }
     // Enough of each for the checks to mean something.
     EXPECT_GT(total.routes, 20u);
