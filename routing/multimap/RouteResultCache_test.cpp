@@ -9,6 +9,7 @@
 
 #include "app/modules/RoutingGraph.h"
 #include "base/memory/MemoryPressure.h"
+#include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/RouteBuildSupport.h"
 #include "routing/multimap/SearchLabels.h"
