@@ -5,10 +5,16 @@
 #include "app/route/RouteResult.h"
 #include "guidance/route/Route.h"
 #include "map/atlas/Atlas.h"
+#include "map/sections/RoadSpatialIndex.h"
+#include "map/sections/TGraph.h"
+#include "routing/graph/MapRoadIndex.h"
+#include "routing/graph/TGraphFile.h"
+#include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/RouteBuilder.h"
 #include "routing/multimap/RouteReading.h"
+#include "routing/route/MapRouteHook.h"
 
 namespace routing::multimap {
 
@@ -42,6 +48,20 @@ std::unique_ptr<app::RouteObject> AtlasRouteEngineHook::readRoutePart(map::Atlas
 
 void installAtlasRouteHook(bool install) {
     map::setAtlasRouteHook(install ? &AtlasRouteEngineHook::instance() : nullptr);
+}
+
+void installAtlasRouting(bool install) {
+    if (install) {
+        routing::installRoadSpatialIndex();
+    } else {
+        map::RoadSpatialIndex::setFactory(nullptr);
+        map::RoadRingWalker::setFactory(nullptr);
+        map::StreetGridReader::setFactory(nullptr);
+    }
+    map::installTGraphFactory(install ? &routing::createTGraphFile : nullptr);
+    routing::installMapRouteHook(install);
+    installAtlasRoutingSources(install ? &makeAtlasRoutingSource : nullptr);
+    installAtlasRouteHook(install);
 }
 
 }  // namespace routing::multimap

@@ -28,4 +28,12 @@ public:
 // Installs (or, with false, removes) the hook for every atlas.
 void installAtlasRouteHook(bool install = true);
 
+// Everything through which an open atlas builds and reads routes over its
+// maps: the routing maps' road spatial index, ring walker and street grid,
+// the reader of the atlas-level routing graph, the routing maps' own route
+// hook, the adapter that gives the atlas's routing source, and the atlas's
+// route hook.  The program installs it at start-up; tools and tests that
+// open an atlas of their own call it too.  With false, all of it is removed.
+void installAtlasRouting(bool install = true);
+
 }  // namespace routing::multimap
