@@ -93,6 +93,8 @@ void AtlasRouteState::setOverviewLocation(const OverviewLocation& location) {
     overview_.reset();
     overviewRead_ = false;
     location_ = location;
+    overviewFiles_ = nullptr;
+    ownFiles_.reset();
 }
 
 void AtlasRouteState::setOverview(std::unique_ptr<OverviewFiles> files, const OverviewLocation& location) {
