@@ -24,7 +24,8 @@ class HookedRoute final : public app::RouteObject {};
 // Records what the atlas asks of it.
 class RecordingAtlasRouteHook final : public AtlasRouteHook {
 public:
-    app::RouteResult& buildRoute(Atlas& atlas, app::RouteResult& result, const app::RouteOptions* options) override {
+    app::RouteResult& buildRoute(Atlas& atlas, app::RouteResult& result,
+                                 const app::RouteOptions* options) override {
         builtFor = &atlas;
         optionsSeen = options;
         result.route = std::make_unique<HookedRoute>();
@@ -43,7 +44,8 @@ public:
 // Notes when it goes, and whether its atlas could still be asked then.
 class NotingRoutingSlot final : public AtlasRoutingSlot {
 public:
-    NotingRoutingSlot(std::vector<int>& gone, int name, Atlas* atlas) : gone_(gone), name_(name), atlas_(atlas) {}
+    NotingRoutingSlot(std::vector<int>& gone, int name, Atlas* atlas)
+        : gone_(gone), name_(name), atlas_(atlas) {}
     ~NotingRoutingSlot() override {
         gone_.push_back(name_);
         if (atlas_ != nullptr) mapsWhenGone = atlas_->mapCount();

@@ -9,8 +9,8 @@
 #include "map/sections/TGraph.h"
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/graph/TGraphFile.h"
-#include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/multimap/AtlasRouteState.h"
+#include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/RouteBuilder.h"
 #include "routing/multimap/RouteReading.h"
@@ -34,13 +34,14 @@ app::RouteResult& AtlasRouteEngineHook::buildRoute(map::Atlas& atlas, app::Route
     RouteHandle handle;
     // The calculation service's jam source speaks per element of a map and
     // has no per-map routing jam data to hand on: the build runs without.
-    RouteBuilder::build(*state, handle, *result.from, *result.to, options != nullptr ? *options : defaults, nullptr,
-                        result.progress);
+    RouteBuilder::build(*state, handle, *result.from, *result.to, options != nullptr ? *options : defaults,
+                        nullptr, result.progress);
     result.route = handle.takeRouteObject();
     return result;
 }
 
-std::unique_ptr<app::RouteObject> AtlasRouteEngineHook::readRoutePart(map::Atlas& atlas, os::InputStream& stream) {
+std::unique_ptr<app::RouteObject> AtlasRouteEngineHook::readRoutePart(map::Atlas& atlas,
+                                                                      os::InputStream& stream) {
     AtlasRouteState* state = AtlasRouteState::of(atlas);
     if (state == nullptr) return nullptr;
     return readAtlasRoute(state->source(), stream);

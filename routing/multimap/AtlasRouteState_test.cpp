@@ -34,7 +34,8 @@ FakeAtlasMap stateMap(std::int32_t x0, std::int32_t x1, bool routing = true) {
 // The overview node table in an atlas file of its own.
 class StateOverviewFiles final : public OverviewFiles {
 public:
-    explicit StateOverviewFiles(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)), source_(bytes_.data(), bytes_.size()) {}
+    explicit StateOverviewFiles(std::vector<std::uint8_t> bytes)
+        : bytes_(std::move(bytes)), source_(bytes_.data(), bytes_.size()) {}
     os::StreamSource& atlasFile() override { return source_; }
     std::unique_ptr<os::StreamSource> mapFile(std::int32_t, std::uint64_t&) override { return nullptr; }
 
@@ -57,8 +58,14 @@ TEST(AtlasRouteStateTest, TheRoutingMapsAndTheMapThatHoldsAPoint) {
     d.maps = {stateMap(0, 4), stateMap(10, 14, false), stateMap(4, 8)};
     // Map 3: two polygons.
     FakeAtlasMap split = stateMap(20, 24);
-    split.coverage = {{{20 * kStateBlock, 0}, {22 * kStateBlock, 0}, {22 * kStateBlock, 2 * kStateBlock}, {20 * kStateBlock, 2 * kStateBlock}},
-                      {{22 * kStateBlock, 0}, {24 * kStateBlock, 0}, {24 * kStateBlock, 2 * kStateBlock}, {22 * kStateBlock, 2 * kStateBlock}}};
+    split.coverage = {{{20 * kStateBlock, 0},
+                       {22 * kStateBlock, 0},
+                       {22 * kStateBlock, 2 * kStateBlock},
+                       {20 * kStateBlock, 2 * kStateBlock}},
+                      {{22 * kStateBlock, 0},
+                       {24 * kStateBlock, 0},
+                       {24 * kStateBlock, 2 * kStateBlock},
+                       {22 * kStateBlock, 2 * kStateBlock}}};
     d.maps.push_back(split);
     FakeAtlas atlas(d);
     AtlasRouteState state(atlas);
@@ -117,7 +124,8 @@ TEST(AtlasRouteStateTest, TheOverviewIsReadOnceAndADamagedOneCountsAsNone) {
     EXPECT_EQ(located.overview(), located.overview());
 
     // Handed over from outside: positions into files that hold no table.
-    located.setOverview(std::make_unique<StateOverviewFiles>(std::vector<std::uint8_t>(12, 0xFF)), {68, 4, 8});
+    located.setOverview(std::make_unique<StateOverviewFiles>(std::vector<std::uint8_t>(12, 0xFF)),
+                        {68, 4, 8});
     EXPECT_FALSE(located.hasOverviewGraph());
     // A location in the source's own files again.
     located.setOverviewLocation({68, 4, 8});

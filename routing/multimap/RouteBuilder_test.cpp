@@ -52,7 +52,8 @@ FakeAtlasEdge driverEdge(std::uint32_t from, std::uint32_t to) {
 // off, joined to nothing.  Map 3 covers blocks 30-34 but is no routing map.
 FakeAtlasDescription driverAtlas() {
     FakeAtlasMap zero;
-    zero.nodes = {driverPoint(0, 0), driverPoint(1, 0), driverPoint(3, 0), driverPoint(3.5, 0), driverPoint(4, 0)};
+    zero.nodes = {driverPoint(0, 0), driverPoint(1, 0), driverPoint(3, 0), driverPoint(3.5, 0),
+                  driverPoint(4, 0)};
     zero.edges = {driverEdge(0, 1), driverEdge(2, 3), driverEdge(3, 4)};
     zero.borderNodes = {4};
     zero.coverage = {{driverPoint(0, 0), driverPoint(2, 0), driverPoint(2, 2), driverPoint(0, 2)},
@@ -96,7 +97,8 @@ class DriverJams final : public RoutingJamsSource {
 public:
     void open(bool opening) override {
         calls.push_back(opening);
-        const bool held = (os::MemoryPressure::instance().holdOffMask() & CachedRoutingGraph::kMemoryClass) != 0;
+        const bool held =
+            (os::MemoryPressure::instance().holdOffMask() & CachedRoutingGraph::kMemoryClass) != 0;
         heldOff.push_back(held);
     }
     std::unique_ptr<RoutingJamData> jamData(std::int32_t) override {
@@ -146,16 +148,53 @@ TEST_F(RouteDriverTest, PrepareRequestLocatesBothEndsAndDecidesOnOneMap) {
     const std::int32_t inMapOne = static_cast<std::int32_t>(RoutingGraph::makeElementId(1, 2 * 0));
     const Case cases[] = {
         {"one map, one polygon", driverPoint(0.5, 0.5), driverPoint(1.5, 1), {}, true, true, 0, 0, {5, 10}},
-        {"one map, previous route inside it", driverPoint(0.5, 0.5), driverPoint(1.5, 1), {inMapZero}, true, true,
-         0, 0, {5, 10}},
-        {"one map, a previous route element elsewhere", driverPoint(0.5, 0.5), driverPoint(1.5, 1),
-         {inMapZero, inMapOne}, true, false, 0, 0, {5, 10, 15}},
-        {"one map, two polygons", driverPoint(0.5, 0.5), driverPoint(3.5, 1), {}, true, false, 0, 0, {5, 10, 15}},
-        {"maps joined by a junction", driverPoint(0.5, 0.5), driverPoint(5, 1), {}, true, false, 0, 1,
+        {"one map, previous route inside it",
+         driverPoint(0.5, 0.5),
+         driverPoint(1.5, 1),
+         {inMapZero},
+         true,
+         true,
+         0,
+         0,
+         {5, 10}},
+        {"one map, a previous route element elsewhere",
+         driverPoint(0.5, 0.5),
+         driverPoint(1.5, 1),
+         {inMapZero, inMapOne},
+         true,
+         false,
+         0,
+         0,
+         {5, 10, 15}},
+        {"one map, two polygons",
+         driverPoint(0.5, 0.5),
+         driverPoint(3.5, 1),
+         {},
+         true,
+         false,
+         0,
+         0,
+         {5, 10, 15}},
+        {"maps joined by a junction",
+         driverPoint(0.5, 0.5),
+         driverPoint(5, 1),
+         {},
+         true,
+         false,
+         0,
+         1,
          {5, 10, 15}},
         {"maps not joined", driverPoint(0.5, 0.5), driverPoint(21, 1), {}, false, false, 0, 2, {5, 10}},
         {"start in no map", driverPoint(12, 1), driverPoint(0.5, 0.5), {}, false, false, 0, 0, {}},
-        {"destination in no routing map", driverPoint(0.5, 0.5), driverPoint(31, 1), {}, false, false, 0, 0, {5}},
+        {"destination in no routing map",
+         driverPoint(0.5, 0.5),
+         driverPoint(31, 1),
+         {},
+         false,
+         false,
+         0,
+         0,
+         {5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,8 +223,8 @@ TEST_F(RouteDriverTest, TheComponentTableIsMadeOnlyForRequestsAcrossMaps) {
                                  driverPlanPoint(driverPoint(1.5, 1)), options, 1000, nullptr, inOneMap);
     EXPECT_FALSE(state.hasComponents());
     RouteBuildRequest across(&state, false);
-    RouteBuilder::prepareRequest(state, driverPlanPoint(driverPoint(0.5, 0.5)), driverPlanPoint(driverPoint(5, 1)),
-                                 options, 1000, nullptr, across);
+    RouteBuilder::prepareRequest(state, driverPlanPoint(driverPoint(0.5, 0.5)),
+                                 driverPlanPoint(driverPoint(5, 1)), options, 1000, nullptr, across);
     EXPECT_TRUE(state.hasComponents());
     EXPECT_TRUE(state.components().connected(0, 1));
     EXPECT_FALSE(state.components().connected(0, 2));
@@ -194,8 +233,8 @@ TEST_F(RouteDriverTest, TheComponentTableIsMadeOnlyForRequestsAcrossMaps) {
 TEST_F(RouteDriverTest, AOneMapRequestWhoseMapCannotBeOpenedIsNotLocated) {
     atlas.setMissing(0, true);
     RouteBuildRequest request(&state, false);
-    RouteBuilder::prepareRequest(state, driverPlanPoint(driverPoint(0.5, 0.5)), driverPlanPoint(driverPoint(1.5, 1)),
-                                 options, 1000, nullptr, request);
+    RouteBuilder::prepareRequest(state, driverPlanPoint(driverPoint(0.5, 0.5)),
+                                 driverPlanPoint(driverPoint(1.5, 1)), options, 1000, nullptr, request);
     EXPECT_TRUE(request.sameMap);
     EXPECT_FALSE(request.bothLocated);
 }
@@ -215,7 +254,8 @@ TEST_F(RouteDriverTest, TheWaysToBuildFollowTheAtlasFlags) {
 TEST_F(RouteDriverTest, ARouteInsideOneMapComesFromThatMapWithItsIdsMadeGlobal) {
     DriverJams jams;
     DriverProgress progress;
-    RouteHandle result = build(driverPoint(0.2, 0.1), driverPlanPoint(driverPoint(1.1, 0.1)), &jams, &progress);
+    RouteHandle result =
+        build(driverPoint(0.2, 0.1), driverPlanPoint(driverPoint(1.1, 0.1)), &jams, &progress);
     ASSERT_FALSE(result.isEmpty());
     auto* route = dynamic_cast<MapRoute*>(result.route());
     ASSERT_NE(route, nullptr);
@@ -279,7 +319,8 @@ TEST_F(RouteDriverTest, AFailedOneMapAttemptFallsBackWithTheRestOfTheProgress) {
 TEST_F(RouteDriverTest, ACancelledBuildGivesNoRoute) {
     DriverProgress progress;
     progress.cancelled = true;
-    RouteHandle result = build(driverPoint(0.2, 0.1), driverPlanPoint(driverPoint(1.1, 0.1)), nullptr, &progress);
+    RouteHandle result =
+        build(driverPoint(0.2, 0.1), driverPlanPoint(driverPoint(1.1, 0.1)), nullptr, &progress);
     EXPECT_TRUE(result.isEmpty());
 }
 
@@ -296,7 +337,8 @@ TEST(RoutingThreadRegistrationTest, TheRegistrationThrowsOnItsThreadAndPutsThePr
     const os::OutOfMemoryHandler before = os::Memory::setOutOfMemoryHandler(nullptr);
     RoutingThreadRegistration registration;
     RouteBuilder::registerRoutingThread(registration);
-    EXPECT_EQ(os::Memory::setOutOfMemoryHandler(&os::Memory::outOfMemoryHandler), &os::Memory::outOfMemoryHandler);
+    EXPECT_EQ(os::Memory::setOutOfMemoryHandler(&os::Memory::outOfMemoryHandler),
+              &os::Memory::outOfMemoryHandler);
     os::OutOfMemoryInfo info{100, 0};
     EXPECT_THROW(os::Memory::outOfMemoryHandler(&info), std::bad_alloc);
     RouteBuilder::restoreOutOfMemoryHandler(registration);
