@@ -50,7 +50,7 @@ FakeAtlasEdge driverEdge(std::uint32_t from, std::uint32_t to) {
 // nodes along y = 0 with roads 0-1 and 2-3, its last node on the border to
 // map 1.  Map 1: blocks 4-8, joined to map 0 by a junction.  Map 2: far
 // off, joined to nothing.  Map 3 covers blocks 30-34 but is no routing map.
-FakeAtlasDescription driverAtlas() {
+FakeAtlasDescription driverAtlas(std::uint32_t routingFlags = AtlasRoutingSource::kCanRoute) {
     FakeAtlasMap zero;
     zero.nodes = {driverPoint(0, 0), driverPoint(1, 0), driverPoint(3, 0), driverPoint(3.5, 0),
                   driverPoint(4, 0)};
@@ -74,6 +74,7 @@ FakeAtlasDescription driverAtlas() {
     notRouting.routing = false;
 
     FakeAtlasDescription d;
+    d.routingFlags = routingFlags;
     d.maps = {zero, one, two, notRouting};
     d.junctions = {FakeJunction{{RoutingGraph::makeElementId(0, 4), RoutingGraph::makeElementId(1, 0)},
                                 driverPoint(4, 0)}};
@@ -120,6 +121,11 @@ bool routingCachesHeldOff() {
 
 class RouteDriverTest : public ::testing::Test {
 protected:
+    void prepare(AtlasRouteState& on, os::Point from, os::Point to, RouteBuildRequest& request,
+                 RouteProgress* progress = nullptr, std::int32_t radius = 1000) {
+        RouteBuilder::prepareRequest(on, driverPlanPoint(from), driverPlanPoint(to), options, radius,
+                                     progress, request);
+    }
     RouteHandle build(os::Point from, const app::RoutePlanPoint& to, RoutingJamsSource* jams = nullptr,
                       RouteProgress* progress = nullptr) {
         RouteHandle result;
@@ -129,6 +135,9 @@ protected:
 
     FakeAtlas atlas{driverAtlas()};
     AtlasRouteState state{atlas};
+    // The same maps built over all maps' search graphs.
+    FakeAtlas globalAtlas{driverAtlas(AtlasRoutingSource::kCanRoute | AtlasRoutingSource::kGlobalSearch)};
+    AtlasRouteState globalState{globalAtlas};
     app::RouteOptions options;
 };
 
@@ -201,8 +210,7 @@ TEST_F(RouteDriverTest, PrepareRequestLocatesBothEndsAndDecidesOnOneMap) {
         DriverProgress progress;
         options.valueList = c.previousRoute;
         RouteBuildRequest request(&state, false);
-        RouteBuilder::prepareRequest(state, driverPlanPoint(c.from), driverPlanPoint(c.to), options, 1234,
-                                     &progress, request);
+        prepare(state, c.from, c.to, request, &progress, 1234);
         EXPECT_EQ(request.bothLocated, c.bothLocated);
         EXPECT_EQ(request.sameMap, c.sameMap);
         EXPECT_EQ(request.radius, 1234);
@@ -219,12 +227,10 @@ TEST_F(RouteDriverTest, PrepareRequestLocatesBothEndsAndDecidesOnOneMap) {
 
 TEST_F(RouteDriverTest, TheComponentTableIsMadeOnlyForRequestsAcrossMaps) {
     RouteBuildRequest inOneMap(&state, false);
-    RouteBuilder::prepareRequest(state, driverPlanPoint(driverPoint(0.5, 0.5)),
-                                 driverPlanPoint(driverPoint(1.5, 1)), options, 1000, nullptr, inOneMap);
+    prepare(state, driverPoint(0.5, 0.5), driverPoint(1.5, 1), inOneMap);
     EXPECT_FALSE(state.hasComponents());
     RouteBuildRequest across(&state, false);
-    RouteBuilder::prepareRequest(state, driverPlanPoint(driverPoint(0.5, 0.5)),
-                                 driverPlanPoint(driverPoint(5, 1)), options, 1000, nullptr, across);
+    prepare(state, driverPoint(0.5, 0.5), driverPoint(5, 1), across);
     EXPECT_TRUE(state.hasComponents());
     EXPECT_TRUE(state.components().connected(0, 1));
     EXPECT_FALSE(state.components().connected(0, 2));
@@ -233,20 +239,14 @@ TEST_F(RouteDriverTest, TheComponentTableIsMadeOnlyForRequestsAcrossMaps) {
 TEST_F(RouteDriverTest, AOneMapRequestWhoseMapCannotBeOpenedIsNotLocated) {
     atlas.setMissing(0, true);
     RouteBuildRequest request(&state, false);
-    RouteBuilder::prepareRequest(state, driverPlanPoint(driverPoint(0.5, 0.5)),
-                                 driverPlanPoint(driverPoint(1.5, 1)), options, 1000, nullptr, request);
+    prepare(state, driverPoint(0.5, 0.5), driverPoint(1.5, 1), request);
     EXPECT_TRUE(request.sameMap);
     EXPECT_FALSE(request.bothLocated);
 }
 
 TEST_F(RouteDriverTest, TheWaysToBuildFollowTheAtlasFlags) {
-    FakeAtlasDescription d = driverAtlas();
-    d.routingFlags = AtlasRoutingSource::kCanRoute | AtlasRoutingSource::kGlobalSearch;
-    FakeAtlas global(d);
-    AtlasRouteState globalState(global);
     RouteBuildRequest request(&globalState, false);
-    RouteBuilder::prepareRequest(globalState, driverPlanPoint(driverPoint(0.5, 0.5)),
-                                 driverPlanPoint(driverPoint(5, 1)), options, 1000, nullptr, request);
+    prepare(globalState, driverPoint(0.5, 0.5), driverPoint(5, 1), request);
     EXPECT_TRUE(request.useGlobalSearch);
     EXPECT_FALSE(request.hasOverviewGraph);
 }
@@ -299,10 +299,6 @@ TEST_F(RouteDriverTest, NoRouteBelowTwentyMetresToTheFarthestTarget) {
 }
 
 TEST_F(RouteDriverTest, AFailedOneMapAttemptFallsBackWithTheRestOfTheProgress) {
-    FakeAtlasDescription d = driverAtlas();
-    d.routingFlags = AtlasRoutingSource::kCanRoute | AtlasRoutingSource::kGlobalSearch;
-    FakeAtlas global(d);
-    AtlasRouteState globalState(global);
     DriverProgress progress;
     RouteHandle result;
     // One polygon of map 0 holds both ends, but the map finds no way between
@@ -310,7 +306,7 @@ TEST_F(RouteDriverTest, AFailedOneMapAttemptFallsBackWithTheRestOfTheProgress) {
     RouteBuilder::build(globalState, result, driverPlanPoint(driverPoint(1.2, 0.1)),
                         driverPlanPoint(driverPoint(1.9, 0.1)), options, nullptr, &progress);
     EXPECT_TRUE(result.isEmpty());
-    EXPECT_EQ(global.map(0).lastRouteCall().count, 1u);
+    EXPECT_EQ(globalAtlas.map(0).lastRouteCall().count, 1u);
     const auto at90 = std::find(progress.positions.begin(), progress.positions.end(), 90);
     ASSERT_NE(at90, progress.positions.end());
     EXPECT_TRUE(std::all_of(at90, progress.positions.end(), [](std::int32_t p) { return p >= 90; }));
