@@ -444,7 +444,7 @@ bool RouteBuilder::overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoin
     app::RoutePlanPoint current = from;
     std::int32_t map = app::RoutingGraph::mapOfElementId(startId);
     const map::JunctionTable* junctions = graph.junctions();
-    auto addLeg = [&](const app::RoutePlanPoint& end) {
+    auto addLeg = [&](const app::RoutePlanPoint& end, std::uint32_t member) {
         RoutingMapOperations* operations = atlas.getRoutingMap(map);
         if (operations == nullptr) return false;
         OverviewLeg leg;
@@ -452,6 +452,7 @@ bool RouteBuilder::overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoin
         leg.mapObject = operations;
         leg.from = current;
         leg.to = end;
+        leg.member = member;
         legs.pushBack(leg);
         return true;
     };
@@ -467,12 +468,12 @@ bool RouteBuilder::overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoin
         os::Point at;
         operations->nodePoint(app::ElementId(member).localId(), at);
         const app::RoutePlanPoint end(at);
-        if (!addLeg(end)) return false;
+        if (!addLeg(end, member)) return false;
         current = end;
         map = i + 1 < path.size() ? app::RoutingGraph::mapOfElementId(path[i + 1].target)
                                   : app::RoutingGraph::mapOfElementId(endId);
     }
-    return addLeg(to);
+    return addLeg(to, kOverviewNoId);
 }
 
 std::unique_ptr<CompositeRoute> RouteBuilder::buildOverOverview(AtlasRouteState& atlas, const RouteBuildRequest& request,
