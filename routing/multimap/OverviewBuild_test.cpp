@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -439,6 +440,102 @@ TEST(OverviewBuild, AMapsJamDataThatAnswersItsCheckKeepsTheJamsFromItsCandidates
     auto request = region.request(overviewAt(10), 0, overviewAt(55), 2);
     EXPECT_EQ(RouteBuilder::buildOverOverview(region.state(), *request, &closing, nullptr), nullptr);
     EXPECT_NE(RouteBuilder::buildOverOverview(region.state(), *request, &checked, nullptr), nullptr);
+}
+
+// Every element of map 0 has a record; the adjacency is a table of
+// (from, to, cost, flags) records of map 0.
+class OverviewTableRecords final : public OverviewElementRecords {
+public:
+    bool elementRecord(std::int32_t map, std::uint32_t localId, std::uint32_t (&out)[3]) override {
+        out[0] = localId;
+        out[1] = 0;
+        out[2] = 0;
+        return map == 0;
+    }
+};
+
+class OverviewTableAdjacency final : public OverviewSearch::Adjacency {
+public:
+    struct Record {
+        std::uint32_t from;
+        std::uint32_t to;
+        std::uint32_t cost;
+        std::uint32_t flags = OverviewRecordWords::kForward;
+    };
+    explicit OverviewTableAdjacency(std::vector<Record> records) : records_(std::move(records)) {}
+    void adjacent(std::uint32_t element, std::vector<TGraphEdgeRef>& out) override {
+        out.clear();
+        asked.push_back(element);
+        for (const Record& r : records_) {
+            if (RoutingGraph::makeElementId(0, r.from) != element) continue;
+            TGraphEdgeRef ref;
+            ref.map = 0;
+            ref.record[OverviewRecordWords::kFirst] = r.from;
+            ref.record[OverviewRecordWords::kSecond] = r.to;
+            ref.record[OverviewRecordWords::kCost] = r.cost;
+            ref.record[OverviewRecordWords::kFlags] = r.flags;
+            out.push_back(ref);
+        }
+    }
+    std::vector<std::uint32_t> asked;
+
+private:
+    std::vector<Record> records_;
+};
+
+TEST(OverviewSearch, SettlesCheapestFirstAndStopsWhenNothingCheaperCanReachTheDestination) {
+    auto id = [](std::uint32_t n) { return RoutingGraph::makeElementId(0, n); };
+    // 1 -> 2 -> 4 costs 2 + 2, 1 -> 3 -> 4 costs 1 + 5; 1 -> 5 may only be
+    // used backward; 4 leads back to 2 at no cost (the parent is skipped)
+    // and on to 6, far away.
+    OverviewTableAdjacency adjacency({{1, 2, 2},
+                                      {1, 3, 1},
+                                      {2, 4, 2},
+                                      {3, 4, 5},
+                                      {1, 5, 1, OverviewRecordWords::kBackward},
+                                      {4, 2, 0},
+                                      {4, 6, 100},
+                                      {6, 7, 1}});
+    OverviewTableRecords records;
+    OverviewElementTable table(records);
+    OverviewSearch search(table);
+    ASSERT_TRUE(search.ok());
+    // The destination is reached from 4 at 10 and from 6 at 1.
+    std::vector<TGraphEdgeRef> toDestination(2);
+    for (std::size_t i = 0; i < 2; ++i) {
+        toDestination[i].map = 0;
+        toDestination[i].record[OverviewRecordWords::kFirst] = 9;
+        toDestination[i].record[OverviewRecordWords::kSecond] = i == 0 ? 4 : 6;
+        toDestination[i].record[OverviewRecordWords::kCost] = i == 0 ? 10 : 1;
+    }
+    TargetWatcher watcher(search, id(9), toDestination);
+    const std::int32_t stopped = search.run(adjacency, watcher, id(1));
+    ASSERT_TRUE(watcher.found());
+    EXPECT_EQ(watcher.bestTotal(), 14u);
+    EXPECT_EQ(watcher.bestIndex(), 0);
+    EXPECT_GE(stopped, 14);
+    // 5 was never reached; 6 (cost 104) was not expanded, 7 never made.
+    EXPECT_EQ(search.reachedLabel(0, id(5)), 0u);
+    EXPECT_EQ(std::count(adjacency.asked.begin(), adjacency.asked.end(), id(6)), 0);
+    EXPECT_EQ(search.reachedLabel(0, id(7)), 0u);
+    EXPECT_TRUE(search.side(0).isEmpty());
+    const std::uint32_t four = search.reachedLabel(0, id(4));
+    ASSERT_NE(four, 0u);
+    EXPECT_EQ(search.side(0).record(four)[OverviewSearch::kCost], 4u);
+    EXPECT_EQ(search.side(0).record(four)[OverviewSearch::kParentElement], id(2));
+
+    std::vector<std::uint32_t> targets;
+    for (const OverviewPathStep& step : overviewPath(search, watcher)) targets.push_back(step.target);
+    EXPECT_EQ(targets, (std::vector<std::uint32_t>{id(1), id(2), id(4), id(9)}));
+
+    // Without any way to the destination the queue runs empty: -1.
+    OverviewElementTable otherTable(records);
+    OverviewSearch lost(otherTable);
+    TargetWatcher nowhere(lost, id(9), {toDestination[0]});
+    OverviewTableAdjacency none({{1, 3, 1}});
+    EXPECT_EQ(lost.run(none, nowhere, id(1)), -1);
+    EXPECT_FALSE(nowhere.found());
+    EXPECT_TRUE(overviewPath(lost, nowhere).empty());
 }
 
 }  // namespace
