@@ -14,9 +14,11 @@
 #include "guidance/route/Route.h"
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/CachedRoutingGraph.h"
+#include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/MapRoute.h"
 #include "routing/testing/FakeAtlas.h"
+#include "routing/testing/LegAtlas.h"
 #include "routing/testing/TableJamData.h"
 
 namespace routing::multimap {
@@ -327,6 +329,42 @@ TEST_F(RouteDriverTest, RunningOutOfMemoryLeavesTheBuildWithItsScopesUndone) {
     EXPECT_EQ(jams.calls, (std::vector<bool>{true, false}));
     EXPECT_FALSE(routingCachesHeldOff());
     EXPECT_EQ(atlas.releasedFlags(), (std::vector<std::uint32_t>{RouteBuildRequest::kRoutingOpenFlag}));
+}
+
+TEST_F(RouteDriverTest, ARequestAcrossMapsIsBuiltOverAllMapsWhenTheAtlasSaysSo) {
+    // Three maps in a row joined at their border nodes; the atlas's own
+    // routing state stays without the global bit, a copy gets it.
+    std::unique_ptr<routing::testing::LegTestAtlas> row =
+        routing::testing::LegTestAtlas::row(3, {100, 200}, 1000);
+    FakeAtlasDescription d = row->fake().description();
+    d.routingFlags |= AtlasRoutingSource::kGlobalSearch;
+    FakeAtlas across(d);
+    for (std::uint32_t n = 0; n < 3; ++n) across.setRoadGraph(n, &row->road(n));
+    AtlasRouteState acrossState(across);
+
+    const app::RoutePlanPoint to = driverPlanPoint({6000, 0});
+    DriverProgress progress;
+    RouteHandle result;
+    RouteBuilder::build(acrossState, result, driverPlanPoint({0, 0}), to, options, nullptr, &progress);
+    ASSERT_FALSE(result.isEmpty());
+    auto* route = dynamic_cast<CompositeRoute*>(result.route());
+    ASSERT_NE(route, nullptr);
+    std::vector<std::int32_t> maps;
+    for (const auto& part : route->parts()) maps.push_back(dynamic_cast<MapRoute&>(*part).mapNumber());
+    EXPECT_EQ(maps, (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(route->pathCost(), 3 * (100 + 200));
+    EXPECT_EQ(progress.positions.back(), 100);
+    // Both ends located in maps that a junction joins; the build over all
+    // maps then counts its own steps on the caller's range.
+    ASSERT_GE(progress.positions.size(), 3u);
+    EXPECT_EQ(std::vector<std::int32_t>(progress.positions.begin(), progress.positions.begin() + 3),
+              (std::vector<std::int32_t>{5, 10, 15}));
+    EXPECT_EQ(across.releasedFlags(), (std::vector<std::uint32_t>{RouteBuildRequest::kRoutingOpenFlag}));
+
+    // Without the bit (and without an overview) the atlas gives none.
+    RouteHandle none;
+    RouteBuilder::build(row->state(), none, driverPlanPoint({0, 0}), to, options, nullptr, nullptr);
+    EXPECT_TRUE(none.isEmpty());
 }
 
 TEST(RoutingThreadRegistrationTest, TheRegistrationThrowsOnItsThreadAndPutsThePreviousHandlerBack) {
