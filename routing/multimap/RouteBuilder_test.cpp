@@ -10,7 +10,9 @@
 #include "app/modules/RoutingGraph.h"
 #include "app/route/RouteOptions.h"
 #include "base/geometry/MapUnits.h"
+#include "base/memory/Memory.h"
 #include "base/memory/MemoryPressure.h"
+#include "base/testing/RefusingHeap.h"
 #include "guidance/route/Route.h"
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/CachedRoutingGraph.h"
@@ -331,16 +333,29 @@ TEST_F(RouteDriverTest, RunningOutOfMemoryLeavesTheBuildWithItsScopesUndone) {
     EXPECT_EQ(atlas.releasedFlags(), (std::vector<std::uint32_t>{RouteBuildRequest::kRoutingOpenFlag}));
 }
 
+// Three maps in a row joined at their border nodes, as an atlas that
+// builds over all maps' search graphs (the row's own state has no such
+// bit).
+struct DriverRow {
+    DriverRow() : row(routing::testing::LegTestAtlas::row(3, {100, 200}, 1000)), across(globalCopy(*row)) {
+        for (std::uint32_t n = 0; n < 3; ++n) across.setRoadGraph(n, &row->road(n));
+    }
+    static FakeAtlasDescription globalCopy(routing::testing::LegTestAtlas& atlas) {
+        FakeAtlasDescription d = atlas.fake().description();
+        d.routingFlags |= AtlasRoutingSource::kGlobalSearch;
+        return d;
+    }
+
+    std::unique_ptr<routing::testing::LegTestAtlas> row;
+    FakeAtlas across;
+    AtlasRouteState acrossState{across};
+};
+
 TEST_F(RouteDriverTest, ARequestAcrossMapsIsBuiltOverAllMapsWhenTheAtlasSaysSo) {
-    // Three maps in a row joined at their border nodes; the atlas's own
-    // routing state stays without the global bit, a copy gets it.
-    std::unique_ptr<routing::testing::LegTestAtlas> row =
-        routing::testing::LegTestAtlas::row(3, {100, 200}, 1000);
-    FakeAtlasDescription d = row->fake().description();
-    d.routingFlags |= AtlasRoutingSource::kGlobalSearch;
-    FakeAtlas across(d);
-    for (std::uint32_t n = 0; n < 3; ++n) across.setRoadGraph(n, &row->road(n));
-    AtlasRouteState acrossState(across);
+    DriverRow row3;
+    FakeAtlas& across = row3.across;
+    AtlasRouteState& acrossState = row3.acrossState;
+    std::unique_ptr<routing::testing::LegTestAtlas>& row = row3.row;
 
     const app::RoutePlanPoint to = driverPlanPoint({6000, 0});
     DriverProgress progress;
@@ -365,6 +380,63 @@ TEST_F(RouteDriverTest, ARequestAcrossMapsIsBuiltOverAllMapsWhenTheAtlasSaysSo) 
     RouteHandle none;
     RouteBuilder::build(row->state(), none, driverPlanPoint({0, 0}), to, options, nullptr, nullptr);
     EXPECT_TRUE(none.isEmpty());
+}
+
+TEST_F(RouteDriverTest, RefusedAllocationsEndInNoRouteOrARouteAndLeaveNothingBehind) {
+    DriverRow row3;
+    const app::RoutePlanPoint from = driverPlanPoint({0, 0});
+    const app::RoutePlanPoint to = driverPlanPoint({6000, 0});
+    struct Case {
+        const char* name;
+        std::uint32_t refuseFirst;
+        std::size_t refuseAbove;
+    };
+    const Case cases[] = {
+        {"every request", 0xFFFFFFFFu, 0}, {"the first one", 1, 0},
+        {"the first three", 3, 0},         {"pages", 0, 4000},
+        {"large blocks", 0, 16384},        {"anything above 256 bytes", 0, 256},
+    };
+    std::uint32_t refused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The calculation thread's own registration, as the service holds it.
+        os::ThrowOnOutOfMemory calculationThread;
+        RouteHandle result;
+        bool thrown = false;
+        {
+            os::testing::RefusingHeap heap;
+            if (c.refuseFirst == 0xFFFFFFFFu) {
+                heap.refuseAll(true);
+            } else {
+                heap.refuseNext(c.refuseFirst);
+            }
+            heap.refuseAbove(c.refuseAbove);
+            try {
+                RouteBuilder::build(row3.acrossState, result, from, to, options, nullptr, nullptr);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+            refused += heap.refusals();
+        }
+        // Before anything is built, running out of memory leaves the build.
+        if (c.refuseFirst == 0xFFFFFFFFu) EXPECT_TRUE(thrown);
+        if (thrown || result.isEmpty()) {
+            EXPECT_TRUE(result.isEmpty());
+        } else {
+            EXPECT_EQ(result.route()->pathCost(), 3 * (100 + 200));
+        }
+        // The build's own registration is gone again, and so is its
+        // protection of the routing caches.
+        EXPECT_EQ(os::Memory::setOutOfMemoryHandler(&os::Memory::outOfMemoryHandler),
+                  &os::Memory::outOfMemoryHandler);
+        EXPECT_FALSE(routingCachesHeldOff());
+    }
+    EXPECT_GT(refused, 0u);
+    // Nothing the refusals left behind disturbs the next build.
+    RouteHandle again;
+    RouteBuilder::build(row3.acrossState, again, from, to, options, nullptr, nullptr);
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(again.route()->pathCost(), 3 * (100 + 200));
 }
 
 TEST(RoutingThreadRegistrationTest, TheRegistrationThrowsOnItsThreadAndPutsThePreviousHandlerBack) {
