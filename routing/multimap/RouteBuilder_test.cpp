@@ -221,8 +221,12 @@ TEST_F(RouteDriverTest, PrepareRequestLocatesBothEndsAndDecidesOnOneMap) {
         EXPECT_EQ(request.to.position(), c.to);
         EXPECT_EQ(request.options.valueList, c.previousRoute);
         EXPECT_EQ(request.featureMask, options.featureMask());
-        if (!c.progress.empty()) EXPECT_EQ(request.startMap, c.startMap);
-        if (c.progress.size() > 1) EXPECT_EQ(request.endMap, c.endMap);
+        if (!c.progress.empty()) {
+            EXPECT_EQ(request.startMap, c.startMap);
+        }
+        if (c.progress.size() > 1) {
+            EXPECT_EQ(request.endMap, c.endMap);
+        }
         EXPECT_EQ(progress.positions, c.progress);
         EXPECT_FALSE(request.useGlobalSearch);
         EXPECT_FALSE(request.hasOverviewGraph);
@@ -419,7 +423,9 @@ TEST_F(RouteDriverTest, RefusedAllocationsEndInNoRouteOrARouteAndLeaveNothingBeh
             refused += heap.refusals();
         }
         // Before anything is built, running out of memory leaves the build.
-        if (c.refuseFirst == 0xFFFFFFFFu) EXPECT_TRUE(thrown);
+        if (c.refuseFirst == 0xFFFFFFFFu) {
+            EXPECT_TRUE(thrown);
+        }
         if (thrown || result.isEmpty()) {
             EXPECT_TRUE(result.isEmpty());
         } else {
