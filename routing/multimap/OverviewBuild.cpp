@@ -35,15 +35,24 @@ std::uint32_t overviewAdd(std::uint32_t a, std::uint32_t b) {
     return sum < a ? kOverviewNoCost : sum;
 }
 
-// Cheapest costs inside one map from the source nodes on a side (0 along
-// the roads, 1 against them), with the cost model when given.
-void inMapSearch(MapSearchGraph& graph, std::uint32_t side, const std::vector<std::uint32_t>& sources,
+// A node where an in-map search starts, with what reaching it costs.
+struct InMapSource {
+    std::uint32_t node;
+    std::uint32_t cost;
+};
+
+// Cheapest costs inside one map from the sources on a side (0 along the
+// roads, 1 against them), with the cost model when given.
+void inMapSearch(MapSearchGraph& graph, std::uint32_t side, const std::vector<InMapSource>& sources,
                  CostModel* model, InMapCosts& out) {
     out.clear();
     using Entry = std::pair<std::uint32_t, std::uint32_t>;  // cost, node
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
-    for (const std::uint32_t node : sources) {
-        if (out.emplace(node, 0).second) queue.push({0, node});
+    for (const InMapSource& source : sources) {
+        auto [it, added] = out.emplace(source.node, source.cost);
+        if (!added && it->second <= source.cost) continue;
+        it->second = source.cost;
+        queue.push({source.cost, source.node});
     }
     std::vector<SearchEdge> edges;
     while (!queue.empty()) {
@@ -60,6 +69,15 @@ void inMapSearch(MapSearchGraph& graph, std::uint32_t side, const std::vector<st
             queue.push({next, edge.reachedNode()});
         }
     }
+}
+
+// The share of an element's cost between the point and one of its nodes,
+// by straight distance.
+std::uint32_t inMapShare(std::uint32_t cost, const os::Point& point, const os::Point& node, const os::Point& other) {
+    const float whole = os::geo::distance(node, other);
+    if (whole <= 0.0f) return 0;
+    const float part = std::min(os::geo::distance(point, node) / whole, 1.0f);
+    return static_cast<std::uint32_t>(static_cast<float>(cost) * part);
 }
 
 OverviewRecord overviewRecord(std::uint32_t first, std::uint32_t second, std::uint32_t cost) {
@@ -90,19 +108,21 @@ public:
         return junctions_->junctionOf(app::RoutingGraph::makeElementId(map_, localId)) >= 0;
     }
 
-    void junctionMembersReached(bool isStart, std::uint32_t localElement,
+    void junctionMembersReached(bool isStart, std::uint32_t localElement, const os::Point& point,
                                 std::vector<std::uint32_t>& out) override {
         EdgeRecord record;
         if (!graph_.elementRecord(localElement, record)) return;
         End& end = ends_[isStart ? 0 : 1];
-        const std::vector<std::uint32_t> nodes{record.startNode(), record.endNode()};
-        for (const std::uint32_t node : nodes) {
-            if (std::find(end.sources.begin(), end.sources.end(), node) == end.sources.end())
-                end.sources.push_back(node);
-        }
+        // The point lies on the element: each of its nodes costs the share
+        // of the element between them.
+        const os::Point first = graph_.nodePoint(record.startNode());
+        const os::Point second = graph_.nodePoint(record.endNode());
+        const std::vector<InMapSource> sources{{record.startNode(), inMapShare(record.cost(0), point, first, second)},
+                                               {record.endNode(), inMapShare(record.cost(0), point, second, first)}};
+        end.sources.insert(end.sources.end(), sources.begin(), sources.end());
         end.searched[0] = end.searched[1] = false;
         InMapCosts reached;
-        inMapSearch(graph_, isStart ? 0 : 1, nodes, nullptr, reached);
+        inMapSearch(graph_, isStart ? 0 : 1, sources, nullptr, reached);
         for (const auto& [node, cost] : reached) {
             (void)cost;
             if (isJunctionMember(node)) out.push_back(node);
@@ -122,7 +142,7 @@ public:
         auto known = crossings_.find(localId);
         if (known == crossings_.end()) {
             InMapCosts reached;
-            inMapSearch(graph_, 0, {localId}, nullptr, reached);
+            inMapSearch(graph_, 0, {InMapSource{localId, 0}}, nullptr, reached);
             std::vector<OverviewRecord> records;
             for (const auto& [node, cost] : reached) {
                 if (node != localId && isJunctionMember(node)) records.push_back(overviewRecord(localId, node, cost));
@@ -168,7 +188,7 @@ public:
 
 private:
     struct End {
-        std::vector<std::uint32_t> sources;
+        std::vector<InMapSource> sources;
         std::vector<JunctionCandidate> candidates;
         // Without and with jams.
         bool searched[2] = {false, false};
@@ -417,7 +437,7 @@ bool RouteBuilder::findJunctionCandidates(AtlasRouteState& atlas, RouteContextSo
         if (elements.empty()) elements.push_back(ends.element);
         std::vector<std::uint32_t> members;
         for (const std::uint32_t element : elements) {
-            if (element != kOverviewNoId) context->junctionMembersReached(isStart, element, members);
+            if (element != kOverviewNoId) context->junctionMembersReached(isStart, element, ends.point, members);
         }
         if (members.empty()) return false;
         std::sort(members.begin(), members.end());
@@ -444,7 +464,7 @@ bool RouteBuilder::overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoin
     app::RoutePlanPoint current = from;
     std::int32_t map = app::RoutingGraph::mapOfElementId(startId);
     const map::JunctionTable* junctions = graph.junctions();
-    auto addLeg = [&](const app::RoutePlanPoint& end) {
+    auto addLeg = [&](const app::RoutePlanPoint& end, std::uint32_t member) {
         RoutingMapOperations* operations = atlas.getRoutingMap(map);
         if (operations == nullptr) return false;
         OverviewLeg leg;
@@ -452,6 +472,7 @@ bool RouteBuilder::overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoin
         leg.mapObject = operations;
         leg.from = current;
         leg.to = end;
+        leg.member = member;
         legs.pushBack(leg);
         return true;
     };
@@ -467,12 +488,12 @@ bool RouteBuilder::overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoin
         os::Point at;
         operations->nodePoint(app::ElementId(member).localId(), at);
         const app::RoutePlanPoint end(at);
-        if (!addLeg(end)) return false;
+        if (!addLeg(end, member)) return false;
         current = end;
         map = i + 1 < path.size() ? app::RoutingGraph::mapOfElementId(path[i + 1].target)
                                   : app::RoutingGraph::mapOfElementId(endId);
     }
-    return addLeg(to);
+    return addLeg(to, kOverviewNoId);
 }
 
 std::unique_ptr<CompositeRoute> RouteBuilder::buildOverOverview(AtlasRouteState& atlas, const RouteBuildRequest& request,

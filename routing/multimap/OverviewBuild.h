@@ -64,10 +64,11 @@ public:
     virtual std::int32_t mapNumber() const = 0;
     // Whether the local node is a member of an atlas junction.
     virtual bool isJunctionMember(std::uint32_t localId) = 0;
-    // Takes the map's element (a local edge id) as a place of an end and
-    // appends the junction members (local node ids) it reaches inside the
-    // map: from the element for the start, toward it for the destination.
-    virtual void junctionMembersReached(bool isStart, std::uint32_t localElement,
+    // Takes the map's element (a local edge id) near the end's point as a
+    // place of that end and appends the junction members (local node ids)
+    // it reaches inside the map: from the element for the start, toward it
+    // for the destination.
+    virtual void junctionMembersReached(bool isStart, std::uint32_t localElement, const os::Point& point,
                                         std::vector<std::uint32_t>& out) = 0;
     // The local overview records of the element: for a junction member the
     // other members reached inside the map, for a candidate set its

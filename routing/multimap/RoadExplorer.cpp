@@ -4,7 +4,9 @@
 
 #include "app/modules/RoutingGraph.h"
 #include "base/geometry/FixedTrig.h"
+#include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/AtlasRouting.h"
+#include "routing/multimap/RouteBuildSupport.h"
 #include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/RouteBuilder.h"
 #include "routing/multimap/SearchEdge.h"
@@ -62,17 +64,6 @@ std::uint32_t explorerAdd(std::uint32_t a, std::uint32_t b) {
 }
 
 }  // namespace
-
-std::int32_t routingMapOf(AtlasRouting& atlas, const os::Point& point) {
-    AtlasRoutingSource& source = atlas.source();
-    const std::uint32_t count = source.mapCount();
-    for (std::uint32_t n = 0; n < count && n < static_cast<std::uint32_t>(GlobalSearchGraph::kJunctionMap); ++n) {
-        const MapViewRecord record = source.viewRecord(n);
-        if (!record.routing || record.precision < 24) continue;
-        if (atlas.coverageHasPoint(record, point, nullptr, nullptr)) return static_cast<std::int32_t>(n);
-    }
-    return -1;
-}
 
 std::uint32_t directedElementId(std::uint32_t element, bool against) {
     if (element == kExplorerNoId) return kExplorerNoId;
@@ -205,9 +196,11 @@ bool ExplorerSearch::relax(std::uint32_t from, const SearchEdgeRef& ref) {
 // ---------------------------------------------------------------------------
 // RoadExplorer
 
-RoadExplorer::RoadExplorer(AtlasRouting& atlas, const os::Point& point, const app::RouteOptions& options,
+RoadExplorer::RoadExplorer(AtlasRouteState& atlas, const os::Point& point, const app::RouteOptions& options,
                            RoadExplorerVisitor& visitor)
-    : atlas_(atlas), point_(point), options_(options), visitor_(visitor) {
+    : atlas_(atlas), request_(std::make_unique<RouteBuildRequest>(&atlas, false)), visitor_(visitor) {
+    request_->from = app::RoutePlanPoint(point);
+    request_->options = options;
     limits_.visitor = &visitor;
     limits_.maximumLength = visitor.maximumLength();
     const std::int64_t cosine = os::fixedCos(point.y);
@@ -215,13 +208,15 @@ RoadExplorer::RoadExplorer(AtlasRouting& atlas, const os::Point& point, const ap
 }
 
 RoadExplorer::~RoadExplorer() {
-    // The search and its graph go before the graph set they read.
+    // The search and its graph go before the graph set they read, the
+    // request last.
     search_.reset();
     graph_.reset();
     graphSet_.reset();
+    request_.reset();
 }
 
-std::unique_ptr<RoadExplorer> RoadExplorer::create(AtlasRouting& atlas, const os::Point& point,
+std::unique_ptr<RoadExplorer> RoadExplorer::create(AtlasRouteState& atlas, const os::Point& point,
                                                    const app::RouteOptions& options, RoadExplorerVisitor& visitor,
                                                    std::uint32_t initialLength, std::uint32_t startElement) {
     try {
@@ -234,21 +229,22 @@ std::unique_ptr<RoadExplorer> RoadExplorer::create(AtlasRouting& atlas, const os
 }
 
 void RoadExplorer::start(std::uint32_t initialLength, std::uint32_t startElement) {
-    graphSet_ = std::make_unique<SearchGraphSet>(atlas_, options_);
+    graphSet_ = std::make_unique<SearchGraphSet>(atlas_.routing(), request_->options);
     std::uint32_t start = startElement;
     if (start == kExplorerNoId) {
-        atlas_.ensureJunctionView();
+        atlas_.junctionView();
         start = seedAtPoint();
         if (start == kExplorerNoId) return;
     } else {
         startMap_ = app::RoutingGraph::mapOfElementId(start);
     }
     GlobalSearchGraphParams params;
-    params.junctions = atlas_.junctionTable();
+    request_->startMap = startMap_;
+    params.junctions = atlas_.routing().junctionTable();
     params.graphs = graphSet_.get();
     params.startMap = startMap_;
     params.endMap = GlobalSearchGraph::kJunctionMap;
-    params.options = &options_;
+    params.options = &request_->options;
     graph_ = std::make_unique<GlobalSearchGraph>(std::move(params), GlobalSearchGraph::Form::kGlobal);
     auto search = std::make_unique<ExplorerSearch>(*graph_, limits_);
     if (!search->ok() || search->seed(start, initialLength) == 0) throw std::bad_alloc();
@@ -256,10 +252,19 @@ void RoadExplorer::start(std::uint32_t initialLength, std::uint32_t startElement
 }
 
 std::uint32_t RoadExplorer::seedAtPoint() {
-    const std::int32_t map = routingMapOf(atlas_, point_);
-    if (map < 0) return kExplorerNoId;
+    std::int32_t map = -1;
+    std::uint32_t polygon = 0;
+    if (!atlas_.findRoutingMapOf(request_->from.position(), atlas_.listRoutingMaps(), map, polygon))
+        return kExplorerNoId;
+    request_->startMap = map;
+    request_->endMap = map;
+    std::uint32_t seed = kExplorerNoId;
+    std::vector<EdgePosition> positions;
+    std::uint32_t offset = 0;
+    if (RouteBuilder::seedEnd(atlas_, *graphSet_, *request_, true, nullptr, seed, positions, offset) == 0)
+        return kExplorerNoId;
     startMap_ = map;
-    return kExplorerNoId;
+    return app::RoutingGraph::makeElementId(map, seed);
 }
 
 std::int32_t RoadExplorer::step() {
@@ -295,7 +300,7 @@ void RoadExplorer::nodeRecord(std::uint32_t label, ExplorerNodeRecord& out) {
     out.cosine = os::fixedCos(static_cast<std::int32_t>(middle));
 }
 
-std::unique_ptr<RoadExplorer> exploreRoads(AtlasRouting& atlas, const os::Point& point,
+std::unique_ptr<RoadExplorer> exploreRoads(AtlasRouteState& atlas, const os::Point& point,
                                            const app::RouteOptions& options, RoadExplorerVisitor& visitor,
                                            std::uint32_t initialLength, std::uint32_t startElement) {
     return RoadExplorer::create(atlas, point, options, visitor, initialLength, startElement);

@@ -8,13 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/route/RouteOptions.h"
 #include "base/geometry/Geometry.h"
 #include "routing/multimap/SearchLabels.h"
 
 namespace routing::multimap {
 
+class AtlasRouteState;
 class AtlasRouting;
+struct RouteBuildRequest;
 class GlobalSearchGraph;
 class SearchEdgeBuffer;
 class SearchGraphSet;
@@ -89,10 +90,6 @@ struct ExplorerLabel {
     static std::uint32_t exitCode(std::uint32_t flags) { return (flags >> kExitCodeShift) & 0xF; }
 };
 
-// The first routing map (precision 24 or more) whose coverage holds the
-// point; -1 when none.
-std::int32_t routingMapOf(AtlasRouting& atlas, const os::Point& point);
-
 // The id under which the visitor knows an element taken in a direction:
 // the local id doubled, composed with the map as an element id, plus 1
 // against the element's direction.  -1 stays -1.
@@ -157,7 +154,7 @@ public:
     // coverage holds p) or from the node startElement.  The root's total is
     // initialLength.  Null when memory fails; an explorer without a search
     // when no start was found (its first step answers 0).
-    static std::unique_ptr<RoadExplorer> create(AtlasRouting& atlas, const os::Point& point,
+    static std::unique_ptr<RoadExplorer> create(AtlasRouteState& atlas, const os::Point& point,
                                                 const app::RouteOptions& options, RoadExplorerVisitor& visitor,
                                                 std::uint32_t initialLength, std::uint32_t startElement);
 
@@ -176,16 +173,16 @@ public:
     std::int32_t startMap() const { return startMap_; }
 
 private:
-    RoadExplorer(AtlasRouting& atlas, const os::Point& point, const app::RouteOptions& options,
+    RoadExplorer(AtlasRouteState& atlas, const os::Point& point, const app::RouteOptions& options,
                  RoadExplorerVisitor& visitor);
     void start(std::uint32_t initialLength, std::uint32_t startElement);
     // The seed node of the point on the routing map whose coverage holds
     // it; -1 when there is none or seeding fails.
     std::uint32_t seedAtPoint();
 
-    AtlasRouting& atlas_;
-    os::Point point_;
-    app::RouteOptions options_;
+    AtlasRouteState& atlas_;
+    // The point, the options and the start map; it releases nothing.
+    std::unique_ptr<RouteBuildRequest> request_;
     RoadExplorerVisitor& visitor_;
     ExplorerLimits limits_;
     // Cosine of the point's latitude squared (Q15).
@@ -197,7 +194,7 @@ private:
 };
 
 // Map::exploreRoads on the atlas.
-std::unique_ptr<RoadExplorer> exploreRoads(AtlasRouting& atlas, const os::Point& point,
+std::unique_ptr<RoadExplorer> exploreRoads(AtlasRouteState& atlas, const os::Point& point,
                                            const app::RouteOptions& options, RoadExplorerVisitor& visitor,
                                            std::uint32_t initialLength, std::uint32_t startElement);
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
-#include "routing/multimap/AtlasRouting.h"
+#include "routing/multimap/AtlasRouteState.h"
 #include "routing/testing/FakeAtlas.h"
 #include "routing/testing/FakeMapRoadGraph.h"
 
@@ -53,10 +53,10 @@ public:
         description.maps.push_back(map);
         atlas_ = std::make_unique<FakeAtlas>(description);
         atlas_->setRoadGraph(0, &road_);
-        routing_ = std::make_unique<AtlasRouting>(*atlas_);
+        state_ = std::make_unique<AtlasRouteState>(*atlas_);
     }
 
-    AtlasRouting& routing() { return *routing_; }
+    AtlasRouteState& routing() { return *state_; }
     FakeMapRoadGraph& road() { return road_; }
     std::uint32_t node(std::uint32_t i) const { return RoutingGraph::makeElementId(0, i); }
     // The directed id of description edge i taken along (from -> to) or
@@ -69,7 +69,7 @@ public:
     std::vector<ExplorerNodeRecord> walk(ExplorerRecorder& visitor, std::uint32_t startNode,
                                          std::uint32_t initial = 0) {
         std::unique_ptr<RoadExplorer> explorer = RoadExplorer::create(
-            *routing_, os::Point{0, 0}, app::RouteOptions(), visitor, initial, node(startNode));
+            *state_, os::Point{0, 0}, app::RouteOptions(), visitor, initial, node(startNode));
         EXPECT_NE(explorer, nullptr);
         while (explorer != nullptr && explorer->step() != 0) {
         }
@@ -79,7 +79,7 @@ public:
 private:
     FakeMapRoadGraph road_;
     std::unique_ptr<FakeAtlas> atlas_;
-    std::unique_ptr<AtlasRouting> routing_;
+    std::unique_ptr<AtlasRouteState> state_;
 };
 
 FakeRoadGraphDescription explorerLine(std::uint32_t nodes) {
@@ -116,6 +116,28 @@ TEST(RoadExplorer, APointInNoRoutingMapGivesNothingAtTheFirstStep) {
     ExplorerNodeRecord record;
     explorer->nodeRecord(1, record);
     EXPECT_EQ(record.label, 0u);
+}
+
+TEST(RoadExplorer, APointOnARoadIsSeededOnItsMapAndTheWalkLeavesAlongTheRoad) {
+    ExplorerAtlas atlas(explorerLine(3));
+    ExplorerRecorder visitor;
+    // Halfway along the road 0-1.
+    std::unique_ptr<RoadExplorer> explorer = RoadExplorer::create(
+        atlas.routing(), os::Point{2048, 0}, app::RouteOptions(), visitor, 0, kNoElement);
+    ASSERT_NE(explorer, nullptr);
+    ASSERT_TRUE(explorer->hasSearch());
+    EXPECT_EQ(explorer->startMap(), 0);
+    while (explorer->step() != 0) {
+    }
+    // The seed, then every node of the line.
+    ASSERT_EQ(visitor.visited.size(), 4u);
+    for (std::uint32_t i = 0; i < 3; ++i) EXPECT_NE(explorerRecordOf(visitor.visited, atlas.node(i)), nullptr) << i;
+    const ExplorerNodeRecord* far = explorerRecordOf(visitor.visited, atlas.node(2));
+    const ExplorerNodeRecord* near = explorerRecordOf(visitor.visited, atlas.node(1));
+    ASSERT_NE(far, nullptr);
+    ASSERT_NE(near, nullptr);
+    EXPECT_GT(far->total, near->total);
+    EXPECT_EQ(far->total - near->total, 100u);
 }
 
 TEST(RoadExplorer, TheStartIsShownFirstWithTheInitialLengthAndTheStepsFollowTheVisitor) {

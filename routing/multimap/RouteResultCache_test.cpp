@@ -9,6 +9,7 @@
 
 #include "app/modules/RoutingGraph.h"
 #include "base/memory/MemoryPressure.h"
+#include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/RouteBuildSupport.h"
 #include "routing/multimap/SearchLabels.h"
@@ -19,7 +20,9 @@ namespace {
 
 using app::RoutingGraph;
 
-std::uint32_t cachedElement(std::int32_t map, std::uint32_t local) { return RoutingGraph::makeElementId(map, local); }
+std::uint32_t cachedElement(std::int32_t map, std::uint32_t local) {
+    return RoutingGraph::makeElementId(map, local);
+}
 
 // An entry stored for start map `map` toward (x, y) with `pages` full pages
 // of records.
@@ -92,7 +95,9 @@ protected:
 TEST_F(RouteResultCacheTest, RecordsCountFromTheEnd) {
     RouteResultCacheEntry entry;
     EXPECT_EQ(entry.recordFromEnd(0), nullptr);
-    for (std::uint32_t i = 0; i < 205; ++i) ASSERT_TRUE(entry.appendRecord(PathRecord{i, 1, 0, 0, i}));
+    for (std::uint32_t i = 0; i < 205; ++i) {
+        ASSERT_TRUE(entry.appendRecord(PathRecord{i, 1, 0, 0, i}));
+    }
     EXPECT_EQ(entry.pageCount(), 2u);
     EXPECT_EQ(entry.recordFromEnd(0)->element, 204u);
     EXPECT_EQ(entry.recordFromEnd(204)->element, 0u);
@@ -115,7 +120,9 @@ TEST_F(RouteResultCacheTest, ReleaseCountsWholePagesOfTheOldestEntriesFirst) {
 
 TEST_F(RouteResultCacheTest, AThirdEntryPushesOutTheOldest) {
     os::CacheWork hold(*cache.holder());
-    for (std::int32_t map = 1; map <= 3; ++map) ASSERT_TRUE(cache.insert(cachedEntry(map, 0, 0)));
+    for (std::int32_t map = 1; map <= 3; ++map) {
+        ASSERT_TRUE(cache.insert(cachedEntry(map, 0, 0)));
+    }
     ASSERT_EQ(cache.count(), RouteResultCache::kCapacity);
     EXPECT_EQ(cache.entry(0)->mapNumber, 2);
     EXPECT_EQ(cache.entry(1)->mapNumber, 3);
@@ -145,10 +152,7 @@ TEST_F(RouteResultCacheTest, FindMatchesOptionsButTheHeadingTheDestinationAndThe
         {"another map of the stored tree", 4, 500, 3, [](app::RouteOptions&) {}, true},
         {"a map the tree does not touch", 5, 500, 3, [](app::RouteOptions&) {}, false},
         {"no start map", -1, 500, 3, [](app::RouteOptions&) {}, false},
-        {"heading, heading option and jam use",
-         1,
-         500,
-         3,
+        {"heading, heading option and jam use", 1, 500, 3,
          [](app::RouteOptions& o) {
              o.headingKnown = false;
              o.heading = 3.0f;
@@ -178,8 +182,9 @@ TEST_F(RouteResultCacheTest, PreloadRestoresTheBackwardTreeLastRecordFirst) {
         entry->to.x = 7;
         entry->to.y = 8;
         entry->maps.set(1, true);
-        for (std::uint32_t i = 0; i < 3; ++i)
+        for (std::uint32_t i = 0; i < 3; ++i) {
             ASSERT_TRUE(entry->appendRecord(PathRecord{cachedElement(2, i), 1, 0, kNoElement, 10 * i}));
+        }
         entry->pairs = {cachedElement(1, 5), RoutingGraph::junctionId(0), 0xFE000000u, 0,
                         cachedElement(2, 6), RoutingGraph::junctionId(0), 0xFE000001u, 0};
         ASSERT_TRUE(cache.insert(std::move(entry)));
@@ -218,13 +223,16 @@ TEST_F(RouteResultCacheTest, PreloadForAnotherStartMapDropsWhatFollowsTheEntryIn
         entry->maps.set(1, true);
         entry->maps.set(2, true);
         entry->maps.set(3, true);
-        for (const PathRecord& record : stored) ASSERT_TRUE(entry->appendRecord(record));
+        for (const PathRecord& record : stored) {
+            ASSERT_TRUE(entry->appendRecord(record));
+        }
         std::vector<PathRecord> filtered;
         RouteResultCache::filterForStartMap(*entry, 3, filtered);
         std::vector<std::uint32_t> kept;
         for (const PathRecord& record : filtered) kept.push_back(record.element);
-        EXPECT_EQ(kept, (std::vector<std::uint32_t>{cachedElement(2, 6), cachedElement(2, 5), cachedElement(1, 4),
-                                                   cachedElement(2, 3), cachedElement(2, 2)}));
+        EXPECT_EQ(kept,
+                  (std::vector<std::uint32_t>{cachedElement(2, 6), cachedElement(2, 5), cachedElement(1, 4),
+                                              cachedElement(2, 3), cachedElement(2, 2)}));
         ASSERT_TRUE(cache.insert(std::move(entry)));
     }
     CachedRequest r(3, 2, 0, 0);
