@@ -29,6 +29,7 @@
 #include "routing/multimap/SearchGraphSet.h"
 #include "routing/multimap/SearchLabels.h"
 #include "routing/multimap/SearchProgress.h"
+#include "routing/multimap/SectionRoadGraph.h"
 #include "routing/multimap/SeedState.h"
 #include "routing/multimap/WorkLists.h"
 
@@ -60,9 +61,11 @@ private:
 };
 
 // The previous route as a path: each directed element id (the local id
-// doubled, plus 1 against the element's direction) becomes the element's
-// global id with the search's direction flag.
-PathList globalPreviousPath(const std::vector<std::int32_t>& directed) {
+// doubled, plus 1 against the way the map stores the element) becomes the
+// element's global id with the search's direction flag.  A road graph over
+// a map's section shows every edge turned round (SectionRoadGraph.h): there
+// the stored way is against the graph's.
+PathList globalPreviousPath(const std::vector<std::int32_t>& directed, SearchGraphSet& graphSet) {
     PathList path;
     path.reserve(directed.size());
     for (const std::int32_t value : directed) {
@@ -70,7 +73,9 @@ PathList globalPreviousPath(const std::vector<std::int32_t>& directed) {
         std::int32_t map = -1;
         const std::uint32_t local = app::RoutingGraph::decodeElementId(word, map);
         if (map < 0) continue;
-        path.push_back(PathStep{local & 1u, app::RoutingGraph::makeElementId(map, local >> 1)});
+        const bool turned = dynamic_cast<const SectionRoadGraph*>(graphSet.slot(map).mapGraph) != nullptr;
+        path.push_back(
+            PathStep{(local & 1u) ^ (turned ? 1u : 0u), app::RoutingGraph::makeElementId(map, local >> 1)});
     }
     return path;
 }
@@ -209,7 +214,7 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
         for (std::int32_t k = 0; k <= alternatives; ++k) {
             PathList path;
             if (k == 0) {
-                const PathList previous = globalPreviousPath(request.options.valueList);
+                const PathList previous = globalPreviousPath(request.options.valueList, graphSet);
                 if (previous.empty() || search.pathNearPrevious(previous, path, searchForwarder) == 0)
                     search.collectPath(path);
             } else if (search.nextAlternative(path, searchForwarder) == 0) {

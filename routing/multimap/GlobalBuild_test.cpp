@@ -206,25 +206,31 @@ TEST(GlobalBuildTest, AlternativesFollowTheMainRouteAndOneRouteTakesQuarterSteps
 }
 
 TEST(GlobalBuildTest, ARecalculationTakesThePathNearestThePreviousRoute) {
-    std::unique_ptr<LegTestAtlas> a = globalWays();
-    GlobalBuildRun first(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 0);
-    first.build();
-    ASSERT_FALSE(first.result.isEmpty());
-    EXPECT_EQ(globalElements(*first.result.route()), globalRoads(*a, {{0, 0}, {0, 1}, {1, 0}}));
-
     // With the southern way as the previous route (directed ids: the local
-    // id doubled), the build keeps to it.
-    std::unique_ptr<LegTestAtlas> b = globalWays();
-    GlobalBuildRun again(*b, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 0);
-    for (const auto& [map, road] :
-         std::vector<std::pair<std::int32_t, std::uint32_t>>{{0, 2}, {0, 3}, {0, 4}, {1, 0}}) {
-        again.request.options.valueList.push_back(
-            static_cast<std::int32_t>(RoutingGraph::makeElementId(map, b->localRoad(map, road) * 2)));
+    // id doubled), the build keeps to it: on an atlas that built nothing
+    // yet, and on one whose result cache holds the first build's search
+    // (the backward side then starts from it).
+    for (const bool warm : {false, true}) {
+        SCOPED_TRACE(warm ? "from the result cache" : "cold");
+        std::unique_ptr<LegTestAtlas> a = globalWays();
+        if (warm) {
+            GlobalBuildRun first(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 0);
+            first.build();
+            ASSERT_FALSE(first.result.isEmpty());
+            EXPECT_EQ(globalElements(*first.result.route()), globalRoads(*a, {{0, 0}, {0, 1}, {1, 0}}));
+            EXPECT_EQ(a->state().routeResultCache().count(), 1u);
+        }
+        GlobalBuildRun again(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 0);
+        const std::vector<std::pair<std::int32_t, std::uint32_t>> south = {{0, 2}, {0, 3}, {0, 4}, {1, 0}};
+        for (const auto& [map, road] : south) {
+            again.request.options.valueList.push_back(
+                static_cast<std::int32_t>(RoutingGraph::makeElementId(map, a->localRoad(map, road) * 2)));
+        }
+        again.build();
+        ASSERT_FALSE(again.result.isEmpty());
+        EXPECT_EQ(globalElements(*again.result.route()), globalRoads(*a, {{0, 2}, {0, 3}, {0, 4}, {1, 0}}));
+        EXPECT_EQ(again.result.route()->pathCost(), 330);
     }
-    again.build();
-    ASSERT_FALSE(again.result.isEmpty());
-    EXPECT_EQ(globalElements(*again.result.route()), globalRoads(*b, {{0, 2}, {0, 3}, {0, 4}, {1, 0}}));
-    EXPECT_EQ(again.result.route()->pathCost(), 330);
 }
 
 TEST(GlobalBuildTest, CancellingAfterTheMainRouteEmptiesTheWholeResult) {
