@@ -304,5 +304,107 @@ TEST(GlobalBuildTest, AvoidedRegionsLeaveOutTheOtherMapsOfTheirFilesButNotTheEnd
     EXPECT_TRUE(avoided.result.isEmpty());
 }
 
+// Refuses every request of the thread it was made on once it has served a
+// number of them; other threads are served.
+class GlobalBuildHeap final : public os::Heap {
+public:
+    explicit GlobalBuildHeap(std::uint32_t serve)
+        : backing_(os::Heap::current()), serve_(serve), thread_(std::this_thread::get_id()) {
+        os::Heap::install(this);
+    }
+    ~GlobalBuildHeap() { os::Heap::install(&backing_); }
+    GlobalBuildHeap(const GlobalBuildHeap&) = delete;
+    GlobalBuildHeap& operator=(const GlobalBuildHeap&) = delete;
+
+    void* allocate(std::size_t size) override { return refuses() ? nullptr : backing_.allocate(size); }
+    void free(void* p) override { backing_.free(p); }
+    void* reallocate(void* p, std::size_t size) override {
+        return refuses() ? nullptr : backing_.reallocate(p, size);
+    }
+    void trim(std::size_t pad) override { backing_.trim(pad); }
+    os::HeapStatistics statistics() const override { return backing_.statistics(); }
+    std::uint32_t served() const { return served_; }
+    bool refused() const { return refused_; }
+
+private:
+    bool refuses() {
+        if (std::this_thread::get_id() != thread_) return false;
+        if (served_ >= serve_) {
+            refused_ = true;
+            return true;
+        }
+        ++served_;
+        return false;
+    }
+
+    os::Heap& backing_;
+    std::uint32_t serve_;
+    std::thread::id thread_;
+    std::uint32_t served_ = 0;
+    bool refused_ = false;
+};
+
+int globalBuildOtherHandler(os::OutOfMemoryInfo*) { return 0; }
+
+TEST(GlobalBuildTest, RunningOutOfMemoryGivesNothingOrTheRoutesCompleteAndPutsTheHandlerBack) {
+    std::unique_ptr<LegTestAtlas> a = globalWays();
+    // What a whole build with two alternatives asks of the heap.
+    std::uint32_t total = 0;
+    {
+        GlobalBuildHeap heap(0xFFFFFFFFu);
+        GlobalBuildRun run(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 2);
+        run.build();
+        total = heap.served();
+        ASSERT_NE(run.result.routeSet(), nullptr);
+        ASSERT_EQ(run.result.routeSet()->alternativeCount(), 2u);
+    }
+    ASSERT_GT(total, 1u);
+
+    // The handler a build finds installed must be the one it leaves.
+    const os::OutOfMemoryHandler before = os::Memory::setOutOfMemoryHandler(&globalBuildOtherHandler);
+    std::uint32_t nothing = 0;
+    std::vector<std::uint32_t> setsWith(3, 0);
+    // Every request from the n-th on refused.  The build's very last
+    // request comes from the routing graph cache's destructor (its index
+    // shrinks as it empties) and cannot fail without ending the process:
+    // that is the cache's fault, left out here.
+    for (std::uint32_t n = 0; n + 1 < total; ++n) {
+        SCOPED_TRACE(n);
+        // Each build on an atlas of its own, so that each asks the same.
+        a = globalWays();
+        GlobalBuildRun run(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 2);
+        bool thrown = false;
+        {
+            GlobalBuildHeap heap(n);
+            try {
+                run.build();
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+            EXPECT_TRUE(heap.refused());
+        }
+        EXPECT_EQ(os::Memory::setOutOfMemoryHandler(&globalBuildOtherHandler), &globalBuildOtherHandler);
+        if (thrown || run.result.isEmpty()) {
+            ++nothing;
+            continue;
+        }
+        // Whatever is handed back is complete: the main route, and the
+        // alternatives built before memory ran out.
+        RouteSet* set = run.result.routeSet();
+        ASSERT_NE(set, nullptr);
+        ASSERT_TRUE(set->hasRoute());
+        EXPECT_EQ(globalElements(*set->route()), globalRoads(*a, {{0, 0}, {0, 1}, {1, 0}}));
+        ASSERT_LE(set->alternativeCount(), 2u);
+        for (std::uint32_t i = 0; i < set->alternativeCount(); ++i)
+            EXPECT_GT(set->alternative(i)->pathCost(), 300);
+        ++setsWith[set->alternativeCount()];
+    }
+    os::Memory::setOutOfMemoryHandler(before);
+    EXPECT_GT(nothing, 0u);
+    // Out of memory after the main route, and after the first alternative.
+    EXPECT_GT(setsWith[0], 0u);
+    EXPECT_GT(setsWith[1], 0u);
+}
+
 }  // namespace
 }  // namespace routing::multimap
