@@ -127,11 +127,14 @@ SeedCandidate adapterCandidate(map::MapGraphSection& section, std::uint32_t e, c
 // One map of the atlas seen through its routing slots.
 class AtlasMapSlots final : public RoutingMapOperations {
 public:
+    // Gives up the road graph object, whose section must go before its map.
+    void dropGraph() {
+        graph_.reset();
+        hasGraphOptions_ = false;
+    }
+
     void bind(map::Map* map) {
-        if (map != map_) {
-            graph_.reset();
-            hasGraphOptions_ = false;
-        }
+        if (map != map_) dropGraph();
         map_ = map;
         routing_ = dynamic_cast<map::RoutingVectorMap*>(map);
     }
@@ -140,8 +143,7 @@ public:
         if (routing_ == nullptr || routing_->roadSection() == nullptr) return nullptr;
         const app::RouteOptions wanted = options != nullptr ? *options : app::RouteOptions();
         if (graph_ && hasGraphOptions_ && graphOptions_ == wanted) return graph_.get();
-        graph_.reset();
-        hasGraphOptions_ = false;
+        dropGraph();
         std::unique_ptr<map::MapGraphSection> section(routing_->createRoutingSection(&wanted));
         if (!section) return nullptr;
         graph_.reset(new (std::nothrow) SectionRoadGraph(std::move(section)));
@@ -515,7 +517,13 @@ public:
         return std::unique_ptr<os::InputStream>(atlas_.indexSource().openStream(0, 0));
     }
 
-    void releaseOpenFlags(std::uint32_t flags) override { atlas_.releaseAllMaps(flags); }
+    // The maps may close now: their road graph objects go first.
+    void releaseOpenFlags(std::uint32_t flags) override {
+        for (const std::unique_ptr<AtlasMapSlots>& slots : slots_) {
+            if (slots) slots->dropGraph();
+        }
+        atlas_.releaseAllMaps(flags);
+    }
     void mapDescriptions(std::vector<AtlasMapDescription>& out) override {
         std::vector<std::unique_ptr<map::MapDescription>> descriptions;
         atlas_.getMapDescriptions(descriptions);

@@ -327,7 +327,8 @@ public:
     virtual std::unique_ptr<os::InputStream> openCoverageData() = 0;
 
     // Clears the given open flags (kRecordUse, kRoutingUse) in every map's
-    // view record and closes the maps no longer held.
+    // view record and closes the maps no longer held.  The road graph
+    // objects the maps handed out are gone afterwards.
     virtual void releaseOpenFlags(std::uint32_t flags) = 0;
     // The descriptions of the atlas's maps, in the atlas's order.
     virtual void mapDescriptions(std::vector<AtlasMapDescription>& out) = 0;
