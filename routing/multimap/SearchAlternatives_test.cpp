@@ -204,6 +204,10 @@ TEST_F(AlternativesLadderRun, APlateauIsTheStretchBothTreesHoldAtTheMeetingsTota
     const std::uint32_t twin = addAlternativeCandidate(search, 40, f1, at(1, 1, 2));
     EXPECT_EQ(search.plateau(twin), 10u);
     EXPECT_EQ(search.candidates()[twin].count, kAlternativesNoWord);
+    // Its sharing too is its group's, once that is known.
+    search.candidates()[kUpper].insertion = 123;
+    EXPECT_EQ(search.sharingWithChosen(twin), 123u);
+    EXPECT_EQ(search.candidates()[twin].insertion, 123u);
 }
 
 TEST_F(AlternativesLadderRun, SharingWithThePreviousRouteCountsEdgesTravelledAsOnIt) {
