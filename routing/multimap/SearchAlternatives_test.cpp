@@ -465,6 +465,9 @@ TEST_F(AlternativesStore, TheBackwardChainsGoInFromTheSmallestPlateauUp) {
     prepare(request);
     // A junction link the search named goes with the tree.
     const SearchEdgeRef link = graph.junctionId(RoutingGraph::junctionId(3), ladderNode(4));
+    // A second meeting on the upper plateau (at node 1): one group, one
+    // chain kept.
+    addAlternativeCandidate(search, 40, at(0, 1, 1), at(1, 1, 2));
     ASSERT_TRUE(cache.store(request, search, graph));
     ASSERT_EQ(cache.count(), 1u);
     const RouteResultCacheEntry& entry = *cache.entry(0);
@@ -478,8 +481,9 @@ TEST_F(AlternativesStore, TheBackwardChainsGoInFromTheSmallestPlateauUp) {
     for (std::uint32_t m = 0; m < RouteResultCacheEntry::kMapBits; ++m)
         EXPECT_EQ(entry.maps.test(m) != 0, m == static_cast<std::uint32_t>(kLadderMap)) << m;
 
-    // Upper (plateau 10): node 2, 4, the root 5; lower (25): 3, 6, 4, 5.
-    // Each chain label first, root last with marker 0.
+    // Upper (plateau 10): node 2, 4, the root 5; lower (25): 3, 6, 4, 5;
+    // nothing of the upper one's twin.  Each chain label first, root last
+    // with marker 0.
     struct Stored {
         std::uint32_t node, cost, exitCode;
         bool root;
