@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <new>
 #include <set>
@@ -44,6 +43,8 @@ routing::testing::FakeRoadGraphDescription ladderGraph(const std::vector<LadderE
     d.nodes.resize(nodes);
     for (std::uint32_t i = 0; i < nodes; ++i)
         d.nodes[i].point = os::Point{static_cast<std::int32_t>(100 * i), 0};
+    // At node 1 the turn from slot 1 into slot 3 costs 1 x 10; every other
+    // turn is free.
     d.nodes[1].turnTable = 1;
     map::TurnTable t;
     t.rows = 3;
@@ -71,7 +72,8 @@ private:
     MapSearchGraph& graph_;
 };
 
-// Seeds need one listed edge; the search lists the rest from the graph.
+// Seeds need one listed edge; the search lists the rest from the graph.  A
+// refused element cannot be seeded.
 class LadderListing final : public GlobalEdgeListing {
 public:
     std::uint32_t listEdges(GlobalSearchGraph&, std::uint32_t element, std::uint32_t, std::uint32_t,
@@ -83,7 +85,7 @@ public:
         out.push_back(r);
         return 1;
     }
-    std::map<std::uint32_t, int> refused;
+    std::set<std::uint32_t> refused;
 };
 
 GlobalSearchGraphParams ladderParams(SearchGraphProvider& provider) {
@@ -279,7 +281,7 @@ TEST_F(AlternativesLadderRun, ARejectedCandidateKeepsPlateauZeroAndCanStillWin) 
     // cannot be seeded: every test fails.  Scored again without its plateau
     // it still leads (150 against 112), until the tests are used up and it
     // passes untested.
-    listing.refused[ladderNode(3)] = 1;
+    listing.refused.insert(ladderNode(3));
     AlternativesWatcher watcher;
     std::vector<PathStep> out;
     ASSERT_EQ(search.pathNearPrevious(lowerPath, out, watcher), 1);
@@ -408,7 +410,7 @@ std::uint32_t gappedAlternative(BidirectionalSearch& search, std::uint32_t cost,
 }
 
 TEST_F(AlternativesLadder, AdmissibilityWindowAndItsTwentyTests) {
-    listing.refused[ladderNode(1)] = 1;
+    listing.refused.insert(ladderNode(1));
     struct Case {
         const char* what;
         std::uint32_t best, cost, gap;
