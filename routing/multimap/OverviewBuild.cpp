@@ -9,14 +9,14 @@
 
 #include "app/modules/RoutingGraph.h"
 #include "base/system/Geo.h"
-#include "map/atlas/JunctionTable.h"
 #include "map/MapExceptions.h"
+#include "map/atlas/JunctionTable.h"
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/AtlasRouting.h"
 #include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/CostAdjusters.h"
-#include "routing/multimap/RouteBuildSupport.h"
 #include "routing/multimap/MapSearchGraph.h"
+#include "routing/multimap/RouteBuildSupport.h"
 #include "routing/multimap/SearchGraphSet.h"
 
 namespace routing::multimap {
@@ -73,7 +73,8 @@ void inMapSearch(MapSearchGraph& graph, std::uint32_t side, const std::vector<In
 
 // The share of an element's cost between the point and one of its nodes,
 // by straight distance.
-std::uint32_t inMapShare(std::uint32_t cost, const os::Point& point, const os::Point& node, const os::Point& other) {
+std::uint32_t inMapShare(std::uint32_t cost, const os::Point& point, const os::Point& node,
+                         const os::Point& other) {
     const float whole = os::geo::distance(node, other);
     if (whole <= 0.0f) return 0;
     const float part = std::min(os::geo::distance(point, node) / whole, 1.0f);
@@ -117,8 +118,10 @@ public:
         // of the element between them.
         const os::Point first = graph_.nodePoint(record.startNode());
         const os::Point second = graph_.nodePoint(record.endNode());
-        const std::vector<InMapSource> sources{{record.startNode(), inMapShare(record.cost(0), point, first, second)},
-                                               {record.endNode(), inMapShare(record.cost(0), point, second, first)}};
+        const std::vector<InMapSource> sources{{record.startNode(),
+                                                inMapShare(record.cost(0), point, first, second)},
+                                               {record.endNode(),
+                                                inMapShare(record.cost(0), point, second, first)}};
         end.sources.insert(end.sources.end(), sources.begin(), sources.end());
         end.searched[0] = end.searched[1] = false;
         InMapCosts reached;
@@ -145,7 +148,8 @@ public:
             inMapSearch(graph_, 0, {InMapSource{localId, 0}}, nullptr, reached);
             std::vector<OverviewRecord> records;
             for (const auto& [node, cost] : reached) {
-                if (node != localId && isJunctionMember(node)) records.push_back(overviewRecord(localId, node, cost));
+                if (node != localId && isJunctionMember(node))
+                    records.push_back(overviewRecord(localId, node, cost));
             }
             // Hash order is no order: the search sees a map's crossings by
             // member.
@@ -168,7 +172,9 @@ public:
         list.push_back(JunctionCandidate{member, estimate, true});
     }
 
-    std::vector<JunctionCandidate>& candidates(bool isStart) override { return ends_[isStart ? 0 : 1].candidates; }
+    std::vector<JunctionCandidate>& candidates(bool isStart) override {
+        return ends_[isStart ? 0 : 1].candidates;
+    }
 
     std::int32_t exactCost(bool isStart, JunctionCandidate& candidate, RoutingJamsSource* jams) override {
         End& end = ends_[isStart ? 0 : 1];
@@ -258,8 +264,8 @@ bool RouteContextSource::elementRecord(std::int32_t map, std::uint32_t localId, 
 // ---------------------------------------------------------------------------
 // Adjacency in the overview graph
 
-void RouteBuilder::adjacentOverview(GlobalSearchGraph& graph, RouteContextSource& contexts, std::uint32_t element,
-                                    std::vector<TGraphEdgeRef>& out) {
+void RouteBuilder::adjacentOverview(GlobalSearchGraph& graph, RouteContextSource& contexts,
+                                    std::uint32_t element, std::vector<TGraphEdgeRef>& out) {
     out.clear();
     if (element == kOverviewNoId) return;
     std::int32_t map = -1;
@@ -271,7 +277,8 @@ void RouteBuilder::adjacentOverview(GlobalSearchGraph& graph, RouteContextSource
         std::vector<map::JunctionTable::Member> members;
         junctions->members(static_cast<std::int32_t>(local), members);
         for (const map::JunctionTable::Member& member : members) {
-            if (member.elementId == kOverviewNoId || graph.isExcluded(app::RoutingGraph::mapOfElementId(member.elementId)))
+            if (member.elementId == kOverviewNoId ||
+                graph.isExcluded(app::RoutingGraph::mapOfElementId(member.elementId)))
                 continue;
             out.push_back(graph.overviewJunctionId(element, member.elementId));
         }
@@ -364,7 +371,8 @@ bool OverviewSearch::expand(Adjacency& adjacency, std::uint32_t side, std::uint3
 // ---------------------------------------------------------------------------
 // Target watcher and path
 
-TargetWatcher::TargetWatcher(OverviewSearch& search, std::uint32_t destination, std::vector<TGraphEdgeRef> records)
+TargetWatcher::TargetWatcher(OverviewSearch& search, std::uint32_t destination,
+                             std::vector<TGraphEdgeRef> records)
     : search_(search), destination_(destination), records_(std::move(records)) {
     search_.markTargets(targets(), kMark);
 }
@@ -418,8 +426,8 @@ std::vector<OverviewPathStep> overviewPath(OverviewSearch& search, const TargetW
 
 bool RouteBuilder::findJunctionCandidates(AtlasRouteState& atlas, RouteContextSource& contexts,
                                           const app::RoutePlanPoint& point, bool isStart,
-                                          const app::RouteOptions& options, RouteProgress* progress, float radius,
-                                          std::int32_t mapNumber, std::uint32_t& outSeed,
+                                          const app::RouteOptions& options, RouteProgress* progress,
+                                          float radius, std::int32_t mapNumber, std::uint32_t& outSeed,
                                           std::vector<JunctionCandidate>*& outCandidates) {
     (void)progress;
     try {
@@ -430,14 +438,16 @@ bool RouteBuilder::findJunctionCandidates(AtlasRouteState& atlas, RouteContextSo
         std::int32_t asked = mapNumber;
         planPointInMap(inMap, point, &asked);
         EndCandidates ends;
-        if (map->routeEndCandidates(inMap, isStart, 0, &options, ends, static_cast<std::int32_t>(radius)) == 0)
+        if (map->routeEndCandidates(inMap, isStart, 0, &options, ends, static_cast<std::int32_t>(radius)) ==
+            0)
             return false;
         std::vector<std::uint32_t> elements;
         for (const EndCandidate& c : ends.candidates) elements.push_back(c.element);
         if (elements.empty()) elements.push_back(ends.element);
         std::vector<std::uint32_t> members;
         for (const std::uint32_t element : elements) {
-            if (element != kOverviewNoId) context->junctionMembersReached(isStart, element, ends.point, members);
+            if (element != kOverviewNoId)
+                context->junctionMembersReached(isStart, element, ends.point, members);
         }
         if (members.empty()) return false;
         std::sort(members.begin(), members.end());
@@ -457,8 +467,9 @@ bool RouteBuilder::findJunctionCandidates(AtlasRouteState& atlas, RouteContextSo
     }
 }
 
-bool RouteBuilder::overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
-                                GlobalSearchGraph& graph, std::uint32_t startId, std::uint32_t endId,
+bool RouteBuilder::overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoint& from,
+                                const app::RoutePlanPoint& to, GlobalSearchGraph& graph,
+                                std::uint32_t startId, std::uint32_t endId,
                                 const std::vector<OverviewPathStep>& path, OverviewLegList& legs) {
     if (path.empty()) return false;
     app::RoutePlanPoint current = from;
@@ -481,8 +492,9 @@ bool RouteBuilder::overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoin
         const std::uint32_t junction = app::RoutingGraph::decodeElementId(path[i].target, junctionMap);
         if (junctionMap != GlobalSearchGraph::kJunctionMap) continue;
         // The leg ends where the current map's member of the junction lies.
-        const std::uint32_t member =
-            junctions != nullptr ? junctions->memberIn(static_cast<std::int32_t>(junction), map) : kOverviewNoId;
+        const std::uint32_t member = junctions != nullptr
+                                         ? junctions->memberIn(static_cast<std::int32_t>(junction), map)
+                                         : kOverviewNoId;
         RoutingMapOperations* operations = atlas.getRoutingMap(map);
         if (member == kOverviewNoId || operations == nullptr) return false;
         os::Point at;
@@ -496,8 +508,10 @@ bool RouteBuilder::overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoin
     return addLeg(to, kOverviewNoId);
 }
 
-std::unique_ptr<CompositeRoute> RouteBuilder::buildOverOverview(AtlasRouteState& atlas, const RouteBuildRequest& request,
-                                                                RoutingJamsSource* jamsSource, RouteProgress* progress) {
+std::unique_ptr<CompositeRoute> RouteBuilder::buildOverOverview(AtlasRouteState& atlas,
+                                                                const RouteBuildRequest& request,
+                                                                RoutingJamsSource* jamsSource,
+                                                                RouteProgress* progress) {
     // The overview graph data lives for this build only: made here, cleared
     // on every way out.
     RouteContextSource contexts(atlas.routing(), request.options);
@@ -582,7 +596,8 @@ std::unique_ptr<CompositeRoute> RouteBuilder::buildOverOverview(AtlasRouteState&
         ProgressPart part(&legProgress, index * 100 / legCount, (index + 1) * 100 / legCount);
         const app::RouteOptions options = request.options;
         RoutingJamsSource* jams = covered < kJamLegMetres ? jamsSource : nullptr;
-        if (buildLeg(atlas, leg.map, leg.from, leg.to, options, jams, &part, holders, maps) == 0) return nullptr;
+        if (buildLeg(atlas, leg.map, leg.from, leg.to, options, jams, &part, holders, maps) == 0)
+            return nullptr;
         covered += os::geo::distance(leg.from.position(), leg.to.position());
         ++index;
     }

@@ -11,6 +11,10 @@
 #include "base/geometry/Geometry.h"
 #include "routing/multimap/SearchLabels.h"
 
+namespace app {
+class RouteOptions;
+}
+
 namespace routing::multimap {
 
 class AtlasRouteState;
@@ -155,8 +159,9 @@ public:
     // initialLength.  Null when memory fails; an explorer without a search
     // when no start was found (its first step answers 0).
     static std::unique_ptr<RoadExplorer> create(AtlasRouteState& atlas, const os::Point& point,
-                                                const app::RouteOptions& options, RoadExplorerVisitor& visitor,
-                                                std::uint32_t initialLength, std::uint32_t startElement);
+                                                const app::RouteOptions& options,
+                                                RoadExplorerVisitor& visitor, std::uint32_t initialLength,
+                                                std::uint32_t startElement);
 
     virtual ~RoadExplorer();
     RoadExplorer(const RoadExplorer&) = delete;

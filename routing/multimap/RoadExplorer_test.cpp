@@ -68,8 +68,9 @@ public:
     // Every record step shows until the visitor or the walk ends it.
     std::vector<ExplorerNodeRecord> walk(ExplorerRecorder& visitor, std::uint32_t startNode,
                                          std::uint32_t initial = 0) {
-        std::unique_ptr<RoadExplorer> explorer = RoadExplorer::create(
-            *state_, os::Point{0, 0}, app::RouteOptions(), visitor, initial, node(startNode));
+        std::unique_ptr<RoadExplorer> explorer =
+            RoadExplorer::create(*state_, os::Point{0, 0}, app::RouteOptions(), visitor, initial,
+                                 node(startNode));
         EXPECT_NE(explorer, nullptr);
         while (explorer != nullptr && explorer->step() != 0) {
         }
@@ -85,7 +86,8 @@ private:
 FakeRoadGraphDescription explorerLine(std::uint32_t nodes) {
     FakeRoadGraphDescription d;
     d.nodes.resize(nodes);
-    for (std::uint32_t i = 0; i < nodes; ++i) d.nodes[i].point = os::Point{static_cast<std::int32_t>(i) * 4096, 0};
+    for (std::uint32_t i = 0; i < nodes; ++i)
+        d.nodes[i].point = os::Point{static_cast<std::int32_t>(i) * 4096, 0};
     for (std::uint32_t i = 0; i + 1 < nodes; ++i) {
         FakeRoadEdge e;
         e.from = i;
@@ -97,7 +99,8 @@ FakeRoadGraphDescription explorerLine(std::uint32_t nodes) {
     return d;
 }
 
-const ExplorerNodeRecord* explorerRecordOf(const std::vector<ExplorerNodeRecord>& records, std::uint32_t node) {
+const ExplorerNodeRecord* explorerRecordOf(const std::vector<ExplorerNodeRecord>& records,
+                                           std::uint32_t node) {
     for (const ExplorerNodeRecord& r : records)
         if (r.node == node) return &r;
     return nullptr;
@@ -107,8 +110,9 @@ TEST(RoadExplorer, APointInNoRoutingMapGivesNothingAtTheFirstStep) {
     ExplorerAtlas atlas(explorerLine(3));
     ExplorerRecorder visitor;
     // Far outside the map's bounds.
-    std::unique_ptr<RoadExplorer> explorer = RoadExplorer::create(
-        atlas.routing(), os::Point{1 << 28, 1 << 28}, app::RouteOptions(), visitor, 0, kNoElement);
+    std::unique_ptr<RoadExplorer> explorer =
+        RoadExplorer::create(atlas.routing(), os::Point{1 << 28, 1 << 28}, app::RouteOptions(), visitor, 0,
+                             kNoElement);
     ASSERT_NE(explorer, nullptr);
     EXPECT_FALSE(explorer->hasSearch());
     EXPECT_EQ(explorer->step(), 0);
@@ -122,8 +126,9 @@ TEST(RoadExplorer, APointOnARoadIsSeededOnItsMapAndTheWalkLeavesAlongTheRoad) {
     ExplorerAtlas atlas(explorerLine(3));
     ExplorerRecorder visitor;
     // Halfway along the road 0-1.
-    std::unique_ptr<RoadExplorer> explorer = RoadExplorer::create(
-        atlas.routing(), os::Point{2048, 0}, app::RouteOptions(), visitor, 0, kNoElement);
+    std::unique_ptr<RoadExplorer> explorer =
+        RoadExplorer::create(atlas.routing(), os::Point{2048, 0}, app::RouteOptions(), visitor, 0,
+                             kNoElement);
     ASSERT_NE(explorer, nullptr);
     ASSERT_TRUE(explorer->hasSearch());
     EXPECT_EQ(explorer->startMap(), 0);
@@ -131,7 +136,8 @@ TEST(RoadExplorer, APointOnARoadIsSeededOnItsMapAndTheWalkLeavesAlongTheRoad) {
     }
     // The seed, then every node of the line.
     ASSERT_EQ(visitor.visited.size(), 4u);
-    for (std::uint32_t i = 0; i < 3; ++i) EXPECT_NE(explorerRecordOf(visitor.visited, atlas.node(i)), nullptr) << i;
+    for (std::uint32_t i = 0; i < 3; ++i)
+        EXPECT_NE(explorerRecordOf(visitor.visited, atlas.node(i)), nullptr) << i;
     const ExplorerNodeRecord* far = explorerRecordOf(visitor.visited, atlas.node(2));
     const ExplorerNodeRecord* near = explorerRecordOf(visitor.visited, atlas.node(1));
     ASSERT_NE(far, nullptr);
@@ -172,15 +178,18 @@ TEST(RoadExplorer, TheStartIsShownFirstWithTheInitialLengthAndTheStepsFollowTheV
         std::uint32_t maximumLength() override { return 1000; }
     } stopper;
     std::unique_ptr<RoadExplorer> explorer =
-        RoadExplorer::create(atlas.routing(), os::Point{0, 0}, app::RouteOptions(), stopper, 0, atlas.node(0));
+        RoadExplorer::create(atlas.routing(), os::Point{0, 0}, app::RouteOptions(), stopper, 0,
+                             atlas.node(0));
     ASSERT_NE(explorer, nullptr);
     EXPECT_EQ(explorer->step(), 0);
 }
 
 TEST(RoadExplorer, DirectedIdsDoubleTheLocalIdWithinItsMap) {
-    EXPECT_EQ(directedElementId(RoutingGraph::makeElementId(3, 5), false), RoutingGraph::makeElementId(3, 10));
+    EXPECT_EQ(directedElementId(RoutingGraph::makeElementId(3, 5), false),
+              RoutingGraph::makeElementId(3, 10));
     EXPECT_EQ(directedElementId(RoutingGraph::makeElementId(3, 5), true), RoutingGraph::makeElementId(3, 11));
-    EXPECT_EQ(directedElementId(RoutingGraph::makeElementId(40, 5), true), RoutingGraph::makeElementId(40, 11));
+    EXPECT_EQ(directedElementId(RoutingGraph::makeElementId(40, 5), true),
+              RoutingGraph::makeElementId(40, 11));
     EXPECT_EQ(directedElementId(kNoElement, true), kNoElement);
 }
 
@@ -280,7 +289,8 @@ FakeRoadGraphDescription explorerGrid(std::mt19937& random, std::uint32_t side) 
     FakeRoadGraphDescription d;
     d.nodes.resize(side * side);
     for (std::uint32_t i = 0; i < d.nodes.size(); ++i)
-        d.nodes[i].point = os::Point{static_cast<std::int32_t>(i % side * 2048), static_cast<std::int32_t>(i / side * 2048)};
+        d.nodes[i].point =
+            os::Point{static_cast<std::int32_t>(i % side * 2048), static_cast<std::int32_t>(i / side * 2048)};
     for (std::uint32_t i = 0; i < d.nodes.size(); ++i) {
         for (std::uint32_t j : {i + 1, i + side}) {
             if (j >= d.nodes.size() || (j == i + 1 && j % side == 0)) continue;
@@ -298,7 +308,8 @@ FakeRoadGraphDescription explorerGrid(std::mt19937& random, std::uint32_t side) 
 }
 
 // Plain Dijkstra over the description: metres from start to every node.
-std::map<std::uint32_t, std::uint32_t> explorerReference(const FakeRoadGraphDescription& d, std::uint32_t start) {
+std::map<std::uint32_t, std::uint32_t> explorerReference(const FakeRoadGraphDescription& d,
+                                                         std::uint32_t start) {
     std::map<std::uint32_t, std::uint32_t> dist{{start, 0}};
     using Entry = std::pair<std::uint32_t, std::uint32_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
