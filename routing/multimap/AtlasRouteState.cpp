@@ -55,7 +55,8 @@ bool AtlasRouteState::findRoutingMapOf(const os::Point& point, const std::vector
                                        std::int32_t& mapNumber, std::uint32_t& polygon) {
     for (const std::int32_t n : maps) {
         std::uint32_t index = 0;
-        if (routing_->coverageHasPoint(source_->viewRecord(static_cast<std::uint32_t>(n)), point, &index, nullptr)) {
+        if (routing_->coverageHasPoint(source_->viewRecord(static_cast<std::uint32_t>(n)), point, &index,
+                                       nullptr)) {
             mapNumber = n;
             polygon = index;
             return true;
@@ -73,17 +74,21 @@ void AtlasRouteState::releaseOpenFlags(std::uint32_t flag) { source_->releaseOpe
 
 os::Rect AtlasRouteState::bounds() {
     os::Rect all;
-    for (const std::int32_t n : listRoutingMaps()) all.unionWith(source_->viewRecord(static_cast<std::uint32_t>(n)).bounds);
+    for (const std::int32_t n : listRoutingMaps())
+        all.unionWith(source_->viewRecord(static_cast<std::uint32_t>(n)).bounds);
     return all;
 }
 
-bool AtlasRouteState::useGlobalSearch() { return (source_->routingFlags() & AtlasRoutingSource::kGlobalSearch) != 0; }
+bool AtlasRouteState::useGlobalSearch() {
+    return (source_->routingFlags() & AtlasRoutingSource::kGlobalSearch) != 0;
+}
 
 const RoutingComponents& AtlasRouteState::components() {
     if (components_ == nullptr) {
         auto made = std::make_unique<RoutingComponents>();
         routing_->ensureJunctionTable();
-        if (const map::JunctionTable* junctions = routing_->junctionTable()) made->mergeByJunctions(*junctions);
+        if (const map::JunctionTable* junctions = routing_->junctionTable())
+            made->mergeByJunctions(*junctions);
         components_ = std::move(made);
     }
     return *components_;
@@ -93,6 +98,8 @@ void AtlasRouteState::setOverviewLocation(const OverviewLocation& location) {
     overview_.reset();
     overviewRead_ = false;
     location_ = location;
+    overviewFiles_ = nullptr;
+    ownFiles_.reset();
 }
 
 void AtlasRouteState::setOverview(std::unique_ptr<OverviewFiles> files, const OverviewLocation& location) {

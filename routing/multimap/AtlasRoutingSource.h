@@ -151,8 +151,10 @@ struct EndCandidates {
     float distance = 0.0f;
 };
 
-// One element of a leg's path: direction 1 when it is travelled along its
-// own direction, 0 against it; the element's map-local id.
+// One element of a leg's path, as the searches over the map's road graph
+// (routingGraph) found it: direction 1 when it is travelled from the
+// element's start node to its end node as that graph names them, 0 the
+// other way; the element's map-local id.
 struct RoutePartElement {
     std::uint8_t direction = 1;
     std::uint32_t element = kNoElement;
@@ -219,9 +221,9 @@ public:
     // Where the plan point can begin (isStart) or end a route within radius
     // (map units) of its position; argument is passed on unchanged.  1 when
     // an element was found (out filled), else 0.
-    virtual std::int32_t routeEndCandidates(const app::RoutePlanPoint& point, bool isStart, std::int32_t argument,
-                                            const app::RouteOptions* options, EndCandidates& out,
-                                            std::int32_t radius) = 0;
+    virtual std::int32_t routeEndCandidates(const app::RoutePlanPoint& point, bool isStart,
+                                            std::int32_t argument, const app::RouteOptions* options,
+                                            EndCandidates& out, std::int32_t radius) = 0;
     // The position of an element: the first point of its shape.  Nodes have
     // nodePoint.  False when the map has no such element.
     virtual bool elementPosition(std::uint32_t element, os::Point& out) = 0;
@@ -325,7 +327,8 @@ public:
     virtual std::unique_ptr<os::InputStream> openCoverageData() = 0;
 
     // Clears the given open flags (kRecordUse, kRoutingUse) in every map's
-    // view record and closes the maps no longer held.
+    // view record and closes the maps no longer held.  The road graph
+    // objects the maps handed out are gone afterwards.
     virtual void releaseOpenFlags(std::uint32_t flags) = 0;
     // The descriptions of the atlas's maps, in the atlas's order.
     virtual void mapDescriptions(std::vector<AtlasMapDescription>& out) = 0;

@@ -21,6 +21,19 @@ constexpr std::uint32_t kNoRunWord = 0xFFFFFFFFu;
 std::uint32_t runEntryCode(const SearchEdgeRef& ref) { return ref.isVirtual ? 0 : ref.edge.leaveSlot(); }
 std::uint32_t runExitCode(const SearchEdgeRef& ref) { return ref.isVirtual ? 0 : ref.edge.reachSlot(); }
 
+// The turn at element between a side's label (its code) and an edge there
+// (its code): travelled from the label on to the edge forward, from the
+// edge on to the label backward.  -1 when forbidden.
+std::uint32_t runTurnCost(GlobalSearchGraph& graph, std::uint32_t side, std::uint32_t labelCode,
+                          std::uint32_t element, std::uint32_t edgeCode) {
+    TurnResult turn;
+    if (side == BidirectionalSearch::kForward)
+        graph.turnEntryAt(turn, labelCode, element, edgeCode);
+    else
+        graph.turnEntryAt(turn, edgeCode, element, labelCode);
+    return turn.cost;
+}
+
 }  // namespace
 
 bool BidirectionalSearch::withinExpansion(std::uint32_t f, std::uint32_t first) {
@@ -48,14 +61,10 @@ bool BidirectionalSearch::meet(std::uint32_t side, std::uint32_t label, bool& pr
         const std::uint32_t edgeCode = runEntryCode(ref);
         const std::uint32_t found = index_.find(other, element, edgeCode);
         if (found == 0) continue;
-        TurnResult turn;
-        if (side == kForward)
-            graph_.turnEntryAt(turn, code, element, edgeCode);
-        else
-            graph_.turnEntryAt(turn, edgeCode, element, code);
-        if (turn.cost == kNoRunWord) continue;
+        const std::uint32_t turn = runTurnCost(graph_, side, code, element, edgeCode);
+        if (turn == kNoRunWord) continue;
         const std::uint32_t otherCost = sides_[other].record(found)[SearchLabel::kCost];
-        const std::uint64_t total = static_cast<std::uint64_t>(turn.cost) + cost + otherCost;
+        const std::uint64_t total = static_cast<std::uint64_t>(turn) + cost + otherCost;
         // A sum beyond 32 bits is no meeting rather than a wrapped cheap one.
         if (total >= kNoRunWord) continue;
         if (bestCost_ == kNoCost) {
@@ -87,18 +96,15 @@ bool BidirectionalSearch::expand(std::uint32_t side, std::uint32_t label) {
         const std::uint32_t edgeCost = ref.isVirtual ? 1 : ref.edge.cost();
         if (edgeCost == kNoRunWord) continue;
         const std::uint32_t entry = runEntryCode(ref);
-        TurnResult turn;
-        if (side == kForward)
-            graph_.turnEntryAt(turn, code, element, entry);
-        else
-            graph_.turnEntryAt(turn, entry, element, code);
-        if (turn.cost == kNoRunWord) continue;
-        const std::uint64_t sum = static_cast<std::uint64_t>(cost) + edgeCost + turn.cost;
+        const std::uint32_t turn = runTurnCost(graph_, side, code, element, entry);
+        if (turn == kNoRunWord) continue;
+        const std::uint64_t sum = static_cast<std::uint64_t>(cost) + edgeCost + turn;
         if (sum >= kNoRunWord) continue;
         const std::uint32_t newCost = static_cast<std::uint32_t>(sum);
         const std::uint32_t far = ref.reachedNodeId();
         const std::uint32_t exit = runExitCode(ref);
-        const std::uint32_t newMarks = entry << SearchLabel::kEntryCodeShift | exit << SearchLabel::kExitCodeShift |
+        const std::uint32_t newMarks = entry << SearchLabel::kEntryCodeShift |
+                                       exit << SearchLabel::kExitCodeShift |
                                        (unrestricted || !restricted ? SearchLabel::kUnrestricted : 0);
         std::uint32_t target = index_.find(side, far, exit);
         if (target == 0) {

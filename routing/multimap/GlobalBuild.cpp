@@ -59,18 +59,6 @@ private:
     SearchEdgeBuffer buffer_;
 };
 
-// Puts the previous out-of-memory handler back on every way out.
-class GlobalBuildRegistration {
-public:
-    GlobalBuildRegistration() { RouteBuilder::registerRoutingThread(saved_); }
-    ~GlobalBuildRegistration() { RouteBuilder::restoreOutOfMemoryHandler(saved_); }
-    GlobalBuildRegistration(const GlobalBuildRegistration&) = delete;
-    GlobalBuildRegistration& operator=(const GlobalBuildRegistration&) = delete;
-
-private:
-    RoutingThreadRegistration saved_;
-};
-
 // The previous route as a path: each directed element id (the local id
 // doubled, plus 1 against the element's direction) becomes the element's
 // global id with the search's direction flag.
@@ -155,7 +143,9 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
     map::TGraph* graphFile =
         source.indexVersion() >= AtlasRoutingSource::kGraphFileVersion ? atlas.graphFile() : nullptr;
 
-    const GlobalBuildRegistration registration;
+    // Allocation failures on this thread throw std::bad_alloc until the
+    // build leaves, on whichever way; the previous handler is back then.
+    const os::ThrowOnOutOfMemory registration;
     SearchGraphSet graphSet(atlas.routing(), request.options);
 
     std::uint32_t startSeed = 0;
@@ -218,6 +208,8 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
                 if (previous.empty() || search.pathNearPrevious(previous, path, searchForwarder) == 0)
                     search.collectPath(path);
             } else if (search.nextAlternative(path, searchForwarder) == 0) {
+                // A choice the user cancelled is no "no further alternative".
+                if (isCancelled(progress)) return result;
                 break;
             }
             if (isCancelled(progress)) return result;

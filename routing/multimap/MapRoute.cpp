@@ -18,15 +18,6 @@ guidance::RouteIteratorHolder wrappedIterator(guidance::RouteIteratorHolder inne
     return guidance::RouteIteratorHolder(new (std::nothrow) Wrapper(std::move(inner), mapNumber));
 }
 
-template <class Wrapper>
-guidance::RouteIterator* clonedIterator(const guidance::RouteIteratorHolder& inner, std::int32_t mapNumber) {
-    guidance::RouteIteratorHolder copy(inner);
-    // A wrapper without its inner iterator would end where the original
-    // goes on.
-    if (static_cast<bool>(copy) != static_cast<bool>(inner)) return nullptr;
-    return new (std::nothrow) Wrapper(std::move(copy), mapNumber);
-}
-
 }  // namespace
 
 std::unique_ptr<app::JamSource> jamsOfMap(app::JamSource* jams, std::int32_t mapNumber, std::int32_t kind,
@@ -42,14 +33,31 @@ std::int32_t globalElementId(std::int32_t mapNumber, std::int32_t localId) {
         app::RoutingGraph::makeElementId(mapNumber, static_cast<std::uint32_t>(localId)));
 }
 
-// --- MapRouteIterator --------------------------------------------------------------------
+// --- The iterators ----------------------------------------------------------------------
 
-MapRouteIterator::MapRouteIterator(guidance::RouteIteratorHolder inner, std::int32_t mapNumber)
-    : inner_(std::move(inner)), mapNumber_(mapNumber) {
-    takeIds();
+MapIdIterator::MapIdIterator(guidance::RouteIteratorHolder inner, std::int32_t mapNumber)
+    : inner_(std::move(inner)), mapNumber_(mapNumber) {}
+
+MapIdIterator::~MapIdIterator() = default;
+
+bool MapIdIterator::next() {
+    if (!inner_) return false;
+    const bool wasValid = inner_->next();
+    take();
+    return wasValid;
 }
 
-MapRouteIterator::~MapRouteIterator() = default;
+bool MapIdIterator::innerCopy(guidance::RouteIteratorHolder& out) const {
+    out = inner_;
+    // A wrapper without its inner iterator would end where the original
+    // goes on.
+    return static_cast<bool>(out) == static_cast<bool>(inner_);
+}
+
+MapRouteIterator::MapRouteIterator(guidance::RouteIteratorHolder inner, std::int32_t mapNumber)
+    : MapIdIterator(std::move(inner), mapNumber) {
+    takeIds();
+}
 
 void MapRouteIterator::takeIds() {
     if (!inner_.isValid()) return;
@@ -59,25 +67,16 @@ void MapRouteIterator::takeIds() {
     current_.position.y = globalElementId(mapNumber_, current_.position.y);
 }
 
-bool MapRouteIterator::next() {
-    if (!inner_) return false;
-    const bool wasValid = inner_->next();
-    takeIds();
-    return wasValid;
-}
-
 guidance::RouteIterator* MapRouteIterator::clone() const {
-    return clonedIterator<MapRouteIterator>(inner_, mapNumber_);
+    guidance::RouteIteratorHolder copy;
+    if (!innerCopy(copy)) return nullptr;
+    return new (std::nothrow) MapRouteIterator(std::move(copy), mapNumber_);
 }
-
-// --- MapRoutePointIterator ---------------------------------------------------------------
 
 MapRoutePointIterator::MapRoutePointIterator(guidance::RouteIteratorHolder inner, std::int32_t mapNumber)
-    : inner_(std::move(inner)), mapNumber_(mapNumber) {
+    : MapIdIterator(std::move(inner), mapNumber) {
     refresh();
 }
-
-MapRoutePointIterator::~MapRoutePointIterator() = default;
 
 void MapRoutePointIterator::refresh() {
     if (!inner_.isValid()) return;
@@ -85,15 +84,10 @@ void MapRoutePointIterator::refresh() {
     current_.elementId = globalElementId(mapNumber_, current_.elementId);
 }
 
-bool MapRoutePointIterator::next() {
-    if (!inner_) return false;
-    const bool wasValid = inner_->next();
-    refresh();
-    return wasValid;
-}
-
 guidance::RouteIterator* MapRoutePointIterator::clone() const {
-    return clonedIterator<MapRoutePointIterator>(inner_, mapNumber_);
+    guidance::RouteIteratorHolder copy;
+    if (!innerCopy(copy)) return nullptr;
+    return new (std::nothrow) MapRoutePointIterator(std::move(copy), mapNumber_);
 }
 
 // --- MapRoute ----------------------------------------------------------------------------

@@ -40,48 +40,55 @@ std::unique_ptr<app::JamSource> jamsOfMap(app::JamSource* jams, std::int32_t map
 // A map-local id composed with the map number; -1 stays -1.
 std::int32_t globalElementId(std::int32_t mapNumber, std::int32_t localId);
 
-// Element items of a map route: the item's element and the two nodes it is
-// travelled between (position.x and position.y) made global.
-class MapRouteIterator final : public guidance::RouteIterator {
+// What the iterators of a map route share: the inner iterator, whose item
+// is copied with its ids made global after every move.
+class MapIdIterator : public guidance::RouteIterator {
 public:
-    MapRouteIterator(guidance::RouteIteratorHolder inner, std::int32_t mapNumber);
-    ~MapRouteIterator() override;
+    ~MapIdIterator() override;
 
     guidance::RoutePoint& current() override { return current_; }
     const guidance::RoutePoint& currentConst() const override { return current_; }
     bool next() override;
     bool isValid() const override { return inner_.isValid(); }
-    // Null when the inner iterator or the wrapper cannot be copied.
-    guidance::RouteIterator* clone() const override;
 
-    // Copies the inner iterator's item and makes its three ids global.
-    void takeIds();
+protected:
+    MapIdIterator(guidance::RouteIteratorHolder inner, std::int32_t mapNumber);
+    // Copies the inner item and makes its ids global.
+    virtual void take() = 0;
+    // A copy of the inner iterator for a clone; false when it cannot be made.
+    bool innerCopy(guidance::RouteIteratorHolder& out) const;
 
-private:
     guidance::RouteIteratorHolder inner_;
     std::int32_t mapNumber_;
     guidance::RoutePoint current_;
 };
 
+// Element items of a map route: the item's element and the two nodes it is
+// travelled between (position.x and position.y) made global.
+class MapRouteIterator final : public MapIdIterator {
+public:
+    MapRouteIterator(guidance::RouteIteratorHolder inner, std::int32_t mapNumber);
+
+    // Null when the inner iterator or the wrapper cannot be copied.
+    guidance::RouteIterator* clone() const override;
+    // Copies the inner iterator's item and makes its three ids global.
+    void takeIds();
+
+private:
+    void take() override { takeIds(); }
+};
+
 // Points of a map route: the inner point with its element made global, its
 // distance to the end as the inner route gave it.
-class MapRoutePointIterator final : public guidance::RouteIterator {
+class MapRoutePointIterator final : public MapIdIterator {
 public:
     MapRoutePointIterator(guidance::RouteIteratorHolder inner, std::int32_t mapNumber);
-    ~MapRoutePointIterator() override;
 
-    guidance::RoutePoint& current() override { return current_; }
-    const guidance::RoutePoint& currentConst() const override { return current_; }
-    bool next() override;
-    bool isValid() const override { return inner_.isValid(); }
     guidance::RouteIterator* clone() const override;
-
     void refresh();
 
 private:
-    guidance::RouteIteratorHolder inner_;
-    std::int32_t mapNumber_;
-    guidance::RoutePoint current_;
+    void take() override { refresh(); }
 };
 
 class MapRoute final : public guidance::Route {

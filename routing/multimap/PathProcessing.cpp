@@ -9,7 +9,8 @@
 // Each leg lists the elements the map travels, the partly travelled
 // elements of the seed positions included, so that a map can make the
 // leg's route from its start position on the first element to its end
-// position on the last.
+// position on the last.  A seed element of which nothing is travelled (the
+// position lies on the node its virtual edge reaches) is left out.
 #include <cstdint>
 #include <iterator>
 
@@ -65,6 +66,14 @@ bool pathSeedChoice(std::uint32_t elementId, std::uint32_t firstVirtual, const s
     out.position = &positions[n / 2];
     out.even = n % 2 == 0;
     return true;
+}
+
+// Whether the part of the seed's element between its position and the
+// node its virtual edge reaches is empty (n even: the end node).
+bool pathSeedPartEmpty(const PathSeedChoice& seed) {
+    const std::uint32_t length = seed.position->record.passage() & 0x3FFFFFFu;
+    const std::uint32_t offset = seed.position->offset < length ? seed.position->offset : length;
+    return (seed.even ? length - offset : offset) == 0;
 }
 
 // The leg being collected while the path is walked.
@@ -130,11 +139,15 @@ std::int32_t RouteBuilder::processPath(AtlasRouteState& atlas, SearchGraphSet& g
     leg.map = startMap;
     leg.firstId = startId;
     leg.cost = pathEdgeCost(firstRef);
-    leg.start = from.position;
     leg.startFlag = from.even;
     // The start's virtual edge toward the end node travels its element
-    // along from the position on.
-    leg.add(from.even ? 1 : 0, from.position->record.id());
+    // along from the position on.  A position on the node the edge reaches
+    // leaves nothing of its element to travel: the leg then starts at the
+    // next element's start, the same place.
+    if (!pathSeedPartEmpty(from) || path.size() == 2) {
+        leg.start = from.position;
+        leg.add(from.even ? 1 : 0, from.position->record.id());
+    }
 
     std::uint32_t previousNode = firstRef.reachedNodeId();
     std::uint32_t previousElement = first.elementId;
@@ -176,7 +189,9 @@ std::int32_t RouteBuilder::processPath(AtlasRouteState& atlas, SearchGraphSet& g
     leg.cost += pathEdgeCost(lastRef) + pathTurnCost(globalGraph, previousElement, previousNode, last.elementId);
     // The destination's virtual edge toward the end node is searched
     // backwards: the element is travelled from its end node to the
-    // position, against its direction.
+    // position, against its direction.  As at the start, a position on the
+    // node reached adds nothing but the leg's end.
+    if (pathSeedPartEmpty(to) && !leg.elements.isEmpty()) return leg.close(endId, nullptr, false) ? 1 : 0;
     leg.add(to.even ? 0 : 1, to.position->record.id());
     return leg.close(endId, to.position, to.even) ? 1 : 0;
 }

@@ -48,7 +48,9 @@ bool isCancelled(const RouteProgress* progress) { return progress != nullptr && 
 ProgressSteps::ProgressSteps(RouteProgress* progress, std::int32_t start, std::int32_t width)
     : progress_(progress), position_(start), width_(width) {}
 
-ProgressPart ProgressSteps::subRange() const { return ProgressPart(progress_, position_, position_ + width_); }
+ProgressPart ProgressSteps::subRange() const {
+    return ProgressPart(progress_, position_, position_ + width_);
+}
 
 void ProgressSteps::advance() {
     position_ += width_;
@@ -119,7 +121,8 @@ std::unique_ptr<app::RouteObject> RouteHandle::takeRouteObject() {
     clear();
     std::unique_ptr<guidance::Route> main = set->takeRoute();
     bool alternatives = false;
-    for (std::uint32_t i = 0; i < set->alternativeCount(); ++i) alternatives |= set->alternative(i) != nullptr;
+    for (std::uint32_t i = 0; i < set->alternativeCount(); ++i)
+        alternatives |= set->alternative(i) != nullptr;
     if (!alternatives) return main;
     // The list takes the routes one by one: what it has not taken yet goes
     // with the set when memory runs out.

@@ -87,10 +87,10 @@ public:
                                       RouteProgress* progress);
     // Builds one leg inside map; appends its holder and map number.  1 when
     // a leg was built.
-    static std::int32_t buildLeg(AtlasRouteState& atlas, std::int32_t mapNumber, const app::RoutePlanPoint& from,
-                                 const app::RoutePlanPoint& to, const app::RouteOptions& options,
-                                 RoutingJamsSource* jamsSource, RouteProgress* progress, LegHolders& holders,
-                                 LegMaps& maps);
+    static std::int32_t buildLeg(AtlasRouteState& atlas, std::int32_t mapNumber,
+                                 const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
+                                 const app::RouteOptions& options, RoutingJamsSource* jamsSource,
+                                 RouteProgress* progress, LegHolders& holders, LegMaps& maps);
     // Joins the legs' routes into one composite route; null when cancelled
     // or a leg has no route.
     static std::unique_ptr<CompositeRoute> assembleRoute(AtlasRouteState& atlas, LegHolders& holders,
@@ -104,15 +104,16 @@ public:
     // graph: the seed node's id, the edge positions near the point and the
     // id of the seed node's first virtual edge.  0 when the map has no
     // search graph.
-    static std::int32_t seedEnd(AtlasRouteState& atlas, SearchGraphSet& graphSet, const RouteBuildRequest& request,
-                                bool isStart, RoutingJamsSource* jamsSource, std::uint32_t& outSeedId,
-                                std::vector<EdgePosition>& outPositions, std::uint32_t& outOffset);
+    static std::int32_t seedEnd(AtlasRouteState& atlas, SearchGraphSet& graphSet,
+                                const RouteBuildRequest& request, bool isStart, RoutingJamsSource* jamsSource,
+                                std::uint32_t& outSeedId, std::vector<EdgePosition>& outPositions,
+                                std::uint32_t& outOffset);
     // Cuts a path of the global search into per-map legs.  1 when made.
     static std::int32_t processPath(AtlasRouteState& atlas, SearchGraphSet& graphSet,
                                     const std::vector<EdgePosition>& startPositions, std::uint32_t startSeed,
                                     const std::vector<EdgePosition>& endPositions, std::uint32_t endSeed,
-                                    GlobalSearchGraph& globalGraph, std::uint32_t startId, std::uint32_t endId,
-                                    const PathList& path, RouteLegList& legs);
+                                    GlobalSearchGraph& globalGraph, std::uint32_t startId,
+                                    std::uint32_t endId, const PathList& path, RouteLegList& legs);
     // Appends one leg; positions may be null.  Returns 1.
     static std::int32_t addLeg(AtlasRouteState& atlas, std::int32_t mapNumber, MapSearchGraph& graph,
                                std::uint32_t firstId, std::uint32_t lastId, const LegElementList& elements,
@@ -125,24 +126,28 @@ public:
 
     // --- over the overview graph ---
 
-    static std::unique_ptr<CompositeRoute> buildOverOverview(AtlasRouteState& atlas, const RouteBuildRequest& request,
-                                                             RoutingJamsSource* jamsSource, RouteProgress* progress);
+    static std::unique_ptr<CompositeRoute> buildOverOverview(AtlasRouteState& atlas,
+                                                             const RouteBuildRequest& request,
+                                                             RoutingJamsSource* jamsSource,
+                                                             RouteProgress* progress);
     // The junction members one end reaches in its map, with their estimated
     // costs: outSeed the end's candidate set, outCandidates the records the
     // map's route context keeps for it.  True when there are any.
     static bool findJunctionCandidates(AtlasRouteState& atlas, RouteContextSource& contexts,
-                                       const app::RoutePlanPoint& point, bool isStart, const app::RouteOptions& options,
-                                       RouteProgress* progress, float radius, std::int32_t mapNumber,
-                                       std::uint32_t& outSeed, std::vector<JunctionCandidate>*& outCandidates);
+                                       const app::RoutePlanPoint& point, bool isStart,
+                                       const app::RouteOptions& options, RouteProgress* progress,
+                                       float radius, std::int32_t mapNumber, std::uint32_t& outSeed,
+                                       std::vector<JunctionCandidate>*& outCandidates);
     // Cuts an overview path into legs between junction points.  True when
     // every leg could be made.
-    static bool overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
-                             GlobalSearchGraph& graph, std::uint32_t startId, std::uint32_t endId,
-                             const std::vector<OverviewPathStep>& path, OverviewLegList& legs);
+    static bool overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoint& from,
+                             const app::RoutePlanPoint& to, GlobalSearchGraph& graph, std::uint32_t startId,
+                             std::uint32_t endId, const std::vector<OverviewPathStep>& path,
+                             OverviewLegList& legs);
     // The element's records in the overview graph with map numbers; none for
     // an excluded map.  out is replaced.
-    static void adjacentOverview(GlobalSearchGraph& graph, RouteContextSource& contexts, std::uint32_t element,
-                                 std::vector<TGraphEdgeRef>& out);
+    static void adjacentOverview(GlobalSearchGraph& graph, RouteContextSource& contexts,
+                                 std::uint32_t element, std::vector<TGraphEdgeRef>& out);
 };
 
 }  // namespace routing::multimap

@@ -25,8 +25,8 @@ bool RouteResultCacheEntry::appendRecord(const PathRecord& record) {
 }
 
 RouteResultCache::RouteResultCache() {
-    registration_ =
-        os::MemoryPressure::instance().add(this, &RouteResultCache::releaseMemory, CachedRoutingGraph::kMemoryClass);
+    registration_ = os::MemoryPressure::instance().add(this, &RouteResultCache::releaseMemory,
+                                                       CachedRoutingGraph::kMemoryClass);
 }
 
 RouteResultCache::~RouteResultCache() { destroyEntries(); }
@@ -41,7 +41,8 @@ RouteResultCacheEntry* RouteResultCache::find(const RouteBuildRequest& request) 
         if (!equalIgnoringHeading(entry->options, request.options)) continue;
         if (entry->to.x != request.to.x || entry->to.y != request.to.y || entry->to.flags != request.to.flags)
             continue;
-        if (request.startMap < 0 || static_cast<std::uint32_t>(request.startMap) >= RouteResultCacheEntry::kMapBits)
+        if (request.startMap < 0 ||
+            static_cast<std::uint32_t>(request.startMap) >= RouteResultCacheEntry::kMapBits)
             continue;
         if (entry->maps.test(static_cast<std::uint32_t>(request.startMap)) == 0) continue;
         return entry;
@@ -132,7 +133,8 @@ void RouteResultCache::importPairs(const std::vector<std::uint32_t>& pairs, Glob
     links.clear(false);
     const std::size_t whole = pairs.size() / 4 * 4;
     for (std::size_t i = 0; i < whole; i += 4) {
-        if (links.insert(os::PairKey{pairs[i], pairs[i + 1]}, pairs[i + 2]) == nullptr) throw std::bad_alloc();
+        if (links.insert(os::PairKey{pairs[i], pairs[i + 1]}, pairs[i + 2]) == nullptr)
+            throw std::bad_alloc();
     }
     // Two items a pair.
     graph.setJunctionLinkCount(static_cast<std::uint32_t>(whole / 4));

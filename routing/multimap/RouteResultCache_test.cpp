@@ -9,6 +9,7 @@
 
 #include "app/modules/RoutingGraph.h"
 #include "base/memory/MemoryPressure.h"
+#include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/RouteBuildSupport.h"
 #include "routing/multimap/SearchLabels.h"
@@ -19,7 +20,9 @@ namespace {
 
 using app::RoutingGraph;
 
-std::uint32_t cachedElement(std::int32_t map, std::uint32_t local) { return RoutingGraph::makeElementId(map, local); }
+std::uint32_t cachedElement(std::int32_t map, std::uint32_t local) {
+    return RoutingGraph::makeElementId(map, local);
+}
 
 // An entry stored for start map `map` toward (x, y) with `pages` full pages
 // of records.
@@ -145,10 +148,7 @@ TEST_F(RouteResultCacheTest, FindMatchesOptionsButTheHeadingTheDestinationAndThe
         {"another map of the stored tree", 4, 500, 3, [](app::RouteOptions&) {}, true},
         {"a map the tree does not touch", 5, 500, 3, [](app::RouteOptions&) {}, false},
         {"no start map", -1, 500, 3, [](app::RouteOptions&) {}, false},
-        {"heading, heading option and jam use",
-         1,
-         500,
-         3,
+        {"heading, heading option and jam use", 1, 500, 3,
          [](app::RouteOptions& o) {
              o.headingKnown = false;
              o.heading = 3.0f;
@@ -223,8 +223,9 @@ TEST_F(RouteResultCacheTest, PreloadForAnotherStartMapDropsWhatFollowsTheEntryIn
         RouteResultCache::filterForStartMap(*entry, 3, filtered);
         std::vector<std::uint32_t> kept;
         for (const PathRecord& record : filtered) kept.push_back(record.element);
-        EXPECT_EQ(kept, (std::vector<std::uint32_t>{cachedElement(2, 6), cachedElement(2, 5), cachedElement(1, 4),
-                                                   cachedElement(2, 3), cachedElement(2, 2)}));
+        EXPECT_EQ(kept,
+                  (std::vector<std::uint32_t>{cachedElement(2, 6), cachedElement(2, 5), cachedElement(1, 4),
+                                              cachedElement(2, 3), cachedElement(2, 2)}));
         ASSERT_TRUE(cache.insert(std::move(entry)));
     }
     CachedRequest r(3, 2, 0, 0);

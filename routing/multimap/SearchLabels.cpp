@@ -306,11 +306,18 @@ void BidirectionalSearch::markStep(const PathStep& step, std::uint32_t m) {
 
 bool BidirectionalSearch::seedFromPath(std::uint32_t side, const PathRecord* records, std::uint32_t count) {
     constexpr std::uint32_t kRecordMarks = 0x1FFu << SearchLabel::kEntryCodeShift;  // bits 20-28
-    std::uint32_t previous = makeLabel(side, 0, kNoWord, 0, 0, kNoWord, false, false);
-    if (previous == 0) return false;
+    const std::uint32_t root = makeLabel(side, 0, kNoWord, 0, 0, kNoWord, false, false);
+    if (root == 0) return false;
+    std::uint32_t previous = root;
     for (std::uint32_t i = 0; i < count; ++i) {
         const PathRecord& r = records[i];
-        if (r.marker == 0) continue;
+        // A record that closes one stored chain starts the next one at the
+        // root again; hanging it below the last chain's far end would make
+        // its labels' paths run through labels they never came from.
+        if (r.marker == 0) {
+            previous = root;
+            continue;
+        }
         previous =
             makeLabel(side, r.cost, r.element, previous, r.marks & kRecordMarks, r.target, false, true);
         if (previous == 0) return false;

@@ -450,7 +450,7 @@ TEST_F(BidirectionalLabels, SeedFromPathRestoresASettledTree) {
     const std::uint32_t e10 = labelsNode(10), e11 = labelsNode(11), e12 = labelsNode(12);
     const PathRecord records[] = {
         {e10, 1, 2u << 20 | 5u << 24 | 1u << 28 | 0xFFFu | 1u << 30, labelsNode(77), 40},
-        {e11, 0, 9u << 24, labelsNode(78), 60},  // closes a path: skipped
+        {e11, 0, 9u << 24, labelsNode(78), 60},  // closes a chain: skipped, the next starts at the root
         {e12, 3, 7u << 24, labelsNode(79), 90},
     };
     ASSERT_TRUE(search.seedFromPath(1, records, 3));
@@ -473,7 +473,7 @@ TEST_F(BidirectionalLabels, SeedFromPathRestoresASettledTree) {
     EXPECT_EQ(first[SearchLabel::kQueuePosition], 0u);
     const std::uint32_t* second = label(1, 3);
     EXPECT_EQ(second[SearchLabel::kElement], e12);
-    EXPECT_EQ(second[SearchLabel::kParent], 2u);
+    EXPECT_EQ(second[SearchLabel::kParent], 1u);
     EXPECT_EQ(second[SearchLabel::kTarget], labelsNode(79));
 
     EXPECT_EQ(search.labelIndex().find(1, e10, 5), 2u);

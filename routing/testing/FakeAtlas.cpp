@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "app/modules/RoutingGraph.h"
+#include "app/route/RouteManager.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
-#include "app/route/RouteManager.h"
 #include "base/threads/Progress.h"
 #include "map/formats/RoadPoint.h"
 
@@ -89,7 +89,9 @@ double fakeAtlasSegmentDistance(const os::Point& p, const os::Point& a, const os
     const double dx = static_cast<double>(b.x) - a.x;
     const double dy = static_cast<double>(b.y) - a.y;
     const double len2 = dx * dx + dy * dy;
-    double t = len2 == 0 ? 0 : ((static_cast<double>(p.x) - a.x) * dx + (static_cast<double>(p.y) - a.y) * dy) / len2;
+    double t = len2 == 0
+                   ? 0
+                   : ((static_cast<double>(p.x) - a.x) * dx + (static_cast<double>(p.y) - a.y) * dy) / len2;
     t = std::clamp(t, 0.0, 1.0);
     at = os::Point{static_cast<std::int32_t>(std::lround(a.x + t * dx)),
                    static_cast<std::int32_t>(std::lround(a.y + t * dy))};
@@ -295,7 +297,8 @@ bool FakeRoutingMap::stepOf(std::uint32_t element, std::uint8_t direction, FakeR
 
 std::unique_ptr<guidance::Route> FakeRoutingMap::buildRoute(const app::RoutePlanPoint& from,
                                                             const app::RoutePlanPoint& to,
-                                                            const app::RouteOptions*, multimap::RoutingJamData* jams,
+                                                            const app::RouteOptions*,
+                                                            multimap::RoutingJamData* jams,
                                                             os::ProgressBase* progress,
                                                             std::vector<std::unique_ptr<guidance::Route>>*) {
     ++routeCall_.count;
@@ -373,12 +376,13 @@ std::int32_t FakeRoutingMap::routeEndCandidates(const app::RoutePlanPoint& point
         if (!own.empty() && !listed(own, edgeId(i))) continue;
         const FakeAtlasEdge& e = description_.edges[i];
         os::Point at;
-        const double d =
-            fakeAtlasSegmentDistance(point.position(), description_.nodes[e.from], description_.nodes[e.to], at);
+        const double d = fakeAtlasSegmentDistance(point.position(), description_.nodes[e.from],
+                                                  description_.nodes[e.to], at);
         if (d <= limit) near.push_back(Near{d, i, at});
     }
     if (near.empty()) return 0;
-    std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.distance < b.distance; });
+    std::stable_sort(near.begin(), near.end(),
+                     [](const Near& a, const Near& b) { return a.distance < b.distance; });
     out.element = edgeId(near.front().edge);
     out.point = near.front().at;
     out.distance = static_cast<float>(near.front().distance);
@@ -409,11 +413,10 @@ std::uint8_t FakeRoutingMap::routingAttributeByte(bool first) {
     return description_.attributeByte;
 }
 
-std::unique_ptr<guidance::Route> FakeRoutingMap::routePart(multimap::MapRoadGraph* graph, const app::RouteOptions*,
-                                                           const multimap::EdgePosition&,
-                                                           const multimap::EdgePosition&,
-                                                           const std::vector<multimap::RoutePartElement>& elements,
-                                                           std::uint8_t attributeByte, bool firstPart) {
+std::unique_ptr<guidance::Route> FakeRoutingMap::routePart(
+    multimap::MapRoadGraph* graph, const app::RouteOptions*, const multimap::EdgePosition&,
+    const multimap::EdgePosition&, const std::vector<multimap::RoutePartElement>& elements,
+    std::uint8_t attributeByte, bool firstPart) {
     ++partCall_.count;
     partCall_.graph = graph;
     partCall_.attributeByte = attributeByte;

@@ -177,10 +177,10 @@ public:
     // plan points (the lowest node number on equal distances); null when
     // both are the same node, no way exists or progress is cancelled.  No
     // alternatives.
-    std::unique_ptr<guidance::Route> buildRoute(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
-                                                const app::RouteOptions* options, multimap::RoutingJamData* jams,
-                                                os::ProgressBase* progress,
-                                                std::vector<std::unique_ptr<guidance::Route>>* alternatives) override;
+    std::unique_ptr<guidance::Route> buildRoute(
+        const app::RoutePlanPoint& from, const app::RoutePlanPoint& to, const app::RouteOptions* options,
+        multimap::RoutingJamData* jams, os::ProgressBase* progress,
+        std::vector<std::unique_ptr<guidance::Route>>* alternatives) override;
     // A FakeMapRoute whose steps are the map's edges as they are travelled.
     std::unique_ptr<guidance::Route> readRoute(os::InputStream& stream) override;
     // The edge nearest to the point within radius (map units) is the head;
@@ -195,7 +195,8 @@ public:
     std::uint8_t routingAttributeByte(bool first) override;
     // A FakeMapRoute of the listed elements; null unless each exists, may be
     // travelled that way and begins where the one before ends.
-    std::unique_ptr<guidance::Route> routePart(multimap::MapRoadGraph* graph, const app::RouteOptions* options,
+    std::unique_ptr<guidance::Route> routePart(multimap::MapRoadGraph* graph,
+                                               const app::RouteOptions* options,
                                                const multimap::EdgePosition& start,
                                                const multimap::EdgePosition& end,
                                                const std::vector<multimap::RoutePartElement>& elements,

@@ -12,7 +12,8 @@ namespace {
 
 void putFakeRouteWord(os::OutputStream& out, std::uint32_t value) {
     const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+                                   static_cast<std::uint8_t>(value >> 16),
+                                   static_cast<std::uint8_t>(value >> 24)};
     os::OutputStream::writeAll(out, bytes, 4);
 }
 
@@ -47,8 +48,8 @@ FakeMapRoute::FakeMapRoute(std::vector<FakeRouteStep> steps) : steps_(std::move(
     }
     if (n > 0) {
         const os::Point end = steps_.back().to;
-        points_[n].set(os::Point3{end.x, end.y, 0}, -1, guidance::RoutePoint::kBuilt, os::String(), 0, 0, 0, 0,
-                       0, 0, 0);
+        points_[n].set(os::Point3{end.x, end.y, 0}, -1, guidance::RoutePoint::kBuilt, os::String(), 0, 0, 0,
+                       0, 0, 0, 0);
     }
 }
 
@@ -78,7 +79,8 @@ guidance::RouteIteratorHolder FakeMapRoute::createElementIterator(std::int32_t s
     const auto index = at < 0 || at > INT32_MAX ? -1 : static_cast<std::int32_t>(at);
     // The last index is the last element's point; the end point is no element.
     const auto last = static_cast<std::uint32_t>(steps_.size()) - 1;
-    return guidance::RouteIteratorHolder(new (std::nothrow) guidance::PointRouteIterator(points_, index, last));
+    return guidance::RouteIteratorHolder(new (std::nothrow)
+                                             guidance::PointRouteIterator(points_, index, last));
 }
 
 guidance::RouteIteratorHolder FakeMapRoute::createContinuationIterator(bool fromCurrent) {
@@ -86,7 +88,8 @@ guidance::RouteIteratorHolder FakeMapRoute::createContinuationIterator(bool from
     const auto cursor = static_cast<std::uint32_t>(firstUnpassed_);
     if (fromCurrent && cursor >= n) return {};
     const std::uint32_t start = fromCurrent ? n - 1 - cursor : 0;
-    return guidance::RouteIteratorHolder(new (std::nothrow) guidance::RoutePointVectorIterator(reversed_, start));
+    return guidance::RouteIteratorHolder(new (std::nothrow)
+                                             guidance::RoutePointVectorIterator(reversed_, start));
 }
 
 std::int32_t FakeMapRoute::length() {

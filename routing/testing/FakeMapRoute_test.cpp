@@ -75,8 +75,8 @@ TEST(FakeMapRouteBuild, TakesTheCheapestWayTheEdgesAllow) {
         EXPECT_EQ(fakeRouteElements(route.get()), c.elements);
     }
     // The route's measures follow its steps.
-    auto route = map.buildRoute(app::RoutePlanPoint({990, 990}), app::RoutePlanPoint({10, 990}), nullptr, nullptr,
-                                nullptr, nullptr);
+    auto route = map.buildRoute(app::RoutePlanPoint({990, 990}), app::RoutePlanPoint({10, 990}), nullptr,
+                                nullptr, nullptr, nullptr);
     ASSERT_NE(route, nullptr);
     EXPECT_EQ(route->pathCost(), 3);
     EXPECT_EQ(route->length(), 300);
@@ -91,8 +91,8 @@ TEST(FakeMapRouteBuild, GivesNoRouteWithoutAWayOnOneNodeOrWhenCancelled) {
     EXPECT_EQ(map.buildRoute(app::RoutePlanPoint({1000, 1000}), app::RoutePlanPoint({0, 0}), nullptr, nullptr,
                              nullptr, nullptr),
               nullptr);
-    EXPECT_EQ(map.buildRoute(app::RoutePlanPoint({5, 5}), app::RoutePlanPoint({0, 0}), nullptr, nullptr, nullptr,
-                             nullptr),
+    EXPECT_EQ(map.buildRoute(app::RoutePlanPoint({5, 5}), app::RoutePlanPoint({0, 0}), nullptr, nullptr,
+                             nullptr, nullptr),
               nullptr);
     FakeRouteCancelled cancelled;
     EXPECT_EQ(map.buildRoute(app::RoutePlanPoint({0, 0}), app::RoutePlanPoint({1000, 1000}), nullptr, nullptr,
@@ -104,8 +104,8 @@ TEST(FakeMapRouteBuild, GivesNoRouteWithoutAWayOnOneNodeOrWhenCancelled) {
 
 TEST(FakeMapRouteStream, ReadsBackWhatItWroteAndRefusesDamage) {
     FakeRoutingMap map(fakeRouteSquare());
-    auto route = map.buildRoute(app::RoutePlanPoint({10, 990}), app::RoutePlanPoint({990, 10}), nullptr, nullptr,
-                                nullptr, nullptr);
+    auto route = map.buildRoute(app::RoutePlanPoint({10, 990}), app::RoutePlanPoint({990, 10}), nullptr,
+                                nullptr, nullptr, nullptr);
     ASSERT_NE(route, nullptr);
     os::CBufferOutputStream written(64);
     route->save(written);
@@ -204,8 +204,8 @@ TEST(FakeMapRoutePart, JoinsTheLegsElementsOnlyWhenTheyMakeAWay) {
 
 TEST(FakeMapRouteWalk, AdvancesOverItsElementsAndWalksThemBothWays) {
     FakeRoutingMap map(fakeRouteSquare());
-    auto route = map.buildRoute(app::RoutePlanPoint({10, 990}), app::RoutePlanPoint({990, 10}), nullptr, nullptr,
-                                nullptr, nullptr);
+    auto route = map.buildRoute(app::RoutePlanPoint({10, 990}), app::RoutePlanPoint({990, 10}), nullptr,
+                                nullptr, nullptr, nullptr);
     ASSERT_NE(route, nullptr);
     auto collect = [](guidance::RouteIteratorHolder it) {
         std::vector<std::int32_t> ids;

@@ -1,0 +1,102 @@
+// The demo atlas tool's region of four towns, each town written as a
+// routing map, and the atlas made of those maps (joined at their border
+// nodes) in a test's device root; with the engine's road index and route
+// hook installed as at the program's start-up, for tests that build and
+// read routes on written maps.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/streams/StreamSource.h"
+#include "base/testing/TempDeviceRoot.h"
+#include "base/threads/Progress.h"
+#include "map/atlas/Atlas.h"
+#include "map/atlas/AtlasContent.h"
+#include "map/atlas/AtlasCreation.h"
+#include "map/atlas/AtlasMapTable.h"
+#include "map/formats/MapFileLocation.h"
+#include "map/sections/RoadSpatialIndex.h"
+#include "map/testing/AtlasFixtures.h"
+#include "routing/graph/MapRoadIndex.h"
+#include "routing/route/MapRouteHook.h"
+#include "tools/demoatlas/RoadGraph.h"
+#include "tools/demoatlas/RoutingMapOutput.h"
+#include "tools/demoatlas/TownGenerator.h"
+
+namespace routing::testing {
+
+struct RegionMaps {
+    map::demo::Model model;
+    map::demo::RoadGraph roads;
+    // Town t's routing map file.
+    std::vector<std::vector<std::uint8_t>> maps;
+};
+
+inline std::unique_ptr<RegionMaps> writeRegionMaps(std::uint32_t seed, std::uint32_t size) {
+    auto region = std::make_unique<RegionMaps>();
+    region->model = map::demo::generateRegion(seed, size);
+    region->roads = map::demo::buildRoadGraph(region->model);
+    for (std::uint32_t t = 0; t < region->model.towns.size(); ++t)
+        region->maps.push_back(map::demo::writeTownRoutingMap(region->model, region->roads, t, true));
+    return region;
+}
+
+// The atlas of the region's maps in folder \Region of root; number[t] is
+// town t's map number (-1 when the atlas lacks it).  Null when the atlas
+// cannot be made.
+inline std::unique_ptr<map::Atlas> makeRegionAtlas(const RegionMaps& region,
+                                                   const os::testing::TempDeviceRoot& root,
+                                                   std::vector<std::uint32_t>& number) {
+    for (std::uint32_t t = 0; t < region.maps.size(); ++t) {
+        const std::string name = "Region/roads" + std::to_string(10 + t) + ".ym2";
+        map::testing::putFile(root, name, std::string(region.maps[t].begin(), region.maps[t].end()));
+    }
+    const map::AtlasLocation location(u"\\Region", true);
+    const map::AtlasContent content(location);
+    os::Progress progress(u"", u"", 0, 100);
+    if (map::CreateAtlas(content, progress) <= 0) return nullptr;
+    map::MapFileLocation at;
+    at.path = location.indexPath;
+    at.streamSource = new os::FileStreamSource(at.path);
+    std::unique_ptr<map::Atlas> atlas(static_cast<map::Atlas*>(map::Atlas::create(at)));
+    if (!atlas->open(0)) return nullptr;
+    const auto stampOf = [](const std::vector<std::uint8_t>& bytes) {
+        return std::uint32_t{bytes.at(12)} | std::uint32_t{bytes.at(13)} << 8 |
+               std::uint32_t{bytes.at(14)} << 16 | std::uint32_t{bytes.at(15)} << 24;
+    };
+    number.assign(region.maps.size(), 0xFFFFFFFFu);
+    for (std::uint32_t n = 0; n < atlas->mapCount(); ++n) {
+        const map::AtlasIndexEntry* entry = atlas->mapEntry(n);
+        for (std::uint32_t t = 0; entry != nullptr && t < region.maps.size(); ++t)
+            if (stampOf(region.maps[t]) == entry->stamp) number[t] = n;
+    }
+    return atlas;
+}
+
+// The maps find their roads through the engine's spatial index and build
+// and read their routes through its hook while it lives.
+class EngineRoutingInstalled {
+public:
+    EngineRoutingInstalled() {
+        installRoadSpatialIndex();
+        installMapRouteHook();
+    }
+    ~EngineRoutingInstalled() {
+        installMapRouteHook(false);
+        map::RoadSpatialIndex::setFactory(index_);
+        map::RoadRingWalker::setFactory(walker_);
+        map::StreetGridReader::setFactory(grid_);
+    }
+    EngineRoutingInstalled(const EngineRoutingInstalled&) = delete;
+    EngineRoutingInstalled& operator=(const EngineRoutingInstalled&) = delete;
+
+private:
+    map::RoadSpatialIndex::Factory index_ = map::RoadSpatialIndex::factory();
+    decltype(map::RoadRingWalker::factory()) walker_ = map::RoadRingWalker::factory();
+    decltype(map::StreetGridReader::factory()) grid_ = map::StreetGridReader::factory();
+};
+
+}  // namespace routing::testing
