@@ -35,38 +35,60 @@ std::uint32_t overviewAdd(std::uint32_t a, std::uint32_t b) {
     return sum < a ? kOverviewNoCost : sum;
 }
 
-// A node where an in-map search starts, with what reaching it costs.
+// A node where an in-map search starts, with what reaching it costs and
+// the element it is reached by (-1: none, no turn is paid there).
 struct InMapSource {
     std::uint32_t node;
     std::uint32_t cost;
+    std::uint32_t element = kOverviewNoId;
 };
 
 // Cheapest costs inside one map from the sources on a side (0 along the
-// roads, 1 against them), with the cost model when given.
+// roads, 1 against them), turns paid as the map's turn tables say, with the
+// cost model when given.  The search runs over (node, element reached by)
+// so that a turn forbidden after one road does not close the node.
 void inMapSearch(MapSearchGraph& graph, std::uint32_t side, const std::vector<InMapSource>& sources,
                  CostModel* model, InMapCosts& out) {
     out.clear();
-    using Entry = std::pair<std::uint32_t, std::uint32_t>;  // cost, node
+    auto stateOf = [](std::uint32_t node, std::uint32_t element) {
+        return static_cast<std::uint64_t>(node) << 32 | element;
+    };
+    std::unordered_map<std::uint64_t, std::uint32_t> settled;
+    using Entry = std::pair<std::uint32_t, std::uint64_t>;  // cost, state
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
-    for (const InMapSource& source : sources) {
-        auto [it, added] = out.emplace(source.node, source.cost);
-        if (!added && it->second <= source.cost) continue;
-        it->second = source.cost;
-        queue.push({source.cost, source.node});
-    }
+    auto reach = [&](std::uint64_t state, std::uint32_t cost) {
+        auto [it, added] = settled.emplace(state, cost);
+        if (!added && it->second <= cost) return;
+        it->second = cost;
+        queue.push({cost, state});
+    };
+    for (const InMapSource& source : sources) reach(stateOf(source.node, source.element), source.cost);
     std::vector<SearchEdge> edges;
+    TurnResult turn;
     while (!queue.empty()) {
-        const auto [cost, node] = queue.top();
+        const auto [cost, state] = queue.top();
         queue.pop();
-        if (out[node] != cost) continue;
+        if (settled[state] != cost) continue;
+        const auto node = static_cast<std::uint32_t>(state >> 32);
+        const auto element = static_cast<std::uint32_t>(state);
+        auto [best, first] = out.emplace(node, cost);
+        if (!first && cost < best->second) best->second = cost;
         graph.nodeEdges(side, node, edges, model);
         for (const SearchEdge& edge : edges) {
             if (!edge.passableOn(side) || edge.cost() == kOverviewNoCost) continue;
-            const std::uint32_t next = overviewAdd(cost, edge.cost());
-            auto [it, added] = out.emplace(edge.reachedNode(), next);
-            if (!added && it->second <= next) continue;
-            it->second = next;
-            queue.push({next, edge.reachedNode()});
+            std::uint32_t turnCost = 0;
+            if (element != kOverviewNoId) {
+                // In travel order: forward the arriving element comes
+                // first, backward the edge listed here does.
+                if (side == 0)
+                    graph.turnCost(turn, element, node, edge.edgeId());
+                else
+                    graph.turnCost(turn, edge.edgeId(), node, element);
+                if (turn.cost == kOverviewNoCost) continue;
+                turnCost = turn.cost;
+            }
+            reach(stateOf(edge.reachedNode(), edge.edgeId()),
+                  overviewAdd(overviewAdd(cost, edge.cost()), turnCost));
         }
     }
 }
@@ -109,23 +131,41 @@ public:
         return junctions_->junctionOf(app::RoutingGraph::makeElementId(map_, localId)) >= 0;
     }
 
-    void junctionMembersReached(bool isStart, std::uint32_t localElement, const os::Point& point,
-                                std::vector<std::uint32_t>& out) override {
+    void setEndElement(bool isStart, std::uint32_t localElement, const os::Point& point) override {
         EdgeRecord record;
         if (!graph_.elementRecord(localElement, record)) return;
         End& end = ends_[isStart ? 0 : 1];
-        // The point lies on the element: each of its nodes costs the share
-        // of the element between them.
+        // The point lies on the element: each of its nodes that may be
+        // travelled to (from, for the destination) costs the share of the
+        // element between them, and the element is the road it is reached
+        // by.
         const os::Point first = graph_.nodePoint(record.startNode());
         const os::Point second = graph_.nodePoint(record.endNode());
-        const std::vector<InMapSource> sources{{record.startNode(),
-                                                inMapShare(record.cost(0), point, first, second)},
-                                               {record.endNode(),
-                                                inMapShare(record.cost(0), point, second, first)}};
-        end.sources.insert(end.sources.end(), sources.begin(), sources.end());
+        std::vector<InMapSource> sources;
+        for (const std::uint32_t toEnd : {0u, 1u}) {
+            // The start leaves the point toward the node; the destination
+            // comes from the node toward the point, the other way along.
+            const std::uint32_t direction = isStart ? toEnd : 1 - toEnd;
+            SearchEdge along;
+            if (!graph_.edgeDescriptor(along, localElement, direction, 0) || !along.passableOn(0)) continue;
+            const std::uint32_t node = toEnd == 1 ? record.endNode() : record.startNode();
+            const std::uint32_t share = toEnd == 1 ? inMapShare(along.cost(), point, second, first)
+                                                   : inMapShare(along.cost(), point, first, second);
+            sources.push_back(InMapSource{node, share, localElement});
+        }
+        end.sources = std::move(sources);
         end.searched[0] = end.searched[1] = false;
+    }
+
+    void junctionMembersReached(bool isStart, std::uint32_t localElement,
+                                std::vector<std::uint32_t>& out) override {
+        EdgeRecord record;
+        if (!graph_.elementRecord(localElement, record)) return;
         InMapCosts reached;
-        inMapSearch(graph_, isStart ? 0 : 1, sources, nullptr, reached);
+        inMapSearch(graph_, isStart ? 0 : 1,
+                    {InMapSource{record.startNode(), 0, localElement},
+                     InMapSource{record.endNode(), 0, localElement}},
+                    nullptr, reached);
         for (const auto& [node, cost] : reached) {
             (void)cost;
             if (isJunctionMember(node)) out.push_back(node);
@@ -444,10 +484,10 @@ bool RouteBuilder::findJunctionCandidates(AtlasRouteState& atlas, RouteContextSo
         std::vector<std::uint32_t> elements;
         for (const EndCandidate& c : ends.candidates) elements.push_back(c.element);
         if (elements.empty()) elements.push_back(ends.element);
+        context->setEndElement(isStart, ends.element, ends.point);
         std::vector<std::uint32_t> members;
         for (const std::uint32_t element : elements) {
-            if (element != kOverviewNoId)
-                context->junctionMembersReached(isStart, element, ends.point, members);
+            if (element != kOverviewNoId) context->junctionMembersReached(isStart, element, members);
         }
         if (members.empty()) return false;
         std::sort(members.begin(), members.end());

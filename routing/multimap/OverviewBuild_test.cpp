@@ -50,8 +50,13 @@ struct OverviewMapPlan {
         std::uint32_t to;
         std::uint32_t cost;
         bool oneWay = false;
+        std::uint8_t slotAtStart = 0;
+        std::uint8_t slotAtEnd = 0;
     };
     std::vector<Road> roads;
+    // Turn tables by id, and the table of each node listed here.
+    std::map<std::uint32_t, map::TurnTable> turnTables;
+    std::map<std::uint32_t, std::uint32_t> nodeTables;
 };
 
 // A line of nodes from a to b km every step km, its roads costing their
@@ -78,6 +83,8 @@ public:
                 node.point = p;
                 d.nodes.push_back(node);
             }
+            for (const auto& [node, table] : plan.nodeTables) d.nodes[node].turnTable = table;
+            d.turnTables = plan.turnTables;
             for (const OverviewMapPlan::Road& r : plan.roads) {
                 FakeRoadEdge e;
                 e.from = r.from;
@@ -85,6 +92,8 @@ public:
                 e.cost = r.cost;
                 e.length = r.cost;
                 e.against = !r.oneWay;
+                e.slotAtStart = r.slotAtStart;
+                e.slotAtEnd = r.slotAtEnd;
                 d.edges.push_back(e);
             }
             roads_.push_back(std::make_unique<FakeMapRoadGraph>(d));
@@ -397,6 +406,39 @@ TEST(OverviewBuild, TheCheaperWayThroughTheMapsIsTaken) {
     RouteBuilder::adjacentOverview(graph, contexts, OverviewRegion::junction(1), records);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].secondId(), region.node(0, 2));
+}
+
+TEST(OverviewBuild, CostsInsideAMapPayItsTurns) {
+    // Start halfway along A-B; from B the member M is 1000 straight on,
+    // but that turn costs 2000; the way round over C costs 1500.
+    OverviewMapPlan first;
+    first.nodes = {overviewAt(0), overviewAt(2), overviewAt(2, 1), overviewAt(3)};
+    first.roads = {{0, 1, 2000, false, 0, 1},
+                   {1, 3, 1000, false, 2, 0},
+                   {1, 2, 750, false, 3, 0},
+                   {2, 3, 750}};
+    first.turnTables[1] = routing::testing::makeTurnTable(3, 3, {0, 200, 0, 0, 0, 0, 0, 0, 0});
+    first.nodeTables[1] = 1;
+    OverviewRegion region({first, overviewLine(3, 10, 7)}, {{{0, 3}, {1, 0}}});
+    for (const bool expensive : {true, false}) {
+        SCOPED_TRACE(expensive);
+        OverviewMapPlan plan = first;
+        if (!expensive)
+            plan.turnTables[1] = routing::testing::makeTurnTable(3, 3, {0, 0, 0, 0, 0, 0, 0, 0, 0});
+        OverviewRegion r({plan, overviewLine(3, 10, 7)}, {{{0, 3}, {1, 0}}});
+        RouteContextSource contexts(r.state().routing(), app::RouteOptions());
+        std::vector<JunctionCandidate>* candidates = overviewCandidates(r, contexts, overviewAt(1), true, 0);
+        ASSERT_NE(candidates, nullptr);
+        ASSERT_EQ(candidates->size(), 1u);
+        // Half of A-B, then the cheaper way on from B.
+        EXPECT_EQ(contexts(0)->exactCost(true, candidates->front(), nullptr),
+                  expensive ? 1000 + 1500 : 1000 + 1000);
+        // Toward a destination on A-B the turn is paid the other way
+        // round: M -> B -> A has no cost in the table.
+        std::vector<JunctionCandidate>* back = overviewCandidates(r, contexts, overviewAt(1), false, 0);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(contexts(0)->exactCost(false, back->front(), nullptr), 1000 + 1000);
+    }
 }
 
 TEST(OverviewBuild, AMapsJamDataThatAnswersItsCheckKeepsTheJamsFromItsCandidates) {

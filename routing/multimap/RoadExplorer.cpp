@@ -205,8 +205,6 @@ RoadExplorer::RoadExplorer(AtlasRouteState& atlas, const os::Point& point, const
     request_->options = options;
     limits_.visitor = &visitor;
     limits_.maximumLength = visitor.maximumLength();
-    const std::int64_t cosine = os::fixedCos(point.y);
-    latitudeFactor_ = static_cast<std::int32_t>(cosine * cosine >> 15);
 }
 
 RoadExplorer::~RoadExplorer() {

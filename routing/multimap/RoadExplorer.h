@@ -190,8 +190,6 @@ private:
     std::unique_ptr<RouteBuildRequest> request_;
     RoadExplorerVisitor& visitor_;
     ExplorerLimits limits_;
-    // Cosine of the point's latitude squared (Q15).
-    std::int32_t latitudeFactor_ = 0;
     std::int32_t startMap_ = -1;
     std::unique_ptr<SearchGraphSet> graphSet_;
     std::unique_ptr<GlobalSearchGraph> graph_;
