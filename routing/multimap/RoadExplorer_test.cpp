@@ -184,6 +184,48 @@ TEST(RoadExplorer, TheStartIsShownFirstWithTheInitialLengthAndTheStepsFollowTheV
     EXPECT_EQ(explorer->step(), 0);
 }
 
+TEST(RoadExplorer, TheWalkCrossesIntoTheNextMapThroughItsJunction) {
+    // Two lines of three nodes, 100 m roads, joined at map 0's node 2 and
+    // map 1's node 0.
+    const FakeRoadGraphDescription line = explorerLine(3);
+    FakeMapRoadGraph road0(line);
+    FakeMapRoadGraph road1(line);
+    FakeAtlasDescription description;
+    for (std::int32_t m = 0; m < 2; ++m) {
+        FakeAtlasMap map;
+        for (const auto& node : line.nodes) map.nodes.push_back(os::Point{node.point.x + m * 2 * 4096, 0});
+        description.maps.push_back(map);
+    }
+    description.maps[0].borderNodes = {2};
+    description.maps[1].borderNodes = {0};
+    routing::testing::FakeJunction junction;
+    junction.members = {RoutingGraph::makeElementId(0, 2), RoutingGraph::makeElementId(1, 0)};
+    description.junctions = {junction};
+    FakeAtlas atlas(description);
+    atlas.setRoadGraph(0, &road0);
+    atlas.setRoadGraph(1, &road1);
+    AtlasRouteState state(atlas);
+    ExplorerRecorder visitor;
+    // 250 m would end the walk in map 0; the junction link counts as a
+    // member of the set and starts the count again.
+    visitor.maximum = 250;
+    std::unique_ptr<RoadExplorer> explorer =
+        RoadExplorer::create(state, os::Point{0, 0}, app::RouteOptions(), visitor, 0,
+                             RoutingGraph::makeElementId(0, 0));
+    ASSERT_NE(explorer, nullptr);
+    while (explorer->step() != 0) {
+    }
+    const ExplorerNodeRecord* link = explorerRecordOf(visitor.visited, RoutingGraph::junctionId(0));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->total, 201u);
+    EXPECT_EQ(link->offSet, 0u);
+    const ExplorerNodeRecord* far = explorerRecordOf(visitor.visited, RoutingGraph::makeElementId(1, 2));
+    ASSERT_NE(far, nullptr);
+    // Both links, each 1 m, the second one counting again from 0.
+    EXPECT_EQ(far->total, 402u);
+    EXPECT_EQ(far->offSet, 200u);
+}
+
 TEST(RoadExplorer, DirectedIdsDoubleTheLocalIdWithinItsMap) {
     EXPECT_EQ(directedElementId(RoutingGraph::makeElementId(3, 5), false),
               RoutingGraph::makeElementId(3, 10));
