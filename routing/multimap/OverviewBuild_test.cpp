@@ -333,6 +333,44 @@ TEST(OverviewBuild, LegsBeyondTheFirst30KilometresAreBuiltWithoutJams) {
     EXPECT_EQ(region.atlas().map(2).lastRouteCall().jams, nullptr);
 }
 
+// Records the percents it is given; cancels once it reached cancelAt.
+class OverviewProgress final : public os::ProgressBase {
+public:
+    OverviewProgress() : os::ProgressBase(os::String(), 0, 100) {}
+    void setPercent(std::int32_t percent, bool) override {
+        percents.push_back(percent);
+        if (percent >= cancelAt) cancelled = true;
+    }
+    bool isCancelled() const override { return cancelled; }
+
+    std::vector<std::int32_t> percents;
+    std::int32_t cancelAt = 1000;
+    bool cancelled = false;
+};
+
+TEST(OverviewBuild, ProgressRunsThroughTheCandidatesTheSearchAndTheLegsAndACancelEndsIt) {
+    OverviewRegion region = overviewRow();
+    auto request = region.request(overviewAt(10), 0, overviewAt(55), 2);
+    OverviewProgress progress;
+    ASSERT_NE(RouteBuilder::buildOverOverview(region.state(), *request, nullptr, &progress), nullptr);
+    // One candidate at each end: 25 % and 35 %, the search 50 %, the end
+    // 100 %; nothing goes back.
+    ASSERT_GE(progress.percents.size(), 4u);
+    EXPECT_EQ(progress.percents[0], 25);
+    EXPECT_EQ(progress.percents[1], 35);
+    EXPECT_EQ(progress.percents[2], 50);
+    EXPECT_EQ(progress.percents.back(), 100);
+    for (std::size_t i = 1; i < progress.percents.size(); ++i)
+        EXPECT_LE(progress.percents[i - 1], progress.percents[i]);
+
+    for (const std::int32_t cancelAt : {35, 50}) {
+        SCOPED_TRACE(cancelAt);
+        OverviewProgress cancelling;
+        cancelling.cancelAt = cancelAt;
+        EXPECT_EQ(RouteBuilder::buildOverOverview(region.state(), *request, nullptr, &cancelling), nullptr);
+    }
+}
+
 TEST(OverviewBuild, TheCheaperWayThroughTheMapsIsTaken) {
     // Map 0 reaches map 3 through map 1 (roads costing 3 per metre) or map
     // 2 (1 per metre), both 20 km across, placed side by side.
