@@ -214,6 +214,16 @@ std::vector<std::int32_t> overviewRouteMaps(const CompositeRoute& route) {
     return maps;
 }
 
+// The maps of the parts of the route built from a (in map startMap) to b
+// (in endMap); empty when there is no route.
+std::vector<std::int32_t> overviewBuiltMaps(OverviewRegion& region, double fromKm, std::int32_t startMap,
+                                            double toKm, std::int32_t endMap, RoutingJamsSource* jams) {
+    auto request = region.request(overviewAt(fromKm), startMap, overviewAt(toKm), endMap);
+    std::unique_ptr<CompositeRoute> route =
+        RouteBuilder::buildOverOverview(region.state(), *request, jams, nullptr);
+    return route != nullptr ? overviewRouteMaps(*route) : std::vector<std::int32_t>();
+}
+
 TEST(OverviewBuild, AJunctionMembersCostEstimateFollowsTheRouteType) {
     struct Case {
         std::uint32_t metres;
@@ -260,8 +270,7 @@ TEST(OverviewBuild, AStartThatReachesNoJunctionMemberGivesNoRoute) {
     EXPECT_EQ(overviewCandidates(region, contexts, overviewAt(6), true, 0), nullptr);
     // As a destination it still reaches the border: only the start fails.
     EXPECT_NE(overviewCandidates(region, contexts, overviewAt(6), false, 0), nullptr);
-    auto request = region.request(overviewAt(6), 0, overviewAt(30), 1);
-    EXPECT_EQ(RouteBuilder::buildOverOverview(region.state(), *request, nullptr, nullptr), nullptr);
+    EXPECT_TRUE(overviewBuiltMaps(region, 6, 0, 30, 1, nullptr).empty());
     // A point far from every road finds no element at all.
     EXPECT_EQ(overviewCandidates(region, contexts, overviewAt(6, 30), true, 0), nullptr);
 }
@@ -269,13 +278,10 @@ TEST(OverviewBuild, AStartThatReachesNoJunctionMemberGivesNoRoute) {
 TEST(OverviewBuild, ThreeMapsGiveThreeLegsJunctionPointToJunctionPointInTheMiddle) {
     OverviewRegion region = overviewRow();
     OverviewJams jams;
-    auto request = region.request(overviewAt(10), 0, overviewAt(55), 2);
-    std::unique_ptr<CompositeRoute> route =
-        RouteBuilder::buildOverOverview(region.state(), *request, &jams, nullptr);
-    ASSERT_NE(route, nullptr);
-    EXPECT_EQ(overviewRouteMaps(*route), (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(overviewBuiltMaps(region, 10, 0, 55, 2, &jams), (std::vector<std::int32_t>{0, 1, 2}));
 
     // The legs of the path the search found.
+    auto request = region.request(overviewAt(10), 0, overviewAt(55), 2);
     const std::vector<OverviewPathStep> path = {
         {kNoElement, RoutingGraph::makeElementId(0, RouteContext::kStartSet)},
         {0, region.node(0, 4)},
@@ -323,11 +329,7 @@ TEST(OverviewBuild, LegsBeyondTheFirst30KilometresAreBuiltWithoutJams) {
     OverviewRegion region({overviewLine(0, 20, 5), overviewLine(20, 45, 5), overviewLine(45, 60, 5)},
                           {{{0, 4}, {1, 0}}, {{1, 5}, {2, 0}}});
     OverviewJams jams;
-    auto request = region.request(overviewAt(10), 0, overviewAt(55), 2);
-    std::unique_ptr<CompositeRoute> route =
-        RouteBuilder::buildOverOverview(region.state(), *request, &jams, nullptr);
-    ASSERT_NE(route, nullptr);
-    EXPECT_EQ(overviewRouteMaps(*route), (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(overviewBuiltMaps(region, 10, 0, 55, 2, &jams), (std::vector<std::int32_t>{0, 1, 2}));
     EXPECT_NE(region.atlas().map(0).lastRouteCall().jams, nullptr);
     EXPECT_NE(region.atlas().map(1).lastRouteCall().jams, nullptr);
     EXPECT_EQ(region.atlas().map(2).lastRouteCall().jams, nullptr);
@@ -388,11 +390,8 @@ TEST(OverviewBuild, TheCheaperWayThroughTheMapsIsTaken) {
     end.roads = {{0, 2, 10050}, {1, 2, 10050}};
     OverviewRegion region({start, across(1, 3), across(-1, 1), end},
                           {{{0, 1}, {1, 0}}, {{0, 2}, {2, 0}}, {{1, 2}, {3, 0}}, {{2, 2}, {3, 1}}});
+    EXPECT_EQ(overviewBuiltMaps(region, 10, 0, 50, 3, nullptr), (std::vector<std::int32_t>{0, 2, 3}));
     auto request = region.request(overviewAt(10), 0, overviewAt(50), 3);
-    std::unique_ptr<CompositeRoute> route =
-        RouteBuilder::buildOverOverview(region.state(), *request, nullptr, nullptr);
-    ASSERT_NE(route, nullptr);
-    EXPECT_EQ(overviewRouteMaps(*route), (std::vector<std::int32_t>{0, 2, 3}));
 
     // The search on its own: the stopping total is the exact costs in the
     // maps plus the four junction links the path takes.
@@ -500,9 +499,8 @@ TEST(OverviewBuild, AMapsJamDataThatAnswersItsCheckKeepsTheJamsFromItsCandidates
     OverviewJams checked;
     checked.kind = kJamKindClosed;
     checked.checked = true;
-    auto request = region.request(overviewAt(10), 0, overviewAt(55), 2);
-    EXPECT_EQ(RouteBuilder::buildOverOverview(region.state(), *request, &closing, nullptr), nullptr);
-    EXPECT_NE(RouteBuilder::buildOverOverview(region.state(), *request, &checked, nullptr), nullptr);
+    EXPECT_TRUE(overviewBuiltMaps(region, 10, 0, 55, 2, &closing).empty());
+    EXPECT_EQ(overviewBuiltMaps(region, 10, 0, 55, 2, &checked), (std::vector<std::int32_t>{0, 1, 2}));
 }
 
 // Every element of map 0 has a record; the adjacency is a table of
