@@ -18,6 +18,13 @@ constexpr std::uint32_t kSectionForwardBit = map::EdgeRecord::kForward;
 constexpr std::uint32_t kSectionBackwardBit = map::EdgeRecord::kBackward;
 constexpr std::uint32_t kSectionLengthMask = map::EdgeRecord::kLengthMask;
 constexpr std::uint32_t kNoSectionCost = 0xFFFFFFFFu;
+// A node's record counts its edges in 16 bits: a longer run or list is
+// damage, and taking it whole would let a file ask for any amount of memory.
+constexpr std::uint32_t kMaxNodeEdges = 0xFFFFu;
+
+bool plausibleNodeRun(std::uint32_t first, std::uint32_t end) {
+    return first <= end && end - first <= kMaxNodeEdges;
+}
 
 bool isSectionComposite(const map::EdgeRecord& edge) {
     return edge.isNewerComposite() || edge.isOlderComposite();
@@ -88,6 +95,9 @@ bool SectionRoadGraph::nodeRecord(std::uint32_t node, RoadGraphWork*, NodeRecord
     try {
         map::NodeRecord record;
         section_->readNode(node, record);
+        if (!plausibleNodeRun(record.firstOutgoing, record.outgoingEnd) ||
+            !plausibleNodeRun(record.firstIncoming, record.incomingEnd))
+            return false;
         const std::uint32_t edges = section_->edgeCount();
         out = NodeRecord{};
         out.words[0] = std::min(record.firstOutgoing, edges);
@@ -96,8 +106,7 @@ bool SectionRoadGraph::nodeRecord(std::uint32_t node, RoadGraphWork*, NodeRecord
         out.words[3] = 0;
         // The arriving edges are the node's own list: selected by the node.
         out.words[4] = node;
-        out.words[5] =
-            record.incomingEnd >= record.firstIncoming ? record.incomingEnd - record.firstIncoming : 0;
+        out.words[5] = record.incomingEnd - record.firstIncoming;
         out.words[6] = 0;
         return true;
     } catch (const os::Exception&) {
@@ -111,6 +120,7 @@ void SectionRoadGraph::extraEdges(std::uint32_t node, const NodeRecord&, std::ve
     try {
         map::NodeRecord record;
         section_->readNode(node, record);
+        if (!plausibleNodeRun(record.firstIncoming, record.incomingEnd)) return;
         section_->adjacency(record.firstIncoming, record.incomingEnd, out);
     } catch (const os::Exception&) {
         out.clear();
@@ -189,7 +199,8 @@ void SectionRoadGraph::roadData(std::uint32_t first, std::uint32_t end, std::vec
 void SectionRoadGraph::adjacencyItems(const NodeRecord& record, const std::vector<std::uint32_t>& extra,
                                       std::vector<AdjacencyItem>& out) {
     out.clear();
-    const std::uint32_t end = std::min(record.endEdge(), section_->edgeCount());
+    const std::uint32_t end =
+        std::min({record.endEdge(), section_->edgeCount(), record.firstEdge() + kMaxNodeEdges});
     for (std::uint32_t e = record.firstEdge(); e < end; ++e) out.push_back(AdjacencyItem{e, 0, 0, 0});
     for (const std::uint32_t e : extra) {
         if (e < section_->edgeCount()) out.push_back(AdjacencyItem{e, 0, 0, 1});

@@ -194,7 +194,8 @@ public:
     bool elementPosition(std::uint32_t element, os::Point& out) override;
     std::uint8_t routingAttributeByte(bool first) override;
     // A FakeMapRoute of the listed elements; null unless each exists, may be
-    // travelled that way and begins where the one before ends.
+    // travelled that way and begins where the one before ends.  Like every
+    // route operation of the fake, std::bad_alloc when memory runs out.
     std::unique_ptr<guidance::Route> routePart(multimap::MapRoadGraph* graph,
                                                const app::RouteOptions* options,
                                                const multimap::EdgePosition& start,

@@ -36,8 +36,9 @@ FakeMapRoute::FakeMapRoute(std::vector<FakeRouteStep> steps) : steps_(std::move(
     const auto n = static_cast<std::uint32_t>(steps_.size());
     std::uint32_t remaining = 0;
     for (const FakeRouteStep& s : steps_) remaining += s.length;
-    points_.resize(n + 1);
-    reversed_.resize(n);
+    // The route vectors refuse instead of throwing; a route without its
+    // points would be unsound, so a refusal ends the construction.
+    if (!points_.resize(n + 1) || !reversed_.resize(n)) throw std::bad_alloc();
     for (std::uint32_t i = 0; i < n; ++i) {
         const FakeRouteStep& s = steps_[i];
         points_[i].set(os::Point3{s.from.x, s.from.y, 0}, static_cast<std::int32_t>(s.element),
@@ -116,9 +117,13 @@ bool FakeMapRoute::advance(std::uint32_t n, std::uint32_t& passed, guidance::Rou
 }
 
 std::unique_ptr<guidance::Route> FakeMapRoute::clone() const {
-    auto copy = std::unique_ptr<FakeMapRoute>(new (std::nothrow) FakeMapRoute(steps_));
-    if (copy) copy->firstUnpassed_ = firstUnpassed_;
-    return copy;
+    try {
+        auto copy = std::make_unique<FakeMapRoute>(steps_);
+        copy->firstUnpassed_ = firstUnpassed_;
+        return copy;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 void FakeMapRoute::save(os::OutputStream& out) {

@@ -49,7 +49,7 @@ public:
     // A stream claiming more steps than this is damaged.
     static constexpr std::uint32_t kMaxSteps = 1u << 16;
 
-    // At least one step.
+    // At least one step.  std::bad_alloc when the points cannot be had.
     explicit FakeMapRoute(std::vector<FakeRouteStep> steps);
     ~FakeMapRoute() override;
 

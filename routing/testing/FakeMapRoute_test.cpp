@@ -10,6 +10,7 @@
 #include "app/route/RouteManager.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/testing/RefusingHeap.h"
 #include "base/threads/Progress.h"
 #include "guidance/route/RoutePoint.h"
 #include "routing/multimap/SearchEdge.h"
@@ -226,6 +227,20 @@ TEST(FakeMapRouteWalk, AdvancesOverItsElementsAndWalksThemBothWays) {
     auto copy = route->clone();
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(collect(copy->createElementIterator(0)), (std::vector<std::int32_t>{0}));
+}
+
+TEST(FakeMapRouteMemory, ARefusedPointVectorEndsTheRouteNotTheProgram) {
+    FakeRoutingMap map(fakeRouteSquare());
+    const multimap::EdgePosition position;
+    const std::vector<multimap::RoutePartElement> elements = {{1, 0}, {1, 1}};
+    auto made = map.routePart(nullptr, nullptr, position, position, elements, 0, true);
+    ASSERT_NE(made, nullptr);
+    os::testing::RefusingHeap heap;
+    heap.refuseAll(true);
+    EXPECT_THROW(map.routePart(nullptr, nullptr, position, position, elements, 0, true), std::bad_alloc);
+    EXPECT_EQ(made->clone(), nullptr);
+    heap.refuseAll(false);
+    EXPECT_NE(made->clone(), nullptr);
 }
 
 }  // namespace
