@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/system/Exception.h"
+#include "base/threads/Mutex.h"
 #include "map/atlas/Atlas.h"
 
 namespace routing::multimap {
@@ -27,6 +28,10 @@ AtlasRouteState::~AtlasRouteState() {
 }
 
 AtlasRouteState* AtlasRouteState::of(map::Atlas& atlas) {
+    // The calculation worker builds while the main thread may read a stored
+    // route: the first of them makes the state, the other finds it.
+    static os::Mutex making;
+    const os::MutexLock lock(making);
     if (auto* kept = dynamic_cast<AtlasRouteState*>(atlas.routingSlot())) return kept;
     std::unique_ptr<AtlasRoutingSource> source = atlasRoutingSourceFor(atlas);
     if (source == nullptr) return nullptr;

@@ -47,7 +47,8 @@ public:
     AtlasRouteState& operator=(const AtlasRouteState&) = delete;
 
     // The state an atlas carries, made on first use over the installed
-    // routing source; null when none is installed or the source refuses.
+    // routing source (one thread at a time); null when none is installed,
+    // the source refuses or the atlas's junction table does not read.
     static AtlasRouteState* of(map::Atlas& atlas);
 
     AtlasRoutingSource& source() { return *source_; }

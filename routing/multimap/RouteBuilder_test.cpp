@@ -10,13 +10,17 @@
 #include "app/modules/RoutingGraph.h"
 #include "app/route/RouteOptions.h"
 #include "base/geometry/MapUnits.h"
+#include "base/memory/Memory.h"
 #include "base/memory/MemoryPressure.h"
+#include "base/testing/RefusingHeap.h"
 #include "guidance/route/Route.h"
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/CachedRoutingGraph.h"
+#include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/MapRoute.h"
 #include "routing/testing/FakeAtlas.h"
+#include "routing/testing/LegAtlas.h"
 #include "routing/testing/TableJamData.h"
 
 namespace routing::multimap {
@@ -217,8 +221,12 @@ TEST_F(RouteDriverTest, PrepareRequestLocatesBothEndsAndDecidesOnOneMap) {
         EXPECT_EQ(request.to.position(), c.to);
         EXPECT_EQ(request.options.valueList, c.previousRoute);
         EXPECT_EQ(request.featureMask, options.featureMask());
-        if (!c.progress.empty()) EXPECT_EQ(request.startMap, c.startMap);
-        if (c.progress.size() > 1) EXPECT_EQ(request.endMap, c.endMap);
+        if (!c.progress.empty()) {
+            EXPECT_EQ(request.startMap, c.startMap);
+        }
+        if (c.progress.size() > 1) {
+            EXPECT_EQ(request.endMap, c.endMap);
+        }
         EXPECT_EQ(progress.positions, c.progress);
         EXPECT_FALSE(request.useGlobalSearch);
         EXPECT_FALSE(request.hasOverviewGraph);
@@ -327,6 +335,114 @@ TEST_F(RouteDriverTest, RunningOutOfMemoryLeavesTheBuildWithItsScopesUndone) {
     EXPECT_EQ(jams.calls, (std::vector<bool>{true, false}));
     EXPECT_FALSE(routingCachesHeldOff());
     EXPECT_EQ(atlas.releasedFlags(), (std::vector<std::uint32_t>{RouteBuildRequest::kRoutingOpenFlag}));
+}
+
+// Three maps in a row joined at their border nodes, as an atlas that
+// builds over all maps' search graphs (the row's own state has no such
+// bit).
+struct DriverRow {
+    DriverRow() : row(routing::testing::LegTestAtlas::row(3, {100, 200}, 1000)), across(globalCopy(*row)) {
+        for (std::uint32_t n = 0; n < 3; ++n) across.setRoadGraph(n, &row->road(n));
+    }
+    static FakeAtlasDescription globalCopy(routing::testing::LegTestAtlas& atlas) {
+        FakeAtlasDescription d = atlas.fake().description();
+        d.routingFlags |= AtlasRoutingSource::kGlobalSearch;
+        return d;
+    }
+
+    std::unique_ptr<routing::testing::LegTestAtlas> row;
+    FakeAtlas across;
+    AtlasRouteState acrossState{across};
+};
+
+TEST_F(RouteDriverTest, ARequestAcrossMapsIsBuiltOverAllMapsWhenTheAtlasSaysSo) {
+    DriverRow row3;
+    FakeAtlas& across = row3.across;
+    AtlasRouteState& acrossState = row3.acrossState;
+    std::unique_ptr<routing::testing::LegTestAtlas>& row = row3.row;
+
+    const app::RoutePlanPoint to = driverPlanPoint({6000, 0});
+    DriverProgress progress;
+    RouteHandle result;
+    RouteBuilder::build(acrossState, result, driverPlanPoint({0, 0}), to, options, nullptr, &progress);
+    ASSERT_FALSE(result.isEmpty());
+    auto* route = dynamic_cast<CompositeRoute*>(result.route());
+    ASSERT_NE(route, nullptr);
+    std::vector<std::int32_t> maps;
+    for (const auto& part : route->parts()) maps.push_back(dynamic_cast<MapRoute&>(*part).mapNumber());
+    EXPECT_EQ(maps, (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(route->pathCost(), 3 * (100 + 200));
+    EXPECT_EQ(progress.positions.back(), 100);
+    // Both ends located in maps that a junction joins; the build over all
+    // maps then counts its own steps on the caller's range.
+    ASSERT_GE(progress.positions.size(), 3u);
+    EXPECT_EQ(std::vector<std::int32_t>(progress.positions.begin(), progress.positions.begin() + 3),
+              (std::vector<std::int32_t>{5, 10, 15}));
+    EXPECT_EQ(across.releasedFlags(), (std::vector<std::uint32_t>{RouteBuildRequest::kRoutingOpenFlag}));
+
+    // Without the bit (and without an overview) the atlas gives none.
+    RouteHandle none;
+    RouteBuilder::build(row->state(), none, driverPlanPoint({0, 0}), to, options, nullptr, nullptr);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST_F(RouteDriverTest, RefusedAllocationsEndInNoRouteOrARouteAndLeaveNothingBehind) {
+    DriverRow row3;
+    const app::RoutePlanPoint from = driverPlanPoint({0, 0});
+    const app::RoutePlanPoint to = driverPlanPoint({6000, 0});
+    struct Case {
+        const char* name;
+        std::uint32_t refuseFirst;
+        std::size_t refuseAbove;
+    };
+    const Case cases[] = {
+        {"every request", 0xFFFFFFFFu, 0}, {"the first one", 1, 0},
+        {"the first three", 3, 0},         {"pages", 0, 4000},
+        {"large blocks", 0, 16384},        {"anything above 256 bytes", 0, 256},
+    };
+    std::uint32_t refused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The calculation thread's own registration, as the service holds it.
+        os::ThrowOnOutOfMemory calculationThread;
+        RouteHandle result;
+        bool thrown = false;
+        {
+            os::testing::RefusingHeap heap;
+            if (c.refuseFirst == 0xFFFFFFFFu) {
+                heap.refuseAll(true);
+            } else {
+                heap.refuseNext(c.refuseFirst);
+            }
+            heap.refuseAbove(c.refuseAbove);
+            try {
+                RouteBuilder::build(row3.acrossState, result, from, to, options, nullptr, nullptr);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+            refused += heap.refusals();
+        }
+        // Before anything is built, running out of memory leaves the build.
+        if (c.refuseFirst == 0xFFFFFFFFu) {
+            EXPECT_TRUE(thrown);
+        }
+        if (thrown || result.isEmpty()) {
+            EXPECT_TRUE(result.isEmpty());
+        } else {
+            EXPECT_EQ(result.route()->pathCost(), 3 * (100 + 200));
+        }
+        // The build's own registration is gone again, and so is its
+        // protection of the routing caches.
+        EXPECT_EQ(os::Memory::setOutOfMemoryHandler(&os::Memory::outOfMemoryHandler),
+                  &os::Memory::outOfMemoryHandler);
+        EXPECT_FALSE(routingCachesHeldOff());
+    }
+    EXPECT_GT(refused, 0u);
+    // Nothing the refusals left behind disturbs the next build.
+    RouteHandle again;
+    RouteBuilder::build(row3.acrossState, again, from, to, options, nullptr, nullptr);
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(again.route()->pathCost(), 3 * (100 + 200));
 }
 
 TEST(RoutingThreadRegistrationTest, TheRegistrationThrowsOnItsThreadAndPutsThePreviousHandlerBack) {

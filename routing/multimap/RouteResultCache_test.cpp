@@ -95,7 +95,9 @@ protected:
 TEST_F(RouteResultCacheTest, RecordsCountFromTheEnd) {
     RouteResultCacheEntry entry;
     EXPECT_EQ(entry.recordFromEnd(0), nullptr);
-    for (std::uint32_t i = 0; i < 205; ++i) ASSERT_TRUE(entry.appendRecord(PathRecord{i, 1, 0, 0, i}));
+    for (std::uint32_t i = 0; i < 205; ++i) {
+        ASSERT_TRUE(entry.appendRecord(PathRecord{i, 1, 0, 0, i}));
+    }
     EXPECT_EQ(entry.pageCount(), 2u);
     EXPECT_EQ(entry.recordFromEnd(0)->element, 204u);
     EXPECT_EQ(entry.recordFromEnd(204)->element, 0u);
@@ -118,7 +120,9 @@ TEST_F(RouteResultCacheTest, ReleaseCountsWholePagesOfTheOldestEntriesFirst) {
 
 TEST_F(RouteResultCacheTest, AThirdEntryPushesOutTheOldest) {
     os::CacheWork hold(*cache.holder());
-    for (std::int32_t map = 1; map <= 3; ++map) ASSERT_TRUE(cache.insert(cachedEntry(map, 0, 0)));
+    for (std::int32_t map = 1; map <= 3; ++map) {
+        ASSERT_TRUE(cache.insert(cachedEntry(map, 0, 0)));
+    }
     ASSERT_EQ(cache.count(), RouteResultCache::kCapacity);
     EXPECT_EQ(cache.entry(0)->mapNumber, 2);
     EXPECT_EQ(cache.entry(1)->mapNumber, 3);
@@ -178,8 +182,9 @@ TEST_F(RouteResultCacheTest, PreloadRestoresTheBackwardTreeLastRecordFirst) {
         entry->to.x = 7;
         entry->to.y = 8;
         entry->maps.set(1, true);
-        for (std::uint32_t i = 0; i < 3; ++i)
+        for (std::uint32_t i = 0; i < 3; ++i) {
             ASSERT_TRUE(entry->appendRecord(PathRecord{cachedElement(2, i), 1, 0, kNoElement, 10 * i}));
+        }
         entry->pairs = {cachedElement(1, 5), RoutingGraph::junctionId(0), 0xFE000000u, 0,
                         cachedElement(2, 6), RoutingGraph::junctionId(0), 0xFE000001u, 0};
         ASSERT_TRUE(cache.insert(std::move(entry)));
@@ -218,7 +223,9 @@ TEST_F(RouteResultCacheTest, PreloadForAnotherStartMapDropsWhatFollowsTheEntryIn
         entry->maps.set(1, true);
         entry->maps.set(2, true);
         entry->maps.set(3, true);
-        for (const PathRecord& record : stored) ASSERT_TRUE(entry->appendRecord(record));
+        for (const PathRecord& record : stored) {
+            ASSERT_TRUE(entry->appendRecord(record));
+        }
         std::vector<PathRecord> filtered;
         RouteResultCache::filterForStartMap(*entry, 3, filtered);
         std::vector<std::uint32_t> kept;
