@@ -3,6 +3,7 @@
 // growing past its first meeting so that the alternatives find enough of
 // them, and the paths read back out of the trees.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,25 +17,58 @@ namespace {
 
 constexpr std::uint32_t kNoRunWord = 0xFFFFFFFFu;
 
-// The code under which an edge meets a label at the element it leaves
-// (junction links carry none).
-std::uint32_t runEntryCode(const SearchEdgeRef& ref) { return ref.isVirtual ? 0 : ref.edge.leaveSlot(); }
-std::uint32_t runExitCode(const SearchEdgeRef& ref) { return ref.isVirtual ? 0 : ref.edge.reachSlot(); }
-
-// The turn at element between a side's label (its code) and an edge there
-// (its code): travelled from the label on to the edge forward, from the
-// edge on to the label backward.  -1 when forbidden.
-std::uint32_t runTurnCost(GlobalSearchGraph& graph, std::uint32_t side, std::uint32_t labelCode,
-                          std::uint32_t element, std::uint32_t edgeCode) {
-    TurnResult turn;
-    if (side == BidirectionalSearch::kForward)
-        graph.turnEntryAt(turn, labelCode, element, edgeCode);
-    else
-        graph.turnEntryAt(turn, edgeCode, element, labelCode);
-    return turn.cost;
+bool runIsJunction(std::uint32_t element) {
+    return app::RoutingGraph::mapOfElementId(element) == GlobalSearchGraph::kJunctionMap;
 }
 
 }  // namespace
+
+std::uint32_t BidirectionalSearch::memberCode(std::uint32_t junction, std::uint32_t member) {
+    const map::JunctionTable* table = graph_.junctions();
+    if (table == nullptr) return kJunctionCode;
+    std::int32_t map = -1;
+    const std::uint32_t index = app::RoutingGraph::decodeElementId(junction, map);
+    table->members(static_cast<std::int32_t>(index), members_);
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        if (members_[i].elementId == member)
+            return static_cast<std::uint32_t>(std::min<std::size_t>(i + 1, 15));
+    }
+    return kJunctionCode;
+}
+
+void BidirectionalSearch::edgeCodes(const SearchEdgeRef& ref, std::uint32_t element, std::uint32_t& entry,
+                                    std::uint32_t& exit) {
+    if (!ref.isVirtual) {
+        entry = ref.edge.leaveSlot();
+        exit = ref.edge.reachSlot();
+        return;
+    }
+    const std::uint32_t far = ref.reachedNodeId();
+    entry = 0;
+    exit = 0;
+    if (runIsJunction(far)) {
+        entry = kJunctionCode;
+        exit = memberCode(far, element);
+    } else if (runIsJunction(element)) {
+        entry = memberCode(element, far);
+        exit = kJunctionCode;
+    }
+}
+
+std::uint32_t BidirectionalSearch::travelTurn(std::uint32_t fromCode, std::uint32_t element,
+                                              std::uint32_t toCode) {
+    if (runIsJunction(element)) return fromCode != 0 && fromCode == toCode ? kNoRunWord : 0;
+    if (fromCode == kJunctionCode || toCode == kJunctionCode) return fromCode == toCode ? kNoRunWord : 0;
+    TurnResult turn;
+    graph_.turnEntryAt(turn, fromCode, element, toCode);
+    return turn.cost;
+}
+
+std::uint32_t BidirectionalSearch::sideTurn(std::uint32_t side, std::uint32_t labelCode,
+                                            std::uint32_t element, std::uint32_t edgeCode) {
+    return side == kForward ? travelTurn(labelCode, element, edgeCode)
+                            : travelTurn(edgeCode, element, labelCode);
+}
 
 bool BidirectionalSearch::withinExpansion(std::uint32_t f, std::uint32_t first) {
     const std::uint64_t key = f;
@@ -58,10 +92,12 @@ bool BidirectionalSearch::meet(std::uint32_t side, std::uint32_t label, bool& pr
     const std::uint32_t code = SearchLabel::exitCode(popped[SearchLabel::kMarks]);
     const std::uint32_t cost = popped[SearchLabel::kCost];
     for (const SearchEdgeRef& ref : edgeBuffer_->edges()) {
-        const std::uint32_t edgeCode = runEntryCode(ref);
+        std::uint32_t edgeCode = 0;
+        std::uint32_t farCode = 0;
+        edgeCodes(ref, element, edgeCode, farCode);
         const std::uint32_t found = index_.find(other, element, edgeCode);
         if (found == 0) continue;
-        const std::uint32_t turn = runTurnCost(graph_, side, code, element, edgeCode);
+        const std::uint32_t turn = sideTurn(side, code, element, edgeCode);
         if (turn == kNoRunWord) continue;
         const std::uint32_t otherCost = sides_[other].record(found)[SearchLabel::kCost];
         const std::uint64_t total = static_cast<std::uint64_t>(turn) + cost + otherCost;
@@ -95,14 +131,15 @@ bool BidirectionalSearch::expand(std::uint32_t side, std::uint32_t label) {
         if (!ref.isPassable(side)) continue;
         const std::uint32_t edgeCost = ref.isVirtual ? 1 : ref.edge.cost();
         if (edgeCost == kNoRunWord) continue;
-        const std::uint32_t entry = runEntryCode(ref);
-        const std::uint32_t turn = runTurnCost(graph_, side, code, element, entry);
+        std::uint32_t entry = 0;
+        std::uint32_t exit = 0;
+        edgeCodes(ref, element, entry, exit);
+        const std::uint32_t turn = sideTurn(side, code, element, entry);
         if (turn == kNoRunWord) continue;
         const std::uint64_t sum = static_cast<std::uint64_t>(cost) + edgeCost + turn;
         if (sum >= kNoRunWord) continue;
         const std::uint32_t newCost = static_cast<std::uint32_t>(sum);
         const std::uint32_t far = ref.reachedNodeId();
-        const std::uint32_t exit = runExitCode(ref);
         const std::uint32_t newMarks = entry << SearchLabel::kEntryCodeShift |
                                        exit << SearchLabel::kExitCodeShift |
                                        (unrestricted || !restricted ? SearchLabel::kUnrestricted : 0);
@@ -141,7 +178,6 @@ std::uint32_t BidirectionalSearch::runLoop(Seed start, Seed destination, Watch&&
         const std::uint32_t* r = q.record(label);
         const std::uint32_t element = r[SearchLabel::kElement];
         const std::uint32_t code = SearchLabel::exitCode(r[SearchLabel::kMarks]);
-        const bool expanding = bestCost_ == kNoCost || withinExpansion(key, firstMeeting_[side]);
         bool filled = false;
         bool pruned = false;
         if (index_.findAny(1 - side, element) != 0) {
@@ -149,6 +185,8 @@ std::uint32_t BidirectionalSearch::runLoop(Seed start, Seed destination, Watch&&
             filled = true;
             if (!meet(side, label, pruned)) failed = true;
         }
+        // After the meetings: the first one may have been found just now.
+        const bool expanding = bestCost_ == kNoCost || withinExpansion(key, firstMeeting_[side]);
         if (failed || pruned || !expanding) continue;
         if (!filled) edgeBuffer_->fill(static_cast<int>(side), element, code);
         if (!expand(side, label)) failed = true;

@@ -276,6 +276,46 @@ TEST(BidirectionalRunAgainstUnionReference, ALargerAtlasBetweenFarApartNodes) {
     EXPECT_GT(routes, 3u);
 }
 
+TEST(BidirectionalRunAgainstUnionReference, BoundedRunsBetweenLabelsWithTheirCodes) {
+    // What the local optimality test asks: the cost between two labels'
+    // elements, each with the slot its label carries (the first turn is
+    // charged from the one, the last into the other).
+    UnionAtlasOptions options;
+    options.seed = 29;
+    options.turnTablePercent = 100;
+    options.forbiddenPercent = 25;
+    const UnionAtlas atlas = routing::testing::randomUnionAtlas(options);
+    UnionGraphReference reference(atlas);
+    UnionSearchMaps maps(atlas);
+    // Every node with each slot of its edges (0 for none).
+    struct State {
+        std::uint32_t node, code;
+    };
+    std::vector<State> states;
+    for (const UnionAtlasMap& map : atlas.maps) {
+        for (const FakeRoadEdge& e : map.graph.edges) {
+            states.push_back({RoutingGraph::makeElementId(map.number, e.from), e.slotAtStart});
+            states.push_back({RoutingGraph::makeElementId(map.number, e.to), e.slotAtEnd});
+        }
+    }
+    std::uint32_t found = 0;
+    for (std::size_t i = 0; i < states.size(); i += 3) {
+        for (std::size_t j = 1; j < states.size(); j += 5) {
+            const State& a = states[i];
+            const State& b = states[j];
+            SCOPED_TRACE(::testing::Message()
+                         << std::hex << a.node << "/" << a.code << " -> " << b.node << "/" << b.code);
+            const std::uint32_t expected = reference.shortest(a.node, a.code, b.node, b.code);
+            RunSearch s(maps, a.node, b.node);
+            const std::uint32_t limit = expected == UnionGraphReference::kNoCost ? 0xFFFFFFFEu : expected;
+            EXPECT_EQ(s.search->runBounded({a.node, a.code}, {b.node, b.code}, limit), expected);
+            if (expected != UnionGraphReference::kNoCost) ++found;
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+    EXPECT_GT(found, 100u);
+}
+
 TEST(BidirectionalRunMemory, ARefusedPageOnTheRoutingThreadRaisesOutOfTheRun) {
     UnionAtlasOptions options;
     options.mapCount = 1;
@@ -488,6 +528,47 @@ TEST(BidirectionalRunRules, JunctionLinksJoinMapsAndStayOutOfThePath) {
     const UnionPathCheck check = reference.walk(runNode(0), to, s.path);
     EXPECT_TRUE(check.valid) << check.why;
     EXPECT_EQ(check.cost, 32u);
+}
+
+TEST(BidirectionalRunRules, AJunctionIsNoWayRoundAForbiddenTurn) {
+    // Map 4: 0 -> 1 -> 2 with the turn at node 1 forbidden; node 1 is one
+    // junction with node 0 of map 8 (8: 0 -> 1).  Going to the junction and
+    // straight back, or on to map 8's member and back again, would arrive
+    // at node 1 by no slot and turn freely.
+    UnionAtlas atlas = runAtlas(3, {runEdge(0, 1, 10), runEdge(1, 2, 20)});
+    FakeRoadGraphDescription& d = atlas.maps[0].graph;
+    d.edges[0].slotAtEnd = 1;
+    d.edges[1].slotAtStart = 2;
+    d.nodes[1].turnTable = 1;
+    d.turnTables[1] = routing::testing::makeTurnTable(2, 2, {0, routing::testing::kForbiddenTurn, 0, 0});
+    UnionAtlasMap second;
+    second.number = 8;
+    second.graph.nodes.resize(2);
+    second.graph.edges = {runEdge(0, 1, 30)};
+    // One-way: no turning round in map 8 either.
+    second.graph.edges[0].against = false;
+    atlas.maps.push_back(second);
+    FakeJunction j;
+    j.members = {runNode(1), RoutingGraph::makeElementId(8, 0)};
+    atlas.junctions.push_back(j);
+    UnionSearchMaps maps(atlas);
+    UnionGraphReference reference(atlas);
+    struct Case {
+        const char* name;
+        std::uint32_t from, to;
+        std::uint32_t cost;
+    };
+    const Case cases[] = {
+        {"through the forbidden turn", runNode(0), runNode(2), kNoRunCost},
+        {"across the junction", runNode(0), RoutingGraph::makeElementId(8, 1), 10 + 2 + 30},
+        {"across the junction the other way", RoutingGraph::makeElementId(8, 0), runNode(2), 2 + 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSearch s(maps, c.from, c.to);
+        EXPECT_EQ(s.run(c.from, c.to), c.cost);
+        EXPECT_EQ(reference.shortest(c.from, c.to), c.cost);
+    }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "routing/multimap/SearchGraphSet.h"
 #include "routing/multimap/SearchLabels.h"
 #include "routing/multimap/SearchProgress.h"
+#include "routing/multimap/SectionRoadGraph.h"
 #include "routing/multimap/SeedState.h"
 #include "routing/multimap/WorkLists.h"
 
@@ -60,9 +61,11 @@ private:
 };
 
 // The previous route as a path: each directed element id (the local id
-// doubled, plus 1 against the element's direction) becomes the element's
-// global id with the search's direction flag.
-PathList globalPreviousPath(const std::vector<std::int32_t>& directed) {
+// doubled, plus 1 against the way the map stores the element) becomes the
+// element's global id with the search's direction flag.  A road graph over
+// a map's section shows every edge turned round (SectionRoadGraph.h): there
+// the stored way is against the graph's.
+PathList globalPreviousPath(const std::vector<std::int32_t>& directed, SearchGraphSet& graphSet) {
     PathList path;
     path.reserve(directed.size());
     for (const std::int32_t value : directed) {
@@ -70,7 +73,9 @@ PathList globalPreviousPath(const std::vector<std::int32_t>& directed) {
         std::int32_t map = -1;
         const std::uint32_t local = app::RoutingGraph::decodeElementId(word, map);
         if (map < 0) continue;
-        path.push_back(PathStep{local & 1u, app::RoutingGraph::makeElementId(map, local >> 1)});
+        const bool turned = dynamic_cast<const SectionRoadGraph*>(graphSet.slot(map).mapGraph) != nullptr;
+        path.push_back(
+            PathStep{(local & 1u) ^ (turned ? 1u : 0u), app::RoutingGraph::makeElementId(map, local >> 1)});
     }
     return path;
 }
@@ -92,8 +97,8 @@ void excludeAvoidedRegions(AtlasRouteState& atlas, GlobalSearchGraph& graph, con
         if (!filesListed) {
             filesListed = true;
             const std::uint32_t count = source.mapCount();
-            for (std::uint32_t n = 0; n < count && n < static_cast<std::uint32_t>(GlobalSearchGraph::kJunctionMap);
-                 ++n) {
+            for (std::uint32_t n = 0;
+                 n < count && n < static_cast<std::uint32_t>(GlobalSearchGraph::kJunctionMap); ++n) {
                 if (!source.viewRecord(n).routing) break;
                 const os::String path = source.mapFilePath(n);
                 auto file = files.begin();
@@ -105,14 +110,16 @@ void excludeAvoidedRegions(AtlasRouteState& atlas, GlobalSearchGraph& graph, con
         for (const auto& [path, maps] : files) {
             if (!path.equals(description.path)) continue;
             for (const std::int32_t map : maps) {
-                if (map != startMap && map != endMap) graph.excludedMaps().set(static_cast<std::uint32_t>(map), true);
+                if (map != startMap && map != endMap)
+                    graph.excludedMaps().set(static_cast<std::uint32_t>(map), true);
             }
         }
     }
 }
 
-std::int32_t RouteBuilder::seedEnd(AtlasRouteState&, SearchGraphSet& graphSet, const RouteBuildRequest& request,
-                                   bool isStart, RoutingJamsSource* jamsSource, std::uint32_t& outSeedId,
+std::int32_t RouteBuilder::seedEnd(AtlasRouteState&, SearchGraphSet& graphSet,
+                                   const RouteBuildRequest& request, bool isStart,
+                                   RoutingJamsSource* jamsSource, std::uint32_t& outSeedId,
                                    std::vector<EdgePosition>& outPositions, std::uint32_t& outOffset) {
     const std::int32_t map = isStart ? request.startMap : request.endMap;
     MapSearchGraph* graph = graphSet.graphOf(map);
@@ -134,8 +141,9 @@ std::int32_t RouteBuilder::seedEnd(AtlasRouteState&, SearchGraphSet& graphSet, c
     return 1;
 }
 
-RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& result, RouteBuildRequest& request,
-                                       RoutingJamsSource* jamsSource, RouteProgress* progress) {
+RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& result,
+                                       RouteBuildRequest& request, RoutingJamsSource* jamsSource,
+                                       RouteProgress* progress) {
     result.clear();
     AtlasRoutingSource& source = atlas.source();
     atlas.junctionView();
@@ -183,13 +191,15 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
     if (!search.ok()) throw std::bad_alloc();
     ProgressPart searchPart(progress, kGlobalDestinationSeeded, kGlobalSearchEnd);
     ProgressForwarder searchForwarder(progress != nullptr ? &searchPart : nullptr);
-    SearchProgress watcher(graph, startId, endId, searchForwarder, search.side(BidirectionalSearch::kForward).store(),
+    SearchProgress watcher(graph, startId, endId, searchForwarder,
+                           search.side(BidirectionalSearch::kForward).store(),
                            search.side(BidirectionalSearch::kBackward).store());
 
     if (!request.options.valueList.empty()) cache.preload(request, search, graph);
     excludeAvoidedRegions(atlas, graph, request.options.avoidCountries, request.startMap, request.endMap);
 
-    if (search.run({startId, 0}, {endId, 0}, &watcher) == BidirectionalSearch::kNoCost || isCancelled(progress))
+    if (search.run({startId, 0}, {endId, 0}, &watcher) == BidirectionalSearch::kNoCost ||
+        isCancelled(progress))
         return result;
     if (!os::Memory::isLow() && os::Memory::availableBytes() >= kGlobalCacheFreeBytes)
         cache.store(request, search, graph);
@@ -204,7 +214,7 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
         for (std::int32_t k = 0; k <= alternatives; ++k) {
             PathList path;
             if (k == 0) {
-                const PathList previous = globalPreviousPath(request.options.valueList);
+                const PathList previous = globalPreviousPath(request.options.valueList, graphSet);
                 if (previous.empty() || search.pathNearPrevious(previous, path, searchForwarder) == 0)
                     search.collectPath(path);
             } else if (search.nextAlternative(path, searchForwarder) == 0) {
@@ -216,8 +226,8 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
             steps.advance();
 
             RouteLegList legs;
-            if (processPath(atlas, graphSet, startPositions, startOffset, endPositions, endOffset, graph, startId,
-                            endId, path, legs) == 0 ||
+            if (processPath(atlas, graphSet, startPositions, startOffset, endPositions, endOffset, graph,
+                            startId, endId, path, legs) == 0 ||
                 isCancelled(progress)) {
                 return result;
             }
@@ -234,8 +244,8 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
                     elements.reserve(leg.elements.count());
                     for (const LegElement& element : leg.elements)
                         elements.push_back(RoutePartElement{element.direction, element.elementId});
-                    part = map->routePart(graphSet.slot(leg.map).mapGraph, &request.options, leg.start, leg.end,
-                                          elements, map->routingAttributeByte(firstLeg), firstLeg);
+                    part = map->routePart(graphSet.slot(leg.map).mapGraph, &request.options, leg.start,
+                                          leg.end, elements, map->routingAttributeByte(firstLeg), firstLeg);
                 }
                 firstLeg = false;
                 holders.push_back(os::RefPtr<LegHolder>::adopt(new LegHolder(std::move(part))));

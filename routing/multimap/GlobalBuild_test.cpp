@@ -59,8 +59,9 @@ public:
 std::unique_ptr<LegTestAtlas> globalWays() {
     LegTestMap ways;
     ways.nodes = {{0, 0}, {1000, 1000}, {700, -1000}, {1300, -1000}, {2000, 0}, {700, -2000}, {1300, -2000}};
-    ways.roads = {LegTestRoad{0, 1, 100}, LegTestRoad{1, 4, 100}, LegTestRoad{0, 2, 110}, LegTestRoad{2, 3, 10},
-                  LegTestRoad{3, 4, 110}, LegTestRoad{0, 5, 130}, LegTestRoad{5, 6, 10}, LegTestRoad{6, 4, 130}};
+    ways.roads = {LegTestRoad{0, 1, 100}, LegTestRoad{1, 4, 100}, LegTestRoad{0, 2, 110},
+                  LegTestRoad{2, 3, 10},  LegTestRoad{3, 4, 110}, LegTestRoad{0, 5, 130},
+                  LegTestRoad{5, 6, 10},  LegTestRoad{6, 4, 130}};
     ways.borderNodes = {4};
     LegTestMap east;
     east.nodes = {{2000, 0}, {3000, 0}};
@@ -98,7 +99,8 @@ std::vector<std::int32_t> globalElements(guidance::Route& route) {
     return ids;
 }
 
-std::vector<std::int32_t> globalRoads(LegTestAtlas& a, std::vector<std::pair<std::uint32_t, std::uint32_t>> roads) {
+std::vector<std::int32_t> globalRoads(LegTestAtlas& a,
+                                      std::vector<std::pair<std::uint32_t, std::uint32_t>> roads) {
     std::vector<std::int32_t> ids;
     for (const auto& [map, road] : roads) ids.push_back(static_cast<std::int32_t>(a.road(map, road)));
     return ids;
@@ -129,8 +131,11 @@ TEST(GlobalBuildTest, TheRouteAcrossMapsIsOnePartPerMapAndCostsWhatTheSearchFoun
     SearchGraphSet set(a->state().routing(), run.request.options);
     std::uint32_t startSeed = 0, startOffset = 0, endSeed = 0, endOffset = 0;
     std::vector<EdgePosition> starts, ends;
-    ASSERT_EQ(RouteBuilder::seedEnd(a->state(), set, run.request, true, nullptr, startSeed, starts, startOffset), 1);
-    ASSERT_EQ(RouteBuilder::seedEnd(a->state(), set, run.request, false, nullptr, endSeed, ends, endOffset), 1);
+    ASSERT_EQ(RouteBuilder::seedEnd(a->state(), set, run.request, true, nullptr, startSeed, starts,
+                                    startOffset),
+              1);
+    ASSERT_EQ(RouteBuilder::seedEnd(a->state(), set, run.request, false, nullptr, endSeed, ends, endOffset),
+              1);
     GlobalSearchGraphParams params;
     params.junctions = a->state().routing().junctionTable();
     params.graphs = &set;
@@ -156,8 +161,8 @@ TEST(GlobalBuildTest, TheRouteAcrossMapsIsOnePartPerMapAndCostsWhatTheSearchFoun
     PathList path;
     search.collectPath(path);
     RouteLegList legs;
-    ASSERT_EQ(RouteBuilder::processPath(a->state(), set, starts, startOffset, ends, endOffset, graph, startId, endId,
-                                        path, legs),
+    ASSERT_EQ(RouteBuilder::processPath(a->state(), set, starts, startOffset, ends, endOffset, graph, startId,
+                                        endId, path, legs),
               1);
     std::int32_t legCosts = 0;
     std::vector<std::int32_t> legMaps;
@@ -201,24 +206,31 @@ TEST(GlobalBuildTest, AlternativesFollowTheMainRouteAndOneRouteTakesQuarterSteps
 }
 
 TEST(GlobalBuildTest, ARecalculationTakesThePathNearestThePreviousRoute) {
-    std::unique_ptr<LegTestAtlas> a = globalWays();
-    GlobalBuildRun first(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 0);
-    first.build();
-    ASSERT_FALSE(first.result.isEmpty());
-    EXPECT_EQ(globalElements(*first.result.route()), globalRoads(*a, {{0, 0}, {0, 1}, {1, 0}}));
-
     // With the southern way as the previous route (directed ids: the local
-    // id doubled), the build keeps to it.
-    std::unique_ptr<LegTestAtlas> b = globalWays();
-    GlobalBuildRun again(*b, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 0);
-    for (const auto& [map, road] : std::vector<std::pair<std::int32_t, std::uint32_t>>{{0, 2}, {0, 3}, {0, 4}, {1, 0}}) {
-        again.request.options.valueList.push_back(
-            static_cast<std::int32_t>(RoutingGraph::makeElementId(map, b->localRoad(map, road) * 2)));
+    // id doubled), the build keeps to it: on an atlas that built nothing
+    // yet, and on one whose result cache holds the first build's search
+    // (the backward side then starts from it).
+    for (const bool warm : {false, true}) {
+        SCOPED_TRACE(warm ? "from the result cache" : "cold");
+        std::unique_ptr<LegTestAtlas> a = globalWays();
+        if (warm) {
+            GlobalBuildRun first(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 0);
+            first.build();
+            ASSERT_FALSE(first.result.isEmpty());
+            EXPECT_EQ(globalElements(*first.result.route()), globalRoads(*a, {{0, 0}, {0, 1}, {1, 0}}));
+            EXPECT_EQ(a->state().routeResultCache().count(), 1u);
+        }
+        GlobalBuildRun again(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 0);
+        const std::vector<std::pair<std::int32_t, std::uint32_t>> south = {{0, 2}, {0, 3}, {0, 4}, {1, 0}};
+        for (const auto& [map, road] : south) {
+            again.request.options.valueList.push_back(
+                static_cast<std::int32_t>(RoutingGraph::makeElementId(map, a->localRoad(map, road) * 2)));
+        }
+        again.build();
+        ASSERT_FALSE(again.result.isEmpty());
+        EXPECT_EQ(globalElements(*again.result.route()), globalRoads(*a, {{0, 2}, {0, 3}, {0, 4}, {1, 0}}));
+        EXPECT_EQ(again.result.route()->pathCost(), 330);
     }
-    again.build();
-    ASSERT_FALSE(again.result.isEmpty());
-    EXPECT_EQ(globalElements(*again.result.route()), globalRoads(*b, {{0, 2}, {0, 3}, {0, 4}, {1, 0}}));
-    EXPECT_EQ(again.result.route()->pathCost(), 330);
 }
 
 TEST(GlobalBuildTest, CancellingAfterTheMainRouteEmptiesTheWholeResult) {
@@ -250,7 +262,9 @@ TEST(GlobalBuildTest, AvoidedRegionsLeaveOutTheOtherMapsOfTheirFilesButNotTheEnd
     maps[2].filePath = u"b.map";
     maps[3].filePath = u"a.map";
     maps[3].routing = false;
-    std::vector<AtlasMapDescription> descriptions = {{u"Alpha", u"a.map"}, {u"Beta", u"b.map"}, {u"", u"b.map"}};
+    std::vector<AtlasMapDescription> descriptions = {{u"Alpha", u"a.map"},
+                                                     {u"Beta", u"b.map"},
+                                                     {u"", u"b.map"}};
     LegTestAtlas a(std::move(maps), {}, std::move(descriptions));
     struct Case {
         const char16_t* avoided;
@@ -259,11 +273,8 @@ TEST(GlobalBuildTest, AvoidedRegionsLeaveOutTheOtherMapsOfTheirFilesButNotTheEnd
         std::vector<std::uint32_t> excluded;
     };
     const Case cases[] = {
-        {u"Alpha", 0, 2, {1}},
-        {u"Alpha", 2, 1, {0}},
-        {u"Beta, Alpha", 2, 2, {0, 1}},
-        {u"Gamma", 0, 2, {}},
-        {u"", 0, 2, {}},
+        {u"Alpha", 0, 2, {1}}, {u"Alpha", 2, 1, {0}}, {u"Beta, Alpha", 2, 2, {0, 1}},
+        {u"Gamma", 0, 2, {}},  {u"", 0, 2, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.startMap * 10 + c.endMap);

@@ -26,8 +26,8 @@ constexpr std::int32_t kLegMapOpened = 20;
 // finds.
 std::unique_ptr<guidance::Route> legBuildInMap(RoutingMapOperations& map, std::int32_t mapNumber,
                                                const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
-                                               const app::RouteOptions& options, RoutingJamsSource* jamsSource,
-                                               RouteProgress* progress,
+                                               const app::RouteOptions& options,
+                                               RoutingJamsSource* jamsSource, RouteProgress* progress,
                                                std::vector<std::unique_ptr<guidance::Route>>* alternatives) {
     setProgress(progress, kLegMapOpened);
     const std::unique_ptr<RoutingJamData> jams = jamDataIfAny(mapNumber, jamsSource);
@@ -72,8 +72,9 @@ RouteHandle& RouteBuilder::buildInOneMap(AtlasRouteState& atlas, RouteHandle& re
     if (isCancelled(progress) || map == nullptr) return result;
 
     std::vector<std::unique_ptr<guidance::Route>> alternatives;
-    std::unique_ptr<guidance::Route> route = legBuildInMap(*map, request.startMap, request.from, request.to,
-                                                           request.options, jamsSource, progress, &alternatives);
+    std::unique_ptr<guidance::Route> route =
+        legBuildInMap(*map, request.startMap, request.from, request.to, request.options, jamsSource, progress,
+                      &alternatives);
     if (route == nullptr) return result;
     auto main = std::make_unique<MapRoute>(std::move(route), request.startMap);
     if (alternatives.empty()) {
@@ -91,10 +92,10 @@ RouteHandle& RouteBuilder::buildInOneMap(AtlasRouteState& atlas, RouteHandle& re
     return result;
 }
 
-std::int32_t RouteBuilder::buildLeg(AtlasRouteState& atlas, std::int32_t mapNumber, const app::RoutePlanPoint& from,
-                                    const app::RoutePlanPoint& to, const app::RouteOptions& options,
-                                    RoutingJamsSource* jamsSource, RouteProgress* progress, LegHolders& holders,
-                                    LegMaps& maps) {
+std::int32_t RouteBuilder::buildLeg(AtlasRouteState& atlas, std::int32_t mapNumber,
+                                    const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
+                                    const app::RouteOptions& options, RoutingJamsSource* jamsSource,
+                                    RouteProgress* progress, LegHolders& holders, LegMaps& maps) {
     RoutingMapOperations* map = atlas.getRoutingMap(mapNumber);
     if (isCancelled(progress) || map == nullptr) return 0;
     std::unique_ptr<guidance::Route> route =
@@ -110,7 +111,8 @@ std::unique_ptr<CompositeRoute> RouteBuilder::assembleRoute(AtlasRouteState&, Le
     auto composite = std::make_unique<CompositeRoute>();
     for (std::size_t i = 0; i < holders.size(); ++i) {
         // A leg without its map number is as missing as one without a route.
-        if (isCancelled(progress) || holders[i] == nullptr || holders[i]->route() == nullptr || i >= maps.size())
+        if (isCancelled(progress) || holders[i] == nullptr || holders[i]->route() == nullptr ||
+            i >= maps.size())
             return nullptr;
         if (!composite->append(std::make_unique<MapRoute>(holders[i]->takeRoute(), maps[i]))) return nullptr;
     }

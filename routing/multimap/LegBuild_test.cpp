@@ -78,7 +78,9 @@ TEST(LegBuildTest, APlanPointKeepsTheLocalIdsOfOneMap) {
         EXPECT_EQ(std::vector<std::int32_t>(out.elementIds.begin(), out.elementIds.end()), c.kept);
         EXPECT_EQ(out.position(), (os::Point{12, 34}));
         EXPECT_TRUE(out.name.equals(u"there"));
-        if (c.given) EXPECT_EQ(map, c.wanted);
+        if (c.given) {
+            EXPECT_EQ(map, c.wanted);
+        }
     }
     // Without ids no map is found: the number stays "none".
     app::RoutePlanPoint out;
@@ -104,8 +106,9 @@ TEST(LegBuildTest, TheOneMapRouteIsTheMapsOwnWithItsIdsMadeGlobal) {
     auto* route = dynamic_cast<MapRoute*>(result.route());
     ASSERT_NE(route, nullptr);
     EXPECT_EQ(route->mapNumber(), 1);
-    EXPECT_EQ(legBuildElements(*route), (std::vector<std::int32_t>{static_cast<std::int32_t>(a->road(1, 0)),
-                                                                   static_cast<std::int32_t>(a->road(1, 1))}));
+    EXPECT_EQ(legBuildElements(*route),
+              (std::vector<std::int32_t>{static_cast<std::int32_t>(a->road(1, 0)),
+                                         static_cast<std::int32_t>(a->road(1, 1))}));
     EXPECT_EQ(route->pathCost(), 300);
     EXPECT_EQ(a->fake().map(1).lastRouteCall().fromElements, std::vector<std::uint32_t>{a->localRoad(1, 0)});
     ASSERT_FALSE(progress.positions.empty());
@@ -148,18 +151,18 @@ TEST(LegBuildTest, LegsAreBuiltInTheirMapsAndJoinedInOrder) {
     ASSERT_EQ(RouteBuilder::buildLeg(a->state(), 0, legBuildPoint({0, 0}), legBuildPoint({2000, 0}), options,
                                      nullptr, nullptr, holders, maps),
               1);
-    ASSERT_EQ(RouteBuilder::buildLeg(a->state(), 1, legBuildPoint({2000, 0}), legBuildPoint({3000, 0}), options,
-                                     nullptr, nullptr, holders, maps),
+    ASSERT_EQ(RouteBuilder::buildLeg(a->state(), 1, legBuildPoint({2000, 0}), legBuildPoint({3000, 0}),
+                                     options, nullptr, nullptr, holders, maps),
               1);
     EXPECT_EQ(maps, (LegMaps{0, 1}));
     // A leg the map cannot build, or any leg once cancelled, adds nothing.
     LegBuildProgress cancelled;
     cancelled.cancelled = true;
-    EXPECT_EQ(RouteBuilder::buildLeg(a->state(), 1, legBuildPoint({3000, 0}), legBuildPoint({3000, 0}), options,
-                                     nullptr, nullptr, holders, maps),
+    EXPECT_EQ(RouteBuilder::buildLeg(a->state(), 1, legBuildPoint({3000, 0}), legBuildPoint({3000, 0}),
+                                     options, nullptr, nullptr, holders, maps),
               0);
-    EXPECT_EQ(RouteBuilder::buildLeg(a->state(), 1, legBuildPoint({2000, 0}), legBuildPoint({3000, 0}), options,
-                                     nullptr, &cancelled, holders, maps),
+    EXPECT_EQ(RouteBuilder::buildLeg(a->state(), 1, legBuildPoint({2000, 0}), legBuildPoint({3000, 0}),
+                                     options, nullptr, &cancelled, holders, maps),
               0);
     EXPECT_EQ(holders.size(), 2u);
 
@@ -199,7 +202,10 @@ TEST(LegBuildTest, AssemblyFailsAsAWholeAndZeroLegsGiveAnEmptyRoute) {
     };
     Case cases[] = {
         {"a missing holder", {holder(), nullptr}, {0, 0}, false},
-        {"a holder without its route", {holder(), os::RefPtr<LegHolder>::adopt(new LegHolder(nullptr))}, {0, 0}, false},
+        {"a holder without its route",
+         {holder(), os::RefPtr<LegHolder>::adopt(new LegHolder(nullptr))},
+         {0, 0},
+         false},
         {"a leg without its map number", {holder(), holder()}, {0}, false},
         {"cancelled", {holder()}, {0}, true},
     };

@@ -57,8 +57,8 @@ struct PathSeedChoice {
     bool even = false;
 };
 
-bool pathSeedChoice(std::uint32_t elementId, std::uint32_t firstVirtual, const std::vector<EdgePosition>& positions,
-                    PathSeedChoice& out) {
+bool pathSeedChoice(std::uint32_t elementId, std::uint32_t firstVirtual,
+                    const std::vector<EdgePosition>& positions, PathSeedChoice& out) {
     const std::uint32_t local = pathLocalOf(elementId);
     if (local < firstVirtual) return false;
     const std::uint32_t n = local - firstVirtual;
@@ -91,7 +91,9 @@ struct PathLegBuilder {
     const EdgePosition* start = nullptr;
     bool startFlag = false;
 
-    void add(std::uint8_t direction, std::uint32_t localId) { elements.pushBack(LegElement{direction, localId}); }
+    void add(std::uint8_t direction, std::uint32_t localId) {
+        elements.pushBack(LegElement{direction, localId});
+    }
 
     // Closes the leg up to lastId, with the end position when given; false
     // when it cannot be made.  A stretch without elements (two junctions
@@ -100,10 +102,9 @@ struct PathLegBuilder {
         bool made = true;
         if (!elements.isEmpty() || start != nullptr || end != nullptr) {
             MapSearchGraph* graph = graphSet.graphOf(map);
-            made = graph != nullptr &&
-                   RouteBuilder::addLeg(atlas, map, *graph, firstId, lastId, elements,
-                                        static_cast<std::int32_t>(cost), legs, start, startFlag, end,
-                                        endFlag) == 1;
+            made = graph != nullptr && RouteBuilder::addLeg(atlas, map, *graph, firstId, lastId, elements,
+                                                            static_cast<std::int32_t>(cost), legs, start,
+                                                            startFlag, end, endFlag) == 1;
         }
         elements.clear();
         cost = 0;
@@ -115,10 +116,11 @@ struct PathLegBuilder {
 }  // namespace
 
 std::int32_t RouteBuilder::processPath(AtlasRouteState& atlas, SearchGraphSet& graphSet,
-                                       const std::vector<EdgePosition>& startPositions, std::uint32_t startSeed,
-                                       const std::vector<EdgePosition>& endPositions, std::uint32_t endSeed,
-                                       GlobalSearchGraph& globalGraph, std::uint32_t startId, std::uint32_t endId,
-                                       const PathList& path, RouteLegList& legs) {
+                                       const std::vector<EdgePosition>& startPositions,
+                                       std::uint32_t startSeed, const std::vector<EdgePosition>& endPositions,
+                                       std::uint32_t endSeed, GlobalSearchGraph& globalGraph,
+                                       std::uint32_t startId, std::uint32_t endId, const PathList& path,
+                                       RouteLegList& legs) {
     if (path.size() < 2) return 0;
     const PathStep& first = path.front();
     const PathStep& last = path.back();
@@ -164,7 +166,8 @@ std::int32_t RouteBuilder::processPath(AtlasRouteState& atlas, SearchGraphSet& g
             junctionPending = i + 2 == path.size();
         } else if (map == leg.map) {
             leg.add(step.direction == 0 ? 1 : 0, pathLocalOf(step.elementId));
-            leg.cost += pathEdgeCost(ref) + pathTurnCost(globalGraph, previousElement, previousNode, step.elementId);
+            leg.cost +=
+                pathEdgeCost(ref) + pathTurnCost(globalGraph, previousElement, previousNode, step.elementId);
         } else {
             // Maps joined without a junction element between them.
             if (!leg.close(previousNode, nullptr, false)) return 0;
@@ -186,7 +189,8 @@ std::int32_t RouteBuilder::processPath(AtlasRouteState& atlas, SearchGraphSet& g
         leg.map = endMap;
         leg.firstId = previousNode;
     }
-    leg.cost += pathEdgeCost(lastRef) + pathTurnCost(globalGraph, previousElement, previousNode, last.elementId);
+    leg.cost +=
+        pathEdgeCost(lastRef) + pathTurnCost(globalGraph, previousElement, previousNode, last.elementId);
     // The destination's virtual edge toward the end node is searched
     // backwards: the element is travelled from its end node to the
     // position, against its direction.  As at the start, a position on the
@@ -198,8 +202,8 @@ std::int32_t RouteBuilder::processPath(AtlasRouteState& atlas, SearchGraphSet& g
 
 std::int32_t RouteBuilder::addLeg(AtlasRouteState&, std::int32_t mapNumber, MapSearchGraph& graph,
                                   std::uint32_t firstId, std::uint32_t lastId, const LegElementList& elements,
-                                  std::int32_t cost, RouteLegList& legs, const EdgePosition* startPosition, bool,
-                                  const EdgePosition* endPosition, bool) {
+                                  std::int32_t cost, RouteLegList& legs, const EdgePosition* startPosition,
+                                  bool, const EdgePosition* endPosition, bool) {
     RouteLeg leg;
     leg.map = mapNumber;
     for (const LegElement& element : elements) leg.elements.pushBack(element);

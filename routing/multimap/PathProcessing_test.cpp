@@ -40,7 +40,8 @@ struct PathTestSearch {
         EXPECT_EQ(RouteBuilder::seedEnd(a.state(), set, request, true, nullptr, startSeed, startPositions,
                                         startOffset),
                   1);
-        EXPECT_EQ(RouteBuilder::seedEnd(a.state(), set, request, false, nullptr, endSeed, endPositions, endOffset),
+        EXPECT_EQ(RouteBuilder::seedEnd(a.state(), set, request, false, nullptr, endSeed, endPositions,
+                                        endOffset),
                   1);
         GlobalSearchGraphParams params;
         params.junctions = a.state().routing().junctionTable();
@@ -58,13 +59,17 @@ struct PathTestSearch {
     std::uint32_t startEdge(std::uint32_t n) const {
         return RoutingGraph::makeElementId(request.startMap, startOffset + n);
     }
-    std::uint32_t endEdge(std::uint32_t n) const { return RoutingGraph::makeElementId(request.endMap, endOffset + n); }
+    std::uint32_t endEdge(std::uint32_t n) const {
+        return RoutingGraph::makeElementId(request.endMap, endOffset + n);
+    }
     // The link from junction 0 to its member in map 1.
-    std::uint32_t junctionLink() { return graph->junctionId(FakeAtlas::junctionId(0), atlas.node(1, 0)).edgeId(); }
+    std::uint32_t junctionLink() {
+        return graph->junctionId(FakeAtlas::junctionId(0), atlas.node(1, 0)).edgeId();
+    }
 
     std::int32_t process(const PathList& path, RouteLegList& legs) {
-        return RouteBuilder::processPath(atlas.state(), set, startPositions, startOffset, endPositions, endOffset,
-                                         *graph, startId, endId, path, legs);
+        return RouteBuilder::processPath(atlas.state(), set, startPositions, startOffset, endPositions,
+                                         endOffset, *graph, startId, endId, path, legs);
     }
 
     LegTestAtlas& atlas;

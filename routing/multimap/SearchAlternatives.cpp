@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/collections/HashMap.h"
-#include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/SearchLabels.h"
 #include "routing/multimap/SearchProgress.h"
 
@@ -125,16 +124,12 @@ std::uint32_t BidirectionalSearch::plateau(std::uint32_t c) {
             // The turn as travelled: into the edge on the forward tree, out
             // of it on the backward one.
             const std::uint32_t parentCode = SearchLabel::exitCode(parent[SearchLabel::kMarks]);
-            TurnResult turn;
-            if (s == kForward) {
-                graph_.turnEntryAt(turn, parentCode, node, edgeCode);
-            } else {
-                graph_.turnEntryAt(turn, edgeCode, node, parentCode);
-            }
-            if (turn.cost == kNoCost) break;
+            const std::uint32_t turn = s == kForward ? travelTurn(parentCode, node, edgeCode)
+                                                     : travelTurn(edgeCode, node, parentCode);
+            if (turn == kNoCost) break;
             std::uint32_t* beside = other.record(q);
             const std::uint64_t total =
-                std::uint64_t{parent[SearchLabel::kCost]} + beside[SearchLabel::kCost] + turn.cost;
+                std::uint64_t{parent[SearchLabel::kCost]} + beside[SearchLabel::kCost] + turn;
             if (total != candidate.total) break;
             join(parent);
             join(beside);

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <new>
+#include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
+#include "base/memory/Memory.h"
+#include "base/testing/RefusingHeap.h"
 #include "routing/multimap/CachedRoutingGraph.h"
 #include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/MapSearchGraph.h"
@@ -15,6 +22,7 @@
 #include "routing/multimap/SearchLabels.h"
 #include "routing/multimap/SearchProgress.h"
 #include "routing/testing/FakeMapRoadGraph.h"
+#include "routing/testing/UnionGraphReference.h"
 
 namespace routing::multimap {
 namespace {
@@ -104,7 +112,20 @@ protected:
     BidirectionalSearch search{graph, listing};
 };
 
-constexpr std::uint32_t kNoLabelWord = 0xFFFFFFFFu;
+constexpr std::uint32_t kAlternativesNoWord = 0xFFFFFFFFu;
+
+// Appends the meeting of labels f and b to the table with its two work
+// words given (-1: not yet known); its index.
+std::uint32_t addAlternativeCandidate(BidirectionalSearch& search, std::uint32_t total, std::uint32_t f,
+                                      std::uint32_t b, std::uint32_t plateau = kAlternativesNoWord,
+                                      std::uint32_t sharing = kAlternativesNoWord) {
+    EXPECT_TRUE(f != 0 && b != 0);
+    EXPECT_TRUE(search.candidates().add(total, f, b));
+    const std::uint32_t c = search.candidates().count() - 1;
+    search.candidates()[c].count = plateau;
+    search.candidates()[c].insertion = sharing;
+    return c;
+}
 
 // Records what a choice reports and asks; stops from the stopAt-th question
 // on (0: never).
@@ -180,12 +201,9 @@ TEST_F(AlternativesLadderRun, APlateauIsTheStretchBothTreesHoldAtTheMeetingsTota
 
     // A candidate whose two labels lie on candidate 0's plateau shares its
     // value without a walk of its own (and without a word of its own).
-    ASSERT_TRUE(search.candidates().add(40, f1, at(1, 1, 2)));
-    Candidate& twin = search.candidates()[2];
-    twin.count = kNoLabelWord;
-    twin.insertion = kNoLabelWord;
-    EXPECT_EQ(search.plateau(2), 10u);
-    EXPECT_EQ(search.candidates()[2].count, kNoLabelWord);
+    const std::uint32_t twin = addAlternativeCandidate(search, 40, f1, at(1, 1, 2));
+    EXPECT_EQ(search.plateau(twin), 10u);
+    EXPECT_EQ(search.candidates()[twin].count, kAlternativesNoWord);
 }
 
 TEST_F(AlternativesLadderRun, SharingWithThePreviousRouteCountsEdgesTravelledAsOnIt) {
@@ -209,7 +227,7 @@ TEST_F(AlternativesLadderRun, SharingWithThePreviousRouteCountsEdgesTravelledAsO
         ASSERT_NE(lower.find(ladderNode(n)), nullptr);
         reversed.insert(ladderNode(n), 60 - *lower.find(ladderNode(n)));
     }
-    search.candidates()[kLower].insertion = kNoLabelWord;
+    search.candidates()[kLower].insertion = kAlternativesNoWord;
     EXPECT_EQ(search.sharingWithPrevious(kLower, reversed), 0u);
 }
 
@@ -310,17 +328,13 @@ TEST_F(AlternativesLadderRun, LocalOptimalityIsDecidedByTheBoundedSearch) {
 
 // A meeting of two fresh root labels at one node, with the sharing word
 // given (so that the score reads it as memoized); its index.
-std::uint32_t scoredCandidate(BidirectionalSearch& search, std::uint32_t total, std::uint32_t sharing,
-                              std::uint32_t forwardMarks = 0, std::uint32_t backwardMarks = 0) {
+std::uint32_t scoredAlternative(BidirectionalSearch& search, std::uint32_t total, std::uint32_t sharing,
+                                std::uint32_t forwardMarks = 0, std::uint32_t backwardMarks = 0) {
     const std::uint32_t node = ladderNode(100 + search.candidates().count());
-    const std::uint32_t f = search.createLabel(0, total / 2, node, 0, forwardMarks, kNoLabelWord);
-    const std::uint32_t b = search.createLabel(1, total - total / 2, node, 0, backwardMarks, kNoLabelWord);
-    EXPECT_TRUE(f != 0 && b != 0);
-    EXPECT_TRUE(search.candidates().add(total, f, b));
-    const std::uint32_t c = search.candidates().count() - 1;
-    search.candidates()[c].count = kNoLabelWord;
-    search.candidates()[c].insertion = sharing;
-    return c;
+    const std::uint32_t f = search.createLabel(0, total / 2, node, 0, forwardMarks, kAlternativesNoWord);
+    const std::uint32_t b =
+        search.createLabel(1, total - total / 2, node, 0, backwardMarks, kAlternativesNoWord);
+    return addAlternativeCandidate(search, total, f, b, kAlternativesNoWord, sharing);
 }
 
 TEST_F(AlternativesLadder, TheNextAlternativesScore) {
@@ -361,7 +375,7 @@ TEST_F(AlternativesLadder, TheNextAlternativesScore) {
         BidirectionalSearch fresh(graph, listing);
         fresh.setBest(1000, 0, 0);
         for (const Scored& s : c.candidates)
-            scoredCandidate(fresh, s.total, s.sharing, s.forwardMarks, s.backwardMarks);
+            scoredAlternative(fresh, s.total, s.sharing, s.forwardMarks, s.backwardMarks);
         AlternativesWatcher watcher;
         EXPECT_EQ(fresh.pickNextAlternative(watcher), c.chosen) << c.what;
         for (std::uint32_t i = 0; i < c.candidates.size(); ++i)
@@ -372,8 +386,8 @@ TEST_F(AlternativesLadder, TheNextAlternativesScore) {
     // Cancelled: no choice and no progress report.
     BidirectionalSearch fresh(graph, listing);
     fresh.setBest(1000, 0, 0);
-    scoredCandidate(fresh, 1100, 0);
-    scoredCandidate(fresh, 1000, 0);
+    scoredAlternative(fresh, 1100, 0);
+    scoredAlternative(fresh, 1000, 0);
     AlternativesWatcher cancelling;
     cancelling.stopAt = 1;
     EXPECT_EQ(fresh.pickNextAlternative(cancelling), -1);
@@ -382,15 +396,11 @@ TEST_F(AlternativesLadder, TheNextAlternativesScore) {
 
 // A candidate at node 2 whose forward label's parent (at node 1) lies
 // below it by gap; a bounded search from node 1 cannot be seeded.
-std::uint32_t gappedCandidate(BidirectionalSearch& search, std::uint32_t cost, std::uint32_t gap) {
-    const std::uint32_t parent = search.createLabel(0, cost - gap, ladderNode(1), 0, 0, kNoLabelWord);
-    const std::uint32_t f = search.createLabel(0, cost, ladderNode(2), parent, 1u << 24, kNoLabelWord);
-    const std::uint32_t b = search.createLabel(1, 0, ladderNode(2), 0, 0, kNoLabelWord);
-    EXPECT_TRUE(search.candidates().add(cost, f, b));
-    const std::uint32_t c = search.candidates().count() - 1;
-    search.candidates()[c].count = kNoLabelWord;
-    search.candidates()[c].insertion = kNoLabelWord;
-    return c;
+std::uint32_t gappedAlternative(BidirectionalSearch& search, std::uint32_t cost, std::uint32_t gap) {
+    const std::uint32_t parent = search.createLabel(0, cost - gap, ladderNode(1), 0, 0, kAlternativesNoWord);
+    const std::uint32_t f = search.createLabel(0, cost, ladderNode(2), parent, 1u << 24, kAlternativesNoWord);
+    const std::uint32_t b = search.createLabel(1, 0, ladderNode(2), 0, 0, kAlternativesNoWord);
+    return addAlternativeCandidate(search, cost, f, b);
 }
 
 TEST_F(AlternativesLadder, AdmissibilityWindowAndItsTwentyTests) {
@@ -414,7 +424,7 @@ TEST_F(AlternativesLadder, AdmissibilityWindowAndItsTwentyTests) {
     for (const Case& c : cases) {
         BidirectionalSearch fresh(graph, listing);
         fresh.setBest(c.best, 0, 0);
-        const std::uint32_t candidate = gappedCandidate(fresh, c.cost, c.gap);
+        const std::uint32_t candidate = gappedAlternative(fresh, c.cost, c.gap);
         EXPECT_EQ(fresh.isAdmissible(candidate), c.admissible) << c.what;
         EXPECT_EQ(fresh.optimalityTests(), c.tests) << c.what;
     }
@@ -422,7 +432,7 @@ TEST_F(AlternativesLadder, AdmissibilityWindowAndItsTwentyTests) {
     // Twenty failing tests, then the 21st question is answered yes untested.
     BidirectionalSearch fresh(graph, listing);
     fresh.setBest(40, 0, 0);
-    const std::uint32_t failing = gappedCandidate(fresh, 50, 2);
+    const std::uint32_t failing = gappedAlternative(fresh, 50, 2);
     for (std::uint32_t i = 0; i < BidirectionalSearch::kMaxOptimalityTests; ++i)
         EXPECT_FALSE(fresh.isAdmissible(failing)) << i;
     EXPECT_TRUE(fresh.isAdmissible(failing));
@@ -495,6 +505,18 @@ TEST_F(AlternativesStore, TheBackwardChainsGoInFromTheSmallestPlateauUp) {
     const std::uint32_t two = later.labelIndex().find(1, ladderNode(2), 2);
     ASSERT_NE(two, 0u);
     EXPECT_EQ(later.side(1).record(two)[SearchLabel::kCost], 20u);
+    // Each restored chain hangs from the restored root: node 3's runs over
+    // 6 and 4, node 2's over 4, not on into the other chain.
+    const auto chain = [&later](std::uint32_t label) {
+        std::vector<std::uint32_t> nodes;
+        for (std::uint32_t l = label; l != 0 && nodes.size() < 10;
+             l = later.side(1).record(l)[SearchLabel::kParent])
+            nodes.push_back(later.side(1).record(l)[SearchLabel::kElement]);
+        return nodes;
+    };
+    EXPECT_EQ(chain(three),
+              (std::vector<std::uint32_t>{ladderNode(3), ladderNode(6), ladderNode(4), kAlternativesNoWord}));
+    EXPECT_EQ(chain(two), (std::vector<std::uint32_t>{ladderNode(2), ladderNode(4), kAlternativesNoWord}));
 }
 
 TEST_F(AlternativesStore, OnlyNewRequestsAcrossMapsAreKept) {
@@ -527,21 +549,44 @@ TEST_F(AlternativesStore, OnlyNewRequestsAcrossMapsAreKept) {
     EXPECT_FALSE(cache.store(fourth, empty, graph));
 }
 
+TEST_F(AlternativesStore, ARefusedPageKeepsNoPartOfTheTreeAndFreesTheCache) {
+    RouteBuildRequest request(nullptr, false);
+    prepare(request);
+    {
+        // On the routing thread the refused record page raises; the cache
+        // is left without a part entry, unlocked and idle.
+        os::ThrowOnOutOfMemory throwing;
+        os::testing::RefusingHeap heap;
+        heap.refuseAbove(4000);
+        EXPECT_THROW(cache.store(request, search, graph), std::bad_alloc);
+        EXPECT_GT(heap.refusals(), 0u);
+    }
+    EXPECT_EQ(cache.count(), 0u);
+    EXPECT_EQ(cache.holder()->busyCount(), 0);
+    // Another thread (a memory release) can take the lock.
+    bool taken = false;
+    std::thread other([&] {
+        taken = cache.holder()->mutex().tryLock();
+        if (taken) cache.holder()->mutex().unlock();
+    });
+    other.join();
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(cache.store(request, search, graph));
+}
+
 TEST_F(AlternativesLadder, TheCacheKeepsAHundredPlateausOnePerGroup) {
     // 150 meetings, each with a backward label of its own under one root
     // (its cost 1 + the candidate's index) and its plateau value given:
     // index i has value i, except 148 and 149, one group, both 200.
-    const std::uint32_t root = search.createLabel(1, 0, ladderNode(5), 0, 0, kNoLabelWord);
+    const std::uint32_t root = search.createLabel(1, 0, ladderNode(5), 0, 0, kAlternativesNoWord);
     ASSERT_NE(root, 0u);
     search.setBest(100, 0, 0);
     for (std::uint32_t i = 0; i < 150; ++i) {
         const std::uint32_t node = ladderNode(10 + i);
         const std::uint32_t group = i >= 148 ? 149u : 0u;
-        const std::uint32_t f = search.createLabel(0, 50, node, 0, group, kNoLabelWord);
-        const std::uint32_t b = search.createLabel(1, 1 + i, node, root, group, kNoLabelWord);
-        ASSERT_TRUE(search.candidates().add(100 + i, f, b));
-        search.candidates()[i].count = i >= 148 ? 200 : i;
-        search.candidates()[i].insertion = kNoLabelWord;
+        const std::uint32_t f = search.createLabel(0, 50, node, 0, group, kAlternativesNoWord);
+        const std::uint32_t b = search.createLabel(1, 1 + i, node, root, group, kAlternativesNoWord);
+        addAlternativeCandidate(search, 100 + i, f, b, i >= 148 ? 200 : i);
     }
     RouteResultCache cache;
     RouteBuildRequest request(nullptr, false);
@@ -557,5 +602,190 @@ TEST_F(AlternativesLadder, TheCacheKeepsAHundredPlateausOnePerGroup) {
         EXPECT_EQ(entry.records[2 * k + 1].marker, 0u) << k;
     }
 }
+
+// ---------------------------------------------------------------------------
+// Alternatives over random atlases, checked against the union graph
+
+// The candidate whose meeting gives this path; -1 when none.
+std::int32_t alternativeCandidateOfPath(BidirectionalSearch& search, const std::vector<PathStep>& path) {
+    std::vector<PathStep> steps;
+    for (std::uint32_t c = 0; c < search.candidates().count(); ++c) {
+        search.meetingPath(search.candidates()[c].forward, search.candidates()[c].backward, steps);
+        if (steps.size() != path.size()) continue;
+        if (std::equal(steps.begin(), steps.end(), path.begin(), [](const PathStep& a, const PathStep& b) {
+                return a.elementId == b.elementId && a.direction == b.direction;
+            }))
+            return static_cast<std::int32_t>(c);
+    }
+    return -1;
+}
+
+// The edge costs (turns left out) of the steps of path that lie inside a
+// stretch it shares with the paths: the step before and the step after are
+// shared too, so that both labels of the step lie on the paths taken.
+std::uint64_t alternativeInnerShare(routing::testing::UnionSearchMaps& maps,
+                                    const std::vector<PathStep>& path,
+                                    const std::vector<const std::vector<PathStep>*>& taken) {
+    std::set<std::pair<std::uint32_t, std::uint32_t>> onTaken;
+    for (const std::vector<PathStep>* p : taken) {
+        for (const PathStep& s : *p) onTaken.insert({s.elementId, s.direction});
+    }
+    const auto shared = [&](std::size_t i) {
+        return onTaken.count({path[i].elementId, path[i].direction}) != 0;
+    };
+    std::uint64_t sum = 0;
+    for (std::size_t i = 1; i + 1 < path.size(); ++i) {
+        if (!shared(i - 1) || !shared(i) || !shared(i + 1)) continue;
+        std::int32_t map = -1;
+        const std::uint32_t local = RoutingGraph::decodeElementId(path[i].elementId, map);
+        sum += maps.road(map).edge(local).cost;
+    }
+    return sum;
+}
+
+struct UnionAlternativeCounts {
+    std::uint32_t routes = 0;
+    std::uint32_t alternatives = 0;
+    std::uint32_t rechecked = 0;
+};
+
+// Up to eight alternatives for pairs between the first and the last map.
+void checkUnionAlternatives(const routing::testing::UnionAtlas& atlas, std::uint32_t pairs,
+                            UnionAlternativeCounts& counts) {
+    routing::testing::UnionGraphReference reference(atlas);
+    routing::testing::UnionSearchMaps maps(atlas);
+    const std::vector<std::uint32_t>& nodes = reference.mapNodes();
+    const std::int32_t firstMap = atlas.maps.front().number, lastMap = atlas.maps.back().number;
+    std::vector<std::uint32_t> starts, ends;
+    for (std::uint32_t n : nodes) {
+        if (RoutingGraph::mapOfElementId(n) == firstMap) starts.push_back(n);
+        if (RoutingGraph::mapOfElementId(n) == lastMap) ends.push_back(n);
+    }
+    for (std::uint32_t k = 0; k < pairs; ++k) {
+        const std::uint32_t from = starts[(k * 7) % starts.size()];
+        const std::uint32_t to = ends[(k * 11 + 3) % ends.size()];
+        SCOPED_TRACE(::testing::Message() << std::hex << from << " -> " << to);
+        std::unique_ptr<GlobalSearchGraph> graph = maps.makeGraph(firstMap, lastMap);
+        BidirectionalSearch search(*graph, maps.listing());
+        const std::uint32_t best = search.run({from, 0}, {to, 0}, nullptr);
+        EXPECT_EQ(best, reference.shortest(from, to));
+        if (best == BidirectionalSearch::kNoCost) continue;
+        ++counts.routes;
+        std::vector<std::vector<PathStep>> paths(1);
+        search.collectPath(paths[0]);
+        const std::uint32_t window =
+            std::min<std::uint32_t>(best / 10, BidirectionalSearch::kMaxOptimalityWindow);
+        AlternativesWatcher watcher;
+        for (std::uint32_t a = 1; a <= 8; ++a) {
+            std::vector<PathStep> out;
+            if (search.nextAlternative(out, watcher) == 0) break;
+            ++counts.alternatives;
+            EXPECT_EQ(search.pathsTaken(), a);
+            // A path of the union graph from the start to the destination,
+            // no path taken before.  Its meeting's total is one way through
+            // its elements; the walk takes the cheaper of a turn and the
+            // junction's way there and back where the two differ.
+            const routing::testing::UnionPathCheck check = reference.walk(from, to, out);
+            ASSERT_TRUE(check.valid) << "alternative " << a << ": " << check.why;
+            const std::int32_t c = alternativeCandidateOfPath(search, out);
+            ASSERT_GE(c, 0) << a;
+            const Candidate& chosen = search.candidates()[static_cast<std::uint32_t>(c)];
+            EXPECT_LE(check.cost, chosen.total) << a;
+            EXPECT_GE(check.cost, best) << a;
+            for (const std::vector<PathStep>& p : paths)
+                EXPECT_NE(alternativeCandidateOfPath(search, p), c) << a;
+
+            // Within the 80 % of the best cost it may share with the best
+            // path, with the first alternative, and with the later ones
+            // together.
+            std::vector<std::vector<const std::vector<PathStep>*>> groups{{&paths[0]}};
+            if (paths.size() > 1) groups.push_back({&paths[1]});
+            if (paths.size() > 2) {
+                groups.emplace_back();
+                for (std::size_t i = 2; i < paths.size(); ++i) groups.back().push_back(&paths[i]);
+            }
+            for (const auto& g : groups)
+                EXPECT_LT(alternativeInnerShare(maps, out, g) * 100, std::uint64_t{81} * best) << a;
+
+            // While tests are left each choice was tested: the reference
+            // finds no cheaper way between the labels its chains reach
+            // within the window around the meeting.
+            if (window > 0 && search.optimalityTests() < BidirectionalSearch::kMaxOptimalityTests) {
+                std::uint32_t ends[2] = {chosen.forward, chosen.backward};
+                for (std::uint32_t s = 0; s < 2; ++s) {
+                    const std::uint32_t* l = search.side(s).record(ends[s]);
+                    const std::uint32_t floor =
+                        l[SearchLabel::kCost] > window ? l[SearchLabel::kCost] - window : 0;
+                    for (std::uint32_t p = l[SearchLabel::kParent];
+                         p != 0 && search.side(s).record(p)[SearchLabel::kCost] >= floor;
+                         p = search.side(s).record(p)[SearchLabel::kParent])
+                        ends[s] = p;
+                }
+                const std::uint32_t* f = search.side(0).record(ends[0]);
+                const std::uint32_t* b = search.side(1).record(ends[1]);
+                if (f[SearchLabel::kElement] != b[SearchLabel::kElement]) {
+                    const std::uint32_t inner = chosen.total - f[SearchLabel::kCost] - b[SearchLabel::kCost];
+                    EXPECT_EQ(reference.shortest(f[SearchLabel::kElement],
+                                                 SearchLabel::exitCode(f[SearchLabel::kMarks]),
+                                                 b[SearchLabel::kElement],
+                                                 SearchLabel::exitCode(b[SearchLabel::kMarks])),
+                              inner)
+                        << a;
+                    ++counts.rechecked;
+                }
+            }
+            paths.push_back(out);
+        }
+    }
+}
+
+TEST(AlternativesAgainstUnionReference, ValidDifferentAndLocallyShortest) {
+    struct Case {
+        const char* name;
+        routing::testing::UnionAtlasOptions options;
+    };
+    std::vector<Case> cases;
+    for (std::uint32_t seed : {3u, 5u, 8u}) {
+        routing::testing::UnionAtlasOptions o;
+        o.seed = seed;
+        o.mapCount = 2;
+        o.rows = 6;
+        o.columns = 6;
+        cases.push_back({"two maps", o});
+    }
+    {
+        routing::testing::UnionAtlasOptions o;
+        o.seed = 13;
+        o.mapCount = 3;
+        o.rows = 5;
+        o.columns = 5;
+        o.minCost = 2000;
+        o.maxCost = 6000;
+        cases.push_back({"three maps, long edges", o});
+    }
+    for (std::uint32_t seed : {21u, 22u}) {
+        routing::testing::UnionAtlasOptions o;
+        o.seed = seed;
+        o.mapCount = 2;
+        o.rows = 10;
+        o.columns = 10;
+        o.minCost = 90;
+        o.maxCost = 110;
+        o.oneWayPercent = 0;
+        o.forbiddenPercent = 0;
+        o.closedPercent = 0;
+        cases.push_back({"even grid", o});
+    }
+    UnionAlternativeCounts total;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.name << " seed " << c.options.seed);
+        checkUnionAlternatives(routing::testing::randomUnionAtlas(c.options), 12, total);
+    }
+    // Enough of each for the checks to mean something.
+    EXPECT_GT(total.routes, 20u);
+    EXPECT_GT(total.alternatives, total.routes);
+    EXPECT_GT(total.rechecked, 5u);
+}
+
 }  // namespace
 }  // namespace routing::multimap

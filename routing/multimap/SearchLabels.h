@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/collections/HashMap.h"
+#include "map/atlas/JunctionTable.h"
 #include "routing/multimap/MapSearchGraph.h"
 #include "routing/multimap/NodePools.h"
 #include "routing/multimap/NodeStores.h"
@@ -310,6 +311,16 @@ public:
     static constexpr std::uint32_t kMaxOptimalityTests = 20;
     // The longest window of the local optimality test.
     static constexpr std::uint32_t kMaxOptimalityWindow = 2000;
+    // The code a label at a junction member carries when the route came
+    // there from the junction, and the code of the link toward the
+    // junction at a member.  At a junction itself a label's code is 1 + the
+    // position of the member the route entered from (forward) or goes on to
+    // (backward), capped at 15, and so is the code of the link to that
+    // member there.  So a route can neither go from a member to its
+    // junction and straight back nor from the junction through a member to
+    // the junction again: either would reset the slot the route arrived
+    // by and so dodge the member's turn costs and forbidden turns.
+    static constexpr std::uint32_t kJunctionCode = 15;
 
     // Where a side starts: an element and the code its root carries.
     struct Seed {
@@ -431,6 +442,15 @@ public:
     // The two sides' costs at the first meeting (kNoCost before one).
     std::uint32_t firstMeetingCost(std::uint32_t side) const { return firstMeeting_[side & 1]; }
 
+    // The cost of the turn at element from the code a route arrived by to
+    // the code it leaves by (travel order, whichever side asks), with the
+    // junction rules above; -1 when forbidden.
+    std::uint32_t travelTurn(std::uint32_t fromCode, std::uint32_t element, std::uint32_t toCode);
+    // The codes of an edge listed at element: where it leaves element and
+    // where it reaches its far element.
+    void edgeCodes(const SearchEdgeRef& ref, std::uint32_t element, std::uint32_t& entry,
+                   std::uint32_t& exit);
+
     // -------------------------------------------------------------------
     // Alternatives over the candidate table of a finished run.  After run
     // a candidate's word `count` holds its plateau value and `insertion`
@@ -515,6 +535,12 @@ private:
     void finishRun();
     // The direction flag of the edge that made label on side.
     std::uint32_t stepDirection(std::uint32_t side, std::uint32_t label);
+    // The turn between a side's label and an edge at element, in travel
+    // order.
+    std::uint32_t sideTurn(std::uint32_t side, std::uint32_t labelCode, std::uint32_t element,
+                           std::uint32_t edgeCode);
+    // 1 + the position of member in junction's member list, at most 15.
+    std::uint32_t memberCode(std::uint32_t junction, std::uint32_t member);
 
     GlobalSearchGraph& graph_;
     GlobalEdgeListing& listing_;
@@ -530,6 +556,7 @@ private:
     // Local optimality tests made, alternatives taken.
     std::uint32_t optimalityTests_ = 0;
     std::uint32_t pathsTaken_ = 0;
+    std::vector<map::JunctionTable::Member> members_;
 };
 
 // ---------------------------------------------------------------------------

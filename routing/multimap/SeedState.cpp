@@ -21,6 +21,16 @@ bool seedPassable(const EdgeRecord& record, std::uint32_t direction) {
     return ((record.passage() >> (direction != 0 ? 27 : 26)) & 1u) != 0;
 }
 
+// The element's cost travelled in direction (1: toward its end node)
+// through the model; -1 when that way is not passable or closed.
+std::uint32_t seedTravelCost(const EdgeRecord& record, std::uint32_t direction, CostModel* model) {
+    if (!seedPassable(record, direction)) return kSeedClosed;
+    SearchEdge edge;
+    SearchEdge::fromGraphEdge(edge, record, direction, 0);
+    if (edge.cost() == kSeedClosed || model == nullptr) return edge.cost();
+    return model->adjustEdgeCost(direction, record.id(), edge.cost());
+}
+
 struct SeedCandidateEntry {
     EdgePosition position;
     // Off-road distance grown by the penalties, and the plain one.
@@ -79,7 +89,8 @@ bool SeedState::projectOnElement(std::uint32_t element, const os::Point& point, 
         const double qx = (static_cast<double>(point.x) - a.x) * scale;
         const double qy = static_cast<double>(point.y) - a.y;
         const double squaredLength = ax * ax + ay * ay;
-        const double t = squaredLength > 0.0 ? std::clamp((qx * ax + qy * ay) / squaredLength, 0.0, 1.0) : 0.0;
+        const double t =
+            squaredLength > 0.0 ? std::clamp((qx * ax + qy * ay) / squaredLength, 0.0, 1.0) : 0.0;
         const double dx = qx - t * ax;
         const double dy = qy - t * ay;
         const double d = std::sqrt(dx * dx + dy * dy);
@@ -88,10 +99,11 @@ bool SeedState::projectOnElement(std::uint32_t element, const os::Point& point, 
             best = d;
             bestAlong = along + t * segment;
             bestSegment = i;
-            bestPoint = os::Point3{
-                a.x + static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.x) - a.x))),
-                a.y + static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.y) - a.y))),
-                a.z + static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.z) - a.z)))};
+            bestPoint =
+                os::Point3{a.x + static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.x) - a.x))),
+                           a.y + static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.y) - a.y))),
+                           a.z +
+                               static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.z) - a.z)))};
         }
         along += segment;
     }
@@ -127,9 +139,7 @@ bool SeedState::findPositions(std::vector<EdgePosition>& positions, std::vector<
         const EdgeRecord& record = entry.position.record;
         bool usable = false;
         for (std::uint32_t direction : {1u, 0u}) {
-            if (!seedPassable(record, direction)) continue;
-            if (model_ == nullptr || model_->adjustEdgeCost(direction, e, record.cost(0)) != kSeedClosed)
-                usable = true;
+            if (seedTravelCost(record, direction, model_) != kSeedClosed) usable = true;
         }
         if (!usable) continue;
         entry.grown = model_ != nullptr ? model_->seedPenalty(e, entry.distance, false) : entry.distance;
@@ -155,9 +165,8 @@ bool SeedState::findPositions(std::vector<EdgePosition>& positions, std::vector<
         half = std::min(half * 2.0f, last);
     }
     if (inside.empty()) return false;
-    std::stable_sort(inside.begin(), inside.end(), [&](std::size_t a, std::size_t b) {
-        return found[a].grown < found[b].grown;
-    });
+    std::stable_sort(inside.begin(), inside.end(),
+                     [&](std::size_t a, std::size_t b) { return found[a].grown < found[b].grown; });
     const float nearest = found[inside.front()].grown;
     for (std::size_t i : inside) {
         if (found[i].grown > nearest + kTieUnits) break;
@@ -173,21 +182,17 @@ std::uint32_t SeedState::leaveCost(const EdgePosition& position, std::uint32_t d
     // The destination's virtual edges are searched backwards: the road is
     // travelled from that end toward the position.
     const std::uint32_t travel = isStart_ ? d : 1 - d;
-    if (!seedPassable(record, travel)) return kSeedClosed;
-    SearchEdge edge;
-    SearchEdge::fromGraphEdge(edge, record, travel, 0);
+    const std::uint32_t full = seedTravelCost(record, travel, model_);
+    if (full == kSeedClosed) return kSeedClosed;
     const std::uint32_t length = record.passage() & kSeedLengthMask;
     const std::uint32_t offset = std::min(position.offset, length);
     const std::uint32_t part = d != 0 ? length - offset : offset;
+    // The share of the cost the model gave the whole element.
     std::uint32_t cost = 0;
-    if (length != 0) cost = static_cast<std::uint32_t>(std::uint64_t{edge.cost()} * part / length);
-    if (model_ != nullptr) {
-        cost = model_->adjustEdgeCost(travel, record.id(), cost);
-        if (cost == kSeedClosed) return kSeedClosed;
-        if (isStart_) {
-            const std::uint64_t sum = std::uint64_t{cost} + model_->headingPenalty(record.id(), travel);
-            cost = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, kSeedClosed - 1));
-        }
+    if (length != 0) cost = static_cast<std::uint32_t>(std::uint64_t{full} * part / length);
+    if (model_ != nullptr && isStart_) {
+        const std::uint64_t sum = std::uint64_t{cost} + model_->headingPenalty(record.id(), travel);
+        cost = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, kSeedClosed - 1));
     }
     return cost;
 }

@@ -53,13 +53,15 @@ LegTestAtlas::LegTestAtlas(std::vector<LegTestMap> maps, std::vector<LegTestJunc
         roads_.push_back(std::make_unique<FakeMapRoadGraph>(std::move(graph)));
         // The road graph orders its edges by end node: the atlas's map names
         // them alike.
-        for (std::uint32_t i = 0; i < m.roads.size(); ++i) fakeMap.edgeIds.push_back(roads_.back()->edgeIndex(i));
+        for (std::uint32_t i = 0; i < m.roads.size(); ++i)
+            fakeMap.edgeIds.push_back(roads_.back()->edgeIndex(i));
         atlas.maps.push_back(std::move(fakeMap));
     }
     for (const LegTestJunction& j : junctions) {
         FakeJunction junction;
         for (const auto& [map, node] : j.members) {
-            junction.members.push_back(app::RoutingGraph::makeElementId(static_cast<std::int32_t>(map), node));
+            junction.members.push_back(
+                app::RoutingGraph::makeElementId(static_cast<std::int32_t>(map), node));
             junction.point = maps[map].nodes[node];
         }
         atlas.junctions.push_back(std::move(junction));
@@ -79,7 +81,8 @@ std::uint32_t LegTestAtlas::node(std::uint32_t map, std::uint32_t i) const {
     return app::RoutingGraph::makeElementId(static_cast<std::int32_t>(map), i);
 }
 
-LegTestRow LegTestAtlas::rowMaps(std::uint32_t maps, const std::vector<std::uint32_t>& costs, std::int32_t spacing) {
+LegTestRow LegTestAtlas::rowMaps(std::uint32_t maps, const std::vector<std::uint32_t>& costs,
+                                 std::int32_t spacing) {
     const auto roads = static_cast<std::uint32_t>(costs.size());
     LegTestRow row;
     for (std::uint32_t k = 0; k < maps; ++k) {

@@ -70,7 +70,8 @@ public:
     // A row of maps along y = 0: map k has nodes at x = (k * n + i) * spacing
     // for i in 0..n, roads i -> i + 1 with the costs given (both ways), and
     // its last node joined to the next map's first.
-    static LegTestRow rowMaps(std::uint32_t maps, const std::vector<std::uint32_t>& costs, std::int32_t spacing);
+    static LegTestRow rowMaps(std::uint32_t maps, const std::vector<std::uint32_t>& costs,
+                              std::int32_t spacing);
     static std::unique_ptr<LegTestAtlas> row(std::uint32_t maps, const std::vector<std::uint32_t>& costs,
                                              std::int32_t spacing);
 

@@ -19,6 +19,9 @@ using app::RoutingGraph;
 
 constexpr std::uint32_t kUnionNone = 0xFFFFFFFFu;
 constexpr std::uint32_t kUnionCodes = 16;
+// The code of a member the route came to from its junction, and of the
+// way from a member to its junction.
+constexpr std::uint32_t kUnionFromJunction = 15;
 // Where a route stands with the restriction rule: only restricted edges so
 // far, unrestricted ones taken, restricted ones again toward the end.
 constexpr std::uint32_t kUnionPhases = 3;
@@ -181,10 +184,14 @@ UnionGraphReference::UnionGraphReference(const UnionAtlas& atlas) : junctions_(a
         const auto j = static_cast<std::uint32_t>(nodes_.size());
         indexOf_[junction.id] = j;
         nodes_.push_back(std::move(junction));
-        for (std::uint32_t member : atlas.junctions[k].members) {
-            const std::uint32_t n = nodeIndex(member);
-            nodes_[n].out.push_back(Edge{j, 1, 0, 0, false});
-            nodes_[j].out.push_back(Edge{n, 1, 0, 0, false});
+        // A junction's state is the member the route entered from; a
+        // member's state after the junction is kUnionFromJunction.
+        const auto& members = atlas.junctions[k].members;
+        for (std::uint32_t i = 0; i < members.size(); ++i) {
+            const std::uint32_t n = nodeIndex(members[i]);
+            const std::uint32_t position = std::min(i + 1, 15u);
+            nodes_[n].out.push_back(Edge{j, 1, kUnionFromJunction, position, false});
+            nodes_[j].out.push_back(Edge{n, 1, position, kUnionFromJunction, false});
         }
     }
 }
@@ -198,7 +205,12 @@ std::uint32_t UnionGraphReference::nodeIndex(std::uint32_t id) const {
 
 std::uint32_t UnionGraphReference::turn(std::uint32_t node, std::uint32_t from, std::uint32_t to) const {
     const Node& n = nodes_[node];
-    if (from == 0 || to == 0 || n.map == kUnionNone || n.turnTable == 0) return 0;
+    // Through a junction: on to any member but the one the route came from.
+    if (n.map == kUnionNone) return from != 0 && from == to ? kUnionNone : 0;
+    // A member reached from its junction goes on in its map, and the way to
+    // the junction turns freely.
+    if (from == kUnionFromJunction || to == kUnionFromJunction) return from == to ? kUnionNone : 0;
+    if (from == 0 || to == 0 || n.turnTable == 0) return 0;
     const auto& tables = graphs_[n.map].turnTables;
     const auto it = tables.find(n.turnTable);
     if (it == tables.end() || from > it->second.rows || to > it->second.columns) return 0;
@@ -255,9 +267,9 @@ UnionPathCheck UnionGraphReference::walk(std::uint32_t from, std::uint32_t to,
     std::uint32_t node = nodeIndex(from);
     std::uint32_t code = 0;
     std::uint32_t phase = 0;
-    // Crossing from node's junction to one of its members (node itself
-    // too: there and straight back).
+    // Crossing from node's junction to another of its members.
     const auto cross = [&](std::uint32_t member) {
+        if (member == nodes_[node].id || code == kUnionFromJunction) return false;
         for (const FakeJunction& j : junctions_) {
             const auto& m = j.members;
             if (std::find(m.begin(), m.end(), nodes_[node].id) != m.end() &&
@@ -267,7 +279,7 @@ UnionPathCheck UnionGraphReference::walk(std::uint32_t from, std::uint32_t to,
                 phase = next;
                 check.cost += 2;
                 node = nodeIndex(member);
-                code = 0;
+                code = kUnionFromJunction;
                 return true;
             }
         }
@@ -294,9 +306,7 @@ UnionPathCheck UnionGraphReference::walk(std::uint32_t from, std::uint32_t to,
             return check;
         }
         const std::uint32_t leave = own ? e.slotAtStart : e.slotAtEnd;
-        std::uint32_t t = turn(node, code, leave);
-        // The junction and back costs its two links and arrives by no slot.
-        if ((t == kUnionNone || t > 2) && cross(nodes_[node].id)) t = turn(node, code, leave);
+        const std::uint32_t t = turn(node, code, leave);
         if (t == kUnionNone) {
             check.why = at + "forbidden turn";
             return check;

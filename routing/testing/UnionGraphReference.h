@@ -11,10 +11,12 @@
 // slot a to slot b at a node costs the node's turn table entry (a - 1,
 // b - 1) (nothing when a slot is 0 or the table has no such cell), and the
 // entry kForbiddenTurn forbids it; a junction is a node of its own, one
-// edge of cost 1 away from each of its members, both ways; and a route
-// may run over access restricted edges only at its start and at its end
-// (restricted, then unrestricted, then restricted again; junction links
-// count as unrestricted).
+// edge of cost 1 away from each of its members, both ways, through which a
+// route goes from one member on to another (never straight back) and then
+// on in that member's map, turning there freely; and a route may run over
+// access restricted edges only at its start and at its end (restricted,
+// then unrestricted, then restricted again; junction links count as
+// unrestricted).
 #pragma once
 
 #include <cstdint>
@@ -104,11 +106,9 @@ public:
 
     // Walks the search's path from `from` to `to`: each step's element in
     // the direction its flag gives (0 its own, 1 against), from where the
-    // step before ended or across the junction of that node; the turns
-    // between the steps; the restriction rule.  The path leaves junction
-    // links out, so where two steps meet at a junction member the walk
-    // takes the cheaper of the turn there and the way to the junction and
-    // straight back (which arrives by no slot, as the search allows).
+    // step before ended or across the junction of that node to another
+    // member (the path leaves junction links out); the turns between the
+    // steps; the restriction rule.
     UnionPathCheck walk(std::uint32_t from, std::uint32_t to,
                         const std::vector<routing::multimap::PathStep>& steps) const;
 
