@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "app/modules/RoutingGraph.h"
 #include "app/route/RouteOptions.h"
 #include "base/files/Path.h"
 #include "base/system/Exception.h"
@@ -22,6 +23,7 @@
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
 #include "map/atlas/AtlasCreation.h"
+#include "map/atlas/AtlasJunctionTable.h"
 #include "map/atlas/AtlasResultList.h"
 #include "map/atlas/MapDiscovery.h"
 #include "map/formats/Map.h"
@@ -36,9 +38,11 @@
 #include "map/sections/DirectedEdgeView.h"
 #include "map/sections/RoadGraphSection.h"
 #include "platform/FileSystem.h"
+#include "routing/multimap/OverviewGraphData.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/DrawingMapOutput.h"
 #include "tools/demoatlas/EarthTexture.h"
+#include "tools/demoatlas/OverviewOutput.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/mapwriter/Utf8Text.h"
@@ -90,6 +94,54 @@ void installMapClasses() {
     map::registerVectorMapClasses();
     map::registerModelAndTextureMapClasses();
     map::registerAtlasClass();
+}
+
+// The folder's index opened as an atlas (not yet asked to open its maps).
+struct IndexAtlas {
+    explicit IndexAtlas(const FolderAsDevicePath& device) {
+        location.path = os::Path::joinPath(device.path(), map::AtlasLocation::indexName(true)).text();
+        location.streamSource = map::Map::createStreamSource(location);
+        atlas = std::make_unique<map::Atlas>(location);
+    }
+    map::MapFileLocation location;
+    std::unique_ptr<map::Atlas> atlas;
+};
+
+// The atlas's map numbers by the names of their files.
+std::map<std::string, std::int32_t> mapsByFileName(map::Atlas& atlas) {
+    std::map<std::string, std::int32_t> out;
+    for (std::uint32_t n = 0; n < atlas.mapCount(); ++n) {
+        const std::string path = narrow(text(atlas.mapPath(n)));
+        out.emplace(path.substr(path.find_last_of("\\/") + 1), static_cast<std::int32_t>(n));
+    }
+    return out;
+}
+
+// Appends the overview of the routing maps that carry tiles to the index.
+void writeOverview(const std::vector<AtlasFile>& files, const std::string& folder,
+                   const FolderAsDevicePath& device) {
+    IndexAtlas opened(device);
+    map::Atlas& atlas = *opened.atlas;
+    if (!atlas.open(0)) throw std::runtime_error("the index of " + folder + " does not open as an atlas");
+    const std::map<std::string, std::int32_t> numbers = mapsByFileName(atlas);
+    AtlasOverviewData data;
+    data.mapCount = atlas.mapCount();
+    data.tileOffsets.assign(data.mapCount, 0);
+    std::vector<MapBorderNodes> borders;
+    for (const AtlasFile& file : files) {
+        if (!file.overview) continue;
+        const auto found = numbers.find(file.name);
+        if (found == numbers.end()) throw std::runtime_error("the index of " + folder + " lacks " + file.name);
+        data.tileOffsets[static_cast<std::size_t>(found->second)] = file.overview->tileOffset;
+        borders.push_back(file.overview->border);
+        borders.back().mapNumber = found->second;
+    }
+    data.groups = overviewNodeGroups(borders);
+    const std::uint16_t version = atlas.header().version;
+    atlas.releaseAllMaps(map::AtlasMapTable::kUse);
+    opened.atlas.reset();
+    appendOverviewData(data, version, (fs::path(folder) / narrow(text(map::AtlasLocation::indexName(true)))).string(),
+                       (fs::path(folder) / kOverviewPlacementFile).string());
 }
 
 bool isPoiType(std::uint32_t typeCode) {
@@ -393,6 +445,118 @@ void readBackTown(map::Atlas& atlas, const std::map<std::uint32_t, std::uint32_t
     report.towns.push_back(std::move(out));
 }
 
+std::vector<std::uint32_t> sortedIds(std::vector<std::uint32_t> ids) {
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// The junctions of the index's junction table, each sorted, in the order of
+// their smallest members.
+std::vector<std::vector<std::uint32_t>> junctionsOf(map::Atlas& atlas) {
+    std::vector<std::vector<std::uint32_t>> out;
+    const std::unique_ptr<map::JunctionTable> table = map::openJunctionTable(atlas);
+    if (!table) return out;
+    std::vector<map::JunctionTable::Member> members;
+    for (std::uint32_t j = 0; j < table->junctionCount(); ++j) {
+        table->members(static_cast<std::int32_t>(j), members);
+        std::vector<std::uint32_t> ids;
+        for (const map::JunctionTable::Member& m : members) ids.push_back(m.elementId);
+        out.push_back(sortedIds(std::move(ids)));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The overview of a region as the routing engine reads it: the nodes in
+// their order, and per town the border nodes its tile finds by their ids.
+void readBackOverviewData(map::Atlas& atlas, const std::string& folder,
+                          const std::vector<MapBorderNodes>& borders,
+                          const std::vector<std::vector<std::uint32_t>>& groups, AtlasReadBack& report) {
+    const std::string placementPath = (fs::path(folder) / kOverviewPlacementFile).string();
+    if (!fs::exists(placementPath)) {
+        report.problems.push_back(std::string("the region has no ") + kOverviewPlacementFile);
+        return;
+    }
+    const OverviewPlacement placement = readOverviewPlacement(placementPath);
+    if (placement.formatVersion != atlas.header().version)
+        report.problems.push_back("the overview is placed for index format " +
+                                  std::to_string(placement.formatVersion) + ", not the index's " +
+                                  std::to_string(atlas.header().version));
+    routing::multimap::AtlasOverviewFiles files(atlas);
+    routing::multimap::AtlasOverview overview(
+        files, {placement.formatVersion, placement.directoryPosition, placement.nodePosition});
+    if (overview.loadOverviewNodes() != 1 || !overview.overviewNodes()) {
+        report.problems.push_back("the index has no overview nodes");
+        return;
+    }
+    const routing::multimap::OverviewNodeTable& nodes = *overview.overviewNodes();
+    std::vector<std::uint32_t> elements;
+    for (std::uint32_t g = 0; g < nodes.nodeCount(); ++g) {
+        nodes.elementsOf(static_cast<std::int32_t>(g), elements);
+        report.overviewNodes.push_back(sortedIds(elements));
+    }
+    std::vector<std::vector<std::uint32_t>> expected;
+    for (const std::vector<std::uint32_t>& g : groups) expected.push_back(sortedIds(g));
+    if (report.overviewNodes != expected)
+        report.problems.push_back("the index has " + std::to_string(report.overviewNodes.size()) +
+                                  " overview nodes, not the model's " + std::to_string(expected.size()) +
+                                  " junctions in their order");
+
+    app::RouteOptions options;
+    options.vehicleClass = kCar;
+    options.optimization = kFastestRoute;
+    for (const MapBorderNodes& border : borders) {
+        const std::string which = "map " + std::to_string(border.mapNumber) + ": ";
+        std::uint32_t found = 0;
+        routing::multimap::OverviewGraphData* data = overview.overviewGraphData(border.mapNumber, options);
+        if (!data) {
+            report.problems.push_back(which + "no overview tile");
+            report.tileBorderNodes.push_back(0);
+            continue;
+        }
+        std::vector<map::TileLink> links;
+        for (const std::uint32_t local : border.localIds) {
+            links.clear();
+            if (!data->tile().linksAtKey(local, true, links) || links.size() != 1) continue;
+            std::uint64_t firstEdge = 0;
+            if (data->tile().readNode(links[0].node, firstEdge).key == local &&
+                nodes.nodeOf(border.mapNumber, static_cast<std::int32_t>(local)) >= 0)
+                ++found;
+        }
+        report.tileBorderNodes.push_back(found);
+        if (found != border.localIds.size())
+            report.problems.push_back(which + "its overview tile finds " + std::to_string(found) + " of its " +
+                                      std::to_string(border.localIds.size()) + " border nodes");
+    }
+}
+
+// A region's junction table and overview against the model's border nodes.
+void readBackOverview(map::Atlas& atlas, const std::string& folder, const Model& model, const RoadGraph& graph,
+                      AtlasReadBack& report) {
+    const std::map<std::string, std::int32_t> numbers = mapsByFileName(atlas);
+    std::vector<MapBorderNodes> borders;
+    for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
+        const auto found = numbers.find(routingMapFileName(t, model.towns.size()));
+        const std::int32_t n = found == numbers.end() ? -1 : found->second;
+        if (t < report.towns.size()) report.towns[t].routingMapNumber = n;
+        if (n < 0) {
+            report.problems.push_back("town " + std::to_string(t) + ": its routing map is not in the atlas");
+            return;
+        }
+        borders.push_back(townBorderNodes(graph.towns[t], n));
+    }
+    const std::vector<std::vector<std::uint32_t>> groups = overviewNodeGroups(borders);
+    std::vector<std::vector<std::uint32_t>> expected;
+    for (const std::vector<std::uint32_t>& g : groups) expected.push_back(sortedIds(g));
+    std::sort(expected.begin(), expected.end());
+    report.junctions = junctionsOf(atlas);
+    if (report.junctions != expected)
+        report.problems.push_back("the junction table has " + std::to_string(report.junctions.size()) +
+                                  " junctions, not the model's " + std::to_string(expected.size()) +
+                                  " border nodes with their members");
+    if (model.towns.size() > 1) readBackOverviewData(atlas, folder, borders, groups, report);
+}
+
 }  // namespace
 
 std::string classicMapFileName(std::uint32_t town, std::size_t towns) {
@@ -411,12 +575,14 @@ std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
     const RoadGraph graph = buildRoadGraph(model);
     const std::vector<TownFeatures> features = featuresByTown(model);
     for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
-        files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, features, t)});
-        files.push_back(
-            {routingMapFileName(t, model.towns.size()), writeTownRoutingMap(model, graph, t, true)});
-        files.push_back({drawingMapFileName(t, model.towns.size()), writeTownDrawingMap(model, t).bytes});
+        files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, features, t), {}});
+        AtlasFile routing{routingMapFileName(t, model.towns.size()), writeTownRoutingMap(model, graph, t, true),
+                          std::nullopt};
+        if (model.towns.size() > 1) routing.overview = appendOverviewTile(model, graph, t, routing.bytes);
+        files.push_back(std::move(routing));
+        files.push_back({drawingMapFileName(t, model.towns.size()), writeTownDrawingMap(model, t).bytes, {}});
     }
-    files.push_back({kEarthTextureFile, writeEarthTexture(seed)});
+    files.push_back({kEarthTextureFile, writeEarthTexture(seed), {}});
     return files;
 }
 
@@ -455,6 +621,14 @@ std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::stri
                                  " cannot be created: " + narrow(text(e.messageText())));
     }
     if (indexed <= 0) throw std::runtime_error("the index of " + folder + " lists no map");
+    if (std::any_of(files.begin(), files.end(), [](const AtlasFile& f) { return f.overview.has_value(); })) {
+        try {
+            writeOverview(files, folder, device);
+        } catch (const os::Exception& e) {
+            throw std::runtime_error("the overview of " + folder +
+                                     " cannot be written: " + narrow(text(e.messageText())));
+        }
+    }
     return indexed;
 }
 
@@ -462,12 +636,9 @@ AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, s
     installMapClasses();
     AtlasReadBack report;
     const FolderAsDevicePath device(folder);
-    map::MapFileLocation location;
-    const os::String index = map::AtlasLocation::indexName(true);
-    location.path = os::Path::joinPath(device.path(), index).text();
-    location.streamSource = map::Map::createStreamSource(location);
     try {
-        map::Atlas atlas(location);
+        IndexAtlas opened(device);
+        map::Atlas& atlas = *opened.atlas;
         if (!atlas.open(0)) {
             report.problems.push_back("the index does not open as an atlas");
             return report;
@@ -492,9 +663,12 @@ AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, s
         const std::map<std::uint32_t, std::uint32_t> maps = mapsByStamp(atlas);
         for (std::uint32_t t = 0; t < model.towns.size(); ++t)
             readBackTown(atlas, maps, model, facts, t, report);
+        readBackOverview(atlas, folder, model, facts.graph, report);
         atlas.releaseAllMaps(map::AtlasMapTable::kUse);
     } catch (const os::Exception& e) {
         report.problems.push_back("reading the atlas failed: " + narrow(text(e.messageText())));
+    } catch (const std::runtime_error& e) {
+        report.problems.push_back(std::string("reading the atlas failed: ") + e.what());
     }
     return report;
 }
@@ -513,7 +687,7 @@ AtlasReadBack makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& ma
         for (const fs::directory_entry& e : fs::directory_iterator(place)) {
             const std::string extension = e.path().extension().string();
             static const std::set<std::string> kWritten = {".ym2", ".y3d",   ".ytx", ".yti",
-                                                           ".osm", ".edges", ".png"};
+                                                           ".osm", ".edges", ".png", ".yov"};
             if (!e.is_regular_file() || !kWritten.count(extension))
                 throw std::runtime_error(place.string() + " holds " + e.path().filename().string() +
                                          ", which is no part of a demo atlas: it is left as it is");

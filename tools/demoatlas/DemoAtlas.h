@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tools/demoatlas/OverviewOutput.h"
 #include "tools/demoatlas/TownModel.h"
 
 namespace map::demo {
@@ -19,6 +21,9 @@ namespace map::demo {
 struct AtlasFile {
     std::string name;
     std::vector<std::uint8_t> bytes;
+    // A region's routing map: the overview tile behind its bytes and its
+    // border nodes, from which the index gets its overview.
+    std::optional<MapOverviewPart> overview;
 };
 
 // The largest region (size x size towns) that one atlas holds: an atlas
@@ -37,18 +42,23 @@ std::string classicMapFileName(std::uint32_t town, std::size_t towns);
 std::string routingMapFileName(std::uint32_t town, std::size_t towns);
 
 // Every map of the model: per town its classic, its routing and its drawing
-// map, then the earth texture of the seed.
+// map, then the earth texture of the seed.  A region's routing maps carry
+// their overview tiles.
 std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed);
 
 // Writes the files into folder (a host path to a folder that does not exist
 // yet; its parent must) and creates the atlas index there as the program
-// does.  Returns the number of maps indexed.  Throws std::runtime_error with
+// does; when routing maps carry overview tiles, the overview is appended to
+// the index and its placement written beside it (OverviewOutput.h).
+// Returns the number of maps indexed.  Throws std::runtime_error with
 // the reason when a file cannot be written or no index results.
 std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::string& folder);
 
 // What the read-back check found for one town's classic map.
 struct TownReadBack {
     std::uint32_t mapNumber = 0;
+    // The atlas map number of the town's routing map.
+    std::int32_t routingMapNumber = -1;
     // The bounds of the town's classic and routing maps together, in map
     // units: x0, y0, x1, y1.
     std::int32_t bounds[4] = {0, 0, 0, 0};
@@ -79,6 +89,15 @@ struct AtlasReadBack {
     // texture's place, the origin, is among them.
     std::int32_t bounds[4] = {0, 0, 0, 0};
     std::vector<TownReadBack> towns;
+    // A region's junctions as the index's junction table gives them: per
+    // junction the element ids of its members, sorted, the junctions in
+    // the order of their smallest member.
+    std::vector<std::vector<std::uint32_t>> junctions;
+    // The overview nodes as the routing engine's reader takes them from the
+    // index: per node in node order its element ids, sorted; and per town
+    // how many of its border nodes its overview tile finds by their ids.
+    std::vector<std::vector<std::uint32_t>> overviewNodes;
+    std::vector<std::uint32_t> tileBorderNodes;
     // What was not as the model says; empty when the atlas passed.
     std::vector<std::string> problems;
 };
@@ -92,7 +111,8 @@ inline constexpr float kNearCentreMetres = 1500;
 // languages and that street's house numbers (its buildings and its
 // interpolated numbers), the points of interest near the centre and the
 // directed edges of a junction of its routing map (one where a one-way road
-// ends, else any of three or more roads) for a car.  The
+// ends, else any of three or more roads) for a car; for a region the
+// junction table, the overview nodes and the overview tiles.  The
 // street asked for is the town's first one with both buildings and
 // interpolated numbers, else its first one with house numbers.
 AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, std::uint32_t expectedMaps);

@@ -1,0 +1,147 @@
+// A region's overview as its atlas carries it: the junction table that atlas
+// creation links from the border nodes, the overview nodes and the overview
+// tiles the routing engine's readers take from the index, all against the
+// nodes the model's towns share.
+#include "tools/demoatlas/OverviewOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/modules/RoutingGraph.h"
+#include "base/testing/TempFolder.h"
+#include "tools/demoatlas/DemoAtlas.h"
+#include "tools/demoatlas/TownGenerator.h"
+
+namespace map::demo {
+namespace {
+
+// The towns whose roads use each node that roads of two or more towns use.
+std::map<std::uint32_t, std::set<std::uint32_t>> sharedNodesOf(const Model& model) {
+    std::map<std::uint32_t, std::set<std::uint32_t>> towns;
+    for (const Road& r : model.roads)
+        for (const std::uint32_t n : r.nodes) towns[n].insert(r.town);
+    std::erase_if(towns, [](const auto& entry) { return entry.second.size() < 2; });
+    return towns;
+}
+
+std::multiset<std::set<std::int32_t>> mapsOfJunctions(const std::vector<std::vector<std::uint32_t>>& junctions) {
+    std::multiset<std::set<std::int32_t>> out;
+    for (const std::vector<std::uint32_t>& j : junctions) {
+        std::set<std::int32_t> maps;
+        for (const std::uint32_t id : j) maps.insert(app::RoutingGraph::mapOfElementId(id));
+        EXPECT_EQ(maps.size(), j.size()) << "a junction with two members in one map";
+        out.insert(maps);
+    }
+    return out;
+}
+
+TEST(OverviewOutputTest, ARegionReadsBackItsJunctionsAndOverviewAsItsTownsShareNodes) {
+    const Model model = generateRegion(3, 2);
+    const std::map<std::uint32_t, std::set<std::uint32_t>> shared = sharedNodesOf(model);
+    ASSERT_GT(shared.size(), 4u);
+    os::testing::TempFolder folder("overview-output");
+    const std::string out = folder.hostOf("region");
+    const AtlasReadBack r = makeDemoAtlas(model, demoAtlasMaps(model, 3), {}, out);
+    ASSERT_TRUE(r.problems.empty()) << r.problems.front();
+    ASSERT_EQ(r.towns.size(), 4u);
+
+    // Per shared node one junction, its members in the routing maps of the
+    // towns that share it.
+    std::multiset<std::set<std::int32_t>> expected;
+    std::map<std::uint32_t, std::uint32_t> borderNodesOfTown;
+    for (const auto& [node, towns] : shared) {
+        std::set<std::int32_t> maps;
+        for (const std::uint32_t t : towns) {
+            maps.insert(r.towns[t].routingMapNumber);
+            ++borderNodesOfTown[t];
+        }
+        expected.insert(maps);
+    }
+    EXPECT_EQ(mapsOfJunctions(r.junctions), expected);
+    // The overview nodes are the junctions, and every town's tile finds
+    // each of its border nodes.
+    std::vector<std::vector<std::uint32_t>> nodes = r.overviewNodes;
+    std::sort(nodes.begin(), nodes.end());
+    EXPECT_EQ(nodes, r.junctions);
+    ASSERT_EQ(r.tileBorderNodes.size(), 4u);
+    for (std::uint32_t t = 0; t < 4; ++t) EXPECT_EQ(r.tileBorderNodes[t], borderNodesOfTown[t]) << "town " << t;
+
+    const OverviewPlacement placement = readOverviewPlacement(out + "/" + kOverviewPlacementFile);
+    EXPECT_EQ(placement.formatVersion, 78);
+    EXPECT_GT(placement.nodePosition, placement.directoryPosition);
+    EXPECT_EQ(placement.directoryPosition % 4, 0u);
+}
+
+// An edge between two border nodes is the cheapest way between them inside
+// the town: no edge is longer or slower than a way through a third border
+// node, and none is shorter than the straight line between its ends.
+TEST(OverviewOutputTest, TileEdgesAreTheCheapestWaysBetweenBorderNodesInsideTheTown) {
+    const Model model = generateRegion(3, 2);
+    const RoadGraph graph = buildRoadGraph(model);
+    for (std::uint32_t t = 0; t < graph.towns.size(); ++t) {
+        SCOPED_TRACE(t);
+        const map::writer::RoutingTileDescription tile = townOverviewTile(model, graph, t);
+        const std::vector<std::uint32_t> border = townBorderNodes(graph.towns[t], 0).localIds;
+        ASSERT_EQ(tile.nodes.size(), border.size());
+        std::map<std::pair<std::uint32_t, std::uint32_t>, std::pair<std::uint32_t, std::uint32_t>> edges;
+        for (std::uint32_t i = 0; i < tile.nodes.size(); ++i) {
+            EXPECT_EQ(tile.nodes[i].key, border[i]);
+            for (const map::writer::TileEdgeRecord& e : tile.nodes[i].edges) {
+                ASSERT_LT(e.target, border.size());
+                EXPECT_NE(e.target, i);
+                const Node& a = model.nodes[graph.towns[t].modelNodes[border[i]]];
+                const Node& b = model.nodes[graph.towns[t].modelNodes[border[e.target]]];
+                EXPECT_GE(e.length, 0.9 * distanceMetres(a, b));
+                EXPECT_GT(e.costValue, 0u);
+                edges[{i, e.target}] = {e.length, e.costValue};
+            }
+        }
+        // Roads cross the town from border to border.
+        EXPECT_GE(edges.size(), border.size());
+        for (const auto& [ab, cost] : edges)
+            for (std::uint32_t via = 0; via < border.size(); ++via) {
+                const auto first = edges.find({ab.first, via});
+                const auto second = edges.find({via, ab.second});
+                if (first == edges.end() || second == edges.end()) continue;
+                EXPECT_LE(cost.first, first->second.first + second->second.first);
+                EXPECT_LE(cost.second, first->second.second + second->second.second);
+            }
+    }
+}
+
+TEST(OverviewOutputTest, ThePlacementFileReadsBackAndOnlyWhole) {
+    os::testing::TempFolder folder("overview-placement");
+    const std::string index = folder.hostOf("index");
+    {
+        std::ofstream(index, std::ios::binary) << "123456";
+    }
+    AtlasOverviewData data;
+    data.mapCount = 2;
+    data.tileOffsets = {0, 40};
+    data.groups = {{1, 2}, {3}};
+    const OverviewPlacement written = appendOverviewData(data, 78, index, folder.hostOf("placement"));
+    EXPECT_EQ(readOverviewPlacement(folder.hostOf("placement")), written);
+    // The data starts on the word after the index's 6 bytes.
+    EXPECT_EQ(written.directoryPosition, 8u);
+    EXPECT_EQ(written.nodePosition, 8u + 4 + 2 * 8 + 2 * 4);
+    EXPECT_EQ(std::filesystem::file_size(index), written.nodePosition + 4 + 8 + 4 + 4 + 4);
+
+    std::ifstream in(folder.hostOf("placement"), std::ios::binary);
+    const std::string whole{std::istreambuf_iterator<char>(in), {}};
+    for (const std::string& damaged : {whole.substr(0, 15), whole + "x", "XOVL" + whole.substr(4), std::string()}) {
+        std::ofstream(folder.hostOf("damaged"), std::ios::binary) << damaged;
+        EXPECT_THROW(readOverviewPlacement(folder.hostOf("damaged")), std::runtime_error) << damaged.size();
+    }
+    EXPECT_THROW(readOverviewPlacement(folder.hostOf("absent")), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace map::demo
