@@ -140,8 +140,8 @@ void writeOverview(const std::vector<AtlasFile>& files, const std::string& folde
     const std::uint16_t version = atlas.header().version;
     atlas.releaseAllMaps(map::AtlasMapTable::kUse);
     opened.atlas.reset();
-    appendOverviewData(data, version, (fs::path(folder) / narrow(text(map::AtlasLocation::indexName(true)))).string(),
-                       (fs::path(folder) / kOverviewPlacementFile).string());
+    appendOverviewData(data, version,
+                       (fs::path(folder) / narrow(text(map::AtlasLocation::indexName(true)))).string());
 }
 
 bool isPoiType(std::uint32_t typeCode) {
@@ -469,22 +469,12 @@ std::vector<std::vector<std::uint32_t>> junctionsOf(map::Atlas& atlas) {
 
 // The overview of a region as the routing engine reads it: the nodes in
 // their order, and per town the border nodes its tile finds by their ids.
-void readBackOverviewData(map::Atlas& atlas, const std::string& folder,
-                          const std::vector<MapBorderNodes>& borders,
+void readBackOverviewData(map::Atlas& atlas, const std::vector<MapBorderNodes>& borders,
                           const std::vector<std::vector<std::uint32_t>>& groups, AtlasReadBack& report) {
-    const std::string placementPath = (fs::path(folder) / kOverviewPlacementFile).string();
-    if (!fs::exists(placementPath)) {
-        report.problems.push_back(std::string("the region has no ") + kOverviewPlacementFile);
-        return;
-    }
-    const OverviewPlacement placement = readOverviewPlacement(placementPath);
-    if (placement.formatVersion != atlas.header().version)
-        report.problems.push_back("the overview is placed for index format " +
-                                  std::to_string(placement.formatVersion) + ", not the index's " +
-                                  std::to_string(atlas.header().version));
+    const map::AtlasIndexHeader& header = atlas.header();
+    report.overviewPlacement = {header.version, header.reserved64, header.reserved68};
     routing::multimap::AtlasOverviewFiles files(atlas);
-    routing::multimap::AtlasOverview overview(
-        files, {placement.formatVersion, placement.directoryPosition, placement.nodePosition});
+    routing::multimap::AtlasOverview overview(files, {header.version, header.reserved64, header.reserved68});
     if (overview.loadOverviewNodes() != 1 || !overview.overviewNodes()) {
         report.problems.push_back("the index has no overview nodes");
         return;
@@ -531,8 +521,7 @@ void readBackOverviewData(map::Atlas& atlas, const std::string& folder,
 }
 
 // A region's junction table and overview against the model's border nodes.
-void readBackOverview(map::Atlas& atlas, const std::string& folder, const Model& model, const RoadGraph& graph,
-                      AtlasReadBack& report) {
+void readBackOverview(map::Atlas& atlas, const Model& model, const RoadGraph& graph, AtlasReadBack& report) {
     const std::map<std::string, std::int32_t> numbers = mapsByFileName(atlas);
     std::vector<MapBorderNodes> borders;
     for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
@@ -554,7 +543,7 @@ void readBackOverview(map::Atlas& atlas, const std::string& folder, const Model&
         report.problems.push_back("the junction table has " + std::to_string(report.junctions.size()) +
                                   " junctions, not the model's " + std::to_string(expected.size()) +
                                   " border nodes with their members");
-    if (model.towns.size() > 1) readBackOverviewData(atlas, folder, borders, groups, report);
+    if (model.towns.size() > 1) readBackOverviewData(atlas, borders, groups, report);
 }
 
 }  // namespace
@@ -663,7 +652,7 @@ AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, s
         const std::map<std::uint32_t, std::uint32_t> maps = mapsByStamp(atlas);
         for (std::uint32_t t = 0; t < model.towns.size(); ++t)
             readBackTown(atlas, maps, model, facts, t, report);
-        readBackOverview(atlas, folder, model, facts.graph, report);
+        readBackOverview(atlas, model, facts.graph, report);
         atlas.releaseAllMaps(map::AtlasMapTable::kUse);
     } catch (const os::Exception& e) {
         report.problems.push_back("reading the atlas failed: " + narrow(text(e.messageText())));
@@ -687,7 +676,7 @@ AtlasReadBack makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& ma
         for (const fs::directory_entry& e : fs::directory_iterator(place)) {
             const std::string extension = e.path().extension().string();
             static const std::set<std::string> kWritten = {".ym2", ".y3d",   ".ytx", ".yti",
-                                                           ".osm", ".edges", ".png", ".yov"};
+                                                           ".osm", ".edges", ".png"};
             if (!e.is_regular_file() || !kWritten.count(extension))
                 throw std::runtime_error(place.string() + " holds " + e.path().filename().string() +
                                          ", which is no part of a demo atlas: it is left as it is");

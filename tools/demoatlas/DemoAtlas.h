@@ -49,7 +49,7 @@ std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed);
 // Writes the files into folder (a host path to a folder that does not exist
 // yet; its parent must) and creates the atlas index there as the program
 // does; when routing maps carry overview tiles, the overview is appended to
-// the index and its placement written beside it (OverviewOutput.h).
+// the index and placed by its header (OverviewOutput.h).
 // Returns the number of maps indexed.  Throws std::runtime_error with
 // the reason when a file cannot be written or no index results.
 std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::string& folder);
@@ -98,6 +98,8 @@ struct AtlasReadBack {
     // how many of its border nodes its overview tile finds by their ids.
     std::vector<std::vector<std::uint32_t>> overviewNodes;
     std::vector<std::uint32_t> tileBorderNodes;
+    // Where the index header places the overview.
+    OverviewPlacement overviewPlacement;
     // What was not as the model says; empty when the atlas passed.
     std::vector<std::string> problems;
 };

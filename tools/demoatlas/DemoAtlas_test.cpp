@@ -96,8 +96,6 @@ TEST_F(DemoAtlasTest, TheAtlasAnswersWhatTheModelHolds) {
         }
         expected.push_back("Index.078.yti");
         expected.push_back(kEarthTextureFile);
-        // A region's overview is placed in the index by a file of its own.
-        if (towns > 1) expected.push_back(kOverviewPlacementFile);
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(namesIn(out), expected);
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <queue>
@@ -20,7 +19,6 @@ namespace map::demo {
 
 namespace {
 
-constexpr char kPlacementMagic[4] = {'Y', 'O', 'V', 'L'};
 constexpr std::uint32_t kNoTile = 0xFFFFFFFFu;
 constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max();
 
@@ -161,42 +159,24 @@ std::vector<std::uint8_t> overviewIndexBytes(const AtlasOverviewData& data, std:
 }
 
 OverviewPlacement appendOverviewData(const AtlasOverviewData& data, std::uint16_t formatVersion,
-                                     const std::string& indexPath, const std::string& placementPath) {
+                                     const std::string& indexPath) {
     std::fstream index(indexPath, std::ios::binary | std::ios::in | std::ios::out | std::ios::ate);
     if (!index) throw std::runtime_error("cannot open " + indexPath);
     const std::streamoff size = index.tellp();
-    if (size < 0 || size > std::streamoff{0x7FFFFFFF}) throw std::runtime_error("cannot append to " + indexPath);
+    if (size < std::streamoff{kOverviewNodesWord + 4} || size > std::streamoff{0x7FFFFFFF})
+        throw std::runtime_error("cannot append the overview to " + indexPath);
     OverviewPlacement placement;
     const std::vector<std::uint8_t> bytes =
         overviewIndexBytes(data, static_cast<std::uint32_t>(size), formatVersion, placement);
     index.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::vector<std::uint8_t> words;
+    putOverviewWord(words, placement.directoryPosition);
+    putOverviewWord(words, placement.nodePosition);
+    index.seekp(kOverviewDirectoryWord);
+    index.write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(words.size()));
     index.close();
     if (!index) throw std::runtime_error("cannot write " + indexPath);
-
-    std::vector<std::uint8_t> file(std::begin(kPlacementMagic), std::end(kPlacementMagic));
-    putOverviewWord(file, placement.formatVersion);
-    putOverviewWord(file, placement.directoryPosition);
-    putOverviewWord(file, placement.nodePosition);
-    std::ofstream out(placementPath, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + placementPath);
     return placement;
-}
-
-OverviewPlacement readOverviewPlacement(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (bytes.size() != 16 || !std::equal(std::begin(kPlacementMagic), std::end(kPlacementMagic),
-                                                       bytes.begin()))
-        throw std::runtime_error(path + " is no overview placement file");
-    const auto word = [&bytes](std::size_t at) {
-        return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
-               std::uint32_t{bytes[at + 3]} << 24;
-    };
-    if (word(4) > 0xFFFF) throw std::runtime_error(path + " is no overview placement file");
-    return {static_cast<std::uint16_t>(word(4)), word(8), word(12)};
 }
 
 }  // namespace map::demo

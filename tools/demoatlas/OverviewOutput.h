@@ -16,12 +16,11 @@
 // routing data directory (base word, then an 8-byte entry per map of the
 // atlas), per map the word that places its tile in its own file (all ones
 // for a map without a tile), then the node groups.  The index header has no
-// field for where they lie, so the positions go into a file of their own
-// beside the index, overview.yov: "YOVL", the format version (16 bits),
-// 16 zero bits, the directory's and the node groups' positions (32 bits
-// each, little-endian).  An index made again by the program loses the
-// appended data; the positions then point at other bytes, which the
-// readers reject as damage.
+// field of its own for where they lie; they go into two of its reserved
+// words, the directory's position into the word at byte 64 and the node
+// groups' into the word at byte 68, where the routing engine's atlas source
+// looks for them.  An index made again by the program loses them with the
+// appended data.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +33,9 @@
 
 namespace map::demo {
 
-inline constexpr const char* kOverviewPlacementFile = "overview.yov";
+// The index header's words that place the overview.
+inline constexpr std::uint32_t kOverviewDirectoryWord = 64;
+inline constexpr std::uint32_t kOverviewNodesWord = 68;
 
 // Where the overview lies in the index file; 0 positions: none.
 struct OverviewPlacement {
@@ -87,14 +88,10 @@ struct AtlasOverviewData {
 std::vector<std::uint8_t> overviewIndexBytes(const AtlasOverviewData& data, std::uint32_t indexSize,
                                              std::uint16_t formatVersion, OverviewPlacement& placement);
 
-// Appends the data to the index file at indexPath and writes the placement
-// file at placementPath.  Throws std::runtime_error naming the file that
-// cannot be written.
+// Appends the data to the index file at indexPath and enters the positions
+// in its header.  Throws std::runtime_error naming the file when it cannot
+// be written or is shorter than an index header.
 OverviewPlacement appendOverviewData(const AtlasOverviewData& data, std::uint16_t formatVersion,
-                                     const std::string& indexPath, const std::string& placementPath);
-
-// The placement file read back; std::runtime_error for a file that is not
-// one.
-OverviewPlacement readOverviewPlacement(const std::string& path);
+                                     const std::string& indexPath);
 
 }  // namespace map::demo

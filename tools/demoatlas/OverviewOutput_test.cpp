@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -74,10 +75,9 @@ TEST(OverviewOutputTest, ARegionReadsBackItsJunctionsAndOverviewAsItsTownsShareN
     ASSERT_EQ(r.tileBorderNodes.size(), 4u);
     for (std::uint32_t t = 0; t < 4; ++t) EXPECT_EQ(r.tileBorderNodes[t], borderNodesOfTown[t]) << "town " << t;
 
-    const OverviewPlacement placement = readOverviewPlacement(out + "/" + kOverviewPlacementFile);
-    EXPECT_EQ(placement.formatVersion, 78);
-    EXPECT_GT(placement.nodePosition, placement.directoryPosition);
-    EXPECT_EQ(placement.directoryPosition % 4, 0u);
+    EXPECT_EQ(r.overviewPlacement.formatVersion, 78);
+    EXPECT_GT(r.overviewPlacement.nodePosition, r.overviewPlacement.directoryPosition);
+    EXPECT_EQ(r.overviewPlacement.directoryPosition % 4, 0u);
 }
 
 // An edge between two border nodes is the cheapest way between them inside
@@ -117,30 +117,47 @@ TEST(OverviewOutputTest, TileEdgesAreTheCheapestWaysBetweenBorderNodesInsideTheT
     }
 }
 
-TEST(OverviewOutputTest, ThePlacementFileReadsBackAndOnlyWhole) {
+// The data goes behind the index on a word boundary and the header's two
+// words place it; the rest of the header stays as it was.
+TEST(OverviewOutputTest, TheHeaderPlacesTheDataAppendedToTheIndex) {
     os::testing::TempFolder folder("overview-placement");
     const std::string index = folder.hostOf("index");
-    {
-        std::ofstream(index, std::ios::binary) << "123456";
-    }
+    const std::string before(150, 'h');
+    std::ofstream(index, std::ios::binary) << before;
     AtlasOverviewData data;
     data.mapCount = 2;
     data.tileOffsets = {0, 40};
     data.groups = {{1, 2}, {3}};
-    const OverviewPlacement written = appendOverviewData(data, 78, index, folder.hostOf("placement"));
-    EXPECT_EQ(readOverviewPlacement(folder.hostOf("placement")), written);
-    // The data starts on the word after the index's 6 bytes.
-    EXPECT_EQ(written.directoryPosition, 8u);
-    EXPECT_EQ(written.nodePosition, 8u + 4 + 2 * 8 + 2 * 4);
-    EXPECT_EQ(std::filesystem::file_size(index), written.nodePosition + 4 + 8 + 4 + 4 + 4);
+    const OverviewPlacement placed = appendOverviewData(data, 78, index);
+    EXPECT_EQ(placed.formatVersion, 78);
+    EXPECT_EQ(placed.directoryPosition, 152u);
+    EXPECT_EQ(placed.nodePosition, 152u + 4 + 2 * 8 + 2 * 4);
+    std::ifstream in(index, std::ios::binary);
+    const std::string after{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(after.size(), placed.nodePosition + 4 + 8 + 4 + 4 + 4);
+    const auto word = [&after](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(after[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    EXPECT_EQ(word(kOverviewDirectoryWord), placed.directoryPosition);
+    EXPECT_EQ(word(kOverviewNodesWord), placed.nodePosition);
+    EXPECT_EQ(after.substr(0, 64), before.substr(0, 64));
+    EXPECT_EQ(after.substr(72, 78), before.substr(72));
+    // Map 0 has no tile: its word is all ones; map 1's places its tile.
+    EXPECT_EQ(word(152 + 4 + 16), 0xFFFFFFFFu);
+    EXPECT_EQ(word(152 + 4 + 16 + 4), 40u);
+    // Groups: 2 ids, 1 id, the end.
+    EXPECT_EQ(word(placed.nodePosition), 2u);
+    EXPECT_EQ(word(placed.nodePosition + 12), 1u);
+    EXPECT_EQ(word(placed.nodePosition + 20), 0u);
 
-    std::ifstream in(folder.hostOf("placement"), std::ios::binary);
-    const std::string whole{std::istreambuf_iterator<char>(in), {}};
-    for (const std::string& damaged : {whole.substr(0, 15), whole + "x", "XOVL" + whole.substr(4), std::string()}) {
-        std::ofstream(folder.hostOf("damaged"), std::ios::binary) << damaged;
-        EXPECT_THROW(readOverviewPlacement(folder.hostOf("damaged")), std::runtime_error) << damaged.size();
-    }
-    EXPECT_THROW(readOverviewPlacement(folder.hostOf("absent")), std::runtime_error);
+    // An index shorter than the header's words is refused untouched.
+    const std::string shortIndex = folder.hostOf("short");
+    std::ofstream(shortIndex, std::ios::binary) << "short";
+    EXPECT_THROW(appendOverviewData(data, 78, shortIndex), std::runtime_error);
+    EXPECT_EQ(std::filesystem::file_size(shortIndex), 5u);
+    EXPECT_THROW(appendOverviewData(data, 78, folder.hostOf("absent")), std::runtime_error);
 }
 
 }  // namespace
