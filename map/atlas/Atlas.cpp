@@ -109,7 +109,22 @@ Atlas::Atlas(MapFileLocation& location) : MapWithoutRoadGraph(location) {
     conflicts_ = std::make_unique<MapConflictResolver>(*conflictRules_);
 }
 
-Atlas::~Atlas() { g_atlasHeldMaps.store(0); }
+Atlas::~Atlas() {
+    routingSlot_.reset();
+    g_atlasHeldMaps.store(0);
+}
+
+std::unique_ptr<app::RouteObject> Atlas::readRoutePart(os::InputStream& stream) {
+    AtlasRouteHook* hook = atlasRouteHook();
+    return hook != nullptr ? hook->readRoutePart(*this, stream) : nullptr;
+}
+
+app::RouteResult& Atlas::buildRoute(app::RouteResult& result, const app::RouteOptions* options) {
+    AtlasRouteHook* hook = atlasRouteHook();
+    return hook != nullptr ? hook->buildRoute(*this, result, options) : result;
+}
+
+void Atlas::setRoutingSlot(std::unique_ptr<AtlasRoutingSlot> slot) { routingSlot_ = std::move(slot); }
 
 std::uint32_t Atlas::heldMapCount() { return g_atlasHeldMaps.load(); }
 

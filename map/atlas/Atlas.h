@@ -17,6 +17,7 @@
 #include "map/atlas/AtlasIndexFile.h"
 #include "map/atlas/AtlasIndexLayout.h"
 #include "map/atlas/AtlasMapTable.h"
+#include "map/atlas/AtlasRouteHook.h"
 #include "map/atlas/AtlasTypeQueries.h"
 #include "map/atlas/MapConflictResolver.h"
 #include "map/atlas/ModelsIndex.h"
@@ -177,6 +178,15 @@ public:
 
     // --- slot 104: the atlas's own ---
     virtual std::int32_t holdValue();
+
+    // --- routes, through the routing engine's hook (AtlasRouteHook.h) ---
+    // Without a hook: no route, nothing read.
+    std::unique_ptr<app::RouteObject> readRoutePart(os::InputStream& stream) override;
+    app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) override;
+    // The routing engine's state; null until the engine gives one.
+    AtlasRoutingSlot* routingSlot() const { return routingSlot_.get(); }
+    // Replaces (and destroys) the state.
+    void setRoutingSlot(std::unique_ptr<AtlasRoutingSlot> slot);
 
     // --- the map table ---
     // Map n opened and loaded with the section bits, or null: n out of
@@ -554,6 +564,9 @@ private:
     // Declared last so that it goes first: the maps it closes still find
     // the user-data cell and the tables they point at.
     AtlasMapTable table_;
+    // Last of all, so that it goes before the map table: the routing state
+    // may still reach the atlas's maps while it goes.
+    std::unique_ptr<AtlasRoutingSlot> routingSlot_;
 };
 
 // Installs the atlas's create step in the map format registry.

@@ -12,10 +12,16 @@
 #include "app/route/RouteOptions.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
+#include "app/route/RouteManager.h"
+#include "app/route/RouteResult.h"
+#include "guidance/route/Route.h"
 #include "map/atlas/Atlas.h"
+#include "map/atlas/AtlasGroups.h"
 #include "map/atlas/AtlasJunctionTable.h"
 #include "map/formats/RoadPoint.h"
+#include "map/sections/TGraph.h"
 #include "routing/multimap/AtlasRoutingSource.h"
+#include "routing/multimap/OverviewGraphData.h"
 
 namespace routing::multimap {
 
@@ -74,6 +80,41 @@ public:
         return map_->connectElements(static_cast<std::int32_t>(from), static_cast<std::int32_t>(to), value);
     }
 
+    std::unique_ptr<guidance::Route> buildRoute(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
+                                                const app::RouteOptions* options, RoutingJamData*,
+                                                os::ProgressBase* progress,
+                                                std::vector<std::unique_ptr<guidance::Route>>*) override {
+        app::RouteResult result;
+        result.from = &from;
+        result.to = &to;
+        result.options = options;
+        result.progress = progress;
+        map_->buildRoute(result, options);
+        std::unique_ptr<app::RouteObject> made = std::move(result.route);
+        auto* route = dynamic_cast<guidance::Route*>(made.get());
+        if (route == nullptr) return nullptr;
+        made.release();
+        return std::unique_ptr<guidance::Route>(route);
+    }
+    std::unique_ptr<guidance::Route> readRoute(os::InputStream& stream) override {
+        std::unique_ptr<app::RouteObject> read = map_->readRoutePart(stream);
+        auto* route = dynamic_cast<guidance::Route*>(read.get());
+        if (route == nullptr) return nullptr;
+        read.release();
+        return std::unique_ptr<guidance::Route>(route);
+    }
+    std::int32_t routeEndCandidates(const app::RoutePlanPoint&, bool, std::int32_t, const app::RouteOptions*,
+                                    EndCandidates&, std::int32_t) override {
+        return 0;
+    }
+    bool elementPosition(std::uint32_t, os::Point&) override { return false; }
+    std::uint8_t routingAttributeByte(bool) override { return 0; }
+    std::unique_ptr<guidance::Route> routePart(MapRoadGraph*, const app::RouteOptions*, const EdgePosition&,
+                                               const EdgePosition&, const std::vector<RoutePartElement>&,
+                                               std::uint8_t, bool) override {
+        return nullptr;
+    }
+
 private:
     map::Map* map_ = nullptr;
 };
@@ -112,9 +153,42 @@ public:
         return std::unique_ptr<os::InputStream>(atlas_.indexSource().openStream(0, 0));
     }
 
+    void releaseOpenFlags(std::uint32_t flags) override { atlas_.releaseAllMaps(flags); }
+    void mapDescriptions(std::vector<AtlasMapDescription>& out) override {
+        std::vector<std::unique_ptr<map::MapDescription>> descriptions;
+        atlas_.getMapDescriptions(descriptions);
+        out.clear();
+        for (const auto& d : descriptions) {
+            const auto* entry = dynamic_cast<const map::AtlasEntryExt*>(d.get());
+            if (entry != nullptr) out.push_back(AtlasMapDescription{entry->entry.name, entry->path});
+        }
+    }
+    os::String mapFilePath(std::uint32_t n) override {
+        return n < atlas_.mapCount() ? atlas_.mapPath(n) : os::String();
+    }
+    std::uint32_t indexVersion() override { return atlas_.header().version; }
+    // The index keeps the routing data directory at byte 64 and the overview
+    // node data at byte 68 of its header.
+    void overviewLocation(OverviewLocation& out) override {
+        out.formatVersion = atlas_.header().version;
+        out.directoryPosition = atlas_.header().reserved64;
+        out.nodePosition = atlas_.header().reserved68;
+    }
+    OverviewFiles* overviewFiles() override {
+        if (atlas_.header().reserved64 == 0) return nullptr;
+        if (!files_) files_ = std::make_unique<AtlasOverviewFiles>(atlas_);
+        return files_.get();
+    }
+    map::TGraph* graphFile() override {
+        if (atlas_.header().version >= kGraphFileVersion) atlas_.loadRoutingGraph();
+        map::TGraph* graph = atlas_.routingGraph();
+        return graph != nullptr && graph->isLoaded() ? graph : nullptr;
+    }
+
 private:
     map::Atlas& atlas_;
     std::vector<std::unique_ptr<AtlasMapSlots>> slots_;
+    std::unique_ptr<AtlasOverviewFiles> files_;
 };
 
 AtlasRoutingSourceFactory& installedFactory() {

@@ -19,6 +19,11 @@
 
 namespace app {
 class RouteOptions;
+struct RoutePlanPoint;
+}  // namespace app
+
+namespace guidance {
+class Route;
 }
 
 namespace map {
@@ -26,16 +31,26 @@ struct AtlasMapState;
 class JunctionTable;
 class Map;
 struct RoadPoint;
+class TGraph;
 }  // namespace map
 
 namespace os {
 class InputStream;
-}
+class ProgressBase;
+}  // namespace os
 
 namespace routing::multimap {
 
 // The road graph object of one map for one request (MapRoadGraph.h).
 class MapRoadGraph;
+// A position on a road element (RouteBuildSupport.h).
+struct EdgePosition;
+// The routing jam data of one map (CostAdjusters.h).
+class RoutingJamData;
+// Where an atlas keeps its overview and the files it lies in
+// (OverviewGraphData.h).
+struct OverviewLocation;
+class OverviewFiles;
 
 inline constexpr std::uint32_t kNoElement = app::RoutingGraph::kNoElement;
 
@@ -116,6 +131,33 @@ public:
     virtual const NamedRecord* next() = 0;
 };
 
+// One road element where a plan point can begin or end a route, with the
+// three nodes the map names for it: the element's start and end node and
+// the node nearest to the point (-1 for one it has not).
+struct EndCandidate {
+    std::uint32_t element = kNoElement;
+    std::uint32_t nodes[3] = {kNoElement, kNoElement, kNoElement};
+};
+
+// What a map answers for a route end: the element nearest to the point, the
+// candidate elements near it, and the squared distance from the point to the
+// nearest element (map units squared, as the map computes it).  Ids are
+// map-local in a map's answer, global after the atlas.
+struct EndCandidates {
+    std::uint32_t element = kNoElement;
+    // The point projected onto that element.
+    os::Point point{0, 0};
+    std::vector<EndCandidate> candidates;
+    float distance = 0.0f;
+};
+
+// One element of a leg's path: direction 1 when it is travelled along its
+// own direction, 0 against it; the element's map-local id.
+struct RoutePartElement {
+    std::uint8_t direction = 1;
+    std::uint32_t element = kNoElement;
+};
+
 // The routing operations of one map, in the order of the map's slots.  Ids
 // are map-local.  Options may be null: the map's default request.
 class RoutingMapOperations {
@@ -157,6 +199,52 @@ public:
     virtual std::int32_t turnRule(std::uint32_t from, std::uint32_t to, std::uint8_t& first,
                                   std::uint8_t& second, std::int32_t value) = 0;
     virtual std::int32_t turnNames(std::uint32_t from, std::uint32_t to, std::int32_t value) = 0;
+
+    // --- The map's own route building -------------------------------------------------
+
+    // The route the map builds within itself between two plan points (their
+    // element lists map-local), weighted with the map's jam data (null for
+    // none) and polled for cancellation through progress (null for none).
+    // Null when no route was found or the build was cancelled.  When
+    // alternatives is given and the options ask for alternatives, the ones
+    // the map finds are appended to it.
+    virtual std::unique_ptr<guidance::Route> buildRoute(
+        const app::RoutePlanPoint& from, const app::RoutePlanPoint& to, const app::RouteOptions* options,
+        RoutingJamData* jams, os::ProgressBase* progress,
+        std::vector<std::unique_ptr<guidance::Route>>* alternatives) = 0;
+    // The map's own route read from the stream its route's save wrote.  Null
+    // when the map has no road graph to read it against; a damaged stream
+    // throws os::FormatException (or an exception derived from it).
+    virtual std::unique_ptr<guidance::Route> readRoute(os::InputStream& stream) = 0;
+    // Where the plan point can begin (isStart) or end a route within radius
+    // (map units) of its position; argument is passed on unchanged.  1 when
+    // an element was found (out filled), else 0.
+    virtual std::int32_t routeEndCandidates(const app::RoutePlanPoint& point, bool isStart, std::int32_t argument,
+                                            const app::RouteOptions* options, EndCandidates& out,
+                                            std::int32_t radius) = 0;
+    // The position of an element: the first point of its shape.  Nodes have
+    // nodePoint.  False when the map has no such element.
+    virtual bool elementPosition(std::uint32_t element, os::Point& out) = 0;
+    // The attribute byte the map hands to the route parts of a leg; first is
+    // set for the route's first leg only.
+    virtual std::uint8_t routingAttributeByte(bool first) = 0;
+    // The route part of one leg: the leg's elements from the start position
+    // on the first one to the end position on the last one, over graph (the
+    // leg's map graph of the request, or null: the map's own), with the
+    // attribute byte and the first-part flag.  Null when the elements do not
+    // make a path of the map or memory runs out.
+    virtual std::unique_ptr<guidance::Route> routePart(MapRoadGraph* graph, const app::RouteOptions* options,
+                                                       const EdgePosition& start, const EdgePosition& end,
+                                                       const std::vector<RoutePartElement>& elements,
+                                                       std::uint8_t attributeByte, bool firstPart) = 0;
+};
+
+// One description of the maps of an atlas: the name the user may list
+// among the regions to avoid, and the file its maps lie in (the same path
+// as mapFilePath gives for those maps).
+struct AtlasMapDescription {
+    os::String name;
+    os::String path;
 };
 
 // Where a map's coverage polygons lie in the atlas bit stream.
@@ -217,7 +305,14 @@ public:
     // os::Exception (an index the map no longer matches).
     virtual RoutingMapOperations* openMap(std::uint32_t n, std::uint32_t flags, std::uint32_t kind,
                                           std::uint32_t loadMode) = 0;
-    // Bit 1: the atlas can route.
+    // routingFlags bits.
+    static constexpr std::uint32_t kCanRoute = 1u << 1;
+    static constexpr std::uint32_t kGlobalSearch = 1u << 6;
+    // Index versions from this one on may carry the atlas-level graph file.
+    static constexpr std::uint32_t kGraphFileVersion = 76;
+
+    // Bit 1: the atlas can route; bit 6: routes are built by the global
+    // search.
     virtual std::uint32_t routingFlags() = 0;
     virtual std::uint32_t routingValue() = 0;
     // Where the junction table lies; 0: the atlas has none.
@@ -228,6 +323,27 @@ public:
     // A stream over the data that the coverage positions point into; null
     // when there is none.
     virtual std::unique_ptr<os::InputStream> openCoverageData() = 0;
+
+    // Clears the given open flags (kRecordUse, kRoutingUse) in every map's
+    // view record and closes the maps no longer held.
+    virtual void releaseOpenFlags(std::uint32_t flags) = 0;
+    // The descriptions of the atlas's maps, in the atlas's order.
+    virtual void mapDescriptions(std::vector<AtlasMapDescription>& out) = 0;
+    // The path of the file map n lies in (joined to the atlas folder); empty
+    // when n is out of range.
+    virtual os::String mapFilePath(std::uint32_t n) = 0;
+    // The atlas index version.
+    virtual std::uint32_t indexVersion() = 0;
+    // Where the overview lies (format version and positions; 0 positions:
+    // the atlas has no overview).
+    virtual void overviewLocation(OverviewLocation& out) = 0;
+    // The files the overview lies in; owned by the source, null when the
+    // atlas has no overview.
+    virtual OverviewFiles* overviewFiles() = 0;
+    // The atlas-level routing graph file, made on first need when the index
+    // version is at least kGraphFileVersion; owned by the atlas, null when
+    // absent or unreadable.
+    virtual map::TGraph* graphFile() = 0;
 };
 
 // What routing reads of the atlas's state of one map.

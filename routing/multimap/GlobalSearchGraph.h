@@ -116,6 +116,10 @@ public:
 
     // How many junction links have been named.
     std::uint32_t junctionLinkCount() const { return linkCounter_; }
+    // {member, junction} -> junction link id, for the result cache to keep
+    // and restore along with the counter.
+    os::HashMap<os::PairKey, std::uint32_t>& junctionLinkIds() { return linkIds_; }
+    void setJunctionLinkCount(std::uint32_t count) { linkCounter_ = count; }
     // The first junction link (in the id map's order) with that id: its
     // member and its junction.
     bool junctionLinkOf(std::uint32_t linkId, std::uint32_t& member, std::uint32_t& junction);

@@ -1,10 +1,16 @@
 #include "routing/testing/FakeAtlas.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
+#include <utility>
 
 #include "app/modules/RoutingGraph.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "app/route/RouteManager.h"
+#include "base/threads/Progress.h"
 #include "map/formats/RoadPoint.h"
 
 namespace routing::testing {
@@ -69,6 +75,31 @@ private:
 
 bool listed(const std::vector<std::uint32_t>& nodes, std::uint32_t node) {
     return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
+}
+
+double fakeAtlasSquaredDistance(const os::Point& a, const os::Point& b) {
+    const double dx = static_cast<double>(a.x) - b.x;
+    const double dy = static_cast<double>(a.y) - b.y;
+    return dx * dx + dy * dy;
+}
+
+// The squared distance from p to the segment ab, and in at the nearest
+// point of the segment.
+double fakeAtlasSegmentDistance(const os::Point& p, const os::Point& a, const os::Point& b, os::Point& at) {
+    const double dx = static_cast<double>(b.x) - a.x;
+    const double dy = static_cast<double>(b.y) - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 == 0 ? 0 : ((static_cast<double>(p.x) - a.x) * dx + (static_cast<double>(p.y) - a.y) * dy) / len2;
+    t = std::clamp(t, 0.0, 1.0);
+    at = os::Point{static_cast<std::int32_t>(std::lround(a.x + t * dx)),
+                   static_cast<std::int32_t>(std::lround(a.y + t * dy))};
+    return fakeAtlasSquaredDistance(p, at);
+}
+
+std::vector<std::uint32_t> fakeAtlasElementList(const app::RoutePlanPoint& point) {
+    std::vector<std::uint32_t> out;
+    for (const std::int32_t id : point.elementIds) out.push_back(static_cast<std::uint32_t>(id));
+    return out;
 }
 
 }  // namespace
@@ -233,6 +264,172 @@ std::int32_t FakeRoutingMap::turnNames(std::uint32_t from, std::uint32_t to, std
     return it == description_.turns.end() ? 0 : it->second.names;
 }
 
+// --- one map's routes -----------------------------------------------------------------
+
+std::uint32_t FakeRoutingMap::nearestNode(const os::Point& p) const {
+    std::uint32_t best = kNoElement;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (std::uint32_t i = 0; i < description_.nodes.size(); ++i) {
+        const double d = fakeAtlasSquaredDistance(p, description_.nodes[i]);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+bool FakeRoutingMap::stepOf(std::uint32_t element, std::uint8_t direction, FakeRouteStep& out) const {
+    const std::uint32_t i = edgeOf(element);
+    if (i == kNoElement || direction > 1) return false;
+    const FakeAtlasEdge& e = description_.edges[i];
+    if (!(direction == 1 ? e.along : e.against)) return false;
+    out.element = element;
+    out.direction = direction;
+    out.cost = direction == 1 ? e.cost : e.backCost;
+    out.length = e.length;
+    out.from = description_.nodes[direction == 1 ? e.from : e.to];
+    out.to = description_.nodes[direction == 1 ? e.to : e.from];
+    return true;
+}
+
+std::unique_ptr<guidance::Route> FakeRoutingMap::buildRoute(const app::RoutePlanPoint& from,
+                                                            const app::RoutePlanPoint& to,
+                                                            const app::RouteOptions*, multimap::RoutingJamData* jams,
+                                                            os::ProgressBase* progress,
+                                                            std::vector<std::unique_ptr<guidance::Route>>*) {
+    ++routeCall_.count;
+    routeCall_.jams = jams;
+    routeCall_.progress = progress;
+    routeCall_.fromElements = fakeAtlasElementList(from);
+    routeCall_.toElements = fakeAtlasElementList(to);
+    if (progress != nullptr && progress->isCancelled()) return nullptr;
+    const std::uint32_t start = nearestNode(from.position());
+    const std::uint32_t target = nearestNode(to.position());
+    if (start == kNoElement || target == kNoElement || start == target) return nullptr;
+
+    // Dijkstra over the nodes; a node's way in is (edge index, direction).
+    const std::size_t n = description_.nodes.size();
+    std::vector<std::uint64_t> cost(n, std::numeric_limits<std::uint64_t>::max());
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> wayIn(n, {kNoElement, 0});
+    using Entry = std::pair<std::uint64_t, std::uint32_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    cost[start] = 0;
+    queue.push({0, start});
+    while (!queue.empty()) {
+        const auto [c, node] = queue.top();
+        queue.pop();
+        if (c != cost[node]) continue;
+        if (node == target) break;
+        for (std::uint32_t i = 0; i < description_.edges.size(); ++i) {
+            const FakeAtlasEdge& e = description_.edges[i];
+            const bool out = e.from == node && e.along;
+            const bool back = e.to == node && e.against;
+            for (const std::uint8_t direction : {std::uint8_t{1}, std::uint8_t{0}}) {
+                if (!(direction == 1 ? out : back)) continue;
+                const std::uint32_t far = direction == 1 ? e.to : e.from;
+                const std::uint64_t next = c + (direction == 1 ? e.cost : e.backCost);
+                if (next < cost[far]) {
+                    cost[far] = next;
+                    wayIn[far] = {i, direction};
+                    queue.push({next, far});
+                }
+            }
+        }
+    }
+    if (cost[target] == std::numeric_limits<std::uint64_t>::max()) return nullptr;
+    std::vector<FakeRouteStep> steps;
+    for (std::uint32_t node = target; node != start;) {
+        const auto [i, direction] = wayIn[node];
+        FakeRouteStep step;
+        stepOf(edgeId(i), direction, step);
+        steps.push_back(step);
+        const FakeAtlasEdge& e = description_.edges[i];
+        node = direction == 1 ? e.from : e.to;
+    }
+    std::reverse(steps.begin(), steps.end());
+    return std::make_unique<FakeMapRoute>(std::move(steps));
+}
+
+std::unique_ptr<guidance::Route> FakeRoutingMap::readRoute(os::InputStream& stream) {
+    return FakeMapRoute::read(stream, [this](const FakeRouteStep& s) {
+        FakeRouteStep expected;
+        return stepOf(s.element, s.direction, expected) && expected == s;
+    });
+}
+
+std::int32_t FakeRoutingMap::routeEndCandidates(const app::RoutePlanPoint& point, bool, std::int32_t,
+                                                const app::RouteOptions*, multimap::EndCandidates& out,
+                                                std::int32_t radius) {
+    const std::vector<std::uint32_t> own = fakeAtlasElementList(point);
+    const double limit = static_cast<double>(radius) * radius;
+    struct Near {
+        double distance;
+        std::uint32_t edge;
+        os::Point at;
+    };
+    std::vector<Near> near;
+    for (std::uint32_t i = 0; i < description_.edges.size(); ++i) {
+        if (!own.empty() && !listed(own, edgeId(i))) continue;
+        const FakeAtlasEdge& e = description_.edges[i];
+        os::Point at;
+        const double d =
+            fakeAtlasSegmentDistance(point.position(), description_.nodes[e.from], description_.nodes[e.to], at);
+        if (d <= limit) near.push_back(Near{d, i, at});
+    }
+    if (near.empty()) return 0;
+    std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.distance < b.distance; });
+    out.element = edgeId(near.front().edge);
+    out.point = near.front().at;
+    out.distance = static_cast<float>(near.front().distance);
+    out.candidates.clear();
+    for (const Near& n : near) {
+        const FakeAtlasEdge& e = description_.edges[n.edge];
+        multimap::EndCandidate c;
+        c.element = edgeId(n.edge);
+        c.nodes[0] = e.from;
+        c.nodes[1] = e.to;
+        const bool fromNearer = fakeAtlasSquaredDistance(point.position(), description_.nodes[e.from]) <=
+                                fakeAtlasSquaredDistance(point.position(), description_.nodes[e.to]);
+        c.nodes[2] = fromNearer ? e.from : e.to;
+        out.candidates.push_back(c);
+    }
+    return 1;
+}
+
+bool FakeRoutingMap::elementPosition(std::uint32_t element, os::Point& out) {
+    const std::uint32_t i = edgeOf(element);
+    if (i == kNoElement) return false;
+    out = description_.nodes[description_.edges[i].from];
+    return true;
+}
+
+std::uint8_t FakeRoutingMap::routingAttributeByte(bool first) {
+    attributeFlag_ = first;
+    return description_.attributeByte;
+}
+
+std::unique_ptr<guidance::Route> FakeRoutingMap::routePart(multimap::MapRoadGraph* graph, const app::RouteOptions*,
+                                                           const multimap::EdgePosition&,
+                                                           const multimap::EdgePosition&,
+                                                           const std::vector<multimap::RoutePartElement>& elements,
+                                                           std::uint8_t attributeByte, bool firstPart) {
+    ++partCall_.count;
+    partCall_.graph = graph;
+    partCall_.attributeByte = attributeByte;
+    partCall_.firstPart = firstPart;
+    partCall_.elements = elements;
+    if (elements.empty()) return nullptr;
+    std::vector<FakeRouteStep> steps;
+    for (const multimap::RoutePartElement& e : elements) {
+        FakeRouteStep step;
+        if (!stepOf(e.element, e.direction, step)) return nullptr;
+        if (!steps.empty() && !(steps.back().to == step.from)) return nullptr;
+        steps.push_back(step);
+    }
+    return std::make_unique<FakeMapRoute>(std::move(steps));
+}
+
 // --- the atlas ----------------------------------------------------------------------------
 
 FakeAtlas::FakeAtlas(FakeAtlasDescription description) : description_(std::move(description)) {
@@ -332,6 +529,10 @@ multimap::RoutingMapOperations* FakeAtlas::openMap(std::uint32_t n, std::uint32_
     if (throws_[n]) throw os::Exception(u"The atlas index is out of date");
     if (missing_[n]) return nullptr;
     return maps_[n].get();
+}
+
+os::String FakeAtlas::mapFilePath(std::uint32_t n) {
+    return n < description_.maps.size() ? description_.maps[n].filePath : os::String();
 }
 
 std::unique_ptr<map::JunctionTable> FakeAtlas::createJunctionTable() {

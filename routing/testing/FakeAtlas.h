@@ -16,6 +16,12 @@
 // word3 the cost that way, flags with the far node's kind (2 for a border
 // node, 1 for a node the map marks as a junction itself, else 0), word5 the
 // length, third the edge's third id.
+//
+// The maps build their own routes: the cheapest way along their edges from
+// the node nearest to the start plan point to the node nearest to the
+// destination (FakeMapRoute), read such routes back from a stream with
+// every element checked, answer route end candidates from the edges near a
+// point, and make the route part of a leg from its element list.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +33,8 @@
 #include "base/geometry/Geometry.h"
 #include "map/atlas/JunctionTable.h"
 #include "routing/multimap/AtlasRoutingSource.h"
+#include "routing/multimap/OverviewGraphData.h"
+#include "routing/testing/FakeMapRoute.h"
 
 namespace routing::testing {
 
@@ -87,6 +95,10 @@ struct FakeAtlasMap {
     std::uint32_t routingParameter = 0;
     // Empty: edge i has local id i.  Otherwise the local id of edge i.
     std::vector<std::uint32_t> edgeIds;
+    // What routingAttributeByte answers (the flag is recorded, not used).
+    std::uint8_t attributeByte = 0;
+    // The file the map lies in (mapFilePath).
+    os::String filePath;
 };
 
 struct FakeJunction {
@@ -104,6 +116,9 @@ struct FakeAtlasDescription {
     std::uint32_t junctionTableFlags = 0;
     std::uint32_t routingFlags = 0x2;
     std::uint32_t routingValue = 0;
+    std::vector<multimap::AtlasMapDescription> descriptions;
+    std::uint32_t indexVersion = 78;
+    multimap::OverviewLocation overview;
 };
 
 class FakeJunctionTable final : public map::JunctionTable {
@@ -158,13 +173,71 @@ public:
                           std::int32_t value) override;
     std::int32_t turnNames(std::uint32_t from, std::uint32_t to, std::int32_t value) override;
 
+    // The cheapest way along the edges between the nodes nearest to the two
+    // plan points (the lowest node number on equal distances); null when
+    // both are the same node, no way exists or progress is cancelled.  No
+    // alternatives.
+    std::unique_ptr<guidance::Route> buildRoute(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
+                                                const app::RouteOptions* options, multimap::RoutingJamData* jams,
+                                                os::ProgressBase* progress,
+                                                std::vector<std::unique_ptr<guidance::Route>>* alternatives) override;
+    // A FakeMapRoute whose steps are the map's edges as they are travelled.
+    std::unique_ptr<guidance::Route> readRoute(os::InputStream& stream) override;
+    // The edge nearest to the point within radius (map units) is the head;
+    // every edge within radius is a candidate, nearest first, with its start
+    // and end node and the one of them nearer to the point.  With the plan
+    // point's own element list only those edges count.
+    std::int32_t routeEndCandidates(const app::RoutePlanPoint& point, bool isStart, std::int32_t argument,
+                                    const app::RouteOptions* options, multimap::EndCandidates& out,
+                                    std::int32_t radius) override;
+    // The point of the edge's start node.
+    bool elementPosition(std::uint32_t element, os::Point& out) override;
+    std::uint8_t routingAttributeByte(bool first) override;
+    // A FakeMapRoute of the listed elements; null unless each exists, may be
+    // travelled that way and begins where the one before ends.
+    std::unique_ptr<guidance::Route> routePart(multimap::MapRoadGraph* graph, const app::RouteOptions* options,
+                                               const multimap::EdgePosition& start,
+                                               const multimap::EdgePosition& end,
+                                               const std::vector<multimap::RoutePartElement>& elements,
+                                               std::uint8_t attributeByte, bool firstPart) override;
+
+    // The step of travelling local element `element` that way; false when
+    // the map has no such element or it may not be travelled so.
+    bool stepOf(std::uint32_t element, std::uint8_t direction, FakeRouteStep& out) const;
+
     // What the atlas asked last: the arriving edge of adjacentEdges.
     std::uint32_t lastFrom() const { return lastFrom_; }
 
+    // What the route operations were asked last.
+    struct RouteCall {
+        std::uint32_t count = 0;
+        multimap::RoutingJamData* jams = nullptr;
+        os::ProgressBase* progress = nullptr;
+        std::vector<std::uint32_t> fromElements;
+        std::vector<std::uint32_t> toElements;
+    };
+    struct PartCall {
+        std::uint32_t count = 0;
+        multimap::MapRoadGraph* graph = nullptr;
+        std::uint8_t attributeByte = 0;
+        bool firstPart = false;
+        std::vector<multimap::RoutePartElement> elements;
+    };
+    const RouteCall& lastRouteCall() const { return routeCall_; }
+    const PartCall& lastPartCall() const { return partCall_; }
+    // The flag routingAttributeByte was asked with last.
+    bool lastAttributeFlag() const { return attributeFlag_; }
+
 private:
+    // The node nearest to p; -1 without nodes.
+    std::uint32_t nearestNode(const os::Point& p) const;
+
     FakeAtlasMap description_;
     multimap::MapRoadGraph* graph_ = nullptr;
     std::uint32_t lastFrom_ = multimap::kNoElement;
+    RouteCall routeCall_;
+    PartCall partCall_;
+    bool attributeFlag_ = false;
 };
 
 class FakeAtlas final : public multimap::AtlasRoutingSource {
@@ -205,6 +278,21 @@ public:
     std::uint32_t junctionTablePosition() override { return description_.hasJunctionTable ? 1 : 0; }
     std::unique_ptr<map::JunctionTable> createJunctionTable() override;
     std::unique_ptr<os::InputStream> openCoverageData() override;
+    void releaseOpenFlags(std::uint32_t flags) override { releasedFlags_.push_back(flags); }
+    void mapDescriptions(std::vector<multimap::AtlasMapDescription>& out) override {
+        out = description_.descriptions;
+    }
+    os::String mapFilePath(std::uint32_t n) override;
+    std::uint32_t indexVersion() override { return description_.indexVersion; }
+    void overviewLocation(multimap::OverviewLocation& out) override { out = description_.overview; }
+    multimap::OverviewFiles* overviewFiles() override { return overviewFiles_; }
+    map::TGraph* graphFile() override { return graphFile_; }
+
+    // Borrowed; what overviewFiles and graphFile answer (null by default).
+    void setOverviewFiles(multimap::OverviewFiles* files) { overviewFiles_ = files; }
+    void setGraphFile(map::TGraph* graph) { graphFile_ = graph; }
+    // The flags of every releaseOpenFlags call, in order.
+    const std::vector<std::uint32_t>& releasedFlags() const { return releasedFlags_; }
 
 private:
     void storeCoverage(std::uint32_t n);
@@ -216,6 +304,9 @@ private:
     std::vector<bool> missing_;
     std::vector<OpenCall> openCalls_;
     std::vector<std::uint8_t> coverageData_;
+    std::vector<std::uint32_t> releasedFlags_;
+    multimap::OverviewFiles* overviewFiles_ = nullptr;
+    map::TGraph* graphFile_ = nullptr;
 };
 
 }  // namespace routing::testing

@@ -1,0 +1,44 @@
+// What the routing engine does for an atlas: build a route over its
+// routing maps and read a stored route back.  The routing engine installs
+// the hook at start-up; until then the atlas builds no route and reads none.
+//
+// The engine keeps what it needs between builds (the map components, the
+// overview, the result cache) in a state object that the atlas carries and
+// destroys before anything else of its own, so the state may still reach the
+// atlas's maps while it goes.
+#pragma once
+
+#include <memory>
+
+#include "app/route/RouteResult.h"
+
+namespace os {
+class InputStream;
+}
+
+namespace map {
+
+class Atlas;
+
+// The routing engine's state kept by an atlas.
+class AtlasRoutingSlot {
+public:
+    virtual ~AtlasRoutingSlot() = default;
+};
+
+class AtlasRouteHook {
+public:
+    virtual ~AtlasRouteHook() = default;
+    // result.route gets the route: null when none was found.
+    virtual app::RouteResult& buildRoute(Atlas& atlas, app::RouteResult& result,
+                                         const app::RouteOptions* options) = 0;
+    // The route a stream holds; null when there is none.  A damaged stream
+    // throws the engine's exception.
+    virtual std::unique_ptr<app::RouteObject> readRoutePart(Atlas& atlas, os::InputStream& stream) = 0;
+};
+
+// Installed by the routing engine (not owned); null removes it.
+void setAtlasRouteHook(AtlasRouteHook* hook);
+AtlasRouteHook* atlasRouteHook();
+
+}  // namespace map
