@@ -42,6 +42,7 @@
 #include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/DrawingMapOutput.h"
 #include "tools/demoatlas/EarthTexture.h"
+#include "tools/demoatlas/EdgeLists.h"
 #include "tools/demoatlas/OverviewOutput.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
@@ -548,6 +549,27 @@ void readBackOverview(map::Atlas& atlas, const Model& model, const RoadGraph& gr
 
 }  // namespace
 
+struct OpenedDemoAtlas::Parts {
+    explicit Parts(const std::string& folder) : device(folder), index(device) {}
+    FolderAsDevicePath device;
+    IndexAtlas index;
+};
+
+OpenedDemoAtlas::OpenedDemoAtlas(const std::string& folder) {
+    installMapClasses();
+    parts_ = std::make_unique<Parts>(folder);
+    if (!parts_->index.atlas->open(0)) {
+        parts_.reset();
+        throw std::runtime_error("the index of " + folder + " does not open as an atlas");
+    }
+}
+
+OpenedDemoAtlas::~OpenedDemoAtlas() {
+    if (parts_) parts_->index.atlas->releaseAllMaps(map::AtlasMapTable::kUse);
+}
+
+map::Atlas& OpenedDemoAtlas::atlas() { return *parts_->index.atlas; }
+
 std::string classicMapFileName(std::uint32_t town, std::size_t towns) {
     if (towns <= 1) return "town.ym2";
     std::string number = std::to_string(town);
@@ -563,11 +585,13 @@ std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
     std::vector<AtlasFile> files;
     const RoadGraph graph = buildRoadGraph(model);
     const std::vector<TownFeatures> features = featuresByTown(model);
+    const EdgeLists carLists =
+        model.towns.size() > 1 ? edgeLists(model, graph, ListedRoute::Fastest) : EdgeLists{};
     for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
         files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, features, t), {}});
         AtlasFile routing{routingMapFileName(t, model.towns.size()), writeTownRoutingMap(model, graph, t, true),
                           std::nullopt};
-        if (model.towns.size() > 1) routing.overview = appendOverviewTile(model, graph, t, routing.bytes);
+        if (model.towns.size() > 1) routing.overview = appendOverviewTile(model, graph, carLists, t, routing.bytes);
         files.push_back(std::move(routing));
         files.push_back({drawingMapFileName(t, model.towns.size()), writeTownDrawingMap(model, t).bytes, {}});
     }

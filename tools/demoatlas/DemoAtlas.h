@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +15,10 @@
 
 #include "tools/demoatlas/OverviewOutput.h"
 #include "tools/demoatlas/TownModel.h"
+
+namespace map {
+class Atlas;
+}
 
 namespace map::demo {
 
@@ -118,6 +123,24 @@ inline constexpr float kNearCentreMetres = 1500;
 // street asked for is the town's first one with both buildings and
 // interpolated numbers, else its first one with house numbers.
 AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, std::uint32_t expectedMaps);
+
+// The atlas of a folder that writeDemoAtlas wrote, its index opened as the
+// program opens it (the maps open on demand).  While it lives the device
+// root is the folder's parent; the root before comes back when it goes.
+// Throws std::runtime_error when the index does not open as an atlas.
+class OpenedDemoAtlas {
+public:
+    explicit OpenedDemoAtlas(const std::string& folder);
+    ~OpenedDemoAtlas();
+    OpenedDemoAtlas(const OpenedDemoAtlas&) = delete;
+    OpenedDemoAtlas& operator=(const OpenedDemoAtlas&) = delete;
+
+    map::Atlas& atlas();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
 
 // Files written beside the maps (exports for outside tools): their names in
 // the folder and what writes them, given their host paths in that order.

@@ -12,6 +12,7 @@
 
 #include "app/modules/RoutingGraph.h"
 #include "tools/demoatlas/EdgeLists.h"
+#include "tools/demoatlas/RegionRoutes.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/mapwriter/OverviewDataWriter.h"
 
@@ -22,29 +23,26 @@ namespace {
 constexpr std::uint32_t kNoTile = 0xFFFFFFFFu;
 constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max();
 
-// A car's way out of a node inside the town: the node reached, its length
-// and the car's time.
+// A car's way out of a node inside the town: the node reached and its
+// length.
 struct OverviewStep {
     std::uint32_t to = 0;
     std::uint32_t length = 0;
-    std::uint32_t time = 0;
 };
 
 std::vector<std::vector<OverviewStep>> carSteps(const Model& model, const TownGraph& town) {
     std::vector<std::vector<OverviewStep>> out(town.modelNodes.size());
     for (const GraphEdge& e : town.edges) {
-        const RoadKind kind = model.roads[e.road].kind;
-        if (!carsMayUse(kind)) continue;
-        const std::uint32_t time = carTime(kind, e.length);
-        if (e.forward) out[e.from].push_back({e.to, e.length, time});
-        if (e.backward) out[e.to].push_back({e.from, e.length, time});
+        if (!carsMayUse(model.roads[e.road].kind)) continue;
+        if (e.forward) out[e.from].push_back({e.to, e.length});
+        if (e.backward) out[e.to].push_back({e.from, e.length});
     }
     return out;
 }
 
-// The least sum of one measure of the steps from node start to every node.
-std::vector<std::uint32_t> leastFrom(const std::vector<std::vector<OverviewStep>>& steps, std::uint32_t start,
-                                     std::uint32_t OverviewStep::*measure) {
+// The least length of the steps from node start to every node.
+std::vector<std::uint32_t> leastLengthFrom(const std::vector<std::vector<OverviewStep>>& steps,
+                                           std::uint32_t start) {
     std::vector<std::uint32_t> best(steps.size(), kUnreached);
     using Entry = std::pair<std::uint32_t, std::uint32_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
@@ -55,7 +53,7 @@ std::vector<std::uint32_t> leastFrom(const std::vector<std::vector<OverviewStep>
         open.pop();
         if (cost != best[node]) continue;
         for (const OverviewStep& s : steps[node]) {
-            const std::uint32_t reached = cost + s.*measure;
+            const std::uint32_t reached = cost + s.length;
             if (reached >= best[s.to]) continue;
             best[s.to] = reached;
             open.push({reached, s.to});
@@ -86,11 +84,12 @@ MapBorderNodes townBorderNodes(const TownGraph& town, std::int32_t mapNumber) {
 }
 
 map::writer::RoutingTileDescription townOverviewTile(const Model& model, const RoadGraph& graph,
-                                                     std::uint32_t town) {
+                                                     const EdgeLists& carLists, std::uint32_t town) {
     if (town >= graph.towns.size()) throw std::invalid_argument("townOverviewTile: no such town");
     const TownGraph& g = graph.towns[town];
     const std::vector<std::uint32_t> border = townBorderNodes(g, -1).localIds;
     const std::vector<std::vector<OverviewStep>> steps = carSteps(model, g);
+    const UnionStateGraph inTown(townEdgeLists(carLists, town));
     map::writer::RoutingTileDescription d;
     d.version = 4;
     d.lengthWidth = 24;
@@ -98,13 +97,14 @@ map::writer::RoutingTileDescription townOverviewTile(const Model& model, const R
     d.keyWidth = 24;
     d.firstInnerNode = static_cast<std::uint32_t>(border.size());
     for (std::uint32_t i = 0; i < border.size(); ++i) {
-        const std::vector<std::uint32_t> lengths = leastFrom(steps, border[i], &OverviewStep::length);
-        const std::vector<std::uint32_t> times = leastFrom(steps, border[i], &OverviewStep::time);
+        const std::vector<std::uint32_t> lengths = leastLengthFrom(steps, border[i]);
+        const std::vector<std::uint32_t> times = inTown.costsFrom(g.atlasNodes[border[i]]);
         map::writer::TileNodeRecord node;
         node.key = border[i];
         for (std::uint32_t j = 0; j < border.size(); ++j) {
-            if (j == i || times[border[j]] == kUnreached) continue;
-            node.edges.push_back({j, lengths[border[j]], times[border[j]], 0, 0, 0});
+            const std::uint32_t time = times[g.atlasNodes[border[j]]];
+            if (j == i || time == UnionStateGraph::kNoRoute) continue;
+            node.edges.push_back({j, lengths[border[j]], time, 0, 0, 0});
         }
         d.nodes.push_back(std::move(node));
         d.keys.push_back({border[i], i});
@@ -123,9 +123,10 @@ std::vector<std::vector<std::uint32_t>> overviewNodeGroups(const std::vector<Map
     return out;
 }
 
-MapOverviewPart appendOverviewTile(const Model& model, const RoadGraph& graph, std::uint32_t town,
-                                   std::vector<std::uint8_t>& routingMap) {
-    const map::writer::WrittenRoutingTile tile = map::writer::writeRoutingTile(townOverviewTile(model, graph, town));
+MapOverviewPart appendOverviewTile(const Model& model, const RoadGraph& graph, const EdgeLists& carLists,
+                                   std::uint32_t town, std::vector<std::uint8_t>& routingMap) {
+    const map::writer::WrittenRoutingTile tile =
+        map::writer::writeRoutingTile(townOverviewTile(model, graph, carLists, town));
     padToWord(routingMap);
     MapOverviewPart part;
     part.tileOffset = static_cast<std::uint32_t>(routingMap.size());

@@ -7,9 +7,10 @@
 // The tile: one node per border node of the map, in local id order, keyed
 // by the local id (its key list links the tile node with value 0); from
 // each border node an edge to every other border node a car reaches inside
-// the map, its length the shortest length in metres, its cost value the
-// fastest car time in sixteenths of a second (both found inside the map,
-// turns free).  Index format 78 keeps the tiles in the maps' own files: the
+// the map, its length the shortest length in metres inside the map, its
+// cost value the car's cost of the fastest route inside the map from the
+// one (leaving it without a turn) to the other, turns paid as the map's
+// turn tables price them: what the map's own search finds between them.  Index format 78 keeps the tiles in the maps' own files: the
 // tile follows the routing map's bytes, on a 4-byte boundary.
 //
 // The index file gets, appended behind what atlas creation wrote: the
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/demoatlas/EdgeLists.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/TownModel.h"
 #include "tools/mapwriter/RoutingTileWriter.h"
@@ -45,9 +47,10 @@ struct OverviewPlacement {
     bool operator==(const OverviewPlacement&) const = default;
 };
 
-// The overview tile of town t's routing map.
+// The overview tile of town t's routing map; carLists are the model's
+// edge lists of the fastest route (edgeLists(model, graph, Fastest)).
 map::writer::RoutingTileDescription townOverviewTile(const Model& model, const RoadGraph& graph,
-                                                     std::uint32_t town);
+                                                     const EdgeLists& carLists, std::uint32_t town);
 
 // The border nodes of one routing map: their local ids, in local id order,
 // and the atlas node of each.
@@ -72,8 +75,8 @@ struct MapOverviewPart {
 };
 
 // Appends the tile of town t to the routing map's bytes and says where.
-MapOverviewPart appendOverviewTile(const Model& model, const RoadGraph& graph, std::uint32_t town,
-                                   std::vector<std::uint8_t>& routingMap);
+MapOverviewPart appendOverviewTile(const Model& model, const RoadGraph& graph, const EdgeLists& carLists,
+                                   std::uint32_t town, std::vector<std::uint8_t>& routingMap);
 
 // The overview data of an atlas of mapCount maps: tiles[n] is map n's part
 // (tileOffset 0 for a map without a tile).

@@ -19,6 +19,7 @@
 #include "app/modules/RoutingGraph.h"
 #include "base/testing/TempFolder.h"
 #include "tools/demoatlas/DemoAtlas.h"
+#include "tools/demoatlas/RegionRoutes.h"
 #include "tools/demoatlas/TownGenerator.h"
 
 namespace map::demo {
@@ -80,15 +81,18 @@ TEST(OverviewOutputTest, ARegionReadsBackItsJunctionsAndOverviewAsItsTownsShareN
     EXPECT_EQ(r.overviewPlacement.directoryPosition % 4, 0u);
 }
 
-// An edge between two border nodes is the cheapest way between them inside
-// the town: no edge is longer or slower than a way through a third border
-// node, and none is shorter than the straight line between its ends.
+// An edge between two border nodes is the best way between them inside
+// the town: no edge is longer than a way through a third border node, none
+// is shorter than the straight line between its ends, and none costs less
+// than the best route between them over the whole region.
 TEST(OverviewOutputTest, TileEdgesAreTheCheapestWaysBetweenBorderNodesInsideTheTown) {
     const Model model = generateRegion(3, 2);
     const RoadGraph graph = buildRoadGraph(model);
+    const EdgeLists carLists = edgeLists(model, graph, ListedRoute::Fastest);
+    const UnionStateGraph region(carLists);
     for (std::uint32_t t = 0; t < graph.towns.size(); ++t) {
         SCOPED_TRACE(t);
-        const map::writer::RoutingTileDescription tile = townOverviewTile(model, graph, t);
+        const map::writer::RoutingTileDescription tile = townOverviewTile(model, graph, carLists, t);
         const std::vector<std::uint32_t> border = townBorderNodes(graph.towns[t], 0).localIds;
         ASSERT_EQ(tile.nodes.size(), border.size());
         std::map<std::pair<std::uint32_t, std::uint32_t>, std::pair<std::uint32_t, std::uint32_t>> edges;
@@ -100,6 +104,8 @@ TEST(OverviewOutputTest, TileEdgesAreTheCheapestWaysBetweenBorderNodesInsideTheT
                 const Node& a = model.nodes[graph.towns[t].modelNodes[border[i]]];
                 const Node& b = model.nodes[graph.towns[t].modelNodes[border[e.target]]];
                 EXPECT_GE(e.length, 0.9 * distanceMetres(a, b));
+                EXPECT_GE(e.costValue, region.cost(graph.towns[t].atlasNodes[border[i]],
+                                                   graph.towns[t].atlasNodes[border[e.target]]));
                 EXPECT_GT(e.costValue, 0u);
                 edges[{i, e.target}] = {e.length, e.costValue};
             }
@@ -112,7 +118,6 @@ TEST(OverviewOutputTest, TileEdgesAreTheCheapestWaysBetweenBorderNodesInsideTheT
                 const auto second = edges.find({via, ab.second});
                 if (first == edges.end() || second == edges.end()) continue;
                 EXPECT_LE(cost.first, first->second.first + second->second.first);
-                EXPECT_LE(cost.second, first->second.second + second->second.second);
             }
     }
 }

@@ -74,7 +74,18 @@ UnionStateGraph::UnionStateGraph(const EdgeLists& lists)
 }
 
 std::uint32_t UnionStateGraph::cost(std::uint32_t from, std::uint32_t to) const {
-    if (from == to) return 0;
+    return from == to ? 0 : search(from, to, nullptr);
+}
+
+std::vector<std::uint32_t> UnionStateGraph::costsFrom(std::uint32_t from) const {
+    std::vector<std::uint32_t> out(stateCount() - edgeCount_, kNoRoute);
+    search(from, kNoRoute, &out);
+    out[from] = 0;
+    return out;
+}
+
+std::uint32_t UnionStateGraph::search(std::uint32_t from, std::uint32_t stopAt,
+                                      std::vector<std::uint32_t>* toNodes) const {
     std::vector<std::uint32_t> best(stateCount(), kNoRoute);
     using Entry = std::pair<std::uint32_t, std::uint32_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
@@ -84,7 +95,10 @@ std::uint32_t UnionStateGraph::cost(std::uint32_t from, std::uint32_t to) const 
         const auto [c, state] = open.top();
         open.pop();
         if (c != best[state]) continue;
-        if (state < edgeCount_ && at_[state] == to) return c;
+        if (state < edgeCount_) {
+            if (at_[state] == stopAt) return c;
+            if (toNodes) (*toNodes)[at_[state]] = std::min((*toNodes)[at_[state]], c);
+        }
         for (std::uint32_t m = first_[state]; m < first_[state + 1]; ++m) {
             const auto [next, weight] = moves_[m];
             const std::uint32_t reached = c + weight;
@@ -94,6 +108,21 @@ std::uint32_t UnionStateGraph::cost(std::uint32_t from, std::uint32_t to) const 
         }
     }
     return kNoRoute;
+}
+
+EdgeLists townEdgeLists(const EdgeLists& lists, std::uint32_t town) {
+    EdgeLists out;
+    out.nodeCount = lists.nodeCount;
+    std::vector<std::uint32_t> renumbered(lists.edges.size(), UnionStateGraph::kNoRoute);
+    for (std::uint32_t i = 0; i < lists.edges.size(); ++i) {
+        if (lists.edges[i].town != town) continue;
+        renumbered[i] = static_cast<std::uint32_t>(out.edges.size());
+        out.edges.push_back(lists.edges[i]);
+    }
+    for (const Turn& t : lists.turns)
+        if (renumbered[t.from] != UnionStateGraph::kNoRoute && renumbered[t.to] != UnionStateGraph::kNoRoute)
+            out.turns.push_back({renumbered[t.from], renumbered[t.to], t.weight});
+    return out;
 }
 
 Model regionInQuarters(const Model& model) {

@@ -45,6 +45,8 @@ public:
     // The cheapest cost from node to node (atlas numbers); kNoRoute when
     // there is none.
     std::uint32_t cost(std::uint32_t from, std::uint32_t to) const;
+    // The cheapest cost from the node to every node (0 to itself).
+    std::vector<std::uint32_t> costsFrom(std::uint32_t from) const;
 
     std::uint32_t stateCount() const { return static_cast<std::uint32_t>(first_.size() - 1); }
     // State of node n before any arrival; state i < edge count: edge i.
@@ -56,11 +58,19 @@ public:
     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& moves() const { return moves_; }
 
 private:
+    // Dijkstra from the node's state; stops at the first arrival at stopAt
+    // (kNoRoute: none) and gives it, else kNoRoute; toNodes gets the least
+    // arrival per node when given.
+    std::uint32_t search(std::uint32_t from, std::uint32_t stopAt, std::vector<std::uint32_t>* toNodes) const;
+
     std::uint32_t edgeCount_ = 0;
     std::vector<std::uint32_t> at_;
     std::vector<std::uint32_t> first_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> moves_;
 };
+
+// The edge lists of one town's own edges and the turns between them.
+EdgeLists townEdgeLists(const EdgeLists& lists, std::uint32_t town);
 
 // The region's roads in four towns, one per quarter of the region (by the
 // towns' centres against the middle of the region): the nodes, roads and
