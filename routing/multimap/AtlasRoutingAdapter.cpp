@@ -2,38 +2,154 @@
 // records, its index header, the junction table of its index, and its maps
 // opened through Atlas::getMap.  A map's routing operations are the Map
 // slots that the slot table at the top of map/formats/Map.h names for them;
-// slots whose arguments cannot carry the records asked for (the road
-// queries and the adjacency, whose map-side records do not exist yet)
-// answer as a map that finds nothing.
+// on a routing map (map::RoutingVectorMap) the road graph, the road queries,
+// the adjacency and the route operations answer from the map's road graph
+// section, its road point queries and its own route hook.  Any other map
+// answers as a map that finds nothing.
+//
+// The map-level answers (adjacency, nearest road, roads near, route end
+// candidates, element parts) keep the section's own orientation of an
+// edge; the road graph object (SectionRoadGraph) shows every edge turned
+// round, and the route part of a leg, whose elements come from searches
+// over that object, turns their directions and positions back.
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
+#include "app/route/JamSource.h"
+#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteResult.h"
+#include "base/geometry/MapUnits.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
-#include "app/route/RouteManager.h"
-#include "app/route/RouteResult.h"
+#include "base/system/Exception.h"
+#include "base/system/Geo.h"
 #include "guidance/route/Route.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasGroups.h"
 #include "map/atlas/AtlasJunctionTable.h"
 #include "map/formats/RoadPoint.h"
+#include "map/formats/RoadPointQueries.h"
+#include "map/formats/RoutingVectorMap.h"
+#include "map/sections/MapGraphSection.h"
+#include "map/sections/RoadGraphSection.h"
 #include "map/sections/TGraph.h"
 #include "routing/multimap/AtlasRoutingSource.h"
+#include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/OverviewGraphData.h"
+#include "routing/multimap/SearchEdge.h"
+#include "routing/multimap/SectionRoadGraph.h"
+#include "routing/route/EngineRoute.h"
+#include "routing/route/RouteBuildJob.h"
+#include "routing/route/RouteEnds.h"
+#include "routing/route/RouteList.h"
+#include "routing/route/RouteSection.h"
+#include "routing/search/MapGraphSource.h"
 
 namespace routing::multimap {
 
 namespace {
 
+// A map's routing jam data as the per-map engine asks a jam source.  Both
+// speak the same kinds (4 closed, 5 nothing known) for the same directed
+// element references.
+class AdapterJamSource final : public app::JamSource {
+public:
+    explicit AdapterJamSource(RoutingJamData& data) : data_(data) {}
+    std::int32_t status(std::uint32_t ref, std::int32_t& a, std::int32_t& b) override {
+        a = 1;
+        b = 1;
+        return data_.jamFactor(ref, a, b);
+    }
+    bool hasInfo(std::uint32_t ref) override {
+        std::int32_t a = 1;
+        std::int32_t b = 1;
+        return data_.jamFactor(ref, a, b) != kNoInfo;
+    }
+    std::int32_t statusForDelay(std::uint32_t delayedCost, std::uint32_t baseCost) override {
+        return delayedCost > baseCost ? kFree - 1 : kFree;
+    }
+    void attach(app::LocationIndex*, const os::Rect&) override {}
+    bool coverage(os::Rect&) override { return false; }
+    std::uint32_t stamp() override {
+        std::uint32_t out = 0;
+        data_.stamp(out);
+        return out;
+    }
+    bool isActive(std::int32_t) override { return true; }
+
+private:
+    RoutingJamData& data_;
+};
+
+// A route object of the map's own as the route interface, or null.
+std::unique_ptr<guidance::Route> adapterRouteOf(std::unique_ptr<app::RouteObject> made) {
+    auto* route = dynamic_cast<guidance::Route*>(made.get());
+    if (route == nullptr) return nullptr;
+    made.release();
+    return std::unique_ptr<guidance::Route>(route);
+}
+
+bool adapterPassable(const map::EdgeRecord& edge, std::uint32_t bit) {
+    return !edge.isNewerComposite() && !edge.isOlderComposite() && edge.cost >= 0 && (edge.flags & bit) != 0;
+}
+
+std::int32_t adapterSegmentCount(map::MapGraphSection& section, const map::EdgeRecord& edge) {
+    std::vector<os::Point3> points;
+    section.edgePolyline3D(edge, points);
+    return static_cast<std::int32_t>(points.size());
+}
+
+// The section's seed candidate of a position of the road graph object on
+// element e (SectionRoadGraph's orientation: offsets count from the
+// section's end of the element, segment s runs from point s of the turned
+// shape).
+SeedCandidate adapterCandidate(map::MapGraphSection& section, std::uint32_t e, const EdgePosition& position) {
+    SeedCandidate c;
+    MapGraphSource source(section);
+    source.element(e, c.element);
+    map::EdgeRecord record;
+    section.readEdge(e, record);
+    const std::int32_t points = adapterSegmentCount(section, record);
+    c.query = position.point;
+    c.projected = position.pointWithHeight;
+    // Segment s of the turned shape ends at point n - 1 - s of the section's.
+    c.segment = std::clamp(points - 1 - position.segment, 1, std::max(points - 1, 1));
+    c.along = SectionRoadGraph::toSectionOffset(position.offset, c.element.length());
+    c.offRoad = position.further;
+    return c;
+}
+
 // One map of the atlas seen through its routing slots.
 class AtlasMapSlots final : public RoutingMapOperations {
 public:
-    void bind(map::Map* map) { map_ = map; }
+    void bind(map::Map* map) {
+        if (map != map_) {
+            graph_.reset();
+            hasGraphOptions_ = false;
+        }
+        map_ = map;
+        routing_ = dynamic_cast<map::RoutingVectorMap*>(map);
+    }
 
-    // The maps have no road graph object of this kind yet.
-    MapRoadGraph* routingGraph(const app::RouteOptions*) override { return nullptr; }
+    MapRoadGraph* routingGraph(const app::RouteOptions* options) override {
+        if (routing_ == nullptr || routing_->roadSection() == nullptr) return nullptr;
+        const app::RouteOptions wanted = options != nullptr ? *options : app::RouteOptions();
+        if (graph_ && hasGraphOptions_ && graphOptions_ == wanted) return graph_.get();
+        graph_.reset();
+        hasGraphOptions_ = false;
+        std::unique_ptr<map::MapGraphSection> section(routing_->createRoutingSection(&wanted));
+        if (!section) return nullptr;
+        graph_.reset(new (std::nothrow) SectionRoadGraph(std::move(section)));
+        if (!graph_) return nullptr;
+        graphOptions_ = wanted;
+        hasGraphOptions_ = true;
+        return graph_.get();
+    }
     bool isRoutable() override { return map_->hasRoutingGraph(); }
     std::uint32_t routingFeatureMask(const app::RouteOptions* options) override {
         return map_->getRoutingFeatures(options);
@@ -42,28 +158,107 @@ public:
         return map_->findElementNear(point, static_cast<std::int32_t>(edge), value);
     }
     std::unique_ptr<NamedRecordCursor> namedRecordCursor() override { return nullptr; }
-    std::int32_t nearestRoadEx(std::uint32_t&, const os::Point&, std::int32_t, std::int32_t,
-                               NearestRoadRecord&) override {
-        return 0;
+    // Words 0 and 1 the projection, 2 and 3 the directed ids of the road's
+    // two ways (element x 2, plus 1 against its stored way; -1 for none);
+    // extra the first directed id.
+    std::int32_t nearestRoadEx(std::uint32_t& extra, const os::Point& point, std::int32_t, std::int32_t,
+                               NearestRoadRecord& out) override {
+        if (nearestRoad(point, nullptr, out) == 0) return 0;
+        extra = out.words[2];
+        return 1;
     }
-    std::int32_t nearestRoad(const os::Point&, const app::RouteOptions*, NearestRoadRecord&) override {
-        return 0;
+    std::int32_t nearestRoad(const os::Point& point, const app::RouteOptions* options,
+                             NearestRoadRecord& out) override {
+        if (routing_ == nullptr || routing_->roadSection() == nullptr) return 0;
+        map::NearestPointResult found;
+        try {
+            if (!routing_->nearestRoadPoint(point, options, found) || found.directedId < 0) return 0;
+        } catch (const os::Exception&) {
+            return 0;
+        }
+        out = NearestRoadRecord{};
+        out.element = static_cast<std::uint32_t>(found.directedId) >> 1;
+        out.second = found.secondId >= 0 ? static_cast<std::uint32_t>(found.secondId) >> 1 : kNoElement;
+        out.words[0] = static_cast<std::uint32_t>(found.projection.x);
+        out.words[1] = static_cast<std::uint32_t>(found.projection.y);
+        out.words[2] = static_cast<std::uint32_t>(found.directedId);
+        out.words[3] = static_cast<std::uint32_t>(found.secondId);
+        out.distance = os::geo::distance(point, found.projection);
+        return 1;
     }
-    std::int32_t roadsNear(const os::Point&, float, std::vector<NearbyRoadRecord>&, std::int32_t) override {
-        return 0;
+    // One record per road, nearest first: words 0 and 1 the projection,
+    // word 2 its directed id; the flag set (no second id).
+    std::int32_t roadsNear(const os::Point& point, float radius, std::vector<NearbyRoadRecord>& out,
+                           std::int32_t) override {
+        std::vector<map::RoadSegmentRecord> segments;
+        if (!segmentsNear(point, radius, nullptr, segments)) return 0;
+        const std::size_t before = out.size();
+        for (const map::RoadSegmentRecord& s : segments) {
+            NearbyRoadRecord r;
+            r.element = static_cast<std::uint32_t>(s.directedId) >> 1;
+            r.words[0] = static_cast<std::uint32_t>(s.projection.x);
+            r.words[1] = static_cast<std::uint32_t>(s.projection.y);
+            r.words[2] = static_cast<std::uint32_t>(s.directedId);
+            r.flag = 1;
+            out.push_back(r);
+        }
+        return out.size() > before ? 1 : 0;
     }
     std::uint32_t routingParameter() override { return static_cast<std::uint32_t>(map_->getElementIdBits()); }
     void nodePoint(std::uint32_t node, os::Point& out) override {
-        map_->getElementPoint(static_cast<std::int32_t>(node), out);
+        map::MapGraphSection* section = roadSection();
+        if (section == nullptr || node >= section->nodeCount()) {
+            map_->getElementPoint(static_cast<std::int32_t>(node), out);
+            return;
+        }
+        try {
+            os::Point3 p;
+            out = section->nodePoint(node, p).xy();
+        } catch (const os::Exception&) {
+            out = os::Point{0, 0};
+        }
     }
-    std::uint32_t adjacentEdges(std::uint32_t, std::uint32_t, AdjacencyHead&,
-                                std::vector<AdjacentEdgeRecord>&, std::int32_t) override {
-        return 0;
+    // The edges that can be travelled away from the node: its outgoing
+    // edges the stored way (word0 0), its arriving ones against it (word0
+    // 1); word3 the cost, word5 the length, the far node's kind 2 when it
+    // lies on the map's border.
+    std::uint32_t adjacentEdges(std::uint32_t, std::uint32_t node, AdjacencyHead& head,
+                                std::vector<AdjacentEdgeRecord>& out, std::int32_t) override {
+        map::MapGraphSection* section = roadSection();
+        if (section == nullptr || node >= section->nodeCount()) return 0;
+        const std::size_t before = out.size();
+        try {
+            map::NodeRecord record;
+            section->readNode(node, record);
+            head.junction = false;
+            head.node = node;
+            os::Point3 p;
+            head.point = section->nodePoint(node, p).xy();
+            std::vector<map::EdgeRecord> edges;
+            section->outgoingEdges(record, edges);
+            for (const map::EdgeRecord& e : edges) {
+                if (adapterPassable(e, map::EdgeRecord::kForward)) append(*section, e, 0, e.nodeB, out);
+            }
+            edges.clear();
+            section->incomingEdges(record, edges);
+            for (const map::EdgeRecord& e : edges) {
+                if (adapterPassable(e, map::EdgeRecord::kBackward))
+                    append(*section, e, 1, section->edgeStartNode(e), out);
+            }
+        } catch (const os::Exception&) {
+            out.resize(before);
+            return 0;
+        }
+        return static_cast<std::uint32_t>(out.size() - before);
     }
     std::uint32_t routingPriority() override { return static_cast<std::uint32_t>(map_->getGraphLevel()); }
     bool loadElementParts(std::uint32_t element, map::RoadPoint& out, std::uint32_t parts,
                           const app::RouteOptions*) override {
-        return map_->loadElementParts(static_cast<std::int32_t>(element), &out, parts, 0);
+        try {
+            return map_->loadElementParts(static_cast<std::int32_t>(element), &out, parts, 0);
+        } catch (const os::Exception&) {
+            return false;
+        }
     }
     std::int32_t elementAttribute(std::uint32_t element) override {
         return map_->elementHeaderFlag(static_cast<std::int32_t>(element)) ? 1 : 0;
@@ -81,42 +276,207 @@ public:
     }
 
     std::unique_ptr<guidance::Route> buildRoute(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
-                                                const app::RouteOptions* options, RoutingJamData*,
+                                                const app::RouteOptions* options, RoutingJamData* jams,
                                                 os::ProgressBase* progress,
-                                                std::vector<std::unique_ptr<guidance::Route>>*) override {
+                                                std::vector<std::unique_ptr<guidance::Route>>* alternatives) override {
+        std::unique_ptr<AdapterJamSource> jamSource;
+        if (jams != nullptr) jamSource = std::make_unique<AdapterJamSource>(*jams);
         app::RouteResult result;
         result.from = &from;
         result.to = &to;
         result.options = options;
+        result.jams = jamSource.get();
         result.progress = progress;
         map_->buildRoute(result, options);
-        std::unique_ptr<app::RouteObject> made = std::move(result.route);
-        auto* route = dynamic_cast<guidance::Route*>(made.get());
-        if (route == nullptr) return nullptr;
-        made.release();
-        return std::unique_ptr<guidance::Route>(route);
+        if (auto* list = dynamic_cast<RouteList*>(result.route.get())) {
+            std::unique_ptr<guidance::Route> main = list->take(0);
+            for (std::size_t i = 1; alternatives != nullptr && i < list->size(); ++i) {
+                if (std::unique_ptr<guidance::Route> alternative = list->take(i))
+                    alternatives->push_back(std::move(alternative));
+            }
+            return main;
+        }
+        return adapterRouteOf(std::move(result.route));
     }
     std::unique_ptr<guidance::Route> readRoute(os::InputStream& stream) override {
-        std::unique_ptr<app::RouteObject> read = map_->readRoutePart(stream);
-        auto* route = dynamic_cast<guidance::Route*>(read.get());
-        if (route == nullptr) return nullptr;
-        read.release();
-        return std::unique_ptr<guidance::Route>(route);
+        return adapterRouteOf(map_->readRoutePart(stream));
     }
-    std::int32_t routeEndCandidates(const app::RoutePlanPoint&, bool, std::int32_t, const app::RouteOptions*,
-                                    EndCandidates&, std::int32_t) override {
-        return 0;
+    // The road nearest to the point is the head (distance: the squared
+    // distance in map units, longitudes scaled); every road within radius
+    // (map units) is a candidate, nearest first, with its start and end node
+    // and the one of them nearer to the point.
+    std::int32_t routeEndCandidates(const app::RoutePlanPoint& point, bool, std::int32_t,
+                                    const app::RouteOptions* options, EndCandidates& out,
+                                    std::int32_t radius) override {
+        map::MapGraphSection* section = roadSection();
+        if (section == nullptr || radius <= 0) return 0;
+        const float metres = static_cast<float>(radius) * os::geo::metresPerUnit;
+        std::vector<map::RoadSegmentRecord> segments;
+        if (!segmentsNear(point.position(), metres, options, segments)) return 0;
+        std::vector<std::uint32_t> own;
+        for (const std::int32_t id : point.elementIds) own.push_back(static_cast<std::uint32_t>(id));
+        out.candidates.clear();
+        bool headSet = false;
+        try {
+            for (const map::RoadSegmentRecord& s : segments) {
+                const auto element = static_cast<std::uint32_t>(s.directedId) >> 1;
+                if (!own.empty() && std::find(own.begin(), own.end(), element) == own.end()) continue;
+                map::EdgeRecord record;
+                section->readEdge(element, record);
+                EndCandidate c;
+                c.element = element;
+                c.nodes[0] = section->edgeStartNode(record);
+                c.nodes[1] = record.nodeB;
+                os::Point3 a;
+                os::Point3 b;
+                const double toStart = squared(point.position(), section->nodePoint(c.nodes[0], a).xy());
+                const double toEnd = squared(point.position(), section->nodePoint(c.nodes[1], b).xy());
+                c.nodes[2] = toStart <= toEnd ? c.nodes[0] : c.nodes[1];
+                if (!headSet) {
+                    out.element = element;
+                    out.point = s.projection;
+                    out.distance = s.distance;
+                    headSet = true;
+                }
+                out.candidates.push_back(c);
+            }
+        } catch (const os::Exception&) {
+            out.candidates.clear();
+            return 0;
+        }
+        return headSet ? 1 : 0;
     }
-    bool elementPosition(std::uint32_t, os::Point&) override { return false; }
-    std::uint8_t routingAttributeByte(bool) override { return 0; }
-    std::unique_ptr<guidance::Route> routePart(MapRoadGraph*, const app::RouteOptions*, const EdgePosition&,
-                                               const EdgePosition&, const std::vector<RoutePartElement>&,
-                                               std::uint8_t, bool) override {
-        return nullptr;
+    bool elementPosition(std::uint32_t element, os::Point& out) override {
+        map::MapGraphSection* section = roadSection();
+        if (section == nullptr || element >= section->edgeCount()) return false;
+        try {
+            map::EdgeRecord record;
+            section->readEdge(element, record);
+            std::vector<os::Point3> points;
+            section->edgePolyline3D(record, points);
+            if (points.empty()) return false;
+            out = points.front().xy();
+            return true;
+        } catch (const os::Exception&) {
+            return false;
+        }
+    }
+    // The map's mode flag, which its engine routes take for their full
+    // reversals.
+    std::uint8_t routingAttributeByte(bool) override {
+        return routing_ != nullptr && routing_->optionFlag() ? 1 : 0;
+    }
+    std::unique_ptr<guidance::Route> routePart(MapRoadGraph* graph, const app::RouteOptions* options,
+                                               const EdgePosition& start, const EdgePosition& end,
+                                               const std::vector<RoutePartElement>& elements,
+                                               std::uint8_t attributeByte, bool firstPart) override {
+        if (routing_ == nullptr || elements.empty()) return nullptr;
+        const app::RouteOptions used = options != nullptr ? *options : app::RouteOptions();
+        auto* weighed = dynamic_cast<SectionRoadGraph*>(graph);
+        map::MapGraphSection* section = weighed != nullptr ? &weighed->section() : roadSection();
+        if (section == nullptr) return nullptr;
+        const RouteSectionSource source(*routing_);
+        if (!source.valid()) return nullptr;
+        try {
+            std::vector<RouteElementRef> path;
+            if (!sectionPath(*section, elements, path)) return nullptr;
+            MapGraphSource nodes(*section);
+            RouteEnds ends;
+            ends.start = adapterCandidate(*section, elements.front().element, start);
+            ends.target = adapterCandidate(*section, elements.back().element, end);
+            if (path.size() == 1) {
+                ends.startNode.id = static_cast<std::uint32_t>(RouteEnds::kNoNode);
+                ends.targetNode.id = static_cast<std::uint32_t>(RouteEnds::kNoNode);
+            } else {
+                const GraphElement& first = ends.start.element;
+                const GraphElement& last = ends.target.element;
+                nodes.readNode(path.front().forward != 0 ? first.endNode : first.startNode, ends.startNode);
+                nodes.readNode(path.back().forward != 0 ? last.startNode : last.endNode, ends.targetNode);
+            }
+            std::uint64_t weight = 0;
+            for (const RouteElementRef& r : path) {
+                map::EdgeRecord record;
+                section->readEdge(static_cast<std::uint32_t>(r.id), record);
+                if (record.cost > 0) weight += static_cast<std::uint32_t>(record.cost);
+            }
+            ends.weight = static_cast<std::uint32_t>(std::min<std::uint64_t>(weight, 0xFFFFFFFEu));
+            RouteBuildJob job(source, used, ends, std::move(path), attributeByte, nullptr, firstPart);
+            return job.build();
+        } catch (const os::Exception&) {
+            return nullptr;
+        }
     }
 
 private:
+    map::MapGraphSection* roadSection() const {
+        return routing_ != nullptr ? routing_->roadSection() : nullptr;
+    }
+    static double squared(const os::Point& a, const os::Point& b) {
+        const double dx = static_cast<double>(a.x) - b.x;
+        const double dy = static_cast<double>(a.y) - b.y;
+        return dx * dx + dy * dy;
+    }
+    // One segment per road, nearest first.
+    bool segmentsNear(const os::Point& point, float radius, const app::RouteOptions* options,
+                      std::vector<map::RoadSegmentRecord>& out) {
+        if (routing_ == nullptr || routing_->roadSection() == nullptr) return false;
+        std::vector<map::RoadSegmentRecord> found;
+        try {
+            if (!routing_->segmentsNear(point, radius, found, options)) return false;
+        } catch (const os::Exception&) {
+            return false;
+        }
+        std::stable_sort(found.begin(), found.end(), [](const map::RoadSegmentRecord& a, const map::RoadSegmentRecord& b) {
+            return a.distance < b.distance;
+        });
+        out.clear();
+        for (const map::RoadSegmentRecord& s : found) {
+            if (s.directedId < 0) continue;
+            const std::int32_t element = s.directedId >> 1;
+            const bool seen = std::any_of(out.begin(), out.end(), [&](const map::RoadSegmentRecord& k) {
+                return (k.directedId >> 1) == element;
+            });
+            if (!seen) out.push_back(s);
+        }
+        return !out.empty();
+    }
+    // The leg's elements in the section's directions; false unless each
+    // exists and begins where the one before ends.
+    static bool sectionPath(map::MapGraphSection& section, const std::vector<RoutePartElement>& elements,
+                            std::vector<RouteElementRef>& out) {
+        std::uint32_t reached = kNoElement;
+        for (const RoutePartElement& e : elements) {
+            if (e.element >= section.edgeCount()) return false;
+            map::EdgeRecord record;
+            section.readEdge(e.element, record);
+            const std::uint8_t forward = SectionRoadGraph::toSectionDirection(e.direction);
+            const std::uint32_t a = section.edgeStartNode(record);
+            const std::uint32_t from = forward != 0 ? a : record.nodeB;
+            if (reached != kNoElement && from != reached) return false;
+            reached = forward != 0 ? record.nodeB : a;
+            out.push_back(RouteElementRef{forward, static_cast<std::int32_t>(e.element)});
+        }
+        return true;
+    }
+    void append(map::MapGraphSection& section, const map::EdgeRecord& e, std::uint32_t direction,
+                std::uint32_t far, std::vector<AdjacentEdgeRecord>& out) {
+        AdjacentEdgeRecord r;
+        r.word0 = direction;
+        r.edge = e.edgeId;
+        r.farNode = far;
+        r.word3 = static_cast<std::uint32_t>(e.cost);
+        r.word5 = e.length();
+        map::NodeRecord farRecord;
+        section.readNode(far, farRecord);
+        r.setNodeKind(farRecord.isBorder() ? AdjacentEdgeRecord::kBorderNode : AdjacentEdgeRecord::kPlainNode);
+        out.push_back(r);
+    }
+
     map::Map* map_ = nullptr;
+    map::RoutingVectorMap* routing_ = nullptr;
+    std::unique_ptr<SectionRoadGraph> graph_;
+    app::RouteOptions graphOptions_;
+    bool hasGraphOptions_ = false;
 };
 
 class AtlasRoutingAdapter final : public AtlasRoutingSource {

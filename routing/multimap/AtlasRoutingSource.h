@@ -151,8 +151,10 @@ struct EndCandidates {
     float distance = 0.0f;
 };
 
-// One element of a leg's path: direction 1 when it is travelled along its
-// own direction, 0 against it; the element's map-local id.
+// One element of a leg's path, as the searches over the map's road graph
+// (routingGraph) found it: direction 1 when it is travelled from the
+// element's start node to its end node as that graph names them, 0 the
+// other way; the element's map-local id.
 struct RoutePartElement {
     std::uint8_t direction = 1;
     std::uint32_t element = kNoElement;

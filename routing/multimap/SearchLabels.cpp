@@ -195,6 +195,17 @@ void CandidateTable::compact() {
     counterAtCompaction_ = counter_;
 }
 
+void CandidateTable::finish() {
+    using Iterator = PagedIndexIterator<PagedRecordArray<Candidate, 204>, Candidate>;
+    const std::uint32_t n = records_.count();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        records_[i].count = kNoWord;
+        records_[i].insertion = kNoWord;
+    }
+    std::stable_sort(Iterator(&records_, 0), Iterator(&records_, n),
+                     [](const Candidate& a, const Candidate& b) { return a.total < b.total; });
+}
+
 void CandidateTable::clear() {
     records_.clear();
     counter_ = 0;

@@ -12,6 +12,7 @@
 #include "base/system/Exception.h"
 #include "base/threads/Progress.h"
 #include "guidance/route/RoutePoint.h"
+#include "routing/multimap/SearchEdge.h"
 #include "routing/testing/FakeAtlas.h"
 #include "routing/testing/FakeMapRoute.h"
 
@@ -192,9 +193,8 @@ TEST(FakeMapRoutePart, JoinsTheLegsElementsOnlyWhenTheyMakeAWay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // The fake reads no position; any storage stands for them.
-        alignas(16) static const unsigned char positionStorage[1024] = {};
-        const auto& position = *reinterpret_cast<const multimap::EdgePosition*>(positionStorage);
+        // The fake reads no position.
+        const multimap::EdgePosition position;
         auto part = map.routePart(nullptr, nullptr, position, position, c.elements, 7, true);
         EXPECT_EQ(part != nullptr, c.made);
         EXPECT_EQ(map.lastPartCall().attributeByte, 7u);

@@ -1,0 +1,110 @@
+#include "routing/multimap/RouteReading.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/modules/RoutingGraph.h"
+#include "base/streams/MemoryStreams.h"
+#include "routing/multimap/CompositeRoute.h"
+#include "routing/multimap/MapRoute.h"
+#include "routing/testing/AtlasRouteFixture.h"
+#include "routing/testing/FakeAtlas.h"
+
+namespace routing::multimap {
+namespace {
+
+using testing::FakeAtlas;
+
+std::vector<std::int32_t> routeReadingElements(guidance::Route& route) {
+    std::vector<std::int32_t> out;
+    for (guidance::RouteIteratorHolder it = route.createElementIterator(0); it.isValid(); it->next())
+        out.push_back(it->currentConst().elementId);
+    return out;
+}
+
+std::unique_ptr<CompositeRoute> routeReadingRead(FakeAtlas& atlas, const std::vector<std::uint8_t>& bytes) {
+    os::CMemoryInputStream in(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return readAtlasRoute(atlas, in);
+}
+
+TEST(RouteReading, AWrittenRouteReadsBackWithTheSameElements) {
+    FakeAtlas atlas(testing::atlasRouteTestAtlas());
+    const std::unique_ptr<CompositeRoute> written = testing::atlasRouteTestRoute(atlas);
+    ASSERT_EQ(written->parts().size(), 2u);
+    const std::vector<std::uint8_t> bytes = testing::atlasRouteTestBytes(*written);
+
+    const std::unique_ptr<CompositeRoute> read = routeReadingRead(atlas, bytes);
+    ASSERT_NE(read, nullptr);
+    const std::vector<std::int32_t> elements = routeReadingElements(*written);
+    ASSERT_EQ(elements.size(), 6u);
+    EXPECT_EQ(elements[0], static_cast<std::int32_t>(app::RoutingGraph::makeElementId(0, 0)));
+    EXPECT_EQ(elements[5], static_cast<std::int32_t>(app::RoutingGraph::makeElementId(2, 1)));
+    EXPECT_EQ(routeReadingElements(*read), elements);
+    EXPECT_EQ(read->length(), written->length());
+    EXPECT_EQ(read->pathCost(), written->pathCost());
+    EXPECT_EQ(testing::atlasRouteTestBytes(*read), bytes);
+
+    // Each map was opened for its records with the routing load mode.
+    ASSERT_EQ(atlas.openCalls().size(), 2u);
+    for (const FakeAtlas::OpenCall& call : atlas.openCalls()) {
+        EXPECT_EQ(call.flags, AtlasRoutingSource::kRecordUse);
+        EXPECT_EQ(call.kind, AtlasRoutingSource::kRoutingMapsOnly);
+        EXPECT_EQ(call.loadMode, AtlasRoutingSource::kLoadRouting);
+    }
+    EXPECT_EQ(atlas.openCalls()[1].map, 2u);
+
+    const std::vector<std::uint8_t> none = {0, 0, 0, 0};
+    const std::unique_ptr<CompositeRoute> empty = routeReadingRead(atlas, none);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->parts().empty());
+}
+
+TEST(RouteReading, StreamsThatDoNotHoldTheirRouteGiveNone) {
+    FakeAtlas probe(testing::atlasRouteTestAtlas());
+    const std::vector<std::uint8_t> good = testing::atlasRouteTestBytes(*testing::atlasRouteTestRoute(probe));
+    const std::size_t secondMap = testing::kAtlasRouteSecondMap;
+    ASSERT_EQ(good[secondMap], 2);
+
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> change;
+        std::function<void(FakeAtlas&)> atlas;
+    };
+    const auto cut = [](std::size_t n) { return [n](std::vector<std::uint8_t>& b) { b.resize(n); }; };
+    const auto word = [](std::size_t at, std::uint32_t v) {
+        return [at, v](std::vector<std::uint8_t>& b) { b = testing::atlasRouteTestWithWord(b, at, v); };
+    };
+    const auto same = [](std::vector<std::uint8_t>&) {};
+    const Case cases[] = {
+        {"empty", cut(0), {}},
+        {"short count", cut(3), {}},
+        {"count without parts", cut(4), {}},
+        {"short map number", cut(6), {}},
+        {"second part missing", cut(secondMap), {}},
+        {"part data cut short", cut(good.size() - 4), {}},
+        {"count beyond the stream", word(0, 0x40000000), {}},
+        {"count one more than written", word(0, 3), {}},
+        {"map beyond the atlas", word(secondMap, 3), {}},
+        {"the junction map", word(secondMap, 158), {}},
+        {"no routing map", word(secondMap, 1), {}},
+        {"element the map lacks", word(secondMap + 4 + 8, 9), {}},
+        {"one-way edge against", word(testing::atlasRouteSecondPartDirection(3), 0), {}},
+        {"map that cannot be had", same, [](FakeAtlas& a) { a.setMissing(2, true); }},
+        {"map whose opening throws", same, [](FakeAtlas& a) { a.setOpenThrows(0, true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAtlas atlas(testing::atlasRouteTestAtlas());
+        if (c.atlas) c.atlas(atlas);
+        std::vector<std::uint8_t> bytes = good;
+        c.change(bytes);
+        EXPECT_EQ(routeReadingRead(atlas, bytes), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace routing::multimap
