@@ -14,7 +14,9 @@
 #include <sys/stat.h>
 
 #include "app/modules/RoutingGraph.h"
+#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteResult.h"
 #include "base/files/Path.h"
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
@@ -38,7 +40,18 @@
 #include "map/sections/DirectedEdgeView.h"
 #include "map/sections/RoadGraphSection.h"
 #include "platform/FileSystem.h"
+#include "guidance/route/Route.h"
+#include "map/sections/MapJamsReader.h"
+#include "map/sections/RoadSpatialIndex.h"
+#include "map/sections/TGraph.h"
+#include "routing/graph/MapRoadIndex.h"
+#include "routing/graph/RoutingJams.h"
+#include "routing/graph/TGraphFile.h"
+#include "routing/multimap/AtlasRouteHookImpl.h"
+#include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/multimap/OverviewGraphData.h"
+#include "routing/route/MapRouteHook.h"
+#include "routing/route/RouteList.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/DrawingMapOutput.h"
 #include "tools/demoatlas/EarthTexture.h"
@@ -547,7 +560,102 @@ void readBackOverview(map::Atlas& atlas, const Model& model, const RoadGraph& gr
     if (model.towns.size() > 1) readBackOverviewData(atlas, borders, groups, report);
 }
 
+// The road node a car may reach farthest from the town's centre.
+Node farthestCarNode(const Model& model, const RoadGraph& graph, std::uint32_t town) {
+    const TownGraph& g = graph.towns[town];
+    const Node& centre = model.towns[town].centre;
+    Node out = centre;
+    double farthest = -1;
+    for (const GraphEdge& e : g.edges) {
+        if (!carsMayUse(model.roads[e.road].kind)) continue;
+        for (const std::uint32_t end : {e.from, e.to}) {
+            const Node& n = model.nodes[g.modelNodes[end]];
+            const double d = distanceMetres(centre, n);
+            if (d > farthest) {
+                farthest = d;
+                out = n;
+            }
+        }
+    }
+    return out;
+}
+
+// The route's cost: of the route, or of the main route of a route list.
+std::int64_t routeCost(app::RouteObject* object) {
+    if (auto* route = dynamic_cast<guidance::Route*>(object)) return route->pathCost();
+    if (auto* list = dynamic_cast<routing::RouteList*>(object); list && list->size() > 0)
+        return list->main().pathCost();
+    return -1;
+}
+
+void readBackRoute(map::Atlas& atlas, const Model& model, const RoadGraph& graph, AtlasReadBack& report) {
+    if (model.towns.empty()) return;
+    // Towns that share no border node are no region: a route stays in the
+    // first of them.
+    const bool region = std::any_of(graph.towns.begin(), graph.towns.end(), [](const TownGraph& g) {
+        return std::find(g.border.begin(), g.border.end(), true) != g.border.end();
+    });
+    const Node from = model.towns.front().centre;
+    const Node to = region ? model.towns.back().centre : farthestCarNode(model, graph, 0);
+    RouteReadBack& out = report.route;
+    out.from[0] = from.x;
+    out.from[1] = from.y;
+    out.to[0] = to.x;
+    out.to[1] = to.y;
+    const app::RoutePlanPoint start(os::Point{from.x, from.y});
+    const app::RoutePlanPoint destination(os::Point{to.x, to.y});
+    app::RouteOptions options;
+    options.vehicleClass = kCar;
+    options.optimization = kFastestRoute;
+    options.useJams = false;
+    app::RouteResult result;
+    result.from = &start;
+    result.to = &destination;
+    result.options = &options;
+    atlas.buildRoute(result, &options);
+    out.cost = routeCost(result.route.get());
+    out.found = out.cost >= 0;
+    const std::string between = region ? "from the centre of town 0 to the centre of town " +
+                                                             std::to_string(model.towns.size() - 1)
+                                                       : std::string("from the town's centre to its farthest road");
+    if (!out.found)
+        report.problems.push_back("the atlas builds no route " + between);
+    else if (out.cost == 0)
+        report.problems.push_back("the atlas's route " + between + " costs nothing");
+}
+
 }  // namespace
+
+struct DemoRoutingSeams::Saved {
+    map::RoadSpatialIndex::Factory roadIndex = map::RoadSpatialIndex::factory();
+    map::RoadRingWalker::Factory ringWalker = map::RoadRingWalker::factory();
+    map::StreetGridReader::Factory streetGrid = map::StreetGridReader::factory();
+    map::TGraphFactory graphFile = map::tGraphFactory();
+    map::RoutingJams* jams = map::RoutingJams::installed();
+    map::RoutingMapRouteHook* mapRoutes = map::RoutingVectorMap::routeHook();
+    routing::multimap::AtlasRoutingSourceFactory atlasSources = routing::multimap::installedAtlasRoutingSources();
+    map::AtlasRouteHook* atlasRoutes = map::atlasRouteHook();
+};
+
+DemoRoutingSeams::DemoRoutingSeams() : saved_(std::make_unique<Saved>()) {
+    routing::installRoadSpatialIndex();
+    map::installTGraphFactory(&routing::createTGraphFile);
+    map::RoutingJams::install(&routing::RoutingJams::instance());
+    routing::installMapRouteHook();
+    routing::multimap::installAtlasRoutingSources(&routing::multimap::makeAtlasRoutingSource);
+    routing::multimap::installAtlasRouteHook();
+}
+
+DemoRoutingSeams::~DemoRoutingSeams() {
+    map::RoadSpatialIndex::setFactory(saved_->roadIndex);
+    map::RoadRingWalker::setFactory(saved_->ringWalker);
+    map::StreetGridReader::setFactory(saved_->streetGrid);
+    map::installTGraphFactory(saved_->graphFile);
+    map::RoutingJams::install(saved_->jams);
+    map::RoutingVectorMap::setRouteHook(saved_->mapRoutes);
+    routing::multimap::installAtlasRoutingSources(saved_->atlasSources);
+    map::setAtlasRouteHook(saved_->atlasRoutes);
+}
 
 struct OpenedDemoAtlas::Parts {
     explicit Parts(const std::string& folder) : device(folder), index(device) {}
@@ -647,6 +755,8 @@ std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::stri
 
 AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, std::uint32_t expectedMaps) {
     installMapClasses();
+    // Before any map opens: the routing maps take their road index from it.
+    const DemoRoutingSeams routing;
     AtlasReadBack report;
     const FolderAsDevicePath device(folder);
     try {
@@ -677,6 +787,7 @@ AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, s
         for (std::uint32_t t = 0; t < model.towns.size(); ++t)
             readBackTown(atlas, maps, model, facts, t, report);
         readBackOverview(atlas, model, facts.graph, report);
+        readBackRoute(atlas, model, facts.graph, report);
         atlas.releaseAllMaps(map::AtlasMapTable::kUse);
     } catch (const os::Exception& e) {
         report.problems.push_back("reading the atlas failed: " + narrow(text(e.messageText())));

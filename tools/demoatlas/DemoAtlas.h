@@ -87,6 +87,18 @@ struct TownReadBack {
     std::set<std::u16string> poiNamesEn;
 };
 
+// The route the read-back check asks the atlas for: in a region (towns
+// that share border nodes) from the centre of the first town to the centre
+// of the last, else in the first town from its centre to the road node a
+// car may use farthest from it; a car on the fastest route, without jams.
+struct RouteReadBack {
+    std::int32_t from[2] = {0, 0};
+    std::int32_t to[2] = {0, 0};
+    bool found = false;
+    // The route's cost as it says (sixteenths of a second); -1 without one.
+    std::int64_t cost = -1;
+};
+
 struct AtlasReadBack {
     std::uint32_t mapCount = 0;
     std::vector<std::uint16_t> languages;
@@ -105,6 +117,7 @@ struct AtlasReadBack {
     std::vector<std::uint32_t> tileBorderNodes;
     // Where the index header places the overview.
     OverviewPlacement overviewPlacement;
+    RouteReadBack route;
     // What was not as the model says; empty when the atlas passed.
     std::vector<std::string> problems;
 };
@@ -119,13 +132,30 @@ inline constexpr float kNearCentreMetres = 1500;
 // interpolated numbers), the points of interest near the centre and the
 // directed edges of a junction of its routing map (one where a one-way road
 // ends, else any of three or more roads) for a car; for a region the
-// junction table, the overview nodes and the overview tiles.  The
+// junction table, the overview nodes and the overview tiles; and a route
+// (RouteReadBack), with the routing engine installed.  The
 // street asked for is the town's first one with both buildings and
 // interpolated numbers, else its first one with house numbers.
 AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, std::uint32_t expectedMaps);
 
+// What the atlas needs of the routing engine to build and read routes,
+// installed as the program installs it at start-up, while the guard lives;
+// what was installed before comes back when it goes.  Made before any map
+// opens: a routing map takes its road index from it when it opens.
+class DemoRoutingSeams {
+public:
+    DemoRoutingSeams();
+    ~DemoRoutingSeams();
+    DemoRoutingSeams(const DemoRoutingSeams&) = delete;
+    DemoRoutingSeams& operator=(const DemoRoutingSeams&) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
+
 // The atlas of a folder that writeDemoAtlas wrote, its index opened as the
-// program opens it (the maps open on demand).  While it lives the device
+// program opens it (the maps open on demand), with the routing installed.  While it lives the device
 // root is the folder's parent; the root before comes back when it goes.
 // Throws std::runtime_error when the index does not open as an atlas.
 class OpenedDemoAtlas {
@@ -138,6 +168,7 @@ public:
     map::Atlas& atlas();
 
 private:
+    DemoRoutingSeams routing_;
     struct Parts;
     std::unique_ptr<Parts> parts_;
 };

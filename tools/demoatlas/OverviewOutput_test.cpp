@@ -76,6 +76,10 @@ TEST(OverviewOutputTest, ARegionReadsBackItsJunctionsAndOverviewAsItsTownsShareN
     ASSERT_EQ(r.tileBorderNodes.size(), 4u);
     for (std::uint32_t t = 0; t < 4; ++t) EXPECT_EQ(r.tileBorderNodes[t], borderNodesOfTown[t]) << "town " << t;
 
+    // The read-back check's route runs from town 0's centre to town 3's.
+    EXPECT_TRUE(r.route.found);
+    EXPECT_EQ(r.route.to[0], model.towns[3].centre.x);
+    EXPECT_EQ(r.route.to[1], model.towns[3].centre.y);
     EXPECT_EQ(r.overviewPlacement.formatVersion, 78);
     EXPECT_GT(r.overviewPlacement.nodePosition, r.overviewPlacement.directoryPosition);
     EXPECT_EQ(r.overviewPlacement.directoryPosition % 4, 0u);
