@@ -157,15 +157,18 @@ public:
         end.searched[0] = end.searched[1] = false;
     }
 
-    void junctionMembersReached(bool isStart, std::uint32_t localElement,
+    void junctionMembersReached(bool isStart, const std::vector<std::uint32_t>& localElements,
                                 std::vector<std::uint32_t>& out) override {
-        EdgeRecord record;
-        if (!graph_.elementRecord(localElement, record)) return;
+        // One search from all of them: what any of them reaches.
+        std::vector<InMapSource> sources;
+        for (const std::uint32_t element : localElements) {
+            EdgeRecord record;
+            if (element == kOverviewNoId || !graph_.elementRecord(element, record)) continue;
+            sources.push_back(InMapSource{record.startNode(), 0, element});
+            sources.push_back(InMapSource{record.endNode(), 0, element});
+        }
         InMapCosts reached;
-        inMapSearch(graph_, isStart ? 0 : 1,
-                    {InMapSource{record.startNode(), 0, localElement},
-                     InMapSource{record.endNode(), 0, localElement}},
-                    nullptr, reached);
+        inMapSearch(graph_, isStart ? 0 : 1, sources, nullptr, reached);
         for (const auto& [node, cost] : reached) {
             (void)cost;
             if (isJunctionMember(node)) out.push_back(node);
@@ -486,9 +489,7 @@ bool RouteBuilder::findJunctionCandidates(AtlasRouteState& atlas, RouteContextSo
         if (elements.empty()) elements.push_back(ends.element);
         context->setEndElement(isStart, ends.element, ends.point);
         std::vector<std::uint32_t> members;
-        for (const std::uint32_t element : elements) {
-            if (element != kOverviewNoId) context->junctionMembersReached(isStart, element, members);
-        }
+        context->junctionMembersReached(isStart, elements, members);
         if (members.empty()) return false;
         std::sort(members.begin(), members.end());
         members.erase(std::unique(members.begin(), members.end()), members.end());

@@ -67,10 +67,10 @@ public:
     // The place of an end: the element (a local edge id) nearest to its
     // point and the point on it.  The exact costs of the end start there.
     virtual void setEndElement(bool isStart, std::uint32_t localElement, const os::Point& point) = 0;
-    // Appends the junction members (local node ids) that a map's element
-    // near an end reaches inside the map: from the element for the start,
-    // toward it for the destination.
-    virtual void junctionMembersReached(bool isStart, std::uint32_t localElement,
+    // Appends the junction members (local node ids) that the map's
+    // elements near an end reach inside the map: from them for the start,
+    // toward them for the destination.
+    virtual void junctionMembersReached(bool isStart, const std::vector<std::uint32_t>& localElements,
                                         std::vector<std::uint32_t>& out) = 0;
     // The local overview records of the element: for a junction member the
     // other members reached inside the map, for a candidate set its
