@@ -151,7 +151,8 @@ public:
             const std::uint32_t node = toEnd == 1 ? record.endNode() : record.startNode();
             const std::uint32_t share = toEnd == 1 ? inMapShare(along.cost(), point, second, first)
                                                    : inMapShare(along.cost(), point, first, second);
-            sources.push_back(InMapSource{node, share, localElement});
+            // A point on the node itself starts there: no road it came by.
+            sources.push_back(InMapSource{node, share, share == 0 ? kOverviewNoId : localElement});
         }
         end.sources = std::move(sources);
         end.searched[0] = end.searched[1] = false;
@@ -538,13 +539,20 @@ bool RouteBuilder::overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoin
                                          : kOverviewNoId;
         RoutingMapOperations* operations = atlas.getRoutingMap(map);
         if (member == kOverviewNoId || operations == nullptr) return false;
+        const std::uint32_t local = app::ElementId(member).localId();
         os::Point at;
-        operations->nodePoint(app::ElementId(member).localId(), at);
-        const app::RoutePlanPoint end(at);
+        operations->nodePoint(local, at);
+        // The leg ends on the member's node itself, and the next one starts
+        // on the node of the member in its map: the maps seed on the node,
+        // not on whatever road lies nearest to its point.
+        app::RoutePlanPoint end(at);
+        end.index = static_cast<std::int32_t>(local);
         if (!addLeg(end, member)) return false;
-        current = end;
         map = i + 1 < path.size() ? app::RoutingGraph::mapOfElementId(path[i + 1].target)
                                   : app::RoutingGraph::mapOfElementId(endId);
+        current = app::RoutePlanPoint(at);
+        const std::uint32_t next = junctions->memberIn(static_cast<std::int32_t>(junction), map);
+        if (next != kOverviewNoId) current.index = static_cast<std::int32_t>(app::ElementId(next).localId());
     }
     return addLeg(to, kOverviewNoId);
 }

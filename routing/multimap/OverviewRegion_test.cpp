@@ -102,6 +102,18 @@ TEST(OverviewRegion, RoutesBetweenTownsAreBuiltThroughTheirJunctionsMapByMap) {
         // Each leg changes the map: a junction lies between any two.
         for (std::size_t i = 1; i < maps.size(); ++i) EXPECT_NE(maps[i - 1], maps[i]);
         EXPECT_GT(route->length(), 0u);
+        // The junctions it goes through are those of the search over all
+        // maps at once: the same maps in the same order, the same length
+        // (within a metre per leg).
+        RouteHandle global;
+        RouteBuilder::buildGlobal(region.state(), global, request, nullptr, nullptr);
+        auto* all = dynamic_cast<CompositeRoute*>(global.route());
+        ASSERT_NE(all, nullptr);
+        std::vector<std::int32_t> globalMaps;
+        for (const auto& part : all->parts())
+            globalMaps.push_back(dynamic_cast<MapRoute&>(*part).mapNumber());
+        EXPECT_EQ(maps, globalMaps);
+        EXPECT_NEAR(route->length(), all->length(), static_cast<double>(maps.size()));
     }
 }
 
@@ -112,7 +124,8 @@ TEST(OverviewRegion, EndCandidatesAndExplorationAnswerFromTheMapThatHoldsThePoin
         SCOPED_TRACE(town);
         const app::RoutePlanPoint point(region.innerPoint(town));
         EndCandidates result;
-        ASSERT_EQ(routeEndCandidates(region.state().routing(), point, true, 0, &region.options(), result, 53583),
+        ASSERT_EQ(routeEndCandidates(region.state().routing(), point, true, 0, &region.options(), result,
+                                     53583),
                   1);
         EXPECT_EQ(app::RoutingGraph::mapOfElementId(result.element), region.mapOf(town));
 
@@ -128,8 +141,8 @@ TEST(OverviewRegion, EndCandidatesAndExplorationAnswerFromTheMapThatHoldsThePoin
             std::set<std::int32_t> maps;
             std::uint32_t count = 0;
         } counter;
-        std::unique_ptr<RoadExplorer> explorer = RoadExplorer::create(region.state(), point.position(),
-                                                                      region.options(), counter, 0, kNoElement);
+        std::unique_ptr<RoadExplorer> explorer =
+            RoadExplorer::create(region.state(), point.position(), region.options(), counter, 0, kNoElement);
         ASSERT_NE(explorer, nullptr);
         EXPECT_EQ(explorer->startMap(), region.mapOf(town));
         while (explorer->step() != 0) {
