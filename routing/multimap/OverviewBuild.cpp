@@ -9,14 +9,14 @@
 
 #include "app/modules/RoutingGraph.h"
 #include "base/system/Geo.h"
-#include "map/atlas/JunctionTable.h"
 #include "map/MapExceptions.h"
+#include "map/atlas/JunctionTable.h"
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/AtlasRouting.h"
 #include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/CostAdjusters.h"
-#include "routing/multimap/RouteBuildSupport.h"
 #include "routing/multimap/MapSearchGraph.h"
+#include "routing/multimap/RouteBuildSupport.h"
 #include "routing/multimap/SearchGraphSet.h"
 
 namespace routing::multimap {
@@ -35,45 +35,68 @@ std::uint32_t overviewAdd(std::uint32_t a, std::uint32_t b) {
     return sum < a ? kOverviewNoCost : sum;
 }
 
-// A node where an in-map search starts, with what reaching it costs.
+// A node where an in-map search starts, with what reaching it costs and
+// the element it is reached by (-1: none, no turn is paid there).
 struct InMapSource {
     std::uint32_t node;
     std::uint32_t cost;
+    std::uint32_t element = kOverviewNoId;
 };
 
 // Cheapest costs inside one map from the sources on a side (0 along the
-// roads, 1 against them), with the cost model when given.
+// roads, 1 against them), turns paid as the map's turn tables say, with the
+// cost model when given.  The search runs over (node, element reached by)
+// so that a turn forbidden after one road does not close the node.
 void inMapSearch(MapSearchGraph& graph, std::uint32_t side, const std::vector<InMapSource>& sources,
                  CostModel* model, InMapCosts& out) {
     out.clear();
-    using Entry = std::pair<std::uint32_t, std::uint32_t>;  // cost, node
+    auto stateOf = [](std::uint32_t node, std::uint32_t element) {
+        return static_cast<std::uint64_t>(node) << 32 | element;
+    };
+    std::unordered_map<std::uint64_t, std::uint32_t> settled;
+    using Entry = std::pair<std::uint32_t, std::uint64_t>;  // cost, state
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
-    for (const InMapSource& source : sources) {
-        auto [it, added] = out.emplace(source.node, source.cost);
-        if (!added && it->second <= source.cost) continue;
-        it->second = source.cost;
-        queue.push({source.cost, source.node});
-    }
+    auto reach = [&](std::uint64_t state, std::uint32_t cost) {
+        auto [it, added] = settled.emplace(state, cost);
+        if (!added && it->second <= cost) return;
+        it->second = cost;
+        queue.push({cost, state});
+    };
+    for (const InMapSource& source : sources) reach(stateOf(source.node, source.element), source.cost);
     std::vector<SearchEdge> edges;
+    TurnResult turn;
     while (!queue.empty()) {
-        const auto [cost, node] = queue.top();
+        const auto [cost, state] = queue.top();
         queue.pop();
-        if (out[node] != cost) continue;
+        if (settled[state] != cost) continue;
+        const auto node = static_cast<std::uint32_t>(state >> 32);
+        const auto element = static_cast<std::uint32_t>(state);
+        auto [best, first] = out.emplace(node, cost);
+        if (!first && cost < best->second) best->second = cost;
         graph.nodeEdges(side, node, edges, model);
         for (const SearchEdge& edge : edges) {
             if (!edge.passableOn(side) || edge.cost() == kOverviewNoCost) continue;
-            const std::uint32_t next = overviewAdd(cost, edge.cost());
-            auto [it, added] = out.emplace(edge.reachedNode(), next);
-            if (!added && it->second <= next) continue;
-            it->second = next;
-            queue.push({next, edge.reachedNode()});
+            std::uint32_t turnCost = 0;
+            if (element != kOverviewNoId) {
+                // In travel order: forward the arriving element comes
+                // first, backward the edge listed here does.
+                if (side == 0)
+                    graph.turnCost(turn, element, node, edge.edgeId());
+                else
+                    graph.turnCost(turn, edge.edgeId(), node, element);
+                if (turn.cost == kOverviewNoCost) continue;
+                turnCost = turn.cost;
+            }
+            reach(stateOf(edge.reachedNode(), edge.edgeId()),
+                  overviewAdd(overviewAdd(cost, edge.cost()), turnCost));
         }
     }
 }
 
 // The share of an element's cost between the point and one of its nodes,
 // by straight distance.
-std::uint32_t inMapShare(std::uint32_t cost, const os::Point& point, const os::Point& node, const os::Point& other) {
+std::uint32_t inMapShare(std::uint32_t cost, const os::Point& point, const os::Point& node,
+                         const os::Point& other) {
     const float whole = os::geo::distance(node, other);
     if (whole <= 0.0f) return 0;
     const float part = std::min(os::geo::distance(point, node) / whole, 1.0f);
@@ -108,19 +131,43 @@ public:
         return junctions_->junctionOf(app::RoutingGraph::makeElementId(map_, localId)) >= 0;
     }
 
-    void junctionMembersReached(bool isStart, std::uint32_t localElement, const os::Point& point,
-                                std::vector<std::uint32_t>& out) override {
+    void setEndElement(bool isStart, std::uint32_t localElement, const os::Point& point) override {
         EdgeRecord record;
         if (!graph_.elementRecord(localElement, record)) return;
         End& end = ends_[isStart ? 0 : 1];
-        // The point lies on the element: each of its nodes costs the share
-        // of the element between them.
+        // The point lies on the element: each of its nodes that may be
+        // travelled to (from, for the destination) costs the share of the
+        // element between them, and the element is the road it is reached
+        // by.
         const os::Point first = graph_.nodePoint(record.startNode());
         const os::Point second = graph_.nodePoint(record.endNode());
-        const std::vector<InMapSource> sources{{record.startNode(), inMapShare(record.cost(0), point, first, second)},
-                                               {record.endNode(), inMapShare(record.cost(0), point, second, first)}};
-        end.sources.insert(end.sources.end(), sources.begin(), sources.end());
+        std::vector<InMapSource> sources;
+        for (const std::uint32_t toEnd : {0u, 1u}) {
+            // The start leaves the point toward the node; the destination
+            // comes from the node toward the point, the other way along.
+            const std::uint32_t direction = isStart ? toEnd : 1 - toEnd;
+            SearchEdge along;
+            if (!graph_.edgeDescriptor(along, localElement, direction, 0) || !along.passableOn(0)) continue;
+            const std::uint32_t node = toEnd == 1 ? record.endNode() : record.startNode();
+            const std::uint32_t share = toEnd == 1 ? inMapShare(along.cost(), point, second, first)
+                                                   : inMapShare(along.cost(), point, first, second);
+            // A point on the node itself starts there: no road it came by.
+            sources.push_back(InMapSource{node, share, share == 0 ? kOverviewNoId : localElement});
+        }
+        end.sources = std::move(sources);
         end.searched[0] = end.searched[1] = false;
+    }
+
+    void junctionMembersReached(bool isStart, const std::vector<std::uint32_t>& localElements,
+                                std::vector<std::uint32_t>& out) override {
+        // One search from all of them: what any of them reaches.
+        std::vector<InMapSource> sources;
+        for (const std::uint32_t element : localElements) {
+            EdgeRecord record;
+            if (element == kOverviewNoId || !graph_.elementRecord(element, record)) continue;
+            sources.push_back(InMapSource{record.startNode(), 0, element});
+            sources.push_back(InMapSource{record.endNode(), 0, element});
+        }
         InMapCosts reached;
         inMapSearch(graph_, isStart ? 0 : 1, sources, nullptr, reached);
         for (const auto& [node, cost] : reached) {
@@ -145,7 +192,8 @@ public:
             inMapSearch(graph_, 0, {InMapSource{localId, 0}}, nullptr, reached);
             std::vector<OverviewRecord> records;
             for (const auto& [node, cost] : reached) {
-                if (node != localId && isJunctionMember(node)) records.push_back(overviewRecord(localId, node, cost));
+                if (node != localId && isJunctionMember(node))
+                    records.push_back(overviewRecord(localId, node, cost));
             }
             // Hash order is no order: the search sees a map's crossings by
             // member.
@@ -168,7 +216,9 @@ public:
         list.push_back(JunctionCandidate{member, estimate, true});
     }
 
-    std::vector<JunctionCandidate>& candidates(bool isStart) override { return ends_[isStart ? 0 : 1].candidates; }
+    std::vector<JunctionCandidate>& candidates(bool isStart) override {
+        return ends_[isStart ? 0 : 1].candidates;
+    }
 
     std::int32_t exactCost(bool isStart, JunctionCandidate& candidate, RoutingJamsSource* jams) override {
         End& end = ends_[isStart ? 0 : 1];
@@ -258,8 +308,8 @@ bool RouteContextSource::elementRecord(std::int32_t map, std::uint32_t localId, 
 // ---------------------------------------------------------------------------
 // Adjacency in the overview graph
 
-void RouteBuilder::adjacentOverview(GlobalSearchGraph& graph, RouteContextSource& contexts, std::uint32_t element,
-                                    std::vector<TGraphEdgeRef>& out) {
+void RouteBuilder::adjacentOverview(GlobalSearchGraph& graph, RouteContextSource& contexts,
+                                    std::uint32_t element, std::vector<TGraphEdgeRef>& out) {
     out.clear();
     if (element == kOverviewNoId) return;
     std::int32_t map = -1;
@@ -271,7 +321,8 @@ void RouteBuilder::adjacentOverview(GlobalSearchGraph& graph, RouteContextSource
         std::vector<map::JunctionTable::Member> members;
         junctions->members(static_cast<std::int32_t>(local), members);
         for (const map::JunctionTable::Member& member : members) {
-            if (member.elementId == kOverviewNoId || graph.isExcluded(app::RoutingGraph::mapOfElementId(member.elementId)))
+            if (member.elementId == kOverviewNoId ||
+                graph.isExcluded(app::RoutingGraph::mapOfElementId(member.elementId)))
                 continue;
             out.push_back(graph.overviewJunctionId(element, member.elementId));
         }
@@ -364,7 +415,8 @@ bool OverviewSearch::expand(Adjacency& adjacency, std::uint32_t side, std::uint3
 // ---------------------------------------------------------------------------
 // Target watcher and path
 
-TargetWatcher::TargetWatcher(OverviewSearch& search, std::uint32_t destination, std::vector<TGraphEdgeRef> records)
+TargetWatcher::TargetWatcher(OverviewSearch& search, std::uint32_t destination,
+                             std::vector<TGraphEdgeRef> records)
     : search_(search), destination_(destination), records_(std::move(records)) {
     search_.markTargets(targets(), kMark);
 }
@@ -418,8 +470,8 @@ std::vector<OverviewPathStep> overviewPath(OverviewSearch& search, const TargetW
 
 bool RouteBuilder::findJunctionCandidates(AtlasRouteState& atlas, RouteContextSource& contexts,
                                           const app::RoutePlanPoint& point, bool isStart,
-                                          const app::RouteOptions& options, RouteProgress* progress, float radius,
-                                          std::int32_t mapNumber, std::uint32_t& outSeed,
+                                          const app::RouteOptions& options, RouteProgress* progress,
+                                          float radius, std::int32_t mapNumber, std::uint32_t& outSeed,
                                           std::vector<JunctionCandidate>*& outCandidates) {
     (void)progress;
     try {
@@ -430,15 +482,15 @@ bool RouteBuilder::findJunctionCandidates(AtlasRouteState& atlas, RouteContextSo
         std::int32_t asked = mapNumber;
         planPointInMap(inMap, point, &asked);
         EndCandidates ends;
-        if (map->routeEndCandidates(inMap, isStart, 0, &options, ends, static_cast<std::int32_t>(radius)) == 0)
+        if (map->routeEndCandidates(inMap, isStart, 0, &options, ends, static_cast<std::int32_t>(radius)) ==
+            0)
             return false;
         std::vector<std::uint32_t> elements;
         for (const EndCandidate& c : ends.candidates) elements.push_back(c.element);
         if (elements.empty()) elements.push_back(ends.element);
+        context->setEndElement(isStart, ends.element, ends.point);
         std::vector<std::uint32_t> members;
-        for (const std::uint32_t element : elements) {
-            if (element != kOverviewNoId) context->junctionMembersReached(isStart, element, ends.point, members);
-        }
+        context->junctionMembersReached(isStart, elements, members);
         if (members.empty()) return false;
         std::sort(members.begin(), members.end());
         members.erase(std::unique(members.begin(), members.end()), members.end());
@@ -457,8 +509,9 @@ bool RouteBuilder::findJunctionCandidates(AtlasRouteState& atlas, RouteContextSo
     }
 }
 
-bool RouteBuilder::overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
-                                GlobalSearchGraph& graph, std::uint32_t startId, std::uint32_t endId,
+bool RouteBuilder::overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoint& from,
+                                const app::RoutePlanPoint& to, GlobalSearchGraph& graph,
+                                std::uint32_t startId, std::uint32_t endId,
                                 const std::vector<OverviewPathStep>& path, OverviewLegList& legs) {
     if (path.empty()) return false;
     app::RoutePlanPoint current = from;
@@ -481,23 +534,33 @@ bool RouteBuilder::overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoin
         const std::uint32_t junction = app::RoutingGraph::decodeElementId(path[i].target, junctionMap);
         if (junctionMap != GlobalSearchGraph::kJunctionMap) continue;
         // The leg ends where the current map's member of the junction lies.
-        const std::uint32_t member =
-            junctions != nullptr ? junctions->memberIn(static_cast<std::int32_t>(junction), map) : kOverviewNoId;
+        const std::uint32_t member = junctions != nullptr
+                                         ? junctions->memberIn(static_cast<std::int32_t>(junction), map)
+                                         : kOverviewNoId;
         RoutingMapOperations* operations = atlas.getRoutingMap(map);
         if (member == kOverviewNoId || operations == nullptr) return false;
+        const std::uint32_t local = app::ElementId(member).localId();
         os::Point at;
-        operations->nodePoint(app::ElementId(member).localId(), at);
-        const app::RoutePlanPoint end(at);
+        operations->nodePoint(local, at);
+        // The leg ends on the member's node itself, and the next one starts
+        // on the node of the member in its map: the maps seed on the node,
+        // not on whatever road lies nearest to its point.
+        app::RoutePlanPoint end(at);
+        end.index = static_cast<std::int32_t>(local);
         if (!addLeg(end, member)) return false;
-        current = end;
         map = i + 1 < path.size() ? app::RoutingGraph::mapOfElementId(path[i + 1].target)
                                   : app::RoutingGraph::mapOfElementId(endId);
+        current = app::RoutePlanPoint(at);
+        const std::uint32_t next = junctions->memberIn(static_cast<std::int32_t>(junction), map);
+        if (next != kOverviewNoId) current.index = static_cast<std::int32_t>(app::ElementId(next).localId());
     }
     return addLeg(to, kOverviewNoId);
 }
 
-std::unique_ptr<CompositeRoute> RouteBuilder::buildOverOverview(AtlasRouteState& atlas, const RouteBuildRequest& request,
-                                                                RoutingJamsSource* jamsSource, RouteProgress* progress) {
+std::unique_ptr<CompositeRoute> RouteBuilder::buildOverOverview(AtlasRouteState& atlas,
+                                                                const RouteBuildRequest& request,
+                                                                RoutingJamsSource* jamsSource,
+                                                                RouteProgress* progress) {
     // The overview graph data lives for this build only: made here, cleared
     // on every way out.
     RouteContextSource contexts(atlas.routing(), request.options);
@@ -582,7 +645,8 @@ std::unique_ptr<CompositeRoute> RouteBuilder::buildOverOverview(AtlasRouteState&
         ProgressPart part(&legProgress, index * 100 / legCount, (index + 1) * 100 / legCount);
         const app::RouteOptions options = request.options;
         RoutingJamsSource* jams = covered < kJamLegMetres ? jamsSource : nullptr;
-        if (buildLeg(atlas, leg.map, leg.from, leg.to, options, jams, &part, holders, maps) == 0) return nullptr;
+        if (buildLeg(atlas, leg.map, leg.from, leg.to, options, jams, &part, holders, maps) == 0)
+            return nullptr;
         covered += os::geo::distance(leg.from.position(), leg.to.position());
         ++index;
     }

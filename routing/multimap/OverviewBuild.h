@@ -64,11 +64,13 @@ public:
     virtual std::int32_t mapNumber() const = 0;
     // Whether the local node is a member of an atlas junction.
     virtual bool isJunctionMember(std::uint32_t localId) = 0;
-    // Takes the map's element (a local edge id) near the end's point as a
-    // place of that end and appends the junction members (local node ids)
-    // it reaches inside the map: from the element for the start, toward it
-    // for the destination.
-    virtual void junctionMembersReached(bool isStart, std::uint32_t localElement, const os::Point& point,
+    // The place of an end: the element (a local edge id) nearest to its
+    // point and the point on it.  The exact costs of the end start there.
+    virtual void setEndElement(bool isStart, std::uint32_t localElement, const os::Point& point) = 0;
+    // Appends the junction members (local node ids) that the map's
+    // elements near an end reach inside the map: from them for the start,
+    // toward them for the destination.
+    virtual void junctionMembersReached(bool isStart, const std::vector<std::uint32_t>& localElements,
                                         std::vector<std::uint32_t>& out) = 0;
     // The local overview records of the element: for a junction member the
     // other members reached inside the map, for a candidate set its
@@ -79,8 +81,8 @@ public:
     virtual void addCandidate(bool isStart, std::uint32_t member, std::int32_t estimate) = 0;
     // The candidate records of an end, in the order made.
     virtual std::vector<JunctionCandidate>& candidates(bool isStart) = 0;
-    // The exact cost inside the map between the end's elements and a
-    // member (from them for the start, toward them for the destination),
+    // The exact cost inside the map between the end's place and a member
+    // (from it for the start, toward it for the destination), turns paid,
     // with the map's jam data from jams when given; -1 when there is no
     // passage.  Kept in the candidate, which stays valid only when there is
     // a passage.

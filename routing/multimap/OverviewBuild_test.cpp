@@ -37,7 +37,8 @@ using routing::testing::FakeRoadGraphDescription;
 constexpr std::int32_t kOverviewKm = 53583;
 
 os::Point overviewAt(double km, double northKm = 0.0) {
-    return os::Point{static_cast<std::int32_t>(km * kOverviewKm), static_cast<std::int32_t>(northKm * kOverviewKm)};
+    return os::Point{static_cast<std::int32_t>(km * kOverviewKm),
+                     static_cast<std::int32_t>(northKm * kOverviewKm)};
 }
 
 // One map of a region: nodes at points, roads between them (both ways
@@ -49,8 +50,13 @@ struct OverviewMapPlan {
         std::uint32_t to;
         std::uint32_t cost;
         bool oneWay = false;
+        std::uint8_t slotAtStart = 0;
+        std::uint8_t slotAtEnd = 0;
     };
     std::vector<Road> roads;
+    // Turn tables by id, and the table of each node listed here.
+    std::map<std::uint32_t, map::TurnTable> turnTables;
+    std::map<std::uint32_t, std::uint32_t> nodeTables;
 };
 
 // A line of nodes from a to b km every step km, its roads costing their
@@ -77,6 +83,8 @@ public:
                 node.point = p;
                 d.nodes.push_back(node);
             }
+            for (const auto& [node, table] : plan.nodeTables) d.nodes[node].turnTable = table;
+            d.turnTables = plan.turnTables;
             for (const OverviewMapPlan::Road& r : plan.roads) {
                 FakeRoadEdge e;
                 e.from = r.from;
@@ -84,6 +92,8 @@ public:
                 e.cost = r.cost;
                 e.length = r.cost;
                 e.against = !r.oneWay;
+                e.slotAtStart = r.slotAtStart;
+                e.slotAtEnd = r.slotAtEnd;
                 d.edges.push_back(e);
             }
             roads_.push_back(std::make_unique<FakeMapRoadGraph>(d));
@@ -118,7 +128,9 @@ public:
 
     AtlasRouteState& state() { return *state_; }
     FakeAtlas& atlas() { return *atlas_; }
-    std::uint32_t node(std::int32_t map, std::uint32_t n) const { return RoutingGraph::makeElementId(map, n); }
+    std::uint32_t node(std::int32_t map, std::uint32_t n) const {
+        return RoutingGraph::makeElementId(map, n);
+    }
     static std::uint32_t junction(std::uint32_t k) { return RoutingGraph::junctionId(k); }
 
     // A request from a to b (their maps given), radius 1 km.
@@ -147,11 +159,10 @@ OverviewRegion overviewRow() {
                           {{{0, 4}, {1, 0}}, {{1, 4}, {2, 0}}});
 }
 
-// Jam data for every map; check() answers as told.
 class OverviewJamData final : public RoutingJamData {
 public:
-    explicit OverviewJamData(bool checked) : checked_(checked) {}
-    std::int32_t jamFactor(std::uint32_t, std::int32_t&, std::int32_t&) override { return kJamKindNone; }
+    OverviewJamData(bool checked, std::int32_t kind) : checked_(checked), kind_(kind) {}
+    std::int32_t jamFactor(std::uint32_t, std::int32_t&, std::int32_t&) override { return kind_; }
     void stamp(std::uint32_t& out) override { out = 1; }
     bool thresholdLevel(std::uint32_t&) override { return false; }
     bool elementLevel(std::uint32_t, std::uint32_t&, std::uint32_t) override { return false; }
@@ -162,20 +173,37 @@ public:
 
 private:
     bool checked_;
+    std::int32_t kind_;
 };
 
+// Jam data for every map, of one kind for every road; check() answers as
+// told.
 class OverviewJams final : public RoutingJamsSource {
 public:
     void open(bool) override {}
-    std::unique_ptr<RoutingJamData> jamData(std::int32_t map) override {
-        asked.push_back(map);
-        return std::make_unique<OverviewJamData>(checked);
+    std::unique_ptr<RoutingJamData> jamData(std::int32_t) override {
+        return std::make_unique<OverviewJamData>(checked, kind);
     }
     std::uint8_t levelByte() override { return 255; }
 
     bool checked = false;
-    std::vector<std::int32_t> asked;
+    std::int32_t kind = kJamKindNone;
 };
+
+// The junction candidates of one end at point in map; null when there are
+// none.
+std::vector<JunctionCandidate>* overviewCandidates(OverviewRegion& region, RouteContextSource& contexts,
+                                                   const os::Point& point, bool isStart, std::int32_t map,
+                                                   const app::RouteOptions& options = app::RouteOptions(),
+                                                   std::uint32_t* seed = nullptr) {
+    std::uint32_t ownSeed = 0;
+    std::vector<JunctionCandidate>* candidates = nullptr;
+    if (!RouteBuilder::findJunctionCandidates(region.state(), contexts, app::RoutePlanPoint(point), isStart,
+                                              options, nullptr, kOverviewKm, map,
+                                              seed != nullptr ? *seed : ownSeed, candidates))
+        return nullptr;
+    return candidates;
+}
 
 std::vector<std::int32_t> overviewRouteMaps(const CompositeRoute& route) {
     std::vector<std::int32_t> maps;
@@ -186,14 +214,24 @@ std::vector<std::int32_t> overviewRouteMaps(const CompositeRoute& route) {
     return maps;
 }
 
+// The maps of the parts of the route built from a (in map startMap) to b
+// (in endMap); empty when there is no route.
+std::vector<std::int32_t> overviewBuiltMaps(OverviewRegion& region, double fromKm, std::int32_t startMap,
+                                            double toKm, std::int32_t endMap, RoutingJamsSource* jams) {
+    auto request = region.request(overviewAt(fromKm), startMap, overviewAt(toKm), endMap);
+    std::unique_ptr<CompositeRoute> route =
+        RouteBuilder::buildOverOverview(region.state(), *request, jams, nullptr);
+    return route != nullptr ? overviewRouteMaps(*route) : std::vector<std::int32_t>();
+}
+
 TEST(OverviewBuild, AJunctionMembersCostEstimateFollowsTheRouteType) {
     struct Case {
         std::uint32_t metres;
         std::int32_t routeType;
         std::int32_t estimate;
     };
-    for (const Case& c : {Case{2800, 0, 1600}, Case{2800, 1, 2800}, Case{0, 0, 1}, Case{0, 1, 1}, Case{27, 0, 1},
-                          Case{56, 0, 32}, Case{57, 2, 57}}) {
+    for (const Case& c : {Case{2800, 0, 1600}, Case{2800, 1, 2800}, Case{0, 0, 1}, Case{0, 1, 1},
+                          Case{27, 0, 1}, Case{56, 0, 32}, Case{57, 2, 57}}) {
         app::RouteOptions options;
         options.optimization = c.routeType;
         EXPECT_EQ(junctionCostEstimate(c.metres, options), c.estimate) << c.metres << " " << c.routeType;
@@ -208,18 +246,17 @@ TEST(OverviewBuild, AJunctionMembersCostEstimateFollowsTheRouteType) {
         app::RouteOptions options;
         options.optimization = routeType;
         std::uint32_t seed = 0;
-        std::vector<JunctionCandidate>* candidates = nullptr;
         const app::RoutePlanPoint start(overviewAt(17.2));
-        ASSERT_TRUE(RouteBuilder::findJunctionCandidates(region.state(), contexts, start, true, options, nullptr,
-                                                         kOverviewKm, 0, seed, candidates));
-        EXPECT_EQ(seed, RouteContext::kStartSet);
+        std::vector<JunctionCandidate>* candidates =
+            overviewCandidates(region, contexts, start.position(), true, 0, options, &seed);
         ASSERT_NE(candidates, nullptr);
+        EXPECT_EQ(seed, RouteContext::kStartSet);
         ASSERT_EQ(candidates->size(), 1u);
         EXPECT_EQ((*candidates)[0].element, 4u);
         const auto d = static_cast<std::uint32_t>(os::geo::distance(start.position(), overviewAt(20)));
         EXPECT_NEAR(static_cast<double>(d), 2800.0, 30.0);
-        EXPECT_EQ((*candidates)[0].cost, routeType == 0 ? static_cast<std::int32_t>(d / 28 * 16)
-                                                          : static_cast<std::int32_t>(d));
+        EXPECT_EQ((*candidates)[0].cost,
+                  routeType == 0 ? static_cast<std::int32_t>(d / 28 * 16) : static_cast<std::int32_t>(d));
     }
 }
 
@@ -230,32 +267,21 @@ TEST(OverviewBuild, AStartThatReachesNoJunctionMemberGivesNoRoute) {
     std::swap(first.roads.back().from, first.roads.back().to);
     OverviewRegion region({first, overviewLine(20, 40, 5)}, {{{0, 4}, {1, 0}}});
     RouteContextSource contexts(region.state().routing(), app::RouteOptions());
-    std::uint32_t seed = 0;
-    std::vector<JunctionCandidate>* candidates = nullptr;
-    EXPECT_FALSE(RouteBuilder::findJunctionCandidates(region.state(), contexts, app::RoutePlanPoint(overviewAt(6)),
-                                                      true, app::RouteOptions(), nullptr, kOverviewKm, 0, seed,
-                                                      candidates));
+    EXPECT_EQ(overviewCandidates(region, contexts, overviewAt(6), true, 0), nullptr);
     // As a destination it still reaches the border: only the start fails.
-    EXPECT_TRUE(RouteBuilder::findJunctionCandidates(region.state(), contexts, app::RoutePlanPoint(overviewAt(6)),
-                                                     false, app::RouteOptions(), nullptr, kOverviewKm, 0, seed,
-                                                     candidates));
-    auto request = region.request(overviewAt(6), 0, overviewAt(30), 1);
-    EXPECT_EQ(RouteBuilder::buildOverOverview(region.state(), *request, nullptr, nullptr), nullptr);
+    EXPECT_NE(overviewCandidates(region, contexts, overviewAt(6), false, 0), nullptr);
+    EXPECT_TRUE(overviewBuiltMaps(region, 6, 0, 30, 1, nullptr).empty());
     // A point far from every road finds no element at all.
-    EXPECT_FALSE(RouteBuilder::findJunctionCandidates(region.state(), contexts,
-                                                      app::RoutePlanPoint(overviewAt(6, 30)), true,
-                                                      app::RouteOptions(), nullptr, kOverviewKm, 0, seed, candidates));
+    EXPECT_EQ(overviewCandidates(region, contexts, overviewAt(6, 30), true, 0), nullptr);
 }
 
 TEST(OverviewBuild, ThreeMapsGiveThreeLegsJunctionPointToJunctionPointInTheMiddle) {
     OverviewRegion region = overviewRow();
     OverviewJams jams;
-    auto request = region.request(overviewAt(10), 0, overviewAt(55), 2);
-    std::unique_ptr<CompositeRoute> route = RouteBuilder::buildOverOverview(region.state(), *request, &jams, nullptr);
-    ASSERT_NE(route, nullptr);
-    EXPECT_EQ(overviewRouteMaps(*route), (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(overviewBuiltMaps(region, 10, 0, 55, 2, &jams), (std::vector<std::int32_t>{0, 1, 2}));
 
     // The legs of the path the search found.
+    auto request = region.request(overviewAt(10), 0, overviewAt(55), 2);
     const std::vector<OverviewPathStep> path = {
         {kNoElement, RoutingGraph::makeElementId(0, RouteContext::kStartSet)},
         {0, region.node(0, 4)},
@@ -269,8 +295,8 @@ TEST(OverviewBuild, ThreeMapsGiveThreeLegsJunctionPointToJunctionPointInTheMiddl
     params.junctions = region.state().routing().junctionTable();
     GlobalSearchGraph graph(std::move(params), GlobalSearchGraph::Form::kOverview);
     OverviewLegList legs;
-    ASSERT_TRUE(RouteBuilder::overviewLegs(region.state(), request->from, request->to, graph, path.front().target,
-                                           path.back().target, path, legs));
+    ASSERT_TRUE(RouteBuilder::overviewLegs(region.state(), request->from, request->to, graph,
+                                           path.front().target, path.back().target, path, legs));
     ASSERT_EQ(legs.count(), 3u);
     std::vector<OverviewLeg> list(legs.begin(), legs.end());
     EXPECT_EQ(list[0].map, 0);
@@ -289,12 +315,12 @@ TEST(OverviewBuild, ThreeMapsGiveThreeLegsJunctionPointToJunctionPointInTheMiddl
 
     // No path, no legs; a leg in a map that cannot be had fails the cut.
     OverviewLegList none;
-    EXPECT_FALSE(RouteBuilder::overviewLegs(region.state(), request->from, request->to, graph, path.front().target,
-                                            path.back().target, {}, none));
+    EXPECT_FALSE(RouteBuilder::overviewLegs(region.state(), request->from, request->to, graph,
+                                            path.front().target, path.back().target, {}, none));
     region.atlas().setMissing(1, true);
     OverviewLegList missing;
-    EXPECT_FALSE(RouteBuilder::overviewLegs(region.state(), request->from, request->to, graph, path.front().target,
-                                            path.back().target, path, missing));
+    EXPECT_FALSE(RouteBuilder::overviewLegs(region.state(), request->from, request->to, graph,
+                                            path.front().target, path.back().target, path, missing));
 }
 
 TEST(OverviewBuild, LegsBeyondTheFirst30KilometresAreBuiltWithoutJams) {
@@ -303,13 +329,48 @@ TEST(OverviewBuild, LegsBeyondTheFirst30KilometresAreBuiltWithoutJams) {
     OverviewRegion region({overviewLine(0, 20, 5), overviewLine(20, 45, 5), overviewLine(45, 60, 5)},
                           {{{0, 4}, {1, 0}}, {{1, 5}, {2, 0}}});
     OverviewJams jams;
-    auto request = region.request(overviewAt(10), 0, overviewAt(55), 2);
-    std::unique_ptr<CompositeRoute> route = RouteBuilder::buildOverOverview(region.state(), *request, &jams, nullptr);
-    ASSERT_NE(route, nullptr);
-    EXPECT_EQ(overviewRouteMaps(*route), (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(overviewBuiltMaps(region, 10, 0, 55, 2, &jams), (std::vector<std::int32_t>{0, 1, 2}));
     EXPECT_NE(region.atlas().map(0).lastRouteCall().jams, nullptr);
     EXPECT_NE(region.atlas().map(1).lastRouteCall().jams, nullptr);
     EXPECT_EQ(region.atlas().map(2).lastRouteCall().jams, nullptr);
+}
+
+// Records the percents it is given; cancels once it reached cancelAt.
+class OverviewProgress final : public os::ProgressBase {
+public:
+    OverviewProgress() : os::ProgressBase(os::String(), 0, 100) {}
+    void setPercent(std::int32_t percent, bool) override {
+        percents.push_back(percent);
+        if (percent >= cancelAt) cancelled = true;
+    }
+    bool isCancelled() const override { return cancelled; }
+
+    std::vector<std::int32_t> percents;
+    std::int32_t cancelAt = 1000;
+    bool cancelled = false;
+};
+
+TEST(OverviewBuild, ProgressRunsThroughTheCandidatesTheSearchAndTheLegsAndACancelEndsIt) {
+    OverviewRegion region = overviewRow();
+    auto request = region.request(overviewAt(10), 0, overviewAt(55), 2);
+    OverviewProgress progress;
+    ASSERT_NE(RouteBuilder::buildOverOverview(region.state(), *request, nullptr, &progress), nullptr);
+    // One candidate at each end: 25 % and 35 %, the search 50 %, the end
+    // 100 %; nothing goes back.
+    ASSERT_GE(progress.percents.size(), 4u);
+    EXPECT_EQ(progress.percents[0], 25);
+    EXPECT_EQ(progress.percents[1], 35);
+    EXPECT_EQ(progress.percents[2], 50);
+    EXPECT_EQ(progress.percents.back(), 100);
+    for (std::size_t i = 1; i < progress.percents.size(); ++i)
+        EXPECT_LE(progress.percents[i - 1], progress.percents[i]);
+
+    for (const std::int32_t cancelAt : {35, 50}) {
+        SCOPED_TRACE(cancelAt);
+        OverviewProgress cancelling;
+        cancelling.cancelAt = cancelAt;
+        EXPECT_EQ(RouteBuilder::buildOverOverview(region.state(), *request, nullptr, &cancelling), nullptr);
+    }
 }
 
 TEST(OverviewBuild, TheCheaperWayThroughTheMapsIsTaken) {
@@ -329,22 +390,20 @@ TEST(OverviewBuild, TheCheaperWayThroughTheMapsIsTaken) {
     end.roads = {{0, 2, 10050}, {1, 2, 10050}};
     OverviewRegion region({start, across(1, 3), across(-1, 1), end},
                           {{{0, 1}, {1, 0}}, {{0, 2}, {2, 0}}, {{1, 2}, {3, 0}}, {{2, 2}, {3, 1}}});
+    EXPECT_EQ(overviewBuiltMaps(region, 10, 0, 50, 3, nullptr), (std::vector<std::int32_t>{0, 2, 3}));
     auto request = region.request(overviewAt(10), 0, overviewAt(50), 3);
-    std::unique_ptr<CompositeRoute> route = RouteBuilder::buildOverOverview(region.state(), *request, nullptr, nullptr);
-    ASSERT_NE(route, nullptr);
-    EXPECT_EQ(overviewRouteMaps(*route), (std::vector<std::int32_t>{0, 2, 3}));
 
     // The search on its own: the stopping total is the exact costs in the
     // maps plus the four junction links the path takes.
     RouteContextSource contexts(region.state().routing(), app::RouteOptions());
     std::uint32_t startSeed = 0;
     std::uint32_t endSeed = 0;
-    std::vector<JunctionCandidate>* starts = nullptr;
-    std::vector<JunctionCandidate>* ends = nullptr;
-    ASSERT_TRUE(RouteBuilder::findJunctionCandidates(region.state(), contexts, request->from, true, request->options,
-                                                     nullptr, kOverviewKm, 0, startSeed, starts));
-    ASSERT_TRUE(RouteBuilder::findJunctionCandidates(region.state(), contexts, request->to, false, request->options,
-                                                     nullptr, kOverviewKm, 3, endSeed, ends));
+    std::vector<JunctionCandidate>* starts =
+        overviewCandidates(region, contexts, request->from.position(), true, 0, request->options, &startSeed);
+    std::vector<JunctionCandidate>* ends =
+        overviewCandidates(region, contexts, request->to.position(), false, 3, request->options, &endSeed);
+    ASSERT_NE(starts, nullptr);
+    ASSERT_NE(ends, nullptr);
     EXPECT_EQ(starts->size(), 2u);
     for (JunctionCandidate& c : *starts) EXPECT_EQ(contexts(0)->exactCost(true, c, nullptr), 10050);
     for (JunctionCandidate& c : *ends) EXPECT_EQ(contexts(3)->exactCost(false, c, nullptr), 10050);
@@ -374,8 +433,8 @@ TEST(OverviewBuild, TheCheaperWayThroughTheMapsIsTaken) {
     std::vector<std::uint32_t> targets;
     for (const OverviewPathStep& step : path) targets.push_back(step.target);
     EXPECT_EQ(targets, (std::vector<std::uint32_t>{startId, region.node(0, 2), OverviewRegion::junction(1),
-                                                   region.node(2, 0), region.node(2, 2), OverviewRegion::junction(3),
-                                                   region.node(3, 1), endId}));
+                                                   region.node(2, 0), region.node(2, 2),
+                                                   OverviewRegion::junction(3), region.node(3, 1), endId}));
     // An excluded map has no records.
     graph.excludedMaps().set(2, true);
     std::vector<TGraphEdgeRef> records;
@@ -386,49 +445,50 @@ TEST(OverviewBuild, TheCheaperWayThroughTheMapsIsTaken) {
     EXPECT_EQ(records[0].secondId(), region.node(0, 2));
 }
 
+TEST(OverviewBuild, CostsInsideAMapPayItsTurns) {
+    // Start halfway along A-B; from B the member M is 1000 straight on,
+    // but that turn costs 2000; the way round over C costs 1500.
+    OverviewMapPlan first;
+    first.nodes = {overviewAt(0), overviewAt(2), overviewAt(2, 1), overviewAt(3)};
+    first.roads = {{0, 1, 2000, false, 0, 1},
+                   {1, 3, 1000, false, 2, 0},
+                   {1, 2, 750, false, 3, 0},
+                   {2, 3, 750}};
+    first.turnTables[1] = routing::testing::makeTurnTable(3, 3, {0, 200, 0, 0, 0, 0, 0, 0, 0});
+    first.nodeTables[1] = 1;
+    OverviewRegion region({first, overviewLine(3, 10, 7)}, {{{0, 3}, {1, 0}}});
+    for (const bool expensive : {true, false}) {
+        SCOPED_TRACE(expensive);
+        OverviewMapPlan plan = first;
+        if (!expensive)
+            plan.turnTables[1] = routing::testing::makeTurnTable(3, 3, {0, 0, 0, 0, 0, 0, 0, 0, 0});
+        OverviewRegion r({plan, overviewLine(3, 10, 7)}, {{{0, 3}, {1, 0}}});
+        RouteContextSource contexts(r.state().routing(), app::RouteOptions());
+        std::vector<JunctionCandidate>* candidates = overviewCandidates(r, contexts, overviewAt(1), true, 0);
+        ASSERT_NE(candidates, nullptr);
+        ASSERT_EQ(candidates->size(), 1u);
+        // Half of A-B, then the cheaper way on from B.
+        EXPECT_EQ(contexts(0)->exactCost(true, candidates->front(), nullptr),
+                  expensive ? 1000 + 1500 : 1000 + 1000);
+        // Toward a destination on A-B the turn is paid the other way
+        // round: M -> B -> A has no cost in the table.
+        std::vector<JunctionCandidate>* back = overviewCandidates(r, contexts, overviewAt(1), false, 0);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(contexts(0)->exactCost(false, back->front(), nullptr), 1000 + 1000);
+    }
+}
+
 TEST(OverviewBuild, AMapsJamDataThatAnswersItsCheckKeepsTheJamsFromItsCandidates) {
     // Jams that close every road: candidates costed with them are
     // unreachable, so the build finds no route; with a check answering
     // true the jams stay away from the candidates.
-    class ClosingJams final : public RoutingJamsSource {
-    public:
-        explicit ClosingJams(bool checked) : checked_(checked) {}
-        void open(bool) override {}
-        std::unique_ptr<RoutingJamData> jamData(std::int32_t) override {
-            class Closed final : public RoutingJamData {
-            public:
-                explicit Closed(bool checked) : checked_(checked) {}
-                std::int32_t jamFactor(std::uint32_t, std::int32_t&, std::int32_t&) override {
-                    return kJamKindClosed;
-                }
-                void stamp(std::uint32_t& out) override { out = 1; }
-                bool thresholdLevel(std::uint32_t&) override { return false; }
-                bool elementLevel(std::uint32_t, std::uint32_t&, std::uint32_t) override { return false; }
-                bool levelOffset(std::uint32_t, std::int8_t&) override { return false; }
-                std::int32_t query(std::int32_t, std::int32_t) override { return 0; }
-                std::int32_t queryForMap(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
-                    return 0;
-                }
-                bool check() override { return checked_; }
-
-            private:
-                bool checked_;
-            };
-            return std::make_unique<Closed>(checked_);
-        }
-        std::uint8_t levelByte() override { return 255; }
-
-    private:
-        bool checked_;
-    };
     OverviewRegion region = overviewRow();
     RouteContextSource contexts(region.state().routing(), app::RouteOptions());
-    std::uint32_t seed = 0;
-    std::vector<JunctionCandidate>* candidates = nullptr;
-    ASSERT_TRUE(RouteBuilder::findJunctionCandidates(region.state(), contexts, app::RoutePlanPoint(overviewAt(10)),
-                                                     true, app::RouteOptions(), nullptr, kOverviewKm, 0, seed,
-                                                     candidates));
-    ClosingJams closing(false);
+    std::vector<JunctionCandidate>* candidates =
+        overviewCandidates(region, contexts, overviewAt(10), true, 0);
+    ASSERT_NE(candidates, nullptr);
+    OverviewJams closing;
+    closing.kind = kJamKindClosed;
     JunctionCandidate jammed = candidates->front();
     EXPECT_EQ(contexts(0)->exactCost(true, jammed, &closing), -1);
     EXPECT_FALSE(jammed.valid);
@@ -436,10 +496,11 @@ TEST(OverviewBuild, AMapsJamDataThatAnswersItsCheckKeepsTheJamsFromItsCandidates
     EXPECT_EQ(contexts(0)->exactCost(true, clear, nullptr), 10000);
     EXPECT_TRUE(clear.valid);
 
-    ClosingJams checked(true);
-    auto request = region.request(overviewAt(10), 0, overviewAt(55), 2);
-    EXPECT_EQ(RouteBuilder::buildOverOverview(region.state(), *request, &closing, nullptr), nullptr);
-    EXPECT_NE(RouteBuilder::buildOverOverview(region.state(), *request, &checked, nullptr), nullptr);
+    OverviewJams checked;
+    checked.kind = kJamKindClosed;
+    checked.checked = true;
+    EXPECT_TRUE(overviewBuiltMaps(region, 10, 0, 55, 2, &closing).empty());
+    EXPECT_EQ(overviewBuiltMaps(region, 10, 0, 55, 2, &checked), (std::vector<std::int32_t>{0, 1, 2}));
 }
 
 // Every element of map 0 has a record; the adjacency is a table of

@@ -6,8 +6,8 @@
 #include "base/geometry/FixedTrig.h"
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/AtlasRouting.h"
-#include "routing/multimap/RouteBuildSupport.h"
 #include "routing/multimap/GlobalSearchGraph.h"
+#include "routing/multimap/RouteBuildSupport.h"
 #include "routing/multimap/RouteBuilder.h"
 #include "routing/multimap/SearchEdge.h"
 #include "routing/multimap/SearchEdgeBuffer.h"
@@ -80,7 +80,8 @@ ExplorerLengths explorerLengths(std::uint32_t length, std::uint32_t roadKind) {
     return lengths;
 }
 
-std::uint32_t RouteBuilder::adjacentGlobal(SearchEdgeBuffer& buffer, std::int32_t side, std::uint32_t element) {
+std::uint32_t RouteBuilder::adjacentGlobal(SearchEdgeBuffer& buffer, std::int32_t side,
+                                           std::uint32_t element) {
     return buffer.fill(side, element, 0);
 }
 
@@ -171,7 +172,8 @@ bool ExplorerSearch::relax(std::uint32_t from, const SearchEdgeRef& ref) {
     std::uint32_t* r = labels_.record(label);
     r[ExplorerLabel::kNode] = target;
     r[ExplorerLabel::kElement] = e.element;
-    std::uint32_t newFlags = (from & ExplorerLabel::kParentMask) | (ref.edge.leaveSlot() << ExplorerLabel::kCodeShift) |
+    std::uint32_t newFlags = (from & ExplorerLabel::kParentMask) |
+                             (ref.edge.leaveSlot() << ExplorerLabel::kCodeShift) |
                              (ref.edge.reachSlot() << ExplorerLabel::kExitCodeShift);
     if (e.restricted) newFlags |= ExplorerLabel::kRestricted;
     if (ExplorerLabel::parent(flags) != 0 && lRestricted != e.restricted)
@@ -203,8 +205,6 @@ RoadExplorer::RoadExplorer(AtlasRouteState& atlas, const os::Point& point, const
     request_->options = options;
     limits_.visitor = &visitor;
     limits_.maximumLength = visitor.maximumLength();
-    const std::int64_t cosine = os::fixedCos(point.y);
-    latitudeFactor_ = static_cast<std::int32_t>(cosine * cosine >> 15);
 }
 
 RoadExplorer::~RoadExplorer() {
@@ -217,8 +217,9 @@ RoadExplorer::~RoadExplorer() {
 }
 
 std::unique_ptr<RoadExplorer> RoadExplorer::create(AtlasRouteState& atlas, const os::Point& point,
-                                                   const app::RouteOptions& options, RoadExplorerVisitor& visitor,
-                                                   std::uint32_t initialLength, std::uint32_t startElement) {
+                                                   const app::RouteOptions& options,
+                                                   RoadExplorerVisitor& visitor, std::uint32_t initialLength,
+                                                   std::uint32_t startElement) {
     try {
         std::unique_ptr<RoadExplorer> explorer(new RoadExplorer(atlas, point, options, visitor));
         explorer->start(initialLength, startElement);

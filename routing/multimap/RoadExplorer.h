@@ -11,6 +11,10 @@
 #include "base/geometry/Geometry.h"
 #include "routing/multimap/SearchLabels.h"
 
+namespace app {
+class RouteOptions;
+}
+
 namespace routing::multimap {
 
 class AtlasRouteState;
@@ -155,8 +159,9 @@ public:
     // initialLength.  Null when memory fails; an explorer without a search
     // when no start was found (its first step answers 0).
     static std::unique_ptr<RoadExplorer> create(AtlasRouteState& atlas, const os::Point& point,
-                                                const app::RouteOptions& options, RoadExplorerVisitor& visitor,
-                                                std::uint32_t initialLength, std::uint32_t startElement);
+                                                const app::RouteOptions& options,
+                                                RoadExplorerVisitor& visitor, std::uint32_t initialLength,
+                                                std::uint32_t startElement);
 
     virtual ~RoadExplorer();
     RoadExplorer(const RoadExplorer&) = delete;
@@ -185,8 +190,6 @@ private:
     std::unique_ptr<RouteBuildRequest> request_;
     RoadExplorerVisitor& visitor_;
     ExplorerLimits limits_;
-    // Cosine of the point's latitude squared (Q15).
-    std::int32_t latitudeFactor_ = 0;
     std::int32_t startMap_ = -1;
     std::unique_ptr<SearchGraphSet> graphSet_;
     std::unique_ptr<GlobalSearchGraph> graph_;

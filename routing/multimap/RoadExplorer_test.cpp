@@ -68,8 +68,9 @@ public:
     // Every record step shows until the visitor or the walk ends it.
     std::vector<ExplorerNodeRecord> walk(ExplorerRecorder& visitor, std::uint32_t startNode,
                                          std::uint32_t initial = 0) {
-        std::unique_ptr<RoadExplorer> explorer = RoadExplorer::create(
-            *state_, os::Point{0, 0}, app::RouteOptions(), visitor, initial, node(startNode));
+        std::unique_ptr<RoadExplorer> explorer =
+            RoadExplorer::create(*state_, os::Point{0, 0}, app::RouteOptions(), visitor, initial,
+                                 node(startNode));
         EXPECT_NE(explorer, nullptr);
         while (explorer != nullptr && explorer->step() != 0) {
         }
@@ -85,7 +86,8 @@ private:
 FakeRoadGraphDescription explorerLine(std::uint32_t nodes) {
     FakeRoadGraphDescription d;
     d.nodes.resize(nodes);
-    for (std::uint32_t i = 0; i < nodes; ++i) d.nodes[i].point = os::Point{static_cast<std::int32_t>(i) * 4096, 0};
+    for (std::uint32_t i = 0; i < nodes; ++i)
+        d.nodes[i].point = os::Point{static_cast<std::int32_t>(i) * 4096, 0};
     for (std::uint32_t i = 0; i + 1 < nodes; ++i) {
         FakeRoadEdge e;
         e.from = i;
@@ -97,7 +99,8 @@ FakeRoadGraphDescription explorerLine(std::uint32_t nodes) {
     return d;
 }
 
-const ExplorerNodeRecord* explorerRecordOf(const std::vector<ExplorerNodeRecord>& records, std::uint32_t node) {
+const ExplorerNodeRecord* explorerRecordOf(const std::vector<ExplorerNodeRecord>& records,
+                                           std::uint32_t node) {
     for (const ExplorerNodeRecord& r : records)
         if (r.node == node) return &r;
     return nullptr;
@@ -107,8 +110,9 @@ TEST(RoadExplorer, APointInNoRoutingMapGivesNothingAtTheFirstStep) {
     ExplorerAtlas atlas(explorerLine(3));
     ExplorerRecorder visitor;
     // Far outside the map's bounds.
-    std::unique_ptr<RoadExplorer> explorer = RoadExplorer::create(
-        atlas.routing(), os::Point{1 << 28, 1 << 28}, app::RouteOptions(), visitor, 0, kNoElement);
+    std::unique_ptr<RoadExplorer> explorer =
+        RoadExplorer::create(atlas.routing(), os::Point{1 << 28, 1 << 28}, app::RouteOptions(), visitor, 0,
+                             kNoElement);
     ASSERT_NE(explorer, nullptr);
     EXPECT_FALSE(explorer->hasSearch());
     EXPECT_EQ(explorer->step(), 0);
@@ -122,8 +126,9 @@ TEST(RoadExplorer, APointOnARoadIsSeededOnItsMapAndTheWalkLeavesAlongTheRoad) {
     ExplorerAtlas atlas(explorerLine(3));
     ExplorerRecorder visitor;
     // Halfway along the road 0-1.
-    std::unique_ptr<RoadExplorer> explorer = RoadExplorer::create(
-        atlas.routing(), os::Point{2048, 0}, app::RouteOptions(), visitor, 0, kNoElement);
+    std::unique_ptr<RoadExplorer> explorer =
+        RoadExplorer::create(atlas.routing(), os::Point{2048, 0}, app::RouteOptions(), visitor, 0,
+                             kNoElement);
     ASSERT_NE(explorer, nullptr);
     ASSERT_TRUE(explorer->hasSearch());
     EXPECT_EQ(explorer->startMap(), 0);
@@ -131,7 +136,8 @@ TEST(RoadExplorer, APointOnARoadIsSeededOnItsMapAndTheWalkLeavesAlongTheRoad) {
     }
     // The seed, then every node of the line.
     ASSERT_EQ(visitor.visited.size(), 4u);
-    for (std::uint32_t i = 0; i < 3; ++i) EXPECT_NE(explorerRecordOf(visitor.visited, atlas.node(i)), nullptr) << i;
+    for (std::uint32_t i = 0; i < 3; ++i)
+        EXPECT_NE(explorerRecordOf(visitor.visited, atlas.node(i)), nullptr) << i;
     const ExplorerNodeRecord* far = explorerRecordOf(visitor.visited, atlas.node(2));
     const ExplorerNodeRecord* near = explorerRecordOf(visitor.visited, atlas.node(1));
     ASSERT_NE(far, nullptr);
@@ -172,15 +178,60 @@ TEST(RoadExplorer, TheStartIsShownFirstWithTheInitialLengthAndTheStepsFollowTheV
         std::uint32_t maximumLength() override { return 1000; }
     } stopper;
     std::unique_ptr<RoadExplorer> explorer =
-        RoadExplorer::create(atlas.routing(), os::Point{0, 0}, app::RouteOptions(), stopper, 0, atlas.node(0));
+        RoadExplorer::create(atlas.routing(), os::Point{0, 0}, app::RouteOptions(), stopper, 0,
+                             atlas.node(0));
     ASSERT_NE(explorer, nullptr);
     EXPECT_EQ(explorer->step(), 0);
 }
 
+TEST(RoadExplorer, TheWalkCrossesIntoTheNextMapThroughItsJunction) {
+    // Two lines of three nodes, 100 m roads, joined at map 0's node 2 and
+    // map 1's node 0.
+    const FakeRoadGraphDescription line = explorerLine(3);
+    FakeMapRoadGraph road0(line);
+    FakeMapRoadGraph road1(line);
+    FakeAtlasDescription description;
+    for (std::int32_t m = 0; m < 2; ++m) {
+        FakeAtlasMap map;
+        for (const auto& node : line.nodes) map.nodes.push_back(os::Point{node.point.x + m * 2 * 4096, 0});
+        description.maps.push_back(map);
+    }
+    description.maps[0].borderNodes = {2};
+    description.maps[1].borderNodes = {0};
+    routing::testing::FakeJunction junction;
+    junction.members = {RoutingGraph::makeElementId(0, 2), RoutingGraph::makeElementId(1, 0)};
+    description.junctions = {junction};
+    FakeAtlas atlas(description);
+    atlas.setRoadGraph(0, &road0);
+    atlas.setRoadGraph(1, &road1);
+    AtlasRouteState state(atlas);
+    ExplorerRecorder visitor;
+    // 250 m would end the walk in map 0; the junction link counts as a
+    // member of the set and starts the count again.
+    visitor.maximum = 250;
+    std::unique_ptr<RoadExplorer> explorer =
+        RoadExplorer::create(state, os::Point{0, 0}, app::RouteOptions(), visitor, 0,
+                             RoutingGraph::makeElementId(0, 0));
+    ASSERT_NE(explorer, nullptr);
+    while (explorer->step() != 0) {
+    }
+    const ExplorerNodeRecord* link = explorerRecordOf(visitor.visited, RoutingGraph::junctionId(0));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->total, 201u);
+    EXPECT_EQ(link->offSet, 0u);
+    const ExplorerNodeRecord* far = explorerRecordOf(visitor.visited, RoutingGraph::makeElementId(1, 2));
+    ASSERT_NE(far, nullptr);
+    // Both links, each 1 m, the second one counting again from 0.
+    EXPECT_EQ(far->total, 402u);
+    EXPECT_EQ(far->offSet, 200u);
+}
+
 TEST(RoadExplorer, DirectedIdsDoubleTheLocalIdWithinItsMap) {
-    EXPECT_EQ(directedElementId(RoutingGraph::makeElementId(3, 5), false), RoutingGraph::makeElementId(3, 10));
+    EXPECT_EQ(directedElementId(RoutingGraph::makeElementId(3, 5), false),
+              RoutingGraph::makeElementId(3, 10));
     EXPECT_EQ(directedElementId(RoutingGraph::makeElementId(3, 5), true), RoutingGraph::makeElementId(3, 11));
-    EXPECT_EQ(directedElementId(RoutingGraph::makeElementId(40, 5), true), RoutingGraph::makeElementId(40, 11));
+    EXPECT_EQ(directedElementId(RoutingGraph::makeElementId(40, 5), true),
+              RoutingGraph::makeElementId(40, 11));
     EXPECT_EQ(directedElementId(kNoElement, true), kNoElement);
 }
 
@@ -280,7 +331,8 @@ FakeRoadGraphDescription explorerGrid(std::mt19937& random, std::uint32_t side) 
     FakeRoadGraphDescription d;
     d.nodes.resize(side * side);
     for (std::uint32_t i = 0; i < d.nodes.size(); ++i)
-        d.nodes[i].point = os::Point{static_cast<std::int32_t>(i % side * 2048), static_cast<std::int32_t>(i / side * 2048)};
+        d.nodes[i].point =
+            os::Point{static_cast<std::int32_t>(i % side * 2048), static_cast<std::int32_t>(i / side * 2048)};
     for (std::uint32_t i = 0; i < d.nodes.size(); ++i) {
         for (std::uint32_t j : {i + 1, i + side}) {
             if (j >= d.nodes.size() || (j == i + 1 && j % side == 0)) continue;
@@ -298,7 +350,8 @@ FakeRoadGraphDescription explorerGrid(std::mt19937& random, std::uint32_t side) 
 }
 
 // Plain Dijkstra over the description: metres from start to every node.
-std::map<std::uint32_t, std::uint32_t> explorerReference(const FakeRoadGraphDescription& d, std::uint32_t start) {
+std::map<std::uint32_t, std::uint32_t> explorerReference(const FakeRoadGraphDescription& d,
+                                                         std::uint32_t start) {
     std::map<std::uint32_t, std::uint32_t> dist{{start, 0}};
     using Entry = std::pair<std::uint32_t, std::uint32_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;

@@ -26,17 +26,19 @@ void makeEndCandidatesGlobal(AtlasRouting& atlas, std::int32_t map, EndCandidate
 std::vector<std::int32_t> endCandidateMaps(AtlasRouting& atlas, const app::RoutePlanPoint& point) {
     std::vector<std::int32_t> maps;
     if (!point.elementIds.isEmpty()) {
-        const std::int32_t map = app::RoutingGraph::mapOfElementId(static_cast<std::uint32_t>(point.elementIds[0]));
+        const std::int32_t map =
+            app::RoutingGraph::mapOfElementId(static_cast<std::uint32_t>(point.elementIds[0]));
         if (map >= 0 && map < app::RoutingGraph::junctionMapNumber) maps.push_back(map);
         return maps;
     }
     AtlasRoutingSource& source = atlas.source();
     const std::uint32_t count = source.mapCount();
     std::uint8_t best = 0;
-    for (std::uint32_t n = 0; n < count && n < static_cast<std::uint32_t>(app::RoutingGraph::junctionMapNumber);
-         ++n) {
+    for (std::uint32_t n = 0;
+         n < count && n < static_cast<std::uint32_t>(app::RoutingGraph::junctionMapNumber); ++n) {
         const MapViewRecord record = source.viewRecord(n);
-        if (!record.routing || record.precision <= kEndCandidatePrecision || record.precision < best) continue;
+        if (!record.routing || record.precision <= kEndCandidatePrecision || record.precision < best)
+            continue;
         if (!atlas.coverageHasPoint(record, point.position(), nullptr, nullptr)) continue;
         if (record.precision > best) {
             maps.clear();
@@ -48,8 +50,8 @@ std::vector<std::int32_t> endCandidateMaps(AtlasRouting& atlas, const app::Route
 }
 
 std::int32_t routeEndCandidates(AtlasRouting& atlas, const app::RoutePlanPoint& point, bool isStart,
-                                std::int32_t argument, const app::RouteOptions* options, EndCandidates& result,
-                                std::int32_t radius) {
+                                std::int32_t argument, const app::RouteOptions* options,
+                                EndCandidates& result, std::int32_t radius) {
     app::RoutePlanPoint asked = point;
     const std::vector<std::int32_t> maps = endCandidateMaps(atlas, point);
     if (!point.elementIds.isEmpty() && !maps.empty()) {

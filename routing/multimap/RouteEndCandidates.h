@@ -32,7 +32,7 @@ std::vector<std::int32_t> endCandidateMaps(AtlasRouting& atlas, const app::Route
 // candidates' node ids are global node ids (junction ids on borders).
 // Returns 1 when an element was found, else 0 (result untouched).
 std::int32_t routeEndCandidates(AtlasRouting& atlas, const app::RoutePlanPoint& point, bool isStart,
-                                std::int32_t argument, const app::RouteOptions* options, EndCandidates& result,
-                                std::int32_t radius);
+                                std::int32_t argument, const app::RouteOptions* options,
+                                EndCandidates& result, std::int32_t radius);
 
 }  // namespace routing::multimap

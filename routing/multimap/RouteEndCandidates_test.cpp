@@ -35,7 +35,9 @@ FakeAtlasMap endCandidateMap(std::int32_t x0, std::int32_t y, std::uint8_t preci
     return map;
 }
 
-app::RoutePlanPoint endCandidatePoint(std::int32_t x, std::int32_t y) { return app::RoutePlanPoint(os::Point{x, y}); }
+app::RoutePlanPoint endCandidatePoint(std::int32_t x, std::int32_t y) {
+    return app::RoutePlanPoint(os::Point{x, y});
+}
 
 TEST(RouteEndCandidates, TheFinestCoveringMapsAnswerAndOfEqualDistancesTheLaterOne) {
     struct Case {
@@ -78,7 +80,8 @@ TEST(RouteEndCandidates, APointOutsideEveryMapOrBeyondTheRadiusFindsNothing) {
     AtlasRouting routing(atlas);
     EndCandidates result;
     result.element = 77;
-    EXPECT_EQ(routeEndCandidates(routing, endCandidatePoint(9000, 9000), true, 0, nullptr, result, 100000), 0);
+    EXPECT_EQ(routeEndCandidates(routing, endCandidatePoint(9000, 9000), true, 0, nullptr, result, 100000),
+              0);
     EXPECT_TRUE(endCandidateMaps(routing, endCandidatePoint(9000, 9000)).empty());
     // Inside the coverage, but the road lies beyond the radius.
     EXPECT_EQ(routeEndCandidates(routing, endCandidatePoint(500, 3000), true, 0, nullptr, result, 100), 0);
