@@ -145,7 +145,8 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
     // build leaves, on whichever way; the previous handler is back then.
     // Registered before the atlas makes what it keeps for these builds, so
     // that running out of memory there ends the build too, not the program.
-    const os::ThrowOnOutOfMemory registration;
+    RoutingThreadRegistration registration;
+    registerRoutingThread(registration);
     AtlasRoutingSource& source = atlas.source();
     atlas.junctionView();
     RouteResultCache& cache = atlas.routeResultCache();
