@@ -419,17 +419,15 @@ TEST(GlobalBuildTest, RunningOutOfMemoryGivesNothingOrTheRoutesCompleteAndPutsTh
         ASSERT_NE(run.result.routeSet(), nullptr);
         ASSERT_EQ(run.result.routeSet()->alternativeCount(), 2u);
     }
-    ASSERT_GT(total, 1u);
+    ASSERT_GT(total, 0u);
 
     // The handler a build finds installed must be the one it leaves.
     const os::OutOfMemoryHandler before = os::Memory::setOutOfMemoryHandler(&globalBuildOtherHandler);
     std::uint32_t nothing = 0;
     std::vector<std::uint32_t> setsWith(3, 0);
-    // Every request from the n-th on refused.  The build's very last
-    // request comes from the routing graph cache's destructor (its index
-    // shrinks as it empties) and cannot fail without ending the process:
-    // that is the cache's fault, left out here.
-    for (std::uint32_t n = 0; n + 1 < total; ++n) {
+    // Every request from the n-th on refused, for every request a build
+    // makes.
+    for (std::uint32_t n = 0; n < total; ++n) {
         SCOPED_TRACE(n);
         // Each build on an atlas of its own, so that each asks the same.
         a = globalWays();
