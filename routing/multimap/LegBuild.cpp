@@ -21,15 +21,14 @@ namespace {
 // range it is given from there.
 constexpr std::int32_t kLegMapOpened = 20;
 
-// The map's route between the two points restricted to it; null when the
-// map gives none.  alternatives (may be null) takes what else the map
-// finds.
+// The map's route between the two points restricted to it, in the part of
+// the progress after the map was opened; null when the map gives none.
+// alternatives (may be null) takes what else the map finds.
 std::unique_ptr<guidance::Route> legBuildInMap(RoutingMapOperations& map, std::int32_t mapNumber,
                                                const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
                                                const app::RouteOptions& options,
                                                RoutingJamsSource* jamsSource, RouteProgress* progress,
                                                std::vector<std::unique_ptr<guidance::Route>>* alternatives) {
-    setProgress(progress, kLegMapOpened);
     const std::unique_ptr<RoutingJamData> jams = jamDataIfAny(mapNumber, jamsSource);
     ProgressPart part(progress, kLegMapOpened, 100);
     // One map number for both points: the destination is restricted first.
@@ -46,11 +45,13 @@ std::unique_ptr<guidance::Route> legBuildInMap(RoutingMapOperations& map, std::i
 
 app::RoutePlanPoint& RouteBuilder::planPointInMap(app::RoutePlanPoint& out, const app::RoutePlanPoint& source,
                                                   std::int32_t* mapNumber) {
+    // The ids are read from a copy: out may be source itself.
+    const os::Vector<std::int32_t> ids = source.elementIds;
     out = source;
     out.elementIds = os::Vector<std::int32_t>();
     std::int32_t wanted = app::RoutingGraph::junctionMapNumber;
     if (mapNumber != nullptr) wanted = *mapNumber;
-    for (const std::int32_t id : source.elementIds) {
+    for (const std::int32_t id : ids) {
         const auto word = static_cast<std::uint32_t>(id);
         std::int32_t map = -1;
         const std::uint32_t local = app::RoutingGraph::decodeElementId(word, map);
@@ -98,6 +99,7 @@ std::int32_t RouteBuilder::buildLeg(AtlasRouteState& atlas, std::int32_t mapNumb
                                     RouteProgress* progress, LegHolders& holders, LegMaps& maps) {
     RoutingMapOperations* map = atlas.getRoutingMap(mapNumber);
     if (isCancelled(progress) || map == nullptr) return 0;
+    setProgress(progress, kLegMapOpened);
     std::unique_ptr<guidance::Route> route =
         legBuildInMap(*map, mapNumber, from, to, options, jamsSource, progress, nullptr);
     if (route == nullptr) return 0;

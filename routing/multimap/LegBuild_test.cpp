@@ -73,6 +73,13 @@ TEST(LegBuildTest, APlanPointKeepsTheLocalIdsOfOneMap) {
             EXPECT_EQ(map, c.wanted);
         }
     }
+    // A point restricted in place keeps what it had of that map.
+    app::RoutePlanPoint same = legBuildPoint({5, 6}, ids);
+    std::int32_t forty = 40;
+    RouteBuilder::planPointInMap(same, same, &forty);
+    EXPECT_EQ(std::vector<std::int32_t>(same.elementIds.begin(), same.elementIds.end()),
+              (std::vector<std::int32_t>{9, 0x00FFFFFF}));
+
     // Without ids no map is found: the number stays "none".
     app::RoutePlanPoint out;
     std::int32_t none = 158;
