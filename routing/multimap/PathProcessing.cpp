@@ -46,7 +46,8 @@ std::uint32_t pathTurnCost(GlobalSearchGraph& graph, std::uint32_t fromEdge, std
                            std::uint32_t toEdge) {
     TurnResult turn;
     graph.turnCost(turn, fromEdge, node, toEdge);
-    return turn.cost;
+    // A forbidden turn is none the search took; it must not wrap the sum.
+    return turn.cost == kPathNoId ? 0 : turn.cost;
 }
 
 // Which seed position a seed edge leaves from, and which way its element
