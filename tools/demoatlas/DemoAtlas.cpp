@@ -523,9 +523,17 @@ void readBackOverviewData(map::Atlas& atlas, const std::vector<MapBorderNodes>& 
             links.clear();
             if (!data->tile().linksAtKey(local, true, links) || links.size() != 1) continue;
             std::uint64_t firstEdge = 0;
-            if (data->tile().readNode(links[0].node, firstEdge).key == local &&
-                nodes.nodeOf(border.mapNumber, static_cast<std::int32_t>(local)) >= 0)
-                ++found;
+            if (data->tile().readNode(links[0].node, firstEdge).key != local ||
+                nodes.nodeOf(border.mapNumber, static_cast<std::int32_t>(local)) < 0)
+                continue;
+            ++found;
+            // A car may take every edge of the tile.
+            std::vector<map::TileEdge> edges;
+            data->tile().edgesOfNode(links[0].node, edges);
+            for (const map::TileEdge& e : edges)
+                if (e.cost < 0)
+                    report.problems.push_back(which + "its overview tile closes an edge from border node " +
+                                              std::to_string(local) + " to cars");
         }
         report.tileBorderNodes.push_back(found);
         if (found != border.localIds.size())

@@ -70,6 +70,24 @@ void padToWord(std::vector<std::uint8_t>& bytes) {
     while (bytes.size() % 4 != 0) bytes.push_back(0);
 }
 
+// The one road class of a tile's edges: a road open to every route type
+// and vehicle (category 4, class value C 3, flags 25, 26, 30 and 31), of
+// speed class 0.
+constexpr std::uint32_t kTileClassWord = 4u << 16 | 3u << 23 | 1u << 25 | 1u << 26 | 1u << 30 | 1u << 31;
+
+// The tile's profile prices an edge of that class at its cost value: speed
+// 576 with factor 1 turns the value into 576 x value / 576.
+map::writer::RoutingProfileRecord tileProfile() {
+    map::writer::RoutingProfileRecord p;
+    p.tagged = true;
+    p.recordVersion = 4;
+    p.tableI = std::vector<std::int32_t>(8, 1);
+    p.tableH = std::vector<std::int32_t>(8, 1);
+    p.kindWord = 1;
+    p.speeds = std::vector<std::int32_t>(32, 576);
+    return p;
+}
+
 }  // namespace
 
 MapBorderNodes townBorderNodes(const TownGraph& town, std::int32_t mapNumber) {
@@ -95,6 +113,8 @@ map::writer::RoutingTileDescription townOverviewTile(const Model& model, const R
     d.lengthWidth = 24;
     d.costWidth = 24;
     d.keyWidth = 24;
+    d.classWords = {kTileClassWord};
+    d.profile = tileProfile();
     d.firstInnerNode = static_cast<std::uint32_t>(border.size());
     for (std::uint32_t i = 0; i < border.size(); ++i) {
         const std::vector<std::uint32_t> lengths = leastLengthFrom(steps, border[i]);

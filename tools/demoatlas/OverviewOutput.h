@@ -10,7 +10,9 @@
 // the map, its length the shortest length in metres inside the map, its
 // cost value the car's cost of the fastest route inside the map from the
 // one (leaving it without a turn) to the other, turns paid as the map's
-// turn tables price them: what the map's own search finds between them.  Index format 78 keeps the tiles in the maps' own files: the
+// turn tables price them: what the map's own search finds between them.
+// Its one road class is open to every vehicle, and its profile prices an
+// edge at its cost value (at its length on the shortest route).  Index format 78 keeps the tiles in the maps' own files: the
 // tile follows the routing map's bytes, on a 4-byte boundary.
 //
 // The index file gets, appended behind what atlas creation wrote: the

@@ -7,11 +7,28 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/route/RouteManager.h"
+#include "app/route/RouteOptions.h"
+#include "app/route/RouteResult.h"
 #include "base/testing/TempFolder.h"
+#include "guidance/route/Route.h"
+#include "map/atlas/Atlas.h"
+#include "map/formats/Map.h"
+#include "map/formats/RoutingVectorMap.h"
+#include "map/sections/RoadGraphSection.h"
+#include "map/testing/RoutingMaps.h"
+#include "routing/search/MapGraphSource.h"
+#include "routing/search/SearchGraph.h"
+#include "routing/search/SeedNodes.h"
+#include "routing/testing/PlainStrategy.h"
+#include "tools/demoatlas/DemoAtlas.h"
+#include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownGenerator.h"
 
 namespace map::demo {
@@ -19,11 +36,27 @@ namespace {
 
 // Debian's networkx is installed for Debian's interpreter.
 constexpr const char* kRegionPython = "/usr/bin/python3";
+constexpr std::size_t kRegionRoutes = 100;
 
 std::vector<std::string> regionLinesOf(const std::string& path) {
     std::ifstream in(path);
     std::vector<std::string> out;
     for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// The answers of the script (node_costs.py or position_costs.py) to the
+// queries in folder, over the car edge lists there.
+std::vector<std::int64_t> networkxAnswers(const std::string& script, os::testing::TempFolder& folder) {
+    const std::string command = std::string(kRegionPython) + " " + ORVALIS_DEMOATLAS_SOURCE "/" + script + " " +
+                                folder.hostOf("car_roads.edges") + " " + folder.hostOf("car_turns.edges") + " " +
+                                folder.hostOf("queries") + " " + folder.hostOf("answers") + " 2> " +
+                                folder.hostOf("errors");
+    const int status = std::system(command.c_str());
+    const std::vector<std::string> errors = regionLinesOf(folder.hostOf("errors"));
+    EXPECT_EQ(status, 0) << command << "\n" << (errors.empty() ? std::string() : errors.back());
+    std::vector<std::int64_t> out;
+    for (const std::string& line : regionLinesOf(folder.hostOf("answers"))) out.push_back(std::stoll(line));
     return out;
 }
 
@@ -36,16 +69,7 @@ std::vector<std::int64_t> networkxNodeCosts(const Model& model, const RoadGraph&
         std::ofstream queries(folder.hostOf("queries"));
         for (const NodePair& p : pairs) queries << p.from << ' ' << p.to << '\n';
     }
-    const std::string command = std::string(kRegionPython) + " " + ORVALIS_DEMOATLAS_SOURCE "/node_costs.py " +
-                                folder.hostOf("car_roads.edges") + " " + folder.hostOf("car_turns.edges") + " " +
-                                folder.hostOf("queries") + " " + folder.hostOf("answers") + " 2> " +
-                                folder.hostOf("errors");
-    const int status = std::system(command.c_str());
-    const std::vector<std::string> errors = regionLinesOf(folder.hostOf("errors"));
-    EXPECT_EQ(status, 0) << command << "\n" << (errors.empty() ? std::string() : errors.back());
-    std::vector<std::int64_t> out;
-    for (const std::string& line : regionLinesOf(folder.hostOf("answers"))) out.push_back(std::stoll(line));
-    return out;
+    return networkxAnswers("node_costs.py", folder);
 }
 
 TEST(RegionRoutesTest, PairsJoinNodesOfTwoTownsOffTheBorders) {
@@ -93,6 +117,112 @@ TEST(RegionRoutesTest, TheUnionStateGraphCostsWhatNetworkxFindsOnTheCarEdgeLists
         if (i < 100) EXPECT_GT(expected[i], 0) << "the region is one network";
     }
     EXPECT_EQ(expected[100], 0);
+}
+
+// One town's routing map searched as the routing engine searches it, to
+// project positions onto its roads as the engine seeds them.
+struct TownProjection {
+    TownProjection(const Model& model, const RoadGraph& graph, std::uint32_t town)
+        : map(map::testing::openRoutingMap(writeTownRoutingMap(model, graph, town, true), 0x13)),
+          routing(dynamic_cast<map::RoutingVectorMap*>(map.get())),
+          source(*routing->roadSection()),
+          searchGraph(source),
+          strategy(searcher, searchGraph) {
+        app::RouteOptions options;
+        options.vehicleClass = kCar;
+        options.optimization = kFastestRoute;
+        routing->roadSection()->apply(&options);
+        searcher.graph = &source;
+        searcher.activeStrategy = &strategy;
+    }
+
+    std::unique_ptr<map::Map> map;
+    map::RoutingVectorMap* routing;
+    routing::MapGraphSource source;
+    routing::SearchGraph searchGraph;
+    routing::RouteSearcher searcher;
+    routing::testing::PlainStrategy strategy;
+};
+
+// A position in the middle of a segment of a stored edge at least 40 m
+// long that a car may drive (so that no other road is as near), and where
+// the engine projects it.
+bool regionPositionOn(TownProjection& town, const DirectedEdge& edge, std::mt19937& random, os::Point& point,
+                      routing::SeedCandidate& out) {
+    if (edge.length < 40) return false;
+    routing::GraphElement e;
+    town.source.element(edge.edge, e);
+    std::vector<os::Point3> shape;
+    town.source.readShape(e, shape);
+    if (shape.size() < 2) return false;
+    const std::size_t segment = 1 + random() % (shape.size() - 1);
+    const os::Point a = shape[segment - 1].xy();
+    const os::Point b = shape[segment].xy();
+    point = {static_cast<std::int32_t>((std::int64_t{a.x} + b.x) / 2),
+             static_cast<std::int32_t>((std::int64_t{a.y} + b.y) / 2)};
+    os::Rect bounds;
+    return routing::projectOnElement(town.searcher, edge.edge, point, nullptr, out, bounds) && out.offRoad <= 2;
+}
+
+// The atlas of a region of four towns (four routing maps joined at their
+// border nodes, with the overview) builds routes between positions in two
+// maps that cost what networkx finds on the car edge lists, the ends split
+// where the engine projects them.
+TEST(RegionRoutesTest, TheAtlasRoutesAcrossItsMapsAtTheCostsNetworkxFinds) {
+    const Model model = generateRegion(5, 2);
+    const RoadGraph graph = buildRoadGraph(model);
+    os::testing::TempFolder folder("region-atlas-routes");
+    makeDemoAtlas(model, demoAtlasMaps(model, 5), {}, folder.hostOf("atlas"));
+    writeCarEdgeLists(model, graph, folder.hostOf("car_roads.edges"), folder.hostOf("car_turns.edges"));
+
+    std::vector<std::unique_ptr<TownProjection>> towns;
+    for (std::uint32_t t = 0; t < graph.towns.size(); ++t)
+        towns.push_back(std::make_unique<TownProjection>(model, graph, t));
+    const EdgeLists lists = edgeLists(model, graph, ListedRoute::Fastest);
+    struct RegionRoute {
+        os::Point from, to;
+    };
+    std::vector<RegionRoute> routes;
+    std::mt19937 random(31);
+    {
+        std::ofstream queries(folder.hostOf("queries"));
+        while (routes.size() < kRegionRoutes) {
+            const DirectedEdge& s = lists.edges[random() % lists.edges.size()];
+            const DirectedEdge& t = lists.edges[random() % lists.edges.size()];
+            RegionRoute route;
+            routing::SeedCandidate a, b;
+            if (s.town == t.town || !regionPositionOn(*towns[s.town], s, random, route.from, a) ||
+                !regionPositionOn(*towns[t.town], t, random, route.to, b))
+                continue;
+            routes.push_back(route);
+            queries << s.town << ' ' << s.edge << ' ' << a.along << ' ' << t.town << ' ' << t.edge << ' '
+                    << b.along << '\n';
+        }
+    }
+    const std::vector<std::int64_t> expected = networkxAnswers("position_costs.py", folder);
+    ASSERT_EQ(expected.size(), routes.size());
+
+    OpenedDemoAtlas opened(folder.hostOf("atlas"));
+    app::RouteOptions options;
+    options.vehicleClass = kCar;
+    options.optimization = kFastestRoute;
+    options.useJams = false;
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        const app::RoutePlanPoint from(routes[i].from);
+        const app::RoutePlanPoint to(routes[i].to);
+        app::RouteResult result;
+        result.from = &from;
+        result.to = &to;
+        result.options = &options;
+        opened.atlas().buildRoute(result, &options);
+        auto* route = dynamic_cast<guidance::Route*>(result.route.get());
+        found += route ? 1 : 0;
+        EXPECT_EQ(route ? route->pathCost() : -1, expected[i])
+            << "route " << i << " from " << routes[i].from.x << ", " << routes[i].from.y << " to " << routes[i].to.x
+            << ", " << routes[i].to.y;
+    }
+    EXPECT_EQ(found, routes.size());
 }
 
 TEST(RegionRoutesTest, QuartersTakeTheRoadsOfTheirTowns) {
