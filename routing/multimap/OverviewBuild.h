@@ -19,7 +19,6 @@
 #include "app/route/RouteOptions.h"
 #include "base/geometry/Geometry.h"
 #include "routing/multimap/GlobalSearchGraph.h"
-#include "routing/multimap/RouteBuilder.h"
 #include "routing/multimap/SearchEdge.h"
 #include "routing/multimap/SearchLabels.h"
 
@@ -27,7 +26,6 @@ namespace routing::multimap {
 
 class AtlasRouting;
 class RoutingJamsSource;
-class SearchGraphSet;
 
 // The words of an overview record (TGraphEdgeRef::record) as this build
 // writes and reads them.
