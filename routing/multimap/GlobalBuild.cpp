@@ -145,15 +145,16 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
                                        RouteBuildRequest& request, RoutingJamsSource* jamsSource,
                                        RouteProgress* progress) {
     result.clear();
+    // Allocation failures on this thread throw std::bad_alloc until the
+    // build leaves, on whichever way; the previous handler is back then.
+    // Registered before the atlas makes what it keeps for these builds, so
+    // that running out of memory there ends the build too, not the program.
+    const os::ThrowOnOutOfMemory registration;
     AtlasRoutingSource& source = atlas.source();
     atlas.junctionView();
     RouteResultCache& cache = atlas.routeResultCache();
     map::TGraph* graphFile =
         source.indexVersion() >= AtlasRoutingSource::kGraphFileVersion ? atlas.graphFile() : nullptr;
-
-    // Allocation failures on this thread throw std::bad_alloc until the
-    // build leaves, on whichever way; the previous handler is back then.
-    const os::ThrowOnOutOfMemory registration;
     SearchGraphSet graphSet(atlas.routing(), request.options);
 
     std::uint32_t startSeed = 0;

@@ -26,6 +26,7 @@
 #include "routing/multimap/SearchGraphSet.h"
 #include "routing/multimap/SearchLabels.h"
 #include "routing/testing/LegAtlas.h"
+#include "routing/testing/UnionGraphReference.h"
 
 namespace routing::multimap {
 namespace {
@@ -174,6 +175,125 @@ TEST(GlobalBuildTest, TheRouteAcrossMapsIsOnePartPerMapAndCostsWhatTheSearchFoun
     EXPECT_EQ(legCosts, route.pathCost());
 }
 
+// What the build's own stages make of one request: both ends seeded, the
+// search's best cost and path, and the path's legs.
+struct GlobalBuildStages {
+    GlobalBuildStages(LegTestAtlas& a, const RouteBuildRequest& request)
+        : set(a.state().routing(), request.options) {
+        seeded =
+            RouteBuilder::seedEnd(a.state(), set, request, true, nullptr, startSeed, starts, startOffset) ==
+                1 &&
+            RouteBuilder::seedEnd(a.state(), set, request, false, nullptr, endSeed, ends, endOffset) == 1;
+        if (!seeded) return;
+        GlobalSearchGraphParams params;
+        params.junctions = a.state().routing().junctionTable();
+        params.graphs = &set;
+        params.startMap = request.startMap;
+        params.endMap = request.endMap;
+        params.options = &request.options;
+        graph = std::make_unique<GlobalSearchGraph>(std::move(params), GlobalSearchGraph::Form::kGlobal);
+        listing = std::make_unique<Listing>(*graph);
+        BidirectionalSearch search(*graph, *listing);
+        const std::uint32_t startId = RoutingGraph::makeElementId(request.startMap, startSeed);
+        const std::uint32_t endId = RoutingGraph::makeElementId(request.endMap, endSeed);
+        best = search.run({startId, 0}, {endId, 0}, nullptr);
+        if (best == BidirectionalSearch::kNoCost) return;
+        search.collectPath(path);
+        processed = RouteBuilder::processPath(a.state(), set, starts, startOffset, ends, endOffset, *graph,
+                                              startId, endId, path, legs) == 1;
+    }
+
+    struct Listing final : GlobalEdgeListing {
+        explicit Listing(GlobalSearchGraph& g) : buffer(g) {}
+        std::uint32_t listEdges(GlobalSearchGraph&, std::uint32_t element, std::uint32_t side, std::uint32_t,
+                                std::vector<SearchEdgeRef>& out) override {
+            RouteBuilder::adjacentGlobal(buffer, static_cast<std::int32_t>(side), element);
+            out = buffer.edges();
+            return static_cast<std::uint32_t>(out.size());
+        }
+        SearchEdgeBuffer buffer;
+    };
+
+    SearchGraphSet set;
+    bool seeded = false;
+    std::uint32_t startSeed = 0, startOffset = 0, endSeed = 0, endOffset = 0;
+    std::vector<EdgePosition> starts, ends;
+    std::unique_ptr<GlobalSearchGraph> graph;
+    std::unique_ptr<Listing> listing;
+    std::uint32_t best = BidirectionalSearch::kNoCost;
+    PathList path;
+    bool processed = false;
+    RouteLegList legs;
+};
+
+TEST(GlobalBuildTest, RoutesBetweenNodesCostWhatTheUnionGraphReferenceFinds) {
+    // Random atlases of three maps with one-way, closed and costly roads,
+    // turn tables and forbidden turns.  The ends are nodes without a turn
+    // table, so that a seed on one of their roads is the node itself.
+    std::uint32_t routes = 0;
+    std::uint32_t noRoutes = 0;
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+        routing::testing::UnionAtlasOptions options;
+        options.seed = seed;
+        options.restrictedSpurs = 0;
+        const routing::testing::UnionAtlas atlas = routing::testing::randomUnionAtlas(options);
+        const routing::testing::UnionGraphReference reference(atlas);
+        LegTestAtlas a(atlas);
+        std::vector<std::pair<std::uint32_t, os::Point>> ends;
+        for (const routing::testing::UnionAtlasMap& m : atlas.maps) {
+            for (std::uint32_t i = 0; i < m.graph.nodes.size(); ++i) {
+                if (m.graph.nodes[i].turnTable == 0)
+                    ends.push_back({RoutingGraph::makeElementId(m.number, i), m.graph.nodes[i].point});
+            }
+        }
+        for (const auto& [from, fromPoint] : ends) {
+            for (const auto& [to, toPoint] : ends) {
+                if (from == to) continue;
+                SCOPED_TRACE(::testing::Message()
+                             << "seed " << seed << " from " << std::hex << from << " to " << to);
+                GlobalBuildRun run(a, RoutingGraph::mapOfElementId(from), fromPoint,
+                                   RoutingGraph::mapOfElementId(to), toPoint, 0);
+                const std::uint32_t expected = reference.shortest(from, to);
+                const GlobalBuildStages stages(a, run.request);
+                run.build();
+                if (expected == routing::testing::UnionGraphReference::kNoCost) {
+                    ++noRoutes;
+                    EXPECT_EQ(stages.best, BidirectionalSearch::kNoCost);
+                    EXPECT_TRUE(run.result.isEmpty());
+                    continue;
+                }
+                ++routes;
+                ASSERT_TRUE(stages.seeded);
+                EXPECT_EQ(stages.best, expected);
+                ASSERT_TRUE(stages.processed);
+                // The legs cost the search's best, but for the two junction
+                // links across each junction (where the path changes maps;
+                // a leg of which nothing is travelled is left out); the
+                // route lists their elements in their order.
+                std::uint64_t crossings = 0;
+                for (std::size_t i = 1; i < stages.path.size(); ++i) {
+                    if (RoutingGraph::mapOfElementId(stages.path[i].elementId) !=
+                        RoutingGraph::mapOfElementId(stages.path[i - 1].elementId))
+                        ++crossings;
+                }
+                std::uint64_t legCosts = 0;
+                std::vector<std::int32_t> elements;
+                for (const RouteLeg& leg : stages.legs) {
+                    legCosts += static_cast<std::uint32_t>(leg.cost);
+                    for (const LegElement& e : leg.elements)
+                        elements.push_back(
+                            static_cast<std::int32_t>(RoutingGraph::makeElementId(leg.map, e.elementId)));
+                }
+                EXPECT_EQ(legCosts + 2 * crossings, stages.best);
+                ASSERT_FALSE(run.result.isEmpty());
+                EXPECT_EQ(globalElements(*run.result.route()), elements);
+            }
+        }
+    }
+    EXPECT_GT(routes, 100u);
+    EXPECT_GT(noRoutes, 0u);
+}
+
 TEST(GlobalBuildTest, AlternativesFollowTheMainRouteAndOneRouteTakesQuarterSteps) {
     std::unique_ptr<LegTestAtlas> a = globalWays();
     GlobalBuildRun run(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 2);
@@ -302,6 +422,108 @@ TEST(GlobalBuildTest, AvoidedRegionsLeaveOutTheOtherMapsOfTheirFilesButNotTheEnd
     avoided.request.options.avoidCountries = u"Middle";
     avoided.build();
     EXPECT_TRUE(avoided.result.isEmpty());
+}
+
+// Refuses every request of the thread it was made on once it has served a
+// number of them; other threads are served.
+class GlobalBuildHeap final : public os::Heap {
+public:
+    explicit GlobalBuildHeap(std::uint32_t serve)
+        : backing_(os::Heap::current()), serve_(serve), thread_(std::this_thread::get_id()) {
+        os::Heap::install(this);
+    }
+    ~GlobalBuildHeap() { os::Heap::install(&backing_); }
+    GlobalBuildHeap(const GlobalBuildHeap&) = delete;
+    GlobalBuildHeap& operator=(const GlobalBuildHeap&) = delete;
+
+    void* allocate(std::size_t size) override { return refuses() ? nullptr : backing_.allocate(size); }
+    void free(void* p) override { backing_.free(p); }
+    void* reallocate(void* p, std::size_t size) override {
+        return refuses() ? nullptr : backing_.reallocate(p, size);
+    }
+    void trim(std::size_t pad) override { backing_.trim(pad); }
+    os::HeapStatistics statistics() const override { return backing_.statistics(); }
+    std::uint32_t served() const { return served_; }
+    bool refused() const { return refused_; }
+
+private:
+    bool refuses() {
+        if (std::this_thread::get_id() != thread_) return false;
+        if (served_ >= serve_) {
+            refused_ = true;
+            return true;
+        }
+        ++served_;
+        return false;
+    }
+
+    os::Heap& backing_;
+    std::uint32_t serve_;
+    std::thread::id thread_;
+    std::uint32_t served_ = 0;
+    bool refused_ = false;
+};
+
+int globalBuildOtherHandler(os::OutOfMemoryInfo*) { return 0; }
+
+TEST(GlobalBuildTest, RunningOutOfMemoryGivesNothingOrTheRoutesCompleteAndPutsTheHandlerBack) {
+    std::unique_ptr<LegTestAtlas> a = globalWays();
+    // What a whole build with two alternatives asks of the heap.
+    std::uint32_t total = 0;
+    {
+        GlobalBuildHeap heap(0xFFFFFFFFu);
+        GlobalBuildRun run(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 2);
+        run.build();
+        total = heap.served();
+        ASSERT_NE(run.result.routeSet(), nullptr);
+        ASSERT_EQ(run.result.routeSet()->alternativeCount(), 2u);
+    }
+    ASSERT_GT(total, 1u);
+
+    // The handler a build finds installed must be the one it leaves.
+    const os::OutOfMemoryHandler before = os::Memory::setOutOfMemoryHandler(&globalBuildOtherHandler);
+    std::uint32_t nothing = 0;
+    std::vector<std::uint32_t> setsWith(3, 0);
+    // Every request from the n-th on refused.  The build's very last
+    // request comes from the routing graph cache's destructor (its index
+    // shrinks as it empties) and cannot fail without ending the process:
+    // that is the cache's fault, left out here.
+    for (std::uint32_t n = 0; n + 1 < total; ++n) {
+        SCOPED_TRACE(n);
+        // Each build on an atlas of its own, so that each asks the same.
+        a = globalWays();
+        GlobalBuildRun run(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 2);
+        bool thrown = false;
+        {
+            GlobalBuildHeap heap(n);
+            try {
+                run.build();
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+            EXPECT_TRUE(heap.refused());
+        }
+        EXPECT_EQ(os::Memory::setOutOfMemoryHandler(&globalBuildOtherHandler), &globalBuildOtherHandler);
+        if (thrown || run.result.isEmpty()) {
+            ++nothing;
+            continue;
+        }
+        // Whatever is handed back is complete: the main route, and the
+        // alternatives built before memory ran out.
+        RouteSet* set = run.result.routeSet();
+        ASSERT_NE(set, nullptr);
+        ASSERT_TRUE(set->hasRoute());
+        EXPECT_EQ(globalElements(*set->route()), globalRoads(*a, {{0, 0}, {0, 1}, {1, 0}}));
+        ASSERT_LE(set->alternativeCount(), 2u);
+        for (std::uint32_t i = 0; i < set->alternativeCount(); ++i)
+            EXPECT_GT(set->alternative(i)->pathCost(), 300);
+        ++setsWith[set->alternativeCount()];
+    }
+    os::Memory::setOutOfMemoryHandler(before);
+    EXPECT_GT(nothing, 0u);
+    // Out of memory after the main route, and after the first alternative.
+    EXPECT_GT(setsWith[0], 0u);
+    EXPECT_GT(setsWith[1], 0u);
 }
 
 }  // namespace

@@ -242,6 +242,42 @@ TEST_F(RouteResultCacheTest, PreloadForAnotherStartMapDropsWhatFollowsTheEntryIn
               (std::vector<std::uint32_t>{cachedElement(2, 5), cachedElement(1, 4), cachedElement(2, 2)}));
 }
 
+TEST_F(RouteResultCacheTest, EveryStoredChainHangsFromTheDestinationAgain) {
+    // Two chains as the store writes them: the meeting's label first, the
+    // root (marker 0) last.
+    {
+        os::CacheWork hold(*cache.holder());
+        auto entry = std::make_unique<RouteResultCacheEntry>();
+        entry->mapNumber = 1;
+        entry->maps.set(1, true);
+        const PathRecord chains[] = {
+            {cachedElement(2, 12), 3, 0, kNoElement, 20}, {cachedElement(2, 11), 1, 0, kNoElement, 10},
+            {cachedElement(2, 10), 0, 0, kNoElement, 0},  {cachedElement(2, 22), 5, 0, kNoElement, 25},
+            {cachedElement(2, 21), 1, 0, kNoElement, 12}, {cachedElement(2, 10), 0, 0, kNoElement, 0},
+        };
+        for (const PathRecord& record : chains) {
+            ASSERT_TRUE(entry->appendRecord(record));
+        }
+        ASSERT_TRUE(cache.insert(std::move(entry)));
+    }
+    CachedRequest r(1, 2, 0, 0);
+    ASSERT_TRUE(cache.preload(r.request, search, graph));
+    std::map<std::uint32_t, std::uint32_t> parentElement;
+    const SearchLabelQueue& side = search.side(1);
+    for (std::uint32_t n = 2; n < side.count(); ++n) {
+        const std::uint32_t parent = side.record(n)[SearchLabel::kParent];
+        parentElement[side.record(n)[SearchLabel::kElement]] =
+            parent == 1 ? 1u : side.record(parent)[SearchLabel::kElement];
+    }
+    // The first element of each chain hangs from the root (label 1, the
+    // destination once the search seeds it), the rest from the one before.
+    const std::map<std::uint32_t, std::uint32_t> expected = {{cachedElement(2, 21), 1u},
+                                                             {cachedElement(2, 22), cachedElement(2, 21)},
+                                                             {cachedElement(2, 11), 1u},
+                                                             {cachedElement(2, 12), cachedElement(2, 11)}};
+    EXPECT_EQ(parentElement, expected);
+}
+
 TEST_F(RouteResultCacheTest, PreloadIsNotForOneMapOrAnUnknownDestination) {
     {
         os::CacheWork hold(*cache.holder());

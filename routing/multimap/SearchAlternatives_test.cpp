@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <new>
 #include <set>
@@ -44,6 +43,8 @@ routing::testing::FakeRoadGraphDescription ladderGraph(const std::vector<LadderE
     d.nodes.resize(nodes);
     for (std::uint32_t i = 0; i < nodes; ++i)
         d.nodes[i].point = os::Point{static_cast<std::int32_t>(100 * i), 0};
+    // At node 1 the turn from slot 1 into slot 3 costs 1 x 10; every other
+    // turn is free.
     d.nodes[1].turnTable = 1;
     map::TurnTable t;
     t.rows = 3;
@@ -71,7 +72,8 @@ private:
     MapSearchGraph& graph_;
 };
 
-// Seeds need one listed edge; the search lists the rest from the graph.
+// Seeds need one listed edge; the search lists the rest from the graph.  A
+// refused element cannot be seeded.
 class LadderListing final : public GlobalEdgeListing {
 public:
     std::uint32_t listEdges(GlobalSearchGraph&, std::uint32_t element, std::uint32_t, std::uint32_t,
@@ -83,7 +85,7 @@ public:
         out.push_back(r);
         return 1;
     }
-    std::map<std::uint32_t, int> refused;
+    std::set<std::uint32_t> refused;
 };
 
 GlobalSearchGraphParams ladderParams(SearchGraphProvider& provider) {
@@ -204,6 +206,10 @@ TEST_F(AlternativesLadderRun, APlateauIsTheStretchBothTreesHoldAtTheMeetingsTota
     const std::uint32_t twin = addAlternativeCandidate(search, 40, f1, at(1, 1, 2));
     EXPECT_EQ(search.plateau(twin), 10u);
     EXPECT_EQ(search.candidates()[twin].count, kAlternativesNoWord);
+    // Its sharing too is its group's, once that is known.
+    search.candidates()[kUpper].insertion = 123;
+    EXPECT_EQ(search.sharingWithChosen(twin), 123u);
+    EXPECT_EQ(search.candidates()[twin].insertion, 123u);
 }
 
 TEST_F(AlternativesLadderRun, SharingWithThePreviousRouteCountsEdgesTravelledAsOnIt) {
@@ -275,7 +281,7 @@ TEST_F(AlternativesLadderRun, ARejectedCandidateKeepsPlateauZeroAndCanStillWin) 
     // cannot be seeded: every test fails.  Scored again without its plateau
     // it still leads (150 against 112), until the tests are used up and it
     // passes untested.
-    listing.refused[ladderNode(3)] = 1;
+    listing.refused.insert(ladderNode(3));
     AlternativesWatcher watcher;
     std::vector<PathStep> out;
     ASSERT_EQ(search.pathNearPrevious(lowerPath, out, watcher), 1);
@@ -404,7 +410,7 @@ std::uint32_t gappedAlternative(BidirectionalSearch& search, std::uint32_t cost,
 }
 
 TEST_F(AlternativesLadder, AdmissibilityWindowAndItsTwentyTests) {
-    listing.refused[ladderNode(1)] = 1;
+    listing.refused.insert(ladderNode(1));
     struct Case {
         const char* what;
         std::uint32_t best, cost, gap;
@@ -461,6 +467,9 @@ TEST_F(AlternativesStore, TheBackwardChainsGoInFromTheSmallestPlateauUp) {
     prepare(request);
     // A junction link the search named goes with the tree.
     const SearchEdgeRef link = graph.junctionId(RoutingGraph::junctionId(3), ladderNode(4));
+    // A second meeting on the upper plateau (at node 1): one group, one
+    // chain kept.
+    addAlternativeCandidate(search, 40, at(0, 1, 1), at(1, 1, 2));
     ASSERT_TRUE(cache.store(request, search, graph));
     ASSERT_EQ(cache.count(), 1u);
     const RouteResultCacheEntry& entry = *cache.entry(0);
@@ -474,8 +483,9 @@ TEST_F(AlternativesStore, TheBackwardChainsGoInFromTheSmallestPlateauUp) {
     for (std::uint32_t m = 0; m < RouteResultCacheEntry::kMapBits; ++m)
         EXPECT_EQ(entry.maps.test(m) != 0, m == static_cast<std::uint32_t>(kLadderMap)) << m;
 
-    // Upper (plateau 10): node 2, 4, the root 5; lower (25): 3, 6, 4, 5.
-    // Each chain label first, root last with marker 0.
+    // Upper (plateau 10): node 2, 4, the root 5; lower (25): 3, 6, 4, 5;
+    // nothing of the upper one's twin.  Each chain label first, root last
+    // with marker 0.
     struct Stored {
         std::uint32_t node, cost, exitCode;
         bool root;

@@ -21,29 +21,20 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/testing/TempDeviceRoot.h"
-#include "base/threads/Progress.h"
 #include "guidance/route/Route.h"
 #include "guidance/route/RoutePoint.h"
 #include "map/atlas/Atlas.h"
-#include "map/atlas/AtlasContent.h"
-#include "map/atlas/AtlasCreation.h"
-#include "map/atlas/AtlasMapTable.h"
-#include "map/formats/MapFileLocation.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/sections/AttributeDictionary.h"
 #include "map/sections/MapGraphSection.h"
-#include "map/sections/RoadSpatialIndex.h"
-#include "map/testing/AtlasFixtures.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/RoutingMaps.h"
-#include "routing/graph/MapRoadIndex.h"
 #include "routing/multimap/AtlasRouting.h"
 #include "routing/multimap/SearchEdge.h"
 #include "routing/multimap/SectionRoadGraph.h"
-#include "routing/route/MapRouteHook.h"
+#include "routing/testing/RegionAtlas.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
-#include "tools/demoatlas/TownGenerator.h"
 
 namespace routing::multimap {
 namespace {
@@ -60,25 +51,15 @@ app::RouteOptions sectionCarOptions() {
     return options;
 }
 
-std::uint32_t sectionMapStamp(const std::vector<std::uint8_t>& bytes) {
-    return static_cast<std::uint32_t>(bytes.at(12)) | std::uint32_t{bytes.at(13)} << 8 |
-           std::uint32_t{bytes.at(14)} << 16 | std::uint32_t{bytes.at(15)} << 24;
-}
-
 // The region, its towns' routing maps, and the atlas made of them.
 class SectionRoadGraphTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        model_ = new map::demo::Model(map::demo::generateRegion(kSectionRegionSeed, kSectionRegionSize));
-        roads_ = new map::demo::RoadGraph(map::demo::buildRoadGraph(*model_));
-        maps_ = new std::vector<std::vector<std::uint8_t>>();
-        for (std::uint32_t t = 0; t < model_->towns.size(); ++t)
-            maps_->push_back(map::demo::writeTownRoutingMap(*model_, *roads_, t, true));
+        region_ = testing::writeRegionMaps(kSectionRegionSeed, kSectionRegionSize).release();
     }
     static void TearDownTestSuite() {
-        delete maps_;
-        delete roads_;
-        delete model_;
+        delete region_;
+        region_ = nullptr;
     }
 
     // Town t's routing map, opened as the program opens it.
@@ -88,57 +69,19 @@ protected:
 
     // The atlas of all towns; number[t] is town t's map number.
     std::unique_ptr<map::Atlas> makeAtlas(std::vector<std::uint32_t>& number) {
-        for (std::uint32_t t = 0; t < maps_->size(); ++t) {
-            std::string name = "Region/roads" + std::to_string(10 + t) + ".ym2";
-            map::testing::putFile(root_, name, std::string(maps_->at(t).begin(), maps_->at(t).end()));
-        }
-        const map::AtlasLocation location(u"\\Region", true);
-        const map::AtlasContent content(location);
-        os::Progress progress(u"", u"", 0, 100);
-        if (map::CreateAtlas(content, progress) <= 0) return nullptr;
-        map::MapFileLocation at;
-        at.path = location.indexPath;
-        at.streamSource = new os::FileStreamSource(at.path);
-        std::unique_ptr<map::Atlas> atlas(static_cast<map::Atlas*>(map::Atlas::create(at)));
-        if (!atlas->open(0)) return nullptr;
-        number.assign(maps_->size(), 0xFFFFFFFFu);
-        for (std::uint32_t n = 0; n < atlas->mapCount(); ++n) {
-            const map::AtlasIndexEntry* entry = atlas->mapEntry(n);
-            for (std::uint32_t t = 0; entry != nullptr && t < maps_->size(); ++t)
-                if (sectionMapStamp(maps_->at(t)) == entry->stamp) number[t] = n;
-        }
-        return atlas;
+        return testing::makeRegionAtlas(*region_, root_, number);
     }
 
-    // The maps find their roads through the engine's spatial index and
-    // build their routes through its hook, as at the program's start-up.
-    void SetUp() override {
-        index_ = map::RoadSpatialIndex::factory();
-        walker_ = map::RoadRingWalker::factory();
-        grid_ = map::StreetGridReader::factory();
-        installRoadSpatialIndex();
-        installMapRouteHook();
-    }
-    void TearDown() override {
-        installMapRouteHook(false);
-        map::RoadSpatialIndex::setFactory(index_);
-        map::RoadRingWalker::setFactory(walker_);
-        map::StreetGridReader::setFactory(grid_);
-    }
-
-    static map::demo::Model* model_;
-    static map::demo::RoadGraph* roads_;
-    static std::vector<std::vector<std::uint8_t>>* maps_;
+    static testing::RegionMaps* region_;
+    const map::demo::Model* model_ = &region_->model;
+    const map::demo::RoadGraph* roads_ = &region_->roads;
+    const std::vector<std::vector<std::uint8_t>>* maps_ = &region_->maps;
     map::testing::InstalledVectorMapClasses classes_;
     os::testing::TempDeviceRoot root_;
-    map::RoadSpatialIndex::Factory index_ = nullptr;
-    decltype(map::RoadRingWalker::factory()) walker_ = nullptr;
-    decltype(map::StreetGridReader::factory()) grid_ = nullptr;
+    testing::EngineRoutingInstalled engine_;
 };
 
-map::demo::Model* SectionRoadGraphTest::model_ = nullptr;
-map::demo::RoadGraph* SectionRoadGraphTest::roads_ = nullptr;
-std::vector<std::vector<std::uint8_t>>* SectionRoadGraphTest::maps_ = nullptr;
+testing::RegionMaps* SectionRoadGraphTest::region_ = nullptr;
 
 std::unique_ptr<SectionRoadGraph> sectionGraphOf(map::Map& map) {
     auto* routing = dynamic_cast<map::RoutingVectorMap*>(&map);

@@ -1,5 +1,6 @@
 #include "routing/testing/LegAtlas.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/modules/RoutingGraph.h"
@@ -68,6 +69,50 @@ LegTestAtlas::LegTestAtlas(std::vector<LegTestMap> maps, std::vector<LegTestJunc
     }
     fake_ = std::make_unique<FakeAtlas>(std::move(atlas));
     for (std::uint32_t n = 0; n < roads_.size(); ++n) fake_->setRoadGraph(n, roads_[n].get());
+    state_ = std::make_unique<multimap::AtlasRouteState>(*fake_);
+}
+
+LegTestAtlas::LegTestAtlas(const UnionAtlas& atlas) {
+    std::int32_t count = 0;
+    for (const UnionAtlasMap& m : atlas.maps) count = std::max(count, m.number + 1);
+    FakeAtlasDescription description;
+    description.maps.resize(static_cast<std::size_t>(count));
+    for (FakeAtlasMap& m : description.maps) m.routing = false;
+    roads_.resize(description.maps.size());
+    forbidding_.resize(description.maps.size());
+    for (const UnionAtlasMap& m : atlas.maps) {
+        const auto n = static_cast<std::size_t>(m.number);
+        roads_[n] = std::make_unique<FakeMapRoadGraph>(m.graph);
+        forbidding_[n] = std::make_unique<ForbiddingRoadGraph>(*roads_[n]);
+        FakeAtlasMap& fakeMap = description.maps[n];
+        fakeMap.routing = true;
+        for (const FakeRoadNode& node : m.graph.nodes) fakeMap.nodes.push_back(node.point);
+        for (std::uint32_t i = 0; i < m.graph.edges.size(); ++i) {
+            const FakeRoadEdge& e = m.graph.edges[i];
+            FakeAtlasEdge atlasEdge;
+            atlasEdge.from = e.from;
+            atlasEdge.to = e.to;
+            atlasEdge.cost = e.cost;
+            atlasEdge.backCost = e.cost;
+            atlasEdge.length = e.length;
+            atlasEdge.along = e.along;
+            atlasEdge.against = e.against;
+            fakeMap.edges.push_back(atlasEdge);
+            fakeMap.edgeIds.push_back(roads_[n]->edgeIndex(i));
+        }
+        for (const FakeJunction& j : atlas.junctions) {
+            for (const std::uint32_t member : j.members) {
+                std::int32_t map = -1;
+                const std::uint32_t local = app::RoutingGraph::decodeElementId(member, map);
+                if (map == m.number) fakeMap.borderNodes.push_back(local);
+            }
+        }
+    }
+    description.junctions = atlas.junctions;
+    fake_ = std::make_unique<FakeAtlas>(std::move(description));
+    for (std::uint32_t n = 0; n < forbidding_.size(); ++n) {
+        if (forbidding_[n] != nullptr) fake_->setRoadGraph(n, forbidding_[n].get());
+    }
     state_ = std::make_unique<multimap::AtlasRouteState>(*fake_);
 }
 

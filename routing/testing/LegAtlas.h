@@ -14,6 +14,7 @@
 #include "base/text/String.h"
 #include "routing/testing/FakeAtlas.h"
 #include "routing/testing/FakeMapRoadGraph.h"
+#include "routing/testing/UnionGraphReference.h"
 
 namespace routing::multimap {
 class AtlasRouteState;
@@ -55,6 +56,10 @@ class LegTestAtlas {
 public:
     LegTestAtlas(std::vector<LegTestMap> maps, std::vector<LegTestJunction> junctions,
                  std::vector<multimap::AtlasMapDescription> descriptions = {});
+    // The maps of a union atlas (their turn tables and forbidden turns
+    // included) under their own numbers; the numbers between are maps
+    // without routing.
+    explicit LegTestAtlas(const UnionAtlas& atlas);
     ~LegTestAtlas();
     LegTestAtlas(const LegTestAtlas&) = delete;
     LegTestAtlas& operator=(const LegTestAtlas&) = delete;
@@ -77,6 +82,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<FakeMapRoadGraph>> roads_;
+    std::vector<std::unique_ptr<ForbiddingRoadGraph>> forbidding_;
     std::unique_ptr<FakeAtlas> fake_;
     std::unique_ptr<multimap::AtlasRouteState> state_;
 };
