@@ -25,7 +25,6 @@
 #include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/MapSearchGraph.h"
 #include "routing/multimap/RouteBuilder.h"
-#include "routing/multimap/SearchEdgeBuffer.h"
 #include "routing/multimap/SearchGraphSet.h"
 #include "routing/multimap/SearchLabels.h"
 #include "routing/multimap/SearchProgress.h"
@@ -42,23 +41,6 @@ constexpr std::int32_t kGlobalDestinationSeeded = 10;
 constexpr std::int32_t kGlobalSearchEnd = 80;
 // The search result cache is filled only with this much memory free.
 constexpr std::size_t kGlobalCacheFreeBytes = std::size_t{5} << 20;
-
-// The search lists its seeds' edges through the route builder's global
-// adjacency, in a buffer of its own.
-class GlobalBuildListing final : public GlobalEdgeListing {
-public:
-    explicit GlobalBuildListing(GlobalSearchGraph& graph) : buffer_(graph) {}
-
-    std::uint32_t listEdges(GlobalSearchGraph&, std::uint32_t element, std::uint32_t side, std::uint32_t,
-                            std::vector<SearchEdgeRef>& out) override {
-        RouteBuilder::adjacentGlobal(buffer_, static_cast<std::int32_t>(side), element);
-        out = buffer_.edges();
-        return static_cast<std::uint32_t>(out.size());
-    }
-
-private:
-    SearchEdgeBuffer buffer_;
-};
 
 // The previous route as a path: each directed element id (the local id
 // doubled, plus 1 against the way the map stores the element) becomes the
@@ -80,7 +62,21 @@ PathList globalPreviousPath(const std::vector<std::int32_t>& directed, SearchGra
     return path;
 }
 
+// Both ends of a request seeded.
+struct GlobalSeed {
+    std::uint32_t seed = 0;
+    std::uint32_t offset = 0;
+    std::vector<EdgePosition> positions;
+};
+
 }  // namespace
+
+std::uint32_t GlobalAdjacencyListing::listEdges(GlobalSearchGraph&, std::uint32_t element, std::uint32_t side,
+                                                std::uint32_t, std::vector<SearchEdgeRef>& out) {
+    RouteBuilder::adjacentGlobal(buffer_, static_cast<std::int32_t>(side), element);
+    out = buffer_.edges();
+    return static_cast<std::uint32_t>(out.size());
+}
 
 void excludeAvoidedRegions(AtlasRouteState& atlas, GlobalSearchGraph& graph, const os::String& avoided,
                            std::int32_t startMap, std::int32_t endMap) {
@@ -149,7 +145,8 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
     // build leaves, on whichever way; the previous handler is back then.
     // Registered before the atlas makes what it keeps for these builds, so
     // that running out of memory there ends the build too, not the program.
-    const os::ThrowOnOutOfMemory registration;
+    RoutingThreadRegistration registration;
+    registerRoutingThread(registration);
     AtlasRoutingSource& source = atlas.source();
     atlas.junctionView();
     RouteResultCache& cache = atlas.routeResultCache();
@@ -157,22 +154,20 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
         source.indexVersion() >= AtlasRoutingSource::kGraphFileVersion ? atlas.graphFile() : nullptr;
     SearchGraphSet graphSet(atlas.routing(), request.options);
 
-    std::uint32_t startSeed = 0;
-    std::uint32_t startOffset = 0;
-    std::vector<EdgePosition> startPositions;
-    if (seedEnd(atlas, graphSet, request, true, jamsSource, startSeed, startPositions, startOffset) == 0 ||
-        isCancelled(progress)) {
-        return result;
+    // The start, then the destination.
+    GlobalSeed ends[2];
+    for (int end = 0; end < 2; ++end) {
+        GlobalSeed& e = ends[end];
+        if (seedEnd(atlas, graphSet, request, end == 0, jamsSource, e.seed, e.positions, e.offset) == 0 ||
+            isCancelled(progress)) {
+            return result;
+        }
+        setProgress(progress, end == 0 ? kGlobalStartSeeded : kGlobalDestinationSeeded);
     }
-    setProgress(progress, kGlobalStartSeeded);
-    std::uint32_t endSeed = 0;
-    std::uint32_t endOffset = 0;
-    std::vector<EdgePosition> endPositions;
-    if (seedEnd(atlas, graphSet, request, false, jamsSource, endSeed, endPositions, endOffset) == 0 ||
-        isCancelled(progress)) {
-        return result;
-    }
-    setProgress(progress, kGlobalDestinationSeeded);
+    const std::vector<EdgePosition>& startPositions = ends[0].positions;
+    const std::vector<EdgePosition>& endPositions = ends[1].positions;
+    const std::uint32_t startOffset = ends[0].offset;
+    const std::uint32_t endOffset = ends[1].offset;
 
     GlobalSearchGraphParams params;
     params.junctions = atlas.routing().junctionTable();
@@ -184,10 +179,10 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
     params.options = &request.options;
     GlobalSearchGraph graph(std::move(params), GlobalSearchGraph::Form::kGlobal);
 
-    const std::uint32_t startId = app::RoutingGraph::makeElementId(request.startMap, startSeed);
-    const std::uint32_t endId = app::RoutingGraph::makeElementId(request.endMap, endSeed);
+    const std::uint32_t startId = app::RoutingGraph::makeElementId(request.startMap, ends[0].seed);
+    const std::uint32_t endId = app::RoutingGraph::makeElementId(request.endMap, ends[1].seed);
 
-    GlobalBuildListing listing(graph);
+    GlobalAdjacencyListing listing(graph);
     BidirectionalSearch search(graph, listing);
     if (!search.ok()) throw std::bad_alloc();
     ProgressPart searchPart(progress, kGlobalDestinationSeeded, kGlobalSearchEnd);

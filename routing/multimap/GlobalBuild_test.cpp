@@ -22,10 +22,10 @@
 #include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/MapRoute.h"
 #include "routing/multimap/RouteBuilder.h"
-#include "routing/multimap/SearchEdgeBuffer.h"
 #include "routing/multimap/SearchGraphSet.h"
 #include "routing/multimap/SearchLabels.h"
 #include "routing/testing/LegAtlas.h"
+#include "routing/testing/RecordingProgress.h"
 #include "routing/testing/UnionGraphReference.h"
 
 namespace routing::multimap {
@@ -36,22 +36,7 @@ using routing::testing::LegTestAtlas;
 using routing::testing::LegTestJunction;
 using routing::testing::LegTestMap;
 using routing::testing::LegTestRoad;
-
-class GlobalBuildProgress final : public os::ProgressBase {
-public:
-    GlobalBuildProgress() : os::ProgressBase(os::String(), 0, 100) {}
-    void setPercent(std::int32_t percent, bool) override {
-        positions.push_back(percent);
-        if (cancelAt >= 0 && percent >= cancelAt) cancelled = true;
-    }
-    bool isCancelled() const override { return cancelled; }
-    void cancel() override { cancelled = true; }
-
-    std::vector<std::int32_t> positions;
-    // Cancelled from the first position at or above this one on.
-    std::int32_t cancelAt = -1;
-    bool cancelled = false;
-};
+using routing::testing::RecordingProgress;
 
 // Three ways through map 0 from its west node W to its east node E: north
 // over N (100 + 100), south over S1 and S2 (110 + 10 + 110) and farther
@@ -84,7 +69,7 @@ struct GlobalBuildRun {
         request.to = app::RoutePlanPoint(to);
         request.options.extra = alternatives;
     }
-    RouteHandle& build(GlobalBuildProgress* progress = nullptr) {
+    RouteHandle& build(RecordingProgress* progress = nullptr) {
         return RouteBuilder::buildGlobal(atlas.state(), result, request, nullptr, progress);
     }
 
@@ -114,67 +99,6 @@ std::vector<std::int32_t> globalPartMaps(guidance::Route& route) {
     return maps;
 }
 
-TEST(GlobalBuildTest, TheRouteAcrossMapsIsOnePartPerMapAndCostsWhatTheSearchFound) {
-    std::unique_ptr<LegTestAtlas> a = LegTestAtlas::row(3, {100, 200}, 1000);
-    // From node 0 of map 0 to node 2 of map 2, two junctions between.
-    GlobalBuildRun run(*a, 0, {0, 0}, 2, {6000, 0}, 0);
-    run.build();
-    ASSERT_FALSE(run.result.isEmpty());
-    ASSERT_NE(run.result.routeSet(), nullptr);
-    guidance::Route& route = *run.result.route();
-    EXPECT_EQ(globalPartMaps(route), (std::vector<std::int32_t>{0, 1, 2}));
-    EXPECT_EQ(globalElements(route), globalRoads(*a, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}));
-    EXPECT_EQ(route.pathCost(), 3 * (100 + 200));
-    EXPECT_EQ(run.result.routeSet()->alternativeCount(), 0u);
-
-    // The search's own best cost: the roads and one unit per junction link
-    // (two links cross each junction); the legs of its path cost the roads.
-    SearchGraphSet set(a->state().routing(), run.request.options);
-    std::uint32_t startSeed = 0, startOffset = 0, endSeed = 0, endOffset = 0;
-    std::vector<EdgePosition> starts, ends;
-    ASSERT_EQ(RouteBuilder::seedEnd(a->state(), set, run.request, true, nullptr, startSeed, starts,
-                                    startOffset),
-              1);
-    ASSERT_EQ(RouteBuilder::seedEnd(a->state(), set, run.request, false, nullptr, endSeed, ends, endOffset),
-              1);
-    GlobalSearchGraphParams params;
-    params.junctions = a->state().routing().junctionTable();
-    params.graphs = &set;
-    params.startMap = 0;
-    params.endMap = 2;
-    params.options = &run.request.options;
-    GlobalSearchGraph graph(std::move(params), GlobalSearchGraph::Form::kGlobal);
-    struct Listing final : GlobalEdgeListing {
-        explicit Listing(GlobalSearchGraph& g) : buffer(g) {}
-        std::uint32_t listEdges(GlobalSearchGraph&, std::uint32_t element, std::uint32_t side, std::uint32_t,
-                                std::vector<SearchEdgeRef>& out) override {
-            RouteBuilder::adjacentGlobal(buffer, static_cast<std::int32_t>(side), element);
-            out = buffer.edges();
-            return static_cast<std::uint32_t>(out.size());
-        }
-        SearchEdgeBuffer buffer;
-    } listing(graph);
-    BidirectionalSearch search(graph, listing);
-    const std::uint32_t startId = RoutingGraph::makeElementId(0, startSeed);
-    const std::uint32_t endId = RoutingGraph::makeElementId(2, endSeed);
-    const std::uint32_t best = search.run({startId, 0}, {endId, 0}, nullptr);
-    EXPECT_EQ(best, 3u * (100 + 200) + 2 * 2);
-    PathList path;
-    search.collectPath(path);
-    RouteLegList legs;
-    ASSERT_EQ(RouteBuilder::processPath(a->state(), set, starts, startOffset, ends, endOffset, graph, startId,
-                                        endId, path, legs),
-              1);
-    std::int32_t legCosts = 0;
-    std::vector<std::int32_t> legMaps;
-    for (const RouteLeg& leg : legs) {
-        legCosts += leg.cost;
-        legMaps.push_back(leg.map);
-    }
-    EXPECT_EQ(legMaps, (std::vector<std::int32_t>{0, 1, 2}));
-    EXPECT_EQ(legCosts, route.pathCost());
-}
-
 // What the build's own stages make of one request: both ends seeded, the
 // search's best cost and path, and the path's legs.
 struct GlobalBuildStages {
@@ -192,7 +116,7 @@ struct GlobalBuildStages {
         params.endMap = request.endMap;
         params.options = &request.options;
         graph = std::make_unique<GlobalSearchGraph>(std::move(params), GlobalSearchGraph::Form::kGlobal);
-        listing = std::make_unique<Listing>(*graph);
+        listing = std::make_unique<GlobalAdjacencyListing>(*graph);
         BidirectionalSearch search(*graph, *listing);
         const std::uint32_t startId = RoutingGraph::makeElementId(request.startMap, startSeed);
         const std::uint32_t endId = RoutingGraph::makeElementId(request.endMap, endSeed);
@@ -203,28 +127,45 @@ struct GlobalBuildStages {
                                               startId, endId, path, legs) == 1;
     }
 
-    struct Listing final : GlobalEdgeListing {
-        explicit Listing(GlobalSearchGraph& g) : buffer(g) {}
-        std::uint32_t listEdges(GlobalSearchGraph&, std::uint32_t element, std::uint32_t side, std::uint32_t,
-                                std::vector<SearchEdgeRef>& out) override {
-            RouteBuilder::adjacentGlobal(buffer, static_cast<std::int32_t>(side), element);
-            out = buffer.edges();
-            return static_cast<std::uint32_t>(out.size());
-        }
-        SearchEdgeBuffer buffer;
-    };
-
     SearchGraphSet set;
     bool seeded = false;
     std::uint32_t startSeed = 0, startOffset = 0, endSeed = 0, endOffset = 0;
     std::vector<EdgePosition> starts, ends;
     std::unique_ptr<GlobalSearchGraph> graph;
-    std::unique_ptr<Listing> listing;
+    std::unique_ptr<GlobalAdjacencyListing> listing;
     std::uint32_t best = BidirectionalSearch::kNoCost;
     PathList path;
     bool processed = false;
     RouteLegList legs;
 };
+
+TEST(GlobalBuildTest, TheRouteAcrossMapsIsOnePartPerMapAndCostsWhatTheSearchFound) {
+    std::unique_ptr<LegTestAtlas> a = LegTestAtlas::row(3, {100, 200}, 1000);
+    // From node 0 of map 0 to node 2 of map 2, two junctions between.
+    GlobalBuildRun run(*a, 0, {0, 0}, 2, {6000, 0}, 0);
+    run.build();
+    ASSERT_FALSE(run.result.isEmpty());
+    ASSERT_NE(run.result.routeSet(), nullptr);
+    guidance::Route& route = *run.result.route();
+    EXPECT_EQ(globalPartMaps(route), (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(globalElements(route), globalRoads(*a, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}));
+    EXPECT_EQ(route.pathCost(), 3 * (100 + 200));
+    EXPECT_EQ(run.result.routeSet()->alternativeCount(), 0u);
+
+    // The search's own best cost: the roads and one unit per junction link
+    // (two links cross each junction); the legs of its path cost the roads.
+    const GlobalBuildStages stages(*a, run.request);
+    EXPECT_EQ(stages.best, 3u * (100 + 200) + 2 * 2);
+    ASSERT_TRUE(stages.processed);
+    std::int32_t legCosts = 0;
+    std::vector<std::int32_t> legMaps;
+    for (const RouteLeg& leg : stages.legs) {
+        legCosts += leg.cost;
+        legMaps.push_back(leg.map);
+    }
+    EXPECT_EQ(legMaps, (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(legCosts, route.pathCost());
+}
 
 TEST(GlobalBuildTest, RoutesBetweenNodesCostWhatTheUnionGraphReferenceFinds) {
     // Random atlases of three maps with one-way, closed and costly roads,
@@ -314,7 +255,7 @@ TEST(GlobalBuildTest, AlternativesFollowTheMainRouteAndOneRouteTakesQuarterSteps
     // Without alternatives: one pass over the last fifth of the range in
     // steps of a quarter of it.
     GlobalBuildRun single(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 0);
-    GlobalBuildProgress progress;
+    RecordingProgress progress;
     single.build(&progress);
     ASSERT_FALSE(single.result.isEmpty());
     EXPECT_EQ(single.result.routeSet()->alternativeCount(), 0u);
@@ -358,7 +299,7 @@ TEST(GlobalBuildTest, CancellingAfterTheMainRouteEmptiesTheWholeResult) {
     // Two alternatives: steps of 8 % of the last range; the main route's
     // pass ends at 24 % of it, 84 % of the whole.
     GlobalBuildRun run(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 2);
-    GlobalBuildProgress progress;
+    RecordingProgress progress;
     progress.cancelAt = 84;
     run.build(&progress);
     EXPECT_TRUE(run.result.isEmpty());
@@ -366,7 +307,7 @@ TEST(GlobalBuildTest, CancellingAfterTheMainRouteEmptiesTheWholeResult) {
 
     // Cancelled before the search: nothing either.
     GlobalBuildRun early(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, 0);
-    GlobalBuildProgress cancelled;
+    RecordingProgress cancelled;
     cancelled.cancelled = true;
     early.build(&cancelled);
     EXPECT_TRUE(early.result.isEmpty());

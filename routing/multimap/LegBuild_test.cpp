@@ -15,6 +15,7 @@
 #include "routing/multimap/RouteBuilder.h"
 #include "routing/testing/FakeMapRoute.h"
 #include "routing/testing/LegAtlas.h"
+#include "routing/testing/RecordingProgress.h"
 
 namespace routing::multimap {
 namespace {
@@ -23,17 +24,7 @@ using app::RoutingGraph;
 using routing::testing::FakeMapRoute;
 using routing::testing::FakeRouteStep;
 using routing::testing::LegTestAtlas;
-
-class LegBuildProgress final : public os::ProgressBase {
-public:
-    LegBuildProgress() : os::ProgressBase(os::String(), 0, 100) {}
-    void setPercent(std::int32_t percent, bool) override { positions.push_back(percent); }
-    bool isCancelled() const override { return cancelled; }
-    void cancel() override { cancelled = true; }
-
-    std::vector<std::int32_t> positions;
-    bool cancelled = false;
-};
+using routing::testing::RecordingProgress;
 
 std::vector<std::int32_t> legBuildElements(guidance::Route& route) {
     std::vector<std::int32_t> ids;
@@ -99,7 +90,7 @@ TEST(LegBuildTest, TheOneMapRouteIsTheMapsOwnWithItsIdsMadeGlobal) {
     request.from = legBuildPoint({2000, 0}, {static_cast<std::int32_t>(a->road(1, 0)),
                                              static_cast<std::int32_t>(a->road(0, 1))});
     request.to = legBuildPoint({4000, 0});
-    LegBuildProgress progress;
+    RecordingProgress progress;
     RouteHandle result;
     RouteBuilder::buildInOneMap(a->state(), result, request, nullptr, &progress);
     ASSERT_FALSE(result.isEmpty());
@@ -135,7 +126,7 @@ TEST(LegBuildTest, TheOneMapRouteIsTheMapsOwnWithItsIdsMadeGlobal) {
         failing.endMap = 1;
         failing.from = legBuildPoint({2000, 0});
         failing.to = legBuildPoint(c.to);
-        LegBuildProgress cancelled;
+        RecordingProgress cancelled;
         cancelled.cancelled = c.cancel;
         RouteHandle empty;
         RouteBuilder::buildInOneMap(b->state(), empty, failing, nullptr, &cancelled);
@@ -156,7 +147,7 @@ TEST(LegBuildTest, LegsAreBuiltInTheirMapsAndJoinedInOrder) {
               1);
     EXPECT_EQ(maps, (LegMaps{0, 1}));
     // A leg the map cannot build, or any leg once cancelled, adds nothing.
-    LegBuildProgress cancelled;
+    RecordingProgress cancelled;
     cancelled.cancelled = true;
     EXPECT_EQ(RouteBuilder::buildLeg(a->state(), 1, legBuildPoint({3000, 0}), legBuildPoint({3000, 0}),
                                      options, nullptr, nullptr, holders, maps),
@@ -211,7 +202,7 @@ TEST(LegBuildTest, AssemblyFailsAsAWholeAndZeroLegsGiveAnEmptyRoute) {
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LegBuildProgress progress;
+        RecordingProgress progress;
         progress.cancelled = c.cancel;
         EXPECT_EQ(RouteBuilder::assembleRoute(a->state(), c.holders, c.maps, &progress), nullptr);
     }

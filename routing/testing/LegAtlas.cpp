@@ -8,6 +8,23 @@
 
 namespace routing::testing {
 
+namespace {
+
+// The fake atlas's form of a road: the same way both ways at one cost.
+FakeAtlasEdge legTestAtlasEdge(const FakeRoadEdge& road) {
+    FakeAtlasEdge edge;
+    edge.from = road.from;
+    edge.to = road.to;
+    edge.cost = road.cost;
+    edge.backCost = road.cost;
+    edge.length = road.length;
+    edge.along = road.along;
+    edge.against = road.against;
+    return edge;
+}
+
+}  // namespace
+
 LegTestAtlas::LegTestAtlas(std::vector<LegTestMap> maps, std::vector<LegTestJunction> junctions,
                            std::vector<multimap::AtlasMapDescription> descriptions) {
     FakeAtlasDescription atlas;
@@ -41,15 +58,7 @@ LegTestAtlas::LegTestAtlas(std::vector<LegTestMap> maps, std::vector<LegTestJunc
             edge.along = r.along;
             edge.against = r.against;
             graph.edges.push_back(edge);
-            FakeAtlasEdge atlasEdge;
-            atlasEdge.from = r.from;
-            atlasEdge.to = r.to;
-            atlasEdge.cost = r.cost;
-            atlasEdge.backCost = r.cost;
-            atlasEdge.length = length;
-            atlasEdge.along = r.along;
-            atlasEdge.against = r.against;
-            fakeMap.edges.push_back(atlasEdge);
+            fakeMap.edges.push_back(legTestAtlasEdge(edge));
         }
         roads_.push_back(std::make_unique<FakeMapRoadGraph>(std::move(graph)));
         // The road graph orders its edges by end node: the atlas's map names
@@ -88,16 +97,7 @@ LegTestAtlas::LegTestAtlas(const UnionAtlas& atlas) {
         fakeMap.routing = true;
         for (const FakeRoadNode& node : m.graph.nodes) fakeMap.nodes.push_back(node.point);
         for (std::uint32_t i = 0; i < m.graph.edges.size(); ++i) {
-            const FakeRoadEdge& e = m.graph.edges[i];
-            FakeAtlasEdge atlasEdge;
-            atlasEdge.from = e.from;
-            atlasEdge.to = e.to;
-            atlasEdge.cost = e.cost;
-            atlasEdge.backCost = e.cost;
-            atlasEdge.length = e.length;
-            atlasEdge.along = e.along;
-            atlasEdge.against = e.against;
-            fakeMap.edges.push_back(atlasEdge);
+            fakeMap.edges.push_back(legTestAtlasEdge(m.graph.edges[i]));
             fakeMap.edgeIds.push_back(roads_[n]->edgeIndex(i));
         }
         for (const FakeJunction& j : atlas.junctions) {
