@@ -42,8 +42,8 @@ struct OverviewRecordWords {
 };
 
 // A junction member that one end of an overview build can reach: the
-// member (a local node id of its map's context, a global id in the cost
-// tables), what reaching it costs, and whether the record still counts.
+// member (a local node id of the end's map), what reaching it costs (an
+// estimate, then the exact cost), and whether the record still counts.
 struct JunctionCandidate {
     std::uint32_t element = 0xFFFFFFFFu;
     std::int32_t cost = -1;
