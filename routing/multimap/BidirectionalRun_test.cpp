@@ -276,6 +276,46 @@ TEST(BidirectionalRunAgainstUnionReference, ALargerAtlasBetweenFarApartNodes) {
     EXPECT_GT(routes, 3u);
 }
 
+TEST(BidirectionalRunAgainstUnionReference, BoundedRunsBetweenLabelsWithTheirCodes) {
+    // What the local optimality test asks: the cost between two labels'
+    // elements, each with the slot its label carries (the first turn is
+    // charged from the one, the last into the other).
+    UnionAtlasOptions options;
+    options.seed = 29;
+    options.turnTablePercent = 100;
+    options.forbiddenPercent = 25;
+    const UnionAtlas atlas = routing::testing::randomUnionAtlas(options);
+    UnionGraphReference reference(atlas);
+    UnionSearchMaps maps(atlas);
+    // Every node with each slot of its edges (0 for none).
+    struct State {
+        std::uint32_t node, code;
+    };
+    std::vector<State> states;
+    for (const UnionAtlasMap& map : atlas.maps) {
+        for (const FakeRoadEdge& e : map.graph.edges) {
+            states.push_back({RoutingGraph::makeElementId(map.number, e.from), e.slotAtStart});
+            states.push_back({RoutingGraph::makeElementId(map.number, e.to), e.slotAtEnd});
+        }
+    }
+    std::uint32_t found = 0;
+    for (std::size_t i = 0; i < states.size(); i += 3) {
+        for (std::size_t j = 1; j < states.size(); j += 5) {
+            const State& a = states[i];
+            const State& b = states[j];
+            SCOPED_TRACE(::testing::Message()
+                         << std::hex << a.node << "/" << a.code << " -> " << b.node << "/" << b.code);
+            const std::uint32_t expected = reference.shortest(a.node, a.code, b.node, b.code);
+            RunSearch s(maps, a.node, b.node);
+            const std::uint32_t limit = expected == UnionGraphReference::kNoCost ? 0xFFFFFFFEu : expected;
+            EXPECT_EQ(s.search->runBounded({a.node, a.code}, {b.node, b.code}, limit), expected);
+            if (expected != UnionGraphReference::kNoCost) ++found;
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+    EXPECT_GT(found, 100u);
+}
+
 TEST(BidirectionalRunMemory, ARefusedPageOnTheRoutingThreadRaisesOutOfTheRun) {
     UnionAtlasOptions options;
     options.mapCount = 1;

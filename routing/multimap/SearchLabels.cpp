@@ -318,6 +318,14 @@ bool BidirectionalSearch::seedFromPath(std::uint32_t side, const PathRecord* rec
             previous = root;
             continue;
         }
+        // Stored chains share their labels near the root: a label restored
+        // already goes on as the parent of what follows, so that the tree
+        // keeps one label per element and code.
+        const std::uint32_t known = index_.find(side, r.element, SearchLabel::exitCode(r.marks));
+        if (known > root && !sides_[side].isQueued(known)) {
+            previous = known;
+            continue;
+        }
         previous =
             makeLabel(side, r.cost, r.element, previous, r.marks & kRecordMarks, r.target, false, true);
         if (previous == 0) return false;

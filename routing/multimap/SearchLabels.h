@@ -373,7 +373,9 @@ public:
     // Restores a side's tree from stored records, in order: every label
     // settled, each the child of the one before; a record whose marker is
     // 0 is skipped and makes the next one a child of the root again (it
-    // ends one stored chain).  False when out of memory.
+    // ends one stored chain); a record of an element and code restored
+    // already makes no second label, the one there is the parent of the
+    // next.  False when out of memory.
     bool seedFromPath(std::uint32_t side, const PathRecord* records, std::uint32_t count);
 
     // The running cost of the path at the far node of every step (the node

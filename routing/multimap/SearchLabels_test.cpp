@@ -489,6 +489,29 @@ TEST_F(BidirectionalLabels, SeedFromPathRestoresASettledTree) {
     EXPECT_TRUE(side.isEmpty());
 }
 
+TEST_F(BidirectionalLabels, SeedFromPathHangsEachStoredChainFromTheRoot) {
+    // Two chains as a cache keeps them, each read from its root: root, A,
+    // B, then root, A, C.  The second A is the first one again.
+    const std::uint32_t a = labelsNode(20), b = labelsNode(21), c = labelsNode(22);
+    const PathRecord records[] = {
+        {labelsNode(9), 0, 0, kNone, 0},      {a, 1, 4u << 24, labelsNode(70), 10},
+        {b, 2, 5u << 24, labelsNode(71), 20}, {labelsNode(9), 0, 0, kNone, 0},
+        {a, 1, 4u << 24, labelsNode(70), 10}, {c, 2, 6u << 24, labelsNode(72), 30},
+    };
+    ASSERT_TRUE(search.seedFromPath(1, records, 6));
+    SearchLabelQueue& side = search.side(1);
+    ASSERT_EQ(side.count(), 5u);  // placeholder, root, A, B, C
+    const LabelIndex& index = search.labelIndex();
+    const std::uint32_t la = index.find(1, a, 4);
+    const std::uint32_t lb = index.find(1, b, 5);
+    const std::uint32_t lc = index.find(1, c, 6);
+    ASSERT_NE(la, 0u);
+    EXPECT_EQ(label(1, la)[SearchLabel::kParent], 1u);
+    EXPECT_EQ(label(1, lb)[SearchLabel::kParent], la);
+    EXPECT_EQ(label(1, lc)[SearchLabel::kParent], la);
+    EXPECT_EQ(label(1, lc)[SearchLabel::kCost], 30u);
+}
+
 TEST_F(BidirectionalLabels, PathMarksFindTheLabelsAtEachStepsFarEnd) {
     // Step 0: edge 0 in its own direction (flag 0); step 1: edge 1 against
     // it (flag 1); step 2: a junction link (virtual, code 0).
