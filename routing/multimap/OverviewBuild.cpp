@@ -17,6 +17,7 @@
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/MapSearchGraph.h"
 #include "routing/multimap/RouteBuildSupport.h"
+#include "routing/multimap/RouteBuilder.h"
 #include "routing/multimap/SearchGraphSet.h"
 
 namespace routing::multimap {

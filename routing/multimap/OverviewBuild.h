@@ -19,7 +19,6 @@
 #include "app/route/RouteOptions.h"
 #include "base/geometry/Geometry.h"
 #include "routing/multimap/GlobalSearchGraph.h"
-#include "routing/multimap/RouteBuilder.h"
 #include "routing/multimap/SearchEdge.h"
 #include "routing/multimap/SearchLabels.h"
 
@@ -27,7 +26,6 @@ namespace routing::multimap {
 
 class AtlasRouting;
 class RoutingJamsSource;
-class SearchGraphSet;
 
 // The words of an overview record (TGraphEdgeRef::record) as this build
 // writes and reads them.
@@ -44,8 +42,8 @@ struct OverviewRecordWords {
 };
 
 // A junction member that one end of an overview build can reach: the
-// member (a local node id of its map's context, a global id in the cost
-// tables), what reaching it costs, and whether the record still counts.
+// member (a local node id of the end's map), what reaching it costs (an
+// estimate, then the exact cost), and whether the record still counts.
 struct JunctionCandidate {
     std::uint32_t element = 0xFFFFFFFFu;
     std::int32_t cost = -1;

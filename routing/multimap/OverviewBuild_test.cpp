@@ -17,6 +17,7 @@
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/MapRoute.h"
 #include "routing/multimap/RouteBuildSupport.h"
+#include "routing/multimap/RouteBuilder.h"
 #include "routing/testing/FakeAtlas.h"
 #include "routing/testing/FakeMapRoadGraph.h"
 

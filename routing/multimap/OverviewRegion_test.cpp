@@ -19,6 +19,7 @@
 #include "routing/multimap/OverviewBuild.h"
 #include "routing/multimap/RoadExplorer.h"
 #include "routing/multimap/RouteBuildSupport.h"
+#include "routing/multimap/RouteBuilder.h"
 #include "routing/multimap/RouteEndCandidates.h"
 #include "routing/testing/RegionAtlas.h"
 
