@@ -39,6 +39,24 @@ void ProgressPart::cancel() {
     if (parent_ != nullptr) parent_->cancel();
 }
 
+std::int32_t ProgressPart::parentValue(std::int32_t value) const {
+    const std::int64_t range = std::int64_t{maximum_} - minimum_;
+    const std::int64_t span = range > 0 ? range : 1;
+    const std::int64_t within = range > 0 ? std::clamp<std::int64_t>(std::int64_t{value} - minimum_, 0, range) : 0;
+    // The parent's percent times span, so that nothing is rounded before
+    // the parent's own range is applied.
+    const std::int64_t percentTimesSpan = std::int64_t{from_} * span + (std::int64_t{to_} - from_) * within;
+    const std::int64_t low = parent_->minimum();
+    const std::int64_t high = parent_->maximum();
+    return static_cast<std::int32_t>(low + (high - low) * percentTimesSpan / (100 * span));
+}
+
+os::Progress* ProgressPart::subRange(std::int32_t from, std::int32_t to, std::int32_t minimum,
+                                     std::int32_t maximum) {
+    if (parent_ == nullptr) return nullptr;
+    return parent_->subRange(parentValue(from), parentValue(to), minimum, maximum);
+}
+
 void setProgress(RouteProgress* progress, std::int32_t percent) {
     if (progress != nullptr) progress->setPercent(percent);
 }

@@ -48,6 +48,12 @@ public:
     void setValue(std::int32_t value, bool force = false) override;
     bool isCancelled() const override;
     void cancel() override;
+    // The parent's sub-range for the part from..to of this part's input
+    // range: the per-map engines hand it to their searches, which poll it
+    // for cancellation while they run.  Owned by the parent; null without
+    // one.
+    os::Progress* subRange(std::int32_t from, std::int32_t to, std::int32_t minimum,
+                           std::int32_t maximum) override;
 
     std::int32_t from() const { return from_; }
     std::int32_t to() const { return to_; }
@@ -55,6 +61,9 @@ public:
     std::int32_t parentPercent(std::int32_t percent) const;
 
 private:
+    // The parent's input value for value of this part's input range.
+    std::int32_t parentValue(std::int32_t value) const;
+
     RouteProgress* parent_;
     std::int32_t from_;
     std::int32_t to_;

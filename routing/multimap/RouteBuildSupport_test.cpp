@@ -215,6 +215,25 @@ TEST(RouteProgressPartTest, PartsMapOntoTheirParentAndShareItsCancelFlag) {
     setProgress(nullptr, 40);
 }
 
+TEST(RouteProgressPartTest, ASubRangeComesFromTheTopProgressAndSeesItsCancelFlag) {
+    // The calculation service's progress counts 0..1000; an engine two
+    // parts below it asks its part for a sub-range for its search: the
+    // second half of 0..50 of 50..100 is 62.5 to 75 % of the top.
+    os::Progress top(os::String(), os::String(), 0, 1000);
+    ProgressPart later(&top, 50, 100);
+    ProgressPart engine(&later, 0, 50);
+    os::Progress* search = engine.subRange(50, 100, 0, 100);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->outputStart(), 62);
+    EXPECT_EQ(search->outputEnd(), 75);
+    EXPECT_FALSE(search->isCancelled());
+    top.cancel();
+    EXPECT_TRUE(search->isCancelled());
+
+    ProgressPart orphan(nullptr, 0, 50);
+    EXPECT_EQ(orphan.subRange(0, 100, 0, 100), nullptr);
+}
+
 TEST(RouteProgressPartTest, StepsWalkTheirRangeAndHandOutEachStepsPart) {
     RecordingRouteProgress top;
     ProgressSteps steps(&top, 80, 5);
