@@ -16,8 +16,9 @@
 #include "routing/multimap/SearchEdge.h"
 
 namespace app {
+class JamSource;
 class RouteObject;
-}
+}  // namespace app
 
 namespace guidance {
 class Route;
@@ -200,6 +201,14 @@ bool atElementEnd(EdgePosition& position, MapRoadGraph& graph, const LegElement&
 void closeIfHeld(RoutingJamsSource* source);
 // The source's jam data of the map; null without a source.
 std::unique_ptr<RoutingJamData> jamDataIfAny(std::int32_t mapNumber, RoutingJamsSource* source);
+
+// The calculation service's jam source as the build asks it, per map: a
+// source over the atlas's maps (MultiMapJamSource) hands out each map's own
+// jams, whose statuses and ratios become that map's routing jam data (no
+// threshold or levels of its own, and its check answers false, so the jams
+// reach every map).  A source of another kind speaks the references of no
+// map in particular and gives no map any jams.  Null for a null source.
+std::unique_ptr<RoutingJamsSource> serviceJamsSource(app::JamSource* jams);
 
 // Options equal in everything but the byte after the avoid flags (jam
 // use), the heading option and the heading.
