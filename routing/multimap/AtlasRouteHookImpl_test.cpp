@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
-#include "app/route/JamSource.h"
 #include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
 #include "app/route/RouteResult.h"
@@ -18,37 +17,10 @@
 #include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/multimap/MapRoute.h"
 #include "routing/testing/RegionAtlas.h"
+#include "routing/testing/ScriptedRoute.h"
 
 namespace routing::multimap {
 namespace {
-
-// The service's jam source over the atlas's maps: it knows nothing of any
-// road, and records which maps' jams were asked for and for what.
-class HookAtlasJams final : public MultiMapJamSource {
-public:
-    struct Asked {
-        std::int32_t map;
-        std::int32_t kind;
-    };
-
-    std::unique_ptr<app::JamSource> forMap(std::int32_t mapNumber, std::int32_t kind, float) override {
-        asked.push_back({mapNumber, kind});
-        return std::make_unique<HookAtlasJams>();
-    }
-    std::int32_t status(std::uint32_t, std::int32_t& a, std::int32_t& b) override {
-        a = 1;
-        b = 1;
-        return kNoInfo;
-    }
-    bool hasInfo(std::uint32_t) override { return false; }
-    std::int32_t statusForDelay(std::uint32_t, std::uint32_t) override { return kNoInfo; }
-    void attach(app::LocationIndex*, const os::Rect&) override {}
-    bool coverage(os::Rect&) override { return false; }
-    std::uint32_t stamp() override { return 1; }
-    bool isActive(std::int32_t) override { return true; }
-
-    std::vector<Asked> asked;
-};
 
 // The maps of the demo tool's region as the program's atlas, which builds
 // its routes through the installed hook.
@@ -77,7 +49,10 @@ TEST(AtlasRouteEngineHookTest, TheServicesJamsReachTheMapThatBuildsTheRoute) {
     const app::RoutePlanPoint from = pointOf(0);
     const app::RoutePlanPoint to = pointOf(static_cast<std::uint32_t>(town.modelNodes.size() - 1));
 
-    HookAtlasJams jams;
+    // The service's jams over the atlas's maps; they know nothing of any
+    // road.
+    testing::ScriptedAtlasJams jams;
+    jams.mapsWithJams = {static_cast<std::int32_t>(number[0])};
     app::RouteResult result;
     result.from = &from;
     result.to = &to;
@@ -90,8 +65,8 @@ TEST(AtlasRouteEngineHookTest, TheServicesJamsReachTheMapThatBuildsTheRoute) {
     // The build asked the service for the jams of the map its route runs
     // in, for the weights of its search.
     bool askedForTheMap = false;
-    for (const HookAtlasJams::Asked& a : jams.asked)
-        askedForTheMap |= a.map == route->mapNumber() && a.kind == MultiMapJamSource::kForWeights;
+    for (const testing::ScriptedAtlasJams::Request& r : jams.requests)
+        askedForTheMap |= r.map == route->mapNumber() && r.kind == MultiMapJamSource::kForWeights;
     EXPECT_TRUE(askedForTheMap);
 
     // Without jams the same route is built.
