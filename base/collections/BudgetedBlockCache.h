@@ -82,8 +82,12 @@ public:
         return static_cast<std::uint32_t>(std::min<std::uint64_t>(freed, 0xFFFFFFFFu));
     }
     // Frees every array and node and empties the index.
+    // Allocates nothing: it runs in destructors, where the routing build's
+    // out-of-memory handling would turn a refused allocation into a throw
+    // (release would shrink the index afterwards, and that allocates).
     void freeEntries() {
-        Base::release(0xFFFFFFFFu);
+        while (Base::evictOne()) {
+        }
         Base::clear();
         usedBytes_ = 0;
         freeSpare();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "base/collections/FixedSizeAllocator.h"
@@ -143,6 +144,23 @@ TEST(BudgetedBlockCache, ReleaseReportsTheArraysAndEmptiesTheCache) {
     EXPECT_EQ(cache.count(), 0u);
     EXPECT_EQ(cache.usedBytes(), 0u);
     EXPECT_NE(cache.insert(1, values.data(), 10), nullptr);
+}
+
+TEST(BudgetedBlockCache, FreeingEveryEntryAsksTheHeapForNothing) {
+    // Destructors free the entries; under a heap that refuses everything
+    // they must not need a single allocation.
+    std::vector<std::uint32_t> values(100, 7);
+    auto cache = std::make_unique<BudgetedBlockCache<std::uint32_t>>(16, 1u << 20);
+    for (std::uint32_t k = 0; k < 200; ++k) ASSERT_NE(cache->insert(k, values.data(), 100), nullptr);
+    testing::RefusingHeap heap;
+    heap.refuseAll(true);
+    const std::uint32_t before = heap.requests();
+    cache->freeEntries();
+    EXPECT_EQ(cache->count(), 0u);
+    EXPECT_EQ(cache->usedBytes(), 0u);
+    cache.reset();
+    EXPECT_EQ(heap.requests(), before);
+    EXPECT_EQ(heap.refusals(), 0u);
 }
 
 TEST(BudgetedBlockCache, WarmCacheAllocatesOnlyTheNewArray) {

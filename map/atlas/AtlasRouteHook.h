@@ -32,8 +32,8 @@ public:
     // result.route gets the route: null when none was found.
     virtual app::RouteResult& buildRoute(Atlas& atlas, app::RouteResult& result,
                                          const app::RouteOptions* options) = 0;
-    // The route a stream holds; null when there is none.  A damaged stream
-    // throws the engine's exception.
+    // The route a stream holds; null when there is none, also for a stream
+    // that is short, damaged or names a map the atlas cannot open.
     virtual std::unique_ptr<app::RouteObject> readRoutePart(Atlas& atlas, os::InputStream& stream) = 0;
 };
 

@@ -6,18 +6,13 @@
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/skin/SkinServices.h"
 #include "map/formats/objects/MapObject.h"
-#include "map/sections/RoadSpatialIndex.h"
-#include "map/sections/TGraph.h"
 #include "program/glue/NavigatorMapServices.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
 #include "render/draw/GLMapRenderer.h"
 #include "render/view/ViewScaleLevels.h"
-#include "routing/graph/MapRoadIndex.h"
 #include "routing/graph/RoutingJams.h"
-#include "routing/graph/TGraphFile.h"
-#include "routing/multimap/AtlasRoutingSource.h"
-#include "routing/route/MapRouteHook.h"
+#include "routing/multimap/AtlasRouteHookImpl.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
@@ -119,19 +114,15 @@ void installProgramSeams() {
     // levels (where the atlas moves a view that shows no map, for one).
     map::ScaleLevels::install(&render::ViewScaleLevels::instance());
     // The routing maps read their road spatial index, ring walker and street
-    // grid through the routing engine; before any map opens.
-    routing::installRoadSpatialIndex();
-    // The atlas's routing graph is the routing area's reader of its image.
-    map::installTGraphFactory(&routing::createTGraphFile);
+    // grid through the routing engine, and the atlas's routing graph is the
+    // routing area's reader of its image; before any map opens.  A routing
+    // map builds its routes, and reads stored ones back, through the routing
+    // engine; so does the atlas over all its maps, finding their routing
+    // operations (maps, view records, junction table) through the routing
+    // engine's adapter.
+    routing::multimap::installAtlasRouting();
     // The maps' jams packets carry jam data that the routing engine reads.
     map::RoutingJams::install(&routing::RoutingJams::instance());
-    // A routing map builds its routes, and reads stored ones back, through
-    // the routing engine.
-    routing::installMapRouteHook();
-    // Routing over several maps finds the routing operations of the open
-    // atlas (its maps, view records and junction table) through the routing
-    // engine's adapter.
-    routing::multimap::installAtlasRoutingSources(&routing::multimap::makeAtlasRoutingSource);
     ui::Toolkit::setRepaintRequest(&requestScreenUpdate);
     ui::DialogServices::setUpdateRequest(&requestDialogUpdate);
     ui::DialogServices::setDeferredMessages(&postDeferredMessages);
@@ -156,13 +147,8 @@ void uninstallProgramSeams() {
     screens::MapServices::install(nullptr);
     screens::MapControlFactory::install(nullptr);
     map::ScaleLevels::install(nullptr);
-    map::RoadSpatialIndex::setFactory(nullptr);
-    map::RoadRingWalker::setFactory(nullptr);
-    map::StreetGridReader::setFactory(nullptr);
-    map::installTGraphFactory(nullptr);
+    routing::multimap::installAtlasRouting(false);
     map::RoutingJams::install(nullptr);
-    routing::installMapRouteHook(false);
-    routing::multimap::installAtlasRoutingSources(nullptr);
     render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();
     ui::StartupState::setComplete(false);

@@ -54,6 +54,7 @@
 #include "render/draw/SkinHolder.h"
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/graph/RoutingJams.h"
+#include "routing/multimap/AtlasRouteHookImpl.h"
 #include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/route/MapRouteHook.h"
 #include "screens/mapscreen/MapControlsLayer.h"
@@ -405,6 +406,8 @@ void checkEverySeam(Verdict& verdict) {
                 routing::multimap::installedAtlasRoutingSources() ==
                     &routing::multimap::makeAtlasRoutingSource,
                 "routing over several maps reaches the open atlas through the routing engine's adapter");
+            verdict.check(map::atlasRouteHook() == &routing::multimap::AtlasRouteEngineHook::instance(),
+                          "the atlas builds and reads routes over its maps through the route builder");
             verdict.check(ui::StartupState::isComplete(), "the start-up-complete flag is set");
             graphics::GLSceneContext* scene = graphics::GLSceneContext::current();
             verdict.check(scene != nullptr, "the GL scene context exists");

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/geometry/Geometry.h"
@@ -33,8 +34,6 @@ namespace routing::multimap {
 
 class AtlasRouteState final : public map::AtlasRoutingSlot {
 public:
-    // Bit 6 of the atlas's routing flags: build over all maps' search graphs.
-    static constexpr std::uint32_t kGlobalSearchFlag = 0x40;
     // Maps below this number are routing maps (158 is the junction graph).
     static constexpr std::int32_t kJunctionMap = 158;
 
@@ -48,7 +47,8 @@ public:
     AtlasRouteState& operator=(const AtlasRouteState&) = delete;
 
     // The state an atlas carries, made on first use over the installed
-    // routing source; null when none is installed or the source refuses.
+    // routing source (one thread at a time); null when none is installed,
+    // the source refuses or the atlas's junction table does not read.
     static AtlasRouteState* of(map::Atlas& atlas);
 
     AtlasRoutingSource& source() { return *source_; }
@@ -72,6 +72,7 @@ public:
     // The routing maps' bounds together; the build scales distances for the
     // latitude of their middle.
     os::Rect bounds();
+    // Bit 6 of the routing flags.
     bool useGlobalSearch();
 
     // --- kept for routing ---
@@ -83,11 +84,13 @@ public:
     const RoutingComponents& components();
     bool hasComponents() const { return components_ != nullptr; }
 
-    // Where the overview lies: in the atlas's own files, or (the tests) in
-    // files of the caller's.  Drops an overview read before.
+    // The overview lies where the source says, unless it is given here: in
+    // the source's overview files, or in files of the caller's.  Drops an
+    // overview read before.
     void setOverviewLocation(const OverviewLocation& location);
     void setOverview(std::unique_ptr<OverviewFiles> files, const OverviewLocation& location);
-    // True when an overview was located and its node table reads.
+    // True when an overview was located and its node table reads (a damaged
+    // one counts as none).
     bool hasOverviewGraph();
     // Null without an overview.
     AtlasOverview* overview();
@@ -97,11 +100,8 @@ public:
     void dropRouteResultCache();
     bool hasRouteResultCache() const { return cache_ != nullptr; }
 
-    // The atlas-level graph file: the program's atlas loads its own; other
-    // sources are given one (not owned).  Null without one, or while it is
-    // not loaded.
-    map::TGraph* graphFile();
-    void setGraphFile(map::TGraph* graph) { givenGraphFile_ = graph; }
+    // The atlas-level graph file (the source's); null without one.
+    map::TGraph* graphFile() { return source_->graphFile(); }
 
 private:
     std::unique_ptr<AtlasRoutingSource> ownedSource_;
@@ -109,11 +109,13 @@ private:
     map::Atlas* atlas_ = nullptr;
     std::unique_ptr<AtlasRouting> routing_;
     std::unique_ptr<RoutingComponents> components_;
-    std::unique_ptr<OverviewFiles> overviewFiles_;
+    // Files given by setOverview.
+    std::unique_ptr<OverviewFiles> ownFiles_;
+    OverviewFiles* overviewFiles_ = nullptr;
+    std::optional<OverviewLocation> location_;
     std::unique_ptr<AtlasOverview> overview_;
     bool overviewRead_ = false;
     std::unique_ptr<RouteResultCache> cache_;
-    map::TGraph* givenGraphFile_ = nullptr;
 };
 
 }  // namespace routing::multimap

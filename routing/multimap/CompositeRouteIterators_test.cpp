@@ -98,6 +98,33 @@ TEST(CompositeRouteIterators, ViewManeuversRunFromTheLastPartBack) {
     EXPECT_EQ(walkedIds(route.createManeuverIterator(view)), expected);
 }
 
+// A part may have nothing to show (no maneuver in the view, no point
+// left): the walks pass over it and still count its metres, and so does
+// an advance that passes it.
+TEST(CompositeRouteIterators, APartWithoutItemsIsPassedOverWithItsLength) {
+    CompositeRoute route;
+    ASSERT_TRUE(route.append(iteratorTestPart({}, 20)));
+    ASSERT_TRUE(route.append(iteratorTestPart({1, 2, 3}, 100)));
+    ASSERT_TRUE(route.append(iteratorTestPart({}, 50)));
+    ASSERT_TRUE(route.append(iteratorTestPart({20, 21}, 30)));
+    ASSERT_TRUE(route.append(iteratorTestPart({}, 10)));
+    const std::vector<WalkedPoint> forwards = {{1, 190}, {2, 140}, {3, 90}, {20, 40}, {21, 10}};
+    EXPECT_EQ(walkedIds(route.createPointIterator(0)), forwards);
+    EXPECT_EQ(walkedIds(route.createTurnIterator(3)),
+              (std::vector<WalkedPoint>{forwards.begin() + 3, forwards.end()}));
+    const render::MapViewport view;
+    EXPECT_EQ(walkedIds(route.createManeuverIterator(view)),
+              (std::vector<WalkedPoint>{{20, 40}, {21, 10}, {1, 190}, {2, 140}, {3, 90}}));
+
+    guidance::RoutePoint out;
+    std::uint32_t passed = 0;
+    EXPECT_TRUE(route.advance(4, passed, &out));
+    EXPECT_EQ(passed, 4u);
+    EXPECT_EQ(out.elementId, 20);
+    EXPECT_EQ(out.distance, 40);
+    EXPECT_EQ(route.passedParts().size(), 3u);
+}
+
 TEST(CompositeRouteIterators, AnEmptyRouteHasNoItems) {
     CompositeRoute route;
     const render::MapViewport view;

@@ -18,6 +18,7 @@
 namespace routing::multimap {
 namespace {
 
+using testing::ScriptedAtlasJams;
 using testing::ScriptedJams;
 using testing::ScriptedRoute;
 
@@ -178,6 +179,38 @@ TEST(CompositeRoute, QueriesCombineThePartsAnswers) {
     os::Vector<guidance::JamRun> runs;
     EXPECT_EQ(c.route.jamRuns(0, runs, nullptr), 120);
     EXPECT_EQ(runs.size(), 2u);
+}
+
+// Parts of maps 3 and 40 with jams for map 40 only: the caller's source
+// reaches each part, which answers with its own map's jams or without.
+TEST(CompositeRoute, JamQuestionsReachEachMapsPartWithTheCallersSource) {
+    CompositeRoute route;
+    ScriptedRoute* withJams = nullptr;
+    for (const std::int32_t map : {3, 40}) {
+        auto part = std::make_unique<ScriptedRoute>();
+        part->cost = map * 10;
+        part->jamCost = map * 100;
+        part->metres = map;
+        part->runStatus = 2;
+        if (map == 40) withJams = part.get();
+        ASSERT_TRUE(route.append(std::make_unique<MapRoute>(std::move(part), map)));
+    }
+    ScriptedAtlasJams jams;
+    jams.mapsWithJams = {40};
+
+    EXPECT_EQ(route.jamTime(&jams), 30 + 4000) << "map 3 without jams gives its path cost";
+    EXPECT_EQ(withJams->calls.jamTimeJams, jams.handedOut);
+    os::Vector<guidance::JamRun> runs;
+    EXPECT_EQ(route.jamRuns(0, runs, &jams), 43);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].status, guidance::JamRun::kNoJamInformation);
+    EXPECT_EQ(runs[1].status, 2);
+    ASSERT_EQ(jams.requests.size(), 4u);
+    const std::int32_t maps[] = {3, 40, 3, 40};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(jams.requests[i].map, maps[i]) << i;
+    }
+    EXPECT_EQ(jams.alive, 0);
 }
 
 TEST(CompositeRoute, HasPassedPointsAsksThePassedPartsThenTheFirst) {

@@ -18,7 +18,6 @@
 
 #include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
-#include "base/collections/HashMap.h"
 #include "base/geometry/Geometry.h"
 #include "base/memory/Memory.h"
 #include "routing/multimap/AtlasRoutingSource.h"
@@ -32,20 +31,12 @@ class AtlasRouteState;
 class CompositeRoute;
 class GlobalSearchGraph;
 class MapSearchGraph;
+class RouteContextSource;
 class RoutingJamsSource;
+class SearchEdgeBuffer;
 class SearchGraphSet;
-
-// A junction member that one end of an overview build can reach: the
-// member (ElementId), the estimated cost of reaching it, and whether the
-// record still counts.
-struct JunctionCandidate {
-    std::uint32_t element = kNoElement;
-    std::int32_t cost = 0;
-    bool valid = true;
-};
-// By the member's global element id.
-using JunctionCandidateCosts = os::HashMap<std::uint32_t, JunctionCandidate>;
-using JunctionCandidateList = std::vector<JunctionCandidate>;
+struct JunctionCandidate;
+struct OverviewPathStep;
 
 // The registration of the routing thread with the out-of-memory handling:
 // while it lives an allocation that fails on this thread throws
@@ -96,10 +87,10 @@ public:
                                       RouteProgress* progress);
     // Builds one leg inside map; appends its holder and map number.  1 when
     // a leg was built.
-    static std::int32_t buildLeg(AtlasRouteState& atlas, std::int32_t mapNumber, const app::RoutePlanPoint& from,
-                                 const app::RoutePlanPoint& to, const app::RouteOptions& options,
-                                 RoutingJamsSource* jamsSource, RouteProgress* progress, LegHolders& holders,
-                                 LegMaps& maps);
+    static std::int32_t buildLeg(AtlasRouteState& atlas, std::int32_t mapNumber,
+                                 const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
+                                 const app::RouteOptions& options, RoutingJamsSource* jamsSource,
+                                 RouteProgress* progress, LegHolders& holders, LegMaps& maps);
     // Joins the legs' routes into one composite route; null when cancelled
     // or a leg has no route.
     static std::unique_ptr<CompositeRoute> assembleRoute(AtlasRouteState& atlas, LegHolders& holders,
@@ -113,45 +104,50 @@ public:
     // graph: the seed node's id, the edge positions near the point and the
     // id of the seed node's first virtual edge.  0 when the map has no
     // search graph.
-    static std::int32_t seedEnd(AtlasRouteState& atlas, SearchGraphSet& graphSet, const RouteBuildRequest& request,
-                                bool isStart, RoutingJamsSource* jamsSource, std::uint32_t& outSeedId,
-                                std::vector<EdgePosition>& outPositions, std::uint32_t& outOffset);
+    static std::int32_t seedEnd(AtlasRouteState& atlas, SearchGraphSet& graphSet,
+                                const RouteBuildRequest& request, bool isStart, RoutingJamsSource* jamsSource,
+                                std::uint32_t& outSeedId, std::vector<EdgePosition>& outPositions,
+                                std::uint32_t& outOffset);
     // Cuts a path of the global search into per-map legs.  1 when made.
     static std::int32_t processPath(AtlasRouteState& atlas, SearchGraphSet& graphSet,
                                     const std::vector<EdgePosition>& startPositions, std::uint32_t startSeed,
                                     const std::vector<EdgePosition>& endPositions, std::uint32_t endSeed,
-                                    GlobalSearchGraph& globalGraph, std::uint32_t startId, std::uint32_t endId,
-                                    const PathList& path, RouteLegList& legs);
+                                    GlobalSearchGraph& globalGraph, std::uint32_t startId,
+                                    std::uint32_t endId, const PathList& path, RouteLegList& legs);
     // Appends one leg; positions may be null.  Returns 1.
     static std::int32_t addLeg(AtlasRouteState& atlas, std::int32_t mapNumber, MapSearchGraph& graph,
                                std::uint32_t firstId, std::uint32_t lastId, const LegElementList& elements,
                                std::int32_t cost, RouteLegList& legs, const EdgePosition* startPosition,
                                bool startFlag, const EdgePosition* endPosition, bool endFlag);
     // The element's edges in the global graph for one side of the search
-    // (junction members, map neighbours, the link toward a junction); none
-    // for an excluded map.  Replaces out; returns how many.
-    static std::uint32_t adjacentGlobal(GlobalSearchGraph& graph, std::uint32_t element, std::uint32_t side,
-                                        std::uint32_t flags, std::vector<SearchEdgeRef>& out);
+    // (junction members, map neighbours, the link toward a junction), left
+    // in the buffer's edges; none for an excluded map.  Returns how many.
+    static std::uint32_t adjacentGlobal(SearchEdgeBuffer& buffer, std::int32_t side, std::uint32_t element);
 
     // --- over the overview graph ---
 
-    static std::unique_ptr<CompositeRoute> buildOverOverview(AtlasRouteState& atlas, const RouteBuildRequest& request,
-                                                             RoutingJamsSource* jamsSource, RouteProgress* progress);
+    static std::unique_ptr<CompositeRoute> buildOverOverview(AtlasRouteState& atlas,
+                                                             const RouteBuildRequest& request,
+                                                             RoutingJamsSource* jamsSource,
+                                                             RouteProgress* progress);
     // The junction members one end reaches in its map, with their estimated
-    // costs.  1 when there are any.
-    static std::int32_t findJunctionCandidates(AtlasRouteState& atlas, const app::RoutePlanPoint& point, bool isStart,
-                                               const app::RouteOptions& options, RouteProgress* progress,
-                                               std::int32_t radius, std::int32_t mapNumber, std::uint32_t& outSeed,
-                                               JunctionCandidateCosts& outCosts, JunctionCandidateList& outRecords);
-    // Cuts an overview path into legs between junction points.  1 when every
-    // leg could be made.
-    static std::int32_t overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoint& from,
-                                     const app::RoutePlanPoint& to, GlobalSearchGraph& graph, std::uint32_t startId,
-                                     std::uint32_t endId, const PathList& path, OverviewLegList& legs);
-    // The element's neighbours in the overview graph; none for an excluded
-    // map.  Replaces out; returns how many.
-    static std::uint32_t adjacentOverview(GlobalSearchGraph& graph, std::uint32_t element, std::uint32_t side,
-                                          std::vector<TGraphEdgeRef>& out);
+    // costs: outSeed the end's candidate set, outCandidates the records the
+    // map's route context keeps for it.  True when there are any.
+    static bool findJunctionCandidates(AtlasRouteState& atlas, RouteContextSource& contexts,
+                                       const app::RoutePlanPoint& point, bool isStart,
+                                       const app::RouteOptions& options, RouteProgress* progress,
+                                       float radius, std::int32_t mapNumber, std::uint32_t& outSeed,
+                                       std::vector<JunctionCandidate>*& outCandidates);
+    // Cuts an overview path into legs between junction points.  True when
+    // every leg could be made.
+    static bool overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoint& from,
+                             const app::RoutePlanPoint& to, GlobalSearchGraph& graph, std::uint32_t startId,
+                             std::uint32_t endId, const std::vector<OverviewPathStep>& path,
+                             OverviewLegList& legs);
+    // The element's records in the overview graph with map numbers; none for
+    // an excluded map.  out is replaced.
+    static void adjacentOverview(GlobalSearchGraph& graph, RouteContextSource& contexts,
+                                 std::uint32_t element, std::vector<TGraphEdgeRef>& out);
 };
 
 }  // namespace routing::multimap

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/modules/RoutingGraph.h"
 #include "app/route/RouteManager.h"
 #include "base/collections/List.h"
 #include "base/memory/RefObject.h"
@@ -25,11 +26,15 @@ namespace routing::multimap {
 
 class RoutingMapOperations;
 
-// A path from the start to the destination: {direction flag (1 = forward
-// tree order), global element id} per element, the seed edges at both ends.
+// A path from the start to the destination in travel order: per element
+// its global id and its direction flag (0 when it is travelled along its
+// own direction, 1 against it: the search's flag), the seed nodes' virtual
+// edges at both ends.
 using PathList = std::vector<PathStep>;
 
-// One element of a leg: its direction flag and its id in the leg's map.
+// One element of a leg: its direction flag (1 when it is travelled along
+// its own direction, from its start node to its end node; 0 against it) and
+// its id in the leg's map.
 struct LegElement {
     std::uint8_t direction = 0;
     std::uint32_t elementId = 0;
@@ -68,6 +73,8 @@ struct OverviewLeg {
     RoutingMapOperations* mapObject = nullptr;
     app::RoutePlanPoint from;
     app::RoutePlanPoint to;
+    // The junction member the leg ends at; -1 for the last leg.
+    std::uint32_t member = app::RoutingGraph::kNoElement;
 };
 using OverviewLegList = os::List<OverviewLeg>;
 

@@ -87,8 +87,8 @@ public:
 
     // The memory holder's release: deletes entries from the oldest on and
     // counts kPageBytes per record page of each, until the count reaches
-    // bytes or nothing is left; returns the count.  Does nothing while the
-    // cache is busy.
+    // bytes or nothing is left; returns the count.  Takes the cache's lock;
+    // the registry leaves a busy cache alone.
     std::uint32_t releaseMemory(std::uint32_t bytes);
     // Withdraws the registration and deletes every entry.
     void destroyEntries();
@@ -113,9 +113,6 @@ public:
                                   std::vector<PathRecord>& out);
 
 private:
-    // Deletes entries from the front; the lock is held.
-    std::uint32_t releaseLocked(std::uint32_t bytes);
-
     os::PtrArray<RouteResultCacheEntry> entries_{true};
     os::MemoryPressure::Handle registration_ = nullptr;
 };

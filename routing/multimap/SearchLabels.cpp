@@ -195,6 +195,17 @@ void CandidateTable::compact() {
     counterAtCompaction_ = counter_;
 }
 
+void CandidateTable::finish() {
+    using Iterator = PagedIndexIterator<PagedRecordArray<Candidate, 204>, Candidate>;
+    const std::uint32_t n = records_.count();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        records_[i].count = kNoWord;
+        records_[i].insertion = kNoWord;
+    }
+    std::stable_sort(Iterator(&records_, 0), Iterator(&records_, n),
+                     [](const Candidate& a, const Candidate& b) { return a.total < b.total; });
+}
+
 void CandidateTable::clear() {
     records_.clear();
     counter_ = 0;
@@ -295,11 +306,26 @@ void BidirectionalSearch::markStep(const PathStep& step, std::uint32_t m) {
 
 bool BidirectionalSearch::seedFromPath(std::uint32_t side, const PathRecord* records, std::uint32_t count) {
     constexpr std::uint32_t kRecordMarks = 0x1FFu << SearchLabel::kEntryCodeShift;  // bits 20-28
-    std::uint32_t previous = makeLabel(side, 0, kNoWord, 0, 0, kNoWord, false, false);
-    if (previous == 0) return false;
+    const std::uint32_t root = makeLabel(side, 0, kNoWord, 0, 0, kNoWord, false, false);
+    if (root == 0) return false;
+    std::uint32_t previous = root;
     for (std::uint32_t i = 0; i < count; ++i) {
         const PathRecord& r = records[i];
-        if (r.marker == 0) continue;
+        // A record that closes one stored chain starts the next one at the
+        // root again; hanging it below the last chain's far end would make
+        // its labels' paths run through labels they never came from.
+        if (r.marker == 0) {
+            previous = root;
+            continue;
+        }
+        // Stored chains share their labels near the root: a label restored
+        // already goes on as the parent of what follows, so that the tree
+        // keeps one label per element and code.
+        const std::uint32_t known = index_.find(side, r.element, SearchLabel::exitCode(r.marks));
+        if (known > root && !sides_[side].isQueued(known)) {
+            previous = known;
+            continue;
+        }
         previous =
             makeLabel(side, r.cost, r.element, previous, r.marks & kRecordMarks, r.target, false, true);
         if (previous == 0) return false;

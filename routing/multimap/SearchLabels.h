@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "base/collections/HashMap.h"
+#include "map/atlas/JunctionTable.h"
 #include "routing/multimap/MapSearchGraph.h"
 #include "routing/multimap/NodePools.h"
 #include "routing/multimap/NodeStores.h"
 #include "routing/multimap/SearchEdge.h"
 #include "routing/multimap/SearchEdgeBuffer.h"
 #include "routing/multimap/SearchHeaps.h"
+#include "routing/multimap/SearchProgress.h"
 #include "routing/multimap/WorkLists.h"
 
 namespace routing::multimap {
@@ -279,6 +281,11 @@ public:
     std::uint32_t counter() const { return counter_; }
     std::uint32_t counterAtCompaction() const { return counterAtCompaction_; }
     void clear();
+    // Both counters back to 0, the records kept (the end of a search).
+    void resetCounters() { counter_ = counterAtCompaction_ = 0; }
+    // Every record's two work words to -1 and the records ordered by total
+    // (stable): the table as the choice of alternatives reads it.
+    void finish();
 
 private:
     PagedRecordArray<Candidate, 204> records_;
@@ -294,6 +301,26 @@ public:
     static constexpr std::uint32_t kForward = 0;
     static constexpr std::uint32_t kBackward = 1;
     static constexpr std::uint32_t kNoCost = 0xFFFFFFFFu;
+
+    // How far past its first meeting a side keeps expanding: a label whose
+    // key f is below 1.8 e (and below e + kFarMargin), or below
+    // e + kNearMargin, where e is the side's cost at the first meeting.
+    static constexpr std::uint32_t kFarMargin = 115200;
+    static constexpr std::uint32_t kNearMargin = 19200;
+    // The admissibility tests made before every further candidate passes.
+    static constexpr std::uint32_t kMaxOptimalityTests = 20;
+    // The longest window of the local optimality test.
+    static constexpr std::uint32_t kMaxOptimalityWindow = 2000;
+    // The code a label at a junction member carries when the route came
+    // there from the junction, and the code of the link toward the
+    // junction at a member.  At a junction itself a label's code is 1 + the
+    // position of the member the route entered from (forward) or goes on to
+    // (backward), capped at 15, and so is the code of the link to that
+    // member there.  So a route can neither go from a member to its
+    // junction and straight back nor from the junction through a member to
+    // the junction again: either would reset the slot the route arrived
+    // by and so dodge the member's turn costs and forbidden turns.
+    static constexpr std::uint32_t kJunctionCode = 15;
 
     // Where a side starts: an element and the code its root carries.
     struct Seed {
@@ -343,9 +370,12 @@ public:
         for (const PathStep& step : steps) markStep(step, m);
     }
 
-    // Restores a side's tree from stored records (in order, records whose
-    // marker is 0 skipped): every label settled, each the child of the one
-    // before.  False when out of memory.
+    // Restores a side's tree from stored records, in order: every label
+    // settled, each the child of the one before; a record whose marker is
+    // 0 is skipped and makes the next one a child of the root again (it
+    // ends one stored chain); a record of an element and code restored
+    // already makes no second label, the one there is the parent of the
+    // next.  False when out of memory.
     bool seedFromPath(std::uint32_t side, const PathRecord* records, std::uint32_t count);
 
     // The running cost of the path at the far node of every step (the node
@@ -362,6 +392,102 @@ public:
         }
         return walk.ok;
     }
+
+    // -------------------------------------------------------------------
+    // The search
+
+    // Grows both trees from the seeds until both queues are empty, taking
+    // every meeting as a candidate; the best cost, or kNoCost when a seed
+    // fails, no meeting was found, the watcher stopped the search before
+    // any meeting, or a label or candidate could not be had.  The watcher
+    // (may be null) is asked once per settled label; false stops.  After a
+    // found path the best path's labels and both meeting labels' tree
+    // chains carry path mark 0, and the candidate table is compacted,
+    // ordered by total with its work words at -1 (plateau and sharing not
+    // yet known).
+    std::uint32_t run(Seed start, Seed destination, SearchProgress* watcher);
+    // The same loop, stopped as soon as a settled label costs more than
+    // limit (the local optimality test of an alternative).
+    std::uint32_t runBounded(Seed start, Seed destination, std::uint32_t limit);
+
+    // The expansion rule: with first the side's cost at the first meeting,
+    // does a label with key f still get expanded?
+    static bool withinExpansion(std::uint32_t f, std::uint32_t first);
+
+    // Expands a settled label of side: a label for the far element of each
+    // usable edge in the edge buffer, made or lowered.  False when a label
+    // could not be had.
+    bool expand(std::uint32_t side, std::uint32_t label);
+
+    // The elements of the best path, start to destination (empty when no
+    // path is known).
+    void collectPath(std::vector<PathStep>& list);
+    // The path of the meeting of forward label f and backward label b:
+    // f's tree chain in front, b's behind.
+    void meetingPath(std::uint32_t forward, std::uint32_t backward, std::vector<PathStep>& list);
+    // Walks the parent chain of label on side and adds the element of each
+    // edge taken (junction links of map 158 left out), each with its
+    // direction flag (0: travelled in the element's own direction, 1:
+    // against it).  direction 1 puts each step in front of the list (the
+    // forward tree, walked from its meeting back to its root, so that the
+    // list reads in travel order), 0 appends it.
+    void appendTreePath(std::vector<PathStep>& list, std::uint32_t label, std::uint32_t side,
+                        std::uint32_t direction);
+    // Sets path mark m on label and every label above it on side's tree
+    // chain, and on the other side's settled label beside each parent (of
+    // the parent's element, with the entry code of the label below it).
+    void markTreeChain(std::uint32_t side, std::uint32_t label, std::uint32_t m);
+    // The settled label of (element, code) on side; 0 when none or still
+    // queued.
+    std::uint32_t findSettled(std::uint32_t side, std::uint32_t element, std::uint32_t code) const;
+
+    // The two sides' costs at the first meeting (kNoCost before one).
+    std::uint32_t firstMeetingCost(std::uint32_t side) const { return firstMeeting_[side & 1]; }
+
+    // The cost of the turn at element from the code a route arrived by to
+    // the code it leaves by (travel order, whichever side asks), with the
+    // junction rules above; -1 when forbidden.
+    std::uint32_t travelTurn(std::uint32_t fromCode, std::uint32_t element, std::uint32_t toCode);
+    // The codes of an edge listed at element: where it leaves element and
+    // where it reaches its far element.
+    void edgeCodes(const SearchEdgeRef& ref, std::uint32_t element, std::uint32_t& entry,
+                   std::uint32_t& exit);
+
+    // -------------------------------------------------------------------
+    // Alternatives over the candidate table of a finished run.  After run
+    // a candidate's word `count` holds its plateau value and `insertion`
+    // its sharing value (-1 until computed).
+
+    // The plateau value of candidate c (memoized, shared within a plateau
+    // group); marks the group in the labels' low 20 bits.
+    std::uint32_t plateau(std::uint32_t c);
+    // The cost of c's tree chain edges that lie on the previous route
+    // scaled to the best cost (os::mulDiv(B, shared, all)); previousCosts
+    // maps an element to its running cost along the previous route
+    // (pathCostMap).  Memoized in the sharing word.
+    std::uint32_t sharingWithPrevious(std::uint32_t c,
+                                      const os::HashMap<std::uint32_t, std::uint32_t>& previousCosts);
+    // The largest cost of c's tree chain edges carrying one path mark
+    // (memoized in the sharing word, shared within a plateau group).
+    std::uint32_t sharingWithChosen(std::uint32_t c);
+    // The candidate closest to the previous route into outPath (cleared
+    // first); 1 when one was chosen, 0 when none or cancelled.
+    int pathNearPrevious(const std::vector<PathStep>& previousPath, std::vector<PathStep>& outPath,
+                         ProgressForwarder& watcher);
+    // A further admissible alternative into outPath, marked with path mark
+    // 1 (the first) or 2; 1 when one was taken.
+    int nextAlternative(std::vector<PathStep>& outPath, ProgressForwarder& watcher);
+    // The best scored candidate not yet on a path and not rejected; -1
+    // when none was scored or cancelled.
+    std::int32_t pickNextAlternative(ProgressForwarder& watcher);
+    // The local optimality gate (counts its tests).
+    bool isAdmissible(std::uint32_t c);
+    // Is c optimal within window (a bounded search between the labels its
+    // tree chains reach within the window)?
+    bool isLocallyOptimal(std::uint32_t c, std::uint32_t window);
+
+    std::uint32_t optimalityTests() const { return optimalityTests_; }
+    std::uint32_t pathsTaken() const { return pathsTaken_; }
 
     SearchLabelQueue& side(std::uint32_t s) { return sides_[s]; }
     const SearchLabelQueue& side(std::uint32_t s) const { return sides_[s]; }
@@ -399,6 +525,25 @@ private:
 
     void markStep(const PathStep& step, std::uint32_t m);
 
+    // The run loop of run and runBounded; watch(side, label) false stops.
+    template <class Watch>
+    std::uint32_t runLoop(Seed start, Seed destination, Watch&& watch);
+    // The meetings of a popped label with the other side's labels of its
+    // element, over the edge buffer; false when a candidate could not be
+    // recorded.  pruned: the other side has settled the element with one
+    // of the edges' codes.
+    bool meet(std::uint32_t side, std::uint32_t label, bool& pruned);
+    // The end of a run that found a path.
+    void finishRun();
+    // The direction flag of the edge that made label on side.
+    std::uint32_t stepDirection(std::uint32_t side, std::uint32_t label);
+    // The turn between a side's label and an edge at element, in travel
+    // order.
+    std::uint32_t sideTurn(std::uint32_t side, std::uint32_t labelCode, std::uint32_t element,
+                           std::uint32_t edgeCode);
+    // 1 + the position of member in junction's member list, at most 15.
+    std::uint32_t memberCode(std::uint32_t junction, std::uint32_t member);
+
     GlobalSearchGraph& graph_;
     GlobalEdgeListing& listing_;
     // Destroyed in reverse: candidates, edge buffer, index, sides.
@@ -409,6 +554,11 @@ private:
     std::uint32_t bestCost_ = kNoCost;
     std::uint32_t bestForward_ = 0;
     std::uint32_t bestBackward_ = 0;
+    std::uint32_t firstMeeting_[2] = {kNoCost, kNoCost};
+    // Local optimality tests made, alternatives taken.
+    std::uint32_t optimalityTests_ = 0;
+    std::uint32_t pathsTaken_ = 0;
+    std::vector<map::JunctionTable::Member> members_;
 };
 
 // ---------------------------------------------------------------------------
@@ -482,9 +632,40 @@ public:
 
     OverviewLabelQueue& side(std::uint32_t s) { return sides_[s]; }
 
+    // --- the one-directional search (OverviewBuild.cpp) ---
+
+    // Label words of the search's own: the parent element and the record
+    // the label was reached through (-1 at the root).
+    static constexpr std::uint32_t kParentElement = 2;
+    static constexpr std::uint32_t kThrough = 3;
+
+    // The records of an element in the overview graph.
+    class Adjacency {
+    public:
+        virtual ~Adjacency();
+        // out is replaced.
+        virtual void adjacent(std::uint32_t element, std::vector<TGraphEdgeRef>& out) = 0;
+    };
+    // Shown every label as it is settled; true stops the search.
+    class Watcher {
+    public:
+        virtual ~Watcher();
+        virtual bool stop(std::uint32_t side, std::uint32_t element, const OverviewElementEntry& entry,
+                          std::uint32_t cost) = 0;
+    };
+
+    // Element-based Dijkstra without turn costs on side 0 from startId (its
+    // root label made when the queue is empty): the cost at which the
+    // watcher stopped it, or -1 when the queue ran empty.
+    std::int32_t run(Adjacency& adjacency, Watcher& watcher, std::uint32_t startId);
+    // Enters or lowers the labels of the element's neighbours; false when
+    // a label could not be made (out of memory).
+    bool expand(Adjacency& adjacency, std::uint32_t side, std::uint32_t label);
+
 private:
     OverviewElementTable& table_;
     OverviewLabelQueue sides_[2];
+    std::vector<TGraphEdgeRef> adjacent_;
 };
 
 }  // namespace routing::multimap

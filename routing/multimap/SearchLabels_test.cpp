@@ -450,7 +450,7 @@ TEST_F(BidirectionalLabels, SeedFromPathRestoresASettledTree) {
     const std::uint32_t e10 = labelsNode(10), e11 = labelsNode(11), e12 = labelsNode(12);
     const PathRecord records[] = {
         {e10, 1, 2u << 20 | 5u << 24 | 1u << 28 | 0xFFFu | 1u << 30, labelsNode(77), 40},
-        {e11, 0, 9u << 24, labelsNode(78), 60},  // closes a path: skipped
+        {e11, 0, 9u << 24, labelsNode(78), 60},  // closes a chain: skipped, the next starts at the root
         {e12, 3, 7u << 24, labelsNode(79), 90},
     };
     ASSERT_TRUE(search.seedFromPath(1, records, 3));
@@ -473,7 +473,7 @@ TEST_F(BidirectionalLabels, SeedFromPathRestoresASettledTree) {
     EXPECT_EQ(first[SearchLabel::kQueuePosition], 0u);
     const std::uint32_t* second = label(1, 3);
     EXPECT_EQ(second[SearchLabel::kElement], e12);
-    EXPECT_EQ(second[SearchLabel::kParent], 2u);
+    EXPECT_EQ(second[SearchLabel::kParent], 1u);
     EXPECT_EQ(second[SearchLabel::kTarget], labelsNode(79));
 
     EXPECT_EQ(search.labelIndex().find(1, e10, 5), 2u);
@@ -487,6 +487,29 @@ TEST_F(BidirectionalLabels, SeedFromPathRestoresASettledTree) {
     EXPECT_EQ(side.count(), 4u);
     EXPECT_EQ(label(1, 1)[SearchLabel::kElement], edgeId(2));
     EXPECT_TRUE(side.isEmpty());
+}
+
+TEST_F(BidirectionalLabels, SeedFromPathHangsEachStoredChainFromTheRoot) {
+    // Two chains as a cache keeps them, each read from its root: root, A,
+    // B, then root, A, C.  The second A is the first one again.
+    const std::uint32_t a = labelsNode(20), b = labelsNode(21), c = labelsNode(22);
+    const PathRecord records[] = {
+        {labelsNode(9), 0, 0, kNone, 0},      {a, 1, 4u << 24, labelsNode(70), 10},
+        {b, 2, 5u << 24, labelsNode(71), 20}, {labelsNode(9), 0, 0, kNone, 0},
+        {a, 1, 4u << 24, labelsNode(70), 10}, {c, 2, 6u << 24, labelsNode(72), 30},
+    };
+    ASSERT_TRUE(search.seedFromPath(1, records, 6));
+    SearchLabelQueue& side = search.side(1);
+    ASSERT_EQ(side.count(), 5u);  // placeholder, root, A, B, C
+    const LabelIndex& index = search.labelIndex();
+    const std::uint32_t la = index.find(1, a, 4);
+    const std::uint32_t lb = index.find(1, b, 5);
+    const std::uint32_t lc = index.find(1, c, 6);
+    ASSERT_NE(la, 0u);
+    EXPECT_EQ(label(1, la)[SearchLabel::kParent], 1u);
+    EXPECT_EQ(label(1, lb)[SearchLabel::kParent], la);
+    EXPECT_EQ(label(1, lc)[SearchLabel::kParent], la);
+    EXPECT_EQ(label(1, lc)[SearchLabel::kCost], 30u);
 }
 
 TEST_F(BidirectionalLabels, PathMarksFindTheLabelsAtEachStepsFarEnd) {

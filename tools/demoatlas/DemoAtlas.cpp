@@ -13,7 +13,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "app/modules/RoutingGraph.h"
+#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteResult.h"
 #include "base/files/Path.h"
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
@@ -22,6 +25,7 @@
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
 #include "map/atlas/AtlasCreation.h"
+#include "map/atlas/AtlasJunctionTable.h"
 #include "map/atlas/AtlasResultList.h"
 #include "map/atlas/MapDiscovery.h"
 #include "map/formats/Map.h"
@@ -36,9 +40,23 @@
 #include "map/sections/DirectedEdgeView.h"
 #include "map/sections/RoadGraphSection.h"
 #include "platform/FileSystem.h"
+#include "guidance/route/Route.h"
+#include "map/sections/MapJamsReader.h"
+#include "map/sections/RoadSpatialIndex.h"
+#include "map/sections/TGraph.h"
+#include "routing/graph/MapRoadIndex.h"
+#include "routing/graph/RoutingJams.h"
+#include "routing/graph/TGraphFile.h"
+#include "routing/multimap/AtlasRouteHookImpl.h"
+#include "routing/multimap/AtlasRoutingSource.h"
+#include "routing/multimap/OverviewGraphData.h"
+#include "routing/route/MapRouteHook.h"
+#include "routing/route/RouteList.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/DrawingMapOutput.h"
 #include "tools/demoatlas/EarthTexture.h"
+#include "tools/demoatlas/EdgeLists.h"
+#include "tools/demoatlas/OverviewOutput.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/mapwriter/Utf8Text.h"
@@ -90,6 +108,54 @@ void installMapClasses() {
     map::registerVectorMapClasses();
     map::registerModelAndTextureMapClasses();
     map::registerAtlasClass();
+}
+
+// The folder's index opened as an atlas (not yet asked to open its maps).
+struct IndexAtlas {
+    explicit IndexAtlas(const FolderAsDevicePath& device) {
+        location.path = os::Path::joinPath(device.path(), map::AtlasLocation::indexName(true)).text();
+        location.streamSource = map::Map::createStreamSource(location);
+        atlas = std::make_unique<map::Atlas>(location);
+    }
+    map::MapFileLocation location;
+    std::unique_ptr<map::Atlas> atlas;
+};
+
+// The atlas's map numbers by the names of their files.
+std::map<std::string, std::int32_t> mapsByFileName(map::Atlas& atlas) {
+    std::map<std::string, std::int32_t> out;
+    for (std::uint32_t n = 0; n < atlas.mapCount(); ++n) {
+        const std::string path = narrow(text(atlas.mapPath(n)));
+        out.emplace(path.substr(path.find_last_of("\\/") + 1), static_cast<std::int32_t>(n));
+    }
+    return out;
+}
+
+// Appends the overview of the routing maps that carry tiles to the index.
+void writeOverview(const std::vector<AtlasFile>& files, const std::string& folder,
+                   const FolderAsDevicePath& device) {
+    IndexAtlas opened(device);
+    map::Atlas& atlas = *opened.atlas;
+    if (!atlas.open(0)) throw std::runtime_error("the index of " + folder + " does not open as an atlas");
+    const std::map<std::string, std::int32_t> numbers = mapsByFileName(atlas);
+    AtlasOverviewData data;
+    data.mapCount = atlas.mapCount();
+    data.tileOffsets.assign(data.mapCount, 0);
+    std::vector<MapBorderNodes> borders;
+    for (const AtlasFile& file : files) {
+        if (!file.overview) continue;
+        const auto found = numbers.find(file.name);
+        if (found == numbers.end()) throw std::runtime_error("the index of " + folder + " lacks " + file.name);
+        data.tileOffsets[static_cast<std::size_t>(found->second)] = file.overview->tileOffset;
+        borders.push_back(file.overview->border);
+        borders.back().mapNumber = found->second;
+    }
+    data.groups = overviewNodeGroups(borders);
+    const std::uint16_t version = atlas.header().version;
+    atlas.releaseAllMaps(map::AtlasMapTable::kUse);
+    opened.atlas.reset();
+    appendOverviewData(data, version,
+                       (fs::path(folder) / narrow(text(map::AtlasLocation::indexName(true)))).string());
 }
 
 bool isPoiType(std::uint32_t typeCode) {
@@ -393,7 +459,232 @@ void readBackTown(map::Atlas& atlas, const std::map<std::uint32_t, std::uint32_t
     report.towns.push_back(std::move(out));
 }
 
+std::vector<std::uint32_t> sortedIds(std::vector<std::uint32_t> ids) {
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// The junctions of the index's junction table, each sorted, in the order of
+// their smallest members.
+std::vector<std::vector<std::uint32_t>> junctionsOf(map::Atlas& atlas) {
+    std::vector<std::vector<std::uint32_t>> out;
+    const std::unique_ptr<map::JunctionTable> table = map::openJunctionTable(atlas);
+    if (!table) return out;
+    std::vector<map::JunctionTable::Member> members;
+    for (std::uint32_t j = 0; j < table->junctionCount(); ++j) {
+        table->members(static_cast<std::int32_t>(j), members);
+        std::vector<std::uint32_t> ids;
+        for (const map::JunctionTable::Member& m : members) ids.push_back(m.elementId);
+        out.push_back(sortedIds(std::move(ids)));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The overview of a region as the routing engine reads it: the nodes in
+// their order, and per town the border nodes its tile finds by their ids.
+void readBackOverviewData(map::Atlas& atlas, const std::vector<MapBorderNodes>& borders,
+                          const std::vector<std::vector<std::uint32_t>>& groups, AtlasReadBack& report) {
+    const map::AtlasIndexHeader& header = atlas.header();
+    report.overviewPlacement = {header.version, header.reserved64, header.reserved68};
+    routing::multimap::AtlasOverviewFiles files(atlas);
+    routing::multimap::AtlasOverview overview(files, {header.version, header.reserved64, header.reserved68});
+    if (overview.loadOverviewNodes() != 1 || !overview.overviewNodes()) {
+        report.problems.push_back("the index has no overview nodes");
+        return;
+    }
+    const routing::multimap::OverviewNodeTable& nodes = *overview.overviewNodes();
+    std::vector<std::uint32_t> elements;
+    for (std::uint32_t g = 0; g < nodes.nodeCount(); ++g) {
+        nodes.elementsOf(static_cast<std::int32_t>(g), elements);
+        report.overviewNodes.push_back(sortedIds(elements));
+    }
+    std::vector<std::vector<std::uint32_t>> expected;
+    for (const std::vector<std::uint32_t>& g : groups) expected.push_back(sortedIds(g));
+    if (report.overviewNodes != expected)
+        report.problems.push_back("the index has " + std::to_string(report.overviewNodes.size()) +
+                                  " overview nodes, not the model's " + std::to_string(expected.size()) +
+                                  " junctions in their order");
+
+    app::RouteOptions options;
+    options.vehicleClass = kCar;
+    options.optimization = kFastestRoute;
+    for (const MapBorderNodes& border : borders) {
+        const std::string which = "map " + std::to_string(border.mapNumber) + ": ";
+        std::uint32_t found = 0;
+        routing::multimap::OverviewGraphData* data = overview.overviewGraphData(border.mapNumber, options);
+        if (!data) {
+            report.problems.push_back(which + "no overview tile");
+            report.tileBorderNodes.push_back(0);
+            continue;
+        }
+        std::vector<map::TileLink> links;
+        for (const std::uint32_t local : border.localIds) {
+            links.clear();
+            if (!data->tile().linksAtKey(local, true, links) || links.size() != 1) continue;
+            std::uint64_t firstEdge = 0;
+            if (data->tile().readNode(links[0].node, firstEdge).key != local ||
+                nodes.nodeOf(border.mapNumber, static_cast<std::int32_t>(local)) < 0)
+                continue;
+            ++found;
+            // A car may take every edge of the tile.
+            std::vector<map::TileEdge> edges;
+            data->tile().edgesOfNode(links[0].node, edges);
+            for (const map::TileEdge& e : edges)
+                if (e.cost < 0)
+                    report.problems.push_back(which + "its overview tile closes an edge from border node " +
+                                              std::to_string(local) + " to cars");
+        }
+        report.tileBorderNodes.push_back(found);
+        if (found != border.localIds.size())
+            report.problems.push_back(which + "its overview tile finds " + std::to_string(found) + " of its " +
+                                      std::to_string(border.localIds.size()) + " border nodes");
+    }
+}
+
+// A region's junction table and overview against the model's border nodes.
+void readBackOverview(map::Atlas& atlas, const Model& model, const RoadGraph& graph, AtlasReadBack& report) {
+    const std::map<std::string, std::int32_t> numbers = mapsByFileName(atlas);
+    std::vector<MapBorderNodes> borders;
+    for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
+        const auto found = numbers.find(routingMapFileName(t, model.towns.size()));
+        const std::int32_t n = found == numbers.end() ? -1 : found->second;
+        if (t < report.towns.size()) report.towns[t].routingMapNumber = n;
+        if (n < 0) {
+            report.problems.push_back("town " + std::to_string(t) + ": its routing map is not in the atlas");
+            return;
+        }
+        borders.push_back(townBorderNodes(graph.towns[t], n));
+    }
+    const std::vector<std::vector<std::uint32_t>> groups = overviewNodeGroups(borders);
+    std::vector<std::vector<std::uint32_t>> expected;
+    for (const std::vector<std::uint32_t>& g : groups) expected.push_back(sortedIds(g));
+    std::sort(expected.begin(), expected.end());
+    report.junctions = junctionsOf(atlas);
+    if (report.junctions != expected)
+        report.problems.push_back("the junction table has " + std::to_string(report.junctions.size()) +
+                                  " junctions, not the model's " + std::to_string(expected.size()) +
+                                  " border nodes with their members");
+    if (model.towns.size() > 1) readBackOverviewData(atlas, borders, groups, report);
+}
+
+// The road node a car may reach farthest from the town's centre.
+Node farthestCarNode(const Model& model, const RoadGraph& graph, std::uint32_t town) {
+    const TownGraph& g = graph.towns[town];
+    const Node& centre = model.towns[town].centre;
+    Node out = centre;
+    double farthest = -1;
+    for (const GraphEdge& e : g.edges) {
+        if (!carsMayUse(model.roads[e.road].kind)) continue;
+        for (const std::uint32_t end : {e.from, e.to}) {
+            const Node& n = model.nodes[g.modelNodes[end]];
+            const double d = distanceMetres(centre, n);
+            if (d > farthest) {
+                farthest = d;
+                out = n;
+            }
+        }
+    }
+    return out;
+}
+
+// The route's cost: of the route, or of the main route of a route list.
+std::int64_t routeCost(app::RouteObject* object) {
+    if (auto* route = dynamic_cast<guidance::Route*>(object)) return route->pathCost();
+    if (auto* list = dynamic_cast<routing::RouteList*>(object); list && list->size() > 0)
+        return list->main().pathCost();
+    return -1;
+}
+
+void readBackRoute(map::Atlas& atlas, const Model& model, const RoadGraph& graph, AtlasReadBack& report) {
+    if (model.towns.empty()) return;
+    // Towns that share no border node are no region: a route stays in the
+    // first of them.
+    const bool region = std::any_of(graph.towns.begin(), graph.towns.end(), [](const TownGraph& g) {
+        return std::find(g.border.begin(), g.border.end(), true) != g.border.end();
+    });
+    const Node from = model.towns.front().centre;
+    const Node to = region ? model.towns.back().centre : farthestCarNode(model, graph, 0);
+    RouteReadBack& out = report.route;
+    out.from[0] = from.x;
+    out.from[1] = from.y;
+    out.to[0] = to.x;
+    out.to[1] = to.y;
+    const app::RoutePlanPoint start(os::Point{from.x, from.y});
+    const app::RoutePlanPoint destination(os::Point{to.x, to.y});
+    app::RouteOptions options;
+    options.vehicleClass = kCar;
+    options.optimization = kFastestRoute;
+    options.useJams = false;
+    app::RouteResult result;
+    result.from = &start;
+    result.to = &destination;
+    result.options = &options;
+    atlas.buildRoute(result, &options);
+    out.cost = routeCost(result.route.get());
+    out.found = out.cost >= 0;
+    const std::string between = region ? "from the centre of town 0 to the centre of town " +
+                                                             std::to_string(model.towns.size() - 1)
+                                                       : std::string("from the town's centre to its farthest road");
+    if (!out.found)
+        report.problems.push_back("the atlas builds no route " + between);
+    else if (out.cost == 0)
+        report.problems.push_back("the atlas's route " + between + " costs nothing");
+}
+
 }  // namespace
+
+struct DemoRoutingSeams::Saved {
+    map::RoadSpatialIndex::Factory roadIndex = map::RoadSpatialIndex::factory();
+    map::RoadRingWalker::Factory ringWalker = map::RoadRingWalker::factory();
+    map::StreetGridReader::Factory streetGrid = map::StreetGridReader::factory();
+    map::TGraphFactory graphFile = map::tGraphFactory();
+    map::RoutingJams* jams = map::RoutingJams::installed();
+    map::RoutingMapRouteHook* mapRoutes = map::RoutingVectorMap::routeHook();
+    routing::multimap::AtlasRoutingSourceFactory atlasSources = routing::multimap::installedAtlasRoutingSources();
+    map::AtlasRouteHook* atlasRoutes = map::atlasRouteHook();
+};
+
+DemoRoutingSeams::DemoRoutingSeams() : saved_(std::make_unique<Saved>()) {
+    routing::installRoadSpatialIndex();
+    map::installTGraphFactory(&routing::createTGraphFile);
+    map::RoutingJams::install(&routing::RoutingJams::instance());
+    routing::installMapRouteHook();
+    routing::multimap::installAtlasRoutingSources(&routing::multimap::makeAtlasRoutingSource);
+    routing::multimap::installAtlasRouteHook();
+}
+
+DemoRoutingSeams::~DemoRoutingSeams() {
+    map::RoadSpatialIndex::setFactory(saved_->roadIndex);
+    map::RoadRingWalker::setFactory(saved_->ringWalker);
+    map::StreetGridReader::setFactory(saved_->streetGrid);
+    map::installTGraphFactory(saved_->graphFile);
+    map::RoutingJams::install(saved_->jams);
+    map::RoutingVectorMap::setRouteHook(saved_->mapRoutes);
+    routing::multimap::installAtlasRoutingSources(saved_->atlasSources);
+    map::setAtlasRouteHook(saved_->atlasRoutes);
+}
+
+struct OpenedDemoAtlas::Parts {
+    explicit Parts(const std::string& folder) : device(folder), index(device) {}
+    FolderAsDevicePath device;
+    IndexAtlas index;
+};
+
+OpenedDemoAtlas::OpenedDemoAtlas(const std::string& folder) {
+    installMapClasses();
+    parts_ = std::make_unique<Parts>(folder);
+    if (!parts_->index.atlas->open(0)) {
+        parts_.reset();
+        throw std::runtime_error("the index of " + folder + " does not open as an atlas");
+    }
+}
+
+OpenedDemoAtlas::~OpenedDemoAtlas() {
+    if (parts_) parts_->index.atlas->releaseAllMaps(map::AtlasMapTable::kUse);
+}
+
+map::Atlas& OpenedDemoAtlas::atlas() { return *parts_->index.atlas; }
 
 std::string classicMapFileName(std::uint32_t town, std::size_t towns) {
     if (towns <= 1) return "town.ym2";
@@ -410,13 +701,17 @@ std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
     std::vector<AtlasFile> files;
     const RoadGraph graph = buildRoadGraph(model);
     const std::vector<TownFeatures> features = featuresByTown(model);
+    const EdgeLists carLists =
+        model.towns.size() > 1 ? edgeLists(model, graph, ListedRoute::Fastest) : EdgeLists{};
     for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
-        files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, features, t)});
-        files.push_back(
-            {routingMapFileName(t, model.towns.size()), writeTownRoutingMap(model, graph, t, true)});
-        files.push_back({drawingMapFileName(t, model.towns.size()), writeTownDrawingMap(model, t).bytes});
+        files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, features, t), {}});
+        AtlasFile routing{routingMapFileName(t, model.towns.size()), writeTownRoutingMap(model, graph, t, true),
+                          std::nullopt};
+        if (model.towns.size() > 1) routing.overview = appendOverviewTile(model, graph, carLists, t, routing.bytes);
+        files.push_back(std::move(routing));
+        files.push_back({drawingMapFileName(t, model.towns.size()), writeTownDrawingMap(model, t).bytes, {}});
     }
-    files.push_back({kEarthTextureFile, writeEarthTexture(seed)});
+    files.push_back({kEarthTextureFile, writeEarthTexture(seed), {}});
     return files;
 }
 
@@ -455,19 +750,26 @@ std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::stri
                                  " cannot be created: " + narrow(text(e.messageText())));
     }
     if (indexed <= 0) throw std::runtime_error("the index of " + folder + " lists no map");
+    if (std::any_of(files.begin(), files.end(), [](const AtlasFile& f) { return f.overview.has_value(); })) {
+        try {
+            writeOverview(files, folder, device);
+        } catch (const os::Exception& e) {
+            throw std::runtime_error("the overview of " + folder +
+                                     " cannot be written: " + narrow(text(e.messageText())));
+        }
+    }
     return indexed;
 }
 
 AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, std::uint32_t expectedMaps) {
     installMapClasses();
+    // Before any map opens: the routing maps take their road index from it.
+    const DemoRoutingSeams routing;
     AtlasReadBack report;
     const FolderAsDevicePath device(folder);
-    map::MapFileLocation location;
-    const os::String index = map::AtlasLocation::indexName(true);
-    location.path = os::Path::joinPath(device.path(), index).text();
-    location.streamSource = map::Map::createStreamSource(location);
     try {
-        map::Atlas atlas(location);
+        IndexAtlas opened(device);
+        map::Atlas& atlas = *opened.atlas;
         if (!atlas.open(0)) {
             report.problems.push_back("the index does not open as an atlas");
             return report;
@@ -492,9 +794,13 @@ AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, s
         const std::map<std::uint32_t, std::uint32_t> maps = mapsByStamp(atlas);
         for (std::uint32_t t = 0; t < model.towns.size(); ++t)
             readBackTown(atlas, maps, model, facts, t, report);
+        readBackOverview(atlas, model, facts.graph, report);
+        readBackRoute(atlas, model, facts.graph, report);
         atlas.releaseAllMaps(map::AtlasMapTable::kUse);
     } catch (const os::Exception& e) {
         report.problems.push_back("reading the atlas failed: " + narrow(text(e.messageText())));
+    } catch (const std::runtime_error& e) {
+        report.problems.push_back(std::string("reading the atlas failed: ") + e.what());
     }
     return report;
 }

@@ -6,12 +6,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tools/demoatlas/OverviewOutput.h"
 #include "tools/demoatlas/TownModel.h"
+
+namespace map {
+class Atlas;
+}
 
 namespace map::demo {
 
@@ -19,6 +26,9 @@ namespace map::demo {
 struct AtlasFile {
     std::string name;
     std::vector<std::uint8_t> bytes;
+    // A region's routing map: the overview tile behind its bytes and its
+    // border nodes, from which the index gets its overview.
+    std::optional<MapOverviewPart> overview;
 };
 
 // The largest region (size x size towns) that one atlas holds: an atlas
@@ -37,18 +47,23 @@ std::string classicMapFileName(std::uint32_t town, std::size_t towns);
 std::string routingMapFileName(std::uint32_t town, std::size_t towns);
 
 // Every map of the model: per town its classic, its routing and its drawing
-// map, then the earth texture of the seed.
+// map, then the earth texture of the seed.  A region's routing maps carry
+// their overview tiles.
 std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed);
 
 // Writes the files into folder (a host path to a folder that does not exist
 // yet; its parent must) and creates the atlas index there as the program
-// does.  Returns the number of maps indexed.  Throws std::runtime_error with
+// does; when routing maps carry overview tiles, the overview is appended to
+// the index and placed by its header (OverviewOutput.h).
+// Returns the number of maps indexed.  Throws std::runtime_error with
 // the reason when a file cannot be written or no index results.
 std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::string& folder);
 
 // What the read-back check found for one town's classic map.
 struct TownReadBack {
     std::uint32_t mapNumber = 0;
+    // The atlas map number of the town's routing map.
+    std::int32_t routingMapNumber = -1;
     // The bounds of the town's classic and routing maps together, in map
     // units: x0, y0, x1, y1.
     std::int32_t bounds[4] = {0, 0, 0, 0};
@@ -72,6 +87,18 @@ struct TownReadBack {
     std::set<std::u16string> poiNamesEn;
 };
 
+// The route the read-back check asks the atlas for: in a region (towns
+// that share border nodes) from the centre of the first town to the centre
+// of the last, else in the first town from its centre to the road node a
+// car may use farthest from it; a car on the fastest route, without jams.
+struct RouteReadBack {
+    std::int32_t from[2] = {0, 0};
+    std::int32_t to[2] = {0, 0};
+    bool found = false;
+    // The route's cost as it says (sixteenths of a second); -1 without one.
+    std::int64_t cost = -1;
+};
+
 struct AtlasReadBack {
     std::uint32_t mapCount = 0;
     std::vector<std::uint16_t> languages;
@@ -79,6 +106,18 @@ struct AtlasReadBack {
     // texture's place, the origin, is among them.
     std::int32_t bounds[4] = {0, 0, 0, 0};
     std::vector<TownReadBack> towns;
+    // A region's junctions as the index's junction table gives them: per
+    // junction the element ids of its members, sorted, the junctions in
+    // the order of their smallest member.
+    std::vector<std::vector<std::uint32_t>> junctions;
+    // The overview nodes as the routing engine's reader takes them from the
+    // index: per node in node order its element ids, sorted; and per town
+    // how many of its border nodes its overview tile finds by their ids.
+    std::vector<std::vector<std::uint32_t>> overviewNodes;
+    std::vector<std::uint32_t> tileBorderNodes;
+    // Where the index header places the overview.
+    OverviewPlacement overviewPlacement;
+    RouteReadBack route;
     // What was not as the model says; empty when the atlas passed.
     std::vector<std::string> problems;
 };
@@ -92,10 +131,47 @@ inline constexpr float kNearCentreMetres = 1500;
 // languages and that street's house numbers (its buildings and its
 // interpolated numbers), the points of interest near the centre and the
 // directed edges of a junction of its routing map (one where a one-way road
-// ends, else any of three or more roads) for a car.  The
+// ends, else any of three or more roads) for a car; for a region the
+// junction table, the overview nodes and the overview tiles; and a route
+// (RouteReadBack), with the routing engine installed.  The
 // street asked for is the town's first one with both buildings and
 // interpolated numbers, else its first one with house numbers.
 AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, std::uint32_t expectedMaps);
+
+// What the atlas needs of the routing engine to build and read routes,
+// installed as the program installs it at start-up, while the guard lives;
+// what was installed before comes back when it goes.  Made before any map
+// opens: a routing map takes its road index from it when it opens.
+class DemoRoutingSeams {
+public:
+    DemoRoutingSeams();
+    ~DemoRoutingSeams();
+    DemoRoutingSeams(const DemoRoutingSeams&) = delete;
+    DemoRoutingSeams& operator=(const DemoRoutingSeams&) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
+
+// The atlas of a folder that writeDemoAtlas wrote, its index opened as the
+// program opens it (the maps open on demand), with the routing installed.  While it lives the device
+// root is the folder's parent; the root before comes back when it goes.
+// Throws std::runtime_error when the index does not open as an atlas.
+class OpenedDemoAtlas {
+public:
+    explicit OpenedDemoAtlas(const std::string& folder);
+    ~OpenedDemoAtlas();
+    OpenedDemoAtlas(const OpenedDemoAtlas&) = delete;
+    OpenedDemoAtlas& operator=(const OpenedDemoAtlas&) = delete;
+
+    map::Atlas& atlas();
+
+private:
+    DemoRoutingSeams routing_;
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
 
 // Files written beside the maps (exports for outside tools): their names in
 // the folder and what writes them, given their host paths in that order.

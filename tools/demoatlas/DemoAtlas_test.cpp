@@ -105,6 +105,11 @@ TEST_F(DemoAtlasTest, TheAtlasAnswersWhatTheModelHolds) {
         EXPECT_NE(std::find(r.languages.begin(), r.languages.end(), kGerman), r.languages.end());
         EXPECT_NE(std::find(r.languages.begin(), r.languages.end(), kEnglish), r.languages.end());
         ASSERT_EQ(r.towns.size(), towns);
+        // The atlas routes from the first town's centre to its farthest road
+        // (these towns share no border).
+        EXPECT_TRUE(r.route.found);
+        EXPECT_GT(r.route.cost, 0);
+        EXPECT_EQ(r.route.from[0], model.towns[0].centre.x);
         std::set<std::uint32_t> everyCategory;
         for (int c = 0; c < kPoiCategoryCount; ++c)
             everyCategory.insert(poiCategoryType(static_cast<PoiCategory>(c)).typeCode);

@@ -1,0 +1,68 @@
+#include "routing/multimap/AtlasRouteHookImpl.h"
+
+#include "app/route/RouteManager.h"
+#include "app/route/RouteOptions.h"
+#include "app/route/RouteResult.h"
+#include "guidance/route/Route.h"
+#include "map/atlas/Atlas.h"
+#include "map/sections/RoadSpatialIndex.h"
+#include "map/sections/TGraph.h"
+#include "routing/graph/MapRoadIndex.h"
+#include "routing/graph/TGraphFile.h"
+#include "routing/multimap/AtlasRouteState.h"
+#include "routing/multimap/AtlasRoutingSource.h"
+#include "routing/multimap/CompositeRoute.h"
+#include "routing/multimap/RouteBuilder.h"
+#include "routing/multimap/RouteReading.h"
+#include "routing/route/MapRouteHook.h"
+
+namespace routing::multimap {
+
+AtlasRouteEngineHook& AtlasRouteEngineHook::instance() {
+    static AtlasRouteEngineHook hook;
+    return hook;
+}
+
+app::RouteResult& AtlasRouteEngineHook::buildRoute(map::Atlas& atlas, app::RouteResult& result,
+                                                   const app::RouteOptions* options) {
+    result.route.reset();
+    if (options == nullptr) options = result.options;
+    if (result.from == nullptr || result.to == nullptr) return result;
+    AtlasRouteState* state = AtlasRouteState::of(atlas);
+    if (state == nullptr) return result;
+    const app::RouteOptions defaults;
+    RouteHandle handle;
+    // The calculation service's jam source speaks per element of a map and
+    // has no per-map routing jam data to hand on: the build runs without.
+    RouteBuilder::build(*state, handle, *result.from, *result.to, options != nullptr ? *options : defaults,
+                        nullptr, result.progress);
+    result.route = handle.takeRouteObject();
+    return result;
+}
+
+std::unique_ptr<app::RouteObject> AtlasRouteEngineHook::readRoutePart(map::Atlas& atlas,
+                                                                      os::InputStream& stream) {
+    AtlasRouteState* state = AtlasRouteState::of(atlas);
+    if (state == nullptr) return nullptr;
+    return readAtlasRoute(state->source(), stream);
+}
+
+void installAtlasRouteHook(bool install) {
+    map::setAtlasRouteHook(install ? &AtlasRouteEngineHook::instance() : nullptr);
+}
+
+void installAtlasRouting(bool install) {
+    if (install) {
+        routing::installRoadSpatialIndex();
+    } else {
+        map::RoadSpatialIndex::setFactory(nullptr);
+        map::RoadRingWalker::setFactory(nullptr);
+        map::StreetGridReader::setFactory(nullptr);
+    }
+    map::installTGraphFactory(install ? &routing::createTGraphFile : nullptr);
+    routing::installMapRouteHook(install);
+    installAtlasRoutingSources(install ? &makeAtlasRoutingSource : nullptr);
+    installAtlasRouteHook(install);
+}
+
+}  // namespace routing::multimap

@@ -1,0 +1,200 @@
+#include "routing/multimap/SeedState.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/geometry/FixedTrig.h"
+#include "base/geometry/MapUnits.h"
+#include "routing/multimap/CostAdjusters.h"
+#include "routing/multimap/MapSearchGraph.h"
+
+namespace routing::multimap {
+
+namespace {
+
+constexpr std::uint32_t kSeedClosed = 0xFFFFFFFFu;
+constexpr std::uint32_t kSeedLengthMask = 0x3FFFFFFu;
+
+// Travel toward the end node needs passage bit 27, toward the start node
+// bit 26.
+bool seedPassable(const EdgeRecord& record, std::uint32_t direction) {
+    return ((record.passage() >> (direction != 0 ? 27 : 26)) & 1u) != 0;
+}
+
+// The element's cost travelled in direction (1: toward its end node)
+// through the model; -1 when that way is not passable or closed.
+std::uint32_t seedTravelCost(const EdgeRecord& record, std::uint32_t direction, CostModel* model) {
+    if (!seedPassable(record, direction)) return kSeedClosed;
+    SearchEdge edge;
+    SearchEdge::fromGraphEdge(edge, record, direction, 0);
+    if (edge.cost() == kSeedClosed || model == nullptr) return edge.cost();
+    return model->adjustEdgeCost(direction, record.id(), edge.cost());
+}
+
+struct SeedCandidateEntry {
+    EdgePosition position;
+    // Off-road distance grown by the penalties, and the plain one.
+    float grown = 0.0f;
+    float distance = 0.0f;
+};
+
+}  // namespace
+
+SeedState::SeedState(MapSearchGraph& graph) : graph_(graph) {}
+
+void SeedState::setModel(CostModel* model, const app::RoutePlanPoint& point, bool isStart) {
+    model_ = model;
+    point_ = point;
+    isStart_ = isStart;
+}
+
+MapRoadGraph& SeedState::seedGraph() { return graph_.roadGraph(); }
+
+std::uint32_t SeedState::seedBaseId(const std::vector<EdgePosition>&) { return graph_.edgeCount(); }
+
+bool SeedState::projectOnElement(std::uint32_t element, const os::Point& point, EdgePosition& out,
+                                 float& distance) {
+    EdgePosition position;
+    if (!graph_.roadGraph().edgeRecord(element, position.record)) return false;
+    std::vector<os::Point3> points;
+    graph_.roadGraph().polyline(element, points);
+    if (points.empty()) return false;
+
+    // Map units shrink with the latitude in x; lengths are compared in y
+    // units.
+    const double scale = os::fixedCos(point.y) / 32768.0;
+    const auto scaled = [scale](const os::Point3& a, const os::Point3& b) {
+        const double dx = (static_cast<double>(b.x) - a.x) * scale;
+        const double dy = static_cast<double>(b.y) - a.y;
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    double total = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i) total += scaled(points[i - 1], points[i]);
+
+    double best = -1.0;
+    double bestAlong = 0.0;
+    std::size_t bestSegment = 0;
+    os::Point3 bestPoint = points.front();
+    {
+        const double dx = (static_cast<double>(point.x) - points.front().x) * scale;
+        const double dy = static_cast<double>(point.y) - points.front().y;
+        best = std::sqrt(dx * dx + dy * dy);
+    }
+    double along = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const os::Point3& a = points[i - 1];
+        const os::Point3& b = points[i];
+        const double ax = (static_cast<double>(b.x) - a.x) * scale;
+        const double ay = static_cast<double>(b.y) - a.y;
+        const double qx = (static_cast<double>(point.x) - a.x) * scale;
+        const double qy = static_cast<double>(point.y) - a.y;
+        const double squaredLength = ax * ax + ay * ay;
+        const double t =
+            squaredLength > 0.0 ? std::clamp((qx * ax + qy * ay) / squaredLength, 0.0, 1.0) : 0.0;
+        const double dx = qx - t * ax;
+        const double dy = qy - t * ay;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        const double segment = std::sqrt(squaredLength);
+        if (d < best) {
+            best = d;
+            bestAlong = along + t * segment;
+            bestSegment = i;
+            bestPoint =
+                os::Point3{a.x + static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.x) - a.x))),
+                           a.y + static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.y) - a.y))),
+                           a.z +
+                               static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.z) - a.z)))};
+        }
+        along += segment;
+    }
+    const std::uint32_t length = position.record.passage() & kSeedLengthMask;
+    std::uint32_t offset = 0;
+    if (total > 0.0) {
+        offset = static_cast<std::uint32_t>(std::lround(static_cast<double>(length) * (bestAlong / total)));
+        offset = std::min(offset, length);
+    }
+    position.point = os::Point{bestPoint.x, bestPoint.y};
+    position.pointWithHeight = bestPoint;
+    position.segment = static_cast<std::int32_t>(bestSegment);
+    position.offset = offset;
+    position.further = 0;
+    out = position;
+    distance = static_cast<float>(best);
+    return true;
+}
+
+bool SeedState::findPositions(std::vector<EdgePosition>& positions, std::vector<std::uint32_t>& elements) {
+    positions.clear();
+    elements.clear();
+    const os::Point point = point_.position();
+    MapRoadGraph& graph = graph_.roadGraph();
+
+    // One pass over the roads; the growing square then only decides which
+    // of them count.
+    std::vector<SeedCandidateEntry> found;
+    const std::uint32_t count = graph.edgeCount();
+    for (std::uint32_t e = 0; e < count; ++e) {
+        SeedCandidateEntry entry;
+        if (!projectOnElement(e, point, entry.position, entry.distance)) continue;
+        const EdgeRecord& record = entry.position.record;
+        bool usable = false;
+        for (std::uint32_t direction : {1u, 0u}) {
+            if (seedTravelCost(record, direction, model_) != kSeedClosed) usable = true;
+        }
+        if (!usable) continue;
+        entry.grown = model_ != nullptr ? model_->seedPenalty(e, entry.distance, false) : entry.distance;
+        found.push_back(entry);
+    }
+    if (found.empty()) return false;
+
+    const float last = static_cast<float>(os::geo::metresToUnits(kLastHalfSideMetres));
+    float half = static_cast<float>(os::geo::metresToUnits(kFirstHalfSideMetres));
+    const double scale = os::fixedCos(point.y) / 32768.0;
+    const auto inSquare = [&](const SeedCandidateEntry& entry, float side) {
+        const double dx = std::fabs((static_cast<double>(entry.position.point.x) - point.x) * scale);
+        const double dy = std::fabs(static_cast<double>(entry.position.point.y) - point.y);
+        return dx <= side && dy <= side;
+    };
+    std::vector<std::size_t> inside;
+    for (;;) {
+        inside.clear();
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (inSquare(found[i], half)) inside.push_back(i);
+        }
+        if (!inside.empty() || half >= last) break;
+        half = std::min(half * 2.0f, last);
+    }
+    if (inside.empty()) return false;
+    std::stable_sort(inside.begin(), inside.end(),
+                     [&](std::size_t a, std::size_t b) { return found[a].grown < found[b].grown; });
+    const float nearest = found[inside.front()].grown;
+    for (std::size_t i : inside) {
+        if (found[i].grown > nearest + kTieUnits) break;
+        positions.push_back(found[i].position);
+        elements.push_back(found[i].position.record.id());
+    }
+    return true;
+}
+
+std::uint32_t SeedState::leaveCost(const EdgePosition& position, std::uint32_t direction) {
+    const EdgeRecord& record = position.record;
+    const std::uint32_t d = direction != 0 ? 1 : 0;
+    // The destination's virtual edges are searched backwards: the road is
+    // travelled from that end toward the position.
+    const std::uint32_t travel = isStart_ ? d : 1 - d;
+    const std::uint32_t full = seedTravelCost(record, travel, model_);
+    if (full == kSeedClosed) return kSeedClosed;
+    const std::uint32_t length = record.passage() & kSeedLengthMask;
+    const std::uint32_t offset = std::min(position.offset, length);
+    const std::uint32_t part = d != 0 ? length - offset : offset;
+    // The share of the cost the model gave the whole element.
+    std::uint32_t cost = 0;
+    if (length != 0) cost = static_cast<std::uint32_t>(std::uint64_t{full} * part / length);
+    if (model_ != nullptr && isStart_) {
+        const std::uint64_t sum = std::uint64_t{cost} + model_->headingPenalty(record.id(), travel);
+        cost = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, kSeedClosed - 1));
+    }
+    return cost;
+}
+
+}  // namespace routing::multimap
