@@ -486,7 +486,7 @@ TEST_F(SectionRoadGraphTest, ARoutingMapBuildsReadsAndCutsItsOwnRoutes) {
     std::vector<RoutePartElement> ownLeg;
     for (const std::int32_t directed : built) {
         ownLeg.push_back(RoutePartElement{static_cast<std::uint8_t>(directed % 2 == 0 ? 0 : 1),
-                                       static_cast<std::uint32_t>(directed / 2)});
+                                          static_cast<std::uint32_t>(directed / 2)});
     }
     const auto& firstOwn = town.edges.at(ownLeg.front().element);
     const auto& lastOwn = town.edges.at(ownLeg.back().element);
