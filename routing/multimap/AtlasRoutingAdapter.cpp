@@ -368,10 +368,12 @@ public:
     std::uint8_t routingAttributeByte(bool) override {
         return routing_ != nullptr && routing_->optionFlag() ? 1 : 0;
     }
+    using RoutingMapOperations::routePart;
     std::unique_ptr<guidance::Route> routePart(MapRoadGraph* graph, const app::RouteOptions* options,
                                                const EdgePosition& start, const EdgePosition& end,
                                                const std::vector<RoutePartElement>& elements,
-                                               std::uint8_t attributeByte, bool firstPart) override {
+                                               std::uint8_t attributeByte, bool firstPart,
+                                               std::int32_t cost) override {
         if (routing_ == nullptr || elements.empty()) return nullptr;
         const app::RouteOptions used = options != nullptr ? *options : app::RouteOptions();
         auto* weighed = dynamic_cast<SectionRoadGraph*>(graph);
@@ -395,12 +397,9 @@ public:
                 nodes.readNode(path.front().forward != 0 ? first.endNode : first.startNode, ends.startNode);
                 nodes.readNode(path.back().forward != 0 ? last.startNode : last.endNode, ends.targetNode);
             }
-            std::uint64_t weight = 0;
-            for (const RouteElementRef& r : path) {
-                map::EdgeRecord record;
-                section->readEdge(static_cast<std::uint32_t>(r.id), record);
-                if (record.cost > 0) weight += static_cast<std::uint32_t>(record.cost);
-            }
+            // The engine route reports its ends' weight as its path cost.
+            const std::uint64_t weight =
+                cost >= 0 ? static_cast<std::uint64_t>(cost) : pathWeight(*section, path, ends);
             ends.weight = static_cast<std::uint32_t>(std::min<std::uint64_t>(weight, 0xFFFFFFFEu));
             RouteBuildJob job(source, used, ends, std::move(path), attributeByte, nullptr, firstPart);
             return job.build();
@@ -442,6 +441,51 @@ private:
             if (!seen) out.push_back(s);
         }
         return !out.empty();
+    }
+    // The weight of a path as the searches add it up: each element's cost
+    // (of the end elements the share of the part travelled, by length), and
+    // the turn at every node between two elements.
+    static std::uint64_t pathWeight(map::MapGraphSection& section, const std::vector<RouteElementRef>& path,
+                                    const RouteEnds& ends) {
+        std::uint64_t weight = 0;
+        map::EdgeRecord previous;
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            map::EdgeRecord record;
+            section.readEdge(static_cast<std::uint32_t>(path[i].id), record);
+            std::uint64_t c = record.cost > 0 ? static_cast<std::uint32_t>(record.cost) : 0;
+            const std::uint64_t length = std::max<std::uint32_t>(record.length(), 1);
+            const bool forward = path[i].forward != 0;
+            if (path.size() == 1) {
+                const std::uint32_t a = ends.start.along;
+                const std::uint32_t b = ends.target.along;
+                c = c * (a < b ? b - a : a - b) / length;
+            } else if (i == 0) {
+                c = c *
+                    (forward ? length - std::min<std::uint64_t>(ends.start.along, length)
+                             : ends.start.along) /
+                    length;
+            } else if (i + 1 == path.size()) {
+                c = c *
+                    (forward ? ends.target.along
+                             : length - std::min<std::uint64_t>(ends.target.along, length)) /
+                    length;
+            }
+            weight += c;
+            if (i > 0) {
+                // The node between the two: where the previous one ends.
+                const bool previousForward = path[i - 1].forward != 0;
+                const std::uint32_t node = previousForward ? previous.nodeB : section.edgeStartNode(previous);
+                const std::uint8_t from = previousForward ? previous.slots[1] : previous.slots[0];
+                const std::uint8_t to = forward ? record.slots[0] : record.slots[1];
+                map::NodeRecord at;
+                section.readNode(node, at);
+                os::Point3 turn;
+                section.turnCost(at.dictionaryValue, from, to, turn);
+                if (turn.z > 0) weight += static_cast<std::uint32_t>(turn.z);
+            }
+            previous = record;
+        }
+        return weight;
     }
     // The leg's elements in the section's directions; false unless each
     // exists and begins where the one before ends.
@@ -567,6 +611,12 @@ AtlasRoutingSourceFactory& installedFactory() {
 }
 
 }  // namespace
+
+std::unique_ptr<guidance::Route> RoutingMapOperations::routePart(
+    MapRoadGraph* graph, const app::RouteOptions* options, const EdgePosition& start, const EdgePosition& end,
+    const std::vector<RoutePartElement>& elements, std::uint8_t attributeByte, bool firstPart) {
+    return routePart(graph, options, start, end, elements, attributeByte, firstPart, -1);
+}
 
 MapViewRecord viewRecordOf(const map::AtlasMapState& state) {
     MapViewRecord record;

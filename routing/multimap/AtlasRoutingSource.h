@@ -233,12 +233,21 @@ public:
     // The route part of one leg: the leg's elements from the start position
     // on the first one to the end position on the last one, over graph (the
     // leg's map graph of the request, or null: the map's own), with the
-    // attribute byte and the first-part flag.  Null when the elements do not
-    // make a path of the map or memory runs out.
+    // attribute byte and the first-part flag.  cost is what the search found
+    // the leg to cost (its edges, the shares of its end elements and its
+    // turns), which the part reports as its path cost; below 0 the map
+    // works it out itself.  Null when the elements do not make a path of
+    // the map or memory runs out.
     virtual std::unique_ptr<guidance::Route> routePart(MapRoadGraph* graph, const app::RouteOptions* options,
                                                        const EdgePosition& start, const EdgePosition& end,
                                                        const std::vector<RoutePartElement>& elements,
-                                                       std::uint8_t attributeByte, bool firstPart) = 0;
+                                                       std::uint8_t attributeByte, bool firstPart,
+                                                       std::int32_t cost) = 0;
+    // The same, the map working the cost out.
+    std::unique_ptr<guidance::Route> routePart(MapRoadGraph* graph, const app::RouteOptions* options,
+                                               const EdgePosition& start, const EdgePosition& end,
+                                               const std::vector<RoutePartElement>& elements,
+                                               std::uint8_t attributeByte, bool firstPart);
 };
 
 // One description of the maps of an atlas: the name the user may list

@@ -476,6 +476,30 @@ TEST_F(SectionRoadGraphTest, ARoutingMapBuildsReadsAndCutsItsOwnRoutes) {
     EXPECT_NEAR(part->length(), static_cast<std::int32_t>(length), 2);
     EXPECT_GT(part->pathCost(), 0);
 
+    // The part reports the search's cost of the leg when it is given one;
+    // without one it adds up what the searches add: over the map's own
+    // route, from node to node, it costs what that route costs.
+    std::unique_ptr<guidance::Route> given =
+        map->routePart(graph, &options, start, end, leg, attribute, true, 4321);
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(given->pathCost(), 4321);
+    std::vector<RoutePartElement> ownLeg;
+    for (const std::int32_t directed : built) {
+        ownLeg.push_back(RoutePartElement{static_cast<std::uint8_t>(directed % 2 == 0 ? 0 : 1),
+                                          static_cast<std::uint32_t>(directed / 2)});
+    }
+    const auto& firstOwn = town.edges.at(ownLeg.front().element);
+    const auto& lastOwn = town.edges.at(ownLeg.back().element);
+    ASSERT_TRUE(firstOwn.from == from || firstOwn.to == from);
+    ASSERT_TRUE(lastOwn.from == to || lastOwn.to == to);
+    const EdgePosition ownStart = sectionEndPosition(*graph, ownLeg.front().element, firstOwn.from == from);
+    const EdgePosition ownEnd = sectionEndPosition(*graph, ownLeg.back().element, lastOwn.from == to);
+    std::unique_ptr<guidance::Route> again =
+        map->routePart(graph, &options, ownStart, ownEnd, ownLeg, attribute, true);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(sectionRouteElements(*again), built);
+    EXPECT_EQ(again->pathCost(), route->pathCost());
+
     // A leg whose elements do not join, or that travels a road the wrong
     // way, gives no route part.
     std::vector<RoutePartElement> gap = {leg.front(), leg.back()};

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <queue>
 #include <utility>
 
 #include "app/modules/RoutingGraph.h"
 #include "app/route/RouteManager.h"
+#include "app/route/RouteOptions.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/threads/Progress.h"
@@ -295,12 +297,10 @@ bool FakeRoutingMap::stepOf(std::uint32_t element, std::uint8_t direction, FakeR
     return true;
 }
 
-std::unique_ptr<guidance::Route> FakeRoutingMap::buildRoute(const app::RoutePlanPoint& from,
-                                                            const app::RoutePlanPoint& to,
-                                                            const app::RouteOptions*,
-                                                            multimap::RoutingJamData* jams,
-                                                            os::ProgressBase* progress,
-                                                            std::vector<std::unique_ptr<guidance::Route>>*) {
+std::unique_ptr<guidance::Route> FakeRoutingMap::buildRoute(
+    const app::RoutePlanPoint& from, const app::RoutePlanPoint& to, const app::RouteOptions* options,
+    multimap::RoutingJamData* jams, os::ProgressBase* progress,
+    std::vector<std::unique_ptr<guidance::Route>>* alternatives) {
     ++routeCall_.count;
     routeCall_.jams = jams;
     routeCall_.progress = progress;
@@ -351,7 +351,16 @@ std::unique_ptr<guidance::Route> FakeRoutingMap::buildRoute(const app::RoutePlan
         node = direction == 1 ? e.from : e.to;
     }
     std::reverse(steps.begin(), steps.end());
-    return std::make_unique<FakeMapRoute>(std::move(steps));
+    auto route = std::make_unique<FakeMapRoute>(std::move(steps));
+    if (alternatives != nullptr && options != nullptr && options->extra > 0) {
+        const auto wanted = std::min(static_cast<std::uint32_t>(options->extra), description_.alternatives);
+        for (std::uint32_t k = 0; k < wanted; ++k) {
+            std::unique_ptr<guidance::Route> copy = route->clone();
+            if (!copy) throw std::bad_alloc();
+            alternatives->push_back(std::move(copy));
+        }
+    }
+    return route;
 }
 
 std::unique_ptr<guidance::Route> FakeRoutingMap::readRoute(os::InputStream& stream) {
@@ -416,11 +425,12 @@ std::uint8_t FakeRoutingMap::routingAttributeByte(bool first) {
 std::unique_ptr<guidance::Route> FakeRoutingMap::routePart(
     multimap::MapRoadGraph* graph, const app::RouteOptions*, const multimap::EdgePosition&,
     const multimap::EdgePosition&, const std::vector<multimap::RoutePartElement>& elements,
-    std::uint8_t attributeByte, bool firstPart) {
+    std::uint8_t attributeByte, bool firstPart, std::int32_t cost) {
     ++partCall_.count;
     partCall_.graph = graph;
     partCall_.attributeByte = attributeByte;
     partCall_.firstPart = firstPart;
+    partCall_.cost = cost;
     partCall_.elements = elements;
     if (elements.empty()) return nullptr;
     std::vector<FakeRouteStep> steps;

@@ -97,6 +97,9 @@ struct FakeAtlasMap {
     std::vector<std::uint32_t> edgeIds;
     // What routingAttributeByte answers (the flag is recorded, not used).
     std::uint8_t attributeByte = 0;
+    // How many alternatives buildRoute gives at most when asked for some
+    // (each a copy of the route it found).
+    std::uint32_t alternatives = 0;
     // The file the map lies in (mapFilePath).
     os::String filePath;
 };
@@ -175,8 +178,10 @@ public:
 
     // The cheapest way along the edges between the nodes nearest to the two
     // plan points (the lowest node number on equal distances); null when
-    // both are the same node, no way exists or progress is cancelled.  No
-    // alternatives.
+    // both are the same node, no way exists or progress is cancelled.
+    // Given room for alternatives and options asking for n of them
+    // (RouteOptions::extra), it appends min(n, the description's
+    // alternatives) copies of the route.
     std::unique_ptr<guidance::Route> buildRoute(
         const app::RoutePlanPoint& from, const app::RoutePlanPoint& to, const app::RouteOptions* options,
         multimap::RoutingJamData* jams, os::ProgressBase* progress,
@@ -196,12 +201,12 @@ public:
     // A FakeMapRoute of the listed elements; null unless each exists, may be
     // travelled that way and begins where the one before ends.  Like every
     // route operation of the fake, std::bad_alloc when memory runs out.
-    std::unique_ptr<guidance::Route> routePart(multimap::MapRoadGraph* graph,
-                                               const app::RouteOptions* options,
-                                               const multimap::EdgePosition& start,
-                                               const multimap::EdgePosition& end,
-                                               const std::vector<multimap::RoutePartElement>& elements,
-                                               std::uint8_t attributeByte, bool firstPart) override;
+    // The cost is recorded, not used: the part's path cost is its steps'.
+    using RoutingMapOperations::routePart;
+    std::unique_ptr<guidance::Route> routePart(
+        multimap::MapRoadGraph* graph, const app::RouteOptions* options, const multimap::EdgePosition& start,
+        const multimap::EdgePosition& end, const std::vector<multimap::RoutePartElement>& elements,
+        std::uint8_t attributeByte, bool firstPart, std::int32_t cost) override;
 
     // The step of travelling local element `element` that way; false when
     // the map has no such element or it may not be travelled so.
@@ -223,6 +228,7 @@ public:
         multimap::MapRoadGraph* graph = nullptr;
         std::uint8_t attributeByte = 0;
         bool firstPart = false;
+        std::int32_t cost = -1;
         std::vector<multimap::RoutePartElement> elements;
     };
     const RouteCall& lastRouteCall() const { return routeCall_; }

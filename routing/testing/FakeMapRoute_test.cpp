@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/route/RouteManager.h"
+#include "app/route/RouteOptions.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/testing/RefusingHeap.h"
@@ -101,6 +102,30 @@ TEST(FakeMapRouteBuild, GivesNoRouteWithoutAWayOnOneNodeOrWhenCancelled) {
               nullptr);
     EXPECT_EQ(map.lastRouteCall().progress, &cancelled);
     EXPECT_EQ(map.lastRouteCall().count, 3u);
+}
+
+TEST(FakeMapRouteBuild, GivesTheAlternativesAskedForUpToWhatTheMapHas) {
+    FakeAtlasMap square = fakeRouteSquare();
+    square.alternatives = 2;
+    FakeRoutingMap map(square);
+    struct Case {
+        std::int32_t asked;
+        bool room;
+        std::size_t given;
+    };
+    const Case cases[] = {{0, true, 0}, {1, true, 1}, {3, true, 2}, {3, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        app::RouteOptions options;
+        options.extra = c.asked;
+        std::vector<std::unique_ptr<guidance::Route>> alternatives;
+        auto route = map.buildRoute(app::RoutePlanPoint({10, 10}), app::RoutePlanPoint({990, 990}), &options,
+                                    nullptr, nullptr, c.room ? &alternatives : nullptr);
+        ASSERT_NE(route, nullptr);
+        ASSERT_EQ(alternatives.size(), c.given);
+        for (const auto& alternative : alternatives)
+            EXPECT_EQ(fakeRouteElements(alternative.get()), fakeRouteElements(route.get()));
+    }
 }
 
 TEST(FakeMapRouteStream, ReadsBackWhatItWroteAndRefusesDamage) {
@@ -199,6 +224,7 @@ TEST(FakeMapRoutePart, JoinsTheLegsElementsOnlyWhenTheyMakeAWay) {
         auto part = map.routePart(nullptr, nullptr, position, position, c.elements, 7, true);
         EXPECT_EQ(part != nullptr, c.made);
         EXPECT_EQ(map.lastPartCall().attributeByte, 7u);
+        EXPECT_EQ(map.lastPartCall().cost, -1);
         EXPECT_TRUE(map.lastPartCall().firstPart);
     }
 }
