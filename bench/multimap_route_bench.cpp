@@ -11,9 +11,20 @@
 //     the turn's, free across a border), stopped when it settles an arrival
 //     at the target.
 //
+//   BM_RouteBuilderBuild: RouteBuilder::build on the atlas's routing state,
+//     a car on the fastest route without jams, from each pair's first node
+//     to its second (the plan points at the nodes' places): the way the
+//     driver takes across maps (over the overview graph, or over all maps
+//     at once when the atlas asks for its global search), the legs built
+//     and joined into one route.
+//   BM_RouteBuilderBuildTwoAlternatives: the same asking for two
+//     alternative routes besides the main one.
+//
 // Before the runs every pair's cost is checked against the plain Dijkstra
 // of the demo tool's union state graph, which its tests hold to networkx on
-// the car edge lists.
+// the car edge lists.  After them the builder's time over the library's is
+// printed (the aim is at most 1.0), the time with two alternatives, and how
+// many of the builder's routes cost what the library found.
 //
 //   multimap_route_bench [benchmark flags] [--size N]
 //
@@ -32,9 +43,15 @@
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <boost/property_map/property_map.hpp>
 
+#include "app/route/RouteManager.h"
+#include "app/route/RouteOptions.h"
 #include "bench/RatioReporter.h"
 #include "bench/RegionSizeArgument.h"
+#include "guidance/route/Route.h"
 #include "map/atlas/Atlas.h"
+#include "routing/multimap/AtlasRouteState.h"
+#include "routing/multimap/RouteBuildSupport.h"
+#include "routing/multimap/RouteBuilder.h"
 #include "tools/demoatlas/DemoAtlas.h"
 #include "tools/demoatlas/EdgeLists.h"
 #include "tools/demoatlas/OverviewOutput.h"
@@ -126,13 +143,17 @@ struct MultimapWorld {
     std::unique_ptr<map::demo::OpenedDemoAtlas> atlas;
     std::vector<map::demo::NodePair> pairs;
     std::vector<std::uint32_t> expected;
+    std::vector<app::RoutePlanPoint> from, to;
+    routing::multimap::AtlasRouteState* routing = nullptr;
 };
 
 // The routing maps of the quarters with their overview tiles, as the demo
 // atlas tool writes a region's.
-std::vector<map::demo::AtlasFile> quarterMaps(const map::demo::Model& quarters, const map::demo::RoadGraph& graph) {
+std::vector<map::demo::AtlasFile> quarterMaps(const map::demo::Model& quarters,
+                                              const map::demo::RoadGraph& graph) {
     std::vector<map::demo::AtlasFile> files;
-    const map::demo::EdgeLists carLists = map::demo::edgeLists(quarters, graph, map::demo::ListedRoute::Fastest);
+    const map::demo::EdgeLists carLists =
+        map::demo::edgeLists(quarters, graph, map::demo::ListedRoute::Fastest);
     for (std::uint32_t q = 0; q < quarters.towns.size(); ++q) {
         map::demo::AtlasFile file{map::demo::routingMapFileName(q, quarters.towns.size()),
                                   map::demo::writeTownRoutingMap(quarters, graph, q, true), std::nullopt};
@@ -173,6 +194,17 @@ bool makeWorld(MultimapWorld& w) {
         w.expected.push_back(w.states->cost(p.from, p.to));
         if (w.bgl->route(p.from, p.to) != w.expected.back()) ++wrong;
     }
+    for (const map::demo::NodePair& p : w.pairs) {
+        const map::demo::Node& a = w.quarters.nodes[p.fromModelNode];
+        const map::demo::Node& b = w.quarters.nodes[p.toModelNode];
+        w.from.emplace_back(os::Point{a.x, a.y});
+        w.to.emplace_back(os::Point{b.x, b.y});
+    }
+    w.routing = routing::multimap::AtlasRouteState::of(w.atlas->atlas());
+    if (w.routing == nullptr) {
+        std::printf("the atlas has no routing state\n");
+        return false;
+    }
     std::printf("%u maps, %u union states, %zu pairs across maps; the library's costs differ in %u\n",
                 w.atlas->atlas().mapCount(), w.states->stateCount(), w.pairs.size(), wrong);
     return wrong == 0;
@@ -196,14 +228,71 @@ void BM_BglUnionDijkstra(benchmark::State& state) {
 }
 BENCHMARK(BM_BglUnionDijkstra)->Unit(benchmark::kMillisecond);
 
+app::RouteOptions builderOptions(std::int32_t alternatives) {
+    app::RouteOptions options;
+    options.vehicleClass = map::demo::kCar;
+    options.optimization = map::demo::kFastestRoute;
+    options.useJams = false;
+    options.extra = alternatives;
+    return options;
+}
+
+// The builder's route of pair i; its cost, -1 for none.
+std::int64_t buildPair(MultimapWorld& w, std::size_t i, const app::RouteOptions& options) {
+    routing::multimap::RouteHandle handle;
+    routing::multimap::RouteBuilder::build(*w.routing, handle, w.from[i], w.to[i], options, nullptr, nullptr);
+    guidance::Route* route = handle.route();
+    return route != nullptr ? route->pathCost() : -1;
+}
+
+void runBuilder(benchmark::State& state, std::int32_t alternatives) {
+    MultimapWorld* w = world();
+    if (!w) {
+        state.SkipWithError("no world");
+        return;
+    }
+    const app::RouteOptions options = builderOptions(alternatives);
+    for (auto _ : state)
+        for (std::size_t i = 0; i < w->pairs.size(); ++i) benchmark::DoNotOptimize(buildPair(*w, i, options));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(w->pairs.size()));
+}
+
+void BM_RouteBuilderBuild(benchmark::State& state) { runBuilder(state, 0); }
+BENCHMARK(BM_RouteBuilderBuild)->Unit(benchmark::kMillisecond);
+
+void BM_RouteBuilderBuildTwoAlternatives(benchmark::State& state) { runBuilder(state, 2); }
+BENCHMARK(BM_RouteBuilderBuildTwoAlternatives)->Unit(benchmark::kMillisecond);
+
+// How many of the builder's routes cost what the library found, and how
+// many it did not find.
+void printBuilderCosts(MultimapWorld& w) {
+    const app::RouteOptions options = builderOptions(0);
+    std::size_t equal = 0, missing = 0;
+    for (std::size_t i = 0; i < w.pairs.size(); ++i) {
+        const std::int64_t cost = buildPair(w, i, options);
+        if (cost < 0) ++missing;
+        if (cost == std::int64_t{w.expected[i]}) ++equal;
+    }
+    std::printf("the builder's routes: %zu of %zu cost what the library found, %zu not found\n", equal,
+                w.pairs.size(), missing);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!initRegionBench(argc, argv, "multimap_route_bench", regionSize)) return 2;
     RatioReporter reporter(44);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("%-44s %7s %7s\n", "", "real", "cpu");
+    reporter.printRatio("route builder / library Dijkstra", {"BM_RouteBuilderBuild"},
+                        {"BM_BglUnionDijkstra"});
+    reporter.printRatio("two alternatives / library Dijkstra", {"BM_RouteBuilderBuildTwoAlternatives"},
+                        {"BM_BglUnionDijkstra"});
+    reporter.printRatio("two alternatives / route builder", {"BM_RouteBuilderBuildTwoAlternatives"},
+                        {"BM_RouteBuilderBuild"});
     benchmark::Shutdown();
     if (MultimapWorld* w = world()) {
+        printBuilderCosts(*w);
         std::error_code ignored;
         w->atlas.reset();
         std::filesystem::remove_all(w->folder, ignored);

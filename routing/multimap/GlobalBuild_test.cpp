@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
+#include "base/geometry/MapUnits.h"
 #include "base/memory/Heap.h"
 #include "base/memory/Memory.h"
 #include "guidance/route/Route.h"
@@ -165,6 +166,32 @@ TEST(GlobalBuildTest, TheRouteAcrossMapsIsOnePartPerMapAndCostsWhatTheSearchFoun
     }
     EXPECT_EQ(legMaps, (std::vector<std::int32_t>{0, 1, 2}));
     EXPECT_EQ(legCosts, route.pathCost());
+    // Each map made its part knowing the leg's cost.
+    EXPECT_EQ(a->fake().map(2).lastPartCall().cost, std::prev(stages.legs.end())->cost);
+}
+
+TEST(GlobalBuildTest, AnEndThatCannotBeSeededGivesNoRoute) {
+    struct Case {
+        const char* name;
+        std::int32_t missingMap;
+        os::Point from;
+        os::Point to;
+    };
+    const std::int32_t far = os::geo::metresToUnits(60000.0f);
+    const Case cases[] = {
+        {"the start map has no graph", 0, {0, 0}, {3000, 0}},
+        {"the destination map has no graph", 1, {0, 0}, {3000, 0}},
+        {"no road near the start", -1, {0, far}, {3000, 0}},
+        {"no road near the destination", -1, {0, 0}, {3000, -far}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<LegTestAtlas> a = LegTestAtlas::row(2, {100, 200}, 1000);
+        if (c.missingMap >= 0) a->fake().setMissing(static_cast<std::uint32_t>(c.missingMap), true);
+        GlobalBuildRun run(*a, 0, c.from, 1, c.to, 0);
+        run.build();
+        EXPECT_TRUE(run.result.isEmpty());
+    }
 }
 
 TEST(GlobalBuildTest, RoutesBetweenNodesCostWhatTheUnionGraphReferenceFinds) {

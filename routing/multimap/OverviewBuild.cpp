@@ -16,6 +16,7 @@
 #include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/MapSearchGraph.h"
+#include "routing/multimap/OverviewGraphData.h"
 #include "routing/multimap/RouteBuildSupport.h"
 #include "routing/multimap/RouteBuilder.h"
 #include "routing/multimap/SearchGraphSet.h"
@@ -563,12 +564,20 @@ std::unique_ptr<CompositeRoute> RouteBuilder::buildOverOverview(AtlasRouteState&
                                                                 RoutingJamsSource* jamsSource,
                                                                 RouteProgress* progress) {
     // The overview graph data lives for this build only: made here, cleared
-    // on every way out.
+    // on every way out.  The atlas's own table of it is emptied as the build
+    // starts and on every way out too, so that no map's data read for an
+    // earlier request (with its options and its kept costs) outlives it.
     RouteContextSource contexts(atlas.routing(), request.options);
+    AtlasOverview* const overview = atlas.overview();
+    if (overview != nullptr) overview->clearGraphData();
     struct ClearOnExit {
         RouteContextSource& contexts;
-        ~ClearOnExit() { contexts.clear(); }
-    } clearOnExit{contexts};
+        AtlasOverview* overview;
+        ~ClearOnExit() {
+            contexts.clear();
+            if (overview != nullptr) overview->clearGraphData();
+        }
+    } clearOnExit{contexts, overview};
 
     const float radius = static_cast<float>(request.radius);
     std::uint32_t startSeed = kOverviewNoId;
@@ -653,6 +662,7 @@ std::unique_ptr<CompositeRoute> RouteBuilder::buildOverOverview(AtlasRouteState&
     }
     std::unique_ptr<CompositeRoute> route = assembleRoute(atlas, holders, maps, progress);
     contexts.clear();
+    if (overview != nullptr) overview->clearGraphData();
     if (route != nullptr) setProgress(progress, 100);
     return route;
 }

@@ -6,20 +6,25 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
 #include "base/system/Geo.h"
+#include "map/testing/BorrowedSource.h"
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/MapRoute.h"
+#include "routing/multimap/OverviewGraphData.h"
 #include "routing/multimap/RouteBuildSupport.h"
 #include "routing/multimap/RouteBuilder.h"
 #include "routing/testing/FakeAtlas.h"
 #include "routing/testing/FakeMapRoadGraph.h"
+#include "tools/mapwriter/OverviewDataWriter.h"
+#include "tools/mapwriter/RoutingTileWriter.h"
 
 namespace routing::multimap {
 namespace {
@@ -274,6 +279,80 @@ TEST(OverviewBuild, AStartThatReachesNoJunctionMemberGivesNoRoute) {
     EXPECT_TRUE(overviewBuiltMaps(region, 6, 0, 30, 1, nullptr).empty());
     // A point far from every road finds no element at all.
     EXPECT_EQ(overviewCandidates(region, contexts, overviewAt(6, 30), true, 0), nullptr);
+}
+
+// An atlas file (below format 70) that carries an overview: the routing
+// data directory at byte 16 with a small tile for each of mapCount maps
+// behind it, then one node group per junction of the row.
+class OverviewBuildAtlasFile final : public OverviewFiles {
+public:
+    static constexpr std::uint32_t kDirectory = 16;
+
+    explicit OverviewBuildAtlasFile(std::uint32_t mapCount) {
+        map::writer::RoutingTileDescription tile;
+        tile.version = 3;
+        tile.nodes = {{0, 0, {}}};
+        const std::vector<std::uint8_t> tileBytes = map::writer::writeRoutingTile(tile).bytes;
+        map::writer::RoutingDirectoryDescription directory;
+        directory.base = 0x40;
+        std::uint32_t at = kDirectory + 4 + 8 * mapCount;
+        for (std::uint32_t n = 0; n < mapCount; ++n) {
+            directory.positions.push_back(at);
+            at += static_cast<std::uint32_t>(tileBytes.size());
+        }
+        bytes_.assign(kDirectory, 0);
+        const std::vector<std::uint8_t> written = map::writer::writeRoutingDirectory(directory, kDirectory);
+        bytes_.insert(bytes_.end(), written.begin(), written.end());
+        for (std::uint32_t n = 0; n < mapCount; ++n)
+            bytes_.insert(bytes_.end(), tileBytes.begin(), tileBytes.end());
+        location.formatVersion = 60;
+        location.directoryPosition = kDirectory;
+        location.nodePosition = static_cast<std::uint32_t>(bytes_.size());
+        map::writer::OverviewNodeDescription nodes;
+        for (std::uint32_t n = 0; n + 1 < mapCount; ++n)
+            nodes.groups.push_back({{RoutingGraph::makeElementId(static_cast<std::int32_t>(n), 4),
+                                     RoutingGraph::makeElementId(static_cast<std::int32_t>(n + 1), 0)},
+                                    std::nullopt});
+        const std::vector<std::uint8_t> groups = map::writer::writeOverviewNodes(nodes);
+        bytes_.insert(bytes_.end(), groups.begin(), groups.end());
+        source_ = std::make_unique<map::testing::BorrowedSource>(bytes_.data(), bytes_.size());
+    }
+
+    os::StreamSource& atlasFile() override { return *source_; }
+    std::unique_ptr<os::StreamSource> mapFile(std::int32_t, std::uint64_t&) override { return nullptr; }
+
+    OverviewLocation location;
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    std::unique_ptr<map::testing::BorrowedSource> source_;
+};
+
+TEST(OverviewBuild, TheAtlasTableOfOverviewGraphDataIsEmptyAfterEveryBuild) {
+    // Map data read before the build (for other options) is gone when the
+    // build ends, whether it gave a route or none.
+    struct Case {
+        double fromKm;
+        double toKm;
+        std::int32_t endMap;
+        bool routed;
+    };
+    for (const Case& c : {Case{10, 55, 2, true}, Case{10, 55, 5, false}}) {
+        SCOPED_TRACE(c.endMap);
+        OverviewRegion region = overviewRow();
+        auto files = std::make_unique<OverviewBuildAtlasFile>(3);
+        const OverviewLocation location = files->location;
+        region.state().setOverview(std::move(files), location);
+        ASSERT_TRUE(region.state().hasOverviewGraph());
+        AtlasOverview* overview = region.state().overview();
+        app::RouteOptions earlier;
+        earlier.optimization = 1;
+        ASSERT_NE(overview->overviewGraphData(0, earlier), nullptr);
+        ASSERT_NE(overview->overviewGraphData(2, earlier), nullptr);
+        ASSERT_EQ(overview->graphDataCount(), 2u);
+        EXPECT_EQ(!overviewBuiltMaps(region, c.fromKm, 0, c.toKm, c.endMap, nullptr).empty(), c.routed);
+        EXPECT_EQ(overview->graphDataCount(), 0u);
+    }
 }
 
 TEST(OverviewBuild, ThreeMapsGiveThreeLegsJunctionPointToJunctionPointInTheMiddle) {

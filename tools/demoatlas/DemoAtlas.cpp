@@ -22,6 +22,7 @@
 #include "base/text/Encoding.h"
 #include "base/text/SearchPattern.h"
 #include "base/threads/Progress.h"
+#include "guidance/route/Route.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
 #include "map/atlas/AtlasCreation.h"
@@ -39,18 +40,12 @@
 #include "map/formats/objects/SearchItem.h"
 #include "map/sections/DirectedEdgeView.h"
 #include "map/sections/RoadGraphSection.h"
-#include "platform/FileSystem.h"
-#include "guidance/route/Route.h"
-#include "map/sections/MapJamsReader.h"
 #include "map/sections/RoadSpatialIndex.h"
 #include "map/sections/TGraph.h"
-#include "routing/graph/MapRoadIndex.h"
-#include "routing/graph/RoutingJams.h"
-#include "routing/graph/TGraphFile.h"
+#include "platform/FileSystem.h"
 #include "routing/multimap/AtlasRouteHookImpl.h"
 #include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/multimap/OverviewGraphData.h"
-#include "routing/route/MapRouteHook.h"
 #include "routing/route/RouteList.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/DrawingMapOutput.h"
@@ -145,7 +140,8 @@ void writeOverview(const std::vector<AtlasFile>& files, const std::string& folde
     for (const AtlasFile& file : files) {
         if (!file.overview) continue;
         const auto found = numbers.find(file.name);
-        if (found == numbers.end()) throw std::runtime_error("the index of " + folder + " lacks " + file.name);
+        if (found == numbers.end())
+            throw std::runtime_error("the index of " + folder + " lacks " + file.name);
         data.tileOffsets[static_cast<std::size_t>(found->second)] = file.overview->tileOffset;
         borders.push_back(file.overview->border);
         borders.back().mapNumber = found->second;
@@ -537,8 +533,8 @@ void readBackOverviewData(map::Atlas& atlas, const std::vector<MapBorderNodes>& 
         }
         report.tileBorderNodes.push_back(found);
         if (found != border.localIds.size())
-            report.problems.push_back(which + "its overview tile finds " + std::to_string(found) + " of its " +
-                                      std::to_string(border.localIds.size()) + " border nodes");
+            report.problems.push_back(which + "its overview tile finds " + std::to_string(found) +
+                                      " of its " + std::to_string(border.localIds.size()) + " border nodes");
     }
 }
 
@@ -623,9 +619,9 @@ void readBackRoute(map::Atlas& atlas, const Model& model, const RoadGraph& graph
     atlas.buildRoute(result, &options);
     out.cost = routeCost(result.route.get());
     out.found = out.cost >= 0;
-    const std::string between = region ? "from the centre of town 0 to the centre of town " +
-                                                             std::to_string(model.towns.size() - 1)
-                                                       : std::string("from the town's centre to its farthest road");
+    const std::string between =
+        region ? "from the centre of town 0 to the centre of town " + std::to_string(model.towns.size() - 1)
+               : std::string("from the town's centre to its farthest road");
     if (!out.found)
         report.problems.push_back("the atlas builds no route " + between);
     else if (out.cost == 0)
@@ -639,19 +635,14 @@ struct DemoRoutingSeams::Saved {
     map::RoadRingWalker::Factory ringWalker = map::RoadRingWalker::factory();
     map::StreetGridReader::Factory streetGrid = map::StreetGridReader::factory();
     map::TGraphFactory graphFile = map::tGraphFactory();
-    map::RoutingJams* jams = map::RoutingJams::installed();
     map::RoutingMapRouteHook* mapRoutes = map::RoutingVectorMap::routeHook();
-    routing::multimap::AtlasRoutingSourceFactory atlasSources = routing::multimap::installedAtlasRoutingSources();
+    routing::multimap::AtlasRoutingSourceFactory atlasSources =
+        routing::multimap::installedAtlasRoutingSources();
     map::AtlasRouteHook* atlasRoutes = map::atlasRouteHook();
 };
 
 DemoRoutingSeams::DemoRoutingSeams() : saved_(std::make_unique<Saved>()) {
-    routing::installRoadSpatialIndex();
-    map::installTGraphFactory(&routing::createTGraphFile);
-    map::RoutingJams::install(&routing::RoutingJams::instance());
-    routing::installMapRouteHook();
-    routing::multimap::installAtlasRoutingSources(&routing::multimap::makeAtlasRoutingSource);
-    routing::multimap::installAtlasRouteHook();
+    routing::multimap::installAtlasRouting();
 }
 
 DemoRoutingSeams::~DemoRoutingSeams() {
@@ -659,7 +650,6 @@ DemoRoutingSeams::~DemoRoutingSeams() {
     map::RoadRingWalker::setFactory(saved_->ringWalker);
     map::StreetGridReader::setFactory(saved_->streetGrid);
     map::installTGraphFactory(saved_->graphFile);
-    map::RoutingJams::install(saved_->jams);
     map::RoutingVectorMap::setRouteHook(saved_->mapRoutes);
     routing::multimap::installAtlasRoutingSources(saved_->atlasSources);
     map::setAtlasRouteHook(saved_->atlasRoutes);
@@ -705,9 +695,10 @@ std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
         model.towns.size() > 1 ? edgeLists(model, graph, ListedRoute::Fastest) : EdgeLists{};
     for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
         files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, features, t), {}});
-        AtlasFile routing{routingMapFileName(t, model.towns.size()), writeTownRoutingMap(model, graph, t, true),
-                          std::nullopt};
-        if (model.towns.size() > 1) routing.overview = appendOverviewTile(model, graph, carLists, t, routing.bytes);
+        AtlasFile routing{routingMapFileName(t, model.towns.size()),
+                          writeTownRoutingMap(model, graph, t, true), std::nullopt};
+        if (model.towns.size() > 1)
+            routing.overview = appendOverviewTile(model, graph, carLists, t, routing.bytes);
         files.push_back(std::move(routing));
         files.push_back({drawingMapFileName(t, model.towns.size()), writeTownDrawingMap(model, t).bytes, {}});
     }

@@ -137,7 +137,8 @@ std::vector<std::vector<std::uint32_t>> overviewNodeGroups(const std::vector<Map
     std::map<std::uint32_t, std::vector<std::uint32_t>> byAtlasNode;
     for (const MapBorderNodes& m : maps)
         for (std::size_t i = 0; i < m.localIds.size() && i < m.atlasNodes.size(); ++i)
-            byAtlasNode[m.atlasNodes[i]].push_back(app::RoutingGraph::makeElementId(m.mapNumber, m.localIds[i]));
+            byAtlasNode[m.atlasNodes[i]].push_back(
+                app::RoutingGraph::makeElementId(m.mapNumber, m.localIds[i]));
     std::vector<std::vector<std::uint32_t>> out;
     for (auto& [node, members] : byAtlasNode) out.push_back(std::move(members));
     return out;

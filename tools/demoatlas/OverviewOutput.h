@@ -12,8 +12,8 @@
 // one (leaving it without a turn) to the other, turns paid as the map's
 // turn tables price them: what the map's own search finds between them.
 // Its one road class is open to every vehicle, and its profile prices an
-// edge at its cost value (at its length on the shortest route).  Index format 78 keeps the tiles in the maps' own files: the
-// tile follows the routing map's bytes, on a 4-byte boundary.
+// edge at its cost value (at its length on the shortest route).  Index format 78 keeps the tiles in the maps'
+// own files: the tile follows the routing map's bytes, on a 4-byte boundary.
 //
 // The index file gets, appended behind what atlas creation wrote: the
 // routing data directory (base word, then an 8-byte entry per map of the

@@ -34,7 +34,8 @@ std::map<std::uint32_t, std::set<std::uint32_t>> sharedNodesOf(const Model& mode
     return towns;
 }
 
-std::multiset<std::set<std::int32_t>> mapsOfJunctions(const std::vector<std::vector<std::uint32_t>>& junctions) {
+std::multiset<std::set<std::int32_t>> mapsOfJunctions(
+    const std::vector<std::vector<std::uint32_t>>& junctions) {
     std::multiset<std::set<std::int32_t>> out;
     for (const std::vector<std::uint32_t>& j : junctions) {
         std::set<std::int32_t> maps;
@@ -74,7 +75,8 @@ TEST(OverviewOutputTest, ARegionReadsBackItsJunctionsAndOverviewAsItsTownsShareN
     std::sort(nodes.begin(), nodes.end());
     EXPECT_EQ(nodes, r.junctions);
     ASSERT_EQ(r.tileBorderNodes.size(), 4u);
-    for (std::uint32_t t = 0; t < 4; ++t) EXPECT_EQ(r.tileBorderNodes[t], borderNodesOfTown[t]) << "town " << t;
+    for (std::uint32_t t = 0; t < 4; ++t)
+        EXPECT_EQ(r.tileBorderNodes[t], borderNodesOfTown[t]) << "town " << t;
 
     // The read-back check's route runs from town 0's centre to town 3's.
     EXPECT_TRUE(r.route.found);
@@ -146,7 +148,8 @@ TEST(OverviewOutputTest, TheHeaderPlacesTheDataAppendedToTheIndex) {
     ASSERT_EQ(after.size(), placed.nodePosition + 4 + 8 + 4 + 4 + 4);
     const auto word = [&after](std::size_t at) {
         std::uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(after[at + static_cast<std::size_t>(i)]);
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | static_cast<std::uint8_t>(after[at + static_cast<std::size_t>(i)]);
         return v;
     };
     EXPECT_EQ(word(kOverviewDirectoryWord), placed.directoryPosition);

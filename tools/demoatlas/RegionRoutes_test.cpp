@@ -48,10 +48,10 @@ std::vector<std::string> regionLinesOf(const std::string& path) {
 // The answers of the script (node_costs.py or position_costs.py) to the
 // queries in folder, over the car edge lists there.
 std::vector<std::int64_t> networkxAnswers(const std::string& script, os::testing::TempFolder& folder) {
-    const std::string command = std::string(kRegionPython) + " " + ORVALIS_DEMOATLAS_SOURCE "/" + script + " " +
-                                folder.hostOf("car_roads.edges") + " " + folder.hostOf("car_turns.edges") + " " +
-                                folder.hostOf("queries") + " " + folder.hostOf("answers") + " 2> " +
-                                folder.hostOf("errors");
+    const std::string command = std::string(kRegionPython) + " " + ORVALIS_DEMOATLAS_SOURCE "/" + script +
+                                " " + folder.hostOf("car_roads.edges") + " " +
+                                folder.hostOf("car_turns.edges") + " " + folder.hostOf("queries") + " " +
+                                folder.hostOf("answers") + " 2> " + folder.hostOf("errors");
     const int status = std::system(command.c_str());
     const std::vector<std::string> errors = regionLinesOf(folder.hostOf("errors"));
     EXPECT_EQ(status, 0) << command << "\n" << (errors.empty() ? std::string() : errors.back());
@@ -63,7 +63,8 @@ std::vector<std::int64_t> networkxAnswers(const std::string& script, os::testing
 // node_costs.py's answers for the pairs, over the car edge lists of the
 // model written into folder.
 std::vector<std::int64_t> networkxNodeCosts(const Model& model, const RoadGraph& graph,
-                                            const std::vector<NodePair>& pairs, os::testing::TempFolder& folder) {
+                                            const std::vector<NodePair>& pairs,
+                                            os::testing::TempFolder& folder) {
     writeCarEdgeLists(model, graph, folder.hostOf("car_roads.edges"), folder.hostOf("car_turns.edges"));
     {
         std::ofstream queries(folder.hostOf("queries"));
@@ -161,7 +162,8 @@ bool regionPositionOn(TownProjection& town, const DirectedEdge& edge, std::mt199
     point = {static_cast<std::int32_t>((std::int64_t{a.x} + b.x) / 2),
              static_cast<std::int32_t>((std::int64_t{a.y} + b.y) / 2)};
     os::Rect bounds;
-    return routing::projectOnElement(town.searcher, edge.edge, point, nullptr, out, bounds) && out.offRoad <= 2;
+    return routing::projectOnElement(town.searcher, edge.edge, point, nullptr, out, bounds) &&
+           out.offRoad <= 2;
 }
 
 // The atlas of a region of four towns (four routing maps joined at their
@@ -219,8 +221,8 @@ TEST(RegionRoutesTest, TheAtlasRoutesAcrossItsMapsAtTheCostsNetworkxFinds) {
         auto* route = dynamic_cast<guidance::Route*>(result.route.get());
         found += route ? 1 : 0;
         EXPECT_EQ(route ? route->pathCost() : -1, expected[i])
-            << "route " << i << " from " << routes[i].from.x << ", " << routes[i].from.y << " to " << routes[i].to.x
-            << ", " << routes[i].to.y;
+            << "route " << i << " from " << routes[i].from.x << ", " << routes[i].from.y << " to "
+            << routes[i].to.x << ", " << routes[i].to.y;
     }
     EXPECT_EQ(found, routes.size());
 }

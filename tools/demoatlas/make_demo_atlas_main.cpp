@@ -5,8 +5,10 @@
 // extract) and the earth texture, the index the map library creates from
 // them, and the exports beside them: town.osm, roads.edges, turns.edges,
 // car_roads.edges, car_turns.edges and town_preview.png.
-// The atlas is opened and asked before DIR is touched, so a run that fails
-// for any reason leaves DIR as it was and no file of its own.
+// A region's index carries its overview (placed by the index header's words
+// 64 and 68).  The atlas is opened and asked, a route among the questions,
+// before DIR is touched, so a run that fails for any reason leaves DIR as it
+// was and no file of its own.
 //
 // Exit codes: 0 written, 1 the atlas could not be made, 2 bad arguments.
 #include <cstdint>
@@ -123,6 +125,12 @@ int main(int argc, char** argv) {
                 "junction of %zu edges out and %zu in\n",
                 t.mapNumber, t.houseNumbers.size(), t.poiTypesNearCentre.size(), t.leaving.size(),
                 t.arriving.size());
+        std::printf("  a route of cost %lld from %d, %d to %d, %d\n",
+                    static_cast<long long>(check.route.cost), check.route.from[0], check.route.from[1],
+                    check.route.to[0], check.route.to[1]);
+        if (!check.junctions.empty())
+            std::printf("  %zu junctions, %zu overview nodes\n", check.junctions.size(),
+                        check.overviewNodes.size());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_demo_atlas: %s\n", e.what());

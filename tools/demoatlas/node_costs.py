@@ -19,25 +19,9 @@ with the first edge that reaches v.  A route from a node to itself costs 0.
 
 import sys
 
-try:
-    import networkx
-except ImportError:
-    sys.stderr.write("python3-networkx is not installed; scripts/setup.sh installs it\n")
-    sys.exit(3)
-
-
-def read_lines(path, columns):
-    """The header's two counts and the lines of numbers."""
-    with open(path, encoding="ascii") as source:
-        header = source.readline().split()
-        if header[:2] != ["#", "nodes"] or header[3] != "edges":
-            raise ValueError(path + ": no header line")
-        rows = [tuple(int(v) for v in line.split()) for line in source if not line.startswith("#")]
-    if len(rows) != int(header[4]):
-        raise ValueError("%s: %d lines, the header says %s" % (path, len(rows), header[4]))
-    if any(len(row) != columns for row in rows):
-        raise ValueError("%s: a line without %d numbers" % (path, columns))
-    return rows
+# The edge lists are read as the position judge reads them; it also makes
+# sure networkx is there.
+from position_costs import networkx, read_lines
 
 
 def main(roads_path, turns_path, queries_path, answers_path):
