@@ -24,6 +24,11 @@ namespace map::demo {
 
 // A file of the atlas: its name in the folder and its bytes.
 struct AtlasFile {
+    AtlasFile() = default;
+    AtlasFile(std::string fileName, std::vector<std::uint8_t> fileBytes,
+              std::optional<MapOverviewPart> overviewPart = std::nullopt)
+        : name(std::move(fileName)), bytes(std::move(fileBytes)), overview(std::move(overviewPart)) {}
+
     std::string name;
     std::vector<std::uint8_t> bytes;
     // A region's routing map: the overview tile behind its bytes and its
