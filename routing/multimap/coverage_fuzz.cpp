@@ -39,6 +39,13 @@ public:
     std::unique_ptr<os::InputStream> openCoverageData() override {
         return std::make_unique<os::CMemoryInputStream>(data_, static_cast<std::uint32_t>(size_));
     }
+    void releaseOpenFlags(std::uint32_t) override {}
+    void mapDescriptions(std::vector<routing::multimap::AtlasMapDescription>&) override {}
+    os::String mapFilePath(std::uint32_t) override { return {}; }
+    std::uint32_t indexVersion() override { return 0; }
+    void overviewLocation(routing::multimap::OverviewLocation&) override {}
+    routing::multimap::OverviewFiles* overviewFiles() override { return nullptr; }
+    map::TGraph* graphFile() override { return nullptr; }
 
 private:
     const std::uint8_t* data_;
