@@ -202,7 +202,8 @@ public:
           atStart_(atStart),
           node_(node) {}
 
-    map::EdgeRecord& readEdge(std::uint32_t edge, map::EdgeRecord& out, const map::EdgeLocation* hint) override {
+    map::EdgeRecord& readEdge(std::uint32_t edge, map::EdgeRecord& out,
+                              const map::EdgeLocation* hint) override {
         read_->readEdge(edge, out, hint);
         if (edge == edge_) (atStart_ ? out.nodeA : out.nodeB) = node_;
         return out;
@@ -229,7 +230,8 @@ TEST_F(SectionRoadGraphTest, AnEdgeToANodeBeyondTheGraphIsRefused) {
         std::uint32_t node;
     };
     // nodeCount is the first seed node the searches add.
-    for (const Case c : {Case{true, nodes}, Case{false, nodes}, Case{false, nodes + 1}, Case{true, 0x3FFFFFFu}}) {
+    for (const Case c :
+         {Case{true, nodes}, Case{false, nodes}, Case{false, nodes + 1}, Case{true, 0x3FFFFFFu}}) {
         SCOPED_TRACE(::testing::Message() << c.atStart << " " << c.node);
         std::unique_ptr<map::MapGraphSection> read(routing->createRoutingSection(&options));
         ASSERT_NE(read, nullptr);
@@ -389,7 +391,8 @@ TEST_F(SectionRoadGraphTest, TheJunctionTableJoinsABorderNodeToTheNextMap) {
         ASSERT_NE(graph, nullptr);
         EdgeRecord record;
         EXPECT_TRUE(graph->edgeRecord(0, record));
-        EXPECT_EQ(graph->nodePoint(0), graph->nodePoint(0));
+        const map::demo::Node& p = model_->nodes[roads_->towns[t].modelNodes[0]];
+        EXPECT_EQ(graph->nodePoint(0), (os::Point{p.x, p.y}));
     }
 }
 
@@ -624,7 +627,9 @@ TEST_F(SectionRoadGraphTest, ALegStartingInsideARoadRunsOnFromThePositionAhead) 
 
     // A car road of three points or more travelled its stored way, and a
     // road on from its end.
-    const auto car = [&](const map::demo::GraphEdge& e) { return map::demo::carsMayUse(model_->roads[e.road].kind); };
+    const auto car = [&](const map::demo::GraphEdge& e) {
+        return map::demo::carsMayUse(model_->roads[e.road].kind);
+    };
     std::uint32_t road = 0xFFFFFFFFu;
     std::uint32_t next = 0xFFFFFFFFu;
     bool nextForward = true;
@@ -649,7 +654,8 @@ TEST_F(SectionRoadGraphTest, ALegStartingInsideARoadRunsOnFromThePositionAhead) 
         return os::Point{p.x, p.y};
     };
     const std::vector<RoutePartElement> leg{RoutePartElement{0, road},
-                                            RoutePartElement{static_cast<std::uint8_t>(nextForward ? 0 : 1), next}};
+                                            RoutePartElement{static_cast<std::uint8_t>(nextForward ? 0 : 1),
+                                                             next}};
     const EdgePosition end = sectionEndPosition(*graph, next, !nextForward);
     const auto n = static_cast<std::int32_t>(a.points.size());
     for (std::int32_t i = 1; i < n; ++i) {
