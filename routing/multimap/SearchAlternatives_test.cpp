@@ -235,6 +235,15 @@ TEST_F(AlternativesLadderRun, SharingWithThePreviousRouteCountsEdgesTravelledAsO
     }
     search.candidates()[kLower].insertion = kAlternativesNoWord;
     EXPECT_EQ(search.sharingWithPrevious(kLower, reversed), 0u);
+
+    // Both ends on the previous route but a cost apart there other than the
+    // edge's: node 6 one later than on the lower meeting's chain, so 3-6 (1)
+    // and 6-4 (14) are not shared, the other 45 of its 60 are: S = 30.
+    os::HashMap<std::uint32_t, std::uint32_t> shifted(16);
+    for (std::uint32_t n : {0u, 1u, 3u, 6u, 4u, 5u})
+        shifted.insert(ladderNode(n), *lower.find(ladderNode(n)) + (n == 6 ? 1 : 0));
+    search.candidates()[kLower].insertion = kAlternativesNoWord;
+    EXPECT_EQ(search.sharingWithPrevious(kLower, shifted), 30u);
 }
 
 TEST_F(AlternativesLadderRun, ARecalculationPrefersThePreviousRoute) {
@@ -374,6 +383,13 @@ TEST_F(AlternativesLadder, TheNextAlternativesScore) {
              {1840, 200, kMark0, 0, false},  // one label on a path: considered, ties, the first stays
          },
          1},
+        {"one label on a path taken: still considered",
+         {
+             {1100, 0, 0, 0, false},       // 10 + 350
+             {1000, 0, 0, kMark0, false},  // 10 + 400
+             {1000, 0, kMark0, 0, false},  // ties: the first stays
+         },
+         1},
         {"equal scores: the first", {{1200, 0, 0, 0, false}, {1200, 0, 0, 0, false}}, 0},
         {"only rejected", {{1000, 900, 0, 0, true}}, -1},
     };
@@ -398,6 +414,56 @@ TEST_F(AlternativesLadder, TheNextAlternativesScore) {
     cancelling.stopAt = 1;
     EXPECT_EQ(fresh.pickNextAlternative(cancelling), -1);
     EXPECT_TRUE(cancelling.reports.empty());
+}
+
+TEST_F(AlternativesLadder, SharingWithThePathsTakenIsTheLargestSumOfOneMark) {
+    // Forward chain 0 -10- 1 -20- 2 -15- 3, backward chain 3 -8- root; the
+    // labels' marks as listed.  Mark 0 holds 0-1 (10); mark 1 holds 2-3 and
+    // the backward edge (15 + 8); mark 2 only the backward edge (8).  1-2
+    // carries no mark on both its labels.  Summing the marks would give 41,
+    // counting edges of any common mark 33.
+    constexpr std::uint32_t m0 = 1u << 29, m1 = 1u << 30, m2 = 1u << 31;
+    struct Label {
+        std::uint32_t side, cost, node, parentIndex, marks;
+    };
+    const Label labels[] = {
+        {0, 0, 200, 0, m0},  {0, 10, 201, 0, m0},     {0, 30, 202, 1, m1},
+        {0, 45, 203, 2, m1}, {1, 0, 210, 0, m1 | m2}, {1, 8, 203, 4, m1 | m2},
+    };
+    std::vector<std::uint32_t> made;
+    for (std::uint32_t i = 0; i < std::size(labels); ++i) {
+        const Label& l = labels[i];
+        const std::uint32_t parent = i == 0 || i == 4 ? 0 : made[l.parentIndex];
+        made.push_back(
+            search.createLabel(l.side, l.cost, ladderNode(l.node), parent, l.marks, kAlternativesNoWord));
+        ASSERT_NE(made.back(), 0u) << i;
+    }
+    const std::uint32_t c = addAlternativeCandidate(search, 53, made[3], made[5]);
+    EXPECT_EQ(search.sharingWithChosen(c), 23u);
+    EXPECT_EQ(search.candidates()[c].insertion, 23u);
+}
+
+TEST_F(AlternativesLadder, TheFirstAlternativeTakesMarkOneAndTheLaterOnesMarkTwo) {
+    // B = 5: no window, every choice passes untested.  The best path's
+    // meeting carries mark 0; the others are taken cheapest first.
+    search.setBest(5, 0, 0);
+    constexpr std::uint32_t kMark0 = 1u << 29;
+    const std::uint32_t best = scoredAlternative(search, 5, 0, kMark0, kMark0);
+    const std::uint32_t taken[] = {scoredAlternative(search, 6, 0), scoredAlternative(search, 7, 0),
+                                   scoredAlternative(search, 8, 0)};
+    AlternativesWatcher watcher;
+    std::vector<PathStep> out;
+    for (std::uint32_t k = 0; k < std::size(taken); ++k) {
+        ASSERT_EQ(search.nextAlternative(out, watcher), 1) << k;
+        EXPECT_EQ(search.pathsTaken(), k + 1);
+        const Candidate& chosen = search.candidates()[taken[k]];
+        const std::uint32_t expected = k == 0 ? 2u : 4u;
+        EXPECT_EQ(search.side(0).record(chosen.forward)[SearchLabel::kMarks] >> 29, expected) << k;
+        EXPECT_EQ(search.side(1).record(chosen.backward)[SearchLabel::kMarks] >> 29, expected) << k;
+    }
+    EXPECT_EQ(search.nextAlternative(out, watcher), 0);
+    EXPECT_EQ(search.side(0).record(search.candidates()[best].forward)[SearchLabel::kMarks] >> 29, 1u);
+    EXPECT_EQ(search.optimalityTests(), 0u);
 }
 
 // A candidate at node 2 whose forward label's parent (at node 1) lies
