@@ -202,12 +202,13 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
 
     ProgressPart routesPart(progress, kGlobalSearchEnd, 100);
     RouteProgress* routesProgress = progress != nullptr ? &routesPart : nullptr;
-    const std::int32_t alternatives = std::max(request.options.extra, 0);
-    ProgressSteps steps(routesProgress, 0, 100 / (4 * (alternatives + 1)));
+    // Counted wide: the largest count asked for must not wrap the passes.
+    const std::int64_t alternatives = std::max(request.options.extra, 0);
+    ProgressSteps steps(routesProgress, 0, static_cast<std::int32_t>(100 / (4 * (alternatives + 1))));
 
     os::RefPtr<RouteSet> set;
     try {
-        for (std::int32_t k = 0; k <= alternatives; ++k) {
+        for (std::int64_t k = 0; k <= alternatives; ++k) {
             PathList path;
             if (k == 0) {
                 const PathList previous = globalPreviousPath(request.options.valueList, graphSet);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
 #include <thread>
@@ -291,6 +292,22 @@ TEST(GlobalBuildTest, AlternativesFollowTheMainRouteAndOneRouteTakesQuarterSteps
     EXPECT_EQ(progress.positions[1], 10);
     const std::vector<std::int32_t> tail(progress.positions.end() - 4, progress.positions.end());
     EXPECT_EQ(tail, (std::vector<std::int32_t>{85, 90, 95, 100}));
+}
+
+TEST(GlobalBuildTest, TheLargestCountOfAlternativesEndsWhereTheSearchHasNoMore) {
+    // The count is the caller's: the passes and their progress steps must
+    // not wrap however many are asked for.
+    std::unique_ptr<LegTestAtlas> a = globalWays();
+    GlobalBuildRun run(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, std::numeric_limits<std::int32_t>::max());
+    RecordingProgress progress;
+    run.build(&progress);
+    ASSERT_NE(run.result.routeSet(), nullptr);
+    RouteSet& set = *run.result.routeSet();
+    EXPECT_EQ(set.route()->pathCost(), 300);
+    EXPECT_GE(set.alternativeCount(), 1u);
+    EXPECT_LT(set.alternativeCount(), 8u);
+    ASSERT_FALSE(progress.positions.empty());
+    EXPECT_EQ(progress.positions.back(), 100);
 }
 
 TEST(GlobalBuildTest, ARecalculationTakesThePathNearestThePreviousRoute) {
