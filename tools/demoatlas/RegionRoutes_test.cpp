@@ -115,7 +115,9 @@ TEST(RegionRoutesTest, TheUnionStateGraphCostsWhatNetworkxFindsOnTheCarEdgeLists
         const std::uint32_t cost = states.cost(pairs[i].from, pairs[i].to);
         EXPECT_EQ(cost == UnionStateGraph::kNoRoute ? -1 : std::int64_t{cost}, expected[i])
             << "pair " << i << ": " << pairs[i].from << " to " << pairs[i].to;
-        if (i < 100) EXPECT_GT(expected[i], 0) << "the region is one network";
+        if (i < 100) {
+            EXPECT_GT(expected[i], 0) << "the region is one network";
+        }
     }
     EXPECT_EQ(expected[100], 0);
 }
