@@ -12,6 +12,7 @@
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/multimap/CompositeRoute.h"
+#include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/RouteBuilder.h"
 #include "routing/multimap/RouteReading.h"
 #include "routing/route/MapRouteHook.h"
@@ -32,10 +33,10 @@ app::RouteResult& AtlasRouteEngineHook::buildRoute(map::Atlas& atlas, app::Route
     if (state == nullptr) return result;
     const app::RouteOptions defaults;
     RouteHandle handle;
-    // The calculation service's jam source speaks per element of a map and
-    // has no per-map routing jam data to hand on: the build runs without.
+    // The service's jams reach the maps whose own jams its source hands out.
+    const std::unique_ptr<RoutingJamsSource> jams = serviceJamsSource(result.jams);
     RouteBuilder::build(*state, handle, *result.from, *result.to, options != nullptr ? *options : defaults,
-                        nullptr, result.progress);
+                        jams.get(), result.progress);
     result.route = handle.takeRouteObject();
     return result;
 }

@@ -18,6 +18,8 @@ public:
     // result.route gets the route: a guidance::Route, or a routing::RouteList
     // when alternatives were asked for and found; null when none was found
     // or the atlas has no routing source.  options null: result.options.
+    // result.jams reaches the maps whose own jams it hands out
+    // (serviceJamsSource).
     app::RouteResult& buildRoute(map::Atlas& atlas, app::RouteResult& result,
                                  const app::RouteOptions* options) override;
     // The composite route the stream holds; null for a stream that does not

@@ -106,7 +106,7 @@ std::int32_t adapterSegmentCount(map::MapGraphSection& section, const map::EdgeR
 
 // The section's seed candidate of a position of the road graph object on
 // element e (SectionRoadGraph's orientation: offsets count from the
-// section's end of the element, segment s runs from point s of the turned
+// section's end of the element, segment s ends at point s of the turned
 // shape).
 SeedCandidate adapterCandidate(map::MapGraphSection& section, std::uint32_t e, const EdgePosition& position) {
     SeedCandidate c;
@@ -117,8 +117,10 @@ SeedCandidate adapterCandidate(map::MapGraphSection& section, std::uint32_t e, c
     const std::int32_t points = adapterSegmentCount(section, record);
     c.query = position.point;
     c.projected = position.pointWithHeight;
-    // Segment s of the turned shape ends at point n - 1 - s of the section's.
-    c.segment = std::clamp(points - 1 - position.segment, 1, std::max(points - 1, 1));
+    // Both name a segment by the point that ends it in their own order of
+    // the points: the turned shape's segment that ends at its point s (from
+    // point s - 1) is the section's that ends at point n - s.
+    c.segment = std::clamp(points - position.segment, 1, std::max(points - 1, 1));
     c.along = SectionRoadGraph::toSectionOffset(position.offset, c.element.length());
     c.offRoad = position.further;
     return c;

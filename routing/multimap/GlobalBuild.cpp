@@ -240,8 +240,11 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
                     elements.reserve(leg.elements.count());
                     for (const LegElement& element : leg.elements)
                         elements.push_back(RoutePartElement{element.direction, element.elementId});
-                    part = map->routePart(graphSet.slot(leg.map).mapGraph, &request.options, leg.start,
-                                          leg.end, elements, map->routingAttributeByte(firstLeg), firstLeg);
+                    // The leg's cost as the search counted it, seed shares and
+                    // turns included.
+                    part =
+                        map->routePart(graphSet.slot(leg.map).mapGraph, &request.options, leg.start, leg.end,
+                                       elements, map->routingAttributeByte(firstLeg), firstLeg, leg.cost);
                 }
                 firstLeg = false;
                 holders.push_back(os::RefPtr<LegHolder>::adopt(new LegHolder(std::move(part))));

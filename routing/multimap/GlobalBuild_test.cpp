@@ -166,6 +166,8 @@ TEST(GlobalBuildTest, TheRouteAcrossMapsIsOnePartPerMapAndCostsWhatTheSearchFoun
     }
     EXPECT_EQ(legMaps, (std::vector<std::int32_t>{0, 1, 2}));
     EXPECT_EQ(legCosts, route.pathCost());
+    // Each map made its part knowing the leg's cost.
+    EXPECT_EQ(a->fake().map(2).lastPartCall().cost, std::prev(stages.legs.end())->cost);
 }
 
 TEST(GlobalBuildTest, AnEndThatCannotBeSeededGivesNoRoute) {

@@ -112,6 +112,28 @@ TEST(LegBuildTest, TheOneMapRouteIsTheMapsOwnWithItsIdsMadeGlobal) {
     ASSERT_FALSE(progress.positions.empty());
     EXPECT_EQ(progress.positions.front(), 20);
 
+    // Alternatives the map finds as the options ask go with its route, all
+    // of them speaking global ids.
+    routing::testing::LegTestRow row = LegTestAtlas::rowMaps(2, {100, 200}, 1000);
+    row.maps[1].alternatives = 3;
+    LegTestAtlas withAlternatives(std::move(row.maps), std::move(row.junctions));
+    RouteBuildRequest asking(&withAlternatives.state(), false);
+    asking.startMap = 1;
+    asking.endMap = 1;
+    asking.from = legBuildPoint({2000, 0});
+    asking.to = legBuildPoint({4000, 0});
+    asking.options.extra = 2;
+    RouteHandle several;
+    RouteBuilder::buildInOneMap(withAlternatives.state(), several, asking, nullptr, nullptr);
+    ASSERT_NE(several.routeSet(), nullptr);
+    ASSERT_EQ(several.routeSet()->alternativeCount(), 2u);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        auto* alternative = dynamic_cast<MapRoute*>(several.routeSet()->alternative(i));
+        ASSERT_NE(alternative, nullptr);
+        EXPECT_EQ(alternative->mapNumber(), 1);
+        EXPECT_EQ(legBuildElements(*alternative), legBuildElements(*several.route()));
+    }
+
     // No route: cancelled, a map that cannot be had, a map that finds none.
     struct Case {
         const char* name;

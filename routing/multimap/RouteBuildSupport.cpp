@@ -5,10 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/route/JamSource.h"
 #include "guidance/route/Route.h"
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/MapRoadGraph.h"
+#include "routing/multimap/MapRoute.h"
 #include "routing/multimap/RouteLegs.h"
 #include "routing/route/RouteList.h"
 
@@ -37,6 +39,25 @@ bool ProgressPart::isCancelled() const { return parent_ != nullptr && parent_->i
 
 void ProgressPart::cancel() {
     if (parent_ != nullptr) parent_->cancel();
+}
+
+std::int32_t ProgressPart::parentValue(std::int32_t value) const {
+    const std::int64_t range = std::int64_t{maximum_} - minimum_;
+    const std::int64_t span = range > 0 ? range : 1;
+    const std::int64_t within =
+        range > 0 ? std::clamp<std::int64_t>(std::int64_t{value} - minimum_, 0, range) : 0;
+    // The parent's percent times span, so that nothing is rounded before
+    // the parent's own range is applied.
+    const std::int64_t percentTimesSpan = std::int64_t{from_} * span + (std::int64_t{to_} - from_) * within;
+    const std::int64_t low = parent_->minimum();
+    const std::int64_t high = parent_->maximum();
+    return static_cast<std::int32_t>(low + (high - low) * percentTimesSpan / (100 * span));
+}
+
+os::Progress* ProgressPart::subRange(std::int32_t from, std::int32_t to, std::int32_t minimum,
+                                     std::int32_t maximum) {
+    if (parent_ == nullptr) return nullptr;
+    return parent_->subRange(parentValue(from), parentValue(to), minimum, maximum);
 }
 
 void setProgress(RouteProgress* progress, std::int32_t percent) {
@@ -186,6 +207,58 @@ void closeIfHeld(RoutingJamsSource* source) {
 
 std::unique_ptr<RoutingJamData> jamDataIfAny(std::int32_t mapNumber, RoutingJamsSource* source) {
     return source != nullptr ? source->jamData(mapNumber) : nullptr;
+}
+
+namespace {
+
+// One map's jams of the service as routing jam data: both speak the same
+// statuses (4 closed, 5 nothing known) of the same directed references, and
+// a jam's ratio scales the cost as it scales a time.
+class ServiceMapJamData final : public RoutingJamData {
+public:
+    explicit ServiceMapJamData(std::unique_ptr<app::JamSource> jams) : jams_(std::move(jams)) {}
+
+    std::int32_t jamFactor(std::uint32_t directedEdge, std::int32_t& numerator,
+                           std::int32_t& denominator) override {
+        numerator = 1;
+        denominator = 1;
+        return jams_->status(directedEdge, numerator, denominator);
+    }
+    void stamp(std::uint32_t& out) override { out = jams_->stamp(); }
+    bool thresholdLevel(std::uint32_t&) override { return false; }
+    bool elementLevel(std::uint32_t, std::uint32_t&, std::uint32_t) override { return false; }
+    bool levelOffset(std::uint32_t, std::int8_t&) override { return false; }
+    std::int32_t query(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t queryForMap(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return 0; }
+    bool check() override { return false; }
+
+private:
+    std::unique_ptr<app::JamSource> jams_;
+};
+
+class ServiceJamsSource final : public RoutingJamsSource {
+public:
+    explicit ServiceJamsSource(app::JamSource& jams) : jams_(jams) {}
+
+    // The service's source is open while the service holds it.
+    void open(bool) override {}
+    std::unique_ptr<RoutingJamData> jamData(std::int32_t mapNumber) override {
+        std::unique_ptr<app::JamSource> own = jamsOfMap(&jams_, mapNumber, MultiMapJamSource::kForWeights, 0);
+        if (own == nullptr) return nullptr;
+        return std::make_unique<ServiceMapJamData>(std::move(own));
+    }
+    std::uint8_t levelByte() override { return kNoLevel; }
+
+private:
+    static constexpr std::uint8_t kNoLevel = 255;
+    app::JamSource& jams_;
+};
+
+}  // namespace
+
+std::unique_ptr<RoutingJamsSource> serviceJamsSource(app::JamSource* jams) {
+    if (jams == nullptr) return nullptr;
+    return std::make_unique<ServiceJamsSource>(*jams);
 }
 
 // --- options ---

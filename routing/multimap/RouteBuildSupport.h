@@ -16,8 +16,9 @@
 #include "routing/multimap/SearchEdge.h"
 
 namespace app {
+class JamSource;
 class RouteObject;
-}
+}  // namespace app
 
 namespace guidance {
 class Route;
@@ -48,6 +49,12 @@ public:
     void setValue(std::int32_t value, bool force = false) override;
     bool isCancelled() const override;
     void cancel() override;
+    // The parent's sub-range for the part from..to of this part's input
+    // range: the per-map engines hand it to their searches, which poll it
+    // for cancellation while they run.  Owned by the parent; null without
+    // one.
+    os::Progress* subRange(std::int32_t from, std::int32_t to, std::int32_t minimum,
+                           std::int32_t maximum) override;
 
     std::int32_t from() const { return from_; }
     std::int32_t to() const { return to_; }
@@ -55,6 +62,9 @@ public:
     std::int32_t parentPercent(std::int32_t percent) const;
 
 private:
+    // The parent's input value for value of this part's input range.
+    std::int32_t parentValue(std::int32_t value) const;
+
     RouteProgress* parent_;
     std::int32_t from_;
     std::int32_t to_;
@@ -191,6 +201,14 @@ bool atElementEnd(EdgePosition& position, MapRoadGraph& graph, const LegElement&
 void closeIfHeld(RoutingJamsSource* source);
 // The source's jam data of the map; null without a source.
 std::unique_ptr<RoutingJamData> jamDataIfAny(std::int32_t mapNumber, RoutingJamsSource* source);
+
+// The calculation service's jam source as the build asks it, per map: a
+// source over the atlas's maps (MultiMapJamSource) hands out each map's own
+// jams, whose statuses and ratios become that map's routing jam data (no
+// threshold or levels of its own, and its check answers false, so the jams
+// reach every map).  A source of another kind speaks the references of no
+// map in particular and gives no map any jams.  Null for a null source.
+std::unique_ptr<RoutingJamsSource> serviceJamsSource(app::JamSource* jams);
 
 // Options equal in everything but the byte after the avoid flags (jam
 // use), the heading option and the heading.

@@ -4,10 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/route/JamSource.h"
 #include "app/route/RouteOptions.h"
 #include "routing/multimap/AtlasRouteState.h"
+#include "routing/multimap/CostAdjusters.h"
+#include "routing/multimap/MapRoute.h"
 #include "routing/multimap/RouteLegs.h"
 #include "routing/route/RouteList.h"
 #include "routing/testing/FakeAtlas.h"
@@ -48,6 +52,70 @@ public:
 
     std::vector<std::int32_t> positions;
     bool cancelled = false;
+};
+
+// One map's jams as the traffic part gives them: a status and ratio per
+// directed reference, nothing known elsewhere.
+class SupportMapJams final : public app::JamSource {
+public:
+    struct Jam {
+        std::uint32_t ref;
+        std::int32_t status;
+        std::int32_t a;
+        std::int32_t b;
+    };
+    SupportMapJams(std::vector<Jam> jams, std::uint32_t changeStamp)
+        : jams_(std::move(jams)), stamp_(changeStamp) {}
+
+    std::int32_t status(std::uint32_t ref, std::int32_t& a, std::int32_t& b) override {
+        for (const Jam& jam : jams_) {
+            if (jam.ref != ref) continue;
+            a = jam.a;
+            b = jam.b;
+            return jam.status;
+        }
+        return kNoInfo;
+    }
+    bool hasInfo(std::uint32_t ref) override {
+        std::int32_t a = 1;
+        std::int32_t b = 1;
+        return status(ref, a, b) != kNoInfo;
+    }
+    std::int32_t statusForDelay(std::uint32_t, std::uint32_t) override { return kNoInfo; }
+    void attach(app::LocationIndex*, const os::Rect&) override {}
+    bool coverage(os::Rect&) override { return false; }
+    std::uint32_t stamp() override { return stamp_; }
+    bool isActive(std::int32_t) override { return true; }
+
+private:
+    std::vector<Jam> jams_;
+    std::uint32_t stamp_;
+};
+
+// The service's source over an atlas: map 3 has jams, no other map has.
+class SupportAtlasJams final : public MultiMapJamSource {
+public:
+    std::unique_ptr<app::JamSource> forMap(std::int32_t mapNumber, std::int32_t kind, float) override {
+        kinds.push_back(kind);
+        if (mapNumber != 3) return nullptr;
+        return std::make_unique<SupportMapJams>(std::vector<SupportMapJams::Jam>{{2 * 7, kClosed, 1, 1},
+                                                                                 {2 * 7 + 1, 1, 3, 2},
+                                                                                 {2 * 8, kFree, 1, 1}},
+                                                41);
+    }
+    std::int32_t status(std::uint32_t, std::int32_t& a, std::int32_t& b) override {
+        a = 1;
+        b = 1;
+        return kNoInfo;
+    }
+    bool hasInfo(std::uint32_t) override { return false; }
+    std::int32_t statusForDelay(std::uint32_t, std::uint32_t) override { return kNoInfo; }
+    void attach(app::LocationIndex*, const os::Rect&) override {}
+    bool coverage(os::Rect&) override { return false; }
+    std::uint32_t stamp() override { return 41; }
+    bool isActive(std::int32_t) override { return true; }
+
+    std::vector<std::int32_t> kinds;
 };
 
 TEST(RouteSetTest, NextAlternativeSkipsNullAlternativesAndEndsWithoutRoute) {
@@ -215,6 +283,25 @@ TEST(RouteProgressPartTest, PartsMapOntoTheirParentAndShareItsCancelFlag) {
     setProgress(nullptr, 40);
 }
 
+TEST(RouteProgressPartTest, ASubRangeComesFromTheTopProgressAndSeesItsCancelFlag) {
+    // The calculation service's progress counts 0..1000; an engine two
+    // parts below it asks its part for a sub-range for its search: the
+    // second half of 0..50 of 50..100 is 62.5 to 75 % of the top.
+    os::Progress top(os::String(), os::String(), 0, 1000);
+    ProgressPart later(&top, 50, 100);
+    ProgressPart engine(&later, 0, 50);
+    os::Progress* search = engine.subRange(50, 100, 0, 100);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->outputStart(), 62);
+    EXPECT_EQ(search->outputEnd(), 75);
+    EXPECT_FALSE(search->isCancelled());
+    top.cancel();
+    EXPECT_TRUE(search->isCancelled());
+
+    ProgressPart orphan(nullptr, 0, 50);
+    EXPECT_EQ(orphan.subRange(0, 100, 0, 100), nullptr);
+}
+
 TEST(RouteProgressPartTest, StepsWalkTheirRangeAndHandOutEachStepsPart) {
     RecordingRouteProgress top;
     ProgressSteps steps(&top, 80, 5);
@@ -284,6 +371,60 @@ TEST(EdgePositionTest, AtElementEndTakesTheEndTheDirectionNames) {
     graph.failEdge(id);
     EdgePosition failed = freshEdgePosition();
     EXPECT_FALSE(atElementEnd(failed, graph, LegElement{1, id}, true));
+}
+
+TEST(ServiceJamsTest, EachMapsJamsOfTheServiceBecomeThatMapsJamCosts) {
+    SupportAtlasJams service;
+    const std::unique_ptr<RoutingJamsSource> source = serviceJamsSource(&service);
+    ASSERT_NE(source, nullptr);
+    source->open(true);
+    EXPECT_EQ(source->levelByte(), 255);
+    EXPECT_EQ(source->jamData(1), nullptr);
+
+    std::unique_ptr<RoutingJamData> data = source->jamData(3);
+    ASSERT_NE(data, nullptr);
+    // The search asks for the jams its weights go by.
+    EXPECT_EQ(service.kinds,
+              (std::vector<std::int32_t>{MultiMapJamSource::kForWeights, MultiMapJamSource::kForWeights}));
+    std::uint32_t stamp = 0;
+    data->stamp(stamp);
+    EXPECT_EQ(stamp, 41u);
+    std::uint32_t level = 0;
+    EXPECT_FALSE(data->thresholdLevel(level));
+    // Nothing keeps the service's jams away from the overview build's maps.
+    EXPECT_FALSE(data->check());
+
+    // Element 7 closed along, slowed by 3/2 against; element 8 free; the
+    // rest unknown.
+    JamCostAdjuster costs(3, std::move(data));
+    struct Case {
+        const char* name;
+        std::uint32_t direction;
+        std::uint32_t edge;
+        std::uint32_t cost;
+    };
+    const Case cases[] = {
+        {"closed", 0, 7, kClosedCost},
+        {"slowed", 1, 7, 150},
+        {"free", 0, 8, 100},
+        {"nothing known", 1, 8, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(costs.adjustEdgeCost(c.direction, c.edge, 100), c.cost);
+    }
+    EXPECT_EQ(costs.stamp(), 41u);
+    source->open(false);
+}
+
+TEST(ServiceJamsTest, ASourceOfNoMapInParticularGivesNoMapAnyJams) {
+    EXPECT_EQ(serviceJamsSource(nullptr), nullptr);
+    SupportMapJams plain({{2 * 7, app::JamSource::kClosed, 1, 1}}, 1);
+    const std::unique_ptr<RoutingJamsSource> source = serviceJamsSource(&plain);
+    ASSERT_NE(source, nullptr);
+    for (const std::int32_t map : {0, 3, 157}) {
+        EXPECT_EQ(source->jamData(map), nullptr) << map;
+    }
 }
 
 }  // namespace

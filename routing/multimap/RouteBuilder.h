@@ -45,8 +45,8 @@ using RoutingThreadRegistration = std::optional<os::ThrowOnOutOfMemory>;
 
 class RouteBuilder {
 public:
-    // Distances of the driver, metres.
-    static constexpr std::int32_t kMinimumRouteMetres = 20;
+    // The nearest target a route is built for and the radius's bounds are
+    // SearchRadiusLimits' (CostAdjusters.h).
     // The part of the progress a one-map attempt may use before the
     // fallback over all maps takes the rest.
     static constexpr std::int32_t kOneMapProgressEnd = 90;

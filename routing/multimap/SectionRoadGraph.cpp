@@ -83,7 +83,12 @@ bool SectionRoadGraph::edgeRecord(std::uint32_t edge, RoadGraphWork*, EdgeRecord
     try {
         map::EdgeRecord record;
         section_->readEdge(edge, record);
-        out = recordOf(record, section_->edgeStartNode(record));
+        const std::uint32_t start = section_->edgeStartNode(record);
+        // An edge to a node the graph lacks is damage.  Taken as it stands,
+        // the searches would read that node as one of the seed nodes they
+        // number from nodeCount on, and join the edge to a request's ends.
+        if (start >= section_->nodeCount() || record.nodeB >= section_->nodeCount()) return false;
+        out = recordOf(record, start);
         return true;
     } catch (const os::Exception&) {
         return false;

@@ -59,8 +59,8 @@ public:
 
     std::uint32_t nodeCount() const override;
     std::uint32_t edgeCount() const override;
-    // False for an id beyond the graph or a record the section cannot
-    // decode (damaged map data).
+    // False for an id beyond the graph, a record the section cannot decode
+    // or one whose nodes lie beyond the graph (damaged map data).
     bool edgeRecord(std::uint32_t edge, RoadGraphWork* work, EdgeRecord& out) override;
     bool nodeRecord(std::uint32_t node, RoadGraphWork* work, NodeRecord& out) override;
     // The section's arriving edges of the node.

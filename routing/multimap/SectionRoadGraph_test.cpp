@@ -189,6 +189,64 @@ TEST_F(SectionRoadGraphTest, EdgesAndNodesReadBackAsTheModelHasThemTurnedRound) 
 // Lengths from node 0 to every node, once walking the graph as the searches
 // expand it (own edges reached backwards, extra edges forwards, passable on
 // the forward side) and once along the model's roads.
+// A town's section whose one edge names a node beyond the graph at one of
+// its ends, as a damaged file may: the records are read from the map, the
+// damage is laid over the edge as it is read.
+class SectionGraphFarNodeSection final : public map::MapGraphSection {
+public:
+    SectionGraphFarNodeSection(std::unique_ptr<map::MapGraphSection> read, std::uint32_t edge, bool atStart,
+                               std::uint32_t node)
+        : map::MapGraphSection(read->data(), read->streams(), read->context()),
+          read_(std::move(read)),
+          edge_(edge),
+          atStart_(atStart),
+          node_(node) {}
+
+    map::EdgeRecord& readEdge(std::uint32_t edge, map::EdgeRecord& out,
+                              const map::EdgeLocation* hint) override {
+        read_->readEdge(edge, out, hint);
+        if (edge == edge_) (atStart_ ? out.nodeA : out.nodeB) = node_;
+        return out;
+    }
+    std::uint32_t edgeStartNode(const map::EdgeRecord& edge) override { return edge.nodeA; }
+
+private:
+    std::unique_ptr<map::MapGraphSection> read_;
+    std::uint32_t edge_;
+    bool atStart_;
+    std::uint32_t node_;
+};
+
+TEST_F(SectionRoadGraphTest, AnEdgeToANodeBeyondTheGraphIsRefused) {
+    std::unique_ptr<map::Map> map = openTown(0);
+    ASSERT_NE(map, nullptr);
+    auto* routing = dynamic_cast<map::RoutingVectorMap*>(map.get());
+    ASSERT_NE(routing, nullptr);
+    const app::RouteOptions options = sectionCarOptions();
+    const std::uint32_t nodes = static_cast<std::uint32_t>(roads_->towns[0].modelNodes.size());
+    const std::uint32_t damaged = 1;
+    struct Case {
+        bool atStart;
+        std::uint32_t node;
+    };
+    // nodeCount is the first seed node the searches add.
+    for (const Case c :
+         {Case{true, nodes}, Case{false, nodes}, Case{false, nodes + 1}, Case{true, 0x3FFFFFFu}}) {
+        SCOPED_TRACE(::testing::Message() << c.atStart << " " << c.node);
+        std::unique_ptr<map::MapGraphSection> read(routing->createRoutingSection(&options));
+        ASSERT_NE(read, nullptr);
+        SectionRoadGraph graph(
+            std::make_unique<SectionGraphFarNodeSection>(std::move(read), damaged, c.atStart, c.node));
+        MapRoadGraph& g = graph;
+        ASSERT_EQ(g.nodeCount(), nodes);
+        EdgeRecord record;
+        EXPECT_FALSE(g.edgeRecord(damaged, nullptr, record));
+        // The undamaged edges read as before.
+        EXPECT_TRUE(g.edgeRecord(damaged - 1, nullptr, record));
+        EXPECT_TRUE(g.edgeRecord(damaged + 1, nullptr, record));
+    }
+}
+
 TEST_F(SectionRoadGraphTest, ASearchOverTheGraphWalksTheRoadsTheWayTheModelAllows) {
     constexpr std::uint64_t kUnreached = std::numeric_limits<std::uint64_t>::max();
     const std::uint32_t t = 1;
@@ -547,6 +605,80 @@ TEST_F(SectionRoadGraphTest, ARoutingMapBuildsReadsAndCutsItsOwnRoutes) {
     ASSERT_EQ(map->roadsNear(a, 40.0f, nearby, 0), 1);
     EXPECT_TRUE(std::any_of(nearby.begin(), nearby.end(),
                             [&](const NearbyRoadRecord& r) { return r.element == path.front().first; }));
+}
+
+// A leg that starts inside a road of several points, as the seeds place it
+// (the segment named by the point that ends it in the turned graph's order):
+// its route part runs from the position to the road's next point ahead and
+// on, never back to the point behind.
+TEST_F(SectionRoadGraphTest, ALegStartingInsideARoadRunsOnFromThePositionAhead) {
+    std::vector<std::uint32_t> number;
+    std::unique_ptr<map::Atlas> atlas = makeAtlas(number);
+    ASSERT_NE(atlas, nullptr);
+    std::unique_ptr<AtlasRoutingSource> source = makeAtlasRoutingSource(*atlas);
+    AtlasRouting routing(*source);
+    const map::demo::TownGraph& town = roads_->towns[0];
+    RoutingMapOperations* map = routing.getRoutingMap(number[0], false);
+    ASSERT_NE(map, nullptr);
+    const app::RouteOptions options = sectionCarOptions();
+    auto* graph = dynamic_cast<SectionRoadGraph*>(map->routingGraph(&options));
+    ASSERT_NE(graph, nullptr);
+
+    // A car road of three points or more travelled its stored way, and a
+    // road on from its end.
+    const auto car = [&](const map::demo::GraphEdge& e) {
+        return map::demo::carsMayUse(model_->roads[e.road].kind);
+    };
+    std::uint32_t road = 0xFFFFFFFFu;
+    std::uint32_t next = 0xFFFFFFFFu;
+    bool nextForward = true;
+    for (std::uint32_t e = 0; e < town.edges.size() && next == 0xFFFFFFFFu; ++e) {
+        const map::demo::GraphEdge& a = town.edges[e];
+        if (!car(a) || !a.forward || a.points.size() < 3) continue;
+        for (std::uint32_t f = 0; f < town.edges.size(); ++f) {
+            const map::demo::GraphEdge& b = town.edges[f];
+            if (f == e || !car(b)) continue;
+            if ((b.from == a.to && b.forward) || (b.to == a.to && b.backward)) {
+                road = e;
+                next = f;
+                nextForward = b.from == a.to && b.forward;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(next, 0xFFFFFFFFu);
+    const map::demo::GraphEdge& a = town.edges[road];
+    const auto pointAt = [&](std::size_t k) {
+        const map::demo::Node& p = model_->nodes[a.points[k]];
+        return os::Point{p.x, p.y};
+    };
+    const std::vector<RoutePartElement> leg{RoutePartElement{0, road},
+                                            RoutePartElement{static_cast<std::uint8_t>(nextForward ? 0 : 1),
+                                                             next}};
+    const EdgePosition end = sectionEndPosition(*graph, next, !nextForward);
+    const auto n = static_cast<std::int32_t>(a.points.size());
+    for (std::int32_t i = 1; i < n; ++i) {
+        SCOPED_TRACE(i);
+        // Halfway along the road's segment from its point i - 1 to point i.
+        EdgePosition start = sectionEndPosition(*graph, road, true);
+        const os::Point behind = pointAt(static_cast<std::size_t>(i - 1));
+        const os::Point ahead = pointAt(static_cast<std::size_t>(i));
+        start.point = os::Point{(behind.x + ahead.x) / 2, (behind.y + ahead.y) / 2};
+        start.pointWithHeight = os::Point3{start.point.x, start.point.y, 0};
+        start.segment = n - i;
+        start.offset = start.record.length() - start.record.length() * static_cast<std::uint32_t>(2 * i - 1) /
+                                                   static_cast<std::uint32_t>(2 * (n - 1));
+        std::unique_ptr<guidance::Route> part =
+            map->routePart(graph, &options, start, end, leg, map->routingAttributeByte(true), true);
+        ASSERT_NE(part, nullptr);
+        std::vector<os::Point> shape;
+        for (guidance::RouteIteratorHolder it = part->createShapeIterator(0); it.isValid(); it->next())
+            shape.push_back(it->currentConst().position.xy());
+        ASSERT_GE(shape.size(), 2u);
+        EXPECT_EQ(shape[0], start.point);
+        EXPECT_EQ(shape[1], ahead);
+        EXPECT_TRUE(std::find(shape.begin(), shape.end(), behind) == shape.end());
+    }
 }
 
 }  // namespace

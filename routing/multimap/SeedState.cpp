@@ -5,8 +5,10 @@
 
 #include "base/geometry/FixedTrig.h"
 #include "base/geometry/MapUnits.h"
+#include "base/system/Geo.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/MapSearchGraph.h"
+#include "routing/multimap/SectionRoadGraph.h"
 
 namespace routing::multimap {
 
@@ -59,29 +61,35 @@ bool SeedState::projectOnElement(std::uint32_t element, const os::Point& point, 
     std::vector<os::Point3> points;
     graph_.roadGraph().polyline(element, points);
     if (points.empty()) return false;
+    const std::uint32_t length = position.record.passage() & kSeedLengthMask;
+    // A map's section shows its edges turned round (SectionRoadGraph.h).
+    // There the position is measured as the map's own engine measures it,
+    // in whole metres along the stored way, so that a seed costs what the
+    // map's own route would; other graphs' lengths are shares of the
+    // polyline.
+    const bool turned = dynamic_cast<const SectionRoadGraph*>(&graph_.roadGraph()) != nullptr;
+    if (turned) std::reverse(points.begin(), points.end());
+    const std::size_t n = points.size();
 
-    // Map units shrink with the latitude in x; lengths are compared in y
-    // units.
+    // Map units shrink with the latitude in x.
     const double scale = os::fixedCos(point.y) / 32768.0;
-    const auto scaled = [scale](const os::Point3& a, const os::Point3& b) {
+    const auto scaledDistance = [scale](const os::Point& a, const os::Point& b) {
         const double dx = (static_cast<double>(b.x) - a.x) * scale;
         const double dy = static_cast<double>(b.y) - a.y;
         return std::sqrt(dx * dx + dy * dy);
     };
-    double total = 0.0;
-    for (std::size_t i = 1; i < points.size(); ++i) total += scaled(points[i - 1], points[i]);
+    const auto metres = [](const os::Point& a, const os::Point& b) {
+        return static_cast<std::uint32_t>(os::geo::distance(a, b) + 0.5f);
+    };
 
-    double best = -1.0;
-    double bestAlong = 0.0;
+    double best = scaledDistance(point, points.front().xy());
+    double bestShare = 0.0;
+    std::uint32_t bestMetres = 0;
     std::size_t bestSegment = 0;
     os::Point3 bestPoint = points.front();
-    {
-        const double dx = (static_cast<double>(point.x) - points.front().x) * scale;
-        const double dy = static_cast<double>(point.y) - points.front().y;
-        best = std::sqrt(dx * dx + dy * dy);
-    }
     double along = 0.0;
-    for (std::size_t i = 1; i < points.size(); ++i) {
+    std::uint32_t alongMetres = 0;
+    for (std::size_t i = 1; i < n && !(point == points.front().xy()); ++i) {
         const os::Point3& a = points[i - 1];
         const os::Point3& b = points[i];
         const double ax = (static_cast<double>(b.x) - a.x) * scale;
@@ -91,31 +99,47 @@ bool SeedState::projectOnElement(std::uint32_t element, const os::Point& point, 
         const double squaredLength = ax * ax + ay * ay;
         const double t =
             squaredLength > 0.0 ? std::clamp((qx * ax + qy * ay) / squaredLength, 0.0, 1.0) : 0.0;
-        const double dx = qx - t * ax;
-        const double dy = qy - t * ay;
-        const double d = std::sqrt(dx * dx + dy * dy);
+        const os::Point3 nearest{
+            a.x + static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.x) - a.x))),
+            a.y + static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.y) - a.y))),
+            a.z + static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.z) - a.z)))};
+        const double d = scaledDistance(point, nearest.xy());
         const double segment = std::sqrt(squaredLength);
         if (d < best) {
             best = d;
-            bestAlong = along + t * segment;
+            bestShare = along + t * segment;
+            bestMetres = alongMetres + metres(a.xy(), nearest.xy());
             bestSegment = i;
-            bestPoint =
-                os::Point3{a.x + static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.x) - a.x))),
-                           a.y + static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.y) - a.y))),
-                           a.z +
-                               static_cast<std::int32_t>(std::lround(t * (static_cast<double>(b.z) - a.z)))};
+            bestPoint = nearest;
         }
         along += segment;
+        alongMetres += metres(a.xy(), b.xy());
     }
-    const std::uint32_t length = position.record.passage() & kSeedLengthMask;
+    bool atLast = false;
+    if (n > 1 && point == points.back().xy()) {
+        atLast = true;
+        best = 0.0;
+        bestShare = along;
+        bestMetres = length;
+        bestSegment = n - 1;
+        bestPoint = points.back();
+    }
+
     std::uint32_t offset = 0;
-    if (total > 0.0) {
-        offset = static_cast<std::uint32_t>(std::lround(static_cast<double>(length) * (bestAlong / total)));
+    if (turned) {
+        offset = length - std::min(bestMetres, length);
+    } else if (along > 0.0) {
+        offset = static_cast<std::uint32_t>(std::lround(static_cast<double>(length) * (bestShare / along)));
         offset = std::min(offset, length);
     }
-    position.point = os::Point{bestPoint.x, bestPoint.y};
+    position.point = bestPoint.xy();
     position.pointWithHeight = bestPoint;
-    position.segment = static_cast<std::int32_t>(bestSegment);
+    // The point that ends the segment, in the graph's order of the points:
+    // there the stored first point is the last, and the stored last the
+    // first.
+    std::size_t segment = bestSegment;
+    if (turned) segment = bestSegment == 0 ? n - 1 : atLast ? 0 : n - bestSegment;
+    position.segment = static_cast<std::int32_t>(segment);
     position.offset = offset;
     position.further = 0;
     out = position;

@@ -3,7 +3,7 @@
 // every record, list, shape and turn table it asks for must end in an answer
 // or a refusal (false, an empty list), never an exception out of the graph,
 // a crash, a hang or an unbounded allocation.  The adjacency items it lists
-// name only the graph's own edges.
+// name only the graph's own edges, and the edge records only its own nodes.
 //
 // Input: a routing map file.
 #include <algorithm>
@@ -48,6 +48,8 @@ void walkSectionGraph(SectionRoadGraph& graph, std::size_t size) {
         if (g.edgeRecord(e, record)) {
             if (record.id() != e || (record.passage() & 0x3FFFFFFu) != (record.length() & 0x3FFFFFFu))
                 std::abort();
+            // A node beyond the graph would be one of the searches' seed nodes.
+            if (record.startNode() >= g.nodeCount() || record.endNode() >= g.nodeCount()) std::abort();
             g.nodeAt(record, 0);
         }
         ClassRecord classes;

@@ -42,6 +42,7 @@ LegTestAtlas::LegTestAtlas(std::vector<LegTestMap> maps, std::vector<LegTestJunc
         fakeMap.filePath = m.filePath;
         fakeMap.priority = m.priority;
         fakeMap.routing = m.routing;
+        fakeMap.alternatives = m.alternatives;
         // Every road has its own slot at each of its nodes, so that the
         // searches tell apart the ways a node is reached (no turn tables:
         // turns cost nothing).

@@ -40,6 +40,8 @@ struct LegTestMap {
     std::uint32_t priority = 1;
     // The view record's routing flag.
     bool routing = true;
+    // How many alternatives the map's own route operation gives at most.
+    std::uint32_t alternatives = 0;
 };
 
 // Two nodes of different maps that are one junction: {map, node} pairs.

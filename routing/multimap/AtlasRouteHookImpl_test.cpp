@@ -1,0 +1,87 @@
+#include "routing/multimap/AtlasRouteHookImpl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/modules/RoutingGraph.h"
+#include "app/route/RouteManager.h"
+#include "app/route/RouteOptions.h"
+#include "app/route/RouteResult.h"
+#include "base/testing/TempDeviceRoot.h"
+#include "guidance/route/Route.h"
+#include "map/atlas/Atlas.h"
+#include "map/testing/InstalledVectorMapClasses.h"
+#include "routing/multimap/AtlasRoutingSource.h"
+#include "routing/multimap/MapRoute.h"
+#include "routing/testing/RegionAtlas.h"
+#include "routing/testing/ScriptedRoute.h"
+
+namespace routing::multimap {
+namespace {
+
+// The maps of the demo tool's region as the program's atlas, which builds
+// its routes through the installed hook.
+TEST(AtlasRouteEngineHookTest, TheServicesJamsReachTheMapThatBuildsTheRoute) {
+    const std::unique_ptr<testing::RegionMaps> region = testing::writeRegionMaps(7, 2);
+    map::testing::InstalledVectorMapClasses classes;
+    os::testing::TempDeviceRoot root;
+    const testing::EngineRoutingInstalled engine;
+    std::vector<std::uint32_t> number;
+    const std::unique_ptr<map::Atlas> atlas = testing::makeRegionAtlas(*region, root, number);
+    ASSERT_NE(atlas, nullptr);
+    ASSERT_NE(number[0], 0xFFFFFFFFu);
+    const AtlasRoutingSourceFactory sourcesBefore = installedAtlasRoutingSources();
+    map::AtlasRouteHook* hookBefore = map::atlasRouteHook();
+    installAtlasRoutingSources(&makeAtlasRoutingSource);
+    installAtlasRouteHook();
+
+    app::RouteOptions options;
+    options.vehicleClass = map::demo::kCar;
+    options.optimization = map::demo::kFastestRoute;
+    const map::demo::TownGraph& town = region->roads.towns[0];
+    const auto pointOf = [&](std::uint32_t node) {
+        const map::demo::Node& p = region->model.nodes[town.modelNodes[node]];
+        return app::RoutePlanPoint(os::Point{p.x, p.y});
+    };
+    const app::RoutePlanPoint from = pointOf(0);
+    const app::RoutePlanPoint to = pointOf(static_cast<std::uint32_t>(town.modelNodes.size() - 1));
+
+    // The service's jams over the atlas's maps; they know nothing of any
+    // road.
+    testing::ScriptedAtlasJams jams;
+    jams.mapsWithJams = {static_cast<std::int32_t>(number[0])};
+    app::RouteResult result;
+    result.from = &from;
+    result.to = &to;
+    result.options = &options;
+    result.jams = &jams;
+    atlas->buildRoute(result, &options);
+    auto* route = dynamic_cast<MapRoute*>(result.route.get());
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->mapNumber(), static_cast<std::int32_t>(number[0]));
+    // The build asked the service for the jams of the map its route runs
+    // in, for the weights of its search.
+    bool askedForTheMap = false;
+    for (const testing::ScriptedAtlasJams::Request& r : jams.requests)
+        askedForTheMap |= r.map == route->mapNumber() && r.kind == MultiMapJamSource::kForWeights;
+    EXPECT_TRUE(askedForTheMap);
+
+    // Without jams the same route is built.
+    app::RouteResult plain;
+    plain.from = &from;
+    plain.to = &to;
+    plain.options = &options;
+    atlas->buildRoute(plain, &options);
+    ASSERT_NE(dynamic_cast<guidance::Route*>(plain.route.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<guidance::Route*>(plain.route.get())->pathCost(), route->pathCost());
+
+    installAtlasRouteHook(false);
+    map::setAtlasRouteHook(hookBefore);
+    installAtlasRoutingSources(sourcesBefore);
+}
+
+}  // namespace
+}  // namespace routing::multimap
