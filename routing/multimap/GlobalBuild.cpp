@@ -202,18 +202,23 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
 
     ProgressPart routesPart(progress, kGlobalSearchEnd, 100);
     RouteProgress* routesProgress = progress != nullptr ? &routesPart : nullptr;
-    const std::int32_t alternatives = std::max(request.options.extra, 0);
-    ProgressSteps steps(routesProgress, 0, 100 / (4 * (alternatives + 1)));
+    // Counted wide: the largest count asked for must not wrap the passes.
+    const std::int64_t alternatives = std::max(request.options.extra, 0);
+    ProgressSteps steps(routesProgress, 0, static_cast<std::int32_t>(100 / (4 * (alternatives + 1))));
 
     os::RefPtr<RouteSet> set;
     try {
-        for (std::int32_t k = 0; k <= alternatives; ++k) {
+        for (std::int64_t k = 0; k <= alternatives; ++k) {
             PathList path;
+            // The choice reports within this pass's first step: through the
+            // search's part of the range the bar would fall back to its end.
+            ProgressPart choice = steps.subRange();
+            ProgressForwarder choiceForwarder(routesProgress != nullptr ? &choice : nullptr);
             if (k == 0) {
                 const PathList previous = globalPreviousPath(request.options.valueList, graphSet);
-                if (previous.empty() || search.pathNearPrevious(previous, path, searchForwarder) == 0)
+                if (previous.empty() || search.pathNearPrevious(previous, path, choiceForwarder) == 0)
                     search.collectPath(path);
-            } else if (search.nextAlternative(path, searchForwarder) == 0) {
+            } else if (search.nextAlternative(path, choiceForwarder) == 0) {
                 // A choice the user cancelled is no "no further alternative".
                 if (isCancelled(progress)) return result;
                 break;

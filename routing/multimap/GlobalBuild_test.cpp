@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
 #include <thread>
@@ -291,6 +293,54 @@ TEST(GlobalBuildTest, AlternativesFollowTheMainRouteAndOneRouteTakesQuarterSteps
     EXPECT_EQ(progress.positions[1], 10);
     const std::vector<std::int32_t> tail(progress.positions.end() - 4, progress.positions.end());
     EXPECT_EQ(tail, (std::vector<std::int32_t>{85, 90, 95, 100}));
+}
+
+TEST(GlobalBuildTest, TheProgressNeverGoesBackWhileTheRoutesAreMade) {
+    // Choosing each route (the previous route's nearest path, the next
+    // alternative) happens in the last part of the range, after the search.
+    struct Case {
+        const char* name;
+        std::int32_t alternatives;
+        bool previousRoute;
+    };
+    const Case cases[] = {
+        {"two alternatives", 2, false},
+        {"a recalculation with one alternative", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<LegTestAtlas> a = globalWays();
+        GlobalBuildRun run(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, c.alternatives);
+        if (c.previousRoute) {
+            for (std::uint32_t road : {2u, 3u, 4u})
+                run.request.options.valueList.push_back(
+                    static_cast<std::int32_t>(RoutingGraph::makeElementId(0, a->localRoad(0, road) * 2)));
+        }
+        RecordingProgress progress;
+        run.build(&progress);
+        ASSERT_NE(run.result.routeSet(), nullptr);
+        EXPECT_GE(run.result.routeSet()->alternativeCount(), 1u);
+        ASSERT_FALSE(progress.positions.empty());
+        EXPECT_TRUE(std::is_sorted(progress.positions.begin(), progress.positions.end()))
+            << ::testing::PrintToString(progress.positions);
+        EXPECT_EQ(progress.positions.back(), 100);
+    }
+}
+
+TEST(GlobalBuildTest, TheLargestCountOfAlternativesEndsWhereTheSearchHasNoMore) {
+    // The count is the caller's: the passes and their progress steps must
+    // not wrap however many are asked for.
+    std::unique_ptr<LegTestAtlas> a = globalWays();
+    GlobalBuildRun run(*a, 0, kGlobalWaysFrom, 1, kGlobalWaysTo, std::numeric_limits<std::int32_t>::max());
+    RecordingProgress progress;
+    run.build(&progress);
+    ASSERT_NE(run.result.routeSet(), nullptr);
+    RouteSet& set = *run.result.routeSet();
+    EXPECT_EQ(set.route()->pathCost(), 300);
+    EXPECT_GE(set.alternativeCount(), 1u);
+    EXPECT_LT(set.alternativeCount(), 8u);
+    ASSERT_FALSE(progress.positions.empty());
+    EXPECT_EQ(progress.positions.back(), 100);
 }
 
 TEST(GlobalBuildTest, ARecalculationTakesThePathNearestThePreviousRoute) {

@@ -391,7 +391,8 @@ TEST_F(SectionRoadGraphTest, TheJunctionTableJoinsABorderNodeToTheNextMap) {
         ASSERT_NE(graph, nullptr);
         EdgeRecord record;
         EXPECT_TRUE(graph->edgeRecord(0, record));
-        EXPECT_EQ(graph->nodePoint(0), graph->nodePoint(0));
+        const map::demo::Node& p = model_->nodes[roads_->towns[t].modelNodes[0]];
+        EXPECT_EQ(graph->nodePoint(0), (os::Point{p.x, p.y}));
     }
 }
 
