@@ -13,10 +13,10 @@
 //
 //   BM_RouteBuilderBuild: RouteBuilder::build on the atlas's routing state,
 //     a car on the fastest route without jams, from each pair's first node
-//     to its second (the plan points at the nodes' places): the way the
-//     driver takes across maps (over the overview graph, or over all maps
-//     at once when the atlas asks for its global search), the legs built
-//     and joined into one route.
+//     to its second (the plan points at the nodes' places): the region's
+//     maps ask for the search over all maps at once, as the demo tool
+//     writes a region's, so the driver takes the global search, and the
+//     route's parts are made per map and joined into one route.
 //   BM_RouteBuilderBuildTwoAlternatives: the same asking for two
 //     alternative routes besides the main one.
 //
@@ -156,7 +156,8 @@ std::vector<map::demo::AtlasFile> quarterMaps(const map::demo::Model& quarters,
         map::demo::edgeLists(quarters, graph, map::demo::ListedRoute::Fastest);
     for (std::uint32_t q = 0; q < quarters.towns.size(); ++q) {
         map::demo::AtlasFile file{map::demo::routingMapFileName(q, quarters.towns.size()),
-                                  map::demo::writeTownRoutingMap(quarters, graph, q, true), std::nullopt};
+                                  map::demo::writeTownRoutingMap(quarters, graph, q, true, true),
+                                  std::nullopt};
         file.overview = map::demo::appendOverviewTile(quarters, graph, carLists, q, file.bytes);
         files.push_back(std::move(file));
     }

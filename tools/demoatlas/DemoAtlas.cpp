@@ -695,8 +695,10 @@ std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
         model.towns.size() > 1 ? edgeLists(model, graph, ListedRoute::Fastest) : EdgeLists{};
     for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
         files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, features, t), {}});
+        // A region's maps are searched as one, the overview kept for
+        // atlases that are not.
         AtlasFile routing{routingMapFileName(t, model.towns.size()),
-                          writeTownRoutingMap(model, graph, t, true), std::nullopt};
+                          writeTownRoutingMap(model, graph, t, true, model.towns.size() > 1), std::nullopt};
         if (model.towns.size() > 1)
             routing.overview = appendOverviewTile(model, graph, carLists, t, routing.bytes);
         files.push_back(std::move(routing));

@@ -53,7 +53,9 @@ std::string routingMapFileName(std::uint32_t town, std::size_t towns);
 
 // Every map of the model: per town its classic, its routing and its drawing
 // map, then the earth texture of the seed.  A region's routing maps carry
-// their overview tiles.
+// their overview tiles and the graph flag, so that the atlas searches routes
+// across them over all maps at once (its global search); the overview
+// serves the overview build of an atlas without that flag.
 std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed);
 
 // Writes the files into folder (a host path to a folder that does not exist

@@ -19,6 +19,7 @@
 #include "base/testing/TempFolder.h"
 #include "guidance/route/Route.h"
 #include "map/atlas/Atlas.h"
+#include "map/atlas/AtlasIndexLayout.h"
 #include "map/formats/Map.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/sections/RoadGraphSection.h"
@@ -115,7 +116,9 @@ TEST(RegionRoutesTest, TheUnionStateGraphCostsWhatNetworkxFindsOnTheCarEdgeLists
         const std::uint32_t cost = states.cost(pairs[i].from, pairs[i].to);
         EXPECT_EQ(cost == UnionStateGraph::kNoRoute ? -1 : std::int64_t{cost}, expected[i])
             << "pair " << i << ": " << pairs[i].from << " to " << pairs[i].to;
-        if (i < 100) EXPECT_GT(expected[i], 0) << "the region is one network";
+        if (i < 100) {
+            EXPECT_GT(expected[i], 0) << "the region is one network";
+        }
     }
     EXPECT_EQ(expected[100], 0);
 }
@@ -167,8 +170,8 @@ bool regionPositionOn(TownProjection& town, const DirectedEdge& edge, std::mt199
 }
 
 // The atlas of a region of four towns (four routing maps joined at their
-// border nodes, with the overview) builds routes between positions in two
-// maps that cost what networkx finds on the car edge lists, the ends split
+// border nodes, searched as one, with the overview) builds routes between
+// positions in two maps that cost what networkx finds on the car edge lists, the ends split
 // where the engine projects them.
 TEST(RegionRoutesTest, TheAtlasRoutesAcrossItsMapsAtTheCostsNetworkxFinds) {
     const Model model = generateRegion(5, 2);
@@ -205,6 +208,8 @@ TEST(RegionRoutesTest, TheAtlasRoutesAcrossItsMapsAtTheCostsNetworkxFinds) {
     ASSERT_EQ(expected.size(), routes.size());
 
     OpenedDemoAtlas opened(folder.hostOf("atlas"));
+    // The region's maps ask for the search over all of them at once.
+    EXPECT_NE(opened.atlas().header().flags & map::AtlasIndexHeader::kGraphExtension, 0u);
     app::RouteOptions options;
     options.vehicleClass = kCar;
     options.optimization = kFastestRoute;

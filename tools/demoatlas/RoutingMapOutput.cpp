@@ -215,7 +215,7 @@ w::RoadNetwork townRoadNetwork(const Model& model, const RoadGraph& graph, std::
 }
 
 std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGraph& graph, std::uint32_t town,
-                                              bool roadIndex) {
+                                              bool roadIndex, bool searchedAsOne) {
     const EdgeTexts names = namesOf(model, graph, town);
     w::RoutingMapDescription d;
     d.network = networkOf(model, graph, town, names);
@@ -235,6 +235,7 @@ std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGrap
     // coordinate bits.
     h.level = model.coordinateBits;
     h.flags = 1u << 21;  // a routing map
+    if (searchedAsOne) h.flags |= 1u << 25;
     // The town's bounds, widened to every node of its graph.
     const Town& t = model.towns[town];
     std::int64_t minX = t.min.x, minY = t.min.y, maxX = t.max.x, maxY = t.max.y;

@@ -81,9 +81,12 @@ TownTexts townTexts(const Model& model, const RoadGraph& graph, std::uint32_t to
 
 // The whole map file.  Throws std::invalid_argument when the town is not
 // one of the model's.  With roadIndex the graph carries its road spatial
-// index, through which the program finds the town's roads.
+// index, through which the program finds the town's roads.  With
+// searchedAsOne the header carries the graph flag (bit 25 of its flags
+// word): an atlas indexing such a map searches routes across its maps over
+// all of them at once.
 std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGraph& graph, std::uint32_t town,
-                                              bool roadIndex = false);
+                                              bool roadIndex = false, bool searchedAsOne = false);
 
 // The roads of every town of a region as one model of one town (named as
 // the region, its bounds those of all the towns): what the benchmarks
