@@ -679,6 +679,31 @@ TEST_F(AlternativesLadder, TheCacheKeepsAHundredPlateausOnePerGroup) {
     }
 }
 
+TEST_F(AlternativesLadder, AMeetingEqualToTheSmallestKeptPlateauTakesItsPlace) {
+    // 101 meetings of one value, each its own group: the last one is not
+    // below the smallest held, so it replaces one of them.
+    const std::uint32_t root = search.createLabel(1, 0, ladderNode(5), 0, 0, kAlternativesNoWord);
+    ASSERT_NE(root, 0u);
+    search.setBest(100, 0, 0);
+    for (std::uint32_t i = 0; i < 101; ++i) {
+        const std::uint32_t node = ladderNode(10 + i);
+        const std::uint32_t f = search.createLabel(0, 50, node, 0, 0, kAlternativesNoWord);
+        const std::uint32_t b = search.createLabel(1, 1 + i, node, root, 0, kAlternativesNoWord);
+        addAlternativeCandidate(search, 100 + i, f, b, 7);
+    }
+    RouteResultCache cache;
+    RouteBuildRequest request(nullptr, false);
+    request.startMap = kLadderMap;
+    request.endMap = 9;
+    ASSERT_TRUE(cache.store(request, search, graph));
+    const RouteResultCacheEntry& entry = *cache.entry(0);
+    ASSERT_EQ(entry.recordCount(), 200u);
+    std::set<std::uint32_t> costs;
+    for (std::uint32_t k = 0; k < 100; ++k) costs.insert(entry.records[2 * k].cost);
+    EXPECT_EQ(costs.size(), 100u);
+    EXPECT_EQ(costs.count(101), 1u);
+}
+
 // ---------------------------------------------------------------------------
 // Alternatives over random atlases, checked against the union graph
 
