@@ -459,6 +459,33 @@ TEST(BidirectionalRunRules, AForbiddenOnlyTurnLeavesNoPath) {
     EXPECT_EQ(back.path[1].direction, 1u);
 }
 
+TEST(BidirectionalRunRules, ANodesFifteenthSlotKeepsItsTurnsAwayFromJunctions) {
+    // 0 -> 1 -> 2 arriving at node 1 by its slot 15 and leaving by slot 1;
+    // node 1 is no junction member, so its table decides: forbidden, or
+    // 4 x 10.
+    struct Case {
+        std::uint32_t entry;
+        std::uint32_t cost;
+    };
+    for (const Case& c : {Case{routing::testing::kForbiddenTurn, kNoRunCost}, Case{4, 10 + 40 + 20}}) {
+        SCOPED_TRACE(c.entry);
+        UnionAtlas atlas = runAtlas(3, {runEdge(0, 1, 10), runEdge(1, 2, 20)});
+        FakeRoadGraphDescription& d = atlas.maps[0].graph;
+        d.edges[0].slotAtEnd = 15;
+        d.edges[0].against = false;
+        d.edges[1].slotAtStart = 1;
+        d.edges[1].against = false;
+        d.nodes[1].turnTable = 1;
+        std::vector<std::uint32_t> cells(15 * 15, 0);
+        cells[14 * 15 + 0] = c.entry;
+        d.turnTables[1] = routing::testing::makeTurnTable(15, 15, cells);
+        UnionSearchMaps maps(atlas);
+        RunSearch s(maps, runNode(0), runNode(2));
+        EXPECT_EQ(s.run(runNode(0), runNode(2)), c.cost);
+        EXPECT_EQ(UnionGraphReference(atlas).shortest(runNode(0), runNode(2)), c.cost);
+    }
+}
+
 TEST(BidirectionalRunRules, StartAndDestinationOnOneElementMeetAtTheFirstPop) {
     UnionAtlas atlas = runAtlas(2, {runEdge(0, 1, 10)});
     UnionSearchMaps maps(atlas);
