@@ -55,10 +55,18 @@ void BidirectionalSearch::edgeCodes(const SearchEdgeRef& ref, std::uint32_t elem
     }
 }
 
+bool BidirectionalSearch::isJunctionMember(std::uint32_t element) const {
+    const map::JunctionTable* table = graph_.junctions();
+    return table != nullptr && table->junctionOf(element) >= 0;
+}
+
 std::uint32_t BidirectionalSearch::travelTurn(std::uint32_t fromCode, std::uint32_t element,
                                               std::uint32_t toCode) {
     if (runIsJunction(element)) return fromCode != 0 && fromCode == toCode ? kNoRunWord : 0;
-    if (fromCode == kJunctionCode || toCode == kJunctionCode) return fromCode == toCode ? kNoRunWord : 0;
+    // Only at a junction member is kJunctionCode the link's code; at any
+    // other node it is the node's own slot 15, whose turns its table prices.
+    if ((fromCode == kJunctionCode || toCode == kJunctionCode) && isJunctionMember(element))
+        return fromCode == toCode ? kNoRunWord : 0;
     TurnResult turn;
     graph_.turnEntryAt(turn, fromCode, element, toCode);
     return turn.cost;

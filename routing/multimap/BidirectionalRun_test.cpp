@@ -419,6 +419,23 @@ TEST(BidirectionalRunRules, TheAccessRestrictionMayOnlyOpenOrCloseAPath) {
     }
 }
 
+TEST(BidirectionalRunRules, ALoweredLabelTakesTheRestrictionStateOfItsNewParent) {
+    // 0 -R 100- 2 makes the forward label at node 2 on restricted edges
+    // only; 0 -10- 1 -10- 2 lowers it to 20 over unrestricted ones.  From
+    // there the restricted 2 -R- 3 (then 3 -10- 4) is closed to it, and the
+    // route takes 2 -50- 4: 70, not 40 through the restricted edge.
+    UnionAtlas atlas = runAtlas(5, {runEdge(0, 2, 100, true), runEdge(0, 1, 10), runEdge(1, 2, 10),
+                                    runEdge(2, 3, 10, true), runEdge(3, 4, 10), runEdge(2, 4, 50)});
+    UnionSearchMaps maps(atlas);
+    UnionGraphReference reference(atlas);
+    RunSearch s(maps, runNode(0), runNode(4));
+    EXPECT_EQ(s.run(runNode(0), runNode(4)), 70u);
+    EXPECT_EQ(reference.shortest(runNode(0), runNode(4)), 70u);
+    const UnionPathCheck check = reference.walk(runNode(0), runNode(4), s.path);
+    EXPECT_TRUE(check.valid) << check.why;
+    EXPECT_EQ(check.cost, 70u);
+}
+
 TEST(BidirectionalRunRules, AForbiddenOnlyTurnLeavesNoPath) {
     // 0 -> 1 -> 2, the turn at node 1 between the two edges forbidden; the
     // way back is open.
@@ -440,6 +457,33 @@ TEST(BidirectionalRunRules, AForbiddenOnlyTurnLeavesNoPath) {
     // Both elements travelled against their own direction.
     EXPECT_EQ(back.path[0].direction, 1u);
     EXPECT_EQ(back.path[1].direction, 1u);
+}
+
+TEST(BidirectionalRunRules, ANodesFifteenthSlotKeepsItsTurnsAwayFromJunctions) {
+    // 0 -> 1 -> 2 arriving at node 1 by its slot 15 and leaving by slot 1;
+    // node 1 is no junction member, so its table decides: forbidden, or
+    // 4 x 10.
+    struct Case {
+        std::uint32_t entry;
+        std::uint32_t cost;
+    };
+    for (const Case& c : {Case{routing::testing::kForbiddenTurn, kNoRunCost}, Case{4, 10 + 40 + 20}}) {
+        SCOPED_TRACE(c.entry);
+        UnionAtlas atlas = runAtlas(3, {runEdge(0, 1, 10), runEdge(1, 2, 20)});
+        FakeRoadGraphDescription& d = atlas.maps[0].graph;
+        d.edges[0].slotAtEnd = 15;
+        d.edges[0].against = false;
+        d.edges[1].slotAtStart = 1;
+        d.edges[1].against = false;
+        d.nodes[1].turnTable = 1;
+        std::vector<std::uint32_t> cells(15 * 15, 0);
+        cells[14 * 15 + 0] = c.entry;
+        d.turnTables[1] = routing::testing::makeTurnTable(15, 15, cells);
+        UnionSearchMaps maps(atlas);
+        RunSearch s(maps, runNode(0), runNode(2));
+        EXPECT_EQ(s.run(runNode(0), runNode(2)), c.cost);
+        EXPECT_EQ(UnionGraphReference(atlas).shortest(runNode(0), runNode(2)), c.cost);
+    }
 }
 
 TEST(BidirectionalRunRules, StartAndDestinationOnOneElementMeetAtTheFirstPop) {
@@ -477,6 +521,45 @@ TEST(BidirectionalRunRules, EqualKeysMoveTheBackwardSide) {
     EXPECT_EQ(s.path[0].elementId, RoutingGraph::makeElementId(kRunMap, maps.road(kRunMap).edgeIndex(0)));
     EXPECT_EQ(s.path[1].elementId, RoutingGraph::makeElementId(kRunMap, maps.road(kRunMap).edgeIndex(1)));
     EXPECT_EQ(s.path[0].direction, 0u);
+}
+
+TEST(BidirectionalRunRules, TheFirstMeetingKeepsEachSidesOwnCost) {
+    // 0 -10- 1 -100- 2: the forward label at node 1 (10) is popped while
+    // the backward one there (100) is still queued; they are the first
+    // meeting, each side keeping its own label's cost.  The backward label
+    // at node 1, popped next, meets the settled forward one and is not
+    // expanded: the backward tree never reaches node 0.
+    UnionAtlas atlas = runAtlas(3, {runEdge(0, 1, 10), runEdge(1, 2, 100)});
+    UnionSearchMaps maps(atlas);
+    RunSearch s(maps, runNode(0), runNode(2));
+    EXPECT_EQ(s.run(runNode(0), runNode(2)), 110u);
+    EXPECT_EQ(s.search->firstMeetingCost(BidirectionalSearch::kForward), 10u);
+    EXPECT_EQ(s.search->firstMeetingCost(BidirectionalSearch::kBackward), 100u);
+    const LabelIndex& index = s.search->labelIndex();
+    EXPECT_NE(index.findAny(BidirectionalSearch::kBackward, runNode(1)), 0u);
+    EXPECT_EQ(index.findAny(BidirectionalSearch::kBackward, runNode(0)), 0u);
+    // Both meetings at node 1 are candidates of the same total.
+    CandidateTable& table = s.search->candidates();
+    ASSERT_GE(table.count(), 1u);
+    EXPECT_EQ(table[0].total, 110u);
+}
+
+TEST(BidirectionalRunRules, ACheaperLaterMeetingLeavesTheFirstMeetingCosts) {
+    // 0 -1- 1 -200- 3 and 0 -60- 2 -60- 3: the forward label at node 1 (1)
+    // meets the backward one (200) first; the meeting at node 2 (60 + 60)
+    // is cheaper, yet the sides still grow as far as the first meeting
+    // lets them.
+    UnionAtlas atlas =
+        runAtlas(4, {runEdge(0, 1, 1), runEdge(1, 3, 200), runEdge(0, 2, 60), runEdge(2, 3, 60)});
+    UnionSearchMaps maps(atlas);
+    RunSearch s(maps, runNode(0), runNode(3));
+    EXPECT_EQ(s.run(runNode(0), runNode(3)), 120u);
+    EXPECT_EQ(s.search->firstMeetingCost(BidirectionalSearch::kForward), 1u);
+    EXPECT_EQ(s.search->firstMeetingCost(BidirectionalSearch::kBackward), 200u);
+    CandidateTable& table = s.search->candidates();
+    ASSERT_GE(table.count(), 2u);
+    EXPECT_EQ(table[0].total, 120u);
+    EXPECT_EQ(table[table.count() - 1].total, 201u);
 }
 
 TEST(BidirectionalRunRules, AWatcherThatStopsBeforeAnyMeetingGivesNoRoute) {

@@ -543,6 +543,8 @@ private:
                            std::uint32_t edgeCode);
     // 1 + the position of member in junction's member list, at most 15.
     std::uint32_t memberCode(std::uint32_t junction, std::uint32_t member);
+    // Is element a member of a junction of the atlas's junction table?
+    bool isJunctionMember(std::uint32_t element) const;
 
     GlobalSearchGraph& graph_;
     GlobalEdgeListing& listing_;

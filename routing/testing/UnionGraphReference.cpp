@@ -145,6 +145,9 @@ struct UnionGraphReference::Node {
     // Index into graphs_, or kUnionNone for a junction.
     std::uint32_t map = kUnionNone;
     std::uint32_t turnTable = 0;
+    // A member of a junction: kUnionFromJunction is the junction link's
+    // code there, elsewhere the node's own slot 15.
+    bool member = false;
     std::vector<Edge> out;
 };
 
@@ -190,6 +193,7 @@ UnionGraphReference::UnionGraphReference(const UnionAtlas& atlas) : junctions_(a
         for (std::uint32_t i = 0; i < members.size(); ++i) {
             const std::uint32_t n = nodeIndex(members[i]);
             const std::uint32_t position = std::min(i + 1, 15u);
+            nodes_[n].member = true;
             nodes_[n].out.push_back(Edge{j, 1, kUnionFromJunction, position, false});
             nodes_[j].out.push_back(Edge{n, 1, position, kUnionFromJunction, false});
         }
@@ -209,7 +213,8 @@ std::uint32_t UnionGraphReference::turn(std::uint32_t node, std::uint32_t from, 
     if (n.map == kUnionNone) return from != 0 && from == to ? kUnionNone : 0;
     // A member reached from its junction goes on in its map, and the way to
     // the junction turns freely.
-    if (from == kUnionFromJunction || to == kUnionFromJunction) return from == to ? kUnionNone : 0;
+    if (n.member && (from == kUnionFromJunction || to == kUnionFromJunction))
+        return from == to ? kUnionNone : 0;
     if (from == 0 || to == 0 || n.turnTable == 0) return 0;
     const auto& tables = graphs_[n.map].turnTables;
     const auto it = tables.find(n.turnTable);
