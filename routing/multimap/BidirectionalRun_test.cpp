@@ -436,17 +436,24 @@ TEST(BidirectionalRunRules, ALoweredLabelTakesTheRestrictionStateOfItsNewParent)
     EXPECT_EQ(check.cost, 70u);
 }
 
+// Node 1 of a two-edge line 0 -> 1 -> 2 gets a turn table: arriving by the
+// first edge and leaving by the second is forbidden, the other way round
+// costs backCost x 10.
+void forbidTurnAtNodeOne(FakeRoadGraphDescription& d, std::uint32_t backCost) {
+    d.edges[0].slotAtEnd = 1;
+    d.edges[1].slotAtStart = 2;
+    d.nodes[1].turnTable = 1;
+    // Row: the slot arrived by; column: the slot left by.
+    d.turnTables[1] =
+        routing::testing::makeTurnTable(2, 2, {0, routing::testing::kForbiddenTurn, backCost, 0});
+}
+
 TEST(BidirectionalRunRules, AForbiddenOnlyTurnLeavesNoPath) {
     // 0 -> 1 -> 2, the turn at node 1 between the two edges forbidden; the
     // way back is open.
     UnionAtlas atlas = runAtlas(3, {runEdge(0, 1, 10), runEdge(1, 2, 20)});
-    FakeRoadGraphDescription& d = atlas.maps[0].graph;
-    d.edges[0].slotAtEnd = 1;
-    d.edges[1].slotAtStart = 2;
-    d.nodes[1].turnTable = 1;
-    // Row: the slot arrived by; column: the slot left by.  1 -> 2
-    // forbidden, 2 -> 1 costs 3 x 10.
-    d.turnTables[1] = routing::testing::makeTurnTable(2, 2, {0, routing::testing::kForbiddenTurn, 3, 0});
+    // 2 -> 1 costs 3 x 10.
+    forbidTurnAtNodeOne(atlas.maps[0].graph, 3);
     UnionSearchMaps maps(atlas);
     RunSearch forward(maps, runNode(0), runNode(2));
     EXPECT_EQ(forward.run(runNode(0), runNode(2)), kNoRunCost);
@@ -619,11 +626,7 @@ TEST(BidirectionalRunRules, AJunctionIsNoWayRoundAForbiddenTurn) {
     // straight back, or on to map 8's member and back again, would arrive
     // at node 1 by no slot and turn freely.
     UnionAtlas atlas = runAtlas(3, {runEdge(0, 1, 10), runEdge(1, 2, 20)});
-    FakeRoadGraphDescription& d = atlas.maps[0].graph;
-    d.edges[0].slotAtEnd = 1;
-    d.edges[1].slotAtStart = 2;
-    d.nodes[1].turnTable = 1;
-    d.turnTables[1] = routing::testing::makeTurnTable(2, 2, {0, routing::testing::kForbiddenTurn, 0, 0});
+    forbidTurnAtNodeOne(atlas.maps[0].graph, 0);
     UnionAtlasMap second;
     second.number = 8;
     second.graph.nodes.resize(2);
