@@ -25,12 +25,10 @@ namespace {
 // The maps of the demo tool's region as the program's atlas, which builds
 // its routes through the installed hook.
 TEST(AtlasRouteEngineHookTest, TheServicesJamsReachTheMapThatBuildsTheRoute) {
-    const std::unique_ptr<testing::RegionMaps> region = testing::writeRegionMaps(7, 2);
-    map::testing::InstalledVectorMapClasses classes;
-    os::testing::TempDeviceRoot root;
-    const testing::EngineRoutingInstalled engine;
-    std::vector<std::uint32_t> number;
-    const std::unique_ptr<map::Atlas> atlas = testing::makeRegionAtlas(*region, root, number);
+    const testing::WrittenRegionAtlas made;
+    const std::unique_ptr<testing::RegionMaps>& region = made.region;
+    const std::vector<std::uint32_t>& number = made.number;
+    const std::unique_ptr<map::Atlas>& atlas = made.atlas;
     ASSERT_NE(atlas, nullptr);
     ASSERT_NE(number[0], 0xFFFFFFFFu);
     const AtlasRoutingSourceFactory sourcesBefore = installedAtlasRoutingSources();

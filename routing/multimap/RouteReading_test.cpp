@@ -115,12 +115,10 @@ TEST(RouteReading, StreamsThatDoNotHoldTheirRouteGiveNone) {
 // The maps of the demo tool's region, written, made into an atlas and read
 // through the program's atlas as it stores and restores a route.
 TEST(RouteReading, ARouteOverWrittenMapsReadsBackThroughTheAtlas) {
-    const std::unique_ptr<testing::RegionMaps> region = testing::writeRegionMaps(7, 2);
-    map::testing::InstalledVectorMapClasses classes;
-    os::testing::TempDeviceRoot root;
-    const testing::EngineRoutingInstalled engine;
-    std::vector<std::uint32_t> number;
-    const std::unique_ptr<map::Atlas> atlas = testing::makeRegionAtlas(*region, root, number);
+    const testing::WrittenRegionAtlas made;
+    const std::unique_ptr<testing::RegionMaps>& region = made.region;
+    const std::vector<std::uint32_t>& number = made.number;
+    const std::unique_ptr<map::Atlas>& atlas = made.atlas;
     ASSERT_NE(atlas, nullptr);
     const AtlasRoutingSourceFactory before = installedAtlasRoutingSources();
     installAtlasRoutingSources(&makeAtlasRoutingSource);

@@ -112,6 +112,13 @@ protected:
     GlobalSearchGraph graph{ladderParams(provider), GlobalSearchGraph::Form::kGlobal};
     LadderListing listing;
     BidirectionalSearch search{graph, listing};
+
+    // Meeting i of the cache tests: a forward label at node 10 + i and a
+    // backward one under root costing 1 + i, both carrying group, met at
+    // total 100 + i with the plateau value given.
+    void addMeetingUnderRoot(std::uint32_t root, std::uint32_t i, std::uint32_t group, std::uint32_t plateau);
+    // Stores the search in cache as a request from the ladder's map to map 9.
+    bool storeTowardMapNine(RouteResultCache& cache);
 };
 
 constexpr std::uint32_t kAlternativesNoWord = 0xFFFFFFFFu;
@@ -127,6 +134,21 @@ std::uint32_t addAlternativeCandidate(BidirectionalSearch& search, std::uint32_t
     search.candidates()[c].count = plateau;
     search.candidates()[c].insertion = sharing;
     return c;
+}
+
+void AlternativesLadder::addMeetingUnderRoot(std::uint32_t root, std::uint32_t i, std::uint32_t group,
+                                             std::uint32_t plateau) {
+    const std::uint32_t node = ladderNode(10 + i);
+    const std::uint32_t f = search.createLabel(0, 50, node, 0, group, kAlternativesNoWord);
+    const std::uint32_t b = search.createLabel(1, 1 + i, node, root, group, kAlternativesNoWord);
+    addAlternativeCandidate(search, 100 + i, f, b, plateau);
+}
+
+bool AlternativesLadder::storeTowardMapNine(RouteResultCache& cache) {
+    RouteBuildRequest request(nullptr, false);
+    request.startMap = kLadderMap;
+    request.endMap = 9;
+    return cache.store(request, search, graph);
 }
 
 // Records what a choice reports and asks; stops from the stopAt-th question
@@ -657,18 +679,10 @@ TEST_F(AlternativesLadder, TheCacheKeepsAHundredPlateausOnePerGroup) {
     const std::uint32_t root = search.createLabel(1, 0, ladderNode(5), 0, 0, kAlternativesNoWord);
     ASSERT_NE(root, 0u);
     search.setBest(100, 0, 0);
-    for (std::uint32_t i = 0; i < 150; ++i) {
-        const std::uint32_t node = ladderNode(10 + i);
-        const std::uint32_t group = i >= 148 ? 149u : 0u;
-        const std::uint32_t f = search.createLabel(0, 50, node, 0, group, kAlternativesNoWord);
-        const std::uint32_t b = search.createLabel(1, 1 + i, node, root, group, kAlternativesNoWord);
-        addAlternativeCandidate(search, 100 + i, f, b, i >= 148 ? 200 : i);
-    }
+    for (std::uint32_t i = 0; i < 150; ++i)
+        addMeetingUnderRoot(root, i, i >= 148 ? 149u : 0u, i >= 148 ? 200 : i);
     RouteResultCache cache;
-    RouteBuildRequest request(nullptr, false);
-    request.startMap = kLadderMap;
-    request.endMap = 9;
-    ASSERT_TRUE(cache.store(request, search, graph));
+    ASSERT_TRUE(storeTowardMapNine(cache));
     const RouteResultCacheEntry& entry = *cache.entry(0);
     // 99 values 49 to 147 and one of the group, two records each.
     ASSERT_EQ(entry.recordCount(), 200u);
@@ -685,17 +699,9 @@ TEST_F(AlternativesLadder, AMeetingEqualToTheSmallestKeptPlateauTakesItsPlace) {
     const std::uint32_t root = search.createLabel(1, 0, ladderNode(5), 0, 0, kAlternativesNoWord);
     ASSERT_NE(root, 0u);
     search.setBest(100, 0, 0);
-    for (std::uint32_t i = 0; i < 101; ++i) {
-        const std::uint32_t node = ladderNode(10 + i);
-        const std::uint32_t f = search.createLabel(0, 50, node, 0, 0, kAlternativesNoWord);
-        const std::uint32_t b = search.createLabel(1, 1 + i, node, root, 0, kAlternativesNoWord);
-        addAlternativeCandidate(search, 100 + i, f, b, 7);
-    }
+    for (std::uint32_t i = 0; i < 101; ++i) addMeetingUnderRoot(root, i, 0, 7);
     RouteResultCache cache;
-    RouteBuildRequest request(nullptr, false);
-    request.startMap = kLadderMap;
-    request.endMap = 9;
-    ASSERT_TRUE(cache.store(request, search, graph));
+    ASSERT_TRUE(storeTowardMapNine(cache));
     const RouteResultCacheEntry& entry = *cache.entry(0);
     ASSERT_EQ(entry.recordCount(), 200u);
     std::set<std::uint32_t> costs;

@@ -20,6 +20,7 @@
 #include "map/formats/MapFileLocation.h"
 #include "map/sections/RoadSpatialIndex.h"
 #include "map/testing/AtlasFixtures.h"
+#include "map/testing/InstalledVectorMapClasses.h"
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/route/MapRouteHook.h"
 #include "tools/demoatlas/RoadGraph.h"
@@ -97,6 +98,20 @@ private:
     map::RoadSpatialIndex::Factory index_ = map::RoadSpatialIndex::factory();
     decltype(map::RoadRingWalker::factory()) walker_ = map::RoadRingWalker::factory();
     decltype(map::StreetGridReader::factory()) grid_ = map::StreetGridReader::factory();
+};
+
+// The region of seed 7 and size 2 written and made into an atlas, with the
+// map classes and the engine installed for as long as it lives; the atlas
+// goes first.  atlas is null when it cannot be made.
+struct WrittenRegionAtlas {
+    WrittenRegionAtlas() : region(writeRegionMaps(7, 2)) { atlas = makeRegionAtlas(*region, root, number); }
+
+    std::unique_ptr<RegionMaps> region;
+    map::testing::InstalledVectorMapClasses classes;
+    os::testing::TempDeviceRoot root;
+    EngineRoutingInstalled engine;
+    std::vector<std::uint32_t> number;
+    std::unique_ptr<map::Atlas> atlas;
 };
 
 }  // namespace routing::testing
