@@ -100,7 +100,8 @@ void inMapSearch(MapSearchGraph& graph, std::uint32_t side, const std::vector<In
                 if (turn.cost == kInMapNoCost) continue;
                 turnCost = turn.cost;
             }
-            reach(stateOf(edge.reachedNode(), edge.edgeId()), inMapAdd(inMapAdd(cost, edge.cost()), turnCost));
+            reach(stateOf(edge.reachedNode(), edge.edgeId()),
+                  inMapAdd(inMapAdd(cost, edge.cost()), turnCost));
         }
     }
 }
@@ -143,9 +144,11 @@ std::int32_t inMapEntryCost(MapRoadGraph& roads, std::int32_t mapNumber, const M
     MapSearchGraph graph(roads, mapNumber, cache);
     if (to.node >= graph.realNodeCount()) return -1;
     std::unique_ptr<JamCostAdjuster> adjuster;
-    if (jams != nullptr) adjuster = std::make_unique<JamCostAdjuster>(mapNumber, std::make_unique<LentJamData>(*jams));
+    if (jams != nullptr)
+        adjuster = std::make_unique<JamCostAdjuster>(mapNumber, std::make_unique<LentJamData>(*jams));
     InMapCosts costs;
-    inMapSearch(graph, forward ? 0 : 1, inMapPlaceSources(graph, forward, place), adjuster.get(), costs, to.node);
+    inMapSearch(graph, forward ? 0 : 1, inMapPlaceSources(graph, forward, place), adjuster.get(), costs,
+                to.node);
     const auto found = costs.find(to.node);
     if (found == costs.end()) return -1;
     const std::uint32_t in = forward && from.cost > 0 ? static_cast<std::uint32_t>(from.cost) : 0;

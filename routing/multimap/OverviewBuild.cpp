@@ -58,7 +58,9 @@ public:
     OverviewRouteMaps(AtlasRouteState& atlas, const app::RouteOptions& options, RoutingJamsSource* jams)
         : atlas_(atlas), options_(options), jams_(jams) {}
 
-    bool openRoutingMap(std::int32_t mapNumber) override { return atlas_.getRoutingMap(mapNumber) != nullptr; }
+    bool openRoutingMap(std::int32_t mapNumber) override {
+        return atlas_.getRoutingMap(mapNumber) != nullptr;
+    }
 
     std::int32_t entryCost(std::int32_t mapNumber, const OverviewCostEntry& from, const OverviewCostEntry& to,
                            bool withJams) override {
@@ -185,7 +187,8 @@ public:
             OverviewEdge edge{app::RoutingGraph::makeElementId(map_, kept), -1, candidate.cost, false};
             OverviewRouteMaps maps(atlas_, options_, jams);
             overviewTileRead([&] {
-                cost = overview->overviewEdgeCost(maps, app::RoutingGraph::makeElementId(map_, candidate.element),
+                cost = overview->overviewEdgeCost(maps,
+                                                  app::RoutingGraph::makeElementId(map_, candidate.element),
                                                   edge, 0, isStart, jams != nullptr, options_,
                                                   ends_[isStart ? 0 : 1].place);
             });
@@ -236,7 +239,8 @@ RouteContext* RouteContextSource::operator()(std::int32_t mapNumber) {
         // A tile that does not read counts as none.
         if (overview != nullptr)
             overviewTileRead([&] { data = overview->overviewGraphData(mapNumber, options_); });
-        if (data != nullptr) made = std::make_unique<OverviewRouteContext>(mapNumber, atlas_, *data, options_);
+        if (data != nullptr)
+            made = std::make_unique<OverviewRouteContext>(mapNumber, atlas_, *data, options_);
         it = contexts_->byMap.emplace(mapNumber, std::move(made)).first;
     }
     return it->second.get();

@@ -149,8 +149,8 @@ public:
     }
     std::int32_t entryCost(std::int32_t mapNumber, const OverviewCostEntry& from, const OverviewCostEntry& to,
                            bool withJams) override {
-        queries.push_back({mapNumber, from, to, to.record ? to.record->id : 0u, to.record ? to.record->key : 0u,
-                           withJams});
+        queries.push_back(
+            {mapNumber, from, to, to.record ? to.record->id : 0u, to.record ? to.record->key : 0u, withJams});
         return answer;
     }
 
@@ -247,8 +247,9 @@ TEST(OverviewGraphData, TheTileAnswersForMembersAndElementsByTheirKeysOnly) {
         bool fromElement;
         std::vector<std::uint32_t> members;
     };
-    for (const Case& c : {Case{3, true, {9}}, Case{3, false, {5}}, Case{4, true, {12}}, Case{4, false, {}},
-                          Case{2, true, {}}, Case{5, true, {}}, Case{9, true, {}}, Case{1u << 23, true, {}}}) {
+    for (const Case& c :
+         {Case{3, true, {9}}, Case{3, false, {5}}, Case{4, true, {12}}, Case{4, false, {}}, Case{2, true, {}},
+          Case{5, true, {}}, Case{9, true, {}}, Case{1u << 23, true, {}}}) {
         std::vector<std::uint32_t> members;
         data.membersReached(c.element, c.fromElement, members);
         EXPECT_EQ(members, c.members) << c.element << " " << c.fromElement;

@@ -135,8 +135,9 @@ std::optional<std::uint32_t> overviewRegionSearch(AtlasRouteState& state, const 
     for (const bool isStart : {true, false}) {
         std::vector<JunctionCandidate>* candidates = nullptr;
         const std::int32_t map = isStart ? request.startMap : request.endMap;
-        if (!RouteBuilder::findJunctionCandidates(state, contexts, isStart ? request.from : request.to, isStart,
-                                                  request.options, nullptr, static_cast<float>(request.radius), map,
+        if (!RouteBuilder::findJunctionCandidates(state, contexts, isStart ? request.from : request.to,
+                                                  isStart, request.options, nullptr,
+                                                  static_cast<float>(request.radius), map,
                                                   seeds[isStart ? 0 : 1], candidates))
             return std::nullopt;
         for (JunctionCandidate& c : *candidates) contexts(map)->exactCost(isStart, c, nullptr);
@@ -200,7 +201,8 @@ TEST(OverviewRegion, TheOverviewFindsTheCostOfTheCheapestWayOverTheUnionOfTheTow
         ++found;
         EXPECT_GE(links, 2u);
         EXPECT_EQ(*total, expected + links);
-        std::unique_ptr<CompositeRoute> route = RouteBuilder::buildOverOverview(state, request, nullptr, nullptr);
+        std::unique_ptr<CompositeRoute> route =
+            RouteBuilder::buildOverOverview(state, request, nullptr, nullptr);
         ASSERT_NE(route, nullptr);
         EXPECT_EQ(route->parts().size(), links / 2 + 1);
     }

@@ -27,7 +27,9 @@ struct OverviewTileKeys {
 
     static constexpr bool fits(std::uint32_t localId) { return localId < kLocalLimit; }
     static constexpr std::uint32_t memberKey(std::uint32_t localNode) { return localNode; }
-    static constexpr std::uint32_t elementKey(std::uint32_t localElement) { return kElementBit | localElement; }
+    static constexpr std::uint32_t elementKey(std::uint32_t localElement) {
+        return kElementBit | localElement;
+    }
 };
 
 }  // namespace routing::multimap

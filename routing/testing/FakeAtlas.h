@@ -21,7 +21,9 @@
 // the node nearest to the start plan point to the node nearest to the
 // destination (FakeMapRoute), read such routes back from a stream with
 // every element checked, answer route end candidates from the edges near a
-// point, and make the route part of a leg from its element list.
+// point, make the route part of a leg from its element list, and answer
+// their cost query between an end's place and a node over the road graph
+// set for them.
 #pragma once
 
 #include <cstdint>

@@ -73,7 +73,8 @@ std::unique_ptr<FakeOverviewFiles> writeFakeOverview(FakeAtlas& atlas) {
     std::vector<std::vector<std::uint8_t>> tiles;
     for (std::uint32_t n = 0; n < mapCount; ++n)
         tiles.push_back(
-            map::writer::writeRoutingTile(map::writer::overviewTileDescription(fakeOverviewPlan(atlas, n))).bytes);
+            map::writer::writeRoutingTile(map::writer::overviewTileDescription(fakeOverviewPlan(atlas, n)))
+                .bytes);
     map::writer::RoutingDirectoryDescription directory;
     // Any base will do; one that is not 0 shows that the reader takes it.
     directory.base = 0x40;

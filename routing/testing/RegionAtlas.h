@@ -1,8 +1,7 @@
 // The demo atlas tool's region of four towns, each town written as a
 // routing map, and the atlas made of those maps (joined at their border
-// nodes, with the region's overview when asked) in a test's device root; with the engine's road index and route
-// hook installed as at the program's start-up, for tests that build and
-// read routes on written maps.
+// nodes, with the region's overview when asked) in a test's device root; with the engine's road index and
+// route hook installed as at the program's start-up, for tests that build and read routes on written maps.
 #pragma once
 
 #include <cstdint>
@@ -54,8 +53,8 @@ inline std::unique_ptr<RegionMaps> writeRegionMaps(std::uint32_t seed, std::uint
     for (std::uint32_t t = 0; t < region->model.towns.size(); ++t) {
         region->maps.push_back(map::demo::writeTownRoutingMap(region->model, region->roads, t, true));
         if (withOverview)
-            region->overview.push_back(
-                map::demo::appendOverviewTile(region->model, region->roads, carLists, t, region->maps.back()));
+            region->overview.push_back(map::demo::appendOverviewTile(region->model, region->roads, carLists,
+                                                                     t, region->maps.back()));
     }
     return region;
 }

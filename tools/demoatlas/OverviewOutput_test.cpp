@@ -140,7 +140,8 @@ TEST(OverviewOutputTest, EveryCarRoadOfATownIsKeyedWithTheBorderNodesItReachesAn
     for (std::uint32_t t = 0; t < graph.towns.size(); ++t) {
         SCOPED_TRACE(t);
         const TownGraph& town = graph.towns[t];
-        const map::writer::WrittenRoutingTile tile = map::writer::writeRoutingTile(townOverviewTile(model, graph, carLists, t));
+        const map::writer::WrittenRoutingTile tile =
+            map::writer::writeRoutingTile(townOverviewTile(model, graph, carLists, t));
         map::testing::BorrowedSource source(tile.bytes.data(), tile.bytes.size());
         routing::multimap::OverviewGraphData data(std::unique_ptr<os::StreamSource>(source.clone()), 0,
                                                   app::RouteOptions());

@@ -55,6 +55,10 @@ RoutingTileDescription overviewTileDescription(const OverviewTilePlan& plan) {
     std::vector<std::pair<std::uint32_t, std::vector<TileKeyLink>>> keyed;
     for (std::uint32_t i = 0; i < count; ++i)
         keyed.push_back({Keys::memberKey(plan.members[i]), {{i, 0, true, true}}});
+    const auto member = [count](std::uint32_t m, std::vector<bool>& flags) {
+        if (m >= count) throw std::invalid_argument("overviewTileDescription: an element names no member");
+        return flags[m];
+    };
     std::uint32_t previous = 0;
     for (std::size_t e = 0; e < plan.elements.size(); ++e) {
         const OverviewTilePlan::Element& element = plan.elements[e];
@@ -63,8 +67,8 @@ RoutingTileDescription overviewTileDescription(const OverviewTilePlan& plan) {
         previous = element.element;
         std::vector<bool> from(count, false);
         std::vector<bool> toward(count, false);
-        for (const std::uint32_t m : element.reached) from.at(m) = true;
-        for (const std::uint32_t m : element.reaching) toward.at(m) = true;
+        for (const std::uint32_t m : element.reached) member(m, from) = true;
+        for (const std::uint32_t m : element.reaching) member(m, toward) = true;
         std::vector<TileKeyLink> links;
         for (std::uint32_t m = 0; m < count; ++m)
             if (from[m] || toward[m]) links.push_back({m, 0, from[m], toward[m]});
