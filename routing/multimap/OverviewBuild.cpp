@@ -58,13 +58,13 @@ public:
     OverviewRouteMaps(AtlasRouteState& atlas, const app::RouteOptions& options, RoutingJamsSource* jams)
         : atlas_(atlas), options_(options), jams_(jams) {}
 
-    bool openRoutingMap(std::int32_t mapNumber) override {
-        return atlas_.getRoutingMap(mapNumber) != nullptr;
-    }
+    // Opened for routing with its road data loaded (open flag 2, load
+    // mode 3).
+    bool openRoutingMap(std::int32_t mapNumber) override { return routingMap(mapNumber) != nullptr; }
 
     std::int32_t entryCost(std::int32_t mapNumber, const OverviewCostEntry& from, const OverviewCostEntry& to,
                            bool withJams) override {
-        RoutingMapOperations* map = atlas_.getRoutingMap(mapNumber);
+        RoutingMapOperations* map = routingMap(mapNumber);
         if (map == nullptr || to.record == nullptr) return -1;
         const std::unique_ptr<RoutingJamData> jams = withJams ? jamDataIfAny(mapNumber, jams_) : nullptr;
         MapCostEntry start;
@@ -81,6 +81,11 @@ public:
     }
 
 private:
+    RoutingMapOperations* routingMap(std::int32_t mapNumber) {
+        if (mapNumber < 0) return nullptr;
+        return atlas_.routing().getRoutingMap(static_cast<std::uint32_t>(mapNumber), false);
+    }
+
     AtlasRouteState& atlas_;
     const app::RouteOptions& options_;
     RoutingJamsSource* jams_;

@@ -495,9 +495,16 @@ TEST(OverviewBuild, CostsInsideAMapPayItsTurns) {
         std::vector<JunctionCandidate>* candidates = overviewCandidates(r, contexts, overviewAt(1), true, 0);
         ASSERT_NE(candidates, nullptr);
         ASSERT_EQ(candidates->size(), 1u);
-        // Half of A-B, then the cheaper way on from B.
+        // Half of A-B, then the cheaper way on from B: the map's own cost
+        // query answers, the map opened for routing with its road data.
+        const std::uint32_t asked = r.atlas().map(0).entryCostCalls();
         EXPECT_EQ(contexts(0)->exactCost(true, candidates->front(), nullptr),
                   expensive ? 1000 + 1500 : 1000 + 1000);
+        EXPECT_EQ(r.atlas().map(0).entryCostCalls(), asked + 1);
+        const FakeAtlas::OpenCall& opened = r.atlas().openCalls().back();
+        EXPECT_EQ(opened.map, 0u);
+        EXPECT_EQ(opened.flags, AtlasRoutingSource::kRoutingUse);
+        EXPECT_EQ(opened.loadMode, AtlasRoutingSource::kLoadRouting);
         // Toward a destination on A-B the turn is paid the other way
         // round: M -> B -> A has no cost in the table.
         std::vector<JunctionCandidate>* back = overviewCandidates(r, contexts, overviewAt(1), false, 0);

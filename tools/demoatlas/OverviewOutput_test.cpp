@@ -174,12 +174,15 @@ TEST(OverviewOutputTest, EveryCarRoadOfATownIsKeyedWithTheBorderNodesItReachesAn
                 const auto has = [&](const std::vector<std::uint32_t>& list) {
                     return std::find(list.begin(), list.end(), border[i]) != list.end();
                 };
-                for (const std::vector<std::uint32_t>& costs : fromEnds)
-                    if (costs[town.atlasNodes[border[i]]] != UnionStateGraph::kNoRoute)
+                for (const std::vector<std::uint32_t>& costs : fromEnds) {
+                    if (costs[town.atlasNodes[border[i]]] != UnionStateGraph::kNoRoute) {
                         EXPECT_TRUE(has(reached)) << e << " -> " << border[i];
+                    }
+                }
                 if (fromBorder[i][town.atlasNodes[edge.from]] != UnionStateGraph::kNoRoute ||
-                    fromBorder[i][town.atlasNodes[edge.to]] != UnionStateGraph::kNoRoute)
+                    fromBorder[i][town.atlasNodes[edge.to]] != UnionStateGraph::kNoRoute) {
                     EXPECT_TRUE(has(reaching)) << border[i] << " -> " << e;
+                }
             }
             for (const std::uint32_t m : reached) EXPECT_TRUE(town.border.at(m)) << m;
             for (const std::uint32_t m : reaching) EXPECT_TRUE(town.border.at(m)) << m;
