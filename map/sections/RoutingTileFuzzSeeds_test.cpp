@@ -1,6 +1,6 @@
 // The routingtile_fuzz corpus, made by the map file writer: a small tile of
-// each version with its key table or grid lists, and tiles whose records
-// point outside their areas.
+// each version with its key table or grid lists, a map's overview tile, and
+// tiles whose records point outside their areas.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "map/sections/RoutingTileData.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/FuzzSeeds.h"
+#include "tools/mapwriter/OverviewTileWriter.h"
 #include "tools/mapwriter/RoutingTileWriter.h"
 
 namespace map {
@@ -50,6 +51,13 @@ testing::FuzzSeeds fuzzSeeds() {
     w::RoutingTileDescription keys = seedTile(5);
     keys.keyCount = 1000;
     seeds.emplace_back("key_count_1000", w::writeRoutingTile(keys).bytes);
+    // A map's overview tile: members 0 and 2 keyed by their node ids, the
+    // element keys of elements 0 and 1 behind them.
+    w::OverviewTilePlan overview;
+    overview.members = {0, 2};
+    overview.crossings = {{0, 1, 500, 40}, {1, 0, 500, 41}};
+    overview.elements = {{0, {0, 1}, {1}}, {1, {1}, {0}}};
+    seeds.emplace_back("overview", w::writeRoutingTile(w::overviewTileDescription(overview)).bytes);
     return seeds;
 }
 
@@ -68,6 +76,13 @@ TEST(RoutingTile, FuzzSeedCorpusIsTheWritersTiles) {
             EXPECT_THROW(tile.nodeEdges(id, edges), MapFormatException);
         } else if (name == "key_count_1000") {
             EXPECT_THROW(tile.linksAtKey(20, true, links), MapFormatException);
+        } else if (name == "overview") {
+            EXPECT_EQ(tile.nodeEdges(id, edges), tile.nodeAreaEnd());
+            EXPECT_EQ(edges.size(), 2u);
+            EXPECT_TRUE(tile.linksAtKey(2, true, links));
+            EXPECT_TRUE(tile.linksAtKey(0x800001, false, links));
+            EXPECT_FALSE(tile.linksAtKey(1, true, links));
+            EXPECT_EQ(links.size(), 2u);
         } else {
             id = tile.nodeEdges(id, edges);
             EXPECT_EQ(tile.nodeEdges(id, edges), tile.nodeAreaEnd());

@@ -40,6 +40,7 @@
 #include "map/sections/TGraph.h"
 #include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/multimap/CostAdjusters.h"
+#include "routing/multimap/InMapCost.h"
 #include "routing/multimap/OverviewGraphData.h"
 #include "routing/multimap/SearchEdge.h"
 #include "routing/multimap/SectionRoadGraph.h"
@@ -135,9 +136,10 @@ public:
         hasGraphOptions_ = false;
     }
 
-    void bind(map::Map* map) {
+    void bind(map::Map* map, std::int32_t mapNumber) {
         if (map != map_) dropGraph();
         map_ = map;
+        mapNumber_ = mapNumber;
         routing_ = dynamic_cast<map::RoutingVectorMap*>(map);
     }
 
@@ -266,6 +268,15 @@ public:
     }
     std::int32_t elementAttribute(std::uint32_t element) override {
         return map_->elementHeaderFlag(static_cast<std::int32_t>(element)) ? 1 : 0;
+    }
+    // Over the road graph object, whose edges are turned round: the search
+    // reads every element through it, so the place's element and the
+    // node are taken in its terms alike.
+    std::int32_t entryCost(const MapCostEntry& from, const MapCostEntry& to, const MapEndPlace& place,
+                           const app::RouteOptions* options, RoutingJamData* jams) override {
+        MapRoadGraph* graph = routingGraph(options);
+        if (graph == nullptr) return -1;
+        return inMapEntryCost(*graph, mapNumber_, from, to, place, jams);
     }
     std::int32_t directionClass(std::uint32_t element) override {
         return map_->getElementValue(static_cast<std::int32_t>(element));
@@ -524,6 +535,7 @@ private:
 
     map::Map* map_ = nullptr;
     map::RoutingVectorMap* routing_ = nullptr;
+    std::int32_t mapNumber_ = -1;
     std::unique_ptr<SectionRoadGraph> graph_;
     app::RouteOptions graphOptions_;
     bool hasGraphOptions_ = false;
@@ -548,7 +560,7 @@ public:
         if (map == nullptr) return nullptr;
         if (!slots_[n]) slots_[n] = std::make_unique<AtlasMapSlots>();
         // The table may have closed and opened the map again since.
-        slots_[n]->bind(map);
+        slots_[n]->bind(map, static_cast<std::int32_t>(n));
         return slots_[n].get();
     }
 

@@ -160,6 +160,29 @@ struct RoutePartElement {
     std::uint32_t element = kNoElement;
 };
 
+// One entry of a map's cost query: a search arriving forward with a cost
+// (kind 1) or backward (kind 2), both at the end's place; or a node of the
+// map (kind 0) with the word of the overview edge that leads to it.
+struct MapCostEntry {
+    static constexpr std::int32_t kNode = 0;
+    static constexpr std::int32_t kForward = 1;
+    static constexpr std::int32_t kBackward = 2;
+
+    std::int32_t kind = kNode;
+    // Kind 0: the map-local node.
+    std::uint32_t node = kNoElement;
+    std::int32_t word = -1;
+    // Kind 1: the cost the search arrives with.
+    std::int32_t cost = -1;
+};
+
+// Where one end of a route lies in a map: the element found for it
+// (map-local) and the point on it.
+struct MapEndPlace {
+    std::uint32_t element = kNoElement;
+    os::Point point{0, 0};
+};
+
 // The routing operations of one map, in the order of the map's slots.  Ids
 // are map-local.  Options may be null: the map's default request.
 class RoutingMapOperations {
@@ -248,6 +271,14 @@ public:
                                                const EdgePosition& start, const EdgePosition& end,
                                                const std::vector<RoutePartElement>& elements,
                                                std::uint8_t attributeByte, bool firstPart);
+
+    // The map's own cost between an end's place and a node: from {1, -1, -1,
+    // cost in} the cost in plus the way from the place to the node, from {2,
+    // -1, -1} the way from the node to the place; to {0, node, word}.
+    // Turns are paid as the map's turn tables price them, with the jam data
+    // when given.  -1 when there is no passage.
+    virtual std::int32_t entryCost(const MapCostEntry& from, const MapCostEntry& to, const MapEndPlace& place,
+                                   const app::RouteOptions* options, RoutingJamData* jams) = 0;
 };
 
 // One description of the maps of an atlas: the name the user may list

@@ -1,13 +1,11 @@
 #include "routing/multimap/OverviewBuild.h"
 
 #include <algorithm>
-#include <functional>
 #include <map>
-#include <queue>
-#include <unordered_map>
 #include <utility>
 
 #include "app/modules/RoutingGraph.h"
+#include "base/system/Exception.h"
 #include "base/system/Geo.h"
 #include "map/MapExceptions.h"
 #include "map/atlas/JunctionTable.h"
@@ -15,11 +13,10 @@
 #include "routing/multimap/AtlasRouting.h"
 #include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/CostAdjusters.h"
-#include "routing/multimap/MapSearchGraph.h"
 #include "routing/multimap/OverviewGraphData.h"
+#include "routing/multimap/OverviewTileKeys.h"
 #include "routing/multimap/RouteBuildSupport.h"
 #include "routing/multimap/RouteBuilder.h"
-#include "routing/multimap/SearchGraphSet.h"
 
 namespace routing::multimap {
 
@@ -29,80 +26,10 @@ constexpr std::uint32_t kOverviewNoId = app::RoutingGraph::kNoElement;
 constexpr std::uint32_t kOverviewNoCost = 0xFFFFFFFFu;
 
 using OverviewRecord = std::array<std::uint32_t, TGraphEdgeRef::kRecordWords>;
-// Node -> cheapest cost inside one map.
-using InMapCosts = std::unordered_map<std::uint32_t, std::uint32_t>;
 
 std::uint32_t overviewAdd(std::uint32_t a, std::uint32_t b) {
     const std::uint32_t sum = a + b;
     return sum < a ? kOverviewNoCost : sum;
-}
-
-// A node where an in-map search starts, with what reaching it costs and
-// the element it is reached by (-1: none, no turn is paid there).
-struct InMapSource {
-    std::uint32_t node;
-    std::uint32_t cost;
-    std::uint32_t element = kOverviewNoId;
-};
-
-// Cheapest costs inside one map from the sources on a side (0 along the
-// roads, 1 against them), turns paid as the map's turn tables say, with the
-// cost model when given.  The search runs over (node, element reached by)
-// so that a turn forbidden after one road does not close the node.
-void inMapSearch(MapSearchGraph& graph, std::uint32_t side, const std::vector<InMapSource>& sources,
-                 CostModel* model, InMapCosts& out) {
-    out.clear();
-    auto stateOf = [](std::uint32_t node, std::uint32_t element) {
-        return static_cast<std::uint64_t>(node) << 32 | element;
-    };
-    std::unordered_map<std::uint64_t, std::uint32_t> settled;
-    using Entry = std::pair<std::uint32_t, std::uint64_t>;  // cost, state
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
-    auto reach = [&](std::uint64_t state, std::uint32_t cost) {
-        auto [it, added] = settled.emplace(state, cost);
-        if (!added && it->second <= cost) return;
-        it->second = cost;
-        queue.push({cost, state});
-    };
-    for (const InMapSource& source : sources) reach(stateOf(source.node, source.element), source.cost);
-    std::vector<SearchEdge> edges;
-    TurnResult turn;
-    while (!queue.empty()) {
-        const auto [cost, state] = queue.top();
-        queue.pop();
-        if (settled[state] != cost) continue;
-        const auto node = static_cast<std::uint32_t>(state >> 32);
-        const auto element = static_cast<std::uint32_t>(state);
-        auto [best, first] = out.emplace(node, cost);
-        if (!first && cost < best->second) best->second = cost;
-        graph.nodeEdges(side, node, edges, model);
-        for (const SearchEdge& edge : edges) {
-            if (!edge.passableOn(side) || edge.cost() == kOverviewNoCost) continue;
-            std::uint32_t turnCost = 0;
-            if (element != kOverviewNoId) {
-                // In travel order: forward the arriving element comes
-                // first, backward the edge listed here does.
-                if (side == 0)
-                    graph.turnCost(turn, element, node, edge.edgeId());
-                else
-                    graph.turnCost(turn, edge.edgeId(), node, element);
-                if (turn.cost == kOverviewNoCost) continue;
-                turnCost = turn.cost;
-            }
-            reach(stateOf(edge.reachedNode(), edge.edgeId()),
-                  overviewAdd(overviewAdd(cost, edge.cost()), turnCost));
-        }
-    }
-}
-
-// The share of an element's cost between the point and one of its nodes,
-// by straight distance.
-std::uint32_t inMapShare(std::uint32_t cost, const os::Point& point, const os::Point& node,
-                         const os::Point& other) {
-    const float whole = os::geo::distance(node, other);
-    if (whole <= 0.0f) return 0;
-    const float part = std::min(os::geo::distance(point, node) / whole, 1.0f);
-    return static_cast<std::uint32_t>(static_cast<float>(cost) * part);
 }
 
 OverviewRecord overviewRecord(std::uint32_t first, std::uint32_t second, std::uint32_t cost) {
@@ -118,63 +45,93 @@ std::uint32_t overviewRecordCost(const TGraphEdgeRef& ref) {
     return ref.isVirtual != 0 ? 1u : ref.record[OverviewRecordWords::kCost];
 }
 
-// The route context of one map over its road graph: junction members are
-// the map's nodes that the junction table lists, crossing the map between
-// two of them costs what the cheapest way inside the map costs.
-class MapRouteContext final : public RouteContext {
+// The exact costs of the candidates go under the member's id; those of the
+// destination's set with bit 23 set, so that a start and a destination in
+// one map keep theirs apart.
+constexpr std::uint32_t kDestinationCostBit = 1u << 23;
+
+// What the overview edge costs ask of the atlas's routing maps: the map
+// opened for routing, its own cost query with the map's jam data, taken
+// from the jams source for the query and released after it.
+class OverviewRouteMaps final : public OverviewCostMaps {
 public:
-    MapRouteContext(std::int32_t map, MapSearchGraph& graph, const map::JunctionTable* junctions)
-        : map_(map), graph_(graph), junctions_(junctions) {}
+    OverviewRouteMaps(AtlasRouteState& atlas, const app::RouteOptions& options, RoutingJamsSource* jams)
+        : atlas_(atlas), options_(options), jams_(jams) {}
+
+    // Opened for routing with its road data loaded (open flag 2, load
+    // mode 3).
+    bool openRoutingMap(std::int32_t mapNumber) override { return routingMap(mapNumber) != nullptr; }
+
+    std::int32_t entryCost(std::int32_t mapNumber, const OverviewCostEntry& from, const OverviewCostEntry& to,
+                           bool withJams) override {
+        RoutingMapOperations* map = routingMap(mapNumber);
+        if (map == nullptr || to.record == nullptr) return -1;
+        const std::unique_ptr<RoutingJamData> jams = withJams ? jamDataIfAny(mapNumber, jams_) : nullptr;
+        MapCostEntry start;
+        start.kind = from.kind;
+        start.word = from.word;
+        start.cost = from.cost;
+        MapCostEntry member;
+        member.kind = to.kind;
+        // A member's tile node is keyed by its node id.
+        member.node = to.record->key;
+        member.word = to.word;
+        const MapEndPlace place{from.place.element, from.place.point};
+        return map->entryCost(start, member, place, &options_, jams.get());
+    }
+
+private:
+    RoutingMapOperations* routingMap(std::int32_t mapNumber) {
+        if (mapNumber < 0) return nullptr;
+        return atlas_.routing().getRoutingMap(static_cast<std::uint32_t>(mapNumber), false);
+    }
+
+    AtlasRouteState& atlas_;
+    const app::RouteOptions& options_;
+    RoutingJamsSource* jams_;
+};
+
+// Reading a tile may meet damage; a damaged tile answers nothing.
+template <typename F>
+void overviewTileRead(F&& read) {
+    try {
+        read();
+    } catch (const map::MapFormatException&) {
+    } catch (const os::IOException&) {
+    }
+}
+
+// The route context of one map over its overview graph data: the tile's
+// nodes are the map's junction members, its edges what crossing the map
+// between two of them costs, its element keys which members an element
+// reaches; the exact costs of the candidates come from the map's own cost
+// query.
+class OverviewRouteContext final : public RouteContext {
+public:
+    OverviewRouteContext(std::int32_t map, AtlasRouteState& atlas, OverviewGraphData& data,
+                         const app::RouteOptions& options)
+        : map_(map), atlas_(atlas), data_(data), options_(options) {}
 
     std::int32_t mapNumber() const override { return map_; }
 
     bool isJunctionMember(std::uint32_t localId) override {
-        if (junctions_ == nullptr || localId >= graph_.realNodeCount()) return false;
-        return junctions_->junctionOf(app::RoutingGraph::makeElementId(map_, localId)) >= 0;
+        const map::JunctionTable* junctions = atlas_.routing().junctionTable();
+        if (junctions == nullptr || localId == kStartSet || localId == kDestinationSet) return false;
+        return junctions->junctionOf(app::RoutingGraph::makeElementId(map_, localId)) >= 0;
     }
 
     void setEndElement(bool isStart, std::uint32_t localElement, const os::Point& point) override {
-        EdgeRecord record;
-        if (!graph_.elementRecord(localElement, record)) return;
-        End& end = ends_[isStart ? 0 : 1];
-        // The point lies on the element: each of its nodes that may be
-        // travelled to (from, for the destination) costs the share of the
-        // element between them, and the element is the road it is reached
-        // by.
-        const os::Point first = graph_.nodePoint(record.startNode());
-        const os::Point second = graph_.nodePoint(record.endNode());
-        std::vector<InMapSource> sources;
-        for (const std::uint32_t toEnd : {0u, 1u}) {
-            // The start leaves the point toward the node; the destination
-            // comes from the node toward the point, the other way along.
-            const std::uint32_t direction = isStart ? toEnd : 1 - toEnd;
-            SearchEdge along;
-            if (!graph_.edgeDescriptor(along, localElement, direction, 0) || !along.passableOn(0)) continue;
-            const std::uint32_t node = toEnd == 1 ? record.endNode() : record.startNode();
-            const std::uint32_t share = toEnd == 1 ? inMapShare(along.cost(), point, second, first)
-                                                   : inMapShare(along.cost(), point, first, second);
-            // A point on the node itself starts there: no road it came by.
-            sources.push_back(InMapSource{node, share, share == 0 ? kOverviewNoId : localElement});
-        }
-        end.sources = std::move(sources);
-        end.searched[0] = end.searched[1] = false;
+        ends_[isStart ? 0 : 1].place = OverviewEndPlace{localElement, point};
     }
 
     void junctionMembersReached(bool isStart, const std::vector<std::uint32_t>& localElements,
                                 std::vector<std::uint32_t>& out) override {
-        // One search from all of them: what any of them reaches.
-        std::vector<InMapSource> sources;
         for (const std::uint32_t element : localElements) {
-            EdgeRecord record;
-            if (element == kOverviewNoId || !graph_.elementRecord(element, record)) continue;
-            sources.push_back(InMapSource{record.startNode(), 0, element});
-            sources.push_back(InMapSource{record.endNode(), 0, element});
-        }
-        InMapCosts reached;
-        inMapSearch(graph_, isStart ? 0 : 1, sources, nullptr, reached);
-        for (const auto& [node, cost] : reached) {
-            (void)cost;
-            if (isJunctionMember(node)) out.push_back(node);
+            if (element == kOverviewNoId) continue;
+            std::vector<std::uint32_t> members;
+            overviewTileRead([&] { data_.membersReached(element, isStart, members); });
+            for (const std::uint32_t member : members)
+                if (isJunctionMember(member)) out.push_back(member);
         }
     }
 
@@ -188,23 +145,28 @@ public:
             return;
         }
         if (!isJunctionMember(localId)) return;
-        auto known = crossings_.find(localId);
-        if (known == crossings_.end()) {
-            InMapCosts reached;
-            inMapSearch(graph_, 0, {InMapSource{localId, 0}}, nullptr, reached);
-            std::vector<OverviewRecord> records;
-            for (const auto& [node, cost] : reached) {
-                if (node != localId && isJunctionMember(node))
-                    records.push_back(overviewRecord(localId, node, cost));
-            }
-            // Hash order is no order: the search sees a map's crossings by
-            // member.
-            std::sort(records.begin(), records.end(), [](const OverviewRecord& a, const OverviewRecord& b) {
-                return a[OverviewRecordWords::kSecond] < b[OverviewRecordWords::kSecond];
-            });
-            known = crossings_.emplace(localId, std::move(records)).first;
+        std::vector<OverviewGraphData::Crossing> crossings;
+        overviewTileRead([&] { data_.crossings(localId, crossings); });
+        for (const OverviewGraphData::Crossing& c : crossings)
+            if (isJunctionMember(c.member))
+                out.push_back(overviewRecord(localId, c.member, static_cast<std::uint32_t>(c.cost)));
+    }
+
+    bool elementRecord(std::uint32_t localId, std::uint32_t (&out)[3]) override {
+        if (localId == kStartSet || localId == kDestinationSet) {
+            out[0] = localId;
+            out[1] = static_cast<std::uint32_t>(map_);
+            out[2] = 0;
+            return true;
         }
-        out = known->second;
+        map::TileNodeRecord node;
+        bool found = false;
+        overviewTileRead([&] { found = data_.elementRecord(localId, node); });
+        if (!found) return false;
+        out[0] = node.id;
+        out[1] = node.key;
+        out[2] = node.value;
+        return true;
     }
 
     void addCandidate(bool isStart, std::uint32_t member, std::int32_t estimate) override {
@@ -223,35 +185,35 @@ public:
     }
 
     std::int32_t exactCost(bool isStart, JunctionCandidate& candidate, RoutingJamsSource* jams) override {
-        End& end = ends_[isStart ? 0 : 1];
-        const int withJams = jams != nullptr ? 1 : 0;
-        if (!end.searched[withJams]) {
-            std::unique_ptr<JamCostAdjuster> adjuster;
-            if (jams != nullptr) adjuster = std::make_unique<JamCostAdjuster>(map_, jams);
-            inMapSearch(graph_, isStart ? 0 : 1, end.sources, adjuster.get(), end.costs[withJams]);
-            end.searched[withJams] = true;
+        AtlasOverview* overview = atlas_.overview();
+        std::int32_t cost = -1;
+        if (overview != nullptr && OverviewTileKeys::fits(candidate.element)) {
+            const std::uint32_t kept = candidate.element | (isStart ? 0u : kDestinationCostBit);
+            OverviewEdge edge{app::RoutingGraph::makeElementId(map_, kept), -1, candidate.cost, false};
+            OverviewRouteMaps maps(atlas_, options_, jams);
+            overviewTileRead([&] {
+                cost = overview->overviewEdgeCost(maps,
+                                                  app::RoutingGraph::makeElementId(map_, candidate.element),
+                                                  edge, 0, isStart, jams != nullptr, options_,
+                                                  ends_[isStart ? 0 : 1].place);
+            });
         }
-        const auto it = end.costs[withJams].find(candidate.element);
-        const bool reached = it != end.costs[withJams].end() && it->second <= 0x7FFFFFFFu;
-        candidate.cost = reached ? static_cast<std::int32_t>(it->second) : -1;
-        candidate.valid = reached;
-        return candidate.cost;
+        candidate.cost = cost;
+        candidate.valid = cost >= 0;
+        return cost;
     }
 
 private:
     struct End {
-        std::vector<InMapSource> sources;
+        OverviewEndPlace place;
         std::vector<JunctionCandidate> candidates;
-        // Without and with jams.
-        bool searched[2] = {false, false};
-        InMapCosts costs[2];
     };
 
     std::int32_t map_;
-    MapSearchGraph& graph_;
-    const map::JunctionTable* junctions_;
+    AtlasRouteState& atlas_;
+    OverviewGraphData& data_;
+    const app::RouteOptions& options_;
     End ends_[2];
-    std::unordered_map<std::uint32_t, std::vector<OverviewRecord>> crossings_;
 };
 
 }  // namespace
@@ -262,26 +224,29 @@ private:
 RouteContext::~RouteContext() = default;
 
 struct RouteContextSource::Contexts {
-    Contexts(AtlasRouting& atlas, const app::RouteOptions& options) : graphs(atlas, options) {}
-    SearchGraphSet graphs;
-    // Null for a map asked for before that has no road graph.
-    std::map<std::int32_t, std::unique_ptr<MapRouteContext>> byMap;
+    // Null for a map asked for before that has no overview graph data.
+    std::map<std::int32_t, std::unique_ptr<OverviewRouteContext>> byMap;
 };
 
-RouteContextSource::RouteContextSource(AtlasRouting& atlas, const app::RouteOptions& options)
+RouteContextSource::RouteContextSource(AtlasRouteState& atlas, const app::RouteOptions& options)
     : atlas_(atlas), options_(options) {}
 
 RouteContextSource::~RouteContextSource() = default;
 
 RouteContext* RouteContextSource::operator()(std::int32_t mapNumber) {
     if (mapNumber < 0 || mapNumber >= GlobalSearchGraph::kJunctionMap) return nullptr;
-    if (contexts_ == nullptr) contexts_ = std::make_unique<Contexts>(atlas_, options_);
+    if (contexts_ == nullptr) contexts_ = std::make_unique<Contexts>();
     auto it = contexts_->byMap.find(mapNumber);
     if (it == contexts_->byMap.end()) {
-        std::unique_ptr<MapRouteContext> context;
-        if (MapSearchGraph* graph = contexts_->graphs.graphOf(mapNumber))
-            context = std::make_unique<MapRouteContext>(mapNumber, *graph, atlas_.junctionTable());
-        it = contexts_->byMap.emplace(mapNumber, std::move(context)).first;
+        std::unique_ptr<OverviewRouteContext> made;
+        AtlasOverview* overview = atlas_.overview();
+        OverviewGraphData* data = nullptr;
+        // A tile that does not read counts as none.
+        if (overview != nullptr)
+            overviewTileRead([&] { data = overview->overviewGraphData(mapNumber, options_); });
+        if (data != nullptr)
+            made = std::make_unique<OverviewRouteContext>(mapNumber, atlas_, *data, options_);
+        it = contexts_->byMap.emplace(mapNumber, std::move(made)).first;
     }
     return it->second.get();
 }
@@ -296,15 +261,8 @@ std::uint32_t RouteContextSource::contextCount() const {
 }
 
 bool RouteContextSource::elementRecord(std::int32_t map, std::uint32_t localId, std::uint32_t (&out)[3]) {
-    RouteContext* context = (*this)(map);
-    if (context == nullptr) return false;
-    if (localId != RouteContext::kStartSet && localId != RouteContext::kDestinationSet &&
-        !context->isJunctionMember(localId))
-        return false;
-    out[0] = localId;
-    out[1] = static_cast<std::uint32_t>(map);
-    out[2] = 0;
-    return true;
+    RouteContext* found = (*this)(map);
+    return found != nullptr && found->elementRecord(localId, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -567,7 +525,7 @@ std::unique_ptr<CompositeRoute> RouteBuilder::buildOverOverview(AtlasRouteState&
     // on every way out.  The atlas's own table of it is emptied as the build
     // starts and on every way out too, so that no map's data read for an
     // earlier request (with its options and its kept costs) outlives it.
-    RouteContextSource contexts(atlas.routing(), request.options);
+    RouteContextSource contexts(atlas, request.options);
     AtlasOverview* const overview = atlas.overview();
     if (overview != nullptr) overview->clearGraphData();
     struct ClearOnExit {

@@ -9,6 +9,10 @@
 // global node ids), the junctions (map 158), and per end one candidate set
 // (an element of its map beyond the map's own ids) whose records lead to
 // the junction members that end reaches.
+//
+// A map's context stands on the map's overview graph data in the atlas,
+// its overview tile (keys as OverviewTileKeys.h sets them); the exact costs
+// of the candidates come from the map's own cost query.
 #pragma once
 
 #include <array>
@@ -24,7 +28,7 @@
 
 namespace routing::multimap {
 
-class AtlasRouting;
+class AtlasRouteState;
 class RoutingJamsSource;
 
 // The words of an overview record (TGraphEdgeRef::record) as this build
@@ -74,31 +78,37 @@ public:
     // other members reached inside the map, for a candidate set its
     // candidates.  Words as OverviewRecordWords.
     virtual void adjacent(std::uint32_t localId, std::vector<std::array<std::uint32_t, 12>>& out) = 0;
+    // The record the overview search keeps for an element of the map: a
+    // candidate set's own, a junction member's tile node; false for any
+    // other element.
+    virtual bool elementRecord(std::uint32_t localId, std::uint32_t (&out)[3]) = 0;
     // Makes the candidate record (valid) of a member for an end with the
     // cost estimate; replaces an earlier record of the same member.
     virtual void addCandidate(bool isStart, std::uint32_t member, std::int32_t estimate) = 0;
     // The candidate records of an end, in the order made.
     virtual std::vector<JunctionCandidate>& candidates(bool isStart) = 0;
     // The exact cost inside the map between the end's place and a member
-    // (from it for the start, toward it for the destination), turns paid,
-    // with the map's jam data from jams when given; -1 when there is no
-    // passage.  Kept in the candidate, which stays valid only when there is
-    // a passage.
+    // (from it for the start, toward it for the destination), as the map's
+    // own cost query finds it, with the map's jam data from jams when
+    // given; -1 when there is no passage.  Kept in the candidate, which
+    // stays valid only when there is a passage, and in the map's overview
+    // graph data.
     virtual std::int32_t exactCost(bool isStart, JunctionCandidate& candidate, RoutingJamsSource* jams) = 0;
     // The id of an end's candidate set.
     std::uint32_t candidateSetId(bool isStart) const { return isStart ? kStartSet : kDestinationSet; }
 };
 
-// Gives each map's route context (RouteContextSource of the overview build):
-// made on first request and kept for the build.
+// Gives each map's route context (RouteContextSource of the overview build)
+// over the map's overview graph data in the atlas: made on first request
+// and kept for the build.
 class RouteContextSource : public OverviewElementRecords {
 public:
-    RouteContextSource(AtlasRouting& atlas, const app::RouteOptions& options);
+    RouteContextSource(AtlasRouteState& atlas, const app::RouteOptions& options);
     ~RouteContextSource() override;
     RouteContextSource(const RouteContextSource&) = delete;
     RouteContextSource& operator=(const RouteContextSource&) = delete;
 
-    // Null when the map has no road graph for the request.
+    // Null when the map has no overview graph data (or a damaged tile).
     RouteContext* operator()(std::int32_t mapNumber);
     // Forgets every context (the atlas's table of overview graph data).
     void clear();
@@ -107,12 +117,12 @@ public:
     // The element's three-word record: its map's context knows it.
     bool elementRecord(std::int32_t map, std::uint32_t localId, std::uint32_t (&out)[3]) override;
 
-    AtlasRouting& atlas() { return atlas_; }
+    AtlasRouteState& atlas() { return atlas_; }
     const app::RouteOptions& options() const { return options_; }
 
 private:
     struct Contexts;
-    AtlasRouting& atlas_;
+    AtlasRouteState& atlas_;
     app::RouteOptions options_;
     std::unique_ptr<Contexts> contexts_;
 };

@@ -6,14 +6,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
 #include "base/system/Geo.h"
-#include "map/testing/BorrowedSource.h"
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/CostAdjusters.h"
@@ -23,8 +21,7 @@
 #include "routing/multimap/RouteBuilder.h"
 #include "routing/testing/FakeAtlas.h"
 #include "routing/testing/FakeMapRoadGraph.h"
-#include "tools/mapwriter/OverviewDataWriter.h"
-#include "tools/mapwriter/RoutingTileWriter.h"
+#include "routing/testing/FakeOverview.h"
 
 namespace routing::multimap {
 namespace {
@@ -76,7 +73,7 @@ OverviewMapPlan overviewLine(double a, double b, double step, std::uint32_t fact
 }
 
 // Maps joined by junctions of (map, node) pairs; map n's road graph is the
-// plan's roads.
+// plan's roads, and the atlas's overview is written from them.
 class OverviewRegion {
 public:
     OverviewRegion(const std::vector<OverviewMapPlan>& plans,
@@ -130,6 +127,7 @@ public:
         atlas_ = std::make_unique<FakeAtlas>(description);
         for (std::uint32_t n = 0; n < roads_.size(); ++n) atlas_->setRoadGraph(n, roads_[n].get());
         state_ = std::make_unique<AtlasRouteState>(*atlas_);
+        routing::testing::installFakeOverview(*atlas_, *state_);
     }
 
     AtlasRouteState& state() { return *state_; }
@@ -248,7 +246,7 @@ TEST(OverviewBuild, AJunctionMembersCostEstimateFollowsTheRouteType) {
     // position do not move the estimate off 1600 by more than a step).
     for (const std::int32_t routeType : {0, 1}) {
         OverviewRegion region = overviewRow();
-        RouteContextSource contexts(region.state().routing(), app::RouteOptions());
+        RouteContextSource contexts(region.state(), app::RouteOptions());
         app::RouteOptions options;
         options.optimization = routeType;
         std::uint32_t seed = 0;
@@ -272,7 +270,7 @@ TEST(OverviewBuild, AStartThatReachesNoJunctionMemberGivesNoRoute) {
     first.roads.back().oneWay = true;
     std::swap(first.roads.back().from, first.roads.back().to);
     OverviewRegion region({first, overviewLine(20, 40, 5)}, {{{0, 4}, {1, 0}}});
-    RouteContextSource contexts(region.state().routing(), app::RouteOptions());
+    RouteContextSource contexts(region.state(), app::RouteOptions());
     EXPECT_EQ(overviewCandidates(region, contexts, overviewAt(6), true, 0), nullptr);
     // As a destination it still reaches the border: only the start fails.
     EXPECT_NE(overviewCandidates(region, contexts, overviewAt(6), false, 0), nullptr);
@@ -280,53 +278,6 @@ TEST(OverviewBuild, AStartThatReachesNoJunctionMemberGivesNoRoute) {
     // A point far from every road finds no element at all.
     EXPECT_EQ(overviewCandidates(region, contexts, overviewAt(6, 30), true, 0), nullptr);
 }
-
-// An atlas file (below format 70) that carries an overview: the routing
-// data directory at byte 16 with a small tile for each of mapCount maps
-// behind it, then one node group per junction of the row.
-class OverviewBuildAtlasFile final : public OverviewFiles {
-public:
-    static constexpr std::uint32_t kDirectory = 16;
-
-    explicit OverviewBuildAtlasFile(std::uint32_t mapCount) {
-        map::writer::RoutingTileDescription tile;
-        tile.version = 3;
-        tile.nodes = {{0, 0, {}}};
-        const std::vector<std::uint8_t> tileBytes = map::writer::writeRoutingTile(tile).bytes;
-        map::writer::RoutingDirectoryDescription directory;
-        directory.base = 0x40;
-        std::uint32_t at = kDirectory + 4 + 8 * mapCount;
-        for (std::uint32_t n = 0; n < mapCount; ++n) {
-            directory.positions.push_back(at);
-            at += static_cast<std::uint32_t>(tileBytes.size());
-        }
-        bytes_.assign(kDirectory, 0);
-        const std::vector<std::uint8_t> written = map::writer::writeRoutingDirectory(directory, kDirectory);
-        bytes_.insert(bytes_.end(), written.begin(), written.end());
-        for (std::uint32_t n = 0; n < mapCount; ++n)
-            bytes_.insert(bytes_.end(), tileBytes.begin(), tileBytes.end());
-        location.formatVersion = 60;
-        location.directoryPosition = kDirectory;
-        location.nodePosition = static_cast<std::uint32_t>(bytes_.size());
-        map::writer::OverviewNodeDescription nodes;
-        for (std::uint32_t n = 0; n + 1 < mapCount; ++n)
-            nodes.groups.push_back({{RoutingGraph::makeElementId(static_cast<std::int32_t>(n), 4),
-                                     RoutingGraph::makeElementId(static_cast<std::int32_t>(n + 1), 0)},
-                                    std::nullopt});
-        const std::vector<std::uint8_t> groups = map::writer::writeOverviewNodes(nodes);
-        bytes_.insert(bytes_.end(), groups.begin(), groups.end());
-        source_ = std::make_unique<map::testing::BorrowedSource>(bytes_.data(), bytes_.size());
-    }
-
-    os::StreamSource& atlasFile() override { return *source_; }
-    std::unique_ptr<os::StreamSource> mapFile(std::int32_t, std::uint64_t&) override { return nullptr; }
-
-    OverviewLocation location;
-
-private:
-    std::vector<std::uint8_t> bytes_;
-    std::unique_ptr<map::testing::BorrowedSource> source_;
-};
 
 TEST(OverviewBuild, TheAtlasTableOfOverviewGraphDataIsEmptyAfterEveryBuild) {
     // Map data read before the build (for other options) is gone when the
@@ -340,9 +291,6 @@ TEST(OverviewBuild, TheAtlasTableOfOverviewGraphDataIsEmptyAfterEveryBuild) {
     for (const Case& c : {Case{10, 55, 2, true}, Case{10, 55, 5, false}}) {
         SCOPED_TRACE(c.endMap);
         OverviewRegion region = overviewRow();
-        auto files = std::make_unique<OverviewBuildAtlasFile>(3);
-        const OverviewLocation location = files->location;
-        region.state().setOverview(std::move(files), location);
         ASSERT_TRUE(region.state().hasOverviewGraph());
         AtlasOverview* overview = region.state().overview();
         app::RouteOptions earlier;
@@ -475,7 +423,7 @@ TEST(OverviewBuild, TheCheaperWayThroughTheMapsIsTaken) {
 
     // The search on its own: the stopping total is the exact costs in the
     // maps plus the four junction links the path takes.
-    RouteContextSource contexts(region.state().routing(), app::RouteOptions());
+    RouteContextSource contexts(region.state(), app::RouteOptions());
     std::uint32_t startSeed = 0;
     std::uint32_t endSeed = 0;
     std::vector<JunctionCandidate>* starts =
@@ -543,13 +491,20 @@ TEST(OverviewBuild, CostsInsideAMapPayItsTurns) {
         if (!expensive)
             plan.turnTables[1] = routing::testing::makeTurnTable(3, 3, {0, 0, 0, 0, 0, 0, 0, 0, 0});
         OverviewRegion r({plan, overviewLine(3, 10, 7)}, {{{0, 3}, {1, 0}}});
-        RouteContextSource contexts(r.state().routing(), app::RouteOptions());
+        RouteContextSource contexts(r.state(), app::RouteOptions());
         std::vector<JunctionCandidate>* candidates = overviewCandidates(r, contexts, overviewAt(1), true, 0);
         ASSERT_NE(candidates, nullptr);
         ASSERT_EQ(candidates->size(), 1u);
-        // Half of A-B, then the cheaper way on from B.
+        // Half of A-B, then the cheaper way on from B: the map's own cost
+        // query answers, the map opened for routing with its road data.
+        const std::uint32_t asked = r.atlas().map(0).entryCostCalls();
         EXPECT_EQ(contexts(0)->exactCost(true, candidates->front(), nullptr),
                   expensive ? 1000 + 1500 : 1000 + 1000);
+        EXPECT_EQ(r.atlas().map(0).entryCostCalls(), asked + 1);
+        const FakeAtlas::OpenCall& opened = r.atlas().openCalls().back();
+        EXPECT_EQ(opened.map, 0u);
+        EXPECT_EQ(opened.flags, AtlasRoutingSource::kRoutingUse);
+        EXPECT_EQ(opened.loadMode, AtlasRoutingSource::kLoadRouting);
         // Toward a destination on A-B the turn is paid the other way
         // round: M -> B -> A has no cost in the table.
         std::vector<JunctionCandidate>* back = overviewCandidates(r, contexts, overviewAt(1), false, 0);
@@ -563,7 +518,7 @@ TEST(OverviewBuild, AMapsJamDataThatAnswersItsCheckKeepsTheJamsFromItsCandidates
     // unreachable, so the build finds no route; with a check answering
     // true the jams stay away from the candidates.
     OverviewRegion region = overviewRow();
-    RouteContextSource contexts(region.state().routing(), app::RouteOptions());
+    RouteContextSource contexts(region.state(), app::RouteOptions());
     std::vector<JunctionCandidate>* candidates =
         overviewCandidates(region, contexts, overviewAt(10), true, 0);
     ASSERT_NE(candidates, nullptr);

@@ -9,6 +9,7 @@
 #include "map/MapExceptions.h"
 #include "map/atlas/Atlas.h"
 #include "routing/multimap/OverviewBytes.h"
+#include "routing/multimap/OverviewTileKeys.h"
 
 namespace routing::multimap {
 
@@ -49,6 +50,45 @@ OverviewGraphData::OverviewGraphData(std::unique_ptr<os::StreamSource> source, s
 }
 
 OverviewGraphData::~OverviewGraphData() = default;
+
+bool OverviewGraphData::elementRecord(std::uint32_t localId, map::TileNodeRecord& out) {
+    if (!OverviewTileKeys::fits(localId)) return false;
+    std::vector<map::TileLink> links;
+    if (!tile_->linksAtKey(OverviewTileKeys::memberKey(localId), true, links) || links.empty()) return false;
+    // The key table finds a key by its range: the node must carry the key.
+    std::uint64_t firstEdge = 0;
+    const map::TileNodeRecord node = tile_->readNode(links.front().node, firstEdge);
+    if (node.key != OverviewTileKeys::memberKey(localId)) return false;
+    out = node;
+    return true;
+}
+
+void OverviewGraphData::membersReached(std::uint32_t localElement, bool fromElement,
+                                       std::vector<std::uint32_t>& out) {
+    if (!OverviewTileKeys::fits(localElement)) return;
+    std::vector<map::TileLink> links;
+    tile_->linksAtKey(OverviewTileKeys::elementKey(localElement), fromElement, links);
+    std::uint64_t firstEdge = 0;
+    for (const map::TileLink& link : links) {
+        const std::uint32_t key = tile_->readNode(link.node, firstEdge).key;
+        if (OverviewTileKeys::fits(key)) out.push_back(key);
+    }
+}
+
+void OverviewGraphData::crossings(std::uint32_t localId, std::vector<Crossing>& out) {
+    out.clear();
+    map::TileNodeRecord node;
+    if (!elementRecord(localId, node)) return;
+    std::vector<map::TileEdge> edges;
+    tile_->edgesOfNode(node.id, edges);
+    std::uint64_t firstEdge = 0;
+    for (const map::TileEdge& e : edges) {
+        if (e.cost < 0) continue;
+        const std::uint32_t key = tile_->readNode(e.raw.target, firstEdge).key;
+        if (!OverviewTileKeys::fits(key) || key == localId) continue;
+        out.push_back(Crossing{key, e.cost, e.raw.id});
+    }
+}
 
 void OverviewGraphData::storeCost(std::uint32_t element, std::int32_t cost) {
     if (costs_.insert(element, cost) == nullptr) throw std::bad_alloc();
@@ -123,17 +163,20 @@ void AtlasOverview::clearGraphData() {
 
 std::int32_t AtlasOverview::overviewEdgeCost(OverviewCostMaps& maps, std::uint32_t reached,
                                              OverviewEdge& edge, std::int32_t costIn, bool forward,
-                                             bool withJams, const app::RouteOptions& options) {
+                                             bool withJams, const app::RouteOptions& options,
+                                             const OverviewEndPlace& place) {
     if (reached == app::RoutingGraph::kNoElement) return -1;
     std::int32_t mapNumber = -1;
     const std::uint32_t localId = app::RoutingGraph::decodeElementId(reached, mapNumber);
     OverviewGraphData* data = overviewGraphData(mapNumber, options);
     if (!data) return -1;
     if (!maps.openRoutingMap(mapNumber)) return -1;
-    const map::TileEdge record = data->elementRecord(localId);
+    map::TileNodeRecord record;
+    if (!data->elementRecord(localId, record)) return -1;
     OverviewCostEntry from;
     from.kind = forward ? 1 : 2;
     if (forward) from.cost = costIn;
+    from.place = place;
     OverviewCostEntry to;
     to.kind = 0;
     to.record = &record;

@@ -13,9 +13,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/route/RouteOptions.h"
 #include "base/collections/HashMap.h"
+#include "base/geometry/Geometry.h"
 #include "map/sections/RoutingTileData.h"
 #include "routing/multimap/MapComponents.h"
 #include "routing/multimap/OverviewNodeTable.h"
@@ -63,14 +65,23 @@ private:
     map::Atlas& atlas_;
 };
 
+// Where one end of a route lies in a map: the element found for it (a
+// local id) and the point on it.
+struct OverviewEndPlace {
+    std::uint32_t element = 0xFFFFFFFFu;
+    os::Point point{0, 0};
+};
+
 // One end of a cost query inside a map: kind 1 the search arriving forward
-// with cost, kind 2 arriving backward, kind 0 an element record with the
-// overview edge's word.
+// with cost, kind 2 arriving backward (both at the end's place), kind 0 the
+// record of a junction member (its tile node, keyed by its local node id)
+// with the overview edge's word.
 struct OverviewCostEntry {
     std::int32_t kind = 0;
-    const map::TileEdge* record = nullptr;
+    const map::TileNodeRecord* record = nullptr;
     std::int32_t word = -1;
     std::int32_t cost = -1;
+    OverviewEndPlace place;
 };
 
 // What an overview edge cost asks of the atlas's routing maps.
@@ -107,8 +118,25 @@ public:
     ~OverviewGraphData();
 
     map::RoutingTile& tile() { return *tile_; }
-    // The record of the map's local element.
-    map::TileEdge elementRecord(std::uint32_t localId) { return tile_->edge(localId); }
+    // The record of junction member localId (a local node id): its tile
+    // node, found by its key (OverviewTileKeys); false when the tile has
+    // none.  A damaged tile throws MapFormatException (os::IOException for
+    // a damaged dictionary code).
+    bool elementRecord(std::uint32_t localId, map::TileNodeRecord& out);
+    // Appends the junction members (local node ids) that road element
+    // localElement reaches inside the map (fromElement) or that reach it;
+    // what the tile lists, repeats and all.
+    void membersReached(std::uint32_t localElement, bool fromElement, std::vector<std::uint32_t>& out);
+    // The ways inside the map from junction member localId to the others:
+    // the member reached (local node id), the cost the tile prices for the
+    // request and the tile edge.  Ways the request may not take are left
+    // out.
+    struct Crossing {
+        std::uint32_t member = 0;
+        std::int32_t cost = 0;
+        std::uint32_t edge = 0;
+    };
+    void crossings(std::uint32_t localId, std::vector<Crossing>& out);
     // Keeps a cost found for an element (ElementId); std::bad_alloc when the
     // table cannot grow.
     void storeCost(std::uint32_t element, std::int32_t cost);
@@ -149,14 +177,16 @@ public:
     void clearGraphData();
     std::uint32_t graphDataCount() const { return graphData_.count(); }
 
-    // The cost inside the map of element reached (ElementId) of reaching it
-    // over edge from the search side: forward from cost costIn, or backward.
-    // Sets the edge's cost and computed flag and keeps the cost in the
-    // map's graph data under the edge's element; -1 when the map or its
-    // graph data cannot be had, or the map finds no passage.
+    // The cost inside the map between the end's place and junction member
+    // reached (ElementId) over edge: forward from the place with cost
+    // costIn toward the member, or backward from the member toward the
+    // place.  Sets the edge's cost and computed flag and keeps the cost in
+    // the map's graph data under the edge's element; -1 when the map, its
+    // graph data or the member's record cannot be had (the edge left as it
+    // was), or the map finds no passage.
     std::int32_t overviewEdgeCost(OverviewCostMaps& maps, std::uint32_t reached, OverviewEdge& edge,
                                   std::int32_t costIn, bool forward, bool withJams,
-                                  const app::RouteOptions& options);
+                                  const app::RouteOptions& options, const OverviewEndPlace& place);
 
 private:
     std::uint64_t tilePosition(std::int32_t mapNumber, std::unique_ptr<os::StreamSource>& source);

@@ -1,9 +1,11 @@
 // The overview build, the route end candidates and the road exploration on
-// the demo tool's region written as routing maps and joined into an atlas.
+// the demo tool's region written as routing maps and joined into an atlas
+// that carries the region's overview.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/multimap/CompositeRoute.h"
+#include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/MapRoute.h"
 #include "routing/multimap/OverviewBuild.h"
 #include "routing/multimap/RoadExplorer.h"
@@ -22,6 +25,8 @@
 #include "routing/multimap/RouteBuilder.h"
 #include "routing/multimap/RouteEndCandidates.h"
 #include "routing/testing/RegionAtlas.h"
+#include "tools/demoatlas/EdgeLists.h"
+#include "tools/demoatlas/RegionRoutes.h"
 
 namespace routing::multimap {
 namespace {
@@ -29,7 +34,7 @@ namespace {
 // The region's atlas with its routing state, for one test.
 class OverviewWrittenRegion {
 public:
-    OverviewWrittenRegion() : region_(testing::writeRegionMaps(7, 2)) {
+    OverviewWrittenRegion() : region_(testing::writeRegionMaps(7, 2, true)) {
         atlas_ = testing::makeRegionAtlas(*region_, root_, number_);
         if (atlas_ == nullptr) return;
         std::unique_ptr<AtlasRoutingSource> source = makeAtlasRoutingSource(*atlas_);
@@ -116,6 +121,92 @@ TEST(OverviewRegion, RoutesBetweenTownsAreBuiltThroughTheirJunctionsMapByMap) {
         EXPECT_EQ(maps, globalMaps);
         EXPECT_NEAR(route->length(), all->length(), static_cast<double>(maps.size()));
     }
+}
+
+// What the overview search finds for the request, as the build runs it:
+// the exact costs of both ends' candidates, then the search from the
+// start's set to the destination's.  The best total, and in links the
+// junction links the path takes (each costs 1); none when nothing is
+// found.
+std::optional<std::uint32_t> overviewRegionSearch(AtlasRouteState& state, const RouteBuildRequest& request,
+                                                  std::uint32_t& links) {
+    RouteContextSource contexts(state, request.options);
+    std::uint32_t seeds[2] = {0, 0};
+    for (const bool isStart : {true, false}) {
+        std::vector<JunctionCandidate>* candidates = nullptr;
+        const std::int32_t map = isStart ? request.startMap : request.endMap;
+        if (!RouteBuilder::findJunctionCandidates(state, contexts, isStart ? request.from : request.to,
+                                                  isStart, request.options, nullptr,
+                                                  static_cast<float>(request.radius), map,
+                                                  seeds[isStart ? 0 : 1], candidates))
+            return std::nullopt;
+        for (JunctionCandidate& c : *candidates) contexts(map)->exactCost(isStart, c, nullptr);
+    }
+    GlobalSearchGraphParams params;
+    params.junctions = state.routing().junctionTable();
+    params.overviewElements = &contexts;
+    GlobalSearchGraph graph(std::move(params), GlobalSearchGraph::Form::kOverview);
+    OverviewSearch search(*graph.overviewElements());
+    const std::uint32_t endId = app::RoutingGraph::makeElementId(request.endMap, seeds[1]);
+    std::vector<TGraphEdgeRef> destination;
+    RouteBuilder::adjacentOverview(graph, contexts, endId, destination);
+    OverviewGraphAdjacency adjacency(graph, contexts);
+    TargetWatcher watcher(search, endId, destination);
+    search.run(adjacency, watcher, app::RoutingGraph::makeElementId(request.startMap, seeds[0]));
+    if (!watcher.found()) return std::nullopt;
+    links = 0;
+    for (const OverviewPathStep& step : overviewPath(search, watcher))
+        if (app::RoutingGraph::mapOfElementId(step.target) == GlobalSearchGraph::kJunctionMap) links += 2;
+    return watcher.bestTotal();
+}
+
+TEST(OverviewRegion, TheOverviewFindsTheCostOfTheCheapestWayOverTheUnionOfTheTownsRoads) {
+    // Its tiles' crossings, their element keys and the maps' own cost
+    // queries at both ends together cost what a car's cheapest way costs,
+    // plus the junction links; and the build makes a route of it.
+    testing::WrittenRegionAtlas written(true);
+    ASSERT_NE(written.atlas, nullptr);
+    std::unique_ptr<AtlasRoutingSource> source = makeAtlasRoutingSource(*written.atlas);
+    ASSERT_NE(source, nullptr);
+    AtlasRouteState state(std::move(source), written.atlas.get());
+    ASSERT_TRUE(state.hasOverviewGraph());
+    const testing::RegionMaps& region = *written.region;
+    const map::demo::UnionStateGraph reference(
+        map::demo::edgeLists(region.model, region.roads, map::demo::ListedRoute::Fastest));
+    const std::vector<map::demo::NodePair> pairs =
+        map::demo::nodePairsAcrossTowns(region.model, region.roads, 6, 11);
+    ASSERT_FALSE(pairs.empty());
+    app::RouteOptions options;
+    options.vehicleClass = map::demo::kCar;
+    options.optimization = map::demo::kFastestRoute;
+    options.useJams = false;
+    std::uint32_t found = 0;
+    for (const map::demo::NodePair& pair : pairs) {
+        const map::demo::Node& a = region.model.nodes[pair.fromModelNode];
+        const map::demo::Node& b = region.model.nodes[pair.toModelNode];
+        SCOPED_TRACE(::testing::Message() << "from " << a.x << ", " << a.y << " to " << b.x << ", " << b.y);
+        RouteBuildRequest request(&state, true);
+        RouteBuilder::prepareRequest(state, app::RoutePlanPoint(os::Point{a.x, a.y}),
+                                     app::RoutePlanPoint(os::Point{b.x, b.y}), options,
+                                     SearchRadiusLimits::smallest(), nullptr, request);
+        ASSERT_TRUE(request.bothLocated);
+        std::uint32_t links = 0;
+        const std::optional<std::uint32_t> total = overviewRegionSearch(state, request, links);
+        const std::uint32_t expected = reference.cost(pair.from, pair.to);
+        if (expected == map::demo::UnionStateGraph::kNoRoute) {
+            EXPECT_FALSE(total.has_value());
+            continue;
+        }
+        ASSERT_TRUE(total.has_value());
+        ++found;
+        EXPECT_GE(links, 2u);
+        EXPECT_EQ(*total, expected + links);
+        std::unique_ptr<CompositeRoute> route =
+            RouteBuilder::buildOverOverview(state, request, nullptr, nullptr);
+        ASSERT_NE(route, nullptr);
+        EXPECT_EQ(route->parts().size(), links / 2 + 1);
+    }
+    EXPECT_GT(found, 0u);
 }
 
 TEST(OverviewRegion, EndCandidatesAndExplorationAnswerFromTheMapThatHoldsThePoint) {

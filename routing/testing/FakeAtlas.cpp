@@ -14,6 +14,7 @@
 #include "base/system/Exception.h"
 #include "base/threads/Progress.h"
 #include "map/formats/RoadPoint.h"
+#include "routing/multimap/InMapCost.h"
 
 namespace routing::testing {
 
@@ -142,7 +143,8 @@ os::Point FakeJunctionTable::point(std::int32_t junction) const {
 
 // --- one map --------------------------------------------------------------------------
 
-FakeRoutingMap::FakeRoutingMap(const FakeAtlasMap& description) : description_(description) {}
+FakeRoutingMap::FakeRoutingMap(const FakeAtlasMap& description, std::int32_t mapNumber)
+    : description_(description), mapNumber_(mapNumber) {}
 
 std::uint32_t FakeRoutingMap::edgeId(std::uint32_t i) const {
     return description_.edgeIds.empty() ? i : description_.edgeIds[i];
@@ -156,6 +158,14 @@ std::uint32_t FakeRoutingMap::edgeOf(std::uint32_t localId) const {
 }
 
 multimap::MapRoadGraph* FakeRoutingMap::routingGraph(const app::RouteOptions*) { return graph_; }
+
+std::int32_t FakeRoutingMap::entryCost(const multimap::MapCostEntry& from, const multimap::MapCostEntry& to,
+                                       const multimap::MapEndPlace& place, const app::RouteOptions*,
+                                       multimap::RoutingJamData* jams) {
+    ++entryCostCalls_;
+    if (graph_ == nullptr) return -1;
+    return multimap::inMapEntryCost(*graph_, mapNumber_, from, to, place, jams);
+}
 
 std::uint32_t FakeRoutingMap::routingFeatureMask(const app::RouteOptions*) {
     return description_.featureValue;
@@ -454,7 +464,7 @@ FakeAtlas::FakeAtlas(FakeAtlasDescription description) : description_(std::move(
     missing_.assign(count, false);
     for (std::uint32_t n = 0; n < count; ++n) {
         const FakeAtlasMap& m = description_.maps[n];
-        maps_.push_back(std::make_unique<FakeRoutingMap>(m));
+        maps_.push_back(std::make_unique<FakeRoutingMap>(m, static_cast<std::int32_t>(maps_.size())));
         multimap::MapViewRecord record;
         record.routing = m.routing;
         record.precision = m.precision;

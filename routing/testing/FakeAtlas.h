@@ -21,7 +21,9 @@
 // the node nearest to the start plan point to the node nearest to the
 // destination (FakeMapRoute), read such routes back from a stream with
 // every element checked, answer route end candidates from the edges near a
-// point, and make the route part of a leg from its element list.
+// point, make the route part of a leg from its element list, and answer
+// their cost query between an end's place and a node over the road graph
+// set for them.
 #pragma once
 
 #include <cstdint>
@@ -144,7 +146,7 @@ private:
 // One map of the fake atlas as the atlas opens it.
 class FakeRoutingMap final : public multimap::RoutingMapOperations {
 public:
-    explicit FakeRoutingMap(const FakeAtlasMap& description);
+    explicit FakeRoutingMap(const FakeAtlasMap& description, std::int32_t mapNumber = 0);
 
     // Borrowed; what routingGraph answers (null by default).
     void setRoadGraph(multimap::MapRoadGraph* graph) { graph_ = graph; }
@@ -208,6 +210,13 @@ public:
         const multimap::EdgePosition& end, const std::vector<multimap::RoutePartElement>& elements,
         std::uint8_t attributeByte, bool firstPart, std::int32_t cost) override;
 
+    // Over the road graph set with setRoadGraph (-1 without one).
+    std::int32_t entryCost(const multimap::MapCostEntry& from, const multimap::MapCostEntry& to,
+                           const multimap::MapEndPlace& place, const app::RouteOptions* options,
+                           multimap::RoutingJamData* jams) override;
+    // How often entryCost was asked.
+    std::uint32_t entryCostCalls() const { return entryCostCalls_; }
+
     // The step of travelling local element `element` that way; false when
     // the map has no such element or it may not be travelled so.
     bool stepOf(std::uint32_t element, std::uint8_t direction, FakeRouteStep& out) const;
@@ -241,7 +250,9 @@ private:
     std::uint32_t nearestNode(const os::Point& p) const;
 
     FakeAtlasMap description_;
+    std::int32_t mapNumber_;
     multimap::MapRoadGraph* graph_ = nullptr;
+    std::uint32_t entryCostCalls_ = 0;
     std::uint32_t lastFrom_ = multimap::kNoElement;
     RouteCall routeCall_;
     PartCall partCall_;

@@ -1,8 +1,7 @@
 // The demo atlas tool's region of four towns, each town written as a
 // routing map, and the atlas made of those maps (joined at their border
-// nodes) in a test's device root; with the engine's road index and route
-// hook installed as at the program's start-up, for tests that build and
-// read routes on written maps.
+// nodes, with the region's overview when asked) in a test's device root; with the engine's road index and
+// route hook installed as at the program's start-up, for tests that build and read routes on written maps.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +22,12 @@
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/route/MapRouteHook.h"
+#include "tools/demoatlas/EdgeLists.h"
+#include "tools/demoatlas/OverviewOutput.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownGenerator.h"
+#include "tools/mapwriter/Utf8Text.h"
 
 namespace routing::testing {
 
@@ -34,15 +36,38 @@ struct RegionMaps {
     map::demo::RoadGraph roads;
     // Town t's routing map file.
     std::vector<std::vector<std::uint8_t>> maps;
+    // With an overview: town t's overview tile behind its map's bytes.
+    std::vector<map::demo::MapOverviewPart> overview;
 };
 
-inline std::unique_ptr<RegionMaps> writeRegionMaps(std::uint32_t seed, std::uint32_t size) {
+// With an overview, each map carries its overview tile and the atlas made
+// of them the overview data, as the demo tool writes a region.
+inline std::unique_ptr<RegionMaps> writeRegionMaps(std::uint32_t seed, std::uint32_t size,
+                                                   bool withOverview = false) {
     auto region = std::make_unique<RegionMaps>();
     region->model = map::demo::generateRegion(seed, size);
     region->roads = map::demo::buildRoadGraph(region->model);
-    for (std::uint32_t t = 0; t < region->model.towns.size(); ++t)
+    const map::demo::EdgeLists carLists =
+        withOverview ? map::demo::edgeLists(region->model, region->roads, map::demo::ListedRoute::Fastest)
+                     : map::demo::EdgeLists{};
+    for (std::uint32_t t = 0; t < region->model.towns.size(); ++t) {
         region->maps.push_back(map::demo::writeTownRoutingMap(region->model, region->roads, t, true));
+        if (withOverview)
+            region->overview.push_back(map::demo::appendOverviewTile(region->model, region->roads, carLists,
+                                                                     t, region->maps.back()));
+    }
     return region;
+}
+
+// Opens the atlas whose index lies at indexPath; null when it does not
+// open.
+inline std::unique_ptr<map::Atlas> openRegionAtlas(const os::String& indexPath) {
+    map::MapFileLocation at;
+    at.path = indexPath;
+    at.streamSource = new os::FileStreamSource(at.path);
+    std::unique_ptr<map::Atlas> atlas(static_cast<map::Atlas*>(map::Atlas::create(at)));
+    if (!atlas->open(0)) return nullptr;
+    return atlas;
 }
 
 // The atlas of the region's maps in folder \Region of root; number[t] is
@@ -59,11 +84,8 @@ inline std::unique_ptr<map::Atlas> makeRegionAtlas(const RegionMaps& region,
     const map::AtlasContent content(location);
     os::Progress progress(u"", u"", 0, 100);
     if (map::CreateAtlas(content, progress) <= 0) return nullptr;
-    map::MapFileLocation at;
-    at.path = location.indexPath;
-    at.streamSource = new os::FileStreamSource(at.path);
-    std::unique_ptr<map::Atlas> atlas(static_cast<map::Atlas*>(map::Atlas::create(at)));
-    if (!atlas->open(0)) return nullptr;
+    std::unique_ptr<map::Atlas> atlas = openRegionAtlas(location.indexPath);
+    if (atlas == nullptr) return nullptr;
     const auto stampOf = [](const std::vector<std::uint8_t>& bytes) {
         return std::uint32_t{bytes.at(12)} | std::uint32_t{bytes.at(13)} << 8 |
                std::uint32_t{bytes.at(14)} << 16 | std::uint32_t{bytes.at(15)} << 24;
@@ -74,7 +96,26 @@ inline std::unique_ptr<map::Atlas> makeRegionAtlas(const RegionMaps& region,
         for (std::uint32_t t = 0; entry != nullptr && t < region.maps.size(); ++t)
             if (stampOf(region.maps[t]) == entry->stamp) number[t] = n;
     }
-    return atlas;
+    if (region.overview.empty()) return atlas;
+    // The overview goes behind the index once the maps' numbers are known.
+    map::demo::AtlasOverviewData data;
+    data.mapCount = atlas->mapCount();
+    data.tileOffsets.assign(data.mapCount, 0);
+    std::vector<map::demo::MapBorderNodes> borders;
+    for (std::uint32_t t = 0; t < region.overview.size(); ++t) {
+        if (number[t] >= data.mapCount) return nullptr;
+        data.tileOffsets[number[t]] = region.overview[t].tileOffset;
+        borders.push_back(region.overview[t].border);
+        borders.back().mapNumber = static_cast<std::int32_t>(number[t]);
+    }
+    data.groups = map::demo::overviewNodeGroups(borders);
+    const std::uint16_t version = atlas->header().version;
+    atlas.reset();
+    const os::String indexName = map::AtlasLocation::indexName(true);
+    map::demo::appendOverviewData(
+        data, version,
+        root.hostOf("Region/" + map::writer::utf8Of(std::u16string(indexName.c_str(), indexName.length()))));
+    return openRegionAtlas(location.indexPath);
 }
 
 // The maps find their roads through the engine's spatial index and build
@@ -100,11 +141,14 @@ private:
     decltype(map::StreetGridReader::factory()) grid_ = map::StreetGridReader::factory();
 };
 
-// The region of seed 7 and size 2 written and made into an atlas, with the
-// map classes and the engine installed for as long as it lives; the atlas
-// goes first.  atlas is null when it cannot be made.
+// The region of seed 7 and size 2 written and made into an atlas (with
+// its overview when asked), with the map classes and the engine installed
+// for as long as it lives; the atlas goes first.  atlas is null when it
+// cannot be made.
 struct WrittenRegionAtlas {
-    WrittenRegionAtlas() : region(writeRegionMaps(7, 2)) { atlas = makeRegionAtlas(*region, root, number); }
+    explicit WrittenRegionAtlas(bool withOverview = false) : region(writeRegionMaps(7, 2, withOverview)) {
+        atlas = makeRegionAtlas(*region, root, number);
+    }
 
     std::unique_ptr<RegionMaps> region;
     map::testing::InstalledVectorMapClasses classes;

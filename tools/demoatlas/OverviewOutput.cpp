@@ -15,6 +15,7 @@
 #include "tools/demoatlas/RegionRoutes.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/mapwriter/OverviewDataWriter.h"
+#include "tools/mapwriter/OverviewTileWriter.h"
 
 namespace map::demo {
 
@@ -70,22 +71,13 @@ void padToWord(std::vector<std::uint8_t>& bytes) {
     while (bytes.size() % 4 != 0) bytes.push_back(0);
 }
 
-// The one road class of a tile's edges: a road open to every route type
-// and vehicle (category 4, class value C 3, flags 25, 26, 30 and 31), of
-// speed class 0.
-constexpr std::uint32_t kTileClassWord = 4u << 16 | 3u << 23 | 1u << 25 | 1u << 26 | 1u << 30 | 1u << 31;
-
-// The tile's profile prices an edge of that class at its cost value: speed
-// 576 with factor 1 turns the value into 576 x value / 576.
-map::writer::RoutingProfileRecord tileProfile() {
-    map::writer::RoutingProfileRecord p;
-    p.tagged = true;
-    p.recordVersion = 4;
-    p.tableI = std::vector<std::int32_t>(8, 1);
-    p.tableH = std::vector<std::int32_t>(8, 1);
-    p.kindWord = 1;
-    p.speeds = std::vector<std::int32_t>(32, 576);
-    return p;
+// The same steps taken backward: from a node to the nodes it is reached
+// from.
+std::vector<std::vector<OverviewStep>> reversedSteps(const std::vector<std::vector<OverviewStep>>& steps) {
+    std::vector<std::vector<OverviewStep>> out(steps.size());
+    for (std::uint32_t n = 0; n < steps.size(); ++n)
+        for (const OverviewStep& s : steps[n]) out[s.to].push_back({n, s.length});
+    return out;
 }
 
 }  // namespace
@@ -108,29 +100,38 @@ map::writer::RoutingTileDescription townOverviewTile(const Model& model, const R
     const std::vector<std::uint32_t> border = townBorderNodes(g, -1).localIds;
     const std::vector<std::vector<OverviewStep>> steps = carSteps(model, g);
     const UnionStateGraph inTown(townEdgeLists(carLists, town));
-    map::writer::RoutingTileDescription d;
-    d.version = 4;
-    d.lengthWidth = 24;
-    d.costWidth = 24;
-    d.keyWidth = 24;
-    d.classWords = {kTileClassWord};
-    d.profile = tileProfile();
-    d.firstInnerNode = static_cast<std::uint32_t>(border.size());
+    const std::vector<std::vector<OverviewStep>> back = reversedSteps(steps);
+    map::writer::OverviewTilePlan plan;
+    plan.members = border;
+    // Per border node: the least lengths to the nodes it reaches and from
+    // those that reach it; one search each way.
+    std::vector<std::vector<std::uint32_t>> from;
+    std::vector<std::vector<std::uint32_t>> toward;
     for (std::uint32_t i = 0; i < border.size(); ++i) {
-        const std::vector<std::uint32_t> lengths = leastLengthFrom(steps, border[i]);
+        from.push_back(leastLengthFrom(steps, border[i]));
+        toward.push_back(leastLengthFrom(back, border[i]));
         const std::vector<std::uint32_t> times = inTown.costsFrom(g.atlasNodes[border[i]]);
-        map::writer::TileNodeRecord node;
-        node.key = border[i];
         for (std::uint32_t j = 0; j < border.size(); ++j) {
             const std::uint32_t time = times[g.atlasNodes[border[j]]];
             if (j == i || time == UnionStateGraph::kNoRoute) continue;
-            node.edges.push_back({j, lengths[border[j]], time, 0, 0, 0});
+            plan.crossings.push_back({i, j, from[i][border[j]], time});
         }
-        d.nodes.push_back(std::move(node));
-        d.keys.push_back({border[i], i});
-        d.keyLists.push_back({{i, 0, true, true}});
     }
-    return d;
+    for (std::uint32_t e = 0; e < g.edges.size(); ++e) {
+        const GraphEdge& edge = g.edges[e];
+        if (!carsMayUse(model.roads[edge.road].kind)) continue;
+        map::writer::OverviewTilePlan::Element element;
+        element.element = e;
+        for (std::uint32_t i = 0; i < border.size(); ++i) {
+            const auto touches = [&](const std::vector<std::uint32_t>& best) {
+                return best[edge.from] != kUnreached || best[edge.to] != kUnreached;
+            };
+            if (touches(toward[i])) element.reached.push_back(i);
+            if (touches(from[i])) element.reaching.push_back(i);
+        }
+        plan.elements.push_back(std::move(element));
+    }
+    return map::writer::overviewTileDescription(plan);
 }
 
 std::vector<std::vector<std::uint32_t>> overviewNodeGroups(const std::vector<MapBorderNodes>& maps) {

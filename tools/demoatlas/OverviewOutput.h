@@ -4,16 +4,21 @@
 // in each town's routing map), and per routing map its overview graph data,
 // a routing tile ("YRTR", version 4) between the map's border nodes.
 //
-// The tile: one node per border node of the map, in local id order, keyed
-// by the local id (its key list links the tile node with value 0); from
-// each border node an edge to every other border node a car reaches inside
-// the map, its length the shortest length in metres inside the map, its
-// cost value the car's cost of the fastest route inside the map from the
-// one (leaving it without a turn) to the other, turns paid as the map's
-// turn tables price them: what the map's own search finds between them.
-// Its one road class is open to every vehicle, and its profile prices an
-// edge at its cost value (at its length on the shortest route).  Index format 78 keeps the tiles in the maps'
-// own files: the tile follows the routing map's bytes, on a 4-byte boundary.
+// The tile (tools/mapwriter/OverviewTileWriter.h): one node per border
+// node of the map, in local id order, keyed by the local id; from each
+// border node an edge to every other border node a car reaches inside the
+// map, its length the shortest length in metres inside the map, its cost
+// value the car's cost of the fastest route inside the map from the one
+// (leaving it without a turn) to the other, turns paid as the map's turn
+// tables price them: what the map's own search finds between them.  Every
+// road element a car may use is keyed too: its list names the border nodes
+// a car reaches from either end of it (direction flag set) and those from
+// which a car reaches either end (flag clear), one search from each border
+// node each way, turns not counted.  Its one road class is open to every
+// vehicle, and its profile prices an edge at its cost value (at its length
+// on the shortest route).  Index format 78 keeps the tiles in the maps'
+// own files: the tile follows the routing map's bytes, on a 4-byte
+// boundary.
 //
 // The index file gets, appended behind what atlas creation wrote: the
 // routing data directory (base word, then an 8-byte entry per map of the

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -18,9 +19,13 @@
 
 #include "app/modules/RoutingGraph.h"
 #include "base/testing/TempFolder.h"
+#include "map/testing/BorrowedSource.h"
+#include "routing/multimap/OverviewGraphData.h"
 #include "tools/demoatlas/DemoAtlas.h"
 #include "tools/demoatlas/RegionRoutes.h"
+#include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownGenerator.h"
+#include "tools/mapwriter/RoutingTileWriter.h"
 
 namespace map::demo {
 namespace {
@@ -125,6 +130,68 @@ TEST(OverviewOutputTest, TileEdgesAreTheCheapestWaysBetweenBorderNodesInsideTheT
                 if (first == edges.end() || second == edges.end()) continue;
                 EXPECT_LE(cost.first, first->second.first + second->second.first);
             }
+    }
+}
+
+TEST(OverviewOutputTest, EveryCarRoadOfATownIsKeyedWithTheBorderNodesItReachesAndThatReachIt) {
+    const Model model = generateRegion(3, 2);
+    const RoadGraph graph = buildRoadGraph(model);
+    const EdgeLists carLists = edgeLists(model, graph, ListedRoute::Fastest);
+    for (std::uint32_t t = 0; t < graph.towns.size(); ++t) {
+        SCOPED_TRACE(t);
+        const TownGraph& town = graph.towns[t];
+        const map::writer::WrittenRoutingTile tile =
+            map::writer::writeRoutingTile(townOverviewTile(model, graph, carLists, t));
+        map::testing::BorrowedSource source(tile.bytes.data(), tile.bytes.size());
+        routing::multimap::OverviewGraphData data(std::unique_ptr<os::StreamSource>(source.clone()), 0,
+                                                  app::RouteOptions());
+        const std::vector<std::uint32_t> border = townBorderNodes(town, 0).localIds;
+        const UnionStateGraph inTown(townEdgeLists(carLists, t));
+        // From each border node to every node; from the ends of every
+        // eighth road to every node.
+        std::vector<std::vector<std::uint32_t>> fromBorder;
+        for (const std::uint32_t b : border) fromBorder.push_back(inTown.costsFrom(town.atlasNodes[b]));
+        std::uint32_t listed = 0;
+        for (std::uint32_t e = 0; e < town.edges.size(); ++e) {
+            const GraphEdge& edge = town.edges[e];
+            std::vector<std::uint32_t> reached;
+            std::vector<std::uint32_t> reaching;
+            data.membersReached(e, true, reached);
+            data.membersReached(e, false, reaching);
+            if (!carsMayUse(model.roads[edge.road].kind)) {
+                EXPECT_TRUE(reached.empty() && reaching.empty()) << e;
+                continue;
+            }
+            listed += reached.empty() ? 0 : 1;
+            // What a car's fastest way inside the town finds, turns paid, is
+            // listed; the lists hold border nodes only.
+            std::vector<std::vector<std::uint32_t>> fromEnds;
+            if (e % 8 == 0) {
+                fromEnds.push_back(inTown.costsFrom(town.atlasNodes[edge.from]));
+                fromEnds.push_back(inTown.costsFrom(town.atlasNodes[edge.to]));
+            }
+            for (std::uint32_t i = 0; i < border.size(); ++i) {
+                const auto has = [&](const std::vector<std::uint32_t>& list) {
+                    return std::find(list.begin(), list.end(), border[i]) != list.end();
+                };
+                for (const std::vector<std::uint32_t>& costs : fromEnds) {
+                    if (costs[town.atlasNodes[border[i]]] != UnionStateGraph::kNoRoute) {
+                        EXPECT_TRUE(has(reached)) << e << " -> " << border[i];
+                    }
+                }
+                if (fromBorder[i][town.atlasNodes[edge.from]] != UnionStateGraph::kNoRoute ||
+                    fromBorder[i][town.atlasNodes[edge.to]] != UnionStateGraph::kNoRoute) {
+                    EXPECT_TRUE(has(reaching)) << border[i] << " -> " << e;
+                }
+            }
+            for (const std::uint32_t m : reached) EXPECT_TRUE(town.border.at(m)) << m;
+            for (const std::uint32_t m : reaching) EXPECT_TRUE(town.border.at(m)) << m;
+        }
+        EXPECT_GT(listed, 0u);
+        // Beyond the town's elements the keys find nothing.
+        std::vector<std::uint32_t> none;
+        data.membersReached(static_cast<std::uint32_t>(town.edges.size()), true, none);
+        EXPECT_TRUE(none.empty());
     }
 }
 

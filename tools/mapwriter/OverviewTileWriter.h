@@ -1,0 +1,44 @@
+// The overview tile of one routing map as the overview route build reads
+// it: one node per junction member keyed by its local node id, edges
+// between members at what crossing the map between them costs, and the
+// element keys that say which members a road element reaches (keys as
+// routing/multimap/OverviewTileKeys.h sets them).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/mapwriter/RoutingTileWriter.h"
+
+namespace map::writer {
+
+struct OverviewTilePlan {
+    // The members' local node ids, ascending, each below 2^23 - 2.
+    std::vector<std::uint32_t> members;
+    // A way inside the map from member `from` to member `to` (indexes into
+    // members): its length in metres and its cost.
+    struct Crossing {
+        std::uint32_t from = 0;
+        std::uint32_t to = 0;
+        std::uint32_t length = 0;
+        std::uint32_t cost = 0;
+    };
+    std::vector<Crossing> crossings;
+    // A road element (local id below 2^23 - 2) and the members (indexes) it
+    // reaches and those that reach it.
+    struct Element {
+        std::uint32_t element = 0;
+        std::vector<std::uint32_t> reached;
+        std::vector<std::uint32_t> reaching;
+    };
+    // Ascending by element.
+    std::vector<Element> elements;
+};
+
+// A version 4 tile of the plan.  Its one road class is open to every
+// vehicle and its profile prices an edge at its cost value (at its length
+// on the shortest route).  std::invalid_argument for a plan out of order or
+// out of the key space.
+RoutingTileDescription overviewTileDescription(const OverviewTilePlan& plan);
+
+}  // namespace map::writer
