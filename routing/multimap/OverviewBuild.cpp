@@ -76,8 +76,7 @@ public:
         // A member's tile node is keyed by its node id.
         member.node = to.record->key;
         member.word = to.word;
-        const MapEndPlace place{from.place.element, from.place.point};
-        return map->entryCost(start, member, place, &options_, jams.get());
+        return map->entryCost(start, member, from.place, &options_, jams.get());
     }
 
 private:

@@ -19,6 +19,7 @@
 #include "base/collections/HashMap.h"
 #include "base/geometry/Geometry.h"
 #include "map/sections/RoutingTileData.h"
+#include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/multimap/MapComponents.h"
 #include "routing/multimap/OverviewNodeTable.h"
 
@@ -65,12 +66,9 @@ private:
     map::Atlas& atlas_;
 };
 
-// Where one end of a route lies in a map: the element found for it (a
-// local id) and the point on it.
-struct OverviewEndPlace {
-    std::uint32_t element = 0xFFFFFFFFu;
-    os::Point point{0, 0};
-};
+// Where one end of a route lies in a map: what the map's cost query is
+// told.
+using OverviewEndPlace = MapEndPlace;
 
 // One end of a cost query inside a map: kind 1 the search arriving forward
 // with cost, kind 2 arriving backward (both at the end's place), kind 0 the
