@@ -1,6 +1,7 @@
 #include "routing/multimap/MapSearchGraph.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/modules/RoutingGraph.h"
 #include "base/memory/RefObject.h"
@@ -78,6 +79,17 @@ MapSearchGraph::MapSearchGraph(MapRoadGraph& graph, std::int32_t mapNumber, Rout
       links_(std::make_unique<LinkMap>()) {}
 
 MapSearchGraph::~MapSearchGraph() = default;
+
+void MapSearchGraph::clearRequest() {
+    // Made first: running out of memory here leaves the graph as it was.
+    std::unique_ptr<LinkMap> links = std::make_unique<LinkMap>();
+    links_ = std::move(links);
+    virtualNodes_.clear();
+    virtualEdges_.clear();
+    elementList_.clear();
+    specialEdges_.clear();
+    virtualLinks_.clear();
+}
 
 bool MapSearchGraph::elementRecord(std::uint32_t edge, EdgeRecord& out) {
     if (edge >= edgeCount_) return false;

@@ -62,6 +62,11 @@ public:
     MapSearchGraph(const MapSearchGraph&) = delete;
     MapSearchGraph& operator=(const MapSearchGraph&) = delete;
 
+    // Drops what a build added: seed nodes and their edges, the virtual
+    // links and the buffers parked with them, the elements met and the
+    // special edges admitted.
+    void clearRequest();
+
     MapRoadGraph& roadGraph() const { return graph_; }
     std::int32_t mapNumber() const { return map_; }
     std::uint32_t realNodeCount() const { return nodeCount_; }

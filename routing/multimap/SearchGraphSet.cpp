@@ -24,7 +24,18 @@ const SearchGraphSet::Slot& SearchGraphSet::slot(std::int32_t map) {
     Slot& slot = slots_[static_cast<std::size_t>(map)];
     if (asked_[static_cast<std::size_t>(map)]) return slot;
     MapRoadGraph* graph = cached_.atlas()->routingGraphOf(static_cast<std::uint32_t>(map), &options_);
-    if (graph != nullptr) slot.searchGraph = new MapSearchGraph(*graph, map, cached_);
+    if (slot.searchGraph != nullptr && (graph == nullptr || graph != slot.mapGraph)) {
+        // A graph the map made again (or no longer gives) since an earlier
+        // build: its search graph goes with it.
+        delete slot.searchGraph;
+        slot.searchGraph = nullptr;
+        slot.mapGraph = nullptr;
+    }
+    if (slot.searchGraph != nullptr) {
+        slot.searchGraph->clearRequest();
+    } else if (graph != nullptr) {
+        slot.searchGraph = new MapSearchGraph(*graph, map, cached_);
+    }
     // Only once the search graph stands: a throw leaves the slot to be
     // asked for again.
     slot.mapGraph = graph;
@@ -33,5 +44,7 @@ const SearchGraphSet::Slot& SearchGraphSet::slot(std::int32_t map) {
 }
 
 MapSearchGraph* SearchGraphSet::graphOf(std::int32_t map) { return slot(map).searchGraph; }
+
+void SearchGraphSet::beginRequest() { asked_.assign(asked_.size(), false); }
 
 }  // namespace routing::multimap
