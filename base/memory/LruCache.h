@@ -143,6 +143,13 @@ V* LruCache<K, V>::insert(const K& key, const V& value) {
 
 template <class K, class V>
 V* LruCache<K, V>::lookup(const K& key) {
+    // The entry used last is often asked for again at once (a search reads
+    // one node's record for every edge it leaves by): at the front it needs
+    // neither the map nor a move.
+    if (list_.count() != 0) {
+        Entry& front = list_.front();
+        if (HashKey<K>::equal(front.key, key)) return &front.value;
+    }
     Position* found = map_.find(key);
     if (!found) return nullptr;
     Position p = *found;
