@@ -9,6 +9,7 @@
 #include "routing/multimap/CachedRoutingGraph.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/NodePools.h"
+#include "routing/multimap/RoadGrid.h"
 
 namespace routing::multimap {
 
@@ -160,6 +161,11 @@ os::Point MapSearchGraph::nodePoint(std::uint32_t node) {
     if (!isVirtualNode(node)) return graph_.nodePoint(node);
     const std::uint32_t i = node - nodeCount_;
     return i < virtualNodes_.size() ? virtualNodes_[i].point : os::Point{};
+}
+
+const RoadGrid& MapSearchGraph::roadGrid() {
+    if (roadGrid_ == nullptr) roadGrid_ = std::make_unique<RoadGrid>(graph_);
+    return *roadGrid_;
 }
 
 std::uint32_t MapSearchGraph::turnSlot(std::uint32_t edge, std::uint32_t node) {

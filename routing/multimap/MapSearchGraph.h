@@ -19,6 +19,7 @@
 namespace routing::multimap {
 
 class CostModel;
+class RoadGrid;
 class RoutingGraphCache;
 
 // One step of a found path: the element and whether it is travelled from
@@ -89,6 +90,8 @@ public:
     // record cannot be had (out is then all zero).
     bool edgeDescriptor(SearchEdge& out, std::uint32_t edge, std::uint32_t direction, std::uint32_t part);
     os::Point nodePoint(std::uint32_t node);
+    // Where the map's roads lie, made on first use and kept with the graph.
+    const RoadGrid& roadGrid();
 
     // --- turns ---
     // The edge's slot at the node (0 = none).
@@ -154,6 +157,7 @@ private:
     std::vector<std::uint32_t> specialEdges_;
     RoadGraphWork work_;
     VirtualLinkPages virtualLinks_;
+    std::unique_ptr<RoadGrid> roadGrid_;
 };
 
 }  // namespace routing::multimap
