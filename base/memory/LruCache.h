@@ -103,7 +103,8 @@ private:
         V value;
     };
     using Position = typename List<Entry>::Position;
-    using Map = HashMap<K, Position>;
+    // The key map is never walked: how it orders the keys shows nowhere.
+    using Map = HashMap<K, Position, SpreadHashKey<K>>;
 
     // The bytes of the key map: bucket slots, the page list, pool nodes.
     std::size_t mapBytes() const;
