@@ -79,6 +79,21 @@ public:
     // Empties A.
     virtual void clearEdgeRecords() = 0;
 
+    // Beside A, B and C: copies of a map's records by local id, which a
+    // cache may keep for small maps (of `count` edges, or nodes for node
+    // records).  A search reads a record many times; a copy kept here is
+    // found without the caches' key maps.  The flat reads give false, and
+    // the keeps keep nothing, unless the cache does.
+    virtual bool flatEdgeRecord(std::int32_t map, std::uint32_t local, EdgeRecord& out);
+    virtual void keepFlatEdgeRecord(std::int32_t map, std::uint32_t local, std::uint32_t count,
+                                    const EdgeRecord& record);
+    virtual bool flatClassRecord(std::int32_t map, std::uint32_t local, ClassRecord& out);
+    virtual void keepFlatClassRecord(std::int32_t map, std::uint32_t local, std::uint32_t count,
+                                     const ClassRecord& record);
+    virtual bool flatNodeRecord(std::int32_t map, std::uint32_t local, NodeRecord& out);
+    virtual void keepFlatNodeRecord(std::int32_t map, std::uint32_t local, std::uint32_t count,
+                                    const NodeRecord& record);
+
 protected:
     RoutingGraphCache() = default;
     RoutingGraphCache(const RoutingGraphCache&) = delete;
@@ -133,10 +148,28 @@ public:
                                  std::uint32_t count, std::uint8_t first, std::uint8_t second) override;
     void clearEdgeRecords() override;
 
-    // What the registry asks for: every cache gives back what it can, in
-    // the order A to F; returns the bytes freed.
+    // Flat copies are kept for maps of at most kFlatLimit edges (nodes),
+    // for at most kFlatMaps maps at once.  An insert into A, B or C drops
+    // the copy of the same record, clearEdgeRecords the edge copies, and a
+    // memory release all of them first.
+    static constexpr std::uint32_t kFlatLimit = 8192;
+    static constexpr std::uint32_t kFlatMaps = 4;
+    bool flatEdgeRecord(std::int32_t map, std::uint32_t local, EdgeRecord& out) override;
+    void keepFlatEdgeRecord(std::int32_t map, std::uint32_t local, std::uint32_t count,
+                            const EdgeRecord& record) override;
+    bool flatClassRecord(std::int32_t map, std::uint32_t local, ClassRecord& out) override;
+    void keepFlatClassRecord(std::int32_t map, std::uint32_t local, std::uint32_t count,
+                             const ClassRecord& record) override;
+    bool flatNodeRecord(std::int32_t map, std::uint32_t local, NodeRecord& out) override;
+    void keepFlatNodeRecord(std::int32_t map, std::uint32_t local, std::uint32_t count,
+                            const NodeRecord& record) override;
+    // The bytes the flat copies take.
+    std::size_t flatBytes();
+
+    // What the registry asks for: the flat copies go, then every cache
+    // gives back what it can, in the order A to F; returns the bytes freed.
     std::uint32_t release(std::uint32_t bytes);
-    // Sum of the six caches' estimates.
+    // Sum of the six caches' estimates and the flat copies' bytes.
     std::size_t memoryEstimate();
 
     // The registry's holder: a search that keeps record pointers across
@@ -152,6 +185,30 @@ public:
     SharedCache& shared() { return shared_; }
 
 private:
+    // One kind of record of one map: the copies and which of them are kept.
+    template <class Record>
+    struct FlatArray {
+        std::vector<Record> records;
+        std::vector<std::uint8_t> kept;
+        std::size_t bytes() const { return records.capacity() * sizeof(Record) + kept.capacity(); }
+    };
+    struct FlatMap {
+        std::int32_t map = -1;
+        FlatArray<EdgeRecord> edges;
+        FlatArray<ClassRecord> classes;
+        FlatArray<NodeRecord> nodes;
+    };
+    FlatMap* flatMapOf(std::int32_t map, bool make);
+    template <class Record>
+    bool readFlat(FlatArray<Record> FlatMap::*array, std::int32_t map, std::uint32_t local, Record& out);
+    // A record cache takes in another record, or empties: no older copy
+    // may answer for it.
+    template <class Record>
+    void dropFlat(FlatArray<Record> FlatMap::*array, std::int32_t map, std::uint32_t local);
+    template <class Record>
+    void keepFlat(FlatArray<Record> FlatMap::*array, std::int32_t map, std::uint32_t local, std::uint32_t count,
+                  const Record& record);
+
     AtlasRouting* atlas_;
     // Declared in the order A to F: destroyed F first, A last.
     EdgeRecordCache edgeRecords_;
@@ -160,6 +217,7 @@ private:
     WordCache words_;
     ItemCache items_;
     SharedCache shared_;
+    std::vector<FlatMap> flat_;
     os::MemoryPressure::Handle registration_ = nullptr;
     os::CacheBase* holder_ = nullptr;
 };

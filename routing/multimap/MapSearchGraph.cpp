@@ -92,25 +92,31 @@ void MapSearchGraph::clearRequest() {
     virtualLinks_.clear();
 }
 
+// A record is read from the cache's flat copies when it keeps them, else
+// from its record cache, else from the map; what was not flat is kept flat.
 bool MapSearchGraph::elementRecord(std::uint32_t edge, EdgeRecord& out) {
     if (edge >= edgeCount_) return false;
+    if (cache_.flatEdgeRecord(map_, edge, out)) return true;
     if (const EdgeRecord* cached = cache_.lookupEdgeRecord(map_, edge)) {
         out = *cached;
-        return true;
+    } else {
+        if (!graph_.edgeRecord(edge, &work_, out)) return false;
+        cache_.insertEdgeRecord(map_, edge, out);
     }
-    if (!graph_.edgeRecord(edge, &work_, out)) return false;
-    cache_.insertEdgeRecord(map_, edge, out);
+    cache_.keepFlatEdgeRecord(map_, edge, edgeCount_, out);
     return true;
 }
 
 bool MapSearchGraph::nodeRecord(std::uint32_t node, NodeRecord& out) {
     if (node >= nodeCount_) return false;
+    if (cache_.flatNodeRecord(map_, node, out)) return true;
     if (const NodeRecord* cached = cache_.lookupNodeRecord(map_, node)) {
         out = *cached;
-        return true;
+    } else {
+        if (!graph_.nodeRecord(node, &work_, out)) return false;
+        cache_.insertNodeRecord(map_, node, out);
     }
-    if (!graph_.nodeRecord(node, &work_, out)) return false;
-    cache_.insertNodeRecord(map_, node, out);
+    cache_.keepFlatNodeRecord(map_, node, nodeCount_, out);
     return true;
 }
 
@@ -128,12 +134,14 @@ void MapSearchGraph::nodeExtraEdges(std::uint32_t node, const NodeRecord& record
 }
 
 bool MapSearchGraph::nodeElementList(std::uint32_t id, ClassRecord& out) {
+    if (cache_.flatClassRecord(map_, id, out)) return true;
     if (const ClassRecord* cached = cache_.lookupClassRecord(map_, id)) {
         out = *cached;
-        return true;
+    } else {
+        if (!graph_.classRecord(id, out)) return false;
+        cache_.insertClassRecord(map_, id, out);
     }
-    if (!graph_.classRecord(id, out)) return false;
-    cache_.insertClassRecord(map_, id, out);
+    cache_.keepFlatClassRecord(map_, id, edgeCount_, out);
     return true;
 }
 
