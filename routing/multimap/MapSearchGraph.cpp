@@ -176,6 +176,12 @@ const RoadGrid& MapSearchGraph::roadGrid() {
     return *roadGrid_;
 }
 
+std::unique_ptr<RoadGrid> MapSearchGraph::takeRoadGrid() { return std::move(roadGrid_); }
+
+void MapSearchGraph::adoptRoadGrid(std::unique_ptr<RoadGrid> grid) {
+    if (grid != nullptr && grid->roadCount() == graph_.edgeCount()) roadGrid_ = std::move(grid);
+}
+
 std::uint32_t MapSearchGraph::turnSlot(std::uint32_t edge, std::uint32_t node) {
     SearchEdge e;
     if (!edgeDescriptor(e, edge, 0, 0)) return 0;

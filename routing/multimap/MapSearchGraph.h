@@ -92,6 +92,10 @@ public:
     os::Point nodePoint(std::uint32_t node);
     // Where the map's roads lie, made on first use and kept with the graph.
     const RoadGrid& roadGrid();
+    // Hands the grid on to the search graph of a road graph made again over
+    // the same map; a grid of another road count is dropped.
+    std::unique_ptr<RoadGrid> takeRoadGrid();
+    void adoptRoadGrid(std::unique_ptr<RoadGrid> grid);
 
     // --- turns ---
     // The edge's slot at the node (0 = none).

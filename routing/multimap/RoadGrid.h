@@ -1,8 +1,9 @@
 // Where the roads of a road graph lie: the bounding box of every road's
-// polyline, sorted into a grid of square cells.  Made once per graph (its
-// search graph keeps it between builds), so that placing a point on the
-// roads looks at the roads near the point instead of decoding every road's
-// polyline for every end of every route.
+// polyline, sorted into a grid of square cells.  Made once per map (the
+// search graph set keeps it between builds, also when the map makes its
+// road graph again), so that placing a point on the roads looks at the
+// roads near the point instead of decoding every road's polyline for every
+// end of every route.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,8 @@ public:
     void roadsIn(std::int64_t minX, std::int64_t minY, std::int64_t maxX, std::int64_t maxY,
                  std::vector<std::uint32_t>& out) const;
 
+    // The number of roads the grid was made over.
+    std::uint32_t roadCount() const { return static_cast<std::uint32_t>(boxes_.size()); }
     std::uint32_t cellCount() const { return columns_ * rows_; }
     std::uint32_t wideCount() const { return static_cast<std::uint32_t>(wide_.size()); }
 

@@ -1,7 +1,11 @@
 #include "routing/multimap/SearchGraphSet.h"
 
+#include <memory>
+#include <utility>
+
 #include "routing/multimap/AtlasRouting.h"
 #include "routing/multimap/MapSearchGraph.h"
+#include "routing/multimap/RoadGrid.h"
 
 namespace routing::multimap {
 
@@ -24,9 +28,12 @@ const SearchGraphSet::Slot& SearchGraphSet::slot(std::int32_t map) {
     Slot& slot = slots_[static_cast<std::size_t>(map)];
     if (asked_[static_cast<std::size_t>(map)]) return slot;
     MapRoadGraph* graph = cached_.atlas()->routingGraphOf(static_cast<std::uint32_t>(map), &options_);
+    // The map's roads lie where they lay, whichever graph object shows them.
+    std::unique_ptr<RoadGrid> grid;
     if (slot.searchGraph != nullptr && (graph == nullptr || graph != slot.mapGraph)) {
         // A graph the map made again (or no longer gives) since an earlier
         // build: its search graph goes with it.
+        grid = slot.searchGraph->takeRoadGrid();
         delete slot.searchGraph;
         slot.searchGraph = nullptr;
         slot.mapGraph = nullptr;
@@ -35,6 +42,7 @@ const SearchGraphSet::Slot& SearchGraphSet::slot(std::int32_t map) {
         slot.searchGraph->clearRequest();
     } else if (graph != nullptr) {
         slot.searchGraph = new MapSearchGraph(*graph, map, cached_);
+        slot.searchGraph->adoptRoadGrid(std::move(grid));
     }
     // Only once the search graph stands: a throw leaves the slot to be
     // asked for again.

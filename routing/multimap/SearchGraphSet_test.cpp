@@ -19,6 +19,7 @@
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/MapSearchGraph.h"
+#include "routing/multimap/RoadGrid.h"
 #include "routing/multimap/SearchEdgeBuffer.h"
 #include "routing/testing/FakeAtlas.h"
 #include "routing/testing/FakeMapRoadGraph.h"
@@ -141,6 +142,8 @@ TEST(SearchGraphSet, TheAtlasKeepsTheSetForTheNextBuildWithTheSameOptions) {
     EXPECT_EQ(graph0->nodeCountWithVirtual(), 4u);
     EXPECT_EQ(graph0->edgeCount(), 3u);
 
+    const RoadGrid* grid1 = &graph1->roadGrid();
+
     // The same options: the same set; map 1's graph is made again meanwhile.
     atlas.setRoadGraph(1, &remade0);
     const std::size_t opened = atlas.openCalls().size();
@@ -156,6 +159,16 @@ TEST(SearchGraphSet, TheAtlasKeepsTheSetForTheNextBuildWithTheSameOptions) {
     ASSERT_NE(again.graphOf(1), nullptr);
     EXPECT_EQ(&again.graphOf(1)->roadGraph(), &remade0);
     EXPECT_EQ(again.slot(1).mapGraph, &remade0);
+    // The new search graph takes the map's road grid over; a graph of
+    // another road count gets a grid of its own.
+    EXPECT_EQ(&again.graphOf(1)->roadGrid(), grid1);
+    FakeRoadGraphDescription longer = graphSetLine();
+    longer.edges.push_back(longer.edges.front());
+    FakeMapRoadGraph longer1(longer);
+    atlas.setRoadGraph(1, &longer1);
+    state.searchGraphs(options);
+    ASSERT_NE(set.graphOf(1), nullptr);
+    EXPECT_EQ(set.graphOf(1)->roadGrid().roadCount(), 3u);
 
     // A map that no longer gives a graph has an empty slot.
     atlas.setRoadGraph(0, nullptr);
