@@ -18,8 +18,8 @@
 #include <optional>
 #include <vector>
 
-#include "base/geometry/Geometry.h"
 #include "app/route/RouteOptions.h"
+#include "base/geometry/Geometry.h"
 #include "map/atlas/AtlasRouteHook.h"
 #include "routing/multimap/AtlasRouting.h"
 #include "routing/multimap/AtlasRoutingSource.h"

@@ -92,7 +92,8 @@ RoadGrid::RoadGrid(MapRoadGraph& graph) {
 }
 
 std::uint32_t RoadGrid::column(std::int64_t x) const {
-    const std::int64_t c = (std::clamp(x, originX_, originX_ + cellSide_ * columns_ - 1) - originX_) / cellSide_;
+    const std::int64_t c =
+        (std::clamp(x, originX_, originX_ + cellSide_ * columns_ - 1) - originX_) / cellSide_;
     return static_cast<std::uint32_t>(c);
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -83,8 +83,8 @@ TEST(RoadGridTest, ListsExactlyTheRoadsWhoseBoxMeetsTheRectangleInIdOrder) {
             r.maxX = r.minX + std::abs(coordinate(random)) / 4;
             r.maxY = r.minY + std::abs(coordinate(random)) / 16;
             grid.roadsIn(r.minX, r.minY, r.maxX, r.maxY, listed);
-            ASSERT_EQ(listed, roadGridBruteForce(graph, r)) << extent << " " << r.minX << " " << r.minY << " "
-                                                        << r.maxX << " " << r.maxY;
+            ASSERT_EQ(listed, roadGridBruteForce(graph, r))
+                << extent << " " << r.minX << " " << r.minY << " " << r.maxX << " " << r.maxY;
         }
         // The whole plane and a rectangle beyond every road.
         const GridRect everything{-(std::int64_t{1} << 40), -(std::int64_t{1} << 40), std::int64_t{1} << 40,
