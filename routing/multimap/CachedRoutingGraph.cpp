@@ -1,6 +1,7 @@
 #include "routing/multimap/CachedRoutingGraph.h"
 
 #include <algorithm>
+#include <new>
 
 #include "app/modules/RoutingGraph.h"
 
@@ -99,6 +100,8 @@ CachedArray<AdjacencyItem> CachedRoutingGraph::lookupItems(std::int32_t map, std
 const AdjacencyItem* CachedRoutingGraph::insertItems(std::int32_t map, std::uint32_t local,
                                                      const AdjacencyItem* items, std::uint32_t count) {
     os::CacheWork work(*holder_);
+    if (FlatMap* flat = flatMapOf(map, false); flat != nullptr && local < flat->itemSpans.size())
+        flat->itemSpans[local] = ItemSpan{};
     return items_.insert(cacheKey(map, local), items, count);
 }
 
@@ -123,6 +126,9 @@ bool RoutingGraphCache::flatClassRecord(std::int32_t, std::uint32_t, ClassRecord
 void RoutingGraphCache::keepFlatClassRecord(std::int32_t, std::uint32_t, std::uint32_t, const ClassRecord&) {}
 bool RoutingGraphCache::flatNodeRecord(std::int32_t, std::uint32_t, NodeRecord&) { return false; }
 void RoutingGraphCache::keepFlatNodeRecord(std::int32_t, std::uint32_t, std::uint32_t, const NodeRecord&) {}
+bool RoutingGraphCache::flatItems(std::int32_t, std::uint32_t, std::vector<AdjacencyItem>&) { return false; }
+void RoutingGraphCache::keepFlatItems(std::int32_t, std::uint32_t, std::uint32_t, const AdjacencyItem*,
+                                      std::uint32_t) {}
 
 CachedRoutingGraph::FlatMap* CachedRoutingGraph::flatMapOf(std::int32_t map, bool make) {
     for (FlatMap& flat : flat_) {
@@ -151,17 +157,51 @@ void CachedRoutingGraph::keepFlat(FlatArray<Record> FlatMap::*array, std::int32_
                                   std::uint32_t count, const Record& record) {
     if (count > kFlatLimit || local >= count) return;
     os::CacheWork work(*holder_);
-    FlatMap* flat = flatMapOf(map, true);
-    if (flat == nullptr) return;
-    FlatArray<Record>& a = flat->*array;
-    // Sized once, for the whole map: a copy never moves the others.
-    if (a.kept.empty()) {
-        a.records.resize(count);
-        a.kept.assign(count, 0);
+    try {
+        FlatMap* flat = flatMapOf(map, true);
+        if (flat == nullptr) return;
+        FlatArray<Record>& a = flat->*array;
+        // Sized once, for the whole map: a copy never moves the others.
+        if (a.kept.empty()) {
+            a.records.resize(count);
+            a.kept.assign(count, 0);
+        }
+        if (local >= a.kept.size()) return;
+        a.records[local] = record;
+        a.kept[local] = 1;
+    } catch (const std::bad_alloc&) {
+        // An empty kept list keeps nothing, whatever the records hold.
     }
-    if (local >= a.kept.size()) return;
-    a.records[local] = record;
-    a.kept[local] = 1;
+}
+
+bool CachedRoutingGraph::flatItems(std::int32_t map, std::uint32_t local, std::vector<AdjacencyItem>& out) {
+    // The copy is made with the graph busy: no release can drop the store
+    // while out grows.
+    os::CacheWork work(*holder_);
+    FlatMap* flat = flatMapOf(map, false);
+    if (flat == nullptr || local >= flat->itemSpans.size()) return false;
+    const ItemSpan span = flat->itemSpans[local];
+    if (span.count == ItemSpan::kNoItems) return false;
+    const AdjacencyItem* first = flat->items.data() + span.first;
+    out.assign(first, first + span.count);
+    return true;
+}
+
+void CachedRoutingGraph::keepFlatItems(std::int32_t map, std::uint32_t local, std::uint32_t count,
+                                       const AdjacencyItem* items, std::uint32_t itemCount) {
+    if (count > kFlatLimit || local >= count) return;
+    os::CacheWork work(*holder_);
+    try {
+        FlatMap* flat = flatMapOf(map, true);
+        if (flat == nullptr) return;
+        if (flat->itemSpans.empty()) flat->itemSpans.resize(count);
+        if (local >= flat->itemSpans.size() || itemCount > kFlatItemLimit - flat->items.size()) return;
+        const auto first = static_cast<std::uint32_t>(flat->items.size());
+        flat->items.insert(flat->items.end(), items, items + itemCount);
+        flat->itemSpans[local] = ItemSpan{first, itemCount};
+    } catch (const std::bad_alloc&) {
+        // The span is set only once its items are in.
+    }
 }
 
 template <class Record>
@@ -203,7 +243,7 @@ void CachedRoutingGraph::keepFlatNodeRecord(std::int32_t map, std::uint32_t loca
 std::size_t CachedRoutingGraph::flatBytes() {
     os::MutexLock lock(holder_->mutex());
     std::size_t bytes = flat_.capacity() * sizeof(FlatMap);
-    for (const FlatMap& flat : flat_) bytes += flat.edges.bytes() + flat.classes.bytes() + flat.nodes.bytes();
+    for (const FlatMap& flat : flat_) bytes += flat.bytes();
     return bytes;
 }
 

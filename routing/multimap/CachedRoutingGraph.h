@@ -93,6 +93,11 @@ public:
     virtual bool flatNodeRecord(std::int32_t map, std::uint32_t local, NodeRecord& out);
     virtual void keepFlatNodeRecord(std::int32_t map, std::uint32_t local, std::uint32_t count,
                                     const NodeRecord& record);
+    // The same beside E, for a node's adjacency items (count is the map's
+    // node count); out holds the copy when there is one.
+    virtual bool flatItems(std::int32_t map, std::uint32_t local, std::vector<AdjacencyItem>& out);
+    virtual void keepFlatItems(std::int32_t map, std::uint32_t local, std::uint32_t count,
+                               const AdjacencyItem* items, std::uint32_t itemCount);
 
 protected:
     RoutingGraphCache() = default;
@@ -149,9 +154,10 @@ public:
     void clearEdgeRecords() override;
 
     // Flat copies are kept for maps of at most kFlatLimit edges (nodes),
-    // for at most kFlatMaps maps at once.  An insert into A, B or C drops
-    // the copy of the same record, clearEdgeRecords the edge copies, and a
-    // memory release all of them first.
+    // for at most kFlatMaps maps at once.  An insert into A, B, C or E
+    // drops the copy of the same entry, clearEdgeRecords the edge copies,
+    // and a memory release all of them first.  A copy that cannot be had
+    // (out of memory) is not kept.
     static constexpr std::uint32_t kFlatLimit = 8192;
     static constexpr std::uint32_t kFlatMaps = 4;
     bool flatEdgeRecord(std::int32_t map, std::uint32_t local, EdgeRecord& out) override;
@@ -163,6 +169,11 @@ public:
     bool flatNodeRecord(std::int32_t map, std::uint32_t local, NodeRecord& out) override;
     void keepFlatNodeRecord(std::int32_t map, std::uint32_t local, std::uint32_t count,
                             const NodeRecord& record) override;
+    // At most kFlatItemLimit items are kept for one map.
+    static constexpr std::uint32_t kFlatItemLimit = 8 * kFlatLimit;
+    bool flatItems(std::int32_t map, std::uint32_t local, std::vector<AdjacencyItem>& out) override;
+    void keepFlatItems(std::int32_t map, std::uint32_t local, std::uint32_t count, const AdjacencyItem* items,
+                       std::uint32_t itemCount) override;
     // The bytes the flat copies take.
     std::size_t flatBytes();
 
@@ -192,11 +203,23 @@ private:
         std::vector<std::uint8_t> kept;
         std::size_t bytes() const { return records.capacity() * sizeof(Record) + kept.capacity(); }
     };
+    // A node's items in the map's item store; count kNoItems for none kept.
+    struct ItemSpan {
+        static constexpr std::uint32_t kNoItems = 0xFFFFFFFFu;
+        std::uint32_t first = 0;
+        std::uint32_t count = kNoItems;
+    };
     struct FlatMap {
         std::int32_t map = -1;
         FlatArray<EdgeRecord> edges;
         FlatArray<ClassRecord> classes;
         FlatArray<NodeRecord> nodes;
+        std::vector<ItemSpan> itemSpans;
+        std::vector<AdjacencyItem> items;
+        std::size_t bytes() const {
+            return edges.bytes() + classes.bytes() + nodes.bytes() + itemSpans.capacity() * sizeof(ItemSpan) +
+                   items.capacity() * sizeof(AdjacencyItem);
+        }
     };
     FlatMap* flatMapOf(std::int32_t map, bool make);
     template <class Record>
@@ -206,8 +229,8 @@ private:
     template <class Record>
     void dropFlat(FlatArray<Record> FlatMap::*array, std::int32_t map, std::uint32_t local);
     template <class Record>
-    void keepFlat(FlatArray<Record> FlatMap::*array, std::int32_t map, std::uint32_t local, std::uint32_t count,
-                  const Record& record);
+    void keepFlat(FlatArray<Record> FlatMap::*array, std::int32_t map, std::uint32_t local,
+                  std::uint32_t count, const Record& record);
 
     AtlasRouting* atlas_;
     // Declared in the order A to F: destroyed F first, A last.

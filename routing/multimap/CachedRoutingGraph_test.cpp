@@ -221,8 +221,8 @@ TEST(CachedRoutingGraph, KeepsFlatCopiesOfSmallMapsUntilAMemoryRelease) {
         std::int32_t map;
         std::uint32_t local, count;
     };
-    for (const Refused& r : {Refused{5, 0, CachedRoutingGraph::kFlatLimit + 1}, Refused{5, small, small},
-                             Refused{5, 0, 0}}) {
+    for (const Refused& r :
+         {Refused{5, 0, CachedRoutingGraph::kFlatLimit + 1}, Refused{5, small, small}, Refused{5, 0, 0}}) {
         graph.keepFlatEdgeRecord(r.map, r.local, r.count, edgeRecordOf(1));
         EXPECT_FALSE(graph.flatEdgeRecord(r.map, r.local, edge)) << r.count << " " << r.local;
     }
@@ -230,7 +230,8 @@ TEST(CachedRoutingGraph, KeepsFlatCopiesOfSmallMapsUntilAMemoryRelease) {
     for (std::int32_t map = 10; map < 10 + static_cast<std::int32_t>(CachedRoutingGraph::kFlatMaps); ++map)
         graph.keepFlatEdgeRecord(map, 0, small, edgeRecordOf(static_cast<std::uint32_t>(map)));
     EXPECT_TRUE(graph.flatEdgeRecord(10, 0, edge));
-    EXPECT_FALSE(graph.flatEdgeRecord(10 + static_cast<std::int32_t>(CachedRoutingGraph::kFlatMaps) - 1, 0, edge));
+    EXPECT_FALSE(
+        graph.flatEdgeRecord(10 + static_cast<std::int32_t>(CachedRoutingGraph::kFlatMaps) - 1, 0, edge));
 
     // What the record caches take in, or let go by a clear, is no longer
     // answered from an older copy.
@@ -247,12 +248,37 @@ TEST(CachedRoutingGraph, KeepsFlatCopiesOfSmallMapsUntilAMemoryRelease) {
     EXPECT_TRUE(graph.flatNodeRecord(3, 9, node));
     graph.keepFlatEdgeRecord(3, 4, small, edgeRecordOf(44));
 
+    // A node's items, beside cache E.
+    const std::vector<AdjacencyItem> items{{1, 0, 5, 0}, {2, -1, 6, 1}};
+    std::vector<AdjacencyItem> read;
+    EXPECT_FALSE(graph.flatItems(3, 2, read));
+    graph.keepFlatItems(3, 2, small, items.data(), 2);
+    graph.keepFlatItems(3, 3, small, nullptr, 0);
+    ASSERT_TRUE(graph.flatItems(3, 2, read));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1].edge, 2u);
+    EXPECT_EQ(read[1].value, 6u);
+    ASSERT_TRUE(graph.flatItems(3, 3, read));
+    EXPECT_TRUE(read.empty());
+    EXPECT_FALSE(graph.flatItems(3, 4, read));
+    graph.keepFlatItems(3, small, small, items.data(), 2);
+    EXPECT_FALSE(graph.flatItems(3, small, read));
+    graph.insertItems(3, 2, items.data(), 1);
+    EXPECT_FALSE(graph.flatItems(3, 2, read));
+    EXPECT_TRUE(graph.flatItems(3, 3, read));
+    graph.keepFlatItems(3, 2, small, items.data(), 2);
+    // No more than the item limit for one map.
+    const std::vector<AdjacencyItem> many(CachedRoutingGraph::kFlatItemLimit);
+    graph.keepFlatItems(3, 5, small, many.data(), static_cast<std::uint32_t>(many.size()));
+    EXPECT_FALSE(graph.flatItems(3, 5, read));
+
     // Nothing asked keeps them; a release drops them all.
     EXPECT_EQ(graph.release(0), 0u);
     EXPECT_TRUE(graph.flatEdgeRecord(3, 4, edge));
     EXPECT_GT(graph.release(1), 0u);
     EXPECT_FALSE(graph.flatEdgeRecord(3, 4, edge));
     EXPECT_FALSE(graph.flatNodeRecord(3, 9, node));
+    EXPECT_FALSE(graph.flatItems(3, 2, read));
     EXPECT_EQ(graph.flatBytes(), 0u);
     graph.keepFlatEdgeRecord(3, 4, small, edgeRecordOf(45));
     ASSERT_TRUE(graph.flatEdgeRecord(3, 4, edge));

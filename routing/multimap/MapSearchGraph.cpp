@@ -290,6 +290,7 @@ void MapSearchGraph::adjacentItems(std::uint32_t node, std::vector<AdjacencyItem
             out.push_back(AdjacencyItem{e, 0, 0, 0});
         return;
     }
+    if (cache_.flatItems(map_, node, out)) return;
     CachedArray<AdjacencyItem> cached = cache_.lookupItems(map_, node);
     // Growing out may run a memory release that drops the entry: make the
     // room first, look again, and copy only into room already there.
@@ -299,14 +300,15 @@ void MapSearchGraph::adjacentItems(std::uint32_t node, std::vector<AdjacencyItem
     }
     if (cached.data != nullptr) {
         out.assign(cached.data, cached.data + cached.count);
-        return;
+    } else {
+        NodeRecord record;
+        if (!nodeRecord(node, record)) return;
+        std::vector<std::uint32_t> extra;
+        nodeExtraEdges(node, record, extra);
+        graph_.adjacencyItems(record, extra, out);
+        cache_.insertItems(map_, node, out.data(), static_cast<std::uint32_t>(out.size()));
     }
-    NodeRecord record;
-    if (!nodeRecord(node, record)) return;
-    std::vector<std::uint32_t> extra;
-    nodeExtraEdges(node, record, extra);
-    graph_.adjacencyItems(record, extra, out);
-    cache_.insertItems(map_, node, out.data(), static_cast<std::uint32_t>(out.size()));
+    cache_.keepFlatItems(map_, node, nodeCount_, out.data(), static_cast<std::uint32_t>(out.size()));
 }
 
 void MapSearchGraph::acceptEdge(std::vector<SearchEdge>& out, const AdjacencyItem& item,
