@@ -49,7 +49,26 @@ struct HashKey<PairKey> {
     static bool equal(const PairKey& a, const PairKey& b) { return a == b; }
 };
 
-template <class K, class V>
+// HashKey<K> with its hash mixed: ids often keep a kind in their high bits
+// (the map of a routing element, say) while the buckets take the low bits,
+// so that ids of several kinds would share the buckets of one.  For maps
+// whose walk order shows nowhere (the mixing changes it).
+template <class K>
+struct SpreadHashKey {
+    static std::uint32_t hash(const K& key) {
+        std::uint32_t h = HashKey<K>::hash(key);
+        h ^= h >> 16;
+        h *= 0x85EBCA6Bu;
+        h ^= h >> 13;
+        h *= 0xC2B2AE35u;
+        return h ^ (h >> 16);
+    }
+    static bool equal(const K& a, const K& b) { return HashKey<K>::equal(a, b); }
+};
+
+// Key gives hash() and equal() of the keys: HashKey<K> unless the owner
+// spreads its keys otherwise.
+template <class K, class V, class Key = HashKey<K>>
 class HashMap {
 public:
     struct Node {
@@ -103,7 +122,7 @@ public:
     bool rehash();
 
 private:
-    static std::uint32_t hashOf(const K& key) { return HashKey<K>::hash(key); }
+    static std::uint32_t hashOf(const K& key) { return Key::hash(key); }
     static std::uint32_t nodeHash(const Node& node) { return hashOf(node.key); }
 
     HashChains<Node> table_;
@@ -114,21 +133,21 @@ private:
     TypedFixedSizeAllocator<Node> pool_{sizeof(Node), 4096};
 };
 
-template <class K, class V>
-bool HashMap<K, V>::rehash() {
+template <class K, class V, class Key>
+bool HashMap<K, V, Key>::rehash() {
     return table_.template rehash<&HashMap::nodeHash>(count_);
 }
 
 // Declared inline: a loop of insertions is the map's hot path.
-template <class K, class V>
-inline V* HashMap<K, V>::insert(const K& key, const V& value) {
+template <class K, class V, class Key>
+inline V* HashMap<K, V, Key>::insert(const K& key, const V& value) {
     // Checked before the lookup: assigning to an existing key at the limit
     // grows the table too.
     if (count_ >= table_.growthLimit() && !rehash() && table_.bucketCount() == 0) return nullptr;
 
     Node** link = &table_.head(hashOf(key));
     for (; *link; link = &(*link)->next) {
-        if (HashKey<K>::equal((*link)->key, key)) {
+        if (Key::equal((*link)->key, key)) {
             (*link)->value = value;
             return &(*link)->value;
         }
@@ -156,21 +175,21 @@ inline V* HashMap<K, V>::insert(const K& key, const V& value) {
     return &node->value;
 }
 
-template <class K, class V>
-V* HashMap<K, V>::find(const K& key) const {
+template <class K, class V, class Key>
+V* HashMap<K, V, Key>::find(const K& key) const {
     if (count_ == 0) return nullptr;
     for (Node* n = table_.head(hashOf(key)); n; n = n->next) {
-        if (HashKey<K>::equal(n->key, key)) return &n->value;
+        if (Key::equal(n->key, key)) return &n->value;
     }
     return nullptr;
 }
 
-template <class K, class V>
-bool HashMap<K, V>::erase(const K& key) {
+template <class K, class V, class Key>
+bool HashMap<K, V, Key>::erase(const K& key) {
     if (count_ == 0) return false;
     for (Node** link = &table_.head(hashOf(key)); *link; link = &(*link)->next) {
         Node* n = *link;
-        if (HashKey<K>::equal(n->key, key)) {
+        if (Key::equal(n->key, key)) {
             *link = n->next;
             // The key stays in the node until it is reused or the pool goes.
             n->next = freeList_;
@@ -182,8 +201,8 @@ bool HashMap<K, V>::erase(const K& key) {
     return false;
 }
 
-template <class K, class V>
-void HashMap<K, V>::clear(bool freeTable) {
+template <class K, class V, class Key>
+void HashMap<K, V, Key>::clear(bool freeTable) {
     if (table_.growthLimit() == 0) return;
     pool_.freeAll();
     freeList_ = nullptr;

@@ -155,6 +155,35 @@ TEST(HashMap, IterationFollowsBucketsThenChains) {
     EXPECT_EQ(keysInOrder(shrunk), (std::vector<std::uint32_t>{17, 49, 1, 33, 18, 2}));
 }
 
+// Ids that keep a kind in their high bits: the plain hash puts the four
+// kinds of each low id into one bucket, the spread one over the table; the
+// map finds and erases them all the same.
+TEST(HashMap, SpreadKeysOfSeveralKindsOverTheBuckets) {
+    constexpr std::uint32_t kBuckets = 1024;
+    std::vector<std::uint32_t> keys;
+    for (std::uint32_t kind = 0; kind < 4; ++kind)
+        for (std::uint32_t id = 0; id < kBuckets / 4; ++id) keys.push_back(id | kind << 26);
+    const auto bucketsUsed = [&](auto hash) {
+        std::set<std::uint32_t> used;
+        for (const std::uint32_t k : keys) used.insert(hash(k) & (kBuckets - 1));
+        return used.size();
+    };
+    EXPECT_EQ(bucketsUsed([](std::uint32_t k) { return HashKey<std::uint32_t>::hash(k); }), kBuckets / 4);
+    EXPECT_GT(bucketsUsed([](std::uint32_t k) { return SpreadHashKey<std::uint32_t>::hash(k); }),
+              kBuckets / 2);
+
+    HashMap<std::uint32_t, std::uint32_t, SpreadHashKey<std::uint32_t>> map;
+    for (const std::uint32_t k : keys) ASSERT_NE(map.insert(k, k + 1), nullptr);
+    EXPECT_EQ(map.count(), keys.size());
+    for (const std::uint32_t k : keys) {
+        ASSERT_NE(map.find(k), nullptr);
+        EXPECT_EQ(*map.find(k), k + 1);
+    }
+    for (std::size_t i = 0; i < keys.size(); i += 2) EXPECT_TRUE(map.erase(keys[i]));
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(map.find(keys[i]) != nullptr, i % 2 == 1);
+    EXPECT_EQ(map.find(1u << 30), nullptr);
+}
+
 TEST(HashMap, ErasedNodesAreReusedLastErasedFirst) {
     IntMap map;
     std::uint32_t* a = map.insert(1, 10);

@@ -103,7 +103,8 @@ private:
         V value;
     };
     using Position = typename List<Entry>::Position;
-    using Map = HashMap<K, Position>;
+    // The key map is never walked: how it orders the keys shows nowhere.
+    using Map = HashMap<K, Position, SpreadHashKey<K>>;
 
     // The bytes of the key map: bucket slots, the page list, pool nodes.
     std::size_t mapBytes() const;
@@ -143,6 +144,13 @@ V* LruCache<K, V>::insert(const K& key, const V& value) {
 
 template <class K, class V>
 V* LruCache<K, V>::lookup(const K& key) {
+    // The entry used last is often asked for again at once (a search reads
+    // one node's record for every edge it leaves by): at the front it needs
+    // neither the map nor a move.
+    if (list_.count() != 0) {
+        Entry& front = list_.front();
+        if (HashKey<K>::equal(front.key, key)) return &front.value;
+    }
     Position* found = map_.find(key);
     if (!found) return nullptr;
     Position p = *found;

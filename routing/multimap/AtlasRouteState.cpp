@@ -6,6 +6,7 @@
 #include "base/system/Exception.h"
 #include "base/threads/Mutex.h"
 #include "map/atlas/Atlas.h"
+#include "routing/multimap/SearchGraphSet.h"
 
 namespace routing::multimap {
 
@@ -22,6 +23,7 @@ AtlasRouteState::~AtlasRouteState() {
     // The cache unregisters first, so that no release reaches it while the
     // rest goes.
     cache_.reset();
+    graphs_.reset();
     overview_.reset();
     components_.reset();
     routing_.reset();
@@ -143,5 +145,18 @@ RouteResultCache& AtlasRouteState::routeResultCache() {
 }
 
 void AtlasRouteState::dropRouteResultCache() { cache_.reset(); }
+
+SearchGraphSet& AtlasRouteState::searchGraphs(const app::RouteOptions& options) {
+    if (graphs_ != nullptr && graphs_->options() == options) {
+        graphs_->beginRequest();
+        return *graphs_;
+    }
+    // The old set and its caches go first: the two never take memory at once.
+    graphs_.reset();
+    graphs_ = std::make_unique<SearchGraphSet>(*routing_, options);
+    return *graphs_;
+}
+
+void AtlasRouteState::dropSearchGraphs() { graphs_.reset(); }
 
 }  // namespace routing::multimap

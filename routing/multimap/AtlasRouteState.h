@@ -1,8 +1,9 @@
 // What an atlas keeps for building routes between builds: the routing
 // source it stands on and the atlas routing over it, the map components,
 // the overview (its node table and the per-map overview graph data), the
-// search result cache and the atlas-level graph file.  Everything is made on
-// first use and goes with the state, which goes with its atlas.
+// search result cache, the atlas-level graph file and the search graphs of
+// the last global build with their caches.  Everything is made on first use
+// and goes with the state, which goes with its atlas.
 //
 // The atlas operations the builds ask (the routing maps, the map holding a
 // point, one open routing map, the release of the routing open flags) are
@@ -17,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/route/RouteOptions.h"
 #include "base/geometry/Geometry.h"
 #include "map/atlas/AtlasRouteHook.h"
 #include "routing/multimap/AtlasRouting.h"
@@ -31,6 +33,8 @@ class TGraph;
 }  // namespace map
 
 namespace routing::multimap {
+
+class SearchGraphSet;
 
 class AtlasRouteState final : public map::AtlasRoutingSlot {
 public:
@@ -100,6 +104,13 @@ public:
     void dropRouteResultCache();
     bool hasRouteResultCache() const { return cache_ != nullptr; }
 
+    // The search graphs for a build with these options: those of the last
+    // build, begun again, when it had the same options (what their caches
+    // decoded still holds), else a new set in their place.
+    SearchGraphSet& searchGraphs(const app::RouteOptions& options);
+    void dropSearchGraphs();
+    bool hasSearchGraphs() const { return graphs_ != nullptr; }
+
     // The atlas-level graph file (the source's); null without one.
     map::TGraph* graphFile() { return source_->graphFile(); }
 
@@ -116,6 +127,8 @@ private:
     std::unique_ptr<AtlasOverview> overview_;
     bool overviewRead_ = false;
     std::unique_ptr<RouteResultCache> cache_;
+    // Declared after the routing it reads through, so destroyed before it.
+    std::unique_ptr<SearchGraphSet> graphs_;
 };
 
 }  // namespace routing::multimap

@@ -79,6 +79,26 @@ public:
     // Empties A.
     virtual void clearEdgeRecords() = 0;
 
+    // Beside A, B and C: copies of a map's records by local id, which a
+    // cache may keep for small maps (of `count` edges, or nodes for node
+    // records).  A search reads a record many times; a copy kept here is
+    // found without the caches' key maps.  The flat reads give false, and
+    // the keeps keep nothing, unless the cache does.
+    virtual bool flatEdgeRecord(std::int32_t map, std::uint32_t local, EdgeRecord& out);
+    virtual void keepFlatEdgeRecord(std::int32_t map, std::uint32_t local, std::uint32_t count,
+                                    const EdgeRecord& record);
+    virtual bool flatClassRecord(std::int32_t map, std::uint32_t local, ClassRecord& out);
+    virtual void keepFlatClassRecord(std::int32_t map, std::uint32_t local, std::uint32_t count,
+                                     const ClassRecord& record);
+    virtual bool flatNodeRecord(std::int32_t map, std::uint32_t local, NodeRecord& out);
+    virtual void keepFlatNodeRecord(std::int32_t map, std::uint32_t local, std::uint32_t count,
+                                    const NodeRecord& record);
+    // The same beside E, for a node's adjacency items (count is the map's
+    // node count); out holds the copy when there is one.
+    virtual bool flatItems(std::int32_t map, std::uint32_t local, std::vector<AdjacencyItem>& out);
+    virtual void keepFlatItems(std::int32_t map, std::uint32_t local, std::uint32_t count,
+                               const AdjacencyItem* items, std::uint32_t itemCount);
+
 protected:
     RoutingGraphCache() = default;
     RoutingGraphCache(const RoutingGraphCache&) = delete;
@@ -133,10 +153,34 @@ public:
                                  std::uint32_t count, std::uint8_t first, std::uint8_t second) override;
     void clearEdgeRecords() override;
 
-    // What the registry asks for: every cache gives back what it can, in
-    // the order A to F; returns the bytes freed.
+    // Flat copies are kept for maps of at most kFlatLimit edges (nodes),
+    // for at most kFlatMaps maps at once.  An insert into A, B, C or E
+    // drops the copy of the same entry, clearEdgeRecords the edge copies,
+    // and a memory release all of them first.  A copy that cannot be had
+    // (out of memory) is not kept.
+    static constexpr std::uint32_t kFlatLimit = 8192;
+    static constexpr std::uint32_t kFlatMaps = 4;
+    bool flatEdgeRecord(std::int32_t map, std::uint32_t local, EdgeRecord& out) override;
+    void keepFlatEdgeRecord(std::int32_t map, std::uint32_t local, std::uint32_t count,
+                            const EdgeRecord& record) override;
+    bool flatClassRecord(std::int32_t map, std::uint32_t local, ClassRecord& out) override;
+    void keepFlatClassRecord(std::int32_t map, std::uint32_t local, std::uint32_t count,
+                             const ClassRecord& record) override;
+    bool flatNodeRecord(std::int32_t map, std::uint32_t local, NodeRecord& out) override;
+    void keepFlatNodeRecord(std::int32_t map, std::uint32_t local, std::uint32_t count,
+                            const NodeRecord& record) override;
+    // At most kFlatItemLimit items are kept for one map.
+    static constexpr std::uint32_t kFlatItemLimit = 8 * kFlatLimit;
+    bool flatItems(std::int32_t map, std::uint32_t local, std::vector<AdjacencyItem>& out) override;
+    void keepFlatItems(std::int32_t map, std::uint32_t local, std::uint32_t count, const AdjacencyItem* items,
+                       std::uint32_t itemCount) override;
+    // The bytes the flat copies take.
+    std::size_t flatBytes();
+
+    // What the registry asks for: the flat copies go, then every cache
+    // gives back what it can, in the order A to F; returns the bytes freed.
     std::uint32_t release(std::uint32_t bytes);
-    // Sum of the six caches' estimates.
+    // Sum of the six caches' estimates and the flat copies' bytes.
     std::size_t memoryEstimate();
 
     // The registry's holder: a search that keeps record pointers across
@@ -152,6 +196,42 @@ public:
     SharedCache& shared() { return shared_; }
 
 private:
+    // One kind of record of one map: the copies and which of them are kept.
+    template <class Record>
+    struct FlatArray {
+        std::vector<Record> records;
+        std::vector<std::uint8_t> kept;
+        std::size_t bytes() const { return records.capacity() * sizeof(Record) + kept.capacity(); }
+    };
+    // A node's items in the map's item store; count kNoItems for none kept.
+    struct ItemSpan {
+        static constexpr std::uint32_t kNoItems = 0xFFFFFFFFu;
+        std::uint32_t first = 0;
+        std::uint32_t count = kNoItems;
+    };
+    struct FlatMap {
+        std::int32_t map = -1;
+        FlatArray<EdgeRecord> edges;
+        FlatArray<ClassRecord> classes;
+        FlatArray<NodeRecord> nodes;
+        std::vector<ItemSpan> itemSpans;
+        std::vector<AdjacencyItem> items;
+        std::size_t bytes() const {
+            return edges.bytes() + classes.bytes() + nodes.bytes() + itemSpans.capacity() * sizeof(ItemSpan) +
+                   items.capacity() * sizeof(AdjacencyItem);
+        }
+    };
+    FlatMap* flatMapOf(std::int32_t map, bool make);
+    template <class Record>
+    bool readFlat(FlatArray<Record> FlatMap::*array, std::int32_t map, std::uint32_t local, Record& out);
+    // A record cache takes in another record, or empties: no older copy
+    // may answer for it.
+    template <class Record>
+    void dropFlat(FlatArray<Record> FlatMap::*array, std::int32_t map, std::uint32_t local);
+    template <class Record>
+    void keepFlat(FlatArray<Record> FlatMap::*array, std::int32_t map, std::uint32_t local,
+                  std::uint32_t count, const Record& record);
+
     AtlasRouting* atlas_;
     // Declared in the order A to F: destroyed F first, A last.
     EdgeRecordCache edgeRecords_;
@@ -160,6 +240,7 @@ private:
     WordCache words_;
     ItemCache items_;
     SharedCache shared_;
+    std::vector<FlatMap> flat_;
     os::MemoryPressure::Handle registration_ = nullptr;
     os::CacheBase* holder_ = nullptr;
 };

@@ -190,6 +190,103 @@ TEST(CachedRoutingGraph, GivesItsMemoryBackToTheRegistryUnderTheRoutingClass) {
     EXPECT_EQ(routingCacheEntries(graph), 0u);
 }
 
+// The flat copies beside caches A, B and C: kept for small maps only, for a
+// few maps at once, found by local id, counted in the estimate and given
+// back by a memory release, whatever the record caches hold.
+TEST(CachedRoutingGraph, KeepsFlatCopiesOfSmallMapsUntilAMemoryRelease) {
+    CachedRoutingGraph graph;
+    const std::uint32_t small = 10;
+    EdgeRecord edge;
+    ClassRecord classes;
+    NodeRecord node;
+    EXPECT_FALSE(graph.flatEdgeRecord(3, 4, edge));
+    const std::size_t empty = graph.memoryEstimate();
+    graph.keepFlatEdgeRecord(3, 4, small, edgeRecordOf(44));
+    graph.keepFlatClassRecord(3, 4, small, classRecordOf(7, 8));
+    graph.keepFlatNodeRecord(3, 9, small, nodeRecordOf(99));
+    ASSERT_TRUE(graph.flatEdgeRecord(3, 4, edge));
+    EXPECT_EQ(edge.id(), 44u);
+    ASSERT_TRUE(graph.flatClassRecord(3, 4, classes));
+    EXPECT_EQ(classes.words[0], 7u);
+    ASSERT_TRUE(graph.flatNodeRecord(3, 9, node));
+    EXPECT_EQ(node.words[0], 99u);
+    // Another id of the map, another map, another kind: nothing kept.
+    EXPECT_FALSE(graph.flatEdgeRecord(3, 5, edge));
+    EXPECT_FALSE(graph.flatEdgeRecord(4, 4, edge));
+    EXPECT_FALSE(graph.flatNodeRecord(3, 4, node));
+    EXPECT_EQ(routingCacheEntries(graph), 0u);
+    EXPECT_GE(graph.memoryEstimate(), empty + small * (sizeof(EdgeRecord) + sizeof(NodeRecord)));
+
+    struct Refused {
+        std::int32_t map;
+        std::uint32_t local, count;
+    };
+    for (const Refused& r :
+         {Refused{5, 0, CachedRoutingGraph::kFlatLimit + 1}, Refused{5, small, small}, Refused{5, 0, 0}}) {
+        graph.keepFlatEdgeRecord(r.map, r.local, r.count, edgeRecordOf(1));
+        EXPECT_FALSE(graph.flatEdgeRecord(r.map, r.local, edge)) << r.count << " " << r.local;
+    }
+    // At most kFlatMaps maps keep copies at once.
+    for (std::int32_t map = 10; map < 10 + static_cast<std::int32_t>(CachedRoutingGraph::kFlatMaps); ++map)
+        graph.keepFlatEdgeRecord(map, 0, small, edgeRecordOf(static_cast<std::uint32_t>(map)));
+    EXPECT_TRUE(graph.flatEdgeRecord(10, 0, edge));
+    EXPECT_FALSE(
+        graph.flatEdgeRecord(10 + static_cast<std::int32_t>(CachedRoutingGraph::kFlatMaps) - 1, 0, edge));
+
+    // What the record caches take in, or let go by a clear, is no longer
+    // answered from an older copy.
+    graph.insertEdgeRecord(3, 4, edgeRecordOf(46));
+    graph.insertClassRecord(3, 4, classRecordOf(1, 2));
+    graph.insertNodeRecord(3, 9, nodeRecordOf(98));
+    EXPECT_FALSE(graph.flatEdgeRecord(3, 4, edge));
+    EXPECT_FALSE(graph.flatClassRecord(3, 4, classes));
+    EXPECT_FALSE(graph.flatNodeRecord(3, 9, node));
+    graph.keepFlatEdgeRecord(3, 4, small, edgeRecordOf(44));
+    graph.keepFlatNodeRecord(3, 9, small, nodeRecordOf(99));
+    graph.clearEdgeRecords();
+    EXPECT_FALSE(graph.flatEdgeRecord(3, 4, edge));
+    EXPECT_TRUE(graph.flatNodeRecord(3, 9, node));
+    graph.keepFlatEdgeRecord(3, 4, small, edgeRecordOf(44));
+
+    // A node's items, beside cache E.
+    const std::vector<AdjacencyItem> items{{1, 0, 5, 0}, {2, -1, 6, 1}};
+    std::vector<AdjacencyItem> read;
+    EXPECT_FALSE(graph.flatItems(3, 2, read));
+    graph.keepFlatItems(3, 2, small, items.data(), 2);
+    graph.keepFlatItems(3, 3, small, nullptr, 0);
+    ASSERT_TRUE(graph.flatItems(3, 2, read));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1].edge, 2u);
+    EXPECT_EQ(read[1].value, 6u);
+    ASSERT_TRUE(graph.flatItems(3, 3, read));
+    EXPECT_TRUE(read.empty());
+    EXPECT_FALSE(graph.flatItems(3, 4, read));
+    graph.keepFlatItems(3, small, small, items.data(), 2);
+    EXPECT_FALSE(graph.flatItems(3, small, read));
+    graph.insertItems(3, 2, items.data(), 1);
+    EXPECT_FALSE(graph.flatItems(3, 2, read));
+    EXPECT_TRUE(graph.flatItems(3, 3, read));
+    graph.keepFlatItems(3, 2, small, items.data(), 2);
+    // No more than the item limit for one map.
+    const std::vector<AdjacencyItem> many(CachedRoutingGraph::kFlatItemLimit);
+    graph.keepFlatItems(3, 5, small, many.data(), static_cast<std::uint32_t>(many.size()));
+    EXPECT_FALSE(graph.flatItems(3, 5, read));
+
+    // Nothing asked keeps them; a release drops them all.
+    EXPECT_EQ(graph.release(0), 0u);
+    EXPECT_TRUE(graph.flatEdgeRecord(3, 4, edge));
+    EXPECT_GT(graph.release(1), 0u);
+    EXPECT_FALSE(graph.flatEdgeRecord(3, 4, edge));
+    EXPECT_FALSE(graph.flatNodeRecord(3, 9, node));
+    EXPECT_FALSE(graph.flatItems(3, 2, read));
+    EXPECT_EQ(graph.flatBytes(), 0u);
+    graph.keepFlatEdgeRecord(3, 4, small, edgeRecordOf(45));
+    ASSERT_TRUE(graph.flatEdgeRecord(3, 4, edge));
+    EXPECT_EQ(edge.id(), 45u);
+    os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+    EXPECT_FALSE(graph.flatEdgeRecord(3, 4, edge));
+}
+
 TEST(CachedRoutingGraph, LeavesTheRegistryWhenDestroyed) {
     os::MemoryPressure& registry = os::MemoryPressure::instance();
     const std::uint32_t before = registry.holderCount();

@@ -152,7 +152,7 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
     RouteResultCache& cache = atlas.routeResultCache();
     map::TGraph* graphFile =
         source.indexVersion() >= AtlasRoutingSource::kGraphFileVersion ? atlas.graphFile() : nullptr;
-    SearchGraphSet graphSet(atlas.routing(), request.options);
+    SearchGraphSet& graphSet = atlas.searchGraphs(request.options);
 
     // The start, then the destination.
     GlobalSeed ends[2];

@@ -1,6 +1,7 @@
 #include "routing/multimap/MapSearchGraph.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/modules/RoutingGraph.h"
 #include "base/memory/RefObject.h"
@@ -8,6 +9,7 @@
 #include "routing/multimap/CachedRoutingGraph.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/NodePools.h"
+#include "routing/multimap/RoadGrid.h"
 
 namespace routing::multimap {
 
@@ -79,25 +81,42 @@ MapSearchGraph::MapSearchGraph(MapRoadGraph& graph, std::int32_t mapNumber, Rout
 
 MapSearchGraph::~MapSearchGraph() = default;
 
+void MapSearchGraph::clearRequest() {
+    // Made first: running out of memory here leaves the graph as it was.
+    std::unique_ptr<LinkMap> links = std::make_unique<LinkMap>();
+    links_ = std::move(links);
+    virtualNodes_.clear();
+    virtualEdges_.clear();
+    elementList_.clear();
+    specialEdges_.clear();
+    virtualLinks_.clear();
+}
+
+// A record is read from the cache's flat copies when it keeps them, else
+// from its record cache, else from the map; what was not flat is kept flat.
 bool MapSearchGraph::elementRecord(std::uint32_t edge, EdgeRecord& out) {
     if (edge >= edgeCount_) return false;
+    if (cache_.flatEdgeRecord(map_, edge, out)) return true;
     if (const EdgeRecord* cached = cache_.lookupEdgeRecord(map_, edge)) {
         out = *cached;
-        return true;
+    } else {
+        if (!graph_.edgeRecord(edge, &work_, out)) return false;
+        cache_.insertEdgeRecord(map_, edge, out);
     }
-    if (!graph_.edgeRecord(edge, &work_, out)) return false;
-    cache_.insertEdgeRecord(map_, edge, out);
+    cache_.keepFlatEdgeRecord(map_, edge, edgeCount_, out);
     return true;
 }
 
 bool MapSearchGraph::nodeRecord(std::uint32_t node, NodeRecord& out) {
     if (node >= nodeCount_) return false;
+    if (cache_.flatNodeRecord(map_, node, out)) return true;
     if (const NodeRecord* cached = cache_.lookupNodeRecord(map_, node)) {
         out = *cached;
-        return true;
+    } else {
+        if (!graph_.nodeRecord(node, &work_, out)) return false;
+        cache_.insertNodeRecord(map_, node, out);
     }
-    if (!graph_.nodeRecord(node, &work_, out)) return false;
-    cache_.insertNodeRecord(map_, node, out);
+    cache_.keepFlatNodeRecord(map_, node, nodeCount_, out);
     return true;
 }
 
@@ -115,12 +134,14 @@ void MapSearchGraph::nodeExtraEdges(std::uint32_t node, const NodeRecord& record
 }
 
 bool MapSearchGraph::nodeElementList(std::uint32_t id, ClassRecord& out) {
+    if (cache_.flatClassRecord(map_, id, out)) return true;
     if (const ClassRecord* cached = cache_.lookupClassRecord(map_, id)) {
         out = *cached;
-        return true;
+    } else {
+        if (!graph_.classRecord(id, out)) return false;
+        cache_.insertClassRecord(map_, id, out);
     }
-    if (!graph_.classRecord(id, out)) return false;
-    cache_.insertClassRecord(map_, id, out);
+    cache_.keepFlatClassRecord(map_, id, edgeCount_, out);
     return true;
 }
 
@@ -148,6 +169,17 @@ os::Point MapSearchGraph::nodePoint(std::uint32_t node) {
     if (!isVirtualNode(node)) return graph_.nodePoint(node);
     const std::uint32_t i = node - nodeCount_;
     return i < virtualNodes_.size() ? virtualNodes_[i].point : os::Point{};
+}
+
+const RoadGrid& MapSearchGraph::roadGrid() {
+    if (roadGrid_ == nullptr) roadGrid_ = std::make_unique<RoadGrid>(graph_);
+    return *roadGrid_;
+}
+
+std::unique_ptr<RoadGrid> MapSearchGraph::takeRoadGrid() { return std::move(roadGrid_); }
+
+void MapSearchGraph::adoptRoadGrid(std::unique_ptr<RoadGrid> grid) {
+    if (grid != nullptr && grid->roadCount() == graph_.edgeCount()) roadGrid_ = std::move(grid);
 }
 
 std::uint32_t MapSearchGraph::turnSlot(std::uint32_t edge, std::uint32_t node) {
@@ -258,6 +290,7 @@ void MapSearchGraph::adjacentItems(std::uint32_t node, std::vector<AdjacencyItem
             out.push_back(AdjacencyItem{e, 0, 0, 0});
         return;
     }
+    if (cache_.flatItems(map_, node, out)) return;
     CachedArray<AdjacencyItem> cached = cache_.lookupItems(map_, node);
     // Growing out may run a memory release that drops the entry: make the
     // room first, look again, and copy only into room already there.
@@ -267,14 +300,15 @@ void MapSearchGraph::adjacentItems(std::uint32_t node, std::vector<AdjacencyItem
     }
     if (cached.data != nullptr) {
         out.assign(cached.data, cached.data + cached.count);
-        return;
+    } else {
+        NodeRecord record;
+        if (!nodeRecord(node, record)) return;
+        std::vector<std::uint32_t> extra;
+        nodeExtraEdges(node, record, extra);
+        graph_.adjacencyItems(record, extra, out);
+        cache_.insertItems(map_, node, out.data(), static_cast<std::uint32_t>(out.size()));
     }
-    NodeRecord record;
-    if (!nodeRecord(node, record)) return;
-    std::vector<std::uint32_t> extra;
-    nodeExtraEdges(node, record, extra);
-    graph_.adjacencyItems(record, extra, out);
-    cache_.insertItems(map_, node, out.data(), static_cast<std::uint32_t>(out.size()));
+    cache_.keepFlatItems(map_, node, nodeCount_, out.data(), static_cast<std::uint32_t>(out.size()));
 }
 
 void MapSearchGraph::acceptEdge(std::vector<SearchEdge>& out, const AdjacencyItem& item,

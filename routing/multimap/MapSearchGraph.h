@@ -19,6 +19,7 @@
 namespace routing::multimap {
 
 class CostModel;
+class RoadGrid;
 class RoutingGraphCache;
 
 // One step of a found path: the element and whether it is travelled from
@@ -62,6 +63,11 @@ public:
     MapSearchGraph(const MapSearchGraph&) = delete;
     MapSearchGraph& operator=(const MapSearchGraph&) = delete;
 
+    // Drops what a build added: seed nodes and their edges, the virtual
+    // links and the buffers parked with them, the elements met and the
+    // special edges admitted.
+    void clearRequest();
+
     MapRoadGraph& roadGraph() const { return graph_; }
     std::int32_t mapNumber() const { return map_; }
     std::uint32_t realNodeCount() const { return nodeCount_; }
@@ -84,6 +90,12 @@ public:
     // record cannot be had (out is then all zero).
     bool edgeDescriptor(SearchEdge& out, std::uint32_t edge, std::uint32_t direction, std::uint32_t part);
     os::Point nodePoint(std::uint32_t node);
+    // Where the map's roads lie, made on first use and kept with the graph.
+    const RoadGrid& roadGrid();
+    // Hands the grid on to the search graph of a road graph made again over
+    // the same map; a grid of another road count is dropped.
+    std::unique_ptr<RoadGrid> takeRoadGrid();
+    void adoptRoadGrid(std::unique_ptr<RoadGrid> grid);
 
     // --- turns ---
     // The edge's slot at the node (0 = none).
@@ -149,6 +161,7 @@ private:
     std::vector<std::uint32_t> specialEdges_;
     RoadGraphWork work_;
     VirtualLinkPages virtualLinks_;
+    std::unique_ptr<RoadGrid> roadGrid_;
 };
 
 }  // namespace routing::multimap

@@ -1,7 +1,11 @@
 #include "routing/multimap/SearchGraphSet.h"
 
+#include <memory>
+#include <utility>
+
 #include "routing/multimap/AtlasRouting.h"
 #include "routing/multimap/MapSearchGraph.h"
+#include "routing/multimap/RoadGrid.h"
 
 namespace routing::multimap {
 
@@ -24,7 +28,22 @@ const SearchGraphSet::Slot& SearchGraphSet::slot(std::int32_t map) {
     Slot& slot = slots_[static_cast<std::size_t>(map)];
     if (asked_[static_cast<std::size_t>(map)]) return slot;
     MapRoadGraph* graph = cached_.atlas()->routingGraphOf(static_cast<std::uint32_t>(map), &options_);
-    if (graph != nullptr) slot.searchGraph = new MapSearchGraph(*graph, map, cached_);
+    // The map's roads lie where they lay, whichever graph object shows them.
+    std::unique_ptr<RoadGrid> grid;
+    if (slot.searchGraph != nullptr && (graph == nullptr || graph != slot.mapGraph)) {
+        // A graph the map made again (or no longer gives) since an earlier
+        // build: its search graph goes with it.
+        grid = slot.searchGraph->takeRoadGrid();
+        delete slot.searchGraph;
+        slot.searchGraph = nullptr;
+        slot.mapGraph = nullptr;
+    }
+    if (slot.searchGraph != nullptr) {
+        slot.searchGraph->clearRequest();
+    } else if (graph != nullptr) {
+        slot.searchGraph = new MapSearchGraph(*graph, map, cached_);
+        slot.searchGraph->adoptRoadGrid(std::move(grid));
+    }
     // Only once the search graph stands: a throw leaves the slot to be
     // asked for again.
     slot.mapGraph = graph;
@@ -33,5 +52,7 @@ const SearchGraphSet::Slot& SearchGraphSet::slot(std::int32_t map) {
 }
 
 MapSearchGraph* SearchGraphSet::graphOf(std::int32_t map) { return slot(map).searchGraph; }
+
+void SearchGraphSet::beginRequest() { asked_.assign(asked_.size(), false); }
 
 }  // namespace routing::multimap

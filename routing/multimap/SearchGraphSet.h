@@ -2,6 +2,11 @@
 // one slot per map number, filled on first use with the map's road graph
 // (which the map keeps) and a search graph over it (which the set keeps);
 // all of them share one CachedRoutingGraph.
+//
+// The atlas may keep a set for the next build with the same options
+// (beginRequest): what the caches decoded stays, each search graph sheds
+// what the last build added to it, and every slot is asked of the atlas
+// again on first use.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +43,10 @@ public:
     const Slot& slot(std::int32_t map);
     // The map's search graph, or null.
     MapSearchGraph* graphOf(std::int32_t map) override;
+    // Starts another build with the same options: every slot is asked for
+    // again on its first use; a search graph whose road graph the map still
+    // gives keeps its place, without the last build's virtual elements.
+    void beginRequest();
     AtlasRouting& atlas() const { return *cached_.atlas(); }
 
     CachedRoutingGraph& cachedGraph() { return cached_; }

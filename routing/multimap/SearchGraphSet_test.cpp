@@ -14,10 +14,12 @@
 #include "app/modules/RoutingGraph.h"
 #include "map/formats/decoding/DataLimits.h"
 #include "map/sections/TGraph.h"
+#include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/AtlasRouting.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/MapSearchGraph.h"
+#include "routing/multimap/RoadGrid.h"
 #include "routing/multimap/SearchEdgeBuffer.h"
 #include "routing/testing/FakeAtlas.h"
 #include "routing/testing/FakeMapRoadGraph.h"
@@ -108,6 +110,86 @@ TEST(SearchGraphSet, MakesEachMapsSearchGraphOnceOverTheSharedCache) {
     EXPECT_EQ(road0.edgeReads(), 1u);
     ASSERT_TRUE(set.graphOf(0)->elementRecord(1, record));
     EXPECT_EQ(road0.edgeReads(), 1u);
+}
+
+// The atlas keeps the set of the last build: the next build with the same
+// options reads what the caches decoded, finds each search graph without the
+// seeds the last build added, and asks the atlas for every map again.
+TEST(SearchGraphSet, TheAtlasKeepsTheSetForTheNextBuildWithTheSameOptions) {
+    FakeAtlasDescription description;
+    description.maps.resize(2);
+    for (FakeAtlasMap& map : description.maps) map = atlasMapOf(graphSetLine());
+    FakeAtlas atlas(description);
+    FakeMapRoadGraph road0(graphSetLine());
+    FakeMapRoadGraph remade0(graphSetLine());
+    FakeMapRoadGraph road1(graphSetLine());
+    atlas.setRoadGraph(0, &road0);
+    atlas.setRoadGraph(1, &road1);
+    AtlasRouteState state(atlas);
+    EXPECT_FALSE(state.hasSearchGraphs());
+    app::RouteOptions options;
+    options.vehicleClass = 2;
+
+    SearchGraphSet& set = state.searchGraphs(options);
+    MapSearchGraph* graph0 = set.graphOf(0);
+    MapSearchGraph* graph1 = set.graphOf(1);
+    ASSERT_NE(graph0, nullptr);
+    ASSERT_NE(graph1, nullptr);
+    EdgeRecord record;
+    ASSERT_TRUE(graph0->elementRecord(1, record));
+    const SearchEdge seedEdge = SearchEdge{};
+    graph0->addSeedNode({seedEdge}, os::Point{1, 2});
+    EXPECT_EQ(graph0->nodeCountWithVirtual(), 4u);
+    EXPECT_EQ(graph0->edgeCount(), 3u);
+
+    const RoadGrid* grid1 = &graph1->roadGrid();
+
+    // The same options: the same set; map 1's graph is made again meanwhile.
+    atlas.setRoadGraph(1, &remade0);
+    const std::size_t opened = atlas.openCalls().size();
+    SearchGraphSet& again = state.searchGraphs(options);
+    EXPECT_EQ(&again, &set);
+    EXPECT_EQ(atlas.openCalls().size(), opened);
+    EXPECT_EQ(again.graphOf(0), graph0);
+    EXPECT_GT(atlas.openCalls().size(), opened);
+    EXPECT_EQ(graph0->nodeCountWithVirtual(), 3u);
+    EXPECT_EQ(graph0->edgeCount(), 2u);
+    ASSERT_TRUE(graph0->elementRecord(1, record));
+    EXPECT_EQ(road0.edgeReads(), 1u);
+    ASSERT_NE(again.graphOf(1), nullptr);
+    EXPECT_EQ(&again.graphOf(1)->roadGraph(), &remade0);
+    EXPECT_EQ(again.slot(1).mapGraph, &remade0);
+    // The new search graph takes the map's road grid over; a graph of
+    // another road count gets a grid of its own.
+    EXPECT_EQ(&again.graphOf(1)->roadGrid(), grid1);
+    FakeRoadGraphDescription longer = graphSetLine();
+    longer.edges.push_back(longer.edges.front());
+    FakeMapRoadGraph longer1(longer);
+    atlas.setRoadGraph(1, &longer1);
+    state.searchGraphs(options);
+    ASSERT_NE(set.graphOf(1), nullptr);
+    EXPECT_EQ(set.graphOf(1)->roadGrid().roadCount(), 3u);
+
+    // A map that no longer gives a graph has an empty slot.
+    atlas.setRoadGraph(0, nullptr);
+    state.searchGraphs(options);
+    EXPECT_EQ(set.graphOf(0), nullptr);
+    EXPECT_EQ(set.slot(0).mapGraph, nullptr);
+    atlas.setRoadGraph(0, &road0);
+    state.searchGraphs(options);
+    ASSERT_NE(set.graphOf(0), nullptr);
+    EXPECT_EQ(&set.graphOf(0)->roadGraph(), &road0);
+
+    // Other options: a set of their own, whose caches start empty.
+    app::RouteOptions other = options;
+    other.vehicleClass = 3;
+    SearchGraphSet& otherSet = state.searchGraphs(other);
+    EXPECT_TRUE(otherSet.options() == other);
+    EXPECT_EQ(otherSet.cachedGraph().edgeRecords().count(), 0u);
+    ASSERT_TRUE(otherSet.graphOf(0)->elementRecord(1, record));
+    EXPECT_EQ(road0.edgeReads(), 2u);
+    state.dropSearchGraphs();
+    EXPECT_FALSE(state.hasSearchGraphs());
 }
 
 // ---------------------------------------------------------------------------

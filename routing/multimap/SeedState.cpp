@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 #include "base/geometry/FixedTrig.h"
 #include "base/geometry/MapUnits.h"
 #include "base/system/Geo.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/MapSearchGraph.h"
+#include "routing/multimap/RoadGrid.h"
 #include "routing/multimap/SectionRoadGraph.h"
 
 namespace routing::multimap {
@@ -38,6 +41,7 @@ struct SeedCandidateEntry {
     // Off-road distance grown by the penalties, and the plain one.
     float grown = 0.0f;
     float distance = 0.0f;
+    std::uint32_t element = 0;
 };
 
 }  // namespace
@@ -151,25 +155,28 @@ bool SeedState::findPositions(std::vector<EdgePosition>& positions, std::vector<
     positions.clear();
     elements.clear();
     const os::Point point = point_.position();
-    MapRoadGraph& graph = graph_.roadGraph();
 
-    // One pass over the roads; the growing square then only decides which
-    // of them count.
+    // The growing square decides which roads count: the first square that
+    // holds a road's nearest point ends the growth.  A road's nearest point
+    // lies within its polyline's box, so only roads whose box meets the
+    // square can count; each is projected once, when a square first reaches
+    // its box.
+    const RoadGrid& grid = graph_.roadGrid();
     std::vector<SeedCandidateEntry> found;
-    const std::uint32_t count = graph.edgeCount();
-    for (std::uint32_t e = 0; e < count; ++e) {
+    std::vector<std::uint32_t> tried, near, fresh;
+    const auto project = [&](std::uint32_t e) {
         SeedCandidateEntry entry;
-        if (!projectOnElement(e, point, entry.position, entry.distance)) continue;
+        if (!projectOnElement(e, point, entry.position, entry.distance)) return;
         const EdgeRecord& record = entry.position.record;
         bool usable = false;
         for (std::uint32_t direction : {1u, 0u}) {
             if (seedTravelCost(record, direction, model_) != kSeedClosed) usable = true;
         }
-        if (!usable) continue;
+        if (!usable) return;
         entry.grown = model_ != nullptr ? model_->seedPenalty(e, entry.distance, false) : entry.distance;
+        entry.element = e;
         found.push_back(entry);
-    }
-    if (found.empty()) return false;
+    };
 
     const float last = static_cast<float>(os::geo::metresToUnits(kLastHalfSideMetres));
     float half = static_cast<float>(os::geo::metresToUnits(kFirstHalfSideMetres));
@@ -179,8 +186,23 @@ bool SeedState::findPositions(std::vector<EdgePosition>& positions, std::vector<
         const double dy = std::fabs(static_cast<double>(entry.position.point.y) - point.y);
         return dx <= side && dy <= side;
     };
+    // The square's reach in map units, two units wider than the test above
+    // for its rounding; in x without bound where the scale vanishes.
+    const auto reach = [](double units) {
+        return static_cast<std::int64_t>(std::min(std::ceil(units) + 2.0, 4294967296.0));
+    };
     std::vector<std::size_t> inside;
     for (;;) {
+        const std::int64_t dx = reach(scale > 0.0 ? static_cast<double>(half) / scale : 4294967296.0);
+        const std::int64_t dy = reach(static_cast<double>(half));
+        grid.roadsIn(std::int64_t{point.x} - dx, std::int64_t{point.y} - dy, std::int64_t{point.x} + dx,
+                     std::int64_t{point.y} + dy, near);
+        fresh.clear();
+        std::set_difference(near.begin(), near.end(), tried.begin(), tried.end(), std::back_inserter(fresh));
+        for (const std::uint32_t e : fresh) project(e);
+        const std::size_t before = tried.size();
+        tried.insert(tried.end(), fresh.begin(), fresh.end());
+        std::inplace_merge(tried.begin(), tried.begin() + static_cast<std::ptrdiff_t>(before), tried.end());
         inside.clear();
         for (std::size_t i = 0; i < found.size(); ++i) {
             if (inSquare(found[i], half)) inside.push_back(i);
@@ -188,6 +210,9 @@ bool SeedState::findPositions(std::vector<EdgePosition>& positions, std::vector<
         if (!inside.empty() || half >= last) break;
         half = std::min(half * 2.0f, last);
     }
+    // In road order before the stable sort, so that equal distances keep it.
+    std::sort(inside.begin(), inside.end(),
+              [&](std::size_t a, std::size_t b) { return found[a].element < found[b].element; });
     if (inside.empty()) return false;
     std::stable_sort(inside.begin(), inside.end(),
                      [&](std::size_t a, std::size_t b) { return found[a].grown < found[b].grown; });
