@@ -11,6 +11,7 @@
 #include "app/route/RouteOptions.h"
 #include "map/MapExceptions.h"
 #include "map/testing/BorrowedSource.h"
+#include "routing/multimap/OverviewTileKeys.h"
 #include "routing/testing/ListedJunctions.h"
 #include "tools/mapwriter/OverviewDataWriter.h"
 #include "tools/mapwriter/OverviewTileWriter.h"
@@ -21,6 +22,15 @@ namespace {
 
 namespace w = map::writer;
 using Bytes = std::vector<std::uint8_t>;
+
+// The writer keeps its own copy of the tile's key layout; it must be the
+// one read here.
+static_assert(w::OverviewTileKeyLayout::kWidth == OverviewTileKeys::kWidth);
+static_assert(w::OverviewTileKeyLayout::kElementBit == OverviewTileKeys::kElementBit);
+static_assert(w::OverviewTileKeyLayout::kLocalLimit == OverviewTileKeys::kLocalLimit);
+static_assert(w::OverviewTileKeyLayout::kBeyond == OverviewTileKeys::kBeyond);
+static_assert(w::OverviewTileKeyLayout::elementKey(77) == OverviewTileKeys::elementKey(77));
+static_assert(w::OverviewTileKeyLayout::memberKey(77) == OverviewTileKeys::memberKey(77));
 
 // Three junction members, nodes 5 (or `first`), 9 and 12: the first with
 // ways to 9 and 12, 9 with a way back to the first; the first way is

@@ -3,13 +3,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "routing/multimap/OverviewTileKeys.h"
-
 namespace map::writer {
 
 namespace {
 
-using Keys = routing::multimap::OverviewTileKeys;
+using Keys = OverviewTileKeyLayout;
 
 // The one road class of a tile's edges: a road open to every route type
 // and vehicle (category 4, class value C 3, flags 25, 26, 30 and 31), of

@@ -1,8 +1,7 @@
 // The overview tile of one routing map as the overview route build reads
 // it: one node per junction member keyed by its local node id, edges
 // between members at what crossing the map between them costs, and the
-// element keys that say which members a road element reaches (keys as
-// routing/multimap/OverviewTileKeys.h sets them).
+// element keys that say which members a road element reaches.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +10,23 @@
 #include "tools/mapwriter/RoutingTileWriter.h"
 
 namespace map::writer {
+
+// The tile's keys: a member's local node id, or bit 23 plus a road
+// element's local id; 24 bits wide, the last key (all ones) closing the
+// table.  The writer stands alone, so it keeps its own copy of the layout
+// the routing code reads; a routing test holds the two together.
+struct OverviewTileKeyLayout {
+    static constexpr std::uint32_t kWidth = 24;
+    static constexpr std::uint32_t kElementBit = 1u << 23;
+    static constexpr std::uint32_t kLocalLimit = kElementBit - 2;
+    static constexpr std::uint32_t kBeyond = (1u << kWidth) - 1;
+
+    static constexpr bool fits(std::uint32_t localId) { return localId < kLocalLimit; }
+    static constexpr std::uint32_t memberKey(std::uint32_t localNode) { return localNode; }
+    static constexpr std::uint32_t elementKey(std::uint32_t localElement) {
+        return kElementBit | localElement;
+    }
+};
 
 struct OverviewTilePlan {
     // The members' local node ids, ascending, each below 2^23 - 2.
