@@ -176,19 +176,12 @@ TEST(OverviewRegion, TheOverviewFindsTheCostOfTheCheapestWayOverTheUnionOfTheTow
     const std::vector<map::demo::NodePair> pairs =
         map::demo::nodePairsAcrossTowns(region.model, region.roads, 6, 11);
     ASSERT_FALSE(pairs.empty());
-    app::RouteOptions options;
-    options.vehicleClass = map::demo::kCar;
-    options.optimization = map::demo::kFastestRoute;
-    options.useJams = false;
+    const app::RouteOptions options = testing::regionCarOptions();
     std::uint32_t found = 0;
     for (const map::demo::NodePair& pair : pairs) {
-        const map::demo::Node& a = region.model.nodes[pair.fromModelNode];
-        const map::demo::Node& b = region.model.nodes[pair.toModelNode];
-        SCOPED_TRACE(::testing::Message() << "from " << a.x << ", " << a.y << " to " << b.x << ", " << b.y);
+        SCOPED_TRACE(testing::regionPairText(region, pair));
         RouteBuildRequest request(&state, true);
-        RouteBuilder::prepareRequest(state, app::RoutePlanPoint(os::Point{a.x, a.y}),
-                                     app::RoutePlanPoint(os::Point{b.x, b.y}), options,
-                                     SearchRadiusLimits::smallest(), nullptr, request);
+        testing::prepareRegionPairRequest(state, region, pair, options, request);
         ASSERT_TRUE(request.bothLocated);
         std::uint32_t links = 0;
         const std::optional<std::uint32_t> total = overviewRegionSearch(state, request, links);

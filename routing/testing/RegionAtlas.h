@@ -21,9 +21,14 @@
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "routing/graph/MapRoadIndex.h"
+#include "routing/multimap/AtlasRouteState.h"
+#include "routing/multimap/CostAdjusters.h"
+#include "routing/multimap/RouteBuildSupport.h"
+#include "routing/multimap/RouteBuilder.h"
 #include "routing/route/MapRouteHook.h"
 #include "tools/demoatlas/EdgeLists.h"
 #include "tools/demoatlas/OverviewOutput.h"
+#include "tools/demoatlas/RegionRoutes.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownGenerator.h"
@@ -157,5 +162,35 @@ struct WrittenRegionAtlas {
     std::vector<std::uint32_t> number;
     std::unique_ptr<map::Atlas> atlas;
 };
+
+// A car on the fastest route without jams: the route the region's union
+// state graph prices.
+inline app::RouteOptions regionCarOptions() {
+    app::RouteOptions options;
+    options.vehicleClass = map::demo::kCar;
+    options.optimization = map::demo::kFastestRoute;
+    options.useJams = false;
+    return options;
+}
+
+// Where a pair's nodes lie, for a test's trace.
+inline std::string regionPairText(const RegionMaps& region, const map::demo::NodePair& pair) {
+    const map::demo::Node& a = region.model.nodes[pair.fromModelNode];
+    const map::demo::Node& b = region.model.nodes[pair.toModelNode];
+    return "from " + std::to_string(a.x) + ", " + std::to_string(a.y) + " to " + std::to_string(b.x) + ", " +
+           std::to_string(b.y);
+}
+
+// The request from a pair's first node to its second, prepared as the
+// driver prepares it.
+inline void prepareRegionPairRequest(multimap::AtlasRouteState& state, const RegionMaps& region,
+                                     const map::demo::NodePair& pair, const app::RouteOptions& options,
+                                     multimap::RouteBuildRequest& request) {
+    const map::demo::Node& a = region.model.nodes[pair.fromModelNode];
+    const map::demo::Node& b = region.model.nodes[pair.toModelNode];
+    multimap::RouteBuilder::prepareRequest(state, app::RoutePlanPoint(os::Point{a.x, a.y}),
+                                           app::RoutePlanPoint(os::Point{b.x, b.y}), options,
+                                           multimap::SearchRadiusLimits::smallest(), nullptr, request);
+}
 
 }  // namespace routing::testing
