@@ -31,11 +31,14 @@
 // --size N cuts a region of N x N towns (default 4) into its quarters.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,7 @@
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/RouteBuildSupport.h"
 #include "routing/multimap/RouteBuilder.h"
+#include "routing/multimap/SearchLabels.h"
 #include "tools/demoatlas/DemoAtlas.h"
 #include "tools/demoatlas/EdgeLists.h"
 #include "tools/demoatlas/OverviewOutput.h"
@@ -278,6 +282,72 @@ void printBuilderCosts(MultimapWorld& w) {
                 w.pairs.size(), missing);
 }
 
+using UnionMoves = std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>>;
+
+// Every state's cheapest cost from the starts over the moves (forward) or
+// to them (backward, over the moves reversed).
+std::vector<std::uint32_t> unionCostsOf(const UnionMoves& out, const std::vector<std::uint32_t>& starts) {
+    std::vector<std::uint32_t> best(out.size(), map::demo::UnionStateGraph::kNoRoute);
+    using Entry = std::pair<std::uint32_t, std::uint32_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+    for (const std::uint32_t start : starts) {
+        best[start] = 0;
+        open.push({0, start});
+    }
+    while (!open.empty()) {
+        const auto [cost, state] = open.top();
+        open.pop();
+        if (cost != best[state]) continue;
+        for (const auto& [next, weight] : out[state])
+            if (cost + weight < best[next]) {
+                best[next] = cost + weight;
+                open.push({best[next], next});
+            }
+    }
+    return best;
+}
+
+// Why the builder cannot come near the library's time: the library stops
+// at the first arrival at the target, so it settles the states cheaper
+// than the route; the builder's two sides each go on past their first
+// meeting while a label's cost f is below the expansion bound of the cost
+// e that side had there ((f < 1.8 e and f < e + 115200) or f < e + 19200).
+// Taking e as half the route's cost on each side, the states within those
+// bounds are the fewest labels the rule lets the builder settle.
+void printSettledStates(MultimapWorld& w) {
+    const map::demo::UnionStateGraph& s = *w.states;
+    UnionMoves forward(s.stateCount()), backward(s.stateCount());
+    for (std::uint32_t state = 0; state < s.stateCount(); ++state)
+        for (std::uint32_t m = s.moveStarts()[state]; m < s.moveStarts()[state + 1]; ++m) {
+            forward[state].push_back(s.moves()[m]);
+            backward[s.moves()[m].first].push_back({state, s.moves()[m].second});
+        }
+    using routing::multimap::BidirectionalSearch;
+    std::uint64_t library = 0, rule = 0;
+    for (std::size_t i = 0; i < w.pairs.size(); ++i) {
+        const std::uint32_t best = w.expected[i];
+        if (best == map::demo::UnionStateGraph::kNoRoute) continue;
+        const std::vector<std::uint32_t> from = unionCostsOf(forward, {s.nodeState(w.pairs[i].from)});
+        // Every state standing at the target's node is an arrival there.
+        std::vector<std::uint32_t> arrivals;
+        for (std::uint32_t state = 0; state < s.stateCount(); ++state)
+            if (s.nodeOf(state) == w.pairs[i].to) arrivals.push_back(state);
+        const std::vector<std::uint32_t> to = unionCostsOf(backward, arrivals);
+        const double e = best / 2.0;
+        const double bound = std::max(std::min(e * 1.8, e + BidirectionalSearch::kFarMargin),
+                                      e + BidirectionalSearch::kNearMargin);
+        for (std::uint32_t t = 0; t < s.stateCount(); ++t) {
+            if (from[t] < best) ++library;
+            if (from[t] < bound) ++rule;
+            if (to[t] < bound) ++rule;
+        }
+    }
+    std::printf(
+        "states settled: the library %.0f a route, the builder's expansion bound at least %.0f (%.1fx)\n",
+        static_cast<double>(library) / w.pairs.size(), static_cast<double>(rule) / w.pairs.size(),
+        library > 0 ? static_cast<double>(rule) / static_cast<double>(library) : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -294,6 +364,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (MultimapWorld* w = world()) {
         printBuilderCosts(*w);
+        printSettledStates(*w);
         std::error_code ignored;
         w->atlas.reset();
         std::filesystem::remove_all(w->folder, ignored);
