@@ -211,7 +211,11 @@ std::uint32_t CBufferOutputStream::write(const void* buffer, std::uint32_t count
     if (count == 0) return 0;
     std::uint32_t end;
     if (__builtin_add_overflow(position_, count, &end)) throwIOException();
-    if (end > bytes_.size() && !bytes_.resize(end)) throwIOException();
+    // Grown by a share of what it holds, not to the exact end: a stream
+    // written a few bytes at a time would otherwise copy everything it
+    // holds on every write.
+    if (end > bytes_.size() && (!bytes_.reserveMore(end - bytes_.size()) || !bytes_.resize(end)))
+        throwIOException();
     std::memcpy(bytes_.data() + position_, buffer, count);
     position_ = end;
     return count;

@@ -197,6 +197,23 @@ TEST(CBufferOutputStream, OverwriteAfterSeekExtendsAndSwapBufferHandsOverTheByte
     EXPECT_EQ(s.bytes().size(), 1u);
 }
 
+TEST(CBufferOutputStream, SmallWritesGrowTheArrayByAShareNotByTheWrite) {
+    // Four bytes at a time, as a record's cells are written: growing to the
+    // exact end would move the whole array on every write.
+    CBufferOutputStream s(0);
+    const std::uint8_t cell[4] = {1, 2, 3, 4};
+    std::uint32_t growths = 0;
+    std::uint32_t capacity = s.bytes().capacity();
+    for (int i = 0; i < 65025; ++i) {
+        OutputStream::writeAll(s, cell, 4);
+        if (s.bytes().capacity() != capacity) ++growths;
+        capacity = s.bytes().capacity();
+    }
+    EXPECT_EQ(s.bytes().size(), 65025u * 4);
+    EXPECT_EQ(s.bytes()[4 * 65024 + 3], 4);
+    EXPECT_LT(growths, 40u);
+}
+
 TEST(CBufferOutputStream, SwapBufferCutsAtThePosition) {
     CBufferOutputStream s(0);
     for (int i = 0; i < 40; ++i) s.writeByte(static_cast<std::uint8_t>(i));  // grows 16, 24, 36, 54
