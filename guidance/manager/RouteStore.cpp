@@ -35,7 +35,8 @@ constexpr std::uint64_t kMinRecordBytes = 1 + 4 + 2 + 2;
 
 void writeStoreString(os::DataWriter& out, const os::String& text) {
     out.writeU32(text.length());
-    for (std::uint32_t i = 0; i < text.length(); ++i) out.writeU16(static_cast<std::uint16_t>(text.c_str()[i]));
+    for (std::uint32_t i = 0; i < text.length(); ++i)
+        out.writeU16(static_cast<std::uint16_t>(text.c_str()[i]));
 }
 
 void writeStorePosition(os::DataWriter& out, std::int32_t x, std::int32_t y) {
@@ -279,7 +280,8 @@ bool RouteStore::load(app::RouteDescription& out) {
 
     const std::uint32_t n = read.points.size();
     if (n < 2) return false;
-    if (n == 2 && os::geo::distance(read.points[0].position(), read.points[1].position()) < kMinTwoPointMetres)
+    if (n == 2 &&
+        os::geo::distance(read.points[0].position(), read.points[1].position()) < kMinTwoPointMetres)
         return false;
     out = std::move(read);
     return true;

@@ -61,8 +61,8 @@ StoreBytes storeHeader(std::uint64_t writtenAt) {
     return bytes;
 }
 
-app::RoutePlanPoint storePlanPoint(std::int32_t x, std::int32_t y, const char16_t* name, std::uint8_t type = 0,
-                                   std::int16_t tag = -1) {
+app::RoutePlanPoint storePlanPoint(std::int32_t x, std::int32_t y, const char16_t* name,
+                                   std::uint8_t type = 0, std::int16_t tag = -1) {
     app::RoutePlanPoint point(os::Point{x, y}, os::String(name));
     point.type = type;
     point.tag = tag;
@@ -156,19 +156,19 @@ TEST_F(RouteStoreTest, TwoTargetRouteHasItsBytesAndComesBack) {
         0x13,                                            // start
         0xC8, 0x00, 0x00, 0x00, 0x9C, 0xFF, 0xFF, 0xFF,  // 100 << 1, -50 << 1
         0x00, 0x00, 0x00, 0x00,                          // no shape
-        0x01, 0x00, 0x00, 0x00, 'S', 0x00,               // name
+        0x01, 0x00, 0x00, 0x00, 'S',  0x00,              // name
         0x03, 0x00, 0x07, 0x00,                          // type, tag
         0x12,                                            // target
         0xFC, 0xFF, 0xFF, 0xFF, 0x80, 0x38, 0x01, 0x00,  // -2 << 1, 40000 << 1
         0x02, 0x00, 0x00, 0x00,                          // two shape points
         0x02, 0x00, 0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFF,  // 1, -1
         0xFA, 0xFF, 0xFF, 0xFF, 0x0A, 0x00, 0x00, 0x00,  // -3, 5
-        0x02, 0x00, 0x00, 0x00, 'A', 0x00, 'b', 0x00,    // name
+        0x02, 0x00, 0x00, 0x00, 'A',  0x00, 'b',  0x00,  // name
         0x09, 0x00, 0xFF, 0xFF,                          // type, tag -1
         0x12,                                            // target
         0x58, 0x02, 0x00, 0x00, 0x00, 0x71, 0x02, 0x00,  // 300 << 1, 80000 << 1
         0x00, 0x00, 0x00, 0x00,                          // no shape
-        0x01, 0x00, 0x00, 0x00, 'B', 0x00,               // name
+        0x01, 0x00, 0x00, 0x00, 'B',  0x00,              // name
         0x00, 0x00, 0xFF, 0xFF,                          // type 0, tag -1
     };
     payload.insert(payload.end(), points.begin(), points.end());
@@ -287,15 +287,15 @@ TEST_F(RouteStoreTest, WithoutLoadActiveRouteNothingIsRestored) {
 StoreBytes changedStorePayload(std::size_t offset, std::uint32_t value, int bytes) {
     StoreBytes payload = storeHeader(kNoon);
     const StoreBytes points = {
-        0x02, 0x00, 0x00, 0x00,                          // two records
-        0x13, 0, 0, 0, 0, 0, 0, 0, 0,                    // start at 0, 0
-        0x00, 0x00, 0x00, 0x00,                          // no shape
-        0x01, 0x00, 0x00, 0x00, 'S', 0x00,               // name
-        0x00, 0x00, 0xFF, 0xFF,                          // type, tag
-        0x12, 0, 0, 0, 0, 0x00, 0x00, 0x02, 0x00,        // target 0, 65536 (about 1.2 km)
-        0x00, 0x00, 0x00, 0x00,                          // no shape
-        0x00, 0x00, 0x00, 0x00,                          // no name
-        0x00, 0x00, 0xFF, 0xFF,                          // type, tag
+        0x02, 0x00, 0x00, 0x00,                               // two records
+        0x13, 0,    0,    0,    0,   0,    0,    0,    0,     // start at 0, 0
+        0x00, 0x00, 0x00, 0x00,                               // no shape
+        0x01, 0x00, 0x00, 0x00, 'S', 0x00,                    // name
+        0x00, 0x00, 0xFF, 0xFF,                               // type, tag
+        0x12, 0,    0,    0,    0,   0x00, 0x00, 0x02, 0x00,  // target 0, 65536 (about 1.2 km)
+        0x00, 0x00, 0x00, 0x00,                               // no shape
+        0x00, 0x00, 0x00, 0x00,                               // no name
+        0x00, 0x00, 0xFF, 0xFF,                               // type, tag
     };
     payload.insert(payload.end(), points.begin(), points.end());
     for (int i = 0; i < bytes; ++i) payload[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -362,17 +362,17 @@ TEST_F(RouteStoreTest, ReaderSkipsWhatItDoesNotUse) {
     const StoreBytes rest = {
         0xEE, 0xEE,                                      // the header's two further bytes
         0xAA, 0xAA, 0xAA,                                // extra block
-        0x01, 0x00, 0x00, 0x00, 'N', 0x00,               // name
-        0x02, 0x00, 0x00, 0x00, 'd', 0x00, '1', 0x00,    // first description
+        0x01, 0x00, 0x00, 0x00, 'N',  0x00,              // name
+        0x02, 0x00, 0x00, 0x00, 'd',  0x00, '1',  0x00,  // first description
         0x00, 0x00, 0x00, 0x00,                          // second description
-        0x01, 0x00, 0x00, 0x00, 'z', 0x00,               // ignored
+        0x01, 0x00, 0x00, 0x00, 'z',  0x00,              // ignored
         0x02, 0x00, 0x00, 0x00,                          // two records
         0x7F,                                            // every part
         0x0A, 0x00, 0x00, 0x00, 0xF6, 0xFF, 0xFF, 0xFF,  // 5, -5
         0x00, 0x00, 0x00, 0x00,                          // no shape
         0x40, 0x00,                                      // flags word: one more byte at the end
         0x11,                                            // 0x08
-        0x01, 0x00, 0x00, 0x00, 'P', 0x00,               // name
+        0x01, 0x00, 0x00, 0x00, 'P',  0x00,              // name
         0x22,                                            // 0x20
         0x44, 0x44, 0x44, 0x44,                          // 0x40
         0x55,                                            // for the flags word
