@@ -1,0 +1,21 @@
+// A route given as its points: a loaded, imported or planned route before it
+// is calculated.  Point 0 is the start, the last point the destination.
+#pragma once
+
+#include "app/route/RouteManager.h"
+#include "base/collections/Vector.h"
+#include "base/text/String.h"
+
+namespace app {
+
+struct RouteDescription {
+    os::Vector<RoutePlanPoint> points;
+    os::String name;
+    os::String firstDescription;
+    os::String secondDescription;
+    // The route runs through the points one by one as given, instead of
+    // being calculated anew between them.
+    bool followPoints = false;
+};
+
+}  // namespace app
