@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,6 +112,32 @@ TEST(LaneImageNames, TheIndexReadsOnlyLanePictures) {
             EXPECT_EQ(read, (LaneDescriptor{0xEE, 0xEE})) << "left alone";
         }
     }
+}
+
+// The seeds of the lane name fuzz target (tools/make_fuzz_seeds.py): the
+// pictures' names in UTF-16 units, read as the index reads them.
+TEST(LaneImageNames, TheFuzzSeedsAreReadAsTheirNamesSay) {
+    const std::filesystem::path folder =
+        std::filesystem::path(__FILE__).parent_path() / "testdata" / "lanename_fuzz";
+    const std::map<std::string, bool> expected = {
+        {"plain.bin", true},      {"route.bin", true},         {"noroute.bin", true},
+        {"all.bin", true},        {"background.bin", false},   {"progress.bin", false},
+        {"our_alone.bin", false}, {"no_direction.bin", false}, {"odd_length.bin", true},
+        {"zero_unit.bin", true},
+    };
+    std::map<std::string, bool> read;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(file.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::u16string units;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            units.push_back(static_cast<char16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                  static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+        LaneDescriptor lane;
+        read[file.path().filename().string()] =
+            parseLaneImageName(os::String(units.data(), static_cast<std::uint32_t>(units.size())), lane);
+    }
+    EXPECT_EQ(read, expected);
 }
 
 }  // namespace

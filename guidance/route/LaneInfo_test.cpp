@@ -15,16 +15,17 @@ namespace guidance {
 namespace {
 
 using app::LaneDescriptor;
-constexpr std::uint8_t kUtl = LaneDescriptor::kUTurnLeft;
-constexpr std::uint8_t kL = LaneDescriptor::kLeft;
-constexpr std::uint8_t kKl = LaneDescriptor::kKeepLeft;
-constexpr std::uint8_t kS = LaneDescriptor::kStraight;
-constexpr std::uint8_t kKr = LaneDescriptor::kKeepRight;
-constexpr std::uint8_t kR = LaneDescriptor::kRight;
-constexpr std::uint8_t kUtr = LaneDescriptor::kUTurnRight;
+constexpr std::uint8_t kLaneUtl = LaneDescriptor::kUTurnLeft;
+constexpr std::uint8_t kLaneL = LaneDescriptor::kLeft;
+constexpr std::uint8_t kLaneKl = LaneDescriptor::kKeepLeft;
+constexpr std::uint8_t kLaneS = LaneDescriptor::kStraight;
+constexpr std::uint8_t kLaneKr = LaneDescriptor::kKeepRight;
+constexpr std::uint8_t kLaneR = LaneDescriptor::kRight;
+constexpr std::uint8_t kLaneUtr = LaneDescriptor::kUTurnRight;
 
 TEST(LaneDirections, TurnCodesAndAnglesGiveTheirLaneBits) {
-    const std::uint8_t byCode[] = {kS, kKl, kKr, kL, kR, kL, kR, kS, kS, kUtr, kUtl, 0, 0};
+    const std::uint8_t byCode[] = {kLaneS, kLaneKl, kLaneKr,  kLaneL,   kLaneR, kLaneL, kLaneR,
+                                   kLaneS, kLaneS,  kLaneUtr, kLaneUtl, 0,      0};
     for (std::int32_t code = 0; code <= 12; ++code) EXPECT_EQ(laneBitOfTurnCode(code), byCode[code]) << code;
     EXPECT_EQ(laneBitOfTurnCode(13), 0);
     EXPECT_EQ(laneBitOfTurnCode(-1), 0);
@@ -33,11 +34,12 @@ TEST(LaneDirections, TurnCodesAndAnglesGiveTheirLaneBits) {
         std::uint8_t bit;
     };
     // Truncated to whole degrees before the classification.
-    const Case cases[] = {{5.9f, kS},   {6.0f, kKr},    {-5.9f, kS},
-                          {-6.0f, kKl}, {45.9f, kKr},   {46.0f, kR},
-                          {-46.0f, kL}, {110.5f, kR},   {111.0f, kR},
-                          {150.9f, kR}, {151.0f, kUtr}, {-151.0f, kUtl},
-                          {1e9f, kUtr}, {-1e9f, kUtl},  {std::numeric_limits<float>::quiet_NaN(), kS}};
+    const Case cases[] = {
+        {5.9f, kLaneS},   {6.0f, kLaneKr},    {-5.9f, kLaneS},
+        {-6.0f, kLaneKl}, {45.9f, kLaneKr},   {46.0f, kLaneR},
+        {-46.0f, kLaneL}, {110.5f, kLaneR},   {111.0f, kLaneR},
+        {150.9f, kLaneR}, {151.0f, kLaneUtr}, {-151.0f, kLaneUtl},
+        {1e9f, kLaneUtr}, {-1e9f, kLaneUtl},  {std::numeric_limits<float>::quiet_NaN(), kLaneS}};
     for (const Case& c : cases) EXPECT_EQ(laneBitOfAngle(c.degrees), c.bit) << c.degrees;
 }
 
@@ -51,14 +53,14 @@ TEST(LaneInfo, RoadsAreMeasuredAgainstTheOneRoadCloseToStraight) {
         std::vector<std::uint8_t> masks;
     };
     const Case cases[] = {
-        {"3 and 7 are too close to choose", {3, 7}, {3, 7}, {kS, kKr}},
-        {"3 becomes straight, 40 is 37", {3, 40}, {0, 37}, {kS, kKr}},
-        {"8 becomes straight, 50 falls to keep right", {8, 50}, {0, 42}, {kS, kKr}},
-        {"the other side", {-8, -50}, {0, -42}, {kS, kKl}},
-        {"nothing below 10 degrees", {12, 60}, {12, 60}, {kKr, kR}},
-        {"equally close on both sides", {9.5f, -9.5f}, {9.5f, -9.5f}, {kKr, kKl}},
-        {"a sharp left becomes a U-turn", {5, -148, 90}, {0, -153, 85}, {kS, kUtl, kR}},
-        {"one road", {-9}, {0}, {kS}},
+        {"3 and 7 are too close to choose", {3, 7}, {3, 7}, {kLaneS, kLaneKr}},
+        {"3 becomes straight, 40 is 37", {3, 40}, {0, 37}, {kLaneS, kLaneKr}},
+        {"8 becomes straight, 50 falls to keep right", {8, 50}, {0, 42}, {kLaneS, kLaneKr}},
+        {"the other side", {-8, -50}, {0, -42}, {kLaneS, kLaneKl}},
+        {"nothing below 10 degrees", {12, 60}, {12, 60}, {kLaneKr, kLaneR}},
+        {"equally close on both sides", {9.5f, -9.5f}, {9.5f, -9.5f}, {kLaneKr, kLaneKl}},
+        {"a sharp left becomes a U-turn", {5, -148, 90}, {0, -153, 85}, {kLaneS, kLaneUtl, kLaneR}},
+        {"one road", {-9}, {0}, {kLaneS}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -80,7 +82,14 @@ TEST(LaneInfo, RoadsAreMeasuredAgainstTheOneRoadCloseToStraight) {
 
 // Roads of a junction.  Its two straight roads (0 and 2 degrees) are too
 // close to be a reference together, and either alone moves no direction.
-enum LaneRoadKey : std::uint32_t { kStraight0 = 1, kStraight2, kKeepLeft20, kKeepRight20, kLeft90, kRight90 };
+enum LaneRoadKey : std::uint32_t {
+    kJunctionStraight0 = 1,
+    kJunctionStraight2,
+    kJunctionKeepLeft20,
+    kJunctionKeepRight20,
+    kJunctionLeft90,
+    kJunctionRight90
+};
 
 void addJunctionRoad(LaneInfo& info, std::int32_t lane, LaneRoadKey key) {
     const float angles[] = {0, 0, 2, -20, 20, -90, 90};
@@ -94,13 +103,19 @@ TEST(LaneInfo, KeepLeftAndRightBecomeTurnsOrStraightOnLanesThatLeadBothWays) {
         std::uint8_t mask;
     };
     const Case cases[] = {
-        {"keep left and right: straight on", {kKeepLeft20, kRight90}, kS | kR},
-        {"keep left, straight and right: left", {kKeepLeft20, kRight90, kStraight0}, kL | kS | kR},
-        {"keep right and left: straight on", {kKeepRight20, kLeft90}, kL | kS},
-        {"keep right, straight and left: right", {kLeft90, kStraight2, kKeepRight20}, kL | kS | kR},
-        {"both keeps: straight on", {kKeepLeft20, kKeepRight20}, kS},
-        {"one side only stays", {kKeepLeft20, kLeft90}, kL | kKl},
-        {"keep right with straight alone stays", {kStraight0, kKeepRight20}, kS | kKr},
+        {"keep left and right: straight on", {kJunctionKeepLeft20, kJunctionRight90}, kLaneS | kLaneR},
+        {"keep left, straight and right: left",
+         {kJunctionKeepLeft20, kJunctionRight90, kJunctionStraight0},
+         kLaneL | kLaneS | kLaneR},
+        {"keep right and left: straight on", {kJunctionKeepRight20, kJunctionLeft90}, kLaneL | kLaneS},
+        {"keep right, straight and left: right",
+         {kJunctionLeft90, kJunctionStraight2, kJunctionKeepRight20},
+         kLaneL | kLaneS | kLaneR},
+        {"both keeps: straight on", {kJunctionKeepLeft20, kJunctionKeepRight20}, kLaneS},
+        {"one side only stays", {kJunctionKeepLeft20, kJunctionLeft90}, kLaneL | kLaneKl},
+        {"keep right with straight alone stays",
+         {kJunctionStraight0, kJunctionKeepRight20},
+         kLaneS | kLaneKr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,47 +129,48 @@ TEST(LaneInfo, KeepLeftAndRightBecomeTurnsOrStraightOnLanesThatLeadBothWays) {
     // The change is made in the road, so a lane that reaches the same road
     // sees it too, before or after the lane that changed it.
     LaneInfo shared;
-    addJunctionRoad(shared, 0, kKeepLeft20);
-    addJunctionRoad(shared, 1, kKeepLeft20);
-    addJunctionRoad(shared, 1, kRight90);
-    addJunctionRoad(shared, 2, kKeepLeft20);
+    addJunctionRoad(shared, 0, kJunctionKeepLeft20);
+    addJunctionRoad(shared, 1, kJunctionKeepLeft20);
+    addJunctionRoad(shared, 1, kJunctionRight90);
+    addJunctionRoad(shared, 2, kJunctionKeepLeft20);
     shared.laneCount = 3;
     shared.compute(false);
     EXPECT_EQ(shared.roads.count(), 2u);
-    EXPECT_EQ(shared.lanes[0], (LaneDescriptor{kS, 0}));
-    EXPECT_EQ(shared.lanes[1], (LaneDescriptor{kS | kR, 0}));
-    EXPECT_EQ(shared.lanes[2], (LaneDescriptor{kS, 0}));
+    EXPECT_EQ(shared.lanes[0], (LaneDescriptor{kLaneS, 0}));
+    EXPECT_EQ(shared.lanes[1], (LaneDescriptor{kLaneS | kLaneR, 0}));
+    EXPECT_EQ(shared.lanes[2], (LaneDescriptor{kLaneS, 0}));
 }
 
 TEST(LaneInfo, DescriptorsCarryTheRouteRoadAndTheNoRouteMark) {
     LaneInfo info;
-    addJunctionRoad(info, 0, kLeft90);
-    addJunctionRoad(info, 0, kStraight0);
-    addJunctionRoad(info, 1, kStraight0);
-    addJunctionRoad(info, 1, kStraight2);
-    addJunctionRoad(info, 2, kRight90);
-    addJunctionRoad(info, 3, kLeft90);
-    addJunctionRoad(info, 3, kRight90);
+    addJunctionRoad(info, 0, kJunctionLeft90);
+    addJunctionRoad(info, 0, kJunctionStraight0);
+    addJunctionRoad(info, 1, kJunctionStraight0);
+    addJunctionRoad(info, 1, kJunctionStraight2);
+    addJunctionRoad(info, 2, kJunctionRight90);
+    addJunctionRoad(info, 3, kJunctionLeft90);
+    addJunctionRoad(info, 3, kJunctionRight90);
     info.laneCount = 4;
-    info.markRouteRoad(kLeft90);
-    info.markRouteRoad(kStraight0);
-    info.markRouteRoad(kRight90);
+    info.markRouteRoad(kJunctionLeft90);
+    info.markRouteRoad(kJunctionStraight0);
+    info.markRouteRoad(kJunctionRight90);
     info.markRouteRoad(999);  // not one of the junction's roads
     info.compute(false);
     EXPECT_EQ(info.roads.count(), 4u);
-    EXPECT_EQ(info.lanes[0], (LaneDescriptor{kL | kS, kS})) << "the last of its roads on the route";
-    EXPECT_EQ(info.lanes[1], (LaneDescriptor{kS, kS}));
-    EXPECT_EQ(info.lanes[2], (LaneDescriptor{kR, kR}));
-    EXPECT_EQ(info.lanes[3], (LaneDescriptor{kL | kR, kR}));
+    EXPECT_EQ(info.lanes[0], (LaneDescriptor{kLaneL | kLaneS, kLaneS}))
+        << "the last of its roads on the route";
+    EXPECT_EQ(info.lanes[1], (LaneDescriptor{kLaneS, kLaneS}));
+    EXPECT_EQ(info.lanes[2], (LaneDescriptor{kLaneR, kLaneR}));
+    EXPECT_EQ(info.lanes[3], (LaneDescriptor{kLaneL | kLaneR, kLaneR}));
     EXPECT_EQ(info.lanes[4], LaneDescriptor()) << "past the lane count";
 
     LaneInfo off;
-    addJunctionRoad(off, 0, kLeft90);
-    addJunctionRoad(off, 1, kStraight0);
+    addJunctionRoad(off, 0, kJunctionLeft90);
+    addJunctionRoad(off, 1, kJunctionStraight0);
     off.laneCount = 2;
     off.compute(true);
-    EXPECT_EQ(off.lanes[0], (LaneDescriptor{kL, LaneDescriptor::kNoRoute}));
-    EXPECT_EQ(off.lanes[1], (LaneDescriptor{kS, LaneDescriptor::kNoRoute}));
+    EXPECT_EQ(off.lanes[0], (LaneDescriptor{kLaneL, LaneDescriptor::kNoRoute}));
+    EXPECT_EQ(off.lanes[1], (LaneDescriptor{kLaneS, LaneDescriptor::kNoRoute}));
 }
 
 TEST(LaneInfo, AMapClaimingMoreLanesThanShownIsHeldToEight) {
@@ -165,7 +181,7 @@ TEST(LaneInfo, AMapClaimingMoreLanesThanShownIsHeldToEight) {
     info.laneCount = 200;
     info.compute(false);
     EXPECT_EQ(info.laneCount, 8);
-    for (const LaneDescriptor& lane : info.lanes) EXPECT_EQ(lane, (LaneDescriptor{kS, 0}));
+    for (const LaneDescriptor& lane : info.lanes) EXPECT_EQ(lane, (LaneDescriptor{kLaneS, 0}));
 }
 
 TEST(LaneInfo, TheApproachGivesTheRemainingDistanceAndProgress) {
@@ -221,10 +237,10 @@ TEST(LaneInfo, TheApproachGivesTheRemainingDistanceAndProgress) {
 
 TEST(LaneInfo, ClearForgetsTheJunction) {
     LaneInfo info;
-    addJunctionRoad(info, 0, kKeepLeft20);
-    addJunctionRoad(info, 1, kRight90);
+    addJunctionRoad(info, 0, kJunctionKeepLeft20);
+    addJunctionRoad(info, 1, kJunctionRight90);
     info.laneCount = 2;
-    info.markRouteRoad(kRight90);
+    info.markRouteRoad(kJunctionRight90);
     os::Vector<LanePathPoint> path;
     path.pushBack({0, 0, 80});
     path.pushBack({0, 100, 0});
@@ -241,10 +257,10 @@ TEST(LaneInfo, ClearForgetsTheJunction) {
         EXPECT_EQ(info.lanes[i], LaneDescriptor());
     }
     // The next junction's roads start afresh: new angles, no route mark.
-    ASSERT_TRUE(info.addLaneRoad(0, kRight90, -90));
+    ASSERT_TRUE(info.addLaneRoad(0, kJunctionRight90, -90));
     info.laneCount = 1;
     info.compute(false);
-    EXPECT_EQ(info.lanes[0], (LaneDescriptor{kL, 0}));
+    EXPECT_EQ(info.lanes[0], (LaneDescriptor{kLaneL, 0}));
 }
 
 }  // namespace
