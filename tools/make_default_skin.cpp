@@ -218,14 +218,20 @@ void writePackage(const Options& options) {
         day[name] = art.image(name, frames, false);
         if (skin::maker::isFrame(name)) night[name] = art.image(name, frames, true);
     }
-    // The lanes gauge's pictures, which the skin names after their arrows:
-    // every mask of the eight arrows, and of the seven the route can take.
-    for (int arrows = 1; arrows < 256; ++arrows) {
-        app::RouteLanes::Lane lane;
-        lane.arrows = static_cast<std::uint8_t>(arrows);
-        lane.route = static_cast<std::uint8_t>(arrows);
-        day[ascii(app::laneImageName(lane, false).c_str())] = art.lane(lane.arrows, false);
-        if (arrows < 0x80) day[ascii(app::laneImageName(lane, true).c_str())] = art.lane(lane.route, true);
+    // The lanes gauge's pictures, which the skin names after their
+    // directions: for every mask the lane's picture, the one without a
+    // route, and the route's variant of each direction the mask holds.
+    using Ink = skin::maker::ArtWriter::LaneInk;
+    for (int mask = 1; mask <= app::LaneDescriptor::kDirections; ++mask) {
+        const auto directions = static_cast<std::uint8_t>(mask);
+        day[ascii(app::laneImageName({directions, 0}, false).c_str())] = art.lane(directions, Ink::Plain);
+        day[ascii(app::laneImageName({directions, app::LaneDescriptor::kNoRoute}, false).c_str())] =
+            art.lane(directions, Ink::NoRoute);
+        for (int bit = 0; bit < 7; ++bit) {
+            const auto route = static_cast<std::uint8_t>(1 << bit);
+            if ((directions & route) == 0) continue;
+            day[ascii(app::laneImageName({directions, route}, true).c_str())] = art.lane(route, Ink::Route);
+        }
     }
     for (int n = 1; n <= kPoiCount; ++n) {
         const std::string name = "poi" + std::to_string(n) + ".png";

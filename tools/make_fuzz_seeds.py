@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets that read text, catalogues,
-archives, settings, skin files, paths, hand-over records, exchange-file fields and the skin image index cache: small valid files and damaged forms of them,
+archives, settings, skin files, paths, hand-over records, exchange-file fields, the skin image index cache and lane picture names: small valid files and damaged forms of them,
 so that a short fuzz run starts from inputs that reach deep into each reader.
 
 Usage: python3 tools/make_fuzz_seeds.py   (from anywhere; rewrites the seeds it owns)
@@ -28,6 +28,7 @@ FOLDERS = {
     "skinfile_fuzz": "skin/skinfile",
     "skinindexcache_fuzz": "skin/package",
     "skinobject_fuzz": "render/draw",
+    "lanename_fuzz": "app/route",
 }
 
 
@@ -557,6 +558,26 @@ def skin_object_seeds():
             write("skinobject_fuzz", name, z.read("800x480x32/" + name))
 
 
+def lane_names():
+    """Names of the skin's lane pictures as the skin index meets them, in
+    UTF-16 units: each variant, and the gauge's own pictures and near misses
+    that are not lane pictures."""
+    names = {
+        "plain": "mb_lanes_leftstraight.png",
+        "route": "mb_lanes_leftstraight_ourstraight.png",
+        "noroute": "mb_lanes_straightright_noroute.png",
+        "all": "mb_lanes_utlleftklstraightkrrightutr_ourutr.png",
+        "background": "mb_lanes_bg_center.png",
+        "progress": "mb_lanes_progress_bg.png",
+        "our_alone": "mb_lanes_left_our.png",
+        "no_direction": "mb_lanes_.png",
+    }
+    for name, text in names.items():
+        write("lanename_fuzz", name + ".bin", text.encode("utf-16-le"))
+    write("lanename_fuzz", "odd_length.bin", "mb_lanes_kl".encode("utf-16-le") + b"\x6b")
+    write("lanename_fuzz", "zero_unit.bin", "mb_lanes_kr\0_ourkr".encode("utf-16-le"))
+
+
 if __name__ == "__main__":
     catalogues()
     archives()
@@ -570,3 +591,4 @@ if __name__ == "__main__":
     skin_files()
     skin_index_caches()
     skin_object_seeds()
+    lane_names()

@@ -1,7 +1,5 @@
 #include "app/route/LaneImages.h"
 
-#include <iterator>
-
 #include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 
@@ -9,91 +7,103 @@ namespace app {
 
 namespace {
 
-constexpr const char16_t* kArrowParts[8] = {u"uturn_left", u"sharp_left",   u"left",  u"slight_left",
-                                            u"straight",   u"slight_right", u"right", u"sharp_right"};
+// The name part of each direction, from the leftmost (0x40) to the
+// rightmost (0x01).
+constexpr const char16_t* kLaneParts[7] = {u"utl", u"left", u"kl", u"straight", u"kr", u"right", u"utr"};
 
-// The arrows of the lane the picture shows: all of them, or with the route
-// part only those the route takes.
-std::uint8_t shownArrows(const RouteLanes::Lane& lane, bool withRoute) {
-    return withRoute ? static_cast<std::uint8_t>(lane.route & 0x7F) : lane.arrows;
+constexpr std::uint8_t laneBitAt(std::int32_t index) { return static_cast<std::uint8_t>(0x40u >> index); }
+
+// The place of a direction's part in kLaneParts, -1 unless bits holds
+// exactly one direction.
+std::int32_t singleDirection(std::uint8_t bits) {
+    for (std::int32_t i = 0; i < 7; ++i)
+        if (bits == laneBitAt(i)) return i;
+    return -1;
+}
+
+// The place of the route's variant among a mask's eight: the bit number of
+// the route's highest direction (1 to 6); the U-turn to the right, whose
+// bit number 0 is the plain picture's place, takes the eighth.
+std::int32_t routeVariant(std::uint8_t ours) {
+    const std::uint8_t bits = ours & LaneDescriptor::kDirections;
+    if (bits == 0) return 0;
+    std::int32_t bit = 6;
+    while ((bits & (1u << bit)) == 0) --bit;
+    return bit == 0 ? 7 : bit;
 }
 
 }  // namespace
 
-os::String laneImageName(const RouteLanes::Lane& lane, bool withRoute) {
-    os::String name(u"mb_lanes");
-    const std::uint8_t arrows = shownArrows(lane, withRoute);
-    for (std::int32_t bit = 0; bit < 8; ++bit) {
-        if ((arrows & (1u << bit)) == 0) continue;
-        name.appendChar(u'_');
-        name.appendChars(kArrowParts[bit]);
+os::String laneImageName(const LaneDescriptor& lane, bool withRoute) {
+    os::String name(u"mb_lanes_");
+    for (std::int32_t i = 0; i < 7; ++i)
+        if ((lane.mask & laneBitAt(i)) != 0) name.appendChars(kLaneParts[i]);
+    if ((lane.ours & LaneDescriptor::kNoRoute) != 0) {
+        name.appendChars(u"_noroute");
+    } else if (withRoute) {
+        const std::int32_t direction = singleDirection(lane.ours & LaneDescriptor::kDirections);
+        if (direction >= 0) {
+            name.appendChars(u"_our");
+            name.appendChars(kLaneParts[direction]);
+        }
     }
-    name.appendChars(withRoute ? u"_our.png" : u"_noroute.png");
+    name.appendChars(u".png");
     return name;
 }
 
-bool parseLaneImageName(const os::String& name, std::uint8_t& arrows, bool& withRoute) {
-    static constexpr char16_t kPrefix[] = u"mb_lanes";
-    if (!name.startsWith(kPrefix)) return false;
-    std::uint32_t at = static_cast<std::uint32_t>(std::size(kPrefix) - 1);
-    std::uint32_t mask = 0;
-    std::int32_t nextBit = 0;
-    for (;;) {
-        const os::String rest = name.substr(at);
-        if (rest.equals(u"_our.png") || rest.equals(u"_noroute.png")) {
-            if (mask == 0) return false;
-            withRoute = rest.equals(u"_our.png");
-            // The route's variant shows only the arrows the route can take.
-            if (withRoute && (mask & 0x80) != 0) return false;
-            arrows = static_cast<std::uint8_t>(mask);
-            return true;
-        }
-        if (rest.length() == 0 || rest.c_str()[0] != u'_') return false;
-        // The longest part first: "left" is also the end of "sharp_left".
-        std::int32_t found = -1;
-        std::uint32_t foundLength = 0;
-        for (std::int32_t bit = nextBit; bit < 8; ++bit) {
-            const os::String part(kArrowParts[bit]);
-            const os::String piece = rest.substr(1, part.length());
-            if (!piece.equals(part)) continue;
-            const std::uint32_t end = 1 + part.length();
-            // A part ends at the next separator.
-            if (end < rest.length() && rest.c_str()[end] != u'_') continue;
-            if (part.length() > foundLength) {
-                found = bit;
-                foundLength = part.length();
-            }
-        }
-        if (found < 0) return false;
-        mask |= 1u << found;
-        nextBit = found + 1;
-        at += 1 + foundLength;
+bool parseLaneImageName(const os::String& name, LaneDescriptor& out) {
+    if (!name.startsWith(u"mb_lanes")) return false;
+    // The gauge's strip and progress pictures share the prefix.
+    if (name.findString(u"bg") >= 0 || name.findString(u"progress") >= 0) return false;
+    LaneDescriptor lane;
+    for (std::int32_t i = 0; i < 7; ++i)
+        if (name.findString(kLaneParts[i]) >= 0) lane.mask |= laneBitAt(i);
+    if (lane.mask == 0) return false;
+    const int our = name.findString(u"_our");
+    if (our < 0) {
+        if (name.findString(u"_noroute") >= 0) lane.ours |= LaneDescriptor::kNoRoute;
+        out = lane;
+        return true;
     }
+    for (std::int32_t i = 0; i < 7; ++i) {
+        if (name.findString(kLaneParts[i], static_cast<std::uint32_t>(our)) < 0) continue;
+        lane.ours |= laneBitAt(i);
+        out = lane;
+        return true;
+    }
+    return false;
 }
 
-std::int32_t laneImageSlot(std::uint8_t arrows, bool withRoute) { return arrows * 2 + (withRoute ? 1 : 0); }
+std::int32_t laneImageId(const LaneDescriptor& lane, bool withRoute) {
+    const std::int32_t mask = lane.mask & LaneDescriptor::kDirections;
+    if ((lane.ours & LaneDescriptor::kNoRoute) != 0) return 1024 + mask;
+    return mask * 8 + (withRoute ? routeVariant(lane.ours) : 0);
+}
 
-std::int32_t laneImageNumber(const RouteLanes::Lane& lane, bool withRoute) {
+std::int32_t laneImageNumber(const LaneDescriptor& lane, bool withRoute) {
     const std::int32_t first = graphics::skinImageBlockFirst(graphics::SkinImageBlock::Lanes);
     if (first < 0) return -1;
-    const std::int32_t offset = laneImageSlot(shownArrows(lane, withRoute), withRoute);
+    const std::int32_t offset = laneImageId(lane, withRoute);
     if (offset >= graphics::skinImageBlockSize(graphics::SkinImageBlock::Lanes)) return -1;
     return first + offset;
 }
 
-graphics::ImageSpec laneImage(const RouteLanes::Lane& lane, bool withRoute) {
+graphics::ImageSpec laneImage(const LaneDescriptor& lane, bool withRoute) {
     graphics::ImageSpec image;
     const std::int32_t number = laneImageNumber(lane, withRoute);
     if (number >= 0) image.initNamedById(number, 0, 1, nullptr);
     return image;
 }
 
-float laneProgress(const RouteLanes& lanes) {
-    const float d = lanes.announceDistance;
-    if (d == 0.0f) return 0.0f;
-    const float progress = (d - lanes.remainingDistance) / d * 100.0f;
-    if (progress < 0.0f) return 0.0f;
+float laneProgress(float totalDistance, float remainingDistance) {
+    if (totalDistance == 0.0f) return 0.0f;
+    const float progress = (totalDistance - remainingDistance) / totalDistance * 100.0f;
+    if (!(progress > 0.0f)) return 0.0f;
     return progress > 100.0f ? 100.0f : progress;
+}
+
+float laneProgress(const RouteLanes& lanes) {
+    return laneProgress(lanes.totalDistance, lanes.remainingDistance);
 }
 
 }  // namespace app

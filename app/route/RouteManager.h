@@ -144,25 +144,44 @@ public:
     virtual void advance() = 0;
 };
 
+// One lane before a junction.
+struct LaneDescriptor {
+    // The directions a lane allows, one bit each, from the leftmost to the
+    // rightmost.
+    static constexpr std::uint8_t kUTurnLeft = 0x40;
+    static constexpr std::uint8_t kLeft = 0x20;
+    static constexpr std::uint8_t kKeepLeft = 0x10;
+    static constexpr std::uint8_t kStraight = 0x08;
+    static constexpr std::uint8_t kKeepRight = 0x04;
+    static constexpr std::uint8_t kRight = 0x02;
+    static constexpr std::uint8_t kUTurnRight = 0x01;
+    static constexpr std::uint8_t kLeftSide = 0x70;
+    static constexpr std::uint8_t kRightSide = 0x07;
+    static constexpr std::uint8_t kDirections = 0x7F;
+    // Bit 7 of ours: there is no active route (the lanes are shown while
+    // driving without one).
+    static constexpr std::uint8_t kNoRoute = 0x80;
+
+    // The lane's directions.
+    std::uint8_t mask = 0;
+    // kNoRoute, and in bits 0 to 6 the direction the route takes from this
+    // lane; 0 when the route does not use the lane.
+    std::uint8_t ours = 0;
+
+    bool operator==(const LaneDescriptor& o) const { return mask == o.mask && ours == o.ours; }
+};
+
 // The lanes of the road before the next junction on the route, as the
 // route manager hands them to the lanes gauge.
 struct RouteLanes {
     static constexpr std::int32_t kMaxLanes = 8;
-    // Bit 7 of a lane's route byte: the lane is not on the route.
-    static constexpr std::uint8_t kOffRoute = 0x80;
 
-    struct Lane {
-        // The arrows painted on the lane.
-        std::uint8_t arrows = 0;
-        // Bits 0 to 6: the lane's arrows that the route uses; kOffRoute.
-        std::uint8_t route = 0;
-    };
-    Lane lanes[kMaxLanes];
+    LaneDescriptor lanes[kMaxLanes];
     // 0 when no lanes are known.
-    std::uint8_t count = 0;
-    // Metres from the point where the lanes are announced to the lanes, and
-    // metres still to drive to them.
-    float announceDistance = 0;
+    std::uint8_t laneCount = 0;
+    // Metres from the first point of the approach to the junction, and
+    // metres still to drive to it.
+    float totalDistance = 0;
     float remainingDistance = 0;
 };
 

@@ -100,7 +100,7 @@ public:
     void endStatus() override { statusLog.push_back(u"end"); }
     void setLanes(const app::RouteLanes& lanes) override {
         ++lanesGiven;
-        laneCount = lanes.count;
+        laneCount = lanes.laneCount;
     }
     bool hasLanes() const override { return laneCount > 0; }
 
@@ -200,7 +200,7 @@ public:
     }
     void getLanes(app::RouteLanes& out) override {
         out = app::RouteLanes();
-        out.count = laneCount;
+        out.laneCount = laneCount;
     }
     bool route = false;
     std::int32_t state = 0;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app/route/LaneImages.h"
+#include "app/testing/LanePictures.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/streams/ZipReader.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -118,15 +120,22 @@ std::string hostFile(const std::string& path) {
     return bytes.str();
 }
 
-// The screens the package has folders for, one with no folder of its own (the
-// 800 x 480 folder fits it) and the 16-bit screen.
-TEST(DefaultSkin, LoadsWithNoMissingImageAndNoParserMessage) {
+// The package installed as the program finds it, with a folder for the
+// index cache; false when the build wrote none.
+bool installDefaultPackage(os::testing::TempDeviceRoot& root) {
     const std::string bytes = hostFile(ORVALIS_DEFAULT_SKIN);
-    ASSERT_FALSE(bytes.empty()) << "no package at " << ORVALIS_DEFAULT_SKIN;
-    os::testing::TempDeviceRoot root;
+    if (bytes.empty()) return false;
     root.makeFolder("Program");
     root.makeFolder("Cache");
     root.writeFile("Program/Orvalis.ys2", bytes);
+    return true;
+}
+
+// The screens the package has folders for, one with no folder of its own (the
+// 800 x 480 folder fits it) and the 16-bit screen.
+TEST(DefaultSkin, LoadsWithNoMissingImageAndNoParserMessage) {
+    os::testing::TempDeviceRoot root;
+    ASSERT_TRUE(installDefaultPackage(root)) << "no package at " << ORVALIS_DEFAULT_SKIN;
     const os::String path(u"\\Program\\Orvalis.ys2");
 
     // The holder reads both skin files through the real parser.
@@ -177,6 +186,46 @@ TEST(DefaultSkin, LoadsWithNoMissingImageAndNoParserMessage) {
     }
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? std::string() : messages.front());
     EXPECT_EQ(parsed, 2 * static_cast<int>(std::size(screens)));
+}
+
+// Every picture the lanes gauge can ask for is in the package under the
+// name the lane code gives it, and the index puts it where the gauge looks
+// for it by number.
+TEST(DefaultSkin, HoldsEveryLanePictureInItsPlace) {
+    os::testing::TempDeviceRoot root;
+    ASSERT_TRUE(installDefaultPackage(root)) << "no package at " << ORVALIS_DEFAULT_SKIN;
+    // The index keeps no names: a file is known by where it lies.
+    std::map<std::string, std::uint32_t> offsets;
+    {
+        std::unique_ptr<os::ZipReader> zip(os::ZipReader::open(u"\\Program\\Orvalis.ys2"));
+        ASSERT_TRUE(zip);
+        zip->beginEntries();
+        os::ZipEntry entry;
+        while (zip->readEntry(entry)) offsets[lower(ascii(entry.name.c_str()))] = entry.localHeaderOffset;
+    }
+    // The skin holder takes the loaded skin (and reads nothing here).
+    testing::ScopedSkinHolder scoped;
+    for (const graphics::ScreenTriple& screen :
+         {graphics::ScreenTriple{800, 480, 32}, graphics::ScreenTriple{320, 240, 32}}) {
+        const std::string folder = std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x" +
+                                   std::to_string(screen.depth);
+        SCOPED_TRACE(folder);
+        SkinResources resources;
+        resources.setCacheFolder(u"\\Cache");
+        ASSERT_EQ(resources.switchSkin(u"\\Program\\Orvalis.ys2", screen, false), 2);
+        int wrong = 0;
+        for (const app::testing::LanePicture& picture : app::testing::describableLanePictures()) {
+            const std::string name =
+                folder + "/" + ascii(app::laneImageName(picture.lane, picture.withRoute).c_str());
+            const std::int32_t number = app::laneImageNumber(picture.lane, picture.withRoute);
+            const SkinEntry* entry = number >= 0 ? resources.imageEntry(number) : nullptr;
+            const auto file = offsets.find(name);
+            const bool found = entry && entry->present() && file != offsets.end() &&
+                               file->second == entry->localHeaderOffset;
+            if (!found && ++wrong < 5) ADD_FAILURE() << name << " not at " << number;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(DefaultSkin, HoldsEveryRequiredImageAndTheRootFiles) {

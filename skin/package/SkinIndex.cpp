@@ -64,12 +64,11 @@ bool numberAfter(const os::String& text, const char16_t* prefix, std::int32_t& o
     return true;
 }
 
-// The arrows and the variant of a lane picture's name; false for any other
-// name.
-bool laneName(const os::String& name, std::uint8_t& arrows, std::uint8_t& withRoute) {
-    bool route = false;
-    if (!name.startsWith(u"mb_lanes_") || !app::parseLaneImageName(name, arrows, route)) return false;
-    withRoute = route ? 1 : 0;
+// The place of a lane picture in the lane block; false for any other name.
+bool lanePlace(const os::String& name, std::int32_t& place) {
+    app::LaneDescriptor lane;
+    if (!name.startsWith(u"mb_lanes_") || !app::parseLaneImageName(name, lane)) return false;
+    place = app::laneImageId(lane, true);
     return true;
 }
 
@@ -267,13 +266,12 @@ void SkinResources::classify(const SkinEntry& file, const os::String& name, std:
         resolutions_[static_cast<std::size_t>(resolution)]->night = file;
     } else if (name.equals(u"brushes.png")) {
         resolutions_[static_cast<std::size_t>(resolution)]->brushes = file;
-    } else if (std::uint8_t arrows = 0, withRoute = 0; laneName(name, arrows, withRoute)) {
-        // A lane picture takes the place its arrows and variant give it in the
-        // lane block, where the lanes gauge looks for it by number.  The
-        // gauge's strip and bar pictures, also "mb_lanes_", are named images.
-        placeVariant(slotOf(index.lanes, app::laneImageSlot(arrows, withRoute != 0),
-                            capOf(SkinImageBlock::Lanes)),
-                     file, night);
+    } else if (std::int32_t place = 0; lanePlace(name, place)) {
+        // A lane picture takes the place its directions and route variant
+        // give it in the lane block, where the lanes gauge looks for it by
+        // number.  The gauge's strip and bar pictures, also "mb_lanes_", are
+        // named images.
+        placeVariant(slotOf(index.lanes, place, capOf(SkinImageBlock::Lanes)), file, night);
     } else {
         forEachRegistered(name, [&](const graphics::ImageSpec& descriptor) {
             auto id = static_cast<std::size_t>(descriptor.named.id);

@@ -843,13 +843,15 @@ std::string ArtWriter::poiIcon(int number) {
     return Staged::png(*this, *renderSvg(svgDocument(body), 24, 24));
 }
 
-std::string ArtWriter::lane(std::uint8_t arrows, bool ourRoute) {
-    // Bit order of the lane's arrows: u-turn, sharp left, left, slight left,
-    // straight, slight right, right, sharp right; degrees from straight up.
-    static constexpr double kAngles[8] = {-165, -135, -90, -45, 0, 45, 90, 135};
+std::string ArtWriter::lane(std::uint8_t directions, LaneInk ink) {
+    // Degrees from straight up of each direction by its bit number: U-turn
+    // right, right, keep right, straight, keep left, left, U-turn left.
+    static constexpr double kAngles[7] = {165, 90, 45, 0, -45, -90, -165};
     // The lane strip behind shows through; the route's variant is drawn over
-    // the plain one, so its arrows take the same places in white.
-    const Argb ink = ourRoute ? 0xFFFFFFFF : 0xFF8C949C;
+    // the plain one, so its arrow takes the same place in white.
+    const Argb colour = ink == LaneInk::Route     ? 0xFFFFFFFF
+                        : ink == LaneInk::NoRoute ? 0xFFC8CDD2
+                                                  : 0xFF8C949C;
     auto num = [](double v) {
         char text[32];
         std::snprintf(text, sizeof text, "%.2f", v);
@@ -858,14 +860,14 @@ std::string ArtWriter::lane(std::uint8_t arrows, bool ourRoute) {
     auto polygon = [&](std::initializer_list<std::pair<double, double>> points) {
         std::string list;
         for (const auto& [x, y] : points) list += (list.empty() ? "" : " ") + num(x) + "," + num(y);
-        return "<polygon points='" + list + "' fill='" + hex(ink) + "'/>";
+        return "<polygon points='" + list + "' fill='" + hex(colour) + "'/>";
     };
     // One common stem from the bottom to the fork, where each arrow leaves.
     const double forkX = 12, forkY = 13, half = 1.3;
     std::string body =
         polygon({{forkX - half, 22}, {forkX + half, 22}, {forkX + half, forkY}, {forkX - half, forkY}});
-    for (int bit = 0; bit < 8; ++bit) {
-        if ((arrows & (1u << bit)) == 0) continue;
+    for (int bit = 0; bit < 7; ++bit) {
+        if ((directions & (1u << bit)) == 0) continue;
         const double a = kAngles[bit] * 3.14159265358979323846 / 180.0;
         const double dx = std::sin(a), dy = -std::cos(a);
         // Across the arrow, for its width.

@@ -27,9 +27,13 @@ public:
     // vertically (an animation strip).
     std::string image(const std::string& name, int frames, bool night);
     std::string poiIcon(int number);
-    // A lane's picture for the lanes gauge: one arrow per bit of arrows over
-    // a transparent ground, grey, or white for the arrows the route takes.
-    std::string lane(std::uint8_t arrows, bool ourRoute);
+    // The inks of the lanes gauge's pictures: a lane's directions, the
+    // direction the route takes (drawn over the lane's picture), and a
+    // lane's directions while there is no route.
+    enum class LaneInk { Plain, Route, NoRoute };
+    // A lane's picture: one arrow per direction bit (0x40 U-turn left to
+    // 0x01 U-turn right) over a transparent ground.
+    std::string lane(std::uint8_t directions, LaneInk ink);
     std::string texture(int number);
     // A row of 16 patterns of 8 x 8 pixels.
     std::string brushes();

@@ -86,13 +86,15 @@ TEST_F(SkinArtTest, LanePicturesPointWhereTheirArrowsGoAndTheRoutesAreWhite) {
         bool middle;
         bool right;
     };
-    for (const Case& c : {Case{0x04, true, false, false}, Case{0x10, false, true, false},
-                          Case{0x40, false, false, true}, Case{0x54, true, true, true}}) {
+    for (const Case& c : {Case{0x20, true, false, false}, Case{0x08, false, true, false},
+                          Case{0x02, false, false, true}, Case{0x2A, true, true, true}}) {
         SCOPED_TRACE(static_cast<int>(c.arrows));
-        const Picture plain(writer.lane(c.arrows, false));
-        const Picture ours(writer.lane(c.arrows, true));
+        const Picture plain(writer.lane(c.arrows, ArtWriter::LaneInk::Plain));
+        const Picture ours(writer.lane(c.arrows, ArtWriter::LaneInk::Route));
+        const Picture noRoute(writer.lane(c.arrows, ArtWriter::LaneInk::NoRoute));
         ASSERT_TRUE(plain.loaded());
         ASSERT_TRUE(ours.loaded());
+        ASSERT_TRUE(noRoute.loaded());
         EXPECT_EQ(plain.width(), 48);
         EXPECT_EQ(plain.height(), 48);
         EXPECT_TRUE(plain.clear(0, 0)) << "the strip shows through";
@@ -107,17 +109,22 @@ TEST_F(SkinArtTest, LanePicturesPointWhereTheirArrowsGoAndTheRoutesAreWhite) {
         EXPECT_EQ(inkIn(plain, 0, w / 3, h), c.left);
         EXPECT_EQ(inkIn(plain, w * 2 / 5, w * 3 / 5, h / 3), c.middle);
         EXPECT_EQ(inkIn(plain, w * 2 / 3, w, h), c.right);
-        // The same places, lighter than the grey: white over it.
+        // The same places, lighter than the grey: white over it, and the
+        // no-route lanes between the two.
         bool samePlaces = true;
-        std::int64_t plainLight = 0, ourLight = 0;
+        std::int64_t plainLight = 0, ourLight = 0, noRouteLight = 0;
         for (int y = 0; y < plain.height(); ++y)
             for (int x = 0; x < w; ++x) {
-                if (ink(plain, x, y) != ink(ours, x, y)) samePlaces = false;
+                if (ink(plain, x, y) != ink(ours, x, y) || ink(plain, x, y) != ink(noRoute, x, y))
+                    samePlaces = false;
                 if (!ink(ours, x, y)) continue;
                 plainLight += plain.at(x, y) & 0xFFu;
                 ourLight += ours.at(x, y) & 0xFFu;
+                noRouteLight += noRoute.at(x, y) & 0xFFu;
             }
         EXPECT_GT(ourLight, plainLight + plainLight / 4);
+        EXPECT_GT(noRouteLight, plainLight);
+        EXPECT_LT(noRouteLight, ourLight);
         EXPECT_TRUE(samePlaces);
     }
 }

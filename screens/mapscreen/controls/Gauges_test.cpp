@@ -6,8 +6,8 @@
 // strip's angle, the signposts' icons, plates, texts and ranking, the scale
 // bar and the information bars.  Every gauge repaints only when what it
 // would paint changed.  Pictures go to look/: gauge_speed_<state>.png,
-// gauge_maneuver_<form>.png, gauge_signpost.png, gauge_lanes[_off_route].png and
-// gauge_status_bar.png.
+// gauge_maneuver_<form>.png, gauge_signpost.png, gauge_lanes[_off_route].png,
+// gauge_lanes_junction.png and gauge_status_bar.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +30,7 @@
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/LookPng.h"
+#include "guidance/route/LaneInfo.h"
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/controls/GaugeDrawing.h"
@@ -238,17 +239,17 @@ protected:
     GaugeRoutes* routes_ = nullptr;
 };
 
-app::RouteLanes gaugeLanes(std::initializer_list<app::RouteLanes::Lane> lanes, float announce,
+app::RouteLanes gaugeLanes(std::initializer_list<app::LaneDescriptor> lanes, float announce,
                            float remaining) {
     app::RouteLanes out;
-    for (const app::RouteLanes::Lane& lane : lanes) out.lanes[out.count++] = lane;
-    out.announceDistance = announce;
+    for (const app::LaneDescriptor& lane : lanes) out.lanes[out.laneCount++] = lane;
+    out.totalDistance = announce;
     out.remainingDistance = remaining;
     return out;
 }
 
 std::vector<std::uint32_t> GaugesTest::lanesPage(LanesGauge& gauge, float remaining, const char* look) {
-    gauge.setLanes(gaugeLanes({{0x04, 0x80}, {0x10, 0x10}, {0x30, 0x20}}, 100, remaining));
+    gauge.setLanes(gaugeLanes({{0x20, 0x00}, {0x08, 0x08}, {0x0A, 0x02}}, 100, remaining));
     graphics::Painter page(graphics::Argb32, gauge.width() + 8, gauge.height() + 8);
     page.fillRect({0, 0, page.width(), page.height()}, kGaugeBlank);
     graphics::PainterCanvas canvas(&page);
@@ -937,29 +938,29 @@ TEST_F(GaugesTest, LaneProgressRunsFromTheAnnouncementToTheLanes) {
         SCOPED_TRACE(c.remaining);
         EXPECT_FLOAT_EQ(app::laneProgress(gaugeLanes({}, c.announce, c.remaining)), c.progress);
     }
-    EXPECT_EQ(gaugeAscii(app::laneImageName({0x14, 0x04}, false)), "mb_lanes_left_straight_noroute.png");
-    EXPECT_EQ(gaugeAscii(app::laneImageName({0x14, 0x04}, true)), "mb_lanes_left_our.png");
-    EXPECT_NE(app::laneImageNumber({0x14, 0x04}, false), app::laneImageNumber({0x14, 0x04}, true));
+    EXPECT_EQ(gaugeAscii(app::laneImageName({0x28, 0x08}, false)), "mb_lanes_leftstraight.png");
+    EXPECT_EQ(gaugeAscii(app::laneImageName({0x28, 0x08}, true)), "mb_lanes_leftstraight_ourstraight.png");
+    EXPECT_NE(app::laneImageNumber({0x28, 0x08}, false), app::laneImageNumber({0x28, 0x08}, true));
 }
 
 TEST_F(GaugesTest, TheLanesGaugeTakesNewPicturesOnly) {
     LanesGauge gauge(nullptr);
     EXPECT_FALSE(gauge.hasLanes());
-    const app::RouteLanes lanes = gaugeLanes({{0x04, 0x80}, {0x10, 0x10}, {0x30, 0x20}}, 200, 100);
+    const app::RouteLanes lanes = gaugeLanes({{0x20, 0x00}, {0x08, 0x08}, {0x0A, 0x02}}, 200, 100);
     gauge.setLanes(lanes);
     EXPECT_TRUE(gauge.hasLanes());
     ASSERT_EQ(gauge.laneImages().size(), 3u);
-    EXPECT_EQ(gauge.highlightImages()[0].kind, 0) << "a lane off the route";
+    EXPECT_EQ(gauge.highlightImages()[0].kind, 0) << "a lane the route does not take";
     EXPECT_NE(gauge.highlightImages()[1].kind, 0);
     EXPECT_NE(gauge.highlightImages()[2].kind, 0);
     EXPECT_FLOAT_EQ(gauge.progress(), 50.0f);
     EXPECT_TRUE(gauge.isDirty());
     renderOnPage(gauge);
     ASSERT_FALSE(gauge.isDirty());
-    gauge.setLanes(gaugeLanes({{0x04, 0x80}, {0x10, 0x10}, {0x30, 0x20}}, 200, 20));
+    gauge.setLanes(gaugeLanes({{0x20, 0x00}, {0x08, 0x08}, {0x0A, 0x02}}, 200, 20));
     EXPECT_FALSE(gauge.isDirty()) << "the same lanes, only further on";
     EXPECT_FLOAT_EQ(gauge.progress(), 90.0f);
-    gauge.setLanes(gaugeLanes({{0x04, 0x80}, {0x10, 0x80}, {0x30, 0x20}}, 200, 20));
+    gauge.setLanes(gaugeLanes({{0x20, 0x00}, {0x08, 0x00}, {0x0A, 0x02}}, 200, 20));
     EXPECT_TRUE(gauge.isDirty()) << "another highlight";
     gauge.setLanes(app::RouteLanes());
     EXPECT_FALSE(gauge.hasLanes());
@@ -990,7 +991,7 @@ TEST_F(GaugesTest, TheLaneStripSitsOnTheAnchorWithinTheGauge) {
         SCOPED_TRACE(c.what);
         LanesGauge gauge(nullptr);
         app::RouteLanes lanes;
-        lanes.count = static_cast<std::uint8_t>(c.lanes);
+        lanes.laneCount = static_cast<std::uint8_t>(c.lanes);
         gauge.setLanes(lanes);
         gauge.setPosition(os::Point{100, 0});
         gauge.setSize(ui::Size{c.gaugeWidth, 10});
@@ -1009,7 +1010,7 @@ TEST_F(GaugesTest, TheLanesGaugeDrawsItsStripAndProgress) {
     gauge.setSize(ui::Size{300, 0});
     EXPECT_EQ(gauge.height(), gaugeImageSize(img::kMbLanesBgCenter).height +
                                   gaugeNaturalSize(img::kMbLanesProgressBg).height);
-    gauge.setLanes(gaugeLanes({{0x04, 0x00}}, 100, 50));
+    gauge.setLanes(gaugeLanes({{0x08, 0x00}}, 100, 50));
     EXPECT_EQ(paintOnPage(gauge), 0) << "one lane draws nothing";
     // The strip and the bar show, each lane with its picture and the
     // route's arrows over it; the fill grows with the progress.
@@ -1038,8 +1039,8 @@ TEST_F(GaugesTest, TheLanesGaugeDrawsItsStripAndProgress) {
             EXPECT_GT(gaugeImageSize(gauge.highlightImages()[i]).width, 0);
         }
     }
-    // The same lanes off the route lose the highlight, and only that.
-    gauge.setLanes(gaugeLanes({{0x04, 0x80}, {0x10, 0x80}, {0x30, 0x80}}, 100, 50));
+    // The same lanes without a route: the no-route pictures, no highlight.
+    gauge.setLanes(gaugeLanes({{0x20, 0x80}, {0x08, 0x80}, {0x0A, 0x80}}, 100, 50));
     graphics::Painter page(graphics::Argb32, gauge.width() + 8, gauge.height() + 8);
     page.fillRect({0, 0, page.width(), page.height()}, kGaugeBlank);
     graphics::PainterCanvas canvas(&page);
@@ -1051,6 +1052,57 @@ TEST_F(GaugesTest, TheLanesGaugeDrawsItsStripAndProgress) {
         for (std::int32_t x = 0; x < page.width(); ++x)
             highlight += *page.target->pixel32(x, y) != half[static_cast<std::size_t>(y * page.width() + x)];
     EXPECT_GT(highlight, 0);
+}
+
+// A junction of four lanes as the lane guidance describes it from the roads
+// each lane leads into: a left turn, straight on, and a slip road off to the
+// right; the route goes straight on.
+TEST_F(GaugesTest, TheLanesGaugeShowsAJunctionAsTheLaneGuidanceDescribesIt) {
+    enum : std::uint32_t { kLeftRoad = 11, kAheadRoad, kSlipRoad };
+    guidance::LaneInfo info;
+    info.addLaneRoad(0, kLeftRoad, -88);
+    info.addLaneRoad(1, kLeftRoad, -88);
+    info.addLaneRoad(1, kAheadRoad, 4);
+    info.addLaneRoad(2, kAheadRoad, 4);
+    info.addLaneRoad(3, kAheadRoad, 4);
+    info.addLaneRoad(3, kSlipRoad, 30);
+    info.laneCount = 4;
+    info.markRouteRoad(kAheadRoad);
+    info.compute(false);
+    using D = app::LaneDescriptor;
+    EXPECT_EQ(info.lanes[0], (D{D::kLeft, 0}));
+    EXPECT_EQ(info.lanes[1], (D{D::kLeft | D::kStraight, D::kStraight}));
+    EXPECT_EQ(info.lanes[2], (D{D::kStraight, D::kStraight}));
+    EXPECT_EQ(info.lanes[3], (D{D::kStraight | D::kKeepRight, D::kStraight}));
+    os::Vector<guidance::LanePathPoint> approach;
+    approach.pushBack({0, 0, 300});
+    approach.pushBack({0, 8000, 150});
+    approach.pushBack({0, 16000, 0});
+    info.setPath(approach);
+    info.updateRemaining(os::Point{0, 4000}, os::Point{0, 8000});
+    ASSERT_GT(info.progressPercent(), 20);
+    ASSERT_LT(info.progressPercent(), 30);
+
+    LanesGauge gauge(nullptr);
+    gauge.setSize(ui::Size{320, 0});
+    gauge.setLanes(info);
+    EXPECT_FLOAT_EQ(gauge.progress(), info.progressPercent());
+    ASSERT_EQ(gauge.laneImages().size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(gaugeImageSize(gauge.laneImages()[i]).width, 0);
+        EXPECT_EQ(gauge.highlightImages()[i].kind != 0, i > 0);
+        if (i > 0) {
+            EXPECT_GT(gaugeImageSize(gauge.highlightImages()[i]).width, 0);
+        }
+    }
+    graphics::Painter page(graphics::Argb32, gauge.width() + 8, gauge.height() + 8);
+    page.fillRect({0, 0, page.width(), page.height()}, kGaugeBlank);
+    graphics::PainterCanvas canvas(&page);
+    gauge.setPosition(os::Point{4, 4});
+    gauge.paint(canvas);
+    graphics::testing::saveForLooking(page, "gauge_lanes_junction");
+    EXPECT_GT(pixelsOtherThan(page, {0, 0, page.width(), page.height()}, kGaugeBlank), 0);
 }
 
 TEST_F(GaugesTest, TheRotateStripTurnsTheViewIntoACompassAngle) {

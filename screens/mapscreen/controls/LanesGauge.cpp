@@ -47,14 +47,15 @@ void LanesGauge::setSize(const ui::Size& size) {
 void LanesGauge::setLanes(const app::RouteLanes& lanes) {
     progress_ = app::laneProgress(lanes);
     const std::uint32_t count =
-        lanes.count > app::RouteLanes::kMaxLanes ? app::RouteLanes::kMaxLanes : lanes.count;
+        lanes.laneCount > app::RouteLanes::kMaxLanes ? app::RouteLanes::kMaxLanes : lanes.laneCount;
     laneImages_.resize(count);
     highlightImages_.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        const app::RouteLanes::Lane& lane = lanes.lanes[i];
+        const app::LaneDescriptor& lane = lanes.lanes[i];
         laneImages_[i] = app::laneImage(lane, false);
         highlightImages_[i] = ImageSpec();
-        if ((lane.route & 0x7F) != 0) highlightImages_[i] = app::laneImage(lane, true);
+        if ((lane.ours & app::LaneDescriptor::kDirections) != 0)
+            highlightImages_[i] = app::laneImage(lane, true);
     }
     // Only new pictures repaint: the progress alone moves with every fix.
     if (sameLists(laneImages_, drawnLaneImages_) && sameLists(highlightImages_, drawnHighlightImages_))
