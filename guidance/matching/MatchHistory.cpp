@@ -101,7 +101,8 @@ std::size_t MatchHistory::nodeCount() const {
 float MatchHistory::minimumRadius(const MatchNode& node) {
     float smallest = node.radius;
     const MatchNode* n = node.older;
-    for (int i = 0; i < kRadiusLookBack && n != nullptr; ++i, n = n->older) smallest = std::min(smallest, n->radius);
+    for (int i = 0; i < kRadiusLookBack && n != nullptr; ++i, n = n->older)
+        smallest = std::min(smallest, n->radius);
     return smallest;
 }
 

@@ -48,7 +48,8 @@ bool RoadMatcher::expandReach(MatchRoad& road, float limit, std::uint32_t budget
             // Lengths add in 32 bits; a path that long is beyond every
             // limit anyway.
             const std::uint32_t step = link.length();
-            const std::uint32_t total = entry.distance > UINT32_MAX - step ? UINT32_MAX : entry.distance + step;
+            const std::uint32_t total =
+                entry.distance > UINT32_MAX - step ? UINT32_MAX : entry.distance + step;
             queue_.push_back({link.element, link.farNode, total});
         }
     }
@@ -97,8 +98,8 @@ void RoadMatcher::forbidReverse(MatchNode& node) {
     for (MatchCandidate& c : node.candidates) {
         const MatchCandidate* link = c.link;
         if (link == nullptr || link->score < 0.0f || link->elementId() != c.elementId()) continue;
-        const bool ahead =
-            link->segment > c.segment || (link->segment == c.segment && alongSegment(*link) > alongSegment(c));
+        const bool ahead = link->segment > c.segment ||
+                           (link->segment == c.segment && alongSegment(*link) > alongSegment(c));
         if (!ahead) continue;
         if (link->road != c.road) {
             history_.releaseRoad(c);

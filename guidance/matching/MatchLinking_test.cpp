@@ -182,8 +182,8 @@ TEST_F(MatchLinkingTest, ATwoWayRoadReachesBackwardsThroughItsOppositeDirection)
     const std::vector<std::uint32_t> roads = northChain(4, false);
     for (const bool oneWay : {true, false}) {
         SCOPED_TRACE(oneWay);
-        MatchRoad* road = linkingRoad(FakeRoadNetwork::forwardId(roads[2]), oneWay,
-                                      FakeRoadNetwork::backwardId(roads[2]));
+        MatchRoad* road =
+            linkingRoad(FakeRoadNetwork::forwardId(roads[2]), oneWay, FakeRoadNetwork::backwardId(roads[2]));
         // The same record both times: the hit's direction is set again.
         road->oneWay = oneWay ? 1 : 0;
         road->reached.clear(false);
@@ -227,7 +227,8 @@ TEST_F(MatchLinkingTest, TheLowestScoringReachablePredecessorWinsAndTheLaterOnTi
         node.candidates.push_back(linkingCandidate(linkingRoad(target, true), -1.0f));
         EXPECT_TRUE(matcher.linkCandidates(node));
         EXPECT_NE(node.flags & MatchNode::kLinked, 0);
-        const MatchCandidate* expected = c.linked < 0 ? nullptr : &older.candidates[static_cast<std::size_t>(c.linked)];
+        const MatchCandidate* expected =
+            c.linked < 0 ? nullptr : &older.candidates[static_cast<std::size_t>(c.linked)];
         EXPECT_EQ(node.candidates[0].link, expected);
         for (MatchCandidate& o : older.candidates) matcher.history().releaseRoad(o);
         matcher.history().releaseRoad(node.candidates[0]);
@@ -306,7 +307,8 @@ TEST_F(MatchLinkingTest, RoadRecordsComeFromDoublingChunksAndAreRecycledLastInFi
     MatchHistory& history = matcher.history();
     std::vector<MatchCandidate> held;
     // 32 + 64 + 128 + 256 records fill four chunks.
-    for (std::uint32_t i = 0; i < 480; ++i) held.push_back(linkingCandidate(linkingRoad(2000 + i, true), 1.0f));
+    for (std::uint32_t i = 0; i < 480; ++i)
+        held.push_back(linkingCandidate(linkingRoad(2000 + i, true), 1.0f));
     const MatchRoadPool& pool = history.pool();
     ASSERT_EQ(pool.chunkCount(), 4u);
     EXPECT_EQ(pool.chunkCapacity(0), 32u);

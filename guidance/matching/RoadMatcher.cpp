@@ -42,7 +42,9 @@ void RoadMatcher::reset() {
     lastUpdateDuration_ = 0;
 }
 
-const RoadCandidate* RoadMatcher::bestCandidate() const { return published_.empty() ? nullptr : &published_[0]; }
+const RoadCandidate* RoadMatcher::bestCandidate() const {
+    return published_.empty() ? nullptr : &published_[0];
+}
 
 const std::vector<RoadCandidate>* RoadMatcher::candidates() const {
     return published_.empty() ? nullptr : &published_;
@@ -52,7 +54,8 @@ bool RoadMatcher::currentDirection(float& degrees) const {
     degrees = 0.0f;
     const MatchNode* newest = history_.newest();
     if (newest == nullptr) return false;
-    if (newest->hasHeading() && (newest->headingError < kSteadyHeadingError || newest->speed > kSteadySpeed)) {
+    if (newest->hasHeading() &&
+        (newest->headingError < kSteadyHeadingError || newest->speed > kSteadySpeed)) {
         degrees = newest->heading;
         return true;
     }

@@ -108,7 +108,8 @@ TEST_F(RoadMatcherTest, BestCandidateFollowsTheDrivenRoadsOnAParallelRoadAndThro
             double n = 0.0;
             FakeRoadNetwork::metresOf(node->position, e, n);
             const bool onParallel = trace[i].element == fwd(parallel[0]) ||
-                                    trace[i].element == fwd(parallel[1]) || trace[i].element == fwd(parallel[2]);
+                                    trace[i].element == fwd(parallel[1]) ||
+                                    trace[i].element == fwd(parallel[2]);
             if (onParallel && n < 5.0) ++nearestWrong;
             if (i < kSettling || sinceChange < kSettling) continue;
             ++judged;
@@ -118,7 +119,9 @@ TEST_F(RoadMatcherTest, BestCandidateFollowsTheDrivenRoadsOnAParallelRoadAndThro
         }
         EXPECT_EQ(wrong.str(), "");
         EXPECT_GT(judged, trace.size() / 2);
-        if (drive.name[0] == 'p') EXPECT_GT(nearestWrong, 0u);
+        if (drive.name[0] == 'p') {
+            EXPECT_GT(nearestWrong, 0u);
+        }
     }
 }
 
@@ -167,8 +170,11 @@ TEST_F(RoadMatcherTest, RadiusComesFromAccuracyDilutionOrDefaultPlusTheDeadRecko
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MatchHistory history;
-        if (c.seconds >= 0.0) ASSERT_NE(history.add(matcherFixAt(0.0, 0.0, 0.0, 36.0f, 0.0f, 3.0f)), nullptr);
-        app::GpsFix fix = matcherFixAt(0.0, c.north, c.seconds < 0.0 ? 0.0 : c.seconds, 36.0f, 0.0f, c.accuracy);
+        if (c.seconds >= 0.0) {
+            ASSERT_NE(history.add(matcherFixAt(0.0, 0.0, 0.0, 36.0f, 0.0f, 3.0f)), nullptr);
+        }
+        app::GpsFix fix =
+            matcherFixAt(0.0, c.north, c.seconds < 0.0 ? 0.0 : c.seconds, 36.0f, 0.0f, c.accuracy);
         fix.hdop = c.hdop;
         if (c.hdop > 0.0f) fix.flags |= app::GpsFix::kHdopValid;
         fix.flags &= ~c.clearFlags;
@@ -291,7 +297,9 @@ TEST_F(RoadMatcherTest, HistoryKeepsTheNearOrRecentAndCutsAtDistanceOrAgeGrownBy
             if (inGap) fix.flags &= ~app::GpsFix::kSpeedValid;
             const MatchNode* node = history.add(fix);
             EXPECT_EQ(node == nullptr, inGap);
-            if (inGap) EXPECT_TRUE(history.gap());
+            if (inGap) {
+                EXPECT_TRUE(history.gap());
+            }
             if (node != nullptr && i == c.gapFrom + c.gapLength) {
                 EXPECT_NE(node->flags & MatchNode::kAfterGap, 0);
                 sawGapNode = true;
@@ -449,7 +457,8 @@ TEST_F(RoadMatcherTest, CurrentDirectionTrustsASteadyHeadingElseTheTrack) {
 }
 
 TEST(RoadMatcherFacts, FixUsabilityAndVehicleExclusion) {
-    const std::uint32_t all = app::GpsFix::kDateTimeValid | app::GpsFix::kPositionValid | app::GpsFix::kSpeedValid;
+    const std::uint32_t all =
+        app::GpsFix::kDateTimeValid | app::GpsFix::kPositionValid | app::GpsFix::kSpeedValid;
     app::GpsFix fix;
     fix.flags = all;
     EXPECT_TRUE(isFixUsable(fix));

@@ -53,8 +53,8 @@ public:
                                   std::vector<RoadHit>& out) = 0;
     // Replaces out with the links leaving node from element; returns their
     // number.  May throw os::Exception.
-    virtual std::uint32_t elementLinks(std::uint32_t element, std::uint32_t node, const app::RouteOptions& options,
-                                       std::vector<RoadLink>& out) = 0;
+    virtual std::uint32_t elementLinks(std::uint32_t element, std::uint32_t node,
+                                       const app::RouteOptions& options, std::vector<RoadLink>& out) = 0;
     // The element's summary (its start and end node as global ids, its
     // kind, length and speed); false when it cannot be had.
     virtual bool elementInfo(std::uint32_t element, map::RoadPoint& out) = 0;

@@ -38,7 +38,8 @@ std::uint32_t FakeRoadNetwork::addRoad(std::uint32_t a, std::uint32_t b, bool on
     return static_cast<std::uint32_t>(roads_.size() - 1);
 }
 
-bool FakeRoadNetwork::element(std::uint32_t id, std::uint32_t& from, std::uint32_t& to, const Road*& road) const {
+bool FakeRoadNetwork::element(std::uint32_t id, std::uint32_t& from, std::uint32_t& to,
+                              const Road*& road) const {
     if (id < 100 || (id - 100) / 2 >= roads_.size()) return false;
     road = &roads_[(id - 100) / 2];
     const bool forward = (id - 100) % 2 == 0;
@@ -81,7 +82,8 @@ void FakeRoadNetwork::findRoadElements(const os::Point& point, float radius, con
             const double dx = bx - ax;
             const double dy = by - ay;
             const double len2 = dx * dx + dy * dy;
-            const double t = len2 > 0.0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0.0;
+            const double t =
+                len2 > 0.0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0.0;
             RoadHit hit;
             hit.element = id;
             hit.segment = 0;
@@ -109,7 +111,8 @@ std::uint32_t FakeRoadNetwork::elementLinks(std::uint32_t id, std::uint32_t node
             if (!element(next, from, to, road) || from != node) continue;
             // No turning back at a node: the way back is the same road.
             if ((next - 100) / 2 == (id - 100) / 2) continue;
-            const double length = std::hypot(nodes_[to].east - nodes_[from].east, nodes_[to].north - nodes_[from].north);
+            const double length =
+                std::hypot(nodes_[to].east - nodes_[from].east, nodes_[to].north - nodes_[from].north);
             RoadLink link;
             link.element = next;
             link.farNode = to;
