@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "app/fixdispatch/GpsFix.h"
+#include "base/system/Exception.h"
 #include "base/system/Geo.h"
 #include "guidance/matching/RoadQueries.h"
 
@@ -19,7 +21,15 @@ constexpr float kLargestHdop = 20.0f;
 constexpr double kPredictionSeconds = 5.0;
 constexpr float kHeadingErrorMargin = 15.0f;
 constexpr float kNoHeadingError = 180.0f;
+constexpr double kFarthestPrediction = 1.0e7;
 constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
+
+// A coordinate moved by metres, kept within the range of map units.
+std::int32_t movedBy(std::int32_t units, double metres) {
+    const std::int64_t moved =
+        static_cast<std::int64_t>(units) + os::geo::metresToUnits(static_cast<float>(metres));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(moved, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace
 
@@ -75,8 +85,9 @@ MatchRoad* MatchHistory::internRoad(const RoadHit& hit) {
     road->overflow = 0;
     road->reached.clear(false);
     if (roads_.insert(hit.element, road) == nullptr) {
+        // The update that asked ends; the record waits for the next one.
         freeRoads_.push_back(road);
-        throw std::bad_alloc();
+        throw os::Exception(u"No memory for a matched road");
     }
     return road;
 }
@@ -120,14 +131,21 @@ float MatchHistory::radiusFor(const app::GpsFix& fix, const os::Point& position)
             const double metres = static_cast<double>(before->speed) * seconds / 3.6;
             const double heading = static_cast<double>(before->heading) * kDegreesToRadians;
             const double latitude = os::geo::unitsToDegrees(before->position.y) * kDegreesToRadians;
-            const double north = metres * std::cos(heading);
+            double north = metres * std::cos(heading);
             double east = metres * std::sin(heading);
             const double cosLatitude = std::cos(latitude);
             if (cosLatitude > 1e-6) east /= cosLatitude;
-            const os::Point predicted{before->position.x + os::geo::metresToUnits(static_cast<float>(east)),
-                                      before->position.y + os::geo::metresToUnits(static_cast<float>(north))};
-            const float error = os::geo::distance(predicted, position);
-            radius = radius < 0.0f ? error : radius + error;
+            // A receiver's speed is not trusted to stay on the map: no
+            // prediction from a value that is not a number, and none beyond
+            // what map units can hold.
+            if (std::isfinite(north) && std::isfinite(east)) {
+                north = std::clamp(north, -kFarthestPrediction, kFarthestPrediction);
+                east = std::clamp(east, -kFarthestPrediction, kFarthestPrediction);
+                const os::Point predicted{movedBy(before->position.x, east),
+                                          movedBy(before->position.y, north)};
+                const float error = os::geo::distance(predicted, position);
+                radius = radius < 0.0f ? error : radius + error;
+            }
         }
     }
     if (!(radius >= 0.0f)) radius = kUnknownRadius;
@@ -138,7 +156,7 @@ void MatchHistory::setHeading(MatchNode& node, const app::GpsFix& fix) const {
     node.flags &= static_cast<std::uint8_t>(~MatchNode::kHeadingValid);
     node.heading = 0.0f;
     node.headingError = kNoHeadingError;
-    if (fix.has(app::GpsFix::kHeadingValid)) {
+    if (fix.has(app::GpsFix::kHeadingValid) && std::isfinite(fix.heading)) {
         node.heading = fix.heading;
         node.flags |= MatchNode::kHeadingValid;
     } else {

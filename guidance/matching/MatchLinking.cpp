@@ -20,8 +20,10 @@ float alongSegment(const MatchCandidate& c) { return os::geo::distance(c.segment
 }  // namespace
 
 bool RoadMatcher::expandReach(MatchRoad& road, float limit, std::uint32_t budget) {
-    const float bounded = std::clamp(limit + 1.0f, 0.0f, 4.0e9f);
-    const auto reach = static_cast<std::uint32_t>(bounded);
+    // Truncated after adding 1; a limit that is not a number reaches
+    // nothing beyond the road itself.
+    const float raised = limit + 1.0f;
+    const auto reach = raised >= 0.0f ? static_cast<std::uint32_t>(std::min(raised, 4.0e9f)) : 0u;
     if (road.reached.count() != 0 && road.overflow >= reach) return road.reached.count() <= budget;
 
     point_ = map::RoadPoint();

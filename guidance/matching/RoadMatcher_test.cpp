@@ -456,6 +456,49 @@ TEST_F(RoadMatcherTest, CurrentDirectionTrustsASteadyHeadingElseTheTrack) {
     }
 }
 
+TEST_F(RoadMatcherTest, FixesWithValuesNoReceiverShouldSendAreMatchedWithoutHarm) {
+    const std::uint32_t a = network.addNode(-50.0, 0.0);
+    const std::uint32_t b = network.addNode(50.0, 0.0);
+    network.addRoad(a, b);
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    struct Case {
+        const char* name;
+        float speed;
+        float heading;
+        float accuracy;
+        float hdop;
+    };
+    const Case cases[] = {
+        {"not a number", nan, nan, nan, nan},
+        {"infinite", inf, inf, inf, inf},
+        {"huge", 1.0e30f, -1.0e30f, 1.0e30f, 1.0e30f},
+        {"negative", -1.0e30f, -720.0f, -1.0e30f, -5.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        matcher.reset();
+        for (int i = 0; i < 6; ++i) {
+            app::GpsFix fix = matcherFixAt(3.0 * i, 1.0, i, c.speed, c.heading, c.accuracy);
+            fix.hdop = c.hdop;
+            fix.flags |= app::GpsFix::kHdopValid;
+            if (i % 2 == 1) fix.flags &= ~app::GpsFix::kHorizontalErrorValid;
+            matcher.onFix(fix);
+        }
+        // Positions off the map go to its edge.
+        app::GpsFix far = matcherFixAt(0.0, 0.0, 7.0, c.speed, c.heading, c.accuracy);
+        far.longitude = 1.0e30f;
+        far.latitude = -nan;
+        matcher.onFix(far);
+        const MatchNode* node = matcher.history().newest();
+        ASSERT_NE(node, nullptr);
+        EXPECT_GE(node->radius, 0.0f);
+        EXPECT_LE(node->headingError, 180.0f);
+        float degrees = 0.0f;
+        matcher.currentDirection(degrees);
+    }
+}
+
 TEST(RoadMatcherFacts, FixUsabilityAndVehicleExclusion) {
     const std::uint32_t all =
         app::GpsFix::kDateTimeValid | app::GpsFix::kPositionValid | app::GpsFix::kSpeedValid;
