@@ -168,6 +168,10 @@ public:
     virtual LastPositionAccess* lastPositionAccess() const { return nullptr; }
     // The fix processor's seam; null while it is missing.
     virtual FixProcessorAccess* fixProcessorAccess() const { return nullptr; }
+    // The sound module; null while none is built.
+    virtual SoundModule* soundModule() const { return nullptr; }
+    // The position tracker (the road matcher); null while none is built.
+    Service* positionTracker() const { return positionTracker_.get(); }
 
     // GPS power policies: release the GPS in the background, release it
     // only while no route is set; anything else keeps it.

@@ -82,11 +82,15 @@ public:
     virtual void holdSnapshot(bool hold) = 0;
 };
 
-// The store of the last position, as new route options ask it.
+// The store of the last position, as new route options and route starts ask
+// it.
 class LastPositionAccess : public Service {
 public:
     // The heading of the last fix, degrees; false when it carried none.
     virtual bool lastHeading(float& heading) = 0;
+    // The last known position in map units; (0, 0) when no position was
+    // ever kept, which is also what a store that keeps none answers.
+    virtual void lastKnownPosition(std::int32_t& x, std::int32_t& y) { x = y = 0; }
 };
 
 // The GPS fix processor, as the "here" actions and the automatic zoom ask it.
@@ -99,6 +103,65 @@ public:
     // The current heading, degrees clockwise from north; a processor that
     // keeps none answers 0 (north).
     virtual float currentHeading() { return 0.0f; }
+    // The average speed of the last 100, 5 or 3 fixes (count), km/h; a
+    // processor that keeps none answers 0.
+    virtual float averageSpeed(std::int32_t count) {
+        (void)count;
+        return 0.0f;
+    }
+};
+
+// What route guidance queues on the sound module: one of the route sounds,
+// or a voice event of the maneuver announcements.
+struct SoundItem {
+    // The route sounds.
+    static constexpr std::int32_t kRouteOut = 0;
+    static constexpr std::int32_t kRouteCalculated = 1;
+    static constexpr std::int32_t kRouteViaPoint = 2;
+    static constexpr std::int32_t kRouteIncludesVignettes = 3;
+    static constexpr std::int32_t kRouteEnd = 4;
+
+    enum class Kind : std::uint8_t { RouteSound, VoiceEvent };
+
+    static SoundItem routeSound(std::int32_t sound) {
+        SoundItem item;
+        item.sound = sound;
+        return item;
+    }
+    static SoundItem voiceEvent(std::int32_t event, std::int32_t stage, std::int32_t distance) {
+        SoundItem item;
+        item.kind = Kind::VoiceEvent;
+        item.sound = event;
+        item.stage = stage;
+        item.distance = distance;
+        return item;
+    }
+
+    Kind kind = Kind::RouteSound;
+    // The route sound, or the voice event's kind.
+    std::int32_t sound = kRouteCalculated;
+    // A voice event's stage and the metres it announces.
+    std::int32_t stage = 0;
+    std::int32_t distance = 0;
+};
+
+// "RouteOut", "RouteCalculated", "RouteViaPoint", "RouteIncludesVignettes",
+// "RouteEnd"; empty for any other number.
+const char16_t* routeSoundName(std::int32_t sound);
+
+// The sound module with the current voice pack, as route guidance plays on
+// it.
+class SoundModule : public Service {
+public:
+    // Queues the item; a forced item is played even while sound is muted.
+    virtual void enqueue(const SoundItem& item, bool forced) = 0;
+    // Queues the route-calculated sound unless the module is reserved for
+    // another owner than owner (null: nobody in particular).
+    virtual void playRouteCalculated(const void* owner) = 0;
+    // Milliseconds the queue still needs to play what it holds.
+    virtual std::int32_t queuedMs() = 0;
+    // Milliseconds the item lasts with the current voice pack.
+    virtual std::int32_t durationMs(const SoundItem& item) = 0;
 };
 
 }  // namespace app

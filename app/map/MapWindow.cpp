@@ -6,4 +6,8 @@ namespace app {
 
 os::String MapWindow::describePoint(os::Point) { return os::String(); }
 
+void MapWindow::closeCursorCard() {}
+void MapWindow::fitRoute() {}
+void MapWindow::refreshLanes() {}
+
 }  // namespace app

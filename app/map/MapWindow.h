@@ -56,6 +56,14 @@ public:
     // there is nothing to say.
     virtual os::String describePoint(os::Point position);
 
+    // --- The route ----------------------------------------------------------------------
+    // Closes the cursor card.
+    virtual void closeCursorCard();
+    // Fits the whole route and the pending point into the view.
+    virtual void fitRoute();
+    // The lanes of the route changed: the lane display is drawn again.
+    virtual void refreshLanes();
+
     // --- Changes it follows ------------------------------------------------------------
     // Another map was opened, or none is open any more.
     virtual void onMapChanged() = 0;

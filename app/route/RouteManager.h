@@ -266,8 +266,12 @@ public:
     virtual ~RouteManagerListener() = default;
     // Following moved the route on past that many points and legs.
     virtual void onRouteAdvanced(std::int32_t /*pointsPassed*/, std::int32_t /*legsPassed*/) {}
+    // The vehicle is matched to another road element than the route's.
+    virtual void onElementMismatch(std::int32_t /*routeElement*/, std::int32_t /*candidateElement*/) {}
     // A new route replaced the old one.
     virtual void onRouteChanged() {}
+    // The traffic jam data along the route changed.
+    virtual void onJamsUpdated() {}
     // The route went: dropped is true when it was removed, false when the
     // destination was reached.
     virtual void onRouteCleared(bool /*dropped*/) {}
@@ -292,6 +296,10 @@ public:
     virtual bool firstRoutePoint(double point[2]) = 0;
     // Added to every distance along the route.
     virtual std::uint32_t distanceOffset() = 0;
+    // Milliseconds the last route calculation took; the route planner
+    // stores the time of its own calculations here.
+    virtual std::int32_t getLastBuildMs() { return 0; }
+    virtual void setLastBuildMs(std::int32_t /*ms*/) {}
     // The route state, 0 to 5; 4 and 5 while a route is being calculated.
     // A manager that does not tell answers 0.
     virtual std::int32_t getState() { return 0; }

@@ -1,0 +1,12 @@
+#include "app/core/Services.h"
+
+namespace app {
+
+const char16_t* routeSoundName(std::int32_t sound) {
+    static const char16_t* const kNames[] = {u"RouteOut", u"RouteCalculated", u"RouteViaPoint",
+                                             u"RouteIncludesVignettes", u"RouteEnd"};
+    if (sound < 0 || sound >= static_cast<std::int32_t>(sizeof kNames / sizeof kNames[0])) return u"";
+    return kNames[sound];
+}
+
+}  // namespace app
