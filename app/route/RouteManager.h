@@ -285,6 +285,9 @@ public:
     virtual bool hasRoute() = 0;
     // Metres; 0 without a route.
     virtual float getRouteLength() = 0;
+    // With a route, its bounds in map units and whether it has legs; else 0
+    // and the rectangle left alone.
+    virtual std::int32_t getRouteBounds(os::Rect& /*out*/) { return 0; }
     // The route's points from that index on; an iterator that is not valid
     // without a route.
     virtual std::unique_ptr<RouteIterator> getRouteIterator3(std::int32_t fromPoint) = 0;
