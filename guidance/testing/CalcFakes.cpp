@@ -64,6 +64,9 @@ app::RouteResult& ScriptedRoutingMap::buildRoute(app::RouteResult& result, const
     }
     auto route = std::make_unique<FakeRoute>(step.length, step.pathCost);
     route->setContinuation(step.continuation);
+    route->seconds = step.seconds;
+    route->delay = step.delay;
+    if (step.marked) route->addMark();
     route->deletions = routeDeletions;
     result.route = std::move(route);
     return result;

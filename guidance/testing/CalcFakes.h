@@ -55,7 +55,10 @@ public:
         return RouteIteratorHolder(new RoutePointVectorIterator(points));
     }
     RouteIteratorHolder createShapeIterator(std::int32_t) override { return {}; }
-    RouteIteratorHolder createMarkIterator(std::int32_t) override { return {}; }
+    RouteIteratorHolder createMarkIterator(std::int32_t) override {
+        if (marks.isEmpty()) return {};
+        return RouteIteratorHolder(new RoutePointVectorIterator(marks));
+    }
     RouteIteratorHolder createElementIterator(std::int32_t) override { return {}; }
     RouteIteratorHolder createContinuationIterator(bool) override {
         if (continuation.isEmpty()) return {};
@@ -64,7 +67,7 @@ public:
     const os::Rect& bounds() override { return bounds_; }
     std::int32_t length() override { return length_; }
     std::int32_t pathCost() override { return pathCost_ ? length_ : 0; }
-    TravelTime travelTime(app::JamSource*, float) override { return {seconds, 0}; }
+    TravelTime travelTime(app::JamSource*, float) override { return {seconds, delay}; }
     std::int32_t jamTime(app::JamSource*) override { return jamTimeValue; }
     bool hasPathCost() const override { return pathCost_; }
     bool coversElement(std::int32_t) override { return false; }
@@ -82,7 +85,24 @@ public:
         passed = 0;
         return true;
     }
-    std::unique_ptr<Route> clone() const override { return nullptr; }
+    // The same answers; deletions are not counted for the copy.
+    std::unique_ptr<Route> clone() const override {
+        auto copy = std::make_unique<FakeRoute>(length_, pathCost_);
+        copy->points = points;
+        copy->continuation = continuation;
+        copy->marks = marks;
+        copy->seconds = seconds;
+        copy->delay = delay;
+        copy->jamTimeValue = jamTimeValue;
+        return copy;
+    }
+
+    // Gives the route one point that marks it (a vignette road).
+    void addMark() {
+        RoutePoint point;
+        point.setFlags(RoutePoint::kMarked);
+        marks.pushBack(point);
+    }
 
     // The element the next leg starts from; -1 for none.
     void setContinuation(std::int32_t elementId) {
@@ -95,7 +115,9 @@ public:
 
     os::Vector<RoutePoint> points;
     os::Vector<RoutePoint> continuation;
+    os::Vector<RoutePoint> marks;
     std::int32_t seconds = 0;
+    std::int32_t delay = 0;
     std::int32_t jamTimeValue = -1;
     std::atomic<int>* deletions = nullptr;
 
@@ -143,6 +165,11 @@ struct BuildStep {
     std::int32_t length = 1000;
     bool pathCost = true;
     std::int32_t continuation = -1;
+    // The route's travel time and jam delay in it.
+    std::int32_t seconds = 0;
+    std::int32_t delay = 0;
+    // The route has a marked point.
+    bool marked = false;
 };
 
 // A routing map whose route building follows the script (a route of 1000 m
