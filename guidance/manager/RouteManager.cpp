@@ -35,8 +35,6 @@ constexpr double kEstimateFactor = 1.2;
 // A last known position closer than this to the route's start gives no
 // bearing to the route.
 constexpr float kBearingMinimumMetres = 100.0f;
-// Names are looked up within this radius of a point.
-constexpr float kNameRadiusMetres = 100.0f;
 
 // The route's points as the areas below route management see them.
 class ManagerPointIterator final : public app::RouteIterator {
@@ -541,7 +539,6 @@ void RouteManager::refreshNames() {
     } else {
         for (PlanRoutePoint& target : h.plan) target.name = describeAt({target.position.x, target.position.y});
     }
-    (void)kNameRadiusMetres;
 }
 
 void RouteManager::setLanguage(std::uint16_t) { refreshNames(); }

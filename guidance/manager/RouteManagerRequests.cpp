@@ -338,14 +338,22 @@ void RouteManager::onRouteCalculated(std::unique_ptr<RouteRequest> request) {
             RouteHolder& h = *holder_;
             const bool hadRoute = h.route != nullptr;
             const bool hadMarks = hasMarks();
-            if (h.route == nullptr || !request->modifiesRoute()) {
-                h.route = std::make_unique<CompositeRoute>();
-                h.passedRoute.reset();
-                h.plan.clear();
+            // A result that replaces the route is merged into a route of its
+            // own, which takes the old one's place only once the merge is
+            // taken: a refused result leaves the route as it was.
+            std::unique_ptr<CompositeRoute> fresh;
+            CompositeRoute* target = h.route.get();
+            if (target == nullptr || !request->modifiesRoute()) {
+                fresh = std::make_unique<CompositeRoute>();
+                target = fresh.get();
             }
             h.previousPending.set = false;
-            applied = request->apply(*h.route);
+            applied = request->apply(*target);
             if (applied) {
+                if (fresh != nullptr) {
+                    h.route = std::move(fresh);
+                    h.plan.clear();
+                }
                 h.options = request->options();
                 h.passedRoute.reset();
                 vignettes = hadRoute && !hadMarks && hasMarks();

@@ -24,8 +24,11 @@
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/threads/MainThreadQueue.h"
+#include "guidance/calc/RouteHandle.h"
 #include "guidance/calc/RouteRequest.h"
+#include "guidance/matching/RoadMatcher.h"
 #include "guidance/testing/CalcFakes.h"
+#include "guidance/testing/FakeRoadNetwork.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
 
@@ -125,6 +128,8 @@ public:
             ++legErrors;
         }
     }
+
+    void installTracker(std::unique_ptr<RoadMatcher> tracker) { positionTracker_ = std::move(tracker); }
 
     ManagerPositions* positions = nullptr;
     int legErrors = 0;
@@ -391,6 +396,90 @@ TEST_F(RouteManagerTest, WithoutACalculationServiceEveryRequestFails) {
     EXPECT_TRUE(log.take().empty());
 }
 
+// The distance that decides the long-route flag: a new route sets it, an
+// extension adds what it brought.
+TEST_F(RouteManagerTest, TheRouteDistanceIsSetByANewRouteAndGrowsWithAnExtension) {
+    // From the default start at (0, 0); the fake legs have no points, so the
+    // route starts at its first target.
+    routeTo(60 * 9 * kManagerUnitsPer111m);
+    const std::uint32_t far = manager->getRouteDistance();
+    EXPECT_NEAR(static_cast<double>(far), 60000.0, 300.0);
+    EXPECT_TRUE(manager->longRoute());
+
+    routeTo(20 * kManagerUnitsPer111m);
+    const std::uint32_t near = manager->getRouteDistance();
+    EXPECT_NEAR(static_cast<double>(near), 2220.0, 15.0);
+    EXPECT_FALSE(manager->longRoute());
+    EXPECT_EQ(manager->distanceToRoute(), near);
+
+    // The appended leg goes on from the road the route ends on; its 1000 m
+    // come after the first target.
+    BuildStep step;
+    step.continuation = 77;
+    atlas->routing.script(step);
+    manager->startCalculation(planPoint(0, 20 * kManagerUnitsPer111m));
+    ASSERT_TRUE(finish());
+    manager->appendPoint(planPoint(0, 40 * kManagerUnitsPer111m));
+    EXPECT_EQ(manager->getState(), RouteManager::kCalculating);
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(atlas->routing.calls().back().fromElements, std::vector<std::int32_t>{77});
+    EXPECT_EQ(manager->getTargetCount(), 2u);
+    EXPECT_EQ(manager->getRouteDistance(), near + 1000u);
+    EXPECT_EQ(manager->remainingDistance(), near + 1000u);
+    EXPECT_EQ(manager->nextTargetDistance(), near);
+}
+
+TEST_F(RouteManagerTest, AViaPointReplacesTheFirstLegAndSkippingItGoesStraightOn) {
+    routeTo(20 * kManagerUnitsPer111m);
+    manager->insertViaPoint(planPoint(500, 10 * kManagerUnitsPer111m));
+    ASSERT_TRUE(finish());
+    std::vector<testing::BuildCall> calls = atlas->routing.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1].toX, 500);
+    EXPECT_EQ(calls[2].fromX, 500);
+    ASSERT_EQ(manager->getTargetCount(), 2u);
+    RouteIteratorHolder target;
+    manager->getRoutePoint(target, 0);
+    ASSERT_TRUE(target.isValid());
+    EXPECT_EQ(target->currentConst().position.x, 500);
+
+    manager->skipNextTarget();
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(manager->getTargetCount(), 1u);
+    manager->getRoutePoint(target, 0);
+    ASSERT_TRUE(target.isValid());
+    EXPECT_EQ(target->currentConst().position.y, 20 * kManagerUnitsPer111m);
+    EXPECT_TRUE(manager->isRouteCosted());
+}
+
+// With the road matcher's candidates the route starts on their roads.
+TEST_F(RouteManagerTest, TheRoadCandidatesGiveTheStartAndTheRoadOnTheRoute) {
+    testing::FakeRoadNetwork network;
+    network.addRoad(network.addNode(0.0, 0.0), network.addNode(800.0, 0.0));
+    application.installTracker(std::make_unique<RoadMatcher>([&network]() -> RoadQueries* { return &network; }));
+    auto* matcher = dynamic_cast<RoadMatcher*>(application.positionTracker());
+    ASSERT_NE(matcher, nullptr);
+    for (int second = 0; second <= 10; ++second)
+        matcher->onFix(testing::fixAt(testing::FakeRoadNetwork::unitsAt(10.0 * second, 2.0), second, 36.0f,
+                                      90.0f, 5.0f));
+    ASSERT_NE(matcher->bestCandidate(), nullptr);
+
+    app::RoutePlanPoint start;
+    EXPECT_EQ(manager->startPointFor(start), RouteManager::kStartAtPosition);
+    ASSERT_GT(start.elementIds.size(), 0u);
+    EXPECT_EQ(static_cast<std::uint32_t>(start.elementIds[0]), matcher->candidates()->front().element.element);
+    EXPECT_EQ(start.position(), matcher->candidates()->front().projected);
+    EXPECT_EQ(start.elementIds.size(), matcher->candidates()->size());
+
+    // No route covers it: only the fallback gives a candidate.
+    EXPECT_EQ(manager->findRouteCandidate(false), nullptr);
+    EXPECT_EQ(manager->findRouteCandidate(true), &matcher->candidates()->front());
+    app::RoadCandidate described;
+    EXPECT_TRUE(manager->firstCandidate(described));
+    EXPECT_FALSE(manager->findRouteCandidate(false, described));
+    application.installTracker(nullptr);
+}
+
 // --- The long-route question ------------------------------------------------------------------------
 
 class RouteManagerLongRoute : public RouteManagerTest {
@@ -490,6 +579,60 @@ TEST_F(RouteManagerTest, TheVignetteSoundComesOnlyWhenAnUnmarkedRouteGivesWayToA
         if (c.vignettes) expected.push_back("RouteIncludesVignettes");
         EXPECT_EQ(sounds.played, expected);
     }
+}
+
+// A built result that apply refuses (here: cancelled once built) changes
+// nothing, whether it would have replaced the route or extended it.
+TEST_F(RouteManagerTest, ARefusedResultLeavesTheRouteAsItWas) {
+    routeTo(20 * kManagerUnitsPer111m);
+    const app::RoutePlanPoint from = planPoint(0, 20 * kManagerUnitsPer111m);
+    const app::RoutePlanPoint to = planPoint(0, 30 * kManagerUnitsPer111m);
+    std::unique_ptr<RouteRequest> refused[] = {
+        PlanRequest::create(app::RouteOptions(), nullptr),
+        AppendLegRequest::create(from, to, app::RouteOptions(), nullptr),
+    };
+    refused[0]->addLeg(from, to, 0);
+    for (std::unique_ptr<RouteRequest>& request : refused) {
+        RouteCalcJob& job = request->job();
+        app::RoutePlanPoint a, b;
+        ASSERT_TRUE(job.nextLeg(a, b));
+        job.addLegRoute(RouteHandle(new FakeRoute(5000)));
+        job.setResult(true);
+        job.cancel();
+        manager->onRouteCalculated(std::move(request));
+        EXPECT_TRUE(manager->hasRoute());
+        EXPECT_EQ(manager->getRouteLength(), 1000.0f);
+        EXPECT_EQ(manager->getTargetCount(), 1u);
+        EXPECT_EQ(manager->getState(), RouteManager::kNotFollowing);
+        EXPECT_TRUE(log.take().empty());
+        EXPECT_TRUE(sounds.played.empty());
+    }
+}
+
+// The route chosen in the planner is followed at once, from where it starts.
+TEST_F(RouteManagerTest, APlannedRouteIsInstalledAsItCame) {
+    routeTo(20 * kManagerUnitsPer111m);
+    CompositeRoute planned;
+    auto leg = std::make_unique<FakeRoute>(3000);
+    leg->addMark();
+    ASSERT_TRUE(planned.appendLeg(std::move(leg), planPoint(0, 40 * kManagerUnitsPer111m)));
+    app::RouteOptions options;
+    options.vehicleClass = 7;
+    const app::RoutePlanPoint start(os::Point{0, 5 * kManagerUnitsPer111m}, os::String(u"Planner start"));
+    manager->installPlannedRouteFrom(planned, options, 120, start);
+    EXPECT_EQ(manager->getState(), RouteManager::kOnRoute);
+    EXPECT_TRUE(manager->hasRoute());
+    EXPECT_EQ(manager->getRouteLength(), 3000.0f);
+    EXPECT_EQ(manager->holder().options.vehicleClass, 7);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed", "event"}));
+    // The old route had no marks, the planned one has.
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"RouteIncludesVignettes"});
+    app::RoutePlanPoint pending;
+    ASSERT_TRUE(manager->getPendingPoint(pending));
+    EXPECT_EQ(os::testing::toUtf8(pending.name), "Planner start");
+    EXPECT_NEAR(static_cast<double>(manager->distanceToRoute()), 3885.0, 30.0);
+    // The planner's copy is the planner's.
+    EXPECT_EQ(planned.planCount(), 1u);
 }
 
 TEST_F(RouteManagerTest, TheBuildTimeOfTheQueueIsKept) {
