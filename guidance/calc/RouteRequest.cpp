@@ -468,7 +468,8 @@ bool isTooLongForVehicle(RouteRequest& request, RouteBase* route) {
 }
 
 std::int32_t askVehicleForLongRoute(RouteRequest& request, RouteBase* route) {
-    if (settings::Settings::instance().RoutingStyle.get() != 0 || !isTooLongForVehicle(request, route)) return 0;
+    if (settings::Settings::instance().RoutingStyle.get() != 0 || !isTooLongForVehicle(request, route))
+        return 0;
     const os::String current = app::vehicleKindName(request.options().vehicleClass == 1 ? 1 : 0);
     const os::String car = app::vehicleKindName(2);
     const os::String text =

@@ -71,11 +71,14 @@ private:
 void describeCandidate(const RoadCandidate& candidate, app::RoadCandidate& out) {
     out = app::RoadCandidate();
     map::RoadPoint info;
-    if (candidate.element.atlas != nullptr && candidate.element.atlas->elementInfo(candidate.element.element, info))
+    if (candidate.element.atlas != nullptr &&
+        candidate.element.atlas->elementInfo(candidate.element.element, info))
         out.name = info.names.firstNonEmpty();
 }
 
-std::uint32_t truncatedMetres(float metres) { return metres > 0.0f ? static_cast<std::uint32_t>(metres) : 0u; }
+std::uint32_t truncatedMetres(float metres) {
+    return metres > 0.0f ? static_cast<std::uint32_t>(metres) : 0u;
+}
 
 }  // namespace
 
@@ -118,13 +121,27 @@ RouteManager::~RouteManager() {
 void RouteManager::registerSettings() {
     settings::Settings& s = settings::Settings::instance();
     os::Setting* const keys[] = {
-        &s.RoutingStyle,        &s.RoutingVehicle,           &s.RoutingOptimization,
-        &s.RoutingAvoidTollRoads, &s.RoutingAvoidUnpavedRoads, &s.RoutingAvoidFerryConnections,
-        &s.RoutingAvoidHighways, &s.RoutingAvoidVignettes,     &s.VehicleTotalWeight,
-        &s.VehicleAxleWeight,   &s.VehicleWidth,             &s.VehicleHeight,
-        &s.VehicleLength,       &s.EnvironmentalZone,        &s.HazardousMaterials,
-        &s.ExplosiveMaterials,  &s.HarmfulToWater,           &s.NotLaden,
-        &s.Permits,             &s.OptionDistanceUnit,       &s.AvoidCountries,
+        &s.RoutingStyle,
+        &s.RoutingVehicle,
+        &s.RoutingOptimization,
+        &s.RoutingAvoidTollRoads,
+        &s.RoutingAvoidUnpavedRoads,
+        &s.RoutingAvoidFerryConnections,
+        &s.RoutingAvoidHighways,
+        &s.RoutingAvoidVignettes,
+        &s.VehicleTotalWeight,
+        &s.VehicleAxleWeight,
+        &s.VehicleWidth,
+        &s.VehicleHeight,
+        &s.VehicleLength,
+        &s.EnvironmentalZone,
+        &s.HazardousMaterials,
+        &s.ExplosiveMaterials,
+        &s.HarmfulToWater,
+        &s.NotLaden,
+        &s.Permits,
+        &s.OptionDistanceUnit,
+        &s.AvoidCountries,
     };
     os::SettingsRegistry& registry = os::SettingsRegistry::instance();
     for (os::Setting* key : keys) registry.addListener(this, *key);
@@ -212,8 +229,9 @@ void RouteManager::getRoutePlan(RouteIteratorHolder& out) {
 void RouteManager::getDrivenLegs(RouteIteratorHolder& out) {
     out.reset();
     if (holder_->route == nullptr && holder_->passedRoute == nullptr) return;
-    RouteIteratorHolder passed =
-        holder_->passedRoute != nullptr ? holder_->passedRoute->createLegListIterator() : RouteIteratorHolder();
+    RouteIteratorHolder passed = holder_->passedRoute != nullptr
+                                     ? holder_->passedRoute->createLegListIterator()
+                                     : RouteIteratorHolder();
     RouteIteratorHolder first =
         holder_->route != nullptr ? holder_->route->createFirstLegIterator() : RouteIteratorHolder();
     out.reset(new (std::nothrow) ChainedRouteIterator(std::move(passed), std::move(first)));
@@ -310,7 +328,8 @@ bool RouteManager::getBearingToRoute(std::int32_t& degrees) {
         app::LastPositionAccess* last = application_.lastPositionAccess();
         if (last == nullptr) return false;
         last->lastKnownPosition(from.x, from.y);
-        if ((from.x == 0 && from.y == 0) || os::geo::distance(from, first) < kBearingMinimumMetres) return false;
+        if ((from.x == 0 && from.y == 0) || os::geo::distance(from, first) < kBearingMinimumMetres)
+            return false;
     }
     degrees = static_cast<std::int32_t>(os::geo::bearing(from, first));
     return true;
@@ -340,7 +359,8 @@ void RouteManager::removeListener(app::RouteManagerListener* listener) {
 void RouteManager::notifyRouteChanged() {
     const std::vector<app::RouteManagerListener*> told = listeners_;
     for (app::RouteManagerListener* listener : told)
-        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) listener->onRouteChanged();
+        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end())
+            listener->onRouteChanged();
     RouteChangedEvent event;
     dispatcher_.dispatch(event);
 }
@@ -401,7 +421,8 @@ void asPositionPoint(app::RoutePlanPoint& point, const os::Point& position) {
     point.index = 0;
     point.candidates.clearAndFree();
     os::Units::formatPoint(point.name, position,
-                           static_cast<std::int32_t>(settings::Settings::instance().OptionPositionFormat.get()));
+                           static_cast<std::int32_t>(
+                               settings::Settings::instance().OptionPositionFormat.get()));
     point.tag = -1;
     point.type = 0;
 }
@@ -413,16 +434,6 @@ os::Point mapDefaultPosition() {
     if (bounds.isEmpty()) return {0, 0};
     return {static_cast<std::int32_t>((static_cast<std::int64_t>(bounds.x0) + bounds.x1) / 2),
             static_cast<std::int32_t>((static_cast<std::int64_t>(bounds.y0) + bounds.y1) / 2)};
-}
-
-bool matchedPosition(app::Application& application, os::Point& out) {
-    app::FixHistoryAccess* history = application.fixHistoryAccess();
-    if (history == nullptr) return false;
-    try {
-        return history->matchedPosition(out.x, out.y);
-    } catch (const os::Exception&) {
-        return false;
-    }
 }
 
 os::String describeAt(const os::Point& position) {
@@ -496,6 +507,17 @@ bool RouteManager::makeStartPoint(app::RoutePlanPoint& out) {
     return false;
 }
 
+bool RouteManager::matchedPosition(app::Application& application, os::Point& out) {
+    app::FixHistoryAccess* history = application.fixHistoryAccess();
+    if (history == nullptr) return false;
+    try {
+        return history->matchedPosition(out.x, out.y);
+    } catch (const os::Exception&) {
+        // The history could not tell: no matched position then.
+        return false;
+    }
+}
+
 // --- Jams and names ------------------------------------------------------------------------------
 
 // The traffic modules are not part of the program yet: no combined jam
@@ -524,7 +546,9 @@ void RouteManager::setJamsUsage(bool use, bool show, bool report) {
     // modules, which the program does not have yet.
 }
 
-void RouteManager::setJamsOptions(bool show, bool use, bool useChanged) { setJamsUsage(use, show, useChanged); }
+void RouteManager::setJamsOptions(bool show, bool use, bool useChanged) {
+    setJamsUsage(use, show, useChanged);
+}
 
 void RouteManager::refreshNames() {
     RouteHolder& h = *holder_;
@@ -537,7 +561,8 @@ void RouteManager::refreshNames() {
             h.route->setTargetName(index++, describeAt({target.position.x, target.position.y}));
         }
     } else {
-        for (PlanRoutePoint& target : h.plan) target.name = describeAt({target.position.x, target.position.y});
+        for (PlanRoutePoint& target : h.plan)
+            target.name = describeAt({target.position.x, target.position.y});
     }
 }
 
@@ -568,7 +593,8 @@ void RouteManager::updateDistances(const os::Point& position, std::int32_t mode)
     RouteIteratorHolder targets;
     getRoutePoint(targets, 0);
     nextTargetDistance_ =
-        targets.isValid() ? remainingDistance_ - static_cast<std::uint32_t>(targets->currentConst().distance) : 0;
+        targets.isValid() ? remainingDistance_ - static_cast<std::uint32_t>(targets->currentConst().distance)
+                          : 0;
     RouteIteratorHolder turns;
     getRouteIterator2(turns, 0);
     nextTurnDistance_ = secondTurnDistance_ = 0;
@@ -576,7 +602,8 @@ void RouteManager::updateDistances(const os::Point& position, std::int32_t mode)
         nextTurnDistance_ = remainingDistance_ - static_cast<std::uint32_t>(turns->currentConst().distance);
         turns->next();
         if (turns.isValid())
-            secondTurnDistance_ = remainingDistance_ - static_cast<std::uint32_t>(turns->currentConst().distance);
+            secondTurnDistance_ =
+                remainingDistance_ - static_cast<std::uint32_t>(turns->currentConst().distance);
     }
 }
 
@@ -606,7 +633,8 @@ public:
 class OverspeedReannouncement final : public os::Functor {
 public:
     void invoke(std::int32_t, std::intptr_t) override {
-        os::SettingsRegistry::instance().notifyChanged(settings::Settings::instance().SpeedometerVisualOverspeed);
+        os::SettingsRegistry::instance().notifyChanged(
+            settings::Settings::instance().SpeedometerVisualOverspeed);
     }
 };
 

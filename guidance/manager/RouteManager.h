@@ -217,6 +217,8 @@ public:
     // Fills the start of a calculation; answers how it was found.
     std::int32_t startPointFor(app::RoutePlanPoint& out);
     void adoptStartPoint(const app::RoutePlanPoint& start, std::int32_t found);
+    // The fix history's valid position matched to a road, in map units.
+    static bool matchedPosition(app::Application& application, os::Point& out);
 
     // {seconds, delay} of the route with metres to reach it, at the average
     // speed, with 20 per cent added.
@@ -290,8 +292,8 @@ private:
     void fillLegs(RouteRequest& request);
     void preferRouteTail(app::RouteOptions& options);
     // The planner's route installed; start null: the start point now.
-    void installPlanned(const CompositeRoute& route, const app::RouteOptions& options, std::int32_t timeMargin,
-                        const app::RoutePlanPoint* start);
+    void installPlanned(const CompositeRoute& route, const app::RouteOptions& options,
+                        std::int32_t timeMargin, const app::RoutePlanPoint* start);
     std::unique_ptr<os::Functor> defaultCompletion();
     // The route and the passed route deleted, the plan emptied; under the
     // lock, which the caller holds.

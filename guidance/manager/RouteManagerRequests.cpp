@@ -45,30 +45,14 @@ public:
 
 private:
     static bool positionKnown(app::Application& application) {
-        if (app::FixHistoryAccess* history = application.fixHistoryAccess()) {
-            std::int32_t x = 0, y = 0;
-            try {
-                if (history->matchedPosition(x, y)) return true;
-            } catch (const os::Exception&) {
-                // No matched position then.
-            }
-        }
-        std::int32_t x = 0, y = 0;
-        if (app::LastPositionAccess* last = application.lastPositionAccess()) last->lastKnownPosition(x, y);
-        return x != 0 || y != 0;
+        os::Point position{0, 0};
+        if (RouteManager::matchedPosition(application, position)) return true;
+        position = {0, 0};
+        if (app::LastPositionAccess* last = application.lastPositionAccess())
+            last->lastKnownPosition(position.x, position.y);
+        return position.x != 0 || position.y != 0;
     }
 };
-
-bool matchedFixKnown(app::Application& application) {
-    app::FixHistoryAccess* history = application.fixHistoryAccess();
-    if (history == nullptr) return false;
-    std::int32_t x = 0, y = 0;
-    try {
-        return history->matchedPosition(x, y);
-    } catch (const os::Exception&) {
-        return false;
-    }
-}
 
 // The target at the iterator as a plan point.
 app::RoutePlanPoint planPointOf(const RouteIteratorHolder& target) {
@@ -82,7 +66,8 @@ void appendResolvedElements(RouteBase& route, app::RouteOptions& options) {
     map::Map* atlas = map::Map::currentMap();
     if (atlas == nullptr) return;
     map::RoadPoint info;
-    for (RouteIteratorHolder elements = route.createElementIterator(0); elements.isValid(); elements->next()) {
+    for (RouteIteratorHolder elements = route.createElementIterator(0); elements.isValid();
+         elements->next()) {
         const std::int32_t id = elements->currentConst().elementId;
         if (atlas->loadElementParts(id, &info, map::RoadPoint::kSummary, 0)) options.valueList.push_back(id);
     }
@@ -138,8 +123,10 @@ void RouteManager::startCalculation(const app::RoutePlanPoint& destination) {
     adoptStartPoint(start, startPointFor(start));
     clearUserJams();
     cancelAll(false);
-    std::unique_ptr<RouteRequest> request = PlanRequest::create(app::RouteOptions::fromSettings(), defaultCompletion());
-    if (request != nullptr && request->addLeg(start, destination, 0)) calculate(std::move(request), kNewRoute);
+    std::unique_ptr<RouteRequest> request =
+        PlanRequest::create(app::RouteOptions::fromSettings(), defaultCompletion());
+    if (request != nullptr && request->addLeg(start, destination, 0))
+        calculate(std::move(request), kNewRoute);
     redraw();
 }
 
@@ -274,7 +261,8 @@ void RouteManager::acceptVehicleChange(std::unique_ptr<RouteRequest> request) {
     if ((holder_->route != nullptr || !holder_->plan.empty()) && request->modifiesRoute()) {
         // The route being extended is rebuilt for the car first, so that the
         // new part joins a route of the same vehicle.
-        std::unique_ptr<RouteRequest> recalc = RecalcRequest::create(app::RouteOptions::fromSettings(), nullptr);
+        std::unique_ptr<RouteRequest> recalc =
+            RecalcRequest::create(app::RouteOptions::fromSettings(), nullptr);
         if (recalc != nullptr) {
             fillLegs(*recalc);
             switchToCar(*recalc);
@@ -474,7 +462,8 @@ void RouteManager::installPlanned(const CompositeRoute& route, const app::RouteO
 void RouteManager::setRouteFromDescription(const app::RouteDescription& description) {
     const os::Vector<app::RoutePlanPoint>& points = description.points;
     if (points.size() < 2) return;
-    if (!matchedFixKnown(application_)) storePendingPoint(points[0], true);
+    os::Point matched;
+    if (!matchedPosition(application_, matched)) storePendingPoint(points[0], true);
     app::RoutePlanPoint start;
     adoptStartPoint(start, startPointFor(start));
     clearUserJams();

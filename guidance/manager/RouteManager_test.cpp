@@ -124,7 +124,8 @@ public:
     void handleCommand(std::int32_t id, std::intptr_t parameter) override {
         if (runStatusCommand(id, parameter)) return;
         if (id == RouteCalcService::kLegErrorMessage) {
-            std::unique_ptr<os::ErrorMessageReport> report(reinterpret_cast<os::ErrorMessageReport*>(parameter));
+            std::unique_ptr<os::ErrorMessageReport> report(
+                reinterpret_cast<os::ErrorMessageReport*>(parameter));
             ++legErrors;
         }
     }
@@ -210,7 +211,8 @@ protected:
         auto access = std::make_unique<FakeAtlasAccess>();
         atlas = access.get();
         service = std::make_unique<RouteCalcService>(std::move(access), nullptr);
-        manager = std::make_unique<RouteManager>(application, service.get(), &maps, os::Path(u"\\DataRoute.bin"));
+        manager =
+            std::make_unique<RouteManager>(application, service.get(), &maps, os::Path(u"\\DataRoute.bin"));
         manager->addListener(&log);
         manager->dispatcher().subscribe(RouteChangedEvent::staticClassId(), &log);
         gManagerQuestion.clear();
@@ -326,7 +328,13 @@ TEST_F(RouteManagerTest, RequestsMoveTheStateAndTheirResultsKeepOrDropTheRoute) 
         {"new route in place of one", true, kStart, BuildStep::Route, 5, false, true, {"changed", "event"}},
         {"a new route that fails keeps the old", true, kStart, BuildStep::NoRoute, 5, false, true, {}},
         {"recalculation", true, kRecalculate, BuildStep::Route, 4, true, true, {"changed", "event"}},
-        {"a recalculation that fails clears", true, kRecalculate, BuildStep::NoRoute, 4, true, false,
+        {"a recalculation that fails clears",
+         true,
+         kRecalculate,
+         BuildStep::NoRoute,
+         4,
+         true,
+         false,
          {"cleared", "event"}},
     };
     for (const Case& c : cases) {
@@ -456,7 +464,8 @@ TEST_F(RouteManagerTest, AViaPointReplacesTheFirstLegAndSkippingItGoesStraightOn
 TEST_F(RouteManagerTest, TheRoadCandidatesGiveTheStartAndTheRoadOnTheRoute) {
     testing::FakeRoadNetwork network;
     network.addRoad(network.addNode(0.0, 0.0), network.addNode(800.0, 0.0));
-    application.installTracker(std::make_unique<RoadMatcher>([&network]() -> RoadQueries* { return &network; }));
+    application.installTracker(
+        std::make_unique<RoadMatcher>([&network]() -> RoadQueries* { return &network; }));
     auto* matcher = dynamic_cast<RoadMatcher*>(application.positionTracker());
     ASSERT_NE(matcher, nullptr);
     for (int second = 0; second <= 10; ++second)
@@ -467,7 +476,8 @@ TEST_F(RouteManagerTest, TheRoadCandidatesGiveTheStartAndTheRoadOnTheRoute) {
     app::RoutePlanPoint start;
     EXPECT_EQ(manager->startPointFor(start), RouteManager::kStartAtPosition);
     ASSERT_GT(start.elementIds.size(), 0u);
-    EXPECT_EQ(static_cast<std::uint32_t>(start.elementIds[0]), matcher->candidates()->front().element.element);
+    EXPECT_EQ(static_cast<std::uint32_t>(start.elementIds[0]),
+              matcher->candidates()->front().element.element);
     EXPECT_EQ(start.position(), matcher->candidates()->front().projected);
     EXPECT_EQ(start.elementIds.size(), matcher->candidates()->size());
 
@@ -712,7 +722,8 @@ TEST_F(RouteManagerTest, SettingsBatchesRecalculateAsTheirKeysAsk) {
         {"toll roads", [](settings::Settings& s) { s.RoutingAvoidTollRoads.set(true); }, 4},
         // Announced as changed, but the route was built with it.
         {"the optimisation the route has",
-         [](settings::Settings& s) { os::SettingsRegistry::instance().notifyChanged(s.RoutingOptimization); }, 0},
+         [](settings::Settings& s) { os::SettingsRegistry::instance().notifyChanged(s.RoutingOptimization); },
+         0},
         {"another optimisation", [](settings::Settings& s) { s.RoutingOptimization.set(1); }, 4},
     };
     for (const Case& c : cases) {
@@ -813,7 +824,8 @@ TEST_F(RouteManagerTest, TheStartPointComesFromThePositionThePendingPointOrTheDe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         manager->clearPendingPoint();
-        if (c.pending != 0) manager->storePendingPoint(app::RoutePlanPoint(os::Point{100, 100}), c.pending == 2);
+        if (c.pending != 0)
+            manager->storePendingPoint(app::RoutePlanPoint(os::Point{100, 100}), c.pending == 2);
         positions.matchedValid = c.matched;
         positions.matched = {300, 300};
         positions.last = c.last;
@@ -824,7 +836,8 @@ TEST_F(RouteManagerTest, TheStartPointComesFromThePositionThePendingPointOrTheDe
         manager->adoptStartPoint(start, found);
         app::RoutePlanPoint pending;
         EXPECT_EQ(manager->getPendingPoint(pending), c.pendingAfter);
-        if (found == RouteManager::kStartAtPending) EXPECT_EQ(os::testing::toUtf8(start.name), "Near the church");
+        if (found == RouteManager::kStartAtPending)
+            EXPECT_EQ(os::testing::toUtf8(start.name), "Near the church");
         if (found == RouteManager::kStartAtPosition) {
             EXPECT_EQ(start.tag, -1);
             EXPECT_EQ(start.index, 0);
