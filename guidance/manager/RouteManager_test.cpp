@@ -17,6 +17,7 @@
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
 #include "app/testing/QuietMapWindow.h"
+#include "base/memory/IteratorValid.h"
 #include "base/settingsfile/SettingChangeNotifier.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/streams/BlockCache.h"
@@ -741,7 +742,9 @@ TEST_F(RouteManagerTest, SettingsBatchesRecalculateAsTheirKeysAsk) {
         c.change(s);
         deliverSettings();
         EXPECT_EQ(manager->getState(), c.state);
-        if (c.state != 0) EXPECT_TRUE(finish());
+        if (c.state != 0) {
+            EXPECT_TRUE(finish());
+        }
         pump();
     }
 }
@@ -772,6 +775,72 @@ TEST_F(RouteManagerTest, ToggleJamsSwitchesBothOnOnlyWhenBothAreOff) {
     manager->setJamsOptions(true, false, false);
     EXPECT_FALSE(s.UseJams.get());
     EXPECT_TRUE(s.ShowJams.get());
+}
+
+// What map layers, lists and gauges read of a route.
+TEST_F(RouteManagerTest, TheRouteAnswersItsQueries) {
+    RouteIteratorHolder legs;
+    manager->getDrivenLegs(legs);
+    EXPECT_FALSE(legs.isValid());
+    EXPECT_FALSE(os::iteratorValid(manager->getRouteIterator3(0)));
+    double degrees[2] = {0, 0};
+    EXPECT_FALSE(manager->firstRoutePoint(degrees));
+    std::int32_t bearing = -1;
+    EXPECT_FALSE(manager->getBearingToRoute(bearing));
+    EXPECT_EQ(manager->getTimeToNextTarget(), 0);
+
+    BuildStep step;
+    step.seconds = 100;
+    atlas->routing.script(step);
+    const app::RoutePlanPoint target(os::Point{0, 20 * kManagerUnitsPer111m}, os::String(u"Harbour"));
+    manager->startCalculation(target);
+    ASSERT_TRUE(finish());
+    log.take();
+
+    // The list of route points: the target, named, measured to the end.
+    std::unique_ptr<app::RouteIterator> points = manager->getRouteIterator3(0);
+    ASSERT_TRUE(os::iteratorValid(points));
+    EXPECT_EQ(os::testing::toUtf8(points->current().name), "Harbour");
+    EXPECT_TRUE(points->current().isPlanPoint());
+    EXPECT_EQ(points->current().routeMark, 0);
+    points->advance();
+    EXPECT_FALSE(points->isValid());
+    EXPECT_EQ(os::testing::toUtf8(manager->getCurrentName()), "Harbour");
+    ASSERT_TRUE(manager->firstRoutePoint(degrees));
+    EXPECT_NEAR(degrees[1], 0.02, 0.0001);
+
+    // North to the route from the last position, unless that is too close.
+    positions.last = {0, 1};
+    ASSERT_TRUE(manager->getBearingToRoute(bearing));
+    EXPECT_EQ(bearing, 0);
+    positions.last = {0, 20 * kManagerUnitsPer111m - 3000};
+    EXPECT_FALSE(manager->getBearingToRoute(bearing));
+
+    // 100 s and a fifth.
+    EXPECT_EQ(manager->getTimeToNextTarget(), 120);
+    manager->getDrivenLegs(legs);
+    ASSERT_TRUE(legs.isValid());
+    EXPECT_EQ(legs->currentLeg(), manager->holder().route->legs().front().get());
+    EXPECT_FALSE(manager->routeCoversElement(1));
+
+    manager->onJamsUpdated(true, true);
+    manager->onJamsUpdated(false, false);
+    EXPECT_EQ(log.take(), std::vector<std::string>{"jams"});
+}
+
+TEST_F(RouteManagerTest, ANewLanguageNamesThePendingPointAndTheTargetsAnew) {
+    RecordingManagerWindow window;
+    application.setMapWindow(&window);
+    manager->startCalculation(
+        app::RoutePlanPoint(os::Point{0, 20 * kManagerUnitsPer111m}, os::String(u"Hafen")));
+    ASSERT_TRUE(finish());
+    app::RoutePlanPoint pending;
+    ASSERT_TRUE(manager->getPendingPoint(pending));
+    manager->setLanguage(0x0409);
+    ASSERT_TRUE(manager->getPendingPoint(pending));
+    EXPECT_EQ(os::testing::toUtf8(pending.name), "Near the church");
+    EXPECT_EQ(os::testing::toUtf8(manager->holder().route->plan().front().name), "Near the church");
+    application.setMapWindow(nullptr);
 }
 
 // --- Pending and start points -------------------------------------------------------------------------
@@ -836,8 +905,9 @@ TEST_F(RouteManagerTest, TheStartPointComesFromThePositionThePendingPointOrTheDe
         manager->adoptStartPoint(start, found);
         app::RoutePlanPoint pending;
         EXPECT_EQ(manager->getPendingPoint(pending), c.pendingAfter);
-        if (found == RouteManager::kStartAtPending)
+        if (found == RouteManager::kStartAtPending) {
             EXPECT_EQ(os::testing::toUtf8(start.name), "Near the church");
+        }
         if (found == RouteManager::kStartAtPosition) {
             EXPECT_EQ(start.tag, -1);
             EXPECT_EQ(start.index, 0);
