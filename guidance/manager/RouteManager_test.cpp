@@ -313,7 +313,7 @@ TEST_F(RouteManagerTest, ANewRouteIsHiddenWhileCalculatedThenInstalledAndAnnounc
 // The state tables of the requests: the state while the request is out, and
 // what the manager holds and says once it came back.
 TEST_F(RouteManagerTest, RequestsMoveTheStateAndTheirResultsKeepOrDropTheRoute) {
-    enum Action { kStart, kRecalculate };
+    enum Action { kStart, kRecalculate, kDetour };
     struct Case {
         const char* name;
         bool withRoute;
@@ -344,10 +344,16 @@ TEST_F(RouteManagerTest, RequestsMoveTheStateAndTheirResultsKeepOrDropTheRoute) 
         if (c.withRoute) routeTo(20 * kManagerUnitsPer111m);
         log.take();
         script(c.result);
-        if (c.action == kStart)
+        if (c.action == kStart) {
             manager->startCalculation(planPoint(0, 30 * kManagerUnitsPer111m));
-        else
+        } else if (c.action == kRecalculate) {
             manager->recalculate(nullptr);
+        } else {
+            manager->calculate(DetourRequest::create(planPoint(300, 0),
+                                                     planPoint(0, 20 * kManagerUnitsPer111m),
+                                                     app::RouteOptions(), nullptr),
+                               RouteManager::kRecalculation);
+        }
         EXPECT_EQ(manager->getState(), c.stateWhileOut);
         EXPECT_EQ(manager->hasRoute(), c.routeWhileOut);
         ASSERT_TRUE(finish());
@@ -747,6 +753,25 @@ TEST_F(RouteManagerTest, SettingsBatchesRecalculateAsTheirKeysAsk) {
         }
         pump();
     }
+}
+
+// The overspeed is shown in the distance unit: a new unit announces it anew.
+TEST_F(RouteManagerTest, ANewDistanceUnitAnnouncesTheOverspeedAgain) {
+    struct OverspeedReader final : os::SettingListener {
+        void settingsChanged(const os::List<os::Setting*>& changed) override { heard += changed.count(); }
+        std::uint32_t heard = 0;
+    } reader;
+    settings::Settings& s = settings::Settings::instance();
+    os::SettingsRegistry::instance().addListener(&reader, s.SpeedometerVisualOverspeed);
+    const std::int32_t overspeed = s.SpeedometerVisualOverspeed.get();
+    s.OptionDistanceUnit.set(1);
+    deliverSettings();
+    EXPECT_EQ(reader.heard, 0u);
+    pump();
+    deliverSettings();
+    EXPECT_EQ(reader.heard, 1u);
+    EXPECT_EQ(s.SpeedometerVisualOverspeed.get(), overspeed);
+    os::SettingsRegistry::instance().removeListenerFromAll(&reader);
 }
 
 TEST_F(RouteManagerTest, AVehicleChangeSetsTheRoadLock) {
