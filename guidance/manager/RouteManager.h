@@ -133,6 +133,8 @@ public:
     // getTravelTime: the seconds and the jam delay in them.
     void getRouteTimes(std::int32_t& remaining, std::int32_t& inTraffic) override;
     void getLanes(app::RouteLanes& out) override;
+    // getCurrentName.
+    os::String currentStreetName() override { return getCurrentName(); }
     bool findRouteCandidate(bool fallback, app::RoadCandidate& out) override;
     bool firstCandidate(app::RoadCandidate& out) override;
 

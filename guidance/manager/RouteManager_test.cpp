@@ -831,6 +831,7 @@ TEST_F(RouteManagerTest, TheRouteAnswersItsQueries) {
     points->advance();
     EXPECT_FALSE(points->isValid());
     EXPECT_EQ(os::testing::toUtf8(manager->getCurrentName()), "Harbour");
+    EXPECT_EQ(os::testing::toUtf8(manager->currentStreetName()), "Harbour");
     ASSERT_TRUE(manager->firstRoutePoint(degrees));
     EXPECT_NEAR(degrees[1], 0.02, 0.0001);
 
