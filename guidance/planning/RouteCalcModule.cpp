@@ -259,7 +259,8 @@ void RouteCalcModule::fillCurrentPosition(app::RoutePlanPoint& point) {
             position = {x, y};
         } else {
             x = y = 0;
-            if (app::LastPositionAccess* last = application_.lastPositionAccess()) last->lastKnownPosition(x, y);
+            if (app::LastPositionAccess* last = application_.lastPositionAccess())
+                last->lastKnownPosition(x, y);
             position = x == 0 && y == 0 ? render::MapViewport::main().center : os::Point{x, y};
         }
     }

@@ -88,6 +88,18 @@ protected:
     ModuleStateLog states{module.events()};
 };
 
+// The screens and the command handler look the module up by its class.
+TEST_F(RouteCalcModuleTest, TheApplicationFindsTheModuleInItsTable) {
+    EXPECT_NE(RouteCalcModule::classId(), RouteCalcService::moduleId());
+    EXPECT_LT(RouteCalcModule::classId(), app.modules().slotCount());
+    auto* entered = static_cast<RouteCalcModule*>(
+        app.modules().enter(std::make_unique<RouteCalcModule>(app, service.get())));
+    EXPECT_EQ(app.modules().find<RouteCalcModule>(), entered);
+    // Before the service it calculates with.
+    app.modules().destroy<RouteCalcModule>();
+    EXPECT_EQ(app.modules().find<RouteCalcModule>(), nullptr);
+}
+
 TEST_F(RouteCalcModuleTest, ARouteToADestinationStartsAtThePositionAndEndsCalculatedWithTheSound) {
     planningSettings().AvoidCountriesPermanent.set(os::String(u"AT"));
     planningSettings().AvoidCountries.set(os::String(u"AT"));
@@ -272,7 +284,8 @@ TEST_F(RouteCalcModuleTest, ARoutingSettingCalculatesAgainOnceUnlessThePlanIsOnF
         settle();
         const bool recalculates = vehicle >= 2;
         EXPECT_EQ(builds() - before, recalculates ? 1u : 0u);
-        EXPECT_EQ(states.take(), recalculates ? (std::vector<std::int32_t>{1, 2}) : std::vector<std::int32_t>{});
+        EXPECT_EQ(states.take(),
+                  recalculates ? (std::vector<std::int32_t>{1, 2}) : std::vector<std::int32_t>{});
     }
     // Nor without a destination.
     module.reset();

@@ -30,8 +30,8 @@ float currentSpeedKmh() {
 
 // t x 1.2 truncated toward zero, exactly.
 std::int32_t scaledTime(std::int32_t t) {
-    const std::int64_t scaled = std::int64_t{t} * RouteVariant::kTimeFactorNumerator /
-                                RouteVariant::kTimeFactorDenominator;
+    const std::int64_t scaled =
+        std::int64_t{t} * RouteVariant::kTimeFactorNumerator / RouteVariant::kTimeFactorDenominator;
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(scaled));
 }
 
@@ -166,10 +166,10 @@ void RouteVariantsCalculator::onRequestDone(RouteRequest& request) {
         return;
     }
 
-    const auto same = std::find_if(variants_.begin(), variants_.end(),
-                                   [&](const std::unique_ptr<RouteVariant>& v) {
-                                       return v->options() == request.options();
-                                   });
+    const auto same =
+        std::find_if(variants_.begin(), variants_.end(), [&](const std::unique_ptr<RouteVariant>& v) {
+            return v->options() == request.options();
+        });
     if (same != variants_.end()) {
         if (request.modifiesRoute()) {
             (*same)->merge(request);
@@ -184,10 +184,9 @@ void RouteVariantsCalculator::onRequestDone(RouteRequest& request) {
     auto variant = std::make_unique<RouteVariant>(request.options());
     if (variant->merge(request)) {
         const std::int32_t length = variant->length();
-        const bool duplicate = std::any_of(variants_.begin(), variants_.end(),
-                                           [&](const std::unique_ptr<RouteVariant>& v) {
-                                               return v->length() == length;
-                                           });
+        const bool duplicate =
+            std::any_of(variants_.begin(), variants_.end(),
+                        [&](const std::unique_ptr<RouteVariant>& v) { return v->length() == length; });
         if (!duplicate) {
             timeOf(*variant);
             variants_.push_back(std::move(variant));
@@ -217,7 +216,8 @@ void RouteVariantsCalculator::rank() {
         for (std::size_t i = 0; i < timed.size(); ++i) variants_[i] = std::move(timed[i].second);
         const std::int32_t fastest = timed.front().first.seconds;
         variants_.front()->setTimeGap(0);
-        for (std::size_t i = 1; i < timed.size(); ++i) variants_[i]->setTimeGap(timed[i].first.seconds - fastest);
+        for (std::size_t i = 1; i < timed.size(); ++i)
+            variants_[i]->setTimeGap(timed[i].first.seconds - fastest);
     } else if (!variants_.empty()) {
         variants_.front()->setTimeGap(0);
     }

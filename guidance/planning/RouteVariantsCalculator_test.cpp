@@ -9,6 +9,7 @@
 #include "app/route/RouteOptions.h"
 #include "base/system/Geo.h"
 #include "base/text/String.h"
+#include "base/threads/EventHandlers.h"
 #include "guidance/testing/CalcFakes.h"
 #include "guidance/testing/PlanningFakes.h"
 #include "settings/Settings.h"
@@ -81,32 +82,30 @@ protected:
 };
 
 TEST_F(RouteVariantsCalculatorTest, VariantsRankByTimeThenDelayWithGapsToTheFastest) {
-    // Route times, each shown 1.2 times longer: 720, 648, 840, and two of
-    // 600 that only their delays (60 and 48 shown) tell apart.
-    scriptRoute(1000, 600);
-    scriptRoute(1100, 540);
-    scriptRoute(1200, 700);
-    scriptRoute(1300, 500, 50);
-    scriptRoute(1400, 500, 40);
+    // Route times shown 1.2 times longer, truncated: 600, 540 and 700; then
+    // two of 480 that only their delays (60 and 48 shown) tell apart.
+    scriptRoute(1000, 500);
+    scriptRoute(1100, 450);
+    scriptRoute(1200, 584);
+    scriptRoute(1300, 400, 50);
+    scriptRoute(1400, 400, 40);
     EXPECT_EQ(calculateAll({variantOptions(1), variantOptions(2), variantOptions(3)}), 2);
     EXPECT_EQ(events.take(), "UUR");
     EXPECT_EQ(lengths(), (std::vector<std::int32_t>{1100, 1000, 1200}));
-    std::vector<std::int32_t> seconds;
-    std::vector<std::int32_t> gaps;
-    for (const auto& v : calculator.variants()) {
-        seconds.push_back(v->cachedTime().seconds);
-        gaps.push_back(v->timeGap());
-    }
-    EXPECT_EQ(seconds, (std::vector<std::int32_t>{648, 720, 840}));
-    EXPECT_EQ(gaps, (std::vector<std::int32_t>{0, 72, 192}));
+    const auto timesAndGaps = [&] {
+        std::vector<std::pair<std::int32_t, std::int32_t>> out;
+        for (const auto& v : calculator.variants()) out.emplace_back(v->cachedTime().seconds, v->timeGap());
+        return out;
+    };
+    using TimeAndGap = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    EXPECT_EQ(timesAndGaps(), (TimeAndGap{{540, 0}, {600, 60}, {700, 160}}));
 
     calculateAll({variantOptions(4), variantOptions(5)});
     EXPECT_EQ(events.take(), "UR");
     EXPECT_EQ(lengths(), (std::vector<std::int32_t>{1400, 1300, 1100, 1000, 1200}));
-    EXPECT_EQ(calculator.variants()[0]->cachedTime(), (TravelTime{600, 48}));
-    EXPECT_EQ(calculator.variants()[1]->cachedTime(), (TravelTime{600, 60}));
-    EXPECT_EQ(calculator.variants()[1]->timeGap(), 0);
-    EXPECT_EQ(calculator.variants()[2]->timeGap(), 48);
+    EXPECT_EQ(timesAndGaps(), (TimeAndGap{{480, 0}, {480, 0}, {540, 60}, {600, 120}, {700, 220}}));
+    EXPECT_EQ(calculator.variants()[0]->cachedTime().delay, 48);
+    EXPECT_EQ(calculator.variants()[1]->cachedTime().delay, 60);
     // Every request carried a plan of one leg and its own options.
     EXPECT_EQ(builds(), 5u);
     EXPECT_EQ(calculator.variants()[0]->options(), variantOptions(5));

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/testing/FreshSettings.h"
 #include "app/host/ApplicationHost.h"
+#include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "base/system/ApplicationBase.h"
 #include "base/system/Exception.h"
