@@ -1,6 +1,7 @@
 #include "guidance/planning/RouteVariantsCalculator.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -61,6 +62,8 @@ TravelTime RouteVariant::time(app::JamSource* jams, float speedKmh, std::int32_t
     if (optimization == 1 && jams != nullptr) {
         if (speedKmh < kSlowestSpeed) return {0, 0};
         const float seconds = static_cast<float>(length()) / speedKmh * 3.6f;
+        // Beyond any drive; a cast of it would be undefined.
+        if (!(seconds < 2147483520.0f)) return {std::numeric_limits<std::int32_t>::max(), 0};
         return {static_cast<std::int32_t>(seconds), 0};
     }
     const TravelTime t = route_.travelTime(jams, speedKmh);
