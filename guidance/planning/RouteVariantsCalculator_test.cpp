@@ -167,6 +167,21 @@ TEST_F(RouteVariantsCalculatorTest, AResetDropsThePendingRequestsWhichChangeNoth
     EXPECT_TRUE(calculator.variants().empty());
 }
 
+// The request being built and the one behind it go with the calculator,
+// and nothing reaches it afterwards.
+TEST_F(RouteVariantsCalculatorTest, ACalculatorGoesWhileItsRequestsAreOnTheirWay) {
+    auto leaving = std::make_unique<RouteVariantsCalculator>(service.get());
+    scriptBlock();
+    leaving->calculate(variantPlan(2), optionList({variantOptions(1), variantOptions(2)}));
+    ASSERT_TRUE(atlas->routing.waitUntilBlocked());
+    leaving.reset();
+    app.pump();
+    // The service goes on serving the others.
+    scriptRoute(1000, 60);
+    calculateAll({variantOptions(3)});
+    EXPECT_EQ(calculator.variants().size(), 1u);
+}
+
 TEST_F(RouteVariantsCalculatorTest, ARequestWithoutRouteFailsAndTheOthersGoOn) {
     scriptNoRoute();
     scriptRoute(1000, 60);
