@@ -11,6 +11,7 @@
 #include "app/modules/TrafficSourceSet.h"
 #include "app/route/TrafficWorkItem.h"
 #include "guidance/calc/RouteCalcService.h"
+#include "guidance/planning/RouteCalcModule.h"
 #include "program/dialogs/HeadlessQuestions.h"
 #include "program/dialogs/QuitQuestion.h"
 #include "program/glue/AtlasIndexAccess.h"
@@ -98,6 +99,10 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
         return std::make_unique<guidance::RouteCalcService>(std::make_unique<guidance::CurrentAtlasAccess>(),
                                                             maps != nullptr ? &maps->events() : nullptr);
     }
+    case ModuleId::RouteCalculation:
+        // Entered after the calculation service, so it goes first at the end.
+        return std::make_unique<guidance::RouteCalcModule>(navigator,
+                                                           navigator.modules().find<guidance::RouteCalcService>());
     case ModuleId::UriQueue: {
         // Only where the platform delivers links; this one delivers none.
         app::PlatformUriSource* source = app::PlatformUriSource::find(app::PlatformWindow::instance());
