@@ -101,8 +101,8 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
     }
     case ModuleId::RouteCalculation:
         // Entered after the calculation service, so it goes first at the end.
-        return std::make_unique<guidance::RouteCalcModule>(navigator,
-                                                           navigator.modules().find<guidance::RouteCalcService>());
+        return std::make_unique<guidance::RouteCalcModule>(
+            navigator, navigator.modules().find<guidance::RouteCalcService>());
     case ModuleId::UriQueue: {
         // Only where the platform delivers links; this one delivers none.
         app::PlatformUriSource* source = app::PlatformUriSource::find(app::PlatformWindow::instance());
