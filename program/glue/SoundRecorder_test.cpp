@@ -73,7 +73,8 @@ TEST_F(SoundRecorderTest, TheRouteCalculatedSoundIsQueuedForAnyOwner) {
     const int owner = 0;
     recorder_.playRouteCalculated(nullptr);
     recorder_.playRouteCalculated(&owner);
-    EXPECT_EQ(recordedMessages(), (std::vector<std::string>{"sound: RouteCalculated", "sound: RouteCalculated"}));
+    EXPECT_EQ(recordedMessages(),
+              (std::vector<std::string>{"sound: RouteCalculated", "sound: RouteCalculated"}));
 }
 
 TEST_F(SoundRecorderTest, EverySoundLastsTwoSeconds) {
@@ -98,7 +99,8 @@ TEST(RouteSoundNames, TheFiveRouteSoundsHaveNamesAndNoOtherNumber) {
                  {4, "RouteEnd"},
                  {5, ""},
                  {INT32_MIN, ""}};
-    for (const auto& c : cases) EXPECT_EQ(os::testing::toUtf8(app::routeSoundName(c.sound)), c.name) << c.sound;
+    for (const auto& c : cases)
+        EXPECT_EQ(os::testing::toUtf8(app::routeSoundName(c.sound)), c.name) << c.sound;
 }
 
 }  // namespace
