@@ -246,11 +246,26 @@ TEST_F(MapWindowRouteHooks, TheViewShowsTheRouteAndThePendingPoint) {
     graphics::testing::saveForLooking(page_, "map_window_route_fit");
 }
 
-// Without a route or a pending point, or without a route manager at all,
-// the view stays where it is and goes on following.
+// Without a route or a pending point, without a route manager at all, or
+// before the window has a size, the view stays where it is and goes on
+// following.
 TEST_F(MapWindowRouteHooks, NothingToFitLeavesTheView) {
     settings::Settings& s = settings::Settings::instance();
     s.KeepVisible.set(true);
+    {
+        SCOPED_TRACE("a window without a size");
+        app_.routes->route = true;
+        app_.routes->bounds = routeHooksSquare(routeHooksShifted(townCentre(), 30000, 0), 1000);
+        window_->setScreenSize(0, 0);
+        const os::Point centre = window_->view().center;
+        const std::uint32_t level = window_->view().level;
+        seam().fitRoute();
+        EXPECT_TRUE(window_->view().center == centre);
+        EXPECT_EQ(window_->view().level, level);
+        EXPECT_TRUE(s.KeepVisible.get());
+        app_.routes->route = false;
+        window_->setScreenSize(kWidth, kHeight);
+    }
     frame();
     for (const bool withManager : {true, false}) {
         SCOPED_TRACE(withManager ? "no route" : "no route manager");

@@ -203,7 +203,8 @@ void MapWindow::fitRect(const os::Rect& rect, std::int32_t margin) {
 void MapWindow::fitRoute() {
     app::Application* application = app::Application::instance();
     app::RouteManager* routes = application != nullptr ? application->routeManager() : nullptr;
-    if (routes == nullptr) return;
+    // A window not laid out yet has no screen to fit into.
+    if (routes == nullptr || width_ <= 0 || height_ <= 0) return;
     // The empty rectangle becomes the bounds of what is added to it; a
     // manager without a route leaves it as it is.
     os::Rect wanted;
