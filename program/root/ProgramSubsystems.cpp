@@ -18,6 +18,7 @@
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/HostProgramAdapter.h"
 #include "program/glue/MapPositionSettings.h"
+#include "program/glue/SoundRecorder.h"
 #include "program/glue/UnitPreferences.h"
 #include "program/glue/UriLinks.h"
 #include "program/root/Navigator.h"
@@ -61,6 +62,8 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         return std::make_unique<app::GpsTimeListener>(navigator.modules(), fixTime_);
     case ServiceId::Atlas:
         return std::make_unique<AtlasIndexAccess>(&navigator);
+    case ServiceId::SoundModule:
+        return std::make_unique<SoundRecorder>();
     case ServiceId::BatteryMonitor:
         return std::make_unique<app::BatteryMonitor>(navigator.host(), power_,
                                                      [&navigator](std::int32_t value) {
