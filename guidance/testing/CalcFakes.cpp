@@ -65,7 +65,7 @@ app::RouteResult& ScriptedRoutingMap::buildRoute(app::RouteResult& result, const
     auto route = std::make_unique<FakeRoute>(step.length, step.pathCost);
     route->setContinuation(step.continuation);
     route->seconds = step.seconds;
-    route->delay = step.delay;
+    route->delaySeconds = step.delay;
     if (step.marked) route->addMark();
     route->deletions = routeDeletions;
     result.route = std::move(route);

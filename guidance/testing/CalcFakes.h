@@ -67,7 +67,7 @@ public:
     const os::Rect& bounds() override { return bounds_; }
     std::int32_t length() override { return length_; }
     std::int32_t pathCost() override { return pathCost_ ? length_ : 0; }
-    TravelTime travelTime(app::JamSource*, float) override { return {seconds, delay}; }
+    TravelTime travelTime(app::JamSource*, float) override { return {seconds, delaySeconds}; }
     std::int32_t jamTime(app::JamSource*) override { return jamTimeValue; }
     bool hasPathCost() const override { return pathCost_; }
     bool coversElement(std::int32_t) override { return false; }
@@ -92,7 +92,7 @@ public:
         copy->continuation = continuation;
         copy->marks = marks;
         copy->seconds = seconds;
-        copy->delay = delay;
+        copy->delaySeconds = delaySeconds;
         copy->jamTimeValue = jamTimeValue;
         return copy;
     }
@@ -117,7 +117,7 @@ public:
     os::Vector<RoutePoint> continuation;
     os::Vector<RoutePoint> marks;
     std::int32_t seconds = 0;
-    std::int32_t delay = 0;
+    std::int32_t delaySeconds = 0;
     std::int32_t jamTimeValue = -1;
     std::atomic<int>* deletions = nullptr;
 
@@ -165,7 +165,7 @@ struct BuildStep {
     std::int32_t length = 1000;
     bool pathCost = true;
     std::int32_t continuation = -1;
-    // The route's travel time and jam delay in it.
+    // The route's travel time and jam delay, seconds.
     std::int32_t seconds = 0;
     std::int32_t delay = 0;
     // The route has a marked point.
