@@ -119,32 +119,8 @@ RouteManager::~RouteManager() {
 }
 
 void RouteManager::registerSettings() {
-    settings::Settings& s = settings::Settings::instance();
-    os::Setting* const keys[] = {
-        &s.RoutingStyle,
-        &s.RoutingVehicle,
-        &s.RoutingOptimization,
-        &s.RoutingAvoidTollRoads,
-        &s.RoutingAvoidUnpavedRoads,
-        &s.RoutingAvoidFerryConnections,
-        &s.RoutingAvoidHighways,
-        &s.RoutingAvoidVignettes,
-        &s.VehicleTotalWeight,
-        &s.VehicleAxleWeight,
-        &s.VehicleWidth,
-        &s.VehicleHeight,
-        &s.VehicleLength,
-        &s.EnvironmentalZone,
-        &s.HazardousMaterials,
-        &s.ExplosiveMaterials,
-        &s.HarmfulToWater,
-        &s.NotLaden,
-        &s.Permits,
-        &s.OptionDistanceUnit,
-        &s.AvoidCountries,
-    };
     os::SettingsRegistry& registry = os::SettingsRegistry::instance();
-    for (os::Setting* key : keys) registry.addListener(this, *key);
+    for (os::Setting* key : app::routeRecalculationSettings()) registry.addListener(this, *key);
     settingsRegistered_ = true;
 }
 
