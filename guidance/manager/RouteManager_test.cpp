@@ -30,6 +30,7 @@
 #include "guidance/matching/RoadMatcher.h"
 #include "guidance/testing/CalcFakes.h"
 #include "guidance/testing/FakeRoadNetwork.h"
+#include "guidance/testing/PlanningFakes.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
 
@@ -138,26 +139,6 @@ public:
     ManagerSounds* sounds = nullptr;
 };
 
-// The application's atlas: its routing capabilities are the test's.
-class ManagerAtlas final : public app::OpenedMap {
-public:
-    explicit ManagerAtlas(std::uint32_t& capabilities) : capabilities_(capabilities) {}
-    void setLanguage(std::uint16_t) override {}
-    std::vector<app::OpenedMapDescription> descriptions() override { return {}; }
-    std::uint32_t routingCapabilities(const app::RouteOptions&) override { return capabilities_; }
-
-private:
-    std::uint32_t& capabilities_;
-};
-
-class ManagerAtlasOpener final : public app::MapOpener {
-public:
-    std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
-        return std::make_unique<ManagerAtlas>(capabilities);
-    }
-    std::uint32_t capabilities = 0xFFFFFFFF;
-};
-
 // What the listeners hear and the dispatcher sends, in order.
 class ManagerLog final : public app::RouteManagerListener, public os::EventObserver {
 public:
@@ -206,6 +187,8 @@ protected:
         app::testing::freshSettings();
         os::Cache::instance().purge();
         gps = gpsFactory.made;
+        // An atlas that routes every vehicle as far as asked.
+        opener.mask = 0xFFFFFFFF;
         application.positions = &positions;
         application.sounds = &sounds;
         EXPECT_TRUE(maps.open(u"\\maps\\atlas.ym7", 1033, 1033));
@@ -282,7 +265,7 @@ protected:
     ManagerGps* gps = nullptr;
     ManagerPositions positions;
     ManagerSounds sounds;
-    ManagerAtlasOpener opener;
+    testing::CapabilityAtlasOpener opener;
     app::CurrentMapModule maps{opener, nullptr};
     FakeAtlasAccess* atlas = nullptr;
     std::unique_ptr<RouteCalcService> service;
@@ -503,16 +486,16 @@ class RouteManagerLongRoute : public RouteManagerTest {
 protected:
     RouteManagerLongRoute() {
         // An atlas that does not route pedestrians that far.
-        opener.capabilities = 0;
+        opener.mask = 0;
         settings::Settings::instance().RoutingVehicle.set(0);
         deliverSettings();
     }
 };
 
 TEST_F(RouteManagerLongRoute, NoLeavesTheOldRouteAndEndsTheMapPointHold) {
-    opener.capabilities = 1;
+    opener.mask = 1;
     routeTo(20 * kManagerUnitsPer111m);
-    opener.capabilities = 0;
+    opener.mask = 0;
     gps->newestRequest = 2;
     const std::size_t before = builds();
     manager->startCalculation(planPoint(0, kManager150Km));
@@ -558,9 +541,9 @@ TEST_F(RouteManagerLongRoute, ARequestWhileTheQuestionIsOpenIsDiscarded) {
 
 // Settings that make the route too long for the vehicle, refused: no route.
 TEST_F(RouteManagerLongRoute, RefusingTheCarAfterASettingsChangeClearsTheRoute) {
-    opener.capabilities = 1;
+    opener.mask = 1;
     routeTo(kManager150Km);
-    opener.capabilities = 0;
+    opener.mask = 0;
     gps->demo = true;
     manager->recalculateForSettings();
     EXPECT_FALSE(manager->hasRoute());
