@@ -18,6 +18,7 @@
 #include "guidance/calc/RouteRequest.h"
 #include "guidance/matching/RoadMatcher.h"
 #include "guidance/route/CompositeRouteIterators.h"
+#include "guidance/route/Maneuver.h"
 #include "map/formats/Map.h"
 #include "map/formats/RoadPoint.h"
 #include "settings/Settings.h"
@@ -65,6 +66,43 @@ private:
 
     RouteIteratorHolder points_;
     app::RoutePoint current_;
+};
+
+// The turn list as the maneuver gauge reads it: each turn with its maneuver
+// (its turn code is the gauge's maneuver kind; a label names the picture),
+// and the targets, measured like the turns to the end of the route.
+class ManagerItemIterator final : public app::RouteItemIterator {
+public:
+    explicit ManagerItemIterator(RouteIteratorHolder turns) : turns_(std::move(turns)) { take(); }
+
+    bool isValid() const override { return turns_.isValid(); }
+    const app::RouteItem& current() const override { return current_; }
+    void advance() override {
+        if (!turns_.isValid()) return;
+        turns_->next();
+        take();
+    }
+
+private:
+    void take() {
+        if (!turns_.isValid()) return;
+        const RoutePoint& point = turns_->currentConst();
+        current_ = app::RouteItem();
+        current_.flags = point.bits();
+        current_.measure = point.distance > 0 ? static_cast<std::uint32_t>(point.distance) : 0u;
+        if (const Maneuver* maneuver = point.maneuver()) {
+            current_.hasManeuver = true;
+            current_.maneuver.kind = maneuver->turnCode();
+            current_.maneuver.text = maneuver->label();
+            current_.maneuver.junctionAngle = static_cast<std::uint16_t>((point.bits() >> 11) & 0x1FF);
+            current_.maneuver.side = point.hasFlags(RoutePoint::kReverseRight) ? 1 : 0;
+        }
+        // Every target but the destination, which ends the route.
+        current_.viaPoint = current_.isRoutePoint() && point.distance > 0;
+    }
+
+    RouteIteratorHolder turns_;
+    app::RouteItem current_;
 };
 
 // The candidate as the gauges read it: the road's name from the atlas.
@@ -156,6 +194,17 @@ std::unique_ptr<app::RouteIterator> RouteManager::getRouteIterator3(std::int32_t
     getRouteIterator3(points, fromPoint);
     try {
         return std::make_unique<ManagerPointIterator>(std::move(points));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<app::RouteItemIterator> RouteManager::getRouteIterator2(std::int32_t index) {
+    if (holder_->route == nullptr) return nullptr;
+    RouteIteratorHolder turns;
+    getRouteIterator2(turns, index);
+    try {
+        return std::make_unique<ManagerItemIterator>(std::move(turns));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

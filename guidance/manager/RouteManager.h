@@ -133,6 +133,10 @@ public:
     // getTravelTime: the seconds and the jam delay in them.
     void getRouteTimes(std::int32_t& remaining, std::int32_t& inTraffic) override;
     void getLanes(app::RouteLanes& out) override;
+    // The turn list with the targets between the legs, from that item on.
+    std::unique_ptr<app::RouteItemIterator> getRouteIterator2(std::int32_t index) override;
+    // remainingDistance, on the scale of the items' distances to the end.
+    std::uint32_t positionMeasure() override { return remainingDistance_; }
     // getCurrentName.
     os::String currentStreetName() override { return getCurrentName(); }
     bool findRouteCandidate(bool fallback, app::RoadCandidate& out) override;
@@ -165,7 +169,6 @@ public:
     void onFix(const app::GpsFix& fix) override;
 
     // --- Queries of route management -------------------------------------------------------
-    // The route's items for the gauges come with the maneuver announcements.
     using app::RouteManager::getRouteIterator2;
     using app::RouteManager::getRouteIterator3;
     std::uint32_t getRouteDistance();

@@ -28,6 +28,7 @@
 #include "guidance/calc/RouteHandle.h"
 #include "guidance/calc/RouteRequest.h"
 #include "guidance/matching/RoadMatcher.h"
+#include "guidance/route/Maneuver.h"
 #include "guidance/testing/CalcFakes.h"
 #include "guidance/testing/FakeRoadNetwork.h"
 #include "guidance/testing/PlanningFakes.h"
@@ -633,6 +634,59 @@ TEST_F(RouteManagerTest, APlannedRouteIsInstalledAsItCame) {
     EXPECT_NEAR(static_cast<double>(manager->distanceToRoute()), 3885.0, 30.0);
     // The planner's copy is the planner's.
     EXPECT_EQ(planned.planCount(), 1u);
+}
+
+// The maneuver gauge's items: the turns with their maneuvers, then the
+// targets, all measured to the end of the route.
+TEST_F(RouteManagerTest, TheRouteItemsAreTheTurnsAndTheTargetsAhead) {
+    EXPECT_EQ(manager->getRouteIterator2(0), nullptr);
+    CompositeRoute planned;
+    auto first = std::make_unique<FakeRoute>(3000);
+    for (const auto& [angle, distance] : {std::pair{-90, 2500}, std::pair{0, 1800}, std::pair{90, 1000}}) {
+        RoutePoint turn;
+        turn.setWithManeuver(os::Point3{}, 5, RoutePoint::kBuilt, os::String(), 0, 0, 0, angle,
+                             Maneuver::turn(angle, -1, RouteIteratorHolder(), RouteIteratorHolder()), 0,
+                             distance, 0);
+        first->turns.pushBack(turn);
+    }
+    ASSERT_TRUE(planned.appendLeg(std::move(first), planPoint(0, 30 * kManagerUnitsPer111m)));
+    ASSERT_TRUE(
+        planned.appendLeg(std::make_unique<FakeRoute>(1000), planPoint(0, 40 * kManagerUnitsPer111m)));
+    manager->installPlannedRouteFrom(planned, app::RouteOptions(), 0, planPoint(0, 0));
+
+    struct Item {
+        bool maneuver;
+        std::int32_t kind;
+        std::uint16_t angle;
+        bool routePoint;
+        bool via;
+        std::uint32_t measure;
+    };
+    const Item expected[] = {
+        {true, plainTurnCode(-90), 90, false, false, 3500},
+        {true, plainTurnCode(0), 180, false, false, 2800},
+        {true, plainTurnCode(90), 270, false, false, 2000},
+        {false, 0, 180, true, true, 1000},
+        {false, 0, 180, true, false, 0},
+    };
+    std::unique_ptr<app::RouteItemIterator> items = manager->getRouteIterator2(0);
+    ASSERT_NE(items, nullptr);
+    for (const Item& want : expected) {
+        SCOPED_TRACE(want.measure);
+        ASSERT_TRUE(items->isValid());
+        const app::RouteItem& item = items->current();
+        EXPECT_EQ(item.hasManeuver, want.maneuver);
+        if (want.maneuver) {
+            EXPECT_EQ(item.maneuver.kind, want.kind);
+            EXPECT_EQ(item.maneuver.junctionAngle, want.angle);
+        }
+        EXPECT_EQ(item.isRoutePoint(), want.routePoint);
+        EXPECT_EQ(item.viaPoint, want.via);
+        EXPECT_EQ(item.measure, want.measure);
+        items->advance();
+    }
+    EXPECT_FALSE(items->isValid());
+    EXPECT_EQ(manager->positionMeasure(), manager->remainingDistance());
 }
 
 TEST_F(RouteManagerTest, TheBuildTimeOfTheQueueIsKept) {

@@ -50,7 +50,10 @@ public:
     }
 
     RouteIteratorHolder createManeuverIterator(const render::MapViewport&) override { return {}; }
-    RouteIteratorHolder createTurnIterator(std::int32_t) override { return {}; }
+    RouteIteratorHolder createTurnIterator(std::int32_t) override {
+        if (turns.isEmpty()) return {};
+        return RouteIteratorHolder(new RoutePointVectorIterator(turns));
+    }
     RouteIteratorHolder createPointIterator(std::int32_t) override {
         return RouteIteratorHolder(new RoutePointVectorIterator(points));
     }
@@ -91,6 +94,7 @@ public:
         copy->points = points;
         copy->continuation = continuation;
         copy->marks = marks;
+        copy->turns = turns;
         copy->seconds = seconds;
         copy->delaySeconds = delaySeconds;
         copy->jamTimeValue = jamTimeValue;
@@ -116,6 +120,8 @@ public:
     os::Vector<RoutePoint> points;
     os::Vector<RoutePoint> continuation;
     os::Vector<RoutePoint> marks;
+    // The turn list, next turn first.
+    os::Vector<RoutePoint> turns;
     std::int32_t seconds = 0;
     std::int32_t delaySeconds = 0;
     std::int32_t jamTimeValue = -1;
