@@ -31,6 +31,13 @@ public:
     // Takes a hold of the kind, which disconnects the GPS; kind 1 ends the
     // route demo instead (what the map window does when the user stops it).
     virtual void switchOnOrHold(std::int32_t kind) = 0;
+    // Whether the newest hold or resumption request is of the kind, so that
+    // a caller ends only the hold it took.  A controller that keeps no
+    // requests has none.
+    virtual bool isNewestRequest(std::int32_t kind) {
+        (void)kind;
+        return false;
+    }
     // The factories the controller makes its GPS sources with; it owns them.
     // Whether that very object is in the list already.
     virtual bool hasSourceFactory(const Service* factory) = 0;

@@ -70,6 +70,31 @@ RouteOptions::RouteOptions() : time(localTime()) {
     }
 }
 
+std::vector<os::Setting*> routeRecalculationSettings() {
+    settings::Settings& s = settings::Settings::instance();
+    return {&s.RoutingStyle,
+            &s.RoutingVehicle,
+            &s.RoutingOptimization,
+            &s.RoutingAvoidTollRoads,
+            &s.RoutingAvoidUnpavedRoads,
+            &s.RoutingAvoidFerryConnections,
+            &s.RoutingAvoidHighways,
+            &s.RoutingAvoidVignettes,
+            &s.VehicleTotalWeight,
+            &s.VehicleAxleWeight,
+            &s.VehicleWidth,
+            &s.VehicleHeight,
+            &s.VehicleLength,
+            &s.EnvironmentalZone,
+            &s.HazardousMaterials,
+            &s.ExplosiveMaterials,
+            &s.HarmfulToWater,
+            &s.NotLaden,
+            &s.Permits,
+            &s.OptionDistanceUnit,
+            &s.AvoidCountries};
+}
+
 RouteOptions RouteOptions::fromSettings() {
     RouteOptions options;
     settings::Settings& s = settings::Settings::instance();

@@ -11,7 +11,16 @@
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
 
+namespace os {
+class Setting;
+}  // namespace os
+
 namespace app {
+
+// The settings whose change asks for the route and the plan to be
+// calculated again, in the order they are listened to: those a snapshot
+// reads, and the distance unit, which the route manager passes on.
+std::vector<os::Setting*> routeRecalculationSettings();
 
 class RouteOptions {
 public:

@@ -37,7 +37,7 @@ float distanceBetween(const app::RoutePlanPoint& a, const app::RoutePlanPoint& b
 
 // The distance to the route's end from its first point; 0 for no route or
 // no point.
-float remainingFromFirstPoint(Route* route) {
+float remainingFromFirstPoint(RouteBase* route) {
     if (route == nullptr) return 0.0f;
     RouteIteratorHolder points = route->createPointIterator(0);
     if (!points.isValid()) return 0.0f;
@@ -176,7 +176,7 @@ bool LegListRequest::addLeg(const app::RoutePlanPoint& from, const app::RoutePla
     return true;
 }
 
-float LegListRequest::distanceEstimate(Route*) {
+float LegListRequest::distanceEstimate(RouteBase*) {
     float sum = 0.0f;
     for (std::size_t i = 1; i < points_.size(); ++i) sum += distanceBetween(points_[i - 1], points_[i]);
     return sum;
@@ -354,7 +354,7 @@ bool ViaPointRequest::apply(CompositeRoute& target) {
     return target.prependLeg(std::move(first), middle_);
 }
 
-float ViaPointRequest::distanceEstimate(Route* route) {
+float ViaPointRequest::distanceEstimate(RouteBase* route) {
     return distanceBetween(first_, middle_) + distanceBetween(middle_, last_) +
            remainingFromFirstPoint(route);
 }
@@ -380,7 +380,7 @@ void SingleLegRequest::addLegRoute(const RouteHandle& handle) {
     route_ = handle;
 }
 
-float SingleLegRequest::distanceEstimate(Route* route) {
+float SingleLegRequest::distanceEstimate(RouteBase* route) {
     return distanceBetween(from_, to_) + remainingFromFirstPoint(route);
 }
 
@@ -398,7 +398,7 @@ bool AppendLegRequest::apply(CompositeRoute& target) {
     return target.appendLeg(std::move(leg), to_);
 }
 
-float AppendLegRequest::distanceEstimate(Route* route) {
+float AppendLegRequest::distanceEstimate(RouteBase* route) {
     const float before = route != nullptr ? static_cast<float>(route->length()) : 0.0f;
     return before + distanceBetween(from_, to_);
 }
@@ -458,17 +458,18 @@ bool SkipViaPointRequest::apply(CompositeRoute& target) {
 
 // --- Long routes ----------------------------------------------------------------------------
 
-bool isTooLongForVehicle(RouteRequest& request) {
+bool isTooLongForVehicle(RouteRequest& request, RouteBase* route) {
     const app::RouteOptions& options = request.options();
     if (options.vehicleClass != 0 && options.vehicleClass != 1) return false;
     app::OpenedMap* atlas = app::currentMap();
     if (atlas == nullptr) return false;
-    if (request.distanceEstimate(nullptr) < kLongRouteMetres) return false;
+    if (request.distanceEstimate(route) < kLongRouteMetres) return false;
     return (atlas->routingCapabilities(options) & 1u) == 0;
 }
 
-std::int32_t askVehicleForLongRoute(RouteRequest& request) {
-    if (settings::Settings::instance().RoutingStyle.get() != 0 || !isTooLongForVehicle(request)) return 0;
+std::int32_t askVehicleForLongRoute(RouteRequest& request, RouteBase* route) {
+    if (settings::Settings::instance().RoutingStyle.get() != 0 || !isTooLongForVehicle(request, route))
+        return 0;
     const os::String current = app::vehicleKindName(request.options().vehicleClass == 1 ? 1 : 0);
     const os::String car = app::vehicleKindName(2);
     const os::String text =

@@ -33,6 +33,7 @@ namespace guidance {
 
 class CompositeRoute;
 class Route;
+class RouteBase;
 class RouteCalcJob;
 class RouteRequest;
 
@@ -113,13 +114,15 @@ public:
     // Appends the job to a service queue's list (under the queue's lock).
     virtual void enqueue(RouteCalcJobList& list) = 0;
     // Straight-line estimate of the route's length in metres; route may be null.
-    virtual float distanceEstimate(Route* route) = 0;
+    virtual float distanceEstimate(RouteBase* route) = 0;
     // Leg-list kinds: appends a leg, numbered by its place in the caller's
     // plan.  False when memory runs short, and for the other kinds.
     virtual bool addLeg(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to, std::int32_t number);
     virtual RouteCalcJob& job() = 0;
 
     const app::RouteOptions& options() const { return options_; }
+    // For the caller that changes the vehicle before the request is queued.
+    app::RouteOptions& editOptions() { return options_; }
     bool succeeded() const { return succeeded_.load(std::memory_order_acquire); }
     void setJamSource(app::JamSource* source) { jamSource_ = source; }
 
@@ -161,7 +164,7 @@ public:
     bool nextLeg(app::RoutePlanPoint& from, app::RoutePlanPoint& to) override;
     std::int32_t legCount() const override { return static_cast<std::int32_t>(legNumbers_.size()); }
     void addLegRoute(const RouteHandle& handle) override;
-    float distanceEstimate(Route* route) override;
+    float distanceEstimate(RouteBase* route) override;
     bool addLeg(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to, std::int32_t number) override;
 
     std::int32_t firstLeg() const { return firstLeg_.load(std::memory_order_acquire); }
@@ -289,7 +292,7 @@ public:
     bool apply(CompositeRoute& target) override;
     bool modifiesRoute() const override { return true; }
     bool keepsRouteOnFailure() const override { return true; }
-    float distanceEstimate(Route* route) override;
+    float distanceEstimate(RouteBase* route) override;
 
 private:
     ViaPointRequest(const app::RoutePlanPoint& first, const app::RoutePlanPoint& middle,
@@ -315,7 +318,7 @@ public:
     void addLegRoute(const RouteHandle& handle) override;
     bool modifiesRoute() const override { return true; }
     bool keepsRouteOnFailure() const override { return true; }
-    float distanceEstimate(Route* route) override;
+    float distanceEstimate(RouteBase* route) override;
 
 protected:
     SingleLegRequest(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
@@ -339,7 +342,7 @@ public:
     void onPointsPassed(std::int32_t) override {}
     std::int32_t kind() const override { return RequestKind::kAppendLeg; }
     bool apply(CompositeRoute& target) override;
-    float distanceEstimate(Route* route) override;
+    float distanceEstimate(RouteBase* route) override;
 
 private:
     using SingleLegRequest::SingleLegRequest;
@@ -397,9 +400,11 @@ private:
 // least this many metres is too long unless the open atlas routes them
 // that far.
 constexpr float kLongRouteMetres = 100000.0f;
-bool isTooLongForVehicle(RouteRequest& request);
+// route: the route the request extends, which counts towards the length
+// (null for none).
+bool isTooLongForVehicle(RouteRequest& request, RouteBase* route = nullptr);
 // 0 when there is nothing to ask (straight-line routing, or not too long);
 // else asks whether to switch the vehicle to a car: 1 Yes, 2 No.
-std::int32_t askVehicleForLongRoute(RouteRequest& request);
+std::int32_t askVehicleForLongRoute(RouteRequest& request, RouteBase* route = nullptr);
 
 }  // namespace guidance

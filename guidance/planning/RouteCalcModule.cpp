@@ -34,33 +34,6 @@ std::uint32_t atlasCapabilities(const app::RouteOptions& options) {
 // on a change of the routing settings.
 bool isSlowVehicle(std::int32_t vehicle) { return vehicle == 0 || vehicle == 1; }
 
-// The routing settings whose change calculates the plan again, in the order
-// they are listened to.
-std::vector<os::Setting*> watchedSettings() {
-    settings::Settings& s = settings::Settings::instance();
-    return {&s.RoutingStyle,
-            &s.RoutingVehicle,
-            &s.RoutingOptimization,
-            &s.RoutingAvoidTollRoads,
-            &s.RoutingAvoidUnpavedRoads,
-            &s.RoutingAvoidFerryConnections,
-            &s.RoutingAvoidHighways,
-            &s.RoutingAvoidVignettes,
-            &s.VehicleTotalWeight,
-            &s.VehicleAxleWeight,
-            &s.VehicleWidth,
-            &s.VehicleHeight,
-            &s.VehicleLength,
-            &s.EnvironmentalZone,
-            &s.HazardousMaterials,
-            &s.ExplosiveMaterials,
-            &s.HarmfulToWater,
-            &s.NotLaden,
-            &s.Permits,
-            &s.OptionDistanceUnit,
-            &s.AvoidCountries};
-}
-
 }  // namespace
 
 // One recalculation, run by the application after the change that posted
@@ -84,7 +57,7 @@ RouteCalcModule::RouteCalcModule(app::Application& application, RouteCalcService
     connections_->add(calculator_.events(), &RouteCalcModule::onVariantsReady);
     connections_->add(calculator_.events(), &RouteCalcModule::onVariantsFailed);
     registry_ = &os::SettingsRegistry::instance();
-    for (os::Setting* setting : watchedSettings()) registry_->addListener(this, *setting);
+    for (os::Setting* setting : app::routeRecalculationSettings()) registry_->addListener(this, *setting);
 }
 
 RouteCalcModule::~RouteCalcModule() {

@@ -66,6 +66,7 @@ app::RouteResult& ScriptedRoutingMap::buildRoute(app::RouteResult& result, const
     route->setContinuation(step.continuation);
     route->seconds = step.seconds;
     route->delaySeconds = step.delay;
+    if (step.marked) route->addMark();
     route->deletions = routeDeletions;
     result.route = std::move(route);
     return result;

@@ -50,12 +50,18 @@ public:
     }
 
     RouteIteratorHolder createManeuverIterator(const render::MapViewport&) override { return {}; }
-    RouteIteratorHolder createTurnIterator(std::int32_t) override { return {}; }
+    RouteIteratorHolder createTurnIterator(std::int32_t) override {
+        if (turns.isEmpty()) return {};
+        return RouteIteratorHolder(new RoutePointVectorIterator(turns));
+    }
     RouteIteratorHolder createPointIterator(std::int32_t) override {
         return RouteIteratorHolder(new RoutePointVectorIterator(points));
     }
     RouteIteratorHolder createShapeIterator(std::int32_t) override { return {}; }
-    RouteIteratorHolder createMarkIterator(std::int32_t) override { return {}; }
+    RouteIteratorHolder createMarkIterator(std::int32_t) override {
+        if (marks.isEmpty()) return {};
+        return RouteIteratorHolder(new RoutePointVectorIterator(marks));
+    }
     RouteIteratorHolder createElementIterator(std::int32_t) override { return {}; }
     RouteIteratorHolder createContinuationIterator(bool) override {
         if (continuation.isEmpty()) return {};
@@ -82,7 +88,25 @@ public:
         passed = 0;
         return true;
     }
-    std::unique_ptr<Route> clone() const override { return nullptr; }
+    // The same answers; deletions are not counted for the copy.
+    std::unique_ptr<Route> clone() const override {
+        auto copy = std::make_unique<FakeRoute>(length_, pathCost_);
+        copy->points = points;
+        copy->continuation = continuation;
+        copy->marks = marks;
+        copy->turns = turns;
+        copy->seconds = seconds;
+        copy->delaySeconds = delaySeconds;
+        copy->jamTimeValue = jamTimeValue;
+        return copy;
+    }
+
+    // Gives the route one point that marks it (a vignette road).
+    void addMark() {
+        RoutePoint point;
+        point.setFlags(RoutePoint::kMarked);
+        marks.pushBack(point);
+    }
 
     // The element the next leg starts from; -1 for none.
     void setContinuation(std::int32_t elementId) {
@@ -95,6 +119,9 @@ public:
 
     os::Vector<RoutePoint> points;
     os::Vector<RoutePoint> continuation;
+    os::Vector<RoutePoint> marks;
+    // The turn list, next turn first.
+    os::Vector<RoutePoint> turns;
     std::int32_t seconds = 0;
     std::int32_t delaySeconds = 0;
     std::int32_t jamTimeValue = -1;
@@ -147,6 +174,8 @@ struct BuildStep {
     // The route's travel time and jam delay, seconds.
     std::int32_t seconds = 0;
     std::int32_t delay = 0;
+    // The route has a marked point.
+    bool marked = false;
 };
 
 // A routing map whose route building follows the script (a route of 1000 m

@@ -1,0 +1,352 @@
+// The one object through which the program holds and drives the active
+// route.  The map screen, menus, commands and dialogs ask it to calculate,
+// extend, recalculate or clear a route; the route calculation service builds
+// the request on its worker and hands it back; the manager installs the
+// result on the application thread under its lock, stores the targets in
+// "DataRoute.bin", tells its listeners, and answers the queries of map
+// layers, gauges and warnings.
+//
+// Everything runs on the application thread but onJobDone, which the
+// service calls on its worker and which only posts the finished request to
+// the manager's main-thread queue.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/fixdispatch/FixListener.h"
+#include "app/route/RouteDescription.h"
+#include "app/route/RouteManager.h"
+#include "base/datetime/DateTime.h"
+#include "base/files/Path.h"
+#include "base/settingsfile/Setting.h"
+#include "base/threads/EventDispatcher.h"
+#include "base/threads/Mutex.h"
+#include "guidance/calc/RouteCalcService.h"
+#include "guidance/manager/RouteHolder.h"
+#include "guidance/manager/RouteStore.h"
+#include "guidance/route/LaneInfo.h"
+#include "guidance/route/Route.h"
+#include "guidance/route/RoutePoint.h"
+
+namespace app {
+class Application;
+class CurrentMapModule;
+class JamSource;
+struct MapClosingEvent;
+}  // namespace app
+namespace os {
+class EventConnections;
+class Functor;
+class MainThreadQueue;
+}  // namespace os
+namespace render {
+class MapViewport;
+}  // namespace render
+
+namespace guidance {
+
+class RouteRequest;
+struct RoadCandidate;
+class RoadMatcher;
+
+// Sent through the manager's dispatcher; they carry no data.
+struct RouteChangedEvent : os::TypedEvent<RouteChangedEvent> {};
+struct RouteProgressEvent : os::TypedEvent<RouteProgressEvent> {};
+
+// What the route manager shares with the other followers of a route: the
+// progress along it and the listeners told of it.
+class RouteTracker {
+public:
+    virtual ~RouteTracker() = default;
+    // The vehicle is matched to another element than the route's.
+    virtual void onElementMismatch(std::int32_t /*routeElement*/, std::int32_t /*candidateElement*/) {}
+
+protected:
+    // When points were last passed (UTC).
+    os::DateTime lastProgressTime_;
+    // A point was passed since the route was installed.
+    bool progressed_ = false;
+    // The point passed last.
+    RoutePoint currentPoint_;
+    // Not owned; registration order is notification order.
+    std::vector<app::RouteManagerListener*> listeners_;
+};
+
+class RouteManager final : public app::RouteManager,
+                           public RouteTracker,
+                           public app::FixListener,
+                           private os::SettingListener,
+                           private RouteCalcClient {
+public:
+    // Route states.
+    static constexpr std::int32_t kNotFollowing = 0;
+    static constexpr std::int32_t kOnRoute = 1;
+    static constexpr std::int32_t kOffRoute = 2;
+    static constexpr std::int32_t kArrived = 3;
+    // The active route is recalculated and stays active meanwhile.
+    static constexpr std::int32_t kRecalculating = 4;
+    // A new route is calculated; the old one is hidden meanwhile.
+    static constexpr std::int32_t kCalculating = 5;
+
+    // How startPointFor found the start.
+    static constexpr std::int32_t kStartAtPosition = 0;
+    static constexpr std::int32_t kStartAtActivePending = 1;
+    static constexpr std::int32_t kStartAtPending = 2;
+    static constexpr std::int32_t kStartAtDefault = 3;
+
+    // Calculation types.
+    static constexpr std::int32_t kNewRoute = 0;
+    static constexpr std::int32_t kRecalculation = 1;
+    // A new route that clears the active one when the user refuses to
+    // change the vehicle.
+    static constexpr std::int32_t kNewRouteOrNone = 2;
+
+    // A route at least this long is a long route.
+    static constexpr std::uint32_t kLongRouteMetres = 50000;
+
+    // service (may be null: nothing is calculated, every request fails) and
+    // mapModule (may be null) must outlive the manager.  The route store is
+    // the file at storePath.
+    RouteManager(app::Application& application, RouteCalcService* service, app::CurrentMapModule* mapModule,
+                 os::Path storePath = routeStorePath());
+    // Detaches from the service, the settings and the atlas events, and
+    // stores the route one last time.
+    ~RouteManager() override;
+    RouteManager(const RouteManager&) = delete;
+    RouteManager& operator=(const RouteManager&) = delete;
+
+    // --- The application's queries ------------------------------------------------------
+    bool hasRoute() override;
+    float getRouteLength() override;
+    std::int32_t getRouteBounds(os::Rect& out) override;
+    std::unique_ptr<app::RouteIterator> getRouteIterator3(std::int32_t fromPoint) override;
+    bool getPendingPoint(app::RoutePlanPoint& out) override;
+    bool firstRoutePoint(double point[2]) override;
+    // distanceToRoute.
+    std::uint32_t distanceOffset() override { return distanceToRoute_; }
+    std::int32_t getLastBuildMs() override { return lastBuildMs_.load(); }
+    void setLastBuildMs(std::int32_t ms) override { lastBuildMs_.store(ms); }
+    std::int32_t getState() override { return state_; }
+    // getTravelTime: the seconds and the jam delay in them.
+    void getRouteTimes(std::int32_t& remaining, std::int32_t& inTraffic) override;
+    void getLanes(app::RouteLanes& out) override;
+    // The turn list with the targets between the legs, from that item on.
+    std::unique_ptr<app::RouteItemIterator> getRouteIterator2(std::int32_t index) override;
+    // remainingDistance, on the scale of the items' distances to the end.
+    std::uint32_t positionMeasure() override { return remainingDistance_; }
+    // getCurrentName.
+    os::String currentStreetName() override { return getCurrentName(); }
+    bool findRouteCandidate(bool fallback, app::RoadCandidate& out) override;
+    bool firstCandidate(app::RoadCandidate& out) override;
+
+    void addListener(app::RouteManagerListener* listener) override;
+    void removeListener(app::RouteManagerListener* listener) override;
+
+    // --- The application's requests -----------------------------------------------------
+    void startCalculation(const app::RoutePlanPoint& destination) override;
+    // A new route to the point, as startCalculation.
+    void routeToPoint(const app::RoutePlanPoint& point) override;
+    void appendPoint(const app::RoutePlanPoint& point) override;
+    // setPendingPoint with the point's position and name; the previous
+    // pending point is always kept for restorePendingPoint.
+    void setPendingPoint(const app::RoutePlanPoint& point, std::int32_t flag) override;
+    void clearRoute() override;
+    // discardSavedState.
+    void clearHolderFlag() override;
+    // The announcements are not built yet: nothing to repeat.
+    void repeatPrompt() override {}
+    // refreshNames.
+    void setLanguage(std::uint16_t language) override;
+    // setJamsUsage (use, show, useChanged).
+    void setJamsOptions(bool show, bool use, bool useChanged) override;
+
+    // --- Fixes ------------------------------------------------------------------------------
+    // Following the route with each fix comes with the route following;
+    // until then a fix changes nothing here.
+    void onFix(const app::GpsFix& fix) override;
+
+    // --- Queries of route management -------------------------------------------------------
+    using app::RouteManager::getRouteIterator2;
+    using app::RouteManager::getRouteIterator3;
+    std::uint32_t getRouteDistance();
+    // The active route's seven sequences (an empty holder without a route).
+    void getRouteIterator1(RouteIteratorHolder& out, const render::MapViewport& view);
+    void getRouteIterator2(RouteIteratorHolder& out, std::int32_t offset);
+    void getRouteIterator3(RouteIteratorHolder& out, std::int32_t offset);
+    void getRouteIterator4(RouteIteratorHolder& out, std::int32_t offset);
+    void getRouteIterator5(RouteIteratorHolder& out, std::int32_t offset);
+    void getRouteIterator6(RouteIteratorHolder& out, std::int32_t skip);
+    void getRouteIterator7(RouteIteratorHolder& out, bool fromCurrent);
+    // The targets from target n on: the route's, else the kept plan's.
+    void getRoutePoint(RouteIteratorHolder& out, std::int32_t n);
+    // The route's legs.
+    void getRoutePlan(RouteIteratorHolder& out);
+    std::uint32_t getTargetCount() const { return holder_->targetCount(); }
+    // The passed route's legs, then the active route's first leg.
+    void getDrivenLegs(RouteIteratorHolder& out);
+    void clearPendingPoint() { holder_->pending.set = false; }
+    bool isRouteCosted();
+    bool routeCoversElement(std::int32_t elementId);
+    // The first of the position tracker's candidates whose element the
+    // route covers; with fallback, else the first candidate; null without.
+    const RoadCandidate* findRouteCandidate(bool fallback);
+    // {seconds, delay} to the destination; {-1, 0} without a route.
+    TravelTime getTravelTime();
+    std::int32_t getTravelSeconds();
+    std::int32_t getTimeToNextTarget();
+    os::String getCurrentName();
+    bool getBearingToRoute(std::int32_t& degrees);
+
+    std::uint32_t remainingDistance() const { return remainingDistance_; }
+    std::uint32_t remainingViaRoad() const { return remainingViaRoad_; }
+    std::uint32_t nextTurnDistance() const { return nextTurnDistance_; }
+    std::uint32_t secondTurnDistance() const { return secondTurnDistance_; }
+    std::uint32_t distanceToRoute() const { return distanceToRoute_; }
+    std::uint32_t nextTargetDistance() const { return nextTargetDistance_; }
+    bool longRoute() const { return longRoute_; }
+    const RouteHolder& holder() const { return *holder_; }
+    os::Mutex& lock() { return lock_; }
+    os::EventDispatcher& dispatcher() { return dispatcher_; }
+
+    // --- Pending point ----------------------------------------------------------------------
+    void storePendingPoint(const app::RoutePlanPoint& point, bool active);
+    // Ignored while a position source is in use.
+    void setPendingPoint(const os::Point& position, const os::String& name);
+    bool restorePendingPoint();
+    // The matched or last known position, else the route's first point,
+    // else the map's default position (false for these two).
+    bool makeStartPoint(app::RoutePlanPoint& out);
+    // Fills the start of a calculation; answers how it was found.
+    std::int32_t startPointFor(app::RoutePlanPoint& out);
+    void adoptStartPoint(const app::RoutePlanPoint& start, std::int32_t found);
+    // The fix history's valid position matched to a road, in map units.
+    static bool matchedPosition(app::Application& application, os::Point& out);
+
+    // {seconds, delay} of the route with metres to reach it, at the average
+    // speed, with 20 per cent added.
+    TravelTime estimateTime(RouteBase& route, std::uint32_t metresToRoute);
+
+    // --- Jams and names ---------------------------------------------------------------------
+    void toggleJamsUsage();
+    void setJamsUsage(bool use, bool show, bool report);
+    void refreshNames();
+    // Distances from the position: mode 0 following, 1 a new route, 2 an
+    // extended route.
+    void updateDistances(const os::Point& position, std::int32_t mode);
+    void clearUserJams();
+
+    // --- Requests and completion ------------------------------------------------------------
+    void insertViaPoint(const app::RoutePlanPoint& point);
+    void skipNextTarget();
+    void recalculate(std::unique_ptr<os::Functor> completion);
+    void reroute(std::unique_ptr<os::Functor> completion);
+    void recalculateForSettings();
+    void checkJams(std::unique_ptr<os::Functor> completion);
+    void onJamsUpdated(bool changed, bool check);
+    void cancelCalculation(bool wait);
+    void dropRoute();
+    void installPlannedRoute(const CompositeRoute& route, const app::RouteOptions& options,
+                             std::int32_t timeMargin);
+    void installPlannedRouteFrom(const CompositeRoute& route, const app::RouteOptions& options,
+                                 std::int32_t timeMargin, const app::RoutePlanPoint& start);
+    void setRouteFromDescription(const app::RouteDescription& description);
+    void saveState();
+    void restoreState(std::unique_ptr<os::Functor> completion);
+    void discardSavedState();
+    // Checks the vehicle, sets the state and submits; type kNewRoute,
+    // kRecalculation or kNewRouteOrNone.
+    void calculate(std::unique_ptr<RouteRequest> request, std::int32_t type);
+    // The finished request, on the application thread.
+    void onRouteCalculated(std::unique_ptr<RouteRequest> request);
+    // Cancels the calculation, drops the route and the plan, stores the
+    // empty route.
+    void clearRouteCore();
+
+    // --- The route store ----------------------------------------------------------------------
+    void saveRoute();
+    void forgetStoredRoute();
+    // At start-up, once the maps are open: the stored targets, calculated
+    // anew from the current position.
+    void loadRoute();
+
+    // The queue that carries finished requests to the application thread.
+    os::MainThreadQueue& completions() { return *completions_; }
+
+private:
+    class CompletionTask;
+    friend class CompletionTask;
+
+    // Worker thread.
+    void onJobDone(std::unique_ptr<RouteRequest> request) override;
+    void settingsChanged(const os::List<os::Setting*>& settings) override;
+    void onMapClosing(app::MapClosingEvent& event);
+
+    void registerSettings();
+    void unregisterSettings();
+    RoadMatcher* roadMatcher() const;
+    app::JamSource* jamSourceForRequest() const;
+    void submit(std::unique_ptr<RouteRequest> request);
+    void cancelAll(bool wait);
+    void askVehicle(std::unique_ptr<RouteRequest> request, std::int32_t type);
+    void acceptVehicleChange(std::unique_ptr<RouteRequest> request);
+    void switchToCar(RouteRequest& request);
+    // The start, then a leg to every target.
+    void fillLegs(RouteRequest& request);
+    void preferRouteTail(app::RouteOptions& options);
+    // The planner's route installed; start null: the start point now.
+    void installPlanned(const CompositeRoute& route, const app::RouteOptions& options,
+                        std::int32_t timeMargin, const app::RoutePlanPoint* start);
+    std::unique_ptr<os::Functor> defaultCompletion();
+    // The route and the passed route deleted, the plan emptied; under the
+    // lock, which the caller holds.
+    void deleteRoutes();
+    void resetGuidance();
+    bool hasMarks();
+    void playRouteSound(std::int32_t sound);
+    void redraw();
+
+    void notifyRouteChanged();
+    void notifyRouteCleared(bool dropped);
+
+    app::Application& application_;
+    RouteCalcService* service_;
+    RouteCalcQueue* queue_ = nullptr;
+    app::CurrentMapModule* mapModule_;
+    RouteStore store_;
+
+    os::Mutex lock_;
+    std::unique_ptr<RouteHolder> holder_;
+    app::RoutePlanPoint lastRoadPoint_;
+    bool lastRoadPointValid_ = false;
+    std::int32_t state_ = kNotFollowing;
+    os::DateTime lastChangeTime_;
+    std::uint32_t routeDistance_ = 0;
+    std::uint32_t remainingDistance_ = 0;
+    std::uint32_t remainingViaRoad_ = 0;
+    std::uint32_t nextTurnDistance_ = 0;
+    std::uint32_t secondTurnDistance_ = 0;
+    std::uint32_t distanceToRoute_ = 0;
+    bool longRoute_ = false;
+    bool viaSoundPlayed_ = false;
+    std::uint32_t nextTargetDistance_ = 0;
+    std::int32_t announcement_[4] = {-1, -1, -1, -1};
+    std::vector<std::int32_t> laneElements_;
+    LaneInfo laneInfo_;
+    bool jamsChanged_ = false;
+    std::vector<std::int32_t> userJams_[5];
+    std::int32_t userJamIndex_ = 0;
+    bool vehicleQuestionOpen_ = false;
+    std::unique_ptr<os::EventConnections> subscriptions_;
+    std::unique_ptr<os::MainThreadQueue> completions_;
+    std::atomic<std::int32_t> lastBuildMs_{0};
+    std::vector<os::DateTime> offRouteTimes_;
+    std::int32_t plannerValue_ = 0;
+    os::Point plannerStart_{0, 0};
+    os::EventDispatcher dispatcher_;
+    bool settingsRegistered_ = false;
+};
+
+}  // namespace guidance

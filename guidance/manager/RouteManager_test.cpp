@@ -1,0 +1,1089 @@
+#include "guidance/manager/RouteManager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/core/Application.h"
+#include "app/fixdispatch/GpsController.h"
+#include "app/map/CurrentMapModule.h"
+#include "app/testing/FreshSettings.h"
+#include "app/testing/HostFakes.h"
+#include "app/testing/QuietApplication.h"
+#include "app/testing/QuietMapWindow.h"
+#include "base/memory/IteratorValid.h"
+#include "base/settingsfile/SettingChangeNotifier.h"
+#include "base/settingsfile/SettingsRegistry.h"
+#include "base/streams/BlockCache.h"
+#include "base/system/Geo.h"
+#include "base/testing/Printers.h"
+#include "base/testing/TempDeviceRoot.h"
+#include "base/threads/MainThreadQueue.h"
+#include "guidance/calc/RouteHandle.h"
+#include "guidance/calc/RouteRequest.h"
+#include "guidance/matching/RoadMatcher.h"
+#include "guidance/route/Maneuver.h"
+#include "guidance/testing/CalcFakes.h"
+#include "guidance/testing/FakeRoadNetwork.h"
+#include "guidance/testing/PlanningFakes.h"
+#include "settings/Settings.h"
+#include "ui/dialogs/DialogServices.h"
+
+namespace guidance {
+namespace {
+
+using testing::BuildStep;
+using testing::FakeAtlasAccess;
+using testing::FakeRoute;
+using testing::planPoint;
+
+// About 111 m of latitude (0.001 degrees).
+constexpr std::int32_t kManagerUnitsPer111m = 5965;
+// About 150 km north of the equator.
+constexpr std::int32_t kManager150Km = 8050000;
+
+// --- Stand-ins for what the manager asks of the application ------------------------------------
+
+class ManagerGps final : public app::GpsController {
+public:
+    bool isHubRunning() override { return hubRunning; }
+    bool isSwitchedOff() override { return false; }
+    bool isRouteDemoActive() override { return demo; }
+    bool hasLiveSource() override { return false; }
+    void switchOffOrResume(std::int32_t kind) override { calls.push_back("resume " + std::to_string(kind)); }
+    void switchOnOrHold(std::int32_t kind) override { calls.push_back("hold " + std::to_string(kind)); }
+    bool hasSourceFactory(const app::Service*) override { return false; }
+    void addSourceFactory(std::unique_ptr<app::Service>) override {}
+    bool isNewestRequest(std::int32_t kind) override { return kind == newestRequest; }
+
+    bool hubRunning = false;
+    bool demo = false;
+    std::int32_t newestRequest = 0;
+    std::vector<std::string> calls;
+};
+
+class ManagerGpsFactory final : public app::ServiceFactory<app::GpsController> {
+public:
+    std::unique_ptr<app::GpsController> create(app::Application&) override {
+        auto gps = std::make_unique<ManagerGps>();
+        made = gps.get();
+        return gps;
+    }
+    ManagerGps* made = nullptr;
+};
+
+class ManagerSounds final : public app::SoundModule {
+public:
+    void enqueue(const app::SoundItem& item, bool) override {
+        played.push_back(os::testing::toUtf8(os::String(app::routeSoundName(item.sound))));
+    }
+    void playRouteCalculated(const void*) override { played.push_back("RouteCalculated"); }
+    std::int32_t queuedMs() override { return 0; }
+    std::int32_t durationMs(const app::SoundItem&) override { return 2000; }
+
+    std::vector<std::string> played;
+};
+
+class ManagerPositions final : public app::FixHistoryAccess,
+                               public app::LastPositionAccess,
+                               public app::FixProcessorAccess {
+public:
+    bool matchedPosition(std::int32_t& x, std::int32_t& y) override {
+        x = matched.x;
+        y = matched.y;
+        return matchedValid;
+    }
+    void holdSnapshot(bool) override {}
+    bool lastHeading(float&) override { return false; }
+    void lastKnownPosition(std::int32_t& x, std::int32_t& y) override {
+        x = last.x;
+        y = last.y;
+    }
+    bool lastFixPosition(std::int32_t&, std::int32_t&) override { return false; }
+    float averageSpeed(std::int32_t) override { return speedKmh; }
+
+    bool matchedValid = false;
+    os::Point matched{0, 0};
+    os::Point last{0, 0};
+    float speedKmh = 0.0f;
+};
+
+class ManagerApplication final : public app::testing::QuietApplication {
+public:
+    explicit ManagerApplication(const app::ApplicationFactories& factories) : QuietApplication(factories) {}
+
+    app::FixHistoryAccess* fixHistoryAccess() const override { return positions; }
+    app::LastPositionAccess* lastPositionAccess() const override { return positions; }
+    app::FixProcessorAccess* fixProcessorAccess() const override { return positions; }
+    app::SoundModule* soundModule() const override { return sounds; }
+    // The status entries of the calculations and their "Route cannot be
+    // built." messages, whose records are the receiver's.
+    void handleCommand(std::int32_t id, std::intptr_t parameter) override {
+        if (runStatusCommand(id, parameter)) return;
+        if (id == RouteCalcService::kLegErrorMessage) {
+            std::unique_ptr<os::ErrorMessageReport> report(
+                reinterpret_cast<os::ErrorMessageReport*>(parameter));
+            ++legErrors;
+        }
+    }
+
+    void installTracker(std::unique_ptr<RoadMatcher> tracker) { positionTracker_ = std::move(tracker); }
+
+    ManagerPositions* positions = nullptr;
+    int legErrors = 0;
+    ManagerSounds* sounds = nullptr;
+};
+
+// What the listeners hear and the dispatcher sends, in order.
+class ManagerLog final : public app::RouteManagerListener, public os::EventObserver {
+public:
+    void onRouteAdvanced(std::int32_t n, std::int32_t m) override {
+        entries.push_back("advanced " + std::to_string(n) + " " + std::to_string(m));
+    }
+    void onRouteChanged() override { entries.push_back("changed"); }
+    void onJamsUpdated() override { entries.push_back("jams"); }
+    void onRouteCleared(bool dropped) override { entries.push_back(dropped ? "cleared" : "arrived"); }
+    void onEvent(os::EventBase& event) override {
+        if (event.classId() == RouteChangedEvent::staticClassId()) entries.push_back("event");
+    }
+    std::vector<std::string> take() { return std::exchange(entries, {}); }
+
+    std::vector<std::string> entries;
+};
+
+// A completion that counts its runs and its deletion.
+class ManagerCompletion final : public os::Functor {
+public:
+    ManagerCompletion(int& runs, int& deleted) : runs_(runs), deleted_(deleted) {}
+    ~ManagerCompletion() override { ++deleted_; }
+    void invoke(std::int32_t, std::intptr_t) override { ++runs_; }
+
+private:
+    int& runs_;
+    int& deleted_;
+};
+
+class RecordingManagerWindow final : public app::testing::QuietMapWindow {
+public:
+    os::String describePoint(os::Point) override { return os::String(u"Near the church"); }
+    void closeCursorCard() override { calls.push_back("close card"); }
+    void fitRoute() override { calls.push_back("fit route"); }
+    std::vector<std::string> calls;
+};
+
+std::string gManagerQuestion;
+std::function<bool()> gManagerAnswer;
+
+class RouteManagerTest : public ::testing::Test {
+protected:
+    RouteManagerTest() : application(factoriesWithGps()) {
+        // Posted messages reach the application only through a started host.
+        application.host().start();
+        app::testing::freshSettings();
+        os::Cache::instance().purge();
+        gps = gpsFactory.made;
+        // An atlas that routes every vehicle as far as asked.
+        opener.mask = 0xFFFFFFFF;
+        application.positions = &positions;
+        application.sounds = &sounds;
+        EXPECT_TRUE(maps.open(u"\\maps\\atlas.ym7", 1033, 1033));
+        auto access = std::make_unique<FakeAtlasAccess>();
+        atlas = access.get();
+        service = std::make_unique<RouteCalcService>(std::move(access), nullptr);
+        manager =
+            std::make_unique<RouteManager>(application, service.get(), &maps, os::Path(u"\\DataRoute.bin"));
+        manager->addListener(&log);
+        manager->dispatcher().subscribe(RouteChangedEvent::staticClassId(), &log);
+        gManagerQuestion.clear();
+        gManagerAnswer = [] { return false; };
+        ui::DialogServices::setYesNoQuestion([](const os::String& text) {
+            gManagerQuestion = os::testing::toUtf8(text);
+            return gManagerAnswer();
+        });
+    }
+    ~RouteManagerTest() override {
+        ui::DialogServices::setYesNoQuestion(nullptr);
+        manager->dispatcher().unsubscribe(RouteChangedEvent::staticClassId(), &log);
+        manager.reset();
+        service.reset();
+        pump();
+        app::testing::dropSettings();
+        application.host().stop();
+    }
+
+    app::ApplicationFactories factoriesWithGps() {
+        app::ApplicationFactories factories;
+        factories.gpsController = &gpsFactory;
+        return factories;
+    }
+
+    // Runs what was posted to the application thread.
+    void pump() { app::testing::pumpAll(application.host().pump()); }
+    void deliverSettings() {
+        if (os::SettingChangeNotifier* notifier = os::SettingsRegistry::instance().changeNotifier())
+            notifier->deliver();
+    }
+    // Waits until the worker handed back count requests, then installs
+    // them on this thread, the application's.
+    ::testing::AssertionResult finish(std::uint32_t count = 1) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (manager->completions().pendingCount() < count) {
+            if (std::chrono::steady_clock::now() > until)
+                return ::testing::AssertionFailure() << "the worker handed back no request";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        pump();
+        return ::testing::AssertionSuccess();
+    }
+    void script(BuildStep::Kind kind, bool marked = false) {
+        BuildStep step;
+        step.kind = kind;
+        step.marked = marked;
+        atlas->routing.script(step);
+    }
+    std::size_t builds() { return atlas->routing.calls().size(); }
+
+    // A route from a matched position at x 0 to a target further north.
+    void routeTo(std::int32_t north, bool marked = false) {
+        script(BuildStep::Route, marked);
+        manager->startCalculation(planPoint(0, north));
+        ASSERT_TRUE(finish());
+        ASSERT_TRUE(manager->hasRoute());
+        log.take();
+        sounds.played.clear();
+    }
+    std::string storeBytes() const { return root.readFile("DataRoute.bin"); }
+
+    os::testing::TempDeviceRoot root;
+    ManagerGpsFactory gpsFactory;
+    ManagerApplication application;
+    ManagerGps* gps = nullptr;
+    ManagerPositions positions;
+    ManagerSounds sounds;
+    testing::CapabilityAtlasOpener opener;
+    app::CurrentMapModule maps{opener, nullptr};
+    FakeAtlasAccess* atlas = nullptr;
+    std::unique_ptr<RouteCalcService> service;
+    std::unique_ptr<RouteManager> manager;
+    ManagerLog log;
+};
+
+// --- Listeners and states --------------------------------------------------------------------------
+
+TEST_F(RouteManagerTest, ANewRouteIsHiddenWhileCalculatedThenInstalledAndAnnouncedOnce) {
+    manager->addListener(&log);
+    manager->startCalculation(planPoint(0, 10 * kManagerUnitsPer111m));
+    EXPECT_EQ(manager->getState(), RouteManager::kCalculating);
+    EXPECT_FALSE(manager->hasRoute());
+
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(manager->getState(), RouteManager::kNotFollowing);
+    EXPECT_TRUE(manager->hasRoute());
+    EXPECT_EQ(manager->getRouteLength(), 1000.0f);
+    // The listener added twice hears once, before the event.
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed", "event"}));
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"RouteCalculated"});
+    EXPECT_TRUE(settings::Settings::instance().LoadActiveRoute.get());
+    // The start and the target are stored.
+    EXPECT_GT(storeBytes().size(), 4u + 13u + 4u);
+}
+
+// The state tables of the requests: the state while the request is out, and
+// what the manager holds and says once it came back.
+TEST_F(RouteManagerTest, RequestsMoveTheStateAndTheirResultsKeepOrDropTheRoute) {
+    enum Action { kStart, kRecalculate, kDetour };
+    struct Case {
+        const char* name;
+        bool withRoute;
+        Action action;
+        BuildStep::Kind result;
+        std::int32_t stateWhileOut;
+        bool routeWhileOut;
+        bool routeAfter;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"new route", false, kStart, BuildStep::Route, 5, false, true, {"changed", "event"}},
+        {"new route in place of one", true, kStart, BuildStep::Route, 5, false, true, {"changed", "event"}},
+        {"a new route that fails keeps the old", true, kStart, BuildStep::NoRoute, 5, false, true, {}},
+        {"recalculation", true, kRecalculate, BuildStep::Route, 4, true, true, {"changed", "event"}},
+        {"a recalculation that fails clears",
+         true,
+         kRecalculate,
+         BuildStep::NoRoute,
+         4,
+         true,
+         false,
+         {"cleared", "event"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->clearRoute();
+        if (c.withRoute) routeTo(20 * kManagerUnitsPer111m);
+        log.take();
+        script(c.result);
+        if (c.action == kStart) {
+            manager->startCalculation(planPoint(0, 30 * kManagerUnitsPer111m));
+        } else if (c.action == kRecalculate) {
+            manager->recalculate(nullptr);
+        } else {
+            manager->calculate(DetourRequest::create(planPoint(300, 0),
+                                                     planPoint(0, 20 * kManagerUnitsPer111m),
+                                                     app::RouteOptions(), nullptr),
+                               RouteManager::kRecalculation);
+        }
+        EXPECT_EQ(manager->getState(), c.stateWhileOut);
+        EXPECT_EQ(manager->hasRoute(), c.routeWhileOut);
+        ASSERT_TRUE(finish());
+        EXPECT_EQ(manager->getState(), RouteManager::kNotFollowing);
+        EXPECT_EQ(manager->hasRoute(), c.routeAfter);
+        EXPECT_EQ(log.take(), c.heard);
+    }
+}
+
+TEST_F(RouteManagerTest, RequestsThatNeedARouteOrTargetsDoNothingWithout) {
+    manager->recalculate(nullptr);
+    manager->recalculateForSettings();
+    manager->appendPoint(planPoint(0, 5000));
+    manager->insertViaPoint(planPoint(0, 5000));
+    manager->skipNextTarget();
+    EXPECT_EQ(manager->getState(), RouteManager::kNotFollowing);
+    EXPECT_EQ(manager->completions().pendingCount(), 0u);
+    EXPECT_EQ(builds(), 0u);
+
+    // One target: there is none to skip to.
+    routeTo(20 * kManagerUnitsPer111m);
+    manager->skipNextTarget();
+    EXPECT_EQ(manager->getState(), RouteManager::kNotFollowing);
+    EXPECT_EQ(manager->completions().pendingCount(), 0u);
+}
+
+// A point the user picked becomes the route's start; a calculation that
+// fails gives back the point as it was, one that succeeds keeps the start.
+TEST_F(RouteManagerTest, AFailedNewRouteRestoresThePendingPoint) {
+    for (const BuildStep::Kind result : {BuildStep::NoRoute, BuildStep::Route}) {
+        manager->setPendingPoint(os::Point{100, 200}, os::String(u"Picked"));
+        ASSERT_TRUE(manager->holder().pending.set);
+        ASSERT_FALSE(manager->holder().pending.active);
+        script(result);
+        manager->startCalculation(planPoint(0, 5000));
+        EXPECT_TRUE(manager->holder().pending.active);
+        ASSERT_TRUE(finish());
+        const PendingPoint& pending = manager->holder().pending;
+        EXPECT_TRUE(pending.set);
+        EXPECT_EQ(pending.active, result == BuildStep::Route);
+        EXPECT_EQ(pending.point.position(), (os::Point{100, 200}));
+        EXPECT_EQ(os::testing::toUtf8(pending.point.name), "Picked");
+        EXPECT_FALSE(manager->restorePendingPoint());
+    }
+}
+
+TEST_F(RouteManagerTest, WithoutACalculationServiceEveryRequestFails) {
+    manager.reset();
+    manager = std::make_unique<RouteManager>(application, nullptr, &maps, os::Path(u"\\DataRoute.bin"));
+    manager->addListener(&log);
+    manager->startCalculation(planPoint(0, 5000));
+    ASSERT_TRUE(finish());
+    EXPECT_FALSE(manager->hasRoute());
+    EXPECT_EQ(manager->getState(), RouteManager::kNotFollowing);
+    EXPECT_TRUE(log.take().empty());
+}
+
+// The distance that decides the long-route flag: a new route sets it, an
+// extension adds what it brought.
+TEST_F(RouteManagerTest, TheRouteDistanceIsSetByANewRouteAndGrowsWithAnExtension) {
+    // From the default start at (0, 0); the fake legs have no points, so the
+    // route starts at its first target.
+    routeTo(60 * 9 * kManagerUnitsPer111m);
+    const std::uint32_t far = manager->getRouteDistance();
+    EXPECT_NEAR(static_cast<double>(far), 60000.0, 300.0);
+    EXPECT_TRUE(manager->longRoute());
+
+    routeTo(20 * kManagerUnitsPer111m);
+    const std::uint32_t near = manager->getRouteDistance();
+    EXPECT_NEAR(static_cast<double>(near), 2220.0, 15.0);
+    EXPECT_FALSE(manager->longRoute());
+    EXPECT_EQ(manager->distanceToRoute(), near);
+
+    // The appended leg goes on from the road the route ends on; its 1000 m
+    // come after the first target.
+    BuildStep step;
+    step.continuation = 77;
+    atlas->routing.script(step);
+    manager->startCalculation(planPoint(0, 20 * kManagerUnitsPer111m));
+    ASSERT_TRUE(finish());
+    manager->appendPoint(planPoint(0, 40 * kManagerUnitsPer111m));
+    EXPECT_EQ(manager->getState(), RouteManager::kCalculating);
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(atlas->routing.calls().back().fromElements, std::vector<std::int32_t>{77});
+    EXPECT_EQ(manager->getTargetCount(), 2u);
+    EXPECT_EQ(manager->getRouteDistance(), near + 1000u);
+    EXPECT_EQ(manager->remainingDistance(), near + 1000u);
+    EXPECT_EQ(manager->nextTargetDistance(), near);
+}
+
+TEST_F(RouteManagerTest, AViaPointReplacesTheFirstLegAndSkippingItGoesStraightOn) {
+    routeTo(20 * kManagerUnitsPer111m);
+    manager->insertViaPoint(planPoint(500, 10 * kManagerUnitsPer111m));
+    ASSERT_TRUE(finish());
+    std::vector<testing::BuildCall> calls = atlas->routing.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1].toX, 500);
+    EXPECT_EQ(calls[2].fromX, 500);
+    ASSERT_EQ(manager->getTargetCount(), 2u);
+    RouteIteratorHolder target;
+    manager->getRoutePoint(target, 0);
+    ASSERT_TRUE(target.isValid());
+    EXPECT_EQ(target->currentConst().position.x, 500);
+
+    manager->skipNextTarget();
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(manager->getTargetCount(), 1u);
+    manager->getRoutePoint(target, 0);
+    ASSERT_TRUE(target.isValid());
+    EXPECT_EQ(target->currentConst().position.y, 20 * kManagerUnitsPer111m);
+    EXPECT_TRUE(manager->isRouteCosted());
+}
+
+// With the road matcher's candidates the route starts on their roads.
+TEST_F(RouteManagerTest, TheRoadCandidatesGiveTheStartAndTheRoadOnTheRoute) {
+    testing::FakeRoadNetwork network;
+    network.addRoad(network.addNode(0.0, 0.0), network.addNode(800.0, 0.0));
+    application.installTracker(
+        std::make_unique<RoadMatcher>([&network]() -> RoadQueries* { return &network; }));
+    auto* matcher = dynamic_cast<RoadMatcher*>(application.positionTracker());
+    ASSERT_NE(matcher, nullptr);
+    for (int second = 0; second <= 10; ++second)
+        matcher->onFix(testing::fixAt(testing::FakeRoadNetwork::unitsAt(10.0 * second, 2.0), second, 36.0f,
+                                      90.0f, 5.0f));
+    ASSERT_NE(matcher->bestCandidate(), nullptr);
+
+    app::RoutePlanPoint start;
+    EXPECT_EQ(manager->startPointFor(start), RouteManager::kStartAtPosition);
+    ASSERT_GT(start.elementIds.size(), 0u);
+    EXPECT_EQ(static_cast<std::uint32_t>(start.elementIds[0]),
+              matcher->candidates()->front().element.element);
+    EXPECT_EQ(start.position(), matcher->candidates()->front().projected);
+    EXPECT_EQ(start.elementIds.size(), matcher->candidates()->size());
+
+    // No route covers it: only the fallback gives a candidate.
+    EXPECT_EQ(manager->findRouteCandidate(false), nullptr);
+    EXPECT_EQ(manager->findRouteCandidate(true), &matcher->candidates()->front());
+    app::RoadCandidate described;
+    EXPECT_TRUE(manager->firstCandidate(described));
+    EXPECT_FALSE(manager->findRouteCandidate(false, described));
+    application.installTracker(nullptr);
+}
+
+// --- The long-route question ------------------------------------------------------------------------
+
+class RouteManagerLongRoute : public RouteManagerTest {
+protected:
+    RouteManagerLongRoute() {
+        // An atlas that does not route pedestrians that far.
+        opener.mask = 0;
+        settings::Settings::instance().RoutingVehicle.set(0);
+        deliverSettings();
+    }
+};
+
+TEST_F(RouteManagerLongRoute, NoLeavesTheOldRouteAndEndsTheMapPointHold) {
+    opener.mask = 1;
+    routeTo(20 * kManagerUnitsPer111m);
+    opener.mask = 0;
+    gps->newestRequest = 2;
+    const std::size_t before = builds();
+    manager->startCalculation(planPoint(0, kManager150Km));
+    EXPECT_EQ(gManagerQuestion,
+              "The route is too long for a \"Pedestrian\".\nPress \"Yes\" to change the vehicle setting to a "
+              "\"Car/Motorcycle\".\nPress \"No\" to refuse the route.");
+    EXPECT_TRUE(manager->hasRoute());
+    EXPECT_EQ(manager->getState(), RouteManager::kNotFollowing);
+    EXPECT_EQ(gps->calls, std::vector<std::string>{"resume 2"});
+    EXPECT_EQ(manager->completions().pendingCount(), 0u);
+    EXPECT_EQ(builds(), before);
+    EXPECT_EQ(settings::Settings::instance().RoutingVehicle.get(), 0);
+}
+
+TEST_F(RouteManagerLongRoute, YesSwitchesToACarWithoutASecondRecalculation) {
+    gManagerAnswer = [] { return true; };
+    manager->startCalculation(planPoint(0, kManager150Km));
+    EXPECT_EQ(manager->getState(), RouteManager::kCalculating);
+    EXPECT_EQ(settings::Settings::instance().RoutingVehicle.get(), 2);
+    // The change reaches the manager's listener, which does not hear it.
+    deliverSettings();
+    ASSERT_TRUE(finish());
+    EXPECT_TRUE(manager->hasRoute());
+    EXPECT_EQ(manager->holder().options.vehicleClass, 2);
+    pump();
+    EXPECT_EQ(manager->getState(), RouteManager::kNotFollowing);
+    EXPECT_EQ(manager->completions().pendingCount(), 0u);
+    EXPECT_EQ(builds(), 1u);
+    EXPECT_TRUE(gps->calls.empty());
+}
+
+TEST_F(RouteManagerLongRoute, ARequestWhileTheQuestionIsOpenIsDiscarded) {
+    gManagerAnswer = [this] {
+        manager->startCalculation(planPoint(0, 10));
+        return true;
+    };
+    manager->startCalculation(planPoint(0, kManager150Km));
+    ASSERT_TRUE(finish());
+    const std::vector<testing::BuildCall> calls = atlas->routing.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(manager->completions().pendingCount(), 0u);
+}
+
+// Settings that make the route too long for the vehicle, refused: no route.
+TEST_F(RouteManagerLongRoute, RefusingTheCarAfterASettingsChangeClearsTheRoute) {
+    opener.mask = 1;
+    routeTo(kManager150Km);
+    opener.mask = 0;
+    gps->demo = true;
+    manager->recalculateForSettings();
+    EXPECT_FALSE(manager->hasRoute());
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"cleared", "event"}));
+    EXPECT_EQ(gps->calls, std::vector<std::string>{"hold 1"});
+    EXPECT_EQ(storeBytes().size(), 4u + 13u + 4u);
+}
+
+// --- Completion ------------------------------------------------------------------------------------
+
+TEST_F(RouteManagerTest, TheVignetteSoundComesOnlyWhenAnUnmarkedRouteGivesWayToAMarkedOne) {
+    struct Case {
+        bool before;
+        bool markedBefore;
+        bool markedAfter;
+        bool vignettes;
+    };
+    const Case cases[] = {
+        {true, false, true, true},
+        {false, false, true, false},
+        {true, true, true, false},
+        {true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.before << c.markedBefore << c.markedAfter);
+        manager->clearRoute();
+        if (c.before) routeTo(20 * kManagerUnitsPer111m, c.markedBefore);
+        sounds.played.clear();
+        script(BuildStep::Route, c.markedAfter);
+        manager->startCalculation(planPoint(0, 30 * kManagerUnitsPer111m));
+        ASSERT_TRUE(finish());
+        std::vector<std::string> expected{"RouteCalculated"};
+        if (c.vignettes) expected.push_back("RouteIncludesVignettes");
+        EXPECT_EQ(sounds.played, expected);
+    }
+}
+
+// A built result that apply refuses (here: cancelled once built) changes
+// nothing, whether it would have replaced the route or extended it.
+TEST_F(RouteManagerTest, ARefusedResultLeavesTheRouteAsItWas) {
+    routeTo(20 * kManagerUnitsPer111m);
+    const app::RoutePlanPoint from = planPoint(0, 20 * kManagerUnitsPer111m);
+    const app::RoutePlanPoint to = planPoint(0, 30 * kManagerUnitsPer111m);
+    std::unique_ptr<RouteRequest> refused[] = {
+        PlanRequest::create(app::RouteOptions(), nullptr),
+        AppendLegRequest::create(from, to, app::RouteOptions(), nullptr),
+    };
+    refused[0]->addLeg(from, to, 0);
+    for (std::unique_ptr<RouteRequest>& request : refused) {
+        RouteCalcJob& job = request->job();
+        app::RoutePlanPoint a, b;
+        ASSERT_TRUE(job.nextLeg(a, b));
+        job.addLegRoute(RouteHandle(new FakeRoute(5000)));
+        job.setResult(true);
+        job.cancel();
+        manager->onRouteCalculated(std::move(request));
+        EXPECT_TRUE(manager->hasRoute());
+        EXPECT_EQ(manager->getRouteLength(), 1000.0f);
+        EXPECT_EQ(manager->getTargetCount(), 1u);
+        EXPECT_EQ(manager->getState(), RouteManager::kNotFollowing);
+        EXPECT_TRUE(log.take().empty());
+        EXPECT_TRUE(sounds.played.empty());
+    }
+}
+
+// The route chosen in the planner is followed at once, from where it starts.
+TEST_F(RouteManagerTest, APlannedRouteIsInstalledAsItCame) {
+    routeTo(20 * kManagerUnitsPer111m);
+    CompositeRoute planned;
+    auto leg = std::make_unique<FakeRoute>(3000);
+    leg->addMark();
+    ASSERT_TRUE(planned.appendLeg(std::move(leg), planPoint(0, 40 * kManagerUnitsPer111m)));
+    app::RouteOptions options;
+    options.vehicleClass = 7;
+    const app::RoutePlanPoint start(os::Point{0, 5 * kManagerUnitsPer111m}, os::String(u"Planner start"));
+    manager->installPlannedRouteFrom(planned, options, 120, start);
+    EXPECT_EQ(manager->getState(), RouteManager::kOnRoute);
+    EXPECT_TRUE(manager->hasRoute());
+    EXPECT_EQ(manager->getRouteLength(), 3000.0f);
+    EXPECT_EQ(manager->holder().options.vehicleClass, 7);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed", "event"}));
+    // The old route had no marks, the planned one has.
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"RouteIncludesVignettes"});
+    app::RoutePlanPoint pending;
+    ASSERT_TRUE(manager->getPendingPoint(pending));
+    EXPECT_EQ(os::testing::toUtf8(pending.name), "Planner start");
+    EXPECT_NEAR(static_cast<double>(manager->distanceToRoute()), 3885.0, 30.0);
+    // The planner's copy is the planner's.
+    EXPECT_EQ(planned.planCount(), 1u);
+}
+
+// The maneuver gauge's items: the turns with their maneuvers, then the
+// targets, all measured to the end of the route.
+TEST_F(RouteManagerTest, TheRouteItemsAreTheTurnsAndTheTargetsAhead) {
+    EXPECT_EQ(manager->getRouteIterator2(0), nullptr);
+    CompositeRoute planned;
+    auto first = std::make_unique<FakeRoute>(3000);
+    for (const auto& [angle, distance] : {std::pair{-90, 2500}, std::pair{0, 1800}, std::pair{90, 1000}}) {
+        RoutePoint turn;
+        turn.setWithManeuver(os::Point3{}, 5, RoutePoint::kBuilt, os::String(), 0, 0, 0, angle,
+                             Maneuver::turn(angle, -1, RouteIteratorHolder(), RouteIteratorHolder()), 0,
+                             distance, 0);
+        first->turns.pushBack(turn);
+    }
+    ASSERT_TRUE(planned.appendLeg(std::move(first), planPoint(0, 30 * kManagerUnitsPer111m)));
+    ASSERT_TRUE(
+        planned.appendLeg(std::make_unique<FakeRoute>(1000), planPoint(0, 40 * kManagerUnitsPer111m)));
+    manager->installPlannedRouteFrom(planned, app::RouteOptions(), 0, planPoint(0, 0));
+
+    struct Item {
+        bool maneuver;
+        std::int32_t kind;
+        std::uint16_t angle;
+        bool routePoint;
+        bool via;
+        std::uint32_t measure;
+    };
+    const Item expected[] = {
+        {true, plainTurnCode(-90), 90, false, false, 3500},
+        {true, plainTurnCode(0), 180, false, false, 2800},
+        {true, plainTurnCode(90), 270, false, false, 2000},
+        {false, 0, 180, true, true, 1000},
+        {false, 0, 180, true, false, 0},
+    };
+    std::unique_ptr<app::RouteItemIterator> items = manager->getRouteIterator2(0);
+    ASSERT_NE(items, nullptr);
+    for (const Item& want : expected) {
+        SCOPED_TRACE(want.measure);
+        ASSERT_TRUE(items->isValid());
+        const app::RouteItem& item = items->current();
+        EXPECT_EQ(item.hasManeuver, want.maneuver);
+        if (want.maneuver) {
+            EXPECT_EQ(item.maneuver.kind, want.kind);
+            EXPECT_EQ(item.maneuver.junctionAngle, want.angle);
+        }
+        EXPECT_EQ(item.isRoutePoint(), want.routePoint);
+        EXPECT_EQ(item.viaPoint, want.via);
+        EXPECT_EQ(item.measure, want.measure);
+        items->advance();
+    }
+    EXPECT_FALSE(items->isValid());
+    EXPECT_EQ(manager->positionMeasure(), manager->remainingDistance());
+}
+
+TEST_F(RouteManagerTest, TheBuildTimeOfTheQueueIsKept) {
+    manager->setLastBuildMs(-5);
+    routeTo(20 * kManagerUnitsPer111m);
+    EXPECT_GE(manager->getLastBuildMs(), 0);
+}
+
+TEST_F(RouteManagerTest, TravelTimeAddsTheWayToTheRouteAndAFifth) {
+    EXPECT_EQ(manager->getTravelTime(), (TravelTime{-1, 0}));
+    BuildStep step;
+    step.seconds = 600;
+    step.delay = 60;
+    atlas->routing.script(step);
+    manager->startCalculation(planPoint(0, 20 * kManagerUnitsPer111m));
+    ASSERT_TRUE(finish());
+    positions.speedKmh = 0.3f;
+    EXPECT_EQ(manager->getTravelTime(), (TravelTime{720, 72}));
+    std::int32_t remaining = 0, inTraffic = 0;
+    manager->getRouteTimes(remaining, inTraffic);
+    EXPECT_EQ(remaining, 720);
+    EXPECT_EQ(inTraffic, 72);
+
+    // Moving, the way to the route counts: 1000 m at 36 km/h is 100 s.
+    FakeRoute route;
+    route.seconds = 600;
+    positions.speedKmh = 36.0f;
+    EXPECT_EQ(manager->estimateTime(route, 1000), (TravelTime{840, 0}));
+    route.seconds = -1;
+    EXPECT_EQ(manager->estimateTime(route, 1000).seconds, -1);
+}
+
+TEST_F(RouteManagerTest, ClearingCopiesThePermanentCountriesAndStoresAnEmptyRoute) {
+    routeTo(20 * kManagerUnitsPer111m);
+    settings::Settings& s = settings::Settings::instance();
+    s.AvoidCountriesPermanent.set(os::String(u"AT,CH"));
+    s.AvoidCountries.set(os::String(u"AT,CH,DE"));
+    manager->clearRoute();
+    EXPECT_FALSE(manager->hasRoute());
+    EXPECT_EQ(os::testing::toUtf8(s.AvoidCountries.get()), "AT,CH");
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"cleared", "event"}));
+    EXPECT_EQ(storeBytes().size(), 4u + 13u + 4u);
+    app::RoutePlanPoint pending;
+    EXPECT_FALSE(manager->getPendingPoint(pending));
+}
+
+TEST_F(RouteManagerTest, TheDefaultCompletionClosesTheCardAndFitsTheRouteWithoutAPosition) {
+    RecordingManagerWindow window;
+    application.setMapWindow(&window);
+    for (const bool hub : {false, true}) {
+        gps->hubRunning = hub;
+        window.calls.clear();
+        routeTo(20 * kManagerUnitsPer111m);
+        pump();
+        EXPECT_EQ(window.calls, (std::vector<std::string>{"close card", "fit route"})) << hub;
+    }
+    // With a position the map stays where the vehicle is.
+    positions.last = {5, 5};
+    window.calls.clear();
+    routeTo(30 * kManagerUnitsPer111m);
+    pump();
+    EXPECT_EQ(window.calls, std::vector<std::string>{"close card"});
+    application.setMapWindow(nullptr);
+}
+
+// --- Settings ----------------------------------------------------------------------------------------
+
+TEST_F(RouteManagerTest, SettingsBatchesRecalculateAsTheirKeysAsk) {
+    struct Case {
+        const char* name;
+        std::function<void(settings::Settings&)> change;
+        std::int32_t state;
+    };
+    const Case cases[] = {
+        {"vehicle to a bicycle", [](settings::Settings& s) { s.RoutingVehicle.set(1); }, 5},
+        {"distance unit", [](settings::Settings& s) { s.OptionDistanceUnit.set(1); }, 0},
+        {"toll roads", [](settings::Settings& s) { s.RoutingAvoidTollRoads.set(true); }, 4},
+        // Announced as changed, but the route was built with it.
+        {"the optimisation the route has",
+         [](settings::Settings& s) { os::SettingsRegistry::instance().notifyChanged(s.RoutingOptimization); },
+         0},
+        {"another optimisation", [](settings::Settings& s) { s.RoutingOptimization.set(1); }, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->clearRoute();
+        settings::Settings& s = settings::Settings::instance();
+        s.RoutingVehicle.set(2);
+        s.OptionDistanceUnit.set(0);
+        s.RoutingAvoidTollRoads.set(false);
+        s.RoutingOptimization.set(0);
+        deliverSettings();
+        pump();
+        routeTo(20 * kManagerUnitsPer111m);
+
+        c.change(s);
+        deliverSettings();
+        EXPECT_EQ(manager->getState(), c.state);
+        if (c.state != 0) {
+            EXPECT_TRUE(finish());
+        }
+        pump();
+    }
+}
+
+// The overspeed is shown in the distance unit: a new unit announces it anew.
+TEST_F(RouteManagerTest, ANewDistanceUnitAnnouncesTheOverspeedAgain) {
+    struct OverspeedReader final : os::SettingListener {
+        void settingsChanged(const os::List<os::Setting*>& changed) override { heard += changed.count(); }
+        std::uint32_t heard = 0;
+    } reader;
+    settings::Settings& s = settings::Settings::instance();
+    os::SettingsRegistry::instance().addListener(&reader, s.SpeedometerVisualOverspeed);
+    const std::int32_t overspeed = s.SpeedometerVisualOverspeed.get();
+    s.OptionDistanceUnit.set(1);
+    deliverSettings();
+    EXPECT_EQ(reader.heard, 0u);
+    pump();
+    deliverSettings();
+    EXPECT_EQ(reader.heard, 1u);
+    EXPECT_EQ(s.SpeedometerVisualOverspeed.get(), overspeed);
+    os::SettingsRegistry::instance().removeListenerFromAll(&reader);
+}
+
+TEST_F(RouteManagerTest, AVehicleChangeSetsTheRoadLock) {
+    settings::Settings& s = settings::Settings::instance();
+    routeTo(20 * kManagerUnitsPer111m);
+    for (const auto& [vehicle, lock] : {std::pair{1, 0}, std::pair{7, 50}, std::pair{0, 0}}) {
+        s.RoutingVehicle.set(vehicle);
+        deliverSettings();
+        ASSERT_TRUE(finish());
+        EXPECT_EQ(s.LockOnRoad.get(), lock) << vehicle;
+    }
+}
+
+TEST_F(RouteManagerTest, ToggleJamsSwitchesBothOnOnlyWhenBothAreOff) {
+    settings::Settings& s = settings::Settings::instance();
+    struct Case {
+        bool use, show, expected;
+    };
+    for (const Case& c : {Case{true, false, false}, Case{false, false, true}, Case{true, true, false}}) {
+        s.UseJams.set(c.use);
+        s.ShowJams.set(c.show);
+        manager->toggleJamsUsage();
+        EXPECT_EQ(s.UseJams.get(), c.expected);
+        EXPECT_EQ(s.ShowJams.get(), c.expected);
+    }
+    manager->setJamsOptions(true, false, false);
+    EXPECT_FALSE(s.UseJams.get());
+    EXPECT_TRUE(s.ShowJams.get());
+}
+
+// What map layers, lists and gauges read of a route.
+TEST_F(RouteManagerTest, TheRouteAnswersItsQueries) {
+    RouteIteratorHolder legs;
+    manager->getDrivenLegs(legs);
+    EXPECT_FALSE(legs.isValid());
+    EXPECT_FALSE(os::iteratorValid(manager->getRouteIterator3(0)));
+    double degrees[2] = {0, 0};
+    EXPECT_FALSE(manager->firstRoutePoint(degrees));
+    std::int32_t bearing = -1;
+    EXPECT_FALSE(manager->getBearingToRoute(bearing));
+    EXPECT_EQ(manager->getTimeToNextTarget(), 0);
+
+    BuildStep step;
+    step.seconds = 100;
+    atlas->routing.script(step);
+    const app::RoutePlanPoint target(os::Point{0, 20 * kManagerUnitsPer111m}, os::String(u"Harbour"));
+    manager->startCalculation(target);
+    ASSERT_TRUE(finish());
+    log.take();
+
+    // The list of route points: the target, named, measured to the end.
+    std::unique_ptr<app::RouteIterator> points = manager->getRouteIterator3(0);
+    ASSERT_TRUE(os::iteratorValid(points));
+    EXPECT_EQ(os::testing::toUtf8(points->current().name), "Harbour");
+    EXPECT_TRUE(points->current().isPlanPoint());
+    EXPECT_EQ(points->current().routeMark, 0);
+    points->advance();
+    EXPECT_FALSE(points->isValid());
+    EXPECT_EQ(os::testing::toUtf8(manager->getCurrentName()), "Harbour");
+    EXPECT_EQ(os::testing::toUtf8(manager->currentStreetName()), "Harbour");
+    ASSERT_TRUE(manager->firstRoutePoint(degrees));
+    EXPECT_NEAR(degrees[1], 0.02, 0.0001);
+
+    // North to the route from the last position, unless that is too close.
+    positions.last = {0, 1};
+    ASSERT_TRUE(manager->getBearingToRoute(bearing));
+    EXPECT_EQ(bearing, 0);
+    positions.last = {0, 20 * kManagerUnitsPer111m - 3000};
+    EXPECT_FALSE(manager->getBearingToRoute(bearing));
+
+    // 100 s and a fifth.
+    EXPECT_EQ(manager->getTimeToNextTarget(), 120);
+    manager->getDrivenLegs(legs);
+    ASSERT_TRUE(legs.isValid());
+    EXPECT_EQ(legs->currentLeg(), manager->holder().route->legs().front().get());
+    EXPECT_FALSE(manager->routeCoversElement(1));
+
+    manager->onJamsUpdated(true, true);
+    manager->onJamsUpdated(false, false);
+    EXPECT_EQ(log.take(), std::vector<std::string>{"jams"});
+}
+
+TEST_F(RouteManagerTest, ANewLanguageNamesThePendingPointAndTheTargetsAnew) {
+    RecordingManagerWindow window;
+    application.setMapWindow(&window);
+    manager->startCalculation(
+        app::RoutePlanPoint(os::Point{0, 20 * kManagerUnitsPer111m}, os::String(u"Hafen")));
+    ASSERT_TRUE(finish());
+    app::RoutePlanPoint pending;
+    ASSERT_TRUE(manager->getPendingPoint(pending));
+    manager->setLanguage(0x0409);
+    ASSERT_TRUE(manager->getPendingPoint(pending));
+    EXPECT_EQ(os::testing::toUtf8(pending.name), "Near the church");
+    EXPECT_EQ(os::testing::toUtf8(manager->holder().route->plan().front().name), "Near the church");
+    application.setMapWindow(nullptr);
+}
+
+// --- Pending and start points -------------------------------------------------------------------------
+
+TEST_F(RouteManagerTest, ThePendingPointKeepsAnActiveStartAndUndoesOneChange) {
+    const app::RoutePlanPoint start(os::Point{10, 10}, os::String(u"Start"));
+    const app::RoutePlanPoint picked(os::Point{20, 20}, os::String(u"Picked"));
+    manager->storePendingPoint(start, true);
+    manager->storePendingPoint(picked, false);
+    app::RoutePlanPoint out;
+    ASSERT_TRUE(manager->getPendingPoint(out));
+    EXPECT_EQ(out.position(), start.position());
+    EXPECT_TRUE(manager->holder().previousPending.set);
+    EXPECT_EQ(manager->holder().previousPending.point.position(), start.position());
+
+    EXPECT_TRUE(manager->restorePendingPoint());
+    EXPECT_FALSE(manager->restorePendingPoint());
+
+    // A picked point is not a start of its own until a calculation adopts it.
+    manager->clearPendingPoint();
+    manager->setPendingPoint(picked, 0);
+    EXPECT_FALSE(manager->getPendingPoint(out));
+    EXPECT_TRUE(manager->holder().pending.set);
+
+    // While a position source is in use the user picks no start.
+    gps->hubRunning = true;
+    manager->setPendingPoint(os::Point{99, 99}, os::String(u"Ignored"));
+    EXPECT_EQ(manager->holder().pending.point.position(), picked.position());
+}
+
+TEST_F(RouteManagerTest, TheStartPointComesFromThePositionThePendingPointOrTheDefault) {
+    RecordingManagerWindow window;
+    application.setMapWindow(&window);
+    struct Case {
+        const char* name;
+        bool matched;
+        std::int32_t pending;  // 0 none, 1 picked, 2 active
+        os::Point last;
+        std::int32_t found;
+        os::Point position;
+        bool pendingAfter;
+    };
+    const Case cases[] = {
+        {"matched position", true, 2, {0, 0}, 0, {300, 300}, false},
+        {"active pending point", false, 2, {7, 7}, 1, {100, 100}, true},
+        {"picked point", false, 1, {7, 7}, 2, {100, 100}, true},
+        {"last known position", false, 0, {7, 7}, 0, {7, 7}, false},
+        {"nothing known", false, 0, {0, 0}, 3, {0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->clearPendingPoint();
+        if (c.pending != 0)
+            manager->storePendingPoint(app::RoutePlanPoint(os::Point{100, 100}), c.pending == 2);
+        positions.matchedValid = c.matched;
+        positions.matched = {300, 300};
+        positions.last = c.last;
+        app::RoutePlanPoint start;
+        const std::int32_t found = manager->startPointFor(start);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(start.position(), c.position);
+        manager->adoptStartPoint(start, found);
+        app::RoutePlanPoint pending;
+        EXPECT_EQ(manager->getPendingPoint(pending), c.pendingAfter);
+        if (found == RouteManager::kStartAtPending) {
+            EXPECT_EQ(os::testing::toUtf8(start.name), "Near the church");
+        }
+        if (found == RouteManager::kStartAtPosition) {
+            EXPECT_EQ(start.tag, -1);
+            EXPECT_EQ(start.index, 0);
+            EXPECT_GT(start.name.length(), 0u);
+        }
+    }
+    application.setMapWindow(nullptr);
+}
+
+// --- Routes from elsewhere ------------------------------------------------------------------------------
+
+app::RouteDescription managerDescription(std::int32_t points, bool followPoints) {
+    app::RouteDescription description;
+    for (std::int32_t i = 0; i < points; ++i)
+        description.points.pushBack(app::RoutePlanPoint(os::Point{0, i * 10 * kManagerUnitsPer111m},
+                                                        os::String(i == 0 ? u"From" : u"To")));
+    description.followPoints = followPoints;
+    return description;
+}
+
+TEST_F(RouteManagerTest, ARouteToFollowPointByPointIsInstalledAtOnce) {
+    manager->setRouteFromDescription(managerDescription(1, true));
+    EXPECT_FALSE(manager->hasRoute());
+
+    manager->setRouteFromDescription(managerDescription(3, true));
+    ASSERT_TRUE(manager->hasRoute());
+    EXPECT_EQ(manager->getState(), RouteManager::kNotFollowing);
+    EXPECT_EQ(manager->completions().pendingCount(), 0u);
+    EXPECT_EQ(builds(), 0u);
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"RouteCalculated"});
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed", "event"}));
+    // Measured from the start, which is the route's first point.
+    RouteIteratorHolder points;
+    manager->getRouteIterator3(points, 0);
+    ASSERT_TRUE(points.isValid());
+    EXPECT_EQ(manager->distanceToRoute(), 0u);
+    EXPECT_GT(points->currentConst().distance, 1000);
+    EXPECT_EQ(manager->getRouteDistance(), static_cast<std::uint32_t>(points->currentConst().distance));
+    EXPECT_EQ(manager->remainingDistance(), manager->getRouteDistance());
+    EXPECT_FALSE(manager->longRoute());
+    EXPECT_EQ(manager->getTargetCount(), 1u);
+    // Its start was the first point: the pending point.
+    app::RoutePlanPoint pending;
+    ASSERT_TRUE(manager->getPendingPoint(pending));
+    EXPECT_EQ(pending.position(), (os::Point{0, 0}));
+}
+
+TEST_F(RouteManagerTest, ARouteDescriptionIsCalculatedLegByLegFromTheStart) {
+    positions.matchedValid = true;
+    positions.matched = {777, 0};
+    manager->setRouteFromDescription(managerDescription(3, false));
+    EXPECT_EQ(manager->getState(), RouteManager::kCalculating);
+    ASSERT_TRUE(finish());
+    const std::vector<testing::BuildCall> calls = atlas->routing.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    // From the current position, not from the description's first point.
+    EXPECT_EQ(calls[0].fromX, 777);
+    EXPECT_EQ(manager->getTargetCount(), 2u);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed", "event"}));
+}
+
+TEST_F(RouteManagerTest, TheStoredRouteIsCalculatedAgainAtTheNextStart) {
+    routeTo(20 * kManagerUnitsPer111m);
+    // Shutting down stores the route once more.
+    manager.reset();
+    manager = std::make_unique<RouteManager>(application, service.get(), &maps, os::Path(u"\\DataRoute.bin"));
+    manager->addListener(&log);
+    os::Cache::instance().purge();
+    manager->loadRoute();
+    EXPECT_EQ(manager->getState(), RouteManager::kCalculating);
+    ASSERT_TRUE(finish());
+    EXPECT_TRUE(manager->hasRoute());
+    EXPECT_EQ(manager->getTargetCount(), 1u);
+    const std::vector<testing::BuildCall> calls = atlas->routing.calls();
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(RouteManagerTest, TheDemonstrationDriveGivesBackThePlan) {
+    int runs = 0, deleted = 0;
+    manager->restoreState(std::make_unique<ManagerCompletion>(runs, deleted));
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(manager->completions().pendingCount(), 0u);
+
+    routeTo(20 * kManagerUnitsPer111m);
+    manager->saveState();
+    manager->dropRoute();
+    EXPECT_FALSE(manager->hasRoute());
+    manager->clearRouteCore();
+    EXPECT_EQ(manager->getTargetCount(), 0u);
+    manager->restoreState(std::make_unique<ManagerCompletion>(runs, deleted));
+    // The same vehicle: the plan is rebuilt as a recalculation.
+    EXPECT_EQ(manager->getState(), RouteManager::kRecalculating);
+    EXPECT_EQ(manager->getTargetCount(), 1u);
+    ASSERT_TRUE(finish());
+    pump();
+    EXPECT_TRUE(manager->hasRoute());
+    EXPECT_EQ(runs, 1);
+
+    // Discarded, nothing comes back.
+    manager->saveState();
+    manager->clearHolderFlag();
+    manager->restoreState(std::make_unique<ManagerCompletion>(runs, deleted));
+    EXPECT_EQ(deleted, 3);
+}
+
+TEST_F(RouteManagerTest, ClosingTheAtlasDropsTheRouteButKeepsItsTargets) {
+    routeTo(20 * kManagerUnitsPer111m);
+    maps.close();
+    EXPECT_FALSE(manager->hasRoute());
+    EXPECT_EQ(manager->getTargetCount(), 1u);
+    EXPECT_TRUE(log.take().empty());
+}
+
+}  // namespace
+}  // namespace guidance
