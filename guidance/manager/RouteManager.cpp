@@ -9,6 +9,7 @@
 #include "app/fixdispatch/GpsController.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapWindow.h"
+#include "base/log/Log.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
 #include "base/system/Geo.h"
@@ -382,6 +383,8 @@ void RouteManager::removeListener(app::RouteManagerListener* listener) {
 // A listener may remove itself (or another) while it is told: each
 // notification walks a copy and skips those that left meanwhile.
 void RouteManager::notifyRouteChanged() {
+    os::Log::printf(u"route: installed a route of %u m to %u targets",
+                    static_cast<std::uint32_t>(getRouteLength()), getTargetCount());
     const std::vector<app::RouteManagerListener*> told = listeners_;
     for (app::RouteManagerListener* listener : told)
         if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end())
@@ -391,6 +394,7 @@ void RouteManager::notifyRouteChanged() {
 }
 
 void RouteManager::notifyRouteCleared(bool dropped) {
+    os::Log::printf(dropped ? u"route: dropped" : u"route: destination reached");
     const std::vector<app::RouteManagerListener*> told = listeners_;
     for (app::RouteManagerListener* listener : told)
         if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end())
@@ -714,7 +718,10 @@ void RouteManager::forgetStoredRoute() { store_.forget(); }
 
 void RouteManager::loadRoute() {
     app::RouteDescription description;
-    if (store_.load(description)) setRouteFromDescription(description);
+    if (!store_.load(description)) return;
+    os::Log::printf(u"route: restored %u points from %ls", description.points.size(),
+                    store_.path().fileName());
+    setRouteFromDescription(description);
 }
 
 // --- Helpers --------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case unreadable-settings
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case demo-atlas
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case map
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --case route-restore
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --timing RUNS
 
 The script starts itself again under xvfb-run (an 800x480 screen, the size
@@ -32,10 +33,12 @@ import re
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 800, 480
 SCREEN = f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"
@@ -1074,6 +1077,71 @@ def case_map(executable, shots):
 # --- Entry ----------------------------------------------------------------------------------
 
 
+# The demo town's route of the demo tool's own read-back check (make_demo_atlas --seed 1 says it): from the
+# town's centre to the road node a car may use farthest from it, in map units.
+DEMO_ROUTE_FROM = (51897472, 298858112)
+DEMO_ROUTE_TO = (52006016, 298780416)
+# "DataRoute.bin" in the content root, as the route store writes it.
+ROUTE_STORE = ("OrvalisContent", "DataRoute.bin")
+ROUTE_STORE_START_TAG = 0x13  # the start: a position and a name follow
+ROUTE_STORE_TARGET_TAG = 0x12
+
+
+def route_store_bytes(points, written_at):
+    """A CRC-framed route store of version "R5" written at written_at (seconds since 1970 UTC): the first of the
+    (x, y, name) points is the start, the others the targets."""
+    payload = bytearray(b"R5" + bytes([10, 0, 0]) + struct.pack("<QI", written_at, len(points)))
+    for number, (x, y, name) in enumerate(points):
+        units = name.encode("utf-16-le")
+        payload += bytes([ROUTE_STORE_START_TAG if number == 0 else ROUTE_STORE_TARGET_TAG])
+        # Positions go shifted left by one bit; no shape points.
+        payload += struct.pack("<III", (x << 1) & 0xFFFFFFFF, (y << 1) & 0xFFFFFFFF, 0)
+        payload += struct.pack("<I", len(units) // 2) + units + struct.pack("<HH", 0, 0xFFFF)
+    framed = b"CRC2" + bytes(payload)
+    return framed + struct.pack("<I", zlib.crc32(framed))
+
+
+def case_route_restore(executable, shots):
+    """A start with the demo atlas and a fresh "DataRoute.bin" naming two targets calculates the route again and
+    installs it: the log says so and the route-calculated sound is queued."""
+    data = tempfile.mkdtemp(prefix="orvalis-e2e-data-")
+    root = os.path.join(data, "orvalis")
+    os.makedirs(os.path.join(root, "Settings"))
+    settings = accepted_settings()
+    settings["LoadActiveRoute"] = 1
+    with open(settings_file(root), "w", encoding="utf-8", newline="") as out:
+        for key, value in settings.items():
+            out.write(f"{key} = {value}\r\n")
+    (x0, y0), (x1, y1) = DEMO_ROUTE_FROM, DEMO_ROUTE_TO
+    middle = ((x0 + x1) // 2, (y0 + y1) // 2)
+    store = os.path.join(root, *ROUTE_STORE)
+    os.makedirs(os.path.dirname(store), exist_ok=True)
+    with open(store, "wb") as out:
+        out.write(route_store_bytes([(x0, y0, "Start"), (*middle, "Via"), (x1, y1, "Destination")],
+                                    int(time.time())))
+    print(f"data folder {data}")
+    environment = {"ORVALIS_ROOT": None, "XDG_DATA_HOME": data}
+    log = Log(root)
+    programs = []
+    with running(shots, "route-restore", programs):
+        program = Program(executable, root, "restore", environment=environment)
+        programs.append(program)
+        find_window(program)
+        print(log.wait_for(OPENED_DEMO_ATLAS.pattern, program))
+        print(log.wait_for(r"route: restored 3 points from DataRoute\.bin", program))
+        installed = log.wait_for(r"route: installed a route of \d+ m to 2 targets", program)
+        print(installed)
+        print(log.wait_for(r"sound: RouteCalculated$", program))
+        print(log.wait_for_stage(STAGE_READY, program))
+        wait_until_drawn(before=(screen_pixels(),))
+        screenshot(shots, "route-restore")
+        program.process.send_signal(signal.SIGTERM)
+        code = program.wait_exit(EXIT_TIMEOUT)
+        check(code == 0, f"SIGTERM ended the program with code {code}\n{tail(program.stderr(), 40)}")
+        program.check_no_leak()
+    shutil.rmtree(data, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("executable")
@@ -1081,7 +1149,7 @@ def main():
     what = parser.add_mutually_exclusive_group(required=True)
     what.add_argument("--case", choices=["first-start", "two-instances", "damaged-skin",
                                          "failed-start", "tap-redraws", "unreadable-settings", "demo-atlas",
-                                         "map"])
+                                         "map", "route-restore"])
     what.add_argument("--timing", type=int, metavar="RUNS")
     options = parser.parse_args()
 
@@ -1094,7 +1162,7 @@ def main():
         print(f"FAIL: no executable {executable}", file=sys.stderr)
         return 1
 
-    if options.case in ("demo-atlas", "map") and not os.path.isdir(os.path.join(os.path.dirname(executable),
+    if options.case in ("demo-atlas", "map", "route-restore") and not os.path.isdir(os.path.join(os.path.dirname(executable),
                                                                         DEMO_ATLAS_FOLDER)):
         print(f"FAIL: no {DEMO_ATLAS_FOLDER} folder beside {executable}: every build places the demo atlas there",
               file=sys.stderr)
@@ -1127,6 +1195,8 @@ def main():
             case_demo_atlas(executable, os.path.abspath(options.shots))
         elif options.case == "map":
             case_map(executable, os.path.abspath(options.shots))
+        elif options.case == "route-restore":
+            case_route_restore(executable, os.path.abspath(options.shots))
         else:
             case_two_instances(executable, os.path.abspath(options.shots))
     except Failure as failure:

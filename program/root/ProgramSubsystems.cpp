@@ -11,6 +11,7 @@
 #include "app/modules/TrafficSourceSet.h"
 #include "app/route/TrafficWorkItem.h"
 #include "guidance/calc/RouteCalcService.h"
+#include "guidance/manager/RouteManager.h"
 #include "guidance/planning/RouteCalcModule.h"
 #include "program/dialogs/HeadlessQuestions.h"
 #include "program/dialogs/QuitQuestion.h"
@@ -64,6 +65,13 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         return std::make_unique<AtlasIndexAccess>(&navigator);
     case ServiceId::SoundModule:
         return std::make_unique<SoundRecorder>();
+    case ServiceId::RouteManager:
+        // Built after the calculation service and destroyed before it; the
+        // steps below reach it through the navigator, which drops it first.
+        routeNavigator_ = &navigator;
+        return std::make_unique<guidance::RouteManager>(
+            navigator, navigator.modules().find<guidance::RouteCalcService>(),
+            navigator.modules().find<app::CurrentMapModule>());
     case ServiceId::BatteryMonitor:
         return std::make_unique<app::BatteryMonitor>(navigator.host(), power_,
                                                      [&navigator](std::int32_t value) {
@@ -144,13 +152,54 @@ void ProgramSubsystems::run(Step step) {
         if (uriNavigator_ != nullptr)
             if (auto* queue = uriNavigator_->modules().find<app::UriQueueModule>()) queue->stop();
         break;
+    case Step::LoadRoute:
+        if (guidance::RouteManager* routes = routeManager()) routes->loadRoute();
+        break;
+    case Step::CheckRouteAlternatives:
+        // The jams changed: the route planner's variants are calculated
+        // again.
+        if (routingNavigator_ != nullptr) {
+            app::ModuleTable& modules = routingNavigator_->modules();
+            auto* planner = modules.find<guidance::RouteCalcModule>();
+            if (planner != nullptr && modules.find<guidance::RouteCalcService>() != nullptr)
+                planner->onRoutingSettingsChanged();
+        }
+        break;
     default:
         break;
     }
 }
 
+guidance::RouteManager* ProgramSubsystems::routeManager() const {
+    if (routeNavigator_ == nullptr) return nullptr;
+    return dynamic_cast<guidance::RouteManager*>(routeNavigator_->routeManager());
+}
+
 void ProgramSubsystems::runWith(Step step, std::intptr_t argument) {
-    if (step != Step::QueueTrafficSource) {
+    switch (step) {
+    case Step::StartRouteCalculation:
+    case Step::RouteToPoint:
+    case Step::AppendRoutePoint: {
+        guidance::RouteManager* routes = routeManager();
+        const auto* point = reinterpret_cast<const app::RoutePlanPoint*>(argument);
+        if (routes == nullptr || point == nullptr) return;
+        if (step == Step::StartRouteCalculation)
+            routes->startCalculation(*point);
+        else if (step == Step::RouteToPoint)
+            routes->routeToPoint(*point);
+        else
+            routes->appendPoint(*point);
+        return;
+    }
+    case Step::FinishRouteCalculation:
+        // Bit 0: jam data were processed, so the route is checked against
+        // them; bit 1: they changed.
+        if (guidance::RouteManager* routes = routeManager())
+            routes->onJamsUpdated((argument & 2) != 0, (argument & 1) != 0);
+        return;
+    case Step::QueueTrafficSource:
+        break;
+    default:
         run(step);
         return;
     }

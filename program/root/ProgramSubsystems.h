@@ -14,6 +14,9 @@
 namespace app {
 class FmSoundSources;
 }
+namespace guidance {
+class RouteManager;
+}
 
 namespace program {
 
@@ -33,6 +36,10 @@ public:
     std::int32_t query(Query query) override;
     std::int32_t ask(Dialog dialog) override;
     std::unique_ptr<app::Window> mapWindow(Navigator& navigator) override;
+
+    // The route manager built here while its navigator holds it; null
+    // before and after.
+    guidance::RouteManager* routeManager() const;
 
 private:
     // The GPS time listener is built before the navigator's gpsTime member:
@@ -58,6 +65,8 @@ private:
     Navigator* uriNavigator_ = nullptr;
     // The navigator whose module table holds the route calculation service.
     Navigator* routingNavigator_ = nullptr;
+    // The navigator that holds the route manager built here.
+    Navigator* routeNavigator_ = nullptr;
 };
 
 }  // namespace program

@@ -27,10 +27,14 @@
 #include "base/system/SingleInstance.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/testing/TempFolder.h"
+#include "base/threads/EventHandlers.h"
 #include "base/threads/Thread.h"
+#include "guidance/manager/RouteManager.h"
+#include "guidance/planning/RouteCalcModule.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/sections/TGraph.h"
 #include "program/glue/SoundRecorder.h"
+#include "program/root/Commands.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
 #include "program/root/Subsystems.h"
@@ -114,6 +118,7 @@ public:
     Member service(ServiceId id, Navigator& navigator) override {
         switch (id) {
         case ServiceId::RouteManager:
+            if (programRoutes_) return program_->service(id, navigator);
             return std::make_unique<RecordedRouteManager>(log_);
         case ServiceId::GpsFixProcessor:
             return std::make_unique<RecordedFixProcessor>(log_);
@@ -130,9 +135,18 @@ public:
         }
     }
     std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) override {
+        if (programRoutes_ && (id == ModuleId::RouteCalculationService || id == ModuleId::RouteCalculation))
+            return program_->module(id, navigator);
         return recording_.module(id, navigator);
     }
-    void run(Step step) override { recording_.run(step); }
+    void run(Step step) override {
+        if (programRoutes_ && isRouteStep(step)) return program_->run(step);
+        recording_.run(step);
+    }
+    void runWith(Step step, std::intptr_t argument) override {
+        if (programRoutes_ && isRouteStep(step)) return program_->runWith(step, argument);
+        recording_.runWith(step, argument);
+    }
     std::int32_t query(Query query) override { return recording_.query(query); }
     // The next answer queued for the dialog, else the one that lets the
     // start-up go on.
@@ -164,11 +178,32 @@ public:
     // The sound module as the program builds it, in place of a recorded
     // member.
     void buildProgramSound() { program_ = std::make_unique<ProgramSubsystems>(); }
+    // The route manager, the calculation service, the route planner and
+    // the route steps as the program builds and runs them.
+    void buildProgramRoutes() {
+        if (program_ == nullptr) program_ = std::make_unique<ProgramSubsystems>();
+        programRoutes_ = true;
+    }
 
 private:
     Log& log_;
     RecordingSubsystems recording_;
+    static bool isRouteStep(Step step) {
+        switch (step) {
+        case Step::LoadRoute:
+        case Step::StartRouteCalculation:
+        case Step::RouteToPoint:
+        case Step::AppendRoutePoint:
+        case Step::FinishRouteCalculation:
+        case Step::CheckRouteAlternatives:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     std::unique_ptr<ProgramSubsystems> program_;
+    bool programRoutes_ = false;
     std::map<Dialog, std::deque<std::int32_t>> answers_;
 };
 
@@ -818,6 +853,58 @@ TEST(StartupOrder, GuidanceReachesTheSoundModuleTheStartUpBuilt) {
             EXPECT_EQ(run.navigator->soundModule(), nullptr) << "the module outlived the shut-down";
         });
     }
+}
+
+// The route commands reach the route manager and the route planner the
+// program built: a destination starts a new route; processed jam data that
+// changed reach the route's listeners, and calculate the planner's plan
+// again; data that did not change do neither.
+TEST(StartupOrder, TheRouteCommandsReachTheProgramsRouteManagerAndPlanner) {
+    struct JamsHeard final : app::RouteManagerListener {
+        void onJamsUpdated() override { ++count; }
+        std::int32_t count = 0;
+    };
+    struct PlannerStates {
+        static void heard(void* context, guidance::RouteCalcStateEvent& event) {
+            static_cast<std::vector<std::int32_t>*>(context)->push_back(event.state);
+        }
+    };
+    inOwnProcess([] {
+        ProgramRun run(kQuietStart);
+        run.subsystems.buildProgramRoutes();
+        bool built = false;
+        std::int32_t stateAfterDestination = -1;
+        std::vector<std::int32_t> jamsHeard;
+        std::vector<std::int32_t> plannerStates;
+        run.whileShown = [&](Navigator& navigator) {
+            auto* routes = dynamic_cast<guidance::RouteManager*>(navigator.routeManager());
+            auto* planner = navigator.modules().find<guidance::RouteCalcModule>();
+            built = routes != nullptr && planner != nullptr;
+            if (!built) return;
+            JamsHeard listener;
+            routes->addListener(&listener);
+            navigator.handleCommand(command::kStartRouteCalculation,
+                                    reinterpret_cast<std::intptr_t>(
+                                        new app::RoutePlanPoint(os::Point{1000, 2000})));
+            stateAfterDestination = routes->getState();
+
+            planner->routeTo(app::RoutePlanPoint(os::Point{3000, 4000}));
+            os::EventHandler<guidance::RouteCalcStateEvent> states(&planner->events(), &plannerStates,
+                                                                   &PlannerStates::heard);
+            for (const std::intptr_t flags : {1, 3}) {
+                navigator.handleCommand(9, flags);
+                jamsHeard.push_back(listener.count);
+            }
+            routes->removeListener(&listener);
+        };
+        run.start();
+        ASSERT_TRUE(built);
+        EXPECT_EQ(stateAfterDestination, 5) << "a new route is being calculated";
+        EXPECT_EQ(jamsHeard, (std::vector<std::int32_t>{0, 1}));
+        // The plan's pending request is dropped (ready), then the plan is
+        // calculated again.
+        EXPECT_EQ(plannerStates, (std::vector<std::int32_t>{2, 1}));
+    });
 }
 
 // The maps and the atlas read the view's scale levels while the program
