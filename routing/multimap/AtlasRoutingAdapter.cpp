@@ -192,20 +192,38 @@ public:
         out.distance = os::geo::distance(point, found.projection);
         return 1;
     }
-    // One record per road, nearest first: words 0 and 1 the projection,
-    // word 2 its directed id; the flag set (no second id).
+    // One record per way a road can be travelled, nearest first, each with
+    // its nearest segment: words 0 and 1 the projection, word 2 the
+    // directed id, word 3 the segment's index counted in that direction,
+    // words 4 to 7 its start and end.  A road open both ways leaves the flag
+    // clear and names its other way as the second id; a one-way road sets
+    // the flag.
     std::int32_t roadsNear(const os::Point& point, float radius, std::vector<NearbyRoadRecord>& out,
-                           std::int32_t) override {
+                           std::int32_t, const app::RouteOptions* options) override {
         std::vector<map::RoadSegmentRecord> segments;
-        if (!segmentsNear(point, radius, nullptr, segments)) return 0;
+        if (!segmentsNear(point, radius, options, segments, true)) return 0;
         const std::size_t before = out.size();
         for (const map::RoadSegmentRecord& s : segments) {
+            const auto directed = static_cast<std::uint32_t>(s.directedId);
+            // The walk reports both ways of a two-way road with the same
+            // segments, so the other way is among the records whenever it
+            // is open.
+            const bool twoWay =
+                std::any_of(segments.begin(), segments.end(), [&](const map::RoadSegmentRecord& k) {
+                    return static_cast<std::uint32_t>(k.directedId) == (directed ^ 1u);
+                });
             NearbyRoadRecord r;
-            r.element = static_cast<std::uint32_t>(s.directedId) >> 1;
+            r.element = directed >> 1;
             r.words[0] = static_cast<std::uint32_t>(s.projection.x);
             r.words[1] = static_cast<std::uint32_t>(s.projection.y);
-            r.words[2] = static_cast<std::uint32_t>(s.directedId);
-            r.flag = 1;
+            r.words[2] = directed;
+            r.words[3] = s.segmentIndex;
+            r.words[4] = static_cast<std::uint32_t>(s.start.x);
+            r.words[5] = static_cast<std::uint32_t>(s.start.y);
+            r.words[6] = static_cast<std::uint32_t>(s.end.x);
+            r.words[7] = static_cast<std::uint32_t>(s.end.y);
+            r.flag = twoWay ? 0 : 1;
+            r.second = twoWay ? directed ^ 1u : kNoElement;
             out.push_back(r);
         }
         return out.size() > before ? 1 : 0;
@@ -229,11 +247,14 @@ public:
     // 1); word3 the cost, word5 the length, the far node's kind 2 when it
     // lies on the map's border.
     std::uint32_t adjacentEdges(std::uint32_t, std::uint32_t node, AdjacencyHead& head,
-                                std::vector<AdjacentEdgeRecord>& out, std::int32_t) override {
+                                std::vector<AdjacentEdgeRecord>& out, std::int32_t,
+                                const app::RouteOptions* options) override {
         map::MapGraphSection* section = roadSection();
         if (section == nullptr || node >= section->nodeCount()) return 0;
         const std::size_t before = out.size();
         try {
+            // The ways open to the request come from its profile.
+            if (options != nullptr) routing_->roadSection()->apply(options);
             map::NodeRecord record;
             section->readNode(node, record);
             head.junction = false;
@@ -430,9 +451,10 @@ private:
         const double dy = static_cast<double>(a.y) - b.y;
         return dx * dx + dy * dy;
     }
-    // One segment per road, nearest first.
+    // One segment per road, nearest first; with eachWay one per directed
+    // id, so that both ways of a two-way road stay.
     bool segmentsNear(const os::Point& point, float radius, const app::RouteOptions* options,
-                      std::vector<map::RoadSegmentRecord>& out) {
+                      std::vector<map::RoadSegmentRecord>& out, bool eachWay = false) {
         if (routing_ == nullptr || routing_->roadSection() == nullptr) return false;
         std::vector<map::RoadSegmentRecord> found;
         try {
@@ -447,9 +469,9 @@ private:
         out.clear();
         for (const map::RoadSegmentRecord& s : found) {
             if (s.directedId < 0) continue;
-            const std::int32_t element = s.directedId >> 1;
+            const std::int32_t key = eachWay ? s.directedId : s.directedId >> 1;
             const bool seen = std::any_of(out.begin(), out.end(), [&](const map::RoadSegmentRecord& k) {
-                return (k.directedId >> 1) == element;
+                return (eachWay ? k.directedId : k.directedId >> 1) == key;
             });
             if (!seen) out.push_back(s);
         }
