@@ -17,6 +17,7 @@
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/HostProgramAdapter.h"
 #include "program/glue/MapPositionSettings.h"
+#include "program/glue/PositionTracker.h"
 #include "program/glue/UnitPreferences.h"
 #include "program/glue/UriLinks.h"
 #include "program/root/Navigator.h"
@@ -60,6 +61,11 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         return std::make_unique<app::GpsTimeListener>(navigator.modules(), fixTime_);
     case ServiceId::Atlas:
         return std::make_unique<AtlasIndexAccess>(&navigator);
+    case ServiceId::PositionTracker: {
+        // Its atlas follows the application's, as the route calculation's does.
+        auto* maps = navigator.modules().find<app::CurrentMapModule>();
+        return std::make_unique<PositionTracker>(maps != nullptr ? &maps->events() : nullptr);
+    }
     case ServiceId::BatteryMonitor:
         return std::make_unique<app::BatteryMonitor>(navigator.host(), power_,
                                                      [&navigator](std::int32_t value) {
