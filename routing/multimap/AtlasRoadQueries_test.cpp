@@ -185,10 +185,12 @@ TEST_F(AtlasRoadQueriesTest, ElementInformationAgreesWithTheHitsAndTheirOpposite
         map::RoadPoint along;
         ASSERT_TRUE(queries_->elementInfo(directed(0, e, false), along));
         EXPECT_EQ(along.length, edge.length);
-        if (!town(0).border[edge.from])
+        if (!town(0).border[edge.from]) {
             EXPECT_EQ(along.startNode, RoutingGraph::makeElementId(mapOf(0), edge.from));
-        if (!town(0).border[edge.to])
+        }
+        if (!town(0).border[edge.to]) {
             EXPECT_EQ(along.endNode, RoutingGraph::makeElementId(mapOf(0), edge.to));
+        }
     }
 
     map::RoadPoint info;
