@@ -160,9 +160,10 @@ TEST_F(AtlasRoadQueriesTest, APointOnADemoRoadFindsItsOpenWaysWithTheirSegment) 
 }
 
 // The element information of every hit near a few points agrees with the
-// hit: its nodes are those of the road's ends in the hit's way, its length
-// the road's, and the hit's opposite runs between the same nodes the other
-// way.  Ids that name nothing have no information and no links.
+// hit: the hit's segment is the element's own in the hit's way, the element
+// runs between the points of its two nodes, its length is the road's, and
+// the hit's opposite runs between the same nodes the other way.  Ids that name nothing have no information
+// and no links.
 TEST_F(AtlasRoadQueriesTest, ElementInformationAgreesWithTheHitsAndTheirOpposites) {
     for (std::uint32_t e = 0; e < town(0).edges.size(); e += 7) {
         if (!openAlong(0, e)) continue;
@@ -175,6 +176,20 @@ TEST_F(AtlasRoadQueriesTest, ElementInformationAgreesWithTheHitsAndTheirOpposite
             map::RoadPoint info;
             ASSERT_TRUE(queries_->elementInfo(hit.element, info)) << hit.element;
             EXPECT_GT(info.length, 0u);
+            // The hit's segment is the element's own, counted in its way,
+            // and the element runs from its start node to its end node.
+            map::RoadPoint shape;
+            ASSERT_TRUE(
+                queries_->routing().loadElementParts(hit.element, shape, map::RoadPoint::kPolyline, nullptr));
+            ASSERT_LT(hit.segment + 1, shape.pointCount);
+            EXPECT_EQ(shape.polyline[hit.segment], hit.segmentStart);
+            EXPECT_EQ(shape.polyline[hit.segment + 1], hit.segmentEnd);
+            os::Point start;
+            os::Point end;
+            queries_->routing().nodePoint(info.startNode, start);
+            queries_->routing().nodePoint(info.endNode, end);
+            EXPECT_EQ(shape.polyline[0], start);
+            EXPECT_EQ(shape.polyline[shape.pointCount - 1], end);
             if (hit.oppositeId == RoutingGraph::kNoElement) continue;
             map::RoadPoint back;
             ASSERT_TRUE(queries_->elementInfo(hit.oppositeId, back));
