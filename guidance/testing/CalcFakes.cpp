@@ -64,6 +64,8 @@ app::RouteResult& ScriptedRoutingMap::buildRoute(app::RouteResult& result, const
     }
     auto route = std::make_unique<FakeRoute>(step.length, step.pathCost);
     route->setContinuation(step.continuation);
+    route->seconds = step.seconds;
+    route->delaySeconds = step.delay;
     route->deletions = routeDeletions;
     result.route = std::move(route);
     return result;

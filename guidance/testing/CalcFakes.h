@@ -64,7 +64,7 @@ public:
     const os::Rect& bounds() override { return bounds_; }
     std::int32_t length() override { return length_; }
     std::int32_t pathCost() override { return pathCost_ ? length_ : 0; }
-    TravelTime travelTime(app::JamSource*, float) override { return {seconds, 0}; }
+    TravelTime travelTime(app::JamSource*, float) override { return {seconds, delaySeconds}; }
     std::int32_t jamTime(app::JamSource*) override { return jamTimeValue; }
     bool hasPathCost() const override { return pathCost_; }
     bool coversElement(std::int32_t) override { return false; }
@@ -96,6 +96,7 @@ public:
     os::Vector<RoutePoint> points;
     os::Vector<RoutePoint> continuation;
     std::int32_t seconds = 0;
+    std::int32_t delaySeconds = 0;
     std::int32_t jamTimeValue = -1;
     std::atomic<int>* deletions = nullptr;
 
@@ -143,6 +144,9 @@ struct BuildStep {
     std::int32_t length = 1000;
     bool pathCost = true;
     std::int32_t continuation = -1;
+    // The route's travel time and jam delay, seconds.
+    std::int32_t seconds = 0;
+    std::int32_t delay = 0;
 };
 
 // A routing map whose route building follows the script (a route of 1000 m

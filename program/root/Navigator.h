@@ -94,6 +94,8 @@ public:
     app::FixProcessorAccess* fixProcessorAccess() const override {
         return memberSeams_.gpsFixProcessor.fixProcessor;
     }
+    // Null when the member built is no module guidance can queue on.
+    app::SoundModule* soundModule() const override { return memberSeams_.soundModule.soundModule; }
 
     // --- Start-up and shut-down (Startup.cpp, Shutdown.cpp) ------------------
     // The application thread's body: parses the arguments, chooses the
@@ -300,6 +302,7 @@ private:
         Seams routeManager;
         Seams gpsTime;
         Seams batteryMonitor;
+        Seams soundModule;
     } memberSeams_;
     // The program's own members, kept by their class as they are made.
     TalkConnectionHolder* talkHolder_ = nullptr;

@@ -11,6 +11,7 @@
 #include "app/modules/TrafficSourceSet.h"
 #include "app/route/TrafficWorkItem.h"
 #include "guidance/calc/RouteCalcService.h"
+#include "guidance/planning/RouteCalcModule.h"
 #include "program/dialogs/HeadlessQuestions.h"
 #include "program/dialogs/QuitQuestion.h"
 #include "program/glue/AtlasIndexAccess.h"
@@ -18,6 +19,7 @@
 #include "program/glue/HostProgramAdapter.h"
 #include "program/glue/MapPositionSettings.h"
 #include "program/glue/PositionTracker.h"
+#include "program/glue/SoundRecorder.h"
 #include "program/glue/UnitPreferences.h"
 #include "program/glue/UriLinks.h"
 #include "program/root/Navigator.h"
@@ -66,6 +68,8 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         auto* maps = navigator.modules().find<app::CurrentMapModule>();
         return std::make_unique<PositionTracker>(maps != nullptr ? &maps->events() : nullptr);
     }
+    case ServiceId::SoundModule:
+        return std::make_unique<SoundRecorder>();
     case ServiceId::BatteryMonitor:
         return std::make_unique<app::BatteryMonitor>(navigator.host(), power_,
                                                      [&navigator](std::int32_t value) {
@@ -104,6 +108,10 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
         return std::make_unique<guidance::RouteCalcService>(std::make_unique<guidance::CurrentAtlasAccess>(),
                                                             maps != nullptr ? &maps->events() : nullptr);
     }
+    case ModuleId::RouteCalculation:
+        // Entered after the calculation service, so it goes first at the end.
+        return std::make_unique<guidance::RouteCalcModule>(
+            navigator, navigator.modules().find<guidance::RouteCalcService>());
     case ModuleId::UriQueue: {
         // Only where the platform delivers links; this one delivers none.
         app::PlatformUriSource* source = app::PlatformUriSource::find(app::PlatformWindow::instance());

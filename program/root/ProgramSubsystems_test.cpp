@@ -26,6 +26,7 @@
 #include "base/testing/TempFolder.h"
 #include "guidance/calc/RouteCalcService.h"
 #include "guidance/matching/RoadMatcher.h"
+#include "guidance/planning/RouteCalcModule.h"
 #include "program/glue/AtlasMapOpener.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/InternetPolicy.h"
@@ -285,6 +286,37 @@ TEST(ProgramSubsystemsRouteCalculation, TheServiceIsBuiltFollowsTheMapAndTakesTr
     navigator.modules().destroy<guidance::RouteCalcService>();
     navigator.modules().destroy<app::TrafficSourceSet>();
     app::TrafficServices::install(nullptr);
+    navigator.modules().destroy<app::CurrentMapModule>();
+}
+
+// The route planning module is built over the calculation service the
+// table holds, so that its plans reach that service's worker.
+TEST(ProgramSubsystemsRouteCalculation, ThePlanningModuleStandsOnTheTablesService) {
+    os::testing::TempDeviceRoot root;
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramSubsystems subsystems;
+    Navigator navigator(subsystems);
+    app::testing::EmptyMapOpener opener;
+    navigator.modules().enter(std::make_unique<app::CurrentMapModule>(opener, nullptr));
+    auto* service = dynamic_cast<guidance::RouteCalcService*>(
+        navigator.modules().enter(subsystems.module(ModuleId::RouteCalculationService, navigator)));
+    ASSERT_NE(service, nullptr);
+
+    auto* planner = dynamic_cast<guidance::RouteCalcModule*>(
+        navigator.modules().enter(subsystems.module(ModuleId::RouteCalculation, navigator)));
+    ASSERT_NE(planner, nullptr);
+    EXPECT_EQ(navigator.modules().find<guidance::RouteCalcModule>(), planner);
+    // A destination becomes a plan from the present position, queued on
+    // the service: its worker starts.
+    EXPECT_FALSE(service->isWorkerRunning());
+    planner->routeTo(app::RoutePlanPoint(os::Point{1000, 2000}));
+    EXPECT_EQ(planner->state(), guidance::RouteCalcModule::kCalculating);
+    EXPECT_TRUE(service->isWorkerRunning());
+
+    navigator.modules().destroy<guidance::RouteCalcModule>();
+    navigator.modules().destroy<guidance::RouteCalcService>();
     navigator.modules().destroy<app::CurrentMapModule>();
 }
 

@@ -125,6 +125,7 @@ void Navigator::shutdown() {
     if (soundModule_ != nullptr) {
         if (quitConfirmed_ && !settings.SoundMute.get()) subsystems_.run(Step::PlayQuitSound);
         subsystems_.run(Step::ShutDownSound);
+        memberSeams_.soundModule = {};
         soundModule_.reset();
     }
     // 20-22

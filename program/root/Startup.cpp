@@ -265,7 +265,7 @@ void Navigator::initialize() {
     else
         disableRedraw();
     subsystems_.run(Step::ApplySceneSettings);
-    soundModule_ = subsystems_.service(ServiceId::SoundModule, *this);
+    memberSeams_.soundModule = subsystems_.service(ServiceId::SoundModule, *this).into(soundModule_);
     // 17
     if (!loadSkinForStartup(true)) {
         failStart("cannot start: the skin could not be loaded");

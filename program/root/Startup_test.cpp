@@ -30,7 +30,9 @@
 #include "base/threads/Thread.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/sections/TGraph.h"
+#include "program/glue/SoundRecorder.h"
 #include "program/root/Navigator.h"
+#include "program/root/ProgramSubsystems.h"
 #include "program/root/Subsystems.h"
 #include "program/testing/RecordingSubsystems.h"
 #include "render/view/MapViewport.h"
@@ -120,6 +122,9 @@ public:
         case ServiceId::FixHistory:
         case ServiceId::GpsTimeListener:
             return std::make_unique<RecordedListener>(log_, nameOf(id));
+        case ServiceId::SoundModule:
+            if (program_ != nullptr) return program_->service(id, navigator);
+            return recording_.service(id, navigator);
         default:
             return recording_.service(id, navigator);
         }
@@ -156,10 +161,14 @@ public:
         answers_[dialog].insert(answers_[dialog].end(), answers);
     }
     RecordingSubsystems& recording() { return recording_; }
+    // The sound module as the program builds it, in place of a recorded
+    // member.
+    void buildProgramSound() { program_ = std::make_unique<ProgramSubsystems>(); }
 
 private:
     Log& log_;
     RecordingSubsystems recording_;
+    std::unique_ptr<ProgramSubsystems> program_;
     std::map<Dialog, std::deque<std::int32_t>> answers_;
 };
 
@@ -781,6 +790,34 @@ TEST(StartupOrder, TheMapScreenReadsTheSpeedAndTheRouteManagerOfTheBuiltMembers)
         EXPECT_NE(built, nullptr);
         EXPECT_EQ(seen, built);
     });
+}
+
+// Guidance queues its sounds on the module the start-up built, when that
+// is one: the program builds its recorder, whose lines go to the program
+// log; a member that is no sound module leaves guidance without one.
+TEST(StartupOrder, GuidanceReachesTheSoundModuleTheStartUpBuilt) {
+    for (const bool programSound : {true, false}) {
+        SCOPED_TRACE(programSound ? "the program's" : "a recorded member");
+        inOwnProcess([programSound] {
+            ProgramRun run(kQuietStart);
+            if (programSound) run.subsystems.buildProgramSound();
+            bool any = false;
+            bool recorder = false;
+            run.whileShown = [&any, &recorder](Navigator& navigator) {
+                app::SoundModule* sound = navigator.soundModule();
+                any = sound != nullptr;
+                recorder = dynamic_cast<SoundRecorder*>(sound) != nullptr;
+                if (sound != nullptr) sound->playRouteCalculated(nullptr);
+            };
+            run.start();
+            const bool logged =
+                run.root.readFile("log.txt").find("sound: RouteCalculated") != std::string::npos;
+            EXPECT_EQ(any, programSound);
+            EXPECT_EQ(recorder, programSound);
+            EXPECT_EQ(logged, programSound);
+            EXPECT_EQ(run.navigator->soundModule(), nullptr) << "the module outlived the shut-down";
+        });
+    }
 }
 
 // The maps and the atlas read the view's scale levels while the program

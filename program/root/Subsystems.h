@@ -285,6 +285,7 @@ struct Seams {
     app::BatteryMonitor* batteryMonitor = nullptr;
     app::LastFixTime* lastFixTime = nullptr;
     app::RouteManager* routeManager = nullptr;
+    app::SoundModule* soundModule = nullptr;
 };
 
 // A member as its subsystem made it: the object the application owns, and
@@ -320,6 +321,7 @@ private:
         if constexpr (std::is_base_of_v<app::BatteryMonitor, T>) seams.batteryMonitor = made;
         if constexpr (std::is_base_of_v<app::LastFixTime, T>) seams.lastFixTime = made;
         if constexpr (std::is_base_of_v<app::RouteManager, T>) seams.routeManager = made;
+        if constexpr (std::is_base_of_v<app::SoundModule, T>) seams.soundModule = made;
         return seams;
     }
 };

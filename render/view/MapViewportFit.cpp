@@ -262,7 +262,13 @@ void MapViewport::showRect(const Point& size, const os::UnitPreferences& units, 
 
     const std::int64_t midX = (std::int64_t{rect.x0} + rect.x1) / 2;
     const std::int64_t midY = (std::int64_t{rect.y0} + rect.y1) / 2;
-    std::int64_t x = left + midX - (std::int64_t{left} + right) / 2;
+    // The extents are ground lengths: east of the rectangle's middle the
+    // centre goes by this much ground, which is more map x away from the
+    // equator (an area off the anchor's middle, beside a column of
+    // controls, would else get the rectangle off its own middle).
+    const std::int64_t groundDx = left - (std::int64_t{left} + right) / 2;
+    const std::int64_t cosine = std::max(os::fixedCos(static_cast<std::int32_t>(midY)), 1);
+    std::int64_t x = midX + groundDx * 0x8000 / cosine;
     std::int64_t y;
     if (tiltInUse == kTopDown) {
         y = midY + (std::int64_t{top} + bottom) / 2 - top;
@@ -281,11 +287,10 @@ void MapViewport::showRect(const Point& size, const os::UnitPreferences& units, 
                       denominator;
     }
     if (rotation != 0) {
-        // The offset is turned on the ground, where east-west lengths are
-        // map x times the cosine, and its east-west part goes back to map x
-        // (else a turned view far north or south ends off-centre).
-        const std::int64_t cosine = std::max(os::fixedCos(static_cast<std::int32_t>(midY)), 1);
-        const std::int64_t dx = (x - midX) * cosine / 0x8000;
+        // The offset is turned on the ground and its east-west part goes
+        // back to map x (else a turned view far north or south ends
+        // off-centre).
+        const std::int64_t dx = groundDx;
         const std::int64_t dy = y - midY;
         x = midX + (((rotationSin * dy + dx * rotationCos) >> 10) * 0x8000 / cosine);
         y = midY + ((rotationCos * dy - dx * rotationSin) >> 10);

@@ -360,6 +360,37 @@ TEST_F(ViewFitTest, ShowRectCentresTurnedViewsAtEveryLatitude) {
     }
 }
 
+// An area beside the anchor (the screen right of a column of controls):
+// the rectangle's middle goes to the area's middle, at any latitude, where
+// a ground length across the screen is more map x than it is at the
+// equator, and the whole rectangle stays inside the area.
+TEST_F(ViewFitTest, ShowRectCentresOnAnAreaBesideTheAnchor) {
+    const Rect area(160, 0, 480, 272);
+    const struct {
+        double latitude;
+        std::int32_t rotation;
+    } cases[] = {{0, 0}, {56, 0}, {70, 0}, {56, 90}, {70, 30}, {-56, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.latitude << " degrees, turned by " << c.rotation);
+        const Point middle{kEquator.x, degreesToUnits(c.latitude)};
+        MapViewport view = makeView(2, middle, 14.0f);
+        view.setRotation(c.rotation);
+        const Rect block(middle.x - 20000, middle.y - 20000, middle.x + 20000, middle.y + 20000);
+        view.showRect(kSize, units_, nullptr, block, &area);
+        Point screen;
+        view.mapToScreenInt(middle.x, middle.y, screen);
+        EXPECT_NEAR(screen.x, 320, 1);
+        EXPECT_NEAR(screen.y, 136, 1);
+        if (c.rotation != 0) continue;  // a turned square's corners reach further out
+        for (const Point corner : {Point{block.x0, block.y0}, Point{block.x1, block.y1}}) {
+            Point s;
+            view.mapToScreenInt(corner.x, corner.y, s);
+            EXPECT_TRUE(Rect(area.x0, area.y0, area.x1 + 1, area.y1 + 1).containsPixel(s.x, s.y))
+                << s.x << "," << s.y;
+        }
+    }
+}
+
 TEST_F(ViewFitTest, ShowRectInATiltedViewPutsTheSouthernEdgeOnItsRow) {
     MapViewport view = tilted(2, kMoscow);
     const Rect block(kMoscow.x - 3000, kMoscow.y - 3000, kMoscow.x + 3000, kMoscow.y + 3000);

@@ -266,7 +266,14 @@ bool MapControlsLayer::hasLanes() const {
     return lanes != nullptr && lanes->hasLanes();
 }
 
-void MapControlsLayer::onFix(const app::GpsFix&) {
+void MapControlsLayer::onFix(const app::GpsFix&) { takeLanes(); }
+
+void MapControlsLayer::refreshLanes() {
+    takeLanes();
+    if (ui::Widget* gauge = control(K::kLanesGauge)) gauge->markDirty();
+}
+
+void MapControlsLayer::takeLanes() {
     MapControl* lanes = controlFace(K::kLanesGauge);
     if (lanes == nullptr) return;
     app::RouteLanes info;

@@ -70,7 +70,11 @@ public:
     void moveFocus();
 
     void handleEvent(ui::UIEvent& event) override;
+    // Gives the lanes gauge the route manager's lanes.
     void onFix(const app::GpsFix& fix) override;
+    // The same outside a fix, and the gauge is drawn again even when its
+    // pictures stayed.
+    void refreshLanes();
     void onSkinChanged() override { onAppEvent(); }
     // Makes every control and the panel again, then has the window refresh
     // its controls, which makes the panel of the present state.
@@ -137,6 +141,8 @@ private:
     void clickedBy(ui::Widget* sender);
     void chosenObject(const ChosenObjectCommand& command);
     bool hasLanes() const;
+    // Relays the panel when the gauge gained or lost its lanes.
+    void takeLanes();
 
     render::MapViewport* view_;
     render::MapRenderContext* context_;

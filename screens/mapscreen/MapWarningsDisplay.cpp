@@ -20,6 +20,9 @@ MapWarningsDisplay::Factory gWarningsDisplayFactory = &makeNoWarningsDisplay;
 
 }  // namespace
 
+// Out of line: an empty pointer's destructor needs the whole warning class.
+os::RefPtr<UpcomingWarning> MapWarningsDisplay::firstOfKind(std::int32_t) const { return {}; }
+
 bool MapWarningsDisplay::comesBefore(const UpcomingWarning& a, const UpcomingWarning& b) const {
     return a.distance < b.distance;
 }

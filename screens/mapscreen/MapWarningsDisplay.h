@@ -63,7 +63,7 @@ public:
 
     // --- The warnings panel -------------------------------------------------------------
     // The first upcoming warning of the kind; null when there is none.
-    virtual os::RefPtr<UpcomingWarning> firstOfKind(std::int32_t /*kind*/) const { return {}; }
+    virtual os::RefPtr<UpcomingWarning> firstOfKind(std::int32_t kind) const;
     // The display's order of warnings.
     virtual bool comesBefore(const UpcomingWarning& a, const UpcomingWarning& b) const;
     // The number the display shows for the warning (a limit, a distance).

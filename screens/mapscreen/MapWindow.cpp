@@ -414,6 +414,10 @@ void MapWindow::restartFollowReturn() {
 
 // --- Listeners --------------------------------------------------------------------------------
 
+void MapWindow::refreshLanes() {
+    if (controls_) controls_->refreshLanes();
+}
+
 void MapWindow::onFix(const app::GpsFix&) {
     followPending_ = 1;
     refreshControls();

@@ -23,6 +23,7 @@
 #include "app/testing/FreshSettings.h"
 #include "app/testing/QuietApplication.h"
 #include "app/testing/QuietRouteManager.h"
+#include "base/system/Exception.h"
 #include "base/text/SpeedUnits.h"
 #include "base/text/Units.h"
 #include "graphics/raster/core/Canvas.h"
