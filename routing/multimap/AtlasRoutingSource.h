@@ -104,10 +104,11 @@ static_assert(sizeof(NearestRoadRecord) == 11 * 4);
 
 // A road near a point (eleven words), one per way the road is open: words
 // 0 and 1 the point of the road nearest to the point, word 2 the way's
-// directed id (the road's id doubled, plus 1 against its stored way; local
-// like the element), word 3 the index of the nearest segment counted in
-// that way, words 4 to 7 that segment's start and end; the flag set for a
-// one-way road, else the second id names the other way.
+// directed id (the road's id doubled, plus 1 against its stored way; the
+// map's own, which the atlas leaves as it is), word 3 the index of the
+// nearest segment counted in that way, words 4 to 7 that segment's start
+// and end; the flag set for a one-way road, else the second id names the
+// other way.
 struct NearbyRoadRecord {
     std::uint32_t element = kNoElement;
     std::uint32_t words[8] = {};
