@@ -38,7 +38,8 @@ using app::RoutingGraph;
 
 class AtlasRoadQueriesTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { made_ = new testing::WrittenRegionAtlas(); }
+    // With the overview, over which the atlas builds routes across its maps.
+    static void SetUpTestSuite() { made_ = new testing::WrittenRegionAtlas(true); }
     static void TearDownTestSuite() {
         delete made_;
         made_ = nullptr;
@@ -268,45 +269,29 @@ TEST_F(AtlasRoadQueriesTest, LinksLeadToTheWaysThatLeaveTheNode) {
     EXPECT_TRUE(crossedABorder);
 }
 
-// The matcher over the atlas, fed a noisy 1 Hz trace driven along the shape
-// of a route the atlas built, publishes as its best match the route's own
-// elements, in the route's order.
-TEST_F(AtlasRoadQueriesTest, TheMatcherFollowsTheElementsOfARouteDrivenOnTheAtlas) {
+// A route the atlas builds between two points; null for none.
+std::unique_ptr<app::RouteObject> atlasRouteBetween(map::Atlas& atlas, const os::Point& start,
+                                                    const os::Point& end, const app::RouteOptions& options) {
     const AtlasRoutingSourceFactory sourcesBefore = installedAtlasRoutingSources();
     map::AtlasRouteHook* hookBefore = map::atlasRouteHook();
     installAtlasRoutingSources(&makeAtlasRoutingSource);
     installAtlasRouteHook();
-    // From a node of the town to the node farthest from it.
-    const os::Point start = modelPoint(town(0).modelNodes[0]);
-    os::Point end = start;
-    for (const std::uint32_t node : town(0).modelNodes)
-        if (os::geo::distance(start, modelPoint(node)) > os::geo::distance(start, end))
-            end = modelPoint(node);
     const app::RoutePlanPoint from(start);
     const app::RoutePlanPoint to(end);
     app::RouteResult result;
     result.from = &from;
     result.to = &to;
-    result.options = &options_;
-    made_->atlas->buildRoute(result, &options_);
+    result.options = &options;
+    atlas.buildRoute(result, &options);
     installAtlasRouteHook(false);
     map::setAtlasRouteHook(hookBefore);
     installAtlasRoutingSources(sourcesBefore);
-    auto* route = dynamic_cast<guidance::Route*>(result.route.get());
-    ASSERT_NE(route, nullptr);
+    return std::move(result.route);
+}
 
-    std::vector<std::uint32_t> elements;
-    for (guidance::RouteIteratorHolder it = route->createElementIterator(0); it.isValid(); it->next())
-        elements.push_back(static_cast<std::uint32_t>(it->currentConst().elementId));
-    std::vector<os::Point> shape;
-    for (guidance::RouteIteratorHolder it = route->createShapeIterator(0); it.isValid(); it->next()) {
-        const os::Point p = it->currentConst().position.xy();
-        if (shape.empty() || shape.back() != p) shape.push_back(p);
-    }
-    ASSERT_GE(elements.size(), 5u);
-    ASSERT_GE(shape.size(), 2u);
-
-    // 10 m a second along the shape, off by a normal noise of 3 m.
+// Fixes every second at 10 m a second along the shape, off by a normal
+// noise of 3 m.
+std::vector<app::GpsFix> roadQueryTrace(const std::vector<os::Point>& shape) {
     std::mt19937 random(65);
     const auto gaussian = [&random] {
         const double u1 = (static_cast<double>(random()) + 1.0) / 4294967297.0;
@@ -333,26 +318,63 @@ TEST_F(AtlasRoadQueriesTest, TheMatcherFollowsTheElementsOfARouteDrivenOnTheAtla
         }
         carried -= length;
     }
-    ASSERT_GE(fixes.size(), 20u);
+    return fixes;
+}
 
-    guidance::RoadMatcher matcher([this] { return queries_.get(); });
-    matcher.setRouteOptions(options_);
-    std::size_t reached = 0;
-    std::size_t matched = 0;
-    for (std::size_t i = 0; i < fixes.size(); ++i) {
-        matcher.onFix(fixes[i]);
-        const guidance::RoadCandidate* best = matcher.bestCandidate();
-        if (i < 3) continue;
-        ASSERT_NE(best, nullptr) << "fix " << i;
-        ++matched;
-        const auto at = std::find(elements.begin(), elements.end(), best->element.element);
-        ASSERT_NE(at, elements.end()) << "fix " << i << " matched " << best->element.element;
-        const auto index = static_cast<std::size_t>(at - elements.begin());
-        EXPECT_GE(index, reached) << "fix " << i << " went back along the route";
-        reached = std::max(reached, index);
+// The matcher over the atlas, fed a noisy 1 Hz trace driven along the shape
+// of a route the atlas built, publishes as its best match the route's own
+// elements, in the route's order: within a town, and across the border
+// into the next town's map.
+TEST_F(AtlasRoadQueriesTest, TheMatcherFollowsTheElementsOfARouteDrivenOnTheAtlas) {
+    const os::Point start = modelPoint(town(0).modelNodes[0]);
+    os::Point farthest = start;
+    for (const std::uint32_t node : town(0).modelNodes)
+        if (os::geo::distance(start, modelPoint(node)) > os::geo::distance(start, farthest))
+            farthest = modelPoint(node);
+    const os::Point nextTown = modelPoint(town(1).modelNodes[town(1).modelNodes.size() / 2]);
+    struct Case {
+        const char* name;
+        os::Point end;
+        std::size_t maps;
+    };
+    const Case cases[] = {{"within a town", farthest, 1}, {"across a border", nextTown, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<app::RouteObject> made = atlasRouteBetween(*made_->atlas, start, c.end, options_);
+        auto* route = dynamic_cast<guidance::Route*>(made.get());
+        ASSERT_NE(route, nullptr);
+        std::vector<std::uint32_t> elements;
+        std::set<std::int32_t> maps;
+        for (guidance::RouteIteratorHolder it = route->createElementIterator(0); it.isValid(); it->next()) {
+            elements.push_back(static_cast<std::uint32_t>(it->currentConst().elementId));
+            maps.insert(RoutingGraph::mapOfElementId(elements.back()));
+        }
+        std::vector<os::Point> shape;
+        for (guidance::RouteIteratorHolder it = route->createShapeIterator(0); it.isValid(); it->next()) {
+            const os::Point p = it->currentConst().position.xy();
+            if (shape.empty() || shape.back() != p) shape.push_back(p);
+        }
+        ASSERT_GE(elements.size(), 5u);
+        ASSERT_EQ(maps.size(), c.maps);
+        const std::vector<app::GpsFix> fixes = roadQueryTrace(shape);
+        ASSERT_GE(fixes.size(), 20u);
+
+        guidance::RoadMatcher matcher([this] { return queries_.get(); });
+        matcher.setRouteOptions(options_);
+        std::size_t reached = 0;
+        for (std::size_t i = 0; i < fixes.size(); ++i) {
+            matcher.onFix(fixes[i]);
+            if (i < 3) continue;
+            const guidance::RoadCandidate* best = matcher.bestCandidate();
+            ASSERT_NE(best, nullptr) << "fix " << i;
+            const auto at = std::find(elements.begin(), elements.end(), best->element.element);
+            ASSERT_NE(at, elements.end()) << "fix " << i << " matched " << best->element.element;
+            const auto index = static_cast<std::size_t>(at - elements.begin());
+            EXPECT_GE(index, reached) << "fix " << i << " went back along the route";
+            reached = std::max(reached, index);
+        }
+        EXPECT_GE(reached + 2, elements.size());
     }
-    EXPECT_EQ(matched, fixes.size() - 3);
-    EXPECT_GE(reached + 2, elements.size());
 }
 
 }  // namespace
