@@ -26,6 +26,9 @@
 #include "guidance/testing/FakeRoadNetwork.h"
 #include "map/atlas/AtlasRouteHook.h"
 #include "map/formats/RoadPoint.h"
+#include "map/formats/RoadPointQueries.h"
+#include "map/formats/RoutingVectorMap.h"
+#include "map/testing/RoutingMaps.h"
 #include "routing/multimap/AtlasRouteHookImpl.h"
 #include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/testing/RegionAtlas.h"
@@ -107,7 +110,8 @@ const guidance::RoadHit* hitOf(const std::vector<guidance::RoadHit>& hits, std::
 // A point in the middle of a segment of a known road finds that road in
 // each way it may be driven, with the segment counted in that way, its ends
 // in that order and the point itself as the closest one; a one-way road
-// only its own way.  The other ways name each other as opposites.
+// only its own way.  The other ways name each other as opposites.  The
+// queries leave the map's own section as drawing walks it.
 TEST_F(AtlasRoadQueriesTest, APointOnADemoRoadFindsItsOpenWaysWithTheirSegment) {
     struct Case {
         const char* name;
@@ -152,6 +156,30 @@ TEST_F(AtlasRoadQueriesTest, APointOnADemoRoadFindsItsOpenWaysWithTheirSegment) 
         EXPECT_EQ(along->oppositeId, against->element);
         EXPECT_EQ(against->oppositeId, along->element);
     }
+
+    // The map's own section, which drawing walks, keeps its request: around
+    // a one-way road it shows what the same map freshly opened shows.
+    auto* own = dynamic_cast<map::RoutingVectorMap*>(made_->atlas->getMapAll(made_->number[0], 1));
+    ASSERT_NE(own, nullptr);
+    std::unique_ptr<map::Map> fresh =
+        map::testing::openRoutingMap(made_->region->maps[0], map::RoutingVectorMap::kGraphTables);
+    auto* freshRouting = dynamic_cast<map::RoutingVectorMap*>(fresh.get());
+    ASSERT_NE(freshRouting, nullptr);
+    const std::uint32_t oneWay =
+        findEdge(0, [&](std::uint32_t f) { return openAlong(0, f) && !openAgainst(0, f); });
+    ASSERT_NE(oneWay, 0xFFFFFFFFu);
+    const os::Point beside = segmentMiddle(0, oneWay, 0);
+    std::vector<guidance::RoadHit> asked;
+    queries_->findRoadElements(beside, 30.0f, options_, asked);
+    std::vector<guidance::RoadLink> links;
+    queries_->elementLinks(directed(0, oneWay, false),
+                           RoutingGraph::makeElementId(mapOf(0), town(0).edges[oneWay].to), options_, links);
+    ASSERT_NE(hitOf(asked, directed(0, oneWay, false)), nullptr);
+    std::vector<map::RoadSegmentRecord> drawn;
+    own->segmentsNear(beside, 30.0f, drawn, nullptr);
+    std::vector<map::RoadSegmentRecord> drawnFresh;
+    freshRouting->segmentsNear(beside, 30.0f, drawnFresh, nullptr);
+    EXPECT_EQ(drawn, drawnFresh);
 
     // Far from every road nothing is found.
     std::vector<guidance::RoadHit> none;

@@ -130,10 +130,12 @@ SeedCandidate adapterCandidate(map::MapGraphSection& section, std::uint32_t e, c
 // One map of the atlas seen through its routing slots.
 class AtlasMapSlots final : public RoutingMapOperations {
 public:
-    // Gives up the road graph object, whose section must go before its map.
+    // Gives up the road graph object and the road queries' section, which
+    // must go before their map.
     void dropGraph() {
         graph_.reset();
         hasGraphOptions_ = false;
+        querySection_.reset();
     }
 
     void bind(map::Map* map, std::int32_t mapNumber) {
@@ -201,7 +203,7 @@ public:
     std::int32_t roadsNear(const os::Point& point, float radius, std::vector<NearbyRoadRecord>& out,
                            std::int32_t, const app::RouteOptions* options) override {
         std::vector<map::RoadSegmentRecord> segments;
-        if (!segmentsNear(point, radius, options, segments, true)) return 0;
+        if (!waysNear(point, radius, options, segments)) return 0;
         const std::size_t before = out.size();
         for (const map::RoadSegmentRecord& s : segments) {
             const auto directed = static_cast<std::uint32_t>(s.directedId);
@@ -249,12 +251,10 @@ public:
     std::uint32_t adjacentEdges(std::uint32_t, std::uint32_t node, AdjacencyHead& head,
                                 std::vector<AdjacentEdgeRecord>& out, std::int32_t,
                                 const app::RouteOptions* options) override {
-        map::MapGraphSection* section = roadSection();
+        map::MapGraphSection* section = options != nullptr ? querySection(*options) : roadSection();
         if (section == nullptr || node >= section->nodeCount()) return 0;
         const std::size_t before = out.size();
         try {
-            // The ways open to the request come from its profile.
-            if (options != nullptr) routing_->roadSection()->apply(options);
             map::NodeRecord record;
             section->readNode(node, record);
             head.junction = false;
@@ -446,15 +446,27 @@ private:
     map::MapGraphSection* roadSection() const {
         return routing_ != nullptr ? routing_->roadSection() : nullptr;
     }
+    // The section of the road queries asked with a request: one of their
+    // own, since the ways a request may drive come from its profile, and a
+    // request applied to the map's own section would change what drawing
+    // walks there.  Null when it cannot be made.
+    map::MapGraphSection* querySection(const app::RouteOptions& options) {
+        if (routing_ == nullptr || routing_->roadSection() == nullptr) return nullptr;
+        if (querySection_) {
+            querySection_->apply(&options);
+        } else {
+            querySection_ = routing_->createQuerySection(&options);
+        }
+        return querySection_.get();
+    }
     static double squared(const os::Point& a, const os::Point& b) {
         const double dx = static_cast<double>(a.x) - b.x;
         const double dy = static_cast<double>(a.y) - b.y;
         return dx * dx + dy * dy;
     }
-    // One segment per road, nearest first; with eachWay one per directed
-    // id, so that both ways of a two-way road stay.
+    // One segment per road, nearest first.
     bool segmentsNear(const os::Point& point, float radius, const app::RouteOptions* options,
-                      std::vector<map::RoadSegmentRecord>& out, bool eachWay = false) {
+                      std::vector<map::RoadSegmentRecord>& out) {
         if (routing_ == nullptr || routing_->roadSection() == nullptr) return false;
         std::vector<map::RoadSegmentRecord> found;
         try {
@@ -462,6 +474,28 @@ private:
         } catch (const os::Exception&) {
             return false;
         }
+        nearestOfEach(found, false, out);
+        return !out.empty();
+    }
+    // One segment per way a road is open, nearest first: under the request
+    // over the queries' own section, else over the map's as it stands.
+    bool waysNear(const os::Point& point, float radius, const app::RouteOptions* options,
+                  std::vector<map::RoadSegmentRecord>& out) {
+        map::MapGraphSection* section = options != nullptr ? querySection(*options) : roadSection();
+        if (section == nullptr) return false;
+        std::vector<map::RoadSegmentRecord> found;
+        try {
+            if (!routing_->segmentsNear(point, radius, found, *section)) return false;
+        } catch (const os::Exception&) {
+            return false;
+        }
+        nearestOfEach(found, true, out);
+        return !out.empty();
+    }
+    // The nearest record of each road (of each way with eachWay), nearest
+    // first.
+    static void nearestOfEach(std::vector<map::RoadSegmentRecord>& found, bool eachWay,
+                              std::vector<map::RoadSegmentRecord>& out) {
         std::stable_sort(found.begin(), found.end(),
                          [](const map::RoadSegmentRecord& a, const map::RoadSegmentRecord& b) {
                              return a.distance < b.distance;
@@ -475,7 +509,6 @@ private:
             });
             if (!seen) out.push_back(s);
         }
-        return !out.empty();
     }
     // The weight of a path as the searches add it up: each element's cost
     // (of the end elements the share of the part travelled, by length), and
@@ -559,6 +592,7 @@ private:
     map::RoutingVectorMap* routing_ = nullptr;
     std::int32_t mapNumber_ = -1;
     std::unique_ptr<SectionRoadGraph> graph_;
+    std::unique_ptr<map::RoadGraphSection> querySection_;
     app::RouteOptions graphOptions_;
     bool hasGraphOptions_ = false;
 };
