@@ -1,6 +1,7 @@
 #include "routing/multimap/AtlasRoadQueries.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/modules/RoutingGraph.h"
 #include "base/system/Exception.h"

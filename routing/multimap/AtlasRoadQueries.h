@@ -3,8 +3,9 @@
 // adjacency (junctions between maps included), an element's summary from
 // its map.  Every element is a directed one, one global id per way a road
 // can be travelled: the map's local id doubled, plus 1 against the road's
-// stored way, composed with the map's number (as the road explorer names them), the id
-// the atlas's element parts and the routes built on it use as well.
+// stored way, composed with the map's number, as the road explorer names
+// them and as the atlas's element parts and the routes built on it take
+// them.
 //
 // The roads and the ways open on them are those of the matcher's route
 // options: a map's one-way roads are open one way only for the profile of
