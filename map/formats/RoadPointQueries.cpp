@@ -293,6 +293,14 @@ bool RoutingVectorMap::segmentsNear(const os::Point& point, float radius, std::v
     return visitor.found();
 }
 
+bool RoutingVectorMap::segmentsNear(const os::Point& point, float radius, std::vector<RoadSegmentRecord>& out,
+                                    MapGraphSection& section) {
+    if (!readyForRoadQueries(*this) || !spatialIndex_) return false;
+    SegmentsNearVisitor visitor(point, radius, out);
+    map::enumerateRoads(visitor, section, *spatialIndex_);
+    return visitor.found();
+}
+
 bool RoutingVectorMap::nearestRoadPoint(const os::Point& point, const app::RouteOptions* parameters,
                                         NearestPointResult& out) {
     if (!readyForRoadQueries(*this)) return false;

@@ -103,6 +103,18 @@ RoutingProfileSection* RoutingVectorMap::createRoutingSection(const app::RouteOp
     }
 }
 
+std::unique_ptr<RoadGraphSection> RoutingVectorMap::createQuerySection(const app::RouteOptions* parameters) {
+    if (!graph_ || !sectionContext_ || !streamSource()) return nullptr;
+    try {
+        if (!routingStreams_) routingStreams_.reset(new GraphStreamSet(*streamSource()));
+        auto section = std::make_unique<RoadGraphSection>(graph_->data(), *routingStreams_, *sectionContext_);
+        section->apply(parameters);
+        return section;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 bool RoutingVectorMap::writeGraphStamp(os::OutputStream& stream) {
     if (!roadSection_) return false;
     const std::uint64_t stamp = graphStampOf(graph_->data());

@@ -165,6 +165,10 @@ public:
     // runs out.  The streams it reads are made on the first call and shared
     // by the later ones.
     RoutingProfileSection* createRoutingSection(const app::RouteOptions* parameters) override;
+    // A section like the map's own, its caches included, under a request of
+    // its own, for queries that must not change the request of the section
+    // drawing walks; the same terms as createRoutingSection.
+    std::unique_ptr<RoadGraphSection> createQuerySection(const app::RouteOptions* parameters);
     // The low word of the graph stamp as a little-endian word; false (and
     // nothing written) without a graph or a stamp.
     bool writeGraphStamp(os::OutputStream& stream) override;
@@ -293,6 +297,11 @@ public:
     // directions of edges that have two; true when one was found.
     bool segmentsNear(const os::Point& point, float radius, std::vector<RoadSegmentRecord>& out,
                       const app::RouteOptions* parameters);
+    // The same over another section of the map's road graph (one that
+    // createRoutingSection made), under the request its owner applied to
+    // it: the map's own section, which drawing walks, keeps its request.
+    bool segmentsNear(const os::Point& point, float radius, std::vector<RoadSegmentRecord>& out,
+                      MapGraphSection& section);
     // The road point nearest to point for a request: segments against the
     // request's heading (heading class 2) count as farther, and of a divided road only the
     // carriageway on the map's driving side counts.

@@ -19,6 +19,7 @@
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/HostProgramAdapter.h"
 #include "program/glue/MapPositionSettings.h"
+#include "program/glue/PositionTracker.h"
 #include "program/glue/SoundRecorder.h"
 #include "program/glue/UnitPreferences.h"
 #include "program/glue/UriLinks.h"
@@ -63,6 +64,11 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         return std::make_unique<app::GpsTimeListener>(navigator.modules(), fixTime_);
     case ServiceId::Atlas:
         return std::make_unique<AtlasIndexAccess>(&navigator);
+    case ServiceId::PositionTracker: {
+        // Its atlas follows the application's, as the route calculation's does.
+        auto* maps = navigator.modules().find<app::CurrentMapModule>();
+        return std::make_unique<PositionTracker>(maps != nullptr ? &maps->events() : nullptr);
+    }
     case ServiceId::SoundModule:
         return std::make_unique<SoundRecorder>();
     case ServiceId::RouteManager:

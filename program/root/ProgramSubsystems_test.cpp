@@ -9,26 +9,33 @@
 #include <string>
 #include <vector>
 
+#include "app/fixdispatch/FixDispatcher.h"
 #include "app/fixdispatch/FixListener.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/mapbuttons/MapButtons.h"
 #include "app/modules/DevCommandModule.h"
 #include "app/modules/ModuleTable.h"
+#include "app/modules/RoutingGraph.h"
 #include "app/modules/TrafficSourceSet.h"
 #include "app/modules/WaypointListener.h"
 #include "app/route/TrafficWorkItem.h"
 #include "app/testing/EmptyMaps.h"
 #include "app/testing/HostFakes.h"
+#include "base/system/Geo.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/testing/TempFolder.h"
 #include "guidance/calc/RouteCalcService.h"
+#include "guidance/matching/RoadMatcher.h"
 #include "guidance/planning/RouteCalcModule.h"
+#include "program/glue/AtlasMapOpener.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/InternetPolicy.h"
 #include "program/glue/MapPositionSettings.h"
 #include "program/root/Navigator.h"
 #include "program/testing/ServicesAccess.h"
+#include "routing/testing/RegionAtlas.h"
 #include "settings/Settings.h"
+#include "tools/demoatlas/RoutingMapOutput.h"
 
 namespace program {
 namespace {
@@ -310,6 +317,117 @@ TEST(ProgramSubsystemsRouteCalculation, ThePlanningModuleStandsOnTheTablesServic
 
     navigator.modules().destroy<guidance::RouteCalcModule>();
     navigator.modules().destroy<guidance::RouteCalcService>();
+    navigator.modules().destroy<app::CurrentMapModule>();
+}
+
+// The region's atlas, already open, handed to the current map module as the
+// program's atlas opener would hand it over; once.
+class TrackerAtlasOpener final : public app::MapOpener {
+public:
+    explicit TrackerAtlasOpener(std::unique_ptr<map::Atlas> atlas) : atlas_(std::move(atlas)) {}
+    std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
+        if (atlas_ == nullptr) return nullptr;
+        return std::make_unique<OpenedAtlas>(std::move(atlas_));
+    }
+
+private:
+    std::unique_ptr<map::Atlas> atlas_;
+};
+
+// Heard on the complete stream at a priority just above or below the
+// tracker's: what the tracker had matched when the fix came by.
+class TrackerProbe final : public app::FixListener {
+public:
+    explicit TrackerProbe(const guidance::RoadMatcher*& tracker) : tracker_(tracker) {}
+    void onFix(const app::GpsFix&) override {
+        const guidance::RoadCandidate* best = tracker_ != nullptr ? tracker_->bestCandidate() : nullptr;
+        seen.push_back(best != nullptr ? best->element.element : app::RoutingGraph::kNoElement);
+    }
+    std::vector<std::uint32_t> seen;
+
+private:
+    const guidance::RoadMatcher*& tracker_;
+};
+
+// The program's position tracker is the road matcher, subscribed by the
+// start-up to the complete fixes ahead of every other listener (priority
+// 1.0): a listener just below it hears each fix already matched, one just
+// above before it is.  It matches a fix on a road of the demo tool's region
+// to that road once the atlas is open, and forgets the atlas as it closes.
+TEST(ProgramSubsystemsPositionTracker, TheMatcherHearsCompleteFixesFirstAndFollowsTheAtlas) {
+    routing::testing::WrittenRegionAtlas region;
+    ASSERT_NE(region.atlas, nullptr);
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramSubsystems subsystems;
+    Navigator navigator(subsystems);
+    TrackerAtlasOpener opener(std::move(region.atlas));
+    auto* maps = static_cast<app::CurrentMapModule*>(
+        navigator.modules().enter(std::make_unique<app::CurrentMapModule>(opener, nullptr)));
+
+    NavigatorServicesAccess::buildFixListeners(navigator);
+    const guidance::RoadMatcher* tracker = dynamic_cast<guidance::RoadMatcher*>(navigator.positionTracker());
+    ASSERT_NE(tracker, nullptr);
+    TrackerProbe before(tracker);
+    TrackerProbe after(tracker);
+    app::FixDispatcher& dispatcher = *navigator.fixDispatcher();
+    dispatcher.subscribe(&before, 1.05f, app::FixDispatcher::kCompleteStream, false);
+    dispatcher.subscribe(&after, 0.95f, app::FixDispatcher::kCompleteStream, false);
+    NavigatorServicesAccess::subscribeFixListeners(navigator);
+
+    // A car road of the first town, driven its stored way: two fixes on
+    // its first segment, a second apart.
+    const map::demo::Model& model = region.region->model;
+    const map::demo::TownGraph& town = region.region->roads.towns[0];
+    std::uint32_t e = 0;
+    while (e < town.edges.size() &&
+           !(town.edges[e].forward && map::demo::carsMayUse(model.roads[town.edges[e].road].kind)))
+        ++e;
+    ASSERT_LT(e, town.edges.size());
+    const map::demo::Node& a = model.nodes[town.edges[e].points[0]];
+    const map::demo::Node& b = model.nodes[town.edges[e].points[1]];
+    const auto along = [&](double t, double seconds) {
+        app::GpsFix fix;
+        fix.dateTime = os::DateTime::fromFields(2026, 5, 4, 10, 0, 0, 0, true)
+                           .addMilliseconds(static_cast<std::int64_t>(seconds * 1000.0));
+        // Some 4 m off the road: a match at no distance and no heading
+        // error scores 0, which is never published.
+        const os::Point p{static_cast<std::int32_t>(a.x + t * (b.x - a.x)) + 150,
+                          static_cast<std::int32_t>(a.y + t * (b.y - a.y)) + 150};
+        fix.longitude = static_cast<float>(os::geo::unitsToDegrees(p.x));
+        fix.latitude = static_cast<float>(os::geo::unitsToDegrees(p.y));
+        fix.speed = 20.0f;
+        fix.heading = os::geo::bearing(os::Point{a.x, a.y}, os::Point{b.x, b.y});
+        fix.horizontalError = 5.0f;
+        // Simulated: the dispatcher takes its time as it stands, with no
+        // receiver clock to judge first.
+        fix.flags = app::GpsFix::kDateTimeValid | app::GpsFix::kPositionValid | app::GpsFix::kSpeedValid |
+                    app::GpsFix::kHeadingValid | app::GpsFix::kHorizontalErrorValid | app::GpsFix::kSimulated;
+        return fix;
+    };
+    const std::uint32_t road =
+        app::RoutingGraph::makeElementId(static_cast<std::int32_t>(region.number[0]), 2 * e);
+    const std::uint32_t none = app::RoutingGraph::kNoElement;
+
+    // No atlas yet: nothing to match.
+    dispatcher.deliverFix(along(0.3, 0.0), app::FixDispatcher::kCompleteStream);
+    ASSERT_TRUE(maps->open(u"\\Region\\Index", 1033, 1033));
+    dispatcher.deliverFix(along(0.4, 1.0), app::FixDispatcher::kCompleteStream);
+    dispatcher.deliverFix(along(0.6, 2.0), app::FixDispatcher::kCompleteStream);
+    EXPECT_EQ(before.seen, (std::vector<std::uint32_t>{none, none, road}));
+    EXPECT_EQ(after.seen, (std::vector<std::uint32_t>{none, road, road}));
+
+    // Closing the atlas drops what was matched on it.
+    maps->close();
+    EXPECT_EQ(tracker->bestCandidate(), nullptr);
+    dispatcher.deliverFix(along(0.7, 3.0), app::FixDispatcher::kCompleteStream);
+    EXPECT_EQ(after.seen.back(), none);
+
+    dispatcher.unsubscribe(&before);
+    dispatcher.unsubscribe(&after);
+    NavigatorServicesAccess::unsubscribeFixListeners(navigator);
+    NavigatorServicesAccess::dropPositionTracker(navigator);
     navigator.modules().destroy<app::CurrentMapModule>();
 }
 

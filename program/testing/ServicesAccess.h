@@ -44,6 +44,14 @@ struct NavigatorServicesAccess {
     static void setMissingInstallationText(Navigator& n, const os::String& text) {
         n.missingInstallationText_ = text;
     }
+    // The start-up's building and subscribing of the fix listeners alone.
+    static void buildFixListeners(Navigator& n) { n.buildFixListeners(); }
+    static void subscribeFixListeners(Navigator& n) { n.subscribeFixListeners(); }
+    static void unsubscribeFixListeners(Navigator& n) { n.unsubscribeFixListeners(); }
+    static void dropPositionTracker(Navigator& n) {
+        n.memberSeams_.positionTracker = {};
+        n.positionTracker_.reset();
+    }
 };
 
 }  // namespace program

@@ -286,7 +286,7 @@ std::int32_t AtlasRouting::nearestRoad(const os::Point& point, const app::RouteO
 }
 
 bool AtlasRouting::roadsNear(const os::Point& point, float radius, std::vector<NearbyRoadRecord>& out,
-                             std::int32_t value) {
+                             std::int32_t value, const app::RouteOptions* options) {
     const std::size_t held = out.size();
     std::uint32_t best = 0;
     const std::uint32_t count = source_.mapCount();
@@ -300,7 +300,7 @@ bool AtlasRouting::roadsNear(const os::Point& point, float radius, std::vector<N
         const std::uint32_t priority = map->routingPriority();
         if (priority < best) continue;
         const std::size_t before = out.size();
-        map->roadsNear(point, radius, out, value);
+        map->roadsNear(point, radius, out, value, options);
         const auto m = static_cast<std::int32_t>(n);
         for (std::size_t i = before; i < out.size(); ++i) {
             NearbyRoadRecord& r = out[i];
@@ -332,7 +332,7 @@ void AtlasRouting::nodePoint(std::uint32_t node, os::Point& out) {
 
 std::uint32_t AtlasRouting::forwardAdjacentEdges(std::uint32_t from, std::uint32_t node, AdjacencyHead& head,
                                                  std::vector<AdjacentEdgeRecord>& records, std::int32_t value,
-                                                 std::uint32_t& priority) {
+                                                 std::uint32_t& priority, const app::RouteOptions* options) {
     if (node == kNone) return 0;
     head.junction = false;
     head.node = kNone;
@@ -342,7 +342,7 @@ std::uint32_t AtlasRouting::forwardAdjacentEdges(std::uint32_t from, std::uint32
     if (map == nullptr) return 0;
     priority = map->routingPriority();
     const std::size_t before = records.size();
-    map->adjacentEdges(from, local, head, records, value);
+    map->adjacentEdges(from, local, head, records, value, options);
     // What the map appended counts, whatever number it answered.
     const std::size_t added = records.size() - before;
     for (std::size_t i = before; i < records.size(); ++i) {
@@ -365,13 +365,14 @@ std::uint32_t AtlasRouting::forwardAdjacentEdges(std::uint32_t from, std::uint32
 }
 
 std::uint32_t AtlasRouting::adjacentEdges(std::uint32_t from, std::uint32_t node, AdjacencyHead& head,
-                                          std::vector<AdjacentEdgeRecord>& records, std::int32_t value) {
+                                          std::vector<AdjacentEdgeRecord>& records, std::int32_t value,
+                                          const app::RouteOptions* options) {
     records.clear();
     head.junction = false;
     head.node = kNone;
     if (RoutingGraph::mapOfElementId(node) != RoutingGraph::junctionMapNumber) {
         std::uint32_t priority = 0;
-        return forwardAdjacentEdges(from, node, head, records, value, priority);
+        return forwardAdjacentEdges(from, node, head, records, value, priority, options);
     }
 
     // A junction: the edges of its members in each map.  The members'
@@ -387,7 +388,8 @@ std::uint32_t AtlasRouting::adjacentEdges(std::uint32_t from, std::uint32_t node
         fromMap = RoutingGraph::mapOfElementId(from);
         const std::uint32_t member =
             junctions_ ? junctions_->memberIn(static_cast<std::int32_t>(junction), fromMap) : kNone;
-        if (member != kNone) count = forwardAdjacentEdges(from, member, memberHead, records, value, best);
+        if (member != kNone)
+            count = forwardAdjacentEdges(from, member, memberHead, records, value, best, options);
     }
 
     head.junction = true;
@@ -400,7 +402,7 @@ std::uint32_t AtlasRouting::adjacentEdges(std::uint32_t from, std::uint32_t node
         const std::size_t before = records.size();
         std::uint32_t priority = 0;
         const std::uint32_t n =
-            forwardAdjacentEdges(from, member.elementId, memberHead, records, value, priority);
+            forwardAdjacentEdges(from, member.elementId, memberHead, records, value, priority, options);
         if (n == 0) continue;
         if (first) {
             if (priority > best) {

@@ -129,17 +129,20 @@ public:
                              NearestRoadRecord& out);
     // Appends the roads near point of the maps whose coverage lies within
     // radius: maps of a lower priority than the best so far are skipped, a
-    // higher one replaces what earlier maps added.  True when out grew.
+    // higher one replaces what earlier maps added.  The maps answer for
+    // options (null: as their roads were last asked).  True when out grew.
     bool roadsNear(const os::Point& point, float radius, std::vector<NearbyRoadRecord>& out,
-                   std::int32_t value);
+                   std::int32_t value, const app::RouteOptions* options = nullptr);
     std::uint32_t routingParameter();
     // A junction's point from the junction table, else the owning map's
     // node point; nothing is written when the map is missing.
     void nodePoint(std::uint32_t node, os::Point& out);
-    // The edges at node with the junction merge; records is replaced.
-    // Returns the number of records.
+    // The edges at node with the junction merge, open under options (null:
+    // as the maps' roads were last asked); records is replaced.  Returns
+    // the number of records.
     std::uint32_t adjacentEdges(std::uint32_t from, std::uint32_t node, AdjacencyHead& head,
-                                std::vector<AdjacentEdgeRecord>& records, std::int32_t value);
+                                std::vector<AdjacentEdgeRecord>& records, std::int32_t value,
+                                const app::RouteOptions* options = nullptr);
     std::uint32_t routingPriority() const { return kAtlasRoutingPriority; }
     // The element's parts from its map; with part bit 0 the start and end
     // node become global node ids.  False when the map is missing or fails.
@@ -178,7 +181,7 @@ public:
     // number of records appended.
     std::uint32_t forwardAdjacentEdges(std::uint32_t from, std::uint32_t node, AdjacencyHead& head,
                                        std::vector<AdjacentEdgeRecord>& records, std::int32_t value,
-                                       std::uint32_t& priority);
+                                       std::uint32_t& priority, const app::RouteOptions* options = nullptr);
     // Creates the junction table when there is none and the atlas gives its
     // position.  Returns 1.
     std::int32_t ensureJunctionTable();

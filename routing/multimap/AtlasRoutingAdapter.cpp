@@ -130,10 +130,12 @@ SeedCandidate adapterCandidate(map::MapGraphSection& section, std::uint32_t e, c
 // One map of the atlas seen through its routing slots.
 class AtlasMapSlots final : public RoutingMapOperations {
 public:
-    // Gives up the road graph object, whose section must go before its map.
+    // Gives up the road graph object and the road queries' section, which
+    // must go before their map.
     void dropGraph() {
         graph_.reset();
         hasGraphOptions_ = false;
+        querySection_.reset();
     }
 
     void bind(map::Map* map, std::int32_t mapNumber) {
@@ -192,20 +194,38 @@ public:
         out.distance = os::geo::distance(point, found.projection);
         return 1;
     }
-    // One record per road, nearest first: words 0 and 1 the projection,
-    // word 2 its directed id; the flag set (no second id).
+    // One record per way a road can be travelled, nearest first, each with
+    // its nearest segment: words 0 and 1 the projection, word 2 the
+    // directed id, word 3 the segment's index counted in that direction,
+    // words 4 to 7 its start and end.  A road open both ways leaves the flag
+    // clear and names its other way as the second id; a one-way road sets
+    // the flag.
     std::int32_t roadsNear(const os::Point& point, float radius, std::vector<NearbyRoadRecord>& out,
-                           std::int32_t) override {
+                           std::int32_t, const app::RouteOptions* options) override {
         std::vector<map::RoadSegmentRecord> segments;
-        if (!segmentsNear(point, radius, nullptr, segments)) return 0;
+        if (!waysNear(point, radius, options, segments)) return 0;
         const std::size_t before = out.size();
         for (const map::RoadSegmentRecord& s : segments) {
+            const auto directed = static_cast<std::uint32_t>(s.directedId);
+            // The walk reports both ways of a two-way road with the same
+            // segments, so the other way is among the records whenever it
+            // is open.
+            const bool twoWay =
+                std::any_of(segments.begin(), segments.end(), [&](const map::RoadSegmentRecord& k) {
+                    return static_cast<std::uint32_t>(k.directedId) == (directed ^ 1u);
+                });
             NearbyRoadRecord r;
-            r.element = static_cast<std::uint32_t>(s.directedId) >> 1;
+            r.element = directed >> 1;
             r.words[0] = static_cast<std::uint32_t>(s.projection.x);
             r.words[1] = static_cast<std::uint32_t>(s.projection.y);
-            r.words[2] = static_cast<std::uint32_t>(s.directedId);
-            r.flag = 1;
+            r.words[2] = directed;
+            r.words[3] = s.segmentIndex;
+            r.words[4] = static_cast<std::uint32_t>(s.start.x);
+            r.words[5] = static_cast<std::uint32_t>(s.start.y);
+            r.words[6] = static_cast<std::uint32_t>(s.end.x);
+            r.words[7] = static_cast<std::uint32_t>(s.end.y);
+            r.flag = twoWay ? 0 : 1;
+            r.second = twoWay ? directed ^ 1u : kNoElement;
             out.push_back(r);
         }
         return out.size() > before ? 1 : 0;
@@ -229,8 +249,9 @@ public:
     // 1); word3 the cost, word5 the length, the far node's kind 2 when it
     // lies on the map's border.
     std::uint32_t adjacentEdges(std::uint32_t, std::uint32_t node, AdjacencyHead& head,
-                                std::vector<AdjacentEdgeRecord>& out, std::int32_t) override {
-        map::MapGraphSection* section = roadSection();
+                                std::vector<AdjacentEdgeRecord>& out, std::int32_t,
+                                const app::RouteOptions* options) override {
+        map::MapGraphSection* section = options != nullptr ? querySection(*options) : roadSection();
         if (section == nullptr || node >= section->nodeCount()) return 0;
         const std::size_t before = out.size();
         try {
@@ -425,6 +446,19 @@ private:
     map::MapGraphSection* roadSection() const {
         return routing_ != nullptr ? routing_->roadSection() : nullptr;
     }
+    // The section of the road queries asked with a request: one of their
+    // own, since the ways a request may drive come from its profile, and a
+    // request applied to the map's own section would change what drawing
+    // walks there.  Null when it cannot be made.
+    map::MapGraphSection* querySection(const app::RouteOptions& options) {
+        if (routing_ == nullptr || routing_->roadSection() == nullptr) return nullptr;
+        if (querySection_) {
+            querySection_->apply(&options);
+        } else {
+            querySection_ = routing_->createQuerySection(&options);
+        }
+        return querySection_.get();
+    }
     static double squared(const os::Point& a, const os::Point& b) {
         const double dx = static_cast<double>(a.x) - b.x;
         const double dy = static_cast<double>(a.y) - b.y;
@@ -440,6 +474,28 @@ private:
         } catch (const os::Exception&) {
             return false;
         }
+        nearestOfEach(found, false, out);
+        return !out.empty();
+    }
+    // One segment per way a road is open, nearest first: under the request
+    // over the queries' own section, else over the map's as it stands.
+    bool waysNear(const os::Point& point, float radius, const app::RouteOptions* options,
+                  std::vector<map::RoadSegmentRecord>& out) {
+        map::MapGraphSection* section = options != nullptr ? querySection(*options) : roadSection();
+        if (section == nullptr) return false;
+        std::vector<map::RoadSegmentRecord> found;
+        try {
+            if (!routing_->segmentsNear(point, radius, found, *section)) return false;
+        } catch (const os::Exception&) {
+            return false;
+        }
+        nearestOfEach(found, true, out);
+        return !out.empty();
+    }
+    // The nearest record of each road (of each way with eachWay), nearest
+    // first.
+    static void nearestOfEach(std::vector<map::RoadSegmentRecord>& found, bool eachWay,
+                              std::vector<map::RoadSegmentRecord>& out) {
         std::stable_sort(found.begin(), found.end(),
                          [](const map::RoadSegmentRecord& a, const map::RoadSegmentRecord& b) {
                              return a.distance < b.distance;
@@ -447,13 +503,12 @@ private:
         out.clear();
         for (const map::RoadSegmentRecord& s : found) {
             if (s.directedId < 0) continue;
-            const std::int32_t element = s.directedId >> 1;
+            const std::int32_t key = eachWay ? s.directedId : s.directedId >> 1;
             const bool seen = std::any_of(out.begin(), out.end(), [&](const map::RoadSegmentRecord& k) {
-                return (k.directedId >> 1) == element;
+                return (eachWay ? k.directedId : k.directedId >> 1) == key;
             });
             if (!seen) out.push_back(s);
         }
-        return !out.empty();
     }
     // The weight of a path as the searches add it up: each element's cost
     // (of the end elements the share of the part travelled, by length), and
@@ -537,6 +592,7 @@ private:
     map::RoutingVectorMap* routing_ = nullptr;
     std::int32_t mapNumber_ = -1;
     std::unique_ptr<SectionRoadGraph> graph_;
+    std::unique_ptr<map::RoadGraphSection> querySection_;
     app::RouteOptions graphOptions_;
     bool hasGraphOptions_ = false;
 };

@@ -102,7 +102,13 @@ struct NearestRoadRecord {
 };
 static_assert(sizeof(NearestRoadRecord) == 11 * 4);
 
-// A road near a point (eleven words).
+// A road near a point (eleven words), one per way the road is open: words
+// 0 and 1 the point of the road nearest to the point, word 2 the way's
+// directed id (the road's id doubled, plus 1 against its stored way; the
+// map's own, which the atlas leaves as it is), word 3 the index of the
+// nearest segment counted in that way, words 4 to 7 that segment's start
+// and end; the flag set for a one-way road, else the second id names the
+// other way.
 struct NearbyRoadRecord {
     std::uint32_t element = kNoElement;
     std::uint32_t words[8] = {};
@@ -203,16 +209,19 @@ public:
     // 0 when no road was found.
     virtual std::int32_t nearestRoad(const os::Point& point, const app::RouteOptions* options,
                                      NearestRoadRecord& out) = 0;
-    // Appends the roads within radius metres; 0 when none.
+    // Appends the roads within radius metres open under options (null: as
+    // the map's roads were last asked); 0 when none.
     virtual std::int32_t roadsNear(const os::Point& point, float radius, std::vector<NearbyRoadRecord>& out,
-                                   std::int32_t value) = 0;
+                                   std::int32_t value, const app::RouteOptions* options) = 0;
     virtual std::uint32_t routingParameter() = 0;
     virtual void nodePoint(std::uint32_t node, os::Point& out) = 0;
     // Fills head and appends the records of the edges at node; from is the
-    // arriving edge as the atlas got it (global, or -1).  Returns the number
-    // of records appended.
+    // arriving edge as the atlas got it (global, or -1); the edges are those
+    // open under options (null: as the map's roads were last asked).
+    // Returns the number of records appended.
     virtual std::uint32_t adjacentEdges(std::uint32_t from, std::uint32_t node, AdjacencyHead& head,
-                                        std::vector<AdjacentEdgeRecord>& out, std::int32_t value) = 0;
+                                        std::vector<AdjacentEdgeRecord>& out, std::int32_t value,
+                                        const app::RouteOptions* options) = 0;
     // Where maps overlap, the edges of the map with the higher priority win.
     virtual std::uint32_t routingPriority() = 0;
     // Part bit 0 (map::RoadPoint::kSummary) fills the element's start and

@@ -350,7 +350,7 @@ TEST_F(SectionRoadGraphTest, TheJunctionTableJoinsABorderNodeToTheNextMap) {
     ASSERT_NE(neighbour, 0xFFFFFFFFu);
     AdjacencyHead head;
     std::vector<AdjacentEdgeRecord> local;
-    ASSERT_GT(map0->adjacentEdges(kNoElement, neighbour, head, local, 0), 0u);
+    ASSERT_GT(map0->adjacentEdges(kNoElement, neighbour, head, local, 0, nullptr), 0u);
     const auto toBorder = std::find_if(local.begin(), local.end(),
                                        [&](const AdjacentEdgeRecord& r) { return r.farNode == border; });
     ASSERT_NE(toBorder, local.end());
@@ -603,7 +603,7 @@ TEST_F(SectionRoadGraphTest, ARoutingMapBuildsReadsAndCutsItsOwnRoutes) {
         EXPECT_LT(nearest.distance, 1.0f);
     }
     std::vector<NearbyRoadRecord> nearby;
-    ASSERT_EQ(map->roadsNear(a, 40.0f, nearby, 0), 1);
+    ASSERT_EQ(map->roadsNear(a, 40.0f, nearby, 0, nullptr), 1);
     EXPECT_TRUE(std::any_of(nearby.begin(), nearby.end(),
                             [&](const NearbyRoadRecord& r) { return r.element == path.front().first; }));
 }

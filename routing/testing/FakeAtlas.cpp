@@ -197,7 +197,7 @@ std::int32_t FakeRoutingMap::nearestRoad(const os::Point&, const app::RouteOptio
 }
 
 std::int32_t FakeRoutingMap::roadsNear(const os::Point&, float, std::vector<multimap::NearbyRoadRecord>& out,
-                                       std::int32_t) {
+                                       std::int32_t, const app::RouteOptions*) {
     out.insert(out.end(), description_.nearby.begin(), description_.nearby.end());
     return description_.nearby.empty() ? 0 : 1;
 }
@@ -207,7 +207,8 @@ void FakeRoutingMap::nodePoint(std::uint32_t node, os::Point& out) {
 }
 
 std::uint32_t FakeRoutingMap::adjacentEdges(std::uint32_t from, std::uint32_t node, AdjacencyHead& head,
-                                            std::vector<AdjacentEdgeRecord>& out, std::int32_t) {
+                                            std::vector<AdjacentEdgeRecord>& out, std::int32_t,
+                                            const app::RouteOptions*) {
     lastFrom_ = from;
     if (node >= description_.nodes.size()) return 0;
     head.junction = false;

@@ -164,11 +164,12 @@ public:
     std::int32_t nearestRoad(const os::Point& point, const app::RouteOptions* options,
                              multimap::NearestRoadRecord& out) override;
     std::int32_t roadsNear(const os::Point& point, float radius, std::vector<multimap::NearbyRoadRecord>& out,
-                           std::int32_t value) override;
+                           std::int32_t value, const app::RouteOptions* options) override;
     std::uint32_t routingParameter() override { return description_.routingParameter; }
     void nodePoint(std::uint32_t node, os::Point& out) override;
     std::uint32_t adjacentEdges(std::uint32_t from, std::uint32_t node, multimap::AdjacencyHead& head,
-                                std::vector<multimap::AdjacentEdgeRecord>& out, std::int32_t value) override;
+                                std::vector<multimap::AdjacentEdgeRecord>& out, std::int32_t value,
+                                const app::RouteOptions* options) override;
     std::uint32_t routingPriority() override { return description_.priority; }
     bool loadElementParts(std::uint32_t element, map::RoadPoint& out, std::uint32_t parts,
                           const app::RouteOptions* options) override;
