@@ -117,6 +117,18 @@ def make_root(settings):
     return root
 
 
+def fresh_data_folder(settings):
+    """A data folder as scripts/run.sh gives the program one (XDG_DATA_HOME, no ORVALIS_ROOT) whose device root's
+    settings store holds the given keys; (data folder, device root)."""
+    data = tempfile.mkdtemp(prefix="orvalis-e2e-data-")
+    root = os.path.join(data, "orvalis")
+    os.makedirs(os.path.join(root, "Settings"))
+    with open(settings_file(root), "w", encoding="utf-8", newline="") as out:
+        for key, value in settings.items():
+            out.write(f"{key} = {value}\r\n")
+    return data, root
+
+
 def runtime_folder(root):
     """The private runtime folder of every program started on this root."""
     folder = os.path.join(root, "run")
@@ -785,13 +797,8 @@ def case_demo_atlas(executable, shots):
     """As scripts/run.sh starts it (no ORVALIS_ROOT, a fresh data folder under XDG_DATA_HOME): the first start
     installs the demo atlas beside the executable, indexes it and opens it; the second opens the same index."""
     shipped = os.path.join(os.path.dirname(executable), DEMO_ATLAS_FOLDER)
-    data = tempfile.mkdtemp(prefix="orvalis-e2e-data-")
-    root = os.path.join(data, "orvalis")
     # Only the answers to the first start's questions, so that nothing waits for a click.
-    os.makedirs(os.path.join(root, "Settings"))
-    with open(settings_file(root), "w", encoding="utf-8", newline="") as out:
-        for key, value in accepted_settings().items():
-            out.write(f"{key} = {value}\r\n")
+    data, root = fresh_data_folder(accepted_settings())
     print(f"data folder {data}")
     environment = {"ORVALIS_ROOT": None, "XDG_DATA_HOME": data}
     maps = os.path.join(root, *INSTALLED_MAPS)
@@ -950,16 +957,11 @@ def case_map(executable, shots):
     installs and opens the demo atlas and is closed; the second start's map is dragged, zoomed by the wheel and
     the arrow keys and closed: the picture follows each step, and the settings keep the new view in place of the
     first start's."""
-    data = tempfile.mkdtemp(prefix="orvalis-e2e-data-")
-    root = os.path.join(data, "orvalis")
-    os.makedirs(os.path.join(root, "Settings"))
     # The top-down view, where a drag moves the whole picture by the drag
     # vector (the tilted view's perspective moves the far ground less).
     settings = first_start_settings()
     settings["MapView"] = 0
-    with open(settings_file(root), "w", encoding="utf-8", newline="") as out:
-        for key, value in settings.items():
-            out.write(f"{key} = {value}\r\n")
+    data, root = fresh_data_folder(settings)
     print(f"data folder {data}")
     environment = {"ORVALIS_ROOT": None, "XDG_DATA_HOME": data}
     log = Log(root)
@@ -1104,14 +1106,9 @@ def route_store_bytes(points, written_at):
 def case_route_restore(executable, shots):
     """A start with the demo atlas and a fresh "DataRoute.bin" naming two targets calculates the route again and
     installs it: the log says so and the route-calculated sound is queued."""
-    data = tempfile.mkdtemp(prefix="orvalis-e2e-data-")
-    root = os.path.join(data, "orvalis")
-    os.makedirs(os.path.join(root, "Settings"))
     settings = accepted_settings()
     settings["LoadActiveRoute"] = 1
-    with open(settings_file(root), "w", encoding="utf-8", newline="") as out:
-        for key, value in settings.items():
-            out.write(f"{key} = {value}\r\n")
+    data, root = fresh_data_folder(settings)
     (x0, y0), (x1, y1) = DEMO_ROUTE_FROM, DEMO_ROUTE_TO
     middle = ((x0 + x1) // 2, (y0 + y1) // 2)
     store = os.path.join(root, *ROUTE_STORE)

@@ -246,22 +246,36 @@ public:
     os::Point mapAnchorPosition() override { return os::Point{}; }
 };
 
-// The route calculation service is one of the start-up modules: its worker
-// follows the current map module's opened and closing events, and command
-// 8 hands it the jam data work of the traffic source of that kind.
-TEST(ProgramSubsystemsRouteCalculation, TheServiceIsBuiltFollowsTheMapAndTakesTrafficWork) {
+// A navigator with a current map module that opens empty maps, and the
+// calculation service the program builds.
+class ProgramSubsystemsRouteCalculation : public ::testing::Test {
+protected:
+    ProgramSubsystemsRouteCalculation() {
+        maps = static_cast<app::CurrentMapModule*>(
+            navigator.modules().enter(std::make_unique<app::CurrentMapModule>(opener, nullptr)));
+    }
+    ~ProgramSubsystemsRouteCalculation() override { navigator.modules().destroy<app::CurrentMapModule>(); }
+
+    guidance::RouteCalcService* enterService() {
+        return dynamic_cast<guidance::RouteCalcService*>(
+            navigator.modules().enter(subsystems.module(ModuleId::RouteCalculationService, navigator)));
+    }
+
     os::testing::TempDeviceRoot root;
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
     ProgramSubsystems subsystems;
-    Navigator navigator(subsystems);
+    Navigator navigator{subsystems};
     app::testing::EmptyMapOpener opener;
-    auto* maps = static_cast<app::CurrentMapModule*>(
-        navigator.modules().enter(std::make_unique<app::CurrentMapModule>(opener, nullptr)));
+    app::CurrentMapModule* maps = nullptr;
+};
 
-    auto* service = dynamic_cast<guidance::RouteCalcService*>(
-        navigator.modules().enter(subsystems.module(ModuleId::RouteCalculationService, navigator)));
+// The route calculation service is one of the start-up modules: its worker
+// follows the current map module's opened and closing events, and command
+// 8 hands it the jam data work of the traffic source of that kind.
+TEST_F(ProgramSubsystemsRouteCalculation, TheServiceIsBuiltFollowsTheMapAndTakesTrafficWork) {
+    auto* service = enterService();
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(navigator.modules().find<guidance::RouteCalcService>(), service);
     EXPECT_FALSE(service->isWorkerRunning());
@@ -286,22 +300,12 @@ TEST(ProgramSubsystemsRouteCalculation, TheServiceIsBuiltFollowsTheMapAndTakesTr
     navigator.modules().destroy<guidance::RouteCalcService>();
     navigator.modules().destroy<app::TrafficSourceSet>();
     app::TrafficServices::install(nullptr);
-    navigator.modules().destroy<app::CurrentMapModule>();
 }
 
 // The route planning module is built over the calculation service the
 // table holds, so that its plans reach that service's worker.
-TEST(ProgramSubsystemsRouteCalculation, ThePlanningModuleStandsOnTheTablesService) {
-    os::testing::TempDeviceRoot root;
-    app::testing::FakeNativeWindow nativeWindow{800, 480};
-    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
-    app::testing::FakePlatformWindow platform{&display};
-    ProgramSubsystems subsystems;
-    Navigator navigator(subsystems);
-    app::testing::EmptyMapOpener opener;
-    navigator.modules().enter(std::make_unique<app::CurrentMapModule>(opener, nullptr));
-    auto* service = dynamic_cast<guidance::RouteCalcService*>(
-        navigator.modules().enter(subsystems.module(ModuleId::RouteCalculationService, navigator)));
+TEST_F(ProgramSubsystemsRouteCalculation, ThePlanningModuleStandsOnTheTablesService) {
+    auto* service = enterService();
     ASSERT_NE(service, nullptr);
 
     auto* planner = dynamic_cast<guidance::RouteCalcModule*>(
@@ -317,7 +321,6 @@ TEST(ProgramSubsystemsRouteCalculation, ThePlanningModuleStandsOnTheTablesServic
 
     navigator.modules().destroy<guidance::RouteCalcModule>();
     navigator.modules().destroy<guidance::RouteCalcService>();
-    navigator.modules().destroy<app::CurrentMapModule>();
 }
 
 // The region's atlas, already open, handed to the current map module as the
