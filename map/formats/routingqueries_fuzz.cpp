@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/route/RouteOptions.h"
 #include "base/streams/BitReader.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
@@ -24,6 +25,7 @@
 #include "map/formats/objects/FoundObjectStreams.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/formats/objects/SubObjectFilter.h"
+#include "map/sections/RoadGraphSection.h"
 #include "map/testing/BorrowedSource.h"
 
 namespace {
@@ -86,6 +88,20 @@ void edgeQueries(map::RoutingVectorMap& map, std::size_t size) {
 
 void referencedQueries(map::RoutingVectorMap& map, const std::uint8_t* file, std::size_t size,
                        std::uint32_t reference, std::uint32_t limit) {
+    attempt([&] {
+        // The road matcher's look around a fix: a section of its own under
+        // a car's request, so that the section drawing walks keeps its own.
+        const app::RouteOptions options;
+        std::unique_ptr<map::RoadGraphSection> section = map.createQuerySection(&options);
+        if (section == nullptr) return;
+        const os::Rect& bounds = map.bounds();
+        const std::int64_t width = std::max<std::int64_t>(1, std::int64_t{bounds.x1} - bounds.x0 + 1);
+        const std::int64_t height = std::max<std::int64_t>(1, std::int64_t{bounds.y1} - bounds.y0 + 1);
+        const os::Point at{static_cast<std::int32_t>(bounds.x0 + reference % width),
+                           static_cast<std::int32_t>(bounds.y0 + limit % height)};
+        std::vector<map::RoadSegmentRecord> near;
+        map.segmentsNear(at, static_cast<float>(limit % 500), near, *section);
+    });
     attempt([&] {
         std::vector<os::LocalizedNames> names;
         map.getStreetNames(reference, names);
