@@ -3,8 +3,9 @@
 // the engine installed, requested through the route manager from a pending
 // start point and installed on the application thread.  The gauges read it
 // through the application's route manager as the map window's do, in the
-// default skin, and are saved in look/ as route_gauge_maneuver[_none,
-// _cleared].png and route_gauge_lanes.png.
+// default skin, and are saved in look/ as
+// gauge_town_route_maneuver[_none|_cleared].png and
+// gauge_town_route_lanes.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,11 +116,9 @@ protected:
         application_->host().start();
         model_ = map::demo::generateTown(1);
         const map::demo::RoadGraph roads = map::demo::buildRoadGraph(model_);
-        service_ =
-            std::make_unique<guidance::RouteCalcService>(std::make_unique<routing::testing::RoutingMapAtlas>(
-                                                             map::demo::writeTownRoutingMap(model_, roads, 0,
-                                                                                            true)),
-                                                         nullptr);
+        auto atlas = std::make_unique<routing::testing::RoutingMapAtlas>(
+            map::demo::writeTownRoutingMap(model_, roads, 0, true));
+        service_ = std::make_unique<guidance::RouteCalcService>(std::move(atlas), nullptr);
         manager_ = application_->installManager(
             std::make_unique<guidance::RouteManager>(*application_, service_.get(), nullptr,
                                                      os::Path(u"\\DataRoute.bin")));
@@ -194,7 +193,7 @@ TEST_F(RouteGaugesOnTown, TheGaugesShowTheComputedRoutesFirstManeuverAndItsLanes
     screens::ManeuverGauge maneuver(nullptr, nullptr);
     maneuver.setSize(ui::Size{0, 0});
     ASSERT_GT(maneuver.width(), 0);
-    const std::vector<std::uint32_t> empty = page(maneuver, "route_gauge_maneuver_none");
+    const std::vector<std::uint32_t> empty = page(maneuver, "gauge_town_route_maneuver_none");
     EXPECT_FALSE(maneuver.changed());
 
     os::Point from;
@@ -218,18 +217,16 @@ TEST_F(RouteGaugesOnTown, TheGaugesShowTheComputedRoutesFirstManeuverAndItsLanes
     ASSERT_GE(turn.element, 0);
 
     EXPECT_TRUE(maneuver.changed()) << "a route came";
-    const std::vector<std::uint32_t> shown = page(maneuver, "route_gauge_maneuver");
+    const std::vector<std::uint32_t> shown = page(maneuver, "gauge_town_route_maneuver");
     EXPECT_NE(shown, empty);
 
-    // The picture drawn from the turn's own code and angle.
+    // The town's turns name no skin picture: the gauge draws the turn from
+    // its own code and angle.
+    ASSERT_FALSE(turn.labelled);
     const graphics::ImageSpec& picture = maneuver.drawnFirstPicture();
-    if (turn.labelled) {
-        EXPECT_NE(picture.kind, 0);
-    } else {
-        ASSERT_EQ(picture.kind, 5) << "a picture drawn from the turn";
-        EXPECT_EQ(picture.guidance.pictureType, turn.turnCode);
-        EXPECT_EQ(picture.guidance.turnAngle, turn.turnAngle);
-    }
+    ASSERT_EQ(picture.kind, 5) << "a picture drawn from the turn";
+    EXPECT_EQ(picture.guidance.pictureType, turn.turnCode);
+    EXPECT_EQ(picture.guidance.turnAngle, turn.turnAngle);
     // At the route's start the turn lies the route's length less its own
     // distance to the end ahead, shown to the nearest 20 m.
     const std::int32_t ahead = length - turn.distanceToEnd;
@@ -284,7 +281,7 @@ TEST_F(RouteGaugesOnTown, TheGaugesShowTheComputedRoutesFirstManeuverAndItsLanes
             EXPECT_GT(screens::gaugeImageSize(laneGauge.highlightImages()[i]).width, 0);
         }
     }
-    const std::vector<std::uint32_t> lanePage = page(laneGauge, "route_gauge_lanes");
+    const std::vector<std::uint32_t> lanePage = page(laneGauge, "gauge_town_route_lanes");
     EXPECT_NE(std::count(lanePage.begin(), lanePage.end(), kRouteGaugeBlank),
               static_cast<std::ptrdiff_t>(lanePage.size()));
 
@@ -294,7 +291,7 @@ TEST_F(RouteGaugesOnTown, TheGaugesShowTheComputedRoutesFirstManeuverAndItsLanes
     pump();
     EXPECT_FALSE(manager_->hasRoute());
     EXPECT_TRUE(maneuver.changed()) << "the route went";
-    EXPECT_EQ(page(maneuver, "route_gauge_maneuver_cleared"), empty);
+    EXPECT_EQ(page(maneuver, "gauge_town_route_maneuver_cleared"), empty);
     EXPECT_EQ(maneuver.drawnFirstPicture().kind, 0);
     EXPECT_EQ(os::testing::toUtf8(maneuver.firstValue()), "");
     application_->routeManager()->getLanes(record);
