@@ -224,6 +224,7 @@ TEST_F(RouteGaugesOnTown, TheGaugesShowTheComputedRoutesFirstManeuverAndItsLanes
     // its own code and angle.
     ASSERT_FALSE(turn.labelled);
     const graphics::ImageSpec& picture = maneuver.drawnFirstPicture();
+    // Kind 5: drawn, not a skin image.
     ASSERT_EQ(picture.kind, 5) << "a picture drawn from the turn";
     EXPECT_EQ(picture.guidance.pictureType, turn.turnCode);
     EXPECT_EQ(picture.guidance.turnAngle, turn.turnAngle);
@@ -240,10 +241,10 @@ TEST_F(RouteGaugesOnTown, TheGaugesShowTheComputedRoutesFirstManeuverAndItsLanes
 
     // The demo atlas carries no lane data and the atlas answers no lane
     // query, so the lanes of the turn's junction are given here: a lane into
-    // the road the route takes, one into that road and straight on, and
-    // one straight on; the manager hands them on as getLanes.
-    // The route's road is keyed by the turn's element, the road straight on
-    // by a key no element of the town has.
+    // the road the route takes (keyed by the turn's element, at the turn's
+    // angle), one into that road and straight on, and one straight on (a
+    // key no element of the town has); the manager hands them on as
+    // getLanes, from the route's start towards the turn.
     constexpr std::uint32_t kStraightRoad = 0xFFFFFF00u;
     const auto routeRoad = static_cast<std::uint32_t>(turn.element);
     guidance::LaneInfo& lanes = manager_->laneInfo();
