@@ -207,6 +207,10 @@ public:
     std::uint32_t distanceToRoute() const { return distanceToRoute_; }
     std::uint32_t nextTargetDistance() const { return nextTargetDistance_; }
     bool longRoute() const { return longRoute_; }
+    // The lanes of the next junction that getLanes hands the gauges; filled
+    // by whoever finds them on the route ahead, emptied by the manager when
+    // the route changes or goes.
+    LaneInfo& laneInfo() { return laneInfo_; }
     const RouteHolder& holder() const { return *holder_; }
     os::Mutex& lock() { return lock_; }
     os::EventDispatcher& dispatcher() { return dispatcher_; }

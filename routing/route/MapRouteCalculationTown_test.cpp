@@ -35,7 +35,6 @@
 #include "map/formats/Map.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/sections/RoadSpatialIndex.h"
-#include "map/testing/RoutingMaps.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
 #include "render/view/PolylineStore.h"
@@ -44,6 +43,7 @@
 #include "routing/route/MapRouteHook.h"
 #include "routing/route/RouteBuildJob.h"
 #include "routing/route/RouteElementStore.h"
+#include "routing/testing/RoutingMapAtlas.h"
 #include "tools/demoatlas/EdgeLists.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
@@ -54,21 +54,6 @@ namespace {
 
 // Debian's networkx is installed for Debian's interpreter.
 constexpr const char* kTownPython = "/usr/bin/python3";
-
-// The town's routing map, opened anew for the worker as the atlas is.
-class TownAtlasAccess final : public guidance::RoutingAtlasAccess {
-public:
-    explicit TownAtlasAccess(std::vector<std::uint8_t> bytes)
-        : bytes_(std::move(bytes)), shown_(map::testing::openRoutingMap(bytes_, 0x13)) {}
-    map::Map* applicationAtlas() override { return shown_.get(); }
-    std::unique_ptr<map::Map> open(const map::MapFileLocation&, std::uint16_t) override {
-        return map::testing::openRoutingMap(bytes_, 0x13);
-    }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-    std::unique_ptr<map::Map> shown_;
-};
 
 class WaitingClient final : public guidance::RouteCalcClient {
 public:
@@ -245,8 +230,9 @@ TEST_F(TownRouteTest, TheServiceBuildsAnEngineRouteBetweenTwoAddressesAtNetworkx
     const map::demo::Model model = map::demo::generateTown(1);
     const map::demo::RoadGraph roads = map::demo::buildRoadGraph(model);
     installMapRouteHook();
-    auto owned = std::make_unique<TownAtlasAccess>(map::demo::writeTownRoutingMap(model, roads, 0, true));
-    TownAtlasAccess* access = owned.get();
+    auto owned =
+        std::make_unique<testing::RoutingMapAtlas>(map::demo::writeTownRoutingMap(model, roads, 0, true));
+    testing::RoutingMapAtlas* access = owned.get();
     auto service = std::make_unique<guidance::RouteCalcService>(std::move(owned), nullptr);
     WaitingClient client;
     guidance::RouteCalcQueue* queue = service->createQueue(client);
