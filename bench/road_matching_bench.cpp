@@ -249,7 +249,8 @@ bool makeMatchingWorld(MatchingWorld& w, map::demo::Model model, const char* nam
     // The generator counts a road element between every two points of a
     // road; the routing maps join those between junctions.
     std::printf("%s: %u maps, %zu road elements (%u between junctions), %zu fixes\n", name,
-                w.atlas->atlas().mapCount(), map::demo::roadElementCount(w.model), w.elements, w.drive.size());
+                w.atlas->atlas().mapCount(), map::demo::roadElementCount(w.model), w.elements,
+                w.drive.size());
     return w.drive.size() == kFixes;
 }
 

@@ -147,7 +147,8 @@ struct IndexWindow {
 // make it for that rectangle, that keeps what it takes in the window.
 class WindowRecorder final : public SpatialQuery {
 public:
-    WindowRecorder(const map::IndexAreaFilter& filter, IndexWindow& window, const std::vector<std::uint32_t>& ids)
+    WindowRecorder(const map::IndexAreaFilter& filter, IndexWindow& window,
+                   const std::vector<std::uint32_t>& ids)
         : filter_(filter), window_(window), ids_(ids) {
         window_.nodes.assign(1, {});
         window_.items.clear();
@@ -167,7 +168,8 @@ public:
     }
     void onItemEntry(const os::Rect& box) override {
         close();
-        window_.nodes[path_.back()].push_back({box, true, static_cast<std::uint32_t>(window_.items.size()), 0});
+        window_.nodes[path_.back()].push_back(
+            {box, true, static_cast<std::uint32_t>(window_.items.size()), 0});
         firstId_ = ids_.size();
         open_ = true;
     }
@@ -191,7 +193,8 @@ public:
         open_ = false;
         IndexWindow::Entry& e = window_.nodes[path_.back()].back();
         if (!window_.itemBoxes) {
-            for (std::size_t i = firstId_; i < ids_.size(); ++i) window_.items.push_back({os::Rect(), ids_[i]});
+            for (std::size_t i = firstId_; i < ids_.size(); ++i)
+                window_.items.push_back({os::Rect(), ids_[i]});
             e.count = static_cast<std::uint32_t>(ids_.size() - firstId_);
             return;
         }
@@ -332,7 +335,8 @@ private:
         if (area.x0 > area.x1 || area.y0 > area.y1) return false;
         const std::int64_t height = std::int64_t{area.y1} - area.y0;
         if (height > os::geo::metresToUnits(kLargestWindowedArea)) return false;
-        if (!(window_.valid && window_.area.containsRect(area)) && !makeWindow(filter, area, height)) return false;
+        if (!(window_.valid && window_.area.containsRect(area)) && !makeWindow(filter, area, height))
+            return false;
         std::vector<std::uint32_t> ids;
         replay(0, filter, ids);
         OffsetCollector().take(ids, offsets);
@@ -568,8 +572,8 @@ private:
 
 namespace {
 
-std::unique_ptr<map::RoadSpatialIndex> storedRoadIndex(map::RoadGraphData& data, map::MapGraphSection& section,
-                                                       bool windowed) {
+std::unique_ptr<map::RoadSpatialIndex> storedRoadIndex(map::RoadGraphData& data,
+                                                       map::MapGraphSection& section, bool windowed) {
     const std::uint64_t at = data.header().roadSpatialIndex;
     if (at == 0) return nullptr;
     std::unique_ptr<os::InputStream> stream(section.streams().provider().openStream(at, 0));

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/route/RouteOptions.h"
-#include "base/streams/Stream.h"
 #include "base/geometry/Geometry.h"
+#include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "map/MapExceptions.h"
 #include "map/formats/Map.h"
@@ -293,7 +293,7 @@ TEST(MapRoadIndexTest, InstallingSetsTheMapsFactoriesAndADamagedIndexIsRejected)
 }
 
 // The directed edges a drawing walk over a window reports.
-class WindowRoads final : public map::RoadVisitor {
+class WindowRoads : public map::RoadVisitor {
 public:
     explicit WindowRoads(const os::Rect& window) : window_(window) {}
     void visit(const map::EdgeVisit& record, const os::Point*) override { edges.insert(record.directedId); }
@@ -301,7 +301,7 @@ public:
     std::uint32_t walkFlags() const override { return kBothDirections; }
     std::set<std::int32_t> edges;
 
-private:
+protected:
     os::Rect window_;
 };
 
@@ -337,18 +337,13 @@ TEST(MapRoadIndexTest, TheDemoTownsRoadsAreFoundThroughItsStoredIndex) {
 
 // A point query's walk: one fixed area, which the index may answer from the
 // entries it keeps.
-class FixedAreaRoads final : public map::RoadVisitor {
+class FixedAreaRoads final : public WindowRoads {
 public:
-    explicit FixedAreaRoads(const os::Rect& area) : area_(area) {}
-    bool accepts(const os::Rect& area) override { return area.overlaps(area_); }
-    std::uint32_t walkFlags() const override { return kBothDirections; }
+    using WindowRoads::WindowRoads;
     bool fixedArea(os::Rect& out) const override {
-        out = area_;
+        out = window_;
         return true;
     }
-
-private:
-    os::Rect area_;
 };
 
 // The demo town's stored index keeps the entries around the latest small

@@ -422,7 +422,8 @@ private:
     map::RoadSpatialIndex::Factory kept_;
 };
 
-void expectSameRoadHits(const std::vector<guidance::RoadHit>& plain, const std::vector<guidance::RoadHit>& kept) {
+void expectSameRoadHits(const std::vector<guidance::RoadHit>& plain,
+                        const std::vector<guidance::RoadHit>& kept) {
     ASSERT_EQ(plain.size(), kept.size());
     for (std::size_t i = 0; i < plain.size(); ++i) {
         SCOPED_TRACE("hit " + std::to_string(i));
