@@ -246,7 +246,10 @@ bool makeMatchingWorld(MatchingWorld& w, map::demo::Model model, const char* nam
     w.drive = driveThrough(w.model, w.graph, kMatchingSeed);
     // The maps open and their roads are read once before the timing.
     w.matchedShare = matchDrive(w);
-    std::printf("%s: %u maps, %u road elements, %zu fixes\n", name, w.atlas->atlas().mapCount(), w.elements,
+    // The generator counts a road element between every two points of a
+    // road; the routing maps join those between junctions.
+    std::printf("%s: %u maps, %zu road elements (%u between junctions), %zu fixes\n", name,
+                w.atlas->atlas().mapCount(), map::demo::roadElementCount(w.model), w.elements,
                 w.drive.size());
     return w.drive.size() == kFixes;
 }

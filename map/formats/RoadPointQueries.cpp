@@ -90,6 +90,13 @@ public:
           cosine_(os::fixedCos(point.y)),
           out_(out) {}
 
+    // The area stays as it was made: a fix's neighbourhood, which the
+    // index may answer from the entries it keeps around the last fixes.
+    bool fixedArea(os::Rect& out) const override {
+        out = area_;
+        return true;
+    }
+
     void visit(const EdgeVisit& record, const os::Point* points) override {
         if (!meetsArea(record)) return;
         for (std::uint32_t i = 0; i + 1 < record.pointCount; ++i) {

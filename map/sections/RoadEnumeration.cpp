@@ -18,12 +18,23 @@ bool RoadVisitor::skip(std::uint32_t, std::uint32_t, std::uint32_t) { return fal
 RoadAreaFilter::RoadAreaFilter(RoadVisitor& visitor, std::uint32_t coordinateBits)
     : visitor_(visitor), shift_(coordinateBits >= 31 ? 0 : 31 - coordinateBits) {}
 
-bool RoadAreaFilter::accepts(const os::Rect& cells) {
+bool RoadVisitor::fixedArea(os::Rect&) const { return false; }
+
+os::Rect RoadAreaFilter::toMapUnits(const os::Rect& cells) const {
     // Done unsigned: cells left of or below the origin are negative.
     const auto up = [this](std::int32_t v) {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << shift_);
     };
-    return visitor_.accepts(os::Rect(up(cells.x0), up(cells.y0), up(cells.x1), up(cells.y1)));
+    return os::Rect(up(cells.x0), up(cells.y0), up(cells.x1), up(cells.y1));
+}
+
+bool RoadAreaFilter::accepts(const os::Rect& cells) { return visitor_.accepts(toMapUnits(cells)); }
+
+bool RoadAreaFilter::area(os::Rect& mapUnits) const { return visitor_.fixedArea(mapUnits); }
+
+// The same test as the visitors that give a fixed area make.
+bool RoadAreaFilter::acceptsFor(const os::Rect& cells, const os::Rect& mapUnits) const {
+    return toMapUnits(cells).overlaps(mapUnits);
 }
 
 namespace {

@@ -89,6 +89,10 @@ public:
     virtual bool skip(std::uint32_t roadCategory, std::uint32_t detailsClass, std::uint32_t detailsBits);
     // The lists the walk fills, kept by the visitor; null: the walk's own.
     virtual RoadWalkScratch* walkScratch() { return nullptr; }
+    // When accepts, while the index is read, answers whether the area
+    // overlaps one rectangle and does nothing else, that rectangle; false
+    // by default.
+    virtual bool fixedArea(os::Rect& out) const;
 };
 
 // Lets the spatial index ask a road visitor about rectangles of index cells:
@@ -98,8 +102,12 @@ class RoadAreaFilter final : public IndexAreaFilter {
 public:
     RoadAreaFilter(RoadVisitor& visitor, std::uint32_t coordinateBits);
     bool accepts(const os::Rect& indexCells) override;
+    bool area(os::Rect& mapUnits) const override;
+    bool acceptsFor(const os::Rect& indexCells, const os::Rect& mapUnits) const override;
 
 private:
+    os::Rect toMapUnits(const os::Rect& cells) const;
+
     RoadVisitor& visitor_;
     std::uint32_t shift_;
 };

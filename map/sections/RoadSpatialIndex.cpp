@@ -16,6 +16,10 @@ std::atomic<StreetGridReader::Factory> g_gridFactory{nullptr};
 
 IndexAreaFilter::~IndexAreaFilter() = default;
 
+bool IndexAreaFilter::area(os::Rect&) const { return false; }
+
+bool IndexAreaFilter::acceptsFor(const os::Rect&, const os::Rect&) const { return false; }
+
 RoadSpatialIndex::~RoadSpatialIndex() = default;
 
 void RoadSpatialIndex::detailOffsets(IndexAreaFilter&, std::vector<std::uint64_t>&) {}

@@ -49,6 +49,13 @@ class IndexAreaFilter {
 public:
     virtual ~IndexAreaFilter();
     virtual bool accepts(const os::Rect& indexCells) = 0;
+    // A filter whose every answer is whether the cells, moved into map
+    // units, overlap one rectangle, and that does nothing else when asked,
+    // can give the rectangle; acceptsFor then answers as the filter would
+    // for another one.  An index may keep the entries of a wider rectangle
+    // and answer later filters inside it from them.  False by default.
+    virtual bool area(os::Rect& mapUnits) const;
+    virtual bool acceptsFor(const os::Rect& indexCells, const os::Rect& mapUnits) const;
 };
 
 class RoadSpatialIndex {

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "base/geometry/Geometry.h"
+#include "base/geometry/MapUnits.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
+#include "base/system/Exception.h"
 #include "base/system/Geo.h"
 #include "base/threads/Progress.h"
 #include "map/sections/CandidatePathSearch.h"
@@ -118,12 +120,124 @@ private:
     std::int64_t ring_;
 };
 
+// The entries of the stored tree whose boxes meet a rectangle, in the
+// tree's shape and order: node 0 is the root's entries; an item entry holds
+// items [first, first + count), a child entry names its node in first.  An
+// item of a tree with item boxes is handed out when its own box is taken.
+struct IndexWindow {
+    struct Entry {
+        os::Rect box;
+        bool item = false;
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+    struct Item {
+        os::Rect box;
+        std::uint32_t id = 0;
+    };
+    // Map units.
+    os::Rect area;
+    bool itemBoxes = false;
+    std::vector<std::vector<Entry>> nodes;
+    std::vector<Item> items;
+    bool valid = false;
+};
+
+// A walk of the stored tree over a window's rectangle, as a filter would
+// make it for that rectangle, that keeps what it takes in the window.
+class WindowRecorder final : public SpatialQuery {
+public:
+    WindowRecorder(const map::IndexAreaFilter& filter, IndexWindow& window,
+                   const std::vector<std::uint32_t>& ids)
+        : filter_(filter), window_(window), ids_(ids) {
+        window_.nodes.assign(1, {});
+        window_.items.clear();
+        path_.push_back(0);
+    }
+    bool accepts(const os::Rect& box) const override {
+        const bool taken = filter_.acceptsFor(box, window_.area);
+        // The test of an item's own box, whose id goes out next when taken.
+        if (itemPending_) {
+            itemPending_ = false;
+            if (taken) {
+                window_.items.push_back({box, static_cast<std::uint32_t>(ids_.size())});
+                ++window_.nodes[path_.back()].back().count;
+            }
+        }
+        return taken;
+    }
+    void onItemEntry(const os::Rect& box) override {
+        close();
+        window_.nodes[path_.back()].push_back(
+            {box, true, static_cast<std::uint32_t>(window_.items.size()), 0});
+        firstId_ = ids_.size();
+        open_ = true;
+    }
+    void onEntry(const os::Rect&) override { itemPending_ = window_.itemBoxes; }
+    void onChildStart(const os::Rect& box) override {
+        close();
+        const auto child = static_cast<std::uint32_t>(window_.nodes.size());
+        window_.nodes[path_.back()].push_back({box, false, child, 0});
+        window_.nodes.emplace_back();
+        path_.push_back(child);
+    }
+    void onChildEnd() override {
+        close();
+        path_.pop_back();
+    }
+    // Without item boxes the ids the last item entry handed out are its
+    // items; with them the items kept where their ids would go, which
+    // stand there now.
+    void close() {
+        if (!open_) return;
+        open_ = false;
+        IndexWindow::Entry& e = window_.nodes[path_.back()].back();
+        if (!window_.itemBoxes) {
+            for (std::size_t i = firstId_; i < ids_.size(); ++i)
+                window_.items.push_back({os::Rect(), ids_[i]});
+            e.count = static_cast<std::uint32_t>(ids_.size() - firstId_);
+            return;
+        }
+        for (std::uint32_t i = e.first; i < e.first + e.count; ++i) {
+            IndexWindow::Item& item = window_.items[i];
+            item.id = ids_[item.id];
+        }
+    }
+
+private:
+    const map::IndexAreaFilter& filter_;
+    IndexWindow& window_;
+    const std::vector<std::uint32_t>& ids_;
+    std::vector<std::uint32_t> path_;
+    std::size_t firstId_ = 0;
+    bool open_ = false;
+    mutable bool itemPending_ = false;
+};
+
 // The stored index of one map's road graph.
+//
+// Consecutive fixes ask about areas a few metres apart, and in a large map
+// the tree's upper nodes hold many entries (every road that crosses their
+// middle lines), which each of those queries would read again.  So a query
+// of a small fixed area reads the entries of a wider window around it once
+// and answers from them until a query leaves the window; the answers stay
+// those of the stored tree, as the filter itself judges every kept box.
+// The window belongs to the index and goes with its map.
 class StoredRoadIndex final : public RoadSpatialIndex {
 public:
+    // Margin of a window around the area that made it, in metres north and
+    // south (east and west in proportion to the area).
+    static constexpr float kWindowMargin = 250.0f;
+    // Areas taller than this many metres are read from the tree alone.
+    static constexpr float kLargestWindowedArea = 1200.0f;
+
     StoredRoadIndex(map::RoadGraphData& data, map::MapGraphSection& section,
-                    std::unique_ptr<os::InputStream> stream)
-        : section_(section), stream_(std::move(stream)), index_(*stream_), shift_(shiftOf(data)) {}
+                    std::unique_ptr<os::InputStream> stream, bool windowed)
+        : section_(section),
+          stream_(std::move(stream)),
+          index_(*stream_),
+          shift_(shiftOf(data)),
+          windowed_(windowed) {}
 
     void edgesIn(const os::Rect& rect, std::vector<std::uint32_t>& edges,
                  std::vector<std::uint64_t>& detailOffsets) override {
@@ -170,6 +284,7 @@ public:
     }
 
     void detailOffsets(map::IndexAreaFilter& filter, std::vector<std::uint64_t>& offsets) override {
+        if (windowed_ && fromWindow(filter, offsets)) return;
         FilterQuery query(filter);
         collect(query, offsets);
     }
@@ -210,6 +325,63 @@ private:
         std::vector<std::uint32_t> ids;
         index_.queryArea(*stream_, query, ids);
         OffsetCollector().take(ids, offsets);
+    }
+
+    // False when the filter's area is not one the window can answer.
+    bool fromWindow(map::IndexAreaFilter& filter, std::vector<std::uint64_t>& offsets) {
+        os::Rect area;
+        if (!filter.area(area)) return false;
+        // An area wrapped at the antimeridian or a large one: the tree.
+        if (area.x0 > area.x1 || area.y0 > area.y1) return false;
+        const std::int64_t height = std::int64_t{area.y1} - area.y0;
+        if (height > os::geo::metresToUnits(kLargestWindowedArea)) return false;
+        if (!(window_.valid && window_.area.containsRect(area)) && !makeWindow(filter, area, height))
+            return false;
+        std::vector<std::uint32_t> ids;
+        replay(0, filter, ids);
+        OffsetCollector().take(ids, offsets);
+        return true;
+    }
+
+    bool makeWindow(const map::IndexAreaFilter& filter, const os::Rect& area, std::int64_t height) {
+        const std::int64_t my = os::geo::metresToUnits(kWindowMargin);
+        const std::int64_t width = std::int64_t{area.x1} - area.x0;
+        const std::int64_t mx = height > 0 ? my * width / height : my;
+        window_.area = os::Rect(saturated(area.x0 - mx), saturated(area.y0 - my), saturated(area.x1 + mx),
+                                saturated(area.y1 + my));
+        window_.valid = false;
+        window_.itemBoxes = index_.itemBoxes();
+        std::vector<std::uint32_t> ids;
+        try {
+            WindowRecorder recorder(filter, window_, ids);
+            index_.queryArea(*stream_, recorder, ids);
+            recorder.close();
+        } catch (const os::Exception&) {
+            // Damage beyond the area may not fail a query that never reads
+            // it: the tree answers, as it would without the window.
+            window_.nodes.clear();
+            window_.items.clear();
+            return false;
+        }
+        window_.valid = true;
+        return true;
+    }
+
+    // The ids the stored tree hands a filter inside the window, in its
+    // order: the kept entries are every entry whose box meets the window,
+    // and a box the filter takes meets its area and so the window.
+    void replay(std::uint32_t node, map::IndexAreaFilter& filter, std::vector<std::uint32_t>& ids) const {
+        for (const IndexWindow::Entry& e : window_.nodes[node]) {
+            if (!filter.accepts(e.box)) continue;
+            if (e.item) {
+                for (std::uint32_t i = e.first; i < e.first + e.count; ++i) {
+                    const IndexWindow::Item& item = window_.items[i];
+                    if (!window_.itemBoxes || filter.accepts(item.box)) ids.push_back(item.id);
+                }
+            } else {
+                replay(e.first, filter, ids);
+            }
+        }
     }
 
     // The polyline of the stored edge, its bounds and the metres of its
@@ -285,6 +457,8 @@ private:
     std::unique_ptr<os::InputStream> stream_;
     SpatialIndex index_;
     std::uint32_t shift_;
+    bool windowed_;
+    IndexWindow window_;
     std::vector<os::Point3> line_;
     std::vector<os::Point> points_;
     os::Rect bounds_;
@@ -396,13 +570,27 @@ private:
 
 }  // namespace
 
-std::unique_ptr<map::RoadSpatialIndex> makeRoadSpatialIndex(map::RoadGraphData& data,
-                                                            map::MapGraphSection& section) {
+namespace {
+
+std::unique_ptr<map::RoadSpatialIndex> storedRoadIndex(map::RoadGraphData& data,
+                                                       map::MapGraphSection& section, bool windowed) {
     const std::uint64_t at = data.header().roadSpatialIndex;
     if (at == 0) return nullptr;
     std::unique_ptr<os::InputStream> stream(section.streams().provider().openStream(at, 0));
     if (!stream) return nullptr;
-    return std::make_unique<StoredRoadIndex>(data, section, std::move(stream));
+    return std::make_unique<StoredRoadIndex>(data, section, std::move(stream), windowed);
+}
+
+}  // namespace
+
+std::unique_ptr<map::RoadSpatialIndex> makeRoadSpatialIndex(map::RoadGraphData& data,
+                                                            map::MapGraphSection& section) {
+    return storedRoadIndex(data, section, true);
+}
+
+std::unique_ptr<map::RoadSpatialIndex> makeUnwindowedRoadSpatialIndex(map::RoadGraphData& data,
+                                                                      map::MapGraphSection& section) {
+    return storedRoadIndex(data, section, false);
 }
 
 std::unique_ptr<map::RoadRingWalker> makeRoadRingWalker(map::RoadGraphData& data,

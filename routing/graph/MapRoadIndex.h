@@ -30,6 +30,10 @@ namespace routing {
 // throws MapFormatException.
 std::unique_ptr<map::RoadSpatialIndex> makeRoadSpatialIndex(map::RoadGraphData& data,
                                                             map::MapGraphSection& section);
+// The same index reading the stored tree for every query, keeping no
+// window around the latest one: the answers the window must give alike.
+std::unique_ptr<map::RoadSpatialIndex> makeUnwindowedRoadSpatialIndex(map::RoadGraphData& data,
+                                                                      map::MapGraphSection& section);
 std::unique_ptr<map::RoadRingWalker> makeRoadRingWalker(map::RoadGraphData& data,
                                                         std::unique_ptr<os::InputStream> stream,
                                                         const os::Point& center);

@@ -7,11 +7,13 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "app/route/RouteOptions.h"
+#include "base/geometry/Geometry.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "map/MapExceptions.h"
@@ -291,7 +293,7 @@ TEST(MapRoadIndexTest, InstallingSetsTheMapsFactoriesAndADamagedIndexIsRejected)
 }
 
 // The directed edges a drawing walk over a window reports.
-class WindowRoads final : public map::RoadVisitor {
+class WindowRoads : public map::RoadVisitor {
 public:
     explicit WindowRoads(const os::Rect& window) : window_(window) {}
     void visit(const map::EdgeVisit& record, const os::Point*) override { edges.insert(record.directedId); }
@@ -299,7 +301,7 @@ public:
     std::uint32_t walkFlags() const override { return kBothDirections; }
     std::set<std::int32_t> edges;
 
-private:
+protected:
     os::Rect window_;
 };
 
@@ -331,6 +333,71 @@ TEST(MapRoadIndexTest, TheDemoTownsRoadsAreFoundThroughItsStoredIndex) {
         EXPECT_FALSE(theirs.edges.empty());
         EXPECT_EQ(mine.edges, theirs.edges);
     }
+}
+
+// A point query's walk: one fixed area, which the index may answer from the
+// entries it keeps.
+class FixedAreaRoads final : public WindowRoads {
+public:
+    using WindowRoads::WindowRoads;
+    bool fixedArea(os::Rect& out) const override {
+        out = window_;
+        return true;
+    }
+};
+
+// The demo town's stored index keeps the entries around the latest small
+// area: the offsets it gives, in their order, are those of the same index
+// reading its tree for every area, along a walk across the town, through
+// jumps beyond the kept entries, an area wrapped inside out and one too
+// large to keep.
+TEST(MapRoadIndexTest, KeptEntriesGiveTheOffsetsOfTheStoredTreeInItsOrder) {
+    const map::demo::Model model = map::demo::generateTown(1);
+    const std::vector<std::uint8_t> bytes =
+        map::demo::writeTownRoutingMap(model, map::demo::buildRoadGraph(model), 0, true);
+    std::unique_ptr<map::Map> opened = map::testing::openRoutingMap(bytes, 0x01);
+    auto* routing = dynamic_cast<map::RoutingVectorMap*>(opened.get());
+    ASSERT_NE(routing, nullptr);
+    map::RoadGraphSection& section = *routing->roadSection();
+    std::unique_ptr<map::RoadSpatialIndex> kept = makeRoadSpatialIndex(*routing->graph(), section);
+    std::unique_ptr<map::RoadSpatialIndex> plain = makeUnwindowedRoadSpatialIndex(*routing->graph(), section);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(plain, nullptr);
+    os::Rect all;
+    section.bounds(all);
+
+    struct Area {
+        std::string what;
+        os::Rect rect;
+    };
+    std::vector<Area> areas;
+    const float radii[] = {20.0f, 80.0f, 250.0f, 500.0f};
+    const os::Point west{all.x0, all.y0 / 2 + all.y1 / 2};
+    const std::int32_t step = (all.x1 - all.x0) / 120;
+    for (std::int32_t i = 0; i <= 120; ++i) {
+        const os::Point at{west.x + i * step, west.y + (i % 7) * step / 3};
+        areas.push_back({"step " + std::to_string(i), os::Rect().setAround(at, radii[i % 4])});
+        if (i == 40) areas.push_back({"far corner", os::Rect().setAround(os::Point{all.x1, all.y1}, 60.0f)});
+        if (i == 41) areas.push_back({"back", os::Rect().setAround(at, 60.0f)});
+        if (i == 60) {
+            const os::Rect r = os::Rect().setAround(at, 100.0f);
+            areas.push_back({"inside out", os::Rect(r.x1, r.y0, r.x0, r.y1)});
+            areas.push_back({"too large", os::Rect().setAround(at, 900.0f)});
+        }
+    }
+    std::size_t found = 0;
+    for (const Area& a : areas) {
+        SCOPED_TRACE(a.what);
+        const std::uint32_t bits = section.data().header().coordinateBits;
+        FixedAreaRoads keptWalk(a.rect), plainWalk(a.rect);
+        map::RoadAreaFilter keptFilter(keptWalk, bits), plainFilter(plainWalk, bits);
+        Offsets fromKept, fromPlain;
+        kept->detailOffsets(keptFilter, fromKept);
+        plain->detailOffsets(plainFilter, fromPlain);
+        EXPECT_EQ(fromKept, fromPlain);
+        if (!fromPlain.empty()) ++found;
+    }
+    EXPECT_GE(found, areas.size() * 3 / 4);
 }
 
 }  // namespace

@@ -88,6 +88,12 @@ float SpatialQuery::distance(const os::Rect& box) const {
 
 void SpatialQuery::onEntry(const os::Rect&) {}
 
+void SpatialQuery::onItemEntry(const os::Rect&) {}
+
+void SpatialQuery::onChildStart(const os::Rect&) {}
+
+void SpatialQuery::onChildEnd() {}
+
 // --- the index ---
 
 SpatialIndex::SpatialIndex(os::InputStream& stream)
@@ -273,6 +279,7 @@ std::uint32_t SpatialIndex::readNode(os::InputStream& stream, SpatialQuery& quer
             need(at, std::uint64_t{count} * perId);
             if (taken) {
                 spend(count);
+                query.onItemEntry(box);
                 if (!itemBoxes_) {
                     query.onEntry(box);
                     for (std::uint32_t i = 0; i < count; ++i) out.push_back(bits.read(idWidth_));
@@ -327,7 +334,9 @@ std::uint32_t SpatialIndex::readNode(os::InputStream& stream, SpatialQuery& quer
                 damaged();
             if (taken) {
                 const std::int64_t kept = stream.tell();
+                query.onChildStart(box);
                 readNode(stream, query, child, out);
+                query.onChildEnd();
                 stream.seek(kept, os::kSeekBegin);
             } else if (pointQuery) {
                 Candidate& c = (*candidates_)[pushed];

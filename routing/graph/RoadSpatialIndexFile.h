@@ -49,6 +49,12 @@ public:
     virtual float distance(const os::Rect& box) const;
     // Told of every taken item entry (and item box) before its ids go out.
     virtual void onEntry(const os::Rect& box);
+    // Told of every taken item entry before anything of it, of every taken
+    // child node before its entries are read and when they have been: a
+    // query can follow the tree's shape.
+    virtual void onItemEntry(const os::Rect& box);
+    virtual void onChildStart(const os::Rect& box);
+    virtual void onChildEnd();
 
     std::int32_t mode() const { return mode_; }
     const os::Rect& rect() const { return rect_; }

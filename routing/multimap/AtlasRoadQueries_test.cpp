@@ -28,7 +28,9 @@
 #include "map/formats/RoadPoint.h"
 #include "map/formats/RoadPointQueries.h"
 #include "map/formats/RoutingVectorMap.h"
+#include "map/sections/RoadSpatialIndex.h"
 #include "map/testing/RoutingMaps.h"
+#include "routing/graph/MapRoadIndex.h"
 #include "routing/multimap/AtlasRouteHookImpl.h"
 #include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/testing/RegionAtlas.h"
@@ -403,6 +405,116 @@ TEST_F(AtlasRoadQueriesTest, TheMatcherFollowsTheElementsOfARouteDrivenOnTheAtla
         }
         EXPECT_GE(reached + 2, elements.size());
     }
+}
+
+// Maps that load while it lives make their road index with factory.
+class RoadIndexFactoryScope {
+public:
+    explicit RoadIndexFactoryScope(map::RoadSpatialIndex::Factory factory)
+        : kept_(map::RoadSpatialIndex::factory()) {
+        map::RoadSpatialIndex::setFactory(factory);
+    }
+    ~RoadIndexFactoryScope() { map::RoadSpatialIndex::setFactory(kept_); }
+    RoadIndexFactoryScope(const RoadIndexFactoryScope&) = delete;
+    RoadIndexFactoryScope& operator=(const RoadIndexFactoryScope&) = delete;
+
+private:
+    map::RoadSpatialIndex::Factory kept_;
+};
+
+void expectSameRoadHits(const std::vector<guidance::RoadHit>& plain,
+                        const std::vector<guidance::RoadHit>& kept) {
+    ASSERT_EQ(plain.size(), kept.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE("hit " + std::to_string(i));
+        EXPECT_EQ(plain[i].element, kept[i].element);
+        EXPECT_EQ(plain[i].segment, kept[i].segment);
+        EXPECT_EQ(plain[i].segmentStart, kept[i].segmentStart);
+        EXPECT_EQ(plain[i].segmentEnd, kept[i].segmentEnd);
+        EXPECT_EQ(plain[i].closest, kept[i].closest);
+        EXPECT_EQ(plain[i].distance, kept[i].distance);
+        EXPECT_EQ(plain[i].oneWay, kept[i].oneWay);
+        EXPECT_EQ(plain[i].oppositeId, kept[i].oppositeId);
+    }
+}
+
+// The road index keeps the entries around the latest fixes and answers the
+// next ones from them: along a drive across the region the hits, in their
+// order (ties at a junction included), are those of maps that read the
+// stored tree for every query; through a jump far beyond the kept entries
+// and back, a change of the options, an area too large to keep and the
+// atlas closed and opened again, whose maps start with nothing kept.
+TEST_F(AtlasRoadQueriesTest, KeptIndexEntriesAnswerEveryFixAsTheStoredTreeDoes) {
+    const os::String indexPath = map::AtlasLocation(u"\\Region", true).indexPath;
+    std::unique_ptr<map::Atlas> plainAtlas;
+    std::unique_ptr<AtlasRoadQueries> plain;
+    {
+        RoadIndexFactoryScope scope(&routing::makeUnwindowedRoadSpatialIndex);
+        plainAtlas = testing::openRegionAtlas(indexPath);
+        ASSERT_NE(plainAtlas, nullptr);
+        plain = AtlasRoadQueries::forAtlas(*plainAtlas);
+        ASSERT_NE(plain, nullptr);
+    }
+    std::unique_ptr<map::Atlas> keptAtlas = testing::openRegionAtlas(indexPath);
+    ASSERT_NE(keptAtlas, nullptr);
+    std::unique_ptr<AtlasRoadQueries> kept = AtlasRoadQueries::forAtlas(*keptAtlas);
+    ASSERT_NE(kept, nullptr);
+
+    app::RouteOptions bicycle = options_;
+    bicycle.vehicleClass = map::demo::kBicycle;
+    struct Fix {
+        std::string what;
+        os::Point at;
+        float radius;
+        bool byBicycle = false;
+        bool reopen = false;
+    };
+    // From the first town's first node across its neighbour, 20 m a fix
+    // with the radii the matcher asks; the jump lands in the last town.
+    const os::Point from = modelPoint(town(0).modelNodes[0]);
+    const os::Point to = modelPoint(town(1).modelNodes[town(1).modelNodes.size() / 2]);
+    const os::Point elsewhere = modelPoint(town(3).modelNodes[town(3).modelNodes.size() / 3]);
+    const auto steps = static_cast<std::int32_t>(os::geo::distance(from, to) / 20.0f);
+    ASSERT_GE(steps, 60);
+    const float radii[] = {25.0f, 60.0f, 150.0f, 500.0f};
+    std::vector<Fix> drive;
+    for (std::int32_t i = 0; i <= steps; ++i) {
+        const os::Point at{static_cast<std::int32_t>(from.x + std::int64_t{to.x - from.x} * i / steps),
+                           static_cast<std::int32_t>(from.y + std::int64_t{to.y - from.y} * i / steps)};
+        drive.push_back({"fix " + std::to_string(i), at, radii[static_cast<std::size_t>(i) % 4]});
+        if (i == steps / 4) {
+            drive.push_back({"jump away", elsewhere, 60.0f});
+            drive.push_back({"jump back", at, 60.0f});
+        }
+        if (i > steps / 3 && i < steps / 3 + 6) drive.back().byBicycle = true;
+        if (i == steps / 2) drive.push_back({"larger than kept", at, 700.0f});
+        if (i == 2 * steps / 3) drive.back().reopen = true;
+    }
+
+    std::size_t found = 0;
+    for (const Fix& f : drive) {
+        SCOPED_TRACE(f.what);
+        if (f.reopen) {
+            kept.reset();
+            keptAtlas.reset();
+            keptAtlas = testing::openRegionAtlas(indexPath);
+            ASSERT_NE(keptAtlas, nullptr);
+            kept = AtlasRoadQueries::forAtlas(*keptAtlas);
+            ASSERT_NE(kept, nullptr);
+        }
+        const app::RouteOptions& options = f.byBicycle ? bicycle : options_;
+        std::vector<guidance::RoadHit> plainHits;
+        {
+            RoadIndexFactoryScope scope(&routing::makeUnwindowedRoadSpatialIndex);
+            plain->findRoadElements(f.at, f.radius, options, plainHits);
+        }
+        std::vector<guidance::RoadHit> keptHits;
+        kept->findRoadElements(f.at, f.radius, options, keptHits);
+        expectSameRoadHits(plainHits, keptHits);
+        if (!plainHits.empty()) ++found;
+    }
+    // The drive runs among roads, not beside them.
+    EXPECT_GE(found, drive.size() * 3 / 4);
 }
 
 }  // namespace
