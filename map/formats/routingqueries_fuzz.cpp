@@ -7,6 +7,7 @@
 // the queries must end in an answer, the map format error or the bit
 // decoders' IO error, never a crash, a hang or an unbounded allocation.
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -101,6 +102,14 @@ void referencedQueries(map::RoutingVectorMap& map, const std::uint8_t* file, std
                            static_cast<std::int32_t>(bounds.y0 + limit % height)};
         std::vector<map::RoadSegmentRecord> near;
         map.segmentsNear(at, static_cast<float>(limit % 500), near, *section);
+        // The next fix a few metres on reads the entries the first look kept.
+        const auto nearby = [](std::int32_t value, std::uint32_t bits) {
+            const std::int64_t moved = std::int64_t{value} + static_cast<std::int64_t>(bits % 512) - 256;
+            return static_cast<std::int32_t>(std::clamp<std::int64_t>(moved, INT32_MIN, INT32_MAX));
+        };
+        const os::Point next{nearby(at.x, reference >> 8), nearby(at.y, limit >> 8)};
+        near.clear();
+        map.segmentsNear(next, static_cast<float>((limit >> 16) % 500), near, *section);
     });
     attempt([&] {
         std::vector<os::LocalizedNames> names;
