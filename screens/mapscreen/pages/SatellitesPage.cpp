@@ -62,13 +62,14 @@ os::String dash() { return os::String(u"-"); }
 
 }  // namespace
 
-SatelliteInfo SatelliteInfo::from(const app::GpsSatellite& satellite) {
+SatelliteInfo SatelliteInfo::from(const app::SatelliteInfo& satellite) {
     SatelliteInfo info;
     info.number = satellite.prn;
     info.elevation = satellite.elevation;
     info.azimuth = satellite.azimuth;
-    info.snr = satellite.signal;
-    info.usage = satellite.used ? kUsageUsed : kUsageInView;
+    info.snr = satellite.snr;
+    info.usage = satellite.usage;
+    info.system = satellite.isGlonass != 0 ? kSystemGlonass : 0;
     return info;
 }
 
@@ -319,7 +320,7 @@ void SatellitesPage::onStatusText(const os::String& text) {
     requestUpdate();
 }
 
-void SatellitesPage::onSatellites(const app::GpsSatelliteList& satellites) {
+void SatellitesPage::onSatellites(const app::SatelliteList& satellites) {
     SatelliteInfo converted[kMaxSatellites];
     const std::uint32_t count = std::min<std::uint32_t>(satellites.size(), kMaxSatellites);
     for (std::uint32_t i = 0; i < count; ++i) converted[i] = SatelliteInfo::from(satellites[i]);
@@ -455,14 +456,14 @@ void SatellitesPage::refreshValues(std::int32_t gpsUsed, std::int32_t glonassUse
     const os::SettingsUnitPreferences units;
 
     os::String used = dash();
-    if (fix.flags & app::GpsFix::kSimulated) {
-        if (fix.has(app::GpsFix::kSatellitesUsedValid)) used = os::String::format(u"%d", fix.satellitesUsed);
+    if (fix.flags & app::GpsFix::FIX_SIMULATED) {
+        if (fix.has(app::GpsFix::FIX_SATELLITES_USED)) used = os::String::format(u"%d", fix.satellitesUsed);
     } else if (settings::Settings::instance().NavigationSystem.value() <= 2 && gpsUsed + glonassUsed > 0) {
         used = os::String::format(u"%d", gpsUsed + glonassUsed);
     }
     usedLabel_->setText(used);
 
-    const bool hasPosition = fix.has(app::GpsFix::kPositionValid);
+    const bool hasPosition = fix.has(app::GpsFix::FIX_POSITION);
     os::String latitude = dash();
     os::String longitude = dash();
     if (hasPosition) {
@@ -473,9 +474,9 @@ void SatellitesPage::refreshValues(std::int32_t gpsUsed, std::int32_t glonassUse
     longitudeLabel_->setText(longitude);
 
     os::String altitude = dash();
-    if (fix.has(app::GpsFix::kAltitudeValid)) {
+    if (fix.has(app::GpsFix::FIX_ALTITUDE)) {
         float metres = fix.altitude;
-        if (!fix.has(app::GpsFix::kGeoidSeparationValid) && hasPosition)
+        if (!fix.has(app::GpsFix::FIX_GEOID_SEPARATION) && hasPosition)
             metres -= app::geoidSeparation(fix.latitude, fix.longitude);
         os::Units::formatAltitudeText(altitude, metres, 1, units, true);
     }
@@ -483,12 +484,12 @@ void SatellitesPage::refreshValues(std::int32_t gpsUsed, std::int32_t glonassUse
 
     os::String precision = dash();
     const os::String mode = app::fixModeName(fix);
-    if (fix.has(app::GpsFix::kHorizontalErrorValid)) {
+    if (fix.has(app::GpsFix::FIX_HORIZONTAL_ERROR)) {
         os::String error;
         const float wholeMetres = static_cast<float>(static_cast<std::int32_t>(fix.horizontalError + 0.5f));
         os::Units::formatDistance(error, wholeMetres, units);
         precision = os::String::format(u"%ls, \u00B1%ls", mode, error);
-    } else if (fix.has(app::GpsFix::kHdopValid)) {
+    } else if (fix.has(app::GpsFix::FIX_HDOP)) {
         precision = os::String::format(u"%ls, HDOP %.1f", mode, fix.hdop);
     }
     fixLabel_->setText(precision);

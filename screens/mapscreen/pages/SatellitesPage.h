@@ -48,8 +48,8 @@ struct SatelliteInfo {
     std::int32_t reserved = 0;
 
     bool counted() const { return usage != kUsageInView; }
-    // The GPS sources' record: used in the solution or only in view; GPS.
-    static SatelliteInfo from(const app::GpsSatellite& satellite);
+    // The GPS sources' record: its usage as it came, GLONASS by its flag.
+    static SatelliteInfo from(const app::SatelliteInfo& satellite);
 };
 
 // The globe with the satellite icons over it, each placed by its azimuth
@@ -157,7 +157,7 @@ public:
     // --- FixListener -----------------------------------------------------------------
     void onFix(const app::GpsFix& fix) override;
     void onStatusText(const os::String& text) override;
-    void onSatellites(const app::GpsSatelliteList& satellites) override;
+    void onSatellites(const app::SatelliteList& satellites) override;
     // Sources that tell usage and system: the first kMaxSatellites are kept.
     void setSatellites(const SatelliteInfo* satellites, std::uint32_t count);
 
