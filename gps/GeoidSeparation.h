@@ -6,9 +6,12 @@
 
 namespace gps {
 
-// Metres; latitude and longitude in degrees.  Past the north pole or east of
-// 180 degrees, where the grid ends, the answer is 0; latitudes below -90 and
-// longitudes below -180 are taken as those limits.  NaN gives 0.
+// Metres; latitude and longitude in degrees, -90..90 and -180..180.  Outside
+// those: a point whose cell would end past the grid's last value (north of
+// the north pole, or east of 180 degrees in the far north) gives 0, a
+// longitude east of 180 further south reads on into the next row of the
+// grid, latitudes below -90 and longitudes below -180 are taken as those
+// limits, and NaN gives 0.
 float geoidSeparation(float latitude, float longitude);
 
 }  // namespace gps
