@@ -52,8 +52,13 @@ void requestUpdate() {
     if (app::Application* application = app::Application::instance()) application->requestUpdate();
 }
 
+// A satellite whose use the source does not report counts as used.
+bool isCountedAsUsed(const SatelliteInfo& satellite) {
+    return satellite.usage != SatelliteInfo::kUsageInView;
+}
+
 const graphics::ImageSpec& iconOf(const SatelliteInfo& satellite) {
-    if (satellite.system == SatelliteInfo::kSystemGlonass)
+    if (satellite.isGlonass == 1)
         return satellite.usage == SatelliteInfo::kUsageInView ? img::kMbSatteliteRu : img::kMbSatteliteUsedRu;
     return satellite.usage == SatelliteInfo::kUsageInView ? img::kMbSattelite : img::kMbSatteliteUsed;
 }
@@ -61,17 +66,6 @@ const graphics::ImageSpec& iconOf(const SatelliteInfo& satellite) {
 os::String dash() { return os::String(u"-"); }
 
 }  // namespace
-
-SatelliteInfo SatelliteInfo::from(const app::SatelliteInfo& satellite) {
-    SatelliteInfo info;
-    info.number = satellite.prn;
-    info.elevation = satellite.elevation;
-    info.azimuth = satellite.azimuth;
-    info.snr = satellite.snr;
-    info.usage = satellite.usage;
-    info.system = satellite.isGlonass != 0 ? kSystemGlonass : 0;
-    return info;
-}
 
 // --- SatelliteSkyView -----------------------------------------------------------------
 
@@ -321,10 +315,7 @@ void SatellitesPage::onStatusText(const os::String& text) {
 }
 
 void SatellitesPage::onSatellites(const app::SatelliteList& satellites) {
-    SatelliteInfo converted[kMaxSatellites];
-    const std::uint32_t count = std::min<std::uint32_t>(satellites.size(), kMaxSatellites);
-    for (std::uint32_t i = 0; i < count; ++i) converted[i] = SatelliteInfo::from(satellites[i]);
-    setSatellites(converted, count);
+    setSatellites(satellites.data(), satellites.size());
 }
 
 void SatellitesPage::setSatellites(const SatelliteInfo* satellites, std::uint32_t count) {
@@ -442,8 +433,8 @@ void SatellitesPage::refreshIcons(std::int32_t& gpsUsed, std::int32_t& glonassUs
         } else {
             skyView_->addIcon(iconOf(satellite), satellite.azimuth, satellite.elevation);
         }
-        if (!satellite.counted()) continue;
-        if (satellite.system == SatelliteInfo::kSystemGlonass) {
+        if (!isCountedAsUsed(satellite)) continue;
+        if (satellite.isGlonass == 1) {
             ++glonassUsed;
         } else {
             ++gpsUsed;
@@ -501,7 +492,7 @@ void SatellitesPage::refreshBars() {
         for (std::uint32_t i = 0; i < satelliteCount_; ++i) {
             const SatelliteInfo& satellite = satellites_[i];
             if (satellite.snr <= 0) continue;
-            barView_->addEntry({satellite.number, satellite.snr,
+            barView_->addEntry({satellite.prn, satellite.snr,
                                 static_cast<std::uint8_t>(satellite.usage == SatelliteInfo::kUsageInView)});
         }
         barView_->rebuild();

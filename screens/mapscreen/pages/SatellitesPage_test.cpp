@@ -28,12 +28,12 @@ using app::GpsFix;
 SatelliteInfo skySatellite(std::int32_t number, std::int32_t snr,
                            std::int32_t usage = SatelliteInfo::kUsageUsed, std::int32_t system = 0) {
     SatelliteInfo s;
-    s.number = number;
+    s.prn = number;
     s.elevation = 45;
     s.azimuth = 30 * number;
     s.snr = snr;
     s.usage = usage;
-    s.system = system;
+    s.isGlonass = system;
     return s;
 }
 
@@ -306,10 +306,10 @@ TEST_F(SatellitesPageTest, AtMostThirtyTwoSatellitesAreKept) {
     showSatellites(many);
     EXPECT_EQ(page_.satelliteCount(), 32u);
     EXPECT_EQ(page_.skyView()->iconCount(), 32u);
-    EXPECT_EQ(page_.satellites()[31].number, 32);
+    EXPECT_EQ(page_.satellites()[31].prn, 32);
 
-    // The GPS sources' records the same way: their usage as it came, and
-    // the GLONASS flag as the GLONASS system.
+    // The dispatcher's list the same way, each record as the source gave
+    // it.
     app::SatelliteList list;
     for (std::int32_t i = 1; i <= 33; ++i) {
         app::SatelliteInfo s;
@@ -326,9 +326,9 @@ TEST_F(SatellitesPageTest, AtMostThirtyTwoSatellitesAreKept) {
     EXPECT_EQ(page_.satellites()[0].usage, SatelliteInfo::kUsageUsed);
     EXPECT_EQ(page_.satellites()[1].usage, SatelliteInfo::kUsageInView);
     EXPECT_EQ(page_.satellites()[2].usage, SatelliteInfo::kUsageNotReported);
-    EXPECT_EQ(page_.satellites()[0].system, 0);
-    EXPECT_EQ(page_.satellites()[1].system, SatelliteInfo::kSystemGlonass);
-    EXPECT_EQ(page_.satellites()[31].number, 132);
+    EXPECT_EQ(page_.satellites()[0].isGlonass, 0);
+    EXPECT_EQ(page_.satellites()[1].isGlonass, 1);
+    EXPECT_EQ(page_.satellites()[31].prn, 132);
 }
 
 // The page listens from create to close; what arrives is shown at the next
