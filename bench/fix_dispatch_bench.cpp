@@ -37,14 +37,14 @@ const std::vector<app::GpsFix>& fixes() {
         std::vector<app::GpsFix> out(kFixes);
         for (int i = 0; i < kFixes; ++i) {
             app::GpsFix& fix = out[i];
-            fix.dateTime = os::DateTime::fromUnixTime(1700000000u + static_cast<std::uint32_t>(i));
+            fix.time = os::DateTime::fromUnixTime(1700000000u + static_cast<std::uint32_t>(i));
             fix.longitude = 10.0f + static_cast<float>(i) * 1e-5f;
             fix.latitude = 50.0f;
             fix.heading = 90.0f;
             fix.speed = 50.0f;
             fix.fixMode = app::GpsFix::kMode3D;
-            fix.flags = app::GpsFix::kDateTimeValid | app::GpsFix::kPositionValid |
-                        app::GpsFix::kHeadingValid | app::GpsFix::kSpeedValid | app::GpsFix::kFixModeValid;
+            fix.flags = app::GpsFix::FIX_TIME | app::GpsFix::FIX_POSITION | app::GpsFix::FIX_HEADING |
+                        app::GpsFix::FIX_SPEED | app::GpsFix::FIX_MODE;
         }
         return out;
     }();

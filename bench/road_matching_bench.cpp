@@ -171,7 +171,7 @@ std::vector<DrivenFix> driveThrough(const map::demo::Model& model, const map::de
                 const double y = shape[i].y + t * (shape[i + 1].y - shape[i].y) +
                                  kPositionNoise * noise.gaussian() * unitsPerMetre;
                 DrivenFix f;
-                f.fix.dateTime = start.addMilliseconds(static_cast<std::int64_t>(fixes.size()) * 1000);
+                f.fix.time = start.addMilliseconds(static_cast<std::int64_t>(fixes.size()) * 1000);
                 f.fix.longitude =
                     static_cast<float>(os::geo::unitsToDegrees(static_cast<std::int32_t>(std::lround(x))));
                 f.fix.latitude =
@@ -180,9 +180,8 @@ std::vector<DrivenFix> driveThrough(const map::demo::Model& model, const map::de
                 f.fix.heading =
                     static_cast<float>(std::fmod(bearing + kHeadingNoise * noise.gaussian() + 360.0, 360.0));
                 f.fix.horizontalError = kAccuracy;
-                f.fix.flags = app::GpsFix::kDateTimeValid | app::GpsFix::kPositionValid |
-                              app::GpsFix::kSpeedValid | app::GpsFix::kHeadingValid |
-                              app::GpsFix::kHorizontalErrorValid;
+                f.fix.flags = app::GpsFix::FIX_TIME | app::GpsFix::FIX_POSITION | app::GpsFix::FIX_SPEED |
+                              app::GpsFix::FIX_HEADING | app::GpsFix::FIX_HORIZONTAL_ERROR;
                 f.localDirected = 2 * way.edge + (way.against ? 1u : 0u);
                 fixes.push_back(f);
             }

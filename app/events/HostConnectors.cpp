@@ -199,7 +199,7 @@ HostFixReporter::~HostFixReporter() {
 }
 
 bool HostFixReporter::isValid(const GpsFix& fix) {
-    return (fix.flags & GpsFix::kFixModeValid) != 0 &&
+    return (fix.flags & GpsFix::FIX_MODE) != 0 &&
            (fix.fixMode == GpsFix::kMode3D || fix.fixMode == GpsFix::kMode3DDiff);
 }
 

@@ -537,7 +537,7 @@ TEST_F(HostConnectorsTest, AManagerOrDispatcherThatHasGoneIsNotCalledAtTheEnd) {
 GpsFix fixOf(std::int32_t mode, bool modeValid = true) {
     GpsFix fix;
     fix.fixMode = mode;
-    fix.flags = modeValid ? GpsFix::kFixModeValid : 0;
+    fix.flags = modeValid ? GpsFix::FIX_MODE : 0;
     return fix;
 }
 

@@ -11,8 +11,8 @@ namespace app {
 
 // --- Connections ------------------------------------------------------------------------
 
-void FixDispatcher::Connection::onGpsOff(bool off) {
-    if (stream_ == 0) owner_.onHubGpsOff(off);
+void FixDispatcher::Connection::onGpsStopped(bool off) {
+    if (stream_ == 0) owner_.onHubGpsStopped(off);
 }
 
 void FixDispatcher::Connection::onStatusText(const os::String& text) {
@@ -23,7 +23,7 @@ void FixDispatcher::Connection::onFix(const GpsFix& fix) {
     if (stream_ != 0) owner_.deliverFix(fix, stream_);
 }
 
-void FixDispatcher::Connection::onSatellites(const GpsSatellite* satellites, std::uint32_t count) {
+void FixDispatcher::Connection::onSatellites(const SatelliteInfo* satellites, std::uint32_t count) {
     if (stream_ == 0) owner_.onHubSatellites(satellites, count);
 }
 
@@ -67,7 +67,7 @@ void FixDispatcher::subscribe(FixListener* listener, float priority, std::int32_
 
     if (!sendNow) return;
     listener->onFix(currentFix(stream));
-    listener->onGpsOff(gpsOff_ != 0);
+    listener->onGpsStopped(gpsOff_ != 0);
     listener->onStatusText(statusText_);
     listener->onSatellites(satellites_);
 }
@@ -92,11 +92,11 @@ std::uint32_t FixDispatcher::subscriberCount() {
 // Listeners may subscribe or unsubscribe while they are called, so every walk
 // reads the list's length again at each step.
 
-void FixDispatcher::onHubGpsOff(bool off) {
+void FixDispatcher::onHubGpsStopped(bool off) {
     os::MutexLock guard(lock_);
     gpsOff_ = off ? 1 : 0;
     for (std::uint32_t i = 0; i < subscriptions_.size(); ++i)
-        subscriptions_[i].listener->onGpsOff(gpsOff_ != 0);
+        subscriptions_[i].listener->onGpsStopped(gpsOff_ != 0);
 }
 
 void FixDispatcher::onHubStatusText(const os::String& text) {
@@ -106,12 +106,12 @@ void FixDispatcher::onHubStatusText(const os::String& text) {
         subscriptions_[i].listener->onStatusText(statusText_);
 }
 
-void FixDispatcher::onHubSatellites(const GpsSatellite* satellites, std::uint32_t count) {
+void FixDispatcher::onHubSatellites(const SatelliteInfo* satellites, std::uint32_t count) {
     os::MutexLock guard(lock_);
-    GpsSatelliteList copy;
+    SatelliteList copy;
     // Without memory for the copy the listeners get an empty list rather
     // than an old one that no longer describes the sky.
-    if (satellites != nullptr && count != 0 && !copy.append(satellites, count)) copy = GpsSatelliteList();
+    if (satellites != nullptr && count != 0 && !copy.append(satellites, count)) copy = SatelliteList();
     satellites_ = std::move(copy);
     for (std::uint32_t i = 0; i < subscriptions_.size(); ++i)
         subscriptions_[i].listener->onSatellites(satellites_);
@@ -134,18 +134,18 @@ void FixDispatcher::deliverFix(const GpsFix& fix, std::int32_t stream) {
         return now;
     };
 
-    if (copy.has(GpsFix::kDateTimeValid) && !copy.has(GpsFix::kSimulated)) {
-        if (!clockDecided_) checkReceiverClock(copy.dateTime.toUnixTime(), tick());
+    if (copy.has(GpsFix::FIX_TIME) && !copy.has(GpsFix::FIX_SIMULATED)) {
+        if (!clockDecided_) checkReceiverClock(copy.time.toUnixTime(), tick());
         if (!clockDecided_) {
-            copy.dateTime.clear();
-            copy.flags &= ~GpsFix::kDateTimeValid;
+            copy.time.clear();
+            copy.flags &= ~GpsFix::FIX_TIME;
         } else if (!receiverClockUsable_) {
-            copy.dateTime = deviceUtc();
-            copy.flags |= GpsFix::kDateTimeValid | GpsFix::kDeviceClock;
+            copy.time = deviceUtc();
+            copy.flags |= GpsFix::FIX_TIME | GpsFix::FIX_TIME_FROM_CLOCK;
         }
     }
 
-    const bool estimated = copy.has(GpsFix::kFixModeValid) && copy.fixMode == GpsFix::kModeEstimated;
+    const bool estimated = copy.has(GpsFix::FIX_MODE) && copy.fixMode == GpsFix::kModeEstimated;
     if (!estimated) {
         if (stream != kFastStream) runHoldFilter(copy, tick());
         if (holdState_ != 0) return;
@@ -197,7 +197,7 @@ void FixDispatcher::runHoldFilter(const GpsFix& fix, std::uint32_t now) {
         refTick_ = 0;
     }
     const bool matched = isMatchedToRoute();
-    const bool hasPosition = fix.has(GpsFix::kPositionValid);
+    const bool hasPosition = fix.has(GpsFix::FIX_POSITION);
 
     switch (holdState_) {
     case 0:
@@ -248,17 +248,17 @@ void FixDispatcher::invoke(std::int32_t, std::intptr_t) {
         return;
     }
     GpsFix fix;
-    fix.flags = GpsFix::kFixModeValid;
+    fix.flags = GpsFix::FIX_MODE;
     fix.fixMode = GpsFix::kModeEstimated;
 
     // The last complete fix's time moved on by the time since it was stored.
     // A fix that carried no time gives none to add to.
     const GpsFix& last = currentFix_[1];
-    if (last.has(GpsFix::kDateTimeValid) && hasCompleteFixTick_) {
+    if (last.has(GpsFix::FIX_TIME) && hasCompleteFixTick_) {
         // The same counter the fix was stored by.
         const std::uint32_t elapsed = os::getCoarseTickCount() - lastCompleteFixTick_;
-        fix.dateTime = last.dateTime.addMilliseconds(elapsed);
-        fix.flags |= GpsFix::kDateTimeValid;
+        fix.time = last.time.addMilliseconds(elapsed);
+        fix.flags |= GpsFix::FIX_TIME;
     }
 
     const RoutePrediction predicted = fixHistory_->predictAlongRoute();
@@ -266,7 +266,7 @@ void FixDispatcher::invoke(std::int32_t, std::intptr_t) {
     fix.latitude = static_cast<float>(os::geo::unitsToDegrees(predicted.y));
     fix.heading = predicted.heading;
     fix.speed = predicted.speed;
-    fix.flags |= GpsFix::kPositionValid | GpsFix::kHeadingValid | GpsFix::kSpeedValid;
+    fix.flags |= GpsFix::FIX_POSITION | GpsFix::FIX_HEADING | GpsFix::FIX_SPEED;
 
     deliverFix(fix, kCompleteStream);
 }

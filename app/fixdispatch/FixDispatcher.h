@@ -98,9 +98,9 @@ public:
 
     // What the hub's connections forward; the application thread only.
     void deliverFix(const GpsFix& fix, std::int32_t stream);
-    void onHubGpsOff(bool off);
+    void onHubGpsStopped(bool off);
     void onHubStatusText(const os::String& text);
-    void onHubSatellites(const GpsSatellite* satellites, std::uint32_t count);
+    void onHubSatellites(const SatelliteInfo* satellites, std::uint32_t count);
 
     // The extrapolation tick: an estimated fix along the route on the
     // complete stream.
@@ -112,7 +112,7 @@ public:
     }
     bool isGpsOff() const { return gpsOff_ != 0; }
     const os::String& statusText() const { return statusText_; }
-    const GpsSatelliteList& satellites() const { return satellites_; }
+    const SatelliteList& satellites() const { return satellites_; }
     // 0 passing, 1 waiting for a position, 2 settling.
     std::int32_t holdState() const { return holdState_; }
     bool isClockDecided() const { return clockDecided_; }
@@ -127,10 +127,10 @@ private:
     public:
         // stream 0: the status connection.
         Connection(FixDispatcher& owner, std::int32_t stream) : owner_(owner), stream_(stream) {}
-        void onGpsOff(bool off) override;
+        void onGpsStopped(bool off) override;
         void onStatusText(const os::String& text) override;
         void onFix(const GpsFix& fix) override;
-        void onSatellites(const GpsSatellite* satellites, std::uint32_t count) override;
+        void onSatellites(const SatelliteInfo* satellites, std::uint32_t count) override;
 
     private:
         FixDispatcher& owner_;
@@ -161,7 +161,7 @@ private:
     bool hasCompleteFixTick_ = false;
     std::int32_t gpsOff_ = 1;
     os::String statusText_;
-    GpsSatelliteList satellites_;
+    SatelliteList satellites_;
 
     // Receiver clock check.
     std::uint32_t lastChangeTick_ = 0;

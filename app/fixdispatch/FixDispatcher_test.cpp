@@ -44,9 +44,9 @@ public:
         log_.push_back(name_ + " fix " + flags + " " + std::to_string(fix.fixMode));
         fixes.push_back(fix);
     }
-    void onGpsOff(bool off) override { log_.push_back(name_ + " off " + std::to_string(off)); }
+    void onGpsStopped(bool off) override { log_.push_back(name_ + " off " + std::to_string(off)); }
     void onStatusText(const os::String& text) override { log_.push_back(name_ + " text " + utf8(text)); }
-    void onSatellites(const GpsSatelliteList& list) override {
+    void onSatellites(const SatelliteList& list) override {
         log_.push_back(name_ + " sats " + std::to_string(list.size()));
     }
     std::vector<GpsFix> fixes;
@@ -92,11 +92,11 @@ public:
 GpsFix receiverFix(std::uint32_t unixSeconds, float lon = 10.0f, float lat = 50.0f,
                    std::int32_t mode = GpsFix::kMode3D) {
     GpsFix fix;
-    fix.dateTime = os::DateTime::fromUnixTime(unixSeconds);
+    fix.time = os::DateTime::fromUnixTime(unixSeconds);
     fix.longitude = lon;
     fix.latitude = lat;
     fix.fixMode = mode;
-    fix.flags = GpsFix::kDateTimeValid | GpsFix::kPositionValid | GpsFix::kFixModeValid;
+    fix.flags = GpsFix::FIX_TIME | GpsFix::FIX_POSITION | GpsFix::FIX_MODE;
     return fix;
 }
 
@@ -167,14 +167,16 @@ TEST_F(FixDispatcherTest, SendNowBeforeAnyFixSendsAClearedFixGpsOffAndEmptyState
 
 TEST_F(FixDispatcherTest, SendNowGivesTheStoredStateOfTheListenersOwnStream) {
     GpsFix fast = receiverFix(0);
-    fast.flags = GpsFix::kPositionValid;
+    fast.flags = GpsFix::FIX_POSITION;
     GpsFix complete = fast;
-    complete.flags |= GpsFix::kFixModeValid;
+    complete.flags |= GpsFix::FIX_MODE;
     dispatcher.deliverFix(fast, FixDispatcher::kFastStream);
     dispatcher.deliverFix(complete, FixDispatcher::kCompleteStream);
-    dispatcher.onHubGpsOff(false);
+    dispatcher.onHubGpsStopped(false);
     dispatcher.onHubStatusText(os::String(u"3D fix"));
-    const GpsSatellite sky[3] = {{5, 40, 120, 35, true}, {12, 10, 300, 20, false}, {29, 80, 10, 44, true}};
+    const SatelliteInfo sky[3] = {{5, 40, 120, 35, SatelliteInfo::kUsageUsed, 0},
+                                  {12, 10, 300, 20, SatelliteInfo::kUsageInView, 0},
+                                  {70, 80, 10, 44, SatelliteInfo::kUsageUsed, 1}};
     dispatcher.onHubSatellites(sky, 3);
 
     RecordingListener fastOne("f", log), completeOne("c", log);
@@ -183,8 +185,9 @@ TEST_F(FixDispatcherTest, SendNowGivesTheStoredStateOfTheListenersOwnStream) {
     EXPECT_EQ(take(), (Log{"f fix 2 3", "f off 0", "f text 3D fix", "f sats 3", "c fix 802 3", "c off 0",
                            "c text 3D fix", "c sats 3"}));
     ASSERT_EQ(dispatcher.satellites().size(), 3u);
-    EXPECT_EQ(dispatcher.satellites()[2].prn, 29);
+    EXPECT_EQ(dispatcher.satellites()[2].prn, 70);
     EXPECT_EQ(dispatcher.satellites()[1].azimuth, 300);
+    EXPECT_EQ(dispatcher.satellites()[2].isGlonass, 1);
 }
 
 TEST_F(FixDispatcherTest, CoreListenersGetTheirStreamInPriorityOrderAndStateGoesToAll) {
@@ -212,12 +215,12 @@ TEST_F(FixDispatcherTest, CoreListenersGetTheirStreamInPriorityOrderAndStateGoes
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "tracker fix 0 0"), 1);
 
     GpsFix fix;
-    fix.flags = GpsFix::kPositionValid;
+    fix.flags = GpsFix::FIX_POSITION;
     dispatcher.deliverFix(fix, FixDispatcher::kCompleteStream);
     EXPECT_EQ(take(), (Log{"tracker fix 2 0", "processor fix 2 0", "route fix 2 0"}));
     dispatcher.deliverFix(fix, FixDispatcher::kFastStream);
     EXPECT_EQ(take(), (Log{"last fix 2 0", "history fix 2 0", "time fix 2 0"}));
-    dispatcher.onHubGpsOff(true);
+    dispatcher.onHubGpsStopped(true);
     EXPECT_EQ(take(), (Log{"tracker off 1", "processor off 1", "last off 1", "history off 1", "route off 1",
                            "time off 1"}));
     dispatcher.onHubStatusText(os::String(u"No fix"));
@@ -257,7 +260,7 @@ TEST_F(FixDispatcherTest, ListenersMaySubscribeAndUnsubscribeFromInsideANotifica
     dispatcher.subscribe(&first, 1.0f, FixDispatcher::kCompleteStream, false);
     dispatcher.subscribe(&last, 0.5f, FixDispatcher::kCompleteStream, false);
     GpsFix fix;
-    fix.flags = GpsFix::kPositionValid;
+    fix.flags = GpsFix::FIX_POSITION;
     dispatcher.deliverFix(fix, FixDispatcher::kCompleteStream);
     // The walk goes on by position over the changed list: "last" moved up
     // into the place just handled, and the newcomer at the end still gets it.
@@ -308,11 +311,11 @@ TEST_F(FixDispatcherTest, ConnectionsRegisterInOrderAndForwardOnlyTheirOwnPart) 
     dispatcher.subscribe(&f, 0.5f, FixDispatcher::kFastStream, false);
     dispatcher.subscribe(&c, 0.5f, FixDispatcher::kCompleteStream, false);
     GpsFix fix;
-    fix.flags = GpsFix::kPositionValid;
-    const GpsSatellite one[1] = {{7, 1, 2, 3, true}};
+    fix.flags = GpsFix::FIX_POSITION;
+    const SatelliteInfo one[1] = {{7, 1, 2, 3, SatelliteInfo::kUsageUsed, 0}};
     for (GpsSourceListener* connection : {fast, complete, status}) {
         connection->onFix(fix);
-        connection->onGpsOff(false);
+        connection->onGpsStopped(false);
         connection->onStatusText(os::String(u"s"));
         connection->onSatellites(one, 1);
     }
@@ -335,19 +338,18 @@ TEST_F(FixDispatcherTest, ReceiverTimesAreWithheldUntilTheTenthChangeThenPassUnc
     }
     ASSERT_EQ(listener.fixes.size(), 11u);
     for (std::size_t i = 0; i < 10; ++i) {
-        EXPECT_FALSE(listener.fixes[i].has(GpsFix::kDateTimeValid)) << i;
-        EXPECT_EQ(listener.fixes[i].dateTime.year, 0) << i;
-        EXPECT_TRUE(listener.fixes[i].has(GpsFix::kPositionValid)) << i;
+        EXPECT_FALSE(listener.fixes[i].has(GpsFix::FIX_TIME)) << i;
+        EXPECT_EQ(listener.fixes[i].time.year, 0) << i;
+        EXPECT_TRUE(listener.fixes[i].has(GpsFix::FIX_POSITION)) << i;
     }
-    EXPECT_EQ(listener.fixes[10].flags,
-              GpsFix::kDateTimeValid | GpsFix::kPositionValid | GpsFix::kFixModeValid);
-    EXPECT_EQ(listener.fixes[10].dateTime.toUnixTime(), 1700000010u);
+    EXPECT_EQ(listener.fixes[10].flags, GpsFix::FIX_TIME | GpsFix::FIX_POSITION | GpsFix::FIX_MODE);
+    EXPECT_EQ(listener.fixes[10].time.toUnixTime(), 1700000010u);
     EXPECT_TRUE(dispatcher.isReceiverClockUsable());
 
     // Decided for the run: a stalled time later changes nothing.
     ticks.advance(60000);
     dispatcher.deliverFix(receiverFix(1700000010), FixDispatcher::kFastStream);
-    EXPECT_EQ(listener.fixes.back().dateTime.toUnixTime(), 1700000010u);
+    EXPECT_EQ(listener.fixes.back().time.toUnixTime(), 1700000010u);
 }
 
 TEST_F(FixDispatcherTest, AReceiverTimeStalledForMoreThanFiveSecondsIsReplacedByTheDeviceClock) {
@@ -378,13 +380,13 @@ TEST_F(FixDispatcherTest, AReceiverTimeStalledForMoreThanFiveSecondsIsReplacedBy
         const GpsFix& got = listener.fixes.back();
         if (c.distrusted) {
             EXPECT_FALSE(fresh.isReceiverClockUsable());
-            EXPECT_EQ(got.flags & (GpsFix::kDateTimeValid | GpsFix::kDeviceClock),
-                      GpsFix::kDateTimeValid | GpsFix::kDeviceClock);
-            EXPECT_EQ(got.dateTime.toUnixTime(), deviceNow().toUnixTime());
-            EXPECT_EQ(got.dateTime.millisecond, deviceNow().millisecond);
+            EXPECT_EQ(got.flags & (GpsFix::FIX_TIME | GpsFix::FIX_TIME_FROM_CLOCK),
+                      GpsFix::FIX_TIME | GpsFix::FIX_TIME_FROM_CLOCK);
+            EXPECT_EQ(got.time.toUnixTime(), deviceNow().toUnixTime());
+            EXPECT_EQ(got.time.millisecond, deviceNow().millisecond);
         } else {
-            EXPECT_FALSE(got.has(GpsFix::kDateTimeValid));
-            EXPECT_FALSE(got.has(GpsFix::kDeviceClock));
+            EXPECT_FALSE(got.has(GpsFix::FIX_TIME));
+            EXPECT_FALSE(got.has(GpsFix::FIX_TIME_FROM_CLOCK));
         }
     }
 }
@@ -393,14 +395,14 @@ TEST_F(FixDispatcherTest, SimulatedFixesKeepTheirTimeAndTakeNoPartInTheClockChec
     RecordingListener listener("a", log);
     dispatcher.subscribe(&listener, 0.5f, FixDispatcher::kFastStream, false);
     GpsFix demo = receiverFix(1600000000);
-    demo.flags |= GpsFix::kSimulated;
+    demo.flags |= GpsFix::FIX_SIMULATED;
     for (int i = 0; i < 20; ++i) {
         ticks.advance(6000);  // the same time, long stalled: still no verdict
         dispatcher.deliverFix(demo, FixDispatcher::kFastStream);
     }
     EXPECT_FALSE(dispatcher.isClockDecided());
     EXPECT_EQ(listener.fixes.back().flags, demo.flags);
-    EXPECT_EQ(listener.fixes.back().dateTime.toUnixTime(), 1600000000u);
+    EXPECT_EQ(listener.fixes.back().time.toUnixTime(), 1600000000u);
 }
 
 // --- Hold filter ------------------------------------------------------------------------------
@@ -409,7 +411,7 @@ TEST_F(FixDispatcherTest, HoldFilterIsIdleWhileThePositionIsNotMatchedToTheRoute
     RecordingListener listener("a", log);
     dispatcher.subscribe(&listener, 0.5f, FixDispatcher::kCompleteStream, false);
     GpsFix lost;
-    lost.flags = GpsFix::kFixModeValid;
+    lost.flags = GpsFix::FIX_MODE;
     dispatcher.deliverFix(lost, FixDispatcher::kCompleteStream);
     EXPECT_EQ(dispatcher.holdState(), 0);
     EXPECT_EQ(listener.fixes.size(), 1u);
@@ -437,7 +439,7 @@ TEST_F(FixDispatcherTest, AfterTheQualityDropsTheGateHoldsBothStreamsUntilFiveSe
     EXPECT_EQ(dispatcher.holdState(), 2);
     // A lost position goes back to waiting; a position starts the five seconds again.
     GpsFix lost;
-    lost.flags = GpsFix::kFixModeValid;
+    lost.flags = GpsFix::FIX_MODE;
     deliverBoth(lost);
     EXPECT_EQ(dispatcher.holdState(), 1);
     deliverBoth(receiverFix(0, 10.0f, northBy(150)));
@@ -478,7 +480,7 @@ TEST_F(FixDispatcherTest, WithoutAReferenceTheGateOpensOnTheFirstPositionFiveSec
     // Estimated fixes pass a closed gate and leave its state alone.
     dispatcher.deliverFix(GpsFix{}, FixDispatcher::kCompleteStream);
     GpsFix estimated;
-    estimated.flags = GpsFix::kFixModeValid;
+    estimated.flags = GpsFix::FIX_MODE;
     estimated.fixMode = GpsFix::kModeEstimated;
     dispatcher.deliverFix(estimated, FixDispatcher::kFastStream);
     dispatcher.deliverFix(estimated, FixDispatcher::kCompleteStream);
@@ -556,8 +558,8 @@ TEST_F(FixDispatcherTest, AnEmptyFastFixWhileMatchedStartsEstimatedFixesAlongThe
         EXPECT_FLOAT_EQ(got.heading, 271.0f);
         // The stored time moved on by the time since it was stored.
         const os::DateTime expected = lastTime.addMilliseconds(200 + 1500 * tick);
-        EXPECT_EQ(got.dateTime.toUnixTime(), expected.toUnixTime()) << tick;
-        EXPECT_EQ(got.dateTime.millisecond, expected.millisecond) << tick;
+        EXPECT_EQ(got.time.toUnixTime(), expected.toUnixTime()) << tick;
+        EXPECT_EQ(got.time.millisecond, expected.millisecond) << tick;
     }
     EXPECT_TRUE(dispatcher.isExtrapolating());
 
@@ -579,8 +581,8 @@ TEST_F(FixDispatcherTest, AnEstimatedFixAfterTimelessFixesCarriesNoTime) {
     ticks.advance(1500);
     timers.fire();
     EXPECT_EQ(complete.fixes.back().flags,
-              GpsFix::kPositionValid | GpsFix::kHeadingValid | GpsFix::kSpeedValid | GpsFix::kFixModeValid);
-    EXPECT_EQ(complete.fixes.back().dateTime.year, 0);
+              GpsFix::FIX_POSITION | GpsFix::FIX_HEADING | GpsFix::FIX_SPEED | GpsFix::FIX_MODE);
+    EXPECT_EQ(complete.fixes.back().time.year, 0);
 }
 
 TEST_F(FixDispatcherTest, RemovingTheHistoryEndsTheEstimatedFixes) {

@@ -13,7 +13,7 @@ GeoidModel gGeoidModel = nullptr;
 }  // namespace
 
 os::String fixModeName(const GpsFix& fix) {
-    if (!fix.has(GpsFix::kFixModeValid)) return os::String(u"-");
+    if (!fix.has(GpsFix::FIX_MODE)) return os::String(u"-");
     const char16_t* name = u"Unknown";
     switch (fix.fixMode) {
     case GpsFix::kModeInvalid:
@@ -47,6 +47,11 @@ os::String fixModeName(const GpsFix& fix) {
         break;
     }
     return os::tr(name);
+}
+
+const GpsFix& GpsFix::empty() {
+    static const GpsFix kEmpty;
+    return kEmpty;
 }
 
 void setGeoidModel(GeoidModel model) { gGeoidModel = model; }

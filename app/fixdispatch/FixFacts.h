@@ -15,7 +15,7 @@ namespace app {
 
 struct GpsFix;
 
-// "-" while the fix has no mode (kFixModeValid clear), else the translated
+// "-" while the fix has no mode (FIX_MODE clear), else the translated
 // name of its mode: "Invalid", "2D", "3D", "2D diff", "3D diff", "PPS",
 // "RTK", "Float RTK", "Estimated", and "Unknown" for any other value.
 os::String fixModeName(const GpsFix& fix);

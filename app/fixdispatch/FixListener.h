@@ -13,7 +13,7 @@
 
 namespace app {
 
-using GpsSatelliteList = os::Vector<GpsSatellite>;
+using SatelliteList = os::Vector<SatelliteInfo>;
 
 // A subscriber of the fix dispatcher.  Every notification does nothing
 // unless overridden.
@@ -21,10 +21,11 @@ class FixListener {
 public:
     virtual ~FixListener() = default;
     virtual void onFix(const GpsFix&) {}
-    // True when reception has been switched off, false when it is switched on.
-    virtual void onGpsOff(bool) {}
+    // True when the sources were stopped (GPS switched off or held), false
+    // when they were started.
+    virtual void onGpsStopped(bool) {}
     virtual void onStatusText(const os::String&) {}
-    virtual void onSatellites(const GpsSatelliteList&) {}
+    virtual void onSatellites(const SatelliteList&) {}
 };
 
 // A listener of the GPS source hub.  The hub calls it on the application
@@ -32,10 +33,10 @@ public:
 class GpsSourceListener {
 public:
     virtual ~GpsSourceListener() = default;
-    virtual void onGpsOff(bool) {}
+    virtual void onGpsStopped(bool) {}
     virtual void onStatusText(const os::String& text) = 0;
     virtual void onFix(const GpsFix& fix) = 0;
-    virtual void onSatellites(const GpsSatellite* satellites, std::uint32_t count) = 0;
+    virtual void onSatellites(const SatelliteInfo* satellites, std::uint32_t count) = 0;
 };
 
 // The hub that gathers the GPS sources' output and hands it out.

@@ -7,11 +7,12 @@
 namespace app {
 
 void GpsTimeListener::onFix(const GpsFix& fix) {
-    if (!fix.has(GpsFix::kDateTimeValid) || (fix.flags & (GpsFix::kDeviceClock | GpsFix::kSimulated))) return;
+    if (!fix.has(GpsFix::FIX_TIME) || (fix.flags & (GpsFix::FIX_TIME_FROM_CLOCK | GpsFix::FIX_SIMULATED)))
+        return;
     try {
         const CurrentMapModule* maps = modules_.find<CurrentMapModule>();
         if (!maps || !maps->map()) return;
-        store_.setLastFixTime(fix.dateTime.toUnixTime());
+        store_.setLastFixTime(fix.time.toUnixTime());
     } catch (const os::Exception&) {
         // A fix whose time does not convert leaves the last good time.
     }

@@ -32,14 +32,14 @@ TEST(GpsTimeListener, AReceiverFixWhileAMapIsOpenSetsTheTime) {
         MapState map;
         bool sets;
     } const cases[] = {
-        {"receiver time, map open", GpsFix::kDateTimeValid, MapState::Open, true},
-        {"with position and heading", GpsFix::kDateTimeValid | GpsFix::kPositionValid | GpsFix::kHeadingValid,
+        {"receiver time, map open", GpsFix::FIX_TIME, MapState::Open, true},
+        {"with position and heading", GpsFix::FIX_TIME | GpsFix::FIX_POSITION | GpsFix::FIX_HEADING,
          MapState::Open, true},
-        {"no time", GpsFix::kPositionValid, MapState::Open, false},
-        {"device clock", GpsFix::kDateTimeValid | GpsFix::kDeviceClock, MapState::Open, false},
-        {"replay", GpsFix::kDateTimeValid | GpsFix::kSimulated, MapState::Open, false},
-        {"map closed", GpsFix::kDateTimeValid, MapState::Closed, false},
-        {"no map module", GpsFix::kDateTimeValid, MapState::NoModule, false},
+        {"no time", GpsFix::FIX_POSITION, MapState::Open, false},
+        {"device clock", GpsFix::FIX_TIME | GpsFix::FIX_TIME_FROM_CLOCK, MapState::Open, false},
+        {"replay", GpsFix::FIX_TIME | GpsFix::FIX_SIMULATED, MapState::Open, false},
+        {"map closed", GpsFix::FIX_TIME, MapState::Closed, false},
+        {"no map module", GpsFix::FIX_TIME, MapState::NoModule, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -55,7 +55,7 @@ TEST(GpsTimeListener, AReceiverFixWhileAMapIsOpenSetsTheTime) {
         RecordedTime store;
         GpsTimeListener listener(modules, store);
         GpsFix fix;
-        fix.dateTime = time;
+        fix.time = time;
         fix.flags = c.flags;
         FixListener& asListener = listener;
         asListener.onFix(fix);

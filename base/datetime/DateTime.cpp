@@ -598,4 +598,10 @@ bool DateTime::matchesRule(const TimeRule& rule, const DateTime& v, bool conditi
                     date(v.month, v.day));
 }
 
+std::int64_t TimeStamp::diffMs(const DateTime& a, const DateTime& b) {
+    return (static_cast<std::int64_t>(a.toUnixSeconds()) - static_cast<std::int64_t>(b.toUnixSeconds())) *
+               1000 +
+           (a.millisecond - b.millisecond);
+}
+
 }  // namespace os

@@ -130,6 +130,14 @@ TimeFields timeFieldsFromUnix(std::uint32_t seconds);
 // a number does not convert or the zone designator is not "Z", "+" or "-".
 bool parseIso8601(const String& text, TimeFields* fields, int* offsetMinutes, bool* isUtc);
 
+// Time stamps as the position modules and the map screen compare them.
+struct TimeStamp {
+    // Milliseconds from b to a: the difference of their seconds since 1970,
+    // taken from the fields as they stand, times 1000, plus that of their
+    // millisecond fields.
+    static std::int64_t diffMs(const DateTime& a, const DateTime& b);
+};
+
 // Writes the %-pattern text of fields into buffer (size characters, the
 // terminator included).  Returns the number of characters written, or 0 when
 // the text did not fit (the buffer then holds its first size - 1 characters).

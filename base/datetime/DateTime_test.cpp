@@ -254,6 +254,32 @@ TEST(DateTimeValue, AddTime) {
     EXPECT_EQ(noon.addMilliseconds(-86400000LL * 2).day, 5);
 }
 
+TEST(DateTimeValue, MillisecondDifferences) {
+    struct Case {
+        const char* what;
+        DateTime a;
+        DateTime b;
+        std::int64_t ms;
+    } const cases[] = {
+        // The millisecond fields differ the other way than the seconds.
+        {"across a whole second", DateTime::fromFields(2024, 5, 7, 10, 0, 0, 900, true),
+         DateTime::fromFields(2024, 5, 7, 9, 59, 59, 950, true), 950},
+        {"the other way round", DateTime::fromFields(2024, 5, 7, 9, 59, 59, 950, true),
+         DateTime::fromFields(2024, 5, 7, 10, 0, 0, 900, true), -950},
+        {"the same instant", DateTime::fromFields(2024, 5, 7, 10, 0, 0, 5, true),
+         DateTime::fromFields(2024, 5, 7, 10, 0, 0, 5, true), 0},
+        {"over midnight and a leap day", DateTime::fromFields(2024, 3, 1, 0, 0, 1, 0, true),
+         DateTime::fromFields(2024, 2, 28, 23, 59, 59, 500, true), 86400000 + 1500},
+        // More than 2^31 ms: the 64 bits are needed.
+        {"years apart", DateTime::fromFields(2030, 1, 1, 0, 0, 0, 0, true),
+         DateTime::fromFields(2000, 1, 1, 0, 0, 0, 0, true), 946771200000LL},
+        // Local values are taken as their fields stand, with no zone.
+        {"two local values", DateTime::fromFields(2024, 7, 1, 12, 0, 0, 0, false),
+         DateTime::fromFields(2024, 7, 1, 11, 0, 0, 250, false), 3599750},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TimeStamp::diffMs(c.a, c.b), c.ms) << c.what;
+}
+
 TEST(DateTimeValue, WeekRollover) {
     const DateTime& ref = DateTime::gpsRolloverReference;
     const DateTime old = DateTime::fromFields(2001, 1, 20, 8, 30, 0, 0, true);

@@ -273,6 +273,10 @@ TEST(MapUnits, MetresToUnitsInSinglePrecision) {
         {0.009f, 0},
         {0.01f, 1},
         {1.0f, 54},
+        // The squares of these are the route line's snap and projection
+        // distances.
+        {1.5f, 80},
+        {20.0f, 1072},
         {50.0f, 2679},
         {1000.0f, 53587},
         {20037508.0f, 0x40000000},

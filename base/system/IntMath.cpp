@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "base/system/TrigTables.h"
 
@@ -159,6 +160,27 @@ std::int32_t mulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
     if (c == 0) return -1;
     const std::int64_t product = static_cast<std::int64_t>(a) * b;
     return static_cast<std::int32_t>(product / c);
+}
+
+std::int64_t muldiv64(std::int64_t a, std::int64_t b, std::int64_t c) {
+    if (c == 0) return -1;
+    constexpr std::int64_t kNarrow = 0xFFFFFFFFll;
+    if (b >= -kNarrow && b <= kNarrow) {
+        // Unsigned arithmetic wraps where the signed one would be undefined:
+        // the product modulo 2^64, and the one quotient that overflows
+        // (the lowest value by -1) wrapping back to itself.
+        const std::int64_t product =
+            static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+        if (c == -1) return static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(product));
+        return product / c;
+    }
+    const float result = static_cast<float>(b) / static_cast<float>(c) * static_cast<float>(a);
+    // 2^63 is exact in float; the conversion of anything at or beyond it
+    // would be undefined.
+    constexpr float kLimit = 9223372036854775808.0f;
+    if (result >= kLimit) return std::numeric_limits<std::int64_t>::max();
+    if (result < -kLimit) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(result);
 }
 
 std::uint32_t bitLength(std::uint32_t x) { return static_cast<std::uint32_t>(std::bit_width(x)); }

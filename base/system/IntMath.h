@@ -35,6 +35,12 @@ std::uint32_t scaledHypot(std::int32_t a, std::int32_t b, std::uint32_t c);
 // a b / c through a 64-bit product, truncated toward zero; the low 32 bits of
 // the quotient.  -1 when c is 0.
 std::int32_t mulDiv(std::int32_t a, std::int32_t b, std::int32_t c);
+// a b / c in 64 bits.  While b lies within +-(2^32 - 1) the product is formed
+// in 64 bits (modulo 2^64) and divided by c, truncated toward zero; a larger
+// b goes through single precision as (b / c) a, so the result is only as
+// exact as a float, and saturates where it leaves the 64-bit range.  -1 when
+// c is 0.
+std::int64_t muldiv64(std::int64_t a, std::int64_t b, std::int64_t c);
 // Significant bits of x: 0 for 0, else floor(log2 x) + 1.
 std::uint32_t bitLength(std::uint32_t x);
 // Bits needed to number n items: 0 for n <= 1, else bitLength(n - 1).

@@ -200,6 +200,52 @@ TEST(IntMath, MulDiv) {
         EXPECT_EQ(os::mulDiv(k.a, k.b, k.c), k.out) << k.a << "*" << k.b << "/" << k.c;
 }
 
+// The integer path while b fits in 32 bits, single precision beyond.
+TEST(IntMath, MulDiv64) {
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        std::int64_t a, b, c, out;
+    };
+    const Case cases[] = {
+        {std::int64_t{1} << 40, 3, 3, std::int64_t{1} << 40},
+        {-7, 3, 2, -10},  // truncated toward zero
+        {7, -3, -2, 10},
+        // The widest b of the integer path, both signs: exact to the unit.
+        {1, 0xFFFFFFFFll, 1, 0xFFFFFFFFll},
+        {3, -0xFFFFFFFFll, 1, -0x2FFFFFFFDll},
+        {std::int64_t{1} << 20, 0xFFFFFFFFll, std::int64_t{1} << 20, 0xFFFFFFFFll},
+        // The product wraps modulo 2^64 instead of leaving the word.
+        {std::int64_t{1} << 62, 8, 1, 0},
+        {std::int64_t{1} << 62, 2, 1, kMin},
+        {kMax, 2, 2, -1},
+        // The one quotient past the range wraps onto itself.
+        {kMin, 1, -1, kMin},
+        {kMax, 1, -1, -kMax},
+        // No quotient by zero, on either path.
+        {5, 6, 0, -1},
+        {0, 0, 0, -1},
+        {5, std::int64_t{1} << 40, 0, -1},
+
+        // Through float.  2^32 + 1 has no float: it becomes 2^32, where the
+        // integer path would give the odd value.
+        {1, 0x100000001ll, 1, 0x100000000ll},
+        {-1, 0x100000001ll, 1, -0x100000000ll},
+        {1, -0x100000001ll, 1, -0x100000000ll},
+        // b / c first: 2^40 / 2^20 is exact, times 3.
+        {3, std::int64_t{1} << 40, std::int64_t{1} << 20, 3 << 20},
+        // 7 * 2^40 / 3 is 2565527131477; the float of 2^40 / 3 keeps only 24
+        // bits, and the product with them.
+        {7, std::int64_t{1} << 40, 3, 2565527306240ll},
+        // Where the float leaves the 64-bit range the result saturates.
+        {kMax, std::int64_t{1} << 40, 1, kMax},
+        {kMax, std::int64_t{1} << 40, -1, kMin},
+        {kMin, -(std::int64_t{1} << 40), 1, kMax},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(os::muldiv64(k.a, k.b, k.c), k.out) << k.a << "*" << k.b << "/" << k.c;
+}
+
 TEST(IntMath, BitLengthAndBitsFor) {
     const std::uint32_t lengths[][2] = {{0, 0},   {1, 1},   {2, 2},        {3, 2},
                                         {255, 8}, {256, 9}, {0x10000, 17}, {0xFFFFFFFFu, 32}};

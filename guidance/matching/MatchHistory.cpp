@@ -33,12 +33,6 @@ std::int32_t movedBy(std::int32_t units, double metres) {
 
 }  // namespace
 
-std::int64_t millisecondsBetween(const os::DateTime& a, const os::DateTime& b) {
-    const std::int64_t from = static_cast<std::int64_t>(a.toUnixSeconds()) * 1000 + a.millisecond;
-    const std::int64_t to = static_cast<std::int64_t>(b.toUnixSeconds()) * 1000 + b.millisecond;
-    return to - from;
-}
-
 float headingDifference(float a, float b) {
     float d = std::fmod(std::fabs(a - b), 360.0f);
     if (!(d <= 180.0f)) d = 360.0f - d;
@@ -119,14 +113,14 @@ float MatchHistory::minimumRadius(const MatchNode& node) {
 
 float MatchHistory::radiusFor(const app::GpsFix& fix, const os::Point& position) const {
     float radius = kUnknownRadius;
-    if (fix.has(app::GpsFix::kHorizontalErrorValid)) {
+    if (fix.has(app::GpsFix::FIX_HORIZONTAL_ERROR)) {
         radius = fix.horizontalError;
-    } else if (fix.has(app::GpsFix::kHdopValid)) {
+    } else if (fix.has(app::GpsFix::FIX_HDOP)) {
         radius = kHdopMetres * std::min(fix.hdop, kLargestHdop);
     }
     const MatchNode* before = newest_;
     if (before != nullptr && before->hasHeading()) {
-        const double seconds = static_cast<double>(millisecondsBetween(before->time, fix.dateTime)) * 0.001;
+        const double seconds = static_cast<double>(os::TimeStamp::diffMs(fix.time, before->time)) * 0.001;
         if (seconds >= 0.0 && seconds < kPredictionSeconds) {
             const double metres = static_cast<double>(before->speed) * seconds / 3.6;
             const double heading = static_cast<double>(before->heading) * kDegreesToRadians;
@@ -156,7 +150,7 @@ void MatchHistory::setHeading(MatchNode& node, const app::GpsFix& fix) const {
     node.flags &= static_cast<std::uint8_t>(~MatchNode::kHeadingValid);
     node.heading = 0.0f;
     node.headingError = kNoHeadingError;
-    if (fix.has(app::GpsFix::kHeadingValid) && std::isfinite(fix.heading)) {
+    if (fix.has(app::GpsFix::FIX_HEADING) && std::isfinite(fix.heading)) {
         node.heading = fix.heading;
         node.flags |= MatchNode::kHeadingValid;
     } else {
@@ -183,7 +177,7 @@ void MatchHistory::setHeading(MatchNode& node, const app::GpsFix& fix) const {
 }
 
 MatchNode* MatchHistory::add(const app::GpsFix& fix) {
-    if (!fix.has(app::GpsFix::kDateTimeValid | app::GpsFix::kPositionValid | app::GpsFix::kSpeedValid)) {
+    if (!fix.has(app::GpsFix::FIX_TIME | app::GpsFix::FIX_POSITION | app::GpsFix::FIX_SPEED)) {
         gap_ = true;
         return nullptr;
     }
@@ -191,7 +185,7 @@ MatchNode* MatchHistory::add(const app::GpsFix& fix) {
     if (newest_ != nullptr && os::geo::distance(newest_->position, position) < kMinimumMove) return nullptr;
 
     std::unique_ptr<MatchNode> node = spare_ != nullptr ? std::move(spare_) : std::make_unique<MatchNode>();
-    node->time = fix.dateTime;
+    node->time = fix.time;
     node->position = position;
     node->radius = radiusFor(fix, position);
     node->speed = fix.speed;
@@ -217,9 +211,9 @@ void MatchHistory::trim() {
     for (MatchNode* n = newest_; n != nullptr; n = n->older) {
         if ((n->flags & MatchNode::kAfterGap) != 0 && n->older != nullptr) {
             distanceLimit += os::geo::distance(n->position, n->older->position);
-            ageLimitMs += millisecondsBetween(n->older->time, n->time) / 1000 * 1000;
+            ageLimitMs += os::TimeStamp::diffMs(n->time, n->older->time) / 1000 * 1000;
         }
-        const std::int64_t ageMs = millisecondsBetween(n->time, head->time);
+        const std::int64_t ageMs = os::TimeStamp::diffMs(head->time, n->time);
         const float away = os::geo::distance(head->position, n->position);
         if (ageMs < keepAge * 1000 || away < keepDistance) continue;
         if (away >= distanceLimit || ageMs > ageLimitMs) {

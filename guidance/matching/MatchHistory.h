@@ -118,8 +118,6 @@ struct MatchNode {
     bool hasHeading() const { return (flags & kHeadingValid) != 0; }
 };
 
-// Milliseconds from a to b, as the fields stand.
-std::int64_t millisecondsBetween(const os::DateTime& a, const os::DateTime& b);
 // |a - b| folded into 0..180 degrees.
 float headingDifference(float a, float b);
 

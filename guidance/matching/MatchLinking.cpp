@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/datetime/DateTime.h"
 #include "base/system/Geo.h"
 #include "guidance/matching/RoadMatcher.h"
 
@@ -68,7 +69,7 @@ bool RoadMatcher::linkCandidates(MatchNode& node) {
     if ((node.flags & MatchNode::kLinked) != 0) return true;
 
     const float apart = os::geo::distance(older->position, node.position);
-    const double seconds = static_cast<double>(millisecondsBetween(older->time, node.time)) / 1000.0;
+    const double seconds = static_cast<double>(os::TimeStamp::diffMs(node.time, older->time)) / 1000.0;
     float travel = apart;
     if (seconds >= 0.0) {
         const double driven = static_cast<double>(std::max(older->speed, node.speed)) * seconds / 3.6;

@@ -28,7 +28,7 @@ bool excludedForVehicle(const map::RoadPoint& point) {
 }
 
 bool isFixUsable(const app::GpsFix& fix) {
-    return fix.has(app::GpsFix::kDateTimeValid | app::GpsFix::kPositionValid | app::GpsFix::kSpeedValid);
+    return fix.has(app::GpsFix::FIX_TIME | app::GpsFix::FIX_POSITION | app::GpsFix::FIX_SPEED);
 }
 
 RoadMatcher::RoadMatcher(AtlasSource atlas) : atlasSource_(std::move(atlas)) {}

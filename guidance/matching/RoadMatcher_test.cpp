@@ -158,9 +158,9 @@ TEST_F(RoadMatcherTest, RadiusComesFromAccuracyDilutionOrDefaultPlusTheDeadRecko
     };
     const Case cases[] = {
         {"accuracy", 0, 10.0f, 0.0f, -1.0, 0.0, 10.0f},
-        {"dilution", app::GpsFix::kHorizontalErrorValid, 10.0f, 3.0f, -1.0, 0.0, 18.0f},
-        {"dilution capped", app::GpsFix::kHorizontalErrorValid, 10.0f, 30.0f, -1.0, 0.0, 120.0f},
-        {"neither", app::GpsFix::kHorizontalErrorValid, 10.0f, 0.0f, -1.0, 0.0, 50.0f},
+        {"dilution", app::GpsFix::FIX_HORIZONTAL_ERROR, 10.0f, 3.0f, -1.0, 0.0, 18.0f},
+        {"dilution capped", app::GpsFix::FIX_HORIZONTAL_ERROR, 10.0f, 30.0f, -1.0, 0.0, 120.0f},
+        {"neither", app::GpsFix::FIX_HORIZONTAL_ERROR, 10.0f, 0.0f, -1.0, 0.0, 50.0f},
         {"negative", 0, -4.0f, 0.0f, -1.0, 0.0, 50.0f},
         {"predicted exactly", 0, 10.0f, 0.0f, 3.0, 30.0, 10.0f},
         {"predicted short", 0, 10.0f, 0.0f, 3.0, 40.0, 20.0f},
@@ -176,7 +176,7 @@ TEST_F(RoadMatcherTest, RadiusComesFromAccuracyDilutionOrDefaultPlusTheDeadRecko
         app::GpsFix fix =
             matcherFixAt(0.0, c.north, c.seconds < 0.0 ? 0.0 : c.seconds, 36.0f, 0.0f, c.accuracy);
         fix.hdop = c.hdop;
-        if (c.hdop > 0.0f) fix.flags |= app::GpsFix::kHdopValid;
+        if (c.hdop > 0.0f) fix.flags |= app::GpsFix::FIX_HDOP;
         fix.flags &= ~c.clearFlags;
         const MatchNode* node = history.add(fix);
         ASSERT_NE(node, nullptr);
@@ -189,7 +189,7 @@ TEST_F(RoadMatcherTest, HeadingIsTheFixsOrTheBearingAndItsErrorNeedsDistance) {
     // Northwards in 9.9 m steps with radius 5: the error is measured once
     // the walk back exceeds 2 x (5 + 5) m, at the third step.
     app::GpsFix first = matcherFixAt(0.0, 0.0, 0.0, 36.0f, 0.0f, 5.0f);
-    first.flags &= ~app::GpsFix::kHeadingValid;
+    first.flags &= ~app::GpsFix::FIX_HEADING;
     const MatchNode* node = history.add(first);
     ASSERT_NE(node, nullptr);
     EXPECT_FALSE(node->hasHeading());
@@ -197,7 +197,7 @@ TEST_F(RoadMatcherTest, HeadingIsTheFixsOrTheBearingAndItsErrorNeedsDistance) {
     EXPECT_EQ(node->headingError, 180.0f);
 
     app::GpsFix second = matcherFixAt(0.0, 9.9, 10.0, 36.0f, 0.0f, 5.0f);
-    second.flags &= ~app::GpsFix::kHeadingValid;
+    second.flags &= ~app::GpsFix::FIX_HEADING;
     node = history.add(second);
     ASSERT_NE(node, nullptr);
     EXPECT_TRUE(node->hasHeading());
@@ -294,7 +294,7 @@ TEST_F(RoadMatcherTest, HistoryKeepsTheNearOrRecentAndCutsAtDistanceOrAgeGrownBy
         for (int i = 0; i < count; ++i) {
             app::GpsFix fix = matcherFixAt(0.0, c.step * i, i, static_cast<float>(c.step * 3.6), 0.0f);
             const bool inGap = i >= c.gapFrom && i < c.gapFrom + c.gapLength;
-            if (inGap) fix.flags &= ~app::GpsFix::kSpeedValid;
+            if (inGap) fix.flags &= ~app::GpsFix::FIX_SPEED;
             const MatchNode* node = history.add(fix);
             EXPECT_EQ(node == nullptr, inGap);
             if (inGap) {
@@ -446,8 +446,8 @@ TEST_F(RoadMatcherTest, CurrentDirectionTrustsASteadyHeadingElseTheTrack) {
         app::GpsFix first = matcherFixAt(0.0, 0.0, 0.0, c.speed, 90.0f, 5.0f);
         app::GpsFix second = matcherFixAt(0.0, c.north, 10.0, c.speed, 90.0f, 5.0f);
         if (!c.heading) {
-            first.flags &= ~app::GpsFix::kHeadingValid;
-            second.flags &= ~app::GpsFix::kHeadingValid;
+            first.flags &= ~app::GpsFix::FIX_HEADING;
+            second.flags &= ~app::GpsFix::FIX_HEADING;
         }
         matcher.onFix(first);
         matcher.onFix(second);
@@ -481,8 +481,8 @@ TEST_F(RoadMatcherTest, FixesWithValuesNoReceiverShouldSendAreMatchedWithoutHarm
         for (int i = 0; i < 6; ++i) {
             app::GpsFix fix = matcherFixAt(3.0 * i, 1.0, i, c.speed, c.heading, c.accuracy);
             fix.hdop = c.hdop;
-            fix.flags |= app::GpsFix::kHdopValid;
-            if (i % 2 == 1) fix.flags &= ~app::GpsFix::kHorizontalErrorValid;
+            fix.flags |= app::GpsFix::FIX_HDOP;
+            if (i % 2 == 1) fix.flags &= ~app::GpsFix::FIX_HORIZONTAL_ERROR;
             matcher.onFix(fix);
         }
         // Positions off the map go to its edge.
@@ -500,13 +500,12 @@ TEST_F(RoadMatcherTest, FixesWithValuesNoReceiverShouldSendAreMatchedWithoutHarm
 }
 
 TEST(RoadMatcherFacts, FixUsabilityAndVehicleExclusion) {
-    const std::uint32_t all =
-        app::GpsFix::kDateTimeValid | app::GpsFix::kPositionValid | app::GpsFix::kSpeedValid;
+    const std::uint32_t all = app::GpsFix::FIX_TIME | app::GpsFix::FIX_POSITION | app::GpsFix::FIX_SPEED;
     app::GpsFix fix;
     fix.flags = all;
     EXPECT_TRUE(isFixUsable(fix));
     for (const std::uint32_t missing :
-         {app::GpsFix::kDateTimeValid, app::GpsFix::kPositionValid, app::GpsFix::kSpeedValid}) {
+         {app::GpsFix::FIX_TIME, app::GpsFix::FIX_POSITION, app::GpsFix::FIX_SPEED}) {
         fix.flags = all & ~missing;
         EXPECT_FALSE(isFixUsable(fix)) << missing;
     }

@@ -140,14 +140,14 @@ bool FakeRoadNetwork::elementInfo(std::uint32_t id, map::RoadPoint& out) {
 app::GpsFix fixAt(const os::Point& point, double seconds, float speedKmh, float heading, float accuracy) {
     app::GpsFix fix;
     const os::DateTime start = os::DateTime::fromFields(2026, 5, 4, 10, 0, 0, 0, true);
-    fix.dateTime = start.addMilliseconds(static_cast<std::int64_t>(std::llround(seconds * 1000.0)));
+    fix.time = start.addMilliseconds(static_cast<std::int64_t>(std::llround(seconds * 1000.0)));
     fix.longitude = static_cast<float>(os::geo::unitsToDegrees(point.x));
     fix.latitude = static_cast<float>(os::geo::unitsToDegrees(point.y));
     fix.speed = speedKmh;
     fix.heading = heading;
     fix.horizontalError = accuracy;
-    fix.flags = app::GpsFix::kDateTimeValid | app::GpsFix::kPositionValid | app::GpsFix::kSpeedValid |
-                app::GpsFix::kHeadingValid | app::GpsFix::kHorizontalErrorValid;
+    fix.flags = app::GpsFix::FIX_TIME | app::GpsFix::FIX_POSITION | app::GpsFix::FIX_SPEED |
+                app::GpsFix::FIX_HEADING | app::GpsFix::FIX_HORIZONTAL_ERROR;
     return fix;
 }
 

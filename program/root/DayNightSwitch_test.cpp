@@ -62,7 +62,7 @@ TEST_F(DayNightSwitchTest, EveryCompleteFixIsADecision) {
     std::unique_ptr<app::Service> made = subsystems_.service(ServiceId::DayNightSwitch, navigator_);
     ASSERT_NE(made, nullptr);
     app::GpsFix fix;
-    fix.flags = app::GpsFix::kDateTimeValid | app::GpsFix::kPositionValid;
+    fix.flags = app::GpsFix::FIX_TIME | app::GpsFix::FIX_POSITION;
     fix.fixMode = app::GpsFix::kMode3D;
     navigator_.fixDispatcher()->deliverFix(fix, app::FixDispatcher::kCompleteStream);
     EXPECT_EQ(ui::DayNight::current()->mode(), ui::DayNight::kModeAuto) << "the fix made it read the mode";

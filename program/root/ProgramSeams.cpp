@@ -1,8 +1,10 @@
 #include "program/root/ProgramSeams.h"
 
+#include "app/fixdispatch/FixFacts.h"
 #include "app/host/ApplicationHost.h"
 #include "app/window/NativeWindow.h"
 #include "base/text/String.h"
+#include "gps/GeoidSeparation.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/skin/SkinServices.h"
 #include "map/formats/objects/MapObject.h"
@@ -123,6 +125,9 @@ void installProgramSeams() {
     routing::multimap::installAtlasRouting();
     // The maps' jams packets carry jam data that the routing engine reads.
     map::RoutingJams::install(&routing::RoutingJams::instance());
+    // The screens turn altitudes above the ellipsoid into sea-level ones
+    // with the GPS subsystem's geoid grid.
+    app::setGeoidModel(&gps::geoidSeparation);
     ui::Toolkit::setRepaintRequest(&requestScreenUpdate);
     ui::DialogServices::setUpdateRequest(&requestDialogUpdate);
     ui::DialogServices::setDeferredMessages(&postDeferredMessages);
@@ -149,6 +154,7 @@ void uninstallProgramSeams() {
     map::ScaleLevels::install(nullptr);
     routing::multimap::installAtlasRouting(false);
     map::RoutingJams::install(nullptr);
+    app::setGeoidModel(nullptr);
     render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();
     ui::StartupState::setComplete(false);

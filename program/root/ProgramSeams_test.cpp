@@ -23,6 +23,7 @@
 
 #include "app/content/ContentFolders.h"
 #include "app/core/Application.h"
+#include "app/fixdispatch/FixFacts.h"
 #include "app/host/ApplicationHost.h"
 #include "app/window/MainPlatformWindow.h"
 #include "app/window/MainWindow.h"
@@ -408,6 +409,9 @@ void checkEverySeam(Verdict& verdict) {
                 "routing over several maps reaches the open atlas through the routing engine's adapter");
             verdict.check(map::atlasRouteHook() == &routing::multimap::AtlasRouteEngineHook::instance(),
                           "the atlas builds and reads routes over its maps through the route builder");
+            verdict.check(app::geoidSeparation(0.0f, 0.0f) == 18.0f &&
+                              app::geoidSeparation(90.0f, 0.0f) == 13.0f,
+                          "the screens' geoid heights are the GPS subsystem's grid");
             verdict.check(ui::StartupState::isComplete(), "the start-up-complete flag is set");
             graphics::GLSceneContext* scene = graphics::GLSceneContext::current();
             verdict.check(scene != nullptr, "the GL scene context exists");

@@ -167,8 +167,8 @@ TEST(ProgramSubsystemsFixTime, TheListenerWritesToTheNavigatorsHolderOnceItExist
     auto* fixListener = dynamic_cast<app::FixListener*>(listener.get());
     ASSERT_NE(fixListener, nullptr);
     app::GpsFix fix;
-    fix.dateTime = os::DateTime::fromFields(2024, 3, 1, 12, 0, 0, 0, true);
-    fix.flags = app::GpsFix::kDateTimeValid;
+    fix.time = os::DateTime::fromFields(2024, 3, 1, 12, 0, 0, 0, true);
+    fix.flags = app::GpsFix::FIX_TIME;
     fixListener->onFix(fix);  // no holder yet: nothing to write to
 
     NavigatorServicesAccess::setGpsTime(navigator, subsystems.service(ServiceId::GpsTime, navigator));
@@ -392,8 +392,8 @@ TEST(ProgramSubsystemsPositionTracker, TheMatcherHearsCompleteFixesFirstAndFollo
     const map::demo::Node& b = model.nodes[town.edges[e].points[1]];
     const auto along = [&](double t, double seconds) {
         app::GpsFix fix;
-        fix.dateTime = os::DateTime::fromFields(2026, 5, 4, 10, 0, 0, 0, true)
-                           .addMilliseconds(static_cast<std::int64_t>(seconds * 1000.0));
+        fix.time = os::DateTime::fromFields(2026, 5, 4, 10, 0, 0, 0, true)
+                       .addMilliseconds(static_cast<std::int64_t>(seconds * 1000.0));
         // Some 4 m off the road: a match at no distance and no heading
         // error scores 0, which is never published.
         const os::Point p{static_cast<std::int32_t>(a.x + t * (b.x - a.x)) + 150,
@@ -405,8 +405,8 @@ TEST(ProgramSubsystemsPositionTracker, TheMatcherHearsCompleteFixesFirstAndFollo
         fix.horizontalError = 5.0f;
         // Simulated: the dispatcher takes its time as it stands, with no
         // receiver clock to judge first.
-        fix.flags = app::GpsFix::kDateTimeValid | app::GpsFix::kPositionValid | app::GpsFix::kSpeedValid |
-                    app::GpsFix::kHeadingValid | app::GpsFix::kHorizontalErrorValid | app::GpsFix::kSimulated;
+        fix.flags = app::GpsFix::FIX_TIME | app::GpsFix::FIX_POSITION | app::GpsFix::FIX_SPEED |
+                    app::GpsFix::FIX_HEADING | app::GpsFix::FIX_HORIZONTAL_ERROR | app::GpsFix::FIX_SIMULATED;
         return fix;
     };
     const std::uint32_t road =

@@ -71,7 +71,7 @@ private:
 class RecordedListener final : public app::Service, public app::FixListener {
 public:
     RecordedListener(Log& log, const char* name) : life_(log, name), log_(log) {}
-    void onGpsOff(bool) override { log_.push_back("state " + life_.name()); }
+    void onGpsStopped(bool) override { log_.push_back("state " + life_.name()); }
     void onFix(const app::GpsFix&) override { fixes_.push_back(life_.name()); }
     static std::vector<std::string> fixes_;
 
@@ -87,7 +87,7 @@ public:
     static constexpr float kSpeed = 57.5f;
 
     explicit RecordedFixProcessor(Log& log) : life_(log, "GpsFixProcessor"), log_(log) {}
-    void onGpsOff(bool) override { log_.push_back("state GpsFixProcessor"); }
+    void onGpsStopped(bool) override { log_.push_back("state GpsFixProcessor"); }
     void onFix(const app::GpsFix&) override { RecordedListener::fixes_.push_back("GpsFixProcessor"); }
     bool lastFixPosition(std::int32_t&, std::int32_t&) override { return false; }
     float currentSpeed() override { return kSpeed; }
@@ -101,7 +101,7 @@ private:
 class RecordedRouteManager final : public app::testing::QuietRouteManager, public app::FixListener {
 public:
     explicit RecordedRouteManager(Log& log) : life_(log, "RouteManager"), log_(log) {}
-    void onGpsOff(bool) override { log_.push_back("state RouteManager"); }
+    void onGpsStopped(bool) override { log_.push_back("state RouteManager"); }
     void onFix(const app::GpsFix&) override { RecordedListener::fixes_.push_back("RouteManager"); }
 
 private:

@@ -423,7 +423,7 @@ void MapWindow::onFix(const app::GpsFix&) {
     refreshControls();
 }
 
-void MapWindow::onGpsOff(bool off) {
+void MapWindow::onGpsStopped(bool off) {
     if (!off) {
         returnToFollowing();
     } else {

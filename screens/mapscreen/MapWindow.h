@@ -185,7 +185,7 @@ public:
 
     // --- Listeners ----------------------------------------------------------------------
     void onFix(const app::GpsFix& fix) override;
-    void onGpsOff(bool off) override;
+    void onGpsStopped(bool off) override;
     void onStatusText(const os::String&) override { refreshControls(); }
 
     // --- Status entries of long operations ---------------------------------------------

@@ -35,8 +35,8 @@ DayNight::~DayNight() {
 DayNight* DayNight::current() { return g_current; }
 
 bool DayNight::isValid(const app::GpsFix& fix) {
-    constexpr std::uint32_t kNeeded = app::GpsFix::kDateTimeValid | app::GpsFix::kPositionValid;
-    if (!fix.has(kNeeded) || (fix.flags & app::GpsFix::kSimulated) != 0) return false;
+    constexpr std::uint32_t kNeeded = app::GpsFix::FIX_TIME | app::GpsFix::FIX_POSITION;
+    if (!fix.has(kNeeded) || (fix.flags & app::GpsFix::FIX_SIMULATED) != 0) return false;
     return fix.fixMode != app::GpsFix::kModeUnknown && fix.fixMode != app::GpsFix::kMode2D &&
            fix.fixMode != app::GpsFix::kMode2DDiff;
 }
@@ -77,8 +77,8 @@ bool DayNight::update() {
 }
 
 bool DayNight::isDaytime(const app::GpsFix& fix, bool& known) const {
-    const float sunrise = SunTimes::at(fix.dateTime, fix.longitude, fix.latitude, true);
-    const float sunset = SunTimes::at(fix.dateTime, fix.longitude, fix.latitude, false);
+    const float sunrise = SunTimes::at(fix.time, fix.longitude, fix.latitude, true);
+    const float sunset = SunTimes::at(fix.time, fix.longitude, fix.latitude, false);
     // Polar day or night (no rise or no set that day), or an answer that is
     // no hour of a day at all and must not reach the integer conversion.
     const auto isHour = [](float hour) { return std::isfinite(hour) && hour >= 0.0f && hour <= 24.0f; };
@@ -87,7 +87,7 @@ bool DayNight::isDaytime(const app::GpsFix& fix, bool& known) const {
         return false;
     }
     known = true;
-    os::DateTime midnight = fix.dateTime;
+    os::DateTime midnight = fix.time;
     midnight.hour = 0;
     midnight.minute = 0;
     midnight.second = 0;
@@ -96,7 +96,7 @@ bool DayNight::isDaytime(const app::GpsFix& fix, bool& known) const {
         midnight.addSeconds(static_cast<std::int32_t>(std::floor(static_cast<double>(sunrise) * 3600.0)));
     const os::DateTime set =
         midnight.addSeconds(static_cast<std::int32_t>(std::floor(static_cast<double>(sunset) * 3600.0)));
-    const os::DateTime& t = fix.dateTime;
+    const os::DateTime& t = fix.time;
     if (os::DateTime::compare(rise, set) < 0)
         return os::DateTime::compare(rise, t) <= 0 && os::DateTime::compare(t, set) < 0;
     // The UTC day wraps between sunset and sunrise (far east or west).

@@ -73,17 +73,17 @@ private:
 // A valid 3D fix at 50 N, 0 E on 21 June 2026 at the UTC time.
 app::GpsFix fixAt(std::int32_t hour, std::int32_t minute = 0, std::int32_t second = 0) {
     app::GpsFix fix;
-    fix.dateTime.year = 2026;
-    fix.dateTime.month = 6;
-    fix.dateTime.day = 21;
-    fix.dateTime.hour = hour;
-    fix.dateTime.minute = minute;
-    fix.dateTime.second = second;
-    fix.dateTime.utc = true;
+    fix.time.year = 2026;
+    fix.time.month = 6;
+    fix.time.day = 21;
+    fix.time.hour = hour;
+    fix.time.minute = minute;
+    fix.time.second = second;
+    fix.time.utc = true;
     fix.latitude = 50.0f;
     fix.longitude = 0.0f;
     fix.fixMode = app::GpsFix::kMode3D;
-    fix.flags = app::GpsFix::kDateTimeValid | app::GpsFix::kPositionValid;
+    fix.flags = app::GpsFix::FIX_TIME | app::GpsFix::FIX_POSITION;
     return fix;
 }
 
@@ -328,11 +328,11 @@ TEST_F(DayNightTest, PolarDayOrNightAndUnknownSunKeepTheVariant) {
 TEST_F(DayNightTest, WithoutAValidFixTheDayVariantShowsAndTheLastFixIsKept) {
     FixedSunTimes sun(kJuneRise, kJuneSet);
     auto simulated = fixAt(1);
-    simulated.flags |= app::GpsFix::kSimulated;
+    simulated.flags |= app::GpsFix::FIX_SIMULATED;
     auto twoD = fixAt(1);
     twoD.fixMode = app::GpsFix::kMode2D;
     auto noDate = fixAt(1);
-    noDate.flags = app::GpsFix::kPositionValid;
+    noDate.flags = app::GpsFix::FIX_POSITION;
     for (const app::GpsFix& fix : {app::GpsFix(), simulated, twoD, noDate}) {
         FakeVariants skin;
         skin.day = false;

@@ -225,7 +225,7 @@ protected:
 
     static app::GpsFix speedFix(float kmh) {
         app::GpsFix fix;
-        fix.flags = app::GpsFix::kSpeedValid | app::GpsFix::kPositionValid;
+        fix.flags = app::GpsFix::FIX_SPEED | app::GpsFix::FIX_POSITION;
         fix.speed = kmh;
         return fix;
     }
@@ -310,7 +310,7 @@ TEST_F(GaugesTest, TheManeuverGaugeShowsTheNextManeuverAndItsDistance) {
     routes_->position = 4100;
     EXPECT_FALSE(gauge.changed());
     app::GpsFix fix;
-    fix.flags = app::GpsFix::kPositionValid;
+    fix.flags = app::GpsFix::FIX_POSITION;
     gauge.onFix(fix);
     EXPECT_TRUE(gauge.changed());
     paintOnPage(gauge);
@@ -357,7 +357,7 @@ TEST_F(GaugesTest, TheExtendedFormShowsTheDestinationAfterTheLastManeuver) {
     // A fix invalidates the pictures and distances; worked out again they
     // are the same, so nothing asks for a repaint.
     app::GpsFix fix;
-    fix.flags = app::GpsFix::kPositionValid;
+    fix.flags = app::GpsFix::FIX_POSITION;
     gauge.onFix(fix);
     EXPECT_FALSE(gauge.changed());
     routes_->position = 3600;
@@ -433,9 +433,9 @@ TEST_F(GaugesTest, AFixIsThreeDimensionalOnlyWithAKnownThreeDimensionalMode) {
         bool is3D;
     };
     const Case cases[] = {
-        {F::kFixModeValid, F::kMode3D, true},       {F::kFixModeValid, F::kMode3DDiff, true},
-        {F::kFixModeValid, F::kMode2D, false},      {F::kFixModeValid, F::kMode2DDiff, false},
-        {F::kFixModeValid, F::kModeInvalid, false}, {F::kSpeedValid, F::kMode3D, false},
+        {F::FIX_MODE, F::kMode3D, true},       {F::FIX_MODE, F::kMode3DDiff, true},
+        {F::FIX_MODE, F::kMode2D, false},      {F::FIX_MODE, F::kMode2DDiff, false},
+        {F::FIX_MODE, F::kModeInvalid, false}, {F::FIX_SPEED, F::kMode3D, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -540,7 +540,7 @@ TEST_F(GaugesTest, TheSpeedGaugeShowsEachState) {
         bool sign;
     };
     app::GpsFix noSpeed = speedFix(70);
-    noSpeed.flags = app::GpsFix::kPositionValid;
+    noSpeed.flags = app::GpsFix::FIX_POSITION;
     const Case cases[] = {
         {"plain", speedFix(42), false, true, SpeedGauge::kShown, "42", false},
         {"notify", speedFix(51), false, true, SpeedGauge::kShown, "51", true},

@@ -218,7 +218,7 @@ struct SatelliteCase {
 
 TEST_F(OnMapButtonsTest, TheSatellitesButtonShowsTheFixItHeardLast) {
     using F = app::GpsFix;
-    constexpr std::uint32_t kModeAndHdop = F::kFixModeValid | F::kHdopValid;
+    constexpr std::uint32_t kModeAndHdop = F::FIX_MODE | F::FIX_HDOP;
     const SatelliteCase cases[] = {
         {"3D, HDOP 9.9, 4 used", false, kModeAndHdop, F::kMode3D, 9.9f, 4, 0, "mb_satellites_connected.png",
          "", "connected"},
@@ -227,21 +227,20 @@ TEST_F(OnMapButtonsTest, TheSatellitesButtonShowsTheFixItHeardLast) {
         {"3D, HDOP 10.0", false, kModeAndHdop, F::kMode3D, 10.0f, 4, 0, "mb_satellites_bad.png", "", "bad"},
         {"3D, 3 used", false, kModeAndHdop, F::kMode3D, 2.0f, 3, 0, "mb_satellites_bad.png", "", nullptr},
         {"2D", false, kModeAndHdop, F::kMode2D, 2.0f, 6, 0, "mb_satellites_bad.png", "", nullptr},
-        {"3D without HDOP", false, F::kFixModeValid, F::kMode3D, 2.0f, 6, 0, "mb_satellites_bad.png", "",
-         nullptr},
+        {"3D without HDOP", false, F::FIX_MODE, F::kMode3D, 2.0f, 6, 0, "mb_satellites_bad.png", "", nullptr},
         {"invalid mode", false, kModeAndHdop, F::kModeInvalid, 2.0f, 6, 0, "mb_satellites_on.png", "", "on"},
         {"no mode at all", false, 0, F::kMode3D, 2.0f, 6, 0, "mb_satellites_on.png", "", nullptr},
-        {"count known, good", false, kModeAndHdop | F::kSatellitesUsedValid, F::kMode3D, 1.0f, 7, 7,
+        {"count known, good", false, kModeAndHdop | F::FIX_SATELLITES_USED, F::kMode3D, 1.0f, 7, 7,
          "mb_satellites_n_connected.png", "7", "n_connected"},
-        {"count known, bad", false, kModeAndHdop | F::kSatellitesUsedValid, F::kMode2D, 1.0f, 7, 7,
+        {"count known, bad", false, kModeAndHdop | F::FIX_SATELLITES_USED, F::kMode2D, 1.0f, 7, 7,
          "mb_satellites_n_bad.png", "7", "n_bad"},
-        {"count known, no fix", false, F::kSatellitesUsedValid, 0, 0, 0, 2, "mb_satellites_n_on.png", "2",
+        {"count known, no fix", false, F::FIX_SATELLITES_USED, 0, 0, 0, 2, "mb_satellites_n_on.png", "2",
          "n_on"},
-        {"count 0 is not known", false, kModeAndHdop | F::kSatellitesUsedValid, F::kMode3D, 1.0f, 4, 0,
+        {"count 0 is not known", false, kModeAndHdop | F::FIX_SATELLITES_USED, F::kMode3D, 1.0f, 4, 0,
          "mb_satellites_connected.png", "", nullptr},
-        {"simulated", false, kModeAndHdop | F::kSimulated, F::kMode3D, 1.0f, 0, 0, "mb_satellites_demo.png",
-         "", "demo"},
-        {"GPS off", true, kModeAndHdop | F::kSatellitesUsedValid, F::kMode3D, 1.0f, 7, 7,
+        {"simulated", false, kModeAndHdop | F::FIX_SIMULATED, F::kMode3D, 1.0f, 0, 0,
+         "mb_satellites_demo.png", "", "demo"},
+        {"GPS off", true, kModeAndHdop | F::FIX_SATELLITES_USED, F::kMode3D, 1.0f, 7, 7,
          "mb_satellites_off.png", "", "off"},
     };
     for (const SatelliteCase& c : cases) {
@@ -253,11 +252,12 @@ TEST_F(OnMapButtonsTest, TheSatellitesButtonShowsTheFixItHeardLast) {
         fix.fixMode = c.mode;
         fix.hdop = c.hdop;
         fix.satellitesUsed = c.countInFix;
-        app::GpsSatelliteList satellites;
+        app::SatelliteList satellites;
         for (std::int32_t i = 0; i < 8; ++i) {
-            app::GpsSatellite satellite;
+            app::SatelliteInfo satellite;
             satellite.prn = i + 1;
-            satellite.used = i < c.usedSatellites;
+            satellite.usage =
+                i < c.usedSatellites ? app::SatelliteInfo::kUsageUsed : app::SatelliteInfo::kUsageInView;
             satellites.pushBack(satellite);
         }
         button.onSatellites(satellites);

@@ -74,7 +74,7 @@ void SpeedGauge::onFix(const app::GpsFix& fix) {
     os::String oldUnit;
     valueTexts(oldValue, oldUnit);
     try {
-        state_ = (fix.flags & app::GpsFix::kSpeedValid) != 0 ? kShown : kNoSpeed;
+        state_ = (fix.flags & app::GpsFix::FIX_SPEED) != 0 ? kShown : kNoSpeed;
         speedKmh_ = fix.speed;
         app::Application* application = app::Application::instance();
         app::FixDispatcher* fixes = application != nullptr ? application->fixDispatcher() : nullptr;

@@ -129,14 +129,14 @@ void SatellitesButton::onTap() {
 
 void SatellitesButton::onFix(const app::GpsFix& fix) {
     const std::int32_t before = state();
-    const bool modeValid = (fix.flags & app::GpsFix::kFixModeValid) != 0;
-    const bool hdopValid = (fix.flags & app::GpsFix::kHdopValid) != 0;
+    const bool modeValid = (fix.flags & app::GpsFix::FIX_MODE) != 0;
+    const bool hdopValid = (fix.flags & app::GpsFix::FIX_HDOP) != 0;
     goodFix_ = app::GpsFix::is3D(fix) && hdopValid && fix.hdop < kGoodHdop ? 1 : 0;
     noFix_ = modeValid && fix.fixMode != app::GpsFix::kModeInvalid && fix.fixMode != app::GpsFix::kModeUnknown
                  ? 0
                  : 1;
-    simulated_ = (fix.flags & app::GpsFix::kSimulated) != 0 ? 1 : 0;
-    const bool countValid = (fix.flags & app::GpsFix::kSatellitesUsedValid) != 0 && fix.satellitesUsed > 0;
+    simulated_ = (fix.flags & app::GpsFix::FIX_SIMULATED) != 0 ? 1 : 0;
+    const bool countValid = (fix.flags & app::GpsFix::FIX_SATELLITES_USED) != 0 && fix.satellitesUsed > 0;
     const std::uint32_t count = static_cast<std::uint32_t>(fix.satellitesUsed);
     if (state() != before || countValid != (countKnown_ != 0) || (countValid && count != satelliteCount_))
         requestUpdate();
@@ -144,10 +144,11 @@ void SatellitesButton::onFix(const app::GpsFix& fix) {
     satelliteCount_ = count;
 }
 
-void SatellitesButton::onSatellites(const app::GpsSatelliteList& satellites) {
+void SatellitesButton::onSatellites(const app::SatelliteList& satellites) {
     const std::int32_t before = state();
     std::int32_t used = 0;
-    for (const app::GpsSatellite& satellite : satellites) used += satellite.used ? 1 : 0;
+    for (const app::SatelliteInfo& satellite : satellites)
+        used += satellite.usage == app::SatelliteInfo::kUsageUsed ? 1 : 0;
     enoughSatellites_ = used >= kEnoughSatellites ? 1 : 0;
     if (state() != before) requestUpdate();
 }

@@ -73,7 +73,7 @@ public:
     os::String badge() const override;
     void onTap() override;
     void onFix(const app::GpsFix& fix) override;
-    void onSatellites(const app::GpsSatelliteList& satellites) override;
+    void onSatellites(const app::SatelliteList& satellites) override;
 
 private:
     MapWindow& window_;

@@ -52,8 +52,13 @@ void requestUpdate() {
     if (app::Application* application = app::Application::instance()) application->requestUpdate();
 }
 
+// A satellite whose use the source does not report counts as used.
+bool isCountedAsUsed(const SatelliteInfo& satellite) {
+    return satellite.usage != SatelliteInfo::kUsageInView;
+}
+
 const graphics::ImageSpec& iconOf(const SatelliteInfo& satellite) {
-    if (satellite.system == SatelliteInfo::kSystemGlonass)
+    if (satellite.isGlonass == 1)
         return satellite.usage == SatelliteInfo::kUsageInView ? img::kMbSatteliteRu : img::kMbSatteliteUsedRu;
     return satellite.usage == SatelliteInfo::kUsageInView ? img::kMbSattelite : img::kMbSatteliteUsed;
 }
@@ -61,16 +66,6 @@ const graphics::ImageSpec& iconOf(const SatelliteInfo& satellite) {
 os::String dash() { return os::String(u"-"); }
 
 }  // namespace
-
-SatelliteInfo SatelliteInfo::from(const app::GpsSatellite& satellite) {
-    SatelliteInfo info;
-    info.number = satellite.prn;
-    info.elevation = satellite.elevation;
-    info.azimuth = satellite.azimuth;
-    info.snr = satellite.signal;
-    info.usage = satellite.used ? kUsageUsed : kUsageInView;
-    return info;
-}
 
 // --- SatelliteSkyView -----------------------------------------------------------------
 
@@ -319,11 +314,8 @@ void SatellitesPage::onStatusText(const os::String& text) {
     requestUpdate();
 }
 
-void SatellitesPage::onSatellites(const app::GpsSatelliteList& satellites) {
-    SatelliteInfo converted[kMaxSatellites];
-    const std::uint32_t count = std::min<std::uint32_t>(satellites.size(), kMaxSatellites);
-    for (std::uint32_t i = 0; i < count; ++i) converted[i] = SatelliteInfo::from(satellites[i]);
-    setSatellites(converted, count);
+void SatellitesPage::onSatellites(const app::SatelliteList& satellites) {
+    setSatellites(satellites.data(), satellites.size());
 }
 
 void SatellitesPage::setSatellites(const SatelliteInfo* satellites, std::uint32_t count) {
@@ -441,8 +433,8 @@ void SatellitesPage::refreshIcons(std::int32_t& gpsUsed, std::int32_t& glonassUs
         } else {
             skyView_->addIcon(iconOf(satellite), satellite.azimuth, satellite.elevation);
         }
-        if (!satellite.counted()) continue;
-        if (satellite.system == SatelliteInfo::kSystemGlonass) {
+        if (!isCountedAsUsed(satellite)) continue;
+        if (satellite.isGlonass == 1) {
             ++glonassUsed;
         } else {
             ++gpsUsed;
@@ -455,14 +447,14 @@ void SatellitesPage::refreshValues(std::int32_t gpsUsed, std::int32_t glonassUse
     const os::SettingsUnitPreferences units;
 
     os::String used = dash();
-    if (fix.flags & app::GpsFix::kSimulated) {
-        if (fix.has(app::GpsFix::kSatellitesUsedValid)) used = os::String::format(u"%d", fix.satellitesUsed);
+    if (fix.flags & app::GpsFix::FIX_SIMULATED) {
+        if (fix.has(app::GpsFix::FIX_SATELLITES_USED)) used = os::String::format(u"%d", fix.satellitesUsed);
     } else if (settings::Settings::instance().NavigationSystem.value() <= 2 && gpsUsed + glonassUsed > 0) {
         used = os::String::format(u"%d", gpsUsed + glonassUsed);
     }
     usedLabel_->setText(used);
 
-    const bool hasPosition = fix.has(app::GpsFix::kPositionValid);
+    const bool hasPosition = fix.has(app::GpsFix::FIX_POSITION);
     os::String latitude = dash();
     os::String longitude = dash();
     if (hasPosition) {
@@ -473,9 +465,9 @@ void SatellitesPage::refreshValues(std::int32_t gpsUsed, std::int32_t glonassUse
     longitudeLabel_->setText(longitude);
 
     os::String altitude = dash();
-    if (fix.has(app::GpsFix::kAltitudeValid)) {
+    if (fix.has(app::GpsFix::FIX_ALTITUDE)) {
         float metres = fix.altitude;
-        if (!fix.has(app::GpsFix::kGeoidSeparationValid) && hasPosition)
+        if (!fix.has(app::GpsFix::FIX_GEOID_SEPARATION) && hasPosition)
             metres -= app::geoidSeparation(fix.latitude, fix.longitude);
         os::Units::formatAltitudeText(altitude, metres, 1, units, true);
     }
@@ -483,12 +475,12 @@ void SatellitesPage::refreshValues(std::int32_t gpsUsed, std::int32_t glonassUse
 
     os::String precision = dash();
     const os::String mode = app::fixModeName(fix);
-    if (fix.has(app::GpsFix::kHorizontalErrorValid)) {
+    if (fix.has(app::GpsFix::FIX_HORIZONTAL_ERROR)) {
         os::String error;
         const float wholeMetres = static_cast<float>(static_cast<std::int32_t>(fix.horizontalError + 0.5f));
         os::Units::formatDistance(error, wholeMetres, units);
         precision = os::String::format(u"%ls, \u00B1%ls", mode, error);
-    } else if (fix.has(app::GpsFix::kHdopValid)) {
+    } else if (fix.has(app::GpsFix::FIX_HDOP)) {
         precision = os::String::format(u"%ls, HDOP %.1f", mode, fix.hdop);
     }
     fixLabel_->setText(precision);
@@ -500,7 +492,7 @@ void SatellitesPage::refreshBars() {
         for (std::uint32_t i = 0; i < satelliteCount_; ++i) {
             const SatelliteInfo& satellite = satellites_[i];
             if (satellite.snr <= 0) continue;
-            barView_->addEntry({satellite.number, satellite.snr,
+            barView_->addEntry({satellite.prn, satellite.snr,
                                 static_cast<std::uint8_t>(satellite.usage == SatelliteInfo::kUsageInView)});
         }
         barView_->rebuild();

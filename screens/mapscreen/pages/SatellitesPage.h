@@ -30,27 +30,9 @@ class VBox;
 
 namespace screens {
 
-// A satellite as the page shows it.
-struct SatelliteInfo {
-    static constexpr std::int32_t kUsageNotReported = 0;
-    static constexpr std::int32_t kUsageInView = 1;  // in view, not in the solution
-    static constexpr std::int32_t kUsageUsed = 2;
-    static constexpr std::int32_t kSystemGlonass = 1;
-
-    std::int32_t number = 0;     // PRN
-    std::int32_t elevation = 0;  // degrees, 90 overhead
-    std::int32_t azimuth = 0;    // degrees clockwise from north
-    std::int32_t snr = 0;        // dB
-    // Not reported counts as used.
-    std::int32_t usage = kUsageNotReported;
-    // kSystemGlonass, or GPS for any other value.
-    std::int32_t system = 0;
-    std::int32_t reserved = 0;
-
-    bool counted() const { return usage != kUsageInView; }
-    // The GPS sources' record: used in the solution or only in view; GPS.
-    static SatelliteInfo from(const app::GpsSatellite& satellite);
-};
+// The page keeps the satellites as the GPS sources report them.  Its
+// GLONASS icons are for isGlonass 1; every other value shows as GPS.
+using SatelliteInfo = app::SatelliteInfo;
 
 // The globe with the satellite icons over it, each placed by its azimuth
 // and elevation: the middle of the view is overhead, its rim the horizon,
@@ -157,7 +139,7 @@ public:
     // --- FixListener -----------------------------------------------------------------
     void onFix(const app::GpsFix& fix) override;
     void onStatusText(const os::String& text) override;
-    void onSatellites(const app::GpsSatelliteList& satellites) override;
+    void onSatellites(const app::SatelliteList& satellites) override;
     // Sources that tell usage and system: the first kMaxSatellites are kept.
     void setSatellites(const SatelliteInfo* satellites, std::uint32_t count);
 

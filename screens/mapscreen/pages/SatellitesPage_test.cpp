@@ -28,12 +28,12 @@ using app::GpsFix;
 SatelliteInfo skySatellite(std::int32_t number, std::int32_t snr,
                            std::int32_t usage = SatelliteInfo::kUsageUsed, std::int32_t system = 0) {
     SatelliteInfo s;
-    s.number = number;
+    s.prn = number;
     s.elevation = 45;
     s.azimuth = 30 * number;
     s.snr = snr;
     s.usage = usage;
-    s.system = system;
+    s.isGlonass = system;
     return s;
 }
 
@@ -224,14 +224,14 @@ TEST_F(SatellitesPageTest, UsageDecidesIconBarAndTheUsedCount) {
 TEST_F(SatellitesPageTest, SimulatedFixesShowTheirOwnUsedCount) {
     showSatellites({skySatellite(1, 40), skySatellite(2, 40)});
     GpsFix fix;
-    fix.flags = GpsFix::kSimulated | GpsFix::kSatellitesUsedValid;
+    fix.flags = GpsFix::FIX_SIMULATED | GpsFix::FIX_SATELLITES_USED;
     fix.satellitesUsed = 7;
     showFix(fix);
     EXPECT_EQ(textOf(page_.usedLabel()), u"7");
-    fix.flags = GpsFix::kSimulated;
+    fix.flags = GpsFix::FIX_SIMULATED;
     showFix(fix);
     EXPECT_EQ(textOf(page_.usedLabel()), u"-");
-    fix.flags = GpsFix::kSatellitesUsedValid;
+    fix.flags = GpsFix::FIX_SATELLITES_USED;
     showFix(fix);
     EXPECT_EQ(textOf(page_.usedLabel()), u"2");
 }
@@ -243,9 +243,9 @@ TEST_F(SatellitesPageTest, TheFixRowShowsTheModeWithItsPrecision) {
         std::int32_t mode;
         const char16_t* shown;
     };
-    const std::uint32_t kMode = GpsFix::kFixModeValid;
-    const std::uint32_t kError = GpsFix::kHorizontalErrorValid;
-    const std::uint32_t kHdop = GpsFix::kHdopValid;
+    const std::uint32_t kMode = GpsFix::FIX_MODE;
+    const std::uint32_t kError = GpsFix::FIX_HORIZONTAL_ERROR;
+    const std::uint32_t kHdop = GpsFix::FIX_HDOP;
     const Case cases[] = {
         {"error and HDOP", kMode | kError | kHdop, GpsFix::kMode3D, u"3D, \u00B15 m"},
         {"HDOP", kMode | kHdop, GpsFix::kMode2D, u"2D, HDOP 1.2"},
@@ -277,11 +277,11 @@ TEST_F(SatellitesPageTest, AltitudesAboveTheEllipsoidAreCorrectedByTheGeoid) {
         std::uint32_t flags;
         const char16_t* shown;
     };
-    const std::uint32_t kAltitude = GpsFix::kAltitudeValid;
-    const std::uint32_t kPosition = GpsFix::kPositionValid;
+    const std::uint32_t kAltitude = GpsFix::FIX_ALTITUDE;
+    const std::uint32_t kPosition = GpsFix::FIX_POSITION;
     const Case cases[] = {
         {"above the ellipsoid", kAltitude | kPosition, u"32 m"},
-        {"above sea level", kAltitude | kPosition | GpsFix::kGeoidSeparationValid, u"50 m"},
+        {"above sea level", kAltitude | kPosition | GpsFix::FIX_GEOID_SEPARATION, u"50 m"},
         {"no position", kAltitude, u"50 m"},
         {"no altitude", kPosition, u"-"},
     };
@@ -306,23 +306,29 @@ TEST_F(SatellitesPageTest, AtMostThirtyTwoSatellitesAreKept) {
     showSatellites(many);
     EXPECT_EQ(page_.satelliteCount(), 32u);
     EXPECT_EQ(page_.skyView()->iconCount(), 32u);
-    EXPECT_EQ(page_.satellites()[31].number, 32);
+    EXPECT_EQ(page_.satellites()[31].prn, 32);
 
-    // The GPS sources' records the same way; "used" becomes used, the
-    // others in view.
-    app::GpsSatelliteList list;
+    // The dispatcher's list the same way, each record as the source gave
+    // it.
+    app::SatelliteList list;
     for (std::int32_t i = 1; i <= 33; ++i) {
-        app::GpsSatellite s;
+        app::SatelliteInfo s;
         s.prn = 100 + i;
-        s.signal = 20;
-        s.used = i == 1;
+        s.snr = 20;
+        s.usage = i == 1   ? app::SatelliteInfo::kUsageUsed
+                  : i == 3 ? app::SatelliteInfo::kUsageNotReported
+                           : app::SatelliteInfo::kUsageInView;
+        s.isGlonass = i == 2 ? 1 : 0;
         list.pushBack(s);
     }
     page_.onSatellites(list);
     ASSERT_EQ(page_.satelliteCount(), 32u);
     EXPECT_EQ(page_.satellites()[0].usage, SatelliteInfo::kUsageUsed);
     EXPECT_EQ(page_.satellites()[1].usage, SatelliteInfo::kUsageInView);
-    EXPECT_EQ(page_.satellites()[31].number, 132);
+    EXPECT_EQ(page_.satellites()[2].usage, SatelliteInfo::kUsageNotReported);
+    EXPECT_EQ(page_.satellites()[0].isGlonass, 0);
+    EXPECT_EQ(page_.satellites()[1].isGlonass, 1);
+    EXPECT_EQ(page_.satellites()[31].prn, 132);
 }
 
 // The page listens from create to close; what arrives is shown at the next
@@ -335,10 +341,10 @@ TEST_F(SatellitesPageTest, ListensWhileOpenAndShowsWhatArrivedAtTheNextRefresh) 
     fixes.onHubStatusText(u"Searching");
     EXPECT_FALSE(page_.isDirty()) << "a status text alone does not refresh";
     EXPECT_EQ(textOf(page_.statusLabel()), u"");
-    app::GpsSatellite one;
+    app::SatelliteInfo one;
     one.prn = 9;
-    one.signal = 33;
-    one.used = true;
+    one.snr = 33;
+    one.usage = app::SatelliteInfo::kUsageUsed;
     fixes.onHubSatellites(&one, 1);
     EXPECT_TRUE(page_.isDirty());
     EXPECT_TRUE(page_.needsRepaint(os::Rect(0, 0, 800, 480)));
@@ -389,8 +395,8 @@ TEST_F(SatellitesPageLook, ShowsSkyBarsAndValues) {
     };
     page.setSatellites(satellites, 6);
     GpsFix fix;
-    fix.flags = GpsFix::kPositionValid | GpsFix::kAltitudeValid | GpsFix::kGeoidSeparationValid |
-                GpsFix::kFixModeValid | GpsFix::kHorizontalErrorValid;
+    fix.flags = GpsFix::FIX_POSITION | GpsFix::FIX_ALTITUDE | GpsFix::FIX_GEOID_SEPARATION |
+                GpsFix::FIX_MODE | GpsFix::FIX_HORIZONTAL_ERROR;
     fix.latitude = 48.137f;
     fix.longitude = 11.575f;
     fix.altitude = 519.0f;
