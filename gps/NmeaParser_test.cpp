@@ -472,5 +472,47 @@ TEST(NmeaDispatch, RmcGllAndOtherRecords) {
     EXPECT_EQ(recorder.grmm.datum.length, 0u);
 }
 
+NmeaSentenceHeader nmeaHeaderOf(std::int32_t startKind, std::int32_t headerKind, const char* talker,
+                                const char* name, const char* manufacturer) {
+    const auto fixed = [](const char* text) {
+        GpsFixedText t{};
+        t.length = static_cast<std::uint32_t>(std::char_traits<char>::length(text));
+        std::char_traits<char>::copy(t.text, text, t.length);
+        return t;
+    };
+    return NmeaSentenceHeader{startKind, headerKind, fixed(talker), fixed(name), fixed(manufacturer)};
+}
+
+TEST(NmeaSentenceLayout, RepeatGroupAndMatching) {
+    constexpr NmeaSentenceLayout group = NmeaSentenceLayout(NmeaSentenceLayout::kStandard)
+                                             .setName("GSV")
+                                             .addField(NmeaFieldType::FixedInt, 1)
+                                             .addField(NmeaFieldType::Count)
+                                             .addField(NmeaFieldType::Count, true)
+                                             .addField(NmeaFieldType::Char, "AB", true)
+                                             .addField(NmeaFieldType::Real);
+    EXPECT_EQ(group.fieldCount(), 5u);
+    EXPECT_EQ(group.groupStart(), 2u);
+    EXPECT_EQ(group.groupLength(), 2u);
+    EXPECT_EQ(group.field(0).digits, 1);
+    EXPECT_STREQ(group.field(3).charset, "AB");
+
+    // No talker and no manufacturer set: neither is compared.
+    EXPECT_TRUE(group.matches(nmeaHeaderOf(1, 1, "GP", "GSV", "")));
+    EXPECT_TRUE(group.matches(nmeaHeaderOf(0, 0, "", "GSV", "GRM")));
+    EXPECT_FALSE(group.matches(nmeaHeaderOf(2, 1, "GP", "GSV", "")));
+    EXPECT_FALSE(group.matches(nmeaHeaderOf(1, 3, "", "GSV", "")));
+    EXPECT_FALSE(group.matches(nmeaHeaderOf(1, 1, "GP", "GSVX", "")));
+    EXPECT_FALSE(group.matches(nmeaHeaderOf(1, 1, "GP", "GS", "")));
+
+    // An empty text that is set wants an empty one.
+    constexpr NmeaSentenceLayout standardOnly =
+        NmeaSentenceLayout(0).setName("Z").setManufacturer("").setTalker("RT");
+    EXPECT_TRUE(standardOnly.matches(nmeaHeaderOf(1, 1, "RT", "Z", "")));
+    EXPECT_FALSE(standardOnly.matches(nmeaHeaderOf(1, 3, "RT", "Z", "GRM")));
+    EXPECT_FALSE(standardOnly.matches(nmeaHeaderOf(1, 1, "rt", "Z", "")));
+    EXPECT_FALSE(standardOnly.matches(nmeaHeaderOf(1, 1, "", "Z", "")));
+}
+
 }  // namespace
 }  // namespace gps
