@@ -512,7 +512,18 @@ void take(const FieldValue& from, NmeaTime& value, bool& present) {
     present = from.present;
 }
 
-// A coordinate with its hemisphere letter: negated for "S" or "W".
+void take(const FieldValue& from, std::int32_t& value, bool& present) {
+    value = from.integer;
+    present = from.present;
+}
+
+template <typename T>
+void takeNarrowed(const FieldValue& from, T& value, bool& present) {
+    value = narrowed<T>(from.integer);
+    present = from.present;
+}
+
+// A value with its hemisphere or direction letter: negated for the given one.
 void takeSigned(const FieldValue& from, const FieldValue& letter, char negative, double& value,
                 bool& present) {
     take(from, value, present);
@@ -527,109 +538,63 @@ std::int32_t oneToThree(const FieldValue& field) {
 
 constexpr char kAbsentChar = static_cast<char>(255);
 
-using Decoder = bool (*)(const char*, const GpsFixedText&, bool, NmeaSentenceHandler&);
+// What each sentence makes of its fields (f, by layout index) and of its
+// repeat group; the record arrives cleared, with its talker.
 
-template <typename Record>
-Record startRecord(const GpsFixedText& talker) {
-    Record record{};
-    record.talker = talker;
-    return record;
-}
-
-bool decodeGga(const char* p, const GpsFixedText& talker, bool lenient, NmeaSentenceHandler& handler) {
-    FieldValue f[14] = {};
-    if (!readFields(p, kGgaLayout, lenient, f, nullptr)) return false;
-    NmeaGga r = startRecord<NmeaGga>(talker);
+void fillGga(const FieldValue* f, const GroupValues&, NmeaGga& r) {
     take(f[0], r.time, r.hasTime);
     takeSigned(f[1], f[2], 'S', r.latitude, r.hasLatitude);
     takeSigned(f[3], f[4], 'W', r.longitude, r.hasLongitude);
     r.quality = f[5].present && f[5].integer >= 0 && f[5].integer <= 8 ? f[5].integer : 0;
-    r.satellitesInUse = narrowed<std::uint16_t>(f[6].integer);
-    r.hasSatellitesInUse = f[6].present;
+    takeNarrowed(f[6], r.satellitesInUse, r.hasSatellitesInUse);
     take(f[7], r.hdop, r.hasHdop);
     take(f[8], r.altitude, r.hasAltitude);
     take(f[10], r.geoidSeparation, r.hasGeoidSeparation);
     take(f[12], r.dgpsAge, r.hasDgpsAge);
-    r.dgpsStation = narrowed<std::uint16_t>(f[13].integer);
-    r.hasDgpsStation = f[13].present;
-    handler.onGga(r);
-    return true;
+    takeNarrowed(f[13], r.dgpsStation, r.hasDgpsStation);
 }
 
-bool decodeGll(const char* p, const GpsFixedText& talker, bool lenient, NmeaSentenceHandler& handler) {
-    FieldValue f[7] = {};
-    if (!readFields(p, kGllLayout, lenient, f, nullptr)) return false;
-    NmeaGll r = startRecord<NmeaGll>(talker);
+void fillGll(const FieldValue* f, const GroupValues&, NmeaGll& r) {
     takeSigned(f[0], f[1], 'S', r.latitude, r.hasLatitude);
     takeSigned(f[2], f[3], 'W', r.longitude, r.hasLongitude);
     take(f[4], r.time, r.hasTime);
     r.status = f[5].present && f[5].status;
     r.mode = modeOf(f[6]);
-    handler.onGll(r);
-    return true;
 }
 
-bool decodeGsa(const char* p, const GpsFixedText& talker, bool lenient, NmeaSentenceHandler& handler) {
-    FieldValue f[6] = {};
-    FieldValue satellites[NmeaGsa::kMaxSatellites] = {};
-    GroupValues group{satellites, NmeaGsa::kMaxSatellites};
-    if (!readFields(p, kGsaLayout, lenient, f, &group)) return false;
-    NmeaGsa r = startRecord<NmeaGsa>(talker);
+void fillGsa(const FieldValue* f, const GroupValues& group, NmeaGsa& r) {
     r.selectionMode = f[0].present ? f[0].character : kAbsentChar;
     r.fixType = oneToThree(f[1]);
     for (std::uint32_t i = 0; i < group.repetitions; ++i) {
-        if (satellites[i].present) r.satellites[r.satelliteCount++] = narrowed<std::uint16_t>(satellites[i].integer);
+        if (group.values[i].present)
+            r.satellites[r.satelliteCount++] = narrowed<std::uint16_t>(group.values[i].integer);
     }
     take(f[3], r.pdop, r.hasPdop);
     take(f[4], r.hdop, r.hasHdop);
     take(f[5], r.vdop, r.hasVdop);
-    handler.onGsa(r);
-    return true;
 }
 
-bool decodeGst(const char* p, const GpsFixedText& talker, bool lenient, NmeaSentenceHandler& handler) {
-    FieldValue f[8] = {};
-    if (!readFields(p, kGstLayout, lenient, f, nullptr)) return false;
-    NmeaGst r = startRecord<NmeaGst>(talker);
+void fillGst(const FieldValue* f, const GroupValues&, NmeaGst& r) {
     take(f[0], r.time, r.hasTime);
     for (int i = 0; i < 7; ++i) take(f[i + 1], r.values[i], r.hasValue[i]);
-    handler.onGst(r);
-    return true;
 }
 
-bool decodeGsv(const char* p, const GpsFixedText& talker, bool lenient, NmeaSentenceHandler& handler) {
-    FieldValue f[7] = {};
-    FieldValue entries[NmeaGsv::kMaxEntries * 4] = {};
-    GroupValues group{entries, NmeaGsv::kMaxEntries};
-    if (!readFields(p, kGsvLayout, lenient, f, &group)) return false;
-    NmeaGsv r = startRecord<NmeaGsv>(talker);
-    r.messageCount = narrowed<std::uint8_t>(f[0].integer);
-    r.hasMessageCount = f[0].present;
-    r.messageNumber = narrowed<std::uint8_t>(f[1].integer);
-    r.hasMessageNumber = f[1].present;
-    r.satellitesInView = narrowed<std::uint8_t>(f[2].integer);
-    r.hasSatellitesInView = f[2].present;
+void fillGsv(const FieldValue* f, const GroupValues& group, NmeaGsv& r) {
+    takeNarrowed(f[0], r.messageCount, r.hasMessageCount);
+    takeNarrowed(f[1], r.messageNumber, r.hasMessageNumber);
+    takeNarrowed(f[2], r.satellitesInView, r.hasSatellitesInView);
     r.entryCount = group.repetitions;
     for (std::uint32_t i = 0; i < group.repetitions; ++i) {
-        const FieldValue* e = entries + i * 4;
+        const FieldValue* e = group.values + i * 4;
         NmeaGsvEntry& entry = r.entries[i];
-        entry.prn = narrowed<std::uint16_t>(e[0].integer);
-        entry.hasPrn = e[0].present;
-        entry.elevation = narrowed<std::uint8_t>(e[1].integer);
-        entry.hasElevation = e[1].present;
-        entry.azimuth = narrowed<std::uint16_t>(e[2].integer);
-        entry.hasAzimuth = e[2].present;
-        entry.snr = narrowed<std::uint8_t>(e[3].integer);
-        entry.hasSnr = e[3].present;
+        takeNarrowed(e[0], entry.prn, entry.hasPrn);
+        takeNarrowed(e[1], entry.elevation, entry.hasElevation);
+        takeNarrowed(e[2], entry.azimuth, entry.hasAzimuth);
+        takeNarrowed(e[3], entry.snr, entry.hasSnr);
     }
-    handler.onGsv(r);
-    return true;
 }
 
-bool decodeRmc(const char* p, const GpsFixedText& talker, bool lenient, NmeaSentenceHandler& handler) {
-    FieldValue f[12] = {};
-    if (!readFields(p, kRmcLayout, lenient, f, nullptr)) return false;
-    NmeaRmc r = startRecord<NmeaRmc>(talker);
+void fillRmc(const FieldValue* f, const GroupValues&, NmeaRmc& r) {
     take(f[0], r.time, r.hasTime);
     r.status = f[1].present && f[1].status;
     takeSigned(f[2], f[3], 'S', r.latitude, r.hasLatitude);
@@ -645,165 +610,128 @@ bool decodeRmc(const char* p, const GpsFixedText& talker, bool lenient, NmeaSent
     }
     takeSigned(f[9], f[10], 'W', r.magneticVariation, r.hasMagneticVariation);
     r.mode = modeOf(f[11]);
-    handler.onRmc(r);
-    return true;
 }
 
-bool decodeVtg(const char* p, const GpsFixedText& talker, bool lenient, NmeaSentenceHandler& handler) {
-    FieldValue f[9] = {};
-    if (!readFields(p, kVtgLayout, lenient, f, nullptr)) return false;
-    NmeaVtg r = startRecord<NmeaVtg>(talker);
+void fillVtg(const FieldValue* f, const GroupValues&, NmeaVtg& r) {
     take(f[0], r.courseTrue, r.hasCourseTrue);
     take(f[2], r.courseMagnetic, r.hasCourseMagnetic);
     take(f[4], r.speedKnots, r.hasSpeedKnots);
     take(f[6], r.speedKmh, r.hasSpeedKmh);
     r.mode = modeOf(f[8]);
-    handler.onVtg(r);
-    return true;
 }
 
-bool decodeZcd(const char* p, const GpsFixedText& talker, bool lenient, NmeaSentenceHandler& handler) {
-    FieldValue f[2] = {};
-    if (!readFields(p, kZcdLayout, lenient, f, nullptr)) return false;
-    NmeaZcd r = startRecord<NmeaZcd>(talker);
+void fillZcd(const FieldValue* f, const GroupValues&, NmeaZcd& r) {
     take(f[0], r.value, r.hasValue);
     r.character = f[1].present ? f[1].character : kAbsentChar;
-    handler.onZcd(r);
-    return true;
 }
 
-void takeInteger(const FieldValue& from, std::int32_t& value, bool& present) {
-    value = from.integer;
-    present = from.present;
-}
-
-bool decodeZda(const char* p, const GpsFixedText& talker, bool lenient, NmeaSentenceHandler& handler) {
-    FieldValue f[6] = {};
-    if (!readFields(p, kZdaLayout, lenient, f, nullptr)) return false;
-    NmeaZda r = startRecord<NmeaZda>(talker);
+void fillZda(const FieldValue* f, const GroupValues&, NmeaZda& r) {
     take(f[0], r.time, r.hasTime);
-    takeInteger(f[1], r.day, r.hasDay);
-    takeInteger(f[2], r.month, r.hasMonth);
-    takeInteger(f[3], r.year, r.hasYear);
-    takeInteger(f[4], r.zoneHours, r.hasZoneHours);
-    takeInteger(f[5], r.zoneMinutes, r.hasZoneMinutes);
-    handler.onZda(r);
-    return true;
+    take(f[1], r.day, r.hasDay);
+    take(f[2], r.month, r.hasMonth);
+    take(f[3], r.year, r.hasYear);
+    take(f[4], r.zoneHours, r.hasZoneHours);
+    take(f[5], r.zoneMinutes, r.hasZoneMinutes);
 }
 
-bool decodeHdg(const char* p, const GpsFixedText& talker, bool lenient, NmeaSentenceHandler& handler) {
-    FieldValue f[5] = {};
-    if (!readFields(p, kHdgLayout, lenient, f, nullptr)) return false;
-    NmeaHdg r = startRecord<NmeaHdg>(talker);
+void fillHdg(const FieldValue* f, const GroupValues&, NmeaHdg& r) {
     take(f[0], r.heading, r.hasHeading);
     takeSigned(f[1], f[2], 'W', r.deviation, r.hasDeviation);
     takeSigned(f[3], f[4], 'W', r.variation, r.hasVariation);
-    handler.onHdg(r);
-    return true;
 }
 
-bool decodeMmf(const char* p, const GpsFixedText& talker, bool lenient, NmeaSentenceHandler& handler) {
-    FieldValue f[6] = {};
-    if (!readFields(p, kMmfLayout, lenient, f, nullptr)) return false;
-    NmeaMmf r = startRecord<NmeaMmf>(talker);
+void fillMmf(const FieldValue* f, const GroupValues&, NmeaMmf& r) {
     takeSigned(f[0], f[1], 'S', r.latitude, r.hasLatitude);
     takeSigned(f[2], f[3], 'W', r.longitude, r.hasLongitude);
     take(f[4], r.heading, r.hasHeading);
     take(f[5], r.altitude, r.hasAltitude);
-    handler.onMmf(r);
-    return true;
 }
 
-bool decodeDpt(const char* p, const GpsFixedText& talker, bool lenient, NmeaSentenceHandler& handler) {
-    FieldValue f[3] = {};
-    if (!readFields(p, kDptLayout, lenient, f, nullptr)) return false;
-    NmeaDpt r = startRecord<NmeaDpt>(talker);
+void fillDpt(const FieldValue* f, const GroupValues&, NmeaDpt& r) {
     take(f[0], r.depth, r.hasDepth);
     take(f[1], r.offset, r.hasOffset);
     take(f[2], r.range, r.hasRange);
-    handler.onDpt(r);
-    return true;
 }
 
-bool decodeDbt(const char* p, const GpsFixedText& talker, bool lenient, NmeaSentenceHandler& handler) {
-    FieldValue f[6] = {};
-    if (!readFields(p, kDbtLayout, lenient, f, nullptr)) return false;
-    NmeaDbt r = startRecord<NmeaDbt>(talker);
+void fillDbt(const FieldValue* f, const GroupValues&, NmeaDbt& r) {
     take(f[0], r.depthFeet, r.hasDepthFeet);
     take(f[2], r.depthMetres, r.hasDepthMetres);
     take(f[4], r.depthFathoms, r.hasDepthFathoms);
-    handler.onDbt(r);
-    return true;
 }
 
-bool decodeMtw(const char* p, const GpsFixedText& talker, bool lenient, NmeaSentenceHandler& handler) {
-    FieldValue f[2] = {};
-    if (!readFields(p, kMtwLayout, lenient, f, nullptr)) return false;
-    NmeaMtw r = startRecord<NmeaMtw>(talker);
+void fillMtw(const FieldValue* f, const GroupValues&, NmeaMtw& r) {
     take(f[0], r.temperature, r.hasTemperature);
-    handler.onMtw(r);
-    return true;
 }
 
-bool decodeGarminAltitude(const char* p, const GpsFixedText& talker, bool lenient,
-                          NmeaSentenceHandler& handler) {
-    FieldValue f[3] = {};
-    if (!readFields(p, kGarminAltitudeLayout, lenient, f, nullptr)) return false;
-    NmeaGarminAltitude r = startRecord<NmeaGarminAltitude>(talker);
+void fillGarminAltitude(const FieldValue* f, const GroupValues&, NmeaGarminAltitude& r) {
     take(f[0], r.altitudeFeet, r.hasAltitude);
     r.fixDimension = oneToThree(f[2]);
-    handler.onGarminAltitude(r);
-    return true;
 }
 
-bool decodeGarminErrors(const char* p, const GpsFixedText& talker, bool lenient, NmeaSentenceHandler& handler) {
-    FieldValue f[6] = {};
-    if (!readFields(p, kGarminErrorsLayout, lenient, f, nullptr)) return false;
-    NmeaGarminErrors r = startRecord<NmeaGarminErrors>(talker);
+void fillGarminErrors(const FieldValue* f, const GroupValues&, NmeaGarminErrors& r) {
     take(f[0], r.horizontalError, r.hasHorizontalError);
     take(f[2], r.verticalError, r.hasVerticalError);
     take(f[4], r.sphericalError, r.hasSphericalError);
-    handler.onGarminErrors(r);
-    return true;
 }
 
-bool decodeGarminDatum(const char* p, const GpsFixedText& talker, bool lenient, NmeaSentenceHandler& handler) {
-    FieldValue f[1] = {};
-    if (!readFields(p, kGarminDatumLayout, lenient, f, nullptr)) return false;
-    NmeaGarminDatum r = startRecord<NmeaGarminDatum>(talker);
+void fillGarminDatum(const FieldValue* f, const GroupValues&, NmeaGarminDatum& r) {
     if (f[0].present) {
         r.datum = f[0].text;
     } else {
         r = NmeaGarminDatum{};
     }
-    handler.onGarminDatum(r);
+}
+
+template <typename Record>
+using Filler = void (*)(const FieldValue*, const GroupValues&, Record&);
+
+// Reads the fields by the layout (room for `repetitions` of its group) and
+// hands the filled record over.
+template <typename Record, const NmeaSentenceLayout& layout, std::uint32_t repetitions, Filler<Record> fill,
+          void (NmeaSentenceHandler::*deliver)(const Record&)>
+bool decodeSentence(const char* p, const GpsFixedText& talker, bool lenient, NmeaSentenceHandler& handler) {
+    FieldValue fields[layout.fieldCount()] = {};
+    FieldValue groupValues[repetitions * layout.groupLength() + 1] = {};
+    GroupValues group{groupValues, repetitions};
+    if (!readFields(p, layout, lenient, fields, &group)) return false;
+    Record record{};
+    record.talker = talker;
+    fill(fields, group, record);
+    (handler.*deliver)(record);
     return true;
 }
+
+using Decoder = bool (*)(const char*, const GpsFixedText&, bool, NmeaSentenceHandler&);
 
 struct KnownSentence {
     const NmeaSentenceLayout* layout;
     Decoder decode;
 };
 
+using H = NmeaSentenceHandler;
+
 // Tried in this order; the first whose header matches decides.
 constexpr KnownSentence kKnownSentences[] = {
-    {&kGgaLayout, decodeGga},
-    {&kGllLayout, decodeGll},
-    {&kGsaLayout, decodeGsa},
-    {&kGstLayout, decodeGst},
-    {&kGsvLayout, decodeGsv},
-    {&kRmcLayout, decodeRmc},
-    {&kVtgLayout, decodeVtg},
-    {&kZcdLayout, decodeZcd},
-    {&kZdaLayout, decodeZda},
-    {&kHdgLayout, decodeHdg},
-    {&kMmfLayout, decodeMmf},
-    {&kDptLayout, decodeDpt},
-    {&kDbtLayout, decodeDbt},
-    {&kMtwLayout, decodeMtw},
-    {&kGarminAltitudeLayout, decodeGarminAltitude},
-    {&kGarminErrorsLayout, decodeGarminErrors},
-    {&kGarminDatumLayout, decodeGarminDatum},
+    {&kGgaLayout, decodeSentence<NmeaGga, kGgaLayout, 0, fillGga, &H::onGga>},
+    {&kGllLayout, decodeSentence<NmeaGll, kGllLayout, 0, fillGll, &H::onGll>},
+    {&kGsaLayout, decodeSentence<NmeaGsa, kGsaLayout, NmeaGsa::kMaxSatellites, fillGsa, &H::onGsa>},
+    {&kGstLayout, decodeSentence<NmeaGst, kGstLayout, 0, fillGst, &H::onGst>},
+    {&kGsvLayout, decodeSentence<NmeaGsv, kGsvLayout, NmeaGsv::kMaxEntries, fillGsv, &H::onGsv>},
+    {&kRmcLayout, decodeSentence<NmeaRmc, kRmcLayout, 0, fillRmc, &H::onRmc>},
+    {&kVtgLayout, decodeSentence<NmeaVtg, kVtgLayout, 0, fillVtg, &H::onVtg>},
+    {&kZcdLayout, decodeSentence<NmeaZcd, kZcdLayout, 0, fillZcd, &H::onZcd>},
+    {&kZdaLayout, decodeSentence<NmeaZda, kZdaLayout, 0, fillZda, &H::onZda>},
+    {&kHdgLayout, decodeSentence<NmeaHdg, kHdgLayout, 0, fillHdg, &H::onHdg>},
+    {&kMmfLayout, decodeSentence<NmeaMmf, kMmfLayout, 0, fillMmf, &H::onMmf>},
+    {&kDptLayout, decodeSentence<NmeaDpt, kDptLayout, 0, fillDpt, &H::onDpt>},
+    {&kDbtLayout, decodeSentence<NmeaDbt, kDbtLayout, 0, fillDbt, &H::onDbt>},
+    {&kMtwLayout, decodeSentence<NmeaMtw, kMtwLayout, 0, fillMtw, &H::onMtw>},
+    {&kGarminAltitudeLayout,
+     decodeSentence<NmeaGarminAltitude, kGarminAltitudeLayout, 0, fillGarminAltitude, &H::onGarminAltitude>},
+    {&kGarminErrorsLayout,
+     decodeSentence<NmeaGarminErrors, kGarminErrorsLayout, 0, fillGarminErrors, &H::onGarminErrors>},
+    {&kGarminDatumLayout,
+     decodeSentence<NmeaGarminDatum, kGarminDatumLayout, 0, fillGarminDatum, &H::onGarminDatum>},
 };
 
 bool sameText(const GpsFixedText& layoutText, const GpsFixedText& sentenceText) {
@@ -827,7 +755,8 @@ std::uint32_t NmeaParser::validate(os::InputStream& stream) {
 
 bool NmeaParser::dispatch(NmeaSentenceHandler& handler, os::InputStream& stream, bool lenient) {
     SentenceText text;
-    if (!readSentenceText(stream, text) || !isStartByte(static_cast<unsigned char>(text.bytes[0]))) return false;
+    if (!readSentenceText(stream, text) || !isStartByte(static_cast<unsigned char>(text.bytes[0])))
+        return false;
     const char* p = text.bytes;
     NmeaSentenceHeader header;
     if (!readHeader(p, header)) return false;
@@ -879,8 +808,8 @@ std::int32_t completePending(NmeaSentenceHandler* handler, os::InputStream& chun
 
 }  // namespace
 
-std::int32_t NmeaParser::feed(NmeaSentenceHandler* handler, os::InputStream& chunk, NmeaPendingBuffer& pending,
-                              bool lenient) {
+std::int32_t NmeaParser::feed(NmeaSentenceHandler* handler, os::InputStream& chunk,
+                              NmeaPendingBuffer& pending, bool lenient) {
     std::int32_t result = 1;
     if (pending.count > NmeaPendingBuffer::kCapacity) pending.count = 0;
     if (pending.count > 0) {

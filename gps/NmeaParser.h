@@ -31,15 +31,15 @@ enum class NmeaFieldType : std::uint8_t {
 
 struct NmeaFieldSpec {
     NmeaFieldType type;
-    std::uint8_t digits;   // of FixedInt
-    const char* charset;   // of Char
+    std::uint8_t digits;  // of FixedInt
+    const char* charset;  // of Char
 };
 
 // What the header of a validated sentence says.
 struct NmeaSentenceHeader {
     std::int32_t startKind;   // 1 "$", 2 "!"
     std::int32_t headerKind;  // 1 standard, 3 proprietary ("P" + manufacturer)
-    GpsFixedText talker;        // standard only
+    GpsFixedText talker;      // standard only
     GpsFixedText name;
     GpsFixedText manufacturer;  // proprietary only
 };
@@ -83,10 +83,10 @@ public:
     // sentence's; an empty text that is set must meet an empty one.
     bool matches(const NmeaSentenceHeader& header) const;
 
-    std::uint32_t fieldCount() const { return fieldCount_; }
-    const NmeaFieldSpec& field(std::uint32_t index) const { return fields_[index]; }
-    std::uint32_t groupStart() const { return groupStart_; }
-    std::uint32_t groupLength() const { return groupLength_; }
+    constexpr std::uint32_t fieldCount() const { return fieldCount_; }
+    constexpr const NmeaFieldSpec& field(std::uint32_t index) const { return fields_[index]; }
+    constexpr std::uint32_t groupStart() const { return groupStart_; }
+    constexpr std::uint32_t groupLength() const { return groupLength_; }
 
 private:
     static constexpr GpsFixedText fixedText(const char* text, bool& set) {
@@ -185,8 +185,8 @@ struct NmeaGsa {
     static constexpr std::uint32_t kMaxSatellites = 64;
 
     GpsFixedText talker;
-    char selectionMode;    // 255 when absent
-    std::int32_t fixType;  // 1..3, -1 when absent or out of range
+    char selectionMode;                        // 255 when absent
+    std::int32_t fixType;                      // 1..3, -1 when absent or out of range
     std::uint16_t satellites[kMaxSatellites];  // the present numbers, in sentence order
     std::uint32_t satelliteCount;
     double pdop;

@@ -272,7 +272,8 @@ TEST(NmeaDispatch, HeadersPickTheLayout) {
 TEST(NmeaDispatch, GgaValuesAndTruncation) {
     NmeaRecorder recorder;
     NmeaPendingBuffer pending;
-    nmeaFeed(&recorder, nmeaSentence("GPGGA,123519.25,4807.038,S,01131.000,W,2,08,0.9,545.4,M,-46.9,M,3.5,0120"),
+    nmeaFeed(&recorder,
+             nmeaSentence("GPGGA,123519.25,4807.038,S,01131.000,W,2,08,0.9,545.4,M,-46.9,M,3.5,0120"),
              pending);
     ASSERT_EQ(recorder.calls.size(), 1u);
     const NmeaGga& full = recorder.gga;
@@ -336,7 +337,8 @@ TEST(NmeaDispatch, MalformedFieldsLenientAndStrict) {
     // Lenient reading leaves just the bad field out.
     NmeaRecorder recorder;
     NmeaPendingBuffer pending;
-    nmeaFeed(&recorder, nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,54x5.4,M,46.9,M"), pending);
+    nmeaFeed(&recorder, nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,54x5.4,M,46.9,M"),
+             pending);
     ASSERT_EQ(recorder.calls.size(), 1u);
     EXPECT_FALSE(recorder.gga.hasAltitude);
     EXPECT_EQ(recorder.gga.altitude, 0.0);

@@ -42,7 +42,8 @@ public:
     void onGsv(const gps::NmeaGsv& r) override {
         count(r.talker);
         fuzzCheck(r.entryCount <= gps::NmeaGsv::kMaxEntries);
-        for (std::uint32_t i = r.entryCount; i < gps::NmeaGsv::kMaxEntries; ++i) fuzzCheck(!r.entries[i].hasPrn);
+        for (std::uint32_t i = r.entryCount; i < gps::NmeaGsv::kMaxEntries; ++i)
+            fuzzCheck(!r.entries[i].hasPrn);
     }
     void onRmc(const gps::NmeaRmc& r) override {
         count(r.talker);
