@@ -423,6 +423,16 @@ TEST(NmeaDispatch, GsvEntries) {
     EXPECT_TRUE(second.hasElevation && !second.hasAzimuth && !second.hasSnr);
     EXPECT_EQ(second.elevation, 14);
     EXPECT_EQ(recorder.gsv.messageNumber, 2);
+
+    // Numbers wider than their record fields are clamped, never wrapped
+    // into a plausible satellite.
+    nmeaFeed(&recorder, nmeaSentence("GPGSV,1,1,300,65537,256,70000,300"), pending);
+    ASSERT_EQ(recorder.gsv.entryCount, 1u);
+    EXPECT_EQ(recorder.gsv.satellitesInView, 255);
+    EXPECT_EQ(recorder.gsv.entries[0].prn, 65535);
+    EXPECT_EQ(recorder.gsv.entries[0].elevation, 255);
+    EXPECT_EQ(recorder.gsv.entries[0].azimuth, 65535);
+    EXPECT_EQ(recorder.gsv.entries[0].snr, 255);
 }
 
 TEST(NmeaDispatch, RmcGllAndOtherRecords) {
