@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets that read text, catalogues,
-archives, settings, skin files, paths, hand-over records, exchange-file fields, the skin image index cache and lane picture names: small valid files and damaged forms of them,
+archives, settings, skin files, paths, hand-over records, exchange-file fields, the skin image index cache, lane picture names and NMEA-0183 sentences: small valid files and damaged forms of them,
 so that a short fuzz run starts from inputs that reach deep into each reader.
 
 Usage: python3 tools/make_fuzz_seeds.py   (from anywhere; rewrites the seeds it owns)
@@ -29,6 +29,7 @@ FOLDERS = {
     "skinindexcache_fuzz": "skin/package",
     "skinobject_fuzz": "render/draw",
     "lanename_fuzz": "app/route",
+    "nmeaparser_fuzz": "gps",
 }
 
 
@@ -578,6 +579,96 @@ def lane_names():
     write("lanename_fuzz", "zero_unit.bin", "mb_lanes_kr\0_ourkr".encode("utf-16-le"))
 
 
+# --- NMEA-0183 sentences ------------------------------------------------------------
+
+def nmea(payload, crlf=True):
+    checksum = 0
+    for c in payload.encode("ascii"):
+        checksum ^= c
+    return "$%s*%02X%s" % (payload, checksum, "\r\n" if crlf else "\n")
+
+
+def nmea_inputs():
+    """The first byte: bit 0 lenient, the other bits seed the chunk cuts (0: one chunk)."""
+    epoch = "".join(nmea(p) for p in [
+        "GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
+        "GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1",
+        "GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45",
+        "GPGSV,2,2,08,15,,120,,24,14,,",
+        "GPRMC,123519.00,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W,A",
+        "GPVTG,084.4,T,081.3,M,022.4,N,041.5,K,A",
+        "GPZDA,123519.00,23,03,1994,00,00",
+        "GPGST,123519.00,1.2,0.8,0.6,35.0,0.9,0.7,1.5",
+    ])
+    multi = "".join(nmea(p) for p in [
+        "GNGGA,000001,5130.000,N,00007.000,W,2,14,0.7,35.0,M,47.0,M,1.2,0042",
+        "GNGSA,A,3,05,70,201,301,,,,,,,,,1.4,0.7,1.2",
+        "GLGSV,1,1,02,70,45,120,40,71,10,300,",
+        "BDGSV,1,1,01,201,60,045,38",
+        "GAGSV,1,1,01,301,30,270,33",
+        "QZGSV,1,1,01,193,80,000,45",
+        "GNRMC,000001,A,5130.000,N,00007.000,W,0.0,,010180,,,D",
+        "GNGLL,5130.000,N,00007.000,W,000001,A,D",
+    ])
+    marine = "".join(nmea(p) for p in [
+        "HCHDG,98.3,0.0,E,12.6,W",
+        "SDDPT,10.5,0.5,100",
+        "SDDBT,34.4,f,10.5,M,5.7,F",
+        "YXMTW,17.5,C",
+        "GPZCD,1.5,+",
+        "RTMMF,4807.038,N,01131.000,E,90.0,12.5",
+        "GPMMF,4807.038,N,01131.000,E,90.0,12.5",
+    ])
+    garmin = "".join(nmea(p) for p in [
+        "PGRMZ,246,f,3",
+        "PGRME,15.0,M,45.0,M,25.0,M",
+        "PGRMM,WGS 84",
+        "PGRMM,",
+        "PGRMT,GPS 12 VER 4.60,P,P,R,R,P,,25,R",
+    ])
+    gll = nmea("GPGLL,4916.45,N,12311.12,W,225444,A,A")
+    damaged = "".join([
+        gll[:-4] + gll[-4:-2].lower() + "\r\n",  # lower-case checksum
+        "$GPGLL,4916.45,N,12311.12,W,225444,A\r\n",  # no checksum
+        "$GPGLL,4916.45,N,12311.12,W,225444,A*00\r\n",  # wrong checksum
+        "$GPGGA,1235$GPRMC,12",  # cut by the next start
+        "!" + gll[1:],
+        "garbage \x01\x02\xff",
+        gll,
+    ])
+    lengths = "".join([
+        nmea("GPTXT," + "x" * 244, crlf=False),  # body 250
+        nmea("GPTXT," + "x" * 245, crlf=False),  # body 251
+        nmea("GPTXT," + "x" * 245),  # body 251, CR LF: too long
+        nmea("GPTXT," + "x" * 246, crlf=False),  # body 252
+        gll,
+    ])
+    fields = "".join(nmea(p) for p in [
+        "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,54x5.4,M,46.9,M",  # letter in a Real
+        "GPGGA,123519,4807.038,N,01131.000,E,12,08",  # FixedInt too long
+        "GPGGA,123519,4807.038,N,01131.000,E,1",  # cut after the quality
+        "GPGGA,12351,04807.038,NS,1131.000,X,-,-8,.9,1.,M,,,,99999",
+        "GPGSA,,,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,"
+        "31,32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50,51,52,53,54,55,56,57,58,59,60,"
+        "61,62,63,64,65,66,1.0,2.0,3.0",
+        "GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00,14,25,170,00,16,57,208,39",
+        "GPGSV,9,9,99999999999,70000,300,70000,300",
+        "GPRMC,225446,V,,,,,,,-191194,,,",
+        "GPZDA,201530.00,04,07,-2002,-5,00",
+    ])
+    write("nmeaparser_fuzz", "epoch_one_chunk", b"\x01" + epoch.encode("ascii"))
+    write("nmeaparser_fuzz", "epoch_in_pieces", b"\x2b" + epoch.encode("ascii"))
+    write("nmeaparser_fuzz", "epoch_strict_pieces", b"\x2a" + epoch.encode("ascii"))
+    write("nmeaparser_fuzz", "line_feeds_only", b"\x07" + epoch.replace("\r\n", "\n").encode("ascii"))
+    write("nmeaparser_fuzz", "multi_gnss", b"\x03" + multi.encode("ascii"))
+    write("nmeaparser_fuzz", "marine", b"\x01" + marine.encode("ascii"))
+    write("nmeaparser_fuzz", "garmin", b"\x11" + garmin.encode("ascii"))
+    write("nmeaparser_fuzz", "damaged", b"\x01" + damaged.encode("latin-1"))
+    write("nmeaparser_fuzz", "lengths", b"\x05" + lengths.encode("ascii"))
+    write("nmeaparser_fuzz", "fields_lenient", b"\x01" + fields.encode("ascii"))
+    write("nmeaparser_fuzz", "fields_strict", b"\x00" + fields.encode("ascii"))
+
+
 if __name__ == "__main__":
     catalogues()
     archives()
@@ -592,3 +683,4 @@ if __name__ == "__main__":
     skin_index_caches()
     skin_object_seeds()
     lane_names()
+    nmea_inputs()
