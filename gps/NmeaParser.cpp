@@ -215,8 +215,8 @@ bool readAngle(const char*& p, std::int32_t degreeDigits, double& value) {
 // Fixed-width values (Status, Char, FixedInt) end where their width ends:
 // anything behind them spoils the sentence at the next comma check, even
 // when read leniently.  The others must end the field themselves.
-bool readValue(const char*& p, const NmeaFieldSpec& spec, FieldValue& value) {
-    switch (spec.type) {
+bool readValue(const char*& p, const NmeaFieldSpec& fieldSpec, FieldValue& value) {
+    switch (fieldSpec.type) {
     case Type::Status:
         if (*p != 'A' && *p != 'V') return false;
         value.status = *p++ == 'A';
@@ -237,13 +237,14 @@ bool readValue(const char*& p, const NmeaFieldSpec& spec, FieldValue& value) {
         return true;
     }
     case Type::Char:
-        if (spec.charset == nullptr || *p == '\0' || std::strchr(spec.charset, *p) == nullptr) return false;
+        if (fieldSpec.charset == nullptr || *p == '\0' || std::strchr(fieldSpec.charset, *p) == nullptr)
+            return false;
         value.character = *p++;
         return true;
     case Type::FixedInt: {
         const bool negative = *p == '-';
         if (negative) ++p;
-        if (!readExactDigits(p, spec.digits, value.integer)) return false;
+        if (!readExactDigits(p, fieldSpec.digits, value.integer)) return false;
         if (negative) value.integer = -value.integer;
         return true;
     }
@@ -287,12 +288,12 @@ bool readValue(const char*& p, const NmeaFieldSpec& spec, FieldValue& value) {
 enum class FieldStep { kRead, kEnd, kFailed };
 
 // One field: the comma before it, then its value.  kEnd at the "*".
-FieldStep readField(const char*& p, const NmeaFieldSpec& spec, bool lenient, FieldValue& value) {
+FieldStep readField(const char*& p, const NmeaFieldSpec& fieldSpec, bool lenient, FieldValue& value) {
     if (*p == '*') return FieldStep::kEnd;
     if (*p != ',') return FieldStep::kFailed;
     ++p;
     if (endsField(*p)) return FieldStep::kRead;
-    if (readValue(p, spec, value)) {
+    if (readValue(p, fieldSpec, value)) {
         value.present = true;
         return FieldStep::kRead;
     }

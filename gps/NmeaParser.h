@@ -104,13 +104,13 @@ private:
         return result;
     }
 
-    constexpr NmeaSentenceLayout& append(NmeaFieldSpec spec, bool repeated) {
+    constexpr NmeaSentenceLayout& append(NmeaFieldSpec fieldSpec, bool repeated) {
         if (fieldCount_ == kMaxFields) throw "too many fields in a layout";
         if (repeated) {
             if (groupLength_ == 0) groupStart_ = fieldCount_;
             ++groupLength_;
         }
-        fields_[fieldCount_++] = spec;
+        fields_[fieldCount_++] = fieldSpec;
         return *this;
     }
 
