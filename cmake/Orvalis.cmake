@@ -259,7 +259,7 @@ set(ORVALIS_TEST_SHARDS "graphics_tests=8;map_tests=3;base_tests=3;demoatlas_tes
 # start the tests in the order they are declared, so a long shard could start
 # last and run alone; as each shard's cost these let ctest start the longest
 # first.  Once a tree has run, ctest goes by the times it measured there.
-set(ORVALIS_TEST_SECONDS "graphics_tests=200;map_tests=57;base_tests=46;demoatlas_tests=100;skin_tests=38;program_tests=35;ui_tests=14;app_tests=9;settings_tests=7")
+set(ORVALIS_TEST_SECONDS "graphics_tests=200;map_tests=57;base_tests=46;demoatlas_tests=100;skin_tests=38;program_tests=35;routing_tests=100;screens_tests=90;render_tests=28;ui_tests=14;app_tests=9;settings_tests=7")
 function(orvalis_add_gtest exe)
   cmake_parse_arguments(G "" "PREFIX;SHARDS" "" ${ARGN})
   if(NOT G_SHARDS)
