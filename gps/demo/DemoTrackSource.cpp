@@ -119,21 +119,6 @@ DemoTrackSource::~DemoTrackSource() {
     playback_.reset();
 }
 
-bool DemoTrackSource::search(os::ProgressReporter*, GpsSourceConfig&, std::int32_t&, std::int32_t,
-                             GpsSourceConfigList&, bool) {
-    return true;
-}
-
-std::int32_t DemoTrackSource::searchSteps() { return 0; }
-
-bool DemoTrackSource::attach() { return true; }
-
-void DemoTrackSource::detach() {}
-
-bool DemoTrackSource::isAvailable() { return true; }
-
-bool DemoTrackSource::isSimulation() { return true; }
-
 void DemoTrackSource::start(GpsSourceHub* hub) {
     PositionSource::start(hub);
     const os::Path path(settings::Settings::instance().GpsDemoTrack.get());
@@ -149,12 +134,6 @@ void DemoTrackSource::stop() {
     if (playback_) playback_->stop();
     PositionSource::stop();
 }
-
-bool DemoTrackSource::isEnabled() { return true; }
-
-bool DemoTrackSource::canEnable() { return false; }
-
-void DemoTrackSource::enable() {}
 
 os::String DemoTrackSource::name() const { return sourceKindName(kSourceDemoTrack); }
 

@@ -21,21 +21,14 @@ public:
     explicit DemoTrackSource(PlaybackPacer* pacer = nullptr);
     ~DemoTrackSource() override;
 
-    bool search(os::ProgressReporter* progress, GpsSourceConfig& result, std::int32_t& position,
-                std::int32_t steps, GpsSourceConfigList& found, bool automatic) override;
-    std::int32_t searchSteps() override;
-    bool attach() override;
-    void detach() override;
-    bool isAvailable() override;
-    bool isSimulation() override;
+    // Everything else is the base behaviour: a simulation, always there and
+    // enabled, found without a search.
+
     // Starts the playback thread when the track file exists, else reports
     // that it is not accessible.
     void start(GpsSourceHub* hub) override;
     // Stops the playback thread, then reports the loss of the connection.
     void stop() override;
-    bool isEnabled() override;
-    bool canEnable() override;
-    void enable() override;
     os::String name() const override;
 
 private:
