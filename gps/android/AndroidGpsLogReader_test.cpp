@@ -96,14 +96,20 @@ TEST_F(AndroidGpsLogReaderTest, PositionLinesGiveFixesByTheirMaskAndAccuracy) {
         const GpsFix& fix = reader->fix();
         EXPECT_EQ(fix.flags, c.flags) << c.line;
         EXPECT_EQ(fix.fixMode, c.mode) << c.line;
-        if (fix.has(GpsFix::FIX_HDOP)) EXPECT_FLOAT_EQ(fix.hdop, c.hdop) << c.line;
+        if (fix.has(GpsFix::FIX_HDOP)) {
+            EXPECT_FLOAT_EQ(fix.hdop, c.hdop) << c.line;
+        }
         EXPECT_EQ(fix.satellitesUsed, 7) << c.line;
         if (fix.has(GpsFix::FIX_POSITION)) {
             EXPECT_EQ(fix.longitude, 13.5f);
             EXPECT_EQ(fix.latitude, 52.25f);
         }
-        if (fix.has(GpsFix::FIX_TIME)) EXPECT_EQ(fix.time.toUnixTime(), 1715076003u);
-        if (fix.has(GpsFix::FIX_SPEED)) EXPECT_EQ(fix.speed, 12.5f) << "the logged value, not converted";
+        if (fix.has(GpsFix::FIX_TIME)) {
+            EXPECT_EQ(fix.time.toUnixTime(), 1715076003u);
+        }
+        if (fix.has(GpsFix::FIX_SPEED)) {
+            EXPECT_EQ(fix.speed, 12.5f) << "the logged value, not converted";
+        }
         EXPECT_EQ(reader->next(delay), AndroidGpsLogReader::kEnd);
     }
 

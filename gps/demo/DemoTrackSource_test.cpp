@@ -283,7 +283,7 @@ TEST_F(DemoTrackSourceTest, AMissingOrUnreadableFileGivesNoFixes) {
     EXPECT_EQ(listener.points(), (std::vector<int>{0}));
 
     formats.knowsFormat = true;
-    formats.points = {{0.0}, {.damaged = true}, {2.0}};
+    formats.points = {{0.0}, {std::nullopt, true}, {2.0}};
     pacer.stopAt = 2;  // would end it, were the damage not reached
     listener.fixes.clear();
     hub.connect(&source);
