@@ -8,8 +8,8 @@
 #include "base/datetime/DateTime.h"
 #include "base/log/ComPortLog.h"
 #include "base/system/ApplicationBase.h"
-#include "base/system/ProgressReporter.h"
 #include "base/text/Translate.h"
+#include "base/threads/Progress.h"
 
 namespace gps {
 
@@ -456,8 +456,8 @@ void GpsSourceHub::detachSources() {
     providers_.clear();
 }
 
-bool GpsSourceHub::searchAll(os::ProgressReporter* progress, GpsSourceConfig& result,
-                             GpsSourceConfigList* found, bool automatic) {
+bool GpsSourceHub::searchAll(os::ProgressBase* progress, GpsSourceConfig& result, GpsSourceConfigList* found,
+                             bool automatic) {
     result.kind = kSourceNone;
     result.port = -1;
     result.bitRate = 0;
@@ -465,7 +465,7 @@ bool GpsSourceHub::searchAll(os::ProgressReporter* progress, GpsSourceConfig& re
     std::int32_t total = 0;
     for (std::uint32_t i = 0; i < providers_.count(); ++i)
         if (PositionSource* const source = providers_[i]->source()) total += source->searchSteps();
-    if (progress != nullptr) progress->setRange(0, total);
+    if (progress != nullptr) progress->setInputRange(0, total);
 
     bool resultIsSimulation = false;
     std::int32_t position = 0;
@@ -474,7 +474,7 @@ bool GpsSourceHub::searchAll(os::ProgressReporter* progress, GpsSourceConfig& re
         if (source == nullptr) continue;
         if (progress != nullptr) {
             if (progress->isCancelled()) return false;
-            progress->setPosition(position);
+            progress->setValue(position);
         }
         const os::String name = source->name();
         const bool simulation = source->isSimulation();

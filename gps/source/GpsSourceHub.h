@@ -20,7 +20,7 @@
 
 namespace os {
 class ApplicationBase;
-class ProgressReporter;
+class ProgressBase;
 class RawDataLog;
 }  // namespace os
 
@@ -112,7 +112,7 @@ public:
     // order.  result gets the first source found, found (when given) every
     // setting found.  True when a real receiver was found; false also when
     // the search was cancelled.
-    bool searchAll(os::ProgressReporter* progress, GpsSourceConfig& result, GpsSourceConfigList* found,
+    bool searchAll(os::ProgressBase* progress, GpsSourceConfig& result, GpsSourceConfigList* found,
                    bool automatic);
 
     // The raw-data log the sources write to; the GPS controller owns it.

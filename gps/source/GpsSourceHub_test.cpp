@@ -10,9 +10,9 @@
 
 #include "base/datetime/DateTime.h"
 #include "base/log/ComPortLog.h"
-#include "base/system/ProgressReporter.h"
 #include "base/testing/FakeApplication.h"
 #include "base/testing/Printers.h"
+#include "base/threads/Progress.h"
 
 namespace gps {
 namespace {
@@ -42,7 +42,7 @@ public:
         PositionSource::stop();
     }
     std::int32_t searchSteps() override { return steps; }
-    bool search(os::ProgressReporter*, GpsSourceConfig& result, std::int32_t& position, std::int32_t ownSteps,
+    bool search(os::ProgressBase*, GpsSourceConfig& result, std::int32_t& position, std::int32_t ownSteps,
                 GpsSourceConfigList& found, bool automatic) override {
         calls.push_back("search at " + std::to_string(position) + " of " + std::to_string(ownSteps) +
                         (automatic ? " automatic" : ""));
@@ -490,17 +490,18 @@ TEST_F(GpsSourceHubTest, DetachingDestroysTheSourcesAndTheMessage) {
 }
 
 // Progress as the search leaves it.
-class HubRecordingProgress final : public os::ProgressReporter {
+class HubRecordingProgress final : public os::ProgressBase {
 public:
-    void setRange(std::int32_t first, std::int32_t last) override {
+    HubRecordingProgress() : ProgressBase(os::String(), 0, 100) {}
+    void setInputRange(std::int32_t first, std::int32_t last) override {
         calls.push_back("range " + std::to_string(first) + ".." + std::to_string(last));
     }
-    void setPosition(std::int32_t position) override { calls.push_back("at " + std::to_string(position)); }
+    void setValue(std::int32_t position, bool) override { calls.push_back("at " + std::to_string(position)); }
     void setText(const os::String& text) override { calls.push_back(os::testing::toUtf8(text)); }
-    bool isCancelled() override { return cancelAfter-- == 0; }
+    bool isCancelled() const override { return cancelAfter-- == 0; }
 
     std::vector<std::string> calls;
-    int cancelAfter = -1;
+    mutable int cancelAfter = -1;
 };
 
 TEST_F(GpsSourceHubTest, TheSearchOfAllSourcesCollectsWhatEachFound) {

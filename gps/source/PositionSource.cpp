@@ -44,7 +44,7 @@ PositionSource::PositionSource() = default;
 
 PositionSource::~PositionSource() = default;
 
-bool PositionSource::search(os::ProgressReporter*, GpsSourceConfig&, std::int32_t&, std::int32_t,
+bool PositionSource::search(os::ProgressBase*, GpsSourceConfig&, std::int32_t&, std::int32_t,
                             GpsSourceConfigList&, bool) {
     return true;
 }

@@ -14,7 +14,7 @@
 #include "gps/source/GpsSourceConfig.h"
 
 namespace os {
-class ProgressReporter;
+class ProgressBase;
 }
 
 namespace gps {
@@ -51,11 +51,12 @@ public:
     PositionSource(const PositionSource&) = delete;
     PositionSource& operator=(const PositionSource&) = delete;
 
-    // Looks for the device behind the source for the autodetect search.
+    // Looks for the device behind the source for the autodetect search,
+    // moving the progress (which may be null) and polling its cancel flag.
     // position is the progress reached so far and steps this source's share
     // of it; what is found goes into result and, one entry per setting
     // found, into found.  True when something was found.
-    virtual bool search(os::ProgressReporter* progress, GpsSourceConfig& result, std::int32_t& position,
+    virtual bool search(os::ProgressBase* progress, GpsSourceConfig& result, std::int32_t& position,
                         std::int32_t steps, GpsSourceConfigList& found, bool automatic);
     // How many progress steps search takes.
     virtual std::int32_t searchSteps();
