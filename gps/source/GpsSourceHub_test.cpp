@@ -205,6 +205,28 @@ TEST_F(GpsSourceHubTest, TenPushesBeforeTheDeliveryArriveInOrderOnOneMessage) {
     EXPECT_EQ(deliveriesPosted() - before, 2u);
 }
 
+TEST_F(GpsSourceHubTest, PushesDuringDeliveriesAreNeitherLostNorReordered) {
+    HubRecordingListener listener;
+    hub.addListener(&listener, os::String(), 0, false);
+    hub.connect(api);
+    constexpr int kPushes = 2000;
+    std::thread source([this] {
+        for (int i = 1; i <= kPushes; ++i)
+            api->reportFix(hubFixAt(float(i)), i % 3 == 0 ? kCompleteFix : kPositionUpdate);
+    });
+    // Deliveries run while the source pushes: whatever is queued after one
+    // delivery has a message of its own on the way.
+    bool posted = true;
+    for (std::size_t posts = 1; posted && listener.fixes.size() < std::size_t(kPushes); ++posts) {
+        posted = application.waitForPosts(hub.messageId(), posts);
+        application.deliver();
+    }
+    source.join();
+    EXPECT_TRUE(posted);
+    ASSERT_EQ(listener.fixes.size(), std::size_t(kPushes));
+    for (int i = 0; i < kPushes; ++i) ASSERT_EQ(listener.fixes[i].longitude, float(i + 1)) << i;
+}
+
 TEST_F(GpsSourceHubTest, FixesReachTheListenersWhoseMaskFitsTheirClass) {
     // An update at 1, the complete fix that repeats it, an update at 2, a
     // complete fix at 3, and a complete fix at 3 again after a complete one.
