@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets that read text, catalogues,
-archives, settings, skin files, paths, hand-over records, exchange-file fields, the skin image index cache, lane picture names and NMEA-0183 sentences: small valid files and damaged forms of them,
+archives, settings, skin files, paths, hand-over records, exchange-file fields, the skin image index cache, lane picture names, NMEA-0183 sentences and Android GPS logs: small valid files and damaged forms of them,
 so that a short fuzz run starts from inputs that reach deep into each reader.
 
 Usage: python3 tools/make_fuzz_seeds.py   (from anywhere; rewrites the seeds it owns)
@@ -30,6 +30,7 @@ FOLDERS = {
     "skinobject_fuzz": "render/draw",
     "lanename_fuzz": "app/route",
     "nmeaparser_fuzz": "gps",
+    "androidgpslog_fuzz": "gps/android",
 }
 
 
@@ -669,6 +670,61 @@ def nmea_inputs():
     write("nmeaparser_fuzz", "fields_strict", b"\x00" + fields.encode("ascii"))
 
 
+# --- Android GPS logs ------------------------------------------------------------
+
+def android_line(time, payload):
+    return "%s> %s\r\n" % (time, payload)
+
+
+def android_position(time, form, mask=0x7F, accuracy="10"):
+    values = [("UTC", "1715076003"), ("longitude", "13.5"), ("latitude", "52.25"), ("accuracy", accuracy),
+              ("altitude", "40"), ("heading", "90"), ("speed", "12.5"), ("cursat", "9"), ("usedsat", "7")]
+    if form == 3:
+        body = " mask: %d " % mask + " ".join("%s: %s" % v for v in values)
+    else:
+        head = "\tmask: %d" % mask + (" (5)" if form == 2 else "")
+        body = head + "".join("\t%s: %s" % v for v in values)
+    return android_line(time, "Position update:" + body)
+
+
+def android_satellite(time, index, prn, flags):
+    return android_line(time, "onGpsSatelliteUpdate: sat: %d, prn: %d, elev: 45.5, azimuth: 120.25, snr: 31, "
+                              "flags: %d" % (index, prn, flags))
+
+
+def android_status(time, seen, used):
+    return android_line(time, "onGpsStatusUpdate: satellites : %d, used satellites : %d" % (seen, used))
+
+
+def android_log_inputs():
+    """The first byte: bits 0-2 the demo speed, the rest times 5 the start percentage."""
+    drive = android_line("10:00:00@000", "Today: 07 May 2024")
+    drive += android_status("10:00:00@100", 4, 3)
+    for i, prn in enumerate([5, 12, 70, 80]):
+        drive += android_satellite("10:00:00@%03d" % (200 + i), i, prn, 7 if i < 3 else 3)
+    for second in range(1, 4):
+        drive += android_position("10:00:%02d@000" % second, 1)
+    write("androidgpslog_fuzz", "drive", b"\x01" + drive.encode("ascii"))
+
+    forms = "".join(android_position("11:00:%02d@500" % (i + 1), form, mask, accuracy)
+                    for i, (form, mask, accuracy) in enumerate(
+                        [(1, 7, "10"), (2, 0x17, "60"), (3, 0x7F, "150"), (1, 0, "10"), (2, 1, "-1")]))
+    write("androidgpslog_fuzz", "forms", b"\x00" + forms.encode("ascii"))
+
+    damaged = "no mark at all\r\n"
+    damaged += android_line("25:00:00@000", "onGpsStatusUpdate: satellites : 1, used satellites : 1")
+    damaged += android_line("10:00:00@000", "Position update:\tmask: 7\tUTC: 1")
+    damaged += android_line("10:00:00@000", "onGpsSatelliteUpdate: sat: 1, prn: ")
+    damaged += android_line("10:00:00@000", "onGpsStatusUpdate: satellites : x, used satellites : 2")
+    damaged += "10:00:00@000>\r\n" + "x" * 1500 + "\n"
+    damaged += android_status("10:00:01@000", 7, 2)
+    write("androidgpslog_fuzz", "damaged", b"\x02" + damaged.encode("ascii"))
+
+    # 200 lines from 50 %: the last 100 are read.
+    skip = "".join(android_status("12:00:00@%03d" % (i % 1000), i, 0) for i in range(200))
+    write("androidgpslog_fuzz", "start_half", bytes([10 << 3]) + skip.encode("ascii"))
+
+
 if __name__ == "__main__":
     catalogues()
     archives()
@@ -684,3 +740,4 @@ if __name__ == "__main__":
     skin_object_seeds()
     lane_names()
     nmea_inputs()
+    android_log_inputs()
