@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "app/core/Application.h"
 #include "base/system/Clock.h"
@@ -25,11 +24,6 @@ using app::GpsFix;
 constexpr float kDegreesPerMetre = 0.000009f;
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
-std::vector<FixFollower*>& fixFollowers() {
-    static std::vector<FixFollower*> followers;
-    return followers;
-}
-
 // Into (-180, 180).
 float foldDifference(float d) {
     while (d >= 180.0f) d -= 360.0f;
@@ -38,17 +32,6 @@ float foldDifference(float d) {
 }
 
 }  // namespace
-
-void addFixFollower(FixFollower* follower) {
-    std::vector<FixFollower*>& followers = fixFollowers();
-    if (follower != nullptr && std::find(followers.begin(), followers.end(), follower) == followers.end())
-        followers.push_back(follower);
-}
-
-void removeFixFollower(FixFollower* follower) {
-    std::vector<FixFollower*>& followers = fixFollowers();
-    followers.erase(std::remove(followers.begin(), followers.end(), follower), followers.end());
-}
 
 GpsFixProcessor::GpsFixProcessor(Environment environment) : environment_(std::move(environment)) {
     if (environment_.deviceClock == nullptr) environment_.deviceClock = &platform::DeviceClock::system();
@@ -180,8 +163,7 @@ void GpsFixProcessor::publish(GpsFix fix) {
         checkTime = (fix.flags & GpsFix::FIX_TIME) != 0 && (fix.flags & GpsFix::FIX_TIME_FROM_CLOCK) == 0 &&
                     (fix.flags & GpsFix::FIX_SIMULATED) == 0;
     }
-    if (lost)
-        for (FixFollower* follower : std::vector<FixFollower*>(fixFollowers())) follower->onPositionLost();
+    if (lost) tellFixFollowers(&FixFollower::onPositionLost);
     if (checkTime) {
         if (moved && settings::Settings::instance().FixupTimezone.get())
             environment_.timeZone->setFromPosition(fix.latitude, fix.longitude, fix.time.toSystemTime());
@@ -200,7 +182,7 @@ void GpsFixProcessor::publish(GpsFix fix) {
         }
         published = p;
     }
-    for (FixFollower* follower : std::vector<FixFollower*>(fixFollowers())) follower->onPublishedFix(published);
+    tellFixFollowers([&published](FixFollower& follower) { follower.onPublishedFix(published); });
     if (ui::DayNight* dayNight = ui::DayNight::current()) dayNight->update();
     app::Application::requestUpdateOf(environment_.application);
 }

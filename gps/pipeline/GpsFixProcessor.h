@@ -19,6 +19,7 @@
 #include "app/fixdispatch/GpsFix.h"
 #include "base/datetime/DateTime.h"
 #include "base/threads/Mutex.h"
+#include "gps/pipeline/FixFollowers.h"
 
 namespace app {
 class Application;
@@ -29,20 +30,6 @@ class TimeZoneService;
 }  // namespace platform
 
 namespace gps {
-
-// Told of every fix the processor publishes and of the loss of the
-// position.  The gauge groups and the waypoint proximity check install one
-// each once their subsystems exist; until then nobody is told.
-class FixFollower {
-public:
-    virtual ~FixFollower() = default;
-    virtual void onPublishedFix(const app::GpsFix& fix) = 0;
-    virtual void onPositionLost() = 0;
-};
-
-// Application thread only.  A follower must be removed before it goes.
-void addFixFollower(FixFollower* follower);
-void removeFixFollower(FixFollower* follower);
 
 // What the fix processor reaches outside the program; null members take
 // the platform's clock and zone service and the system's UTC time, and a
