@@ -53,7 +53,8 @@ std::uint32_t ticksSince(std::uint32_t earlier, std::uint32_t later) {
 
 }  // namespace
 
-std::int32_t interpolateRouteValue(const RoutePolylinePoint& a, const RoutePolylinePoint& b, const os::Point& p) {
+std::int32_t interpolateRouteValue(const RoutePolylinePoint& a, const RoutePolylinePoint& b,
+                                   const os::Point& p) {
     if (a.value == b.value) return a.value;
     const std::int64_t dx = std::int64_t{b.x} - a.x;
     const std::int64_t dy = std::int64_t{b.y} - a.y;
@@ -191,9 +192,10 @@ bool FixHistory::currentLocked(os::Point& position, float& heading, float& speed
     }
     const std::uint32_t now = os::getTickCount();
     const double dt = static_cast<double>(ticksSince(current_.tick, now)) * 0.001;
-    const double dtFix = current_.timeValid && previous_.timeValid
-                             ? static_cast<double>(os::TimeStamp::diffMs(current_.time, previous_.time)) * 0.001
-                             : 0.0;
+    const double dtFix =
+        current_.timeValid && previous_.timeValid
+            ? static_cast<double>(os::TimeStamp::diffMs(current_.time, previous_.time)) * 0.001
+            : 0.0;
 
     position = current_.position;
     if (hasPosition_ && current_.headingValid && current_.speedValid) {
@@ -263,7 +265,8 @@ MatchedPosition FixHistory::computeMatch(std::uint32_t bits) {
     RouteCandidate candidate;
     if (lockOnRoad != 0 && route_.mapOpen() && route_.findRouteCandidate(candidate) &&
         candidate.distance < static_cast<float>(lockOnRoad)) {
-        matched_.onMatchedRoad = candidate.hasData && candidate.data.firstWord == RoadElementData::kMatchedRoadWord;
+        matched_.onMatchedRoad =
+            candidate.hasData && candidate.data.firstWord == RoadElementData::kMatchedRoadWord;
         matched_.flags |= bits & MatchedPosition::kMapChecked;
         constexpr std::uint32_t kAlongRoute = MatchedPosition::kAll & ~MatchedPosition::kMapChecked;
         if ((bits & kAlongRoute) != 0) {
@@ -356,12 +359,12 @@ void FixHistory::follow(const RouteCandidate& candidate, std::uint32_t bits) {
         m = now;
     }
     matched_.speed = v;
-    constexpr std::uint32_t kMoving =
-        MatchedPosition::kPosition | MatchedPosition::kRouteValue | MatchedPosition::kHeading |
-        MatchedPosition::kRouteHeading;
+    constexpr std::uint32_t kMoving = MatchedPosition::kPosition | MatchedPosition::kRouteValue |
+                                      MatchedPosition::kHeading | MatchedPosition::kRouteHeading;
     if ((bits & kMoving) == 0) return;
 
-    followerUpdate(candidate.segmentStart, candidate.projection, candidate.segmentEnd, m, v, current_.heading);
+    followerUpdate(candidate.segmentStart, candidate.projection, candidate.segmentEnd, m, v,
+                   current_.heading);
     if (!following_) {
         matched_.elementId = candidate.elementId;
         clearFollower();
@@ -511,53 +514,38 @@ void FixHistory::walk(std::uint32_t now, os::Point& position, std::int32_t& valu
     const float decayed = followerCorrection_ * static_cast<float>(std::exp(-static_cast<double>(e) * 0.001));
     if (std::fabs(decayed) < 0.1f) followerCorrection_ = 0;
     double remaining = static_cast<double>(e) * followerSpeed_ / 3600.0 + decayed;
+    const bool forward = remaining > 0;
+    remaining = std::fabs(remaining);
     position = pointOf(anchor_);
     value = anchor_.value;
     atEnd_ = false;
-    // Each walk starts at the anchor, on the anchor's segment.
+    // Each walk starts at the anchor, on the anchor's segment, and goes
+    // toward its end point (forward) or its start point (back).
     std::size_t i = static_cast<std::size_t>(segmentIndex_);
     RoutePolylinePoint from = anchor_;
-    if (remaining > 0) {
-        for (;;) {
-            const RoutePolylinePoint& to = points_[i + 1];
-            const double length = os::geo::distance(pointOf(from), pointOf(to));
-            if (length >= remaining) {
-                const double f = length > 0 ? remaining / length : 0.0;
-                position = os::Point{roundedUnits(from.x + (to.x - static_cast<double>(from.x)) * f),
-                                     roundedUnits(from.y + (to.y - static_cast<double>(from.y)) * f)};
-                value = static_cast<std::int32_t>(from.value + (to.value - static_cast<double>(from.value)) * f);
-                break;
-            }
-            remaining -= length;
-            from = to;
+    while (remaining > 0) {
+        const RoutePolylinePoint& to = points_[forward ? i + 1 : i];
+        const double length = os::geo::distance(pointOf(from), pointOf(to));
+        if (length >= remaining) {
+            const double f = length > 0 ? remaining / length : 0.0;
+            position = os::Point{roundedUnits(from.x + (to.x - static_cast<double>(from.x)) * f),
+                                 roundedUnits(from.y + (to.y - static_cast<double>(from.y)) * f)};
+            value = static_cast<std::int32_t>(from.value + (to.value - static_cast<double>(from.value)) * f);
+            break;
+        }
+        remaining -= length;
+        from = to;
+        position = pointOf(to);
+        value = to.value;
+        if (forward) {
             if (i + 2 >= points_.size()) {
                 atEnd_ = true;
-                position = pointOf(to);
-                value = to.value;
                 break;
             }
             ++i;
-        }
-    } else if (remaining < 0) {
-        remaining = -remaining;
-        for (;;) {
-            const RoutePolylinePoint& to = points_[i];
-            const double length = os::geo::distance(pointOf(from), pointOf(to));
-            if (length >= remaining) {
-                const double f = length > 0 ? remaining / length : 0.0;
-                position = os::Point{roundedUnits(from.x + (to.x - static_cast<double>(from.x)) * f),
-                                     roundedUnits(from.y + (to.y - static_cast<double>(from.y)) * f)};
-                value = static_cast<std::int32_t>(from.value + (to.value - static_cast<double>(from.value)) * f);
-                break;
-            }
-            remaining -= length;
-            from = to;
-            if (i == 0) {
-                // Back at the first point: no further to go.
-                position = pointOf(to);
-                value = to.value;
-                break;
-            }
+        } else {
+            // Back at the first point: no further to go.
+            if (i == 0) break;
             --i;
         }
     }
@@ -573,7 +561,8 @@ void FixHistory::appendPolyline(const std::vector<RoutePolylinePoint>& polyline,
             walkIndex_ -= drop;
         }
     }
-    if (from < polyline.size()) points_.insert(points_.end(), polyline.begin() + static_cast<std::ptrdiff_t>(from), polyline.end());
+    if (from < polyline.size())
+        points_.insert(points_.end(), polyline.begin() + static_cast<std::ptrdiff_t>(from), polyline.end());
     if (points_.capacity() > kShrinkPoints) points_.shrink_to_fit();
     atEnd_ = false;
 }

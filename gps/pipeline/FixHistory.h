@@ -120,7 +120,8 @@ private:
     void update(const os::Point& position, float heading, bool headingValid, float speed, bool speedValid,
                 const os::DateTime& time, bool timeValid);
     bool processorHasPosition();
-    bool currentLocked(os::Point& position, float& heading, float& speed, bool& speedValid, bool& headingValid);
+    bool currentLocked(os::Point& position, float& heading, float& speed, bool& speedValid,
+                       bool& headingValid);
     MatchedPosition computeMatch(std::uint32_t bits);
     void unsnapped(std::uint32_t bits);
     void snap(const RouteCandidate& candidate, std::uint32_t bits);
@@ -166,6 +167,7 @@ private:
 
 // Route value interpolation on the segment a-b at p: the larger of the two
 // coordinate differences decides, in whole numbers.
-std::int32_t interpolateRouteValue(const RoutePolylinePoint& a, const RoutePolylinePoint& b, const os::Point& p);
+std::int32_t interpolateRouteValue(const RoutePolylinePoint& a, const RoutePolylinePoint& b,
+                                   const os::Point& p);
 
 }  // namespace gps

@@ -64,8 +64,8 @@ constexpr float kHistoryLatitude = 0.001f;
 
 GpsFix historyFix(float northMetres, float speed, float heading, int second) {
     GpsFix fix;
-    fix.flags = GpsFix::FIX_POSITION | GpsFix::FIX_SPEED | GpsFix::FIX_HEADING | GpsFix::FIX_TIME |
-                GpsFix::FIX_MODE;
+    fix.flags =
+        GpsFix::FIX_POSITION | GpsFix::FIX_SPEED | GpsFix::FIX_HEADING | GpsFix::FIX_TIME | GpsFix::FIX_MODE;
     fix.fixMode = GpsFix::kMode3D;
     fix.latitude = kHistoryLatitude + northMetres / 111320.0f;
     fix.longitude = 0.002f;
@@ -208,7 +208,8 @@ TEST_F(FixHistoryTest, WithoutThePublishedPositionThereIsNoPresentPosition) {
     EXPECT_FLOAT_EQ(record.routeHeading, 33.0f) << "the tracker's heading along the route";
 }
 
-RoadElementData straightRoad(std::int32_t fromY, std::int32_t toY, std::int32_t step, std::uint16_t word = 0) {
+RoadElementData straightRoad(std::int32_t fromY, std::int32_t toY, std::int32_t step,
+                             std::uint16_t word = 0) {
     RoadElementData data;
     data.firstWord = word;
     for (std::int32_t y = fromY; y <= toY; y += step) data.polyline.push_back({0, y, y / 10});
@@ -291,7 +292,8 @@ TEST_F(FixHistoryTest, SnappingPutsThePositionOnTheCandidatesRoad) {
 TEST_F(FixHistoryTest, OnAMatchedRoadOnlyThreeDimensionalFixesMoveThePosition) {
     settings::Settings::instance().GpsEnableExtrapolation.set(false);
     settings::Settings::instance().LockOnRoad.set(50);
-    route.candidate = candidateOn(straightRoad(0, 20000, 10000, RoadElementData::kMatchedRoadWord), 0, 5000, 3);
+    route.candidate =
+        candidateOn(straightRoad(0, 20000, 10000, RoadElementData::kMatchedRoadWord), 0, 5000, 3);
     const GpsFix first = historyFix(0, 36, 0, 0);
     history.onFix(first);
     history.getMatchedPosition(MatchedPosition::kMapChecked);
@@ -299,7 +301,9 @@ TEST_F(FixHistoryTest, OnAMatchedRoadOnlyThreeDimensionalFixesMoveThePosition) {
     const struct {
         std::int32_t mode;
         bool moves;
-    } cases[] = {{GpsFix::kMode2D, false}, {GpsFix::kMode2DDiff, false}, {GpsFix::kMode3DDiff, true},
+    } cases[] = {{GpsFix::kMode2D, false},
+                 {GpsFix::kMode2DDiff, false},
+                 {GpsFix::kMode3DDiff, true},
                  {GpsFix::kMode3D, true}};
     float north = 0;
     for (const auto& c : cases) {
@@ -347,6 +351,33 @@ TEST_F(FixHistoryTest, TheFollowerWalksAlongTheRouteAndOntoTheNextElement) {
     record = history.getMatchedPosition(MatchedPosition::kAll);
     EXPECT_EQ(record.position.y, 40000);
     EXPECT_FLOAT_EQ(record.speed, 0.0f);
+}
+
+// A new match further along than the follower went: the shown position
+// goes on from where it was, and the correction draws it onto the match.
+TEST_F(FixHistoryTest, AMatchAheadOfTheFollowerIsTakenWithoutAJump) {
+    settings::Settings::instance().LockOnRoad.set(50);
+    route.candidate = candidateOn(straightRoad(10000, 30000, 10000), 0, 15000, 3);
+    route.matchTick = ticks.ticks();
+    history.onFix(historyFix(0, 36, 0, 0));
+    history.onFix(historyFix(1, 36, 0, 1));
+    history.getMatchedPosition(MatchedPosition::kAll);
+
+    ticks.advance(1000);
+    const double tenMetres = 10.0 * 15000 / os::geo::distance({0, 0}, {0, 15000});
+    route.candidate->projection = os::Point{0, 17000};
+    route.matchTick = ticks.ticks();
+    const MatchedPosition record = history.getMatchedPosition(MatchedPosition::kAll);
+    EXPECT_NEAR(record.position.y, 15000 + tenMetres, 2.0) << "walked back from the new match";
+    EXPECT_LT(history.followerCorrection(), 0.0f);
+
+    // The correction fades: 3 s later the shown position is past where the
+    // follower alone would be, and nearer the match's own prediction.
+    ticks.advance(3000);
+    const double ownPrediction = 17000 + 3 * tenMetres;
+    const double y = history.getMatchedPosition(MatchedPosition::kAll).position.y;
+    EXPECT_GT(y, 15000 + 4 * tenMetres);
+    EXPECT_LT(y, ownPrediction);
 }
 
 TEST_F(FixHistoryTest, TheFollowersSpeedFollowsTheAngleToTheRoad) {

@@ -145,7 +145,8 @@ void GpsFixProcessor::publish(GpsFix fix) {
             if ((fix.flags & GpsFix::FIX_HORIZONTAL_ERROR) != 0) {
                 latTolerance = fix.horizontalError * kDegreesPerMetre;
                 lonTolerance =
-                    latTolerance / static_cast<float>(std::cos(static_cast<double>(fix.latitude) * kRadiansPerDegree));
+                    latTolerance /
+                    static_cast<float>(std::cos(static_cast<double>(fix.latitude) * kRadiansPerDegree));
             }
             moved = std::fabs(before.longitude - fix.longitude) >= lonTolerance ||
                     std::fabs(before.latitude - fix.latitude) >= latTolerance;

@@ -116,8 +116,8 @@ TEST_F(GpsFixProcessorTest, SpeedsAboveWalkingPaceFillTheRingAndItsMeans) {
         float recent;
         float shortMean;
     } steps[] = {
-        {10, 10, 10, 10},  {20, 15, 15, 15},  {30, 20, 20, 20},
-        {40, 25, 25, 30},  {50, 30, 30, 40},  {60, 35, 40, 50},
+        {10, 10, 10, 10}, {20, 15, 15, 15}, {30, 20, 20, 20},
+        {40, 25, 25, 30}, {50, 30, 30, 40}, {60, 35, 40, 50},
     };
     for (const auto& step : steps) {
         feed(step.speed);

@@ -112,11 +112,8 @@ TEST_F(LastPositionStoreTest, OnAMatchedRoadOnlyAPlain3DFixIsTaken) {
         std::int32_t mode;
         bool taken;
     } cases[] = {
-        {true, GpsFix::kMode3DDiff, false},
-        {true, GpsFix::kMode2D, false},
-        {true, GpsFix::kMode3D, true},
-        {false, GpsFix::kMode3DDiff, true},
-        {false, GpsFix::kMode2D, true},
+        {true, GpsFix::kMode3DDiff, false}, {true, GpsFix::kMode2D, false}, {true, GpsFix::kMode3D, true},
+        {false, GpsFix::kMode3DDiff, true}, {false, GpsFix::kMode2D, true},
     };
     float longitude = 1.0f;
     for (const auto& c : cases) {

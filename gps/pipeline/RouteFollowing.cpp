@@ -11,7 +11,8 @@ namespace gps {
 namespace {
 
 guidance::RouteManager* routeManagerOf(app::Application* application) {
-    return application != nullptr ? dynamic_cast<guidance::RouteManager*>(application->routeManager()) : nullptr;
+    return application != nullptr ? dynamic_cast<guidance::RouteManager*>(application->routeManager())
+                                  : nullptr;
 }
 
 guidance::RoadMatcher* trackerOf(app::Application* application) {
@@ -43,7 +44,8 @@ bool ApplicationRouteFollowing::mapOpen() { return map::Map::currentMap() != nul
 
 bool ApplicationRouteFollowing::findRouteCandidate(RouteCandidate& out) {
     guidance::RouteManager* manager = routeManagerOf(application());
-    const guidance::RoadCandidate* candidate = manager != nullptr ? manager->findRouteCandidate(false) : nullptr;
+    const guidance::RoadCandidate* candidate =
+        manager != nullptr ? manager->findRouteCandidate(false) : nullptr;
     if (candidate == nullptr) return false;
     out = RouteCandidate();
     out.elementId = static_cast<std::int32_t>(candidate->element.element);

@@ -325,7 +325,8 @@ std::int32_t RouteManager::nextRoadElement(std::int32_t elementId, map::RoadPoin
         if (id == elementId) {
             found = true;
         } else if (found && id != -1) {
-            return atlas->loadElementParts(id, &data, map::RoadPoint::kSummary | map::RoadPoint::kPolyline3D, 0)
+            return atlas->loadElementParts(id, &data, map::RoadPoint::kSummary | map::RoadPoint::kPolyline3D,
+                                           0)
                        ? id
                        : -1;
         }

@@ -34,6 +34,10 @@
 #include "base/system/Functor.h"
 #include "base/system/Geo.h"
 #include "base/testing/TempFolder.h"
+#include "gps/pipeline/FixHistory.h"
+#include "gps/pipeline/GpsFixProcessor.h"
+#include "gps/pipeline/LastPositionStore.h"
+#include "gps/pipeline/PipelinePositionSource.h"
 #include "graphics/display/SdlDibPresenter.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/display/gl/GLState.h"
@@ -44,10 +48,6 @@
 #include "graphics/raster/core/Surface.h"
 #include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
-#include "gps/pipeline/FixHistory.h"
-#include "gps/pipeline/GpsFixProcessor.h"
-#include "gps/pipeline/LastPositionStore.h"
-#include "gps/pipeline/PipelinePositionSource.h"
 #include "graphics/testing/LookPng.h"
 #include "map/sections/RoadSpatialIndex.h"
 #include "platform/SdlPresenter.h"
@@ -473,7 +473,8 @@ void checkEverySeam(Verdict& verdict) {
             verdict.check(dynamic_cast<gps::PipelinePositionSource*>(render::PositionSource::current()) !=
                               nullptr,
                           "the map view draws the fix pipeline's position");
-            if (processor == nullptr || store == nullptr || history == nullptr || dispatcher == nullptr) return;
+            if (processor == nullptr || store == nullptr || history == nullptr || dispatcher == nullptr)
+                return;
             // Simulated, so that nothing of it is remembered across runs.
             app::GpsFix fix;
             fix.flags = app::GpsFix::FIX_POSITION | app::GpsFix::FIX_TIME | app::GpsFix::FIX_SIMULATED;

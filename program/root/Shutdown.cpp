@@ -43,7 +43,8 @@ void Navigator::unsubscribeFixListeners() {
     if (dispatcher == nullptr) return;
     const MemberSeams& seams = memberSeams_;
     // Before the history goes: the dispatcher keeps only its pointer.
-    if (seams.fixHistory.routeMatching != nullptr && dispatcher->fixHistory() == seams.fixHistory.routeMatching)
+    if (seams.fixHistory.routeMatching != nullptr &&
+        dispatcher->fixHistory() == seams.fixHistory.routeMatching)
         dispatcher->setFixHistory(nullptr);
     for (app::FixListener* listener : {seams.gpsTimeListener.fixListener, seams.routeManager.fixListener,
                                        seams.fixHistory.fixListener, seams.lastPositionStore.fixListener,
