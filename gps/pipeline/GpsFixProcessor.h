@@ -1,5 +1,5 @@
-// The fix processor: the first of the program's own fix listeners.  It turns
-// the receivers' complete fixes into the fix the rest of the program reads:
+// The fix processor: the fix listener that turns the receivers' complete
+// fixes into the fix the rest of the program reads:
 // the vertical speed where the receiver gives none, running speed averages
 // and a smoothed heading, whether the position was just acquired or lost,
 // the altitude above mean sea level, and the difference between the device

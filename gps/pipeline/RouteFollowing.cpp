@@ -77,7 +77,8 @@ bool ApplicationRouteFollowing::lastMatchTick(std::uint32_t& tick) {
     guidance::RoadMatcher* tracker = trackerOf(application());
     if (tracker == nullptr || tracker->candidates() == nullptr) return false;
     tick = tracker->lastUpdateTick();
-    return true;
+    // 0 is the tracker's own "never".
+    return tick != 0;
 }
 
 bool ApplicationRouteFollowing::headingAlongRoute(float& degrees) {
