@@ -10,6 +10,7 @@
 #include "base/system/Clock.h"
 #include "platform/DeviceClock.h"
 #include "settings/Settings.h"
+#include "ui/daynight/DayNight.h"
 
 namespace gps {
 namespace {
@@ -32,6 +33,20 @@ public:
         latitudes.push_back(latitude);
     }
     std::vector<float> latitudes;
+};
+
+class ProcessorSkin final : public ui::SkinVariants {
+public:
+    bool isLoaded() const override { return true; }
+    bool isDayShown() const override { return true; }
+    std::int32_t showVariant(bool day) override { return day ? kAlreadyShown : kFailed; }
+};
+
+class ProcessorDayNightHost final : public ui::DayNightHost {
+public:
+    app::GpsFix currentFix() override { return {}; }
+    bool onCoveredRoad() override { return false; }
+    void notifySkinChanged() override {}
 };
 
 class ProcessorFollower final : public FixFollower {
@@ -244,6 +259,22 @@ TEST_F(GpsFixProcessorTest, PositionStateFollowsAcquisitionAndLoss) {
     processor.onFix(noPosition);
     EXPECT_EQ(follower.lost, 1) << "lost once";
     EXPECT_EQ(follower.flags.size(), 4u) << "every published fix is told";
+}
+
+TEST_F(GpsFixProcessorTest, EachPublishedFixIsADayNightDecision) {
+    os::EnumSetting& mode = settings::Settings::instance().NightMode;
+    const std::int32_t saved = mode.get();
+    mode.set(ui::DayNight::kModeDay);
+    {
+        ProcessorDayNightHost host;
+        ProcessorSkin skin;
+        ui::DayNight dayNight(host, skin);
+        ASSERT_EQ(dayNight.mode(), ui::DayNight::kModeUnread);
+        processor.onFix(processorFix(0));
+        EXPECT_EQ(dayNight.mode(), ui::DayNight::kModeDay) << "the switch decided";
+        EXPECT_EQ(follower.flags.size(), 1u);
+    }
+    mode.set(saved);
 }
 
 TEST_F(GpsFixProcessorTest, AFixWithoutInformationPublishesModeInvalid) {
