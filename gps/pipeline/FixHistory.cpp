@@ -24,29 +24,29 @@ using app::GpsFix;
 
 constexpr double kHistoryRadiansPerDegree = 3.14159265358979323846 / 180.0;
 // The demo track source, whose replay the speed multiplier speeds up.
-constexpr std::uint32_t kDemoTrackSource = 3;
+constexpr std::uint32_t kHistoryDemoTrackSource = 3;
 // A route follower never walks further than this many elements in one
 // request, however the route repeats itself.
-constexpr int kMostElementsPerWalk = 1000;
+constexpr int kHistoryMostElementsPerWalk = 1000;
 
-bool samePoint(const RoutePolylinePoint& a, const os::Point& b) { return a.x == b.x && a.y == b.y; }
+bool historySamePoint(const RoutePolylinePoint& a, const os::Point& b) { return a.x == b.x && a.y == b.y; }
 
-os::Point pointOf(const RoutePolylinePoint& p) { return os::Point{p.x, p.y}; }
+os::Point historyPoint(const RoutePolylinePoint& p) { return os::Point{p.x, p.y}; }
 
 // Into [0, 360].
-float headingInRange(float heading) {
+float historyHeadingInRange(float heading) {
     if (heading < 0.0f) heading += 360.0f;
     if (heading > 360.0f) heading -= 360.0f;
     return heading;
 }
 
-std::int32_t roundedUnits(double value) {
+std::int32_t historyRoundedUnits(double value) {
     return static_cast<std::int32_t>(std::clamp(std::lround(value), -2147483647L - 1, 2147483647L));
 }
 
 // Milliseconds from earlier to later on the wrapping tick counter; 0 when
 // later is not later.
-std::uint32_t ticksSince(std::uint32_t earlier, std::uint32_t later) {
+std::uint32_t historyTicksSince(std::uint32_t earlier, std::uint32_t later) {
     const auto d = static_cast<std::int32_t>(later - earlier);
     return d > 0 ? static_cast<std::uint32_t>(d) : 0u;
 }
@@ -131,7 +131,7 @@ void FixHistory::update(const os::Point& position, float heading, bool headingVa
             if (speedValid) current_.speed = speed;
         } else if (speedValid) {
             if (speed > kMovingKmh) {
-                const float inRange = headingInRange(heading);
+                const float inRange = historyHeadingInRange(heading);
                 if (inRange != current_.heading) changed = true;
                 current_.heading = inRange;
             }
@@ -191,7 +191,7 @@ bool FixHistory::currentLocked(os::Point& position, float& heading, float& speed
         return held;
     }
     const std::uint32_t now = os::getTickCount();
-    const double dt = static_cast<double>(ticksSince(current_.tick, now)) * 0.001;
+    const double dt = static_cast<double>(historyTicksSince(current_.tick, now)) * 0.001;
     const double dtFix =
         current_.timeValid && previous_.timeValid
             ? static_cast<double>(os::TimeStamp::diffMs(current_.time, previous_.time)) * 0.001
@@ -203,10 +203,11 @@ bool FixHistory::currentLocked(os::Point& position, float& heading, float& speed
         const double angle = current_.heading * kHistoryRadiansPerDegree;
         const double east = v * std::sin(angle) * dt;
         const double north = v * std::cos(angle) * dt;
-        const std::uint32_t sinceLast = ticksSince(extrapolationTick_, now);
+        const std::uint32_t sinceLast = historyTicksSince(extrapolationTick_, now);
         if (extrapolated_ && sinceLast < kCorrectionLifeMs) {
             const double decay = std::exp(-static_cast<double>(sinceLast) * 0.001);
-            correction_ = os::Point{roundedUnits(correction_.x * decay), roundedUnits(correction_.y * decay)};
+            correction_ = os::Point{historyRoundedUnits(correction_.x * decay),
+                                    historyRoundedUnits(correction_.y * decay)};
         } else {
             correction_ = os::Point{0, 0};
         }
@@ -217,8 +218,9 @@ bool FixHistory::currentLocked(os::Point& position, float& heading, float& speed
         const std::int32_t cosine = os::fixedCos(current_.position.y);
         const std::int64_t eastUnits = os::geo::metresToUnits(static_cast<float>(east));
         const std::int64_t dx = cosine != 0 ? eastUnits * 0x8000 / cosine : 0;
-        position = os::Point{roundedUnits(static_cast<double>(current_.position.x) + dx + correction_.x),
-                             roundedUnits(static_cast<double>(current_.position.y) + dy + correction_.y)};
+        position =
+            os::Point{historyRoundedUnits(static_cast<double>(current_.position.x) + dx + correction_.x),
+                      historyRoundedUnits(static_cast<double>(current_.position.y) + dy + correction_.y)};
     }
 
     if (current_.headingValid && previous_.headingValid) {
@@ -229,7 +231,7 @@ bool FixHistory::currentLocked(os::Point& position, float& heading, float& speed
             if (g < -180.0f) g += 360.0f;
             h = static_cast<float>(previous_.heading + g / dtFix * dt);
         }
-        heading = headingInRange(h);
+        heading = historyHeadingInRange(h);
         headingValid = true;
     } else if (current_.headingValid) {
         heading = current_.heading;
@@ -311,7 +313,8 @@ void FixHistory::snap(const RouteCandidate& candidate, std::uint32_t bits) {
     if ((bits & MatchedPosition::kRouteValue) != 0 && candidate.hasData) {
         const std::vector<RoutePolylinePoint>& line = data.polyline;
         for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-            if (!samePoint(line[i], candidate.segmentStart) || !samePoint(line[i + 1], candidate.segmentEnd))
+            if (!historySamePoint(line[i], candidate.segmentStart) ||
+                !historySamePoint(line[i + 1], candidate.segmentEnd))
                 continue;
             matched_.elementId = candidate.elementId;
             std::int32_t nextId = -1;
@@ -384,7 +387,7 @@ void FixHistory::follow(const RouteCandidate& candidate, std::uint32_t bits) {
     os::Point position;
     std::int32_t value = 0;
     walk(now, position, value);
-    for (int step = 0; atEnd_ && step < kMostElementsPerWalk; ++step) {
+    for (int step = 0; atEnd_ && step < kHistoryMostElementsPerWalk; ++step) {
         std::int32_t nextId = -1;
         RoadElementData next;
         if (!route_.nextRoadElement(matched_.elementId, nextId, next) ||
@@ -402,7 +405,7 @@ void FixHistory::follow(const RouteCandidate& candidate, std::uint32_t bits) {
     if ((bits & (MatchedPosition::kHeading | MatchedPosition::kRouteHeading)) != 0) {
         const std::size_t i = static_cast<std::size_t>(walkIndex_);
         if (i + 1 < points_.size()) {
-            const float along = os::geo::bearing(pointOf(points_[i]), pointOf(points_[i + 1]));
+            const float along = os::geo::bearing(historyPoint(points_[i]), historyPoint(points_[i + 1]));
             matched_.heading = along;
             matched_.routeHeading = along;
         }
@@ -414,7 +417,7 @@ void FixHistory::follow(const RouteCandidate& candidate, std::uint32_t bits) {
 
 std::int32_t FixHistory::computeSpeedMultiplier() const {
     settings::Settings& s = settings::Settings::instance();
-    if (s.GpsSource.get() != kDemoTrackSource) return 1;
+    if (s.GpsSource.get() != kHistoryDemoTrackSource) return 1;
     app::Application* application =
         environment_.application != nullptr ? environment_.application : app::Application::instance();
     app::GpsController* controller = application != nullptr ? application->gpsController() : nullptr;
@@ -441,7 +444,7 @@ void FixHistory::followerUpdate(const os::Point& a, const os::Point& p, const os
         following_ = false;
         return;
     }
-    if (following_ && samePoint(anchor_, p)) {
+    if (following_ && historySamePoint(anchor_, p)) {
         if (matchTick == anchorTick_) return;
         renewCorrection(0, matchTick);
         anchorTick_ = matchTick;
@@ -450,7 +453,7 @@ void FixHistory::followerUpdate(const os::Point& a, const os::Point& p, const os
     }
     std::int32_t found = -1;
     for (std::size_t i = points_.size() - 1; i > 0; --i) {
-        if (samePoint(points_[i - 1], a) && samePoint(points_[i], b)) {
+        if (historySamePoint(points_[i - 1], a) && historySamePoint(points_[i], b)) {
             found = static_cast<std::int32_t>(i - 1);
             break;
         }
@@ -462,7 +465,8 @@ void FixHistory::followerUpdate(const os::Point& a, const os::Point& p, const os
     const std::int32_t oldSegment = segmentIndex_;
     segmentIndex_ = found;
     if (following_) {
-        const float measured = alongPolyline(segmentIndex_, p) - alongPolyline(oldSegment, pointOf(anchor_));
+        const float measured =
+            alongPolyline(segmentIndex_, p) - alongPolyline(oldSegment, historyPoint(anchor_));
         renewCorrection(measured, matchTick);
     }
     walkIndex_ = segmentIndex_;
@@ -479,13 +483,13 @@ void FixHistory::followerUpdate(const os::Point& a, const os::Point& p, const os
 float FixHistory::alongPolyline(std::int32_t segment, const os::Point& point) const {
     float metres = 0;
     for (std::int32_t i = 0; i < segment; ++i)
-        metres += os::geo::distance(pointOf(points_[static_cast<std::size_t>(i)]),
-                                    pointOf(points_[static_cast<std::size_t>(i) + 1]));
-    return metres + os::geo::distance(pointOf(points_[static_cast<std::size_t>(segment)]), point);
+        metres += os::geo::distance(historyPoint(points_[static_cast<std::size_t>(i)]),
+                                    historyPoint(points_[static_cast<std::size_t>(i) + 1]));
+    return metres + os::geo::distance(historyPoint(points_[static_cast<std::size_t>(segment)]), point);
 }
 
 void FixHistory::renewCorrection(float measured, std::uint32_t matchTick) {
-    const std::uint32_t e = ticksSince(anchorTick_, matchTick);
+    const std::uint32_t e = historyTicksSince(anchorTick_, matchTick);
     float old = followerCorrection_;
     if (old != 0) old *= static_cast<float>(std::exp(-static_cast<double>(e) * 0.001));
     followerCorrection_ = static_cast<float>(e) * followerSpeed_ / 3600.0f - measured + old;
@@ -495,8 +499,8 @@ void FixHistory::renewCorrection(float measured, std::uint32_t matchTick) {
 void FixHistory::setFollowerSpeed(float speed, float heading, const os::Point& p) {
     std::size_t i = static_cast<std::size_t>(segmentIndex_);
     // A projection on the end of its segment goes by the next one's way.
-    while (i + 2 < points_.size() && samePoint(points_[i + 1], p)) ++i;
-    const float bearing = os::geo::bearing(pointOf(points_[i]), pointOf(points_[i + 1]));
+    while (i + 2 < points_.size() && historySamePoint(points_[i + 1], p)) ++i;
+    const float bearing = os::geo::bearing(historyPoint(points_[i]), historyPoint(points_[i + 1]));
     float angle = std::fabs(bearing - heading);
     while (angle > 360.0f) angle -= 360.0f;
     if (angle > 180.0f) angle = 360.0f - angle;
@@ -510,13 +514,13 @@ void FixHistory::setFollowerSpeed(float speed, float heading, const os::Point& p
 }
 
 void FixHistory::walk(std::uint32_t now, os::Point& position, std::int32_t& value) {
-    const std::uint32_t e = ticksSince(anchorTick_, now);
+    const std::uint32_t e = historyTicksSince(anchorTick_, now);
     const float decayed = followerCorrection_ * static_cast<float>(std::exp(-static_cast<double>(e) * 0.001));
     if (std::fabs(decayed) < 0.1f) followerCorrection_ = 0;
     double remaining = static_cast<double>(e) * followerSpeed_ / 3600.0 + decayed;
     const bool forward = remaining > 0;
     remaining = std::fabs(remaining);
-    position = pointOf(anchor_);
+    position = historyPoint(anchor_);
     value = anchor_.value;
     atEnd_ = false;
     // Each walk starts at the anchor, on the anchor's segment, and goes
@@ -525,17 +529,17 @@ void FixHistory::walk(std::uint32_t now, os::Point& position, std::int32_t& valu
     RoutePolylinePoint from = anchor_;
     while (remaining > 0) {
         const RoutePolylinePoint& to = points_[forward ? i + 1 : i];
-        const double length = os::geo::distance(pointOf(from), pointOf(to));
+        const double length = os::geo::distance(historyPoint(from), historyPoint(to));
         if (length >= remaining) {
             const double f = length > 0 ? remaining / length : 0.0;
-            position = os::Point{roundedUnits(from.x + (to.x - static_cast<double>(from.x)) * f),
-                                 roundedUnits(from.y + (to.y - static_cast<double>(from.y)) * f)};
+            position = os::Point{historyRoundedUnits(from.x + (to.x - static_cast<double>(from.x)) * f),
+                                 historyRoundedUnits(from.y + (to.y - static_cast<double>(from.y)) * f)};
             value = static_cast<std::int32_t>(from.value + (to.value - static_cast<double>(from.value)) * f);
             break;
         }
         remaining -= length;
         from = to;
-        position = pointOf(to);
+        position = historyPoint(to);
         value = to.value;
         if (forward) {
             if (i + 2 >= points_.size()) {

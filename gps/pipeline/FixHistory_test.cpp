@@ -75,7 +75,7 @@ GpsFix historyFix(float northMetres, float speed, float heading, int second) {
     return fix;
 }
 
-os::Point unitsOf(const GpsFix& fix) {
+os::Point historyUnits(const GpsFix& fix) {
     return os::Point{os::geo::degreesToUnits(fix.longitude), os::geo::degreesToUnits(fix.latitude)};
 }
 
@@ -137,12 +137,12 @@ TEST_F(FixHistoryTest, FiveMetresNorthHalfASecondAfterAFixAt36KmH) {
     history.onFix(fix);
     ticks.advance(500);
     const os::Point p = present();
-    EXPECT_EQ(p.x, unitsOf(fix).x);
-    EXPECT_EQ(p.y, unitsOf(fix).y + os::geo::metresToUnits(5.0f));
+    EXPECT_EQ(p.x, historyUnits(fix).x);
+    EXPECT_EQ(p.y, historyUnits(fix).y + os::geo::metresToUnits(5.0f));
 
     // Without extrapolation the fix stays where it was.
     settings::Settings::instance().GpsEnableExtrapolation.set(false);
-    EXPECT_EQ(present().y, unitsOf(fix).y);
+    EXPECT_EQ(present().y, historyUnits(fix).y);
 }
 
 TEST_F(FixHistoryTest, ANewFixDoesNotJumpAndItsCorrectionDecaysToAThirdInASecond) {
@@ -153,16 +153,16 @@ TEST_F(FixHistoryTest, ANewFixDoesNotJumpAndItsCorrectionDecaysToAThirdInASecond
     history.onFix(second);
     const os::Point after = present();
     EXPECT_EQ(after.y, before.y) << "no jump";
-    const std::int32_t correction = before.y - unitsOf(second).y;
+    const std::int32_t correction = before.y - historyUnits(second).y;
     ASSERT_GT(correction, 200);
 
     ticks.advance(1000);
-    const std::int32_t left = present().y - unitsOf(second).y - os::geo::metresToUnits(10.0f);
+    const std::int32_t left = present().y - historyUnits(second).y - os::geo::metresToUnits(10.0f);
     EXPECT_NEAR(left, correction * 0.3679, 1.5);
 
     // Beyond 10 s without an extrapolation the correction is dropped.
     ticks.advance(11000);
-    EXPECT_EQ(present().y, unitsOf(second).y + os::geo::metresToUnits(120.0f));
+    EXPECT_EQ(present().y, historyUnits(second).y + os::geo::metresToUnits(120.0f));
 }
 
 TEST_F(FixHistoryTest, TheHeadingTurnsAtThePreviousFixesRate) {
@@ -190,8 +190,9 @@ TEST_F(FixHistoryTest, WalkingPaceKeepsTheHeadingAndStopsTheExtrapolation) {
     ticks.advance(2000);
     // Nothing extrapolated: only what is left of the correction.
     const os::Point p = present();
-    EXPECT_EQ(p.y, unitsOf(slow).y);
-    EXPECT_EQ(p.x, unitsOf(slow).x + std::lround((unitsOf(moving).x - unitsOf(slow).x) * std::exp(-2.0)));
+    EXPECT_EQ(p.y, historyUnits(slow).y);
+    EXPECT_EQ(p.x, historyUnits(slow).x +
+                       std::lround((historyUnits(moving).x - historyUnits(slow).x) * std::exp(-2.0)));
     EXPECT_FLOAT_EQ(presentHeading(), 45.0f);
 }
 
@@ -208,15 +209,15 @@ TEST_F(FixHistoryTest, WithoutThePublishedPositionThereIsNoPresentPosition) {
     EXPECT_FLOAT_EQ(record.routeHeading, 33.0f) << "the tracker's heading along the route";
 }
 
-RoadElementData straightRoad(std::int32_t fromY, std::int32_t toY, std::int32_t step,
-                             std::uint16_t word = 0) {
+RoadElementData historyRoad(std::int32_t fromY, std::int32_t toY, std::int32_t step, std::uint16_t word = 0) {
     RoadElementData data;
     data.firstWord = word;
     for (std::int32_t y = fromY; y <= toY; y += step) data.polyline.push_back({0, y, y / 10});
     return data;
 }
 
-RouteCandidate candidateOn(const RoadElementData& data, std::size_t segment, std::int32_t y, float distance) {
+RouteCandidate historyCandidate(const RoadElementData& data, std::size_t segment, std::int32_t y,
+                                float distance) {
     RouteCandidate c;
     c.elementId = 1;
     c.segmentStart = os::Point{data.polyline[segment].x, data.polyline[segment].y};
@@ -252,7 +253,7 @@ TEST_F(FixHistoryTest, SnappingPutsThePositionOnTheCandidatesRoad) {
     road.firstWord = RoadElementData::kMatchedRoadWord;
     road.speeds[0] = 50;
     road.polyline = {{1000, 1000, 100}, {1000, 3000, 300}, {1200, 5000, 500}};
-    RouteCandidate candidate = candidateOn(road, 1, 4001, 5.0f);
+    RouteCandidate candidate = historyCandidate(road, 1, 4001, 5.0f);
     candidate.projection = os::Point{1100, 4001};
     candidate.elementId = 7;
     route.candidate = candidate;
@@ -283,7 +284,7 @@ TEST_F(FixHistoryTest, SnappingPutsThePositionOnTheCandidatesRoad) {
         route.candidate->distance = u.distance;
         s.LockOnRoad.set(u.lock);
         record = history.getMatchedPosition(MatchedPosition::kAll);
-        EXPECT_EQ(record.position.y, unitsOf(historyFix(0, 36, 0, 0)).y) << u.distance;
+        EXPECT_EQ(record.position.y, historyUnits(historyFix(0, 36, 0, 0)).y) << u.distance;
         EXPECT_EQ(record.flags & MatchedPosition::kMapChecked, 0u) << u.distance;
         EXPECT_FALSE(record.onMatchedRoad) << u.distance;
     }
@@ -293,7 +294,7 @@ TEST_F(FixHistoryTest, OnAMatchedRoadOnlyThreeDimensionalFixesMoveThePosition) {
     settings::Settings::instance().GpsEnableExtrapolation.set(false);
     settings::Settings::instance().LockOnRoad.set(50);
     route.candidate =
-        candidateOn(straightRoad(0, 20000, 10000, RoadElementData::kMatchedRoadWord), 0, 5000, 3);
+        historyCandidate(historyRoad(0, 20000, 10000, RoadElementData::kMatchedRoadWord), 0, 5000, 3);
     const GpsFix first = historyFix(0, 36, 0, 0);
     history.onFix(first);
     history.getMatchedPosition(MatchedPosition::kMapChecked);
@@ -311,16 +312,16 @@ TEST_F(FixHistoryTest, OnAMatchedRoadOnlyThreeDimensionalFixesMoveThePosition) {
         GpsFix fix = historyFix(north, 36, 0, static_cast<int>(north));
         fix.fixMode = c.mode;
         history.onFix(fix);
-        EXPECT_EQ(present().y == unitsOf(fix).y, c.moves) << "mode " << c.mode;
+        EXPECT_EQ(present().y == historyUnits(fix).y, c.moves) << "mode " << c.mode;
     }
 }
 
 TEST_F(FixHistoryTest, TheFollowerWalksAlongTheRouteAndOntoTheNextElement) {
     settings::Settings::instance().LockOnRoad.set(50);
-    const RoadElementData road = straightRoad(10000, 30000, 10000);
-    route.candidate = candidateOn(road, 0, 15000, 3);
+    const RoadElementData road = historyRoad(10000, 30000, 10000);
+    route.candidate = historyCandidate(road, 0, 15000, 3);
     route.matchTick = ticks.ticks();
-    route.next[1] = {2, straightRoad(30000, 40000, 10000)};
+    route.next[1] = {2, historyRoad(30000, 40000, 10000)};
     // Two fixes at the same speed: no speed trend.
     history.onFix(historyFix(0, 36, 0, 0));
     history.onFix(historyFix(1, 36, 0, 1));
@@ -357,7 +358,7 @@ TEST_F(FixHistoryTest, TheFollowerWalksAlongTheRouteAndOntoTheNextElement) {
 // goes on from where it was, and the correction draws it onto the match.
 TEST_F(FixHistoryTest, AMatchAheadOfTheFollowerIsTakenWithoutAJump) {
     settings::Settings::instance().LockOnRoad.set(50);
-    route.candidate = candidateOn(straightRoad(10000, 30000, 10000), 0, 15000, 3);
+    route.candidate = historyCandidate(historyRoad(10000, 30000, 10000), 0, 15000, 3);
     route.matchTick = ticks.ticks();
     history.onFix(historyFix(0, 36, 0, 0));
     history.onFix(historyFix(1, 36, 0, 1));
@@ -389,7 +390,7 @@ TEST_F(FixHistoryTest, TheFollowersSpeedFollowsTheAngleToTheRoad) {
     int second = 0;
     for (const auto& c : cases) {
         FixHistory fresh({nullptr, &route, &processor});
-        route.candidate = candidateOn(straightRoad(10000, 30000, 10000), 0, 15000, 3);
+        route.candidate = historyCandidate(historyRoad(10000, 30000, 10000), 0, 15000, 3);
         route.matchTick = ticks.ticks();
         fresh.onFix(historyFix(0, 36, c.heading, second++));
         fresh.getMatchedPosition(MatchedPosition::kPosition);
@@ -423,7 +424,7 @@ TEST_F(FixHistoryTest, AFrameSeesOneMatchedPosition) {
     EXPECT_EQ(y, held);
     history.holdSnapshot(false);
     ASSERT_TRUE(history.matchedPosition(x, y));
-    EXPECT_EQ(y, unitsOf(historyFix(100, 36, 0, 1)).y);
+    EXPECT_EQ(y, historyUnits(historyFix(100, 36, 0, 1)).y);
 
     // A fix without information forgets everything.
     history.onFix(GpsFix());

@@ -21,11 +21,11 @@ using app::GpsFix;
 
 // Metres of latitude per degree, inverted: the moved tolerance in degrees
 // per metre of horizontal error.
-constexpr float kDegreesPerMetre = 0.000009f;
-constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+constexpr float kProcessorDegreesPerMetre = 0.000009f;
+constexpr double kProcessorRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
 // Into (-180, 180).
-float foldDifference(float d) {
+float processorFoldDifference(float d) {
     while (d >= 180.0f) d -= 360.0f;
     while (d <= -180.0f) d += 360.0f;
     return d;
@@ -122,7 +122,7 @@ void GpsFixProcessor::addHeading(float heading) {
     // short way round, so that 350 and 10 average to 0 and not to 180.
     float sum = 0;
     for (std::int32_t i = 1; i < headingCount_; ++i)
-        sum += foldDifference(headings_[(newest - i + kHeadingSlots) % kHeadingSlots] - heading);
+        sum += processorFoldDifference(headings_[(newest - i + kHeadingSlots) % kHeadingSlots] - heading);
     float smoothed = sum / static_cast<float>(headingCount_) + heading;
     while (smoothed > 360.0f) smoothed -= 360.0f;
     while (smoothed < 0.0f) smoothed += 360.0f;
@@ -143,10 +143,9 @@ void GpsFixProcessor::publish(GpsFix fix) {
             float latTolerance = 0;
             float lonTolerance = 0;
             if ((fix.flags & GpsFix::FIX_HORIZONTAL_ERROR) != 0) {
-                latTolerance = fix.horizontalError * kDegreesPerMetre;
-                lonTolerance =
-                    latTolerance /
-                    static_cast<float>(std::cos(static_cast<double>(fix.latitude) * kRadiansPerDegree));
+                latTolerance = fix.horizontalError * kProcessorDegreesPerMetre;
+                lonTolerance = latTolerance / static_cast<float>(std::cos(static_cast<double>(fix.latitude) *
+                                                                          kProcessorRadiansPerDegree));
             }
             moved = std::fabs(before.longitude - fix.longitude) >= lonTolerance ||
                     std::fabs(before.latitude - fix.latitude) >= latTolerance;

@@ -10,17 +10,17 @@ namespace gps {
 
 namespace {
 
-guidance::RouteManager* routeManagerOf(app::Application* application) {
+guidance::RouteManager* followingRouteManager(app::Application* application) {
     return application != nullptr ? dynamic_cast<guidance::RouteManager*>(application->routeManager())
                                   : nullptr;
 }
 
-guidance::RoadMatcher* trackerOf(app::Application* application) {
+guidance::RoadMatcher* followingTracker(app::Application* application) {
     return application != nullptr ? dynamic_cast<guidance::RoadMatcher*>(application->positionTracker())
                                   : nullptr;
 }
 
-void takeElementData(const map::RoadPoint& point, RoadElementData& out) {
+void followingElementData(const map::RoadPoint& point, RoadElementData& out) {
     out.firstWord = point.roadCategory;
     // The summary carries one speed, the road class's; there is no second.
     out.speeds[0] = point.classSpeed;
@@ -43,7 +43,7 @@ app::Application* ApplicationRouteFollowing::application() const {
 bool ApplicationRouteFollowing::mapOpen() { return map::Map::currentMap() != nullptr; }
 
 bool ApplicationRouteFollowing::findRouteCandidate(RouteCandidate& out) {
-    guidance::RouteManager* manager = routeManagerOf(application());
+    guidance::RouteManager* manager = followingRouteManager(application());
     const guidance::RoadCandidate* candidate =
         manager != nullptr ? manager->findRouteCandidate(false) : nullptr;
     if (candidate == nullptr) return false;
@@ -58,23 +58,23 @@ bool ApplicationRouteFollowing::findRouteCandidate(RouteCandidate& out) {
     out.hasData = atlas != nullptr &&
                   atlas->loadElementParts(out.elementId, &point,
                                           map::RoadPoint::kSummary | map::RoadPoint::kPolyline3D, 0);
-    if (out.hasData) takeElementData(point, out.data);
+    if (out.hasData) followingElementData(point, out.data);
     return true;
 }
 
 bool ApplicationRouteFollowing::nextRoadElement(std::int32_t elementId, std::int32_t& nextId,
                                                 RoadElementData& out) {
-    guidance::RouteManager* manager = routeManagerOf(application());
+    guidance::RouteManager* manager = followingRouteManager(application());
     if (manager == nullptr) return false;
     map::RoadPoint point;
     nextId = manager->nextRoadElement(elementId, point);
     if (nextId == -1) return false;
-    takeElementData(point, out);
+    followingElementData(point, out);
     return true;
 }
 
 bool ApplicationRouteFollowing::lastMatchTick(std::uint32_t& tick) {
-    guidance::RoadMatcher* tracker = trackerOf(application());
+    guidance::RoadMatcher* tracker = followingTracker(application());
     if (tracker == nullptr || tracker->candidates() == nullptr) return false;
     tick = tracker->lastUpdateTick();
     // 0 is the tracker's own "never".
@@ -82,7 +82,7 @@ bool ApplicationRouteFollowing::lastMatchTick(std::uint32_t& tick) {
 }
 
 bool ApplicationRouteFollowing::headingAlongRoute(float& degrees) {
-    guidance::RoadMatcher* tracker = trackerOf(application());
+    guidance::RoadMatcher* tracker = followingTracker(application());
     return tracker != nullptr && tracker->currentDirection(degrees);
 }
 
