@@ -115,7 +115,9 @@ void FixHistory::update(const os::Point& position, float heading, bool headingVa
         if (s.GpsEnableExtrapolation.get() && currentLocked(shown, h, v, sv, hv))
             correction_ = os::Point{shown.x - position.x, shown.y - position.y};
         previous_ = current_;
-        if (position.x != current_.position.x || position.y != current_.position.y) {
+        // The first position after none counts too, also one at (0, 0),
+        // where the cleared state already stands.
+        if (!hasPosition_ || position.x != current_.position.x || position.y != current_.position.y) {
             hasPosition_ = true;
             current_.position = position;
             changed = true;

@@ -209,6 +209,18 @@ TEST_F(FixHistoryTest, WithoutThePublishedPositionThereIsNoPresentPosition) {
     EXPECT_FLOAT_EQ(record.routeHeading, 33.0f) << "the tracker's heading along the route";
 }
 
+TEST_F(FixHistoryTest, APositionAtZeroZeroIsAPosition) {
+    settings::Settings::instance().GpsEnableExtrapolation.set(false);
+    GpsFix fix = historyFix(0, 36, 0, 0);
+    fix.latitude = 0;
+    fix.longitude = 0;
+    history.onFix(fix);
+    std::int32_t x = -1, y = -1;
+    ASSERT_TRUE(history.matchedPosition(x, y));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+}
+
 RoadElementData historyRoad(std::int32_t fromY, std::int32_t toY, std::int32_t step, std::uint16_t word = 0) {
     RoadElementData data;
     data.firstWord = word;
