@@ -63,7 +63,10 @@ std::int32_t interpolateRouteValue(const RoutePolylinePoint& a, const RoutePolyl
     // A segment of one point has no place along it.
     if (span == 0) return a.value;
     const std::int64_t along = byY ? std::int64_t{p.y} - a.y : std::int64_t{p.x} - a.x;
-    return static_cast<std::int32_t>(a.value + (std::int64_t{b.value} - a.value) * along / span);
+    // Differences of two 32-bit words multiply beyond 64 bits; the value
+    // lies between the two ends, so the result fits again.
+    const __int128 step = static_cast<__int128>(std::int64_t{b.value} - a.value) * along / span;
+    return static_cast<std::int32_t>(a.value + static_cast<std::int64_t>(step));
 }
 
 FixHistory::FixHistory(FixHistoryEnvironment environment)
@@ -503,8 +506,9 @@ void FixHistory::setFollowerSpeed(float speed, float heading, const os::Point& p
     // A projection on the end of its segment goes by the next one's way.
     while (i + 2 < points_.size() && historySamePoint(points_[i + 1], p)) ++i;
     const float bearing = os::geo::bearing(historyPoint(points_[i]), historyPoint(points_[i + 1]));
-    float angle = std::fabs(bearing - heading);
-    while (angle > 360.0f) angle -= 360.0f;
+    // Folded into 0..180; a heading that is no number gives no speed.
+    float angle = std::fmod(std::fabs(bearing - heading), 360.0f);
+    if (!std::isfinite(angle)) angle = 180.0f;
     if (angle > 180.0f) angle = 360.0f - angle;
     const float fast = speed * static_cast<float>(speedMultiplier_);
     if (angle < 10.0f)

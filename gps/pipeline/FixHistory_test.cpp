@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <utility>
@@ -252,6 +254,8 @@ TEST(FixHistoryRouteValue, TheLargerDifferenceDecidesInWholeNumbers) {
         {{0, 0, 10}, {-1000, 10, -10}, {-500, 5}, 0},
         {{0, 0, 7}, {50, 50, 7}, {25, 25}, 7},
         {{5, 5, 1}, {5, 5, 9}, {5, 5}, 1},  // no length to divide by
+        // Beyond 64 bits in the product: (2^32 - 1) x (2^32 - 2) / (2^32 - 1).
+        {{0, INT32_MIN, INT32_MIN}, {0, INT32_MAX, INT32_MAX}, {0, INT32_MAX - 1}, INT32_MAX - 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(interpolateRouteValue(c.a, c.b, c.p), c.value) << c.p.x << "," << c.p.y;
@@ -398,7 +402,12 @@ TEST_F(FixHistoryTest, TheFollowersSpeedFollowsTheAngleToTheRoad) {
     const struct {
         float heading;
         float speed;
-    } cases[] = {{5, 36}, {45, 36 * 0.70710678f}, {315, 36 * 0.70710678f}, {95, 0}, {180, 0}};
+    } cases[] = {{5, 36},
+                 {45, 36 * 0.70710678f},
+                 {315, 36 * 0.70710678f},
+                 {95, 0},
+                 {180, 0},
+                 {std::numeric_limits<float>::infinity(), 0}};
     int second = 0;
     for (const auto& c : cases) {
         FixHistory fresh({nullptr, &route, &processor});

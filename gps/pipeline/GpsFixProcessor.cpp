@@ -24,11 +24,26 @@ using app::GpsFix;
 constexpr float kProcessorDegreesPerMetre = 0.000009f;
 constexpr double kProcessorRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
-// Into (-180, 180).
+// Into (-180, 180).  As repeated steps of 360 would, but in one: a huge
+// heading from a receiver must not take a step per turn.
 float processorFoldDifference(float d) {
-    while (d >= 180.0f) d -= 360.0f;
-    while (d <= -180.0f) d += 360.0f;
+    d = std::fmod(d, 360.0f);
+    if (d >= 180.0f) d -= 360.0f;
+    if (d <= -180.0f) d += 360.0f;
     return d;
+}
+
+// Into [0, 360], 360 itself kept, as subtracting or adding 360 until it
+// fits would.
+float processorFoldHeading(float h) {
+    if (h > 360.0f) {
+        h = std::fmod(h, 360.0f);
+        if (h == 0.0f) h = 360.0f;
+    } else if (h < 0.0f) {
+        h = std::fmod(h, 360.0f);
+        if (h < 0.0f) h += 360.0f;
+    }
+    return h;
 }
 
 }  // namespace
@@ -58,8 +73,11 @@ void GpsFixProcessor::onFix(const GpsFix& fix) {
         GpsFix copy = fix;
         {
             os::MutexLock hold(lock_);
-            if ((fix.flags & GpsFix::FIX_SPEED) != 0 && fix.speed > kMovingKmh) addSpeed(fix.speed);
-            if ((fix.flags & GpsFix::FIX_HEADING) != 0) addHeading(fix.heading);
+            // A value that is no number would stay in the means for a
+            // hundred fixes: it is left out.
+            if ((fix.flags & GpsFix::FIX_SPEED) != 0 && fix.speed > kMovingKmh && std::isfinite(fix.speed))
+                addSpeed(fix.speed);
+            if ((fix.flags & GpsFix::FIX_HEADING) != 0 && std::isfinite(fix.heading)) addHeading(fix.heading);
 
             if ((fix.flags & GpsFix::FIX_VERTICAL_SPEED) == 0) {
                 olderComplete_ = latestAltitudeValid_ && latestTimeValid_;
@@ -123,10 +141,7 @@ void GpsFixProcessor::addHeading(float heading) {
     float sum = 0;
     for (std::int32_t i = 1; i < headingCount_; ++i)
         sum += processorFoldDifference(headings_[(newest - i + kHeadingSlots) % kHeadingSlots] - heading);
-    float smoothed = sum / static_cast<float>(headingCount_) + heading;
-    while (smoothed > 360.0f) smoothed -= 360.0f;
-    while (smoothed < 0.0f) smoothed += 360.0f;
-    smoothedHeading_ = smoothed;
+    smoothedHeading_ = processorFoldHeading(sum / static_cast<float>(headingCount_) + heading);
 }
 
 void GpsFixProcessor::publish(GpsFix fix) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "app/fixdispatch/GpsFix.h"
@@ -169,6 +170,28 @@ TEST_F(GpsFixProcessorTest, HeadingsAreSmoothedOverTheShortWayRound) {
     for (int i = 0; i < 5; ++i) feed(i == 0 ? 200.0f : 10.0f);
     EXPECT_NEAR(feed(100), 28.0f, 1e-4);
     EXPECT_FLOAT_EQ(feed(100), 46.0f) << "now 10, 10, 10, 100, 100";
+}
+
+TEST_F(GpsFixProcessorTest, SpeedsAndHeadingsThatAreNoNumbersStayOutOfTheRings) {
+    GpsFix fix;
+    fix.flags = GpsFix::FIX_SPEED | GpsFix::FIX_HEADING;
+    fix.speed = 40;
+    fix.heading = 10;
+    processor.onFix(fix);
+    for (const float bad :
+         {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        fix.speed = bad;
+        fix.heading = bad;
+        processor.onFix(fix);
+        EXPECT_FLOAT_EQ(processor.averageSpeed(), 40.0f);
+        EXPECT_FLOAT_EQ(processor.smoothedHeading(), 10.0f);
+    }
+    // A huge heading is folded in one step, not one turn at a time.
+    fix.speed = 40;
+    fix.heading = 1e30f;
+    processor.onFix(fix);
+    EXPECT_GE(processor.smoothedHeading(), 0.0f);
+    EXPECT_LE(processor.smoothedHeading(), 360.0f);
 }
 
 TEST_F(GpsFixProcessorTest, VerticalSpeedComesFromTwoTimedAltitudes) {
