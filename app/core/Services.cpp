@@ -1,6 +1,10 @@
 #include "app/core/Services.h"
 
+#include "app/fixdispatch/GpsFix.h"
+
 namespace app {
+
+void FixProcessorAccess::publishedFix(GpsFix& out) { out.clear(); }
 
 const char16_t* routeSoundName(std::int32_t sound) {
     static const char16_t* const kNames[] = {u"RouteOut", u"RouteCalculated", u"RouteViaPoint",

@@ -18,6 +18,7 @@ class Vector;
 namespace app {
 
 class Application;
+struct GpsFix;
 
 class Service {
 public:
@@ -109,6 +110,9 @@ public:
         (void)count;
         return 0.0f;
     }
+    // The fix last published; cleared (flags 0) by a processor that keeps
+    // none.
+    virtual void publishedFix(GpsFix& out);
 };
 
 // What route guidance queues on the sound module: one of the route sounds,

@@ -42,6 +42,9 @@ class EventConnections;
 class Functor;
 class MainThreadQueue;
 }  // namespace os
+namespace map {
+struct RoadPoint;
+}  // namespace map
 namespace render {
 class MapViewport;
 }  // namespace render
@@ -193,6 +196,11 @@ public:
     // The first of the position tracker's candidates whose element the
     // route covers; with fallback, else the first candidate; null without.
     const RoadCandidate* findRouteCandidate(bool fallback);
+    // The road element after elementId along the active route, from the
+    // present position on, and its summary with its polyline (and route
+    // values) read from the open atlas; -1 when elementId is not ahead, is
+    // the last, or the next cannot be read.
+    std::int32_t nextRoadElement(std::int32_t elementId, map::RoadPoint& data);
     // {seconds, delay} to the destination; {-1, 0} without a route.
     TravelTime getTravelTime();
     std::int32_t getTravelSeconds();

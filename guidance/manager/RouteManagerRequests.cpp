@@ -315,6 +315,25 @@ void RouteManager::preferRouteTail(app::RouteOptions& options) {
     }
 }
 
+std::int32_t RouteManager::nextRoadElement(std::int32_t elementId, map::RoadPoint& data) {
+    map::Map* atlas = map::Map::currentMap();
+    if (atlas == nullptr || holder_->route == nullptr || elementId == -1) return -1;
+    bool found = false;
+    for (RouteIteratorHolder elements = holder_->route->createElementIterator(0); elements.isValid();
+         elements->next()) {
+        const std::int32_t id = elements->currentConst().elementId;
+        if (id == elementId) {
+            found = true;
+        } else if (found && id != -1) {
+            return atlas->loadElementParts(id, &data, map::RoadPoint::kSummary | map::RoadPoint::kPolyline3D,
+                                           0)
+                       ? id
+                       : -1;
+        }
+    }
+    return -1;
+}
+
 // --- Completion --------------------------------------------------------------------------------------
 
 void RouteManager::onRouteCalculated(std::unique_ptr<RouteRequest> request) {

@@ -18,6 +18,7 @@
 #include "app/testing/QuietApplication.h"
 #include "app/testing/QuietMapWindow.h"
 #include "base/memory/IteratorValid.h"
+#include "base/memory/Memory.h"
 #include "base/settingsfile/SettingChangeNotifier.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/streams/BlockCache.h"
@@ -32,6 +33,9 @@
 #include "guidance/testing/CalcFakes.h"
 #include "guidance/testing/FakeRoadNetwork.h"
 #include "guidance/testing/PlanningFakes.h"
+#include "map/formats/Map.h"
+#include "map/formats/RoadPoint.h"
+#include "map/testing/TestMap.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
 
@@ -1083,6 +1087,65 @@ TEST_F(RouteManagerTest, ClosingTheAtlasDropsTheRouteButKeepsItsTargets) {
     EXPECT_FALSE(manager->hasRoute());
     EXPECT_EQ(manager->getTargetCount(), 1u);
     EXPECT_TRUE(log.take().empty());
+}
+
+// A map whose road elements give a kind and speed, and a polyline whose
+// third coordinate is the route value; one of them cannot be read.
+class NextElementMap final : public map::testing::TestMap {
+public:
+    NextElementMap() : TestMap(map::MapFileLocation{os::String(u"\\next.map"), 0, nullptr}) {}
+    bool loadElementParts(std::int32_t id, map::RoadPoint* data, std::uint32_t parts, std::int32_t) override {
+        askedParts = parts;
+        if (id == kUnreadable) return false;
+        data->roadCategory = static_cast<std::uint16_t>(id);
+        data->classSpeed = 40;
+        void* memory = os::Memory::allocate(2 * sizeof(os::Point3), true);
+        auto* points = static_cast<os::Point3*>(memory);
+        points[0] = os::Point3{id, 0, 10};
+        points[1] = os::Point3{id, 100, 20};
+        data->polyline3D = map::OwnedPoints<os::Point3>(points);
+        data->pointCount = 2;
+        return true;
+    }
+    static constexpr std::int32_t kUnreadable = 13;
+    std::uint32_t askedParts = 0;
+};
+
+// The fix history's question: which element comes after this one on the
+// route, with its data; repeated items of one element are one element.
+TEST_F(RouteManagerTest, TheNextRoadElementComesFromTheRouteAndTheOpenAtlas) {
+    NextElementMap atlas;
+    map::Map* previous = map::Map::currentMap();
+    map::Map::setCurrentMap(&atlas);
+    map::RoadPoint data;
+    EXPECT_EQ(manager->nextRoadElement(11, data), -1) << "no route";
+
+    CompositeRoute planned;
+    auto leg = std::make_unique<FakeRoute>(3000);
+    for (const std::int32_t id : {11, 11, -1, 12, 13, 14}) {
+        RoutePoint item;
+        item.elementId = id;
+        leg->elements.pushBack(item);
+    }
+    ASSERT_TRUE(planned.appendLeg(std::move(leg), planPoint(0, 40 * kManagerUnitsPer111m)));
+    manager->installPlannedRouteFrom(planned, app::RouteOptions(), 0, planPoint(0, 0));
+
+    EXPECT_EQ(manager->nextRoadElement(11, data), 12);
+    EXPECT_EQ(atlas.askedParts, map::RoadPoint::kSummary | map::RoadPoint::kPolyline3D);
+    EXPECT_EQ(data.roadCategory, 12);
+    EXPECT_EQ(data.classSpeed, 40);
+    ASSERT_EQ(data.pointCount, 2u);
+    EXPECT_EQ(data.polyline3D[1].y, 100);
+    EXPECT_EQ(data.polyline3D[1].z, 20);
+    const struct {
+        std::int32_t after;
+        std::int32_t next;
+    } cases[] = {{12, -1}, {NextElementMap::kUnreadable, 14}, {14, -1}, {99, -1}, {-1, -1}};
+    for (const auto& c : cases) EXPECT_EQ(manager->nextRoadElement(c.after, data), c.next) << c.after;
+
+    map::Map::setCurrentMap(nullptr);
+    EXPECT_EQ(manager->nextRoadElement(11, data), -1) << "no atlas open";
+    map::Map::setCurrentMap(previous);
 }
 
 }  // namespace

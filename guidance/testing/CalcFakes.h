@@ -62,7 +62,10 @@ public:
         if (marks.isEmpty()) return {};
         return RouteIteratorHolder(new RoutePointVectorIterator(marks));
     }
-    RouteIteratorHolder createElementIterator(std::int32_t) override { return {}; }
+    RouteIteratorHolder createElementIterator(std::int32_t) override {
+        if (elements.isEmpty()) return {};
+        return RouteIteratorHolder(new RoutePointVectorIterator(elements));
+    }
     RouteIteratorHolder createContinuationIterator(bool) override {
         if (continuation.isEmpty()) return {};
         return RouteIteratorHolder(new RoutePointVectorIterator(continuation));
@@ -95,6 +98,7 @@ public:
         copy->continuation = continuation;
         copy->marks = marks;
         copy->turns = turns;
+        copy->elements = elements;
         copy->seconds = seconds;
         copy->delaySeconds = delaySeconds;
         copy->jamTimeValue = jamTimeValue;
@@ -122,6 +126,8 @@ public:
     os::Vector<RoutePoint> marks;
     // The turn list, next turn first.
     os::Vector<RoutePoint> turns;
+    // The element items, each with its elementId.
+    os::Vector<RoutePoint> elements;
     std::int32_t seconds = 0;
     std::int32_t delaySeconds = 0;
     std::int32_t jamTimeValue = -1;

@@ -23,13 +23,21 @@
 
 #include "app/content/ContentFolders.h"
 #include "app/core/Application.h"
+#include "app/fixdispatch/FixDispatcher.h"
 #include "app/fixdispatch/FixFacts.h"
+#include "app/fixdispatch/GpsFix.h"
 #include "app/host/ApplicationHost.h"
 #include "app/window/MainPlatformWindow.h"
 #include "app/window/MainWindow.h"
 #include "app/window/WindowClassInfo.h"
+#include "base/datetime/DateTime.h"
 #include "base/system/Functor.h"
+#include "base/system/Geo.h"
 #include "base/testing/TempFolder.h"
+#include "gps/pipeline/FixHistory.h"
+#include "gps/pipeline/GpsFixProcessor.h"
+#include "gps/pipeline/LastPositionStore.h"
+#include "gps/pipeline/PipelinePositionSource.h"
 #include "graphics/display/SdlDibPresenter.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/display/gl/GLState.h"
@@ -53,6 +61,7 @@
 #include "render/draw/GLMapRenderer.h"
 #include "render/draw/Skin.h"
 #include "render/draw/SkinHolder.h"
+#include "render/view/PositionSource.h"
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/graph/RoutingJams.h"
 #include "routing/multimap/AtlasRouteHookImpl.h"
@@ -447,6 +456,50 @@ void checkEverySeam(Verdict& verdict) {
                           "a route gauge panel arranges the map window's controls");
         },
         "the program's seams");
+
+    // The fix pipeline: built, subscribed, asked by the dispatcher and read
+    // by the map view.
+    onApplication(
+        [&] {
+            Navigator* navigator = Navigator::instance();
+            auto* processor = dynamic_cast<gps::GpsFixProcessor*>(navigator->fixProcessorAccess());
+            auto* store = dynamic_cast<gps::LastPositionStore*>(navigator->lastPositionAccess());
+            auto* history = dynamic_cast<gps::FixHistory*>(navigator->fixHistoryAccess());
+            verdict.check(processor != nullptr && store != nullptr && history != nullptr,
+                          "the fix processor, the last position store and the fix history are built");
+            app::FixDispatcher* dispatcher = navigator->fixDispatcher();
+            verdict.check(dispatcher != nullptr && dispatcher->fixHistory() == history,
+                          "the fix dispatcher asks the fix history about the route");
+            verdict.check(dynamic_cast<gps::PipelinePositionSource*>(render::PositionSource::current()) !=
+                              nullptr,
+                          "the map view draws the fix pipeline's position");
+            if (processor == nullptr || store == nullptr || history == nullptr || dispatcher == nullptr)
+                return;
+            // Simulated, so that nothing of it is remembered across runs.
+            app::GpsFix fix;
+            fix.flags = app::GpsFix::FIX_POSITION | app::GpsFix::FIX_TIME | app::GpsFix::FIX_SIMULATED;
+            fix.time = os::DateTime(true);
+            fix.longitude = 12.5f;
+            fix.latitude = 41.9f;
+            // A complete fix reaches the hub's listeners of both streams.
+            dispatcher->deliverFix(fix, app::FixDispatcher::kFastStream);
+            dispatcher->deliverFix(fix, app::FixDispatcher::kCompleteStream);
+            verdict.check((processor->publishedFix().flags & app::GpsFix::FIX_POSITION) != 0,
+                          "the fix processor published the fix");
+            verdict.check(store->getPosition().x == os::geo::degreesToUnits(12.5f),
+                          "the last position store took the fix");
+            std::int32_t x = 0, y = 0;
+            verdict.check(history->matchedPosition(x, y) && y == os::geo::degreesToUnits(41.9f),
+                          "the fix history holds the position");
+            verdict.check((render::PositionSource::current()->latestMatchedFix().flags &
+                           render::MatchedFix::kValid) != 0,
+                          "the map view sees it");
+            dispatcher->deliverFix(app::GpsFix(), app::FixDispatcher::kFastStream);
+            dispatcher->deliverFix(app::GpsFix(), app::FixDispatcher::kCompleteStream);
+            verdict.check(!history->matchedPosition(x, y) && store->getPosition().x == 0,
+                          "a fix without information clears them again");
+        },
+        "the fix pipeline");
 
     // The update requests, each on its own: a frame follows each.  The
     // dialog is made, run and destroyed on the application thread.

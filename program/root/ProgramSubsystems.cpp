@@ -10,6 +10,9 @@
 #include "app/modules/Module.h"
 #include "app/modules/TrafficSourceSet.h"
 #include "app/route/TrafficWorkItem.h"
+#include "gps/pipeline/FixHistory.h"
+#include "gps/pipeline/GpsFixProcessor.h"
+#include "gps/pipeline/LastPositionStore.h"
 #include "guidance/calc/RouteCalcService.h"
 #include "guidance/manager/RouteManager.h"
 #include "guidance/planning/RouteCalcModule.h"
@@ -64,6 +67,23 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         return std::make_unique<app::GpsTimeListener>(navigator.modules(), fixTime_);
     case ServiceId::Atlas:
         return std::make_unique<AtlasIndexAccess>(&navigator);
+    // The fix pipeline: each asks the others (and the route manager and
+    // the tracker) through the navigator when a fix arrives.
+    case ServiceId::GpsFixProcessor: {
+        gps::FixProcessorEnvironment environment;
+        environment.application = &navigator;
+        return std::make_unique<gps::GpsFixProcessor>(environment);
+    }
+    case ServiceId::LastPositionStore: {
+        gps::LastPositionEnvironment environment;
+        environment.application = &navigator;
+        return std::make_unique<gps::LastPositionStore>(environment);
+    }
+    case ServiceId::FixHistory: {
+        gps::FixHistoryEnvironment environment;
+        environment.application = &navigator;
+        return std::make_unique<gps::FixHistory>(environment);
+    }
     case ServiceId::PositionTracker: {
         // Its atlas follows the application's, as the route calculation's does.
         auto* maps = navigator.modules().find<app::CurrentMapModule>();

@@ -24,6 +24,7 @@
 #include "base/system/Geo.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/testing/TempFolder.h"
+#include "gps/pipeline/RouteFollowing.h"
 #include "guidance/calc/RouteCalcService.h"
 #include "guidance/matching/RoadMatcher.h"
 #include "guidance/planning/RouteCalcModule.h"
@@ -420,6 +421,21 @@ TEST(ProgramSubsystemsPositionTracker, TheMatcherHearsCompleteFixesFirstAndFollo
     dispatcher.deliverFix(along(0.6, 2.0), app::FixDispatcher::kCompleteStream);
     EXPECT_EQ(before.seen, (std::vector<std::uint32_t>{none, none, road}));
     EXPECT_EQ(after.seen, (std::vector<std::uint32_t>{none, road, road}));
+
+    // What the fix history asks of the tracker and the atlas through the
+    // program: the open atlas, the tracker's last match and its direction;
+    // a candidate on the route only once there is a route.
+    gps::ApplicationRouteFollowing following(&navigator);
+    std::uint32_t matchTick = 0;
+    float roadHeading = 0;
+    EXPECT_TRUE(following.mapOpen());
+    EXPECT_TRUE(following.lastMatchTick(matchTick));
+    EXPECT_EQ(matchTick, tracker->lastUpdateTick());
+    float trackerHeading = -1;
+    EXPECT_EQ(following.headingAlongRoute(roadHeading), tracker->currentDirection(trackerHeading));
+    EXPECT_EQ(roadHeading, trackerHeading);
+    gps::RouteCandidate onRoute;
+    EXPECT_FALSE(following.findRouteCandidate(onRoute));
 
     // Closing the atlas drops what was matched on it.
     maps->close();

@@ -42,6 +42,10 @@ void Navigator::unsubscribeFixListeners() {
     app::FixDispatcher* dispatcher = fixDispatcher();
     if (dispatcher == nullptr) return;
     const MemberSeams& seams = memberSeams_;
+    // Before the history goes: the dispatcher keeps only its pointer.
+    if (seams.fixHistory.routeMatching != nullptr &&
+        dispatcher->fixHistory() == seams.fixHistory.routeMatching)
+        dispatcher->setFixHistory(nullptr);
     for (app::FixListener* listener : {seams.gpsTimeListener.fixListener, seams.routeManager.fixListener,
                                        seams.fixHistory.fixListener, seams.lastPositionStore.fixListener,
                                        seams.gpsFixProcessor.fixListener, seams.positionTracker.fixListener})

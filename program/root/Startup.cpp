@@ -203,6 +203,9 @@ void Navigator::subscribeFixListeners() {
     // the dispatcher ignores null.
     for (const auto& entry : table)
         dispatcher->subscribe(entry.listener, entry.how.priority, entry.how.stream, entry.how.sendNow);
+    // The dispatcher holds fixes back while the history matches the
+    // position to the route, and moves it along the route meanwhile.
+    dispatcher->setFixHistory(memberSeams_.fixHistory.routeMatching);
 }
 
 void Navigator::initialize() {

@@ -20,6 +20,7 @@
 
 namespace app {
 class BatteryMonitor;
+class FixHistory;
 class FixListener;
 class LastFixTime;
 class Module;
@@ -279,6 +280,8 @@ struct TalkConnectionGround {
 struct Seams {
     app::FixListener* fixListener = nullptr;
     app::FixHistoryAccess* fixHistory = nullptr;
+    // The fix history's matching to the route, which the fix dispatcher asks.
+    app::FixHistory* routeMatching = nullptr;
     app::LastPositionAccess* lastPosition = nullptr;
     app::FixProcessorAccess* fixProcessor = nullptr;
     app::AtlasAccess* atlas = nullptr;
@@ -315,6 +318,7 @@ private:
         if (made == nullptr) return seams;
         if constexpr (std::is_base_of_v<app::FixListener, T>) seams.fixListener = made;
         if constexpr (std::is_base_of_v<app::FixHistoryAccess, T>) seams.fixHistory = made;
+        if constexpr (std::is_base_of_v<app::FixHistory, T>) seams.routeMatching = made;
         if constexpr (std::is_base_of_v<app::LastPositionAccess, T>) seams.lastPosition = made;
         if constexpr (std::is_base_of_v<app::FixProcessorAccess, T>) seams.fixProcessor = made;
         if constexpr (std::is_base_of_v<app::AtlasAccess, T>) seams.atlas = made;

@@ -21,10 +21,19 @@ ApplicationDayNight::~ApplicationDayNight() {
 }
 
 app::GpsFix ApplicationDayNight::currentFix() {
+    app::GpsFix fix;
+    if (app::FixProcessorAccess* processor = application_.fixProcessorAccess()) {
+        processor->publishedFix(fix);
+        return fix;
+    }
     app::FixDispatcher* fixes = application_.fixDispatcher();
-    return fixes != nullptr ? fixes->currentFix(app::FixDispatcher::kCompleteStream) : app::GpsFix();
+    return fixes != nullptr ? fixes->currentFix(app::FixDispatcher::kCompleteStream) : fix;
 }
 
-void ApplicationDayNight::onFix(const app::GpsFix&) { dayNight_->update(); }
+void ApplicationDayNight::onFix(const app::GpsFix&) {
+    // The fix processor tells the switch itself once it has published the
+    // fix; without one, each complete fix is a decision here.
+    if (application_.fixProcessorAccess() == nullptr) dayNight_->update();
+}
 
 }  // namespace ui

@@ -1,5 +1,7 @@
-// The day and night switch as the application runs it: its fixes come from
-// the application's fix dispatcher (each complete fix is a new decision),
+// The day and night switch as the application runs it: the application's
+// fix processor decides it anew after each fix it publishes, and reads it
+// the published fix (without a processor, each complete fix of the fix
+// dispatcher is a decision, on the dispatcher's fix),
 // skin changes go to the application's skin listeners (app::AppListener:
 // dialogs and list adapters among them), and the skin is whatever variants
 // object the skin installs.
