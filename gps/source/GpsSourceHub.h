@@ -6,6 +6,7 @@
 // runs the search of all of them for the autodetect dialog.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "app/fixdispatch/FixListener.h"
@@ -115,8 +116,8 @@ public:
                    bool automatic);
 
     // The raw-data log the sources write to; the GPS controller owns it.
-    void setRawDataLog(os::RawDataLog* log) { rawDataLog_ = log; }
-    os::RawDataLog* rawDataLog() const { return rawDataLog_; }
+    void setRawDataLog(os::RawDataLog* log) { rawDataLog_.store(log, std::memory_order_release); }
+    os::RawDataLog* rawDataLog() const { return rawDataLog_.load(std::memory_order_acquire); }
 
 private:
     struct QueuedFix;
@@ -125,8 +126,14 @@ private:
     void invoke(std::int32_t messageId, std::intptr_t flag) override;
     // Under the lock.
     ListenerEntry* entryOf(const PositionSource* source) const;
+    std::int32_t entryIndexOf(const app::GpsSourceListener* listener) const;
+    PositionSource* resolve(const os::String& sourceName);
     void postDelivery();
     void deliverEntry(ListenerEntry& entry);
+    // Held while listeners are called: a listener may register, remove
+    // itself or disconnect meanwhile, so entries left without listeners are
+    // destroyed only when the outermost scope ends.
+    class ListenerCalls;
 
     os::ApplicationBase& application_;
     os::PtrArray<GpsSourceProvider> providers_{true};
@@ -134,8 +141,11 @@ private:
     PositionSource* defaultSource_ = nullptr;
     std::int32_t messageId_ = 0;
     bool posted_ = false;
-    os::RawDataLog* rawDataLog_ = nullptr;
+    // Written on the application thread, read by the sources' threads.
+    std::atomic<os::RawDataLog*> rawDataLog_{nullptr};
     os::PtrArray<ListenerEntry> entries_{true};
+    // Open ListenerCalls scopes.
+    std::uint32_t listenerCalls_ = 0;
     mutable os::Mutex lock_;
 };
 
