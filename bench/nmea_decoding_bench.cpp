@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -48,6 +49,9 @@ struct DayLog {
     // Where each second's sentences begin: a receiver at 4800 bit/s gets
     // about one second of them per read.
     std::vector<std::size_t> seconds;
+    // Where the day ends, to check the last fix against.
+    double lastLatitude = 0;
+    double lastLongitude = 0;
 };
 
 const DayLog& dayLog() {
@@ -58,6 +62,8 @@ const DayLog& dayLog() {
         for (const gps::testing::DriveSample& sample : gps::testing::simulateDrive(options)) {
             day.seconds.push_back(day.text.size());
             day.text += gps::testing::nmeaEpoch(sample);
+            day.lastLatitude = sample.latitude;
+            day.lastLongitude = sample.longitude;
         }
         day.seconds.push_back(day.text.size());
         return day;
@@ -78,8 +84,9 @@ public:
     os::String name() const override { return gps::sourceKindName(gps::kSourceComPorts); }
 };
 
-// Counts what the hub delivers and keeps the last position, so that the
-// work cannot be optimised away and the run can be checked.
+// Counts what the hub delivers and keeps the last position, which the run
+// checks against the end of the day.  (No benchmark::DoNotOptimize on the
+// floats: with gcc 12 and the library's 1.7 it left garbage in them.)
 class NmeaBenchListener final : public app::GpsSourceListener {
 public:
     void onStatusText(const os::String&) override {}
@@ -87,12 +94,14 @@ public:
         if (!fix.has(app::GpsFix::FIX_POSITION)) return;
         ++fixes;
         latitude = fix.latitude;
+        longitude = fix.longitude;
     }
     void onSatellites(const app::SatelliteInfo*, std::uint32_t count) override { satellites += count; }
 
     std::uint64_t fixes = 0;
     std::uint64_t satellites = 0;
     float latitude = 0;
+    float longitude = 0;
 };
 
 // The receiver's whole way: processData of each second's bytes on the port
@@ -102,6 +111,7 @@ public:
 void BM_Receiver(benchmark::State& state) {
     const DayLog& day = dayLog();
     std::uint64_t fixes = 0;
+    bool endsRight = false;
     for (auto _ : state) {
         os::ManualTickSource ticks(100000);
         const os::ScopedTickSource tickScope(ticks);
@@ -132,13 +142,15 @@ void BM_Receiver(benchmark::State& state) {
         static constexpr std::uint8_t kLineEnd[] = {'\r', '\n'};
         receiver->processData(kLineEnd, sizeof kLineEnd);
         application.deliver();
-        benchmark::DoNotOptimize(listener.latitude);
         fixes = listener.fixes;
+        endsRight = std::fabs(listener.latitude - day.lastLatitude) < 1e-5 &&
+                    std::fabs(listener.longitude - day.lastLongitude) < 1e-5;
         hub.disconnect();
         hub.removeListener(&listener);
         hub.detachSources();
     }
     if (fixes != kDaySeconds) state.SkipWithError("the receiver did not deliver a fix for every second");
+    if (!endsRight) state.SkipWithError("the last fix is not where the day ends");
     state.counters["fixes"] = static_cast<double>(fixes);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * day.text.size()));
 }

@@ -205,7 +205,7 @@ TEST(TrajectorySimulator, NmeaLogFileHoldsTheText) {
 }
 
 // The frames of a SiRF stream, each checked as the receiver checks it.
-std::vector<std::vector<std::uint8_t>> splitSirfFrames(const std::vector<std::uint8_t>& bytes) {
+std::vector<std::vector<std::uint8_t>> driveSirfFrames(const std::vector<std::uint8_t>& bytes) {
     std::vector<std::vector<std::uint8_t>> payloads;
     std::size_t at = 0;
     while (at < bytes.size()) {
@@ -227,7 +227,7 @@ std::vector<std::vector<std::uint8_t>> splitSirfFrames(const std::vector<std::ui
     return payloads;
 }
 
-std::int64_t sirfField(const std::vector<std::uint8_t>& p, std::size_t at, int bytes, bool isSigned) {
+std::int64_t driveSirfField(const std::vector<std::uint8_t>& p, std::size_t at, int bytes, bool isSigned) {
     std::uint64_t value = 0;
     for (int i = 0; i < bytes; ++i) value = value << 8 | p[at + static_cast<std::size_t>(i)];
     if (isSigned && (value >> (bytes * 8 - 1)) != 0)
@@ -237,7 +237,7 @@ std::int64_t sirfField(const std::vector<std::uint8_t>& p, std::size_t at, int b
 
 TEST(TrajectorySimulator, SirfFramesCarryTheDrive) {
     const std::vector<DriveSample> drive = simulateDrive();
-    const std::vector<std::vector<std::uint8_t>> frames = splitSirfFrames(sirfStream(drive));
+    const std::vector<std::vector<std::uint8_t>> frames = driveSirfFrames(sirfStream(drive));
     ASSERT_EQ(frames.size(), 2 * drive.size());
     const os::DateTime weekZero = os::DateTime::fromFields(1999, 8, 22, 0, 0, 0, 0, true);
     for (std::size_t i = 0; i < drive.size(); ++i) {
@@ -249,8 +249,8 @@ TEST(TrajectorySimulator, SirfFramesCarryTheDrive) {
         ASSERT_EQ(navigation[0], 2);
         ASSERT_EQ(tracker[0], 4);
 
-        const std::int64_t week = sirfField(navigation, 22, 2, false);
-        const std::int64_t timeOfWeek = sirfField(navigation, 24, 4, false);
+        const std::int64_t week = driveSirfField(navigation, 22, 2, false);
+        const std::int64_t timeOfWeek = driveSirfField(navigation, 24, 4, false);
         EXPECT_EQ(os::TimeStamp::diffMs(s.time, weekZero), week * 604800000 + timeOfWeek * 10);
         EXPECT_EQ(navigation[19] & 7, 4);
         EXPECT_NEAR(navigation[20] * 0.2, s.hdop, 1e-9);
@@ -259,14 +259,14 @@ TEST(TrajectorySimulator, SirfFramesCarryTheDrive) {
         // The position to the metre, the velocity to its 1/8 m/s steps, and
         // the velocity pointing the way the drive goes.
         const Ecef expected = geodeticToEcef(s.latitude, s.longitude, s.ellipsoidHeight());
-        const Ecef position{static_cast<double>(sirfField(navigation, 1, 4, true)),
-                            static_cast<double>(sirfField(navigation, 5, 4, true)),
-                            static_cast<double>(sirfField(navigation, 9, 4, true))};
+        const Ecef position{static_cast<double>(driveSirfField(navigation, 1, 4, true)),
+                            static_cast<double>(driveSirfField(navigation, 5, 4, true)),
+                            static_cast<double>(driveSirfField(navigation, 9, 4, true))};
         const Ecef offset = driveMinus(position, expected);
         EXPECT_LE(std::sqrt(driveDot(offset, offset)), 0.87);
-        const Ecef velocity{sirfField(navigation, 13, 2, true) / 8.0,
-                            sirfField(navigation, 15, 2, true) / 8.0,
-                            sirfField(navigation, 17, 2, true) / 8.0};
+        const Ecef velocity{driveSirfField(navigation, 13, 2, true) / 8.0,
+                            driveSirfField(navigation, 15, 2, true) / 8.0,
+                            driveSirfField(navigation, 17, 2, true) / 8.0};
         const double metresPerSecond = std::hypot(s.speed / 3.6, s.verticalSpeed);
         EXPECT_NEAR(std::sqrt(driveDot(velocity, velocity)), metresPerSecond, 0.11);
         EXPECT_NEAR(driveDot(velocity, driveCourse(s)), s.speed / 3.6, 0.11);
@@ -285,20 +285,20 @@ TEST(TrajectorySimulator, SirfFramesCarryTheDrive) {
 }
 
 // One line of the log, split at its time stamp.
-struct AndroidLine {
+struct DriveAndroidLine {
     int hour = -1, minute = -1, second = -1, millisecond = -1;
     std::string payload;
 };
 
-std::vector<AndroidLine> androidLines(const std::string& log) {
-    std::vector<AndroidLine> lines;
+std::vector<DriveAndroidLine> driveAndroidLines(const std::string& log) {
+    std::vector<DriveAndroidLine> lines;
     std::size_t at = 0;
     while (at < log.size()) {
         const std::size_t end = log.find("\r\n", at);
         EXPECT_NE(end, std::string::npos) << "a line without CR LF at " << at;
         if (end == std::string::npos) break;
         const std::string line = log.substr(at, end - at);
-        AndroidLine parsed;
+        DriveAndroidLine parsed;
         int used = 0;
         EXPECT_EQ(std::sscanf(line.c_str(), "%2d:%2d:%2d@%3d> %n", &parsed.hour, &parsed.minute,
                               &parsed.second, &parsed.millisecond, &used),
@@ -335,7 +335,7 @@ TEST(TrajectorySimulator, AndroidLogHasTheReadersShapes) {
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(static_cast<int>(form.form));
-        const std::vector<AndroidLine> lines = androidLines(androidLog(drive, form.form));
+        const std::vector<DriveAndroidLine> lines = driveAndroidLines(androidLog(drive, form.form));
         ASSERT_GE(lines.size(), 4u);
         EXPECT_EQ(lines[2].payload, "Today: 14 June 2026");
 
@@ -343,7 +343,7 @@ TEST(TrajectorySimulator, AndroidLogHasTheReadersShapes) {
         for (const DriveSample& s : drive) {
             SCOPED_TRACE(s.time.second);
             ASSERT_LT(at, lines.size());
-            const AndroidLine& position = lines[at++];
+            const DriveAndroidLine& position = lines[at++];
             EXPECT_EQ(position.hour, s.time.hour);
             EXPECT_EQ(position.second, s.time.second);
             EXPECT_EQ(position.millisecond, 0);
