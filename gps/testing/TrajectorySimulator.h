@@ -50,10 +50,13 @@ struct DriveSample {
 struct DriveOptions {
     std::uint32_t seed = 1;
     std::uint32_t seconds = 220;  // one pass of the script
+    // UTC; the default pass crosses midnight 210 s in, so that every decoder
+    // meets the change of date.
     os::DateTime start = os::DateTime::fromFields(2026, 6, 14, 23, 56, 30, 0, true);
+    // Where the drive starts, in degrees.
     double latitude = 47.4979;
     double longitude = 19.0402;
-    double altitude = 110;
+    double altitude = 110;  // metres above mean sea level
 };
 
 // The seconds of one pass of the script.
