@@ -98,9 +98,11 @@ std::vector<SimulatedSatellite> skyAt(const std::vector<SkySatellite>& sky, std:
     return satellites;
 }
 
+// Into [0, 360): a tiny negative angle plus 360 rounds to 360 itself.
 double wrapDegrees(double degrees) {
-    const double wrapped = std::fmod(degrees, 360.0);
-    return wrapped < 0 ? wrapped + 360.0 : wrapped;
+    double wrapped = std::fmod(degrees, 360.0);
+    if (wrapped < 0) wrapped += 360.0;
+    return wrapped < 360.0 ? wrapped : 0.0;
 }
 
 std::string nmeaGga(const DriveSample& s) {
