@@ -31,6 +31,10 @@ packages=(
   # the small extracts its tests import: osmnx's documentation ships two street
   # extracts, osmium-tool's examples a boundary without roads
   libosmium2-dev python-osmnx-doc osmium-tool
+  # GPS input, test-only judges: GPSBabel writes NMEA from GPX tracks that the
+  # NMEA receiver must read back, and gpsd's gpsdecode is the decoder the NMEA
+  # decoding bench measures beside ours
+  gpsbabel gpsd-clients
   # the end-to-end run: a real X server without a screen, its cookie tool
   # (only recommended by xvfb, and recommends are not installed) and X input
   xvfb xauth xdotool
