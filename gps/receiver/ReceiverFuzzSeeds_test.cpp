@@ -23,12 +23,12 @@ namespace {
 
 // Complete fixes, position updates, and the satellites of the last report
 // (-1: none).
-using SeedOutcome = std::tuple<std::size_t, std::size_t, int>;
+using ReceiverSeedOutcome = std::tuple<std::size_t, std::size_t, int>;
 
-std::map<std::string, SeedOutcome> readReceiverSeeds(const char* target,
-                                                     std::unique_ptr<GpsReceiver> (*create)()) {
+std::map<std::string, ReceiverSeedOutcome> readReceiverSeeds(const char* target,
+                                                             std::unique_ptr<GpsReceiver> (*create)()) {
     const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path() / "testdata" / target;
-    std::map<std::string, SeedOutcome> read;
+    std::map<std::string, ReceiverSeedOutcome> read;
     for (const auto& file : std::filesystem::directory_iterator(folder)) {
         std::ifstream in(file.path(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -50,7 +50,7 @@ std::map<std::string, SeedOutcome> readReceiverSeeds(const char* target,
 }
 
 TEST(ReceiverFuzzSeeds, NmeaSeedsGiveWhatTheirNamesSay) {
-    const std::map<std::string, SeedOutcome> expected = {
+    const std::map<std::string, ReceiverSeedOutcome> expected = {
         // Four epochs: the fourth waits for a successor.
         {"drive_one_chunk", {3, 4, 3}},
         {"drive_in_pieces", {3, 4, 3}},
@@ -66,7 +66,7 @@ TEST(ReceiverFuzzSeeds, NmeaSeedsGiveWhatTheirNamesSay) {
 }
 
 TEST(ReceiverFuzzSeeds, SirfSeedsGiveWhatTheirNamesSay) {
-    const std::map<std::string, SeedOutcome> expected = {
+    const std::map<std::string, ReceiverSeedOutcome> expected = {
         {"navigation_one_chunk", {3, 0, 3}},
         {"navigation_in_pieces", {3, 0, 3}},
         {"detect_only", {0, 0, -1}},

@@ -15,28 +15,28 @@ using app::GpsFix;
 
 namespace {
 
-constexpr std::uint8_t kNavigationData = 2;
-constexpr std::uint8_t kTrackerData = 4;
+constexpr std::uint8_t kSirfNavigationData = 2;
+constexpr std::uint8_t kSirfTrackerData = 4;
 // Message 2 is read up to its satellite count at offset 28.
-constexpr std::uint32_t kNavigationLength = 29;
-constexpr std::uint32_t kTrackerChannels = 8;  // the first channel's offset
-constexpr std::uint32_t kTrackerChannelSize = 15;
+constexpr std::uint32_t kSirfNavigationLength = 29;
+constexpr std::uint32_t kSirfFirstChannel = 8;  // offset of the first channel
+constexpr std::uint32_t kSirfTrackerChannelSize = 15;
 
 // WGS-84: semi-axes, first eccentricity squared, and the two products of
 // Bowring's formula (b e'^2 and a e^2).
-constexpr double kSemiMajor = 6378137.0;
-constexpr double kSemiMinor = 6356752.314245179;
-constexpr double kEccentricity2 = 0.00669437999014133;
-constexpr double kBEPrime2 = 42841.31151331382;
-constexpr double kAE2 = 42697.672707180056;
+constexpr double kSirfSemiMajor = 6378137.0;
+constexpr double kSirfSemiMinor = 6356752.314245179;
+constexpr double kSirfEccentricity2 = 0.00669437999014133;
+constexpr double kSirfBEPrime2 = 42841.31151331382;
+constexpr double kSirfAE2 = 42697.672707180056;
 // The receiver's own degree factors, not 180/pi: positions and headings
 // keep the values its users always saw.
-constexpr double kRadiansToDegrees = 57.29577791868204;
-constexpr float kHeadingDegrees = 57.2957763671875f;
+constexpr double kSirfRadiansToDegrees = 57.29577791868204;
+constexpr float kSirfHeadingDegrees = 57.2957763671875f;
 
 // 1999-08-22 00:00:00 UTC, the start of the week count.
 constexpr std::int64_t kSirfWeekZero = 935280000;
-constexpr std::int64_t kSecondsPerWeek = 604800;
+constexpr std::int64_t kSirfSecondsPerWeek = 604800;
 
 std::int32_t sirfInt32(const std::uint8_t* p) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) << 24 |
@@ -155,16 +155,16 @@ bool SirfReceiver::frameByte(std::uint8_t byte) {
 void SirfReceiver::dispatch(const std::uint8_t* payload, std::uint32_t length) {
     // The receiver search only needs accepted frames.
     if (length == 0 || detectOnly()) return;
-    if (payload[0] == kNavigationData) {
+    if (payload[0] == kSirfNavigationData) {
         decodeNavigation(payload, length);
-    } else if (payload[0] == kTrackerData) {
+    } else if (payload[0] == kSirfTrackerData) {
         decodeTracker(payload, length);
     }
 }
 
 void SirfReceiver::decodeNavigation(const std::uint8_t* payload, std::uint32_t length) {
     // A message too short for its fields is no navigation data.
-    if (length < kNavigationLength) return;
+    if (length < kSirfNavigationLength) return;
     const std::uint32_t positionMode = payload[19] & 7u;
     if (positionMode == 0) {
         reportFix(GpsFix::empty(), kCompleteFix);
@@ -175,7 +175,7 @@ void SirfReceiver::decodeNavigation(const std::uint8_t* payload, std::uint32_t l
     fix.flags |= GpsFix::FIX_MODE;
 
     const std::uint32_t timeOfWeek = sirfUInt32(payload + 24);
-    const std::int64_t seconds = kSirfWeekZero + sirfUInt16(payload + 22) * kSecondsPerWeek +
+    const std::int64_t seconds = kSirfWeekZero + sirfUInt16(payload + 22) * kSirfSecondsPerWeek +
                                  static_cast<std::int64_t>(timeOfWeek / 100);
     // A week or time of week so large that the date lies past the range of
     // a date (2106) gives no time.
@@ -190,16 +190,16 @@ void SirfReceiver::decodeNavigation(const std::uint8_t* payload, std::uint32_t l
     const double z = sirfInt32(payload + 9);
     const double p = std::hypot(x, y);
     const double lambda = std::atan2(y, x);
-    const double theta = std::atan2(z * kSemiMajor, p * kSemiMinor);
+    const double theta = std::atan2(z * kSirfSemiMajor, p * kSirfSemiMinor);
     const double sinTheta = std::sin(theta);
     const double cosTheta = std::cos(theta);
-    const double phi =
-        std::atan2(z + kBEPrime2 * sinTheta * sinTheta * sinTheta, p - kAE2 * cosTheta * cosTheta * cosTheta);
+    const double phi = std::atan2(z + kSirfBEPrime2 * sinTheta * sinTheta * sinTheta,
+                                  p - kSirfAE2 * cosTheta * cosTheta * cosTheta);
     const double sinPhi = std::sin(phi);
     const double cosPhi = std::cos(phi);
-    const double n = kSemiMajor / std::sqrt(1.0 - kEccentricity2 * sinPhi * sinPhi);
-    fix.longitude = static_cast<float>(lambda * kRadiansToDegrees);
-    fix.latitude = static_cast<float>(phi * kRadiansToDegrees);
+    const double n = kSirfSemiMajor / std::sqrt(1.0 - kSirfEccentricity2 * sinPhi * sinPhi);
+    fix.longitude = static_cast<float>(lambda * kSirfRadiansToDegrees);
+    fix.latitude = static_cast<float>(phi * kSirfRadiansToDegrees);
     fix.geoidSeparation = geoidSeparation(fix.latitude, fix.longitude);
     fix.altitude = static_cast<float>((p / cosPhi - n) - fix.geoidSeparation);
 
@@ -217,7 +217,7 @@ void SirfReceiver::decodeNavigation(const std::uint8_t* payload, std::uint32_t l
     fix.verticalSpeed = static_cast<float>(horizontal * cosPhi + vz * sinPhi);
     const float north = static_cast<float>(vz * cosPhi - horizontal * sinPhi);
     const float east = static_cast<float>(vy * cosLambda - vx * sinLambda);
-    fix.heading = std::atan2(east, north) * kHeadingDegrees;
+    fix.heading = std::atan2(east, north) * kSirfHeadingDegrees;
     if (fix.heading < 0) fix.heading += 360.0f;
 
     fix.hdop = static_cast<float>(payload[20] * 0.2);
@@ -229,12 +229,12 @@ void SirfReceiver::decodeNavigation(const std::uint8_t* payload, std::uint32_t l
 }
 
 void SirfReceiver::decodeTracker(const std::uint8_t* payload, std::uint32_t length) {
-    if (length < kTrackerChannels) return;
+    if (length < kSirfFirstChannel) return;
     const std::uint32_t channels = payload[7];
     for (std::uint32_t i = 0; i < channels; ++i) {
-        const std::uint32_t offset = kTrackerChannels + i * kTrackerChannelSize;
+        const std::uint32_t offset = kSirfFirstChannel + i * kSirfTrackerChannelSize;
         // Channels the frame does not hold whole are not there.
-        if (offset + kTrackerChannelSize > length) break;
+        if (offset + kSirfTrackerChannelSize > length) break;
         const std::uint8_t* channel = payload + offset;
         if (channel[0] == 0) break;
         app::SatelliteInfo info;

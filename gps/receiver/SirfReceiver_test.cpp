@@ -21,7 +21,7 @@ using app::SatelliteInfo;
 using testing::Ecef;
 using testing::ReceiverHarness;
 using testing::SirfNavigation;
-using Bytes = std::vector<std::uint8_t>;
+using SirfBytes = std::vector<std::uint8_t>;
 
 // A SiRF receiver opened on the harness's port.
 struct SirfRig {
@@ -44,15 +44,15 @@ SirfNavigation sirfNavigationAt(const Ecef& position) {
     return message;
 }
 
-Bytes sirfJoin(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+SirfBytes sirfJoin(std::initializer_list<SirfBytes> parts) {
+    SirfBytes all;
+    for (const SirfBytes& part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
 // A frame of the given payload whose checksum or end is spoilt.
-Bytes sirfSpoilt(const Bytes& payload, bool checksum, bool end) {
-    Bytes frame = testing::sirfFrame(payload);
+SirfBytes sirfSpoilt(const SirfBytes& payload, bool checksum, bool end) {
+    SirfBytes frame = testing::sirfFrame(payload);
     if (checksum) frame[frame.size() - 3] ^= 1;
     if (end) frame[frame.size() - 1] = 0xB2;
     return frame;
@@ -79,10 +79,10 @@ TEST(SirfReceiver, OpenConfiguresThePortAndLogsAFailedPurge) {
 }
 
 TEST(SirfReceiver, FramesAreFoundAfterAnyLeadingBytes) {
-    const Bytes frame = testing::sirfFrame(Bytes{0x29, 1, 2, 3});  // an id nobody decodes
+    const SirfBytes frame = testing::sirfFrame(SirfBytes{0x29, 1, 2, 3});  // an id nobody decodes
     struct LeadCase {
         const char* name;
-        Bytes lead;
+        SirfBytes lead;
     };
     const LeadCase cases[] = {
         {"none", {}},
@@ -100,22 +100,23 @@ TEST(SirfReceiver, FramesAreFoundAfterAnyLeadingBytes) {
     }
     // A frame of length 0 with checksum 0 is a frame.
     SirfRig s;
-    EXPECT_EQ(s.rig.feed(Bytes{0xA0, 0xA2, 0x00, 0x00, 0x00, 0x00, 0xB0, 0xB3}), 1);
+    EXPECT_EQ(s.rig.feed(SirfBytes{0xA0, 0xA2, 0x00, 0x00, 0x00, 0x00, 0xB0, 0xB3}), 1);
     s.rig.deliver();
     EXPECT_TRUE(s.rig.everything.fixes.empty());
 }
 
 TEST(SirfReceiver, SpoiltFramesAreDiscardedWithoutRescanningTheirBytes) {
-    const Bytes good = testing::sirfNavigationFrame(sirfNavigationAt(testing::geodeticToEcef(10, 20, 30)));
+    const SirfBytes good =
+        testing::sirfNavigationFrame(sirfNavigationAt(testing::geodeticToEcef(10, 20, 30)));
     struct SpoiltCase {
         const char* name;
-        Bytes bytes;
+        SirfBytes bytes;
         std::int32_t result;
     };
     const SpoiltCase cases[] = {
-        {"bad checksum", sirfSpoilt(Bytes{0x29, 1, 2, 3}, true, false), 0},
-        {"bad end", sirfSpoilt(Bytes{0x29, 1, 2, 3}, false, true), 0},
-        {"then a good one", sirfJoin({sirfSpoilt(Bytes{0x29, 1, 2, 3}, true, false), good}), 1},
+        {"bad checksum", sirfSpoilt(SirfBytes{0x29, 1, 2, 3}, true, false), 0},
+        {"bad end", sirfSpoilt(SirfBytes{0x29, 1, 2, 3}, false, true), 0},
+        {"then a good one", sirfJoin({sirfSpoilt(SirfBytes{0x29, 1, 2, 3}, true, false), good}), 1},
         // A good frame carried as the payload of a spoilt one stays unseen.
         {"hidden in a bad checksum", sirfSpoilt(good, true, false), 0},
         {"hidden before a bad end", sirfSpoilt(good, false, true), 0},
@@ -131,10 +132,12 @@ TEST(SirfReceiver, SpoiltFramesAreDiscardedWithoutRescanningTheirBytes) {
 TEST(SirfReceiver, FrameSplitAtAnyByteIsAcceptedWithItsLastByte) {
     SirfRig s;
     ReceiverHarness& h = s.rig;
-    const Bytes frame = testing::sirfNavigationFrame(sirfNavigationAt(testing::geodeticToEcef(48, 11, 500)));
+    const SirfBytes frame =
+        testing::sirfNavigationFrame(sirfNavigationAt(testing::geodeticToEcef(48, 11, 500)));
     for (std::size_t cut = 1; cut < frame.size(); ++cut) {
-        EXPECT_EQ(h.feed(Bytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(cut))), 0) << cut;
-        EXPECT_EQ(h.feed(Bytes(frame.begin() + static_cast<std::ptrdiff_t>(cut), frame.end())), 1) << cut;
+        EXPECT_EQ(h.feed(SirfBytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(cut))), 0)
+            << cut;
+        EXPECT_EQ(h.feed(SirfBytes(frame.begin() + static_cast<std::ptrdiff_t>(cut), frame.end())), 1) << cut;
     }
     h.deliver();
     EXPECT_EQ(h.complete.fixes.size(), frame.size() - 1);
@@ -143,17 +146,17 @@ TEST(SirfReceiver, FrameSplitAtAnyByteIsAcceptedWithItsLastByte) {
 TEST(SirfReceiver, OnlyAcceptedFramesHoldOffTheSilence) {
     SirfRig s;
     ReceiverHarness& h = s.rig;
-    const Bytes good = testing::sirfFrame(Bytes{0x29});
+    const SirfBytes good = testing::sirfFrame(SirfBytes{0x29});
     h.advance(4000);
     EXPECT_EQ(h.feed(good), 1);
     h.advance(4000);
-    EXPECT_EQ(h.feed(sirfSpoilt(Bytes{0x29}, false, true)), 0);
+    EXPECT_EQ(h.feed(sirfSpoilt(SirfBytes{0x29}, false, true)), 0);
     h.advance(1000);
     EXPECT_EQ(h.feedNothing(), 0);  // 5000 ms since the good frame
     h.advance(1);
-    // Bytes keep coming, even a frame's beginning, but no frame: lost, and
+    // SirfBytes keep coming, even a frame's beginning, but no frame: lost, and
     // the framer starts afresh.
-    EXPECT_EQ(h.feed(Bytes(good.begin(), good.begin() + 3)), 2);
+    EXPECT_EQ(h.feed(SirfBytes(good.begin(), good.begin() + 3)), 2);
     EXPECT_EQ(s.receiver().frameState(), SirfReceiver::kStart);
     EXPECT_EQ(s.receiver().frameCount(), 0u);
     EXPECT_EQ(h.feedNothing(), 2);
@@ -370,8 +373,8 @@ TEST(SirfReceiver, ShortMessagesAndDetectOnlyReportNothing) {
     ReceiverHarness& h = s.rig;
     // Message 2 cut before its satellite count, message 4 before its first
     // channel's end.
-    EXPECT_EQ(h.feed(testing::sirfFrame(Bytes(28, 0x02))), 1);
-    EXPECT_EQ(h.feed(testing::sirfFrame(Bytes{0x04, 0, 0, 0, 0, 0, 0, 1, 5, 10, 10})), 1);
+    EXPECT_EQ(h.feed(testing::sirfFrame(SirfBytes(28, 0x02))), 1);
+    EXPECT_EQ(h.feed(testing::sirfFrame(SirfBytes{0x04, 0, 0, 0, 0, 0, 0, 1, 5, 10, 10})), 1);
     h.receiver->setDetectOnly(true);
     EXPECT_EQ(h.feed(testing::sirfNavigationFrame(sirfNavigationAt(testing::geodeticToEcef(1, 2, 3)))), 1);
     testing::SirfTracker tracker;
