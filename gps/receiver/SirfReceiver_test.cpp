@@ -61,11 +61,8 @@ SirfBytes sirfSpoilt(const SirfBytes& payload, bool checksum, bool end) {
 TEST(SirfReceiver, OpenConfiguresThePortAndLogsAFailedPurge) {
     SirfRig s;
     ReceiverHarness& h = s.rig;
-    ASSERT_EQ(h.port.formats.size(), 1u);
-    EXPECT_EQ(h.port.formats[0].bitRate, 4800u);
-    EXPECT_EQ(h.port.formats[0].dataBits, 8u);
-    EXPECT_EQ(h.port.formats[0].parity, 0u);
-    EXPECT_EQ(h.port.formats[0].stopBits, 0u);
+    // 4800 bits per second, 8 data bits, no parity, one stop bit.
+    EXPECT_EQ(h.port.formats, (std::vector<testing::RecordingSerialPort::DataFormat>{{4800, 8, 0, 0}}));
     EXPECT_EQ(h.port.purges, 1u);
     EXPECT_TRUE(h.port.queueSizes.empty());
 
