@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets that read text, catalogues,
-archives, settings, skin files, paths, hand-over records, exchange-file fields, the skin image index cache, lane picture names, NMEA-0183 sentences and Android GPS logs: small valid files and damaged forms of them,
+archives, settings, skin files, paths, hand-over records, exchange-file fields, the skin image index cache, lane picture names, NMEA-0183 sentences, Android GPS logs and the receivers' byte streams (NMEA-0183 and SiRF binary): small valid files and damaged forms of them,
 so that a short fuzz run starts from inputs that reach deep into each reader.
 
 Usage: python3 tools/make_fuzz_seeds.py   (from anywhere; rewrites the seeds it owns)
 """
 import io
+import math
 import os
 import struct
 import zipfile
@@ -31,6 +32,8 @@ FOLDERS = {
     "lanename_fuzz": "app/route",
     "nmeaparser_fuzz": "gps",
     "androidgpslog_fuzz": "gps/android",
+    "nmeareceiver_fuzz": "gps/receiver",
+    "sirfreceiver_fuzz": "gps/receiver",
 }
 
 
@@ -725,6 +728,106 @@ def android_log_inputs():
     write("androidgpslog_fuzz", "start_half", bytes([10 << 3]) + skip.encode("ascii"))
 
 
+# --- Receiver byte streams -------------------------------------------------------
+# The first byte: bit 0 detect-only, the other bits seed the chunk cuts (0: one
+# chunk).  The first byte of every chunk moves the receiver's clock.
+
+def nmea_epoch(time, valid=True, date="070524", lat="4807.038,N", lon="01131.000,E"):
+    status = "A" if valid else "V"
+    return "".join(nmea(p) for p in [
+        "GPGGA,%s,%s,%s,1,08,0.9,545.4,M,46.9,M,," % (time, lat, lon),
+        "GPGSA,A,3,05,12,,,,,,,,,,,1.8,1.0,1.5",
+        "GPGSV,1,1,03,05,40,083,46,12,17,308,41,20,07,344,39",
+        "GPRMC,%s,%s,%s,%s,022.4,084.4,%s,003.1,W,A" % (time, status, lat, lon, date),
+    ])
+
+
+def nmea_receiver_inputs():
+    drive = "".join(nmea_epoch(t) for t in ["101500", "101501", "101502", "101503"])
+    write("nmeareceiver_fuzz", "drive_one_chunk", b"\x00" + drive.encode("ascii"))
+    write("nmeareceiver_fuzz", "drive_in_pieces", b"\x2a" + drive.encode("ascii"))
+    write("nmeareceiver_fuzz", "detect_only", b"\x01" + drive.encode("ascii"))
+    invalid = nmea_epoch("120000") + "".join(nmea_epoch("12000%d" % k, valid=False) for k in range(1, 4))
+    write("nmeareceiver_fuzz", "invalid_epochs", b"\x00" + invalid.encode("ascii"))
+    midnight = nmea_epoch("235959", date="311223") + "".join(nmea(p) for p in [
+        "GPGGA,000000.50,4807.038,N,01131.000,E,2,08,0.9,545.4,M,46.9,M,1.2,0042",
+        "GPGGA,000001,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
+    ])
+    write("nmeareceiver_fuzz", "midnight", b"\x00" + midnight.encode("ascii"))
+    multi = "".join(nmea(p) for p in [
+        "GNGGA,000001,5130.000,N,00007.000,W,2,14,0.7,35.0,M,47.0,M,1.2,0042",
+        "GNGSA,A,3,05,70,201,301,193,,,,,,,,1.4,0.7,1.2",
+        "GPGSV,2,1,05,05,40,083,46,12,17,308,41,20,07,344,39,24,10,100,30",
+        "GPGSV,2,2,05,25,,120,",
+        "GLGSV,1,1,02,70,45,120,40,71,10,300,",
+        "BDGSV,1,1,01,201,60,045,38",
+        "GAGSV,1,1,01,301,30,270,33",
+        "QZGSV,1,1,01,193,80,000,45",
+        "GNRMC,000001,A,5130.000,N,00007.000,W,0.0,,010180,,,D",
+        "GNGLL,5130.000,N,00007.000,W,000002,A,D",
+    ])
+    write("nmeareceiver_fuzz", "multi_gnss", b"\x00" + multi.encode("ascii"))
+    marine = "".join(nmea(p) for p in [
+        "GPGGA,080000,,,,,1,05,1.1,,,,,,",
+        "HCHDG,98.3,0.0,E,12.6,W",
+        "SDDPT,10.5,0.5,100",
+        "SDDBT,34.4,f,10.5,M,5.7,F",
+        "YXMTW,17.5,C",
+        "RTMMF,4807.038,N,01131.000,E,90.0,12.5",
+        "PGRMZ,246,f,3",
+        "PGRME,15.0,M,45.0,M,25.0,M",
+        "GPGGA,080001,,,,,1,05,1.1,,,,,,",
+    ])
+    write("nmeareceiver_fuzz", "marine", b"\x00" + marine.encode("ascii"))
+    garbage = "garbage \x01\x02\xff$GPGGA,1235" + nmea_epoch("090000")[5:] + nmea_epoch("090001")
+    write("nmeareceiver_fuzz", "garbage", b"\x00" + garbage.encode("latin-1"))
+
+
+def sirf_frame(payload):
+    checksum = sum(payload) & 0x7FFF
+    return b"\xa0\xa2" + struct.pack(">H", len(payload) & 0x7FFF) + payload + \
+        struct.pack(">H", checksum) + b"\xb0\xb3"
+
+
+def sirf_navigation(lat, lon, height, mode=4, week=1292, tow=12345678, velocity=(0, 0, 8)):
+    a = 6378137.0
+    e2 = 0.00669437999014133
+    phi = math.radians(lat)
+    lam = math.radians(lon)
+    n = a / math.sqrt(1 - e2 * math.sin(phi) ** 2)
+    x = (n + height) * math.cos(phi) * math.cos(lam)
+    y = (n + height) * math.cos(phi) * math.sin(lam)
+    z = (n * (1 - e2) + height) * math.sin(phi)
+    return bytes([2]) + struct.pack(">iiihhhBBBHIB", round(x), round(y), round(z), *velocity,
+                                    mode, 5, 0, week, tow, 9) + bytes(range(1, 13))
+
+
+def sirf_tracker(satellites):
+    payload = bytes([4]) + struct.pack(">HIB", 1292, 12345678, len(satellites))
+    for prn, state in satellites:
+        payload += bytes([prn, 60, 90, 0xBF, state]) + bytes([40 + k for k in range(10)])
+    return payload
+
+
+def sirf_inputs():
+    frames = [sirf_frame(sirf_navigation(48.1 + k * 0.001, 11.5, 540, tow=12345678 + 100 * k)) for k in range(3)]
+    tracker = sirf_frame(sirf_tracker([(5, 0x81), (12, 0x80), (70, 0x81), (0, 0), (20, 0x81)]))
+    stream = b"".join(frames) + tracker
+    write("sirfreceiver_fuzz", "navigation_one_chunk", b"\x00" + stream)
+    write("sirfreceiver_fuzz", "navigation_in_pieces", b"\x2a" + stream)
+    write("sirfreceiver_fuzz", "detect_only", b"\x01" + stream)
+    modes = b"".join(sirf_frame(sirf_navigation(-33.9, 151.2, 58, mode=m)) for m in [0, 1, 5, 7, 0x86])
+    write("sirfreceiver_fuzz", "modes", b"\x00" + modes)
+    good = sirf_frame(sirf_navigation(0, 0, 0))
+    bad_checksum = bytearray(sirf_frame(b"\x29\x01\x02"))
+    bad_checksum[-3] ^= 1
+    bad_end = sirf_frame(b"\x29\x01\x02")[:-1] + b"\xb2"
+    damaged = (b"\x00\xb0\xb3\xa0" + bytes(bad_checksum) + bad_end + b"\xa0\xa2\x07\xf8" +
+               b"\xa0" + good + sirf_frame(b"") + sirf_frame(b"\x02\x00\x01") +
+               sirf_frame(b"\x04\x00\x00\x00\x00\x00\x00\x05\x01"))
+    write("sirfreceiver_fuzz", "damaged", b"\x00" + damaged)
+
+
 if __name__ == "__main__":
     catalogues()
     archives()
@@ -741,3 +844,5 @@ if __name__ == "__main__":
     lane_names()
     nmea_inputs()
     android_log_inputs()
+    nmea_receiver_inputs()
+    sirf_inputs()

@@ -1,7 +1,6 @@
 #include "gps/receiver/NmeaFixHandler.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "base/system/Clock.h"
@@ -14,14 +13,14 @@ using app::GpsFix;
 
 namespace {
 
-constexpr std::uint32_t kEpochPositionBits = GpsFix::FIX_TIME | GpsFix::FIX_POSITION |
-                                             GpsFix::FIX_HORIZONTAL_ERROR | GpsFix::FIX_ALTITUDE |
-                                             GpsFix::FIX_VERTICAL_ERROR | GpsFix::FIX_HDOP | GpsFix::FIX_VDOP;
-static_assert(kEpochPositionBits == 0x301F);
+constexpr std::uint32_t kNmeaEpochPositionBits =
+    GpsFix::FIX_TIME | GpsFix::FIX_POSITION | GpsFix::FIX_HORIZONTAL_ERROR | GpsFix::FIX_ALTITUDE |
+    GpsFix::FIX_VERTICAL_ERROR | GpsFix::FIX_HDOP | GpsFix::FIX_VDOP;
+static_assert(kNmeaEpochPositionBits == 0x301F);
 
-constexpr double kKnotsToKmh = 1.852;
-constexpr double kFeetToMetres = 0.3048;
-constexpr std::int32_t kOtherSystem = NmeaFixHandler::kSystemCount - 1;
+constexpr double kNmeaKnotsToKmh = 1.852;
+constexpr double kNmeaFeetToMetres = 0.3048;
+constexpr std::int32_t kNmeaOtherSystem = NmeaFixHandler::kSystemCount - 1;
 
 struct NmeaSatelliteSystem {
     const char* talker;
@@ -41,17 +40,17 @@ constexpr NmeaSatelliteSystem kNmeaSystems[NmeaFixHandler::kSystemCount] = {
 };
 
 std::int32_t nmeaSystemOfTalker(const GpsFixedText& talker) {
-    for (std::int32_t i = 0; i < kOtherSystem; ++i) {
+    for (std::int32_t i = 0; i < kNmeaOtherSystem; ++i) {
         if (talker.compare(kNmeaSystems[i].talker, 2) == 0) return i;
     }
-    return kOtherSystem;
+    return kNmeaOtherSystem;
 }
 
 std::int32_t nmeaSystemOfSatellite(std::uint32_t number) {
-    for (std::int32_t i = 0; i < kOtherSystem; ++i) {
+    for (std::int32_t i = 0; i < kNmeaOtherSystem; ++i) {
         if (number >= kNmeaSystems[i].first && number <= kNmeaSystems[i].last) return i;
     }
-    return kOtherSystem;
+    return kNmeaOtherSystem;
 }
 
 // Sentence values are doubles of any size; the fix holds floats, and a value
@@ -63,7 +62,7 @@ float nmeaFloat(double value) {
     return static_cast<float>(value);
 }
 
-bool isTimeOfDay(const NmeaTime& time) {
+bool nmeaIsTimeOfDay(const NmeaTime& time) {
     // 60 seconds and a fraction is a leap second.
     return time.hour < 24 && time.minute < 60 && time.seconds >= 0 && time.seconds < 61;
 }
@@ -117,7 +116,7 @@ void NmeaFixHandler::publish() {
     if (hasMode && epochFix_.has(GpsFix::FIX_TIME)) knownDate_ = epoch.time;
     // Without a fix the receiver's position, time and errors of the epoch
     // are not to be trusted.
-    if (!hasMode) epochFix_.drop(kEpochPositionBits);
+    if (!hasMode) epochFix_.drop(kNmeaEpochPositionBits);
     publishedFix_.mergeFrom(epochFix_);
     epochFix_.drop(0xFFFFFFFFu);
     const bool detectOnly = receiver_ != nullptr && receiver_->detectOnly();
@@ -152,7 +151,7 @@ void NmeaFixHandler::onSentenceTime(const NmeaTime& time, bool hasTime) {
 }
 
 bool NmeaFixHandler::dateTimeOf(const NmeaTime& time, os::DateTime& result) const {
-    if (!knownDate_.isValid() || !isTimeOfDay(time)) return false;
+    if (!knownDate_.isValid() || !nmeaIsTimeOfDay(time)) return false;
     result = nmeaDateTime(knownDate_.year, knownDate_.month, knownDate_.day, time);
     // The hour went down: midnight passed since the known date.
     if (time.hour < knownDate_.hour) result = result.addSeconds(86400);
@@ -222,11 +221,11 @@ void NmeaFixHandler::onRmc(const NmeaRmc& sentence) {
     const std::uint32_t now = os::getTickCount();
     const bool hasPosition = sentence.hasLatitude && sentence.hasLongitude;
     if (hasPosition) epochFix_.setPosition(nmeaFloat(sentence.longitude), nmeaFloat(sentence.latitude), now);
-    if (sentence.hasSpeed) epochFix_.setSpeed(nmeaFloat(sentence.speedKnots * kKnotsToKmh), now);
+    if (sentence.hasSpeed) epochFix_.setSpeed(nmeaFloat(sentence.speedKnots * kNmeaKnotsToKmh), now);
     if (sentence.hasCourse) epochFix_.setHeading(nmeaFloat(sentence.course), now);
     // A date that is no day of the calendar gives no time, as a time of day
     // that is none does not.
-    if (sentence.hasTime && sentence.hasDate && isTimeOfDay(sentence.time) && sentence.month >= 1 &&
+    if (sentence.hasTime && sentence.hasDate && nmeaIsTimeOfDay(sentence.time) && sentence.month >= 1 &&
         sentence.month <= 12 && sentence.day >= 1) {
         const std::int32_t year = sentence.year < 80 ? 2000 + sentence.year : 1900 + sentence.year;
         if (sentence.day <= os::daysInMonth(year, sentence.month)) {
@@ -246,7 +245,7 @@ void NmeaFixHandler::onRmc(const NmeaRmc& sentence) {
 void NmeaFixHandler::updateSatellitesInUse(const NmeaGsa& sentence) {
     std::uint32_t systems = 0;
     const std::int32_t talkerSystem = nmeaSystemOfTalker(sentence.talker);
-    if (talkerSystem != kOtherSystem) {
+    if (talkerSystem != kNmeaOtherSystem) {
         systems = 1u << talkerSystem;
     } else {
         for (std::uint32_t i = 0; i < sentence.satelliteCount && i < NmeaGsa::kMaxSatellites; ++i) {
@@ -361,7 +360,7 @@ void NmeaFixHandler::onMtw(const NmeaMtw& sentence) {
 
 void NmeaFixHandler::onGarminAltitude(const NmeaGarminAltitude& sentence) {
     if (sentence.hasAltitude) {
-        epochFix_.setAltitude(nmeaFloat(sentence.altitudeFeet * kFeetToMetres), os::getTickCount());
+        epochFix_.setAltitude(nmeaFloat(sentence.altitudeFeet * kNmeaFeetToMetres), os::getTickCount());
     }
 }
 

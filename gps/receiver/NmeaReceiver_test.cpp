@@ -20,19 +20,19 @@ using testing::nmeaSentence;
 using testing::ReceiverHarness;
 
 // Sentences of the test drive: position A at 48.1173 N 11.5167 E.
-constexpr float kLatitudeA = 48.1173f;
-constexpr float kLongitudeA = 11.516667f;
+constexpr float kNmeaLatitudeA = 48.1173f;
+constexpr float kNmeaLongitudeA = 11.516667f;
 
-std::string ggaAt(const std::string& time, int quality = 1,
-                  const std::string& position = "4807.038,N,01131.000,E") {
+std::string nmeaGgaAt(const std::string& time, int quality = 1,
+                      const std::string& position = "4807.038,N,01131.000,E") {
     return nmeaSentence("GPGGA," + time + "," + position + "," + std::to_string(quality) +
                         ",08,0.9,545.4,M,46.9,M,,");
 }
 
 // The dates lie after 2010: older ones would be taken for a receiver's week
 // count that wrapped, and moved by the hub.
-std::string rmcAt(const std::string& time, char status = 'A', const std::string& date = "070524",
-                  const std::string& position = "4807.038,N,01131.000,E") {
+std::string nmeaRmcAt(const std::string& time, char status = 'A', const std::string& date = "070524",
+                      const std::string& position = "4807.038,N,01131.000,E") {
     return nmeaSentence("GPRMC," + time + "," + status + "," + position + ",022.4,084.4," + date +
                         ",003.1,W,A");
 }
@@ -56,11 +56,8 @@ std::map<std::int32_t, std::int32_t> nmeaUsageByPrn(const std::vector<SatelliteI
 TEST(NmeaReceiver, OpenConfiguresThePortAndLogsOnlyQueueFailures) {
     NmeaRig n;
     ReceiverHarness& h = n.rig;
-    ASSERT_EQ(h.port.formats.size(), 1u);
-    EXPECT_EQ(h.port.formats[0].bitRate, 4800u);
-    EXPECT_EQ(h.port.formats[0].dataBits, 8u);
-    EXPECT_EQ(h.port.formats[0].parity, 0u);
-    EXPECT_EQ(h.port.formats[0].stopBits, 0u);
+    // 4800 bits per second, 8 data bits, no parity, one stop bit.
+    EXPECT_EQ(h.port.formats, (std::vector<testing::RecordingSerialPort::DataFormat>{{4800, 8, 0, 0}}));
     EXPECT_EQ(h.port.queueSizes, (std::vector<std::uint32_t>{4096, 4096}));
     EXPECT_EQ(h.port.purges, 1u);
     EXPECT_TRUE(h.rawLog.lines.empty());
@@ -87,12 +84,14 @@ TEST(NmeaReceiver, EpochIsPublishedByTheFirstSentenceOfTheNextTime) {
     NmeaRig n;
     ReceiverHarness& h = n.rig;
     // Epoch T whole, then the first sentence of T+1 with another position.
-    EXPECT_EQ(h.feed(ggaAt("123519") + rmcAt("123519") + ggaAt("123520", 1, "4900.000,N,01200.000,E")), 1);
+    EXPECT_EQ(h.feed(nmeaGgaAt("123519") + nmeaRmcAt("123519") +
+                     nmeaGgaAt("123520", 1, "4900.000,N,01200.000,E")),
+              1);
     h.deliver();
     ASSERT_EQ(h.complete.fixes.size(), 1u);
     const GpsFix& t = h.complete.fixes[0];
-    EXPECT_NEAR(t.latitude, kLatitudeA, 1e-4);
-    EXPECT_NEAR(t.longitude, kLongitudeA, 1e-4);
+    EXPECT_NEAR(t.latitude, kNmeaLatitudeA, 1e-4);
+    EXPECT_NEAR(t.longitude, kNmeaLongitudeA, 1e-4);
     ASSERT_TRUE(t.has(GpsFix::FIX_TIME));
     EXPECT_EQ(t.time.year, 2024);
     EXPECT_EQ(t.time.month, 5);
@@ -113,7 +112,7 @@ TEST(NmeaReceiver, EpochIsPublishedByTheFirstSentenceOfTheNextTime) {
 
     // T+1 continues; the first sentence of T+2 publishes it, dated from T.
     h.advance(1000);
-    EXPECT_EQ(h.feed(rmcAt("123520", 'A', "070524", "4900.000,N,01200.000,E") + ggaAt("123521")), 1);
+    EXPECT_EQ(h.feed(nmeaRmcAt("123520", 'A', "070524", "4900.000,N,01200.000,E") + nmeaGgaAt("123521")), 1);
     h.deliver();
     ASSERT_EQ(h.complete.fixes.size(), 2u);
     EXPECT_NEAR(h.complete.fixes[1].latitude, 49.0, 1e-4);
@@ -125,22 +124,22 @@ TEST(NmeaReceiver, ValidRmcIsReportedAtOnceAsAnUpdate) {
     NmeaRig n;
     ReceiverHarness& h = n.rig;
     // One epoch published, and epoch 101500 begun.
-    h.feed(ggaAt("101459") + ggaAt("101500"));
+    h.feed(nmeaGgaAt("101459") + nmeaGgaAt("101500"));
     h.deliver();
     ASSERT_EQ(h.complete.fixes.size(), 1u);
     h.complete.clear();
     h.everything.clear();
 
-    h.feed(rmcAt("101500"));
+    h.feed(nmeaRmcAt("101500"));
     h.deliver();
     EXPECT_TRUE(h.complete.fixes.empty());
     ASSERT_EQ(h.everything.fixes.size(), 1u);
     const GpsFix& update = h.everything.fixes[0];
-    EXPECT_NEAR(update.latitude, kLatitudeA, 1e-4);
+    EXPECT_NEAR(update.latitude, kNmeaLatitudeA, 1e-4);
     EXPECT_TRUE(update.has(GpsFix::FIX_SPEED | GpsFix::FIX_TIME | GpsFix::FIX_MODE | GpsFix::FIX_ALTITUDE));
 
     // Without a position, or with status V, there is no update.
-    h.feed(rmcAt("101500", 'A', "070524", ",,,") + rmcAt("101500", 'V'));
+    h.feed(nmeaRmcAt("101500", 'A', "070524", ",,,") + nmeaRmcAt("101500", 'V'));
     // The positions of the RTMMF count only with a fix mode above 1 (the
     // V above set 0).
     h.feed(nmeaSentence("RTMMF,4807.038,N,01131.000,E,90.0,12.5"));
@@ -159,11 +158,11 @@ TEST(NmeaReceiver, InvalidEpochDropsItsPositionAndOldValuesExpireAfterFiveSecond
     ReceiverHarness& h = n.rig;
     // Epoch 0 valid at A; epochs 1 to 7 have status V at another place.
     const std::string elsewhere = "5000.000,N,01000.000,E";
-    h.feed(ggaAt("080000") + rmcAt("080000"));
+    h.feed(nmeaGgaAt("080000") + nmeaRmcAt("080000"));
     for (int k = 1; k <= 7; ++k) {
         h.advance(1000);
         const std::string time = "08000" + std::to_string(k);
-        h.feed(ggaAt(time, 1, elsewhere) + rmcAt(time, 'V', "070524", elsewhere));
+        h.feed(nmeaGgaAt(time, 1, elsewhere) + nmeaRmcAt(time, 'V', "070524", elsewhere));
     }
     h.deliver();
     // The first chunk after the open publishes epoch 0 at once; each later
@@ -185,7 +184,7 @@ TEST(NmeaReceiver, InvalidEpochDropsItsPositionAndOldValuesExpireAfterFiveSecond
         ASSERT_TRUE(
             fix.has(GpsFix::FIX_POSITION | GpsFix::FIX_TIME | GpsFix::FIX_ALTITUDE | GpsFix::FIX_HDOP))
             << i;
-        EXPECT_NEAR(fix.latitude, kLatitudeA, 1e-4) << i;
+        EXPECT_NEAR(fix.latitude, kNmeaLatitudeA, 1e-4) << i;
         EXPECT_EQ(fix.time.second, 0) << i;
     }
     EXPECT_EQ(h.complete.fixes[6].flags & 0x301Fu, 0u);
@@ -215,7 +214,7 @@ TEST(NmeaReceiver, GgaQualityGivesTheFixMode) {
         NmeaRig n;
         ReceiverHarness& h = n.rig;
         const std::string gsa = *c.before != '\0' ? nmeaSentence(c.before) : "";
-        h.feed(gsa + ggaAt("120000", c.quality) + ggaAt("120001"));
+        h.feed(gsa + nmeaGgaAt("120000", c.quality) + nmeaGgaAt("120001"));
         h.deliver();
         ASSERT_EQ(h.complete.fixes.size(), 1u) << c.before << " " << c.quality;
         const GpsFix& fix = h.complete.fixes[0];
@@ -240,7 +239,7 @@ TEST(NmeaReceiver, RmcYearsBelowEightyAreThisCentury) {
     for (const YearCase& c : cases) {
         NmeaRig n;
         ReceiverHarness& h = n.rig;
-        h.feed(rmcAt(c.time, 'A', c.date) + kNmeaGsa3D + rmcAt("000001", 'A', c.date));
+        h.feed(nmeaRmcAt(c.time, 'A', c.date) + kNmeaGsa3D + nmeaRmcAt("000001", 'A', c.date));
         h.deliver();
         ASSERT_EQ(h.complete.fixes.size(), 1u) << c.date;
         // The receiver's own time: the hub moves dates before 2010 by 1024
@@ -257,7 +256,7 @@ TEST(NmeaReceiver, RmcDateThatIsNoDayGivesNoTime) {
         ReceiverHarness& h = n.rig;
         // The GSA gives the epoch a mode, without which its time would not
         // be published anyway.
-        h.feed(rmcAt("120000", 'A', date) + kNmeaGsa3D + rmcAt("120001", 'A', date));
+        h.feed(nmeaRmcAt("120000", 'A', date) + kNmeaGsa3D + nmeaRmcAt("120001", 'A', date));
         h.deliver();
         ASSERT_EQ(h.complete.fixes.size(), 1u) << date;
         EXPECT_FALSE(h.complete.fixes[0].has(GpsFix::FIX_TIME)) << date;
@@ -268,15 +267,15 @@ TEST(NmeaReceiver, GgaTakesTheKnownDateAndRollsOverMidnight) {
     NmeaRig n;
     ReceiverHarness& h = n.rig;
     // No date known yet: the GGA's time gives no fix time.
-    h.feed(ggaAt("235958"));
+    h.feed(nmeaGgaAt("235958"));
     h.advance(1000);
-    h.feed(ggaAt("235959") + rmcAt("235959", 'A', "311223"));
+    h.feed(nmeaGgaAt("235959") + nmeaRmcAt("235959", 'A', "311223"));
     h.deliver();
     ASSERT_EQ(h.complete.fixes.size(), 1u);
     EXPECT_FALSE(h.complete.fixes[0].has(GpsFix::FIX_TIME));
 
     h.advance(1000);
-    h.feed(ggaAt("000001.25") + ggaAt("000002"));
+    h.feed(nmeaGgaAt("000001.25") + nmeaGgaAt("000002"));
     h.deliver();
     ASSERT_EQ(h.complete.fixes.size(), 3u);
     const os::DateTime& before = h.complete.fixes[1].time;
@@ -419,7 +418,7 @@ TEST(NmeaReceiver, OtherSentencesFillTheirFields) {
 TEST(NmeaReceiver, StaleEpochIsPublishedAfterSixSeconds) {
     NmeaRig n;
     ReceiverHarness& h = n.rig;
-    h.feed(ggaAt("090000") + ggaAt("090001"));
+    h.feed(nmeaGgaAt("090000") + nmeaGgaAt("090001"));
     h.deliver();
     ASSERT_EQ(h.complete.fixes.size(), 1u);
     // Epoch 090001 gets no successor; bytes keep coming.
@@ -439,7 +438,7 @@ TEST(NmeaReceiver, StaleEpochIsPublishedAfterSixSeconds) {
 }
 
 TEST(NmeaReceiver, ProcessDataDecidesOnSentencesGarbageAndSilence) {
-    const std::string gga = ggaAt("101010");
+    const std::string gga = nmeaGgaAt("101010");
     {
         // Right after open, 20 bytes from the middle of a sentence.
         NmeaRig n;
@@ -450,7 +449,7 @@ TEST(NmeaReceiver, ProcessDataDecidesOnSentencesGarbageAndSilence) {
         ReceiverHarness& h = n.rig;
         EXPECT_EQ(h.feed(gga.substr(0, 12)), 0);  // a sentence begins
         EXPECT_EQ(h.feed(gga.substr(12)), 1);
-        EXPECT_EQ(h.feed(ggaAt("101011")), 1);  // publishes
+        EXPECT_EQ(h.feed(nmeaGgaAt("101011")), 1);  // publishes
         const std::uint32_t published = n.receiver().sentenceHandler().lastPublishTick();
         // After a publication garbage is borne for 5 s.
         h.advance(4999);
@@ -481,10 +480,10 @@ TEST(NmeaReceiver, DetectOnlyChecksSentencesAndReportsNothing) {
     ReceiverHarness& h = n.rig;
     h.receiver->setDetectOnly(true);
     ASSERT_TRUE(h.receiver->open());
-    EXPECT_EQ(h.feed(ggaAt("101010")), 1);
+    EXPECT_EQ(h.feed(nmeaGgaAt("101010")), 1);
     for (int k = 1; k <= 8; ++k) {
         h.advance(1000);
-        EXPECT_EQ(h.feed(ggaAt("10101" + std::to_string(k)) + rmcAt("10101" + std::to_string(k)) +
+        EXPECT_EQ(h.feed(nmeaGgaAt("10101" + std::to_string(k)) + nmeaRmcAt("10101" + std::to_string(k)) +
                          nmeaSentence("GPGSV,1,1,01,05,40,083,46")),
                   1);
     }

@@ -33,6 +33,8 @@ public:
         std::uint32_t dataBits;
         std::uint32_t parity;
         std::uint32_t stopBits;
+
+        bool operator==(const DataFormat&) const = default;
     };
 
     explicit RecordingSerialPort(const char16_t* name = u"COM3:") : name_(name) {}
