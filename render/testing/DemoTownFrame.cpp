@@ -1,5 +1,8 @@
 #include "render/testing/DemoTownFrame.h"
 
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -38,6 +41,32 @@ std::unique_ptr<map::Map> openTownMap(const map::demo::AtlasFile& file) {
     return opened;
 }
 
+// The files of one generated town.
+struct TownMapFiles {
+    std::vector<std::uint8_t> drawing;
+    std::vector<std::uint8_t> classic;
+    std::vector<std::uint8_t> routing;
+};
+
+// Each seed's town is written once for the whole test process: the writers
+// give the same bytes for the same model (the demo atlas's own tests hold
+// them to that), and writing the three maps under the sanitizers cost most
+// of every drawn frame's fixture.  Each frame still opens maps of its own.
+const TownMapFiles& townMapFiles(std::uint32_t seed, const map::demo::Model& model) {
+    static std::mutex lock;
+    static std::map<std::uint32_t, TownMapFiles> written;
+    const std::lock_guard<std::mutex> guard(lock);
+    auto found = written.find(seed);
+    if (found == written.end()) {
+        TownMapFiles files;
+        files.drawing = map::demo::writeTownDrawingMap(model, 0).bytes;
+        files.classic = map::demo::writeClassicMap(model, 0);
+        files.routing = map::demo::writeTownRoutingMap(model, map::demo::buildRoadGraph(model), 0);
+        found = written.emplace(seed, std::move(files)).first;
+    }
+    return found->second;
+}
+
 // The town's maps drawn one after the other as the atlas draws a town's
 // maps: the drawing map's areas and models first, then the classic map's
 // points, then in the line pass the drawing map's roads (its coarse levels
@@ -47,13 +76,12 @@ class TownMapSet final : public map::testing::TestMap {
 public:
     // The town's three maps as the demo atlas writes them (the atlas's
     // earth texture, the slowest of its files, is not needed here).
-    explicit TownMapSet(const map::demo::Model& model) : TestMap(setLocation()) {
+    TownMapSet(const map::demo::Model& model, std::uint32_t seed) : TestMap(setLocation()) {
         if (model.towns.size() != 1) throw std::runtime_error("the model is not one town");
-        drawing_ = openTownMap(
-            {map::demo::drawingMapFileName(0, 1), map::demo::writeTownDrawingMap(model, 0).bytes});
-        classic_ = openTownMap({map::demo::classicMapFileName(0, 1), map::demo::writeClassicMap(model, 0)});
-        routing_ = openTownMap({map::demo::routingMapFileName(0, 1),
-                                map::demo::writeTownRoutingMap(model, map::demo::buildRoadGraph(model), 0)});
+        const TownMapFiles& files = townMapFiles(seed, model);
+        drawing_ = openTownMap({map::demo::drawingMapFileName(0, 1), files.drawing});
+        classic_ = openTownMap({map::demo::classicMapFileName(0, 1), files.classic});
+        routing_ = openTownMap({map::demo::routingMapFileName(0, 1), files.routing});
     }
 
     void draw(map::MapRenderContext& ctx, std::int32_t value) override { drawPasses(ctx, value); }
@@ -98,7 +126,7 @@ DemoTownFrame::DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed, bool lab
     map::registerVectorMapClasses();
     map::registerModelAndTextureMapClasses();
     if (roads) roadIndex_ = std::make_unique<map::testing::ScopedTestRoadSpatialIndex>();
-    maps_ = std::make_unique<TownMapSet>(model_);
+    maps_ = std::make_unique<TownMapSet>(model_, seed);
     map::Map::setCurrentMap(maps_.get());
     ctx_.setLabelLayout(labels ? std::make_unique<TiledLabelLayout>() : nullptr);
 }
