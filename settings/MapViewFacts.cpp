@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "settings/Settings.h"
+
 namespace settings {
 
 namespace {
@@ -28,6 +30,11 @@ bool isFarLevel(std::uint32_t level) {
 
 std::uint32_t maxScaleLevel() {
     return projectionMode() == ProjectionMode::Mercator ? kMaxScaleLevelMercator : kMaxScaleLevelStandard;
+}
+
+void storeMapCenter(Settings& settings, std::int32_t x, std::int32_t y) {
+    settings.MapXc.set(static_cast<std::int32_t>(static_cast<std::uint32_t>(x) * 2u));
+    settings.MapYc.set(static_cast<std::int32_t>(static_cast<std::uint32_t>(y) * 2u));
 }
 
 }  // namespace settings

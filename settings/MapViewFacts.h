@@ -7,6 +7,8 @@
 
 namespace settings {
 
+class Settings;
+
 enum class ProjectionMode { Standard, Mercator };
 
 void setProjectionMode(ProjectionMode mode);
@@ -17,5 +19,11 @@ ProjectionMode projectionMode();
 bool isFarLevel(std::uint32_t level);
 // The number of the last scale level: 21 in the Mercator mode, 28 otherwise.
 std::uint32_t maxScaleLevel();
+
+// Keeps the map's centre for the next run: MapXc and MapYc hold the doubled
+// coordinates, doubled unsigned so that the stored value is the bit pattern
+// of the doubled coordinate, negative ones included, without the overflow
+// of a signed doubling.
+void storeMapCenter(Settings& settings, std::int32_t x, std::int32_t y);
 
 }  // namespace settings

@@ -14,6 +14,7 @@
 #include "base/system/Geo.h"
 #include "gps/pipeline/FixFollowers.h"
 #include "render/view/MapViewport.h"
+#include "settings/MapViewFacts.h"
 #include "settings/Settings.h"
 
 namespace gps {
@@ -125,11 +126,9 @@ void FixHistory::update(const os::Point& position, float heading, bool headingVa
             current_.position = position;
             changed = true;
             if (s.KeepVisible.get() && (s.MapXc.get() == 0 || s.MapYc.get() == 0)) {
-                // The shared view's centre, doubled as the map window keeps
-                // it (as unsigned: the bit pattern of the doubled value).
+                // The shared view's centre, kept as the map window keeps it.
                 const os::Point& center = render::MapViewport::main().center;
-                s.MapXc.set(static_cast<std::int32_t>(static_cast<std::uint32_t>(center.x) * 2u));
-                s.MapYc.set(static_cast<std::int32_t>(static_cast<std::uint32_t>(center.y) * 2u));
+                settings::storeMapCenter(s, center.x, center.y);
             }
         }
         if (!headingValid) {

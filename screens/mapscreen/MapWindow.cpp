@@ -24,6 +24,7 @@
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapOverlays.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
+#include "settings/MapViewFacts.h"
 #include "settings/Settings.h"
 #include "ui/core/SkinMetrics.h"
 #include "ui/core/Toolkit.h"
@@ -59,11 +60,7 @@ void MapPositionStore::scaleChanged(std::int32_t level) {
 }
 
 void MapPositionStore::centerChanged(std::int32_t x, std::int32_t y) {
-    // Doubled in unsigned arithmetic: the stored value is the bit pattern of
-    // the doubled coordinate, negative ones included, without the overflow
-    // of a signed doubling.
-    theSettings().MapXc.set(static_cast<std::int32_t>(static_cast<std::uint32_t>(x) * 2u));
-    theSettings().MapYc.set(static_cast<std::int32_t>(static_cast<std::uint32_t>(y) * 2u));
+    settings::storeMapCenter(theSettings(), x, y);
 }
 
 MapWindow* MapWindow::instance() { return gInstance; }
