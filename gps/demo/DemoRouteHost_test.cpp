@@ -158,7 +158,8 @@ TEST_F(DemoRouteHostTest, ThePendingPointAndTheKeptRouteGoThroughTheRouteManager
     EXPECT_GT(manager.getTargetCount(), 0u);
 }
 
-TEST_F(DemoRouteHostTest, TheDemoRequestIsEndedAndResumedAtTheGpsControllerAndWorkRunsOnTheApplicationThread) {
+TEST_F(DemoRouteHostTest,
+       TheDemoRequestIsEndedAndResumedAtTheGpsControllerAndWorkRunsOnTheApplicationThread) {
     ASSERT_NE(gpsFactory.made, nullptr);
     host.endDemoRequest();
     host.resumeDemoRequest();

@@ -25,7 +25,9 @@ namespace {
 constexpr std::uint32_t kRouteDemoSlowBit = 1u << 21;
 constexpr std::uint32_t kRouteDemoNoSignalBit = 1u << 23;
 
-std::int32_t routeDemoTurnAngle(std::uint32_t bits) { return static_cast<std::int32_t>((bits >> 11) & 0x1FFu) - 180; }
+std::int32_t routeDemoTurnAngle(std::uint32_t bits) {
+    return static_cast<std::int32_t>((bits >> 11) & 0x1FFu) - 180;
+}
 
 // The speed every point is driven at for the vehicle setting, or -1 when
 // the points keep their own.
@@ -193,7 +195,8 @@ private:
 
             const RouteDemoRecord a = record(file, f);
             silentPasses = a.noSignal ? silentPasses + 1 : 0;
-            if (silentPasses < kSilentAfter) source_.reportFix(fixAt(file, a, f, c, v, slowAhead), kCompleteFix);
+            if (silentPasses < kSilentAfter)
+                source_.reportFix(fixAt(file, a, f, c, v, slowAhead), kCompleteFix);
 
             if (pacer_.waitOrStop(stopEvent(), interval)) return false;
             if (f + 1 >= n) return true;
@@ -220,7 +223,8 @@ private:
             x += (static_cast<double>(b.x) - a.x) * along;
             y += (static_cast<double>(b.y) - a.y) * along;
         }
-        fix.longitude = static_cast<float>(os::geo::unitsToDegrees(static_cast<std::int32_t>(std::lround(x))));
+        fix.longitude =
+            static_cast<float>(os::geo::unitsToDegrees(static_cast<std::int32_t>(std::lround(x))));
         fix.latitude = static_cast<float>(os::geo::unitsToDegrees(static_cast<std::int32_t>(std::lround(y))));
         fix.heading = last ? 0.0f : a.segmentBearing;
         fix.speed = static_cast<float>(v);
@@ -314,7 +318,8 @@ void DemoRouteSource::start(GpsSourceHub* hub) {
     host_->keepRoute();
     keptRoute_ = true;
 
-    const std::int32_t vehicleSpeed = routeDemoVehicleSpeed(settings::Settings::instance().RoutingVehicle.get());
+    const std::int32_t vehicleSpeed =
+        routeDemoVehicleSpeed(settings::Settings::instance().RoutingVehicle.get());
     // A player left from a route that ended by itself goes before the file
     // is written anew.
     if (player_) player_->stop();
@@ -348,7 +353,9 @@ void DemoRouteSource::stop() {
         host_->post(std::make_unique<RestoreStep>(life_, std::move(continuation), kept));
 }
 
-void DemoRouteSource::postRestart(std::uint32_t run) { host_->post(std::make_unique<RestartStep>(life_, run)); }
+void DemoRouteSource::postRestart(std::uint32_t run) {
+    host_->post(std::make_unique<RestartStep>(life_, run));
+}
 
 void DemoRouteSource::restart(std::uint32_t run) {
     // A stop came between the end of the route and this step.

@@ -41,7 +41,8 @@ std::uint32_t rdBits(std::int32_t turn, bool slow = false, bool silent = false) 
 }
 
 // A point that many metres east of the origin on the equator.
-DemoRoutePoint rdEast(double metres, std::int32_t speed, std::uint32_t bits = rdBits(0), std::uint32_t value = 0) {
+DemoRoutePoint rdEast(double metres, std::int32_t speed, std::uint32_t bits = rdBits(0),
+                      std::uint32_t value = 0) {
     DemoRoutePoint point;
     point.position = {static_cast<std::int32_t>(std::lround(metres * kRdUnitsPerMetre)), 0};
     point.speed = speed;
@@ -251,7 +252,8 @@ protected:
         application.deliver();
     }
     void waitForPlayer() {
-        for (int i = 0; i < 60000 && source->isPlaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 60000 && source->isPlaying(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_FALSE(source->isPlaying());
     }
 
@@ -329,7 +331,8 @@ TEST_F(DemoRouteSourceTest, TheVehicleSettingChoosesTheSpeedOfEveryPoint) {
         DemoRouteSource demo(rdCopy(*host), &stopping);
         hub.connect(&demo);
         ASSERT_TRUE(stopping.waitForStop());
-        for (int i = 0; i < 60000 && demo.isPlaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 60000 && demo.isPlaying(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const std::string bytes = root.readFile("OrvalisContent/RouteDemo.bin");
         ASSERT_EQ(bytes.size(), 2 * kRouteDemoRecordSize);
         EXPECT_EQ(static_cast<std::uint8_t>(bytes[12]), c.first) << c.vehicle;
@@ -351,7 +354,8 @@ TEST_F(DemoRouteSourceTest, TheVehicleStartsAtTheFirstPointAndSpeedsUpByAtMost16
     EXPECT_EQ(first.fixMode, GpsFix::kMode3D);
     EXPECT_EQ(first.horizontalError, 2.0f);
     EXPECT_TRUE(first.has(GpsFix::FIX_MODE | GpsFix::FIX_TIME | GpsFix::FIX_HORIZONTAL_ERROR |
-                          GpsFix::FIX_POSITION | GpsFix::FIX_HEADING | GpsFix::FIX_SPEED | GpsFix::FIX_SIMULATED));
+                          GpsFix::FIX_POSITION | GpsFix::FIX_HEADING | GpsFix::FIX_SPEED |
+                          GpsFix::FIX_SIMULATED));
     EXPECT_FALSE(first.has(GpsFix::FIX_REPLAYED));
     std::vector<float> speeds;
     for (const GpsFix& fix : fixes) speeds.push_back(fix.speed);
@@ -380,8 +384,9 @@ TEST_F(DemoRouteSourceTest, TheVehicleSlowsDownBeforeASharpTurnOrASlowPoint) {
         float slowest;
         float error;
     };
-    for (const Case& c : {Case{"sharp turn", rdBits(90), 25.0f, 2.0f}, Case{"slow point", rdBits(0, true), 10.0f, 50.0f},
-                          Case{"gentle turn", rdBits(20), 50.0f, 2.0f}}) {
+    for (const Case& c :
+         {Case{"sharp turn", rdBits(90), 25.0f, 2.0f}, Case{"slow point", rdBits(0, true), 10.0f, 50.0f},
+          Case{"gentle turn", rdBits(20), 50.0f, 2.0f}}) {
         listener.fixes.clear();
         host->points = {rdEast(0, 50), rdEast(600, 50, c.bits), rdEast(800, 50), rdEast(1000, 50)};
         RdClock pacing;
@@ -415,7 +420,8 @@ TEST_F(DemoRouteSourceTest, ThreePassesWithoutSignalSilenceTheFixesUntilAPointWi
     // to 4 (22 to 55 m) have no signal, which the vehicle spends passes 6
     // to 13 in.
     settings::Settings::instance().RoutingVehicle.set(1);
-    for (int i = 0; i < 9; ++i) host->points.push_back(rdEast(11.0 * i, 0, rdBits(0, false, i >= 2 && i <= 4)));
+    for (int i = 0; i < 9; ++i)
+        host->points.push_back(rdEast(11.0 * i, 0, rdBits(0, false, i >= 2 && i <= 4)));
     playToTheEnd();
 
     const std::vector<GpsFix> fixes = listener.positions();
@@ -441,7 +447,8 @@ TEST_F(DemoRouteSourceTest, WithoutExtrapolationTheDemoSpeedShortensTheWaitNotTh
         std::uint32_t wait;
     };
     settings::Settings::instance().RoutingVehicle.set(1);
-    for (const Case& c : {Case{true, 1, 1000}, Case{false, 1, 500}, Case{false, 2, 250}, Case{false, 0, 1000}}) {
+    for (const Case& c :
+         {Case{true, 1, 1000}, Case{false, 1, 500}, Case{false, 2, 250}, Case{false, 0, 1000}}) {
         settings::Settings::instance().GpsEnableExtrapolation.set(c.extrapolation);
         settings::Settings::instance().GpsDemoSpeed.set(c.demoSpeed);
         listener.fixes.clear();
@@ -477,8 +484,8 @@ TEST_F(DemoRouteSourceTest, AtTheEndTheDemoStartsAgainFromTheFirstPointOnceTheRo
     EXPECT_EQ(clock.waits().back(), 5000u);
     clock.stopAt = static_cast<int>(clock.waits().size()) + 1;
     EXPECT_EQ(host->runPosted(), 2);
-    EXPECT_EQ(host->log,
-              (std::vector<std::string>{"keep", "end demo", "clear", "restore and continue", "resume demo", "keep"}));
+    EXPECT_EQ(host->log, (std::vector<std::string>{"keep", "end demo", "clear", "restore and continue",
+                                                   "resume demo", "keep"}));
     ASSERT_TRUE(clock.waitForStop());
     waitForPlayer();
     application.deliver();
@@ -506,7 +513,8 @@ TEST_F(DemoRouteSourceTest, AStopBeforeTheRestartRunsKeepsTheDemoStopped) {
     DemoRouteSource demo(std::move(copy), &pausing);
     hub.connect(&demo);
     ASSERT_TRUE(pausing.waitForStop());
-    for (int i = 0; i < 60000 && demo.isPlaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 60000 && demo.isPlaying(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(other->postedCount(), 0u);
     hub.disconnect();
     EXPECT_EQ(other->runPosted(), 1);
@@ -542,7 +550,8 @@ TEST_F(DemoRouteSourceTest, AFileThatCannotBeWrittenKeepsThePlayerFromRunning) {
     owned->points = {rdEast(0, 30), rdEast(30, 30)};
     DemoRouteSource demo(std::move(owned), &clock, os::Path(u"\\no such folder\\RouteDemo.bin"));
     hub.connect(&demo);
-    for (int i = 0; i < 60000 && demo.isPlaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 60000 && demo.isPlaying(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(demo.isPlaying());
     EXPECT_TRUE(clock.waits().empty());
     EXPECT_EQ(log.last(), os::String(u"STATUS: Demo route started."));

@@ -53,7 +53,8 @@ RouteDemoRecord decodeRouteDemoRecord(const std::uint8_t (&in)[kRouteDemoRecordS
     record.value = routeDemoGet32(in + 8);
     record.speed = in[12];
     if (record.speed < kRouteDemoSlowestSpeed) routeDemoDamaged();
-    if (!routeDemoFlagByte(in[13]) || !routeDemoFlagByte(in[14]) || !routeDemoFlagByte(in[15])) routeDemoDamaged();
+    if (!routeDemoFlagByte(in[13]) || !routeDemoFlagByte(in[14]) || !routeDemoFlagByte(in[15]))
+        routeDemoDamaged();
     record.sharpTurn = in[13] != 0;
     record.slowPoint = in[14] != 0;
     record.noSignal = in[15] != 0;
@@ -61,7 +62,8 @@ RouteDemoRecord decodeRouteDemoRecord(const std::uint8_t (&in)[kRouteDemoRecordS
     record.segmentBearing = std::bit_cast<float>(routeDemoGet32(in + 20));
     // The player divides by the speed and walks the lengths: a length that
     // is no number or runs backwards would move the vehicle nowhere sane.
-    if (!(record.segmentLength >= 0.0f && record.segmentLength <= kRouteDemoLongestSegment)) routeDemoDamaged();
+    if (!(record.segmentLength >= 0.0f && record.segmentLength <= kRouteDemoLongestSegment))
+        routeDemoDamaged();
     if (!(record.segmentBearing >= 0.0f && record.segmentBearing < 360.0f)) routeDemoDamaged();
     return record;
 }
@@ -135,7 +137,8 @@ void RouteDemoFile::append(const RouteDemoPoint& point) {
     next.x = point.position.x;
     next.y = point.position.y;
     next.value = point.value;
-    next.speed = static_cast<std::uint8_t>(std::clamp<std::int32_t>(point.speed, kRouteDemoSlowestSpeed, 255));
+    next.speed =
+        static_cast<std::uint8_t>(std::clamp<std::int32_t>(point.speed, kRouteDemoSlowestSpeed, 255));
     next.sharpTurn = point.turnAngle >= kRouteDemoSharpTurn || point.turnAngle <= -kRouteDemoSharpTurn;
     next.slowPoint = point.slowPoint;
     next.noSignal = point.noSignal;
@@ -168,7 +171,9 @@ void RouteDemoFile::flushPending() {
 
 RouteDemoRecord RouteDemoFile::readRecord(std::uint32_t index) {
     closeWriter();
-    if (!reader_) reader_ = std::make_unique<os::BufferedInputStream>(new os::FileInputStream(path().text()), kBufferSize);
+    if (!reader_)
+        reader_ =
+            std::make_unique<os::BufferedInputStream>(new os::FileInputStream(path().text()), kBufferSize);
     reader_->seek(std::int64_t(index) * kRouteDemoRecordSize, os::kSeekBegin);
     return readRouteDemoRecord(*reader_);
 }

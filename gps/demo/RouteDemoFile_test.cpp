@@ -129,7 +129,8 @@ TEST_F(RouteDemoFileTest, DamagedRecordsGiveTheProgramsError) {
     };
     for (const Case& c : cases) {
         ASSERT_EQ(c.bytes.size(), kRouteDemoRecordSize);
-        os::CMemoryInputStream in(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), kRouteDemoRecordSize);
+        os::CMemoryInputStream in(reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
+                                  kRouteDemoRecordSize);
         EXPECT_THROW(readRouteDemoRecord(in), os::FormatException) << c.what;
     }
     for (int flag = 13; flag <= 15; ++flag) {
