@@ -388,7 +388,9 @@ TEST_F(DemoRouteSourceTest, TheVehicleSlowsDownBeforeASharpTurnOrASlowPoint) {
          {Case{"sharp turn", rdBits(90), 25.0f, 2.0f}, Case{"slow point", rdBits(0, true), 10.0f, 50.0f},
           Case{"gentle turn", rdBits(20), 50.0f, 2.0f}}) {
         listener.fixes.clear();
-        host->points = {rdEast(0, 50), rdEast(600, 50, c.bits), rdEast(800, 50), rdEast(1000, 50)};
+        // A long segment after the point: an ordinary point is no reason
+        // to slow down even when nothing else lies within the look-ahead.
+        host->points = {rdEast(0, 50), rdEast(600, 50, c.bits), rdEast(1000, 50), rdEast(1200, 50)};
         RdClock pacing;
         pacing.stopRestart = true;
         os::ScopedTickSource ticks(pacing.ticks);
