@@ -34,6 +34,7 @@ FOLDERS = {
     "androidgpslog_fuzz": "gps/android",
     "nmeareceiver_fuzz": "gps/receiver",
     "sirfreceiver_fuzz": "gps/receiver",
+    "detectedsources_fuzz": "gps/source",
 }
 
 
@@ -828,6 +829,15 @@ def sirf_inputs():
     write("sirfreceiver_fuzz", "damaged", b"\x00" + damaged)
 
 
+def detected_sources():
+    com = "COM ports: COM3, protocol NMEA-0183 bitrate 4800 bps, method 'Passive'"
+    write("detectedsources_fuzz", "three", com + ";Operating system (GPS API);Demo track")
+    write("detectedsources_fuzz", "trailing", com + ";")
+    write("detectedsources_fuzz", "ends_early", "Demo track;;" + com)
+    write("detectedsources_fuzz", "unknown", "Remote API: x;Nobody;COM ports;demo track")
+    write("detectedsources_fuzz", "display_form", com.replace(" bitrate", "\nbitrate") + ";\u00e9:;:")
+
+
 if __name__ == "__main__":
     catalogues()
     archives()
@@ -846,3 +856,4 @@ if __name__ == "__main__":
     android_log_inputs()
     nmea_receiver_inputs()
     sirf_inputs()
+    detected_sources()
