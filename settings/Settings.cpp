@@ -174,6 +174,7 @@ Settings::Settings(os::SettingsRegistry& registry)
       AutoTurnOnBT(registry, u"AutoTurnOnBT", false),
       GpsDemoTrack(registry, u"GpsDemoTrack", u""),
       GpsEventLogName(registry, u"GpsEventLogName", u""),
+      AndroidGpsLogName(registry, u"AndroidGpsLogName", u""),
       OptionElevationUnit(registry, u"OptionElevationUnit", 1),
       OptionDistanceUnit(registry, u"OptionDistanceUnit", 0),
       OptionAzimuthFormat(registry, u"OptionAzimuthFormat", 0),

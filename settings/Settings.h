@@ -204,6 +204,7 @@ public:
     os::BoolSetting AutoTurnOnBT;
     os::StringSetting GpsDemoTrack;
     os::StringSetting GpsEventLogName;
+    os::StringSetting AndroidGpsLogName;
     // Units, guidance, keyboard, trip recording and route avoidance
     os::EnumSetting OptionElevationUnit;
     os::EnumSetting OptionDistanceUnit;

@@ -190,6 +190,7 @@ const KeyRow kRows[] = {
     {u"AutoTurnOnBT", Kind::Bool, u"0", false, 0, 0},
     {u"GpsDemoTrack", Kind::String, u"", false, 0, 0},
     {u"GpsEventLogName", Kind::String, u"", false, 0, 0},
+    {u"AndroidGpsLogName", Kind::String, u"", false, 0, 0},
     // Table 5
     {u"OptionElevationUnit", Kind::Enum, u"1", false, 0, 0},
     {u"OptionDistanceUnit", Kind::Enum, u"0", false, 0, 0},
@@ -362,7 +363,7 @@ const KeyRow kRows[] = {
 };
 
 constexpr std::uint32_t kRowCount = sizeof(kRows) / sizeof(kRows[0]);
-static_assert(kRowCount == 293);
+static_assert(kRowCount == 294);
 
 const os::Path kFolder(u"\\Settings");
 constexpr std::uint32_t kVersion = 8;

@@ -214,6 +214,7 @@ void GpsSettingsPage::buildSourceOptions() {
     destroyWidget(optionsGrid_);
     checkList_ = nullptr;
     trackFile_ = nullptr;
+    logFile_ = nullptr;
     playRate_ = nullptr;
     start_ = nullptr;
     loop_ = nullptr;
@@ -226,6 +227,8 @@ void GpsSettingsPage::buildSourceOptions() {
             addSerialOptions(kind);
         else if (kind == kSourceDemoTrack)
             addDemoTrackOptions();
+        else if (kind == kSourceAndroidLog)
+            addAndroidLogOptions();
     }
     relayoutUp();
 }
@@ -270,19 +273,7 @@ void GpsSettingsPage::addDemoTrackOptions() {
     trackFile_->bindSetting(new ui::StringSettingBinding(s.GpsDemoTrack));
     optionsGrid_->addWidget(headedRow(os::tr(u"Track file"), trackFile_), 0, 0);
 
-    playRate_ = new ui::SettingChoiceButton(nullptr, os::TrText{u"Play rate", nullptr}, true);
-    playRate_->setFlags(kFillWidth);
-    for (std::int32_t value = 0; value < kPlayRates; ++value)
-        playRate_->addChoice(os::String::format(u"x %d", 1 << value), value);
-    playRate_->wrapAndBind(new screens::ValueSettingBinding<os::IntSetting>(s.GpsDemoSpeed));
-    optionsGrid_->addWidget(headedRow(os::tr(u"Play rate"), playRate_), 0, 1);
-
-    start_ = new ui::SettingChoiceButton(nullptr, os::TrText{u"Start at", nullptr}, true);
-    start_->setFlags(kFillWidth);
-    for (std::int32_t step = 0; step < kStartSteps; ++step)
-        start_->addChoice(os::String::format(u"%d%%", step * 10), step * 10);
-    start_->wrapAndBind(new screens::ValueSettingBinding<os::IntSetting>(s.GpsDemoStart));
-    optionsGrid_->addWidget(headedRow(os::tr(u"Start at"), start_), 0, 2);
+    addReplayRows(1);
 
     loop_ = new screens::SwitchRow(nullptr, os::tr(u"Loop"));
     loop_->setFlags(kFillWidth);
@@ -291,6 +282,36 @@ void GpsSettingsPage::addDemoTrackOptions() {
                                                                  img::kNpGroupBoxAltBody, nullptr,
                                                                  kCaptionFont),
                             0, 3);
+}
+
+void GpsSettingsPage::addReplayRows(std::uint32_t row) {
+    settings::Settings& s = settings::Settings::instance();
+    playRate_ = new ui::SettingChoiceButton(nullptr, os::TrText{u"Play rate", nullptr}, true);
+    playRate_->setFlags(kFillWidth);
+    for (std::int32_t value = 0; value < kPlayRates; ++value)
+        playRate_->addChoice(os::String::format(u"x %d", 1 << value), value);
+    playRate_->wrapAndBind(new screens::ValueSettingBinding<os::IntSetting>(s.GpsDemoSpeed));
+    optionsGrid_->addWidget(headedRow(os::tr(u"Play rate"), playRate_), 0, row);
+
+    start_ = new ui::SettingChoiceButton(nullptr, os::TrText{u"Start at", nullptr}, true);
+    start_->setFlags(kFillWidth);
+    for (std::int32_t step = 0; step < kStartSteps; ++step)
+        start_->addChoice(os::String::format(u"%d%%", step * 10), step * 10);
+    start_->wrapAndBind(new screens::ValueSettingBinding<os::IntSetting>(s.GpsDemoStart));
+    optionsGrid_->addWidget(headedRow(os::tr(u"Start at"), start_), 0, row + 1);
+}
+
+void GpsSettingsPage::addAndroidLogOptions() {
+    settings::Settings& s = settings::Settings::instance();
+    if (s.AndroidGpsLogName.get().isEmpty()) s.AndroidGpsLogName.set(tracksFolder());
+    optionsBox_->setHidden(false);
+    optionsGrid_ = new ui::GridLayout(optionsBox_, 0, 2 * ui::skinLogPixel(), kFillWidth);
+
+    logFile_ = new screens::FileButton(nullptr);
+    logFile_->setFlags(kFillWidth);
+    logFile_->bindSetting(new ui::StringSettingBinding(s.AndroidGpsLogName));
+    optionsGrid_->addWidget(headedRow(os::tr(u"Android GPS log file"), logFile_), 0, 0);
+    addReplayRows(1);
 }
 
 void GpsSettingsPage::handleEvent(ui::UIEvent& event) {
@@ -305,6 +326,10 @@ void GpsSettingsPage::handleEvent(ui::UIEvent& event) {
             chooseTrackFile();
             return;
         }
+        if (sentBy(command, screens::FileButton::kValueChangeCommand, logFile_)) {
+            chooseLogFile();
+            return;
+        }
     }
 }
 
@@ -317,6 +342,15 @@ void GpsSettingsPage::runAutodetect() {
 void GpsSettingsPage::chooseTrackFile() {
     os::String path = trackFile_->path();
     if (chooseFileToOpen(os::String(u"DemoTrack"), path, trackFormatRegistry())) trackFile_->setPath(path);
+}
+
+void GpsSettingsPage::chooseLogFile() {
+    screens::FilterRows rows;
+    addFilterRow(rows, os::TrText{u"All formats", nullptr}, os::String(), os::String(u"*.txt"));
+    addFilterRow(rows, os::TrText{u"TXT", nullptr}, os::String(u"*.txt"), os::String(u"txt"));
+    os::String path;
+    if (!screens::FileDlg::run(os::String(u"AndroidGPSLog"), rows, path)) return;
+    logFile_->setPath(path);
 }
 
 void GpsSettingsPage::settingsChanged(const os::List<os::Setting*>& changed) {

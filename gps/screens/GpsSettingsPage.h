@@ -87,6 +87,7 @@ public:
     GpsSourceList* sourceList() const { return sourceList_; }
     ui::SettingOptionList* checkList() const { return checkList_; }
     screens::FileButton* trackFileButton() const { return trackFile_; }
+    screens::FileButton* logFileButton() const { return logFile_; }
     ui::SettingChoiceButton* playRateChoice() const { return playRate_; }
     ui::SettingChoiceButton* startChoice() const { return start_; }
     screens::SwitchRow* loopSwitch() const { return loop_; }
@@ -101,6 +102,10 @@ private:
     void chooseTrackFile();
     void addSerialOptions(std::int32_t kind);
     void addDemoTrackOptions();
+    void addAndroidLogOptions();
+    // The play rate and start choices from the row on.
+    void addReplayRows(std::uint32_t row);
+    void chooseLogFile();
 
     GpsSettingsServices& services_;
     ui::ImageButton* autodetect_ = nullptr;
@@ -113,6 +118,7 @@ private:
     GpsSourceList* sourceList_ = nullptr;
     ui::SettingOptionList* checkList_ = nullptr;
     screens::FileButton* trackFile_ = nullptr;
+    screens::FileButton* logFile_ = nullptr;
     ui::SettingChoiceButton* playRate_ = nullptr;
     ui::SettingChoiceButton* start_ = nullptr;
     screens::SwitchRow* loop_ = nullptr;

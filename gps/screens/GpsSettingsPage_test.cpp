@@ -115,6 +115,10 @@ public:
     bool open(const os::String& key, const screens::FilterRows& rows, os::String& path) override {
         runs.push_back(toUtf8(key) + " at " + toUtf8(path) + " with " + std::to_string(rows.size()) +
                        " rows");
+        this->rows.clear();
+        for (const auto& row : rows)
+            this->rows.push_back(toUtf8(os::String(row->name.text)) + "|" + toUtf8(row->mask) + "|" +
+                                 toUtf8(row->extension));
         path = os::String(u"\\Tracks\\drive.gpx");
         return true;
     }
@@ -122,6 +126,7 @@ public:
         return -1;
     }
     std::vector<std::string> runs;
+    std::vector<std::string> rows;
 };
 
 class OneFormat final : public TrackFormats {
@@ -368,6 +373,32 @@ TEST_F(GpsSettingsPageTest, TrackFileButtonChoosesAmongTheTrackFormats) {
     EXPECT_EQ(picker.runs, std::vector<std::string>{"DemoTrack at " + start + " with 2 rows"});
     EXPECT_EQ(toUtf8(options().GpsDemoTrack.get()), "\\Tracks\\drive.gpx");
     EXPECT_EQ(toUtf8(page.trackFileButton()->path()), "\\Tracks\\drive.gpx");
+}
+
+TEST_F(GpsSettingsPageTest, AndroidLogOptionsStoreAStartFolderAndChooseATextFile) {
+    hub_.addProvider(new PageTestProvider<4>(u"Simulation by reading Android log"));
+    store(std::u16string(u"Simulation by reading Android log;") + kDemoEntry, 6);
+    ScriptedPicker picker;
+    GpsSettingsPage& page = open();
+    const std::string folder = toUtf8(app::ContentFolders::root().text()) + "\\Tracks";
+    EXPECT_EQ(toUtf8(options().AndroidGpsLogName.get()), folder);
+    ASSERT_NE(page.logFileButton(), nullptr);
+    EXPECT_EQ(toUtf8(page.logFileButton()->path()), folder);
+    EXPECT_NE(page.playRateChoice(), nullptr);
+    EXPECT_NE(page.startChoice(), nullptr);
+    EXPECT_EQ(page.loopSwitch(), nullptr);
+    EXPECT_EQ(page.trackFileButton(), nullptr);
+
+    ui::testing::click(page_.get(), page.logFileButton());
+    EXPECT_EQ(picker.runs, std::vector<std::string>{"AndroidGPSLog at  with 2 rows"});
+    EXPECT_EQ(picker.rows, (std::vector<std::string>{"All formats||*.txt", "TXT|*.txt|txt"}));
+    EXPECT_EQ(toUtf8(options().AndroidGpsLogName.get()), "\\Tracks\\drive.gpx");
+    EXPECT_EQ(toUtf8(page.logFileButton()->path()), "\\Tracks\\drive.gpx");
+
+    // A stored name is kept.
+    select(1);
+    select(0);
+    EXPECT_EQ(toUtf8(options().AndroidGpsLogName.get()), "\\Tracks\\drive.gpx");
 }
 
 TEST_F(GpsSettingsPageTest, OneDetectedSourceHidesTheListAndShowsItsOptions) {
