@@ -489,6 +489,21 @@ TEST_F(GpsSettingsPageTest, TheSwitchShowsTheConnectionAndTogglesOnlyOnAChange) 
     EXPECT_EQ(options().GpsSource.get(), 3u);
 }
 
+TEST_F(GpsSettingsPageTest, DialogGoesBackOrToTheMap) {
+    store(kDemoEntry, 3);
+    for (const bool toMap : {false, true}) {
+        GpsSettingsDlg dialog(services_);
+        ASSERT_NE(dialog.page(), nullptr);
+        ui::ImageButton* button = toMap ? dialog.rightButton : dialog.leftButton;
+        ui::Command command(ui::ClickableImage::kClickCommand, button);
+        dialog.onWidgetCommand(button, command);
+        EXPECT_TRUE(dialog.closed);
+        EXPECT_EQ(dialog.answer, toMap ? ui::StdDlg::kToMap : ui::StdDlg::kRejected);
+    }
+    // Every control wrote its setting at once: closing writes nothing more.
+    EXPECT_EQ(options().GpsSource.get(), 3u);
+}
+
 TEST_F(GpsSettingsPageTest, LooksOfTheThreeSourceKinds) {
     services_.bluetoothOn = true;
     store(std::u16string(kComEntry) + u";" + kApiEntry + u";" + kDemoEntry, 1);
