@@ -274,6 +274,15 @@ TEST_F(GpsSettingsPageTest, DetectedSourcesAreOfferedAndTheStoredKindIsSelected)
     EXPECT_EQ(searchSettings(), "ports; protocols 00");
 }
 
+TEST_F(GpsSettingsPageTest, AStoredKindThatIsNotOfferedSelectsTheFirstOptionWithoutWritingIt) {
+    store(std::u16string(kComEntry) + u";" + kDemoEntry, 2);
+    GpsSettingsPage& page = open();
+    EXPECT_EQ(page.sourceList()->currentIndex(), 0);
+    EXPECT_NE(page.checkList(), nullptr);
+    EXPECT_EQ(options().GpsSource.get(), 2u);
+    EXPECT_EQ(searchSettings(), "ports; protocols 00");
+}
+
 TEST_F(GpsSettingsPageTest, SelectingTheSerialReceiverAppliesItAndTheDemoTrackWritesOnlyTheKind) {
     store(std::u16string(kDemoEntry) + u";" + kComEntry, 3);
     options().Enable_COM.setAt(5, true);
