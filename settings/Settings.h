@@ -204,6 +204,7 @@ public:
     os::BoolSetting AutoTurnOnBT;
     os::StringSetting GpsDemoTrack;
     os::StringSetting GpsEventLogName;
+    os::StringSetting AndroidGpsLogName;
     // Units, guidance, keyboard, trip recording and route avoidance
     os::EnumSetting OptionElevationUnit;
     os::EnumSetting OptionDistanceUnit;
@@ -320,8 +321,8 @@ public:
     os::StringListSetting AtlasPath;
     os::IntListSetting AtlasMaps;
     os::BoolSetting Enable_Protocol_nmea;
-    os::BoolSetting Enable_Protocol_binary;
-    os::BoolSetting Enable_Protocol_proprietary;
+    os::BoolSetting Enable_Protocol_sirf100;
+    os::BoolSetting Enable_Protocol_garmin;
     os::BoolListSetting Enable_COM;
     os::IntListSetting FindHistoryItems;
     os::StringMapSetting BrowserPaths;

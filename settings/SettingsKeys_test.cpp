@@ -190,6 +190,7 @@ const KeyRow kRows[] = {
     {u"AutoTurnOnBT", Kind::Bool, u"0", false, 0, 0},
     {u"GpsDemoTrack", Kind::String, u"", false, 0, 0},
     {u"GpsEventLogName", Kind::String, u"", false, 0, 0},
+    {u"AndroidGpsLogName", Kind::String, u"", false, 0, 0},
     // Table 5
     {u"OptionElevationUnit", Kind::Enum, u"1", false, 0, 0},
     {u"OptionDistanceUnit", Kind::Enum, u"0", false, 0, 0},
@@ -306,8 +307,8 @@ const KeyRow kRows[] = {
     {u"AtlasPath", Kind::StringList, u"", false, 0, 0},
     {u"AtlasMaps", Kind::IntList, u"0", false, 0, 0},
     {u"Enable_Protocol_nmea", Kind::Bool, u"0", false, 0, 0},
-    {u"Enable_Protocol_binary", Kind::Bool, u"0", false, 0, 0},
-    {u"Enable_Protocol_proprietary", Kind::Bool, u"0", false, 0, 0},
+    {u"Enable_Protocol_sirf100", Kind::Bool, u"0", false, 0, 0},
+    {u"Enable_Protocol_garmin", Kind::Bool, u"0", false, 0, 0},
     {u"Enable_COM", Kind::BoolList, u"0", false, 0, 0},
     {u"FindHistoryItems", Kind::IntList, u"0", false, 0, 0},
     {u"BrowserPaths", Kind::StringMap, u"", false, 0, 0},
@@ -362,7 +363,7 @@ const KeyRow kRows[] = {
 };
 
 constexpr std::uint32_t kRowCount = sizeof(kRows) / sizeof(kRows[0]);
-static_assert(kRowCount == 293);
+static_assert(kRowCount == 294);
 
 const os::Path kFolder(u"\\Settings");
 constexpr std::uint32_t kVersion = 8;

@@ -35,6 +35,7 @@ FOLDERS = {
     "nmeareceiver_fuzz": "gps/receiver",
     "sirfreceiver_fuzz": "gps/receiver",
     "routedemo_fuzz": "gps/demo",
+    "detectedsources_fuzz": "gps/source",
 }
 
 
@@ -856,6 +857,15 @@ def route_demo_inputs():
     write("routedemo_fuzz", "empty", b"")
 
 
+def detected_sources():
+    com = "COM ports: COM3, protocol NMEA-0183 bitrate 4800 bps, method 'Passive'"
+    write("detectedsources_fuzz", "three", com + ";Operating system (GPS API);Demo track")
+    write("detectedsources_fuzz", "trailing", com + ";")
+    write("detectedsources_fuzz", "ends_early", "Demo track;;" + com)
+    write("detectedsources_fuzz", "unknown", "Remote API: x;Nobody;COM ports;demo track")
+    write("detectedsources_fuzz", "display_form", com.replace(" bitrate", "\nbitrate") + ";\u00e9:;:")
+
+
 if __name__ == "__main__":
     catalogues()
     archives()
@@ -875,3 +885,4 @@ if __name__ == "__main__":
     nmea_receiver_inputs()
     sirf_inputs()
     route_demo_inputs()
+    detected_sources()

@@ -1,0 +1,75 @@
+// Rows of the settings pages that the bound controls of ui/settings do not
+// have: an on/off row, a button that shows and picks a file path, and the
+// binding of a typed number or flag setting that they and the check lists
+// are bound with.
+//
+// Application thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/settingsfile/Setting.h"
+#include "base/settingsfile/SettingsRegistry.h"
+#include "base/text/String.h"
+#include "ui/controls/ImageButtons.h"
+#include "ui/settings/SettingBindings.h"
+#include "ui/settings/SettingControls.h"
+
+namespace screens {
+
+// A flag, enumeration or integer setting, not owned.
+template <class SettingType>
+class ValueSettingBinding final : public ui::SettingBindingBase {
+public:
+    explicit ValueSettingBinding(SettingType& setting) : setting_(setting) {}
+    std::int32_t get() override { return static_cast<std::int32_t>(setting_.get()); }
+    void set(std::int32_t value) override { setting_.set(static_cast<decltype(setting_.get())>(value)); }
+    void addListener(os::SettingListener* listener) override {
+        setting_.registry()->addListener(listener, setting_);
+    }
+    void removeListener(os::SettingListener* listener) override {
+        setting_.registry()->removeListener(listener, setting_);
+    }
+
+private:
+    SettingType& setting_;
+};
+
+// An on/off row bound to a flag.
+class SwitchRow : public ui::SettingCheckBox {
+public:
+    SwitchRow(ui::Widget* parent, const os::String& caption) : SettingCheckBox(parent, caption) {}
+};
+
+// A button on the edit box picture that shows the path its text setting
+// holds (or, while that is empty, a path of the page's choosing).  A tap
+// asks the page for a new path: it posts kValueChangeCommand, and the page
+// hands the chosen path to setPath, which writes it.
+class FileButton : public ui::ImageButton {
+public:
+    static constexpr std::int32_t kValueChangeCommand = 8;
+    static constexpr std::int32_t kFont = 54;  // "InputFont"
+
+    explicit FileButton(ui::Widget* parent);
+    ~FileButton() override;
+
+    void bindSetting(ui::SettingBindingBase* binding);
+    // Shown while the setting is empty; not stored.
+    void setEmptyPath(const os::String& path);
+    // Writes the path and shows it; a refused path leaves the shown one.
+    void setPath(const os::String& path);
+    // The path shown.
+    os::String path();
+
+    void onClick(ui::UIEvent& event) override;
+
+private:
+    void showStored();
+
+    ui::BoundSettingListener listener_;
+    std::unique_ptr<ui::SettingBindingBase> binding_;
+    os::String emptyPath_;
+};
+
+}  // namespace screens
