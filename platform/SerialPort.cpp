@@ -3,8 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #if __has_include(<linux/serial.h>)
@@ -12,6 +12,7 @@
 #define ORVALIS_HAVE_ICOUNT 1
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -19,7 +20,6 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <algorithm>
 
 #include "platform/FileSystem.h"
 
@@ -136,7 +136,6 @@ int waitFor(int handle, short events, int timeoutMs) {
     }
 }
 
-
 // The devices of /dev whose names are prefix followed by a number, in
 // numeric order (ttyUSB2 before ttyUSB10).
 std::vector<std::string> numberedDevices(const char* prefix) {
@@ -248,7 +247,7 @@ bool serialDevicePath(const char* name, char* path, std::uint32_t size) {
 bool serialDeviceExists(const char* name) {
     char path[4096];
     if (!serialDevicePath(name, path, sizeof path)) return false;
-    struct stat info{};
+    struct stat info {};
     return ::stat(path, &info) == 0;
 }
 

@@ -94,8 +94,9 @@ std::int32_t ComPortThread::portLoop() {
         try {
             port = openComPort(name, os::ComPort::kRead | os::ComPort::kWrite);
         } catch (const os::IOException&) {
-            logIfRecording(source_, os::String::format(u"COM%d: failed to open (error code %d).", attempt_.portNumber,
-                                                       static_cast<std::int32_t>(platform::lastSerialError())));
+            logIfRecording(source_,
+                           os::String::format(u"COM%d: failed to open (error code %d).", attempt_.portNumber,
+                                              static_cast<std::int32_t>(platform::lastSerialError())));
             openFailed_.store(true);
             return 1;
         }
@@ -106,8 +107,9 @@ std::int32_t ComPortThread::portLoop() {
         receiver->setBitRate(attempt_.bitRate);
         pause(serialPauses().beforeAttempt);
         bool detected = false;
-        const bool done = runReceiver(*receiver, protocol, *port, attempt_.portNumber, *attempt_.stopEvent,
-                                      *attempt_.foundEvent, attempt_.aggressive, attempt_.detectOnly, &detected);
+        const bool done =
+            runReceiver(*receiver, protocol, *port, attempt_.portNumber, *attempt_.stopEvent,
+                        *attempt_.foundEvent, attempt_.aggressive, attempt_.detectOnly, &detected);
         logIfRecording(source_, os::String::format(u"%ls closed.", port->name()));
         if (done) {
             if (searching_ && detected && attempt_.result != nullptr) {
@@ -157,9 +159,11 @@ void ComPortScanner::startPortThreads() {
     os::Vector<const ReceiverProtocol*> all;
     ReceiverProtocols::all(all);
     for (std::uint32_t i = 0; i < all.size(); ++i) {
-        if (settings_.isProtocolEnabled(all[i]->key, all[i]->enabledByDefault != 0)) protocols_.push_back(all[i]);
+        if (settings_.isProtocolEnabled(all[i]->key, all[i]->enabledByDefault != 0))
+            protocols_.push_back(all[i]);
     }
-    for (std::int32_t port = 0; port < static_cast<std::int32_t>(kMaxPortThreads); ++port) startPortThread(port);
+    for (std::int32_t port = 0; port < static_cast<std::int32_t>(kMaxPortThreads); ++port)
+        startPortThread(port);
 }
 
 void ComPortScanner::startPortThread(std::int32_t port) {
@@ -253,11 +257,12 @@ os::String ComGpsSource::describe(const GpsSourceConfig& config, bool displayFor
     }
     const char16_t* const nameEnd =
         std::find(config.protocolName, config.protocolName + GpsSourceConfig::kProtocolNameSize, u'\0');
-    const os::String protocolName(config.protocolName, static_cast<std::uint32_t>(nameEnd - config.protocolName));
+    const os::String protocolName(config.protocolName,
+                                  static_cast<std::uint32_t>(nameEnd - config.protocolName));
     const char16_t* const method = config.aggressive ? u"Aggressive" : u"Passive";
     if (!displayForm) {
-        return os::String::format(u"%ls: COM%d%ls, protocol %ls bitrate %d bps, method '%ls'", name(), config.port,
-                                  suffix, protocolName, config.bitRate, method);
+        return os::String::format(u"%ls: COM%d%ls, protocol %ls bitrate %d bps, method '%ls'", name(),
+                                  config.port, suffix, protocolName, config.bitRate, method);
     }
     const os::String format = os::tr(u"%ls: COM%d%ls, protocol %ls\nbitrate %d bps, method '%ls'");
     return os::String::format(format.c_str(), os::tr(name().c_str()), config.port, suffix, protocolName,
@@ -281,7 +286,8 @@ bool ComGpsSource::parseDetected(const os::String& text, GpsSourceConfig& config
     const int bps = text.findString(os::String(u" bps"), rateStart);
     if (bps < 0) return false;
     std::int32_t bitRate = 0;
-    if (text.substr(rateStart, static_cast<std::uint32_t>(bps) - rateStart).scan(u"%d", &bitRate) != 1) return false;
+    if (text.substr(rateStart, static_cast<std::uint32_t>(bps) - rateStart).scan(u"%d", &bitRate) != 1)
+        return false;
     const int method = text.findString(os::String(u"method '"), static_cast<std::uint32_t>(bps));
     if (method < 0) return false;
     const auto methodChar = static_cast<std::uint32_t>(method) + 8;

@@ -44,8 +44,8 @@ public:
     // The one source, while it exists; the receivers report through it.
     static ComGpsSource* instance();
 
-    bool search(os::ProgressBase* progress, GpsSourceConfig& result, std::int32_t& position, std::int32_t steps,
-                GpsSourceConfigList& found, bool automatic) override;
+    bool search(os::ProgressBase* progress, GpsSourceConfig& result, std::int32_t& position,
+                std::int32_t steps, GpsSourceConfigList& found, bool automatic) override;
     // The search itself: without a list it ends with the batch that found
     // a receiver; with one it runs through every batch and collects.
     bool searchPorts(os::ProgressBase* progress, GpsSourceConfig& result, std::int32_t& position,

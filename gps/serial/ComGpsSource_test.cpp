@@ -204,7 +204,8 @@ TEST_F(ComSource, TheReceiverOnOnePortWinsAndItsFixesReachTheListeners) {
 
     ASSERT_NE(nullptr, source);
     hub.connect(source);
-    ASSERT_TRUE(deliverUntil([&] { return listener.fixes.size() > 3 && source->scanner()->runningCount() == 1; }));
+    ASSERT_TRUE(
+        deliverUntil([&] { return listener.fixes.size() > 3 && source->scanner()->runningCount() == 1; }));
     EXPECT_EQ(2u, source->scanner()->threadCount());
     EXPECT_TRUE(hasFixNear(drive.front().latitude, drive.front().longitude));
     EXPECT_EQ(1u, log.count(u"NMEA-0183 over COM4"));
@@ -291,10 +292,12 @@ TEST(ComSourceText, DescribeAndParseRoundTrip) {
         GpsSourceConfig config;
         const char16_t* line;
     } const cases[] = {
-        {entry(3, 4800, u"NMEA-0183", false), u"COM ports: COM3, protocol NMEA-0183 bitrate 4800 bps, method 'Passive'"},
+        {entry(3, 4800, u"NMEA-0183", false),
+         u"COM ports: COM3, protocol NMEA-0183 bitrate 4800 bps, method 'Passive'"},
         {entry(1, 57600, u"SiRF binary", true),
          u"COM ports: COM1(/dev/ttyUSB0), protocol SiRF binary bitrate 57600 bps, method 'Aggressive'"},
-        {entry(2, 9600, u"NMEA-0183", true), u"COM ports: COM2, protocol NMEA-0183 bitrate 9600 bps, method 'Aggressive'"},
+        {entry(2, 9600, u"NMEA-0183", true),
+         u"COM ports: COM2, protocol NMEA-0183 bitrate 9600 bps, method 'Aggressive'"},
         {entry(0, 115200, u"", false), u"COM ports: COM0, protocol  bitrate 115200 bps, method 'Passive'"},
     };
     for (const Case& c : cases) {
@@ -370,7 +373,8 @@ public:
             auto* out = static_cast<std::uint8_t*>(buffer);
             const std::uint32_t n = std::min<std::uint32_t>(count, 256);
             for (std::uint32_t i = 0; i < n; ++i) {
-                const auto byte = static_cast<std::uint8_t>(port_.text_[port_.offset_++ % port_.text_.size()]);
+                const auto byte =
+                    static_cast<std::uint8_t>(port_.text_[port_.offset_++ % port_.text_.size()]);
                 // Never a '$' nor a SiRF start byte.
                 out[i] = port_.rate_ == 4800 ? byte : static_cast<std::uint8_t>(0xC0 | (byte & 0x3F));
             }
@@ -438,7 +442,8 @@ protected:
         nmea = testing::nmeaText(drive);
         setComPortOpener([this](const os::String& name, std::uint32_t) -> std::unique_ptr<os::ComPort> {
             std::lock_guard<std::mutex> guard(lock);
-            if (name.equals(os::String(u"COM2:"))) return std::make_unique<RateSensitivePort>(name, nmea, ticks, rates);
+            if (name.equals(os::String(u"COM2:")))
+                return std::make_unique<RateSensitivePort>(name, nmea, ticks, rates);
             failedOpens.emplace_back(name.c_str());
             throw os::IOException(os::String::format(u"Failed to open %ls, errno = 2", name));
         });

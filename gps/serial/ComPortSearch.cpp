@@ -118,7 +118,8 @@ bool ComGpsSource::searchPorts(os::ProgressBase* progress, GpsSourceConfig& resu
                     result.kind = port.config.kind;
                     result.bitRate = port.config.bitRate;
                     copyChars(result.protocolKey, port.config.protocolKey, GpsSourceConfig::kProtocolKeySize);
-                    copyChars(result.protocolName, port.config.protocolName, GpsSourceConfig::kProtocolNameSize);
+                    copyChars(result.protocolName, port.config.protocolName,
+                              GpsSourceConfig::kProtocolNameSize);
                     if (list == nullptr) {
                         isFound = true;
                     } else if (list->pushBack(GpsSourceConfig())) {

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-
 namespace gps {
 namespace {
 
@@ -19,8 +18,9 @@ TEST(DeviceComPorts, APortIsUsableWhenItsDeviceExistsAndIsNamedByItsPath) {
         bool usable;
         const char16_t* name;
     } const cases[] = {
-        {1, true, u"/dev/null"}, {2, false, u"/nonexistent/ttyUSB9"}, {3, false, u""},
-        {0, false, u""},         {-1, false, u""},                    {20, false, u""},
+        {1, true, u"/dev/null"}, {2, false, u"/nonexistent/ttyUSB9"},
+        {3, false, u""},         {0, false, u""},
+        {-1, false, u""},        {20, false, u""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.usable, ports.isUsable(c.port)) << c.port;

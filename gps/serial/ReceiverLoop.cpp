@@ -98,12 +98,12 @@ os::String escapeRawGpsData(const std::uint8_t* bytes, std::uint32_t count) {
     return text;
 }
 
-void logRawGpsData(PositionSource* source, const os::ComPort& port, std::uint32_t count, const std::uint8_t* bytes,
-                   std::int32_t direction) {
+void logRawGpsData(PositionSource* source, const os::ComPort& port, std::uint32_t count,
+                   const std::uint8_t* bytes, std::int32_t direction) {
     if (source == nullptr || !source->isLogging()) return;
     source->log(os::String::format(u"Raw gps data %ls, port: %ls, time: %u, len: %u, data: %ls",
-                                   direction == 0 ? u"received" : u"sent", port.name(), os::getTickCount(), count,
-                                   escapeRawGpsData(bytes, count)));
+                                   direction == 0 ? u"received" : u"sent", port.name(), os::getTickCount(),
+                                   count, escapeRawGpsData(bytes, count)));
 }
 
 bool setDataFormat(GpsReceiver& receiver, std::uint32_t bitRate, std::uint8_t dataBits, std::uint32_t parity,
@@ -116,13 +116,13 @@ bool setDataFormat(GpsReceiver& receiver, std::uint32_t bitRate, std::uint8_t da
     const auto parityValue = static_cast<std::int32_t>(parity);
     const auto stops = static_cast<std::int32_t>(stopBits);
     if (port != nullptr && port->setCommState(bitRate, dataBits, parity, stopBits)) {
-        logIfRecording(receiver.source(),
-                       os::String::format(u"SetDCB(%d,%d,%d,%d) on %ls.", rate, bits, parityValue, stops, name));
+        logIfRecording(receiver.source(), os::String::format(u"SetDCB(%d,%d,%d,%d) on %ls.", rate, bits,
+                                                             parityValue, stops, name));
         return true;
     }
     receiver.setOpenFailed(true);
-    logIfRecording(receiver.source(),
-                   os::String::format(u"SetDCB(%d,%d,%d,%d) on %ls FAILED!", rate, bits, parityValue, stops, name));
+    logIfRecording(receiver.source(), os::String::format(u"SetDCB(%d,%d,%d,%d) on %ls FAILED!", rate, bits,
+                                                         parityValue, stops, name));
     return false;
 }
 
@@ -169,7 +169,8 @@ bool runReceiver(GpsReceiver& receiver, const ReceiverProtocol& protocol, os::Co
     // Passive reading asks the driver what is queued before reading it;
     // aggressive reading reads blindly and relies on the read time-out.
     const bool polling = !aggressive;
-    logIfRecording(source, os::String::format(u"EnableClearCommError=%d on %ls.", polling ? 1 : 0, port.name()));
+    logIfRecording(source,
+                   os::String::format(u"EnableClearCommError=%d on %ls.", polling ? 1 : 0, port.name()));
 
     std::vector<std::uint8_t> buffer(kReadBufferSize);
     bool seen = false;
@@ -201,8 +202,9 @@ bool runReceiver(GpsReceiver& receiver, const ReceiverProtocol& protocol, os::Co
                                                           port.name(), lastError()));
                 queued = 0;
             } else if (errors != 0) {
-                logIfRecording(source, os::String::format(u"%ls error state is %ls (%d).", port.name(),
-                                                          commErrorName(errors), static_cast<std::int32_t>(errors)));
+                logIfRecording(source,
+                               os::String::format(u"%ls error state is %ls (%d).", port.name(),
+                                                  commErrorName(errors), static_cast<std::int32_t>(errors)));
             }
             toRead = queued;
         }
@@ -222,8 +224,8 @@ bool runReceiver(GpsReceiver& receiver, const ReceiverProtocol& protocol, os::Co
                 os::InputStream* const input = port.inputStream();
                 if (input != nullptr) got = input->read(buffer.data(), std::min(toRead, kReadBufferSize));
             } catch (const os::IOException&) {
-                logIfRecording(source, os::String::format(u"ReadFile() failed on %ls (error code %d).", port.name(),
-                                                          lastError()));
+                logIfRecording(source, os::String::format(u"ReadFile() failed on %ls (error code %d).",
+                                                          port.name(), lastError()));
                 got = 0;
             }
             if (got > 0) logRawGpsData(source, port, got, buffer.data(), 0);
@@ -244,7 +246,8 @@ bool runReceiver(GpsReceiver& receiver, const ReceiverProtocol& protocol, os::Co
                     running = false;
                     break;
                 }
-                status(source, os::String::format(os::tr(u"%ls over COM%d").c_str(), protocol.displayName, portNumber));
+                status(source, os::String::format(os::tr(u"%ls over COM%d").c_str(), protocol.displayName,
+                                                  portNumber));
             }
             if (polling) break;
             if (stopEvent.wait(1)) {

@@ -45,14 +45,15 @@ std::unique_ptr<os::ComPort> openComPort(const os::String& name, std::uint32_t a
 
 // Tests put ports of their own in place of the system's; an empty function
 // gives the system's back.  Set while no port thread runs.
-using ComPortOpener = std::function<std::unique_ptr<os::ComPort>(const os::String& name, std::uint32_t access)>;
+using ComPortOpener =
+    std::function<std::unique_ptr<os::ComPort>(const os::String& name, std::uint32_t access)>;
 void setComPortOpener(ComPortOpener opener);
 
 // The pauses of the serial source in milliseconds.  Tests shorten them; set
 // while no port thread runs.
 struct SerialPauses {
-    std::uint32_t afterLoss = 2000;    // after a receiver was lost, before the next try
-    std::uint32_t beforeAttempt = 300;  // between opening a port and reading it
+    std::uint32_t afterLoss = 2000;      // after a receiver was lost, before the next try
+    std::uint32_t beforeAttempt = 300;   // between opening a port and reading it
     std::uint32_t betweenRounds = 1000;  // after every protocol failed on a port
 };
 SerialPauses& serialPauses();

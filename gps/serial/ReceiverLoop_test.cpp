@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <thread>
@@ -24,8 +24,8 @@ using testing::ReceiverHarness;
 using testing::RecordingSerialPort;
 
 std::u16string escaped(const std::string& bytes) {
-    const os::String text =
-        escapeRawGpsData(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+    const os::String text = escapeRawGpsData(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             static_cast<std::uint32_t>(bytes.size()));
     return text.c_str();
 }
 
@@ -62,8 +62,8 @@ TEST(CommErrors, ValuesAreNamedOnlyAsAWhole) {
         std::uint32_t value;
         const char16_t* name;
     } const cases[] = {
-        {0x1, u"RXOVER"}, {0x2, u"OVERRUN"}, {0x4, u"RXPARITY"},   {0x8, u"FRAME"},     {0x10, u"BREAK"},
-        {0x100, u"TXFULL"}, {0x400, u"IOE"}, {0x8000, u"MODE"},     {0x3, u"<unknown>"}, {0x20, u"<unknown>"},
+        {0x1, u"RXOVER"},   {0x2, u"OVERRUN"}, {0x4, u"RXPARITY"}, {0x8, u"FRAME"},     {0x10, u"BREAK"},
+        {0x100, u"TXFULL"}, {0x400, u"IOE"},   {0x8000, u"MODE"},  {0x3, u"<unknown>"}, {0x20, u"<unknown>"},
     };
     for (const Case& c : cases) EXPECT_EQ(std::u16string(c.name), commErrorName(c.value).c_str()) << c.value;
 }
@@ -75,7 +75,8 @@ TEST(SetDataFormat, LogsTheSettingsAndMarksAFailedOpen) {
     h.port.acceptFormat = false;
     EXPECT_FALSE(setDataFormat(*h.receiver, 9600, 7, 1, 2));
     EXPECT_TRUE(h.receiver->openFailed());
-    EXPECT_EQ(h.port.formats, (std::vector<RecordingSerialPort::DataFormat>{{4800, 8, 0, 0}, {9600, 7, 1, 2}}));
+    EXPECT_EQ(h.port.formats,
+              (std::vector<RecordingSerialPort::DataFormat>{{4800, 8, 0, 0}, {9600, 7, 1, 2}}));
     EXPECT_EQ(h.rawLog.lines, (std::vector<std::u16string>{u"SetDCB(4800,8,0,0) on COM3:.",
                                                            u"SetDCB(9600,7,1,2) on COM3: FAILED!"}));
 }
@@ -166,7 +167,8 @@ protected:
     ~ReceiverLoop() override { serialPauses() = SerialPauses(); }
 
     bool run(bool aggressive, bool detectOnly, bool* detected = nullptr) {
-        const bool result = runReceiver(receiver, protocol, port, 4, stop, found, aggressive, detectOnly, detected);
+        const bool result =
+            runReceiver(receiver, protocol, port, 4, stop, found, aggressive, detectOnly, detected);
         h.deliver();
         return result;
     }
@@ -194,8 +196,8 @@ TEST_F(ReceiverLoop, FindingThenLosingTheProtocolPostsEachStatusOnce) {
     port.chunks = {"$GPGGA", "more", "junk"};
     receiver.script = {GpsReceiver::kMessageSeen, GpsReceiver::kMessageSeen, GpsReceiver::kProtocolAbsent};
     EXPECT_FALSE(run(true, false));
-    EXPECT_EQ(statuses(),
-              (std::vector<std::u16string>{u"Trying - NMEA-0183...", u"NMEA-0183 over COM4", u"Protocol error."}));
+    EXPECT_EQ(statuses(), (std::vector<std::u16string>{u"Trying - NMEA-0183...", u"NMEA-0183 over COM4",
+                                                       u"Protocol error."}));
     EXPECT_EQ(receiver.calls, (std::vector<std::string>{"$GPGGA", "more", "junk"}));
     EXPECT_FALSE(found.isSet());  // a lost receiver gives the other ports their chance again
     EXPECT_EQ(1, receiver.opens);
@@ -246,7 +248,7 @@ TEST_F(ReceiverLoop, PassivePortThatFallsSilentReportsNoData) {
     EXPECT_FALSE(run(false, false));
     EXPECT_EQ(receiver.calls, (std::vector<std::string>{"$GPRMC", "-"}));
     EXPECT_EQ(statuses(), (std::vector<std::u16string>{u"Trying - NMEA-0183...", u"NMEA-0183 over COM4",
-                                                                u"No data detected."}));
+                                                       u"No data detected."}));
     EXPECT_FALSE(found.isSet());
 }
 
