@@ -36,6 +36,7 @@ FOLDERS = {
     "sirfreceiver_fuzz": "gps/receiver",
     "routedemo_fuzz": "gps/demo",
     "detectedsources_fuzz": "gps/source",
+    "comdetected_fuzz": "gps/serial",
 }
 
 
@@ -865,6 +866,18 @@ def detected_sources():
     write("detectedsources_fuzz", "unknown", "Remote API: x;Nobody;COM ports;demo track")
     write("detectedsources_fuzz", "display_form", com.replace(" bitrate", "\nbitrate") + ";\u00e9:;:")
 
+def com_detected_inputs():
+    line = "COM ports: COM%d%s, protocol %s%sbitrate %d bps, method '%s'"
+    write("comdetected_fuzz", "passive", line % (3, "", "NMEA-0183", " ", 4800, "Passive"))
+    write("comdetected_fuzz", "display_form", line % (1, "(/dev/ttyUSB0)", "SiRF binary", "\n", 57600, "Aggressive"))
+    write("comdetected_fuzz", "stored_list", ";".join([
+        line % (2, "", "NMEA-0183", " ", 9600, "Aggressive"),
+        "Operating system (GPS API):",
+        line % (0, "", "", " ", 115200, "Passive"),
+    ]))
+    write("comdetected_fuzz", "long_name", line % (7, "", "N" * 100, " ", 38400, ""))
+    write("comdetected_fuzz", "broken", "COM ports: COM-5, protocol bitrate  bps, method")
+
 
 if __name__ == "__main__":
     catalogues()
@@ -886,3 +899,4 @@ if __name__ == "__main__":
     sirf_inputs()
     route_demo_inputs()
     detected_sources()
+    com_detected_inputs()
