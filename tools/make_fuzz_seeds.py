@@ -866,6 +866,7 @@ def detected_sources():
     write("detectedsources_fuzz", "unknown", "Remote API: x;Nobody;COM ports;demo track")
     write("detectedsources_fuzz", "display_form", com.replace(" bitrate", "\nbitrate") + ";\u00e9:;:")
 
+
 def com_detected_inputs():
     line = "COM ports: COM%d%s, protocol %s%sbitrate %d bps, method '%s'"
     write("comdetected_fuzz", "passive", line % (3, "", "NMEA-0183", " ", 4800, "Passive"))
