@@ -287,8 +287,8 @@ Settings::Settings(os::SettingsRegistry& registry)
       AtlasPath(registry, u"AtlasPath", u""),
       AtlasMaps(registry, u"AtlasMaps", 0),
       Enable_Protocol_nmea(registry, u"Enable_Protocol_nmea", false),
-      Enable_Protocol_binary(registry, u"Enable_Protocol_binary", false),
-      Enable_Protocol_proprietary(registry, u"Enable_Protocol_proprietary", false),
+      Enable_Protocol_sirf100(registry, u"Enable_Protocol_sirf100", false),
+      Enable_Protocol_garmin(registry, u"Enable_Protocol_garmin", false),
       Enable_COM(registry, u"Enable_COM", false),
       FindHistoryItems(registry, u"FindHistoryItems", 0),
       BrowserPaths(registry, u"BrowserPaths", u""),
@@ -347,8 +347,8 @@ Settings::Settings(os::SettingsRegistry& registry)
     // The receiver asks for these with its own fallback: a switched-off
     // protocol must be on file, not left to that fallback.
     Enable_Protocol_nmea.setAlwaysWritten(true);
-    Enable_Protocol_binary.setAlwaysWritten(true);
-    Enable_Protocol_proprietary.setAlwaysWritten(true);
+    Enable_Protocol_sirf100.setAlwaysWritten(true);
+    Enable_Protocol_garmin.setAlwaysWritten(true);
     os::BaseSettingsView::install(&baseView_);
 }
 

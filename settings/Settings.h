@@ -320,8 +320,8 @@ public:
     os::StringListSetting AtlasPath;
     os::IntListSetting AtlasMaps;
     os::BoolSetting Enable_Protocol_nmea;
-    os::BoolSetting Enable_Protocol_binary;
-    os::BoolSetting Enable_Protocol_proprietary;
+    os::BoolSetting Enable_Protocol_sirf100;
+    os::BoolSetting Enable_Protocol_garmin;
     os::BoolListSetting Enable_COM;
     os::IntListSetting FindHistoryItems;
     os::StringMapSetting BrowserPaths;

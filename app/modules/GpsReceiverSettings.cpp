@@ -19,8 +19,8 @@ struct ReceiverProtocol {
 
 constexpr ReceiverProtocol kReceiverProtocols[] = {
     {u"nmea", &settings::Settings::Enable_Protocol_nmea},
-    {u"binary", &settings::Settings::Enable_Protocol_binary},
-    {u"proprietary", &settings::Settings::Enable_Protocol_proprietary},
+    {u"sirf100", &settings::Settings::Enable_Protocol_sirf100},
+    {u"garmin", &settings::Settings::Enable_Protocol_garmin},
 };
 
 os::BoolSetting* protocolSetting(const os::String& name) {

@@ -141,20 +141,20 @@ TEST_F(GpsReceiverSettingsTest, ReadsFollowChangesMadeAfterTheAdapterWasBuilt) {
 
 TEST_F(GpsReceiverSettingsTest, KnownProtocolsReadTheirSettingWithTheGivenDefault) {
     startWithStore(
-        {"Enable_Protocol_nmea = 1", "Enable_Protocol_binary = 0", "Enable_Protocol_proprietary = maybe"});
+        {"Enable_Protocol_nmea = 1", "Enable_Protocol_sirf100 = 0", "Enable_Protocol_garmin = maybe"});
     EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"nmea"), false));
-    EXPECT_FALSE(adapter_.isProtocolEnabled(os::String(u"binary"), true));
+    EXPECT_FALSE(adapter_.isProtocolEnabled(os::String(u"sirf100"), true));
     // Unreadable is the same as never stored: the caller's default.
-    EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"proprietary"), true));
+    EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"garmin"), true));
 
     startWithStore({"COMPortsMethod = 1"});
     EXPECT_FALSE(adapter_.isProtocolEnabled(os::String(u"nmea"), false));
-    EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"binary"), true));
-    EXPECT_FALSE(adapter_.isProtocolEnabled(os::String(u"proprietary"), false));
+    EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"sirf100"), true));
+    EXPECT_FALSE(adapter_.isProtocolEnabled(os::String(u"garmin"), false));
 }
 
 TEST_F(GpsReceiverSettingsTest, OtherProtocolNamesGiveTheDefaultAndTouchNoSetting) {
-    startWithStore({"Enable_Protocol_nmea = 1", "Enable_Protocol_binary = 1"});
+    startWithStore({"Enable_Protocol_nmea = 1", "Enable_Protocol_sirf100 = 1"});
     for (const char16_t* name :
          {u"NMEA", u"Nmea", u"nmea ", u" nmea", u"nme", u"nmea0", u"BINARY", u"", u"sirf"}) {
         for (bool fallback : {false, true}) {
@@ -164,38 +164,38 @@ TEST_F(GpsReceiverSettingsTest, OtherProtocolNamesGiveTheDefaultAndTouchNoSettin
         setProtocolEnabled(os::String(name), false);
     }
     settings::Settings& s = settings::Settings::instance();
-    EXPECT_FALSE(s.Enable_Protocol_proprietary.loadStored());
+    EXPECT_FALSE(s.Enable_Protocol_garmin.loadStored());
 
     restartOnStore();
     EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"nmea"), false));
-    EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"binary"), false));
-    EXPECT_FALSE(settings::Settings::instance().Enable_Protocol_proprietary.loadStored());
+    EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"sirf100"), false));
+    EXPECT_FALSE(settings::Settings::instance().Enable_Protocol_garmin.loadStored());
 }
 
 TEST_F(GpsReceiverSettingsTest, SetProtocolEnabledStoresTheProtocolsSetting) {
     startWithStore({"Enable_Protocol_nmea = 1"});
     setProtocolEnabled(os::String(u"nmea"), false);
-    setProtocolEnabled(os::String(u"binary"), true);
-    setProtocolEnabled(os::String(u"proprietary"), true);
+    setProtocolEnabled(os::String(u"sirf100"), true);
+    setProtocolEnabled(os::String(u"garmin"), true);
 
     EXPECT_FALSE(adapter_.isProtocolEnabled(os::String(u"nmea"), true));
-    EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"binary"), false));
-    EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"proprietary"), false));
+    EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"sirf100"), false));
+    EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"garmin"), false));
     settings::Settings& s = settings::Settings::instance();
     EXPECT_FALSE(s.Enable_Protocol_nmea.get());
-    EXPECT_TRUE(s.Enable_Protocol_binary.get());
-    EXPECT_TRUE(s.Enable_Protocol_proprietary.get());
+    EXPECT_TRUE(s.Enable_Protocol_sirf100.get());
+    EXPECT_TRUE(s.Enable_Protocol_garmin.get());
 
     // Off equals the settings' own default, yet the receiver reads with its
     // own fallback: the choice has to survive a restart all the same.
     restartOnStore();
     EXPECT_FALSE(adapter_.isProtocolEnabled(os::String(u"nmea"), true));
-    EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"binary"), false));
-    EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"proprietary"), false));
+    EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"sirf100"), false));
+    EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"garmin"), false));
 }
 
 TEST_F(GpsReceiverSettingsTest, SwitchingAProtocolOffOutlastsARestart) {
-    for (const char16_t* name : {u"nmea", u"binary", u"proprietary"}) {
+    for (const char16_t* name : {u"nmea", u"sirf100", u"garmin"}) {
         SCOPED_TRACE(os::testing::toUtf8(name));
         // Never stored, then switched off; and stored on, then switched off.
         for (const std::vector<std::string>& lines :
@@ -213,8 +213,8 @@ TEST_F(GpsReceiverSettingsTest, SwitchingAProtocolOffOutlastsARestart) {
     startWithStore({"COMPortsMethod = 1"});
     setProtocolEnabled(os::String(u"nmea"), false);
     restartOnStore();
-    EXPECT_EQ(stored().find("Enable_Protocol_binary"), std::string::npos) << stored();
-    EXPECT_EQ(stored().find("Enable_Protocol_proprietary"), std::string::npos) << stored();
+    EXPECT_EQ(stored().find("Enable_Protocol_sirf100"), std::string::npos) << stored();
+    EXPECT_EQ(stored().find("Enable_Protocol_garmin"), std::string::npos) << stored();
 }
 
 // A reset gives the choice back to the receiver's own fallback; switching
