@@ -1,8 +1,10 @@
 #include "platform/SerialPort.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #if __has_include(<linux/serial.h>)
@@ -10,6 +12,7 @@
 #define ORVALIS_HAVE_ICOUNT 1
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -133,6 +136,50 @@ int waitFor(int handle, short events, int timeoutMs) {
     }
 }
 
+// The devices of /dev whose names are prefix followed by a number, in
+// numeric order (ttyUSB2 before ttyUSB10).
+std::vector<std::string> numberedDevices(const char* prefix) {
+    std::vector<std::pair<unsigned long, std::string>> found;
+    const std::size_t n = std::strlen(prefix);
+    if (DIR* dir = ::opendir("/dev")) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const char* name = entry->d_name;
+            if (std::strncmp(name, prefix, n) != 0 || name[n] == 0) continue;
+            bool digits = true;
+            for (const char* c = name + n; *c; ++c) digits = digits && *c >= '0' && *c <= '9';
+            if (!digits || std::strlen(name + n) > 6) continue;
+            found.emplace_back(std::strtoul(name + n, nullptr, 10), std::string("/dev/") + name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (auto& f : found) paths.push_back(std::move(f.second));
+    return paths;
+}
+
+// Most /dev/ttyS* nodes exist without a UART behind them; those refuse to
+// open or to report their settings.
+bool opensAsTerminal(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    termios tio{};
+    const bool ok = ::isatty(fd) && ::tcgetattr(fd, &tio) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The port number of "COMn" / "COMn:", 0 when the name is no such name.
+std::uint32_t comPortNumber(const char* name, std::size_t n) {
+    if (n <= 3 || n > 6 || !equalNoCase(name, 3, "COM")) return 0;
+    std::uint32_t number = 0;
+    for (std::size_t i = 3; i < n; ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        number = number * 10 + static_cast<std::uint32_t>(name[i] - '0');
+    }
+    return number;
+}
+
 }  // namespace
 
 std::uint32_t lastSerialError() { return tError; }
@@ -143,6 +190,30 @@ void setSerialPortMap(const char* map) {
     gMap = map ? map : "";
 }
 
+std::vector<std::string> comPortDevices() {
+    std::vector<std::string> devices;
+    if (const char* env = std::getenv("ORVALIS_COM_PORTS")) {
+        const std::string list = env;
+        std::size_t start = 0;
+        while (start <= list.size() && devices.size() < kMaxComPortNumber) {
+            std::size_t end = list.find(':', start);
+            if (end == std::string::npos) end = list.size();
+            if (end > start) devices.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+        return devices;
+    }
+    for (const char* prefix : {"ttyUSB", "ttyACM", "rfcomm"}) {
+        for (std::string& path : numberedDevices(prefix)) devices.push_back(std::move(path));
+    }
+    for (std::string& path : numberedDevices("ttyS")) {
+        if (devices.size() >= kMaxComPortNumber) break;
+        if (opensAsTerminal(path)) devices.push_back(std::move(path));
+    }
+    if (devices.size() > kMaxComPortNumber) devices.resize(kMaxComPortNumber);
+    return devices;
+}
+
 bool serialDevicePath(const char* name, char* path, std::uint32_t size) {
     if (!name || !*name || !path || size == 0) return false;
     path[0] = 0;
@@ -150,11 +221,7 @@ bool serialDevicePath(const char* name, char* path, std::uint32_t size) {
     std::string map;
     {
         std::lock_guard<std::mutex> guard(gLock);
-        if (gMapSet) {
-            map = gMap;
-        } else if (const char* env = std::getenv("ORVALIS_SERIAL_PORTS")) {
-            map = env;
-        }
+        if (gMapSet) map = gMap;
     }
     std::size_t start = 0;
     while (start < map.size()) {
@@ -170,16 +237,18 @@ bool serialDevicePath(const char* name, char* path, std::uint32_t size) {
         start = end + 1;
     }
     if (name[0] == '/') return copyOut(name, path, size);
-    if (n > 3 && n <= 6 && equalNoCase(name, 3, "COM")) {
-        int number = 0;
-        for (std::size_t i = 3; i < n; ++i) {
-            if (name[i] < '0' || name[i] > '9') return false;
-            number = number * 10 + (name[i] - '0');
-        }
-        if (number < 1 || number > 256) return false;
-        return copyOut("/dev/ttyS" + std::to_string(number - 1), path, size);
-    }
-    return false;
+    const std::uint32_t number = comPortNumber(name, n);
+    if (number < 1 || number > kMaxComPortNumber) return false;
+    const std::vector<std::string> devices = comPortDevices();
+    if (number > devices.size()) return false;
+    return copyOut(devices[number - 1], path, size);
+}
+
+bool serialDeviceExists(const char* name) {
+    char path[4096];
+    if (!serialDevicePath(name, path, sizeof path)) return false;
+    struct stat info {};
+    return ::stat(path, &info) == 0;
 }
 
 int openSerialPort(const char* name, std::uint32_t access) {

@@ -1,13 +1,14 @@
 // Serial ports in the device's terms (port handles, the DCB settings record,
 // COMMTIMEOUTS, purge and error queries) on termios.
 //
-// Port names: "COM1:" to "COM256:" (the colon may be left out, case does not
-// matter) name /dev/ttyS0 to /dev/ttyS255, unless the port map names another
-// device for them.  The map comes from setSerialPortMap, else from the
-// environment variable ORVALIS_SERIAL_PORTS, both in the form
-// "COM3:=/dev/ttyUSB0;COM4:=/dev/rfcomm0".  A name that starts with "/" is a
-// host device path and is used as it stands (USB receivers live at
-// /dev/ttyACM0 and the like).  Only terminals open: anything else is refused.
+// Port names: "COM1:" to "COM19:" (the colon may be left out, case does not
+// matter) name the first to nineteenth device of the device list: the paths
+// of the environment variable ORVALIS_COM_PORTS (separated by colons), else
+// the serial devices present, /dev/ttyUSB*, /dev/ttyACM* and /dev/rfcomm* and
+// then the /dev/ttyS* that open, each group in numeric order.  A port map set
+// with setSerialPortMap, in the form "COM3:=/dev/ttyUSB0;GPS:=/dev/rfcomm0",
+// comes first.  A name that starts with "/" is a host device path and is used
+// as it stands.  Only terminals open: anything else is refused.
 //
 // A port opens in raw mode, as a device port is always binary: no line
 // editing, no echo, no translation of line ends and no XON/XOFF handling, so
@@ -19,6 +20,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct termios;
 
@@ -98,10 +101,17 @@ struct CommTimeouts {
 };
 constexpr std::uint32_t kMaxTimeout = 0xFFFFFFFFu;
 
+// The highest port number the device list gives.
+constexpr std::uint32_t kMaxComPortNumber = 19;
+
 // The port's device path for a name as described above; empty when the name
-// names no port.  Null map: ORVALIS_SERIAL_PORTS again.
+// names no port.  Null map: no map.
 void setSerialPortMap(const char* map);
 bool serialDevicePath(const char* name, char* path, std::uint32_t size);
+// The device list of the COM port numbers, at most kMaxComPortNumber paths.
+std::vector<std::string> comPortDevices();
+// Whether the port's device exists now (it may still fail to open).
+bool serialDeviceExists(const char* name);
 
 // The port handle, or kInvalidSerialHandle with the error set (2 when the
 // name names no port or the device does not exist, 5 when it is in use or

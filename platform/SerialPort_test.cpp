@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,38 +17,91 @@ std::string devicePath(const char* name) {
     return serialDevicePath(name, path, sizeof path) ? std::string(path) : std::string("-");
 }
 
+// Restores the environment's device list when a test ends.
+class ComPortList {
+public:
+    explicit ComPortList(const char* list) {
+        if (const char* before = std::getenv("ORVALIS_COM_PORTS")) saved_ = before, had_ = true;
+        if (list) {
+            setenv("ORVALIS_COM_PORTS", list, 1);
+        } else {
+            unsetenv("ORVALIS_COM_PORTS");
+        }
+    }
+    ~ComPortList() {
+        if (had_) {
+            setenv("ORVALIS_COM_PORTS", saved_.c_str(), 1);
+        } else {
+            unsetenv("ORVALIS_COM_PORTS");
+        }
+    }
+
+private:
+    std::string saved_;
+    bool had_ = false;
+};
+
 TEST(SerialDevicePath, NamesAndMap) {
+    const ComPortList list("/dev/ttyUSB3:/dev/pts/9::/dev/rfcomm0");
     setSerialPortMap("COM3:=/dev/ttyUSB0;gps=/dev/rfcomm0;COM4=/dev/ttyACM1");
     struct Case {
         const char* name;
         const char* path;
     } const cases[] = {
-        {"COM1:", "/dev/ttyS0"},
-        {"com12", "/dev/ttyS11"},
-        {"COM256:", "/dev/ttyS255"},
-        {"COM3:", "/dev/ttyUSB0"},
+        {"COM1:", "/dev/ttyUSB3"},
+        {"com2", "/dev/pts/9"},
+        {"COM3:", "/dev/ttyUSB0"},  // the map comes first
         {"com3", "/dev/ttyUSB0"},
         {"GPS:", "/dev/rfcomm0"},
         {"COM4:", "/dev/ttyACM1"},
+        {"COM5:", "-"},  // past the end of the list
         {"/dev/pts/4", "/dev/pts/4"},
         {"COM0:", "-"},
-        {"COM257:", "-"},
+        {"COM20:", "-"},
         {"COM1x:", "-"},
         {"BSP1:", "-"},
         {"", "-"},
         {"COM", "-"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.path, devicePath(c.name)) << c.name;
-
-    // Without a map of its own the environment's is used.
-    setenv("ORVALIS_SERIAL_PORTS", "COM1:=/dev/ttyUSB7", 1);
     setSerialPortMap(nullptr);
-    EXPECT_EQ("/dev/ttyUSB7", devicePath("COM1:"));
-    unsetenv("ORVALIS_SERIAL_PORTS");
-    EXPECT_EQ("/dev/ttyS0", devicePath("COM1:"));
+    EXPECT_EQ("/dev/rfcomm0", devicePath("COM3:"));  // the empty item is no device
 
     char small[6];
     EXPECT_FALSE(serialDevicePath("COM1:", small, sizeof small));
+}
+
+TEST(SerialDevicePath, ListStopsAtNineteenPortsAndExistenceIsTheDevice) {
+    std::string many;
+    for (int i = 0; i < 25; ++i) many += "/dev/null:";
+    {
+        const ComPortList list(many.c_str());
+        EXPECT_EQ(kMaxComPortNumber, comPortDevices().size());
+        EXPECT_EQ("/dev/null", devicePath("COM19:"));
+        EXPECT_EQ("-", devicePath("COM20:"));
+    }
+    const ComPortList list("/dev/null:/nonexistent/tty");
+    EXPECT_TRUE(serialDeviceExists("COM1:"));
+    EXPECT_FALSE(serialDeviceExists("COM2:"));
+    EXPECT_FALSE(serialDeviceExists("COM3:"));
+}
+
+TEST(SerialDevicePath, PresentDevicesComeInGroupOrder) {
+    const ComPortList list(nullptr);
+    const std::vector<std::string> devices = comPortDevices();
+    ASSERT_LE(devices.size(), kMaxComPortNumber);
+    // USB serial adapters, modems and Bluetooth links before the UARTs.
+    auto group = [](const std::string& path) {
+        for (int g = 0; const char* prefix : {"/dev/ttyUSB", "/dev/ttyACM", "/dev/rfcomm", "/dev/ttyS"}) {
+            if (path.rfind(prefix, 0) == 0) return g;
+            ++g;
+        }
+        return 99;
+    };
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        EXPECT_LT(group(devices[i]), 99) << devices[i];
+        if (i > 0) EXPECT_LE(group(devices[i - 1]), group(devices[i])) << devices[i];
+    }
 }
 
 termios rawTermios() {

@@ -34,6 +34,7 @@ FOLDERS = {
     "androidgpslog_fuzz": "gps/android",
     "nmeareceiver_fuzz": "gps/receiver",
     "sirfreceiver_fuzz": "gps/receiver",
+    "comdetected_fuzz": "gps/serial",
 }
 
 
@@ -828,6 +829,19 @@ def sirf_inputs():
     write("sirfreceiver_fuzz", "damaged", b"\x00" + damaged)
 
 
+
+def com_detected_inputs():
+    line = "COM ports: COM%d%s, protocol %s%sbitrate %d bps, method '%s'"
+    write("comdetected_fuzz", "passive", line % (3, "", "NMEA-0183", " ", 4800, "Passive"))
+    write("comdetected_fuzz", "display_form", line % (1, "(/dev/ttyUSB0)", "SiRF binary", "\n", 57600, "Aggressive"))
+    write("comdetected_fuzz", "stored_list", ";".join([
+        line % (2, "", "NMEA-0183", " ", 9600, "Aggressive"),
+        "Operating system (GPS API):",
+        line % (0, "", "", " ", 115200, "Passive"),
+    ]))
+    write("comdetected_fuzz", "long_name", line % (7, "", "N" * 100, " ", 38400, ""))
+    write("comdetected_fuzz", "broken", "COM ports: COM-5, protocol bitrate  bps, method")
+
 if __name__ == "__main__":
     catalogues()
     archives()
@@ -846,3 +860,4 @@ if __name__ == "__main__":
     android_log_inputs()
     nmea_receiver_inputs()
     sirf_inputs()
+    com_detected_inputs()

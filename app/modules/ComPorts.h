@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/text/String.h"
+
 namespace app {
 
 class ComPorts {
@@ -14,6 +16,8 @@ public:
     // Whether COM port `port` is an ordinary serial port rather than one that
     // belongs to a modem, Bluetooth or another driver.
     virtual bool isUsable(std::int32_t port) = 0;
+    // The name the system gives the port's device; empty when it gives none.
+    virtual os::String friendlyName(std::int32_t) { return os::String(); }
 
     // The installed answer, or null while none is.  Installing null removes
     // it.  Shared, so that a search thread still asking keeps the object

@@ -42,6 +42,7 @@ bool ComPortLog::isEnabled(const String&, std::int32_t) {
 
 bool ComPortLog::write(const String& text, std::int32_t argument) {
     if (!isEnabled(text, argument)) return false;
+    MutexLock guard(lock_);
     try {
         if (!stream_) {
             const String name =
@@ -77,6 +78,7 @@ bool ComPortLog::writeHeader() {
 }
 
 bool ComPortLog::vprintLine(const char16_t* format, FormatArgList& args) {
+    MutexLock guard(lock_);
     if (!writer_ || !stream_) return false;
     return printText(String::vformatNew(format, args));
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "base/text/FormatArgs.h"
+#include "base/threads/Mutex.h"
 
 namespace os {
 
@@ -69,6 +70,8 @@ public:
 private:
     bool printText(const String& message);
 
+    // Every port thread of the serial source writes here at once.
+    Mutex lock_;
     OutputStream* stream_ = nullptr;
     DataWriter* writer_ = nullptr;
 };
