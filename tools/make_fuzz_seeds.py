@@ -35,6 +35,7 @@ FOLDERS = {
     "nmeareceiver_fuzz": "gps/receiver",
     "sirfreceiver_fuzz": "gps/receiver",
     "comdetected_fuzz": "gps/serial",
+    "detectedsources_fuzz": "gps/source",
 }
 
 
@@ -841,6 +842,14 @@ def com_detected_inputs():
     ]))
     write("comdetected_fuzz", "long_name", line % (7, "", "N" * 100, " ", 38400, ""))
     write("comdetected_fuzz", "broken", "COM ports: COM-5, protocol bitrate  bps, method")
+def detected_sources():
+    com = "COM ports: COM3, protocol NMEA-0183 bitrate 4800 bps, method 'Passive'"
+    write("detectedsources_fuzz", "three", com + ";Operating system (GPS API);Demo track")
+    write("detectedsources_fuzz", "trailing", com + ";")
+    write("detectedsources_fuzz", "ends_early", "Demo track;;" + com)
+    write("detectedsources_fuzz", "unknown", "Remote API: x;Nobody;COM ports;demo track")
+    write("detectedsources_fuzz", "display_form", com.replace(" bitrate", "\nbitrate") + ";\u00e9:;:")
+
 
 if __name__ == "__main__":
     catalogues()
@@ -861,3 +870,4 @@ if __name__ == "__main__":
     nmea_receiver_inputs()
     sirf_inputs()
     com_detected_inputs()
+    detected_sources()

@@ -10,8 +10,9 @@
 #include "app/fixdispatch/GpsFix.h"
 
 namespace os {
+class FormatList;
 class String;
-}
+}  // namespace os
 
 namespace gps {
 
@@ -34,11 +35,16 @@ public:
     // A reader of the file in the first registered format that takes it;
     // null when none does.  Shows no error box.
     virtual std::unique_ptr<TrackReader> open(const os::String& path) = 0;
+    // The registered formats in registration order, for the file choosers;
+    // none unless the formats say otherwise.
+    virtual const os::FormatList& formats();
 };
 
 // The formats stay the caller's; null removes them.
 void installTrackFormats(TrackFormats* formats);
 // Null while no formats are installed or none takes the file.
 std::unique_ptr<TrackReader> openTrackFile(const os::String& path);
+// The installed formats' list; an empty one while none are installed.
+const os::FormatList& trackFormatRegistry();
 
 }  // namespace gps

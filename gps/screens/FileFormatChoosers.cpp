@@ -1,0 +1,78 @@
+#include "gps/screens/FileFormatChoosers.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#include "base/files/FileFormat.h"
+
+namespace gps {
+
+bool collectFormats(const os::FormatList& registry, FormatPointers& formats) {
+    for (std::uint32_t i = 0; i < registry.count(); ++i) {
+        try {
+            formats.push_back(registry.at(i));
+        } catch (const std::bad_alloc&) {
+            // The walk goes on: a later format may still fit.
+        }
+    }
+    return registry.count() != 0;
+}
+
+void addFilterRow(screens::FilterRows& rows, const os::TrText& name, const os::String& mask,
+                  const os::String& extension) {
+    auto row = std::make_unique<screens::FilterRow>();
+    row->name = name;
+    row->mask = mask;
+    row->extension = extension;
+    rows.push_back(std::move(row));
+}
+
+void addOpenFilterRows(screens::FilterRows& rows, const FormatPointers& formats) {
+    FormatPointers taken;
+    for (const os::FileType* format : formats) {
+        if (format == nullptr || format->mask().isEmpty()) continue;
+        if (std::find(taken.begin(), taken.end(), format) != taken.end()) continue;
+        taken.push_back(format);
+    }
+    os::String masks;
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        if (i != 0) masks.appendChar(u';');
+        masks.append(taken[i]->mask());
+    }
+    addFilterRow(rows, os::TrText{u"All formats", nullptr}, os::String(), masks);
+    for (const os::FileType* format : taken)
+        addFilterRow(rows, format->displayName(), format->mask(), format->extension());
+}
+
+void addSaveFilterRows(screens::FilterRows& rows, const FormatPointers& formats) {
+    for (const os::FileType* format : formats)
+        addFilterRow(rows, format->displayName(), format->mask(), format->extension());
+}
+
+bool chooseFileToOpen(const os::String& key, os::String& path, const os::FormatList& registry) {
+    FormatPointers formats;
+    if (!collectFormats(registry, formats)) return false;
+    screens::FilterRows rows;
+    addOpenFilterRows(rows, formats);
+    return screens::FileDlg::run(key, rows, path);
+}
+
+const os::FileType* chooseFileToSave(const os::String& key, os::String& path, const os::FormatList& registry,
+                                     const os::FileType* preselected) {
+    FormatPointers formats;
+    if (!collectFormats(registry, formats)) return nullptr;
+    screens::FilterRows rows;
+    addSaveFilterRows(rows, formats);
+    std::int32_t first = 0;
+    if (preselected != nullptr) {
+        const auto at = std::find(formats.begin(), formats.end(), preselected);
+        first = static_cast<std::int32_t>(at - formats.begin());
+    }
+    const std::int32_t chosen = screens::FileDlg::runSave(key, rows, path, first);
+    // The rows were built from the formats one for one.
+    if (chosen < 0 || static_cast<std::size_t>(chosen) >= formats.size()) return nullptr;
+    return formats[static_cast<std::size_t>(chosen)];
+}
+
+}  // namespace gps
