@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets that read text, catalogues,
-archives, settings, skin files, paths, hand-over records, exchange-file fields, the skin image index cache, lane picture names, NMEA-0183 sentences, Android GPS logs and the receivers' byte streams (NMEA-0183 and SiRF binary): small valid files and damaged forms of them,
+archives, settings, skin files, paths, hand-over records, exchange-file fields, the skin image index cache, lane picture names, NMEA-0183 sentences, Android GPS logs, the receivers' byte streams (NMEA-0183 and SiRF binary) and the route demo's record file: small valid files and damaged forms of them,
 so that a short fuzz run starts from inputs that reach deep into each reader.
 
 Usage: python3 tools/make_fuzz_seeds.py   (from anywhere; rewrites the seeds it owns)
@@ -36,6 +36,7 @@ FOLDERS = {
     "sirfreceiver_fuzz": "gps/receiver",
     "comdetected_fuzz": "gps/serial",
     "detectedsources_fuzz": "gps/source",
+    "routedemo_fuzz": "gps/demo",
 }
 
 
@@ -849,6 +850,31 @@ def detected_sources():
     write("detectedsources_fuzz", "ends_early", "Demo track;;" + com)
     write("detectedsources_fuzz", "unknown", "Remote API: x;Nobody;COM ports;demo track")
     write("detectedsources_fuzz", "display_form", com.replace(" bitrate", "\nbitrate") + ";\u00e9:;:")
+# --- Route demo records ----------------------------------------------------------
+# RouteDemo.bin: 24-byte little-endian records (x, y, value word, speed, sharp
+# turn, slow point, no signal, metres and bearing to the next point).
+
+def route_demo_record(x, y, value=0, speed=50, sharp=0, slow=0, silent=0, length=0.0, bearing=0.0):
+    return struct.pack("<iiIBBBBff", x, y, value, speed, sharp, slow, silent, length, bearing)
+
+
+def route_demo_inputs():
+    route = (route_demo_record(1000, 2000, 0xDEADBEEF, 50, 0, 0, 0, 100.0, 90.0) +
+             route_demo_record(6359, 2000, 7, 5, 1, 1, 0, 150.0, 0.0) +
+             route_demo_record(6359, 10038, 0x80000000, 255, 1, 0, 1, 100.0, 270.0) +
+             route_demo_record(1000, 10038, 0, 29, 0, 1, 1))
+    write("routedemo_fuzz", "route", route)
+    good = route_demo_record(-5, 7, 3, 30, 0, 0, 0, 12.5, 359.5)
+    damaged = (good + route_demo_record(0, 0, speed=4, length=10.0) +
+               route_demo_record(0, 0, sharp=2, length=10.0) +
+               route_demo_record(0, 0, length=float("nan")) +
+               route_demo_record(0, 0, length=-1.0) +
+               route_demo_record(0, 0, length=6.0e7) +
+               route_demo_record(0, 0, length=10.0, bearing=360.0) +
+               route_demo_record(0, 0, length=10.0, bearing=float("inf")) + good)
+    write("routedemo_fuzz", "damaged", damaged)
+    write("routedemo_fuzz", "cut_short", good + good[:12])
+    write("routedemo_fuzz", "empty", b"")
 
 
 if __name__ == "__main__":
@@ -871,3 +897,4 @@ if __name__ == "__main__":
     sirf_inputs()
     com_detected_inputs()
     detected_sources()
+    route_demo_inputs()
