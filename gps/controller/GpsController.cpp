@@ -107,9 +107,12 @@ private:
     Handler handler_;
 };
 
-GpsController::GpsController(std::unique_ptr<ControllerHub> hub, std::unique_ptr<PositionSource> demoRouteSource,
+GpsController::GpsController(std::unique_ptr<ControllerHub> hub,
+                             std::unique_ptr<PositionSource> demoRouteSource,
                              std::unique_ptr<ControllerServices> services)
-    : services_(std::move(services)), hub_(std::move(hub)), demoRouteSource_(std::move(demoRouteSource)),
+    : services_(std::move(services)),
+      hub_(std::move(hub)),
+      demoRouteSource_(std::move(demoRouteSource)),
       watcher_(std::make_unique<FixWatcher>(*services_)) {}
 
 GpsController::~GpsController() {
@@ -142,7 +145,8 @@ void GpsController::initialize(os::EventDispatcher* mapEvents) {
                                                      &GpsController::onMapClosing));
     }
     if (os::EventDispatcher* events = services_->applicationEvents()) {
-        hooks_.push_back(std::make_unique<EventHook>(*this, *events, app::WindowActivatedEvent::staticClassId(),
+        hooks_.push_back(std::make_unique<EventHook>(*this, *events,
+                                                     app::ApplicationResumedEvent::staticClassId(),
                                                      &GpsController::onActivatedEvent));
     }
 }
@@ -187,14 +191,14 @@ void GpsController::apply() {
     PositionSource* source = currentSource();
     if (source != nullptr && !source->isEnabled()) {
         if (source->canEnable()) {
-            if (services_->askYesNo(
-                    os::tr(u"Warning! GPS is turned off. GPS needs to be enabled for better positioning. Do you "
-                           u"want to enable GPS now?")))
+            if (services_->askYesNo(os::tr(
+                    u"Warning! GPS is turned off. GPS needs to be enabled for better positioning. Do you "
+                    u"want to enable GPS now?")))
                 source->enable();
         } else {
-            services_->showWarning(
-                os::tr(u"Please, make sure GPS is enabled in your phone settings and allow Orvalis to use the "
-                       u"location information"));
+            services_->showWarning(os::tr(
+                u"Please, make sure GPS is enabled in your phone settings and allow Orvalis to use the "
+                u"location information"));
         }
     }
     hub_->connect(source);

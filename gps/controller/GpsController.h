@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <memory>
 
+#include <vector>
 #include "app/fixdispatch/FixListener.h"
 #include "app/fixdispatch/GpsController.h"
 #include "app/fixdispatch/GpsFix.h"
-#include <vector>
 
 #include "base/collections/List.h"
 #include "base/datetime/DateTime.h"
@@ -82,8 +82,8 @@ public:
     // state at once.
     virtual void subscribeWatcher(app::FixListener* watcher) = 0;
     virtual void unsubscribeWatcher(app::FixListener* watcher) = 0;
-    // The application's event source, whose window activation the watcher
-    // hears; null for none.
+    // The application's event source, whose activation (the application
+    // resumed) the watcher hears; null for none.
     virtual os::EventDispatcher* applicationEvents() = 0;
     // The raw-data log the hub gets when it has none.
     virtual std::unique_ptr<os::RawDataLog> makeRawDataLog() = 0;

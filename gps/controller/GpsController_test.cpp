@@ -154,7 +154,7 @@ protected:
         controller->fixWatcher().onFix(f);
     }
     void activate() {
-        app::WindowActivatedEvent event(800, 480);
+        app::ApplicationResumedEvent event;
         services_->events.dispatch(event);
     }
     std::string source() const { return hub_->connected ? hub_->label(hub_->current) : "off"; }
@@ -195,7 +195,8 @@ struct Scenario {
 TEST_F(GpsControllerTest, RequestsSwitchTheSourcesAsTheStackSays) {
     using C = GpsController;
     const std::vector<Scenario> scenarios = {
-        {"a demo while connected asks, then the demo source replaces the receiver and ending it brings it back",
+        {"a demo while connected asks, then the demo source replaces the receiver and ending it brings it "
+         "back",
          {true},
          [](C& c) {
              c.switchOffOrResume(C::GPS_REQ_ROUTE_DEMO);
@@ -329,7 +330,7 @@ TEST_F(GpsControllerTest, PopLatestGivesTheNewestRequestsConnectionWhateverItsKi
     start();
     EXPECT_FALSE(controller->popLatest()) << "an empty stack";
     controller->switchOnOrHold(GpsController::GPS_REQ_AUTODETECT);  // pushed while connected
-    controller->switchOnOrHold(GpsController::GPS_REQ_MAP_RELOAD);   // pushed while disconnected
+    controller->switchOnOrHold(GpsController::GPS_REQ_MAP_RELOAD);  // pushed while disconnected
     ASSERT_EQ(controller->requests().size(), 2u);
     EXPECT_TRUE(controller->isNewestRequest(GpsController::GPS_REQ_MAP_RELOAD));
     EXPECT_FALSE(controller->popLatest());

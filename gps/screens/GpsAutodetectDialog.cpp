@@ -7,9 +7,9 @@
 #include "base/text/Translate.h"
 #include "base/threads/Progress.h"
 #include "base/threads/Thread.h"
-#include "graphics/skin/SkinServices.h"
 #include "gps/source/GpsSourceHub.h"
 #include "gps/source/PositionSource.h"
+#include "graphics/skin/SkinServices.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/UIEvent.h"
@@ -50,8 +50,12 @@ struct GpsAutodetectDlg::Link {
 class GpsAutodetectDlg::SearchThread final : public os::Thread {
 public:
     SearchThread(GpsAutodetectDlg& dialog, std::shared_ptr<Link> link)
-        : hub_(dialog.hub_), progress_(dialog.progress_.get()), found_(dialog.foundConfig_),
-          results_(dialog.results_), automatic_(dialog.automatic_), application_(dialog.application_),
+        : hub_(dialog.hub_),
+          progress_(dialog.progress_.get()),
+          found_(dialog.foundConfig_),
+          results_(dialog.results_),
+          automatic_(dialog.automatic_),
+          application_(dialog.application_),
           link_(std::move(link)) {}
     ~SearchThread() override { stop(); }
 
@@ -198,7 +202,8 @@ void GpsAutodetectDlg::applyResults(bool setSource) {
     options.registry().beginUpdate();
     os::SettingsUpdateGuard batch(options.registry());
     options.GpsDetectedSources.set(joinDescriptions(hub_, results_, os::String(u";"), false));
-    if (setSource && foundConfig_.kind != 0) options.GpsSource.set(static_cast<std::uint32_t>(foundConfig_.kind));
+    if (setSource && foundConfig_.kind != 0)
+        options.GpsSource.set(static_cast<std::uint32_t>(foundConfig_.kind));
     if (foundConfig_.kind == kSourceComPorts) applyConfigToSettings(foundConfig_, ProtocolMatch::ByKey);
 }
 

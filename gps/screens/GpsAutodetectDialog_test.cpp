@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,12 +13,12 @@
 #include "app/testing/HostFakes.h"
 #include "base/text/Encoding.h"
 #include "base/threads/Progress.h"
+#include "gps/source/GpsSourceHub.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
 #include "graphics/testing/LookPng.h"
-#include "gps/source/GpsSourceHub.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Toolkit.h"
@@ -93,7 +93,9 @@ protected:
     GpsAutodetectDlgTest() : frames_(cache_) {
         app::testing::freshSettings();
         // The search's status entry reports from its thread.
-        app.onCommand = [this](std::int32_t id, std::intptr_t parameter) { app.runStatusCommand(id, parameter); };
+        app.onCommand = [this](std::int32_t id, std::intptr_t parameter) {
+            app.runStatusCommand(id, parameter);
+        };
         graphics::FrameServices::setCurrent(&frames_);
         ui::Toolkit::setImageCache(&cache_);
         graphics::testing::FakeSkin& skin = skin_.skin();
@@ -111,8 +113,9 @@ protected:
                                                 .contentColumns(0, 40)
                                                 .contentRows(0, 30)
                                                 .build());
-        for (const graphics::ImageSpec* button : {&img::kTmBack, &img::kTmBackP, &img::kTmBackD, &img::kTmCancel,
-                                                  &img::kTmCancelP, &img::kTmCancelD, &img::kTmOk, &img::kTmOkP})
+        for (const graphics::ImageSpec* button :
+             {&img::kTmBack, &img::kTmBackP, &img::kTmBackD, &img::kTmCancel, &img::kTmCancelP,
+              &img::kTmCancelD, &img::kTmOk, &img::kTmOkP})
             cache_.add(button->named.id, ui::testing::NinePatchBuilder(60, 30, 0xFF8080A0u).build());
         cache_.add(img::kTmOkD.named.id, ui::testing::NinePatchBuilder(60, 30, 0xFFB0B0B0u).build());
 
@@ -185,13 +188,14 @@ TEST_F(GpsAutodetectDlgTest, TheOutcomeIsToldAndStoredAsTheModeAndButtonsSay) {
         {"interactive, Ok stores", false, true, false, "", "right", true, false,
          "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses, true, kSourceComPorts,
          "COM ports:1;Demo track:-1"},
-        {"nothing found: Ok is no way out", false, false, false, "", "right", false, false, "GPS was not found!",
-         "Please try again.", kErrors, false, -1, ""},
-        {"nothing found, left with no list stored stores the other sources", false, false, false, "", "left", false,
-         false, "GPS was not found!", "Please try again.", kErrors, true, kSourceDemoTrack, "Demo track:-1"},
-        {"left after a search while a list is stored stores nothing", false, true, false, "COM ports:3", "left", true,
-         false, "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses, true, -1,
-         "COM ports:3"},
+        {"nothing found: Ok is no way out", false, false, false, "", "right", false, false,
+         "GPS was not found!", "Please try again.", kErrors, false, -1, ""},
+        {"nothing found, left with no list stored stores the other sources", false, false, false, "", "left",
+         false, false, "GPS was not found!", "Please try again.", kErrors, true, kSourceDemoTrack,
+         "Demo track:-1"},
+        {"left after a search while a list is stored stores nothing", false, true, false, "COM ports:3",
+         "left", true, false, "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses,
+         true, -1, "COM ports:3"},
         {"a cancelled search never stores", true, true, true, "", "left", false, true, "GPS was not found!",
          "Cancelled by user.", kErrors, true, -1, ""},
     };
