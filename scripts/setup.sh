@@ -33,8 +33,9 @@ packages=(
   libosmium2-dev python-osmnx-doc osmium-tool
   # GPS input, test-only judges: GPSBabel writes NMEA from GPX tracks that the
   # NMEA receiver must read back, and gpsd's gpsdecode is the decoder the NMEA
-  # decoding bench measures beside ours
-  gpsbabel gpsd-clients
+  # decoding bench measures beside ours; gpsd itself and its Python module,
+  # which gpsfake needs to replay an NMEA log to the program (scripts/run.sh)
+  gpsbabel gpsd-clients gpsd python3-gps
   # the end-to-end run: a real X server without a screen, its cookie tool
   # (only recommended by xvfb, and recommends are not installed) and X input
   xvfb xauth xdotool
