@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets that read text, catalogues,
 archives, settings, skin files, paths, hand-over records, exchange-file fields, the skin image index cache, lane picture names, NMEA-0183 sentences, Android GPS logs, the receivers' byte streams (NMEA-0183 and SiRF binary) and the route demo's record file: small valid files and damaged forms of them,
+archives, settings, skin files, paths, hand-over records, exchange-file fields, the skin image index cache, lane picture names, NMEA-0183 sentences, Android GPS logs, the receivers' byte streams (NMEA-0183 and SiRF binary) and gpsd's JSON reports: small valid files and damaged forms of them,
 so that a short fuzz run starts from inputs that reach deep into each reader.
 
 Usage: python3 tools/make_fuzz_seeds.py   (from anywhere; rewrites the seeds it owns)
@@ -37,6 +38,7 @@ FOLDERS = {
     "comdetected_fuzz": "gps/serial",
     "detectedsources_fuzz": "gps/source",
     "routedemo_fuzz": "gps/demo",
+    "gpsdreports_fuzz": "platform",
 }
 
 
@@ -875,6 +877,63 @@ def route_demo_inputs():
     write("routedemo_fuzz", "damaged", damaged)
     write("routedemo_fuzz", "cut_short", good + good[:12])
     write("routedemo_fuzz", "empty", b"")
+# --- gpsd's JSON reports ----------------------------------------------------
+# Each seed is a stream of report lines as the daemon writes them; the first
+# byte of a line also moves the fuzz target's clock.
+
+def gpsd_satellites(count, used_every=2):
+    items = []
+    for i in range(count):
+        items.append('{"PRN":%d,"el":%.1f,"az":%.1f,"ss":%.1f,"used":%s,"gnssid":0,"svid":%d}'
+                     % (i + 1, (i * 7) % 90, (i * 37) % 360, 20 + i, "true" if i % used_every == 0 else "false", i + 1))
+    return ",".join(items)
+
+
+def gpsd_sky(count, dops=True):
+    dop = '"xdop":1.51,"ydop":1.43,"vdop":2.10,"tdop":2.61,"hdop":1.30,"gdop":6.56,"pdop":2.50,' if dops else ""
+    return '{"class":"SKY","device":"/dev/pts/1",%s"satellites":[%s]}' % (dop, gpsd_satellites(count))
+
+
+def gpsd_tpv(mode, second, lat="48.117366667", lon="11.516666667", extra=""):
+    return ('{"class":"TPV","device":"/dev/pts/1","mode":%d,"time":"2026-06-14T23:56:%02d.250Z","ept":0.005,'
+            '"lat":%s,"lon":%s,"altHAE":592.3,"altMSL":545.4,"track":84.4,"magvar":-3.1,"speed":11.524%s}'
+            % (mode, second, lat, lon, extra))
+
+
+def gpsd_report_inputs():
+    devices = ('{"class":"DEVICES","devices":[{"class":"DEVICE","path":"/dev/pts/1",'
+               '"activated":"2026-06-14T23:56:00.565Z","native":0,"bps":4800,"parity":"N","stopbits":1,"cycle":1.00}]}')
+    session = [
+        '{"class":"VERSION","release":"3.22","rev":"3.22","proto_major":3,"proto_minor":14}',
+        devices,
+        '{"class":"WATCH","enable":true,"json":true,"nmea":false,"raw":0,"scaled":false}',
+    ]
+    for k in range(4):
+        session.append(gpsd_sky(8))
+        session.append(gpsd_tpv(3 if k else 2, 10 + k, extra=',"status":2' if k == 3 else ""))
+    write("gpsdreports_fuzz", "session", "\n".join(session) + "\n")
+    forms = [
+        gpsd_tpv(0, 1), gpsd_tpv(1, 2), gpsd_tpv(2, 3, lat="-33.9", lon="151.2"),
+        gpsd_tpv(3, 4, lat="1e308", lon="-1e308"), gpsd_tpv(3, 5, lat="95.5", lon="200.25"),
+        '{"class":"TPV","mode":3}', '{"class":"TPV","device":"/dev/pts/1","mode":3,"time":"9999-99-99T99:99:99Z"}',
+        '{"class":"TPV","mode":3,"time":"1970-01-01T00:00:00.000Z","lat":0,"lon":0,"speed":1e40,"track":-1e39}',
+        '{"class":"TPV","mode":2,"status":2,"lat":55.5,"lon":-3.25,"magvar":"x"}',
+    ]
+    write("gpsdreports_fuzz", "position_forms", "\n".join(forms) + "\n")
+    skies = [gpsd_sky(0), gpsd_sky(1, dops=False), gpsd_sky(12), gpsd_sky(20),
+             '{"class":"SKY","satellites":[{"PRN":-5,"el":-200,"az":720,"ss":-1,"used":true}]}',
+             '{"class":"SKY","hdop":1e39,"vdop":-0.0,"satellites":[]}']
+    write("gpsdreports_fuzz", "sky_forms", "\n".join(skies) + "\n")
+    device_forms = ['{"class":"DEVICES","devices":[]}', devices,
+                    '{"class":"DEVICE","path":"/dev/pts/1","activated":0}',
+                    '{"class":"DEVICE","path":"/dev/pts/1","driver":"NMEA0183","activated":"2026-06-14T23:56:00.885Z"}']
+    write("gpsdreports_fuzz", "devices", "\n".join(device_forms) + "\n")
+    tpv = gpsd_tpv(3, 7)
+    damaged = [tpv[:40], tpv[:-1], tpv + tpv, '{"class":"TPV"', '{"class":"SKY","satellites":[{"PRN":1,',
+               '{"class":"SKY","satellites":[[[[[[[[1]]]]]]]]}', '{"class":"TPV","mode":"3"}',
+               '{"class":"TPV","time":"' + "9" * 300 + '"}', '{"class":"DEVICES","devices":[{' * 4,
+               '{"class":"TPV",' + '"mode":3,' * 50 + '"lat":1}', '{"class":"ERROR","message":"bad"}', "\x00" + tpv]
+    write("gpsdreports_fuzz", "damaged", "\n".join(damaged) + "\n")
 
 
 if __name__ == "__main__":
@@ -898,3 +957,4 @@ if __name__ == "__main__":
     com_detected_inputs()
     detected_sources()
     route_demo_inputs()
+    gpsd_report_inputs()
