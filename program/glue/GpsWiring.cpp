@@ -22,6 +22,7 @@
 #include "gps/pipeline/LastPositionStore.h"
 #include "gps/screens/GpsAutodetectDialog.h"
 #include "gps/serial/ComGpsSource.h"
+#include "gps/source/GpsApiSource.h"
 #include "gps/source/GpsSourceHub.h"
 #include "gps/source/PositionSource.h"
 #include "program/root/Navigator.h"
@@ -161,6 +162,9 @@ bool applyGpsRequest(const GpsRequest& request) {
 
 std::unique_ptr<app::GpsController> ProgramGpsControllerFactory::create(app::Application& application) {
     auto hub = std::make_unique<gps::GpsSourceHub>(application);
+    // The system's GPS service comes first; the map initialisation adds the
+    // serial receivers and the demo track after it.
+    hub->addProvider(new gps::GpsApiSourceProvider());
     gps::GpsSourceHub& hubRef = *hub;
     auto services = std::make_unique<ProgramControllerServices>(application, hubRef);
     auto demoRoute =

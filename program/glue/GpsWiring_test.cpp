@@ -143,7 +143,7 @@ TEST_F(GpsWiringNavigatorTest, TheStartUpStepsWireTheHubToTheDispatcher) {
     hub->listSources(sources, count);
     std::vector<std::string> names;
     for (std::uint32_t i = 0; i < count; ++i) names.push_back(os::toUtf8String(sources[i]->name()));
-    EXPECT_EQ(names, (std::vector<std::string>{"COM ports", "Demo track"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Operating system (GPS API)", "COM ports", "Demo track"}));
     EXPECT_NE(hub->messageId(), 0) << "the controller attached the sources";
 
     // The demo track chosen and the GPS on: the start-up's switch connects it.
