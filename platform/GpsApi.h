@@ -73,7 +73,7 @@ struct GpsPosition {
     float speed = 0;       // knots
     float heading = 0;     // degrees from true north
     float magneticVariation = 0;
-    float altitudeSeaLevel = 0;  // metres
+    float altitudeSeaLevel = 0;   // metres
     float altitudeEllipsoid = 0;  // metres
     std::int32_t fixQuality = kGpsFixQualityUnknown;
     std::int32_t fixType = kGpsFixTypeUnknown;
