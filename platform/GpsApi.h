@@ -89,6 +89,12 @@ struct GpsPosition {
     std::int32_t satellitesInViewSnr[kGpsMaxSatellites] = {};
 };
 
+// Two reads compare byte for byte, so the record has no padding whose bytes
+// could differ.
+static_assert(sizeof(GpsPosition) ==
+                  16 + sizeof(SystemTime) + 2 * sizeof(double) + 12 * 4 + 5 * kGpsMaxSatellites * 4,
+              "the position record has padding");
+
 struct GpsDevice {
     std::uint32_t version = kGpsRecordVersion;
     std::uint32_t size = sizeof(GpsDevice);
