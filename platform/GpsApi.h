@@ -73,7 +73,7 @@ struct GpsPosition {
     float speed = 0;       // knots
     float heading = 0;     // degrees from true north
     float magneticVariation = 0;
-    float altitudeSeaLevel = 0;  // metres
+    float altitudeSeaLevel = 0;   // metres
     float altitudeEllipsoid = 0;  // metres
     std::int32_t fixQuality = kGpsFixQualityUnknown;
     std::int32_t fixType = kGpsFixTypeUnknown;
@@ -88,6 +88,12 @@ struct GpsPosition {
     std::int32_t satellitesInViewAzimuth[kGpsMaxSatellites] = {};
     std::int32_t satellitesInViewSnr[kGpsMaxSatellites] = {};
 };
+
+// Two reads compare byte for byte, so the record has no padding whose bytes
+// could differ.
+static_assert(sizeof(GpsPosition) ==
+                  16 + sizeof(SystemTime) + 2 * sizeof(double) + 12 * 4 + 5 * kGpsMaxSatellites * 4,
+              "the position record has padding");
 
 struct GpsDevice {
     std::uint32_t version = kGpsRecordVersion;

@@ -29,9 +29,9 @@ constexpr const char kWatch[] = "?WATCH={\"enable\":true,\"json\":true};\n";
 constexpr const char kListDevices[] = "?DEVICES;\n";
 
 std::uint64_t monotonicMs() {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
 }
 
 // A connected stream socket to the daemon, -1 when it does not answer in
@@ -55,8 +55,8 @@ int connectTo(const std::string& host, const std::string& port) {
             pollfd wait{fd, POLLOUT, 0};
             int error = 0;
             socklen_t length = sizeof error;
-            if (poll(&wait, 1, kConnectTimeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
-                error == 0) {
+            if (poll(&wait, 1, kConnectTimeoutMs) == 1 &&
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) {
                 connected = fd;
                 break;
             }
@@ -258,7 +258,8 @@ bool GpsdGpsApi::parseAddress(const std::string& address, std::string& host, std
     return number > 0 && number <= 65535;
 }
 
-GpsdGpsApi::GpsdGpsApi() : GpsdGpsApi(std::getenv("ORVALIS_GPSD") != nullptr ? std::getenv("ORVALIS_GPSD") : "") {}
+GpsdGpsApi::GpsdGpsApi()
+    : GpsdGpsApi(std::getenv("ORVALIS_GPSD") != nullptr ? std::getenv("ORVALIS_GPSD") : "") {}
 
 GpsdGpsApi::GpsdGpsApi(const std::string& address) {
     // A malformed address names no daemon; the default one is the best
@@ -271,7 +272,8 @@ GpsdGpsApi::GpsdGpsApi(const std::string& address) {
 
 GpsdGpsApi::~GpsdGpsApi() = default;
 
-GpsDeviceHandle GpsdGpsApi::openDevice(Handle newLocation, Handle deviceState, const char16_t*, std::uint32_t) {
+GpsDeviceHandle GpsdGpsApi::openDevice(Handle newLocation, Handle deviceState, const char16_t*,
+                                       std::uint32_t) {
     auto* session = new Session(host_, port_, newLocation, deviceState);
     if (!session->open()) {
         delete session;
@@ -293,7 +295,8 @@ std::uint32_t GpsdGpsApi::closeDevice(GpsDeviceHandle device) {
 
 std::uint32_t GpsdGpsApi::getPosition(GpsDeviceHandle device, GpsPosition& position, std::uint32_t maximumAge,
                                       std::uint32_t) {
-    if (position.version != kGpsRecordVersion || position.size != sizeof(GpsPosition)) return kGpsInvalidParameter;
+    if (position.version != kGpsRecordVersion || position.size != sizeof(GpsPosition))
+        return kGpsInvalidParameter;
     std::lock_guard<std::mutex> guard(sessionsLock());
     if (openSessions().count(device) == 0) return kGpsInvalidHandle;
     position = static_cast<Session*>(device)->position(maximumAge);
@@ -328,8 +331,9 @@ std::uint32_t GpsdGpsApi::getDeviceState(GpsDevice& device) {
             const ssize_t count = recv(fd, buffer, sizeof buffer, 0);
             if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (count <= 0) break;
-            lines.add(buffer, static_cast<std::size_t>(count),
-                      [&](const char* line, std::size_t length) { reports.feed(line, length, monotonicMs()); });
+            lines.add(buffer, static_cast<std::size_t>(count), [&](const char* line, std::size_t length) {
+                reports.feed(line, length, monotonicMs());
+            });
         }
         if (reports.hasDevice()) device.deviceState = kGpsStateOn;
     }

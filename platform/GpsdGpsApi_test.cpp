@@ -106,10 +106,13 @@ private:
 };
 
 const std::string kReports =
-    R"({"class":"VERSION","release":"3.22","rev":"3.22","proto_major":3,"proto_minor":14})" "\n"
-    R"({"class":"DEVICES","devices":[{"class":"DEVICE","path":"/dev/pts/1","activated":"2026-06-14T23:56:00.565Z"}]})" "\n"
-    R"({"class":"SKY","hdop":1.3,"satellites":[{"PRN":12,"el":7.0,"az":344.0,"ss":39.0,"used":true}]})" "\r\n"
-    R"({"class":"TPV","mode":3,"time":"2026-06-14T23:56:14.250Z","lat":48.5,"lon":11.25,"speed":1.0})" "\n";
+    std::string(R"({"class":"VERSION","release":"3.22","rev":"3.22","proto_major":3,"proto_minor":14})") +
+    "\n" +
+    R"({"class":"DEVICES","devices":[{"class":"DEVICE","path":"/dev/pts/1","activated":"2026-06-14T23:56:00.565Z"}]})" +
+    "\n" +
+    R"({"class":"SKY","hdop":1.3,"satellites":[{"PRN":12,"el":7.0,"az":344.0,"ss":39.0,"used":true}]})" +
+    "\r\n" +
+    R"({"class":"TPV","mode":3,"time":"2026-06-14T23:56:14.250Z","lat":48.5,"lon":11.25,"speed":1.0})" + "\n";
 
 TEST(GpsdGpsApiTest, AnOpenDeviceSignalsReportsAndTheLostConnection) {
     ScriptedDaemon daemon;
@@ -161,9 +164,11 @@ TEST(GpsdGpsApiTest, AnOpenDeviceSignalsReportsAndTheLostConnection) {
 TEST(GpsdGpsApiTest, TheStateWithoutAnOpenDeviceAsksTheDaemon) {
     ScriptedDaemon daemon;
     GpsdGpsApi api(daemon.address());
-    daemon.serve(std::string(R"({"class":"VERSION","release":"3.22"})" "\n") +
-                     R"({"class":"DEVICES","devices":[{"class":"DEVICE","path":"/dev/ttyUSB0","activated":"2026-06-14T23:56:00.565Z"}]})" "\n",
-                 false);
+    const std::string answer =
+        std::string(R"({"class":"VERSION","release":"3.22"})") + "\n" +
+        R"({"class":"DEVICES","devices":[{"class":"DEVICE","path":"/dev/ttyUSB0","activated":"2026-06-14T23:56:00.565Z"}]})" +
+        "\n";
+    daemon.serve(answer, false);
     GpsDevice state;
     ASSERT_EQ(api.getDeviceState(state), kGpsSuccess);
     daemon.join();
@@ -172,7 +177,7 @@ TEST(GpsdGpsApiTest, TheStateWithoutAnOpenDeviceAsksTheDaemon) {
     EXPECT_EQ(state.deviceState, kGpsStateOn);
 
     // A daemon without receivers.
-    daemon.serve(R"({"class":"DEVICES","devices":[]})" "\n", false);
+    daemon.serve(std::string(R"({"class":"DEVICES","devices":[]})") + "\n", false);
     ASSERT_EQ(api.getDeviceState(state), kGpsSuccess);
     daemon.join();
     EXPECT_EQ(state.serviceState, kGpsStateOn);

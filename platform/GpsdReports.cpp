@@ -12,9 +12,9 @@
 namespace platform {
 namespace {
 
-constexpr std::uint32_t kFixFields = kGpsValidUtcTime | kGpsValidLatitude | kGpsValidLongitude | kGpsValidSpeed |
-                                     kGpsValidHeading | kGpsValidMagneticVariation | kGpsValidAltitudeSeaLevel |
-                                     kGpsValidAltitudeEllipsoid;
+constexpr std::uint32_t kFixFields = kGpsValidUtcTime | kGpsValidLatitude | kGpsValidLongitude |
+                                     kGpsValidSpeed | kGpsValidHeading | kGpsValidMagneticVariation |
+                                     kGpsValidAltitudeSeaLevel | kGpsValidAltitudeEllipsoid;
 
 // Metres per second in one knot.
 constexpr double kKnotMetresPerSecond = 1852.0 / 3600.0;
@@ -50,10 +50,10 @@ bool utcOf(const timespec& time, SystemTime& out) {
     out.minute = static_cast<std::uint16_t>(fields.tm_min);
     out.second = static_cast<std::uint16_t>(fields.tm_sec);
     const long nanoseconds = time.tv_nsec;
-    out.milliseconds = static_cast<std::uint16_t>(nanoseconds >= 0 && nanoseconds < 1000000000L ? nanoseconds / 1000000 : 0);
+    out.milliseconds =
+        static_cast<std::uint16_t>(nanoseconds >= 0 && nanoseconds < 1000000000L ? nanoseconds / 1000000 : 0);
     return true;
 }
-
 
 // The daemon's client-side parser can loop for ever on some malformed lines
 // (an object opened where a key belongs, for one).  So a line reaches it only
@@ -97,7 +97,8 @@ private:
 
     bool literal(const char* word) {
         const std::size_t length = std::strlen(word);
-        if (static_cast<std::size_t>(end_ - at_) < length || std::strncmp(at_, word, length) != 0) return false;
+        if (static_cast<std::size_t>(end_ - at_) < length || std::strncmp(at_, word, length) != 0)
+            return false;
         at_ += length;
         return true;
     }
@@ -236,7 +237,9 @@ private:
 // Writes the members the mapping reads, in the daemon's own form.
 class ReportWriter {
 public:
-    explicit ReportWriter(const char* reportClass) { out_ = std::string("{\"class\":\"") + reportClass + "\""; }
+    explicit ReportWriter(const char* reportClass) {
+        out_ = std::string("{\"class\":\"") + reportClass + "\"";
+    }
 
     void number(const JsonValue& object, const char* name) {
         const JsonValue* value = object.member(name);
@@ -280,9 +283,7 @@ public:
         first_ = false;
         out_ += '{';
     }
-    void itemClass(const char* reportClass) {
-        out_ += std::string("\"class\":\"") + reportClass + "\"";
-    }
+    void itemClass(const char* reportClass) { out_ += std::string("\"class\":\"") + reportClass + "\""; }
     void closeItem() {
         out_ += '}';
         first_ = false;
@@ -374,7 +375,11 @@ std::string rebuiltReport(const JsonValue& report, GpsdReports::Report& kind) {
 
 }  // namespace
 
-GpsdReports::GpsdReports() : data_(std::make_unique<gps_data_t>()), line_(new char[kMaxLineLength + 1]) {}
+struct GpsdReports::Parsed {
+    gps_data_t data;
+};
+
+GpsdReports::GpsdReports() : parsed_(std::make_unique<Parsed>()), line_(new char[kMaxLineLength + 1]) {}
 
 GpsdReports::~GpsdReports() = default;
 
@@ -389,7 +394,7 @@ GpsdReports::Report GpsdReports::feed(const char* line, std::size_t length, std:
     std::memcpy(line_.get(), rebuilt.data(), rebuilt.size());
     line_[rebuilt.size()] = '\0';
 
-    gps_data_t& data = *data_;
+    gps_data_t& data = parsed_->data;
     std::memset(&data, 0, sizeof data);
     gps_clear_fix(&data.fix);
     gps_clear_dop(&data.dop);
@@ -398,11 +403,11 @@ GpsdReports::Report GpsdReports::feed(const char* line, std::size_t length, std:
     switch (kind) {
     case Report::Position:
         if ((data.set & MODE_SET) == 0) return Report::Other;
-        takePosition(data, nowMs);
+        takePosition(*parsed_, nowMs);
         break;
     case Report::Sky:
         if ((data.set & SATELLITE_SET) == 0) return Report::Other;
-        takeSky(data, nowMs);
+        takeSky(*parsed_, nowMs);
         break;
     case Report::Devices:
         if ((data.set & DEVICELIST_SET) != 0) {
@@ -421,7 +426,8 @@ GpsdReports::Report GpsdReports::feed(const char* line, std::size_t length, std:
     return kind;
 }
 
-void GpsdReports::takePosition(const gps_data_t& data, std::uint64_t nowMs) {
+void GpsdReports::takePosition(const Parsed& parsed, std::uint64_t nowMs) {
+    const gps_data_t& data = parsed.data;
     GpsPosition fix;
     const gps_fix_t& in = data.fix;
     if ((data.set & TIME_SET) != 0 && utcOf(in.time, fix.utcTime)) fix.validFields |= kGpsValidUtcTime;
@@ -440,7 +446,9 @@ void GpsdReports::takePosition(const gps_data_t& data, std::uint64_t nowMs) {
         if (floatField(in.altMSL, fix.altitudeSeaLevel)) fix.validFields |= kGpsValidAltitudeSeaLevel;
         if (floatField(in.altHAE, fix.altitudeEllipsoid)) fix.validFields |= kGpsValidAltitudeEllipsoid;
     }
-    fix.fixType = in.mode == MODE_3D ? kGpsFixType3D : in.mode == MODE_2D ? kGpsFixType2D : kGpsFixTypeUnknown;
+    fix.fixType = in.mode == MODE_3D   ? kGpsFixType3D
+                  : in.mode == MODE_2D ? kGpsFixType2D
+                                       : kGpsFixTypeUnknown;
     if (!located)
         fix.fixQuality = kGpsFixQualityUnknown;
     else if ((data.set & STATUS_SET) != 0 && in.status == STATUS_DGPS_FIX)
@@ -452,7 +460,8 @@ void GpsdReports::takePosition(const gps_data_t& data, std::uint64_t nowMs) {
     hasFix_ = true;
 }
 
-void GpsdReports::takeSky(const gps_data_t& data, std::uint64_t nowMs) {
+void GpsdReports::takeSky(const Parsed& parsed, std::uint64_t nowMs) {
+    const gps_data_t& data = parsed.data;
     GpsPosition sky;
     if (floatField(data.dop.pdop, sky.positionDop)) sky.validFields |= kGpsValidPositionDop;
     if (floatField(data.dop.hdop, sky.horizontalDop)) sky.validFields |= kGpsValidHorizontalDop;
@@ -466,7 +475,8 @@ void GpsdReports::takeSky(const gps_data_t& data, std::uint64_t nowMs) {
     for (int i = 0; i < visible; ++i) {
         const satellite_t& satellite = data.skyview[i];
         if (satellite.used) {
-            if (used < kGpsMaxSatellites) sky.satellitesUsedPrns[used] = static_cast<std::uint16_t>(satellite.PRN);
+            if (used < kGpsMaxSatellites)
+                sky.satellitesUsedPrns[used] = static_cast<std::uint16_t>(satellite.PRN);
             ++used;
         }
         if (listed == kGpsMaxSatellites) continue;
@@ -515,7 +525,8 @@ GpsPosition GpsdReports::position(std::uint64_t nowMs, std::uint32_t maximumAge)
         std::memcpy(out.satellitesInViewPrns, sky_.satellitesInViewPrns, sizeof out.satellitesInViewPrns);
         std::memcpy(out.satellitesInViewElevation, sky_.satellitesInViewElevation,
                     sizeof out.satellitesInViewElevation);
-        std::memcpy(out.satellitesInViewAzimuth, sky_.satellitesInViewAzimuth, sizeof out.satellitesInViewAzimuth);
+        std::memcpy(out.satellitesInViewAzimuth, sky_.satellitesInViewAzimuth,
+                    sizeof out.satellitesInViewAzimuth);
         std::memcpy(out.satellitesInViewSnr, sky_.satellitesInViewSnr, sizeof out.satellitesInViewSnr);
     }
     return out;

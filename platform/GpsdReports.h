@@ -12,8 +12,6 @@
 
 #include "platform/GpsApi.h"
 
-struct gps_data_t;
-
 namespace platform {
 
 class GpsdReports {
@@ -41,10 +39,12 @@ public:
     bool deviceKnown() const { return deviceKnown_; }
 
 private:
-    void takePosition(const gps_data_t& data, std::uint64_t nowMs);
-    void takeSky(const gps_data_t& data, std::uint64_t nowMs);
+    // The client library's report record.
+    struct Parsed;
+    void takePosition(const Parsed& parsed, std::uint64_t nowMs);
+    void takeSky(const Parsed& parsed, std::uint64_t nowMs);
 
-    std::unique_ptr<gps_data_t> data_;
+    std::unique_ptr<Parsed> parsed_;
     std::unique_ptr<char[]> line_;
     GpsPosition fix_;  // the fields of the last position report
     GpsPosition sky_;  // the fields of the last sky report

@@ -1,6 +1,8 @@
 #include "platform/GpsdReports.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -33,10 +35,10 @@ TEST(GpsdReportsTest, PositionAndSkyReportsFillTheRecord) {
     EXPECT_EQ(record.validFields,
               kGpsValidUtcTime | kGpsValidLatitude | kGpsValidLongitude | kGpsValidSpeed | kGpsValidHeading |
                   kGpsValidMagneticVariation | kGpsValidAltitudeSeaLevel | kGpsValidAltitudeEllipsoid |
-                  kGpsValidPositionDop | kGpsValidHorizontalDop | kGpsValidVerticalDop | kGpsValidSatelliteCount |
-                  kGpsValidSatellitesUsedPrns | kGpsValidSatellitesInView | kGpsValidSatellitesInViewPrns |
-                  kGpsValidSatellitesInViewElevation | kGpsValidSatellitesInViewAzimuth |
-                  kGpsValidSatellitesInViewSnr);
+                  kGpsValidPositionDop | kGpsValidHorizontalDop | kGpsValidVerticalDop |
+                  kGpsValidSatelliteCount | kGpsValidSatellitesUsedPrns | kGpsValidSatellitesInView |
+                  kGpsValidSatellitesInViewPrns | kGpsValidSatellitesInViewElevation |
+                  kGpsValidSatellitesInViewAzimuth | kGpsValidSatellitesInViewSnr);
     EXPECT_EQ(record.utcTime.year, 2026);
     EXPECT_EQ(record.utcTime.month, 6);
     EXPECT_EQ(record.utcTime.day, 14);
@@ -82,8 +84,8 @@ TEST(GpsdReportsTest, FixKindsAgeAndTheAttachedReceiver) {
         std::int32_t fixQuality;
         std::uint32_t validFields;
     } cases[] = {
-        {R"({"class":"TPV","mode":1,"time":"2026-06-14T23:56:14.000Z","lat":48.1,"lon":11.5})", kGpsFixTypeUnknown,
-         kGpsFixQualityUnknown, kGpsValidUtcTime},
+        {R"({"class":"TPV","mode":1,"time":"2026-06-14T23:56:14.000Z","lat":48.1,"lon":11.5})",
+         kGpsFixTypeUnknown, kGpsFixQualityUnknown, kGpsValidUtcTime},
         {R"({"class":"TPV","mode":2,"lat":48.1,"lon":11.5,"altHAE":600,"altMSL":550})", kGpsFixType2D,
          kGpsFixQualityGps, kGpsValidLatitude | kGpsValidLongitude},
         {R"({"class":"TPV","mode":3,"lat":48.1,"lon":11.5,"altMSL":550})", kGpsFixType3D, kGpsFixQualityGps,
@@ -109,7 +111,8 @@ TEST(GpsdReportsTest, FixKindsAgeAndTheAttachedReceiver) {
     EXPECT_TRUE(reports.hasDevice());
     feedLine(reports, kSky, 1000);
     feedLine(reports, kTpv, 2000);
-    EXPECT_EQ(reports.position(3000, 2000).validFields & kGpsValidSatellitesInView, kGpsValidSatellitesInView);
+    EXPECT_EQ(reports.position(3000, 2000).validFields & kGpsValidSatellitesInView,
+              kGpsValidSatellitesInView);
     // Older than the maximum age: the sky part goes first, then the rest.
     GpsPosition record = reports.position(3001, 2000);
     EXPECT_EQ(record.validFields & ~0xFFu, 0u);
@@ -126,7 +129,8 @@ TEST(GpsdReportsTest, FixKindsAgeAndTheAttachedReceiver) {
 TEST(GpsdReportsTest, MoreSatellitesThanTheRecordHoldsAreCutButAllUsedOnesCounted) {
     std::string line = R"({"class":"SKY","satellites":[)";
     for (int i = 1; i <= 20; ++i)
-        line += (i > 1 ? "," : "") + std::string(R"({"PRN":)") + std::to_string(i) + R"(,"el":10,"az":20,"ss":30,"used":true})";
+        line += (i > 1 ? "," : "") + std::string(R"({"PRN":)") + std::to_string(i) +
+                R"(,"el":10,"az":20,"ss":30,"used":true})";
     line += "]}";
     GpsdReports reports;
     ASSERT_EQ(feedLine(reports, line), GpsdReports::Report::Sky);
@@ -170,6 +174,38 @@ TEST(GpsdReportsTest, HostileLinesAreNoReportsAndLeaveTheRecord) {
     std::string longLine = kTpv;
     longLine.insert(longLine.size() - 1, std::string(GpsdReports::kMaxLineLength, ' '));
     EXPECT_EQ(feedLine(reports, longLine), GpsdReports::Report::Other);
+}
+
+// The gpsdreports_fuzz corpus (tools/make_fuzz_seeds.py): each seed holds
+// the reports its name promises, so the fuzzer starts from lines that reach
+// every part of the mapping.
+TEST(GpsdReportsTest, TheFuzzSeedsCarryTheReportsTheyAreNamedFor) {
+    const struct {
+        const char* seed;
+        int positions;
+        int skies;
+        int devices;
+    } seeds[] = {
+        {"session", 4, 4, 1},
+        // Mode 0 is the daemon's "not seen yet": no report.
+        {"position_forms", 8, 0, 0},
+        {"sky_forms", 0, 6, 0},
+        {"devices", 0, 0, 4},
+        // One line only repeats its keys, which is still JSON.
+        {"damaged", 1, 0, 0},
+    };
+    const std::filesystem::path folder =
+        std::filesystem::path(__FILE__).parent_path() / "testdata" / "gpsdreports_fuzz";
+    for (const auto& s : seeds) {
+        std::ifstream in(folder / s.seed, std::ios::binary);
+        ASSERT_TRUE(in) << s.seed;
+        GpsdReports reports;
+        int counts[4] = {};
+        for (std::string line; std::getline(in, line);) ++counts[static_cast<int>(feedLine(reports, line))];
+        EXPECT_EQ(counts[static_cast<int>(GpsdReports::Report::Position)], s.positions) << s.seed;
+        EXPECT_EQ(counts[static_cast<int>(GpsdReports::Report::Sky)], s.skies) << s.seed;
+        EXPECT_EQ(counts[static_cast<int>(GpsdReports::Report::Devices)], s.devices) << s.seed;
+    }
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t start = 0;
     while (start < size) {
         const void* end = std::memchr(text + start, '\n', size - start);
-        const std::size_t length = end != nullptr ? static_cast<const char*>(end) - (text + start) : size - start;
+        const std::size_t length =
+            end != nullptr ? static_cast<const char*>(end) - (text + start) : size - start;
         if (length > 0) now += static_cast<std::uint8_t>(text[start]) * 100u;
         reports.feed(text + start, length, now);
         checkGpsdRecord(reports.position(now, 2000));

@@ -70,7 +70,8 @@ public:
             fix.geoidSeparation = position.altitudeEllipsoid;
             fix.flags |= GpsFix::FIX_GEOID_SEPARATION;
         }
-        if (valid & kGpsValidSatelliteCount) satelliteCount_ = static_cast<std::int32_t>(position.satelliteCount);
+        if (valid & kGpsValidSatelliteCount)
+            satelliteCount_ = static_cast<std::int32_t>(position.satelliteCount);
         fix.satellitesUsed = satelliteCount_;
         fix.flags |= GpsFix::FIX_SATELLITES_USED;
 
@@ -111,10 +112,12 @@ public:
         for (std::uint32_t i = 0; i < count; ++i) {
             SatelliteInfo& item = items[i];
             item = SatelliteInfo();
-            item.prn = (valid & kGpsValidSatellitesInViewPrns) ? static_cast<std::int32_t>(position.satellitesInViewPrns[i])
-                                                                : static_cast<std::int32_t>(50 + i);
+            item.prn = (valid & kGpsValidSatellitesInViewPrns)
+                           ? static_cast<std::int32_t>(position.satellitesInViewPrns[i])
+                           : static_cast<std::int32_t>(50 + i);
             item.isGlonass = app::isGlonassPrn(item.prn) ? 1 : 0;
-            if (valid & kGpsValidSatellitesInViewElevation) item.elevation = position.satellitesInViewElevation[i];
+            if (valid & kGpsValidSatellitesInViewElevation)
+                item.elevation = position.satellitesInViewElevation[i];
             if (valid & kGpsValidSatellitesInViewAzimuth) item.azimuth = position.satellitesInViewAzimuth[i];
             if (valid & kGpsValidSatellitesInViewSnr) item.snr = position.satellitesInViewSnr[i];
             if (usedListValid) {
@@ -145,7 +148,8 @@ bool GpsApiSearchWait::waitForThread(os::Thread& thread, std::uint32_t milliseco
 
 class GpsApiSource::PositionThread final : public os::Thread {
 public:
-    PositionThread(GpsApiSource& source, os::Event* newLocation) : source_(source), newLocation_(newLocation) {}
+    PositionThread(GpsApiSource& source, os::Event* newLocation)
+        : source_(source), newLocation_(newLocation) {}
     ~PositionThread() override { stop(); }
 
     // The thread waits on the new-location event, so stopping also sets it.
@@ -190,9 +194,10 @@ private:
             if (source_.isLogging())
                 source_.log(os::String::format(
                     u"GPS API: flags=%08x fields=%08x sats=%d sv=%d fq=%d ft=%d lat=%02.5f lon=%02.5f",
-                    position.dataFlags, position.validFields, static_cast<std::int32_t>(position.satelliteCount),
-                    static_cast<std::int32_t>(position.satellitesInView), position.fixQuality, position.fixType,
-                    position.latitude, position.longitude));
+                    position.dataFlags, position.validFields,
+                    static_cast<std::int32_t>(position.satelliteCount),
+                    static_cast<std::int32_t>(position.satellitesInView), position.fixQuality,
+                    position.fixType, position.latitude, position.longitude));
             const GpsFix fix = state.fixOf(position);
             SatelliteInfo satellites[platform::kGpsMaxSatellites];
             const std::uint32_t count = state.satellitesOf(position, satellites);
@@ -224,7 +229,8 @@ public:
 protected:
     void run() override {
         platform::GpsApi& api = source_.api_;
-        if (!source_.has(platform::kGpsCallGetDeviceState) || !source_.has(platform::kGpsCallOpenDevice)) return;
+        if (!source_.has(platform::kGpsCallGetDeviceState) || !source_.has(platform::kGpsCallOpenDevice))
+            return;
         platform::GpsDevice state;
         if (api.getDeviceState(state) != platform::kGpsSuccess || state.serviceState != platform::kGpsStateOn)
             return;
@@ -235,7 +241,8 @@ protected:
             if (!changed.isSet()) continue;
             changed.reset();
             platform::GpsDevice now;
-            if (api.getDeviceState(now) == platform::kGpsSuccess && now.deviceState == platform::kGpsStateOn) {
+            if (api.getDeviceState(now) == platform::kGpsSuccess &&
+                now.deviceState == platform::kGpsStateOn) {
                 succeeded_.store(true, std::memory_order_release);
                 break;
             }

@@ -50,8 +50,8 @@ public:
     explicit GpsApiSource(platform::GpsApi* api = nullptr, GpsApiSearchWait* searchWait = nullptr);
     ~GpsApiSource() override;
 
-    bool search(os::ProgressBase* progress, GpsSourceConfig& result, std::int32_t& position, std::int32_t steps,
-                GpsSourceConfigList& found, bool automatic) override;
+    bool search(os::ProgressBase* progress, GpsSourceConfig& result, std::int32_t& position,
+                std::int32_t steps, GpsSourceConfigList& found, bool automatic) override;
     std::int32_t searchSteps() override { return kSearchSteps; }
     // Loads the service's library; false when it is missing.
     bool attach() override;

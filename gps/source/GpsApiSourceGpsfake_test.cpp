@@ -1,9 +1,9 @@
 // The GPS API source against a real gpsd: gpsfake replays a simulated drive
 // as NMEA on a free loopback port, and the drive's positions must reach the
 // fix dispatcher's listeners through gpsd, the GPS calls and the hub.
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -158,7 +158,8 @@ TEST(GpsApiSourceGpsfakeTest, TheReplayedDriveReachesTheFixDispatcher) {
     // first, as the replay starts again).
     const std::size_t n = drive.size();
     auto at = [&](const GpsFix& fix, std::size_t i) {
-        return std::fabs(fix.latitude - drive[i].latitude) < 2e-6 && std::fabs(fix.longitude - drive[i].longitude) < 2e-6;
+        return std::fabs(fix.latitude - drive[i].latitude) < 2e-6 &&
+               std::fabs(fix.longitude - drive[i].longitude) < 2e-6;
     };
     std::set<std::size_t> seconds;
     std::size_t checked = 0;
@@ -192,7 +193,8 @@ TEST(GpsApiSourceGpsfakeTest, TheReplayedDriveReachesTheFixDispatcher) {
             seconds.insert(j);
         }
         if (seconds.size() == n) break;
-        ASSERT_TRUE(application.waitForPosts(hub.messageId(), before + 1)) << seconds.size() << " seconds seen";
+        ASSERT_TRUE(application.waitForPosts(hub.messageId(), before + 1))
+            << seconds.size() << " seconds seen";
     }
     EXPECT_GT(listener.statuses, 0);
 

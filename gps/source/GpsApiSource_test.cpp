@@ -1,5 +1,6 @@
 #include "gps/source/GpsApiSource.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -35,7 +36,8 @@ public:
     void unload() override {}
     std::uint32_t calls() override { return offered; }
 
-    GpsDeviceHandle openDevice(Handle newLocation, Handle deviceState, const char16_t*, std::uint32_t) override {
+    GpsDeviceHandle openDevice(Handle newLocation, Handle deviceState, const char16_t*,
+                               std::uint32_t) override {
         std::lock_guard<std::mutex> guard(lock_);
         ++opens;
         opened_.notify_all();
@@ -133,8 +135,10 @@ class ApiRecordingListener final : public app::GpsSourceListener {
 public:
     void onStatusText(const os::String& text) override { statuses.push_back(os::testing::toUtf8(text)); }
     void onFix(const GpsFix& fix) override {
-        if (!fix.isEmpty()) fixes.push_back(fix);
-        else ++emptyFixes;
+        if (!fix.isEmpty())
+            fixes.push_back(fix);
+        else
+            ++emptyFixes;
     }
     void onSatellites(const SatelliteInfo* items, std::uint32_t count) override {
         satellites.assign(items, items + count);
@@ -241,8 +245,9 @@ TEST_F(GpsApiSourceTest, RecordsBecomeFixesWithRepairedCoordinatesKnotsAndKeptMo
     first.satelliteCount = 7;
     GpsFix fix = passWith(first);
     EXPECT_EQ(fix.flags, GpsFix::FIX_TIME | GpsFix::FIX_POSITION | GpsFix::FIX_SPEED | GpsFix::FIX_HEADING |
-                             GpsFix::FIX_MAGNETIC_VARIATION | GpsFix::FIX_ALTITUDE | GpsFix::FIX_GEOID_SEPARATION |
-                             GpsFix::FIX_SATELLITES_USED | GpsFix::FIX_MODE | GpsFix::FIX_HDOP | GpsFix::FIX_VDOP);
+                             GpsFix::FIX_MAGNETIC_VARIATION | GpsFix::FIX_ALTITUDE |
+                             GpsFix::FIX_GEOID_SEPARATION | GpsFix::FIX_SATELLITES_USED | GpsFix::FIX_MODE |
+                             GpsFix::FIX_HDOP | GpsFix::FIX_VDOP);
     EXPECT_NEAR(fix.latitude, 55.508333, 1e-5);
     EXPECT_NEAR(fix.longitude, -12.504167, 1e-5);
     EXPECT_FLOAT_EQ(fix.speed, 18.52f);
@@ -276,18 +281,18 @@ TEST_F(GpsApiSourceTest, RecordsBecomeFixesWithRepairedCoordinatesKnotsAndKeptMo
         float hdop;
         std::int32_t satellitesUsed;
     } cases[] = {
-        {"no fix type but a quality keeps 3D", kGpsFixTypeUnknown, kGpsFixQualityGps, 0, 47.1, GpsFix::kMode3D, true,
+        {"no fix type but a quality keeps 3D", kGpsFixTypeUnknown, kGpsFixQualityGps, 0, 47.1,
+         GpsFix::kMode3D, true, true, 1.5f, 7},
+        {"2D differential", kGpsFixType2D, kGpsFixQualityDifferential, 0, 47.2, GpsFix::kMode2DDiff, true,
          true, 1.5f, 7},
-        {"2D differential", kGpsFixType2D, kGpsFixQualityDifferential, 0, 47.2, GpsFix::kMode2DDiff, true, true, 1.5f,
-         7},
         {"neither type nor quality is no fix", kGpsFixTypeUnknown, kGpsFixQualityUnknown, 0, 47.3,
          GpsFix::kModeInvalid, true, false, 0, 7},
-        {"and the lost type is not kept", kGpsFixTypeUnknown, kGpsFixQualityGps, 0, 47.4, GpsFix::kModeInvalid,
-         true, false, 0, 7},
+        {"and the lost type is not kept", kGpsFixTypeUnknown, kGpsFixQualityGps, 0, 47.4,
+         GpsFix::kModeInvalid, true, false, 0, 7},
         {"3D differential with new dilutions", kGpsFixType3D, kGpsFixQualityDifferential,
          kGpsValidHorizontalDop | kGpsValidSatelliteCount, 47.5, GpsFix::kMode3DDiff, true, true, 0.8f, 4},
-        {"a latitude alone is no position", kGpsFixType2D, kGpsFixQualityGps, 0, 199.99, GpsFix::kMode2D, false,
-         true, 0.8f, 4},
+        {"a latitude alone is no position", kGpsFixType2D, kGpsFixQualityGps, 0, 199.99, GpsFix::kMode2D,
+         false, true, 0.8f, 4},
     };
     for (const auto& c : cases) {
         GpsPosition record = baseRecord();
@@ -426,11 +431,9 @@ TEST_F(GpsApiSourceTest, ChangedRecordsAreLoggedWhileTheLogRecords) {
     passWith(record);
     hub.disconnect();
     hub.setRawDataLog(nullptr);
-    bool found = false;
-    for (const std::string& line : log.lines)
-        found = found || line == "GPS API: flags=00000001 fields=00002807 sats=6 sv=9 fq=2 ft=2 lat=5530.50000 "
-                                 "lon=-7.25000";
-    EXPECT_TRUE(found);
+    const std::string expected =
+        "GPS API: flags=00000001 fields=00002807 sats=6 sv=9 fq=2 ft=2 lat=5530.50000 lon=-7.25000";
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), expected), log.lines.end());
 }
 
 TEST_F(GpsApiSourceTest, StoppingClosesTheDeviceAndReportsNoConnection) {
@@ -455,9 +458,10 @@ TEST(GpsApiSourceFailures, MissingLibraryCallsOrDevice) {
         int deviceOpens;
     } cases[] = {
         {"no library", false, kGpsAllCalls, true, false, "GPS API initialization error.", 0},
-        {"no open call", true, kGpsAllCalls & ~kGpsCallOpenDevice, true, true, "GPS API initialization error.", 0},
-        {"no position call", true, kGpsAllCalls & ~kGpsCallGetPosition, true, true, "No connection to GPS receiver.",
-         0},
+        {"no open call", true, kGpsAllCalls & ~kGpsCallOpenDevice, true, true,
+         "GPS API initialization error.", 0},
+        {"no position call", true, kGpsAllCalls & ~kGpsCallGetPosition, true, true,
+         "No connection to GPS receiver.", 0},
         {"the device does not open", true, kGpsAllCalls, false, true, "No connection to GPS receiver.", 1},
     };
     for (const auto& c : cases) {
@@ -559,7 +563,8 @@ TEST(GpsApiSourceSearch, FindsTheRunningReceiverOrTimesOut) {
         result.kind = 0;
         GpsSourceConfigList found;
         std::int32_t position = 40;
-        EXPECT_EQ(source.search(&progress, result, position, source.searchSteps(), found, c.automatic), c.found)
+        EXPECT_EQ(source.search(&progress, result, position, source.searchSteps(), found, c.automatic),
+                  c.found)
             << c.what;
         EXPECT_EQ(api.opens, c.deviceOpens) << c.what;
         EXPECT_EQ(api.closes, c.deviceOpens) << c.what;
@@ -571,8 +576,8 @@ TEST(GpsApiSourceSearch, FindsTheRunningReceiverOrTimesOut) {
         EXPECT_EQ(position, 40 + wait.waits) << c.what;
         ASSERT_FALSE(progress.values.empty()) << c.what;
         EXPECT_EQ(progress.values.front(), 41) << c.what;
-        EXPECT_EQ(progress.texts, c.cancelled ? std::vector<std::string>{"Finishing search..."}
-                                              : std::vector<std::string>{})
+        EXPECT_EQ(progress.texts,
+                  c.cancelled ? std::vector<std::string>{"Finishing search..."} : std::vector<std::string>{})
             << c.what;
         if (c.found) {
             EXPECT_EQ(result.kind, 2) << c.what;
