@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,12 @@ struct Pty {
         char path[256] = {};
         if (::openpty(&master, &slave, path, nullptr, nullptr) == 0) name = path;
         ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        // Raw from the start: bytes written before the port opens are not
+        // echoed back into the master side.
+        termios tio{};
+        ::tcgetattr(slave, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(slave, TCSANOW, &tio);
     }
     ~Pty() {
         ::close(master);

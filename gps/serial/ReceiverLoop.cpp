@@ -250,7 +250,11 @@ bool runReceiver(GpsReceiver& receiver, const ReceiverProtocol& protocol, os::Co
                                                   portNumber));
             }
             if (polling) break;
-            if (stopEvent.wait(1)) {
+            // A full buffer means more is queued: only look at the stop event
+            // then, so that a saturated line is not read 4 KiB per
+            // millisecond.  A real receiver never fills it between reads.
+            const bool full = got == std::min(toRead, kReadBufferSize);
+            if (full ? stopEvent.isSet() : stopEvent.wait(1)) {
                 if (!detectOnly) break;
                 result = false;
                 running = false;
