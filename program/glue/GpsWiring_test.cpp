@@ -20,6 +20,7 @@
 #include "program/root/ProgramSubsystems.h"
 #include "program/root/Subsystems.h"
 #include "settings/Settings.h"
+#include "ui/dialogs/DialogServices.h"
 
 namespace program {
 namespace {
@@ -163,6 +164,24 @@ TEST_F(GpsWiringNavigatorTest, TheStartUpStepsWireTheHubToTheDispatcher) {
     const app::GpsFix& seen = navigator.fixDispatcher()->currentFix(app::FixDispatcher::kCompleteStream);
     EXPECT_EQ(seen.latitude, 52.5f);
     EXPECT_EQ(seen.longitude, 13.4f);
+
+    // Command 21's request: the route demo source, the controller's own and
+    // none of the hub's list, replaces the demo track; ending it brings the
+    // track back.
+    gps::PositionSource* track = hub->defaultSource();
+    ui::DialogServices::setYesNoQuestion([](const os::String&) { return true; });
+    controller->switchOffOrResume(gps::GpsController::GPS_REQ_ROUTE_DEMO);
+    ui::DialogServices::setYesNoQuestion(nullptr);
+    EXPECT_TRUE(controller->isRouteDemoActive());
+    ASSERT_TRUE(hub->isConnected());
+    EXPECT_NE(hub->defaultSource(), nullptr);
+    EXPECT_NE(hub->defaultSource(), track);
+    count = 10;
+    hub->listSources(sources, count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        EXPECT_NE(sources[i], hub->defaultSource()) << "not in the hub's list";
+    controller->switchOnOrHold(gps::GpsController::GPS_REQ_ROUTE_DEMO);
+    EXPECT_EQ(hub->defaultSource(), track);
 
     subsystems.run(Step::DisconnectGps);
     EXPECT_FALSE(hub->isConnected());
