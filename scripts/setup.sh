@@ -14,6 +14,8 @@ packages=(
   # libraries the program links
   zlib1g-dev libprotobuf-dev libfreetype-dev libspeex-dev libogg-dev
   libmbedtls-dev libsdl2-dev libegl1 libgles1 libegl-mesa0 libgl1-mesa-dri
+  # gpsd's client library: the operating system's GPS service is gpsd
+  libgps-dev
   # content the program's tools turn into its default skin, voice pack and tables
   fonts-dejavu-core espeak-ng sox unicode-data locales tzdata libicu-dev
   # independent judges used only by tests and benchmarks
@@ -33,8 +35,9 @@ packages=(
   libosmium2-dev python-osmnx-doc osmium-tool
   # GPS input, test-only judges: GPSBabel writes NMEA from GPX tracks that the
   # NMEA receiver must read back, and gpsd's gpsdecode is the decoder the NMEA
-  # decoding bench measures beside ours
-  gpsbabel gpsd-clients
+  # decoding bench measures beside ours; gpsd itself, with gpsfake (which needs
+  # gpsd's Python module), replays NMEA logs to the GPS API source
+  gpsbabel gpsd-clients gpsd python3-gps
   # the end-to-end run: a real X server without a screen, its cookie tool
   # (only recommended by xvfb, and recommends are not installed) and X input
   xvfb xauth xdotool

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets that read text, catalogues,
 archives, settings, skin files, paths, hand-over records, exchange-file fields, the skin image index cache, lane picture names, NMEA-0183 sentences, Android GPS logs, the receivers' byte streams (NMEA-0183 and SiRF binary) and the route demo's record file: small valid files and damaged forms of them,
+archives, settings, skin files, paths, hand-over records, exchange-file fields, the skin image index cache, lane picture names, NMEA-0183 sentences, Android GPS logs, the receivers' byte streams (NMEA-0183 and SiRF binary) and gpsd's JSON reports: small valid files and damaged forms of them,
 so that a short fuzz run starts from inputs that reach deep into each reader.
 
 Usage: python3 tools/make_fuzz_seeds.py   (from anywhere; rewrites the seeds it owns)
@@ -34,9 +35,10 @@ FOLDERS = {
     "androidgpslog_fuzz": "gps/android",
     "nmeareceiver_fuzz": "gps/receiver",
     "sirfreceiver_fuzz": "gps/receiver",
-    "routedemo_fuzz": "gps/demo",
-    "detectedsources_fuzz": "gps/source",
     "comdetected_fuzz": "gps/serial",
+    "detectedsources_fuzz": "gps/source",
+    "routedemo_fuzz": "gps/demo",
+    "gpsdreports_fuzz": "platform",
 }
 
 
@@ -831,6 +833,28 @@ def sirf_inputs():
     write("sirfreceiver_fuzz", "damaged", b"\x00" + damaged)
 
 
+def com_detected_inputs():
+    line = "COM ports: COM%d%s, protocol %s%sbitrate %d bps, method '%s'"
+    write("comdetected_fuzz", "passive", line % (3, "", "NMEA-0183", " ", 4800, "Passive"))
+    write("comdetected_fuzz", "display_form", line % (1, "(/dev/ttyUSB0)", "SiRF binary", "\n", 57600, "Aggressive"))
+    write("comdetected_fuzz", "stored_list", ";".join([
+        line % (2, "", "NMEA-0183", " ", 9600, "Aggressive"),
+        "Operating system (GPS API):",
+        line % (0, "", "", " ", 115200, "Passive"),
+    ]))
+    write("comdetected_fuzz", "long_name", line % (7, "", "N" * 100, " ", 38400, ""))
+    write("comdetected_fuzz", "broken", "COM ports: COM-5, protocol bitrate  bps, method")
+
+
+def detected_sources():
+    com = "COM ports: COM3, protocol NMEA-0183 bitrate 4800 bps, method 'Passive'"
+    write("detectedsources_fuzz", "three", com + ";Operating system (GPS API);Demo track")
+    write("detectedsources_fuzz", "trailing", com + ";")
+    write("detectedsources_fuzz", "ends_early", "Demo track;;" + com)
+    write("detectedsources_fuzz", "unknown", "Remote API: x;Nobody;COM ports;demo track")
+    write("detectedsources_fuzz", "display_form", com.replace(" bitrate", "\nbitrate") + ";\u00e9:;:")
+
+
 # --- Route demo records ----------------------------------------------------------
 # RouteDemo.bin: 24-byte little-endian records (x, y, value word, speed, sharp
 # turn, slow point, no signal, metres and bearing to the next point).
@@ -856,28 +880,63 @@ def route_demo_inputs():
     write("routedemo_fuzz", "damaged", damaged)
     write("routedemo_fuzz", "cut_short", good + good[:12])
     write("routedemo_fuzz", "empty", b"")
+# --- gpsd's JSON reports ----------------------------------------------------
+# Each seed is a stream of report lines as the daemon writes them; the first
+# byte of a line also moves the fuzz target's clock.
+
+def gpsd_satellites(count, used_every=2):
+    items = []
+    for i in range(count):
+        items.append('{"PRN":%d,"el":%.1f,"az":%.1f,"ss":%.1f,"used":%s,"gnssid":0,"svid":%d}'
+                     % (i + 1, (i * 7) % 90, (i * 37) % 360, 20 + i, "true" if i % used_every == 0 else "false", i + 1))
+    return ",".join(items)
 
 
-def detected_sources():
-    com = "COM ports: COM3, protocol NMEA-0183 bitrate 4800 bps, method 'Passive'"
-    write("detectedsources_fuzz", "three", com + ";Operating system (GPS API);Demo track")
-    write("detectedsources_fuzz", "trailing", com + ";")
-    write("detectedsources_fuzz", "ends_early", "Demo track;;" + com)
-    write("detectedsources_fuzz", "unknown", "Remote API: x;Nobody;COM ports;demo track")
-    write("detectedsources_fuzz", "display_form", com.replace(" bitrate", "\nbitrate") + ";\u00e9:;:")
+def gpsd_sky(count, dops=True):
+    dop = '"xdop":1.51,"ydop":1.43,"vdop":2.10,"tdop":2.61,"hdop":1.30,"gdop":6.56,"pdop":2.50,' if dops else ""
+    return '{"class":"SKY","device":"/dev/pts/1",%s"satellites":[%s]}' % (dop, gpsd_satellites(count))
 
 
-def com_detected_inputs():
-    line = "COM ports: COM%d%s, protocol %s%sbitrate %d bps, method '%s'"
-    write("comdetected_fuzz", "passive", line % (3, "", "NMEA-0183", " ", 4800, "Passive"))
-    write("comdetected_fuzz", "display_form", line % (1, "(/dev/ttyUSB0)", "SiRF binary", "\n", 57600, "Aggressive"))
-    write("comdetected_fuzz", "stored_list", ";".join([
-        line % (2, "", "NMEA-0183", " ", 9600, "Aggressive"),
-        "Operating system (GPS API):",
-        line % (0, "", "", " ", 115200, "Passive"),
-    ]))
-    write("comdetected_fuzz", "long_name", line % (7, "", "N" * 100, " ", 38400, ""))
-    write("comdetected_fuzz", "broken", "COM ports: COM-5, protocol bitrate  bps, method")
+def gpsd_tpv(mode, second, lat="48.117366667", lon="11.516666667", extra=""):
+    return ('{"class":"TPV","device":"/dev/pts/1","mode":%d,"time":"2026-06-14T23:56:%02d.250Z","ept":0.005,'
+            '"lat":%s,"lon":%s,"altHAE":592.3,"altMSL":545.4,"track":84.4,"magvar":-3.1,"speed":11.524%s}'
+            % (mode, second, lat, lon, extra))
+
+
+def gpsd_report_inputs():
+    devices = ('{"class":"DEVICES","devices":[{"class":"DEVICE","path":"/dev/pts/1",'
+               '"activated":"2026-06-14T23:56:00.565Z","native":0,"bps":4800,"parity":"N","stopbits":1,"cycle":1.00}]}')
+    session = [
+        '{"class":"VERSION","release":"3.22","rev":"3.22","proto_major":3,"proto_minor":14}',
+        devices,
+        '{"class":"WATCH","enable":true,"json":true,"nmea":false,"raw":0,"scaled":false}',
+    ]
+    for k in range(4):
+        session.append(gpsd_sky(8))
+        session.append(gpsd_tpv(3 if k else 2, 10 + k, extra=',"status":2' if k == 3 else ""))
+    write("gpsdreports_fuzz", "session", "\n".join(session) + "\n")
+    forms = [
+        gpsd_tpv(0, 1), gpsd_tpv(1, 2), gpsd_tpv(2, 3, lat="-33.9", lon="151.2"),
+        gpsd_tpv(3, 4, lat="1e308", lon="-1e308"), gpsd_tpv(3, 5, lat="95.5", lon="200.25"),
+        '{"class":"TPV","mode":3}', '{"class":"TPV","device":"/dev/pts/1","mode":3,"time":"9999-99-99T99:99:99Z"}',
+        '{"class":"TPV","mode":3,"time":"1970-01-01T00:00:00.000Z","lat":0,"lon":0,"speed":1e40,"track":-1e39}',
+        '{"class":"TPV","mode":2,"status":2,"lat":55.5,"lon":-3.25,"magvar":"x"}',
+    ]
+    write("gpsdreports_fuzz", "position_forms", "\n".join(forms) + "\n")
+    skies = [gpsd_sky(0), gpsd_sky(1, dops=False), gpsd_sky(12), gpsd_sky(20),
+             '{"class":"SKY","satellites":[{"PRN":-5,"el":-200,"az":720,"ss":-1,"used":true}]}',
+             '{"class":"SKY","hdop":1e39,"vdop":-0.0,"satellites":[]}']
+    write("gpsdreports_fuzz", "sky_forms", "\n".join(skies) + "\n")
+    device_forms = ['{"class":"DEVICES","devices":[]}', devices,
+                    '{"class":"DEVICE","path":"/dev/pts/1","activated":0}',
+                    '{"class":"DEVICE","path":"/dev/pts/1","driver":"NMEA0183","activated":"2026-06-14T23:56:00.885Z"}']
+    write("gpsdreports_fuzz", "devices", "\n".join(device_forms) + "\n")
+    tpv = gpsd_tpv(3, 7)
+    damaged = [tpv[:40], tpv[:-1], tpv + tpv, '{"class":"TPV"', '{"class":"SKY","satellites":[{"PRN":1,',
+               '{"class":"SKY","satellites":[[[[[[[[1]]]]]]]]}', '{"class":"TPV","mode":"3"}',
+               '{"class":"TPV","time":"' + "9" * 300 + '"}', '{"class":"DEVICES","devices":[{' * 4,
+               '{"class":"TPV",' + '"mode":3,' * 50 + '"lat":1}', '{"class":"ERROR","message":"bad"}', "\x00" + tpv]
+    write("gpsdreports_fuzz", "damaged", "\n".join(damaged) + "\n")
 
 
 if __name__ == "__main__":
@@ -898,6 +957,7 @@ if __name__ == "__main__":
     android_log_inputs()
     nmea_receiver_inputs()
     sirf_inputs()
-    route_demo_inputs()
-    detected_sources()
     com_detected_inputs()
+    detected_sources()
+    route_demo_inputs()
+    gpsd_report_inputs()

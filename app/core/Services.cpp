@@ -13,4 +13,8 @@ const char16_t* routeSoundName(std::int32_t sound) {
     return kNames[sound];
 }
 
+const char16_t* soundEventName(std::int32_t event) {
+    return event == SoundItem::kGpsConnected ? u"GPSConnected" : u"";
+}
+
 }  // namespace app

@@ -125,7 +125,10 @@ struct SoundItem {
     static constexpr std::int32_t kRouteIncludesVignettes = 3;
     static constexpr std::int32_t kRouteEnd = 4;
 
-    enum class Kind : std::uint8_t { RouteSound, VoiceEvent };
+    // The sound events of the voice pack that are no route sound.
+    static constexpr std::int32_t kGpsConnected = 2;
+
+    enum class Kind : std::uint8_t { RouteSound, VoiceEvent, SoundEvent };
 
     static SoundItem routeSound(std::int32_t sound) {
         SoundItem item;
@@ -141,6 +144,13 @@ struct SoundItem {
         return item;
     }
 
+    static SoundItem soundEvent(std::int32_t event) {
+        SoundItem item;
+        item.kind = Kind::SoundEvent;
+        item.sound = event;
+        return item;
+    }
+
     Kind kind = Kind::RouteSound;
     // The route sound, or the voice event's kind.
     std::int32_t sound = kRouteCalculated;
@@ -152,6 +162,8 @@ struct SoundItem {
 // "RouteOut", "RouteCalculated", "RouteViaPoint", "RouteIncludesVignettes",
 // "RouteEnd"; empty for any other number.
 const char16_t* routeSoundName(std::int32_t sound);
+// "GPSConnected"; empty for any other number.
+const char16_t* soundEventName(std::int32_t event);
 
 // The sound module with the current voice pack, as route guidance plays on
 // it.

@@ -142,7 +142,8 @@ public:
 // class the GPS subsystem makes it of.
 TEST_F(HostConnectorsModule, TheConnectorsReachTheNavigatorsGpsController) {
     HostProgramAdapter adapter(navigator);
-    EXPECT_EQ(adapter.gpsController(), nullptr);
+    EXPECT_NE(adapter.gpsController(), nullptr) << "the program builds its own";
+    EXPECT_EQ(adapter.gpsController(), navigator.gpsController());
     auto gps = std::make_unique<IdleGps>();
     app::GpsController* held = gps.get();
     NavigatorServicesAccess::setGpsController(navigator, std::move(gps));

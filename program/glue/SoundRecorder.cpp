@@ -11,6 +11,14 @@ void SoundRecorder::enqueue(const app::SoundItem& item, bool forced) {
                         suffix);
         return;
     }
+    if (item.kind == app::SoundItem::Kind::SoundEvent) {
+        const char16_t* const event = app::soundEventName(item.sound);
+        if (event[0] == u'\0')
+            os::Log::printf(u"sound: event %d%ls", item.sound, suffix);
+        else
+            os::Log::printf(u"sound: %ls%ls", event, suffix);
+        return;
+    }
     const char16_t* const name = app::routeSoundName(item.sound);
     if (name[0] == u'\0')
         os::Log::printf(u"sound: route sound %d%ls", item.sound, suffix);

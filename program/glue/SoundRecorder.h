@@ -18,7 +18,8 @@ public:
 
     // "sound: RouteCalculated" for a route sound (its number where it has
     // no name), "sound: voice <kind> stage <stage> distance <metres>" for a
-    // voice event; " (forced)" follows for an item played even while muted.
+    // voice event, "sound: GPSConnected" for a sound event; " (forced)"
+    // follows for an item played even while muted.
     void enqueue(const app::SoundItem& item, bool forced) override;
     // Nobody can reserve the recorder, so the sound is always queued.
     void playRouteCalculated(const void* owner) override;

@@ -29,7 +29,8 @@ std::mutex& liveMutex() {
 
 }  // namespace
 
-Navigator::Navigator(Subsystems& subsystems) : subsystems_(subsystems) {
+Navigator::Navigator(Subsystems& subsystems)
+    : app::Application(subsystems.applicationFactories()), subsystems_(subsystems) {
     // Started in the second stage and stopped at shut-down.
     memberSeams_.batteryMonitor = subsystems_.service(ServiceId::BatteryMonitor, *this).into(batteryMonitor_);
     mapButtonOffers_ = std::make_unique<MapButtonOffers>(*this);

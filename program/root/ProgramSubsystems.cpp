@@ -48,8 +48,24 @@ void ProgramSubsystems::NavigatorFixTime::setLastFixTime(std::uint32_t seconds) 
 
 // The members whose subsystem is part of the program are built here; every
 // other one stays empty, and the sequences test it before use.
+app::ApplicationFactories ProgramSubsystems::applicationFactories() {
+    if (gpsControllerFactory_ == nullptr)
+        gpsControllerFactory_ = std::make_unique<ProgramGpsControllerFactory>();
+    app::ApplicationFactories factories;
+    factories.gpsController = gpsControllerFactory_.get();
+    return factories;
+}
+
 Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
     switch (id) {
+    // The GPS sources in the hub's order after the system's GPS service,
+    // which the controller's hub lists first.
+    case ServiceId::SerialGpsSourceFactory:
+        gpsNavigator_ = &navigator;
+        return makeSerialSourceFactory();
+    case ServiceId::DemoTrackSourceFactory:
+        gpsNavigator_ = &navigator;
+        return makeDemoTrackSourceFactory();
     case ServiceId::MenuStack:
         return std::make_unique<ui::MenuStack>();
     case ServiceId::DayNightSwitch:
@@ -154,6 +170,16 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
 
 void ProgramSubsystems::run(Step step) {
     switch (step) {
+    case Step::ConnectGps:
+        if (gpsNavigator_ != nullptr) connectGps(*gpsNavigator_);
+        break;
+    case Step::SwitchGps:
+        if (gpsNavigator_ != nullptr) switchGps(*gpsNavigator_);
+        break;
+    case Step::DisconnectGps:
+        if (gpsNavigator_ != nullptr) disconnectGps(*gpsNavigator_);
+        gpsNavigator_ = nullptr;
+        break;
     case Step::EvaluateDayNight:
         if (ui::DayNight* dayNight = ui::DayNight::current()) dayNight->update();
         break;
@@ -251,6 +277,7 @@ std::int32_t ProgramSubsystems::query(Query query) {
 std::int32_t ProgramSubsystems::ask(Dialog dialog) {
     if (dialog == Dialog::Agreement) return askAgreement();
     if (dialog == Dialog::QuitPrompt) return askQuit();
+    if (dialog == Dialog::GpsSource && gpsNavigator_ != nullptr) return askGpsSource(*gpsNavigator_);
     return unbuiltAnswer(dialog);
 }
 

@@ -8,6 +8,7 @@
 #include "app/monitors/MemoryMonitor.h"
 #include "app/uri/UriCommands.h"
 #include "app/uri/UriQueueModule.h"
+#include "program/glue/GpsWiring.h"
 #include "program/glue/InternetPolicy.h"
 #include "program/root/Subsystems.h"
 
@@ -27,6 +28,8 @@ public:
     explicit ProgramSubsystems(std::string powerSupplyRoot);
     ~ProgramSubsystems() override;
 
+    // The GPS controller of the GPS subsystem.
+    app::ApplicationFactories applicationFactories() override;
     Member service(ServiceId id, Navigator& navigator) override;
     std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) override;
     void run(Step step) override;
@@ -56,6 +59,9 @@ private:
     app::SystemMemoryFigures memory_;
     SystemConnectionStatus connection_;
     NavigatorFixTime fixTime_;
+    std::unique_ptr<ProgramGpsControllerFactory> gpsControllerFactory_;
+    // The navigator the GPS steps act on.
+    Navigator* gpsNavigator_ = nullptr;
     // Where the FM transmitter module finds the sound and music events.
     std::unique_ptr<app::FmSoundSources> fmSources_;
     // The link queue posts through the live application; its commands find

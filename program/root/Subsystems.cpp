@@ -1,5 +1,6 @@
 #include "program/root/Subsystems.h"
 
+#include "app/core/Application.h"
 #include "app/core/Services.h"
 
 namespace program {
@@ -393,6 +394,8 @@ const char* nameOf(Query query) {
     }
     return "?";
 }
+
+app::ApplicationFactories Subsystems::applicationFactories() { return {}; }
 
 Member Subsystems::serviceWith(ServiceId id, Navigator& navigator, std::intptr_t) {
     return service(id, navigator);

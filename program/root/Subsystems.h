@@ -19,6 +19,10 @@
 #include "app/core/Services.h"
 
 namespace app {
+struct ApplicationFactories;
+}
+
+namespace app {
 class BatteryMonitor;
 class FixHistory;
 class FixListener;
@@ -334,6 +338,9 @@ class Subsystems {
 public:
     virtual ~Subsystems() = default;
 
+    // What the application builds of other subsystems while it is built
+    // (its GPS controller); none by default.
+    virtual app::ApplicationFactories applicationFactories();
     // The member, or null when its subsystem does not exist.
     virtual Member service(ServiceId id, Navigator& navigator) = 0;
     // The member built over what the argument points to (see ServiceId);

@@ -1,0 +1,287 @@
+#include "gps/screens/GpsAutodetectDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/testing/FreshSettings.h"
+#include "app/testing/HostFakes.h"
+#include "base/text/Encoding.h"
+#include "base/threads/Progress.h"
+#include "gps/source/GpsSourceHub.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
+#include "graphics/skin/NamedImages.h"
+#include "graphics/testing/FakeSkin.h"
+#include "graphics/testing/LookPng.h"
+#include "settings/Settings.h"
+#include "ui/controls/ImageButtons.h"
+#include "ui/core/Toolkit.h"
+#include "ui/core/UIEvent.h"
+#include "ui/core/WidgetFrames.h"
+#include "ui/layouts/TextLabel.h"
+#include "ui/testing/NinePatchBuilder.h"
+
+namespace gps {
+namespace {
+
+settings::Settings& options() { return settings::Settings::instance(); }
+std::string utf8(const os::String& text) { return os::toUtf8String(text); }
+
+constexpr graphics::Color kErrors = 0xFFC02020u;
+constexpr graphics::Color kSuccesses = 0xFF20A020u;
+constexpr graphics::Color kText = 0xFF202020u;
+
+// A source whose search the test scripts.  Its describe tells entries apart
+// by their port.
+class ScriptedSource final : public PositionSource {
+public:
+    ScriptedSource(std::int32_t kind, bool simulation) : kind_(kind), simulation_(simulation) {}
+    os::String name() const override { return sourceKindName(kind_); }
+    bool isSimulation() override { return simulation_; }
+    std::int32_t searchSteps() override { return 1; }
+    bool search(os::ProgressBase* progress, GpsSourceConfig& result, std::int32_t&, std::int32_t,
+                GpsSourceConfigList& found, bool) override {
+        searching.store(true);
+        // Holds on until the dialog cancels: the search is still running
+        // when the left button is pressed.
+        if (blocksUntilCancelled)
+            while (progress != nullptr && !progress->isCancelled()) std::this_thread::yield();
+        if (!finds) return false;
+        result.kind = kind_;
+        result.port = port;
+        GpsSourceConfig entry = result;
+        found.pushBack(entry);
+        return true;
+    }
+    os::String describe(const GpsSourceConfig& config, bool) override {
+        return os::String::format(u"%ls:%d", name(), config.port);
+    }
+    bool finds = false;
+    bool blocksUntilCancelled = false;
+    std::int32_t port = 0;
+    std::atomic<bool> searching{false};
+
+private:
+    std::int32_t kind_;
+    bool simulation_;
+};
+
+template <int Slot>
+class ScriptedProvider final : public GpsSourceProvider {
+public:
+    ScriptedProvider(std::int32_t kind, bool simulation, ScriptedSource** made)
+        : kind_(kind), simulation_(simulation), made_(made) {}
+    PositionSource* createSource() override {
+        *made_ = new ScriptedSource(kind_, simulation_);
+        return *made_;
+    }
+
+private:
+    std::int32_t kind_;
+    bool simulation_;
+    ScriptedSource** made_;
+};
+
+class GpsAutodetectDlgTest : public app::testing::HostTest {
+protected:
+    GpsAutodetectDlgTest() : frames_(cache_) {
+        app::testing::freshSettings();
+        // The search's status entry reports from its thread.
+        app.onCommand = [this](std::int32_t id, std::intptr_t parameter) {
+            app.runStatusCommand(id, parameter);
+        };
+        graphics::FrameServices::setCurrent(&frames_);
+        ui::Toolkit::setImageCache(&cache_);
+        graphics::testing::FakeSkin& skin = skin_.skin();
+        skin.setColour(GpsAutodetectDlg::kErrorsColour, kErrors);
+        skin.setColour(GpsAutodetectDlg::kSuccessesColour, kSuccesses);
+        skin.setColour(GpsAutodetectDlg::kTextColour, kText);
+        skin.iconMarker = 0xFFE8E8E0u;  // the dialog background
+        skin.setFont(GpsAutodetectDlg::kResultFont, skin.getFont(16, 1, 1, 0));
+        skin.setFont(GpsAutodetectDlg::kTextFont, skin.getFont(12, 0, 1, 0));
+        skin.setFont(ui::BaseDlg::kTitleFont, skin.getFont(16, 0, 1, 0));
+        skin.setFont(ui::BaseDlg::kTitleButtonFont, skin.getFont(12, 0, 1, 0));
+        namespace img = graphics::img;
+        cache_.add(img::kDlgTitle.named.id, ui::testing::NinePatchBuilder(40, 30, 0xFF505060u)
+                                                .stretchColumns(10, 20)
+                                                .contentColumns(0, 40)
+                                                .contentRows(0, 30)
+                                                .build());
+        for (const graphics::ImageSpec* button :
+             {&img::kTmBack, &img::kTmBackP, &img::kTmBackD, &img::kTmCancel, &img::kTmCancelP,
+              &img::kTmCancelD, &img::kTmOk, &img::kTmOkP})
+            cache_.add(button->named.id, ui::testing::NinePatchBuilder(60, 30, 0xFF8080A0u).build());
+        cache_.add(img::kTmOkD.named.id, ui::testing::NinePatchBuilder(60, 30, 0xFFB0B0B0u).build());
+
+        // Provider order is search order: the system's GPS, the serial
+        // receivers, the demo track.
+        hub.addProvider(new ScriptedProvider<0>(kSourceGpsApi, false, &gpsApi));
+        hub.addProvider(new ScriptedProvider<1>(kSourceComPorts, false, &comPorts));
+        hub.addProvider(new ScriptedProvider<2>(kSourceDemoTrack, true, &demo));
+        PositionSource* listed[4];
+        std::uint32_t count = 4;
+        hub.listSources(listed, count);
+        comPorts->port = 1;
+        gpsApi->port = 7;
+    }
+    ~GpsAutodetectDlgTest() override {
+        // The status entries the searches posted.
+        pump();
+        ui::Toolkit::setImageCache(nullptr);
+        graphics::FrameServices::setCurrent(nullptr);
+        app::testing::dropSettings();
+    }
+
+    // Runs the application thread until the dialog has its result.
+    void finish(GpsAutodetectDlg& dialog) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (dialog.isSearching() && std::chrono::steady_clock::now() < until) {
+            pump();
+            std::this_thread::yield();
+        }
+        ASSERT_FALSE(dialog.isSearching());
+    }
+    void click(GpsAutodetectDlg& dialog, ui::Widget* button) {
+        ui::Command command(ui::ClickableImage::kClickCommand, button);
+        dialog.onWidgetCommand(button, command);
+    }
+
+    graphics::testing::ScopedSkin skin_;
+    ui::testing::FixtureImageCache cache_;
+    ui::WidgetFrames frames_;
+    GpsSourceHub hub{app};
+    ScriptedSource* gpsApi = nullptr;
+    ScriptedSource* comPorts = nullptr;
+    ScriptedSource* demo = nullptr;
+};
+
+TEST_F(GpsAutodetectDlgTest, TheOutcomeIsToldAndStoredAsTheModeAndButtonsSay) {
+    struct Case {
+        const char* name;
+        bool automatic;
+        bool receiverFinds;
+        bool cancelFirst;
+        const char* storedBefore;
+        // "" for no click, "left" or "right".
+        const char* press;
+        bool found;
+        bool cancelled;
+        const char* result;
+        const char* detail;
+        graphics::Color resultColour;
+        bool closed;
+        std::int32_t source;  // GpsSource afterwards, -1 none
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"automatic with a receiver found accepts itself", true, true, false, "", "", true, false,
+         "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses, true, kSourceComPorts,
+         "COM ports:1;Demo track:-1"},
+        {"interactive with a receiver found waits for Ok", false, true, false, "", "", true, false,
+         "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses, false, -1, ""},
+        {"interactive, Ok stores", false, true, false, "", "right", true, false,
+         "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses, true, kSourceComPorts,
+         "COM ports:1;Demo track:-1"},
+        {"nothing found: Ok is no way out", false, false, false, "", "right", false, false,
+         "GPS was not found!", "Please try again.", kErrors, false, -1, ""},
+        {"nothing found, left with no list stored stores the other sources", false, false, false, "", "left",
+         false, false, "GPS was not found!", "Please try again.", kErrors, true, kSourceDemoTrack,
+         "Demo track:-1"},
+        {"left after a search while a list is stored stores nothing", false, true, false, "COM ports:3",
+         "left", true, false, "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses,
+         true, -1, "COM ports:3"},
+        {"a cancelled search never stores", true, true, true, "", "left", false, true, "GPS was not found!",
+         "Cancelled by user.", kErrors, true, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options().GpsSource.reset();
+        options().GpsDetectedSources.set(os::fromUtf8(c.storedBefore, std::strlen(c.storedBefore)));
+        options().Enable_COM.reset();
+        comPorts->finds = c.receiverFinds;
+        GpsAutodetectDlg dialog(hub, c.automatic, &app);
+        EXPECT_TRUE(dialog.rightButton()->isDisabled()) << "Ok waits for a receiver";
+        dialog.create();
+        ASSERT_NE(dialog.progress(), nullptr);
+        if (c.cancelFirst) dialog.progress()->cancel();
+        finish(dialog);
+        EXPECT_EQ(dialog.found(), c.found);
+        EXPECT_EQ(dialog.cancelled(), c.cancelled);
+        EXPECT_EQ(dialog.progress(), nullptr) << "the status entry ends with the search";
+        EXPECT_EQ(utf8(dialog.resultLine()->text()), c.result);
+        EXPECT_EQ(utf8(dialog.detailLine()->text()), c.detail);
+        EXPECT_EQ(dialog.resultLine()->colour(), c.resultColour);
+        EXPECT_EQ(dialog.rightButton()->isDisabled(), !c.found);
+        if (std::string(c.press) == "left") click(dialog, dialog.leftButton());
+        if (std::string(c.press) == "right") click(dialog, dialog.rightButton());
+        EXPECT_EQ(dialog.closed, c.closed);
+        if (dialog.closed) EXPECT_EQ(dialog.result, dialog.answer == ui::StdDlg::kAccepted ? -1 : 0);
+        EXPECT_EQ(static_cast<std::int32_t>(options().GpsSource.get()), c.source);
+        EXPECT_EQ(utf8(options().GpsDetectedSources.get()), c.stored);
+    }
+}
+
+TEST_F(GpsAutodetectDlgTest, AcceptingASerialReceiverEnablesOnlyItsPort) {
+    comPorts->finds = true;
+    GpsAutodetectDlg dialog(hub, true, &app);
+    dialog.create();
+    finish(dialog);
+    ASSERT_TRUE(dialog.closed);
+    EXPECT_EQ(dialog.foundConfig().kind, kSourceComPorts);
+    for (std::uint32_t port = 0; port < 20; ++port)
+        EXPECT_EQ(options().Enable_COM.getAt(port, true), port == 1) << port;
+}
+
+// The left button while the search still runs: the search is cancelled and
+// its thread waited for before anything is stored, so what it adds after
+// the press (the receiver it was still talking to) is in the stored list
+// and nothing writes the list while it is read.
+TEST_F(GpsAutodetectDlgTest, LeavingDuringTheSearchStopsItBeforeStoring) {
+    gpsApi->finds = true;
+    comPorts->finds = true;
+    comPorts->blocksUntilCancelled = true;
+    GpsAutodetectDlg dialog(hub, false, &app);
+    dialog.create();
+    while (!comPorts->searching.load()) std::this_thread::yield();
+    ASSERT_TRUE(dialog.isSearching());
+    click(dialog, dialog.leftButton());
+    EXPECT_FALSE(dialog.isSearching());
+    EXPECT_TRUE(dialog.closed);
+    EXPECT_EQ(utf8(options().GpsDetectedSources.get()), "Operating system (GPS API):7;COM ports:1");
+    EXPECT_EQ(static_cast<std::int32_t>(options().GpsSource.get()), kSourceGpsApi);
+    // The result the thread posted on its way out finds a closed dialog.
+    pump();
+    EXPECT_EQ(utf8(dialog.resultLine()->text()), "");
+}
+
+TEST_F(GpsAutodetectDlgTest, TheDrawnDialogShowsTheDetectedReceiver) {
+    comPorts->finds = true;
+    GpsAutodetectDlg dialog(hub, false, &app);
+    dialog.create();
+    finish(dialog);
+    dialog.resume();
+    EXPECT_EQ(dialog.detailLine()->colour(), kText);
+    dialog.setScreenSize(320, 240);
+    graphics::Painter page(graphics::Argb32, 320, 240);
+    page.fillRect(graphics::Rect(0, 0, 320, 240), 0xFF000000u);
+    dialog.paint(page);
+    EXPECT_FALSE(graphics::testing::saveForLooking(page, "gps_autodetect_dialog").empty());
+    // The result line's success colour is drawn somewhere.
+    bool success = false;
+    for (std::int32_t y = 0; y < 240 && !success; ++y)
+        for (std::int32_t x = 0; x < 320 && !success; ++x) {
+            graphics::Color colour = 0;
+            page.getPixel(colour, x, y);
+            success = colour == kSuccesses;
+        }
+    EXPECT_TRUE(success);
+}
+
+}  // namespace
+}  // namespace gps

@@ -1,0 +1,208 @@
+// The GPS API source against a real gpsd: gpsfake replays a simulated drive
+// as NMEA on a free loopback port, and the drive's positions must reach the
+// fix dispatcher's listeners through gpsd, the GPS calls and the hub.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/fixdispatch/FixDispatcher.h"
+#include "app/host/TimerService.h"
+#include "base/testing/FakeApplication.h"
+#include "base/testing/Programs.h"
+#include "base/testing/TempFolder.h"
+#include "gps/source/GpsApiSource.h"
+#include "gps/testing/TrajectorySimulator.h"
+#include "platform/GpsdGpsApi.h"
+
+namespace gps {
+namespace {
+
+using app::GpsFix;
+
+int freeLoopbackPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// Whether something listens on the port yet.  A bare connection asks gpsd
+// for nothing, so it does not make it open the replayed device.
+bool listening(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return connected;
+}
+
+// gpsfake in a process group of its own, so that it and the gpsd it starts
+// end together.
+class Gpsfake {
+public:
+    Gpsfake(const std::string& log, int port) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            // Should the test die, gpsfake goes with it.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            const std::string portText = std::to_string(port);
+            execlp("gpsfake", "gpsfake", "-q", "-c", "0.01", "-P", portText.c_str(), log.c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (pid_ > 0) setpgid(pid_, pid_);
+    }
+    ~Gpsfake() {
+        if (pid_ <= 0) return;
+        kill(-pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    bool started() const { return pid_ > 0; }
+    // False once gpsfake has ended.
+    bool running() {
+        int status = 0;
+        return waitpid(pid_, &status, WNOHANG) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class NoTimers final : public app::TimerService {
+public:
+    std::int32_t startTimer(std::uint32_t, os::Functor*) override { return 1; }
+    void killTimer(std::int32_t) override {}
+};
+
+class DriveListener final : public app::FixListener {
+public:
+    void onFix(const GpsFix& fix) override {
+        if (fix.has(GpsFix::FIX_POSITION)) fixes.push_back(fix);
+    }
+    void onStatusText(const os::String&) override { ++statuses; }
+    std::vector<GpsFix> fixes;
+    int statuses = 0;
+};
+
+class GpsdProvider final : public GpsSourceProvider {
+public:
+    explicit GpsdProvider(platform::GpsApi& api) : api_(api) {}
+    PositionSource* createSource() override { return new GpsApiSource(&api_); }
+
+private:
+    platform::GpsApi& api_;
+};
+
+TEST(GpsApiSourceGpsfakeTest, TheReplayedDriveReachesTheFixDispatcher) {
+    ASSERT_TRUE(os::testing::programInstalled("gpsfake"));
+    os::testing::TempFolder folder("gpsfake");
+    testing::DriveOptions options;
+    options.seconds = 8;
+    const std::vector<testing::DriveSample> drive = testing::simulateDrive(options);
+    const std::string log = folder.hostOf("drive.nmea");
+    ASSERT_TRUE(testing::writeNmeaLog(log, drive));
+
+    const int port = freeLoopbackPort();
+    Gpsfake gpsfake(log, port);
+    ASSERT_TRUE(gpsfake.started());
+    // gpsfake starts gpsd, which takes a moment to listen.
+    os::testing::FakeApplication application;
+    std::size_t polls = 0;
+    while (!listening(port)) {
+        ASSERT_TRUE(gpsfake.running()) << "gpsfake ended before gpsd listened";
+        ASSERT_LT(++polls, 6000u) << "gpsd did not listen within a minute";
+        usleep(10000);
+    }
+
+    platform::GpsdGpsApi api("127.0.0.1:" + std::to_string(port));
+    GpsSourceHub hub(application);
+    hub.addProvider(new GpsdProvider(api));
+    hub.attachSources();
+    NoTimers timers;
+    app::FixDispatcher dispatcher(&timers);
+    DriveListener listener;
+    dispatcher.subscribe(&listener, 0.5f, app::FixDispatcher::kCompleteStream, false);
+    dispatcher.connectHub(hub);
+    PositionSource* source = hub.findSource(os::String(u"Operating system (GPS API)"));
+    ASSERT_NE(source, nullptr);
+    hub.connect(source);
+
+    // Every second of the drive, whichever pass of the looping replay
+    // brings it.  gpsd ships a cycle as the next one begins, so the time
+    // and motion of one second may come with the position of the next (the
+    // first, as the replay starts again).
+    const std::size_t n = drive.size();
+    auto at = [&](const GpsFix& fix, std::size_t i) {
+        return std::fabs(fix.latitude - drive[i].latitude) < 2e-6 &&
+               std::fabs(fix.longitude - drive[i].longitude) < 2e-6;
+    };
+    std::set<std::size_t> seconds;
+    std::size_t checked = 0;
+    auto deliveriesPosted = [&] {
+        std::size_t count = 0;
+        for (std::int32_t id : application.postedIds()) count += id == hub.messageId() ? 1 : 0;
+        return count;
+    };
+    while (seconds.size() < n) {
+        const std::size_t before = deliveriesPosted();
+        application.deliver();
+        for (; checked < listener.fixes.size(); ++checked) {
+            const GpsFix& fix = listener.fixes[checked];
+            bool onTheDrive = false;
+            for (std::size_t i = 0; i < n; ++i) onTheDrive = onTheDrive || at(fix, i);
+            ASSERT_TRUE(onTheDrive) << "a fix at " << fix.latitude << ", " << fix.longitude
+                                    << " that the drive never passed";
+            // gpsd's first cycles may lack the date, the speed or the third
+            // dimension.
+            if (fix.fixMode != GpsFix::kMode3D || !fix.has(GpsFix::FIX_SPEED | GpsFix::FIX_TIME)) continue;
+            ASSERT_TRUE(fix.has(GpsFix::FIX_ALTITUDE | GpsFix::FIX_HEADING | GpsFix::FIX_SATELLITES_USED))
+                << std::hex << fix.flags;
+            std::size_t j = 0;
+            while (j < n && fix.time.toUnixSeconds() != drive[j].time.toUnixSeconds()) ++j;
+            ASSERT_LT(j, n) << "a fix at a time the drive never had: " << fix.time.toUnixSeconds();
+            const std::size_t k = at(fix, j) ? j : (j + 1) % n;
+            EXPECT_TRUE(at(fix, k)) << "second " << j;
+            EXPECT_NEAR(fix.speed, drive[j].speed, 0.2) << "second " << j;
+            EXPECT_NEAR(fix.heading, drive[j].heading, 0.2) << "second " << j;
+            EXPECT_NEAR(fix.altitude, drive[k].altitude, 0.15) << "second " << j;
+            seconds.insert(j);
+        }
+        if (seconds.size() == n) break;
+        ASSERT_TRUE(application.waitForPosts(hub.messageId(), before + 1))
+            << seconds.size() << " seconds seen";
+    }
+    EXPECT_GT(listener.statuses, 0);
+
+    hub.disconnect();
+    dispatcher.disconnectHub(hub);
+    dispatcher.unsubscribe(&listener);
+    hub.detachSources();
+}
+
+}  // namespace
+}  // namespace gps

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""The real executable, headless, with ORVALIS_GPS naming an NMEA log: scripts/run.sh replays the log through
+gpsfake, the program reads it from gpsd as the system's GPS, and on exit it has stored the last position
+(GPSLastX/GPSLastY) near the log's last fix.
+
+    orvalis_gps_e2e.py <orvalis executable>
+"""
+
+import json
+import math
+import os
+import re
+import shutil
+import signal
+import socket
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import orvalis_e2e as e2e  # noqa: E402
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+RUN_SCRIPT = os.path.join(REPO, "scripts", "run.sh")
+REPLAY_LINE = re.compile(r"through gpsfake on 127\.0\.0\.1:(\d+)")
+# Position reports gpsd must have sent to a client of its own before the program is stopped: the program
+# (which asks gpsd again every second) has read several by then.
+REPORTS_SEEN = 25
+UNITS_PER_DEGREE = 2 ** 31 / 360.0
+METRES_PER_DEGREE = 111320.0
+# The log's fixes lie within 60 m of the last one; the stored position must be closer than this to it.
+NEAR_METRES = 150.0
+
+
+def nmea(body):
+    checksum = 0
+    for character in body:
+        checksum ^= ord(character)
+    return f"${body}*{checksum:02X}\r\n"
+
+
+def minutes(value, degree_digits):
+    degrees = int(abs(value))
+    return f"{degrees:0{degree_digits}d}{(abs(value) - degrees) * 60:07.4f}"
+
+
+def drive(path, start, count=20, step=0.00003):
+    """A slow drive north-east, one RMC and one GGA a second; the last (longitude, latitude)."""
+    lines = []
+    longitude, latitude = start
+    for i in range(count):
+        longitude, latitude = start[0] + i * step, start[1] + i * step
+        clock = f"1200{i:02d}.00"
+        where = f"{minutes(latitude, 2)},N,{minutes(longitude, 3)},E"
+        lines.append(nmea(f"GPRMC,{clock},A,{where},3.0,45.0,010526,,,A"))
+        lines.append(nmea(f"GPGGA,{clock},{where},1,08,0.9,50.0,M,40.0,M,,"))
+    with open(path, "w", encoding="ascii", newline="") as out:
+        out.write("".join(lines))
+    return longitude, latitude
+
+
+def wait_for_port(program, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        with open(program.stdout_path, encoding="utf-8", errors="replace") as source:
+            match = REPLAY_LINE.search(source.read())
+        if match:
+            return int(match.group(1))
+        e2e.check(program.running(), f"the run script ended early:\n{e2e.tail(program.stderr(), 30)}")
+        time.sleep(0.05)
+    raise e2e.Failure("the run script did not say where it replays the log")
+
+
+def watch_reports(port, count, timeout):
+    """Reads gpsd's position reports as a client of its own until count have come."""
+    deadline = time.monotonic() + timeout
+    seen = 0
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as connection:
+        connection.sendall(b'?WATCH={"enable":true,"json":true};\n')
+        pending = b""
+        while seen < count:
+            e2e.check(time.monotonic() < deadline, f"gpsd sent {seen} position reports in {timeout} s")
+            data = connection.recv(65536)
+            e2e.check(data, "gpsd closed the connection")
+            pending += data
+            *lines, pending = pending.split(b"\n")
+            for line in lines:
+                try:
+                    report = json.loads(line)
+                except ValueError:
+                    continue
+                if report.get("class") == "TPV" and report.get("mode", 0) >= 2:
+                    seen += 1
+
+
+def as_degrees(stored):
+    """A stored GPSLastX/GPSLastY (twice the map units, as a signed 32-bit number) in degrees."""
+    units = (int(stored) & 0xFFFFFFFF) >> 1
+    if units >= 2 ** 30:
+        units -= 2 ** 31
+    return units / UNITS_PER_DEGREE
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    executable = os.path.abspath(sys.argv[1])
+    for tool in ("gpsfake", "gpsd"):
+        if shutil.which(tool) is None and not os.path.exists(f"/usr/sbin/{tool}"):
+            print(f"FAIL: {tool} missing: run scripts/setup.sh", file=sys.stderr)
+            return 1
+    root = e2e.make_root(e2e.accepted_settings())
+    log_path = os.path.join(root, "drive.nmea")
+    last = drive(log_path, (13.3770, 52.5160))
+    environment = {"ORVALIS_EXECUTABLE": executable, "ORVALIS_GPS": log_path, "SDL_VIDEODRIVER": None,
+                   "DISPLAY": None, "WAYLAND_DISPLAY": None}
+    program = e2e.Program(RUN_SCRIPT, root, "gps-replay", environment=environment, prefix=("bash",))
+    try:
+        log = e2e.Log(root)
+        port = wait_for_port(program, 60)
+        print(f"gpsfake on port {port}")
+        print(log.wait_for_stage(e2e.STAGE_READY, program))
+        watch_reports(port, REPORTS_SEEN, 60)
+        program.process.send_signal(signal.SIGTERM)
+        code = program.wait_exit(e2e.EXIT_TIMEOUT)
+        e2e.check(code == 0, f"SIGTERM ended the run with code {code}\n{e2e.tail(program.stderr(), 40)}")
+        program.check_no_leak()
+        e2e.check(e2e.stored_value(root, "GpsSource") == "2",
+                  f"GpsSource is {e2e.stored_value(root, 'GpsSource')}, not the system's GPS (2)")
+        x, y = e2e.stored_value(root, "GPSLastX"), e2e.stored_value(root, "GPSLastY")
+        e2e.check(x is not None and y is not None, "no GPSLastX/GPSLastY stored")
+        longitude, latitude = as_degrees(x), as_degrees(y)
+        east = (longitude - last[0]) * METRES_PER_DEGREE * math.cos(math.radians(latitude))
+        north = (latitude - last[1]) * METRES_PER_DEGREE
+        distance = math.hypot(east, north)
+        print(f"stored {longitude:.6f} {latitude:.6f}, {distance:.1f} m from the log's last fix")
+        e2e.check(distance < NEAR_METRES, f"the stored position is {distance:.0f} m from the log's last fix")
+    except e2e.Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        print(e2e.tail(program.stderr(), 40), file=sys.stderr)
+        return 1
+    finally:
+        # The script hands a termination on to the program and ends the replay.
+        if program.running():
+            program.process.send_signal(signal.SIGTERM)
+            try:
+                program.process.wait(timeout=e2e.EXIT_TIMEOUT)
+            except Exception:  # noqa: BLE001 - stop() below ends it whatever went wrong
+                pass
+        program.stop()
+    shutil.rmtree(root, ignore_errors=True)
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,220 @@
+#include "program/glue/GpsWiring.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "app/fixdispatch/FixDispatcher.h"
+#include "app/map/CurrentMapModule.h"
+#include "app/map/MapWindow.h"
+#include "app/modules/GpsReceiverSettings.h"
+#include "app/window/NativeDialog.h"
+#include "base/datetime/DateTime.h"
+#include "base/log/ComPortLog.h"
+#include "base/text/Encoding.h"
+#include "base/text/Translate.h"
+#include "gps/controller/GpsController.h"
+#include "gps/demo/DemoRouteHost.h"
+#include "gps/demo/DemoRouteSource.h"
+#include "gps/demo/DemoTrackSource.h"
+#include "gps/pipeline/FixHistory.h"
+#include "gps/pipeline/GpsFixProcessor.h"
+#include "gps/pipeline/LastPositionStore.h"
+#include "gps/screens/GpsAutodetectDialog.h"
+#include "gps/serial/ComGpsSource.h"
+#include "gps/source/GpsApiSource.h"
+#include "gps/source/GpsSourceHub.h"
+#include "gps/source/PositionSource.h"
+#include "program/root/Navigator.h"
+#include "settings/Settings.h"
+#include "ui/dialogs/DialogServices.h"
+
+namespace program {
+
+namespace {
+
+constexpr std::uint32_t kComPortCount = 20;
+// "COM1:" is the first device of the list the serial ports read.
+constexpr std::uint32_t kRequestedComPort = 1;
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The source factories hand the hub one provider each.
+class ProviderFactory final : public gps::GpsSourceFactory {
+public:
+    explicit ProviderFactory(gps::GpsSourceProvider* provider) : provider_(provider) {}
+    ~ProviderFactory() override { delete provider_; }
+    gps::GpsSourceProvider* takeProvider() override {
+        gps::GpsSourceProvider* provider = provider_;
+        provider_ = nullptr;
+        return provider;
+    }
+
+private:
+    gps::GpsSourceProvider* provider_;
+};
+
+class ProgramControllerServices final : public gps::ControllerServices {
+public:
+    // Built while the application is: the navigator is looked up at each use.
+    ProgramControllerServices(app::Application& application, gps::GpsSourceHub& hub)
+        : navigator_(application), hub_(hub) {}
+
+    bool askYesNo(const os::String& text) override { return ui::DialogServices::askYesNo(text); }
+    void showWarning(const os::String& text) override { app::showMessageBox(os::tr(u"Warning"), text); }
+    void resetFixPipeline() override {
+        auto* navigator = dynamic_cast<Navigator*>(&navigator_);
+        if (navigator == nullptr) return;
+        if (auto* processor = dynamic_cast<gps::GpsFixProcessor*>(navigator->gpsFixProcessor()))
+            processor->reset();
+        if (auto* store = dynamic_cast<gps::LastPositionStore*>(navigator->lastPositionStore()))
+            store->clear();
+        if (auto* history = dynamic_cast<gps::FixHistory*>(navigator->fixHistory())) history->reset();
+    }
+    void playGpsConnected() override {
+        if (app::SoundModule* sound = navigator_.soundModule())
+            sound->enqueue(app::SoundItem::soundEvent(app::SoundItem::kGpsConnected), false);
+    }
+    void followPosition() override {
+        if (app::MapWindow* window = navigator_.mapWindow(); window != nullptr && window->exists())
+            window->keepVisible();
+    }
+    void runAutodetectAuto() override { gps::runGpsAutodetectAuto(hub_, &navigator_); }
+    os::DateTime now() override { return os::DateTime(true); }
+    std::int32_t registerMessage(os::Functor* handler) override {
+        return navigator_.registerMessage(handler);
+    }
+    void unregisterMessage(std::int32_t id) override { navigator_.unregisterMessage(id); }
+    void postMessage(std::int32_t id, std::intptr_t parameter) override {
+        navigator_.postMessage(id, parameter);
+    }
+    void subscribeWatcher(app::FixListener* watcher) override {
+        if (app::FixDispatcher* dispatcher = navigator_.fixDispatcher())
+            dispatcher->subscribe(watcher, 0.1f, app::FixDispatcher::kCompleteStream, true);
+    }
+    void unsubscribeWatcher(app::FixListener* watcher) override {
+        if (app::FixDispatcher* dispatcher = navigator_.fixDispatcher()) dispatcher->unsubscribe(watcher);
+    }
+    os::EventDispatcher* applicationEvents() override { return &navigator_.events(); }
+    std::unique_ptr<os::RawDataLog> makeRawDataLog() override { return std::make_unique<os::ComPortLog>(); }
+
+private:
+    app::Application& navigator_;
+    gps::GpsSourceHub& hub_;
+};
+
+gps::GpsSourceHub* realHub(gps::GpsController& controller) { return controller.hub().hub(); }
+
+}  // namespace
+
+GpsRequest parseGpsRequest(const char* text) {
+    GpsRequest request;
+    if (text == nullptr || text[0] == '\0') return request;
+    const std::string value(text);
+    if (value == "gpsd" || startsWith(value, "gpsd:")) {
+        request.kind = GpsRequest::Kind::Gpsd;
+        request.value = value == "gpsd" ? std::string() : value.substr(5);
+        return request;
+    }
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(value, error);
+    request.value = value;
+    if (startsWith(value, "/dev/") || status.type() == std::filesystem::file_type::character)
+        request.kind = GpsRequest::Kind::Device;
+    else if (status.type() == std::filesystem::file_type::regular)
+        request.kind = GpsRequest::Kind::LogFile;
+    else
+        request.kind = GpsRequest::Kind::Unknown;
+    return request;
+}
+
+bool applyGpsRequest(const GpsRequest& request) {
+    settings::Settings& settings = settings::Settings::instance();
+    switch (request.kind) {
+    case GpsRequest::Kind::None:
+        return true;
+    case GpsRequest::Kind::Device:
+        // The serial ports read their device list from the environment
+        // when they are first listed, which is after this.
+        setenv("ORVALIS_COM_PORTS", request.value.c_str(), 1);
+        for (std::uint32_t port = 0; port < kComPortCount; ++port)
+            settings.Enable_COM.setAt(port, port == kRequestedComPort);
+        settings.GpsSource.set(static_cast<std::uint32_t>(gps::kSourceComPorts));
+        settings.ScanCOMPorts.set(true);
+        return true;
+    case GpsRequest::Kind::Gpsd:
+        if (!request.value.empty()) setenv("ORVALIS_GPSD", request.value.c_str(), 1);
+        settings.GpsSource.set(static_cast<std::uint32_t>(gps::kSourceGpsApi));
+        settings.ScanCOMPorts.set(true);
+        return true;
+    case GpsRequest::Kind::LogFile:
+        app::writeToStandardError("ORVALIS_GPS names the log " + request.value +
+                                  ": scripts/run.sh replays logs through gpsfake; the GPS settings are kept");
+        return false;
+    case GpsRequest::Kind::Unknown:
+        app::writeToStandardError(
+            "ORVALIS_GPS=" + request.value +
+            " is neither gpsd, gpsd:HOST:PORT, a device nor a log; the GPS settings are kept");
+        return false;
+    }
+    return false;
+}
+
+std::unique_ptr<app::GpsController> ProgramGpsControllerFactory::create(app::Application& application) {
+    auto hub = std::make_unique<gps::GpsSourceHub>(application);
+    // The system's GPS service comes first; the map initialisation adds the
+    // serial receivers and the demo track after it.
+    hub->addProvider(new gps::GpsApiSourceProvider());
+    gps::GpsSourceHub& hubRef = *hub;
+    auto services = std::make_unique<ProgramControllerServices>(application, hubRef);
+    auto demoRoute =
+        std::make_unique<gps::DemoRouteSource>(std::make_unique<gps::ApplicationDemoRouteHost>(application));
+    return std::make_unique<gps::GpsController>(gps::makeControllerHub(std::move(hub)), std::move(demoRoute),
+                                                std::move(services));
+}
+
+std::unique_ptr<app::Service> makeSerialSourceFactory() {
+    return std::make_unique<ProviderFactory>(
+        new gps::ComGpsSourceProvider(std::make_unique<app::GpsReceiverSettings>()));
+}
+
+std::unique_ptr<app::Service> makeDemoTrackSourceFactory() {
+    return std::make_unique<ProviderFactory>(new gps::DemoTrackProvider());
+}
+
+gps::GpsController* programGpsController(Navigator& navigator) {
+    return dynamic_cast<gps::GpsController*>(navigator.gpsController());
+}
+
+void connectGps(Navigator& navigator) {
+    applyGpsRequest(parseGpsRequest(std::getenv("ORVALIS_GPS")));
+    gps::GpsController* controller = programGpsController(navigator);
+    if (controller == nullptr) return;
+    auto* maps = navigator.modules().find<app::CurrentMapModule>();
+    controller->initialize(maps != nullptr ? &maps->events() : nullptr);
+    gps::GpsSourceHub* hub = realHub(*controller);
+    if (hub != nullptr && navigator.fixDispatcher() != nullptr) navigator.fixDispatcher()->connectHub(*hub);
+}
+
+void switchGps(Navigator& navigator) {
+    if (gps::GpsController* controller = programGpsController(navigator)) controller->switchOffOrResume(0);
+}
+
+void disconnectGps(Navigator& navigator) {
+    gps::GpsController* controller = programGpsController(navigator);
+    if (controller == nullptr) return;
+    gps::GpsSourceHub* hub = realHub(*controller);
+    controller->shutdown();
+    if (hub != nullptr && navigator.fixDispatcher() != nullptr)
+        navigator.fixDispatcher()->disconnectHub(*hub);
+}
+
+std::int32_t askGpsSource(Navigator& navigator) {
+    gps::GpsController* controller = programGpsController(navigator);
+    gps::GpsSourceHub* hub = controller != nullptr ? realHub(*controller) : nullptr;
+    if (hub == nullptr) return 1;
+    gps::runGpsAutodetectAuto(*hub, &navigator);
+    return 1;
+}
+
+}  // namespace program

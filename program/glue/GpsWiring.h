@@ -1,0 +1,70 @@
+// The program's GPS: the controller with its source hub, the sources the
+// hub knows (the system's GPS service first, then the serial receivers, then
+// the demo track), the steps of the start-up and shut-down that drive it,
+// and ORVALIS_GPS, which sets the GPS up for a run as the settings page would.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/core/Application.h"
+#include "app/core/Services.h"
+
+namespace gps {
+class GpsController;
+}
+
+namespace program {
+
+class Navigator;
+
+// What ORVALIS_GPS names.
+struct GpsRequest {
+    enum class Kind { None, Device, Gpsd, LogFile, Unknown };
+    Kind kind = Kind::None;
+    // The device path, the gpsd address ("" for the default one) or the log
+    // file.
+    std::string value;
+};
+
+// "gpsd" or "gpsd:HOST:PORT"; a device (a character device or a path
+// under /dev/); an existing file, which is a log to replay; anything else
+// is unknown.  Empty or null is none.
+GpsRequest parseGpsRequest(const char* text);
+
+// Sets the GPS settings (and the environment the serial ports and the gpsd
+// client read) for the request: a device becomes COM1, the only port
+// enabled, with the source "COM ports"; gpsd is the source "Operating system
+// (GPS API)".  The GPS is switched on.  A log file or an unknown value
+// changes nothing and is reported on standard error (scripts/run.sh replays
+// logs); false then.
+bool applyGpsRequest(const GpsRequest& request);
+
+// Builds the controller for the application: the real hub, with the
+// system's GPS service as its first source.
+class ProgramGpsControllerFactory final : public app::ServiceFactory<app::GpsController> {
+public:
+    std::unique_ptr<app::GpsController> create(app::Application& application) override;
+};
+
+// The serial receivers' and the demo track's entries of the hub, as the
+// program's source factories.
+std::unique_ptr<app::Service> makeSerialSourceFactory();
+std::unique_ptr<app::Service> makeDemoTrackSourceFactory();
+
+// The start-up and shut-down steps.  connectGps applies ORVALIS_GPS, starts
+// the controller and connects the fix dispatcher to the hub; switchGps is
+// the start-up's switch (on as the settings say); disconnectGps undoes
+// connectGps.
+void connectGps(Navigator& navigator);
+void switchGps(Navigator& navigator);
+void disconnectGps(Navigator& navigator);
+// The first start's question for a GPS source: the autodetection in
+// automatic mode.  1 when it ran.
+std::int32_t askGpsSource(Navigator& navigator);
+
+// The navigator's controller when it is the GPS subsystem's; null otherwise.
+gps::GpsController* programGpsController(Navigator& navigator);
+
+}  // namespace program
