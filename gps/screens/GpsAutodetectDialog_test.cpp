@@ -205,6 +205,10 @@ TEST_F(GpsAutodetectDlgTest, TheOutcomeIsToldAndStoredAsTheModeAndButtonsSay) {
         options().GpsDetectedSources.set(os::fromUtf8(c.storedBefore, std::strlen(c.storedBefore)));
         options().Enable_COM.reset();
         comPorts->finds = c.receiverFinds;
+        // A search that is to be cancelled must still be running when the
+        // cancel comes, or it may have found the receiver already.
+        gpsApi->blocksUntilCancelled = c.cancelFirst;
+        comPorts->blocksUntilCancelled = c.cancelFirst;
         GpsAutodetectDlg dialog(hub, c.automatic, &app);
         EXPECT_TRUE(dialog.rightButton()->isDisabled()) << "Ok waits for a receiver";
         dialog.create();
