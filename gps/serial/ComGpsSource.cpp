@@ -162,8 +162,17 @@ void ComPortScanner::startPortThreads() {
         if (settings_.isProtocolEnabled(all[i]->key, all[i]->enabledByDefault != 0))
             protocols_.push_back(all[i]);
     }
+    // Held while the threads start: a port that fails at once must not
+    // count as the last one to fail while others are still to start, or
+    // every such port would say that none opened.
+    running_.fetch_add(1);
     for (std::int32_t port = 0; port < static_cast<std::int32_t>(kMaxPortThreads); ++port)
         startPortThread(port);
+    const bool noneOpened =
+        !threads_.empty() && std::all_of(threads_.begin(), threads_.end(),
+                                         [](const std::unique_ptr<ComPortThread>& t) { return t->openFailed(); });
+    if (running_.fetch_sub(1) == 1 && noneOpened)
+        source_.reportStatus(os::String(u"Unable to open any COM port."));
 }
 
 void ComPortScanner::startPortThread(std::int32_t port) {

@@ -236,7 +236,12 @@ TEST_F(ComSource, SirfBinaryReceiversAreReadToo) {
     }
     Replayer replay(receiver.master, epochs);
     hub.connect(source);
-    ASSERT_TRUE(deliverUntil([&] { return hasFixNear(drive.front().latitude, drive.front().longitude); }));
+    // The port thread says which receiver it found after the first fix is
+    // on its way, so the two may come in either order.
+    ASSERT_TRUE(deliverUntil([&] {
+        return hasFixNear(drive.front().latitude, drive.front().longitude) &&
+               log.count(u"SiRF binary over COM2") > 0;
+    }));
     EXPECT_EQ(1u, log.count(u"SiRF binary over COM2"));
 }
 
