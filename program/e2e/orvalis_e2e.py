@@ -1038,7 +1038,10 @@ def case_map(executable, shots):
         # step changing the picture: the level at the end tells which zoomed.
         picture = dragged
         x, y = start[0] + MAP_DRAG[0], start[1] + MAP_DRAG[1]
-        wheel = ["xdotool", "mousemove", "--sync", str(x), str(y), "click"]
+        # The pointer is already there from the drag: a synced move to where
+        # it stands waits for a motion that never comes (15 s each time).  The
+        # server takes the move before the click either way.
+        wheel = ["xdotool", "mousemove", str(x), str(y), "click"]
         key = ["xdotool", "key", "--window", str(window)]
         steps = [("wheel-in", wheel + ["4"]), ("wheel-in-again", wheel + ["4"]), ("wheel-in-third", wheel + ["4"]),
                  ("wheel-out", wheel + ["5"]), ("key-up", key + ["Up"]), ("key-down", key + ["Down"]),

@@ -5,7 +5,7 @@
 #include "graphics/imagecache/ImageServices.h"
 #include "graphics/skin/SkinServices.h"
 #include "render/testing/SkinFilesProvider.h"
-#include "skin/testing/SkinPackageBuilder.h"
+#include "skin/testing/DefaultPackage.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/WidgetFrames.h"
 
@@ -16,14 +16,13 @@ DefaultSkinObjects::DefaultSkinObjects(const std::string& hostPackage, const gra
     SkinObjectFactory::install();
     holder_.install();
     holder_.setVariantChanged([cache = &package_->imageCache()] { cache->flush(); });
-    const std::string bytes = hostFile(hostPackage.c_str());
-    if (bytes.empty()) throw os::IOException(u"No default skin package");
-    // Through the program's own writer, so that no package an earlier test
-    // wrote under the same name is still in the file block cache.
-    skin::testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", bytes);
+    if (!skin::testing::writeDefaultPackage(hostPackage, screen))
+        throw os::IOException(u"No default skin package");
     package_->resources().setCacheFolder(u"\\Program");
-    if (package_->switchSkin(u"\\Program\\Orvalis.ys2", screen, false) != 2 || holder_.skin() == nullptr)
+    if (package_->switchSkin(skin::testing::kDefaultPackageDevicePath, screen, false) != 2 ||
+        holder_.skin() == nullptr)
         throw os::IOException(u"The default skin package did not load");
+    skin::testing::keepDefaultPackageIndex(hostPackage, screen);
     ui::Toolkit::setImageCache(&package_->imageCache());
     ui::Toolkit::setSkinProvider(&package_->resources());
     frames_ = std::make_unique<ui::WidgetFrames>(package_->imageCache());

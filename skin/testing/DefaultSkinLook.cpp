@@ -1,46 +1,27 @@
 #include "skin/testing/DefaultSkinLook.h"
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
 #include "base/system/Exception.h"
 #include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/skin/SkinServices.h"
-#include "skin/testing/SkinPackageBuilder.h"
+#include "skin/testing/DefaultPackage.h"
 #include "ui/core/Toolkit.h"
 
 namespace skin::testing {
 
-namespace {
-
-std::string hostFile(const std::string& path) {
-    // In one piece: read a character at a time, the 5 MB package cost every
-    // test a second and a half under the sanitizers.
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-}  // namespace
-
 void DefaultSkinLook::SetUp() {
-    const std::string bytes = hostFile(packagePath_);
-    ASSERT_FALSE(bytes.empty()) << "no package at " << packagePath_;
     root_.makeFolder("Program");
-    // Through the program's own writer, so that no package an earlier test
-    // wrote under the same name is still in the file block cache.
-    writeDeviceFile(u"\\Program\\Orvalis.ys2", bytes);
+    const graphics::ScreenTriple screen{width_, height_, 32};
+    ASSERT_TRUE(writeDefaultPackage(packagePath_, screen)) << "no package at " << packagePath_;
     try {
         skin_ = os::RefPtr<DefaultSkinServices>::adopt(
-            new DefaultSkinServices(u"\\Program\\Orvalis.ys2", {width_, height_, 32}));
+            new DefaultSkinServices(kDefaultPackageDevicePath, screen));
     } catch (const os::Exception& e) {
         const std::u16string message(e.message());
         FAIL() << "the default skin did not load: " << std::string(message.begin(), message.end());
     }
+    keepDefaultPackageIndex(packagePath_, screen);
     graphics::SkinServices::setCurrent(skin_.get());
     ui::Toolkit::setImageCache(&skin_->imageCache());
     ui::Toolkit::setSkinProvider(&skin_->resources());

@@ -27,36 +27,61 @@ double lattice(std::uint32_t seed, std::int32_t x, std::int32_t y, std::int32_t 
 double smooth(double t) { return t * t * (3 - 2 * t); }
 
 // Value noise in three dimensions, smoothly between the lattice points.
-double valueNoise(std::uint32_t seed, double x, double y, double z) {
-    const double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
-    const auto ix = static_cast<std::int32_t>(fx), iy = static_cast<std::int32_t>(fy),
-               iz = static_cast<std::int32_t>(fz);
-    const double tx = smooth(x - fx), ty = smooth(y - fy), tz = smooth(z - fz);
-    double corners[2][2][2];
-    for (int a = 0; a < 2; ++a)
-        for (int b = 0; b < 2; ++b)
-            for (int c = 0; c < 2; ++c) corners[a][b][c] = lattice(seed, ix + a, iy + b, iz + c);
-    const auto lerp = [](double p, double q, double t) { return p + (q - p) * t; };
-    const double x00 = lerp(corners[0][0][0], corners[1][0][0], tx);
-    const double x10 = lerp(corners[0][1][0], corners[1][1][0], tx);
-    const double x01 = lerp(corners[0][0][1], corners[1][0][1], tx);
-    const double x11 = lerp(corners[0][1][1], corners[1][1][1], tx);
-    return lerp(lerp(x00, x10, ty), lerp(x01, x11, ty), tz);
-}
+// Neighbouring texels mostly fall in one lattice cell at every octave, so
+// the cell's corners are kept and only hashed again when a point leaves it.
+class ValueNoise {
+public:
+    explicit ValueNoise(std::uint32_t seed) : seed_(seed) {}
+
+    double operator()(double x, double y, double z) {
+        const double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
+        const auto ix = static_cast<std::int32_t>(fx), iy = static_cast<std::int32_t>(fy),
+                   iz = static_cast<std::int32_t>(fz);
+        if (!valid_ || ix != ix_ || iy != iy_ || iz != iz_) {
+            for (int a = 0; a < 2; ++a)
+                for (int b = 0; b < 2; ++b)
+                    for (int c = 0; c < 2; ++c) corners_[a][b][c] = lattice(seed_, ix + a, iy + b, iz + c);
+            ix_ = ix, iy_ = iy, iz_ = iz;
+            valid_ = true;
+        }
+        const double tx = smooth(x - fx), ty = smooth(y - fy), tz = smooth(z - fz);
+        const auto lerp = [](double p, double q, double t) { return p + (q - p) * t; };
+        const double x00 = lerp(corners_[0][0][0], corners_[1][0][0], tx);
+        const double x10 = lerp(corners_[0][1][0], corners_[1][1][0], tx);
+        const double x01 = lerp(corners_[0][0][1], corners_[1][0][1], tx);
+        const double x11 = lerp(corners_[0][1][1], corners_[1][1][1], tx);
+        return lerp(lerp(x00, x10, ty), lerp(x01, x11, ty), tz);
+    }
+
+private:
+    std::uint32_t seed_;
+    bool valid_ = false;
+    std::int32_t ix_ = 0, iy_ = 0, iz_ = 0;
+    double corners_[2][2][2] = {};
+};
 
 // Octaves of the noise over the unit sphere: continents at the coarsest,
 // coasts at the finest.
-double elevation(std::uint32_t seed, double x, double y, double z) {
-    double sum = 0, amplitude = 1, total = 0, frequency = 1.1;
-    for (int octave = 0; octave < 5; ++octave) {
-        sum += amplitude * valueNoise(seed + static_cast<std::uint32_t>(octave), x * frequency + 17.0,
-                                      y * frequency + 31.0, z * frequency + 7.0);
-        total += amplitude;
-        amplitude *= 0.5;
-        frequency *= 2.1;
+class Elevation {
+public:
+    explicit Elevation(std::uint32_t seed)
+        : octaves_{ValueNoise(seed), ValueNoise(seed + 1), ValueNoise(seed + 2), ValueNoise(seed + 3),
+                   ValueNoise(seed + 4)} {}
+
+    double operator()(double x, double y, double z) {
+        double sum = 0, amplitude = 1, total = 0, frequency = 1.1;
+        for (ValueNoise& noise : octaves_) {
+            sum += amplitude * noise(x * frequency + 17.0, y * frequency + 31.0, z * frequency + 7.0);
+            total += amplitude;
+            amplitude *= 0.5;
+            frequency *= 2.1;
+        }
+        return sum / total;
     }
-    return sum / total;
-}
+
+private:
+    ValueNoise octaves_[5];
+};
 
 bool nearMultiple(double degrees, double step, double within) {
     const double r = std::fmod(std::fabs(degrees), step);
@@ -109,6 +134,7 @@ map::writer::TextureImage earthTexture(std::uint32_t seed) {
     // Lines a degree wide: a globe shows them whole at any size.
     const double lineHalfWidth = 0.5;
     constexpr double kRadians = std::numbers::pi / 180.0;
+    Elevation elevation(seed);
     for (std::int32_t v = 0; v < image.height; ++v) {
         for (std::int32_t u = 0; u < image.width; ++u) {
             const TexelPlace p = texelPlace(u, v, face);
@@ -119,13 +145,13 @@ map::writer::TextureImage earthTexture(std::uint32_t seed) {
                 (std::fabs(p.latitude) < 78 &&
                  nearMultiple(p.longitude, kGraticuleDegrees, lineHalfWidth / c))) {
                 colour = kGraticule;
+            } else if (std::fabs(p.latitude) > 78) {
+                colour = kIce;
             } else {
                 const double e =
-                    elevation(seed, c * std::sin(p.longitude * kRadians), std::sin(p.latitude * kRadians),
+                    elevation(c * std::sin(p.longitude * kRadians), std::sin(p.latitude * kRadians),
                               c * std::cos(p.longitude * kRadians));
-                if (std::fabs(p.latitude) > 78)
-                    colour = kIce;
-                else if (e < 0.47)
+                if (e < 0.47)
                     colour = kDeepSea;
                 else if (e < 0.52)
                     colour = kShallowSea;
