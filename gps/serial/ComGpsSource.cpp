@@ -168,9 +168,10 @@ void ComPortScanner::startPortThreads() {
     running_.fetch_add(1);
     for (std::int32_t port = 0; port < static_cast<std::int32_t>(kMaxPortThreads); ++port)
         startPortThread(port);
-    const bool noneOpened =
-        !threads_.empty() && std::all_of(threads_.begin(), threads_.end(),
-                                         [](const std::unique_ptr<ComPortThread>& t) { return t->openFailed(); });
+    const bool noneOpened = !threads_.empty() && std::all_of(threads_.begin(), threads_.end(),
+                                                             [](const std::unique_ptr<ComPortThread>& t) {
+                                                                 return t->openFailed();
+                                                             });
     if (running_.fetch_sub(1) == 1 && noneOpened)
         source_.reportStatus(os::String(u"Unable to open any COM port."));
 }
