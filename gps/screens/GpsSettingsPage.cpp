@@ -242,11 +242,11 @@ void GpsSettingsPage::addSerialOptions(std::int32_t kind) {
         services_.sourceHub().findSource(sourceKindName(kSourceComPorts)) != nullptr &&
         services_.isBluetoothOn()) {
         checks->addOption(os::tr(u"Turn on Bluetooth before connection"), 0, 0);
-        checks->addBinding(new screens::ValueSettingBinding<os::BoolSetting>(s.AutoTurnOnBT));
+        checks->addBinding(new ui::ValueSettingBinding<os::BoolSetting>(s.AutoTurnOnBT));
     }
     checks->addOption(
         os::tr(u"Record low-level data sent to or received from the GPS receiver to \\gps_log.txt"), 1, 0);
-    checks->addBinding(new screens::ValueSettingBinding<os::BoolSetting>(s.LogCOMPorts));
+    checks->addBinding(new ui::ValueSettingBinding<os::BoolSetting>(s.LogCOMPorts));
     checks->loadValues();
     if (checks->optionCount() != 0) {
         optionsGrid_->addWidget(checks, 0, 0);
@@ -277,7 +277,7 @@ void GpsSettingsPage::addDemoTrackOptions() {
 
     loop_ = new screens::SwitchRow(nullptr, os::tr(u"Loop"));
     loop_->setFlags(kFillWidth);
-    loop_->bindSetting(new screens::ValueSettingBinding<os::BoolSetting>(s.GpsDemoLoop));
+    loop_->bindSetting(new ui::ValueSettingBinding<os::BoolSetting>(s.GpsDemoLoop));
     optionsGrid_->addWidget(ui::LabeledRow::LabeledRowWithImages(nullptr, os::String(), loop_,
                                                                  img::kNpGroupBoxAltBody, nullptr,
                                                                  kCaptionFont),
@@ -290,14 +290,14 @@ void GpsSettingsPage::addReplayRows(std::uint32_t row) {
     playRate_->setFlags(kFillWidth);
     for (std::int32_t value = 0; value < kPlayRates; ++value)
         playRate_->addChoice(os::String::format(u"x %d", 1 << value), value);
-    playRate_->wrapAndBind(new screens::ValueSettingBinding<os::IntSetting>(s.GpsDemoSpeed));
+    playRate_->wrapAndBind(new ui::ValueSettingBinding<os::IntSetting>(s.GpsDemoSpeed));
     optionsGrid_->addWidget(headedRow(os::tr(u"Play rate"), playRate_), 0, row);
 
     start_ = new ui::SettingChoiceButton(nullptr, os::TrText{u"Start at", nullptr}, true);
     start_->setFlags(kFillWidth);
     for (std::int32_t step = 0; step < kStartSteps; ++step)
         start_->addChoice(os::String::format(u"%d%%", step * 10), step * 10);
-    start_->wrapAndBind(new screens::ValueSettingBinding<os::IntSetting>(s.GpsDemoStart));
+    start_->wrapAndBind(new ui::ValueSettingBinding<os::IntSetting>(s.GpsDemoStart));
     optionsGrid_->addWidget(headedRow(os::tr(u"Start at"), start_), 0, row + 1);
 }
 

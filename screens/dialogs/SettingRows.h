@@ -18,24 +18,6 @@
 
 namespace screens {
 
-// A flag, enumeration or integer setting, not owned.
-template <class SettingType>
-class ValueSettingBinding final : public ui::SettingBindingBase {
-public:
-    explicit ValueSettingBinding(SettingType& setting) : setting_(setting) {}
-    std::int32_t get() override { return static_cast<std::int32_t>(setting_.get()); }
-    void set(std::int32_t value) override { setting_.set(static_cast<decltype(setting_.get())>(value)); }
-    void addListener(os::SettingListener* listener) override {
-        setting_.registry()->addListener(listener, setting_);
-    }
-    void removeListener(os::SettingListener* listener) override {
-        setting_.registry()->removeListener(listener, setting_);
-    }
-
-private:
-    SettingType& setting_;
-};
-
 // An on/off row bound to a flag.
 class SwitchRow : public ui::SettingCheckBox {
 public:

@@ -29,24 +29,6 @@ namespace {
 constexpr std::int32_t kWidth = 800;
 constexpr std::int32_t kHeight = 480;
 
-// A number setting's binding, as the settings pages make them.
-template <class SettingType>
-class NumberBinding final : public ui::SettingBindingBase {
-public:
-    explicit NumberBinding(SettingType& setting) : setting_(setting) {}
-    std::int32_t get() override { return static_cast<std::int32_t>(setting_.get()); }
-    void set(std::int32_t value) override { setting_.set(static_cast<decltype(setting_.get())>(value)); }
-    void addListener(os::SettingListener* listener) override {
-        setting_.registry()->addListener(listener, setting_);
-    }
-    void removeListener(os::SettingListener* listener) override {
-        setting_.registry()->removeListener(listener, setting_);
-    }
-
-private:
-    SettingType& setting_;
-};
-
 class BoundControlsLook : public testing::DefaultSkinLook {
 protected:
     BoundControlsLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
@@ -79,21 +61,21 @@ TEST_F(BoundControlsLook, BoundControlsShowTheirSettings) {
         ui::Widget root(nullptr, 0);
         root.setSize(ui::Size{kWidth, kHeight});
         auto* box = new ui::SettingCheckBox(&root, u"Key sounds");
-        box->bindSetting(new NumberBinding<os::BoolSetting>(*sounds));
+        box->bindSetting(new ui::ValueSettingBinding<os::BoolSetting>(*sounds));
         auto* group = new ui::SettingRadioGroup(&root, u"Route", true);
         group->addOption(u"Fastest", 0, 0);
         group->addOption(u"Shortest", 1, 0);
         group->addOption(u"Economical", 2, 0);
-        group->wrapAndBind(new NumberBinding<os::EnumSetting>(*route));
+        group->wrapAndBind(new ui::ValueSettingBinding<os::EnumSetting>(*route));
         auto* avoid = new ui::SettingOptionList(&root, u"Avoid", true);
         avoid->addOption(u"Toll roads", 0, 0);
-        avoid->addBinding(new NumberBinding<os::BoolSetting>(*tolls));
+        avoid->addBinding(new ui::ValueSettingBinding<os::BoolSetting>(*tolls));
         avoid->addOption(u"Ferries", 1, 1);
-        avoid->addBinding(new NumberBinding<os::BoolSetting>(*ferries));
+        avoid->addBinding(new ui::ValueSettingBinding<os::BoolSetting>(*ferries));
         avoid->addColumnDivider();
         avoid->loadValues();
         auto* bar = new ui::SettingTrackBar(&root, 0, 100, false);
-        bar->bindSettings(new NumberBinding<os::EnumSetting>(*volume), nullptr);
+        bar->bindSettings(new ui::ValueSettingBinding<os::EnumSetting>(*volume), nullptr);
         auto* edit = new ui::SettingTextEdit(&root, u"", ui::TextEdit::kSizeLines, 1, true, 54, false);
         edit->bindSetting(new ui::StringSettingBinding(*name));
         auto* path = new ui::SettingPathEdit(&root, u"", ui::TextEdit::kSizeLines, 1, true, 54, false);

@@ -1,8 +1,8 @@
 // What a setting-bound control holds instead of the setting itself: a binding
 // that reads the value, writes it (a setting that refuses the value throws
 // settings::SetSettingException) and registers the control for change notices.
-// The settings pages make the bindings of their typed settings; the text
-// binding lives here because the path and text edits need it.
+// The scalar and text bindings live here; the settings pages make the bindings
+// of their other typed settings.
 //
 // Application thread only.
 #pragma once
@@ -54,6 +54,24 @@ public:
 
 private:
     std::unique_ptr<SettingBindingBase> wrapped_;
+};
+
+// A flag, enumeration or integer setting, not owned.
+template <class SettingType>
+class ValueSettingBinding final : public SettingBindingBase {
+public:
+    explicit ValueSettingBinding(SettingType& setting) : setting_(setting) {}
+    std::int32_t get() override { return static_cast<std::int32_t>(setting_.get()); }
+    void set(std::int32_t value) override { setting_.set(static_cast<decltype(setting_.get())>(value)); }
+    void addListener(os::SettingListener* listener) override {
+        setting_.registry()->addListener(listener, setting_);
+    }
+    void removeListener(os::SettingListener* listener) override {
+        setting_.registry()->removeListener(listener, setting_);
+    }
+
+private:
+    SettingType& setting_;
 };
 
 // A text or path setting, not owned.  Paths travel as their text.
