@@ -5,6 +5,8 @@
 #include <new>
 
 #include "base/files/FileFormat.h"
+#include "map/formats/objects/ComposedText.h"
+#include "screens/mapscreen/NamePair.h"
 
 namespace gps {
 
@@ -73,6 +75,11 @@ const os::FileType* chooseFileToSave(const os::String& key, os::String& path, co
     // The rows were built from the formats one for one.
     if (chosen < 0 || static_cast<std::size_t>(chosen) >= formats.size()) return nullptr;
     return formats[static_cast<std::size_t>(chosen)];
+}
+
+void formatStreetAndHouse(const FoundObjectTexts& item, map::ComposedText& out) {
+    const os::String& house = (item.flags & FoundObjectTexts::kHouseInName) != 0 ? item.name : item.house;
+    screens::formatNamePair(item.street, house, out);
 }
 
 }  // namespace gps

@@ -1,11 +1,13 @@
 // The file picker over a registry of file formats: choosing an existing file
 // of any registered format, or a file name and the one format to write it in.
 // The registry is never changed; an empty one makes both choosers return at
-// once without showing the picker.
+// once without showing the picker.  Beside them, the street-and-house line of
+// a found object, which the search form shows.
 //
 // Application thread only.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "base/text/String.h"
@@ -16,6 +18,10 @@ namespace os {
 class FileType;
 class FormatList;
 }  // namespace os
+
+namespace map {
+class ComposedText;
+}  // namespace map
 
 namespace gps {
 
@@ -44,5 +50,21 @@ bool chooseFileToOpen(const os::String& key, os::String& path, const os::FormatL
 // without one, one past the last when it is not registered).
 const os::FileType* chooseFileToSave(const os::String& key, os::String& path, const os::FormatList& registry,
                                      const os::FileType* preselected);
+
+// The texts of a found object that its street-and-house line is made of, as
+// the search results hand them over.
+struct FoundObjectTexts {
+    // The house number is carried in the object's name.
+    static constexpr std::uint32_t kHouseInName = 0x08;
+
+    os::String name;
+    os::String street;
+    os::String house;
+    std::uint32_t flags = 0;
+};
+
+// The street and the house number (the name, when it carries the number) in
+// the user's address order.
+void formatStreetAndHouse(const FoundObjectTexts& item, map::ComposedText& out);
 
 }  // namespace gps

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/testing/FreshSettings.h"
 #include "base/files/FileFormat.h"
 #include "base/testing/Printers.h"
+#include "map/formats/objects/ComposedText.h"
+#include "settings/Settings.h"
 
 namespace gps {
 namespace {
@@ -143,6 +146,41 @@ TEST_F(FileFormatChoosersTest, SaveChooserListsEveryFormatAndStartsAtThePreselec
         EXPECT_EQ(chooseFileToSave(os::String(u"TripExportFormat"), path, registry_, nullptr), nullptr);
         EXPECT_EQ(toUtf8(path), "\\Out");
     }
+}
+
+TEST(StreetAndHouse, FollowTheAddressOrderAndTakeTheNameThatCarriesTheNumber) {
+    struct Case {
+        const char* name;
+        std::int32_t format;  // OptionPA_StreetAddressFormat
+        const char16_t* street;
+        const char16_t* house;
+        std::uint32_t flags;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"house first by default", 0, u"High Street", u"12", 0, "12, High Street"},
+        {"street first", 1, u"High Street", u"12", 0, "High Street, 12"},
+        {"the name carries the number", 1, u"High Street", u"12", FoundObjectTexts::kHouseInName,
+         "High Street, 12a Market Hall"},
+        {"no house", 0, u"High Street", u"", 0, "High Street"},
+        {"no street", 1, u"", u"12", 0, "12"},
+        {"nothing", 1, u"", u"", 0, ""},
+    };
+    app::testing::freshSettings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings::Settings::instance().OptionPA_StreetAddressFormat.set(c.format);
+        FoundObjectTexts item;
+        item.name = os::String(u"12a Market Hall");
+        item.street = os::String(c.street);
+        item.house = os::String(c.house);
+        item.flags = c.flags;
+        map::ComposedText out;
+        out.append(os::String(u"left over"), os::String());
+        formatStreetAndHouse(item, out);
+        EXPECT_EQ(toUtf8(out.text()), c.expected);
+    }
+    app::testing::dropSettings();
 }
 
 TEST(FileDlgWithoutPicker, NothingCanBeChosen) {
