@@ -1,14 +1,19 @@
 #include "program/root/ProgramSeams.h"
 
+#include <memory>
+
 #include "app/fixdispatch/FixFacts.h"
 #include "app/host/ApplicationHost.h"
+#include "app/modules/ComPorts.h"
 #include "app/window/NativeWindow.h"
 #include "base/text/String.h"
 #include "gps/GeoidSeparation.h"
 #include "gps/pipeline/PipelinePositionSource.h"
+#include "gps/serial/DeviceComPorts.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/skin/SkinServices.h"
 #include "map/formats/objects/MapObject.h"
+#include "program/glue/GpsSettingsWiring.h"
 #include "program/glue/NavigatorMapServices.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
@@ -19,6 +24,7 @@
 #include "routing/multimap/AtlasRouteHookImpl.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
+#include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
@@ -146,6 +152,11 @@ void installProgramSeams() {
     // they show.
     screens::MapControlFactory::install(&screens::OnMapControlFactory::instance());
     screens::MapServices::install(&NavigatorMapServices::instance());
+    // The map screen's GPS menu opens the GPS subsystem's settings dialog.
+    screens::MapSettingsDialogs::install(&ProgramMapSettingsDialogs::instance());
+    // Which serial ports the COM port source may open: the devices present.
+    // Before the GPS is connected, which lists the ports.
+    app::ComPorts::install(std::make_shared<gps::DeviceComPorts>());
     // The key click: the sound module (voice) plays it once it is built;
     // until then no click sounds, as when the key sound is off.
     //
@@ -159,6 +170,8 @@ void installProgramSeams() {
 }
 
 void uninstallProgramSeams() {
+    app::ComPorts::install(nullptr);
+    screens::MapSettingsDialogs::install(nullptr);
     screens::MapServices::install(nullptr);
     screens::MapControlFactory::install(nullptr);
     map::ScaleLevels::install(nullptr);

@@ -1,7 +1,8 @@
 // The seams of the lower areas that only the program can fill: the toolkit's
 // and the dialogs' requests for a screen update, the deferred messages, the
 // skin's named colours for list rows, the GL scene's window, the key
-// bindings and the start-up-complete flag.  The start-up sequence calls
+// bindings, the start-up-complete flag, the settings dialogs the map screen
+// opens and the answer which serial ports the GPS may use.  The start-up sequence calls
 // these at its stages; each seam reaches the navigator through
 // Navigator::instance(), so one installed past the navigator's life does
 // nothing.

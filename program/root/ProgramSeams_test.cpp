@@ -27,6 +27,7 @@
 #include "app/fixdispatch/FixFacts.h"
 #include "app/fixdispatch/GpsFix.h"
 #include "app/host/ApplicationHost.h"
+#include "app/modules/ComPorts.h"
 #include "app/window/MainPlatformWindow.h"
 #include "app/window/MainWindow.h"
 #include "app/window/WindowClassInfo.h"
@@ -34,10 +35,14 @@
 #include "base/system/Functor.h"
 #include "base/system/Geo.h"
 #include "base/testing/TempFolder.h"
+#include "base/text/String.h"
+#include "gps/controller/GpsController.h"
 #include "gps/pipeline/FixHistory.h"
 #include "gps/pipeline/GpsFixProcessor.h"
 #include "gps/pipeline/LastPositionStore.h"
 #include "gps/pipeline/PipelinePositionSource.h"
+#include "gps/screens/GpsSettingsPage.h"
+#include "gps/serial/DeviceComPorts.h"
 #include "graphics/display/SdlDibPresenter.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/display/gl/GLState.h"
@@ -54,6 +59,8 @@
 #include "platform/testing/SdlInjection.h"
 #include "platform/testing/SoftwareGL.h"
 #include "program/dialogs/QuitQuestion.h"
+#include "program/glue/GpsSettingsWiring.h"
+#include "program/glue/GpsWiring.h"
 #include "program/glue/NavigatorMapServices.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
@@ -67,12 +74,16 @@
 #include "routing/multimap/AtlasRouteHookImpl.h"
 #include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/route/MapRouteHook.h"
+#include "screens/dialogs/SettingRows.h"
+#include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapServices.h"
+#include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "screens/mapscreen/controls/RouteGaugePanels.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
+#include "settings/Settings.h"
 #include "skin/package/SkinResources.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Toolkit.h"
@@ -444,6 +455,11 @@ void checkEverySeam(Verdict& verdict) {
                           "the on-map buttons' factory is the controls layer's");
             verdict.check(dynamic_cast<NavigatorMapServices*>(&screens::MapServices::current()) != nullptr,
                           "the map screen reads the navigator's services");
+            verdict.check(dynamic_cast<ProgramMapSettingsDialogs*>(&screens::MapSettingsDialogs::current()) !=
+                              nullptr,
+                          "the map screen's settings commands open the program's dialogs");
+            verdict.check(dynamic_cast<gps::DeviceComPorts*>(app::ComPorts::installed().get()) != nullptr,
+                          "the serial ports are judged by the devices present");
             app::MapWindow* map = app::Application::instance()->mapWindow();
             auto* window = dynamic_cast<screens::MapWindow*>(map);
             verdict.check(window != nullptr && window->controls() != nullptr &&
@@ -565,6 +581,56 @@ void checkEverySeam(Verdict& verdict) {
         "the frame counter's end");
     if (closed.wait_for(kPatience) != std::future_status::ready) giveUp("the frame counter to close");
     onApplication([&] { counter.reset(); }, "the frame counter's destruction");
+
+    // The GPS menu's "Settings" opens the GPS settings dialog over the
+    // program's controller, and its Map button brings the map back on top.
+    std::future<void> settingsClosed;
+    {
+        auto over = std::make_shared<std::promise<void>>();
+        settingsClosed = over->get_future();
+        Navigator::instance()->postToHandler(new Work([over] {
+            // Two sources found earlier, so that the page lists them.
+            settings::Settings::instance().GpsDetectedSources.set(
+                os::String(u"Operating system (GPS API): ;Demo track: "));
+            if (auto* window = dynamic_cast<screens::MapWindow*>(Navigator::instance()->mapWindow())) {
+                bool close = false;
+                window->menuReceiver()->onMenuCommand(screens::MenuCommand::kGpsSettings, close);
+            }
+            over->set_value();
+        }));
+    }
+    ui::Rect mapButton;
+    waitOnApplication(
+        [&] {
+            auto* dialog = dynamic_cast<gps::GpsSettingsDlg*>(Navigator::instance()->topWindow());
+            if (dialog == nullptr || dialog->rightButton == nullptr) return false;
+            mapButton = dialog->rightButton->bounds();
+            return true;
+        },
+        "the GPS settings dialog");
+    onApplication(
+        [&] {
+            auto* dialog = dynamic_cast<gps::GpsSettingsDlg*>(Navigator::instance()->topWindow());
+            gps::GpsController* controller = programGpsController(*Navigator::instance());
+            verdict.check(dialog != nullptr && dialog->page() != nullptr && controller != nullptr,
+                          "the dialog holds the page, and the program its controller");
+            if (dialog == nullptr || dialog->page() == nullptr || controller == nullptr) return;
+            verdict.check(dialog->page()->sourceList() != nullptr &&
+                              dialog->page()->sourceList()->optionCount() == 2,
+                          "the page finds the found sources in the controller's hub");
+            verdict.check(dialog->page()->gpsSwitch() != nullptr &&
+                              dialog->page()->gpsSwitch()->isChecked() == controller->isHubRunning(),
+                          "the page's switch shows the controller's state");
+        },
+        "the GPS settings page");
+    tap(verdict, (mapButton.x0 + mapButton.x1) / 2, (mapButton.y0 + mapButton.y1) / 2);
+    if (settingsClosed.wait_for(kPatience) != std::future_status::ready) giveUp("the GPS settings to close");
+    onApplication(
+        [&] {
+            verdict.check(dynamic_cast<screens::MapWindow*>(Navigator::instance()->topWindow()) != nullptr,
+                          "the Map button of the GPS settings brought the map on top");
+        },
+        "the map after the GPS settings");
 }
 
 TEST(ProgramRun, StartUpInstallsEverySeamTheLowerAreasAskFor) {

@@ -14,6 +14,7 @@
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapOverlays.h"
 #include "screens/mapscreen/MapServices.h"
+#include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "settings/Settings.h"
 #include "ui/daynight/DayNight.h"
@@ -355,6 +356,9 @@ void MapWindow::runCommand(std::uint16_t id, bool& closeMenu) {
         break;
     case MenuCommand::kToggleCloud:
         invert(s.CloudServiceEnabled);
+        break;
+    case MenuCommand::kGpsSettings:
+        MapSettingsDialogs::current().showGpsSettings();
         break;
     default:
         break;

@@ -36,6 +36,7 @@
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapOverlays.h"
 #include "screens/mapscreen/MapServices.h"
+#include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/UpcomingWarnings.h"
 #include "screens/mapscreen/pages/PageDlg.h"
@@ -313,6 +314,24 @@ TEST_F(MapWindowOnTown, MenuCommandsRefreshAndInvertTheirSettings) {
     EXPECT_EQ(s.MapView.get(), 0);
     window_->runCommand(MenuCommand::kPanoramicView, close);
     EXPECT_EQ(s.MapView.get(), 1);
+}
+
+// The GPS menu's "Settings" opens the installed settings dialogs' GPS page,
+// once per command; without an installed object it opens nothing.
+TEST_F(MapWindowOnTown, TheGpsSettingsCommandOpensTheInstalledDialog) {
+    bool close = false;
+    window_->runCommand(MenuCommand::kGpsSettings, close);
+    EXPECT_TRUE(close);
+    struct CountingDialogs final : MapSettingsDialogs {
+        void showGpsSettings() override { ++gps; }
+        int gps = 0;
+    } dialogs;
+    MapSettingsDialogs::install(&dialogs);
+    window_->menuReceiver()->onMenuCommand(MenuCommand::kGpsSettings, close);
+    window_->runCommand(MenuCommand::kClockFormat, close);
+    MapSettingsDialogs::install(nullptr);
+    window_->runCommand(MenuCommand::kGpsSettings, close);
+    EXPECT_EQ(dialogs.gps, 1);
 }
 
 // Cursor commands other than the menus need the card; 10 is 14.
