@@ -38,6 +38,10 @@ public:
         (void)kind;
         return false;
     }
+    // The GPS command of the menus: switches the GPS off or on, or ends the
+    // route demo or the hold of a map point.  A controller without a switch
+    // of its own ignores it.
+    virtual void toggle() {}
     // The factories the controller makes its GPS sources with; it owns them.
     // Whether that very object is in the list already.
     virtual bool hasSourceFactory(const Service* factory) = 0;

@@ -124,7 +124,7 @@ public:
     PositionSource* currentSource();
     void apply();
     // The GPS command of the menus, the settings page and scripts.
-    void toggle();
+    void toggle() override;
     void endMapPointHold();
     // Pops the newest request whatever its kind; whether the hub was
     // connected when it was pushed (false for an empty stack).

@@ -631,6 +631,23 @@ void checkEverySeam(Verdict& verdict) {
                           "the Map button of the GPS settings brought the map on top");
         },
         "the map after the GPS settings");
+
+    // The GPS menu's "GPS off" and "GPS on" switch the program's controller.
+    onApplication(
+        [&] {
+            gps::GpsController* controller = programGpsController(*Navigator::instance());
+            auto* window = dynamic_cast<screens::MapWindow*>(Navigator::instance()->mapWindow());
+            verdict.check(controller != nullptr && window != nullptr,
+                          "the program's controller and map window");
+            if (controller == nullptr || window == nullptr) return;
+            const bool off = controller->isSwitchedOff();
+            bool close = false;
+            window->menuReceiver()->onMenuCommand(screens::MenuCommand::kToggleGps, close);
+            verdict.check(controller->isSwitchedOff() != off, "the GPS command switched the GPS");
+            window->menuReceiver()->onMenuCommand(screens::MenuCommand::kToggleGps, close);
+            verdict.check(controller->isSwitchedOff() == off, "the GPS command switched it back");
+        },
+        "the GPS command");
 }
 
 TEST(ProgramRun, StartUpInstallsEverySeamTheLowerAreasAskFor) {

@@ -360,6 +360,9 @@ void MapWindow::runCommand(std::uint16_t id, bool& closeMenu) {
     case MenuCommand::kGpsSettings:
         MapSettingsDialogs::current().showGpsSettings();
         break;
+    case MenuCommand::kToggleGps:
+        if (app::GpsController* gps = gpsController()) gps->toggle();
+        break;
     default:
         break;
     }
