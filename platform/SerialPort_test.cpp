@@ -100,7 +100,9 @@ TEST(SerialDevicePath, PresentDevicesComeInGroupOrder) {
     };
     for (std::size_t i = 0; i < devices.size(); ++i) {
         EXPECT_LT(group(devices[i]), 99) << devices[i];
-        if (i > 0) EXPECT_LE(group(devices[i - 1]), group(devices[i])) << devices[i];
+        if (i > 0) {
+            EXPECT_LE(group(devices[i - 1]), group(devices[i])) << devices[i];
+        }
     }
 }
 

@@ -407,7 +407,9 @@ TEST_F(DemoRouteSourceTest, TheVehicleSlowsDownBeforeASharpTurnOrASlowPoint) {
             if (toStop <= 0.01) break;
             lastBefore = &fix;
             // Far ahead of the stop nothing slows the vehicle.
-            if (toStop > 300.0 + 50.0 && rdMetres(fix) > 20.0) EXPECT_EQ(fix.speed, 50.0f) << c.what;
+            if (toStop > 300.0 + 50.0 && rdMetres(fix) > 20.0) {
+                EXPECT_EQ(fix.speed, 50.0f) << c.what;
+            }
         }
         ASSERT_NE(lastBefore, nullptr);
         EXPECT_EQ(lastBefore->speed, c.slowest) << c.what;

@@ -225,7 +225,9 @@ TEST_F(GpsAutodetectDlgTest, TheOutcomeIsToldAndStoredAsTheModeAndButtonsSay) {
         if (std::string(c.press) == "left") click(dialog, dialog.leftButton());
         if (std::string(c.press) == "right") click(dialog, dialog.rightButton());
         EXPECT_EQ(dialog.closed, c.closed);
-        if (dialog.closed) EXPECT_EQ(dialog.result, dialog.answer == ui::StdDlg::kAccepted ? -1 : 0);
+        if (dialog.closed) {
+            EXPECT_EQ(dialog.result, dialog.answer == ui::StdDlg::kAccepted ? -1 : 0);
+        }
         EXPECT_EQ(static_cast<std::int32_t>(options().GpsSource.get()), c.source);
         EXPECT_EQ(utf8(options().GpsDetectedSources.get()), c.stored);
     }

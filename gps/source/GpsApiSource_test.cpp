@@ -306,7 +306,9 @@ TEST_F(GpsApiSourceTest, RecordsBecomeFixesWithRepairedCoordinatesKnotsAndKeptMo
         fix = passWith(record);
         EXPECT_EQ(fix.fixMode, c.mode) << c.what;
         EXPECT_EQ(fix.has(GpsFix::FIX_POSITION), c.hasPosition) << c.what;
-        if (c.hasPosition) EXPECT_FLOAT_EQ(fix.latitude, float(c.latitude)) << c.what;
+        if (c.hasPosition) {
+            EXPECT_FLOAT_EQ(fix.latitude, float(c.latitude)) << c.what;
+        }
         EXPECT_EQ(fix.has(GpsFix::FIX_HDOP | GpsFix::FIX_VDOP), c.hasDops) << c.what;
         if (c.hasDops) {
             EXPECT_FLOAT_EQ(fix.hdop, c.hdop) << c.what;
@@ -480,7 +482,9 @@ TEST(GpsApiSourceFailures, MissingLibraryCallsOrDevice) {
         ApiRecordingListener listener;
         hub.addListener(&listener, os::String(), 0, false);
         hub.connect(source);
-        if (c.deviceOpens > 0) ASSERT_TRUE(api.waitForOpen()) << c.what;
+        if (c.deviceOpens > 0) {
+            ASSERT_TRUE(api.waitForOpen()) << c.what;
+        }
         application.deliver();
         // Stopping waits for the position thread, so whatever it reported
         // is in by then.
