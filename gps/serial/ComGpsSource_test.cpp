@@ -365,8 +365,6 @@ TEST(ComSourceText, ParsingStopsAtTheFirstMissingPart) {
 
 // The receiver search --------------------------------------------------------
 
-std::atomic<std::uint32_t>* gSearchTicks = nullptr;
-
 // A receiver on COM2 that speaks NMEA-0183 at 4800 bits per second: at any
 // other rate its bytes arrive garbled, as on a real line.  A pseudo-terminal
 // would deliver them at every rate.  Every read stands for a second of the

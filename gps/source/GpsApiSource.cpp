@@ -171,7 +171,9 @@ protected:
         source_.reportStatus(os::String(kConnectedText));
         PositionState state;
         platform::GpsPosition last;
-        std::memset(&last, 0, sizeof last);
+        // All bytes zero, the size and version words too, so that the first
+        // record read always differs.
+        std::memset(static_cast<void*>(&last), 0, sizeof last);
         bool hardwareOff = false;
         for (;;) {
             newLocation_->wait(kPositionWaitMs);
