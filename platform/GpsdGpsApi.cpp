@@ -134,13 +134,19 @@ public:
         if (wake_ >= 0) close(wake_);
     }
 
-    // Connects and starts reading; false when the daemon does not answer.
+    // Connects and starts reading.  A daemon that does not answer yet (one
+    // started beside the program, or restarted) is tried again every second,
+    // as after a lost connection: a receiver's driver opens whether or not
+    // its receiver is there, and tells its state.
     bool open() {
         wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wake_ < 0) return false;
         fd_ = connectTo(host_, port_);
-        if (fd_ < 0 || !sendAll(fd_, kWatch, sizeof kWatch - 1)) return false;
-        connected_ = true;
+        if (fd_ >= 0 && !sendAll(fd_, kWatch, sizeof kWatch - 1)) {
+            close(fd_);
+            fd_ = -1;
+        }
+        connected_ = fd_ >= 0;
         reader_ = std::thread([this] { read(); });
         return true;
     }

@@ -29,6 +29,8 @@ public:
     void unload() override {}
     std::uint32_t calls() override { return kGpsAllCalls; }
 
+    // Opens whether or not the daemon answers yet; one that does not is
+    // tried again every second, and the state tells which.
     GpsDeviceHandle openDevice(Handle newLocation, Handle deviceState, const char16_t* deviceName,
                                std::uint32_t flags) override;
     std::uint32_t closeDevice(GpsDeviceHandle device) override;

@@ -55,7 +55,9 @@ TEST(GpsdAddressTest, HostAndPortOfTheSetting) {
 // the client's request line and writes the lines of its script.
 class ScriptedDaemon {
 public:
-    ScriptedDaemon() {
+    // Bound at once; a daemon made not listening refuses connections until
+    // startListening.
+    explicit ScriptedDaemon(bool listening = true) {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -64,8 +66,9 @@ public:
         socklen_t length = sizeof address;
         getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
-        EXPECT_EQ(listen(listener_, 4), 0);
+        if (listening) startListening();
     }
+    void startListening() { EXPECT_EQ(listen(listener_, 4), 0); }
     ~ScriptedDaemon() {
         if (server_.joinable()) server_.join();
         stopListening();
@@ -195,11 +198,38 @@ TEST(GpsdGpsApiTest, NoDaemonMeansNoDeviceAndTheServiceOff) {
         address = closed.address();
     }
     GpsdGpsApi api(address);
-    EXPECT_EQ(api.openDevice(0, 0, nullptr, 0), nullptr);
     GpsDevice state;
     ASSERT_EQ(api.getDeviceState(state), kGpsSuccess);
     EXPECT_EQ(state.serviceState, kGpsStateOff);
     EXPECT_EQ(state.deviceState, kGpsStateOff);
+}
+
+// A daemon started beside the program may listen only after the program has
+// opened its device: the device opens with the service off and reads the
+// daemon's reports once it answers.
+TEST(GpsdGpsApiTest, ADeviceOpenedBeforeTheDaemonListensConnectsOnceItDoes) {
+    ScriptedDaemon daemon(false);
+    GpsdGpsApi api(daemon.address());
+    const Handle newLocation = createEvent(true, false, nullptr);
+    const Handle deviceState = createEvent(true, false, nullptr);
+    GpsDeviceHandle device = api.openDevice(newLocation, deviceState, nullptr, 0);
+    ASSERT_NE(device, nullptr);
+    GpsDevice state;
+    ASSERT_EQ(api.getDeviceState(state), kGpsSuccess);
+    EXPECT_EQ(state.serviceState, kGpsStateOff);
+
+    daemon.startListening();
+    daemon.serve(kReports, false);
+    ASSERT_EQ(waitForSingleObject(newLocation, kPatience), kWaitObject0);
+    ASSERT_EQ(api.getDeviceState(state), kGpsSuccess);
+    EXPECT_EQ(state.serviceState, kGpsStateOn);
+    GpsPosition position;
+    ASSERT_EQ(api.getPosition(device, position, 2000, 0), kGpsSuccess);
+    EXPECT_DOUBLE_EQ(position.latitude, 48.5);
+    EXPECT_EQ(api.closeDevice(device), kGpsSuccess);
+    daemon.join();
+    closeHandle(newLocation);
+    closeHandle(deviceState);
 }
 
 }  // namespace

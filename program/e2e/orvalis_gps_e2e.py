@@ -74,7 +74,15 @@ def watch_reports(port, count, timeout):
     """Reads gpsd's position reports as a client of its own until count have come."""
     deadline = time.monotonic() + timeout
     seen = 0
-    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as connection:
+    # gpsfake names its port before its gpsd listens on it.
+    while True:
+        try:
+            connection = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+            break
+        except ConnectionRefusedError:
+            e2e.check(time.monotonic() < deadline, f"gpsd did not listen on port {port} in {timeout} s")
+            time.sleep(0.05)
+    with connection:
         connection.sendall(b'?WATCH={"enable":true,"json":true};\n')
         pending = b""
         while seen < count:
