@@ -1,11 +1,5 @@
 #include "gps/serial/ComGpsSource.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -32,6 +26,7 @@
 #include "gps/serial/ComPortThreads.h"
 #include "gps/serial/ReceiverLoop.h"
 #include "gps/source/GpsSourceHub.h"
+#include "gps/testing/PtyReceiver.h"
 #include "gps/testing/ReceiverHarness.h"
 #include "gps/testing/TrajectorySimulator.h"
 #include "platform/SerialPort.h"
@@ -85,64 +80,6 @@ public:
 private:
     std::mutex lock_;
     std::vector<std::u16string> lines_;
-};
-
-// A pseudo-terminal pair; the test plays the receiver on the master side.
-struct Pty {
-    Pty() {
-        char path[256] = {};
-        if (::openpty(&master, &slave, path, nullptr, nullptr) == 0) name = path;
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        // Raw from the start: bytes written before the port opens are not
-        // echoed back into the master side.
-        termios tio{};
-        ::tcgetattr(slave, &tio);
-        ::cfmakeraw(&tio);
-        ::tcsetattr(slave, TCSANOW, &tio);
-    }
-    ~Pty() {
-        ::close(master);
-        ::close(slave);
-    }
-    int master = -1;
-    int slave = -1;  // kept open so that the pair lives while the port is closed between attempts
-    std::string name;
-};
-
-// Replays bytes into a master side again and again until destroyed, one
-// epoch every few milliseconds.
-class Replayer {
-public:
-    Replayer(int master, std::vector<std::string> epochs) : master_(master), epochs_(std::move(epochs)) {
-        thread_ = std::thread([this] { run(); });
-    }
-    ~Replayer() {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    void run() {
-        for (std::size_t i = 0; !stop_; i = (i + 1) % epochs_.size()) {
-            const std::string& epoch = epochs_[i];
-            std::size_t done = 0;
-            while (done < epoch.size() && !stop_) {
-                const ssize_t n = ::write(master_, epoch.data() + done, epoch.size() - done);
-                if (n > 0) {
-                    done += static_cast<std::size_t>(n);
-                } else {
-                    pollfd p{master_, POLLOUT, 0};
-                    ::poll(&p, 1, 10);
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-
-    int master_;
-    std::vector<std::string> epochs_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
 };
 
 class ComSource : public ::testing::Test {
@@ -199,15 +136,15 @@ protected:
 };
 
 TEST_F(ComSource, TheReceiverOnOnePortWinsAndItsFixesReachTheListeners) {
-    Pty silent;
-    Pty receiver;
+    testing::Pty silent;
+    testing::Pty receiver;
     ASSERT_FALSE(receiver.name.empty());
     mapPorts("COM1:=" + silent.name + ";COM4:=" + receiver.name);
     settings->ports = {1, 4};
     const std::vector<testing::DriveSample> drive = testing::simulateDrive();
     std::vector<std::string> epochs;
     for (const testing::DriveSample& sample : drive) epochs.push_back(testing::nmeaEpoch(sample));
-    Replayer replay(receiver.master, epochs);
+    testing::PtyReplayer replay(receiver.master, epochs);
 
     ASSERT_NE(nullptr, source);
     hub.connect(source);
@@ -224,7 +161,7 @@ TEST_F(ComSource, TheReceiverOnOnePortWinsAndItsFixesReachTheListeners) {
 }
 
 TEST_F(ComSource, SirfBinaryReceiversAreReadToo) {
-    Pty receiver;
+    testing::Pty receiver;
     mapPorts("COM2:=" + receiver.name);
     settings->ports = {2};
     settings->protocols = {{u"nmea", false}, {u"sirf100", true}};
@@ -234,7 +171,7 @@ TEST_F(ComSource, SirfBinaryReceiversAreReadToo) {
         const std::vector<std::uint8_t> bytes = testing::sirfEpoch(sample);
         epochs.emplace_back(bytes.begin(), bytes.end());
     }
-    Replayer replay(receiver.master, epochs);
+    testing::PtyReplayer replay(receiver.master, epochs);
     hub.connect(source);
     // The port thread says which receiver it found after the first fix is
     // on its way, so the two may come in either order.

@@ -11,6 +11,7 @@
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
+#include "base/testing/ScopedEnv.h"
 #include "base/testing/TempFolder.h"
 #include "base/text/Encoding.h"
 #include "gps/controller/GpsController.h"
@@ -26,32 +27,6 @@ namespace program {
 namespace {
 
 settings::Settings& options() { return settings::Settings::instance(); }
-
-// Sets an environment variable for the test's span and puts the old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 std::string envOf(const char* name) {
     const char* value = std::getenv(name);
@@ -93,8 +68,8 @@ protected:
 };
 
 TEST_F(GpsWiringTest, ADeviceBecomesCom1AndTheOnlyPortAndGpsdTheSystemsGps) {
-    ScopedEnvironment ports("ORVALIS_COM_PORTS", nullptr);
-    ScopedEnvironment daemon("ORVALIS_GPSD", nullptr);
+    os::testing::ScopedEnv ports("ORVALIS_COM_PORTS", nullptr);
+    os::testing::ScopedEnv daemon("ORVALIS_GPSD", nullptr);
     options().ScanCOMPorts.set(false);
     ASSERT_TRUE(applyGpsRequest(parseGpsRequest("/dev/ttyUSB0")));
     EXPECT_EQ(envOf("ORVALIS_COM_PORTS"), "/dev/ttyUSB0");
@@ -131,7 +106,7 @@ protected:
 };
 
 TEST_F(GpsWiringNavigatorTest, TheStartUpStepsWireTheHubToTheDispatcher) {
-    ScopedEnvironment request("ORVALIS_GPS", nullptr);
+    os::testing::ScopedEnv request("ORVALIS_GPS", nullptr);
     gps::GpsController* controller = programGpsController(navigator);
     ASSERT_NE(controller, nullptr);
     gps::GpsSourceHub* hub = controller->hub().hub();
@@ -189,8 +164,8 @@ TEST_F(GpsWiringNavigatorTest, TheStartUpStepsWireTheHubToTheDispatcher) {
 }
 
 TEST_F(GpsWiringNavigatorTest, TheGpsRequestIsAppliedWhenTheGpsIsConnected) {
-    ScopedEnvironment request("ORVALIS_GPS", "gpsd:127.0.0.1:1");
-    ScopedEnvironment daemon("ORVALIS_GPSD", nullptr);
+    os::testing::ScopedEnv request("ORVALIS_GPS", "gpsd:127.0.0.1:1");
+    os::testing::ScopedEnv daemon("ORVALIS_GPSD", nullptr);
     navigator.registerGpsSourceFactories();
     subsystems.run(Step::ConnectGps);
     EXPECT_EQ(options().GpsSource.get(), static_cast<std::uint32_t>(gps::kSourceGpsApi));

@@ -3,11 +3,6 @@
 // present, and ORVALIS_GPS naming a device (here a pseudo-terminal that a
 // thread feeds with the drive simulator's NMEA) connects the COM port source
 // to it, whose fixes reach the fix dispatcher.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -25,11 +20,13 @@
 #include "app/modules/GpsReceiverSettings.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
+#include "base/testing/ScopedEnv.h"
 #include "base/text/Encoding.h"
 #include "gps/controller/GpsController.h"
 #include "gps/serial/ReceiverLoop.h"
 #include "gps/source/GpsSourceHub.h"
 #include "gps/source/PositionSource.h"
+#include "gps/testing/PtyReceiver.h"
 #include "gps/testing/TrajectorySimulator.h"
 #include "program/glue/GpsWiring.h"
 #include "program/root/Navigator.h"
@@ -42,90 +39,6 @@ namespace program {
 namespace {
 
 settings::Settings& options() { return settings::Settings::instance(); }
-
-// Sets an environment variable for the test's span and puts the old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
-// A pseudo-terminal pair, raw from the start so that nothing written before
-// the port opens is echoed back; the test plays the receiver on the master.
-struct Pty {
-    Pty() {
-        char path[256] = {};
-        if (::openpty(&master, &slave, path, nullptr, nullptr) == 0) name = path;
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        termios tio{};
-        ::tcgetattr(slave, &tio);
-        ::cfmakeraw(&tio);
-        ::tcsetattr(slave, TCSANOW, &tio);
-    }
-    ~Pty() {
-        ::close(master);
-        ::close(slave);
-    }
-    int master = -1;
-    // Kept open so that the pair lives while the port is closed between attempts.
-    int slave = -1;
-    std::string name;
-};
-
-// Writes the epochs into the master side, over and over, until destroyed.
-class Feeder {
-public:
-    Feeder(int master, std::vector<std::string> epochs) : master_(master), epochs_(std::move(epochs)) {
-        thread_ = std::thread([this] { run(); });
-    }
-    ~Feeder() {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    void run() {
-        for (std::size_t i = 0; !stop_; i = (i + 1) % epochs_.size()) {
-            const std::string& epoch = epochs_[i];
-            std::size_t done = 0;
-            while (done < epoch.size() && !stop_) {
-                const ssize_t n = ::write(master_, epoch.data() + done, epoch.size() - done);
-                if (n > 0) {
-                    done += static_cast<std::size_t>(n);
-                } else {
-                    pollfd p{master_, POLLOUT, 0};
-                    ::poll(&p, 1, 10);
-                }
-            }
-            // A receiver's pace, much quickened.
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-
-    int master_;
-    std::vector<std::string> epochs_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 class ProgramGpsDevice : public ::testing::Test {
 protected:
@@ -149,10 +62,10 @@ protected:
 };
 
 TEST_F(ProgramGpsDevice, ANamedDeviceDeliversFixesToTheDispatcher) {
-    Pty receiver;
+    gps::testing::Pty receiver;
     ASSERT_FALSE(receiver.name.empty());
-    ScopedEnvironment request("ORVALIS_GPS", receiver.name.c_str());
-    ScopedEnvironment ports("ORVALIS_COM_PORTS", receiver.name.c_str());
+    os::testing::ScopedEnv request("ORVALIS_GPS", receiver.name.c_str());
+    os::testing::ScopedEnv ports("ORVALIS_COM_PORTS", receiver.name.c_str());
 
     // The start-up's first step: a port is enabled by default exactly when
     // its device is present.  (A port's first read is remembered, so none
@@ -165,7 +78,7 @@ TEST_F(ProgramGpsDevice, ANamedDeviceDeliversFixesToTheDispatcher) {
     const std::vector<gps::testing::DriveSample> drive = gps::testing::simulateDrive({.seconds = 20});
     std::vector<std::string> epochs;
     for (const gps::testing::DriveSample& sample : drive) epochs.push_back(gps::testing::nmeaEpoch(sample));
-    Feeder feeder(receiver.master, epochs);
+    gps::testing::PtyReplayer feeder(receiver.master, epochs);
 
     gps::GpsController* controller = programGpsController(navigator);
     ASSERT_NE(controller, nullptr);
