@@ -24,7 +24,11 @@ public:
     void routeShapeIterator(RouteIteratorHolder& out, std::int32_t offset) override {
         out = route ? routePath.createShapeIterator(offset) : RouteIteratorHolder();
     }
-    void routeElementIterator(RouteIteratorHolder& out, std::int32_t) override { out.reset(); }
+    // The traced route has no element items of its own: its points stand
+    // in for them.
+    void routeElementIterator(RouteIteratorHolder& out, std::int32_t) override {
+        out = route ? routePath.createShapeIterator(0) : RouteIteratorHolder();
+    }
     void routeContinuationIterator(RouteIteratorHolder& out, bool) override { out.reset(); }
     bool routeBounds(os::Rect& out) override { return route && routePath.getBounds(out); }
     void addRouteListener(app::RouteManagerListener* l) override { routeListeners.push_back(l); }
@@ -213,6 +217,39 @@ TEST_F(PathAheadTest, TheRoadIsTracedAgainBelowAThousandMetresUnlessItEnds) {
     host.placeAt(elements[2], 1000.0);
     host.sendFix(host.fix);
     EXPECT_FALSE(second->isValid());
+}
+
+TEST_F(PathAheadTest, TheRouteProviderReportsProgressAlongTheRoute) {
+    std::int32_t from = elements[0];
+    traceRoadAhead(&host.net, from, host.routePath, kRoadAheadLimit);
+    host.route = true;
+    host.placeAt(elements[0], 0.0);
+    PathAheadModule module(host);
+    const os::RefPtr<PathProvider> provider = module.currentProvider();
+    ASSERT_NE(dynamic_cast<RoutePathProvider*>(provider.get()), nullptr);
+    Counter<PathMovedEvent> moved(provider->events());
+    Counter<PathCursorEvent> cursors(provider->events());
+
+    // The route moved on to the start of element 3.
+    std::uint32_t legs = 0;
+    CompositeRoute::LegList passed;
+    host.routePath.advance(6, legs, passed, nullptr);
+    host.placeAt(elements[3], 1500.0);
+    RouteProgressEvent progress;
+    host.routeDispatcher.dispatch(progress);
+    EXPECT_EQ(cursors.count, 1);
+    EXPECT_EQ(cursors.last.cursor.elementId(), elements[3]);
+    EXPECT_NEAR(cursors.last.cursor.distanceAhead(), 1500, 2);
+    EXPECT_NEAR(moved.last.metres, 1500.0f, 2.0f);
+
+    // An empty fix updates only while GPS is off.
+    host.sendFix(app::GpsFix());
+    EXPECT_EQ(cursors.count, 1);
+    host.gps = false;
+    host.sendFix(app::GpsFix());
+    EXPECT_EQ(cursors.count, 2);
+    EXPECT_EQ(moved.last.metres, 0.0f);
+    EXPECT_EQ(pump(), 0);
 }
 
 }  // namespace
