@@ -87,7 +87,8 @@ public:
 class CorridorObjectSink {
 public:
     virtual ~CorridorObjectSink() = default;
-    virtual void onObject(std::uint32_t key, std::uint32_t index, CorridorObjectSource& source, bool filter) = 0;
+    virtual void onObject(std::uint32_t key, std::uint32_t index, CorridorObjectSource& source,
+                          bool filter) = 0;
 };
 
 class CorridorAtlas {
@@ -102,8 +103,10 @@ public:
     virtual ~CorridorAtlas() = default;
     // A walk from start, or from the start of elementId when it is not -1,
     // counting its distances on from walked metres.
-    virtual std::unique_ptr<CorridorWalker> createCorridorWalker(os::Point start, const app::RouteOptions& options,
-                                                                 CorridorCallbacks& callbacks, std::int32_t walked,
+    virtual std::unique_ptr<CorridorWalker> createCorridorWalker(os::Point start,
+                                                                 const app::RouteOptions& options,
+                                                                 CorridorCallbacks& callbacks,
+                                                                 std::int32_t walked,
                                                                  std::int32_t elementId) = 0;
     // Reports the request's objects in the rectangle; answers the squared
     // map distance of the nearest object beyond it, kNoObject for none.

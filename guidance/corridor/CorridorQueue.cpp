@@ -33,7 +33,8 @@ std::int64_t nearestOnPiece(os::Point a, os::Point b, os::Point p, os::Point& ou
     const double len = dx * dx + dy * dy;
     double t = len > 0 ? ((double(p.x) - a.x) * dx + (double(p.y) - a.y) * dy) / len : 0;
     t = t < 0 ? 0 : (t > 1 ? 1 : t);
-    out = {static_cast<std::int32_t>(std::lround(a.x + t * dx)), static_cast<std::int32_t>(std::lround(a.y + t * dy))};
+    out = {static_cast<std::int32_t>(std::lround(a.x + t * dx)),
+           static_cast<std::int32_t>(std::lround(a.y + t * dy))};
     const std::int64_t ex = std::int64_t{p.x} - out.x;
     const std::int64_t ey = std::int64_t{p.y} - out.y;
     return ex * ex + ey * ey;
@@ -112,7 +113,9 @@ CorridorQueue::Record& CorridorQueue::record(std::int32_t number) {
     return chunks_[n / kChunkRecords][n % kChunkRecords];
 }
 
-CorridorQueue::HeapPair& CorridorQueue::heapAt(std::uint32_t pos) { return pages_[pos / kHeapPage][pos % kHeapPage]; }
+CorridorQueue::HeapPair& CorridorQueue::heapAt(std::uint32_t pos) {
+    return pages_[pos / kHeapPage][pos % kHeapPage];
+}
 const CorridorQueue::HeapPair& CorridorQueue::heapAt(std::uint32_t pos) const {
     return pages_[pos / kHeapPage][pos % kHeapPage];
 }
@@ -192,7 +195,8 @@ bool CorridorQueue::setSegment(const CorridorSegment& segment, std::int32_t& rem
     rect.y1 += kCorridorMargin;
 
     element_ = CorridorElement();
-    elementRead_ = segment.elementId() != -1 && atlas_.readElement(segment.elementId(), CorridorAtlas::kSummary, element_) &&
+    elementRead_ = segment.elementId() != -1 &&
+                   atlas_.readElement(segment.elementId(), CorridorAtlas::kSummary, element_) &&
                    !element_.shape.empty();
     segment_ = segment;
 
@@ -208,8 +212,9 @@ bool CorridorQueue::setSegment(const CorridorSegment& segment, std::int32_t& rem
     return !results_.empty() && remaining == 0;
 }
 
-std::int64_t CorridorQueue::nearest(const std::vector<os::Point>& shape, os::Point position, os::Point& objectPoint,
-                                    os::Point& roadPoint, std::int32_t& piece, std::uint32_t& key) const {
+std::int64_t CorridorQueue::nearest(const std::vector<os::Point>& shape, os::Point position,
+                                    os::Point& objectPoint, os::Point& roadPoint, std::int32_t& piece,
+                                    std::uint32_t& key) const {
     const std::vector<os::Point> road =
         elementRead_ ? element_.shape : std::vector<os::Point>{segment_.end1(), segment_.end2()};
     std::int64_t best = std::numeric_limits<std::int64_t>::max();
@@ -232,7 +237,8 @@ std::int64_t CorridorQueue::nearest(const std::vector<os::Point>& shape, os::Poi
     return best;
 }
 
-void CorridorQueue::onObject(std::uint32_t key, std::uint32_t index, CorridorObjectSource& source, bool filter) {
+void CorridorQueue::onObject(std::uint32_t key, std::uint32_t index, CorridorObjectSource& source,
+                             bool filter) {
     const std::uint64_t k = pairKey(key, index);
     auto found = candidates_.find(k);
     if (found != candidates_.end()) {
@@ -242,7 +248,8 @@ void CorridorQueue::onObject(std::uint32_t key, std::uint32_t index, CorridorObj
         os::Point objectPoint, roadPoint;
         std::int32_t piece = 0;
         std::uint32_t newKey = 0;
-        const std::int64_t d = nearest(source.shape(), r.result.object->position, objectPoint, roadPoint, piece, newKey);
+        const std::int64_t d =
+            nearest(source.shape(), r.result.object->position, objectPoint, roadPoint, piece, newKey);
         if (r.squared > kCorridorMarginSquared || d < r.squared) {
             r.objectPoint = objectPoint;
             r.roadPoint = roadPoint;
@@ -325,19 +332,23 @@ void CorridorQueue::completePath(Record& r, CorridorWalker* walker) {
         last = link;
         CorridorElement linked;
         if (link->elementId == originElement_) {
-            if (!atlas_.readElement(link->elementId, CorridorAtlas::kShape, linked) || linked.shape.empty()) return;
+            if (!atlas_.readElement(link->elementId, CorridorAtlas::kShape, linked) || linked.shape.empty())
+                return;
             os::Point start;
             std::int32_t startPiece = 0;
             nearestOnPolyline(linked.shape, origin_, start, startPiece);
             std::vector<os::Point> front{origin_, start};
             front.insert(front.end(), linked.shape.begin() + startPiece + 1, linked.shape.end());
             path.insert(path.begin(), front.begin(), front.end());
-            const std::int32_t total = metresTo(linked.shape, static_cast<std::int32_t>(linked.shape.size()) - 1,
-                                                linked.shape.back());
-            fieldCorrection += static_cast<float>(linked.length - (total - metresTo(linked.shape, startPiece, start)));
+            const std::int32_t total =
+                metresTo(linked.shape, static_cast<std::int32_t>(linked.shape.size()) - 1,
+                         linked.shape.back());
+            fieldCorrection +=
+                static_cast<float>(linked.length - (total - metresTo(linked.shape, startPiece, start)));
             break;
         }
-        if (!atlas_.readElement(link->elementId, CorridorAtlas::kLinkedShape, linked) || linked.shape.empty()) return;
+        if (!atlas_.readElement(link->elementId, CorridorAtlas::kLinkedShape, linked) || linked.shape.empty())
+            return;
         path.insert(path.begin(), linked.shape.begin(), linked.shape.end() - 1);
         index = link->previous;
     }

@@ -16,20 +16,19 @@ std::int32_t corridorWidthUnits(std::int32_t width) {
 
 }  // namespace
 
-std::unique_ptr<RouteCorridorSearch> RouteCorridorSearch::create(CorridorAtlas* atlas,
-                                                                 const app::RouteOptions& options, os::Point start,
-                                                                 os::Point origin, const os::Rect& area,
-                                                                 const CorridorPath& path,
-                                                                 const map::SearchRequest& request,
-                                                                 std::int32_t budgetMs) {
+std::unique_ptr<RouteCorridorSearch> RouteCorridorSearch::create(
+    CorridorAtlas* atlas, const app::RouteOptions& options, os::Point start, os::Point origin,
+    const os::Rect& area, const CorridorPath& path, const map::SearchRequest& request,
+    std::int32_t budgetMs) {
     if (atlas == nullptr) return nullptr;
     return std::unique_ptr<RouteCorridorSearch>(
         new RouteCorridorSearch(*atlas, options, start, origin, area, path, request, budgetMs));
 }
 
-RouteCorridorSearch::RouteCorridorSearch(CorridorAtlas& atlas, const app::RouteOptions& options, os::Point start,
-                                         os::Point origin, const os::Rect& area, const CorridorPath& path,
-                                         const map::SearchRequest& request, std::int32_t budgetMs)
+RouteCorridorSearch::RouteCorridorSearch(CorridorAtlas& atlas, const app::RouteOptions& options,
+                                         os::Point start, os::Point origin, const os::Rect& area,
+                                         const CorridorPath& path, const map::SearchRequest& request,
+                                         std::int32_t budgetMs)
     : atlas_(atlas), budget_(static_cast<std::uint32_t>(budgetMs)), options_(options) {
     os::Rect inflated = area;
     const std::int32_t grow = corridorWidthUnits(width_);
@@ -138,7 +137,8 @@ void RouteCorridorSearch::advanceAlongRoute() {
             CorridorElement element;
             if (!atlas_.readElement(routeElements_[i], CorridorAtlas::kSummary, element)) continue;
             if (static_cast<std::uint32_t>(remaining_) < static_cast<std::uint32_t>(element.length)) {
-                walker_ = atlas_.createCorridorWalker(os::Point{0, 0}, options_, *this, walked, routeElements_[i]);
+                walker_ =
+                    atlas_.createCorridorWalker(os::Point{0, 0}, options_, *this, walked, routeElements_[i]);
                 break;
             }
             remaining_ -= element.length;

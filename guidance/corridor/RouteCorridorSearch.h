@@ -37,8 +37,9 @@ public:
     // Null without an atlas.  The first result is ready (or the first
     // budget spent) on return.  budgetMs -1: no budget.
     static std::unique_ptr<RouteCorridorSearch> create(CorridorAtlas* atlas, const app::RouteOptions& options,
-                                                       os::Point start, os::Point origin, const os::Rect& area,
-                                                       const CorridorPath& path, const map::SearchRequest& request,
+                                                       os::Point start, os::Point origin,
+                                                       const os::Rect& area, const CorridorPath& path,
+                                                       const map::SearchRequest& request,
                                                        std::int32_t budgetMs);
     ~RouteCorridorSearch() override;
     RouteCorridorSearch(const RouteCorridorSearch&) = delete;
@@ -54,9 +55,9 @@ public:
     std::int32_t originElement() const { return originElement_; }
 
 private:
-    RouteCorridorSearch(CorridorAtlas& atlas, const app::RouteOptions& options, os::Point start, os::Point origin,
-                        const os::Rect& area, const CorridorPath& path, const map::SearchRequest& request,
-                        std::int32_t budgetMs);
+    RouteCorridorSearch(CorridorAtlas& atlas, const app::RouteOptions& options, os::Point start,
+                        os::Point origin, const os::Rect& area, const CorridorPath& path,
+                        const map::SearchRequest& request, std::int32_t budgetMs);
 
     bool onSegment(const CorridorSegment& segment) override;
     bool isRouteElement(std::int32_t elementId) override;

@@ -68,7 +68,8 @@ public:
     void addObject(std::string name, os::Point position) { objects.push_back({std::move(name), position}); }
 
     // Metres from the root along the roads to every node.
-    std::vector<std::int64_t> nodeDistances(std::int32_t root, std::vector<std::int32_t>* via = nullptr) const {
+    std::vector<std::int64_t> nodeDistances(std::int32_t root,
+                                            std::vector<std::int32_t>* via = nullptr) const {
         std::vector<std::int64_t> dist(nodes.size(), -1);
         std::vector<std::int32_t> pred(nodes.size(), -1);
         using Item = std::pair<std::int64_t, std::int32_t>;
@@ -107,7 +108,8 @@ public:
                 order_.push_back(static_cast<std::int32_t>(r));
                 const os::Point* s = road.shape.data();
                 const std::size_t n = road.shape.size();
-                links_.push_back({pred[std::size_t(road.from)], static_cast<std::int32_t>(r), true, s[n - 2], s[n - 1]});
+                links_.push_back(
+                    {pred[std::size_t(road.from)], static_cast<std::int32_t>(r), true, s[n - 2], s[n - 1]});
             }
             std::stable_sort(order_.begin(), order_.end(), [this](std::int32_t x, std::int32_t y) {
                 return dist_[std::size_t(network_.roads[std::size_t(x)].from)] <
@@ -122,7 +124,8 @@ public:
             CorridorSegment segment;
             segment.words[1] = pred_[std::size_t(road.from)];
             segment.words[4] = r;
-            segment.words[5] = walked_ + static_cast<std::int32_t>(dist_[std::size_t(road.from)]) + road.length;
+            segment.words[5] =
+                walked_ + static_cast<std::int32_t>(dist_[std::size_t(road.from)]) + road.length;
             segment.words[6] = road.length;
             segment.words[7] = segment.words[5];
             segment.words[8] = road.shape.front().x;
@@ -184,7 +187,8 @@ public:
         std::size_t index_;
     };
 
-    std::uint64_t enumerateObjects(const os::Rect& area, const map::SearchRequest&, CorridorObjectSink& sink) override {
+    std::uint64_t enumerateObjects(const os::Rect& area, const map::SearchRequest&,
+                                   CorridorObjectSink& sink) override {
         enumerated.push_back(area);
         for (std::size_t i = 0; i < objects.size(); ++i) {
             const os::Point p = objects[i].position;
@@ -231,9 +235,11 @@ std::vector<std::pair<std::string, double>> bruteForce(const Network& network, s
                 bestDistance = double(dist[std::size_t(road.from)]) + metresBetween(a, foot) + off;
             }
         }
-        if (bestOff <= 100 && object.accessible && object.matches) out.emplace_back(object.name, bestDistance);
+        if (bestOff <= 100 && object.accessible && object.matches)
+            out.emplace_back(object.name, bestDistance);
     }
-    std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return x.second < y.second; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& x, const auto& y) { return x.second < y.second; });
     return out;
 }
 
@@ -272,7 +278,8 @@ protected:
         const CorridorResult* r = search.current();
         for (int guard = 0; guard < 10000; ++guard) {
             if (r != nullptr) {
-                out.push_back({network.objects[r->object->objectId[0]].name, r->object->distance(), r->path, r->bearing});
+                out.push_back({network.objects[r->object->objectId[0]].name, r->object->distance(), r->path,
+                               r->bearing});
                 r = search.next();
             } else if (search.timedOut()) {
                 r = search.current();
@@ -283,8 +290,9 @@ protected:
         return out;
     }
     std::unique_ptr<RouteCorridorSearch> search(std::int32_t budget) {
-        return RouteCorridorSearch::create(&network, options, at(0, 0), at(0, 0), os::Rect(0, 0, u(2000), u(800)),
-                                           CorridorPath{{}, main}, request, budget);
+        return RouteCorridorSearch::create(&network, options, at(0, 0), at(0, 0),
+                                           os::Rect(0, 0, u(2000), u(800)), CorridorPath{{}, main}, request,
+                                           budget);
     }
 
     Network network;
@@ -307,7 +315,8 @@ TEST_F(RouteCorridorSearchTest, ResultsComeInTheOrderOfTheRoadDistances) {
     // bearing is that of the first road's last piece, east.
     const auto d = std::find_if(found.begin(), found.end(), [](const Found& f) { return f.name == "D"; });
     ASSERT_NE(d, found.end());
-    EXPECT_EQ(d->path, (std::vector<os::Point>{at(0, 0), at(500, 0), at(500, 400), at(500, 600), at(510, 600)}));
+    EXPECT_EQ(d->path,
+              (std::vector<os::Point>{at(0, 0), at(500, 0), at(500, 400), at(500, 600), at(510, 600)}));
     EXPECT_EQ(d->bearing, 90);
     // Objects beside two roads became one candidate each and were fetched
     // once; "far" and "farther" lie outside every road's rectangle.
@@ -355,7 +364,8 @@ TEST_F(RouteCorridorSearchTest, ABudgetSpreadsTheWalkOverCallsAndNoneNeverRunsOu
 }
 
 TEST_F(RouteCorridorSearchTest, NoAtlasNoSearchAndTheOriginIsWhereThePathRepeats) {
-    EXPECT_EQ(RouteCorridorSearch::create(nullptr, options, at(0, 0), at(0, 0), os::Rect(), CorridorPath{}, request, -1),
+    EXPECT_EQ(RouteCorridorSearch::create(nullptr, options, at(0, 0), at(0, 0), os::Rect(), CorridorPath{},
+                                          request, -1),
               nullptr);
     auto s = RouteCorridorSearch::create(&network, options, at(0, 0), at(0, 0), os::Rect(0, 0, 1, 1),
                                          CorridorPath{{9, 5}, {0, 0, 1, 2, 3}}, request, -1);

@@ -5,8 +5,8 @@
 #include "app/map/MapWindow.h"
 #include "app/route/JamSource.h"
 #include "base/system/Functor.h"
-#include "base/threads/Mutex.h"
 #include "base/threads/MainThreadQueue.h"
+#include "base/threads/Mutex.h"
 #include "guidance/manager/RouteManager.h"
 #include "settings/Settings.h"
 
@@ -73,7 +73,10 @@ std::unique_ptr<JamRunsRoute> jamRunsRouteOf(RouteManager& manager) {
 }
 
 RouteJamRuns::RouteJamRuns(JamRunsRoute& route, app::JamSource* jams, app::MapWindow* mapWindow)
-    : route_(route), jams_(jams), mapWindow_(mapWindow), mainThread_(std::make_unique<os::MainThreadQueue>()) {
+    : route_(route),
+      jams_(jams),
+      mapWindow_(mapWindow),
+      mainThread_(std::make_unique<os::MainThreadQueue>()) {
     if (settings::Settings::instance().ShowTrafficJamsRoutePenalty.get()) {
         route_.addListener(this);
         listening_ = true;
@@ -157,7 +160,8 @@ std::int32_t RouteJamRuns::jamDelayAhead() {
         total += run.time;
         scannedRun_ = i;
     }
-    const std::int64_t minimum = 60 * std::int64_t{settings::Settings::instance().TrafficJamSegmentMinimumTime.get()};
+    const std::int64_t minimum =
+        60 * std::int64_t{settings::Settings::instance().TrafficJamSegmentMinimumTime.get()};
     if (total < minimum) return 0;
     return static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX));
 }

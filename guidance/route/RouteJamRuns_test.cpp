@@ -119,8 +119,8 @@ TEST_F(RouteJamRunsTest, RebuildMergesLegsAndPutsTheDrivenPartFirst) {
     EXPECT_EQ(route.askedWith, &jams);
     // The driven 400 m is a free run that the route's first free run joins;
     // the jam continues across the leg end.
-    EXPECT_EQ(statusesAndLengths(module),
-              (std::vector<std::pair<std::int32_t, std::uint32_t>>{{kGreen, 900}, {kJam, 300}, {kNoInfo, 300}}));
+    EXPECT_EQ(statusesAndLengths(module), (std::vector<std::pair<std::int32_t, std::uint32_t>>{
+                                              {kGreen, 900}, {kJam, 300}, {kNoInfo, 300}}));
     EXPECT_EQ(module.runs()[0].time, 30);
     EXPECT_EQ(module.runs()[1].time, 90);
     EXPECT_EQ(module.currentRun(), 0);
@@ -147,7 +147,8 @@ TEST_F(RouteJamRunsTest, NoRunsForSlowVehiclesOrWithoutRoutingJams) {
 
 TEST_F(RouteJamRunsTest, ShortGreenRunsDoNotEndTheJamAhead) {
     // Starts on a 1,000 m green run; the jam's start counts from 40 m before it.
-    route.legs = {{{kGreen, 1000, 60}, {kJam, 300, 120}, {kGreen, 800, 0}, {kJam, 200, 60}, {kGreen, 2000, 90}}};
+    route.legs = {
+        {{kGreen, 1000, 60}, {kJam, 300, 120}, {kGreen, 800, 0}, {kJam, 200, 60}, {kGreen, 2000, 90}}};
     route.distance = route.remaining = 4300;
     RouteJamRuns module(route, &jams, &window);
     changeRoute(module);
