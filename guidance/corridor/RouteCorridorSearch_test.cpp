@@ -60,12 +60,14 @@ public:
     }
     // Answers the road's element id.
     std::int32_t addRoad(std::int32_t from, std::int32_t to) {
-        Road road{from, to, {nodes[std::size_t(from)], nodes[std::size_t(to)]}};
+        Road road{from, to, {nodes[std::size_t(from)], nodes[std::size_t(to)]}, 0};
         road.length = static_cast<std::int32_t>(metresBetween(road.shape[0], road.shape[1]));
         roads.push_back(road);
         return static_cast<std::int32_t>(roads.size()) - 1;
     }
-    void addObject(std::string name, os::Point position) { objects.push_back({std::move(name), position}); }
+    void addObject(std::string name, os::Point position) {
+        objects.push_back({std::move(name), position, true, true});
+    }
 
     // Metres from the root along the roads to every node.
     std::vector<std::int64_t> nodeDistances(std::int32_t root,
