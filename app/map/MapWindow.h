@@ -64,6 +64,13 @@ public:
     // The lanes of the route changed: the lane display is drawn again.
     virtual void refreshLanes();
 
+    // --- Traffic along the route ----------------------------------------------------------
+    // The vehicle reached the start of a jam that costs delaySeconds over
+    // lengthMetres; and the route under the jams changed.  The window shows
+    // neither.
+    virtual void onJamAhead(std::int32_t /*delaySeconds*/, std::uint32_t /*lengthMetres*/) {}
+    virtual void onRouteChanged() {}
+
     // --- Changes it follows ------------------------------------------------------------
     // Another map was opened, or none is open any more.
     virtual void onMapChanged() = 0;
