@@ -1,0 +1,139 @@
+#include "guidance/guide/LanesAhead.h"
+
+#include <bit>
+#include <cmath>
+
+#include "base/geometry/FixedTrig.h"
+#include "guidance/route/LaneInfo.h"
+
+namespace guidance {
+
+namespace {
+
+constexpr float kSideTurn = 45.0f;
+constexpr float kHalfTurn = 180.0f;
+constexpr std::int32_t kLaneReachMetres = 50;
+// Links of length 0 that lead round in a circle would never use up the
+// reach; no real junction chains this many connectors.
+constexpr std::uint32_t kMaxConnectorDepth = 32;
+
+std::int32_t sideOf(float angle) {
+    if (angle < -kSideTurn) return -1;
+    if (angle >= kSideTurn) return 1;
+    return 0;
+}
+
+std::int32_t highestBit(std::uint8_t v) { return 31 - std::countl_zero(static_cast<std::uint32_t>(v)); }
+
+bool explore(std::uint32_t lane, const JunctionLanes& j, std::uint8_t m, std::int32_t travelled,
+             float accumulated, JunctionSource& source, LaneInfo& info, os::Vector<std::int32_t>& connectors,
+             std::uint32_t depth) {
+    if (travelled > kLaneReachMetres || depth > kMaxConnectorDepth) return false;
+    bool taken = false;
+    for (const LaneLink& k : j.links) {
+        float turned = accumulated;
+        if ((k.fromLanes & m) == 0 || !turnCompatible(k.angle, turned)) continue;
+        taken = true;
+        const JunctionLanes next = source.readJunction(k.element);
+        if (next.links.empty()) {
+            info.addLaneRoad(static_cast<std::int32_t>(lane), static_cast<std::uint32_t>(k.element), turned);
+            continue;
+        }
+        const std::uint8_t reached = mapLanes(m, j.laneCount, next.laneCount, k.fromLanes, k.toLanes);
+        if (explore(lane, next, reached, travelled + k.length, turned, source, info, connectors, depth + 1))
+            connectors.pushBack(k.element);
+        else
+            info.addLaneRoad(static_cast<std::int32_t>(lane), static_cast<std::uint32_t>(k.element), turned);
+    }
+    return taken;
+}
+
+std::int64_t lengthOf(std::int64_t dx, std::int64_t dy) {
+    return static_cast<std::int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+}
+
+}  // namespace
+
+bool turnCompatible(float angle, float& accumulated) {
+    if (sideOf(angle) * sideOf(accumulated) < 0) return false;
+    accumulated = angle + accumulated;
+    return accumulated > -kHalfTurn - kSideTurn && accumulated < kHalfTurn + kSideTurn;
+}
+
+std::uint8_t mapLanes(std::uint8_t m, std::uint32_t p, std::uint32_t q, std::uint8_t fromLanes,
+                      std::uint8_t toLanes) {
+    if (p == q) return m;
+    if (std::popcount(fromLanes) != std::popcount(toLanes)) {
+        std::uint32_t reached = 0;
+        for (std::uint32_t i = 0; i < 8 && i < p; ++i) {
+            if ((m & (1u << i)) == 0) continue;
+            const float from = static_cast<float>(i) * static_cast<float>(q) / static_cast<float>(p);
+            const float to = static_cast<float>(i + 1) * static_cast<float>(q) / static_cast<float>(p);
+            auto lane = static_cast<std::uint32_t>(std::floor(from));
+            do {
+                if (lane < 8) reached |= 1u << lane;
+                ++lane;
+            } while (static_cast<float>(lane) < to);
+        }
+        return static_cast<std::uint8_t>(reached & toLanes);
+    }
+    const std::uint32_t used = m & fromLanes;
+    if (used == 0 || fromLanes == 0) return 0;
+    const std::int32_t shift = highestBit(fromLanes) - highestBit(toLanes);
+    return static_cast<std::uint8_t>(shift > 0 ? used >> shift : used << -shift);
+}
+
+bool exploreLane(std::uint32_t lane, const JunctionLanes& j, std::uint8_t m, std::int32_t travelled,
+                 float accumulated, JunctionSource& source, LaneInfo& info,
+                 os::Vector<std::int32_t>& connectors) {
+    return explore(lane, j, m, travelled, accumulated, source, info, connectors, 0);
+}
+
+bool lanesUninformative(const app::RouteLanes& lanes, std::uint8_t drivingSide) {
+    const std::uint32_t n = lanes.laneCount;
+    if (n < 2) return true;
+    const app::LaneDescriptor& first = lanes.lanes[0];
+    const app::LaneDescriptor& last = lanes.lanes[n - 1];
+    if (((first.ours ^ last.ours) & app::LaneDescriptor::kDirections) != 0) return false;
+    // The lane by the kerb may add the turn off to its own side.
+    const app::LaneDescriptor& single = drivingSide == 0 ? first : last;
+    const app::LaneDescriptor& outer = drivingSide == 0 ? last : first;
+    const std::uint8_t own =
+        drivingSide == 0 ? app::LaneDescriptor::kRightSide : app::LaneDescriptor::kLeftSide;
+    const std::uint8_t way = single.mask;
+    if (std::popcount(way) != 1 || (way & app::LaneDescriptor::kDirections) == 0) return false;
+    for (std::uint32_t i = 1; i + 1 < n; ++i)
+        if (lanes.lanes[i].mask != way) return false;
+    const std::uint8_t differ = outer.mask ^ way;
+    if (differ == 0) return true;
+    return (differ & ~own) == 0 && (outer.ours & differ) == 0;
+}
+
+std::int32_t continuationOf(const os::Point& a, const os::Point& b, const ContinuationLink* links,
+                            std::uint32_t count, bool hasRoute) {
+    const std::int64_t cosine = os::fixedCos(b.y);
+    const std::int64_t dx = (static_cast<std::int64_t>(b.x) - a.x) * cosine / 0x8000;
+    const std::int64_t dy = static_cast<std::int64_t>(b.y) - a.y;
+    const std::int64_t l = lengthOf(dx, dy);
+    std::int64_t best = static_cast<std::int64_t>(std::floor(static_cast<double>(l) * 0.70711));
+    std::int32_t chosen = -1;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const ContinuationLink& u = links[i];
+        if (hasRoute && u.coveredByRoute) return u.element;
+        if (u.excluded) continue;
+        const std::int64_t ux = (static_cast<std::int64_t>(u.second.x) - b.x) * cosine / 0x8000;
+        const std::int64_t uy = static_cast<std::int64_t>(u.second.y) - b.y;
+        const std::int64_t dot = dx * ux + dy * uy;
+        const std::int64_t ul = lengthOf(ux, uy);
+        if (dot <= 0 || ul == 0) continue;
+        const std::int64_t p = dot / ul;
+        if (!hasRoute && p == l) return u.element;
+        if (p >= best) {
+            best = p;
+            chosen = u.element;
+        }
+    }
+    return chosen;
+}
+
+}  // namespace guidance

@@ -1,0 +1,219 @@
+#include "guidance/guide/LanesAhead.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "guidance/route/LaneInfo.h"
+
+namespace guidance {
+namespace {
+
+TEST(LanesAhead, TurnCompatibleKeepsOneSideAndAtMostAHalfTurnAndAQuarter) {
+    struct Case {
+        float angle;
+        float accumulated;
+        bool compatible;
+        float after;
+    } const cases[] = {
+        {30, 0, true, 30},   {50, -30, true, 20},     {-44, 50, true, 6},    {-45, -45, true, -90},
+        {-50, 60, false, 0}, {45, -46, false, 0},     {-46, 45, false, 0},   {90, 134, true, 224},
+        {90, 135, false, 0}, {-90, -134, true, -224}, {-90, -135, false, 0},
+    };
+    for (const Case& c : cases) {
+        float accumulated = c.accumulated;
+        EXPECT_EQ(turnCompatible(c.angle, accumulated), c.compatible)
+            << c.angle << " after " << c.accumulated;
+        if (c.compatible) {
+            EXPECT_FLOAT_EQ(accumulated, c.after) << c.angle << " after " << c.accumulated;
+        }
+    }
+}
+
+TEST(LanesAhead, MapLanesCarriesLanesOntoTheNextRoad) {
+    struct Case {
+        std::uint8_t m;
+        std::uint32_t p;
+        std::uint32_t q;
+        std::uint8_t from;
+        std::uint8_t to;
+        std::uint8_t reached;
+    } const cases[] = {
+        // Same lane count: unchanged.
+        {0b0101, 3, 3, 0b001, 0b11, 0b0101},
+        // Different numbers of lanes linked: spread by proportion, masked.
+        {0b01, 2, 4, 0b11, 0b1111, 0b0011},
+        {0b10, 2, 4, 0b11, 0b1111, 0b1100},
+        {0b001, 3, 2, 0b111, 0b11, 0b01},
+        {0b010, 3, 2, 0b111, 0b11, 0b11},
+        {0b100, 3, 2, 0b111, 0b11, 0b10},
+        {0b01, 2, 4, 0b001, 0b0110, 0b0010},
+        // As many lanes linked on both sides: lined up by the highest lane.
+        {0b1111, 4, 3, 0b1100, 0b0011, 0b0011},
+        {0b0001, 2, 5, 0b0011, 0b1100, 0b0100},
+        {0b0001, 2, 8, 0b0001, 0b10000000, 0b10000000},
+        {0b0010, 2, 4, 0b0001, 0b0100, 0b0000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mapLanes(c.m, c.p, c.q, c.from, c.to), c.reached)
+            << int(c.m) << " " << c.p << "->" << c.q << " " << int(c.from) << "->" << int(c.to);
+}
+
+class Junctions final : public JunctionSource {
+public:
+    JunctionLanes readJunction(std::int32_t element) override {
+        ++reads;
+        const auto it = junctions.find(element);
+        if (it == junctions.end()) return JunctionLanes{};
+        return it->second;
+    }
+    void add(std::int32_t element, std::uint8_t lanes, std::vector<LaneLink> links) {
+        JunctionLanes j;
+        j.element = element;
+        j.laneCount = lanes;
+        j.count = static_cast<std::int32_t>(links.size());
+        j.links = std::move(links);
+        junctions[element] = j;
+    }
+    std::map<std::int32_t, JunctionLanes> junctions;
+    std::int32_t reads = 0;
+};
+
+std::vector<std::uint32_t> roadsOf(const LaneInfo& info, std::uint32_t lane) {
+    return std::vector<std::uint32_t>(info.laneRoads[lane].begin(), info.laneRoads[lane].end());
+}
+
+// Two lanes: the left one turns left onto 10 or goes on over the short
+// connector 20, the right one goes on over 20 or turns right onto 30.
+// Beyond 20 the roads 40 (half left) and 50 are reached; beyond 30 only a
+// left turn back, which a right turn cannot be followed by.
+Junctions crossing(std::int32_t connectorLength) {
+    Junctions j;
+    j.add(1, 2,
+          {{10, -90.0f, 100, 0, 0b01, 0},
+           {20, 0.0f, connectorLength, 0, 0b11, 0b11},
+           {30, 90.0f, 100, 0, 0b10, 0}});
+    j.add(20, 2, {{40, -60.0f, 100, 0, 0b11, 0}, {50, 10.0f, 100, 0, 0b11, 0}});
+    j.add(30, 1, {{60, -90.0f, 100, 0, 0b1, 0}});
+    return j;
+}
+
+TEST(LanesAhead, ExploreLaneFollowsShortConnectorsToTheRoadsReached) {
+    Junctions junctions = crossing(30);
+    const JunctionLanes start = junctions.readJunction(1);
+    LaneInfo info;
+    os::Vector<std::int32_t> connectors;
+    EXPECT_TRUE(exploreLane(0, start, 0b01, 0, 0.0f, junctions, info, connectors));
+    EXPECT_TRUE(exploreLane(1, start, 0b10, 0, 0.0f, junctions, info, connectors));
+    EXPECT_EQ(roadsOf(info, 0), (std::vector<std::uint32_t>{10, 40, 50}));
+    EXPECT_EQ(roadsOf(info, 1), (std::vector<std::uint32_t>{40, 50, 30}));
+    ASSERT_TRUE(info.roads.find(40));
+    EXPECT_FLOAT_EQ(info.roads.find(40)->angle, -60.0f);
+    EXPECT_EQ(std::vector<std::int32_t>(connectors.begin(), connectors.end()),
+              (std::vector<std::int32_t>{20, 20}));
+}
+
+TEST(LanesAhead, ExploreLaneStopsAtFiftyMetresOfConnectors) {
+    // A connector of 60 m is a road of its own: the lanes end there.
+    Junctions junctions = crossing(60);
+    const JunctionLanes start = junctions.readJunction(1);
+    LaneInfo info;
+    os::Vector<std::int32_t> connectors;
+    EXPECT_TRUE(exploreLane(0, start, 0b01, 0, 0.0f, junctions, info, connectors));
+    EXPECT_EQ(roadsOf(info, 0), (std::vector<std::uint32_t>{10, 20}));
+    EXPECT_EQ(connectors.size(), 0u);
+    EXPECT_FALSE(exploreLane(0, start, 0b01, 51, 0.0f, junctions, info, connectors));
+    // No link used by the lanes asked for.
+    EXPECT_FALSE(exploreLane(0, start, 0b100, 0, 0.0f, junctions, info, connectors));
+}
+
+TEST(LanesAhead, ExploreLaneEndsOnLoopsOfZeroLength) {
+    Junctions junctions;
+    junctions.add(1, 1, {{1, 0.0f, 0, 0, 0b1, 0}});
+    LaneInfo info;
+    os::Vector<std::int32_t> connectors;
+    EXPECT_TRUE(exploreLane(0, junctions.readJunction(1), 0b1, 0, 0.0f, junctions, info, connectors));
+    EXPECT_EQ(roadsOf(info, 0), (std::vector<std::uint32_t>{1}));
+    EXPECT_LT(junctions.reads, 100);
+}
+
+TEST(LanesAhead, UninformativeLanesOnlySayStraightOn) {
+    using D = app::LaneDescriptor;
+    struct Case {
+        const char* what;
+        std::vector<D> lanes;
+        std::uint8_t drivingSide;
+        bool uninformative;
+    } const cases[] = {
+        {"one lane", {{D::kLeft, 0}}, 0, true},
+        {"all straight", {{D::kStraight, 0}, {D::kStraight, 0}, {D::kStraight, 0}}, 0, true},
+        {"kerb lane also right",
+         {{D::kStraight, 0}, {D::kStraight, 0}, {D::kStraight | D::kRight, 0}},
+         0,
+         true},
+        {"kerb lane right taken",
+         {{D::kStraight, D::kRight}, {D::kStraight, 0}, {D::kStraight | D::kRight, D::kRight}},
+         0,
+         false},
+        {"far lane also left", {{D::kStraight, 0}, {D::kStraight | D::kLeft, 0}}, 0, false},
+        {"mirror: kerb lane also left",
+         {{D::kStraight | D::kLeft, 0}, {D::kStraight, 0}, {D::kStraight, 0}},
+         1,
+         true},
+        {"mirror on the right side",
+         {{D::kStraight | D::kLeft, 0}, {D::kStraight, 0}, {D::kStraight, 0}},
+         0,
+         false},
+        {"mirror: far lane also right", {{D::kStraight, 0}, {D::kStraight | D::kRight, 0}}, 1, false},
+        {"route from one side", {{D::kStraight, D::kStraight}, {D::kStraight, 0}}, 0, false},
+        {"two ways on the first",
+         {{D::kStraight | D::kKeepLeft, 0}, {D::kStraight | D::kKeepLeft, 0}},
+         0,
+         false},
+        {"middle lane differs", {{D::kStraight, 0}, {D::kRight, 0}, {D::kStraight, 0}}, 0, false},
+    };
+    for (const Case& c : cases) {
+        app::RouteLanes lanes;
+        lanes.laneCount = static_cast<std::uint8_t>(c.lanes.size());
+        for (std::size_t i = 0; i < c.lanes.size(); ++i) lanes.lanes[i] = c.lanes[i];
+        EXPECT_EQ(lanesUninformative(lanes, c.drivingSide), c.uninformative) << c.what;
+    }
+}
+
+TEST(LanesAhead, ContinuationIsTheStraightestRoadWithinFortyFiveDegrees) {
+    // The incoming road runs east on the equator, 1000 units to b.
+    const os::Point a{0, 0};
+    const os::Point b{1000, 0};
+    auto at = [&](double degrees) {
+        const double r = degrees * 3.14159265358979 / 180.0;
+        return os::Point{b.x + static_cast<std::int32_t>(std::lround(1000 * std::cos(r))),
+                         b.y + static_cast<std::int32_t>(std::lround(1000 * std::sin(r)))};
+    };
+    struct Case {
+        const char* what;
+        std::vector<ContinuationLink> links;
+        bool hasRoute;
+        std::int32_t expected;
+    } const cases[] = {
+        {"straight before bent", {{1, at(30)}, {2, {1500, 0}}, {3, at(10)}}, false, 2},
+        {"44 degrees", {{1, at(44)}}, false, 1},
+        {"46 degrees", {{1, at(46)}}, false, -1},
+        {"back the way", {{1, {500, 0}}}, false, -1},
+        {"straightest of bends", {{1, at(40)}, {2, at(-20)}, {3, at(30)}}, false, 2},
+        {"later tie wins", {{1, at(20)}, {2, at(-20)}}, false, 2},
+        {"closed road skipped", {{1, {2000, 0}, false, true}, {2, at(30)}}, false, 2},
+        {"route road at once", {{1, {2000, 0}}, {2, at(80), true}}, true, 2},
+        {"route ignored without route", {{1, at(80), true}}, false, -1},
+        {"with route, straight is no shortcut", {{1, {2000, 0}}, {2, at(5)}}, true, 1},
+        {"no links", {}, false, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(continuationOf(a, b, c.links.data(), static_cast<std::uint32_t>(c.links.size()),
+                                 c.hasRoute),
+                  c.expected)
+            << c.what;
+}
+
+}  // namespace
+}  // namespace guidance
