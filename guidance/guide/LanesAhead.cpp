@@ -1,18 +1,23 @@
 #include "guidance/guide/LanesAhead.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
 #include "base/geometry/FixedTrig.h"
 #include "guidance/route/LaneInfo.h"
+#include "settings/Settings.h"
 
 namespace guidance {
 
 namespace {
 
+constexpr std::int32_t kMinimumLookAhead = 500;
 constexpr float kSideTurn = 45.0f;
 constexpr float kHalfTurn = 180.0f;
 constexpr std::int32_t kLaneReachMetres = 50;
+// The road class of the short connectors inside a complex junction.
+constexpr std::int16_t kConnectorClass = 12;
 // Links of length 0 that lead round in a circle would never use up the
 // reach; no real junction chains this many connectors.
 constexpr std::uint32_t kMaxConnectorDepth = 32;
@@ -54,6 +59,15 @@ std::int64_t lengthOf(std::int64_t dx, std::int64_t dy) {
 
 }  // namespace
 
+std::int32_t laneLookAhead(float speedKmh, bool hasRoute, std::uint32_t nextTargetDistance) {
+    const auto thirtySeconds = static_cast<std::int32_t>(static_cast<double>(speedKmh) * 8.333333);
+    std::int32_t h = std::max(thirtySeconds, kMinimumLookAhead) + 200 -
+                     100 * settings::Settings::instance().RoutingAMN.get();
+    if (hasRoute && nextTargetDistance != 0 && static_cast<std::int64_t>(h) > nextTargetDistance)
+        h = static_cast<std::int32_t>(nextTargetDistance);
+    return h;
+}
+
 bool turnCompatible(float angle, float& accumulated) {
     if (sideOf(angle) * sideOf(accumulated) < 0) return false;
     accumulated = angle + accumulated;
@@ -87,6 +101,91 @@ bool exploreLane(std::uint32_t lane, const JunctionLanes& j, std::uint8_t m, std
                  float accumulated, JunctionSource& source, LaneInfo& info,
                  os::Vector<std::int32_t>& connectors) {
     return explore(lane, j, m, travelled, accumulated, source, info, connectors, 0);
+}
+
+bool followClass12Junction(const JunctionLanes& j, RouteIteratorHolder elements, std::uint32_t bound,
+                           JunctionSource& source, LaneInfo& info, os::Vector<std::int32_t>& connectors) {
+    if (j.roadClass != kConnectorClass) return j.links.size() == 1;
+    JunctionLanes current = j;
+    for (std::uint32_t depth = 0; depth <= kMaxConnectorDepth; ++depth) {
+        const LaneLink* taken = nullptr;
+        // The items passed already and the one after them.
+        const std::uint32_t limit = bound + connectors.size() + 1;
+        for (std::uint32_t seen = 0; taken == nullptr && seen < limit && elements.isValid();
+             ++seen, elements->next()) {
+            const std::int32_t element = elements->currentConst().elementId;
+            for (const LaneLink& link : current.links)
+                if (link.element == element) {
+                    taken = &link;
+                    break;
+                }
+        }
+        if (taken == nullptr) return false;
+        if (taken->roadClass == kConnectorClass) {
+            connectors.pushBack(taken->element);
+            JunctionLanes next = source.readJunction(taken->element);
+            if (next.links.empty()) return false;
+            current = std::move(next);
+            continue;
+        }
+        info.laneCount = current.laneCount;
+        for (const LaneLink& link : current.links) {
+            const float angle = &link == taken ? 0.0f : (link.angle < taken->angle ? -90.0f : 90.0f);
+            for (std::uint32_t lane = 0; lane < 8; ++lane)
+                if ((link.fromLanes & (1u << lane)) != 0)
+                    info.addLaneRoad(static_cast<std::int32_t>(lane),
+                                     static_cast<std::uint32_t>(link.element), angle);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool junctionLanes(std::int32_t element, JunctionSource& source, RouteIteratorHolder elements,
+                   const os::Vector<std::int32_t>& laneElements, LaneInfo& info,
+                   os::Vector<std::int32_t>& connectors) {
+    info.clear();
+    connectors.resize(0);
+    const JunctionLanes j = source.readJunction(element);
+    if (j.links.empty()) return false;
+    bool connector = j.roadClass == kConnectorClass;
+    for (const LaneLink& link : j.links) connector = connector || link.roadClass == kConnectorClass;
+    const bool followed =
+        connector && followClass12Junction(j, elements, laneElements.size(), source, info, connectors);
+    if (!followed) {
+        info.laneCount = j.laneCount;
+        for (std::uint32_t lane = 0; lane < j.laneCount && lane < 8; ++lane) {
+            if (!exploreLane(lane, j, static_cast<std::uint8_t>(1u << lane), 0, 0.0f, source, info,
+                             connectors)) {
+                info.clear();
+                return false;
+            }
+        }
+        connectors.sort();
+        connectors.unique();
+    }
+    auto contains = [](const os::Vector<std::int32_t>& list, std::int32_t value) {
+        for (std::uint32_t i = 0; i < list.size(); ++i)
+            if (list[i] == value) return true;
+        return false;
+    };
+    const bool hasRoute = elements.isValid();
+    // Past the approach and the connectors to the road after them.
+    const std::uint32_t limit = laneElements.size() + connectors.size() + 1;
+    for (std::uint32_t seen = 0; seen < limit && elements.isValid(); ++seen, elements->next()) {
+        const std::int32_t item = elements->currentConst().elementId;
+        if (contains(laneElements, item)) continue;
+        if (!contains(connectors, item)) {
+            info.markRouteRoad(static_cast<std::uint32_t>(item));
+            break;
+        }
+    }
+    info.compute(!hasRoute);
+    if (lanesUninformative(info, j.drivingSide)) {
+        info.clear();
+        return false;
+    }
+    return true;
 }
 
 bool lanesUninformative(const app::RouteLanes& lanes, std::uint8_t drivingSide) {

@@ -11,6 +11,7 @@
 #include "app/route/RouteManager.h"
 #include "base/collections/Vector.h"
 #include "base/geometry/Geometry.h"
+#include "guidance/route/Route.h"
 
 namespace guidance {
 
@@ -48,6 +49,11 @@ public:
     virtual JunctionLanes readJunction(std::int32_t element) = 0;
 };
 
+// How far ahead (metres) to look for the junction with lanes: 30 s at the
+// speed, at least 500 m, shifted by the announcement setting ("RoutingAMN")
+// and never past the next target of a route (nextTargetDistance 0: none).
+std::int32_t laneLookAhead(float speedKmh, bool hasRoute, std::uint32_t nextTargetDistance);
+
 // Whether a link turning by angle may follow the turns accumulated so far
 // (degrees, positive to the right): a left and a right turn never go
 // together, nor does a path that has turned round more than a half turn and
@@ -67,6 +73,22 @@ std::uint8_t mapLanes(std::uint8_t m, std::uint32_t p, std::uint32_t q, std::uin
 bool exploreLane(std::uint32_t lane, const JunctionLanes& j, std::uint8_t m, std::int32_t travelled,
                  float accumulated, JunctionSource& source, LaneInfo& info,
                  os::Vector<std::int32_t>& connectors);
+
+// Where a road of class 12 (a junction's inner connector) is involved, the
+// route is followed through the connectors to the junction its lanes are
+// read at, each road sorted by its side of the route's road.  elements
+// walks the route's elements; at most bound items are looked at.  A
+// junction of another class succeeds only with a single link.
+bool followClass12Junction(const JunctionLanes& j, RouteIteratorHolder elements, std::uint32_t bound,
+                           JunctionSource& source, LaneInfo& info, os::Vector<std::int32_t>& connectors);
+
+// Fills info with the lanes of the junction at the end of element: the
+// roads each lane leads into, the road the route takes (elements walks the
+// route's elements; empty without a route), the connectors passed through.
+// False, info cleared, when the junction has no lanes worth a gauge.
+bool junctionLanes(std::int32_t element, JunctionSource& source, RouteIteratorHolder elements,
+                   const os::Vector<std::int32_t>& laneElements, LaneInfo& info,
+                   os::Vector<std::int32_t>& connectors);
 
 // True when every lane leads the same single way (give or take the outer
 // lane on the driving side) and the route leaves from both outer lanes

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "guidance/route/LaneInfo.h"
+#include "guidance/route/RoutePoint.h"
+#include "guidance/testing/RoutePoints.h"
+#include "settings/Settings.h"
 
 namespace guidance {
 namespace {
@@ -213,6 +216,140 @@ TEST(LanesAhead, ContinuationIsTheStraightestRoadWithinFortyFiveDegrees) {
                                  c.hasRoute),
                   c.expected)
             << c.what;
+}
+
+}  // namespace
+}  // namespace guidance
+
+namespace guidance {
+namespace {
+
+// The route's elements in order, as the element iterator gives them.
+struct RouteElements {
+    explicit RouteElements(std::initializer_list<std::int32_t> ids) {
+        for (const std::int32_t id : ids) {
+            RoutePoint point;
+            point.elementId = id;
+            EXPECT_TRUE(points.pushBack(point));
+        }
+    }
+    RouteIteratorHolder iterate() { return testing::iterate(points); }
+    os::Vector<RoutePoint> points;
+};
+
+os::Vector<std::int32_t> listOf(std::initializer_list<std::int32_t> ids) {
+    os::Vector<std::int32_t> list;
+    for (const std::int32_t id : ids) EXPECT_TRUE(list.pushBack(id));
+    return list;
+}
+
+TEST(JunctionLanes, LanesOfTheJunctionWithTheRoutesRoad) {
+    Junctions junctions = crossing(30);
+    RouteElements route{1, 20, 50, 51};
+    LaneInfo info;
+    os::Vector<std::int32_t> connectors;
+    ASSERT_TRUE(junctionLanes(1, junctions, route.iterate(), listOf({1}), info, connectors));
+    EXPECT_EQ(info.laneCount, 2);
+    EXPECT_EQ(std::vector<std::int32_t>(connectors.begin(), connectors.end()),
+              (std::vector<std::int32_t>{20}));
+    ASSERT_TRUE(info.roads.find(50));
+    EXPECT_NE(info.roads.find(50)->onRoute, 0);
+    EXPECT_EQ(info.roads.find(40)->onRoute, 0);
+    EXPECT_NE(info.lanes[0].ours, 0);
+    EXPECT_NE(info.lanes[1].ours, 0);
+    EXPECT_EQ(info.lanes[0].ours & app::LaneDescriptor::kNoRoute, 0);
+
+    // Without a route every lane is shown as driving without one.
+    ASSERT_TRUE(junctionLanes(1, junctions, RouteIteratorHolder(), listOf({1}), info, connectors));
+    EXPECT_NE(info.lanes[0].ours & app::LaneDescriptor::kNoRoute, 0);
+}
+
+TEST(JunctionLanes, NoLanesWorthShowing) {
+    struct Case {
+        const char* what;
+        std::uint8_t lanes;
+        std::vector<LaneLink> links;
+    } const cases[] = {
+        {"every lane only straight on", 3, {{20, 0.0f, 100, 0, 0b111, 0}, {30, 90.0f, 100, 0, 0, 0}}},
+        {"a lane leads nowhere", 2, {{20, 0.0f, 100, 0, 0b01, 0}, {30, 90.0f, 100, 0, 0b01, 0}}},
+        {"no lanes", 0, {{20, 0.0f, 100, 0, 0b01, 0}}},
+        {"no links", 2, {}},
+    };
+    for (const Case& c : cases) {
+        Junctions junctions;
+        junctions.add(1, c.lanes, c.links);
+        RouteElements route{1, 20};
+        LaneInfo info;
+        os::Vector<std::int32_t> connectors;
+        EXPECT_FALSE(junctionLanes(1, junctions, route.iterate(), listOf({1}), info, connectors)) << c.what;
+        EXPECT_EQ(info.laneCount, 0) << c.what;
+        EXPECT_EQ(info.laneRoads[0].size(), 0u) << c.what;
+    }
+}
+
+TEST(JunctionLanes, ConnectorJunctionIsFollowedAlongTheRoute) {
+    // The approach 1 is itself a connector (class 12) into the junction at
+    // the end of connector 20, where the lanes are read.
+    Junctions junctions;
+    junctions.add(1, 3, {{80, -90.0f, 100, 0, 0b001, 0}, {20, 0.0f, 10, 12, 0b111, 0}});
+    junctions.junctions[1].roadClass = 12;
+    junctions.add(20, 3,
+                  {{40, -30.0f, 100, 0, 0b011, 0},
+                   {50, 20.0f, 100, 0, 0b110, 0},
+                   {60, 80.0f, 100, 0, 0b100, 0}});
+    RouteElements route{1, 20, 40, 41};
+
+    LaneInfo info;
+    os::Vector<std::int32_t> connectors;
+    ASSERT_TRUE(
+        followClass12Junction(junctions.readJunction(1), route.iterate(), 1, junctions, info, connectors));
+    EXPECT_EQ(info.laneCount, 3);
+    EXPECT_EQ(roadsOf(info, 0), (std::vector<std::uint32_t>{40}));
+    EXPECT_EQ(roadsOf(info, 1), (std::vector<std::uint32_t>{40, 50}));
+    EXPECT_EQ(roadsOf(info, 2), (std::vector<std::uint32_t>{50, 60}));
+    EXPECT_FLOAT_EQ(info.roads.find(40)->angle, 0.0f);
+    EXPECT_FLOAT_EQ(info.roads.find(50)->angle, 90.0f);
+    EXPECT_EQ(std::vector<std::int32_t>(connectors.begin(), connectors.end()),
+              (std::vector<std::int32_t>{20}));
+
+    ASSERT_TRUE(junctionLanes(1, junctions, route.iterate(), listOf({1}), info, connectors));
+    EXPECT_NE(info.roads.find(40)->onRoute, 0);
+
+    // A plain junction succeeds only with a single link; a route that takes
+    // none of the links gives nothing.
+    JunctionLanes plain = junctions.readJunction(20);
+    EXPECT_FALSE(followClass12Junction(plain, route.iterate(), 1, junctions, info, connectors));
+    plain.links.resize(1);
+    EXPECT_TRUE(followClass12Junction(plain, route.iterate(), 1, junctions, info, connectors));
+    RouteElements elsewhere{1, 99};
+    EXPECT_FALSE(followClass12Junction(junctions.readJunction(1), elsewhere.iterate(), 1, junctions, info,
+                                       connectors));
+}
+
+}  // namespace
+}  // namespace guidance
+
+namespace guidance {
+namespace {
+
+TEST(LanesAhead, LookAheadGrowsWithSpeedAndStopsAtTheNextTarget) {
+    struct Case {
+        std::int32_t amn;
+        float kmh;
+        bool hasRoute;
+        std::uint32_t nextTarget;
+        std::int32_t metres;
+    } const cases[] = {
+        {2, 50.0f, false, 0, 500},  // 416 m in 30 s: a junction 800 m ahead is not searched yet
+        {2, 90.0f, false, 0, 749},   {1, 90.0f, false, 0, 849},   {3, 0.0f, false, 0, 400},
+        {2, 90.0f, true, 300, 300},  {2, 90.0f, false, 300, 749}, {2, 90.0f, true, 0, 749},
+        {2, 90.0f, true, 5000, 749},
+    };
+    for (const Case& c : cases) {
+        settings::Settings::instance().RoutingAMN.set(c.amn);
+        EXPECT_EQ(laneLookAhead(c.kmh, c.hasRoute, c.nextTarget), c.metres) << c.amn << " " << c.kmh;
+    }
+    settings::Settings::instance().RoutingAMN.set(2);
 }
 
 }  // namespace
