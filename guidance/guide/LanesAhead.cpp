@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "base/geometry/FixedTrig.h"
+#include "base/system/Geo.h"
 #include "guidance/route/LaneInfo.h"
+#include "guidance/route/Maneuver.h"
+#include "guidance/route/RoutePoint.h"
 #include "settings/Settings.h"
 
 namespace guidance {
@@ -233,6 +236,94 @@ std::int32_t continuationOf(const os::Point& a, const os::Point& b, const Contin
         }
     }
     return chosen;
+}
+
+namespace {
+
+bool listed(const os::Vector<std::int32_t>& list, std::int32_t value) {
+    for (std::uint32_t i = 0; i < list.size(); ++i)
+        if (list[i] == value) return true;
+    return false;
+}
+
+bool hasAnnounceableManeuver(const RoutePoint& point) {
+    return point.maneuver() != nullptr && point.maneuver()->turnCode() != kNoTurn;
+}
+
+}  // namespace
+
+bool LanesAhead::tryJunction(std::int32_t element, const LanesInputs& in) {
+    return junctionLanes(element, atlas_, in.elements, laneElements_, info_, connectors_);
+}
+
+void LanesAhead::updateLanes(const LanesInputs& in) {
+    const LaneCandidate& c = in.candidate;
+    if (!settings::Settings::instance().ShowLanesGauge.get() || !c.found) {
+        laneElements_.resize(0);
+        info_.clear();
+        return;
+    }
+    if (listed(laneElements_, c.element)) {
+        info_.updateRemaining(c.matched, c.segmentEnd);
+        return;
+    }
+    laneElements_.resize(0);
+    info_.clear();
+    const std::int32_t h = laneLookAhead(in.speedKmh, in.hasRoute, in.nextTargetDistance);
+
+    // Each entry holds the metres to the next; turned into metres to the
+    // junction once it is found.
+    os::Vector<LanePathPoint> path;
+    os::Vector<os::Point> shape;
+    if (!atlas_.elementShape(c.element, shape) || c.segment + 1 >= shape.size()) return;
+    float rest = os::geo::distance(c.matched, shape[c.segment + 1]);
+    path.pushBack({c.matched.x, c.matched.y, rest});
+    for (std::uint32_t i = c.segment + 1; i + 1 < shape.size(); ++i) {
+        const float d = os::geo::distance(shape[i], shape[i + 1]);
+        path.pushBack({shape[i].x, shape[i].y, d});
+        rest += d;
+    }
+    if (rest >= static_cast<float>(h)) return;
+
+    laneElements_.pushBack(c.element);
+    bool found = tryJunction(c.element, in);
+    if (found) {
+        path.pushBack({shape[shape.size() - 1].x, shape[shape.size() - 1].y, 0.0f});
+    } else if (in.hasRoute && in.points.isValid()) {
+        RouteIteratorHolder it = in.points;
+        path.resize(0);
+        const os::Point first = it->currentConst().position.xy();
+        path.pushBack({c.matched.x, c.matched.y, os::geo::distance(c.matched, first)});
+        std::int32_t last = c.element;
+        std::int64_t summed = 0;
+        for (; it.isValid() && summed < h; it->next()) {
+            const RoutePoint& p = it->currentConst();
+            if (p.hasFlags(RoutePoint::kPlanTarget)) break;
+            if (p.elementId != last) {
+                last = p.elementId;
+                laneElements_.pushBack(p.elementId);
+                if (tryJunction(p.elementId, in)) {
+                    path.pushBack({p.position.x, p.position.y, 0.0f});
+                    found = true;
+                    break;
+                }
+            }
+            if (hasAnnounceableManeuver(p)) break;
+            path.pushBack({p.position.x, p.position.y, static_cast<float>(p.value32)});
+            summed += p.value32;
+        }
+    }
+    if (!found) {
+        laneElements_.resize(0);
+        return;
+    }
+    for (std::uint32_t i = 0; i < connectors_.size(); ++i) laneElements_.pushBack(connectors_[i]);
+    float remaining = 0.0f;
+    for (std::uint32_t i = path.size(); i-- > 0;) {
+        remaining += path[i].remaining;
+        path[i].remaining = remaining;
+    }
+    info_.setPath(path);
 }
 
 }  // namespace guidance

@@ -112,4 +112,53 @@ struct ContinuationLink {
 std::int32_t continuationOf(const os::Point& a, const os::Point& b, const ContinuationLink* links,
                             std::uint32_t count, bool hasRoute);
 
+// The atlas as the lane search reads it: junction records and the shape of
+// an element in its driving direction.
+class LaneAtlas : public JunctionSource {
+public:
+    // False when the element's shape cannot be read.
+    virtual bool elementShape(std::int32_t element, os::Vector<os::Point>& out) = 0;
+};
+
+// Where the vehicle is matched: the element, the position on it and the
+// segment of the element's shape it lies on (from point segment to the
+// next, segmentEnd).
+struct LaneCandidate {
+    bool found = false;
+    std::int32_t element = -1;
+    os::Point matched;
+    std::uint32_t segment = 0;
+    os::Point segmentEnd;
+};
+
+struct LanesInputs {
+    LaneCandidate candidate;
+    float speedKmh = 0.0f;
+    bool hasRoute = false;
+    std::uint32_t nextTargetDistance = 0;
+    // The route's points from offset 0 and its elements (nothing skipped);
+    // empty without a route.
+    RouteIteratorHolder points;
+    RouteIteratorHolder elements;
+};
+
+// The lanes of the next junction ahead, kept in the manager's LaneInfo.
+class LanesAhead {
+public:
+    LanesAhead(LaneAtlas& atlas, LaneInfo& info) : atlas_(atlas), info_(info) {}
+
+    // After each fix.
+    void updateLanes(const LanesInputs& in);
+    // The approach and the connectors of the junction shown.
+    const os::Vector<std::int32_t>& laneElements() const { return laneElements_; }
+
+private:
+    bool tryJunction(std::int32_t element, const LanesInputs& in);
+
+    LaneAtlas& atlas_;
+    LaneInfo& info_;
+    os::Vector<std::int32_t> laneElements_;
+    os::Vector<std::int32_t> connectors_;
+};
+
 }  // namespace guidance

@@ -5,7 +5,9 @@
 #include <map>
 #include <vector>
 
+#include "base/system/Geo.h"
 #include "guidance/route/LaneInfo.h"
+#include "guidance/route/Maneuver.h"
 #include "guidance/route/RoutePoint.h"
 #include "guidance/testing/RoutePoints.h"
 #include "settings/Settings.h"
@@ -350,6 +352,148 @@ TEST(LanesAhead, LookAheadGrowsWithSpeedAndStopsAtTheNextTarget) {
         EXPECT_EQ(laneLookAhead(c.kmh, c.hasRoute, c.nextTarget), c.metres) << c.amn << " " << c.kmh;
     }
     settings::Settings::instance().RoutingAMN.set(2);
+}
+
+}  // namespace
+}  // namespace guidance
+
+namespace guidance {
+namespace {
+
+// Element 1 runs east along the equator from x 0 in steps of 100 m and
+// ends at the crossing of crossing(30).
+class Atlas final : public LaneAtlas {
+public:
+    explicit Atlas(std::int32_t metres) : junctions(crossing(30)) {
+        for (std::int32_t m = 0; m <= metres; m += 100) shape.push_back(os::Point{unitsAt(m), 0});
+    }
+    static std::int32_t unitsAt(std::int32_t metres) { return os::geo::degreesToUnits(metres / 111319.49); }
+    JunctionLanes readJunction(std::int32_t element) override { return junctions.readJunction(element); }
+    bool elementShape(std::int32_t element, os::Vector<os::Point>& out) override {
+        if (element != 1) return false;
+        out.resize(0);
+        for (const os::Point& p : shape) EXPECT_TRUE(out.pushBack(p));
+        return true;
+    }
+    Junctions junctions;
+    std::vector<os::Point> shape;
+};
+
+class Lanes : public ::testing::Test {
+protected:
+    void TearDown() override { settings::Settings::instance().ShowLanesGauge.set(true); }
+
+    LanesInputs at(const Atlas& atlas, std::uint32_t segment, float kmh) {
+        LanesInputs in;
+        in.candidate.found = true;
+        in.candidate.element = 1;
+        in.candidate.matched = os::Point{atlas.shape[segment].x + Atlas::unitsAt(50), 0};
+        in.candidate.segment = segment;
+        in.candidate.segmentEnd = atlas.shape[segment + 1];
+        in.speedKmh = kmh;
+        return in;
+    }
+    LaneInfo info;
+};
+
+TEST_F(Lanes, JunctionWithinReachIsShownAndThenOnlyApproached) {
+    Atlas atlas(600);
+    LanesAhead lanes(atlas, info);
+    lanes.updateLanes(at(atlas, 1, 50.0f));  // 450 m before the junction
+    EXPECT_EQ(info.laneCount, 2);
+    EXPECT_EQ(std::vector<std::int32_t>(lanes.laneElements().begin(), lanes.laneElements().end()),
+              (std::vector<std::int32_t>{1, 20}));
+    EXPECT_NEAR(info.totalDistance, 450.0f, 2.0f);
+    EXPECT_NEAR(info.remainingDistance, 450.0f, 2.0f);
+    ASSERT_EQ(info.path.size(), 6u);
+    EXPECT_FLOAT_EQ(info.path[5].remaining, 0.0f);
+
+    // Next fix on the same element: only the distance moves.
+    const std::int32_t reads = atlas.junctions.reads;
+    lanes.updateLanes(at(atlas, 3, 50.0f));
+    EXPECT_EQ(atlas.junctions.reads, reads);
+    EXPECT_EQ(info.laneCount, 2);
+    EXPECT_NEAR(info.totalDistance, 450.0f, 2.0f);
+    EXPECT_NEAR(info.remainingDistance, 250.0f, 2.0f);
+}
+
+TEST_F(Lanes, NothingBeyondReachOrWithTheGaugeOff) {
+    // 750 m ahead at 50 km/h: the look-ahead is 500 m.
+    Atlas far(800);
+    LanesAhead lanes(far, info);
+    lanes.updateLanes(at(far, 0, 50.0f));
+    EXPECT_EQ(info.laneCount, 0);
+    EXPECT_EQ(far.junctions.reads, 0);
+    EXPECT_EQ(lanes.laneElements().size(), 0u);
+    // At 110 km/h it is: 30 s are 916 m.
+    lanes.updateLanes(at(far, 0, 110.0f));
+    EXPECT_EQ(info.laneCount, 2);
+
+    settings::Settings::instance().ShowLanesGauge.set(false);
+    lanes.updateLanes(at(far, 0, 110.0f));
+    EXPECT_EQ(info.laneCount, 0);
+    EXPECT_EQ(lanes.laneElements().size(), 0u);
+    settings::Settings::instance().ShowLanesGauge.set(true);
+    LanesInputs lost = at(far, 0, 110.0f);
+    lost.candidate.found = false;
+    lanes.updateLanes(lost);
+    EXPECT_EQ(info.laneCount, 0);
+}
+
+}  // namespace
+}  // namespace guidance
+
+namespace guidance {
+namespace {
+
+TEST_F(Lanes, RouteIsWalkedToTheNextElementsJunction) {
+    // Element 1 ends without lane data; the route goes on over element 5,
+    // whose end has the lanes.  A target or a maneuver before it ends the
+    // search.
+    struct Case {
+        const char* what;
+        std::uint32_t secondFlags;
+        bool secondManeuver;
+        bool shown;
+    } const cases[] = {
+        {"plain point", 0, false, true},
+        {"target first", RoutePoint::kPlanTarget, false, false},
+        {"maneuver first", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        Atlas atlas(300);
+        atlas.junctions.add(5, 2, atlas.junctions.junctions[1].links);
+        atlas.junctions.junctions.erase(1);
+        os::Vector<RoutePoint> points;
+        auto point = [&](std::int32_t element, std::int32_t metres, std::uint32_t flags, bool maneuver) {
+            RoutePoint p;
+            p.setWithManeuver(os::Point3{Atlas::unitsAt(metres), 0, 0}, element, flags, os::String(), 0, 0, 0,
+                              90,
+                              maneuver ? Maneuver::turn(90, 0, RouteIteratorHolder(), RouteIteratorHolder())
+                                       : nullptr,
+                              100, 0, 0);
+            EXPECT_TRUE(points.pushBack(p));
+        };
+        point(1, 300, 0, false);
+        point(1, 400, c.secondFlags, c.secondManeuver);
+        point(5, 500, 0, false);
+        RouteElements elements{1, 5, 20, 50};
+
+        LanesAhead lanes(atlas, info);
+        LanesInputs in = at(atlas, 1, 50.0f);
+        in.hasRoute = true;
+        in.points = testing::iterate(points);
+        in.elements = elements.iterate();
+        lanes.updateLanes(in);
+        EXPECT_EQ(info.laneCount != 0, c.shown) << c.what;
+        if (c.shown) {
+            EXPECT_EQ(std::vector<std::int32_t>(lanes.laneElements().begin(), lanes.laneElements().end()),
+                      (std::vector<std::int32_t>{1, 5, 20}));
+            EXPECT_NEAR(info.totalDistance, 350.0f, 2.0f);
+        } else {
+            EXPECT_EQ(lanes.laneElements().size(), 0u) << c.what;
+        }
+    }
 }
 
 }  // namespace
