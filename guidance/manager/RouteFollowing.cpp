@@ -420,18 +420,21 @@ void RouteManager::detour(std::unique_ptr<os::Functor> completion, bool newRoute
     target->currentConst().toPlanPoint(destination);
     app::RouteOptions options = app::RouteOptions::fromSettings();
 
+    if (keepsRouteTail(start.position())) preferRouteTail(options);
+    calculate(DetourRequest::create(start, destination, options, std::move(completion)),
+              newRoute ? kNewRoute : kRecalculation);
+    redraw();
+}
+
+bool RouteManager::keepsRouteTail(const os::Point& start) {
     const os::DateTime local = now(false);
     offRouteTimes_.erase(std::remove_if(offRouteTimes_.begin(), offRouteTimes_.end(),
                                         [&local](const os::DateTime& t) {
                                             return os::TimeStamp::diffMs(local, t) > kOffRouteWindowMs;
                                         }),
                          offRouteTimes_.end());
-    if (offRouteTimes_.size() < kOffRouteEvents ||
-        os::geo::distance(start.position(), plannerStart_) < kPlannerStartMetres)
-        preferRouteTail(options);
-    calculate(DetourRequest::create(start, destination, options, std::move(completion)),
-              newRoute ? kNewRoute : kRecalculation);
-    redraw();
+    return offRouteTimes_.size() < kOffRouteEvents ||
+           os::geo::distance(start, plannerStart_) < kPlannerStartMetres;
 }
 
 void RouteManager::collectUserJam(std::uint32_t metres) {

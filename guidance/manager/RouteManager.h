@@ -195,6 +195,11 @@ public:
     // route's tail unless the vehicle keeps leaving the route far from where
     // it was planned.
     void detour(std::unique_ptr<os::Functor> completion, bool newRoute);
+    // Forgets the times of leaving the route older than the window and
+    // answers whether a detour from start keeps to the route's tail.
+    bool keepsRouteTail(const os::Point& start);
+    // Local times of leaving the route, oldest first.
+    std::vector<os::DateTime>& offRouteTimes() { return offRouteTimes_; }
     // Marks the next metres of the route as jammed for the user-jam module;
     // false when the module or the atlas cannot take it.
     bool userJam(std::uint32_t metres);
