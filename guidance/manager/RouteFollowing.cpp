@@ -141,6 +141,7 @@ void RouteManager::followRoute(const app::GpsFix& fix) {
     const bool wasOnRoute = state_ == kOnRoute;
     state_ = kOffRoute;
 
+    const std::uint32_t targetsBefore = holder_->route->planCount();
     const std::int32_t style = settings::Settings::instance().RoutingStyle.get();
     RoadMatcher* matcher = roadMatcher();
     const std::vector<RoadCandidate>* candidates = matcher != nullptr ? matcher->candidates() : nullptr;
@@ -207,7 +208,9 @@ void RouteManager::followRoute(const app::GpsFix& fix) {
         return;
     }
 
-    if (!viaSoundPlayed_) {
+    // The distances are still those to the target just passed: the next
+    // one is measured on this fix and heard from the next on.
+    if (!viaSoundPlayed_ && holder_->route->planCount() == targetsBefore) {
         app::SoundModule* sounds = application_.soundModule();
         const app::SoundItem item = app::SoundItem::routeSound(app::SoundItem::kRouteViaPoint);
         const std::int64_t lead =
@@ -216,10 +219,11 @@ void RouteManager::followRoute(const app::GpsFix& fix) {
         // measure it.
         const std::int32_t amn = settings::Settings::instance().RoutingAMN.get();
         const double ms = static_cast<double>(lead + kViaSoundMarginMs);
-        const auto leadMetres = static_cast<std::int64_t>(std::floor(
-            ((2 - amn) * 1.0 + ms * 0.001) * recentSpeed(application_, kLeadSpeedFixes) / 3.6));
-        if (holder_->route->planCount() > 1 && nextTargetDistance_ < kViaSoundMetres &&
-            static_cast<std::int64_t>(nextTargetDistance_) > leadMetres) {
+        const auto leadMetres = static_cast<std::int64_t>(
+            std::floor(((2 - amn) * 1.0 + ms * 0.001) * recentSpeed(application_, kLeadSpeedFixes) / 3.6));
+        if (holder_->route->planCount() > 1 &&
+            nextTargetDistance_<kViaSoundMetres&& static_cast<std::int64_t>(nextTargetDistance_)>
+                leadMetres) {
             if (sounds != nullptr) sounds->enqueue(item, false);
             viaSoundPlayed_ = true;
         }
@@ -392,11 +396,13 @@ void RouteManager::advance(std::uint32_t n) {
             if (service_ != nullptr && queue_ != nullptr)
                 service_->notifyPointsPassed(*queue_, static_cast<std::int32_t>(legs));
             viaSoundPlayed_ = false;
-            if (holder_->passedRoute == nullptr) holder_->passedRoute.reset(new (std::nothrow) CompositeRoute);
+            if (holder_->passedRoute == nullptr)
+                holder_->passedRoute.reset(new (std::nothrow) CompositeRoute);
             // Without memory for the driven legs only the driven-legs list
             // is shorter; following goes on.
             if (holder_->passedRoute != nullptr)
-                for (std::unique_ptr<Route>& leg : passedLegs) holder_->passedRoute->appendLegOnly(std::move(leg));
+                for (std::unique_ptr<Route>& leg : passedLegs)
+                    holder_->passedRoute->appendLegOnly(std::move(leg));
         }
     }
     for (std::int32_t& index : announcement_)

@@ -185,7 +185,8 @@ public:
     void advance(std::uint32_t n);
     // The position on the route from the road candidates: the points passed
     // and the state.  False when they cannot tell.
-    bool locateOnRoute(std::int32_t& passed, std::int32_t& state, const std::vector<RoadCandidate>& candidates);
+    bool locateOnRoute(std::int32_t& passed, std::int32_t& state,
+                       const std::vector<RoadCandidate>& candidates);
     // The points a position off the road graph has passed: n, when true.
     bool straightProgress(const os::Point& position, std::uint32_t& n);
     // The bearings from which point k counts as not yet passed, clockwise

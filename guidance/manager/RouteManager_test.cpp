@@ -17,12 +17,12 @@
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
 #include "app/testing/QuietMapWindow.h"
+#include "base/log/LocalClock.h"
 #include "base/memory/IteratorValid.h"
 #include "base/memory/Memory.h"
 #include "base/settingsfile/SettingChangeNotifier.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/streams/BlockCache.h"
-#include "base/log/LocalClock.h"
 #include "base/system/Geo.h"
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -1151,7 +1151,6 @@ TEST_F(RouteManagerTest, TheNextRoadElementComesFromTheRouteAndTheOpenAtlas) {
     map::Map::setCurrentMap(previous);
 }
 
-
 // --- Following the route ---------------------------------------------------------------------------
 
 // A leg whose points the test lays out: flags, element, position in metres
@@ -1180,8 +1179,9 @@ public:
             const bool last = i + 1 == points_.size();
             points_[i].value32 =
                 last ? 0
-                     : static_cast<std::int32_t>(os::geo::distance({points_[i].position.x, points_[i].position.y},
-                                                                   {points_[i + 1].position.x, points_[i + 1].position.y}));
+                     : static_cast<std::int32_t>(
+                           os::geo::distance({points_[i].position.x, points_[i].position.y},
+                                             {points_[i + 1].position.x, points_[i + 1].position.y}));
             points_[i].distance = last ? 0 : points_[i + 1].distance + points_[i].value32;
         }
         // The target itself is the route's point between the legs.
@@ -1195,7 +1195,9 @@ public:
         if (at >= points_.size()) return {};
         return RouteIteratorHolder(new RoutePointVectorIterator(points_, at));
     }
-    RouteIteratorHolder createShapeIterator(std::int32_t offset) override { return createPointIterator(offset); }
+    RouteIteratorHolder createShapeIterator(std::int32_t offset) override {
+        return createPointIterator(offset);
+    }
     RouteIteratorHolder createMarkIterator(std::int32_t) override { return {}; }
     RouteIteratorHolder createElementIterator(std::int32_t) override { return {}; }
     RouteIteratorHolder createContinuationIterator(bool) override { return {}; }
@@ -1264,8 +1266,9 @@ protected:
         CompositeRoute route;
         for (std::vector<Spot>& spots : legs) {
             const Spot end = spots.back();
-            ASSERT_TRUE(route.appendLeg(std::make_unique<TrackLeg>(std::move(spots), costed),
-                                        app::RoutePlanPoint(testing::FakeRoadNetwork::unitsAt(end.east, end.north))));
+            ASSERT_TRUE(
+                route.appendLeg(std::make_unique<TrackLeg>(std::move(spots), costed),
+                                app::RoutePlanPoint(testing::FakeRoadNetwork::unitsAt(end.east, end.north))));
         }
         route.refreshTargetDistances();
         app::RoutePlanPoint from(start);
@@ -1286,7 +1289,8 @@ protected:
         clock.pass(1);
         const app::GpsFix fix =
             testing::fixAt(testing::FakeRoadNetwork::unitsAt(east, north), seconds_, 36.0f, heading, 5.0f);
-        if (RoadMatcher* matcher = dynamic_cast<RoadMatcher*>(application.positionTracker())) matcher->onFix(fix);
+        if (RoadMatcher* matcher = dynamic_cast<RoadMatcher*>(application.positionTracker()))
+            matcher->onFix(fix);
         manager->onFix(fix);
     }
 
@@ -1462,11 +1466,8 @@ TEST_F(RouteFollowingTest, TheDetourKeepsTheTailUnlessTheRouteIsLeftOftenFarFrom
         std::size_t left;
     };
     const Case cases[] = {
-        {{100, 10}, far, true, 2},
-        {{170, 100, 0}, far, false, 3},
-        {{170, 100, 0}, near, true, 3},
-        {{200, 100, 0}, far, true, 2},
-        {{181, 179, 100, 0}, far, false, 3},
+        {{100, 10}, far, true, 2},     {{170, 100, 0}, far, false, 3},      {{170, 100, 0}, near, true, 3},
+        {{200, 100, 0}, far, true, 2}, {{181, 179, 100, 0}, far, false, 3},
     };
     for (const Case& c : cases) {
         std::vector<os::DateTime>& times = manager->offRouteTimes();
@@ -1505,6 +1506,33 @@ TEST_F(RouteFollowingTest, TheUserJamTakesTheRoutesElementsOfTheNextMetres) {
     EXPECT_EQ(manager->userJamSlot(1), (std::vector<std::int32_t>{5}));
     manager->clearUserJams();
     EXPECT_TRUE(manager->userJamSlot(0).empty());
+}
+
+// The via point is announced once inside 250 m and beyond the distance the
+// sound needs; passing it re-arms the sound for the next one, which is not
+// announced with the distance left over from the one passed.
+TEST_F(RouteFollowingTest, TheViaPointSoundComesOnceForEachViaPoint) {
+    settings::Settings::instance().RoutingStyle.set(1);
+    install({{{0, -1, 0, 0}, {0, -1, 0, 100}, {0, -1, 0, 400}},
+             {{0, -1, 0, 400}, {0, -1, 0, 800}},
+             {{0, -1, 0, 800}, {0, -1, 0, 1200}}});
+    // 6.5 s of sound and margin at 10 m/s: 65 m.
+    positions.speedKmh = 36.0f;
+    struct Step {
+        double north;
+        bool heard;
+    };
+    const Step steps[] = {{20, false},  {110, false}, {200, false}, {250, true}, {280, false}, {320, false},
+                          {420, false}, {500, false}, {620, false}, {650, true}, {700, false}, {760, false}};
+    for (const Step& step : steps) {
+        sounds.played.clear();
+        fixAt(0, step.north);
+        EXPECT_EQ(sounds.played,
+                  step.heard ? std::vector<std::string>{"RouteViaPoint"} : std::vector<std::string>{})
+            << step.north << " " << manager->nextTargetDistance();
+    }
+    // The second via point lies behind, 40 m back.
+    EXPECT_EQ(manager->getTargetCount(), 1u);
 }
 
 }  // namespace
