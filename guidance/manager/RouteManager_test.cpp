@@ -1535,5 +1535,40 @@ TEST_F(RouteFollowingTest, TheViaPointSoundComesOnceForEachViaPoint) {
     EXPECT_EQ(manager->getTargetCount(), 1u);
 }
 
+// Losing the roads keeps the last road position as the start of the next
+// calculation, until the sources stop.
+TEST_F(RouteFollowingTest, TheLastRoadPositionIsTheStartUntilTheSourcesStop) {
+    testing::FakeRoadNetwork network;
+    network.addRoad(network.addNode(0, 0), network.addNode(400, 0));
+    const auto road = static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(0));
+    matchOn(network);
+    install({{{kOnGraph, road, 0, 0}, {kOnGraph, road, 400, 0}, {kOnGraph, -1, 2000, 0}}}, true);
+    fixAt(100, 2, 90.0f);
+    const RoadCandidate* candidate = manager->findRouteCandidate(true);
+    ASSERT_NE(candidate, nullptr);
+    const os::Point matched = candidate->projected;
+    // Far from every road.
+    fixAt(1500, 600, 90.0f);
+    ASSERT_EQ(manager->findRouteCandidate(true), nullptr);
+    EXPECT_EQ(manager->getState(), RouteManager::kNotFollowing);
+    app::RoutePlanPoint pending;
+    ASSERT_TRUE(manager->getPendingPoint(pending));
+    EXPECT_EQ(pending.position(), matched);
+
+    manager->onGpsStopped(false);
+    fixAt(1500, 610, 90.0f);
+    ASSERT_TRUE(manager->getPendingPoint(pending));
+    EXPECT_EQ(pending.position(), matched);
+
+    manager->onGpsStopped(true);
+    fixAt(1500, 620, 90.0f);
+    ASSERT_TRUE(manager->getPendingPoint(pending));
+    RouteIteratorHolder points;
+    manager->getRouteIterator3(points, 0);
+    ASSERT_TRUE(points.isValid());
+    EXPECT_EQ(pending.position(),
+              (os::Point{points->currentConst().position.x, points->currentConst().position.y}));
+}
+
 }  // namespace
 }  // namespace guidance
