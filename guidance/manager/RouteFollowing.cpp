@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "app/core/Application.h"
+#include "app/map/CurrentMapModule.h"
+#include "app/map/MapAccess.h"
 #include "app/map/MapWindow.h"
 #include "app/modules/TrafficSourceSet.h"
 #include "base/log/LocalClock.h"
@@ -17,7 +19,6 @@
 #include "guidance/calc/RouteRequest.h"
 #include "guidance/manager/RouteManager.h"
 #include "guidance/matching/RoadMatcher.h"
-#include "map/formats/Map.h"
 #include "settings/Settings.h"
 
 namespace guidance {
@@ -465,8 +466,9 @@ bool RouteManager::userJam(std::uint32_t metres) {
     if (settings::Settings::instance().RoutingOptimization.get() == 1) return false;
     app::UserJamSource* module = userJamModule(application_);
     if (module == nullptr) return false;
-    map::Map* atlas = map::Map::currentMap();
-    if (atlas == nullptr || (atlas->getRoutingGraphFlags() & kUserJamCapability) == 0) return false;
+    app::OpenedMap* atlas = app::currentMap();
+    if (atlas == nullptr || (atlas->routingCapabilities(app::RouteOptions()) & kUserJamCapability) == 0)
+        return false;
     for (const std::vector<std::int32_t>& slot : userJams_)
         for (std::int32_t id : slot) module->setJamValue(id, 0);
     collectUserJam(metres);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "app/core/Application.h"
 #include "app/fixdispatch/GpsController.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/modules/TrafficSourceSet.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
@@ -1568,6 +1570,83 @@ TEST_F(RouteFollowingTest, TheLastRoadPositionIsTheStartUntilTheSourcesStop) {
     ASSERT_TRUE(points.isValid());
     EXPECT_EQ(pending.position(),
               (os::Point{points->currentConst().position.x, points->currentConst().position.y}));
+}
+
+// The user-jam values the traffic part's store receives, by map.
+class RecordingJamTable final : public app::JamTable {
+public:
+    void setValue(std::uint32_t localId, std::uint8_t value) override { values[localId] = value; }
+    void markChanged() override {}
+    std::map<std::uint32_t, std::uint8_t> values;
+};
+
+class RecordingJamStore final : public app::JamStore {
+public:
+    std::int32_t query(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return -1; }
+    bool hasData() override { return true; }
+    void refresh() override { ++refreshes; }
+    void setReference(const os::Point&) override {}
+    void setMap(app::OpenedMap*) override {}
+    void reload() override {}
+    app::JamTable& table(std::int32_t mapNumber) override { return tables[mapNumber]; }
+    std::map<std::int32_t, RecordingJamTable> tables;
+    int refreshes = 0;
+};
+
+class JamStoreServices final : public app::TrafficServices {
+public:
+    std::unique_ptr<app::TrafficSource> createJamsClient(const os::Path&) override { return nullptr; }
+    std::unique_ptr<app::TrafficSource> createTmcSource(app::Module&) override { return nullptr; }
+    std::shared_ptr<app::JamStore> openJamStore(const os::String&, std::int32_t, std::int32_t) override {
+        return store;
+    }
+    bool gpsOn() override { return false; }
+    bool lastKnownPosition(os::Point&) override { return false; }
+    os::Point mapAnchorPosition() override { return {0, 0}; }
+    std::shared_ptr<RecordingJamStore> store = std::make_shared<RecordingJamStore>();
+};
+
+// With the traffic part's user jams, leaving the route closes its next
+// 100 m and only those; the ring's older jams stay until cleared.
+TEST_F(RouteFollowingTest, LeavingTheRouteClosesItsNext100mForTheUserJams) {
+    JamStoreServices services;
+    app::TrafficServices::install(&services);
+    application.modules().enter(std::make_unique<app::TrafficSourceSet>(maps, nullptr));
+    // The set listens to the map module, which goes before the application.
+    struct Uninstall {
+        app::Application& application;
+        ~Uninstall() {
+            application.modules().destroy<app::TrafficSourceSet>();
+            app::TrafficServices::install(nullptr);
+        }
+    } uninstall{application};
+    testing::FakeRoadNetwork network;
+    network.addRoad(network.addNode(-500, 0), network.addNode(500, 0));
+    matchOn(network);
+    install({{{kOnGraph, 7, 0, 0},
+              {kOnGraph, 7, 0, 60},
+              {kOnGraph, 8, 0, 90},
+              {kOnGraph, 9, 0, 300},
+              {kOnGraph, 9, 0, 1000}}},
+            true);
+    script(BuildStep::NoRoute);
+    fixAt(100, 0, 90.0f);
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"RouteOut"});
+    const std::map<std::uint32_t, std::uint8_t> closed{{7, 4}, {8, 4}};
+    EXPECT_EQ(services.store->tables[0].values, closed);
+    EXPECT_GE(services.store->refreshes, 1);
+
+    // The atlas cannot weigh user jams: nothing more is marked.
+    opener.mask = 0;
+    EXPECT_FALSE(manager->userJam(1000));
+    EXPECT_EQ(services.store->tables[0].values, closed);
+    opener.mask = 0xFFFFFFFF;
+    EXPECT_TRUE(manager->userJam(1000));
+    EXPECT_EQ(services.store->tables[0].values[9], 4);
+
+    manager->clearUserJams();
+    for (const auto& [id, value] : services.store->tables[0].values) EXPECT_EQ(value, 0) << id;
 }
 
 }  // namespace
