@@ -87,6 +87,11 @@ public:
     RouteCalcClient& client() const { return client_; }
     // Milliseconds the last build took.
     std::int32_t lastBuildMs() const { return lastBuildMs_.load(std::memory_order_relaxed); }
+    // A request is being built or waits for the worker.
+    bool busy() const {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        return current_ != nullptr || !jobs_.empty();
+    }
 
 private:
     friend class RouteCalcService;

@@ -9,6 +9,7 @@
 #include "app/fixdispatch/GpsController.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapWindow.h"
+#include "app/modules/TrafficSourceSet.h"
 #include "base/log/Log.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
@@ -403,8 +404,6 @@ void RouteManager::notifyRouteCleared(bool dropped) {
     dispatcher_.dispatch(event);
 }
 
-void RouteManager::onFix(const app::GpsFix&) {}
-
 // --- Pending point -------------------------------------------------------------------------------
 
 void RouteManager::storePendingPoint(const app::RoutePlanPoint& point, bool active) {
@@ -636,9 +635,10 @@ void RouteManager::updateDistances(const os::Point& position, std::int32_t mode)
     }
 }
 
-// The user-jam module of the traffic modules is not part of the program
-// yet; the ring of the last five user jams is ours to empty.
 void RouteManager::clearUserJams() {
+    if (app::UserJamSource* module = userJamModule(application_))
+        for (const std::vector<std::int32_t>& ring : userJams_)
+            for (std::int32_t id : ring) module->setJamValue(id, 0);
     for (std::vector<std::int32_t>& ring : userJams_) ring.clear();
 }
 

@@ -35,10 +35,12 @@ namespace app {
 class Application;
 class CurrentMapModule;
 class JamSource;
+class UserJamSource;
 struct MapClosingEvent;
 }  // namespace app
 namespace os {
 class EventConnections;
+class LocalClock;
 class Functor;
 class MainThreadQueue;
 }  // namespace os
@@ -54,6 +56,9 @@ namespace guidance {
 class RouteRequest;
 struct RoadCandidate;
 class RoadMatcher;
+
+// The traffic modules' user-jam source; null while there is none.
+app::UserJamSource* userJamModule(app::Application& application);
 
 // Sent through the manager's dispatcher; they carry no data.
 struct RouteChangedEvent : os::TypedEvent<RouteChangedEvent> {};
@@ -166,10 +171,46 @@ public:
     // setJamsUsage (use, show, useChanged).
     void setJamsOptions(bool show, bool use, bool useChanged) override;
 
-    // --- Fixes ------------------------------------------------------------------------------
-    // Following the route with each fix comes with the route following;
-    // until then a fix changes nothing here.
+    // --- Fixes and following ------------------------------------------------------------------
+    // Every fix that carries anything is followed on the route (after the
+    // road matcher has placed it); a failure inside is dropped with the fix.
     void onFix(const app::GpsFix& fix) override;
+    // The sources stopped: value 1 of onGpsStatus.
+    void onGpsStopped(bool stopped) override;
+    // Value 1 (the position is gone): the last road point and the lanes are
+    // forgotten.
+    void onGpsStatus(std::int32_t kind, std::int32_t value);
+    void followRoute(const app::GpsFix& fix);
+    // Passes n points of the route.
+    void advance(std::uint32_t n);
+    // The position on the route from the road candidates: the points passed
+    // and the state.  False when they cannot tell.
+    bool locateOnRoute(std::int32_t& passed, std::int32_t& state,
+                       const std::vector<RoadCandidate>& candidates);
+    // The points a position off the road graph has passed: n, when true.
+    bool straightProgress(const os::Point& position, std::uint32_t& n);
+    // The bearings from which point k counts as not yet passed, clockwise
+    // from first to second, in degrees.
+    void passedSector(std::int32_t k, float& first, float& second);
+    // A calculation from the position to the next target, preferring the
+    // route's tail unless the vehicle keeps leaving the route far from where
+    // it was planned.
+    void detour(std::unique_ptr<os::Functor> completion, bool newRoute);
+    // Forgets the times of leaving the route older than the window and
+    // answers whether a detour from start keeps to the route's tail.
+    bool keepsRouteTail(const os::Point& start);
+    // Local times of leaving the route, oldest first.
+    std::vector<os::DateTime>& offRouteTimes() { return offRouteTimes_; }
+    // Marks the next metres of the route as jammed for the user-jam module;
+    // false when the module or the atlas cannot take it.
+    bool userJam(std::uint32_t metres);
+    // Fills the next ring slot with the elements of the route's next metres.
+    void collectUserJam(std::uint32_t metres);
+    const std::vector<std::int32_t>& userJamSlot(std::int32_t slot) const { return userJams_[slot]; }
+    std::int32_t userJamIndex() const { return userJamIndex_; }
+    // Where the follower reads the time; null is the system clock.  The
+    // clock must outlive its installation.
+    void setClock(os::LocalClock* clock) { clock_ = clock; }
 
     // --- Queries of route management -------------------------------------------------------
     using app::RouteManager::getRouteIterator2;
@@ -319,6 +360,7 @@ private:
     bool hasMarks();
     void playRouteSound(std::int32_t sound);
     void redraw();
+    os::DateTime now(bool utc) const;
 
     void notifyRouteChanged();
     void notifyRouteCleared(bool dropped);
@@ -359,6 +401,7 @@ private:
     os::Point plannerStart_{0, 0};
     os::EventDispatcher dispatcher_;
     bool settingsRegistered_ = false;
+    os::LocalClock* clock_ = nullptr;
 };
 
 }  // namespace guidance

@@ -390,7 +390,7 @@ void RouteManager::onRouteCalculated(std::unique_ptr<RouteRequest> request) {
     }
     redraw();
     state_ = kNotFollowing;
-    lastChangeTime_ = os::DateTime(true);
+    lastChangeTime_ = now(true);
 }
 
 // --- Other changes of the route ------------------------------------------------------------------------
@@ -512,7 +512,7 @@ void RouteManager::setRouteFromDescription(const app::RouteDescription& descript
                 notifyRouteChanged();
                 saveRoute();
                 if (std::unique_ptr<os::Functor> completion = defaultCompletion()) completion->invoke(0, 0);
-                lastChangeTime_ = os::DateTime(true);
+                lastChangeTime_ = now(true);
             }
         }
     } else {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,10 +14,12 @@
 #include "app/core/Application.h"
 #include "app/fixdispatch/GpsController.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/modules/TrafficSourceSet.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
 #include "app/testing/QuietMapWindow.h"
+#include "base/log/LocalClock.h"
 #include "base/memory/IteratorValid.h"
 #include "base/memory/Memory.h"
 #include "base/settingsfile/SettingChangeNotifier.h"
@@ -129,6 +132,7 @@ public:
     // The status entries of the calculations and their "Route cannot be
     // built." messages, whose records are the receiver's.
     void handleCommand(std::int32_t id, std::intptr_t parameter) override {
+        messages.push_back(id);
         if (runStatusCommand(id, parameter)) return;
         if (id == RouteCalcService::kLegErrorMessage) {
             std::unique_ptr<os::ErrorMessageReport> report(
@@ -141,6 +145,7 @@ public:
 
     ManagerPositions* positions = nullptr;
     int legErrors = 0;
+    std::vector<std::int32_t> messages;
     ManagerSounds* sounds = nullptr;
 };
 
@@ -1146,6 +1151,502 @@ TEST_F(RouteManagerTest, TheNextRoadElementComesFromTheRouteAndTheOpenAtlas) {
     map::Map::setCurrentMap(nullptr);
     EXPECT_EQ(manager->nextRoadElement(11, data), -1) << "no atlas open";
     map::Map::setCurrentMap(previous);
+}
+
+// --- Following the route ---------------------------------------------------------------------------
+
+// A leg whose points the test lays out: flags, element, position in metres
+// around the road network's origin, metres to the next point.  Passing
+// drops points from the front; each point's distance is the rest of the leg.
+class TrackLeg final : public Route {
+public:
+    struct Spot {
+        std::uint32_t flags;
+        std::int32_t element;
+        double east;
+        double north;
+    };
+
+    TrackLeg(std::vector<Spot> spots, bool costed) : costed_(costed) {
+        for (std::size_t i = 0; i < spots.size(); ++i) {
+            RoutePoint point;
+            point.setFlags(spots[i].flags);
+            point.elementId = spots[i].element;
+            const os::Point at = testing::FakeRoadNetwork::unitsAt(spots[i].east, spots[i].north);
+            point.position = os::Point3{at.x, at.y, 0};
+            points_.pushBack(point);
+        }
+        // The leg ends where its target lies: the last spot.
+        for (std::uint32_t i = points_.size(); i-- > 0;) {
+            const bool last = i + 1 == points_.size();
+            points_[i].value32 =
+                last ? 0
+                     : static_cast<std::int32_t>(
+                           os::geo::distance({points_[i].position.x, points_[i].position.y},
+                                             {points_[i + 1].position.x, points_[i + 1].position.y}));
+            points_[i].distance = last ? 0 : points_[i + 1].distance + points_[i].value32;
+        }
+        // The target itself is the route's point between the legs.
+        points_.popBack();
+    }
+
+    RouteIteratorHolder createManeuverIterator(const render::MapViewport&) override { return {}; }
+    RouteIteratorHolder createTurnIterator(std::int32_t) override { return {}; }
+    RouteIteratorHolder createPointIterator(std::int32_t offset) override {
+        const std::uint32_t at = first_ + static_cast<std::uint32_t>(std::max(offset, 0));
+        if (at >= points_.size()) return {};
+        return RouteIteratorHolder(new RoutePointVectorIterator(points_, at));
+    }
+    RouteIteratorHolder createShapeIterator(std::int32_t offset) override {
+        return createPointIterator(offset);
+    }
+    RouteIteratorHolder createMarkIterator(std::int32_t) override { return {}; }
+    RouteIteratorHolder createElementIterator(std::int32_t) override { return {}; }
+    RouteIteratorHolder createContinuationIterator(bool) override { return {}; }
+    const os::Rect& bounds() override { return bounds_; }
+    std::int32_t length() override {
+        if (first_ >= points_.size()) return 0;
+        return points_[first_].distance;
+    }
+    std::int32_t pathCost() override { return costed_ ? length() : 0; }
+    TravelTime travelTime(app::JamSource*, float) override { return {length() / 10, 0}; }
+    std::int32_t jamTime(app::JamSource*) override { return pathCost(); }
+    bool hasPathCost() const override { return costed_; }
+    bool coversElement(std::int32_t element) override {
+        for (std::uint32_t i = first_; i < points_.size(); ++i)
+            if (points_[i].elementId == element) return true;
+        return false;
+    }
+    bool atEnd() const override { return first_ >= points_.size(); }
+    bool hasPassedPoints() const override { return first_ > 0; }
+    std::int32_t remainingPart(const render::MapViewport&, os::Point&, os::Point&,
+                               os::Vector<render::PolylineHandle>&, std::int32_t&, app::JamSource*) override {
+        return 0;
+    }
+    std::int32_t passedPart(const render::MapViewport&, os::Point&, os::Point&,
+                            os::Vector<render::PolylineHandle>&) override {
+        return 0;
+    }
+    bool advance(std::uint32_t n, std::uint32_t& passed, RoutePoint* out) override {
+        passed = std::min<std::uint32_t>(n, points_.size() - first_);
+        first_ += passed;
+        if (passed > 0 && out != nullptr) *out = points_[first_ - 1];
+        return first_ < points_.size();
+    }
+    std::unique_ptr<Route> clone() const override { return std::make_unique<TrackLeg>(*this); }
+
+private:
+    os::Vector<RoutePoint> points_;
+    std::uint32_t first_ = 0;
+    bool costed_;
+    os::Rect bounds_;
+};
+
+// A wall clock the test moves; the manager reads it for UTC and local time.
+class FollowClock final : public os::LocalClock {
+public:
+    os::DateTime now() override { return time; }
+    void pass(std::int32_t seconds) { time = time.addSeconds(seconds); }
+    // An hour after the real time the manager was built at.
+    os::DateTime time = os::DateTime(true).addSeconds(3600);
+};
+
+class RouteFollowingTest : public RouteManagerTest {
+protected:
+    using Spot = TrackLeg::Spot;
+    static constexpr std::uint32_t kOnGraph = RoutePoint::kBuilt;
+
+    RouteFollowingTest() { manager->setClock(&clock); }
+    ~RouteFollowingTest() override {
+        manager->setClock(nullptr);
+        application.installTracker(nullptr);
+    }
+
+    // Installs legs ending at their last spots, planned from start.
+    void install(std::vector<std::vector<Spot>> legs, bool costed = false,
+                 os::Point start = testing::FakeRoadNetwork::unitsAt(0, 0)) {
+        CompositeRoute route;
+        for (std::vector<Spot>& spots : legs) {
+            const Spot end = spots.back();
+            ASSERT_TRUE(
+                route.appendLeg(std::make_unique<TrackLeg>(std::move(spots), costed),
+                                app::RoutePlanPoint(testing::FakeRoadNetwork::unitsAt(end.east, end.north))));
+        }
+        route.refreshTargetDistances();
+        app::RoutePlanPoint from(start);
+        manager->installPlannedRouteFrom(route, app::RouteOptions::fromSettings(), 0, from);
+        pump();
+        log.take();
+        sounds.played.clear();
+        application.messages.clear();
+    }
+    // A road matcher over the network, which fixes reach before the manager.
+    void matchOn(testing::FakeRoadNetwork& network) {
+        application.installTracker(
+            std::make_unique<RoadMatcher>([&network]() -> RoadQueries* { return &network; }));
+    }
+    // A fix at metres (east, north) heading north, one second after the last.
+    void fixAt(double east, double north, float heading = 0.0f) {
+        seconds_ += 1.0;
+        clock.pass(1);
+        const app::GpsFix fix =
+            testing::fixAt(testing::FakeRoadNetwork::unitsAt(east, north), seconds_, 36.0f, heading, 5.0f);
+        if (RoadMatcher* matcher = dynamic_cast<RoadMatcher*>(application.positionTracker()))
+            matcher->onFix(fix);
+        manager->onFix(fix);
+    }
+
+    FollowClock clock;
+    double seconds_ = 0.0;
+};
+
+TEST_F(RouteFollowingTest, AFixWithoutAPositionStopsFollowingAndAnEmptyOneIsIgnored) {
+    install({{{0, -1, 0, 0}, {0, -1, 0, 500}, {0, -1, 0, 1000}}});
+    ASSERT_EQ(manager->getState(), RouteManager::kOnRoute);
+    app::GpsFix empty;
+    manager->onFix(empty);
+    EXPECT_EQ(manager->getState(), RouteManager::kOnRoute);
+
+    app::GpsFix timeOnly;
+    timeOnly.flags = app::GpsFix::FIX_TIME;
+    manager->onFix(timeOnly);
+    EXPECT_EQ(manager->getState(), RouteManager::kNotFollowing);
+    EXPECT_TRUE(log.take().empty());
+    EXPECT_TRUE(sounds.played.empty());
+
+    // Without road matching and straight routes a position is not followed
+    // either: the route's first point becomes the start of the next
+    // calculation.
+    fixAt(0, 100);
+    EXPECT_EQ(manager->getState(), RouteManager::kNotFollowing);
+    app::RoutePlanPoint pending;
+    ASSERT_TRUE(manager->getPendingPoint(pending));
+    EXPECT_EQ(pending.position(), testing::FakeRoadNetwork::unitsAt(0, 0));
+}
+
+// Points off the road graph are passed once the position lies beyond the
+// sector they face; the destination within 100 m is reached.
+TEST_F(RouteFollowingTest, AStraightRouteIsPassedSectorBySectorToItsDestination) {
+    settings::Settings::instance().RoutingStyle.set(1);
+    install({{{0, -1, 0, 0}, {0, -1, 0, 200}, {0, -1, 0, 400}, {0, -1, 0, 600}}});
+    manager->storePendingPoint(app::RoutePlanPoint(testing::FakeRoadNetwork::unitsAt(0, 0)), true);
+
+    // Starting from the pending point passes the route's start.
+    fixAt(0, 10);
+    EXPECT_EQ(log.take(), std::vector<std::string>{"advanced 1 0"});
+    EXPECT_EQ(manager->getState(), RouteManager::kOnRoute);
+
+    struct Step {
+        double north;
+        std::vector<std::string> heard;
+    };
+    const Step steps[] = {
+        {150, {}},                // short of the point at 200 m
+        {250, {"advanced 1 0"}},  // beyond it
+        {300, {}},                // short of the point at 400 m
+        {440, {"advanced 1 0"}},  // beyond it, 160 m from the destination
+    };
+    for (const Step& step : steps) {
+        fixAt(0, step.north);
+        EXPECT_EQ(log.take(), step.heard) << step.north;
+        EXPECT_EQ(manager->getState(), RouteManager::kOnRoute) << step.north;
+    }
+    EXPECT_TRUE(sounds.played.empty());
+    EXPECT_TRUE(application.messages.empty());
+
+    // 60 m from the destination: arrived.
+    fixAt(0, 540);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"advanced 1 1", "arrived", "event"}));
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"RouteEnd"});
+    EXPECT_FALSE(manager->hasRoute());
+    EXPECT_EQ(manager->getState(), RouteManager::kArrived);
+    EXPECT_EQ(application.messages, std::vector<std::int32_t>{26});
+}
+
+TEST_F(RouteFollowingTest, AStraightRouteAbove360KmhPassesItsStartAtOnce) {
+    settings::Settings::instance().RoutingStyle.set(1);
+    install({{{0, -1, 0, 0}, {0, -1, 0, 2000}, {0, -1, 0, 4000}}});
+    manager->clearPendingPoint();
+    positions.speedKmh = 350.0f;
+    fixAt(0, -300);
+    EXPECT_TRUE(log.take().empty());
+    positions.speedKmh = 400.0f;
+    fixAt(0, -200);
+    EXPECT_EQ(log.take(), std::vector<std::string>{"advanced 1 0"});
+}
+
+// The candidate on the route's element passes the points behind it; once
+// only the via point is left of its leg, a costed route passes it too.
+TEST_F(RouteFollowingTest, ARoadCandidateOnTheRoutePassesItsPointsAndThenTheViaPoint) {
+    testing::FakeRoadNetwork network;
+    network.addRoad(network.addNode(0, 0), network.addNode(400, 0));
+    network.addRoad(network.addNode(400, 0), network.addNode(1000, 0));
+    const auto first = static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(0));
+    const auto second = static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(1));
+    matchOn(network);
+    install({{{kOnGraph, first, 0, 0}, {kOnGraph, second, 400, 0}, {kOnGraph, second, 1000, 0}},
+             {{kOnGraph, -1, 1000, 0}, {kOnGraph, -1, 1500, 0}}},
+            true);
+    for (double east = 20; east <= 100; east += 10) fixAt(east, 2, 90.0f);
+    EXPECT_EQ(log.take(), std::vector<std::string>{"advanced 1 0"});
+    EXPECT_EQ(manager->getState(), RouteManager::kOnRoute);
+    EXPECT_NEAR(manager->remainingDistance(), 1400u, 5u);
+
+    for (double east = 420; east <= 500; east += 10) fixAt(east, 2, 90.0f);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"advanced 1 0", "advanced 1 1"}));
+    EXPECT_EQ(manager->getTargetCount(), 1u);
+    EXPECT_EQ(manager->getState(), RouteManager::kOnRoute);
+}
+
+// A target less than 20 m beyond the matched position goes with the
+// points before it.
+TEST_F(RouteFollowingTest, AMatchPassesTheLastPointBeforeATargetWithin20m) {
+    testing::FakeRoadNetwork network;
+    network.addRoad(network.addNode(0, 0), network.addNode(400, 0));
+    const auto road = static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(0));
+    const struct {
+        double east;
+        const char* heard;
+    } cases[] = {{300, "advanced 1 0"}, {385, "advanced 2 0"}};
+    for (const auto& c : cases) {
+        matchOn(network);
+        install({{{kOnGraph, road, 0, 0}, {kOnGraph, road, 390, 0}, {kOnGraph, road, 400, 0}},
+                 {{kOnGraph, -1, 400, 0}, {kOnGraph, -1, 900, 0}}},
+                true);
+        fixAt(c.east, 2, 90.0f);
+        EXPECT_EQ(log.take(), std::vector<std::string>{c.heard}) << c.east;
+    }
+}
+
+TEST_F(RouteFollowingTest, LeavingTheRouteSoundsOnceAndAsksForDetoursNotTooSoonAfterAChange) {
+    testing::FakeRoadNetwork network;
+    // The route runs north; the vehicle drives east on another road.
+    network.addRoad(network.addNode(-500, 0), network.addNode(500, 0));
+    matchOn(network);
+    install({{{kOnGraph, 7, 0, 0}, {kOnGraph, 8, 0, 500}, {kOnGraph, 8, 0, 1000}}}, true);
+    const std::size_t before = builds();
+    // The detours find nothing: the route stays.
+    script(BuildStep::NoRoute);
+    script(BuildStep::NoRoute);
+
+    fixAt(100, 0, 90.0f);
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"RouteOut"});
+    EXPECT_EQ(manager->getState(), RouteManager::kRecalculating);
+    EXPECT_EQ(manager->offRouteTimes().size(), 1u);
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(builds(), before + 1);
+    ASSERT_TRUE(manager->hasRoute());
+    sounds.played.clear();
+
+    // The detour just came back: off the route for 4 s more, nothing.
+    for (int i = 0; i < 4; ++i) fixAt(110 + 10 * i, 0, 90.0f);
+    EXPECT_EQ(manager->getState(), RouteManager::kOffRoute);
+    EXPECT_EQ(manager->offRouteTimes().size(), 1u);
+    // Five seconds after the change the next detour goes, without the sound:
+    // the vehicle was not on the route.
+    fixAt(150, 0, 90.0f);
+    EXPECT_EQ(manager->getState(), RouteManager::kRecalculating);
+    EXPECT_EQ(manager->offRouteTimes().size(), 2u);
+    // While it is calculated a further fix off the route asks nothing.
+    fixAt(160, 0, 90.0f);
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(builds(), before + 2);
+    EXPECT_EQ(manager->offRouteTimes().size(), 2u);
+    EXPECT_TRUE(sounds.played.empty());
+}
+
+// The route's tail is kept unless the vehicle left the route three times
+// within 180 s while at least 800 m from where the route was planned.
+TEST_F(RouteFollowingTest, TheDetourKeepsTheTailUnlessTheRouteIsLeftOftenFarFromItsStart) {
+    install({{{0, -1, 0, 0}, {0, -1, 0, 5000}}});
+    const os::Point far = testing::FakeRoadNetwork::unitsAt(900, 0);
+    const os::Point near = testing::FakeRoadNetwork::unitsAt(700, 0);
+    struct Case {
+        std::vector<std::int32_t> secondsAgo;
+        os::Point start;
+        bool keeps;
+        std::size_t left;
+    };
+    const Case cases[] = {
+        {{100, 10}, far, true, 2},     {{170, 100, 0}, far, false, 3},      {{170, 100, 0}, near, true, 3},
+        {{200, 100, 0}, far, true, 2}, {{181, 179, 100, 0}, far, false, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<os::DateTime>& times = manager->offRouteTimes();
+        times.clear();
+        for (std::int32_t ago : c.secondsAgo) {
+            os::DateTime t = clock.time.addSeconds(-ago);
+            t.utc = false;
+            times.push_back(t);
+        }
+        EXPECT_EQ(manager->keepsRouteTail(c.start), c.keeps) << c.secondsAgo.size() << " " << c.secondsAgo[0];
+        EXPECT_EQ(times.size(), c.left) << c.secondsAgo[0];
+    }
+}
+
+// The next 100 m of the route, element by element, not the road the
+// vehicle is on; the ring keeps the last five.
+TEST_F(RouteFollowingTest, TheUserJamTakesTheRoutesElementsOfTheNextMetres) {
+    install({{{kOnGraph, 5, 0, 0},
+              {kOnGraph, 5, 0, 40},
+              {kOnGraph, 6, 0, 80},
+              {0, -1, 0, 90},
+              {kOnGraph, 7, 0, 110},
+              {kOnGraph, 8, 0, 200}}});
+    // Without a user-jam module nothing is marked.
+    EXPECT_FALSE(manager->userJam(100));
+    EXPECT_EQ(manager->userJamIndex(), 0);
+
+    manager->collectUserJam(100);
+    EXPECT_EQ(manager->userJamSlot(0), (std::vector<std::int32_t>{5, 6}));
+    manager->collectUserJam(30);
+    EXPECT_EQ(manager->userJamSlot(1), (std::vector<std::int32_t>{5}));
+    for (int i = 0; i < 3; ++i) manager->collectUserJam(0);
+    EXPECT_EQ(manager->userJamIndex(), 0);
+    manager->collectUserJam(120);
+    EXPECT_EQ(manager->userJamSlot(0), (std::vector<std::int32_t>{5, 6, 7}));
+    EXPECT_EQ(manager->userJamSlot(1), (std::vector<std::int32_t>{5}));
+    manager->clearUserJams();
+    EXPECT_TRUE(manager->userJamSlot(0).empty());
+}
+
+// The via point is announced once inside 250 m and beyond the distance the
+// sound needs; passing it re-arms the sound for the next one, which is not
+// announced with the distance left over from the one passed.
+TEST_F(RouteFollowingTest, TheViaPointSoundComesOnceForEachViaPoint) {
+    settings::Settings::instance().RoutingStyle.set(1);
+    install({{{0, -1, 0, 0}, {0, -1, 0, 100}, {0, -1, 0, 400}},
+             {{0, -1, 0, 400}, {0, -1, 0, 800}},
+             {{0, -1, 0, 800}, {0, -1, 0, 1200}}});
+    // 6.5 s of sound and margin at 10 m/s: 65 m.
+    positions.speedKmh = 36.0f;
+    struct Step {
+        double north;
+        bool heard;
+    };
+    const Step steps[] = {{20, false},  {110, false}, {200, false}, {250, true}, {280, false}, {320, false},
+                          {420, false}, {500, false}, {620, false}, {650, true}, {700, false}, {760, false}};
+    for (const Step& step : steps) {
+        sounds.played.clear();
+        fixAt(0, step.north);
+        EXPECT_EQ(sounds.played,
+                  step.heard ? std::vector<std::string>{"RouteViaPoint"} : std::vector<std::string>{})
+            << step.north << " " << manager->nextTargetDistance();
+    }
+    // The second via point lies behind, 40 m back.
+    EXPECT_EQ(manager->getTargetCount(), 1u);
+}
+
+// Losing the roads keeps the last road position as the start of the next
+// calculation, until the sources stop.
+TEST_F(RouteFollowingTest, TheLastRoadPositionIsTheStartUntilTheSourcesStop) {
+    testing::FakeRoadNetwork network;
+    network.addRoad(network.addNode(0, 0), network.addNode(400, 0));
+    const auto road = static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(0));
+    matchOn(network);
+    install({{{kOnGraph, road, 0, 0}, {kOnGraph, road, 400, 0}, {kOnGraph, -1, 2000, 0}}}, true);
+    fixAt(100, 2, 90.0f);
+    const RoadCandidate* candidate = manager->findRouteCandidate(true);
+    ASSERT_NE(candidate, nullptr);
+    const os::Point matched = candidate->projected;
+    // Far from every road.
+    fixAt(1500, 600, 90.0f);
+    ASSERT_EQ(manager->findRouteCandidate(true), nullptr);
+    EXPECT_EQ(manager->getState(), RouteManager::kNotFollowing);
+    app::RoutePlanPoint pending;
+    ASSERT_TRUE(manager->getPendingPoint(pending));
+    EXPECT_EQ(pending.position(), matched);
+
+    manager->onGpsStopped(false);
+    fixAt(1500, 610, 90.0f);
+    ASSERT_TRUE(manager->getPendingPoint(pending));
+    EXPECT_EQ(pending.position(), matched);
+
+    manager->onGpsStopped(true);
+    fixAt(1500, 620, 90.0f);
+    ASSERT_TRUE(manager->getPendingPoint(pending));
+    RouteIteratorHolder points;
+    manager->getRouteIterator3(points, 0);
+    ASSERT_TRUE(points.isValid());
+    EXPECT_EQ(pending.position(),
+              (os::Point{points->currentConst().position.x, points->currentConst().position.y}));
+}
+
+// The user-jam values the traffic part's store receives, by map.
+class RecordingJamTable final : public app::JamTable {
+public:
+    void setValue(std::uint32_t localId, std::uint8_t value) override { values[localId] = value; }
+    void markChanged() override {}
+    std::map<std::uint32_t, std::uint8_t> values;
+};
+
+class RecordingJamStore final : public app::JamStore {
+public:
+    std::int32_t query(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return -1; }
+    bool hasData() override { return true; }
+    void refresh() override { ++refreshes; }
+    void setReference(const os::Point&) override {}
+    void setMap(app::OpenedMap*) override {}
+    void reload() override {}
+    app::JamTable& table(std::int32_t mapNumber) override { return tables[mapNumber]; }
+    std::map<std::int32_t, RecordingJamTable> tables;
+    int refreshes = 0;
+};
+
+class JamStoreServices final : public app::TrafficServices {
+public:
+    std::unique_ptr<app::TrafficSource> createJamsClient(const os::Path&) override { return nullptr; }
+    std::unique_ptr<app::TrafficSource> createTmcSource(app::Module&) override { return nullptr; }
+    std::shared_ptr<app::JamStore> openJamStore(const os::String&, std::int32_t, std::int32_t) override {
+        return store;
+    }
+    bool gpsOn() override { return false; }
+    bool lastKnownPosition(os::Point&) override { return false; }
+    os::Point mapAnchorPosition() override { return {0, 0}; }
+    std::shared_ptr<RecordingJamStore> store = std::make_shared<RecordingJamStore>();
+};
+
+// With the traffic part's user jams, leaving the route closes its next
+// 100 m and only those; the ring's older jams stay until cleared.
+TEST_F(RouteFollowingTest, LeavingTheRouteClosesItsNext100mForTheUserJams) {
+    JamStoreServices services;
+    app::TrafficServices::install(&services);
+    application.modules().enter(std::make_unique<app::TrafficSourceSet>(maps, nullptr));
+    // The set listens to the map module, which goes before the application.
+    struct Uninstall {
+        app::Application& application;
+        ~Uninstall() {
+            application.modules().destroy<app::TrafficSourceSet>();
+            app::TrafficServices::install(nullptr);
+        }
+    } uninstall{application};
+    testing::FakeRoadNetwork network;
+    network.addRoad(network.addNode(-500, 0), network.addNode(500, 0));
+    matchOn(network);
+    install({{{kOnGraph, 7, 0, 0},
+              {kOnGraph, 7, 0, 60},
+              {kOnGraph, 8, 0, 90},
+              {kOnGraph, 9, 0, 300},
+              {kOnGraph, 9, 0, 1000}}},
+            true);
+    script(BuildStep::NoRoute);
+    fixAt(100, 0, 90.0f);
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"RouteOut"});
+    const std::map<std::uint32_t, std::uint8_t> closed{{7, 4}, {8, 4}};
+    EXPECT_EQ(services.store->tables[0].values, closed);
+    EXPECT_GE(services.store->refreshes, 1);
+
+    // The atlas cannot weigh user jams: nothing more is marked.
+    opener.mask = 0;
+    EXPECT_FALSE(manager->userJam(1000));
+    EXPECT_EQ(services.store->tables[0].values, closed);
+    opener.mask = 0xFFFFFFFF;
+    EXPECT_TRUE(manager->userJam(1000));
+    EXPECT_EQ(services.store->tables[0].values[9], 4);
+
+    manager->clearUserJams();
+    for (const auto& [id, value] : services.store->tables[0].values) EXPECT_EQ(value, 0) << id;
 }
 
 }  // namespace
