@@ -25,6 +25,7 @@
 #include "base/threads/Event.h"
 #include "gps/demo/DemoRouteHost.h"
 #include "gps/demo/PlaybackPacer.h"
+#include "gps/testing/ReceiverHarness.h"
 #include "settings/Settings.h"
 
 namespace gps {
@@ -176,30 +177,6 @@ private:
     bool stopped_ = false;
 };
 
-class RdStatusLog final : public os::RawDataLog {
-public:
-    bool write(const os::String& text, std::int32_t) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        lines_.push_back(text);
-        return true;
-    }
-    bool isEnabled(const os::String&, std::int32_t) override { return true; }
-    bool has(const char16_t* text) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        for (const os::String& line : lines_)
-            if (line == os::String(text)) return true;
-        return false;
-    }
-    os::String last() {
-        std::lock_guard<std::mutex> guard(mutex_);
-        return lines_.empty() ? os::String() : lines_.back();
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<os::String> lines_;
-};
-
 class RdListener final : public app::GpsSourceListener {
 public:
     void onStatusText(const os::String& text) override { statuses.push_back(text); }
@@ -262,7 +239,7 @@ protected:
     GpsSourceHub hub{application};
     RdClock clock;
     os::ScopedTickSource clockTicks{clock.ticks};
-    RdStatusLog log;
+    testing::SharedStatusLog log;
     RdListener listener;
     RdHost* host = nullptr;
     std::unique_ptr<DemoRouteSource> source;

@@ -19,6 +19,7 @@
 #include "base/threads/Event.h"
 #include "gps/demo/PlaybackPacer.h"
 #include "gps/demo/TrackReader.h"
+#include "gps/testing/ReceiverHarness.h"
 #include "settings/Settings.h"
 
 namespace gps {
@@ -140,25 +141,6 @@ private:
     bool stopped_ = false;
 };
 
-// The status lines, as the sources write them from their threads.
-class DemoStatusLog final : public os::RawDataLog {
-public:
-    bool write(const os::String& text, std::int32_t) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        lines_.push_back(text);
-        return true;
-    }
-    bool isEnabled(const os::String&, std::int32_t) override { return true; }
-    std::vector<os::String> lines() {
-        std::lock_guard<std::mutex> guard(mutex_);
-        return lines_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<os::String> lines_;
-};
-
 class DemoRecordingListener final : public app::GpsSourceListener {
 public:
     void onStatusText(const os::String& text) override { statuses.push_back(text); }
@@ -204,7 +186,7 @@ protected:
     GpsSourceHub hub{application};
     DemoScriptFormats formats;
     DemoNotingPacer pacer;
-    DemoStatusLog log;
+    testing::SharedStatusLog log;
     DemoTrackSource source{&pacer};
     DemoRecordingListener listener;
 };

@@ -32,6 +32,29 @@ bool RecordingRawDataLog::write(const os::String& text, std::int32_t) {
     return true;
 }
 
+bool SharedStatusLog::write(const os::String& text, std::int32_t) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    lines_.push_back(text);
+    return true;
+}
+
+std::vector<os::String> SharedStatusLog::lines() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return lines_;
+}
+
+bool SharedStatusLog::has(const char16_t* text) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (const os::String& line : lines_)
+        if (line == os::String(text)) return true;
+    return false;
+}
+
+os::String SharedStatusLog::last() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return lines_.empty() ? os::String() : lines_.back();
+}
+
 void RecordingHubListener::onStatusText(const os::String& text) { statuses.emplace_back(text.c_str()); }
 
 void RecordingHubListener::onFix(const app::GpsFix& fix) { fixes.push_back(fix); }

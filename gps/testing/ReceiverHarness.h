@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,22 @@ public:
 
     bool enabled = true;
     std::vector<std::u16string> lines;
+};
+
+// The status lines as the sources write them from their own threads.
+class SharedStatusLog final : public os::RawDataLog {
+public:
+    bool write(const os::String& text, std::int32_t) override;
+    bool isEnabled(const os::String&, std::int32_t) override { return true; }
+
+    std::vector<os::String> lines();
+    bool has(const char16_t* text);
+    // Empty when nothing was written.
+    os::String last();
+
+private:
+    std::mutex mutex_;
+    std::vector<os::String> lines_;
 };
 
 // The serial receiver source as the receivers see it.
