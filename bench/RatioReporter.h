@@ -22,6 +22,10 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
+            if (run.aggregate_name == "median" && !run.error_occurred) {
+                medianSeconds_[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            }
             // Medians of repeated runs count too, under the name the
             // library gives them ("..._median").
             if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median") continue;
@@ -42,6 +46,13 @@ public:
         std::printf("%-*s %7.2f %7.2f\n", labelWidth_, label, sum(real_, ours) / real, sum(cpu_, ours) / cpu);
     }
 
+    // The median elapsed seconds of a repeated benchmark, by its function's
+    // name; 0 when it did not run or failed.
+    double medianSeconds(const std::string& function) const {
+        const auto it = medianSeconds_.find(function);
+        return it == medianSeconds_.end() ? 0 : it->second;
+    }
+
 private:
     using Times = std::map<std::string, double>;
 
@@ -58,6 +69,7 @@ private:
     int labelWidth_;
     Times real_;
     Times cpu_;
+    Times medianSeconds_;
 };
 
 }  // namespace

@@ -316,40 +316,22 @@ void BM_Gpsd(benchmark::State& state) {
 }
 BENCHMARK(BM_Gpsd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
 
-// Keeps the median elapsed time of each benchmark for the rates and the
-// ratio printed after the runs.
+// Prints the rates and the ratio from the median elapsed time of each
+// benchmark.
 class SerialRateReporter final : public RatioReporter {
 public:
     SerialRateReporter() : RatioReporter(0) {}
 
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.aggregate_name == "median" && !run.error_occurred) {
-                seconds_[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        RatioReporter::ReportRuns(runs);
-    }
-
     void printRates() const {
         std::printf("\n%.1f MB of NMEA, %u seconds at 1 Hz (medians of 3 runs)\n",
                     static_cast<double>(hourLog().hour.size()) / 1e6, kHourSeconds);
-        const double ours = secondsOf("BM_ComSource");
-        const double reference = secondsOf("BM_Gpsd");
+        const double ours = medianSeconds("BM_ComSource");
+        const double reference = medianSeconds("BM_Gpsd");
         if (ours > 0) std::printf("%-28s %10.0f fixes/s\n", "our COM port source", kHourSeconds / ours);
         if (reference > 0) std::printf("%-28s %10.0f fixes/s\n", "gpsd", kHourSeconds / reference);
         if (ours > 0 && reference > 0)
             std::printf("%-28s %10.2fx (aim <= 1.0x)\n", "time, ours / gpsd", ours / reference);
     }
-
-private:
-    double secondsOf(const std::string& name) const {
-        const auto it = seconds_.find(name);
-        return it == seconds_.end() ? 0 : it->second;
-    }
-
-    std::map<std::string, double> seconds_;
 };
 
 }  // namespace

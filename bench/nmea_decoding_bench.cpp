@@ -211,42 +211,24 @@ void BM_Gpsdecode(benchmark::State& state) {
 }
 BENCHMARK(BM_Gpsdecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
-// Keeps the median elapsed time of each benchmark (by its function's name),
-// for the rates and the ratio printed after the runs.  The CPU times would
+// Prints the rates and the ratio from the median elapsed time of each
+// benchmark (by its function's name).  The CPU times would
 // mislead here: gpsdecode's are its own process's.
 class NmeaRateReporter final : public RatioReporter {
 public:
     NmeaRateReporter() : RatioReporter(0) {}
 
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.aggregate_name == "median" && !run.error_occurred) {
-                seconds_[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        RatioReporter::ReportRuns(runs);
-    }
-
     void printRates() const {
         const double megabytes = static_cast<double>(dayLog().text.size()) / 1e6;
         std::printf("\n%.1f MB of NMEA, %u seconds at 1 Hz (medians of 3 runs)\n", megabytes, kDaySeconds);
-        const double ours = secondsOf("BM_Receiver");
-        const double reference = secondsOf("BM_Gpsdecode");
+        const double ours = medianSeconds("BM_Receiver");
+        const double reference = medianSeconds("BM_Gpsdecode");
         if (ours > 0) std::printf("%-28s %8.1f MB/s\n", "our NMEA receiver", megabytes / ours);
         if (reference > 0) std::printf("%-28s %8.1f MB/s\n", "gpsdecode", megabytes / reference);
         if (ours > 0 && reference > 0) {
             std::printf("%-28s %8.2fx (aim <= 1.0x)\n", "time, ours / gpsdecode", ours / reference);
         }
     }
-
-private:
-    double secondsOf(const std::string& name) const {
-        const auto it = seconds_.find(name);
-        return it == seconds_.end() ? 0 : it->second;
-    }
-
-    std::map<std::string, double> seconds_;
 };
 
 }  // namespace
