@@ -1,0 +1,90 @@
+#include "map/atlas/CorridorObjects.h"
+
+#include <utility>
+
+#include "map/formats/ClassicResults.h"
+#include "map/formats/Map.h"
+#include "map/formats/objects/FoundObject.h"
+
+namespace map {
+
+namespace {
+
+// A record of the classic maps' area search, whose context is the map's
+// record reader for the request.
+class AreaRecord final : public CorridorObjectRecord {
+public:
+    AreaRecord(std::uint32_t id, std::int32_t mapNumber, void* context)
+        : id_(id), mapNumber_(mapNumber), reader_(static_cast<RecordReader*>(context)) {}
+
+    FoundObject* fetch() override {
+        if (reader_ == nullptr) return nullptr;
+        try {
+            FoundObject* object = reader_->invoke(id_);
+            object->mapNumber = static_cast<std::uint16_t>(mapNumber_);
+            object->position = FoundObject::info(*object).center;
+            return object;
+        } catch (const std::exception&) {
+            // A damaged record is one object less, not the end of the walk.
+            return nullptr;
+        }
+    }
+    std::vector<os::Point> shape() override { return {}; }
+
+private:
+    std::uint32_t id_;
+    std::int32_t mapNumber_;
+    RecordReader* reader_;
+};
+
+class Forward final : public SearchCallback {
+public:
+    explicit Forward(CorridorObjectListener& listener) : listener_(listener) {}
+    void onRecord(std::uint32_t recordId, std::int32_t value, void* context, std::uint8_t) override {
+        AreaRecord record(recordId, value, context);
+        listener_.onObject(static_cast<std::uint32_t>(value), recordId, record);
+    }
+
+private:
+    CorridorObjectListener& listener_;
+};
+
+}  // namespace
+
+bool AtlasCorridorObjects::Store::entryFor(std::int32_t requestId, Entry& out) {
+    const auto it = entries_.find(requestId);
+    if (it == entries_.end()) return false;
+    out.filter = &it->second.filter;
+    out.groupSetCache = &it->second.groups;
+    out.flags = it->second.flags;
+    return true;
+}
+
+bool AtlasCorridorObjects::Store::put(std::int32_t requestId, os::BitSet&& filter, std::uint8_t flags) {
+    Kept& kept = entries_[requestId];
+    kept.filter = std::move(filter);
+    kept.flags = flags;
+    return true;
+}
+
+AtlasCorridorObjects::AtlasCorridorObjects(Map& atlas) : atlas_(atlas) {}
+
+AtlasCorridorObjects::~AtlasCorridorObjects() = default;
+
+std::uint64_t AtlasCorridorObjects::enumerate(const os::Rect& area, const SearchRequest& request,
+                                              CorridorObjectListener& listener) {
+    if (!started_ || lastTypes_ != request.typeSelection) {
+        store_.clear();
+        maps_.clear();
+        lastTypes_ = request.typeSelection;
+        started_ = true;
+    }
+    SearchRequest asked(request);
+    asked.objectProvider = &store_;
+    asked.mapNumbers = &maps_;
+    asked.filterProvider = nullptr;
+    Forward forward(listener);
+    return static_cast<std::uint64_t>(atlas_.searchObjectsWithCallback(area, asked, forward));
+}
+
+}  // namespace map

@@ -1,0 +1,200 @@
+// The corridor search over the atlas's walk and object search, on a small
+// network held in memory, judged by the plain answer: the route distance
+// from the start to every object.
+#include "routing/multimap/AtlasCorridor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/route/RouteOptions.h"
+#include "guidance/corridor/RouteCorridorSearch.h"
+#include "map/formats/SearchRequest.h"
+#include "map/formats/objects/FoundObject.h"
+#include "routing/testing/CorridorNetwork.h"
+
+namespace routing::multimap {
+namespace {
+
+using testing::corridorAt;
+using testing::CorridorNetwork;
+
+// A main road east from 0 to 2,000 m (its second road bent 40 m north), a
+// one-way branch north from 500 m going on both ways to 800 m north, a
+// branch south from 1,500 m, and a one-way road that only leads into the
+// main road's end, so the walk never enters it.
+class AtlasCorridorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i <= 4; ++i) net.addNode(500.0 * i, 0);
+        const std::uint32_t n5 = net.addNode(500, 400);
+        const std::uint32_t n6 = net.addNode(500, 800);
+        const std::uint32_t n7 = net.addNode(1500, -300);
+        const std::uint32_t n8 = net.addNode(2000, -300);
+        main.push_back(net.addRoad(0, 1));
+        main.push_back(net.addRoad(1, 2, false, {corridorAt(750, 40)}));
+        main.push_back(net.addRoad(2, 3));
+        main.push_back(net.addRoad(3, 4));
+        net.addRoad(1, n5, true);
+        net.addRoad(n5, n6);
+        net.addRoad(3, n7);
+        net.addRoad(n8, 4, true);
+        add("A", 100, 20);  // behind the start on its own road
+        add("B", 420, -30);
+        add("C", 750, 60);   // beside the bend
+        add("I", 480, 300);  // beside the one-way branch
+        add("D", 510, 600);
+        add("E", 1250, -50);
+        add("F", 1520, -200);
+        add("G", 1800, 99);
+        add("corner", 2080, 90);     // in the last road's rectangle, 120 m from it
+        add("one-way", 2000, -200);  // beside the road the walk may not enter
+        add("far", 1000, 300);
+    }
+    void add(const char* name, double east, double north) {
+        net.addObject(corridorAt(east, north));
+        names.emplace_back(name);
+    }
+
+    struct Found {
+        std::string name;
+        double metres;
+        std::vector<os::Point> path;
+    };
+    std::vector<Found> drain(guidance::RouteCorridorSearch& search) {
+        std::vector<Found> out;
+        for (const guidance::CorridorResult* r = search.current(); r != nullptr; r = search.next())
+            out.push_back({names[r->object->objectId[0]], r->object->distance(), r->path});
+        return out;
+    }
+    std::unique_ptr<guidance::RouteCorridorSearch> search(os::Point start) {
+        std::vector<std::int32_t> elements;
+        for (std::uint32_t e : main) elements.push_back(static_cast<std::int32_t>(e));
+        elements.push_back(elements.back());
+        guidance::CorridorPath path{{}, elements};
+        return guidance::RouteCorridorSearch::create(&corridor, options, start, start,
+                                                     os::Rect(0, corridorAt(0, -300).y, corridorAt(2000, 0).x,
+                                                              corridorAt(0, 800).y),
+                                                     path, request, -1);
+    }
+
+    CorridorNetwork net;
+    AtlasCorridor corridor{net, net};
+    std::vector<std::uint32_t> main;
+    std::vector<std::string> names;
+    app::RouteOptions options;
+    map::SearchRequest request;
+};
+
+TEST_F(AtlasCorridorTest, ResultsComeInTheOrderOfTheRouteDistances) {
+    const os::Point start = corridorAt(250, 3);
+    const auto reference = net.reference(start);
+    auto s = search(start);
+    ASSERT_NE(s, nullptr);
+    const std::vector<Found> found = drain(*s);
+    std::vector<std::string> want, got;
+    for (const auto& r : reference) want.push_back(names[r.object]);
+    for (const Found& f : found) got.push_back(f.name);
+    EXPECT_EQ(want, (std::vector<std::string>{"A", "B", "C", "I", "D", "E", "F", "G"}));
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(found.size(), reference.size());
+    for (std::size_t i = 0; i < found.size(); ++i)
+        EXPECT_NEAR(found[i].metres, reference[i].metres, 3.0) << found[i].name;
+    // Objects more than 100 m from their road, and beside a road the walk
+    // may not enter, are not among them.
+    for (const char* never : {"corner", "one-way", "far"})
+        EXPECT_EQ(std::count(got.begin(), got.end(), never), 0) << never;
+    // D's path runs from the start's foot over the main road and up the
+    // branch to D.
+    const auto d = std::find_if(found.begin(), found.end(), [](const Found& f) { return f.name == "D"; });
+    ASSERT_NE(d, found.end());
+    EXPECT_EQ(d->path, (std::vector<os::Point>{corridorAt(250, 0), corridorAt(500, 0), corridorAt(500, 400),
+                                               corridorAt(500, 600), corridorAt(510, 600)}));
+}
+
+TEST_F(AtlasCorridorTest, AStartFarFromEveryRoadWalksNothing) {
+    auto s = search(corridorAt(5000, 5000));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->current(), nullptr);
+    EXPECT_EQ(net.enumerations, 0);
+}
+
+// Records what a walk reports.
+class Steps final : public map::CorridorWalkListener {
+public:
+    std::vector<map::CorridorStep> steps;
+    std::set<std::uint32_t> route;
+    std::int32_t corridorWidth = 1000;
+    bool onStep(const map::CorridorStep& step) override {
+        steps.push_back(step);
+        return false;
+    }
+    bool onRoute(std::uint32_t element) override { return route.count(element) != 0; }
+    std::int32_t width() override { return corridorWidth; }
+};
+
+TEST_F(AtlasCorridorTest, TheWalkGoesOutNearestFirstAndStraysNoFartherThanTheWidth) {
+    Steps listener;
+    listener.route = {main[0], main[1]};
+    listener.corridorWidth = 450;
+    map::CorridorWalk walk(net, options, listener, 100);
+    ASSERT_TRUE(walk.startOn(main[0]));
+    while (walk.more()) {
+    }
+    std::set<std::uint32_t> walked;
+    std::int32_t lastStart = 0;
+    for (const map::CorridorStep& step : listener.steps) {
+        // Every element starts no nearer than the one before, counted on
+        // from the 100 m walked before.
+        EXPECT_GE(step.a - step.b, lastStart);
+        lastStart = step.a - step.b;
+        walked.insert(step.element);
+        // Following the links back ends at the walk's first element.
+        std::int32_t link = step.link;
+        std::uint32_t first = step.element;
+        for (int guard = 0; link != -1 && guard < 100; ++guard) {
+            ASSERT_NE(walk.link(link), nullptr);
+            first = walk.link(link)->element;
+            link = walk.link(link)->previous;
+        }
+        EXPECT_EQ(first, main[0]);
+    }
+    EXPECT_NEAR(listener.steps.front().a, 100 + 500, 1);
+    // The route ends at 1,000 m east: a road that starts less than 450 m
+    // off it is walked (the branch's second road starts 400 m off), one
+    // that starts 500 m off is not.
+    EXPECT_EQ(walked.count(main[2]), 1u);
+    EXPECT_EQ(walked.count(main[3]), 0u);
+    EXPECT_EQ(walked.count(12), 0u);  // south from 1,500 m
+    EXPECT_EQ(walked.count(8), 1u);   // 400 m north from 500 m, one-way
+    EXPECT_EQ(walked.count(10), 1u);  // on from 400 m off the route
+    EXPECT_EQ(walked.count(9), 0u);   // the one-way road against its way
+    // The way back west from the walk's first element's start is no road
+    // out of its end, and turning back is none either.
+    EXPECT_EQ(walked.count(main[0] + 1), 0u);
+}
+
+TEST_F(AtlasCorridorTest, AStartPieceIsReadWhileItsWalkLives) {
+    const os::Point start = corridorAt(250, 3);
+    auto s = search(start);
+    ASSERT_NE(s, nullptr);
+    guidance::CorridorElement piece;
+    ASSERT_TRUE(corridor.readElement(static_cast<std::int32_t>(map::CorridorWalk::kFirstPieceId),
+                                     guidance::CorridorAtlas::kShape, piece));
+    EXPECT_EQ(piece.shape, (std::vector<os::Point>{corridorAt(250, 0), corridorAt(500, 0)}));
+    EXPECT_NEAR(piece.length, 250, 1);
+    s.reset();
+    EXPECT_FALSE(corridor.readElement(static_cast<std::int32_t>(map::CorridorWalk::kFirstPieceId),
+                                      guidance::CorridorAtlas::kShape, piece));
+    // An element of the network reads as it is.
+    ASSERT_TRUE(
+        corridor.readElement(static_cast<std::int32_t>(main[1] + 1), guidance::CorridorAtlas::kShape, piece));
+    EXPECT_EQ(piece.shape,
+              (std::vector<os::Point>{corridorAt(1000, 0), corridorAt(750, 40), corridorAt(500, 0)}));
+}
+
+}  // namespace
+}  // namespace routing::multimap
