@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "map/atlas/Atlas.h"
 #include "map/formats/ClassicResults.h"
 #include "map/formats/Map.h"
 #include "map/formats/objects/FoundObject.h"
@@ -11,17 +12,31 @@ namespace map {
 namespace {
 
 // A record of the classic maps' area search, whose context is the map's
-// record reader for the request.
+// record reader for the request.  The record is read with its map current,
+// as found objects resolve through the current map.
 class AreaRecord final : public CorridorObjectRecord {
 public:
-    AreaRecord(std::uint32_t id, std::int32_t mapNumber, void* context)
-        : id_(id), mapNumber_(mapNumber), reader_(static_cast<RecordReader*>(context)) {}
+    AreaRecord(Atlas& atlas, std::uint32_t id, std::int32_t mapNumber, void* context)
+        : atlas_(atlas), id_(id), mapNumber_(mapNumber), reader_(static_cast<RecordReader*>(context)) {}
 
     FoundObject* fetch() override {
-        if (reader_ == nullptr) return nullptr;
+        if (reader_ == nullptr || mapNumber_ < 0) return nullptr;
+        const auto n = static_cast<std::uint32_t>(mapNumber_);
+        Map* map = atlas_.getMap(n, AtlasMapTable::kUse, Atlas::kAnyMap, Atlas::kAllSections);
+        if (map == nullptr) return nullptr;
+        struct Scope {
+            Atlas& atlas;
+            std::uint32_t n;
+            Map* previous;
+            ~Scope() {
+                Map::setCurrentMap(previous);
+                atlas.releaseMap(n, AtlasMapTable::kUse);
+            }
+        } scope{atlas_, n, Map::currentMap()};
+        Map::setCurrentMap(map);
         try {
             FoundObject* object = reader_->invoke(id_);
-            object->mapNumber = static_cast<std::uint16_t>(mapNumber_);
+            object->mapNumber = static_cast<std::uint16_t>(n);
             object->position = FoundObject::info(*object).center;
             return object;
         } catch (const std::exception&) {
@@ -32,6 +47,7 @@ public:
     std::vector<os::Point> shape() override { return {}; }
 
 private:
+    Atlas& atlas_;
     std::uint32_t id_;
     std::int32_t mapNumber_;
     RecordReader* reader_;
@@ -39,13 +55,14 @@ private:
 
 class Forward final : public SearchCallback {
 public:
-    explicit Forward(CorridorObjectListener& listener) : listener_(listener) {}
+    Forward(Atlas& atlas, CorridorObjectListener& listener) : atlas_(atlas), listener_(listener) {}
     void onRecord(std::uint32_t recordId, std::int32_t value, void* context, std::uint8_t) override {
-        AreaRecord record(recordId, value, context);
+        AreaRecord record(atlas_, recordId, value, context);
         listener_.onObject(static_cast<std::uint32_t>(value), recordId, record);
     }
 
 private:
+    Atlas& atlas_;
     CorridorObjectListener& listener_;
 };
 
@@ -67,7 +84,7 @@ bool AtlasCorridorObjects::Store::put(std::int32_t requestId, os::BitSet&& filte
     return true;
 }
 
-AtlasCorridorObjects::AtlasCorridorObjects(Map& atlas) : atlas_(atlas) {}
+AtlasCorridorObjects::AtlasCorridorObjects(Atlas& atlas) : atlas_(atlas) {}
 
 AtlasCorridorObjects::~AtlasCorridorObjects() = default;
 
@@ -83,7 +100,7 @@ std::uint64_t AtlasCorridorObjects::enumerate(const os::Rect& area, const Search
     asked.objectProvider = &store_;
     asked.mapNumbers = &maps_;
     asked.filterProvider = nullptr;
-    Forward forward(listener);
+    Forward forward(atlas_, listener);
     return static_cast<std::uint64_t>(atlas_.searchObjectsWithCallback(area, asked, forward));
 }
 

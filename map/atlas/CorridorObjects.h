@@ -14,8 +14,8 @@
 
 namespace map {
 
+class Atlas;
 class FoundObject;
-class Map;
 
 // A record the enumeration met.
 class CorridorObjectRecord {
@@ -51,7 +51,7 @@ public:
 class AtlasCorridorObjects final : public CorridorObjectFinder {
 public:
     // atlas must outlive the finder.
-    explicit AtlasCorridorObjects(Map& atlas);
+    explicit AtlasCorridorObjects(Atlas& atlas);
     ~AtlasCorridorObjects() override;
 
     std::uint64_t enumerate(const os::Rect& area, const SearchRequest& request,
@@ -73,7 +73,7 @@ private:
         std::map<std::int32_t, Kept> entries_;
     };
 
-    Map& atlas_;
+    Atlas& atlas_;
     Store store_;
     std::vector<std::uint32_t> maps_;
     const void* lastTypes_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "base/system/Exception.h"
 #include "guidance/matching/RoadQueries.h"
+#include "map/atlas/Atlas.h"
 #include "map/formats/RoadPoint.h"
 #include "map/formats/objects/FoundObject.h"
 #include "routing/multimap/AtlasRoadQueries.h"
@@ -130,7 +131,7 @@ AtlasCorridor::AtlasCorridor(map::CorridorRoadNetwork& roads, map::CorridorObjec
 
 AtlasCorridor::~AtlasCorridor() = default;
 
-std::unique_ptr<AtlasCorridor> AtlasCorridor::forAtlas(map::Map& atlas) {
+std::unique_ptr<AtlasCorridor> AtlasCorridor::forAtlas(map::Atlas& atlas) {
     auto owned = std::make_unique<Owned>();
     owned->queries = AtlasRoadQueries::forAtlas(atlas);
     if (owned->queries == nullptr) return nullptr;

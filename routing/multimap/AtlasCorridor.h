@@ -15,7 +15,7 @@
 #include "map/atlas/CorridorWalk.h"
 
 namespace map {
-class Map;
+class Atlas;
 }
 
 namespace routing::multimap {
@@ -51,7 +51,7 @@ public:
 
     // Over the open atlas, which must outlive the corridor; null when it
     // has no routing maps to walk.
-    static std::unique_ptr<AtlasCorridor> forAtlas(map::Map& atlas);
+    static std::unique_ptr<AtlasCorridor> forAtlas(map::Atlas& atlas);
 
     // Null when the start has no usable road near it or the element cannot
     // be read.

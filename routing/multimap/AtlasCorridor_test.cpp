@@ -115,6 +115,52 @@ TEST_F(AtlasCorridorTest, ResultsComeInTheOrderOfTheRouteDistances) {
                                                corridorAt(500, 600), corridorAt(510, 600)}));
 }
 
+// Two ways the walk's order is not yet the order of the distances: an
+// object far along a long road that the walk enters first, and an object
+// on a road of a loop that the walk reaches first from its farther end.
+TEST(AtlasCorridorOrderTest, EachObjectComesAtItsShortestWay) {
+    CorridorNetwork net;
+    const std::uint32_t n0 = net.addNode(0, 0);
+    const std::uint32_t west = net.addNode(-1000, 0);
+    const std::uint32_t north = net.addNode(0, 300);
+    const std::uint32_t north2 = net.addNode(0, 600);
+    const std::uint32_t a = net.addNode(400, 0);
+    const std::uint32_t b = net.addNode(400, 400);
+    net.addRoad(n0, west);
+    net.addRoad(n0, north);
+    net.addRoad(north, north2);
+    net.addRoad(n0, a);
+    net.addRoad(a, b);
+    net.addRoad(n0, b);                   // the diagonal: b is nearer this way than through a
+    net.addObject(corridorAt(-900, 20));  // 920 m, on the road entered first
+    net.addObject(corridorAt(-30, 400));  // 430 m, on a road that starts 300 m out
+    net.addObject(corridorAt(410, 350));  // 626 m back from b, 760 m on from a
+    const std::vector<std::string> names = {"P", "Q", "R"};
+
+    AtlasCorridor corridor(net, net);
+    app::RouteOptions options;
+    map::SearchRequest request;
+    auto search =
+        guidance::RouteCorridorSearch::create(&corridor, options, corridorAt(0, 0), corridorAt(0, 0),
+                                              os::Rect(corridorAt(-1000, 0).x, 0, corridorAt(400, 0).x,
+                                                       corridorAt(0, 600).y),
+                                              guidance::CorridorPath{}, request, -1);
+    ASSERT_NE(search, nullptr);
+    std::vector<std::string> got;
+    std::vector<double> metres;
+    for (const guidance::CorridorResult* r = search->current(); r != nullptr; r = search->next()) {
+        got.push_back(names[r->object->objectId[0]]);
+        metres.push_back(r->object->distance());
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"Q", "R", "P"}));
+    const auto reference = net.reference(corridorAt(0, 0));
+    ASSERT_EQ(reference.size(), metres.size());
+    for (std::size_t i = 0; i < metres.size(); ++i) {
+        EXPECT_EQ(names[reference[i].object], got[i]);
+        EXPECT_NEAR(metres[i], reference[i].metres, 3.0) << got[i];
+    }
+}
+
 TEST_F(AtlasCorridorTest, AStartFarFromEveryRoadWalksNothing) {
     auto s = search(corridorAt(5000, 5000));
     ASSERT_NE(s, nullptr);

@@ -96,23 +96,13 @@ public:
 
     bool nearestRoad(const os::Point& point, float radius, const app::RouteOptions&,
                      map::CorridorRoadHit& out) override {
-        double best = std::numeric_limits<double>::max();
-        for (std::size_t r = 0; r < roads.size(); ++r) {
-            const Road& road = roads[r];
-            for (std::size_t i = 0; i + 1 < road.shape.size(); ++i) {
-                os::Point foot;
-                corridorFoot(road.shape[i], road.shape[i + 1], point, foot);
-                const double d = corridorMetres(foot, point);
-                if (d < best) {
-                    best = d;
-                    out.element = static_cast<std::uint32_t>(r) * 2;
-                    out.opposite = road.oneWay ? kNoRoad : out.element + 1;
-                    out.foot = foot;
-                    out.metres = static_cast<float>(d);
-                }
-            }
-        }
-        return best <= radius;
+        RoadFoot foot;
+        if (!nearestFoot(point, radius, foot)) return false;
+        out.element = foot.road * 2;
+        out.opposite = roads[foot.road].oneWay ? kNoRoad : out.element + 1;
+        out.foot = foot.point;
+        out.metres = static_cast<float>(foot.metres);
+        return true;
     }
     bool road(std::uint32_t element, map::CorridorRoad& out) override {
         if (element / 2 >= roads.size()) return false;
@@ -180,42 +170,22 @@ public:
 
     // Metres along the roads from start (on its nearest road) to every
     // object within 100 m of its nearest road, nearest first.
-    std::vector<Reference> reference(os::Point start) const {
-        // The start's foot: its road's two nodes get their distances from it.
-        double bestOff = std::numeric_limits<double>::max();
-        std::size_t startRoad = 0;
-        double startAlong = 0;
-        for (std::size_t r = 0; r < roads.size(); ++r) {
-            double along = 0;
-            for (std::size_t i = 0; i + 1 < roads[r].shape.size(); ++i) {
-                os::Point foot;
-                corridorFoot(roads[r].shape[i], roads[r].shape[i + 1], start, foot);
-                const double off = corridorMetres(foot, start);
-                if (off < bestOff) {
-                    bestOff = off;
-                    startRoad = r;
-                    startAlong = along + corridorMetres(roads[r].shape[i], foot);
-                }
-                along += corridorMetres(roads[r].shape[i], roads[r].shape[i + 1]);
-            }
-        }
+    std::vector<Reference> reference(os::Point start) {
+        RoadFoot at;
+        if (!nearestFoot(start, static_cast<float>(map::CorridorWalk::kSnapRadius), at)) return {};
         std::vector<double> dist(nodes.size(), std::numeric_limits<double>::infinity());
         using Item = std::pair<double, std::uint32_t>;
         std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
-        const Road& first = roads[startRoad];
-        open.push({first.length - startAlong, first.to});
-        if (!first.oneWay) open.push({startAlong, first.from});
-        std::vector<std::vector<std::uint32_t>> incident(nodes.size());
-        for (std::uint32_t r = 0; r < roads.size(); ++r) {
-            incident[roads[r].from].push_back(r);
-            incident[roads[r].to].push_back(r);
-        }
+        const Road& first = roads[at.road];
+        open.push({first.length - at.along, first.to});
+        if (!first.oneWay) open.push({at.along, first.from});
+        ensureIncidence();
         while (!open.empty()) {
             const auto [d, n] = open.top();
             open.pop();
             if (d >= dist[n]) continue;
             dist[n] = d;
-            for (std::uint32_t r : incident[n]) {
+            for (std::uint32_t r : incident_[n]) {
                 const Road& road = roads[r];
                 if (road.from == n) open.push({d + road.length, road.to});
                 if (road.to == n && !road.oneWay) open.push({d + road.length, road.from});
@@ -223,28 +193,15 @@ public:
         }
         std::vector<Reference> out;
         for (std::uint32_t o = 0; o < objects.size(); ++o) {
-            double off = std::numeric_limits<double>::max(), metres = 0;
-            for (std::size_t r = 0; r < roads.size(); ++r) {
-                const Road& road = roads[r];
-                double along = 0;
-                for (std::size_t i = 0; i + 1 < road.shape.size(); ++i) {
-                    os::Point foot;
-                    corridorFoot(road.shape[i], road.shape[i + 1], objects[o], foot);
-                    const double d = corridorMetres(foot, objects[o]);
-                    const double at = along + corridorMetres(road.shape[i], foot);
-                    if (d < off) {
-                        off = d;
-                        double via = dist[road.from] + at;
-                        if (!road.oneWay) via = std::min(via, dist[road.to] + (road.length - at));
-                        if (r == startRoad && at >= startAlong) via = std::min(via, at - startAlong);
-                        if (r == startRoad && at < startAlong && !road.oneWay)
-                            via = std::min(via, startAlong - at);
-                        metres = via + d;
-                    }
-                    along += corridorMetres(road.shape[i], road.shape[i + 1]);
-                }
-            }
-            if (off <= 100 && std::isfinite(metres)) out.push_back({o, metres});
+            RoadFoot foot;
+            if (!nearestFoot(objects[o], 100.0f, foot)) continue;
+            const Road& road = roads[foot.road];
+            double via = dist[road.from] + foot.along;
+            if (!road.oneWay) via = std::min(via, dist[road.to] + (road.length - foot.along));
+            if (foot.road == at.road && foot.along >= at.along) via = std::min(via, foot.along - at.along);
+            if (foot.road == at.road && foot.along < at.along && !road.oneWay)
+                via = std::min(via, at.along - foot.along);
+            if (std::isfinite(via)) out.push_back({o, via + foot.metres});
         }
         std::stable_sort(out.begin(), out.end(),
                          [](const Reference& a, const Reference& b) { return a.metres < b.metres; });
@@ -252,6 +209,65 @@ public:
     }
 
 private:
+    struct RoadFoot {
+        std::uint32_t road = 0;
+        os::Point point;
+        double metres = 0;
+        // Metres along the road's drawn way to the foot.
+        double along = 0;
+    };
+    // The road piece nearest p within radius metres, from the bucket grid.
+    bool nearestFoot(os::Point p, float radius, RoadFoot& out) {
+        fillRoadBuckets();
+        const std::int32_t cell = corridorUnits(kCell);
+        const std::int32_t reach = corridorUnits(radius);
+        double best = std::numeric_limits<double>::max();
+        for (std::int32_t cx = floorDiv(p.x - reach, cell); cx <= floorDiv(p.x + reach, cell); ++cx) {
+            for (std::int32_t cy = floorDiv(p.y - reach, cell); cy <= floorDiv(p.y + reach, cell); ++cy) {
+                const auto bucket = roadBuckets_.find({cx, cy});
+                if (bucket == roadBuckets_.end()) continue;
+                for (const auto& [r, i] : bucket->second) {
+                    const Road& road = roads[r];
+                    os::Point foot;
+                    corridorFoot(road.shape[i], road.shape[i + 1], p, foot);
+                    const double d = corridorMetres(foot, p);
+                    // Ties go to the lower road and piece, whatever the
+                    // order of the buckets.
+                    if (d < best || (d == best && (r < out.road || (r == out.road && i < pieceOf_)))) {
+                        best = d;
+                        out.road = r;
+                        out.point = foot;
+                        out.metres = d;
+                        pieceOf_ = i;
+                    }
+                }
+            }
+        }
+        if (best > radius) return false;
+        out.along = 0;
+        const Road& road = roads[out.road];
+        for (std::size_t i = 0; i < pieceOf_; ++i)
+            out.along += corridorMetres(road.shape[i], road.shape[i + 1]);
+        out.along += corridorMetres(road.shape[pieceOf_], out.point);
+        return true;
+    }
+    void fillRoadBuckets() {
+        if (roadBucketRoads_ == roads.size()) return;
+        roadBuckets_.clear();
+        const std::int32_t cell = corridorUnits(kCell);
+        for (std::uint32_t r = 0; r < roads.size(); ++r) {
+            for (std::size_t i = 0; i + 1 < roads[r].shape.size(); ++i) {
+                const os::Point a = roads[r].shape[i], b = roads[r].shape[i + 1];
+                for (std::int32_t cx = floorDiv(std::min(a.x, b.x), cell);
+                     cx <= floorDiv(std::max(a.x, b.x), cell); ++cx)
+                    for (std::int32_t cy = floorDiv(std::min(a.y, b.y), cell);
+                         cy <= floorDiv(std::max(a.y, b.y), cell); ++cy)
+                        roadBuckets_[{cx, cy}].push_back({r, i});
+            }
+        }
+        roadBucketRoads_ = roads.size();
+    }
+
     static std::int32_t floorDiv(std::int32_t v, std::int32_t d) {
         return static_cast<std::int32_t>(std::floor(static_cast<double>(v) / d));
     }
@@ -276,6 +292,10 @@ private:
     std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::uint32_t>> buckets_;
     std::vector<std::vector<std::uint32_t>> incident_;
     std::size_t incidentRoads_ = 0;
+    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::pair<std::uint32_t, std::size_t>>>
+        roadBuckets_;
+    std::size_t roadBucketRoads_ = 0;
+    std::size_t pieceOf_ = 0;
 };
 
 }  // namespace routing::testing
