@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "app/route/RouteOptions.h"
+#include "app/testing/FreshSettings.h"
 #include "guidance/corridor/RouteCorridorSearch.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/objects/FoundObject.h"
 #include "routing/testing/CorridorNetwork.h"
+#include "routing/testing/RegionAtlas.h"
 
 namespace routing::multimap {
 namespace {
@@ -240,6 +242,66 @@ TEST_F(AtlasCorridorTest, AStartPieceIsReadWhileItsWalkLives) {
         corridor.readElement(static_cast<std::int32_t>(main[1] + 1), guidance::CorridorAtlas::kShape, piece));
     EXPECT_EQ(piece.shape,
               (std::vector<os::Point>{corridorAt(1000, 0), corridorAt(750, 40), corridorAt(500, 0)}));
+}
+
+// Records a walk's segments.
+class Segments final : public guidance::CorridorCallbacks {
+public:
+    std::vector<guidance::CorridorSegment> segments;
+    bool onSegment(const guidance::CorridorSegment& segment) override {
+        segments.push_back(segment);
+        return false;
+    }
+    bool isRouteElement(std::int32_t) override { return false; }
+    std::int32_t width() override { return 1000; }
+};
+
+// The walk over the demo tool's region of four towns, read through the
+// routing maps' road queries: every element joins the one it was reached
+// from, its distances go on from there, and the walk keeps within the
+// corridor's width of the start.
+TEST(AtlasCorridorRegionTest, TheWalkFollowsTheAtlasRoads) {
+    app::testing::freshSettings();
+    {
+        testing::WrittenRegionAtlas made;
+        ASSERT_NE(made.atlas, nullptr);
+        auto corridor = AtlasCorridor::forAtlas(*made.atlas);
+        ASSERT_NE(corridor, nullptr);
+        const map::demo::Node& node = made.region->model.nodes[made.region->model.nodes.size() / 2];
+        Segments walked;
+        auto walker = corridor->createCorridorWalker(os::Point{node.x, node.y}, testing::regionCarOptions(),
+                                                     walked, 0, -1);
+        ASSERT_NE(walker, nullptr);
+        int elements = 0;
+        while (walker->more() && elements < 400) ++elements;
+        EXPECT_GT(elements, 10);
+
+        std::map<std::int32_t, std::int32_t> endOf;
+        std::int32_t lastStart = 0;
+        for (const guidance::CorridorSegment& s : walked.segments) {
+            EXPECT_GE(s.a() - s.b(), lastStart);
+            lastStart = s.a() - s.b();
+            EXPECT_LT(lastStart, 1000);
+            guidance::CorridorElement own;
+            ASSERT_TRUE(corridor->readElement(s.elementId(), guidance::CorridorAtlas::kShape, own));
+            ASSERT_FALSE(own.shape.empty());
+            EXPECT_NE(std::find(own.shape.begin(), own.shape.end(), s.end1()), own.shape.end());
+            EXPECT_EQ(s.b(), own.length);
+            endOf[s.elementId()] = s.a();
+            if (s.linkIndex() == -1) continue;
+            const guidance::CorridorLink* link = walker->link(s.linkIndex());
+            ASSERT_NE(link, nullptr);
+            guidance::CorridorElement before;
+            ASSERT_TRUE(corridor->readElement(link->elementId, guidance::CorridorAtlas::kShape, before));
+            // The roads meet where the one before ends, in the way each is
+            // driven, and the distances go on from there.
+            EXPECT_EQ(before.shape.back(), own.shape.front());
+            EXPECT_EQ(link->to, before.shape.back());
+            EXPECT_EQ(endOf.at(link->elementId), s.a() - s.b());
+        }
+        walker.reset();
+    }
+    app::testing::dropSettings();
 }
 
 }  // namespace
