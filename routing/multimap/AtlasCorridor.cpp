@@ -78,7 +78,12 @@ public:
           pieceId_(pieceId) {
         owner_.walkers_[pieceId_] = this;
     }
-    ~Walker() override { owner_.walkers_.erase(pieceId_); }
+    ~Walker() override {
+        owner_.walkers_.erase(pieceId_);
+        // The searches drop their candidates before their walks: with no
+        // walk left no object will be asked about.
+        if (owner_.walkers_.empty()) owner_.positions_.clear();
+    }
 
     map::CorridorWalk& walk() { return walk_; }
 

@@ -77,7 +77,7 @@ private:
     std::unordered_map<std::uint32_t, Walker*> walkers_;
     std::uint32_t nextPieceId_ = map::CorridorWalk::kFirstPieceId;
     // Where the objects handed out lie, by their key pair, for the
-    // accessibility question that comes later.
+    // accessibility question that comes later; kept while a walk lives.
     std::unordered_map<std::uint64_t, os::Point> positions_;
 };
 

@@ -225,6 +225,20 @@ TEST_F(AtlasCorridorTest, TheWalkGoesOutNearestFirstAndStraysNoFartherThanTheWid
     EXPECT_EQ(walked.count(main[0] + 1), 0u);
 }
 
+TEST_F(AtlasCorridorTest, AnObjectHandedOutIsReachableBesideItsRoadWhileTheWalkLives) {
+    auto s = search(corridorAt(250, 3));
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->current(), nullptr);
+    const std::uint32_t first = s->current()->object->objectId[0];
+    EXPECT_NE(corridor.isObjectAccessible(7, first, -1, options), 0);
+    // Never handed out: nothing is known of it.
+    const auto far = static_cast<std::uint32_t>(std::find(names.begin(), names.end(), "far") - names.begin());
+    EXPECT_EQ(corridor.isObjectAccessible(7, far, -1, options), 0);
+    // The walk gone, its objects are forgotten.
+    s.reset();
+    EXPECT_EQ(corridor.isObjectAccessible(7, first, -1, options), 0);
+}
+
 TEST_F(AtlasCorridorTest, AStartPieceIsReadWhileItsWalkLives) {
     const os::Point start = corridorAt(250, 3);
     auto s = search(start);
