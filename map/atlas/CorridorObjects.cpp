@@ -11,6 +11,10 @@ namespace map {
 
 namespace {
 
+// Entry flags of the maps the object search leaves out: routing maps (bit
+// 0) and bit 3, as the atlas's own choice does.
+constexpr std::uint8_t kNotSearched = 0x09;
+
 // A record of the classic maps' area search, whose context is the map's
 // record reader for the request.  The record is read with its map current,
 // as found objects resolve through the current map.
@@ -95,6 +99,18 @@ std::uint64_t AtlasCorridorObjects::enumerate(const os::Rect& area, const Search
         maps_.clear();
         lastTypes_ = request.typeSelection;
         started_ = true;
+        // The atlas's own choice of maps takes only entries that count
+        // elements, which its index counts for routing maps alone: the
+        // maps to ask are named here, every map but the routing ones.
+        // Without a text there is nothing for the atlas's name indexes to
+        // narrow by (they would find no candidate at all): every record of
+        // a map qualifies, and its index judges the types.
+        for (std::uint32_t n = 0; n < atlas_.mapCount(); ++n) {
+            const AtlasIndexEntry* e = atlas_.mapEntry(n);
+            if (e == nullptr || (e->entryFlags & kNotSearched) != 0) continue;
+            maps_.push_back(n);
+            if (!request.matcher.hasQuery()) store_.put(static_cast<std::int32_t>(n), os::BitSet(), 0);
+        }
     }
     SearchRequest asked(request);
     asked.objectProvider = &store_;

@@ -11,17 +11,6 @@ namespace {
 
 double pieceUnits(os::Point a, os::Point b) { return std::hypot(double(b.x) - a.x, double(b.y) - a.y); }
 
-// Whole metres of a shape, each piece cut to whole metres, as the corridor
-// queue measures along a road, so that a cut piece's length word and its
-// shape agree.
-std::uint32_t shapeMetres(const std::vector<os::Point>& shape) {
-    std::uint32_t total = 0;
-    for (std::size_t i = 0; i + 1 < shape.size(); ++i) {
-        total += static_cast<std::uint32_t>(pieceUnits(shape[i], shape[i + 1]) * os::geo::metresPerUnit);
-    }
-    return total;
-}
-
 // The piece of shape whose points lie nearest p.
 std::size_t nearestPiece(const std::vector<os::Point>& shape, os::Point p) {
     std::size_t best = 0;
@@ -48,6 +37,14 @@ std::int32_t clampMetres(std::int64_t metres) {
 }
 
 }  // namespace
+
+std::uint32_t CorridorWalk::shapeMetres(const std::vector<os::Point>& shape) {
+    std::uint32_t total = 0;
+    for (std::size_t i = 0; i + 1 < shape.size(); ++i) {
+        total += static_cast<std::uint32_t>(pieceUnits(shape[i], shape[i + 1]) * os::geo::metresPerUnit);
+    }
+    return total;
+}
 
 CorridorWalk::CorridorWalk(CorridorRoadNetwork& roads, const app::RouteOptions& options,
                            CorridorWalkListener& listener, std::int32_t walked, std::uint32_t pieceId)

@@ -105,6 +105,11 @@ public:
     // How far from the start the nearest road is looked for.
     static constexpr float kSnapRadius = 1000.0f;
 
+    // Whole metres of a shape as map units scale them (each piece cut to
+    // whole metres): the measure the corridor's distances along and beside
+    // a road are taken in, so a road's length must be taken in it too.
+    static std::uint32_t shapeMetres(const std::vector<os::Point>& shape);
+
     CorridorWalk(CorridorRoadNetwork& roads, const app::RouteOptions& options, CorridorWalkListener& listener,
                  std::int32_t walked, std::uint32_t pieceId = kFirstPieceId);
 

@@ -49,7 +49,10 @@ bool AtlasCorridorRoads::road(std::uint32_t element, map::CorridorRoad& out) {
         return false;
     }
     out.shape.assign(point.polyline.get(), point.polyline.get() + (point.polyline ? point.pointCount : 0));
-    out.length = point.length;
+    // The map's length word is metres on the ground; the corridor measures
+    // along and beside its roads in map units, which run longer east-west
+    // away from the equator.  Mixing the two put objects out of order.
+    out.length = map::CorridorWalk::shapeMetres(out.shape);
     out.classWord = point.roadCategory;
     out.endNode = point.endNode;
     return !out.shape.empty();

@@ -14,9 +14,12 @@
 #include "app/testing/FreshSettings.h"
 #include "guidance/corridor/RouteCorridorSearch.h"
 #include "map/formats/SearchRequest.h"
+#include "map/formats/VectorMapClasses.h"
 #include "map/formats/objects/FoundObject.h"
 #include "routing/testing/CorridorNetwork.h"
 #include "routing/testing/RegionAtlas.h"
+#include "tools/demoatlas/ClassicMapOutput.h"
+#include "tools/demoatlas/DemoAtlas.h"
 
 namespace routing::multimap {
 namespace {
@@ -314,6 +317,65 @@ TEST(AtlasCorridorRegionTest, TheWalkFollowsTheAtlasRoads) {
             EXPECT_EQ(endOf.at(link->elementId), s.a() - s.b());
         }
         walker.reset();
+    }
+    app::testing::dropSettings();
+}
+
+// The whole search over the demo town's atlas, its classic map's points of
+// interest and its routing map's roads: what comes out comes nearest
+// first, never nearer than as the crow flies from the start's foot on its
+// road, each with its road path from there to the object.
+TEST(AtlasCorridorRegionTest, TheDemoTownsPlacesComeNearestFirst) {
+    app::testing::freshSettings();
+    {
+        map::testing::InstalledVectorMapClasses classes;
+        map::registerModelAndTextureMapClasses();
+        os::testing::TempDeviceRoot root;
+        testing::EngineRoutingInstalled engine;
+        const map::demo::Model town = map::demo::generateTown(1);
+        // Its classic and routing maps, as the demo atlas holds them; the
+        // drawing map and the earth texture hold nothing the search reads.
+        const std::vector<std::uint8_t> classic = map::demo::writeClassicMap(town, 0);
+        const std::vector<std::uint8_t> roads =
+            map::demo::writeTownRoutingMap(town, map::demo::buildRoadGraph(town), 0, true);
+        map::testing::putFile(root, "Town/" + map::demo::classicMapFileName(0, 1),
+                              std::string(classic.begin(), classic.end()));
+        map::testing::putFile(root, "Town/" + map::demo::routingMapFileName(0, 1),
+                              std::string(roads.begin(), roads.end()));
+        const map::AtlasLocation location(u"\\Town", true);
+        os::Progress progress(u"", u"", 0, 100);
+        ASSERT_GT(map::CreateAtlas(map::AtlasContent(location), progress), 0);
+        std::unique_ptr<map::Atlas> atlas = testing::openRegionAtlas(location.indexPath);
+        ASSERT_NE(atlas, nullptr);
+        map::Map::setCurrentMap(atlas.get());
+        {
+            auto corridor = AtlasCorridor::forAtlas(*atlas);
+            ASSERT_NE(corridor, nullptr);
+            const map::demo::Node& node = town.nodes[town.nodes.size() / 3];
+            const os::Point start{node.x, node.y};
+            map::SearchRequest request;
+            auto search = guidance::RouteCorridorSearch::create(corridor.get(), testing::regionCarOptions(),
+                                                                start, start, atlas->bounds(),
+                                                                guidance::CorridorPath{}, request, -1);
+            ASSERT_NE(search, nullptr);
+            int found = 0;
+            float last = 0;
+            for (const guidance::CorridorResult* r = search->current(); r != nullptr && found < 12;
+                 r = search->next(), ++found) {
+                const float metres = r->object->distance();
+                EXPECT_GE(metres + 1.0f, last) << found;
+                last = metres;
+                ASSERT_GE(r->path.size(), 2u);
+                // From the start's foot on its road, in map metres as the
+                // corridor measures.
+                EXPECT_GE(metres + 3.0f, testing::corridorMetres(r->path.front(), r->object->position))
+                    << found;
+                EXPECT_EQ(r->path.back(), r->object->position);
+                EXPECT_LT(testing::corridorMetres(r->path.front(), start), 1000.0f);
+            }
+            EXPECT_GT(found, 3);
+        }
+        map::Map::setCurrentMap(nullptr);
     }
     app::testing::dropSettings();
 }
