@@ -296,9 +296,7 @@ void RouteManager::repeatPrompt() {
 
 RouteManager::CurrentLaneAtlas::CurrentLaneAtlas(const RouteManager& manager) : manager_(manager) {}
 
-LaneAtlas* RouteManager::CurrentLaneAtlas::current() const {
-    return manager_.laneAtlasSource_ ? manager_.laneAtlasSource_() : nullptr;
-}
+LaneAtlas* RouteManager::CurrentLaneAtlas::current() const { return manager_.laneAtlas(); }
 
 JunctionLanes RouteManager::CurrentLaneAtlas::readJunction(std::int32_t element) {
     LaneAtlas* atlas = current();

@@ -221,6 +221,8 @@ public:
     // asked anew on every fix (null while there are none: no lanes).
     using LaneAtlasSource = std::function<LaneAtlas*()>;
     void setLaneAtlas(LaneAtlasSource source) { laneAtlasSource_ = std::move(source); }
+    // What the source gives now.
+    LaneAtlas* laneAtlas() const { return laneAtlasSource_ ? laneAtlasSource_() : nullptr; }
 
     // --- Queries of route management -------------------------------------------------------
     using app::RouteManager::getRouteIterator2;
