@@ -25,7 +25,13 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "base/testing/TempFolder.h"
 #include "gps/pipeline/RouteFollowing.h"
+#include "base/threads/MainThreadQueue.h"
+#include "guidance/ahead/PathAhead.h"
+#include "guidance/ahead/RoadAheadRoute.h"
 #include "guidance/calc/RouteCalcService.h"
+#include "guidance/manager/RouteManager.h"
+#include "guidance/route/CompositeRoute.h"
+#include "guidance/route/RouteJamRuns.h"
 #include "guidance/matching/RoadMatcher.h"
 #include "guidance/planning/RouteCalcModule.h"
 #include "program/glue/AtlasMapOpener.h"
@@ -448,6 +454,66 @@ TEST(ProgramSubsystemsPositionTracker, TheMatcherHearsCompleteFixesFirstAndFollo
     NavigatorServicesAccess::unsubscribeFixListeners(navigator);
     NavigatorServicesAccess::dropPositionTracker(navigator);
     navigator.modules().destroy<app::CurrentMapModule>();
+}
+
+// A route of two points on element 7, as the planner would hand one over.
+std::unique_ptr<guidance::CompositeRoute> guidanceModulesRoute() {
+    auto leg = std::make_unique<guidance::RoadAheadRoute>();
+    // Points go in from the last.
+    leg->appendPoint(os::Point3{1000, 3000, 0}, 5, 7);
+    leg->appendPoint(os::Point3{1000, 1000, 0}, 5, 7);
+    leg->finish();
+    auto route = std::make_unique<guidance::CompositeRoute>();
+    if (!route->appendLeg(std::move(leg), app::RoutePlanPoint(os::Point{1000, 3000}))) return nullptr;
+    return route;
+}
+
+// The path ahead and the jam runs are built over the program's route
+// manager only, hear its route changes while they live, and leave it and
+// the fix dispatcher when they go: the notifications and fixes that follow
+// reach nothing that is gone (the sanitizer would tell).
+TEST(ProgramSubsystemsGuidanceModules, ThePathAheadAndTheJamRunsListenToTheRouteManagerWhileTheyLive) {
+    os::testing::TempDeviceRoot root;
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramSubsystems subsystems;
+    Navigator navigator(subsystems);
+    EXPECT_EQ(subsystems.module(ModuleId::PathAhead, navigator), nullptr) << "no route manager yet";
+    EXPECT_EQ(subsystems.module(ModuleId::RouteJamRuns, navigator), nullptr);
+
+    Member made = subsystems.service(ServiceId::RouteManager, navigator);
+    ASSERT_NE(made.seams.routeManager, nullptr);
+    made.object.release();
+    NavigatorServicesAccess::setRouteManager(navigator, std::unique_ptr<app::RouteManager>(made.seams.routeManager));
+    auto* routes = dynamic_cast<guidance::RouteManager*>(navigator.routeManager());
+    ASSERT_NE(routes, nullptr);
+    navigator.modules().enter(subsystems.module(ModuleId::PathAhead, navigator));
+    navigator.modules().enter(subsystems.module(ModuleId::RouteJamRuns, navigator));
+    auto* ahead = navigator.modules().find<guidance::PathAheadModule>();
+    auto* jams = navigator.modules().find<guidance::RouteJamRuns>();
+    ASSERT_NE(ahead, nullptr);
+    ASSERT_NE(jams, nullptr);
+
+    const std::unique_ptr<guidance::CompositeRoute> route = guidanceModulesRoute();
+    ASSERT_NE(route, nullptr);
+    const std::uint32_t rebuilds = ahead->mainThread().pendingCount();
+    const std::uint32_t notes = jams->mainThread().pendingCount();
+    routes->installPlannedRoute(*route, app::RouteOptions{}, 0);
+    EXPECT_EQ(ahead->mainThread().pendingCount(), rebuilds + 1) << "the path ahead heard the route change";
+    EXPECT_EQ(jams->mainThread().pendingCount(), notes + 1) << "the jam runs heard it";
+    routes->clearRoute();
+    EXPECT_EQ(ahead->mainThread().pendingCount(), rebuilds + 2) << "and the clearing";
+
+    navigator.modules().destroy<guidance::RouteJamRuns>();
+    navigator.modules().destroy<guidance::PathAheadModule>();
+    routes->installPlannedRoute(*route, app::RouteOptions{}, 0);
+    routes->clearRoute();
+    app::GpsFix fix;
+    fix.flags = app::GpsFix::FIX_POSITION;
+    navigator.fixDispatcher()->deliverFix(fix, app::FixDispatcher::kCompleteStream);
+    navigator.fixDispatcher()->deliverFix(fix, app::FixDispatcher::kFastStream);
+    NavigatorServicesAccess::setRouteManager(navigator, nullptr);
 }
 
 TEST(ProgramSubsystemsFmTransmitter, ThisPlatformHasNoTransmitterSoNoModule) {
