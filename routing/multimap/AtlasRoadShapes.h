@@ -37,8 +37,8 @@ public:
 
 private:
     std::unique_ptr<AtlasRoadQueries> queries_;
-    // The ways open to the vehicle of the settings, as the road matcher
-    // asks them, so that the road ahead goes where the match may go.
+    // The ways open to a car, as the road matcher asks them, so that the
+    // road ahead goes where the match may go.
     app::RouteOptions options_;
 };
 
