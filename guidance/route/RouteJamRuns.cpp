@@ -81,7 +81,8 @@ RouteJamRuns::RouteJamRuns(JamRunsRoute& route, app::JamSource* jams, app::MapWi
     listen();
 }
 
-RouteJamRuns::RouteJamRuns(std::unique_ptr<JamRunsRoute> route, app::JamSource* jams, MapWindowSource mapWindow)
+RouteJamRuns::RouteJamRuns(std::unique_ptr<JamRunsRoute> route, app::JamSource* jams,
+                           MapWindowSource mapWindow)
     : ownedRoute_(std::move(route)),
       route_(*ownedRoute_),
       jams_(jams),

@@ -103,8 +103,9 @@ void ProgramPathAheadHost::onMapClosing(app::MapClosingEvent&) {
 std::unique_ptr<guidance::PathAheadModule> makePathAheadModule(app::Application& application,
                                                                guidance::RouteManager& routes,
                                                                app::CurrentMapModule* currentMap) {
-    return std::make_unique<guidance::PathAheadModule>(std::make_unique<ProgramPathAheadHost>(
-        application, routes, currentMap != nullptr ? &currentMap->events() : nullptr));
+    return std::make_unique<guidance::PathAheadModule>(
+        std::make_unique<ProgramPathAheadHost>(application, routes,
+                                               currentMap != nullptr ? &currentMap->events() : nullptr));
 }
 
 std::unique_ptr<guidance::RouteJamRuns> makeRouteJamRuns(app::Application& application,

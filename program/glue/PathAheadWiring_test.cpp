@@ -240,7 +240,8 @@ TEST_F(PathAheadOnRegion, AFixOnARoadTracesItAheadARouteTakesOverAndItsClearingG
     std::int32_t lastAhead = 0;
     const std::vector<PathTracedElement> traced = walkPath(cursor, lastAhead);
     ASSERT_FALSE(traced.empty());
-    const std::uint32_t driven = app::RoutingGraph::makeElementId(static_cast<std::int32_t>(region_.number[0]), 2 * e);
+    const std::uint32_t driven =
+        app::RoutingGraph::makeElementId(static_cast<std::int32_t>(region_.number[0]), 2 * e);
     EXPECT_EQ(static_cast<std::uint32_t>(traced.front().element), driven) << "it starts on the road driven";
 
     // Each element's whole shape: its own points and the joint with the
@@ -255,7 +256,8 @@ TEST_F(PathAheadOnRegion, AFixOnARoadTracesItAheadARouteTakesOverAndItsClearingG
     bool lastAgainst = false;
     for (std::size_t k = 0; k < traced.size(); ++k) {
         SCOPED_TRACE(::testing::Message() << "element " << k << " of " << traced.size());
-        const std::vector<os::Point> expected = edgePoints(traced[k].element, lastTown, lastEdge, lastAgainst);
+        const std::vector<os::Point> expected =
+            edgePoints(traced[k].element, lastTown, lastEdge, lastAgainst);
         if (k == 0) {
             // The points the vehicle has passed are behind the cursor.
             ASSERT_LE(shapes[0].size(), expected.size());
@@ -279,7 +281,7 @@ TEST_F(PathAheadOnRegion, AFixOnARoadTracesItAheadARouteTakesOverAndItsClearingG
     if (road->tracingEnd() != -1) {
         EXPECT_GE(length, guidance::kRoadAheadLimit);
     } else if (!town(lastTown).border[lastAgainst ? town(lastTown).edges[lastEdge].from
-                                                 : town(lastTown).edges[lastEdge].to]) {
+                                                  : town(lastTown).edges[lastEdge].to]) {
         // The road ended: nothing open to cars leaves its last node within
         // 45 degrees of the way it arrived.
         const map::demo::TownGraph& g = town(lastTown);

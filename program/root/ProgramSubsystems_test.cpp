@@ -24,16 +24,16 @@
 #include "base/system/Geo.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/testing/TempFolder.h"
-#include "gps/pipeline/RouteFollowing.h"
 #include "base/threads/MainThreadQueue.h"
+#include "gps/pipeline/RouteFollowing.h"
 #include "guidance/ahead/PathAhead.h"
 #include "guidance/ahead/RoadAheadRoute.h"
 #include "guidance/calc/RouteCalcService.h"
 #include "guidance/manager/RouteManager.h"
-#include "guidance/route/CompositeRoute.h"
-#include "guidance/route/RouteJamRuns.h"
 #include "guidance/matching/RoadMatcher.h"
 #include "guidance/planning/RouteCalcModule.h"
+#include "guidance/route/CompositeRoute.h"
+#include "guidance/route/RouteJamRuns.h"
 #include "program/glue/AtlasMapOpener.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/InternetPolicy.h"
@@ -485,7 +485,8 @@ TEST(ProgramSubsystemsGuidanceModules, ThePathAheadAndTheJamRunsListenToTheRoute
     Member made = subsystems.service(ServiceId::RouteManager, navigator);
     ASSERT_NE(made.seams.routeManager, nullptr);
     made.object.release();
-    NavigatorServicesAccess::setRouteManager(navigator, std::unique_ptr<app::RouteManager>(made.seams.routeManager));
+    NavigatorServicesAccess::setRouteManager(navigator,
+                                             std::unique_ptr<app::RouteManager>(made.seams.routeManager));
     auto* routes = dynamic_cast<guidance::RouteManager*>(navigator.routeManager());
     ASSERT_NE(routes, nullptr);
     navigator.modules().enter(subsystems.module(ModuleId::PathAhead, navigator));

@@ -19,7 +19,8 @@ std::unique_ptr<AtlasRoadShapes> AtlasRoadShapes::forAtlas(map::Map& map) {
 
 bool AtlasRoadShapes::loadElement(std::int32_t element, map::RoadPoint& record, std::uint32_t parts) {
     if (element < 0) return false;
-    return queries_->routing().loadElementParts(static_cast<std::uint32_t>(element), record, parts, &options_);
+    return queries_->routing().loadElementParts(static_cast<std::uint32_t>(element), record, parts,
+                                                &options_);
 }
 
 std::uint32_t AtlasRoadShapes::linkCapacity() { return AtlasRoadQueries::kMaxLinksPerNode; }

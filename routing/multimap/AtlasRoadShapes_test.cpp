@@ -66,12 +66,14 @@ protected:
         return (w.against ? g.backward : g.forward) && map::demo::carsMayUse(model().roads[g.road].kind);
     }
     std::int32_t idOf(const ToolWay& w) const {
-        return static_cast<std::int32_t>(AtlasRoadQueries::globalDirectedId(
-            static_cast<std::int32_t>(made_->number[w.town]), 2 * w.edge + (w.against ? 1u : 0u)));
+        return static_cast<std::int32_t>(
+            AtlasRoadQueries::globalDirectedId(static_cast<std::int32_t>(made_->number[w.town]),
+                                               2 * w.edge + (w.against ? 1u : 0u)));
     }
     bool wayOf(std::int32_t element, ToolWay& out) const {
         std::int32_t mapNumber = -1;
-        const std::uint32_t local = RoutingGraph::decodeElementId(static_cast<std::uint32_t>(element), mapNumber);
+        const std::uint32_t local =
+            RoutingGraph::decodeElementId(static_cast<std::uint32_t>(element), mapNumber);
         for (std::uint32_t t = 0; t < townCount(); ++t) {
             if (static_cast<std::int32_t>(made_->number[t]) != mapNumber) continue;
             if ((local >> 1) >= town(t).edges.size()) return false;
@@ -159,7 +161,8 @@ TEST_F(AtlasRoadShapesTest, TheRoadAheadOfEveryCarWayFollowsTheToolsGraphStraigh
             SCOPED_TRACE(::testing::Message() << "edge " << e << (against ? " against" : " along"));
             std::int32_t end = idOf(start);
             guidance::CompositeRoute path;
-            const std::int32_t length = guidance::traceRoadAhead(shapes_.get(), end, path, guidance::kRoadAheadLimit);
+            const std::int32_t length =
+                guidance::traceRoadAhead(shapes_.get(), end, path, guidance::kRoadAheadLimit);
             ++traced;
             const auto found = groups(path);
             ASSERT_FALSE(found.empty());
@@ -181,7 +184,8 @@ TEST_F(AtlasRoadShapesTest, TheRoadAheadOfEveryCarWayFollowsTheToolsGraphStraigh
                     const std::vector<std::uint32_t> in = nodes(previous);
                     const double taken = turn(in[in.size() - 2], in.back(), nodes(way)[1]);
                     EXPECT_LE(taken, 45.5) << "element " << k;
-                    EXPECT_LE(taken, straightestOn(previous) + 0.5) << "element " << k << " is the straightest";
+                    EXPECT_LE(taken, straightestOn(previous) + 0.5)
+                        << "element " << k << " is the straightest";
                     ++joints;
                 }
                 previous = way;
@@ -189,12 +193,14 @@ TEST_F(AtlasRoadShapesTest, TheRoadAheadOfEveryCarWayFollowsTheToolsGraphStraigh
             EXPECT_NEAR(length, metres, static_cast<double>(found.size()));
             if (end == -1) {
                 ++deadEnds;
-                EXPECT_GT(straightestOn(previous), 44.5) << "the road ends where nothing goes on within 45 degrees";
+                EXPECT_GT(straightestOn(previous), 44.5)
+                    << "the road ends where nothing goes on within 45 degrees";
             } else {
                 EXPECT_GE(length, guidance::kRoadAheadLimit);
                 ToolWay next;
                 ASSERT_TRUE(wayOf(end, next));
-                EXPECT_EQ(nodes(next).front(), nodes(previous).back()) << "tracing stopped at a way that goes on";
+                EXPECT_EQ(nodes(next).front(), nodes(previous).back())
+                    << "tracing stopped at a way that goes on";
             }
         }
     }
