@@ -489,12 +489,15 @@ TEST(ProgramSubsystemsGuidanceModules, ThePathAheadAndTheJamRunsListenToTheRoute
                                              std::unique_ptr<app::RouteManager>(made.seams.routeManager));
     auto* routes = dynamic_cast<guidance::RouteManager*>(navigator.routeManager());
     ASSERT_NE(routes, nullptr);
+    app::FixDispatcher& fixes = *navigator.fixDispatcher();
+    const std::uint32_t listeners = fixes.subscriberCount();
     navigator.modules().enter(subsystems.module(ModuleId::PathAhead, navigator));
     navigator.modules().enter(subsystems.module(ModuleId::RouteJamRuns, navigator));
     auto* ahead = navigator.modules().find<guidance::PathAheadModule>();
     auto* jams = navigator.modules().find<guidance::RouteJamRuns>();
     ASSERT_NE(ahead, nullptr);
     ASSERT_NE(jams, nullptr);
+    EXPECT_EQ(fixes.subscriberCount(), listeners + 1) << "the path ahead hears the fixes";
 
     const std::unique_ptr<guidance::CompositeRoute> route = guidanceModulesRoute();
     ASSERT_NE(route, nullptr);
@@ -503,17 +506,25 @@ TEST(ProgramSubsystemsGuidanceModules, ThePathAheadAndTheJamRunsListenToTheRoute
     routes->installPlannedRoute(*route, app::RouteOptions{}, 0);
     EXPECT_EQ(ahead->mainThread().pendingCount(), rebuilds + 1) << "the path ahead heard the route change";
     EXPECT_EQ(jams->mainThread().pendingCount(), notes + 1) << "the jam runs heard it";
+    // The rebuild makes the route's provider, which hears the fixes too.
+    while (ahead->mainThread().pendingCount() > 0)
+        ahead->mainThread().invoke(ahead->mainThread().messageId(), 0);
+    ASSERT_NE(dynamic_cast<guidance::RoutePathProvider*>(ahead->currentProvider().get()), nullptr);
+    EXPECT_EQ(fixes.subscriberCount(), listeners + 2);
     routes->clearRoute();
-    EXPECT_EQ(ahead->mainThread().pendingCount(), rebuilds + 2) << "and the clearing";
+    EXPECT_EQ(ahead->mainThread().pendingCount(), 1u) << "the clearing dropped the route's provider";
 
     navigator.modules().destroy<guidance::RouteJamRuns>();
     navigator.modules().destroy<guidance::PathAheadModule>();
+    EXPECT_EQ(fixes.subscriberCount(), listeners);
     routes->installPlannedRoute(*route, app::RouteOptions{}, 0);
     routes->clearRoute();
     app::GpsFix fix;
     fix.flags = app::GpsFix::FIX_POSITION;
-    navigator.fixDispatcher()->deliverFix(fix, app::FixDispatcher::kCompleteStream);
-    navigator.fixDispatcher()->deliverFix(fix, app::FixDispatcher::kFastStream);
+    fixes.deliverFix(fix, app::FixDispatcher::kCompleteStream);
+    fixes.deliverFix(fix, app::FixDispatcher::kFastStream);
+    guidance::RouteProgressEvent moved;
+    routes->dispatcher().dispatch(moved);
     NavigatorServicesAccess::setRouteManager(navigator, nullptr);
 }
 
