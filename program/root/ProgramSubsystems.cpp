@@ -16,12 +16,14 @@
 #include "guidance/calc/RouteCalcService.h"
 #include "guidance/manager/RouteManager.h"
 #include "guidance/planning/RouteCalcModule.h"
+#include "guidance/route/RouteJamRuns.h"
 #include "program/dialogs/HeadlessQuestions.h"
 #include "program/dialogs/QuitQuestion.h"
 #include "program/glue/AtlasIndexAccess.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/HostProgramAdapter.h"
 #include "program/glue/MapPositionSettings.h"
+#include "program/glue/PathAheadWiring.h"
 #include "program/glue/PositionTracker.h"
 #include "program/glue/SoundRecorder.h"
 #include "program/glue/UnitPreferences.h"
@@ -159,6 +161,14 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
         routingNavigator_ = &navigator;
         return std::make_unique<guidance::RouteCalcService>(std::make_unique<guidance::CurrentAtlasAccess>(),
                                                             maps != nullptr ? &maps->events() : nullptr);
+    }
+    case ModuleId::PathAhead:
+    case ModuleId::RouteJamRuns: {
+        // Over the route manager, which the navigator drops after them.
+        auto* routes = dynamic_cast<guidance::RouteManager*>(navigator.routeManager());
+        if (routes == nullptr) return nullptr;
+        if (id == ModuleId::RouteJamRuns) return makeRouteJamRuns(navigator, *routes);
+        return makePathAheadModule(navigator, *routes, navigator.modules().find<app::CurrentMapModule>());
     }
     case ModuleId::RouteCalculation:
         // Entered after the calculation service, so it goes first at the end.

@@ -24,12 +24,17 @@
 #include "base/system/Geo.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/testing/TempFolder.h"
+#include "base/threads/MainThreadQueue.h"
 #include "gps/pipeline/RouteFollowing.h"
+#include "guidance/ahead/PathAhead.h"
+#include "guidance/ahead/RoadAheadRoute.h"
 #include "guidance/calc/RouteCalcService.h"
 #include "guidance/guide/LanesAhead.h"
 #include "guidance/manager/RouteManager.h"
 #include "guidance/matching/RoadMatcher.h"
 #include "guidance/planning/RouteCalcModule.h"
+#include "guidance/route/CompositeRoute.h"
+#include "guidance/route/RouteJamRuns.h"
 #include "program/glue/AtlasMapOpener.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/InternetPolicy.h"
@@ -468,6 +473,78 @@ TEST(ProgramSubsystemsPositionTracker, TheMatcherHearsCompleteFixesFirstAndFollo
     NavigatorServicesAccess::unsubscribeFixListeners(navigator);
     NavigatorServicesAccess::dropPositionTracker(navigator);
     navigator.modules().destroy<app::CurrentMapModule>();
+}
+
+// A route of two points on element 7, as the planner would hand one over.
+std::unique_ptr<guidance::CompositeRoute> guidanceModulesRoute() {
+    auto leg = std::make_unique<guidance::RoadAheadRoute>();
+    // Points go in from the last.
+    leg->appendPoint(os::Point3{1000, 3000, 0}, 5, 7);
+    leg->appendPoint(os::Point3{1000, 1000, 0}, 5, 7);
+    leg->finish();
+    auto route = std::make_unique<guidance::CompositeRoute>();
+    if (!route->appendLeg(std::move(leg), app::RoutePlanPoint(os::Point{1000, 3000}))) return nullptr;
+    return route;
+}
+
+// The path ahead and the jam runs are built over the program's route
+// manager only, hear its route changes while they live, and leave it and
+// the fix dispatcher when they go: the notifications and fixes that follow
+// reach nothing that is gone (the sanitizer would tell).
+TEST(ProgramSubsystemsGuidanceModules, ThePathAheadAndTheJamRunsListenToTheRouteManagerWhileTheyLive) {
+    os::testing::TempDeviceRoot root;
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramSubsystems subsystems;
+    Navigator navigator(subsystems);
+    EXPECT_EQ(subsystems.module(ModuleId::PathAhead, navigator), nullptr) << "no route manager yet";
+    EXPECT_EQ(subsystems.module(ModuleId::RouteJamRuns, navigator), nullptr);
+
+    Member made = subsystems.service(ServiceId::RouteManager, navigator);
+    ASSERT_NE(made.seams.routeManager, nullptr);
+    made.object.release();
+    NavigatorServicesAccess::setRouteManager(navigator,
+                                             std::unique_ptr<app::RouteManager>(made.seams.routeManager));
+    auto* routes = dynamic_cast<guidance::RouteManager*>(navigator.routeManager());
+    ASSERT_NE(routes, nullptr);
+    app::FixDispatcher& fixes = *navigator.fixDispatcher();
+    const std::uint32_t listeners = fixes.subscriberCount();
+    navigator.modules().enter(subsystems.module(ModuleId::PathAhead, navigator));
+    navigator.modules().enter(subsystems.module(ModuleId::RouteJamRuns, navigator));
+    auto* ahead = navigator.modules().find<guidance::PathAheadModule>();
+    auto* jams = navigator.modules().find<guidance::RouteJamRuns>();
+    ASSERT_NE(ahead, nullptr);
+    ASSERT_NE(jams, nullptr);
+    EXPECT_EQ(fixes.subscriberCount(), listeners + 1) << "the path ahead hears the fixes";
+
+    const std::unique_ptr<guidance::CompositeRoute> route = guidanceModulesRoute();
+    ASSERT_NE(route, nullptr);
+    const std::uint32_t rebuilds = ahead->mainThread().pendingCount();
+    const std::uint32_t notes = jams->mainThread().pendingCount();
+    routes->installPlannedRoute(*route, app::RouteOptions{}, 0);
+    EXPECT_EQ(ahead->mainThread().pendingCount(), rebuilds + 1) << "the path ahead heard the route change";
+    EXPECT_EQ(jams->mainThread().pendingCount(), notes + 1) << "the jam runs heard it";
+    // The rebuild makes the route's provider, which hears the fixes too.
+    while (ahead->mainThread().pendingCount() > 0)
+        ahead->mainThread().invoke(ahead->mainThread().messageId(), 0);
+    ASSERT_NE(dynamic_cast<guidance::RoutePathProvider*>(ahead->currentProvider().get()), nullptr);
+    EXPECT_EQ(fixes.subscriberCount(), listeners + 2);
+    routes->clearRoute();
+    EXPECT_EQ(ahead->mainThread().pendingCount(), 1u) << "the clearing dropped the route's provider";
+
+    navigator.modules().destroy<guidance::RouteJamRuns>();
+    navigator.modules().destroy<guidance::PathAheadModule>();
+    EXPECT_EQ(fixes.subscriberCount(), listeners);
+    routes->installPlannedRoute(*route, app::RouteOptions{}, 0);
+    routes->clearRoute();
+    app::GpsFix fix;
+    fix.flags = app::GpsFix::FIX_POSITION;
+    fixes.deliverFix(fix, app::FixDispatcher::kCompleteStream);
+    fixes.deliverFix(fix, app::FixDispatcher::kFastStream);
+    guidance::RouteProgressEvent moved;
+    routes->dispatcher().dispatch(moved);
+    NavigatorServicesAccess::setRouteManager(navigator, nullptr);
 }
 
 TEST(ProgramSubsystemsFmTransmitter, ThisPlatformHasNoTransmitterSoNoModule) {
