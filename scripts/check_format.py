@@ -13,11 +13,17 @@ Changed means: different in the working tree from the base (committed or
 not), or new and not ignored.
 
     check_format.py [--root DIR] [--base REV] [--clang-format PROGRAM]
-                    [--after-reformat-only]
+                    [--after-reformat-only] [--checked-at FILE]
 
 --after-reformat-only passes at once while .git-blame-ignore-revs lists no
 commit: until the tree is reformatted, no file is expected to be formatted.
 The test run uses it.
+
+--checked-at FILE names a file whose first revision line is a commit at
+which every file then held to the format was formatted: a file whose text is
+the same as there is not formatted again, unless .clang-format has changed
+since.  A revision the clone's history lacks is ignored.  After a full run
+passes on a commit, the file may name that commit.
 
 Exit status: 0 formatted, 1 some file is not, 2 the check could not run (no
 git work tree, base not in the history, clang-format missing).
@@ -83,6 +89,29 @@ def base_revision(root, requested):
         if commit_exists(root, branch):
             return git(root, "merge-base", "HEAD", branch).strip()
     raise CheckError("neither main nor origin/main exists: name a base with --base")
+
+
+def checked_revision(root, path):
+    """The revision the file names, when this clone holds it; else None."""
+    if not path or not os.path.exists(path):
+        return None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if re.fullmatch(r"[0-9a-fA-F]{7,40}", line):
+                return line if commit_exists(root, line) else None
+    return None
+
+
+def unchanged_since(root, rev, names):
+    """Those of names whose text is the same at rev as in the work tree, none
+    when the style itself has changed since."""
+    changed = set(git(root, "diff", "--name-only", "-z", rev, "--").split("\0"))
+    changed |= set(git(root, "ls-files", "--others", "--exclude-standard", "-z").split("\0"))
+    if ".clang-format" in changed:
+        return set()
+    at_rev = set(git(root, "ls-tree", "-r", "--name-only", "-z", rev).split("\0"))
+    return {n for n in names if n in at_rev and n not in changed}
 
 
 def changed_files(root, base):
@@ -156,6 +185,7 @@ def main(argv):
     parser.add_argument("--clang-format", help="the clang-format program")
     parser.add_argument("--after-reformat-only", action="store_true",
                         help="pass while %s lists no commit" % IGNORE_REVS)
+    parser.add_argument("--checked-at", help="a file naming a revision that passed this check")
     args = parser.parse_args(argv)
     root = os.path.abspath(args.root)
     try:
@@ -165,8 +195,13 @@ def main(argv):
             return 0
         base = base_revision(root, args.base)
         files = changed_files(root, base)
-        clang_format = find_clang_format(args.clang_format) if files else None
         print("C++ files changed since %s: %d" % (base[:12], len(files)))
+        checked = checked_revision(root, args.checked_at)
+        if checked:
+            kept = unchanged_since(root, checked, files)
+            print("C++ files unchanged since %s, which passed: %d" % (checked[:12], len(kept)))
+            files = [n for n in files if n not in kept]
+        clang_format = find_clang_format(args.clang_format) if files else None
         bad = 0
         generated = {name for name in files if is_generated(root, name)}
         flagged = files_needing_format(root, clang_format, [n for n in files if n not in generated])

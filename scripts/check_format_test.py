@@ -104,6 +104,42 @@ class CheckFormatTest(unittest.TestCase):
         status, out = self.repo.check("--base", self.base)
         self.assertIn("changed since %s: 2" % self.base[:12], out)
 
+    def test_files_unchanged_since_a_checked_revision_are_not_formatted_again(self):
+        self.repo.write("base/Old.cpp", FORMATTED)
+        reformat = self.repo.commit("reformat")
+        self.repo.write(".git-blame-ignore-revs", "# Reformatting commits.\n%s\n" % reformat)
+        # Unformatted but recorded as passed: the record is trusted for files
+        # whose text it holds, never for those changed since or new.
+        self.repo.write("base/Kept.cpp", UNFORMATTED)
+        checked = self.repo.commit("kept")
+        marker = os.path.join(self.tmp, "checked_at")
+        with open(marker, "w") as f:
+            f.write("# passed\n%s\n" % checked)
+        status, out = self.repo.check("--checked-at", marker)
+        self.assertEqual(status, 0, out)
+        self.assertIn("unchanged since %s, which passed: 1" % checked[:12], out)
+        self.repo.write("base/Later.cpp", UNFORMATTED)
+        self.repo.write("base/Old.cpp", UNFORMATTED)
+        status, out = self.repo.check("--checked-at", marker)
+        self.assertEqual(status, 1, out)
+        self.assertIn("needs formatting: base/Later.cpp", out)
+        self.assertIn("needs formatting: base/Old.cpp", out)
+        self.assertNotIn("Kept.cpp", out)
+        # A changed style, or a revision this clone lacks, trusts nothing.
+        self.repo.write("base/Later.cpp", FORMATTED)
+        self.repo.write("base/Old.cpp", FORMATTED)
+        with open(os.path.join(self.tmp, ".clang-format"), "a") as f:
+            f.write("\n")
+        status, out = self.repo.check("--checked-at", marker)
+        self.assertEqual(status, 1, out)
+        self.assertIn("needs formatting: base/Kept.cpp", out)
+        self.repo.git("checkout", "-q", "--", ".clang-format")
+        with open(marker, "w") as f:
+            f.write("%s\n" % ("ab" * 20))
+        status, out = self.repo.check("--checked-at", marker)
+        self.assertEqual(status, 1, out)
+        self.assertIn("needs formatting: base/Kept.cpp", out)
+
     def test_before_the_reformat_the_test_run_holds_nothing_to_the_format(self):
         self.repo.write("base/Old.cpp", UNFORMATTED + "\n")
         status, out = self.repo.check("--after-reformat-only")

@@ -1,6 +1,7 @@
 #include "guidance/ahead/PathAhead.h"
 
 #include <new>
+#include <utility>
 
 #include "base/system/Exception.h"
 #include "base/threads/MainThreadQueue.h"
@@ -274,6 +275,10 @@ PathAheadModule::PathAheadModule(PathAheadHost& host) : host_(host) {
     host_.addRouteListener(this);
     connections_ = std::make_unique<os::EventConnections>(this);
     rebuild();
+}
+
+PathAheadModule::PathAheadModule(std::unique_ptr<PathAheadHost> host) : PathAheadModule(*host) {
+    ownedHost_ = std::move(host);
 }
 
 PathAheadModule::~PathAheadModule() {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/fixdispatch/FixListener.h"
+#include "app/modules/Module.h"
 #include "app/route/RouteManager.h"
 #include "base/memory/RefObject.h"
 #include "base/threads/EventDispatcher.h"
@@ -164,12 +165,17 @@ private:
     std::int32_t passedPoints_ = 0;
 };
 
-class PathAheadModule final : public app::RouteManagerListener, public app::FixListener {
+class PathAheadModule final : public app::ModuleOf<PathAheadModule>,
+                              public app::RouteManagerListener,
+                              public app::FixListener {
 public:
     static constexpr float kFixPriority = 0.4f;
 
     // Subscribes to the fixes and the route manager, then rebuilds at once.
+    // host must outlive the module.
     explicit PathAheadModule(PathAheadHost& host);
+    // The same over a host of its own, which goes with the module.
+    explicit PathAheadModule(std::unique_ptr<PathAheadHost> host);
     ~PathAheadModule() override;
     PathAheadModule(const PathAheadModule&) = delete;
     PathAheadModule& operator=(const PathAheadModule&) = delete;
@@ -186,10 +192,14 @@ public:
     // Drops both providers and makes the one the situation calls for.
     void rebuild();
     void postRebuild();
+    // Where the rebuilds wait for the application thread.
+    os::MainThreadQueue& mainThread() { return *mainThread_; }
 
 private:
     void onPathChanged(PathChangedEvent&);
 
+    // Declared first: the host outlives everything the module undoes.
+    std::unique_ptr<PathAheadHost> ownedHost_;
     PathAheadHost& host_;
     os::EventDispatcher events_;
     std::unique_ptr<os::MainThreadQueue> mainThread_;

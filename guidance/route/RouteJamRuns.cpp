@@ -1,6 +1,7 @@
 #include "guidance/route/RouteJamRuns.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/map/MapWindow.h"
 #include "app/route/JamSource.h"
@@ -38,27 +39,27 @@ private:
 
 class JamAheadNote final : public os::Functor {
 public:
-    JamAheadNote(app::MapWindow* window, std::int32_t delay, std::uint32_t length)
+    JamAheadNote(const RouteJamRuns::MapWindowSource& window, std::int32_t delay, std::uint32_t length)
         : window_(window), delay_(delay), length_(length) {}
     void invoke(std::int32_t, std::intptr_t) override {
-        if (window_ != nullptr) window_->onJamAhead(delay_, length_);
+        if (app::MapWindow* window = window_ ? window_() : nullptr) window->onJamAhead(delay_, length_);
     }
 
 private:
-    app::MapWindow* window_;
+    RouteJamRuns::MapWindowSource window_;
     std::int32_t delay_;
     std::uint32_t length_;
 };
 
 class RouteChangedNote final : public os::Functor {
 public:
-    explicit RouteChangedNote(app::MapWindow* window) : window_(window) {}
+    explicit RouteChangedNote(const RouteJamRuns::MapWindowSource& window) : window_(window) {}
     void invoke(std::int32_t, std::intptr_t) override {
-        if (window_ != nullptr) window_->onRouteChanged();
+        if (app::MapWindow* window = window_ ? window_() : nullptr) window->onRouteChanged();
     }
 
 private:
-    app::MapWindow* window_;
+    RouteJamRuns::MapWindowSource window_;
 };
 
 std::uint32_t greenRunLength() {
@@ -75,8 +76,22 @@ std::unique_ptr<JamRunsRoute> jamRunsRouteOf(RouteManager& manager) {
 RouteJamRuns::RouteJamRuns(JamRunsRoute& route, app::JamSource* jams, app::MapWindow* mapWindow)
     : route_(route),
       jams_(jams),
-      mapWindow_(mapWindow),
+      mapWindow_([mapWindow] { return mapWindow; }),
       mainThread_(std::make_unique<os::MainThreadQueue>()) {
+    listen();
+}
+
+RouteJamRuns::RouteJamRuns(std::unique_ptr<JamRunsRoute> route, app::JamSource* jams,
+                           MapWindowSource mapWindow)
+    : ownedRoute_(std::move(route)),
+      route_(*ownedRoute_),
+      jams_(jams),
+      mapWindow_(std::move(mapWindow)),
+      mainThread_(std::make_unique<os::MainThreadQueue>()) {
+    listen();
+}
+
+void RouteJamRuns::listen() {
     if (settings::Settings::instance().ShowTrafficJamsRoutePenalty.get()) {
         route_.addListener(this);
         listening_ = true;

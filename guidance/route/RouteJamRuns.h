@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+#include "app/modules/Module.h"
 #include "app/route/RouteManager.h"
 #include "base/collections/Vector.h"
 #include "guidance/route/Route.h"
@@ -40,8 +42,12 @@ public:
 // The route manager seen as a JamRunsRoute.
 std::unique_ptr<JamRunsRoute> jamRunsRouteOf(RouteManager& manager);
 
-class RouteJamRuns final : private app::RouteManagerListener {
+class RouteJamRuns final : public app::ModuleOf<RouteJamRuns>, private app::RouteManagerListener {
 public:
+    // The map window as it is when a notification arrives: the window comes
+    // and goes while the runs live on.
+    using MapWindowSource = std::function<app::MapWindow*()>;
+
     struct Run {
         std::int32_t status = 0;
         std::uint32_t length = 0;
@@ -58,6 +64,8 @@ public:
     // outlive the module.  It listens to the route only when
     // ShowTrafficJamsRoutePenalty is on now.
     RouteJamRuns(JamRunsRoute& route, app::JamSource* jams, app::MapWindow* mapWindow);
+    // The same over a route of its own, which goes with the module.
+    RouteJamRuns(std::unique_ptr<JamRunsRoute> route, app::JamSource* jams, MapWindowSource mapWindow);
     ~RouteJamRuns() override;
     RouteJamRuns(const RouteJamRuns&) = delete;
     RouteJamRuns& operator=(const RouteJamRuns&) = delete;
@@ -78,13 +86,16 @@ public:
     std::uint32_t jamLengthAhead();
 
 private:
+    void listen();
     void onElementMismatch(std::int32_t routeElement, std::int32_t candidateElement) override;
     void onRouteChanged() override;
     void onJamsUpdated() override;
 
+    // Declared first: the route outlives everything the module undoes.
+    std::unique_ptr<JamRunsRoute> ownedRoute_;
     JamRunsRoute& route_;
     app::JamSource* jams_;
-    app::MapWindow* mapWindow_;
+    MapWindowSource mapWindow_;
     bool listening_ = false;
     os::Vector<Run> runs_;
     std::int32_t currentRun_ = -1;

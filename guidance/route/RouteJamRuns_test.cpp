@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -218,6 +219,27 @@ TEST_F(RouteJamRunsTest, ListensOnlyWithThePenaltyShownAndLeavesOnDestruction) {
     settings::Settings::instance().ShowTrafficJamsRoutePenalty.set(false);
     RouteJamRuns module(route, &jams, &window);
     EXPECT_EQ(route.listener, nullptr);
+}
+
+// Over a route of its own and the map window as it stands when a note
+// arrives: a note that waited while the window went is dropped, not sent to
+// a window that is gone; the route goes with the module.
+TEST_F(RouteJamRunsTest, NotesGoToTheWindowThatIsThereWhenTheyArrive) {
+    auto owned = std::make_unique<Route>();
+    Route& own = *owned;
+    app::MapWindow* current = &window;
+    {
+        RouteJamRuns module(std::move(owned), &jams, [&current] { return current; });
+        ASSERT_NE(own.listener, nullptr);
+        own.listener->onRouteChanged();
+        current = nullptr;
+        deliver(module);
+        EXPECT_EQ(window.routeChanges, 0);
+        own.listener->onRouteChanged();
+        current = &window;
+        deliver(module);
+        EXPECT_EQ(window.routeChanges, 1);
+    }
 }
 
 }  // namespace

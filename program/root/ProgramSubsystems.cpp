@@ -16,12 +16,14 @@
 #include "guidance/calc/RouteCalcService.h"
 #include "guidance/manager/RouteManager.h"
 #include "guidance/planning/RouteCalcModule.h"
+#include "guidance/route/RouteJamRuns.h"
 #include "program/dialogs/HeadlessQuestions.h"
 #include "program/dialogs/QuitQuestion.h"
 #include "program/glue/AtlasIndexAccess.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/HostProgramAdapter.h"
 #include "program/glue/MapPositionSettings.h"
+#include "program/glue/PathAheadWiring.h"
 #include "program/glue/PositionTracker.h"
 #include "program/glue/SoundRecorder.h"
 #include "program/glue/UnitPreferences.h"
@@ -111,9 +113,17 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         // Built after the calculation service and destroyed before it; the
         // steps below reach it through the navigator, which drops it first.
         routeNavigator_ = &navigator;
-        return std::make_unique<guidance::RouteManager>(
-            navigator, navigator.modules().find<guidance::RouteCalcService>(),
-            navigator.modules().find<app::CurrentMapModule>());
+        {
+            auto routes = std::make_unique<guidance::RouteManager>(
+                navigator, navigator.modules().find<guidance::RouteCalcService>(),
+                navigator.modules().find<app::CurrentMapModule>());
+            // The lanes ahead are read from the atlas the fixes are matched on.
+            routes->setLaneAtlas([&navigator]() -> guidance::LaneAtlas* {
+                auto* tracker = dynamic_cast<PositionTracker*>(navigator.positionTracker());
+                return tracker != nullptr ? tracker->laneQueries() : nullptr;
+            });
+            return routes;
+        }
     case ServiceId::BatteryMonitor:
         return std::make_unique<app::BatteryMonitor>(navigator.host(), power_,
                                                      [&navigator](std::int32_t value) {
@@ -151,6 +161,14 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
         routingNavigator_ = &navigator;
         return std::make_unique<guidance::RouteCalcService>(std::make_unique<guidance::CurrentAtlasAccess>(),
                                                             maps != nullptr ? &maps->events() : nullptr);
+    }
+    case ModuleId::PathAhead:
+    case ModuleId::RouteJamRuns: {
+        // Over the route manager, which the navigator drops after them.
+        auto* routes = dynamic_cast<guidance::RouteManager*>(navigator.routeManager());
+        if (routes == nullptr) return nullptr;
+        if (id == ModuleId::RouteJamRuns) return makeRouteJamRuns(navigator, *routes);
+        return makePathAheadModule(navigator, *routes, navigator.modules().find<app::CurrentMapModule>());
     }
     case ModuleId::RouteCalculation:
         // Entered after the calculation service, so it goes first at the end.

@@ -24,14 +24,22 @@
 #include "base/system/Geo.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/testing/TempFolder.h"
+#include "base/threads/MainThreadQueue.h"
 #include "gps/pipeline/RouteFollowing.h"
+#include "guidance/ahead/PathAhead.h"
+#include "guidance/ahead/RoadAheadRoute.h"
 #include "guidance/calc/RouteCalcService.h"
+#include "guidance/guide/LanesAhead.h"
+#include "guidance/manager/RouteManager.h"
 #include "guidance/matching/RoadMatcher.h"
 #include "guidance/planning/RouteCalcModule.h"
+#include "guidance/route/CompositeRoute.h"
+#include "guidance/route/RouteJamRuns.h"
 #include "program/glue/AtlasMapOpener.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/InternetPolicy.h"
 #include "program/glue/MapPositionSettings.h"
+#include "program/glue/PositionTracker.h"
 #include "program/root/Navigator.h"
 #include "program/testing/ServicesAccess.h"
 #include "routing/testing/RegionAtlas.h"
@@ -437,8 +445,25 @@ TEST(ProgramSubsystemsPositionTracker, TheMatcherHearsCompleteFixesFirstAndFollo
     gps::RouteCandidate onRoute;
     EXPECT_FALSE(following.findRouteCandidate(onRoute));
 
+    // The route manager's lane search reads the tracker's atlas: the
+    // matched road's shape the way it is driven, and no lane data.
+    os::testing::TempDeviceRoot root;
+    std::unique_ptr<app::Service> routes = subsystems.service(ServiceId::RouteManager, navigator);
+    auto* manager = dynamic_cast<guidance::RouteManager*>(routes.get());
+    ASSERT_NE(manager, nullptr);
+    guidance::LaneAtlas* lanes = manager->laneAtlas();
+    ASSERT_NE(lanes, nullptr);
+    EXPECT_EQ(lanes, dynamic_cast<PositionTracker*>(navigator.positionTracker())->laneQueries());
+    os::Vector<os::Point> shape;
+    ASSERT_TRUE(lanes->elementShape(static_cast<std::int32_t>(road), shape));
+    ASSERT_GE(shape.size(), 2u);
+    EXPECT_EQ(shape[0], (os::Point{a.x, a.y}));
+    EXPECT_EQ(lanes->readJunction(static_cast<std::int32_t>(road)).laneCount, 0);
+
     // Closing the atlas drops what was matched on it.
     maps->close();
+    EXPECT_EQ(manager->laneAtlas(), nullptr);
+    routes.reset();
     EXPECT_EQ(tracker->bestCandidate(), nullptr);
     dispatcher.deliverFix(along(0.7, 3.0), app::FixDispatcher::kCompleteStream);
     EXPECT_EQ(after.seen.back(), none);
@@ -448,6 +473,78 @@ TEST(ProgramSubsystemsPositionTracker, TheMatcherHearsCompleteFixesFirstAndFollo
     NavigatorServicesAccess::unsubscribeFixListeners(navigator);
     NavigatorServicesAccess::dropPositionTracker(navigator);
     navigator.modules().destroy<app::CurrentMapModule>();
+}
+
+// A route of two points on element 7, as the planner would hand one over.
+std::unique_ptr<guidance::CompositeRoute> guidanceModulesRoute() {
+    auto leg = std::make_unique<guidance::RoadAheadRoute>();
+    // Points go in from the last.
+    leg->appendPoint(os::Point3{1000, 3000, 0}, 5, 7);
+    leg->appendPoint(os::Point3{1000, 1000, 0}, 5, 7);
+    leg->finish();
+    auto route = std::make_unique<guidance::CompositeRoute>();
+    if (!route->appendLeg(std::move(leg), app::RoutePlanPoint(os::Point{1000, 3000}))) return nullptr;
+    return route;
+}
+
+// The path ahead and the jam runs are built over the program's route
+// manager only, hear its route changes while they live, and leave it and
+// the fix dispatcher when they go: the notifications and fixes that follow
+// reach nothing that is gone (the sanitizer would tell).
+TEST(ProgramSubsystemsGuidanceModules, ThePathAheadAndTheJamRunsListenToTheRouteManagerWhileTheyLive) {
+    os::testing::TempDeviceRoot root;
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramSubsystems subsystems;
+    Navigator navigator(subsystems);
+    EXPECT_EQ(subsystems.module(ModuleId::PathAhead, navigator), nullptr) << "no route manager yet";
+    EXPECT_EQ(subsystems.module(ModuleId::RouteJamRuns, navigator), nullptr);
+
+    Member made = subsystems.service(ServiceId::RouteManager, navigator);
+    ASSERT_NE(made.seams.routeManager, nullptr);
+    made.object.release();
+    NavigatorServicesAccess::setRouteManager(navigator,
+                                             std::unique_ptr<app::RouteManager>(made.seams.routeManager));
+    auto* routes = dynamic_cast<guidance::RouteManager*>(navigator.routeManager());
+    ASSERT_NE(routes, nullptr);
+    app::FixDispatcher& fixes = *navigator.fixDispatcher();
+    const std::uint32_t listeners = fixes.subscriberCount();
+    navigator.modules().enter(subsystems.module(ModuleId::PathAhead, navigator));
+    navigator.modules().enter(subsystems.module(ModuleId::RouteJamRuns, navigator));
+    auto* ahead = navigator.modules().find<guidance::PathAheadModule>();
+    auto* jams = navigator.modules().find<guidance::RouteJamRuns>();
+    ASSERT_NE(ahead, nullptr);
+    ASSERT_NE(jams, nullptr);
+    EXPECT_EQ(fixes.subscriberCount(), listeners + 1) << "the path ahead hears the fixes";
+
+    const std::unique_ptr<guidance::CompositeRoute> route = guidanceModulesRoute();
+    ASSERT_NE(route, nullptr);
+    const std::uint32_t rebuilds = ahead->mainThread().pendingCount();
+    const std::uint32_t notes = jams->mainThread().pendingCount();
+    routes->installPlannedRoute(*route, app::RouteOptions{}, 0);
+    EXPECT_EQ(ahead->mainThread().pendingCount(), rebuilds + 1) << "the path ahead heard the route change";
+    EXPECT_EQ(jams->mainThread().pendingCount(), notes + 1) << "the jam runs heard it";
+    // The rebuild makes the route's provider, which hears the fixes too.
+    while (ahead->mainThread().pendingCount() > 0)
+        ahead->mainThread().invoke(ahead->mainThread().messageId(), 0);
+    ASSERT_NE(dynamic_cast<guidance::RoutePathProvider*>(ahead->currentProvider().get()), nullptr);
+    EXPECT_EQ(fixes.subscriberCount(), listeners + 2);
+    routes->clearRoute();
+    EXPECT_EQ(ahead->mainThread().pendingCount(), 1u) << "the clearing dropped the route's provider";
+
+    navigator.modules().destroy<guidance::RouteJamRuns>();
+    navigator.modules().destroy<guidance::PathAheadModule>();
+    EXPECT_EQ(fixes.subscriberCount(), listeners);
+    routes->installPlannedRoute(*route, app::RouteOptions{}, 0);
+    routes->clearRoute();
+    app::GpsFix fix;
+    fix.flags = app::GpsFix::FIX_POSITION;
+    fixes.deliverFix(fix, app::FixDispatcher::kCompleteStream);
+    fixes.deliverFix(fix, app::FixDispatcher::kFastStream);
+    guidance::RouteProgressEvent moved;
+    routes->dispatcher().dispatch(moved);
+    NavigatorServicesAccess::setRouteManager(navigator, nullptr);
 }
 
 TEST(ProgramSubsystemsFmTransmitter, ThisPlatformHasNoTransmitterSoNoModule) {

@@ -142,6 +142,8 @@ void Navigator::shutdown() {
     for (auto& provider : warningProviders_) provider.reset();
     speedcamDatabase_.reset();
     destroyModule(ModuleId::RouteFollowing);
+    destroyModule(ModuleId::RouteJamRuns);
+    destroyModule(ModuleId::PathAhead);
     memberSeams_.routeManager = {};
     routeManager_.reset();
     destroyModule(ModuleId::RouteCalculationService);

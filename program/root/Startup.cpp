@@ -318,6 +318,8 @@ void Navigator::initialize() {
             memberSeams_.routeManager = made.seams;
         }
     }
+    buildModule(ModuleId::PathAhead);
+    buildModule(ModuleId::RouteJamRuns);
     buildModule(ModuleId::RouteFollowing);
     speedcamDatabase_ = subsystems_.service(ServiceId::SpeedcamDatabase, *this);
     warningProviders_[0] = subsystems_.service(ServiceId::WarningProvider1, *this);

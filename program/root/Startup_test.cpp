@@ -28,9 +28,14 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "base/testing/TempFolder.h"
 #include "base/threads/EventHandlers.h"
+#include "base/threads/MainThreadQueue.h"
 #include "base/threads/Thread.h"
+#include "guidance/ahead/PathAhead.h"
+#include "guidance/ahead/RoadAheadRoute.h"
 #include "guidance/manager/RouteManager.h"
 #include "guidance/planning/RouteCalcModule.h"
+#include "guidance/route/CompositeRoute.h"
+#include "guidance/route/RouteJamRuns.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/sections/TGraph.h"
 #include "program/glue/SoundRecorder.h"
@@ -135,7 +140,8 @@ public:
         }
     }
     std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) override {
-        if (programRoutes_ && (id == ModuleId::RouteCalculationService || id == ModuleId::RouteCalculation))
+        if (programRoutes_ && (id == ModuleId::RouteCalculationService || id == ModuleId::RouteCalculation ||
+                               id == ModuleId::PathAhead || id == ModuleId::RouteJamRuns))
             return program_->module(id, navigator);
         return recording_.module(id, navigator);
     }
@@ -401,6 +407,8 @@ const Log kFirstStageRest = {
     "build PowerNotifications",
     "build RouteCalculationService",
     "build RouteManager",
+    "build PathAhead",
+    "build RouteJamRuns",
     "build RouteFollowing",
     "build SpeedcamDatabase",
     "build WarningProvider1",
@@ -530,6 +538,8 @@ const Log kFullShutdown = {
     "delete WarningProvider4",
     "delete SpeedcamDatabase",
     "delete RouteFollowing",
+    "delete RouteJamRuns",
+    "delete PathAhead",
     "delete RouteManager",
     "delete RouteCalculationService",
     "delete GpsFixProcessor",
@@ -904,6 +914,46 @@ TEST(StartupOrder, TheRouteCommandsReachTheProgramsRouteManagerAndPlanner) {
         // The plan's pending request is dropped (ready), then the plan is
         // calculated again.
         EXPECT_EQ(plannerStates, (std::vector<std::int32_t>{2, 1}));
+    });
+}
+
+// The path ahead and the jam runs are modules of the running program over
+// its route manager: a route installed reaches both (the path ahead queues
+// a rebuild, the jam runs a note for the map window).  Shut-down takes them
+// out of the table before the manager goes, as the order above shows.
+TEST(StartupOrder, ThePathAheadAndTheJamRunsFollowTheProgramsRouteManager) {
+    inOwnProcess([] {
+        ProgramRun run(kQuietStart);
+        run.subsystems.buildProgramRoutes();
+        bool built = false;
+        std::uint32_t rebuildsBefore = 0;
+        std::uint32_t rebuildsAfter = 0;
+        std::uint32_t notesBefore = 0;
+        std::uint32_t notesAfter = 0;
+        run.whileShown = [&](Navigator& navigator) {
+            auto* routes = dynamic_cast<guidance::RouteManager*>(navigator.routeManager());
+            auto* ahead = navigator.modules().find<guidance::PathAheadModule>();
+            auto* jams = navigator.modules().find<guidance::RouteJamRuns>();
+            built = routes != nullptr && ahead != nullptr && jams != nullptr;
+            if (!built) return;
+            auto leg = std::make_unique<guidance::RoadAheadRoute>();
+            // Points go in from the last.
+            leg->appendPoint(os::Point3{1000, 3000, 0}, 5, 7);
+            leg->appendPoint(os::Point3{1000, 1000, 0}, 5, 7);
+            leg->finish();
+            guidance::CompositeRoute route;
+            app::RoutePlanPoint end(os::Point{1000, 3000});
+            ASSERT_TRUE(route.appendLeg(std::move(leg), end));
+            rebuildsBefore = ahead->mainThread().pendingCount();
+            notesBefore = jams->mainThread().pendingCount();
+            routes->installPlannedRoute(route, app::RouteOptions{}, 0);
+            rebuildsAfter = ahead->mainThread().pendingCount();
+            notesAfter = jams->mainThread().pendingCount();
+        };
+        run.start();
+        ASSERT_TRUE(built);
+        EXPECT_EQ(rebuildsAfter, rebuildsBefore + 1);
+        EXPECT_EQ(notesAfter, notesBefore + 1);
     });
 }
 

@@ -145,6 +145,10 @@ const char* nameOf(ModuleId id) {
         return "FmTransmitter";
     case ModuleId::RouteCalculationService:
         return "RouteCalculationService";
+    case ModuleId::PathAhead:
+        return "PathAhead";
+    case ModuleId::RouteJamRuns:
+        return "RouteJamRuns";
     case ModuleId::RouteFollowing:
         return "RouteFollowing";
     case ModuleId::WarningsEngine:

@@ -105,6 +105,10 @@ enum class ModuleId {
     MusicPlayer,
     FmTransmitter,
     RouteCalculationService,
+    // The road ahead and the route's jam runs: built over the route
+    // manager after it, and gone before it.
+    PathAhead,
+    RouteJamRuns,
     RouteFollowing,
     WarningsEngine,
     RouteCalculation,

@@ -90,6 +90,10 @@ std::unique_ptr<app::Module> RecordingSubsystems::module(ModuleId id, Navigator&
         return makeModule<ModuleId::FmTransmitter>(log_);
     case ModuleId::RouteCalculationService:
         return makeModule<ModuleId::RouteCalculationService>(log_);
+    case ModuleId::PathAhead:
+        return makeModule<ModuleId::PathAhead>(log_);
+    case ModuleId::RouteJamRuns:
+        return makeModule<ModuleId::RouteJamRuns>(log_);
     case ModuleId::RouteFollowing:
         return makeModule<ModuleId::RouteFollowing>(log_);
     case ModuleId::WarningsEngine:
