@@ -86,6 +86,28 @@ std::int32_t metresToEnd(const std::vector<os::Point>& line, std::int32_t piece,
 
 std::uint64_t pairKey(std::uint32_t key, std::uint32_t index) { return (std::uint64_t{key} << 32) | index; }
 
+// Tenths of metres from the walk's start to the object: to its road's
+// element, along that to the object's foot, and across to the object.  The
+// heap hands out the least first, so the key must be the whole way: keyed
+// by the element's start alone, an object far along a long road came out
+// before a nearer one on a road that starts a little later, and the
+// distance across the verge did not count at all.
+std::uint32_t walkKey(std::int32_t toElement, std::int32_t alongElement, std::int64_t squaredAcross) {
+    const double metres = double(toElement) + double(alongElement) +
+                          std::sqrt(static_cast<double>(squaredAcross)) * os::geo::metresPerUnit;
+    if (!(metres > 0)) return 0;
+    const double tenths = metres * 10 + 0.5;
+    return tenths >= double(std::numeric_limits<std::uint32_t>::max())
+               ? std::numeric_limits<std::uint32_t>::max()
+               : static_cast<std::uint32_t>(tenths);
+}
+
+// Whether two squared distances of an object from a road differ by no more
+// than the rounding of a foot point: the same road walked the other way.
+bool sameAcross(std::int64_t a, std::int64_t b) {
+    return std::fabs(std::sqrt(static_cast<double>(a)) - std::sqrt(static_cast<double>(b))) <= 2.0;
+}
+
 }  // namespace
 
 std::int32_t CorridorQueue::roadMargin() { return kCorridorMargin; }
@@ -232,8 +254,7 @@ std::int64_t CorridorQueue::nearest(const std::vector<os::Point>& shape, os::Poi
     }
     const std::int32_t e = elementRead_ ? metresToEnd(road, piece, roadPoint)
                                         : unitsToWholeMetres(pieceUnits(segment_.end1(), roadPoint));
-    key = static_cast<std::uint32_t>(segment_.a() - segment_.b()) * 10000u +
-          static_cast<std::uint32_t>(segment_.b() - e);
+    key = walkKey(segment_.a() - segment_.b(), segment_.b() - e, best);
     return best;
 }
 
@@ -250,7 +271,11 @@ void CorridorQueue::onObject(std::uint32_t key, std::uint32_t index, CorridorObj
         std::uint32_t newKey = 0;
         const std::int64_t d =
             nearest(source.shape(), r.result.object->position, objectPoint, roadPoint, piece, newKey);
-        if (r.squared > kCorridorMarginSquared || d < r.squared) {
+        // The same road the other way counts only when it is the shorter
+        // way to the object.
+        const bool same = sameAcross(d, r.squared);
+        if (r.squared > kCorridorMarginSquared || (!same && d < r.squared) ||
+            (same && newKey < heapAt(r.heapPos).key)) {
             r.objectPoint = objectPoint;
             r.roadPoint = roadPoint;
             r.piece = piece;

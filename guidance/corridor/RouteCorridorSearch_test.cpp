@@ -395,8 +395,9 @@ TEST(CorridorQueueTest, KeyGrowsAlongTheWalk) {
     EXPECT_FALSE(queue.setSegment(segment, remaining));
     EXPECT_EQ(remaining, 0);
     ASSERT_FALSE(queue.empty());
-    // (a - b) x 10000 + b - e, e = 300 m from the object's foot to the road's end.
-    EXPECT_NEAR(static_cast<double>(queue.topKey()), 1200.0 * 10000 + 500 - 300, 1.0);
+    // Tenths of metres of the whole way: a - b to the road, b - e along it
+    // (e = 300 m from the object's foot to the road's end), 10 m across.
+    EXPECT_NEAR(static_cast<double>(queue.topKey()), (1200.0 + 500 - 300 + 10) * 10, 2.0);
     // Seen again from the same segment: still one candidate.
     queue.setSegment(segment, remaining);
     EXPECT_EQ(queue.candidateCount(), 2u);  // the sentinel and the object
