@@ -223,6 +223,12 @@ public:
     void setLaneAtlas(LaneAtlasSource source) { laneAtlasSource_ = std::move(source); }
     // What the source gives now.
     LaneAtlas* laneAtlas() const { return laneAtlasSource_ ? laneAtlasSource_() : nullptr; }
+    // The element that continues element most nearly straight on at its end
+    // node (a road of the route at once), read through the road matcher's
+    // atlas and the lane atlas's shapes; out receives it.  Its summary and
+    // shape are answered, valid until the next call; null, out -1, when no
+    // road goes on within 45 degrees or the atlas cannot tell.
+    const map::RoadPoint* continuationOf(std::int32_t element, std::int32_t& out);
 
     // --- Queries of route management -------------------------------------------------------
     using app::RouteManager::getRouteIterator2;
@@ -428,6 +434,7 @@ private:
     bool vehicleQuestionOpen_ = false;
     std::unique_ptr<os::EventConnections> subscriptions_;
     std::unique_ptr<os::MainThreadQueue> completions_;
+    std::unique_ptr<map::RoadPoint> continuation_;
     std::atomic<std::int32_t> lastBuildMs_{0};
     std::vector<os::DateTime> offRouteTimes_;
     std::int32_t plannerValue_ = 0;

@@ -1883,5 +1883,30 @@ TEST_F(AnnouncedDriveTest, TheRepeatedPromptSaysTheNextTurnAsItStands) {
     EXPECT_NEAR(sounds.voices[0].distance, 1600 - 50, 30);
 }
 
+// The road that goes on from an element: straight on without a route, the
+// route's road with one, nothing at a dead end or before the matcher has an
+// atlas; the record answered is the chosen road's.
+TEST_F(AnnouncedDriveTest, TheContinuationIsTheStraightRoadOrTheRoutesOwn) {
+    std::int32_t next = 0;
+    EXPECT_EQ(manager->continuationOf(element(2), next), nullptr);
+    EXPECT_EQ(next, -1);
+    fixAt(0, 500);
+    const map::RoadPoint* road = manager->continuationOf(element(2), next);
+    ASSERT_NE(road, nullptr);
+    EXPECT_EQ(next, element(3));
+    ASSERT_EQ(road->pointCount, 2u);
+    EXPECT_EQ(road->polyline[1], testing::FakeRoadNetwork::unitsAt(0, 4000));
+    EXPECT_EQ(road->length, 1000u);
+    ASSERT_NE(manager->continuationOf(element(kNorthElements - 1), next), nullptr);
+    EXPECT_EQ(next, element(kNorthElements + 1));
+    EXPECT_EQ(manager->continuationOf(element(kNorthElements + 1), next), nullptr);
+    EXPECT_EQ(next, -1);
+    EXPECT_EQ(manager->continuationOf(-1, next), nullptr);
+
+    installTurningRoute();
+    ASSERT_NE(manager->continuationOf(element(kNorthElements - 1), next), nullptr);
+    EXPECT_EQ(next, element(kNorthElements));
+}
+
 }  // namespace
 }  // namespace guidance

@@ -72,6 +72,8 @@ public:
     void setRouteOptions(const app::RouteOptions& options) { options_ = options; }
     const app::RouteOptions& routeOptions() const { return options_; }
     bool currentDirection(float& degrees) const;
+    // The atlas the last fix was matched on; null for none.
+    RoadQueries* atlas() const { return atlas_; }
 
     // --- the steps of an update, public for tests ---
     bool expandReach(MatchRoad& road, float limit, std::uint32_t budget);
