@@ -255,7 +255,8 @@ TEST_F(DemoAtlasTest, TheToolWritesTheGeneratedTownTheSameForOneSeed) {
     const std::map<std::string, std::string> a = filesOf(folder_.hostOf("a"));
     const std::map<std::string, std::string> b = filesOf(folder_.hostOf("b"));
     EXPECT_EQ(namesIn(folder_.hostOf("a")),
-              (std::vector<std::string>{"Index.078.yti", "car_roads.edges", "car_turns.edges", "drawing.y3d",
+              (std::vector<std::string>{"Index.078.yti", "car_roads.edges", "car_shapes.edges", "car_turns.edges",
+                                        "drawing.y3d",
                                         kEarthTextureFile, "roads.edges", "roads.ym2", "town.osm", "town.ym2",
                                         "town_preview.png", "turns.edges"}));
     ASSERT_EQ(a.size(), b.size());
