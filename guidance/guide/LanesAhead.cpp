@@ -250,7 +250,20 @@ bool hasAnnounceableManeuver(const RoutePoint& point) {
     return point.maneuver() != nullptr && point.maneuver()->turnCode() != kNoTurn;
 }
 
+// The road matcher names a segment by its ends; an element that passes the
+// same point twice has the first such segment taken.
+std::uint32_t segmentOf(const os::Vector<os::Point>& shape, const LaneCandidate& c) {
+    for (std::uint32_t i = 0; i + 1 < shape.size(); ++i)
+        if (shape[i] == c.segmentStart && shape[i + 1] == c.segmentEnd) return i;
+    return LaneCandidate::kSegmentByEnds;
+}
+
 }  // namespace
+
+void LanesAhead::clear() {
+    laneElements_.resize(0);
+    info_.clear();
+}
 
 bool LanesAhead::tryJunction(std::int32_t element, const LanesInputs& in) {
     return junctionLanes(element, atlas_, in.elements, laneElements_, info_, connectors_);
@@ -275,10 +288,12 @@ void LanesAhead::updateLanes(const LanesInputs& in) {
     // junction once it is found.
     os::Vector<LanePathPoint> path;
     os::Vector<os::Point> shape;
-    if (!atlas_.elementShape(c.element, shape) || c.segment + 1 >= shape.size()) return;
-    float rest = os::geo::distance(c.matched, shape[c.segment + 1]);
+    if (!atlas_.elementShape(c.element, shape)) return;
+    const std::uint32_t segment = c.segment != LaneCandidate::kSegmentByEnds ? c.segment : segmentOf(shape, c);
+    if (segment == LaneCandidate::kSegmentByEnds || segment + 1 >= shape.size()) return;
+    float rest = os::geo::distance(c.matched, shape[segment + 1]);
     path.pushBack({c.matched.x, c.matched.y, rest});
-    for (std::uint32_t i = c.segment + 1; i + 1 < shape.size(); ++i) {
+    for (std::uint32_t i = segment + 1; i + 1 < shape.size(); ++i) {
         const float d = os::geo::distance(shape[i], shape[i + 1]);
         path.pushBack({shape[i].x, shape[i].y, d});
         rest += d;

@@ -124,10 +124,14 @@ public:
 // segment of the element's shape it lies on (from point segment to the
 // next, segmentEnd).
 struct LaneCandidate {
+    // The segment is looked up in the shape by its two ends.
+    static constexpr std::uint32_t kSegmentByEnds = 0xFFFFFFFFu;
+
     bool found = false;
     std::int32_t element = -1;
     os::Point matched;
     std::uint32_t segment = 0;
+    os::Point segmentStart;
     os::Point segmentEnd;
 };
 
@@ -149,6 +153,8 @@ public:
 
     // After each fix.
     void updateLanes(const LanesInputs& in);
+    // The position is gone or the route changed: no junction is shown.
+    void clear();
     // The approach and the connectors of the junction shown.
     const os::Vector<std::int32_t>& laneElements() const { return laneElements_; }
 

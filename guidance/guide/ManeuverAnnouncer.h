@@ -102,6 +102,8 @@ class ManeuverAnnouncer {
 public:
     // Null sound: every phrase lasts 0 ms and nothing is queued.
     explicit ManeuverAnnouncer(app::SoundModule* sound) : sound_(sound) {}
+    // The application's sound module may come and go while the route stays.
+    void setSound(app::SoundModule* sound) { sound_ = sound; }
 
     // After each handled fix.
     void announceManeuvers(const AnnounceInputs& in);

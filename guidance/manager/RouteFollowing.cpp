@@ -14,6 +14,7 @@
 #include "app/modules/TrafficSourceSet.h"
 #include "base/log/LocalClock.h"
 #include "base/log/Log.h"
+#include "base/system/Clock.h"
 #include "base/system/Exception.h"
 #include "base/system/Geo.h"
 #include "guidance/calc/RouteRequest.h"
@@ -106,8 +107,11 @@ void RouteManager::onFix(const app::GpsFix& fix) {
     if (fix.isEmpty()) return;
     try {
         followRoute(fix);
-        // The maneuver announcements, then the lanes ahead, run here on the
-        // same fix, once following has placed the vehicle.
+        // Told on the fix following has just placed, so that what is said
+        // and shown is measured from where the vehicle now is.
+        announcer_.setSound(application_.soundModule());
+        announcer_.announceManeuvers(announceInputs());
+        lanes_.updateLanes(lanesInputs());
         if (application_.mapWindow() != nullptr) application_.requestUpdate();
     } catch (const os::Exception&) {
         // The fix is lost; the next one is followed afresh.
@@ -119,8 +123,7 @@ void RouteManager::onGpsStopped(bool stopped) { onGpsStatus(0, stopped ? 1 : 0);
 void RouteManager::onGpsStatus(std::int32_t, std::int32_t value) {
     if (value != 1) return;
     lastRoadPointValid_ = false;
-    laneElements_.clear();
-    laneInfo_.clear();
+    lanes_.clear();
     if (app::MapWindow* window = application_.mapWindow()) {
         try {
             window->refreshLanes();
@@ -139,6 +142,9 @@ void RouteManager::followRoute(const app::GpsFix& fix) {
         return;
     }
     const os::Point pos{os::geo::degreesToUnits(fix.longitude), os::geo::degreesToUnits(fix.latitude)};
+    lastPosition_ = pos;
+    lastHdopReported_ = fix.has(app::GpsFix::FIX_HDOP);
+    lastHdop_ = fix.hdop;
     const bool wasOnRoute = state_ == kOnRoute;
     state_ = kOffRoute;
 
@@ -243,6 +249,66 @@ void RouteManager::followRoute(const app::GpsFix& fix) {
         return;
     }
     if (state_ != kNotFollowing) updateDistances(pos, 0);
+}
+
+// --- Announcements and lanes -------------------------------------------------------------------------
+
+AnnounceInputs RouteManager::announceInputs() {
+    AnnounceInputs in;
+    in.state = state_;
+    in.position = lastPosition_;
+    in.hdopReported = lastHdopReported_;
+    in.hdop = lastHdop_;
+    in.speedKmh = recentSpeed(application_, kLeadSpeedFixes);
+    if (holder_->route == nullptr) return in;
+    getRouteIterator3(in.points, 0);
+    RouteIteratorHolder target;
+    getRoutePoint(target, 0);
+    if (target.isValid()) in.targetDistance = target->currentConst().distance;
+    in.routeLength = static_cast<std::int32_t>(remainingDistance_);
+    in.nowMs = os::getTickCount();
+    return in;
+}
+
+LanesInputs RouteManager::lanesInputs() {
+    LanesInputs in;
+    if (const RoadCandidate* c = findRouteCandidate(true)) {
+        in.candidate.found = true;
+        in.candidate.element = static_cast<std::int32_t>(c->element.element);
+        in.candidate.matched = c->projected;
+        in.candidate.segment = LaneCandidate::kSegmentByEnds;
+        in.candidate.segmentStart = c->segmentStart;
+        in.candidate.segmentEnd = c->segmentEnd;
+    }
+    in.speedKmh = recentSpeed(application_, kLeadSpeedFixes);
+    in.hasRoute = hasRoute();
+    if (!in.hasRoute) return in;
+    in.nextTargetDistance = nextTargetDistance_;
+    getRouteIterator3(in.points, 0);
+    in.elements = holder_->route->createElementIterator(0);
+    return in;
+}
+
+void RouteManager::repeatPrompt() {
+    announcer_.setSound(application_.soundModule());
+    announcer_.repeatAnnouncement(announceInputs());
+}
+
+RouteManager::CurrentLaneAtlas::CurrentLaneAtlas(const RouteManager& manager) : manager_(manager) {}
+
+LaneAtlas* RouteManager::CurrentLaneAtlas::current() const { return manager_.laneAtlas(); }
+
+JunctionLanes RouteManager::CurrentLaneAtlas::readJunction(std::int32_t element) {
+    LaneAtlas* atlas = current();
+    if (atlas != nullptr) return atlas->readJunction(element);
+    JunctionLanes none;
+    none.element = element;
+    return none;
+}
+
+bool RouteManager::CurrentLaneAtlas::elementShape(std::int32_t element, os::Vector<os::Point>& out) {
+    LaneAtlas* atlas = current();
+    return atlas != nullptr && atlas->elementShape(element, out);
 }
 
 bool RouteManager::locateOnRoute(std::int32_t& passed, std::int32_t& state,
@@ -406,8 +472,7 @@ void RouteManager::advance(std::uint32_t n) {
                     holder_->passedRoute->appendLegOnly(std::move(leg));
         }
     }
-    for (std::int32_t& index : announcement_)
-        if (index >= 0) index = std::max<std::int32_t>(index - static_cast<std::int32_t>(n), -1);
+    announcer_.progress().passed(n);
     lastProgressTime_ = now(true);
     const std::vector<app::RouteManagerListener*> told = listeners_;
     for (app::RouteManagerListener* listener : told)

@@ -739,9 +739,8 @@ void RouteManager::redraw() {
 void RouteManager::resetGuidance() {
     progressed_ = false;
     viaSoundPlayed_ = false;
-    for (std::int32_t& index : announcement_) index = -1;
-    laneElements_.clear();
-    laneInfo_.clear();
+    announcer_.progress().reset();
+    lanes_.clear();
 }
 
 bool RouteManager::hasMarks() {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,8 @@
 #include "base/threads/EventDispatcher.h"
 #include "base/threads/Mutex.h"
 #include "guidance/calc/RouteCalcService.h"
+#include "guidance/guide/LanesAhead.h"
+#include "guidance/guide/ManeuverAnnouncer.h"
 #include "guidance/manager/RouteHolder.h"
 #include "guidance/manager/RouteStore.h"
 #include "guidance/route/LaneInfo.h"
@@ -164,8 +167,8 @@ public:
     void clearRoute() override;
     // discardSavedState.
     void clearHolderFlag() override;
-    // The announcements are not built yet: nothing to repeat.
-    void repeatPrompt() override {}
+    // The next instruction said again as it stands now.
+    void repeatPrompt() override;
     // refreshNames.
     void setLanguage(std::uint16_t language) override;
     // setJamsUsage (use, show, useChanged).
@@ -181,6 +184,9 @@ public:
     // forgotten.
     void onGpsStatus(std::int32_t kind, std::int32_t value);
     void followRoute(const app::GpsFix& fix);
+    // What the announcements and the lanes of this fix are told.
+    AnnounceInputs announceInputs();
+    LanesInputs lanesInputs();
     // Passes n points of the route.
     void advance(std::uint32_t n);
     // The position on the route from the road candidates: the points passed
@@ -211,6 +217,12 @@ public:
     // Where the follower reads the time; null is the system clock.  The
     // clock must outlive its installation.
     void setClock(os::LocalClock* clock) { clock_ = clock; }
+    // Where the lanes ahead are read: the current atlas's lane queries,
+    // asked anew on every fix (null while there are none: no lanes).
+    using LaneAtlasSource = std::function<LaneAtlas*()>;
+    void setLaneAtlas(LaneAtlasSource source) { laneAtlasSource_ = std::move(source); }
+    // What the source gives now.
+    LaneAtlas* laneAtlas() const { return laneAtlasSource_ ? laneAtlasSource_() : nullptr; }
 
     // --- Queries of route management -------------------------------------------------------
     using app::RouteManager::getRouteIterator2;
@@ -260,6 +272,10 @@ public:
     // by whoever finds them on the route ahead, emptied by the manager when
     // the route changes or goes.
     LaneInfo& laneInfo() { return laneInfo_; }
+    // The approach and connectors of the junction whose lanes are shown.
+    const os::Vector<std::int32_t>& laneElements() const { return lanes_.laneElements(); }
+    // How far the announcements have got along the route.
+    AnnouncementProgress& announcementProgress() { return announcer_.progress(); }
     const RouteHolder& holder() const { return *holder_; }
     os::Mutex& lock() { return lock_; }
     os::EventDispatcher& dispatcher() { return dispatcher_; }
@@ -331,6 +347,17 @@ public:
 private:
     class CompletionTask;
     friend class CompletionTask;
+    // The lane search's atlas: whatever the installed source gives now.
+    class CurrentLaneAtlas final : public LaneAtlas {
+    public:
+        explicit CurrentLaneAtlas(const RouteManager& manager);
+        JunctionLanes readJunction(std::int32_t element) override;
+        bool elementShape(std::int32_t element, os::Vector<os::Point>& out) override;
+
+    private:
+        LaneAtlas* current() const;
+        const RouteManager& manager_;
+    };
 
     // Worker thread.
     void onJobDone(std::unique_ptr<RouteRequest> request) override;
@@ -386,9 +413,15 @@ private:
     bool longRoute_ = false;
     bool viaSoundPlayed_ = false;
     std::uint32_t nextTargetDistance_ = 0;
-    std::int32_t announcement_[4] = {-1, -1, -1, -1};
-    std::vector<std::int32_t> laneElements_;
+    // Where the last fix was, {0, 0} before the first, and its HDOP.
+    os::Point lastPosition_{0, 0};
+    bool lastHdopReported_ = false;
+    float lastHdop_ = 0.0f;
+    ManeuverAnnouncer announcer_{nullptr};
     LaneInfo laneInfo_;
+    LaneAtlasSource laneAtlasSource_;
+    CurrentLaneAtlas laneAtlas_{*this};
+    LanesAhead lanes_{laneAtlas_, laneInfo_};
     bool jamsChanged_ = false;
     std::vector<std::int32_t> userJams_[5];
     std::int32_t userJamIndex_ = 0;

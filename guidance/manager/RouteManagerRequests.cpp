@@ -407,8 +407,7 @@ void RouteManager::clearRouteCore() {
     settings::Settings& s = settings::Settings::instance();
     s.AvoidCountries.set(s.AvoidCountriesPermanent.get());
     clearUserJams();
-    laneElements_.clear();
-    laneInfo_.clear();
+    lanes_.clear();
     state_ = kNotFollowing;
     saveRoute();
 }
@@ -463,7 +462,9 @@ void RouteManager::installPlanned(const CompositeRoute& route, const app::RouteO
     }
     application_.postToHandler(defaultCompletion().release());
     if (hadRoute && !hadMarks && hasMarks()) playRouteSound(app::SoundItem::kRouteIncludesVignettes);
-    progressed_ = false;
+    // The old route's announcement indices would name points of the new
+    // one and silence its first maneuvers.
+    resetGuidance();
     app::RoutePlanPoint from;
     if (start != nullptr) {
         from = *start;

@@ -31,6 +31,8 @@
 #include "base/threads/MainThreadQueue.h"
 #include "guidance/calc/RouteHandle.h"
 #include "guidance/calc/RouteRequest.h"
+#include "guidance/guide/LanesAhead.h"
+#include "guidance/guide/ManeuverAnnouncer.h"
 #include "guidance/matching/RoadMatcher.h"
 #include "guidance/route/Maneuver.h"
 #include "guidance/testing/CalcFakes.h"
@@ -88,6 +90,10 @@ public:
 class ManagerSounds final : public app::SoundModule {
 public:
     void enqueue(const app::SoundItem& item, bool) override {
+        if (item.kind == app::SoundItem::Kind::VoiceEvent) {
+            voices.push_back(item);
+            return;
+        }
         played.push_back(os::testing::toUtf8(os::String(app::routeSoundName(item.sound))));
     }
     void playRouteCalculated(const void*) override { played.push_back("RouteCalculated"); }
@@ -95,6 +101,7 @@ public:
     std::int32_t durationMs(const app::SoundItem&) override { return 2000; }
 
     std::vector<std::string> played;
+    std::vector<app::SoundItem> voices;
 };
 
 class ManagerPositions final : public app::FixHistoryAccess,
@@ -1190,6 +1197,18 @@ public:
         points_.popBack();
     }
 
+    // Point index turns by angle degrees (positive right); every point lies
+    // on a road of the given kind.
+    void turnAt(std::uint32_t index, std::int32_t angle) {
+        RoutePoint& p = points_[index];
+        p.setWithManeuver(p.position, p.elementId, p.flags(), os::String(), p.kind(), 0, 0, angle,
+                          Maneuver::turn(angle, 0, RouteIteratorHolder(), RouteIteratorHolder()), p.value32,
+                          p.distance, 0);
+    }
+    void setRoadKind(std::uint32_t kind) {
+        for (std::uint32_t i = 0; i < points_.size(); ++i) points_[i].setKind(kind);
+    }
+
     RouteIteratorHolder createManeuverIterator(const render::MapViewport&) override { return {}; }
     RouteIteratorHolder createTurnIterator(std::int32_t) override { return {}; }
     RouteIteratorHolder createPointIterator(std::int32_t offset) override {
@@ -1262,15 +1281,18 @@ protected:
         application.installTracker(nullptr);
     }
 
-    // Installs legs ending at their last spots, planned from start.
+    // Installs legs ending at their last spots, planned from start; shape
+    // changes each leg before it is installed.
     void install(std::vector<std::vector<Spot>> legs, bool costed = false,
-                 os::Point start = testing::FakeRoadNetwork::unitsAt(0, 0)) {
+                 os::Point start = testing::FakeRoadNetwork::unitsAt(0, 0),
+                 const std::function<void(TrackLeg&)>& shape = nullptr) {
         CompositeRoute route;
         for (std::vector<Spot>& spots : legs) {
             const Spot end = spots.back();
-            ASSERT_TRUE(
-                route.appendLeg(std::make_unique<TrackLeg>(std::move(spots), costed),
-                                app::RoutePlanPoint(testing::FakeRoadNetwork::unitsAt(end.east, end.north))));
+            auto leg = std::make_unique<TrackLeg>(std::move(spots), costed);
+            if (shape) shape(*leg);
+            ASSERT_TRUE(route.appendLeg(
+                std::move(leg), app::RoutePlanPoint(testing::FakeRoadNetwork::unitsAt(end.east, end.north))));
         }
         route.refreshTargetDistances();
         app::RoutePlanPoint from(start);
@@ -1278,6 +1300,7 @@ protected:
         pump();
         log.take();
         sounds.played.clear();
+        sounds.voices.clear();
         application.messages.clear();
     }
     // A road matcher over the network, which fixes reach before the manager.
@@ -1647,6 +1670,217 @@ TEST_F(RouteFollowingTest, LeavingTheRouteClosesItsNext100mForTheUserJams) {
 
     manager->clearUserJams();
     for (const auto& [id, value] : services.store->tables[0].values) EXPECT_EQ(value, 0) << id;
+}
+
+
+// --- Announcements and lanes on the drive ------------------------------------------------------------
+
+// The lanes of the network's junctions as the test lays them out; the
+// shapes are the network's own, so that the matcher's segments are found
+// in them.
+class DriveLaneAtlas final : public LaneAtlas {
+public:
+    explicit DriveLaneAtlas(const testing::FakeRoadNetwork& network) : network_(network) {}
+    JunctionLanes readJunction(std::int32_t element) override {
+        const auto it = junctions.find(element);
+        if (it != junctions.end()) return it->second;
+        JunctionLanes none;
+        none.element = element;
+        return none;
+    }
+    bool elementShape(std::int32_t element, os::Vector<os::Point>& out) override {
+        double ax = 0.0;
+        double ay = 0.0;
+        double bx = 0.0;
+        double by = 0.0;
+        if (element < 0 || !network_.elementEnds(static_cast<std::uint32_t>(element), ax, ay, bx, by))
+            return false;
+        out.resize(0);
+        return out.pushBack(testing::FakeRoadNetwork::unitsAt(ax, ay)) &&
+               out.pushBack(testing::FakeRoadNetwork::unitsAt(bx, by));
+    }
+    std::map<std::int32_t, JunctionLanes> junctions;
+
+private:
+    const testing::FakeRoadNetwork& network_;
+};
+
+// A road north in six elements of 1,000 m, then a right turn onto a road
+// east; straight on a road goes on north.  The junction has two lanes: the
+// left one straight on, the right one into the turn.  The route follows
+// the road and turns.
+class AnnouncedDriveTest : public RouteFollowingTest {
+protected:
+    static constexpr std::uint32_t kNorthElements = 6;
+    static constexpr double kTurnNorth = 6000.0;
+
+    AnnouncedDriveTest() : lanes(network) {
+        std::uint32_t node = network.addNode(0, 0);
+        for (std::uint32_t k = 0; k < kNorthElements; ++k) {
+            const std::uint32_t next = network.addNode(0, 1000.0 * (k + 1));
+            network.addRoad(node, next);
+            node = next;
+        }
+        network.addRoad(node, network.addNode(1500, kTurnNorth));
+        network.addRoad(node, network.addNode(0, kTurnNorth + 1000));
+        JunctionLanes j;
+        j.element = element(kNorthElements - 1);
+        j.laneCount = 2;
+        j.links = {{element(kNorthElements + 1), 0.0f, 1000, 3, 0b01, 0b01},
+                   {element(kNorthElements), 90.0f, 1500, 3, 0b10, 0b01}};
+        j.count = 2;
+        lanes.junctions[j.element] = j;
+        manager->setLaneAtlas([this]() -> LaneAtlas* { return &lanes; });
+        matchOn(network);
+        positions.speedKmh = 90.0f;
+        settings::Settings::instance().RoutingAMN.set(2);
+        settings::Settings::instance().ShowLanesGauge.set(true);
+    }
+    ~AnnouncedDriveTest() override { manager->setLaneAtlas(nullptr); }
+
+    static std::int32_t element(std::uint32_t road) {
+        return static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(road));
+    }
+    void installTurningRoute() {
+        std::vector<Spot> spots;
+        for (std::uint32_t k = 0; k < kNorthElements; ++k) spots.push_back({kOnGraph, element(k), 0, 1000.0 * k});
+        spots.push_back({kOnGraph, element(kNorthElements), 0, kTurnNorth});
+        // The route ends on the road east, short of its end.
+        spots.push_back({kOnGraph, -1, 1400, kTurnNorth});
+        spots.push_back({kOnGraph, -1, 1400, kTurnNorth});
+        // A main road: far announcements are made on it.
+        install({spots}, true, testing::FakeRoadNetwork::unitsAt(0, 0), [](TrackLeg& leg) {
+            leg.setRoadKind(2);
+            leg.turnAt(kNorthElements, 90);
+        });
+    }
+    // The drive at 90 km/h over the route with a little noise, every fix
+    // reporting hdop; for each voice event heard, the metres then left to
+    // the turn along the road.  lanesAt gets the lane count the gauges are
+    // handed at each fix, with the metres to the turn (negative beyond).
+    struct Heard {
+        app::SoundItem item;
+        double toTurn;
+    };
+    std::vector<Heard> drive(float hdop, std::vector<std::pair<double, std::uint8_t>>* lanesAt = nullptr,
+                             std::size_t fixes = SIZE_MAX) {
+        testing::TraceGenerator trace(network, 7);
+        std::vector<testing::DriveLeg> legs;
+        for (std::uint32_t k = 0; k <= kNorthElements; ++k)
+            legs.push_back({static_cast<std::uint32_t>(element(k)), 0.0, k == kNorthElements ? 0.8 : 1.0});
+        std::vector<Heard> heard;
+        for (testing::GeneratedFix& g : trace.drive(legs, 90.0, 1.5, 1.0, 5.0f)) {
+            if (fixes-- == 0) break;
+            g.fix.flags |= app::GpsFix::FIX_HDOP;
+            g.fix.hdop = hdop;
+            seconds_ += 1.0;
+            clock.pass(1);
+            if (RoadMatcher* matcher = dynamic_cast<RoadMatcher*>(application.positionTracker()))
+                matcher->onFix(g.fix);
+            manager->onFix(g.fix);
+            double east = 0.0;
+            double north = 0.0;
+            testing::FakeRoadNetwork::metresOf(
+                {os::geo::degreesToUnits(g.fix.longitude), os::geo::degreesToUnits(g.fix.latitude)}, east,
+                north);
+            const double toTurn = g.element == static_cast<std::uint32_t>(element(kNorthElements))
+                                      ? -east
+                                      : kTurnNorth - north;
+            for (const app::SoundItem& item : sounds.voices) heard.push_back({item, toTurn});
+            sounds.voices.clear();
+            if (lanesAt != nullptr) {
+                app::RouteLanes out;
+                manager->getLanes(out);
+                lanesAt->push_back({toTurn, out.laneCount});
+            }
+            EXPECT_EQ(manager->getState(), RouteManager::kOnRoute) << toTurn;
+        }
+        return heard;
+    }
+
+    testing::FakeRoadNetwork network;
+    DriveLaneAtlas lanes;
+};
+
+// At a steady 90 km/h with two-second phrases the right turn is announced
+// far, near and at once, in that order, each inside its window of driving
+// time; the lanes of its junction reach the gauges once within reach, and
+// go when the turn is behind.
+TEST_F(AnnouncedDriveTest, TheTurnIsAnnouncedFarNearAndNowAndItsLanesReachTheGauges) {
+    installTurningRoute();
+    std::vector<std::pair<double, std::uint8_t>> lanesAt;
+    const std::vector<Heard> heard = drive(1.0f, &lanesAt);
+    ASSERT_EQ(heard.size(), 3u);
+    const struct {
+        std::int32_t stage;
+        double from;
+        double to;
+    } windows[] = {{VoiceEvent::kFar, 2050, 3800}, {VoiceEvent::kNear, 250, 675}, {VoiceEvent::kNow, 0, 162}};
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(heard[i].item.sound, 2);  // a right turn
+        EXPECT_EQ(heard[i].item.stage, windows[i].stage);
+        // A few metres for the fixes' noise and the map units' rounding.
+        EXPECT_GE(heard[i].toTurn, windows[i].from - 5.0);
+        EXPECT_LT(heard[i].toTurn, windows[i].to + 5.0);
+        // The distance said is what is left once the phrase is over.
+        if (windows[i].stage != VoiceEvent::kNow) {
+            EXPECT_NEAR(heard[i].item.distance, heard[i].toTurn - 50.0, 30.0);
+        } else {
+            EXPECT_EQ(heard[i].item.distance, 0);
+        }
+    }
+    // 750 m of look-ahead at 90 km/h reach the last element before the
+    // junction 1,750 m before the turn; beyond the turn there are none.
+    bool shown = false;
+    for (const auto& [toTurn, count] : lanesAt) {
+        if (toTurn > 1800.0 || toTurn < -50.0) {
+            EXPECT_EQ(count, 0) << toTurn;
+        } else if (toTurn < 1700.0 && toTurn > 50.0) {
+            EXPECT_EQ(count, 2) << toTurn;
+            shown = true;
+        }
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(manager->laneElements().size(), 0u);
+}
+
+// Imprecise fixes say nothing, and the announcements start over on a new
+// route: the one record of how far they got is reset.
+TEST_F(AnnouncedDriveTest, AnHdopOfTenSilencesAndANewRouteStartsTheAnnouncementsAfresh) {
+    installTurningRoute();
+    EXPECT_TRUE(drive(10.0f).empty());
+
+    // Far said, the same route planned again from the start.
+    matchOn(network);
+    installTurningRoute();
+    const std::vector<Heard> far = drive(9.8f, nullptr, 100);
+    ASSERT_EQ(far.size(), 1u);
+    EXPECT_EQ(far[0].item.stage, VoiceEvent::kFar);
+    EXPECT_GE(manager->announcementProgress().far, 0);
+    matchOn(network);
+    installTurningRoute();
+    EXPECT_EQ(manager->announcementProgress().far, -1);
+    EXPECT_EQ(manager->announcementProgress().now, -1);
+    const std::vector<Heard> heard = drive(9.8f);
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0].item.stage, VoiceEvent::kFar);
+}
+
+// Asked again, the next instruction is said as it stands: nothing before
+// the first position, then the near phrase with the distance left.
+TEST_F(AnnouncedDriveTest, TheRepeatedPromptSaysTheNextTurnAsItStands) {
+    installTurningRoute();
+    manager->repeatPrompt();
+    EXPECT_TRUE(sounds.voices.empty());
+    // 176 s at 25 m/s: 1,600 m before the turn, its far phrase said.
+    const std::vector<Heard> heard = drive(1.0f, nullptr, 177);
+    ASSERT_EQ(heard.size(), 1u);
+    manager->repeatPrompt();
+    ASSERT_EQ(sounds.voices.size(), 1u);
+    EXPECT_EQ(sounds.voices[0].sound, 2);
+    EXPECT_EQ(sounds.voices[0].stage, VoiceEvent::kNear);
+    EXPECT_NEAR(sounds.voices[0].distance, 1600 - 50, 30);
 }
 
 }  // namespace

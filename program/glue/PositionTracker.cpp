@@ -3,6 +3,7 @@
 #include "app/map/CurrentMapModule.h"
 #include "base/threads/EventHandlers.h"
 #include "map/formats/Map.h"
+#include "routing/multimap/AtlasLaneQueries.h"
 #include "routing/multimap/AtlasRoadQueries.h"
 
 namespace program {
@@ -19,6 +20,7 @@ PositionTracker::PositionTracker(os::EventDispatcher* atlasEvents)
 PositionTracker::~PositionTracker() {
     connections_.reset();
     reset();
+    lanes_.reset();
     queries_.reset();
 }
 
@@ -32,16 +34,24 @@ guidance::RoadQueries* PositionTracker::currentQueries() {
     return queries_.get();
 }
 
+guidance::LaneAtlas* PositionTracker::laneQueries() {
+    if (lanes_ == nullptr && currentQueries() != nullptr)
+        lanes_ = std::make_unique<routing::multimap::AtlasLaneQueries>(queries_->routing());
+    return lanes_.get();
+}
+
 void PositionTracker::onMapOpened(app::MapOpenedEvent&) {
     refused_ = false;
     // A new atlas may stand where the old one stood: the matcher must not
     // take it for the same one.
     reset();
+    lanes_.reset();
     queries_.reset();
 }
 
 void PositionTracker::onMapClosing(app::MapClosingEvent&) {
     reset();
+    lanes_.reset();
     queries_.reset();
     refused_ = false;
 }

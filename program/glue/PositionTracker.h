@@ -17,7 +17,11 @@ namespace os {
 class EventConnections;
 class EventDispatcher;
 }  // namespace os
+namespace guidance {
+class LaneAtlas;
+}
 namespace routing::multimap {
+class AtlasLaneQueries;
 class AtlasRoadQueries;
 }
 
@@ -36,12 +40,15 @@ public:
     // The queries of the current atlas, made on first need; null while no
     // atlas is open or it has no road queries.
     guidance::RoadQueries* currentQueries();
+    // The lane queries over the same atlas, made and dropped with them.
+    guidance::LaneAtlas* laneQueries();
 
 private:
     void onMapOpened(app::MapOpenedEvent& event);
     void onMapClosing(app::MapClosingEvent& event);
 
     std::unique_ptr<routing::multimap::AtlasRoadQueries> queries_;
+    std::unique_ptr<routing::multimap::AtlasLaneQueries> lanes_;
     // The current atlas gave no queries; asked again once another opens.
     bool refused_ = false;
     std::unique_ptr<os::EventConnections> connections_;

@@ -13,6 +13,10 @@
 #include "base/log/Log.h"
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
+#include "guidance/guide/ManeuverAnnouncer.h"
+#include "guidance/route/Maneuver.h"
+#include "guidance/route/RoutePoint.h"
+#include "guidance/testing/RoutePoints.h"
 
 namespace program {
 namespace {
@@ -67,6 +71,33 @@ TEST_F(SoundRecorderTest, EveryQueuedItemIsOneLineOfTheLog) {
         EXPECT_EQ(recorder_.queuedMs(), 0) << c.line;
     }
     EXPECT_EQ(recordedMessages(), expected);
+}
+
+// Two turns close together are said in one breath: each event of the chain
+// is a line of its own, in the order said, the first turn's first.
+TEST_F(SoundRecorderTest, AChainedAnnouncementIsALinePerTurn) {
+    os::Vector<guidance::RoutePoint> points;
+    const auto turn = [&points](std::int32_t distance, std::int32_t angle) {
+        guidance::RoutePoint point;
+        point.setWithManeuver(os::Point3{101000, 0, 0}, 7, guidance::RoutePoint::kBuilt, os::String(), 0, 0, 0,
+                              angle,
+                              guidance::Maneuver::turn(angle, 0, guidance::RouteIteratorHolder(),
+                                                       guidance::RouteIteratorHolder()),
+                              0, distance, 0);
+        ASSERT_TRUE(points.pushBack(point));
+    };
+    ASSERT_TRUE(points.pushBack(guidance::testing::pointAt(100000, 5025)));
+    turn(5000, 90);
+    turn(4950, -90);
+    guidance::ManeuverAnnouncer announcer(&recorder_);
+    guidance::AnnounceInputs in;
+    in.state = guidance::AnnounceInputs::kFollowing;
+    in.position = os::Point{100000, 0};
+    in.speedKmh = 50.0f;
+    in.points = guidance::testing::iterate(points);
+    announcer.announceManeuvers(in);
+    EXPECT_EQ(recordedMessages(), (std::vector<std::string>{"sound: voice 2 stage 1 distance 0",
+                                                            "sound: voice 1 stage 1 distance 0"}));
 }
 
 TEST_F(SoundRecorderTest, TheRouteCalculatedSoundIsQueuedForAnyOwner) {

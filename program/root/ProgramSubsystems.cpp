@@ -111,9 +111,17 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         // Built after the calculation service and destroyed before it; the
         // steps below reach it through the navigator, which drops it first.
         routeNavigator_ = &navigator;
-        return std::make_unique<guidance::RouteManager>(
-            navigator, navigator.modules().find<guidance::RouteCalcService>(),
-            navigator.modules().find<app::CurrentMapModule>());
+        {
+            auto routes = std::make_unique<guidance::RouteManager>(
+                navigator, navigator.modules().find<guidance::RouteCalcService>(),
+                navigator.modules().find<app::CurrentMapModule>());
+            // The lanes ahead are read from the atlas the fixes are matched on.
+            routes->setLaneAtlas([&navigator]() -> guidance::LaneAtlas* {
+                auto* tracker = dynamic_cast<PositionTracker*>(navigator.positionTracker());
+                return tracker != nullptr ? tracker->laneQueries() : nullptr;
+            });
+            return routes;
+        }
     case ServiceId::BatteryMonitor:
         return std::make_unique<app::BatteryMonitor>(navigator.host(), power_,
                                                      [&navigator](std::int32_t value) {

@@ -26,12 +26,15 @@
 #include "base/testing/TempFolder.h"
 #include "gps/pipeline/RouteFollowing.h"
 #include "guidance/calc/RouteCalcService.h"
+#include "guidance/guide/LanesAhead.h"
+#include "guidance/manager/RouteManager.h"
 #include "guidance/matching/RoadMatcher.h"
 #include "guidance/planning/RouteCalcModule.h"
 #include "program/glue/AtlasMapOpener.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/InternetPolicy.h"
 #include "program/glue/MapPositionSettings.h"
+#include "program/glue/PositionTracker.h"
 #include "program/root/Navigator.h"
 #include "program/testing/ServicesAccess.h"
 #include "routing/testing/RegionAtlas.h"
@@ -437,8 +440,25 @@ TEST(ProgramSubsystemsPositionTracker, TheMatcherHearsCompleteFixesFirstAndFollo
     gps::RouteCandidate onRoute;
     EXPECT_FALSE(following.findRouteCandidate(onRoute));
 
+    // The route manager's lane search reads the tracker's atlas: the
+    // matched road's shape the way it is driven, and no lane data.
+    os::testing::TempDeviceRoot root;
+    std::unique_ptr<app::Service> routes = subsystems.service(ServiceId::RouteManager, navigator);
+    auto* manager = dynamic_cast<guidance::RouteManager*>(routes.get());
+    ASSERT_NE(manager, nullptr);
+    guidance::LaneAtlas* lanes = manager->laneAtlas();
+    ASSERT_NE(lanes, nullptr);
+    EXPECT_EQ(lanes, dynamic_cast<PositionTracker*>(navigator.positionTracker())->laneQueries());
+    os::Vector<os::Point> shape;
+    ASSERT_TRUE(lanes->elementShape(static_cast<std::int32_t>(road), shape));
+    ASSERT_GE(shape.size(), 2u);
+    EXPECT_EQ(shape[0], (os::Point{a.x, a.y}));
+    EXPECT_EQ(lanes->readJunction(static_cast<std::int32_t>(road)).laneCount, 0);
+
     // Closing the atlas drops what was matched on it.
     maps->close();
+    EXPECT_EQ(manager->laneAtlas(), nullptr);
+    routes.reset();
     EXPECT_EQ(tracker->bestCandidate(), nullptr);
     dispatcher.deliverFix(along(0.7, 3.0), app::FixDispatcher::kCompleteStream);
     EXPECT_EQ(after.seen.back(), none);
