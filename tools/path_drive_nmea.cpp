@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "path_drive_nmea: cannot write %s\n", out.c_str());
         return 1;
     }
-    std::printf("path_drive_nmea: %zu fixes along %zu positions in %s\n", drive.size(), path.size(), out.c_str());
+    std::printf("path_drive_nmea: %zu fixes along %zu positions in %s\n", drive.size(), path.size(),
+                out.c_str());
     return 0;
 }

@@ -276,9 +276,11 @@ std::vector<DriveSample> simulatePathDrive(const std::vector<PathPoint>& path, c
     // The heading of the first leg that goes anywhere, kept while standing.
     const auto headingOf = [&legs](std::size_t from) {
         for (std::size_t i = from; i < legs.size(); ++i)
-            if (legs[i].length > 0) return wrapDegrees(std::atan2(legs[i].east, legs[i].north) / kDriveRadiansPerDegree);
+            if (legs[i].length > 0)
+                return wrapDegrees(std::atan2(legs[i].east, legs[i].north) / kDriveRadiansPerDegree);
         for (std::size_t i = std::min(from, legs.size()); i-- > 0;)
-            if (legs[i].length > 0) return wrapDegrees(std::atan2(legs[i].east, legs[i].north) / kDriveRadiansPerDegree);
+            if (legs[i].length > 0)
+                return wrapDegrees(std::atan2(legs[i].east, legs[i].north) / kDriveRadiansPerDegree);
         return 0.0;
     };
 

@@ -110,8 +110,10 @@ TEST(TrajectorySimulator, PathDriveKeepsToThePathAtItsSpeed) {
         EXPECT_EQ(s.speed, standing ? 0.0 : 50.0);
         // On the path: on the first leg's meridian or the second leg's
         // parallel, between its ends.
-        const bool onFirst = s.latitude <= corner.latitude + 1e-12 && std::fabs(s.longitude - start.longitude) < 1e-9;
-        const bool onSecond = std::fabs(s.latitude - corner.latitude) < 1e-9 && s.longitude <= end.longitude + 1e-12;
+        const bool onFirst =
+            s.latitude <= corner.latitude + 1e-12 && std::fabs(s.longitude - start.longitude) < 1e-9;
+        const bool onSecond =
+            std::fabs(s.latitude - corner.latitude) < 1e-9 && s.longitude <= end.longitude + 1e-12;
         EXPECT_TRUE(onFirst || onSecond) << s.latitude << " " << s.longitude;
         if (!standing) {
             EXPECT_NEAR(s.heading, onSecond && s.longitude > corner.longitude ? 90.0 : 0.0, 0.01);
@@ -137,7 +139,8 @@ TEST(TrajectorySimulator, PathDriveKeepsToThePathAtItsSpeed) {
         }
     }
     // The last moving sample is less than a step from the end.
-    EXPECT_LT(chord(drive[2 + moving].latitude, drive[2 + moving].longitude, end.latitude, end.longitude), step);
+    EXPECT_LT(chord(drive[2 + moving].latitude, drive[2 + moving].longitude, end.latitude, end.longitude),
+              step);
 
     EXPECT_TRUE(simulatePathDrive({}, way).empty());
     // A single position: standing there.

@@ -378,7 +378,8 @@ TEST(EdgeListsTest, TheCarShapesRunAlongEachListedEdgeFromItsFirstNodeToItsLast)
         for (std::size_t i = 3; i < shape.size(); i += 2) points.push_back({shape[i], shape[i + 1]});
         EXPECT_EQ(points.front(), at.at(roads[line][0])) << line;
         EXPECT_EQ(points.back(), at.at(roads[line][1])) << line;
-        for (std::size_t i = 1; i + 1 < points.size(); ++i) EXPECT_FALSE(junctions.contains(points[i])) << line;
+        for (std::size_t i = 1; i + 1 < points.size(); ++i)
+            EXPECT_FALSE(junctions.contains(points[i])) << line;
         if (points.size() == 3) ++kinked;
         // town, stored edge, backward
         byStoredEdge[{roads[line][3], roads[line][4], roads[line][5]}] = points;
