@@ -273,7 +273,9 @@ public:
     app::FixHistoryAccess* fixHistoryAccess() const override { return speed; }
     app::FixProcessorAccess* fixProcessorAccess() const override { return speed; }
     app::SoundModule* soundModule() const override { return sounds; }
-    void installTracker(std::unique_ptr<guidance::RoadMatcher> tracker) { positionTracker_ = std::move(tracker); }
+    void installTracker(std::unique_ptr<guidance::RoadMatcher> tracker) {
+        positionTracker_ = std::move(tracker);
+    }
     guidance::RoadMatcher* tracker() const { return static_cast<guidance::RoadMatcher*>(positionTracker()); }
 
     SteadySpeed* speed = nullptr;
@@ -288,8 +290,8 @@ public:
         application_.speed = &speed_;
         application_.sounds = &sounds_;
         application_.host().start();
-        application_.installTracker(std::make_unique<guidance::RoadMatcher>(
-            [this]() -> guidance::RoadQueries* { return &road_; }));
+        application_.installTracker(
+            std::make_unique<guidance::RoadMatcher>([this]() -> guidance::RoadQueries* { return &road_; }));
         manager_ = std::make_unique<guidance::RouteManager>(application_, nullptr, nullptr,
                                                             os::Path(u"\\DataRoute.bin"));
         manager_->setLaneAtlas([this]() -> guidance::LaneAtlas* { return &lanes_; });

@@ -289,7 +289,8 @@ void LanesAhead::updateLanes(const LanesInputs& in) {
     os::Vector<LanePathPoint> path;
     os::Vector<os::Point> shape;
     if (!atlas_.elementShape(c.element, shape)) return;
-    const std::uint32_t segment = c.segment != LaneCandidate::kSegmentByEnds ? c.segment : segmentOf(shape, c);
+    const std::uint32_t segment =
+        c.segment != LaneCandidate::kSegmentByEnds ? c.segment : segmentOf(shape, c);
     if (segment == LaneCandidate::kSegmentByEnds || segment + 1 >= shape.size()) return;
     float rest = os::geo::distance(c.matched, shape[segment + 1]);
     path.pushBack({c.matched.x, c.matched.y, rest});

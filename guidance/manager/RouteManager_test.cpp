@@ -1291,8 +1291,9 @@ protected:
             const Spot end = spots.back();
             auto leg = std::make_unique<TrackLeg>(std::move(spots), costed);
             if (shape) shape(*leg);
-            ASSERT_TRUE(route.appendLeg(
-                std::move(leg), app::RoutePlanPoint(testing::FakeRoadNetwork::unitsAt(end.east, end.north))));
+            ASSERT_TRUE(
+                route.appendLeg(std::move(leg),
+                                app::RoutePlanPoint(testing::FakeRoadNetwork::unitsAt(end.east, end.north))));
         }
         route.refreshTargetDistances();
         app::RoutePlanPoint from(start);
@@ -1672,7 +1673,6 @@ TEST_F(RouteFollowingTest, LeavingTheRouteClosesItsNext100mForTheUserJams) {
     for (const auto& [id, value] : services.store->tables[0].values) EXPECT_EQ(value, 0) << id;
 }
 
-
 // --- Announcements and lanes on the drive ------------------------------------------------------------
 
 // The lanes of the network's junctions as the test lays them out; the
@@ -1743,7 +1743,8 @@ protected:
     }
     void installTurningRoute() {
         std::vector<Spot> spots;
-        for (std::uint32_t k = 0; k < kNorthElements; ++k) spots.push_back({kOnGraph, element(k), 0, 1000.0 * k});
+        for (std::uint32_t k = 0; k < kNorthElements; ++k)
+            spots.push_back({kOnGraph, element(k), 0, 1000.0 * k});
         spots.push_back({kOnGraph, element(kNorthElements), 0, kTurnNorth});
         // The route ends on the road east, short of its end.
         spots.push_back({kOnGraph, -1, 1400, kTurnNorth});
@@ -1780,12 +1781,11 @@ protected:
             manager->onFix(g.fix);
             double east = 0.0;
             double north = 0.0;
-            testing::FakeRoadNetwork::metresOf(
-                {os::geo::degreesToUnits(g.fix.longitude), os::geo::degreesToUnits(g.fix.latitude)}, east,
-                north);
-            const double toTurn = g.element == static_cast<std::uint32_t>(element(kNorthElements))
-                                      ? -east
-                                      : kTurnNorth - north;
+            testing::FakeRoadNetwork::metresOf({os::geo::degreesToUnits(g.fix.longitude),
+                                                os::geo::degreesToUnits(g.fix.latitude)},
+                                               east, north);
+            const double toTurn =
+                g.element == static_cast<std::uint32_t>(element(kNorthElements)) ? -east : kTurnNorth - north;
             for (const app::SoundItem& item : sounds.voices) heard.push_back({item, toTurn});
             sounds.voices.clear();
             if (lanesAt != nullptr) {

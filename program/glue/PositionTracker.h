@@ -23,7 +23,7 @@ class LaneAtlas;
 namespace routing::multimap {
 class AtlasLaneQueries;
 class AtlasRoadQueries;
-}
+}  // namespace routing::multimap
 
 namespace program {
 

@@ -45,8 +45,9 @@ protected:
     const map::demo::Model& model() const { return made_->region->model; }
     const map::demo::TownGraph& town(std::uint32_t t) const { return made_->region->roads.towns[t]; }
     std::int32_t directed(std::uint32_t t, std::uint32_t e, bool against) const {
-        return static_cast<std::int32_t>(AtlasRoadQueries::globalDirectedId(
-            static_cast<std::int32_t>(made_->number[t]), 2 * e + (against ? 1u : 0u)));
+        return static_cast<std::int32_t>(
+            AtlasRoadQueries::globalDirectedId(static_cast<std::int32_t>(made_->number[t]),
+                                               2 * e + (against ? 1u : 0u)));
     }
     os::Point modelPoint(std::uint32_t node) const {
         const map::demo::Node& n = model().nodes[node];
@@ -92,10 +93,9 @@ TEST_F(AtlasLaneQueriesTest, ShapesRunTheWayTheyAreDrivenAndJunctionsHaveNoLaneD
     os::Vector<os::Point> shape;
     EXPECT_FALSE(lanes_->elementShape(-1, shape));
     const auto beyond = static_cast<std::uint32_t>(2 * town(0).edges.size() + 10);
-    EXPECT_FALSE(lanes_->elementShape(
-        static_cast<std::int32_t>(
-            AtlasRoadQueries::globalDirectedId(static_cast<std::int32_t>(made_->number[0]), beyond)),
-        shape));
+    EXPECT_FALSE(lanes_->elementShape(static_cast<std::int32_t>(AtlasRoadQueries::globalDirectedId(
+                                          static_cast<std::int32_t>(made_->number[0]), beyond)),
+                                      shape));
 }
 
 // Driving towards a junction of the town, with or without a route, the
