@@ -88,14 +88,16 @@ class Town:
     def length(self, lines):
         return sum(self.roads[line][6] for line in lines)
 
-    def shape(self, lines, end=None):
+    def shape(self, lines, end=None, begin=None):
         """The points in map units along the edges, each junction once; end (a Stop on the last edge) cuts the
-        last edge there."""
+        last edge there, begin (a Stop on the first) the first."""
         points = []
         for number, line in enumerate(lines):
             shape = self.shapes[line]
             if end is not None and number == len(lines) - 1:
                 shape = shape[:end.segment + 1] + [end.point]
+            if begin is not None and number == 0:
+                shape = [begin.point] + shape[begin.segment + 1:]
             points.extend(shape if not points else shape[1:])
         return points
 
@@ -149,11 +151,12 @@ def neighbours(town, node):
     return {road[1] for road in town.roads if road[0] == node} | {road[0] for road in town.roads if road[1] == node}
 
 
-def turns(town, lines):
+def turns(town, lines, begin=None):
     """The maneuvers of a route of edges: at every junction (a node of more than two neighbours) where the way
-    turns by more than STRAIGHT_DEGREES, ("left" or "right", metres from the route's start to it)."""
+    turns by more than STRAIGHT_DEGREES, ("left" or "right", metres from the route's start to it); begin (a Stop
+    on the first edge) starts the route there."""
     found = []
-    along = 0
+    along = -round(begin.metres) if begin is not None else 0
     for into, out in zip(lines, lines[1:]):
         along += town.roads[into][6]
         node = town.roads[into][1]

@@ -36,6 +36,7 @@ import argparse
 import contextlib
 import ctypes
 import ctypes.util
+import math
 import os
 import re
 import shutil
@@ -1199,12 +1200,12 @@ def stored_route_points(path):
     return struct.unpack("<I", payload[ROUTE_STORE_HEADER_BYTES:ROUTE_STORE_HEADER_BYTES + 4])[0]
 
 
-def write_drive_log(tool, town, lines, stop, folder):
-    """The simulator's NMEA log of a drive along the edges at 50 km/h to the stop on the last; its path and its
-    count of sentences."""
+def write_drive_log(tool, town, lines, begin, stop, folder):
+    """The simulator's NMEA log of a drive along the edges at 50 km/h from the stop begin on the first to the
+    stop on the last; its path and its count of sentences."""
     path_file = os.path.join(folder, "drive.path")
     with open(path_file, "w", encoding="ascii") as out:
-        for point in town.shape(lines, stop):
+        for point in town.shape(lines, stop, begin):
             out.write("%.9f %.9f\n" % drive_route.degrees(point))
     log_path = os.path.join(folder, "drive.nmea")
     result = subprocess.run([tool, "--path", path_file, "--out", log_path, "--speed", str(DRIVE_SPEED_KMH),
@@ -1216,10 +1217,10 @@ def write_drive_log(tool, town, lines, stop, folder):
     return log_path, sentences
 
 
-# The drives' start and the road node they head for, in the demo town (make_demo_atlas --seed 1) in map units:
-# the route between them takes three well spaced turns (right, left, right) and is clearly cheaper than any
-# other, and from its second half a road leaves it whose cheapest way on to the route's last edge keeps off the
-# route.  The destination lies inside that last edge, as an address along a street does.
+# The road nodes the drives' route runs between, in the demo town (make_demo_atlas --seed 1) in map units: the
+# route takes three well spaced turns (right, left, right) and is clearly cheaper than any other, and from its
+# second half a road leaves it whose cheapest way on to the route's last edge keeps off the route.  The drives
+# start inside the route's first edge and end inside its last, as addresses along a street lie.
 DRIVE_FROM = (52004352, 298880512)
 DRIVE_TO = (51859840, 298825984)
 
@@ -1235,25 +1236,27 @@ def case_drive(executable, exports, tool, detour):
           f"the demo town in {exports} has no road nodes at {DRIVE_FROM} and {DRIVE_TO}")
     _, route = town.route(start, target)
     check(route, f"no route from node {start} to node {target} in {exports}")
-    stop = town.stop_on(route[-1])
+    # Both ends inside an edge: standing on a junction the vehicle could be on any of its roads.
+    begin, stop = town.stop_on(route[0]), town.stop_on(route[-1])
+    metres = town.length(route[1:-1]) + town.roads[route[0]][6] - round(begin.metres) + round(stop.metres)
     driven = route
     if detour:
         leaving = drive_route.choose_detour(town, route)
         check(leaving is not None, "the route has no junction where a drive can leave it for good")
         at, driven = leaving
         print(f"the drive leaves the route at node {town.roads[route[at]][0]} for node {town.roads[driven[at]][1]}")
-    turns = drive_route.turns(town, route)
-    print(f"route: {len(route)} edges, {town.length(route[:-1]) + round(stop.metres)} m, turns {turns}")
+    turns = drive_route.turns(town, route, begin)
+    print(f"route: {len(route)} edges, {metres} m, turns {turns}")
 
     settings = accepted_settings()
     settings["LoadActiveRoute"] = 1
     root = make_root(settings)
-    log_path, sentences = write_drive_log(tool, town, driven, stop, root)
+    log_path, sentences = write_drive_log(tool, town, driven, begin, stop, root)
     check(sentences * DRIVE_SENTENCE_DELAY <= DRIVE_REPLAY_SECONDS,
           f"the drive's {sentences} sentences take more than {DRIVE_REPLAY_SECONDS} s to replay")
     store = os.path.join(root, *ROUTE_STORE)
     os.makedirs(os.path.dirname(store), exist_ok=True)
-    (x0, y0), (x1, y1) = town.positions[start], stop.point
+    (x0, y0), (x1, y1) = begin.point, stop.point
     with open(store, "wb") as out:
         out.write(route_store_bytes([(x0, y0, "Start"), (x1, y1, "Destination")], int(time.time())))
 
@@ -1269,11 +1272,10 @@ def case_drive(executable, exports, tool, detour):
         print(log.wait_for(r"route: restored 2 points from DataRoute\.bin", program))
         installed = log.wait_for(INSTALLED_ROUTE.pattern, program)
         print(installed)
-        metres = int(INSTALLED_ROUTE.search(installed).group(1))
+        found = int(INSTALLED_ROUTE.search(installed).group(1))
         # The trajectory is the route only when the program found the same one.
-        expected = town.length(route[:-1]) + round(stop.metres)
-        check(abs(metres - expected) <= max(20, expected // 50),
-              f"the program's route is {metres} m long, the one worked out here {expected} m")
+        check(abs(found - metres) <= max(20, metres // 50),
+              f"the program's route is {found} m long, the one worked out here {metres} m")
         print(log.wait_for(r"sound: RouteCalculated\b", program))
         print(log.wait_for_stage(STAGE_READY, program))
         before = len(log.text())
@@ -1283,8 +1285,8 @@ def case_drive(executable, exports, tool, detour):
             replay = subprocess.Popen(["gpsfake", "-1", "-q", "-c", str(DRIVE_SENTENCE_DELAY), "-P", str(port),
                                        log_path], stdout=replay_out, stderr=subprocess.STDOUT,
                                       stdin=subprocess.DEVNULL)
-        arrival = log.wait_for(ROUTE_END.pattern, program, timeout=sentences * DRIVE_SENTENCE_DELAY +
-                               DRIVE_LATE_SECONDS)
+        arrival = log.wait_for(ROUTE_END.pattern, program,
+                               timeout=math.ceil(sentences * DRIVE_SENTENCE_DELAY) + DRIVE_LATE_SECONDS)
         print(arrival)
         print(log.wait_for(r"route: destination reached", program))
         print(f"the drive took {time.monotonic() - replay_started:.1f} s")
