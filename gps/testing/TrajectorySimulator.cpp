@@ -248,6 +248,82 @@ std::vector<DriveSample> simulateDrive(const DriveOptions& options) {
     return drive;
 }
 
+std::vector<DriveSample> simulatePathDrive(const std::vector<PathPoint>& path, const PathDriveOptions& way,
+                                           const DriveOptions& options) {
+    std::vector<DriveSample> drive;
+    if (path.empty() || !(way.speed > 0)) return drive;
+    std::mt19937 random(options.seed);
+    const std::vector<SkySatellite> sky = makeSky(random);
+
+    // The legs in metres east and north, on the ellipsoid's radii at the
+    // leg's start: a town's path is short enough for them to hold.
+    struct Leg {
+        double east;
+        double north;
+        double length;
+    };
+    std::vector<Leg> legs;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        const double phi = path[i].latitude * kDriveRadiansPerDegree;
+        const double w = 1 - kDriveEccentricitySquared * std::sin(phi) * std::sin(phi);
+        const double meridian = kDriveSemiMajorAxis * (1 - kDriveEccentricitySquared) / (w * std::sqrt(w));
+        const double normal = kDriveSemiMajorAxis / std::sqrt(w);
+        const double north = (path[i + 1].latitude - path[i].latitude) * kDriveRadiansPerDegree * meridian;
+        const double east =
+            (path[i + 1].longitude - path[i].longitude) * kDriveRadiansPerDegree * normal * std::cos(phi);
+        legs.push_back({east, north, std::hypot(east, north)});
+    }
+    // The heading of the first leg that goes anywhere, kept while standing.
+    const auto headingOf = [&legs](std::size_t from) {
+        for (std::size_t i = from; i < legs.size(); ++i)
+            if (legs[i].length > 0)
+                return wrapDegrees(std::atan2(legs[i].east, legs[i].north) / kDriveRadiansPerDegree);
+        for (std::size_t i = std::min(from, legs.size()); i-- > 0;)
+            if (legs[i].length > 0)
+                return wrapDegrees(std::atan2(legs[i].east, legs[i].north) / kDriveRadiansPerDegree);
+        return 0.0;
+    };
+
+    std::uint32_t second = 0;
+    const auto add = [&](const PathPoint& at, double speed, double heading) {
+        DriveSample sample;
+        sample.time = options.start.addSeconds(static_cast<std::int32_t>(second));
+        sample.latitude = at.latitude;
+        sample.longitude = at.longitude;
+        sample.altitude = options.altitude;
+        sample.geoidSeparation =
+            gps::geoidSeparation(static_cast<float>(at.latitude), static_cast<float>(at.longitude));
+        sample.speed = speed;
+        sample.heading = heading;
+        sample.satellites = skyAt(sky, second, random);
+        sample.hdop = std::round((0.6 + 6.0 / std::max(sample.satellitesUsed(), 1)) * 5) / 5;
+        drive.push_back(sample);
+        ++second;
+    };
+
+    const double step = way.speed / 3.6;
+    for (std::uint32_t i = 0; i < way.secondsBefore; ++i) add(path.front(), 0, headingOf(0));
+    // Along the legs a step a second; the way left of a leg carries over
+    // into the next, so corners are cut by nothing.
+    std::size_t leg = 0;
+    double into = 0;
+    while (leg < legs.size()) {
+        if (into >= legs[leg].length) {
+            into -= legs[leg].length;
+            ++leg;
+            continue;
+        }
+        const double share = into / legs[leg].length;
+        const PathPoint at{path[leg].latitude + (path[leg + 1].latitude - path[leg].latitude) * share,
+                           path[leg].longitude + (path[leg + 1].longitude - path[leg].longitude) * share};
+        add(at, way.speed, headingOf(leg));
+        into += step;
+    }
+    add(path.back(), 0, headingOf(legs.size()));
+    for (std::uint32_t i = 0; i < way.secondsAfter; ++i) add(path.back(), 0, headingOf(legs.size()));
+    return drive;
+}
+
 std::string nmeaEpoch(const DriveSample& sample, bool crlf) {
     return nmeaSentence(nmeaGga(sample), crlf) + nmeaSentence(nmeaGsa(sample), crlf) +
            nmeaGsvGroup(sample, crlf) + nmeaSentence(nmeaRmc(sample), crlf);

@@ -64,6 +64,27 @@ std::uint32_t driveScriptSeconds();
 
 std::vector<DriveSample> simulateDrive(const DriveOptions& options = {});
 
+// A drive that keeps to a given way: along a path of positions at a steady
+// speed, a sample a second, standing at the first position for the seconds
+// before and at the last for the seconds after, as a vehicle does that
+// waits to leave and then parks.  Heading is the way of the leg a sample
+// lies on.  The options give the seed, start time and altitude; the
+// position is the path's.
+struct PathPoint {
+    double latitude = 0;   // degrees
+    double longitude = 0;  // degrees
+};
+
+struct PathDriveOptions {
+    double speed = 50;  // km/h, above 0
+    std::uint32_t secondsBefore = 0;
+    std::uint32_t secondsAfter = 0;
+};
+
+// Empty for an empty path.
+std::vector<DriveSample> simulatePathDrive(const std::vector<PathPoint>& path, const PathDriveOptions& way,
+                                           const DriveOptions& options = {});
+
 // --- NMEA-0183 -------------------------------------------------------------
 // The sentences of one second, in a receiver's order: GGA, GSA, the GSV
 // group, RMC; talker GP, CR LF ends unless crlf is false.

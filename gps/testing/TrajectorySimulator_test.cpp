@@ -73,6 +73,82 @@ TEST(TrajectorySimulator, DriveMovesAsItsSpeedAndHeadingSay) {
     EXPECT_NE(drive.front().time.day, drive.back().time.day);
 }
 
+// An L of 500 m north and 300 m east: the drive keeps to it at its speed,
+// steps a second, heads the way of each leg and stands at both ends.
+TEST(TrajectorySimulator, PathDriveKeepsToThePathAtItsSpeed) {
+    const double north = 500.0 / 111200.0;  // degrees of latitude, about
+    const PathPoint start{47.5, 19.04};
+    const PathPoint corner{start.latitude + north, start.longitude};
+    const double east = 300.0 / (111200.0 * std::cos(corner.latitude * 0.017453292519943295));
+    const PathPoint end{corner.latitude, corner.longitude + east};
+    PathDriveOptions way;
+    way.speed = 50;
+    way.secondsBefore = 3;
+    way.secondsAfter = 4;
+    const std::vector<DriveSample> drive = simulatePathDrive({start, corner, end}, way);
+
+    // The legs' length in metres by the chord, independent of the drive's
+    // own stepping.
+    const auto chord = [](double latA, double lonA, double latB, double lonB) {
+        const Ecef d = driveMinus(geodeticToEcef(latB, lonB, 0), geodeticToEcef(latA, lonA, 0));
+        return std::sqrt(driveDot(d, d));
+    };
+    const double first = chord(start.latitude, start.longitude, corner.latitude, corner.longitude);
+    const double second = chord(corner.latitude, corner.longitude, end.latitude, end.longitude);
+    const double step = 50 / 3.6;
+    const auto moving = static_cast<std::size_t>(std::ceil((first + second) / step));
+    ASSERT_EQ(drive.size(), 3 + moving + 1 + 4);
+
+    for (std::size_t i = 0; i < drive.size(); ++i) {
+        const DriveSample& s = drive[i];
+        SCOPED_TRACE(i);
+        if (i > 0) {
+            EXPECT_EQ(os::TimeStamp::diffMs(s.time, drive[i - 1].time), 1000);
+        }
+        ASSERT_GE(s.satellitesUsed(), 4);
+        const bool standing = i < 3 || i >= 3 + moving;
+        EXPECT_EQ(s.speed, standing ? 0.0 : 50.0);
+        // On the path: on the first leg's meridian or the second leg's
+        // parallel, between its ends.
+        const bool onFirst =
+            s.latitude <= corner.latitude + 1e-12 && std::fabs(s.longitude - start.longitude) < 1e-9;
+        const bool onSecond =
+            std::fabs(s.latitude - corner.latitude) < 1e-9 && s.longitude <= end.longitude + 1e-12;
+        EXPECT_TRUE(onFirst || onSecond) << s.latitude << " " << s.longitude;
+        if (!standing) {
+            EXPECT_NEAR(s.heading, onSecond && s.longitude > corner.longitude ? 90.0 : 0.0, 0.01);
+        }
+    }
+    EXPECT_EQ(drive[0].latitude, start.latitude);
+    EXPECT_EQ(drive[2].longitude, start.longitude);
+    EXPECT_EQ(drive.back().latitude, end.latitude);
+    EXPECT_EQ(drive.back().longitude, end.longitude);
+    // Steps along one leg are the speed's; the one round the corner cuts it
+    // by no more than its chord.
+    for (std::size_t i = 3; i + 1 < 3 + moving; ++i) {
+        const DriveSample& a = drive[i];
+        const DriveSample& b = drive[i + 1];
+        SCOPED_TRACE(i);
+        const double metres = chord(a.latitude, a.longitude, b.latitude, b.longitude);
+        const bool roundTheCorner = a.longitude == start.longitude && b.longitude > start.longitude;
+        if (roundTheCorner) {
+            EXPECT_LT(metres, step);
+            EXPECT_GT(metres, step / std::sqrt(2.0) - 0.05);
+        } else {
+            EXPECT_NEAR(metres, step, 0.05);
+        }
+    }
+    // The last moving sample is less than a step from the end.
+    EXPECT_LT(chord(drive[2 + moving].latitude, drive[2 + moving].longitude, end.latitude, end.longitude),
+              step);
+
+    EXPECT_TRUE(simulatePathDrive({}, way).empty());
+    // A single position: standing there.
+    const std::vector<DriveSample> parked = simulatePathDrive({start}, way);
+    ASSERT_EQ(parked.size(), 3u + 1 + 4);
+    for (const DriveSample& s : parked) EXPECT_EQ(s.speed, 0.0);
+}
+
 TEST(TrajectorySimulator, SeedVariesTheDetailsNotTheShape) {
     const std::vector<DriveSample> one = simulateDrive();
     const std::vector<DriveSample> again = simulateDrive();

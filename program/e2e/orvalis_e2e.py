@@ -10,6 +10,8 @@
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case demo-atlas
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case map
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case route-restore
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --case drive --exports DIR --path-drive TOOL
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --case drive-detour --exports DIR --path-drive TOOL
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --timing RUNS
 
 The script starts itself again under xvfb-run (an 800x480 screen, the size
@@ -18,6 +20,12 @@ waits for the program's start-up lines in <root>/Program/log.txt, takes a
 screenshot of each stage into SHOTS_DIR, clicks with real X pointer events
 and closes the window the way a window manager does.  Every run gets its own
 temporary device root through ORVALIS_ROOT.
+
+The drives run headless instead (SDL's offscreen driver, no display): the
+program follows a route across the demo town on fixes that gpsfake replays
+from the trajectory simulator's NMEA log (--path-drive, tools/path_drive_nmea)
+along the route worked out from the demo tool's edge lists (--exports, the
+folder it writes the atlas to).
 
 --timing runs the program RUNS times with the agreement already accepted,
 with and without the skin's index cache files, and prints for each start-up
@@ -28,10 +36,12 @@ import argparse
 import contextlib
 import ctypes
 import ctypes.util
+import math
 import os
 import re
 import shutil
 import signal
+import socket
 import statistics
 import struct
 import subprocess
@@ -39,6 +49,9 @@ import sys
 import tempfile
 import time
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import drive_route  # noqa: E402
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 800, 480
 SCREEN = f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"
@@ -1142,6 +1155,212 @@ def case_route_restore(executable, shots):
     shutil.rmtree(data, ignore_errors=True)
 
 
+# --- The drives ------------------------------------------------------------------------------
+
+
+# The drives run headless, each with one program start; gpsfake replays the simulator's NMEA log to the program
+# as gpsd.  The simulator writes six sentences a second of driving (GGA, GSA, three GSV, RMC) and gpsfake waits
+# this long after each, so a drive plays about 16 times as fast as it was driven; the program goes by the fixes'
+# own times.
+DRIVE_CASES = ("drive", "drive-detour")
+DRIVE_SPEED_KMH = 50
+DRIVE_SENTENCE_DELAY = 0.01
+# The most a replay may take.
+DRIVE_REPLAY_SECONDS = 20
+# Standing before the drive, and at the destination, where arrival is taken on a fix: gpsd finds out what the
+# device sends from the first sentences, and with a detour calculated late the last fixes arrive on the new route.
+DRIVE_SECONDS_BEFORE = 60
+DRIVE_SECONDS_AFTER = 20
+# How much longer than the replay the program may take to come to the end of the drive: it connects to gpsd
+# again only once a second, and a sanitizer build on a loaded machine falls behind the fixes.  Once the replay is
+# over no fix can bring the arrival.
+DRIVE_LATE_SECONDS = 30
+INSTALLED_ROUTE = re.compile(r"route: installed a route of (\d+) m to (\d+) targets")
+VOICE_LINE = re.compile(r"sound: voice (-?\d+) stage (-?\d+) distance (-?\d+)")
+ROUTE_OUT = re.compile(r"sound: RouteOut\b")
+ROUTE_END = re.compile(r"sound: RouteEnd\b")
+ROUTE_STORE_HEADER_BYTES = 2 + 3 + 8
+
+
+def free_port():
+    with contextlib.closing(socket.socket()) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def stored_route_points(path):
+    """The number of points in a route store file; 0 for a header-only store."""
+    data = read_bytes(path)
+    check(data[:4] == b"CRC2" and len(data) >= 4 + ROUTE_STORE_HEADER_BYTES + 4, f"{path} is no route store")
+    check(struct.unpack("<I", data[-4:])[0] == zlib.crc32(data[:-4]), f"{path}: the CRC does not match")
+    payload = data[4:-4]
+    check(payload[:2] == b"R5", f"{path}: not a store of version R5")
+    if len(payload) == ROUTE_STORE_HEADER_BYTES:
+        return 0
+    return struct.unpack("<I", payload[ROUTE_STORE_HEADER_BYTES:ROUTE_STORE_HEADER_BYTES + 4])[0]
+
+
+def write_drive_log(tool, town, lines, begin, stop, folder):
+    """The simulator's NMEA log of a drive along the edges at 50 km/h from the stop begin on the first to the
+    stop on the last; its path and its count of sentences."""
+    path_file = os.path.join(folder, "drive.path")
+    with open(path_file, "w", encoding="ascii") as out:
+        for point in town.shape(lines, stop, begin):
+            out.write("%.9f %.9f\n" % drive_route.degrees(point))
+    log_path = os.path.join(folder, "drive.nmea")
+    result = subprocess.run([tool, "--path", path_file, "--out", log_path, "--speed", str(DRIVE_SPEED_KMH),
+                             "--before", str(DRIVE_SECONDS_BEFORE), "--after", str(DRIVE_SECONDS_AFTER)],
+                            capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, f"{tool} failed ({result.returncode}): {result.stderr}")
+    with open(log_path, encoding="ascii") as source:
+        sentences = sum(1 for line in source if line.startswith("$"))
+    return log_path, sentences
+
+
+# The road nodes the drives' route runs between, in the demo town (make_demo_atlas --seed 1) in map units: the
+# route takes three well spaced turns (right, left, right) and is clearly cheaper than any other, and from its
+# second half a road leaves it whose cheapest way on to the route's last edge keeps off the route.  The drives
+# start inside the route's first edge and end inside its last, as addresses along a street lie.
+DRIVE_FROM = (52004352, 298880512)
+DRIVE_TO = (51859840, 298825984)
+
+
+def case_drive(executable, exports, tool, detour):
+    """The program drives a route across the demo town on replayed fixes: the route it calculates is the one
+    worked out here, it announces the route's turns in order, and arrival at the destination ends the route.  With
+    detour the drive leaves the route at one junction: the program says so, calculates a detour and still arrives."""
+    town = drive_route.Town(*(os.path.join(exports, name) for name in drive_route.EXPORTS))
+    start = town.nearest_node(DRIVE_FROM)
+    target = town.nearest_node(DRIVE_TO)
+    check(town.positions[start] == DRIVE_FROM and town.positions[target] == DRIVE_TO,
+          f"the demo town in {exports} has no road nodes at {DRIVE_FROM} and {DRIVE_TO}")
+    _, route = town.route(start, target)
+    check(route, f"no route from node {start} to node {target} in {exports}")
+    # Both ends inside an edge: standing on a junction the vehicle could be on any of its roads.
+    begin, stop = town.stop_on(route[0]), town.stop_on(route[-1])
+    metres = town.length(route[1:-1]) + town.roads[route[0]][6] - round(begin.metres) + round(stop.metres)
+    driven = route
+    if detour:
+        leaving = drive_route.choose_detour(town, route)
+        check(leaving is not None, "the route has no junction where a drive can leave it for good")
+        at, driven = leaving
+        print(f"the drive leaves the route at node {town.roads[route[at]][0]} for node {town.roads[driven[at]][1]}")
+    turns = drive_route.turns(town, route, begin)
+    print(f"route: {len(route)} edges, {metres} m, turns {turns}")
+
+    settings = accepted_settings()
+    settings["LoadActiveRoute"] = 1
+    root = make_root(settings)
+    log_path, sentences = write_drive_log(tool, town, driven, begin, stop, root)
+    check(sentences * DRIVE_SENTENCE_DELAY <= DRIVE_REPLAY_SECONDS,
+          f"the drive's {sentences} sentences take more than {DRIVE_REPLAY_SECONDS} s to replay")
+    store = os.path.join(root, *ROUTE_STORE)
+    os.makedirs(os.path.dirname(store), exist_ok=True)
+    (x0, y0), (x1, y1) = begin.point, stop.point
+    with open(store, "wb") as out:
+        out.write(route_store_bytes([(x0, y0, "Start"), (x1, y1, "Destination")], int(time.time())))
+
+    port = free_port()
+    # Nothing listens on the port until the route is installed; the program keeps asking.
+    environment = {"ORVALIS_GPS": f"gpsd:127.0.0.1:{port}", "SDL_VIDEODRIVER": "offscreen", "DISPLAY": None,
+                   "WAYLAND_DISPLAY": None}
+    log = Log(root)
+    program = Program(executable, root, "drive", environment=environment)
+    replay = None
+    try:
+        print(log.wait_for(OPENED_DEMO_ATLAS.pattern, program))
+        print(log.wait_for(r"route: restored 2 points from DataRoute\.bin", program))
+        installed = log.wait_for(INSTALLED_ROUTE.pattern, program)
+        print(installed)
+        found = int(INSTALLED_ROUTE.search(installed).group(1))
+        # The trajectory is the route only when the program found the same one.
+        check(abs(found - metres) <= max(20, metres // 50),
+              f"the program's route is {found} m long, the one worked out here {metres} m")
+        print(log.wait_for(r"sound: RouteCalculated\b", program))
+        print(log.wait_for_stage(STAGE_READY, program))
+        before = len(log.text())
+
+        replay_started = time.monotonic()
+        with open(os.path.join(root, "gpsfake.out"), "wb") as replay_out:
+            replay = subprocess.Popen(["gpsfake", "-1", "-q", "-c", str(DRIVE_SENTENCE_DELAY), "-P", str(port),
+                                       log_path], stdout=replay_out, stderr=subprocess.STDOUT,
+                                      stdin=subprocess.DEVNULL)
+        arrival = log.wait_for(ROUTE_END.pattern, program,
+                               timeout=math.ceil(sentences * DRIVE_SENTENCE_DELAY) + DRIVE_LATE_SECONDS)
+        print(arrival)
+        print(log.wait_for(r"route: destination reached", program))
+        print(f"the drive took {time.monotonic() - replay_started:.1f} s")
+        said = log.text()[before:]
+        drive_lines = said.splitlines()
+        if detour:
+            out = next((i for i, line in enumerate(drive_lines) if ROUTE_OUT.search(line)), None)
+            check(out is not None, f"no RouteOut on leaving the route:\n{tail(said, 40)}")
+            detours = [line for line in drive_lines[out + 1:] if INSTALLED_ROUTE.search(line)]
+            check(detours, f"no detour installed after RouteOut:\n{tail(said, 40)}")
+            print(f"detour: {detours[0]}")
+        else:
+            check(not ROUTE_OUT.search(said), f"RouteOut on the route:\n{tail(said, 40)}")
+            check(not INSTALLED_ROUTE.search(said), f"another route installed on the route:\n{tail(said, 40)}")
+            voices = [tuple(int(v) for v in m.groups()) for m in map(VOICE_LINE.search, drive_lines) if m]
+            problem = drive_route.announcement_problem(turns, voices)
+            check(problem is None, f"{problem}\nthe voice lines:\n" +
+                  "\n".join(line for line in drive_lines if VOICE_LINE.search(line)))
+        end = next(i for i, line in enumerate(drive_lines) if ROUTE_END.search(line))
+        check(not any(INSTALLED_ROUTE.search(line) for line in drive_lines[end:]),
+              f"a route was installed after the arrival:\n{tail(said, 20)}")
+
+        program.process.send_signal(signal.SIGTERM)
+        code = program.wait_exit(EXIT_TIMEOUT)
+        check(code == 0, f"SIGTERM ended the program with code {code}\n{tail(program.stderr(), 40)}")
+        program.check_no_leak()
+        points = stored_route_points(store)
+        check(points == 0, f"DataRoute.bin still holds {points} points after the arrival")
+    except Failure:
+        said = [line for line in log.text().splitlines() if re.search(r"\]: (route|sound): ", line)]
+        print("the program's route and sound lines:\n" + "\n".join(said), file=sys.stderr)
+        raise
+    finally:
+        program.stop()
+        if replay is not None and replay.poll() is None:
+            replay.terminate()
+            try:
+                replay.wait(timeout=EXIT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                replay.kill()
+                replay.wait()
+    shutil.rmtree(root, ignore_errors=True)
+
+
+def drive_main(executable, options):
+    """The drives run headless: no virtual display, no X tools."""
+    missing = [tool for tool in ("gpsfake",) if shutil.which(tool) is None]
+    if not os.path.exists("/usr/sbin/gpsd") and shutil.which("gpsd") is None:
+        missing.append("gpsd")
+    if missing:
+        print(f"FAIL: {', '.join(missing)} missing: run scripts/setup.sh", file=sys.stderr)
+        return 1
+    if not options.exports or not options.path_drive:
+        print("FAIL: the drives need --exports and --path-drive", file=sys.stderr)
+        return 2
+    exports = os.path.abspath(options.exports)
+    missing = [name for name in drive_route.EXPORTS if not os.path.isfile(os.path.join(exports, name))]
+    if missing:
+        print(f"FAIL: no {', '.join(missing)} in {exports}: the demo tool writes them beside the atlas",
+              file=sys.stderr)
+        return 1
+    if not os.path.isdir(os.path.join(os.path.dirname(executable), DEMO_ATLAS_FOLDER)):
+        print(f"FAIL: no {DEMO_ATLAS_FOLDER} folder beside {executable}: every build places the demo atlas there",
+              file=sys.stderr)
+        return 1
+    try:
+        case_drive(executable, exports, os.path.abspath(options.path_drive), options.case == "drive-detour")
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    print("PASS")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("executable")
@@ -1149,17 +1368,22 @@ def main():
     what = parser.add_mutually_exclusive_group(required=True)
     what.add_argument("--case", choices=["first-start", "two-instances", "damaged-skin",
                                          "failed-start", "tap-redraws", "unreadable-settings", "demo-atlas",
-                                         "map", "route-restore"])
+                                         "map", "route-restore", *DRIVE_CASES])
     what.add_argument("--timing", type=int, metavar="RUNS")
+    parser.add_argument("--exports", help="the drives: the folder the demo tool wrote the atlas and its exports to")
+    parser.add_argument("--path-drive", help="the drives: the path_drive_nmea tool")
     options = parser.parse_args()
+
+    executable = os.path.abspath(options.executable)
+    if not os.access(executable, os.X_OK):
+        print(f"FAIL: no executable {executable}", file=sys.stderr)
+        return 1
+    if options.case in DRIVE_CASES:
+        return drive_main(executable, options)
 
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:
         print(f"FAIL: {', '.join(missing)} missing: run scripts/setup.sh", file=sys.stderr)
-        return 1
-    executable = os.path.abspath(options.executable)
-    if not os.access(executable, os.X_OK):
-        print(f"FAIL: no executable {executable}", file=sys.stderr)
         return 1
 
     if options.case in ("demo-atlas", "map", "route-restore") and not os.path.isdir(os.path.join(os.path.dirname(executable),

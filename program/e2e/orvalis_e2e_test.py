@@ -10,6 +10,7 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import drive_route  # noqa: E402
 import orvalis_e2e  # noqa: E402
 
 HEADER = "=================================================================\n" \
@@ -91,6 +92,48 @@ class ChangedNear(unittest.TestCase):
                 self.assertFalse(orvalis_e2e.changed_near(blank, with_pixel(0, 1), (width - 1, 0)))
                 corner = (width - 1, height - 1)
                 self.assertTrue(orvalis_e2e.changed_near(blank, with_pixel(*corner), corner))
+
+
+class AnnouncementJudgement(unittest.TestCase):
+    def test_each_turn_in_order_with_the_stages_its_room_allows(self):
+        # A right turn 300 m from the start (room for "now" only), a left one 500 m further (room for near),
+        # and a right one 2,500 m after that (room for far too).
+        turns = [("right", 300), ("left", 800), ("right", 3300)]
+        good = [(2, 1, 0), (1, 2, 340), (1, 1, 0), (2, 4, 1500), (2, 2, 340), (2, 1, 0)]
+        cases = [
+            ("every turn in order", good, None),
+            ("notices and a straight on between them", good[:3] + [(1024, 4, 900), (512, 1, 0)] + good[3:], None),
+            ("a keep-right for the right turn", [(8, 1, 0)] + good[1:], None),
+            ("the last turn never said", good[:3], "2 maneuvers announced"),
+            ("the first turn's side wrong", [(1, 1, 0)] + good[1:], "turn 1 is to the right"),
+            ("a turn without its now", good[:2] + good[3:], "turn 2 (left) was not announced at its stage now"),
+            ("near after now", good[:1] + [(1, 1, 0), (1, 2, 340)] + good[3:], "4 maneuvers announced"),
+            ("no near with the room for it", good[:1] + good[2:], "turn 2 (left) lies 500 m"),
+            ("no far with the room for it", good[:4] + good[5:], "turn 3 (right) lies 2500 m"),
+            ("now said too early", good[:5] + [(2, 1, 200)], "turn 3 (right) was announced now 200 m"),
+        ]
+        for label, voices, problem in cases:
+            with self.subTest(label):
+                found = drive_route.announcement_problem(turns, voices)
+                if problem is None:
+                    self.assertIsNone(found)
+                else:
+                    self.assertIsNotNone(found)
+                    self.assertTrue(found.startswith(problem), found)
+
+    def test_the_turns_of_a_route(self):
+        # A plus-shaped crossing with a kinked road north: east then north turns left; the kink is no junction.
+        town = drive_route.Town.__new__(drive_route.Town)
+        unit = 2 ** 31 // 360 // 1000  # about 111 m north
+        centre = (0, 0)
+        points = {0: centre, 1: (unit, 0), 2: (-unit, 0), 3: (0, unit), 4: (0, -unit), 5: (0, 2 * unit)}
+        town.roads = [(2, 0, 1, 0, 0, 0, 111), (0, 3, 1, 0, 1, 0, 111), (0, 1, 1, 0, 2, 0, 111),
+                      (0, 4, 1, 0, 3, 0, 111), (3, 5, 1, 0, 4, 0, 111)]
+        town.shapes = [[points[u], points[v]] for u, v, *_ in town.roads]
+        town.shapes[4] = [points[3], (unit // 10, unit * 3 // 2), points[5]]
+        self.assertEqual(drive_route.turns(town, [0, 1, 4]), [("left", 111)])
+        self.assertEqual(drive_route.turns(town, [0, 3]), [("right", 111)])
+        self.assertEqual(drive_route.turns(town, [0, 2]), [])
 
 
 if __name__ == "__main__":

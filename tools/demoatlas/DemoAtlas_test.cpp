@@ -255,9 +255,10 @@ TEST_F(DemoAtlasTest, TheToolWritesTheGeneratedTownTheSameForOneSeed) {
     const std::map<std::string, std::string> a = filesOf(folder_.hostOf("a"));
     const std::map<std::string, std::string> b = filesOf(folder_.hostOf("b"));
     EXPECT_EQ(namesIn(folder_.hostOf("a")),
-              (std::vector<std::string>{"Index.078.yti", "car_roads.edges", "car_turns.edges", "drawing.y3d",
-                                        kEarthTextureFile, "roads.edges", "roads.ym2", "town.osm", "town.ym2",
-                                        "town_preview.png", "turns.edges"}));
+              (std::vector<std::string>{"Index.078.yti", "car_roads.edges", "car_shapes.edges",
+                                        "car_turns.edges", "drawing.y3d", kEarthTextureFile, "roads.edges",
+                                        "roads.ym2", "town.osm", "town.ym2", "town_preview.png",
+                                        "turns.edges"}));
     ASSERT_EQ(a.size(), b.size());
     for (const auto& [name, bytes] : a) EXPECT_TRUE(bytes == b.at(name)) << name;
     EXPECT_FALSE(filesOf(folder_.hostOf("c")).at("town.ym2") == a.at("town.ym2"));

@@ -26,16 +26,16 @@ std::size_t slotOf(const NodeTurns& turns, const EdgeEnd& end) {
 
 // Written beside the target and then moved over it, so that a reader never
 // sees half a list.
-template <std::size_t kColumns>
+template <typename Line>
 void writeFile(const std::string& path, const std::string& header, const std::string& comment,
-               const std::vector<std::array<std::uint32_t, kColumns>>& lines) {
+               const std::vector<Line>& lines) {
     const std::string temporary = path + ".part";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) throw std::runtime_error("cannot write " + path);
         out << header << '\n' << comment << '\n';
         for (const auto& line : lines) {
-            for (std::size_t i = 0; i < kColumns; ++i) out << (i == 0 ? "" : " ") << line[i];
+            for (std::size_t i = 0; i < line.size(); ++i) out << (i == 0 ? "" : " ") << line[i];
             out << '\n';
         }
         out.flush();
@@ -144,6 +144,27 @@ void writeCarEdgeLists(const Model& model, const RoadGraph& graph, const std::st
               "# i j weight: a turn from directed edge i into j, numbered by line in car_roads.edges from 0; "
               "the weight is j's cost plus the turn's cost on the fastest route",
               turns);
+}
+
+void writeCarEdgeShapes(const Model& model, const RoadGraph& graph, const std::string& path) {
+    const EdgeLists lists = edgeLists(model, graph, ListedRoute::Fastest);
+    std::vector<std::vector<std::int64_t>> lines;
+    for (const DirectedEdge& d : lists.edges) {
+        const std::vector<std::uint32_t>& points = graph.towns[d.town].edges[d.edge].points;
+        std::vector<std::int64_t> line{d.from, d.to, static_cast<std::int64_t>(points.size())};
+        // A line against its stored edge runs along the shape backwards.
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Node& node = model.nodes[points[d.backward ? points.size() - 1 - i : i]];
+            line.push_back(node.x);
+            line.push_back(node.y);
+        }
+        lines.push_back(std::move(line));
+    }
+    writeFile(path,
+              "# nodes " + std::to_string(lists.nodeCount) + " edges " + std::to_string(lists.edges.size()),
+              "# u v n x1 y1 ... xn yn: the shape of the directed edge of the same line of car_roads.edges, "
+              "its n points from u to v in map units (x east, y north)",
+              lines);
 }
 
 }  // namespace map::demo

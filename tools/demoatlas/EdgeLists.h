@@ -24,6 +24,11 @@
 // of the cost is taken), and car_turns.edges, "i j weight" with the weight
 // j's cost plus the turn's cost in the fastest-route profile.  The lines come
 // in the same order as in roads.edges.
+//
+// For outside drivers that follow a route on the ground, car_shapes.edges
+// gives each line of car_roads.edges, in the same order, with the shape a
+// car drives along it: "u v n x1 y1 ... xn yn", the n points from u's
+// position to v's in map units (x east, y north; see TownModel.h).
 #pragma once
 
 #include <cstdint>
@@ -75,5 +80,6 @@ void writeEdgeLists(const Model& model, const RoadGraph& graph, const std::strin
                     const std::string& turnsPath);
 void writeCarEdgeLists(const Model& model, const RoadGraph& graph, const std::string& roadsPath,
                        const std::string& turnsPath);
+void writeCarEdgeShapes(const Model& model, const RoadGraph& graph, const std::string& path);
 
 }  // namespace map::demo

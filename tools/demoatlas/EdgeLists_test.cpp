@@ -11,6 +11,7 @@
 #include <memory>
 #include <queue>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -331,6 +332,68 @@ TEST(EdgeListsTest, TheListsAgreeWithTheRoutingMapsEdgeByEdge) {
     expectListsAgreeWithTheMaps(generateRegion(3, 2));
     expectCarListsAgreeWithTheMaps(gridTown(8, 7, 5, 2));
     expectCarListsAgreeWithTheMaps(generateRegion(3, 2));
+}
+
+// A driver outside the program follows the shapes on the ground: each runs
+// from its line's first node to its last along the road (a column's kink
+// among its points, never a junction in between), and the two directions of
+// one stored edge are each other's reverse.
+TEST(EdgeListsTest, TheCarShapesRunAlongEachListedEdgeFromItsFirstNodeToItsLast) {
+    const Model model = gridTown(8, 7, 5, 2);
+    const RoadGraph graph = buildRoadGraph(model);
+    os::testing::TempFolder folder("demo-car-shapes");
+    writeCarEdgeLists(model, graph, folder.hostOf("car_roads.edges"), folder.hostOf("car_turns.edges"));
+    writeCarEdgeShapes(model, graph, folder.hostOf("car_shapes.edges"));
+    const std::vector<std::vector<std::uint32_t>> roads = rows(lines(folder.hostOf("car_roads.edges")));
+    std::vector<std::vector<std::int64_t>> shapes;
+    for (const std::string& line : lines(folder.hostOf("car_shapes.edges"))) {
+        if (line.starts_with("#")) continue;
+        std::istringstream in(line);
+        std::vector<std::int64_t> row;
+        for (std::int64_t v = 0; in >> v;) row.push_back(v);
+        EXPECT_TRUE(in.eof()) << line;
+        shapes.push_back(row);
+    }
+    ASSERT_EQ(shapes.size(), roads.size());
+
+    std::map<std::uint32_t, std::array<std::int64_t, 2>> at;  // atlas node to position
+    for (const TownGraph& town : graph.towns)
+        for (std::size_t i = 0; i < town.atlasNodes.size(); ++i) {
+            const Node& node = model.nodes[town.modelNodes[i]];
+            at[town.atlasNodes[i]] = {node.x, node.y};
+        }
+    std::set<std::array<std::int64_t, 2>> junctions;
+    for (const auto& [number, position] : at) junctions.insert(position);
+
+    std::map<std::array<std::uint32_t, 3>, std::vector<std::array<std::int64_t, 2>>> byStoredEdge;
+    int kinked = 0;
+    for (std::size_t line = 0; line < shapes.size(); ++line) {
+        const std::vector<std::int64_t>& shape = shapes[line];
+        ASSERT_GE(shape.size(), 3u);
+        ASSERT_EQ(shape[0], roads[line][0]);
+        ASSERT_EQ(shape[1], roads[line][1]);
+        ASSERT_EQ(shape.size(), 3 + 2 * static_cast<std::size_t>(shape[2])) << line;
+        ASSERT_GE(shape[2], 2);
+        std::vector<std::array<std::int64_t, 2>> points;
+        for (std::size_t i = 3; i < shape.size(); i += 2) points.push_back({shape[i], shape[i + 1]});
+        EXPECT_EQ(points.front(), at.at(roads[line][0])) << line;
+        EXPECT_EQ(points.back(), at.at(roads[line][1])) << line;
+        for (std::size_t i = 1; i + 1 < points.size(); ++i)
+            EXPECT_FALSE(junctions.contains(points[i])) << line;
+        if (points.size() == 3) ++kinked;
+        // town, stored edge, backward
+        byStoredEdge[{roads[line][3], roads[line][4], roads[line][5]}] = points;
+    }
+    EXPECT_GT(kinked, 0);
+    int twoWay = 0;
+    for (const auto& [key, points] : byStoredEdge) {
+        if (key[2] != 0) continue;
+        const auto back = byStoredEdge.find({key[0], key[1], 1});
+        if (back == byStoredEdge.end()) continue;
+        ++twoWay;
+        EXPECT_TRUE(std::equal(points.begin(), points.end(), back->second.rbegin(), back->second.rend()));
+    }
+    EXPECT_GT(twoWay, 0);
 }
 
 // The view's own search over states (node, arrival slot), as the routing

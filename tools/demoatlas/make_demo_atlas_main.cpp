@@ -4,7 +4,7 @@
 // generated town (of a region of N x N towns, or of the OpenStreetMap
 // extract) and the earth texture, the index the map library creates from
 // them, and the exports beside them: town.osm, roads.edges, turns.edges,
-// car_roads.edges, car_turns.edges and town_preview.png.
+// car_roads.edges, car_turns.edges, car_shapes.edges and town_preview.png.
 // A region's index carries its overview (placed by the index header's words
 // 64 and 68).  The atlas is opened and asked, a route among the questions,
 // before DIR is touched, so a run that fails for any reason leaves DIR as it
@@ -97,6 +97,9 @@ std::vector<map::demo::AtlasExport> exports(const map::demo::Model& model) {
                    }});
     out.push_back({{"car_roads.edges", "car_turns.edges"}, [&model](const std::vector<std::string>& p) {
                        map::demo::writeCarEdgeLists(model, map::demo::buildRoadGraph(model), p[0], p[1]);
+                   }});
+    out.push_back({{"car_shapes.edges"}, [&model](const std::vector<std::string>& p) {
+                       map::demo::writeCarEdgeShapes(model, map::demo::buildRoadGraph(model), p[0]);
                    }});
     out.push_back({{"town_preview.png"}, [&model](const std::vector<std::string>& p) {
                        map::demo::writeTownPreview(model, p[0], 1024);
