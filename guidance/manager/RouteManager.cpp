@@ -446,7 +446,9 @@ namespace {
 // The position named by its coordinates, standing on no graph node.
 void asPositionPoint(app::RoutePlanPoint& point, const os::Point& position) {
     point = app::RoutePlanPoint(position);
-    point.index = 0;
+    // A position stands on no graph node: a node index here would make the
+    // route calculation start from that node instead of where the vehicle is.
+    point.index = -1;
     point.candidates.clearAndFree();
     os::Units::formatPoint(point.name, position,
                            static_cast<std::int32_t>(

@@ -989,11 +989,56 @@ TEST_F(RouteManagerTest, TheStartPointComesFromThePositionThePendingPointOrTheDe
         }
         if (found == RouteManager::kStartAtPosition) {
             EXPECT_EQ(start.tag, -1);
-            EXPECT_EQ(start.index, 0);
+            EXPECT_EQ(start.index, -1);
             EXPECT_GT(start.name.length(), 0u);
         }
     }
     application.setMapWindow(nullptr);
+}
+
+// A route from where the vehicle is, new or a detour, reaches the route
+// building at that position and tied to no graph node, which would start the
+// route at the node instead.
+TEST_F(RouteManagerTest, RoutesFromThePositionStartThereAndOnNoGraphNode) {
+    enum Action { kNewRoute, kDetour };
+    struct Case {
+        const char* name;
+        Action action;
+        bool matched;
+    };
+    const Case cases[] = {
+        {"new route from the matched position", kNewRoute, true},
+        {"new route from the last known position", kNewRoute, false},
+        {"detour from the matched position", kDetour, true},
+        {"detour from the last known position", kDetour, false},
+    };
+    const os::Point vehicle{300, 5 * kManagerUnitsPer111m};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->clearRoute();
+        positions.matchedValid = true;
+        positions.matched = {0, 0};
+        if (c.action == kDetour) routeTo(20 * kManagerUnitsPer111m);
+        positions.matchedValid = c.matched;
+        positions.matched = c.matched ? vehicle : os::Point{0, 0};
+        positions.last = c.matched ? os::Point{0, 0} : vehicle;
+        script(BuildStep::Route);
+        const std::size_t before = builds();
+        if (c.action == kNewRoute) {
+            manager->startCalculation(planPoint(0, 30 * kManagerUnitsPer111m));
+        } else {
+            manager->detour(nullptr, false);
+        }
+        ASSERT_TRUE(finish());
+        const std::vector<testing::BuildCall> calls = atlas->routing.calls();
+        ASSERT_EQ(calls.size(), before + 1);
+        EXPECT_EQ(calls.back().fromX, vehicle.x);
+        EXPECT_EQ(calls.back().fromY, vehicle.y);
+        EXPECT_EQ(calls.back().fromIndex, -1);
+        EXPECT_TRUE(manager->hasRoute());
+    }
+    positions.matchedValid = false;
+    positions.last = {0, 0};
 }
 
 // --- Routes from elsewhere ------------------------------------------------------------------------------

@@ -16,6 +16,8 @@ constexpr auto kPatience = std::chrono::minutes(1);
 app::RouteResult& ScriptedRoutingMap::buildRoute(app::RouteResult& result, const app::RouteOptions* options) {
     BuildCall call;
     call.fromX = result.from->x;
+    call.fromY = result.from->y;
+    call.fromIndex = result.from->index;
     call.toX = result.to->x;
     for (std::uint32_t i = 0; i < result.from->elementIds.size(); ++i)
         call.fromElements.push_back(result.from->elementIds[i]);

@@ -158,6 +158,9 @@ public:
 // What one call of the map's route building saw.
 struct BuildCall {
     std::int32_t fromX = 0;
+    std::int32_t fromY = 0;
+    // The graph node the start stands on; -1 for none.
+    std::int32_t fromIndex = -1;
     std::int32_t toX = 0;
     std::vector<std::int32_t> fromElements;
     std::vector<os::Point> toCandidates;

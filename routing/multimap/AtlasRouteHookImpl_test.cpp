@@ -10,6 +10,7 @@
 #include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
 #include "app/route/RouteResult.h"
+#include "base/system/Geo.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "guidance/route/Route.h"
 #include "map/atlas/Atlas.h"
@@ -75,6 +76,61 @@ TEST(AtlasRouteEngineHookTest, TheServicesJamsReachTheMapThatBuildsTheRoute) {
     atlas->buildRoute(plain, &options);
     ASSERT_NE(dynamic_cast<guidance::Route*>(plain.route.get()), nullptr);
     EXPECT_EQ(dynamic_cast<guidance::Route*>(plain.route.get())->pathCost(), route->pathCost());
+
+    installAtlasRouteHook(false);
+    map::setAtlasRouteHook(hookBefore);
+    installAtlasRoutingSources(sourcesBefore);
+}
+
+// A start given only by its position is tied to the road there, in the
+// middle of the town; a start that names a graph node leaves from that node
+// wherever its position lies.
+TEST(AtlasRouteEngineHookTest, TheRouteLeavesFromTheStartsPositionUnlessItNamesAGraphNode) {
+    const testing::WrittenRegionAtlas made;
+    const std::unique_ptr<testing::RegionMaps>& region = made.region;
+    ASSERT_NE(made.atlas, nullptr);
+    const AtlasRoutingSourceFactory sourcesBefore = installedAtlasRoutingSources();
+    map::AtlasRouteHook* hookBefore = map::atlasRouteHook();
+    installAtlasRoutingSources(&makeAtlasRoutingSource);
+    installAtlasRouteHook();
+
+    app::RouteOptions options;
+    options.vehicleClass = map::demo::kCar;
+    options.optimization = map::demo::kFastestRoute;
+    const map::demo::TownGraph& town = region->roads.towns[0];
+    const auto nodeAt = [&](std::uint32_t node) {
+        const map::demo::Node& p = region->model.nodes[town.modelNodes[node]];
+        return os::Point{p.x, p.y};
+    };
+    const auto last = static_cast<std::uint32_t>(town.modelNodes.size() - 1);
+    const std::uint32_t middle = last / 2;
+    ASSERT_GT(os::geo::distance(nodeAt(middle), nodeAt(0)), 200.0f);
+    const app::RoutePlanPoint to(nodeAt(last));
+    struct Case {
+        const char* name;
+        std::int32_t index;
+        os::Point leaves;
+    };
+    const Case cases[] = {
+        {"on no node", -1, nodeAt(middle)},
+        {"on node 0", 0, nodeAt(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::RoutePlanPoint from(nodeAt(middle));
+        from.index = c.index;
+        app::RouteResult result;
+        result.from = &from;
+        result.to = &to;
+        result.options = &options;
+        made.atlas->buildRoute(result, &options);
+        auto* route = dynamic_cast<guidance::Route*>(result.route.get());
+        ASSERT_NE(route, nullptr);
+        guidance::RouteIteratorHolder points = route->createPointIterator(0);
+        ASSERT_TRUE(points.isValid());
+        const os::Point3& first = points->currentConst().position;
+        EXPECT_LT(os::geo::distance(os::Point{first.x, first.y}, c.leaves), 5.0f);
+    }
 
     installAtlasRouteHook(false);
     map::setAtlasRouteHook(hookBefore);
