@@ -1442,6 +1442,45 @@ TEST_F(RouteFollowingTest, AMatchPassesTheLastPointBeforeATargetWithin20m) {
     }
 }
 
+// The route's head is the first point ahead of the vehicle, wherever the
+// segment it is matched on begins and ends: past a point inside the segment
+// and on the leg after a via point, the distance left is measured ahead.
+TEST_F(RouteFollowingTest, TheDistanceLeftIsMeasuredAheadOfThePointsBehindTheVehicle) {
+    testing::FakeRoadNetwork network;
+    const std::uint32_t west = network.addNode(0, 0);
+    const std::uint32_t via = network.addNode(1000, 0);
+    const std::uint32_t bend = network.addNode(1800, 0);
+    network.addRoad(west, via);
+    network.addRoad(via, bend);
+    network.addRoad(bend, network.addNode(2400, 0));
+    const auto road = [](std::uint32_t r) {
+        return static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(r));
+    };
+    matchOn(network);
+    // A point halfway along the first road; the second leg begins at the
+    // via point, on the second road, and ends inside the third.
+    install({{{kOnGraph, road(0), 0, 0},
+              {kOnGraph, road(0), 500, 0},
+              {kOnGraph, road(1), 1000, 0},
+              {0, -1, 1000, 0}},
+             {{kOnGraph, road(1), 1000, 0},
+              {kOnGraph, road(2), 1800, 0},
+              {kOnGraph, road(2), 2200, 0},
+              {0, -1, 2200, 0}}},
+            true);
+    const double checks[] = {300, 700, 1300, 1700, 2000};
+    std::size_t next = 0;
+    for (double east = 20; east < 2200 && next < std::size(checks); east += 20) {
+        fixAt(east, 2, 90.0f);
+        ASSERT_EQ(manager->getState(), RouteManager::kOnRoute) << east;
+        if (east == checks[next]) {
+            EXPECT_NEAR(manager->remainingDistance(), 2200.0 - east, 5.0) << east;
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, std::size(checks));
+}
+
 TEST_F(RouteFollowingTest, LeavingTheRouteSoundsOnceAndAsksForDetoursNotTooSoonAfterAChange) {
     testing::FakeRoadNetwork network;
     // The route runs north; the vehicle drives east on another road.
