@@ -82,6 +82,13 @@ bool reachedOnSegment(const RoutePoint& point, const RoadCandidate& candidate) {
            os::geo::distance(candidate.segmentStart, candidate.projected);
 }
 
+// Whether the candidate's segment touches point and the vehicle is matched
+// close by it.
+bool atJunction(const RoutePoint& point, const RoadCandidate& candidate) {
+    return (sameSpot(point, candidate.segmentStart) || sameSpot(point, candidate.segmentEnd)) &&
+           os::geo::distance(spotOf(point), candidate.projected) < kTargetSnapMetres;
+}
+
 // b lies strictly inside the sector clockwise from first to second.
 bool insideSector(float b, float first, float second) {
     if (first <= second) return b > first && b < second;
@@ -360,6 +367,14 @@ bool RouteManager::locateOnRoute(std::int32_t& passed, std::int32_t& state,
             walked += first.value32;
             if (isTargetPoint(previous)) {
                 match = sameSpot(p, candidate.segmentEnd);
+                // Standing on the junction a target lies at, the vehicle
+                // can be matched on any of its roads: it is still there,
+                // short of first.
+                if (!match && atJunction(first, candidate)) {
+                    passed = i;
+                    match = true;
+                    break;
+                }
             } else if (previous.elementId == element && element != -1) {
                 match = sameSpot(p, candidate.segmentEnd) || sameSpot(previous, candidate.segmentStart);
                 if (!match && firstMiss == -1) firstMiss = i;

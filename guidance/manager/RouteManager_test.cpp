@@ -1481,6 +1481,63 @@ TEST_F(RouteFollowingTest, TheDistanceLeftIsMeasuredAheadOfThePointsBehindTheVeh
     EXPECT_EQ(next, std::size(checks));
 }
 
+// A destination on a junction, where the route ends with its road point and
+// the target at one spot, is reached driving up to it even when a point on
+// the last road lies behind the vehicle.
+TEST_F(RouteFollowingTest, ADestinationOnAJunctionIsReached) {
+    testing::FakeRoadNetwork network;
+    const std::uint32_t junction = network.addNode(600, 0);
+    network.addRoad(network.addNode(0, 0), junction);
+    network.addRoad(junction, network.addNode(1200, 0));
+    network.addRoad(junction, network.addNode(600, 600));
+    matchOn(network);
+    const auto road = static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(0));
+    install(
+        {{{kOnGraph, road, 0, 0}, {kOnGraph, road, 300, 0}, {kOnGraph, -1, 600, 0}, {kOnGraph, -1, 600, 0}}},
+        true);
+    for (double east = 20; east <= 600 && manager->hasRoute(); east += 20) fixAt(east, 1, 90.0f);
+    for (int second = 0; second < 5 && manager->hasRoute(); ++second) fixAt(600, 0, 0.0f);
+    EXPECT_EQ(manager->getState(), RouteManager::kArrived);
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"RouteEnd"});
+    EXPECT_EQ(application.messages, std::vector<std::int32_t>{26});
+}
+
+// Standing on the junction where the route starts, the vehicle may be
+// matched on any of its roads; it is on the route all the same.
+TEST_F(RouteFollowingTest, StandingOnTheStartJunctionIsOnTheRouteWhicheverRoadItIsMatchedOn) {
+    for (const float heading : {0.0f, 90.0f, 180.0f, 270.0f}) {
+        SCOPED_TRACE(heading);
+        testing::FakeRoadNetwork network;
+        const std::uint32_t junction = network.addNode(0, 0);
+        const std::uint32_t east = network.addNode(600, 0);
+        network.addRoad(junction, east);
+        network.addRoad(east, network.addNode(1200, 0));
+        network.addRoad(junction, network.addNode(0, 600));
+        network.addRoad(network.addNode(-600, 0), junction);
+        network.addRoad(network.addNode(0, -600), junction);
+        const auto road = [](std::uint32_t r) {
+            return static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(r));
+        };
+        matchOn(network);
+        install({{{RoutePoint::kPlanTarget, -1, 0, 0},
+                  {kOnGraph, road(0), 0, 0},
+                  {kOnGraph, road(1), 600, 0},
+                  {kOnGraph, road(1), 1100, 0},
+                  {0, -1, 1100, 0}}},
+                true);
+        for (int second = 0; second < 10; ++second) {
+            fixAt(0, 0, heading);
+            EXPECT_EQ(manager->getState(), RouteManager::kOnRoute) << second;
+        }
+        for (double at = 20; at < 1000; at += 40) {
+            fixAt(at, 1, 90.0f);
+            EXPECT_EQ(manager->getState(), RouteManager::kOnRoute) << at;
+        }
+        EXPECT_TRUE(manager->offRouteTimes().empty());
+        EXPECT_NEAR(manager->remainingDistance(), 1100.0 - 980.0, 5.0);
+    }
+}
+
 TEST_F(RouteFollowingTest, LeavingTheRouteSoundsOnceAndAsksForDetoursNotTooSoonAfterAChange) {
     testing::FakeRoadNetwork network;
     // The route runs north; the vehicle drives east on another road.
