@@ -367,19 +367,20 @@ bool RouteManager::locateOnRoute(std::int32_t& passed, std::int32_t& state,
             walked += first.value32;
             if (isTargetPoint(previous)) {
                 match = sameSpot(p, candidate.segmentEnd);
-                // Standing on the junction a target lies at, the vehicle
-                // can be matched on any of its roads: it is still there,
-                // short of first.
-                if (!match && atJunction(first, candidate)) {
-                    passed = i;
-                    match = true;
-                    break;
-                }
             } else if (previous.elementId == element && element != -1) {
                 match = sameSpot(p, candidate.segmentEnd) || sameSpot(previous, candidate.segmentStart);
                 if (!match && firstMiss == -1) firstMiss = i;
             } else if (previous.elementId != -1) {
                 onElementMismatch(previous.elementId, element);
+            }
+            // Standing on the junction the route starts at or a target lies
+            // at, the vehicle can be matched on any of its roads: it is
+            // still there, short of first.
+            if (!match && (isTargetPoint(previous) || (i == 0 && !progressed_)) &&
+                atJunction(first, candidate)) {
+                passed = i;
+                match = true;
+                break;
             }
             if (match) {
                 // first goes with the points behind once the vehicle has
