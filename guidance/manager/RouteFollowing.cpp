@@ -73,6 +73,22 @@ bool sameSpot(const RoutePoint& point, const os::Point& p) {
     return point.position.x == p.x && point.position.y == p.y;
 }
 
+// Whether the vehicle matched on the candidate's segment is at or beyond
+// point, which lies at the segment's start or end or on the segment.
+bool reachedOnSegment(const RoutePoint& point, const RoadCandidate& candidate) {
+    if (sameSpot(point, candidate.segmentStart)) return true;
+    if (sameSpot(point, candidate.segmentEnd)) return false;
+    return os::geo::distance(candidate.segmentStart, spotOf(point)) <=
+           os::geo::distance(candidate.segmentStart, candidate.projected);
+}
+
+// Whether the candidate's segment touches point and the vehicle is matched
+// close by it.
+bool atJunction(const RoutePoint& point, const RoadCandidate& candidate) {
+    return (sameSpot(point, candidate.segmentStart) || sameSpot(point, candidate.segmentEnd)) &&
+           os::geo::distance(spotOf(point), candidate.projected) < kTargetSnapMetres;
+}
+
 // b lies strictly inside the sector clockwise from first to second.
 bool insideSector(float b, float first, float second) {
     if (first <= second) return b > first && b < second;
@@ -357,8 +373,21 @@ bool RouteManager::locateOnRoute(std::int32_t& passed, std::int32_t& state,
             } else if (previous.elementId != -1) {
                 onElementMismatch(previous.elementId, element);
             }
+            // Standing on the junction the route starts at or a target lies
+            // at, the vehicle can be matched on any of its roads: it is
+            // still there, short of first.
+            if (!match && (isTargetPoint(previous) || (i == 0 && !progressed_)) &&
+                atJunction(first, candidate)) {
+                passed = i;
+                match = true;
+                break;
+            }
             if (match) {
-                passed = i == 0 && !progressed_ ? 1 : i;
+                // first goes with the points behind once the vehicle has
+                // reached it on the segment: the route's head must be the
+                // first point ahead, since the distances ahead are measured
+                // from the position to it.
+                passed = (i == 0 && !progressed_) || reachedOnSegment(first, candidate) ? i + 1 : i;
                 break;
             }
             if (isTargetPoint(previous)) break;

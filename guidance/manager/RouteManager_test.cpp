@@ -1487,6 +1487,105 @@ TEST_F(RouteFollowingTest, AMatchPassesTheLastPointBeforeATargetWithin20m) {
     }
 }
 
+// The route's head is the first point ahead of the vehicle, wherever the
+// segment it is matched on begins and ends: past a point inside the segment
+// and on the leg after a via point, the distance left is measured ahead.
+TEST_F(RouteFollowingTest, TheDistanceLeftIsMeasuredAheadOfThePointsBehindTheVehicle) {
+    testing::FakeRoadNetwork network;
+    const std::uint32_t west = network.addNode(0, 0);
+    const std::uint32_t via = network.addNode(1000, 0);
+    const std::uint32_t bend = network.addNode(1800, 0);
+    network.addRoad(west, via);
+    network.addRoad(via, bend);
+    network.addRoad(bend, network.addNode(2400, 0));
+    const auto road = [](std::uint32_t r) {
+        return static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(r));
+    };
+    matchOn(network);
+    // A point halfway along the first road; the second leg begins at the
+    // via point, on the second road, and ends inside the third.
+    install({{{kOnGraph, road(0), 0, 0},
+              {kOnGraph, road(0), 500, 0},
+              {kOnGraph, road(1), 1000, 0},
+              {0, -1, 1000, 0}},
+             {{kOnGraph, road(1), 1000, 0},
+              {kOnGraph, road(2), 1800, 0},
+              {kOnGraph, road(2), 2200, 0},
+              {0, -1, 2200, 0}}},
+            true);
+    const double checks[] = {300, 700, 1300, 1700, 2000};
+    std::size_t next = 0;
+    for (double east = 20; east < 2200 && next < std::size(checks); east += 20) {
+        fixAt(east, 2, 90.0f);
+        ASSERT_EQ(manager->getState(), RouteManager::kOnRoute) << east;
+        if (east == checks[next]) {
+            EXPECT_NEAR(manager->remainingDistance(), 2200.0 - east, 5.0) << east;
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, std::size(checks));
+}
+
+// A destination on a junction, where the route ends with its road point and
+// the target at one spot, is reached driving up to it even when a point on
+// the last road lies behind the vehicle.
+TEST_F(RouteFollowingTest, ADestinationOnAJunctionIsReached) {
+    testing::FakeRoadNetwork network;
+    const std::uint32_t junction = network.addNode(600, 0);
+    network.addRoad(network.addNode(0, 0), junction);
+    network.addRoad(junction, network.addNode(1200, 0));
+    network.addRoad(junction, network.addNode(600, 600));
+    matchOn(network);
+    const auto road = static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(0));
+    install(
+        {{{kOnGraph, road, 0, 0}, {kOnGraph, road, 300, 0}, {kOnGraph, -1, 600, 0}, {kOnGraph, -1, 600, 0}}},
+        true);
+    for (double east = 20; east <= 600 && manager->hasRoute(); east += 20) fixAt(east, 1, 90.0f);
+    for (int second = 0; second < 5 && manager->hasRoute(); ++second) fixAt(600, 0, 0.0f);
+    EXPECT_EQ(manager->getState(), RouteManager::kArrived);
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"RouteEnd"});
+    EXPECT_EQ(application.messages, std::vector<std::int32_t>{26});
+}
+
+// Standing on the junction where the route starts, the vehicle may be
+// matched on any of its roads; it is on the route all the same.
+TEST_F(RouteFollowingTest, StandingOnTheStartJunctionIsOnTheRouteWhicheverRoadItIsMatchedOn) {
+    // The route begins with its start or at once with the road.
+    for (const bool startFirst : {true, false})
+        for (const float heading : {0.0f, 90.0f, 180.0f, 270.0f}) {
+            SCOPED_TRACE(heading);
+            SCOPED_TRACE(startFirst);
+            testing::FakeRoadNetwork network;
+            const std::uint32_t junction = network.addNode(0, 0);
+            const std::uint32_t east = network.addNode(600, 0);
+            network.addRoad(junction, east);
+            network.addRoad(east, network.addNode(1200, 0));
+            network.addRoad(junction, network.addNode(0, 600));
+            network.addRoad(network.addNode(-600, 0), junction);
+            network.addRoad(network.addNode(0, -600), junction);
+            const auto road = [](std::uint32_t r) {
+                return static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(r));
+            };
+            matchOn(network);
+            std::vector<Spot> spots = {{kOnGraph, road(0), 0, 0},
+                                       {kOnGraph, road(1), 600, 0},
+                                       {kOnGraph, road(1), 1100, 0},
+                                       {0, -1, 1100, 0}};
+            if (startFirst) spots.insert(spots.begin(), Spot{RoutePoint::kPlanTarget, -1, 0, 0});
+            install({spots}, true);
+            for (int second = 0; second < 10; ++second) {
+                fixAt(0, 0, heading);
+                EXPECT_EQ(manager->getState(), RouteManager::kOnRoute) << second;
+            }
+            for (double at = 20; at < 1000; at += 40) {
+                fixAt(at, 1, 90.0f);
+                EXPECT_EQ(manager->getState(), RouteManager::kOnRoute) << at;
+            }
+            EXPECT_TRUE(manager->offRouteTimes().empty());
+            EXPECT_NEAR(manager->remainingDistance(), 1100.0 - 980.0, 5.0);
+        }
+}
+
 TEST_F(RouteFollowingTest, LeavingTheRouteSoundsOnceAndAsksForDetoursNotTooSoonAfterAChange) {
     testing::FakeRoadNetwork network;
     // The route runs north; the vehicle drives east on another road.
