@@ -12,6 +12,8 @@
 #include "app/map/MapAccess.h"
 #include "app/map/MapWindow.h"
 #include "app/modules/TrafficSourceSet.h"
+#include "base/geometry/FixedTrig.h"
+#include "base/geometry/PolygonGeometry.h"
 #include "base/log/LocalClock.h"
 #include "base/log/Log.h"
 #include "base/system/Clock.h"
@@ -38,6 +40,9 @@ constexpr std::int32_t kLeadSpeedFixes = 3;
 constexpr double kSearchWindowMetres = 5000.0;
 // A target this close to the matched position is passed with its point.
 constexpr float kTargetSnapMetres = 20.0f;
+// A point this close to a road's segment lies on it: the projected start
+// point is rounded to map units.
+constexpr float kOnSegmentMetres = 1.0f;
 // Right after the route changed a position off it is the old route's.
 constexpr std::int64_t kChangeQuietMs = 5000;
 // Leaving the route this often within this time, far from where it was
@@ -82,11 +87,17 @@ bool reachedOnSegment(const RoutePoint& point, const RoadCandidate& candidate) {
            os::geo::distance(candidate.segmentStart, candidate.projected);
 }
 
-// Whether the candidate's segment touches point and the vehicle is matched
-// close by it.
-bool atJunction(const RoutePoint& point, const RoadCandidate& candidate) {
-    return (sameSpot(point, candidate.segmentStart) || sameSpot(point, candidate.segmentEnd)) &&
-           os::geo::distance(spotOf(point), candidate.projected) < kTargetSnapMetres;
+// Whether the candidate's segment touches point, at one of its ends or
+// passing over it, and the vehicle is matched close by it.
+bool standingAt(const RoutePoint& point, const RoadCandidate& candidate) {
+    const os::Point spot = spotOf(point);
+    if (os::geo::distance(spot, candidate.projected) >= kTargetSnapMetres) return false;
+    if (sameSpot(point, candidate.segmentStart) || sameSpot(point, candidate.segmentEnd)) return true;
+    os::Point nearest;
+    bool inside = false;
+    os::geom::nearestPointOnSegment(candidate.segmentStart, candidate.segmentEnd, spot, os::fixedCos(spot.y),
+                                    nearest, inside);
+    return inside && os::geo::distance(nearest, spot) < kOnSegmentMetres;
 }
 
 // b lies strictly inside the sector clockwise from first to second.
@@ -374,10 +385,11 @@ bool RouteManager::locateOnRoute(std::int32_t& passed, std::int32_t& state,
                 onElementMismatch(previous.elementId, element);
             }
             // Standing on the junction the route starts at or a target lies
-            // at, the vehicle can be matched on any of its roads: it is
-            // still there, short of first.
+            // at, the vehicle can be matched on any of its roads, and
+            // standing inside a road on either way of it: it is still
+            // there, short of first.
             if (!match && (isTargetPoint(previous) || (i == 0 && !progressed_)) &&
-                atJunction(first, candidate)) {
+                standingAt(first, candidate)) {
                 passed = i;
                 match = true;
                 break;

@@ -1550,40 +1550,46 @@ TEST_F(RouteFollowingTest, ADestinationOnAJunctionIsReached) {
 // Standing on the junction where the route starts, the vehicle may be
 // matched on any of its roads; it is on the route all the same.
 TEST_F(RouteFollowingTest, StandingOnTheStartJunctionIsOnTheRouteWhicheverRoadItIsMatchedOn) {
-    // The route begins with its start or at once with the road.
-    for (const bool startFirst : {true, false})
-        for (const float heading : {0.0f, 90.0f, 180.0f, 270.0f}) {
-            SCOPED_TRACE(heading);
-            SCOPED_TRACE(startFirst);
-            testing::FakeRoadNetwork network;
-            const std::uint32_t junction = network.addNode(0, 0);
-            const std::uint32_t east = network.addNode(600, 0);
-            network.addRoad(junction, east);
-            network.addRoad(east, network.addNode(1200, 0));
-            network.addRoad(junction, network.addNode(0, 600));
-            network.addRoad(network.addNode(-600, 0), junction);
-            network.addRoad(network.addNode(0, -600), junction);
-            const auto road = [](std::uint32_t r) {
-                return static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(r));
-            };
-            matchOn(network);
-            std::vector<Spot> spots = {{kOnGraph, road(0), 0, 0},
-                                       {kOnGraph, road(1), 600, 0},
-                                       {kOnGraph, road(1), 1100, 0},
-                                       {0, -1, 1100, 0}};
-            if (startFirst) spots.insert(spots.begin(), Spot{RoutePoint::kPlanTarget, -1, 0, 0});
-            install({spots}, true);
-            for (int second = 0; second < 10; ++second) {
-                fixAt(0, 0, heading);
-                EXPECT_EQ(manager->getState(), RouteManager::kOnRoute) << second;
+    // The route begins with its start or at once with the road, on the
+    // junction or inside the road east, where the vehicle standing can be
+    // matched on either way of it.
+    for (const double startEast : {0.0, 300.0})
+        for (const bool startFirst : {true, false})
+            for (const float heading : {0.0f, 90.0f, 180.0f, 270.0f}) {
+                SCOPED_TRACE(heading);
+                SCOPED_TRACE(startFirst);
+                SCOPED_TRACE(startEast);
+                testing::FakeRoadNetwork network;
+                const std::uint32_t junction = network.addNode(0, 0);
+                const std::uint32_t east = network.addNode(600, 0);
+                network.addRoad(junction, east);
+                network.addRoad(east, network.addNode(1200, 0));
+                network.addRoad(junction, network.addNode(0, 600));
+                network.addRoad(network.addNode(-600, 0), junction);
+                network.addRoad(network.addNode(0, -600), junction);
+                const auto road = [](std::uint32_t r) {
+                    return static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(r));
+                };
+                matchOn(network);
+                std::vector<Spot> spots = {{kOnGraph, road(0), startEast, 0},
+                                           {kOnGraph, road(1), 600, 0},
+                                           {kOnGraph, road(1), 1100, 0},
+                                           {0, -1, 1100, 0}};
+                if (startFirst) spots.insert(spots.begin(), Spot{RoutePoint::kPlanTarget, -1, startEast, 0});
+                install({spots}, true, testing::FakeRoadNetwork::unitsAt(startEast, 0));
+                for (int second = 0; second < 10; ++second) {
+                    fixAt(startEast, 0, heading);
+                    EXPECT_EQ(manager->getState(), RouteManager::kOnRoute) << second;
+                }
+                double last = 0.0;
+                for (double at = startEast + 20; at < 1000; at += 40) {
+                    fixAt(at, 1, 90.0f);
+                    EXPECT_EQ(manager->getState(), RouteManager::kOnRoute) << at;
+                    last = at;
+                }
+                EXPECT_TRUE(manager->offRouteTimes().empty());
+                EXPECT_NEAR(manager->remainingDistance(), 1100.0 - last, 5.0);
             }
-            for (double at = 20; at < 1000; at += 40) {
-                fixAt(at, 1, 90.0f);
-                EXPECT_EQ(manager->getState(), RouteManager::kOnRoute) << at;
-            }
-            EXPECT_TRUE(manager->offRouteTimes().empty());
-            EXPECT_NEAR(manager->remainingDistance(), 1100.0 - 980.0, 5.0);
-        }
 }
 
 TEST_F(RouteFollowingTest, LeavingTheRouteSoundsOnceAndAsksForDetoursNotTooSoonAfterAChange) {

@@ -1160,17 +1160,19 @@ def case_route_restore(executable, shots):
 
 # The drives run headless, each with one program start; gpsfake replays the simulator's NMEA log to the program
 # as gpsd.  The simulator writes six sentences a second of driving (GGA, GSA, three GSV, RMC) and gpsfake waits
-# this long after each, so a drive plays about 16 times as fast as it was driven; the program goes by the fixes'
-# own times.
+# this long after each, so a drive plays about 11 times as fast as it was driven; the program goes by the fixes'
+# own times.  A sanitizer build sharing one core with other tests keeps up with that; at 16 times it fell
+# behind, the GPS source skipped fixes, and a jump of three fixes over a junction left the vehicle matched on
+# the road before it.
 DRIVE_CASES = ("drive", "drive-detour")
 DRIVE_SPEED_KMH = 50
-DRIVE_SENTENCE_DELAY = 0.01
+DRIVE_SENTENCE_DELAY = 0.015
 # The most a replay may take.
 DRIVE_REPLAY_SECONDS = 20
 # Standing before the drive, and at the destination, where arrival is taken on a fix: gpsd finds out what the
 # device sends from the first sentences, and with a detour calculated late the last fixes arrive on the new route.
-DRIVE_SECONDS_BEFORE = 60
-DRIVE_SECONDS_AFTER = 20
+DRIVE_SECONDS_BEFORE = 10
+DRIVE_SECONDS_AFTER = 10
 # How much longer than the replay the program may take to come to the end of the drive: it connects to gpsd
 # again only once a second, and a sanitizer build on a loaded machine falls behind the fixes.  Once the replay is
 # over no fix can bring the arrival.
