@@ -1,14 +1,15 @@
 #include "platform/GLLibrary.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstring>
 
 namespace platform {
 
 GLLibrary::GLLibrary(const char* eglName, const char* glesName) {
-    egl_ = dlopen(eglName, RTLD_NOW | RTLD_LOCAL);
-    gles_ = dlopen(glesName, RTLD_NOW | RTLD_LOCAL);
+    egl_ = dlopen(eglName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    gles_ = dlopen(glesName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (egl_ == nullptr || gles_ == nullptr) {
         if (egl_ != nullptr) dlclose(egl_);
         if (gles_ != nullptr) dlclose(gles_);
@@ -34,6 +35,24 @@ void* GLLibrary::resolve(const char* name) const {
     }
     if (void* function = dlsym(gles_, name)) return function;
     return dlsym(egl_, name);
+}
+
+void GLLibrary::keepDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name == nullptr) return 0;
+            for (const char* part : {"_dri.so", "libgallium", "libEGL_mesa", "libGLdispatch"}) {
+                if (std::strstr(name, part) != nullptr) {
+                    // A reference never dropped, and one that unloading
+                    // would ignore.
+                    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                    break;
+                }
+            }
+            return 0;
+        },
+        nullptr);
 }
 
 }  // namespace platform

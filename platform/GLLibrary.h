@@ -12,7 +12,9 @@ public:
     static constexpr const char* kGlesName = "libGLESv1_CM.so.1";
 
     GLLibrary() : GLLibrary(kEglName, kGlesName) {}
-    // Opens both; when either is missing, neither stays open.
+    // Opens both; when either is missing, neither stays open.  Once open,
+    // they stay loaded after the object goes, for the reason above
+    // keepDriverLoaded.
     GLLibrary(const char* eglName, const char* glesName);
     ~GLLibrary();
     GLLibrary(const GLLibrary&) = delete;
@@ -27,6 +29,13 @@ public:
     // symbol only, since the dispatch layer's eglGetProcAddress hands out a
     // stub for any name that merely looks like a GL function.
     void* resolve(const char* name) const;
+
+    // Keeps the GL driver modules loaded now (Mesa's driver, its EGL vendor
+    // library and the dispatch layer) for the rest of the process.  They
+    // register per-thread data with destructors: unloaded at eglTerminate
+    // or with the libraries, a thread that ends later would call into code
+    // that is gone.  Call once a display has been initialised.
+    static void keepDriverLoaded();
 
 private:
     void* egl_ = nullptr;

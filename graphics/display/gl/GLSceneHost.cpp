@@ -133,6 +133,9 @@ void GLSceneHost::teardownEGL() {
         if (eglSurface_ != nullptr) gl.eglDestroySurface(eglDisplay_, eglSurface_);
         if (eglContext_ != nullptr) gl.eglDestroyContext(eglDisplay_, eglContext_);
         gl.eglTerminate(eglDisplay_);
+        // The thread's EGL state, which the thread's end would otherwise
+        // free after the display and its driver are gone.
+        glState_->releaseThread();
         eglSurface_ = nullptr;
         eglContext_ = nullptr;
     }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -314,6 +315,40 @@ TEST_F(GLSceneHostTest, ReleaseTearsDownInOrderAndKeepsThePainter) {
     host().release();
     EXPECT_TRUE(gl.calls().empty());
     EXPECT_EQ(buffer, 7u);
+}
+
+// The thread that tears EGL down gives its EGL state back at once: left to
+// the thread's end, it would be freed after the display and its driver.
+std::atomic<int> threadReleases{0};
+EGLBoolean countRelease() {
+    ++threadReleases;
+    return gl::kEglTrue;
+}
+
+TEST(GLSceneHost, TearingDownReleasesTheThreadsEGLStateWhereTheLibraryOffersIt) {
+    struct WithRelease final : GLSymbolSource {
+        explicit WithRelease(RecordingGL& recorded) : gl(recorded) {}
+        void* resolve(const char* name) const override {
+            if (std::string(name) == "eglReleaseThread") return reinterpret_cast<void*>(&countRelease);
+            return gl.resolve(name);
+        }
+        RecordingGL& gl;
+    };
+    for (const bool offered : {true, false}) {
+        RecordingGL gl;
+        WithRelease symbols(gl);
+        Painter painter{Argb32, 64, 48};
+        threadReleases = 0;
+        {
+            const std::unique_ptr<GLSceneContext> context =
+                offered ? std::make_unique<GLSceneContext>(symbols) : std::make_unique<GLSceneContext>(gl);
+            ASSERT_TRUE(context->bind(&painter, 64, 48));
+            EXPECT_EQ(threadReleases, 0);
+            context->host()->release();
+            EXPECT_EQ(gl.trace().back(), "eglTerminate(ptr)");
+            EXPECT_EQ(threadReleases, offered ? 1 : 0);
+        }
+    }
 }
 
 TEST_F(GLSceneHostTest, DestroyingTheContextReleasesABoundHost) {

@@ -7,6 +7,7 @@
 #include "graphics/display/gl/Mesh.h"
 #include "graphics/display/gl/TextureCache.h"
 #include "graphics/display/gl/TextureStore.h"
+#include "platform/GLLibrary.h"
 
 namespace graphics {
 
@@ -14,6 +15,7 @@ GLState::GLState(const GLSymbolSource& symbols) {
     glyphCache_.reset(new (std::nothrow) GlyphPages(this));
     scratchHolder_ = os::MemoryPressure::instance().add(this, &GLState::releaseScratch, 0);
     entryPointsComplete_ = GLLoader::loadEntryPoints(functions_, symbols);
+    releaseThread_ = reinterpret_cast<EGLBoolean (*)()>(symbols.resolve("eglReleaseThread"));
 }
 
 GLState::~GLState() {
@@ -55,6 +57,7 @@ EGLDisplay GLState::openDisplay(EGLNativeDisplayType nativeDisplay) {
         EGLint major = 0;
         EGLint minor = 0;
         if (functions_.eglInitialize(display, &major, &minor) == gl::kEglFalse) return nullptr;
+        platform::GLLibrary::keepDriverLoaded();
         return display;
     } catch (...) {
         return nullptr;

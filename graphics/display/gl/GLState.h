@@ -38,6 +38,12 @@ public:
 
     // eglGetDisplay and eglInitialize; null on any failure.
     EGLDisplay openDisplay(EGLNativeDisplayType nativeDisplay);
+    // eglReleaseThread, where the library has it: the calling thread's EGL
+    // state goes now, while the library that made it is sure to be there,
+    // not when the thread ends.
+    void releaseThread() const {
+        if (releaseThread_ != nullptr) releaseThread_();
+    }
 
     void setFrameSize(std::int32_t width, std::int32_t height) {
         frameWidth_ = width;
@@ -192,6 +198,7 @@ private:
     std::int32_t opacityPercent_ = 100;
     GLFunctionTable functions_;
     bool entryPointsComplete_ = false;
+    EGLBoolean (*releaseThread_)() = nullptr;
     std::uint32_t flags_ = 0;
     std::unique_ptr<TextureStore> textureStore_;
     std::unique_ptr<GlyphPages> glyphCache_;
