@@ -55,4 +55,11 @@ void GLLibrary::keepDriverLoaded() {
         nullptr);
 }
 
+void GLLibrary::releaseThread() {
+    void* egl = dlopen(kEglName, RTLD_NOW | RTLD_NOLOAD);
+    if (egl == nullptr) return;
+    if (auto* release = reinterpret_cast<unsigned (*)()>(dlsym(egl, "eglReleaseThread"))) release();
+    dlclose(egl);
+}
+
 }  // namespace platform

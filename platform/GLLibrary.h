@@ -36,6 +36,11 @@ public:
     // or with the libraries, a thread that ends later would call into code
     // that is gone.  Call once a display has been initialised.
     static void keepDriverLoaded();
+    // eglReleaseThread for the calling thread when EGL is loaded: a thread
+    // that called EGL gives its state back before it ends.  Left to the
+    // thread's own end, it races the library's teardown at exit, which
+    // frees the state of every thread.
+    static void releaseThread();
 
 private:
     void* egl_ = nullptr;

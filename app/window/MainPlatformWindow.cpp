@@ -22,6 +22,7 @@
 #include "base/text/Utf.h"
 #include "base/threads/Event.h"
 #include "platform/FileSystem.h"
+#include "platform/GLLibrary.h"
 #include "platform/SdlDialogs.h"
 
 namespace app {
@@ -114,6 +115,9 @@ void ApplicationThread::run() {
         // application thread.
         handleEscape(std::current_exception());
     }
+    // The scene drew on this thread: its EGL state goes before the window
+    // thread can end the process.
+    platform::GLLibrary::releaseThread();
     platformWindow_.close();
 }
 
