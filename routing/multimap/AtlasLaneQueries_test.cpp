@@ -11,27 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "app/testing/FreshSettings.h"
 #include "base/system/Geo.h"
 #include "guidance/route/LaneInfo.h"
 #include "routing/multimap/AtlasRoadQueries.h"
-#include "routing/testing/RegionAtlas.h"
+#include "routing/testing/RegionAtlasSuite.h"
 #include "settings/Settings.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 
 namespace routing::multimap {
 namespace {
 
-class AtlasLaneQueriesTest : public ::testing::Test {
+class AtlasLaneQueriesTest : public testing::RegionAtlasSuite<false> {
 protected:
-    static void SetUpTestSuite() { made_ = new testing::WrittenRegionAtlas(false); }
-    static void TearDownTestSuite() {
-        delete made_;
-        made_ = nullptr;
-    }
     void SetUp() override {
-        app::testing::freshSettings();
-        ASSERT_NE(made_->atlas, nullptr);
+        RegionAtlasSuite::SetUp();
+        if (HasFatalFailure()) return;
         roads_ = AtlasRoadQueries::forAtlas(*made_->atlas);
         ASSERT_NE(roads_, nullptr);
         lanes_ = std::make_unique<AtlasLaneQueries>(roads_->routing());
@@ -39,11 +33,9 @@ protected:
     void TearDown() override {
         lanes_.reset();
         roads_.reset();
-        app::testing::dropSettings();
+        RegionAtlasSuite::TearDown();
     }
 
-    const map::demo::Model& model() const { return made_->region->model; }
-    const map::demo::TownGraph& town(std::uint32_t t) const { return made_->region->roads.towns[t]; }
     std::int32_t directed(std::uint32_t t, std::uint32_t e, bool against) const {
         return static_cast<std::int32_t>(
             AtlasRoadQueries::globalDirectedId(static_cast<std::int32_t>(made_->number[t]),
@@ -58,12 +50,9 @@ protected:
         return g.forward && map::demo::carsMayUse(model().roads[g.road].kind);
     }
 
-    static testing::WrittenRegionAtlas* made_;
     std::unique_ptr<AtlasRoadQueries> roads_;
     std::unique_ptr<AtlasLaneQueries> lanes_;
 };
-
-testing::WrittenRegionAtlas* AtlasLaneQueriesTest::made_ = nullptr;
 
 // Each road's stored way has the road's points from its first node, the
 // way against it the same points backwards; the junction at its end has

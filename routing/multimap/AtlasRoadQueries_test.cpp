@@ -18,7 +18,6 @@
 #include "app/modules/RoutingGraph.h"
 #include "app/route/RouteOptions.h"
 #include "app/route/RouteResult.h"
-#include "app/testing/FreshSettings.h"
 #include "base/system/Geo.h"
 #include "guidance/matching/RoadMatcher.h"
 #include "guidance/route/Route.h"
@@ -33,7 +32,7 @@
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/multimap/AtlasRouteHookImpl.h"
 #include "routing/multimap/AtlasRoutingSource.h"
-#include "routing/testing/RegionAtlas.h"
+#include "routing/testing/RegionAtlasSuite.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 
 namespace routing::multimap {
@@ -41,27 +40,20 @@ namespace {
 
 using app::RoutingGraph;
 
-class AtlasRoadQueriesTest : public ::testing::Test {
+// With the overview, over which the atlas builds routes across its maps.
+class AtlasRoadQueriesTest : public testing::RegionAtlasSuite<true> {
 protected:
-    // With the overview, over which the atlas builds routes across its maps.
-    static void SetUpTestSuite() { made_ = new testing::WrittenRegionAtlas(true); }
-    static void TearDownTestSuite() {
-        delete made_;
-        made_ = nullptr;
-    }
     void SetUp() override {
-        app::testing::freshSettings();
-        ASSERT_NE(made_->atlas, nullptr);
+        RegionAtlasSuite::SetUp();
+        if (HasFatalFailure()) return;
         queries_ = AtlasRoadQueries::forAtlas(*made_->atlas);
         ASSERT_NE(queries_, nullptr);
     }
     void TearDown() override {
         queries_.reset();
-        app::testing::dropSettings();
+        RegionAtlasSuite::TearDown();
     }
 
-    const map::demo::Model& model() const { return made_->region->model; }
-    const map::demo::TownGraph& town(std::uint32_t t) const { return made_->region->roads.towns[t]; }
     std::int32_t mapOf(std::uint32_t t) const { return static_cast<std::int32_t>(made_->number[t]); }
     // The directed id of town t's edge e, the stored way or against it.
     std::uint32_t directed(std::uint32_t t, std::uint32_t e, bool against) const {
@@ -96,12 +88,9 @@ protected:
         return 0xFFFFFFFFu;
     }
 
-    static testing::WrittenRegionAtlas* made_;
     std::unique_ptr<AtlasRoadQueries> queries_;
     const app::RouteOptions options_ = testing::regionCarOptions();
 };
-
-testing::WrittenRegionAtlas* AtlasRoadQueriesTest::made_ = nullptr;
 
 const guidance::RoadHit* hitOf(const std::vector<guidance::RoadHit>& hits, std::uint32_t element) {
     for (const guidance::RoadHit& h : hits)

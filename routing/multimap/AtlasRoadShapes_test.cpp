@@ -16,13 +16,12 @@
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
-#include "app/testing/FreshSettings.h"
 #include "base/system/Geo.h"
 #include "guidance/route/CompositeRoute.h"
 #include "guidance/route/RoutePoint.h"
 #include "map/formats/RoadPoint.h"
 #include "routing/multimap/AtlasRoadQueries.h"
-#include "routing/testing/RegionAtlas.h"
+#include "routing/testing/RegionAtlasSuite.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 
 namespace routing::multimap {
@@ -39,27 +38,20 @@ struct ToolWay {
     bool against = false;
 };
 
-class AtlasRoadShapesTest : public ::testing::Test {
+class AtlasRoadShapesTest : public testing::RegionAtlasSuite<true> {
 protected:
-    static void SetUpTestSuite() { made_ = new testing::WrittenRegionAtlas(true); }
-    static void TearDownTestSuite() {
-        delete made_;
-        made_ = nullptr;
-    }
     void SetUp() override {
-        app::testing::freshSettings();
-        ASSERT_NE(made_->atlas, nullptr);
+        RegionAtlasSuite::SetUp();
+        if (HasFatalFailure()) return;
         shapes_ = AtlasRoadShapes::forAtlas(*made_->atlas);
         ASSERT_NE(shapes_, nullptr);
     }
     void TearDown() override {
         shapes_.reset();
-        app::testing::dropSettings();
+        RegionAtlasSuite::TearDown();
     }
 
-    const map::demo::Model& model() const { return made_->region->model; }
     std::uint32_t townCount() const { return static_cast<std::uint32_t>(made_->region->roads.towns.size()); }
-    const map::demo::TownGraph& town(std::uint32_t t) const { return made_->region->roads.towns[t]; }
     const map::demo::GraphEdge& edgeOf(const ToolWay& w) const { return town(w.town).edges[w.edge]; }
     bool open(const ToolWay& w) const {
         const map::demo::GraphEdge& g = edgeOf(w);
@@ -129,13 +121,10 @@ protected:
         return best;
     }
 
-    static testing::WrittenRegionAtlas* made_;
     std::unique_ptr<AtlasRoadShapes> shapes_;
     // Model node to the open ways that leave it, with their second node.
     std::unordered_map<std::uint32_t, std::vector<std::pair<ToolWay, std::uint32_t>>> leaving_;
 };
-
-testing::WrittenRegionAtlas* AtlasRoadShapesTest::made_ = nullptr;
 
 // The path's points grouped by element; the joint of two elements carries
 // the later one, and the end point, which names none, is left out.
