@@ -32,6 +32,7 @@
 #include "program/glue/AtlasMapOpener.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
+#include "program/testing/OpenAtlasOpener.h"
 #include "program/testing/ServicesAccess.h"
 #include "routing/testing/RegionAtlas.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
@@ -40,18 +41,6 @@ namespace program {
 namespace {
 
 constexpr double kPathAheadPi = 3.14159265358979323846;
-
-class PathAheadRegionOpener final : public app::MapOpener {
-public:
-    explicit PathAheadRegionOpener(std::unique_ptr<map::Atlas> atlas) : atlas_(std::move(atlas)) {}
-    std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
-        if (atlas_ == nullptr) return nullptr;
-        return std::make_unique<OpenedAtlas>(std::move(atlas_));
-    }
-
-private:
-    std::unique_ptr<map::Atlas> atlas_;
-};
 
 // GPS that is on.
 class PathAheadRunningGps final : public app::GpsController {
@@ -108,7 +97,7 @@ class PathAheadOnRegion : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(region_.atlas, nullptr);
-        opener_ = std::make_unique<PathAheadRegionOpener>(std::move(region_.atlas));
+        opener_ = std::make_unique<testing::OpenAtlasOpener>(std::move(region_.atlas));
         navigator_ = std::make_unique<Navigator>(subsystems_);
         maps_ = static_cast<app::CurrentMapModule*>(
             navigator_->modules().enter(std::make_unique<app::CurrentMapModule>(*opener_, nullptr)));
@@ -190,7 +179,7 @@ protected:
     app::testing::FakeDisplay display_{nativeWindow_, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform_{&display_};
     routing::testing::WrittenRegionAtlas region_;
-    std::unique_ptr<PathAheadRegionOpener> opener_;
+    std::unique_ptr<testing::OpenAtlasOpener> opener_;
     ProgramSubsystems subsystems_;
     std::unique_ptr<Navigator> navigator_;
     app::CurrentMapModule* maps_ = nullptr;

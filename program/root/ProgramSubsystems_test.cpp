@@ -41,6 +41,7 @@
 #include "program/glue/MapPositionSettings.h"
 #include "program/glue/PositionTracker.h"
 #include "program/root/Navigator.h"
+#include "program/testing/OpenAtlasOpener.h"
 #include "program/testing/ServicesAccess.h"
 #include "routing/testing/RegionAtlas.h"
 #include "settings/Settings.h"
@@ -332,20 +333,6 @@ TEST_F(ProgramSubsystemsRouteCalculation, ThePlanningModuleStandsOnTheTablesServ
     navigator.modules().destroy<guidance::RouteCalcService>();
 }
 
-// The region's atlas, already open, handed to the current map module as the
-// program's atlas opener would hand it over; once.
-class TrackerAtlasOpener final : public app::MapOpener {
-public:
-    explicit TrackerAtlasOpener(std::unique_ptr<map::Atlas> atlas) : atlas_(std::move(atlas)) {}
-    std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
-        if (atlas_ == nullptr) return nullptr;
-        return std::make_unique<OpenedAtlas>(std::move(atlas_));
-    }
-
-private:
-    std::unique_ptr<map::Atlas> atlas_;
-};
-
 // Heard on the complete stream at a priority just above or below the
 // tracker's: what the tracker had matched when the fix came by.
 class TrackerProbe final : public app::FixListener {
@@ -374,7 +361,7 @@ TEST(ProgramSubsystemsPositionTracker, TheMatcherHearsCompleteFixesFirstAndFollo
     app::testing::FakePlatformWindow platform{&display};
     ProgramSubsystems subsystems;
     Navigator navigator(subsystems);
-    TrackerAtlasOpener opener(std::move(region.atlas));
+    testing::OpenAtlasOpener opener(std::move(region.atlas));
     auto* maps = static_cast<app::CurrentMapModule*>(
         navigator.modules().enter(std::make_unique<app::CurrentMapModule>(opener, nullptr)));
 
