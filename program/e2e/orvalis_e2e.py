@@ -669,8 +669,12 @@ def case_tap_redraws(executable, shots):
     with running(shots, "tap-redraws", programs):
         program = Program(executable, root, "tap")
         programs.append(program)
-        window = find_window(program)
+        find_window(program)
         print(log.wait_for_stage(STAGE_READY, program))
+        # Looked for again once the program is ready: the window found while
+        # it started may be gone by then (a loaded machine once sent the key
+        # to a window id that no longer existed).
+        window = find_window(program)
         main = wait_until_drawn(before=(screen_pixels(),))
         # Escape on the main window asks whether to quit.
         press_key(window, "Escape")
