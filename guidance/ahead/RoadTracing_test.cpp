@@ -34,6 +34,18 @@ protected:
             out.push_back(it->currentConst());
         return out;
     }
+    // count straight elements of metres each eastward from the origin, each
+    // with a point halfway.
+    static std::vector<std::int32_t> straightRoad(FakeRoadShapes& net, int count, double metres) {
+        std::vector<std::int32_t> elements;
+        std::uint32_t node = net.addNode(0.0, 0.0);
+        for (int i = 0; i < count; ++i) {
+            const std::uint32_t next = net.addNode(metres * (i + 1), 0.0);
+            elements.push_back(net.addElement(node, next, {{metres * i + metres / 2, 0.0}}));
+            node = next;
+        }
+        return elements;
+    }
 };
 
 // An element arriving eastward at a junction on the equator, and one
@@ -108,13 +120,7 @@ TEST_F(RoadTracingTest, RoadKind22IsClosedFromVehicleTwoOn) {
 TEST_F(RoadTracingTest, TracesUpToTheLimitAndKeepsEachJointOnceWithTheLaterElement) {
     // Ten straight elements of 500 m eastward, each with a point halfway.
     FakeRoadShapes net;
-    std::vector<std::int32_t> elements;
-    std::uint32_t node = net.addNode(0.0, 0.0);
-    for (int i = 0; i < 10; ++i) {
-        const std::uint32_t next = net.addNode(500.0 * (i + 1), 0.0);
-        elements.push_back(net.addElement(node, next, {{500.0 * i + 250.0, 0.0}}));
-        node = next;
-    }
+    const std::vector<std::int32_t> elements = straightRoad(net, 10, 500.0);
     CompositeRoute path;
     std::int32_t tracingEnd = elements[0];
     const std::int32_t length = traceRoadAhead(&net, tracingEnd, path, kRoadAheadLimit);
@@ -254,13 +260,7 @@ private:
 
 TEST_F(RoadTracingTest, CursorMeasuresAheadOfItsBaseAndMarksWhereElementsBegin) {
     FakeRoadShapes net;
-    std::vector<std::int32_t> elements;
-    std::uint32_t node = net.addNode(0.0, 0.0);
-    for (int i = 0; i < 3; ++i) {
-        const std::uint32_t next = net.addNode(200.0 * (i + 1), 0.0);
-        elements.push_back(net.addElement(node, next, {{200.0 * i + 100.0, 0.0}}));
-        node = next;
-    }
+    const std::vector<std::int32_t> elements = straightRoad(net, 3, 200.0);
     CompositeRoute path;
     std::int32_t tracingEnd = elements[0];
     const std::int32_t base = traceRoadAhead(&net, tracingEnd, path, kRoadAheadLimit);
