@@ -49,14 +49,16 @@ public:
             }
         return false;
     }
-    void requestForecasts(std::span<const os::Point> places, std::unique_ptr<WeatherRequestDone> done) override {
+    void requestForecasts(std::span<const os::Point> places,
+                          std::unique_ptr<WeatherRequestDone> done) override {
         requests.emplace_back(places.begin(), places.end());
         this->done = std::move(done);
     }
     void add(const os::Point& place, std::int8_t celsius, const graphics::ImageSpec& image) {
         Entry e{place, {}};
         e.forecast.days.push_back(WeatherDay{celsius, image});
-        e.forecast.days.push_back(WeatherDay{static_cast<std::int8_t>(celsius + 5), graphics::img::kWeatherRainMap});
+        e.forecast.days.push_back(
+            WeatherDay{static_cast<std::int8_t>(celsius + 5), graphics::img::kWeatherRainMap});
         entries.push_back(e);
     }
 
@@ -135,8 +137,9 @@ TEST_F(WeatherOverlayTest, OnlyTheFiveBestRankedPlacesThatFitGetIcons) {
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(icons.icons[i].rect, iconRect(places[expected[i]])) << i;
         // The first day's temperature and picture, not the second's.
-        EXPECT_EQ(icons.icons[i].text, "-3\xC2\xB0"
-                                       "C");
+        EXPECT_EQ(icons.icons[i].text,
+                  "-3\xC2\xB0"
+                  "C");
         EXPECT_TRUE(graphics::ImageSpec::equals(icons.images[i], graphics::img::kWeatherFairMap));
     }
     EXPECT_EQ(weather.levels, std::vector<std::int32_t>(5, 1)) << "forecasts of level 1 and above";
@@ -155,8 +158,8 @@ TEST_F(WeatherOverlayTest, TheTemperatureIsTheNumberTheDegreeSignAndC) {
 // smaller y.  The right-hand flag moves the icon to the right of its place.
 TEST_F(WeatherOverlayTest, AnIconOverlappingOnePlacedBeforeIsSkipped) {
     std::vector<WeatherPlace> places = {
-        placeAt(200, 100, 3),     placeAt(210, 110, 3), placeAt(205, 60, 1, 2),
-        placeAt(210, 62, 2, 2),   placeAt(400, 200, 4), placeAt(400, 190, 4),
+        placeAt(200, 100, 3),   placeAt(210, 110, 3), placeAt(205, 60, 1, 2),
+        placeAt(210, 62, 2, 2), placeAt(400, 200, 4), placeAt(400, 190, 4),
     };
     for (const WeatherPlace& p : places) weather.add(mapOf(p), 20, graphics::img::kWeatherClearMap);
     holder.drawWeather(frameOf(places), icons);
@@ -179,8 +182,9 @@ TEST_F(WeatherOverlayTest, PlacesWithoutAForecastAreAskedForAndTheirArrivalRedra
     weather.add(mapOf(places[3]), 5, graphics::ImageSpec());
     holder.drawWeather(frameOf(places), icons);
     ASSERT_EQ(icons.icons.size(), 1u);
-    EXPECT_EQ(icons.icons[0].text, "12\xC2\xB0"
-                                   "C");
+    EXPECT_EQ(icons.icons[0].text,
+              "12\xC2\xB0"
+              "C");
     const std::vector<os::Point> waiting = {mapOf(places[0]), mapOf(places[2])};
     EXPECT_EQ(std::vector<os::Point>(holder.pendingPlaces().begin(), holder.pendingPlaces().end()), waiting);
 
