@@ -19,6 +19,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/LookPng.h"
+#include "render/context/MapRenderContext.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/overlays/WarningsMapLayer.h"
@@ -249,6 +250,8 @@ TEST(WarningsLayer, TheHolderMakesItsLayerAnewOnEachSurfaceAndDestroysTheOldOne)
         app::SceneSurfaceBoundEvent bound;
         events.dispatch(bound);
         EXPECT_EQ(without.warningsLayer(), nullptr);
+        render::MapRenderContext ctx(render::FrameScreen{320, 240, 0}, nullptr, nullptr, nullptr, false);
+        without.drawWarnings(ctx);
     }
     WarningsMapLayer::install(&makeCounted);
     {
@@ -263,6 +266,11 @@ TEST(WarningsLayer, TheHolderMakesItsLayerAnewOnEachSurfaceAndDestroysTheOldOne)
         EXPECT_EQ(CountedLayer::made, 3);
         EXPECT_EQ(CountedLayer::live, 1) << "each replaced layer was destroyed";
         EXPECT_EQ(static_cast<CountedLayer*>(holder.warningsLayer())->number, 3);
+        // The frame's warnings are drawn by the current layer alone.
+        render::MapRenderContext ctx(render::FrameScreen{320, 240, 0}, nullptr, nullptr, nullptr, false);
+        CountedLayer::drawnBy.clear();
+        holder.drawWarnings(ctx);
+        EXPECT_EQ(CountedLayer::drawnBy, std::vector<int>{3});
     }
     EXPECT_EQ(CountedLayer::live, 0) << "the holder destroys its last layer";
     // The subscription ended with the holder.
