@@ -11,6 +11,7 @@
 #include "base/geometry/MapUnits.h"
 #include "base/testing/Printers.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
+#include "render/frame/FrameSeams.h"
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/testing/FakeCardServices.h"
 #include "settings/Settings.h"
@@ -509,6 +510,25 @@ TEST_F(ObjectCardTest, FindingOnlinePoints) {
     other.position = metres(10, 0);
     ObjectCard::addOnlineDetails(other);
     EXPECT_FALSE(ObjectCard::objectId(other, id));
+}
+
+TEST_F(ObjectCardTest, WithoutTheOnlineServiceTheOnlineTypesAreTheMapDrawings) {
+    class DrawnPois final : public render::OnlinePoiService {
+    public:
+        void pointsIn(const os::Rect&, os::Vector<render::OnlinePoiCard>&) override {}
+        void addOnlinePoiTypes(map::ObjectTypeSet& out) const override { out.add(0, 0x2B05, 0); }
+        bool matches(const void*, const void*, const os::Point&, std::uint16_t) const override {
+            return false;
+        }
+    } drawn;
+    OnlinePoiSource& source = OnlinePoiSource::current();
+    EXPECT_FALSE(source.isOnlinePoiType(0, 0x2B05));
+    render::OnlinePoiService::install(&drawn);
+    EXPECT_TRUE(source.isOnlinePoiType(0, 0x2B05));
+    EXPECT_FALSE(source.isOnlinePoiType(0, 0x2B06));
+    render::OnlinePoiService::install(nullptr);
+    OnlinePOI found;
+    EXPECT_FALSE(OnlinePOI::findAt(metres(0, 0), 0, 0x2B05, os::String(), found));
 }
 
 TEST_F(ObjectCardTest, TheMapObjectBehindACard) {
