@@ -10,6 +10,7 @@
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/balloons/RoadEventLaneText.h"
 #include "ui/core/Frame.h"
+#include "ui/core/PictureTools.h"
 #include "ui/core/Toolkit.h"
 #include "ui/layouts/TextLabel.h"
 
@@ -25,6 +26,15 @@ os::Point naturalSize(const ImageSpec& image) {
     if (cache == nullptr) return os::Point{0, 0};
     const graphics::Point size = cache->naturalSize(image);
     return os::Point{size.x, size.y};
+}
+
+// A stretching picture's own size, its marker border left out.
+os::Point frameSize(const ImageSpec& image) {
+    graphics::ImageCache* cache = ui::Toolkit::imageCache();
+    if (cache == nullptr) return os::Point{0, 0};
+    graphics::Picture picture;
+    ui::setPictureImage(*cache, picture, image);
+    return os::Point{picture.naturalWidth, picture.naturalHeight};
 }
 
 bool isTopDown(const render::MapViewport& view) { return view.tilt() == graphics::MapViewport::topDownTilt(); }
@@ -101,7 +111,7 @@ void FriendPanel::draw(graphics::Canvas& canvas) {
     const render::MapViewport* view = area().view;
     graphics::ImageCache* cache = ui::Toolkit::imageCache();
     if (view != nullptr && !isTopDown(*view) && cache != nullptr) {
-        const os::Point shadow = naturalSize(img::kNpFriendOnMapShadow);
+        const os::Point shadow = frameSize(img::kNpFriendOnMapShadow);
         const std::int32_t q = width() / 4;
         const std::int32_t ax = anchorOnScreen().x + (parent() ? parent()->x() : 0);
         const std::int32_t bottom = y() + height();

@@ -4,17 +4,20 @@
 #include "graphics/skin/NamedImages.h"
 #include "render/view/MapViewport.h"
 #include "ui/core/Frame.h"
+#include "ui/core/PictureTools.h"
 #include "ui/core/Toolkit.h"
 
 namespace screens {
 
 namespace {
 
-os::Point naturalSize(const graphics::ImageSpec& image) {
+// A stretching picture's own size, its marker border left out.
+os::Point frameSize(const graphics::ImageSpec& image) {
     graphics::ImageCache* cache = ui::Toolkit::imageCache();
     if (cache == nullptr) return os::Point{0, 0};
-    const graphics::Point size = cache->naturalSize(image);
-    return os::Point{size.x, size.y};
+    graphics::Picture picture;
+    ui::setPictureImage(*cache, picture, image);
+    return os::Point{picture.naturalWidth, picture.naturalHeight};
 }
 
 void placeWidget(ui::Widget* widget, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
@@ -102,7 +105,7 @@ void OverlayPanel::layout() {
     fitItemWidth();
     const std::int32_t middleWidth = middle_ != nullptr ? middle_->width() : 0;
     const std::int32_t rowHeight = middle_ != nullptr ? middle_->height() : 0;
-    const os::Point cursor = naturalSize(leftTail_->image());
+    const os::Point cursor = frameSize(leftTail_->image());
     const std::int32_t cursorW = cursor.x;
     const std::int32_t tailHeight = cursor.y;
     const std::int32_t w = middleWidth + sideWidth_;
@@ -171,7 +174,10 @@ void OverlayPanel::followAnchor(const render::MapViewport& view) {
     setHidden(false);
     os::Point screen;
     view.mapToScreenInt(anchor_.x, anchor_.y, screen);
-    if (screen == anchorOnScreen_) return;
+    if (screen != anchorOnScreen_) placeAt(screen);
+}
+
+void OverlayPanel::placeAt(const os::Point& screen) {
     anchorOnScreen_ = screen;
     layout();
 }

@@ -93,6 +93,8 @@ public:
     // The middle item's width: two thirds of the area, less the sides.
     void fitItemWidth();
     void setTailImages(const graphics::ImageSpec& left, const graphics::ImageSpec& right);
+    // Lays the balloon out for its anchor at that screen point.
+    void placeAt(const os::Point& screen);
 
     const os::Point& anchor() const { return anchor_; }
     void setAnchor(const os::Point& anchor) { anchor_ = anchor; }
