@@ -370,7 +370,7 @@ void MapWindow::invoke(std::int32_t timerId, std::intptr_t value) {
     case kTimerCount:
         break;
     }
-    BaseDlg::invoke(timerId, value);
+    PageDlg::invoke(timerId, value);
 }
 
 void MapWindow::restartHideTimers() {
@@ -496,6 +496,23 @@ void MapWindow::viewCenter(std::int32_t& x, std::int32_t& y) {
 }
 
 void MapWindow::showObjectAt(os::Point position) { showObjectAt(position, 0.0f); }
+
+void MapWindow::cursorOrFallbackPoint(os::Point& out) {
+    // Without a cursor the point the user looks at: the middle of the view.
+    if (!cursorPoint(out)) out = view_->center;
+}
+
+bool MapWindow::onWindowStack() {
+    app::ApplicationBase* application = app::ApplicationBase::instance();
+    return application != nullptr && application->hasWindow(this);
+}
+
+void MapWindow::refreshJams() {
+    ctx_->setShowJams(theSettings().ShowJams.get());
+    refreshScene3D();
+    markMapDirty();
+    refreshControls();
+}
 
 void MapWindow::flushMapView() {
     if (render::LabelLayout* labels = ctx_->labelLayout()) labels->reset();

@@ -174,13 +174,26 @@ public:
     bool showTopDownView() override;
     bool showTiltedView() override;
     bool isTopDown() override;
+    void cursorOrFallbackPoint(os::Point& out) override;
+    void screenAnchor(os::Point& out) override { view_->screenAnchor(out); }
+    void viewCenter(os::Point& out) override { out = view_->center; }
+    bool onWindowStack() override;
+    void pan(std::int32_t dx, std::int32_t dy) override { panBy(dx, dy); }
+    void startMovingMap() override { returnToFollowing(); }
+    void finishMovingMap() override { leaveFollowing(); }
+    void refreshJams() override;
+    void redrawMap() override { markMapDirty(); }
+    void quitNow() override { host_->quit(false); }
+    // The key actions' hooks: the map's buttons, its tap and its way back.
+    bool buttonCommand(std::int32_t n) override { return runMapCommand(n, 0); }
+    bool tapAction(std::int32_t x, std::int32_t y) override { return onTap(x, y); }
     ui::MenuOwner* menuReceiver() override { return this; }
     bool manualRotation() const override { return manualRotation_ != 0; }
     const render::MapViewport& viewport() const override { return *view_; }
     void onMenuCommand(std::uint16_t commandId, bool& closeMenu) override {
         runCommand(commandId, closeMenu);
     }
-    void onMenuOpened(ui::MenuDlg*) override {}
+    void onMenuOpened(ui::MenuDlg*) override { onPageMenuCreated(); }
     void onMenuClosed(ui::MenuDlg* dialog) override;
 
     // --- Listeners ----------------------------------------------------------------------

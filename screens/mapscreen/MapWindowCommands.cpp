@@ -88,9 +88,9 @@ bool MapWindow::onTap(std::int32_t x, std::int32_t y) {
 }
 
 void MapWindow::showObjectAt(const os::Point& point, float tolerance) {
-    card_.moveTo(point);
-    card_.setTolerance(tolerance > 0 ? tolerance : view_->tapRadiusAtMapPoint(point));
-    card_.show();
+    card_.set(point, *view_, nullptr);
+    card_.setRadius(tolerance > 0 ? tolerance : view_->tapRadiusAtMapPoint(point));
+    card_.setHidden(false);
     refreshControls();
 }
 
@@ -99,7 +99,7 @@ void MapWindow::hideCursorCard() {
     MapOverlays& overlays = MapOverlays::current();
     if (card_.hidden() && !overlays.popupOpen()) return;
     overlays.hidePopups();
-    card_.hideAndClear();
+    card_.setHidden(true);
     refreshControls();
 }
 
@@ -239,9 +239,11 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
     }
     case CursorCommand::kRouteTo: {
         showOnTop();
-        const os::Point point = card_.point();
+        // "Go!": the card's point named and on its road, before the card
+        // forgets it.
+        const app::RoutePlanPoint target = card_.routePoint(*view_);
         hideCursorCard();
-        if (routes != nullptr) routes->routeToPoint(app::RoutePlanPoint(point));
+        if (routes != nullptr) routes->routeToPoint(target);
         return true;
     }
     case CursorCommand::kAddNext: {

@@ -1,0 +1,159 @@
+#include "screens/mapscreen/cards/CardServices.h"
+
+#include <cmath>
+#include <limits>
+
+#include "base/collections/StringMap.h"
+#include "map/formats/Map.h"
+#include "map/formats/MapObjectList.h"
+#include "map/formats/SearchRequest.h"
+#include "map/formats/indexes/ObjectTypeSet.h"
+#include "map/formats/objects/FoundObject.h"
+#include "map/formats/objects/SearchItem.h"
+#include "screens/mapscreen/cards/ObjectCard.h"
+
+namespace screens {
+
+namespace {
+
+// The map readers give the address parts in the texts of their record: the
+// district line (the district and the levels above it) is the region, the
+// sub-area the city part, the street record, and the extra name a building
+// carries as its house number.
+void fromSearchItem(const map::SearchItem& item, ObjectInfo& out) {
+    out = ObjectInfo();
+    out.kind = item.kind;
+    out.type = item.typeCode;
+    out.name = item.displayName;
+    out.names = item.names;
+    out.region = item.ownerText.isEmpty() ? item.addressText : item.ownerText;
+    out.city = item.detail.secondText;
+    out.street = item.streetName.isEmpty() ? item.detail.thirdText : item.streetName;
+    out.house = item.detail.fourthText;
+    out.position = item.center;
+    out.data[0] = static_cast<std::int32_t>(item.objectId[1]);
+    out.data[1] = static_cast<std::int32_t>(item.dataReference);
+    out.data[2] = static_cast<std::int32_t>(item.objectId[0]);
+    out.data[3] = static_cast<std::int32_t>(item.mapNumber);
+    out.detail = item.priority;
+    out.scaleByte = item.levelIndex;
+    out.mapCode = item.mapNumber;
+}
+
+class MapObjects final : public ObjectList {
+public:
+    explicit MapObjects(std::unique_ptr<map::MapObjectList> list) : list_(std::move(list)) {}
+
+    std::uint32_t count() override { return list_->count(); }
+    bool read(std::uint32_t index, ObjectInfo& out, std::uint32_t fieldFlags) override {
+        last_ = map::SearchItem();
+        if (!list_->get(index, last_, fieldFlags)) return false;
+        fromSearchItem(last_, out);
+        return true;
+    }
+    void setReference(const os::Point& point) override { list_->setReference(point); }
+    std::unique_ptr<os::StringMap> attributes(const ObjectInfo&) override {
+        return std::unique_ptr<os::StringMap>(list_->readContacts(last_));
+    }
+
+private:
+    std::unique_ptr<map::MapObjectList> list_;
+    map::SearchItem last_;
+};
+
+class CurrentMapQueries final : public CardMapQueries {
+public:
+    bool hasMap() override { return map::Map::currentMap() != nullptr; }
+
+    std::unique_ptr<ObjectList> objectsNear(const NearQuery& query) override {
+        map::Map* current = map::Map::currentMap();
+        if (current == nullptr || !(query.radius >= 0)) return nullptr;
+        const float limit = static_cast<float>(std::numeric_limits<std::int32_t>::max());
+        const auto radius = static_cast<std::int32_t>(std::ceil(std::min(query.radius, limit)));
+        std::unique_ptr<map::MapObjectList> list(
+            current->findObjectsNear(map::NearLevels{query.lowLevel, query.highLevel, query.mode},
+                                     query.point.x, query.point.y, radius, query.types));
+        if (list == nullptr) return nullptr;
+        return std::make_unique<MapObjects>(std::move(list));
+    }
+
+    void nearestObjects(const os::Point& point, map::ObjectTypeSet& types, std::uint32_t maximum,
+                        std::vector<ObjectInfo>& out) override {
+        map::Map* current = map::Map::currentMap();
+        if (current == nullptr || maximum == 0) return;
+        map::SearchRequest request;
+        request.center = point;
+        request.typeSelection = &types;
+        std::unique_ptr<map::FoundObjectStream> found(current->searchObjects(request));
+        if (found == nullptr) return;
+        std::uint32_t taken = 0;
+        for (map::FoundObject* object = found->current(); object != nullptr && taken < maximum;
+             object = found->next(), ++taken) {
+            ObjectInfo info;
+            fromSearchItem(map::FoundObject::info(*object), info);
+            // The found object knows where it was found even when its record
+            // gives no position.
+            if (info.position == os::Point{0, 0}) info.position = object->position;
+            out.push_back(std::move(info));
+        }
+    }
+
+    std::uint32_t mapCodeAt(const os::Point& point) override { return map::Map::mapCodeAt(point); }
+};
+
+class NoTypeTexts final : public ObjectTypeTexts {
+public:
+    os::String typeName(std::int32_t, std::uint16_t, bool, std::uint32_t) override { return os::String(); }
+    bool isBuildingType(std::uint16_t) override { return false; }
+};
+
+class NoOnlinePois final : public OnlinePoiSource {
+public:
+    void pointsAt(const os::Point&, std::vector<OnlinePOI>&) override {}
+    void pointsIn(const os::Rect&, std::vector<OnlinePOI>&) override {}
+    bool isOnlinePoiType(std::int32_t, std::uint16_t) override { return false; }
+    void addTypes(map::ObjectTypeSet&) override {}
+};
+
+class NoPointDialogs final : public PointDialogs {
+public:
+    void showPointOnMap(const os::Point&, float, const ObjectCard&, const SearchAreas*, LabelObject*,
+                        const map::ObjectTypeSet*) override {}
+};
+
+CardMapQueries* g_queries = nullptr;
+ObjectTypeTexts* g_typeTexts = nullptr;
+OnlinePoiSource* g_onlinePois = nullptr;
+PointDialogs* g_pointDialogs = nullptr;
+
+}  // namespace
+
+CardMapQueries& CardMapQueries::current() {
+    static CurrentMapQueries currentMap;
+    return g_queries != nullptr ? *g_queries : currentMap;
+}
+
+void CardMapQueries::install(CardMapQueries* queries) { g_queries = queries; }
+
+ObjectTypeTexts& ObjectTypeTexts::current() {
+    static NoTypeTexts none;
+    return g_typeTexts != nullptr ? *g_typeTexts : none;
+}
+
+void ObjectTypeTexts::install(ObjectTypeTexts* texts) { g_typeTexts = texts; }
+
+OnlinePoiSource& OnlinePoiSource::current() {
+    static NoOnlinePois none;
+    return g_onlinePois != nullptr ? *g_onlinePois : none;
+}
+
+void OnlinePoiSource::install(OnlinePoiSource* source) { g_onlinePois = source; }
+
+PointDialogs& PointDialogs::current() {
+    static NoPointDialogs none;
+    return g_pointDialogs != nullptr ? *g_pointDialogs : none;
+}
+
+void PointDialogs::install(PointDialogs* dialogs) { g_pointDialogs = dialogs; }
+
+}  // namespace screens

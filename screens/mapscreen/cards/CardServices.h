@@ -1,0 +1,215 @@
+// What the object cards and their descriptions read of the rest of the
+// program: the object records the current map hands out near a point, the
+// translated type names, the waypoint behind a waypoint card, the online
+// points of interest and the dialog that shows a point on the map.
+//
+// The map queries go to the current map (normally the atlas) unless a
+// test installs its own.  The type names, the online points of interest
+// and the point dialog belong to areas that come later; until they install
+// theirs, no type has a name or is a building, no online point exists and
+// showing a point does nothing.
+//
+// Application thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/geometry/Geometry.h"
+#include "base/text/LocalizedNames.h"
+#include "base/text/String.h"
+
+namespace os {
+template <class V>
+class StringMapOf;
+using StringMap = StringMapOf<String>;
+}  // namespace os
+
+namespace map {
+class ObjectTypeSet;
+}  // namespace map
+
+namespace screens {
+
+class ObjectCard;
+
+// The information record of one object as the map's queries read it.
+struct ObjectInfo {
+    // 0 point, 1 line, 2 area, 3 (an area kind counted as 2).
+    std::int32_t kind = 0;
+    // Low 16 bits: the object type code.
+    std::uint32_t type = 0xFFFF;
+    // The name in the map's own language; the other languages beside it.
+    os::String name;
+    os::LocalizedNames names;
+    // The higher address parts.
+    os::String region;
+    os::String city;
+    os::String street;
+    os::String house;
+    // The house number is the name (a house number found along a street).
+    bool houseInName = false;
+    // The type names of the marine variant apply.
+    bool marine = false;
+    os::Point position{0, 0};
+    // What identifies the record; the last two find the object again (its
+    // id and its map word) and fetch its outline.
+    std::int32_t data[4] = {0, 0, 0, 0};
+    os::String provider;
+    std::int32_t detail = 0;
+    std::uint8_t scaleByte = 0;
+    // The number of the map the object belongs to.
+    std::uint32_t mapCode = 0;
+
+    std::uint16_t typeCode() const { return static_cast<std::uint16_t>(type & 0xFFFF); }
+};
+
+// What a query found, read one record at a time.  Owned by the caller.
+class ObjectList {
+public:
+    virtual ~ObjectList() = default;
+    virtual std::uint32_t count() = 0;
+    // False past the end or when the record cannot be read; fieldFlags name
+    // the texts wanted.
+    virtual bool read(std::uint32_t index, ObjectInfo& out, std::uint32_t fieldFlags) = 0;
+    // The point the distances of the list are measured from.
+    virtual void setReference(const os::Point& point) = 0;
+    // The named extra values of a record read last; null when it has none.
+    // Owned by the caller.
+    virtual std::unique_ptr<os::StringMap> attributes(const ObjectInfo& object) = 0;
+};
+
+// The objects within radius metres of a point: the levels from low to high
+// in mode 0, in mode 1 every level, in mode 2 from the most detailed level
+// down until one answers.
+struct NearQuery {
+    std::uint32_t lowLevel = 0;
+    std::uint32_t highLevel = 0;
+    std::int32_t mode = 0;
+    os::Point point{0, 0};
+    float radius = 0;
+    // Null admits every type.  A set builds its lookup table on first use,
+    // so the query is handed a set it may change.
+    map::ObjectTypeSet* types = nullptr;
+};
+
+// The current map's object queries.
+class CardMapQueries {
+public:
+    virtual ~CardMapQueries() = default;
+
+    // Whether a map is open to ask.
+    virtual bool hasMap() = 0;
+    // Null without a map or without any object.
+    virtual std::unique_ptr<ObjectList> objectsNear(const NearQuery& query) = 0;
+    // At most maximum objects of the types nearest to the point, nearest
+    // first, appended to out.
+    virtual void nearestObjects(const os::Point& point, map::ObjectTypeSet& types, std::uint32_t maximum,
+                                std::vector<ObjectInfo>& out) = 0;
+    // The map code at a point: bit 0 marks points whose coordinates are not
+    // shown; 0 without a map.
+    virtual std::uint32_t mapCodeAt(const os::Point& point) = 0;
+
+    // The installed queries, else those over the current map (never null).
+    static CardMapQueries& current();
+    // Not owned; null puts the current map's back.
+    static void install(CardMapQueries* queries);
+};
+
+// The translated names of the object types and the types' classes.
+class ObjectTypeTexts {
+public:
+    virtual ~ObjectTypeTexts() = default;
+    // Empty for a type without a name.
+    virtual os::String typeName(std::int32_t kind, std::uint16_t code, bool marine,
+                                std::uint32_t mapCode) = 0;
+    virtual bool isBuildingType(std::uint16_t code) = 0;
+
+    // The installed texts, else ones that name nothing (never null).
+    static ObjectTypeTexts& current();
+    static void install(ObjectTypeTexts* texts);
+};
+
+// The waypoint a waypoint card stands for.  The waypoint list owns it.
+class CardWaypoint {
+public:
+    virtual ~CardWaypoint() = default;
+    virtual os::String displayName() const = 0;
+    virtual os::Point position() const = 0;
+    virtual std::uint8_t typeByte() const = 0;
+    virtual std::uint8_t secondTypeByte() const = 0;
+};
+
+// One online point of interest (a hotel of the booking service).
+struct OnlinePOI {
+    std::uint32_t objectId = 0;
+    std::uint32_t type = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    os::String name;
+    os::String region;
+    os::String city;
+    os::String street;
+    os::String bookingUrl;
+    os::String description;
+    // 0 to 5; more is no rating.
+    std::uint32_t stars = 0;
+    std::uint32_t reviewCount = 0;
+    float reviewRating = 0;
+
+    void assign(const OnlinePOI& other) { *this = other; }
+    // Whether the point is the one named: equal names ignoring case.
+    bool nameMatches(const os::String& other) const;
+    // The record as an object card: type 11012, provider "hotelbooking",
+    // position, name, address and the attributes.
+    void toObjectInfo(ObjectCard& card) const;
+
+    // The type code of every online point on the map.
+    static constexpr std::uint16_t kTypeCode = 11012;
+    // The text naming where the points come from.
+    static const os::String& providerName();
+
+    // The first point at the point (with an empty name), else the first
+    // within 50 m whose name matches; only for {kind, code} of an online
+    // point type.  False when there is none.
+    static bool findAt(const os::Point& point, std::int32_t kind, std::uint16_t code, const os::String& name,
+                       OnlinePOI& poi);
+};
+
+// The online point-of-interest service.
+class OnlinePoiSource {
+public:
+    virtual ~OnlinePoiSource() = default;
+    // Appends the points shown at the map point.
+    virtual void pointsAt(const os::Point& point, std::vector<OnlinePOI>& out) = 0;
+    // Appends the points inside the map rectangle.
+    virtual void pointsIn(const os::Rect& rect, std::vector<OnlinePOI>& out) = 0;
+    virtual bool isOnlinePoiType(std::int32_t kind, std::uint16_t code) = 0;
+    // Adds the online point types to the set.
+    virtual void addTypes(map::ObjectTypeSet& out) = 0;
+
+    // The installed service, else one without points (never null).
+    static OnlinePoiSource& current();
+    static void install(OnlinePoiSource* source);
+};
+
+// The search areas, label object and filter set a found item is shown
+// with; the search owns them.
+class SearchAreas;
+class LabelObject;
+
+// The dialog that shows a point on the map with "Go!".
+class PointDialogs {
+public:
+    virtual ~PointDialogs() = default;
+    virtual void showPointOnMap(const os::Point& position, float radius, const ObjectCard& card,
+                                const SearchAreas* areas, LabelObject* label,
+                                const map::ObjectTypeSet* filter) = 0;
+
+    // The installed dialogs, else ones that show nothing (never null).
+    static PointDialogs& current();
+    static void install(PointDialogs* dialogs);
+};
+
+}  // namespace screens
