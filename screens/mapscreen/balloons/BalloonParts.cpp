@@ -73,7 +73,11 @@ void PanelRows::addImage(ui::Widget* image) {
 }
 
 std::int32_t PanelRows::rowHeight(const Row& row, std::int32_t width) {
-    if (!row.label) return row.widget->height();
+    if (!row.label) {
+        // An image row is its picture's height, whatever it was given last.
+        row.widget->layout();
+        return row.widget->height();
+    }
     auto* label = static_cast<ui::TextLabel*>(row.widget);
     graphics::Font* font = skinFont(label->fontIndex());
     if (font == nullptr || label->text().isEmpty() || label->textLayout() == nullptr) return 0;
@@ -175,6 +179,7 @@ void PanelIconButton::onSkinChanged() {
 
 void PanelIconButton::buildIcon() {
     const MapObjectLooks& looks = MapObjectLooks::current();
+    ui::ClickableImage::setImages(img::kNpPoiBalloonIcon, &img::kNpPoiBalloonIconP, nullptr);
     switch (iconKind_) {
     case 0:
     case 5: {
@@ -182,8 +187,7 @@ void PanelIconButton::buildIcon() {
         if (iconKind_ == 0 && style.icon >= 1) {
             normal_.initNamedById(2 * style.icon + kIconPairBase, 0, 1, nullptr);
             pressed_.initNamedById(2 * style.icon + kIconPairBase + 1, 0, 1, nullptr);
-            setImages(normal_, &pressed_, nullptr);
-            setImage(iconImage_, nullptr);
+            ui::ClickableImage::setImages(normal_, &pressed_, nullptr);
         }
         if (style.style == looks.noStyle()) {
             iconImage_ = img::kPoiUnknown;

@@ -4,11 +4,17 @@
 #include "screens/mapscreen/CursorCard.h"
 #include "screens/mapscreen/balloons/BalloonKinds.h"
 #include "screens/mapscreen/balloons/MapSelection.h"
+#include "screens/mapscreen/balloons/ObjectPanel.h"
 #include "screens/mapscreen/balloons/OverlayPanel.h"
+#include "screens/mapscreen/cards/CardServices.h"
+#include "screens/mapscreen/cards/ObjectCard.h"
 
 namespace screens {
 
 namespace {
+
+// How far from a drawn icon's point its map object may lie, metres.
+constexpr float kIconObjectRadius = 5.0f;
 
 void requestUpdate() {
     if (app::Application* application = app::Application::instance()) application->requestUpdate();
@@ -53,6 +59,41 @@ void OverlayManager::show(OverlayPanel* panel) {
         return;
     }
     current_.reset(panel);
+}
+
+OverlayPanel* OverlayManager::showObject(const ObjectCard& card, bool fixed) {
+    hide();
+    if (!fixed && card.kind == 0 && card.source == kCardMapObject) {
+        std::uint32_t stars = 0;
+        const std::uint8_t rating = ObjectCard::stars(card, stars) ? static_cast<std::uint8_t>(stars) : 255;
+        const SelectionStyle style =
+            MapObjectLooks::current().selectionStyle(card.typeCode(), card.name, rating, area_->height / 2);
+        if (!style.present()) return nullptr;
+        selection_->select(SelectedObject{card.typeCode(), card.name, card.position, rating});
+    }
+    const std::uint16_t type = card.source == kCardWaypoint ? ObjectCard::waypointTypeCode(card) : card.typeCode();
+    show(new ObjectPanel(*area_, *selection_, card, fixed, type));
+    redrawMap();
+    return current_.get();
+}
+
+bool OverlayManager::isFixedObjectBalloon() const {
+    if (!current_ || current_->kind() != OverlayPanel::kMapObject) return false;
+    return static_cast<const ObjectPanel*>(current_.get())->fixed();
+}
+
+bool OverlayManager::findCardAt(const os::Point& screen, ObjectCard& card) const {
+    DrawnIcon icon;
+    if (!selection_->iconAt(screen, icon)) return false;
+    OnlinePOI poi;
+    if (OnlinePOI::findAt(icon.position, 0, icon.type, os::String(), poi)) {
+        ObjectCard::fromOnlinePoi(poi, card);
+        return true;
+    }
+    if (!ObjectCard::fromMapObject(kIconObjectRadius, icon.position, 0, 0, icon.type, os::String(), true, card))
+        return false;
+    ObjectCard::addOnlineDetails(card);
+    return true;
 }
 
 OverlayPanel* OverlayManager::showFriend(FriendMarkers* markers, std::int32_t idA, std::int32_t idB) {

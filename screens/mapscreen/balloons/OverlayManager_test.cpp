@@ -237,7 +237,7 @@ TEST_F(OverlayManagerTest, AVehicleWithoutANameShowsItsIdAlone) {
 
 TEST_F(OverlayManagerTest, ARoadEventBalloonOnlyAtTheCardsPoint) {
     CursorCard card;
-    card.moveTo(centre_);
+    card.set(centre_, view_, nullptr);
     EXPECT_EQ(manager_.showRoadEvent(card), nullptr) << "the card found no event";
     events_.hasEvent = true;
     events_.event.type = 3;
