@@ -23,6 +23,7 @@
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapOverlays.h"
+#include "screens/mapscreen/MapScreenOverlays.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "settings/MapViewFacts.h"
 #include "settings/Settings.h"
@@ -99,9 +100,12 @@ MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
     gInstance = this;
     controls_ = std::make_unique<MapControlsLayer>(root(), *this, *view_, *ctx_);
     overlayLayer_ = std::make_unique<OverlayLayer>(root());
+    balloons_ = std::make_unique<MapScreenOverlays>(*this);
+    MapOverlays::install(balloons_.get());
 }
 
 MapWindow::~MapWindow() {
+    if (&MapOverlays::current() == balloons_.get()) MapOverlays::install(nullptr);
     if (gInstance == this) gInstance = nullptr;
     PageDlg::setMapViews(nullptr);
     if (&render::MapScreenHost::current() == this) render::MapScreenHost::install(nullptr);

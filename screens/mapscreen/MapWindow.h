@@ -47,7 +47,9 @@ class MapRenderContext;
 namespace screens {
 
 class MapControlsLayer;
+class MapScreenOverlays;
 class MapWarningsPanel;
+class ObjectCard;
 
 // What the map screen asks of the program around it.
 class MapWindowHost {
@@ -289,6 +291,14 @@ public:
     // A button of the popup over the map, by what the popup shows; true when
     // the button acts.
     bool onPopupButton(std::int32_t kind, std::int32_t button);
+    // A tap on a balloon's part reaches onPopupButton with the part's code.
+    void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
+    // The main window's balloon for a card, a friend or a dispatch vehicle;
+    // false when there is none to show.
+    bool showObjectBalloon(const ObjectCard& card);
+    bool showFriendBalloon(std::int32_t idA, std::int32_t idB);
+    bool showVehicleBalloon(const os::String& id);
+    MapScreenOverlays& balloons() { return *balloons_; }
     // The menu commands of the map screen; closeMenu tells a menu whether to
     // close after it.
     void runCommand(std::uint16_t id, bool& closeMenu);
@@ -453,6 +463,8 @@ private:
     std::unique_ptr<MapControlsLayer> controls_;
     std::unique_ptr<ui::Widget> overlayLayer_;
     std::unique_ptr<MapWarningsPanel> warningsPanel_;
+    // Before the layer that holds its balloon.
+    std::unique_ptr<MapScreenOverlays> balloons_;
 };
 
 }  // namespace screens

@@ -13,6 +13,8 @@
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapOverlays.h"
+#include "screens/mapscreen/MapScreenOverlays.h"
+#include "screens/mapscreen/balloons/OverlayPanel.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/MapWindow.h"
@@ -143,6 +145,24 @@ bool MapWindow::onPopupButton(std::int32_t kind, std::int32_t button) {
     }
     return false;
 }
+
+void MapWindow::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
+    if (command.id == BalloonCommand::kId) {
+        const auto& tap = static_cast<const BalloonCommand&>(command);
+        if (const OverlayPanel* balloon = tap.balloon())
+            onPopupButton(static_cast<std::int32_t>(MapScreenOverlays::pickKindOf(balloon->kind())), tap.code);
+        return;
+    }
+    PageDlg::onWidgetCommand(widget, command);
+}
+
+bool MapWindow::showObjectBalloon(const ObjectCard& card) { return balloons_->showObjectBalloon(card); }
+
+bool MapWindow::showFriendBalloon(std::int32_t idA, std::int32_t idB) {
+    return balloons_->showFriendBalloon(idA, idB);
+}
+
+bool MapWindow::showVehicleBalloon(const os::String& id) { return balloons_->showVehicleBalloon(id); }
 
 os::String MapWindow::describePoint(os::Point position) {
     return MapOverlays::current().describePoint(position, *view_);
