@@ -98,10 +98,10 @@ public:
     std::int64_t now = 1'700'000'000;
 };
 
-// The recording text layouts made while a fixture lives.
-std::vector<ui::testing::FixedTextLayout*>& madeLayouts();
-// Every text drawn by those layouts, in order.
-std::vector<std::u16string> drawnTexts();
+// Every text the balloons' layouts drew since the fixture began (or the
+// last clear), in order.
+const std::vector<std::u16string>& drawnTexts();
+void clearDrawnTexts();
 
 class BalloonFixture : public PageFixture {
 protected:

@@ -219,6 +219,14 @@ void PanelIconButton::buildIcon() {
     setImage(iconImage_, nullptr);
 }
 
+void PanelIconButton::paint(graphics::Canvas& canvas) {
+    graphics::Picture picture;
+    paintFace(canvas, picture);
+    graphics::ImageCache* cache = ui::Toolkit::imageCache();
+    if (cache == nullptr || iconImage_.kind == 0) return;
+    ui::Frame::drawContent(*cache, canvas, bounds(), picture, iconImage_, 0);
+}
+
 PanelSkinIconButton::PanelSkinIconButton(std::int32_t icon) : icon_(icon) {}
 
 void PanelSkinIconButton::paint(graphics::Canvas& canvas) {

@@ -101,6 +101,8 @@ public:
     PanelIconButton(std::int32_t iconKind, std::uint16_t objectType, const os::String& name);
 
     void onSkinChanged() override;
+    // The face, then the icon stretched over the face's content.
+    void paint(graphics::Canvas& canvas) override;
 
     std::int32_t iconKind() const { return iconKind_; }
     std::uint16_t objectType() const { return objectType_; }

@@ -86,7 +86,8 @@ TEST_F(ObjectPanelTest, APointObjectIsSelectedWithItsRating) {
     // The stars add their row under the text.
     EXPECT_EQ(stars->y(), item->label().y() + item->label().height());
     EXPECT_EQ(item->rows().height(), item->label().height() + stars->height());
-    EXPECT_GE(item->height(), item->rows().height() + 2 * testing::kBodyMargin);
+    EXPECT_EQ(item->height(), item->rows().height() + 2 * testing::kBodyMargin);
+    EXPECT_EQ(item->rows().x(), item->x() + testing::kBodyMargin);
 }
 
 TEST_F(ObjectPanelTest, SixStarsAreNoRating) {
