@@ -122,7 +122,8 @@ TEST_F(BalloonsOnTown, ARoadEventsButtonsVote) {
 
 TEST_F(BalloonsOnTown, TheWindowShowsVehicleBalloonsThatFitOnly) {
     frame();
-    dispatch_.vehicles.push_back(DispatchVehicle{os::String(u"V-9"), os::String(u"Truck"), mapPointAt(middle())});
+    dispatch_.vehicles.push_back(
+        DispatchVehicle{os::String(u"V-9"), os::String(u"Truck"), mapPointAt(middle())});
     EXPECT_TRUE(window_->showVehicleBalloon(os::String(u"V-9")));
     ASSERT_NE(balloon(), nullptr);
     EXPECT_EQ(window_->balloons().openPopupKind(), MapOverlays::PickKind::kVehicle);
@@ -153,7 +154,8 @@ TEST_F(BalloonsOnTown, TheWindowShowsAFriendsBalloonByItsIds) {
     // The window's balloons are the installed overlays while it lives.
     EXPECT_EQ(&MapOverlays::current(), &window_->balloons());
     window_.reset();
-    EXPECT_EQ(dynamic_cast<MapScreenOverlays*>(&MapOverlays::current()), nullptr) << "the plain overlays again";
+    EXPECT_EQ(dynamic_cast<MapScreenOverlays*>(&MapOverlays::current()), nullptr)
+        << "the plain overlays again";
 }
 
 }  // namespace

@@ -14,10 +14,10 @@
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapOverlays.h"
 #include "screens/mapscreen/MapScreenOverlays.h"
-#include "screens/mapscreen/balloons/OverlayPanel.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/balloons/OverlayPanel.h"
 #include "settings/Settings.h"
 #include "ui/daynight/DayNight.h"
 #include "ui/dialogs/DialogServices.h"
@@ -150,7 +150,8 @@ void MapWindow::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
     if (command.id == BalloonCommand::kId) {
         const auto& tap = static_cast<const BalloonCommand&>(command);
         if (const OverlayPanel* balloon = tap.balloon())
-            onPopupButton(static_cast<std::int32_t>(MapScreenOverlays::pickKindOf(balloon->kind())), tap.code);
+            onPopupButton(static_cast<std::int32_t>(MapScreenOverlays::pickKindOf(balloon->kind())),
+                          tap.code);
         return;
     }
     PageDlg::onWidgetCommand(widget, command);

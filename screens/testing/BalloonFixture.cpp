@@ -18,9 +18,9 @@ std::vector<std::u16string> gDrawn;
 // layouts (the labels own theirs, some drawers live for one draw).
 class LoggingLayout final : public ui::testing::FixedTextLayout {
 public:
-    void drawIn(graphics::TextPen& pen, const graphics::Rect& rect, graphics::Font& font, graphics::Color text,
-                graphics::Color shadow, graphics::Color outline, const graphics::TextRange& range,
-                std::uint32_t flags) override {
+    void drawIn(graphics::TextPen& pen, const graphics::Rect& rect, graphics::Font& font,
+                graphics::Color text, graphics::Color shadow, graphics::Color outline,
+                const graphics::TextRange& range, std::uint32_t flags) override {
         const std::size_t before = draws.size();
         FixedTextLayout::drawIn(pen, rect, font, text, shadow, outline, range, flags);
         log(before);
@@ -32,9 +32,9 @@ public:
         FixedTextLayout::drawOnCanvas(canvas, rect, font, text, shadow, outline, range, flags);
         log(before);
     }
-    void drawString(graphics::TextPen& pen, const graphics::Rect& rect, graphics::Font& font, graphics::Color text,
-                    graphics::Color shadow, graphics::Color outline, const os::String& string,
-                    std::uint32_t flags) override {
+    void drawString(graphics::TextPen& pen, const graphics::Rect& rect, graphics::Font& font,
+                    graphics::Color text, graphics::Color shadow, graphics::Color outline,
+                    const os::String& string, std::uint32_t flags) override {
         const std::size_t before = draws.size();
         FixedTextLayout::drawString(pen, rect, font, text, shadow, outline, string, flags);
         log(before);
@@ -141,13 +141,16 @@ BalloonFixture::BalloonFixture() {
         cache_.add(tail->named.id, frame(kTailWidth, kTailHeight, 0xFF90C0F0u));
     for (const graphics::ImageSpec* body :
          {&img::kNpEventMessageBody, &img::kNpEventMessageBodyP, &img::kNpEventMessageBodyOnly,
-          &img::kNpEventMessageBodyOnlyP, &img::kNpFriendBalloonBodyOnline, &img::kNpFriendBalloonBodyOnlineP})
+          &img::kNpEventMessageBodyOnlyP, &img::kNpFriendBalloonBodyOnline,
+          &img::kNpFriendBalloonBodyOnlineP})
         cache_.add(body->named.id, frame(16, 16, 0xFFF0F0E0u, kBodyMargin));
-    for (const graphics::ImageSpec* body : {&img::kNpFriendBalloonBodyOffline, &img::kNpFriendBalloonBodyOfflineP})
+    for (const graphics::ImageSpec* body :
+         {&img::kNpFriendBalloonBodyOffline, &img::kNpFriendBalloonBodyOfflineP})
         cache_.add(body->named.id, frame(16, 16, 0xFFB0B0B0u, kBodyMargin));
     for (const graphics::ImageSpec* face :
          {&img::kNpPoiBalloonIcon, &img::kNpPoiBalloonIconP, &img::kNpFriendBalloonIconOnline,
-          &img::kNpFriendBalloonIconOnlineP, &img::kNpFriendBalloonIconOffline, &img::kNpFriendBalloonIconOfflineP})
+          &img::kNpFriendBalloonIconOnlineP, &img::kNpFriendBalloonIconOffline,
+          &img::kNpFriendBalloonIconOfflineP})
         cache_.add(face->named.id, frame(kFaceSide, kFaceSide, 0xFF40A040u, 4));
     cache_.add(img::kNpEventMessageReject.named.id, frame(kFaceSide, kFaceSide, 0xFFC03030u, 4));
     cache_.add(img::kNpEventMessageRejectP.named.id, frame(kFaceSide, kFaceSide, 0xFFC03030u, 4));
@@ -167,8 +170,9 @@ BalloonFixture::BalloonFixture() {
     cache_.add(img::kNpFriendOnMapShadow.named.id, frame(12, 8, 0x80000000u));
     cache_.add(img::kDispatchBg2d.named.id, NinePatchBuilder(18, 18).build());
     cache_.add(img::kDispatchBg3d.named.id, NinePatchBuilder(18, 38).build());
-    for (const graphics::ImageSpec* stars : {&img::kDsRatingStars0, &img::kDsRatingStars1, &img::kDsRatingStars2,
-                                             &img::kDsRatingStars3, &img::kDsRatingStars4, &img::kDsRatingStars5})
+    for (const graphics::ImageSpec* stars :
+         {&img::kDsRatingStars0, &img::kDsRatingStars1, &img::kDsRatingStars2, &img::kDsRatingStars3,
+          &img::kDsRatingStars4, &img::kDsRatingStars5})
         cache_.add(stars->named.id, NinePatchBuilder(48, 8, 0xFFFFC000u).build());
     graphics::testing::FakeSkin& skin = skin_.skin();
     for (std::int32_t id : {7, 8, 21}) skin.setFont(id, skin.getFont(10, 0, 0, 0));

@@ -41,8 +41,12 @@ public:
         if (devicesListener == l) devicesListener = nullptr;
     }
     void requestAvatar(std::int32_t id) override { avatarRequests.push_back(id); }
-    void showProfile(std::int32_t idA, std::int32_t) override { calls.push_back("profile " + std::to_string(idA)); }
-    void showMarkers(std::int32_t idA, std::int32_t) override { calls.push_back("markers " + std::to_string(idA)); }
+    void showProfile(std::int32_t idA, std::int32_t) override {
+        calls.push_back("profile " + std::to_string(idA));
+    }
+    void showMarkers(std::int32_t idA, std::int32_t) override {
+        calls.push_back("markers " + std::to_string(idA));
+    }
     std::int64_t nowSeconds() const override { return now; }
 
     std::vector<FriendEntry> entries;

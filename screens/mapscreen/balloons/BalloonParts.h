@@ -65,7 +65,8 @@ public:
     static void setLayoutMaker(LayoutMaker maker);
     static graphics::TextLayoutBase* makeLayout(std::int32_t maxLines, bool plain);
 
-    PanelTextItem(const graphics::ImageSpec& body, const graphics::ImageSpec& pressedBody, std::int32_t fontId);
+    PanelTextItem(const graphics::ImageSpec& body, const graphics::ImageSpec& pressedBody,
+                  std::int32_t fontId);
 
     // Keeps the width; the height follows the text.
     void setSize(const ui::Size& size) override;

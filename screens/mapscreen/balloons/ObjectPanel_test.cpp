@@ -147,7 +147,8 @@ TEST_F(ObjectPanelTest, TheLeftWidgetFollowsTheCardsKindAndSource) {
         {5, kCardMapObject, 0, kNone, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " source " << c.source << " type " << c.type);
+        SCOPED_TRACE(::testing::Message()
+                     << "kind " << c.kind << " source " << c.source << " type " << c.type);
         ui::Widget* w = ObjectPanel::createIconButton(area_, c.kind, c.source, c.type, os::String(u"X"));
         switch (c.made) {
         case kNone:
@@ -199,7 +200,8 @@ TEST_F(ObjectPanelTest, TheIconsOfPointsBySkinStyle) {
         std::int32_t iconKind;
         const graphics::ImageSpec* image;
     };
-    for (const Case& c : {Case{2, &img::kPoiBuilding}, Case{3, &img::kPoiCrossroad}, Case{6, &img::kDispatchCar}}) {
+    for (const Case& c :
+         {Case{2, &img::kPoiBuilding}, Case{3, &img::kPoiCrossroad}, Case{6, &img::kDispatchCar}}) {
         PanelIconButton button(c.iconKind, 1, os::String());
         EXPECT_TRUE(graphics::ImageSpec::equals(button.iconImage(), *c.image)) << c.iconKind;
     }
@@ -212,7 +214,9 @@ TEST_F(ObjectPanelTest, TheTextIsTheFullDescription) {
     auto* item = dynamic_cast<ObjectPanelItem*>(shown->middlePart());
     ASSERT_NE(item, nullptr);
     EXPECT_NE(utf8(item->label().text()).find("Old Mill Inn"), std::string::npos);
-    EXPECT_FALSE(ObjectPanelItem::needsPlainLayout(os::String(u"A\x1E" u"B\x1F")));
+    EXPECT_FALSE(
+        ObjectPanelItem::needsPlainLayout(os::String(u"A\x1E"
+                                                     u"B\x1F")));
     EXPECT_TRUE(ObjectPanelItem::needsPlainLayout(os::String(u"A\nB")));
 }
 

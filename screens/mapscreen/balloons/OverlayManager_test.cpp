@@ -341,7 +341,8 @@ TEST(PositionAgeBadge, ClassesAndPictures) {
         const std::int32_t ageClass = PositionAgeBadge::classOf(c.age);
         EXPECT_EQ(ageClass, c.ageClass);
         EXPECT_EQ(PositionAgeBadge::imageOf(ageClass, true), c.online);
-        EXPECT_EQ(PositionAgeBadge::imageOf(ageClass, false), c.online ? &img::kPmFriendsPositionAgeGray : nullptr);
+        EXPECT_EQ(PositionAgeBadge::imageOf(ageClass, false),
+                  c.online ? &img::kPmFriendsPositionAgeGray : nullptr);
     }
 }
 
@@ -355,7 +356,8 @@ TEST_F(OverlayManagerTest, TheFriendBalloonDrawsTheAgeOfTheLastPosition) {
     const graphics::Color yellow = 0xFFFFFF00u;
     // The badge's middle third lies over the balloon's top right corner.
     const os::Point corner{panel->x() + panel->width(), panel->y()};
-    for (const auto& [age, ageClass] : {std::pair{599, 0}, std::pair{600, 1}, std::pair{3600, 2}, std::pair{86400, 3}}) {
+    for (const auto& [age, ageClass] :
+         {std::pair{599, 0}, std::pair{600, 1}, std::pair{3600, 2}, std::pair{86400, 3}}) {
         SCOPED_TRACE(age);
         canvas.fillRect(os::Rect(0, 0, 320, 240), 0xFF000000u);
         friends_.entries[0].positionTime = friends_.now - age;
