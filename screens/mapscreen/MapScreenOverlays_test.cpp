@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/LookPng.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/balloons/BalloonKinds.h"
 #include "screens/testing/BalloonFixture.h"
@@ -90,6 +91,7 @@ TEST_F(BalloonsOnTown, ATappedFriendGetsABalloonWhosePartsReachTheService) {
     // The balloon follows the drawn frames.
     window_->panBy(30, 0);
     frame();
+    graphics::testing::saveForLooking(page_, "map_window_friend_balloon");
     os::Point tip;
     window_->lastDrawnView().mapToScreenInt(entry.position.x, entry.position.y, tip);
     EXPECT_EQ(balloon()->anchorOnScreen(), tip);
