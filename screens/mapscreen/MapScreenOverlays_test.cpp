@@ -85,6 +85,15 @@ TEST_F(BalloonsOnTown, ATappedFriendGetsABalloonWhosePartsReachTheService) {
     clickOn(balloon()->leftPart());
     clickOn(balloon()->rightPart());
     ASSERT_EQ(friends_.calls.size(), 2u);
+    // Back on top, the avatar is asked for again.
+    friends_.avatarRequests.clear();
+    friends_.entries[0].hasAvatar = true;
+    friends_.entries[0].avatarId = 31;
+    window_->showFriendBalloon(5, 105);
+    ASSERT_EQ(friends_.avatarRequests.size(), 1u);
+    window_->resume();
+    EXPECT_EQ(friends_.avatarRequests.size(), 2u);
+    EXPECT_EQ(friends_.avatarRequests.back(), 31);
     EXPECT_EQ(friends_.calls[0], "profile 5");
     EXPECT_EQ(friends_.calls[1], "markers 5");
 
@@ -136,6 +145,23 @@ TEST_F(BalloonsOnTown, TheWindowShowsVehicleBalloonsThatFitOnly) {
     EXPECT_FALSE(window_->showVehicleBalloon(os::String(u"V-9"))) << "at the edge it would not fit";
     EXPECT_EQ(balloon(), nullptr);
     EXPECT_FALSE(window_->showVehicleBalloon(os::String(u"V-0")));
+}
+
+TEST_F(BalloonsOnTown, ATapOnADrawnIconOpensItsObjectsBalloon) {
+    frame();
+    const os::Point at = mapPointAt(middle());
+    testing::FakeHotel hotel(at, u"Grand", 2);
+    const os::Point m = middle();
+    window_->balloons().selection().addIcon(
+        DrawnIcon{os::Rect(m.x - 8, m.y - 8, m.x + 8, m.y + 8), OnlinePOI::kTypeCode, at, 1});
+    ASSERT_TRUE(window_->onTap(m.x + 3, m.y + 2));
+    ASSERT_NE(balloon(), nullptr);
+    EXPECT_EQ(window_->balloons().openPopupKind(), MapOverlays::PickKind::kObject);
+    EXPECT_EQ(window_->cursorCard().point(), at) << "the card on the object's own point";
+    os::Point where;
+    ASSERT_TRUE(window_->balloons().popupObjectPoint(where));
+    EXPECT_EQ(where, at);
+    EXPECT_TRUE(window_->balloons().selection().hasSelection()) << "the map draws it highlighted";
 }
 
 TEST_F(BalloonsOnTown, TheWindowShowsAFriendsBalloonByItsIds) {

@@ -234,6 +234,8 @@ void MapWindow::resume() {
         if (app::ApplicationBase* application = app::ApplicationBase::instance())
             application->postMessage(kNoMapsMessage, 0);
     visible_ = 1;
+    // A friend's balloon asks for the avatar it may have missed meanwhile.
+    balloons_->manager().onActivate();
     if (followReturnMs_ >= 0) restartFollowReturn();
     showButtons();
     restartHideTimers();

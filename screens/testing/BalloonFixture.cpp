@@ -127,6 +127,27 @@ os::String FakeRoadEvents::typeName(std::int32_t type) const {
     return type == 3 ? os::String(u"Accident") : os::String(u"Road works");
 }
 
+FakeHotel::FakeHotel(const os::Point& point, const char16_t* name, std::uint32_t stars) : at(point) {
+    poi.objectId = 77;
+    poi.type = OnlinePOI::kTypeCode;
+    poi.x = point.x;
+    poi.y = point.y;
+    poi.name = os::String(name);
+    poi.stars = stars;
+    OnlinePoiSource::install(this);
+}
+
+FakeHotel::~FakeHotel() { OnlinePoiSource::install(nullptr); }
+
+void FakeHotel::pointsAt(const os::Point& point, std::vector<OnlinePOI>& out) {
+    asked.push_back(point);
+    if (point == at) out.push_back(poi);
+}
+
+bool FakeHotel::isOnlinePoiType(std::int32_t kind, std::uint16_t code) {
+    return kind == 0 && code == OnlinePOI::kTypeCode;
+}
+
 // --- Fixture -------------------------------------------------------------------------------------------
 
 BalloonFixture::BalloonFixture() {

@@ -14,6 +14,7 @@
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/balloons/BalloonServices.h"
 #include "screens/mapscreen/balloons/OverlayPanel.h"
+#include "screens/mapscreen/cards/CardServices.h"
 #include "screens/testing/PageFixture.h"
 #include "ui/testing/FixedTextLayout.h"
 
@@ -100,6 +101,21 @@ public:
     std::vector<std::int32_t> votes;
     std::int32_t detailsShown = 0;
     std::int64_t now = 1'700'000'000;
+};
+
+// One online hotel at a point, installed while it lives.
+class FakeHotel final : public OnlinePoiSource {
+public:
+    FakeHotel(const os::Point& point, const char16_t* name, std::uint32_t stars);
+    ~FakeHotel() override;
+    void pointsAt(const os::Point& point, std::vector<OnlinePOI>& out) override;
+    void pointsIn(const os::Rect&, std::vector<OnlinePOI>&) override {}
+    bool isOnlinePoiType(std::int32_t kind, std::uint16_t code) override;
+    void addTypes(map::ObjectTypeSet&) override {}
+
+    os::Point at;
+    OnlinePOI poi;
+    std::vector<os::Point> asked;
 };
 
 // Every text the balloons' layouts drew since the fixture began (or the

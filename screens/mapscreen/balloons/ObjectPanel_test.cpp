@@ -13,6 +13,7 @@
 #include "graphics/skin/NamedImages.h"
 #include "screens/mapscreen/balloons/MapSelection.h"
 #include "screens/mapscreen/balloons/OverlayManager.h"
+#include "screens/mapscreen/cards/CardServices.h"
 #include "screens/testing/BalloonFixture.h"
 #include "ui/layouts/ImageWidgets.h"
 #include "ui/layouts/TextLabel.h"
@@ -221,8 +222,21 @@ TEST_F(ObjectPanelTest, TheTextIsTheFullDescription) {
 }
 
 TEST_F(ObjectPanelTest, AnIconDrawnAtThePointGivesItsCard) {
+    testing::FakeHotel hotels(os::Point{centre_.x + 40, centre_.y}, u"Grand", 4);
     ObjectCard card;
     EXPECT_FALSE(manager_.findCardAt(os::Point{50, 50}, card)) << "nothing drawn there";
+    EXPECT_TRUE(hotels.asked.empty());
+
+    selection_.addIcon(DrawnIcon{os::Rect(40, 40, 60, 60), OnlinePOI::kTypeCode, hotels.at, 1});
+    ASSERT_TRUE(manager_.findCardAt(os::Point{50, 50}, card));
+    ASSERT_EQ(hotels.asked.size(), 1u);
+    EXPECT_EQ(hotels.asked[0], hotels.at) << "asked at the icon's map point";
+    EXPECT_EQ(utf8(card.name), "Grand");
+    EXPECT_EQ(card.position, hotels.at);
+    std::uint32_t stars = 0;
+    EXPECT_TRUE(ObjectCard::stars(card, stars));
+    EXPECT_EQ(stars, 4u);
+    EXPECT_FALSE(manager_.findCardAt(os::Point{61, 50}, card)) << "beside the icon";
 }
 
 }  // namespace
