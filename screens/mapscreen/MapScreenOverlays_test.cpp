@@ -164,6 +164,28 @@ TEST_F(BalloonsOnTown, ATapOnADrawnIconOpensItsObjectsBalloon) {
     EXPECT_TRUE(window_->balloons().selection().hasSelection()) << "the map draws it highlighted";
 }
 
+TEST_F(BalloonsOnTown, AFriendComingUnderTheCardGetsItsBalloonAfterTheNextFrame) {
+    frame();
+    ASSERT_TRUE(window_->onTap(middle().x, middle().y));
+    ASSERT_FALSE(window_->cursorCard().hidden());
+    EXPECT_EQ(balloon(), nullptr) << "nothing there";
+    FriendEntry entry;
+    entry.idA = 8;
+    entry.idB = 9;
+    entry.hasProfile = true;
+    entry.state = 1;
+    entry.hasPosition = true;
+    entry.position = window_->cursorCard().point();
+    friends_.entries.push_back(entry);
+    friends_.tapHits = true;
+    friends_.tapped = {8, 9};
+    settings::Settings::instance().FriendsServiceEnabled.set(true);
+    window_->markMapDirty();
+    frame();
+    ASSERT_NE(balloon(), nullptr);
+    EXPECT_EQ(window_->balloons().openPopupKind(), MapOverlays::PickKind::kFriend);
+}
+
 TEST_F(BalloonsOnTown, TheWindowShowsAFriendsBalloonByItsIds) {
     frame();
     FriendEntry entry;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/raster/core/Canvas.h"
+#include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"
 #include "screens/mapscreen/balloons/MapSelection.h"
 #include "screens/mapscreen/balloons/OverlayManager.h"
@@ -34,6 +36,12 @@ public:
     ObjectStyle objectStyle(std::uint16_t, const os::String&) const override { return style; }
     graphics::ImageSpec styleImage(std::int32_t) const override { return img::kPoiCrossroad; }
     std::int32_t pointIconOf(std::uint16_t type) const override { return 1000 + type; }
+    void drawSymbol(graphics::Canvas& canvas, const os::Rect& rect, std::uint16_t type,
+                    const render::MapViewport&) const override {
+        ++symbolsDrawn;
+        canvas.fillRect(rect, 0xFF000000u | type);
+    }
+    mutable std::int32_t symbolsDrawn = 0;
 
     struct Asked {
         std::uint16_t type;
@@ -180,6 +188,24 @@ TEST_F(ObjectPanelTest, TheLeftWidgetFollowsTheCardsKindAndSource) {
         }
         delete w;
     }
+}
+
+TEST_F(ObjectPanelTest, ALinesSymbolIsDrawnOnceForItsSizeAndBlittedIntoTheFace) {
+    PanelSymbolButton button(area_, 0x55);
+    button.setPosition(os::Point{10, 10});
+    button.setSize(button.size());
+    ASSERT_EQ(looks_.symbolsDrawn, 1);
+    button.setSize(button.size());
+    EXPECT_EQ(looks_.symbolsDrawn, 1) << "the same inner rectangle keeps its picture";
+    graphics::Painter painter(graphics::Argb32, 60, 60);
+    graphics::PainterCanvas canvas(&painter);
+    canvas.fillRect(os::Rect(0, 0, 60, 60), 0xFFFFFFFFu);
+    button.paint(canvas);
+    graphics::Color middle = 0, corner = 0;
+    painter.getPixel(middle, 10 + button.width() / 2, 10 + button.height() / 2);
+    painter.getPixel(corner, 10, 10);
+    EXPECT_EQ(middle, 0xFF000055u) << "the symbol inside the face";
+    EXPECT_NE(corner, 0xFF000055u) << "the face's frame around it";
 }
 
 TEST_F(ObjectPanelTest, TheIconsOfPointsBySkinStyle) {

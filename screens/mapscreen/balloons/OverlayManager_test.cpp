@@ -369,5 +369,26 @@ TEST_F(OverlayManagerTest, TheFriendBalloonDrawsTheAgeOfTheLastPosition) {
     }
 }
 
+TEST_F(OverlayManagerTest, ATiltedViewDrawsTheFriendsShadowUnderTheTip) {
+    friends_.entries.push_back(friendAt(1, centre_));
+    ASSERT_NE(manager_.showFriend(&markers_, 1, 101), nullptr);
+    FriendPanel* panel = friendPanel();
+    panel->placeAt(os::Point{160, 200});
+    graphics::Painter painter(graphics::Argb32, 320, 240);
+    graphics::PainterCanvas canvas(&painter);
+    const graphics::Color ground = 0xFFFFFFFFu;
+    // Under the balloon's foot, a quarter of its width from the tip.
+    const os::Point below{160 + panel->width() / 8, panel->y() + panel->height() + 2};
+    for (const bool tilted : {false, true}) {
+        SCOPED_TRACE(tilted);
+        view_.setTilt(os::Point{320, 240}, tilted ? 60 : 90);
+        canvas.fillRect(os::Rect(0, 0, 320, 240), ground);
+        panel->draw(canvas);
+        graphics::Color pixel = 0;
+        painter.getPixel(pixel, below.x, below.y);
+        EXPECT_EQ(pixel != ground, tilted);
+    }
+}
+
 }  // namespace
 }  // namespace screens
