@@ -6,6 +6,7 @@
 #include "screens/mapscreen/balloons/BalloonKinds.h"
 #include "screens/mapscreen/balloons/BalloonServices.h"
 #include "screens/mapscreen/balloons/ObjectPanel.h"
+#include "settings/Settings.h"
 #include "ui/core/Widget.h"
 #include "ui/dialogs/DialogServices.h"
 
@@ -170,12 +171,16 @@ bool MapScreenOverlays::pickObject(CursorCard&, os::Point mapPoint, float, os::P
 // --- The main window's balloons ----------------------------------------------------------------------
 
 bool MapScreenOverlays::showObjectBalloon(const ObjectCard& card) {
+    // As in the map control: point objects of the map only, on the drawn
+    // selection.
+    if (card.kind != 0 || card.source != kCardMapObject) return false;
     syncArea();
     object_ = card;
     return adopt(manager_.showObject(object_, false));
 }
 
 bool MapScreenOverlays::showFriendBalloon(std::int32_t idA, std::int32_t idB) {
+    if (!settings::Settings::instance().FriendsServiceEnabled.get()) return false;
     syncArea();
     return adopt(manager_.showFriend(FriendsAccess::current().markers(), idA, idB));
 }

@@ -57,7 +57,10 @@ public:
     bool pickObject(CursorCard& card, os::Point mapPoint, float tolerance, os::Point& first) override;
 
     // --- The main window's balloons ------------------------------------------------------
+    // A point object of the map, standing on its drawn selection; other
+    // cards get none.
     bool showObjectBalloon(const ObjectCard& card);
+    // Only while the friends service is on.
     bool showFriendBalloon(std::int32_t idA, std::int32_t idB);
     bool showVehicleBalloon(const os::String& id);
 

@@ -196,10 +196,24 @@ TEST_F(BalloonsOnTown, TheWindowShowsAFriendsBalloonByItsIds) {
     entry.hasPosition = true;
     entry.position = mapPointAt(middle());
     friends_.entries.push_back(entry);
+    EXPECT_FALSE(window_->showFriendBalloon(2, 3)) << "the friends service is off";
+    settings::Settings::instance().FriendsServiceEnabled.set(true);
     EXPECT_TRUE(window_->showFriendBalloon(2, 3));
     ASSERT_NE(balloon(), nullptr);
     EXPECT_FALSE(dynamic_cast<FriendPanel*>(balloon())->online());
     EXPECT_FALSE(window_->showFriendBalloon(4, 4));
+
+    // Object balloons: point objects of the map only.
+    ObjectCard card;
+    card.kind = 0;
+    card.source = kCardMapObject;
+    card.type = 0x2A00;
+    card.name = os::String(u"Mill");
+    card.position = mapPointAt(middle());
+    EXPECT_TRUE(window_->showObjectBalloon(card));
+    EXPECT_EQ(window_->balloons().openPopupKind(), MapOverlays::PickKind::kObject);
+    card.kind = 2;
+    EXPECT_FALSE(window_->showObjectBalloon(card));
 
     // The window's balloons are the installed overlays while it lives.
     EXPECT_EQ(&MapOverlays::current(), &window_->balloons());
