@@ -18,7 +18,10 @@
 #include "base/memory/MemoryPressure.h"
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/NamedImages.h"
+#include "graphics/testing/LookPng.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "render/testing/ViewFixtures.h"
 #include "screens/mapscreen/cards/CardServices.h"
@@ -26,6 +29,7 @@
 #include "screens/mapscreen/cursor/CursorServices.h"
 #include "screens/testing/PageFixture.h"
 #include "settings/Settings.h"
+#include "skin/testing/DefaultSkinLook.h"
 #include "ui/testing/NinePatchBuilder.h"
 #include "ui/testing/RecordingCanvas.h"
 
@@ -509,6 +513,36 @@ TEST_F(CursorCardTest, TheNearestWaypointNeedsShowWaypointsUnlessItWasPicked) {
     EXPECT_EQ(onWaypoint.nearestWaypoint(), &far);
 }
 
+TEST_F(CursorCardTest, RoadEventsAreLookedUpOnlyWhileEventsAreOn) {
+    struct Events final : CursorRoadEvents {
+        bool eventAt(const os::Point& at, os::String& text) override {
+            asked.push_back(at);
+            text = os::String(u"Road works");
+            return true;
+        }
+        std::vector<os::Point> asked;
+    } events;
+    CursorRoadEvents::install(&events);
+    settings::Settings& s = settings::Settings::instance();
+    CursorCard card;
+    place(card);
+    s.EnableEvents.set(false);
+    card.lookUpRoadEvent();
+    EXPECT_FALSE(card.roadEventFound());
+    EXPECT_TRUE(events.asked.empty());
+    s.EnableEvents.set(true);
+    card.lookUpRoadEvent();
+    EXPECT_TRUE(card.roadEventLookedUp());
+    EXPECT_TRUE(card.roadEventFound());
+    EXPECT_EQ(u8(card.roadEventText()), "Road works");
+    EXPECT_EQ(events.asked, (std::vector<os::Point>{view_.center}));
+    // Hiding the card forgets the event.
+    card.setHidden(true);
+    EXPECT_FALSE(card.roadEventFound());
+    EXPECT_FALSE(card.roadEventLookedUp());
+    CursorRoadEvents::install(nullptr);
+}
+
 // releaseMemory(-1) always shrinks the list to its size; a request larger
 // than the spare room gives nothing back.
 TEST_F(CursorCardTest, ReleaseMemoryGivesBackTheSpareRoom) {
@@ -592,6 +626,28 @@ TEST_F(CursorCardTest, TheMarkerIsCentredOnThePointOnlyWhileItIsInView) {
     away.set(os::Point{view_.center.x + 0x1000000, view_.center.y}, view_, nullptr);
     away.drawMarker(canvas, view_, 0, 0);
     EXPECT_EQ(canvas.callsOf("image").size(), 1u);
+}
+
+// The default skin's marker over a blank page, for a look: it covers the
+// point and nothing far from it.
+class CursorMarkerLook : public skin::testing::DefaultSkinLook {
+protected:
+    CursorMarkerLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, 480, 272) {}
+};
+
+TEST_F(CursorMarkerLook, TheDefaultSkinsMarkerSitsOnThePoint) {
+    constexpr graphics::Color kBlank = 0xFFFFFFFFu;
+    graphics::Painter page(graphics::Argb32, 480, 272);
+    page.fillRect({0, 0, 480, 272}, kBlank);
+    const render::MapViewport view = render::testing::calibratedView();
+    CursorCard card;
+    card.set(view.center, view, nullptr);
+    card.drawMarkerOnPainter(page, view, 0, 0);
+    graphics::testing::saveForLooking(page, "cursor_marker");
+    os::Point at;
+    view.mapToScreenInt(view.center.x, view.center.y, at);
+    EXPECT_GT(pixelsOtherThan(page, {at.x - 2, at.y - 2, at.x + 3, at.y + 3}, kBlank), 0);
+    EXPECT_EQ(pixelsOtherThan(page, {0, 0, 480, 40}, kBlank), 0);
 }
 
 }  // namespace
