@@ -412,6 +412,12 @@ TEST_F(CursorCardTest, APickedCardShowsWithoutAQueryAndTheSamePointChangesNothin
     EXPECT_EQ(card.cards().size(), 2u);
     EXPECT_EQ(map_.radii.size(), queries);
 
+    // The list's own first card, picked again elsewhere, survives the
+    // clearing of the list.
+    card.set(os::Point{view_.center.x + 500, view_.center.y}, view_, card.firstCard());
+    ASSERT_NE(card.firstCard(), nullptr);
+    EXPECT_EQ(u8(card.firstCard()->name), "Picked Pub");
+
     card.set(os::Point{view_.center.x + 1000, view_.center.y}, view_, nullptr);
     EXPECT_FALSE(card.built());
     EXPECT_EQ(names(card.cards()), (std::vector<std::string>{"Mill"}));
