@@ -92,11 +92,6 @@ public:
     // The dispatch vehicles at the open popup's point, as a list of details.
     virtual void showVehiclesAtPopup() {}
 
-    // The cursor card's description of a map point in the view.
-    virtual os::String describePoint(const os::Point& /*point*/, const render::MapViewport& /*view*/) {
-        return os::String();
-    }
-
     // --- Picking under a tap -----------------------------------------------------------
     // The card works out what lies around its point before the picks.
     virtual void computeCardInfo(CursorCard&) {}

@@ -16,6 +16,8 @@
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/cards/CardServices.h"
+#include "screens/mapscreen/cards/ObjectDescription.h"
 #include "settings/Settings.h"
 #include "ui/daynight/DayNight.h"
 #include "ui/dialogs/DialogServices.h"
@@ -145,7 +147,13 @@ bool MapWindow::onPopupButton(std::int32_t kind, std::int32_t button) {
 }
 
 os::String MapWindow::describePoint(os::Point position) {
-    return MapOverlays::current().describePoint(position, *view_);
+    // Route points are named by what lies within 100 m at the scale the
+    // user looks at, so that a point named on the map keeps that name.
+    constexpr float kNamingMetres = 100.0f;
+    os::String out;
+    return ObjectDescription::describe(out, &CardMapQueries::current(), position.x, position.y, kNamingMetres,
+                                       static_cast<std::int32_t>(view_->level), -1,
+                                       ObjectDescription::kModeName, os::String(), nullptr);
 }
 
 bool MapWindow::cursorPoint(os::Point& out) const {

@@ -428,6 +428,32 @@ std::string iconSvg(const std::string& name) {
     return svgDocument(body, "-4 -4 32 32");
 }
 
+// The rating pictures "ds_rating_stars_<n>": five stars in a row, the first
+// n filled in gold and the rest in grey, so that a rating reads at a glance.
+constexpr int kRatingStarSide = 16;
+constexpr int kRatingStars = 5;
+
+int ratingOf(const std::string& base) {
+    const std::string head = "ds_rating_stars_";
+    if (!startsWith(base, head) || base.size() != head.size() + 1) return -1;
+    const char digit = base.back();
+    return digit >= '0' && digit <= '5' ? digit - '0' : -1;
+}
+
+std::string ratingSvg(int stars) {
+    static constexpr int kStar[10][2] = {{12, 2},  {15, 9}, {22, 9}, {16, 14}, {18, 21},
+                                         {12, 17}, {6, 21}, {8, 14}, {2, 9},   {9, 9}};
+    std::string body;
+    for (int i = 0; i < kRatingStars; ++i) {
+        std::string points;
+        for (const auto& [x, y] : kStar) points += std::to_string(x + 24 * i) + "," + std::to_string(y) + " ";
+        body += "<polygon points='" + points + "' fill='" + (i < stars ? "#f5b400" : "#c8c8c8") + "'/>";
+    }
+    return std::string(
+               "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='24' viewBox='0 0 120 24'>") +
+           body + "</svg>";
+}
+
 void fill(graphics::Bitmap& bmp, Argb c) {
     graphics::Surface& s = *bmp.target;
     for (int y = 0; y < s.height; ++y)
@@ -808,6 +834,9 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         drawCheckBox(bmp, name, night ? kNight : kDay);
         return Staged::png(*this, bmp);
     }
+    if (const int stars = ratingOf(base); stars >= 0 && frames == 1)
+        return Staged::png(*this,
+                           *renderSvg(ratingSvg(stars), kRatingStars * kRatingStarSide, kRatingStarSide));
     if (isFrame(name)) {
         const int w = 24, h = 24;
         graphics::Bitmap bmp(w + 2, (h + 2) * frames);

@@ -351,5 +351,39 @@ TEST_F(SkinArtTest, AnAnswersIconLeavesItsCaptionAPlaceBesideIt) {
     EXPECT_FALSE(isFrame("pm_ok.png")) << "a plain icon stays an icon";
 }
 
+TEST_F(SkinArtTest, RatingPicturesFillAsManyOfTheirFiveStarsAsTheRating) {
+    // Gold and grey pixels of each of the five star cells.
+    auto cells = [](const Picture& p) {
+        std::vector<std::pair<int, int>> out(5);
+        for (int y = 0; y < p.height(); ++y)
+            for (int x = 0; x < p.width(); ++x) {
+                const graphics::Color c = p.at(x, y);
+                // The star's inside, not its smoothed edge.
+                if (graphics::color::alpha(c) < 200) continue;
+                const bool gold = graphics::color::blue(c) < 80;
+                (gold ? out[x / 16].first : out[x / 16].second)++;
+            }
+        return out;
+    };
+    for (int stars = 0; stars <= 5; ++stars) {
+        const std::string name = "ds_rating_stars_" + std::to_string(stars) + ".png";
+        SCOPED_TRACE(name);
+        const Picture p = draw(name);
+        EXPECT_EQ(p.width(), 80);
+        EXPECT_EQ(p.height(), 16);
+        const std::vector<std::pair<int, int>> counted = cells(p);
+        for (int i = 0; i < 5; ++i) {
+            const auto [gold, grey] = counted[i];
+            if (i < stars) {
+                EXPECT_GT(gold, 50) << "star " << i;
+                EXPECT_EQ(grey, 0) << "star " << i;
+            } else {
+                EXPECT_EQ(gold, 0) << "star " << i;
+                EXPECT_GT(grey, 50) << "star " << i;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace skin::maker
