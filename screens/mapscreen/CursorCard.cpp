@@ -546,11 +546,12 @@ void CursorCard::routePointName(os::String& name, std::uint8_t& scaleByte, std::
             }
         }
     }
-    // The main map view's level: the level the card was set at.
-    scaleByte = static_cast<std::uint8_t>(level_);
+    // The main map view's level, also for the card of a map inside a dialog.
+    const std::int32_t level = render::MapViewport::main().scaleLevel();
+    scaleByte = static_cast<std::uint8_t>(level);
     const os::Point at = point();
     std::int32_t found = -1;
-    ObjectDescription::describe(name, &CardMapQueries::current(), at.x, at.y, radius_, level_, -1,
+    ObjectDescription::describe(name, &CardMapQueries::current(), at.x, at.y, radius_, level, -1,
                                 ObjectDescription::kModeName, os::String(), &found);
     typeCode = found;
     if (!name.isEmpty()) return;

@@ -452,6 +452,22 @@ TEST_F(CursorCardTest, TheRoutePointOfGoIsNamedAndOnTheRoad) {
     card.routePoint(view_);
     EXPECT_EQ(map_.snapLevels.size(), 1u) << "snapped once";
 
+    // Without a picked card the map names the point at the main view's
+    // level, with the type of what it named.
+    {
+        const render::MapViewport mainBefore = render::MapViewport::main();
+        render::MapViewport::main() = view_;
+        map_.near = {object(u"Clock Tower", 3.0f, 40)};
+        CursorCard named;
+        place(named);
+        const app::RoutePlanPoint& point = named.routePoint(view_);
+        render::MapViewport::main() = mainBefore;
+        map_.near.clear();
+        EXPECT_TRUE(holds(point.name, u"Clock Tower")) << u8(point.name);
+        EXPECT_EQ(point.tag, static_cast<std::int16_t>(kShopType));
+        EXPECT_EQ(point.type, view_.scaleLevel());
+    }
+
     // A point without a picked card, nothing named near and no road: its
     // coordinates, or nothing where the map hides them.
     for (const std::uint32_t code : {0u, 1u}) {
