@@ -19,6 +19,7 @@
 #include "base/text/Units.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
+#include "graphics/raster/core/Image.h"
 #include "graphics/skin/NamedImages.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/formats/objects/ComposedText.h"

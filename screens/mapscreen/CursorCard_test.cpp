@@ -235,7 +235,9 @@ TEST_F(CursorCardTest, TenDistinctNamedObjectsWithin100MetresStopTheQueryElse500
         place(card);
         const std::vector<ObjectCard>& cards = card.cards();
         EXPECT_EQ(map_.radii, c.radii);
-        for (std::uint32_t flags : map_.readFlags) EXPECT_EQ(flags, CursorCard::kFieldFlags);
+        for (std::uint32_t flags : map_.readFlags) {
+            EXPECT_EQ(flags, CursorCard::kFieldFlags);
+        }
         EXPECT_EQ(map_.levels.front(), static_cast<std::uint32_t>(view_.scaleLevel()) * 1001);
         if (c.radii.size() == 2) {
             EXPECT_EQ(names(cards), (std::vector<std::string>{"Far Mill", "Far Farm"}));
