@@ -186,7 +186,7 @@ public:
     void refreshJams() override;
     void redrawMap() override { markMapDirty(); }
     void quitNow() override { host_->quit(false); }
-    // The key actions' hooks: the map's buttons, its tap and its way back.
+    // The key actions' hooks: the map's buttons and its tap.
     bool buttonCommand(std::int32_t n) override { return runMapCommand(n, 0); }
     bool tapAction(std::int32_t x, std::int32_t y) override { return onTap(x, y); }
     ui::MenuOwner* menuReceiver() override { return this; }
@@ -195,7 +195,7 @@ public:
     void onMenuCommand(std::uint16_t commandId, bool& closeMenu) override {
         runCommand(commandId, closeMenu);
     }
-    void onMenuOpened(ui::MenuDlg*) override { onPageMenuCreated(); }
+    void onMenuOpened(ui::MenuDlg*) override {}
     void onMenuClosed(ui::MenuDlg* dialog) override;
 
     // --- Listeners ----------------------------------------------------------------------
