@@ -304,8 +304,8 @@ protected:
         ui::Widget::offerEvent(&root_, event);
     }
     void showCardAt(os::Point point) {
-        window_->cursorCard().moveTo(point);
-        window_->cursorCard().show();
+        window_->cursorCard().set(point, window_->view(), nullptr);
+        window_->cursorCard().setHidden(false);
     }
 
     ui::testing::FakeDialogTimers timers_;
@@ -535,7 +535,7 @@ TEST_F(MapControlsLayerTest, TheVariantFollowsTheScreenTheRouteAndTheFreeMap) {
         if (c.card)
             showCardAt(os::Point{1, 1});
         else
-            window_->cursorCard().hideAndClear();
+            window_->cursorCard().setHidden(true);
         layer_->updateRoutePanel();
         EXPECT_EQ(layer_->panelVariant(), c.variant);
         ASSERT_FALSE(factory_.panels.empty());
@@ -682,7 +682,7 @@ TEST_F(MapControlsLayerTest, FocusGoesToTheMenuOrTheCursorButtonUnlessTheFocused
         if (c.card)
             showCardAt(os::Point{1, 1});
         else
-            window_->cursorCard().hideAndClear();
+            window_->cursorCard().setHidden(true);
         layer_->moveFocus();
         ui::Widget* expected = c.after == Case::kMenu     ? layer_->control(K::kMenuButton)
                                : c.after == Case::kCursor ? layer_->control(K::kCursorButton)

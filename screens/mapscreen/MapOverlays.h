@@ -57,8 +57,10 @@ public:
     virtual void drawWaypointLabels(render::MapRenderContext&) {}
 
     // --- After the frame ---------------------------------------------------------------
-    // The cursor card over the map, in the view of the last frame.
-    virtual void drawCursorCard(graphics::Painter&, const render::MapViewport&, const CursorCard&) {}
+    // The cursor card over the map, in the view of the last frame: its
+    // marker on the point.
+    virtual void drawCursorCard(graphics::Painter& painter, const render::MapViewport& view,
+                                const CursorCard& card);
     // The popups follow the drawn view.
     virtual void followView(const render::MapViewport&) {}
 

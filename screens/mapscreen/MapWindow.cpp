@@ -23,6 +23,7 @@
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapOverlays.h"
+#include "screens/mapscreen/MapScreenOverlays.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "settings/MapViewFacts.h"
 #include "settings/Settings.h"
@@ -99,9 +100,12 @@ MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
     gInstance = this;
     controls_ = std::make_unique<MapControlsLayer>(root(), *this, *view_, *ctx_);
     overlayLayer_ = std::make_unique<OverlayLayer>(root());
+    balloons_ = std::make_unique<MapScreenOverlays>(*this);
+    MapOverlays::install(balloons_.get());
 }
 
 MapWindow::~MapWindow() {
+    if (&MapOverlays::current() == balloons_.get()) MapOverlays::install(nullptr);
     if (gInstance == this) gInstance = nullptr;
     PageDlg::setMapViews(nullptr);
     if (&render::MapScreenHost::current() == this) render::MapScreenHost::install(nullptr);
@@ -230,6 +234,8 @@ void MapWindow::resume() {
         if (app::ApplicationBase* application = app::ApplicationBase::instance())
             application->postMessage(kNoMapsMessage, 0);
     visible_ = 1;
+    // A friend's balloon asks for the avatar it may have missed meanwhile.
+    balloons_->manager().onActivate();
     if (followReturnMs_ >= 0) restartFollowReturn();
     showButtons();
     restartHideTimers();
@@ -370,7 +376,7 @@ void MapWindow::invoke(std::int32_t timerId, std::intptr_t value) {
     case kTimerCount:
         break;
     }
-    BaseDlg::invoke(timerId, value);
+    PageDlg::invoke(timerId, value);
 }
 
 void MapWindow::restartHideTimers() {
@@ -496,6 +502,23 @@ void MapWindow::viewCenter(std::int32_t& x, std::int32_t& y) {
 }
 
 void MapWindow::showObjectAt(os::Point position) { showObjectAt(position, 0.0f); }
+
+void MapWindow::cursorOrFallbackPoint(os::Point& out) {
+    // Without a cursor the point the user looks at: the middle of the view.
+    if (!cursorPoint(out)) out = view_->center;
+}
+
+bool MapWindow::onWindowStack() {
+    app::ApplicationBase* application = app::ApplicationBase::instance();
+    return application != nullptr && application->hasWindow(this);
+}
+
+void MapWindow::refreshJams() {
+    ctx_->setShowJams(theSettings().ShowJams.get());
+    refreshScene3D();
+    markMapDirty();
+    refreshControls();
+}
 
 void MapWindow::flushMapView() {
     if (render::LabelLayout* labels = ctx_->labelLayout()) labels->reset();

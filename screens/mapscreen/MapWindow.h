@@ -47,7 +47,9 @@ class MapRenderContext;
 namespace screens {
 
 class MapControlsLayer;
+class MapScreenOverlays;
 class MapWarningsPanel;
+class ObjectCard;
 
 // What the map screen asks of the program around it.
 class MapWindowHost {
@@ -174,6 +176,19 @@ public:
     bool showTopDownView() override;
     bool showTiltedView() override;
     bool isTopDown() override;
+    void cursorOrFallbackPoint(os::Point& out) override;
+    void screenAnchor(os::Point& out) override { view_->screenAnchor(out); }
+    void viewCenter(os::Point& out) override { out = view_->center; }
+    bool onWindowStack() override;
+    void pan(std::int32_t dx, std::int32_t dy) override { panBy(dx, dy); }
+    void startMovingMap() override { returnToFollowing(); }
+    void finishMovingMap() override { leaveFollowing(); }
+    void refreshJams() override;
+    void redrawMap() override { markMapDirty(); }
+    void quitNow() override { host_->quit(false); }
+    // The key actions' hooks: the map's buttons and its tap.
+    bool buttonCommand(std::int32_t n) override { return runMapCommand(n, 0); }
+    bool tapAction(std::int32_t x, std::int32_t y) override { return onTap(x, y); }
     ui::MenuOwner* menuReceiver() override { return this; }
     bool manualRotation() const override { return manualRotation_ != 0; }
     const render::MapViewport& viewport() const override { return *view_; }
@@ -276,6 +291,14 @@ public:
     // A button of the popup over the map, by what the popup shows; true when
     // the button acts.
     bool onPopupButton(std::int32_t kind, std::int32_t button);
+    // A tap on a balloon's part reaches onPopupButton with the part's code.
+    void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
+    // The main window's balloon for a card, a friend or a dispatch vehicle;
+    // false when there is none to show.
+    bool showObjectBalloon(const ObjectCard& card);
+    bool showFriendBalloon(std::int32_t idA, std::int32_t idB);
+    bool showVehicleBalloon(const os::String& id);
+    MapScreenOverlays& balloons() { return *balloons_; }
     // The menu commands of the map screen; closeMenu tells a menu whether to
     // close after it.
     void runCommand(std::uint16_t id, bool& closeMenu);
@@ -440,6 +463,8 @@ private:
     std::unique_ptr<MapControlsLayer> controls_;
     std::unique_ptr<ui::Widget> overlayLayer_;
     std::unique_ptr<MapWarningsPanel> warningsPanel_;
+    // Before the layer that holds its balloon.
+    std::unique_ptr<MapScreenOverlays> balloons_;
 };
 
 }  // namespace screens

@@ -13,9 +13,11 @@
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapOverlays.h"
+#include "screens/mapscreen/MapScreenOverlays.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/balloons/OverlayPanel.h"
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/cards/ObjectDescription.h"
 #include "settings/Settings.h"
@@ -90,9 +92,9 @@ bool MapWindow::onTap(std::int32_t x, std::int32_t y) {
 }
 
 void MapWindow::showObjectAt(const os::Point& point, float tolerance) {
-    card_.moveTo(point);
-    card_.setTolerance(tolerance > 0 ? tolerance : view_->tapRadiusAtMapPoint(point));
-    card_.show();
+    card_.set(point, *view_, nullptr);
+    card_.setRadius(tolerance > 0 ? tolerance : view_->tapRadiusAtMapPoint(point));
+    card_.setHidden(false);
     refreshControls();
 }
 
@@ -101,7 +103,7 @@ void MapWindow::hideCursorCard() {
     MapOverlays& overlays = MapOverlays::current();
     if (card_.hidden() && !overlays.popupOpen()) return;
     overlays.hidePopups();
-    card_.hideAndClear();
+    card_.setHidden(true);
     refreshControls();
 }
 
@@ -145,6 +147,25 @@ bool MapWindow::onPopupButton(std::int32_t kind, std::int32_t button) {
     }
     return false;
 }
+
+void MapWindow::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
+    if (command.id == BalloonCommand::kId) {
+        const auto& tap = static_cast<const BalloonCommand&>(command);
+        if (const OverlayPanel* balloon = tap.balloon())
+            onPopupButton(static_cast<std::int32_t>(MapScreenOverlays::pickKindOf(balloon->kind())),
+                          tap.code);
+        return;
+    }
+    PageDlg::onWidgetCommand(widget, command);
+}
+
+bool MapWindow::showObjectBalloon(const ObjectCard& card) { return balloons_->showObjectBalloon(card); }
+
+bool MapWindow::showFriendBalloon(std::int32_t idA, std::int32_t idB) {
+    return balloons_->showFriendBalloon(idA, idB);
+}
+
+bool MapWindow::showVehicleBalloon(const os::String& id) { return balloons_->showVehicleBalloon(id); }
 
 os::String MapWindow::describePoint(os::Point position) {
     // Route points are named by what lies within 100 m at the scale the
@@ -247,9 +268,11 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
     }
     case CursorCommand::kRouteTo: {
         showOnTop();
-        const os::Point point = card_.point();
+        // "Go!": the card's point named and on its road, before the card
+        // forgets it.
+        const app::RoutePlanPoint target = card_.routePoint(*view_);
         hideCursorCard();
-        if (routes != nullptr) routes->routeToPoint(app::RoutePlanPoint(point));
+        if (routes != nullptr) routes->routeToPoint(target);
         return true;
     }
     case CursorCommand::kAddNext: {

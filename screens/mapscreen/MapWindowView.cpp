@@ -258,7 +258,7 @@ void MapWindow::reanchorCard(bool clearAnchor) {
 void MapWindow::resetCardTolerance() {
     os::Point at;
     view_->mapToScreenInt(card_.point().x, card_.point().y, at);
-    card_.setTolerance(view_->tapRadiusAt(at.x, at.y));
+    card_.setRadius(view_->tapRadiusAt(at.x, at.y));
 }
 
 void MapWindow::refitView() {

@@ -710,6 +710,46 @@ void drawSpaceFill(graphics::Bitmap& bmp, const std::string& name, const Palette
     for (int y = 1; y <= h; ++y) put(bmp, w + 1, y, marker);
 }
 
+// The halves of a map balloon's tail ("np_..._cursor[_state]_l" and "_r"): a
+// band along the top that joins the balloon's body, and half a triangle
+// that narrows to the tip where the two halves meet.  Only the band far
+// from the tip stretches, so the tip stays at the inner edge however wide
+// the half is laid out.
+constexpr int kTailWidth = 24;
+constexpr int kTailHeight = 12;
+constexpr int kTailBand = 2;
+constexpr int kTailHalfBase = 10;
+
+int balloonTailSide(const std::string& base) {
+    if (!startsWith(base, "np_") || !contains(base, "balloon_cursor") || base.size() < 2) return 0;
+    const std::string end = base.substr(base.size() - 2);
+    if (end == "_l") return -1;
+    if (end == "_r") return 1;
+    return 0;
+}
+
+void drawBalloonTail(graphics::Bitmap& bmp, bool left, const FrameLook& look) {
+    const int w = kTailWidth, h = kTailHeight;
+    for (int v = 0; v < h; ++v) {
+        // The triangle's width on this row, from its base under the band
+        // down to one pixel at the tip.
+        const int reach = v < kTailBand ? w : std::max(1, kTailHalfBase * (h - v) / (h - kTailBand));
+        for (int u = 0; u < w; ++u) {
+            const int fromTip = left ? w - 1 - u : u;
+            if (fromTip >= reach) continue;
+            const bool edge = (v < kTailBand && v == 0) || (v >= kTailBand && fromTip == reach - 1) ||
+                              (v == kTailBand - 1 && fromTip >= kTailHalfBase);
+            put(bmp, u + 1, v + 1, edge ? look.border : look.face);
+        }
+    }
+    const Argb marker = 0xFF000000;
+    // The stretching columns lie away from the tip.
+    const int first = left ? 1 : kTailHalfBase + 2;
+    const int last = left ? w - kTailHalfBase - 1 : w;
+    for (int x = first; x <= last; ++x) put(bmp, x, 0, marker);
+    for (int y = 1; y <= h; ++y) put(bmp, 0, y, marker);
+}
+
 // The crop square's frame: a light line round a transparent inside with a
 // handle on each corner.  The view grows the square by half the left and top
 // margins and takes the handle size from them, so the margins are the handle
@@ -841,6 +881,14 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
             drawCropFrame(bmp);
         else
             drawSpaceFill(bmp, name, colours);
+        return Staged::png(*this, bmp);
+    }
+    if (const int tail = balloonTailSide(base); tail != 0 && frames == 1) {
+        graphics::Bitmap bmp(kTailWidth + 2, kTailHeight + 2);
+        fill(bmp, 0);
+        FrameLook look = (night ? kNight : kDay).panel;
+        if (contains(base, "offline")) look.face = greyed(look.face);
+        drawBalloonTail(bmp, tail < 0, look);
         return Staged::png(*this, bmp);
     }
     if (isCaptionIcon(base) && frames == 1) {

@@ -137,6 +137,28 @@ TEST_F(SkinArtTest, TheSpecialWidgetsPicturesAreFrames) {
         EXPECT_TRUE(isFrame(name)) << name;
 }
 
+TEST_F(SkinArtTest, BalloonTailHalvesMeetAtTheirTipAndStretchAwayFromIt) {
+    for (const char* name : {"np_balloon_cursor_l.png", "np_friend_balloon_cursor_offline_l.png"}) {
+        SCOPED_TRACE(name);
+        const Picture p = draw(name);
+        const int w = p.width() - 2, h = p.height() - 2;
+        // The tip at the bottom right, nothing at the bottom left.
+        EXPECT_TRUE(p.opaque(w, h));
+        EXPECT_TRUE(p.clear(1, h));
+        EXPECT_TRUE(p.opaque(1, 1)) << "the band that joins the body";
+        const std::vector<int> stretch = p.marks('t');
+        ASSERT_FALSE(stretch.empty());
+        EXPECT_LE(stretch.back(), w - 10) << "the triangle keeps its size";
+    }
+    const Picture right = draw("np_balloon_cursor_r.png");
+    const int w = right.width() - 2, h = right.height() - 2;
+    EXPECT_TRUE(right.opaque(1, h));
+    EXPECT_TRUE(right.clear(w, h));
+    const std::vector<int> stretch = right.marks('t');
+    ASSERT_FALSE(stretch.empty());
+    EXPECT_GE(stretch.front(), 11);
+}
+
 TEST_F(SkinArtTest, TheCropFramesMarginsAreItsHandlesAndItsLineRunsHalfAHandleIn) {
     const Picture p = draw("np_image_crop_frame.png");
     ASSERT_EQ(p.width(), p.height());

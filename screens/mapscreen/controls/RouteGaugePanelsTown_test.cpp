@@ -168,10 +168,10 @@ TEST_F(RouteGaugePanelsOnTown, EachVariantKeepsItsControlsOnTheScreenAndSettles)
         app_.routes->route = c.route;
         CursorCard& card = window_->cursorCard();
         if (c.card) {
-            card.moveTo(window_->view().center);
-            card.show();
+            card.set(window_->view().center, window_->view(), nullptr);
+            card.setHidden(false);
         } else {
-            card.hideAndClear();
+            card.setHidden(true);
         }
         window_->setScreenSize(c.width, c.height);
         MapControlsLayer* layer = window_->controls();

@@ -294,7 +294,7 @@ protected:
         if (variant == 5)
             showCard();
         else
-            window_->cursorCard().hideAndClear();
+            window_->cursorCard().setHidden(true);
         if (!layer_)
             layer_ = std::make_unique<MapControlsLayer>(&root_, *window_, window_->view(),
                                                         window_->renderContext());
@@ -307,8 +307,8 @@ protected:
         return *panel;
     }
     void showCard() {
-        window_->cursorCard().moveTo(os::Point{1, 1});
-        window_->cursorCard().show();
+        window_->cursorCard().set(os::Point{1, 1}, window_->view(), nullptr);
+        window_->cursorCard().setHidden(false);
     }
     // The window hides its buttons when its hide timer runs out, and shows
     // them again when it is shown.

@@ -17,7 +17,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "base/datetime/DateTime.h"
+#include "base/geometry/Geometry.h"
 #include "base/text/Translate.h"
 #include "ui/dialogs/BaseDlg.h"
 
@@ -50,6 +53,26 @@ public:
     // Switches to the tilted view; whether the view is tilted now.
     virtual bool showTiltedView() = 0;
     virtual bool isTopDown() = 0;
+
+    // What the key actions ask of the map window besides its views; a view
+    // source without them has no cursor and no map to move.
+    // The map cursor, else the fallback point the map offers instead.
+    virtual void cursorOrFallbackPoint(os::Point& out) { out = os::Point{0, 0}; }
+    // The map view's anchor point on the screen.
+    virtual void screenAnchor(os::Point& out) { out = os::Point{0, 0}; }
+    // The centre of the map view, in map units.
+    virtual void viewCenter(os::Point& out) { out = os::Point{0, 0}; }
+    // The map window is on the window stack (it may be hidden under pages).
+    virtual bool onWindowStack() { return false; }
+    virtual void pan(std::int32_t /*dx*/, std::int32_t /*dy*/) {}
+    virtual void openCompassMenu() {}
+    virtual void startMovingMap() {}
+    virtual void finishMovingMap() {}
+    // The jam display after the jam settings changed.
+    virtual void refreshJams() {}
+    virtual void redrawMap() {}
+    // Ends the program without asking.
+    virtual void quitNow() {}
 };
 
 class PageDlg : public ui::BaseDlg {
@@ -71,19 +94,40 @@ public:
     static constexpr std::uint8_t kSideMargins = 4;
     static constexpr std::uint8_t kPageFlags = kShowTitle | kDialogBackground | kSideMargins;
 
-    // The key actions the pages answer (key bindings' numbering).
+    // The key actions of the key bindings (0 to 64), those named in code.
     enum Action : std::int32_t {
+        kActionUp = 0,
+        kActionDown = 1,
         kActionLeft = 2,
         kActionRight = 3,
         kActionClose = 4,
         kActionIncrease = 5,
         kActionDecrease = 6,
         kActionToMap = 27,
+        kActionRoutePage = 28,
         kActionDashboard = 29,
         kActionSatellites = 30,
         kActionNextPage = 31,
         kActionPreviousPage = 32,
+        kActionCreateWaypoint = 37,
+        kActionTap = 45,
+        kActionPanFirst = 50,
+        kActionPanLast = 57,
+        kActionExit = 60,
+        kActionCount = 65,
     };
+
+    // The keys whose long press drops a waypoint (key codes), and how long
+    // the press must be.
+    static constexpr std::uint8_t kLongPressKey = 2;
+    static constexpr std::uint8_t kLongPressEnterKey = 13;
+    static constexpr std::uint32_t kLongPressMs = 1000;
+    // The flags of the waypoints the keys create.
+    static constexpr std::int32_t kKeyWaypointFlags = 1;
+    // The application messages that some key actions run at once.
+    static constexpr std::int32_t kStopRouteDemoMessage = 22;
+    static constexpr std::int32_t kNextWaypointMessage = 24;
+    static constexpr std::int32_t kAvoidMessage = 25;
 
     // Records pageNumber as the page showing and ends a switch under way.
     PageDlg(std::int32_t pageNumber, const os::TrText& caption, std::uint8_t flags);
@@ -138,22 +182,62 @@ public:
     // Relayouts the root.
     void create() override;
     // The page's close: the dialog's timers, a release that leaves no
-    // control pressed, and the page timer.
+    // control pressed, the page timer and the long press.
     void killTimers() override;
     // Nothing while a switch is under way.
     void paint(graphics::Painter& painter) override;
-    // Back (8) and Escape (3) close back when the widgets leave them.
+    // A key's press and release: the long press of keys 2 and 13, then the
+    // key bindings.  True when consumed.  A key held down repeats its press,
+    // which the running long press swallows.
+    bool onKey(std::uint16_t key, bool down, std::int32_t extra);
+    // A release the key bindings left: Back (8) and Escape (3) close back.
+    bool onKeyRelease(std::uint16_t key);
+    // The dialog's own key handling, then onKeyRelease.
     bool keyUp(std::uint16_t key) override;
-    // The page actions of the key bindings; the rest of the key actions
-    // (the map's, the menus', routing and sound) belong to the key-action
-    // module, which is not built yet: false for them.
+    // Key presses and releases (not characters) go through onKey.
+    bool keyBinding(std::uint16_t key, bool pressed, std::int32_t extra) override;
+    // The 65 key actions; false for an action that did nothing, so that the
+    // key binding may try the next one.
     bool runAction(std::int32_t action) override;
+    // The long-press timer; other timers go to the dialog.
+    void invoke(std::int32_t timerId, std::intptr_t value) override;
+    // A menu page opened above this page: stepping through the ring ended.
+    void onPageMenuCreated();
+
+    // --- Hooks the screens override --------------------------------------------------------
+    virtual bool upAction() { return false; }
+    virtual bool downAction() { return false; }
+    // The previous and the next page.
+    virtual bool leftAction() { return previousPage(); }
+    virtual bool rightAction() { return nextPage(); }
+    // Closes with result -1.
+    virtual bool closeAction();
+    virtual void editAction() {}
+    // The screen's button command n (the map's buttons on the map); the
+    // pages have the zoom keys only.
+    virtual bool buttonCommand(std::int32_t n) { return n == 0 || n == 1 ? zoomKey(n) : false; }
+    virtual bool tapAction(std::int32_t /*x*/, std::int32_t /*y*/) { return false; }
+    virtual void keyPressed(std::uint16_t /*key*/) {}
+    virtual void keyReleased(std::uint16_t /*key*/) {}
+
+    // --- The long press, for the tests ----------------------------------------------------------
+    std::int32_t longPressTimer() const { return longPressTimer_; }
+    const os::Point& pressPoint() const { return pressPoint_; }
+    const os::DateTime& pressTime() const { return pressTime_; }
+    const std::optional<float>& pressAltitude() const { return pressAltitude_; }
 
 protected:
     // A timer of the page's own, stopped on close.
     std::int32_t pageTimer_ = -1;
 
 private:
+    void stopLongPress();
+    void longPressExpired();
+
+    std::int32_t longPressTimer_ = -1;
+    os::Point pressPoint_{0, 0};
+    os::DateTime pressTime_;
+    std::optional<float> pressAltitude_;
     std::int32_t pageNumber_;
     std::int32_t pageCommand_ = 0;
 };
