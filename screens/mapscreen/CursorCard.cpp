@@ -565,7 +565,9 @@ void CursorCard::routePointName(os::String& name, std::uint8_t& scaleByte, std::
 void CursorCard::snapToRoad(const render::MapViewport& view) {
     os::Point on;
     std::int32_t flags = 0;
-    if (CursorMapAccess::current().snapToRoad(point(), view.scaleLevel(), on, flags)) {
+    // At the coarse levels the map draws no street to put the point on.
+    const bool inRange = !render::MapViewport::isCoarseLevel(static_cast<std::uint32_t>(view.scaleLevel()));
+    if (inRange && CursorMapAccess::current().snapToRoad(point(), view.scaleLevel(), on, flags)) {
         point_.x = on.x;
         point_.y = on.y;
         point_.flags = flags;
