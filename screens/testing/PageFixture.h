@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "app/core/Application.h"
+#include "app/fixdispatch/GpsController.h"
+#include "app/route/RouteManager.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
 #include "app/testing/QuietMapWindow.h"
@@ -34,6 +37,10 @@ public:
         if (runStatusCommand(id, parameter)) return;
         commands.emplace_back(id, parameter);
     }
+
+    // A route manager and a GPS controller of the test's own.
+    void setRoutes(std::unique_ptr<app::RouteManager> routes) { routeManager_ = std::move(routes); }
+    void setGps(std::unique_ptr<app::GpsController> gps) { gpsController_ = std::move(gps); }
 
     std::vector<std::pair<std::int32_t, std::intptr_t>> commands;
 };
