@@ -151,7 +151,7 @@ TEST_F(RouteMenuTest, TheItemsAndTheirDisabledPictures) {
 
 // The popup's entries as "command:d" for disabled ones, with the picture
 // each shows.
-std::string describe(const MapMenuContent& content) {
+std::string describePopup(const MapMenuContent& content) {
     std::string text;
     for (const MapMenuItem& item : content.items) {
         if (!text.empty()) text += " ";
@@ -196,7 +196,7 @@ TEST(RoutePopupItems, EntriesFollowTheRouteTheDemoAndTheVehicle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(describe(MainMenu::routePopupItems(c.state, c.gauge)), c.entries);
+        EXPECT_EQ(describePopup(MainMenu::routePopupItems(c.state, c.gauge)), c.entries);
     }
     const MapMenuContent demo = MainMenu::routePopupItems(state(true, false, true, false, true, 3), 0xFFFF);
     EXPECT_EQ(std::u16string(demo.items[0].text.c_str(), demo.items[0].text.length()), u"Stop demo");
