@@ -87,7 +87,8 @@ protected:
         if (id == kPick) {
             menu->dispatchCommand(static_cast<std::uint16_t>(parameter));
         } else if (id == kDraw) {
-            auto painter = std::make_unique<graphics::Painter>(graphics::Argb32, kMenuRunWidth, kMenuRunHeight);
+            auto painter =
+                std::make_unique<graphics::Painter>(graphics::Argb32, kMenuRunWidth, kMenuRunHeight);
             painter->fillRect(graphics::Rect(0, 0, kMenuRunWidth, kMenuRunHeight), kMenuRunBlank);
             menu->paint(*painter);
             graphics::testing::saveForLooking(*painter, kPictures[parameter]);
@@ -101,7 +102,9 @@ protected:
     }
 
     app::testing::FakeNativeWindow window_{kMenuRunWidth, kMenuRunHeight};
-    app::testing::FakeDisplay display_{window_, {kMenuRunWidth, kMenuRunHeight, 160}, app::Display::kFormat32};
+    app::testing::FakeDisplay display_{window_,
+                                       {kMenuRunWidth, kMenuRunHeight, 160},
+                                       app::Display::kFormat32};
     app::testing::FakePlatformWindow platform_{&display_};
     app::testing::TestApplication app_;
     testing::MenuLog log_;

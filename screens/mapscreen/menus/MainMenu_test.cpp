@@ -364,10 +364,10 @@ void expectMainItems(const MapMenuContent& content, const std::vector<MainItemRo
 
 TEST(MainMenuItems, TheMainMenuOffersFindRouteMyOrvalisAndSettings) {
     expectMainItems(MainMenu::mainMenuItems(),
-                {{u"Find", 4131, &img::kSmFind, &img::kSmFindP, &img::kSmFind, false},
-                 {u"Route", 4140, &img::kSmNavigation, &img::kSmNavigationP, &img::kSmNavigation, false},
-                 {u"My Orvalis", 4133, &img::kSmMarket, &img::kSmMarketP, &img::kSmMarket, false},
-                 {u"Settings", 4134, &img::kSmSettings, &img::kSmSettingsP, &img::kSmSettings, false}});
+                    {{u"Find", 4131, &img::kSmFind, &img::kSmFindP, &img::kSmFind, false},
+                     {u"Route", 4140, &img::kSmNavigation, &img::kSmNavigationP, &img::kSmNavigation, false},
+                     {u"My Orvalis", 4133, &img::kSmMarket, &img::kSmMarketP, &img::kSmMarket, false},
+                     {u"Settings", 4134, &img::kSmSettings, &img::kSmSettingsP, &img::kSmSettings, false}});
 }
 
 // Without a map the searches are greyed and show their disabled pictures
@@ -377,7 +377,8 @@ TEST(MainMenuItems, TheFindMenuGreysWhatCannotBeSearchedNow) {
     const std::vector<MainItemRow> tail = {
         {u"Waypoints", 4128, &img::kSmWaypoints, &img::kSmWaypointsP, &img::kSmWaypoints, false},
         {u"History", 4126, &img::kSmFindHistory, &img::kSmFindHistoryP, &img::kSmFindHistory, false},
-        {u"Favorites", 4127, &img::kSmFindFavorities, &img::kSmFindFavoritiesP, &img::kSmFindFavorities, false},
+        {u"Favorites", 4127, &img::kSmFindFavorities, &img::kSmFindFavoritiesP, &img::kSmFindFavorities,
+         false},
         {u"By coordinates", 4125, &img::kSmFindByCoord, &img::kSmFindByCoordP, &img::kSmFindByCoord, false},
         {u"On the map", 4143, &img::kSmMapPage, &img::kSmMapPageP, &img::kSmMapPage, false}};
     for (std::int32_t friendsState : {0, 1, 2}) {
@@ -407,8 +408,8 @@ TEST(MainMenuItems, TheSettingsMenuShowsUserMapsOnlyUnderTheDeveloperSwitch) {
     std::vector<MainItemRow> rows = {
         {u"Map", 4096, &img::kSmMap, &img::kSmMapP, &img::kSmMap, false},
         {u"Navigation", 4097, &img::kSmNavigation, &img::kSmNavigationP, &img::kSmNavigation, false},
-        {u"Interface", 4101, &img::kSmInterfaceSettings, &img::kSmInterfaceSettingsP, &img::kSmInterfaceSettings,
-         false},
+        {u"Interface", 4101, &img::kSmInterfaceSettings, &img::kSmInterfaceSettingsP,
+         &img::kSmInterfaceSettings, false},
         {u"POI filter", 4121, &img::kSmPoiFilter, &img::kSmPoiFilterP, &img::kSmPoiFilter, false},
         {u"Online services", 4100, &img::kSmOnLineServices, &img::kSmOnLineServicesP, &img::kSmOnLineServices,
          false},

@@ -185,9 +185,11 @@ TEST(RoutePopupItems, EntriesFollowTheRouteTheDemoAndTheVehicle) {
     };
     const Case cases[] = {
         {"no route", state(false, true, false, false, true, 0), 0xFFFF, "4112:d 24:d 25:d 4115:d 4098"},
-        {"no route, pedestrian", state(false, true, false, false, false, 0), 0xFFFF, "4112:d 24:d 4115:d 4098"},
+        {"no route, pedestrian", state(false, true, false, false, false, 0), 0xFFFF,
+         "4112:d 24:d 4115:d 4098"},
         {"a road route", state(true, false, false, false, true, 3), 0xFFFF, "4112 25 21 24 4115 4098"},
-        {"a route of one point", state(true, false, false, false, true, 1), 0xFFFF, "4112 25 21 24:d 4115 4098"},
+        {"a route of one point", state(true, false, false, false, true, 1), 0xFFFF,
+         "4112 25 21 24:d 4115 4098"},
         {"a direct line", state(true, true, false, false, true, 3), 0xFFFF, "4112 25:d 21:d 24 4115 4098"},
         {"the shortest route", state(true, false, false, true, true, 3), 0xFFFF, "4112 25:d 21 24 4115 4098"},
         {"a demo", state(true, false, true, false, true, 3), 0xFFFF, "22 25 24 4115 4098"},

@@ -37,19 +37,43 @@ std::int32_t cellsFor(std::int32_t length, std::int32_t cell) {
 
 }  // namespace
 
-const char16_t* const DashboardPage::kDefaultKeys[kDefaultCount] = {
-    u"avespeed_5min", u"maxspeed",   u"avespeed_moving",  u"odometer",         u"triptime_moving",
-    u"triptime_stopped", u"time",    u"sunrise",          u"sunset",           u"avespeed_moving2",
-    u"triptime_moving2", u"triptime_stopped2", u"tripodometer2", u"x",         u"y",
-    u"hdop",          u"vdop",       u"satellites",       u"gpsfix",           u"glideratio",
-    u"bearing",       u"vspeed",     u"elev",             u"mapfile",          u"mapsincache",
-    u"protocolerrors", u"memory",    u"azimuth",          u"geoid",            u"power",
-    u"pointer"};
+const char16_t* const DashboardPage::kDefaultKeys[kDefaultCount] = {u"avespeed_5min",
+                                                                    u"maxspeed",
+                                                                    u"avespeed_moving",
+                                                                    u"odometer",
+                                                                    u"triptime_moving",
+                                                                    u"triptime_stopped",
+                                                                    u"time",
+                                                                    u"sunrise",
+                                                                    u"sunset",
+                                                                    u"avespeed_moving2",
+                                                                    u"triptime_moving2",
+                                                                    u"triptime_stopped2",
+                                                                    u"tripodometer2",
+                                                                    u"x",
+                                                                    u"y",
+                                                                    u"hdop",
+                                                                    u"vdop",
+                                                                    u"satellites",
+                                                                    u"gpsfix",
+                                                                    u"glideratio",
+                                                                    u"bearing",
+                                                                    u"vspeed",
+                                                                    u"elev",
+                                                                    u"mapfile",
+                                                                    u"mapsincache",
+                                                                    u"protocolerrors",
+                                                                    u"memory",
+                                                                    u"azimuth",
+                                                                    u"geoid",
+                                                                    u"power",
+                                                                    u"pointer"};
 
 // --- GaugeFieldWidget -----------------------------------------------------------------------
 
 GaugeFieldWidget::GaugeFieldWidget(GaugeField* field)
-    : ui::ImageButton(nullptr, os::String(), img::kSmMenuButton, &img::kSmMenuButtonP, kFieldFont), field_(field) {
+    : ui::ImageButton(nullptr, os::String(), img::kSmMenuButton, &img::kSmMenuButtonP, kFieldFont),
+      field_(field) {
     setCaption(caption());
 }
 
@@ -264,20 +288,20 @@ std::vector<ui::MenuItem> DashboardPage::gaugeMenuItems(const GaugeField* field)
         return entry;
     };
     std::vector<ui::MenuItem> items;
-    items.push_back(
-        item(u"Select gauge", img::kSmSelectGauge, img::kSmSelectGaugeP, img::kSmSelectGauge, kSelectGauge, false));
-    items.push_back(item(u"Reset gauge", img::kSmResetGauge, img::kSmResetGaugeP, img::kSmResetGaugeD, kResetGauge,
-                         field == nullptr || !field->canReset()));
+    items.push_back(item(u"Select gauge", img::kSmSelectGauge, img::kSmSelectGaugeP, img::kSmSelectGauge,
+                         kSelectGauge, false));
+    items.push_back(item(u"Reset gauge", img::kSmResetGauge, img::kSmResetGaugeP, img::kSmResetGaugeD,
+                         kResetGauge, field == nullptr || !field->canReset()));
     items.push_back(item(u"Reset all gauges", img::kSmResetGauges, img::kSmResetGaugesP, img::kSmResetGauges,
                          kResetAllGauges, false));
     items.push_back(item(u"Default gauges", img::kSmRevertGaugesDefault, img::kSmRevertGaugesDefaultP,
                          img::kSmRevertGaugesDefault, kDefaultGauges, false));
     if (bigGauges_) {
-        items.push_back(item(u"Small dashboard", img::kSmSmallGauges, img::kSmSmallGaugesP, img::kSmSmallGauges,
-                             kSwitchSize, false));
+        items.push_back(item(u"Small dashboard", img::kSmSmallGauges, img::kSmSmallGaugesP,
+                             img::kSmSmallGauges, kSwitchSize, false));
     } else {
-        items.push_back(
-            item(u"Big dashboard", img::kSmBigGauges, img::kSmBigGaugesP, img::kSmBigGauges, kSwitchSize, false));
+        items.push_back(item(u"Big dashboard", img::kSmBigGauges, img::kSmBigGaugesP, img::kSmBigGauges,
+                             kSwitchSize, false));
     }
     return items;
 }

@@ -96,7 +96,9 @@ public:
     void runCommand(std::uint16_t id, bool& closeMenu);
 
     // --- The gauge menu's owner ----------------------------------------------------------
-    void onMenuCommand(std::uint16_t commandId, bool& closeMenu) override { runCommand(commandId, closeMenu); }
+    void onMenuCommand(std::uint16_t commandId, bool& closeMenu) override {
+        runCommand(commandId, closeMenu);
+    }
     void onMenuOpened(ui::MenuDlg*) override {}
     void onMenuClosed(ui::MenuDlg*) override {}
 

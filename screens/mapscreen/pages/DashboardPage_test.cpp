@@ -100,7 +100,8 @@ protected:
     }
     static std::vector<std::string> defaultKeys() {
         std::vector<std::string> keys;
-        for (const char16_t* key : DashboardPage::kDefaultKeys) keys.push_back(dashboardUtf8(os::String(key)));
+        for (const char16_t* key : DashboardPage::kDefaultKeys)
+            keys.push_back(dashboardUtf8(os::String(key)));
         return keys;
     }
     static std::string fieldKey(const GaugeFieldWidget* widget) {
@@ -141,10 +142,14 @@ TEST_F(DashboardPageTest, TheFieldsComeFromTheStoredKeysElseTheDefaults) {
     };
     const Case cases[] = {
         // "pointer" became "unknown"; "power" and "memory" are not known.
-        {"32 keys, one unknown, two the registry lacks", stored, {"geoid", "azimuth", "protocolerrors", "mapsincache"},
+        {"32 keys, one unknown, two the registry lacks",
+         stored,
+         {"geoid", "azimuth", "protocolerrors", "mapsincache"},
          29},
-        {"30 keys", std::vector<std::string>(stored.begin() + 1, stored.end() - 1),
-         {"avespeed_5min", "maxspeed", "avespeed_moving", "odometer"}, 29},
+        {"30 keys",
+         std::vector<std::string>(stored.begin() + 1, stored.end() - 1),
+         {"avespeed_5min", "maxspeed", "avespeed_moving", "odometer"},
+         29},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
