@@ -26,6 +26,7 @@
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
+#include "screens/mapscreen/menus/MainMenu.h"
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
 #include "ui/core/Toolkit.h"
@@ -152,6 +153,9 @@ void installProgramSeams() {
     // they show.
     screens::MapControlFactory::install(&screens::OnMapControlFactory::instance());
     screens::MapServices::install(&NavigatorMapServices::instance());
+    // The map screen's main, Find, Settings and Route menus and the route
+    // popup.
+    screens::MapMenus::install(&screens::MapScreenMenus::instance());
     // The map screen's GPS menu opens the GPS subsystem's settings dialog.
     screens::MapSettingsDialogs::install(&ProgramMapSettingsDialogs::instance());
     // Which serial ports the COM port source may open: the devices present.
@@ -173,6 +177,7 @@ void uninstallProgramSeams() {
     app::ComPorts::install(nullptr);
     screens::MapSettingsDialogs::install(nullptr);
     screens::MapServices::install(nullptr);
+    screens::MapMenus::install(nullptr);
     screens::MapControlFactory::install(nullptr);
     map::ScaleLevels::install(nullptr);
     routing::multimap::installAtlasRouting(false);

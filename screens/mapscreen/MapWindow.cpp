@@ -67,7 +67,7 @@ void MapPositionStore::centerChanged(std::int32_t x, std::int32_t y) {
 MapWindow* MapWindow::instance() { return gInstance; }
 
 MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
-    : PageDlg(kMapPage, os::TrText{u"Map", nullptr}, 0),
+    : MapScreenPage(kMapPage, os::TrText{u"Map", nullptr}, 0),
       host_(std::move(host)),
       view_(&render::MapViewport::main()),
       frameView_(*view_),
@@ -305,6 +305,12 @@ bool MapWindow::isOnTop() {
 }
 
 void MapWindow::showOnTop() { ui::MapWindowHooks::showOnTop(); }
+
+void MapWindow::activateMap() {
+    hideCursorCard();
+    refreshControls();
+    ui::DialogServices::requestUpdate();
+}
 
 void MapWindow::showMainMenu() { MapMenus::current().showMainMenu(*this); }
 

@@ -25,6 +25,7 @@
 #include "screens/mapscreen/AutoZoom.h"
 #include "screens/mapscreen/CursorCard.h"
 #include "screens/mapscreen/FrameTimeAverager.h"
+#include "screens/mapscreen/MapScreenPage.h"
 #include "screens/mapscreen/menus/MapMenuHost.h"
 #include "screens/mapscreen/pages/PageDlg.h"
 #include "ui/lists/KineticScroller2D.h"
@@ -71,11 +72,10 @@ public:
     void centerChanged(std::int32_t x, std::int32_t y) override;
 };
 
-class MapWindow : public PageDlg,
+class MapWindow : public MapScreenPage,
                   public app::MapWindow,
                   public MapPageViews,
                   public MapMenuHost,
-                  public ui::MenuOwner,
                   public app::FixListener,
                   public app::RouteManagerListener,
                   public os::SettingListener,
@@ -147,6 +147,12 @@ public:
     bool exists() override { return true; }
     bool isOnTop() override;
     void showOnTop() override;
+    using MapScreenPage::showOnTop;
+    // The map as the active screen again: no cursor card, the controls
+    // refreshed, an update asked for.
+    void activateMap() override;
+    // Asks first.
+    void quitProgram() override { host_->quit(true); }
     void showMainMenu() override;
     void showFindMenu() override;
     bool onCursorCommand(std::int32_t command) override;
@@ -195,7 +201,6 @@ public:
     void onMenuCommand(std::uint16_t commandId, bool& closeMenu) override {
         runCommand(commandId, closeMenu);
     }
-    void onMenuOpened(ui::MenuDlg*) override {}
     void onMenuClosed(ui::MenuDlg* dialog) override;
 
     // --- Listeners ----------------------------------------------------------------------
