@@ -47,7 +47,9 @@ class MapRenderContext;
 namespace screens {
 
 class MapControlsLayer;
+class MapRoutePainters;
 class MapWarningsPanel;
+class RouteManagerRoute;
 
 // What the map screen asks of the program around it.
 class MapWindowHost {
@@ -302,6 +304,9 @@ public:
     // panel.
     ui::Widget& overlayLayer() const { return *overlayLayer_; }
     const MapWarningsPanel* warningsPanel() const { return warningsPanel_.get(); }
+    // The route line and markers the window's frames draw; null without an
+    // application.
+    MapRoutePainters* routePainters() const { return routePainters_.get(); }
     std::int32_t timer(std::int32_t index) const { return timers_[index]; }
     const FrameTimeAverager& frameTimes() const { return averager_; }
     // The last frame drawn only the exposed strips of a pan.
@@ -440,6 +445,8 @@ private:
     std::unique_ptr<MapControlsLayer> controls_;
     std::unique_ptr<ui::Widget> overlayLayer_;
     std::unique_ptr<MapWarningsPanel> warningsPanel_;
+    std::unique_ptr<RouteManagerRoute> activeRoute_;
+    std::unique_ptr<MapRoutePainters> routePainters_;
 };
 
 }  // namespace screens

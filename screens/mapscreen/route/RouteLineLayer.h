@@ -51,6 +51,8 @@ public:
     virtual void beginBatch() = 0;
     // Draws what the batch collected.
     virtual void endBatch() = 0;
+    // Clears the painter's coverage mask.
+    virtual void clearCoverage() = 0;
     // Projects the record's points for the view, in place.
     virtual void prepare(render::PolylineRecord& record) = 0;
     virtual void draw(const render::PolylineHandle& handle) = 0;
@@ -67,6 +69,7 @@ public:
 
     void beginBatch() override;
     void endBatch() override;
+    void clearCoverage() override;
     void prepare(render::PolylineRecord& record) override;
     void draw(const render::PolylineHandle& handle) override;
     void registerPoints(std::int32_t record) override;
@@ -185,6 +188,7 @@ private:
     // Kept from frame to frame for their capacity.
     render::PolylineHandleList pending_;
     render::PolylineHandleList pieces_;
+    render::PolylineHandleList legPieces_;
     os::Vector<guidance::Route*> legs_;
     os::Vector<os::Point3> trimmed_;
 };

@@ -39,10 +39,10 @@ public:
     // screen point (1/256 pixel); false when the picture could not be had.
     virtual bool drawMarkerImage(const graphics::ImageSpec& image, const os::Point& screenQ8) = 0;
     // The skin's colour box of the named colour at that size, its middle on
-    // the point (pixels); false when the skin has no such colour.
-    virtual bool drawColourBox(const os::String& colourName, const os::Point& middle, std::int32_t size) = 0;
-    // The same for the colour of that index.
-    virtual bool drawColourBoxForIndex(std::uint32_t index, const os::Point& middle, std::int32_t size) = 0;
+    // the screen point (1/256 pixel); false when the skin has no such colour.
+    virtual bool drawColourBox(const os::String& colourName, const os::Point& middleQ8, std::int32_t size) = 0;
+    // The same for the skin's colour of that index.
+    virtual bool drawColourBoxForIndex(std::uint32_t index, const os::Point& middleQ8, std::int32_t size) = 0;
 };
 
 // The markers of a map frame: the map painter, the frame's view and icons,
@@ -57,8 +57,8 @@ public:
     // tilted view; a flat view has one size.
     std::int32_t iconSizeAtRow(std::int32_t row) const override;
     bool drawMarkerImage(const graphics::ImageSpec& image, const os::Point& screenQ8) override;
-    bool drawColourBox(const os::String& colourName, const os::Point& middle, std::int32_t size) override;
-    bool drawColourBoxForIndex(std::uint32_t index, const os::Point& middle, std::int32_t size) override;
+    bool drawColourBox(const os::String& colourName, const os::Point& middleQ8, std::int32_t size) override;
+    bool drawColourBoxForIndex(std::uint32_t index, const os::Point& middleQ8, std::int32_t size) override;
 
 private:
     graphics::Painter& painter_;

@@ -169,17 +169,16 @@ public:
     // The font of the title.
     static constexpr std::int32_t kTitleFont = 51;
 
-    // Where the panel's taps go: the menu it stands in.
+    // Where the application commands of the stop button go; the program's
+    // own posts them as application messages.
     class Commands {
     public:
         virtual ~Commands() = default;
-        virtual void sendMenuCommand(ui::Widget& from, std::int32_t command) = 0;
         virtual void dispatchApplicationCommand(std::int32_t command) = 0;
-        virtual void postEventCommand(std::int32_t command) = 0;
     };
 
-    // route must outlive the panel; commands may be null (the program's own
-    // routes of the commands).
+    // route must outlive the panel, and commands (null: the application's
+    // messages) too.
     RouteStatusPanel(ui::Widget* parent, ActiveRoute& route, Commands* commands = nullptr);
     ~RouteStatusPanel() override;
 
@@ -187,9 +186,11 @@ public:
     void update(bool force);
     void layout() override;
 
-    // The taps of the Route menu's grid.
-    void onCreateRoute();
-    void onStop();
+    // The taps as the Route menu's grid hands them on: the create button
+    // sends the edit-route command up the widget tree; the stop button ends
+    // the route demo or clears the route, then closes the menu.
+    void onCreateRoute(ui::UIEvent& event);
+    void onStop(ui::UIEvent& event);
 
     // --- Listeners -------------------------------------------------------------------------
     void onFix(const app::GpsFix& fix) override;
