@@ -9,6 +9,7 @@
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapWindow.h"
 #include "app/modules/KeyActionModule.h"
+#include "app/online/TrafficCounters.h"
 #include "app/route/RouteManager.h"
 #include "app/servertalk/ClientIdentity.h"
 #include "app/window/Display.h"
@@ -76,6 +77,11 @@ Application::Application(const ApplicationFactories& factories) {
     gPlatformCode.store(kPlatformCode);
     previousFatalHandler_ = os::setFatalErrorHandler(&onFatalError);
     previousOutOfMemoryHandler_ = os::Memory::setOutOfMemoryHandler(&onOutOfMemory);
+}
+
+TrafficCounters* Application::trafficStats() {
+    os::MutexLock lock(serviceLock_);
+    return dynamic_cast<TrafficCounters*>(trafficStats_.get());
 }
 
 Application::~Application() {

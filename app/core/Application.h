@@ -38,6 +38,7 @@ namespace app {
 
 class MapWindow;
 class RouteManager;
+class TrafficCounters;
 
 // The screen mode for code that has no application at hand: the platform
 // code first (20: the system's major version is above 4; set as soon as the
@@ -162,6 +163,9 @@ public:
     // The route manager; null while none is built.
     RouteManager* routeManager() const { return routeManager_.get(); }
     Service* batteryMonitor() const { return batteryMonitor_.get(); }
+    // The counters of the bytes the connections received and sent; null
+    // while none is built.  Any thread.
+    TrafficCounters* trafficStats();
     // The seams of the fix history and the last position store; null while
     // the member is missing or offers none.
     virtual FixHistoryAccess* fixHistoryAccess() const { return nullptr; }

@@ -12,6 +12,8 @@
 
 namespace app {
 
+class GpsSourceHub;
+
 class GpsController : public Service {
 public:
     // Kinds of holds and resumptions.
@@ -42,6 +44,9 @@ public:
     // route demo or the hold of a map point.  A controller without a switch
     // of its own ignores it.
     virtual void toggle() {}
+    // The source hub, for those that listen to the GPS sources; null for a
+    // controller without one.
+    virtual GpsSourceHub* sourceHub() { return nullptr; }
     // The factories the controller makes its GPS sources with; it owns them.
     // Whether that very object is in the list already.
     virtual bool hasSourceFactory(const Service* factory) = 0;

@@ -288,6 +288,12 @@ public:
     // With a route, its bounds in map units and whether it has legs; else 0
     // and the rectangle left alone.
     virtual std::int32_t getRouteBounds(os::Rect& /*out*/) { return 0; }
+    // Every part of the route was calculated along the roads (none is a
+    // direct line between its points); false without a route.
+    virtual bool isRoadRoute() { return false; }
+    // The points of the route's plan: start, via points and destination; 0
+    // without a route.
+    virtual std::uint32_t planPointCount() { return 0; }
     // The route's points from that index on; an iterator that is not valid
     // without a route.
     virtual std::unique_ptr<RouteIterator> getRouteIterator3(std::int32_t fromPoint) = 0;
@@ -369,6 +375,11 @@ public:
     virtual void setPendingPoint(const RoutePlanPoint&, std::int32_t /*flag*/) {}
     // Calculates the route again with the default options.  Nothing here.
     virtual void recalculateDefault() {}
+    // A route file's plan for the manager to route through: first the plan
+    // of the last calculation is forgotten, then the imported points are
+    // taken in order.  Nothing here.
+    virtual void resetPlanState() {}
+    virtual void takePlan(const os::Vector<RoutePlanPoint>& /*points*/) {}
     // Drops the route: the calculation stops, the held and the saved route
     // go, and the route's listeners hear of it.
     virtual void clearRoute() = 0;

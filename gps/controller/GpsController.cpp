@@ -275,6 +275,8 @@ void GpsController::switchOnOrHold(std::int32_t kind) {
     }
 }
 
+app::GpsSourceHub* GpsController::sourceHub() { return hub_->hub(); }
+
 void GpsController::toggle() {
     const std::int32_t newest = newestKind();
     if (newest == GPS_REQ_ROUTE_DEMO) {

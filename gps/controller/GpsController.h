@@ -125,6 +125,7 @@ public:
     void apply();
     // The GPS command of the menus, the settings page and scripts.
     void toggle() override;
+    app::GpsSourceHub* sourceHub() override;
     void endMapPointHold();
     // Pops the newest request whatever its kind; whether the hub was
     // connected when it was pushed (false for an empty stack).

@@ -133,6 +133,8 @@ public:
     bool hasRoute() override;
     float getRouteLength() override;
     std::int32_t getRouteBounds(os::Rect& out) override;
+    bool isRoadRoute() override { return isRouteCosted(); }
+    std::uint32_t planPointCount() override { return hasRoute() ? getTargetCount() : 0; }
     std::unique_ptr<app::RouteIterator> getRouteIterator3(std::int32_t fromPoint) override;
     bool getPendingPoint(app::RoutePlanPoint& out) override;
     bool firstRoutePoint(double point[2]) override;

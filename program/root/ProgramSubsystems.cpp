@@ -9,6 +9,8 @@
 #include "app/modules/FmTransmitterModule.h"
 #include "app/modules/Module.h"
 #include "app/modules/TrafficSourceSet.h"
+#include "app/online/ConnectionPermission.h"
+#include "app/online/TrafficCounters.h"
 #include "app/route/TrafficWorkItem.h"
 #include "gps/pipeline/FixHistory.h"
 #include "gps/pipeline/GpsFixProcessor.h"
@@ -41,7 +43,9 @@ namespace program {
 
 ProgramSubsystems::ProgramSubsystems() = default;
 ProgramSubsystems::ProgramSubsystems(std::string powerSupplyRoot) : power_(std::move(powerSupplyRoot)) {}
-ProgramSubsystems::~ProgramSubsystems() = default;
+ProgramSubsystems::~ProgramSubsystems() {
+    if (&app::ConnectionStatus::current() == &connection_) app::ConnectionStatus::install(nullptr);
+}
 
 void ProgramSubsystems::NavigatorFixTime::setLastFixTime(std::uint32_t seconds) {
     if (navigator == nullptr) return;
@@ -78,8 +82,12 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         return std::make_unique<GpsTimeHolder>();
     case ServiceId::MapPositionSettings:
         return std::make_unique<MapPositionSettings>();
+    case ServiceId::TrafficStats:
+        return std::make_unique<app::TrafficCounters>();
     case ServiceId::InternetPolicy:
-        return std::make_unique<InternetPolicy>(connection_);
+        // Every connection the online services open asks the same status.
+        app::ConnectionStatus::install(&connection_);
+        return std::make_unique<app::ConnectionPermission>(&connection_);
     case ServiceId::GpsTimeListener:
         fixTime_.navigator = &navigator;
         return std::make_unique<app::GpsTimeListener>(navigator.modules(), fixTime_);

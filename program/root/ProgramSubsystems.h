@@ -9,7 +9,7 @@
 #include "app/uri/UriCommands.h"
 #include "app/uri/UriQueueModule.h"
 #include "program/glue/GpsWiring.h"
-#include "program/glue/InternetPolicy.h"
+#include "program/glue/SystemConnectionStatus.h"
 #include "program/root/Subsystems.h"
 
 namespace app {

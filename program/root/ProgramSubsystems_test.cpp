@@ -37,7 +37,7 @@
 #include "guidance/route/RouteJamRuns.h"
 #include "program/glue/AtlasMapOpener.h"
 #include "program/glue/GpsTimeHolder.h"
-#include "program/glue/InternetPolicy.h"
+#include "program/glue/SystemConnectionStatus.h"
 #include "program/glue/MapPositionSettings.h"
 #include "program/glue/PositionTracker.h"
 #include "program/root/Navigator.h"
@@ -74,46 +74,10 @@ TEST(GpsTime, KeepsTheLastFixTimeAndReadsTheOrientationAgainOnRefresh) {
     EXPECT_EQ(holder.mapOrientation(), 0);
 }
 
-class FakeConnection final : public ConnectionStatus {
-public:
-    std::int32_t managerState() override { return state; }
-    bool deviceChecksPass() override { return checks; }
-    bool connected() override { return up; }
-    std::int32_t state = 0;
-    bool checks = false;
-    bool up = false;
-};
-
-TEST(InternetPermission, FollowsTheChoiceAndTheConnection) {
-    struct Case {
-        std::uint32_t chosen;
-        std::int32_t state;
-        bool checks;
-        bool up;
-        std::int32_t expected;
-    };
-    const Case cases[] = {
-        {0, 0, false, true, 0},  {0, 0, false, false, 4}, {1, 0, false, false, 1}, {5, 0, false, true, 1},
-        {2, 1, false, false, 2}, {2, 0, false, true, 0},  {2, 0, false, false, 4}, {3, 1, true, false, 3},
-        {3, 1, false, true, 0},  {3, 0, true, false, 4},
-    };
-    settings::Settings& settings = settings::Settings::instance();
-    for (const Case& c : cases) {
-        FakeConnection connection;
-        connection.state = c.state;
-        connection.checks = c.checks;
-        connection.up = c.up;
-        settings.InetPermission.set(c.chosen);
-        InternetPolicy policy(connection);
-        EXPECT_EQ(policy.permission(), c.expected)
-            << "permission " << c.chosen << " state " << c.state << " checks " << c.checks << " up " << c.up;
-    }
-}
-
 // A connection is up when a routing table, IPv4 or IPv6, has a default
 // route that is up on an interface other than the loopback; a damaged table
 // counts as none.
-TEST(InternetPermission, AConnectionIsADefaultRouteThatIsUp) {
+TEST(SystemConnectionStatus, TheNetworkIsUsableWithADefaultRouteThatIsUp) {
     os::testing::TempFolder folder{"routes"};
     const std::string header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\n";
     const std::string zero(32, '0');
@@ -154,10 +118,10 @@ TEST(InternetPermission, AConnectionIsADefaultRouteThatIsUp) {
             tableV6 << c.rowsV6;
         }
         SystemConnectionStatus status(folder.path());
-        EXPECT_EQ(status.connected(), c.up) << c.name;
+        EXPECT_EQ(status.networkUsable(), c.up) << c.name;
     }
     SystemConnectionStatus missing(folder.path() + "/none");
-    EXPECT_FALSE(missing.connected());
+    EXPECT_FALSE(missing.networkUsable());
 }
 
 // The GPS time listener is built before the navigator's gpsTime member:

@@ -16,7 +16,9 @@
 #include "app/testing/HostFakes.h"
 #include "app/window/Window.h"
 #include "program/glue/GpsTimeHolder.h"
-#include "program/glue/InternetPolicy.h"
+#include "app/online/ConnectionPermission.h"
+#include "app/online/TrafficCounters.h"
+#include "program/glue/SystemConnectionStatus.h"
 #include "program/glue/MapPositionSettings.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
@@ -116,7 +118,8 @@ TEST_F(SubsystemsTest, TheProgramsSubsystemsBuildWhatTheProgramHolds) {
         {ServiceId::MapPositionSettings,
          [](app::Service* s) { return dynamic_cast<MapPositionSettings*>(s) != nullptr; }},
         {ServiceId::InternetPolicy,
-         [](app::Service* s) { return dynamic_cast<InternetPolicy*>(s) != nullptr; }},
+         [](app::Service* s) { return dynamic_cast<app::ConnectionPermission*>(s) != nullptr; }},
+        {ServiceId::TrafficStats, [](app::Service* s) { return dynamic_cast<app::TrafficCounters*>(s) != nullptr; }},
         {ServiceId::GpsTimeListener,
          [](app::Service* s) { return dynamic_cast<app::GpsTimeListener*>(s) != nullptr; }},
         {ServiceId::BatteryMonitor,
@@ -126,6 +129,8 @@ TEST_F(SubsystemsTest, TheProgramsSubsystemsBuildWhatTheProgramHolds) {
         std::unique_ptr<app::Service> service = subsystems.service(c.id, navigator_);
         EXPECT_TRUE(c.isRightKind(service.get())) << nameOf(c.id);
     }
+    // Every connection asks the system's status the policy was built on.
+    EXPECT_NE(dynamic_cast<SystemConnectionStatus*>(&app::ConnectionStatus::current()), nullptr);
     std::unique_ptr<app::Module> memory = subsystems.module(ModuleId::MemoryMonitor, navigator_);
     EXPECT_NE(dynamic_cast<app::MemoryMonitor*>(memory.get()), nullptr);
     // The navigator built its own battery monitor through its subsystems.

@@ -23,6 +23,10 @@
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapOverlays.h"
+#include "screens/mapscreen/route/ActiveRoute.h"
+#include "screens/mapscreen/route/MapRoutePainters.h"
+#include "screens/mapscreen/route/RouteStatusPanel.h"
+#include "ui/lists/RoutePointList.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "settings/MapViewFacts.h"
 #include "settings/Settings.h"
@@ -66,7 +70,7 @@ void MapPositionStore::centerChanged(std::int32_t x, std::int32_t y) {
 MapWindow* MapWindow::instance() { return gInstance; }
 
 MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
-    : PageDlg(kMapPage, os::TrText{u"Map", nullptr}, 0),
+    : MapScreenPage(kMapPage, os::TrText{u"Map", nullptr}, 0),
       host_(std::move(host)),
       view_(&render::MapViewport::main()),
       frameView_(*view_),
@@ -95,6 +99,13 @@ MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
         application->setMapWindow(this);
     }
     render::MapScreenHost::install(this);
+    if (app::Application* application = app::Application::instance()) {
+        activeRoute_ = std::make_unique<RouteManagerRoute>(*application);
+        routePainters_ = std::make_unique<MapRoutePainters>(*activeRoute_);
+        ActiveRoute::install(activeRoute_.get());
+        render::RoutePainters::install(routePainters_.get());
+        ui::RoutePointList::setStatusPanelFactory(&RouteStatusPanel::make);
+    }
     PageDlg::setMapViews(this);
     gInstance = this;
     controls_ = std::make_unique<MapControlsLayer>(root(), *this, *view_, *ctx_);
@@ -105,6 +116,11 @@ MapWindow::~MapWindow() {
     if (gInstance == this) gInstance = nullptr;
     PageDlg::setMapViews(nullptr);
     if (&render::MapScreenHost::current() == this) render::MapScreenHost::install(nullptr);
+    if (routePainters_ && render::RoutePainters::installed() == routePainters_.get()) {
+        render::RoutePainters::install(nullptr);
+        ui::RoutePointList::setStatusPanelFactory(nullptr);
+    }
+    if (activeRoute_ && &ActiveRoute::current() == activeRoute_.get()) ActiveRoute::install(nullptr);
     theSettings().removeListenerFromAll(this);
     if (app::Application* application = app::Application::instance()) {
         if (app::RouteManager* routes = application->routeManager()) routes->removeListener(this);
@@ -299,6 +315,12 @@ bool MapWindow::isOnTop() {
 }
 
 void MapWindow::showOnTop() { ui::MapWindowHooks::showOnTop(); }
+
+void MapWindow::activateMap() {
+    hideCursorCard();
+    refreshControls();
+    ui::DialogServices::requestUpdate();
+}
 
 void MapWindow::showMainMenu() { MapMenus::current().showMainMenu(*this); }
 

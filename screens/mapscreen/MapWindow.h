@@ -25,6 +25,7 @@
 #include "screens/mapscreen/AutoZoom.h"
 #include "screens/mapscreen/CursorCard.h"
 #include "screens/mapscreen/FrameTimeAverager.h"
+#include "screens/mapscreen/MapScreenPage.h"
 #include "screens/mapscreen/menus/MapMenuHost.h"
 #include "screens/mapscreen/pages/PageDlg.h"
 #include "ui/lists/KineticScroller2D.h"
@@ -47,7 +48,9 @@ class MapRenderContext;
 namespace screens {
 
 class MapControlsLayer;
+class MapRoutePainters;
 class MapWarningsPanel;
+class RouteManagerRoute;
 
 // What the map screen asks of the program around it.
 class MapWindowHost {
@@ -69,11 +72,10 @@ public:
     void centerChanged(std::int32_t x, std::int32_t y) override;
 };
 
-class MapWindow : public PageDlg,
+class MapWindow : public MapScreenPage,
                   public app::MapWindow,
                   public MapPageViews,
                   public MapMenuHost,
-                  public ui::MenuOwner,
                   public app::FixListener,
                   public app::RouteManagerListener,
                   public os::SettingListener,
@@ -145,6 +147,12 @@ public:
     bool exists() override { return true; }
     bool isOnTop() override;
     void showOnTop() override;
+    using MapScreenPage::showOnTop;
+    // The map as the active screen again: no cursor card, the controls
+    // refreshed, an update asked for.
+    void activateMap() override;
+    // Asks first.
+    void quitProgram() override { host_->quit(true); }
     void showMainMenu() override;
     void showFindMenu() override;
     bool onCursorCommand(std::int32_t command) override;
@@ -193,7 +201,10 @@ public:
     void onMenuCommand(std::uint16_t commandId, bool& closeMenu) override {
         runCommand(commandId, closeMenu);
     }
-    void onMenuOpened(ui::MenuDlg*) override { onPageMenuCreated(); }
+    void onMenuOpened(ui::MenuDlg* page) override {
+        onPageMenuCreated();
+        onMenuCreated(page);
+    }
     void onMenuClosed(ui::MenuDlg* dialog) override;
 
     // --- Listeners ----------------------------------------------------------------------
@@ -315,6 +326,9 @@ public:
     // panel.
     ui::Widget& overlayLayer() const { return *overlayLayer_; }
     const MapWarningsPanel* warningsPanel() const { return warningsPanel_.get(); }
+    // The route line and markers the window's frames draw; null without an
+    // application.
+    MapRoutePainters* routePainters() const { return routePainters_.get(); }
     std::int32_t timer(std::int32_t index) const { return timers_[index]; }
     const FrameTimeAverager& frameTimes() const { return averager_; }
     // The last frame drawn only the exposed strips of a pan.
@@ -453,6 +467,8 @@ private:
     std::unique_ptr<MapControlsLayer> controls_;
     std::unique_ptr<ui::Widget> overlayLayer_;
     std::unique_ptr<MapWarningsPanel> warningsPanel_;
+    std::unique_ptr<RouteManagerRoute> activeRoute_;
+    std::unique_ptr<MapRoutePainters> routePainters_;
 };
 
 }  // namespace screens

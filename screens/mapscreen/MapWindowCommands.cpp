@@ -16,8 +16,8 @@
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/menus/MainMenu.h"
 #include "settings/Settings.h"
-#include "ui/daynight/DayNight.h"
 #include "ui/dialogs/DialogServices.h"
 
 namespace screens {
@@ -307,17 +307,10 @@ bool MapWindow::runPage(std::int32_t message, std::intptr_t pageCommand) {
 }
 
 void MapWindow::runCommand(std::uint16_t id, bool& closeMenu) {
-    closeMenu = true;
+    // The main menu's commands first (the day and night skins and the pages
+    // among them); what they leave is the map window's.
+    MainMenu::runCommand(*this, id, closeMenu);
     settings::Settings& s = theSettings();
-    // The general commands the main menu carries out: the day and night
-    // skins and the pages.
-    if (id >= MenuCommand::kNightSkin && id <= MenuCommand::kAutoSkin) {
-        static constexpr std::int32_t kModes[] = {2, 1, 3};
-        if (ui::DayNight* dayNight = ui::DayNight::current())
-            dayNight->setMode(kModes[id - MenuCommand::kNightSkin]);
-    } else if (PageDlg::pageOfCommand(id) >= 0) {
-        PageDlg::runPageCommand(id);
-    }
     switch (id) {
     case MenuCommand::kEndGpsHold:
         if (app::GpsController* gps = gpsController()) gps->switchOffOrResume(2);

@@ -12,6 +12,7 @@
 #include "graphics/skin/NamedImages.h"
 #include "render/context/MapRenderContext.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/menus/MainMenu.h"
 #include "settings/Settings.h"
 #include "ui/core/SkinMetrics.h"
 #include "ui/core/Toolkit.h"
@@ -165,7 +166,8 @@ bool MapWindow::keyUp(std::uint16_t key) {
     case ui::StdDlg::kAcceptKey2:
         return true;
     default:
-        return false;
+        // The menu and Find keys.
+        return MainMenu::onKeyUp(*this, key);
     }
 }
 

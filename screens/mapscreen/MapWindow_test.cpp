@@ -457,9 +457,9 @@ TEST_F(MapWindowOnTown, TheWaypointCommandSavesOrRemoves) {
 // The map's menu commands and the cursor menus open the installed menus.
 TEST_F(MapWindowOnTown, MenuCommandsOpenTheInstalledMenus) {
     struct CountingMenus final : MapMenus {
-        void showMainMenu(MapWindow&) override { ++main; }
-        void showFindMenu(MapWindow&) override { ++find; }
-        void showRouteMenu(MapWindow&, std::uint32_t filter) override { routeFilter = filter; }
+        void showMainMenu(MapScreenPage&) override { ++main; }
+        void showFindMenu(MapScreenPage&) override { ++find; }
+        void showRouteMenu(MapScreenPage&, std::uint32_t filter) override { routeFilter = filter; }
         int main = 0, find = 0;
         std::uint32_t routeFilter = 0;
     } menus;

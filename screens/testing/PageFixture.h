@@ -41,6 +41,10 @@ public:
     void setRoutes(std::unique_ptr<app::RouteManager> routes) { routeManager_ = std::move(routes); }
     void setGps(std::unique_ptr<app::GpsController> gps) { gpsController_ = std::move(gps); }
 
+    // A route manager and a GPS controller of the test's own.
+    void setRoutes(std::unique_ptr<app::RouteManager> routes) { routeManager_ = std::move(routes); }
+    void setGps(std::unique_ptr<app::GpsController> gps) { gpsController_ = std::move(gps); }
+
     std::vector<std::pair<std::int32_t, std::intptr_t>> commands;
     // Not owned; null: the application has no fix processor.
     app::FixProcessorAccess* fixProcessor = nullptr;

@@ -314,6 +314,23 @@ const Symbol kSymbols[] = {
     {"sun",
      "<circle cx='12' cy='12' r='5' fill='F'/><path d='M11 1h2v4h-2zM11 19h2v4h-2zM1 11h4v2H1zM19 "
      "11h4v2h-4z' fill='F'/>"},
+    // The weather pictures of the forecasts ("weather_<kind>[_sm|_map]").
+    {"fair",
+     "<circle cx='8' cy='8' r='5' fill='F'/><path d='M7 0h2v2H7zM0 7h2v2H0z' fill='F'/><circle cx='15' "
+     "cy='15' r='5' fill='F'/><path d='M8 16h14v5H8z' fill='F'/>"},
+    {"clear",
+     "<circle cx='12' cy='12' r='5' fill='F'/><path d='M11 1h2v4h-2zM11 19h2v4h-2zM1 11h4v2H1zM19 "
+     "11h4v2h-4z' fill='F'/>"},
+    {"claudy",
+     "<circle cx='9' cy='10' r='5' fill='F'/><circle cx='15' cy='11' r='6' fill='F'/><path d='M4 12h16v5H4z' "
+     "fill='F'/>"},
+    {"dull", "<circle cx='8' cy='9' r='5' fill='F'/><circle cx='16' cy='9' r='6' fill='F'/><path d='M2 11h20v7H2z' fill='F'/>"},
+    {"cloudburst",
+     "<circle cx='9' cy='7' r='4' fill='F'/><circle cx='15' cy='8' r='5' fill='F'/><path d='M4 9h16v4H4zM5 "
+     "15h2v7H5zM9 15h2v7H9zM13 15h2v7h-2zM17 15h2v7h-2z' fill='F'/>"},
+    {"storm",
+     "<circle cx='9' cy='7' r='4' fill='F'/><circle cx='15' cy='8' r='5' fill='F'/><path d='M4 9h16v4H4z' "
+     "fill='F'/><polygon points='12,14 8,19 11,19 9,23 15,17 12,17 14,14' fill='F'/>"},
     {"list", "<path d='M3 4h18v3H3zM3 10h18v3H3zM3 16h18v3H3z' fill='F'/>"},
     {"menu", "<path d='M3 4h18v3H3zM3 10h18v3H3zM3 16h18v3H3z' fill='F'/>"},
     {"globe", "<circle cx='12' cy='12' r='10' fill='F'/><path d='M11 3h2v18h-2zM3 11h18v2H3z' fill='B'/>"},
@@ -361,6 +378,9 @@ std::string symbolSvg(const std::string& stem, Argb ink, Argb face) {
     std::vector<std::string> words = wordsOf(stem);
     // The family prefix says where the image sits, not what it shows.
     if (words.size() > 1) words.erase(words.begin());
+    // A weather picture's size word says where it is shown, not the weather.
+    if (words.size() > 1 && startsWith(stem, "weather_") && (words.back() == "map" || words.back() == "sm"))
+        words.pop_back();
     std::string joined;
     for (const std::string& w : words) joined += w;
     for (const Symbol& s : kSymbols) {

@@ -227,6 +227,7 @@ void WizardMenuGrid::arrangeGrid() {
     const std::int32_t a = h - titlePanel_->height() - skinBottomMargin();
     columns_ = columnCount(widestItem(compact_ != 0), a);
     afterColumnCount();
+    const std::int32_t header = addHeaderRows(*grid, static_cast<std::uint32_t>(columns_));
     grid->layout();
     const std::uint32_t firstRow = grid->rows();
     const std::uint32_t columns = static_cast<std::uint32_t>(columns_);
@@ -258,7 +259,7 @@ void WizardMenuGrid::arrangeGrid() {
     } else if (backFocused) {
         setFocus(backButton_);
     }
-    if (itemGrid_) itemGrid_->setSize(Size{width_, scrolling_ ? contentHeight_ : a});
+    if (itemGrid_) itemGrid_->setSize(Size{width_, (scrolling_ ? contentHeight_ : a) + header});
 }
 
 void WizardMenuGrid::saveScrollPosition() {

@@ -52,6 +52,10 @@ public:
     virtual std::int32_t columnCount(std::int32_t widest, std::int32_t availableHeight);
     // Runs right after each column count.
     virtual void afterColumnCount() {}
+    // Rows the page shows above its items (none here): a grid with a panel
+    // over its items adds it to the page's grid and returns the height it
+    // adds to the page.
+    virtual std::int32_t addHeaderRows(GridLayout&, std::uint32_t /*columns*/) { return 0; }
 
     void saveScrollPosition();
     void restoreScrollPosition();

@@ -10,6 +10,7 @@
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/Font.h"
 #include "screens/mapscreen/MapMenus.h"
+#include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/controls/GaugeDrawing.h"
 #include "screens/mapscreen/controls/SmallWidgets.h"
 #include "settings/Settings.h"

@@ -852,11 +852,11 @@ TEST_F(RouteGaugePanelTest, TheLanesSettingHidesTheLanesAndTheManeuverFormFollow
 
 class RouteGaugeTapMenus final : public MapMenus {
 public:
-    void openRoutePopup(MapWindow& window, std::int32_t command) override {
+    void openRoutePopup(MapScreenPage& window, std::int32_t command) override {
         windows.push_back(&window);
         commands.push_back(command);
     }
-    std::vector<const MapWindow*> windows;
+    std::vector<const MapScreenPage*> windows;
     std::vector<std::int32_t> commands;
 };
 

@@ -1,11 +1,10 @@
-#include "program/glue/InternetPolicy.h"
+#include "program/glue/SystemConnectionStatus.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "settings/Settings.h"
 
 namespace program {
 
@@ -23,7 +22,7 @@ bool parseFlags(const std::string& text, unsigned long& bits) {
 
 }  // namespace
 
-bool SystemConnectionStatus::connected() { return hasIpv4DefaultRoute() || hasIpv6DefaultRoute(); }
+bool SystemConnectionStatus::networkUsable() { return hasIpv4DefaultRoute() || hasIpv6DefaultRoute(); }
 
 bool SystemConnectionStatus::hasIpv4DefaultRoute() const {
     std::ifstream table(netFolder_ + "/route");
@@ -64,22 +63,6 @@ bool SystemConnectionStatus::hasIpv6DefaultRoute() const {
             return true;
     }
     return false;
-}
-
-std::int32_t InternetPolicy::fallback() { return status_.connected() ? 0 : 4; }
-
-std::int32_t InternetPolicy::permission() {
-    const std::uint32_t chosen = settings::Settings::instance().InetPermission.get();
-    switch (chosen) {
-    case 0:
-        return fallback();
-    case 2:
-        return status_.managerState() == 1 ? 2 : fallback();
-    case 3:
-        return status_.deviceChecksPass() && status_.managerState() == 1 ? 3 : fallback();
-    default:
-        return 1;
-    }
 }
 
 }  // namespace program

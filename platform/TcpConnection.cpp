@@ -1,0 +1,94 @@
+#include "platform/TcpConnection.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// Waits for a non-blocking connect; errno tells why it failed.
+bool finishConnect(int fd, std::uint32_t timeoutMs) {
+    pollfd entry{fd, POLLOUT, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, static_cast<int>(timeoutMs));
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0) {
+        errno = ETIMEDOUT;
+        return false;
+    }
+    if (ready < 0) return false;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
+    errno = error;
+    return error == 0;
+}
+
+}  // namespace
+
+int tcpConnect(const IPv4Address& address, std::uint16_t port, std::uint32_t timeoutMs) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    std::memcpy(&target.sin_addr.s_addr, address.data(), 4);
+    const auto* where = reinterpret_cast<const sockaddr*>(&target);
+
+    bool connected;
+    if (timeoutMs == 0) {
+        int result;
+        do {
+            result = ::connect(fd, where, sizeof target);
+        } while (result != 0 && errno == EINTR);
+        connected = result == 0;
+    } else {
+        const int flags = ::fcntl(fd, F_GETFL);
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        connected = ::connect(fd, where, sizeof target) == 0 ||
+                    ((errno == EINPROGRESS || errno == EINTR) && finishConnect(fd, timeoutMs));
+        const int saved = errno;
+        ::fcntl(fd, F_SETFL, flags);
+        errno = saved;
+    }
+    if (!connected) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return fd;
+}
+
+std::int64_t tcpSend(int descriptor, const void* data, std::size_t length, int flags) {
+    ssize_t sent;
+    do {
+        sent = ::send(descriptor, data, length, flags | MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent;
+}
+
+std::int64_t tcpReceive(int descriptor, void* buffer, std::size_t size, int flags) {
+    ssize_t received;
+    do {
+        received = ::recv(descriptor, buffer, size, flags);
+    } while (received < 0 && errno == EINTR);
+    return received;
+}
+
+void tcpClose(int descriptor) {
+    if (descriptor >= 0) ::close(descriptor);
+}
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+#include "screens/mapscreen/overlays/WarningsMapLayer.h"
+
+namespace screens {
+
+namespace {
+
+WarningsMapLayer::Factory gFactory = nullptr;
+
+}  // namespace
+
+void WarningsMapLayer::install(Factory factory) { gFactory = factory; }
+
+std::unique_ptr<WarningsMapLayer> WarningsMapLayer::make() { return gFactory != nullptr ? gFactory() : nullptr; }
+
+}  // namespace screens

@@ -1,0 +1,19 @@
+// The updater's and the market's screens.  Until they are built none opens.
+#pragma once
+
+#include "screens/mapscreen/services/Installed.h"
+
+namespace screens {
+
+class MapScreenPage;
+
+class UpdateScreens : public Installed<UpdateScreens> {
+public:
+    virtual ~UpdateScreens() = default;
+    // The "Application update" dialog; whether the user completed it.
+    virtual bool runApplicationUpdate() { return false; }
+    // The "My Orvalis" product list on the menu host (null: none).
+    virtual void openMyProducts(MapScreenPage* /*host*/) {}
+};
+
+}  // namespace screens
