@@ -48,6 +48,7 @@ class MapRenderContext;
 namespace screens {
 
 class MapControlsLayer;
+class ObjectCard;
 class MapRoutePainters;
 class MapWarningsPanel;
 class RouteManagerRoute;
@@ -296,6 +297,18 @@ public:
     void showObjectAt(const os::Point& point, float tolerance);
     void hideCursorCard();
     bool cursorPoint(os::Point& out) const;
+    // --- What the map point dialogs ask (mapcontrol/MapWindowPointDialogs.cpp) -----------
+    // The cursor card at the point (radius 0: the tap radius there) with the
+    // card (may be null) as the user's pick; the map comes up to date.
+    void showObjectAt(const os::Point& point, float radius, const ObjectCard* card);
+    // The popup over the map of what the cursor card now shows.
+    void showObjectBalloon(const ObjectCard& card);
+    void showFriendBalloon(std::int32_t idA, std::int32_t idB);
+    void showVehicleBalloon(const os::String& id);
+    // The return-to-follow timer starts and KeepVisible goes off.
+    void stopFollowing() { leaveFollowing(); }
+    // The frame view takes the main view's scale, the card its tap radius.
+    void syncViews();
     bool runMapCommand(std::int32_t type, std::int32_t argument);
     // A button of the popup over the map, by what the popup shows; true when
     // the button acts.

@@ -26,6 +26,7 @@
 #include "screens/mapscreen/route/MapRoutePainters.h"
 #include "settings/Settings.h"
 #include "ui/core/SkinMetrics.h"
+#include "ui/core/UIEvent.h"
 #include "ui/dialogs/DialogServices.h"
 
 namespace screens::mapcontrol {
@@ -157,8 +158,8 @@ bool MapControl::findCardAt(const os::Point& screen, ObjectCard& card) const {
     return manager_->findCardAt(screen, card);
 }
 
-void MapControl::setLabelObject(std::unique_ptr<LabelObject> object) {
-    labelObject_ = std::move(object);
+void MapControl::setLabelObject(LabelObject* object) {
+    labelObject_ = object;
     markDirty();
 }
 
@@ -356,6 +357,11 @@ void MapControl::draw(graphics::Canvas& canvas) {
     canvas.setClip(bounds());
     drawChildren(canvas);
     canvas.setClip(saved);
+}
+
+void MapControl::onClick(ui::UIEvent& event) {
+    event.postCommand(new ui::Command(ui::UIEvent::kClick, this));
+    event.handled = true;
 }
 
 // --- Listeners -----------------------------------------------------------------------------------------

@@ -82,8 +82,9 @@ public:
     bool findCardAt(const os::Point& screen, ObjectCard& card) const;
     // Which balloon the cursor card should have after a frame.
     void updateBalloon();
-    // The object drawn over this map's labels; the previous one goes.
-    void setLabelObject(std::unique_ptr<LabelObject> object);
+    // The object drawn over this map's labels (null for none); the search
+    // that found the place keeps it.
+    void setLabelObject(LabelObject* object);
 
     // --- The control's own operations ------------------------------------------------------
     virtual void markDirty();
@@ -101,6 +102,8 @@ public:
     void paint(graphics::Canvas& canvas) override;
     // The map, then the balloon clipped to the control.
     void draw(graphics::Canvas& canvas) override;
+    // A tap on the map reaches the dialog as a click of the control.
+    void onClick(ui::UIEvent& event) override;
 
     // --- Listeners ------------------------------------------------------------------------------
     void onFix(const app::GpsFix&) override { markDirty(); }
@@ -128,7 +131,7 @@ public:
     OverlayManager& balloons() { return *manager_; }
     ui::Widget* balloonHolder() const { return holder_; }
     ViewAnimation* layer() const { return layer_.get(); }
-    LabelObject* labelObject() const { return labelObject_.get(); }
+    LabelObject* labelObject() const { return labelObject_; }
     const graphics::Painter* offscreen() const { return painter_.get(); }
     // Offscreen painters made so far.
     std::uint32_t paintersMade() const { return paintersMade_; }
@@ -166,7 +169,7 @@ private:
     std::uint8_t firstFrame_ = 1;
     std::uint8_t busy_ = 0;
     std::unique_ptr<ViewAnimation> layer_;
-    std::unique_ptr<LabelObject> labelObject_;
+    LabelObject* labelObject_ = nullptr;
     std::uint32_t paintersMade_ = 0;
     BalloonArea area_;
     MapSelection selection_;

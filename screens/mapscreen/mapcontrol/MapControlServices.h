@@ -36,7 +36,7 @@ class ObjectCard;
 class SearchAreas;
 
 // An object a search hands along with a found place: the point dialog's map
-// draws it over its labels.  The map control owns the one it is given.
+// draws it over its labels.  The search owns it.
 class LabelObject {
 public:
     virtual ~LabelObject() = default;
