@@ -25,7 +25,9 @@
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapSettingsDialogs.h"
+#include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
+#include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
 #include "ui/core/Toolkit.h"
@@ -154,6 +156,8 @@ void installProgramSeams() {
     screens::MapServices::install(&NavigatorMapServices::instance());
     // The map screen's GPS menu opens the GPS subsystem's settings dialog.
     screens::MapSettingsDialogs::install(&ProgramMapSettingsDialogs::instance());
+    // A found place's card opens the map point dialog.
+    screens::PointDialogs::install(&screens::mapcontrol::MapPointDialogs::instance());
     // Which serial ports the COM port source may open: the devices present.
     // Before the GPS is connected, which lists the ports.
     app::ComPorts::install(std::make_shared<gps::DeviceComPorts>());
@@ -171,6 +175,7 @@ void installProgramSeams() {
 
 void uninstallProgramSeams() {
     app::ComPorts::install(nullptr);
+    screens::PointDialogs::install(nullptr);
     screens::MapSettingsDialogs::install(nullptr);
     screens::MapServices::install(nullptr);
     screens::MapControlFactory::install(nullptr);

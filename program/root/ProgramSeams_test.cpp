@@ -80,9 +80,11 @@
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "screens/mapscreen/controls/RouteGaugePanels.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
+#include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "settings/Settings.h"
 #include "skin/package/SkinResources.h"
 #include "ui/controls/ImageButtons.h"
@@ -458,6 +460,9 @@ void checkEverySeam(Verdict& verdict) {
             verdict.check(dynamic_cast<ProgramMapSettingsDialogs*>(&screens::MapSettingsDialogs::current()) !=
                               nullptr,
                           "the map screen's settings commands open the program's dialogs");
+            verdict.check(dynamic_cast<screens::mapcontrol::MapPointDialogs*>(&screens::PointDialogs::current()) !=
+                              nullptr,
+                          "a found place's card opens the map point dialog");
             verdict.check(dynamic_cast<gps::DeviceComPorts*>(app::ComPorts::installed().get()) != nullptr,
                           "the serial ports are judged by the devices present");
             app::MapWindow* map = app::Application::instance()->mapWindow();

@@ -43,7 +43,7 @@ os::RefPtr<render::Skin> currentSkin() {
 // Holds only the balloon; its area is the balloon's.
 class BalloonHolder final : public ui::Widget {
 public:
-    explicit BalloonHolder(ui::Widget* parent) : ui::Widget(parent, 0) { setContainer(true); }
+    explicit BalloonHolder(ui::Widget* parent) : ui::Widget(parent, kFillBoth) { setContainer(true); }
     void layout() override {}
 };
 
@@ -232,6 +232,9 @@ void MapControl::setSize(const ui::Size& newSize) {
     ui::Widget::setSize(newSize);
     area_.width = width();
     area_.height = height();
+    // The balloon is drawn only where its holder meets the canvas.
+    holder_->setPosition(position());
+    holder_->setSize(newSize);
 }
 
 void MapControl::paint(graphics::Canvas& canvas) {
