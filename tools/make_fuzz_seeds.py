@@ -31,6 +31,7 @@ FOLDERS = {
     "skinindexcache_fuzz": "skin/package",
     "skinobject_fuzz": "render/draw",
     "lanename_fuzz": "app/route",
+    "cardattributes_fuzz": "screens/mapscreen/cards",
     "nmeaparser_fuzz": "gps",
     "androidgpslog_fuzz": "gps/android",
     "nmeareceiver_fuzz": "gps/receiver",
@@ -588,6 +589,38 @@ def lane_names():
     write("lanename_fuzz", "zero_unit.bin", "mb_lanes_kr\0_ourkr".encode("utf-16-le"))
 
 
+# --- Online point-of-interest values of an object card -----------------------------
+
+def card_attribute_inputs():
+    hotel = "\n".join([
+        "OBJECT_ID=1234567",
+        "BOOKING_URL_ID=https://booking.example/hotel/1234567",
+        "STARS_RATING_ID=4",
+        "REVIEW_RATING_ID=8.6",
+        "REVIEW_VOICES_ID=312",
+        "ONLINE_DESCRIPTION_ID=Quiet rooms by the river, breakfast included.",
+    ])
+    write("cardattributes_fuzz", "hotel", hotel)
+    write("cardattributes_fuzz", "hotel_crlf", hotel.replace("\n", "\r\n"))
+    write("cardattributes_fuzz", "no_object_id", "STARS_RATING_ID=3\nREVIEW_RATING_ID=7\nREVIEW_VOICES_ID=9")
+    # Numbers that are not whole: a letter after the digits, a sign, blanks,
+    # too many digits, six stars, an empty value.
+    write("cardattributes_fuzz", "not_numbers", "\n".join([
+        "OBJECT_ID=12x",
+        "STARS_RATING_ID=6",
+        "REVIEW_RATING_ID=4.5.1",
+        "REVIEW_VOICES_ID= 12",
+    ]))
+    write("cardattributes_fuzz", "overflow", "OBJECT_ID=4294967296\nSTARS_RATING_ID=0005\nREVIEW_VOICES_ID=4294967295")
+    write("cardattributes_fuzz", "empty_values", "OBJECT_ID=\nSTARS_RATING_ID=\nREVIEW_RATING_ID=\nREVIEW_VOICES_ID=")
+    write("cardattributes_fuzz", "signed_rating", "OBJECT_ID=7\nREVIEW_RATING_ID=-0.5\nREVIEW_VOICES_ID=1")
+    write("cardattributes_fuzz", "long_rating", "OBJECT_ID=7\nREVIEW_RATING_ID=" + "9" * 60 + "." + "1" * 60 +
+          "\nREVIEW_VOICES_ID=2")
+    write("cardattributes_fuzz", "unicode", "OBJECT_ID=\u0661\u0662\nONLINE_DESCRIPTION_ID=H\u00f4tel \u00e0 la gare\n"
+          "BOOKING_URL_ID=https://example.org/\u00e9")
+    write("cardattributes_fuzz", "duplicate_keys", "OBJECT_ID=1\nOBJECT_ID=2\nSTARS_RATING_ID=5\nSTARS_RATING_ID=9")
+
+
 # --- NMEA-0183 sentences ------------------------------------------------------------
 
 def nmea(payload, crlf=True):
@@ -953,6 +986,7 @@ if __name__ == "__main__":
     skin_index_caches()
     skin_object_seeds()
     lane_names()
+    card_attribute_inputs()
     nmea_inputs()
     android_log_inputs()
     nmea_receiver_inputs()

@@ -1,10 +1,13 @@
 #include "app/core/Services.h"
 
 #include "app/fixdispatch/GpsFix.h"
+#include "base/datetime/DateTime.h"
 
 namespace app {
 
 void FixProcessorAccess::publishedFix(GpsFix& out) { out.clear(); }
+
+void FixProcessorAccess::gpsTime(os::DateTime& out) { out = os::DateTime(true); }
 
 const char16_t* routeSoundName(std::int32_t sound) {
     static const char16_t* const kNames[] = {u"RouteOut", u"RouteCalculated", u"RouteViaPoint",

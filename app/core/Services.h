@@ -10,6 +10,7 @@
 #include <memory>
 
 namespace os {
+struct DateTime;
 class String;
 template <class T>
 class Vector;
@@ -113,6 +114,9 @@ public:
     // The fix last published; cleared (flags 0) by a processor that keeps
     // none.
     virtual void publishedFix(GpsFix& out);
+    // The satellites' time now; the device's UTC time from a processor that
+    // keeps no clock offset.
+    virtual void gpsTime(os::DateTime& out);
 };
 
 // What route guidance queues on the sound module: one of the route sounds,

@@ -18,6 +18,8 @@ public:
     // Changes the simulated speed by delta (never below 0); whether a
     // simulation runs.
     virtual bool changeSpeed(float /*delta*/) { return false; }
+    // Switches the simulated fix off or on; whether a simulation runs.
+    virtual bool toggleFix() { return false; }
 
     // The installed simulation, else one that never runs (never null).
     static PositionSimulation& current();

@@ -288,14 +288,22 @@ public:
     using NetServiceException::NetServiceException;
 };
 
+// A message a service does not know: "UnknownMessageIdException(service %d
+// message_id %d)".
 class UnknownMessageIdException : public NetServiceException {
 public:
-    using NetServiceException::NetServiceException;
+    UnknownMessageIdException(std::int32_t serviceId, std::int32_t messageId)
+        : NetServiceException(os::String::format(u"UnknownMessageIdException(service %d message_id %d)",
+                                                 serviceId, messageId)) {}
 };
 
+// A reply to no transaction that is open: "UnknownTransactionIdException(
+// transaction_id %d)".
 class UnknownTransactionIdException : public NetServiceException {
 public:
-    using NetServiceException::NetServiceException;
+    explicit UnknownTransactionIdException(std::int32_t transactionId)
+        : NetServiceException(
+              os::String::format(u"UnknownTransactionIdException(transaction_id %d)", transactionId)) {}
 };
 
 class NoCommitIdException : public NetServiceException {

@@ -62,6 +62,14 @@ TEST(ExceptionFamily, MessagesAndErrorCodes) {
     EXPECT_EQ(IOException(u"x").errorCode(), -1);
     EXPECT_EQ(IOException(u"x", 28).errorCode(), 28);
 
+    // The two protocol errors build their message from their numbers.
+    EXPECT_EQ(text(net::UnknownMessageIdException(7, -3)),
+              u"UnknownMessageIdException(service 7 message_id -3)");
+    EXPECT_EQ(text(net::UnknownTransactionIdException(2147483647)),
+              u"UnknownTransactionIdException(transaction_id 2147483647)");
+    EXPECT_TRUE(caughtAs<net::NetServiceException>([] { throw net::UnknownTransactionIdException(1); }));
+    EXPECT_TRUE(caughtAs<net::NetServiceException>([] { throw net::UnknownMessageIdException(1, 2); }));
+
     // Copies carry the text and the fields.
     IOException original(String(u"disk"), 5);
     IOException copy(original);

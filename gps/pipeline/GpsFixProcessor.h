@@ -90,6 +90,7 @@ public:
     // newest five, 3 and fewer the newest three.
     float averageSpeed(std::int32_t count) override;
     void publishedFix(app::GpsFix& out) override { out = publishedFix(); }
+    void gpsTime(os::DateTime& out) override { out = gpsTime(); }
 
 private:
     void addSpeed(float speed);

@@ -48,8 +48,7 @@ std::int32_t askAgreement() {
         sayWaiting("the end-user agreement to be accepted", settingLine("ShowLicense", "0"));
         return ui::showAgreement();
     }
-    os::String text;
-    ui::loadLanguageTextFile(text, os::String(ui::kAgreementFileBase));
+    const os::String text = ui::loadLanguageText(os::String(ui::kAgreementFileBase));
     if (text.isEmpty()) return ui::kAgreementMissing;
     // What the screen would show, then its two buttons.
     *gUnseen.out << os::toUtf8String(text) << "\n" << std::endl;

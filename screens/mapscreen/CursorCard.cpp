@@ -592,7 +592,7 @@ void CursorCard::describePoint(os::String& out, const os::Point& at, const rende
 // --- Drawing ---------------------------------------------------------------------------------------------
 
 void CursorCard::drawMarker(graphics::Canvas& canvas, const render::MapViewport& view, std::int32_t dx,
-                            std::int32_t dy) {
+                            std::int32_t dy) const {
     const os::Point at = point();
     if (!view.visibleMapRect().containsPoint(at)) return;
     graphics::ImageCache* cache = ui::Toolkit::imageCache();
@@ -607,7 +607,7 @@ void CursorCard::drawMarker(graphics::Canvas& canvas, const render::MapViewport&
 }
 
 void CursorCard::drawMarkerOnPainter(graphics::Painter& painter, const render::MapViewport& view,
-                                     std::int32_t dx, std::int32_t dy) {
+                                     std::int32_t dx, std::int32_t dy) const {
     graphics::PainterCanvas canvas(&painter);
     drawMarker(canvas, view, dx, dy);
 }

@@ -133,9 +133,9 @@ public:
     // "mb_context.png" centred on the point moved by (dx, dy); nothing while
     // the point lies outside the view.
     void drawMarker(graphics::Canvas& canvas, const render::MapViewport& view, std::int32_t dx,
-                    std::int32_t dy);
+                    std::int32_t dy) const;
     void drawMarkerOnPainter(graphics::Painter& painter, const render::MapViewport& view, std::int32_t dx,
-                             std::int32_t dy);
+                             std::int32_t dy) const;
 
     // --- Memory --------------------------------------------------------------------------------
     // Gives back the list's spare room when it is at least bytes, or always

@@ -57,8 +57,10 @@ public:
     virtual void drawWaypointLabels(render::MapRenderContext&) {}
 
     // --- After the frame ---------------------------------------------------------------
-    // The cursor card over the map, in the view of the last frame.
-    virtual void drawCursorCard(graphics::Painter&, const render::MapViewport&, const CursorCard&) {}
+    // The cursor card over the map, in the view of the last frame: its
+    // marker on the point.
+    virtual void drawCursorCard(graphics::Painter& painter, const render::MapViewport& view,
+                                const CursorCard& card);
     // The popups follow the drawn view.
     virtual void followView(const render::MapViewport&) {}
 
@@ -89,11 +91,6 @@ public:
     virtual bool popupObjectPoint(os::Point& /*out*/) const { return false; }
     // The dispatch vehicles at the open popup's point, as a list of details.
     virtual void showVehiclesAtPopup() {}
-
-    // The cursor card's description of a map point in the view.
-    virtual os::String describePoint(const os::Point& /*point*/, const render::MapViewport& /*view*/) {
-        return os::String();
-    }
 
     // --- Picking under a tap -----------------------------------------------------------
     // The card works out what lies around its point before the picks.

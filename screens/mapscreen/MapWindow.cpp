@@ -23,17 +23,18 @@
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapOverlays.h"
+#include "screens/mapscreen/MapScreenOverlays.h"
+#include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
-#include "ui/lists/RoutePointList.h"
-#include "screens/mapscreen/MapWarningsDisplay.h"
 #include "settings/MapViewFacts.h"
 #include "settings/Settings.h"
 #include "ui/core/SkinMetrics.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogHooks.h"
 #include "ui/dialogs/DialogServices.h"
+#include "ui/lists/RoutePointList.h"
 
 namespace screens {
 
@@ -110,9 +111,12 @@ MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
     gInstance = this;
     controls_ = std::make_unique<MapControlsLayer>(root(), *this, *view_, *ctx_);
     overlayLayer_ = std::make_unique<OverlayLayer>(root());
+    balloons_ = std::make_unique<MapScreenOverlays>(*this);
+    MapOverlays::install(balloons_.get());
 }
 
 MapWindow::~MapWindow() {
+    if (&MapOverlays::current() == balloons_.get()) MapOverlays::install(nullptr);
     if (gInstance == this) gInstance = nullptr;
     PageDlg::setMapViews(nullptr);
     if (&render::MapScreenHost::current() == this) render::MapScreenHost::install(nullptr);
@@ -246,6 +250,8 @@ void MapWindow::resume() {
         if (app::ApplicationBase* application = app::ApplicationBase::instance())
             application->postMessage(kNoMapsMessage, 0);
     visible_ = 1;
+    // A friend's balloon asks for the avatar it may have missed meanwhile.
+    balloons_->manager().onActivate();
     if (followReturnMs_ >= 0) restartFollowReturn();
     showButtons();
     restartHideTimers();

@@ -48,9 +48,10 @@ class MapRenderContext;
 namespace screens {
 
 class MapControlsLayer;
-class ObjectCard;
 class MapRoutePainters;
+class MapScreenOverlays;
 class MapWarningsPanel;
+class ObjectCard;
 class RouteManagerRoute;
 
 // What the map screen asks of the program around it.
@@ -301,10 +302,6 @@ public:
     // The cursor card at the point (radius 0: the tap radius there) with the
     // card (may be null) as the user's pick; the map comes up to date.
     void showObjectAt(const os::Point& point, float radius, const ObjectCard* card);
-    // The popup over the map of what the cursor card now shows.
-    void showObjectBalloon(const ObjectCard& card);
-    void showFriendBalloon(std::int32_t idA, std::int32_t idB);
-    void showVehicleBalloon(const os::String& id);
     // The return-to-follow timer starts and KeepVisible goes off.
     void stopFollowing() { leaveFollowing(); }
     // The frame view takes the main view's scale, the card its tap radius.
@@ -313,6 +310,14 @@ public:
     // A button of the popup over the map, by what the popup shows; true when
     // the button acts.
     bool onPopupButton(std::int32_t kind, std::int32_t button);
+    // A tap on a balloon's part reaches onPopupButton with the part's code.
+    void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
+    // The main window's balloon for a card, a friend or a dispatch vehicle;
+    // false when there is none to show.
+    bool showObjectBalloon(const ObjectCard& card);
+    bool showFriendBalloon(std::int32_t idA, std::int32_t idB);
+    bool showVehicleBalloon(const os::String& id);
+    MapScreenOverlays& balloons() { return *balloons_; }
     // The menu commands of the map screen; closeMenu tells a menu whether to
     // close after it.
     void runCommand(std::uint16_t id, bool& closeMenu);
@@ -482,6 +487,8 @@ private:
     std::unique_ptr<MapWarningsPanel> warningsPanel_;
     std::unique_ptr<RouteManagerRoute> activeRoute_;
     std::unique_ptr<MapRoutePainters> routePainters_;
+    // Before the layer that holds its balloon.
+    std::unique_ptr<MapScreenOverlays> balloons_;
 };
 
 }  // namespace screens

@@ -13,9 +13,13 @@
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapOverlays.h"
+#include "screens/mapscreen/MapScreenOverlays.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/balloons/OverlayPanel.h"
+#include "screens/mapscreen/cards/CardServices.h"
+#include "screens/mapscreen/cards/ObjectDescription.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
@@ -144,8 +148,33 @@ bool MapWindow::onPopupButton(std::int32_t kind, std::int32_t button) {
     return false;
 }
 
+void MapWindow::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
+    if (command.id == BalloonCommand::kId) {
+        const auto& tap = static_cast<const BalloonCommand&>(command);
+        if (const OverlayPanel* balloon = tap.balloon())
+            onPopupButton(static_cast<std::int32_t>(MapScreenOverlays::pickKindOf(balloon->kind())),
+                          tap.code);
+        return;
+    }
+    PageDlg::onWidgetCommand(widget, command);
+}
+
+bool MapWindow::showObjectBalloon(const ObjectCard& card) { return balloons_->showObjectBalloon(card); }
+
+bool MapWindow::showFriendBalloon(std::int32_t idA, std::int32_t idB) {
+    return balloons_->showFriendBalloon(idA, idB);
+}
+
+bool MapWindow::showVehicleBalloon(const os::String& id) { return balloons_->showVehicleBalloon(id); }
+
 os::String MapWindow::describePoint(os::Point position) {
-    return MapOverlays::current().describePoint(position, *view_);
+    // Route points are named by what lies within 100 m at the scale the
+    // user looks at, so that a point named on the map keeps that name.
+    constexpr float kNamingMetres = 100.0f;
+    os::String out;
+    return ObjectDescription::describe(out, &CardMapQueries::current(), position.x, position.y, kNamingMetres,
+                                       static_cast<std::int32_t>(view_->level), -1,
+                                       ObjectDescription::kModeName, os::String(), nullptr);
 }
 
 bool MapWindow::cursorPoint(os::Point& out) const {

@@ -40,6 +40,7 @@
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/UpcomingWarnings.h"
 #include "screens/mapscreen/pages/PageDlg.h"
+#include "screens/testing/FakeCardServices.h"
 #include "screens/testing/TownMapWindow.h"
 #include "settings/Settings.h"
 #include "ui/core/SkinMetrics.h"
@@ -516,9 +517,6 @@ public:
         return false;
     }
     void computeCardInfo(CursorCard&) override { log += "info "; }
-    os::String describePoint(const os::Point& point, const render::MapViewport&) override {
-        return os::String::format(u"%d,%d", point.x, point.y);
-    }
     bool voteOnPopupEvent(std::int32_t value) override {
         log += "vote" + std::to_string(value) + " ";
         return votesTaken;
@@ -828,9 +826,19 @@ TEST_F(MapWindowOnTown, TheCursorScreenAndTheDetailsOpenWhatTheCardShows) {
     window_->showObjectAt(at, 10.0f);
     overlays.open = true;
     overlays.shown = MapOverlays::PickKind::kFriend;
-    // The route manager names a start point by the card's description.
-    EXPECT_EQ(static_cast<app::MapWindow&>(*window_).describePoint(at),
-              os::String::format(u"%d,%d", at.x, at.y));
+    // The route manager names a start point by the object nearest to it.
+    {
+        testing::FakeCardMap objects;
+        ObjectInfo church;
+        church.type = 0x6404;
+        church.name = os::String(u"Near the church");
+        church.position = {at.x + 100, at.y};
+        objects.add(church);
+        EXPECT_EQ(static_cast<app::MapWindow&>(*window_).describePoint(at), u"Near the church");
+        ASSERT_EQ(objects.asked.size(), 1u);
+        EXPECT_FLOAT_EQ(objects.asked[0].query.radius, 100.0f);
+        EXPECT_EQ(objects.asked[0].query.lowLevel, window_->view().level);
+    }
     EXPECT_TRUE(window_->onCursorCommand(CursorCommand::kCursorScreenAlias));
     EXPECT_EQ(menus.screens, 1);
     EXPECT_EQ(menus.point, at);

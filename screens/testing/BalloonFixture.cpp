@@ -12,34 +12,59 @@ namespace {
 namespace img = graphics::img;
 using ui::testing::NinePatchBuilder;
 
-std::vector<ui::testing::FixedTextLayout*> gLayouts;
+std::vector<std::u16string> gDrawn;
 
-graphics::TextLayoutBase* recordingLayout(std::int32_t, bool) {
-    auto* layout = new ui::testing::FixedTextLayout();
-    gLayouts.push_back(layout);
-    return layout;
-}
+// Fixed metrics; every text drawn goes to one log, which outlives the
+// layouts (the labels own theirs, some drawers live for one draw).
+class LoggingLayout final : public ui::testing::FixedTextLayout {
+public:
+    void drawIn(graphics::TextPen& pen, const graphics::Rect& rect, graphics::Font& font,
+                graphics::Color text, graphics::Color shadow, graphics::Color outline,
+                const graphics::TextRange& range, std::uint32_t flags) override {
+        const std::size_t before = draws.size();
+        FixedTextLayout::drawIn(pen, rect, font, text, shadow, outline, range, flags);
+        log(before);
+    }
+    void drawOnCanvas(graphics::Canvas& canvas, const graphics::Rect& rect, graphics::Font& font,
+                      graphics::Color text, graphics::Color shadow, graphics::Color outline,
+                      const graphics::TextRange& range, std::uint32_t flags) override {
+        const std::size_t before = draws.size();
+        FixedTextLayout::drawOnCanvas(canvas, rect, font, text, shadow, outline, range, flags);
+        log(before);
+    }
+    void drawString(graphics::TextPen& pen, const graphics::Rect& rect, graphics::Font& font,
+                    graphics::Color text, graphics::Color shadow, graphics::Color outline,
+                    const os::String& string, std::uint32_t flags) override {
+        const std::size_t before = draws.size();
+        FixedTextLayout::drawString(pen, rect, font, text, shadow, outline, string, flags);
+        log(before);
+    }
+
+private:
+    void log(std::size_t before) {
+        for (std::size_t i = before; i < draws.size(); ++i) gDrawn.push_back(draws[i].text);
+    }
+};
+
+graphics::TextLayoutBase* recordingLayout(std::int32_t, bool) { return new LoggingLayout(); }
 
 // A frame of the given natural size that stretches over its middle, in a
 // colour of its own so that the goldens show which picture lies where.
 os::RefPtr<graphics::Bitmap> frame(std::int32_t width, std::int32_t height, graphics::Color colour,
                                    std::int32_t margin = 0) {
+    // The margins lie outside the stretching middle, so they keep their size.
+    const std::int32_t edge = margin > 0 ? margin : 1;
     NinePatchBuilder b(width, height, colour);
-    b.stretchColumns(1, width - 2).stretchRows(1, height - 2);
+    b.stretchColumns(edge, width - 2 * edge).stretchRows(edge, height - 2 * edge);
     if (margin > 0) b.contentColumns(margin, width - 2 * margin).contentRows(margin, height - 2 * margin);
     return b.build();
 }
 
 }  // namespace
 
-std::vector<ui::testing::FixedTextLayout*>& madeLayouts() { return gLayouts; }
+const std::vector<std::u16string>& drawnTexts() { return gDrawn; }
 
-std::vector<std::u16string> drawnTexts() {
-    std::vector<std::u16string> out;
-    for (const ui::testing::FixedTextLayout* layout : gLayouts)
-        for (const auto& draw : layout->draws) out.push_back(draw.text);
-    return out;
-}
+void clearDrawnTexts() { gDrawn.clear(); }
 
 std::string utf8(const os::String& text) {
     std::string out;
@@ -102,25 +127,51 @@ os::String FakeRoadEvents::typeName(std::int32_t type) const {
     return type == 3 ? os::String(u"Accident") : os::String(u"Road works");
 }
 
+FakeHotel::FakeHotel(const os::Point& point, const char16_t* name, std::uint32_t stars) : at(point) {
+    poi.objectId = 77;
+    poi.type = OnlinePOI::kTypeCode;
+    poi.x = point.x;
+    poi.y = point.y;
+    poi.name = os::String(name);
+    poi.stars = stars;
+    OnlinePoiSource::install(this);
+}
+
+FakeHotel::~FakeHotel() { OnlinePoiSource::install(nullptr); }
+
+void FakeHotel::pointsAt(const os::Point& point, std::vector<OnlinePOI>& out) {
+    asked.push_back(point);
+    if (point == at) out.push_back(poi);
+}
+
+bool FakeHotel::isOnlinePoiType(std::int32_t kind, std::uint16_t code) {
+    return kind == 0 && code == OnlinePOI::kTypeCode;
+}
+
 // --- Fixture -------------------------------------------------------------------------------------------
 
 BalloonFixture::BalloonFixture() {
-    gLayouts.clear();
+    gDrawn.clear();
     PanelTextItem::setLayoutMaker(&recordingLayout);
+    // The halves in two shades, so that a picture shows where the tip is.
     for (const graphics::ImageSpec* tail :
-         {&img::kNpBalloonCursorL, &img::kNpBalloonCursorR, &img::kNpFriendBalloonCursorOnlineL,
-          &img::kNpFriendBalloonCursorOnlineR, &img::kNpFriendBalloonCursorOfflineL,
-          &img::kNpFriendBalloonCursorOfflineR})
+         {&img::kNpBalloonCursorL, &img::kNpFriendBalloonCursorOnlineL, &img::kNpFriendBalloonCursorOfflineL})
         cache_.add(tail->named.id, frame(kTailWidth, kTailHeight, 0xFF3060C0u));
+    for (const graphics::ImageSpec* tail :
+         {&img::kNpBalloonCursorR, &img::kNpFriendBalloonCursorOnlineR, &img::kNpFriendBalloonCursorOfflineR})
+        cache_.add(tail->named.id, frame(kTailWidth, kTailHeight, 0xFF90C0F0u));
     for (const graphics::ImageSpec* body :
          {&img::kNpEventMessageBody, &img::kNpEventMessageBodyP, &img::kNpEventMessageBodyOnly,
-          &img::kNpEventMessageBodyOnlyP, &img::kNpFriendBalloonBodyOnline, &img::kNpFriendBalloonBodyOnlineP})
+          &img::kNpEventMessageBodyOnlyP, &img::kNpFriendBalloonBodyOnline,
+          &img::kNpFriendBalloonBodyOnlineP})
         cache_.add(body->named.id, frame(16, 16, 0xFFF0F0E0u, kBodyMargin));
-    for (const graphics::ImageSpec* body : {&img::kNpFriendBalloonBodyOffline, &img::kNpFriendBalloonBodyOfflineP})
+    for (const graphics::ImageSpec* body :
+         {&img::kNpFriendBalloonBodyOffline, &img::kNpFriendBalloonBodyOfflineP})
         cache_.add(body->named.id, frame(16, 16, 0xFFB0B0B0u, kBodyMargin));
     for (const graphics::ImageSpec* face :
          {&img::kNpPoiBalloonIcon, &img::kNpPoiBalloonIconP, &img::kNpFriendBalloonIconOnline,
-          &img::kNpFriendBalloonIconOnlineP, &img::kNpFriendBalloonIconOffline, &img::kNpFriendBalloonIconOfflineP})
+          &img::kNpFriendBalloonIconOnlineP, &img::kNpFriendBalloonIconOffline,
+          &img::kNpFriendBalloonIconOfflineP})
         cache_.add(face->named.id, frame(kFaceSide, kFaceSide, 0xFF40A040u, 4));
     cache_.add(img::kNpEventMessageReject.named.id, frame(kFaceSide, kFaceSide, 0xFFC03030u, 4));
     cache_.add(img::kNpEventMessageRejectP.named.id, frame(kFaceSide, kFaceSide, 0xFFC03030u, 4));
@@ -140,8 +191,9 @@ BalloonFixture::BalloonFixture() {
     cache_.add(img::kNpFriendOnMapShadow.named.id, frame(12, 8, 0x80000000u));
     cache_.add(img::kDispatchBg2d.named.id, NinePatchBuilder(18, 18).build());
     cache_.add(img::kDispatchBg3d.named.id, NinePatchBuilder(18, 38).build());
-    for (const graphics::ImageSpec* stars : {&img::kDsRatingStars0, &img::kDsRatingStars1, &img::kDsRatingStars2,
-                                             &img::kDsRatingStars3, &img::kDsRatingStars4, &img::kDsRatingStars5})
+    for (const graphics::ImageSpec* stars :
+         {&img::kDsRatingStars0, &img::kDsRatingStars1, &img::kDsRatingStars2, &img::kDsRatingStars3,
+          &img::kDsRatingStars4, &img::kDsRatingStars5})
         cache_.add(stars->named.id, NinePatchBuilder(48, 8, 0xFFFFC000u).build());
     graphics::testing::FakeSkin& skin = skin_.skin();
     for (std::int32_t id : {7, 8, 21}) skin.setFont(id, skin.getFont(10, 0, 0, 0));
@@ -161,7 +213,7 @@ BalloonFixture::~BalloonFixture() {
     DispatchAccess::install(nullptr);
     RoadEventAccess::install(nullptr);
     PanelTextItem::setLayoutMaker(nullptr);
-    gLayouts.clear();
+    gDrawn.clear();
 }
 
 }  // namespace screens::testing

@@ -14,6 +14,7 @@
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/balloons/BalloonServices.h"
 #include "screens/mapscreen/balloons/OverlayPanel.h"
+#include "screens/mapscreen/cards/CardServices.h"
 #include "screens/testing/PageFixture.h"
 #include "ui/testing/FixedTextLayout.h"
 
@@ -41,8 +42,12 @@ public:
         if (devicesListener == l) devicesListener = nullptr;
     }
     void requestAvatar(std::int32_t id) override { avatarRequests.push_back(id); }
-    void showProfile(std::int32_t idA, std::int32_t) override { calls.push_back("profile " + std::to_string(idA)); }
-    void showMarkers(std::int32_t idA, std::int32_t) override { calls.push_back("markers " + std::to_string(idA)); }
+    void showProfile(std::int32_t idA, std::int32_t) override {
+        calls.push_back("profile " + std::to_string(idA));
+    }
+    void showMarkers(std::int32_t idA, std::int32_t) override {
+        calls.push_back("markers " + std::to_string(idA));
+    }
     std::int64_t nowSeconds() const override { return now; }
 
     std::vector<FriendEntry> entries;
@@ -98,10 +103,25 @@ public:
     std::int64_t now = 1'700'000'000;
 };
 
-// The recording text layouts made while a fixture lives.
-std::vector<ui::testing::FixedTextLayout*>& madeLayouts();
-// Every text drawn by those layouts, in order.
-std::vector<std::u16string> drawnTexts();
+// One online hotel at a point, installed while it lives.
+class FakeHotel final : public OnlinePoiSource {
+public:
+    FakeHotel(const os::Point& point, const char16_t* name, std::uint32_t stars);
+    ~FakeHotel() override;
+    void pointsAt(const os::Point& point, std::vector<OnlinePOI>& out) override;
+    void pointsIn(const os::Rect&, std::vector<OnlinePOI>&) override {}
+    bool isOnlinePoiType(std::int32_t kind, std::uint16_t code) override;
+    void addTypes(map::ObjectTypeSet&) override {}
+
+    os::Point at;
+    OnlinePOI poi;
+    std::vector<os::Point> asked;
+};
+
+// Every text the balloons' layouts drew since the fixture began (or the
+// last clear), in order.
+const std::vector<std::u16string>& drawnTexts();
+void clearDrawnTexts();
 
 class BalloonFixture : public PageFixture {
 protected:

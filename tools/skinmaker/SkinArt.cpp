@@ -448,6 +448,32 @@ std::string iconSvg(const std::string& name) {
     return svgDocument(body, "-4 -4 32 32");
 }
 
+// The rating pictures "ds_rating_stars_<n>": five stars in a row, the first
+// n filled in gold and the rest in grey, so that a rating reads at a glance.
+constexpr int kRatingStarSide = 16;
+constexpr int kRatingStars = 5;
+
+int ratingOf(const std::string& base) {
+    const std::string head = "ds_rating_stars_";
+    if (!startsWith(base, head) || base.size() != head.size() + 1) return -1;
+    const char digit = base.back();
+    return digit >= '0' && digit <= '5' ? digit - '0' : -1;
+}
+
+std::string ratingSvg(int stars) {
+    static constexpr int kStar[10][2] = {{12, 2},  {15, 9}, {22, 9}, {16, 14}, {18, 21},
+                                         {12, 17}, {6, 21}, {8, 14}, {2, 9},   {9, 9}};
+    std::string body;
+    for (int i = 0; i < kRatingStars; ++i) {
+        std::string points;
+        for (const auto& [x, y] : kStar) points += std::to_string(x + 24 * i) + "," + std::to_string(y) + " ";
+        body += "<polygon points='" + points + "' fill='" + (i < stars ? "#f5b400" : "#c8c8c8") + "'/>";
+    }
+    return std::string(
+               "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='24' viewBox='0 0 120 24'>") +
+           body + "</svg>";
+}
+
 void fill(graphics::Bitmap& bmp, Argb c) {
     graphics::Surface& s = *bmp.target;
     for (int y = 0; y < s.height; ++y)
@@ -682,6 +708,46 @@ void drawSpaceFill(graphics::Bitmap& bmp, const std::string& name, const Palette
     for (int y = 1; y <= h; ++y) put(bmp, w + 1, y, marker);
 }
 
+// The halves of a map balloon's tail ("np_..._cursor[_state]_l" and "_r"): a
+// band along the top that joins the balloon's body, and half a triangle
+// that narrows to the tip where the two halves meet.  Only the band far
+// from the tip stretches, so the tip stays at the inner edge however wide
+// the half is laid out.
+constexpr int kTailWidth = 24;
+constexpr int kTailHeight = 12;
+constexpr int kTailBand = 2;
+constexpr int kTailHalfBase = 10;
+
+int balloonTailSide(const std::string& base) {
+    if (!startsWith(base, "np_") || !contains(base, "balloon_cursor") || base.size() < 2) return 0;
+    const std::string end = base.substr(base.size() - 2);
+    if (end == "_l") return -1;
+    if (end == "_r") return 1;
+    return 0;
+}
+
+void drawBalloonTail(graphics::Bitmap& bmp, bool left, const FrameLook& look) {
+    const int w = kTailWidth, h = kTailHeight;
+    for (int v = 0; v < h; ++v) {
+        // The triangle's width on this row, from its base under the band
+        // down to one pixel at the tip.
+        const int reach = v < kTailBand ? w : std::max(1, kTailHalfBase * (h - v) / (h - kTailBand));
+        for (int u = 0; u < w; ++u) {
+            const int fromTip = left ? w - 1 - u : u;
+            if (fromTip >= reach) continue;
+            const bool edge = (v < kTailBand && v == 0) || (v >= kTailBand && fromTip == reach - 1) ||
+                              (v == kTailBand - 1 && fromTip >= kTailHalfBase);
+            put(bmp, u + 1, v + 1, edge ? look.border : look.face);
+        }
+    }
+    const Argb marker = 0xFF000000;
+    // The stretching columns lie away from the tip.
+    const int first = left ? 1 : kTailHalfBase + 2;
+    const int last = left ? w - kTailHalfBase - 1 : w;
+    for (int x = first; x <= last; ++x) put(bmp, x, 0, marker);
+    for (int y = 1; y <= h; ++y) put(bmp, 0, y, marker);
+}
+
 // The crop square's frame: a light line round a transparent inside with a
 // handle on each corner.  The view grows the square by half the left and top
 // margins and takes the handle size from them, so the margins are the handle
@@ -815,6 +881,14 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
             drawSpaceFill(bmp, name, colours);
         return Staged::png(*this, bmp);
     }
+    if (const int tail = balloonTailSide(base); tail != 0 && frames == 1) {
+        graphics::Bitmap bmp(kTailWidth + 2, kTailHeight + 2);
+        fill(bmp, 0);
+        FrameLook look = (night ? kNight : kDay).panel;
+        if (contains(base, "offline")) look.face = greyed(look.face);
+        drawBalloonTail(bmp, tail < 0, look);
+        return Staged::png(*this, bmp);
+    }
     if (isCaptionIcon(base) && frames == 1) {
         graphics::Bitmap bmp(kCaptionIconSide + kCaptionIconGap + kCaptionIconCaption + 2,
                              kCaptionIconSide + 2 * kCaptionIconPad + 2);
@@ -828,6 +902,9 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         drawCheckBox(bmp, name, night ? kNight : kDay);
         return Staged::png(*this, bmp);
     }
+    if (const int stars = ratingOf(base); stars >= 0 && frames == 1)
+        return Staged::png(*this,
+                           *renderSvg(ratingSvg(stars), kRatingStars * kRatingStarSide, kRatingStarSide));
     if (isFrame(name)) {
         const int w = 24, h = 24;
         graphics::Bitmap bmp(w + 2, (h + 2) * frames);

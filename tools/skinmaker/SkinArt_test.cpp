@@ -137,6 +137,28 @@ TEST_F(SkinArtTest, TheSpecialWidgetsPicturesAreFrames) {
         EXPECT_TRUE(isFrame(name)) << name;
 }
 
+TEST_F(SkinArtTest, BalloonTailHalvesMeetAtTheirTipAndStretchAwayFromIt) {
+    for (const char* name : {"np_balloon_cursor_l.png", "np_friend_balloon_cursor_offline_l.png"}) {
+        SCOPED_TRACE(name);
+        const Picture p = draw(name);
+        const int w = p.width() - 2, h = p.height() - 2;
+        // The tip at the bottom right, nothing at the bottom left.
+        EXPECT_TRUE(p.opaque(w, h));
+        EXPECT_TRUE(p.clear(1, h));
+        EXPECT_TRUE(p.opaque(1, 1)) << "the band that joins the body";
+        const std::vector<int> stretch = p.marks('t');
+        ASSERT_FALSE(stretch.empty());
+        EXPECT_LE(stretch.back(), w - 10) << "the triangle keeps its size";
+    }
+    const Picture right = draw("np_balloon_cursor_r.png");
+    const int w = right.width() - 2, h = right.height() - 2;
+    EXPECT_TRUE(right.opaque(1, h));
+    EXPECT_TRUE(right.clear(w, h));
+    const std::vector<int> stretch = right.marks('t');
+    ASSERT_FALSE(stretch.empty());
+    EXPECT_GE(stretch.front(), 11);
+}
+
 TEST_F(SkinArtTest, TheCropFramesMarginsAreItsHandlesAndItsLineRunsHalfAHandleIn) {
     const Picture p = draw("np_image_crop_frame.png");
     ASSERT_EQ(p.width(), p.height());
@@ -349,6 +371,40 @@ TEST_F(SkinArtTest, AnAnswersIconLeavesItsCaptionAPlaceBesideIt) {
             for (int y = 1; y + 1 < p.height(); ++y) EXPECT_TRUE(p.clear(x, y)) << x << "," << y;
     }
     EXPECT_FALSE(isFrame("pm_ok.png")) << "a plain icon stays an icon";
+}
+
+TEST_F(SkinArtTest, RatingPicturesFillAsManyOfTheirFiveStarsAsTheRating) {
+    // Gold and grey pixels of each of the five star cells.
+    auto cells = [](const Picture& p) {
+        std::vector<std::pair<int, int>> out(5);
+        for (int y = 0; y < p.height(); ++y)
+            for (int x = 0; x < p.width(); ++x) {
+                const graphics::Color c = p.at(x, y);
+                // The star's inside, not its smoothed edge.
+                if (graphics::color::alpha(c) < 200) continue;
+                const bool gold = graphics::color::blue(c) < 80;
+                (gold ? out[x / 16].first : out[x / 16].second)++;
+            }
+        return out;
+    };
+    for (int stars = 0; stars <= 5; ++stars) {
+        const std::string name = "ds_rating_stars_" + std::to_string(stars) + ".png";
+        SCOPED_TRACE(name);
+        const Picture p = draw(name);
+        EXPECT_EQ(p.width(), 80);
+        EXPECT_EQ(p.height(), 16);
+        const std::vector<std::pair<int, int>> counted = cells(p);
+        for (int i = 0; i < 5; ++i) {
+            const auto [gold, grey] = counted[i];
+            if (i < stars) {
+                EXPECT_GT(gold, 50) << "star " << i;
+                EXPECT_EQ(grey, 0) << "star " << i;
+            } else {
+                EXPECT_EQ(gold, 0) << "star " << i;
+                EXPECT_GT(grey, 50) << "star " << i;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/text/String.h"
+#include "ui/dialogs/LanguageText.h"
 #include "ui/dialogs/StdDlg.h"
 
 namespace os {
@@ -81,16 +82,5 @@ inline constexpr char16_t kAgreementFileBase[] = u"License Agreement";
 std::int32_t showAgreement();
 // Runs the copyrights screen modally, with an empty text when there is none.
 void showCopyrights();
-
-// The file "<baseName> (<language>).txt" of the program folder, decoded as
-// UTF-8, for the interface language's ISO 639 code; when it is missing and
-// the language is not English, "<baseName> (en).txt".  When neither exists
-// the error box names the last file tried and text is empty; a file that is
-// not UTF-8 (or too large to be a text) gives an empty text without a box.
-void loadLanguageTextFile(os::String& text, const os::String& baseName);
-// Why loadLanguageTextFile gives no text: what is wrong ("is missing", "is
-// not UTF-8 text", ...) with the file it tried last, whose path is left in
-// path; null when a text loads.
-const char* languageTextFileProblem(const os::String& baseName, os::Path& path);
 
 }  // namespace ui

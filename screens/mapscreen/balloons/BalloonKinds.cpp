@@ -37,7 +37,9 @@ os::Point frameSize(const ImageSpec& image) {
     return os::Point{picture.naturalWidth, picture.naturalHeight};
 }
 
-bool isTopDown(const render::MapViewport& view) { return view.tilt() == graphics::MapViewport::topDownTilt(); }
+bool isTopDown(const render::MapViewport& view) {
+    return view.tilt() == graphics::MapViewport::topDownTilt();
+}
 
 // The text up to its first line break.
 os::String firstLine(const os::String& text) {
@@ -52,7 +54,8 @@ os::String firstLine(const os::String& text) {
 
 FriendPanelItem::FriendPanelItem(const FriendEntry& entry, bool online)
     : PanelTextItem(online ? img::kNpFriendBalloonBodyOnline : img::kNpFriendBalloonBodyOffline,
-                    online ? img::kNpFriendBalloonBodyOnlineP : img::kNpFriendBalloonBodyOfflineP, kCaptionFont) {
+                    online ? img::kNpFriendBalloonBodyOnlineP : img::kNpFriendBalloonBodyOfflineP,
+                    kCaptionFont) {
     name_ = makeLabel(entry.name, kNameFont, 1, false);
     caption_ = makeLabel(entry.caption, kCaptionFont, 2, false);
     rows().addLabel(name_);
@@ -82,8 +85,9 @@ void FriendPanel::build(const FriendEntry& entry) {
     const bool on = online_ != 0;
     setTailImages(on ? img::kNpFriendBalloonCursorOnlineL : img::kNpFriendBalloonCursorOfflineL,
                   on ? img::kNpFriendBalloonCursorOnlineR : img::kNpFriendBalloonCursorOfflineR);
-    ui::Widget* right = makeFaceButton(on ? img::kNpFriendBalloonArrowOnline : img::kNpFriendBalloonArrowOffline,
-                                       on ? img::kNpFriendBalloonArrowOnlineP : img::kNpFriendBalloonArrowOfflineP);
+    ui::Widget* right =
+        makeFaceButton(on ? img::kNpFriendBalloonArrowOnline : img::kNpFriendBalloonArrowOffline,
+                       on ? img::kNpFriendBalloonArrowOnlineP : img::kNpFriendBalloonArrowOfflineP);
     ui::Widget* left = new FriendAvatarButton(entry.hasAvatar, entry.avatarId, on);
     setContents(new FriendPanelItem(entry, on), left, right);
 }
@@ -99,7 +103,8 @@ void FriendPanel::update(const FriendEntry& entry) {
     if (online == online_) {
         if (auto* item = dynamic_cast<FriendPanelItem*>(middlePart())) item->setTexts(entry);
         // The avatar may be another one now.
-        setContents(middlePart(), new FriendAvatarButton(entry.hasAvatar, entry.avatarId, online != 0), rightPart());
+        setContents(middlePart(), new FriendAvatarButton(entry.hasAvatar, entry.avatarId, online != 0),
+                    rightPart());
         return;
     }
     online_ = online;
@@ -138,7 +143,9 @@ os::String RoadEventPanelItem::textOf(const RoadEventSummary& event) {
         text.appendChars(u", ");
         const std::int64_t age = std::max<std::int64_t>(0, events.nowSeconds() - event.created);
         os::String words;
-        os::Units::formatDurationWords(words, static_cast<std::uint32_t>(std::min<std::int64_t>(age, 0xFFFFFFFF)), false);
+        os::Units::formatDurationWords(words,
+                                       static_cast<std::uint32_t>(std::min<std::int64_t>(age, 0xFFFFFFFF)),
+                                       false);
         text.append(words);
         const os::String lanes = roadEventLaneText(event);
         if (!lanes.isEmpty()) {
@@ -184,7 +191,8 @@ VehiclePanelItem::VehiclePanelItem(const DispatchVehicle& vehicle, const os::Str
     rows().addLabel(label_);
 }
 
-VehiclePanel::VehiclePanel(const BalloonArea& area, const os::String& id) : OverlayPanel(area, os::Point{0, 0}), id_(id) {
+VehiclePanel::VehiclePanel(const BalloonArea& area, const os::String& id)
+    : OverlayPanel(area, os::Point{0, 0}), id_(id) {
     DispatchVehicle vehicle;
     if (DispatchAccess::current().findVehicle(id, vehicle)) {
         found_ = 1;

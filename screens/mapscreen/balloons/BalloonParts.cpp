@@ -55,7 +55,8 @@ os::Point naturalSize(const ImageSpec& image) {
 void drawImageAt(graphics::Canvas& canvas, const ImageSpec& image, const os::Point& at) {
     graphics::ImageCache* cache = ui::Toolkit::imageCache();
     if (cache == nullptr || image.kind == 0) return;
-    if (os::RefPtr<graphics::SharedImage> shared = cache->get(image, 1)) canvas.drawImage(*shared, at, 255, 1);
+    if (os::RefPtr<graphics::SharedImage> shared = cache->get(image, 1))
+        canvas.drawImage(*shared, at, 255, 1);
 }
 
 }  // namespace
@@ -121,8 +122,8 @@ PanelTextItem::PanelTextItem(const ImageSpec& body, const ImageSpec& pressedBody
 
 ui::TextLabel* PanelTextItem::makeLabel(const os::String& text, std::int32_t fontId, std::int32_t lines,
                                         bool plain) {
-    return new ui::TextLabel(nullptr, text, 0, ui::Widget::kAlignLeft | ui::Widget::kAlignTop, fontId, 0, false,
-                             makeLayout(lines, plain));
+    return new ui::TextLabel(nullptr, text, 0, ui::Widget::kAlignLeft | ui::Widget::kAlignTop, fontId, 0,
+                             false, makeLayout(lines, plain));
 }
 
 void PanelTextItem::setText(const os::String& text) {
@@ -194,8 +195,8 @@ void PanelIconButton::buildIcon() {
         } else {
             const ImageSpec styleImage = looks.styleImage(style.style);
             iconImage_ = style.box.x > 0 && style.box.y > 0
-                             ? ImageSpec::scaledImage(graphics::Point{style.box.x, style.box.y}, styleImage, 1.0f,
-                                                      1.0f)
+                             ? ImageSpec::scaledImage(graphics::Point{style.box.x, style.box.y}, styleImage,
+                                                      1.0f, 1.0f)
                              : styleImage;
         }
         break;
@@ -217,6 +218,14 @@ void PanelIconButton::buildIcon() {
         break;
     }
     setImage(iconImage_, nullptr);
+}
+
+void PanelIconButton::paint(graphics::Canvas& canvas) {
+    graphics::Picture picture;
+    paintFace(canvas, picture);
+    graphics::ImageCache* cache = ui::Toolkit::imageCache();
+    if (cache == nullptr || iconImage_.kind == 0) return;
+    ui::Frame::drawContent(*cache, canvas, bounds(), picture, iconImage_, 0);
 }
 
 PanelSkinIconButton::PanelSkinIconButton(std::int32_t icon) : icon_(icon) {}
@@ -261,7 +270,8 @@ void PanelSymbolButton::paint(graphics::Canvas& canvas) {
 }
 
 FriendAvatarButton::FriendAvatarButton(bool hasAvatar, std::int32_t avatarId, bool online)
-    : ui::OverlayButton(nullptr, os::String(), online ? img::kNpFriendBalloonIconOnline : img::kNpFriendBalloonIconOffline,
+    : ui::OverlayButton(nullptr, os::String(),
+                        online ? img::kNpFriendBalloonIconOnline : img::kNpFriendBalloonIconOffline,
                         online ? &img::kNpFriendBalloonIconOnlineP : &img::kNpFriendBalloonIconOfflineP, 0, 0,
                         kButtonKind),
       online_(online ? 1 : 0),
@@ -299,8 +309,8 @@ void FriendAvatarButton::paint(graphics::Canvas& canvas) {
     std::unique_ptr<graphics::TextLayoutBase> layout(PanelTextItem::makeLayout(1, false));
     const graphics::Rect line(inner.x0, inner.y1 - captionHeight, inner.x1, inner.y1);
     const graphics::TextRange range{caption.c_str(), caption.c_str() + caption.length()};
-    layout->drawOnCanvas(canvas, line, *font, picture.colours[0], picture.colours[2], picture.colours[1], range,
-                         ui::TextLabel::kTextSingleRun);
+    layout->drawOnCanvas(canvas, line, *font, picture.colours[0], picture.colours[2], picture.colours[1],
+                         range, ui::TextLabel::kTextSingleRun);
 }
 
 // --- Position age --------------------------------------------------------------------------------------

@@ -65,7 +65,8 @@ public:
     static void setLayoutMaker(LayoutMaker maker);
     static graphics::TextLayoutBase* makeLayout(std::int32_t maxLines, bool plain);
 
-    PanelTextItem(const graphics::ImageSpec& body, const graphics::ImageSpec& pressedBody, std::int32_t fontId);
+    PanelTextItem(const graphics::ImageSpec& body, const graphics::ImageSpec& pressedBody,
+                  std::int32_t fontId);
 
     // Keeps the width; the height follows the text.
     void setSize(const ui::Size& size) override;
@@ -101,6 +102,8 @@ public:
     PanelIconButton(std::int32_t iconKind, std::uint16_t objectType, const os::String& name);
 
     void onSkinChanged() override;
+    // The face, then the icon stretched over the face's content.
+    void paint(graphics::Canvas& canvas) override;
 
     std::int32_t iconKind() const { return iconKind_; }
     std::uint16_t objectType() const { return objectType_; }

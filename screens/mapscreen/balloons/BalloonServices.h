@@ -206,12 +206,16 @@ public:
     }
     virtual std::int32_t noStyle() const { return kNoStyle; }
     // The picture of a style number.
-    virtual graphics::ImageSpec styleImage(std::int32_t /*style*/) const { return graphics::ImageSpec::noImage(); }
+    virtual graphics::ImageSpec styleImage(std::int32_t /*style*/) const {
+        return graphics::ImageSpec::noImage();
+    }
     // The skin's point icon number of a type (the default point style's when
     // the type has none).
     virtual std::int32_t pointIconOf(std::uint16_t /*type*/) const { return 0; }
     // The picture of a waypoint symbol.
-    virtual graphics::ImageSpec waypointSymbol(std::int32_t /*code*/) const { return graphics::ImageSpec::noImage(); }
+    virtual graphics::ImageSpec waypointSymbol(std::int32_t /*code*/) const {
+        return graphics::ImageSpec::noImage();
+    }
     // The map symbol of a line type drawn into rect as the view draws it.
     virtual void drawSymbol(graphics::Canvas& /*canvas*/, const os::Rect& /*rect*/, std::uint16_t /*type*/,
                             const render::MapViewport& /*view*/) const {}

@@ -74,8 +74,9 @@ ObjectPanelItem::ObjectPanelItem(const ObjectCard& card)
 
 // --- Balloon ------------------------------------------------------------------------------------------
 
-ui::Widget* ObjectPanel::createIconButton(const BalloonArea& area, std::int32_t cardKind, std::int32_t cardSource,
-                                          std::uint16_t objectType, const os::String& name) {
+ui::Widget* ObjectPanel::createIconButton(const BalloonArea& area, std::int32_t cardKind,
+                                          std::int32_t cardSource, std::uint16_t objectType,
+                                          const os::String& name) {
     switch (cardKind) {
     case 0:
         return new PanelIconButton(cardSource, objectType, name);

@@ -49,8 +49,9 @@ public:
     // The left widget for a card: an object icon for points, a map symbol for
     // lines, an icon or the skin's point icon for areas, the bare face for
     // kind 4, none else.
-    static ui::Widget* createIconButton(const BalloonArea& area, std::int32_t cardKind, std::int32_t cardSource,
-                                        std::uint16_t objectType, const os::String& name);
+    static ui::Widget* createIconButton(const BalloonArea& area, std::int32_t cardKind,
+                                        std::int32_t cardSource, std::uint16_t objectType,
+                                        const os::String& name);
 
     const ObjectCard& card() const { return card_; }
     bool fixed() const { return fixed_ != 0; }

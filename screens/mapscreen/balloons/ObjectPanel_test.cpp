@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "graphics/raster/core/Canvas.h"
+#include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"
 #include "screens/mapscreen/balloons/MapSelection.h"
 #include "screens/mapscreen/balloons/OverlayManager.h"
+#include "screens/mapscreen/cards/CardServices.h"
 #include "screens/testing/BalloonFixture.h"
 #include "ui/layouts/ImageWidgets.h"
 #include "ui/layouts/TextLabel.h"
@@ -33,6 +36,12 @@ public:
     ObjectStyle objectStyle(std::uint16_t, const os::String&) const override { return style; }
     graphics::ImageSpec styleImage(std::int32_t) const override { return img::kPoiCrossroad; }
     std::int32_t pointIconOf(std::uint16_t type) const override { return 1000 + type; }
+    void drawSymbol(graphics::Canvas& canvas, const os::Rect& rect, std::uint16_t type,
+                    const render::MapViewport&) const override {
+        ++symbolsDrawn;
+        canvas.fillRect(rect, 0xFF000000u | type);
+    }
+    mutable std::int32_t symbolsDrawn = 0;
 
     struct Asked {
         std::uint16_t type;
@@ -86,7 +95,8 @@ TEST_F(ObjectPanelTest, APointObjectIsSelectedWithItsRating) {
     // The stars add their row under the text.
     EXPECT_EQ(stars->y(), item->label().y() + item->label().height());
     EXPECT_EQ(item->rows().height(), item->label().height() + stars->height());
-    EXPECT_GE(item->height(), item->rows().height() + 2 * testing::kBodyMargin);
+    EXPECT_EQ(item->height(), item->rows().height() + 2 * testing::kBodyMargin);
+    EXPECT_EQ(item->rows().x(), item->x() + testing::kBodyMargin);
 }
 
 TEST_F(ObjectPanelTest, SixStarsAreNoRating) {
@@ -146,7 +156,8 @@ TEST_F(ObjectPanelTest, TheLeftWidgetFollowsTheCardsKindAndSource) {
         {5, kCardMapObject, 0, kNone, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " source " << c.source << " type " << c.type);
+        SCOPED_TRACE(::testing::Message()
+                     << "kind " << c.kind << " source " << c.source << " type " << c.type);
         ui::Widget* w = ObjectPanel::createIconButton(area_, c.kind, c.source, c.type, os::String(u"X"));
         switch (c.made) {
         case kNone:
@@ -179,6 +190,24 @@ TEST_F(ObjectPanelTest, TheLeftWidgetFollowsTheCardsKindAndSource) {
     }
 }
 
+TEST_F(ObjectPanelTest, ALinesSymbolIsDrawnOnceForItsSizeAndBlittedIntoTheFace) {
+    PanelSymbolButton button(area_, 0x55);
+    button.setPosition(os::Point{10, 10});
+    button.setSize(button.size());
+    ASSERT_EQ(looks_.symbolsDrawn, 1);
+    button.setSize(button.size());
+    EXPECT_EQ(looks_.symbolsDrawn, 1) << "the same inner rectangle keeps its picture";
+    graphics::Painter painter(graphics::Argb32, 60, 60);
+    graphics::PainterCanvas canvas(&painter);
+    canvas.fillRect(os::Rect(0, 0, 60, 60), 0xFFFFFFFFu);
+    button.paint(canvas);
+    graphics::Color middle = 0, corner = 0;
+    painter.getPixel(middle, 10 + button.width() / 2, 10 + button.height() / 2);
+    painter.getPixel(corner, 10, 10);
+    EXPECT_EQ(middle, 0xFF000055u) << "the symbol inside the face";
+    EXPECT_NE(corner, 0xFF000055u) << "the face's frame around it";
+}
+
 TEST_F(ObjectPanelTest, TheIconsOfPointsBySkinStyle) {
     // No style: the unknown object.
     looks_.style = ObjectStyle{0, MapObjectLooks::kNoStyle, {0, 0}, 0};
@@ -198,7 +227,8 @@ TEST_F(ObjectPanelTest, TheIconsOfPointsBySkinStyle) {
         std::int32_t iconKind;
         const graphics::ImageSpec* image;
     };
-    for (const Case& c : {Case{2, &img::kPoiBuilding}, Case{3, &img::kPoiCrossroad}, Case{6, &img::kDispatchCar}}) {
+    for (const Case& c :
+         {Case{2, &img::kPoiBuilding}, Case{3, &img::kPoiCrossroad}, Case{6, &img::kDispatchCar}}) {
         PanelIconButton button(c.iconKind, 1, os::String());
         EXPECT_TRUE(graphics::ImageSpec::equals(button.iconImage(), *c.image)) << c.iconKind;
     }
@@ -211,13 +241,28 @@ TEST_F(ObjectPanelTest, TheTextIsTheFullDescription) {
     auto* item = dynamic_cast<ObjectPanelItem*>(shown->middlePart());
     ASSERT_NE(item, nullptr);
     EXPECT_NE(utf8(item->label().text()).find("Old Mill Inn"), std::string::npos);
-    EXPECT_FALSE(ObjectPanelItem::needsPlainLayout(os::String(u"A\x1E" u"B\x1F")));
+    EXPECT_FALSE(
+        ObjectPanelItem::needsPlainLayout(os::String(u"A\x1E"
+                                                     u"B\x1F")));
     EXPECT_TRUE(ObjectPanelItem::needsPlainLayout(os::String(u"A\nB")));
 }
 
 TEST_F(ObjectPanelTest, AnIconDrawnAtThePointGivesItsCard) {
+    testing::FakeHotel hotels(os::Point{centre_.x + 40, centre_.y}, u"Grand", 4);
     ObjectCard card;
     EXPECT_FALSE(manager_.findCardAt(os::Point{50, 50}, card)) << "nothing drawn there";
+    EXPECT_TRUE(hotels.asked.empty());
+
+    selection_.addIcon(DrawnIcon{os::Rect(40, 40, 60, 60), OnlinePOI::kTypeCode, hotels.at, 1});
+    ASSERT_TRUE(manager_.findCardAt(os::Point{50, 50}, card));
+    ASSERT_EQ(hotels.asked.size(), 1u);
+    EXPECT_EQ(hotels.asked[0], hotels.at) << "asked at the icon's map point";
+    EXPECT_EQ(utf8(card.name), "Grand");
+    EXPECT_EQ(card.position, hotels.at);
+    std::uint32_t stars = 0;
+    EXPECT_TRUE(ObjectCard::stars(card, stars));
+    EXPECT_EQ(stars, 4u);
+    EXPECT_FALSE(manager_.findCardAt(os::Point{61, 50}, card)) << "beside the icon";
 }
 
 }  // namespace

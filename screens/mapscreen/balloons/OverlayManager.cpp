@@ -71,7 +71,8 @@ OverlayPanel* OverlayManager::showObject(const ObjectCard& card, bool fixed) {
         if (!style.present()) return nullptr;
         selection_->select(SelectedObject{card.typeCode(), card.name, card.position, rating});
     }
-    const std::uint16_t type = card.source == kCardWaypoint ? ObjectCard::waypointTypeCode(card) : card.typeCode();
+    const std::uint16_t type =
+        card.source == kCardWaypoint ? ObjectCard::waypointTypeCode(card) : card.typeCode();
     show(new ObjectPanel(*area_, *selection_, card, fixed, type));
     redrawMap();
     return current_.get();
@@ -90,7 +91,8 @@ bool OverlayManager::findCardAt(const os::Point& screen, ObjectCard& card) const
         ObjectCard::fromOnlinePoi(poi, card);
         return true;
     }
-    if (!ObjectCard::fromMapObject(kIconObjectRadius, icon.position, 0, 0, icon.type, os::String(), true, card))
+    if (!ObjectCard::fromMapObject(kIconObjectRadius, icon.position, 0, 0, icon.type, os::String(), true,
+                                   card))
         return false;
     ObjectCard::addOnlineDetails(card);
     return true;
@@ -140,7 +142,9 @@ void OverlayManager::onActivate() {
     if (current_) current_->onActivate();
 }
 
-bool OverlayManager::hitsSelection(const os::Point& screen) const { return selection_->hitsSelection(screen); }
+bool OverlayManager::hitsSelection(const os::Point& screen) const {
+    return selection_->hitsSelection(screen);
+}
 
 FriendPanel* OverlayManager::friendBalloon(bool device) const {
     if (!current_ || current_->kind() != OverlayPanel::kFriend) return nullptr;

@@ -341,7 +341,8 @@ TEST(PositionAgeBadge, ClassesAndPictures) {
         const std::int32_t ageClass = PositionAgeBadge::classOf(c.age);
         EXPECT_EQ(ageClass, c.ageClass);
         EXPECT_EQ(PositionAgeBadge::imageOf(ageClass, true), c.online);
-        EXPECT_EQ(PositionAgeBadge::imageOf(ageClass, false), c.online ? &img::kPmFriendsPositionAgeGray : nullptr);
+        EXPECT_EQ(PositionAgeBadge::imageOf(ageClass, false),
+                  c.online ? &img::kPmFriendsPositionAgeGray : nullptr);
     }
 }
 
@@ -355,7 +356,8 @@ TEST_F(OverlayManagerTest, TheFriendBalloonDrawsTheAgeOfTheLastPosition) {
     const graphics::Color yellow = 0xFFFFFF00u;
     // The badge's middle third lies over the balloon's top right corner.
     const os::Point corner{panel->x() + panel->width(), panel->y()};
-    for (const auto& [age, ageClass] : {std::pair{599, 0}, std::pair{600, 1}, std::pair{3600, 2}, std::pair{86400, 3}}) {
+    for (const auto& [age, ageClass] :
+         {std::pair{599, 0}, std::pair{600, 1}, std::pair{3600, 2}, std::pair{86400, 3}}) {
         SCOPED_TRACE(age);
         canvas.fillRect(os::Rect(0, 0, 320, 240), 0xFF000000u);
         friends_.entries[0].positionTime = friends_.now - age;
@@ -364,6 +366,27 @@ TEST_F(OverlayManagerTest, TheFriendBalloonDrawsTheAgeOfTheLastPosition) {
         graphics::Color pixel = 0;
         painter.getPixel(pixel, corner.x + 1, corner.y - 1);
         EXPECT_EQ(pixel == yellow, ageClass != 0);
+    }
+}
+
+TEST_F(OverlayManagerTest, ATiltedViewDrawsTheFriendsShadowUnderTheTip) {
+    friends_.entries.push_back(friendAt(1, centre_));
+    ASSERT_NE(manager_.showFriend(&markers_, 1, 101), nullptr);
+    FriendPanel* panel = friendPanel();
+    panel->placeAt(os::Point{160, 200});
+    graphics::Painter painter(graphics::Argb32, 320, 240);
+    graphics::PainterCanvas canvas(&painter);
+    const graphics::Color ground = 0xFFFFFFFFu;
+    // Under the balloon's foot, a quarter of its width from the tip.
+    const os::Point below{160 + panel->width() / 8, panel->y() + panel->height() + 2};
+    for (const bool tilted : {false, true}) {
+        SCOPED_TRACE(tilted);
+        view_.setTilt(os::Point{320, 240}, tilted ? 60 : 90);
+        canvas.fillRect(os::Rect(0, 0, 320, 240), ground);
+        panel->draw(canvas);
+        graphics::Color pixel = 0;
+        painter.getPixel(pixel, below.x, below.y);
+        EXPECT_EQ(pixel != ground, tilted);
     }
 }
 

@@ -20,7 +20,8 @@ os::Point frameSize(const graphics::ImageSpec& image) {
     return os::Point{picture.naturalWidth, picture.naturalHeight};
 }
 
-void placeWidget(ui::Widget* widget, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+void placeWidget(ui::Widget* widget, std::int32_t x, std::int32_t y, std::int32_t width,
+                 std::int32_t height) {
     if (widget == nullptr) return;
     widget->setPosition(os::Point{x, y});
     widget->setSize(ui::Size{width, height});
@@ -47,7 +48,8 @@ void BalloonTail::place(const os::Rect& rect) {
 
 void BalloonTail::paint(graphics::Canvas& canvas) {
     if (width_ <= 0 || height_ <= 0) return;
-    if (graphics::ImageCache* cache = ui::Toolkit::imageCache()) ui::Frame::drawBox(*cache, canvas, bounds(), image_);
+    if (graphics::ImageCache* cache = ui::Toolkit::imageCache())
+        ui::Frame::drawBox(*cache, canvas, bounds(), image_);
 }
 
 // --- Balloon ------------------------------------------------------------------------------------

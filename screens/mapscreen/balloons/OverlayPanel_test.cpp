@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/skin/NamedImages.h"
 #include "screens/mapscreen/balloons/BalloonParts.h"
 #include "screens/testing/BalloonFixture.h"
-#include "graphics/skin/NamedImages.h"
 #include "ui/core/PictureTools.h"
 #include "ui/core/UIEvent.h"
 
@@ -28,7 +28,8 @@ public:
         auto* item = new PanelTextItem(img::kNpEventMessageBody, img::kNpEventMessageBodyP, 21);
         item->setText(os::String(u"Two words"));
         ui::Widget* left = sides ? makeFaceButton(img::kNpPoiBalloonIcon, img::kNpPoiBalloonIconP) : nullptr;
-        ui::Widget* right = sides ? makeFaceButton(img::kNpPoiBalloonArrow, img::kNpPoiBalloonArrowP) : nullptr;
+        ui::Widget* right =
+            sides ? makeFaceButton(img::kNpPoiBalloonArrow, img::kNpPoiBalloonArrowP) : nullptr;
         setContents(item, left, right);
     }
     std::int32_t kind() const override { return kMapObject; }
@@ -70,7 +71,8 @@ TEST_F(OverlayPanelTest, LayoutKeepsTheBalloonOnTheScreenAndMovesTheTip) {
         {"10 px from the left with a 30 px tail", 10, -20, kTailWidth, w - kTailWidth, false},
         {"left of half the width: against the left edge", 60, 0, 60, w - 60, true},
         {"exactly half the width from the left", w / 2, 0, w / 2, w / 2, true},
-        {"right of the last half width: against the right edge", 250, 320 - w, w - (320 - 250), 320 - 250, true},
+        {"right of the last half width: against the right edge", 250, 320 - w, w - (320 - 250), 320 - 250,
+         true},
         {"nearer the right edge than the tail", 300, 300 - w + kTailWidth, w - kTailWidth, kTailWidth, false},
     };
     for (const Case& c : cases) {
@@ -122,7 +124,8 @@ TEST_F(OverlayPanelTest, TheBalloonFollowsItsMapPointAsTheViewMoves) {
     // Pan: the map point moves 40 px right and 30 px down on the screen.
     os::Point moved;
     view_.screenToMap(tip.x - 40, tip.y - 30, moved);
-    view_.setCenter(nullptr, os::Point{view_.center.x + (moved.x - centre_.x), view_.center.y + (moved.y - centre_.y)});
+    view_.setCenter(nullptr, os::Point{view_.center.x + (moved.x - centre_.x),
+                                       view_.center.y + (moved.y - centre_.y)});
     os::Point now;
     view_.mapToScreenInt(centre_.x, centre_.y, now);
     panel.reposition(view_);

@@ -10,6 +10,7 @@
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/SearchItem.h"
+#include "render/frame/FrameSeams.h"
 #include "screens/mapscreen/cards/ObjectCard.h"
 
 namespace screens {
@@ -107,12 +108,21 @@ public:
     bool isBuildingType(std::uint16_t) override { return false; }
 };
 
+// No points; the online types are those the map drawing knows, so that
+// both agree on them while the online service is not there.
 class NoOnlinePois final : public OnlinePoiSource {
 public:
     void pointsAt(const os::Point&, std::vector<OnlinePOI>&) override {}
     void pointsIn(const os::Rect&, std::vector<OnlinePOI>&) override {}
-    bool isOnlinePoiType(std::int32_t, std::uint16_t) override { return false; }
-    void addTypes(map::ObjectTypeSet&) override {}
+    bool isOnlinePoiType(std::int32_t kind, std::uint16_t code) override {
+        map::ObjectTypeSet types;
+        addTypes(types);
+        return types.contains(kind, code);
+    }
+    void addTypes(map::ObjectTypeSet& out) override {
+        if (const render::OnlinePoiService* drawn = render::OnlinePoiService::installed())
+            drawn->addOnlinePoiTypes(out);
+    }
 };
 
 class NoPointDialogs final : public PointDialogs {

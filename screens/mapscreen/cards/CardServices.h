@@ -6,8 +6,9 @@
 // The map queries go to the current map (normally the atlas) unless a
 // test installs its own.  The type names, the online points of interest
 // and the point dialog belong to areas that come later; until they install
-// theirs, no type has a name or is a building, no online point exists and
-// showing a point does nothing.
+// theirs, no type has a name or is a building, no online point exists (the
+// online point types are those the map drawing knows) and showing a point
+// does nothing.
 //
 // Application thread only.
 #pragma once

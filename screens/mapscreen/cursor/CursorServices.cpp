@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/route/RouteOptions.h"
 #include "base/system/Exception.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasIndexLayout.h"
@@ -24,8 +25,10 @@ constexpr std::uint32_t kMostOutlinePoints = 4096;
 bool snapOn(map::Map& onMap, const os::Point& point, os::Point& out, std::int32_t& flags) {
     auto* roads = dynamic_cast<map::RoutingVectorMap*>(&onMap);
     if (roads == nullptr) return false;
+    // The default routing parameters: the point is any vehicle's to reach.
+    const app::RouteOptions defaults;
     map::NearestPointResult found;
-    if (!roads->nearestRoadPoint(point, nullptr, found)) return false;
+    if (!roads->nearestRoadPoint(point, &defaults, found)) return false;
     out = found.projection;
     // The directed road the point now lies on, as the route's point flags
     // carry it to the calculation.
@@ -70,7 +73,10 @@ public:
         const std::vector<map::AtlasIndexEntry>& entries = atlas->mapEntries();
         for (std::uint32_t n = 0; n < entries.size() && n < atlas->mapCount(); ++n) {
             const map::AtlasIndexEntry& e = entries[n];
-            if (point.x < e.x0 || point.x > e.x1 || point.y < e.y0 || point.y > e.y1) continue;
+            // The index keeps the bounds at twice the map units.
+            if (point.x < (e.x0 >> 1) || point.x > (e.x1 >> 1) || point.y < (e.y0 >> 1) ||
+                point.y > (e.y1 >> 1))
+                continue;
             map::Map* part = nullptr;
             try {
                 part = atlas->getMapAll(n, 0);

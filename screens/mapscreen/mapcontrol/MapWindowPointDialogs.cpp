@@ -1,8 +1,7 @@
 // What the map point dialogs ask of the main map window when the user comes
-// back from one: the cursor card on the place, its popup, and the views in
-// line with the dialog's map.
+// back from one: the cursor card on the place and the views in line with the
+// dialog's map.
 
-#include "screens/mapscreen/MapOverlays.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/cards/ObjectCard.h"
 #include "ui/dialogs/DialogServices.h"
@@ -16,20 +15,6 @@ void MapWindow::showObjectAt(const os::Point& point, float radius, const ObjectC
     card_.setHidden(false);
     refreshControls();
     ui::DialogServices::requestUpdate();
-}
-
-// The window's popups show what its cursor card holds; the card was put on
-// the place (and the object) just before.
-void MapWindow::showObjectBalloon(const ObjectCard&) {
-    MapOverlays::current().showPopup(MapOverlays::PickKind::kObject, card_);
-}
-
-void MapWindow::showFriendBalloon(std::int32_t, std::int32_t) {
-    MapOverlays::current().showPopup(MapOverlays::PickKind::kFriend, card_);
-}
-
-void MapWindow::showVehicleBalloon(const os::String&) {
-    MapOverlays::current().showPopup(MapOverlays::PickKind::kVehicle, card_);
 }
 
 void MapWindow::syncViews() {

@@ -1,10 +1,9 @@
 // What the key actions of the pages reach beyond the map screen: the search
-// and settings screens, the waypoint store, the keyboard simulation and the
-// sound module's volume.  Those come with their own modules; until one is
-// installed the plain object stands in: it opens nothing, creates no
-// waypoint and leaves the volume alone, but it does switch what lives in
-// the settings (the mute and the two jam settings) and tells the GPS time
-// from the device clock.
+// and settings screens, the waypoint store and the sound module's volume.
+// Those come with their own modules; until one is installed the plain
+// object stands in: it opens nothing, creates no waypoint and leaves the
+// volume alone, but it does switch what lives in the settings (the mute and
+// the two jam settings).
 //
 // Application thread only.
 #pragma once
@@ -44,12 +43,6 @@ public:
     }
     // Routes to the Home or Work waypoint.
     virtual void routeToSpecial(Special) {}
-
-    // --- Position ---------------------------------------------------------------------------------
-    // The satellite time of the present moment.
-    virtual os::DateTime gpsTime() { return os::DateTime(true); }
-    // Inverts the keyboard simulation's fix; its new state.
-    virtual bool simToggleFix() { return false; }
 
     // --- Sound and traffic -------------------------------------------------------------------
     virtual void toggleMute();

@@ -4,6 +4,7 @@
 #include "app/core/Services.h"
 #include "app/fixdispatch/GpsController.h"
 #include "app/fixdispatch/GpsFix.h"
+#include "app/fixdispatch/PositionSimulation.h"
 #include "app/map/MapWindow.h"
 #include "app/route/RouteManager.h"
 #include "screens/mapscreen/MapCommandIds.h"
@@ -45,6 +46,16 @@ std::optional<float> publishedAltitude() {
     processor->publishedFix(fix);
     if ((fix.flags & app::GpsFix::FIX_ALTITUDE) == 0) return std::nullopt;
     return fix.altitude;
+}
+
+// The satellites' time now, from the fix processor's clock offset.
+os::DateTime gpsTime() {
+    os::DateTime time(true);
+    app::Application* application = app::Application::instance();
+    if (app::FixProcessorAccess* processor =
+            application != nullptr ? application->fixProcessorAccess() : nullptr)
+        processor->gpsTime(time);
+    return time;
 }
 
 os::Point cursorOrFallback() {
@@ -385,8 +396,7 @@ bool PageDlg::runAction(std::int32_t action) {
         editAction();
         return true;
     case kActionCreateWaypoint:
-        if (services.createWaypoint(cursorOrFallback(), services.gpsTime(), publishedAltitude(),
-                                    kKeyWaypointFlags) &&
+        if (services.createWaypoint(cursorOrFallback(), gpsTime(), publishedAltitude(), kKeyWaypointFlags) &&
             gViews != nullptr)
             gViews->redrawMap();
         return true;
@@ -395,7 +405,7 @@ bool PageDlg::runAction(std::int32_t action) {
             application->gpsController()->toggle();
         return true;
     case 39:
-        services.simToggleFix();
+        app::PositionSimulation::current().toggleFix();
         return true;
     case 40: {
         app::GpsController* gps = application != nullptr ? application->gpsController() : nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/fixdispatch/GpsFix.h"
+#include "app/fixdispatch/PositionSimulation.h"
 #include "app/testing/QuietRouteManager.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/pages/KeyActionServices.h"
@@ -71,15 +72,6 @@ public:
         return created;
     }
     void routeToSpecial(Special which) override { log_ += which == Special::Home ? "home " : "work "; }
-    os::DateTime gpsTime() override {
-        os::DateTime time;
-        time.year = 2031;
-        return time;
-    }
-    bool simToggleFix() override {
-        log_ += "simFix ";
-        return true;
-    }
     void toggleMute() override { log_ += "mute "; }
     void volumeUp() override { log_ += "louder "; }
     void volumeDown() override { log_ += "quieter "; }
@@ -127,7 +119,23 @@ class FixedFixProcessor final : public app::FixProcessorAccess {
 public:
     bool lastFixPosition(std::int32_t&, std::int32_t&) override { return false; }
     void publishedFix(app::GpsFix& out) override { out = fix; }
+    void gpsTime(os::DateTime& out) override {
+        out = os::DateTime();
+        out.year = 2031;
+    }
     app::GpsFix fix;
+};
+
+class LoggingSimulation final : public app::PositionSimulation {
+public:
+    explicit LoggingSimulation(std::string& log) : log_(log) {}
+    bool toggleFix() override {
+        log_ += "simFix ";
+        return true;
+    }
+
+private:
+    std::string& log_;
 };
 
 // A page whose hooks write into the log and answer what the test sets.
@@ -171,8 +179,10 @@ protected:
         gps_ = gps.get();
         app_.setGps(std::move(gps));
         app_.fixProcessor = &processor_;
+        app::PositionSimulation::install(&simulation_);
     }
     ~PageKeysTest() override {
+        app::PositionSimulation::install(nullptr);
         app_.fixProcessor = nullptr;
         KeyActionServices::install(nullptr);
     }
@@ -181,6 +191,7 @@ protected:
     LoggingViews views_{log_};
     LoggingServices services_{log_};
     FixedFixProcessor processor_;
+    LoggingSimulation simulation_{log_};
     LoggingRoutes* routes_ = nullptr;
     LoggingGps* gps_ = nullptr;
 };
