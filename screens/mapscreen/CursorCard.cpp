@@ -19,6 +19,7 @@
 #include "base/text/Units.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
+#include "graphics/raster/core/Image.h"
 #include "graphics/skin/NamedImages.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/formats/objects/ComposedText.h"
@@ -149,6 +150,7 @@ std::size_t CursorCard::lastQueryUsedBytes() { return gLastQueryUsedBytes.load()
 
 void CursorCard::text(os::String& out) {
     out = os::String();
+    os::MutexLock lock(listLock());
     const ObjectCard* first = firstCard();
     if (first == nullptr) return;
     map::ComposedText composed;
@@ -161,6 +163,9 @@ bool CursorCard::isEmpty() { return firstCard() == nullptr; }
 // --- State ------------------------------------------------------------------------------------
 
 void CursorCard::set(const os::Point& point, const render::MapViewport& view, const ObjectCard* card) {
+    // The card may be the list's own first card, which clearing destroys.
+    std::optional<ObjectCard> picked;
+    if (card != nullptr) picked = *card;
     const std::int32_t level = view.scaleLevel();
     std::int32_t half = 0;
     if (render::SkinHolder* holder = render::SkinHolder::instance(); holder != nullptr && holder->skin()) {
@@ -171,9 +176,9 @@ void CursorCard::set(const os::Point& point, const render::MapViewport& view, co
     const std::int64_t r2 = r * r;
     const bool same = level == level_ && r2 == tapRadiusSquared_ && point == this->point();
     if (same) {
-        if (card == nullptr) return;
+        if (!picked) return;
         os::MutexLock lock(listLock());
-        if (built_ && !cards_.empty() && sameCard(cards_.front(), *card)) return;
+        if (built_ && !cards_.empty() && sameCard(cards_.front(), *picked)) return;
     } else {
         point_.candidates.resize(0);
         snapped_ = 0;
@@ -183,13 +188,16 @@ void CursorCard::set(const os::Point& point, const render::MapViewport& view, co
         tapRadiusSquared_ = r2;
         clear();
     }
-    if (card == nullptr) return;
-    os::MutexLock lock(listLock());
-    cards_.clear();
-    cards_.push_back(*card);
-    cards_.back().flags |= ObjectCard::kChosen;
-    if (waypointUsable(card->waypoint)) {
-        nearestWaypoint_ = card->waypoint;
+    if (!picked) return;
+    picked->flags |= ObjectCard::kChosen;
+    const CardWaypoint* waypoint = picked->waypoint;
+    {
+        os::MutexLock lock(listLock());
+        cards_.clear();
+        cards_.push_back(std::move(*picked));
+    }
+    if (waypointUsable(waypoint)) {
+        nearestWaypoint_ = waypoint;
         waypointLookedUp_ = 1;
     }
 }
@@ -539,11 +547,12 @@ void CursorCard::routePointName(os::String& name, std::uint8_t& scaleByte, std::
             }
         }
     }
-    // The main map view's level: the level the card was set at.
-    scaleByte = static_cast<std::uint8_t>(level_);
+    // The main map view's level, also for the card of a map inside a dialog.
+    const std::int32_t level = render::MapViewport::main().scaleLevel();
+    scaleByte = static_cast<std::uint8_t>(level);
     const os::Point at = point();
     std::int32_t found = -1;
-    ObjectDescription::describe(name, &CardMapQueries::current(), at.x, at.y, radius_, level_, -1,
+    ObjectDescription::describe(name, &CardMapQueries::current(), at.x, at.y, radius_, level, -1,
                                 ObjectDescription::kModeName, os::String(), &found);
     typeCode = found;
     if (!name.isEmpty()) return;

@@ -100,7 +100,9 @@ public:
     // --- The card list ------------------------------------------------------------------------
     // The first card, building the list when needed (a picked card is
     // handed out without building it); null when the list is empty.  The
-    // pointer lives until the list changes.
+    // pointer lives until the list changes or gives back its spare room,
+    // which a memory release may do on any thread: hold listLock() while
+    // using it there.
     const ObjectCard* firstCard();
     // A copy of the list, built when needed, for the screens that show it.
     const std::vector<ObjectCard>& cards();

@@ -235,7 +235,9 @@ TEST_F(CursorCardTest, TenDistinctNamedObjectsWithin100MetresStopTheQueryElse500
         place(card);
         const std::vector<ObjectCard>& cards = card.cards();
         EXPECT_EQ(map_.radii, c.radii);
-        for (std::uint32_t flags : map_.readFlags) EXPECT_EQ(flags, CursorCard::kFieldFlags);
+        for (std::uint32_t flags : map_.readFlags) {
+            EXPECT_EQ(flags, CursorCard::kFieldFlags);
+        }
         EXPECT_EQ(map_.levels.front(), static_cast<std::uint32_t>(view_.scaleLevel()) * 1001);
         if (c.radii.size() == 2) {
             EXPECT_EQ(names(cards), (std::vector<std::string>{"Far Mill", "Far Farm"}));
@@ -412,6 +414,12 @@ TEST_F(CursorCardTest, APickedCardShowsWithoutAQueryAndTheSamePointChangesNothin
     EXPECT_EQ(card.cards().size(), 2u);
     EXPECT_EQ(map_.radii.size(), queries);
 
+    // The list's own first card, picked again elsewhere, survives the
+    // clearing of the list.
+    card.set(os::Point{view_.center.x + 500, view_.center.y}, view_, card.firstCard());
+    ASSERT_NE(card.firstCard(), nullptr);
+    EXPECT_EQ(u8(card.firstCard()->name), "Picked Pub");
+
     card.set(os::Point{view_.center.x + 1000, view_.center.y}, view_, nullptr);
     EXPECT_FALSE(card.built());
     EXPECT_EQ(names(card.cards()), (std::vector<std::string>{"Mill"}));
@@ -445,6 +453,22 @@ TEST_F(CursorCardTest, TheRoutePointOfGoIsNamedAndOnTheRoad) {
     EXPECT_TRUE(card.snapped());
     card.routePoint(view_);
     EXPECT_EQ(map_.snapLevels.size(), 1u) << "snapped once";
+
+    // Without a picked card the map names the point at the main view's
+    // level, with the type of what it named.
+    {
+        const render::MapViewport mainBefore = render::MapViewport::main();
+        render::MapViewport::main() = view_;
+        map_.near = {object(u"Clock Tower", 3.0f, 40)};
+        CursorCard named;
+        place(named);
+        const app::RoutePlanPoint& point = named.routePoint(view_);
+        render::MapViewport::main() = mainBefore;
+        map_.near.clear();
+        EXPECT_TRUE(holds(point.name, u"Clock Tower")) << u8(point.name);
+        EXPECT_EQ(point.tag, static_cast<std::int16_t>(kShopType));
+        EXPECT_EQ(point.type, view_.scaleLevel());
+    }
 
     // A point without a picked card, nothing named near and no road: its
     // coordinates, or nothing where the map hides them.

@@ -194,7 +194,7 @@ public:
     void refreshJams() override;
     void redrawMap() override { markMapDirty(); }
     void quitNow() override { host_->quit(false); }
-    // The key actions' hooks: the map's buttons, its tap and its way back.
+    // The key actions' hooks: the map's buttons and its tap.
     bool buttonCommand(std::int32_t n) override { return runMapCommand(n, 0); }
     bool tapAction(std::int32_t x, std::int32_t y) override { return onTap(x, y); }
     ui::MenuOwner* menuReceiver() override { return this; }
@@ -202,10 +202,6 @@ public:
     const render::MapViewport& viewport() const override { return *view_; }
     void onMenuCommand(std::uint16_t commandId, bool& closeMenu) override {
         runCommand(commandId, closeMenu);
-    }
-    void onMenuOpened(ui::MenuDlg* page) override {
-        onPageMenuCreated();
-        onMenuCreated(page);
     }
     void onMenuClosed(ui::MenuDlg* dialog) override;
 
