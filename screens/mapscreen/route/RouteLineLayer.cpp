@@ -447,6 +447,7 @@ void RouteLineLayer::drawLegs(const render::MapViewport& view, RouteLineRenderer
     if (!lines.hasStyle(kPassedStyle)) return;
     route_.drivenLegs(legs_);
     const std::uint32_t count = legs_.size();
+    if (count == 0) return;
     lines.beginBatch();
     os::Point3 previousEnd{0, 0, 0};
     bool havePrevious = false;
