@@ -104,7 +104,15 @@ public:
         passed = 0;
         return true;
     }
-    std::unique_ptr<guidance::Route> clone() const override { return nullptr; }
+    std::unique_ptr<guidance::Route> clone() const override {
+        auto copy = std::make_unique<RunLeg>(length_, road_);
+        copy->runs = runs;
+        copy->behind = behind;
+        copy->behindReversed = behindReversed;
+        copy->hideAhead = hideAhead;
+        copy->jamRunList = jamRunList;
+        return copy;
+    }
 
     std::vector<Run> runs;
     std::vector<os::Point3> behind;
