@@ -558,6 +558,11 @@ void RouteLineLayer::drawRouteLines(const render::MapViewport& view, RouteLineRe
                                     const TrimLengths& trim) {
     guidance::CompositeRoute* route = route_.route();
     if (route == nullptr || render::MapViewport::isCoarseLevel(view.level)) return;
+    // Maneuvers come only with legs along roads: a route of straight lines
+    // and point lists has no shapes to walk.
+    bool roads = false;
+    for (const std::unique_ptr<guidance::Route>& leg : route->legs()) roads = roads || leg->hasPathCost();
+    if (!roads) return;
     PolylineRecordPool& pool = PolylineRecordPool::instance();
     const std::int32_t record = pool.allocate();
     if (record < 0) return;

@@ -11,6 +11,7 @@
 
 #include "base/collections/Vector.h"
 #include "base/geometry/Geometry.h"
+#include "base/text/String.h"
 #include "graphics/skin/ImageSpec.h"
 
 namespace graphics {

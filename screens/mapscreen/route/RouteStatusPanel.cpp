@@ -13,6 +13,7 @@
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Canvas.h"
+#include "graphics/raster/core/Image.h"
 #include "graphics/skin/NamedImages.h"
 #include "guidance/route/CompositeRoute.h"
 #include "guidance/route/Route.h"
