@@ -22,6 +22,8 @@
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
+#include "screens/mapscreen/route/RouteMarkers.h"
+#include "settings/Settings.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
 #include "screens/testing/RouteLineFakes.h"
 #include "screens/testing/TownMapWindow.h"
@@ -124,6 +126,29 @@ TEST_F(MapWindowRouteLine, TheManagersRouteIsDrawnInTheWindowsFrames) {
     app_.manager->clearRoute();
     frame();
     EXPECT_EQ(routePixels(), before);
+}
+
+TEST_F(MapWindowRouteLine, TheWholeRouteIsShownNorthUpClearOfTheMarkersAndTheVehicleLeftBehind) {
+    installRoute();
+    os::Point a, b;
+    window_->view().screenToMap(kWidth / 4, kHeight / 2, a);
+    window_->view().screenToMap(3 * kWidth / 4, kHeight / 2 + 40, b);
+    window_->view().setRotation(30);
+    settings::Settings::instance().KeepVisible.set(true);
+    const std::uint32_t level = window_->view().level;
+    showWholeRoute(*window_);
+    EXPECT_EQ(window_->view().rotation, 0);
+    EXPECT_FALSE(settings::Settings::instance().KeepVisible.get());
+    EXPECT_LT(window_->view().level, level);
+    const os::Rect free = window_->freeMapRect().isEmpty() ? os::Rect(0, 0, kWidth, kHeight) : window_->freeMapRect();
+    for (const os::Point& end : {a, b}) {
+        os::Point at;
+        window_->view().mapToScreenInt(end.x, end.y, at);
+        EXPECT_GE(at.x, free.x0);
+        EXPECT_LE(at.x, free.x1);
+        EXPECT_GE(at.y, free.y0);
+        EXPECT_LE(at.y, free.y1);
+    }
 }
 
 }  // namespace
