@@ -447,6 +447,7 @@ void RouteLineLayer::drawLegs(const render::MapViewport& view, RouteLineRenderer
     if (!lines.hasStyle(kPassedStyle)) return;
     route_.drivenLegs(legs_);
     const std::uint32_t count = legs_.size();
+    if (count == 0) return;
     lines.beginBatch();
     os::Point3 previousEnd{0, 0, 0};
     bool havePrevious = false;
@@ -557,6 +558,11 @@ void RouteLineLayer::drawRouteLines(const render::MapViewport& view, RouteLineRe
                                     const TrimLengths& trim) {
     guidance::CompositeRoute* route = route_.route();
     if (route == nullptr || render::MapViewport::isCoarseLevel(view.level)) return;
+    // Maneuvers come only with legs along roads: a route of straight lines
+    // and point lists has no shapes to walk.
+    bool roads = false;
+    for (const std::unique_ptr<guidance::Route>& leg : route->legs()) roads = roads || leg->hasPathCost();
+    if (!roads) return;
     PolylineRecordPool& pool = PolylineRecordPool::instance();
     const std::int32_t record = pool.allocate();
     if (record < 0) return;

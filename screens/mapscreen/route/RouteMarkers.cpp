@@ -10,7 +10,10 @@
 #include "graphics/skin/NamedImages.h"
 #include "guidance/route/CompositeRoute.h"
 #include "render/view/MapViewport.h"
+#include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/route/ActiveRoute.h"
+#include "base/text/Units.h"
+#include "ui/dialogs/DialogServices.h"
 #include "ui/core/Toolkit.h"
 #include "ui/lists/ListRowHelpers.h"
 
@@ -218,6 +221,42 @@ void showWholeRoute(ActiveRoute& route, RouteOverviewHost& host) {
     view.setRotation(0);
     view.showRect(host.screenSize(), host.units(), nullptr, bounds, &area);
     host.leaveForFreeView();
+}
+
+namespace {
+
+class WindowOverview final : public RouteOverviewHost {
+public:
+    explicit WindowOverview(MapWindow& window) : window_(window) {}
+    render::MapViewport& view() override { return window_.view(); }
+    os::Point screenSize() const override { return window_.screenSize(); }
+    const os::UnitPreferences& units() const override { return units_; }
+    os::Rect viewArea() const override {
+        const os::Rect& free = window_.freeMapRect();
+        return free.isEmpty() ? os::Rect(0, 0, window_.screenSize().x, window_.screenSize().y) : free;
+    }
+    os::Point markerSize() const override {
+        graphics::ImageCache* cache = ui::Toolkit::imageCache();
+        return cache != nullptr ? cache->imageSize(graphics::img::kRpGreen) : os::Point{0, 0};
+    }
+    void leaveForFreeView() override {
+        // The window's drawn views move on to the new one by themselves.
+        window_.leaveFollowing();
+        window_.refreshControls();
+        window_.markMapDirty();
+        ui::DialogServices::requestUpdate();
+    }
+
+private:
+    MapWindow& window_;
+    os::SettingsUnitPreferences units_;
+};
+
+}  // namespace
+
+void showWholeRoute(MapWindow& window) {
+    WindowOverview host(window);
+    showWholeRoute(ActiveRoute::current(), host);
 }
 
 }  // namespace screens

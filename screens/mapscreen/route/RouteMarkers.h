@@ -11,6 +11,7 @@
 
 #include "base/collections/Vector.h"
 #include "base/geometry/Geometry.h"
+#include "base/text/String.h"
 #include "graphics/skin/ImageSpec.h"
 
 namespace graphics {
@@ -28,6 +29,7 @@ class UnitPreferences;
 namespace screens {
 
 class ActiveRoute;
+class MapWindow;
 
 // Where the markers are drawn and their pictures come from.
 class MarkerCanvas {
@@ -139,5 +141,9 @@ public:
 // Fits the route manager's route and its points, north up, into the view
 // area less the markers' room.
 void showWholeRoute(ActiveRoute& route, RouteOverviewHost& host);
+// The same in the map window: the part of the screen its controls leave
+// free, the view then free of the vehicle until the window returns to it.
+// What the main menu's route commands run.
+void showWholeRoute(MapWindow& window);
 
 }  // namespace screens

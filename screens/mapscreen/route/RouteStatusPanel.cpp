@@ -323,21 +323,27 @@ void RouteProgressBar::paint(graphics::Canvas& canvas) {
 RouteStatusPanel::RouteStatusPanel(ui::Widget* parent, ActiveRoute& route, Commands* commands)
     : ui::VBox(parent, 0, kFillWidth), route_(route), commands_(commands) {
     header_ = new ui::ImageWidget(this, img::kRouteWidgetHeader, 0, 0);
-    titleLabel_ = new ui::TextLabel(header_, os::String(), 0, kFillWidth, kTitleFont, 0, true);
+    titleLabel_ = new ui::TextLabel(header_, os::String(), 0, kFillBoth, kTitleFont, 0, true);
     pages_ = new ui::StackedLayout(this);
 
     body_ = new ui::ImageWidget(pages_, img::kRouteWidgetBody, 0, 0);
-    auto* column = new ui::VBox(body_, 0, kFillWidth);
-    progress_ = new RouteProgressBar(column, route_, false);
-    auto* row = new ui::HBox(column, 0, kFillWidth);
-    new FieldGauge(row, img::kSmTimeLeftGauge, u"ete_final");
-    new FieldGauge(row, img::kSmDistanceGauge, u"distance_final");
-    new FieldGauge(row, img::kSmArrivalTimeGauge, u"eta_final");
-    stop_ = new ui::ClickableImage(row, img::kStopButton, &img::kStopButtonP);
+    body_->setFlags(kFillBoth);
+    auto* column = new ui::VBox(body_, 0, kFillBoth);
+    progress_ = new RouteProgressBar(nullptr, route_, false);
+    progress_->setFlags(kFillWidth);
+    column->addWidget(progress_, 0);
+    auto* row = new ui::HBox(nullptr, 0, kFillWidth);
+    column->addWidget(row, 0);
+    row->addWidget(new FieldGauge(nullptr, img::kSmTimeLeftGauge, u"ete_final"), 0);
+    row->addWidget(new FieldGauge(nullptr, img::kSmDistanceGauge, u"distance_final"), 0);
+    row->addWidget(new FieldGauge(nullptr, img::kSmArrivalTimeGauge, u"eta_final"), 0);
+    stop_ = new ui::ClickableImage(nullptr, img::kStopButton, &img::kStopButtonP);
+    row->addWidget(stop_, 0);
     routePage_ = 0;
 
     create_ = new ui::OverlayButton(pages_, os::tr(u"Create route"), img::kRouteWidgetEmptyBody,
                                     &img::kRouteWidgetEmptyBodyP, img::kSmCreateRoute, &img::kSmCreateRouteP, 0);
+    create_->setFlags(kFillBoth);
     noRoutePage_ = 1;
 
     update(true);
@@ -385,13 +391,28 @@ void RouteStatusPanel::update(bool force) {
 }
 
 void RouteStatusPanel::layout() {
-    const graphics::Point stop = barImageSize(img::kStopButton);
-    const graphics::Picture& body = body_->picture();
-    const std::int32_t height = header_->height() + stop.y + body.top + body.bottom + progress_->barHeight();
-    height_ = height;
-    titleLabel_->setColors(ui::TextColors{header_->picture().colours[0], header_->picture().colours[1],
-                                          header_->picture().colours[2]});
-    ui::VBox::layout();
+    // The header over the pages; the route page's body holds the bar over
+    // the row of gauges and the stop button, inside the body picture's
+    // margins.  The width is the one given.
+    const std::int32_t w = width_;
+    const std::int32_t headerHeight = barImageSize(img::kRouteWidgetHeader).y;
+    header_->setPosition(os::Point{x_, y_});
+    header_->setSize(ui::Size{w, headerHeight});
+    const auto bodyHeight = [&] {
+        const graphics::Picture& body = body_->picture();
+        return barImageSize(img::kStopButton).y + body.top + body.bottom + progress_->barHeight();
+    };
+    pages_->setPosition(os::Point{x_, y_ + headerHeight});
+    std::int32_t pagesHeight = bodyHeight();
+    pages_->setSize(ui::Size{w, pagesHeight});
+    // The body's margins are known once its picture is laid out at a size.
+    if (bodyHeight() != pagesHeight) {
+        pagesHeight = bodyHeight();
+        pages_->setSize(ui::Size{w, pagesHeight});
+    }
+    height_ = headerHeight + pagesHeight;
+    const graphics::Picture& header = header_->picture();
+    titleLabel_->setColors(ui::TextColors{header.colours[0], header.colours[1], header.colours[2]});
     markDirty();
 }
 
