@@ -40,6 +40,7 @@ FOLDERS = {
     "detectedsources_fuzz": "gps/source",
     "routedemo_fuzz": "gps/demo",
     "gpsdreports_fuzz": "platform",
+    "connectionuri_fuzz": "base/system",
 }
 
 
@@ -972,7 +973,20 @@ def gpsd_report_inputs():
     write("gpsdreports_fuzz", "damaged", "\n".join(damaged) + "\n")
 
 
+# --- Connection addresses -------------------------------------------------------
+
+def connection_uris():
+    for name, text in [("http.txt", "http://weather.example.org/forecast?days=3"),
+                       ("https_port.txt", "https://127.0.0.1:8443/a#b"),
+                       ("bare.txt", "services.example.org:7390"),
+                       ("no_host.txt", "http://:80/"),
+                       ("bad_port.txt", "example.org:65536"),
+                       ("utf8_host.txt", "http://\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444:8080/")]:
+        write("connectionuri_fuzz", name, text)
+
+
 if __name__ == "__main__":
+    connection_uris()
     catalogues()
     archives()
     xml_documents()

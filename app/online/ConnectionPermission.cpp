@@ -28,7 +28,9 @@ ConnectionStatus& ConnectionStatus::current() {
     return installed != nullptr ? *installed : gNoConnections;
 }
 
-void ConnectionStatus::install(ConnectionStatus* status) { gInstalled.store(status, std::memory_order_release); }
+void ConnectionStatus::install(ConnectionStatus* status) {
+    gInstalled.store(status, std::memory_order_release);
+}
 
 std::int32_t ConnectionPermission::settingsRefusal() {
     ConnectionStatus& connections = status();

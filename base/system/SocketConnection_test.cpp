@@ -61,7 +61,8 @@ TEST(SocketConnection, APortNobodyListensOnIsRefused) {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(fd);
 
-    SocketConnection connection(std::make_unique<SystemTcpSocket>(String(u"127.0.0.1"), ntohs(address.sin_port)));
+    SocketConnection connection(
+        std::make_unique<SystemTcpSocket>(String(u"127.0.0.1"), ntohs(address.sin_port)));
     EXPECT_FALSE(connection.open(2000));
     EXPECT_FALSE(connection.isOpen());
     EXPECT_EQ(connection.lastError(), 10061) << "connection refused";

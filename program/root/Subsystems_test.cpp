@@ -13,13 +13,13 @@
 #include "app/monitors/BatteryMonitor.h"
 #include "app/monitors/GpsTimeListener.h"
 #include "app/monitors/MemoryMonitor.h"
+#include "app/online/ConnectionPermission.h"
+#include "app/online/TrafficCounters.h"
 #include "app/testing/HostFakes.h"
 #include "app/window/Window.h"
 #include "program/glue/GpsTimeHolder.h"
-#include "app/online/ConnectionPermission.h"
-#include "app/online/TrafficCounters.h"
-#include "program/glue/SystemConnectionStatus.h"
 #include "program/glue/MapPositionSettings.h"
+#include "program/glue/SystemConnectionStatus.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
 #include "program/testing/RecordingSubsystems.h"
@@ -119,7 +119,8 @@ TEST_F(SubsystemsTest, TheProgramsSubsystemsBuildWhatTheProgramHolds) {
          [](app::Service* s) { return dynamic_cast<MapPositionSettings*>(s) != nullptr; }},
         {ServiceId::InternetPolicy,
          [](app::Service* s) { return dynamic_cast<app::ConnectionPermission*>(s) != nullptr; }},
-        {ServiceId::TrafficStats, [](app::Service* s) { return dynamic_cast<app::TrafficCounters*>(s) != nullptr; }},
+        {ServiceId::TrafficStats,
+         [](app::Service* s) { return dynamic_cast<app::TrafficCounters*>(s) != nullptr; }},
         {ServiceId::GpsTimeListener,
          [](app::Service* s) { return dynamic_cast<app::GpsTimeListener*>(s) != nullptr; }},
         {ServiceId::BatteryMonitor,

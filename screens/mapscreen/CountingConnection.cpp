@@ -42,7 +42,8 @@ std::unique_ptr<os::SocketConnection> PlainConnectionFactory::createConnection(c
     if (!os::splitHostPort(uri, host, port)) return nullptr;
     app::TrafficCounters* counters = counters_;
     if (counters == nullptr) {
-        if (app::Application* application = app::Application::instance()) counters = application->trafficStats();
+        if (app::Application* application = app::Application::instance())
+            counters = application->trafficStats();
     }
     return std::make_unique<CountingConnection>(std::make_unique<os::SystemTcpSocket>(host, port),
                                                 std::make_unique<app::ConnectionPermission>(), counters);

@@ -20,8 +20,8 @@ class CountingConnection : public os::SocketConnection {
 public:
     // Takes the endpoint and the permission; the counters (null: none) must
     // outlive the connection.
-    CountingConnection(std::unique_ptr<os::TCPSocket> endpoint, std::unique_ptr<app::ConnectionPermission> permission,
-                       app::TrafficCounters* counters);
+    CountingConnection(std::unique_ptr<os::TCPSocket> endpoint,
+                       std::unique_ptr<app::ConnectionPermission> permission, app::TrafficCounters* counters);
     ~CountingConnection() override;
 
     // The reason of the last refusal, else the stream's own name.

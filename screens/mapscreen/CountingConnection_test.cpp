@@ -20,6 +20,7 @@
 #include "app/online/ConnectionPermission.h"
 #include "app/online/TrafficCounters.h"
 #include "app/testing/FreshSettings.h"
+#include "app/testing/QuietApplication.h"
 #include "base/testing/Printers.h"
 #include "base/text/Encoding.h"
 #include "base/text/String.h"
@@ -171,6 +172,34 @@ TEST_F(CountingConnectionTest, ARefusedConnectionNeverReachesThePeerAndNamesItsR
         app::ConnectionStatus::install(&network_);
     }
     EXPECT_EQ(counters_.sent(), 0u);
+}
+
+// A factory given no counters counts into the application's.
+TEST_F(CountingConnectionTest, WithoutCountersOfItsOwnTheFactoryCountsIntoTheApplications) {
+    class CountingApplication final : public app::testing::QuietApplication {
+    public:
+        CountingApplication() { trafficStats_ = std::make_unique<app::TrafficCounters>(); }
+    } application;
+    ASSERT_NE(application.trafficStats(), nullptr);
+    PlainConnectionFactory factory;
+    std::unique_ptr<os::SocketConnection> connection = factory.createConnection(listener_.uri());
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(connection->open(5000));
+    const int peer = ::accept(listener_.fd(), nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    EXPECT_EQ(connection->write("abc", 3, 0), 3);
+    ASSERT_EQ(::send(peer, "de", 2, MSG_NOSIGNAL), 2);
+    char buffer[4];
+    std::int32_t got = 0;
+    while (got < 2) {
+        const std::int32_t n = connection->read(buffer + got, 2 - static_cast<std::uint32_t>(got), 0);
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(peer);
+    EXPECT_EQ(application.trafficStats()->sent(), 3u);
+    EXPECT_EQ(application.trafficStats()->received(), 2u);
+    EXPECT_EQ(counters_.sent(), 0u) << "the fixture's counters were not given";
 }
 
 TEST_F(CountingConnectionTest, AUriWithoutAHostGivesNoConnection) {

@@ -42,7 +42,10 @@ bool viewIsRotated(const render::MapViewport& view) {
 
 ViewAnimation::ViewAnimation(render::MapViewport& view, AnimationListener* listener, AnimationArea& area,
                              AnimationTimers* timers)
-    : view_(view), listener_(listener), area_(area), timers_(timers ? *timers : AnimationTimers::application()) {}
+    : view_(view),
+      listener_(listener),
+      area_(area),
+      timers_(timers ? *timers : AnimationTimers::application()) {}
 
 ViewAnimation::~ViewAnimation() { timers_.kill(timer_); }
 
@@ -98,7 +101,8 @@ ViewMoveAnimation::ViewMoveAnimation(render::MapViewport& view, AnimationListene
     : ViewAnimation(view, listener, area, timers), target_(target) {}
 
 bool ViewMoveAnimation::step() {
-    view_.animateTowards(target_, area_.size(), area_.units(), settings::Settings::instance().SmoothZoom.get());
+    view_.animateTowards(target_, area_.size(), area_.units(),
+                         settings::Settings::instance().SmoothZoom.get());
     return !view_.differs(target_);
 }
 

@@ -324,7 +324,9 @@ const Symbol kSymbols[] = {
     {"claudy",
      "<circle cx='9' cy='10' r='5' fill='F'/><circle cx='15' cy='11' r='6' fill='F'/><path d='M4 12h16v5H4z' "
      "fill='F'/>"},
-    {"dull", "<circle cx='8' cy='9' r='5' fill='F'/><circle cx='16' cy='9' r='6' fill='F'/><path d='M2 11h20v7H2z' fill='F'/>"},
+    {"dull",
+     "<circle cx='8' cy='9' r='5' fill='F'/><circle cx='16' cy='9' r='6' fill='F'/><path d='M2 11h20v7H2z' "
+     "fill='F'/>"},
     {"cloudburst",
      "<circle cx='9' cy='7' r='4' fill='F'/><circle cx='15' cy='8' r='5' fill='F'/><path d='M4 9h16v4H4zM5 "
      "15h2v7H5zM9 15h2v7H9zM13 15h2v7h-2zM17 15h2v7h-2z' fill='F'/>"},

@@ -57,7 +57,8 @@ os::Point SkinWeatherIcons::iconSize() {
     return os::Point{size.width, size.height};
 }
 
-void SkinWeatherIcons::drawIcon(const graphics::ImageSpec& image, const os::String& text, const os::Rect& rect) {
+void SkinWeatherIcons::drawIcon(const graphics::ImageSpec& image, const os::String& text,
+                                const os::Rect& rect) {
     graphics::PainterCanvas canvas(&painter_);
     const ui::Rect box{rect.x0, rect.y0, rect.x1, rect.y1};
     drawGaugePicture(canvas, image, box);
@@ -77,7 +78,8 @@ MapOverlayHolder::MapOverlayHolder(os::EventDispatcher* events, WeatherService* 
                                    std::function<void()> redraw)
     : weather_(weather), redraw_(redraw ? std::move(redraw) : std::function<void()>(&redrawMapWindow)) {
     if (events == nullptr) {
-        if (app::ApplicationBase* application = app::ApplicationBase::instance()) events = &application->events();
+        if (app::ApplicationBase* application = app::ApplicationBase::instance())
+            events = &application->events();
     }
     if (events != nullptr) connections_.add(*events, &MapOverlayHolder::onSurfaceBound);
     warnings_ = WarningsMapLayer::make();
@@ -103,7 +105,8 @@ os::String MapOverlayHolder::temperatureText(std::int32_t celsius) {
 }
 
 void MapOverlayHolder::drawWeather(const WeatherFrame& frame, WeatherIcons& icons) {
-    if (!settings::Settings::instance().ShowWeatherOnMap.get() || frame.noOverlays || frame.view == nullptr) return;
+    if (!settings::Settings::instance().ShowWeatherOnMap.get() || frame.noOverlays || frame.view == nullptr)
+        return;
     std::vector<WeatherPlace> places(frame.places.begin(), frame.places.end());
     std::stable_sort(places.begin(), places.end(), ranksBefore);
 
@@ -120,8 +123,8 @@ void MapOverlayHolder::drawWeather(const WeatherFrame& frame, WeatherIcons& icon
         const std::int32_t left = (place.flags & 0x02) != 0 ? s.x : s.x - 256 * size.x;
         const std::int32_t top = s.y - 128 * size.y;
         const os::Rect rect(left, top, left + 256 * size.x, top + 256 * size.y);
-        const bool inside = rect.x0 >= screen.x0 && rect.y0 >= screen.y0 && rect.x1 <= screen.x1 &&
-                            rect.y1 <= screen.y1;
+        const bool inside =
+            rect.x0 >= screen.x0 && rect.y0 >= screen.y0 && rect.x1 <= screen.x1 && rect.y1 <= screen.y1;
         if (!inside) continue;
         bool overlaps = false;
         for (std::size_t i = 0; i < count && !overlaps; ++i) overlaps = placed[i].overlapsPixels(rect);
@@ -129,7 +132,8 @@ void MapOverlayHolder::drawWeather(const WeatherFrame& frame, WeatherIcons& icon
         placed[count++] = rect;
 
         WeatherForecast forecast;
-        if (!weather().forecastFor(os::Point{place.x, place.y}, kMinimumLevel, forecast) || forecast.days.empty()) {
+        if (!weather().forecastFor(os::Point{place.x, place.y}, kMinimumLevel, forecast) ||
+            forecast.days.empty()) {
             pending_[pendingCount_++] = os::Point{place.x, place.y};
             continue;
         }

@@ -19,6 +19,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/LookPng.h"
+#include "render/context/MapRenderContext.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/overlays/WarningsMapLayer.h"
@@ -49,14 +50,16 @@ public:
             }
         return false;
     }
-    void requestForecasts(std::span<const os::Point> places, std::unique_ptr<WeatherRequestDone> done) override {
+    void requestForecasts(std::span<const os::Point> places,
+                          std::unique_ptr<WeatherRequestDone> done) override {
         requests.emplace_back(places.begin(), places.end());
         this->done = std::move(done);
     }
     void add(const os::Point& place, std::int8_t celsius, const graphics::ImageSpec& image) {
         Entry e{place, {}};
         e.forecast.days.push_back(WeatherDay{celsius, image});
-        e.forecast.days.push_back(WeatherDay{static_cast<std::int8_t>(celsius + 5), graphics::img::kWeatherRainMap});
+        e.forecast.days.push_back(
+            WeatherDay{static_cast<std::int8_t>(celsius + 5), graphics::img::kWeatherRainMap});
         entries.push_back(e);
     }
 
@@ -135,8 +138,9 @@ TEST_F(WeatherOverlayTest, OnlyTheFiveBestRankedPlacesThatFitGetIcons) {
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(icons.icons[i].rect, iconRect(places[expected[i]])) << i;
         // The first day's temperature and picture, not the second's.
-        EXPECT_EQ(icons.icons[i].text, "-3\xC2\xB0"
-                                       "C");
+        EXPECT_EQ(icons.icons[i].text,
+                  "-3\xC2\xB0"
+                  "C");
         EXPECT_TRUE(graphics::ImageSpec::equals(icons.images[i], graphics::img::kWeatherFairMap));
     }
     EXPECT_EQ(weather.levels, std::vector<std::int32_t>(5, 1)) << "forecasts of level 1 and above";
@@ -155,8 +159,8 @@ TEST_F(WeatherOverlayTest, TheTemperatureIsTheNumberTheDegreeSignAndC) {
 // smaller y.  The right-hand flag moves the icon to the right of its place.
 TEST_F(WeatherOverlayTest, AnIconOverlappingOnePlacedBeforeIsSkipped) {
     std::vector<WeatherPlace> places = {
-        placeAt(200, 100, 3),     placeAt(210, 110, 3), placeAt(205, 60, 1, 2),
-        placeAt(210, 62, 2, 2),   placeAt(400, 200, 4), placeAt(400, 190, 4),
+        placeAt(200, 100, 3),   placeAt(210, 110, 3), placeAt(205, 60, 1, 2),
+        placeAt(210, 62, 2, 2), placeAt(400, 200, 4), placeAt(400, 190, 4),
     };
     for (const WeatherPlace& p : places) weather.add(mapOf(p), 20, graphics::img::kWeatherClearMap);
     holder.drawWeather(frameOf(places), icons);
@@ -179,8 +183,9 @@ TEST_F(WeatherOverlayTest, PlacesWithoutAForecastAreAskedForAndTheirArrivalRedra
     weather.add(mapOf(places[3]), 5, graphics::ImageSpec());
     holder.drawWeather(frameOf(places), icons);
     ASSERT_EQ(icons.icons.size(), 1u);
-    EXPECT_EQ(icons.icons[0].text, "12\xC2\xB0"
-                                   "C");
+    EXPECT_EQ(icons.icons[0].text,
+              "12\xC2\xB0"
+              "C");
     const std::vector<os::Point> waiting = {mapOf(places[0]), mapOf(places[2])};
     EXPECT_EQ(std::vector<os::Point>(holder.pendingPlaces().begin(), holder.pendingPlaces().end()), waiting);
 
@@ -245,6 +250,8 @@ TEST(WarningsLayer, TheHolderMakesItsLayerAnewOnEachSurfaceAndDestroysTheOldOne)
         app::SceneSurfaceBoundEvent bound;
         events.dispatch(bound);
         EXPECT_EQ(without.warningsLayer(), nullptr);
+        render::MapRenderContext ctx(render::FrameScreen{320, 240, 0}, nullptr, nullptr, nullptr, false);
+        without.drawWarnings(ctx);
     }
     WarningsMapLayer::install(&makeCounted);
     {
@@ -259,6 +266,11 @@ TEST(WarningsLayer, TheHolderMakesItsLayerAnewOnEachSurfaceAndDestroysTheOldOne)
         EXPECT_EQ(CountedLayer::made, 3);
         EXPECT_EQ(CountedLayer::live, 1) << "each replaced layer was destroyed";
         EXPECT_EQ(static_cast<CountedLayer*>(holder.warningsLayer())->number, 3);
+        // The frame's warnings are drawn by the current layer alone.
+        render::MapRenderContext ctx(render::FrameScreen{320, 240, 0}, nullptr, nullptr, nullptr, false);
+        CountedLayer::drawnBy.clear();
+        holder.drawWarnings(ctx);
+        EXPECT_EQ(CountedLayer::drawnBy, std::vector<int>{3});
     }
     EXPECT_EQ(CountedLayer::live, 0) << "the holder destroys its last layer";
     // The subscription ended with the holder.

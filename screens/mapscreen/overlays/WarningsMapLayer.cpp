@@ -10,6 +10,8 @@ WarningsMapLayer::Factory gFactory = nullptr;
 
 void WarningsMapLayer::install(Factory factory) { gFactory = factory; }
 
-std::unique_ptr<WarningsMapLayer> WarningsMapLayer::make() { return gFactory != nullptr ? gFactory() : nullptr; }
+std::unique_ptr<WarningsMapLayer> WarningsMapLayer::make() {
+    return gFactory != nullptr ? gFactory() : nullptr;
+}
 
 }  // namespace screens
