@@ -93,6 +93,12 @@ public:
     // "MenuItemsRowsCount"; 0 where the skin gives none.
     virtual std::int32_t menuColumns(bool /*submenu*/) const { return 0; }
     virtual double menuRows(bool /*submenu*/) const { return 0; }
+    // The dashboard's grid: the general values "TripCompBigGaugeColCount" and
+    // "TripCompBigGaugeRowCount", or for the small dashboard
+    // "TripCompSmallGaugeColCount" and "TripCompSmallGaugeRowCount"; 0 where the
+    // skin gives none.
+    virtual std::int32_t dashboardColumns(bool /*big*/) const { return 0; }
+    virtual std::int32_t dashboardRows(bool /*big*/) const { return 0; }
     // The on-screen keyboard: the general flags "ShowKeyboardHints" (flag 0, an
     // enlarged hint over the held key) and "FlatKeyboardStyle" (flag 2, no background
     // of its own); off where the skin gives none.

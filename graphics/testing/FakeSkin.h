@@ -95,6 +95,12 @@ public:
     std::int32_t menuColumns(bool submenu) const override { return menuColumns_[submenu ? 1 : 0]; }
     double menuRows(bool submenu) const override { return menuRows_[submenu ? 1 : 0]; }
     void setMenuColumns(bool submenu, std::int32_t value) { menuColumns_[submenu ? 1 : 0] = value; }
+    std::int32_t dashboardColumns(bool big) const override { return dashboardColumns_[big ? 1 : 0]; }
+    std::int32_t dashboardRows(bool big) const override { return dashboardRows_[big ? 1 : 0]; }
+    void setDashboardGrid(bool big, std::int32_t columns, std::int32_t rows) {
+        dashboardColumns_[big ? 1 : 0] = columns;
+        dashboardRows_[big ? 1 : 0] = rows;
+    }
     void setMenuRows(bool submenu, double value) { menuRows_[submenu ? 1 : 0] = value; }
     bool keyboardHints() const override { return keyboardHints_; }
     bool flatKeyboard() const override { return flatKeyboard_; }
@@ -127,6 +133,8 @@ private:
     std::int32_t horizontalMargin_ = 0;
     std::int32_t bottomMargin_ = 0;
     std::int32_t menuColumns_[2] = {0, 0};
+    std::int32_t dashboardColumns_[2] = {0, 0};
+    std::int32_t dashboardRows_[2] = {0, 0};
     double menuRows_[2] = {0, 0};
     bool keyboardHints_ = false;
     bool flatKeyboard_ = false;

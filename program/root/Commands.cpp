@@ -6,6 +6,7 @@
 
 #include "app/events/ApplicationEvents.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/map/MapWindow.h"
 #include "app/route/RouteManager.h"
 #include "app/startup/StartupOptions.h"
 #include "app/window/Window.h"
@@ -17,6 +18,8 @@
 #include "base/text/Translator.h"
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
+#include "screens/mapscreen/MapMenus.h"
+#include "screens/mapscreen/MapScreenPage.h"
 #include "settings/Settings.h"
 
 namespace program {
@@ -216,7 +219,11 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
         subsystems_.runWith(Step::ShowChatDialog, parameter);
         return true;
     case 60:
+        // A language or a profile changed: the open menus go, and the main
+        // menu comes back built anew.
         subsystems_.run(Step::CloseMenus);
+        if (auto* window = dynamic_cast<screens::MapScreenPage*>(mapWindow()))
+            screens::MapMenus::current().reopenMainMenu(*window);
         return true;
     case command::kPowerOff:
         // The dialog runs its own message loop, in which this command can

@@ -28,6 +28,7 @@
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
+#include "screens/mapscreen/menus/MainMenu.h"
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
 #include "ui/core/Toolkit.h"
@@ -154,6 +155,9 @@ void installProgramSeams() {
     // they show.
     screens::MapControlFactory::install(&screens::OnMapControlFactory::instance());
     screens::MapServices::install(&NavigatorMapServices::instance());
+    // The map screen's main, Find, Settings and Route menus and the route
+    // popup.
+    screens::MapMenus::install(&screens::MapScreenMenus::instance());
     // The map screen's GPS menu opens the GPS subsystem's settings dialog.
     screens::MapSettingsDialogs::install(&ProgramMapSettingsDialogs::instance());
     // A found place's card opens the map point dialog.
@@ -178,6 +182,7 @@ void uninstallProgramSeams() {
     screens::PointDialogs::install(nullptr);
     screens::MapSettingsDialogs::install(nullptr);
     screens::MapServices::install(nullptr);
+    screens::MapMenus::install(nullptr);
     screens::MapControlFactory::install(nullptr);
     map::ScaleLevels::install(nullptr);
     routing::multimap::installAtlasRouting(false);

@@ -85,6 +85,7 @@
 #include "screens/mapscreen/controls/RouteGaugePanels.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
+#include "screens/mapscreen/menus/MainMenu.h"
 #include "settings/Settings.h"
 #include "skin/package/SkinResources.h"
 #include "ui/controls/ImageButtons.h"
@@ -457,6 +458,8 @@ void checkEverySeam(Verdict& verdict) {
                           "the on-map buttons' factory is the controls layer's");
             verdict.check(dynamic_cast<NavigatorMapServices*>(&screens::MapServices::current()) != nullptr,
                           "the map screen reads the navigator's services");
+            verdict.check(dynamic_cast<screens::MapScreenMenus*>(&screens::MapMenus::current()) != nullptr,
+                          "the map screen opens the main menu's menus");
             verdict.check(dynamic_cast<ProgramMapSettingsDialogs*>(&screens::MapSettingsDialogs::current()) !=
                               nullptr,
                           "the map screen's settings commands open the program's dialogs");

@@ -28,6 +28,10 @@ constexpr std::uint32_t kMainMenuColumns = 2;
 constexpr std::uint32_t kMenuColumns = 3;
 constexpr std::uint32_t kHorizontalMargin = 6;
 constexpr std::uint32_t kBottomMargin = 7;
+constexpr std::uint32_t kSmallGaugeRows = 8;
+constexpr std::uint32_t kSmallGaugeColumns = 9;
+constexpr std::uint32_t kBigGaugeRows = 10;
+constexpr std::uint32_t kBigGaugeColumns = 11;
 constexpr std::uint32_t kShowKeyboardHints = 0;
 constexpr std::uint32_t kFlatKeyboardStyle = 2;
 constexpr std::int32_t kDialogBackgroundColour = 38;  // "DlgBgColor1"
@@ -479,6 +483,12 @@ std::int32_t Skin::menuColumns(bool submenu) const {
 }
 
 double Skin::menuRows(bool submenu) const { return generalReal(submenu ? 1 : 0); }
+
+std::int32_t Skin::dashboardColumns(bool big) const {
+    return generalInt(big ? kBigGaugeColumns : kSmallGaugeColumns);
+}
+
+std::int32_t Skin::dashboardRows(bool big) const { return generalInt(big ? kBigGaugeRows : kSmallGaugeRows); }
 
 bool Skin::keyboardHints() const { return generalFlag(kShowKeyboardHints); }
 

@@ -338,6 +338,8 @@ public:
     std::int32_t bottomMargin() const override;
     std::int32_t menuColumns(bool submenu) const override;
     double menuRows(bool submenu) const override;
+    std::int32_t dashboardColumns(bool big) const override;
+    std::int32_t dashboardRows(bool big) const override;
     bool keyboardHints() const override;
     bool flatKeyboard() const override;
 

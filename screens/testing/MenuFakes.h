@@ -92,9 +92,9 @@ class RecordingSettingsPages final : public SettingsPages {
 public:
     explicit RecordingSettingsPages(MenuLog& log) : log_(log) {}
     bool open(Page page) override {
-        static const char* const kNames[] = {"map",       "navigation", "online",  "interface", "system",
-                                             "alerts",    "buttons",    "poi",     "atlases",   "routePlan",
-                                             "about",     "copyrights", "profiles"};
+        static const char* const kNames[] = {"map",    "navigation", "online",  "interface", "system",
+                                             "alerts", "buttons",    "poi",     "atlases",   "routePlan",
+                                             "about",  "copyrights", "profiles"};
         log_.add(std::string("page:") + kNames[static_cast<std::int32_t>(page)]);
         return completes;
     }
@@ -173,7 +173,9 @@ public:
         log_.add("update");
         return completes;
     }
-    void openMyProducts(MapScreenPage* host) override { log_.add(host != nullptr ? "products:host" : "products"); }
+    void openMyProducts(MapScreenPage* host) override {
+        log_.add(host != nullptr ? "products:host" : "products");
+    }
     bool completes = false;
 
 private:

@@ -78,6 +78,10 @@ constexpr std::int32_t kDialogBackgroundColour = 38;
 // Positions of the general numbers and flags in the skin file's vocabulary.
 constexpr std::uint32_t kHorizontalMarginValue = 6;
 constexpr std::uint32_t kBottomMarginValue = 7;
+constexpr std::uint32_t kSmallGaugeRowsValue = 8;
+constexpr std::uint32_t kSmallGaugeColumnsValue = 9;
+constexpr std::uint32_t kBigGaugeRowsValue = 10;
+constexpr std::uint32_t kBigGaugeColumnsValue = 11;
 constexpr std::uint32_t kMainMenuColumnsValue = 2;
 constexpr std::uint32_t kMenuColumnsValue = 3;
 constexpr std::uint32_t kShowKeyboardHintsFlag = 0;
@@ -150,6 +154,14 @@ std::int32_t DefaultSkinServices::bottomMargin() const { return generalNumber(da
 
 std::int32_t DefaultSkinServices::menuColumns(bool submenu) const {
     return generalNumber(data_, submenu ? kMenuColumnsValue : kMainMenuColumnsValue);
+}
+
+std::int32_t DefaultSkinServices::dashboardColumns(bool big) const {
+    return generalNumber(data_, big ? kBigGaugeColumnsValue : kSmallGaugeColumnsValue);
+}
+
+std::int32_t DefaultSkinServices::dashboardRows(bool big) const {
+    return generalNumber(data_, big ? kBigGaugeRowsValue : kSmallGaugeRowsValue);
 }
 
 double DefaultSkinServices::menuRows(bool submenu) const {

@@ -44,15 +44,17 @@ ui::WizardMenuGrid* newGrid(bool submenu, ui::MenuPageStore* store) {
 }
 
 // An item whose normal image stands for its disabled form.
-MapMenuItem mainItem(const char16_t* text, const ImageSpec& image, const ImageSpec& pressed, std::uint16_t command) {
+MapMenuItem mainItem(const char16_t* text, const ImageSpec& image, const ImageSpec& pressed,
+                     std::uint16_t command) {
     return MapMenuItem{os::tr(text), &image, &pressed, &image, command, false};
 }
 
 // An item that, while disabled, carries its disabled image in all three
 // places.
 MapMenuItem greyableItem(const char16_t* text, const ImageSpec& image, const ImageSpec& pressed,
-                     const ImageSpec& disabledImage, std::uint16_t command, bool disabled) {
-    if (disabled) return MapMenuItem{os::tr(text), &disabledImage, &disabledImage, &disabledImage, command, true};
+                         const ImageSpec& disabledImage, std::uint16_t command, bool disabled) {
+    if (disabled)
+        return MapMenuItem{os::tr(text), &disabledImage, &disabledImage, &disabledImage, command, true};
     return MapMenuItem{os::tr(text), &image, &pressed, &image, command, false};
 }
 
@@ -94,7 +96,8 @@ void switchToPage(MapScreenPage& host, std::uint16_t id) {
 
 // --- MenuListDlg ----------------------------------------------------------------------------
 
-MenuListDlg::MenuListDlg(const os::TrText& caption, MapScreenPage& host, bool submenu, ui::MenuPageStore* store)
+MenuListDlg::MenuListDlg(const os::TrText& caption, MapScreenPage& host, bool submenu,
+                         ui::MenuPageStore* store)
     : MenuListDlg(caption, host, newGrid(submenu, store)) {}
 
 MenuListDlg::MenuListDlg(const os::TrText& caption, MapScreenPage& host, ui::WizardMenuGrid* grid)
@@ -130,9 +133,9 @@ MapMenuContent findMenuItems(bool mapOpen, std::int32_t friendsState) {
     menu.caption = {u"Find", nullptr};
     std::vector<MapMenuItem>& items = menu.items;
     items.push_back(greyableItem(u"By Address", img::kSmFindByAddress, img::kSmFindByAddressP,
-                             img::kSmFindByAddressD, kFindByAddress, !mapOpen));
-    items.push_back(greyableItem(u"Nearest Places", img::kSmFindNearest, img::kSmFindNearestP, img::kSmFindNearestD,
-                             kFindNearest, !mapOpen));
+                                 img::kSmFindByAddressD, kFindByAddress, !mapOpen));
+    items.push_back(greyableItem(u"Nearest Places", img::kSmFindNearest, img::kSmFindNearestP,
+                                 img::kSmFindNearestD, kFindNearest, !mapOpen));
     // Unlike the searches, the friends item keeps its pressed image while
     // greyed.
     items.push_back(MapMenuItem{os::tr(u"Friends"), &img::kSmFriendsSearch, &img::kSmFriendsSearchP,
@@ -141,7 +144,8 @@ MapMenuContent findMenuItems(bool mapOpen, std::int32_t friendsState) {
     items.push_back(mainItem(u"Waypoints", img::kSmWaypoints, img::kSmWaypointsP, kWaypoints));
     items.push_back(mainItem(u"History", img::kSmFindHistory, img::kSmFindHistoryP, kFindHistory));
     items.push_back(mainItem(u"Favorites", img::kSmFindFavorities, img::kSmFindFavoritiesP, kFindFavourites));
-    items.push_back(mainItem(u"By coordinates", img::kSmFindByCoord, img::kSmFindByCoordP, kFindByCoordinates));
+    items.push_back(
+        mainItem(u"By coordinates", img::kSmFindByCoord, img::kSmFindByCoordP, kFindByCoordinates));
     items.push_back(mainItem(u"On the map", img::kSmMapPage, img::kSmMapPageP, kOnTheMap));
     return menu;
 }

@@ -339,7 +339,7 @@ TEST_F(MainMenuTest, TheWayBackToTheMapClosesTheWindowAboveIt) {
 
 // --- The items ------------------------------------------------------------------------------
 
-struct ItemRow {
+struct MainItemRow {
     const char16_t* text;
     std::uint16_t command;
     const graphics::ImageSpec* image;
@@ -348,7 +348,7 @@ struct ItemRow {
     bool disabled;
 };
 
-void expectItems(const MapMenuContent& content, const std::vector<ItemRow>& rows) {
+void expectMainItems(const MapMenuContent& content, const std::vector<MainItemRow>& rows) {
     ASSERT_EQ(content.items.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
@@ -363,27 +363,28 @@ void expectItems(const MapMenuContent& content, const std::vector<ItemRow>& rows
 }
 
 TEST(MainMenuItems, TheMainMenuOffersFindRouteMyOrvalisAndSettings) {
-    expectItems(MainMenu::mainMenuItems(),
-                {{u"Find", 4131, &img::kSmFind, &img::kSmFindP, &img::kSmFind, false},
-                 {u"Route", 4140, &img::kSmNavigation, &img::kSmNavigationP, &img::kSmNavigation, false},
-                 {u"My Orvalis", 4133, &img::kSmMarket, &img::kSmMarketP, &img::kSmMarket, false},
-                 {u"Settings", 4134, &img::kSmSettings, &img::kSmSettingsP, &img::kSmSettings, false}});
+    expectMainItems(MainMenu::mainMenuItems(),
+                    {{u"Find", 4131, &img::kSmFind, &img::kSmFindP, &img::kSmFind, false},
+                     {u"Route", 4140, &img::kSmNavigation, &img::kSmNavigationP, &img::kSmNavigation, false},
+                     {u"My Orvalis", 4133, &img::kSmMarket, &img::kSmMarketP, &img::kSmMarket, false},
+                     {u"Settings", 4134, &img::kSmSettings, &img::kSmSettingsP, &img::kSmSettings, false}});
 }
 
 // Without a map the searches are greyed and show their disabled pictures
 // everywhere; "Friends" greys while the service is not online but keeps
 // its own pictures.
 TEST(MainMenuItems, TheFindMenuGreysWhatCannotBeSearchedNow) {
-    const std::vector<ItemRow> tail = {
+    const std::vector<MainItemRow> tail = {
         {u"Waypoints", 4128, &img::kSmWaypoints, &img::kSmWaypointsP, &img::kSmWaypoints, false},
         {u"History", 4126, &img::kSmFindHistory, &img::kSmFindHistoryP, &img::kSmFindHistory, false},
-        {u"Favorites", 4127, &img::kSmFindFavorities, &img::kSmFindFavoritiesP, &img::kSmFindFavorities, false},
+        {u"Favorites", 4127, &img::kSmFindFavorities, &img::kSmFindFavoritiesP, &img::kSmFindFavorities,
+         false},
         {u"By coordinates", 4125, &img::kSmFindByCoord, &img::kSmFindByCoordP, &img::kSmFindByCoord, false},
         {u"On the map", 4143, &img::kSmMapPage, &img::kSmMapPageP, &img::kSmMapPage, false}};
     for (std::int32_t friendsState : {0, 1, 2}) {
         for (bool mapOpen : {false, true}) {
             SCOPED_TRACE(std::to_string(friendsState) + (mapOpen ? " map" : " no map"));
-            std::vector<ItemRow> rows;
+            std::vector<MainItemRow> rows;
             if (mapOpen) {
                 rows.push_back({u"By Address", 4123, &img::kSmFindByAddress, &img::kSmFindByAddressP,
                                 &img::kSmFindByAddress, false});
@@ -398,17 +399,17 @@ TEST(MainMenuItems, TheFindMenuGreysWhatCannotBeSearchedNow) {
             rows.push_back({u"Friends", 4153, &img::kSmFriendsSearch, &img::kSmFriendsSearchP,
                             &img::kSmFriendsSearchD, friendsState != 1});
             rows.insert(rows.end(), tail.begin(), tail.end());
-            expectItems(MainMenu::findMenuItems(mapOpen, friendsState), rows);
+            expectMainItems(MainMenu::findMenuItems(mapOpen, friendsState), rows);
         }
     }
 }
 
 TEST(MainMenuItems, TheSettingsMenuShowsUserMapsOnlyUnderTheDeveloperSwitch) {
-    std::vector<ItemRow> rows = {
+    std::vector<MainItemRow> rows = {
         {u"Map", 4096, &img::kSmMap, &img::kSmMapP, &img::kSmMap, false},
         {u"Navigation", 4097, &img::kSmNavigation, &img::kSmNavigationP, &img::kSmNavigation, false},
-        {u"Interface", 4101, &img::kSmInterfaceSettings, &img::kSmInterfaceSettingsP, &img::kSmInterfaceSettings,
-         false},
+        {u"Interface", 4101, &img::kSmInterfaceSettings, &img::kSmInterfaceSettingsP,
+         &img::kSmInterfaceSettings, false},
         {u"POI filter", 4121, &img::kSmPoiFilter, &img::kSmPoiFilterP, &img::kSmPoiFilter, false},
         {u"Online services", 4100, &img::kSmOnLineServices, &img::kSmOnLineServicesP, &img::kSmOnLineServices,
          false},
@@ -420,10 +421,10 @@ TEST(MainMenuItems, TheSettingsMenuShowsUserMapsOnlyUnderTheDeveloperSwitch) {
         {u"Profiles", 4142, &img::kSmProfile, &img::kSmProfileP, &img::kSmProfile, false},
         {u"About", 4135, &img::kSmAbout, &img::kSmAboutP, &img::kSmAbout, false},
         {u"Copyrights", 4136, &img::kSmCopyright, &img::kSmCopyrightP, &img::kSmCopyright, false}};
-    expectItems(MainMenu::settingsMenuItems(false), rows);
+    expectMainItems(MainMenu::settingsMenuItems(false), rows);
     rows.insert(rows.begin() + 1,
                 {u"User maps", 4122, &img::kSmOpenAtlas, &img::kSmOpenAtlasP, &img::kSmOpenAtlas, false});
-    expectItems(MainMenu::settingsMenuItems(true), rows);
+    expectMainItems(MainMenu::settingsMenuItems(true), rows);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ constexpr std::int32_t kBicycle = 1;
 constexpr std::int32_t kShortest = 1;
 
 MapMenuItem routeEntry(const char16_t* text, const ImageSpec& image, const ImageSpec& pressed,
-                  const ImageSpec& disabledImage, std::uint16_t command) {
+                       const ImageSpec& disabledImage, std::uint16_t command) {
     return MapMenuItem{os::tr(text), &image, &pressed, &disabledImage, command, false};
 }
 
@@ -37,7 +37,8 @@ MapMenuItem routeEntry(const char16_t* text, const ImageSpec& image, const Image
 // places.
 MapMenuItem popupEntry(const char16_t* text, const ImageSpec& image, const ImageSpec& pressed,
                        const ImageSpec& disabledImage, std::uint16_t command, bool disabled) {
-    if (disabled) return MapMenuItem{os::tr(text), &disabledImage, &disabledImage, &disabledImage, command, true};
+    if (disabled)
+        return MapMenuItem{os::tr(text), &disabledImage, &disabledImage, &disabledImage, command, true};
     return MapMenuItem{os::tr(text), &image, &pressed, &image, command, false};
 }
 
@@ -65,14 +66,14 @@ MapMenuContent routeMenuItems(const RouteMenuState& state) {
     MapMenuContent menu;
     menu.caption = {u"Route", nullptr};
     std::vector<MapMenuItem>& items = menu.items;
-    items.push_back(routeEntry(u"My trips", img::kSmTrackSettings, img::kSmTrackSettingsP, img::kSmTrackSettings,
-                          kMyTrips));
+    items.push_back(routeEntry(u"My trips", img::kSmTrackSettings, img::kSmTrackSettingsP,
+                               img::kSmTrackSettings, kMyTrips));
     items.push_back(
         routeEntry(u"Edit route", img::kSmEditRoute, img::kSmEditRouteP, img::kSmEditRouteD, kEditRouteMenu));
     items.push_back(
         routeEntry(u"Route plan", img::kSmPlanRoute, img::kSmPlanRouteP, img::kSmPlanRouteD, kRoutePlan));
     items.push_back(routeEntry(u"Show route", img::kSmRouteMenuShowRoute, img::kSmRouteMenuShowRouteP,
-                          img::kSmRouteMenuShowRouteD, kShowRoute));
+                               img::kSmRouteMenuShowRouteD, kShowRoute));
     if (state.vehicleCanAvoid)
         items.push_back(
             routeEntry(u"Avoid", img::kSmRouteAvoid, img::kSmRouteAvoidP, img::kSmRouteAvoidD, kAvoid));
@@ -111,8 +112,8 @@ MapMenuContent routePopupItems(const RouteMenuState& state, std::int32_t gaugeCo
             items.push_back(popupEntry(u"Avoid", img::kPmJam1km, img::kPmJam1kmP, img::kPmJam1kmD, kAvoid,
                                        state.straight || state.shortestOptimization));
         if (!state.demoRunning)
-            items.push_back(popupEntry(u"Demo route", img::kPmStartDemo, img::kPmStartDemoP, img::kPmStartDemoD,
-                                       kDemoRoute, state.straight));
+            items.push_back(popupEntry(u"Demo route", img::kPmStartDemo, img::kPmStartDemoP,
+                                       img::kPmStartDemoD, kDemoRoute, state.straight));
         items.push_back(popupEntry(u"Go Next Via Point", img::kPmNextPoint, img::kPmNextPointP,
                                    img::kPmNextPointD, kNextViaPoint,
                                    !state.hasRoute || state.planPoints <= 1));
@@ -148,7 +149,8 @@ void openRoutePopup(MapScreenPage& host, std::int32_t gaugeCommand) {
 
 RouteMenuGrid::RouteMenuGrid()
     : ui::WizardMenuGrid(true, nullptr, 1, &kRouteMenuStyle, &kRouteMenuFirstColour, &kRouteMenuSecondColour,
-                         ui::WizardMenuGrid::kTitleFont, ui::WizardMenuGrid::kItemFont, kRouteGridNumber, nullptr) {}
+                         ui::WizardMenuGrid::kTitleFont, ui::WizardMenuGrid::kItemFont, kRouteGridNumber,
+                         nullptr) {}
 
 std::int32_t RouteMenuGrid::addHeaderRows(ui::GridLayout& grid, std::uint32_t columns) {
     if (panel_ == nullptr && slot_.make != nullptr) panel_ = slot_.make();
@@ -166,7 +168,8 @@ void RouteMenuGrid::updateStatusPanel() {
 
 // --- RouteMenuDlg ---------------------------------------------------------------------------
 
-RouteMenuDlg::RouteMenuDlg(MapScreenPage& host) : MenuListDlg({u"Route", nullptr}, host, new RouteMenuGrid()) {
+RouteMenuDlg::RouteMenuDlg(MapScreenPage& host)
+    : MenuListDlg({u"Route", nullptr}, host, new RouteMenuGrid()) {
     addItems(MainMenu::routeMenuItems(RouteMenuState::current()), MainMenu::kToMap, false);
     app::Application* application = app::Application::instance();
     routes_ = application != nullptr ? application->routeManager() : nullptr;

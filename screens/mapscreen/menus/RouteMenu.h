@@ -88,7 +88,9 @@ private:
     ui::Widget* panel_ = nullptr;
 };
 
-class RouteMenuDlg final : public MenuListDlg, public app::RouteManagerListener, public app::GpsSourceListener {
+class RouteMenuDlg final : public MenuListDlg,
+                           public app::RouteManagerListener,
+                           public app::GpsSourceListener {
 public:
     // Listens to the route manager and the GPS source hub until destroyed.
     explicit RouteMenuDlg(MapScreenPage& host);

@@ -151,7 +151,7 @@ TEST_F(RouteMenuTest, TheItemsAndTheirDisabledPictures) {
 
 // The popup's entries as "command:d" for disabled ones, with the picture
 // each shows.
-std::string describe(const MapMenuContent& content) {
+std::string describePopup(const MapMenuContent& content) {
     std::string text;
     for (const MapMenuItem& item : content.items) {
         if (!text.empty()) text += " ";
@@ -185,9 +185,11 @@ TEST(RoutePopupItems, EntriesFollowTheRouteTheDemoAndTheVehicle) {
     };
     const Case cases[] = {
         {"no route", state(false, true, false, false, true, 0), 0xFFFF, "4112:d 24:d 25:d 4115:d 4098"},
-        {"no route, pedestrian", state(false, true, false, false, false, 0), 0xFFFF, "4112:d 24:d 4115:d 4098"},
+        {"no route, pedestrian", state(false, true, false, false, false, 0), 0xFFFF,
+         "4112:d 24:d 4115:d 4098"},
         {"a road route", state(true, false, false, false, true, 3), 0xFFFF, "4112 25 21 24 4115 4098"},
-        {"a route of one point", state(true, false, false, false, true, 1), 0xFFFF, "4112 25 21 24:d 4115 4098"},
+        {"a route of one point", state(true, false, false, false, true, 1), 0xFFFF,
+         "4112 25 21 24:d 4115 4098"},
         {"a direct line", state(true, true, false, false, true, 3), 0xFFFF, "4112 25:d 21:d 24 4115 4098"},
         {"the shortest route", state(true, false, false, true, true, 3), 0xFFFF, "4112 25:d 21 24 4115 4098"},
         {"a demo", state(true, false, true, false, true, 3), 0xFFFF, "22 25 24 4115 4098"},
@@ -196,7 +198,7 @@ TEST(RoutePopupItems, EntriesFollowTheRouteTheDemoAndTheVehicle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(describe(MainMenu::routePopupItems(c.state, c.gauge)), c.entries);
+        EXPECT_EQ(describePopup(MainMenu::routePopupItems(c.state, c.gauge)), c.entries);
     }
     const MapMenuContent demo = MainMenu::routePopupItems(state(true, false, true, false, true, 3), 0xFFFF);
     EXPECT_EQ(std::u16string(demo.items[0].text.c_str(), demo.items[0].text.length()), u"Stop demo");
