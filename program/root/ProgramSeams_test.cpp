@@ -463,8 +463,8 @@ void checkEverySeam(Verdict& verdict) {
             verdict.check(dynamic_cast<ProgramMapSettingsDialogs*>(&screens::MapSettingsDialogs::current()) !=
                               nullptr,
                           "the map screen's settings commands open the program's dialogs");
-            verdict.check(dynamic_cast<screens::mapcontrol::MapPointDialogs*>(&screens::PointDialogs::current()) !=
-                              nullptr,
+            verdict.check(dynamic_cast<screens::mapcontrol::MapPointDialogs*>(
+                              &screens::PointDialogs::current()) != nullptr,
                           "a found place's card opens the map point dialog");
             verdict.check(dynamic_cast<gps::DeviceComPorts*>(app::ComPorts::installed().get()) != nullptr,
                           "the serial ports are judged by the devices present");

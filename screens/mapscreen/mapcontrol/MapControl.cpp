@@ -5,9 +5,9 @@
 
 #include "app/core/Application.h"
 #include "app/fixdispatch/FixDispatcher.h"
+#include "base/settingsfile/SettingsRegistry.h"
 #include "base/streams/CrashReport.h"
 #include "base/system/Clock.h"
-#include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
@@ -63,8 +63,8 @@ MapControl::MapControl(ui::Widget* parent, bool extras)
         if (app::FixDispatcher* fixes = application->fixDispatcher()) fixes->subscribe(this, 0.0f, -1, true);
         if (app::RouteManager* routes = application->routeManager()) routes->addListener(this);
     }
-    ctx_ = std::make_unique<render::MapRenderContext>(render::FrameScreen{width(), height(), 0}, nullptr, &units_,
-                                                      nullptr, false);
+    ctx_ = std::make_unique<render::MapRenderContext>(render::FrameScreen{width(), height(), 0}, nullptr,
+                                                      &units_, nullptr, false);
     ctx_->setLabelLayout(std::make_unique<render::TiledLabelLayout>());
     settings::Settings& s = theSettings();
     ctx_->setShowJams(s.ShowJams.get());

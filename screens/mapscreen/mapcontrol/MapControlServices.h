@@ -78,7 +78,9 @@ public:
         return std::make_unique<ControlFriendMarkers>();
     }
     // Where the friends on the map put the friend (idA, idB).
-    virtual bool positionOf(std::int32_t /*idA*/, std::int32_t /*idB*/, os::Point& /*out*/) const { return false; }
+    virtual bool positionOf(std::int32_t /*idA*/, std::int32_t /*idB*/, os::Point& /*out*/) const {
+        return false;
+    }
     // The text the card label shows of the friend.
     virtual os::String friendText(std::int32_t /*idA*/, std::int32_t /*idB*/) const { return os::String(); }
     virtual void showUserInfo(const os::String& /*name*/, std::int32_t /*userId*/) {}

@@ -101,7 +101,8 @@ TEST_F(MapControlOnTown, AFailureInTheFrameDrawsTheDamagedMapTextAndTheControlGo
     os::String name;
     map::Map::currentMap()->getName(name);
     EXPECT_EQ(host.messages.front(), os::String(u"Internal error while rendering map (the file is probably "
-                                                u"damaged):\n") + name);
+                                                u"damaged):\n") +
+                                         name);
     EXPECT_TRUE(control->firstFrame()) << "a failed frame is not the first one drawn";
 
     dispatch.fail = false;

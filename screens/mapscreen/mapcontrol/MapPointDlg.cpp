@@ -112,8 +112,9 @@ void CardLabel::onClick(ui::UIEvent& event) {
 
 // --- The point dialog -----------------------------------------------------------------------------
 
-MapPointDlg::MapPointDlg(const os::Point& position, float radius, std::int32_t scaleLevel, const ObjectCard* card,
-                         const SearchAreas* areas, LabelObject* label, const map::ObjectTypeSet* filter)
+MapPointDlg::MapPointDlg(const os::Point& position, float radius, std::int32_t scaleLevel,
+                         const ObjectCard* card, const SearchAreas* areas, LabelObject* label,
+                         const map::ObjectTypeSet* filter)
     : MapPointDlg(os::TrText{u"My route", nullptr}, false, position, radius, scaleLevel, card, areas, label,
                   filter) {}
 
@@ -136,8 +137,9 @@ MapPointDlg::MapPointDlg(const os::TrText& caption, bool okCancel, const os::Poi
 }
 
 std::unique_ptr<MapPointDlg> MapPointDlg::forSelection(const os::Point& position, std::int32_t scaleLevel) {
-    std::unique_ptr<MapPointDlg> dialog(new MapPointDlg(os::TrText{u"Select position", nullptr}, true, position,
-                                                        -1.0f, scaleLevel, nullptr, nullptr, nullptr, nullptr));
+    std::unique_ptr<MapPointDlg> dialog(new MapPointDlg(os::TrText{u"Select position", nullptr}, true,
+                                                        position, -1.0f, scaleLevel, nullptr, nullptr,
+                                                        nullptr, nullptr));
     dialog->selectMode_ = 1;
     return dialog;
 }
@@ -301,7 +303,8 @@ void MapPointDlg::showDetails() {
         PlaceSearch& search = PlaceSearch::current();
         search.findNearbyObjects(current->position, kNearMetres, *current, areas_, types, 1, cards);
         if (cards.empty())
-            search.findNearbyObjects(cursor.point(), kWideMetres, *current, areas_, types, kWideMaximum, cards);
+            search.findNearbyObjects(cursor.point(), kWideMetres, *current, areas_, types, kWideMaximum,
+                                     cards);
     }
     if (cards.empty()) cards = cursor.cards();
     pickFromList(cards);
@@ -312,7 +315,8 @@ void MapPointDlg::pickFromList(const std::vector<ObjectCard>& cards) {
     std::int32_t index = -1;
     const std::int32_t answerOfDetails =
         PlaceSearch::current().showDetails(cards, cards.front().position, index);
-    if (answerOfDetails == PlaceSearch::kChosen && index >= 0 && static_cast<std::size_t>(index) < cards.size()) {
+    if (answerOfDetails == PlaceSearch::kChosen && index >= 0 &&
+        static_cast<std::size_t>(index) < cards.size()) {
         const ObjectCard chosen = cards[static_cast<std::size_t>(index)];
         map_->setCenter(chosen.position);
         map_->showCard(chosen.position, radius_, &chosen);
@@ -385,7 +389,9 @@ bool FriendOnMapDlg::pointerUp(std::int32_t x, std::int32_t y) {
 
 namespace {
 
-os::String vehicleTitle(const DispatchVehicle& vehicle) { return vehicle.name.isEmpty() ? vehicle.id : vehicle.name; }
+os::String vehicleTitle(const DispatchVehicle& vehicle) {
+    return vehicle.name.isEmpty() ? vehicle.id : vehicle.name;
+}
 
 }  // namespace
 
@@ -492,7 +498,8 @@ void showPointOnMap(const os::Point& position, float radius, const ObjectCard* c
     }
 }
 
-void showFriendOnMap(std::int32_t idA, std::int32_t idB, const os::String& caption, const os::Point& position) {
+void showFriendOnMap(std::int32_t idA, std::int32_t idB, const os::String& caption,
+                     const os::Point& position) {
     pendAtMainCenter(caption, 1);
     FriendOnMapDlg dialog(idA, idB, caption, position, 0.0f, 4);
     PointDialogMap::current().runModal(dialog);

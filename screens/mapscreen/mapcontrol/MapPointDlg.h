@@ -212,7 +212,8 @@ private:
 void showPointOnMap(const os::Point& position, float radius, const ObjectCard* card, const SearchAreas* areas,
                     LabelObject* label, const map::ObjectTypeSet* filter);
 // Radius 0, scale level 4.
-void showFriendOnMap(std::int32_t idA, std::int32_t idB, const os::String& caption, const os::Point& position);
+void showFriendOnMap(std::int32_t idA, std::int32_t idB, const os::String& caption,
+                     const os::Point& position);
 // Radius 0, scale level 4; nothing when no vehicle has the id.
 void showVehicleOnMap(const os::String& id);
 // The position chosen (in and out), and the card there when card is not
@@ -222,8 +223,9 @@ bool selectPosition(os::Point& position, std::int32_t scaleLevel, ObjectCard* ca
 // The point dialog of the object cards.
 class MapPointDialogs final : public PointDialogs {
 public:
-    void showPointOnMap(const os::Point& position, float radius, const ObjectCard& card, const SearchAreas* areas,
-                        LabelObject* label, const map::ObjectTypeSet* filter) override;
+    void showPointOnMap(const os::Point& position, float radius, const ObjectCard& card,
+                        const SearchAreas* areas, LabelObject* label,
+                        const map::ObjectTypeSet* filter) override;
     static MapPointDialogs& instance();
 };
 

@@ -16,8 +16,8 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "screens/mapscreen/balloons/BalloonKinds.h"
-#include "screens/mapscreen/balloons/OverlayManager.h"
 #include "screens/mapscreen/balloons/ObjectPanel.h"
+#include "screens/mapscreen/balloons/OverlayManager.h"
 #include "screens/mapscreen/balloons/OverlayPanel.h"
 #include "screens/mapscreen/mapcontrol/MapControl.h"
 #include "screens/testing/BalloonFixture.h"
@@ -47,7 +47,9 @@ public:
         return true;
     }
     void centerView(const os::Point& p) override { log.push_back("center " + at(p)); }
-    void setViewScale(float scale) override { log.push_back("scale " + std::to_string(static_cast<int>(scale))); }
+    void setViewScale(float scale) override {
+        log.push_back("scale " + std::to_string(static_cast<int>(scale)));
+    }
     void showObjectAt(const os::Point& p, float, const ObjectCard* card) override {
         log.push_back("object at " + at(p) + (card ? " with card" : ""));
     }
@@ -88,7 +90,9 @@ public:
     private:
         RecordingFriends& owner_;
     };
-    std::unique_ptr<ControlFriendMarkers> createMarkers() override { return std::make_unique<Markers>(*this); }
+    std::unique_ptr<ControlFriendMarkers> createMarkers() override {
+        return std::make_unique<Markers>(*this);
+    }
     bool positionOf(std::int32_t, std::int32_t, os::Point& out) const override {
         out = position;
         return true;
@@ -111,7 +115,8 @@ public:
 
 class ChoosingSearch final : public PlaceSearch {
 public:
-    std::int32_t showDetails(const std::vector<ObjectCard>& cards, const os::Point&, std::int32_t& index) override {
+    std::int32_t showDetails(const std::vector<ObjectCard>& cards, const os::Point&,
+                             std::int32_t& index) override {
         shown = cards.size();
         index = 0;
         return answer;
