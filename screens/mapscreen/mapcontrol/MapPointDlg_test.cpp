@@ -15,6 +15,7 @@
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "map/formats/indexes/ObjectTypeSet.h"
 #include "screens/mapscreen/balloons/BalloonKinds.h"
 #include "screens/mapscreen/balloons/ObjectPanel.h"
 #include "screens/mapscreen/balloons/OverlayManager.h"
@@ -118,11 +119,34 @@ public:
     std::int32_t showDetails(const std::vector<ObjectCard>& cards, const os::Point&,
                              std::int32_t& index) override {
         shown = cards.size();
+        shownCards = cards;
         index = 0;
         return answer;
     }
+    void findNearbyObjects(const os::Point& center, float radiusMetres, const ObjectCard&, const SearchAreas*,
+                           const NearbyTypes& types, std::uint32_t maximum,
+                           std::vector<ObjectCard>& out) override {
+        searches.push_back(at(center) + " " + std::to_string(static_cast<int>(radiusMetres)) + "m " +
+                           std::to_string(maximum) + (types.set ? " set" : "") + " type " +
+                           std::to_string(types.type) + " sub " + std::to_string(types.subtype));
+        if (searches.size() > emptySearches) out.push_back(found);
+    }
     std::int32_t answer = kChosen;
     std::size_t shown = 0;
+    std::vector<ObjectCard> shownCards;
+    std::vector<std::string> searches;
+    // The first searches that find nothing.
+    std::size_t emptySearches = 0;
+    ObjectCard found;
+};
+
+class VehiclesThere final : public ControlDispatch {
+public:
+    bool vehiclesAt(const os::Point&, std::vector<DispatchVehicle>& out) const override {
+        out = vehicles;
+        return !out.empty();
+    }
+    std::vector<DispatchVehicle> vehicles;
 };
 
 class MapPointDlgTest : public BalloonFixture {
@@ -331,6 +355,96 @@ TEST_F(MapPointDlgTest, AfterATouchTheFriendMapNoLongerFollows) {
     EXPECT_EQ(dialog.idB(), -1);
 }
 
+TEST_F(MapPointDlgTest, TheDetailsSearchLooksAtTheCardThenAroundTheCursor) {
+    map::ObjectTypeSet everything;
+    everything.setAll();
+    const map::ObjectTypeSet nothing;
+    struct Case {
+        const char* what;
+        std::uint32_t dialogType;
+        std::uint32_t cardType;
+        const map::ObjectTypeSet* filter;
+        std::size_t emptySearches;
+        std::vector<std::string> searches;
+        const char16_t* listed;
+    };
+    const os::Point c = centre_;
+    const std::string here = at(c);
+    const Case cases[] = {
+        {"the card found at once, same subtype",
+         0x00052f00u,
+         0x00052f00u,
+         nullptr,
+         0,
+         {here + " 5m 1 type 12032 sub 5"},
+         u"Found"},
+        {"nothing at the card: around the cursor",
+         0x2f00u,
+         0x2f00u,
+         nullptr,
+         1,
+         {here + " 5m 1 type 12032 sub -1", here + " 5000m 10 type 12032 sub -1"},
+         u"Found"},
+        {"another type than the dialog's: the filter set",
+         0x2f00u,
+         0x2a00u,
+         &everything,
+         0,
+         {here + " 5m 1 set type 10752 sub -1"},
+         u"Found"},
+        {"a type the filter set leaves out: the card's own list", 0x2f00u, 0x2a00u, &nothing, 0, {}, u"Fuel"},
+    };
+    const int areasHeld = 0;
+    const auto* areas = reinterpret_cast<const SearchAreas*>(&areasHeld);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        search_.searches.clear();
+        search_.emptySearches = k.emptySearches;
+        search_.found = pointCard();
+        search_.found.name = u"Found";
+        ObjectCard dialogCard = pointCard();
+        dialogCard.type = k.dialogType;
+        MapPointDlg dialog(c, 0.0f, 5, &dialogCard, areas, nullptr, k.filter);
+        dialog.create();
+        ObjectCard shown = pointCard();
+        shown.type = k.cardType;
+        dialog.mapControl()->showCard(c, 0.0f, &shown);
+        dialog.showDetails();
+        EXPECT_EQ(search_.searches, k.searches);
+        ASSERT_EQ(search_.shownCards.size(), 1u);
+        EXPECT_EQ(search_.shownCards.front().name, os::String(k.listed));
+        EXPECT_EQ(dialog.answer, MapPointDlg::kConfirmed);
+    }
+    // Without search areas the cursor card's own cards are listed.
+    search_.searches.clear();
+    const ObjectCard card = pointCard();
+    MapPointDlg dialog(c, 0.0f, 5, &card, nullptr, nullptr, nullptr);
+    dialog.create();
+    dialog.showDetails();
+    EXPECT_TRUE(search_.searches.empty());
+    ASSERT_EQ(search_.shownCards.size(), 1u);
+    EXPECT_EQ(search_.shownCards.front().name, os::String(u"Fuel"));
+}
+
+TEST_F(MapPointDlgTest, TheCardLabelReadsTheMapsCardAndATapOnTheMapForgetsTheDialogsCard) {
+    const ObjectCard card = pointCard();
+    MapPointDlg dialog(centre_, 0.0f, 5, &card, nullptr, nullptr, nullptr);
+    dialog.create();
+    os::String wanted;
+    dialog.mapControl()->cursorCard().text(wanted);
+    EXPECT_FALSE(wanted.isEmpty());
+    EXPECT_EQ(dialog.cardLabel()->currentText(), wanted);
+    EXPECT_FALSE(dialog.isEmpty());
+
+    ui::Command details(CardLabel::kDetailsCommand, dialog.cardLabel());
+    dialog.onWidgetCommand(dialog.cardLabel(), details);
+    EXPECT_EQ(search_.shown, 1u) << "the label's tap opens the details";
+
+    ASSERT_TRUE(dialog.hasCard());
+    click(dialog, dialog.mapControl());
+    EXPECT_FALSE(dialog.hasCard());
+}
+
 TEST_F(MapPointDlgTest, TheVehicleDialogFollowsItsVehicle) {
     DispatchVehicle vehicle;
     vehicle.id = u"V1";
@@ -347,6 +461,23 @@ TEST_F(MapPointDlgTest, TheVehicleDialogFollowsItsVehicle) {
     EXPECT_EQ(map.view().center, moved);
     EXPECT_EQ(map.cursorCard().point(), moved);
     EXPECT_EQ(map.currentBalloonKind(), OverlayPanel::kVehicle);
+
+    // A tap on its balloon lists the vehicles there as cards.
+    VehiclesThere there;
+    DispatchVehicle other;
+    other.id = u"V2";
+    other.name = u"Van";
+    there.vehicles = {dispatch_.vehicles.front(), other};
+    ControlDispatch::install(&there);
+    tapBalloon(dialog, map.currentBalloon(), 0);
+    ControlDispatch::install(nullptr);
+    ASSERT_EQ(search_.shownCards.size(), 2u);
+    os::String description;
+    ASSERT_TRUE(ObjectCard::onlineDescription(search_.shownCards[1], description));
+    EXPECT_EQ(description, os::String(u"ID: V2"));
+    EXPECT_EQ(search_.shownCards[1].source, MapPointDlg::kCardDispatchVehicle);
+    EXPECT_EQ(dialog.answer, MapPointDlg::kConfirmed);
+
     // A vehicle that went leaves the map where it was.
     dispatch_.vehicles.clear();
     dialog.onVehiclesChanged();
