@@ -1,15 +1,17 @@
 // The map control over the demo town in the default skin: its offscreen
 // painter is made again only for a new size; a failure inside the frame
 // draws the damaged-map text and leaves the control usable; background work
-// holds the top window busy instead of asking for frames; and the map of a
-// map point dialog at the town's middle, pixel for pixel (labels off, so no
-// text), saved in look/ as map_point_dialog_town.png.
+// holds the top window busy instead of asking for frames; the main window
+// takes a place back from a dialog; and the map of a map point dialog at the
+// town's middle, pixel for pixel (labels off, so no text), saved in look/ as
+// map_point_dialog_town.png.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/text/Units.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
@@ -19,9 +21,11 @@
 #include "render/context/MapRenderContext.h"
 #include "render/frame/FrameSeams.h"
 #include "render/frame/MapFrame.h"
+#include "screens/mapscreen/cards/ObjectCard.h"
 #include "screens/mapscreen/mapcontrol/MapControl.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "screens/testing/TownMapWindow.h"
+#include "settings/Settings.h"
 
 namespace screens::mapcontrol {
 namespace {
@@ -136,6 +140,32 @@ TEST_F(MapControlOnTown, BackgroundWorkHoldsTheTopWindowBusyInsteadOfAskingForFr
     }
     EXPECT_EQ(work.busyCount(), 0) << "a control that goes lets go of its count";
     BackgroundWork::install(nullptr);
+}
+
+TEST_F(MapControlOnTown, TheMainWindowTakesThePlaceBackFromADialog) {
+    ObjectCard card;
+    card.position = os::Point{townCentre().x + 200, townCentre().y - 100};
+    card.name = u"Fuel";
+    CursorCard& cursor = window_->cursorCard();
+    cursor.setHidden(true);
+    window_->showObjectAt(card.position, 0.0f, &card);
+    EXPECT_FALSE(cursor.hidden());
+    EXPECT_TRUE(cursor.hasObject());
+    EXPECT_EQ(cursor.point(), card.position);
+    EXPECT_EQ(cursor.radius(), window_->view().tapRadiusAtMapPoint(card.position))
+        << "radius 0: the tap radius";
+    ASSERT_NE(cursor.firstCard(), nullptr);
+    EXPECT_EQ(cursor.firstCard()->name, os::String(u"Fuel"));
+
+    const os::SettingsUnitPreferences units;
+    window_->view().setScale(window_->screenSize(), units, nullptr, 6.0f);
+    ASSERT_NE(window_->frameView().scale, 6.0f);
+    window_->syncViews();
+    EXPECT_EQ(window_->frameView().scale, 6.0f);
+
+    settings::Settings::instance().KeepVisible.set(true);
+    window_->stopFollowing();
+    EXPECT_FALSE(settings::Settings::instance().KeepVisible.get());
 }
 
 TEST_F(MapControlOnTown, TheMapOfAPointDialogOverTheTown) {
