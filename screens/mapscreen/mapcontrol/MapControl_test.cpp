@@ -1,18 +1,22 @@
 // The map control without a map: it draws nothing and stays clean, a value
 // set again leaves it clean, the balloon after a frame is the friend's when
-// a friend and an object lie under the card at once, and its animation layer
-// is handed over and dropped when it ends.
+// a friend and an object lie under the card at once, what changes around it
+// marks it dirty (ShowJams reaching its render context), and its animation
+// layer is handed over and dropped when it ends.
 #include "screens/mapscreen/mapcontrol/MapControl.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "app/fixdispatch/GpsFix.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "map/formats/Map.h"
+#include "render/context/MapRenderContext.h"
 #include "screens/mapscreen/balloons/BalloonKinds.h"
 #include "screens/mapscreen/balloons/OverlayManager.h"
 #include "screens/mapscreen/cards/ObjectCard.h"
@@ -194,6 +198,69 @@ TEST_F(MapControlTest, TheObjectBalloonIsOnlyForPointMapObjects) {
     control.showObjectBalloon(pointCard(centre_));
     EXPECT_EQ(control.currentBalloonKind(), OverlayPanel::kMapObject);
     EXPECT_TRUE(control.isDirty());
+}
+
+class RecordingPois final : public ControlOnlinePois {
+public:
+    void addListener(OnlinePoiListener* l) override { listeners.push_back(l); }
+    void removeListener(OnlinePoiListener* l) override { std::erase(listeners, l); }
+    std::vector<OnlinePoiListener*> listeners;
+};
+
+TEST_F(MapControlTest, WhatChangesAroundTheMapMarksItDirty) {
+    RecordingPois pois;
+    ControlOnlinePois::install(&pois);
+    {
+        MapControl control(nullptr, false);
+        control.setSize(ui::Size{32, 32});
+        ASSERT_EQ(pois.listeners.size(), 1u);
+        EXPECT_EQ(pois.listeners.front(), &control);
+        graphics::Painter page(graphics::Argb32, 32, 32);
+        graphics::PainterCanvas canvas(&page);
+        struct Case {
+            const char* what;
+            std::function<void()> notify;
+        };
+        const Case cases[] = {
+            {"a fix", [&] { control.onFix(app::GpsFix{}); }},
+            {"a new route", [&] { control.onRouteChanged(); }},
+            {"the route gone", [&] { control.onRouteCleared(true); }},
+            {"the jams", [&] { control.onJamsUpdated(); }},
+            {"the display", [&] { control.onSkinChanged(); }},
+            {"an online point", [&] { control.onPoiChanged(os::Rect(0, 0, 10, 10)); }},
+            {"the online points anew", [&] { control.onPoisReset(); }},
+            {"the categories", [&] { control.onCategoriesChanged(); }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            control.paint(canvas);
+            ASSERT_FALSE(control.isDirty());
+            c.notify();
+            EXPECT_TRUE(control.isDirty());
+        }
+        // Nothing else moves the map: the route's progress alone does not.
+        control.paint(canvas);
+        control.onRouteAdvanced(1, 0);
+        EXPECT_FALSE(control.isDirty());
+
+        // The settings' notices, as the application delivers them: only
+        // ShowJams reaches the render context.
+        settings::Settings& s = settings::Settings::instance();
+        os::List<os::Setting*> changed;
+        changed.pushBack(&s.ShowJams);
+        for (const bool on : {false, true, false}) {
+            s.ShowJams.set(on);
+            control.settingsChanged(changed);
+            EXPECT_EQ(control.renderContext().jamsVisible(), on);
+        }
+        s.ShowJams.set(true);
+        os::List<os::Setting*> other;
+        other.pushBack(&s.ShowWaypoints);
+        control.settingsChanged(other);
+        EXPECT_FALSE(control.renderContext().jamsVisible());
+    }
+    EXPECT_TRUE(pois.listeners.empty()) << "a control that goes stops listening";
+    ControlOnlinePois::install(nullptr);
 }
 
 class CountingTimers final : public AnimationTimers {
