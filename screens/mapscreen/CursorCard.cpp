@@ -534,8 +534,9 @@ void CursorCard::lookUpRoadEvent() {
 void CursorCard::routePointName(os::String& name, std::uint8_t& scaleByte, std::int32_t& typeCode) {
     {
         os::MutexLock lock(listLock());
-        if (!cards_.empty() && cards_.front().chosen()) {
-            const ObjectCard& first = cards_.front();
+        const ObjectCard* card = firstCard();
+        if (card != nullptr && card->chosen()) {
+            const ObjectCard& first = *card;
             map::ComposedText address;
             ObjectDescription::address(first, address);
             const os::String text = address.text();
@@ -565,7 +566,9 @@ void CursorCard::routePointName(os::String& name, std::uint8_t& scaleByte, std::
 void CursorCard::snapToRoad(const render::MapViewport& view) {
     os::Point on;
     std::int32_t flags = 0;
-    if (CursorMapAccess::current().snapToRoad(point(), view.scaleLevel(), on, flags)) {
+    // At the coarse levels the map draws no street to put the point on.
+    const bool inRange = !render::MapViewport::isCoarseLevel(static_cast<std::uint32_t>(view.scaleLevel()));
+    if (inRange && CursorMapAccess::current().snapToRoad(point(), view.scaleLevel(), on, flags)) {
         point_.x = on.x;
         point_.y = on.y;
         point_.flags = flags;
@@ -584,8 +587,9 @@ const app::RoutePlanPoint& CursorCard::routePoint(const render::MapViewport& vie
     if (!snapped_) snapToRoad(view);
     point_.candidates.resize(0);
     os::MutexLock lock(listLock());
-    if (!cards_.empty() && cards_.front().shape) {
-        for (const os::Point& p : *cards_.front().shape) point_.candidates.pushBack(p);
+    const ObjectCard* first = firstCard();
+    if (first != nullptr && first->shape) {
+        for (const os::Point& p : *first->shape) point_.candidates.pushBack(p);
     }
     return point_;
 }

@@ -454,6 +454,18 @@ TEST_F(CursorCardTest, TheRoutePointOfGoIsNamedAndOnTheRoad) {
     card.routePoint(view_);
     EXPECT_EQ(map_.snapLevels.size(), 1u) << "snapped once";
 
+    // Beyond the snapping levels the point stays where it was tapped.
+    render::MapViewport coarse = view_;
+    coarse.setScale(render::testing::kScreen, render::testing::FixedUnits(), nullptr, 9.0f);
+    ASSERT_TRUE(render::MapViewport::isCoarseLevel(static_cast<std::uint32_t>(coarse.scaleLevel())));
+    CursorCard far;
+    far.set(view_.center, coarse, &picked);
+    const app::RoutePlanPoint& unsnapped = far.routePoint(coarse);
+    EXPECT_EQ(unsnapped.position(), view_.center);
+    EXPECT_EQ(unsnapped.flags, 0);
+    EXPECT_TRUE(far.snapped());
+    EXPECT_EQ(map_.snapLevels.size(), 1u) << "the map is not asked";
+
     // Without a picked card the map names the point at the main view's
     // level, with the type of what it named.
     {
