@@ -23,17 +23,17 @@
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapOverlays.h"
+#include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
-#include "ui/lists/RoutePointList.h"
-#include "screens/mapscreen/MapWarningsDisplay.h"
 #include "settings/MapViewFacts.h"
 #include "settings/Settings.h"
 #include "ui/core/SkinMetrics.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogHooks.h"
 #include "ui/dialogs/DialogServices.h"
+#include "ui/lists/RoutePointList.h"
 
 namespace screens {
 
