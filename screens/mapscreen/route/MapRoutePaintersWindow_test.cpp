@@ -103,12 +103,12 @@ TEST_F(MapWindowRouteLine, TheWindowInstallsTheRoutePaintersAndTheStatusPanel) {
     EXPECT_EQ(render::RoutePainters::installed(), window_->routePainters());
     EXPECT_NE(dynamic_cast<RouteManagerRoute*>(&ActiveRoute::current()), nullptr);
     const render::testing::FixedUnits units;
-    {
-        ui::RoutePointList list(*app_.manager, units);
-        EXPECT_NE(dynamic_cast<RouteStatusPanel*>(list.statusWidget()), nullptr);
-    }
+    // A list made while the window lives may go after it.
+    auto kept = std::make_unique<ui::RoutePointList>(*app_.manager, units);
+    EXPECT_NE(dynamic_cast<RouteStatusPanel*>(kept->statusWidget()), nullptr);
     app_.windowStack().clear();
     window_.reset();
+    kept.reset();
     EXPECT_EQ(render::RoutePainters::installed(), nullptr);
     EXPECT_EQ(dynamic_cast<RouteManagerRoute*>(&ActiveRoute::current()), nullptr);
     ui::RoutePointList list(*app_.manager, units);

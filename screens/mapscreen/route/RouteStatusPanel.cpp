@@ -467,6 +467,13 @@ void RouteStatusPanel::onRouteCleared(bool) {
     requestRedraw();
 }
 
-ui::Widget* RouteStatusPanel::make() { return new RouteStatusPanel(nullptr, ActiveRoute::current()); }
+ui::Widget* RouteStatusPanel::make() {
+    app::Application* application = app::Application::instance();
+    if (application == nullptr) return new RouteStatusPanel(nullptr, ActiveRoute::current());
+    auto route = std::make_unique<RouteManagerRoute>(*application);
+    auto* panel = new RouteStatusPanel(nullptr, *route);
+    panel->ownRoute_ = std::move(route);
+    return panel;
+}
 
 }  // namespace screens
