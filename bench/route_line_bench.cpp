@@ -97,7 +97,9 @@ struct RoutePoints {
         const double left = kRouteMetres - lengthOf(west) - lengthOf(tour);
         const os::Point trial{tour.back().x + units(left), tour.back().y};
         const double ground = os::geo::distance(tour.back(), trial);
-        stretch(east, os::Point{tour.back().x + static_cast<std::int32_t>(units(left) * (left / ground)), tour.back().y},
+        stretch(east,
+                os::Point{tour.back().x + static_cast<std::int32_t>(units(left) * (left / ground)),
+                          tour.back().y},
                 100);
     }
 };
@@ -130,8 +132,8 @@ struct OurSide {
         route.addLeg(legOf(points.east), points.east.back());
         painters = std::make_unique<screens::MapRoutePainters>(route);
         render::RoutePainters::install(painters.get());
-        ctx = std::make_unique<render::MapRenderContext>(render::FrameScreen{W, H, 0}, nullptr, &metric, nullptr,
-                                                         false);
+        ctx = std::make_unique<render::MapRenderContext>(render::FrameScreen{W, H, 0}, nullptr, &metric,
+                                                         nullptr, false);
     }
     ~OurSide() {
         render::RoutePainters::install(nullptr);
@@ -197,7 +199,8 @@ struct MapnikSide {
         OurSide& ours = ourSide();
         render::Skin& skin = *ours.currentSkin();
         const render::LineStyleBand* band = skin.objectStyle(ours.view, 273, 0);
-        if (band == nullptr) DefaultSkinRoot::failWith("route_line_bench", "the default skin has no route line");
+        if (band == nullptr)
+            DefaultSkinRoot::failWith("route_line_bench", "the default skin has no route line");
         const int scale = std::max(1, static_cast<int>(skin.logPixel()));
         const int width = std::max<int>(1, band->pen1.width) * scale;
         const int outline = (band->pen2.width <= 0 ? 1 : band->pen2.width) * scale;
@@ -263,7 +266,8 @@ int main(int argc, char** argv) {
     }
     const OurSide& side = ourSide();
     std::printf("route: %.1f km in %zu points\n",
-                (lengthOf(side.points.west) + lengthOf(side.points.tour) + lengthOf(side.points.east)) / 1000.0,
+                (lengthOf(side.points.west) + lengthOf(side.points.tour) + lengthOf(side.points.east)) /
+                    1000.0,
                 side.points.west.size() + side.points.tour.size() + side.points.east.size());
     std::printf("allocations in 10 frames after warm-up: %llu\n",
                 static_cast<unsigned long long>(steadyAllocations()));

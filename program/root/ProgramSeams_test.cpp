@@ -36,6 +36,7 @@
 #include "base/system/Geo.h"
 #include "base/testing/TempFolder.h"
 #include "base/text/String.h"
+#include "base/text/Units.h"
 #include "gps/controller/GpsController.h"
 #include "gps/pipeline/FixHistory.h"
 #include "gps/pipeline/GpsFixProcessor.h"
@@ -68,6 +69,7 @@
 #include "render/draw/GLMapRenderer.h"
 #include "render/draw/Skin.h"
 #include "render/draw/SkinHolder.h"
+#include "render/frame/FrameSeams.h"
 #include "render/view/PositionSource.h"
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/graph/RoutingJams.h"
@@ -86,6 +88,9 @@
 #include "screens/mapscreen/controls/StatusButtons.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/mapscreen/route/ActiveRoute.h"
+#include "screens/mapscreen/route/MapRoutePainters.h"
+#include "screens/mapscreen/route/RouteStatusPanel.h"
 #include "settings/Settings.h"
 #include "skin/package/SkinResources.h"
 #include "ui/controls/ImageButtons.h"
@@ -96,6 +101,7 @@
 #include "ui/dialogs/KeyBindings.h"
 #include "ui/dialogs/StdDlg.h"
 #include "ui/lists/ListRowHelpers.h"
+#include "ui/lists/RoutePointList.h"
 
 namespace program {
 namespace {
@@ -478,6 +484,18 @@ void checkEverySeam(Verdict& verdict) {
                               dynamic_cast<screens::RouteGaugePanel*>(window->controls()->routePanel()) !=
                                   nullptr,
                           "a route gauge panel arranges the map window's controls");
+            verdict.check(window != nullptr && window->routePainters() != nullptr &&
+                              render::RoutePainters::installed() == window->routePainters(),
+                          "the frame draws the route line and markers through the map window's painters");
+            verdict.check(dynamic_cast<screens::RouteManagerRoute*>(&screens::ActiveRoute::current()) !=
+                              nullptr,
+                          "the route line, markers and status panel read the program's route manager");
+            if (app::RouteManager* routes = app::Application::instance()->routeManager()) {
+                const os::SettingsUnitPreferences units;
+                ui::RoutePointList list(*routes, units);
+                verdict.check(dynamic_cast<screens::RouteStatusPanel*>(list.statusWidget()) != nullptr,
+                              "the route point list shows the route status panel");
+            }
         },
         "the program's seams");
 

@@ -24,8 +24,8 @@
 #include "screens/mapscreen/MapOverlays.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/MapWindow.h"
-#include "screens/mapscreen/route/MapRoutePainters.h"
 #include "screens/mapscreen/UpcomingWarnings.h"
+#include "screens/mapscreen/route/MapRoutePainters.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
 

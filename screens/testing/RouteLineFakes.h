@@ -90,7 +90,8 @@ public:
         if (record >= 0) pieces.pushBack(render::PolylineHandle{record, &render::pointAt});
         return static_cast<std::int32_t>(pieces.size());
     }
-    std::int32_t jamRuns(std::int32_t limit, os::Vector<guidance::JamRun>& out, app::JamSource* jams) override {
+    std::int32_t jamRuns(std::int32_t limit, os::Vector<guidance::JamRun>& out,
+                         app::JamSource* jams) override {
         lastJamLimit = limit;
         if (jams == nullptr || jamRunList.empty()) return Route::jamRuns(limit, out, jams);
         std::int32_t total = 0;
@@ -131,7 +132,8 @@ private:
         const auto n = static_cast<std::uint32_t>(points.size());
         const std::int32_t first = render::PointBuffer::append(n);
         if (first < 0) return -1;
-        for (std::uint32_t i = 0; i < n; ++i) render::PointBuffer::data()[first + static_cast<std::int32_t>(i)] = points[i];
+        for (std::uint32_t i = 0; i < n; ++i)
+            render::PointBuffer::data()[first + static_cast<std::int32_t>(i)] = points[i];
         render::PolylineRecord& line = pool.record(record);
         line.points3d = first;
         line.count = static_cast<std::int32_t>(n);
@@ -177,7 +179,9 @@ public:
         out = app::RoutePlanPoint(start);
         return true;
     }
-    const app::RouteDescription* pendingCalculation() override { return calculating ? &calculation : nullptr; }
+    const app::RouteDescription* pendingCalculation() override {
+        return calculating ? &calculation : nullptr;
+    }
     app::MatchedHeadings matchedHeadings(std::uint32_t) override { return headings; }
     bool positionLost() override { return lost; }
     float heading() override { return fixHeading; }
@@ -191,16 +195,14 @@ public:
         hasRoute = false;
     }
     void addListener(app::RouteManagerListener* listener) override { listeners.push_back(listener); }
-    void removeListener(app::RouteManagerListener* listener) override {
-        std::erase(listeners, listener);
-    }
+    void removeListener(app::RouteManagerListener* listener) override { std::erase(listeners, listener); }
     app::JamSource* trafficSource() override { return jams; }
 
     // Appends a leg and its target, the target with those route point flags
     // (a plan target's by default) and its distance to the route's end.
     guidance::Route& addLeg(std::unique_ptr<guidance::Route> leg, os::Point target,
-                            std::uint32_t flags = guidance::RoutePoint::kPlanTarget, const char16_t* targetName = u"",
-                            std::int32_t distance = 0) {
+                            std::uint32_t flags = guidance::RoutePoint::kPlanTarget,
+                            const char16_t* targetName = u"", std::int32_t distance = 0) {
         guidance::Route& added = *leg;
         plan.appendLegOnly(std::move(leg));
         auto& targets = const_cast<guidance::CompositeRoute::PlanList&>(plan.plan());

@@ -862,8 +862,7 @@ std::string routeMarkerSvg(const std::string& base) {
         return disc("#2e9e3e",
                     "<path d='M8.6 6.4v12.2' stroke='#ffffff' stroke-width='1.7' fill='none'/>"
                     "<path d='M9.4 6.6h7.4l-2.2 2.8 2.2 2.8h-7.4z' fill='#ffffff'/>");
-    if (base == "re_checkpoint")
-        return disc("#2f6fd0", "<circle cx='12' cy='12.3' r='3.8' fill='#ffffff'/>");
+    if (base == "re_checkpoint") return disc("#2f6fd0", "<circle cx='12' cy='12.3' r='3.8' fill='#ffffff'/>");
     if (base == "re_finish") {
         std::string squares = "<rect x='6.5' y='6.8' width='11' height='11' fill='#ffffff'/>";
         for (int row = 0; row < 4; ++row)
@@ -884,16 +883,18 @@ std::string routeBarSvg(const std::string& base, int& w, int& h) {
     if (base == "mb_route_gray_route") {
         w = 16;
         h = 8;
-        return svgDocument("<rect x='0' y='0' width='16' height='8' fill='#596068'/>"
-                           "<rect x='0' y='1' width='16' height='6' fill='#a4aab1'/>",
-                           "0 0 16 8");
+        return svgDocument(
+            "<rect x='0' y='0' width='16' height='8' fill='#596068'/>"
+            "<rect x='0' y='1' width='16' height='6' fill='#a4aab1'/>",
+            "0 0 16 8");
     }
     if (base == "mb_route_arrow") {
         w = 14;
         h = 16;
-        return svgDocument("<path d='M1.5 1.5 12.8 8 1.5 14.5 4.4 8z' fill='#2f6fd0' stroke='#ffffff' "
-                           "stroke-width='1.3'/>",
-                           "0 0 14 16");
+        return svgDocument(
+            "<path d='M1.5 1.5 12.8 8 1.5 14.5 4.4 8z' fill='#2f6fd0' stroke='#ffffff' "
+            "stroke-width='1.3'/>",
+            "0 0 14 16");
     }
     if (base == "mb_route_point") {
         w = 10;
@@ -909,7 +910,8 @@ std::string routeBarSvg(const std::string& base, int& w, int& h) {
             for (int col = 0; col < 4; ++col)
                 if ((row + col) % 2 == 0)
                     body += "<rect x='" + std::to_string(1 + col * 3.5).substr(0, 4) + "' y='" +
-                            std::to_string(1 + row * 3.5).substr(0, 4) + "' width='3.5' height='3.5' fill='#202020'/>";
+                            std::to_string(1 + row * 3.5).substr(0, 4) +
+                            "' width='3.5' height='3.5' fill='#202020'/>";
         return svgDocument(body, "0 0 16 16");
     }
     return std::string();

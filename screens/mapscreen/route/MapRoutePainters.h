@@ -61,8 +61,8 @@ public:
     // The markers along the track module's point list.
     void drawRoutePointLabels(render::MapRenderContext& ctx) override;
     // A plan route with its style as the kind.
-    void drawRoute(render::MapRenderContext& ctx, const render::FrameRoute& route, render::RouteDrawExtra* extra,
-                   std::uint32_t routeFlags, std::uint32_t style) override;
+    void drawRoute(render::MapRenderContext& ctx, const render::FrameRoute& route,
+                   render::RouteDrawExtra* extra, std::uint32_t routeFlags, std::uint32_t style) override;
 
     // The list that the frame draws: the active route.
     const render::FrameRouteList& frameRoutes();

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "app/testing/QuietApplication.h"
-#include "render/testing/ViewFixtures.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/LookPng.h"
@@ -19,14 +18,15 @@
 #include "render/draw/Skin.h"
 #include "render/draw/SkinStores.h"
 #include "render/frame/FrameSeams.h"
+#include "render/testing/ViewFixtures.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
 #include "screens/mapscreen/route/RouteMarkers.h"
-#include "settings/Settings.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
 #include "screens/testing/RouteLineFakes.h"
 #include "screens/testing/TownMapWindow.h"
+#include "settings/Settings.h"
 #include "ui/lists/RoutePointList.h"
 
 namespace screens {
@@ -39,7 +39,8 @@ public:
     void onExit() override {}
     // Made once the settings are open: the manager follows them.
     guidance::RouteManager& makeManager() {
-        auto made = std::make_unique<guidance::RouteManager>(*this, nullptr, nullptr, os::Path(u"\\DataRoute.bin"));
+        auto made =
+            std::make_unique<guidance::RouteManager>(*this, nullptr, nullptr, os::Path(u"\\DataRoute.bin"));
         manager = made.get();
         routeManager_ = std::move(made);
         return *manager;
@@ -75,7 +76,9 @@ protected:
         std::int32_t n = 0;
         for (std::int32_t y = 0; y < page_.height(); ++y)
             for (std::int32_t x = 0; x < page_.width(); ++x)
-                if ((graphics::testing::nativeAt(page_, x, y) | 0xFF000000u) == (band->pen1.color | 0xFF000000u)) ++n;
+                if ((graphics::testing::nativeAt(page_, x, y) | 0xFF000000u) ==
+                    (band->pen1.color | 0xFF000000u))
+                    ++n;
         return n;
     }
     // A leg across the middle of the screen, one street's length.
@@ -100,12 +103,12 @@ TEST_F(MapWindowRouteLine, TheWindowInstallsTheRoutePaintersAndTheStatusPanel) {
     EXPECT_EQ(render::RoutePainters::installed(), window_->routePainters());
     EXPECT_NE(dynamic_cast<RouteManagerRoute*>(&ActiveRoute::current()), nullptr);
     const render::testing::FixedUnits units;
-    {
-        ui::RoutePointList list(*app_.manager, units);
-        EXPECT_NE(dynamic_cast<RouteStatusPanel*>(list.statusWidget()), nullptr);
-    }
+    // A list made while the window lives may go after it.
+    auto kept = std::make_unique<ui::RoutePointList>(*app_.manager, units);
+    EXPECT_NE(dynamic_cast<RouteStatusPanel*>(kept->statusWidget()), nullptr);
     app_.windowStack().clear();
     window_.reset();
+    kept.reset();
     EXPECT_EQ(render::RoutePainters::installed(), nullptr);
     EXPECT_EQ(dynamic_cast<RouteManagerRoute*>(&ActiveRoute::current()), nullptr);
     ui::RoutePointList list(*app_.manager, units);
@@ -140,7 +143,8 @@ TEST_F(MapWindowRouteLine, TheWholeRouteIsShownNorthUpClearOfTheMarkersAndTheVeh
     EXPECT_EQ(window_->view().rotation, 0);
     EXPECT_FALSE(settings::Settings::instance().KeepVisible.get());
     EXPECT_LT(window_->view().level, level);
-    const os::Rect free = window_->freeMapRect().isEmpty() ? os::Rect(0, 0, kWidth, kHeight) : window_->freeMapRect();
+    const os::Rect free =
+        window_->freeMapRect().isEmpty() ? os::Rect(0, 0, kWidth, kHeight) : window_->freeMapRect();
     for (const os::Point& end : {a, b}) {
         os::Point at;
         window_->view().mapToScreenInt(end.x, end.y, at);

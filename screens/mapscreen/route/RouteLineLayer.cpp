@@ -34,7 +34,9 @@ constexpr std::int32_t kQ15 = 32768;
 PolylineRecord& routeRecord(std::int32_t index) { return PolylineRecordPool::instance().record(index); }
 
 // A straight leg has no road geometry: only its two ends.
-bool hasRoadGeometry(guidance::Route& part) { return dynamic_cast<guidance::StraightRoute*>(&part) == nullptr; }
+bool hasRoadGeometry(guidance::Route& part) {
+    return dynamic_cast<guidance::StraightRoute*>(&part) == nullptr;
+}
 
 std::int64_t routeScaledX(std::int64_t dx, std::int32_t factor) { return dx * factor / kQ15; }
 
@@ -93,7 +95,8 @@ void trimEnds(os::Vector<P>& points, bool cutStart, bool cutEnd, const TrimLengt
     const float start = reached ? trim.shortStart : trim.longStart;
     const float end = reached ? trim.shortEnd : trim.longEnd;
     // A length of 0 trims nothing: the skin gives that end none.
-    if (!cutStart && start > 0.0f && length(points[0], points[1]) > start) shorten(points[1], points[0], start);
+    if (!cutStart && start > 0.0f && length(points[0], points[1]) > start)
+        shorten(points[1], points[0], start);
     if (!cutEnd && end > 0.0f && length(points[n - 2], points[n - 1]) > end)
         shorten(points[n - 2], points[n - 1], end);
 }
@@ -129,7 +132,8 @@ std::int64_t RouteLineLayer::projectionDistanceSquared() {
 
 std::int16_t RouteLineLayer::styleFor(const PolylineRecord& record, std::int32_t kind) {
     std::int16_t style = record.style;
-    if (style != kDirectStyle && style != kPassedStyle) style = static_cast<std::int16_t>(kDirectStyle + kind);
+    if (style != kDirectStyle && style != kPassedStyle)
+        style = static_cast<std::int16_t>(kDirectStyle + kind);
     if (record.trafficLevel < PolylineRecord::kNoTraffic)
         style = static_cast<std::int16_t>(kTrafficStyle + record.trafficLevel);
     return style;
@@ -195,7 +199,8 @@ bool RouteLineLayer::projectOnRoute(const os::Point3& p, const PolylineRecord& r
     return true;
 }
 
-void RouteLineLayer::shortenSegment(std::int32_t factor, const os::Point& fixed, os::Point& moved, float metres) {
+void RouteLineLayer::shortenSegment(std::int32_t factor, const os::Point& fixed, os::Point& moved,
+                                    float metres) {
     if (factor == 0) factor = 1;
     std::int64_t length = os::geo::metresToUnits(metres);
     const bool coarse = std::llabs(length) > 16383;
@@ -209,8 +214,8 @@ void RouteLineLayer::shortenSegment(std::int32_t factor, const os::Point& fixed,
     const std::int64_t ground = vy * kQ15 / factor;
     std::int64_t nx = 0, ny = 0;
     if (vx != 0 || ground != 0) {
-        const auto len = static_cast<std::int64_t>(
-            std::hypot(static_cast<double>(vx), static_cast<double>(ground)));
+        const auto len =
+            static_cast<std::int64_t>(std::hypot(static_cast<double>(vx), static_cast<double>(ground)));
         if (len != 0) {
             nx = os::muldiv64(length, vx, len);
             ny = os::muldiv64(os::muldiv64(length, ground, len), factor, kQ15);
@@ -234,8 +239,8 @@ void RouteLineLayer::shortenSegment(const os::Point3& fixed, os::Point3& moved, 
     moved.x = routeClamped(fixed.x + static_cast<std::int64_t>(static_cast<double>(vx) * ratio));
     moved.y = routeClamped(fixed.y + static_cast<std::int64_t>(static_cast<double>(vy) * ratio));
     const double heightRatio = ratio < 1.0 ? ratio : 1.0;
-    moved.z = routeClamped(fixed.z +
-                         static_cast<std::int64_t>(static_cast<double>(std::int64_t{moved.z} - fixed.z) * heightRatio));
+    moved.z = routeClamped(fixed.z + static_cast<std::int64_t>(
+                                         static_cast<double>(std::int64_t{moved.z} - fixed.z) * heightRatio));
 }
 
 namespace {
@@ -285,7 +290,9 @@ bool RouteLineLayer::buildTrimmedPolyline3D(const render::MapViewport& view, gui
         return false;
     }
     trimEnds(out, cutStart, cutEnd, trim, spaceLength,
-             [](const os::Point3& fixed, os::Point3& moved, float metres) { shortenSegment(fixed, moved, metres); });
+             [](const os::Point3& fixed, os::Point3& moved, float metres) {
+                 shortenSegment(fixed, moved, metres);
+             });
     return true;
 }
 
@@ -377,7 +384,8 @@ void RouteLineLayer::drawRoutePlan(const render::MapViewport& view, RouteLineRen
 
     bool anyGeometry = false;
     auto target = plan.plan().begin();
-    for (auto leg = plan.legs().begin(); leg != plan.legs().end() && target != plan.plan().end(); ++leg, ++target) {
+    for (auto leg = plan.legs().begin(); leg != plan.legs().end() && target != plan.plan().end();
+         ++leg, ++target) {
         guidance::Route& part = **leg;
         const os::Point3 point = target->position;
         if (!hasRoadGeometry(part)) {
@@ -395,7 +403,8 @@ void RouteLineLayer::drawRoutePlan(const render::MapViewport& view, RouteLineRen
         std::int32_t status = PolylineRecord::kNoTraffic;
         part.remainingPart(view, from, to, pieces_, status, jams);
         const bool hasRecords = pieces_.size() != 0;
-        const os::Point3 partStart = hasRecords ? firstPointOf(pieces_[0].record) : os::Point3{from.x, from.y, 0};
+        const os::Point3 partStart =
+            hasRecords ? firstPointOf(pieces_[0].record) : os::Point3{from.x, from.y, 0};
         if (startKnown && part.hasPathCost()) {
             if (!hasRecords) {
                 flushPending(view, lines, false, os::Point3{});
@@ -421,7 +430,8 @@ void RouteLineLayer::drawRoutePlan(const render::MapViewport& view, RouteLineRen
             }
         } else {
             if (!anyGeometry) flushPending(view, lines, false, os::Point3{});
-            drawRecord(lines, PolylineHandle{makeDirectLine(kDirectKind, previous, partStart), &render::pointAt},
+            drawRecord(lines,
+                       PolylineHandle{makeDirectLine(kDirectKind, previous, partStart), &render::pointAt},
                        kind);
             if (hasRecords) {
                 lines.beginBatch();
@@ -497,11 +507,13 @@ void RouteLineLayer::drawPlanObject(const render::MapViewport& view, RouteLineRe
     if (adjustStart) previous = adjustToDrawnPosition(previous, view);
     bool firstPart = true;
     auto target = plan.plan().begin();
-    for (auto leg = plan.legs().begin(); leg != plan.legs().end() && target != plan.plan().end(); ++leg, ++target) {
+    for (auto leg = plan.legs().begin(); leg != plan.legs().end() && target != plan.plan().end();
+         ++leg, ++target) {
         guidance::Route& part = **leg;
         const os::Point3 point = target->position;
         if (!hasRoadGeometry(part)) {
-            drawRecord(lines, PolylineHandle{makeDirectLine(kind, previous, point), &render::pointAt}, kRouteKind);
+            drawRecord(lines, PolylineHandle{makeDirectLine(kind, previous, point), &render::pointAt},
+                       kRouteKind);
         } else {
             os::Point from{0, 0}, to{0, 0};
             std::int32_t status = PolylineRecord::kNoTraffic;
@@ -523,8 +535,9 @@ void RouteLineLayer::drawPlanObject(const render::MapViewport& view, RouteLineRe
                 for (const PolylineHandle& piece : pieces_) drawRecord(lines, piece, kind);
                 lines.endBatch();
             }
-            drawRecord(lines, PolylineHandle{makeDirectLine(kind, os::Point3{to.x, to.y, point.z}, point),
-                                             &render::pointAt},
+            drawRecord(lines,
+                       PolylineHandle{makeDirectLine(kind, os::Point3{to.x, to.y, point.z}, point),
+                                      &render::pointAt},
                        kRouteKind);
         }
         firstPart = false;
@@ -532,15 +545,16 @@ void RouteLineLayer::drawPlanObject(const render::MapViewport& view, RouteLineRe
     }
 }
 
-void RouteLineLayer::drawPointList(const render::MapViewport&, RouteLineRenderer& lines, const os::Point3* points,
-                                   std::uint32_t count) {
+void RouteLineLayer::drawPointList(const render::MapViewport&, RouteLineRenderer& lines,
+                                   const os::Point3* points, std::uint32_t count) {
     if (points == nullptr || count < 2) return;
     PolylineRecordPool& pool = PolylineRecordPool::instance();
     const std::int32_t track = pool.allocate();
     if (track < 0) return;
     const std::int32_t first = PointBuffer::append(count - 1);
     if (first < 0) return;
-    for (std::uint32_t i = 0; i + 1 < count; ++i) PointBuffer::data()[first + static_cast<std::int32_t>(i)] = points[i];
+    for (std::uint32_t i = 0; i + 1 < count; ++i)
+        PointBuffer::data()[first + static_cast<std::int32_t>(i)] = points[i];
     PolylineRecord& line = pool.record(track);
     line.points3d = first;
     line.count = static_cast<std::int32_t>(count - 1);
@@ -573,7 +587,8 @@ void RouteLineLayer::drawRouteLines(const render::MapViewport& view, RouteLineRe
         if (n < 2) return;
         const std::int32_t first = PointBuffer::append(n);
         if (first < 0) return;
-        for (std::uint32_t i = 0; i < n; ++i) PointBuffer::data()[first + static_cast<std::int32_t>(i)] = points[i];
+        for (std::uint32_t i = 0; i < n; ++i)
+            PointBuffer::data()[first + static_cast<std::int32_t>(i)] = points[i];
         PolylineRecord& line = pool.record(record);
         line.points2d = -1;
         line.points3d = first;

@@ -155,15 +155,17 @@ public:
 
     // The active route's plan with kind 1.
     void drawActiveRoute(const render::MapViewport& view, RouteLineRenderer& lines);
-    void drawRoutePlan(const render::MapViewport& view, RouteLineRenderer& lines, guidance::CompositeRoute& plan,
-                       std::int32_t kind);
+    void drawRoutePlan(const render::MapViewport& view, RouteLineRenderer& lines,
+                       guidance::CompositeRoute& plan, std::int32_t kind);
     // The legs already driven in style 274, joined by direct lines; with
     // lead, the last leg is led to the position.
-    void drawLegs(const render::MapViewport& view, RouteLineRenderer& lines, bool lead, const os::Point3& position);
+    void drawLegs(const render::MapViewport& view, RouteLineRenderer& lines, bool lead,
+                  const os::Point3& position);
     // A stored plan object (a route overview's route); kinds 4 and 5 never
     // carry traffic.
-    void drawPlanObject(const render::MapViewport& view, RouteLineRenderer& lines, guidance::CompositeRoute& plan,
-                        const app::RoutePlanPoint& start, bool adjustStart, std::int32_t kind);
+    void drawPlanObject(const render::MapViewport& view, RouteLineRenderer& lines,
+                        guidance::CompositeRoute& plan, const app::RoutePlanPoint& start, bool adjustStart,
+                        std::int32_t kind);
     // A track: kind 3.
     void drawPointList(const render::MapViewport& view, RouteLineRenderer& lines, const os::Point3* points,
                        std::uint32_t count);

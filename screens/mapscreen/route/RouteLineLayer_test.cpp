@@ -119,17 +119,29 @@ TEST_F(RouteLineTest, APositionComesOntoTheFirstSegmentOnlyNearItAndAlongIt) {
         {"heading along", east, {500, 300, 0}, 32768, {kSecond, 0.0f, 90.0f}, true, {500, 0, 0}},
         {"heading against", east, {500, 300, 0}, 32768, {kSecond, 0.0f, 270.0f}, false, {}},
         {"the first heading alone, against", east, {500, 300, 0}, 32768, {kFirst, -90.0f, 0.0f}, false, {}},
-        {"the route's heading wins", east, {500, 300, 0}, 32768, {kFirst | kSecond, 270.0f, 90.0f}, true,
+        {"the route's heading wins",
+         east,
+         {500, 300, 0},
+         32768,
+         {kFirst | kSecond, 270.0f, 90.0f},
+         true,
          {500, 0, 0}},
-        {"heights are interpolated", {{0, 0, 0}, {10000, 0, 1000}}, {500, 300, 0}, 32768, {}, true, {500, 0, 50}},
+        {"heights are interpolated",
+         {{0, 0, 0}, {10000, 0, 1000}},
+         {500, 300, 0},
+         32768,
+         {},
+         true,
+         {500, 0, 50}},
         {"x counts by the latitude's cosine", east, {1800, 0, 0}, 16384, {}, true, {1800, 0, 0}},
         {"the same at the equator is too far", east, {1800, 0, 0}, 32768, {}, false, {}},
     };
     for (const Case& c : cases) {
         const std::int32_t record = recordOf(c.segment);
         os::Point3 out{-1, -1, -1};
-        const bool placed = RouteLineLayer::projectOnRoute(c.position, PolylineRecordPool::instance().record(record),
-                                                           c.factor, c.headings, out);
+        const bool placed =
+            RouteLineLayer::projectOnRoute(c.position, PolylineRecordPool::instance().record(record),
+                                           c.factor, c.headings, out);
         EXPECT_EQ(placed, c.placed) << c.name;
         if (c.placed) {
             EXPECT_EQ(out, c.at) << c.name;
@@ -140,7 +152,8 @@ TEST_F(RouteLineTest, APositionComesOntoTheFirstSegmentOnlyNearItAndAlongIt) {
     flat.points2d = 0;
     os::Point3 out;
     EXPECT_FALSE(RouteLineLayer::projectOnRoute({50, 0, 0}, flat, 32768, {}, out));
-    EXPECT_FALSE(RouteLineLayer::projectOnRoute({50, 0, 0}, PolylineRecordPool::instance().record(recordOf({{0, 0, 0}})),
+    EXPECT_FALSE(RouteLineLayer::projectOnRoute({50, 0, 0},
+                                                PolylineRecordPool::instance().record(recordOf({{0, 0, 0}})),
                                                 32768, {}, out));
 }
 
@@ -160,7 +173,11 @@ TEST_F(RouteLineTest, AShortenedFlatSegmentIsMeasuredWithYScaledByTheFactor) {
         {"along y at 60 degrees", 16384, {0, 1000}, 10.0f, {0, 268}},
         {"diagonal", 32768, {3000, 4000}, 10.0f, {321, 428}},
         // More than 16383 units work in steps of 64.
-        {"a long length loses its low bits", 32768, {100000, 0}, 500.0f, {os::geo::metresToUnits(500.0f) / 64 * 64, 0}},
+        {"a long length loses its low bits",
+         32768,
+         {100000, 0},
+         500.0f,
+         {os::geo::metresToUnits(500.0f) / 64 * 64, 0}},
         // The vector is divided by 32768 first: 30 along y.
         {"a long vector is scaled down first", 32768, {0, 1000000}, 10.0f, {0, 536}},
         {"no vector stays", 32768, {0, 0}, 10.0f, {0, 0}},
@@ -201,15 +218,26 @@ TEST_F(RouteLineTest, TrimmedPolylinesLoseTheirEndsUnlessTheFilterCutThem) {
         bool result;
         std::vector<std::int32_t> xs;
     };
-    const RouteLineLayer::ItemFilter onElements = [](const guidance::RoutePoint& p) { return p.elementId >= 0; };
+    const RouteLineLayer::ItemFilter onElements = [](const guidance::RoutePoint& p) {
+        return p.elementId >= 0;
+    };
     const Case cases[] = {
         {"two points are no line", {{0, 0}, {10000, 0}}, nullptr, false, {0, 10000}},
-        {"a long line takes the short trims", {{0, 0}, {10000, 0}, {20000, 0}}, nullptr, true,
+        {"a long line takes the short trims",
+         {{0, 0}, {10000, 0}, {20000, 0}},
+         nullptr,
+         true,
          {10000 - two, 10000, 10000 + two}},
-        {"a short line keeps segments shorter than the long trims", {{0, 0}, {100, 0}, {200, 0}}, nullptr, true,
+        {"a short line keeps segments shorter than the long trims",
+         {{0, 0}, {100, 0}, {200, 0}},
+         nullptr,
+         true,
          {0, 100, 200}},
         {"equal neighbours count once", {{0, 0}, {0, 0}, {100, 0}, {200, 0}}, nullptr, true, {0, 100, 200}},
-        {"ends cut by the filter stay", {{0, -1}, {0, 0}, {10000, 0}, {20000, 0}, {30000, -1}}, onElements, true,
+        {"ends cut by the filter stay",
+         {{0, -1}, {0, 0}, {10000, 0}, {20000, 0}, {30000, -1}},
+         onElements,
+         true,
          {0, 10000, 20000}},
         {"one accepted item is nothing to trim", {{0, -1}, {100, 0}, {200, -1}}, onElements, true, {100}},
         {"nothing accepted", {{0, -1}, {100, -1}}, onElements, false, {}},
@@ -217,7 +245,8 @@ TEST_F(RouteLineTest, TrimmedPolylinesLoseTheirEndsUnlessTheFilterCutThem) {
     for (const Case& c : cases) {
         os::Vector<guidance::RoutePoint> points = pointsAt(c.items);
         guidance::RouteIteratorHolder items(new guidance::RoutePointVectorIterator(points));
-        EXPECT_EQ(RouteLineLayer::buildTrimmedPolyline2D(view, items.get(), out, trim, c.filter), c.result) << c.name;
+        EXPECT_EQ(RouteLineLayer::buildTrimmedPolyline2D(view, items.get(), out, trim, c.filter), c.result)
+            << c.name;
         std::vector<std::int32_t> xs;
         for (const os::Point& p : out) xs.push_back(p.x);
         if (c.result) {
@@ -268,8 +297,8 @@ TEST_F(RouteLineTest, APositionCloseToTheRouteStartsTheRouteThereWithoutALead) {
     driven.behindReversed = true;
     route.driven.push_back(&driven);
     layer.drawActiveRoute(view, lines);
-    EXPECT_EQ(lines.take(), (Lines{"begin", "274v:(0,0)(-3000,50)", "end", "begin", "273:(0,0)(10000,0)", "end",
-                                   "272:(10000,0)(10000,500)"}));
+    EXPECT_EQ(lines.take(), (Lines{"begin", "274v:(0,0)(-3000,50)", "end", "begin", "273:(0,0)(10000,0)",
+                                   "end", "272:(10000,0)(10000,500)"}));
 }
 
 TEST_F(RouteLineTest, APositionBesideTheRouteIsLedToTheFootAlongItsHeadingOnly) {
@@ -287,13 +316,14 @@ TEST_F(RouteLineTest, APositionBesideTheRouteIsLedToTheFootAlongItsHeadingOnly) 
 
     route.headings = {app::MatchedHeadings::kSecondHeading, 0.0f, 90.0f};
     layer.drawActiveRoute(view, lines);
-    EXPECT_EQ(lines.take(), (Lines{"begin", "274v:(300,536)(300,0)", "274v:(300,536)(0,536)(-3000,536)", "end",
-                                   "begin", "273:(300,0)(10000,0)", "end", "272:(10000,0)(10000,0)"}));
+    EXPECT_EQ(lines.take(), (Lines{"begin", "274v:(300,536)(300,0)", "274v:(300,536)(0,536)(-3000,536)",
+                                   "end", "begin", "273:(300,0)(10000,0)", "end", "272:(10000,0)(10000,0)"}));
 
     route.headings = {app::MatchedHeadings::kSecondHeading, 0.0f, 270.0f};
     layer.drawActiveRoute(view, lines);
-    EXPECT_EQ(lines.take(), (Lines{"begin", "274v:(300,536)(0,536)(-3000,536)", "end", "begin",
-                                   "273:(300,536)(0,0)", "273:(0,0)(10000,0)", "end", "272:(10000,0)(10000,0)"}));
+    EXPECT_EQ(lines.take(),
+              (Lines{"begin", "274v:(300,536)(0,536)(-3000,536)", "end", "begin", "273:(300,536)(0,0)",
+                     "273:(0,0)(10000,0)", "end", "272:(10000,0)(10000,0)"}));
 }
 
 TEST_F(RouteLineTest, TrafficColoursTheRouteOnlyForVehiclesThatUseIt) {
@@ -311,13 +341,21 @@ TEST_F(RouteLineTest, TrafficColoursTheRouteOnlyForVehiclesThatUseIt) {
         Lines drawn;
     };
     const Case cases[] = {
-        {"a car", 2, true,
+        {"a car",
+         2,
+         true,
          {"begin", "281:(0,0)(5000,0)", "278:(5000,0)(10000,0)", "end", "272:(10000,0)(10000,0)"}},
-        {"a pedestrian", 0, true,
+        {"a pedestrian",
+         0,
+         true,
          {"begin", "273:(0,0)(5000,0)", "273:(5000,0)(10000,0)", "end", "272:(10000,0)(10000,0)"}},
-        {"a bicycle", 1, true,
+        {"a bicycle",
+         1,
+         true,
          {"begin", "273:(0,0)(5000,0)", "273:(5000,0)(10000,0)", "end", "272:(10000,0)(10000,0)"}},
-        {"traffic off for routing", 2, false,
+        {"traffic off for routing",
+         2,
+         false,
          {"begin", "273:(0,0)(5000,0)", "273:(5000,0)(10000,0)", "end", "272:(10000,0)(10000,0)"}},
     };
     for (const Case& c : cases) {
@@ -407,11 +445,17 @@ TEST_F(RouteLineTest, APlanObjectCarriesTrafficOnlyOnItsFirstAdjustedJoinAndNeve
         Lines drawn;
     };
     const Case cases[] = {
-        {"the active kind, adjusted", true, 1,
+        {"the active kind, adjusted",
+         true,
+         1,
          {"begin", "280:(0,0)(100,0)", "280:(100,0)(1000,0)", "end", "273:(1000,0)(1000,100)"}},
-        {"the active kind, as given", false, 1,
+        {"the active kind, as given",
+         false,
+         1,
          {"273:(0,0)(100,0)", "begin", "280:(100,0)(1000,0)", "end", "273:(1000,0)(1000,100)"}},
-        {"an overview route", true, 4,
+        {"an overview route",
+         true,
+         4,
          {"begin", "276:(0,0)(100,0)", "276:(100,0)(1000,0)", "end", "273:(1000,0)(1000,100)"}},
     };
     for (const Case& c : cases) {

@@ -123,7 +123,10 @@ TEST_F(RouteLineTown, TheRouteRunsAlongTheStreetsWithItsTrafficAndMarkers) {
     route.addLeg(std::move(toVia), first.back().xy());
     const std::size_t half = second.size() / 2;
     auto toFinish = std::make_unique<RunLeg>();
-    toFinish->ahead(std::vector<os::Point3>(second.begin(), second.begin() + static_cast<std::ptrdiff_t>(half) + 1), 3)
+    toFinish
+        ->ahead(std::vector<os::Point3>(second.begin(),
+                                        second.begin() + static_cast<std::ptrdiff_t>(half) + 1),
+                3)
         .ahead(std::vector<os::Point3>(second.begin() + static_cast<std::ptrdiff_t>(half), second.end()), 0);
     route.addLeg(std::move(toFinish), second.back().xy());
 

@@ -5,6 +5,7 @@
 
 #include "app/route/RouteDescription.h"
 #include "app/route/RouteManager.h"
+#include "base/text/Units.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"
@@ -12,9 +13,8 @@
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/route/ActiveRoute.h"
-#include "base/text/Units.h"
-#include "ui/dialogs/DialogServices.h"
 #include "ui/core/Toolkit.h"
+#include "ui/dialogs/DialogServices.h"
 #include "ui/lists/ListRowHelpers.h"
 
 namespace screens {
@@ -66,18 +66,21 @@ bool FrameMarkerCanvas::drawMarkerImage(const graphics::ImageSpec& image, const 
     const os::RefPtr<graphics::Bitmap> bitmap = cache->getBitmap(image);
     if (!bitmap) return false;
     const graphics::Painter& picture = *bitmap;
-    const os::Point at = RouteMarkers::anchoredTopLeft(screenQ8, os::Point{picture.width(), picture.height()});
+    const os::Point at =
+        RouteMarkers::anchoredTopLeft(screenQ8, os::Point{picture.width(), picture.height()});
     return graphics::Painter::blitTo(picture, painter_, at, false);
 }
 
-bool FrameMarkerCanvas::drawColourBox(const os::String& colourName, const os::Point& middleQ8, std::int32_t size) {
+bool FrameMarkerCanvas::drawColourBox(const os::String& colourName, const os::Point& middleQ8,
+                                      std::int32_t size) {
     if (!ui::SkinStyles::knowsColour(colourName)) return false;
     graphics::ImageSpec box;
     ui::SkinStyles::boxSpec(colourName, box, size);
     return blitCentred(painter_, box, middleQ8);
 }
 
-bool FrameMarkerCanvas::drawColourBoxForIndex(std::uint32_t index, const os::Point& middleQ8, std::int32_t size) {
+bool FrameMarkerCanvas::drawColourBoxForIndex(std::uint32_t index, const os::Point& middleQ8,
+                                              std::int32_t size) {
     // The skin has two colours of its own.
     if (index > 1) return false;
     graphics::ImageSpec box;
@@ -115,9 +118,10 @@ void RouteMarkers::drawMarker(const render::MapViewport& view, MarkerCanvas& can
     view.mapToScreenPoint(point, screen);
     const std::int32_t width = markerWidth(canvas.iconSizeAtRow(screen.y >> 8));
     if (width <= 0) return;
-    const graphics::ImageSpec image = graphics::ImageSpec::vectorImage(
-        -1, static_cast<std::int16_t>(imageOf(kind).named.id), static_cast<std::uint16_t>(std::min(width, 0xFFFF)),
-        1, 0, 0, 0.0f, 0.0f);
+    const graphics::ImageSpec image =
+        graphics::ImageSpec::vectorImage(-1, static_cast<std::int16_t>(imageOf(kind).named.id),
+                                         static_cast<std::uint16_t>(std::min(width, 0xFFFF)), 1, 0, 0, 0.0f,
+                                         0.0f);
     canvas.drawMarkerImage(image, screen);
 }
 
@@ -134,11 +138,13 @@ void RouteMarkers::drawRouteMarkers(const render::MapViewport& view, MarkerCanva
     } else {
         hasStart = route_.pendingPoint(start);
     }
-    if (hasStart && view.isPointVisible(visible, start.position())) drawMarker(view, canvas, start.position(), kStart);
+    if (hasStart && view.isPointVisible(visible, start.position()))
+        drawMarker(view, canvas, start.position(), kStart);
 
     // One point of the walk: a marker on a target, a colour box on a point
     // that names a colour of the skin, nothing on any other.
-    const auto mark = [&](const os::Point& at, std::uint32_t bits, bool marked, const os::String& name, bool last) {
+    const auto mark = [&](const os::Point& at, std::uint32_t bits, bool marked, const os::String& name,
+                          bool last) {
         if (!view.isPointVisible(visible, at)) return;
         if ((bits & kTargetBit) != 0) {
             drawMarker(view, canvas, at, last ? kFinish : kCheckpoint);
@@ -182,8 +188,8 @@ void RouteMarkers::drawTrackPointMarkers(const render::MapViewport& view, Marker
 
 // --- Route overview ------------------------------------------------------------------------
 
-os::Rect routeOverviewArea(const os::Rect& routeBounds, const os::Rect& pointBounds, const os::Point& markerSize,
-                           const os::Rect& area) {
+os::Rect routeOverviewArea(const os::Rect& routeBounds, const os::Rect& pointBounds,
+                           const os::Point& markerSize, const os::Rect& area) {
     os::Rect out = area;
     const float routeHeight = static_cast<float>(routeBounds.y1) - static_cast<float>(routeBounds.y0);
     const float routeWidth = static_cast<float>(routeBounds.x1) - static_cast<float>(routeBounds.x0);

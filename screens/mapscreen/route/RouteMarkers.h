@@ -42,7 +42,8 @@ public:
     virtual bool drawMarkerImage(const graphics::ImageSpec& image, const os::Point& screenQ8) = 0;
     // The skin's colour box of the named colour at that size, its middle on
     // the screen point (1/256 pixel); false when the skin has no such colour.
-    virtual bool drawColourBox(const os::String& colourName, const os::Point& middleQ8, std::int32_t size) = 0;
+    virtual bool drawColourBox(const os::String& colourName, const os::Point& middleQ8,
+                               std::int32_t size) = 0;
     // The same for the skin's colour of that index.
     virtual bool drawColourBoxForIndex(std::uint32_t index, const os::Point& middleQ8, std::int32_t size) = 0;
 };
@@ -119,8 +120,8 @@ private:
 // edge left, by the marker picture's size less the part of the route's
 // bounds that already lies beyond the points.  An area without height (or
 // width) keeps that edge: there is no fraction of nothing to take.
-os::Rect routeOverviewArea(const os::Rect& routeBounds, const os::Rect& pointBounds, const os::Point& markerSize,
-                           const os::Rect& area);
+os::Rect routeOverviewArea(const os::Rect& routeBounds, const os::Rect& pointBounds,
+                           const os::Point& markerSize, const os::Rect& area);
 
 // What the route overview changes of the map window.
 class RouteOverviewHost {

@@ -147,8 +147,8 @@ TEST_F(RouteMarkersTest, PointsThatNameAColourGetItsBoxAndOthersNothing) {
     addTarget(mapAt(250, 100), 0, u"red");
     addTarget(mapAt(300, 100));
     markers.drawRouteMarkers(view, canvas);
-    EXPECT_EQ(canvas.take(), (Drawn{"box red s33" + pixel(mapAt(100, 100)), "box 1 s33" + pixel(mapAt(200, 100)),
-                                    "2 w33" + pixel(mapAt(300, 100))}));
+    EXPECT_EQ(canvas.take(), (Drawn{"box red s33" + pixel(mapAt(100, 100)),
+                                    "box 1 s33" + pixel(mapAt(200, 100)), "2 w33" + pixel(mapAt(300, 100))}));
 }
 
 class TrackWords final : public TrackPointList {
@@ -206,15 +206,17 @@ TEST_F(RouteMarkersTest, TheOverviewLeavesRoomAboveAndRightOfThePointsUnlessTheA
          os::Rect(0, 0, 400, 300), os::Rect(0, 0, 380, 300)},
         {"the route reaches half that below the points", routeBox, os::Rect(100, -200, 900, -50),
          os::Rect(0, 0, 400, 300), os::Rect(0, 15, 380, 300)},
-        {"an area without height keeps its top", routeBox, os::Rect(100, 100, 900, 900), os::Rect(0, 50, 400, 50),
-         os::Rect(0, 50, 380, 50)},
+        {"an area without height keeps its top", routeBox, os::Rect(100, 100, 900, 900),
+         os::Rect(0, 50, 400, 50), os::Rect(0, 50, 380, 50)},
         {"an area without width keeps its right", routeBox, os::Rect(100, 100, 900, 900),
          os::Rect(70, 0, 70, 300), os::Rect(70, 30, 70, 300)},
         {"an area upside down is one without height", routeBox, os::Rect(100, 100, 900, 900),
          os::Rect(0, 300, 400, 0), os::Rect(0, 300, 380, 0)},
-        {"no route: the usual room", os::Rect(), os::Rect(), os::Rect(0, 0, 400, 300), os::Rect(0, 30, 380, 300)},
+        {"no route: the usual room", os::Rect(), os::Rect(), os::Rect(0, 0, 400, 300),
+         os::Rect(0, 30, 380, 300)},
     };
-    for (const Case& c : cases) EXPECT_EQ(routeOverviewArea(c.route, c.points, marker, c.area), c.fitted) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(routeOverviewArea(c.route, c.points, marker, c.area), c.fitted) << c.name;
 }
 
 class OverviewHost final : public RouteOverviewHost {

@@ -45,7 +45,8 @@ graphics::Point barImageSize(const graphics::ImageSpec& image) {
     return cache != nullptr ? cache->imageSize(image) : graphics::Point{0, 0};
 }
 
-void drawBarImage(graphics::Canvas& canvas, const graphics::ImageSpec& image, std::int32_t x, std::int32_t y) {
+void drawBarImage(graphics::Canvas& canvas, const graphics::ImageSpec& image, std::int32_t x,
+                  std::int32_t y) {
     graphics::ImageCache* cache = ui::Toolkit::imageCache();
     if (cache == nullptr) return;
     if (const os::RefPtr<graphics::SharedImage> picture = cache->get(image, 1))
@@ -68,7 +69,8 @@ public:
         if (piece.joint) {
             const std::int32_t middle = rect.x0 + (rect.x1 - rect.x0) / 2;
             fillStyle(canvas, piece.style, ui::Rect(rect.x0, rect.y0, middle, rect.y1), border, false, false);
-            fillStyle(canvas, piece.nextStyle, ui::Rect(middle, rect.y0, rect.x1, rect.y1), border, false, false);
+            fillStyle(canvas, piece.nextStyle, ui::Rect(middle, rect.y0, rect.x1, rect.y1), border, false,
+                      false);
             return;
         }
         fillStyle(canvas, piece.style, rect, border, first, last);
@@ -84,8 +86,8 @@ private:
         if (!skin) return nullptr;
         return skin->objectStyle(render::MapViewport::main(), static_cast<std::uint32_t>(type), 0);
     }
-    static void fillStyle(graphics::Canvas& canvas, std::int16_t type, const ui::Rect& rect, std::int32_t border,
-                          bool first, bool last) {
+    static void fillStyle(graphics::Canvas& canvas, std::int16_t type, const ui::Rect& rect,
+                          std::int32_t border, bool first, bool last) {
         const render::LineStyleBand* style = band(type);
         if (style == nullptr || rect.isEmpty()) return;
         if (style->pen1.width == 0) {
@@ -166,7 +168,8 @@ void RouteProgressBar::refreshViaMarks() {
     if (length == 0 || route == nullptr) return;
     for (const guidance::PlanRoutePoint& point : route->plan()) {
         if (point.distance <= 0) break;
-        const std::uint64_t mark = static_cast<std::uint64_t>(kWholeRoute) * static_cast<std::uint32_t>(point.distance);
+        const std::uint64_t mark =
+            static_cast<std::uint64_t>(kWholeRoute) * static_cast<std::uint32_t>(point.distance);
         if (!viaMarks_.pushBack(static_cast<std::int32_t>(mark / length))) break;
     }
 }
@@ -189,7 +192,8 @@ void RouteProgressBar::rebuildSegments() {
             os::Vector<guidance::JamRun> runs;
             for (const std::unique_ptr<guidance::Route>& leg : route->legs()) {
                 runs.resize(0);
-                leg->jamRuns(static_cast<std::int32_t>(std::min<std::int64_t>(resolution, 0x7FFFFFFF)), runs, jams);
+                leg->jamRuns(static_cast<std::int32_t>(std::min<std::int64_t>(resolution, 0x7FFFFFFF)), runs,
+                             jams);
                 for (const guidance::JamRun& run : runs) {
                     const bool none = run.status == guidance::JamRun::kNoJamInformation || run.status < 0 ||
                                       run.status > guidance::JamRun::kNoJamInformation;
@@ -209,8 +213,8 @@ void RouteProgressBar::rebuildSegments() {
     markDirty();
 }
 
-std::int32_t RouteProgressBar::arrowOffset(std::uint32_t routeLength, std::uint32_t remaining, std::int32_t width,
-                                           std::int32_t arrowWidth) {
+std::int32_t RouteProgressBar::arrowOffset(std::uint32_t routeLength, std::uint32_t remaining,
+                                           std::int32_t width, std::int32_t arrowWidth) {
     if (routeLength == 0) return 0;
     const std::uint32_t travelled = routeLength - std::min(routeLength, remaining);
     return static_cast<std::int32_t>(std::int64_t{width - arrowWidth} * travelled / routeLength);
@@ -245,9 +249,10 @@ void RouteProgressBar::layPieces(const os::Vector<Segment>& segments, std::uint3
         cumulative += segment.length;
         if (cumulative <= travelled) continue;
         std::int32_t end =
-            lineStart + static_cast<std::int32_t>(static_cast<std::int64_t>(usable) *
-                                                  static_cast<std::int64_t>(std::min<std::uint64_t>(cumulative, routeLength)) /
-                                                  routeLength);
+            lineStart +
+            static_cast<std::int32_t>(
+                static_cast<std::int64_t>(usable) *
+                static_cast<std::int64_t>(std::min<std::uint64_t>(cumulative, routeLength)) / routeLength);
         bool last = i + 1 == segments.size();
         if (last || end >= lineEnd - joint) {
             end = lineEnd;
@@ -341,8 +346,9 @@ RouteStatusPanel::RouteStatusPanel(ui::Widget* parent, ActiveRoute& route, Comma
     row->addWidget(stop_, 0);
     routePage_ = 0;
 
-    create_ = new ui::OverlayButton(pages_, os::tr(u"Create route"), img::kRouteWidgetEmptyBody,
-                                    &img::kRouteWidgetEmptyBodyP, img::kSmCreateRoute, &img::kSmCreateRouteP, 0);
+    create_ =
+        new ui::OverlayButton(pages_, os::tr(u"Create route"), img::kRouteWidgetEmptyBody,
+                              &img::kRouteWidgetEmptyBodyP, img::kSmCreateRoute, &img::kSmCreateRouteP, 0);
     create_->setFlags(kFillBoth);
     noRoutePage_ = 1;
 
@@ -381,7 +387,8 @@ void RouteStatusPanel::update(bool force) {
     } else {
         title = route_.routeName();
         if (title.isEmpty())
-            os::Units::compassPointText(title, static_cast<std::int32_t>(os::Units::compassSector(route_.heading())));
+            os::Units::compassPointText(title, static_cast<std::int32_t>(
+                                                   os::Units::compassSector(route_.heading())));
     }
     if (!(title == titleText_)) {
         titleText_ = title;
@@ -416,7 +423,9 @@ void RouteStatusPanel::layout() {
     markDirty();
 }
 
-void RouteStatusPanel::onCreateRoute(ui::UIEvent& event) { event.postCommand(new ui::Command(kEditRouteCommand, this)); }
+void RouteStatusPanel::onCreateRoute(ui::UIEvent& event) {
+    event.postCommand(new ui::Command(kEditRouteCommand, this));
+}
 
 void RouteStatusPanel::onStop(ui::UIEvent& event) {
     if (route_.routeDemoActive()) {
@@ -458,6 +467,13 @@ void RouteStatusPanel::onRouteCleared(bool) {
     requestRedraw();
 }
 
-ui::Widget* RouteStatusPanel::make() { return new RouteStatusPanel(nullptr, ActiveRoute::current()); }
+ui::Widget* RouteStatusPanel::make() {
+    app::Application* application = app::Application::instance();
+    if (application == nullptr) return new RouteStatusPanel(nullptr, ActiveRoute::current());
+    auto route = std::make_unique<RouteManagerRoute>(*application);
+    auto* panel = new RouteStatusPanel(nullptr, *route);
+    panel->ownRoute_ = std::move(route);
+    return panel;
+}
 
 }  // namespace screens

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "app/fixdispatch/FixListener.h"
 #include "app/route/RouteManager.h"
@@ -208,12 +209,15 @@ public:
     std::int32_t noRoutePageIndex() const { return noRoutePage_; }
 
     // The panel of the program's active route: what the route point list
-    // and the Route menu make.
+    // and the Route menu make.  It reads the application's route manager
+    // for as long as it lives, whatever window made it.
     static ui::Widget* make();
 
 private:
     void requestRedraw();
 
+    // The route of a panel that make() built; null for one given its route.
+    std::unique_ptr<ActiveRoute> ownRoute_;
     ActiveRoute& route_;
     Commands* commands_;
     ui::ImageWidget* header_ = nullptr;

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "app/testing/FreshSettings.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/skin/NamedImages.h"
 #include "graphics/testing/GoldenPng.h"
 #include "graphics/testing/LookPng.h"
-#include "graphics/imagecache/ImageCache.h"
-#include "graphics/skin/NamedImages.h"
 #include "guidance/route/RoutePoint.h"
 #include "render/testing/DefaultSkinLook.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
@@ -204,15 +204,16 @@ TEST_F(RouteStatusPanelTest, TheArrowAndTheViaPointsSitWhereTheirShareOfTheRoute
         std::uint32_t length, remaining;
         std::int32_t width, arrow, offset;
     };
-    for (const Arrow& a : {Arrow{1000, 1000, 220, 20, 0}, Arrow{1000, 500, 220, 20, 100}, Arrow{1000, 0, 220, 20, 200},
-                           Arrow{1000, 3000, 220, 20, 0}, Arrow{0, 0, 220, 20, 0}})
+    for (const Arrow& a :
+         {Arrow{1000, 1000, 220, 20, 0}, Arrow{1000, 500, 220, 20, 100}, Arrow{1000, 0, 220, 20, 200},
+          Arrow{1000, 3000, 220, 20, 0}, Arrow{0, 0, 220, 20, 0}})
         EXPECT_EQ(RouteProgressBar::arrowOffset(a.length, a.remaining, a.width, a.arrow), a.offset)
             << a.length << " " << a.remaining;
     struct Via {
         std::int32_t mark, width, finish, offset;
     };
-    for (const Via& v : {Via{10000, 220, 20, 0}, Via{0, 220, 20, 200}, Via{5000, 220, 20, 100},
-                         Via{2500, 220, 20, 150}})
+    for (const Via& v :
+         {Via{10000, 220, 20, 0}, Via{0, 220, 20, 200}, Via{5000, 220, 20, 100}, Via{2500, 220, 20, 150}})
         EXPECT_EQ(RouteProgressBar::viaOffset(v.mark, v.width, v.finish), v.offset) << v.mark;
 }
 
@@ -228,14 +229,26 @@ TEST_F(RouteStatusPanelTest, TheRemainingRouteIsLaidInPiecesWithJointsBetweenThe
     const Case cases[] = {
         {"one segment", {{321, 1000}}, 1000, 1000, {{321, false, 0, 10, 210}}},
         {"half driven", {{321, 1000}}, 1000, 500, {{321, false, 0, 110, 210}}},
-        {"two segments and their joint", {{325, 500}, {328, 500}}, 1000, 1000,
+        {"two segments and their joint",
+         {{325, 500}, {328, 500}},
+         1000,
+         1000,
          {{325, false, 0, 10, 110}, {325, true, 328, 110, 116}, {328, false, 0, 116, 210}}},
-        {"a segment shorter than a joint is passed over", {{325, 500}, {326, 10}, {327, 490}}, 1000, 1000,
+        {"a segment shorter than a joint is passed over",
+         {{325, 500}, {326, 10}, {327, 490}},
+         1000,
+         1000,
          {{325, false, 0, 10, 110}, {325, true, 327, 110, 116}, {327, false, 0, 116, 210}}},
-        {"segments of the rest start at the arrow", {{325, 250}, {328, 250}}, 1000, 500,
+        {"segments of the rest start at the arrow",
+         {{325, 250}, {328, 250}},
+         1000,
+         500,
          {{325, false, 0, 110, 160}, {325, true, 328, 160, 166}, {328, false, 0, 166, 210}}},
         {"driven segments are skipped", {{325, 400}, {328, 600}}, 1000, 500, {{328, false, 0, 110, 210}}},
-        {"a segment within a joint of the end runs to it", {{325, 995}, {328, 5}}, 1000, 1000,
+        {"a segment within a joint of the end runs to it",
+         {{325, 995}, {328, 5}},
+         1000,
+         1000,
          {{325, false, 0, 10, 210}}},
         {"no route", {{321, 0}}, 0, 0, {}},
     };
