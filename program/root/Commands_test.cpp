@@ -26,6 +26,7 @@
 #include "app/route/RouteManager.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
+#include "app/testing/QuietMapWindow.h"
 #include "app/window/Window.h"
 #include "base/system/ApplicationBase.h"
 #include "base/system/Clock.h"
@@ -42,6 +43,8 @@
 #include "program/testing/CommandTestPeer.h"
 #include "program/testing/NavigatorOnScreen.h"
 #include "program/testing/RecordingSubsystems.h"
+#include "screens/mapscreen/MapMenus.h"
+#include "screens/mapscreen/MapScreenPage.h"
 #include "settings/Settings.h"
 
 #if defined(ORVALIS_ADDRESS_SANITIZER)
@@ -482,6 +485,38 @@ TEST_F(Commands, RouteAndServiceCommandsReachTheirSubsystems) {
         navigator.handleCommand(c.id, c.parameter);
         EXPECT_EQ(takeLog(), c.expected);
     }
+}
+
+// After a language or a profile change (message 60) the open menus close
+// and the main menu comes back on the map window, built anew.
+TEST_F(Commands, TheRebuildMessageReopensTheMainMenuOnTheMapWindow) {
+    class MenuHostMap final : public screens::MapScreenPage, public app::testing::QuietMapWindow {
+    public:
+        MenuHostMap() : MapScreenPage(kMapPage, {u"Map", nullptr}, 0) {}
+        void viewCenter(std::int32_t& x, std::int32_t& y) override { x = y = 0; }
+        void fitRoute() override {}
+        void flushMapView() override {}
+        void quitProgram() override {}
+        void onMenuCommand(std::uint16_t, bool&) override {}
+        void onMenuClosed(ui::MenuDlg*) override {}
+    };
+    class ReopenCount final : public screens::MapMenus {
+    public:
+        void reopenMainMenu(screens::MapScreenPage& host) override { hosts.push_back(&host); }
+        std::vector<const screens::MapScreenPage*> hosts;
+    };
+    ReopenCount menus;
+    screens::MapMenus::install(&menus);
+    navigator.handleCommand(60, 0);
+    EXPECT_TRUE(menus.hosts.empty()) << "no map window: nothing to reopen";
+    EXPECT_EQ(takeLog(), Log{"run CloseMenus"});
+    MenuHostMap map;
+    navigator.setMapWindow(&map);
+    navigator.handleCommand(60, 0);
+    navigator.setMapWindow(nullptr);
+    screens::MapMenus::install(nullptr);
+    EXPECT_EQ(takeLog(), Log{"run CloseMenus"});
+    EXPECT_EQ(menus.hosts, std::vector<const screens::MapScreenPage*>{&map});
 }
 
 // The GPS commands take and end the holds of their kinds.

@@ -470,7 +470,7 @@ MapScreenMenus& MapScreenMenus::instance() {
 void MapScreenMenus::showRouteMenu(MapScreenPage& host, std::uint32_t) { MainMenu::openRouteMenu(host); }
 
 void MapScreenMenus::openRoutePopup(MapScreenPage& host, std::int32_t command) {
-    MainMenu::openRoutePopup(host, command);
+    RoutePopupMenu::open(host, command);
 }
 
 }  // namespace screens

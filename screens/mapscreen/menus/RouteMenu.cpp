@@ -128,8 +128,12 @@ MapMenuContent routePopupItems(const RouteMenuState& state, std::int32_t gaugeCo
     return menu;
 }
 
-void openRoutePopup(MapScreenPage& host, std::int32_t gaugeCommand) {
-    const MapMenuContent content = routePopupItems(RouteMenuState::current(), gaugeCommand);
+}  // namespace MainMenu
+
+namespace RoutePopupMenu {
+
+void open(MapScreenPage& host, std::int32_t gaugeCommand) {
+    const MapMenuContent content = MainMenu::routePopupItems(RouteMenuState::current(), gaugeCommand);
     app::ApplicationBase* application = app::ApplicationBase::instance();
     // Menu id 0 is also the grid's back command: Cancel closes the popup and
     // sends nothing.
@@ -143,7 +147,7 @@ void openRoutePopup(MapScreenPage& host, std::int32_t gaugeCommand) {
     if (application != nullptr) application->runModal(&popup);
 }
 
-}  // namespace MainMenu
+}  // namespace RoutePopupMenu
 
 // --- RouteMenuGrid --------------------------------------------------------------------------
 

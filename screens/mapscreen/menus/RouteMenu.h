@@ -51,10 +51,15 @@ MapMenuContent routeMenuItems(const RouteMenuState& state);
 MapMenuContent routePopupItems(const RouteMenuState& state, std::int32_t gaugeCommand);
 
 void openRouteMenu(MapScreenPage& host);
-// Runs the route popup on the host.
-void openRoutePopup(MapScreenPage& host, std::int32_t gaugeCommand);
 
 }  // namespace MainMenu
+
+namespace RoutePopupMenu {
+
+// Runs the route popup on the host.
+void open(MapScreenPage& host, std::int32_t gaugeCommand);
+
+}  // namespace RoutePopupMenu
 
 // The route status panel's place in the Route menu.  The route line's status
 // panel fills it at start-up: make gives a new panel (the grid's widget tree

@@ -85,7 +85,7 @@ void GaugeFieldWidget::setField(GaugeField* field) {
 os::String GaugeFieldWidget::caption() const {
     if (field_ == nullptr) return os::String();
     os::String text = field_->title();
-    text.append(u"\n");
+    text.append(u": ");
     text.append(field_->valueText());
     return text;
 }
@@ -253,6 +253,7 @@ void DashboardPage::arrangeGauges() {
         GaugeFieldWidget* widget = fields_[i];
         const std::uint32_t row = i / static_cast<std::uint32_t>(columns);
         widget->setHidden(false);
+        widget->setFlags(ui::Widget::kFillBoth);
         grid->addWidget(widget, i % static_cast<std::uint32_t>(columns), row);
         widget->oddRow = row % 2 == 1 && rows > 2 ? 1 : 0;
         widget->smallStyle = big ? 0 : 1;

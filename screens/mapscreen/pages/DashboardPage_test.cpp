@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/testing/FreshSettings.h"
 #include "graphics/skin/NamedImages.h"
 #include "screens/mapscreen/services/Gauges.h"
 #include "screens/testing/PageFixture.h"
@@ -273,7 +275,9 @@ TEST_F(DashboardPageTest, TheGaugeMenuOffersResetOnlyForAFieldThatCanBeResetAndT
             const std::vector<ui::MenuItem> items = page.gaugeMenuItems(registry_.field(key));
             ASSERT_EQ(items.size(), 5u);
             const std::uint16_t ids[] = {1, 2, 3, 4, 6};
-            for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(items[i].commandId, ids[i]);
+            for (std::size_t i = 0; i < 5; ++i) {
+                EXPECT_EQ(items[i].commandId, ids[i]);
+            }
             EXPECT_EQ(items[1].disabled, std::string(key) == "odometer" ? 0 : 1);
             EXPECT_EQ(items[1].disabledIcon.named.id, img::kSmResetGaugeD.named.id);
             EXPECT_EQ(dashboardUtf8(items[4].caption), big ? "Small dashboard" : "Big dashboard");

@@ -1,0 +1,103 @@
+// The small dashboard of a few fields drawn in the default skin at
+// 800 x 480 (the skin's grid of 2 x 3), saved as dashboard.png in the look
+// folder: every cell of the grid is drawn, the empty ones too.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/events/WindowEvents.h"
+#include "app/testing/FreshSettings.h"
+#include "app/testing/HostFakes.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
+#include "graphics/testing/LookPng.h"
+#include "screens/mapscreen/pages/DashboardPage.h"
+#include "screens/mapscreen/services/Gauges.h"
+#include "settings/Settings.h"
+#include "skin/testing/DefaultSkinLook.h"
+#include "ui/layouts/GridLayout.h"
+
+namespace screens {
+namespace {
+
+constexpr std::int32_t kDashWidth = 800;
+constexpr std::int32_t kDashHeight = 480;
+constexpr graphics::Color kDashBlank = 0xFF00FF00u;
+
+class LookField final : public GaugeField {
+public:
+    LookField(const char16_t* key, const char16_t* title, const char16_t* value)
+        : key_(key), title_(title), value_(value) {}
+    os::String key() const override { return key_; }
+    os::String title() const override { return title_; }
+    os::String valueText() const override { return value_; }
+
+private:
+    os::String key_, title_, value_;
+};
+
+class LookRegistry final : public Gauges {
+public:
+    GaugeField* find(const os::String& key) override {
+        for (LookField& field : fields_)
+            if (field.key() == key) return &field;
+        return nullptr;
+    }
+
+private:
+    LookField fields_[4] = {{u"maxspeed", u"Max speed", u"87 km/h"},
+                            {u"odometer", u"Odometer", u"1204 km"},
+                            {u"time", u"Time", u"12:30"},
+                            {u"satellites", u"Satellites", u"9"}};
+};
+
+class DashboardLook : public skin::testing::DefaultSkinLook {
+protected:
+    DashboardLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kDashWidth, kDashHeight) { app_.host().start(); }
+
+    void SetUp() override {
+        DefaultSkinLook::SetUp();
+        app::testing::freshSettings();
+        app::SurfaceCreatedEvent created;
+        window_.eventDispatcher().dispatch(created);
+        app::WindowActivatedEvent activated(kDashWidth, kDashHeight);
+        window_.eventDispatcher().dispatch(activated);
+        app::testing::pumpAll(app_.host().pump());
+        Gauges::install(&registry_);
+    }
+    void TearDown() override {
+        Gauges::install(nullptr);
+        app::testing::freshSettings();
+        DefaultSkinLook::TearDown();
+    }
+
+    app::testing::FakeNativeWindow window_{kDashWidth, kDashHeight};
+    app::testing::FakeDisplay display_{window_, {kDashWidth, kDashHeight, 160}, app::Display::kFormat32};
+    app::testing::FakePlatformWindow platform_{&display_};
+    app::testing::TestApplication app_;
+    LookRegistry registry_;
+};
+
+TEST_F(DashboardLook, TheSmallDashboardFillsItsGrid) {
+    settings::Settings::instance().BigGauges.set(false);
+    DashboardPage page(0);
+    page.setScreenSize(kDashWidth, kDashHeight);
+    page.create();
+    ASSERT_NE(page.gaugeArea(), nullptr);
+    graphics::Painter painter(graphics::Argb32, kDashWidth, kDashHeight);
+    painter.fillRect(graphics::Rect(0, 0, kDashWidth, kDashHeight), kDashBlank);
+    page.paint(painter);
+    graphics::testing::saveForLooking(painter, "dashboard");
+
+    const ui::Widget* last = page.fields()[static_cast<std::size_t>(page.columns() * page.rows() - 1)];
+    EXPECT_GT(last->width(), 0);
+    EXPECT_GT(last->height(), 0);
+    const graphics::Rect all(0, 0, kDashWidth, kDashHeight);
+    EXPECT_GT(pixelsOtherThan(painter, all, kDashBlank), kDashWidth * kDashHeight * 9 / 10);
+    page.killTimers();
+}
+
+}  // namespace
+}  // namespace screens
