@@ -1,16 +1,18 @@
 // The map control over the demo town in the default skin: its offscreen
 // painter is made again only for a new size; a failure inside the frame
-// draws the damaged-map text and leaves the control usable; background work
-// holds the top window busy instead of asking for frames; the main window
-// takes a place back from a dialog; and the map of a map point dialog at the
-// town's middle, pixel for pixel (labels off, so no text), saved in look/ as
-// map_point_dialog_town.png.
+// draws the damaged-map text (a hardware fault makes its crash text) and
+// leaves the control usable; background work holds the top window busy
+// instead of asking for frames; the main window takes a place back from a
+// dialog; and the map of a map point dialog at the town's middle, pixel for
+// pixel (labels off, so no text), saved in look/ as map_point_dialog_town.png.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/system/Exception.h"
+#include "base/text/Encoding.h"
 #include "base/text/Units.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
@@ -41,12 +43,26 @@ public:
     std::vector<os::String> messages;
 };
 
+std::vector<std::string> gCrashTexts;
+
+int recordCrash(const os::String& text, std::uintptr_t) {
+    gCrashTexts.push_back(os::toUtf8String(text));
+    return 0;
+}
+
 class FailingDispatch final : public ControlDispatch {
 public:
     void drawLayer(graphics::Canvas&, render::MapRenderContext&) override {
+        if (fault) {
+            os::ExceptionRecord record;
+            record.code = 0xC0000005u;
+            record.parameterCount = 2;
+            throw os::ESEH(0, record, 0, &recordCrash);
+        }
         if (fail) throw std::runtime_error("vehicle layer");
     }
     bool fail = true;
+    bool fault = false;
 };
 
 class BusyWork final : public BackgroundWork {
@@ -109,6 +125,15 @@ TEST_F(MapControlOnTown, AFailureInTheFrameDrawsTheDamagedMapTextAndTheControlGo
                                          name);
     EXPECT_TRUE(control->firstFrame()) << "a failed frame is not the first one drawn";
 
+    // A hardware fault has its crash text made, and no message on the map.
+    gCrashTexts.clear();
+    dispatch.fault = true;
+    control->paint(canvas);
+    EXPECT_EQ(gCrashTexts.size(), 1u);
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_TRUE(control->firstFrame());
+
+    dispatch.fault = false;
     dispatch.fail = false;
     control->markDirty();
     control->paint(canvas);
