@@ -25,7 +25,9 @@
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapSettingsDialogs.h"
+#include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
+#include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
@@ -158,6 +160,8 @@ void installProgramSeams() {
     screens::MapMenus::install(&screens::MapScreenMenus::instance());
     // The map screen's GPS menu opens the GPS subsystem's settings dialog.
     screens::MapSettingsDialogs::install(&ProgramMapSettingsDialogs::instance());
+    // A found place's card opens the map point dialog.
+    screens::PointDialogs::install(&screens::mapcontrol::MapPointDialogs::instance());
     // Which serial ports the COM port source may open: the devices present.
     // Before the GPS is connected, which lists the ports.
     app::ComPorts::install(std::make_shared<gps::DeviceComPorts>());
@@ -175,6 +179,7 @@ void installProgramSeams() {
 
 void uninstallProgramSeams() {
     app::ComPorts::install(nullptr);
+    screens::PointDialogs::install(nullptr);
     screens::MapSettingsDialogs::install(nullptr);
     screens::MapServices::install(nullptr);
     screens::MapMenus::install(nullptr);

@@ -36,6 +36,7 @@
 #include "base/system/Geo.h"
 #include "base/testing/TempFolder.h"
 #include "base/text/String.h"
+#include "base/text/Units.h"
 #include "gps/controller/GpsController.h"
 #include "gps/pipeline/FixHistory.h"
 #include "gps/pipeline/GpsFixProcessor.h"
@@ -68,6 +69,7 @@
 #include "render/draw/GLMapRenderer.h"
 #include "render/draw/Skin.h"
 #include "render/draw/SkinHolder.h"
+#include "render/frame/FrameSeams.h"
 #include "render/view/PositionSource.h"
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/graph/RoutingJams.h"
@@ -80,10 +82,15 @@
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "screens/mapscreen/controls/RouteGaugePanels.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
+#include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/mapscreen/route/ActiveRoute.h"
+#include "screens/mapscreen/route/MapRoutePainters.h"
+#include "screens/mapscreen/route/RouteStatusPanel.h"
 #include "settings/Settings.h"
 #include "skin/package/SkinResources.h"
 #include "ui/controls/ImageButtons.h"
@@ -94,6 +101,7 @@
 #include "ui/dialogs/KeyBindings.h"
 #include "ui/dialogs/StdDlg.h"
 #include "ui/lists/ListRowHelpers.h"
+#include "ui/lists/RoutePointList.h"
 
 namespace program {
 namespace {
@@ -461,6 +469,9 @@ void checkEverySeam(Verdict& verdict) {
             verdict.check(dynamic_cast<ProgramMapSettingsDialogs*>(&screens::MapSettingsDialogs::current()) !=
                               nullptr,
                           "the map screen's settings commands open the program's dialogs");
+            verdict.check(dynamic_cast<screens::mapcontrol::MapPointDialogs*>(
+                              &screens::PointDialogs::current()) != nullptr,
+                          "a found place's card opens the map point dialog");
             verdict.check(dynamic_cast<gps::DeviceComPorts*>(app::ComPorts::installed().get()) != nullptr,
                           "the serial ports are judged by the devices present");
             app::MapWindow* map = app::Application::instance()->mapWindow();
@@ -473,6 +484,18 @@ void checkEverySeam(Verdict& verdict) {
                               dynamic_cast<screens::RouteGaugePanel*>(window->controls()->routePanel()) !=
                                   nullptr,
                           "a route gauge panel arranges the map window's controls");
+            verdict.check(window != nullptr && window->routePainters() != nullptr &&
+                              render::RoutePainters::installed() == window->routePainters(),
+                          "the frame draws the route line and markers through the map window's painters");
+            verdict.check(dynamic_cast<screens::RouteManagerRoute*>(&screens::ActiveRoute::current()) !=
+                              nullptr,
+                          "the route line, markers and status panel read the program's route manager");
+            if (app::RouteManager* routes = app::Application::instance()->routeManager()) {
+                const os::SettingsUnitPreferences units;
+                ui::RoutePointList list(*routes, units);
+                verdict.check(dynamic_cast<screens::RouteStatusPanel*>(list.statusWidget()) != nullptr,
+                              "the route point list shows the route status panel");
+            }
         },
         "the program's seams");
 

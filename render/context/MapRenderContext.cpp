@@ -140,7 +140,13 @@ void MapRenderContext::begin(graphics::Painter* painter, const os::Rect& drawRec
     MapViewport::assign(viewCopy_, view_);
     viewCopy_.snapToLevel();
 
+    // The last frame's point lines become spares, so that a frame in steady
+    // state copies its lines into storage it already has.
+    for (std::uint32_t i = 0; i < pointLists_.count(); ++i)
+        if (!sparePointLists_.append(pointLists_[i])) delete pointLists_[i];
+    pointLists_.setOwnsItems(false);
     pointLists_.clear();
+    pointLists_.setOwnsItems(true);
     if (!holdsPolylinePool_) {
         PolylineRecordPool::instance().beginFrame();
         holdsPolylinePool_ = true;
@@ -545,7 +551,15 @@ void MapRenderContext::keepPolylinePoints(std::int32_t index) {
     const std::uint32_t size = fromFlat ? flat.size() : deep.size();
     if (first < 0 || first + n > size) return;
 
-    auto kept = std::make_unique<os::Vector<os::Point>>();
+    std::unique_ptr<os::Vector<os::Point>> kept;
+    if (const std::uint32_t spares = sparePointLists_.count(); spares != 0) {
+        kept.reset(sparePointLists_[spares - 1]);
+        sparePointLists_.setOwnsItems(false);
+        sparePointLists_.resize(spares - 1);
+        sparePointLists_.setOwnsItems(true);
+    } else {
+        kept = std::make_unique<os::Vector<os::Point>>();
+    }
     if (!kept->resize(n)) return;
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t at = static_cast<std::uint32_t>(first) + i;

@@ -673,6 +673,8 @@ private:
     std::unique_ptr<FrameOwner> owner_;
     std::int32_t currentMap_ = -1;
     os::PtrArray<os::Vector<os::Point>> pointLists_{true};
+    // The point lines of earlier frames, kept for their storage.
+    os::PtrArray<os::Vector<os::Point>> sparePointLists_{true};
     std::uint8_t labelMode_ = 0;
     std::uint8_t transparentBackground_ = 0;
     std::uint8_t glMode_ = 0;

@@ -166,8 +166,9 @@ MapViewport DemoTownFrame::view(float level, std::int32_t tilt) const {
     return view;
 }
 
-bool DemoTownFrame::frame(const MapViewport& view) {
+bool DemoTownFrame::frame(const MapViewport& view, const FrameRouteList* routes) {
     FrameRequest request;
+    request.routes = routes;
     request.painter = &page_;
     request.drawRect = os::Rect(0, 0, size_.x, size_.y);
     request.view = &view;

@@ -18,6 +18,7 @@
 #include "base/memory/RefObject.h"
 #include "graphics/raster/core/Painter.h"
 #include "render/context/MapRenderContext.h"
+#include "render/frame/FrameSeams.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
 #include "tools/demoatlas/TownModel.h"
@@ -64,9 +65,9 @@ public:
     // The page's view of the town's centre at the level, tilted by tilt
     // degrees (90: top-down).
     MapViewport view(float level, std::int32_t tilt) const;
-    // One whole frame of the view; true when the frame reports itself
-    // complete.
-    bool frame(const MapViewport& view);
+    // One whole frame of the view, with the routes given (none: null); true
+    // when the frame reports itself complete.
+    bool frame(const MapViewport& view, const FrameRouteList* routes = nullptr);
 
     // Turns GL mode on (a GLFrameScene of the page's size, whose draw state
     // every frame gets); false, and the frames stay without GL, when GL

@@ -25,12 +25,16 @@
 #include "screens/mapscreen/MapOverlays.h"
 #include "screens/mapscreen/MapScreenOverlays.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
+#include "screens/mapscreen/route/ActiveRoute.h"
+#include "screens/mapscreen/route/MapRoutePainters.h"
+#include "screens/mapscreen/route/RouteStatusPanel.h"
 #include "settings/MapViewFacts.h"
 #include "settings/Settings.h"
 #include "ui/core/SkinMetrics.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogHooks.h"
 #include "ui/dialogs/DialogServices.h"
+#include "ui/lists/RoutePointList.h"
 
 namespace screens {
 
@@ -96,6 +100,13 @@ MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
         application->setMapWindow(this);
     }
     render::MapScreenHost::install(this);
+    if (app::Application* application = app::Application::instance()) {
+        activeRoute_ = std::make_unique<RouteManagerRoute>(*application);
+        routePainters_ = std::make_unique<MapRoutePainters>(*activeRoute_);
+        ActiveRoute::install(activeRoute_.get());
+        render::RoutePainters::install(routePainters_.get());
+        ui::RoutePointList::setStatusPanelFactory(&RouteStatusPanel::make);
+    }
     PageDlg::setMapViews(this);
     gInstance = this;
     controls_ = std::make_unique<MapControlsLayer>(root(), *this, *view_, *ctx_);
@@ -109,6 +120,11 @@ MapWindow::~MapWindow() {
     if (gInstance == this) gInstance = nullptr;
     PageDlg::setMapViews(nullptr);
     if (&render::MapScreenHost::current() == this) render::MapScreenHost::install(nullptr);
+    if (routePainters_ && render::RoutePainters::installed() == routePainters_.get()) {
+        render::RoutePainters::install(nullptr);
+        ui::RoutePointList::setStatusPanelFactory(nullptr);
+    }
+    if (activeRoute_ && &ActiveRoute::current() == activeRoute_.get()) ActiveRoute::install(nullptr);
     theSettings().removeListenerFromAll(this);
     if (app::Application* application = app::Application::instance()) {
         if (app::RouteManager* routes = application->routeManager()) routes->removeListener(this);

@@ -48,9 +48,11 @@ class MapRenderContext;
 namespace screens {
 
 class MapControlsLayer;
+class MapRoutePainters;
 class MapScreenOverlays;
 class MapWarningsPanel;
 class ObjectCard;
+class RouteManagerRoute;
 
 // What the map screen asks of the program around it.
 class MapWindowHost {
@@ -292,6 +294,14 @@ public:
     void showObjectAt(const os::Point& point, float tolerance);
     void hideCursorCard();
     bool cursorPoint(os::Point& out) const;
+    // --- What the map point dialogs ask (mapcontrol/MapWindowPointDialogs.cpp) -----------
+    // The cursor card at the point (radius 0: the tap radius there) with the
+    // card (may be null) as the user's pick; the map comes up to date.
+    void showObjectAt(const os::Point& point, float radius, const ObjectCard* card);
+    // The return-to-follow timer starts and KeepVisible goes off.
+    void stopFollowing() { leaveFollowing(); }
+    // The frame view takes the main view's scale, the card its tap radius.
+    void syncViews();
     bool runMapCommand(std::int32_t type, std::int32_t argument);
     // A button of the popup over the map, by what the popup shows; true when
     // the button acts.
@@ -330,6 +340,9 @@ public:
     // panel.
     ui::Widget& overlayLayer() const { return *overlayLayer_; }
     const MapWarningsPanel* warningsPanel() const { return warningsPanel_.get(); }
+    // The route line and markers the window's frames draw; null without an
+    // application.
+    MapRoutePainters* routePainters() const { return routePainters_.get(); }
     std::int32_t timer(std::int32_t index) const { return timers_[index]; }
     const FrameTimeAverager& frameTimes() const { return averager_; }
     // The last frame drawn only the exposed strips of a pan.
@@ -468,6 +481,8 @@ private:
     std::unique_ptr<MapControlsLayer> controls_;
     std::unique_ptr<ui::Widget> overlayLayer_;
     std::unique_ptr<MapWarningsPanel> warningsPanel_;
+    std::unique_ptr<RouteManagerRoute> activeRoute_;
+    std::unique_ptr<MapRoutePainters> routePainters_;
     // Before the layer that holds its balloon.
     std::unique_ptr<MapScreenOverlays> balloons_;
 };

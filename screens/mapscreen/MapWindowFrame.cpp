@@ -25,6 +25,7 @@
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/UpcomingWarnings.h"
+#include "screens/mapscreen/route/MapRoutePainters.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
 
@@ -364,6 +365,7 @@ bool MapWindow::prepareAndDraw(graphics::Painter& painter) {
         request.isMain = true;
         request.drawState = sceneForFrame();
         request.busy = moving;
+        if (routePainters_) request.routes = &routePainters_->frameRoutes();
         ctx_->setInteractive(moving);
         complete = render::MapFrame::runFrame(*ctx_, request);
         ctx_->setInteractive(false);

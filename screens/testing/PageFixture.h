@@ -38,6 +38,7 @@ public:
         commands.emplace_back(id, parameter);
     }
     app::FixProcessorAccess* fixProcessorAccess() const override { return fixProcessor; }
+
     // A route manager and a GPS controller of the test's own.
     void setRoutes(std::unique_ptr<app::RouteManager> routes) { routeManager_ = std::move(routes); }
     void setGps(std::unique_ptr<app::GpsController> gps) { gpsController_ = std::move(gps); }

@@ -840,7 +840,89 @@ bool isFrame(const std::string& name) {
     return startsWith(base, "poi_") && contains(base, "bg");
 }
 
-std::string vectorImageSvg(const std::string& name) { return iconSvg(name); }
+// --- The route's pictures ---------------------------------------------------
+
+namespace {
+
+// The route markers on a grid 24 wide and 30 high: the map point lies at 50 %
+// of the width and 41 % of the height (12, 12.3), the disc's middle, with a
+// short tail below it.  Empty for any other name.
+std::string routeMarkerSvg(const std::string& base) {
+    const auto disc = [](const char* face, const std::string& symbol) {
+        return svgDocument(std::string("<path d='M8.5 20.5 12 29.5 15.5 20.5z' fill='#ffffff'/>"
+                                       "<path d='M9.6 20.8 12 27.4 14.4 20.8z' fill='") +
+                               face +
+                               "'/>"
+                               "<circle cx='12' cy='12.3' r='11' fill='#ffffff'/>"
+                               "<circle cx='12' cy='12.3' r='9.4' fill='" +
+                               face + "'/>" + symbol,
+                           "0 0 24 30");
+    };
+    if (base == "re_start")
+        return disc("#2e9e3e",
+                    "<path d='M8.6 6.4v12.2' stroke='#ffffff' stroke-width='1.7' fill='none'/>"
+                    "<path d='M9.4 6.6h7.4l-2.2 2.8 2.2 2.8h-7.4z' fill='#ffffff'/>");
+    if (base == "re_checkpoint") return disc("#2f6fd0", "<circle cx='12' cy='12.3' r='3.8' fill='#ffffff'/>");
+    if (base == "re_finish") {
+        std::string squares = "<rect x='6.5' y='6.8' width='11' height='11' fill='#ffffff'/>";
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 4; ++col)
+                if ((row + col) % 2 == 0)
+                    squares += "<rect x='" + std::to_string(6.5 + col * 2.75).substr(0, 5) + "' y='" +
+                               std::to_string(6.8 + row * 2.75).substr(0, 5) +
+                               "' width='2.75' height='2.75' fill='#202020'/>";
+        return disc("#c0282c", squares);
+    }
+    return std::string();
+}
+
+// The progress bar's pictures with their sizes: the driven part's grey
+// strip (as high as the line), the vehicle's arrow, a via point and the
+// chequered finish.  Empty for any other name.
+std::string routeBarSvg(const std::string& base, int& w, int& h) {
+    if (base == "mb_route_gray_route") {
+        w = 16;
+        h = 8;
+        return svgDocument(
+            "<rect x='0' y='0' width='16' height='8' fill='#596068'/>"
+            "<rect x='0' y='1' width='16' height='6' fill='#a4aab1'/>",
+            "0 0 16 8");
+    }
+    if (base == "mb_route_arrow") {
+        w = 14;
+        h = 16;
+        return svgDocument(
+            "<path d='M1.5 1.5 12.8 8 1.5 14.5 4.4 8z' fill='#2f6fd0' stroke='#ffffff' "
+            "stroke-width='1.3'/>",
+            "0 0 14 16");
+    }
+    if (base == "mb_route_point") {
+        w = 10;
+        h = 10;
+        return svgDocument("<circle cx='5' cy='5' r='4' fill='#ffffff' stroke='#303840' stroke-width='1.4'/>",
+                           "0 0 10 10");
+    }
+    if (base == "mb_route_end") {
+        w = 16;
+        h = 16;
+        std::string body = "<rect x='0.5' y='0.5' width='15' height='15' fill='#ffffff' stroke='#202020'/>";
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 4; ++col)
+                if ((row + col) % 2 == 0)
+                    body += "<rect x='" + std::to_string(1 + col * 3.5).substr(0, 4) + "' y='" +
+                            std::to_string(1 + row * 3.5).substr(0, 4) +
+                            "' width='3.5' height='3.5' fill='#202020'/>";
+        return svgDocument(body, "0 0 16 16");
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::string vectorImageSvg(const std::string& name) {
+    const std::string marker = routeMarkerSvg(stemOf(name).base);
+    return marker.empty() ? iconSvg(name) : marker;
+}
 
 ArtWriter::ArtWriter(std::string stagingFolder) : staging_(std::move(stagingFolder)) {}
 
@@ -917,6 +999,11 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
             drawFrame(bmp, f * (h + 2), w, h, look, progressOf(stemOf(name).base), palette.progress,
                       contains(name, "-bg_cut"));
         return Staged::png(*this, bmp);
+    }
+    if (frames == 1) {
+        int w = 0, h = 0;
+        const std::string bar = routeBarSvg(base, w, h);
+        if (!bar.empty()) return Staged::png(*this, *renderSvg(bar, w, h));
     }
     const int side = iconSize(name);
     std::unique_ptr<graphics::Bitmap> icon = renderSvg(iconSvg(name), side, side);

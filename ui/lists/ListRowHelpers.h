@@ -63,6 +63,11 @@ public:
 
     // Installed by the skin; without one every name is unknown.
     static void setColourLookup(ColourLookup lookup) { lookup_ = lookup; }
+    // The skin has a colour of that name.
+    static bool knowsColour(const os::String& name) {
+        graphics::Color colour = 0;
+        return lookup_ != nullptr && lookup_(name, colour);
+    }
     // The box of a named colour; an unknown name takes the colour "default"
     // (transparent when that is unknown too).  Height 0: the height of the
     // skin's default font.

@@ -1,0 +1,217 @@
+// The map control over the demo town in the default skin: its offscreen
+// painter is made again only for a new size; a failure inside the frame
+// draws the damaged-map text (a hardware fault makes its crash text) and
+// leaves the control usable; background work holds the top window busy
+// instead of asking for frames; the main window takes a place back from a
+// dialog; and the map of a map point dialog at the town's middle, pixel for
+// pixel (labels off, so no text), saved in look/ as map_point_dialog_town.png.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/system/Exception.h"
+#include "base/text/Encoding.h"
+#include "base/text/Units.h"
+#include "graphics/raster/core/Canvas.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
+#include "graphics/testing/GoldenPng.h"
+#include "graphics/testing/LookPng.h"
+#include "map/formats/Map.h"
+#include "render/context/MapRenderContext.h"
+#include "render/frame/FrameSeams.h"
+#include "render/frame/MapFrame.h"
+#include "screens/mapscreen/cards/ObjectCard.h"
+#include "screens/mapscreen/mapcontrol/MapControl.h"
+#include "screens/mapscreen/mapcontrol/MapPointDlg.h"
+#include "screens/testing/TownMapWindow.h"
+#include "settings/Settings.h"
+
+namespace screens::mapcontrol {
+namespace {
+
+using render::testing::DemoTownFrame;
+
+class RecordingHost final : public render::MapScreenHost {
+public:
+    void drawError(render::MapRenderContext& ctx, const os::String& message) override {
+        messages.push_back(message);
+        render::MapScreenHost::drawError(ctx, message);
+    }
+    std::vector<os::String> messages;
+};
+
+std::vector<std::string> gCrashTexts;
+
+int recordCrash(const os::String& text, std::uintptr_t) {
+    gCrashTexts.push_back(os::toUtf8String(text));
+    return 0;
+}
+
+class FailingDispatch final : public ControlDispatch {
+public:
+    void drawLayer(graphics::Canvas&, render::MapRenderContext&) override {
+        if (fault) {
+            os::ExceptionRecord record;
+            record.code = 0xC0000005u;
+            record.parameterCount = 2;
+            throw os::ESEH(0, record, 0, &recordCrash);
+        }
+        if (fail) throw std::runtime_error("vehicle layer");
+    }
+    bool fail = true;
+    bool fault = false;
+};
+
+class BusyWork final : public BackgroundWork {
+public:
+    bool busy() const override { return working; }
+    bool working = true;
+};
+
+class MapControlOnTown : public testing::TownMapWindowTest {
+protected:
+    os::Point townCentre() const {
+        const map::demo::Node centre = town_->model().towns.at(0).centre;
+        return os::Point{centre.x, centre.y};
+    }
+    // A control at the town's middle at the street level, labels off.
+    std::unique_ptr<MapControl> townControl(std::int32_t width, std::int32_t height) {
+        auto control = std::make_unique<MapControl>(nullptr, false);
+        control->setSize(ui::Size{width, height});
+        control->setCenter(townCentre());
+        control->setScale(DemoTownFrame::kStreetLevel);
+        control->renderContext().setLabelLayout(nullptr);
+        return control;
+    }
+};
+
+TEST_F(MapControlOnTown, OnlyANewSizeMakesANewOffscreenPainter) {
+    std::unique_ptr<MapControl> control = townControl(160, 120);
+    graphics::Painter page(graphics::Argb32, 320, 240);
+    graphics::PainterCanvas canvas(&page);
+    control->paint(canvas);
+    ASSERT_EQ(control->paintersMade(), 1u);
+    const graphics::Painter* first = control->offscreen();
+    EXPECT_FALSE(control->firstFrame());
+    control->paint(canvas);
+    EXPECT_EQ(control->paintersMade(), 1u);
+    EXPECT_EQ(control->offscreen(), first);
+    control->setSize(ui::Size{200, 100});
+    control->paint(canvas);
+    EXPECT_EQ(control->paintersMade(), 2u);
+    ASSERT_NE(control->offscreen(), nullptr);
+    EXPECT_EQ(control->offscreen()->width(), 200);
+    control->paint(canvas);
+    EXPECT_EQ(control->paintersMade(), 2u);
+}
+
+TEST_F(MapControlOnTown, AFailureInTheFrameDrawsTheDamagedMapTextAndTheControlGoesOn) {
+    FailingDispatch dispatch;
+    RecordingHost host;
+    ControlDispatch::install(&dispatch);
+    render::MapScreenHost::install(&host);
+    std::unique_ptr<MapControl> control = townControl(160, 120);
+    graphics::Painter page(graphics::Argb32, 160, 120);
+    graphics::PainterCanvas canvas(&page);
+    control->paint(canvas);
+    ASSERT_EQ(host.messages.size(), 1u);
+    os::String name;
+    map::Map::currentMap()->getName(name);
+    EXPECT_EQ(host.messages.front(), os::String(u"Internal error while rendering map (the file is probably "
+                                                u"damaged):\n") +
+                                         name);
+    EXPECT_TRUE(control->firstFrame()) << "a failed frame is not the first one drawn";
+
+    // A hardware fault has its crash text made, and no message on the map.
+    gCrashTexts.clear();
+    dispatch.fault = true;
+    control->paint(canvas);
+    EXPECT_EQ(gCrashTexts.size(), 1u);
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_TRUE(control->firstFrame());
+
+    dispatch.fault = false;
+    dispatch.fail = false;
+    control->markDirty();
+    control->paint(canvas);
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_FALSE(control->firstFrame());
+    render::MapScreenHost::install(window_.get());
+    ControlDispatch::install(nullptr);
+}
+
+TEST_F(MapControlOnTown, BackgroundWorkHoldsTheTopWindowBusyInsteadOfAskingForFrames) {
+    BusyWork work;
+    BackgroundWork::install(&work);
+    {
+        std::unique_ptr<MapControl> control = townControl(160, 120);
+        graphics::Painter page(graphics::Argb32, 160, 120);
+        graphics::PainterCanvas canvas(&page);
+        control->paint(canvas);
+        EXPECT_TRUE(control->holdsBusy());
+        EXPECT_FALSE(control->isDirty()) << "no frame asked for while the work runs";
+        control->paint(canvas);
+        EXPECT_EQ(work.busyCount(), 1) << "one count, however many frames";
+        work.working = false;
+        control->paint(canvas);
+        EXPECT_FALSE(control->holdsBusy());
+        EXPECT_EQ(work.busyCount(), 0);
+        work.working = true;
+        control->paint(canvas);
+        EXPECT_EQ(work.busyCount(), 1);
+    }
+    EXPECT_EQ(work.busyCount(), 0) << "a control that goes lets go of its count";
+    BackgroundWork::install(nullptr);
+}
+
+TEST_F(MapControlOnTown, TheMainWindowTakesThePlaceBackFromADialog) {
+    ObjectCard card;
+    card.position = os::Point{townCentre().x + 200, townCentre().y - 100};
+    card.name = u"Fuel";
+    CursorCard& cursor = window_->cursorCard();
+    cursor.setHidden(true);
+    window_->showObjectAt(card.position, 0.0f, &card);
+    EXPECT_FALSE(cursor.hidden());
+    EXPECT_TRUE(cursor.hasObject());
+    EXPECT_EQ(cursor.point(), card.position);
+    EXPECT_EQ(cursor.radius(), window_->view().tapRadiusAtMapPoint(card.position))
+        << "radius 0: the tap radius";
+    ASSERT_NE(cursor.firstCard(), nullptr);
+    EXPECT_EQ(cursor.firstCard()->name, os::String(u"Fuel"));
+
+    const os::SettingsUnitPreferences units;
+    window_->view().setScale(window_->screenSize(), units, nullptr, 6.0f);
+    ASSERT_NE(window_->frameView().scale, 6.0f);
+    window_->syncViews();
+    EXPECT_EQ(window_->frameView().scale, 6.0f);
+
+    settings::Settings::instance().KeepVisible.set(true);
+    window_->stopFollowing();
+    EXPECT_FALSE(settings::Settings::instance().KeepVisible.get());
+}
+
+TEST_F(MapControlOnTown, TheMapOfAPointDialogOverTheTown) {
+    // Between the street and the town level: several blocks of the middle.
+    MapPointDlg dialog(townCentre(), 0.0f, 6, nullptr, nullptr, nullptr, nullptr);
+    dialog.create();
+    MapControl& map = *dialog.mapControl();
+    map.setPosition(ui::Point{0, 0});
+    map.setSize(ui::Size{320, 240});
+    map.renderContext().setLabelLayout(nullptr);
+    graphics::Painter page(graphics::Argb32, 320, 240);
+    graphics::PainterCanvas canvas(&page);
+    // The map alone: the balloon over it carries text.
+    map.paint(canvas);
+    graphics::testing::saveForLooking(page, "map_point_dialog_town");
+    EXPECT_EQ(graphics::testing::compareWithGolden(page, __FILE__, "map_point_dialog_town"), "");
+    // With the balloon of the card (the place's coordinates), for a look only.
+    map.markDirty();
+    map.draw(canvas);
+    graphics::testing::saveForLooking(page, "map_point_dialog_town_balloon");
+}
+
+}  // namespace
+}  // namespace screens::mapcontrol
