@@ -525,6 +525,27 @@ bool MapRenderContext::hitsPinnedLabel(const os::Point& p) const {
     return pendingLabelScreenRect(shown) && shown.overlapsPixels(tapSquare(p));
 }
 
+void MapRenderContext::selectObject(std::uint16_t type, const os::String& name, const os::Point& position,
+                                    std::uint8_t rating) {
+    clearSelection();
+    setPendingLabel(type, name, position, nullptr, rating, 0);
+    selected_ = true;
+}
+
+bool MapRenderContext::clearSelection() {
+    const bool was = selected_;
+    if (was) clearPendingLabel();
+    selected_ = false;
+    return was;
+}
+
+bool MapRenderContext::selectionRect(os::Rect& out) const { return selected_ && pendingLabelScreenRect(out); }
+
+void MapRenderContext::collectWeatherPlaces() {
+    weatherPlaces_.resize(0);
+    if (labels_) labels_->collectWeatherPlaces(weatherPlaces_);
+}
+
 bool MapRenderContext::objectAt(const os::Point& p, std::uint16_t& type, os::Point& point,
                                 std::uint8_t& flag) const {
     const os::Rect square = tapSquare(p);

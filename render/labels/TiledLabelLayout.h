@@ -198,6 +198,7 @@ public:
     void draw(MapRenderContext& ctx) override;
     void queueTextLabel(const os::Point& p, const os::String& text) override;
     void collectIconPoints(os::Vector<os::Point>& out) const override;
+    void collectWeatherPlaces(os::Vector<WeatherPlace>& out) const override;
     void detach() override;
     void addLineObstacle(const os::Point* points, std::uint32_t count, std::int32_t width,
                          std::int32_t flags) override;
