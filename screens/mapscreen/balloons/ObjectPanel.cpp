@@ -96,8 +96,8 @@ ui::Widget* ObjectPanel::createIconButton(const BalloonArea& area, std::int32_t 
     }
 }
 
-ObjectPanel::ObjectPanel(const BalloonArea& area, const render::MapRenderContext& frame, const ObjectCard& card,
-                         bool fixed, std::uint16_t balloonType)
+ObjectPanel::ObjectPanel(const BalloonArea& area, const render::MapRenderContext& frame,
+                         const ObjectCard& card, bool fixed, std::uint16_t balloonType)
     : OverlayPanel(area, card.position), frame_(&frame), card_(card), fixed_(fixed ? 1 : 0) {
     ui::Widget* right = makeFaceButton(img::kNpPoiBalloonArrow, img::kNpPoiBalloonArrowP);
     ui::Widget* left = createIconButton(area, card.kind, card.source, balloonType, card.name);

@@ -37,8 +37,8 @@ private:
 
 class ObjectPanel final : public OverlayPanel {
 public:
-    ObjectPanel(const BalloonArea& area, const render::MapRenderContext& frame, const ObjectCard& card, bool fixed,
-                std::uint16_t balloonType);
+    ObjectPanel(const BalloonArea& area, const render::MapRenderContext& frame, const ObjectCard& card,
+                bool fixed, std::uint16_t balloonType);
 
     std::int32_t kind() const override { return kMapObject; }
     std::uint16_t leftCode() const override { return 0; }

@@ -251,7 +251,8 @@ TEST_F(ObjectPanelTest, AnIconDrawnAtThePointGivesItsCard) {
     EXPECT_FALSE(manager_.findCardAt(os::Point{50, 50}, card)) << "nothing drawn there";
     EXPECT_TRUE(hotels.asked.empty());
 
-    frame_.placedLabels().pushBack(render::PlacedLabel{hotels.at, os::Rect(40, 40, 60, 60), OnlinePOI::kTypeCode, 1});
+    frame_.placedLabels().pushBack(
+        render::PlacedLabel{hotels.at, os::Rect(40, 40, 60, 60), OnlinePOI::kTypeCode, 1});
     ASSERT_TRUE(manager_.findCardAt(os::Point{50, 50}, card));
     ASSERT_EQ(hotels.asked.size(), 1u);
     EXPECT_EQ(hotels.asked[0], hotels.at) << "asked at the icon's map point";

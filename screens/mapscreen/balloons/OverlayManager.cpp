@@ -143,9 +143,7 @@ void OverlayManager::onActivate() {
     if (current_) current_->onActivate();
 }
 
-bool OverlayManager::hitsSelection(const os::Point& screen) const {
-    return frame_->selectionHit(screen);
-}
+bool OverlayManager::hitsSelection(const os::Point& screen) const { return frame_->selectionHit(screen); }
 
 FriendPanel* OverlayManager::friendBalloon(bool device) const {
     if (!current_ || current_->kind() != OverlayPanel::kFriend) return nullptr;
