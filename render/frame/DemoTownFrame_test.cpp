@@ -215,5 +215,35 @@ TEST_F(DemoTownFrames, AFramesIconsAreFoundByATapAndTheSelectionIsDrawnAtItsObje
     EXPECT_FALSE(ctx.selectionHit(tap));
 }
 
+// The places of the whole town's frame that can carry weather icons are the
+// settlements its labels show, each on the page and collected before the
+// overlays are drawn.
+TEST_F(DemoTownFrames, TheWholeTownsFrameHandsItsSettlementsToTheOverlaysAsWeatherPlaces) {
+    NotingHost host;
+    DemoTownFrame town{os::RefPtr<Skin>(skin_->skin())};
+    const MapViewport view = town.view(DemoTownFrame::kTownLevel, 90);
+    MapRenderContext& ctx = town.context();
+    bool complete = false;
+    for (int i = 0; i < 8 && !complete; ++i) complete = town.frame(view);
+    ASSERT_TRUE(complete);
+    // The frame after the complete one: its overlays saw the places the
+    // labels of the last frame hold.
+    town.frame(view);
+    const os::Vector<WeatherPlace>& places = ctx.weatherPlaces();
+    ASSERT_FALSE(places.isEmpty());
+    for (const WeatherPlace& place : places) {
+        os::Point s{0, 0};
+        view.mapToScreenInt(place.x, place.y, s);
+        EXPECT_TRUE(os::Rect(0, 0, DemoTownFrame::kWidth, DemoTownFrame::kHeight).containsPoint(s));
+        EXPECT_LE(place.rank, 17);
+        EXPECT_EQ(place.flags & ~0x0Fu, 0u) << "only the name's side";
+    }
+    // At the street level the frame shows no settlement.
+    const MapViewport streets = town.view(DemoTownFrame::kStreetLevel, 90);
+    complete = false;
+    for (int i = 0; i < 8 && !complete; ++i) complete = town.frame(streets);
+    EXPECT_TRUE(ctx.weatherPlaces().isEmpty());
+}
+
 }  // namespace
 }  // namespace render

@@ -391,6 +391,7 @@ private:
     os::Vector<IconRef> icons_;
     os::Vector<IconRef> iconSort_;
     os::Vector<MapLabel*> iconScratch_;
+    mutable os::Vector<SettlementEntry> settlementScratch_;
     Path lineScratch_;
     os::Rect cursorRect_{0, 0, 0, 0};
     os::Vector<PinnedEntry> pinned_;

@@ -345,7 +345,10 @@ void TiledLabelLayout::collectIconPoints(os::Vector<os::Point>& out) const {
 void TiledLabelLayout::collectWeatherPlaces(os::Vector<WeatherPlace>& out) const {
     os::CacheWork lock(*holder_);
     if (currentLevel_ < 0 || context_ == nullptr) return;
-    os::Vector<SettlementEntry> settlements;
+    // Kept from frame to frame: a frame of a view seen before takes no
+    // memory.
+    os::Vector<SettlementEntry>& settlements = settlementScratch_;
+    settlements.resize(0);
     for (LabelTile* tile : levels_[currentLevel_]) {
         if (!isFinished(*tile) || !context_->isRectVisible(tile->labelBounds(), true)) continue;
         tile->collectSettlements(*context_, settlements);
