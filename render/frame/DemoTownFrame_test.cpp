@@ -216,8 +216,9 @@ TEST_F(DemoTownFrames, AFramesIconsAreFoundByATapAndTheSelectionIsDrawnAtItsObje
 }
 
 // The places of the whole town's frame that can carry weather icons are the
-// settlements its labels show, each on the page and collected before the
-// overlays are drawn.
+// points of settlement types its labels show (the demo atlas writes its
+// houses as 0x1100, the smallest settlement class), each on the page and
+// collected before the overlays are drawn.
 TEST_F(DemoTownFrames, TheWholeTownsFrameHandsItsSettlementsToTheOverlaysAsWeatherPlaces) {
     NotingHost host;
     DemoTownFrame town{os::RefPtr<Skin>(skin_->skin())};
