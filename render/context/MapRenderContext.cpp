@@ -428,6 +428,10 @@ void MapRenderContext::updateLabelVisibility() {
 }
 
 void MapRenderContext::finishLabels() {
+    // Only the pinned labels are drawn now: the icons an earlier frame
+    // placed are no longer where a tap would find them, and each such frame
+    // would add its pinned images to the list again.
+    placedLabelRects_.resize(0);
     if (!labels_) return;
     labels_->reset();
     labels_->drawPending(*this);

@@ -733,6 +733,21 @@ TEST(LabelEntryPoints, DrawLabelsForgetsThePlacedRectanglesFirst) {
     EXPECT_EQ(f.labels->calls.back(), "draw");
 }
 
+// A frame that only finishes its labels draws no icon of its own: the ones
+// an earlier frame placed (here or after a pan elsewhere) are not found.
+TEST(LabelEntryPoints, FinishingTheLabelsForgetsTheIconsOfEarlierFrames) {
+    LabelFrame f;
+    f.ctx().placedLabels().pushBack(PlacedLabel{os::Point{5, 5}, os::Rect(0, 0, 10, 10), 3, 0});
+    std::uint16_t type = 0;
+    os::Point at{0, 0};
+    std::uint8_t id = 0;
+    ASSERT_TRUE(f.ctx().iconAt(os::Point{5, 5}, type, at, id));
+    f.ctx().finishLabels();
+    EXPECT_TRUE(f.ctx().placedLabels().isEmpty());
+    EXPECT_FALSE(f.ctx().iconAt(os::Point{5, 5}, type, at, id));
+    EXPECT_EQ(f.labels->calls.back(), "drawPending");
+}
+
 TEST(LabelEntryPoints, PinnedLabelsTakeThePlacedRectangleOfTheirPoint) {
     LabelFrame f;
     f.ctx().placedLabels().pushBack(PlacedLabel{os::Point{5, 5}, os::Rect(0, 0, 10, 10), 3, 0});
