@@ -1003,7 +1003,9 @@ def case_map(executable, shots):
         print(log.wait_for(OPENED_DEMO_ATLAS.pattern, first))
         print(log.wait_for_stage(STAGE_READY, first))
         splash = screen_pixels()
-        wait_until_drawn(before=(agreement, splash))
+        # The splash changes as it goes ("Drawing map..."): the map is there
+        # once its row of buttons shows across the top.
+        wait_until_drawn(before=(agreement, splash), looks_right=shows_title_bar)
         screenshot(shots, "map-2-first-start")
         close(first, window)
     first_view = stored_view(root)
@@ -1021,7 +1023,7 @@ def case_map(executable, shots):
         print(log.wait_for(OPENED_DEMO_ATLAS.pattern, program))
         print(log.wait_for_stage(STAGE_READY, program))
         check(STAGE_AGREEMENT not in log.stages(), "the agreement showed again after it was accepted")
-        wait_until_drawn(before=(screen_pixels(),))
+        wait_until_drawn(before=(screen_pixels(),), looks_right=shows_title_bar)
         shown = screen_rgb()
         screenshot(shots, "map-3-second-start")
         if distinct_colours(shown) < 8:
