@@ -9,6 +9,7 @@
 #include "base/collections/Vector.h"
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
+#include "render/context/WeatherPlace.h"
 
 namespace graphics {
 class Painter;
@@ -66,6 +67,9 @@ public:
     virtual void draw(MapRenderContext& ctx) = 0;
     virtual void queueTextLabel(const os::Point& p, const os::String& text) = 0;
     virtual void collectIconPoints(os::Vector<os::Point>& out) const = 0;
+    // The settlements among the visible labels of the current level, as
+    // places for the weather icons.
+    virtual void collectWeatherPlaces(os::Vector<WeatherPlace>& out) const = 0;
     // Forgets the context it drew for (the owner changed).
     virtual void detach() = 0;
 

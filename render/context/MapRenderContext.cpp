@@ -428,6 +428,10 @@ void MapRenderContext::updateLabelVisibility() {
 }
 
 void MapRenderContext::finishLabels() {
+    // Only the pinned labels are drawn now: the icons an earlier frame
+    // placed are no longer where a tap would find them, and each such frame
+    // would add its pinned images to the list again.
+    placedLabelRects_.resize(0);
     if (!labels_) return;
     labels_->reset();
     labels_->drawPending(*this);
@@ -523,6 +527,27 @@ void MapRenderContext::setOwner(std::unique_ptr<FrameOwner> owner) {
 bool MapRenderContext::hitsPinnedLabel(const os::Point& p) const {
     os::Rect shown;
     return pendingLabelScreenRect(shown) && shown.overlapsPixels(tapSquare(p));
+}
+
+void MapRenderContext::selectObject(std::uint16_t type, const os::String& name, const os::Point& position,
+                                    std::uint8_t rating) {
+    clearSelection();
+    setPendingLabel(type, name, position, nullptr, rating, 0);
+    selected_ = true;
+}
+
+bool MapRenderContext::clearSelection() {
+    const bool was = selected_;
+    if (was) clearPendingLabel();
+    selected_ = false;
+    return was;
+}
+
+bool MapRenderContext::selectionRect(os::Rect& out) const { return selected_ && pendingLabelScreenRect(out); }
+
+void MapRenderContext::collectWeatherPlaces() {
+    weatherPlaces_.resize(0);
+    if (labels_) labels_->collectWeatherPlaces(weatherPlaces_);
 }
 
 bool MapRenderContext::objectAt(const os::Point& p, std::uint16_t& type, os::Point& point,

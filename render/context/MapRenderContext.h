@@ -268,6 +268,33 @@ public:
     // Keeps a copy of a pooled polyline's points until the next begin.
     void keepPolylinePoints(std::int32_t record);
 
+    // --- The selected object and the icons of the last frame -------------------------------
+    // The map object the user picked is drawn on top of the labels with its
+    // icon and name until the selection is cleared; rating (0 to 5 stars,
+    // 255 unrated) chooses its icon as it does for the map's own labels.
+    // A new selection replaces the old one.
+    void selectObject(std::uint16_t type, const os::String& name, const os::Point& position,
+                      std::uint8_t rating);
+    // Whether an object was selected.
+    bool clearSelection();
+    bool hasSelection() const { return selected_; }
+    // The pixel rectangle the selected object took in the last frame that
+    // drew it; false while it is not shown.
+    bool selectionRect(os::Rect& out) const;
+    // The tap square around the screen point meets the selected object.
+    bool selectionHit(const os::Point& p) const { return selected_ && hitsPinnedLabel(p); }
+    // The icon the last frame drew under the tap square around the screen
+    // point: its object's type, map position and level byte.
+    bool iconAt(const os::Point& p, std::uint16_t& type, os::Point& position, std::uint8_t& id) const {
+        return objectAt(p, type, position, id);
+    }
+
+    // --- Weather places of the frame ----------------------------------------------------------
+    // The settlements the frame's labels show, collected afresh; the frame
+    // driver calls it before the overlays are drawn.
+    void collectWeatherPlaces();
+    const os::Vector<WeatherPlace>& weatherPlaces() const { return weatherPlaces_; }
+
     // --- Drawing entry points ------------------------------------------------------
     void fillPolygon(const os::Point* points, std::uint32_t count, std::uint32_t colour) override;
     void eraseArea(const os::Point* points, std::uint32_t count) override;
@@ -670,6 +697,8 @@ private:
     std::int32_t modelMatrix_[16] = {};
     os::Vector<PlacedLabel> placedLabelRects_;
     PinnedLabel pendingLabel_;
+    bool selected_ = false;
+    os::Vector<WeatherPlace> weatherPlaces_;
     std::unique_ptr<FrameOwner> owner_;
     std::int32_t currentMap_ = -1;
     os::PtrArray<os::Vector<os::Point>> pointLists_{true};

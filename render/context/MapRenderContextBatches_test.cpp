@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -731,6 +733,21 @@ TEST(LabelEntryPoints, DrawLabelsForgetsThePlacedRectanglesFirst) {
     EXPECT_EQ(f.labels->calls.back(), "draw");
 }
 
+// A frame that only finishes its labels draws no icon of its own: the ones
+// an earlier frame placed (here or after a pan elsewhere) are not found.
+TEST(LabelEntryPoints, FinishingTheLabelsForgetsTheIconsOfEarlierFrames) {
+    LabelFrame f;
+    f.ctx().placedLabels().pushBack(PlacedLabel{os::Point{5, 5}, os::Rect(0, 0, 10, 10), 3, 0});
+    std::uint16_t type = 0;
+    os::Point at{0, 0};
+    std::uint8_t id = 0;
+    ASSERT_TRUE(f.ctx().iconAt(os::Point{5, 5}, type, at, id));
+    f.ctx().finishLabels();
+    EXPECT_TRUE(f.ctx().placedLabels().isEmpty());
+    EXPECT_FALSE(f.ctx().iconAt(os::Point{5, 5}, type, at, id));
+    EXPECT_EQ(f.labels->calls.back(), "drawPending");
+}
+
 TEST(LabelEntryPoints, PinnedLabelsTakeThePlacedRectangleOfTheirPoint) {
     LabelFrame f;
     f.ctx().placedLabels().pushBack(PlacedLabel{os::Point{5, 5}, os::Rect(0, 0, 10, 10), 3, 0});
@@ -749,6 +766,56 @@ TEST(LabelEntryPoints, PinnedLabelsTakeThePlacedRectangleOfTheirPoint) {
     EXPECT_EQ(f.labels->calls.back(), "removePinned");
     EXPECT_FALSE(f.ctx().pendingLabel().pinned);
     EXPECT_TRUE(f.ctx().pendingLabel().text.isEmpty());
+}
+
+// The balloons select the object they stand on: one pinned label at a time,
+// hit and measured only while it is selected, forgotten when it is cleared.
+TEST(LabelEntryPoints, TheSelectionIsOnePinnedLabelShownWhereTheLayoutDrewIt) {
+    LabelFrame f;
+    const auto removals = [&] {
+        return std::count(f.labels->calls.begin(), f.labels->calls.end(), std::string("removePinned"));
+    };
+    EXPECT_FALSE(f.ctx().clearSelection()) << "nothing was selected";
+    EXPECT_EQ(removals(), 0);
+
+    f.labels->pinnedRect = os::Rect(30, 40, 60, 55);
+    f.ctx().selectObject(7, u"Cafe", os::Point{40, 50}, 4);
+    EXPECT_TRUE(f.ctx().hasSelection());
+    EXPECT_EQ(f.ctx().pendingLabel().type, 7);
+    EXPECT_EQ(f.ctx().pendingLabel().text, os::String(u"Cafe"));
+    EXPECT_EQ(f.ctx().pendingLabel().flagA, 4) << "the rating picks the icon";
+    os::Rect shown;
+    ASSERT_TRUE(f.ctx().selectionRect(shown));
+    EXPECT_EQ(shown, os::Rect(30, 40, 60, 55));
+    EXPECT_TRUE(f.ctx().selectionHit(os::Point{45, 47}));
+    EXPECT_FALSE(f.ctx().selectionHit(os::Point{100, 100}));
+
+    // A new selection takes the place of the old one.
+    f.ctx().selectObject(8, u"Inn", os::Point{90, 90}, 255);
+    EXPECT_EQ(removals(), 1);
+    EXPECT_EQ(f.labels->pinned.size(), 2u);
+    EXPECT_EQ(f.ctx().pendingLabel().text, os::String(u"Inn"));
+
+    EXPECT_TRUE(f.ctx().clearSelection());
+    EXPECT_EQ(removals(), 2);
+    EXPECT_FALSE(f.ctx().hasSelection());
+    EXPECT_FALSE(f.ctx().selectionRect(shown)) << "the layout still shows a pinned label, not the selection";
+    EXPECT_FALSE(f.ctx().selectionHit(os::Point{45, 47}));
+    EXPECT_FALSE(f.ctx().clearSelection());
+}
+
+// The frame's weather places are what the layout finds among its labels,
+// afresh each time.
+TEST(LabelEntryPoints, WeatherPlacesComeFromTheLayoutEachTime) {
+    LabelFrame f;
+    f.labels->places = {WeatherPlace{10, 20, 2, 8}, WeatherPlace{30, 40, 1, 3}};
+    f.ctx().collectWeatherPlaces();
+    ASSERT_EQ(f.ctx().weatherPlaces().size(), 2u);
+    EXPECT_EQ(f.ctx().weatherPlaces()[1].x, 30);
+    EXPECT_EQ(f.ctx().weatherPlaces()[1].rank, 3);
+    f.labels->places.clear();
+    f.ctx().collectWeatherPlaces();
+    EXPECT_TRUE(f.ctx().weatherPlaces().isEmpty());
 }
 
 TEST(LabelEntryPoints, LineObstaclesOfTwoOrMoreProjectedPoints) {

@@ -136,5 +136,115 @@ TEST_F(DemoTownFrames, TheTopDownStreetViewShowsItsRoads) {
     EXPECT_EQ(roadColours.size(), 1u);
 }
 
+// The icons a frame of the street view draws are what a tap finds in the
+// next one, each where it stands on the page; the object selected from one
+// of them is drawn on top at its place, and is gone once cleared.
+TEST_F(DemoTownFrames, AFramesIconsAreFoundByATapAndTheSelectionIsDrawnAtItsObject) {
+    NotingHost host;
+    DemoTownFrame town{os::RefPtr<Skin>(skin_->skin())};
+    const MapViewport view = town.view(DemoTownFrame::kStreetLevel, 90);
+    MapRenderContext& ctx = town.context();
+    const auto frames = [&] {
+        bool complete = false;
+        for (int i = 0; i < 8 && !complete; ++i) complete = town.frame(view);
+        EXPECT_TRUE(complete);
+    };
+    frames();
+    ASSERT_TRUE(host.errors.empty());
+    const std::vector<PlacedLabel> icons(ctx.placedLabels().begin(), ctx.placedLabels().end());
+    ASSERT_GE(icons.size(), 3u) << "the street view shows points of interest";
+
+    // Each icon stands on its object's point, and nothing else lies under
+    // the middle of an icon that stands alone.
+    const PlacedLabel* alone = nullptr;
+    for (const PlacedLabel& icon : icons) {
+        os::Point s{0, 0};
+        view.mapToScreenInt(icon.point.x, icon.point.y, s);
+        os::Rect around = icon.rect;
+        around.inflate(1, 1);
+        EXPECT_TRUE(around.containsPoint(s)) << "icon at " << icon.rect.x0 << "," << icon.rect.y0;
+        const os::Point mid{(icon.rect.x0 + icon.rect.x1) / 2, (icon.rect.y0 + icon.rect.y1) / 2};
+        const os::Rect square = ctx.tapSquare(mid);
+        const auto others = std::count_if(icons.begin(), icons.end(), [&](const PlacedLabel& other) {
+            return other.rect.overlapsPixels(square);
+        });
+        if (alone == nullptr && others == 1) alone = &icon;
+    }
+    ASSERT_NE(alone, nullptr);
+    const os::Point tap{(alone->rect.x0 + alone->rect.x1) / 2, (alone->rect.y0 + alone->rect.y1) / 2};
+    std::uint16_t type = 0;
+    os::Point position{0, 0};
+    std::uint8_t id = 0;
+    ASSERT_TRUE(ctx.iconAt(tap, type, position, id));
+    EXPECT_EQ(type, alone->type);
+    EXPECT_EQ(position, alone->point);
+    EXPECT_EQ(id, alone->flag);
+    // A tap on bare ground finds nothing.
+    bool bare = false;
+    for (std::int32_t y = 10; y < DemoTownFrame::kHeight && !bare; y += 20)
+        for (std::int32_t x = 10; x < DemoTownFrame::kWidth && !bare; x += 20) {
+            const os::Rect square = ctx.tapSquare(os::Point{x, y});
+            if (std::none_of(icons.begin(), icons.end(),
+                             [&](const PlacedLabel& i) { return i.rect.overlapsPixels(square); })) {
+                bare = true;
+                EXPECT_FALSE(ctx.iconAt(os::Point{x, y}, type, position, id));
+            }
+        }
+    EXPECT_TRUE(bare);
+
+    // Selected, the object is drawn over its own icon in the next frame.
+    ctx.selectObject(alone->type, os::String(u"Picked"), alone->point, 255);
+    os::Rect shown;
+    EXPECT_FALSE(ctx.selectionRect(shown)) << "not drawn yet";
+    town.frame(view);
+    ASSERT_TRUE(ctx.selectionRect(shown));
+    os::Point object{0, 0};
+    view.mapToScreenInt(alone->point.x, alone->point.y, object);
+    shown.inflate(1, 1);
+    EXPECT_TRUE(shown.containsPoint(object)) << "drawn where the object's icon stands";
+    EXPECT_TRUE(ctx.selectionHit(tap));
+    EXPECT_FALSE(ctx.selectionHit(os::Point{shown.x1 + 40, shown.y1 + 40}));
+    graphics::testing::saveForLooking(town.page(), "demo_town_streets_selection");
+    // The selection is also an icon a tap finds.
+    ASSERT_TRUE(ctx.iconAt(tap, type, position, id));
+    EXPECT_EQ(position, alone->point);
+
+    EXPECT_TRUE(ctx.clearSelection());
+    town.frame(view);
+    EXPECT_FALSE(ctx.selectionRect(shown));
+    EXPECT_FALSE(ctx.selectionHit(tap));
+}
+
+// The places of the whole town's frame that can carry weather icons are the
+// points of settlement types its labels show (the demo atlas writes its
+// houses as 0x1100, the smallest settlement class), each on the page and
+// collected before the overlays are drawn.
+TEST_F(DemoTownFrames, TheWholeTownsFrameHandsItsSettlementsToTheOverlaysAsWeatherPlaces) {
+    NotingHost host;
+    DemoTownFrame town{os::RefPtr<Skin>(skin_->skin())};
+    const MapViewport view = town.view(DemoTownFrame::kTownLevel, 90);
+    MapRenderContext& ctx = town.context();
+    bool complete = false;
+    for (int i = 0; i < 8 && !complete; ++i) complete = town.frame(view);
+    ASSERT_TRUE(complete);
+    // The frame after the complete one: its overlays saw the places the
+    // labels of the last frame hold.
+    town.frame(view);
+    const os::Vector<WeatherPlace>& places = ctx.weatherPlaces();
+    ASSERT_FALSE(places.isEmpty());
+    for (const WeatherPlace& place : places) {
+        os::Point s{0, 0};
+        view.mapToScreenInt(place.x, place.y, s);
+        EXPECT_TRUE(os::Rect(0, 0, DemoTownFrame::kWidth, DemoTownFrame::kHeight).containsPoint(s));
+        EXPECT_LE(place.rank, 17);
+        EXPECT_EQ(place.flags & ~0x0Fu, 0u) << "only the name's side";
+    }
+    // At the street level the frame shows no settlement.
+    const MapViewport streets = town.view(DemoTownFrame::kStreetLevel, 90);
+    complete = false;
+    for (int i = 0; i < 8 && !complete; ++i) complete = town.frame(streets);
+    EXPECT_TRUE(ctx.weatherPlaces().isEmpty());
+}
+
 }  // namespace
 }  // namespace render

@@ -454,6 +454,7 @@ bool MapFrame::runFrame(MapRenderContext& ctx, const FrameRequest& request) {
         prepareRoads(ctx);
         drawRoadsAndOverlays(ctx, request.jams, request.routes, true);
         draw3DExtras(ctx);
+        ctx.collectWeatherPlaces();
         host.drawOverlays(ctx);
         if (ctx.fullDetail()) {
             if (!gFrameError) drawProgressive(ctx);
@@ -470,6 +471,7 @@ bool MapFrame::runFrame(MapRenderContext& ctx, const FrameRequest& request) {
         ctx.setInteractive(wasInteractive);
         RenderCounters::at(RenderCounters::kJamsRenderingTime) = jamMs;
         draw3DExtras(ctx);
+        ctx.collectWeatherPlaces();
         host.drawOverlays(ctx);
         if (!host.busy()) {
             if (!gFrameError) drawProgressive(ctx);

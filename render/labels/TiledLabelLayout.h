@@ -198,6 +198,7 @@ public:
     void draw(MapRenderContext& ctx) override;
     void queueTextLabel(const os::Point& p, const os::String& text) override;
     void collectIconPoints(os::Vector<os::Point>& out) const override;
+    void collectWeatherPlaces(os::Vector<WeatherPlace>& out) const override;
     void detach() override;
     void addLineObstacle(const os::Point* points, std::uint32_t count, std::int32_t width,
                          std::int32_t flags) override;
@@ -390,6 +391,7 @@ private:
     os::Vector<IconRef> icons_;
     os::Vector<IconRef> iconSort_;
     os::Vector<MapLabel*> iconScratch_;
+    mutable os::Vector<SettlementEntry> settlementScratch_;
     Path lineScratch_;
     os::Rect cursorRect_{0, 0, 0, 0};
     os::Vector<PinnedEntry> pinned_;

@@ -342,6 +342,21 @@ void TiledLabelLayout::collectIconPoints(os::Vector<os::Point>& out) const {
     }
 }
 
+void TiledLabelLayout::collectWeatherPlaces(os::Vector<WeatherPlace>& out) const {
+    os::CacheWork lock(*holder_);
+    if (currentLevel_ < 0 || context_ == nullptr) return;
+    // Kept from frame to frame: a frame of a view seen before takes no
+    // memory.
+    os::Vector<SettlementEntry>& settlements = settlementScratch_;
+    settlements.resize(0);
+    for (LabelTile* tile : levels_[currentLevel_]) {
+        if (!isFinished(*tile) || !context_->isRectVisible(tile->labelBounds(), true)) continue;
+        tile->collectSettlements(*context_, settlements);
+    }
+    for (const SettlementEntry& e : settlements)
+        if (!out.pushBack(WeatherPlace{e.mapX, e.mapY, e.position, e.typeClass})) return;
+}
+
 void TiledLabelLayout::addLineObstacle(const os::Point* points, std::uint32_t count, std::int32_t width,
                                        std::int32_t flags) {
     if (points == nullptr || count < 2) return;

@@ -775,6 +775,48 @@ TEST_F(LayoutTest, ADrawPassPlacesTheIconsAndTextsOfFinishedTiles) {
     EXPECT_EQ(home->labels()[0]->drawIndex, 0);
 }
 
+// The weather icons stand at the settlements of the finished tiles in view,
+// ranked by their kind and beside the names' other side.
+TEST_F(LayoutTest, WeatherPlacesAreTheSettlementsOfFinishedTilesInView) {
+    open();
+    show(-1, -1, 1, 1);
+    ASSERT_EQ(layout_->computeDecodeArea(ctx(), false, false), 1);
+    layout_->beginCollect();
+    const os::Point c = ctx().view().center;
+    LabelStyle style;
+    style.font = 1;
+    style.color = 0xFF000000u;
+    const auto queue = [&](std::uint16_t type, const char16_t* text, const os::Point& at) {
+        map::PointLabelRequest label;
+        label.typeCode = type;
+        label.labelText = text;
+        label.point = at;
+        label.showText = 1;
+        layout_->queuePointLabel(ctx(), 7, style, label);
+    };
+    queue(0x0800, u"Town", c);
+    queue(kPoi, u"Museum", os::Point{c.x + side() / 4, c.y + side() / 4});
+    queue(0x1200, u"Sea", os::Point{c.x - side() / 4, c.y - side() / 4});
+    os::Vector<WeatherPlace> places;
+    layout_->collectWeatherPlaces(places);
+    EXPECT_TRUE(places.isEmpty()) << "no tile is finished while the pass collects";
+    layout_->endCollect(false);
+
+    layout_->collectWeatherPlaces(places);
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places[0].x, c.x);
+    EXPECT_EQ(places[0].y, c.y);
+    EXPECT_EQ(places[0].rank, 0x08);
+    const MapLabel* town = layout_->tileAt(c)->labels()[0];
+    EXPECT_EQ(places[0].flags, town->flags & MapLabel::kTextPositionMask);
+
+    // The tile out of view lists nothing.
+    show(5, 5, 6, 6);
+    places.resize(0);
+    layout_->collectWeatherPlaces(places);
+    EXPECT_TRUE(places.isEmpty());
+}
+
 TEST_F(LayoutTest, AViewAcrossTheDateLineIsWalkedEastThenWest) {
     MapViewport view = SkinnedFrame::halfView();
     view.setCenter(nullptr, testing::degrees(180.0, 55.75));

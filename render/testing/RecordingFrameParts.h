@@ -37,6 +37,10 @@ public:
     void draw(MapRenderContext&) override { log("draw"); }
     void queueTextLabel(const os::Point&, const os::String&) override { log("queueTextLabel"); }
     void collectIconPoints(os::Vector<os::Point>& out) const override { out.pushBack(os::Point{1, 2}); }
+    void collectWeatherPlaces(os::Vector<WeatherPlace>& out) const override {
+        log("collectWeatherPlaces");
+        for (const WeatherPlace& place : places) (void)out.pushBack(place);
+    }
     void detach() override { log("detach"); }
     void addLineObstacle(const os::Point*, std::uint32_t, std::int32_t, std::int32_t) override {
         log("addLineObstacle");
@@ -92,6 +96,8 @@ public:
     os::Rect pinnedRect{0, 0, 0, 0};
     std::uint16_t pinnedType = 0;
     os::Point pinnedPoint{0, 0};
+    // What collectWeatherPlaces hands out.
+    std::vector<WeatherPlace> places;
     mutable std::vector<std::string> calls;
 
 private:

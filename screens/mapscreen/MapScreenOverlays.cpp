@@ -1,6 +1,7 @@
 #include "screens/mapscreen/MapScreenOverlays.h"
 
 #include "app/core/Application.h"
+#include "render/context/MapRenderContext.h"
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/balloons/BalloonKinds.h"
@@ -32,7 +33,7 @@ void MapScreenOverlays::WindowBalloons::redrawMap() { window_->markMapDirty(); }
 MapScreenOverlays::MapScreenOverlays(MapWindow& window)
     : window_(&window),
       area_{window.screenSize().x, window.screenSize().y, &window.view()},
-      manager_(window, area_, selection_) {}
+      manager_(window, area_, window.renderContext()) {}
 
 MapScreenOverlays::~MapScreenOverlays() = default;
 
@@ -102,6 +103,22 @@ bool MapScreenOverlays::showPopupUnderCard(const CursorCard& card, bool friendsE
 void MapScreenOverlays::followView(const render::MapViewport& view) {
     syncArea();
     manager_.reposition(view);
+    // The window tells its overlays of every frame it drew here, the one
+    // step after the frame: the places the frame found without a forecast
+    // are asked for now.
+    holder_.requestWeather();
+}
+
+// --- The overlay pass -------------------------------------------------------------------------------
+
+void MapScreenOverlays::drawMarkers(render::MapRenderContext& ctx) {
+    // The warning objects come first in the overlays' order.
+    holder_.drawWarnings(ctx);
+}
+
+void MapScreenOverlays::drawPostPass(render::MapRenderContext& ctx) {
+    const os::Vector<WeatherPlace>& places = ctx.weatherPlaces();
+    holder_.drawWeather(ctx, std::span<const WeatherPlace>(places.begin(), places.size()));
 }
 
 // --- Buttons --------------------------------------------------------------------------------------

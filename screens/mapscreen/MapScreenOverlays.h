@@ -1,8 +1,10 @@
 // The map screen's installed overlays: its balloons.  What a tap picks on
 // the map (a road event, a friend, a dispatch vehicle, an object's icon)
 // gets its balloon in the window's overlay layer, the balloon follows the
-// drawn view, and its buttons reach the services behind it.  The drawing
-// hooks of the overlay pass stay those of the plain overlays.
+// drawn view, and its buttons reach the services behind it.  Of the overlay
+// pass it draws the warning objects with the markers and the weather icons
+// at the frame's places, whose missing forecasts it asks for after the
+// frame.
 //
 // Application thread only.
 #pragma once
@@ -11,10 +13,10 @@
 
 #include "base/text/String.h"
 #include "screens/mapscreen/MapOverlays.h"
-#include "screens/mapscreen/balloons/MapSelection.h"
 #include "screens/mapscreen/balloons/OverlayManager.h"
 #include "screens/mapscreen/balloons/OverlayPanel.h"
 #include "screens/mapscreen/cards/ObjectCard.h"
+#include "screens/mapscreen/overlays/MapOverlayHolder.h"
 
 namespace ui {
 class Widget;
@@ -31,6 +33,10 @@ public:
 
     explicit MapScreenOverlays(MapWindow& window);
     ~MapScreenOverlays() override;
+
+    // --- The overlay pass ----------------------------------------------------------------
+    void drawMarkers(render::MapRenderContext& ctx) override;
+    void drawPostPass(render::MapRenderContext& ctx) override;
 
     // --- Popups ----------------------------------------------------------------------
     bool popupOpen() const override;
@@ -65,14 +71,14 @@ public:
     bool showVehicleBalloon(const os::String& id);
 
     OverlayManager& manager() { return manager_; }
-    MapSelection& selection() { return selection_; }
+    MapOverlayHolder& overlayHolder() { return holder_; }
 
 private:
     // The main window takes a balloon only when it lies wholly on the screen.
     class WindowBalloons final : public OverlayManager {
     public:
-        WindowBalloons(MapWindow& window, const BalloonArea& area, MapSelection& selection)
-            : OverlayManager(area, selection), window_(&window) {}
+        WindowBalloons(MapWindow& window, const BalloonArea& area, render::MapRenderContext& frame)
+            : OverlayManager(area, frame), window_(&window) {}
         bool accept(OverlayPanel& panel) override { return panel.fits(); }
         void redrawMap() override;
 
@@ -86,8 +92,8 @@ private:
 
     MapWindow* window_;
     BalloonArea area_;
-    MapSelection selection_;
     WindowBalloons manager_;
+    MapOverlayHolder holder_;
     // What the last picks found.
     std::int32_t friendA_ = -1;
     std::int32_t friendB_ = -1;

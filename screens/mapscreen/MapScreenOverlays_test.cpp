@@ -3,16 +3,29 @@
 // the overlay layer, taps on the balloon's parts reach the friends service,
 // the balloon follows the frames, a road event's buttons vote, the window's
 // own balloon operations, and the window refusing a balloon that would not
-// lie on the screen.
+// lie on the screen.  With the town's labels on, an icon the frame drew
+// opens its object's balloon for a tap and the next frame draws the object
+// selected; the frame's weather places reach the weather service, and the
+// warning objects are drawn with the markers.
 #include "screens/mapscreen/MapScreenOverlays.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/NamedImages.h"
 #include "graphics/testing/LookPng.h"
+#include "render/context/MapRenderContext.h"
+#include "render/labels/TiledLabelLayout.h"
+#include "render/testing/RecordingFrameParts.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/balloons/BalloonKinds.h"
+#include "screens/mapscreen/overlays/WarningsMapLayer.h"
+#include "screens/mapscreen/overlays/WeatherService.h"
 #include "screens/testing/BalloonFixture.h"
+#include "screens/testing/FakeCardServices.h"
 #include "screens/testing/TownMapWindow.h"
 #include "settings/Settings.h"
 #include "ui/core/UIEvent.h"
@@ -152,8 +165,8 @@ TEST_F(BalloonsOnTown, ATapOnADrawnIconOpensItsObjectsBalloon) {
     const os::Point at = mapPointAt(middle());
     testing::FakeHotel hotel(at, u"Grand", 2);
     const os::Point m = middle();
-    window_->balloons().selection().addIcon(
-        DrawnIcon{os::Rect(m.x - 8, m.y - 8, m.x + 8, m.y + 8), OnlinePOI::kTypeCode, at, 1});
+    window_->renderContext().placedLabels().pushBack(
+        render::PlacedLabel{at, os::Rect(m.x - 8, m.y - 8, m.x + 8, m.y + 8), OnlinePOI::kTypeCode, 1});
     ASSERT_TRUE(window_->onTap(m.x + 3, m.y + 2));
     ASSERT_NE(balloon(), nullptr);
     EXPECT_EQ(window_->balloons().openPopupKind(), MapOverlays::PickKind::kObject);
@@ -161,7 +174,7 @@ TEST_F(BalloonsOnTown, ATapOnADrawnIconOpensItsObjectsBalloon) {
     os::Point where;
     ASSERT_TRUE(window_->balloons().popupObjectPoint(where));
     EXPECT_EQ(where, at);
-    EXPECT_TRUE(window_->balloons().selection().hasSelection()) << "the map draws it highlighted";
+    EXPECT_TRUE(window_->renderContext().hasSelection()) << "the map draws it highlighted";
 }
 
 TEST_F(BalloonsOnTown, AFriendComingUnderTheCardGetsItsBalloonAfterTheNextFrame) {
@@ -220,6 +233,178 @@ TEST_F(BalloonsOnTown, TheWindowShowsAFriendsBalloonByItsIds) {
     window_.reset();
     EXPECT_EQ(dynamic_cast<MapScreenOverlays*>(&MapOverlays::current()), nullptr)
         << "the plain overlays again";
+}
+
+// --- The town's own icons --------------------------------------------------------------------------
+
+TEST_F(BalloonsOnTown, AnIconOfTheTownsFrameOpensItsObjectsBalloonAndTheNextFrameDrawsItSelected) {
+    render::MapRenderContext& ctx = window_->renderContext();
+    ctx.setLabelLayout(std::make_unique<render::TiledLabelLayout>());
+    // The label passes of the first frames decode the tiles.
+    for (int i = 0; i < 8 && !window_->frameComplete(); ++i) {
+        window_->markMapDirty();
+        window_->paint(page_);
+    }
+    ASSERT_TRUE(window_->frameComplete());
+    const std::vector<render::PlacedLabel> icons(ctx.placedLabels().begin(), ctx.placedLabels().end());
+    ASSERT_FALSE(icons.empty()) << "the street view shows points of interest";
+    // An icon on the page whose tap square meets no other.
+    const render::PlacedLabel* alone = nullptr;
+    for (const render::PlacedLabel& icon : icons) {
+        const os::Point mid{(icon.rect.x0 + icon.rect.x1) / 2, (icon.rect.y0 + icon.rect.y1) / 2};
+        if (mid.x < 40 || mid.y < 40 || mid.x >= kWidth - 40 || mid.y >= kHeight - 40) continue;
+        const os::Rect square = ctx.tapSquare(mid);
+        std::size_t meets = 0;
+        for (const render::PlacedLabel& other : icons) meets += other.rect.overlapsPixels(square) ? 1 : 0;
+        if (meets == 1) {
+            alone = &icon;
+            break;
+        }
+    }
+    ASSERT_NE(alone, nullptr);
+    const os::Point tap{(alone->rect.x0 + alone->rect.x1) / 2, (alone->rect.y0 + alone->rect.y1) / 2};
+    std::uint16_t type = 0;
+    os::Point position{0, 0};
+    std::uint8_t id = 0;
+    ASSERT_TRUE(ctx.iconAt(tap, type, position, id));
+    EXPECT_EQ(position, alone->point);
+
+    // The map's search stands in for the town's, which finds no objects
+    // yet: the object of the icon, where the frame drew it.
+    testing::FakeCardMap search;
+    ObjectInfo object;
+    object.kind = 0;
+    object.type = type;
+    object.name = os::String(u"Corner Shop");
+    object.position = position;
+    search.add(object);
+    ASSERT_TRUE(window_->onTap(tap.x, tap.y));
+    ASSERT_NE(balloon(), nullptr);
+    EXPECT_EQ(balloon()->kind(), OverlayPanel::kMapObject);
+    EXPECT_EQ(window_->balloons().openPopupKind(), MapOverlays::PickKind::kObject);
+    os::Point where;
+    ASSERT_TRUE(window_->balloons().popupObjectPoint(where));
+    EXPECT_EQ(where, alone->point) << "the map object of the icon";
+    EXPECT_EQ(window_->cursorCard().point(), alone->point);
+    ASSERT_TRUE(ctx.hasSelection());
+    EXPECT_EQ(ctx.pendingLabel().type, alone->type);
+    EXPECT_EQ(ctx.pendingLabel().text, object.name);
+
+    // The next frame draws the object selected where its icon was, and the
+    // balloon stands on it.
+    window_->markMapDirty();
+    window_->paint(page_);
+    os::Rect shown;
+    ASSERT_TRUE(ctx.selectionRect(shown));
+    os::Point onPage;
+    window_->lastDrawnView().mapToScreenInt(alone->point.x, alone->point.y, onPage);
+    os::Rect around = shown;
+    around.inflate(1, 1);
+    EXPECT_TRUE(around.containsPoint(onPage));
+    EXPECT_TRUE(window_->balloons().popupTakesTap(tap)) << "a tap on the selection is the balloon's";
+    EXPECT_NEAR(balloon()->anchorOnScreen().x, (shown.x0 + shown.x1) / 2, 1);
+    EXPECT_NEAR(balloon()->anchorOnScreen().y, shown.y0, 1);
+    graphics::testing::saveForLooking(page_, "map_window_town_object_balloon");
+
+    // Back closes the balloon and the map forgets the selection.
+    EXPECT_TRUE(window_->onBack());
+    EXPECT_EQ(balloon(), nullptr);
+    EXPECT_FALSE(ctx.hasSelection());
+    EXPECT_FALSE(ctx.selectionRect(shown));
+}
+
+// --- Weather and warnings ---------------------------------------------------------------------------
+
+// Knows no forecast but the one given; records what it is asked.
+class RecordingWeather final : public WeatherService {
+public:
+    bool forecastFor(const os::Point& place, std::int32_t minimumLevel, WeatherForecast& out) override {
+        asked.push_back(place);
+        levels.push_back(minimumLevel);
+        if (place != known) return false;
+        out.days.push_back(WeatherDay{-3, graphics::img::kWeatherFairMap});
+        return true;
+    }
+    void requestForecasts(std::span<const os::Point> places,
+                          std::unique_ptr<WeatherRequestDone> done) override {
+        requests.emplace_back(places.begin(), places.end());
+        this->done = std::move(done);
+    }
+
+    os::Point known{0, 0};
+    std::vector<os::Point> asked;
+    std::vector<std::int32_t> levels;
+    std::vector<std::vector<os::Point>> requests;
+    std::unique_ptr<WeatherRequestDone> done;
+};
+
+class DrawCounter final : public WarningsMapLayer {
+public:
+    void draw(render::MapRenderContext&) override { ++draws; }
+    static int draws;
+};
+int DrawCounter::draws = 0;
+
+std::unique_ptr<WarningsMapLayer> makeDrawCounter() { return std::make_unique<DrawCounter>(); }
+
+class OverlaysOnTown : public BalloonsOnTown {
+protected:
+    void install() override {
+        BalloonsOnTown::install();
+        WeatherService::install(&weather_);
+        DrawCounter::draws = 0;
+        WarningsMapLayer::install(&makeDrawCounter);
+    }
+    void uninstall() override {
+        WarningsMapLayer::install(nullptr);
+        WeatherService::install(nullptr);
+        BalloonsOnTown::uninstall();
+    }
+    // The frame's labels are a layout that finds these places.
+    render::testing::RecordingLabelLayout& placesLayout() {
+        auto layout = std::make_unique<render::testing::RecordingLabelLayout>();
+        render::testing::RecordingLabelLayout& out = *layout;
+        window_->renderContext().setLabelLayout(std::move(layout));
+        return out;
+    }
+
+    RecordingWeather weather_;
+};
+
+TEST_F(OverlaysOnTown, TheFramesWeatherPlacesReachTheWeatherServiceAndTheirForecastsAreAskedForAfterIt) {
+    render::testing::RecordingLabelLayout& labels = placesLayout();
+    const os::Point left = mapPointAt(os::Point{200, 200});
+    const os::Point right = mapPointAt(os::Point{600, 300});
+    const os::Point off = mapPointAt(os::Point{kWidth + 200, 300});
+    // The first place's icon stands to its right, the second's to its left.
+    labels.places = {render::WeatherPlace{left.x, left.y, 2, 8}, render::WeatherPlace{right.x, right.y, 1, 4},
+                     render::WeatherPlace{off.x, off.y, 2, 1}};
+    weather_.known = right;
+    settings::Settings::instance().ShowWeatherOnMap.set(true);
+
+    frame();
+    // By rank; the place off the page takes no icon and asks for nothing.
+    EXPECT_EQ(weather_.asked, (std::vector<os::Point>{right, left}));
+    EXPECT_EQ(weather_.levels, (std::vector<std::int32_t>{1, 1}));
+    ASSERT_EQ(weather_.requests.size(), 1u) << "asked for once the frame is drawn";
+    EXPECT_EQ(weather_.requests[0], std::vector<os::Point>{left});
+    EXPECT_GE(DrawCounter::draws, 1) << "the warning objects go with the markers";
+
+    // The forecast's arrival draws the map again.
+    ASSERT_NE(weather_.done, nullptr);
+    const std::uint32_t drawn = window_->framesDrawn();
+    weather_.done->forecastsArrived();
+    window_->paint(page_);
+    EXPECT_GT(window_->framesDrawn(), drawn);
+
+    // With the weather off no place is asked for.
+    settings::Settings::instance().ShowWeatherOnMap.set(false);
+    weather_.asked.clear();
+    weather_.requests.clear();
+    window_->markMapDirty();
+    window_->paint(page_);
+    EXPECT_TRUE(weather_.asked.empty());
+    EXPECT_TRUE(weather_.requests.empty());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "screens/testing/BalloonFixture.h"
 
+#include <memory>
+
 #include "graphics/skin/NamedImages.h"
 #include "render/testing/ViewFixtures.h"
 #include "screens/mapscreen/balloons/BalloonParts.h"
@@ -151,6 +153,9 @@ bool FakeHotel::isOnlinePoiType(std::int32_t kind, std::uint16_t code) {
 // --- Fixture -------------------------------------------------------------------------------------------
 
 BalloonFixture::BalloonFixture() {
+    auto labels = std::make_unique<render::testing::RecordingLabelLayout>();
+    labels_ = labels.get();
+    frame_.setLabelLayout(std::move(labels));
     gDrawn.clear();
     PanelTextItem::setLayoutMaker(&recordingLayout);
     // The halves in two shades, so that a picture shows where the tip is.

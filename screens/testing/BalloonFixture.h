@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "render/context/MapRenderContext.h"
+#include "render/testing/RecordingFrameParts.h"
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/balloons/BalloonServices.h"
 #include "screens/mapscreen/balloons/OverlayPanel.h"
@@ -135,6 +137,11 @@ protected:
     FakeFriends friends_;
     FakeDispatch dispatch_;
     FakeRoadEvents events_;
+    // The render context of the balloons' map: where its layout says the
+    // selected object was drawn (labels_->pinnedRect), and the icons of the
+    // last frame as its placed labels.
+    render::MapRenderContext frame_{render::FrameScreen{320, 240, 0}, nullptr, nullptr, nullptr, false};
+    render::testing::RecordingLabelLayout* labels_ = nullptr;
 };
 
 std::string utf8(const os::String& text);

@@ -14,7 +14,6 @@
 #include "graphics/testing/LookPng.h"
 #include "screens/mapscreen/CursorCard.h"
 #include "screens/mapscreen/balloons/BalloonKinds.h"
-#include "screens/mapscreen/balloons/MapSelection.h"
 #include "screens/mapscreen/balloons/ObjectPanel.h"
 #include "screens/mapscreen/balloons/OverlayManager.h"
 #include "screens/testing/BalloonFixture.h"
@@ -28,7 +27,7 @@ constexpr graphics::Color kGround = 0xFF507050u;
 
 class BalloonLook : public testing::BalloonFixture {
 protected:
-    BalloonLook() : manager_(area_, selection_) {}
+    BalloonLook() : manager_(area_, frame_) {}
 
     // The balloon with its tip at (x, 110), on a plain ground; "" when the
     // picture is the golden one.
@@ -53,7 +52,6 @@ protected:
         return out;
     }
 
-    MapSelection selection_;
     OverlayManager manager_;
 };
 

@@ -3,9 +3,9 @@
 #include "base/text/Translate.h"
 #include "graphics/skin/NamedImages.h"
 #include "map/formats/objects/ComposedText.h"
+#include "render/context/MapRenderContext.h"
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/balloons/BalloonServices.h"
-#include "screens/mapscreen/balloons/MapSelection.h"
 #include "screens/mapscreen/cards/ObjectDescription.h"
 #include "ui/layouts/ImageWidgets.h"
 #include "ui/layouts/TextLabel.h"
@@ -96,9 +96,9 @@ ui::Widget* ObjectPanel::createIconButton(const BalloonArea& area, std::int32_t 
     }
 }
 
-ObjectPanel::ObjectPanel(const BalloonArea& area, const MapSelection& selection, const ObjectCard& card,
-                         bool fixed, std::uint16_t balloonType)
-    : OverlayPanel(area, card.position), selection_(&selection), card_(card), fixed_(fixed ? 1 : 0) {
+ObjectPanel::ObjectPanel(const BalloonArea& area, const render::MapRenderContext& frame,
+                         const ObjectCard& card, bool fixed, std::uint16_t balloonType)
+    : OverlayPanel(area, card.position), frame_(&frame), card_(card), fixed_(fixed ? 1 : 0) {
     ui::Widget* right = makeFaceButton(img::kNpPoiBalloonArrow, img::kNpPoiBalloonArrowP);
     ui::Widget* left = createIconButton(area, card.kind, card.source, balloonType, card.name);
     setContents(new ObjectPanelItem(card_), left, right);
@@ -107,7 +107,7 @@ ObjectPanel::ObjectPanel(const BalloonArea& area, const MapSelection& selection,
 
 void ObjectPanel::reposition(const render::MapViewport& view) {
     os::Rect drawn;
-    if (!fixed_ && selection_->drawnRect(drawn)) {
+    if (!fixed_ && frame_->selectionRect(drawn)) {
         os::Point top;
         view.screenToMap((drawn.x0 + drawn.x1) / 2, drawn.y0, top);
         setAnchor(top);

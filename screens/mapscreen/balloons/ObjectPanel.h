@@ -13,9 +13,11 @@
 #include "screens/mapscreen/balloons/OverlayPanel.h"
 #include "screens/mapscreen/cards/ObjectCard.h"
 
-namespace screens {
+namespace render {
+class MapRenderContext;
+}
 
-class MapSelection;
+namespace screens {
 
 class ObjectPanelItem final : public PanelTextItem {
 public:
@@ -35,8 +37,8 @@ private:
 
 class ObjectPanel final : public OverlayPanel {
 public:
-    ObjectPanel(const BalloonArea& area, const MapSelection& selection, const ObjectCard& card, bool fixed,
-                std::uint16_t balloonType);
+    ObjectPanel(const BalloonArea& area, const render::MapRenderContext& frame, const ObjectCard& card,
+                bool fixed, std::uint16_t balloonType);
 
     std::int32_t kind() const override { return kMapObject; }
     std::uint16_t leftCode() const override { return 0; }
@@ -57,7 +59,7 @@ public:
     bool fixed() const { return fixed_ != 0; }
 
 private:
-    const MapSelection* selection_;
+    const render::MapRenderContext* frame_;
     ObjectCard card_;
     std::uint8_t fixed_;
 };

@@ -13,7 +13,6 @@
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"
-#include "screens/mapscreen/balloons/MapSelection.h"
 #include "screens/mapscreen/balloons/OverlayManager.h"
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/testing/BalloonFixture.h"
@@ -65,11 +64,10 @@ ObjectCard pointCard(const os::Point& at) {
 
 class ObjectPanelTest : public testing::BalloonFixture {
 protected:
-    ObjectPanelTest() : manager_(area_, selection_) { MapObjectLooks::install(&looks_); }
+    ObjectPanelTest() : manager_(area_, frame_) { MapObjectLooks::install(&looks_); }
     ~ObjectPanelTest() override { MapObjectLooks::install(nullptr); }
 
     FakeLooks looks_;
-    MapSelection selection_;
     OverlayManager manager_;
 };
 
@@ -83,9 +81,10 @@ TEST_F(ObjectPanelTest, APointObjectIsSelectedWithItsRating) {
     EXPECT_EQ(looks_.asked[0].type, 0x2A00);
     EXPECT_EQ(looks_.asked[0].rating, 4);
     EXPECT_EQ(looks_.asked[0].halfHeight, 120);
-    ASSERT_TRUE(selection_.hasSelection());
-    EXPECT_EQ(selection_.selected().position, centre_);
-    EXPECT_EQ(selection_.selected().rating, 4);
+    ASSERT_TRUE(frame_.hasSelection());
+    EXPECT_EQ(frame_.pendingLabel().point, centre_);
+    EXPECT_EQ(frame_.pendingLabel().text, card.name);
+    EXPECT_EQ(frame_.pendingLabel().flagA, 4) << "the rating";
     EXPECT_FALSE(manager_.isFixedObjectBalloon());
     auto* item = dynamic_cast<ObjectPanelItem*>(shown->middlePart());
     ASSERT_NE(item, nullptr);
@@ -112,11 +111,11 @@ TEST_F(ObjectPanelTest, SixStarsAreNoRating) {
 TEST_F(ObjectPanelTest, WithoutASelectionStyleThereIsNoBalloon) {
     looks_.styled = false;
     EXPECT_EQ(manager_.showObject(pointCard(centre_), false), nullptr);
-    EXPECT_FALSE(selection_.hasSelection());
+    EXPECT_FALSE(frame_.hasSelection());
     // A fixed balloon does not ask: it is shown, nothing is selected.
     ASSERT_NE(manager_.showObject(pointCard(centre_), true), nullptr);
     EXPECT_TRUE(looks_.asked.size() == 1u);
-    EXPECT_FALSE(selection_.hasSelection());
+    EXPECT_FALSE(frame_.hasSelection());
     EXPECT_TRUE(manager_.isFixedObjectBalloon());
 }
 
@@ -126,14 +125,13 @@ TEST_F(ObjectPanelTest, TheTipStandsOnTheDrawnObjectUnlessFixed) {
     os::Point at;
     view_.mapToScreenInt(centre_.x, centre_.y, at);
     EXPECT_EQ(shown->anchorOnScreen(), at) << "not drawn yet: at the card's position";
-    selection_.setDrawnRect(os::Rect(100, 80, 140, 120));
+    labels_->pinnedRect = os::Rect(100, 80, 140, 120);
     manager_.reposition(view_);
     EXPECT_NEAR(shown->anchorOnScreen().x, 120, 1);
     EXPECT_NEAR(shown->anchorOnScreen().y, 80, 1);
 
     shown = manager_.showObject(pointCard(centre_), true);
     ASSERT_NE(shown, nullptr);
-    selection_.setDrawnRect(os::Rect(100, 80, 140, 120));
     manager_.reposition(view_);
     EXPECT_EQ(shown->anchorOnScreen(), at);
 }
@@ -253,7 +251,8 @@ TEST_F(ObjectPanelTest, AnIconDrawnAtThePointGivesItsCard) {
     EXPECT_FALSE(manager_.findCardAt(os::Point{50, 50}, card)) << "nothing drawn there";
     EXPECT_TRUE(hotels.asked.empty());
 
-    selection_.addIcon(DrawnIcon{os::Rect(40, 40, 60, 60), OnlinePOI::kTypeCode, hotels.at, 1});
+    frame_.placedLabels().pushBack(
+        render::PlacedLabel{hotels.at, os::Rect(40, 40, 60, 60), OnlinePOI::kTypeCode, 1});
     ASSERT_TRUE(manager_.findCardAt(os::Point{50, 50}, card));
     ASSERT_EQ(hotels.asked.size(), 1u);
     EXPECT_EQ(hotels.asked[0], hotels.at) << "asked at the icon's map point";
@@ -262,7 +261,7 @@ TEST_F(ObjectPanelTest, AnIconDrawnAtThePointGivesItsCard) {
     std::uint32_t stars = 0;
     EXPECT_TRUE(ObjectCard::stars(card, stars));
     EXPECT_EQ(stars, 4u);
-    EXPECT_FALSE(manager_.findCardAt(os::Point{61, 50}, card)) << "beside the icon";
+    EXPECT_FALSE(manager_.findCardAt(os::Point{63, 50}, card)) << "beside the icon, out of the tap's reach";
 }
 
 }  // namespace

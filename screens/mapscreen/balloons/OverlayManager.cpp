@@ -1,9 +1,9 @@
 #include "screens/mapscreen/balloons/OverlayManager.h"
 
 #include "app/core/Application.h"
+#include "render/context/MapRenderContext.h"
 #include "screens/mapscreen/CursorCard.h"
 #include "screens/mapscreen/balloons/BalloonKinds.h"
-#include "screens/mapscreen/balloons/MapSelection.h"
 #include "screens/mapscreen/balloons/ObjectPanel.h"
 #include "screens/mapscreen/balloons/OverlayPanel.h"
 #include "screens/mapscreen/cards/CardServices.h"
@@ -22,8 +22,8 @@ void requestUpdate() {
 
 }  // namespace
 
-OverlayManager::OverlayManager(const BalloonArea& area, MapSelection& selection)
-    : area_(&area), selection_(&selection) {
+OverlayManager::OverlayManager(const BalloonArea& area, render::MapRenderContext& frame)
+    : area_(&area), frame_(&frame) {
     FriendsAccess& friends = FriendsAccess::current();
     friends.addFriendsListener(this);
     friends.addDevicesListener(this);
@@ -42,7 +42,7 @@ void OverlayManager::redrawMap() { requestUpdate(); }
 
 bool OverlayManager::hide() {
     current_.reset();
-    bool cleared = selection_->clear();
+    bool cleared = frame_->clearSelection();
     if (markers_ != nullptr) {
         markers_->clearHighlight();
         markers_ = nullptr;
@@ -69,11 +69,11 @@ OverlayPanel* OverlayManager::showObject(const ObjectCard& card, bool fixed) {
         const SelectionStyle style =
             MapObjectLooks::current().selectionStyle(card.typeCode(), card.name, rating, area_->height / 2);
         if (!style.present()) return nullptr;
-        selection_->select(SelectedObject{card.typeCode(), card.name, card.position, rating});
+        frame_->selectObject(card.typeCode(), card.name, card.position, rating);
     }
     const std::uint16_t type =
         card.source == kCardWaypoint ? ObjectCard::waypointTypeCode(card) : card.typeCode();
-    show(new ObjectPanel(*area_, *selection_, card, fixed, type));
+    show(new ObjectPanel(*area_, *frame_, card, fixed, type));
     redrawMap();
     return current_.get();
 }
@@ -84,15 +84,16 @@ bool OverlayManager::isFixedObjectBalloon() const {
 }
 
 bool OverlayManager::findCardAt(const os::Point& screen, ObjectCard& card) const {
-    DrawnIcon icon;
-    if (!selection_->iconAt(screen, icon)) return false;
+    std::uint16_t type = 0;
+    os::Point position{0, 0};
+    std::uint8_t id = 0;
+    if (!frame_->iconAt(screen, type, position, id)) return false;
     OnlinePOI poi;
-    if (OnlinePOI::findAt(icon.position, 0, icon.type, os::String(), poi)) {
+    if (OnlinePOI::findAt(position, 0, type, os::String(), poi)) {
         ObjectCard::fromOnlinePoi(poi, card);
         return true;
     }
-    if (!ObjectCard::fromMapObject(kIconObjectRadius, icon.position, 0, 0, icon.type, os::String(), true,
-                                   card))
+    if (!ObjectCard::fromMapObject(kIconObjectRadius, position, 0, 0, type, os::String(), true, card))
         return false;
     ObjectCard::addOnlineDetails(card);
     return true;
@@ -142,9 +143,7 @@ void OverlayManager::onActivate() {
     if (current_) current_->onActivate();
 }
 
-bool OverlayManager::hitsSelection(const os::Point& screen) const {
-    return selection_->hitsSelection(screen);
-}
+bool OverlayManager::hitsSelection(const os::Point& screen) const { return frame_->selectionHit(screen); }
 
 FriendPanel* OverlayManager::friendBalloon(bool device) const {
     if (!current_ || current_->kind() != OverlayPanel::kFriend) return nullptr;

@@ -15,21 +15,23 @@
 #include "screens/mapscreen/balloons/BalloonServices.h"
 
 namespace render {
+class MapRenderContext;
 class MapViewport;
-}
+}  // namespace render
 
 namespace screens {
 
 class CursorCard;
-class MapSelection;
 class ObjectCard;
 class OverlayPanel;
 struct BalloonArea;
 
 class OverlayManager : public FriendsListener, public DevicesListener {
 public:
-    // The host's drawing area and its selection live as long as the manager.
-    OverlayManager(const BalloonArea& area, MapSelection& selection);
+    // The host's drawing area and the render context of its map, which
+    // draws the selected object and knows the icons of the last frame, live
+    // as long as the manager.
+    OverlayManager(const BalloonArea& area, render::MapRenderContext& frame);
     ~OverlayManager() override;
     OverlayManager(const OverlayManager&) = delete;
     OverlayManager& operator=(const OverlayManager&) = delete;
@@ -63,7 +65,7 @@ public:
     bool findCardAt(const os::Point& screen, ObjectCard& card) const;
 
     OverlayPanel* current() const { return current_.get(); }
-    MapSelection& selection() { return *selection_; }
+    render::MapRenderContext& renderContext() { return *frame_; }
 
     // --- The friends service's notifications ---------------------------------------
     void onFriendChanged(std::int32_t idA, std::int32_t idB) override;
@@ -76,7 +78,7 @@ private:
     void closeGone();
 
     const BalloonArea* area_;
-    MapSelection* selection_;
+    render::MapRenderContext* frame_;
     std::unique_ptr<OverlayPanel> current_;
     FriendMarkers* markers_ = nullptr;
 };

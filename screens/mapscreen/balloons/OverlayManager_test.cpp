@@ -15,7 +15,6 @@
 #include "graphics/skin/NamedImages.h"
 #include "screens/mapscreen/CursorCard.h"
 #include "screens/mapscreen/balloons/BalloonKinds.h"
-#include "screens/mapscreen/balloons/MapSelection.h"
 #include "screens/mapscreen/balloons/RoadEventLaneText.h"
 #include "screens/testing/BalloonFixture.h"
 #include "ui/layouts/TextLabel.h"
@@ -53,11 +52,10 @@ FriendEntry friendAt(std::int32_t idA, const os::Point& at, std::int32_t state =
 
 class OverlayManagerTest : public testing::BalloonFixture {
 protected:
-    OverlayManagerTest() : manager_(area_, selection_) { friends_.markersObject = &markers_; }
+    OverlayManagerTest() : manager_(area_, frame_) { friends_.markersObject = &markers_; }
 
     FriendPanel* friendPanel() { return dynamic_cast<FriendPanel*>(manager_.current()); }
 
-    MapSelection selection_;
     testing::RecordingMarkers markers_;
     HostManager manager_;
 };
@@ -178,8 +176,7 @@ TEST_F(OverlayManagerTest, ADeviceBalloonFollowsTheDevices) {
 
 TEST_F(OverlayManagerTest, TheManagerLeavesTheNotifiersWhenItGoes) {
     {
-        MapSelection selection;
-        HostManager other(area_, selection);
+        HostManager other(area_, frame_);
         EXPECT_EQ(friends_.friendsListener, &other);
     }
     EXPECT_EQ(friends_.friendsListener, nullptr);
@@ -187,12 +184,12 @@ TEST_F(OverlayManagerTest, TheManagerLeavesTheNotifiersWhenItGoes) {
 }
 
 TEST_F(OverlayManagerTest, HidingClearsTheSelection) {
-    selection_.select(SelectedObject{12, os::String(u"Inn"), centre_, 3});
-    selection_.setDrawnRect(os::Rect(10, 10, 30, 40));
+    frame_.selectObject(12, os::String(u"Inn"), centre_, 3);
+    labels_->pinnedRect = os::Rect(10, 10, 30, 40);
     EXPECT_TRUE(manager_.hitsSelection(os::Point{20, 20}));
     EXPECT_FALSE(manager_.hitsSelection(os::Point{40, 20}));
     EXPECT_TRUE(manager_.hide());
-    EXPECT_FALSE(selection_.hasSelection());
+    EXPECT_FALSE(frame_.hasSelection());
     EXPECT_FALSE(manager_.hitsSelection(os::Point{20, 20}));
     EXPECT_EQ(manager_.redraws, 1);
 }

@@ -69,7 +69,7 @@ MapControl::MapControl(ui::Widget* parent, bool extras)
     settings::Settings& s = theSettings();
     ctx_->setShowJams(s.ShowJams.get());
     area_.view = &view_;
-    manager_ = std::make_unique<OverlayManager>(area_, selection_);
+    manager_ = std::make_unique<OverlayManager>(area_, *ctx_);
     holder_ = new BalloonHolder(this);
     ControlOnlinePois::current().addListener(this);
     s.registry().addListener(this, s.ShowJams);

@@ -20,7 +20,6 @@
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/CursorCard.h"
 #include "screens/mapscreen/MapAnimations.h"
-#include "screens/mapscreen/balloons/MapSelection.h"
 #include "screens/mapscreen/balloons/OverlayPanel.h"
 #include "screens/mapscreen/mapcontrol/MapControlServices.h"
 #include "ui/core/Widget.h"
@@ -172,7 +171,6 @@ private:
     LabelObject* labelObject_ = nullptr;
     std::uint32_t paintersMade_ = 0;
     BalloonArea area_;
-    MapSelection selection_;
     // Before the holder goes with the widget tree: the manager deletes the
     // balloon, which leaves the holder on its way out.
     std::unique_ptr<OverlayManager> manager_;

@@ -216,7 +216,7 @@ TEST_F(MapPointDlgTest, TheSelectFormHidesGoAndABalloonTapConfirms) {
         ASSERT_EQ(map.currentBalloonKind(), OverlayPanel::kMapObject);
 
         // A balloon that is not the map's current one is not the dialog's.
-        ObjectPanel stale(area_, map.balloons().selection(), card, true, card.typeCode());
+        ObjectPanel stale(area_, map.balloons().renderContext(), card, true, card.typeCode());
         tapBalloon(*dialog, &stale, 0);
         EXPECT_FALSE(dialog->closed);
 

@@ -16,6 +16,7 @@
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
 #include "base/threads/EventHandlers.h"
+#include "render/context/WeatherPlace.h"
 
 namespace app {
 struct SceneSurfaceBoundEvent;
@@ -40,16 +41,9 @@ namespace screens {
 class WarningsMapLayer;
 class WeatherService;
 
-// A place of the frame that can carry a weather icon.
-struct WeatherPlace {
-    // Map units.
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    // Bit 1: the icon stands to the right of the place, else to its left.
-    std::uint8_t flags = 0;
-    // Smaller ranks are more important.
-    std::uint8_t rank = 0;
-};
+// A place of the frame that can carry a weather icon, as the frame's
+// labels found it.
+using WeatherPlace = render::WeatherPlace;
 
 // What the weather overlay needs of a frame.
 struct WeatherFrame {
