@@ -483,10 +483,10 @@ void pendAtMainCenter(const os::String& name, std::int32_t flag) {
 }  // namespace
 
 void showPointOnMap(const os::Point& position, float radius, const ObjectCard* card, const SearchAreas* areas,
-                    LabelObject* label, const map::ObjectTypeSet* filter) {
+                    LabelObject* label, const map::ObjectTypeSet* filter, std::int32_t scaleLevel) {
     PointDialogMap& main = PointDialogMap::current();
     pendAtMainCenter(os::String(), 0);
-    MapPointDlg dialog(position, radius, 5, card, areas, label, filter);
+    MapPointDlg dialog(position, radius, scaleLevel, card, areas, label, filter);
     main.runModal(dialog);
     if (dialog.answer == MapPointDlg::kLeftButton) {
         const os::Point at = dialog.mapControl() ? dialog.mapControl()->cursorCard().point() : position;
@@ -534,6 +534,17 @@ void MapPointDialogs::showPointOnMap(const os::Point& position, float radius, co
                                      const map::ObjectTypeSet* filter) {
     mapcontrol::showPointOnMap(position, radius, &card, areas, label, filter);
 }
+
+void MapPointDialogs::showMapPoint(const os::Point& position, const ObjectCard* card, std::int32_t scaleLevel) {
+    mapcontrol::showPointOnMap(position, 0.0f, card, nullptr, nullptr, nullptr, scaleLevel);
+}
+
+void MapPointDialogs::showFriendOnMap(std::int32_t idA, std::int32_t idB, const os::String& caption,
+                                      const os::Point& position) {
+    mapcontrol::showFriendOnMap(idA, idB, caption, position);
+}
+
+void MapPointDialogs::showVehicleOnMap(const os::String& id) { mapcontrol::showVehicleOnMap(id); }
 
 MapPointDialogs& MapPointDialogs::instance() {
     static MapPointDialogs dialogs;
