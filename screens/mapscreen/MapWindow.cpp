@@ -25,6 +25,7 @@
 #include "screens/mapscreen/MapOverlays.h"
 #include "screens/mapscreen/MapScreenOverlays.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
+#include "screens/mapscreen/menus/RouteMenu.h"
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
@@ -39,6 +40,26 @@
 namespace screens {
 
 namespace {
+
+// The Route menu's row of the route status panel.
+RouteStatusPanelSlot routeMenuPanelSlot() {
+    RouteStatusPanelSlot slot;
+    slot.make = &RouteStatusPanel::make;
+    slot.update = [](ui::Widget& panel) { static_cast<RouteStatusPanel&>(panel).update(false); };
+    slot.click = [](ui::Widget& widget, ui::Widget* button, ui::UIEvent& event) {
+        auto& panel = static_cast<RouteStatusPanel&>(widget);
+        if (button != nullptr && button == panel.createButton()) {
+            panel.onCreateRoute(event);
+            return RouteStatusPanelSlot::kTaken;
+        }
+        if (button != nullptr && button == panel.stopButton()) {
+            panel.onStop(event);
+            return RouteStatusPanelSlot::kTakenAndClose;
+        }
+        return RouteStatusPanelSlot::kNotPanels;
+    };
+    return slot;
+}
 
 MapWindow* gInstance = nullptr;
 
@@ -106,6 +127,7 @@ MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
         ActiveRoute::install(activeRoute_.get());
         render::RoutePainters::install(routePainters_.get());
         ui::RoutePointList::setStatusPanelFactory(&RouteStatusPanel::make);
+        RouteMenuGrid::setStatusPanelSlot(routeMenuPanelSlot());
     }
     PageDlg::setMapViews(this);
     gInstance = this;
@@ -123,6 +145,7 @@ MapWindow::~MapWindow() {
     if (routePainters_ && render::RoutePainters::installed() == routePainters_.get()) {
         render::RoutePainters::install(nullptr);
         ui::RoutePointList::setStatusPanelFactory(nullptr);
+        RouteMenuGrid::setStatusPanelSlot({});
     }
     if (activeRoute_ && &ActiveRoute::current() == activeRoute_.get()) ActiveRoute::install(nullptr);
     theSettings().removeListenerFromAll(this);

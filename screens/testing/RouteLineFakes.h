@@ -38,7 +38,10 @@ public:
         return *this;
     }
 
-    guidance::RouteIteratorHolder createManeuverIterator(const render::MapViewport&) override { return {}; }
+    guidance::RouteIteratorHolder createManeuverIterator(const render::MapViewport&) override {
+        if (maneuvers.isEmpty()) return {};
+        return guidance::RouteIteratorHolder(new guidance::RoutePointVectorIterator(maneuvers));
+    }
     guidance::RouteIteratorHolder createTurnIterator(std::int32_t) override { return {}; }
     guidance::RouteIteratorHolder createPointIterator(std::int32_t) override { return {}; }
     guidance::RouteIteratorHolder createShapeIterator(std::int32_t) override { return {}; }
@@ -123,6 +126,8 @@ public:
     bool hideAhead = false;
     std::vector<guidance::JamRun> jamRunList;
     std::int32_t lastJamLimit = -1;
+    // The points that carry a maneuver, from the end of the leg back.
+    os::Vector<guidance::RoutePoint> maneuvers;
 
 private:
     static std::int32_t store(const std::vector<os::Point3>& points, bool directToVehicle) {

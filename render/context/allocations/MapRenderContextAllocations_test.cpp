@@ -198,6 +198,45 @@ TEST(MapRenderContextAllocations, ALabelFrameOverCachedTilesAllocatesNothing) {
     for (const MapLabel* label : tile->labels()) EXPECT_GE(label->drawIndex, 0);
 }
 
+// The frame keeps a copy of each line it is asked to among its point lines;
+// the copies of a frame become the storage of the next one's.
+TEST(MapRenderContextAllocations, PointLinesKeptEveryFrameAllocateNothingAfterTheFirst) {
+    os::testing::CountingHeapScope heap;
+    {
+        testing::FixedUnits units;
+        graphics::Bitmap page(480, 272);
+        const FrameScreen screen{480, 272, 0};
+        MapRenderContext ctx(screen, nullptr, &units, nullptr, false);
+        const MapViewport view = testing::calibratedView();
+        const auto frame = [&] {
+            ctx.begin(&page, screenRectOf(screen), view, nullptr, screen, nullptr, true, true);
+            ctx.beginDraw();
+            PolylineRecordPool& pool = PolylineRecordPool::instance();
+            for (std::uint32_t n : {2u, 40u, 7u}) {
+                const std::int32_t record = pool.allocate();
+                const std::int32_t first = PointBuffer::append(n);
+                pool.record(record).points3d = first;
+                pool.record(record).count = static_cast<std::int32_t>(n);
+                ctx.keepPolylinePoints(record);
+            }
+            ctx.endFrame();
+        };
+        frame();
+        frame();
+        std::uint64_t counted = 0;
+        {
+            CountingScope scope;
+            frame();
+            frame();
+            counted = scope.count();
+        }
+        EXPECT_EQ(counted, 0u);
+        frame();
+        ASSERT_EQ(ctx.pointLists().count(), 3u);
+        EXPECT_EQ(ctx.pointLists()[1]->size(), 40u);
+    }
+}
+
 }  // namespace
 
 }  // namespace render

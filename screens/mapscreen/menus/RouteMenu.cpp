@@ -166,6 +166,16 @@ std::int32_t RouteMenuGrid::addHeaderRows(ui::GridLayout& grid, std::uint32_t co
     return panel_->height();
 }
 
+void RouteMenuGrid::onButtonClicked(ui::Widget* button, ui::UIEvent& event) {
+    if (panel_ != nullptr && slot_.click != nullptr) {
+        const RouteStatusPanelSlot::Click taken = slot_.click(*panel_, button, event);
+        if (taken == RouteStatusPanelSlot::kTakenAndClose)
+            event.postCommand(new ui::MenuCommand(ui::MenuCommand::kChosen, this, backCommand()));
+        if (taken != RouteStatusPanelSlot::kNotPanels) return;
+    }
+    ui::WizardMenuGrid::onButtonClicked(button, event);
+}
+
 void RouteMenuGrid::updateStatusPanel() {
     if (panel_ != nullptr && slot_.update != nullptr) slot_.update(*panel_);
 }

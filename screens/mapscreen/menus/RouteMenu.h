@@ -63,11 +63,16 @@ void open(MapScreenPage& host, std::int32_t gaugeCommand);
 
 // The route status panel's place in the Route menu.  The route line's status
 // panel fills it at start-up: make gives a new panel (the grid's widget tree
-// owns it), update refreshes one from the route.  Without it the row stays
-// empty.
+// owns it), update refreshes one from the route, click takes a tap on one of
+// the panel's buttons (the grid handles the panel's taps).  Without it the
+// row stays empty.
 struct RouteStatusPanelSlot {
+    // What click did with a tap.
+    enum Click : std::int32_t { kNotPanels = 0, kTaken, kTakenAndClose };
+
     ui::Widget* (*make)() = nullptr;
     void (*update)(ui::Widget& panel) = nullptr;
+    Click (*click)(ui::Widget& panel, ui::Widget* button, ui::UIEvent& event) = nullptr;
 };
 
 // The Route menu's grid: the route status panel in the row above the items,
@@ -84,6 +89,10 @@ public:
     ui::Widget* statusPanel() const { return panel_; }
     // Refreshes the panel from the route, when there is one.
     void updateStatusPanel();
+
+    // A tap on the panel's buttons goes to the panel; one that ends the
+    // panel's business closes the menu as its Back button does.
+    void onButtonClicked(ui::Widget* button, ui::UIEvent& event) override;
 
 protected:
     std::int32_t addHeaderRows(ui::GridLayout& grid, std::uint32_t columns) override;

@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "graphics/skin/NamedImages.h"
 #include "screens/testing/MenuFakes.h"
@@ -244,6 +245,67 @@ TEST_F(RouteMenuTest, TheStatusPanelTakesTheRowAboveTheItems) {
     const std::int32_t before = updates;
     routes_->listeners[0]->onRouteChanged();
     EXPECT_EQ(updates, before + 1);
+}
+
+TEST_F(RouteMenuTest, ThePanelsButtonsGoToThePanelAndItsEndClosesTheMenu) {
+    static ui::Widget* create = nullptr;
+    static ui::Widget* stop = nullptr;
+    static std::vector<std::string> taps;
+    taps.clear();
+    RouteMenuGrid::setStatusPanelSlot({[]() -> ui::Widget* {
+                                           auto* panel = new ui::Widget(nullptr, ui::Widget::kFillWidth);
+                                           panel->setSize({10, 37});
+                                           create = new ui::Widget(panel, 0);
+                                           stop = new ui::Widget(panel, 0);
+                                           return panel;
+                                       },
+                                       nullptr,
+                                       [](ui::Widget&, ui::Widget* button, ui::UIEvent&) {
+                                           if (button == create) {
+                                               taps.push_back("create");
+                                               return RouteStatusPanelSlot::kTaken;
+                                           }
+                                           if (button == stop) {
+                                               taps.push_back("stop");
+                                               return RouteStatusPanelSlot::kTakenAndClose;
+                                           }
+                                           return RouteStatusPanelSlot::kNotPanels;
+                                       }});
+    RouteMenuDlg menu(host_);
+    menu.create();
+    menu.setScreenSize(800, 480);
+    RouteMenuGrid& grid = menu.routeGrid();
+    grid.layout();
+    ASSERT_NE(grid.statusPanel(), nullptr);
+
+    // What the grid asks its menu to do after a tap.
+    const auto chosen = [](ui::UIEvent& event) {
+        std::vector<std::uint16_t> ids;
+        for (ui::Command* command : event.commands)
+            if (command->id == ui::MenuCommand::kChosen)
+                ids.push_back(static_cast<ui::MenuCommand*>(command)->menuId);
+        return ids;
+    };
+    {
+        ui::UIEvent event(ui::UIEvent::kClick);
+        grid.onButtonClicked(create, event);
+        EXPECT_TRUE(chosen(event).empty()) << "the create button leaves the menu open";
+    }
+    {
+        ui::UIEvent event(ui::UIEvent::kClick);
+        grid.onButtonClicked(stop, event);
+        EXPECT_EQ(chosen(event), std::vector<std::uint16_t>{grid.backCommand()})
+            << "the stop button closes it";
+    }
+    EXPECT_EQ(taps, (std::vector<std::string>{"create", "stop"}));
+    {
+        // Anything else is the grid's own: a tap on no button of the panel
+        // reaches neither the panel nor an item.
+        ui::UIEvent event(ui::UIEvent::kClick);
+        grid.onButtonClicked(grid.statusPanel(), event);
+        EXPECT_TRUE(chosen(event).empty());
+        EXPECT_EQ(taps.size(), 2u);
+    }
 }
 
 }  // namespace

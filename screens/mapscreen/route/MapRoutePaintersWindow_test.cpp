@@ -20,6 +20,7 @@
 #include "render/frame/FrameSeams.h"
 #include "render/testing/ViewFixtures.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/menus/RouteMenu.h"
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
 #include "screens/mapscreen/route/RouteMarkers.h"
@@ -27,6 +28,7 @@
 #include "screens/testing/RouteLineFakes.h"
 #include "screens/testing/TownMapWindow.h"
 #include "settings/Settings.h"
+#include "ui/core/UIEvent.h"
 #include "ui/lists/RoutePointList.h"
 
 namespace screens {
@@ -106,6 +108,28 @@ TEST_F(MapWindowRouteLine, TheWindowInstallsTheRoutePaintersAndTheStatusPanel) {
     // A list made while the window lives may go after it.
     auto kept = std::make_unique<ui::RoutePointList>(*app_.manager, units);
     EXPECT_NE(dynamic_cast<RouteStatusPanel*>(kept->statusWidget()), nullptr);
+    // The Route menu's row makes the same panel, and its grid hands the
+    // panel's two buttons to it: the create button asks to edit the route,
+    // the stop button ends the route's business and the menu.
+    const RouteStatusPanelSlot slot = RouteMenuGrid::statusPanelSlot();
+    ASSERT_NE(slot.make, nullptr);
+    ASSERT_NE(slot.click, nullptr);
+    std::unique_ptr<ui::Widget> made(slot.make());
+    auto* panel = dynamic_cast<RouteStatusPanel*>(made.get());
+    ASSERT_NE(panel, nullptr);
+    {
+        ui::UIEvent event(ui::UIEvent::kClick);
+        EXPECT_EQ(slot.click(*panel, panel->createButton(), event), RouteStatusPanelSlot::kTaken);
+        ASSERT_EQ(event.commands.size(), 1u);
+        EXPECT_EQ(event.commands[0]->id, RouteStatusPanel::kEditRouteCommand);
+    }
+    {
+        ui::UIEvent event(ui::UIEvent::kClick);
+        EXPECT_EQ(slot.click(*panel, panel->stopButton(), event), RouteStatusPanelSlot::kTakenAndClose);
+        ui::UIEvent other(ui::UIEvent::kClick);
+        EXPECT_EQ(slot.click(*panel, panel, other), RouteStatusPanelSlot::kNotPanels);
+    }
+    made.reset();
     app_.windowStack().clear();
     window_.reset();
     kept.reset();
@@ -113,6 +137,7 @@ TEST_F(MapWindowRouteLine, TheWindowInstallsTheRoutePaintersAndTheStatusPanel) {
     EXPECT_EQ(dynamic_cast<RouteManagerRoute*>(&ActiveRoute::current()), nullptr);
     ui::RoutePointList list(*app_.manager, units);
     EXPECT_EQ(dynamic_cast<RouteStatusPanel*>(list.statusWidget()), nullptr);
+    EXPECT_EQ(RouteMenuGrid::statusPanelSlot().make, nullptr);
 }
 
 TEST_F(MapWindowRouteLine, TheManagersRouteIsDrawnInTheWindowsFrames) {

@@ -12,8 +12,10 @@
 
 #include "app/testing/FreshSettings.h"
 #include "base/geometry/MapUnits.h"
+#include "guidance/route/Maneuver.h"
 #include "guidance/route/RoutePoint.h"
 #include "guidance/route/StraightRoute.h"
+#include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
 #include "render/view/PolylineStore.h"
 #include "screens/mapscreen/route/RouteLineLayer.h"
@@ -471,6 +473,55 @@ TEST_F(RouteLineTest, TheDrawnPositionIsTheViewsCentreWhileItStandsForTheVehicle
     EXPECT_EQ(layer.adjustToDrawnPosition({1, 2, 3}, view), (os::Point3{700, 800, 3}));
     route.lost = true;
     EXPECT_EQ(layer.adjustToDrawnPosition({1, 2, 3}, view), (os::Point3{1, 2, 3}));
+}
+
+TEST_F(RouteLineTest, ManeuverShapesAreDrawnInTheArrowStyleOnlyOnRoadsAndNearTheGround) {
+    // One turn whose shape runs east and then north.
+    os::Vector<guidance::RoutePoint> shape;
+    for (const os::Point3& p :
+         {os::Point3{0, 0, 0}, os::Point3{1000, 0, 0}, os::Point3{2000, 0, 0}, os::Point3{2000, 1000, 0}}) {
+        guidance::RoutePoint point;
+        point.position = p;
+        shape.pushBack(point);
+    }
+    guidance::Maneuver* turn =
+        guidance::Maneuver::turn(90, 0,
+                                 guidance::RouteIteratorHolder(new guidance::RoutePointVectorIterator(shape)),
+                                 {});
+    ASSERT_NE(turn, nullptr);
+    guidance::RoutePoint at;
+    at.setWithManeuver({2000, 0, 0}, -1, guidance::RoutePoint::kHasManeuver, os::String(), 0, 0, 0, 90, turn,
+                       0, 0, 0);
+    auto leg = std::make_unique<RunLeg>();
+    leg->ahead({{0, 0, 0}, {2000, 0, 0}, {2000, 1000, 0}});
+    leg->maneuvers.pushBack(at);
+    route.addLeg(std::move(leg), {2000, 1000});
+
+    view = render::testing::calibratedView();
+    view.setScale(render::testing::kScreen, render::testing::FixedUnits(), nullptr, 2.0f);
+    ASSERT_FALSE(render::MapViewport::isCoarseLevel(view.level));
+    layer.drawRouteLines(view, lines, TrimLengths{});
+    Lines drawn = lines.take();
+    ASSERT_EQ(drawn.size(), 1u);
+    // The shape's four points, projected for the view.
+    std::string projected = "304:";
+    for (const guidance::RoutePoint& p : shape) {
+        const os::Point3 q = view.projectPoint3(p.position);
+        projected += "(" + std::to_string(q.x) + "," + std::to_string(q.y) + ")";
+    }
+    EXPECT_EQ(drawn[0], projected);
+
+    // Far out, nothing; nor on a route without roads.
+    view.setScale(render::testing::kScreen, render::testing::FixedUnits(), nullptr, 20.0f);
+    ASSERT_TRUE(render::MapViewport::isCoarseLevel(view.level));
+    layer.drawRouteLines(view, lines, TrimLengths{});
+    EXPECT_TRUE(lines.take().empty());
+    FakeActiveRoute straightRoute;
+    straightRoute.addLeg(straight({0, 0}, {1000, 0}), {1000, 0});
+    RouteLineLayer straightLayer(straightRoute);
+    view.setScale(render::testing::kScreen, render::testing::FixedUnits(), nullptr, 2.0f);
+    straightLayer.drawRouteLines(view, lines, TrimLengths{});
+    EXPECT_TRUE(lines.take().empty());
 }
 
 }  // namespace
