@@ -172,7 +172,8 @@ TEST_F(BalloonsOnTown, ATapOnADrawnIconOpensItsObjectsBalloon) {
     ASSERT_EQ(window_->cursorCard().cards().size(), 1u);
     os::String text;
     window_->cursorCard().text(text);
-    EXPECT_NE(std::u16string(text.c_str()).find(u"Grand"), std::u16string::npos) << "the card's text names it";
+    EXPECT_NE(std::u16string(text.c_str()).find(u"Grand"), std::u16string::npos)
+        << "the card's text names it";
 }
 
 TEST_F(BalloonsOnTown, AFriendComingUnderTheCardGetsItsBalloonAfterTheNextFrame) {

@@ -178,8 +178,8 @@ public:
         shown.push_back({position, radius, card, areas, label, filter});
     }
     void showMapPoint(const os::Point& position, const ObjectCard* card, std::int32_t scaleLevel) override {
-        mapPoints.push_back({position, card != nullptr ? std::optional<ObjectCard>(*card) : std::nullopt,
-                             scaleLevel});
+        mapPoints.push_back(
+            {position, card != nullptr ? std::optional<ObjectCard>(*card) : std::nullopt, scaleLevel});
     }
     void showFriendOnMap(std::int32_t idA, std::int32_t idB, const os::String& caption,
                          const os::Point& position) override {

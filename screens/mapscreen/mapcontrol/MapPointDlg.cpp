@@ -544,7 +544,8 @@ void MapPointDialogs::showPointOnMap(const os::Point& position, float radius, co
     mapcontrol::showPointOnMap(position, radius, &card, areas, label, filter);
 }
 
-void MapPointDialogs::showMapPoint(const os::Point& position, const ObjectCard* card, std::int32_t scaleLevel) {
+void MapPointDialogs::showMapPoint(const os::Point& position, const ObjectCard* card,
+                                   std::int32_t scaleLevel) {
     mapcontrol::showPointOnMap(position, 0.0f, card, nullptr, nullptr, nullptr, scaleLevel);
 }
 

@@ -65,7 +65,8 @@ void MapScreenMenus::showObjectDetails(MapWindow& window, CursorCard& card) {
     if (cards.empty()) return;
     std::int32_t index = -1;
     const std::int32_t answer = PlaceSearch::current().showDetails(cards, card.point(), index);
-    if (answer != PlaceSearch::kChosen || index < 0 || static_cast<std::size_t>(index) >= cards.size()) return;
+    if (answer != PlaceSearch::kChosen || index < 0 || static_cast<std::size_t>(index) >= cards.size())
+        return;
     const ObjectCard& chosen = cards[static_cast<std::size_t>(index)];
     window.showObjectAt(chosen.position, 0.0f, &chosen);
 }

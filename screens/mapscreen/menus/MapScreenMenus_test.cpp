@@ -192,7 +192,8 @@ TEST_F(CursorScreensOnTown, TheCursorButtonOpensTheDialogOfWhatThePopupShows) {
     friends_.tapHits = false;
 
     // A dispatch vehicle: its own dialog.
-    dispatch_.vehicles.push_back(DispatchVehicle{os::String(u"V-9"), os::String(u"Truck"), mapPointAt(middle())});
+    dispatch_.vehicles.push_back(
+        DispatchVehicle{os::String(u"V-9"), os::String(u"Truck"), mapPointAt(middle())});
     tap(middle());
     ASSERT_EQ(window_->balloons().openPopupKind(), Kind::kVehicle);
     EXPECT_TRUE(window_->onCursorCommand(CursorCommand::kCursorScreen));
@@ -276,7 +277,8 @@ TEST_F(CursorScreensOnTown, PlanningFromTheCardHoldsTheGpsOnlyWhenTheUserAgrees)
         if (c.asked) {
             EXPECT_EQ(g_questions[0], os::String(u"Turn off GPS?"));
         }
-        EXPECT_EQ(app_.held->holds, c.carried && c.gpsOn ? std::vector<std::int32_t>{2} : std::vector<std::int32_t>{});
+        EXPECT_EQ(app_.held->holds,
+                  c.carried && c.gpsOn ? std::vector<std::int32_t>{2} : std::vector<std::int32_t>{});
         EXPECT_EQ(app_.planned->starts, c.carried ? std::vector<os::Point>{point} : std::vector<os::Point>{});
         EXPECT_EQ(window_->cursorCard().hidden(), c.carried) << "a dropped command leaves the card";
         window_->hideCursorCard();
