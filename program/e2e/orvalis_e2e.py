@@ -1480,8 +1480,8 @@ def main():
         print(f"FAIL: {', '.join(missing)} missing: run scripts/setup.sh", file=sys.stderr)
         return 1
 
-    if options.case in ("demo-atlas", "map", "route-restore", "cursor-go") and not os.path.isdir(os.path.join(os.path.dirname(executable),
-                                                                        DEMO_ATLAS_FOLDER)):
+    demo_atlas = os.path.join(os.path.dirname(executable), DEMO_ATLAS_FOLDER)
+    if options.case in ("demo-atlas", "map", "route-restore", "cursor-go") and not os.path.isdir(demo_atlas):
         print(f"FAIL: no {DEMO_ATLAS_FOLDER} folder beside {executable}: every build places the demo atlas there",
               file=sys.stderr)
         return 1
