@@ -250,6 +250,10 @@ TEST_F(MapControlOnTown, APointDialogsMapFillsItsBodyAboveTheGoRow) {
         EXPECT_GE(go.y(), row.y());
         EXPECT_GT(dialog->cardLabel()->width(), go.width()) << "the card's text takes the rest of the row";
         EXPECT_GE(dialog->cardLabel()->x(), go.x() + go.width());
+        dialog->mapControl()->renderContext().setLabelLayout(nullptr);
+        graphics::Painter page(graphics::Argb32, kWidth, kHeight);
+        dialog->paint(page);
+        graphics::testing::saveForLooking(page, "map_point_dialog_layout");
     }
 }
 
