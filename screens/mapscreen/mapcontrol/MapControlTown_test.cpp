@@ -29,6 +29,8 @@
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "screens/testing/TownMapWindow.h"
 #include "settings/Settings.h"
+#include "ui/controls/ImageButtons.h"
+#include "ui/layouts/BoxLayout.h"
 
 namespace screens::mapcontrol {
 namespace {
