@@ -10,6 +10,7 @@
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case demo-atlas
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case map
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case route-restore
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --case cursor-go
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case drive --exports DIR --path-drive TOOL
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case drive-detour --exports DIR --path-drive TOOL
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --timing RUNS
@@ -1161,6 +1162,93 @@ def case_route_restore(executable, shots):
     shutil.rmtree(data, ignore_errors=True)
 
 
+# The cursor case's points on an 800x480 screen with the default skin: a tap on Marktstrasse of the demo town as
+# a fresh start shows it; the Cursor button of the card's bottom bar; the "Go!" button of the point dialog; the
+# Yes of the "Turn off GPS?" question; the map's menu button and the main menu's Route item.
+CURSOR_TAP = (350, 358)
+CURSOR_BUTTON = (320, 456)
+GO_BUTTON = (22, 456)
+QUESTION_YES = (358, 253)
+MENU_BUTTON = (24, 456)
+ROUTE_ITEM = (400, 145)
+# The Route menu's top row with the status panel of a route: the panel's progress bar runs across the menu there.
+STATUS_PANEL_ROWS = (40, 140)
+STATUS_PANEL_COLUMNS = (20, 741, 20)
+ONE_TARGET_ROUTE = re.compile(r"route: installed a route of (\d+) m to 1 targets")
+
+
+def has_bar(pixels, rows, columns):
+    """Whether some row of the band is one colour at every sampled column (8-bit RGB pixels)."""
+    for y in range(*rows):
+        colours = {pixels[(y * SCREEN_WIDTH + x) * 3:(y * SCREEN_WIDTH + x) * 3 + 3] for x in range(*columns)}
+        if len(colours) == 1:
+            return True
+    return False
+
+
+def case_cursor_go(executable, shots):
+    """A tap on a street of the demo town opens the cursor card with its marker; its Cursor button opens the
+    point's dialog, whose "Go!" asks whether to turn off the GPS and, on Yes, calculates a route to the point;
+    the main menu's Route item then shows the Route menu with the route's status panel."""
+    settings = accepted_settings()
+    # The first tap would only bring back buttons that hid themselves.
+    settings["HideButtonsTime"] = 0
+    settings["HideMenuTime"] = 0
+    data, root = fresh_data_folder(settings)
+    print(f"data folder {data}")
+    environment = {"ORVALIS_ROOT": None, "XDG_DATA_HOME": data}
+    log = Log(root)
+    programs = []
+    began = time.monotonic()
+
+    def step(point, before, name, what):
+        """Clicks at point and waits for the picture that follows before; screenshots it."""
+        click(window, point)
+        after, changed = settled_rgb(before)
+        screenshot(shots, name)
+        check(changed, f"the screen did not change after {what}")
+        return after
+
+    with running(shots, "cursor-go", programs):
+        program = Program(executable, root, "cursor", environment=environment)
+        programs.append(program)
+        find_window(program)
+        print(log.wait_for(OPENED_DEMO_ATLAS.pattern, program))
+        print(log.wait_for_stage(STAGE_READY, program))
+        window = find_window(program)
+        wait_until_drawn(before=(screen_pixels(),))
+        shown = screen_rgb()
+        screenshot(shots, "cursor-go-1-map")
+
+        card = step(CURSOR_TAP, shown, "cursor-go-2-card", "the tap on the street")
+        check(changed_near(shown, card, CURSOR_TAP), "no cursor marker where the street was tapped")
+        dialog = step(CURSOR_BUTTON, card, "cursor-go-3-point-dialog", "the Cursor button")
+        check(changed_near(card, dialog, GO_BUTTON), "the point dialog shows no Go! button")
+        log.mark()
+        question = step(GO_BUTTON, dialog, "cursor-go-4-question", "Go!")
+        check(changed_near(dialog, question, QUESTION_YES), "Go! asked nothing")
+        check(not ONE_TARGET_ROUTE.search(log.text()), "Go! calculated a route before the GPS question was answered")
+        click(window, QUESTION_YES)
+        installed = log.wait_for(ONE_TARGET_ROUTE.pattern, program, timeout=MAP_STEP_TIMEOUT)
+        print(installed)
+        check(int(ONE_TARGET_ROUTE.search(installed).group(1)) > 0, "the route to the point has no length")
+        print(log.wait_for(r"sound: RouteCalculated$", program, timeout=MAP_STEP_TIMEOUT))
+        routed, _ = settled_rgb(question)
+        screenshot(shots, "cursor-go-5-route")
+
+        menu = step(MENU_BUTTON, routed, "cursor-go-6-main-menu", "the menu button")
+        route_menu = step(ROUTE_ITEM, menu, "cursor-go-7-route-menu", "the Route item")
+        check(has_bar(route_menu, STATUS_PANEL_ROWS, STATUS_PANEL_COLUMNS),
+              "the Route menu shows no route status panel in its top row")
+
+        program.process.send_signal(signal.SIGTERM)
+        code = program.wait_exit(EXIT_TIMEOUT)
+        check(code == 0, f"SIGTERM ended the program with code {code}\n{tail(program.stderr(), 40)}")
+        program.check_no_leak()
+    print(f"the case took {time.monotonic() - began:.1f} s")
+    shutil.rmtree(data, ignore_errors=True)
+
+
 # --- The drives ------------------------------------------------------------------------------
 
 
@@ -1376,7 +1464,7 @@ def main():
     what = parser.add_mutually_exclusive_group(required=True)
     what.add_argument("--case", choices=["first-start", "two-instances", "damaged-skin",
                                          "failed-start", "tap-redraws", "unreadable-settings", "demo-atlas",
-                                         "map", "route-restore", *DRIVE_CASES])
+                                         "map", "route-restore", "cursor-go", *DRIVE_CASES])
     what.add_argument("--timing", type=int, metavar="RUNS")
     parser.add_argument("--exports", help="the drives: the folder the demo tool wrote the atlas and its exports to")
     parser.add_argument("--path-drive", help="the drives: the path_drive_nmea tool")
@@ -1394,8 +1482,8 @@ def main():
         print(f"FAIL: {', '.join(missing)} missing: run scripts/setup.sh", file=sys.stderr)
         return 1
 
-    if options.case in ("demo-atlas", "map", "route-restore") and not os.path.isdir(os.path.join(os.path.dirname(executable),
-                                                                        DEMO_ATLAS_FOLDER)):
+    demo_atlas = os.path.join(os.path.dirname(executable), DEMO_ATLAS_FOLDER)
+    if options.case in ("demo-atlas", "map", "route-restore", "cursor-go") and not os.path.isdir(demo_atlas):
         print(f"FAIL: no {DEMO_ATLAS_FOLDER} folder beside {executable}: every build places the demo atlas there",
               file=sys.stderr)
         return 1
@@ -1429,6 +1517,8 @@ def main():
             case_map(executable, os.path.abspath(options.shots))
         elif options.case == "route-restore":
             case_route_restore(executable, os.path.abspath(options.shots))
+        elif options.case == "cursor-go":
+            case_cursor_go(executable, os.path.abspath(options.shots))
         else:
             case_two_instances(executable, os.path.abspath(options.shots))
     except Failure as failure:

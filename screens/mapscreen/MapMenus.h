@@ -40,8 +40,8 @@ public:
     // with the object of an open object popup.
     virtual void showCursorScreen(MapWindow&, const os::Point& /*point*/, MapOverlays::PickKind /*openPopup*/,
                                   float /*scale*/) {}
-    // The details of what the card describes.
-    virtual void showObjectDetails(MapWindow&, const CursorCard&) {}
+    // The details of what the card describes (its list is built for them).
+    virtual void showObjectDetails(MapWindow&, CursorCard&) {}
 
     // The installed menus, else ones that open nothing (never null).
     static MapMenus& current();

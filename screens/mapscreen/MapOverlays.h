@@ -28,6 +28,7 @@ class MapViewport;
 namespace screens {
 
 class CursorCard;
+class ObjectCard;
 
 class MapOverlays {
 public:
@@ -91,6 +92,11 @@ public:
     virtual bool popupObjectPoint(os::Point& /*out*/) const { return false; }
     // The dispatch vehicles at the open popup's point, as a list of details.
     virtual void showVehiclesAtPopup() {}
+    // What the open popup shows: its object, its friend, its vehicle; null or
+    // false while a popup of another kind (or none) is open.
+    virtual const ObjectCard* popupObject() const { return nullptr; }
+    virtual bool popupFriend(std::int32_t& /*idA*/, std::int32_t& /*idB*/) const { return false; }
+    virtual bool popupVehicle(os::String& /*id*/) const { return false; }
 
     // --- Picking under a tap -----------------------------------------------------------
     // The card works out what lies around its point before the picks.

@@ -155,6 +155,26 @@ void MapScreenOverlays::showVehiclesAtPopup() {
         DispatchAccess::current().showVehiclesAt(panel->anchor());
 }
 
+const ObjectCard* MapScreenOverlays::popupObject() const {
+    auto* panel = dynamic_cast<const ObjectPanel*>(manager_.current());
+    return panel != nullptr ? &panel->card() : nullptr;
+}
+
+bool MapScreenOverlays::popupFriend(std::int32_t& idA, std::int32_t& idB) const {
+    auto* panel = dynamic_cast<const FriendPanel*>(manager_.current());
+    if (panel == nullptr) return false;
+    idA = panel->idA();
+    idB = panel->idB();
+    return true;
+}
+
+bool MapScreenOverlays::popupVehicle(os::String& id) const {
+    auto* panel = dynamic_cast<const VehiclePanel*>(manager_.current());
+    if (panel == nullptr) return false;
+    id = panel->id();
+    return true;
+}
+
 // --- Picks ----------------------------------------------------------------------------------------
 
 bool MapScreenOverlays::pickRoadEvent(const CursorCard& card, os::Point screen) {
@@ -175,13 +195,16 @@ bool MapScreenOverlays::popupTakesTap(os::Point screen) {
     return panel != nullptr && !panel->isHidden() && panel->bounds().containsPoint(screen);
 }
 
-bool MapScreenOverlays::pickObject(CursorCard&, os::Point mapPoint, float, os::Point& first) {
+bool MapScreenOverlays::pickObject(CursorCard& card, os::Point mapPoint, float, os::Point& first) {
     os::Point screen;
     window_->view().mapToScreenInt(mapPoint.x, mapPoint.y, screen);
     ObjectCard found;
     if (!manager_.findCardAt(screen, found)) return false;
     object_ = found;
     first = object_.position;
+    // The card names the picked object rather than whatever its own query
+    // finds nearest the point.
+    card.set(first, window_->view(), &object_);
     return true;
 }
 

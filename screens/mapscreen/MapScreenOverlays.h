@@ -54,6 +54,9 @@ public:
     void showFriendMarkers() override;
     bool popupObjectPoint(os::Point& out) const override;
     void showVehiclesAtPopup() override;
+    const ObjectCard* popupObject() const override;
+    bool popupFriend(std::int32_t& idA, std::int32_t& idB) const override;
+    bool popupVehicle(os::String& id) const override;
 
     // --- Picking under a tap -----------------------------------------------------------
     bool pickRoadEvent(const CursorCard& card, os::Point screen) override;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/raster/core/Painter.h"
@@ -175,6 +176,16 @@ TEST_F(BalloonsOnTown, ATapOnADrawnIconOpensItsObjectsBalloon) {
     ASSERT_TRUE(window_->balloons().popupObjectPoint(where));
     EXPECT_EQ(where, at);
     EXPECT_TRUE(window_->renderContext().hasSelection()) << "the map draws it highlighted";
+    // The card describes the picked object, not what lies nearest its point.
+    const ObjectCard* first = window_->cursorCard().firstCard();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->name, os::String(u"Grand"));
+    EXPECT_TRUE(first->chosen());
+    ASSERT_EQ(window_->cursorCard().cards().size(), 1u);
+    os::String text;
+    window_->cursorCard().text(text);
+    EXPECT_NE(std::u16string(text.c_str()).find(u"Grand"), std::u16string::npos)
+        << "the card's text names it";
 }
 
 TEST_F(BalloonsOnTown, AFriendComingUnderTheCardGetsItsBalloonAfterTheNextFrame) {

@@ -283,6 +283,12 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
         return true;
     }
     case CursorCommand::kRouteThroughPlanner: {
+        // The route is planned from the map, not from the live position:
+        // the GPS is held for it, when the user agrees.
+        if (app::GpsController* gps = gpsController(); gps != nullptr && gps->isHubRunning()) {
+            if (!ui::DialogServices::askYesNo(os::tr(u"Turn off GPS?"))) return false;
+            gps->switchOnOrHold(2);
+        }
         leaveBrowse();
         const os::Point point = card_.point();
         hideCursorCard();

@@ -803,7 +803,7 @@ TEST_F(MapWindowOnTown, TheCursorScreenAndTheDetailsOpenWhatTheCardShows) {
             popup = kind;
             scale = s;
         }
-        void showObjectDetails(MapWindow&, const CursorCard&) override { ++details; }
+        void showObjectDetails(MapWindow&, CursorCard&) override { ++details; }
         int screens = 0, details = 0;
         os::Point point{0, 0};
         MapOverlays::PickKind popup = MapOverlays::PickKind::kNone;
@@ -878,7 +878,7 @@ TEST_F(MapWindowOnTown, ASkinChangeTakesTheSkinsScaleAndRedraws) {
 TEST_F(MapWindowOnTown, ThePopupsButtonsActByWhatThePopupShows) {
     using Kind = MapOverlays::PickKind;
     struct CountingDetails final : MapMenus {
-        void showObjectDetails(MapWindow&, const CursorCard&) override { ++details; }
+        void showObjectDetails(MapWindow&, CursorCard&) override { ++details; }
         int details = 0;
     } menus;
     MapMenus::install(&menus);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -176,8 +177,32 @@ public:
                         const map::ObjectTypeSet* filter) override {
         shown.push_back({position, radius, card, areas, label, filter});
     }
+    void showMapPoint(const os::Point& position, const ObjectCard* card, std::int32_t scaleLevel) override {
+        mapPoints.push_back(
+            {position, card != nullptr ? std::optional<ObjectCard>(*card) : std::nullopt, scaleLevel});
+    }
+    void showFriendOnMap(std::int32_t idA, std::int32_t idB, const os::String& caption,
+                         const os::Point& position) override {
+        friends.push_back({idA, idB, caption, position});
+    }
+    void showVehicleOnMap(const os::String& id) override { vehicles.push_back(id); }
+
+    struct MapPoint {
+        os::Point position;
+        std::optional<ObjectCard> card;
+        std::int32_t scaleLevel = -1;
+    };
+    struct Friend {
+        std::int32_t idA = -1;
+        std::int32_t idB = -1;
+        os::String caption;
+        os::Point position;
+    };
 
     std::vector<Shown> shown;
+    std::vector<MapPoint> mapPoints;
+    std::vector<Friend> friends;
+    std::vector<os::String> vehicles;
 };
 
 }  // namespace screens::testing

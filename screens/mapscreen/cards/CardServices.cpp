@@ -129,6 +129,9 @@ class NoPointDialogs final : public PointDialogs {
 public:
     void showPointOnMap(const os::Point&, float, const ObjectCard&, const SearchAreas*, LabelObject*,
                         const map::ObjectTypeSet*) override {}
+    void showMapPoint(const os::Point&, const ObjectCard*, std::int32_t) override {}
+    void showFriendOnMap(std::int32_t, std::int32_t, const os::String&, const os::Point&) override {}
+    void showVehicleOnMap(const os::String&) override {}
 };
 
 CardMapQueries* g_queries = nullptr;

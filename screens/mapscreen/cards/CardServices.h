@@ -200,13 +200,21 @@ public:
 class SearchAreas;
 class LabelObject;
 
-// The dialog that shows a point on the map with "Go!".
+// The dialogs that show a point on the map with "Go!".
 class PointDialogs {
 public:
     virtual ~PointDialogs() = default;
     virtual void showPointOnMap(const os::Point& position, float radius, const ObjectCard& card,
                                 const SearchAreas* areas, LabelObject* label,
                                 const map::ObjectTypeSet* filter) = 0;
+    // A point of the main map with the object it shows (null for none), at
+    // the main view's scale level.
+    virtual void showMapPoint(const os::Point& position, const ObjectCard* card, std::int32_t scaleLevel) = 0;
+    // A friend followed live from the position given.
+    virtual void showFriendOnMap(std::int32_t idA, std::int32_t idB, const os::String& caption,
+                                 const os::Point& position) = 0;
+    // Nothing when no dispatch vehicle has the id.
+    virtual void showVehicleOnMap(const os::String& id) = 0;
 
     // The installed dialogs, else ones that show nothing (never null).
     static PointDialogs& current();

@@ -7,6 +7,7 @@
 // pixel (labels off, so no text), saved in look/ as map_point_dialog_town.png.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "screens/testing/TownMapWindow.h"
 #include "settings/Settings.h"
+#include "ui/controls/ImageButtons.h"
+#include "ui/layouts/BoxLayout.h"
 
 namespace screens::mapcontrol {
 namespace {
@@ -211,6 +214,49 @@ TEST_F(MapControlOnTown, TheMapOfAPointDialogOverTheTown) {
     map.markDirty();
     map.draw(canvas);
     graphics::testing::saveForLooking(page, "map_point_dialog_town_balloon");
+}
+
+TEST_F(MapControlOnTown, APointDialogsMapFillsItsBodyAboveTheGoRow) {
+    ObjectCard card;
+    card.kind = 0;
+    card.source = kCardMapObject;
+    card.type = 0x2f00;
+    card.position = townCentre();
+    card.name = u"Fuel";
+    for (const bool select : {false, true}) {
+        SCOPED_TRACE(select ? "select position" : "point dialog");
+        std::unique_ptr<MapPointDlg> dialog =
+            select ? MapPointDlg::forSelection(townCentre(), 4)
+                   : std::make_unique<MapPointDlg>(townCentre(), 0.0f, 5, &card, nullptr, nullptr, nullptr);
+        dialog->create();
+        // At the program's screen size (the fixture's application has none).
+        dialog->root()->setSize(ui::Size{kWidth, kHeight});
+        dialog->root()->layout();
+        const ui::Widget* content = dialog->contentWidget();
+        ASSERT_NE(content, nullptr);
+        ASSERT_GT(content->height(), 100);
+        const MapControl& map = *dialog->mapControl();
+        EXPECT_GT(map.width(), content->width() * 9 / 10);
+        EXPECT_GT(map.height(), content->height() / 2);
+        EXPECT_GE(map.y(), content->y());
+        if (select) {
+            EXPECT_GT(map.height(), content->height() * 9 / 10) << "no row below";
+            continue;
+        }
+        const ui::Widget& row = *dialog->bottomRow();
+        const ui::Widget& go = *dialog->goButton();
+        EXPECT_GE(row.y(), map.y() + map.height()) << "the row lies below the map";
+        EXPECT_LE(row.y() + row.height(), content->y() + content->height());
+        EXPECT_GT(go.width(), 0);
+        EXPECT_GT(go.height(), 0);
+        EXPECT_GE(go.y(), row.y());
+        EXPECT_GT(dialog->cardLabel()->width(), go.width()) << "the card's text takes the rest of the row";
+        EXPECT_GE(dialog->cardLabel()->x(), go.x() + go.width());
+        dialog->mapControl()->renderContext().setLabelLayout(nullptr);
+        graphics::Painter page(graphics::Argb32, kWidth, kHeight);
+        dialog->paint(page);
+        graphics::testing::saveForLooking(page, "map_point_dialog_layout");
+    }
 }
 
 }  // namespace

@@ -151,14 +151,23 @@ void MapPointDlg::create() {
     if (titlePanel() != nullptr) titlePanel()->setImage(graphics::img::kSearchResultsTop);
     ui::Widget* content = contentWidget() != nullptr ? contentWidget() : root();
     body_ = new ui::VBox(content, 0, ui::Widget::kFillBoth);
-    auto* frame = new ui::ImageWidget(body_, graphics::img::kMapBody, 1, 0);
+    // A box places only its entries: a widget made with the box as its
+    // parent would keep its own size at the box's corner.  The map takes
+    // the room the row leaves.
+    auto* frame = new ui::ImageWidget(nullptr, graphics::img::kMapBody, 1, 0);
+    frame->setFlags(ui::Widget::kFillBoth);
+    body_->addWidget(frame, 0);
     map_ = new MapControl(frame, true);
-    bottomRow_ = new ui::HBox(body_, kRowSpacing, ui::Widget::kFillWidth);
-    goButton_ = new ui::ImageButton(bottomRow_, os::tr(u"Go!"), graphics::img::kCmGoToMap,
+    bottomRow_ = new ui::HBox(nullptr, kRowSpacing, ui::Widget::kFillWidth);
+    body_->addWidget(bottomRow_, 1);
+    goButton_ = new ui::ImageButton(nullptr, os::tr(u"Go!"), graphics::img::kCmGoToMap,
                                     &graphics::img::kCmGoToMapP, kGoFont);
-    cardLabel_ = new CardLabel(bottomRow_, *this);
+    bottomRow_->addWidget(goButton_, 0);
+    cardLabel_ = new CardLabel(nullptr, *this);
     cardLabel_->setFlags(kCardFlags);
+    bottomRow_->addWidget(cardLabel_, 0);
     if (selectMode_) bottomRow_->setHidden(true);
+    content->layout();
 
     map_->setScale(static_cast<float>(scaleLevel_));
     map_->setCenter(position_);
@@ -483,10 +492,10 @@ void pendAtMainCenter(const os::String& name, std::int32_t flag) {
 }  // namespace
 
 void showPointOnMap(const os::Point& position, float radius, const ObjectCard* card, const SearchAreas* areas,
-                    LabelObject* label, const map::ObjectTypeSet* filter) {
+                    LabelObject* label, const map::ObjectTypeSet* filter, std::int32_t scaleLevel) {
     PointDialogMap& main = PointDialogMap::current();
     pendAtMainCenter(os::String(), 0);
-    MapPointDlg dialog(position, radius, 5, card, areas, label, filter);
+    MapPointDlg dialog(position, radius, scaleLevel, card, areas, label, filter);
     main.runModal(dialog);
     if (dialog.answer == MapPointDlg::kLeftButton) {
         const os::Point at = dialog.mapControl() ? dialog.mapControl()->cursorCard().point() : position;
@@ -534,6 +543,18 @@ void MapPointDialogs::showPointOnMap(const os::Point& position, float radius, co
                                      const map::ObjectTypeSet* filter) {
     mapcontrol::showPointOnMap(position, radius, &card, areas, label, filter);
 }
+
+void MapPointDialogs::showMapPoint(const os::Point& position, const ObjectCard* card,
+                                   std::int32_t scaleLevel) {
+    mapcontrol::showPointOnMap(position, 0.0f, card, nullptr, nullptr, nullptr, scaleLevel);
+}
+
+void MapPointDialogs::showFriendOnMap(std::int32_t idA, std::int32_t idB, const os::String& caption,
+                                      const os::Point& position) {
+    mapcontrol::showFriendOnMap(idA, idB, caption, position);
+}
+
+void MapPointDialogs::showVehicleOnMap(const os::String& id) { mapcontrol::showVehicleOnMap(id); }
 
 MapPointDialogs& MapPointDialogs::instance() {
     static MapPointDialogs dialogs;

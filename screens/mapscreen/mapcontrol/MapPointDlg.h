@@ -208,9 +208,9 @@ private:
 
 // --- Entry points -----------------------------------------------------------------------------------
 
-// Scale level 5.
+// Scale level 5 unless the caller shows a point of the main map at its own.
 void showPointOnMap(const os::Point& position, float radius, const ObjectCard* card, const SearchAreas* areas,
-                    LabelObject* label, const map::ObjectTypeSet* filter);
+                    LabelObject* label, const map::ObjectTypeSet* filter, std::int32_t scaleLevel = 5);
 // Radius 0, scale level 4.
 void showFriendOnMap(std::int32_t idA, std::int32_t idB, const os::String& caption,
                      const os::Point& position);
@@ -226,6 +226,10 @@ public:
     void showPointOnMap(const os::Point& position, float radius, const ObjectCard& card,
                         const SearchAreas* areas, LabelObject* label,
                         const map::ObjectTypeSet* filter) override;
+    void showMapPoint(const os::Point& position, const ObjectCard* card, std::int32_t scaleLevel) override;
+    void showFriendOnMap(std::int32_t idA, std::int32_t idB, const os::String& caption,
+                         const os::Point& position) override;
+    void showVehicleOnMap(const os::String& id) override;
     static MapPointDialogs& instance();
 };
 

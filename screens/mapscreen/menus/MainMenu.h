@@ -158,6 +158,10 @@ public:
     void showRouteMenu(MapScreenPage& host, std::uint32_t filter) override;
     void reopenMainMenu(MapScreenPage& host) override { MainMenu::reopenMainMenu(host); }
     void openRoutePopup(MapScreenPage& host, std::int32_t command) override;
+    // The map point dialogs (MapScreenMenus.cpp).
+    void showCursorScreen(MapWindow& window, const os::Point& point, MapOverlays::PickKind openPopup,
+                          float scale) override;
+    void showObjectDetails(MapWindow& window, CursorCard& card) override;
 };
 
 }  // namespace screens
