@@ -190,25 +190,29 @@ TEST_F(CardsOnTheDemoAtlas, ATapFindsThePointOfInterestThere) {
         every.setAll();
         map::ObjectTypeSet own;
         own.add(0, static_cast<std::uint16_t>(map::demo::poiCategoryType(poi->category).typeCode), 0);
+        const struct {
+            map::ObjectTypeSet* types;
+            const char* what;
+        } selections[] = {{nullptr, "no selection"}, {&every, "every type"}, {&own, "its own type"}};
         for (const auto& ask : asks)
-            for (map::ObjectTypeSet* types : {static_cast<map::ObjectTypeSet*>(nullptr), &every, &own}) {
-            SCOPED_TRACE(::testing::Message() << "levels " << ask.low << "-" << ask.high << " mode " << ask.mode
-                                              << (types == &own ? " own type" : types ? " every type" : ""));
-            NearQuery query;
-            query.lowLevel = ask.low;
-            query.highLevel = ask.high;
-            query.mode = ask.mode;
-            query.point = at;
-            query.radius = 30;
-            query.types = types;
-            std::unique_ptr<ObjectList> near = CardMapQueries::current().objectsNear(query);
-            ASSERT_NE(near, nullptr);
-            bool found = false;
-            ObjectInfo info;
-            for (std::uint32_t i = 0; i < near->count() && !found; ++i)
-                found = near->read(i, info, 0xFFFFFFFFu) && info.name == name;
-            EXPECT_TRUE(found);
-        }
+            for (const auto& selection : selections) {
+                SCOPED_TRACE(::testing::Message() << "levels " << ask.low << "-" << ask.high << " mode "
+                                                  << ask.mode << ", " << selection.what);
+                NearQuery query;
+                query.lowLevel = ask.low;
+                query.highLevel = ask.high;
+                query.mode = ask.mode;
+                query.point = at;
+                query.radius = 30;
+                query.types = selection.types;
+                std::unique_ptr<ObjectList> near = CardMapQueries::current().objectsNear(query);
+                ASSERT_NE(near, nullptr);
+                bool found = false;
+                ObjectInfo info;
+                for (std::uint32_t i = 0; i < near->count() && !found; ++i)
+                    found = near->read(i, info, 0xFFFFFFFFu) && info.name == name;
+                EXPECT_TRUE(found);
+            }
 
         os::String out;
         std::int32_t type = -1;
@@ -217,6 +221,40 @@ TEST_F(CardsOnTheDemoAtlas, ATapFindsThePointOfInterestThere) {
         EXPECT_EQ(out, name);
         EXPECT_NE(type, -1);
     }
+}
+
+// A house is found as an address point by its number, and nothing around
+// it counts as a settlement, which would put a town's weather on it.
+TEST_F(CardsOnTheDemoAtlas, AHouseIsAnAddressPointNotASettlement) {
+    std::size_t checked = 0;
+    for (const map::demo::Building& building : model_->buildings) {
+        if (!building.street || building.number.empty() || checked == 3) continue;
+        ++checked;
+        std::int64_t x = 0, y = 0;
+        for (std::uint32_t n : building.outline) {
+            x += model_->nodes[n].x;
+            y += model_->nodes[n].y;
+        }
+        const auto count = static_cast<std::int64_t>(building.outline.size());
+        NearQuery query;
+        query.mode = 1;
+        query.point = os::Point{static_cast<std::int32_t>(x / count), static_cast<std::int32_t>(y / count)};
+        query.radius = 15;
+        SCOPED_TRACE(os::testing::toUtf8(text(building.number)));
+        std::unique_ptr<ObjectList> near = CardMapQueries::current().objectsNear(query);
+        ASSERT_NE(near, nullptr);
+        bool found = false;
+        for (std::uint32_t i = 0; i < near->count(); ++i) {
+            ObjectInfo info;
+            if (!near->read(i, info, 0xFFFFFFFFu) || info.kind != 0) continue;
+            const auto type = static_cast<std::uint16_t>(info.type);
+            EXPECT_FALSE(type >= 0x100 && type <= 0x1100 && (type & 0xFF) == 0)
+                << "settlement type " << std::hex << type;
+            found = found || (info.name == text(building.number) && type == ObjectCard::kAddressPointType);
+        }
+        EXPECT_TRUE(found);
+    }
+    EXPECT_EQ(checked, 3u);
 }
 
 }  // namespace
