@@ -245,29 +245,54 @@ TEST_F(DemoTownFrames, TheWholeTownsFrameHandsNoHouseToTheOverlaysAsAWeatherPlac
 // size a finger can tap, at the street level top-down and tilted alike;
 // the town at that level shows them.
 TEST_F(DemoTownFrames, TheDefaultSkinsPointIconsHaveARealSize) {
-    Skin& skin = *skin_->skin();
-    for (int c = 0; c < map::demo::kPoiCategoryCount; ++c) {
-        const auto type = static_cast<std::uint16_t>(
-            map::demo::poiCategoryType(static_cast<map::demo::PoiCategory>(c)).typeCode);
-        SCOPED_TRACE(::testing::Message() << std::hex << type);
-        IconSpec icon;
-        std::uint8_t flag = 0;
-        skin.pointIconAtLevel(type, os::String(), 0, static_cast<std::int32_t>(DemoTownFrame::kStreetLevel),
-                              false, icon, flag);
-        ASSERT_GE(icon.iconA, 0);
-        os::Rect content{0, 0, 0, 0};
-        const os::RefPtr<graphics::Bitmap> image = skin.provider().iconBitmap(icon, content);
-        ASSERT_NE(image, nullptr);
-        EXPECT_GE(image->width(), 16);
-        EXPECT_GE(image->height(), 16);
-        EXPECT_GE(content.width(), 16);
-    }
     NotingHost host;
     DemoTownFrame town{os::RefPtr<Skin>(skin_->skin())};
     const MapViewport view = town.view(DemoTownFrame::kStreetLevel, 90);
+    Skin& skin = *skin_->skin();
+    struct Case {
+        std::uint16_t type;
+        const char16_t* brand;
+        std::uint8_t stars;
+    };
+    std::vector<Case> cases;
+    for (int c = 0; c < map::demo::kPoiCategoryCount; ++c)
+        cases.push_back({static_cast<std::uint16_t>(
+                             map::demo::poiCategoryType(static_cast<map::demo::PoiCategory>(c)).typeCode),
+                         u"", 0});
+    // A brand's own icon, and the hotels' by their stars up to the last icon
+    // of the package.
+    cases.push_back({0x2F01, u"Fuel", 0});
+    for (std::uint8_t stars = 1; stars <= 5; ++stars) cases.push_back({0x2B01, u"", stars});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.type << " " << int(c.stars));
+        for (const bool topDown : {true, false}) {
+            IconSpec icon;
+            std::uint8_t flag = 0;
+            if (topDown)
+                skin.pointIcon(c.type, os::String(c.brand), c.stars, view, false, icon, flag);
+            else
+                skin.pointIconAtLevel(c.type, os::String(c.brand), c.stars,
+                                      static_cast<std::int32_t>(DemoTownFrame::kStreetLevel), false, icon,
+                                      flag);
+            ASSERT_GE(icon.iconA, 0);
+            os::Rect content{0, 0, 0, 0};
+            const os::RefPtr<graphics::Bitmap> image = skin.provider().iconBitmap(icon, content);
+            ASSERT_NE(image, nullptr);
+            EXPECT_GE(image->width(), 16);
+            EXPECT_GE(image->height(), 16);
+            EXPECT_GE(content.width(), 16);
+        }
+    }
+    // The frame places them at that size, where a tap finds them.
     bool complete = false;
     for (int i = 0; i < 8 && !complete; ++i) complete = town.frame(view);
     EXPECT_TRUE(complete);
+    const os::Vector<PlacedLabel>& placed = town.context().placedLabels();
+    ASSERT_GE(placed.size(), 3u);
+    for (const PlacedLabel& icon : placed) {
+        EXPECT_GE(icon.rect.width(), 16);
+        EXPECT_GE(icon.rect.height(), 16);
+    }
     graphics::testing::saveForLooking(town.page(), "demo_town_streets_point_icons");
 }
 
