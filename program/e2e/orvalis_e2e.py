@@ -1216,7 +1216,8 @@ def case_cursor_go(executable, shots):
         print(log.wait_for(OPENED_DEMO_ATLAS.pattern, program))
         print(log.wait_for_stage(STAGE_READY, program))
         window = find_window(program)
-        wait_until_drawn(before=(screen_pixels(),))
+        # Not the splash, which changes as it goes: the map's row of buttons.
+        wait_until_drawn(before=(screen_pixels(),), looks_right=shows_title_bar)
         shown = screen_rgb()
         screenshot(shots, "cursor-go-1-map")
 
