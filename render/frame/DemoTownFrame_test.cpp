@@ -20,6 +20,8 @@
 #include "render/testing/DefaultSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
 #include "render/testing/ViewFixtures.h"
+#include "tools/demoatlas/ClassicMapOutput.h"
+#include "tools/demoatlas/TownModel.h"
 
 namespace render {
 namespace {
@@ -194,8 +196,10 @@ TEST_F(DemoTownFrames, AFramesIconsAreFoundByATapAndTheSelectionIsDrawnAtItsObje
 
     // Selected, the object is drawn over its own icon in the next frame.
     ctx.selectObject(alone->type, os::String(u"Picked"), alone->point, 255);
+    // Until the next frame it stands where the icon it was picked on stood.
     os::Rect shown;
-    EXPECT_FALSE(ctx.selectionRect(shown)) << "not drawn yet";
+    ASSERT_TRUE(ctx.selectionRect(shown));
+    EXPECT_EQ(shown, alone->rect);
     town.frame(view);
     ASSERT_TRUE(ctx.selectionRect(shown));
     os::Point object{0, 0};
@@ -216,34 +220,80 @@ TEST_F(DemoTownFrames, AFramesIconsAreFoundByATapAndTheSelectionIsDrawnAtItsObje
 }
 
 // The places of the whole town's frame that can carry weather icons are the
-// points of settlement types its labels show (the demo atlas writes its
-// houses as 0x1100, the smallest settlement class), each on the page and
-// collected before the overlays are drawn.
-TEST_F(DemoTownFrames, TheWholeTownsFrameHandsItsSettlementsToTheOverlaysAsWeatherPlaces) {
+// points of settlement types its labels show.  The demo town has no
+// settlement points of its own, and its houses are address points, not the
+// smallest settlement class: at the town level no weather icon stands on a
+// house.
+TEST_F(DemoTownFrames, TheWholeTownsFrameHandsNoHouseToTheOverlaysAsAWeatherPlace) {
     NotingHost host;
     DemoTownFrame town{os::RefPtr<Skin>(skin_->skin())};
-    const MapViewport view = town.view(DemoTownFrame::kTownLevel, 90);
     MapRenderContext& ctx = town.context();
+    for (const float level : {DemoTownFrame::kTownLevel, DemoTownFrame::kStreetLevel}) {
+        SCOPED_TRACE(level);
+        const MapViewport view = town.view(level, 90);
+        bool complete = false;
+        for (int i = 0; i < 8 && !complete; ++i) complete = town.frame(view);
+        ASSERT_TRUE(complete);
+        // The frame after the complete one: its overlays saw the places the
+        // labels of the last frame hold.
+        town.frame(view);
+        EXPECT_TRUE(ctx.weatherPlaces().isEmpty()) << ctx.weatherPlaces().size() << " places";
+    }
+}
+
+// The default skin's icons of the town's points of interest are drawn at a
+// size a finger can tap, at the street level top-down and tilted alike;
+// the town at that level shows them.
+TEST_F(DemoTownFrames, TheDefaultSkinsPointIconsHaveARealSize) {
+    NotingHost host;
+    DemoTownFrame town{os::RefPtr<Skin>(skin_->skin())};
+    const MapViewport view = town.view(DemoTownFrame::kStreetLevel, 90);
+    Skin& skin = *skin_->skin();
+    struct Case {
+        std::uint16_t type;
+        const char16_t* brand;
+        std::uint8_t stars;
+    };
+    std::vector<Case> cases;
+    for (int c = 0; c < map::demo::kPoiCategoryCount; ++c)
+        cases.push_back({static_cast<std::uint16_t>(
+                             map::demo::poiCategoryType(static_cast<map::demo::PoiCategory>(c)).typeCode),
+                         u"", 0});
+    // A brand's own icon, and the hotels' by their stars up to the last icon
+    // of the package.
+    cases.push_back({0x2F01, u"Fuel", 0});
+    for (std::uint8_t stars = 1; stars <= 5; ++stars) cases.push_back({0x2B01, u"", stars});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.type << " " << int(c.stars));
+        for (const bool topDown : {true, false}) {
+            IconSpec icon;
+            std::uint8_t flag = 0;
+            if (topDown)
+                skin.pointIcon(c.type, os::String(c.brand), c.stars, view, false, icon, flag);
+            else
+                skin.pointIconAtLevel(c.type, os::String(c.brand), c.stars,
+                                      static_cast<std::int32_t>(DemoTownFrame::kStreetLevel), false, icon,
+                                      flag);
+            ASSERT_GE(icon.iconA, 0);
+            os::Rect content{0, 0, 0, 0};
+            const os::RefPtr<graphics::Bitmap> image = skin.provider().iconBitmap(icon, content);
+            ASSERT_NE(image, nullptr);
+            EXPECT_GE(image->width(), 16);
+            EXPECT_GE(image->height(), 16);
+            EXPECT_GE(content.width(), 16);
+        }
+    }
+    // The frame places them at that size, where a tap finds them.
     bool complete = false;
     for (int i = 0; i < 8 && !complete; ++i) complete = town.frame(view);
-    ASSERT_TRUE(complete);
-    // The frame after the complete one: its overlays saw the places the
-    // labels of the last frame hold.
-    town.frame(view);
-    const os::Vector<WeatherPlace>& places = ctx.weatherPlaces();
-    ASSERT_FALSE(places.isEmpty());
-    for (const WeatherPlace& place : places) {
-        os::Point s{0, 0};
-        view.mapToScreenInt(place.x, place.y, s);
-        EXPECT_TRUE(os::Rect(0, 0, DemoTownFrame::kWidth, DemoTownFrame::kHeight).containsPoint(s));
-        EXPECT_LE(place.rank, 17);
-        EXPECT_EQ(place.flags & ~0x0Fu, 0u) << "only the name's side";
+    EXPECT_TRUE(complete);
+    const os::Vector<PlacedLabel>& placed = town.context().placedLabels();
+    ASSERT_GE(placed.size(), 3u);
+    for (const PlacedLabel& icon : placed) {
+        EXPECT_GE(icon.rect.width(), 16);
+        EXPECT_GE(icon.rect.height(), 16);
     }
-    // At the street level the frame shows no settlement.
-    const MapViewport streets = town.view(DemoTownFrame::kStreetLevel, 90);
-    complete = false;
-    for (int i = 0; i < 8 && !complete; ++i) complete = town.frame(streets);
-    EXPECT_TRUE(ctx.weatherPlaces().isEmpty());
+    graphics::testing::saveForLooking(town.page(), "demo_town_streets_point_icons");
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ const TownMapFiles& townMapFiles(std::uint32_t seed, const map::demo::Model& mod
 // maps: the drawing map's areas and models first, then the classic map's
 // points, then in the line pass the drawing map's roads (its coarse levels
 // hold them) and the routing map's (the classic map hands on no roads; the
-// routing map draws them at the finer levels).
+// routing map draws them at the finer levels).  The objects near a point and
+// the nearest objects are the classic map's.
 class TownMapSet final : public map::testing::TestMap {
 public:
     // The town's three maps as the demo atlas writes them (the atlas's
@@ -99,6 +100,16 @@ public:
         drawing_->draw(ctx, 0);
         routing_->draw(ctx, value);
         ctx.setStage(stage);
+    }
+
+    // The objects of a tap and of the cursor are the classic map's, as the
+    // atlas gathers them from it (its roads come from the road spatial index).
+    map::MapObjectList* findObjectsNear(const map::NearLevels& levels, std::int32_t x, std::int32_t y,
+                                        std::int32_t radius, map::ObjectSelection* selection) override {
+        return classic_->findObjectsNear(levels, x, y, radius, selection);
+    }
+    map::FoundObjectStream* searchObjects(map::SearchRequest& request) override {
+        return classic_->searchObjects(request);
     }
 
 private:

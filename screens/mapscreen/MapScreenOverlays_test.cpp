@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +27,9 @@
 #include "screens/mapscreen/overlays/WarningsMapLayer.h"
 #include "screens/mapscreen/overlays/WeatherService.h"
 #include "screens/testing/BalloonFixture.h"
-#include "screens/testing/FakeCardServices.h"
 #include "screens/testing/TownMapWindow.h"
 #include "settings/Settings.h"
+#include "tools/demoatlas/TownModel.h"
 #include "ui/core/UIEvent.h"
 
 namespace screens {
@@ -181,7 +182,11 @@ TEST_F(BalloonsOnTown, ATapOnADrawnIconOpensItsObjectsBalloon) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->name, os::String(u"Grand"));
     EXPECT_TRUE(first->chosen());
-    ASSERT_EQ(window_->cursorCard().cards().size(), 1u);
+    // The town's objects around it follow it, but not the picked one again.
+    const std::vector<ObjectCard> cards = window_->cursorCard().cards();
+    EXPECT_EQ(std::count_if(cards.begin(), cards.end(),
+                            [](const ObjectCard& card) { return card.name == os::String(u"Grand"); }),
+              1);
     os::String text;
     window_->cursorCard().text(text);
     EXPECT_NE(std::u16string(text.c_str()).find(u"Grand"), std::u16string::npos)
@@ -280,15 +285,15 @@ TEST_F(BalloonsOnTown, AnIconOfTheTownsFrameOpensItsObjectsBalloonAndTheNextFram
     ASSERT_TRUE(ctx.iconAt(tap, type, position, id));
     EXPECT_EQ(position, alone->point);
 
-    // The map's search stands in for the town's, which finds no objects
-    // yet: the object of the icon, where the frame drew it.
-    testing::FakeCardMap search;
-    ObjectInfo object;
-    object.kind = 0;
-    object.type = type;
-    object.name = os::String(u"Corner Shop");
-    object.position = position;
-    search.add(object);
+    // The town's point of interest the icon stands for, which the map's
+    // search finds there.
+    const map::demo::Model& model = town_->model();
+    const auto poi = std::find_if(model.pois.begin(), model.pois.end(), [&](const map::demo::Poi& p) {
+        return os::Point{model.nodes[p.node].x, model.nodes[p.node].y} == position;
+    });
+    ASSERT_NE(poi, model.pois.end());
+    // Named in the map language of fresh settings, English.
+    const os::String name(poi->name.en.c_str(), static_cast<std::uint32_t>(poi->name.en.size()));
     ASSERT_TRUE(window_->onTap(tap.x, tap.y));
     ASSERT_NE(balloon(), nullptr);
     EXPECT_EQ(balloon()->kind(), OverlayPanel::kMapObject);
@@ -299,7 +304,7 @@ TEST_F(BalloonsOnTown, AnIconOfTheTownsFrameOpensItsObjectsBalloonAndTheNextFram
     EXPECT_EQ(window_->cursorCard().point(), alone->point);
     ASSERT_TRUE(ctx.hasSelection());
     EXPECT_EQ(ctx.pendingLabel().type, alone->type);
-    EXPECT_EQ(ctx.pendingLabel().text, object.name);
+    EXPECT_EQ(ctx.pendingLabel().text, name);
 
     // The next frame draws the object selected where its icon was, and the
     // balloon stands on it.

@@ -23,8 +23,10 @@ struct PoiCategoryType {
 };
 const PoiCategoryType& poiCategoryType(PoiCategory category);
 
-// The type code of the house records (buildings and interpolated numbers).
-inline constexpr std::uint32_t kHouseTypeCode = 0x1100;
+// The type code of the house records (buildings and interpolated numbers):
+// the address point type the map's own house numbers carry.  The codes up to
+// 0x1100 are the settlement classes, which would make every house a place.
+inline constexpr std::uint32_t kHouseTypeCode = 0x2800;
 
 // One house number interpolated along a line: its text and where it falls,
 // in map units.

@@ -211,7 +211,7 @@ const std::vector<PointStyle>& pointStyles() {
         {0x2B01, 7, 12},  // hotel
         {0x2C02, 8, 12},  // museum
         {0x4D00, 9, 11},  // parking
-        {0x1100, -1, 6},  // houses
+        {0x2800, -1, 6},  // houses
     };
     return styles;
 }
@@ -280,14 +280,18 @@ std::string polylineRecord(std::uint16_t t, std::uint16_t subtype, const LineSty
 std::string pointTypes(std::uint16_t t) { return type(t) + " " + type(t); }
 
 // Icon pairs A, B and C (each the 2D and the 3D icon), the flags, the label
-// and the level bound, then the preferred width.
+// and the level bound, then the preferred width.  The icons are pictures of
+// their own size: a preferred width would ask for a vector image of that
+// width, which the package does not hold, and leave a one-pixel stand-in.
+constexpr const char* kPictureWidth = "0";
+
 std::string pointBand(int icon, int levelBound, bool night) {
     checkIcon(icon);
     const std::string i = std::to_string(icon);
     const std::string pairs =
         icon < 0 ? "-1 -1 -1 -1 -1 -1" : i + " " + i + " " + i + " " + i + " " + i + " " + i;
     return pairs + " false false PointLabelFont " + colour(kLabel.at(night)) + " " + colour(kHalo.at(night)) +
-           " false " + std::to_string(levelBound) + " 24";
+           " false " + std::to_string(levelBound) + " " + kPictureWidth;
 }
 
 void addLine(std::string& out, const std::string& line) {
@@ -376,7 +380,7 @@ MapLookSections mapLookSections(bool night) {
 
     // The default icon pair, then the styles: the icon up to a level, none
     // beyond.
-    addLine(out.points, "1 1 24");
+    addLine(out.points, std::string("1 1 ") + kPictureWidth);
     for (const PointStyle& style : pointStyles()) {
         addLine(out.points, pointTypes(style.type) + " " + pointBand(style.icon, style.hiddenFrom, night));
         addLine(out.points, pointTypes(style.type) + " " + pointBand(-1, kEveryLevel, night));

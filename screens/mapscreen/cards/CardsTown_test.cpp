@@ -14,6 +14,7 @@
 #include "base/testing/TempFolder.h"
 #include "map/atlas/Atlas.h"
 #include "map/formats/Map.h"
+#include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/formats/objects/ComposedText.h"
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/cards/ObjectCard.h"
@@ -132,6 +133,128 @@ TEST_F(CardsOnTheTown, DescriptionsNameThePointAndItsAddress) {
         const os::String expectStart = street.concat(os::String(u", ")).concat(text(poi->number));
         EXPECT_TRUE(out.startsWith(expectStart)) << os::testing::toUtf8(out);
     }
+}
+
+// The whole demo atlas the program installs (the classic, routing and
+// drawing maps and the earth texture), current as the program makes it: a
+// tap on the town must find the point of interest there, whichever map
+// answers first.
+class CardsOnTheDemoAtlas : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        model_ = new map::demo::Model(map::demo::generateTown(1));
+        folder_ = new os::testing::TempFolder("cards-demo-atlas");
+        map::demo::writeDemoAtlas(map::demo::demoAtlasMaps(*model_, 1), folder_->path() + "/atlas");
+        atlas_ = new map::demo::OpenedDemoAtlas(folder_->path() + "/atlas");
+    }
+    static void TearDownTestSuite() {
+        delete atlas_;
+        delete folder_;
+        delete model_;
+    }
+    void SetUp() override {
+        app::testing::freshSettings();
+        settings::Settings::instance().MapLanguage.set(map::demo::kEnglish);
+        map::Map::setCurrentMap(&atlas_->atlas());
+    }
+    void TearDown() override {
+        map::Map::setCurrentMap(nullptr);
+        app::testing::dropSettings();
+    }
+
+    static map::demo::Model* model_;
+    static os::testing::TempFolder* folder_;
+    static map::demo::OpenedDemoAtlas* atlas_;
+};
+
+map::demo::Model* CardsOnTheDemoAtlas::model_ = nullptr;
+os::testing::TempFolder* CardsOnTheDemoAtlas::folder_ = nullptr;
+map::demo::OpenedDemoAtlas* CardsOnTheDemoAtlas::atlas_ = nullptr;
+
+TEST_F(CardsOnTheDemoAtlas, ATapFindsThePointOfInterestThere) {
+    const std::vector<const map::demo::Poi*> pois = addressedPois(*model_, 3);
+    ASSERT_EQ(pois.size(), 3u);
+    // The level ranges the map screen asks with: one level, a range, every
+    // map, and the most detailed maps first.
+    const struct {
+        std::uint32_t low, high;
+        std::int32_t mode;
+    } asks[] = {{0, 0, 0}, {4, 4, 0}, {0, 8, 0}, {0, 0, 1}, {0, 0, 2}};
+    for (const map::demo::Poi* poi : pois) {
+        const map::demo::Node& node = model_->nodes[poi->node];
+        const os::Point at{node.x, node.y};
+        const os::String name = text(poi->name.en);
+        SCOPED_TRACE(os::testing::toUtf8(name));
+        // Every type, and the point's own type as a tap on its icon asks.
+        map::ObjectTypeSet every;
+        every.setAll();
+        map::ObjectTypeSet own;
+        own.add(0, static_cast<std::uint16_t>(map::demo::poiCategoryType(poi->category).typeCode), 0);
+        const struct {
+            map::ObjectTypeSet* types;
+            const char* what;
+        } selections[] = {{nullptr, "no selection"}, {&every, "every type"}, {&own, "its own type"}};
+        for (const auto& ask : asks)
+            for (const auto& selection : selections) {
+                SCOPED_TRACE(::testing::Message() << "levels " << ask.low << "-" << ask.high << " mode "
+                                                  << ask.mode << ", " << selection.what);
+                NearQuery query;
+                query.lowLevel = ask.low;
+                query.highLevel = ask.high;
+                query.mode = ask.mode;
+                query.point = at;
+                query.radius = 30;
+                query.types = selection.types;
+                std::unique_ptr<ObjectList> near = CardMapQueries::current().objectsNear(query);
+                ASSERT_NE(near, nullptr);
+                bool found = false;
+                ObjectInfo info;
+                for (std::uint32_t i = 0; i < near->count() && !found; ++i)
+                    found = near->read(i, info, 0xFFFFFFFFu) && info.name == name;
+                EXPECT_TRUE(found);
+            }
+
+        os::String out;
+        std::int32_t type = -1;
+        ObjectDescription::describe(out, &CardMapQueries::current(), at.x, at.y, 5, 4, -1,
+                                    ObjectDescription::kModeName, os::String(u"fallback"), &type);
+        EXPECT_EQ(out, name);
+        EXPECT_NE(type, -1);
+    }
+}
+
+// A house is found as an address point by its number, and nothing around
+// it counts as a settlement, which would put a town's weather on it.
+TEST_F(CardsOnTheDemoAtlas, AHouseIsAnAddressPointNotASettlement) {
+    std::size_t checked = 0;
+    for (const map::demo::Building& building : model_->buildings) {
+        if (!building.street || building.number.empty() || checked == 3) continue;
+        ++checked;
+        std::int64_t x = 0, y = 0;
+        for (std::uint32_t n : building.outline) {
+            x += model_->nodes[n].x;
+            y += model_->nodes[n].y;
+        }
+        const auto count = static_cast<std::int64_t>(building.outline.size());
+        NearQuery query;
+        query.mode = 1;
+        query.point = os::Point{static_cast<std::int32_t>(x / count), static_cast<std::int32_t>(y / count)};
+        query.radius = 15;
+        SCOPED_TRACE(os::testing::toUtf8(text(building.number)));
+        std::unique_ptr<ObjectList> near = CardMapQueries::current().objectsNear(query);
+        ASSERT_NE(near, nullptr);
+        bool found = false;
+        for (std::uint32_t i = 0; i < near->count(); ++i) {
+            ObjectInfo info;
+            if (!near->read(i, info, 0xFFFFFFFFu) || info.kind != 0) continue;
+            const auto type = static_cast<std::uint16_t>(info.type);
+            EXPECT_FALSE(type >= 0x100 && type <= 0x1100 && (type & 0xFF) == 0)
+                << "settlement type " << std::hex << type;
+            found = found || (info.name == text(building.number) && type == ObjectCard::kAddressPointType);
+        }
+        EXPECT_TRUE(found);
+    }
+    EXPECT_EQ(checked, 3u);
 }
 
 }  // namespace
