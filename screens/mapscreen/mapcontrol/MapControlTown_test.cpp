@@ -3,8 +3,9 @@
 // draws the damaged-map text (a hardware fault makes its crash text) and
 // leaves the control usable; background work holds the top window busy
 // instead of asking for frames; the main window takes a place back from a
-// dialog; and the map of a map point dialog at the town's middle, pixel for
-// pixel (labels off, so no text), saved in look/ as map_point_dialog_town.png.
+// dialog; the card label beside "Go!" shows the card's text; and the map of
+// a map point dialog at the town's middle, pixel for pixel (labels off, so
+// no text), saved in look/ as map_point_dialog_town.png.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -31,6 +32,7 @@
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/layouts/BoxLayout.h"
+#include "ui/testing/FixedTextLayout.h"
 
 namespace screens::mapcontrol {
 namespace {
@@ -256,6 +258,46 @@ TEST_F(MapControlOnTown, APointDialogsMapFillsItsBodyAboveTheGoRow) {
         graphics::Painter page(graphics::Argb32, kWidth, kHeight);
         dialog->paint(page);
         graphics::testing::saveForLooking(page, "map_point_dialog_layout");
+    }
+}
+
+// Beside "Go!" the row reads the card's text: the card the dialog was given,
+// or the objects found at the point, the same text as the balloon's.
+TEST_F(MapControlOnTown, TheCardLabelBesideGoShowsTheCardsText) {
+    ObjectCard fuel;
+    fuel.kind = 0;
+    fuel.source = kCardMapObject;
+    fuel.type = 0x2f00;
+    fuel.position = townCentre();
+    fuel.name = u"Fuel";
+    struct Case {
+        const char* name;
+        const ObjectCard* card;
+    };
+    for (const Case& c : {Case{"a card given", &fuel}, Case{"the objects at the point", nullptr}}) {
+        SCOPED_TRACE(c.name);
+        MapPointDlg dialog(townCentre(), 0.0f, 5, c.card, nullptr, nullptr, nullptr);
+        dialog.create();
+        dialog.root()->setSize(ui::Size{320, 240});
+        dialog.root()->layout();
+        dialog.mapControl()->renderContext().setLabelLayout(nullptr);
+        auto* recorded = new ui::testing::FixedTextLayout();
+        CardLabel& label = *dialog.cardLabel();
+        label.setTextLayout(recorded);
+        graphics::Painter page(graphics::Argb32, 320, 240);
+        dialog.paint(page);
+
+        os::String wanted;
+        dialog.text(wanted);
+        ASSERT_FALSE(wanted.isEmpty());
+        EXPECT_EQ(label.text(), wanted);
+        ASSERT_EQ(recorded->draws.size(), 1u) << "the label drew no text";
+        const ui::testing::FixedTextLayout::Draw& drawn = recorded->draws.front();
+        EXPECT_EQ(drawn.text, std::u16string(wanted.c_str()));
+        const ui::Widget& go = *dialog.goButton();
+        EXPECT_GE(drawn.rect.x0, go.x() + go.width()) << "beside Go!";
+        EXPECT_GE(drawn.rect.y0, go.y());
+        EXPECT_LE(drawn.rect.y1, go.y() + go.height());
     }
 }
 
