@@ -307,12 +307,11 @@ void RouteProgressBar::paint(graphics::Canvas& canvas) {
     Styles& skin = styles();
     const std::int32_t scale = skin.scaleByte();
     const std::int32_t border = scale >= 2 ? scale / 2 : 1;
-    os::Vector<Piece> pieces;
-    layPieces(segments_, length, remaining, w, arrow.x, finish.x, thickness, pieces);
-    for (std::uint32_t i = 0; i < pieces.size(); ++i) {
-        const Piece& piece = pieces[i];
+    layPieces(segments_, length, remaining, w, arrow.x, finish.x, thickness, pieces_);
+    for (std::uint32_t i = 0; i < pieces_.size(); ++i) {
+        const Piece& piece = pieces_[i];
         skin.drawPiece(canvas, piece, ui::Rect(x_ + piece.from, top, x_ + piece.to, top + thickness), border,
-                       i == 0, i + 1 == pieces.size());
+                       i == 0, i + 1 == pieces_.size());
     }
     if (graphics::ImageCache* cache = ui::Toolkit::imageCache())
         ui::Frame::drawBox(*cache, canvas, ui::Rect(x_, top, x_ + passed + arrow.x / 2, top + thickness),

@@ -156,6 +156,8 @@ private:
     os::Vector<std::int32_t> viaMarks_;
     os::Vector<Segment> segments_;
     std::uint32_t passedOffset_ = 0;
+    // Kept from paint to paint for its capacity.
+    os::Vector<Piece> pieces_;
 };
 
 class RouteStatusPanel final : public ui::VBox, public app::FixListener, public app::RouteManagerListener {
