@@ -389,12 +389,11 @@ void RouteStatusPanel::update(bool force) {
             os::Units::compassPointText(title, static_cast<std::int32_t>(
                                                    os::Units::compassSector(route_.heading())));
     }
-    if (!(title == titleText_)) {
-        titleText_ = title;
-        titleLabel_->setText(titleText_);
-    }
+    if (!(title == titleLabel_->text())) titleLabel_->setText(title);
     layout();
 }
+
+const os::String& RouteStatusPanel::title() const { return titleLabel_->text(); }
 
 void RouteStatusPanel::layout() {
     // The header over the pages; the route page's body holds the bar over
