@@ -49,7 +49,7 @@ class SkinBarStyles final : public RouteProgressBar::Styles {
 public:
     bool hasStyle(std::int16_t type) const override { return band(type) != nullptr; }
     std::int32_t scaleByte() const override {
-        os::RefPtr<render::Skin> skin = currentSkin();
+        os::RefPtr<render::Skin> skin = render::SkinHolder::heldSkin();
         return skin ? std::max<std::int32_t>(1, skin->logPixel()) : 1;
     }
     void drawPiece(graphics::Canvas& canvas, const RouteProgressBar::Piece& piece, const ui::Rect& rect,
@@ -65,12 +65,8 @@ public:
     }
 
 private:
-    static os::RefPtr<render::Skin> currentSkin() {
-        render::SkinHolder* holder = render::SkinHolder::instance();
-        return holder ? holder->skin() : os::RefPtr<render::Skin>();
-    }
     static const render::LineStyleBand* band(std::int16_t type) {
-        os::RefPtr<render::Skin> skin = currentSkin();
+        os::RefPtr<render::Skin> skin = render::SkinHolder::heldSkin();
         if (!skin) return nullptr;
         return skin->objectStyle(render::MapViewport::main(), static_cast<std::uint32_t>(type), 0);
     }
