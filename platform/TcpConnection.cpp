@@ -14,12 +14,13 @@ namespace platform {
 
 namespace {
 
-// Waits for a non-blocking connect; errno tells why it failed.
-bool finishConnect(int fd, std::uint32_t timeoutMs) {
+// Waits for a connect under way (timeoutMs -1: as long as the system
+// does); errno tells why it failed.
+bool finishConnect(int fd, int timeoutMs) {
     pollfd entry{fd, POLLOUT, 0};
     int ready;
     do {
-        ready = ::poll(&entry, 1, static_cast<int>(timeoutMs));
+        ready = ::poll(&entry, 1, timeoutMs);
     } while (ready < 0 && errno == EINTR);
     if (ready == 0) {
         errno = ETIMEDOUT;
@@ -46,16 +47,15 @@ int tcpConnect(const IPv4Address& address, std::uint16_t port, std::uint32_t tim
 
     bool connected;
     if (timeoutMs == 0) {
-        int result;
-        do {
-            result = ::connect(fd, where, sizeof target);
-        } while (result != 0 && errno == EINTR);
-        connected = result == 0;
+        // A signal does not stop the connect, which goes on without the
+        // call: calling it again would only report it under way.
+        connected = ::connect(fd, where, sizeof target) == 0 || (errno == EINTR && finishConnect(fd, -1));
     } else {
         const int flags = ::fcntl(fd, F_GETFL);
         ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-        connected = ::connect(fd, where, sizeof target) == 0 ||
-                    ((errno == EINPROGRESS || errno == EINTR) && finishConnect(fd, timeoutMs));
+        connected =
+            ::connect(fd, where, sizeof target) == 0 ||
+            ((errno == EINPROGRESS || errno == EINTR) && finishConnect(fd, static_cast<int>(timeoutMs)));
         const int saved = errno;
         ::fcntl(fd, F_SETFL, flags);
         errno = saved;

@@ -1,5 +1,6 @@
 #include "base/system/SocketConnection.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,13 @@
 #include "platform/TcpConnection.h"
 
 namespace os {
+
+namespace {
+
+// One call moves no more than its signed count can say.
+constexpr std::uint32_t kMostPerCall = 0x7FFFFFFF;
+
+}  // namespace
 
 void SystemTcpSocket::resolve(std::int32_t addressIndex) {
     const std::vector<platform::IPv4Address> found = platform::resolveIPv4(toUtf8String(host_));
@@ -52,14 +60,15 @@ bool SocketConnection::open(std::uint32_t timeoutMs) {
 
 std::int32_t SocketConnection::write(const void* data, std::uint32_t length, std::int32_t flags) {
     if (descriptor_ < 0) return -1;
-    const std::int64_t sent = platform::tcpSend(descriptor_, data, length, flags);
+    const std::int64_t sent = platform::tcpSend(descriptor_, data, std::min(length, kMostPerCall), flags);
     if (sent < 0) captureError();
     return static_cast<std::int32_t>(sent);
 }
 
 std::int32_t SocketConnection::read(void* buffer, std::uint32_t size, std::int32_t flags) {
     if (descriptor_ < 0) return -1;
-    const std::int64_t received = platform::tcpReceive(descriptor_, buffer, size, flags);
+    const std::int64_t received =
+        platform::tcpReceive(descriptor_, buffer, std::min(size, kMostPerCall), flags);
     if (received < 0) captureError();
     return static_cast<std::int32_t>(received);
 }

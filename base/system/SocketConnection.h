@@ -37,8 +37,8 @@ public:
     // the host does not resolve or the connection is not made.  timeoutMs 0
     // waits as long as the system does.
     virtual bool open(std::uint32_t timeoutMs = 0);
-    // The bytes written or read, 0 at the peer's end of data (read only),
-    // -1 on failure or while not open.
+    // The bytes written or read (no more than 2^31 - 1 in one call), 0 at
+    // the peer's end of data (read only), -1 on failure or while not open.
     virtual std::int32_t write(const void* data, std::uint32_t length, std::int32_t flags);
     virtual std::int32_t read(void* buffer, std::uint32_t size, std::int32_t flags);
     void close();

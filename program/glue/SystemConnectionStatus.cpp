@@ -32,10 +32,14 @@ bool SystemConnectionStatus::hasIpv4DefaultRoute() const {
         std::istringstream fields(line);
         std::string interface, destination, gateway, flags;
         if (!(fields >> interface >> destination >> gateway >> flags)) continue;
-        // A default route (destination 0) that is up and not the loopback's.
+        // A default route (destination 0) that is up, not one that only
+        // rejects (an "unreachable" default is listed as up, on no
+        // interface), and not the loopback's.
         unsigned long bits = 0;
         if (!parseFlags(flags, bits)) continue;
-        if (destination == "00000000" && (bits & kRouteUp) != 0 && interface != "lo") return true;
+        if (destination == "00000000" && (bits & kRouteUp) != 0 && (bits & kRouteReject) == 0 &&
+            interface != "lo")
+            return true;
     }
     return false;
 }

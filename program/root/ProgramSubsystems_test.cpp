@@ -75,8 +75,8 @@ TEST(GpsTime, KeepsTheLastFixTimeAndReadsTheOrientationAgainOnRefresh) {
 }
 
 // A connection is up when a routing table, IPv4 or IPv6, has a default
-// route that is up on an interface other than the loopback; a damaged table
-// counts as none.
+// route that is up, does not only reject, and is on an interface other than
+// the loopback; a damaged table counts as none.
 TEST(SystemConnectionStatus, TheNetworkIsUsableWithADefaultRouteThatIsUp) {
     os::testing::TempFolder folder{"routes"};
     const std::string header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\n";
@@ -100,6 +100,7 @@ TEST(SystemConnectionStatus, TheNetworkIsUsableWithADefaultRouteThatIsUp) {
         {"only a local net", "eth0\t0002A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\n", localV6, false},
         {"default route down", "eth0\t00000000\t0102A8C0\t0002\t0\t0\t100\t00000000\n", "", false},
         {"loopback", "lo\t00000000\t00000000\t0001\t0\t0\t0\t00000000\n", "", false},
+        {"unreachable default", "*\t00000000\t00000000\t0201\t0\t0\t0\t00000000\n", "", false},
         {"damaged flags", "eth0\t00000000\t0102A8C0\tzz\t0\t0\t100\t00000000\n", "", false},
         {"empty", "", "", false},
         {"IPv6 default route only", "", localV6 + v6(zero, "00", "00000003", "eth0"), true},

@@ -291,8 +291,10 @@ public:
 
     // --- Weather places of the frame ----------------------------------------------------------
     // The settlements the frame's labels show, collected afresh; the frame
-    // driver calls it before the overlays are drawn.
+    // driver calls it before the overlays are drawn, and clears the places
+    // instead while the map shows no weather icons.
     void collectWeatherPlaces();
+    void clearWeatherPlaces() { weatherPlaces_.resize(0); }
     const os::Vector<WeatherPlace>& weatherPlaces() const { return weatherPlaces_; }
 
     // --- Drawing entry points ------------------------------------------------------

@@ -65,6 +65,10 @@ void SkinHolder::uninstall() {
 
 SkinHolder* SkinHolder::instance() { return gInstalled; }
 
+os::RefPtr<Skin> SkinHolder::heldSkin() {
+    return gInstalled != nullptr ? gInstalled->skin_ : os::RefPtr<Skin>();
+}
+
 bool SkinHolder::select(graphics::SkinProvider& provider, std::uint8_t variant, bool* changed) {
     if (skin_ != nullptr && variant == variant_) {
         if (changed != nullptr) *changed = false;

@@ -44,6 +44,8 @@ public:
     void uninstall();
     // The installed holder; null when none is.
     static SkinHolder* instance();
+    // The installed holder's skin; null without a holder or a skin.
+    static os::RefPtr<Skin> heldSkin();
 
     // Shows variant (kNight or kDay).  The variant that is held already
     // changes nothing (changed = false, true); any other reloads

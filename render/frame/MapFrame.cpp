@@ -111,6 +111,15 @@ void finishRun(std::int32_t record, std::int32_t write, std::int32_t capacity, T
     sink.finishRun(record);
 }
 
+// The weather icons are the places' only reader: while they are off, the
+// frame's labels are not walked for settlements.
+void gatherWeatherPlaces(MapRenderContext& ctx) {
+    if (settings::Settings::instance().ShowWeatherOnMap.get())
+        ctx.collectWeatherPlaces();
+    else
+        ctx.clearWeatherPlaces();
+}
+
 }  // namespace
 
 std::uint32_t MapFrame::frameCount() { return gFrameCount; }
@@ -454,7 +463,7 @@ bool MapFrame::runFrame(MapRenderContext& ctx, const FrameRequest& request) {
         prepareRoads(ctx);
         drawRoadsAndOverlays(ctx, request.jams, request.routes, true);
         draw3DExtras(ctx);
-        ctx.collectWeatherPlaces();
+        gatherWeatherPlaces(ctx);
         host.drawOverlays(ctx);
         if (ctx.fullDetail()) {
             if (!gFrameError) drawProgressive(ctx);
@@ -471,7 +480,7 @@ bool MapFrame::runFrame(MapRenderContext& ctx, const FrameRequest& request) {
         ctx.setInteractive(wasInteractive);
         RenderCounters::at(RenderCounters::kJamsRenderingTime) = jamMs;
         draw3DExtras(ctx);
-        ctx.collectWeatherPlaces();
+        gatherWeatherPlaces(ctx);
         host.drawOverlays(ctx);
         if (!host.busy()) {
             if (!gFrameError) drawProgressive(ctx);

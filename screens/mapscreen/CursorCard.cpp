@@ -168,8 +168,8 @@ void CursorCard::set(const os::Point& point, const render::MapViewport& view, co
     if (card != nullptr) picked = *card;
     const std::int32_t level = view.scaleLevel();
     std::int32_t half = 0;
-    if (render::SkinHolder* holder = render::SkinHolder::instance(); holder != nullptr && holder->skin()) {
-        const graphics::Point offset = holder->skin()->textEffectOffset2();
+    if (const os::RefPtr<render::Skin> skin = render::SkinHolder::heldSkin()) {
+        const graphics::Point offset = skin->textEffectOffset2();
         half = std::max(offset.x, offset.y) / 2;
     }
     const std::int64_t r = view.mapLengthToPixels(half);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/text/Encoding.h"
 #include "graphics/skin/NamedImages.h"
 #include "render/testing/ViewFixtures.h"
 #include "screens/mapscreen/balloons/BalloonParts.h"
@@ -68,11 +69,7 @@ const std::vector<std::u16string>& drawnTexts() { return gDrawn; }
 
 void clearDrawnTexts() { gDrawn.clear(); }
 
-std::string utf8(const os::String& text) {
-    std::string out;
-    for (std::uint32_t i = 0; i < text.length(); ++i) out.push_back(static_cast<char>(text.c_str()[i]));
-    return out;
-}
+std::string utf8(const os::String& text) { return os::toUtf8String(text); }
 
 // --- Fakes -------------------------------------------------------------------------------------------
 

@@ -1,7 +1,6 @@
 #include "screens/mapscreen/overlays/MapOverlayHolder.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "app/base/ApplicationBase.h"
 #include "app/events/WindowEvents.h"
@@ -107,7 +106,8 @@ os::String MapOverlayHolder::temperatureText(std::int32_t celsius) {
 void MapOverlayHolder::drawWeather(const WeatherFrame& frame, WeatherIcons& icons) {
     if (!settings::Settings::instance().ShowWeatherOnMap.get() || frame.noOverlays || frame.view == nullptr)
         return;
-    std::vector<WeatherPlace> places(frame.places.begin(), frame.places.end());
+    std::vector<WeatherPlace>& places = sortedPlaces_;
+    places.assign(frame.places.begin(), frame.places.end());
     std::stable_sort(places.begin(), places.end(), ranksBefore);
 
     pendingCount_ = 0;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
@@ -121,6 +122,9 @@ private:
     std::unique_ptr<WarningsMapLayer> warnings_;
     std::uint32_t pendingCount_ = 0;
     os::Point pending_[kMaxIcons];
+    // The frame's places in drawing order, kept from frame to frame for
+    // their capacity.
+    std::vector<WeatherPlace> sortedPlaces_;
     WeatherService* weather_;
     std::function<void()> redraw_;
     os::EventConnections connections_{this};

@@ -21,6 +21,7 @@
 #include "render/draw/SkinHolder.h"
 #include "render/draw/SkinStores.h"
 #include "render/view/MapViewport.h"
+#include "screens/mapscreen/controls/GaugeDrawing.h"
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
@@ -40,19 +41,6 @@ namespace {
 GaugeFields* gGaugeFields = nullptr;
 RouteProgressBar::Styles* gInstalledStyles = nullptr;
 
-graphics::Point barImageSize(const graphics::ImageSpec& image) {
-    graphics::ImageCache* cache = ui::Toolkit::imageCache();
-    return cache != nullptr ? cache->imageSize(image) : graphics::Point{0, 0};
-}
-
-void drawBarImage(graphics::Canvas& canvas, const graphics::ImageSpec& image, std::int32_t x,
-                  std::int32_t y) {
-    graphics::ImageCache* cache = ui::Toolkit::imageCache();
-    if (cache == nullptr) return;
-    if (const os::RefPtr<graphics::SharedImage> picture = cache->get(image, 1))
-        canvas.drawImage(*picture, graphics::Point{x, y}, 255, 1);
-}
-
 // The skin's route styles as the bar draws them.  The skin carries no
 // transition styles or route background of its own: a joint is split
 // between its two styles' colours, and the background is the route line's
@@ -61,7 +49,7 @@ class SkinBarStyles final : public RouteProgressBar::Styles {
 public:
     bool hasStyle(std::int16_t type) const override { return band(type) != nullptr; }
     std::int32_t scaleByte() const override {
-        os::RefPtr<render::Skin> skin = currentSkin();
+        os::RefPtr<render::Skin> skin = render::SkinHolder::heldSkin();
         return skin ? std::max<std::int32_t>(1, skin->logPixel()) : 1;
     }
     void drawPiece(graphics::Canvas& canvas, const RouteProgressBar::Piece& piece, const ui::Rect& rect,
@@ -77,12 +65,8 @@ public:
     }
 
 private:
-    static os::RefPtr<render::Skin> currentSkin() {
-        render::SkinHolder* holder = render::SkinHolder::instance();
-        return holder ? holder->skin() : os::RefPtr<render::Skin>();
-    }
     static const render::LineStyleBand* band(std::int16_t type) {
-        os::RefPtr<render::Skin> skin = currentSkin();
+        os::RefPtr<render::Skin> skin = render::SkinHolder::heldSkin();
         if (!skin) return nullptr;
         return skin->objectStyle(render::MapViewport::main(), static_cast<std::uint32_t>(type), 0);
     }
@@ -148,7 +132,7 @@ RouteProgressBar::Styles& RouteProgressBar::styles() const {
 }
 
 std::int32_t RouteProgressBar::barHeight() const {
-    const std::int32_t finish = barImageSize(img::kMbRouteEnd).y;
+    const std::int32_t finish = gaugeImageSize(img::kMbRouteEnd).height;
     return compact_ ? finish : os::floatToInt(static_cast<float>(finish) * 1.5f);
 }
 
@@ -186,7 +170,7 @@ void RouteProgressBar::rebuildSegments() {
         app::JamSource* jams = vehicle != 0 && vehicle != 1 ? route_.trafficSource() : nullptr;
         guidance::CompositeRoute* route = route_.route();
         if (jams != nullptr && route != nullptr) {
-            const std::int32_t usable = std::max(1, width_ - barImageSize(img::kMbRouteEnd).x);
+            const std::int32_t usable = std::max(1, width_ - gaugeImageSize(img::kMbRouteEnd).width);
             // The length of route that 8 scale units of the bar stand for.
             const std::int64_t resolution = std::int64_t{remaining} * 8 * skin.scaleByte() / usable;
             os::Vector<guidance::JamRun> runs;
@@ -294,33 +278,33 @@ void RouteProgressBar::paint(graphics::Canvas& canvas) {
     os::MutexLock hold(lock_);
     const std::int32_t w = width_;
     if (w <= 0) return;
-    const graphics::Point arrow = barImageSize(img::kMbRouteArrow);
-    const graphics::Point finish = barImageSize(img::kMbRouteEnd);
-    const graphics::Point via = barImageSize(img::kMbRoutePoint);
-    const std::int32_t thickness = std::max(1, barImageSize(img::kMbRouteGrayRoute).y);
+    const ui::Size arrow = gaugeImageSize(img::kMbRouteArrow);
+    const ui::Size finish = gaugeImageSize(img::kMbRouteEnd);
+    const ui::Size via = gaugeImageSize(img::kMbRoutePoint);
+    const std::int32_t thickness = std::max(1, gaugeImageSize(img::kMbRouteGrayRoute).height);
     const std::uint32_t length = route_.routeLength();
     const std::uint32_t remaining = route_.remainingDistance();
     const std::int32_t middle = y_ + height_ / 2;
     const std::int32_t top = middle - thickness / 2;
-    const std::int32_t passed = arrowOffset(length, remaining, w, arrow.x);
+    const std::int32_t passed = arrowOffset(length, remaining, w, arrow.width);
 
     Styles& skin = styles();
     const std::int32_t scale = skin.scaleByte();
     const std::int32_t border = scale >= 2 ? scale / 2 : 1;
-    os::Vector<Piece> pieces;
-    layPieces(segments_, length, remaining, w, arrow.x, finish.x, thickness, pieces);
-    for (std::uint32_t i = 0; i < pieces.size(); ++i) {
-        const Piece& piece = pieces[i];
+    layPieces(segments_, length, remaining, w, arrow.width, finish.width, thickness, pieces_);
+    for (std::uint32_t i = 0; i < pieces_.size(); ++i) {
+        const Piece& piece = pieces_[i];
         skin.drawPiece(canvas, piece, ui::Rect(x_ + piece.from, top, x_ + piece.to, top + thickness), border,
-                       i == 0, i + 1 == pieces.size());
+                       i == 0, i + 1 == pieces_.size());
     }
     if (graphics::ImageCache* cache = ui::Toolkit::imageCache())
-        ui::Frame::drawBox(*cache, canvas, ui::Rect(x_, top, x_ + passed + arrow.x / 2, top + thickness),
+        ui::Frame::drawBox(*cache, canvas, ui::Rect(x_, top, x_ + passed + arrow.width / 2, top + thickness),
                            img::kMbRouteGrayRoute);
     for (const std::int32_t mark : viaMarks_)
-        drawBarImage(canvas, img::kMbRoutePoint, x_ + viaOffset(mark, w, finish.x), middle - via.y / 2);
-    drawBarImage(canvas, img::kMbRouteEnd, x_ + w - finish.x, middle - finish.y / 2);
-    drawBarImage(canvas, img::kMbRouteArrow, x_ + passed, middle - arrow.y / 2);
+        drawGaugeImage(canvas, img::kMbRoutePoint,
+                       ui::Point{x_ + viaOffset(mark, w, finish.width), middle - via.height / 2});
+    drawGaugeImage(canvas, img::kMbRouteEnd, ui::Point{x_ + w - finish.width, middle - finish.height / 2});
+    drawGaugeImage(canvas, img::kMbRouteArrow, ui::Point{x_ + passed, middle - arrow.height / 2});
 }
 
 // --- Panel ---------------------------------------------------------------------------------
@@ -390,24 +374,23 @@ void RouteStatusPanel::update(bool force) {
             os::Units::compassPointText(title, static_cast<std::int32_t>(
                                                    os::Units::compassSector(route_.heading())));
     }
-    if (!(title == titleText_)) {
-        titleText_ = title;
-        titleLabel_->setText(titleText_);
-    }
+    if (!(title == titleLabel_->text())) titleLabel_->setText(title);
     layout();
 }
+
+const os::String& RouteStatusPanel::title() const { return titleLabel_->text(); }
 
 void RouteStatusPanel::layout() {
     // The header over the pages; the route page's body holds the bar over
     // the row of gauges and the stop button, inside the body picture's
     // margins.  The width is the one given.
     const std::int32_t w = width_;
-    const std::int32_t headerHeight = barImageSize(img::kRouteWidgetHeader).y;
+    const std::int32_t headerHeight = gaugeImageSize(img::kRouteWidgetHeader).height;
     header_->setPosition(os::Point{x_, y_});
     header_->setSize(ui::Size{w, headerHeight});
     const auto bodyHeight = [&] {
         const graphics::Picture& body = body_->picture();
-        return barImageSize(img::kStopButton).y + body.top + body.bottom + progress_->barHeight();
+        return gaugeImageSize(img::kStopButton).height + body.top + body.bottom + progress_->barHeight();
     };
     pages_->setPosition(os::Point{x_, y_ + headerHeight});
     std::int32_t pagesHeight = bodyHeight();

@@ -156,6 +156,8 @@ private:
     os::Vector<std::int32_t> viaMarks_;
     os::Vector<Segment> segments_;
     std::uint32_t passedOffset_ = 0;
+    // Kept from paint to paint for its capacity.
+    os::Vector<Piece> pieces_;
 };
 
 class RouteStatusPanel final : public ui::VBox, public app::FixListener, public app::RouteManagerListener {
@@ -200,7 +202,7 @@ public:
     void onRouteCleared(bool dropped) override;
 
     bool showsRoute() const { return hasRoute_; }
-    const os::String& title() const { return titleText_; }
+    const os::String& title() const;
     RouteProgressBar* progressBar() const { return progress_; }
     ui::ClickableImage* stopButton() const { return stop_; }
     ui::OverlayButton* createButton() const { return create_; }
@@ -230,7 +232,6 @@ private:
     bool hasRoute_ = false;
     std::int32_t routePage_ = -1;
     std::int32_t noRoutePage_ = -1;
-    os::String titleText_;
     bool subscribed_ = false;
 };
 
