@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/objectcards/HistoryEntryDetails.h"
 #include "base/system/Geo.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "screens/mapscreen/NamePair.h"
@@ -358,48 +359,13 @@ std::uint16_t ObjectCard::waypointTypeCode(const ObjectCard& card) {
 
 // --- Found items ---------------------------------------------------------------------------------
 
-std::int32_t ObjectCard::sourceOfItemType(std::int32_t itemType) {
-    switch (itemType) {
-    case 4:
-        return kCardWaypoint;
-    case 6:
-        return kCardSearchItem6;
-    case 7:
-        return kCardAddress;
-    case 8:
-        return kCardSearchItem8;
-    case 9:
-        return kCardBarePoint;
-    default:
-        return kCardMapObject;
-    }
-}
+// Found items and the search history's entries number their types alike,
+// so the history's mapping serves both.
+std::int32_t ObjectCard::sourceOfItemType(std::int32_t itemType) { return app::cardKindOf(itemType); }
 
-std::int32_t ObjectCard::kindOfItemType(std::int32_t itemType) {
-    switch (itemType) {
-    case 2:
-        return 1;
-    case 3:
-    case 7:
-        return 2;
-    default:
-        return 0;
-    }
-}
+std::int32_t ObjectCard::kindOfItemType(std::int32_t itemType) { return app::mainMenuGroupOf(itemType); }
 
-std::int32_t ObjectCard::detailsKindOf(std::int32_t kind) {
-    switch (kind) {
-    case 0:
-        return 1;
-    case 1:
-        return 2;
-    case 2:
-    case 3:
-        return 3;
-    default:
-        return 0;
-    }
-}
+std::int32_t ObjectCard::detailsKindOf(std::int32_t kind) { return app::searchLevelOf(kind); }
 
 // --- Showing on the map --------------------------------------------------------------------------
 
