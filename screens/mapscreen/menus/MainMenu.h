@@ -103,6 +103,13 @@ constexpr std::uint16_t kLastPage = MenuCommand::kLastPage;
 constexpr std::uint16_t kFriends = 4153;
 constexpr std::uint16_t kMyTrips = 4157;
 
+// The look every full-screen menu's grid takes; the grids keep a copy.
+inline constexpr std::uint8_t kGridStyle = 255;
+inline constexpr std::uint32_t kGridFirstColour = 0xFF292929u;
+inline constexpr std::uint32_t kGridSecondColour = 0xFFFFFFFFu;
+// The number the full-screen menus pass their grid.
+inline constexpr std::int32_t kGridNumber = 4;
+
 // The application message that brings the main menu back rebuilt.
 constexpr std::int32_t kReopenMessage = 60;
 // AudioOutput values of the FM transmitter and of Bluetooth.
@@ -113,6 +120,12 @@ constexpr std::uint8_t kMenuKey = 18;
 constexpr std::uint8_t kFindKey = 156;
 
 // --- The menus ------------------------------------------------------------------------------
+// An item that, while disabled, carries its disabled image in all three
+// places; else its normal image stands for its disabled form.
+MapMenuItem greyedItem(const char16_t* text, const graphics::ImageSpec& image,
+                       const graphics::ImageSpec& pressed, const graphics::ImageSpec& disabledImage,
+                       std::uint16_t command, bool disabled);
+
 // "Main menu": Find, Route, My Orvalis, Settings; the right button "Exit".
 MapMenuContent mainMenuItems();
 // "Find": the address and nearest searches are greyed while no map is open,
