@@ -10,7 +10,6 @@
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/balloons/RoadEventLaneText.h"
 #include "ui/core/Frame.h"
-#include "ui/core/PictureTools.h"
 #include "ui/core/Toolkit.h"
 #include "ui/layouts/TextLabel.h"
 
@@ -20,22 +19,6 @@ namespace img = graphics::img;
 using graphics::ImageSpec;
 
 namespace {
-
-os::Point naturalSize(const ImageSpec& image) {
-    graphics::ImageCache* cache = ui::Toolkit::imageCache();
-    if (cache == nullptr) return os::Point{0, 0};
-    const graphics::Point size = cache->naturalSize(image);
-    return os::Point{size.x, size.y};
-}
-
-// A stretching picture's own size, its marker border left out.
-os::Point frameSize(const ImageSpec& image) {
-    graphics::ImageCache* cache = ui::Toolkit::imageCache();
-    if (cache == nullptr) return os::Point{0, 0};
-    graphics::Picture picture;
-    ui::setPictureImage(*cache, picture, image);
-    return os::Point{picture.naturalWidth, picture.naturalHeight};
-}
 
 bool isTopDown(const render::MapViewport& view) {
     return view.tilt() == graphics::MapViewport::topDownTilt();
@@ -116,7 +99,7 @@ void FriendPanel::draw(graphics::Canvas& canvas) {
     const render::MapViewport* view = area().view;
     graphics::ImageCache* cache = ui::Toolkit::imageCache();
     if (view != nullptr && !isTopDown(*view) && cache != nullptr) {
-        const os::Point shadow = frameSize(img::kNpFriendOnMapShadow);
+        const os::Point shadow = balloonFrameSize(img::kNpFriendOnMapShadow);
         const std::int32_t q = width() / 4;
         const std::int32_t ax = anchorOnScreen().x + (parent() ? parent()->x() : 0);
         const std::int32_t bottom = y() + height();
@@ -211,7 +194,7 @@ void VehiclePanel::reposition(const render::MapViewport& view) {
     }
     found_ = 1;
     const bool topDown = isTopDown(view);
-    const os::Point picture = naturalSize(topDown ? img::kDispatchBg2d : img::kDispatchBg3d);
+    const os::Point picture = balloonImageSize(topDown ? img::kDispatchBg2d : img::kDispatchBg3d);
     view.mapToScreenInt(vehicle.position.x, vehicle.position.y, vehicleOnScreen_);
     const std::int32_t lift = topDown ? picture.y / 2 : picture.y;
     os::Point anchor;

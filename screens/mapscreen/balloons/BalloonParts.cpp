@@ -45,13 +45,6 @@ graphics::Font* skinFont(std::int32_t id) {
     return skin ? skin->font(id) : nullptr;
 }
 
-os::Point naturalSize(const ImageSpec& image) {
-    graphics::ImageCache* cache = ui::Toolkit::imageCache();
-    if (cache == nullptr || image.kind == 0) return os::Point{0, 0};
-    const graphics::Point size = cache->naturalSize(image);
-    return os::Point{size.x, size.y};
-}
-
 void drawImageAt(graphics::Canvas& canvas, const ImageSpec& image, const os::Point& at) {
     graphics::ImageCache* cache = ui::Toolkit::imageCache();
     if (cache == nullptr || image.kind == 0) return;
@@ -296,7 +289,7 @@ void FriendAvatarButton::paint(graphics::Canvas& canvas) {
     paintFace(canvas, picture);
     const graphics::Rect inner = ui::Frame::innerRect(picture, bounds(), 0);
     const ImageSpec avatar = shownAvatar();
-    const os::Point size = naturalSize(avatar);
+    const os::Point size = balloonImageSize(avatar);
     const std::int32_t captionHeight = [] {
         graphics::Font* font = skinFont(kAvatarCaptionFont);
         return font != nullptr ? font->lineHeight() : 0;
@@ -333,7 +326,7 @@ const ImageSpec* PositionAgeBadge::imageOf(std::int32_t ageClass, bool online) {
 void PositionAgeBadge::draw(graphics::Canvas& canvas, const os::Rect& rect, bool online) {
     const ImageSpec* image = imageOf(ageClass_, online);
     if (image == nullptr) return;
-    const os::Point size = naturalSize(*image);
+    const os::Point size = balloonImageSize(*image);
     drawImageAt(canvas, *image, os::Point{rect.x1 - 2 * size.x / 3, rect.y0 - size.y / 3});
 }
 

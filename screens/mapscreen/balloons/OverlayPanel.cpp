@@ -11,15 +11,6 @@ namespace screens {
 
 namespace {
 
-// A stretching picture's own size, its marker border left out.
-os::Point frameSize(const graphics::ImageSpec& image) {
-    graphics::ImageCache* cache = ui::Toolkit::imageCache();
-    if (cache == nullptr) return os::Point{0, 0};
-    graphics::Picture picture;
-    ui::setPictureImage(*cache, picture, image);
-    return os::Point{picture.naturalWidth, picture.naturalHeight};
-}
-
 void placeWidget(ui::Widget* widget, std::int32_t x, std::int32_t y, std::int32_t width,
                  std::int32_t height) {
     if (widget == nullptr) return;
@@ -28,6 +19,21 @@ void placeWidget(ui::Widget* widget, std::int32_t x, std::int32_t y, std::int32_
 }
 
 }  // namespace
+
+os::Point balloonImageSize(const graphics::ImageSpec& image) {
+    graphics::ImageCache* cache = ui::Toolkit::imageCache();
+    if (cache == nullptr || image.kind == 0) return os::Point{0, 0};
+    const graphics::Point size = cache->naturalSize(image);
+    return os::Point{size.x, size.y};
+}
+
+os::Point balloonFrameSize(const graphics::ImageSpec& image) {
+    graphics::ImageCache* cache = ui::Toolkit::imageCache();
+    if (cache == nullptr) return os::Point{0, 0};
+    graphics::Picture picture;
+    ui::setPictureImage(*cache, picture, image);
+    return os::Point{picture.naturalWidth, picture.naturalHeight};
+}
 
 BalloonCommand::BalloonCommand(const OverlayPanel* balloon, std::uint16_t partCode)
     : ui::Command(kId, static_cast<const ui::Widget*>(balloon)), code(partCode) {}
@@ -107,7 +113,7 @@ void OverlayPanel::layout() {
     fitItemWidth();
     const std::int32_t middleWidth = middle_ != nullptr ? middle_->width() : 0;
     const std::int32_t rowHeight = middle_ != nullptr ? middle_->height() : 0;
-    const os::Point cursor = frameSize(leftTail_->image());
+    const os::Point cursor = balloonFrameSize(leftTail_->image());
     const std::int32_t cursorW = cursor.x;
     const std::int32_t tailHeight = cursor.y;
     const std::int32_t w = middleWidth + sideWidth_;
