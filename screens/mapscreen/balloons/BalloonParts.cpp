@@ -269,10 +269,14 @@ FriendAvatarButton::FriendAvatarButton(bool hasAvatar, std::int32_t avatarId, bo
                         kButtonKind),
       online_(online ? 1 : 0),
       hasAvatar_(hasAvatar ? 1 : 0),
-      avatarId_(avatarId) {
+      avatarId_(avatarId),
+      caption_(os::tr(online ? u"online" : u"offline", u"Friends")),
+      captionLayout_(PanelTextItem::makeLayout(1, false)) {
     layout();
     requestAvatar();
 }
+
+FriendAvatarButton::~FriendAvatarButton() = default;
 
 void FriendAvatarButton::requestAvatar() {
     if (hasAvatar_) FriendsAccess::current().requestAvatar(avatarId_);
@@ -290,20 +294,15 @@ void FriendAvatarButton::paint(graphics::Canvas& canvas) {
     const graphics::Rect inner = ui::Frame::innerRect(picture, bounds(), 0);
     const ImageSpec avatar = shownAvatar();
     const os::Point size = balloonImageSize(avatar);
-    const std::int32_t captionHeight = [] {
-        graphics::Font* font = skinFont(kAvatarCaptionFont);
-        return font != nullptr ? font->lineHeight() : 0;
-    }();
+    graphics::Font* font = skinFont(kAvatarCaptionFont);
+    const std::int32_t captionHeight = font != nullptr ? font->lineHeight() : 0;
     const std::int32_t top = inner.y0 + std::max(0, (inner.height() - captionHeight - size.y) / 2);
     drawImageAt(canvas, avatar, os::Point{inner.x0 + (inner.width() - size.x) / 2, top});
-    graphics::Font* font = skinFont(kAvatarCaptionFont);
-    if (font == nullptr) return;
-    const os::String caption = os::tr(online_ ? u"online" : u"offline", u"Friends");
-    std::unique_ptr<graphics::TextLayoutBase> layout(PanelTextItem::makeLayout(1, false));
+    if (font == nullptr || captionLayout_ == nullptr) return;
     const graphics::Rect line(inner.x0, inner.y1 - captionHeight, inner.x1, inner.y1);
-    const graphics::TextRange range{caption.c_str(), caption.c_str() + caption.length()};
-    layout->drawOnCanvas(canvas, line, *font, picture.colours[0], picture.colours[2], picture.colours[1],
-                         range, ui::TextLabel::kTextSingleRun);
+    const graphics::TextRange range{caption_.c_str(), caption_.c_str() + caption_.length()};
+    captionLayout_->drawOnCanvas(canvas, line, *font, picture.colours[0], picture.colours[2],
+                                 picture.colours[1], range, ui::TextLabel::kTextSingleRun);
 }
 
 // --- Position age --------------------------------------------------------------------------------------
