@@ -4,12 +4,6 @@
 
 namespace screens {
 
-namespace {
-
-KeyActionServices* gInstalled = nullptr;
-
-}  // namespace
-
 void KeyActionServices::toggleMute() {
     os::BoolSetting& mute = settings::Settings::instance().SoundMute;
     mute.set(!mute.get());
@@ -23,12 +17,5 @@ void KeyActionServices::toggleJamsUsage() {
     s.ShowJams.set(on);
     s.UseJams.set(on);
 }
-
-KeyActionServices& KeyActionServices::current() {
-    static KeyActionServices plain;
-    return gInstalled != nullptr ? *gInstalled : plain;
-}
-
-void KeyActionServices::install(KeyActionServices* services) { gInstalled = services; }
 
 }  // namespace screens
