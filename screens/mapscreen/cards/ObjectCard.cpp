@@ -43,14 +43,8 @@ std::unique_ptr<ObjectList> objectsAround(const os::Point& point, float radius, 
                                           map::ObjectTypeSet* types) {
     CardMapQueries& queries = CardMapQueries::current();
     if (!queries.hasMap()) return nullptr;
-    NearQuery query;
-    query.lowLevel = static_cast<std::uint32_t>(level);
-    query.highLevel = static_cast<std::uint32_t>(level);
-    query.mode = level != 0 ? 0 : 2;
-    query.point = point;
-    query.radius = radius;
-    query.types = types;
-    return queries.objectsNear(query);
+    return queryObjectsNear(queries, point, radius, static_cast<std::uint32_t>(level), level != 0 ? 0 : 2,
+                            types);
 }
 
 void onlinePoiTypes(map::ObjectTypeSet& types) {
