@@ -38,6 +38,13 @@ os::Point balloonFrameSize(const graphics::ImageSpec& image) {
 BalloonCommand::BalloonCommand(const OverlayPanel* balloon, std::uint16_t partCode)
     : ui::Command(kId, static_cast<const ui::Widget*>(balloon)), code(partCode) {}
 
+// The value is the balloon's address as a widget: the balloon comes back
+// from it by a downcast from the widget, which holds even where the widget
+// is not the first base of a balloon.
+OverlayPanel* BalloonCommand::balloon() const {
+    return static_cast<OverlayPanel*>(reinterpret_cast<ui::Widget*>(value));
+}
+
 // --- Tail --------------------------------------------------------------------------------------
 
 void BalloonTail::place(const os::Rect& rect) {

@@ -44,7 +44,7 @@ public:
 
     BalloonCommand(const OverlayPanel* balloon, std::uint16_t partCode);
 
-    OverlayPanel* balloon() const { return reinterpret_cast<OverlayPanel*>(value); }
+    OverlayPanel* balloon() const;
 
     std::uint16_t code;
 };
