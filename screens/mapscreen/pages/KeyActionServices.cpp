@@ -1,5 +1,6 @@
 #include "screens/mapscreen/pages/KeyActionServices.h"
 
+#include "base/settingsfile/SettingsRegistry.h"
 #include "settings/Settings.h"
 
 namespace screens {
@@ -11,9 +12,14 @@ void KeyActionServices::toggleMute() {
 
 void KeyActionServices::toggleJamsUsage() {
     // One switch for both: jams shown but not used (or the other way) would
-    // leave the user guessing which one the route took.
+    // leave the user guessing which one the route took.  As the map's jams
+    // button does, both come on only when both were off; the listeners see
+    // the two changes as one.
     settings::Settings& s = settings::Settings::instance();
-    const bool on = !(s.ShowJams.get() && s.UseJams.get());
+    os::SettingsRegistry& registry = s.registry();
+    registry.beginUpdate();
+    os::SettingsUpdateGuard batch(registry);
+    const bool on = !s.ShowJams.get() && !s.UseJams.get();
     s.ShowJams.set(on);
     s.UseJams.set(on);
 }
