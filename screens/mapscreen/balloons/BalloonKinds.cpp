@@ -1,6 +1,7 @@
 #include "screens/mapscreen/balloons/BalloonKinds.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "base/text/Translate.h"
 #include "base/text/Units.h"
@@ -22,6 +23,15 @@ namespace {
 
 bool isTopDown(const render::MapViewport& view) {
     return view.tilt() == graphics::MapViewport::topDownTilt();
+}
+
+// Seconds from then to now.  The times come from the friends and road event
+// services: one so far off that the difference leaves 64 bits counts as the
+// oldest (or the most future) there is.
+std::int64_t secondsSince(std::int64_t now, std::int64_t then) {
+    std::int64_t age = 0;
+    if (!__builtin_sub_overflow(now, then, &age)) return age;
+    return then < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
 // The text up to its first line break.
@@ -111,7 +121,7 @@ void FriendPanel::draw(graphics::Canvas& canvas) {
     FriendEntry entry;
     std::int32_t kind = 0;
     if (!FriendsAccess::current().findOnMap(idA_, idB_, entry, kind) || !entry.hasPosition) return;
-    const std::int64_t age = FriendsAccess::current().nowSeconds() - entry.positionTime;
+    const std::int64_t age = secondsSince(FriendsAccess::current().nowSeconds(), entry.positionTime);
     drawnAgeClass_ = PositionAgeBadge::classOf(age);
     PositionAgeBadge(drawnAgeClass_).draw(canvas, bounds(), online_ != 0);
 }
@@ -124,7 +134,7 @@ os::String RoadEventPanelItem::textOf(const RoadEventSummary& event) {
     if (event.messageOnly == 0) {
         text.append(events.typeName(event.type));
         text.appendChars(u", ");
-        const std::int64_t age = std::max<std::int64_t>(0, events.nowSeconds() - event.created);
+        const std::int64_t age = std::max<std::int64_t>(0, secondsSince(events.nowSeconds(), event.created));
         os::String words;
         os::Units::formatDurationWords(words,
                                        static_cast<std::uint32_t>(std::min<std::int64_t>(age, 0xFFFFFFFF)),

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "graphics/raster/core/Canvas.h"
@@ -312,6 +313,14 @@ TEST_F(OverlayManagerTest, TheRoadEventTextTellsTypeAgeLanesAndTheCommentsFirstL
         event.created = events_.now - c.age;
         EXPECT_EQ(utf8(RoadEventPanelItem::textOf(event)), c.text) << c.what;
     }
+    // A creation time from the service so far back that the age leaves 64
+    // bits reads as the oldest age the words can tell.
+    RoadEventSummary oldest;
+    oldest.type = 3;
+    oldest.created = events_.now - 0xFFFFFFFFll;
+    RoadEventSummary broken = oldest;
+    broken.created = std::numeric_limits<std::int64_t>::min();
+    EXPECT_EQ(utf8(RoadEventPanelItem::textOf(broken)), utf8(RoadEventPanelItem::textOf(oldest)));
 }
 
 // --- The friend's position age --------------------------------------------------------------------
@@ -364,6 +373,10 @@ TEST_F(OverlayManagerTest, TheFriendBalloonDrawsTheAgeOfTheLastPosition) {
         painter.getPixel(pixel, corner.x + 1, corner.y - 1);
         EXPECT_EQ(pixel == yellow, ageClass != 0);
     }
+    // A position time so far back that the age leaves 64 bits is the oldest.
+    friends_.entries[0].positionTime = std::numeric_limits<std::int64_t>::min();
+    panel->draw(canvas);
+    EXPECT_EQ(panel->drawnAgeClass(), 3);
 }
 
 TEST_F(OverlayManagerTest, ATiltedViewDrawsTheFriendsShadowUnderTheTip) {
