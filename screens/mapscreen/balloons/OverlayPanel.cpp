@@ -1,5 +1,7 @@
 #include "screens/mapscreen/balloons/OverlayPanel.h"
 
+#include <algorithm>
+
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/skin/NamedImages.h"
 #include "render/view/MapViewport.h"
@@ -10,6 +12,9 @@
 namespace screens {
 
 namespace {
+
+// How far off the screen an anchor is taken to lie at the most, pixels.
+constexpr std::int32_t kFarOff = 1 << 28;
 
 void placeWidget(ui::Widget* widget, std::int32_t x, std::int32_t y, std::int32_t width,
                  std::int32_t height) {
@@ -125,8 +130,11 @@ void OverlayPanel::layout() {
     const std::int32_t tailHeight = cursor.y;
     const std::int32_t w = middleWidth + sideWidth_;
     const std::int32_t h = rowHeight + tailHeight;
-    const std::int32_t ax = anchorOnScreen_.x;
-    const std::int32_t ay = anchorOnScreen_.y;
+    // The screen point of a far anchor at a close zoom may lie anywhere in
+    // the 32-bit range; beyond this distance the balloon is off the screen
+    // wherever it goes, and the sums below stay in range.
+    const std::int32_t ax = std::clamp(anchorOnScreen_.x, -kFarOff, kFarOff);
+    const std::int32_t ay = std::clamp(anchorOnScreen_.y, -kFarOff, kFarOff);
     const std::int32_t half = w / 2;
     const std::int32_t s = area_->width;
 
