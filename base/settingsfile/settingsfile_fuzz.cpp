@@ -2,7 +2,6 @@
 // card: any main file must load and save again without a crash, a hang or an
 // unbounded allocation, and what a save wrote must load back to the same
 // values, the items of every list and map kind included.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include "base/settingsfile/Setting.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/settingsfile/SettingsStorage.h"
+#include "base/testing/FuzzScratch.h"
 #include "base/text/String.h"
 
 namespace {
@@ -78,7 +78,8 @@ struct Kinds {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string host = "/tmp/settingsfile_fuzz_" + std::to_string(getpid());
+    static const os::testing::FuzzScratch scratch("settingsfile_fuzz");
+    static const std::string host = (scratch.root() / "settings").string();
     const os::Path folder(os::fromSystemName(host.c_str()));
     os::File::remove(folder, true);
     os::File::createDirectory(folder, true);

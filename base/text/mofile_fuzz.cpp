@@ -1,7 +1,5 @@
 // Translation catalogues from outside (replaced by downloads): any file must
 // be refused or read without a hang or a read out of bounds.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,11 +7,13 @@
 
 #include "base/files/SystemName.h"
 #include "base/system/Exception.h"
+#include "base/testing/FuzzScratch.h"
 #include "base/text/MOFile.h"
 #include "base/text/String.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string host = "/tmp/mofile_fuzz_" + std::to_string(getpid()) + ".mo";
+    static const os::testing::FuzzScratch scratch("mofile_fuzz");
+    static const std::string host = (scratch.root() / "input.mo").string();
     std::FILE* f = std::fopen(host.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);

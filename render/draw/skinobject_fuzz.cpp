@@ -11,10 +11,9 @@
 #include <new>
 #include <string>
 
-#include <unistd.h>
-
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/testing/FuzzScratch.h"
 #include "graphics/skin/SkinData.h"
 #include "render/draw/Skin.h"
 #include "render/draw/SkinHolder.h"
@@ -28,7 +27,8 @@ namespace {
 skin::PackageSkinServices* package() {
     static skin::PackageSkinServices* loaded = [] {
         namespace fs = std::filesystem;
-        const fs::path root = fs::temp_directory_path() / ("skinobject_fuzz." + std::to_string(::getpid()));
+        static const os::testing::FuzzScratch scratch("skinobject_fuzz");
+        const fs::path& root = scratch.root();
         fs::create_directories(root / "Program");
         fs::copy_file(ORVALIS_DEFAULT_SKIN, root / "Program" / "Orvalis.ys2",
                       fs::copy_options::overwrite_existing);

@@ -17,9 +17,8 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
 #include "base/system/Exception.h"
+#include "base/testing/FuzzScratch.h"
 #include "base/text/Units.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/text/Font.h"
@@ -69,7 +68,8 @@ void dropSkin() {
 const Prepared& prepared() {
     static const Prepared* made = [] {
         auto* p = new Prepared;
-        const fs::path root = fs::temp_directory_path() / ("mapframe_fuzz." + std::to_string(::getpid()));
+        static const os::testing::FuzzScratch scratch("mapframe_fuzz");
+        const fs::path& root = scratch.root();
         fs::create_directories(root / "Program");
         fs::create_directories(root / "maps");
         fs::copy_file(ORVALIS_DEFAULT_SKIN, root / "Program" / "Orvalis.ys2",

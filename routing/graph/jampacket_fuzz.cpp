@@ -8,17 +8,15 @@
 // Input: a flag byte (bit 0: memory is short, so the lists go through a swap
 // file; bits 1-2: how many jams the store holds before), the link table's
 // length (16 bits, little-endian), the link table, then the packet.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/testing/FuzzScratch.h"
 #include "map/MapExceptions.h"
 #include "map/sections/MapJamsReader.h"
 #include "map/testing/BorrowedSource.h"
@@ -70,11 +68,9 @@ public:
 
 // The swap files go to a device root of the run's own.
 const os::String& jamFolder() {
+    static const os::testing::FuzzScratch scratch("jampacket_fuzz");
     static const os::String* folder = [] {
-        const std::filesystem::path root =
-            std::filesystem::temp_directory_path() / ("jampacket_fuzz." + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
-        ::setenv("ORVALIS_ROOT", root.c_str(), 1);
+        ::setenv("ORVALIS_ROOT", scratch.root().c_str(), 1);
         return new os::String(u"\\jams");
     }();
     return *folder;
