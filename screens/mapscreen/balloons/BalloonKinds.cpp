@@ -207,8 +207,13 @@ void VehiclePanel::reposition(const render::MapViewport& view) {
     const os::Point picture = balloonImageSize(topDown ? img::kDispatchBg2d : img::kDispatchBg3d);
     view.mapToScreenInt(vehicle.position.x, vehicle.position.y, vehicleOnScreen_);
     const std::int32_t lift = topDown ? picture.y / 2 : picture.y;
+    // The screen row of a far vehicle may lie at the low end of the 32-bit
+    // range: the tip stays there rather than wrapping round.
+    const auto top =
+        static_cast<std::int32_t>(std::max<std::int64_t>(std::numeric_limits<std::int32_t>::min(),
+                                                         std::int64_t{vehicleOnScreen_.y} - lift));
     os::Point anchor;
-    view.screenToMap(vehicleOnScreen_.x, vehicleOnScreen_.y - lift, anchor);
+    view.screenToMap(vehicleOnScreen_.x, top, anchor);
     setAnchor(anchor);
     followAnchor(view);
 }

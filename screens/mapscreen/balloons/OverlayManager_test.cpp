@@ -221,6 +221,17 @@ TEST_F(OverlayManagerTest, AVehicleBalloonStandsOverItsPictureAndGoesWithTheVehi
     dispatch_.vehicles.clear();
     manager_.reposition(view_);
     EXPECT_TRUE(shown->isHidden()) << "gone from the dispatch list: hidden at the next frame";
+
+    // A vehicle whose screen row in the view lies at the low end of the
+    // 32-bit range, nearer to it than the lift: the balloon stays hidden.
+    render::MapViewport plain = view_;
+    plain.ratioNum = 1;
+    plain.ratioDen = 1;
+    os::Point far;
+    plain.screenToMap(160, std::numeric_limits<std::int32_t>::min() + 3, far);
+    dispatch_.vehicles.push_back(DispatchVehicle{os::String(u"V-1"), os::String(u"Van"), far});
+    manager_.reposition(plain);
+    EXPECT_TRUE(shown->isHidden());
 }
 
 TEST_F(OverlayManagerTest, AVehicleWithoutANameShowsItsIdAlone) {
