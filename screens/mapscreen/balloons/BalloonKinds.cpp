@@ -1,6 +1,7 @@
 #include "screens/mapscreen/balloons/BalloonKinds.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "base/text/Translate.h"
 #include "base/text/Units.h"
@@ -10,7 +11,6 @@
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/balloons/RoadEventLaneText.h"
 #include "ui/core/Frame.h"
-#include "ui/core/PictureTools.h"
 #include "ui/core/Toolkit.h"
 #include "ui/layouts/TextLabel.h"
 
@@ -21,24 +21,17 @@ using graphics::ImageSpec;
 
 namespace {
 
-os::Point naturalSize(const ImageSpec& image) {
-    graphics::ImageCache* cache = ui::Toolkit::imageCache();
-    if (cache == nullptr) return os::Point{0, 0};
-    const graphics::Point size = cache->naturalSize(image);
-    return os::Point{size.x, size.y};
-}
-
-// A stretching picture's own size, its marker border left out.
-os::Point frameSize(const ImageSpec& image) {
-    graphics::ImageCache* cache = ui::Toolkit::imageCache();
-    if (cache == nullptr) return os::Point{0, 0};
-    graphics::Picture picture;
-    ui::setPictureImage(*cache, picture, image);
-    return os::Point{picture.naturalWidth, picture.naturalHeight};
-}
-
 bool isTopDown(const render::MapViewport& view) {
     return view.tilt() == graphics::MapViewport::topDownTilt();
+}
+
+// Seconds from then to now.  The times come from the friends and road event
+// services: one so far off that the difference leaves 64 bits counts as the
+// oldest (or the most future) there is.
+std::int64_t secondsSince(std::int64_t now, std::int64_t then) {
+    std::int64_t age = 0;
+    if (!__builtin_sub_overflow(now, then, &age)) return age;
+    return then < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
 // The text up to its first line break.
@@ -116,7 +109,7 @@ void FriendPanel::draw(graphics::Canvas& canvas) {
     const render::MapViewport* view = area().view;
     graphics::ImageCache* cache = ui::Toolkit::imageCache();
     if (view != nullptr && !isTopDown(*view) && cache != nullptr) {
-        const os::Point shadow = frameSize(img::kNpFriendOnMapShadow);
+        const os::Point shadow = balloonFrameSize(img::kNpFriendOnMapShadow);
         const std::int32_t q = width() / 4;
         const std::int32_t ax = anchorOnScreen().x + (parent() ? parent()->x() : 0);
         const std::int32_t bottom = y() + height();
@@ -128,7 +121,7 @@ void FriendPanel::draw(graphics::Canvas& canvas) {
     FriendEntry entry;
     std::int32_t kind = 0;
     if (!FriendsAccess::current().findOnMap(idA_, idB_, entry, kind) || !entry.hasPosition) return;
-    const std::int64_t age = FriendsAccess::current().nowSeconds() - entry.positionTime;
+    const std::int64_t age = secondsSince(FriendsAccess::current().nowSeconds(), entry.positionTime);
     drawnAgeClass_ = PositionAgeBadge::classOf(age);
     PositionAgeBadge(drawnAgeClass_).draw(canvas, bounds(), online_ != 0);
 }
@@ -141,7 +134,7 @@ os::String RoadEventPanelItem::textOf(const RoadEventSummary& event) {
     if (event.messageOnly == 0) {
         text.append(events.typeName(event.type));
         text.appendChars(u", ");
-        const std::int64_t age = std::max<std::int64_t>(0, events.nowSeconds() - event.created);
+        const std::int64_t age = std::max<std::int64_t>(0, secondsSince(events.nowSeconds(), event.created));
         os::String words;
         os::Units::formatDurationWords(words,
                                        static_cast<std::uint32_t>(std::min<std::int64_t>(age, 0xFFFFFFFF)),
@@ -211,11 +204,16 @@ void VehiclePanel::reposition(const render::MapViewport& view) {
     }
     found_ = 1;
     const bool topDown = isTopDown(view);
-    const os::Point picture = naturalSize(topDown ? img::kDispatchBg2d : img::kDispatchBg3d);
+    const os::Point picture = balloonImageSize(topDown ? img::kDispatchBg2d : img::kDispatchBg3d);
     view.mapToScreenInt(vehicle.position.x, vehicle.position.y, vehicleOnScreen_);
     const std::int32_t lift = topDown ? picture.y / 2 : picture.y;
+    // The screen row of a far vehicle may lie at the low end of the 32-bit
+    // range: the tip stays there rather than wrapping round.
+    const auto top =
+        static_cast<std::int32_t>(std::max<std::int64_t>(std::numeric_limits<std::int32_t>::min(),
+                                                         std::int64_t{vehicleOnScreen_.y} - lift));
     os::Point anchor;
-    view.screenToMap(vehicleOnScreen_.x, vehicleOnScreen_.y - lift, anchor);
+    view.screenToMap(vehicleOnScreen_.x, top, anchor);
     setAnchor(anchor);
     followAnchor(view);
 }

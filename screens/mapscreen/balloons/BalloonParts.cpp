@@ -45,13 +45,6 @@ graphics::Font* skinFont(std::int32_t id) {
     return skin ? skin->font(id) : nullptr;
 }
 
-os::Point naturalSize(const ImageSpec& image) {
-    graphics::ImageCache* cache = ui::Toolkit::imageCache();
-    if (cache == nullptr || image.kind == 0) return os::Point{0, 0};
-    const graphics::Point size = cache->naturalSize(image);
-    return os::Point{size.x, size.y};
-}
-
 void drawImageAt(graphics::Canvas& canvas, const ImageSpec& image, const os::Point& at) {
     graphics::ImageCache* cache = ui::Toolkit::imageCache();
     if (cache == nullptr || image.kind == 0) return;
@@ -276,10 +269,14 @@ FriendAvatarButton::FriendAvatarButton(bool hasAvatar, std::int32_t avatarId, bo
                         kButtonKind),
       online_(online ? 1 : 0),
       hasAvatar_(hasAvatar ? 1 : 0),
-      avatarId_(avatarId) {
+      avatarId_(avatarId),
+      caption_(os::tr(online ? u"online" : u"offline", u"Friends")),
+      captionLayout_(PanelTextItem::makeLayout(1, false)) {
     layout();
     requestAvatar();
 }
+
+FriendAvatarButton::~FriendAvatarButton() = default;
 
 void FriendAvatarButton::requestAvatar() {
     if (hasAvatar_) FriendsAccess::current().requestAvatar(avatarId_);
@@ -296,21 +293,16 @@ void FriendAvatarButton::paint(graphics::Canvas& canvas) {
     paintFace(canvas, picture);
     const graphics::Rect inner = ui::Frame::innerRect(picture, bounds(), 0);
     const ImageSpec avatar = shownAvatar();
-    const os::Point size = naturalSize(avatar);
-    const std::int32_t captionHeight = [] {
-        graphics::Font* font = skinFont(kAvatarCaptionFont);
-        return font != nullptr ? font->lineHeight() : 0;
-    }();
+    const os::Point size = balloonImageSize(avatar);
+    graphics::Font* font = skinFont(kAvatarCaptionFont);
+    const std::int32_t captionHeight = font != nullptr ? font->lineHeight() : 0;
     const std::int32_t top = inner.y0 + std::max(0, (inner.height() - captionHeight - size.y) / 2);
     drawImageAt(canvas, avatar, os::Point{inner.x0 + (inner.width() - size.x) / 2, top});
-    graphics::Font* font = skinFont(kAvatarCaptionFont);
-    if (font == nullptr) return;
-    const os::String caption = os::tr(online_ ? u"online" : u"offline", u"Friends");
-    std::unique_ptr<graphics::TextLayoutBase> layout(PanelTextItem::makeLayout(1, false));
+    if (font == nullptr || captionLayout_ == nullptr) return;
     const graphics::Rect line(inner.x0, inner.y1 - captionHeight, inner.x1, inner.y1);
-    const graphics::TextRange range{caption.c_str(), caption.c_str() + caption.length()};
-    layout->drawOnCanvas(canvas, line, *font, picture.colours[0], picture.colours[2], picture.colours[1],
-                         range, ui::TextLabel::kTextSingleRun);
+    const graphics::TextRange range{caption_.c_str(), caption_.c_str() + caption_.length()};
+    captionLayout_->drawOnCanvas(canvas, line, *font, picture.colours[0], picture.colours[2],
+                                 picture.colours[1], range, ui::TextLabel::kTextSingleRun);
 }
 
 // --- Position age --------------------------------------------------------------------------------------
@@ -333,7 +325,7 @@ const ImageSpec* PositionAgeBadge::imageOf(std::int32_t ageClass, bool online) {
 void PositionAgeBadge::draw(graphics::Canvas& canvas, const os::Rect& rect, bool online) {
     const ImageSpec* image = imageOf(ageClass_, online);
     if (image == nullptr) return;
-    const os::Point size = naturalSize(*image);
+    const os::Point size = balloonImageSize(*image);
     drawImageAt(canvas, *image, os::Point{rect.x1 - 2 * size.x / 3, rect.y0 - size.y / 3});
 }
 

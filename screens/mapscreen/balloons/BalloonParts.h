@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "app/core/AppListener.h"
 #include "base/collections/Vector.h"
@@ -153,6 +154,7 @@ private:
 class FriendAvatarButton final : public ui::OverlayButton {
 public:
     FriendAvatarButton(bool hasAvatar, std::int32_t avatarId, bool online);
+    ~FriendAvatarButton() override;
 
     void paint(graphics::Canvas& canvas) override;
     // Asks the friends service for the avatar again.
@@ -166,6 +168,10 @@ private:
     std::uint8_t online_;
     std::uint8_t hasAvatar_;
     std::int32_t avatarId_;
+    // The caption never changes for a button: its text and layout are made
+    // once rather than at every draw.
+    os::String caption_;
+    std::unique_ptr<graphics::TextLayoutBase> captionLayout_;
 };
 
 // A plain face button (the arrows, the vote buttons, the bare icon).

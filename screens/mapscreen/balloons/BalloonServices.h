@@ -14,6 +14,7 @@
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
 #include "graphics/skin/ImageSpec.h"
+#include "screens/mapscreen/services/Installed.h"
 
 namespace graphics {
 class Canvas;
@@ -72,7 +73,7 @@ public:
     virtual void onDeviceMoved(std::int32_t idA, std::int32_t idB) = 0;
 };
 
-class FriendsAccess {
+class FriendsAccess : public Installed<FriendsAccess> {
 public:
     // The lookup's kinds.
     static constexpr std::int32_t kFriendEntry = 0;
@@ -108,10 +109,6 @@ public:
     virtual void showMarkers(std::int32_t /*idA*/, std::int32_t /*idB*/) {}
     // Seconds since 1970 (UTC), the clock the position times count in.
     virtual std::int64_t nowSeconds() const;
-
-    // The installed access, else the plain one (never null).
-    static FriendsAccess& current();
-    static void install(FriendsAccess* access);
 };
 
 // --- Dispatch vehicles ----------------------------------------------------------------------------
@@ -122,7 +119,7 @@ struct DispatchVehicle {
     os::Point position{0, 0};
 };
 
-class DispatchAccess {
+class DispatchAccess : public Installed<DispatchAccess> {
 public:
     virtual ~DispatchAccess() = default;
     virtual bool findVehicle(const os::String& /*id*/, DispatchVehicle& /*out*/) const { return false; }
@@ -132,9 +129,6 @@ public:
     }
     // The vehicles at a map point, as a list of their details.
     virtual void showVehiclesAt(const os::Point& /*mapPoint*/) {}
-
-    static DispatchAccess& current();
-    static void install(DispatchAccess* access);
 };
 
 // --- Road events ------------------------------------------------------------------------------------
@@ -152,7 +146,7 @@ struct RoadEventSummary {
     os::Point position{0, 0};
 };
 
-class RoadEventAccess {
+class RoadEventAccess : public Installed<RoadEventAccess> {
 public:
     virtual ~RoadEventAccess() = default;
     // The road event the cursor card has found at its point.
@@ -169,9 +163,6 @@ public:
     // The event's details as a list.
     virtual void showDetails(const RoadEventSummary& /*event*/) {}
     virtual std::int64_t nowSeconds() const;
-
-    static RoadEventAccess& current();
-    static void install(RoadEventAccess* access);
 };
 
 // --- The skin's looks of map objects ---------------------------------------------------------------
@@ -190,7 +181,7 @@ struct ObjectStyle {
     std::uint32_t flags = 0;
 };
 
-class MapObjectLooks {
+class MapObjectLooks : public Installed<MapObjectLooks> {
 public:
     static constexpr std::int32_t kNoStyle = -1;
 
@@ -221,9 +212,6 @@ public:
                             const render::MapViewport& /*view*/) const {}
     // The skin's icon of that number drawn into rect.
     virtual void drawPointIcon(graphics::Canvas& canvas, const os::Rect& rect, std::int32_t icon) const;
-
-    static MapObjectLooks& current();
-    static void install(MapObjectLooks* looks);
 };
 
 }  // namespace screens

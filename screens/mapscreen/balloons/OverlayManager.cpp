@@ -156,28 +156,25 @@ void OverlayManager::closeGone() {
     requestUpdate();
 }
 
-void OverlayManager::onFriendChanged(std::int32_t, std::int32_t) {
+FriendPanel* OverlayManager::friendStillOnMap(FriendEntry& entry) {
     FriendPanel* panel = friendBalloon(false);
-    if (panel == nullptr) return;
-    FriendEntry entry;
+    if (panel == nullptr) return nullptr;
     std::int32_t kind = 0;
     if (!FriendsAccess::current().findOnMap(panel->idA(), panel->idB(), entry, kind) || !entry.hasPosition) {
         closeGone();
-        return;
+        return nullptr;
     }
-    panel->update(entry);
+    return panel;
+}
+
+void OverlayManager::onFriendChanged(std::int32_t, std::int32_t) {
+    FriendEntry entry;
+    if (FriendPanel* panel = friendStillOnMap(entry)) panel->update(entry);
 }
 
 void OverlayManager::onFriendMoved(std::int32_t, std::int32_t) {
-    FriendPanel* panel = friendBalloon(false);
-    if (panel == nullptr) return;
     FriendEntry entry;
-    std::int32_t kind = 0;
-    if (!FriendsAccess::current().findOnMap(panel->idA(), panel->idB(), entry, kind) || !entry.hasPosition) {
-        closeGone();
-        return;
-    }
-    panel->setAnchor(entry.position);
+    if (FriendPanel* panel = friendStillOnMap(entry)) panel->setAnchor(entry.position);
 }
 
 void OverlayManager::onDeviceMoved(std::int32_t, std::int32_t) {

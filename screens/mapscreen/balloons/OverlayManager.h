@@ -75,6 +75,9 @@ public:
 private:
     // The current balloon when it is a friend's: device entries or not.
     class FriendPanel* friendBalloon(bool device) const;
+    // The current friend's balloon with its friend's entry, while the
+    // friend is on the map with a position; else the balloon closes.
+    class FriendPanel* friendStillOnMap(FriendEntry& entry);
     void closeGone();
 
     const BalloonArea* area_;

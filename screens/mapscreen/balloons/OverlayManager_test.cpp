@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "graphics/raster/core/Canvas.h"
@@ -220,6 +221,17 @@ TEST_F(OverlayManagerTest, AVehicleBalloonStandsOverItsPictureAndGoesWithTheVehi
     dispatch_.vehicles.clear();
     manager_.reposition(view_);
     EXPECT_TRUE(shown->isHidden()) << "gone from the dispatch list: hidden at the next frame";
+
+    // A vehicle whose screen row in the view lies at the low end of the
+    // 32-bit range, nearer to it than the lift: the balloon stays hidden.
+    render::MapViewport plain = view_;
+    plain.ratioNum = 1;
+    plain.ratioDen = 1;
+    os::Point far;
+    plain.screenToMap(160, std::numeric_limits<std::int32_t>::min() + 3, far);
+    dispatch_.vehicles.push_back(DispatchVehicle{os::String(u"V-1"), os::String(u"Van"), far});
+    manager_.reposition(plain);
+    EXPECT_TRUE(shown->isHidden());
 }
 
 TEST_F(OverlayManagerTest, AVehicleWithoutANameShowsItsIdAlone) {
@@ -312,6 +324,14 @@ TEST_F(OverlayManagerTest, TheRoadEventTextTellsTypeAgeLanesAndTheCommentsFirstL
         event.created = events_.now - c.age;
         EXPECT_EQ(utf8(RoadEventPanelItem::textOf(event)), c.text) << c.what;
     }
+    // A creation time from the service so far back that the age leaves 64
+    // bits reads as the oldest age the words can tell.
+    RoadEventSummary oldest;
+    oldest.type = 3;
+    oldest.created = events_.now - 0xFFFFFFFFll;
+    RoadEventSummary broken = oldest;
+    broken.created = std::numeric_limits<std::int64_t>::min();
+    EXPECT_EQ(utf8(RoadEventPanelItem::textOf(broken)), utf8(RoadEventPanelItem::textOf(oldest)));
 }
 
 // --- The friend's position age --------------------------------------------------------------------
@@ -364,6 +384,10 @@ TEST_F(OverlayManagerTest, TheFriendBalloonDrawsTheAgeOfTheLastPosition) {
         painter.getPixel(pixel, corner.x + 1, corner.y - 1);
         EXPECT_EQ(pixel == yellow, ageClass != 0);
     }
+    // A position time so far back that the age leaves 64 bits is the oldest.
+    friends_.entries[0].positionTime = std::numeric_limits<std::int64_t>::min();
+    panel->draw(canvas);
+    EXPECT_EQ(panel->drawnAgeClass(), 3);
 }
 
 TEST_F(OverlayManagerTest, ATiltedViewDrawsTheFriendsShadowUnderTheTip) {

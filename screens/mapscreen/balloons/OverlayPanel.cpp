@@ -1,5 +1,7 @@
 #include "screens/mapscreen/balloons/OverlayPanel.h"
 
+#include <algorithm>
+
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/skin/NamedImages.h"
 #include "render/view/MapViewport.h"
@@ -11,14 +13,8 @@ namespace screens {
 
 namespace {
 
-// A stretching picture's own size, its marker border left out.
-os::Point frameSize(const graphics::ImageSpec& image) {
-    graphics::ImageCache* cache = ui::Toolkit::imageCache();
-    if (cache == nullptr) return os::Point{0, 0};
-    graphics::Picture picture;
-    ui::setPictureImage(*cache, picture, image);
-    return os::Point{picture.naturalWidth, picture.naturalHeight};
-}
+// How far off the screen an anchor is taken to lie at the most, pixels.
+constexpr std::int32_t kFarOff = 1 << 28;
 
 void placeWidget(ui::Widget* widget, std::int32_t x, std::int32_t y, std::int32_t width,
                  std::int32_t height) {
@@ -29,8 +25,30 @@ void placeWidget(ui::Widget* widget, std::int32_t x, std::int32_t y, std::int32_
 
 }  // namespace
 
+os::Point balloonImageSize(const graphics::ImageSpec& image) {
+    graphics::ImageCache* cache = ui::Toolkit::imageCache();
+    if (cache == nullptr || image.kind == 0) return os::Point{0, 0};
+    const graphics::Point size = cache->naturalSize(image);
+    return os::Point{size.x, size.y};
+}
+
+os::Point balloonFrameSize(const graphics::ImageSpec& image) {
+    graphics::ImageCache* cache = ui::Toolkit::imageCache();
+    if (cache == nullptr) return os::Point{0, 0};
+    graphics::Picture picture;
+    ui::setPictureImage(*cache, picture, image);
+    return os::Point{picture.naturalWidth, picture.naturalHeight};
+}
+
 BalloonCommand::BalloonCommand(const OverlayPanel* balloon, std::uint16_t partCode)
     : ui::Command(kId, static_cast<const ui::Widget*>(balloon)), code(partCode) {}
+
+// The value is the balloon's address as a widget: the balloon comes back
+// from it by a downcast from the widget, which holds even where the widget
+// is not the first base of a balloon.
+OverlayPanel* BalloonCommand::balloon() const {
+    return static_cast<OverlayPanel*>(reinterpret_cast<ui::Widget*>(value));
+}
 
 // --- Tail --------------------------------------------------------------------------------------
 
@@ -107,13 +125,16 @@ void OverlayPanel::layout() {
     fitItemWidth();
     const std::int32_t middleWidth = middle_ != nullptr ? middle_->width() : 0;
     const std::int32_t rowHeight = middle_ != nullptr ? middle_->height() : 0;
-    const os::Point cursor = frameSize(leftTail_->image());
+    const os::Point cursor = balloonFrameSize(leftTail_->image());
     const std::int32_t cursorW = cursor.x;
     const std::int32_t tailHeight = cursor.y;
     const std::int32_t w = middleWidth + sideWidth_;
     const std::int32_t h = rowHeight + tailHeight;
-    const std::int32_t ax = anchorOnScreen_.x;
-    const std::int32_t ay = anchorOnScreen_.y;
+    // The screen point of a far anchor at a close zoom may lie anywhere in
+    // the 32-bit range; beyond this distance the balloon is off the screen
+    // wherever it goes, and the sums below stay in range.
+    const std::int32_t ax = std::clamp(anchorOnScreen_.x, -kFarOff, kFarOff);
+    const std::int32_t ay = std::clamp(anchorOnScreen_.y, -kFarOff, kFarOff);
     const std::int32_t half = w / 2;
     const std::int32_t s = area_->width;
 

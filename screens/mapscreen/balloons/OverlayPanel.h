@@ -31,6 +31,12 @@ struct BalloonArea {
     const render::MapViewport* view = nullptr;
 };
 
+// A skin image's natural size through the toolkit's image cache; 0, 0
+// without a cache or for no image.
+os::Point balloonImageSize(const graphics::ImageSpec& image);
+// A stretching picture's own size, its marker border left out.
+os::Point balloonFrameSize(const graphics::ImageSpec& image);
+
 // What a tap on a balloon's part posts: its value is the balloon.
 class BalloonCommand final : public ui::Command {
 public:
@@ -38,7 +44,7 @@ public:
 
     BalloonCommand(const OverlayPanel* balloon, std::uint16_t partCode);
 
-    OverlayPanel* balloon() const { return reinterpret_cast<OverlayPanel*>(value); }
+    OverlayPanel* balloon() const;
 
     std::uint16_t code;
 };

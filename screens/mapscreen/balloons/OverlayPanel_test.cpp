@@ -100,6 +100,14 @@ TEST_F(OverlayPanelTest, LayoutKeepsTheBalloonOnTheScreenAndMovesTheTip) {
     panel.placeAt(os::Point{160, 20});
     EXPECT_FALSE(panel.fits());
     EXPECT_EQ(panel.y(), 20 - rowHeight - kTailHeight);
+    // An anchor at the ends of the 32-bit range (where the view may map a far
+    // point at a close zoom) lays out off the screen, without overflow.
+    for (const os::Point far : {os::Point{INT32_MIN, INT32_MIN}, os::Point{INT32_MAX, INT32_MAX}}) {
+        panel.placeAt(far);
+        EXPECT_FALSE(panel.fits());
+        EXPECT_TRUE(panel.x() + panel.width() <= 0 || panel.x() >= 320);
+        EXPECT_TRUE(panel.y() + panel.height() <= 0 || panel.y() >= 240);
+    }
 }
 
 TEST_F(OverlayPanelTest, WithoutSidesTheMiddleTakesTwoThirds) {

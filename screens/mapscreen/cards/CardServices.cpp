@@ -141,6 +141,19 @@ PointDialogs* g_pointDialogs = nullptr;
 
 }  // namespace
 
+std::unique_ptr<ObjectList> queryObjectsNear(CardMapQueries& map, const os::Point& point, float radius,
+                                             std::uint32_t level, std::int32_t mode,
+                                             map::ObjectTypeSet* types) {
+    NearQuery query;
+    query.lowLevel = level;
+    query.highLevel = level;
+    query.mode = mode;
+    query.point = point;
+    query.radius = radius;
+    query.types = types;
+    return map.objectsNear(query);
+}
+
 CardMapQueries& CardMapQueries::current() {
     static CurrentMapQueries currentMap;
     return g_queries != nullptr ? *g_queries : currentMap;

@@ -118,6 +118,12 @@ public:
     static void install(CardMapQueries* queries);
 };
 
+// The query of the objects within radius metres of the point at one level,
+// asked of map; null without any object.
+std::unique_ptr<ObjectList> queryObjectsNear(CardMapQueries& map, const os::Point& point, float radius,
+                                             std::uint32_t level, std::int32_t mode,
+                                             map::ObjectTypeSet* types);
+
 // The translated names of the object types and the types' classes.
 class ObjectTypeTexts {
 public:

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/objectcards/HistoryEntryDetails.h"
 #include "base/system/Geo.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "screens/mapscreen/NamePair.h"
@@ -42,14 +43,8 @@ std::unique_ptr<ObjectList> objectsAround(const os::Point& point, float radius, 
                                           map::ObjectTypeSet* types) {
     CardMapQueries& queries = CardMapQueries::current();
     if (!queries.hasMap()) return nullptr;
-    NearQuery query;
-    query.lowLevel = static_cast<std::uint32_t>(level);
-    query.highLevel = static_cast<std::uint32_t>(level);
-    query.mode = level != 0 ? 0 : 2;
-    query.point = point;
-    query.radius = radius;
-    query.types = types;
-    return queries.objectsNear(query);
+    return queryObjectsNear(queries, point, radius, static_cast<std::uint32_t>(level), level != 0 ? 0 : 2,
+                            types);
 }
 
 void onlinePoiTypes(map::ObjectTypeSet& types) {
@@ -358,48 +353,13 @@ std::uint16_t ObjectCard::waypointTypeCode(const ObjectCard& card) {
 
 // --- Found items ---------------------------------------------------------------------------------
 
-std::int32_t ObjectCard::sourceOfItemType(std::int32_t itemType) {
-    switch (itemType) {
-    case 4:
-        return kCardWaypoint;
-    case 6:
-        return kCardSearchItem6;
-    case 7:
-        return kCardAddress;
-    case 8:
-        return kCardSearchItem8;
-    case 9:
-        return kCardBarePoint;
-    default:
-        return kCardMapObject;
-    }
-}
+// Found items and the search history's entries number their types alike,
+// so the history's mapping serves both.
+std::int32_t ObjectCard::sourceOfItemType(std::int32_t itemType) { return app::cardKindOf(itemType); }
 
-std::int32_t ObjectCard::kindOfItemType(std::int32_t itemType) {
-    switch (itemType) {
-    case 2:
-        return 1;
-    case 3:
-    case 7:
-        return 2;
-    default:
-        return 0;
-    }
-}
+std::int32_t ObjectCard::kindOfItemType(std::int32_t itemType) { return app::mainMenuGroupOf(itemType); }
 
-std::int32_t ObjectCard::detailsKindOf(std::int32_t kind) {
-    switch (kind) {
-    case 0:
-        return 1;
-    case 1:
-        return 2;
-    case 2:
-    case 3:
-        return 3;
-    default:
-        return 0;
-    }
-}
+std::int32_t ObjectCard::detailsKindOf(std::int32_t kind) { return app::searchLevelOf(kind); }
 
 // --- Showing on the map --------------------------------------------------------------------------
 

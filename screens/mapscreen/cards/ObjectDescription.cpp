@@ -61,18 +61,6 @@ std::uint64_t scaledSquaredDistance(const os::Point& from, const os::Point& to) 
     return total > most ? most : static_cast<std::uint64_t>(total);
 }
 
-std::unique_ptr<ObjectList> queryNear(CardMapQueries& map, std::int32_t x, std::int32_t y, float radius,
-                                      std::uint32_t level, std::int32_t mode, map::ObjectTypeSet* types) {
-    NearQuery query;
-    query.lowLevel = level;
-    query.highLevel = level;
-    query.mode = mode;
-    query.point = os::Point{x, y};
-    query.radius = radius;
-    query.types = types;
-    return map.objectsNear(query);
-}
-
 }  // namespace
 
 void stripControlChars(os::String& out, const os::String& text) {
@@ -168,7 +156,7 @@ os::String& ObjectDescription::describe(os::String& out, CardMapQueries* map, st
             types.add(kind, static_cast<std::uint16_t>(typeCode), 0);
     }
     std::unique_ptr<ObjectList> found =
-        queryNear(*map, x, y, radius, static_cast<std::uint32_t>(level), 2, &types);
+        queryObjectsNear(*map, os::Point{x, y}, radius, static_cast<std::uint32_t>(level), 2, &types);
     if (found == nullptr) {
         out = fallback;
         return out;
@@ -234,7 +222,7 @@ void ObjectDescription::nameAt(os::String& out, CardMapQueries* map, std::int32_
                                float radius) {
     out = os::String();
     if (map == nullptr || !map->hasMap()) return;
-    std::unique_ptr<ObjectList> found = queryNear(*map, x, y, radius, 0, 1, nullptr);
+    std::unique_ptr<ObjectList> found = queryObjectsNear(*map, os::Point{x, y}, radius, 0, 1, nullptr);
     if (found == nullptr) return;
     const os::Point at{x, y};
     std::int64_t bestIndex = -1;

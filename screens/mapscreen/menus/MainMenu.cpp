@@ -28,33 +28,18 @@ using graphics::ImageSpec;
 using Page = SettingsPages::Page;
 using Screen = SearchScreens::Screen;
 
-// The grids keep a copy of these.
-constexpr std::uint8_t kMainMenuStyle = 255;
-constexpr std::uint32_t kMainMenuFirstColour = 0xFF292929u;
-constexpr std::uint32_t kMainMenuSecondColour = 0xFFFFFFFFu;
-// The number the full-screen menus pass their grid.
-constexpr std::int32_t kMainGridNumber = 4;
-
 ui::MenuPageStore gSettingsPosition;
 
 ui::WizardMenuGrid* newGrid(bool submenu, ui::MenuPageStore* store) {
-    return new ui::WizardMenuGrid(false, store, submenu ? 1 : 0, &kMainMenuStyle, &kMainMenuFirstColour,
-                                  &kMainMenuSecondColour, ui::WizardMenuGrid::kTitleFont,
-                                  ui::WizardMenuGrid::kItemFont, kMainGridNumber, nullptr);
+    return new ui::WizardMenuGrid(false, store, submenu ? 1 : 0, &MainMenu::kGridStyle,
+                                  &MainMenu::kGridFirstColour, &MainMenu::kGridSecondColour,
+                                  ui::WizardMenuGrid::kTitleFont, ui::WizardMenuGrid::kItemFont,
+                                  MainMenu::kGridNumber, nullptr);
 }
 
 // An item whose normal image stands for its disabled form.
 MapMenuItem mainItem(const char16_t* text, const ImageSpec& image, const ImageSpec& pressed,
                      std::uint16_t command) {
-    return MapMenuItem{os::tr(text), &image, &pressed, &image, command, false};
-}
-
-// An item that, while disabled, carries its disabled image in all three
-// places.
-MapMenuItem greyableItem(const char16_t* text, const ImageSpec& image, const ImageSpec& pressed,
-                         const ImageSpec& disabledImage, std::uint16_t command, bool disabled) {
-    if (disabled)
-        return MapMenuItem{os::tr(text), &disabledImage, &disabledImage, &disabledImage, command, true};
     return MapMenuItem{os::tr(text), &image, &pressed, &image, command, false};
 }
 
@@ -107,9 +92,7 @@ ui::WizardMenuGrid& MenuListDlg::grid() const { return *static_cast<ui::WizardMe
 
 void MenuListDlg::addItems(const MapMenuContent& content, std::uint16_t rightCommand, bool exit) {
     ui::MenuGrid& g = grid();
-    for (const MapMenuItem& entry : content.items)
-        g.addItem(entry.text, *entry.image, *entry.pressedImage, *entry.disabledImage, entry.commandId,
-                  entry.disabled);
+    addMenuItems(g, content.items);
     g.backButton(MainMenu::kBack);
     g.exitButton(rightCommand, exit);
 }
@@ -117,6 +100,13 @@ void MenuListDlg::addItems(const MapMenuContent& content, std::uint16_t rightCom
 namespace MainMenu {
 
 // --- Items ----------------------------------------------------------------------------------
+
+MapMenuItem greyedItem(const char16_t* text, const ImageSpec& image, const ImageSpec& pressed,
+                       const ImageSpec& disabledImage, std::uint16_t command, bool disabled) {
+    if (disabled)
+        return MapMenuItem{os::tr(text), &disabledImage, &disabledImage, &disabledImage, command, true};
+    return MapMenuItem{os::tr(text), &image, &pressed, &image, command, false};
+}
 
 MapMenuContent mainMenuItems() {
     MapMenuContent menu;
@@ -132,10 +122,10 @@ MapMenuContent findMenuItems(bool mapOpen, std::int32_t friendsState) {
     MapMenuContent menu;
     menu.caption = {u"Find", nullptr};
     std::vector<MapMenuItem>& items = menu.items;
-    items.push_back(greyableItem(u"By Address", img::kSmFindByAddress, img::kSmFindByAddressP,
-                                 img::kSmFindByAddressD, kFindByAddress, !mapOpen));
-    items.push_back(greyableItem(u"Nearest Places", img::kSmFindNearest, img::kSmFindNearestP,
-                                 img::kSmFindNearestD, kFindNearest, !mapOpen));
+    items.push_back(greyedItem(u"By Address", img::kSmFindByAddress, img::kSmFindByAddressP,
+                               img::kSmFindByAddressD, kFindByAddress, !mapOpen));
+    items.push_back(greyedItem(u"Nearest Places", img::kSmFindNearest, img::kSmFindNearestP,
+                               img::kSmFindNearestD, kFindNearest, !mapOpen));
     // Unlike the searches, the friends item keeps its pressed image while
     // greyed.
     items.push_back(MapMenuItem{os::tr(u"Friends"), &img::kSmFriendsSearch, &img::kSmFriendsSearchP,
@@ -191,10 +181,7 @@ void openFindMenu(MapScreenPage& host) {
 }
 
 void addSettingsItems(ui::MenuGrid& grid) {
-    const MapMenuContent content = settingsMenuItems(SettingsPages::current().userMapsEnabled());
-    for (const MapMenuItem& entry : content.items)
-        grid.addItem(entry.text, *entry.image, *entry.pressedImage, *entry.disabledImage, entry.commandId,
-                     entry.disabled);
+    addMenuItems(grid, settingsMenuItems(SettingsPages::current().userMapsEnabled()).items);
 }
 
 void openSettingsMenu(MapScreenPage& host) {

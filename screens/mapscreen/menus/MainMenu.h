@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/menus/MapButtonMenus.h"
 #include "ui/menus/MenuDlg.h"
@@ -59,9 +60,9 @@ constexpr std::uint16_t kInterfaceSettings = 4101;
 constexpr std::uint16_t kSystemSettings = 4103;
 constexpr std::uint16_t kApplicationUpdate = 4104;
 constexpr std::uint16_t kAlertsSettings = 4105;
-constexpr std::uint16_t kNightSkin = 4107;
-constexpr std::uint16_t kDaySkin = 4108;
-constexpr std::uint16_t kAutoSkin = 4109;
+constexpr std::uint16_t kNightSkin = MenuCommand::kNightSkin;
+constexpr std::uint16_t kDaySkin = MenuCommand::kDaySkin;
+constexpr std::uint16_t kAutoSkin = MenuCommand::kAutoSkin;
 constexpr std::uint16_t kRoutePlan = 4111;
 constexpr std::uint16_t kStopGuidance = 4112;
 constexpr std::uint16_t kEditRoute = 4113;
@@ -84,7 +85,7 @@ constexpr std::uint16_t kOpenMainMenu = 4130;
 constexpr std::uint16_t kFind = 4131;
 constexpr std::uint16_t kFind2 = 4132;
 constexpr std::uint16_t kMyProducts = 4133;
-constexpr std::uint16_t kSettings = 4134;
+constexpr std::uint16_t kSettings = MenuCommand::kSettingsMenu;
 constexpr std::uint16_t kAbout = 4135;
 constexpr std::uint16_t kCopyrights = 4136;
 constexpr std::uint16_t kMusicPlayer = 4137;
@@ -95,12 +96,19 @@ constexpr std::uint16_t kExit = 4141;
 constexpr std::uint16_t kProfiles = 4142;
 constexpr std::uint16_t kOnTheMap = 4143;
 constexpr std::uint16_t kMainMenuAgain = 4144;
-constexpr std::uint16_t kToMap = 4145;
-constexpr std::uint16_t kFirstPage = 4146;
-constexpr std::uint16_t kDashboard = 4148;
-constexpr std::uint16_t kLastPage = 4150;
+constexpr std::uint16_t kToMap = MenuCommand::kPageBase;
+constexpr std::uint16_t kFirstPage = MenuCommand::kFirstPage;
+constexpr std::uint16_t kDashboard = MenuCommand::kDashboardPage;
+constexpr std::uint16_t kLastPage = MenuCommand::kLastPage;
 constexpr std::uint16_t kFriends = 4153;
 constexpr std::uint16_t kMyTrips = 4157;
+
+// The look every full-screen menu's grid takes; the grids keep a copy.
+inline constexpr std::uint8_t kGridStyle = 255;
+inline constexpr std::uint32_t kGridFirstColour = 0xFF292929u;
+inline constexpr std::uint32_t kGridSecondColour = 0xFFFFFFFFu;
+// The number the full-screen menus pass their grid.
+inline constexpr std::int32_t kGridNumber = 4;
 
 // The application message that brings the main menu back rebuilt.
 constexpr std::int32_t kReopenMessage = 60;
@@ -112,6 +120,12 @@ constexpr std::uint8_t kMenuKey = 18;
 constexpr std::uint8_t kFindKey = 156;
 
 // --- The menus ------------------------------------------------------------------------------
+// An item that, while disabled, carries its disabled image in all three
+// places; else its normal image stands for its disabled form.
+MapMenuItem greyedItem(const char16_t* text, const graphics::ImageSpec& image,
+                       const graphics::ImageSpec& pressed, const graphics::ImageSpec& disabledImage,
+                       std::uint16_t command, bool disabled);
+
 // "Main menu": Find, Route, My Orvalis, Settings; the right button "Exit".
 MapMenuContent mainMenuItems();
 // "Find": the address and nearest searches are greyed while no map is open,

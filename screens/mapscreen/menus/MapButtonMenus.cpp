@@ -281,10 +281,7 @@ void run(const MapMenuContent& content, MapMenuHost* mapWindow) {
     // sends nothing.
     ui::PopupMenuDlg dialog(mapWindow != nullptr ? mapWindow->menuReceiver() : nullptr, content.caption,
                             std::uint16_t{0}, false);
-    ui::MenuGrid* grid = dialog.menu();
-    for (const MapMenuItem& entry : content.items)
-        grid->addItem(entry.text, *entry.image, *entry.pressedImage, *entry.disabledImage, entry.commandId,
-                      entry.disabled);
+    addMenuItems(*dialog.menu(), content.items);
     application->runModal(&dialog);
 }
 
@@ -309,3 +306,13 @@ void showJamsMenu(MapMenuHost* mapWindow) { run(jamsMenu(MapServices::current())
 void showNewsMenu(MapMenuHost* mapWindow) { run(newsMenu(MapServices::current()), mapWindow); }
 
 }  // namespace screens::MapButtonMenus
+
+namespace screens {
+
+void addMenuItems(ui::MenuGrid& grid, const std::vector<MapMenuItem>& items) {
+    for (const MapMenuItem& entry : items)
+        grid.addItem(entry.text, *entry.image, *entry.pressedImage, *entry.disabledImage, entry.commandId,
+                     entry.disabled);
+}
+
+}  // namespace screens

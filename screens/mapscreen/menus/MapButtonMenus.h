@@ -23,6 +23,10 @@ namespace graphics {
 struct ImageSpec;
 }
 
+namespace ui {
+class MenuGrid;
+}
+
 namespace screens {
 
 class MapMenuHost;
@@ -45,6 +49,9 @@ struct MapMenuContent {
     bool opens = true;
     std::vector<MapMenuItem> items;
 };
+
+// Adds the items to the grid in their order.
+void addMenuItems(ui::MenuGrid& grid, const std::vector<MapMenuItem>& items);
 
 namespace MapButtonMenus {
 

@@ -17,10 +17,6 @@ namespace {
 namespace img = graphics::img;
 using graphics::ImageSpec;
 
-constexpr std::uint8_t kRouteMenuStyle = 255;
-constexpr std::uint32_t kRouteMenuFirstColour = 0xFF292929u;
-constexpr std::uint32_t kRouteMenuSecondColour = 0xFFFFFFFFu;
-constexpr std::int32_t kRouteGridNumber = 4;
 // RoutingStyle of a route on a direct line; RoutingVehicle of a pedestrian
 // and of a bicycle; RoutingOptimization of the shortest route.
 constexpr std::int32_t kDirectLine = 1;
@@ -31,15 +27,6 @@ constexpr std::int32_t kShortest = 1;
 MapMenuItem routeEntry(const char16_t* text, const ImageSpec& image, const ImageSpec& pressed,
                        const ImageSpec& disabledImage, std::uint16_t command) {
     return MapMenuItem{os::tr(text), &image, &pressed, &disabledImage, command, false};
-}
-
-// A popup entry: while disabled it carries its disabled image in all three
-// places.
-MapMenuItem popupEntry(const char16_t* text, const ImageSpec& image, const ImageSpec& pressed,
-                       const ImageSpec& disabledImage, std::uint16_t command, bool disabled) {
-    if (disabled)
-        return MapMenuItem{os::tr(text), &disabledImage, &disabledImage, &disabledImage, command, true};
-    return MapMenuItem{os::tr(text), &image, &pressed, &image, command, false};
 }
 
 }  // namespace
@@ -91,39 +78,39 @@ MapMenuContent routePopupItems(const RouteMenuState& state, std::int32_t gaugeCo
     menu.caption = {u"Route", nullptr};
     std::vector<MapMenuItem>& items = menu.items;
     if (!state.hasRoute && !state.demoRunning) {
-        items.push_back(popupEntry(u"Stop Route Guidance", img::kPmNavigationOff, img::kPmNavigationOffP,
+        items.push_back(greyedItem(u"Stop Route Guidance", img::kPmNavigationOff, img::kPmNavigationOffP,
                                    img::kPmNavigationOffD, kStopGuidance, true));
-        items.push_back(popupEntry(u"Go Next Via Point", img::kPmNextPoint, img::kPmNextPointP,
+        items.push_back(greyedItem(u"Go Next Via Point", img::kPmNextPoint, img::kPmNextPointP,
                                    img::kPmNextPointD, kNextViaPoint, true));
         if (state.vehicleCanAvoid)
             items.push_back(
-                popupEntry(u"Avoid", img::kPmJam1km, img::kPmJam1kmP, img::kPmJam1kmD, kAvoid, true));
-        items.push_back(popupEntry(u"Show route", img::kPmShowRoute, img::kPmShowRouteP, img::kPmShowRoute,
+                greyedItem(u"Avoid", img::kPmJam1km, img::kPmJam1kmP, img::kPmJam1kmD, kAvoid, true));
+        items.push_back(greyedItem(u"Show route", img::kPmShowRoute, img::kPmShowRouteP, img::kPmShowRoute,
                                    kShowRoute, true));
     } else {
         if (state.demoRunning) {
-            items.push_back(popupEntry(u"Stop demo", img::kPmNavigationOff, img::kPmNavigationOffP,
+            items.push_back(greyedItem(u"Stop demo", img::kPmNavigationOff, img::kPmNavigationOffP,
                                        img::kPmNavigationOffD, kStopDemo, false));
         } else {
-            items.push_back(popupEntry(u"Stop Route Guidance", img::kPmNavigationOff, img::kPmNavigationOffP,
+            items.push_back(greyedItem(u"Stop Route Guidance", img::kPmNavigationOff, img::kPmNavigationOffP,
                                        img::kPmNavigationOffD, kStopGuidance, false));
         }
         if (state.vehicleCanAvoid)
-            items.push_back(popupEntry(u"Avoid", img::kPmJam1km, img::kPmJam1kmP, img::kPmJam1kmD, kAvoid,
+            items.push_back(greyedItem(u"Avoid", img::kPmJam1km, img::kPmJam1kmP, img::kPmJam1kmD, kAvoid,
                                        state.straight || state.shortestOptimization));
         if (!state.demoRunning)
-            items.push_back(popupEntry(u"Demo route", img::kPmStartDemo, img::kPmStartDemoP,
+            items.push_back(greyedItem(u"Demo route", img::kPmStartDemo, img::kPmStartDemoP,
                                        img::kPmStartDemoD, kDemoRoute, state.straight));
-        items.push_back(popupEntry(u"Go Next Via Point", img::kPmNextPoint, img::kPmNextPointP,
+        items.push_back(greyedItem(u"Go Next Via Point", img::kPmNextPoint, img::kPmNextPointP,
                                    img::kPmNextPointD, kNextViaPoint,
                                    !state.hasRoute || state.planPoints <= 1));
-        items.push_back(popupEntry(u"Show route", img::kPmShowRoute, img::kPmShowRouteP, img::kPmShowRoute,
+        items.push_back(greyedItem(u"Show route", img::kPmShowRoute, img::kPmShowRouteP, img::kPmShowRoute,
                                    kShowRoute, false));
     }
-    items.push_back(popupEntry(u"Settings", img::kPmNavigation, img::kPmNavigationP, img::kPmNavigation,
+    items.push_back(greyedItem(u"Settings", img::kPmNavigation, img::kPmNavigationP, img::kPmNavigation,
                                kPopupSettings, false));
     if (gaugeCommand != MapMenus::kNoGaugeCommand)
-        items.push_back(popupEntry(u"Select gauge", img::kSmSelectGauge, img::kSmSelectGaugeP,
+        items.push_back(greyedItem(u"Select gauge", img::kSmSelectGauge, img::kSmSelectGaugeP,
                                    img::kSmSelectGauge, static_cast<std::uint16_t>(gaugeCommand), false));
     return menu;
 }
@@ -138,10 +125,7 @@ void open(MapScreenPage& host, std::int32_t gaugeCommand) {
     // Menu id 0 is also the grid's back command: Cancel closes the popup and
     // sends nothing.
     ui::PopupMenuDlg popup(&host, content.caption, std::uint16_t{0}, false);
-    ui::MenuGrid* grid = popup.menu();
-    for (const MapMenuItem& item : content.items)
-        grid->addItem(item.text, *item.image, *item.pressedImage, *item.disabledImage, item.commandId,
-                      item.disabled);
+    addMenuItems(*popup.menu(), content.items);
     // The pages opened from here close back to the map.
     PageDlg::record().returnPage = 0;
     if (application != nullptr) application->runModal(&popup);
@@ -152,9 +136,9 @@ void open(MapScreenPage& host, std::int32_t gaugeCommand) {
 // --- RouteMenuGrid --------------------------------------------------------------------------
 
 RouteMenuGrid::RouteMenuGrid()
-    : ui::WizardMenuGrid(true, nullptr, 1, &kRouteMenuStyle, &kRouteMenuFirstColour, &kRouteMenuSecondColour,
-                         ui::WizardMenuGrid::kTitleFont, ui::WizardMenuGrid::kItemFont, kRouteGridNumber,
-                         nullptr) {}
+    : ui::WizardMenuGrid(true, nullptr, 1, &MainMenu::kGridStyle, &MainMenu::kGridFirstColour,
+                         &MainMenu::kGridSecondColour, ui::WizardMenuGrid::kTitleFont,
+                         ui::WizardMenuGrid::kItemFont, MainMenu::kGridNumber, nullptr) {}
 
 std::int32_t RouteMenuGrid::addHeaderRows(ui::GridLayout& grid, std::uint32_t columns) {
     if (panel_ == nullptr && slot_.make != nullptr) panel_ = slot_.make();

@@ -1,14 +1,9 @@
 #include "screens/mapscreen/pages/KeyActionServices.h"
 
+#include "base/settingsfile/SettingsRegistry.h"
 #include "settings/Settings.h"
 
 namespace screens {
-
-namespace {
-
-KeyActionServices* gInstalled = nullptr;
-
-}  // namespace
 
 void KeyActionServices::toggleMute() {
     os::BoolSetting& mute = settings::Settings::instance().SoundMute;
@@ -17,18 +12,16 @@ void KeyActionServices::toggleMute() {
 
 void KeyActionServices::toggleJamsUsage() {
     // One switch for both: jams shown but not used (or the other way) would
-    // leave the user guessing which one the route took.
+    // leave the user guessing which one the route took.  As the map's jams
+    // button does, both come on only when both were off; the listeners see
+    // the two changes as one.
     settings::Settings& s = settings::Settings::instance();
-    const bool on = !(s.ShowJams.get() && s.UseJams.get());
+    os::SettingsRegistry& registry = s.registry();
+    registry.beginUpdate();
+    os::SettingsUpdateGuard batch(registry);
+    const bool on = !s.ShowJams.get() && !s.UseJams.get();
     s.ShowJams.set(on);
     s.UseJams.set(on);
 }
-
-KeyActionServices& KeyActionServices::current() {
-    static KeyActionServices plain;
-    return gInstalled != nullptr ? *gInstalled : plain;
-}
-
-void KeyActionServices::install(KeyActionServices* services) { gInstalled = services; }
 
 }  // namespace screens

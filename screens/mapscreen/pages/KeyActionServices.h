@@ -13,10 +13,11 @@
 
 #include "base/datetime/DateTime.h"
 #include "base/geometry/Geometry.h"
+#include "screens/mapscreen/services/Installed.h"
 
 namespace screens {
 
-class KeyActionServices {
+class KeyActionServices : public Installed<KeyActionServices> {
 public:
     // The special waypoints that a key routes to.
     enum class Special : std::uint8_t { Home, Work };
@@ -50,11 +51,6 @@ public:
     virtual void volumeDown() {}
     // Switches the display and the use of traffic jams together.
     virtual void toggleJamsUsage();
-
-    // The installed object, else the plain one (never null).
-    static KeyActionServices& current();
-    // Not owned; null puts the plain one back.
-    static void install(KeyActionServices* services);
 };
 
 }  // namespace screens

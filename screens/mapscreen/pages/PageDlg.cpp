@@ -70,13 +70,13 @@ void runMessageNow(std::int32_t id) {
     if (app::Application* application = app::Application::instance()) application->dispatchMessage(id, 0);
 }
 
-// The page opened by a key: like the ring's switch, but with the page
-// showing as the way back.
-void openOwnPage(std::int32_t message) {
+// A page of its own: the map window comes to the top and, told by the
+// message, runs the page with the parameter as its way back.
+void openOwnPage(std::int32_t message, std::int32_t parameter) {
     PageDlg::showMapOnTop();
     gRecord.paintSuppressed = 1;
     if (app::Application* application = app::Application::instance())
-        application->postMessage(message, gRecord.current);
+        application->postMessage(message, parameter);
 }
 
 // Runs over the pages after (step 1) or before (step -1) the current one
@@ -164,10 +164,7 @@ bool PageDlg::switchTo(std::int32_t page, std::int32_t pageCommand) {
     case kDashboardPage:
     case kSatellitesPage:
     case kWeatherPage:
-        showMapOnTop();
-        gRecord.paintSuppressed = 1;
-        if (app::Application* application = app::Application::instance())
-            application->postMessage(kPageMessages[index - kDashboardPage], pageCommand);
+        openOwnPage(kPageMessages[index - kDashboardPage], pageCommand);
         return true;
     default:
         return false;
@@ -368,11 +365,13 @@ bool PageDlg::runAction(std::int32_t action) {
     case kActionRoutePage:
         // No page of the ring shows the route.
         return false;
+    // A key opens the page like the ring's switch, but with the page showing
+    // as the way back.
     case kActionDashboard:
-        openOwnPage(UiCommand::kDashboard);
+        openOwnPage(UiCommand::kDashboard, gRecord.current);
         return true;
     case kActionSatellites:
-        openOwnPage(UiCommand::kSatellites);
+        openOwnPage(UiCommand::kSatellites, gRecord.current);
         return true;
     case kActionNextPage:
         nextPage();

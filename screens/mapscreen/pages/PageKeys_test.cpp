@@ -329,7 +329,8 @@ TEST_F(PageKeysTest, ActionsThatDependOnTheMapWindowOrTheirServicesAnswer) {
 }
 
 // The plain services switch what lives in the settings: the mute, and both
-// jam settings together (from mixed, they both come on).
+// jam settings together (from mixed they both go off, as the jams button
+// and the route manager switch them).
 TEST_F(PageKeysTest, ThePlainServicesSwitchMuteAndBothJamSettings) {
     KeyActionServices::install(nullptr);
     settings::Settings& s = settings::Settings::instance();
@@ -341,7 +342,8 @@ TEST_F(PageKeysTest, ThePlainServicesSwitchMuteAndBothJamSettings) {
     struct Case {
         bool show, use, after;
     };
-    for (const Case& c : {Case{true, true, false}, Case{false, false, true}, Case{true, false, true}}) {
+    for (const Case& c : {Case{true, true, false}, Case{false, false, true}, Case{true, false, false},
+                          Case{false, true, false}}) {
         s.ShowJams.set(c.show);
         s.UseJams.set(c.use);
         EXPECT_TRUE(page.runAction(46));
