@@ -9,8 +9,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,5 +73,29 @@ private:
     Times cpu_;
     Times medianSeconds_;
 };
+
+// The main of a bench that sets our code beside a reference: runs the
+// benchmarks the command line names, then under a heading of title prints
+// ratios(reporter, suffix) twice, for single runs (suffix "") and for the
+// medians of repeated ones ("_median"), and last what extras() prints.
+// Returns main's exit status.
+template <class Ratios, class Extras>
+int runRatioBench(int argc, char** argv, const char* title, Ratios&& ratios, Extras&& extras) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter(40);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%-40s %7s %7s\n", title, "real", "cpu");
+    for (const char* suffix : {"", "_median"})
+        ratios(static_cast<const RatioReporter&>(reporter), std::string(suffix));
+    extras();
+    benchmark::Shutdown();
+    return 0;
+}
+
+template <class Ratios>
+int runRatioBench(int argc, char** argv, const char* title, Ratios&& ratios) {
+    return runRatioBench(argc, argv, title, std::forward<Ratios>(ratios), [] {});
+}
 
 }  // namespace

@@ -229,21 +229,14 @@ BENCHMARK(BM_LockedQueueAndDirectCalls)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter(40);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-40s %7s %7s\n", "ours / plain queue (aim: within 2x)", "real", "cpu");
-    // Single runs by their names; repeated runs by their medians.
-    for (const char* suffix : {"", "_median"}) {
-        const std::string reference = std::string("BM_QueueAndDirectCalls") + suffix;
-        reporter.printRatio("dispatcher and pump", {std::string("BM_DispatcherAndPump") + suffix},
-                            {reference});
-        reporter.printRatio("dispatcher alone", {std::string("BM_DispatcherAlone") + suffix}, {reference});
-        const std::string locked = std::string("BM_LockedQueueAndDirectCalls") + suffix;
-        reporter.printRatio("dispatcher and pump / locked queue",
-                            {std::string("BM_DispatcherAndPump") + suffix}, {locked});
-    }
-    benchmark::Shutdown();
-    return 0;
+    return runRatioBench(argc, argv, "ours / plain queue (aim: within 2x)",
+                         [](const RatioReporter& reporter, const std::string& s) {
+                             const std::string reference = "BM_QueueAndDirectCalls" + s;
+                             reporter.printRatio("dispatcher and pump", {"BM_DispatcherAndPump" + s},
+                                                 {reference});
+                             reporter.printRatio("dispatcher alone", {"BM_DispatcherAlone" + s}, {reference});
+                             reporter.printRatio("dispatcher and pump / locked queue",
+                                                 {"BM_DispatcherAndPump" + s},
+                                                 {"BM_LockedQueueAndDirectCalls" + s});
+                         });
 }

@@ -322,20 +322,13 @@ double agreement() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter(40);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-40s %7s %7s\n", "ratio (ours / reference)", "real", "cpu");
-    // Plain runs, or the medians of repeated ones.
-    for (const char* suffix : {"", "_median"}) {
-        const std::string s(suffix);
-        reporter.printRatio("town batches / Cairo one by one", {"OsTownBatches" + s},
-                            {"CairoTownOneByOne" + s});
-        reporter.printRatio("style lookup cached / uncached", {"StyleLookupCached" + s},
-                            {"StyleLookupUncached" + s});
-    }
-    std::printf("pixels of the town within 8 per channel of Cairo's: %.2f %%\n", agreement());
-    benchmark::Shutdown();
-    return 0;
+    return runRatioBench(
+        argc, argv, "ratio (ours / reference)",
+        [](const RatioReporter& reporter, const std::string& s) {
+            reporter.printRatio("town batches / Cairo one by one", {"OsTownBatches" + s},
+                                {"CairoTownOneByOne" + s});
+            reporter.printRatio("style lookup cached / uncached", {"StyleLookupCached" + s},
+                                {"StyleLookupUncached" + s});
+        },
+        [] { std::printf("pixels of the town within 8 per channel of Cairo's: %.2f %%\n", agreement()); });
 }

@@ -225,25 +225,20 @@ void compareInk(const char* name, int level) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter(40);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-40s %7s %7s\n", "ratio", "real", "cpu");
-    // Plain runs, or the medians of repeated ones.
-    for (const char* suffix : {"", "_median"}) {
-        const std::string s(suffix);
-        for (const char* view : {"town", "streets"}) {
-            const std::string v(view);
-            reporter.printRatio(("pan / full frame, " + v).c_str(), {"OsPanFrame/" + v + s},
-                                {"OsFullFrame/" + v + s});
-            reporter.printRatio(("full frame / Mapnik, " + v).c_str(), {"OsFullFrame/" + v + s},
-                                {"MapnikFrame/" + v + s});
-        }
-    }
-    compareInk("town", kTownLevel);
-    compareInk("streets", kStreetLevel);
-    currentWindow().reset();
-    benchmark::Shutdown();
-    return 0;
+    return runRatioBench(
+        argc, argv, "ratio",
+        [](const RatioReporter& reporter, const std::string& s) {
+            for (const char* view : {"town", "streets"}) {
+                const std::string v(view);
+                reporter.printRatio(("pan / full frame, " + v).c_str(), {"OsPanFrame/" + v + s},
+                                    {"OsFullFrame/" + v + s});
+                reporter.printRatio(("full frame / Mapnik, " + v).c_str(), {"OsFullFrame/" + v + s},
+                                    {"MapnikFrame/" + v + s});
+            }
+        },
+        [] {
+            compareInk("town", kTownLevel);
+            compareInk("streets", kStreetLevel);
+            currentWindow().reset();
+        });
 }

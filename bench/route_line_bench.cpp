@@ -255,23 +255,22 @@ std::uint64_t steadyAllocations() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter(40);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-40s %7s %7s\n", "ratio (ours / reference)", "real", "cpu");
-    for (const char* suffix : {"", "_median"}) {
-        const std::string s(suffix);
-        reporter.printRatio("route line and markers / Mapnik", {"OsRouteLine" + s}, {"MapnikRouteLine" + s});
-    }
-    const OurSide& side = ourSide();
-    std::printf("route: %.1f km in %zu points\n",
-                (lengthOf(side.points.west) + lengthOf(side.points.tour) + lengthOf(side.points.east)) /
-                    1000.0,
-                side.points.west.size() + side.points.tour.size() + side.points.east.size());
-    std::printf("allocations in 10 frames after warm-up: %llu\n",
-                static_cast<unsigned long long>(steadyAllocations()));
-    printInkShares(ourSide().page, mapnikSide().map, std::getenv("ROUTE_LINE_PICTURES"), "route_line");
-    benchmark::Shutdown();
-    return 0;
+    return runRatioBench(
+        argc, argv, "ratio (ours / reference)",
+        [](const RatioReporter& reporter, const std::string& s) {
+            reporter.printRatio("route line and markers / Mapnik", {"OsRouteLine" + s},
+                                {"MapnikRouteLine" + s});
+        },
+        [] {
+            const OurSide& side = ourSide();
+            std::printf("route: %.1f km in %zu points\n",
+                        (lengthOf(side.points.west) + lengthOf(side.points.tour) +
+                         lengthOf(side.points.east)) /
+                            1000.0,
+                        side.points.west.size() + side.points.tour.size() + side.points.east.size());
+            std::printf("allocations in 10 frames after warm-up: %llu\n",
+                        static_cast<unsigned long long>(steadyAllocations()));
+            printInkShares(ourSide().page, mapnikSide().map, std::getenv("ROUTE_LINE_PICTURES"),
+                           "route_line");
+        });
 }

@@ -264,19 +264,15 @@ double mapnikCoverage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter(40);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-40s %7s %7s\n", "ratio (ours / reference)", "real", "cpu");
-    // Plain runs, or the medians of repeated ones.
-    for (const char* suffix : {"", "_median"}) {
-        const std::string s(suffix);
-        reporter.printRatio("town areas cold / Mapnik", {"OsTownAreasCold" + s}, {"MapnikTownAreas" + s});
-        reporter.printRatio("town areas cached / Mapnik", {"OsTownAreasCached" + s}, {"MapnikTownAreas" + s});
-    }
-    std::printf("pixels in another colour than the land: ours %.1f %%, Mapnik %.1f %%\n", ourCoverage(),
-                mapnikCoverage());
-    benchmark::Shutdown();
-    return 0;
+    return runRatioBench(
+        argc, argv, "ratio (ours / reference)",
+        [](const RatioReporter& reporter, const std::string& s) {
+            reporter.printRatio("town areas cold / Mapnik", {"OsTownAreasCold" + s}, {"MapnikTownAreas" + s});
+            reporter.printRatio("town areas cached / Mapnik", {"OsTownAreasCached" + s},
+                                {"MapnikTownAreas" + s});
+        },
+        [] {
+            std::printf("pixels in another colour than the land: ours %.1f %%, Mapnik %.1f %%\n",
+                        ourCoverage(), mapnikCoverage());
+        });
 }

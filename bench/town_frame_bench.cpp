@@ -173,18 +173,12 @@ void compareInk() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter(40);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-40s %7s %7s\n", "ratio (ours / reference)", "real", "cpu");
-    // Plain runs, or the medians of repeated ones.
-    for (const char* suffix : {"", "_median"}) {
-        const std::string s(suffix);
-        reporter.printRatio("town frame cached / Mapnik", {"OsTownFrameCached" + s}, {"MapnikTownFrame" + s});
-        reporter.printRatio("town frame cold / Mapnik", {"OsTownFrameCold" + s}, {"MapnikTownFrame" + s});
-    }
-    compareInk();
-    benchmark::Shutdown();
-    return 0;
+    return runRatioBench(
+        argc, argv, "ratio (ours / reference)",
+        [](const RatioReporter& reporter, const std::string& s) {
+            reporter.printRatio("town frame cached / Mapnik", {"OsTownFrameCached" + s},
+                                {"MapnikTownFrame" + s});
+            reporter.printRatio("town frame cold / Mapnik", {"OsTownFrameCold" + s}, {"MapnikTownFrame" + s});
+        },
+        [] { compareInk(); });
 }

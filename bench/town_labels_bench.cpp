@@ -508,20 +508,16 @@ double mapnikInk() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter(40);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-40s %7s %7s\n", "ratio (ours / reference)", "real", "cpu");
-    // Plain runs, or the medians of repeated ones.
-    for (const char* suffix : {"", "_median"}) {
-        const std::string s(suffix);
-        reporter.printRatio("town labels cold / Mapnik", {"OsTownLabelsCold" + s}, {"MapnikTownLabels" + s});
-        reporter.printRatio("town labels cached / Mapnik", {"OsTownLabelsCached" + s},
-                            {"MapnikTownLabels" + s});
-    }
-    std::printf("pixels in another colour than the background: ours %.1f %%, Mapnik %.1f %%\n", ourInk(),
-                mapnikInk());
-    benchmark::Shutdown();
-    return 0;
+    return runRatioBench(
+        argc, argv, "ratio (ours / reference)",
+        [](const RatioReporter& reporter, const std::string& s) {
+            reporter.printRatio("town labels cold / Mapnik", {"OsTownLabelsCold" + s},
+                                {"MapnikTownLabels" + s});
+            reporter.printRatio("town labels cached / Mapnik", {"OsTownLabelsCached" + s},
+                                {"MapnikTownLabels" + s});
+        },
+        [] {
+            std::printf("pixels in another colour than the background: ours %.1f %%, Mapnik %.1f %%\n",
+                        ourInk(), mapnikInk());
+        });
 }

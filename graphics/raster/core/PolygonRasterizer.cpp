@@ -26,6 +26,15 @@ std::int64_t clamp64(std::int64_t v, std::int64_t lo, std::int64_t hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
+// (a * 65536) / b truncating toward zero, as the 128-bit quotient cast to
+// 64 bits; in 64 bits when the product fits there (any point near the
+// surface), where the quotient is the same and no library division runs.
+std::int64_t edgeQuotient(std::int64_t a, std::int64_t b) {
+    constexpr std::int64_t kFits = std::int64_t{1} << 46;
+    if (a > -kFits && a < kFits) return a * 65536 / b;
+    return static_cast<std::int64_t>(static_cast<__int128>(a) * 65536 / b);
+}
+
 // Halves away from zero.
 std::int32_t roundToPixel(std::int32_t v) {
     const std::int64_t a = v;
@@ -123,6 +132,14 @@ bool PolygonRasterizer::setClip(const Rect& r) {
 // whole 24.8 range) would overflow 64.
 
 std::int64_t PolygonRasterizer::fixedMulAdd(std::int64_t a, std::int32_t b, std::int64_t c, std::int64_t e) {
+    // In 64 bits while nothing overflows there: the same truncated quotient
+    // and the same saturated sum.
+    std::int64_t product = 0;
+    std::int64_t sum = 0;
+    const std::int64_t t = static_cast<std::int64_t>(b) * 65536 - c;
+    if (c > -(std::int64_t{1} << 61) && c < (std::int64_t{1} << 61) &&
+        !__builtin_mul_overflow(t, e, &product) && !__builtin_add_overflow(a, product / 65536, &sum))
+        return sum;
     const __int128 d = (static_cast<__int128>(b) * 65536 - c) * e / 65536;
     const __int128 v = a + d;
     if (v > INT64_MAX) return INT64_MAX;
@@ -166,7 +183,7 @@ void PolygonRasterizer::addClippedEdge(const PointClass& u, const PointClass& l,
     const EdgeStore& s = *store_;
     const std::int64_t spanX = l.X - u.X;
     const std::int64_t spanY = l.Y - u.Y;  // > 0
-    const std::int64_t dx64 = static_cast<std::int64_t>(static_cast<__int128>(spanX) * 65536 / spanY);
+    const std::int64_t dx64 = edgeQuotient(spanX, spanY);
 
     // The boundaries an end lies beyond, in the order the edge meets them
     // going down.
@@ -191,8 +208,7 @@ void PolygonRasterizer::addClippedEdge(const PointClass& u, const PointClass& l,
         if (dx64 == 0)
             y = u.Y + spanY / 2;
         else
-            y = u.Y +
-                static_cast<std::int64_t>(static_cast<__int128>(crossing[i].boundary - u.X) * 65536 / dx64);
+            y = u.Y + edgeQuotient(crossing[i].boundary - u.X, dx64);
         std::int64_t k = fixedFloor(y);
         if (y < s.topFixed) k = s.top;
         if (y >= s.bottomFixed) k = s.bottom - 1;
@@ -253,8 +269,7 @@ void PolygonRasterizer::addEdge(const PointClass& p, const PointClass& q, std::u
         } else if ((u.code | l.code) & 3) {
             addClippedEdge(u, l, soft);
         } else {
-            const std::int64_t dx =
-                static_cast<std::int64_t>(static_cast<__int128>(l.X - u.X) * 65536 / (l.Y - u.Y));
+            const std::int64_t dx = edgeQuotient(l.X - u.X, l.Y - u.Y);
             const std::int64_t x = clamp64(fixedMulAdd(u.X, u.index + 1, u.Y, dx), s.x0Fixed, s.x1Fixed);
             pushEdge(u.index + 1, l.index, x, dx, soft, 0);
         }
@@ -284,7 +299,7 @@ void PolygonRasterizer::pushValueEdge(const PointClass& p, const PointClass& q, 
     ValueEdgeRecord r;
     r.first = first;
     r.last = l.index;
-    const std::int64_t dx = static_cast<std::int64_t>(static_cast<__int128>(l.X - u.X) * 65536 / spanY);
+    const std::int64_t dx = edgeQuotient(l.X - u.X, spanY);
     r.x = saturate32(fixedMulAdd(u.X, first, u.Y, dx));
     r.dx = saturate32(dx);
     for (int j = 0; j < 2; ++j) {
@@ -460,6 +475,44 @@ inline std::int32_t holdPixel(std::int64_t v, std::int32_t width) {
 inline Toggled toggle(std::uint8_t* flags, std::int32_t width, std::int64_t x, std::int64_t dx,
                       std::int32_t s0, std::int32_t s1) {
     const std::int64_t xa = x;
+    // x is linear in s, so its ends bound it: an edge whose toggles all
+    // fall inside the row (nearly every one) needs no holding, and one that
+    // crosses the whole row takes its eight toggles without the loop's tests.
+    const std::int64_t xe = x + static_cast<std::int64_t>(s1 - s0) * dx;
+    const std::int64_t lo = xa < xe ? xa : xe;
+    const std::int64_t hi = xa < xe ? xe : xa;
+    constexpr std::int64_t kLastOffset = 57344;
+    if (lo >= 0 && hi + kLastOffset < (static_cast<std::int64_t>(width) << 16)) {
+        constexpr const std::int32_t* off = PolygonRasterizer::kSubScanlineOffset;
+        const std::int64_t pixel = lo >> 16;
+        if (pixel == (hi + kLastOffset) >> 16) {
+            // A steep edge: its toggles all land in one byte, each on a bit
+            // of its own, so one exclusive-or does them all instead of a
+            // chain of them on one address.
+            flags[pixel] ^= static_cast<std::uint8_t>((0xFFu << s0) & (0xFFu >> (7 - s1)));
+        } else if (pixel + 1 == (hi + kLastOffset) >> 16) {
+            // Two bytes: the bits are sorted between them in registers.
+            std::uint32_t right = 0;
+            for (std::int32_t s = s0; s <= s1; ++s, x += dx)
+                right |= static_cast<std::uint32_t>(((x + off[s]) >> 16) - pixel) << s;
+            const std::uint32_t all = (0xFFu << s0) & (0xFFu >> (7 - s1));
+            flags[pixel] ^= static_cast<std::uint8_t>(all & ~right);
+            flags[pixel + 1] ^= static_cast<std::uint8_t>(right);
+        } else if (s0 == 0 && s1 == 7) {
+            flags[(x + off[0]) >> 16] ^= 1u;
+            flags[(x + dx + off[1]) >> 16] ^= 2u;
+            flags[(x + 2 * dx + off[2]) >> 16] ^= 4u;
+            flags[(x + 3 * dx + off[3]) >> 16] ^= 8u;
+            flags[(x + 4 * dx + off[4]) >> 16] ^= 16u;
+            flags[(x + 5 * dx + off[5]) >> 16] ^= 32u;
+            flags[(x + 6 * dx + off[6]) >> 16] ^= 64u;
+            flags[(x + 7 * dx + off[7]) >> 16] ^= 128u;
+        } else {
+            for (std::int32_t s = s0; s <= s1; ++s, x += dx)
+                flags[(x + off[s]) >> 16] ^= static_cast<std::uint8_t>(1u << s);
+        }
+        return {static_cast<std::int32_t>(xa >> 16), static_cast<std::int32_t>(xe >> 16)};
+    }
     for (std::int32_t s = s0;; ++s) {
         // A toggle that rounding carries past the row is held at its end, so
         // the parity of the row stays right.

@@ -135,6 +135,57 @@ TEST(PolygonRasterizerTest, VerticalEdgeAtTenTogglesBits1247OfPixelTenAnd0356OfP
     EXPECT_TRUE(buffersClean(*p.rasterizer));
 }
 
+// Each sub-scanline s of an edge toggles bit s of the pixel under x +
+// offset[s], held to [0, width]; the row stepping takes shortcuts for steep
+// edges, edges two pixels across and edges clear of the row's ends, which
+// must toggle exactly what the rule says.  Edges of every slope, some
+// starting and ending inside a row, some reaching past the sides.
+TEST(PolygonRasterizerTest, RowTogglesFollowTheSubScanlineRuleForEverySlope) {
+    std::mt19937 rng(20261229);
+    const int W = 48, H = 24;
+    std::uniform_int_distribution<int> px(-8 * 256, (W + 8) * 256);
+    std::uniform_int_distribution<int> py(-2 * 256, (H + 2) * 256);
+    std::uniform_int_distribution<int> lean(-3 * 256, 3 * 256);
+    for (int trial = 0; trial < 80; ++trial) {
+        SCOPED_TRACE(trial);
+        std::vector<Point> poly;
+        if (trial % 2 == 0) {
+            // A steep quad: its sides lean at most three pixels over its height.
+            const int x = px(rng), y0 = py(rng), y1 = py(rng);
+            poly = {{x, y0}, {x + 9 * 256, y0}, {x + 9 * 256 + lean(rng), y1}, {x + lean(rng), y1}};
+        } else {
+            for (int i = 0; i < 5; ++i) poly.push_back({px(rng), py(rng)});
+        }
+        PolygonRasterizer r;
+        r.setSize(W, H);
+        ASSERT_TRUE(r.setClip({0, 0, W, H}));
+        r.addPolygon(poly.data(), static_cast<std::int32_t>(poly.size()));
+        r.prepare();
+        // The rule, from the stored edges before the rows move them on.
+        std::vector<std::vector<std::uint8_t>> expected(H, std::vector<std::uint8_t>(r.bufferLength(), 0));
+        for (const PolygonRasterizer::EdgeRecord& e : r.store()->edges) {
+            if (e.markerOnly) continue;
+            std::int64_t x = e.x;
+            for (std::int32_t sub = e.first; sub <= e.last; ++sub, x += e.dx) {
+                if (sub < 0 || sub >= H * 8) continue;
+                const std::int64_t pixel = (x + PolygonRasterizer::kSubScanlineOffset[sub & 7]) >> 16;
+                expected[sub >> 3][std::clamp<std::int64_t>(pixel, 0, W)] ^=
+                    static_cast<std::uint8_t>(1u << (sub & 7));
+            }
+        }
+        PolygonRasterizer::ActiveEdges active, values;
+        for (std::int32_t row = std::max(r.firstRow(), 0); row <= std::min(r.lastRow(), H - 1); ++row) {
+            PolygonRasterizer::XRange range;
+            r.stepRow(row, active, values, range, nullptr, false);
+            for (std::int32_t i = 0; i < r.bufferLength(); ++i) {
+                ASSERT_EQ(r.flags()[i], expected[row][i]) << "row " << row << ", pixel " << i;
+            }
+            std::fill_n(r.flags(), r.bufferLength(), 0);
+        }
+        r.reset();
+    }
+}
+
 TEST(PolygonRasterizerTest, SubScanlinesSampleRowMiddlesShiftedByHalfAPixel) {
     // y = 0 and y = 1 (24.8 0 and 256) are row middles: the strip covers
     // sub-scanlines 5..7 of row 0 and 0..4 of row 1.

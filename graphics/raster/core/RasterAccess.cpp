@@ -51,6 +51,8 @@ bool polygonWinding(const Point* points, std::int32_t count) {
 void mapTextureCorners(const std::int32_t corners[4], Point* out, std::int32_t count) {
     if (!out || count <= 0) return;
     auto wrap = [count](std::int64_t i) {
+        // Corners are nearly always given in range: no division for them.
+        if (i >= 0 && i < count) return static_cast<std::int32_t>(i);
         std::int64_t r = i % count;
         return static_cast<std::int32_t>(r < 0 ? r + count : r);
     };
@@ -90,34 +92,6 @@ bool PatternCursor::init(std::int32_t x, std::int32_t y, const Painter* patternP
 
 void storeCount(const CountHolder& holder) {
     if (holder.target && *holder.target) **holder.target = holder.count;
-}
-
-// --- Span interpolator -------------------------------------------------------------
-
-void SpanInterpolator::init(std::int32_t startPos, std::int32_t endPos, const Point& p0, const Point& p1) {
-    x0 = p0.x;
-    y0 = p0.y;
-    if (startPos == endPos) {
-        slopeX = slopeY = 0;
-    } else {
-        const std::int64_t len = static_cast<std::int64_t>(endPos) - startPos;
-        slopeX = static_cast<std::int32_t>((static_cast<std::int64_t>(p1.x) - p0.x) * 65536 / len);
-        slopeY = static_cast<std::int32_t>((static_cast<std::int64_t>(p1.y) - p0.y) * 65536 / len);
-    }
-    start = startPos;
-    computed = 0;
-}
-
-Point SpanInterpolator::at(std::int32_t a) {
-    if (!computed) {
-        // A pixel far from the span start can carry the product past 64
-        // bits; 128 gives the same quotient wherever 64 would have held.
-        const std::int64_t f = static_cast<std::int64_t>(a) * 65536 - start;
-        valueX = static_cast<std::int32_t>(x0 + static_cast<__int128>(slopeX) * f / 65536);
-        valueY = static_cast<std::int32_t>(y0 + static_cast<__int128>(slopeY) * f / 65536);
-        computed = 1;
-    }
-    return Point{valueX, valueY};
 }
 
 }  // namespace graphics

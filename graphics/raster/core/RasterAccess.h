@@ -60,4 +60,32 @@ struct SpanInterpolator {
     Point at(std::int32_t a);
 };
 
+// Inline: the textured and ramp rows ask once a pixel.
+inline void SpanInterpolator::init(std::int32_t startPos, std::int32_t endPos, const Point& p0,
+                                   const Point& p1) {
+    x0 = p0.x;
+    y0 = p0.y;
+    if (startPos == endPos) {
+        slopeX = slopeY = 0;
+    } else {
+        const std::int64_t len = static_cast<std::int64_t>(endPos) - startPos;
+        slopeX = static_cast<std::int32_t>((static_cast<std::int64_t>(p1.x) - p0.x) * 65536 / len);
+        slopeY = static_cast<std::int32_t>((static_cast<std::int64_t>(p1.y) - p0.y) * 65536 / len);
+    }
+    start = startPos;
+    computed = 0;
+}
+
+inline Point SpanInterpolator::at(std::int32_t a) {
+    if (!computed) {
+        // A pixel far from the span start can carry the product past 64
+        // bits; 128 gives the same quotient wherever 64 would have held.
+        const std::int64_t f = static_cast<std::int64_t>(a) * 65536 - start;
+        valueX = static_cast<std::int32_t>(x0 + static_cast<__int128>(slopeX) * f / 65536);
+        valueY = static_cast<std::int32_t>(y0 + static_cast<__int128>(slopeY) * f / 65536);
+        computed = 1;
+    }
+    return Point{valueX, valueY};
+}
+
 }  // namespace graphics

@@ -2,6 +2,7 @@
 // walk (core/EdgeFlagWalk.h) with the drawing policies of the modes.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -28,9 +29,16 @@ void walk(PolygonRasterizer& r, std::int32_t drawWidth, std::int32_t drawHeight,
 }
 
 // Alpha of a partly covered pixel: 32 for each covered sub-sample, modulo 256.
-inline std::uint32_t coverageAlpha(std::uint32_t mask) {
-    return (32u * static_cast<std::uint32_t>(std::popcount(mask & 255u))) & 255u;
-}
+// A table: every edge pixel of every fill asks, and without the processor's
+// own instruction (not assumed) the count is a library call.
+inline constexpr auto kCoverageAlpha = [] {
+    std::array<std::uint8_t, 256> alpha{};
+    for (std::uint32_t mask = 0; mask < 256; ++mask)
+        alpha[mask] =
+            static_cast<std::uint8_t>((32u * static_cast<std::uint32_t>(std::popcount(mask))) & 255u);
+    return alpha;
+}();
+inline std::uint32_t coverageAlpha(std::uint32_t mask) { return kCoverageAlpha[mask & 255u]; }
 
 // With markers: a pixel on hard edges only (marker 1) is drawn fully.
 inline std::uint32_t markedAlpha(std::uint32_t mask, std::uint8_t marker) {

@@ -3,6 +3,8 @@
 // stepping (u, v) once a pixel drawn.
 #include "graphics/raster/polygons/RampSpans.h"
 
+#include <algorithm>
+
 #include "graphics/raster/core/EdgeFlagWalk.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Plot.h"
@@ -103,7 +105,9 @@ void renderFor(PolygonRasterizer& r, RampSpan& span, const Ramp& colourAt, bool 
 bool rampCoordinates(const std::int32_t corners[4], std::int32_t count,
                      std::int32_t values[2 * kMaxRampVertices]) {
     if (!corners || count <= 0 || count > kMaxRampVertices) return false;
-    Point mapped[kMaxRampVertices] = {};
+    // Vertices no corner reaches keep (0, 0); those past count are never read.
+    Point mapped[kMaxRampVertices];
+    std::fill_n(mapped, count, Point{0, 0});
     mapTextureCorners(corners, mapped, count);
     for (std::int32_t i = 0; i < count; ++i) {
         values[2 * i] = mapped[i].x;

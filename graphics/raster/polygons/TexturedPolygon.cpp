@@ -63,7 +63,8 @@ void renderTexturedRows(PolygonRasterizer& r, Painter& p, const TexelReader& tex
     };
     // A texel with its own alpha is blended by it on top of the coverage.
     auto put = [&](typename Px::Type* d, Color c, std::uint32_t coverage) {
-        const std::uint32_t a = coverage * color::alpha(c) / 255;
+        const std::uint32_t texelAlpha = color::alpha(c);
+        const std::uint32_t a = texelAlpha == 255 ? coverage : coverage * texelAlpha / 255;
         if (a == 0) return;
         const std::uint32_t native = color::toNative(Px::format, c);
         if (a >= 255)
@@ -122,7 +123,8 @@ std::int32_t Painter::fillTexturedPolygon(const Point* points, std::int32_t coun
     Rect::boundsOfPoints(bounds, points, static_cast<std::uint32_t>(count));
     if (!bounds.overlapsPixels(clipFixed)) return 0;
 
-    std::int32_t values[2 * kMaxRampVertices] = {};
+    // rampCoordinates writes the first 2 * count, all that is read.
+    std::int32_t values[2 * kMaxRampVertices];
     rampCoordinates(corners, count, values);
 
     // A pending batch is drawn in its own style; other leftovers dropped.
