@@ -99,12 +99,6 @@ public:
         u"Event queue is full. Please connect to the Internet.";
     // The text shown on the splash while the first frame is drawn.
     static constexpr const char16_t* kDrawingMapText = u"Drawing map...";
-    // What a route fit keeps clear around the route, in logical pixels.
-    static constexpr std::int32_t kRouteFitMargin = 12;
-    // Half the side of the least square a route fit shows, metres: a lone
-    // pending point or a route straight along a meridian has no area of its
-    // own to fit.
-    static constexpr float kRouteFitLeastMetres = 100.0f;
 
     explicit MapWindow(std::unique_ptr<MapWindowHost> host);
     ~MapWindow() override;
@@ -169,10 +163,10 @@ public:
     void flushMapView() override;
     os::String describePoint(os::Point position) override;
     void closeCursorCard() override { hideCursorCard(); }
-    // Shows the route manager's route and pending point whole in the part of
-    // the screen the controls leave free, kRouteFitMargin logical pixels
-    // inside its edges, at the present rotation; the view stops following.
-    // Nothing changes without a route manager or with neither.
+    // The route overview (showWholeRoute): the whole route north up in the
+    // part of the screen the controls leave free, less the room of its
+    // markers; the view stops following.  Without a route the view stays
+    // where it is; before the window has a size nothing changes.
     void fitRoute() override;
     // Gives the lanes gauge the route manager's lanes again and has it drawn
     // again even when its pictures stayed.
@@ -279,11 +273,9 @@ public:
     void setOrientation(std::int32_t mode);
     void toggleOrientation();
     void onPositionTimer();
+    // Fits the map rectangle into the free part of the screen at that
+    // rotation.
     void showFitRect(std::int32_t rotation, const os::Rect& rect);
-    // Fits the map rectangle into the free part of the screen shrunk by
-    // margin pixels on each side (none where that would leave too little),
-    // at the present rotation.
-    void fitRect(const os::Rect& rect, std::int32_t margin);
     void centerOn(const os::Point& point, std::int32_t rotation, std::int32_t level);
     void panBy(std::int32_t dx, std::int32_t dy);
     void refitView();

@@ -1,8 +1,8 @@
 // What route guidance asks of the map window over the demo town: the cursor
-// card closes, the view is fitted to the route and the pending point inside
-// the part of the screen the controls leave free, and the lanes gauge takes
-// the route's lanes again.  The fitted town is saved in look/
-// (map_window_route_fit.png).
+// card closes, the route overview shows the whole route north up inside the
+// part of the screen the controls leave free with room for its markers, and
+// the lanes gauge takes the route's lanes again.  The fitted town is saved
+// in look/ (map_window_route_fit.png).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,8 +19,10 @@
 #include "base/collections/Vector.h"
 #include "base/geometry/Geometry.h"
 #include "base/geometry/MapUnits.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/skin/NamedImages.h"
 #include "graphics/testing/LookPng.h"
 #include "render/testing/DemoTownFrame.h"
 #include "screens/mapscreen/CursorCard.h"
@@ -28,34 +30,21 @@
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/controls/LanesGauge.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
+#include "screens/mapscreen/route/ActiveRoute.h"
+#include "screens/testing/RouteLineFakes.h"
 #include "screens/testing/TownMapWindow.h"
 #include "settings/Settings.h"
-#include "ui/core/SkinMetrics.h"
+#include "ui/core/Toolkit.h"
 
 namespace screens {
 namespace {
 
-// A route manager whose route is just its bounds, with a pending point and
-// lanes as the test sets them.
+// A route manager with lanes as the test sets them; the route the overview
+// shows is the test's active route.
 class RouteHooksRoutes final : public app::testing::QuietRouteManager {
 public:
-    bool hasRoute() override { return route; }
-    std::int32_t getRouteBounds(os::Rect& out) override {
-        if (!route) return 0;
-        out = bounds;
-        return 1;
-    }
-    bool getPendingPoint(app::RoutePlanPoint& out) override {
-        if (!pendingSet) return false;
-        out = app::RoutePlanPoint(pending);
-        return true;
-    }
     void getLanes(app::RouteLanes& out) override { out = lanes; }
 
-    bool route = false;
-    os::Rect bounds;
-    bool pendingSet = false;
-    os::Point pending{0, 0};
     app::RouteLanes lanes;
 };
 
@@ -94,10 +83,22 @@ protected:
         TownMapWindowTest::SetUp();
         // With an application the map draws only on its window stack.
         app_.windowStack().push(window_.get());
+        // In place of the window's own, which reads the manager's route.
+        ActiveRoute::install(&route_);
     }
     void TearDown() override {
+        if (&ActiveRoute::current() == &route_) ActiveRoute::install(nullptr);
         app_.windowStack().clear();
         TownMapWindowTest::TearDown();
+    }
+    // A route from corner to corner of the rectangle, its one target the far
+    // corner.
+    void setRoute(const os::Rect& box) {
+        route_.plan.clear();
+        route_.hasRoute = false;
+        auto leg = std::make_unique<testing::RunLeg>();
+        leg->ahead({{box.x0, box.y0, 0}, {box.x1, box.y0, 0}, {box.x1, box.y1, 0}, {box.x0, box.y1, 0}});
+        route_.addLeg(std::move(leg), os::Point{box.x1, box.y1});
     }
 
     // The hooks as guidance reaches them: through the application.
@@ -111,13 +112,11 @@ protected:
         window_->view().mapToScreenInt(point.x, point.y, at);
         return at;
     }
-    // The part of the screen a fit must keep the route in, its right and
-    // bottom edges included.
-    os::Rect fitArea() const {
-        os::Rect area =
+    // The part of the screen the controls leave free, its right and bottom
+    // edges included.
+    os::Rect freeArea() const {
+        const os::Rect area =
             window_->freeMapRect().isEmpty() ? os::Rect(0, 0, kWidth, kHeight) : window_->freeMapRect();
-        const std::int32_t margin = MapWindow::kRouteFitMargin * ui::skinLogPixel();
-        area.inflate(-margin, -margin);
         return os::Rect(area.x0, area.y0, area.x1 + 1, area.y1 + 1);
     }
     os::Point townCentre() const {
@@ -126,6 +125,7 @@ protected:
     }
 
     RouteHooksApplication app_;
+    testing::FakeActiveRoute route_;
     graphics::Painter page_{graphics::Argb32, kWidth, kHeight};
 };
 
@@ -139,16 +139,22 @@ TEST_F(MapWindowRouteHooks, TheCardCloses) {
     EXPECT_TRUE(window_->cursorCard().hidden());
 }
 
-// The route's corners and the pending point end up inside the free part of
-// the screen, clear of its edges, and fill a good part of it (a fit that
-// just zooms out to the whole country would contain them too); a lone
-// point is centred.  The last fit is saved for a look.
-TEST_F(MapWindowRouteHooks, TheViewShowsTheRouteAndThePendingPoint) {
+// The route's corners end up inside the free part of the screen below a
+// marker's height from its top and a marker's width left of its right edge,
+// north up, and fill a good part of it (a fit that just zooms out to the
+// whole country would contain them too); the view no longer follows.  A
+// pending point beside the route only makes room: the overview fits the
+// route.  The last fit is saved for a look.
+TEST_F(MapWindowRouteHooks, TheOverviewShowsTheWholeRouteNorthUpWithRoomForItsMarkers) {
     const os::Point centre = townCentre();
+    graphics::ImageCache* images = ui::Toolkit::imageCache();
+    ASSERT_NE(images, nullptr);
+    const os::Point marker = images->imageSize(graphics::img::kRpGreen);
+    ASSERT_GT(marker.x, 0);
+    ASSERT_GT(marker.y, 0);
     struct Case {
         const char* name;
-        bool route;
-        os::Rect bounds;
+        os::Rect route;
         bool pending;
         os::Point pendingPoint;
         // A screen rectangle covered by controls, if any.
@@ -156,41 +162,31 @@ TEST_F(MapWindowRouteHooks, TheViewShowsTheRouteAndThePendingPoint) {
     };
     const os::Rect none;
     const Case cases[] = {
-        {"a route in the town", true, routeHooksSquare(centre, 400), false, {}, none},
+        {"a route in the town", routeHooksSquare(centre, 400), false, {}, none},
         {"a route far east of the view",
-         true,
          routeHooksSquare(routeHooksShifted(centre, 40000, 5000), 2000),
          false,
          {},
          none},
-        {"a pending point alone", false, none, true, routeHooksShifted(centre, 0, 3000), none},
-        {"a route straight north",
-         true,
-         os::Rect(centre.x, centre.y, centre.x, routeHooksShifted(centre, 0, 1500).y),
-         false,
-         {},
-         none},
         {"a route beside a column of controls",
-         true,
          routeHooksSquare(centre, 600),
          false,
          {},
          os::Rect(0, 0, kWidth / 3, kHeight)},
-        {"a route and a pending point beside it", true,
-         routeHooksSquare(routeHooksShifted(centre, 300, 0), 250), true, routeHooksShifted(centre, -900, 200),
-         none},
+        {"a route and a pending point beside it", routeHooksSquare(routeHooksShifted(centre, 300, 0), 250),
+         true, routeHooksShifted(centre, -900, 200), none},
     };
     settings::Settings& s = settings::Settings::instance();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app_.routes->route = c.route;
-        app_.routes->bounds = c.bounds;
-        app_.routes->pendingSet = c.pending;
-        app_.routes->pending = c.pendingPoint;
-        // Back on the town, following the vehicle, with the controls of
-        // the route state in place.
+        setRoute(c.route);
+        route_.pendingSet = c.pending;
+        route_.pending = c.pendingPoint;
+        // Back on the town, turned, following the vehicle, with the
+        // controls of the route state in place.
         window_->view().setCenter(nullptr, centre);
         window_->setLevel(static_cast<std::int32_t>(render::testing::DemoTownFrame::kStreetLevel), false);
+        window_->view().setRotation(30);
         s.KeepVisible.set(true);
         window_->refreshControls();
         if (!c.covered.isNull()) {
@@ -199,38 +195,29 @@ TEST_F(MapWindowRouteHooks, TheViewShowsTheRouteAndThePendingPoint) {
             window_->setCoveringRects(covered);
             window_->computeFreeMapRect();
         }
-
-        std::vector<os::Point> wanted;
-        if (c.route) {
-            const os::Rect& b = c.bounds;
-            wanted = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
-        }
-        if (c.pending) wanted.push_back(c.pendingPoint);
-        const os::Rect area = fitArea();
+        const os::Rect area = freeArea();
         if (!c.covered.isNull()) {
             ASSERT_GE(area.x0, c.covered.x1);
         }
+        const os::Rect room(area.x0, area.y0 + marker.y - 1, area.x1 - marker.x + 1, area.y1);
+        const os::Rect& b = c.route;
+        const std::vector<os::Point> corners = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
         bool shownBefore = true;
-        for (const os::Point& p : wanted) shownBefore = shownBefore && area.contains(onScreen(p));
+        for (const os::Point& p : corners) shownBefore = shownBefore && room.contains(onScreen(p));
 
         seam().fitRoute();
-        ASSERT_EQ(fitArea(), area) << "the controls moved during the fit";
+        ASSERT_EQ(freeArea(), area) << "the controls moved during the fit";
+        EXPECT_EQ(window_->view().rotation, 0);
         os::Rect spread;
-        for (const os::Point& p : wanted) {
+        for (const os::Point& p : corners) {
             const os::Point at = onScreen(p);
-            EXPECT_TRUE(area.contains(at))
-                << "(" << p.x << "," << p.y << ") at " << at.x << "," << at.y << " in " << area.x0 << ","
-                << area.y0 << "," << area.x1 << "," << area.y1;
+            EXPECT_TRUE(room.contains(at))
+                << "(" << p.x << "," << p.y << ") at " << at.x << "," << at.y << " in " << room.x0 << ","
+                << room.y0 << "," << room.x1 << "," << room.y1;
             spread.extendByPoint(at);
         }
-        if (c.route) {
-            EXPECT_TRUE(spread.width() * 4 > area.width() || spread.height() * 4 > area.height())
-                << "the fit zoomed out further than it needs: " << spread.width() << "x" << spread.height();
-        } else {
-            const os::Point at = onScreen(c.pendingPoint);
-            EXPECT_LE(std::abs(at.x - (area.x0 + area.x1) / 2), 2);
-            EXPECT_LE(std::abs(at.y - (area.y0 + area.y1) / 2), 2);
-        }
+        EXPECT_TRUE(spread.width() * 4 > room.width() || spread.height() * 4 > room.height())
+            << "the fit zoomed out further than it needs: " << spread.width() << "x" << spread.height();
         if (!shownBefore) {
             EXPECT_FALSE(window_->view().center == centre) << "the view did not move";
         }
@@ -246,44 +233,55 @@ TEST_F(MapWindowRouteHooks, TheViewShowsTheRouteAndThePendingPoint) {
     graphics::testing::saveForLooking(page_, "map_window_route_fit");
 }
 
-// Without a route or a pending point, without a route manager at all, or
-// before the window has a size, the view stays where it is and goes on
-// following.
+// Before the window has a size nothing changes.  Without a route (a pending
+// point alone has no route to show), or without a route manager at all,
+// the view stays where it is, north up and free of the vehicle.
 TEST_F(MapWindowRouteHooks, NothingToFitLeavesTheView) {
     settings::Settings& s = settings::Settings::instance();
     s.KeepVisible.set(true);
     {
         SCOPED_TRACE("a window without a size");
-        app_.routes->route = true;
-        app_.routes->bounds = routeHooksSquare(routeHooksShifted(townCentre(), 30000, 0), 1000);
+        setRoute(routeHooksSquare(routeHooksShifted(townCentre(), 30000, 0), 1000));
+        window_->view().setRotation(30);
         window_->setScreenSize(0, 0);
         const os::Point centre = window_->view().center;
         const std::uint32_t level = window_->view().level;
         seam().fitRoute();
         EXPECT_TRUE(window_->view().center == centre);
         EXPECT_EQ(window_->view().level, level);
+        EXPECT_EQ(window_->view().rotation, 30);
         EXPECT_TRUE(s.KeepVisible.get());
-        app_.routes->route = false;
+        route_.hasRoute = false;
         window_->setScreenSize(kWidth, kHeight);
     }
     frame();
-    for (const bool withManager : {true, false}) {
-        SCOPED_TRACE(withManager ? "no route" : "no route manager");
-        if (!withManager) {
-            // The controls hold on to the manager while they live.
+    enum class Without { kRoute, kRouteWithPendingPoint, kRouteManager };
+    for (const Without without : {Without::kRoute, Without::kRouteWithPendingPoint, Without::kRouteManager}) {
+        SCOPED_TRACE(without == Without::kRoute                   ? "no route"
+                     : without == Without::kRouteWithPendingPoint ? "a pending point alone"
+                                                                  : "no route manager");
+        route_.pendingSet = without == Without::kRouteWithPendingPoint;
+        route_.pending = routeHooksShifted(townCentre(), 0, 3000);
+        if (without == Without::kRouteManager) {
+            // The controls hold on to the manager while they live; the new
+            // window reads the application's route again.
             app_.windowStack().clear();
             window_.reset();
             app_.dropRouteManager();
             openWindow();
             app_.windowStack().push(window_.get());
+            ASSERT_NE(&ActiveRoute::current(), &route_);
             frame();
         }
+        s.KeepVisible.set(true);
+        window_->view().setRotation(30);
         const os::Point centre = window_->view().center;
         const std::uint32_t level = window_->view().level;
         seam().fitRoute();
         EXPECT_TRUE(window_->view().center == centre);
         EXPECT_EQ(window_->view().level, level);
-        EXPECT_TRUE(s.KeepVisible.get());
+        EXPECT_EQ(window_->view().rotation, 0);
+        EXPECT_FALSE(s.KeepVisible.get());
         seam().refreshLanes();
         auto& gauge = dynamic_cast<LanesGauge&>(*window_->controls()->control(MapControlKind::kLanesGauge));
         EXPECT_FALSE(gauge.hasLanes());

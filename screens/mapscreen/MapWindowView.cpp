@@ -10,14 +10,13 @@
 #include "app/core/Application.h"
 #include "app/core/Services.h"
 #include "app/fixdispatch/GpsController.h"
-#include "app/route/RouteManager.h"
 #include "base/system/Clock.h"
 #include "map/formats/Map.h"
 #include "render/context/MapRenderContext.h"
 #include "render/draw/SkinHolder.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/route/RouteMarkers.h"
 #include "settings/Settings.h"
-#include "ui/core/SkinMetrics.h"
 #include "ui/dialogs/DialogServices.h"
 
 namespace screens {
@@ -183,17 +182,8 @@ void MapWindow::onPositionTimer() {
 
 void MapWindow::showFitRect(std::int32_t rotation, const os::Rect& rect) {
     setRotation(rotation, true, false);
-    fitRect(rect, 0);
-}
-
-void MapWindow::fitRect(const os::Rect& rect, std::int32_t margin) {
     leaveFollowing();
     const os::Rect* area = freeRect_.isEmpty() ? nullptr : &freeRect_;
-    os::Rect inner = area != nullptr ? *area : os::Rect(0, 0, width_, height_);
-    if (margin > 0 && inner.width() > 4 * margin && inner.height() > 4 * margin) {
-        inner.inflate(-margin, -margin);
-        area = &inner;
-    }
     view_->showRect(screenSize(), units_, &positionStore_, rect, area);
     reanchorCard(false);
     scroller_.stop();
@@ -201,23 +191,10 @@ void MapWindow::fitRect(const os::Rect& rect, std::int32_t margin) {
 }
 
 void MapWindow::fitRoute() {
-    app::Application* application = app::Application::instance();
-    app::RouteManager* routes = application != nullptr ? application->routeManager() : nullptr;
-    // A window not laid out yet has no screen to fit into.
-    if (routes == nullptr || width_ <= 0 || height_ <= 0) return;
-    // The empty rectangle becomes the bounds of what is added to it; a
-    // manager without a route leaves it as it is.
-    os::Rect wanted;
-    routes->getRouteBounds(wanted);
-    app::RoutePlanPoint pending;
-    if (routes->getPendingPoint(pending)) wanted.extendByPoint(pending.position());
-    if (wanted.isNull()) return;
-    const os::Point middle{static_cast<std::int32_t>((std::int64_t{wanted.x0} + wanted.x1) / 2),
-                           static_cast<std::int32_t>((std::int64_t{wanted.y0} + wanted.y1) / 2)};
-    os::Rect least;
-    least.setAround(middle, kRouteFitLeastMetres);
-    wanted.unionWith(least);
-    fitRect(wanted, kRouteFitMargin * ui::skinLogPixel());
+    // A fling still under way would carry the view off the route again.
+    scroller_.stop();
+    showWholeRoute(*this);
+    reanchorCard(false);
 }
 
 void MapWindow::centerOn(const os::Point& point, std::int32_t rotation, std::int32_t level) {

@@ -48,8 +48,6 @@ private:
     }
 };
 
-graphics::TextLayoutBase* recordingLayout(std::int32_t, bool) { return new LoggingLayout(); }
-
 // A frame of the given natural size that stretches over its middle, in a
 // colour of its own so that the goldens show which picture lies where.
 os::RefPtr<graphics::Bitmap> frame(std::int32_t width, std::int32_t height, graphics::Color colour,
@@ -63,6 +61,8 @@ os::RefPtr<graphics::Bitmap> frame(std::int32_t width, std::int32_t height, grap
 }
 
 }  // namespace
+
+graphics::TextLayoutBase* recordingLayout(std::int32_t, bool) { return new LoggingLayout(); }
 
 const std::vector<std::u16string>& drawnTexts() { return gDrawn; }
 

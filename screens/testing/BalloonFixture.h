@@ -124,6 +124,9 @@ public:
 // last clear), in order.
 const std::vector<std::u16string>& drawnTexts();
 void clearDrawnTexts();
+// The balloons' text layouts the fixture installs (PanelTextItem's layout
+// maker): fixed metrics, nothing drawn, every text logged for drawnTexts.
+graphics::TextLayoutBase* recordingLayout(std::int32_t maxLines, bool plain);
 
 class BalloonFixture : public PageFixture {
 protected:

@@ -3,10 +3,13 @@
 // draws the damaged-map text (a hardware fault makes its crash text) and
 // leaves the control usable; background work holds the top window busy
 // instead of asking for frames; the main window takes a place back from a
-// dialog; and the map of a map point dialog at the town's middle, pixel for
-// pixel (labels off, so no text), saved in look/ as map_point_dialog_town.png.
+// dialog; the card label beside "Go!" shows the card's text; and the map of
+// a map point dialog at the town's middle with the balloon of the place,
+// pixel for pixel (no text: map labels off, the balloon's text recorded),
+// saved in look/ as map_point_dialog_town.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -24,13 +27,17 @@
 #include "render/context/MapRenderContext.h"
 #include "render/frame/FrameSeams.h"
 #include "render/frame/MapFrame.h"
+#include "screens/mapscreen/balloons/BalloonParts.h"
+#include "screens/mapscreen/balloons/OverlayPanel.h"
 #include "screens/mapscreen/cards/ObjectCard.h"
 #include "screens/mapscreen/mapcontrol/MapControl.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
+#include "screens/testing/BalloonFixture.h"
 #include "screens/testing/TownMapWindow.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/layouts/BoxLayout.h"
+#include "ui/testing/FixedTextLayout.h"
 
 namespace screens::mapcontrol {
 namespace {
@@ -196,23 +203,45 @@ TEST_F(MapControlOnTown, TheMainWindowTakesThePlaceBackFromADialog) {
     EXPECT_FALSE(settings::Settings::instance().KeepVisible.get());
 }
 
-TEST_F(MapControlOnTown, TheMapOfAPointDialogOverTheTown) {
+TEST_F(MapControlOnTown, TheMapOfAPointDialogOverTheTownWithItsBalloon) {
     // Between the street and the town level: several blocks of the middle.
-    MapPointDlg dialog(townCentre(), 0.0f, 6, nullptr, nullptr, nullptr, nullptr);
-    dialog.create();
-    MapControl& map = *dialog.mapControl();
-    map.setPosition(ui::Point{0, 0});
-    map.setSize(ui::Size{320, 240});
-    map.renderContext().setLabelLayout(nullptr);
+    // The first frame finds what stands at the point and gives it the
+    // balloon, whose tip then marks the point in place of the cursor marker.
+    const auto drawDialog = [this](graphics::Painter& page, os::String& place) {
+        MapPointDlg dialog(townCentre(), 0.0f, 6, nullptr, nullptr, nullptr, nullptr);
+        dialog.create();
+        MapControl& map = *dialog.mapControl();
+        map.setPosition(ui::Point{0, 0});
+        map.setSize(ui::Size{320, 240});
+        map.renderContext().setLabelLayout(nullptr);
+        graphics::PainterCanvas canvas(&page);
+        map.draw(canvas);
+        EXPECT_EQ(map.currentBalloonKind(), OverlayPanel::kMapObject);
+        dialog.text(place);
+    };
     graphics::Painter page(graphics::Argb32, 320, 240);
-    graphics::PainterCanvas canvas(&page);
-    // The map alone: the balloon over it carries text.
-    map.paint(canvas);
-    graphics::testing::saveForLooking(page, "map_point_dialog_town");
-    EXPECT_EQ(graphics::testing::compareWithGolden(page, __FILE__, "map_point_dialog_town"), "");
-    // With the balloon of the card (the place's coordinates), for a look only.
-    map.markDirty();
-    map.draw(canvas);
+    {
+        // The balloon's text is checked as the calls that draw it, not as
+        // pixels: its layouts record and draw nothing.
+        struct RecordedBalloonText {
+            RecordedBalloonText() {
+                PanelTextItem::setLayoutMaker(&testing::recordingLayout);
+                testing::clearDrawnTexts();
+            }
+            ~RecordedBalloonText() { PanelTextItem::setLayoutMaker(nullptr); }
+        } recorded;
+        os::String place;
+        drawDialog(page, place);
+        ASSERT_FALSE(place.isEmpty());
+        const std::vector<std::u16string>& drawn = testing::drawnTexts();
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), std::u16string(place.c_str())), drawn.end())
+            << "the balloon names the place as the card does";
+        graphics::testing::saveForLooking(page, "map_point_dialog_town");
+        EXPECT_EQ(graphics::testing::compareWithGolden(page, __FILE__, "map_point_dialog_town"), "");
+    }
+    // With the balloon's text in the skin's font, for a look only.
+    os::String place;
+    drawDialog(page, place);
     graphics::testing::saveForLooking(page, "map_point_dialog_town_balloon");
 }
 
@@ -256,6 +285,46 @@ TEST_F(MapControlOnTown, APointDialogsMapFillsItsBodyAboveTheGoRow) {
         graphics::Painter page(graphics::Argb32, kWidth, kHeight);
         dialog->paint(page);
         graphics::testing::saveForLooking(page, "map_point_dialog_layout");
+    }
+}
+
+// Beside "Go!" the row reads the card's text: the card the dialog was given,
+// or the objects found at the point, the same text as the balloon's.
+TEST_F(MapControlOnTown, TheCardLabelBesideGoShowsTheCardsText) {
+    ObjectCard fuel;
+    fuel.kind = 0;
+    fuel.source = kCardMapObject;
+    fuel.type = 0x2f00;
+    fuel.position = townCentre();
+    fuel.name = u"Fuel";
+    struct Case {
+        const char* name;
+        const ObjectCard* card;
+    };
+    for (const Case& c : {Case{"a card given", &fuel}, Case{"the objects at the point", nullptr}}) {
+        SCOPED_TRACE(c.name);
+        MapPointDlg dialog(townCentre(), 0.0f, 5, c.card, nullptr, nullptr, nullptr);
+        dialog.create();
+        dialog.root()->setSize(ui::Size{320, 240});
+        dialog.root()->layout();
+        dialog.mapControl()->renderContext().setLabelLayout(nullptr);
+        auto* recorded = new ui::testing::FixedTextLayout();
+        CardLabel& label = *dialog.cardLabel();
+        label.setTextLayout(recorded);
+        graphics::Painter page(graphics::Argb32, 320, 240);
+        dialog.paint(page);
+
+        os::String wanted;
+        dialog.text(wanted);
+        ASSERT_FALSE(wanted.isEmpty());
+        EXPECT_EQ(label.text(), wanted);
+        ASSERT_EQ(recorded->draws.size(), 1u) << "the label drew no text";
+        const ui::testing::FixedTextLayout::Draw& drawn = recorded->draws.front();
+        EXPECT_EQ(drawn.text, std::u16string(wanted.c_str()));
+        const ui::Widget& go = *dialog.goButton();
+        EXPECT_GE(drawn.rect.x0, go.x() + go.width()) << "beside Go!";
+        EXPECT_GE(drawn.rect.y0, go.y());
+        EXPECT_LE(drawn.rect.y1, go.y() + go.height());
     }
 }
 

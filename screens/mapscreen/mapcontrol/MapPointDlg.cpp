@@ -90,8 +90,9 @@ void PointDialogMap::runModal(ui::BaseDlg& dialog) {
 
 // --- The card label ----------------------------------------------------------------------------------
 
-CardLabel::CardLabel(ui::Widget* parent, CardTextSource& source)
-    : ui::TextLabel(parent, os::String(), 0, kFillWidth, kGoFont, 0xFF000000u, false), source_(&source) {}
+CardLabel::CardLabel(ui::Widget* parent, CardTextSource& source, std::int32_t height)
+    : ui::TextLabel(parent, os::String(), height, kFillWidth, kGoFont, 0xFF000000u, false),
+      source_(&source) {}
 
 os::String CardLabel::currentText() const {
     os::String out;
@@ -163,7 +164,9 @@ void MapPointDlg::create() {
     goButton_ = new ui::ImageButton(nullptr, os::tr(u"Go!"), graphics::img::kCmGoToMap,
                                     &graphics::img::kCmGoToMapP, kGoFont);
     bottomRow_->addWidget(goButton_, 0);
-    cardLabel_ = new CardLabel(nullptr, *this);
+    // The text is read only when the label is painted, and a label without
+    // height is never painted: the row's height is its own from the start.
+    cardLabel_ = new CardLabel(nullptr, *this, goButton_->height());
     cardLabel_->setFlags(kCardFlags);
     bottomRow_->addWidget(cardLabel_, 0);
     if (selectMode_) bottomRow_->setHidden(true);

@@ -73,7 +73,9 @@ public:
 class CardLabel final : public ui::TextLabel {
 public:
     static constexpr std::int32_t kDetailsCommand = 17;
-    CardLabel(ui::Widget* parent, CardTextSource& source);
+    // The height stays whatever the text: the text is only read when the
+    // label is painted.
+    CardLabel(ui::Widget* parent, CardTextSource& source, std::int32_t height);
     void paint(graphics::Canvas& canvas) override;
     void onClick(ui::UIEvent& event) override;
     // The source's text now.

@@ -214,6 +214,10 @@ os::Rect routeOverviewArea(const os::Rect& routeBounds, const os::Rect& pointBou
 }
 
 void showWholeRoute(ActiveRoute& route, RouteOverviewHost& host) {
+    // A screen not laid out yet has no room to fit anything into: every
+    // level would be too coarse.
+    const os::Point screen = host.screenSize();
+    if (screen.x <= 0 || screen.y <= 0) return;
     os::Rect bounds;
     os::Rect points;
     guidance::CompositeRoute* active = route.route();

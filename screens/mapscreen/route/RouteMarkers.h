@@ -140,11 +140,12 @@ public:
 };
 
 // Fits the route manager's route and its points, north up, into the view
-// area less the markers' room.
+// area less the markers' room.  Nothing changes on a screen without a size.
 void showWholeRoute(ActiveRoute& route, RouteOverviewHost& host);
 // The same in the map window: the part of the screen its controls leave
 // free, the view then free of the vehicle until the window returns to it.
-// What the main menu's route commands run.
+// What MapWindow::fitRoute runs for the main menu's route commands and the
+// route manager.
 void showWholeRoute(MapWindow& window);
 
 }  // namespace screens
