@@ -193,6 +193,8 @@ TEST_F(RouteMarkersTest, InATiltedViewMarkersNearTheBottomAreLargerThanNearTheHo
     const std::int32_t high = tilted.iconSizeAtRow(std::max(view.skyRow, 0) + 20);
     EXPECT_GT(low, high);
     EXPECT_GT(RouteMarkers::markerWidth(low), RouteMarkers::markerWidth(high));
+    // Farther off than the anchor's row they keep the map icon's size.
+    EXPECT_EQ(high, 24);
 }
 
 TEST_F(RouteMarkersTest, TheOverviewLeavesRoomAboveAndRightOfThePointsUnlessTheAreaHasNone) {
@@ -339,15 +341,16 @@ TEST_F(RouteMarkersTown, TheMarkersAreOneAndAThirdMapIconsWideTopDownAndGrowTowa
     }
 
     // Tilted as the map follows a route: the start near the bottom, the
-    // finish farther off, both drawn, the nearer one the larger.
+    // finish farther off, both drawn, the nearer one the larger, the farther
+    // one still as large as top-down.
     const render::MapViewport tilted = town.view(render::testing::DemoTownFrame::kStreetLevel, 35);
     ASSERT_NE(tilted.tiltInUse, render::MapViewport::topDownTilt());
-    ASSERT_LT(std::max(tilted.skyRow, 0), 120);
-    const std::array<os::Rect, 2> boxes = markerBoxes(town, tilted, {80, 215}, {240, 140});
+    ASSERT_LT(std::max(tilted.skyRow, 0), 40);
+    const std::array<os::Rect, 2> boxes = markerBoxes(town, tilted, {80, 215}, {240, 60});
     ASSERT_FALSE(boxes[0].isEmpty());
     ASSERT_FALSE(boxes[1].isEmpty());
     EXPECT_GT(boxes[0].width(), boxes[1].width());
-    EXPECT_GE(boxes[1].width(), 8);
+    EXPECT_GE(boxes[1].width(), width * 22 / 24);
 }
 
 }  // namespace
