@@ -312,7 +312,7 @@ protected:
         std::array<os::Rect, 2> boxes{os::Rect(1, 1, 0, 0), os::Rect(1, 1, 0, 0)};
         for (std::int32_t y = 0; y < kPage.y; ++y)
             for (std::int32_t x = 0; x < kPage.x; ++x) {
-                graphics::Color drawn;
+                graphics::Color drawn = 0;
                 page.getPixel(drawn, x, y);
                 if (drawn == plain[static_cast<std::size_t>(y * kPage.x + x)]) continue;
                 os::Rect& box = boxes[x < kPage.x / 2 ? 0 : 1];
