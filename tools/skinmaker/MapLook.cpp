@@ -393,6 +393,15 @@ MapLookSections mapLookSections(bool night) {
     for (int stars = 0; stars <= 5; ++stars)
         addLine(out.starPoints, std::to_string(stars) + " " + pointTypes(kHotelType) + " " +
                                     pointBand(kStarIcons[stars], 12, night));
+
+    // The icons of points, areas and lines outside the map.  The point
+    // icon's size is also the map icon size that the route markers grow
+    // from, so it must be a real picture: at its own size, as on the map.
+    const std::string pictureWidths = std::string(" ") + kPictureWidth + " " + kPictureWidth + " ";
+    addLine(out.interfaceIcons, "interfacepoints 3 5" + pictureWidths + "FS");
+    addLine(out.interfaceIcons, "interfacepolygons -1 -1" + pictureWidths + "NCA");
+    addLine(out.interfaceIcons, "interfacepolylines -1 -1" + pictureWidths + "NIA");
+    addLine(out.interfaceIcons, "0x0001, 0x0002 3 -1" + pictureWidths + "FS");
     return out;
 }
 
@@ -415,7 +424,8 @@ std::string defaultSkinFile(bool night) {
                           skin::testing::replaceSection(text, "polylines", sections.polylines) &&
                           skin::testing::replaceSection(text, "points", sections.points) &&
                           skin::testing::replaceSection(text, "brand_points", sections.brandPoints) &&
-                          skin::testing::replaceSection(text, "points_stars_rating", sections.starPoints);
+                          skin::testing::replaceSection(text, "points_stars_rating", sections.starPoints) &&
+                          skin::testing::replaceSection(text, "interface_icons", sections.interfaceIcons);
     if (!replaced) throw std::logic_error("the skin file lacks a map section");
     return text;
 }

@@ -21,6 +21,7 @@ struct MapLookSections {
     std::string points;
     std::string brandPoints;
     std::string starPoints;
+    std::string interfaceIcons;
 };
 MapLookSections mapLookSections(bool night);
 

@@ -50,13 +50,15 @@ std::uint32_t colourIndexOf(const os::String& name) {
 std::int32_t FrameMarkerCanvas::iconSizeAtRow(std::int32_t row) const {
     if (view_.tiltInUse == render::MapViewport::topDownTilt()) return iconSize_;
     // The ground a pixel covers shrinks towards the bottom of a tilted view:
-    // the icons grow by the same ratio from their size at the anchor's row.
+    // below the anchor's row the icons grow by the same ratio.  Above it they
+    // keep their size, as the map's own icons do on every row; shrunk by the
+    // ground's scale a marker near the horizon was a speck no one would see.
     os::Point anchor;
     view_.screenAnchor(anchor);
     const float atAnchor = view_.tapRadiusAt(anchor.x, anchor.y);
     const float atRow = view_.tapRadiusAt(anchor.x, std::clamp(row, 0, std::max(0, screenHeight_ - 1)));
     if (atAnchor <= 0.0f || atRow <= 0.0f) return iconSize_;
-    const float ratio = std::clamp(atAnchor / atRow, 0.25f, 4.0f);
+    const float ratio = std::clamp(atAnchor / atRow, 1.0f, 4.0f);
     return static_cast<std::int32_t>(static_cast<float>(iconSize_) * ratio + 0.5f);
 }
 

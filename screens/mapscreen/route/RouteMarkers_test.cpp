@@ -3,9 +3,12 @@
 // finish, colour boxes, the pending calculation's points, the track's
 // points), what the visible area leaves out, the icon size of a tilted
 // view's rows, and the route overview's room for the markers, including an
-// area without height or width.
+// area without height or width.  Then the markers the map frame draws over
+// the demo town in the default skin, top-down and tilted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,8 +19,13 @@
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/SurfaceBuilder.h"
 #include "guidance/route/RoutePoint.h"
+#include "render/draw/Skin.h"
+#include "render/frame/FrameSeams.h"
+#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DemoTownFrame.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
+#include "screens/mapscreen/route/MapRoutePainters.h"
 #include "screens/mapscreen/route/RouteMarkers.h"
 #include "screens/testing/RouteLineFakes.h"
 
@@ -185,6 +193,8 @@ TEST_F(RouteMarkersTest, InATiltedViewMarkersNearTheBottomAreLargerThanNearTheHo
     const std::int32_t high = tilted.iconSizeAtRow(std::max(view.skyRow, 0) + 20);
     EXPECT_GT(low, high);
     EXPECT_GT(RouteMarkers::markerWidth(low), RouteMarkers::markerWidth(high));
+    // Farther off than the anchor's row they keep the map icon's size.
+    EXPECT_EQ(high, 24);
 }
 
 TEST_F(RouteMarkersTest, TheOverviewLeavesRoomAboveAndRightOfThePointsUnlessTheAreaHasNone) {
@@ -259,6 +269,88 @@ TEST_F(RouteMarkersTest, TheWholeRouteIsShownNorthUpInTheAreaTheMarkersLeave) {
         EXPECT_LE(p.x, render::testing::kScreen.x + 1);
     }
     EXPECT_NE(host.shown.level, view.level);
+}
+
+// The markers of a route from the left half of the page to its right half
+// over the demo town in the default skin, as the map frame draws them: what
+// they add to the frame drawn without them.
+class RouteMarkersTown : public render::testing::DefaultSkinLook {
+protected:
+    static constexpr os::Point kPage{320, 240};
+
+    RouteMarkersTown() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kPage.x, kPage.y) {}
+    void SetUp() override {
+        app::testing::freshSettings();
+        DefaultSkinLook::SetUp();
+    }
+    void TearDown() override {
+        DefaultSkinLook::TearDown();
+        app::testing::dropSettings();
+    }
+
+    // The boxes of the pixels the start's and the finish's markers change,
+    // each in its half of the page; empty where nothing changed.
+    std::array<os::Rect, 2> markerBoxes(render::testing::DemoTownFrame& town, const render::MapViewport& view,
+                                        os::Point start, os::Point finish) {
+        FakeActiveRoute route;
+        route.pendingSet = true;
+        view.screenToMap(start.x, start.y, route.pending);
+        os::Point target;
+        view.screenToMap(finish.x, finish.y, target);
+        route.addLeg(std::make_unique<RunLeg>(), target);
+
+        town.frame(view);
+        const graphics::Painter& page = town.page();
+        std::vector<graphics::Color> plain;
+        for (std::int32_t y = 0; y < kPage.y; ++y)
+            for (std::int32_t x = 0; x < kPage.x; ++x) page.getPixel(plain.emplace_back(), x, y);
+        MapRoutePainters painters(route);
+        render::RoutePainters::install(&painters);
+        town.frame(view);
+        render::RoutePainters::install(nullptr);
+
+        std::array<os::Rect, 2> boxes{os::Rect(1, 1, 0, 0), os::Rect(1, 1, 0, 0)};
+        for (std::int32_t y = 0; y < kPage.y; ++y)
+            for (std::int32_t x = 0; x < kPage.x; ++x) {
+                graphics::Color drawn = 0;
+                page.getPixel(drawn, x, y);
+                if (drawn == plain[static_cast<std::size_t>(y * kPage.x + x)]) continue;
+                os::Rect& box = boxes[x < kPage.x / 2 ? 0 : 1];
+                box = box.isEmpty() ? os::Rect(x, y, x + 1, y + 1)
+                                    : os::Rect(std::min(box.x0, x), std::min(box.y0, y),
+                                               std::max(box.x1, x + 1), std::max(box.y1, y + 1));
+            }
+        return boxes;
+    }
+};
+
+TEST_F(RouteMarkersTown, TheMarkersAreOneAndAThirdMapIconsWideTopDownAndGrowTowardsTheBottomTilted) {
+    // The map icon the markers grow from is a real picture of the skin.
+    const std::int32_t icon = skin_->skin()->mapIconSize().x;
+    EXPECT_GE(icon, 16);
+    const std::int32_t width = RouteMarkers::markerWidth(icon);
+
+    // Top-down the disc of each marker, 22/24 of the picture, spans the
+    // marker's width; one column more where it falls between pixels.
+    render::testing::DemoTownFrame town{os::RefPtr<render::Skin>(skin_->skin()), 1, false, true, kPage};
+    const render::MapViewport flat = town.view(render::testing::DemoTownFrame::kStreetLevel, 90);
+    for (const os::Rect& box : markerBoxes(town, flat, {80, 130}, {240, 130})) {
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_GE(box.width(), width * 22 / 24);
+        EXPECT_LE(box.width(), width + 1);
+    }
+
+    // Tilted as the map follows a route: the start near the bottom, the
+    // finish farther off, both drawn, the nearer one the larger, the farther
+    // one still as large as top-down.
+    const render::MapViewport tilted = town.view(render::testing::DemoTownFrame::kStreetLevel, 35);
+    ASSERT_NE(tilted.tiltInUse, render::MapViewport::topDownTilt());
+    ASSERT_LT(std::max(tilted.skyRow, 0), 40);
+    const std::array<os::Rect, 2> boxes = markerBoxes(town, tilted, {80, 215}, {240, 60});
+    ASSERT_FALSE(boxes[0].isEmpty());
+    ASSERT_FALSE(boxes[1].isEmpty());
+    EXPECT_GT(boxes[0].width(), boxes[1].width());
+    EXPECT_GE(boxes[1].width(), width * 22 / 24);
 }
 
 }  // namespace
