@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -168,7 +169,18 @@ TEST(GpsApiSourceGpsfakeTest, TheReplayedDriveReachesTheFixDispatcher) {
         for (std::int32_t id : application.postedIds()) count += id == hub.messageId() ? 1 : 0;
         return count;
     };
+    // The replay loops for as long as gpsfake runs: a second whose fix never
+    // comes whole would otherwise keep the test waiting for ever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    auto missing = [&] {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i)
+            if (seconds.count(i) == 0) out += " " + std::to_string(i);
+        return out;
+    };
     while (seconds.size() < n) {
+        ASSERT_TRUE(std::chrono::steady_clock::now() < deadline)
+            << "seconds of the drive never delivered whole within two minutes:" << missing();
         const std::size_t before = deliveriesPosted();
         application.deliver();
         for (; checked < listener.fixes.size(); ++checked) {
