@@ -4,6 +4,7 @@
 
 #include "app/core/Application.h"
 #include "base/text/Translate.h"
+#include "base/threads/Mutex.h"
 #include "graphics/skin/NamedImages.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "screens/mapscreen/MapWindow.h"
@@ -269,18 +270,19 @@ bool MapPointDlg::isEmpty() {
     return map_->cursorCard().isEmpty();
 }
 
-const ObjectCard* MapPointDlg::currentCard() {
-    if (map_ == nullptr) return nullptr;
-    const ObjectCard* card = map_->cursorCard().firstCard();
-    if (card == nullptr || card->source == kCardWaypoint) return nullptr;
-    if (card->kind == 1 && !selectMode_) return nullptr;
-    return card;
+std::optional<ObjectCard> MapPointDlg::currentCard() {
+    if (map_ == nullptr) return std::nullopt;
+    CursorCard& cursor = map_->cursorCard();
+    os::MutexLock lock(cursor.listLock());
+    const ObjectCard* card = cursor.firstCard();
+    if (card == nullptr || card->source == kCardWaypoint) return std::nullopt;
+    if (card->kind == 1 && !selectMode_) return std::nullopt;
+    return *card;
 }
 
 void MapPointDlg::goTo(std::int32_t command) {
     PointDialogMap& main = PointDialogMap::current();
-    std::optional<ObjectCard> current;
-    if (const ObjectCard* card = currentCard()) current = *card;
+    const std::optional<ObjectCard> current = currentCard();
     const os::Point at = current && current->kind != 2 ? current->position : map_->cursorCard().point();
     main.showObjectAt(at, 0.0f, current ? &*current : nullptr);
     if (main.onCursorCommand(command))
@@ -292,8 +294,7 @@ void MapPointDlg::goTo(std::int32_t command) {
 
 void MapPointDlg::showDetails() {
     CursorCard& cursor = map_->cursorCard();
-    std::optional<ObjectCard> current;
-    if (const ObjectCard* card = currentCard()) current = *card;
+    const std::optional<ObjectCard> current = currentCard();
     if (current && current->kind == 0)
         cursor.set(current->position, map_->view(), &*current);
     else
@@ -453,19 +454,14 @@ void showPlaceOnMain(MapPointDlg& dialog, bool objectBalloonToo, std::int32_t id
     main.centerView(map.cursorCard().point());
     main.setViewScale(map.view().scale);
     if (objectBalloonToo) {
-        const ObjectCard* card = dialog.currentCard();
-        std::optional<ObjectCard> copy;
-        if (card != nullptr) copy = *card;
+        const std::optional<ObjectCard> copy = dialog.currentCard();
         main.showObjectAt(map.cursorCard().point(), 0.0f, copy ? &*copy : nullptr);
         if (copy) main.showObjectBalloon(*copy);
     } else {
         main.showObjectAt(map.cursorCard().point(), 0.0f, nullptr);
         switch (map.currentBalloonKind()) {
         case OverlayPanel::kMapObject:
-            if (const ObjectCard* card = dialog.currentCard()) {
-                const ObjectCard copy = *card;
-                main.showObjectBalloon(copy);
-            }
+            if (const std::optional<ObjectCard> copy = dialog.currentCard()) main.showObjectBalloon(*copy);
             break;
         case OverlayPanel::kFriend:
             main.showFriendBalloon(idA, idB);
@@ -535,8 +531,8 @@ bool selectPosition(os::Point& position, std::int32_t scaleLevel, ObjectCard* ca
     PointDialogMap::current().runModal(*dialog);
     if (dialog->mapControl() != nullptr) position = dialog->mapControl()->cursorCard().point();
     if (card != nullptr) {
-        const ObjectCard* current = dialog->currentCard();
-        *card = current != nullptr ? *current : ObjectCard();
+        const std::optional<ObjectCard> current = dialog->currentCard();
+        *card = current ? *current : ObjectCard();
     }
     return dialog->answer == MapPointDlg::kConfirmed;
 }

@@ -122,9 +122,10 @@ public:
     void text(os::String& out) override;
     bool isEmpty() override;
 
-    // The map's card, but none for a waypoint, or for a line outside the
-    // select mode.
-    const ObjectCard* currentCard();
+    // A copy of the map's card, but none for a waypoint, or for a line
+    // outside the select mode.  Copied under the card list's lock: a memory
+    // release on another thread may move the list.
+    std::optional<ObjectCard> currentCard();
     void goTo(std::int32_t command);
     void showDetails();
     void pickFromList(const std::vector<ObjectCard>& cards);
