@@ -1331,6 +1331,11 @@ protected:
     void install(std::vector<std::vector<Spot>> legs, bool costed = false,
                  os::Point start = testing::FakeRoadNetwork::unitsAt(0, 0),
                  const std::function<void(TrackLeg&)>& shape = nullptr) {
+        // A routing setting the test changed reaches the manager while it
+        // has no route yet: delivered after the install, it would start a
+        // recalculation whose result, installed whenever the worker is
+        // quick enough to hand it back within the pump, replaced the legs.
+        deliverSettings();
         CompositeRoute route;
         for (std::vector<Spot>& spots : legs) {
             const Spot end = spots.back();
