@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/host/ApplicationHost.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/QuietApplication.h"
 #include "base/collections/Vector.h"
