@@ -28,7 +28,10 @@ python3 scripts/header_sizes.py --root .
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_VIDEODRIVER=offscreen
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# One test more than there are cores: the end-to-end cases wait on the
+# program and its display, and some tests on their timers, for a third of
+# their time or more, and the extra test uses the core meanwhile.
+ctest --test-dir "$build" --output-on-failure -j "$((jobs + 1))"
 
 # Readers of outside files that have a seed corpus (testdata/<target>/ beside
 # the target's source) are fuzzed for a few seconds each: a crash, a leak or a
