@@ -1334,7 +1334,7 @@ protected:
         // A routing setting the test changed reaches the manager while it
         // has no route yet: delivered after the install, it would start a
         // recalculation whose result, installed whenever the worker is
-        // quick enough to hand it back within the pump, replaced the legs.
+        // quick enough to hand it back within the pump, would replace the legs.
         deliverSettings();
         CompositeRoute route;
         for (std::vector<Spot>& spots : legs) {
