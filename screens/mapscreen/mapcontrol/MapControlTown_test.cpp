@@ -87,6 +87,16 @@ protected:
         const map::demo::Node centre = town_->model().towns.at(0).centre;
         return os::Point{centre.x, centre.y};
     }
+    // The map's card of a fuel station at the town's middle.
+    ObjectCard fuelCard() const {
+        ObjectCard card;
+        card.kind = 0;
+        card.source = kCardMapObject;
+        card.type = 0x2f00;
+        card.position = townCentre();
+        card.name = u"Fuel";
+        return card;
+    }
     // A control at the town's middle at the street level, labels off.
     std::unique_ptr<MapControl> townControl(std::int32_t width, std::int32_t height) {
         auto control = std::make_unique<MapControl>(nullptr, false);
@@ -246,12 +256,7 @@ TEST_F(MapControlOnTown, TheMapOfAPointDialogOverTheTownWithItsBalloon) {
 }
 
 TEST_F(MapControlOnTown, APointDialogsMapFillsItsBodyAboveTheGoRow) {
-    ObjectCard card;
-    card.kind = 0;
-    card.source = kCardMapObject;
-    card.type = 0x2f00;
-    card.position = townCentre();
-    card.name = u"Fuel";
+    const ObjectCard card = fuelCard();
     for (const bool select : {false, true}) {
         SCOPED_TRACE(select ? "select position" : "point dialog");
         std::unique_ptr<MapPointDlg> dialog =
@@ -291,12 +296,7 @@ TEST_F(MapControlOnTown, APointDialogsMapFillsItsBodyAboveTheGoRow) {
 // Beside "Go!" the row reads the card's text: the card the dialog was given,
 // or the objects found at the point, the same text as the balloon's.
 TEST_F(MapControlOnTown, TheCardLabelBesideGoShowsTheCardsText) {
-    ObjectCard fuel;
-    fuel.kind = 0;
-    fuel.source = kCardMapObject;
-    fuel.type = 0x2f00;
-    fuel.position = townCentre();
-    fuel.name = u"Fuel";
+    const ObjectCard fuel = fuelCard();
     struct Case {
         const char* name;
         const ObjectCard* card;
