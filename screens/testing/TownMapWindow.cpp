@@ -1,6 +1,5 @@
 #include "screens/testing/TownMapWindow.h"
 
-#include "app/testing/FreshSettings.h"
 #include "render/context/MapRenderContext.h"
 #include "render/draw/Skin.h"
 #include "settings/Settings.h"
@@ -12,8 +11,7 @@ using render::testing::DemoTownFrame;
 TownMapWindowTest::~TownMapWindowTest() = default;
 
 void TownMapWindowTest::SetUp() {
-    app::testing::freshSettings();
-    DefaultSkinLook::SetUp();
+    SettingsSkinLook::SetUp();
     town_ = std::make_unique<DemoTownFrame>(os::RefPtr<render::Skin>(skin_->skin()), 1, false, true);
     clock_.set(1000);
     settings::Settings& s = settings::Settings::instance();
@@ -31,8 +29,7 @@ void TownMapWindowTest::TearDown() {
     window_.reset();
     uninstall();
     town_.reset();
-    DefaultSkinLook::TearDown();
-    app::testing::dropSettings();
+    SettingsSkinLook::TearDown();
 }
 
 void TownMapWindowTest::openWindow() {

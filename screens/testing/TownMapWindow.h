@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "base/system/Clock.h"
-#include "render/testing/DefaultSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/testing/SettingsSkinLook.h"
 #include "ui/testing/FakeDialogTimers.h"
 
 namespace screens::testing {
@@ -33,13 +33,12 @@ public:
     int quits = 0;
 };
 
-class TownMapWindowTest : public render::testing::DefaultSkinLook {
+class TownMapWindowTest : public SettingsSkinLook {
 protected:
     static constexpr std::int32_t kWidth = render::testing::DemoTownFrame::kWidth;
     static constexpr std::int32_t kHeight = render::testing::DemoTownFrame::kHeight;
 
-    // The default skin's path is the tests' own definition.
-    TownMapWindowTest() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
+    TownMapWindowTest() : SettingsSkinLook(kWidth, kHeight) {}
     ~TownMapWindowTest() override;
 
     void SetUp() override;

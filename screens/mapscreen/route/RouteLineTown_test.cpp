@@ -12,15 +12,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/testing/FreshSettings.h"
 #include "graphics/testing/GoldenPng.h"
 #include "graphics/testing/LookPng.h"
 #include "render/draw/Skin.h"
 #include "render/frame/FrameSeams.h"
-#include "render/testing/DefaultSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
 #include "screens/testing/RouteLineFakes.h"
+#include "screens/testing/SettingsSkinLook.h"
 #include "settings/Settings.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 
@@ -85,17 +84,9 @@ std::uint32_t nodeNear(const map::demo::Model& model, const render::MapViewport&
     return best;
 }
 
-class RouteLineTown : public render::testing::DefaultSkinLook {
+class RouteLineTown : public testing::SettingsSkinLook {
 protected:
-    RouteLineTown() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kGoldenSize.x, kGoldenSize.y) {}
-    void SetUp() override {
-        app::testing::freshSettings();
-        DefaultSkinLook::SetUp();
-    }
-    void TearDown() override {
-        DefaultSkinLook::TearDown();
-        app::testing::dropSettings();
-    }
+    RouteLineTown() : SettingsSkinLook(kGoldenSize.x, kGoldenSize.y) {}
 };
 
 TEST_F(RouteLineTown, TheRouteRunsAlongTheStreetsWithItsTrafficAndMarkers) {

@@ -21,13 +21,13 @@
 #include "guidance/route/RoutePoint.h"
 #include "render/draw/Skin.h"
 #include "render/frame/FrameSeams.h"
-#include "render/testing/DefaultSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
 #include "screens/mapscreen/route/RouteMarkers.h"
 #include "screens/testing/RouteLineFakes.h"
+#include "screens/testing/SettingsSkinLook.h"
 
 namespace screens {
 namespace {
@@ -274,19 +274,11 @@ TEST_F(RouteMarkersTest, TheWholeRouteIsShownNorthUpInTheAreaTheMarkersLeave) {
 // The markers of a route from the left half of the page to its right half
 // over the demo town in the default skin, as the map frame draws them: what
 // they add to the frame drawn without them.
-class RouteMarkersTown : public render::testing::DefaultSkinLook {
+class RouteMarkersTown : public testing::SettingsSkinLook {
 protected:
     static constexpr os::Point kPage{320, 240};
 
-    RouteMarkersTown() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kPage.x, kPage.y) {}
-    void SetUp() override {
-        app::testing::freshSettings();
-        DefaultSkinLook::SetUp();
-    }
-    void TearDown() override {
-        DefaultSkinLook::TearDown();
-        app::testing::dropSettings();
-    }
+    RouteMarkersTown() : SettingsSkinLook(kPage.x, kPage.y) {}
 
     // The boxes of the pixels the start's and the finish's markers change,
     // each in its half of the page; empty where nothing changed.

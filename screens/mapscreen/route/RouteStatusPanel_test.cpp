@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/testing/FreshSettings.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
@@ -22,9 +21,9 @@
 #include "graphics/testing/GoldenPng.h"
 #include "graphics/testing/LookPng.h"
 #include "guidance/route/RoutePoint.h"
-#include "render/testing/DefaultSkinLook.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
 #include "screens/testing/RouteLineFakes.h"
+#include "screens/testing/SettingsSkinLook.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Toolkit.h"
@@ -95,18 +94,16 @@ std::vector<std::int32_t> commandsOf(const ui::UIEvent& event) {
     return out;
 }
 
-class RouteStatusPanelTest : public render::testing::DefaultSkinLook {
+class RouteStatusPanelTest : public testing::SettingsSkinLook {
 protected:
-    RouteStatusPanelTest() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
+    RouteStatusPanelTest() : SettingsSkinLook(800, 480) {}
     void SetUp() override {
-        app::testing::freshSettings();
-        DefaultSkinLook::SetUp();
+        SettingsSkinLook::SetUp();
         RouteProgressBar::installStyles(&styles);
     }
     void TearDown() override {
         RouteProgressBar::installStyles(nullptr);
-        DefaultSkinLook::TearDown();
-        app::testing::dropSettings();
+        SettingsSkinLook::TearDown();
     }
 
     // A route of L metres with R left and targets at those distances from

@@ -1,0 +1,29 @@
+// The default skin's look fixture over fresh settings: the settings are
+// fresh before the skin is installed, which reads them, and dropped after it
+// is taken down.
+#pragma once
+
+#include <cstdint>
+
+#include "app/testing/FreshSettings.h"
+#include "render/testing/DefaultSkinLook.h"
+
+namespace screens::testing {
+
+class SettingsSkinLook : public render::testing::DefaultSkinLook {
+protected:
+    // The default skin's path is the tests' own definition.
+    SettingsSkinLook(std::int32_t width, std::int32_t height)
+        : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, width, height) {}
+
+    void SetUp() override {
+        app::testing::freshSettings();
+        DefaultSkinLook::SetUp();
+    }
+    void TearDown() override {
+        DefaultSkinLook::TearDown();
+        app::testing::dropSettings();
+    }
+};
+
+}  // namespace screens::testing
