@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "app/map/CurrentMapModule.h"
 #include "app/route/JamSource.h"
@@ -19,6 +20,7 @@
 #include "base/threads/Thread.h"
 #include "guidance/calc/RouteRequest.h"
 #include "guidance/route/Route.h"
+#include "guidance/route/RouteChoices.h"
 #include "guidance/route/RoutePoint.h"
 #include "guidance/route/StraightRoute.h"
 #include "map/MapExceptions.h"
@@ -54,6 +56,11 @@ void postLegError() {
     } catch (const std::bad_alloc&) {
         // The message is lost; the request still fails.
     }
+}
+
+// An engine route that knows no path cost and runs far is no route.
+bool usable(Route& route) {
+    return route.hasPathCost() || route.length() <= RouteCalcService::kMaxRouteWithoutCost;
 }
 
 }  // namespace
@@ -362,6 +369,7 @@ void RouteCalcService::buildRoute(RouteCalcJob& job, map::Map& atlas) {
         if (leg > 0) options.headingKnown = false;
 
         std::unique_ptr<Route> route;
+        std::vector<std::unique_ptr<Route>> alternatives;
         try {
             const std::int32_t style = settings::Settings::instance().RoutingStyle.get();
             if (style == 1) {
@@ -378,13 +386,20 @@ void RouteCalcService::buildRoute(RouteCalcJob& job, map::Map& atlas) {
                 result.progress = part;
                 atlas.buildRoute(result, &options);
                 std::unique_ptr<app::RouteObject> made = std::move(result.route);
-                // Route building hands out single routes only.
-                if (auto* single = dynamic_cast<Route*>(made.get())) {
+                if (auto* choices = dynamic_cast<RouteChoices*>(made.get())) {
+                    // Asked for alternatives: the main route is the leg's,
+                    // the others travel with it for the caller to choose.
+                    route = choices->take(0);
+                    for (std::size_t i = 1; i < choices->size(); ++i) {
+                        std::unique_ptr<Route> alternative = choices->take(i);
+                        if (alternative != nullptr && usable(*alternative))
+                            alternatives.push_back(std::move(alternative));
+                    }
+                } else if (auto* single = dynamic_cast<Route*>(made.get())) {
                     made.release();
                     route.reset(single);
                 }
-                if (route != nullptr && !route->hasPathCost() && route->length() > kMaxRouteWithoutCost)
-                    route.reset();
+                if (route != nullptr && !usable(*route)) route.reset();
             }
         } catch (const std::bad_alloc&) {
             // A leg without a route.
@@ -407,6 +422,7 @@ void RouteCalcService::buildRoute(RouteCalcJob& job, map::Map& atlas) {
             job.setResult(false);
             return;
         }
+        if (!alternatives.empty()) job.addLegAlternatives(std::move(alternatives));
         ++leg;
     }
     job.setResult(!job.isCancelled());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -320,6 +321,47 @@ TEST_F(RouteCalcServiceTest, ALongRouteWithoutElementCostsIsNoRoute) {
         EXPECT_EQ(client.take()[0]->succeeded(), c.kept) << c.length << " " << c.pathCost;
     }
     EXPECT_EQ(postedCount(RouteCalcService::kLegErrorMessage), 1u);
+}
+
+// A calculation asked for alternatives answers a route list: the request
+// keeps the main route as its leg and hands the others out one merge after
+// another, dropping those that would be no route on their own.
+TEST_F(RouteCalcServiceTest, ARouteListGivesTheMainRouteThenEachAlternativePerMerge) {
+    std::atomic<int> deletions{0};
+    atlas->routing.routeDeletions = &deletions;
+    BuildStep step;
+    step.length = 1000;
+    step.alternatives = {{1200, 0, true}, {20000, 0, false}, {1300, 0, true}};
+    atlas->routing.script(step);
+    service->submit(*queue, plan(1));
+    ASSERT_TRUE(client.waitFor(1));
+    std::vector<std::unique_ptr<RouteRequest>> done = client.take();
+    ASSERT_TRUE(done[0]->succeeded());
+    // The long alternative without element costs went on the worker.
+    EXPECT_EQ(deletions.load(), 1);
+
+    std::vector<std::int32_t> merged;
+    for (;;) {
+        CompositeRoute variant;
+        if (!done[0]->apply(variant)) break;
+        merged.push_back(variant.length());
+    }
+    EXPECT_EQ(merged, (std::vector<std::int32_t>{1000, 1200, 1300}));
+    EXPECT_EQ(deletions.load(), 1 + 3);
+
+    // A route manager's request merges once: the alternatives it was handed
+    // go with it.
+    atlas->routing.script(step);
+    service->submit(*queue, recalc(1, 2000));
+    ASSERT_TRUE(client.waitFor(1));
+    {
+        std::vector<std::unique_ptr<RouteRequest>> recalculated = client.take();
+        CompositeRoute route;
+        EXPECT_TRUE(recalculated[0]->apply(route));
+        EXPECT_EQ(route.length(), 1000);
+    }
+    // One dropped on the worker, the merged route, the two never merged.
+    EXPECT_EQ(deletions.load(), 4 + 1 + 1 + 2);
 }
 
 TEST_F(RouteCalcServiceTest, EachLegMovesInItsShareOfTheProgress) {

@@ -60,6 +60,9 @@ std::unique_ptr<RouteRequest> guarded(Make make) {
 
 RouteCalcJob::~RouteCalcJob() { endProgress(); }
 
+// The point-to-point kinds apply one route each: the alternatives go.
+void RouteCalcJob::addLegAlternatives(std::vector<std::unique_ptr<Route>>) {}
+
 os::Progress* RouteCalcJob::beginProgress() {
     os::MutexLock hold(lock_);
     postRefreshPanels();
@@ -159,12 +162,18 @@ void LegListRequest::addLegRoute(const RouteHandle& handle) {
     slot = handle;
 }
 
+void LegListRequest::addLegAlternatives(std::vector<std::unique_ptr<Route>> alternatives) {
+    if (lastLeg_ < 0) return;
+    legAlternatives_[static_cast<std::size_t>(lastLeg_)] = std::move(alternatives);
+}
+
 bool LegListRequest::addLeg(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
                             std::int32_t number) {
     try {
         points_.reserve(points_.size() + 2);
         legNumbers_.reserve(legNumbers_.size() + 1);
         legRoutes_.reserve(legRoutes_.size() + 1);
+        legAlternatives_.reserve(legAlternatives_.size() + 1);
         points_.push_back(from);
         points_.push_back(to);
     } catch (const std::bad_alloc&) {
@@ -173,6 +182,7 @@ bool LegListRequest::addLeg(const app::RoutePlanPoint& from, const app::RoutePla
     }
     legNumbers_.push_back(number);
     legRoutes_.emplace_back();
+    legAlternatives_.emplace_back();
     return true;
 }
 
@@ -184,14 +194,20 @@ float LegListRequest::distanceEstimate(RouteBase*) {
 
 bool LegListRequest::mergeLegs(CompositeRoute& target) {
     target.clear();
+    const std::size_t choice = merges_++;
     for (std::size_t leg = 0; leg < legNumbers_.size(); ++leg) {
         if (skips(static_cast<std::uint32_t>(leg))) continue;
-        RouteHandle& handle = legRoutes_[leg];
-        Route* route = handle.get();
-        if (route == nullptr) return false;
         // The target takes the route over, also when it cannot keep it.
-        handle.detach();
-        if (!target.appendLeg(std::unique_ptr<Route>(route), points_[leg * 2 + 1])) return false;
+        std::unique_ptr<Route> route;
+        if (choice == 0) {
+            RouteHandle& handle = legRoutes_[leg];
+            route.reset(handle.get());
+            handle.detach();
+        } else if (choice - 1 < legAlternatives_[leg].size()) {
+            route = std::move(legAlternatives_[leg][choice - 1]);
+        }
+        if (route == nullptr) return false;
+        if (!target.appendLeg(std::move(route), points_[leg * 2 + 1])) return false;
     }
     return true;
 }

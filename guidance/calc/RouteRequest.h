@@ -66,6 +66,9 @@ public:
     virtual std::int32_t legCount() const = 0;
     // The route built for the leg nextLeg gave last.
     virtual void addLegRoute(const RouteHandle& handle) = 0;
+    // The alternatives found beside that route, best first.  Only the kinds
+    // that merge one variant after another keep them; the others drop them.
+    virtual void addLegAlternatives(std::vector<std::unique_ptr<Route>> alternatives);
     virtual std::int32_t kind() const = 0;
     virtual const app::RouteOptions& options() const = 0;
     // Posts command 2, then makes the progress shown while the job is built
@@ -164,6 +167,7 @@ public:
     bool nextLeg(app::RoutePlanPoint& from, app::RoutePlanPoint& to) override;
     std::int32_t legCount() const override { return static_cast<std::int32_t>(legNumbers_.size()); }
     void addLegRoute(const RouteHandle& handle) override;
+    void addLegAlternatives(std::vector<std::unique_ptr<Route>> alternatives) override;
     float distanceEstimate(RouteBase* route) override;
     bool addLeg(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to, std::int32_t number) override;
 
@@ -176,7 +180,10 @@ protected:
 
     // Clears target and appends the legs in order (those below firstLeg
     // skipped when the kind skips passed legs); false at the first leg
-    // without a route, the legs before it appended.
+    // without a route, the legs before it appended.  The first merge takes
+    // the legs' routes, each later one the next alternative of every leg,
+    // so that a calculation asked for alternatives yields one variant per
+    // merge until a leg has none left.
     bool mergeLegs(CompositeRoute& target);
     bool skips(std::uint32_t leg) const;
 
@@ -189,6 +196,10 @@ private:
     std::vector<std::int32_t> legNumbers_;
     // One per leg, null until its route is built.
     std::vector<RouteHandle> legRoutes_;
+    // One list per leg; an entry is null once merged.
+    std::vector<std::vector<std::unique_ptr<Route>>> legAlternatives_;
+    // Merges done so far: 0 takes legRoutes_, n the alternatives n - 1.
+    std::size_t merges_ = 0;
     std::atomic<std::int32_t> firstLeg_{0};
 };
 

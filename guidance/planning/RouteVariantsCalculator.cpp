@@ -182,10 +182,12 @@ void RouteVariantsCalculator::onRequestDone(RouteRequest& request) {
         variants_.erase(same);
     }
 
-    // One merge takes every leg route of the request: a request without
-    // legs would merge again and again, so there is exactly one.
-    auto variant = std::make_unique<RouteVariant>(request.options());
-    if (variant->merge(request)) {
+    // The first merge takes the main route of every leg, each later one the
+    // next alternative the engine found, until a leg has none left.  A
+    // request without legs would merge again and again: it gives one.
+    for (;;) {
+        auto variant = std::make_unique<RouteVariant>(request.options());
+        if (!variant->merge(request)) break;
         const std::int32_t length = variant->length();
         const bool duplicate =
             std::any_of(variants_.begin(), variants_.end(),
@@ -194,6 +196,7 @@ void RouteVariantsCalculator::onRequestDone(RouteRequest& request) {
             timeOf(*variant);
             variants_.push_back(std::move(variant));
         }
+        if (request.job().legCount() == 0) break;
     }
     rank();
     notify();

@@ -128,6 +128,23 @@ TEST_F(RouteVariantsCalculatorTest, ARouteOfAKnownLengthIsDroppedAndEqualOptions
     EXPECT_EQ(events.take(), "URR");
 }
 
+// One request asked for alternatives gives a variant for its main route and
+// one for each alternative of another length, all ranked together.
+TEST_F(RouteVariantsCalculatorTest, EachAlternativeOfARequestBecomesAVariantOfItsOwn) {
+    testing::BuildStep step;
+    step.length = 1000;
+    step.seconds = 500;
+    step.alternatives = {{1200, 450, true}, {1000, 400, true}, {1300, 700, true}};
+    atlas->routing.script(step);
+    calculateAll({variantOptions(1)});
+    EXPECT_EQ(events.take(), "R");
+    EXPECT_EQ(lengths(), (std::vector<std::int32_t>{1200, 1000, 1300}));
+    std::vector<std::int32_t> gaps;
+    for (const auto& v : calculator.variants()) gaps.push_back(v->timeGap());
+    EXPECT_EQ(gaps, (std::vector<std::int32_t>{0, 60, 300}));
+    EXPECT_EQ(builds(), 1u);
+}
+
 TEST_F(RouteVariantsCalculatorTest, APlanWithoutLegsGivesOneEmptyVariant) {
     for (std::int32_t points : {1, 0}) {
         SCOPED_TRACE(points);

@@ -70,7 +70,19 @@ app::RouteResult& ScriptedRoutingMap::buildRoute(app::RouteResult& result, const
     route->delaySeconds = step.delay;
     if (step.marked) route->addMark();
     route->deletions = routeDeletions;
-    result.route = std::move(route);
+    if (step.alternatives.empty()) {
+        result.route = std::move(route);
+        return result;
+    }
+    auto choices = std::make_unique<FakeRouteChoices>();
+    choices->add(std::move(route));
+    for (const BuildAlternative& a : step.alternatives) {
+        auto alternative = std::make_unique<FakeRoute>(a.length, a.pathCost);
+        alternative->seconds = a.seconds;
+        alternative->deletions = routeDeletions;
+        choices->add(std::move(alternative));
+    }
+    result.route = std::move(choices);
     return result;
 }
 

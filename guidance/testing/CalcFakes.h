@@ -23,6 +23,7 @@
 #include "guidance/calc/RouteCalcService.h"
 #include "guidance/calc/RouteRequest.h"
 #include "guidance/route/Route.h"
+#include "guidance/route/RouteChoices.h"
 #include "guidance/route/RoutePoint.h"
 #include "map/testing/TestMap.h"
 
@@ -155,6 +156,19 @@ public:
     std::uint32_t stampValue = 0;
 };
 
+// The routes a build answers when asked for alternatives, main route first.
+class FakeRouteChoices final : public RouteChoices {
+public:
+    void add(std::unique_ptr<Route> route) { routes_.push_back(std::move(route)); }
+    std::size_t size() const override { return routes_.size(); }
+    std::unique_ptr<Route> take(std::size_t i) override {
+        return i < routes_.size() ? std::move(routes_[i]) : nullptr;
+    }
+
+private:
+    std::vector<std::unique_ptr<Route>> routes_;
+};
+
 // What one call of the map's route building saw.
 struct BuildCall {
     std::int32_t fromX = 0;
@@ -173,6 +187,14 @@ struct BuildCall {
     std::int32_t progressEnd = -1;
 };
 
+// A route the build finds beside its main route, as when asked for
+// alternatives.
+struct BuildAlternative {
+    std::int32_t length = 1000;
+    std::int32_t seconds = 0;
+    bool pathCost = true;
+};
+
 // What the map's route building does for one call.
 struct BuildStep {
     enum Kind { Route, NoRoute, OutOfMemory, MapError, Block };
@@ -185,6 +207,8 @@ struct BuildStep {
     std::int32_t delay = 0;
     // The route has a marked point.
     bool marked = false;
+    // Not empty: the build answers the route and these as a route list.
+    std::vector<BuildAlternative> alternatives;
 };
 
 // A routing map whose route building follows the script (a route of 1000 m

@@ -14,6 +14,9 @@ void RouteList::append(std::unique_ptr<guidance::Route> alternative) {
     routes_.push_back(std::move(alternative));
 }
 
-std::unique_ptr<guidance::Route> RouteList::take(std::size_t i) { return std::move(routes_[i]); }
+std::unique_ptr<guidance::Route> RouteList::take(std::size_t i) {
+    if (i >= routes_.size()) return nullptr;
+    return std::move(routes_[i]);
+}
 
 }  // namespace routing

@@ -6,15 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/route/RouteResult.h"
-
-namespace guidance {
-class Route;
-}
+#include "guidance/route/RouteChoices.h"
 
 namespace routing {
 
-class RouteList final : public app::RouteObject {
+class RouteList final : public guidance::RouteChoices {
 public:
     explicit RouteList(std::unique_ptr<guidance::Route> main);
     ~RouteList() override;
@@ -23,12 +19,10 @@ public:
 
     guidance::Route& main() const { return *routes_.front(); }
     void append(std::unique_ptr<guidance::Route> alternative);
-    // 1 + the number of alternatives.
-    std::size_t size() const { return routes_.size(); }
+    std::size_t size() const override { return routes_.size(); }
     // 0 is the main route.
     guidance::Route& at(std::size_t i) const { return *routes_[i]; }
-    // Hands route i over to the caller; its slot keeps null.
-    std::unique_ptr<guidance::Route> take(std::size_t i);
+    std::unique_ptr<guidance::Route> take(std::size_t i) override;
 
 private:
     std::vector<std::unique_ptr<guidance::Route>> routes_;
