@@ -33,4 +33,10 @@ PlatformExtension* PlatformWindow::extension(std::uint32_t slot) {
     return slot < extensions_.count() ? extensions_[slot] : nullptr;
 }
 
+void PlatformWindow::setExtension(std::uint32_t slot, std::unique_ptr<PlatformExtension> extension) {
+    if (slot >= extensions_.count()) return;
+    delete extensions_[slot];
+    extensions_.set(slot, extension.release());
+}
+
 }  // namespace app

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/collections/PtrArray.h"
 #include "base/threads/EventDispatcher.h"
@@ -19,8 +20,8 @@ namespace app {
 class Display;
 
 // An optional service of the platform (audio output, music player, FM
-// transmitter, link source).  Slots are numbered during start-up; this
-// platform fills none of them.
+// transmitter, link source).  Slots are numbered during start-up; the
+// program fills the link source's.
 class PlatformExtension {
 public:
     virtual ~PlatformExtension() = default;
@@ -63,6 +64,9 @@ public:
 
     // The extension in the slot, or null.
     PlatformExtension* extension(std::uint32_t slot);
+    // Puts the extension in the slot, deleting what was there; a slot that
+    // was never numbered is ignored (the extension goes).
+    void setExtension(std::uint32_t slot, std::unique_ptr<PlatformExtension> extension);
     // Each call numbers the next slot; call it from a static initialiser.
     static std::uint32_t nextExtensionSlot();
     static std::uint32_t extensionSlotCount();
