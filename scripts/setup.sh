@@ -38,6 +38,10 @@ packages=(
   # decoding bench measures beside ours; gpsd itself, with gpsfake (which needs
   # gpsd's Python module), replays NMEA logs to the GPS API source
   gpsbabel gpsd-clients gpsd python3-gps
+  # the desktop: links from the program open in the user's browser, and the
+  # program's desktop entry, which registers it for "geo:" links, is made known
+  # to the desktop's link handling
+  xdg-utils desktop-file-utils
   # the end-to-end run: a real X server without a screen, its cookie tool
   # (only recommended by xvfb, and recommends are not installed) and X input
   xvfb xauth xdotool
