@@ -144,8 +144,8 @@ def variables_read():
     """The ORVALIS_ variables named in the program's own code (tests, test helpers, tools and benchmarks
     aside)."""
     found = set()
-    areas = [name for name in os.listdir(REPO) if name not in ("build", "tools", "bench", "scripts", "cmake")
-             and not name.startswith(".") and os.path.isdir(os.path.join(REPO, name))]
+    areas = [name for name in os.listdir(REPO) if name not in ("tools", "bench", "scripts", "cmake")
+             and not name.startswith((".", "build")) and os.path.isdir(os.path.join(REPO, name))]
     for area in areas:
         for folder, folders, names in os.walk(os.path.join(REPO, area)):
             folders[:] = [f for f in folders if f not in ("testing", "testdata", "e2e")]

@@ -38,7 +38,7 @@ constexpr const char* kHelp =
     "  ORVALIS_VOLUMES       folders of the data folder that count as storage cards, as the\n"
     "                        program's paths separated by ';' (\\Storage Card)\n"
     "  ORVALIS_SCREEN        the screen size WxH (default 800x480)\n"
-    "  ORVALIS_DPI           the screen's dots per inch (default: what the display says, else 96)\n"
+    "  ORVALIS_DPI           the screen's dots per inch (default: the display's, else 96)\n"
     "  ORVALIS_PIXEL_FORMAT  the screen's pixels: 1 32-bit, 2 RGB565, 3 RGB555 (default 1)\n"
     "  ORVALIS_GPS           the GPS source, kept in the settings: a device path, gpsd,\n"
     "                        gpsd:HOST:PORT, or an NMEA log that scripts/run.sh replays\n"
