@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -219,6 +220,16 @@ bool pushWakeEvent() {
 bool videoDriverPolls() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+bool chooseHeadlessVideo() {
+    const auto given = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (given("SDL_VIDEODRIVER") || given("DISPLAY") || given("WAYLAND_DISPLAY")) return false;
+    // The environment rather than a hint: SDL drops its hints when it quits.
+    return setenv("SDL_VIDEODRIVER", "offscreen", 1) == 0;
 }
 
 SdlWindow::~SdlWindow() { destroy(); }

@@ -94,6 +94,14 @@ bool pushWakeEvent();
 // so the window layer waits for its own posts itself.
 bool videoDriverPolls();
 
+// For a start with no display to show on (neither DISPLAY nor
+// WAYLAND_DISPLAY set) and no video driver asked for (SDL_VIDEODRIVER):
+// chooses SDL's offscreen driver, as the run script does, where SDL would
+// try the desktop drivers and fail with their own errors.  True when it
+// chose it.  Call in main before any thread exists: it sets the
+// environment.
+bool chooseHeadlessVideo();
+
 class SdlWindow {
 public:
     SdlWindow() = default;

@@ -1,8 +1,12 @@
 #include "platform/Terminal.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <iostream>
 
 namespace platform {
@@ -18,6 +22,41 @@ std::string folded(const std::string& text) {
 }
 
 }  // namespace
+
+TerminalInput::TerminalInput(int descriptor)
+    : descriptor_(descriptor), wakeFd_(eventfd(0, EFD_CLOEXEC)), stream_(this) {}
+
+TerminalInput::~TerminalInput() {
+    if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void TerminalInput::interrupt() {
+    interrupted_.store(true, std::memory_order_release);
+    if (wakeFd_ < 0) return;
+    const std::uint64_t one = 1;
+    while (write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+TerminalInput::int_type TerminalInput::underflow() {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    for (;;) {
+        if (interrupted()) return traits_type::eof();
+        pollfd fds[2] = {{descriptor_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        if (poll(fds, wakeFd_ >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            return traits_type::eof();
+        }
+        if (wakeFd_ >= 0 && (fds[1].revents & POLLIN) != 0) continue;
+        if (fds[0].revents == 0) continue;
+        // Also for a hang-up or an error: the read says which.
+        const ssize_t got = read(descriptor_, buffer_, sizeof buffer_);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got <= 0) return traits_type::eof();
+        setg(buffer_, buffer_, buffer_ + got);
+        return traits_type::to_int_type(*gptr());
+    }
+}
 
 bool standardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 

@@ -55,6 +55,7 @@ std::int32_t askAgreement() {
     const int answer =
         platform::askOnTerminal(*gUnseen.in, *gUnseen.out, "Do you accept the end-user agreement?",
                                 {"Accept", "Decline"});
+    if (answer < 0) return kAgreementUnanswered;
     return answer == 0 ? ui::kAgreementAccepted : ui::kAgreementDeclined;
 }
 

@@ -27,7 +27,14 @@ struct UnseenQuestions {
 };
 void setUnseenQuestions(const UnseenQuestions& where);
 
-// The end-user agreement, with showAgreement's answers.
+// The answer of an agreement put on the terminal when none came: the input
+// ended (Ctrl+D, a closed pipe) or a request to end the program cut the
+// question short.  Unlike a decline, which asks again, nobody is left to
+// ask.
+constexpr std::int32_t kAgreementUnanswered = 3;
+
+// The end-user agreement, with showAgreement's answers, and
+// kAgreementUnanswered from the terminal.
 std::int32_t askAgreement();
 
 // The answer to a Yes or No question from the terminal: 1 Yes, 0 No (also

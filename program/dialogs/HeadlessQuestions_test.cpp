@@ -48,7 +48,9 @@ TEST_F(HeadlessQuestions, APersonAtTheTerminalReadsAndAnswersTheAgreement) {
         std::int32_t answer;
     } cases[] = {{"a\n", ui::kAgreementAccepted},
                  {"Decline\n", ui::kAgreementDeclined},
-                 {"", ui::kAgreementDeclined}};
+                 // The end of the input is no decline: nobody is left
+                 // to ask again.
+                 {"", kAgreementUnanswered}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         out_.str("");

@@ -53,8 +53,9 @@ TEST(CommandLine, HelpAndVersionAreAnsweredWhereverTheyStandAmongTheOptions) {
     }
     // The help names every option a user can act on.
     const std::string help = informationRequested({"--help"});
-    for (const char* option : {"-personalDir", "-sandbox", "-StartInBG", "-SuppressMessages", "-Language",
-                               "-HideActive", "--version", "ORVALIS_ROOT", "ORVALIS_SCREEN"})
+    for (const char* option :
+         {"-personalDir", "-sandbox", "-StartInBG", "-SuppressMessages", "-Language", "-HideActive", "-mute",
+          "-wndposition", "--version", "ORVALIS_ROOT", "ORVALIS_SCREEN"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SdlDialogs.h"
+#include "platform/SdlWindow.h"
 #include "platform/Terminal.h"
 #include "platform/TerminationSignals.h"
 #include "program/ProgramFileNames.h"
@@ -59,16 +60,54 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
 }
 
+// What a start without a display says, as the run script does.
+constexpr const char* kHeadlessNotice = "No display: running headless (SDL offscreen driver)\n";
+
 // Set once the navigator of the run is gone: nothing is left to save.
 std::atomic<bool> gNavigatorGone{false};
+// The terminal that asks the questions of a run without a display, while
+// there is one: a quit must not wait for a line nobody types.
+std::atomic<platform::TerminalInput*> gTerminalInput{nullptr};
 
 void onTerminationSignal(RepeatedQuitSignals& repeats, int signal) {
     // The run has ended: nothing is left to save, and nobody else would
     // take the request.
     if (gNavigatorGone.load(std::memory_order_acquire)) platform::TerminationSignals::endBySignal(signal);
     const bool first = Navigator::requestQuitSilently() != Navigator::QuitRequest::AlreadyRequested;
+    // After the request, so that a question it cuts short finds the quit
+    // asked for.
+    if (platform::TerminalInput* terminal = gTerminalInput.load(std::memory_order_acquire))
+        terminal->interrupt();
     if (repeats.endsProcess(first, RepeatedQuitSignals::Clock::now()))
         platform::TerminationSignals::endBySignal(signal);
+}
+
+// A command line that asks for no run (the options, the version) is
+// answered, and one the program refuses (an unknown option, an option
+// without its argument, a screen no skin serves) is said on standard error:
+// the exit status.  -1 when the run goes on.
+int answerCommandLine(int argc, char** argv) {
+    const std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    if (const std::string information = informationRequested(given); !information.empty()) {
+        std::fputs(information.c_str(), stdout);
+        return 0;
+    }
+    // A mistyped option is the user's mistake to mend: a start without the
+    // rest of the command line would do something else than asked.
+    os::Vector<os::String> arguments;
+    for (const std::string& token : given) arguments.pushBack(os::fromUtf8(token.c_str(), token.size()));
+    if (const app::StartupOptions options(arguments); !options.problem().isEmpty()) {
+        std::fprintf(stderr, "orvalis: %s (see orvalis --help)\n",
+                     os::toUtf8String(options.problem()).c_str());
+        return kUsageError;
+    }
+    // A screen no skin serves would end in the skin's "reinstall" box, or
+    // in gigabytes of frames.
+    if (const std::string problem = screenSettingProblem(std::getenv("ORVALIS_SCREEN")); !problem.empty()) {
+        std::fprintf(stderr, "orvalis: %s\n", problem.c_str());
+        return kUsageError;
+    }
+    return -1;
 }
 
 int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsystems);
@@ -76,11 +115,23 @@ int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsys
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+    // Nothing else is said before the answer to the command line.
+    if (const int status = answerCommandLine(argc, argv); status >= 0) return status;
+    if (platform::chooseHeadlessVideo()) {
+        std::fputs(kHeadlessNotice, stdout);
+        std::fflush(stdout);
+    }
     // Without a display nobody sees the questions that wait for an answer:
     // the terminal asks them, or the program says what it waits for.
-    if (platform::dialogsHeadless())
-        setUnseenQuestions({&std::cin, &std::cout, &std::cerr, platform::standardInputIsTerminal()});
-    return runProgram(argc, argv, [] { return std::make_unique<ProgramSubsystems>(); });
+    platform::TerminalInput terminal;
+    if (platform::dialogsHeadless()) {
+        gTerminalInput.store(&terminal, std::memory_order_release);
+        setUnseenQuestions({&terminal.stream(), &std::cout, &std::cerr, platform::standardInputIsTerminal()});
+    }
+    const int status = runProgram(argc, argv, [] { return std::make_unique<ProgramSubsystems>(); });
+    setUnseenQuestions({});
+    gTerminalInput.store(nullptr, std::memory_order_release);
+    return status;
 }
 
 int runProgram(int argc, char** argv, const SubsystemsFactory& makeSubsystems) {
@@ -101,17 +152,7 @@ namespace {
 int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsystems) {
     // Answered before anything is made: asking for the options makes no
     // data folder.
-    const std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-    if (const std::string information = informationRequested(given); !information.empty()) {
-        std::fputs(information.c_str(), stdout);
-        return 0;
-    }
-    // A screen no skin serves would end in the skin's "reinstall" box, or
-    // in gigabytes of frames.
-    if (const std::string problem = screenSettingProblem(std::getenv("ORVALIS_SCREEN")); !problem.empty()) {
-        std::fprintf(stderr, "orvalis: %s\n", problem.c_str());
-        return kUsageError;
-    }
+    if (const int status = answerCommandLine(argc, argv); status >= 0) return status;
 
     // Before anything starts a thread: every thread inherits the mask, and
     // only the watcher takes the signals.
@@ -163,12 +204,6 @@ int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsys
 
     app::ApplicationEntry entry;
     for (int i = 1; i < argc; ++i) entry.arguments.pushBack(os::fromUtf8(argv[i], std::strlen(argv[i])));
-    // A mistyped option still lets the program start, without the rest of
-    // the command line: the user learns which one.
-    if (const app::StartupOptions options(entry.arguments); !options.problem().isEmpty())
-        std::fprintf(stderr,
-                     "orvalis: %s; it and the rest of the command line are ignored (see orvalis --help)\n",
-                     os::toUtf8String(options.problem()).c_str());
     entry.startup = [&makeSubsystems](const os::String& programPath,
                                       const os::Vector<os::String>& arguments) {
         struct MarkGone {

@@ -12,16 +12,21 @@ namespace program {
 
 class Subsystems;
 
-// The exit status of a start refused for its settings (ORVALIS_SCREEN).
+// The exit status of a start refused for its command line (an unknown
+// option, one without its argument) or its settings (ORVALIS_SCREEN).
 constexpr int kUsageError = 2;
 
-// Answers --help and --version, refuses a screen no skin serves, blocks
+// Answers --help and --version, refuses an unknown option, an option
+// without its argument and a screen no skin serves, blocks
 // the termination signals before any thread starts, makes the device root,
 // installs the program's files into its Program folder, and runs the window
 // layer with the navigator; the exit code (3 when a fault or exception
 // ended the navigator's run or escaped the set-up, the navigator's own for a
 // start that failed).  An exception that ended the run is named on standard
 // error, with how far the run got when that is known.
+// With neither a display nor a video driver asked for, it chooses SDL's
+// offscreen driver and says so; the questions of such a run go to the
+// terminal, whose reads a termination signal cuts short.
 int runProgram(int argc, char** argv);
 // The same with other subsystems behind the navigator (the tests' recording
 // subsystems); makeSubsystems runs on the application thread.

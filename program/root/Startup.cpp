@@ -31,6 +31,7 @@
 #include "base/system/VersionInfo.h"
 #include "base/text/Encoding.h"
 #include "base/text/Translate.h"
+#include "program/dialogs/HeadlessQuestions.h"
 #include "program/glue/AtlasMapOpener.h"
 #include "program/root/CommandLine.h"
 #include "program/root/Commands.h"
@@ -386,6 +387,14 @@ bool Navigator::runFirstStartDialogs() {
         const std::int32_t answer = subsystems_.ask(Dialog::Agreement);
         if (exiting_) return false;
         if (answer == ui::kAgreementAccepted) break;
+        if (answer == kAgreementUnanswered) {
+            // Nobody is left to answer: asking again would print the
+            // agreement for ever.  Not accepted, so no use of the program;
+            // a quit that cut the question short is the user's own end.
+            failStart("the end-user agreement was not accepted: the terminal's input ended before an answer");
+            beginExit();
+            return false;
+        }
         if (answer != ui::kAgreementDeclined) {
             // No agreement text: the program cannot be used.
             os::Path file;

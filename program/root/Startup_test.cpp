@@ -38,6 +38,7 @@
 #include "guidance/route/RouteJamRuns.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/sections/TGraph.h"
+#include "program/dialogs/HeadlessQuestions.h"
 #include "program/glue/SoundRecorder.h"
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
@@ -169,6 +170,12 @@ public:
             Navigator::instance()->beginExit();
             return 0;
         }
+        if (answer == kQuitWhileAskedOnTerminal) {
+            // A signal at the terminal's prompt: the quit is requested, and
+            // the question it cuts short gets no answer.
+            Navigator::requestQuitSilently();
+            return kAgreementUnanswered;
+        }
         return answer;
     }
     std::unique_ptr<app::Window> mapWindow(Navigator& navigator) override {
@@ -177,6 +184,8 @@ public:
 
     // An answer that stands for the user quitting while the dialog shows.
     static constexpr std::int32_t kQuitWhileShown = -100;
+    // One for a quit while the terminal asks it.
+    static constexpr std::int32_t kQuitWhileAskedOnTerminal = -101;
     void answer(Dialog dialog, std::initializer_list<std::int32_t> answers) {
         answers_[dialog].insert(answers_[dialog].end(), answers);
     }
@@ -725,9 +734,11 @@ TEST(FirstStart, LanguageComesBeforeTheAgreementAndADeclineAsksBothAgain) {
         std::vector<std::int32_t> agreementAnswers;
         Log questions;
         bool secondStage;
-        // What the start returns: only the missing text is a failure; what
-        // the user chose is not.
+        // What the start returns: only the missing text and an agreement
+        // nobody answered are failures; what the user chose is not.
         std::int32_t status = 0;
+        // What the failure says; null: not looked at.
+        const char* failure = nullptr;
     };
     const Case cases[] = {
         {"accepted", {1}, {1}, {"ask Language", "ask Agreement", "ask SafetyWarning"}, true},
@@ -748,6 +759,21 @@ TEST(FirstStart, LanguageComesBeforeTheAgreementAndADeclineAsksBothAgain) {
          {SequenceSubsystems::kQuitWhileShown},
          {"ask Language", "ask Agreement"},
          false},
+        // The terminal's input ended: asked once, and the start fails.
+        {"agreement unanswered",
+         {1, 1},
+         {kAgreementUnanswered, 1},
+         {"ask Language", "ask Agreement"},
+         false,
+         Navigator::kStartFailed,
+         "the end-user agreement was not accepted"},
+        {"quit while the terminal asks the agreement",
+         {1, 1},
+         {SequenceSubsystems::kQuitWhileAskedOnTerminal, 1},
+         {"ask Language", "ask Agreement"},
+         false,
+         0,
+         ""},
         {"quit while the language dialog shows",
          {SequenceSubsystems::kQuitWhileShown},
          {},
@@ -768,6 +794,20 @@ TEST(FirstStart, LanguageComesBeforeTheAgreementAndADeclineAsksBothAgain) {
             for (const std::string& line : log)
                 if (line.rfind("ask ", 0) == 0) questions.push_back(line);
             EXPECT_EQ(questions, c.questions) << "got:\n" << linesOf(log);
+            if (c.failure != nullptr) {
+                const std::string& failure = run.navigator->startFailure();
+                if (*c.failure == '\0')
+                    EXPECT_EQ(failure, "");
+                else
+                    EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
+            }
+            if (c.failure != nullptr) {
+                const std::string& failure = run.navigator->startFailure();
+                if (*c.failure == '\0')
+                    EXPECT_EQ(failure, "");
+                else
+                    EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
+            }
             EXPECT_EQ(run.secondStage, std::optional<bool>(c.secondStage));
             // Nothing after the dialogs runs when the start-up was ended.
             const bool filtersLoaded = std::find(log.begin(), log.end(), "run LoadPoiFilters") != log.end();

@@ -241,8 +241,9 @@ enum class Dialog {
     QuitPrompt,
     // 1 the atlas was built, 0 not.  Unbuilt: 0 (no atlas to open).
     AtlasBuilding,
-    // The end-user agreement: ui::kAgreementAccepted, kAgreementDeclined or
-    // kAgreementMissing.  Unbuilt: accepted.
+    // The end-user agreement: ui::kAgreementAccepted, kAgreementDeclined,
+    // kAgreementMissing, or kAgreementUnanswered (HeadlessQuestions.h) when
+    // the terminal that asked it got no answer.  Unbuilt: accepted.
     Agreement,
     // The first-use offers of the online services: 1 yes, anything else
     // no.  Unbuilt: 0 (the service does not exist, so nothing is turned on).
