@@ -28,6 +28,7 @@
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/streams/BlockCache.h"
+#include "bench/RatioReporter.h"
 #include "map/atlas/Atlas.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/testing/AtlasFixtures.h"
@@ -147,3 +148,10 @@ void BM_SelectionFar(benchmark::State& state) {
 BENCHMARK(BM_SelectionFar)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return runRatioBench(argc, argv, "far / near", [](const RatioReporter& r, const std::string& s) {
+        r.printRatio(("100 town maps in range / a handful" + s).c_str(), {"BM_SelectionFar" + s},
+                     {"BM_SelectionNear" + s});
+    });
+}

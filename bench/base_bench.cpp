@@ -1,5 +1,6 @@
 // The base library beside the standard library, measured in one run.
-// Each pair does the same work; compare the Os* line with its Std* line.
+// Each pair does the same work; after the runs it prints the ratio of each
+// Os* line to its Std* line.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "base/collections/Vector.h"
 #include "base/text/Printf.h"
 #include "base/text/String.h"
+#include "bench/RatioReporter.h"
 
 namespace {
 
@@ -212,3 +214,21 @@ void StdVector_Push(benchmark::State& state) {
 BENCHMARK(StdVector_Push);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return runRatioBench(
+        argc, argv, "ours / standard library", [](const RatioReporter& r, const std::string& s) {
+            const auto pair = [&](const char* label, const char* ours, const char* reference) {
+                r.printRatio((label + s).c_str(), {ours + s}, {reference + s});
+            };
+            pair("String append, reserved", "OsString_AppendReserved", "StdU16_AppendReserved");
+            pair("String append, growing", "OsString_AppendGrowing", "StdU16_AppendGrowing");
+            pair("String find", "OsString_Find", "StdU16_Find");
+            pair("String compare", "OsString_Compare", "StdU16_Compare");
+            pair("printf, mixed / snprintf", "OsPrintf_Mixed", "StdSnprintf_Mixed");
+            pair("printf, wide / snprintf narrow", "OsPrintf_Wide", "StdSnprintf_Narrow");
+            pair("HashMap insert / unordered_map", "OsHashMap_Insert", "StdUnorderedMap_Insert");
+            pair("HashMap lookup / unordered_map", "OsHashMap_Lookup", "StdUnorderedMap_Lookup");
+            pair("Vector push / vector", "OsVector_Push", "StdVector_Push");
+        });
+}

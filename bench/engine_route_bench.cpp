@@ -21,8 +21,10 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "bench/RegionSizeArgument.h"
 #include "bench/RouteStateGraph.h"
 #include "map/formats/Map.h"
@@ -194,7 +196,12 @@ BENCHMARK(BM_EngineRouteWarm)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (!initRegionBench(argc, argv, "engine_route_bench", gRegionSize)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter(40);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%-40s %7s %7s\n", "cold / warm", "real", "cpu");
+    for (const std::string suffix : {"", "_median"})
+        reporter.printRatio(("100 km route, every point" + suffix).c_str(), {"BM_EngineRouteCold" + suffix},
+                            {"BM_EngineRouteWarm" + suffix});
     benchmark::Shutdown();
     return 0;
 }

@@ -17,9 +17,11 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "base/streams/MemoryStreams.h"
+#include "bench/RatioReporter.h"
 #include "graphics/codecs/JpegFile.h"
 #include "graphics/codecs/PngFile.h"
 #include "graphics/raster/core/PixelFormat.h"
@@ -305,3 +307,17 @@ void RefLibjpegIconSet(benchmark::State& state) { refJpegDecode(state, iconSetJp
 BENCHMARK(RefLibjpegIconSet)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return runRatioBench(argc, argv, "ours / libpng and libjpeg-turbo",
+                         [](const RatioReporter& r, const std::string& s) {
+                             const auto pair = [&](const char* label, const char* ours,
+                                                   const char* reference) {
+                                 r.printRatio((label + s).c_str(), {ours + s}, {reference + s});
+                             };
+                             pair("PNG photo", "OsPngPhoto", "RefLibpngPhoto");
+                             pair("PNG icon set", "OsPngIconSet", "RefLibpngIconSet");
+                             pair("JPEG photo", "OsJpegPhoto", "RefLibjpegPhoto");
+                             pair("JPEG icon set", "OsJpegIconSet", "RefLibjpegIconSet");
+                         });
+}

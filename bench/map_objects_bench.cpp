@@ -126,6 +126,9 @@ WrittenMap writeMap(std::int32_t streets, const std::string& folder) {
     d.extension.tableEncoding = 2;
     d.texts = mapTexts;
     d.addressTables = std::move(layout);
+    // A classic map names its object table in its first type record; the
+    // streets live in the address directory, so the table is empty.
+    d.objectTable = w::ObjectTableHeader{};
     const w::VectorMapFile file = w::writeVectorMap(d);
     std::ofstream stream(out.path, std::ios::binary);
     stream.write(reinterpret_cast<const char*>(file.bytes.data()),

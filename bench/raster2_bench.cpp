@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "graphics/raster/core/Painter.h"
 
 using namespace graphics;
@@ -153,3 +155,13 @@ void CairoWideStroke12(benchmark::State& state) {
 BENCHMARK(CairoWideStroke12);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return runRatioBench(argc, argv, "ours / Cairo", [](const RatioReporter& r, const std::string& s) {
+        const auto pair = [&](const char* label, const char* ours, const char* reference) {
+            r.printRatio((label + s).c_str(), {ours + s}, {reference + s});
+        };
+        pair("antialiased polygon fill", "OsPolygonFillAA", "CairoPolygonFillAA");
+        pair("wide stroke, 12 px", "OsWideStroke12", "CairoWideStroke12");
+    });
+}

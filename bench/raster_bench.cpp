@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "graphics/raster/core/Painter.h"
 
 using namespace graphics;
@@ -205,3 +207,20 @@ void PixmanDrawMask(benchmark::State& state) {
 BENCHMARK(PixmanDrawMask);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return runRatioBench(argc, argv, "ours / plain loop and pixman",
+                         [](const RatioReporter& r, const std::string& s) {
+                             const auto pair = [&](const char* label, const char* ours,
+                                                   const char* reference) {
+                                 r.printRatio((label + s).c_str(), {ours + s}, {reference + s});
+                             };
+                             pair("fill rectangle / loop", "OsFillRect", "RefFillRectLoop");
+                             pair("fill rectangle / memset", "OsFillRect", "RefFillRectMemset");
+                             pair("fill rectangle / pixman", "OsFillRect", "PixmanFillRect");
+                             pair("alpha blit / loop", "OsAlphaBlit", "RefAlphaBlitLoop");
+                             pair("alpha blit / pixman", "OsAlphaBlit", "PixmanAlphaBlit");
+                             pair("draw mask / loop", "OsDrawMask", "RefDrawMaskLoop");
+                             pair("draw mask / pixman", "OsDrawMask", "PixmanDrawMask");
+                         });
+}

@@ -18,6 +18,7 @@
 #include "base/streams/FileStreams.h"
 #include "base/system/Checksums.h"
 #include "base/text/String.h"
+#include "bench/RatioReporter.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -159,3 +160,17 @@ void StdioFread4(benchmark::State& state) {
 BENCHMARK(StdioFread4);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return runRatioBench(argc, argv, "ours / zlib, mbed TLS and stdio",
+                         [](const RatioReporter& r, const std::string& s) {
+                             const auto pair = [&](const char* label, const char* ours,
+                                                   const char* reference) {
+                                 r.printRatio((label + s).c_str(), {ours + s}, {reference + s});
+                             };
+                             pair("CRC-32 / zlib", "OsCrc32", "ZlibCrc32");
+                             pair("MD5 / mbed TLS", "OsMd5", "MbedMd5");
+                             pair("SHA-1 / mbed TLS", "OsSha1", "MbedSha1");
+                             pair("buffered 4-byte reads / fread", "OsBufferedRead4", "StdioFread4");
+                         });
+}
