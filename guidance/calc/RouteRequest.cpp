@@ -121,6 +121,10 @@ void CalcRequest::enqueue(RouteCalcJobList& list) { list.push_back(this); }
 
 // --- Leg lists ------------------------------------------------------------------------------
 
+LegListRequest::LegListRequest(const app::RouteOptions& options, std::unique_ptr<os::Functor> completion,
+                               bool skipsPassed)
+    : CalcRequest(options, std::move(completion)), skipsPassed_(skipsPassed) {}
+
 LegListRequest::~LegListRequest() {
     // Handles never delete their route: what apply did not take over goes here.
     for (RouteHandle& handle : legRoutes_) {

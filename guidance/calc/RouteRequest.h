@@ -174,9 +174,9 @@ public:
     std::int32_t firstLeg() const { return firstLeg_.load(std::memory_order_acquire); }
 
 protected:
+    // Out of line: the alternatives' routes are complete types only there.
     LegListRequest(const app::RouteOptions& options, std::unique_ptr<os::Functor> completion,
-                   bool skipsPassed)
-        : CalcRequest(options, std::move(completion)), skipsPassed_(skipsPassed) {}
+                   bool skipsPassed);
 
     // Clears target and appends the legs in order (those below firstLeg
     // skipped when the kind skips passed legs); false at the first leg

@@ -28,6 +28,7 @@ constexpr std::int32_t kPowerOff = 67;
 // The records a second start hands over to the running instance.
 namespace handover {
 constexpr std::uint32_t kOpenMapPath = 54;  // the path as UTF-16 with its terminator
+constexpr std::uint32_t kOpenLink = 70;     // a link's text as UTF-16 with its terminator
 constexpr std::uint32_t kLanguage = 55;     // a 16-bit language id
 constexpr std::uint32_t kShowWindow = 65;
 constexpr std::uint32_t kExitOrShow = 66;

@@ -17,6 +17,7 @@
 #include "base/text/Encoding.h"
 #include "map/atlas/Atlas.h"
 #include "map/formats/VectorMapClasses.h"
+#include "platform/DesktopEntry.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
@@ -188,6 +189,17 @@ int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsys
             DemoAtlasInstall::Failed)
             for (const std::string& failure : failures)
                 std::fprintf(stderr, "orvalis: %s\n", failure.c_str());
+    }
+
+    // The desktop starts this program for the links it serves.  A run on a
+    // data folder of its own (ORVALIS_ROOT: a test, a second set-up) leaves
+    // the user's desktop alone.
+    if (const char* own = std::getenv("ORVALIS_ROOT");
+        !executable.empty() && (own == nullptr || *own == '\0')) {
+        std::string error;
+        const std::string folder = platform::desktopEntryFolder();
+        if (!folder.empty() && !platform::installDesktopEntry(folder, executable, error))
+            std::fprintf(stderr, "orvalis: the desktop entry was not made: %s\n", error.c_str());
     }
 
     // A signal ends the running navigator as the window manager's close

@@ -12,6 +12,7 @@
 #include "app/online/ConnectionPermission.h"
 #include "app/online/TrafficCounters.h"
 #include "app/route/TrafficWorkItem.h"
+#include "base/log/Log.h"
 #include "gps/pipeline/FixHistory.h"
 #include "gps/pipeline/GpsFixProcessor.h"
 #include "gps/pipeline/LastPositionStore.h"
@@ -34,6 +35,7 @@
 #include "program/root/NavigatorMapHost.h"
 #include "program/root/ProgramSeams.h"
 #include "render/draw/SkinHolder.h"
+#include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "settings/Settings.h"
 #include "ui/daynight/DayNight.h"
 #include "ui/dialogs/AgreementScreen.h"
@@ -277,6 +279,14 @@ void ProgramSubsystems::runWith(Step step, std::intptr_t argument) {
         return;
     case Step::QueueTrafficSource:
         break;
+    case Step::ShowMapPoint: {
+        // A "geo:" link: the point in the map point dialog, 1 km around it.
+        const auto* point = reinterpret_cast<const os::Point*>(argument);
+        if (point == nullptr) return;
+        os::Log::printf(u"showing the map point %d,%d", point->x, point->y);
+        screens::mapcontrol::showPointOnMap(*point, 1000.0f, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
     default:
         run(step);
         return;

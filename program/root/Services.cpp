@@ -11,8 +11,10 @@
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/route/RouteManager.h"
+#include "app/uri/HandedLinks.h"
 #include "app/window/Display.h"
 #include "app/window/NativeWindow.h"
+#include "app/window/PlatformWindow.h"
 #include "app/window/Window.h"
 #include "base/collections/ByteBuffer.h"
 #include "base/files/File.h"
@@ -390,6 +392,13 @@ void Navigator::onInstanceMessage(std::uint32_t command, const os::ByteBuffer& d
             os::String path;
             if (readHandedPath(data, path))
                 handleCommand(command::kOpenMapsAt, reinterpret_cast<std::intptr_t>(&path));
+            break;
+        }
+        case handover::kOpenLink: {
+            os::String link;
+            if (readHandedPath(data, link) && app::isLinkArgument(link))
+                if (app::HandedLinks* source = app::HandedLinks::installIn(app::PlatformWindow::instance()))
+                    source->deliver(link);
             break;
         }
         case handover::kLanguage: {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/content/ContentFolders.h"
 #include "app/core/Services.h"
@@ -15,6 +16,7 @@
 #include "app/monitors/BatteryMonitor.h"
 #include "app/monitors/GpsTimeListener.h"
 #include "app/route/RouteManager.h"
+#include "app/uri/HandedLinks.h"
 #include "app/window/Display.h"
 #include "app/window/PlatformWindow.h"
 #include "app/window/Window.h"
@@ -105,7 +107,17 @@ std::int32_t Navigator::handleStartup(const os::String& programPath, const os::V
                                       os::SingleInstance& guard) {
     guard_ = &guard;
     gLastStage.store(nullptr, std::memory_order_release);
-    parseCommandLine(arguments);
+    // A link the desktop started the program with is no option: it goes to
+    // the link queue of this run, or of the running one.
+    os::Vector<os::String> optionTokens;
+    std::vector<os::String> links;
+    for (std::uint32_t i = 0; i < arguments.size(); ++i) {
+        if (app::isLinkArgument(arguments[i]))
+            links.push_back(arguments[i]);
+        else
+            optionTokens.pushBack(arguments[i]);
+    }
+    parseCommandLine(optionTokens);
     const app::StartupOptions& options = *startupOptions();
     // The user named host files; the program reaches its own paths only.
     if (std::string error; !takeHostPaths(*startupOptions(), error)) {
@@ -131,6 +143,10 @@ std::int32_t Navigator::handleStartup(const os::String& programPath, const os::V
     if (options.personalDirGiven() && !choosePersonalFolder(options.personalDir())) return kStartFailed;
 
     if (options.sandbox() || options.personalDirGiven() || !guard.isAlreadyRunning()) {
+        // The link queue is built over this source; links handed over by
+        // later starts arrive through it too.
+        if (app::HandedLinks* source = app::HandedLinks::installIn(app::PlatformWindow::instance()))
+            for (const os::String& link : links) source->deliver(link);
         HeapCompaction holder;
         run(programPath);
         if (startFailure_.empty()) return 0;
@@ -148,6 +164,12 @@ std::int32_t Navigator::handleStartup(const os::String& programPath, const os::V
         return 0;
     }
     platform->sendToOtherInstances(handover::kShowWindow, nullptr, 0);
+    for (const os::String& link : links) {
+        // The text with its terminating zero, as a path goes.
+        const std::u16string text(link.c_str(), link.length() + 1);
+        platform->sendToOtherInstances(handover::kOpenLink, text.data(),
+                                       static_cast<std::uint32_t>(text.size() * sizeof(char16_t)));
+    }
     const os::String mapPath = options.mapPath();
     if (!mapPath.isEmpty()) {
         // The path with its terminating zero: (characters + 1) * 2 bytes.
