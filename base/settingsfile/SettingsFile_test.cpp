@@ -961,6 +961,25 @@ TEST_F(SettingsFileTest, ALostMainFileIsRecoveredFromTheCopyElseTheBackup) {
     }
 }
 
+// A copy that could not be read when the main file was lost may be the only
+// good file left: the saves of a start that loaded defaults in its place
+// leave it as it is.
+TEST_F(SettingsFileTest, ACopyThatCouldNotBeReadIsNotWrittenOver) {
+    put("settings.008.ini", "");
+    put("settingscopy.008.ini", "A = 9\r\n");
+    SettingsRegistry registry;
+    EnumSetting a(registry, u"A", 1);
+    {
+        DeniedReads denied("settingscopy.008.ini");
+        registry.open(kFolder, 8);
+    }
+    EXPECT_EQ(a.get(), 1);
+    a.set(2);
+    EXPECT_TRUE(storage(registry).backup());
+    EXPECT_EQ(file("settings.008.ini"), "A = 2\r\n");
+    EXPECT_EQ(file("settingscopy.008.ini"), "A = 9\r\n");
+}
+
 // --- Numbers ---------------------------------------------------------------------
 
 TEST_F(SettingsFileTest, NumbersAreReadOnlyWhenTheWholeTextIsANumberInRange) {

@@ -106,22 +106,24 @@ def case_settings_copy(executable):
         write_bytes(os.path.join(folder, "settingscopy.008.ini"), copy)
         if backup is not None:
             write_bytes(os.path.join(folder, "settings.008.bck"), backup)
-        log = Log(root)
-        program = Program(executable, root, "recovered", environment=HEADLESS)
         try:
-            print(log.wait_for(r"settings: the settings file .* the settings were taken from " +
-                               re.escape(os.path.join(folder, source)) + "$", program))
-            log.wait_for_stage(STAGE_READY, program)
-            end_by_signal(program)
+            log = Log(root)
+            program = Program(executable, root, "recovered", environment=HEADLESS)
+            try:
+                print(log.wait_for(r"settings: the settings file .* the settings were taken from " +
+                                   re.escape(os.path.join(folder, source)) + "$", program))
+                log.wait_for_stage(STAGE_READY, program)
+                end_by_signal(program)
+            finally:
+                program.stop()
+            said = program.stderr()
+            check("agreement" not in said, f"{what}: the start asked for the agreement again:\n{tail(said, 20)}")
+            for name in ("settings.008.ini", "settingscopy.008.ini"):
+                data = read_bytes(os.path.join(folder, name))
+                for key, value in stored.items():
+                    check(holds(data, key, value), f"{what}: {name} lost {key} = {value}:\n{data[:2000]!r}")
         finally:
-            program.stop()
-        said = program.stderr()
-        check("agreement" not in said, f"{what}: the start asked for the agreement again:\n{tail(said, 20)}")
-        for name in ("settings.008.ini", "settingscopy.008.ini"):
-            data = read_bytes(os.path.join(folder, name))
-            for key, value in stored.items():
-                check(holds(data, key, value), f"{what}: {name} lost {key} = {value}:\n{data[:2000]!r}")
-        shutil.rmtree(root, ignore_errors=True)
+            shutil.rmtree(root, ignore_errors=True)
 
 
 def expect_refusal(program, what, expected, code=None):
@@ -144,12 +146,19 @@ def expect_refusal(program, what, expected, code=None):
 def case_read_only_folders(executable):
     """Each folder that cannot be written is named on the host with the reason; nothing is written over."""
     base = tempfile.mkdtemp(prefix="orvalis-e2e-folders-")
+    try:
+        read_only_settings_folders(executable, base)
+        read_only_data_roots(executable, base)
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
 
-    # The settings folder, by its mode and then on a read-only file system.
+
+def read_only_settings_folders(executable, probe_folder):
+    """The settings folder, by its mode and then on a read-only file system."""
     settings = accepted_settings()
     settings[USER_KEY] = USER_VALUE
     variants = [("a settings folder of mode 0555", "access is denied")]
-    if read_only_mount_prefix(base) is None:
+    if read_only_mount_prefix(probe_folder) is None:
         print("no mount namespace here: the read-only file system is not tried")
     else:
         variants.append(("a read-only file system", "the file system is read-only"))
@@ -164,16 +173,20 @@ def case_read_only_folders(executable):
         else:
             prefix = read_only_mount_prefix(folder)
         try:
-            program = Program(executable, root, "unwritable", environment=HEADLESS, prefix=prefix)
-            expect_refusal(program, what, f'The settings cannot be saved in the folder "{folder}": {reason}.')
+            try:
+                program = Program(executable, root, "unwritable", environment=HEADLESS, prefix=prefix)
+                expect_refusal(program, what, f'The settings cannot be saved in the folder "{folder}": {reason}.')
+            finally:
+                os.chmod(folder, 0o755)
+            after = {name: read_bytes(os.path.join(folder, name)) for name in os.listdir(folder)}
+            check(after == before, f"{what}: the settings folder changed: {sorted(before)} -> {sorted(after)}")
         finally:
-            os.chmod(folder, 0o755)
-        after = {name: read_bytes(os.path.join(folder, name)) for name in os.listdir(folder)}
-        check(after == before, f"{what}: the settings folder changed: {sorted(before)} -> {sorted(after)}")
-        shutil.rmtree(root, ignore_errors=True)
+            shutil.rmtree(root, ignore_errors=True)
 
-    # A data root that is a file: named with the reason, and no hint to set
-    # the ORVALIS_ROOT that names it.
+
+def read_only_data_roots(executable, base):
+    """A data root that is a file, and one the user may not write."""
+    # Named with the reason, and no hint to set the ORVALIS_ROOT that names it.
     print("--- a file as the data root")
     file_root = os.path.join(base, "root-file")
     write_bytes(file_root, b"not a folder")
@@ -183,7 +196,7 @@ def case_read_only_folders(executable):
     check("ORVALIS_ROOT" not in said, f"the start hints at the ORVALIS_ROOT already given:\n{tail(said, 20)}")
     check(read_bytes(file_root) == b"not a folder", "the file named as the data root was changed")
 
-    # A data root the user may not write: its Program folder cannot be made.
+    # Its Program folder cannot be made.
     print("--- a data root of mode 0555")
     locked = os.path.join(base, "locked-root")
     os.makedirs(locked)
@@ -196,7 +209,6 @@ def case_read_only_folders(executable):
     finally:
         os.chmod(locked, 0o755)
     check(os.listdir(locked) == [], f"files appeared in the locked data root: {os.listdir(locked)}")
-    shutil.rmtree(base, ignore_errors=True)
 
 
 def main():
