@@ -126,7 +126,7 @@ int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsys
         std::fprintf(stderr, "orvalis: %s%s\n", folderError.c_str(),
                      named && named[0] != '\0'
                          ? ""
-                         : " (ORVALIS_ROOT names another folder for the program's data)");
+                         : " (set ORVALIS_ROOT to another folder for the program's data)");
         return 1;
     }
     platform::setDeviceRoot(root.c_str());

@@ -220,9 +220,8 @@ TEST(ProgramExit, ADataFolderThatCannotBeMadeIsNamedWithTheReason) {
              "/Program: a file that is no folder stands in its place\n$"},
         {"a file as the data home", nullptr, file.c_str(),
          "^orvalis: cannot create the folder " + file +
-             ": a file that is no folder stands in its place \\(ORVALIS_ROOT names another folder "
-             "for "
-             "the program's data\\)\n$"},
+             ": a file that is no folder stands in its place \\(set ORVALIS_ROOT to another folder for the "
+             "program's data\\)\n$"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
