@@ -189,13 +189,30 @@ void removeFilledFolder(const std::string& folder) {
 
 bool isHostFolder(const std::string& path) { return isFolder(path); }
 
-bool makeHostFolder(const std::string& folder) {
-    if (folder.empty()) return false;
+bool makeHostFolder(const std::string& folder, std::string& error) {
+    error.clear();
+    if (folder.empty()) {
+        error = "no folder named";
+        return false;
+    }
     if (isFolder(folder)) return true;
     const std::size_t slash = folder.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeHostFolder(folder.substr(0, slash))) return false;
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    return isFolder(folder);
+    if (slash != std::string::npos && slash > 0 && !makeHostFolder(folder.substr(0, slash), error))
+        return false;
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot create the folder " + folder + ": " + describeErrno(errno);
+        return false;
+    }
+    if (!isFolder(folder)) {
+        error = "cannot create the folder " + folder + ": a file that is no folder stands in its place";
+        return false;
+    }
+    return true;
+}
+
+bool makeHostFolder(const std::string& folder) {
+    std::string error;
+    return makeHostFolder(folder, error);
 }
 
 std::string chooseRootFolder(std::string& error) {
@@ -222,10 +239,7 @@ std::string chooseRootFolder(std::string& error) {
         return {};
     }
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (!makeHostFolder(folder)) {
-        error = "cannot create the folder " + folder;
-        return {};
-    }
+    if (!makeHostFolder(folder, error)) return {};
     char resolved[PATH_MAX];
     if (realpath(folder.c_str(), resolved) == nullptr) {
         error = "cannot resolve the folder " + folder + ": " + describeErrno(errno);

@@ -32,7 +32,9 @@ std::string absoluteHostPath(const std::string& path);
 bool isHostFolder(const std::string& path);
 
 // Creates the host folder and its missing parents (mode 0700 for those it
-// makes).  True when it exists as a folder afterwards.
+// makes).  True when it exists as a folder afterwards; else error names the
+// folder that could not be made and tells why.
+bool makeHostFolder(const std::string& folder, std::string& error);
 bool makeHostFolder(const std::string& folder);
 
 // Copies each regular file of from whose name wanted accepts into to, when

@@ -10,8 +10,10 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -139,6 +141,43 @@ TEST(ProgramFolder, TheRootComesFromTheFirstUsableVariableAndIsCreatedPrivate) {
     writeFile(scratch.path() + "/file", "x");
     EXPECT_FALSE(makeHostFolder(scratch.path() + "/file"));
     EXPECT_FALSE(makeHostFolder(scratch.path() + "/file/below"));
+}
+
+// A folder that cannot be made is named with the reason: the part of the
+// path that is a file, or the folder that may not be written.
+TEST(ProgramFolder, AFolderThatCannotBeMadeIsNamedWithTheReason) {
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string file = scratch.path() + "/file";
+    writeFile(file, "x");
+    const std::string locked = scratch.path() + "/locked";
+    ASSERT_EQ(mkdir(locked.c_str(), 0500), 0);
+    struct Case {
+        std::string folder;
+        std::string said;
+        bool permissions;  // root passes over the folder's mode
+    };
+    const Case cases[] = {
+        {file, "cannot create the folder " + file + ": a file that is no folder stands in its place", false},
+        {file + "/below/deeper",
+         "cannot create the folder " + file + ": a file that is no folder stands in its place", false},
+        {locked + "/Program", "cannot create the folder " + locked + "/Program: " + std::strerror(EACCES),
+         true},
+    };
+    for (const Case& c : cases) {
+        if (c.permissions && geteuid() == 0) continue;
+        std::string error;
+        EXPECT_FALSE(makeHostFolder(c.folder, error)) << c.folder;
+        EXPECT_EQ(error, c.said);
+        // The root the program would take there says the same.
+        Env root("ORVALIS_ROOT", c.folder.c_str());
+        EXPECT_EQ(chooseRootFolder(error), "");
+        EXPECT_EQ(error, c.said);
+    }
+    std::string error = "stale";
+    EXPECT_TRUE(makeHostFolder(scratch.path() + "/new/folder", error));
+    EXPECT_EQ(error, "");
+    chmod(locked.c_str(), 0700);
 }
 
 TEST(ProgramFolder, ARootThatIsTheWholeFileSystemOrOpenToOthersIsRefusedWithItsName) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdio>
 
 #include <string>
@@ -188,7 +189,9 @@ bool File::replace(const Path& source, const Path& destination) {
     if (!platform::toHostPath(SystemName(source).c_str(), hostFrom) ||
         !platform::toHostPath(SystemName(destination).c_str(), hostTo))
         return false;
-    return std::rename(hostFrom.c_str(), hostTo.c_str()) == 0;
+    if (std::rename(hostFrom.c_str(), hostTo.c_str()) == 0) return true;
+    platform::setLastFileError(platform::win32ErrorFromErrno(errno));
+    return false;
 }
 
 }  // namespace os

@@ -9,6 +9,7 @@
 #include "base/collections/Vector.h"
 #include "base/files/DirectoryIterator.h"
 #include "base/files/File.h"
+#include "base/log/Log.h"
 #include "base/settingsfile/Setting.h"
 #include "base/settingsfile/SettingTexts.h"
 #include "base/settingsfile/SettingsRegistry.h"
@@ -229,23 +230,17 @@ void splitUtf8Lines(const std::uint8_t* bytes, std::uint32_t size, Take&& take) 
     }
 }
 
-// Hands each line that is not blank to take, in file order; returns how
-// many there were; nothing when the file does not exist.  Something else
-// than a file in its place, or a file that cannot be read, throws
-// IOException.  The main file, its backup, the legacy file, the profiles and
-// the credentials file all go through here.  byteCount, when given, receives
-// the size of a UTF-8 file (0 when there is none).
+// A line of text read from a file of the store: blank ones are dropped, and
+// in UTF-16 files surrogates become U+FFFD as in the UTF-8 main file, so
+// that an old file's values read back alike once written anew.  Counts the
+// lines handed on.
 template <class Take>
-std::uint32_t readLines(const Path& source, std::int32_t mode, Take&& take,
-                        std::uint64_t* byteCount = nullptr) {
-    if (byteCount) *byteCount = 0;
-    if (source.isEmpty() || !File::exists(source)) return 0;
+struct SettingsLineTaker {
+    std::int32_t mode;
+    Take& take;
     std::uint32_t count = 0;
-    auto takeLine = [&](String& line) {
+    void operator()(String& line) {
         if (isBlank(line)) return;
-        // The main file holds UTF-8 of the basic plane, where a surrogate
-        // reads as U+FFFD: an old UTF-16 file's surrogates become the same,
-        // so that its values read back alike once written anew.
         if (mode != DataReader::kUtf8) {
             for (std::uint32_t i = 0, n = line.length(); i < n; ++i) {
                 char16_t* c = line.charAt(i);
@@ -254,36 +249,77 @@ std::uint32_t readLines(const Path& source, std::int32_t mode, Take&& take,
         }
         ++count;
         take(line);
-    };
+    }
+};
+
+// Hands each line of the UTF-8 bytes that is not blank to take, in order;
+// how many there were.
+template <class Take>
+std::uint32_t takeUtf8Lines(const ByteBuffer& bytes, Take&& take) {
+    SettingsLineTaker<Take> taker{DataReader::kUtf8, take};
+    splitUtf8Lines(bytes.data(), bytes.size(), taker);
+    return taker.count;
+}
+
+// Hands each line that is not blank to take, in file order; returns how
+// many there were; nothing when the file does not exist.  Something else
+// than a file in its place, or a file that cannot be read, throws
+// IOException.  The backup, the legacy file, the profiles and the
+// credentials file go through here.  byteCount, when given, receives the
+// size of a UTF-8 file (0 when there is none).
+template <class Take>
+std::uint32_t readLines(const Path& source, std::int32_t mode, Take&& take,
+                        std::uint64_t* byteCount = nullptr) {
+    if (byteCount) *byteCount = 0;
+    if (source.isEmpty() || !File::exists(source)) return 0;
     if (mode == DataReader::kUtf8) {
         ByteBuffer bytes;
         readWhole(source, bytes);
         if (byteCount) *byteCount = bytes.size();
-        splitUtf8Lines(bytes.data(), bytes.size(), takeLine);
-        return count;
+        return takeUtf8Lines(bytes, take);
     }
+    SettingsLineTaker<Take> taker{mode, take};
     BufferedInputStream stream(new FileInputStream(source.text()), 4096);
     DataReader reader(stream);
     reader.setStringMode(mode);
     String line;
     while (!stream.atEnd()) {
         reader.readLine(line);
-        takeLine(line);
+        taker(line);
     }
-    return count;
+    return taker.count;
 }
 
-// Whether a file that gave no line holds more than blanks and line ends: the
-// run of NUL bytes a card leaves when it loses power, or other damage.  A
-// file emptied on purpose, or by a save of nothing but defaults, is not.
-bool isDamaged(const Path& source) {
-    ByteBuffer bytes;
-    readWhole(source, bytes);
-    for (std::uint32_t i = 0; i < bytes.size(); ++i) {
+// What a UTF-8 file of the store holds, judged from its bytes before any of
+// its lines is applied.  The writer escapes every control character, and a
+// text editor writes none but tabs and line ends, so one of the others (the
+// run of NUL bytes a card leaves when it loses power, random bytes) is
+// damage.  A file of nothing but blanks and line ends holds no line.
+enum class StoreContent { Missing, Blank, Damaged, Sound };
+
+StoreContent storeContentOf(const ByteBuffer& bytes) {
+    bool blank = true;
+    for (std::uint32_t i = 0, n = bytes.size(); i < n; ++i) {
         const std::uint8_t b = bytes.byteAt(i);
-        if (b != ' ' && b != '\t' && b != '\r' && b != '\n') return true;
+        const bool space = b == ' ' || b == '\t' || b == '\r' || b == '\n';
+        if (b < 0x20 && !space) return StoreContent::Damaged;
+        if (!space) blank = false;
     }
-    return false;
+    return blank ? StoreContent::Blank : StoreContent::Sound;
+}
+
+// The bytes of a file that may stand in for the main file, and what they
+// hold; one that cannot be read counts as missing (unreadable is then set).
+StoreContent readStandIn(const Path& source, ByteBuffer& bytes, bool& unreadable) {
+    unreadable = false;
+    if (source.isEmpty() || !File::exists(source)) return StoreContent::Missing;
+    try {
+        readWhole(source, bytes);
+    } catch (const IOException&) {
+        unreadable = true;
+        return StoreContent::Missing;
+    }
+    return storeContentOf(bytes);
 }
 
 // Why a file could not be read, in words.
@@ -308,9 +344,47 @@ String hostName(const Path& source) {
     return fromUtf8(host.data(), host.size());
 }
 
-// readLines for a file of the store itself (main file, backup in its place,
-// credentials): one that cannot be read marks the store unreadable and
-// throws a message that names the file and tells why.
+// Why nothing could be written into the settings folder, in words.
+String writeFailureReason(const Path& folder, const IOException& e) {
+    if (!File::isDirectory(folder)) {
+        // The nearest part of the path that exists tells why it is missing.
+        Path part = folder;
+        while (!part.isEmpty() && !File::exists(part)) {
+            const Path up(part.folder());
+            if (up.text().equals(part.text())) break;
+            part = up;
+        }
+        if (!part.isEmpty() && File::exists(part) && !File::isDirectory(part))
+            return String::format(tr(u"\"%ls\" is a file, not a folder").c_str(), hostName(part));
+        return tr(u"the folder does not exist and cannot be created");
+    }
+    switch (e.errorCode()) {
+    case static_cast<std::int32_t>(platform::kErrorAccessDenied):
+        return tr(u"access is denied");
+    case static_cast<std::int32_t>(platform::kErrorWriteProtect):
+        return tr(u"the file system is read-only");
+    case static_cast<std::int32_t>(platform::kErrorDiskFull):
+        return tr(u"the disk is full");
+    case static_cast<std::int32_t>(platform::kErrorTooManyOpenFiles):
+        return tr(u"too many files are open");
+    case -1:
+        return e.messageText();
+    default:
+        return String::format(tr(u"system error %d").c_str(), e.errorCode());
+    }
+}
+
+[[noreturn]] void throwStoreUnreadable(const Path& source, const IOException& e) {
+    const String format =
+        tr(u"The settings file \"%ls\" cannot be read: %ls. It is left as it is, and nothing "
+           u"is saved over it.");
+    throw IOException(String::format(format.c_str(), hostName(source), readFailureReason(source, e)),
+                      e.errorCode());
+}
+
+// readLines for a file of the store itself (main file, credentials): one
+// that cannot be read marks the store unreadable and throws a message that
+// names the file and tells why.
 template <class Take>
 std::uint32_t readStoreFile(const Path& source, std::int32_t mode, bool& unreadable, Take&& take,
                             std::uint64_t* byteCount = nullptr) {
@@ -318,12 +392,21 @@ std::uint32_t readStoreFile(const Path& source, std::int32_t mode, bool& unreada
         return readLines(source, mode, take, byteCount);
     } catch (const IOException& e) {
         unreadable = true;
-        const String format =
-            tr(u"The settings file \"%ls\" cannot be read: %ls. It is left as it is, and nothing "
-               u"is saved over it.");
-        throw IOException(String::format(format.c_str(), hostName(source), readFailureReason(source, e)),
-                          e.errorCode());
+        throwStoreUnreadable(source, e);
     }
+}
+
+// The bytes of the main file and what they hold, as readStoreFile treats a
+// file that cannot be read.
+StoreContent readStoreBytes(const Path& source, ByteBuffer& bytes, bool& unreadable) {
+    if (!File::exists(source)) return StoreContent::Missing;
+    try {
+        readWhole(source, bytes);
+    } catch (const IOException& e) {
+        unreadable = true;
+        throwStoreUnreadable(source, e);
+    }
+    return storeContentOf(bytes);
 }
 
 // Writes text whole under a temporary name and renames it over the target,
@@ -345,8 +428,10 @@ void replaceWithWritten(const Path& target, bool ownerOnly, Write&& write) {
         throw;
     }
     if (!File::replace(temporary, target)) {
+        const std::uint32_t error = platform::lastFileError();
         File::remove(temporary, false);
-        throw IOException(String::format(u"Cannot replace file \"%ls\"", target.c_str()));
+        throw IOException(String::format(u"Cannot replace file \"%ls\"", target.c_str()),
+                          static_cast<std::int32_t>(error));
     }
 }
 
@@ -776,25 +861,41 @@ Path SettingsFile::readLinesOfStore() {
     Path loaded = mainPath_;
     loadedSecret_ = false;
     if (!mainPath_.isEmpty()) {
-        // Saves replace the main file whole, so one that holds no line was
-        // emptied on purpose (or holds only defaults) and is taken as it is:
-        // the copy would bring back lines from before.  One that holds no
-        // line but more than blanks (a run of NUL bytes left by a card that
-        // lost power) is damaged: the backup stands in, else the copy.
-        std::uint64_t size = 0;
-        lines = readStoreFile(mainPath_, DataReader::kUtf8, unreadable_, apply, &size);
-        lastTextLength_ = static_cast<std::uint32_t>(size < kMaxFileSize ? size : 0);
-        if (lines == 0 && size > 0 && isDamaged(mainPath_)) {
-            for (const Path* stand : {&backupPath_, &copyPath_}) {
-                try {
-                    lines = readLines(*stand, DataReader::kUtf8, apply);
-                } catch (const IOException&) {
-                    // Nothing to recover from there.
-                }
-                if (lines > 0) {
-                    loaded = *stand;
-                    break;
-                }
+        ByteBuffer bytes;
+        const StoreContent main = readStoreBytes(mainPath_, bytes, unreadable_);
+        lastTextLength_ = bytes.size();
+        if (main == StoreContent::Sound) {
+            lines = takeUtf8Lines(bytes, apply);
+        } else {
+            // Saves replace the main file whole and the copy follows each
+            // of them, so a main file that is missing, empty or damaged
+            // gives way to the copy, and a copy that is missing or damaged
+            // too, to the backup.  A blank copy is that of a main file saved
+            // with nothing but defaults: an older backup must not bring back
+            // what was reset since.  With neither, the damaged main file's
+            // whole lines are what is left.
+            ByteBuffer standBytes;
+            bool unreadableCopy = false;
+            const StoreContent copy = readStandIn(copyPath_, standBytes, unreadableCopy);
+            copyUnreadable_ = unreadableCopy;
+            const Path* stand = nullptr;
+            if (copy == StoreContent::Sound) {
+                stand = &copyPath_;
+            } else if (copy != StoreContent::Blank) {
+                bool unreadableBackup = false;
+                if (readStandIn(backupPath_, standBytes, unreadableBackup) == StoreContent::Sound)
+                    stand = &backupPath_;
+            }
+            if (stand) {
+                lines = takeUtf8Lines(standBytes, apply);
+                loaded = *stand;
+                const char16_t* state = main == StoreContent::Missing ? u"is missing"
+                                        : main == StoreContent::Blank ? u"holds no setting"
+                                                                      : u"is damaged";
+                Log::printf(u"settings: the settings file %ls %ls; the settings were taken from %ls",
+                            hostName(mainPath_), String(state), hostName(*stand));
+            } else if (main == StoreContent::Damaged) {
+                lines = takeUtf8Lines(bytes, apply);
             }
         }
     } else {
@@ -1213,6 +1314,9 @@ void SettingsFile::writeCredentials(const String& text) {
 }
 
 void SettingsFile::updateCopy() {
+    // A copy the start could not read may be the only good one left: it is
+    // not written over with what this run loaded in its place.
+    if (copyUnreadable_) return;
     if (!File::exists(copyPath_)) {
         File::copyEx(mainPath_, copyPath_, nullptr, nullptr);
         return;
@@ -1247,7 +1351,12 @@ bool SettingsFile::saveFiltered(const String& filter, bool prefixMode) {
         lastSaveTime_ = getTickCount();
         return true;
     } catch (const IOException& e) {
-        reportFailure(e);
+        // The user must learn which folder on the host to mend, and why;
+        // the program's inner path and a bare error code tell neither.
+        const String format = tr(u"The settings cannot be saved in the folder \"%ls\": %ls.");
+        reportFailure(
+            IOException(String::format(format.c_str(), hostName(folder_), writeFailureReason(folder_, e)),
+                        e.errorCode()));
         return false;
     }
 }

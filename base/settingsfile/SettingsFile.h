@@ -5,11 +5,11 @@
 // copies of the whole file.
 //
 // A save writes "settings.NNN.ini.tmp" and renames it over the main file, so
-// an interrupted save leaves the previous file whole, and a main file that
-// holds no line was left so on purpose: it loads nothing.  One that holds no
-// line but more than blanks is damaged, and the backup (else the copy) is
-// loaded in its place; a start that so found nothing to load keeps a backup
-// that holds lines.  A main or credentials file that exists but cannot be
+// an interrupted save leaves the previous file whole.  A main file that is
+// missing, holds no line or is damaged (control bytes that neither the
+// writer nor an editor puts there) gives way to the copy, else to the
+// backup (see readLinesOfStore); a start that so found nothing to load
+// keeps a backup that holds lines.  A main or credentials file that exists but cannot be
 // read makes the store unreadable: the load reports which file and why (a
 // fatal error for the application), and nothing is written, deleted or
 // restored over the store for the rest of the run.  Text and path values
@@ -225,6 +225,8 @@ private:
     // The first load found no line (no main file, an empty one, or a
     // damaged one without a backup to stand in).
     bool loadedDefaults_ = false;
+    // The main file gave way to a copy that exists but could not be read.
+    bool copyUnreadable_ = false;
     // A line of a secret setting was applied (see readFile).
     bool loadedSecret_ = false;
     // Set by registrations from any thread.

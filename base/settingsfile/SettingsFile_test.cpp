@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -249,10 +252,10 @@ TEST_F(SettingsFileTest, EscapedFormsDecodeAndLoneMarksStayLiteral) {
     }
 }
 
-// A main file emptied by hand (or by a save of nothing but defaults) is what
-// the store holds: the copy, still padded to its old length, must not bring
-// back its lines.
-TEST_F(SettingsFileTest, AnEmptyMainFileLoadsNothingThoughTheCopyKeepsItsLengthPadded) {
+// Saves replace the main file and then the copy, padded to its old length:
+// a main file that lost its lines gives way to the copy, and a save of
+// nothing but defaults leaves a copy that loads nothing either.
+TEST_F(SettingsFileTest, AnEmptyMainFileLoadsTheCopyWhichKeepsItsLengthPadded) {
     {
         SettingsRegistry registry;
         registry.open(kFolder, 8);
@@ -269,12 +272,25 @@ TEST_F(SettingsFileTest, AnEmptyMainFileLoadsNothingThoughTheCopyKeepsItsLengthP
     EXPECT_EQ(copy.find_first_not_of(' ', 9), std::string::npos);
 
     put("settings.008.ini", "");
+    {
+        SettingsRegistry registry;
+        StringSetting b(registry, u"B");
+        registry.open(kFolder, 8);
+        EXPECT_EQ(u16(b.get()), u"bee");
+        ASSERT_TRUE(storage(registry).save());
+        EXPECT_EQ(file("settings.008.ini"), "B = bee\r\n");
+        // Back to nothing but defaults.
+        b.set(String());
+    }
+    EXPECT_EQ(file("settings.008.ini"), "");
+    EXPECT_EQ(file("settingscopy.008.ini"), std::string(copy.size(), ' '));
+
+    // That blank copy is the store: an older backup stays out.
+    put("settings.008.bck", "B = old\r\n");
     SettingsRegistry registry;
     StringSetting b(registry, u"B");
     registry.open(kFolder, 8);
     EXPECT_EQ(u16(b.get()), u"");
-    ASSERT_TRUE(storage(registry).save());
-    EXPECT_EQ(file("settings.008.ini"), "");
 }
 
 // A key taken out of the file stays out: its line must not wait among the
@@ -339,7 +355,9 @@ TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileWholeAndReportsAFatalError) 
     std::unique_ptr<ErrorMessageReport> report = app.takeErrorMessage();
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->fatal);
-    EXPECT_EQ(u16(*report->message), u"disk full");
+    // Said with the folder where the user finds the file.
+    EXPECT_EQ(toUtf8String(*report->message),
+              "The settings cannot be saved in the folder \"" + root_.hostOf("cfg") + "\": disk full.");
 
     b.fail = false;
     a.set(5);
@@ -796,39 +814,170 @@ TEST_F(SettingsFileTest, AStoreThatCannotBeReadIsNeverWrittenOver) {
     }
 }
 
-// The backup is what a damaged main file is recovered from; a start that
-// found nothing to load must not replace a good one with its defaults.
-TEST_F(SettingsFileTest, TheBackupRecoversADamagedMainFileAndOutlivesAStartFromDefaults) {
+// --- A folder that cannot be written --------------------------------------------
+
+// Opening any file for writing fails with gWriteError, as a folder the user
+// may not write to, or a read-only file system, makes it fail.
+std::uint32_t gWriteError = 0;
+
+int openRefusingWrites(const char* devicePath, int flags, int mode) {
+    if ((flags & O_ACCMODE) != O_RDONLY) {
+        platform::setLastFileError(gWriteError);
+        return -1;
+    }
+    return systemFileCalls().open(devicePath, flags, mode);
+}
+
+struct RefusedWrites {
+    explicit RefusedWrites(std::uint32_t error) {
+        gWriteError = error;
+        FileCalls calls = systemFileCalls();
+        calls.open = openRefusingWrites;
+        setFileCalls(&calls);
+    }
+    ~RefusedWrites() { setFileCalls(nullptr); }
+};
+
+// A save that cannot write tells which folder on the host and why, not the
+// program's inner path of its temporary file and a bare error code, and
+// leaves the files as they were.
+TEST_F(SettingsFileTest, ASaveThatCannotWriteNamesTheHostFolderAndWhy) {
     struct Case {
         const char* what;
-        std::string main;  // "-": no main file
+        std::uint32_t refused;  // 0: the folder's mode makes the writes fail
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder the user may not write to", 0, "access is denied"},
+        {"writes refused", platform::kErrorAccessDenied, "access is denied"},
+        {"a read-only file system", platform::kErrorWriteProtect, "the file system is read-only"},
+        {"a full disk", platform::kErrorDiskFull, "the disk is full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Root passes over a folder's mode.
+        if (c.refused == 0 && geteuid() == 0) continue;
+        testing::TempDeviceRoot root;
+        root.makeFolder("cfg");
+        const std::string main = "A = 3\r\n";
+        root.writeFile("cfg/settings.008.ini", main);
+        testing::FakeApplication app;
+        SettingsRegistry registry;
+        EnumSetting a(registry, u"A", 1);
+        registry.open(kFolder, 8);
+        ASSERT_EQ(a.get(), 3);
+        {
+            std::unique_ptr<RefusedWrites> refused(c.refused ? new RefusedWrites(c.refused) : nullptr);
+            if (!c.refused) ASSERT_EQ(chmod(root.hostOf("cfg").c_str(), 0555), 0);
+            EXPECT_FALSE(storage(registry).save());
+            if (!c.refused) chmod(root.hostOf("cfg").c_str(), 0755);
+        }
+        std::unique_ptr<ErrorMessageReport> report = app.takeErrorMessage();
+        ASSERT_NE(report, nullptr);
+        EXPECT_TRUE(report->fatal);
+        const std::string message = toUtf8String(*report->message);
+        EXPECT_NE(message.find("\"" + root.hostOf("cfg") + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_EQ(message.find("\\cfg"), std::string::npos) << message;
+        EXPECT_EQ(message.find("errorcode"), std::string::npos) << message;
+        EXPECT_EQ(root.readFile("cfg/settings.008.ini"), main);
+    }
+}
+
+// A file where the settings folder belongs is taken away when the store
+// opens (nothing of the store can be in it); one where a folder above it
+// belongs cannot be, and the save says so.
+TEST_F(SettingsFileTest, ASaveBelowAFileNamesTheFolderThatCannotBeMade) {
+    root_.writeFile("above", "not a folder");
+    testing::FakeApplication app;
+    SettingsRegistry registry;
+    EnumSetting a(registry, u"A", 1);
+    registry.open(Path(u"\\above\\cfg"), 8);
+    a.set(2);
+    std::unique_ptr<ErrorMessageReport> report = app.takeErrorMessage();
+    ASSERT_NE(report, nullptr);
+    const std::string message = toUtf8String(*report->message);
+    EXPECT_NE(message.find("\"" + root_.hostOf("above/cfg") + "\""), std::string::npos) << message;
+    EXPECT_NE(message.find("\"" + root_.hostOf("above") + "\" is a file, not a folder"), std::string::npos)
+        << message;
+    EXPECT_EQ(root_.readFile("above"), "not a folder");
+}
+
+// A main file that is damaged, missing or empty gives way to the copy, and
+// a copy that is missing or damaged too, to the backup; what was recovered
+// is then saved to both the main file and the copy.  A start that found
+// nothing to load must not replace a good backup with its defaults.
+TEST_F(SettingsFileTest, ALostMainFileIsRecoveredFromTheCopyElseTheBackup) {
+    std::string random(600, '\0');
+    std::mt19937 generator(8);
+    for (char& c : random) c = static_cast<char>(generator() & 0xFF);
+    const std::string nuls(40, '\0');
+    const std::string goodCopy = "A = 9\r\nY = y\r\n  ";
+    struct Case {
+        const char* what;
+        std::string main;  // "-": no such file
+        std::string copy;  // "-": no such file
         std::int32_t loaded;
         bool backupKept;
     };
     const Case cases[] = {
-        {"NUL bytes from a power loss", std::string(40, '\0'), 7, false},
-        {"no main file", "-", 1, true},
-        {"an empty main file", "", 1, true},
-        {"a main file with lines", "A = 5\r\n", 5, false},
+        {"NUL bytes from a power loss", nuls, goodCopy, 9, false},
+        {"random bytes", random, goodCopy, 9, false},
+        {"no main file", "-", goodCopy, 9, false},
+        {"an empty main file", "", goodCopy, 9, false},
+        {"only blanks", " \r\n\r\n", goodCopy, 9, false},
+        {"NUL bytes and no copy", nuls, "-", 7, false},
+        {"an empty main file and a damaged copy", "", random, 7, false},
+        {"nothing but the backup", "-", "-", 7, false},
+        // The copy of a main file saved with nothing but defaults.
+        {"no main file and a blank copy", "-", "      ", 1, true},
+        {"a main file with lines", "A = 5\r\n", goodCopy, 5, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testing::TempDeviceRoot root;
         root.makeFolder("cfg");
         if (c.main != "-") root.writeFile("cfg/settings.008.ini", c.main);
+        if (c.copy != "-") root.writeFile("cfg/settingscopy.008.ini", c.copy);
         root.writeFile("cfg/settings.008.bck", "A = 7\r\nZ = z\r\n");
-        root.writeFile("cfg/settingscopy.008.ini", "A = 9\r\n");
         SettingsRegistry registry;
         EnumSetting a(registry, u"A", 1);
         registry.open(kFolder, 8);
         EXPECT_EQ(a.get(), c.loaded);
         EXPECT_TRUE(storage(registry).backup());
+        const std::string main = root.readFile("cfg/settings.008.ini");
+        if (c.loaded != 1) {
+            EXPECT_EQ(main.rfind("A = " + std::to_string(c.loaded) + "\r\n", 0), 0u) << main;
+            // Keys no setting claims come along from the file that stood in.
+            if (c.loaded == 9) EXPECT_NE(main.find("Y = y\r\n"), std::string::npos) << main;
+            if (c.loaded == 7) EXPECT_NE(main.find("Z = z\r\n"), std::string::npos) << main;
+            EXPECT_EQ(root.readFile("cfg/settingscopy.008.ini").substr(0, main.size()), main);
+        }
         if (c.backupKept) {
             EXPECT_EQ(root.readFile("cfg/settings.008.bck"), "A = 7\r\nZ = z\r\n");
         } else {
-            EXPECT_EQ(root.readFile("cfg/settings.008.bck"), root.readFile("cfg/settings.008.ini"));
+            EXPECT_EQ(root.readFile("cfg/settings.008.bck"), main);
         }
     }
+}
+
+// A copy that could not be read when the main file was lost may be the only
+// good file left: the saves of a start that loaded defaults in its place
+// leave it as it is.
+TEST_F(SettingsFileTest, ACopyThatCouldNotBeReadIsNotWrittenOver) {
+    put("settings.008.ini", "");
+    put("settingscopy.008.ini", "A = 9\r\n");
+    SettingsRegistry registry;
+    EnumSetting a(registry, u"A", 1);
+    {
+        DeniedReads denied("settingscopy.008.ini");
+        registry.open(kFolder, 8);
+    }
+    EXPECT_EQ(a.get(), 1);
+    a.set(2);
+    EXPECT_TRUE(storage(registry).backup());
+    EXPECT_EQ(file("settings.008.ini"), "A = 2\r\n");
+    EXPECT_EQ(file("settingscopy.008.ini"), "A = 9\r\n");
 }
 
 // --- Numbers ---------------------------------------------------------------------

@@ -81,10 +81,9 @@ TEST_F(SettingsStorageTest, DamagedMainFilesLoadWhatIsWholeAndTheNextSaveLosesNo
          "A = 5\r\nT = x\r\n"},
         {"NUL bytes inside a line", "A = 5" + std::string(3, '\0') + "T = x\r\n", nullptr, 5, u"x",
          "A = 5\r\nT = x\r\n"},
-        // Emptied on purpose (or saved with nothing but defaults): the copy's
-        // older lines stay out.
-        {"empty, with a copy", "", "A = 7\r\nT = c\r\n     ", 1, u"d", ""},
-        {"only blanks, with a copy", "  \r\n \r\n", "A = 7\r\n", 1, u"d", ""},
+        // A main file without lines gives way to the copy.
+        {"empty, with a copy", "", "A = 7\r\nT = c\r\n     ", 7, u"c", "A = 7\r\nT = c\r\n"},
+        {"only blanks, with a copy", "  \r\n \r\n", "A = 7\r\n", 7, u"d", "A = 7\r\n"},
         {"only NUL bytes, with a copy", nuls, "A = 7\r\nT = c\r\n     ", 7, u"c", "A = 7\r\nT = c\r\n"},
         {"empty, without a copy", "", nullptr, 1, u"d", ""},
     };

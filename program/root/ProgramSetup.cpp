@@ -159,17 +159,24 @@ int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsys
     // only the watcher takes the signals.
     platform::TerminationSignals::block();
 
-    const std::string root = platform::chooseRootFolder();
+    std::string folderError;
+    const std::string root = platform::chooseRootFolder(folderError);
     if (root.empty()) {
-        std::fprintf(stderr, "orvalis: no folder for the program's data (set ORVALIS_ROOT)\n");
+        // Pointing at ORVALIS_ROOT helps only a user who has not named a
+        // folder there already.
+        const char* named = std::getenv("ORVALIS_ROOT");
+        std::fprintf(stderr, "orvalis: %s%s\n", folderError.c_str(),
+                     named && named[0] != '\0'
+                         ? ""
+                         : " (set ORVALIS_ROOT to another folder for the program's data)");
         return 1;
     }
     platform::setDeviceRoot(root.c_str());
 
     const std::string programFolder = root + "/Program";
     const std::string executable = platform::executablePath();
-    if (!platform::makeHostFolder(programFolder)) {
-        std::fprintf(stderr, "orvalis: cannot create %s\n", programFolder.c_str());
+    if (!platform::makeHostFolder(programFolder, folderError)) {
+        std::fprintf(stderr, "orvalis: %s\n", folderError.c_str());
         return 1;
     }
     if (!executable.empty() && platform::installFiles(folderOf(executable), programFolder, isProgramFile) < 0)

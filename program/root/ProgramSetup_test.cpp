@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -173,6 +174,60 @@ TEST(ProgramExit, AFailedStartSaysWhatFailedAndWhereOnStandardError) {
                 std::exit(runProgramThatFails(c, folders.root()));
             },
             ::testing::ExitedWithCode(3), c.line);
+    }
+}
+
+// The program started with the given ORVALIS_ROOT (null: unset) and
+// XDG_DATA_HOME (null: as it is), after putting files where the folders
+// file and withProgramFile + "/Program" would belong.
+int runWithDataFolders(const char* root, const char* dataHome, const std::string& file,
+                       const std::string& withProgramFile, const std::string& runtime) {
+    std::filesystem::create_directories(withProgramFile);
+    std::ofstream(file) << "x";
+    std::ofstream(withProgramFile + "/Program") << "x";
+    if (root) {
+        setenv("ORVALIS_ROOT", root, 1);
+    } else {
+        unsetenv("ORVALIS_ROOT");
+    }
+    if (dataHome) setenv("XDG_DATA_HOME", dataHome, 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    platform::testing::useHeadlessVideo();
+    char name[] = "orvalis";
+    char* argv[] = {name, nullptr};
+    return runProgram(1, argv, [] { return std::unique_ptr<Subsystems>(); });
+}
+
+// A data folder that cannot be made ends the start at once with a line
+// that names the folder and the reason; the hint to name another folder in
+// ORVALIS_ROOT is given only to a user who has not named one.
+TEST(ProgramExit, ADataFolderThatCannotBeMadeIsNamedWithTheReason) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildFolders folders;
+    const std::string file = folders.root() + "/file";
+    const std::string withProgramFile = folders.root() + "/root";
+    struct Case {
+        const char* name;
+        const char* root;      // ORVALIS_ROOT, or null
+        const char* dataHome;  // XDG_DATA_HOME
+        std::string line;      // a POSIX extended expression for what is said
+    };
+    const Case cases[] = {
+        {"a file as the root", file.c_str(), nullptr,
+         "^orvalis: cannot create the folder " + file + ": a file that is no folder stands in its place\n$"},
+        {"a file as the program folder", withProgramFile.c_str(), nullptr,
+         "^orvalis: cannot create the folder " + withProgramFile +
+             "/Program: a file that is no folder stands in its place\n$"},
+        {"a file as the data home", nullptr, file.c_str(),
+         "^orvalis: cannot create the folder " + file +
+             ": a file that is no folder stands in its place \\(set ORVALIS_ROOT to another folder for the "
+             "program's data\\)\n$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(std::exit(
+                        runWithDataFolders(c.root, c.dataHome, file, withProgramFile, folders.runtime())),
+                    ::testing::ExitedWithCode(1), c.line);
     }
 }
 
