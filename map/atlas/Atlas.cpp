@@ -124,6 +124,11 @@ app::RouteResult& Atlas::buildRoute(app::RouteResult& result, const app::RouteOp
     return hook != nullptr ? hook->buildRoute(*this, result, options) : result;
 }
 
+std::uint32_t Atlas::getRoutingFeatures(const app::RouteOptions* options) {
+    AtlasRouteHook* hook = atlasRouteHook();
+    return hook != nullptr ? hook->routingFeatures(*this, options) : 0;
+}
+
 void Atlas::setRoutingSlot(std::unique_ptr<AtlasRoutingSlot> slot) { routingSlot_ = std::move(slot); }
 
 std::uint32_t Atlas::heldMapCount() { return g_atlasHeldMaps.load(); }

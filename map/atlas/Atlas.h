@@ -183,6 +183,8 @@ public:
     // Without a hook: no route, nothing read.
     std::unique_ptr<app::RouteObject> readRoutePart(os::InputStream& stream) override;
     app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) override;
+    // Merged over the atlas's routing maps by the hook; 0 without it.
+    std::uint32_t getRoutingFeatures(const app::RouteOptions* options) override;
     // The routing engine's state; null until the engine gives one.
     AtlasRoutingSlot* routingSlot() const { return routingSlot_.get(); }
     // Replaces (and destroys) the state.

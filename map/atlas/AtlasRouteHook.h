@@ -8,6 +8,7 @@
 // atlas's maps while it goes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "app/route/RouteResult.h"
@@ -35,6 +36,9 @@ public:
     // The route a stream holds; null when there is none, also for a stream
     // that is short, damaged or names a map the atlas cannot open.
     virtual std::unique_ptr<app::RouteObject> readRoutePart(Atlas& atlas, os::InputStream& stream) = 0;
+    // What the atlas's routing maps can do for the options, merged over
+    // them (the routing feature bits of a map); 0 without routing maps.
+    virtual std::uint32_t routingFeatures(Atlas& atlas, const app::RouteOptions* options) = 0;
 };
 
 // Installed by the routing engine (not owned); null removes it.

@@ -35,8 +35,14 @@ public:
         readFor = &atlas;
         return std::make_unique<HookedRoute>();
     }
+    std::uint32_t routingFeatures(Atlas& atlas, const app::RouteOptions* options) override {
+        featuresFor = &atlas;
+        optionsSeen = options;
+        return 0x19;
+    }
 
     Atlas* builtFor = nullptr;
+    Atlas* featuresFor = nullptr;
     Atlas* readFor = nullptr;
     const app::RouteOptions* optionsSeen = nullptr;
 };
@@ -91,6 +97,8 @@ TEST_F(AtlasRouteHookTest, WithoutTheHookTheAtlasBuildsAndReadsNoRoute) {
     const std::vector<std::uint8_t> bytes(8, 0);
     os::CMemoryInputStream stream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     EXPECT_EQ(atlas->readRoutePart(stream), nullptr);
+    // Nothing routes: no feature.
+    EXPECT_EQ(atlas->getRoutingFeatures(&options), 0u);
 }
 
 TEST_F(AtlasRouteHookTest, TheInstalledHookBuildsAndReadsForTheAtlas) {
@@ -109,6 +117,13 @@ TEST_F(AtlasRouteHookTest, TheInstalledHookBuildsAndReadsForTheAtlas) {
     os::CMemoryInputStream stream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     EXPECT_NE(atlas->readRoutePart(stream), nullptr);
     EXPECT_EQ(hook.readFor, atlas.get());
+    // The route planning and the calculation service ask the atlas what its
+    // maps can do for a request: the hook answers for them.
+    app::RouteOptions shortest;
+    shortest.optimization = 1;
+    EXPECT_EQ(atlas->getRoutingFeatures(&shortest), 0x19u);
+    EXPECT_EQ(hook.featuresFor, atlas.get());
+    EXPECT_EQ(hook.optionsSeen, &shortest);
 }
 
 TEST_F(AtlasRouteHookTest, TheRoutingStateGoesWhenReplacedAndFirstWithTheAtlas) {

@@ -10,6 +10,7 @@
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/graph/TGraphFile.h"
 #include "routing/multimap/AtlasRouteState.h"
+#include "routing/multimap/AtlasRouting.h"
 #include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/CostAdjusters.h"
@@ -46,6 +47,13 @@ std::unique_ptr<app::RouteObject> AtlasRouteEngineHook::readRoutePart(map::Atlas
     AtlasRouteState* state = AtlasRouteState::of(atlas);
     if (state == nullptr) return nullptr;
     return readAtlasRoute(state->source(), stream);
+}
+
+std::uint32_t AtlasRouteEngineHook::routingFeatures(map::Atlas& atlas, const app::RouteOptions* options) {
+    AtlasRouteState* state = AtlasRouteState::of(atlas);
+    if (state == nullptr) return 0;
+    const app::RouteOptions defaults;
+    return state->routing().routingFeatureMask(options != nullptr ? *options : defaults);
 }
 
 void installAtlasRouteHook(bool install) {

@@ -25,6 +25,9 @@ public:
     // The composite route the stream holds; null for a stream that does not
     // hold one of this atlas's maps' routes.
     std::unique_ptr<app::RouteObject> readRoutePart(map::Atlas& atlas, os::InputStream& stream) override;
+    // The merged feature bits of the atlas's routing maps; 0 when the atlas
+    // has no routing source.  options null: the defaults.
+    std::uint32_t routingFeatures(map::Atlas& atlas, const app::RouteOptions* options) override;
 };
 
 // Installs (or, with false, removes) the hook for every atlas.
