@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -274,6 +277,47 @@ TEST_F(CreateAtlasTest, LanguageLessAndUnopenableMapsStillIndex) {
         EXPECT_EQ(index.file.tableA().languages(),
                   (std::vector<std::uint16_t>{c.languages.empty() ? std::uint16_t{1033}
                                                                   : c.languages.front()}));
+    }
+}
+
+// A texture or a drawing map keeps its header when its content changes: the
+// index knows it by its last-write time and, once that moves, by the sum of
+// its bytes.  A vector map is known by its header's identity word.
+TEST_F(CreateAtlasTest, TheIndexNoticesAChangedTextureOfTheSameSize) {
+    struct Case {
+        const char* name;
+        const char* file;
+        bool changeByte;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"a texture touched", "Maps/globe.ytx", false, false},
+        {"a texture changed, same size", "Maps/globe.ytx", true, true},
+        {"a vector map touched", "Maps/town.ym2", false, false},
+        {"a vector map changed past its header, same identity", "Maps/town.ym2", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        os::testing::TempDeviceRoot root;
+        putFile(root, "Maps/town.ym2", townMap(u"Freedonia", 1033, 0x700011));
+        putFile(root, "Maps/globe.ytx", textureMap());
+        const struct timespec written[2] = {{testing::kAtlasFileTime, 0}, {testing::kAtlasFileTime, 0}};
+        for (const char* file : {"Maps/town.ym2", "Maps/globe.ytx"})
+            ASSERT_EQ(utimensat(AT_FDCWD, root.hostOf(file).c_str(), written, 0), 0);
+        const AtlasLocation location(u"\\Maps", true);
+        {
+            os::Progress progress(u"", u"", 0, 100);
+            ASSERT_EQ(CreateAtlas(AtlasContent(location), progress), 2);
+        }
+        ASSERT_FALSE(AtlasIndex::isOutOfDate(location));
+
+        std::string bytes = root.readFile(c.file);
+        if (c.changeByte) bytes[bytes.size() - 5] = static_cast<char>(bytes[bytes.size() - 5] ^ 0x5A);
+        root.writeFile(c.file, bytes);
+        const struct timespec later[2] = {{testing::kAtlasFileTime + 60, 0},
+                                          {testing::kAtlasFileTime + 60, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, root.hostOf(c.file).c_str(), later, 0), 0);
+        EXPECT_EQ(AtlasIndex::isOutOfDate(location), c.stale);
     }
 }
 

@@ -102,6 +102,21 @@ std::uint32_t nestedIndexStamp(const os::String& path) {
     return header.stamp;
 }
 
+// A record of a word sum holds the sum where an identity word would stand:
+// such a file, and every file the index does not know by its identity, is
+// matched by its path.
+AtlasMapKey recordKey(const os::String& path, const AtlasFileRecord& record, std::int32_t index) {
+    AtlasMapKey key = AtlasMapKey::fromRecord(path, record, index);
+    if (record.checkKind == AtlasFileRecord::kWordSumCheck) key.stamp = 0;
+    return key;
+}
+
+AtlasMapKey entryKey(const AtlasMapEntry& entry, std::int32_t index) {
+    AtlasMapKey key = AtlasMapKey::fromEntry(entry.file().upperCopy(), entry, index);
+    if (!isKnownByIdentity(entry.file())) key.stamp = 0;
+    return key;
+}
+
 struct NestedIndex {
     os::String path;
     std::uint32_t record = 0;
@@ -174,8 +189,7 @@ bool AtlasIndex::filesDiffer(AtlasIndexFile& index, const AtlasContent& content)
         if (nestedIndex)
             nested.push_back({path, i});
         else
-            recordKeys.push_back(
-                AtlasMapKey::fromRecord(path.upperCopy(), record, static_cast<std::int32_t>(i)));
+            recordKeys.push_back(recordKey(path.upperCopy(), record, static_cast<std::int32_t>(i)));
     }
 
     const std::vector<AtlasMapEntry>& entries = content.entries();
@@ -183,8 +197,7 @@ bool AtlasIndex::filesDiffer(AtlasIndexFile& index, const AtlasContent& content)
     std::vector<AtlasMapKey> entryKeys;
     entryKeys.reserve(entries.size());
     for (std::uint32_t i = 0; i < entries.size(); ++i)
-        entryKeys.push_back(
-            AtlasMapKey::fromEntry(entries[i].file().upperCopy(), entries[i], static_cast<std::int32_t>(i)));
+        entryKeys.push_back(entryKey(entries[i], static_cast<std::int32_t>(i)));
     sortKeys(recordKeys);
     sortKeys(entryKeys);
 
