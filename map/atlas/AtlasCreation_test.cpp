@@ -280,6 +280,32 @@ TEST_F(CreateAtlasTest, LanguageLessAndUnopenableMapsStillIndex) {
     }
 }
 
+// The maps of a folder that do not become part of the atlas are named: a
+// file with a map's name but no map header is no entry of the content, a
+// map no format opens is left out by the creation, each with its reason.
+TEST_F(CreateAtlasTest, TheMapsLeftOutAreNamed) {
+    putFile(root_, "Maps/town.ym2", townMap(u"Freedonia", 1033, 0x700031));
+    putFile(root_, "Maps/broken.ym2", headerOnlyMap(7, 1u << 27, 0));
+    Bytes junk(700);
+    std::uint32_t x = 7;
+    for (std::uint8_t& b : junk) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    putFile(root_, "Maps/junk.ym2", junk);
+    putFile(root_, "Maps/notes.txt", Bytes{'h', 'i'});
+
+    const AtlasLocation location(u"\\Maps", true);
+    const AtlasContent content(location);
+    EXPECT_EQ(content.entries().size(), 2u);
+    ASSERT_EQ(content.unreadableFiles().size(), 1u);
+    EXPECT_EQ(testing::asciiOf(content.unreadableFiles()[0]), "\\Maps\\junk.ym2");
+
+    std::vector<LeftOutMap> leftOut;
+    os::Progress progress(u"", u"", 0, 100);
+    EXPECT_EQ(CreateAtlas(content, progress, leftOut), 1);
+    ASSERT_EQ(leftOut.size(), 1u);
+    EXPECT_EQ(testing::asciiOf(leftOut[0].path), "\\Maps\\broken.ym2");
+    EXPECT_FALSE(leftOut[0].reason.isEmpty());
+}
+
 // A texture or a drawing map keeps its header when its content changes: the
 // index knows it by its last-write time and, once that moves, by the sum of
 // its bytes.  A vector map is known by its header's identity word.
