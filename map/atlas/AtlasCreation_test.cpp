@@ -38,6 +38,8 @@
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/RoutingNetworks.h"
 #include "map/testing/TypeCodeRanges.h"
+#include "tools/demoatlas/DrawingMapOutput.h"
+#include "tools/demoatlas/TownGenerator.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 #include "tools/mapwriter/PackedTableHeaderWriter.h"
@@ -304,6 +306,29 @@ TEST_F(CreateAtlasTest, TheMapsLeftOutAreNamed) {
     ASSERT_EQ(leftOut.size(), 1u);
     EXPECT_EQ(testing::asciiOf(leftOut[0].path), "\\Maps\\broken.ym2");
     EXPECT_FALSE(leftOut[0].reason.isEmpty());
+}
+
+// A drawing map whose header opens but whose drawing data is damaged stops
+// the creation at the map, and the message names it: the atlas would
+// otherwise open without it and draw a blank town.
+TEST_F(CreateAtlasTest, AMapFoundDamagedWhileReadIsNamed) {
+    Bytes drawing = demo::writeTownDrawingMap(demo::generateTown(1), 0).bytes;
+    std::uint32_t x = 3;
+    for (std::size_t i = 2000; i < drawing.size(); ++i)
+        drawing[i] = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    putFile(root_, "Maps/town.ym2", townMap(u"Freedonia", 1033, 0x700041));
+    putFile(root_, "Maps/drawing.y3d", drawing);
+    const AtlasLocation location(u"\\Maps", true);
+    std::vector<LeftOutMap> leftOut;
+    os::Progress progress(u"", u"", 0, 100);
+    try {
+        CreateAtlas(AtlasContent(location), progress, leftOut);
+        ADD_FAILURE() << "the damaged map was not found";
+    } catch (const CreateAtlasException& error) {
+        const std::string message = testing::asciiOf(os::String(error.message()));
+        EXPECT_EQ(message.rfind("The map \\Maps\\drawing.y3d cannot be read: ", 0), 0u) << message;
+    }
+    EXPECT_TRUE(leftOut.empty());
 }
 
 // A texture or a drawing map keeps its header when its content changes: the
