@@ -188,6 +188,8 @@ String Translator::translate(const char16_t* text, const char16_t* context) {
     MutexLock lock(mutex_);
     const TranslationKey key = TranslationKey::make(text, nullptr, context, 0);
     if (const String* cached = cache_->lookup(key)) return *cached;
+    // No catalogue is the English run's normal state, not a failure.
+    if (!catalogue_->isOpen()) return String(text);
     try {
         String translation = catalogue_->lookup(text, context, nullptr, 0);
         if (!translation.isEmpty() && conversionsAgree(text, translation, false)) {
@@ -195,7 +197,7 @@ String Translator::translate(const char16_t* text, const char16_t* context) {
             return translation;
         }
     } catch (const Exception&) {
-        // No catalogue, or a damaged one: the text stays English.
+        // A catalogue found damaged while reading: the text stays English.
     }
     return String(text);
 }
@@ -204,6 +206,7 @@ String Translator::translatePlural(const char16_t* text, const char16_t* pluralT
                                    const char16_t* context) {
     if (!text || !*text) return String();
     MutexLock lock(mutex_);
+    if (!catalogue_->isOpen()) return String(count == 1 || !pluralText ? text : pluralText);
     try {
         const std::int32_t index = catalogue_->pluralIndex(count);
         const TranslationKey key = TranslationKey::make(text, pluralText, context, index);
@@ -221,6 +224,7 @@ String Translator::translatePlural(const char16_t* text, const char16_t* pluralT
 String Translator::translateUncached(const char16_t* text, const char16_t* context) {
     if (!text || !*text) return String();
     MutexLock lock(mutex_);
+    if (!catalogue_->isOpen()) return String(text);
     try {
         String translation = catalogue_->lookup(text, context, nullptr, 0);
         if (!translation.isEmpty() && conversionsAgree(text, translation, false)) return translation;

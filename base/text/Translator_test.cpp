@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -17,6 +21,20 @@
 #include "base/text/TranslationCache.h"
 
 namespace os {
+
+namespace {
+// Exceptions raised in this test program, counted where the runtime
+// allocates each one.
+std::atomic<int> gRaised{0};
+}  // namespace
+
+extern "C" void* __cxa_allocate_exception(std::size_t size) noexcept {
+    using Allocate = void* (*)(std::size_t) noexcept;
+    static const auto allocate = reinterpret_cast<Allocate>(dlsym(RTLD_NEXT, "__cxa_allocate_exception"));
+    gRaised.fetch_add(1, std::memory_order_relaxed);
+    return allocate(size);
+}
+
 namespace {
 
 using testing::MOEntry;
@@ -228,6 +246,31 @@ TEST_F(TranslatorTest, WithoutCatalogueTextsStayEnglish) {
     writeCatalogue("w", "ru_RU", testing::moBytes({{"", kHeader}, {"Open", "x"}}, badMagic));
     EXPECT_FALSE(translator_.loadLanguage(Locale(1049), device(u"\\w")));
     EXPECT_EQ(str(translator_.translate(u"Open")), u"Open");
+}
+
+// Without a catalogue (every English run) a lookup is no failure: it gives
+// the text without raising and catching an exception on the way.
+TEST_F(TranslatorTest, LookupsWithoutCatalogueRaiseNothing) {
+    const int before = gRaised.load();
+    try {
+        throw Exception(u"counted");
+    } catch (const Exception&) {
+    }
+    ASSERT_EQ(gRaised.load(), before + 1) << "the counter does not see exceptions";
+
+    const auto lookUpAll = [this] {
+        const int start = gRaised.load();
+        EXPECT_EQ(str(translator_.translate(u"Open")), u"Open");
+        EXPECT_EQ(str(translator_.translate(u"Open", u"menu")), u"Open");
+        EXPECT_EQ(str(translator_.translateUncached(u"Save")), u"Save");
+        EXPECT_EQ(str(translator_.translatePlural(u"%d cat", u"%d cats", 2)), u"%d cats");
+        return gRaised.load() - start;
+    };
+    EXPECT_EQ(lookUpAll(), 0) << "before any catalogue";
+    writeCatalogue("w", "pt_PT", testing::moBytes({{"", kHeader}, {"Open", "Abrir"}}));
+    ASSERT_TRUE(translator_.loadLanguage(Locale(2070), device(u"\\w")));
+    translator_.unload();
+    EXPECT_EQ(lookUpAll(), 0) << "after the catalogue was closed";
 }
 
 TEST_F(TranslatorTest, ReplacedCatalogueIsReadAnew) {

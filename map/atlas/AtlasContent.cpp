@@ -70,6 +70,7 @@ bool AtlasContent::collectMaps(MapFileSource& source) {
     // none, after a second collection.
     droppedParts_.clear();
     mapFiles_.clear();
+    unreadableFiles_.clear();
 
     if (isContainerExtension(os::Path(location_.indexPath).extension())) {
         if (!addContainer(MapFileRef{location_.indexPath, location_.indexPath})) {
@@ -100,7 +101,10 @@ bool AtlasContent::takePlainMaps(MapFileSource& source) {
         if (!isMapFormatExtension(os::Path(ref.file).extension())) continue;
         AtlasMapEntry entry(ref, 0);
         os::FileStreamSource file(ref.file);
-        if (entry.readHeader(file) && !hasRelease(entry.header())) entries_.push_back(entry);
+        if (!entry.readHeader(file))
+            unreadableFiles_.push_back(ref.file);
+        else if (!hasRelease(entry.header()))
+            entries_.push_back(entry);
     }
     return true;
 }

@@ -69,6 +69,9 @@ public:
     // Set when the location is a single container file that could not be
     // read.
     bool failed() const { return failed_; }
+    // The files of a folder of plain maps that carry a map's extension but
+    // no map header that reads: they are no part of the atlas.
+    const std::vector<os::String>& unreadableFiles() const { return unreadableFiles_; }
     // The atlases that containers describe, with their maps.  Open for
     // callers that bring atlas descriptions of their own before resolveParts.
     std::vector<AtlasEntry>& parts() { return parts_; }
@@ -91,6 +94,7 @@ private:
     std::vector<AtlasMapEntry> entries_;
     std::vector<os::String> styleFiles_;
     std::vector<os::String> mapFiles_;
+    std::vector<os::String> unreadableFiles_;
     AtlasLocation location_;
     bool failed_ = false;
     std::vector<AtlasEntry> parts_;

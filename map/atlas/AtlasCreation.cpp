@@ -20,6 +20,7 @@
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
 #include "base/text/LocalizedNames.h"
+#include "base/text/Translate.h"
 #include "base/threads/Progress.h"
 #include "map/MapExceptions.h"
 #include "map/atlas/AtlasBuildingBlocks.h"
@@ -45,6 +46,10 @@
 namespace map {
 
 namespace {
+
+os::String damagedMapMessage(const os::String& path, const os::Exception& error) {
+    return os::String::format(os::tr(u"The map %ls cannot be read: %ls").c_str(), path, error.message());
+}
 
 // Map numbers 0 to 158 are the only ones the routing engine can give a
 // routing map.
@@ -143,8 +148,10 @@ struct Cover {
 
 class AtlasCreator {
 public:
-    AtlasCreator(const AtlasContent& content, os::ProgressBase& progress, ModelsIndexCollector& models)
-        : content_(content),
+    AtlasCreator(const AtlasContent& content, os::ProgressBase& progress, ModelsIndexCollector& models,
+                 std::vector<LeftOutMap>* leftOut = nullptr)
+        : leftOut_(leftOut),
+          content_(content),
           progress_(progress),
           models_(models),
           location_(content.location()),
@@ -169,7 +176,10 @@ private:
     void rescaleStages();
     void visitMaps(os::ProgressBase* progress);
     void visitMap(std::uint32_t position);
-    std::unique_ptr<Map> openMap(const AtlasMapEntry& entry, std::uint32_t loadFlags);
+    void visitEntry(std::uint32_t position);
+    // Null when the map cannot be opened; why then says why, when given.
+    std::unique_ptr<Map> openMap(const AtlasMapEntry& entry, std::uint32_t loadFlags,
+                                 os::String* why = nullptr);
     void takeCovered(std::uint32_t position, NumberedMap& numbered);
     void takeOpened(const AtlasMapEntry& entry, Map& map, NumberedMap& numbered);
     void takeRouting(Map& map, NumberedMap& numbered);
@@ -178,6 +188,7 @@ private:
     void writeLinks();
     void writeAttributes();
 
+    std::vector<LeftOutMap>* leftOut_;
     const AtlasContent& content_;
     os::ProgressBase& progress_;
     ModelsIndexCollector& models_;
@@ -444,16 +455,24 @@ void AtlasCreator::rescaleStages() {
 
 // --- the maps -------------------------------------------------------------------
 
-std::unique_ptr<Map> AtlasCreator::openMap(const AtlasMapEntry& entry, std::uint32_t loadFlags) {
+std::unique_ptr<Map> AtlasCreator::openMap(const AtlasMapEntry& entry, std::uint32_t loadFlags,
+                                           os::String* why) {
     MapFileLocation location;
     location.path = entry.file();
     location.offset = static_cast<std::int32_t>(entry.offset());
     try {
-        return std::unique_ptr<Map>(Map::open(location, loadFlags, Map::kNoLanguage, &mapState_));
-    } catch (const MapFormatException&) {
+        std::unique_ptr<Map> map(Map::open(location, loadFlags, Map::kNoLanguage, &mapState_));
+        if (!map && why != nullptr)
+            *why = os::tr(u"The file format is not supported or the file is damaged.");
+        return map;
+    } catch (const MapFormatException& error) {
+        if (why != nullptr) *why = os::String(error.message());
         return nullptr;
-    } catch (const os::IOException&) {
+    } catch (const os::OutOfFreeSpaceIOException&) {
+        throw;
+    } catch (const os::IOException& error) {
         // A file that cannot be read is a map that cannot be opened.
+        if (why != nullptr) *why = os::String(error.message());
         return nullptr;
     }
 }
@@ -466,7 +485,22 @@ void AtlasCreator::visitMaps(os::ProgressBase* progress) {
     }
 }
 
+// Past its opening a map is read for its names, routing data, outline and
+// models: damage found there stops the creation, and the user learns which
+// map it was.
 void AtlasCreator::visitMap(std::uint32_t position) {
+    try {
+        visitEntry(position);
+    } catch (const os::OutOfFreeSpaceIOException&) {
+        throw;
+    } catch (const os::IOException& error) {
+        throw CreateAtlasException(damagedMapMessage(entries_[position].file(), error), 0);
+    } catch (const os::FormatException& error) {
+        throw CreateAtlasException(damagedMapMessage(entries_[position].file(), error), 0);
+    }
+}
+
+void AtlasCreator::visitEntry(std::uint32_t position) {
     const AtlasMapEntry& entry = entries_[position];
     std::unique_ptr<Map> map;
     NumberedMap numbered;
@@ -477,9 +511,13 @@ void AtlasCreator::visitMap(std::uint32_t position) {
     if (covers_[position].subAtlas >= 0) {
         takeCovered(position, numbered);
     } else {
-        map = openMap(entry, 3);
+        os::String why;
+        map = openMap(entry, 3, &why);
         // Takes no number and no entry.
-        if (!map) return;
+        if (!map) {
+            if (leftOut_ != nullptr) leftOut_->push_back({entry.file(), why});
+            return;
+        }
         takeOpened(entry, *map, numbered);
     }
     AtlasIndexEntry& e = numbered.info.entry;
@@ -762,6 +800,13 @@ std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress
 std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress,
                          ModelsIndexCollector& models) {
     AtlasCreator creator(content, progress, models);
+    return creator.run();
+}
+
+std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress,
+                         std::vector<LeftOutMap>& leftOut) {
+    EmptyModelsIndex models;
+    AtlasCreator creator(content, progress, models, &leftOut);
     return creator.run();
 }
 

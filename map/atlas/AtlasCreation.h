@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/geometry/Geometry.h"
+#include "base/text/String.h"
 
 namespace os {
 class OutputStream;
@@ -66,6 +68,17 @@ public:
 // when a name table cannot be written, and the stream exceptions of the
 // output.  A map that no format takes or that cannot be opened is left out.
 std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress);
+
+// A map of the content that the creation could not open, and why.
+struct LeftOutMap {
+    os::String path;
+    os::String reason;
+};
+// The same, telling which maps were left out.  A map that opens but proves
+// damaged while it is read stops the creation with a CreateAtlasException
+// that names it.
+std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress,
+                         std::vector<LeftOutMap>& leftOut);
 // The same with the models index collected and written by models.
 std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress,
                          ModelsIndexCollector& models);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -35,6 +38,8 @@
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/RoutingNetworks.h"
 #include "map/testing/TypeCodeRanges.h"
+#include "tools/demoatlas/DrawingMapOutput.h"
+#include "tools/demoatlas/TownGenerator.h"
 #include "tools/mapwriter/AtlasIndexWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 #include "tools/mapwriter/PackedTableHeaderWriter.h"
@@ -274,6 +279,96 @@ TEST_F(CreateAtlasTest, LanguageLessAndUnopenableMapsStillIndex) {
         EXPECT_EQ(index.file.tableA().languages(),
                   (std::vector<std::uint16_t>{c.languages.empty() ? std::uint16_t{1033}
                                                                   : c.languages.front()}));
+    }
+}
+
+// The maps of a folder that do not become part of the atlas are named: a
+// file with a map's name but no map header is no entry of the content, a
+// map no format opens is left out by the creation, each with its reason.
+TEST_F(CreateAtlasTest, TheMapsLeftOutAreNamed) {
+    putFile(root_, "Maps/town.ym2", townMap(u"Freedonia", 1033, 0x700031));
+    putFile(root_, "Maps/broken.ym2", headerOnlyMap(7, 1u << 27, 0));
+    Bytes junk(700);
+    std::uint32_t x = 7;
+    for (std::uint8_t& b : junk) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    putFile(root_, "Maps/junk.ym2", junk);
+    putFile(root_, "Maps/notes.txt", Bytes{'h', 'i'});
+
+    const AtlasLocation location(u"\\Maps", true);
+    const AtlasContent content(location);
+    EXPECT_EQ(content.entries().size(), 2u);
+    ASSERT_EQ(content.unreadableFiles().size(), 1u);
+    EXPECT_EQ(testing::asciiOf(content.unreadableFiles()[0]), "\\Maps\\junk.ym2");
+
+    std::vector<LeftOutMap> leftOut;
+    os::Progress progress(u"", u"", 0, 100);
+    EXPECT_EQ(CreateAtlas(content, progress, leftOut), 1);
+    ASSERT_EQ(leftOut.size(), 1u);
+    EXPECT_EQ(testing::asciiOf(leftOut[0].path), "\\Maps\\broken.ym2");
+    EXPECT_FALSE(leftOut[0].reason.isEmpty());
+}
+
+// A drawing map whose header opens but whose drawing data is damaged stops
+// the creation at the map, and the message names it: the atlas would
+// otherwise open without it and draw a blank town.
+TEST_F(CreateAtlasTest, AMapFoundDamagedWhileReadIsNamed) {
+    Bytes drawing = demo::writeTownDrawingMap(demo::generateTown(1), 0).bytes;
+    std::uint32_t x = 3;
+    for (std::size_t i = 2000; i < drawing.size(); ++i)
+        drawing[i] = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    putFile(root_, "Maps/town.ym2", townMap(u"Freedonia", 1033, 0x700041));
+    putFile(root_, "Maps/drawing.y3d", drawing);
+    const AtlasLocation location(u"\\Maps", true);
+    std::vector<LeftOutMap> leftOut;
+    os::Progress progress(u"", u"", 0, 100);
+    try {
+        CreateAtlas(AtlasContent(location), progress, leftOut);
+        ADD_FAILURE() << "the damaged map was not found";
+    } catch (const CreateAtlasException& error) {
+        const std::string message = testing::asciiOf(os::String(error.message()));
+        EXPECT_EQ(message.rfind("The map \\Maps\\drawing.y3d cannot be read: ", 0), 0u) << message;
+    }
+    EXPECT_TRUE(leftOut.empty());
+}
+
+// A texture or a drawing map keeps its header when its content changes: the
+// index knows it by its last-write time and, once that moves, by the sum of
+// its bytes.  A vector map is known by its header's identity word.
+TEST_F(CreateAtlasTest, TheIndexNoticesAChangedTextureOfTheSameSize) {
+    struct Case {
+        const char* name;
+        const char* file;
+        bool changeByte;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"a texture touched", "Maps/globe.ytx", false, false},
+        {"a texture changed, same size", "Maps/globe.ytx", true, true},
+        {"a vector map touched", "Maps/town.ym2", false, false},
+        {"a vector map changed past its header, same identity", "Maps/town.ym2", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        os::testing::TempDeviceRoot root;
+        putFile(root, "Maps/town.ym2", townMap(u"Freedonia", 1033, 0x700011));
+        putFile(root, "Maps/globe.ytx", textureMap());
+        const struct timespec written[2] = {{testing::kAtlasFileTime, 0}, {testing::kAtlasFileTime, 0}};
+        for (const char* file : {"Maps/town.ym2", "Maps/globe.ytx"})
+            ASSERT_EQ(utimensat(AT_FDCWD, root.hostOf(file).c_str(), written, 0), 0);
+        const AtlasLocation location(u"\\Maps", true);
+        {
+            os::Progress progress(u"", u"", 0, 100);
+            ASSERT_EQ(CreateAtlas(AtlasContent(location), progress), 2);
+        }
+        ASSERT_FALSE(AtlasIndex::isOutOfDate(location));
+
+        std::string bytes = root.readFile(c.file);
+        if (c.changeByte) bytes[bytes.size() - 5] = static_cast<char>(bytes[bytes.size() - 5] ^ 0x5A);
+        root.writeFile(c.file, bytes);
+        const struct timespec later[2] = {{testing::kAtlasFileTime + 60, 0},
+                                          {testing::kAtlasFileTime + 60, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, root.hostOf(c.file).c_str(), later, 0), 0);
+        EXPECT_EQ(AtlasIndex::isOutOfDate(location), c.stale);
     }
 }
 

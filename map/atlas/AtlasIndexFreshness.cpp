@@ -66,23 +66,6 @@ bool nameFormMatches(const AtlasIndexHeader& header, const AtlasLocation& locati
     return !rootName && fullPaths == location.absoluteNames;
 }
 
-// Indexes written while the entry flags took the maps' answers in another
-// order gave every vector map bit 3 (its vector content) and a drawing map
-// bit 2 (its own layer), which kept the drawing and the point maps out of
-// every flat frame.  Now bit 3 is the map's own layer, which only drawing
-// maps have and which comes with bit 4 (vector content) and never with
-// bit 2 (typed objects).  An index that merged sub-atlases holds their
-// entries as they were written, so it cannot be judged by them.
-bool entryFlagsOutOfOrder(AtlasIndexFile& index) {
-    if (index.header().subAtlasTable != 0) return false;
-    constexpr std::uint8_t kTyped = 1u << 2, kOwnLayer = 1u << 3, kVectorContent = 1u << 4;
-    for (const AtlasIndexEntry& entry : index.readEntries()) {
-        const std::uint8_t f = entry.entryFlags;
-        if ((f & kOwnLayer) != 0 && ((f & kVectorContent) == 0 || (f & kTyped) != 0)) return true;
-    }
-    return false;
-}
-
 // The map count the index reports: an index that took its maps over from
 // sub-atlases (its first file record lies behind a container header)
 // counts the sub-atlases.
@@ -117,6 +100,21 @@ std::uint32_t nestedIndexStamp(const os::String& path) {
     AtlasIndexHeader header;
     if (!AtlasIndexFile::readHeader(file, skip, header)) throw os::EOFException();
     return header.stamp;
+}
+
+// A record of a word sum holds the sum where an identity word would stand:
+// such a file, and every file the index does not know by its identity, is
+// matched by its path.
+AtlasMapKey recordKey(const os::String& path, const AtlasFileRecord& record, std::int32_t index) {
+    AtlasMapKey key = AtlasMapKey::fromRecord(path, record, index);
+    if (record.checkKind == AtlasFileRecord::kWordSumCheck) key.stamp = 0;
+    return key;
+}
+
+AtlasMapKey entryKey(const AtlasMapEntry& entry, std::int32_t index) {
+    AtlasMapKey key = AtlasMapKey::fromEntry(entry.file().upperCopy(), entry, index);
+    if (!isKnownByIdentity(entry.file())) key.stamp = 0;
+    return key;
 }
 
 struct NestedIndex {
@@ -160,7 +158,6 @@ bool AtlasIndex::needsRebuild(const AtlasContent& content, std::int32_t* mapCoun
         AtlasIndexFile index(file, window);
         if (!usableHeader(index.header(), kFullCheckOldest)) return true;
         setCount(mapCount, location.singleFile ? 1 : reportedMapCount(index));
-        if (entryFlagsOutOfOrder(index)) return true;
         if (content.entries().empty()) return true;
         if (!location.singleFile && !nameFormMatches(index.header(), location)) return true;
         if (!location.singleFile && filesDiffer(index, content)) return true;
@@ -192,8 +189,7 @@ bool AtlasIndex::filesDiffer(AtlasIndexFile& index, const AtlasContent& content)
         if (nestedIndex)
             nested.push_back({path, i});
         else
-            recordKeys.push_back(
-                AtlasMapKey::fromRecord(path.upperCopy(), record, static_cast<std::int32_t>(i)));
+            recordKeys.push_back(recordKey(path.upperCopy(), record, static_cast<std::int32_t>(i)));
     }
 
     const std::vector<AtlasMapEntry>& entries = content.entries();
@@ -201,8 +197,7 @@ bool AtlasIndex::filesDiffer(AtlasIndexFile& index, const AtlasContent& content)
     std::vector<AtlasMapKey> entryKeys;
     entryKeys.reserve(entries.size());
     for (std::uint32_t i = 0; i < entries.size(); ++i)
-        entryKeys.push_back(
-            AtlasMapKey::fromEntry(entries[i].file().upperCopy(), entries[i], static_cast<std::int32_t>(i)));
+        entryKeys.push_back(entryKey(entries[i], static_cast<std::int32_t>(i)));
     sortKeys(recordKeys);
     sortKeys(entryKeys);
 
@@ -248,7 +243,6 @@ bool AtlasIndex::quickCheck(const AtlasLocation& location, std::int32_t* mapCoun
         if (!usableHeader(index.header(), kQuickCheckOldest) || !nameFormMatches(index.header(), location))
             return true;
         setCount(mapCount, reportedMapCount(index));
-        if (entryFlagsOutOfOrder(index)) return true;
         const SubAtlasSet containers(location);
         if (containers.paths().empty()) return fullCheck(location, mapCount);
         if (containers.tableDiffers(index)) return true;

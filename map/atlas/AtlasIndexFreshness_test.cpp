@@ -187,43 +187,25 @@ TEST_F(FreshnessTest, HeaderGatesOfBothChecks) {
     }
 }
 
-// Indexes written while the entry flags took the maps' answers in another
-// order (every vector map with bit 3, a drawing map with bit 2 as well) are
-// rebuilt; the flags of the order now written are not.  An index that merged
-// sub-atlases keeps their entries as they came and is not judged by them.
-TEST_F(FreshnessTest, EntriesOfTheEarlierFlagOrderAreOutOfDate) {
-    struct Case {
-        const char* name;
-        std::uint8_t flags;
-        bool stale;
-    };
-    const Case cases[] = {
-        {"a texture", 0x00, false},
-        {"a point map", 0x10, false},
-        {"a point map with a type table", 0x14, false},
-        {"a routing map", 0x11, false},
-        {"a drawing map", 0x18, false},
-        {"a model map", 0x58, false},
-        {"a point map, written before", 0x08, true},
-        {"a point map with a type table, written before", 0x28, true},
-        {"a routing map, written before", 0x09, true},
-        {"a drawing map, written before", 0x0C, true},
-    };
+// The entry flags are the maps' answers to queries of their own: whatever
+// they hold, they say nothing of whether the index still matches the files.
+TEST_F(FreshnessTest, EntryFlagsDoNotDecideFreshness) {
+    const std::uint8_t flags[] = {0x00, 0x08, 0x09, 0x0C, 0x10, 0x14, 0x18, 0x28, 0x58, 0xFF};
     const AtlasLocation plainAt(testing::asciiText("\\plain"), true);
     const AtlasLocation packsAt(testing::asciiText("\\packs"), true);
     w::AtlasIndexDescription plain = plainAtlas();
     w::AtlasIndexDescription packs = packedAtlas();
-    for (const Case& c : cases) {
+    for (const std::uint8_t f : flags) {
         w::AtlasIndexDescription p = plain;
-        p.entries[1].entryFlags = c.flags;
+        p.entries[1].entryFlags = f;
         writeIndex("plain/Index.078.yti", p);
-        EXPECT_EQ(AtlasIndex::fullCheck(plainAt), c.stale) << c.name;
-        EXPECT_EQ(AtlasIndex::isOutOfDate(plainAt), c.stale) << c.name;
+        EXPECT_FALSE(AtlasIndex::fullCheck(plainAt)) << int{f};
+        EXPECT_FALSE(AtlasIndex::isOutOfDate(plainAt)) << int{f};
 
         w::AtlasIndexDescription k = packs;
-        k.entries[1].entryFlags = c.flags;
+        k.entries[1].entryFlags = f;
         writeIndex("packs/Index.078.yti", k);
-        EXPECT_FALSE(AtlasIndex::isOutOfDate(packsAt)) << c.name;
+        EXPECT_FALSE(AtlasIndex::isOutOfDate(packsAt)) << int{f};
     }
 }
 

@@ -161,6 +161,31 @@ bool isMapFormatExtension(const os::String& extension) {
     return false;
 }
 
+bool isVectorMapExtension(const os::String& extension) {
+    const MapFormatRegistry& registry = MapFormatRegistry::instance();
+    for (std::uint32_t i = 0; i < registry.count(); ++i) {
+        const MapFileFormat* format = registry.at(i);
+        switch (format->mapClass()) {
+        case MapClass::ClassicVectorMap:
+        case MapClass::ClassicVectorMapTmc:
+        case MapClass::ClassicVectorMapV23:
+        case MapClass::RoutingVectorMap:
+        case MapClass::RoutingVectorMapTmc:
+            if (format->extension().compareRangeNoCase(extension) == 0) return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+bool isKnownByIdentity(const os::String& path) {
+    const os::String extension = os::Path(path).extension();
+    return isVectorMapExtension(extension) || isContainerExtension(extension) ||
+           extension.compareRangeNoCase(os::String(u"yti")) == 0;
+}
+
 bool isContainerExtension(const os::String& extension) {
     return extension.compareRangeNoCase(os::String(u"ym7")) == 0 ||
            extension.compareRangeNoCase(os::String(u"ym3")) == 0;

@@ -104,6 +104,13 @@ os::String resolveMapName(const MapNameSettings& settings, const os::String& sto
 // Whether the extension names a map format, ignoring case: "ym2", "ytx" and
 // "y3d".
 bool isMapFormatExtension(const os::String& extension);
+// Whether the extension, ignoring case, is the vector maps' ("ym2"): their
+// header's identity word and release date say which release a file holds.
+bool isVectorMapExtension(const os::String& extension);
+// Whether the atlas index knows the file by its header's identity word (a
+// vector map, a container or an index file): every other file it knows by
+// its path, its last-write time and the word sum of its bytes.
+bool isKnownByIdentity(const os::String& path);
 // "ym7" or "ym3", ignoring case: the two names of a container file.
 bool isContainerExtension(const os::String& extension);
 // Whether the file exists, a registered format accepts its data and that

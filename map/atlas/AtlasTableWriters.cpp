@@ -16,16 +16,17 @@ namespace map {
 
 namespace {
 
-bool isIndexExtension(const os::String& extension) { return extension.compareRangeNoCase(u"yti") == 0; }
-
 // A container's first part (behind a 12- or 24-byte header) is its own
 // index or its only map: the file itself is what changes.
 bool isFirstPart(std::uint32_t offset) { return offset == 12 || offset == 24; }
 
+// A vector map's header names its release; a drawing map's or a texture's
+// does not change with its content, so those are known by their last-write
+// time and, when that moves, by the sum of their bytes.
 AtlasFileRecord fileRecord(const AtlasMapEntry& entry, std::uint32_t nameOffset) {
     const os::Path path(entry.file());
     const os::String extension = path.extension();
-    const bool mapFormat = isMapFormatExtension(extension);
+    const bool vectorMap = isVectorMapExtension(extension);
     const bool container = isContainerExtension(extension);
     const MapFileHeader& header = entry.header();
 
@@ -33,14 +34,14 @@ AtlasFileRecord fileRecord(const AtlasMapEntry& entry, std::uint32_t nameOffset)
     r.nameOffset = nameOffset;
     r.mapOffset = entry.offset();
     r.fileSize = static_cast<std::uint32_t>(os::File::size(path));
-    if (mapFormat || container || isIndexExtension(extension)) {
+    if (isKnownByIdentity(entry.file())) {
         r.checkKind = AtlasFileRecord::kIdentityCheck;
         r.checkValue = header.identity();
     } else {
         r.checkKind = AtlasFileRecord::kWordSumCheck;
         r.checkValue = fileWordSum(entry.file());
     }
-    if (mapFormat || (container && !isFirstPart(entry.offset()))) {
+    if (vectorMap || (container && !isFirstPart(entry.offset()))) {
         r.year = header.releaseYear();
         r.month = header.releaseMonth();
         r.day = header.releaseDay();

@@ -88,8 +88,10 @@ TEST_F(FileTableTest, CheckKindsAndTimesByFileKind) {
         inside.readHeader(source);
         entries.insert(entries.begin() + 5, inside);
     }
+    // The texture's header does not change with its content: it is known by
+    // its time and its word sum, as any file that is no vector map.
     const Expected expected[] = {
-        {1, true}, {1, true}, {1, true}, {1, false}, {1, false}, {1, true}, {1, false}, {2, false},
+        {1, true}, {1, true}, {2, false}, {1, false}, {1, false}, {1, true}, {1, false}, {2, false},
     };
 
     const MapNameSettings settings{false, os::String(u"\\Atlas")};

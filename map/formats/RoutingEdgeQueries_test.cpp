@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/route/RouteOptions.h"
@@ -247,6 +249,45 @@ TEST(RoutingEdgeQueries, InformationPartsGiveNamesTextAndValueBytes) {
     ASSERT_TRUE(m.routing->edgeAttributes(2, river, RoadPoint::kText, nullptr));
     EXPECT_EQ(testing::ascii(river.text), "River Road");
     EXPECT_EQ(river.valueA, 0u);
+}
+
+// An edge's names hold its text in the language the map was opened in,
+// then in each further language of the map, whichever of them is current.
+TEST(RoutingEdgeQueries, EdgeNamesHoldTheCurrentLanguageAndEveryFurtherOne) {
+    using Names = std::vector<std::pair<std::uint16_t, std::string>>;
+    const struct {
+        std::uint16_t opened;
+        Names names;
+    } cases[] = {
+        {1049, {{1049, "Main Street"}, {1031, "Hauptstrasse"}, {1036, "Rue Principale"}}},
+        {1031, {{1031, "Hauptstrasse"}, {1036, "Rue Principale"}}},
+        {1036, {{1036, "Rue Principale"}, {1031, "Hauptstrasse"}}},
+        // Not among the map's languages, and no US English: its own.
+        {1040, {{1049, "Main Street"}, {1031, "Hauptstrasse"}, {1036, "Rue Principale"}}},
+    };
+    w::RoutingMapDescription d = edgeMap(edgeNetwork(27));
+    d.furtherTexts.push_back({1031, {u"Hauptstrasse", u"Flussweg"}});
+    d.furtherTexts.push_back({1036, {u"Rue Principale", u"Chemin du fleuve"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opened);
+        std::unique_ptr<Map> map =
+            testing::openRoutingMap(w::writeRoutingMap(d).bytes, RoutingVectorMap::kGraphTables, c.opened);
+        auto* routing = dynamic_cast<RoutingVectorMap*>(map.get());
+        ASSERT_NE(routing, nullptr);
+        RoadPoint p;
+        ASSERT_TRUE(routing->edgeAttributes(1, p, RoadPoint::kNames, nullptr));
+        Names names;
+        for (const os::LocalizedName& name : p.names)
+            names.emplace_back(name.language, testing::ascii(name.name));
+        EXPECT_EQ(names, c.names);
+
+        RoadPoint river;
+        ASSERT_TRUE(routing->edgeAttributes(2, river, RoadPoint::kNames, nullptr));
+        EXPECT_EQ(river.names.size(), c.names.size());
+        EXPECT_EQ(testing::ascii(river.names[0].name), c.opened == 1031   ? "Flussweg"
+                                                       : c.opened == 1036 ? "Chemin du fleuve"
+                                                                          : "River Road");
+    }
 }
 
 TEST(RoutingEdgeQueries, IdsBeyondTheEdgesAndUnaskedCompositeEdgesAreRefused) {

@@ -1,18 +1,22 @@
 #include "map/formats/RoutingVectorMap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "app/route/RouteResult.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
+#include "base/text/LocalizedNames.h"
 #include "graphics/raster/core/Clippers.h"
 #include "graphics/view/MapViewport.h"
 #include "map/formats/MapOutlineReader.h"
 #include "map/formats/MapRenderContext.h"
 #include "map/formats/decoding/DataLimits.h"
+#include "map/formats/decoding/MapStrings.h"
 
 namespace map {
 
@@ -196,6 +200,29 @@ bool RoutingVectorMap::readString(std::int32_t ref, os::String& out, std::uint16
     if (ref == -1 || languageId == kNoLanguage) return true;
     if (!graph_) return false;
     return strings().readText(ref, languageId, out);
+}
+
+bool RoutingVectorMap::localizedNames(std::int32_t ref, os::LocalizedNames& out) {
+    if (!graph_) return false;
+    const MapStringsLanguage* current = strings().currentLanguage();
+    const std::uint16_t opened = current != nullptr ? current->languageId : strings().mainLanguage();
+    os::String text;
+    if (!readString(ref, text, opened)) return false;
+    if (text.isEmpty()) return true;
+    const std::vector<std::uint16_t>& further = strings().furtherLanguages();
+    out.reserve(out.size() + 1 + static_cast<std::uint32_t>(std::min<std::size_t>(further.size(), 8)));
+    const auto set = [&out](std::uint16_t language, os::String& name) {
+        for (const os::LocalizedName& entry : out)
+            if (entry.language == language) return;
+        out.add(language, std::move(name));
+    };
+    set(opened, text);
+    for (const std::uint16_t language : further) {
+        if (language == kNoLanguage) continue;
+        os::String name;
+        if (readString(ref, name, language) && !name.isEmpty()) set(language, name);
+    }
+    return true;
 }
 
 std::unique_ptr<app::RouteObject> RoutingVectorMap::readRoutePart(os::InputStream& stream) {

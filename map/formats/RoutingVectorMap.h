@@ -107,6 +107,10 @@ public:
     bool hasModelFlag3() override { return false; }
     // Texts are decoded with the graph's first table.
     bool readString(std::int32_t ref, os::String& out, std::uint16_t languageId) override;
+    // The text of ref in the language the map was opened in, then in each
+    // further language of the graph's text area that has one.  False when
+    // the first cannot be read.
+    bool localizedNames(std::int32_t ref, os::LocalizedNames& out) override;
 
     // Through the route hook.
     std::unique_ptr<app::RouteObject> readRoutePart(os::InputStream& stream) override;

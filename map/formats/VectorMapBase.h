@@ -183,7 +183,7 @@ public:
     void nameText(std::int32_t ref, os::String& out, std::uint16_t* usedLanguage);
     // The text of ref in the main language and in every language of the
     // language table that has one.  False when the main text cannot be read.
-    bool localizedNames(std::int32_t ref, os::LocalizedNames& out);
+    virtual bool localizedNames(std::int32_t ref, os::LocalizedNames& out);
     // One name reference; -1 when absent.
     std::int32_t readNameRef(os::BitReader& reader);
     // The same; with withMore, the bit position of further references is

@@ -5,6 +5,7 @@
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/log/Log.h"
+#include "base/text/Translate.h"
 #include "map/atlas/AtlasIndexFreshness.h"
 #include "map/atlas/MapDiscovery.h"
 #include "map/formats/MapFormatDetectors.h"
@@ -40,6 +41,13 @@ void AtlasIndexAccess::collectAtlas(const os::String& location, std::int32_t wit
 
 bool AtlasIndexAccess::isOutOfDate(const os::String& path, bool& mayOpen) {
     const map::AtlasLocation location = locationOf(path);
+    if (location.singleFile && !map::isContainerExtension(os::Path(location.indexPath).extension())) {
+        // A map file of its own: the map formats open it as it is, and
+        // opening says what is wrong with it.
+        mayOpen = true;
+        os::Log::printf(u"atlas: %ls is a single map, opened without an index", location.indexPath);
+        return false;
+    }
     std::int32_t mapCount = 0;
     const bool outOfDate = map::AtlasIndex::isOutOfDate(location, &mapCount);
     mayOpen = !outOfDate;
@@ -48,6 +56,21 @@ bool AtlasIndexAccess::isOutOfDate(const os::String& path, bool& mayOpen) {
     else
         os::Log::printf(u"atlas: the index %ls is up to date (%d maps)", location.indexPath, mapCount);
     return outOfDate;
+}
+
+void AtlasIndexAccess::reportLeftOut(const std::vector<map::LeftOutMap>& leftOut, const os::String& heading) {
+    for (const map::LeftOutMap& map : leftOut)
+        os::Log::printf(u"atlas: the map %ls was not opened: %ls", map.path, map.reason);
+    if (navigator_ == nullptr) return;
+    // A box that must fit the screen: the first files, and how many more.
+    constexpr std::size_t kNamed = 5;
+    os::String text = heading;
+    for (std::size_t i = 0; i < leftOut.size() && i < kNamed; ++i)
+        text = os::String::format(u"%ls\n%ls: %ls", text, leftOut[i].path, leftOut[i].reason);
+    if (leftOut.size() > kNamed)
+        text = os::String::format(os::tr(u"%ls\n... and %d more").c_str(), text,
+                                  static_cast<int>(leftOut.size() - kNamed));
+    navigator_->showErrorBox(navigator_->translatedProductName(), text);
 }
 
 bool AtlasIndexAccess::isMapLocation(const os::String& path) { return map::MapScan::isMapLocation(path); }
@@ -78,8 +101,16 @@ bool AtlasIndexAccess::buildAtlas(const os::Vector<os::String>& locations) {
         build.waitFor(-1);
     }
     switch (build.outcome()) {
-    case AtlasIndexBuild::Outcome::Built:
-        return navigator_ == nullptr || navigator_->openAtlasAt(path, true);
+    case AtlasIndexBuild::Outcome::Built: {
+        const bool opened = navigator_ == nullptr || navigator_->openAtlasAt(path, true);
+        if (!build.leftOut().empty())
+            reportLeftOut(build.leftOut(), os::tr(u"These map files were not opened:"));
+        return opened;
+    }
+    case AtlasIndexBuild::Outcome::NoMaps:
+        reportLeftOut(build.leftOut(),
+                      os::String::format(os::tr(u"No map of %ls could be opened.").c_str(), path));
+        return false;
     case AtlasIndexBuild::Outcome::Failed:
         if (navigator_ != nullptr)
             navigator_->showErrorBox(navigator_->translatedProductName(), build.message());

@@ -3,8 +3,14 @@
 // itself, which then opens the atlas it built.
 #pragma once
 
+#include <vector>
+
 #include "app/core/Services.h"
 #include "base/text/String.h"
+
+namespace map {
+struct LeftOutMap;
+}
 
 namespace program {
 
@@ -38,6 +44,9 @@ public:
     const os::String& storedLocation() const { return stored_; }
 
 private:
+    // Logs every file left out and shows them under heading.
+    void reportLeftOut(const std::vector<map::LeftOutMap>& leftOut, const os::String& heading);
+
     Navigator* navigator_;
     os::String stored_;
     bool building_ = false;

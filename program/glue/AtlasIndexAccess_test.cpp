@@ -123,6 +123,27 @@ map::Map* classicMapAfterTheGate(map::MapFileLocation& location) {
     return gClassicMaps(location);
 }
 
+// A map file of its own is opened as it is: there is no index to build,
+// and opening it says what is wrong with it.  An atlas file has its index
+// inside, and is checked as before.
+TEST(AtlasIndexAccess, ASingleMapFileNeedsNoIndex) {
+    os::testing::TempDeviceRoot root;
+    map::testing::InstalledVectorMapClasses classes;
+    testing::installMapClasses();
+    map::testing::putFile(root, "Maps/town.ym2", testing::townMap(0x700001));
+    map::testing::putFile(root, "Maps/junk.ym2", std::string(700, '\x5A'));
+    map::testing::putFile(root, "Packs/junk.ym7", std::string(700, '\x5A'));
+    AtlasIndexAccess access;
+    for (const char16_t* file : {u"\\Maps\\town.ym2", u"\\Maps\\junk.ym2"}) {
+        bool mayOpen = false;
+        EXPECT_FALSE(access.isOutOfDate(os::String(file), mayOpen)) << utf8(os::String(file));
+        EXPECT_TRUE(mayOpen);
+    }
+    bool mayOpen = true;
+    EXPECT_TRUE(access.isOutOfDate(os::String(u"\\Packs\\junk.ym7"), mayOpen));
+    EXPECT_FALSE(mayOpen);
+}
+
 // With the navigator the index is built behind a status entry, while the
 // application thread goes on handling its messages, and the atlas it built
 // is then opened.  A build that fails says why in the error box; one that
@@ -137,6 +158,10 @@ TEST(AtlasIndexAccess, BuildsBehindAStatusEntryThenOpensTheAtlas) {
         During during;
         bool built;
         std::u16string box;
+        // A file of a map's name that holds no map, beside the towns or
+        // alone.
+        bool junk = false;
+        bool towns = true;
     };
     const Case cases[] = {
         {"built", false, During::Nothing, true, u""},
@@ -144,6 +169,16 @@ TEST(AtlasIndexAccess, BuildsBehindAStatusEntryThenOpensTheAtlas) {
          u"Cannot write the index \\Maps\\Index.078.yti"},
         {"cancelled on the status entry", false, During::Cancel, false, u""},
         {"a second build asked for meanwhile", false, During::SecondBuild, true, u""},
+        // Before, the files left out were left out without a word.
+        {"a file that holds no map beside the maps", false, During::Nothing, true,
+         u"These map files were not opened:\n\\Maps\\junk.ym2: The file format is not supported or the file "
+         u"is "
+         u"damaged.",
+         true},
+        {"no map that opens", false, During::Nothing, false,
+         u"No map of \\Maps could be opened.\n\\Maps\\junk.ym2: The file format is not supported or the file "
+         u"is damaged.",
+         true, false},
     };
     const std::string oldIndex = "an index of maps long gone";
     for (const Case& c : cases) {
@@ -161,8 +196,11 @@ TEST(AtlasIndexAccess, BuildsBehindAStatusEntryThenOpensTheAtlas) {
             root.makeFolder("Maps");
             root.writeFile("Maps/Index.078.yti", oldIndex);
         }
-        map::testing::putFile(root, "Maps/east.ym2", testing::townMap(0x700001));
-        map::testing::putFile(root, "Maps/west.ym2", testing::townMap(0x700002));
+        if (c.towns) {
+            map::testing::putFile(root, "Maps/east.ym2", testing::townMap(0x700001));
+            map::testing::putFile(root, "Maps/west.ym2", testing::townMap(0x700002));
+        }
+        if (c.junk) map::testing::putFile(root, "Maps/junk.ym2", std::string(700, '\x5A'));
         if (c.blockedPlace) root.makeFolder("Maps/Index.078.yti");
         std::vector<std::string> before;
         for (const auto& entry : std::filesystem::directory_iterator(root.hostOf("Maps")))

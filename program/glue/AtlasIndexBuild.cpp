@@ -58,9 +58,23 @@ AtlasIndexBuild::~AtlasIndexBuild() {
 
 void AtlasIndexBuild::run() { outcome_.store(build(), std::memory_order_release); }
 
+void AtlasIndexBuild::noteUnreadable(const map::AtlasContent& content) {
+    for (const os::String& file : content.unreadableFiles())
+        leftOut_.push_back({file, os::tr(u"The file format is not supported or the file is damaged.")});
+}
+
 AtlasIndexBuild::Outcome AtlasIndexBuild::build() {
     try {
         map::AtlasLocation location = map::AtlasScan::collectAtlases(location_, true);
+        if (location.singleFile && !map::isContainerExtension(os::Path(location.indexPath).extension())) {
+            // A map file of its own has no index, and the creation would
+            // write one over it.
+            message_ =
+                os::String::format(os::tr(u"%ls is a single map: it is opened without an index").c_str(),
+                                   location.indexPath);
+            os::Log::printf(u"atlas: %ls", message_);
+            return Outcome::Failed;
+        }
         const os::Path target = writtenIndexPath(location);
         indexPath_ = target.text();
         ScratchFile scratch(os::File::tempFileName(target.parent(), os::String(u"aindex")));
@@ -80,7 +94,8 @@ AtlasIndexBuild::Outcome AtlasIndexBuild::build() {
                 // temporary name, which replaces the index once complete.
                 location.indexPath = scratch.path().text();
                 const map::AtlasContent content(location);
-                result = map::CreateAtlas(content, progress);
+                noteUnreadable(content);
+                result = map::CreateAtlas(content, progress, leftOut_);
                 cancelled = progress.isCancelled();
                 if (result > 0 && !cancelled) placed = os::File::replace(scratch.path(), target);
             } else {
@@ -98,7 +113,8 @@ AtlasIndexBuild::Outcome AtlasIndexBuild::build() {
                 };
                 try {
                     const map::AtlasContent content(location);
-                    result = map::CreateAtlas(content, progress);
+                    noteUnreadable(content);
+                    result = map::CreateAtlas(content, progress, leftOut_);
                 } catch (...) {
                     putBack();
                     throw;

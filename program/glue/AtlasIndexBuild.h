@@ -6,10 +6,16 @@
 #pragma once
 
 #include <atomic>
+#include <vector>
 
 #include "base/text/String.h"
 #include "base/threads/StatusFlags.h"
 #include "base/threads/Thread.h"
+#include "map/atlas/AtlasCreation.h"
+
+namespace map {
+class AtlasContent;
+}
 
 namespace program {
 
@@ -38,6 +44,9 @@ public:
     const os::String& message() const { return message_; }
     // Where the index lies when it was built.
     const os::String& indexPath() const { return indexPath_; }
+    // The files of the location that did not become maps of the atlas, and
+    // why (valid once the run has finished).
+    const std::vector<map::LeftOutMap>& leftOut() const { return leftOut_; }
     const os::StatusFlagsRef& flags() const { return flags_; }
 
 protected:
@@ -45,11 +54,13 @@ protected:
 
 private:
     Outcome build();
+    void noteUnreadable(const map::AtlasContent& content);
 
     os::String location_;
     os::StatusFlagsRef flags_;
     os::String message_;
     os::String indexPath_;
+    std::vector<map::LeftOutMap> leftOut_;
     std::atomic<Outcome> outcome_{Outcome::Running};
 };
 

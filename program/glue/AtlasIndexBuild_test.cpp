@@ -68,6 +68,19 @@ TEST_F(AtlasIndexBuildTest, AFolderOfMapsGetsAnUpToDateIndex) {
     EXPECT_EQ(maps, 2);
 }
 
+// A single map file has no index: a build over it writes nothing, and the
+// map, its folder and the maps beside it stay as they were.
+TEST_F(AtlasIndexBuildTest, ASingleMapFileIsNotIndexed) {
+    putFile(root_, "Maps/east.ym2", testing::townMap(0x700001));
+    putFile(root_, "Maps/west.ym2", testing::townMap(0x700002));
+    const std::string east = root_.readFile("Maps/east.ym2");
+    std::string message;
+    EXPECT_EQ(build(u"\\Maps\\east.ym2", false, &message), Outcome::Failed);
+    EXPECT_EQ(message, "\\Maps\\east.ym2 is a single map: it is opened without an index");
+    EXPECT_EQ(filesIn(root_, "Maps"), (std::vector<std::string>{"east.ym2", "west.ym2"}));
+    EXPECT_EQ(root_.readFile("Maps/east.ym2"), east);
+}
+
 // Whatever ends a run early leaves the folder as it was: no index, or the
 // old one byte for byte, and no temporary file.
 TEST_F(AtlasIndexBuildTest, ARunThatDoesNotCompleteLeavesTheFolderAsItWas) {

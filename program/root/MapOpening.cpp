@@ -56,6 +56,20 @@ bool holdsFileBelow(const os::Path& folder, const char16_t* pattern) {
 
 bool isMapOpen(app::CurrentMapModule* maps) { return maps != nullptr && maps->map() != nullptr; }
 
+// A map the user named (on the command line, from another start, from a
+// script) that is not there: without a word the program would come up
+// empty.
+void reportMissing(Navigator& navigator, const os::String& path) {
+    if (path.isEmpty() || os::File::exists(os::Path(path))) return;
+    os::Log::printf(u"atlas: the map %ls was not opened: it does not exist", path);
+    navigator.showErrorBox(navigator.translatedProductName(),
+                           os::String::format(os::tr(u"The map '%ls' was not found.").c_str(), path));
+}
+
+void logNotOpened(const os::String& path, const char16_t* why) {
+    os::Log::printf(u"atlas: the map %ls was not opened: %ls", path, why);
+}
+
 }  // namespace
 
 app::AtlasAccess* Navigator::atlas() {
@@ -81,6 +95,7 @@ void Navigator::refreshMapScreens() {
 }
 
 void Navigator::openConfiguredMaps() {
+    if (startupOptions() != nullptr) reportMissing(*this, startupOptions()->mapPath());
     os::Vector<os::String> locations;
     collectMapLocations(locations);
     openMaps(locations);
@@ -130,6 +145,7 @@ bool Navigator::openMaps(const os::Vector<os::String>& locations) {
 }
 
 bool Navigator::openMapsAt(const os::String& path) {
+    reportMissing(*this, path);
     os::Vector<os::String> locations;
     locations.pushBack(path);
     return openMaps(locations);
@@ -155,14 +171,17 @@ bool Navigator::openAtlasAt(const os::String& path, bool open) {
                 maps->close();
                 maps->open(index, kInterfaceLanguage, language);
             } catch (const map::UnknownMapFormatException& error) {
+                logNotOpened(index, u"no map format reads it");
                 const os::String format =
                     os::tr(u"The file format is not supported or the file is damaged:\n'%ls'.");
                 showErrorBox(translatedProductName(), os::String::format(format.c_str(), error.message()));
             } catch (const os::FormatException& error) {
                 // Any other damage the map layer finds: an index out of
                 // date, a broken header.  The start-up goes on without a map.
+                logNotOpened(index, error.message());
                 showErrorBox(translatedProductName(), os::String(error.message()));
             } catch (const os::IOException& error) {
+                logNotOpened(index, error.message());
                 showErrorBox(translatedProductName(), os::String(error.message()));
             }
         }

@@ -319,5 +319,25 @@ TEST_F(MapOpeningTest, OpeningReportsBadMapsAndFollowsThe3dView) {
     EXPECT_TRUE(settingsObject().MapFileName.get().isEmpty());
 }
 
+// A map the user names that is not there is reported by name, whether it
+// comes from the command line or is handed over later; the folders the
+// program looks in by itself are not.
+TEST_F(MapOpeningTest, AMissingMapTheUserNamedIsReported) {
+    platform.boxes.clear();
+    navigator->parseCommandLine(list({"\\mine\\gone.ym2"}));
+    navigator->openConfiguredMaps();
+    EXPECT_EQ(maps->map(), nullptr);
+    navigator->openMapsAt(fromAscii("\\elsewhere"));
+    std::vector<std::string> boxes;
+    for (const auto& box : platform.boxes) boxes.push_back(os::testing::toUtf8(box.second));
+    EXPECT_EQ(boxes,
+              (Texts{"The map '\\mine\\gone.ym2' was not found.", "The map '\\elsewhere' was not found."}));
+
+    platform.boxes.clear();
+    navigator->parseCommandLine(list({}));
+    navigator->openConfiguredMaps();
+    EXPECT_TRUE(platform.boxes.empty());
+}
+
 }  // namespace
 }  // namespace program

@@ -195,6 +195,7 @@ void MapStrings::open(os::StreamSource& source, std::uint32_t sectionOffset,
     blockSets_.clear();
     current_ = nullptr;
     recordCount_ = 0;
+    furtherLanguages_.clear();
     source_ = std::move(clone);
 
     mainLanguage_ = mainLanguage;
@@ -221,13 +222,19 @@ void MapStrings::open(os::StreamSource& source, std::uint32_t sectionOffset,
     if (languageTableOffset != 0) {
         const std::uint64_t table = std::uint64_t{sectionOffset} + languageTableOffset;
         if (table > 0xFFFFFFFFu || table + 6 > size) throwDamaged(u"string language table outside the file");
-        stream_->seek(static_cast<std::int64_t>(table + 4), 0);
+        stream_->seek(static_cast<std::int64_t>(table + 4), os::kSeekBegin);
         std::uint8_t raw[2] = {0, 0};
         if (stream_->read(raw, 2) != 2) throwDamaged(u"string language table outside the file");
         const std::uint32_t further = raw[0] | (std::uint32_t{raw[1]} << 8);
         if (table + 6 + kLanguageEntryBytes * further > size)
             throwDamaged(u"string language table past the end");
         count += further;
+        furtherLanguages_.reserve(further);
+        for (std::uint32_t j = 0; j < further; ++j) {
+            stream_->seek(static_cast<std::int64_t>(table + 6 + kLanguageEntryBytes * j), os::kSeekBegin);
+            if (stream_->read(raw, 2) != 2) throwDamaged(u"string language table past the end");
+            furtherLanguages_.push_back(static_cast<std::uint16_t>(raw[0] | (raw[1] << 8)));
+        }
     }
     records_.reset(new (std::nothrow) MapStringsLanguage[count]);
     if (records_) recordCount_ = count;

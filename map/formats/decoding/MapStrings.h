@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "base/collections/PtrArray.h"
 #include "base/collections/Vector.h"
@@ -114,6 +115,9 @@ public:
     std::uint16_t mainLanguage() const { return mainLanguage_; }
     std::uint32_t recordCount() const { return recordCount_; }
     const MapStringsLanguage* currentLanguage() const { return current_; }
+    // The ids of the language table after the main language, in file order
+    // (0xFFFF for an entry of none).
+    const std::vector<std::uint16_t>& furtherLanguages() const { return furtherLanguages_; }
 
 private:
     void closeStream();
@@ -122,6 +126,7 @@ private:
     std::unique_ptr<MapStringsLanguage[]> records_;
     MapStringsLanguage* current_ = nullptr;
     std::uint32_t recordCount_ = 0;
+    std::vector<std::uint16_t> furtherLanguages_;
     std::unique_ptr<os::StreamSource> source_;
     std::unique_ptr<os::InputStream> stream_;
     const PrefixCodeTable* firstTable_ = nullptr;
