@@ -202,6 +202,14 @@ TEST(GpsApiSourceGpsfakeTest, TheReplayedDriveReachesTheFixDispatcher) {
             EXPECT_NEAR(fix.speed, drive[j].speed, 0.2) << "second " << j;
             EXPECT_NEAR(fix.heading, drive[j].heading, 0.2) << "second " << j;
             EXPECT_NEAR(fix.altitude, drive[k].altitude, 0.15) << "second " << j;
+            // The sky report may be of either of the two seconds.
+            EXPECT_TRUE(fix.has(GpsFix::FIX_HDOP)) << "second " << j;
+            EXPECT_TRUE(std::fabs(fix.hdop - drive[j].hdop) < 0.05 ||
+                        std::fabs(fix.hdop - drive[k].hdop) < 0.05)
+                << "second " << j << ": HDOP " << fix.hdop;
+            EXPECT_TRUE(fix.satellitesUsed == drive[j].satellitesUsed() ||
+                        fix.satellitesUsed == drive[k].satellitesUsed())
+                << "second " << j << ": " << fix.satellitesUsed << " satellites used";
             seconds.insert(j);
         }
         if (seconds.size() == n) break;
