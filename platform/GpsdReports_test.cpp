@@ -252,6 +252,7 @@ TEST(GpsdReportsTest, TheFuzzSeedsCarryTheReportsTheyAreNamedFor) {
         int positions;
         int skies;
         int devices;
+        int sentences = 0;
     } seeds[] = {
         {"session", 4, 4, 1},
         // Mode 0 is the daemon's "not seen yet": no report.
@@ -260,6 +261,9 @@ TEST(GpsdReportsTest, TheFuzzSeedsCarryTheReportsTheyAreNamedFor) {
         {"devices", 0, 0, 4},
         // One line only repeats its keys, which is still JSON.
         {"damaged", 1, 0, 0},
+        // Two fix sentences of two talkers; a wrong checksum and another
+        // sentence are none.
+        {"nmea_forms", 1, 0, 0, 2},
     };
     const std::filesystem::path folder =
         std::filesystem::path(__FILE__).parent_path() / "testdata" / "gpsdreports_fuzz";
@@ -267,11 +271,12 @@ TEST(GpsdReportsTest, TheFuzzSeedsCarryTheReportsTheyAreNamedFor) {
         std::ifstream in(folder / s.seed, std::ios::binary);
         ASSERT_TRUE(in) << s.seed;
         GpsdReports reports;
-        int counts[4] = {};
+        int counts[5] = {};
         for (std::string line; std::getline(in, line);) ++counts[static_cast<int>(feedLine(reports, line))];
         EXPECT_EQ(counts[static_cast<int>(GpsdReports::Report::Position)], s.positions) << s.seed;
         EXPECT_EQ(counts[static_cast<int>(GpsdReports::Report::Sky)], s.skies) << s.seed;
         EXPECT_EQ(counts[static_cast<int>(GpsdReports::Report::Devices)], s.devices) << s.seed;
+        EXPECT_EQ(counts[static_cast<int>(GpsdReports::Report::Sentence)], s.sentences) << s.seed;
     }
 }
 
