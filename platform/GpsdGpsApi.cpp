@@ -25,7 +25,9 @@ constexpr const char* kDefaultPort = "2947";
 constexpr int kConnectTimeoutMs = 2000;
 constexpr int kReconnectWaitMs = 1000;
 constexpr int kProbeTimeoutMs = 1000;
-constexpr const char kWatch[] = "?WATCH={\"enable\":true,\"json\":true};\n";
+// The NMEA sentences too: gpsd's JSON lacks the fix sentence's dilution and
+// satellite count for receivers that do not list their satellites.
+constexpr const char kWatch[] = "?WATCH={\"enable\":true,\"json\":true,\"nmea\":true};\n";
 constexpr const char kListDevices[] = "?DEVICES;\n";
 
 std::uint64_t monotonicMs() {

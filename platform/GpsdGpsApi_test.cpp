@@ -131,7 +131,8 @@ TEST(GpsdGpsApiTest, AnOpenDeviceSignalsReportsAndTheLostConnection) {
     daemon.join();
     // So that the device's next try to reconnect is refused.
     daemon.stopListening();
-    EXPECT_EQ(daemon.request().rfind("?WATCH={\"enable\":true,\"json\":true};", 0), 0u);
+    // The NMEA sentences too, for what the reports leave out.
+    EXPECT_EQ(daemon.request().rfind("?WATCH={\"enable\":true,\"json\":true,\"nmea\":true};", 0), 0u);
 
     GpsPosition position;
     ASSERT_EQ(api.getPosition(device, position, 2000, 0), kGpsSuccess);

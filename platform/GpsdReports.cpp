@@ -3,6 +3,7 @@
 #include <gps.h>
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -373,6 +374,44 @@ std::string rebuiltReport(const JsonValue& report, GpsdReports::Report& kind) {
     return std::string();
 }
 
+// The comma-separated fields of an NMEA sentence "$<body>*HH" whose
+// checksum holds; none for anything else.
+std::vector<std::string> sentenceFields(const char* line, std::size_t length) {
+    while (length > 0 && (line[length - 1] == '\r' || line[length - 1] == '\n')) --length;
+    if (length < 4 || line[0] != '$' || line[length - 3] != '*') return {};
+    unsigned sum = 0;
+    for (std::size_t i = 1; i + 3 < length; ++i) {
+        if (line[i] == '*') return {};
+        sum ^= static_cast<unsigned char>(line[i]);
+    }
+    unsigned given = 0;
+    const char* check = line + length - 2;
+    if (std::from_chars(check, check + 2, given, 16).ptr != check + 2 || given != sum) return {};
+    std::vector<std::string> fields(1);
+    for (std::size_t i = 1; i + 3 < length; ++i) {
+        if (line[i] == ',')
+            fields.emplace_back();
+        else
+            fields.back() += line[i];
+    }
+    return fields;
+}
+
+// A whole field of digits only, or a decimal with at most one point.
+bool fieldNumber(const std::string& field, double& value) {
+    if (field.empty() || field.size() > 16) return false;
+    std::size_t points = 0;
+    for (char c : field) {
+        if (c == '.')
+            ++points;
+        else if (c < '0' || c > '9')
+            return false;
+    }
+    if (points > 1) return false;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    return error == std::errc() && end == field.data() + field.size() && std::isfinite(value);
+}
+
 }  // namespace
 
 struct GpsdReports::Parsed {
@@ -385,6 +424,7 @@ GpsdReports::~GpsdReports() = default;
 
 GpsdReports::Report GpsdReports::feed(const char* line, std::size_t length, std::uint64_t nowMs) {
     if (length == 0 || length > kMaxLineLength) return Report::Other;
+    if (line[0] == '$') return takeSentence(line, length, nowMs);
     JsonValue report;
     if (!JsonReader(line, length).readDocument(report)) return Report::Other;
     Report kind = Report::Other;
@@ -421,6 +461,7 @@ GpsdReports::Report GpsdReports::feed(const char* line, std::size_t length, std:
         deviceKnown_ = true;
         break;
     case Report::Other:
+    case Report::Sentence:
         break;
     }
     return kind;
@@ -498,6 +539,26 @@ void GpsdReports::takeSky(const Parsed& parsed, std::uint64_t nowMs) {
     hasSky_ = true;
 }
 
+GpsdReports::Report GpsdReports::takeSentence(const char* line, std::size_t length, std::uint64_t nowMs) {
+    const std::vector<std::string> fields = sentenceFields(line, length);
+    // Any talker's GGA: $--GGA,time,lat,N,lon,E,quality,satellites,hdop,...
+    if (fields.size() < 9 || fields[0].size() != 5 || fields[0].compare(2, 3, "GGA") != 0)
+        return Report::Other;
+    GpsPosition gga;
+    double number = 0;
+    if (fieldNumber(fields[7], number) && number <= 99) {
+        gga.satelliteCount = static_cast<std::uint32_t>(number);
+        gga.validFields |= kGpsValidSatelliteCount;
+    }
+    if (fieldNumber(fields[8], number) && floatField(number, gga.horizontalDop))
+        gga.validFields |= kGpsValidHorizontalDop;
+    if (gga.validFields == 0) return Report::Other;
+    gga_ = gga;
+    ggaAt_ = nowMs;
+    hasGga_ = true;
+    return Report::Sentence;
+}
+
 GpsPosition GpsdReports::position(std::uint64_t nowMs, std::uint32_t maximumAge) const {
     GpsPosition out;
     if (!deviceKnown_ || !hasDevice_) out.dataFlags |= kGpsDataHardwareOff;
@@ -528,6 +589,20 @@ GpsPosition GpsdReports::position(std::uint64_t nowMs, std::uint32_t maximumAge)
         std::memcpy(out.satellitesInViewAzimuth, sky_.satellitesInViewAzimuth,
                     sizeof out.satellitesInViewAzimuth);
         std::memcpy(out.satellitesInViewSnr, sky_.satellitesInViewSnr, sizeof out.satellitesInViewSnr);
+    }
+    if (hasGga_ && nowMs - ggaAt_ <= maximumAge) {
+        // What the sky report gives wins; a sky report that marks no
+        // satellite as used says less than the receiver's own count.
+        if ((out.validFields & kGpsValidHorizontalDop) == 0 &&
+            (gga_.validFields & kGpsValidHorizontalDop) != 0) {
+            out.horizontalDop = gga_.horizontalDop;
+            out.validFields |= kGpsValidHorizontalDop;
+        }
+        const bool skyCounts = (out.validFields & kGpsValidSatelliteCount) != 0 && out.satelliteCount > 0;
+        if (!skyCounts && (gga_.validFields & kGpsValidSatelliteCount) != 0) {
+            out.satelliteCount = gga_.satelliteCount;
+            out.validFields |= kGpsValidSatelliteCount;
+        }
     }
     return out;
 }

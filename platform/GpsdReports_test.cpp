@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,72 @@ TEST(GpsdReportsTest, FixKindsAgeAndTheAttachedReceiver) {
     EXPECT_TRUE(reports.hasDevice());
 }
 
+// A receiver that sends only GGA and RMC gets no sky report from gpsd 3.22:
+// the fix sentence passed on with the reports is all that carries its
+// dilution and its count of satellites in use.
+TEST(GpsdReportsTest, TheFixSentenceFillsWhatNoSkyReportGives) {
+    const char kGga[] = "$GPGGA,120004.00,5230.9600,N,01322.6200,E,1,08,1.0,50.0,M,40.0,M,,*5E";
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        bool hdopValid;
+        float hdop;
+        bool countValid;
+        std::uint32_t count;
+    };
+    const Case cases[] = {
+        {"position and fix sentence", {kTpv, kGga}, true, 1.0f, true, 8},
+        {"a line end is no part of the sentence", {kTpv, std::string(kGga) + "\r"}, true, 1.0f, true, 8},
+        {"another talker",
+         {kTpv, "$GNGGA,120004.00,5230.9600,N,01322.6200,E,1,11,0.7,50.0,M,40.0,M,,*4E"},
+         true,
+         0.7f,
+         true,
+         11},
+        {"the sky report wins", {kSky, kTpv, kGga}, true, 1.3f, true, 2},
+        {"a sky report that marks none used leaves the count to the sentence",
+         {R"({"class":"SKY","hdop":1.20,"satellites":[{"PRN":3,"el":10,"az":20,"ss":30,"used":false}]})",
+          kTpv, kGga},
+         true,
+         1.2f,
+         true,
+         8},
+        {"a wrong checksum",
+         {kTpv, "$GPGGA,120004.00,5230.9600,N,01322.6200,E,1,08,1.0,50.0,M,40.0,M,,*5F"},
+         false,
+         0,
+         false,
+         0},
+        {"not a fix sentence",
+         {kTpv, "$GPRMC,120004.00,A,5230.9600,N,01322.6200,E,3.0,45.0,010526,,,A*66"},
+         false,
+         0,
+         false,
+         0},
+        {"empty fields", {kTpv, "$GPGGA,120004.00,,,,,0,,,,,,,,*4F"}, false, 0, false, 0},
+        {"fields that are no numbers",
+         {kTpv, "$GPGGA,120004.00,5230.9600,N,01322.6200,E,1,-8,1e3,50.0,M,40.0,M,,*0B"},
+         false,
+         0,
+         false,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpsdReports reports;
+        for (const std::string& line : c.lines) feedLine(reports, line);
+        const GpsPosition record = reports.position(1500, 2000);
+        EXPECT_EQ((record.validFields & kGpsValidHorizontalDop) != 0, c.hdopValid);
+        if (c.hdopValid) EXPECT_FLOAT_EQ(record.horizontalDop, c.hdop);
+        EXPECT_EQ((record.validFields & kGpsValidSatelliteCount) != 0, c.countValid);
+        if (c.countValid) EXPECT_EQ(record.satelliteCount, c.count);
+    }
+    // A sentence ages as the reports do.
+    GpsdReports reports;
+    feedLine(reports, kGga, 1000);
+    EXPECT_EQ(reports.position(3001, 2000).validFields & kGpsValidHorizontalDop, 0u);
+}
+
 TEST(GpsdReportsTest, MoreSatellitesThanTheRecordHoldsAreCutButAllUsedOnesCounted) {
     std::string line = R"({"class":"SKY","satellites":[)";
     for (int i = 1; i <= 20; ++i)
@@ -185,6 +252,7 @@ TEST(GpsdReportsTest, TheFuzzSeedsCarryTheReportsTheyAreNamedFor) {
         int positions;
         int skies;
         int devices;
+        int sentences = 0;
     } seeds[] = {
         {"session", 4, 4, 1},
         // Mode 0 is the daemon's "not seen yet": no report.
@@ -193,6 +261,9 @@ TEST(GpsdReportsTest, TheFuzzSeedsCarryTheReportsTheyAreNamedFor) {
         {"devices", 0, 0, 4},
         // One line only repeats its keys, which is still JSON.
         {"damaged", 1, 0, 0},
+        // Two fix sentences of two talkers; a wrong checksum and another
+        // sentence are none.
+        {"nmea_forms", 1, 0, 0, 2},
     };
     const std::filesystem::path folder =
         std::filesystem::path(__FILE__).parent_path() / "testdata" / "gpsdreports_fuzz";
@@ -200,11 +271,12 @@ TEST(GpsdReportsTest, TheFuzzSeedsCarryTheReportsTheyAreNamedFor) {
         std::ifstream in(folder / s.seed, std::ios::binary);
         ASSERT_TRUE(in) << s.seed;
         GpsdReports reports;
-        int counts[4] = {};
+        int counts[5] = {};
         for (std::string line; std::getline(in, line);) ++counts[static_cast<int>(feedLine(reports, line))];
         EXPECT_EQ(counts[static_cast<int>(GpsdReports::Report::Position)], s.positions) << s.seed;
         EXPECT_EQ(counts[static_cast<int>(GpsdReports::Report::Sky)], s.skies) << s.seed;
         EXPECT_EQ(counts[static_cast<int>(GpsdReports::Report::Devices)], s.devices) << s.seed;
+        EXPECT_EQ(counts[static_cast<int>(GpsdReports::Report::Sentence)], s.sentences) << s.seed;
     }
 }
 

@@ -972,6 +972,18 @@ def gpsd_report_inputs():
                '{"class":"TPV",' + '"mode":3,' * 50 + '"lat":1}', '{"class":"ERROR","message":"bad"}', "\x00" + tpv]
     write("gpsdreports_fuzz", "damaged", "\n".join(damaged) + "\n")
 
+    def nmea(body):
+        checksum = 0
+        for character in body:
+            checksum ^= ord(character)
+        return f"${body}*{checksum:02X}"
+
+    gga = nmea("GPGGA,120004.00,5230.9600,N,01322.6200,E,1,08,1.0,50.0,M,40.0,M,,")
+    sentences = [gga, nmea("GNGGA,120004.00,5230.9600,N,01322.6200,E,1,11,0.7,50.0,M,40.0,M,,"),
+                 gga[:-1] + "F", nmea("GPRMC,120004.00,A,5230.9600,N,01322.6200,E,3.0,45.0,010526,,,A"),
+                 '{"class":"TPV","mode":3,"lat":52.516,"lon":13.377}']
+    write("gpsdreports_fuzz", "nmea_forms", "\n".join(sentences) + "\n")
+
 
 # --- Connection addresses -------------------------------------------------------
 

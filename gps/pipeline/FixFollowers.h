@@ -1,8 +1,9 @@
 // What the subsystems above GPS follow of the position: the gauge groups
 // are told of every published fix and of the loss of the position; the
 // waypoint proximity check runs after each change of the position and
-// forgets its state when the position is lost.  They install themselves
-// once their subsystems exist; until then nobody is told.
+// forgets its state when the position is lost.  The program installs the
+// gauge groups' follower when it builds the fix processor; the proximity
+// check comes with the waypoints.
 #pragma once
 
 #include <functional>

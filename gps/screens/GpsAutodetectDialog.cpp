@@ -1,7 +1,10 @@
 #include "gps/screens/GpsAutodetectDialog.h"
 
+#include <algorithm>
+
 #include "app/base/ApplicationBase.h"
 #include "app/fixdispatch/GpsController.h"
+#include "base/log/Log.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Functor.h"
 #include "base/text/Translate.h"
@@ -12,7 +15,9 @@
 #include "graphics/skin/SkinServices.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
+#include "ui/controls/ProgressBar.h"
 #include "ui/core/UIEvent.h"
+#include "ui/dialogs/DialogServices.h"
 #include "ui/layouts/BoxLayout.h"
 #include "ui/layouts/TextLabel.h"
 
@@ -116,6 +121,9 @@ GpsAutodetectDlg::GpsAutodetectDlg(GpsSourceHub& hub, bool automatic, app::Appli
     column->addWidget(nullptr, 0);
     column->addWidget(resultLine_, 0);
     column->addWidget(middleLine_, 0);
+    progressBar_ = new ui::ProgressBar(nullptr);
+    progressBar_->setHidden(true);
+    column->addWidget(progressBar_, 0);
     column->addWidget(nullptr, 0);
     column->addWidget(detailLine_, 0);
     column->addWidget(nullptr, 0);
@@ -145,6 +153,8 @@ void GpsAutodetectDlg::startSearch() {
     results_.resize(0);
     progress_ = std::make_unique<os::Progress>(os::tr(u"GPS"), os::tr(u"GPS API search.."), 0, 100);
     thread_ = std::make_unique<SearchThread>(*this, link_);
+    // The search may take minutes: the log says what the program is doing.
+    os::Log::printf(u"gps: searching for GPS sources (%ls)", automatic_ ? u"automatic" : u"interactive");
     if (!thread_->start()) {
         thread_.reset();
         progress_.reset();
@@ -157,6 +167,7 @@ void GpsAutodetectDlg::stopSearch() {
     // Destroying the thread waits for its run to end; its result message
     // may still be on its way and is ignored by then.
     thread_.reset();
+    os::Log::printf(u"gps: the search for GPS sources was left while it ran");
 }
 
 void GpsAutodetectDlg::onSearchFinished(std::int32_t code) {
@@ -166,9 +177,22 @@ void GpsAutodetectDlg::onSearchFinished(std::int32_t code) {
     found_ = (code & kFound) != 0;
     cancelled_ = (code & kCancelled) != 0;
     showResult();
+    os::Log::printf(u"gps: the search for GPS sources ended: %ls %ls", resultLine_->text(),
+                    detailLine_->text());
     progress_.reset();
     updateButtons();
     contentWidget()->relayoutUp();
+    if (unattended_ && !closed) answerForNobody();
+}
+
+void GpsAutodetectDlg::answerForNobody() {
+    os::String outcome = resultLine_->text();
+    if (!detailLine_->text().isEmpty()) outcome = outcome + os::String(u" ") + detailLine_->text();
+    unattended_(outcome);
+    if (found_)
+        onAccept();
+    else
+        onReject();
 }
 
 void GpsAutodetectDlg::showResult() {
@@ -188,7 +212,10 @@ void GpsAutodetectDlg::showResult() {
     resultLine_->setText(os::tr(u"Your GPS settings were successfully detected!"));
     setColour(resultLine_, skinColour(kSuccessesColour));
     detailLine_->setText(source->describe(foundConfig_, true));
-    if (automatic_) onAccept();
+    if (automatic_) {
+        if (unattended_) unattended_(resultLine_->text() + os::String(u" ") + detailLine_->text());
+        onAccept();
+    }
 }
 
 void GpsAutodetectDlg::updateButtons() {
@@ -220,6 +247,42 @@ void GpsAutodetectDlg::onReject() {
     answer = kRejected;
     result = 0;
     closed = true;
+}
+
+void GpsAutodetectDlg::accept() {
+    if (found_) onAccept();
+}
+
+void GpsAutodetectDlg::reject() { onReject(); }
+
+void GpsAutodetectDlg::back() { onReject(); }
+
+void GpsAutodetectDlg::beginStatus(const os::String& text, const os::String&, const os::StatusFlagsRef&) {
+    progressBar_->text = text;
+    progressBar_->value = progressBar_->minimum;
+    progressBar_->setHidden(false);
+    contentWidget()->relayoutUp();
+    ui::DialogServices::requestUpdate();
+}
+
+void GpsAutodetectDlg::setStatusValue(std::int32_t value, const os::StatusFlagsRef& flags) {
+    progressBar_->value = std::max(std::min(value, progressBar_->maximum), progressBar_->minimum);
+    progressBar_->markDirty();
+    ui::DialogServices::requestUpdate();
+    // A value that comes after the dialog closed tells its sender so.
+    if (closed && flags) flags->markClosed();
+}
+
+void GpsAutodetectDlg::setStatusText(const os::String& text) {
+    progressBar_->text = text;
+    progressBar_->markDirty();
+    ui::DialogServices::requestUpdate();
+}
+
+void GpsAutodetectDlg::endStatus() {
+    progressBar_->setHidden(true);
+    contentWidget()->relayoutUp();
+    ui::DialogServices::requestUpdate();
 }
 
 void GpsAutodetectDlg::resume() {
@@ -254,10 +317,12 @@ void runGpsAutodetectInteractive(GpsSourceHub& hub, app::GpsController* controll
     if (controller != nullptr) controller->switchOffOrResume(kRequestAutodetect);
 }
 
-void runGpsAutodetectAuto(GpsSourceHub& hub, app::ApplicationBase* application) {
+void runGpsAutodetectAuto(GpsSourceHub& hub, app::ApplicationBase* application,
+                          GpsAutodetectDlg::Tell unattended) {
     if (application == nullptr) application = app::ApplicationBase::instance();
     if (application == nullptr) return;
     GpsAutodetectDlg dialog(hub, true, application);
+    if (unattended) dialog.answerUnattended(std::move(unattended));
     application->runModal(&dialog);
 }
 

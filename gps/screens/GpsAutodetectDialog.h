@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "gps/source/GpsSourceConfig.h"
@@ -21,6 +22,7 @@ class Progress;
 }
 namespace ui {
 class ImageButton;
+class ProgressBar;
 class TextLabel;
 }  // namespace ui
 
@@ -49,11 +51,34 @@ public:
     GpsAutodetectDlg(GpsSourceHub& hub, bool automatic, app::ApplicationBase* application = nullptr);
     ~GpsAutodetectDlg() override;
 
+    // What a run nobody watches is told of the outcome, one line.
+    using Tell = std::function<void(const os::String&)>;
+
     // Starts the search (once per dialog).
     void create() override;
     // Shown on top again: the text lines take the skin's text colour.
     void resume() override;
     void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
+    // The keys that end a dialog: Back and Escape leave as the left button
+    // does, also while the search runs; the accept keys count only once a
+    // receiver was found, as Ok does.
+    void accept() override;
+    void reject() override;
+    void back() override;
+
+    // The search's status entry is shown in the dialog's own body, above its
+    // lines, instead of a panel over the whole dialog: the left button stays
+    // within reach, so the search can be left at any time.
+    void beginStatus(const os::String& text, const os::String& title,
+                     const os::StatusFlagsRef& flags) override;
+    void setStatusValue(std::int32_t value, const os::StatusFlagsRef& flags) override;
+    void setStatusText(const os::String& text) override;
+    void endStatus() override;
+
+    // Without a screen nobody reads the outcome or presses a button: tell is
+    // given the outcome and the dialog answers as its focused button would
+    // (Ok once a receiver was found, else the left button).
+    void answerUnattended(Tell tell) { unattended_ = std::move(tell); }
 
     // The right button, or by itself after a successful automatic search.
     void onAccept();
@@ -76,6 +101,8 @@ public:
     ui::TextLabel* resultLine() const { return resultLine_; }
     ui::TextLabel* middleLine() const { return middleLine_; }
     ui::TextLabel* detailLine() const { return detailLine_; }
+    // Shown while a status entry is.
+    ui::ProgressBar* progressBar() const { return progressBar_; }
     ui::ImageButton* leftButton() const { return leftButton_; }
     ui::ImageButton* rightButton() const { return rightButton_; }
     const GpsSourceConfig& foundConfig() const { return foundConfig_; }
@@ -90,6 +117,8 @@ private:
     void stopSearch();
     void showResult();
     void updateButtons();
+    // The outcome told, then the focused button's answer.
+    void answerForNobody();
 
     GpsSourceHub& hub_;
     app::ApplicationBase* application_;
@@ -107,6 +136,8 @@ private:
     ui::TextLabel* resultLine_ = nullptr;
     ui::TextLabel* middleLine_ = nullptr;
     ui::TextLabel* detailLine_ = nullptr;
+    ui::ProgressBar* progressBar_ = nullptr;
+    Tell unattended_;
     ui::ImageButton* leftButton_ = nullptr;
     ui::ImageButton* rightButton_ = nullptr;
 };
@@ -116,6 +147,8 @@ private:
 void runGpsAutodetectInteractive(GpsSourceHub& hub, app::GpsController* controller,
                                  app::ApplicationBase* application = nullptr);
 // When no source is configured yet; the callers see to the connection.
-void runGpsAutodetectAuto(GpsSourceHub& hub, app::ApplicationBase* application = nullptr);
+// With unattended, nobody watches the run (GpsAutodetectDlg::answerUnattended).
+void runGpsAutodetectAuto(GpsSourceHub& hub, app::ApplicationBase* application = nullptr,
+                          GpsAutodetectDlg::Tell unattended = {});
 
 }  // namespace gps

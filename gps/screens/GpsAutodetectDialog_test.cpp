@@ -21,6 +21,7 @@
 #include "graphics/testing/LookPng.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
+#include "ui/controls/ProgressBar.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
 #include "ui/core/WidgetFrames.h"
@@ -264,6 +265,101 @@ TEST_F(GpsAutodetectDlgTest, LeavingDuringTheSearchStopsItBeforeStoring) {
     // The result the thread posted on its way out finds a closed dialog.
     pump();
     EXPECT_EQ(utf8(dialog.resultLine()->text()), "");
+}
+
+std::uint16_t named(std::uint8_t code) { return static_cast<std::uint16_t>(code << 8 | 1); }
+
+// A search takes as long as its sources do (minutes with a silent serial
+// port).  With its status entry shown on the dialog, as the application
+// shows the newest entry on the top window, the left button, Escape and
+// Back still leave it in both modes; the entry's bar is the dialog's own.
+TEST_F(GpsAutodetectDlgTest, TheSearchCanBeLeftAtAnyTimeAndShowsItsProgress) {
+    struct Case {
+        const char* name;
+        bool automatic;
+        const char* how;  // "tap" the left button, or the key "escape" or "back"
+    };
+    const Case cases[] = {
+        {"interactive, Back tapped", false, "tap"},   {"interactive, Escape", false, "escape"},
+        {"interactive, the Back key", false, "back"}, {"automatic, Cancel tapped", true, "tap"},
+        {"automatic, Escape", true, "escape"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options().GpsSource.reset();
+        options().GpsDetectedSources.set(os::String());
+        comPorts->searching.store(false);
+        comPorts->blocksUntilCancelled = true;
+        GpsAutodetectDlg dialog(hub, c.automatic, &app);
+        dialog.setScreenSize(320, 240);
+        dialog.create();
+        while (!comPorts->searching.load()) std::this_thread::yield();
+        const os::StatusFlagsRef flags = dialog.progress()->flags();
+        dialog.beginStatus(u"Find: COM ports", u"GPS", flags);
+        dialog.setStatusValue(40, flags);
+        ASSERT_NE(dialog.progressBar(), nullptr);
+        EXPECT_FALSE(dialog.progressBar()->isHidden()) << "the search shows its progress";
+        EXPECT_EQ(dialog.progressBar()->value, 40);
+        EXPECT_EQ(utf8(dialog.progressBar()->text), "Find: COM ports");
+        EXPECT_EQ(dialog.statusPanel(), nullptr) << "nothing covers the dialog's buttons";
+        EXPECT_FALSE(dialog.leftButton()->isDisabled());
+
+        const std::string how = c.how;
+        if (how == "tap") {
+            const ui::Rect button = dialog.leftButton()->bounds();
+            const std::int32_t x = (button.x0 + button.x1) / 2, y = (button.y0 + button.y1) / 2;
+            dialog.pointerDown(x, y);
+            dialog.pointerUp(x, y);
+        } else {
+            const std::uint8_t code = how == "escape" ? ui::StdDlg::kRejectKey : ui::StdDlg::kBackKey;
+            dialog.keyDown(named(code));
+            dialog.keyUp(named(code));
+        }
+        EXPECT_TRUE(dialog.closed);
+        EXPECT_EQ(dialog.answer, ui::StdDlg::kRejected);
+        EXPECT_FALSE(dialog.isSearching()) << "the search is stopped before the dialog goes";
+        EXPECT_EQ(static_cast<std::int32_t>(options().GpsSource.get()), -1);
+        dialog.endStatus();
+        EXPECT_TRUE(dialog.progressBar()->isHidden());
+        pump();
+    }
+}
+
+// Without a screen the outcome goes to whoever runs the program and the
+// dialog answers as its focused button would: it must not wait for a press
+// nobody can make.
+TEST_F(GpsAutodetectDlgTest, UnattendedTheOutcomeIsToldAndAnswered) {
+    struct Case {
+        const char* name;
+        bool receiverFinds;
+        const char* told;
+        std::int32_t answer;
+        std::int32_t source;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"a receiver found is taken", true, "Your GPS settings were successfully detected! COM ports:1",
+         ui::StdDlg::kAccepted, kSourceComPorts, "COM ports:1;Demo track:-1"},
+        {"nothing found leaves as the left button does", false, "GPS was not found! Please try again.",
+         ui::StdDlg::kRejected, kSourceDemoTrack, "Demo track:-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options().GpsSource.reset();
+        options().GpsDetectedSources.set(os::String());
+        comPorts->finds = c.receiverFinds;
+        comPorts->blocksUntilCancelled = false;
+        std::vector<std::string> told;
+        GpsAutodetectDlg dialog(hub, true, &app);
+        dialog.answerUnattended([&told](const os::String& line) { told.push_back(utf8(line)); });
+        dialog.create();
+        finish(dialog);
+        EXPECT_TRUE(dialog.closed);
+        EXPECT_EQ(dialog.answer, c.answer);
+        EXPECT_EQ(told, std::vector<std::string>{c.told});
+        EXPECT_EQ(static_cast<std::int32_t>(options().GpsSource.get()), c.source);
+        EXPECT_EQ(utf8(options().GpsDetectedSources.get()), c.stored);
+    }
 }
 
 TEST_F(GpsAutodetectDlgTest, TheDrawnDialogShowsTheDetectedReceiver) {

@@ -89,11 +89,21 @@ public:
         fix.flags |= GpsFix::FIX_MODE;
 
         if (fix.fixMode >= GpsFix::kMode2D && fix.fixMode <= GpsFix::kMode3DDiff) {
-            if (valid & kGpsValidHorizontalDop) hdop_ = position.horizontalDop;
-            if (valid & kGpsValidVerticalDop) vdop_ = position.verticalDop;
+            if (valid & kGpsValidHorizontalDop) {
+                hdop_ = position.horizontalDop;
+                hdopGiven_ = true;
+            }
+            if (valid & kGpsValidVerticalDop) {
+                vdop_ = position.verticalDop;
+                vdopGiven_ = true;
+            }
             fix.hdop = hdop_;
             fix.vdop = vdop_;
-            fix.flags |= GpsFix::FIX_HDOP | GpsFix::FIX_VDOP;
+            // The starting 100 is no dilution anybody measured: a service
+            // that never gave one (gpsd for a receiver that sends no
+            // dilution of its own) must not have it shown as one.
+            if (hdopGiven_) fix.flags |= GpsFix::FIX_HDOP;
+            if (vdopGiven_) fix.flags |= GpsFix::FIX_VDOP;
         }
         return fix;
     }
@@ -135,6 +145,8 @@ public:
 private:
     float hdop_ = 100.0f;
     float vdop_ = 100.0f;
+    bool hdopGiven_ = false;
+    bool vdopGiven_ = false;
     std::int32_t fixType_ = platform::kGpsFixTypeUnknown;
     std::int32_t satelliteCount_ = 0;
     bool usedListGiven_ = false;

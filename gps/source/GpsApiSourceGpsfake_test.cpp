@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -202,6 +203,14 @@ TEST(GpsApiSourceGpsfakeTest, TheReplayedDriveReachesTheFixDispatcher) {
             EXPECT_NEAR(fix.speed, drive[j].speed, 0.2) << "second " << j;
             EXPECT_NEAR(fix.heading, drive[j].heading, 0.2) << "second " << j;
             EXPECT_NEAR(fix.altitude, drive[k].altitude, 0.15) << "second " << j;
+            // The sky report may be of either of the two seconds.
+            EXPECT_TRUE(fix.has(GpsFix::FIX_HDOP)) << "second " << j;
+            EXPECT_TRUE(std::fabs(fix.hdop - drive[j].hdop) < 0.05 ||
+                        std::fabs(fix.hdop - drive[k].hdop) < 0.05)
+                << "second " << j << ": HDOP " << fix.hdop;
+            EXPECT_TRUE(fix.satellitesUsed == drive[j].satellitesUsed() ||
+                        fix.satellitesUsed == drive[k].satellitesUsed())
+                << "second " << j << ": " << fix.satellitesUsed << " satellites used";
             seconds.insert(j);
         }
         if (seconds.size() == n) break;
@@ -209,6 +218,85 @@ TEST(GpsApiSourceGpsfakeTest, TheReplayedDriveReachesTheFixDispatcher) {
             << seconds.size() << " seconds seen";
     }
     EXPECT_GT(listener.statuses, 0);
+
+    hub.disconnect();
+    dispatcher.disconnectHub(hub);
+    dispatcher.unsubscribe(&listener);
+    hub.detachSources();
+}
+
+// A receiver that sends only GGA and RMC, no GSA or GSV: gpsd sends no sky
+// report for it, yet its fixes must carry the GGA's HDOP and count of
+// satellites in use, not the source's starting values.
+TEST(GpsApiSourceGpsfakeTest, AReceiverWithoutSatelliteSentencesStillGivesItsHdopAndCount) {
+    ASSERT_TRUE(os::testing::programInstalled("gpsfake"));
+    os::testing::TempFolder folder("gpsfake");
+    const auto sentence = [](const std::string& body) {
+        unsigned sum = 0;
+        for (char c : body) sum ^= static_cast<unsigned char>(c);
+        char check[4];
+        std::snprintf(check, sizeof check, "%02X", sum);
+        return "$" + body + "*" + check + "\r\n";
+    };
+    std::string text;
+    for (int i = 0; i < 10; ++i) {
+        const std::string clock = "12000" + std::to_string(i) + ".00";
+        const std::string where = "5230.9600,N,01322.6200,E";
+        text += sentence("GPRMC," + clock + ",A," + where + ",3.0,45.0,010526,,,A");
+        text += sentence("GPGGA," + clock + "," + where + ",1,08,1.0,50.0,M,40.0,M,,");
+    }
+    const std::string log = folder.hostOf("gga.nmea");
+    {
+        std::FILE* out = std::fopen(log.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+    }
+    const int port = freeLoopbackPort();
+    Gpsfake gpsfake(log, port);
+    ASSERT_TRUE(gpsfake.started());
+    os::testing::FakeApplication application;
+    std::size_t polls = 0;
+    while (!listening(port)) {
+        ASSERT_TRUE(gpsfake.running()) << "gpsfake ended before gpsd listened";
+        ASSERT_LT(++polls, 6000u) << "gpsd did not listen within a minute";
+        usleep(10000);
+    }
+    platform::GpsdGpsApi api("127.0.0.1:" + std::to_string(port));
+    GpsSourceHub hub(application);
+    hub.addProvider(new GpsdProvider(api));
+    hub.attachSources();
+    NoTimers timers;
+    app::FixDispatcher dispatcher(&timers);
+    DriveListener listener;
+    dispatcher.subscribe(&listener, 0.5f, app::FixDispatcher::kCompleteStream, false);
+    dispatcher.connectHub(hub);
+    PositionSource* source = hub.findSource(os::String(u"Operating system (GPS API)"));
+    ASSERT_NE(source, nullptr);
+    hub.connect(source);
+
+    // The first cycles may come before gpsd has seen a GGA.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    bool seen = false;
+    std::size_t checked = 0;
+    while (!seen) {
+        ASSERT_TRUE(std::chrono::steady_clock::now() < deadline)
+            << "no 3D fix with a dilution in two minutes";
+        std::size_t before = 0;
+        for (std::int32_t id : application.postedIds()) before += id == hub.messageId() ? 1 : 0;
+        application.deliver();
+        for (; checked < listener.fixes.size() && !seen; ++checked) {
+            const GpsFix& fix = listener.fixes[checked];
+            if (fix.fixMode != GpsFix::kMode3D || !fix.has(GpsFix::FIX_HDOP)) continue;
+            EXPECT_FLOAT_EQ(fix.hdop, 1.0f);
+            EXPECT_EQ(fix.satellitesUsed, 8);
+            seen = true;
+        }
+        if (!seen) ASSERT_TRUE(application.waitForPosts(hub.messageId(), before + 1));
+    }
+    // No fix ever carried the starting dilution as its own.
+    for (const GpsFix& fix : listener.fixes)
+        if (fix.has(GpsFix::FIX_HDOP)) EXPECT_FLOAT_EQ(fix.hdop, 1.0f);
 
     hub.disconnect();
     dispatcher.disconnectHub(hub);

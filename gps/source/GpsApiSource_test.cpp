@@ -330,6 +330,30 @@ TEST_F(GpsApiSourceTest, DilutionsStartAtOneHundredUntilTheServiceGivesThem) {
     EXPECT_EQ(fix.satellitesUsed, 0);
 }
 
+// The satellites page shows a fix's HDOP whenever the fix says it has one:
+// the starting value is no measurement.
+TEST_F(GpsApiSourceTest, ADilutionTheServiceNeverGaveIsNotPassedOn) {
+    connect();
+    GpsPosition record = baseRecord();
+    GpsFix fix = passWith(record);
+    EXPECT_EQ(fix.fixMode, GpsFix::kMode3D);
+    EXPECT_FALSE(fix.has(GpsFix::FIX_HDOP));
+    EXPECT_FALSE(fix.has(GpsFix::FIX_VDOP));
+    record.validFields |= kGpsValidHorizontalDop;
+    record.horizontalDop = 1.0f;
+    record.latitude = 47.6;
+    fix = passWith(record);
+    EXPECT_TRUE(fix.has(GpsFix::FIX_HDOP));
+    EXPECT_FLOAT_EQ(fix.hdop, 1.0f);
+    EXPECT_FALSE(fix.has(GpsFix::FIX_VDOP)) << "still never given";
+    // Once given, the last value stands for a record without one.
+    record.validFields &= ~kGpsValidHorizontalDop;
+    record.latitude = 47.7;
+    fix = passWith(record);
+    EXPECT_TRUE(fix.has(GpsFix::FIX_HDOP));
+    EXPECT_FLOAT_EQ(fix.hdop, 1.0f);
+}
+
 TEST_F(GpsApiSourceTest, SatellitesWithoutNumbersUsageAndTheTwelveLimit) {
     connect();
     auto satellitesOf = [&](const GpsPosition& record) {

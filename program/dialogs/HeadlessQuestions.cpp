@@ -30,6 +30,12 @@ void sayWaiting(const std::string& what, const std::string& setting) {
 
 void setUnseenQuestions(const UnseenQuestions& where) { gUnseen = where; }
 
+bool questionsUnseen() { return gUnseen.in != nullptr; }
+
+void tellUnseen(const std::string& line) {
+    if (gUnseen.err != nullptr) *gUnseen.err << "orvalis: " << line << std::endl;
+}
+
 std::string settingLine(const char* name, const char* value) {
     std::string where = "the settings file";
     // The registry may stand on any storage; only a file has a path to name.

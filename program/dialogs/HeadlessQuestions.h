@@ -44,6 +44,12 @@ std::int32_t askAgreement();
 std::int32_t askOnTerminal(const os::String& question, const os::String& yes, const os::String& no,
                            const std::string& setting);
 
+// Whether nobody sees the screen of this run: its questions go to the
+// terminal.
+bool questionsUnseen();
+// A line for the person who started a run nobody sees (standard error).
+void tellUnseen(const std::string& line);
+
 // "Name = value in <host path of the settings file>", for the lines above.
 std::string settingLine(const char* name, const char* value);
 

@@ -25,6 +25,7 @@
 #include "gps/source/GpsApiSource.h"
 #include "gps/source/GpsSourceHub.h"
 #include "gps/source/PositionSource.h"
+#include "program/dialogs/HeadlessQuestions.h"
 #include "program/root/Navigator.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
@@ -38,6 +39,13 @@ constexpr std::uint32_t kComPortCount = 20;
 constexpr std::uint32_t kRequestedComPort = 1;
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Without a display nobody sees the autodetection's outcome or answers it:
+// the terminal is told, and the dialog answers by itself.
+gps::GpsAutodetectDlg::Tell unattendedAutodetect() {
+    if (!questionsUnseen()) return {};
+    return [](const os::String& outcome) { tellUnseen("GPS autodetection: " + os::toUtf8String(outcome)); };
+}
 
 // The source factories hand the hub one provider each.
 class ProviderFactory final : public gps::GpsSourceFactory {
@@ -79,7 +87,9 @@ public:
         if (app::MapWindow* window = navigator_.mapWindow(); window != nullptr && window->exists())
             window->keepVisible();
     }
-    void runAutodetectAuto() override { gps::runGpsAutodetectAuto(hub_, &navigator_); }
+    void runAutodetectAuto() override {
+        gps::runGpsAutodetectAuto(hub_, &navigator_, unattendedAutodetect());
+    }
     os::DateTime now() override { return os::DateTime(true); }
     std::int32_t registerMessage(os::Functor* handler) override {
         return navigator_.registerMessage(handler);
@@ -213,7 +223,7 @@ std::int32_t askGpsSource(Navigator& navigator) {
     gps::GpsController* controller = programGpsController(navigator);
     gps::GpsSourceHub* hub = controller != nullptr ? realHub(*controller) : nullptr;
     if (hub == nullptr) return 1;
-    gps::runGpsAutodetectAuto(*hub, &navigator);
+    gps::runGpsAutodetectAuto(*hub, &navigator, unattendedAutodetect());
     return 1;
 }
 

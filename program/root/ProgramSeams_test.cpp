@@ -88,6 +88,7 @@
 #include "screens/mapscreen/controls/StatusButtons.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/mapscreen/pages/GaugeGroups.h"
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
@@ -517,6 +518,19 @@ void checkEverySeam(Verdict& verdict) {
                           "the map view draws the fix pipeline's position");
             if (processor == nullptr || store == nullptr || history == nullptr || dispatcher == nullptr)
                 return;
+            // The dashboard's gauge groups hang from the fix processor's
+            // followers: a group added to the program's hears of the fix.
+            screens::GaugeGroups* gauges = screens::GaugeGroups::current();
+            verdict.check(gauges != nullptr, "the program's gauge groups are there");
+            struct HeardGroup final : screens::GaugeGroup {
+                void onFix(const app::GpsFix& heard) override {
+                    fixes += (heard.flags & app::GpsFix::FIX_POSITION) ? 1 : 0;
+                }
+                void onPositionLost() override { ++losses; }
+                int fixes = 0;
+                int losses = 0;
+            } heard;
+            if (gauges != nullptr) gauges->add(&heard);
             // Simulated, so that nothing of it is remembered across runs.
             app::GpsFix fix;
             fix.flags = app::GpsFix::FIX_POSITION | app::GpsFix::FIX_TIME | app::GpsFix::FIX_SIMULATED;
@@ -540,6 +554,9 @@ void checkEverySeam(Verdict& verdict) {
             dispatcher->deliverFix(app::GpsFix(), app::FixDispatcher::kCompleteStream);
             verdict.check(!history->matchedPosition(x, y) && store->getPosition().x == 0,
                           "a fix without information clears them again");
+            verdict.check(heard.fixes > 0 && heard.losses == 1,
+                          "the gauge groups are told of the published fix and of the lost position");
+            if (gauges != nullptr) gauges->remove(&heard);
         },
         "the fix pipeline");
 

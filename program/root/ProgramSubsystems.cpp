@@ -47,6 +47,8 @@ ProgramSubsystems::ProgramSubsystems() = default;
 ProgramSubsystems::ProgramSubsystems(std::string powerSupplyRoot) : power_(std::move(powerSupplyRoot)) {}
 ProgramSubsystems::~ProgramSubsystems() {
     if (&app::ConnectionStatus::current() == &connection_) app::ConnectionStatus::install(nullptr);
+    gaugeGroupsFollower_.reset();
+    if (screens::GaugeGroups::current() == &gaugeGroups_) screens::GaugeGroups::setCurrent(nullptr);
 }
 
 void ProgramSubsystems::NavigatorFixTime::setLastFixTime(std::uint32_t seconds) {
@@ -98,6 +100,8 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
     // The fix pipeline: each asks the others (and the route manager and
     // the tracker) through the navigator when a fix arrives.
     case ServiceId::GpsFixProcessor: {
+        if (!gaugeGroupsFollower_) gaugeGroupsFollower_ = std::make_unique<GaugeGroupsFollower>(gaugeGroups_);
+        screens::GaugeGroups::setCurrent(&gaugeGroups_);
         gps::FixProcessorEnvironment environment;
         environment.application = &navigator;
         return std::make_unique<gps::GpsFixProcessor>(environment);

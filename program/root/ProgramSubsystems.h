@@ -3,14 +3,18 @@
 // lets the start-up go on.
 #pragma once
 
+#include <memory>
+
 #include "app/monitors/BatteryMonitor.h"
 #include "app/monitors/GpsTimeListener.h"
 #include "app/monitors/MemoryMonitor.h"
 #include "app/uri/UriCommands.h"
 #include "app/uri/UriQueueModule.h"
+#include "program/glue/GaugeGroupsFollower.h"
 #include "program/glue/GpsWiring.h"
 #include "program/glue/SystemConnectionStatus.h"
 #include "program/root/Subsystems.h"
+#include "screens/mapscreen/pages/GaugeGroups.h"
 
 namespace app {
 class FmSoundSources;
@@ -73,6 +77,10 @@ private:
     Navigator* routingNavigator_ = nullptr;
     // The navigator that holds the route manager built here.
     Navigator* routeNavigator_ = nullptr;
+    // The dashboard's gauge groups of the run, told by the fix processor
+    // through their follower from the processor's building on.
+    screens::GaugeGroups gaugeGroups_;
+    std::unique_ptr<GaugeGroupsFollower> gaugeGroupsFollower_;
 };
 
 }  // namespace program

@@ -796,6 +796,9 @@ FrameLook frameLook(const std::string& name, const Palette& palette) {
     // The satellites page's signal bars: used and not used.
     if (b == "np_gps_green") look = {0xFF3CA050, 0xFF2A7038, 0};
     if (b == "np_gps_yellow") look = {0xFFE8C030, 0xFFB08E18, 0xFF202020};
+    // The done part of a progress bar lies inside the bar's own panel-coloured
+    // frame: in the panel's colours it would not show at all.
+    if (b == "np_progress_load") look = {palette.progress, darker(palette.progress, 25), 0};
     if (stem.pressed || stem.active || contains(b, "selected") || contains(b, "_sel")) {
         look = look.text != 0 ? palette.selected : FrameLook{darker(look.face, 30), look.border, 0};
     }

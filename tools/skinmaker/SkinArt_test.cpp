@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -208,6 +209,22 @@ TEST_F(SkinArtTest, StorageFillsStretchAndShowTwoDifferentColours) {
         EXPECT_EQ(graphics::color::alpha(r), 255u);
         EXPECT_GT(graphics::color::blue(a), graphics::color::red(a) + 0x40) << "allocated is blue";
         EXPECT_GT(graphics::color::red(r), graphics::color::blue(r) + 0x40) << "reserved is amber";
+    }
+}
+
+// The bar's fill is drawn inside the bar's frame: it must stand out from it.
+TEST_F(SkinArtTest, AProgressBarsFillShowsAgainstItsFrame) {
+    for (bool night : {false, true}) {
+        SCOPED_TRACE(night ? "night" : "day");
+        const Picture fill = draw("np_progress_load.png", night);
+        const Picture frame = draw("np_progress_line.png", night);
+        const graphics::Color f = fill.at(fill.width() / 2, fill.height() / 2);
+        const graphics::Color b = frame.at(frame.width() / 2, frame.height() / 2);
+        EXPECT_EQ(graphics::color::alpha(f), 255u);
+        const int apart = std::max({std::abs(int(graphics::color::red(f)) - int(graphics::color::red(b))),
+                                    std::abs(int(graphics::color::green(f)) - int(graphics::color::green(b))),
+                                    std::abs(int(graphics::color::blue(f)) - int(graphics::color::blue(b)))});
+        EXPECT_GE(apart, 0x30) << std::hex << f << " on " << b;
     }
 }
 

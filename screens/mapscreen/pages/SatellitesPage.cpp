@@ -451,6 +451,10 @@ void SatellitesPage::refreshValues(std::int32_t gpsUsed, std::int32_t glonassUse
         if (fix.has(app::GpsFix::FIX_SATELLITES_USED)) used = os::String::format(u"%d", fix.satellitesUsed);
     } else if (settings::Settings::instance().NavigationSystem.value() <= 2 && gpsUsed + glonassUsed > 0) {
         used = os::String::format(u"%d", gpsUsed + glonassUsed);
+    } else if (fix.has(app::GpsFix::FIX_SATELLITES_USED) && fix.satellitesUsed > 0) {
+        // A receiver that lists no satellite it uses (only GGA, no GSA) still
+        // says in its fix how many it uses.
+        used = os::String::format(u"%d", fix.satellitesUsed);
     }
     usedLabel_->setText(used);
 

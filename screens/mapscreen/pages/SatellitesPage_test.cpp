@@ -236,6 +236,34 @@ TEST_F(SatellitesPageTest, SimulatedFixesShowTheirOwnUsedCount) {
     EXPECT_EQ(textOf(page_.usedLabel()), u"2");
 }
 
+// A live receiver's count comes from the satellites it marks as used; one
+// that marks none (it sends no GSA, or no satellites at all) still gives its
+// own count in the fix, which is shown rather than "-".
+TEST_F(SatellitesPageTest, ALiveFixGivesTheCountWhenNoSatelliteIsMarkedUsed) {
+    struct Case {
+        const char* name;
+        std::vector<SatelliteInfo> satellites;
+        std::int32_t fixCount;
+        const char16_t* used;
+    };
+    const Case cases[] = {
+        {"no satellites listed", {}, 8, u"8"},
+        {"satellites in view, none marked used", {skySatellite(1, 40, SatelliteInfo::kUsageInView)}, 8, u"8"},
+        {"the marked ones win", {skySatellite(1, 40), skySatellite(2, 40), skySatellite(3, 40, 1)}, 8, u"2"},
+        {"a count of none is no count", {}, 0, u"-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showSatellites(c.satellites);
+        GpsFix fix;
+        fix.flags = GpsFix::FIX_SATELLITES_USED | GpsFix::FIX_MODE;
+        fix.fixMode = GpsFix::kMode3D;
+        fix.satellitesUsed = c.fixCount;
+        showFix(fix);
+        EXPECT_EQ(textOf(page_.usedLabel()), c.used);
+    }
+}
+
 TEST_F(SatellitesPageTest, TheFixRowShowsTheModeWithItsPrecision) {
     struct Case {
         const char* name;
