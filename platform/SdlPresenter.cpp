@@ -48,6 +48,9 @@ bool SdlPresenter::makeRenderer() {
     // the environment still wins.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // A video driver that cannot give the window a buffer of its own
+    // shows frames only through a renderer of its own choosing.
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     return renderer_ != nullptr;
 }
 
