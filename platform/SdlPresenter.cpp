@@ -12,9 +12,8 @@ SdlPresenter::SdlPresenter(const char* title) : title_(title ? title : "") {
 
 SdlPresenter::SdlPresenter(SDL_Window* window) : ownsWindow_(false), window_(window) {
     video_ = window_ != nullptr && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    // Now, while the window may still be hidden: a renderer that needs
-    // another kind of window makes SDL rebuild it, which a shown window
-    // would tell as hidden and shown again.
+    // Now, while the window may still be hidden: whatever the renderer
+    // changes about the window is done before anyone sees it.
     if (video_) makeRenderer();
 }
 
@@ -37,20 +36,21 @@ std::uint32_t SdlPresenter::pixelFormatFor(std::int32_t bitCount, std::uint32_t 
 
 bool SdlPresenter::makeRenderer() {
     if (renderer_) return true;
-    // Headless drivers get the software renderer: a GL stack loaded only
-    // to copy a frame into memory costs time and is not released whole.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool headless =
-        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    if (headless) {
-        // The software renderer's window buffer would itself ask for a
-        // GL renderer unless told not to (a setting in the environment
-        // still wins).
-        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    } else {
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    }
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // The frame is drawn in memory and only copied: the software renderer
+    // over the window's own buffer (shared memory on X11) does that without
+    // GL.  An accelerated renderer loads and starts a GL driver first (where
+    // the machine has none, a software rasteriser with its compiler and a
+    // thread per core), which took most of a start's way to its main
+    // window, and makes SDL destroy the window and put a GL window in its
+    // place.
+    // Nor may the window's buffer ask GL whether it is fast (SDL's default
+    // on Linux opens a test window and a context for that); a setting in
+    // the environment still wins.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // A video driver that cannot give the window a buffer of its own
+    // shows frames only through a renderer of its own choosing.
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     return renderer_ != nullptr;
 }
 

@@ -1597,6 +1597,53 @@ TEST_F(RouteFollowingTest, StandingOnTheStartJunctionIsOnTheRouteWhicheverRoadIt
             }
 }
 
+// Standing on a junction inside the route, where one of its roads ends and
+// the next begins and a crossing road meets them, the vehicle may be
+// matched on any road of the junction (a standing vehicle's heading says
+// little); it is on the route all the same, whether it stopped short of the
+// junction's route point or was already moved past it.
+TEST_F(RouteFollowingTest, StandingOnAJunctionInsideTheRouteIsOnTheRouteWhicheverRoadItIsMatchedOn) {
+    // Driven up to the junction, or to the junction and a little beyond
+    // and back onto it.
+    for (const double beyond : {0.0, 10.0})
+        for (const float heading : {0.0f, 90.0f, 180.0f, 270.0f}) {
+            SCOPED_TRACE(heading);
+            SCOPED_TRACE(beyond);
+            testing::FakeRoadNetwork network;
+            const std::uint32_t junction = network.addNode(600, 0);
+            network.addRoad(network.addNode(0, 0), junction);
+            network.addRoad(junction, network.addNode(1200, 0));
+            network.addRoad(junction, network.addNode(600, 600));
+            network.addRoad(network.addNode(600, -600), junction);
+            const auto road = [](std::uint32_t r) {
+                return static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(r));
+            };
+            matchOn(network);
+            install({{{kOnGraph, road(0), 0, 0},
+                      {kOnGraph, road(0), 300, 0},
+                      {kOnGraph, road(1), 600, 0},
+                      {kOnGraph, road(1), 1100, 0},
+                      {0, -1, 1100, 0}}},
+                    true);
+            for (double east = 20; east < 600; east += 20) fixAt(east, 1, 90.0f);
+            if (beyond > 0) fixAt(600 + beyond, 1, 90.0f);
+            ASSERT_EQ(manager->getState(), RouteManager::kOnRoute);
+            for (int second = 0; second < 10; ++second) {
+                fixAt(600, 0, heading);
+                EXPECT_EQ(manager->getState(), RouteManager::kOnRoute) << second;
+            }
+            EXPECT_TRUE(manager->offRouteTimes().empty());
+            double last = 600;
+            for (double at = 620; at < 1000; at += 40) {
+                fixAt(at, 0, 90.0f);
+                EXPECT_EQ(manager->getState(), RouteManager::kOnRoute) << at;
+                last = at;
+            }
+            EXPECT_TRUE(manager->offRouteTimes().empty());
+            EXPECT_NEAR(manager->remainingDistance(), 1100.0 - last, 5.0);
+        }
+}
+
 TEST_F(RouteFollowingTest, LeavingTheRouteSoundsOnceAndAsksForDetoursNotTooSoonAfterAChange) {
     testing::FakeRoadNetwork network;
     // The route runs north; the vehicle drives east on another road.

@@ -83,9 +83,15 @@ STAGE_AGREEMENT = "agreement shown"
 STAGE_READY = "ready"
 TIMED_STAGES = (STAGE_MAIN_WINDOW, STAGE_SPLASH, "skin", STAGE_FIRST_FRAME, STAGE_READY)
 
-STAGE_TIMEOUT = 120  # a sanitizer build on a software renderer is slow
-EXIT_TIMEOUT = 30
-SECOND_INSTANCE_TIMEOUT = 10
+# The waits end as soon as the program logs or draws what they wait for;
+# their limits only bound a run that went wrong, and must hold on a loaded
+# two-core machine running a sanitizer build on a software renderer, where a
+# start once took two minutes to reach its main window.
+STAGE_TIMEOUT = 300
+# The exit includes the leak check of the sanitizer build.
+EXIT_TIMEOUT = 120
+# A command of the X tools (a screen grab, a search, a click).
+TOOL_TIMEOUT = 120
 
 # The instance messages a second start sends: bring the window forward, then
 # the map path to open.
@@ -328,7 +334,7 @@ def tail(text, lines):
 # --- The X side ----------------------------------------------------------------------------
 
 
-def run_tool(arguments, timeout=30):
+def run_tool(arguments, timeout=TOOL_TIMEOUT):
     try:
         result = subprocess.run(arguments, capture_output=True, text=True, timeout=timeout)
     except subprocess.TimeoutExpired:
@@ -342,7 +348,8 @@ def find_window(program, timeout=STAGE_TIMEOUT):
     deadline = time.monotonic() + timeout
     while True:
         result = subprocess.run(["xdotool", "search", "--all", "--pid", str(program.pid),
-                                 "--name", WINDOW_TITLE_PATTERN], capture_output=True, text=True, timeout=30)
+                                 "--name", WINDOW_TITLE_PATTERN], capture_output=True, text=True,
+                                timeout=TOOL_TIMEOUT)
         windows = result.stdout.split()
         if windows:
             return int(windows[0])
@@ -365,7 +372,7 @@ def click(window, point):
 
 
 def screen_pixels():
-    return subprocess.run(["import", "-window", "root", "rgb:-"], capture_output=True, timeout=30).stdout
+    return subprocess.run(["import", "-window", "root", "rgb:-"], capture_output=True, timeout=TOOL_TIMEOUT).stdout
 
 
 def painted(pixels):
@@ -373,7 +380,7 @@ def painted(pixels):
     return len(pixels) > 0 and pixels.count(0) < len(pixels) * 9 // 10
 
 
-def wait_until_drawn(before=(), looks_right=painted, timeout=30):
+def wait_until_drawn(before=(), looks_right=painted, timeout=STAGE_TIMEOUT):
     """Waits until the screen holds still on a picture that is none of before and that looks_right accepts.
 
     A stage line is written as the stage begins; what it shows is on the
@@ -390,7 +397,7 @@ def wait_until_drawn(before=(), looks_right=painted, timeout=30):
     raise Failure(f"the screen did not settle on the expected picture within {timeout} s")
 
 
-def wait_until_painted(timeout=30):
+def wait_until_painted(timeout=STAGE_TIMEOUT):
     """The first picture that is not blank; a short stage (the splash) does not hold still."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -582,20 +589,20 @@ def case_two_instances(executable, shots):
         map_path = os.path.join(root, "Maps", "Handed Over.ym7")
         second = Program(executable, root, "second", [map_path])
         programs.append(second)
-        code = second.wait_exit(SECOND_INSTANCE_TIMEOUT)
+        code = second.wait_exit(STAGE_TIMEOUT)
         check(code == 0, f"the second instance ended with code {code}\n{tail(second.stderr(), 40)}")
         second.check_no_leak()
 
         # The path travels as the program's own path under the device root,
         # in UTF-16 with its terminating zero.
-        log.wait_for(rf"instance message {MAP_PATH_COMMAND} ", first, timeout=SECOND_INSTANCE_TIMEOUT)
+        log.wait_for(rf"instance message {MAP_PATH_COMMAND} ", first)
         received = [(int(command), int(size))
                     for command, size in re.findall(r"instance message (\d+) \((\d+) bytes\)", log.text())]
         inner_path = "\\" + os.path.relpath(map_path, root).replace("/", "\\")
         expected = [(RAISE_COMMAND, 0), (MAP_PATH_COMMAND, (len(inner_path) + 1) * 2)]
         check(received == expected, f"the running instance received {received}, not {expected}")
         check(first.running(), "the first instance ended after the hand-over")
-        check(find_window(first, timeout=5) == window, "the first instance's window changed")
+        check(find_window(first) == window, "the first instance's window changed")
         screenshot(shots, "two-instances-2-after-hand-over")
 
         request_close(window)
@@ -889,8 +896,9 @@ MAP_DRAG_REST = 0.4
 # spacing of the pixels compared.
 MAP_OFFSET_SEARCH = 10
 MAP_OFFSET_SAMPLE_STEP = 6
-# The most a map step may take to show on a sanitizer build.
-MAP_STEP_TIMEOUT = 10
+# The most a map step may take to show on a sanitizer build on a loaded
+# machine; a step that shows ends the wait at once.
+MAP_STEP_TIMEOUT = 60
 # The levels the case's wheel notches and arrow keys zoom in by, all told.
 MAP_WHEEL_LEVELS = 2
 MAP_KEY_LEVELS = 1
@@ -910,7 +918,7 @@ def stored_view(root):
 def screen_rgb():
     """The screen as 8-bit RGB triples, row by row."""
     pixels = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], capture_output=True,
-                            timeout=30).stdout
+                            timeout=TOOL_TIMEOUT).stdout
     check(len(pixels) == SCREEN_WIDTH * SCREEN_HEIGHT * 3, f"a screen grab of {len(pixels)} bytes")
     return pixels
 
@@ -1230,10 +1238,10 @@ def case_cursor_go(executable, shots):
         check(changed_near(dialog, question, QUESTION_YES), "Go! asked nothing")
         check(not ONE_TARGET_ROUTE.search(log.text()), "Go! calculated a route before the GPS question was answered")
         click(window, QUESTION_YES)
-        installed = log.wait_for(ONE_TARGET_ROUTE.pattern, program, timeout=MAP_STEP_TIMEOUT)
+        installed = log.wait_for(ONE_TARGET_ROUTE.pattern, program)
         print(installed)
         check(int(ONE_TARGET_ROUTE.search(installed).group(1)) > 0, "the route to the point has no length")
-        print(log.wait_for(r"sound: RouteCalculated$", program, timeout=MAP_STEP_TIMEOUT))
+        print(log.wait_for(r"sound: RouteCalculated$", program))
         routed, _ = settled_rgb(question)
         screenshot(shots, "cursor-go-5-route")
 
@@ -1270,8 +1278,8 @@ DRIVE_SECONDS_BEFORE = 10
 DRIVE_SECONDS_AFTER = 10
 # How much longer than the replay the program may take to come to the end of the drive: it connects to gpsd
 # again only once a second, and a sanitizer build on a loaded machine falls behind the fixes.  Once the replay is
-# over no fix can bring the arrival.
-DRIVE_LATE_SECONDS = 30
+# over no fix can bring the arrival, but the fixes it already holds can take long to follow.
+DRIVE_LATE_SECONDS = 120
 INSTALLED_ROUTE = re.compile(r"route: installed a route of (\d+) m to (\d+) targets")
 VOICE_LINE = re.compile(r"sound: voice (-?\d+) stage (-?\d+) distance (-?\d+)")
 ROUTE_OUT = re.compile(r"sound: RouteOut\b")
@@ -1307,7 +1315,7 @@ def write_drive_log(tool, town, lines, begin, stop, folder):
     log_path = os.path.join(folder, "drive.nmea")
     result = subprocess.run([tool, "--path", path_file, "--out", log_path, "--speed", str(DRIVE_SPEED_KMH),
                              "--before", str(DRIVE_SECONDS_BEFORE), "--after", str(DRIVE_SECONDS_AFTER)],
-                            capture_output=True, text=True, timeout=60)
+                            capture_output=True, text=True, timeout=TOOL_TIMEOUT)
     check(result.returncode == 0, f"{tool} failed ({result.returncode}): {result.stderr}")
     with open(log_path, encoding="ascii") as source:
         sentences = sum(1 for line in source if line.startswith("$"))

@@ -125,10 +125,10 @@ def main():
     program = e2e.Program(RUN_SCRIPT, root, "gps-replay", environment=environment, prefix=("bash",))
     try:
         log = e2e.Log(root)
-        port = wait_for_port(program, 60)
+        port = wait_for_port(program, e2e.STAGE_TIMEOUT)
         print(f"gpsfake on port {port}")
         print(log.wait_for_stage(e2e.STAGE_READY, program))
-        watch_reports(port, REPORTS_SEEN, 60)
+        watch_reports(port, REPORTS_SEEN, e2e.STAGE_TIMEOUT)
         program.process.send_signal(signal.SIGTERM)
         code = program.wait_exit(e2e.EXIT_TIMEOUT)
         e2e.check(code == 0, f"SIGTERM ended the run with code {code}\n{e2e.tail(program.stderr(), 40)}")
