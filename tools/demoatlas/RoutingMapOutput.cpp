@@ -114,6 +114,9 @@ w::RoadNetwork networkOf(const Model& model, const RoadGraph& graph, std::uint32
     d.maskA = kLengthMask;
     d.profile0 = baseProfile();
     d.profileBlock2 = routingProfiles();
+    // The graph's second capability byte: its routes come with alternatives
+    // when asked, so the route planner offers a choice of routes.
+    d.storedByte51 = 1;
     for (std::uint32_t k = 0; k < kRoadKinds; ++k) d.classes.push_back(roadClass(static_cast<RoadKind>(k)));
 
     // Nodes share the tables of junctions of one shape.
