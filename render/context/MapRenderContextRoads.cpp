@@ -162,12 +162,17 @@ void appendJoined(os::Vector<os::Point3>& list, const os::Point3* points, std::i
 
 // The road drawing visitor of the routing maps: each edge the walk hands
 // over becomes a line with heights of the frame's pool, of the edge's road
-// category as its line type, registered by row.
+// category as its line type, registered by row.  The walk hands a one-way
+// edge over once, its points in the direction of travel, and the line is
+// marked for its arrows.
 class RoutingRoadVisitor final : public map::RoadVisitor {
 public:
     explicit RoutingRoadVisitor(MapRenderContext& ctx) : ctx_(ctx) {}
 
-    void setShift(std::uint8_t shift) { shift_ = shift; }
+    void setSection(map::MapGraphSection& section, std::uint8_t shift) {
+        section_ = &section;
+        shift_ = shift;
+    }
 
     void visit3D(const map::EdgeVisit& edge, const os::Point3* points) override {
         const std::uint32_t n = edge.pointCount;
@@ -185,6 +190,7 @@ public:
         line.count = static_cast<std::int32_t>(n);
         line.roadType = static_cast<std::uint16_t>(edge.roadCategory & 0xFFF);
         line.drawFlags = shift_;
+        if (isOneWay(edge)) line.drawFlags |= PolylineRecord::kOneWayMarks;
         line.secondFlags = PolylineRecord::kKeepEndCaps;
         ctx_.registerRoadPolyline(PolylineHandle{record, &pointAt});
     }
@@ -193,7 +199,17 @@ public:
     map::RoadWalkScratch* walkScratch() override { return &scratch_; }
 
 private:
+    bool isOneWay(const map::EdgeVisit& edge) {
+        if (section_ == nullptr || edge.directedId < 0) return false;
+        map::EdgeRecord record;
+        section_->readEdge(static_cast<std::uint32_t>(edge.directedId) >> 1, record);
+        const bool forward = (record.flags & map::EdgeRecord::kForward) != 0;
+        const bool backward = (record.flags & map::EdgeRecord::kBackward) != 0;
+        return forward != backward;
+    }
+
     MapRenderContext& ctx_;
+    map::MapGraphSection* section_ = nullptr;
     std::uint8_t shift_ = 0;
     map::RoadWalkScratch scratch_;
 };
@@ -241,7 +257,7 @@ map::RoadVisitor* MapRenderContext::roadDrawingVisitor(map::MapGraphSection& sec
     const auto shift = static_cast<std::uint8_t>(bits >= 31 ? 0 : std::min<std::uint32_t>(31 - bits, 31));
     if (!roadVisitor_) roadVisitor_ = std::make_unique<RoutingRoadVisitor>(*this);
     auto& visitor = static_cast<RoutingRoadVisitor&>(*roadVisitor_);
-    visitor.setShift(shift);
+    visitor.setSection(section, shift);
     return &visitor;
 }
 
