@@ -214,6 +214,35 @@ private:
     map::RoadWalkScratch scratch_;
 };
 
+// The routing maps' roads in the label pass: where they are the streets of
+// the view, their names are the street labels.  Each named details entry
+// once, on the points the drawing draws; the name's text id keys the pieces
+// of one street.  The street name is the details' name A, as the route
+// sections and the road point texts read it; the walk reports it as the
+// second id.
+class RoutingRoadLabelVisitor final : public map::RoadVisitor {
+public:
+    explicit RoutingRoadLabelVisitor(MapRenderContext& ctx) : ctx_(ctx) {}
+
+    void setSection(map::MapGraphSection& section) { section_ = &section; }
+
+    void visit3D(const map::EdgeVisit& edge, const os::Point3* points) override {
+        const std::int32_t street = edge.secondNameId;
+        if (section_ == nullptr || points == nullptr || edge.pointCount < 2 || street < 0) return;
+        ctx_.queueLineLabel3D(static_cast<std::uint16_t>(edge.roadCategory & 0xFFF), 0,
+                              section_->localText(street), street, points, edge.pointCount, edge.directedId,
+                              0);
+    }
+    bool accepts(const os::Rect& area) override { return ctx_.isRectVisible(area, false); }
+    std::uint32_t walkFlags() const override { return kFirstEdgeOnly; }
+    map::RoadWalkScratch* walkScratch() override { return &scratch_; }
+
+private:
+    MapRenderContext& ctx_;
+    map::MapGraphSection* section_ = nullptr;
+    map::RoadWalkScratch scratch_;
+};
+
 }  // namespace
 
 // --- Lines handed over by the map decoding ---------------------------------------------------
@@ -255,6 +284,12 @@ void MapRenderContext::queueSideLine(const map::QueuedLine& line, const os::Poin
 map::RoadVisitor* MapRenderContext::roadDrawingVisitor(map::MapGraphSection& section) {
     const std::uint32_t bits = section.data().header().coordinateBits;
     const auto shift = static_cast<std::uint8_t>(bits >= 31 ? 0 : std::min<std::uint32_t>(31 - bits, 31));
+    if (labelMode()) {
+        if (!roadLabelVisitor_) roadLabelVisitor_ = std::make_unique<RoutingRoadLabelVisitor>(*this);
+        auto& visitor = static_cast<RoutingRoadLabelVisitor&>(*roadLabelVisitor_);
+        visitor.setSection(section);
+        return &visitor;
+    }
     if (!roadVisitor_) roadVisitor_ = std::make_unique<RoutingRoadVisitor>(*this);
     auto& visitor = static_cast<RoutingRoadVisitor&>(*roadVisitor_);
     visitor.setSection(section, shift);

@@ -88,6 +88,35 @@ TEST_F(DemoTownFrames, TheTownTopDownAndTiltedWithItsStreets) {
     }
 }
 
+// At street level the streets are the routing map's roads, and their names
+// come from it too: every level that draws them labels them, top-down and
+// tilted, as the coarser levels label the drawing map's streets.
+TEST_F(DemoTownFrames, TheStreetLevelsLabelTheirStreets) {
+    testing::RecordedScene scene;
+    NotingHost host;
+    DemoTownFrame town{os::RefPtr<Skin>(skin_->skin())};
+    // Every level from the nearest to the last one the routing map draws.
+    for (std::int32_t level = 0; level <= 6; ++level) {
+        for (const std::int32_t tilt : {90, 25}) {
+            const std::string name =
+                "demo_town_street_names_" + std::to_string(level) + (tilt == 90 ? "" : "_tilted");
+            SCOPED_TRACE(name);
+            const MapViewport view = town.view(static_cast<float>(level), tilt);
+            ASSERT_EQ(view.level, static_cast<std::uint32_t>(level));
+            std::uint32_t streetLabels = 0;
+            bool complete = false;
+            for (int i = 0; i < 8 && !complete; ++i) {
+                complete = town.frame(view);
+                streetLabels += RenderCounters::at(RenderCounters::kLabelsInPolylinesRendered);
+            }
+            EXPECT_TRUE(complete);
+            graphics::testing::saveForLooking(town.page(), name);
+            EXPECT_TRUE(host.errors.empty());
+            EXPECT_GT(streetLabels, 0u);
+        }
+    }
+}
+
 // The streets of the top-down street view: the middle of every road
 // segment on the page shows the road, not what lies under it.  Each probe
 // is compared with the same frame drawn without the routing map's roads
