@@ -17,6 +17,9 @@
 #include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
 #include "render/frame/FrameSeams.h"
+#include "render/labels/LabelRecords.h"
+#include "render/labels/LabelTile.h"
+#include "render/labels/TiledLabelLayout.h"
 #include "render/testing/DefaultSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
 #include "render/testing/ViewFixtures.h"
@@ -113,6 +116,18 @@ TEST_F(DemoTownFrames, TheStreetLevelsLabelTheirStreets) {
             graphics::testing::saveForLooking(town.page(), name);
             EXPECT_TRUE(host.errors.empty());
             EXPECT_GT(streetLabels, 0u);
+            // And their names are placed in the tiles about the page's middle.
+            auto* tiled = dynamic_cast<TiledLabelLayout*>(town.context().labelLayout());
+            ASSERT_NE(tiled, nullptr);
+            std::int32_t placed = 0;
+            for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                const LabelTile* tile =
+                    tiled->tileAt(os::Point{view.center.x + dx * tiled->tileSide(), view.center.y});
+                if (tile == nullptr) continue;
+                for (const StreetLabel* street : tile->streets_)
+                    if (street->pathStart != StreetLabel::kUnplaced) ++placed;
+            }
+            EXPECT_GT(placed, 0);
         }
     }
 }
