@@ -756,6 +756,7 @@ private:
     RoadPointPool roadPoints_;
     RoadFrameState roads_;
     std::unique_ptr<map::RoadVisitor> roadVisitor_;
+    std::unique_ptr<map::RoadVisitor> roadLabelVisitor_;
 };
 
 // Makes the context work for the label layout: nothing reaches the screen

@@ -162,12 +162,17 @@ void appendJoined(os::Vector<os::Point3>& list, const os::Point3* points, std::i
 
 // The road drawing visitor of the routing maps: each edge the walk hands
 // over becomes a line with heights of the frame's pool, of the edge's road
-// category as its line type, registered by row.
+// category as its line type, registered by row.  The walk hands a one-way
+// edge over once, its points in the direction of travel, and the line is
+// marked for its arrows.
 class RoutingRoadVisitor final : public map::RoadVisitor {
 public:
     explicit RoutingRoadVisitor(MapRenderContext& ctx) : ctx_(ctx) {}
 
-    void setShift(std::uint8_t shift) { shift_ = shift; }
+    void setSection(map::MapGraphSection& section, std::uint8_t shift) {
+        section_ = &section;
+        shift_ = shift;
+    }
 
     void visit3D(const map::EdgeVisit& edge, const os::Point3* points) override {
         const std::uint32_t n = edge.pointCount;
@@ -185,6 +190,7 @@ public:
         line.count = static_cast<std::int32_t>(n);
         line.roadType = static_cast<std::uint16_t>(edge.roadCategory & 0xFFF);
         line.drawFlags = shift_;
+        if (isOneWay(edge)) line.drawFlags |= PolylineRecord::kOneWayMarks;
         line.secondFlags = PolylineRecord::kKeepEndCaps;
         ctx_.registerRoadPolyline(PolylineHandle{record, &pointAt});
     }
@@ -193,8 +199,47 @@ public:
     map::RoadWalkScratch* walkScratch() override { return &scratch_; }
 
 private:
+    bool isOneWay(const map::EdgeVisit& edge) {
+        if (section_ == nullptr || edge.directedId < 0) return false;
+        map::EdgeRecord record;
+        section_->readEdge(static_cast<std::uint32_t>(edge.directedId) >> 1, record);
+        const bool forward = (record.flags & map::EdgeRecord::kForward) != 0;
+        const bool backward = (record.flags & map::EdgeRecord::kBackward) != 0;
+        return forward != backward;
+    }
+
     MapRenderContext& ctx_;
+    map::MapGraphSection* section_ = nullptr;
     std::uint8_t shift_ = 0;
+    map::RoadWalkScratch scratch_;
+};
+
+// The routing maps' roads in the label pass: where they are the streets of
+// the view, their names are the street labels.  Each named details entry
+// once, on the points the drawing draws; the name's text id keys the pieces
+// of one street.  The street name is the details' name A, as the route
+// sections and the road point texts read it; the walk reports it as the
+// second id.
+class RoutingRoadLabelVisitor final : public map::RoadVisitor {
+public:
+    explicit RoutingRoadLabelVisitor(MapRenderContext& ctx) : ctx_(ctx) {}
+
+    void setSection(map::MapGraphSection& section) { section_ = &section; }
+
+    void visit3D(const map::EdgeVisit& edge, const os::Point3* points) override {
+        const std::int32_t street = edge.secondNameId;
+        if (section_ == nullptr || points == nullptr || edge.pointCount < 2 || street < 0) return;
+        ctx_.queueLineLabel3D(static_cast<std::uint16_t>(edge.roadCategory & 0xFFF), 0,
+                              section_->localText(street), street, points, edge.pointCount, edge.directedId,
+                              0);
+    }
+    bool accepts(const os::Rect& area) override { return ctx_.isRectVisible(area, false); }
+    std::uint32_t walkFlags() const override { return kFirstEdgeOnly; }
+    map::RoadWalkScratch* walkScratch() override { return &scratch_; }
+
+private:
+    MapRenderContext& ctx_;
+    map::MapGraphSection* section_ = nullptr;
     map::RoadWalkScratch scratch_;
 };
 
@@ -239,9 +284,15 @@ void MapRenderContext::queueSideLine(const map::QueuedLine& line, const os::Poin
 map::RoadVisitor* MapRenderContext::roadDrawingVisitor(map::MapGraphSection& section) {
     const std::uint32_t bits = section.data().header().coordinateBits;
     const auto shift = static_cast<std::uint8_t>(bits >= 31 ? 0 : std::min<std::uint32_t>(31 - bits, 31));
+    if (labelMode()) {
+        if (!roadLabelVisitor_) roadLabelVisitor_ = std::make_unique<RoutingRoadLabelVisitor>(*this);
+        auto& visitor = static_cast<RoutingRoadLabelVisitor&>(*roadLabelVisitor_);
+        visitor.setSection(section);
+        return &visitor;
+    }
     if (!roadVisitor_) roadVisitor_ = std::make_unique<RoutingRoadVisitor>(*this);
     auto& visitor = static_cast<RoutingRoadVisitor&>(*roadVisitor_);
-    visitor.setShift(shift);
+    visitor.setSection(section, shift);
     return &visitor;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -616,6 +617,55 @@ TEST(MapRenderContextRoads, RoutingMapsHandEachEdgeToTheRowLists) {
         EXPECT_TRUE(raised);
         f.frame.ctx.resetRowLists();
     }
+}
+
+// The one-way roads of a routing map carry their arrows, pointing the way
+// they may be driven: one passable along its stored direction, one only
+// against it; the two-way road gets none.
+TEST(MapRenderContextRoads, RoutingMapsMarkOneWayRoadsForTheirArrows) {
+    map::writer::RoutingMapDescription d = twoRoadMap();
+    d.network->nodes.push_back({0, 20, 0});
+    d.network->nodes.push_back({100, 20, 0});
+    map::writer::RoadNetworkEdge against = d.network->edges.at(1);
+    against.from = 4;
+    against.to = 5;
+    against.forward = false;
+    against.backward = true;
+    d.network->edges.push_back(against);
+    std::unique_ptr<map::Map> opened;
+    {
+        map::testing::ScopedTestRoadSpatialIndex index;
+        opened = map::testing::openRoutingMap(map::writer::writeRoutingMap(d).bytes, 0x01);
+    }
+    ASSERT_TRUE(opened);
+    auto& routing = dynamic_cast<map::RoutingVectorMap&>(*opened);
+    RoadFrame f(1, kDetailed);
+    f.frame.ctx.setStage(1);
+    routing.draw(f.frame.ctx, nullptr);
+    const auto& list = f.frame.ctx.roadState().rowLists[0];
+    ASSERT_EQ(list.size(), 3u);
+    struct Seen {
+        bool marked;
+        bool eastwards;
+    };
+    // By the road's northing: 0 two-way, 10 along its nodes, 20 against.
+    std::map<std::int32_t, Seen> seen;
+    const std::int32_t shift = 7;
+    for (const PolylineHandle& ref : list) {
+        const PolylineRecord& line = PolylineRecordPool::instance().record(ref.record);
+        ASSERT_GE(line.points3d, 0);
+        ASSERT_GE(line.count, 2);
+        const os::Point3 first = PointBuffer::data()[line.points3d];
+        const os::Point3 last = PointBuffer::data()[line.points3d + line.count - 1];
+        seen[first.y >> shift] = Seen{(line.drawFlags & PolylineRecord::kOneWayMarks) != 0, last.x > first.x};
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_FALSE(seen[0].marked);
+    EXPECT_TRUE(seen[10].marked);
+    EXPECT_TRUE(seen[10].eastwards);
+    EXPECT_TRUE(seen[20].marked);
+    EXPECT_FALSE(seen[20].eastwards);
+    f.frame.ctx.resetRowLists();
 }
 
 }  // namespace

@@ -9,14 +9,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "base/testing/Printers.h"
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/SurfaceBuilder.h"
+#include "map/formats/Map.h"
 #include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
 #include "render/frame/FrameSeams.h"
+#include "render/labels/LabelRecords.h"
+#include "render/labels/LabelTile.h"
+#include "render/labels/MapLabel.h"
+#include "render/labels/TiledLabelLayout.h"
 #include "render/testing/DefaultSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
 #include "render/testing/ViewFixtures.h"
@@ -85,6 +92,111 @@ TEST_F(DemoTownFrames, TheTownTopDownAndTiltedWithItsStreets) {
         // where the routing map draws none.
         EXPECT_GT(RenderCounters::at(RenderCounters::kPolylinesRendered), 0u);
         EXPECT_GT(pixelsOffTheLand(town.page()), DemoTownFrame::kWidth * DemoTownFrame::kHeight / 20);
+    }
+}
+
+// At street level the streets are the routing map's roads, and their names
+// come from it too: every level that draws them labels them, top-down and
+// tilted, as the coarser levels label the drawing map's streets.
+TEST_F(DemoTownFrames, TheStreetLevelsLabelTheirStreets) {
+    testing::RecordedScene scene;
+    NotingHost host;
+    DemoTownFrame town{os::RefPtr<Skin>(skin_->skin())};
+    // Every level from the nearest to the last one the routing map draws.
+    for (std::int32_t level = 0; level <= 6; ++level) {
+        for (const std::int32_t tilt : {90, 25}) {
+            const std::string name =
+                "demo_town_street_names_" + std::to_string(level) + (tilt == 90 ? "" : "_tilted");
+            SCOPED_TRACE(name);
+            const MapViewport view = town.view(static_cast<float>(level), tilt);
+            ASSERT_EQ(view.level, static_cast<std::uint32_t>(level));
+            std::uint32_t streetLabels = 0;
+            bool complete = false;
+            for (int i = 0; i < 8 && !complete; ++i) {
+                complete = town.frame(view);
+                streetLabels += RenderCounters::at(RenderCounters::kLabelsInPolylinesRendered);
+            }
+            EXPECT_TRUE(complete);
+            graphics::testing::saveForLooking(town.page(), name);
+            EXPECT_TRUE(host.errors.empty());
+            EXPECT_GT(streetLabels, 0u);
+            // And their names are placed in the tiles about the page's middle.
+            auto* tiled = dynamic_cast<TiledLabelLayout*>(town.context().labelLayout());
+            ASSERT_NE(tiled, nullptr);
+            std::int32_t placed = 0;
+            for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                const LabelTile* tile =
+                    tiled->tileAt(os::Point{view.center.x + dx * tiled->tileSide(), view.center.y});
+                if (tile == nullptr) continue;
+                for (const StreetLabel* street : tile->streets_)
+                    if (street->pathStart != StreetLabel::kUnplaced) ++placed;
+            }
+            EXPECT_GT(placed, 0);
+        }
+    }
+}
+
+// The town's maps name what they label in the map language they are set to:
+// at street level the streets come from the routing map and the points of
+// interest from the drawing map, at the town level both from the drawing
+// map; no label is in the other language.
+TEST_F(DemoTownFrames, EveryMapsLabelsAreInTheMapLanguage) {
+    testing::RecordedScene scene;
+    NotingHost host;
+    const std::u16string empty;
+    struct Language {
+        std::uint16_t id;
+        const char* name;
+    };
+    for (const Language& language :
+         {Language{map::demo::kGerman, "German"}, Language{map::demo::kEnglish, "English"}}) {
+        for (const float level : {DemoTownFrame::kStreetLevel, 6.0f, 7.0f}) {
+            SCOPED_TRACE(std::string(language.name) + " at level " + std::to_string(level));
+            DemoTownFrame town{os::RefPtr<Skin>(skin_->skin())};
+            map::Map::currentMap()->setLanguage(language.id);
+            // The names of the other language that this one does not share.
+            std::set<std::u16string> wanted, other;
+            const auto add = [&](const map::demo::Names& names) {
+                const bool german = language.id == map::demo::kGerman;
+                const std::u16string& mine = german ? names.de : names.en;
+                const std::u16string& theirs = german ? names.en : names.de;
+                if (!mine.empty()) wanted.insert(mine);
+                if (!theirs.empty() && theirs != mine) other.insert(theirs);
+            };
+            for (const map::demo::Road& road : town.model().roads) add(road.name);
+            for (const map::demo::Poi& poi : town.model().pois) add(poi.name);
+            for (const std::u16string& name : wanted) other.erase(name);
+
+            const MapViewport view = town.view(level, 90);
+            bool complete = false;
+            for (int i = 0; i < 8 && !complete; ++i) complete = town.frame(view);
+            EXPECT_TRUE(complete);
+            graphics::testing::saveForLooking(town.page(), std::string("demo_town_names_") + language.name +
+                                                               "_" + std::to_string(static_cast<int>(level)));
+            auto* tiled = dynamic_cast<TiledLabelLayout*>(town.context().labelLayout());
+            ASSERT_NE(tiled, nullptr);
+            std::size_t streets = 0, points = 0;
+            for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                for (std::int32_t dy = -1; dy <= 1; ++dy) {
+                    const LabelTile* tile = tiled->tileAt(os::Point{view.center.x + dx * tiled->tileSide(),
+                                                                    view.center.y + dy * tiled->tileSide()});
+                    if (tile == nullptr) continue;
+                    for (const StreetLabel* street : tile->streets_) {
+                        const std::u16string text(street->main.c_str(), street->main.length());
+                        EXPECT_EQ(other.count(text), 0u) << os::testing::toUtf8(street->main);
+                        streets += wanted.count(text);
+                    }
+                    for (const MapLabel* label : tile->labels()) {
+                        const std::u16string text(label->text.c_str(), label->text.length());
+                        EXPECT_EQ(other.count(text), 0u) << os::testing::toUtf8(label->text);
+                        points += wanted.count(text);
+                    }
+                }
+            }
+            EXPECT_GT(streets, 0u);
+            EXPECT_GT(points, 0u);
+            EXPECT_TRUE(host.errors.empty());
+        }
     }
 }
 

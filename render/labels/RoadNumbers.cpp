@@ -61,8 +61,11 @@ void LabelTile::addRoadLabel(std::int16_t type, std::uint16_t priority, const os
     if (style && (invisible(*style) || target.lineHeight(font) <= 0)) return;
     for (const RoadNumberLabel* r : roadNumbers_)
         if (r->key == key) return;
+    // The chain set is the street name's: one street offered by two maps of
+    // a set (their roads at the same level, under keys of their own) would
+    // place its name twice over the same pieces.
     for (const StreetLabel* s : streets_)
-        if (s->key == key) return;
+        if (s->key == key || s->chains == chains) return;
 
     RoadNameParts parts;
     splitRoadName(name, parts);

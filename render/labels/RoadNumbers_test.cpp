@@ -168,6 +168,22 @@ TEST_F(RoadNumberTest, StreetNamesAreMeasuredWholeAndWithoutTheirPrefixAndSuffix
     }
 }
 
+// A street is labelled once in a tile: a second offer under its key, or
+// under another key over the same street name's pieces (another map of the
+// set handing over the same street), is ignored; another street is not.
+TEST_F(RoadNumberTest, AStreetIsKeptOnceInATile) {
+    StreetChainSet& elm = road({{10, 100}, {200, 100}});
+    StreetChainSet& oak = road({{10, 150}, {200, 150}});
+    addRoad(*tile_, os::String(u"Elm Road"), &elm, 1);
+    addRoad(*tile_, os::String(u"Elm Road"), &elm, 1);
+    addRoad(*tile_, os::String(u"Elm Road"), &elm, 9);
+    ASSERT_EQ(tile_->streets_.size(), 1u);
+    EXPECT_EQ(tile_->streets_[0]->key, 1);
+    addRoad(*tile_, os::String(u"Oak Road"), &oak, 2);
+    ASSERT_EQ(tile_->streets_.size(), 2u);
+    EXPECT_EQ(tile_->streets_[1]->chains, &oak);
+}
+
 TEST_F(RoadNumberTest, RoadsThatCannotBeLabelledAreIgnored) {
     const LabelTextLook clear{3, 0x00FFFFFFu, 0x00000000u};
     struct Case {

@@ -248,7 +248,9 @@ void TiledLabelLayout::drawIconTexts(MapRenderContext& ctx) {
     const std::int32_t gap = ctx.skin() ? (ctx.skin()->logPixel() & 0xFF) : 1;
     for (IconRef& ref : icons_) {
         MapLabel& label = *ref.label;
-        if (label.drawIndex == MapLabel::kNotListed) continue;
+        // An icon a pinned label covers is hidden with its text: the pinned
+        // label writes the object's name itself.
+        if (label.drawIndex == MapLabel::kNotListed || label.iconHidden) continue;
         if ((label.flags & MapLabel::kStale) != 0 && (label.flags & MapLabel::kContested) == 0)
             ref.tile->updateScreenBox(ctx, label, false, true);
         if (!label.showsText() || label.text.isEmpty()) continue;

@@ -775,6 +775,42 @@ TEST_F(LayoutTest, ADrawPassPlacesTheIconsAndTextsOfFinishedTiles) {
     EXPECT_EQ(home->labels()[0]->drawIndex, 0);
 }
 
+// The object picked on the map is drawn on top with its icon and the name it
+// was picked under: the icon it covers is hidden, and so is that icon's own
+// text, whatever name it carries, so that no second name stands beside it.
+TEST_F(LayoutTest, APinnedLabelHidesTheTextOfTheIconItCovers) {
+    struct Case {
+        const char16_t* picked;
+        std::vector<std::string> texts;
+    };
+    for (const Case& k : {Case{u"Museum", {"Museum"}}, Case{u"Art Museum", {"Art Museum"}}}) {
+        target_.clear();
+        open();
+        show(-1, -1, 1, 1);
+        ASSERT_EQ(layout_->computeDecodeArea(ctx(), false, false), 1);
+        layout_->beginCollect();
+        const os::Point c = ctx().view().center;
+        map::PointLabelRequest museum;
+        museum.typeCode = kPoi;
+        museum.labelText = u"Museum";
+        museum.point = c;
+        museum.showText = 1;
+        LabelStyle style;
+        style.font = 1;
+        style.color = 0xFF000000u;
+        layout_->queuePointLabel(ctx(), 7, style, museum);
+        layout_->endCollect(false);
+        PinnedLabel picked;
+        picked.type = kPoi;
+        picked.text = k.picked;
+        picked.point = c;
+        layout_->addPinned(picked);
+        layout_->draw(ctx());
+        EXPECT_EQ(target_.texts(), k.texts);
+        layout_->removePinned(picked);
+    }
+}
+
 // The weather icons stand at the settlements of the finished tiles in view,
 // ranked by their kind and beside the names' other side.
 TEST_F(LayoutTest, WeatherPlacesAreTheSettlementsOfFinishedTilesInView) {

@@ -66,7 +66,11 @@ struct OpenedTown {
         location.path = os::String(u"\\maps\\drawing.y3d");
         map.reset(map::MapFormatRegistry::instance().createMap(new map::testing::MemorySource(drawing.bytes),
                                                                location, 0x1C, 0, nullptr));
-        if (auto* model = dynamic_cast<map::ModelMap*>(map.get())) block = model->block();
+        if (auto* model = dynamic_cast<map::ModelMap*>(map.get())) {
+            // Its names in the main language, as the tests compare them.
+            model->setLanguage(map::demo::kGerman);
+            block = model->block();
+        }
     }
     std::unique_ptr<map::Map> map;
     map::TinsDataBlock* block = nullptr;

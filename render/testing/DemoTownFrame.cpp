@@ -85,6 +85,14 @@ public:
         routing_ = openTownMap({map::demo::routingMapFileName(0, 1), files.routing});
     }
 
+    // As the atlas does: the set's language is each map's.
+    void setLanguage(std::uint16_t language) override {
+        TestMap::setLanguage(language);
+        drawing_->setLanguage(language);
+        classic_->setLanguage(language);
+        routing_->setLanguage(language);
+    }
+
     void draw(map::MapRenderContext& ctx, std::int32_t value) override { drawPasses(ctx, value); }
     void drawPasses(map::MapRenderContext& ctx, std::int32_t value) override {
         const std::int32_t stage = ctx.stage();

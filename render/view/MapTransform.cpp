@@ -157,6 +157,19 @@ MapViewport::Chain MapViewport::chain(std::int64_t dx, std::int64_t dy, std::int
     return Chain{v, u};
 }
 
+// Near the camera plane of a steep view the perspective divide leaves
+// offsets so large that times the scale and the fraction they pass 2^63; the
+// product is pinned far beyond the 32-bit range instead, which keeps its sign
+// and so the screen edge the point lies towards.
+std::int64_t MapViewport::scaledToScreen(std::int64_t offset, std::int32_t one) const {
+    constexpr std::int64_t kFarOff = std::int64_t{1} << 62;
+    std::int64_t product = 0;
+    if (__builtin_mul_overflow(offset, std::int64_t{ratioNum} * one, &product)) {
+        product = (offset < 0) != (ratioNum < 0) ? -kFarOff : kFarOff;
+    }
+    return divRound(std::clamp(product, -kFarOff, kFarOff), ratioDen);
+}
+
 void MapViewport::offsetToScreen(std::int64_t dx, std::int64_t dy, std::int32_t h, Point& out) const {
     const Chain c = chain(dx, dy, heightLift(h));
     out.x = low32(anchor.x + divRound(c.v * ratioNum, ratioDen));
@@ -165,20 +178,20 @@ void MapViewport::offsetToScreen(std::int64_t dx, std::int64_t dy, std::int32_t 
 
 void MapViewport::offsetToScreenQ8(std::int64_t dx, std::int64_t dy, std::int32_t h, Point& out) const {
     const Chain c = chain(dx, dy, heightLift(h));
-    out.x = clampToInt32(divRound(c.v * ratioNum * 256, ratioDen) + std::int64_t{anchor.x} * 256);
-    out.y = clampToInt32(std::int64_t{anchor.y} * 256 - divRound(c.u * ratioNum * 256, ratioDen));
+    out.x = clampToInt32(scaledToScreen(c.v, 256) + std::int64_t{anchor.x} * 256);
+    out.y = clampToInt32(std::int64_t{anchor.y} * 256 - scaledToScreen(c.u, 256));
 }
 
 void MapViewport::offsetToScreenQ16(std::int64_t dx, std::int64_t dy, std::int32_t h, Point& out) const {
     const Chain c = chain(dx, dy, heightLift(h));
-    out.x = clampToInt32(divRound(c.v * ratioNum * 65536, ratioDen) + std::int64_t{anchor.x} * 65536);
-    out.y = clampToInt32(std::int64_t{anchor.y} * 65536 - divRound(c.u * ratioNum * 65536, ratioDen));
+    out.x = clampToInt32(scaledToScreen(c.v, 65536) + std::int64_t{anchor.x} * 65536);
+    out.y = clampToInt32(std::int64_t{anchor.y} * 65536 - scaledToScreen(c.u, 65536));
 }
 
 void MapViewport::offsetToScreenQ16H(std::int64_t dx, std::int64_t dy, std::int32_t h, Point& out) const {
     const Chain c = chain(dx, dy, heightLiftQ16(h));
-    out.x = clampToInt32(divRound(c.v * ratioNum * 65536, ratioDen) + std::int64_t{anchor.x} * 65536);
-    out.y = clampToInt32(std::int64_t{anchor.y} * 65536 - divRound(c.u * ratioNum * 65536, ratioDen));
+    out.x = clampToInt32(scaledToScreen(c.v, 65536) + std::int64_t{anchor.x} * 65536);
+    out.y = clampToInt32(std::int64_t{anchor.y} * 65536 - scaledToScreen(c.u, 65536));
 }
 
 // --- Point operations ------------------------------------------------------------------------

@@ -120,6 +120,59 @@ TEST_F(ViewTransform, FixedPointResultsClampToInt32AndWholePixelsDoNot) {
               static_cast<std::int32_t>(240 + MapViewport::divRound((std::int64_t{1} << 31) * 5000, 33491)));
 }
 
+// A point just in front of the camera plane of a steep view lands far off
+// the screen; the fixed-point forms must pin it to the edge it lies towards,
+// not wrap round to the other one.
+TEST_F(ViewTransform, FixedPointResultsSaturateJustInFrontOfTheCamera) {
+    const ProjectionScope mercator(ProjectionMode::kMercator);
+    const Point screen{800, 480};
+    MapViewport view;
+    view.setScreenRect(screen, 2);
+    view.setDensity(8, screen, metric);
+    view.setScale(screen, metric, nullptr, 9.8614f);
+    view.setCenter(nullptr, degrees(37.6, 55.75));
+    view.setTilt(screen, 25);
+    // Turned by a quarter, east is ahead and north is to the left.
+    view.setRotation(90);
+    ASSERT_EQ(view.rotationCos, 0);
+    ASSERT_EQ(view.rotationSin, 1024);
+    const std::int64_t d = view.cameraDist;
+    ASSERT_GT(d, 4000000);
+    ASSERT_LT(d, 4300000);
+
+    constexpr std::int32_t kRight = 0x7FFFFFFF;
+    constexpr std::int32_t kBottom = 0x7FFFFFFF;
+    constexpr std::int32_t kLeft = -0x7FFFFFFF - 1;
+    enum Form { kQ8, kQ16, kQ16H };
+    struct Case {
+        Form form;
+        std::int64_t depth;  // ahead of the camera plane
+        std::int64_t south;  // to the right of the view's axis
+        std::int32_t x;
+        std::int32_t y;
+    };
+    for (const Case& k :
+         {Case{kQ16, 1413, 0x40000000, kRight, kBottom}, Case{kQ16, 1413, -0x40000000, kLeft, kBottom},
+          Case{kQ16H, 1413, 0x40000000, kRight, kBottom}, Case{kQ8, 1, 0x7FFFFFFF, kRight, kBottom},
+          Case{kQ8, 1, -0x7FFFFFFF, kLeft, kBottom}}) {
+        const std::int64_t east = k.depth - d;
+        const std::int64_t north = -k.south;
+        Point out;
+        switch (k.form) {
+        case kQ8:
+            view.offsetToScreenQ8(east, north, 0, out);
+            break;
+        case kQ16:
+            view.offsetToScreenQ16(east, north, 0, out);
+            break;
+        case kQ16H:
+            view.offsetToScreenQ16H(east, north, 1 << 16, out);
+            break;
+        }
+        EXPECT_EQ(out, (Point{k.x, k.y})) << k.form << " " << k.depth << " " << k.south;
+    }
+}
+
 TEST_F(ViewTransform, HeightLiftsPointsOnlyInTheTiltedView) {
     MapViewport view = calibratedView();
     const Point c = view.center;

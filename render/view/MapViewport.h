@@ -281,6 +281,9 @@ public:
     static std::int32_t roundToInt(double x);
     static std::int64_t divRound(std::int64_t a, std::int32_t c);
     static std::int32_t clampToInt32(std::int64_t v);
+    // offset * ratioNum * one / ratioDen, rounded, saturating far outside the
+    // 32-bit range where the product would overflow.
+    std::int64_t scaledToScreen(std::int64_t offset, std::int32_t one) const;
 
     // --- Offset to screen --------------------------------------------------------------
     void offsetToScreen(std::int64_t dx, std::int64_t dy, std::int32_t h, Point& out) const;

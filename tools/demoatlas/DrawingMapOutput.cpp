@@ -158,7 +158,19 @@ public:
 private:
     std::uint32_t shiftOf(std::int32_t level) const { return shift_ + kCoarser[level]; }
 
-    std::u16string nameOf(const Names& names) const { return names.de.empty() ? names.en : names.de; }
+    // The German name, or the English one where there is none; the English
+    // form goes into the map's English texts.  One text has one English form:
+    // the first thing named so decides, as in the classic map.
+    std::u16string nameOf(const Names& names) {
+        const std::u16string main = names.de.empty() ? names.en : names.de;
+        if (!names.en.empty() && names.en != main) english_.emplace(main, names.en);
+        return main;
+    }
+    std::u16string roadNameOf(const Road& road) {
+        const std::u16string main = drawnRoadName(road);
+        if (!road.name.en.empty() && road.name.en != main) english_.emplace(main, road.name.en);
+        return main;
+    }
 
     void addArea(std::int32_t level, std::uint16_t type, const std::vector<Node>& ring, std::uint8_t height,
                  const std::u16string& name) {
@@ -229,7 +241,7 @@ private:
                                   r.kind == RoadKind::Primary;
                 const bool minor = r.kind == RoadKind::Residential || r.kind == RoadKind::Service;
                 if ((far && !main) || (level == 2 && minor)) continue;
-                addLine(level, roadLineType(r.kind), nodesOf(model_, r.nodes), r.oneWay, drawnRoadName(r));
+                addLine(level, roadLineType(r.kind), nodesOf(model_, r.nodes), r.oneWay, roadNameOf(r));
             }
         if (level == 0) addPoints();
     }
@@ -486,18 +498,31 @@ private:
             tree(records.recordBytes(marks, content, w::groupCodeLevel(content.levels.size())), &out);
         out.groupObjects = groupObjects_;
 
-        // The names: the main language German, one group of texts.
+        // The names: the main language German, English as a further
+        // language numbered as the German texts are (as the town's other
+        // maps name it), each one group of texts.
         if (texts_.empty()) texts_.push_back(u"");
-        std::map<std::uint32_t, std::uint64_t> frequencies;
+        std::vector<std::u16string> englishTexts;
         for (const std::u16string& t : texts_) {
-            for (char16_t c : t) ++frequencies[c];
-            ++frequencies[0];
+            const auto found = english_.find(t);
+            englishTexts.push_back(found != english_.end() ? found->second : t);
+        }
+        std::map<std::uint32_t, std::uint64_t> frequencies;
+        for (const std::vector<std::u16string>* language : {&texts_, &englishTexts}) {
+            for (const std::u16string& t : *language) {
+                for (char16_t c : t) ++frequencies[c];
+                ++frequencies[0];
+            }
         }
         const w::PrefixCode code = w::PrefixCode::fromFrequencies(frequencies, 24, true);
         content.tables[0].code = code;
         w::StringLanguage german;
+        german.id = kGerman;
         german.sets = {w::BlockSetTexts{{w::TextGroup{texts_, 0}}}};
-        const w::StringSection strings = w::StringSectionWriter(code, nullptr).write(german, {}, 0);
+        w::StringLanguage english;
+        english.id = kEnglish;
+        english.sets = {w::BlockSetTexts{{w::TextGroup{englishTexts, 0}}}};
+        const w::StringSection strings = w::StringSectionWriter(code, nullptr).write(german, {english}, 0);
         // The string section lies in the additional-sections body behind a
         // block without object ids or kind index.
         std::vector<std::uint8_t> body(64, 0);
@@ -522,6 +547,7 @@ private:
         header.level = model_.coordinateBits;
         header.language = kGerman;
         header.stringSection = static_cast<std::uint32_t>(tins.extraAt + 32 + 64);
+        header.languageTable = strings.languageTableOffset;
         out.bytes = w::writeModelMap(header, tins.bytes);
         return out;
     }
@@ -565,6 +591,8 @@ private:
     Node top_;
     std::array<std::vector<Leaf>, kLevels> leaves_;
     std::vector<std::u16string> texts_;
+    // English forms of German texts.
+    std::map<std::u16string, std::u16string> english_;
     std::map<std::u16string, std::int32_t> names_;
     std::vector<w::GroupCell> cells_;
     std::vector<DrawnGroupObject> groupObjects_;

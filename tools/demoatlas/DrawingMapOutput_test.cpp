@@ -84,6 +84,8 @@ public:
         map_.reset(MapFormatRegistry::instance().createMap(new map::testing::MemorySource(std::move(bytes)),
                                                            location, 0x1C, 0, nullptr));
         model_ = dynamic_cast<ModelMap*>(map_.get());
+        // The names read back as written: in the main language.
+        if (model_ != nullptr) model_->setLanguage(kGerman);
     }
 
     ModelMap* model() const { return model_; }
@@ -115,6 +117,16 @@ public:
         os::String text;
         model_->readName(id, text, nullptr);
         return std::u16string(text.c_str(), text.length());
+    }
+
+    // The name id of a text, -1 when the map has none such.
+    std::int32_t idOf(const std::u16string& text) {
+        for (std::int32_t id = 0;; ++id) {
+            os::String found;
+            model_->readName(id, found, nullptr);
+            if (found.isEmpty() && id > 0) return -1;
+            if (std::u16string(found.c_str(), found.length()) == text) return id;
+        }
     }
 
     std::vector<std::uint8_t> details_;
@@ -285,6 +297,36 @@ TEST_F(DrawingMapOutputTest, EveryObjectReadsBackWithItsTypePointsAndName) {
     }
     // The levels of detail fall from the nearest.
     EXPECT_EQ(reader.details_, (std::vector<std::uint8_t>{31, 23, 20, 11}));
+}
+
+// The drawing map names its objects in the language the map is set to, as
+// the town's classic map does: German, English, and with no language chosen
+// English first; a name without an English form stays German.
+TEST_F(DrawingMapOutputTest, NamesFollowTheMapsLanguage) {
+    const Model model = generateTown(1);
+    const DrawingMap written = writeTownDrawingMap(model, 0);
+    DrawingMapReader reader(written.bytes);
+    ASSERT_NE(reader.model(), nullptr);
+    std::vector<const Names*> named;
+    for (const Poi& poi : model.pois) named.push_back(&poi.name);
+    for (const Area& area : model.areas) named.push_back(&area.name);
+    std::size_t translated = 0;
+    for (const std::uint16_t language : {kGerman, kEnglish, std::uint16_t{0xFFFF}}) {
+        SCOPED_TRACE(language);
+        reader.model()->setLanguage(language);
+        for (const Names* names : named) {
+            if (names->de.empty()) continue;
+            // The map's name id of the German text.
+            reader.model()->setLanguage(kGerman);
+            const std::int32_t id = reader.idOf(names->de);
+            reader.model()->setLanguage(language);
+            if (id < 0) continue;
+            const bool english = language != kGerman && !names->en.empty();
+            EXPECT_TRUE(reader.nameAt(id) == (english ? names->en : names->de));
+            if (english && names->en != names->de) ++translated;
+        }
+    }
+    EXPECT_GT(translated, 10u);
 }
 
 // Motorways are drawn under their numbers, in the motorway's shield; the
