@@ -528,41 +528,54 @@ void MapPainter::drawNodeChildren(TinsInnerNode& node, MapDrawParams& params) {
 }
 
 void MapPainter::drawLevels(TinsLongNode& node, MapDrawParams& params) {
-    const std::uint32_t count = std::min<std::uint32_t>(node.childCount, 32);
-    if (count == 0) return;
+    const std::uint32_t children = std::min<std::uint32_t>(node.childCount, 32);
+    if (children == 0) return;
     TinsDataBlock& data = *params.data;
     MapRenderContext* ctx = params.ctx;
+    // In maps with alternative shifts the children past the map's levels
+    // are the alternative range: child levels + i belongs to level i and
+    // is drawn after it.  Only the levels are chosen by their detail bytes.
+    const bool alternative = usesAlternativeShifts(data);
+    const std::uint32_t levels = alternative && data.levelCount() != 0
+                                     ? std::min<std::uint32_t>(children, data.levelCount())
+                                     : children;
+    // Identifying visits the one child that holds the target, an
+    // alternative one with its level's parameters.
+    bool drawLevel = true;
+    bool drawAlternative = true;
     std::int32_t chosen = -1;
     if (params.sink) {
-        if (!params.sink->acceptLevels(node.a.data(), node.b.data(), count)) return;
+        if (!params.sink->acceptLevels(node.a.data(), node.b.data(), children)) return;
         chosen = params.sink->chooseLevel();
-        if (chosen >= static_cast<std::int32_t>(count)) return;
+        if (chosen >= static_cast<std::int32_t>(levels)) return;
     }
     std::uint32_t c = 0;
     std::uint32_t last = 0;
     if (chosen >= 0) {
         c = last = static_cast<std::uint32_t>(chosen);
     } else if (identifyScan_) {
-        last = count - 1;
+        last = levels - 1;
     } else if (params.identifyTarget) {
-        const std::int32_t target = identifyChild(node, 0, params);
+        std::int32_t target = identifyChild(node, 0, params);
         if (target < 0) return;
+        drawAlternative = static_cast<std::uint32_t>(target) >= levels;
+        drawLevel = !drawAlternative;
+        if (drawAlternative) target -= static_cast<std::int32_t>(levels);
         c = last = static_cast<std::uint32_t>(target);
     } else {
         const bool range = params.results != nullptr;
         const std::uint8_t z = range ? params.searchDetailHigh : params.level;
-        if (node.a[count - 1] > z) return;
-        for (std::uint32_t i = 0; i < count; ++i)
+        if (node.a[levels - 1] > z) return;
+        for (std::uint32_t i = 0; i < levels; ++i)
             if (node.a[i] >= z) c = i;
         last = c;
         if (range)
-            while (last + 1 < count && node.a[last + 1] >= params.searchDetailLow) ++last;
-        if (coarsening_ && ctx && ctx->governorLevel() == 0 && c + 1 < count) {
+            while (last + 1 < levels && node.a[last + 1] >= params.searchDetailLow) ++last;
+        if (coarsening_ && ctx && ctx->governorLevel() == 0 && c + 1 < levels) {
             ++c;
             last = std::max(last, c);
         }
     }
-    const bool alternative = usesAlternativeShifts(data);
     if (ctx && !params.alternateTree) cache_.beginLevel(*ctx, static_cast<std::int32_t>(c + 1));
     if (!params.results && !params.sink && !hasModelSection(data) && !params.alternateTree && ctx &&
         !ctx->labelMode())
@@ -591,7 +604,8 @@ void MapPainter::drawLevels(TinsLongNode& node, MapDrawParams& params) {
         params.levelIndex = static_cast<std::uint8_t>(i + 1);
         params.sameShift = shiftByte == node.c[i] ? 1 : 0;
         setupLevelGeometry(levelGeometry_, alternative ? node.c[i] : shiftByte, params);
-        drawChild(node, i, params);
+        if (drawLevel) drawChild(node, i, params);
+        if (drawAlternative && levels + i < children) drawChild(node, levels + i, params);
     }
 }
 

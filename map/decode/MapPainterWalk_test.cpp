@@ -402,6 +402,134 @@ TEST(MapPainterWalkTest, ASinkDecidesALevelNodeFirst) {
     }
 }
 
+// Four levels (detail bytes 20, 12, 4, 2; as many as the data has) over one
+// line each, of types 10 to 13, followed by the alternative range: lines of
+// types 20 and 21 for levels 0 and 1.
+struct AlternativeLevelTree {
+    explicit AlternativeLevelTree(std::uint32_t version) : d(version) {
+        w::TinsNodeContent levels;
+        levels.kind = 3;
+        const std::uint8_t detail[] = {20, 12, 4, 2};
+        for (std::uint32_t i = 0; i < DrawingData::kLevels; ++i) {
+            levels.levels.push_back({30, detail[i], 30});
+            levels.shrinks.push_back({0, 0, 0, 0, 0, 0});
+            levels.children.push_back(d.polyline(static_cast<std::uint16_t>(10 + i), 0, false,
+                                                 {{4, 4}, {40, 40}}, {0, 0}, 2, 50 + i));
+        }
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            levels.levels.push_back({30, 0, 30});
+            levels.shrinks.push_back({0, 0, 0, 0, 0, 0});
+            levels.children.push_back(d.polyline(static_cast<std::uint16_t>(20 + i), 0, false,
+                                                 {{8, 8}, {60, 60}}, {0, 0}, 2, 60 + i));
+        }
+        w::TinsNodeContent above;
+        above.kind = 1;
+        above.shrinks = {{0, 0, 0, 0, 0, 0}};
+        above.children = {levels};
+        d.content().treeA = above;
+        const w::TinsFile file = d.write();
+        tins = file.bytes;
+        for (std::size_t i = 0; i < DrawingData::kLevels + 2; ++i)
+            lines.push_back(static_cast<std::uint32_t>(file.nodeAt[2 + i]));
+        data = testing::openDrawingData(tins);
+    }
+
+    // The lines a frame at the zoom reaches, by index into lines.
+    std::vector<std::uint32_t> drawnAt(std::uint8_t zoom) {
+        RecordingWalkContext ctx;
+        ctx.recorded.insert(lines.begin(), lines.end());
+        ctx.levelZoom = zoom;
+        MapPainter painter;
+        painter.drawInContext(ctx, *data);
+        std::vector<std::uint32_t> reached;
+        for (std::uint32_t offset : ctx.lookups) {
+            const auto at = std::find(lines.begin(), lines.end(), offset);
+            if (at != lines.end()) reached.push_back(static_cast<std::uint32_t>(at - lines.begin()));
+        }
+        return reached;
+    }
+
+    DrawingData d;
+    std::vector<std::uint8_t> tins;
+    std::vector<std::uint32_t> lines;
+    std::unique_ptr<TinsDataBlock> data;
+};
+
+// A sink that takes every line and keeps the type codes it was given.
+class LineLog : public MapObjectSink {
+public:
+    std::int32_t chooseLevel() override { return level; }
+    bool wantsKind(std::uint8_t) override { return true; }
+    void onPolyline(std::uint16_t type, std::uint8_t, bool, const os::Point*, std::uint32_t,
+                    std::uint32_t) override {
+        types.push_back(type);
+    }
+
+    std::int32_t level = -1;
+    std::vector<std::uint16_t> types;
+};
+
+TEST(MapPainterWalkTest, ALevelDrawsItsChildOfTheAlternativeRangeAfterIt) {
+    const struct {
+        std::uint8_t zoom;
+        std::vector<std::uint32_t> lines;
+    } cases[] = {
+        {15, {0, 4}},
+        {5, {1, 5}},
+        // A level without a child in the alternative range.
+        {4, {2}},
+        {2, {3}},
+        // The alternative range's detail bytes choose nothing.
+        {1, {}},
+    };
+    AlternativeLevelTree tree(5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.zoom));
+        EXPECT_EQ(tree.drawnAt(c.zoom), c.lines);
+    }
+}
+
+TEST(MapPainterWalkTest, SinksAndIdentifyReachTheAlternativeRange) {
+    AlternativeLevelTree tree(5);
+    // A sink's level brings its alternative child; a level past the map's
+    // levels ends the node.
+    const struct {
+        std::int32_t level;
+        std::vector<std::uint16_t> types;
+    } levels[] = {{0, {10, 20}}, {1, {11, 21}}, {3, {13}}, {4, {}}};
+    for (const auto& c : levels) {
+        SCOPED_TRACE(c.level);
+        LineLog sink;
+        sink.level = c.level;
+        MapDrawParams params;
+        params.data = tree.data.get();
+        params.visibilityMode = MapDrawParams::kNoCulling;
+        params.sink = &sink;
+        MapPainter painter;
+        painter.draw(params);
+        EXPECT_EQ(sink.types, c.types);
+    }
+    // Identify visits only the child that holds the object, in either range.
+    const struct {
+        std::uint32_t line;
+        std::uint16_t type;
+    } targets[] = {{1, 11}, {4, 20}, {5, 21}};
+    for (const auto& c : targets) {
+        SCOPED_TRACE(c.line);
+        SearchItem target;
+        target.objectId[0] = (5u << 27) | tree.lines[c.line];
+        LineLog sink;
+        MapDrawParams params;
+        params.data = tree.data.get();
+        params.visibilityMode = MapDrawParams::kNoCulling;
+        params.identifyTarget = &target;
+        params.sink = &sink;
+        MapPainter painter;
+        painter.draw(params);
+        EXPECT_EQ(sink.types, std::vector<std::uint16_t>{c.type});
+    }
+}
+
 TEST(MapPainterWalkTest, DrawOrderKeysComeFromTheMapAndTheNodes) {
     MapDrawParams params;
     DrawingData d;

@@ -141,6 +141,10 @@ public:
     os::Point3& nodePoint(std::uint32_t node, os::Point3& out) override;
     std::uint32_t compositeParts(const EdgeRecord& edge, std::vector<std::uint32_t>& out) override;
     void edgeLocation(std::uint32_t edge, EdgeLocation& out) override;
+    // Gives the location cache's memory back, as the memory-pressure
+    // registry's release does (0 bytes frees nothing, any other amount
+    // empties it); the bytes freed, 0 without a cache.
+    std::uint32_t releaseEdgeIndexCache(std::uint32_t bytes);
 
 private:
     // An edge index entry expanded: the composite flag, the class data

@@ -439,6 +439,13 @@ void LegacyGraphRecordReader::enableEdgeIndexCache() {
                                            releaseMode);
 }
 
+std::uint32_t LegacyGraphRecordReader::releaseEdgeIndexCache(std::uint32_t bytes) {
+    if (!locationCache_) return 0;
+    // Under the registration's lock, as the registry's own release runs.
+    os::CacheWork work(*os::MemoryPressure::holderOf(registration_));
+    return locationCache_->releaseMemory(bytes);
+}
+
 std::uint32_t LegacyGraphRecordReader::compositeParts(const EdgeRecord&, std::vector<std::uint32_t>&) {
     return 0;
 }

@@ -600,6 +600,28 @@ TEST(LegacyGraphRecordReader, TheLocationCacheIsRegisteredOnceAndGivesTheSameRec
     EXPECT_EQ(registry.holderCount(), before);
 }
 
+TEST(LegacyGraphRecordReader, TheLocationCacheGivesItsMemoryBackOnRequest) {
+    LegacyMap m(network());
+    auto& reader = dynamic_cast<LegacyGraphRecordReader&>(m.section().recordReader());
+    // Nothing to give back before the cache exists.
+    EXPECT_EQ(reader.releaseEdgeIndexCache(1u << 20), 0u);
+
+    m.section().enableEdgeIndexCache();
+    std::vector<EdgeRecord> cached;
+    for (std::uint32_t id = 0; id < 8; ++id) cached.push_back(m.edge(id));
+    // 0 bytes frees nothing; any other amount empties the cache.
+    EXPECT_EQ(reader.releaseEdgeIndexCache(0), 0u);
+    EXPECT_GE(reader.releaseEdgeIndexCache(1), 8 * 8 * sizeof(std::uint32_t));
+    for (std::uint32_t id = 0; id < 8; ++id) {
+        SCOPED_TRACE(id);
+        const EdgeRecord e = m.edge(id);
+        EXPECT_EQ(e.flags, cached[id].flags);
+        EXPECT_EQ(e.nodeWord, cached[id].nodeWord);
+        EXPECT_EQ(e.accessMask, cached[id].accessMask);
+        EXPECT_EQ(e.classWords, cached[id].classWords);
+    }
+}
+
 TEST(LegacyGraphRecordReader, HostileGraphsAreFormatErrors) {
     struct Case {
         const char* what;

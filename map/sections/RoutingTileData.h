@@ -24,8 +24,8 @@ namespace map {
 class AttributeDictionary;
 
 // The spatial grid of a version 3 tile.  Its layout belongs to the routing
-// core, which installs a factory for its reader; until one is installed,
-// version 3 tiles find no links by position.
+// core, whose reader the program installs as the factory at start-up;
+// without one, version 3 tiles find no links by position.
 class TileSpatialIndex {
 public:
     struct Entry {

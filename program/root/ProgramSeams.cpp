@@ -21,6 +21,7 @@
 #include "render/view/PositionSource.h"
 #include "render/view/ViewScaleLevels.h"
 #include "routing/graph/RoutingJams.h"
+#include "routing/graph/TileGridIndex.h"
 #include "routing/multimap/AtlasRouteHookImpl.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
@@ -142,6 +143,9 @@ void installProgramSeams() {
     routing::multimap::installAtlasRouting();
     // The maps' jams packets carry jam data that the routing engine reads.
     map::RoutingJams::install(&routing::RoutingJams::instance());
+    // Version 3 routing tiles find their links by position through the
+    // routing engine's grid of the tile.
+    map::TileSpatialIndex::setFactory(&routing::TileGridIndex::make);
     // The screens turn altitudes above the ellipsoid into sea-level ones
     // with the GPS subsystem's geoid grid.
     app::setGeoidModel(&gps::geoidSeparation);
@@ -187,6 +191,7 @@ void uninstallProgramSeams() {
     map::ScaleLevels::install(nullptr);
     routing::multimap::installAtlasRouting(false);
     map::RoutingJams::install(nullptr);
+    map::TileSpatialIndex::setFactory(nullptr);
     app::setGeoidModel(nullptr);
     if (render::PositionSource::current() == &pipelinePosition()) render::PositionSource::setCurrent(nullptr);
     render::GLMapRenderer::destroyInstance();

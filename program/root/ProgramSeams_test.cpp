@@ -56,6 +56,7 @@
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/LookPng.h"
 #include "map/sections/RoadSpatialIndex.h"
+#include "map/sections/RoutingTileData.h"
 #include "platform/SdlPresenter.h"
 #include "platform/testing/SdlInjection.h"
 #include "platform/testing/SoftwareGL.h"
@@ -73,6 +74,7 @@
 #include "render/view/PositionSource.h"
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/graph/RoutingJams.h"
+#include "routing/graph/TileGridIndex.h"
 #include "routing/multimap/AtlasRouteHookImpl.h"
 #include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/route/MapRouteHook.h"
@@ -431,6 +433,8 @@ void checkEverySeam(Verdict& verdict) {
                           "routing engine's");
             verdict.check(map::RoutingJams::installed() == &routing::RoutingJams::instance(),
                           "the maps' jam data packets are read by the routing engine");
+            verdict.check(map::TileSpatialIndex::factory() == &routing::TileGridIndex::make,
+                          "version 3 routing tiles find links by position through the routing engine's grid");
             verdict.check(map::RoutingVectorMap::routeHook() == &routing::MapRouteHook::instance(),
                           "the routing maps build and read routes through the routing engine");
             verdict.check(
