@@ -86,6 +86,9 @@ public:
     virtual bool batteryCharging() const { return false; }
 
     // --- Waypoints ---------------------------------------------------------------------------
+    // Whether the user's waypoints are kept anywhere: without a store the
+    // card offers no "Save WP", which could save nothing.
+    virtual bool hasWaypointStore() const { return false; }
     // A waypoint of the user's stands at the map point; never while there is
     // no waypoint store.
     virtual bool hasWaypointAt(const os::Point&) const { return false; }
