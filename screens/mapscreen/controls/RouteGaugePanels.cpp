@@ -275,7 +275,11 @@ bool RouteGaugePanel::update() {
 
 namespace {
 
-bool eventsWanted() { return settings::Settings::instance().EnableEvents.get(); }
+// The events button reports and votes through the road events service; it
+// shows while the user wants the events and that service is there.
+bool eventsWanted() {
+    return settings::Settings::instance().EnableEvents.get() && MapServices::current().hasRoadEventsService();
+}
 
 // The card's waypoint button (and the separator before it) only while the
 // waypoints are kept somewhere.

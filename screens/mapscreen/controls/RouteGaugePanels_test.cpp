@@ -212,8 +212,11 @@ class PanelServices final : public MapServices {
 public:
     bool hasTrafficModule() const override { return true; }
     bool hasChatService() const override { return true; }
+    bool hasWeatherService() const override { return true; }
     bool hasWaypointStore() const override { return waypoints; }
+    bool hasRoadEventsService() const override { return roadEvents; }
     bool waypoints = true;
+    bool roadEvents = true;
 };
 
 // Where a widget sits, up to the panel: "G48 (0,5,2x1,0)" for a grid cell
@@ -839,6 +842,22 @@ TEST_F(RouteGaugePanelTest, TheCardsWaypointButtonShowsOnlyWithAWaypointStore) {
             EXPECT_EQ(control(K::kWaypointButton)->isHidden(), !store);
             ASSERT_NE(panel.cursorSeparator(), nullptr);
             EXPECT_EQ(panel.cursorSeparator()->isHidden(), !store);
+        }
+    }
+}
+
+// The events button reports or votes on a road event through the road
+// events service: without that service it stays hidden in every layout,
+// whatever EnableEvents says.
+TEST_F(RouteGaugePanelTest, TheEventsButtonShowsOnlyWithTheRoadEventsService) {
+    settings::Settings::instance().EnableEvents.set(true);
+    for (std::int32_t variant : {1, 2, 3, 4, 5}) {
+        for (bool service : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "variant " << variant << (service ? ", service" : ", none"));
+            services_.roadEvents = service;
+            RouteGaugePanel& panel = panelOf(variant);
+            settle(panel);
+            EXPECT_EQ(control(K::kEvents)->isHidden(), !service);
         }
     }
 }
