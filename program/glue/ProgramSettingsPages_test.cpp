@@ -1,7 +1,8 @@
 // The menu tiles the program answers: Copyrights shows the agreement and
 // the licence notices the program ships (the very files files/ holds), and
 // Interface opens the page that leads to the "Map buttons" dialog; each
-// runs modally over the application's window stack.
+// runs modally over the application's window stack.  The copyrights are
+// saved as copyrights_screen.png in the look folder.
 #include "program/glue/ProgramSettingsPages.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@
 
 #include "app/events/WindowEvents.h"
 #include "app/testing/HostFakes.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
+#include "graphics/testing/LookPng.h"
 #include "render/testing/DefaultSkinLook.h"
 #include "screens/dialogs/InterfacePage.h"
 #include "ui/dialogs/AgreementScreen.h"
@@ -47,8 +51,12 @@ protected:
             if (id != kNoteAndClose) return;
             app::Window* top = app_.topWindow();
             if (top == nullptr) return;
-            if (auto* copyrights = dynamic_cast<ui::CopyrightsScreen*>(top))
+            if (auto* copyrights = dynamic_cast<ui::CopyrightsScreen*>(top)) {
                 shownText = narrow(copyrights->textLabel()->text());
+                graphics::Painter picture(graphics::Argb32, kWidth, kHeight);
+                copyrights->paint(picture);
+                graphics::testing::saveForLooking(picture, "copyrights_screen");
+            }
             if (dynamic_cast<screens::InterfacePageDlg*>(top) != nullptr) interfaceShown = true;
             top->closed = true;
         };
