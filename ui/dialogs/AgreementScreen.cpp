@@ -155,6 +155,8 @@ std::int32_t showAgreement() {
     return screen.answer == kAgreementAccepted ? kAgreementAccepted : kAgreementDeclined;
 }
 
+namespace {
+
 os::String copyrightsText() {
     os::String text = loadLanguageText(os::String(kAgreementFileBase));
     // The agreement's file names the incomplete setup when it is missing;
@@ -162,10 +164,14 @@ os::String copyrightsText() {
     os::Path noticesPath;
     if (languageTextFileProblem(os::String(kNoticesFileBase), noticesPath) != nullptr) return text;
     const os::String notices = loadLanguageText(os::String(kNoticesFileBase));
+    // One blank line between the two, whatever the agreement's file ends with.
+    text = text.trimRight();
     if (!text.isEmpty()) text.append(u"\n\n");
     text.append(notices);
     return text;
 }
+
+}  // namespace
 
 void showCopyrights() {
     CopyrightsScreen screen(copyrightsText());

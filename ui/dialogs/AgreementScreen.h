@@ -85,10 +85,9 @@ inline constexpr char16_t kNoticesFileBase[] = u"Licences";
 // any text nothing is shown (the loader has told the user) and the answer is
 // kAgreementMissing.
 std::int32_t showAgreement();
-// The agreement, then the licence notices when their file is there.
-os::String copyrightsText();
-// Runs the copyrights screen modally over copyrightsText(), with an empty
-// text when there is none.
+// Runs the copyrights screen modally over the agreement and then the
+// licence notices when their file is there, with an empty text when there
+// is neither.
 void showCopyrights();
 
 }  // namespace ui

@@ -396,6 +396,8 @@ TEST_F(AgreementRun, CopyrightsShowTheLicenceNoticesAfterTheAgreement) {
         std::size_t errors;
     } cases[] = {
         {"copyrights with both", "Terms.", "Font licence.", kShowCopyrights, u"Terms.\n\nFont licence.", 0},
+        {"an agreement ending in line breaks", "Terms.\r\n\n", "Font licence.", kShowCopyrights,
+         u"Terms.\n\nFont licence.", 0},
         {"copyrights without notices", "Terms.", nullptr, kShowCopyrights, u"Terms.", 0},
         {"copyrights without the agreement", nullptr, "Font licence.", kShowCopyrights, u"Font licence.", 1},
         {"the agreement", "Terms.", "Font licence.", kShowAgreement, u"Terms.", 0},
