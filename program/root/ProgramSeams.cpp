@@ -15,6 +15,7 @@
 #include "map/formats/objects/MapObject.h"
 #include "program/glue/GpsSettingsWiring.h"
 #include "program/glue/NavigatorMapServices.h"
+#include "program/glue/ProgramSettingsPages.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
 #include "render/draw/GLMapRenderer.h"
@@ -164,6 +165,10 @@ void installProgramSeams() {
     screens::MapMenus::install(&screens::MapScreenMenus::instance());
     // The map screen's GPS menu opens the GPS subsystem's settings dialog.
     screens::MapSettingsDialogs::install(&ProgramMapSettingsDialogs::instance());
+    // The Settings menu's Interface tile and the main menu's Copyrights open
+    // the program's page and screen; the other pages' tiles open nothing
+    // until their pages are built.
+    screens::SettingsPages::install(&ProgramSettingsPages::instance());
     // A found place's card opens the map point dialog.
     screens::PointDialogs::install(&screens::mapcontrol::MapPointDialogs::instance());
     // Which serial ports the COM port source may open: the devices present.
@@ -184,6 +189,7 @@ void installProgramSeams() {
 void uninstallProgramSeams() {
     app::ComPorts::install(nullptr);
     screens::PointDialogs::install(nullptr);
+    screens::SettingsPages::install(nullptr);
     screens::MapSettingsDialogs::install(nullptr);
     screens::MapServices::install(nullptr);
     screens::MapMenus::install(nullptr);

@@ -64,6 +64,7 @@
 #include "program/glue/GpsSettingsWiring.h"
 #include "program/glue/GpsWiring.h"
 #include "program/glue/NavigatorMapServices.h"
+#include "program/glue/ProgramSettingsPages.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSetup.h"
@@ -474,6 +475,8 @@ void checkEverySeam(Verdict& verdict) {
             verdict.check(dynamic_cast<ProgramMapSettingsDialogs*>(&screens::MapSettingsDialogs::current()) !=
                               nullptr,
                           "the map screen's settings commands open the program's dialogs");
+            verdict.check(dynamic_cast<ProgramSettingsPages*>(&screens::SettingsPages::current()) != nullptr,
+                          "the menus' Interface and Copyrights tiles open the program's page and screen");
             verdict.check(dynamic_cast<screens::mapcontrol::MapPointDialogs*>(
                               &screens::PointDialogs::current()) != nullptr,
                           "a found place's card opens the map point dialog");

@@ -92,6 +92,9 @@ std::unique_ptr<ui::Widget> MapControlsLayer::makeControl(const MapControlSlot& 
     case K::kChat:
         if (!services.hasChatService()) return std::make_unique<StatusButtonPlaceholder>();
         break;
+    case K::kWeather:
+        if (!services.hasWeatherService()) return std::make_unique<StatusButtonPlaceholder>();
+        break;
     default:
         break;
     }

@@ -182,11 +182,13 @@ class LayerFakeServices final : public MapServices {
 public:
     bool hasTrafficModule() const override { return traffic; }
     bool hasChatService() const override { return chat; }
+    bool hasWeatherService() const override { return weather; }
     bool hasWaypointAt(const os::Point& point) const override {
         return std::find(waypoints.begin(), waypoints.end(), point) != waypoints.end();
     }
     bool traffic = true;
     bool chat = true;
+    bool weather = true;
     std::vector<os::Point> waypoints;
 };
 
@@ -416,6 +418,7 @@ TEST_F(MapControlsLayerTest, SlotsWithoutTheirModuleHoldHiddenSpares) {
         bool factory;
         bool traffic;
         bool chat;
+        bool weather;
         std::set<K> spares;
     };
     const std::set<K> always = {K::kFirstSpare, K::kSecondSpare};
@@ -423,16 +426,19 @@ TEST_F(MapControlsLayerTest, SlotsWithoutTheirModuleHoldHiddenSpares) {
     for (const MapControlSlot& slot : mapControlTable())
         if (slot.kind != K::kSpacer) all.insert(slot.kind);
     const Case cases[] = {
-        {true, true, true, always},
-        {true, false, true, {K::kJams, K::kFirstSpare, K::kSecondSpare}},
-        {true, true, false, {K::kChat, K::kFirstSpare, K::kSecondSpare}},
-        {false, true, true, all},
+        {true, true, true, true, always},
+        {true, false, true, true, {K::kJams, K::kFirstSpare, K::kSecondSpare}},
+        {true, true, false, true, {K::kChat, K::kFirstSpare, K::kSecondSpare}},
+        {true, true, true, false, {K::kWeather, K::kFirstSpare, K::kSecondSpare}},
+        {false, true, true, true, all},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.factory) + std::to_string(c.traffic) + std::to_string(c.chat));
+        SCOPED_TRACE(std::to_string(c.factory) + std::to_string(c.traffic) + std::to_string(c.chat) +
+                     std::to_string(c.weather));
         MapControlFactory::install(c.factory ? &factory_ : nullptr);
         services_.traffic = c.traffic;
         services_.chat = c.chat;
+        services_.weather = c.weather;
         makeLayer();
         for (const MapControlSlot& slot : mapControlTable()) {
             ui::Widget* control = layer_->control(slot.kind);

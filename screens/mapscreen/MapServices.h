@@ -64,6 +64,9 @@ public:
     // The news service's unread messages; 0 while there is no news service.
     virtual std::int32_t unreadNewsCount() const { return 0; }
     virtual bool hasChatService() const { return false; }
+    // Whether the weather service is there, whose forecast page the weather
+    // button opens: without it the button has no slot.
+    virtual bool hasWeatherService() const { return false; }
     // The chat service's unread messages; 0 while there is no chat service.
     virtual std::int32_t unreadChatCount() const { return 0; }
 
@@ -86,6 +89,12 @@ public:
     virtual bool batteryCharging() const { return false; }
 
     // --- Waypoints ---------------------------------------------------------------------------
+    // Whether the road events service is there to take the reports and
+    // votes of the events button: without it the button is not shown.
+    virtual bool hasRoadEventsService() const { return false; }
+    // Whether the user's waypoints are kept anywhere: without a store the
+    // card offers no "Save WP", which could save nothing.
+    virtual bool hasWaypointStore() const { return false; }
     // A waypoint of the user's stands at the map point; never while there is
     // no waypoint store.
     virtual bool hasWaypointAt(const os::Point&) const { return false; }

@@ -208,12 +208,14 @@ BalloonFixture::BalloonFixture() {
     FriendsAccess::install(&friends_);
     DispatchAccess::install(&dispatch_);
     RoadEventAccess::install(&events_);
+    PlaceSearch::install(&details_);
 }
 
 BalloonFixture::~BalloonFixture() {
     FriendsAccess::install(nullptr);
     DispatchAccess::install(nullptr);
     RoadEventAccess::install(nullptr);
+    PlaceSearch::install(nullptr);
     PanelTextItem::setLayoutMaker(nullptr);
     gDrawn.clear();
 }

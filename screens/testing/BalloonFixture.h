@@ -17,6 +17,7 @@
 #include "screens/mapscreen/balloons/BalloonServices.h"
 #include "screens/mapscreen/balloons/OverlayPanel.h"
 #include "screens/mapscreen/cards/CardServices.h"
+#include "screens/mapscreen/mapcontrol/MapControlServices.h"
 #include "screens/testing/PageFixture.h"
 #include "ui/testing/FixedTextLayout.h"
 
@@ -120,6 +121,14 @@ public:
     std::vector<os::Point> asked;
 };
 
+// The details screen of the places found, as there or not yet built; the
+// balloon tests have it there unless a test says otherwise.
+class FakeDetailsScreen final : public PlaceSearch {
+public:
+    bool offersDetails() const override { return offered; }
+    bool offered = true;
+};
+
 // Every text the balloons' layouts drew since the fixture began (or the
 // last clear), in order.
 const std::vector<std::u16string>& drawnTexts();
@@ -140,6 +149,7 @@ protected:
     FakeFriends friends_;
     FakeDispatch dispatch_;
     FakeRoadEvents events_;
+    FakeDetailsScreen details_;
     // The render context of the balloons' map: where its layout says the
     // selected object was drawn (labels_->pinnedRect), and the icons of the
     // last frame as its placed labels.

@@ -815,6 +815,37 @@ int progressOf(const std::string& base) {
     return std::stoi(rest);
 }
 
+// The backgrounds of the gauges over the map (the speed gauge, the route
+// gauges): framed boxes that the gauge's value and unit are written into, at
+// the size of the icons beside them.
+bool isGaugeFrame(const std::string& base) {
+    return startsWith(base, "map_speedgauge_bg") || startsWith(base, "route_gauge_bg");
+}
+
+// The lines between the route gauges and between the card's buttons: a thin
+// rule that stretches along its length, never a tile of its own.
+bool isGaugeSeparator(const std::string& base) { return startsWith(base, "route_gauge_sep_"); }
+
+constexpr int kSeparatorThickness = 2;
+constexpr int kSeparatorLength = 24;
+
+void drawSeparator(graphics::Bitmap& bmp, bool vertical, Argb ink) {
+    const int W = vertical ? kSeparatorThickness + 2 : kSeparatorLength + 2;
+    const int H = vertical ? kSeparatorLength + 2 : kSeparatorThickness + 2;
+    for (int y = 1; y < H - 1; ++y)
+        for (int x = 1; x < W - 1; ++x) put(bmp, x, y, ink);
+    // Every inner column and row stretches and holds the content.
+    const Argb marker = 0xFF000000;
+    for (int x = 1; x < W - 1; ++x) {
+        put(bmp, x, 0, marker);
+        put(bmp, x, H - 1, marker);
+    }
+    for (int y = 1; y < H - 1; ++y) {
+        put(bmp, 0, y, marker);
+        put(bmp, W - 1, y, marker);
+    }
+}
+
 const char* const kIconsAmongFrames[] = {"np_download", "np_pause",      "np_delete",     "np_refresh",
                                          "np_waiting",  "np_satelities", "np_gps_detect", "np_switch"};
 
@@ -840,6 +871,7 @@ bool isFrame(const std::string& name) {
     if (startsWith(base, "ds_radio_") && !contains(base, "handle")) return true;
     if (startsWith(base, "ds_track_") && !contains(base, "handle")) return true;
     if (isTreeToggle(base) || isSelectFrame(base)) return true;
+    if (isGaugeFrame(base) || isGaugeSeparator(base)) return true;
     return startsWith(base, "poi_") && contains(base, "bg");
 }
 
@@ -992,12 +1024,25 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
     if (const int stars = ratingOf(base); stars >= 0 && frames == 1)
         return Staged::png(*this,
                            *renderSvg(ratingSvg(stars), kRatingStars * kRatingStarSide, kRatingStarSide));
+    if (isGaugeSeparator(base) && frames == 1) {
+        const bool vertical = contains(base, "_v");
+        graphics::Bitmap bmp(vertical ? kSeparatorThickness + 2 : kSeparatorLength + 2,
+                             vertical ? kSeparatorLength + 2 : kSeparatorThickness + 2);
+        fill(bmp, 0);
+        drawSeparator(bmp, vertical, colours.panel.border);
+        return Staged::png(*this, bmp);
+    }
     if (isFrame(name)) {
-        const int w = 24, h = 24;
+        const int side = isGaugeFrame(base) ? iconSize(name) - 2 : 24;
+        const int w = side, h = side;
         graphics::Bitmap bmp(w + 2, (h + 2) * frames);
         fill(bmp, 0);
         const Palette& palette = night ? kNight : kDay;
-        const FrameLook look = frameLook(name, palette);
+        FrameLook look = frameLook(name, palette);
+        // The speed gauge's warnings: over the limit's tolerance, and far over it.
+        if (isGaugeFrame(base) && contains(base, "notify")) look.face = 0xFFF2C94C;
+        if (isGaugeFrame(base) && contains(base, "alert"))
+            look = {0xFFD84A3A, darker(0xFFD84A3A, 40), 0xFFFFFFFF};
         for (int f = 0; f < frames; ++f)
             drawFrame(bmp, f * (h + 2), w, h, look, progressOf(stemOf(name).base), palette.progress,
                       contains(name, "-bg_cut"));

@@ -138,6 +138,44 @@ TEST_F(SkinArtTest, TheSpecialWidgetsPicturesAreFrames) {
         EXPECT_TRUE(isFrame(name)) << name;
 }
 
+// The gauges over the map write their value into their background: a frame
+// with a content run at the size the gauges had, never a tile of letters;
+// the rules between them are thin lines that stretch along their length.
+TEST_F(SkinArtTest, TheGaugesBackgroundsAreFramesAndTheirSeparatorsThinRules) {
+    for (const char* name : {"map_speedgauge_bg.png", "map_speedgauge_bg_notify.png",
+                             "map_speedgauge_bg_alert.png", "route_gauge_bg.png", "route_gauge_bg_p.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(isFrame(name));
+        const Picture p = draw(name);
+        ASSERT_TRUE(p.loaded());
+        EXPECT_EQ(p.width(), 40);
+        EXPECT_EQ(p.height(), 40);
+        EXPECT_FALSE(p.marks('b').empty()) << "a content run for the value";
+        EXPECT_FALSE(p.marks('r').empty());
+        // One face colour inside the border: no letters drawn on it.
+        const graphics::Color face = p.at(p.width() / 2, p.height() / 2);
+        for (int y = 6; y < p.height() - 6; ++y)
+            for (int x = 6; x < p.width() - 6; ++x) EXPECT_EQ(p.at(x, y), face) << x << "," << y;
+    }
+    EXPECT_NE(draw("map_speedgauge_bg_alert.png").at(20, 20), draw("map_speedgauge_bg.png").at(20, 20))
+        << "the alert shows";
+    const struct {
+        const char* name;
+        int width, height;
+    } rules[] = {{"route_gauge_sep_v.png", 4, 26}, {"route_gauge_sep_h.png", 26, 4}};
+    for (const auto& rule : rules) {
+        SCOPED_TRACE(rule.name);
+        const Picture p = draw(rule.name);
+        ASSERT_TRUE(p.loaded());
+        EXPECT_EQ(p.width(), rule.width);
+        EXPECT_EQ(p.height(), rule.height);
+        EXPECT_EQ(p.marks('t').size(), static_cast<std::size_t>(rule.width - 2)) << "stretches across";
+        EXPECT_EQ(p.marks('l').size(), static_cast<std::size_t>(rule.height - 2)) << "stretches down";
+        for (int y = 1; y + 1 < p.height(); ++y)
+            for (int x = 1; x + 1 < p.width(); ++x) EXPECT_EQ(p.at(x, y), p.at(1, 1));
+    }
+}
+
 TEST_F(SkinArtTest, BalloonTailHalvesMeetAtTheirTipAndStretchAwayFromIt) {
     for (const char* name : {"np_balloon_cursor_l.png", "np_friend_balloon_cursor_offline_l.png"}) {
         SCOPED_TRACE(name);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/base/ApplicationBase.h"
+#include "base/files/Path.h"
 #include "base/text/Translate.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/text/TextLayout.h"
@@ -154,9 +155,26 @@ std::int32_t showAgreement() {
     return screen.answer == kAgreementAccepted ? kAgreementAccepted : kAgreementDeclined;
 }
 
+namespace {
+
+os::String copyrightsText() {
+    os::String text = loadLanguageText(os::String(kAgreementFileBase));
+    // The agreement's file names the incomplete setup when it is missing;
+    // one box is enough, so the notices come quietly when they are there.
+    os::Path noticesPath;
+    if (languageTextFileProblem(os::String(kNoticesFileBase), noticesPath) != nullptr) return text;
+    const os::String notices = loadLanguageText(os::String(kNoticesFileBase));
+    // One blank line between the two, whatever the agreement's file ends with.
+    text = text.trimRight();
+    if (!text.isEmpty()) text.append(u"\n\n");
+    text.append(notices);
+    return text;
+}
+
+}  // namespace
+
 void showCopyrights() {
-    const os::String text = loadLanguageText(os::String(kAgreementFileBase));
-    CopyrightsScreen screen(text);
+    CopyrightsScreen screen(copyrightsText());
     if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->runModal(&screen);
 }
 

@@ -76,11 +76,18 @@ constexpr std::int32_t kAgreementMissing = 2;
 // The base name of the agreement's text files.
 inline constexpr char16_t kAgreementFileBase[] = u"License Agreement";
 
+// The base name of the licence notices of what the program ships beside
+// it (the fonts of the default skin), which the copyrights screen shows
+// after the agreement.
+inline constexpr char16_t kNoticesFileBase[] = u"Licences";
+
 // Runs the agreement modally over the application's window stack.  Without
 // any text nothing is shown (the loader has told the user) and the answer is
 // kAgreementMissing.
 std::int32_t showAgreement();
-// Runs the copyrights screen modally, with an empty text when there is none.
+// Runs the copyrights screen modally over the agreement and then the
+// licence notices when their file is there, with an empty text when there
+// is neither.
 void showCopyrights();
 
 }  // namespace ui

@@ -383,6 +383,39 @@ TEST_F(AgreementRun, CopyrightsWithoutAFileStillShowAnEmptyText) {
     EXPECT_EQ(gErrors, std::vector<std::u16string>{kMissingEnglish});
 }
 
+// The licence notices of what the program ships are part of the copyrights,
+// after the agreement, and never of the agreement a first start asks for.
+TEST_F(AgreementRun, CopyrightsShowTheLicenceNoticesAfterTheAgreement) {
+    os::testing::ScopedInterfaceLanguage language(kEnglish);
+    const struct Case {
+        const char* what;
+        const char* agreement;  // null: no file
+        const char* notices;    // null: no file
+        std::int32_t show;
+        std::u16string expected;
+        std::size_t errors;
+    } cases[] = {
+        {"copyrights with both", "Terms.", "Font licence.", kShowCopyrights, u"Terms.\n\nFont licence.", 0},
+        {"an agreement ending in line breaks", "Terms.\r\n\n", "Font licence.", kShowCopyrights,
+         u"Terms.\n\nFont licence.", 0},
+        {"copyrights without notices", "Terms.", nullptr, kShowCopyrights, u"Terms.", 0},
+        {"copyrights without the agreement", nullptr, "Font licence.", kShowCopyrights, u"Font licence.", 1},
+        {"the agreement", "Terms.", "Font licence.", kShowAgreement, u"Terms.", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        gErrors.clear();
+        std::filesystem::remove(root_.hostOf("License Agreement (en).txt"));
+        std::filesystem::remove(root_.hostOf("Licences (en).txt"));
+        if (c.agreement != nullptr) root_.writeFile("License Agreement (en).txt", c.agreement);
+        if (c.notices != nullptr) root_.writeFile("Licences (en).txt", c.notices);
+        runOverMap({{c.show, 0}, {kAct, kTapLeft}});
+        EXPECT_EQ(shown, std::vector<std::u16string>{c.expected});
+        EXPECT_EQ(gErrors.size(), c.errors) << "only a missing agreement is an error";
+    }
+}
+
 TEST_F(AgreementRun, TheAgreementOffersAcceptBesideBack) {
     AgreementScreen screen(u"Terms.");
     EXPECT_EQ(u16(screen.caption()), u"License agreement");

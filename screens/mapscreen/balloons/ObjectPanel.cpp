@@ -7,6 +7,7 @@
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/balloons/BalloonServices.h"
 #include "screens/mapscreen/cards/ObjectDescription.h"
+#include "screens/mapscreen/mapcontrol/MapControlServices.h"
 #include "ui/layouts/ImageWidgets.h"
 #include "ui/layouts/TextLabel.h"
 
@@ -99,7 +100,9 @@ ui::Widget* ObjectPanel::createIconButton(const BalloonArea& area, std::int32_t 
 ObjectPanel::ObjectPanel(const BalloonArea& area, const render::MapRenderContext& frame,
                          const ObjectCard& card, bool fixed, std::uint16_t balloonType)
     : OverlayPanel(area, card.position), frame_(&frame), card_(card), fixed_(fixed ? 1 : 0) {
-    ui::Widget* right = makeFaceButton(img::kNpPoiBalloonArrow, img::kNpPoiBalloonArrowP);
+    ui::Widget* right = PlaceSearch::current().offersDetails()
+                            ? makeFaceButton(img::kNpPoiBalloonArrow, img::kNpPoiBalloonArrowP)
+                            : nullptr;
     ui::Widget* left = createIconButton(area, card.kind, card.source, balloonType, card.name);
     setContents(new ObjectPanelItem(card_), left, right);
     if (area.view != nullptr) reposition(*area.view);

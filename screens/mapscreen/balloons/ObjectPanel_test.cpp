@@ -98,6 +98,23 @@ TEST_F(ObjectPanelTest, APointObjectIsSelectedWithItsRating) {
     EXPECT_EQ(item->rows().x(), item->x() + testing::kBodyMargin);
 }
 
+// The arrow on the right leads to the details screen of the places found;
+// while that screen is not there, the balloon shows no arrow that would do
+// nothing.
+TEST_F(ObjectPanelTest, TheArrowShowsOnlyWhileTheDetailsScreenIsThere) {
+    for (bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "details there" : "no details screen");
+        details_.offered = offered;
+        OverlayPanel* shown = manager_.showObject(pointCard(centre_), false);
+        ASSERT_NE(shown, nullptr);
+        auto* arrow = dynamic_cast<ui::OverlayButton*>(shown->rightPart());
+        EXPECT_EQ(arrow != nullptr, offered);
+        if (arrow != nullptr)
+            EXPECT_TRUE(graphics::ImageSpec::equals(arrow->image(), img::kNpPoiBalloonArrow));
+        manager_.hide();
+    }
+}
+
 TEST_F(ObjectPanelTest, SixStarsAreNoRating) {
     ObjectCard card = pointCard(centre_);
     card.attributes.set(CardAttributeKeys::starsRating(), os::String(u"6"));

@@ -75,6 +75,7 @@ public:
     std::int32_t unreadChatCount() const override { return chat; }
     bool hasTrafficModule() const override { return true; }
     bool hasChatService() const override { return true; }
+    bool hasWeatherService() const override { return true; }
     std::int32_t trafficStatus() const override { return traffic; }
     std::int32_t jamLevel() const override { return jams; }
     std::int32_t batteryLevel() const override { return battery; }

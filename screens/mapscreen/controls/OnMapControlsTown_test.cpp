@@ -42,6 +42,7 @@ public:
     std::int32_t unreadNewsCount() const override { return 12; }
     std::int32_t batteryLevel() const override { return 70; }
     bool soundMuted() const override { return muted; }
+    bool hasWeatherService() const override { return true; }
     bool muted = false;
 };
 

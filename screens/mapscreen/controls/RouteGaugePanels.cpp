@@ -13,6 +13,7 @@
 #include "screens/mapscreen/CursorCard.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapMenus.h"
+#include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/controls/OnMapButton.h"
@@ -274,7 +275,15 @@ bool RouteGaugePanel::update() {
 
 namespace {
 
-bool eventsWanted() { return settings::Settings::instance().EnableEvents.get(); }
+// The events button reports and votes through the road events service; it
+// shows while the user wants the events and that service is there.
+bool eventsWanted() {
+    return settings::Settings::instance().EnableEvents.get() && MapServices::current().hasRoadEventsService();
+}
+
+// The card's waypoint button (and the separator before it) only while the
+// waypoints are kept somewhere.
+bool waypointsKept() { return MapServices::current().hasWaypointStore(); }
 
 // Variant 1: portrait, outside route mode.
 class PortraitPanel final : public RouteGaugePanel {
@@ -335,8 +344,8 @@ protected:
         for (K kind : {K::kZoomIn, K::kZoomOut, K::kSwitch3D}) hide(kind, c.buttonsHidden);
         hide(K::kEvents, c.buttonsHidden || !eventsWanted());
         hide(K::kCursorButton, !c.cursor);
-        hideWidget(cursorSeparator_, !c.cursor);
-        hide(K::kWaypointButton, !c.cursor);
+        hideWidget(cursorSeparator_, !c.cursor || !waypointsKept());
+        hide(K::kWaypointButton, !c.cursor || !waypointsKept());
         hide(K::kRotateStrip, !c.rotating);
         hide(K::kAutoPosition, !c.freeMap);
         hide(K::kBottomInfoBar, !c.lockedOnRoad || c.rotating || c.cursor);
@@ -426,8 +435,8 @@ protected:
         hide(K::kEvents, c.buttonsHidden || !eventsWanted());
         const bool cursor = c.cursorIgnoringRotation;
         hide(K::kCursorButton, !cursor);
-        hideWidget(cursorSeparator_, !cursor);
-        hide(K::kWaypointButton, !cursor);
+        hideWidget(cursorSeparator_, !cursor || !waypointsKept());
+        hide(K::kWaypointButton, !cursor || !waypointsKept());
         hideWidget(routeGauges_, cursor);
         hide(K::kAutoPosition, !c.freeMap);
         hide(K::kTopInfoBar, !control(K::kStatusBalloon)->isHidden());
@@ -510,8 +519,8 @@ protected:
             hide(kind, c.buttonsHidden || (!c.cursor && busy));
         hide(K::kEvents, c.buttonsHidden || (!c.cursor && warnings.crowded()) || !eventsWanted());
         hide(K::kCursorButton, !c.cursor);
-        hideWidget(cursorSeparator_, !c.cursor);
-        hide(K::kWaypointButton, !c.cursor);
+        hideWidget(cursorSeparator_, !c.cursor || !waypointsKept());
+        hide(K::kWaypointButton, !c.cursor || !waypointsKept());
         hide(K::kRotateStrip, !c.rotating);
         hide(K::kAutoPosition, !c.freeMap);
         hide(K::kBottomInfoBar, !c.lockedOnRoad || c.cursor || c.rotating);
@@ -682,8 +691,8 @@ protected:
         hide(K::kEvents, c.buttonsHidden || !eventsWanted());
         const bool cursor = c.cursorIgnoringRotation;
         hide(K::kCursorButton, !cursor);
-        hideWidget(cursorSeparator_, !cursor);
-        hide(K::kWaypointButton, !cursor);
+        hideWidget(cursorSeparator_, !cursor || !waypointsKept());
+        hide(K::kWaypointButton, !cursor || !waypointsKept());
         hide(K::kAutoPosition, !c.freeMap);
         hide(K::kTopInfoBar, !control(K::kStatusBalloon)->isHidden());
 

@@ -62,6 +62,8 @@ class TownPanelServices final : public MapServices {
 public:
     bool hasTrafficModule() const override { return true; }
     std::int32_t batteryLevel() const override { return 70; }
+    // The landscape route panel's right column ends with the events button.
+    bool hasRoadEventsService() const override { return true; }
 };
 
 os::DateTime townPanelClockTime() { return os::DateTime::fromFields(2026, 6, 1, 9, 30, 0, 0, false); }

@@ -212,6 +212,11 @@ class PanelServices final : public MapServices {
 public:
     bool hasTrafficModule() const override { return true; }
     bool hasChatService() const override { return true; }
+    bool hasWeatherService() const override { return true; }
+    bool hasWaypointStore() const override { return waypoints; }
+    bool hasRoadEventsService() const override { return roadEvents; }
+    bool waypoints = true;
+    bool roadEvents = true;
 };
 
 // Where a widget sits, up to the panel: "G48 (0,5,2x1,0)" for a grid cell
@@ -818,6 +823,41 @@ TEST_F(RouteGaugePanelTest, UpdatesShowAndHideTheControlsByTheWindowsState) {
         } else {
             ASSERT_FALSE(gPanelWarnings->visibility.empty());
             EXPECT_EQ(gPanelWarnings->visibility.back(), c.variant == 3 && c.card && !c.buttonsHidden);
+        }
+    }
+}
+
+// The card offers "Save WP" only where a waypoint could be saved: without a
+// waypoint store the button and the separator before it stay hidden, in
+// every layout that holds the card's buttons.
+TEST_F(RouteGaugePanelTest, TheCardsWaypointButtonShowsOnlyWithAWaypointStore) {
+    for (std::int32_t variant : {1, 2, 3, 5}) {
+        for (bool store : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "variant " << variant << (store ? ", store" : ", no store"));
+            services_.waypoints = store;
+            RouteGaugePanel& panel = panelOf(variant);
+            showCard();
+            settle(panel);
+            EXPECT_FALSE(control(K::kCursorButton)->isHidden()) << "the card's own button stays";
+            EXPECT_EQ(control(K::kWaypointButton)->isHidden(), !store);
+            ASSERT_NE(panel.cursorSeparator(), nullptr);
+            EXPECT_EQ(panel.cursorSeparator()->isHidden(), !store);
+        }
+    }
+}
+
+// The events button reports or votes on a road event through the road
+// events service: without that service it stays hidden in every layout,
+// whatever EnableEvents says.
+TEST_F(RouteGaugePanelTest, TheEventsButtonShowsOnlyWithTheRoadEventsService) {
+    settings::Settings::instance().EnableEvents.set(true);
+    for (std::int32_t variant : {1, 2, 3, 4, 5}) {
+        for (bool service : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "variant " << variant << (service ? ", service" : ", none"));
+            services_.roadEvents = service;
+            RouteGaugePanel& panel = panelOf(variant);
+            settle(panel);
+            EXPECT_EQ(control(K::kEvents)->isHidden(), !service);
         }
     }
 }

@@ -174,6 +174,9 @@ public:
                                    const ObjectCard& /*reference*/, const SearchAreas* /*areas*/,
                                    const NearbyTypes& /*types*/, std::uint32_t /*maximum*/,
                                    std::vector<ObjectCard>& /*out*/) {}
+    // Whether the details screen is there to open: until it is, the object
+    // balloons offer no arrow that would lead to it.
+    virtual bool offersDetails() const { return false; }
     // The details screen over the cards; kChosen sets index.
     virtual std::int32_t showDetails(const std::vector<ObjectCard>& /*cards*/, const os::Point& /*position*/,
                                      std::int32_t& /*index*/) {

@@ -217,6 +217,14 @@ TEST_F(MapControlOnTown, TheMapOfAPointDialogOverTheTownWithItsBalloon) {
     // Between the street and the town level: several blocks of the middle.
     // The first frame finds what stands at the point and gives it the
     // balloon, whose tip then marks the point in place of the cursor marker.
+    // The details screen is there, so the balloon has its arrow too.
+    struct DetailsThere final : PlaceSearch {
+        bool offersDetails() const override { return true; }
+    } details;
+    PlaceSearch::install(&details);
+    struct Uninstall {
+        ~Uninstall() { PlaceSearch::install(nullptr); }
+    } uninstall;
     const auto drawDialog = [this](graphics::Painter& page, os::String& place) {
         MapPointDlg dialog(townCentre(), 0.0f, 6, nullptr, nullptr, nullptr, nullptr);
         dialog.create();

@@ -1,0 +1,105 @@
+// The menu tiles the program answers: Copyrights shows the agreement and
+// the licence notices the program ships (the very files files/ holds), and
+// Interface opens the page that leads to the "Map buttons" dialog; each
+// runs modally over the application's window stack.  The copyrights are
+// saved as copyrights_screen.png in the look folder.
+#include "program/glue/ProgramSettingsPages.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/events/WindowEvents.h"
+#include "app/testing/HostFakes.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
+#include "graphics/testing/LookPng.h"
+#include "render/testing/DefaultSkinLook.h"
+#include "screens/dialogs/InterfacePage.h"
+#include "ui/dialogs/AgreementScreen.h"
+#include "ui/layouts/TextLabel.h"
+
+namespace program {
+namespace {
+
+constexpr std::int32_t kWidth = 800;
+constexpr std::int32_t kHeight = 480;
+constexpr std::int32_t kNoteAndClose = 1;
+
+std::string shippedFile(const char* name) {
+    std::ifstream in(std::filesystem::path(ORVALIS_PROGRAM_FILES_SOURCE) / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string narrow(const os::String& text) {
+    std::string out;
+    for (std::uint32_t i = 0; i < text.length(); ++i)
+        out += text.c_str()[i] < 0x80 ? static_cast<char>(text.c_str()[i]) : '?';
+    return out;
+}
+
+class ProgramSettingsPagesRun : public render::testing::DefaultSkinLook {
+protected:
+    ProgramSettingsPagesRun() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {
+        app_.host().start();
+        app_.onCommand = [this](std::int32_t id, std::intptr_t) {
+            if (id != kNoteAndClose) return;
+            app::Window* top = app_.topWindow();
+            if (top == nullptr) return;
+            if (auto* copyrights = dynamic_cast<ui::CopyrightsScreen*>(top)) {
+                shownText = narrow(copyrights->textLabel()->text());
+                graphics::Painter picture(graphics::Argb32, kWidth, kHeight);
+                copyrights->paint(picture);
+                graphics::testing::saveForLooking(picture, "copyrights_screen");
+            }
+            if (dynamic_cast<screens::InterfacePageDlg*>(top) != nullptr) interfaceShown = true;
+            top->closed = true;
+        };
+    }
+    void SetUp() override {
+        DefaultSkinLook::SetUp();
+        // What the first start installs from files/.
+        for (const char* name : {"License Agreement (en).txt", "Licences (en).txt"})
+            root_.writeFile(name, shippedFile(name));
+        app::SurfaceCreatedEvent created;
+        window_.eventDispatcher().dispatch(created);
+        app::WindowActivatedEvent activated(kWidth, kHeight);
+        window_.eventDispatcher().dispatch(activated);
+        app::testing::pumpAll(app_.host().pump());
+    }
+
+    app::testing::FakeNativeWindow window_{kWidth, kHeight};
+    app::testing::FakeDisplay display_{window_, {kWidth, kHeight, 160}, app::Display::kFormat32};
+    app::testing::FakePlatformWindow platform_{&display_};
+    app::testing::TestApplication app_;
+    std::string shownText;
+    bool interfaceShown = false;
+};
+
+TEST_F(ProgramSettingsPagesRun, CopyrightsShowTheAgreementAndTheLicencesOfTheSkinsFonts) {
+    app_.postMessage(kNoteAndClose, 0);
+    ProgramSettingsPages::instance().open(screens::SettingsPages::Page::kCopyrights);
+    const std::string agreement = shippedFile("License Agreement (en).txt");
+    ASSERT_FALSE(agreement.empty());
+    EXPECT_EQ(shownText.rfind(agreement.substr(0, 40), 0), 0u) << "the agreement comes first";
+    // The skin packs the DejaVu fonts, whose licence asks that its notice
+    // go with every copy.
+    EXPECT_NE(shownText.find("Bitstream Vera is a trademark of Bitstream, Inc."), std::string::npos);
+    EXPECT_NE(shownText.find("DejaVu changes are in public domain."), std::string::npos);
+    EXPECT_TRUE(app_.windowStack().isEmpty());
+}
+
+TEST_F(ProgramSettingsPagesRun, InterfaceOpensTheInterfacePage) {
+    app_.postMessage(kNoteAndClose, 0);
+    ProgramSettingsPages::instance().open(screens::SettingsPages::Page::kInterface);
+    EXPECT_TRUE(interfaceShown);
+    EXPECT_TRUE(app_.windowStack().isEmpty());
+}
+
+}  // namespace
+}  // namespace program
