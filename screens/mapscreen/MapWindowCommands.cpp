@@ -267,17 +267,17 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
         return true;
     }
     case CursorCommand::kRouteTo: {
-        showOnTop();
         // "Go!": the card's point named and on its road, before the card
-        // forgets it.
+        // forgets it (bringing the map to the top hides the card).
         const app::RoutePlanPoint target = card_.routePoint(*view_);
+        showOnTop();
         hideCursorCard();
         if (routes != nullptr) routes->routeToPoint(target);
         return true;
     }
     case CursorCommand::kAddNext: {
-        showOnTop();
         const os::Point point = card_.point();
+        showOnTop();
         hideCursorCard();
         if (routes != nullptr) routes->appendPoint(app::RoutePlanPoint(point));
         return true;
@@ -331,7 +331,13 @@ bool MapWindow::runPage(std::int32_t message, std::intptr_t pageCommand) {
     app::ApplicationBase* application = app::ApplicationBase::instance();
     std::unique_ptr<PageDlg> page =
         PageDlg::makePage(PageDlg::pageOfMessage(message), static_cast<std::int32_t>(pageCommand));
-    if (!page) return false;
+    if (!page) {
+        // A page this program does not have (the weather page): the switch
+        // to it that held the map's painting is over.
+        PageDlg::record().paintSuppressed = 0;
+        ui::DialogServices::requestUpdate();
+        return false;
+    }
     if (application == nullptr || !application->hasWindow(this)) return true;
     application->runModal(page.get());
     if (page->result == 1) {
