@@ -343,7 +343,7 @@ bool MapWindow::isOnTop() {
     return application != nullptr && application->topWindow() == this;
 }
 
-void MapWindow::showOnTop() { ui::MapWindowHooks::showOnTop(); }
+void MapWindow::showOnTop() { MapScreenPage::showOnTop(nullptr); }
 
 void MapWindow::activateMap() {
     hideCursorCard();

@@ -136,6 +136,9 @@ public:
     // The pages' key actions, but closing steps back (the map window only
     // ends with the program) and Increase and Decrease zoom.
     bool runAction(std::int32_t action) override;
+    // A running position simulation turns; else the previous (next) page.
+    bool leftAction() override;
+    bool rightAction() override;
     void invoke(std::int32_t timerId, std::intptr_t value) override;
     std::int32_t repeatDelay() override { return kRepeatDelay; }
 

@@ -6,6 +6,7 @@
 
 #include "app/base/ApplicationBase.h"
 #include "app/core/Application.h"
+#include "app/core/Services.h"
 #include "app/fixdispatch/GpsController.h"
 #include "app/route/RouteManager.h"
 #include "base/text/Translate.h"
@@ -41,6 +42,19 @@ app::GpsController* gpsController() {
 }
 
 void invert(os::BoolSetting& setting) { setting.set(!setting.get()); }
+
+// Whether the GPS gives a position now: the latest fix, matched to the road.
+bool hasGpsPosition() {
+    app::Application* application = app::Application::instance();
+    app::FixHistoryAccess* history = application ? application->fixHistoryAccess() : nullptr;
+    if (history == nullptr) return false;
+    std::int32_t x = 0, y = 0;
+    try {
+        return history->matchedPosition(x, y);
+    } catch (const os::Exception&) {
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -267,25 +281,28 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
         return true;
     }
     case CursorCommand::kRouteTo: {
-        showOnTop();
         // "Go!": the card's point named and on its road, before the card
-        // forgets it.
+        // forgets it (bringing the map to the top hides the card).
         const app::RoutePlanPoint target = card_.routePoint(*view_);
+        showOnTop();
         hideCursorCard();
         if (routes != nullptr) routes->routeToPoint(target);
         return true;
     }
     case CursorCommand::kAddNext: {
-        showOnTop();
         const os::Point point = card_.point();
+        showOnTop();
         hideCursorCard();
         if (routes != nullptr) routes->appendPoint(app::RoutePlanPoint(point));
         return true;
     }
     case CursorCommand::kRouteThroughPlanner: {
-        // The route is planned from the map, not from the live position:
-        // the GPS is held for it, when the user agrees.
-        if (app::GpsController* gps = gpsController(); gps != nullptr && gps->isHubRunning()) {
+        // With a position from the GPS the route starts there, without a
+        // question.  A GPS that is on but has no position yet would leave
+        // the start to it: the route is planned from the map instead, the
+        // GPS held for it, when the user agrees; "No" drops the command.
+        if (app::GpsController* gps = gpsController();
+            gps != nullptr && gps->isHubRunning() && !hasGpsPosition()) {
             if (!ui::DialogServices::askYesNo(os::tr(u"Turn off GPS?"))) return false;
             gps->switchOnOrHold(2);
         }
@@ -331,7 +348,13 @@ bool MapWindow::runPage(std::int32_t message, std::intptr_t pageCommand) {
     app::ApplicationBase* application = app::ApplicationBase::instance();
     std::unique_ptr<PageDlg> page =
         PageDlg::makePage(PageDlg::pageOfMessage(message), static_cast<std::int32_t>(pageCommand));
-    if (!page) return false;
+    if (!page) {
+        // A page this program does not have (the weather page): the switch
+        // to it that held the map's painting is over.
+        PageDlg::record().paintSuppressed = 0;
+        ui::DialogServices::requestUpdate();
+        return false;
+    }
     if (application == nullptr || !application->hasWindow(this)) return true;
     application->runModal(page.get());
     if (page->result == 1) {

@@ -25,9 +25,7 @@ namespace {
 
 // The key codes the map reacts to (the window layer's virtual keys).
 constexpr std::uint8_t kKeyEnter = 13;
-constexpr std::uint8_t kKeyLeft = 37;
 constexpr std::uint8_t kKeyUp = 38;
-constexpr std::uint8_t kKeyRight = 39;
 constexpr std::uint8_t kKeyDown = 40;
 constexpr std::uint8_t kKeyPlus = 107;
 constexpr std::uint8_t kKeyMinus = 109;
@@ -331,17 +329,23 @@ bool MapWindow::onKey(std::uint16_t key) {
     case kKeyMinus:
     case kKeyDash:
         return onRepeatZoomOut();
-    case kKeyLeft:
-        // The simulated vehicle turns while a simulation runs; else the
-        // pages step.
-        if (!app::PositionSimulation::current().turnHeading(-kSimulatedTurn)) PageDlg::previousPage();
-        return true;
-    case kKeyRight:
-        if (!app::PositionSimulation::current().turnHeading(kSimulatedTurn)) PageDlg::nextPage();
-        return true;
     default:
         return false;
     }
+}
+
+// The left and right keys come through their key bindings ("To the left",
+// "To the right"), which fire on the release; taking the press here as well
+// stepped two pages a press.  The simulated vehicle turns while a simulation
+// runs; else the pages step.
+bool MapWindow::leftAction() {
+    if (!app::PositionSimulation::current().turnHeading(-kSimulatedTurn)) PageDlg::previousPage();
+    return true;
+}
+
+bool MapWindow::rightAction() {
+    if (!app::PositionSimulation::current().turnHeading(kSimulatedTurn)) PageDlg::nextPage();
+    return true;
 }
 
 bool MapWindow::runAction(std::int32_t action) {

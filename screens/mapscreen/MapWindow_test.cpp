@@ -45,6 +45,8 @@
 #include "settings/Settings.h"
 #include "ui/core/SkinMetrics.h"
 #include "ui/core/Toolkit.h"
+#include "ui/dialogs/BaseDlg.h"
+#include "ui/dialogs/KeyBindings.h"
 #include "ui/testing/FakeDialogTimers.h"
 
 namespace screens {
@@ -924,20 +926,40 @@ TEST_F(MapWindowOnTown, ThePopupsButtonsActByWhatThePopupShows) {
     MapMenus::install(nullptr);
 }
 
+// The key bindings a fresh install starts with, for one test: the tables are
+// the process's.
+class DefaultKeyBindings {
+public:
+    DefaultKeyBindings() : saved_(ui::actionBindings) { ui::KeyBindings::init(); }
+    ~DefaultKeyBindings() { ui::actionBindings = saved_; }
+    DefaultKeyBindings(const DefaultKeyBindings&) = delete;
+    DefaultKeyBindings& operator=(const DefaultKeyBindings&) = delete;
+
+private:
+    ui::ActionBindingTable saved_;
+};
+
+// A key pressed and released as the window layer hands it to the top window:
+// the key bindings first, the window's own key handling for what they leave.
+void pressKey(MapWindow& window, std::uint16_t key) {
+    if (!window.keyBinding(key, true, 0)) window.keyDown(key);
+    if (!window.keyBinding(key, false, 0)) window.keyUp(key);
+}
+
 // Left and right turn a running position simulation by 5 degrees; without
 // one they step through the pages, whose first two are the map's top-down
-// and tilted views.
+// and tilted views.  Each press is one step.
 TEST_F(MapWindowOnTown, LeftAndRightSteerASimulationElseStepThePages) {
+    const DefaultKeyBindings bindings;
     // Key words as windows get them: the code high, kind 1 (a named key).
     const std::uint16_t left = 37 << 8 | 1;
     const std::uint16_t right = 39 << 8 | 1;
     frame();
     ASSERT_TRUE(window_->isTopDown());
-    window_->keyDown(right);
-    window_->keyUp(right);
+    pressKey(*window_, right);
     EXPECT_FALSE(window_->isTopDown()) << "the next page is the tilted map";
-    window_->keyDown(left);
-    window_->keyUp(left);
+    EXPECT_EQ(PageDlg::record().current, PageDlg::kTiltedMapPage) << "one press stepped past the tilted map";
+    pressKey(*window_, left);
     EXPECT_TRUE(window_->isTopDown());
 
     struct Steering final : app::PositionSimulation {
@@ -948,15 +970,109 @@ TEST_F(MapWindowOnTown, LeftAndRightSteerASimulationElseStepThePages) {
         std::int32_t turned = 0;
     } simulation;
     app::PositionSimulation::install(&simulation);
-    window_->keyDown(right);
-    window_->keyUp(right);
-    window_->keyDown(right);
-    window_->keyUp(right);
-    window_->keyDown(left);
-    window_->keyUp(left);
+    pressKey(*window_, right);
+    pressKey(*window_, right);
+    pressKey(*window_, left);
     app::PositionSimulation::install(nullptr);
     EXPECT_EQ(simulation.turned, 5);
     EXPECT_TRUE(window_->isTopDown()) << "a running simulation leaves the pages alone";
+}
+
+// The application of a map on the window stack: what it does not take itself
+// goes to the top window, as the navigator hands it on.
+class ForwardingApplication final : public app::testing::QuietApplication {
+public:
+    void handleCommand(std::int32_t id, std::intptr_t parameter) override {
+        if (runStatusCommand(id, parameter)) return;
+        if (app::Window* top = topWindow()) top->onCommand(id, parameter);
+    }
+};
+
+// The map on the window stack of an application, the keys coming through the
+// window layer with the default key bindings.
+class MapWindowOnTheStack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app::testing::freshSettings();
+        bindings_ = std::make_unique<DefaultKeyBindings>();
+        app_.host().start();
+        app::SurfaceCreatedEvent created;
+        nativeWindow_.eventDispatcher().dispatch(created);
+        app::WindowActivatedEvent activated(800, 480);
+        nativeWindow_.eventDispatcher().dispatch(activated);
+        pump();
+        window_ = std::make_unique<MapWindow>(std::make_unique<testing::TownWindowHost>());
+        app_.windowStack().push(window_.get());
+        window_->setMapView(0);
+        pump();
+    }
+    void TearDown() override {
+        app_.windowStack().clear();
+        window_.reset();
+        bindings_.reset();
+        app::testing::dropSettings();
+    }
+    void pump() { app::testing::pumpAll(app_.host().pump()); }
+    void press(std::uint8_t code) {
+        app::KeyDownEvent down(1, code, 0);
+        platform_.eventDispatcher().dispatch(down);
+        pump();
+        app::KeyUpEvent up(1, code, 0);
+        platform_.eventDispatcher().dispatch(up);
+        pump();
+    }
+
+    app::testing::FakeNativeWindow nativeWindow_{800, 480};
+    app::testing::FakeDisplay display_{nativeWindow_, {800, 480, 160}, app::Display::kFormat32};
+    app::testing::FakePlatformWindow platform_{&display_};
+    ForwardingApplication app_;
+    std::unique_ptr<DefaultKeyBindings> bindings_;
+    std::unique_ptr<MapWindow> window_;
+};
+
+// Left from the top-down map steps back to the weather page, which this
+// program does not have: the map stays, on top and painting (bringing
+// itself to the top used to close it, which ended the program).
+TEST_F(MapWindowOnTheStack, LeftOnTheMapLeavesItOpenAndPainting) {
+    ASSERT_TRUE(window_->isTopDown());
+    press(37);
+    EXPECT_FALSE(window_->closed) << "the map window closed: the program would end";
+    EXPECT_EQ(app_.topWindow(), window_.get());
+    EXPECT_EQ(PageDlg::record().paintSuppressed, 0) << "the map stopped painting for a page that never came";
+    EXPECT_TRUE(window_->isTopDown());
+}
+
+// A running simulation takes the arrows; the pages stay where they are.
+TEST_F(MapWindowOnTheStack, ArrowsSteerARunningSimulationOnceAPress) {
+    struct Steering final : app::PositionSimulation {
+        bool turnHeading(std::int32_t degrees) override {
+            turned += degrees;
+            return true;
+        }
+        std::int32_t turned = 0;
+    } simulation;
+    app::PositionSimulation::install(&simulation);
+    press(39);
+    press(39);
+    press(37);
+    app::PositionSimulation::install(nullptr);
+    EXPECT_EQ(simulation.turned, 5);
+    EXPECT_TRUE(window_->isTopDown()) << "the release stepped the pages as well";
+    EXPECT_FALSE(window_->closed);
+}
+
+// Brought to the top, the map closes what lies above it and nothing else.
+TEST_F(MapWindowOnTheStack, ShowOnTopClosesOnlyTheWindowAboveTheMap) {
+    window_->showOnTop();
+    EXPECT_FALSE(window_->closed) << "the map closed itself";
+    ui::BaseDlg above(u"Above", u"Above", true, true, false, false);
+    app_.windowStack().push(&above);
+    window_->showOnTop();
+    EXPECT_TRUE(above.closed);
+    EXPECT_EQ(above.result, app::Window::kCloseAll);
+    EXPECT_FALSE(window_->closed);
+    app_.windowStack().clear();
+    app_.windowStack().push(window_.get());
 }
 
 // The waypoint layer's two spare buffers come with the tilted view and

@@ -52,8 +52,23 @@ public:
     std::vector<std::int32_t> holds;
 };
 
+// The fix history's matched position: there or not.
+class FixedHistory final : public app::FixHistoryAccess {
+public:
+    bool matchedPosition(std::int32_t& x, std::int32_t& y) override {
+        x = 1000;
+        y = 2000;
+        return valid;
+    }
+    void holdSnapshot(bool) override {}
+
+    bool valid = false;
+};
+
 class CardApplication final : public app::testing::QuietApplication {
 public:
+    app::FixHistoryAccess* fixHistoryAccess() const override { return &history; }
+    mutable FixedHistory history;
     CardApplication() {
         auto routes = std::make_unique<PlannedRoutes>();
         planned = routes.get();
@@ -250,23 +265,29 @@ TEST_F(CursorScreensOnTown, TheDetailsListTheCardsObjectsAndAChosenOneComesToThe
     EXPECT_EQ(window_->cursorCard().point(), bakery);
 }
 
+// "Go!" of a point's screen: from the GPS position when there is one; a GPS
+// that is on without a position is held for a route from the map, when the
+// user agrees.
 TEST_F(CursorScreensOnTown, PlanningFromTheCardHoldsTheGpsOnlyWhenTheUserAgrees) {
     struct Case {
         const char* what;
         bool gpsOn;
+        bool fix;
         bool answer;
         bool asked;
         bool carried;
     };
     const Case cases[] = {
-        {"GPS off: no question", false, false, false, true},
-        {"GPS on, No: the command is dropped", true, false, true, false},
-        {"GPS on, Yes: held for the point", true, true, true, true},
+        {"GPS off: no question", false, false, false, false, true},
+        {"GPS on without a position, No: the command is dropped", true, false, false, true, false},
+        {"GPS on without a position, Yes: held for the point", true, false, true, true, true},
+        {"GPS on with a position: from there, no question", true, true, false, false, true},
     };
     frame();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         app_.held->running = c.gpsOn;
+        app_.history.valid = c.fix;
         app_.held->holds.clear();
         app_.planned->starts.clear();
         g_questions.clear();
@@ -279,7 +300,7 @@ TEST_F(CursorScreensOnTown, PlanningFromTheCardHoldsTheGpsOnlyWhenTheUserAgrees)
             EXPECT_EQ(g_questions[0], os::String(u"Turn off GPS?"));
         }
         EXPECT_EQ(app_.held->holds,
-                  c.carried && c.gpsOn ? std::vector<std::int32_t>{2} : std::vector<std::int32_t>{});
+                  c.asked && c.carried ? std::vector<std::int32_t>{2} : std::vector<std::int32_t>{});
         EXPECT_EQ(app_.planned->starts, c.carried ? std::vector<os::Point>{point} : std::vector<os::Point>{});
         EXPECT_EQ(window_->cursorCard().hidden(), c.carried) << "a dropped command leaves the card";
         window_->hideCursorCard();
