@@ -8,8 +8,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "base/collections/Vector.h"
 #include "base/text/String.h"
 #include "base/text/Translate.h"
 #include "screens/dialogs/FileDlg.h"
@@ -25,10 +25,13 @@ class ComposedText;
 
 namespace gps {
 
-using FormatPointers = std::vector<const os::FileType*>;
+// The program's own vector, so that a list that cannot grow says so by its
+// result rather than by an exception the walk would have to catch.
+using FormatPointers = os::Vector<const os::FileType*>;
 
 // Appends every format of the registry, in registration order; true when
-// the registry has one at least.
+// the registry has one at least.  A format the list has no room for is left
+// out and the walk goes on: the user is still offered what did fit.
 bool collectFormats(const os::FormatList& registry, FormatPointers& formats);
 
 void addFilterRow(screens::FilterRows& rows, const os::TrText& name, const os::String& mask,
