@@ -6,6 +6,7 @@
 #include "base/files/FileFormat.h"
 #include "map/formats/objects/ComposedText.h"
 #include "screens/mapscreen/NamePair.h"
+#include "screens/mapscreen/cards/CardServices.h"
 
 namespace gps {
 
@@ -73,8 +74,8 @@ const os::FileType* chooseFileToSave(const os::String& key, os::String& path, co
     return formats[static_cast<std::uint32_t>(chosen)];
 }
 
-void formatStreetAndHouse(const FoundObjectTexts& item, map::ComposedText& out) {
-    const os::String& house = (item.flags & FoundObjectTexts::kHouseInName) != 0 ? item.name : item.house;
+void formatStreetAndHouse(const screens::ObjectInfo& item, map::ComposedText& out) {
+    const os::String& house = item.houseInName ? item.name : item.house;
     screens::formatNamePair(item.street, house, out);
 }
 

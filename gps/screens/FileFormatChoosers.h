@@ -23,6 +23,10 @@ namespace map {
 class ComposedText;
 }  // namespace map
 
+namespace screens {
+struct ObjectInfo;
+}  // namespace screens
+
 namespace gps {
 
 // The program's own vector, so that a list that cannot grow says so by its
@@ -54,20 +58,8 @@ bool chooseFileToOpen(const os::String& key, os::String& path, const os::FormatL
 const os::FileType* chooseFileToSave(const os::String& key, os::String& path, const os::FormatList& registry,
                                      const os::FileType* preselected);
 
-// The texts of a found object that its street-and-house line is made of, as
-// the search results hand them over.
-struct FoundObjectTexts {
-    // The house number is carried in the object's name.
-    static constexpr std::uint32_t kHouseInName = 0x08;
-
-    os::String name;
-    os::String street;
-    os::String house;
-    std::uint32_t flags = 0;
-};
-
 // The street and the house number (the name, when it carries the number) in
 // the user's address order.
-void formatStreetAndHouse(const FoundObjectTexts& item, map::ComposedText& out);
+void formatStreetAndHouse(const screens::ObjectInfo& item, map::ComposedText& out);
 
 }  // namespace gps

@@ -11,6 +11,7 @@
 #include "base/testing/Printers.h"
 #include "base/testing/RefusingHeap.h"
 #include "map/formats/objects/ComposedText.h"
+#include "screens/mapscreen/cards/CardServices.h"
 #include "settings/Settings.h"
 
 namespace gps {
@@ -186,27 +187,26 @@ TEST(StreetAndHouse, FollowTheAddressOrderAndTakeTheNameThatCarriesTheNumber) {
         std::int32_t format;  // OptionPA_StreetAddressFormat
         const char16_t* street;
         const char16_t* house;
-        std::uint32_t flags;
+        bool houseInName;
         const char* expected;
     };
     const Case cases[] = {
-        {"house first by default", 0, u"High Street", u"12", 0, "12, High Street"},
-        {"street first", 1, u"High Street", u"12", 0, "High Street, 12"},
-        {"the name carries the number", 1, u"High Street", u"12", FoundObjectTexts::kHouseInName,
-         "High Street, 12a Market Hall"},
-        {"no house", 0, u"High Street", u"", 0, "High Street"},
-        {"no street", 1, u"", u"12", 0, "12"},
-        {"nothing", 1, u"", u"", 0, ""},
+        {"house first by default", 0, u"High Street", u"12", false, "12, High Street"},
+        {"street first", 1, u"High Street", u"12", false, "High Street, 12"},
+        {"the name carries the number", 1, u"High Street", u"12", true, "High Street, 12a Market Hall"},
+        {"no house", 0, u"High Street", u"", false, "High Street"},
+        {"no street", 1, u"", u"12", false, "12"},
+        {"nothing", 1, u"", u"", false, ""},
     };
     app::testing::freshSettings();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings::Settings::instance().OptionPA_StreetAddressFormat.set(c.format);
-        FoundObjectTexts item;
+        screens::ObjectInfo item;
         item.name = os::String(u"12a Market Hall");
         item.street = os::String(c.street);
         item.house = os::String(c.house);
-        item.flags = c.flags;
+        item.houseInName = c.houseInName;
         map::ComposedText out;
         out.append(os::String(u"left over"), os::String());
         formatStreetAndHouse(item, out);
