@@ -2,22 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 
 #include "base/files/FileFormat.h"
 #include "map/formats/objects/ComposedText.h"
 #include "screens/mapscreen/NamePair.h"
+#include "screens/mapscreen/cards/CardServices.h"
 
 namespace gps {
 
 bool collectFormats(const os::FormatList& registry, FormatPointers& formats) {
-    for (std::uint32_t i = 0; i < registry.count(); ++i) {
-        try {
-            formats.push_back(registry.at(i));
-        } catch (const std::bad_alloc&) {
-            // The walk goes on: a later format may still fit.
-        }
-    }
+    // A push that fails leaves the list as it was; a later one may still fit.
+    for (std::uint32_t i = 0; i < registry.count(); ++i) (void)formats.pushBack(registry.at(i));
     return registry.count() != 0;
 }
 
@@ -35,10 +30,12 @@ void addOpenFilterRows(screens::FilterRows& rows, const FormatPointers& formats)
     for (const os::FileType* format : formats) {
         if (format == nullptr || format->mask().isEmpty()) continue;
         if (std::find(taken.begin(), taken.end(), format) != taken.end()) continue;
-        taken.push_back(format);
+        // A format that finds no room is left out of both the combined mask
+        // and the rows, so the two always agree.
+        (void)taken.pushBack(format);
     }
     os::String masks;
-    for (std::size_t i = 0; i < taken.size(); ++i) {
+    for (std::uint32_t i = 0; i < taken.size(); ++i) {
         if (i != 0) masks.appendChar(u';');
         masks.append(taken[i]->mask());
     }
@@ -73,12 +70,12 @@ const os::FileType* chooseFileToSave(const os::String& key, os::String& path, co
     }
     const std::int32_t chosen = screens::FileDlg::runSave(key, rows, path, first);
     // The rows were built from the formats one for one.
-    if (chosen < 0 || static_cast<std::size_t>(chosen) >= formats.size()) return nullptr;
-    return formats[static_cast<std::size_t>(chosen)];
+    if (chosen < 0 || static_cast<std::uint32_t>(chosen) >= formats.size()) return nullptr;
+    return formats[static_cast<std::uint32_t>(chosen)];
 }
 
-void formatStreetAndHouse(const FoundObjectTexts& item, map::ComposedText& out) {
-    const os::String& house = (item.flags & FoundObjectTexts::kHouseInName) != 0 ? item.name : item.house;
+void formatStreetAndHouse(const screens::ObjectInfo& item, map::ComposedText& out) {
+    const os::String& house = item.houseInName ? item.name : item.house;
     screens::formatNamePair(item.street, house, out);
 }
 

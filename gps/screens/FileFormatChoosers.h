@@ -8,8 +8,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "base/collections/Vector.h"
 #include "base/text/String.h"
 #include "base/text/Translate.h"
 #include "screens/dialogs/FileDlg.h"
@@ -23,12 +23,19 @@ namespace map {
 class ComposedText;
 }  // namespace map
 
+namespace screens {
+struct ObjectInfo;
+}  // namespace screens
+
 namespace gps {
 
-using FormatPointers = std::vector<const os::FileType*>;
+// The program's own vector, so that a list that cannot grow says so by its
+// result rather than by an exception the walk would have to catch.
+using FormatPointers = os::Vector<const os::FileType*>;
 
 // Appends every format of the registry, in registration order; true when
-// the registry has one at least.
+// the registry has one at least.  A format the list has no room for is left
+// out and the walk goes on: the user is still offered what did fit.
 bool collectFormats(const os::FormatList& registry, FormatPointers& formats);
 
 void addFilterRow(screens::FilterRows& rows, const os::TrText& name, const os::String& mask,
@@ -51,20 +58,8 @@ bool chooseFileToOpen(const os::String& key, os::String& path, const os::FormatL
 const os::FileType* chooseFileToSave(const os::String& key, os::String& path, const os::FormatList& registry,
                                      const os::FileType* preselected);
 
-// The texts of a found object that its street-and-house line is made of, as
-// the search results hand them over.
-struct FoundObjectTexts {
-    // The house number is carried in the object's name.
-    static constexpr std::uint32_t kHouseInName = 0x08;
-
-    os::String name;
-    os::String street;
-    os::String house;
-    std::uint32_t flags = 0;
-};
-
 // The street and the house number (the name, when it carries the number) in
 // the user's address order.
-void formatStreetAndHouse(const FoundObjectTexts& item, map::ComposedText& out);
+void formatStreetAndHouse(const screens::ObjectInfo& item, map::ComposedText& out);
 
 }  // namespace gps

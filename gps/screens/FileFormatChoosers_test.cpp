@@ -9,7 +9,9 @@
 #include "app/testing/FreshSettings.h"
 #include "base/files/FileFormat.h"
 #include "base/testing/Printers.h"
+#include "base/testing/RefusingHeap.h"
 #include "map/formats/objects/ComposedText.h"
+#include "screens/mapscreen/cards/CardServices.h"
 #include "settings/Settings.h"
 
 namespace gps {
@@ -24,6 +26,12 @@ std::vector<std::string> rowTexts(const screens::FilterRows& rows) {
         out.push_back(toUtf8(os::String(row->name.text)) + "|" + toUtf8(row->mask) + "|" +
                       toUtf8(row->extension));
     return out;
+}
+
+FormatPointers listOf(const std::vector<const os::FileType*>& formats) {
+    FormatPointers list;
+    for (const os::FileType* format : formats) EXPECT_TRUE(list.pushBack(format));
+    return list;
 }
 
 // Answers as scripted and keeps what each run was given.
@@ -94,7 +102,7 @@ TEST_F(FileFormatChoosersTest, OpenRowsTakeEachFormatOnceAndJoinTheMasksWithoutS
     os::FileType* none = add(u"None", u"", u"");
     os::FileType* nmea = add(u"NMEA", u"*.nmea", u"nmea");
     struct Case {
-        FormatPointers formats;
+        std::vector<const os::FileType*> formats;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
@@ -105,9 +113,34 @@ TEST_F(FileFormatChoosersTest, OpenRowsTakeEachFormatOnceAndJoinTheMasksWithoutS
     };
     for (const Case& c : cases) {
         screens::FilterRows rows;
-        addOpenFilterRows(rows, c.formats);
+        addOpenFilterRows(rows, listOf(c.formats));
         EXPECT_EQ(rowTexts(rows), c.expected);
     }
+}
+
+TEST_F(FileFormatChoosersTest, AFormatTheListHasNoRoomForIsLeftOutAndTheWalkGoesOn) {
+    add(u"GPX", u"*.gpx", u"gpx");
+    os::FileType* kml = add(u"KML", u"*.kml", u"kml");
+    os::FileType* nmea = add(u"NMEA", u"*.nmea", u"nmea");
+    FormatPointers none;
+    FormatPointers later;
+    {
+        os::testing::RefusingHeap heap;
+        heap.refuseAll(true);
+        // The registry has formats even though none could be listed.
+        EXPECT_TRUE(collectFormats(registry_, none));
+        // A refused push asks the heap again after each release step:
+        // refuse just as many requests as the first format's push makes, so
+        // that the next format's push finds room for it and the one after.
+        const std::uint32_t oneFailedPush = heap.requests() / 3;
+        heap.refuseAll(false);
+        heap.refuseNext(oneFailedPush);
+        EXPECT_TRUE(collectFormats(registry_, later));
+    }
+    EXPECT_EQ(none.size(), 0u);
+    ASSERT_EQ(later.size(), 2u);
+    EXPECT_EQ(later[0], kml);
+    EXPECT_EQ(later[1], nmea);
 }
 
 TEST_F(FileFormatChoosersTest, EmptyRegistryReturnsAtOnceWithoutThePicker) {
@@ -154,27 +187,26 @@ TEST(StreetAndHouse, FollowTheAddressOrderAndTakeTheNameThatCarriesTheNumber) {
         std::int32_t format;  // OptionPA_StreetAddressFormat
         const char16_t* street;
         const char16_t* house;
-        std::uint32_t flags;
+        bool houseInName;
         const char* expected;
     };
     const Case cases[] = {
-        {"house first by default", 0, u"High Street", u"12", 0, "12, High Street"},
-        {"street first", 1, u"High Street", u"12", 0, "High Street, 12"},
-        {"the name carries the number", 1, u"High Street", u"12", FoundObjectTexts::kHouseInName,
-         "High Street, 12a Market Hall"},
-        {"no house", 0, u"High Street", u"", 0, "High Street"},
-        {"no street", 1, u"", u"12", 0, "12"},
-        {"nothing", 1, u"", u"", 0, ""},
+        {"house first by default", 0, u"High Street", u"12", false, "12, High Street"},
+        {"street first", 1, u"High Street", u"12", false, "High Street, 12"},
+        {"the name carries the number", 1, u"High Street", u"12", true, "High Street, 12a Market Hall"},
+        {"no house", 0, u"High Street", u"", false, "High Street"},
+        {"no street", 1, u"", u"12", false, "12"},
+        {"nothing", 1, u"", u"", false, ""},
     };
     app::testing::freshSettings();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings::Settings::instance().OptionPA_StreetAddressFormat.set(c.format);
-        FoundObjectTexts item;
+        screens::ObjectInfo item;
         item.name = os::String(u"12a Market Hall");
         item.street = os::String(c.street);
         item.house = os::String(c.house);
-        item.flags = c.flags;
+        item.houseInName = c.houseInName;
         map::ComposedText out;
         out.append(os::String(u"left over"), os::String());
         formatStreetAndHouse(item, out);
