@@ -868,7 +868,9 @@ TEST_F(SettingsFileTest, ASaveThatCannotWriteNamesTheHostFolderAndWhy) {
         ASSERT_EQ(a.get(), 3);
         {
             std::unique_ptr<RefusedWrites> refused(c.refused ? new RefusedWrites(c.refused) : nullptr);
-            if (!c.refused) ASSERT_EQ(chmod(root.hostOf("cfg").c_str(), 0555), 0);
+            if (!c.refused) {
+                ASSERT_EQ(chmod(root.hostOf("cfg").c_str(), 0555), 0);
+            }
             EXPECT_FALSE(storage(registry).save());
             if (!c.refused) chmod(root.hostOf("cfg").c_str(), 0755);
         }
@@ -949,8 +951,12 @@ TEST_F(SettingsFileTest, ALostMainFileIsRecoveredFromTheCopyElseTheBackup) {
         if (c.loaded != 1) {
             EXPECT_EQ(main.rfind("A = " + std::to_string(c.loaded) + "\r\n", 0), 0u) << main;
             // Keys no setting claims come along from the file that stood in.
-            if (c.loaded == 9) EXPECT_NE(main.find("Y = y\r\n"), std::string::npos) << main;
-            if (c.loaded == 7) EXPECT_NE(main.find("Z = z\r\n"), std::string::npos) << main;
+            if (c.loaded == 9) {
+                EXPECT_NE(main.find("Y = y\r\n"), std::string::npos) << main;
+            }
+            if (c.loaded == 7) {
+                EXPECT_NE(main.find("Z = z\r\n"), std::string::npos) << main;
+            }
             EXPECT_EQ(root.readFile("cfg/settingscopy.008.ini").substr(0, main.size()), main);
         }
         if (c.backupKept) {

@@ -1,6 +1,7 @@
 #include "base/system/Checksums.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/streams/Stream.h"
 #include "base/threads/Event.h"
@@ -316,7 +317,8 @@ inline void sha1Step(std::uint32_t a, std::uint32_t& b, std::uint32_t c, std::ui
         f = b ^ c ^ d;
         k = 0x6ED9EBA1;
     } else if constexpr (Round == 2) {
-        f = (b & c) | (d & (b | c));
+        // The majority; its two terms never share a bit, so it may be added.
+        f = (b & c) + (d & (b ^ c));
         k = 0x8F1BBCDC;
     } else {
         f = b ^ c ^ d;
@@ -326,20 +328,34 @@ inline void sha1Step(std::uint32_t a, std::uint32_t& b, std::uint32_t c, std::ui
     b = rotl(b, 30);
 }
 
-// Five steps from step i on, the message schedule kept in 16 words.
-template <int Round>
-inline void sha1Five(std::uint32_t* v, std::uint32_t* w, int i) {
-    auto word = [w](int t) {
-        if (t < 16) return w[t];
-        const std::uint32_t x = rotl(w[(t - 3) & 15] ^ w[(t - 8) & 15] ^ w[(t - 14) & 15] ^ w[t & 15], 1);
-        w[t & 15] = x;
+// The message word of step t, the schedule kept in 16 words.  The step is a
+// template argument so that every index is a constant: the compiler keeps
+// the words in registers and drops the first-block test.
+template <int T>
+inline std::uint32_t sha1Word(std::uint32_t* w) {
+    if constexpr (T < 16) {
+        return w[T];
+    } else {
+        const std::uint32_t x = rotl(w[(T - 3) & 15] ^ w[(T - 8) & 15] ^ w[(T - 14) & 15] ^ w[T & 15], 1);
+        w[T & 15] = x;
         return x;
-    };
-    sha1Step<Round>(v[0], v[1], v[2], v[3], v[4], word(i));
-    sha1Step<Round>(v[4], v[0], v[1], v[2], v[3], word(i + 1));
-    sha1Step<Round>(v[3], v[4], v[0], v[1], v[2], word(i + 2));
-    sha1Step<Round>(v[2], v[3], v[4], v[0], v[1], word(i + 3));
-    sha1Step<Round>(v[1], v[2], v[3], v[4], v[0], word(i + 4));
+    }
+}
+
+// Five steps from step I on.
+template <int I>
+inline void sha1Five(std::uint32_t* v, std::uint32_t* w) {
+    constexpr int kRound = I / 20;
+    sha1Step<kRound>(v[0], v[1], v[2], v[3], v[4], sha1Word<I>(w));
+    sha1Step<kRound>(v[4], v[0], v[1], v[2], v[3], sha1Word<I + 1>(w));
+    sha1Step<kRound>(v[3], v[4], v[0], v[1], v[2], sha1Word<I + 2>(w));
+    sha1Step<kRound>(v[2], v[3], v[4], v[0], v[1], sha1Word<I + 3>(w));
+    sha1Step<kRound>(v[1], v[2], v[3], v[4], v[0], sha1Word<I + 4>(w));
+}
+
+template <int... Fives>
+inline void sha1Steps(std::uint32_t* v, std::uint32_t* w, std::integer_sequence<int, Fives...>) {
+    (sha1Five<Fives * 5>(v, w), ...);
 }
 
 }  // namespace
@@ -348,10 +364,7 @@ void Sha1Context::transform(const std::uint8_t block[64]) {
     std::uint32_t w[16];
     for (int i = 0; i < 16; ++i) w[i] = loadBe32(block + 4 * i);
     std::uint32_t v[5] = {state[0], state[1], state[2], state[3], state[4]};
-    for (int i = 0; i < 20; i += 5) sha1Five<0>(v, w, i);
-    for (int i = 20; i < 40; i += 5) sha1Five<1>(v, w, i);
-    for (int i = 40; i < 60; i += 5) sha1Five<2>(v, w, i);
-    for (int i = 60; i < 80; i += 5) sha1Five<3>(v, w, i);
+    sha1Steps(v, w, std::make_integer_sequence<int, 16>{});
     for (int i = 0; i < 5; ++i) state[i] += v[i];
 }
 
