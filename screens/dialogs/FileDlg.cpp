@@ -30,4 +30,15 @@ std::int32_t FileDlg::runSave(const os::String& key, const FilterRows& rows, os:
     return row;
 }
 
+bool FileDlg::pickFolder(const char16_t* title, const FilterRows& rows, os::String& path,
+                         const os::String& root) {
+    if (g_picker == nullptr) return false;
+    // The picker works on its own copy, so a cancelled or failed choice
+    // leaves the caller's folder as it was.
+    os::String chosen = path;
+    if (!g_picker->chooseFolder(os::tr(title), rows, path, root, chosen)) return false;
+    path = chosen;
+    return true;
+}
+
 }  // namespace screens

@@ -37,6 +37,14 @@ public:
     // the name, -1 when cancelled.
     virtual std::int32_t save(const os::String& key, const FilterRows& rows, os::String& path,
                               std::int32_t preselected) = 0;
+    // Lets the user choose a folder under root, starting in start, among
+    // folders that hold files of the rows; true with chosen holding it.  A
+    // picker without a folder choice chooses nothing.
+    virtual bool chooseFolder(const os::String& /*title*/, const FilterRows& /*rows*/,
+                              const os::String& /*start*/, const os::String& /*root*/,
+                              os::String& /*chosen*/) {
+        return false;
+    }
 };
 
 class FileDlg {
@@ -50,6 +58,10 @@ public:
     // The row chosen for saving, -1 when cancelled.
     static std::int32_t runSave(const os::String& key, const FilterRows& rows, os::String& path,
                                 std::int32_t preselected);
+    // A folder under root, with the caption title (translated here); path
+    // is the start folder and, when a folder was chosen, the result.
+    static bool pickFolder(const char16_t* title, const FilterRows& rows, os::String& path,
+                           const os::String& root);
 };
 
 }  // namespace screens

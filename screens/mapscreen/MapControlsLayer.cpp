@@ -95,6 +95,14 @@ std::unique_ptr<ui::Widget> MapControlsLayer::makeControl(const MapControlSlot& 
     case K::kWeather:
         if (!services.hasWeatherService()) return std::make_unique<StatusButtonPlaceholder>();
         break;
+    case K::kFirstWarning:
+    case K::kSecondWarning:
+        // The warning widgets are the warnings display's own.
+        if (std::unique_ptr<ui::Widget> widget =
+                warnings_->makeWidget(slot.kind == K::kFirstWarning ? MapWarningsDisplay::kFirstListMode
+                                                                    : MapWarningsDisplay::kSecondListMode))
+            return widget;
+        break;
     default:
         break;
     }

@@ -24,6 +24,7 @@
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapServices.h"
+#include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "settings/Settings.h"
 #include "ui/core/UIEvent.h"
@@ -454,6 +455,57 @@ TEST_F(MapControlsLayerTest, SlotsWithoutTheirModuleHoldHiddenSpares) {
         EXPECT_EQ(layer_->control(K::kSpacer)->getFlags(), 0);
         layer_.reset();
     }
+}
+
+// The warning widgets are the warnings display's: the layer keeps the two
+// it makes (list modes 1 and 0) in their slots and attaches them to each new
+// panel's view; a display that makes none leaves the hidden spares.
+class WidgetWarnings final : public MapWarningsDisplay {
+public:
+    std::unique_ptr<ui::Widget> makeWidget(std::int32_t listMode) override {
+        modes().push_back(listMode);
+        auto widget = std::make_unique<ui::Widget>(nullptr, 16);
+        made().push_back(widget.get());
+        return widget;
+    }
+    void attach(ui::Widget* first, ui::Widget* second, render::MapViewport&) override {
+        attached().push_back({first, second});
+    }
+    bool onEvent(std::int32_t, std::intptr_t) override { return false; }
+    static std::vector<std::int32_t>& modes() {
+        static std::vector<std::int32_t> v;
+        return v;
+    }
+    static std::vector<ui::Widget*>& made() {
+        static std::vector<ui::Widget*> v;
+        return v;
+    }
+    static std::vector<std::pair<ui::Widget*, ui::Widget*>>& attached() {
+        static std::vector<std::pair<ui::Widget*, ui::Widget*>> v;
+        return v;
+    }
+};
+
+TEST_F(MapControlsLayerTest, TheWarningSlotsHoldTheWarningsDisplaysWidgets) {
+    WidgetWarnings::modes().clear();
+    WidgetWarnings::made().clear();
+    WidgetWarnings::attached().clear();
+    MapWarningsDisplay::install([] { return std::unique_ptr<MapWarningsDisplay>(new WidgetWarnings); });
+    makePlacedLayer();
+    EXPECT_EQ(WidgetWarnings::modes(), (std::vector<std::int32_t>{1, 0}));
+    ASSERT_EQ(WidgetWarnings::made().size(), 2u);
+    EXPECT_EQ(layer_->control(K::kFirstWarning), WidgetWarnings::made()[0]);
+    EXPECT_EQ(layer_->control(K::kSecondWarning), WidgetWarnings::made()[1]);
+    ASSERT_FALSE(WidgetWarnings::attached().empty());
+    EXPECT_EQ(WidgetWarnings::attached().back().first, WidgetWarnings::made()[0]);
+    EXPECT_EQ(WidgetWarnings::attached().back().second, WidgetWarnings::made()[1]);
+    EXPECT_EQ(std::count(factory_.made.begin(), factory_.made.end(), K::kFirstWarning), 0)
+        << "the display's widgets are not the factory's to make";
+    layer_.reset();
+    MapWarningsDisplay::install(nullptr);
+    makeLayer();
+    EXPECT_NE(dynamic_cast<LayerFakeControl*>(layer_->control(K::kFirstWarning)), nullptr)
+        << "without the display's widgets the factory is asked, as for every slot";
 }
 
 TEST_F(MapControlsLayerTest, DestructionDeletesTheControlsInReverseOrder) {

@@ -45,8 +45,15 @@ public:
     static constexpr std::int32_t kFirstEvent = 32;
     static constexpr std::int32_t kLastEvent = 33;
 
+    // List modes of the two warning widgets.
+    static constexpr std::int32_t kFirstListMode = 1;
+    static constexpr std::int32_t kSecondListMode = 0;
+
     virtual ~MapWarningsDisplay() = default;
 
+    // A warning widget of the list mode for the layer's slot; null while the
+    // display makes none, and the slot then keeps a hidden spare control.
+    virtual std::unique_ptr<ui::Widget> makeWidget(std::int32_t /*listMode*/) { return nullptr; }
     // The two warning widgets of the layer (either may be a spare control)
     // for that view; called again whenever the route panel is rebuilt.
     virtual void attach(ui::Widget* first, ui::Widget* second, render::MapViewport& view) = 0;

@@ -34,6 +34,7 @@
 #include "screens/mapscreen/controls/ManeuverGauge.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "screens/mapscreen/controls/RouteBackground.h"
+#include "screens/mapscreen/controls/RouteGauge.h"
 #include "screens/mapscreen/controls/Signposts.h"
 #include "screens/mapscreen/controls/SpeedGauge.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
@@ -834,16 +835,38 @@ TEST_F(OnMapButtonsTest, TheFactoryMakesTheControlsOfItsSlotsOnly) {
         bool made;
     };
     const Case cases[] = {
-        {K::kSound, true},         {K::kJams, true},           {K::kSatellites, true},
-        {K::kAutoPosition, true},  {K::kZoomIn, true},         {K::kZoomOut, true},
-        {K::kSwitch3D, true},      {K::kCompass, true},        {K::kManeuverGauge, true},
-        {K::kBattery, true},       {K::kChat, true},           {K::kUpdate, true},
-        {K::kEvents, true},        {K::kFriends, true},        {K::kCloud, true},
-        {K::kWeather, true},       {K::kClock, true},          {K::kNews, true},
-        {K::kBottomInfoBar, true}, {K::kSpeedGauge, true},     {K::kScaleGauge, true},
-        {K::kLanesGauge, true},    {K::kRotateStrip, true},    {K::kMenuButton, true},
-        {K::kCursorButton, true},  {K::kWaypointButton, true}, {K::kRouteBackground, true},
-        {K::kStatusBalloon, true}, {K::kTopInfoBar, true},     {K::kTimeToDestination, false},
+        {K::kSound, true},
+        {K::kJams, true},
+        {K::kSatellites, true},
+        {K::kAutoPosition, true},
+        {K::kZoomIn, true},
+        {K::kZoomOut, true},
+        {K::kSwitch3D, true},
+        {K::kCompass, true},
+        {K::kManeuverGauge, true},
+        {K::kBattery, true},
+        {K::kChat, true},
+        {K::kUpdate, true},
+        {K::kEvents, true},
+        {K::kFriends, true},
+        {K::kCloud, true},
+        {K::kWeather, true},
+        {K::kClock, true},
+        {K::kNews, true},
+        {K::kBottomInfoBar, true},
+        {K::kSpeedGauge, true},
+        {K::kScaleGauge, true},
+        {K::kLanesGauge, true},
+        {K::kRotateStrip, true},
+        {K::kMenuButton, true},
+        {K::kCursorButton, true},
+        {K::kWaypointButton, true},
+        {K::kRouteBackground, true},
+        {K::kStatusBalloon, true},
+        {K::kTopInfoBar, true},
+        {K::kTimeToDestination, true},
+        {K::kDistanceToDestination, true},
+        {K::kArrivalTime, true},
         {K::kFirstWarning, false},
     };
     for (const Case& c : cases) {
@@ -863,6 +886,11 @@ TEST_F(OnMapButtonsTest, TheFactoryMakesTheControlsOfItsSlotsOnly) {
     EXPECT_NE(dynamic_cast<StatusProgressGauge*>(layer.control(K::kStatusBalloon)), nullptr);
     EXPECT_NE(dynamic_cast<RotateControl*>(layer.control(K::kRotateStrip)), nullptr);
     EXPECT_NE(dynamic_cast<LanesGauge*>(layer.control(K::kLanesGauge)), nullptr);
+    for (K kind : {K::kTimeToDestination, K::kDistanceToDestination, K::kArrivalTime}) {
+        auto* gauge = dynamic_cast<RouteGauge*>(layer.control(kind));
+        ASSERT_NE(gauge, nullptr);
+        EXPECT_TRUE(gauge->key().equals(os::String(RouteGauge::defaultKey(kind))));
+    }
     EXPECT_EQ(layer.controlFace(K::kCursorButton)->cursorCommand(), 14);
     layer.setWaypointState(0);
     MapControlFactory::install(nullptr);

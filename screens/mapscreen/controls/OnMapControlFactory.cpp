@@ -9,6 +9,7 @@
 #include "screens/mapscreen/controls/LanesGauge.h"
 #include "screens/mapscreen/controls/ManeuverGauge.h"
 #include "screens/mapscreen/controls/RouteBackground.h"
+#include "screens/mapscreen/controls/RouteGauge.h"
 #include "screens/mapscreen/controls/RouteGaugePanels.h"
 #include "screens/mapscreen/controls/Signposts.h"
 #include "screens/mapscreen/controls/SpeedGauge.h"
@@ -102,6 +103,10 @@ std::unique_ptr<ui::Widget> OnMapControlFactory::makeControl(const MapControlSlo
                                                      slot.cursorCommand);
     case K::kRouteBackground:
         return std::make_unique<RouteBackground>(nullptr);
+    case K::kTimeToDestination:
+    case K::kDistanceToDestination:
+    case K::kArrivalTime:
+        return std::make_unique<RouteGauge>(nullptr, &window, slot.kind);
     default:
         return nullptr;
     }

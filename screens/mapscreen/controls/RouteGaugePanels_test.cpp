@@ -23,6 +23,7 @@
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/controls/OnMapButton.h"
+#include "screens/mapscreen/controls/RouteGauge.h"
 #include "screens/mapscreen/controls/TextGauges.h"
 #include "settings/Settings.h"
 #include "ui/layouts/GridLayout.h"
@@ -920,6 +921,16 @@ TEST_F(RouteGaugePanelTest, ATapOnARouteGaugeOpensTheRoutePopupWithItsCommand) {
             EXPECT_EQ(menus.commands, std::vector<std::int32_t>{c.command});
             EXPECT_EQ(menus.windows.back(), window_.get());
         }
+    }
+    // The gauges themselves open it with the command of their slot.
+    for (const Case& c : {Case{K::kTimeToDestination, 4154}, Case{K::kDistanceToDestination, 4155},
+                          Case{K::kArrivalTime, 4156}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        menus.commands.clear();
+        RouteGauge gauge(nullptr, window_.get(), c.kind);
+        gauge.onTap();
+        EXPECT_EQ(menus.commands, std::vector<std::int32_t>{c.command});
+        EXPECT_EQ(menus.windows.back(), window_.get());
     }
     MapMenus::install(nullptr);
 }
