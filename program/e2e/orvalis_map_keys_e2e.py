@@ -18,6 +18,7 @@ The script starts itself again under xvfb-run as orvalis_e2e.py does and uses it
 import argparse
 import math
 import os
+import re
 import shutil
 import signal
 import struct
@@ -96,6 +97,8 @@ def case_arrows(executable, shots):
 DRIVE_START = (e2e.DEMO_ROUTE_FROM[0] / gps_e2e.UNITS_PER_DEGREE, e2e.DEMO_ROUTE_FROM[1] / gps_e2e.UNITS_PER_DEGREE)
 # gpsfake's pause after each sentence: the log's 20 fixes take 20 s, over and over.
 REPLAY_DELAY = 0.5
+# The route planner's line when its variants are calculated.
+PLANNER_VARIANTS = r"route planner: (\d+) variants, the fastest taken"
 # Position reports gpsd must have sent to a client of its own before the map is looked at.
 REPORTS_BEFORE_GO = 3
 # The route's start must lie this close to one of the replayed fixes.
@@ -176,6 +179,12 @@ def case_go_from_fix(executable, shots):
                           "the Cursor button")
             log.mark()
             e2e.click(window, e2e.GO_BUTTON)
+            # The demo town's routes come with alternatives: the planner
+            # calculates them and takes the fastest.
+            planned = log.wait_for(PLANNER_VARIANTS, program, timeout=e2e.MAP_STEP_TIMEOUT * 3)
+            print(planned)
+            variants = int(re.search(PLANNER_VARIANTS, planned).group(1))
+            e2e.check(variants >= 2, f"the planner found no alternative: {planned}")
             installed = log.wait_for(e2e.ONE_TARGET_ROUTE.pattern, program, timeout=e2e.MAP_STEP_TIMEOUT * 3)
             print(installed)
             e2e.screenshot(shots, "go-from-fix-5-route")

@@ -28,6 +28,7 @@
 #include "screens/mapscreen/menus/RouteMenu.h"
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
+#include "screens/mapscreen/route/PlannedRoute.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
 #include "settings/MapViewFacts.h"
 #include "settings/Settings.h"

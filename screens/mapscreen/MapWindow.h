@@ -52,6 +52,7 @@ class MapRoutePainters;
 class MapScreenOverlays;
 class MapWarningsPanel;
 class ObjectCard;
+class PlannedRoute;
 class RouteManagerRoute;
 
 // What the map screen asks of the program around it.
@@ -266,6 +267,10 @@ public:
     void enterBrowse();
     void leaveBrowse();
     void setBrowse(bool leave);
+    // "Go!" through the route planner: the planner's fastest variant when
+    // the open atlas offers a choice of routes, else one route straight
+    // from the route manager.  False when no calculation was started.
+    bool routeThroughPlanner(const app::RoutePlanPoint& point);
     void followVehicle();
     bool isFreeMap();
     bool isUserRotating() const { return manualRotation_ && dragState_ == kRotating; }
@@ -477,6 +482,8 @@ private:
     std::unique_ptr<ui::Widget> overlayLayer_;
     std::unique_ptr<MapWarningsPanel> warningsPanel_;
     std::unique_ptr<RouteManagerRoute> activeRoute_;
+    // Made on the first route through the planner.
+    std::unique_ptr<PlannedRoute> plannedRoute_;
     std::unique_ptr<MapRoutePainters> routePainters_;
     // Before the layer that holds its balloon.
     std::unique_ptr<MapScreenOverlays> balloons_;

@@ -10,6 +10,8 @@
 #include "app/fixdispatch/GpsController.h"
 #include "app/route/RouteManager.h"
 #include "base/text/Translate.h"
+#include "guidance/manager/RouteManager.h"
+#include "guidance/planning/RouteCalcModule.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapMenus.h"
@@ -22,6 +24,7 @@
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/cards/ObjectDescription.h"
 #include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/mapscreen/route/PlannedRoute.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
 
@@ -309,7 +312,7 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
         leaveBrowse();
         const os::Point point = card_.point();
         hideCursorCard();
-        if (routes != nullptr) routes->startCalculation(app::RoutePlanPoint(point));
+        routeThroughPlanner(app::RoutePlanPoint(point));
         return true;
     }
     case CursorCommand::kWaypoint: {
@@ -484,6 +487,23 @@ bool MapWindow::onCommand(std::int32_t id, std::intptr_t value) {
     default:
         return BaseDlg::onCommand(id, value);
     }
+}
+
+bool MapWindow::routeThroughPlanner(const app::RoutePlanPoint& point) {
+    app::Application* application = app::Application::instance();
+    if (application == nullptr) return false;
+    if (plannedRoute_ == nullptr) {
+        auto* module = application->modules().find<guidance::RouteCalcModule>();
+        auto* routes = dynamic_cast<guidance::RouteManager*>(application->routeManager());
+        if (module != nullptr && routes != nullptr)
+            plannedRoute_ =
+                std::make_unique<PlannedRoute>(*module, std::make_unique<RouteManagerTaker>(*routes));
+    }
+    if (plannedRoute_ != nullptr && plannedRoute_->offersVariants()) return plannedRoute_->plan(point);
+    app::RouteManager* routes = application->routeManager();
+    if (routes == nullptr) return false;
+    routes->startCalculation(point);
+    return true;
 }
 
 }  // namespace screens
