@@ -1,5 +1,6 @@
 #include "map/atlas/Atlas.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -391,6 +392,22 @@ std::uint32_t Atlas::routingRefusal(const AtlasMapState& state, const app::Route
 
 bool Atlas::isFineRoutingMap(const AtlasMapState& state) {
     return (state.mapFlags & AtlasMapState::kRoutingMap) != 0 && state.precision > 25;
+}
+
+bool Atlas::findRoutingMapAt(const std::vector<std::uint32_t>& candidates, const os::Point& point,
+                             std::int32_t& mapNumber) {
+    AtlasRouteHook* hook = atlasRouteHook();
+    if (hook == nullptr) return false;
+    const std::size_t count = std::min<std::size_t>(candidates.size(), table_.count());
+    for (std::size_t n = 0; n < count; ++n) {
+        if (candidates[n] == 0) continue;
+        const AtlasMapState& state = table_.state(static_cast<std::uint32_t>(n));
+        if ((state.mapFlags & AtlasMapState::kRoutingMap) == 0 || state.precision <= 23) continue;
+        if (!hook->routingDataHolds(*this, static_cast<std::uint32_t>(n), point)) continue;
+        mapNumber = static_cast<std::int32_t>(n);
+        return true;
+    }
+    return false;
 }
 
 std::uint32_t Atlas::countHeldMaps() {

@@ -215,6 +215,12 @@ public:
     static std::uint32_t routingRefusal(const AtlasMapState& state, const app::RouteOptions& request);
     // A routing map with a precision above 25.
     static bool isFineRoutingMap(const AtlasMapState& state);
+    // The first candidate (a non-zero word per map number, in number order)
+    // that is a routing map with a precision above 23 and whose routing data
+    // holds the point: true with its number in mapNumber.  False without the
+    // routing engine's hook.
+    bool findRoutingMapAt(const std::vector<std::uint32_t>& candidates, const os::Point& point,
+                          std::int32_t& mapNumber);
     // A new source over map n's bytes, owned by the caller; null for n out
     // of range.
     os::StreamSource* mapSource(std::uint32_t n);

@@ -15,7 +15,8 @@
 
 namespace os {
 class InputStream;
-}
+struct Point;
+}  // namespace os
 
 namespace map {
 
@@ -39,6 +40,10 @@ public:
     // What the atlas's routing maps can do for the options, merged over
     // them (the routing feature bits of a map); 0 without routing maps.
     virtual std::uint32_t routingFeatures(Atlas& atlas, const app::RouteOptions* options) = 0;
+    // Whether the routing data of routing map n covers the point (its
+    // coverage polygons, or its bounds when it stores none); false when the
+    // atlas has no routing state.
+    virtual bool routingDataHolds(Atlas& atlas, std::uint32_t n, const os::Point& point) = 0;
 };
 
 // Installed by the routing engine (not owned); null removes it.

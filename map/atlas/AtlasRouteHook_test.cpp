@@ -40,11 +40,21 @@ public:
         optionsSeen = options;
         return 0x19;
     }
+    bool routingDataHolds(Atlas& atlas, std::uint32_t n, const os::Point& point) override {
+        featuresFor = &atlas;
+        asked.push_back(n);
+        pointSeen = point;
+        return (holding >> n & 1u) != 0;
+    }
 
     Atlas* builtFor = nullptr;
     Atlas* featuresFor = nullptr;
     Atlas* readFor = nullptr;
     const app::RouteOptions* optionsSeen = nullptr;
+    // Bit n: map n's routing data holds every point.
+    std::uint32_t holding = 0;
+    std::vector<std::uint32_t> asked;
+    os::Point pointSeen{0, 0};
 };
 
 // Notes when it goes, and whether its atlas could still be asked then.
@@ -124,6 +134,71 @@ TEST_F(AtlasRouteHookTest, TheInstalledHookBuildsAndReadsForTheAtlas) {
     EXPECT_EQ(atlas->getRoutingFeatures(&shortest), 0x19u);
     EXPECT_EQ(hook.featuresFor, atlas.get());
     EXPECT_EQ(hook.optionsSeen, &shortest);
+}
+
+// Only candidates that are routing maps finer than precision 23 are asked
+// whether their routing data holds the point, in map number order; the
+// first that does is the answer.
+TEST_F(AtlasRouteHookTest, TheRoutingMapAtAPointIsTheFirstFineRoutingCandidateHoldingIt) {
+    writer::AtlasIndexDescription d = testing::oneMapIndex();
+    d.files.clear();
+    d.entries.clear();
+    for (const char16_t* name : {u"A.ym2", u"B.ym2", u"C.ym2", u"D.ym2", u"E.ym2"}) {
+        d.files.push_back({name, 0, 600, 7, 1, 2020, 1, 1, 0, 0, 0});
+        writer::IndexMapEntry e;
+        e.name = name;
+        d.entries.push_back(e);
+    }
+    testing::putFile(root_, "r/Index.yti", writer::writeAtlasIndex(d).bytes);
+    MapFileLocation location;
+    location.path = testing::asciiText("\\r\\Index.yti");
+    std::unique_ptr<Map> opened(Map::open(location, 0, 1033, nullptr));
+    auto* atlas = dynamic_cast<Atlas*>(opened.get());
+    ASSERT_NE(atlas, nullptr);
+    ASSERT_EQ(atlas->mapCount(), 5u);
+    // Map 0: not a routing map; 1: precision 23; 2 to 4: precision 24.
+    const std::uint8_t precision[] = {26, 23, 24, 24, 24};
+    for (std::uint32_t n = 0; n < 5; ++n) {
+        AtlasMapState& state = atlas->mapState(n);
+        state.precision = precision[n];
+        if (n == 0)
+            state.mapFlags &= static_cast<std::uint8_t>(~AtlasMapState::kRoutingMap);
+        else
+            state.mapFlags |= AtlasMapState::kRoutingMap;
+    }
+    const os::Point point{1000, 2000};
+    std::int32_t found = -1;
+    // Without the routing engine no map routes there.
+    EXPECT_FALSE(atlas->findRoutingMapAt({1, 1, 1, 1, 1}, point, found));
+
+    RecordingAtlasRouteHook hook;
+    setAtlasRouteHook(&hook);
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> candidates;
+        std::uint32_t holding;
+        bool routes;
+        std::int32_t map;
+        std::vector<std::uint32_t> asked;
+    };
+    const Case cases[] = {
+        {"the first fine routing map that holds it", {1, 1, 1, 1, 1}, 0x1F, true, 2, {2}},
+        {"a map that does not hold it is passed", {1, 1, 1, 1, 1}, 0x1B, true, 3, {2, 3}},
+        {"non-candidates are not asked", {1, 1, 0, 0, 7}, 0x1F, true, 4, {4}},
+        {"coarse and non-routing maps are never asked", {1, 1, 0, 0, 0}, 0x1F, false, -1, {}},
+        {"no map holds it", {1, 1, 1, 1, 1}, 0x03, false, -1, {2, 3, 4}},
+        {"a short candidate list", {1, 1, 1}, 0x1F, true, 2, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hook.holding = c.holding;
+        hook.asked.clear();
+        found = -1;
+        EXPECT_EQ(atlas->findRoutingMapAt(c.candidates, point, found), c.routes);
+        EXPECT_EQ(found, c.map);
+        EXPECT_EQ(hook.asked, c.asked);
+        if (!c.asked.empty()) EXPECT_EQ(hook.pointSeen, point);
+    }
 }
 
 TEST_F(AtlasRouteHookTest, TheRoutingStateGoesWhenReplacedAndFirstWithTheAtlas) {

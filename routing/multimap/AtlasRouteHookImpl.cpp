@@ -56,6 +56,12 @@ std::uint32_t AtlasRouteEngineHook::routingFeatures(map::Atlas& atlas, const app
     return state->routing().routingFeatureMask(options != nullptr ? *options : defaults);
 }
 
+bool AtlasRouteEngineHook::routingDataHolds(map::Atlas& atlas, std::uint32_t n, const os::Point& point) {
+    AtlasRouteState* state = AtlasRouteState::of(atlas);
+    if (state == nullptr || n >= state->source().mapCount()) return false;
+    return state->routing().coverageHasPoint(state->source().viewRecord(n), point, nullptr, nullptr);
+}
+
 void installAtlasRouteHook(bool install) {
     map::setAtlasRouteHook(install ? &AtlasRouteEngineHook::instance() : nullptr);
 }

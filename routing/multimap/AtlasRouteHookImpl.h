@@ -28,6 +28,9 @@ public:
     // The merged feature bits of the atlas's routing maps; 0 when the atlas
     // has no routing source.  options null: the defaults.
     std::uint32_t routingFeatures(map::Atlas& atlas, const app::RouteOptions* options) override;
+    // Map n's coverage holds the point; false when the atlas has no routing
+    // source or n is not one of its routing maps.
+    bool routingDataHolds(map::Atlas& atlas, std::uint32_t n, const os::Point& point) override;
 };
 
 // Installs (or, with false, removes) the hook for every atlas.

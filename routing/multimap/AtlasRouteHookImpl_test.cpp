@@ -137,5 +137,46 @@ TEST(AtlasRouteEngineHookTest, TheRouteLeavesFromTheStartsPositionUnlessItNamesA
     installAtlasRoutingSources(sourcesBefore);
 }
 
+// The routing map found at a point is the candidate whose coverage holds
+// it: each town's own map for a node of that town, none once that map is no
+// candidate, and none for a point no map covers.
+TEST(AtlasRouteEngineHookTest, TheRoutingMapAtAPointIsTheCandidateWhoseCoverageHoldsIt) {
+    const testing::WrittenRegionAtlas made;
+    const std::unique_ptr<testing::RegionMaps>& region = made.region;
+    ASSERT_NE(made.atlas, nullptr);
+    const AtlasRoutingSourceFactory sourcesBefore = installedAtlasRoutingSources();
+    map::AtlasRouteHook* hookBefore = map::atlasRouteHook();
+    installAtlasRoutingSources(&makeAtlasRoutingSource);
+    installAtlasRouteHook();
+
+    const std::uint32_t count = made.atlas->mapCount();
+    const std::vector<std::uint32_t> all(count, 1u);
+    ASSERT_GE(region->roads.towns.size(), 2u);
+    for (std::uint32_t t = 0; t < region->roads.towns.size(); ++t) {
+        SCOPED_TRACE(t);
+        ASSERT_LT(made.number[t], count);
+        const map::demo::TownGraph& town = region->roads.towns[t];
+        const map::demo::Node& node = region->model.nodes[town.modelNodes[town.modelNodes.size() / 2]];
+        const os::Point at{node.x, node.y};
+        std::int32_t found = -1;
+        ASSERT_TRUE(made.atlas->findRoutingMapAt(all, at, found));
+        EXPECT_EQ(found, static_cast<std::int32_t>(made.number[t]));
+
+        std::vector<std::uint32_t> others = all;
+        others[made.number[t]] = 0;
+        found = -1;
+        if (made.atlas->findRoutingMapAt(others, at, found))
+            EXPECT_NE(found, static_cast<std::int32_t>(made.number[t]));
+    }
+    std::int32_t found = -1;
+    EXPECT_FALSE(made.atlas->findRoutingMapAt(all, os::Point{-0x7FFFFFF0, -0x3FFFFFF0}, found));
+    EXPECT_FALSE(made.atlas->findRoutingMapAt(std::vector<std::uint32_t>(count, 0u), os::Point{0, 0}, found));
+    EXPECT_EQ(found, -1);
+
+    installAtlasRouteHook(false);
+    map::setAtlasRouteHook(hookBefore);
+    installAtlasRoutingSources(sourcesBefore);
+}
+
 }  // namespace
 }  // namespace routing::multimap
