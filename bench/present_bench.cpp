@@ -12,7 +12,6 @@
 
 #include <SDL.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
@@ -51,7 +50,9 @@ public:
         ready_.wait();
     }
     ~WindowThread() {
-        if (app::WindowClassInfo* description = description_.load()) description->postClose();
+        // The application's run ends, and with it the window, as the
+        // program's own run closes it.
+        finished_.set();
         thread_.join();
     }
     app::MainWindow* mainWindow() { return mainWindow_; }
@@ -60,6 +61,16 @@ private:
     void run() {
         app::WindowClassInfo description(os::String(u"orvalis"), os::String(u"Orvalis Navigator (Auto)"));
         app::MainPlatformWindow platformWindow(description);
+        // The platform window starts the application thread once the window
+        // is made, and closes the window when that thread's run returns: an
+        // empty run would close it at once, under the bench.  The bench's
+        // thread is the application; this run only lasts as long as it.
+        app::ApplicationEntry entry;
+        entry.startup = [this](const os::String&, const os::Vector<os::String>&) {
+            finished_.wait();
+            return 0;
+        };
+        platformWindow.setApplicationEntry(std::move(entry));
         app::MainWindow mainWindow(description);
         app::MainDisplay display(description, mainWindow);
         platformWindow.setDisplay(&display);
@@ -67,11 +78,10 @@ private:
             mainWindow.show();
             // Until the back buffer exists.
             for (int turns = 0; turns < 1000 && !mainWindow.hasSurface(); ++turns) description.runOnce(5);
-            description_ = &description;
             mainWindow_ = &mainWindow;
         }
         ready_.set();
-        if (description_ != nullptr) {
+        if (mainWindow_ != nullptr) {
             while (description.runOnce(app::WindowClassInfo::kIdleWaitMs)) {
             }
         }
@@ -81,7 +91,7 @@ private:
 
     std::thread thread_;
     os::Event ready_{true, false};
-    std::atomic<app::WindowClassInfo*> description_{nullptr};
+    os::Event finished_{true, false};
     app::MainWindow* mainWindow_ = nullptr;
 };
 

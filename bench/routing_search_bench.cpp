@@ -15,25 +15,35 @@
 //     state of the target node it settles.  The distance, predecessor and
 //     colour maps are allocated once; the library fills them on every call.
 //
-// Both sides answer the same 100 pairs of nodes (fixed seed) in one
-// iteration; the set-up stops the bench when any answer differs.  After the
+// Both sides answer the same 25 pairs of nodes (fixed seed) in one
+// iteration; the set-up stops the bench when any answer differs.  Our side
+// takes about a second a route on this region, and the set-up's check runs
+// every pair once more before the measured runs: with the 100 pairs of
+// earlier runs the default run took well over five minutes (the region's
+// map and the library's graph take about ten seconds, the library's side
+// under a tenth of a second a route), so the default asks for a quarter of
+// them, the first 25 of the same drawing.  After the
 // runs it prints the ratio, the labels each side settled and the memory the
 // search holds per settled label (the bytes the process holds more after a
 // query than before it, from a fresh search; for the library the maps it
 // is handed and its queue).
 //
-//   routing_search_bench [benchmark flags] [--size N]
+//   routing_search_bench [benchmark flags] [--size N] [--pairs N]
 //
 // --size N searches a region of N x N towns instead (33 x 33 gives about
-// 10^6 road elements).
+// 10^6 road elements); --pairs N answers the first N pairs of the drawing
+// (100 gives the earlier runs' pairs).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -50,7 +60,8 @@
 namespace {
 
 constexpr std::uint32_t kSeed = 1;
-constexpr int kPairs = 100;
+int gPairs = 25;
+constexpr int kMaxPairs = 1000;
 constexpr std::uint32_t kUnreached = routing::kNoWeight;
 std::uint32_t gRegionSize = map::demo::kBenchmarkRegionSize;
 
@@ -92,7 +103,7 @@ bool makeWorld(World& w) {
                 w.library.stateCount(), w.library.moveCount);
 
     std::mt19937 random(kSeed);
-    for (int i = 0; i < kPairs; ++i) w.pairs.push_back({random() % w.nodes, random() % w.nodes});
+    for (int i = 0; i < gPairs; ++i) w.pairs.push_back({random() % w.nodes, random() % w.nodes});
     int reached = 0;
     for (const auto& [s, t] : w.pairs) {
         std::uint64_t bglSettled = 0;
@@ -121,7 +132,7 @@ bool makeWorld(World& w) {
     const std::uint64_t stateCount = w.library.stateCount();
     w.bglBytes =
         stateCount * (sizeof(std::uint32_t) + sizeof(StateVertex) + sizeof(std::size_t)) + stateCount / 4;
-    std::printf("%d pairs, %d joined, the same weights on both sides\n", kPairs, reached);
+    std::printf("%d pairs, %d joined, the same weights on both sides\n", gPairs, reached);
     return true;
 }
 
@@ -169,23 +180,49 @@ void BM_BglDijkstra(benchmark::State& state) {
 }
 BENCHMARK(BM_BglDijkstra)->Unit(benchmark::kMillisecond);
 
+// Takes --pairs N out of the arguments; false when its value is not a
+// count of 1 to kMaxPairs.
+bool takePairsArgument(int& argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pairs") != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (i + 1 >= argc) return false;
+        char* end = nullptr;
+        const long value = std::strtol(argv[++i], &end, 10);
+        if (*end != '\0' || value < 1 || value > kMaxPairs) return false;
+        gPairs = static_cast<int>(value);
+    }
+    argc = kept;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!takePairsArgument(argc, argv)) {
+        std::fprintf(stderr, "usage: routing_search_bench [benchmark flags] [--size N] [--pairs 1..%d]\n",
+                     kMaxPairs);
+        return 2;
+    }
     if (!initRegionBench(argc, argv, "routing_search_bench", gRegionSize)) return 2;
     RatioReporter reporter(30);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nratios, ours / library         elapsed    CPU   (aim: 0.5)\n");
-    reporter.printRatio("100 routes", {"BM_BidirectionalSearch"}, {"BM_BglDijkstra"});
-    reporter.printRatio("100 routes, medians", {"BM_BidirectionalSearch_median"}, {"BM_BglDijkstra_median"});
+    const std::string routes = std::to_string(gPairs) + " routes";
+    reporter.printRatio(routes.c_str(), {"BM_BidirectionalSearch"}, {"BM_BglDijkstra"});
+    reporter.printRatio((routes + ", medians").c_str(), {"BM_BidirectionalSearch_median"},
+                        {"BM_BglDijkstra_median"});
     if (const World* world = sharedWorld<World>()) {
         const World& w = *world;
         std::printf("settled labels per route: ours %.0f, the library's %.0f (%.2fx)\n",
-                    static_cast<double>(w.ourSettled) / kPairs, static_cast<double>(w.bglSettled) / kPairs,
+                    static_cast<double>(w.ourSettled) / gPairs, static_cast<double>(w.bglSettled) / gPairs,
                     static_cast<double>(w.ourSettled) / static_cast<double>(w.bglSettled));
         std::printf("memory per settled label: ours %.1f bytes, the library's %.1f bytes\n",
                     static_cast<double>(w.ourBytes) / static_cast<double>(w.ourSettled),
-                    static_cast<double>(w.bglBytes) * kPairs / static_cast<double>(w.bglSettled));
+                    static_cast<double>(w.bglBytes) * gPairs / static_cast<double>(w.bglSettled));
     }
     std::fflush(stdout);
     benchmark::Shutdown();

@@ -86,6 +86,14 @@ bool SdlPresenter::copyTexture() const {
     return SDL_RenderCopy(renderer_, texture_, nullptr, ownsWindow_ ? nullptr : &place) == 0;
 }
 
+bool SdlPresenter::coversOutput() const {
+    if (ownsWindow_) return true;
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
+    return width <= width_ && height <= height_;
+}
+
 std::int32_t SdlPresenter::present(const FrameDescription& frame) {
     if (!video_ || !frame.pixels || frame.width <= 0 || frame.height <= 0) return 0;
     const std::uint32_t format =
@@ -106,7 +114,9 @@ std::int32_t SdlPresenter::present(const FrameDescription& frame) {
                     static_cast<std::size_t>(rowBytes));
     SDL_UnlockTexture(texture_);
 
-    SDL_RenderClear(renderer_);
+    // The copy replaces every pixel it covers (no blending): only a window
+    // larger than the frame has anything left to clear.
+    if (!coversOutput()) SDL_RenderClear(renderer_);
     if (!copyTexture()) return 0;
     SDL_RenderPresent(renderer_);
     shown_ = true;

@@ -57,6 +57,8 @@ private:
     bool makeRenderer();
     bool prepare(std::int32_t width, std::int32_t height, std::uint32_t format);
     bool copyTexture() const;
+    // Whether the frame's copy reaches every pixel of the renderer's output.
+    bool coversOutput() const;
 
     std::string title_;
     bool video_ = false;

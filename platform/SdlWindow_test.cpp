@@ -299,5 +299,51 @@ TEST_F(SdlWindowTest, PresenterOverTheWindowKeepsItsSize) {
     EXPECT_EQ(rgba[4 * 3 + 2], 0xFF);
 }
 
+// What the window shows after a presentation: a frame as large as the
+// window replaces every pixel, and a smaller one leaves nothing of the last
+// frame beside it.
+TEST_F(SdlWindowTest, PresentationsLeaveNothingOfTheFrameBefore) {
+    window.show();
+    SdlPresenter presenter(window.handle());
+    auto present = [&](std::int32_t width, std::int32_t height, std::uint32_t colour) {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, colour);
+        FrameDescription frame;
+        frame.width = width;
+        frame.height = height;
+        frame.bitCount = 32;
+        frame.redMask = 0xFF;
+        frame.greenMask = 0xFF00;
+        frame.blueMask = 0xFF0000;
+        frame.stride = width * 4;
+        frame.pixels = pixels.data();
+        ASSERT_EQ(presenter.present(frame), height) << SDL_GetError();
+    };
+    // The window's own buffer, which the software renderer presents into.
+    auto shown = [&](int x, int y) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window.handle());
+        EXPECT_NE(surface, nullptr) << SDL_GetError();
+        if (surface == nullptr) return std::uint32_t{0};
+        std::uint32_t value = 0;
+        std::memcpy(&value, static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4,
+                    4);
+        std::uint8_t r = 0;
+        std::uint8_t g = 0;
+        std::uint8_t b = 0;
+        SDL_GetRGB(value, surface->format, &r, &g, &b);
+        return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 |
+               static_cast<std::uint32_t>(b) << 16;
+    };
+    present(120, 90, 0xFF0000FFu);
+    EXPECT_EQ(shown(0, 0), 0x0000FFu);
+    EXPECT_EQ(shown(119, 89), 0x0000FFu);
+    present(120, 90, 0xFFFF0000u);
+    EXPECT_EQ(shown(0, 0), 0xFF0000u);
+    EXPECT_EQ(shown(119, 89), 0xFF0000u);
+    present(2, 2, 0xFF00FF00u);
+    EXPECT_EQ(shown(1, 1), 0x00FF00u);
+    EXPECT_EQ(shown(2, 0), 0u);
+    EXPECT_EQ(shown(119, 89), 0u);
+}
+
 }  // namespace
 }  // namespace platform

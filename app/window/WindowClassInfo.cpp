@@ -333,13 +333,34 @@ bool WindowClassInfo::runOnce(std::int32_t waitMs) {
             arrived = sdlArrived_;
             sdlArrived_ = false;
         }
-        // The watch is told just before SDL queues the event: SDL's own
-        // short wait takes it.
-        if (arrived && window_.nextInput(input, kArrivalWaitMs)) handleInput(input);
+        if (arrived) waitForArrival(input);
         return hasWindow();
     }
     if (window_.nextInput(input, waitMs)) handleInput(input);
     return hasWindow();
+}
+
+void WindowClassInfo::waitForArrival(platform::WindowInput& input) {
+    // The watch is told just before SDL queues the event, so it may not be
+    // there yet.  SDL's own wait would poll in steps of a millisecond that a
+    // post cannot cut short, and a frame handed over in that time would wait
+    // for it: SDL is polled here, and our queue's signal ends the wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kArrivalWaitMs);
+    for (;;) {
+        if (window_.nextInput(input, 0)) {
+            handleInput(input);
+            return;
+        }
+        std::unique_lock<std::mutex> lock(queueMutex_);
+        if (!queue_.empty()) {
+            // The message goes first; the event is looked for again at the
+            // loop's next wait.
+            sdlArrived_ = true;
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        queueFilled_.wait_for(lock, std::chrono::milliseconds(1), [this] { return !queue_.empty(); });
+    }
 }
 
 void WindowClassInfo::onSdlArrival(void* self) {

@@ -242,6 +242,8 @@ private:
     // An event is entering SDL's queue (under queueMutex_).
     bool sdlArrived_ = false;
     static void onSdlArrival(void* self);
+    // After an arrival: the event, unless a message is queued first.
+    void waitForArrival(platform::WindowInput& input);
 
     bool invalid_ = false;
     std::int32_t keyModifiers_ = 0;

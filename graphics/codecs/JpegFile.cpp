@@ -1,6 +1,7 @@
 // JPEG files into surfaces: the decoder's input comes from the stream, its
 // rows are converted to the surface's format.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "base/streams/Stream.h"
@@ -100,8 +101,18 @@ void convertRow(const std::uint8_t* in, bool gray, std::int32_t width, std::int3
         if (gray) {
             for (std::int32_t x = 0; x < width; ++x) o[x] = 0xFF000000u | in[x] * 0x010101u;
         } else {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            // R, G, B, x in memory already reads as the pixel without its
+            // alpha: whole words, which the compiler takes many at a time.
+            for (std::int32_t x = 0; x < width; ++x) {
+                std::uint32_t word;
+                std::memcpy(&word, in + 4 * x, 4);
+                o[x] = 0xFF000000u | word;
+            }
+#else
             for (std::int32_t x = 0; x < width; ++x, in += 4)
                 o[x] = 0xFF000000u | in[0] | (std::uint32_t{in[1]} << 8) | (std::uint32_t{in[2]} << 16);
+#endif
         }
         return;
     }

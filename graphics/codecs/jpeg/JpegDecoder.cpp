@@ -692,29 +692,43 @@ void JpegDecoder::makeHuffTable(std::int32_t slot, JpegHuffTable* table) {
 
 // --- Entropy decoding ---------------------------------------------------------
 
-inline std::int32_t JpegDecoder::huffDecodeWithExtra(const JpegHuffTable* table, std::int32_t* extra) {
-    if (entropyCount_ < 32) fillEntropyBits();
-    std::int32_t s = table->lookupExtra[entropyBits_ >> 56];
+inline std::int32_t JpegDecoder::huffDecodeWithExtra(const JpegHuffTable* table, std::uint64_t& bits,
+                                                     std::int32_t& count, std::int32_t* extra) {
+    if (count < 32) {
+        entropyBits_ = bits;
+        entropyCount_ = count;
+        fillEntropyBits();
+        bits = entropyBits_;
+        count = entropyCount_;
+    }
+    std::int32_t s = table->lookupExtra[bits >> 56];
     std::int32_t extraBits;
     if (s < 0) {
         std::int32_t ofs = 55;
         do {
-            s = table->tree[-(s + static_cast<std::int32_t>((entropyBits_ >> ofs) & 1))];
+            s = table->tree[-(s + static_cast<std::int32_t>((bits >> ofs) & 1))];
             --ofs;
         } while (s < 0);
-        skipEntropyBits(8 + (55 - ofs));
+        const std::int32_t used = 8 + (55 - ofs);
+        bits <<= used;
+        count -= used;
         extraBits = s & 15;
     } else if ((s & 0x8000) != 0) {
-        skipEntropyBits((s >> 8) & 31);
+        const std::int32_t used = (s >> 8) & 31;
+        bits <<= used;
+        count -= used;
         *extra = s >> 16;
         return s & 0xFF;
     } else {
-        skipEntropyBits((s >> 8) & 31);
+        const std::int32_t used = (s >> 8) & 31;
+        bits <<= used;
+        count -= used;
         extraBits = s & 15;
         s &= 0xFF;
     }
-    *extra = extraBits == 0 ? 0 : static_cast<std::int32_t>(entropyBits_ >> (64 - extraBits));
-    skipEntropyBits(extraBits);
+    *extra = extraBits == 0 ? 0 : static_cast<std::int32_t>(bits >> (64 - extraBits));
+    bits <<= extraBits;
+    count -= extraBits;
     return s;
 }
 
@@ -728,8 +742,17 @@ void JpegDecoder::decodeNextRow() {
             const std::int16_t* q = quant_[compQuant_[c]];
             const std::int32_t previous = blockCount_[b];
 
+            // The bit buffer stays in registers for the block: the members
+            // are only written around a refill, and before a failure.
+            std::uint64_t bits = entropyBits_;
+            std::int32_t count = entropyCount_;
+            const auto failHere = [&] {
+                entropyBits_ = bits;
+                entropyCount_ = count;
+                fail(kDecodeError);
+            };
             std::int32_t r = 0;
-            const std::int32_t s = huffDecodeWithExtra(huffTables_[compDcTable_[c]], &r) & 15;
+            const std::int32_t s = huffDecodeWithExtra(huffTables_[compDcTable_[c]], bits, count, &r) & 15;
             // Hostile data can push the prediction anywhere: wrap, as 32-bit
             // arithmetic does, without overflow.
             const std::uint32_t dc =
@@ -741,12 +764,12 @@ void JpegDecoder::decodeNextRow() {
             std::int32_t k = 1;
             for (; k < 64; ++k) {
                 std::int32_t extra = 0;
-                const std::int32_t symbol = huffDecodeWithExtra(ac, &extra);
+                const std::int32_t symbol = huffDecodeWithExtra(ac, bits, count, &extra);
                 const std::int32_t run = symbol >> 4;
                 const std::int32_t size = symbol & 15;
                 if (size != 0) {
                     if (run != 0) {
-                        if (k + run > 63) fail(kDecodeError);
+                        if (k + run > 63) failHere();
                         if (k < previous) {
                             const std::int32_t n = run < previous - k ? run : previous - k;
                             for (std::int32_t i = 0; i < n; ++i) p[kZag[k + i]] = 0;
@@ -755,7 +778,7 @@ void JpegDecoder::decodeNextRow() {
                     }
                     p[kZag[k]] = static_cast<std::int16_t>(extend(extra, size) * q[k]);
                 } else if (run == 15) {
-                    if (k + 16 > 64) fail(kDecodeError);
+                    if (k + 16 > 64) failHere();
                     if (k < previous) {
                         const std::int32_t n = 16 < previous - k ? 16 : previous - k;
                         for (std::int32_t i = 0; i < n; ++i) p[kZag[k + i]] = 0;
@@ -765,6 +788,8 @@ void JpegDecoder::decodeNextRow() {
                     break;
                 }
             }
+            entropyBits_ = bits;
+            entropyCount_ = count;
             for (std::int32_t i = k; i < previous; ++i) p[kZag[i]] = 0;
             blockCount_[b] = k;
         }

@@ -191,7 +191,8 @@ private:
 
     // Entropy decoding.
     std::int32_t huffDecode(const JpegHuffTable* table);
-    std::int32_t huffDecodeWithExtra(const JpegHuffTable* table, std::int32_t* extra);
+    std::int32_t huffDecodeWithExtra(const JpegHuffTable* table, std::uint64_t& bits, std::int32_t& count,
+                                     std::int32_t* extra);
     void decodeNextRow();
     void processRestart();
     void findEoi();
