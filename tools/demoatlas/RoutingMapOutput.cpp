@@ -16,8 +16,9 @@ namespace {
 
 constexpr std::uint32_t kGraphVersion = 31;
 constexpr std::uint32_t kMapVersion = 21;
-// The atlas draws routing maps of this precision and finer only.
-constexpr std::uint8_t kFinestRoutingBits = 25;
+// The atlas draws routing maps of this precision and finer only, and merges
+// the routing features of those finer than 25 bits.
+constexpr std::uint8_t kFinestRoutingBits = 26;
 constexpr std::uint32_t kRoadKinds = 8;
 // Lengths are coded in 4, 7, 10, 13, 16, 20 or 26 bits: the clear bits of
 // the graph's length mask.

@@ -263,9 +263,9 @@ TEST(RoutingMapOutputTest, NamesInBothLanguagesBorderNodesAndTheHeaderWords) {
     OpenedTown boxed(t.model, graph, 0);
     ASSERT_TRUE(boxed.routing);
     ASSERT_TRUE(boxed.routing->hasGraphTable());
-    // The model's 24 bits are below what the atlas draws of routing maps:
-    // the graph's points take 25, and stay where the model has them.
-    EXPECT_EQ(boxed.routing->getGraphLevel(), 25);
+    // The model's 24 bits are below what the atlas takes for a fine routing
+    // map: the graph's points take 26, and stay where the model has them.
+    EXPECT_EQ(boxed.routing->getGraphLevel(), 26);
     const std::unique_ptr<map::GraphTableReader> outline(boxed.routing->createGraphTableReader());
     ASSERT_TRUE(outline);
     ASSERT_EQ(outline->ringCount(), 1u);

@@ -1,9 +1,13 @@
 #include "screens/mapscreen/route/PlannedRoute.h"
 
+#include <memory>
+#include <new>
 #include <utility>
 
+#include "app/base/ApplicationBase.h"
 #include "app/route/RouteManager.h"
 #include "base/log/Log.h"
+#include "base/system/Functor.h"
 #include "base/threads/EventHandlers.h"
 #include "guidance/manager/RouteManager.h"
 #include "guidance/planning/RouteCalcModule.h"
@@ -21,8 +25,25 @@ void RouteManagerTaker::take(const guidance::CompositeRoute& route, const app::R
         routes_.installPlannedRoute(route, options, value);
 }
 
+// The module announces its variants before it has done with them (it plays
+// the route-calculated sound only while it holds them): they are taken once
+// the announcement is over.
+class PlannedRoute::DeferredTake final : public os::Functor {
+public:
+    explicit DeferredTake(std::weak_ptr<PlannedRoute*> planned) : planned_(std::move(planned)) {}
+    void invoke(std::int32_t, std::intptr_t) override {
+        if (std::shared_ptr<PlannedRoute*> planned = planned_.lock()) (*planned)->takeFastest();
+    }
+
+private:
+    std::weak_ptr<PlannedRoute*> planned_;
+};
+
 PlannedRoute::PlannedRoute(guidance::RouteCalcModule& module, std::unique_ptr<PlannedRouteTaker> taker)
-    : module_(module), taker_(std::move(taker)), connections_(std::make_unique<os::EventConnections>(this)) {
+    : module_(module),
+      taker_(std::move(taker)),
+      connections_(std::make_unique<os::EventConnections>(this)),
+      self_(std::make_shared<PlannedRoute*>(this)) {
     connections_->add(module_.events(), &PlannedRoute::onState);
 }
 
@@ -46,7 +67,13 @@ void PlannedRoute::onState(guidance::RouteCalcStateEvent& event) {
     if (!waiting_) return;
     if (event.state == guidance::RouteCalcModule::kCalculated) {
         waiting_ = false;
-        takeFastest();
+        app::ApplicationBase* application = app::ApplicationBase::instance();
+        if (application == nullptr) return;
+        try {
+            application->postToHandler(new DeferredTake(self_));
+        } catch (const std::bad_alloc&) {
+            // postToHandler deleted it; the variants stay with the module.
+        }
     } else if (event.state == guidance::RouteCalcModule::kFailed) {
         // The service said why ("Route cannot be built.").
         waiting_ = false;
@@ -56,6 +83,8 @@ void PlannedRoute::onState(guidance::RouteCalcStateEvent& event) {
 }
 
 void PlannedRoute::takeFastest() {
+    // A new plan, or a reset, since the announcement: not these variants.
+    if (waiting_ || module_.state() != guidance::RouteCalcModule::kCalculated) return;
     const auto& variants = module_.calculator().variants();
     if (variants.empty()) {
         os::Log::printf(u"route planner: no route");

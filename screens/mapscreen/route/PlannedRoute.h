@@ -70,6 +70,8 @@ public:
     bool waiting() const { return waiting_; }
 
 private:
+    class DeferredTake;
+
     void onState(guidance::RouteCalcStateEvent& event);
     void takeFastest();
 
@@ -77,6 +79,8 @@ private:
     std::unique_ptr<PlannedRouteTaker> taker_;
     std::unique_ptr<os::EventConnections> connections_;
     bool waiting_ = false;
+    // A posted hand-over does nothing once this object is gone.
+    std::shared_ptr<PlannedRoute*> self_;
 };
 
 }  // namespace screens

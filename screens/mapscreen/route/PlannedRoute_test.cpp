@@ -86,7 +86,9 @@ TEST_F(PlannedRouteTest, TheFastestOfTheVariantsBecomesTheRouteOnceTheyAreCalcul
     EXPECT_EQ(taken[0].value, 0);
     // From the current position, which the route manager finds itself.
     EXPECT_FALSE(taken[0].startX.has_value());
-    // The planner is ready for the next route.
+    // The module said so with its sound before the variants went, and is
+    // ready for the next route.
+    EXPECT_EQ(app.sounds.routeCalculated.size(), 1u);
     EXPECT_EQ(module.state(), guidance::RouteCalcModule::kIdle);
     EXPECT_TRUE(module.calculator().variants().empty());
 }
