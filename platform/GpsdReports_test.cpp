@@ -183,9 +183,13 @@ TEST(GpsdReportsTest, TheFixSentenceFillsWhatNoSkyReportGives) {
         for (const std::string& line : c.lines) feedLine(reports, line);
         const GpsPosition record = reports.position(1500, 2000);
         EXPECT_EQ((record.validFields & kGpsValidHorizontalDop) != 0, c.hdopValid);
-        if (c.hdopValid) EXPECT_FLOAT_EQ(record.horizontalDop, c.hdop);
+        if (c.hdopValid) {
+            EXPECT_FLOAT_EQ(record.horizontalDop, c.hdop);
+        }
         EXPECT_EQ((record.validFields & kGpsValidSatelliteCount) != 0, c.countValid);
-        if (c.countValid) EXPECT_EQ(record.satelliteCount, c.count);
+        if (c.countValid) {
+            EXPECT_EQ(record.satelliteCount, c.count);
+        }
     }
     // A sentence ages as the reports do.
     GpsdReports reports;

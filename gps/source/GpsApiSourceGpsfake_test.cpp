@@ -292,11 +292,15 @@ TEST(GpsApiSourceGpsfakeTest, AReceiverWithoutSatelliteSentencesStillGivesItsHdo
             EXPECT_EQ(fix.satellitesUsed, 8);
             seen = true;
         }
-        if (!seen) ASSERT_TRUE(application.waitForPosts(hub.messageId(), before + 1));
+        if (!seen) {
+            ASSERT_TRUE(application.waitForPosts(hub.messageId(), before + 1));
+        }
     }
     // No fix ever carried the starting dilution as its own.
     for (const GpsFix& fix : listener.fixes)
-        if (fix.has(GpsFix::FIX_HDOP)) EXPECT_FLOAT_EQ(fix.hdop, 1.0f);
+        if (fix.has(GpsFix::FIX_HDOP)) {
+            EXPECT_FLOAT_EQ(fix.hdop, 1.0f);
+        }
 
     hub.disconnect();
     dispatcher.disconnectHub(hub);

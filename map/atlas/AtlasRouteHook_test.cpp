@@ -197,7 +197,9 @@ TEST_F(AtlasRouteHookTest, TheRoutingMapAtAPointIsTheFirstFineRoutingCandidateHo
         EXPECT_EQ(atlas->findRoutingMapAt(c.candidates, point, found), c.routes);
         EXPECT_EQ(found, c.map);
         EXPECT_EQ(hook.asked, c.asked);
-        if (!c.asked.empty()) EXPECT_EQ(hook.pointSeen, point);
+        if (!c.asked.empty()) {
+            EXPECT_EQ(hook.pointSeen, point);
+        }
     }
 }
 

@@ -165,8 +165,9 @@ TEST(AtlasRouteEngineHookTest, TheRoutingMapAtAPointIsTheCandidateWhoseCoverageH
         std::vector<std::uint32_t> others = all;
         others[made.number[t]] = 0;
         found = -1;
-        if (made.atlas->findRoutingMapAt(others, at, found))
+        if (made.atlas->findRoutingMapAt(others, at, found)) {
             EXPECT_NE(found, static_cast<std::int32_t>(made.number[t]));
+        }
     }
     std::int32_t found = -1;
     EXPECT_FALSE(made.atlas->findRoutingMapAt(all, os::Point{-0x7FFFFFF0, -0x3FFFFFF0}, found));

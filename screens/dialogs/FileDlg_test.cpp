@@ -64,7 +64,9 @@ TEST(FileDlgFolderChoice, ThePathChangesOnlyWhenAFolderWasChosen) {
             chosen = FileDlg::pickFolder(u"Media files", rows, path, root);
         EXPECT_EQ(chosen, c.chosen);
         EXPECT_EQ(utf8(path), c.path);
-        if (c.installed) EXPECT_EQ(picker.seen, "Media files | 1 | \\Music | \\");
+        if (c.installed) {
+            EXPECT_EQ(picker.seen, "Media files | 1 | \\Music | \\");
+        }
         FileDlg::install(nullptr);
     }
 }

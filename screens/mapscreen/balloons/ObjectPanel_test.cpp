@@ -109,8 +109,9 @@ TEST_F(ObjectPanelTest, TheArrowShowsOnlyWhileTheDetailsScreenIsThere) {
         ASSERT_NE(shown, nullptr);
         auto* arrow = dynamic_cast<ui::OverlayButton*>(shown->rightPart());
         EXPECT_EQ(arrow != nullptr, offered);
-        if (arrow != nullptr)
+        if (arrow != nullptr) {
             EXPECT_TRUE(graphics::ImageSpec::equals(arrow->image(), img::kNpPoiBalloonArrow));
+        }
         manager_.hide();
     }
 }
