@@ -1,6 +1,7 @@
 #include "screens/mapscreen/MapWarningsDisplay.h"
 
 #include "screens/mapscreen/UpcomingWarnings.h"
+#include "ui/core/Widget.h"
 
 namespace screens {
 
@@ -21,6 +22,8 @@ MapWarningsDisplay::Factory gWarningsDisplayFactory = &makeNoWarningsDisplay;
 }  // namespace
 
 // Out of line: an empty pointer's destructor needs the whole warning class.
+std::unique_ptr<ui::Widget> MapWarningsDisplay::makeWidget(std::int32_t) { return nullptr; }
+
 os::RefPtr<UpcomingWarning> MapWarningsDisplay::firstOfKind(std::int32_t) const { return {}; }
 
 bool MapWarningsDisplay::comesBefore(const UpcomingWarning& a, const UpcomingWarning& b) const {

@@ -53,7 +53,7 @@ public:
 
     // A warning widget of the list mode for the layer's slot; null while the
     // display makes none, and the slot then keeps a hidden spare control.
-    virtual std::unique_ptr<ui::Widget> makeWidget(std::int32_t /*listMode*/) { return nullptr; }
+    virtual std::unique_ptr<ui::Widget> makeWidget(std::int32_t listMode);
     // The two warning widgets of the layer (either may be a spare control)
     // for that view; called again whenever the route panel is rebuilt.
     virtual void attach(ui::Widget* first, ui::Widget* second, render::MapViewport& view) = 0;
