@@ -140,7 +140,11 @@ bool AtlasContent::addContainer(const MapFileRef& ref, os::StreamSource& source)
     for (std::uint32_t i = 0; i < mapCount && !stream->atEnd(); ++i) {
         const std::uint32_t word = reader.readU32();
         if (word == 0) continue;
-        AtlasMapEntry entry(ref, word + headerSize);
+        // A word so large that the sum leaves 32 bits would wrap round into
+        // the container's own header: no map lies there.
+        const std::uint64_t offset = std::uint64_t{word} + headerSize;
+        if (offset > 0xFFFFFFFFu) continue;
+        AtlasMapEntry entry(ref, static_cast<std::uint32_t>(offset));
         if (entry.readHeader(source) && !hasRelease(entry.header())) maps.push_back(entry);
     }
 
