@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -260,6 +263,26 @@ TEST_F(AtlasContentTest, ContainersAreReadFromTheSourceGiven) {
                   c.taken);
         EXPECT_EQ(content.entries().size(), c.entries);
     }
+}
+
+// A map word so large that adding the header's size leaves 32 bits would
+// wrap round into the container's own header, where this container's bytes
+// happen to read as a map header: no map is taken from there.
+TEST_F(AtlasContentTest, AMapWordThatWrapsRoundNamesNoMap) {
+    root_.makeFolder("wrapped");
+    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "testdata" / "wrapped_map_offset.ym7",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    const Bytes bytes{std::istreambuf_iterator<char>(in), {}};
+    AtlasContent content(AtlasLocation(u"\\wrapped", true));
+    testing::BorrowedSource source(bytes.data(), bytes.size());
+    try {
+        content.addContainer(MapFileRef{testing::asciiText("\\wrapped"),
+                                        testing::asciiText("\\wrapped\\world.ym7")},
+                             source);
+    } catch (const os::IOException&) {
+    }
+    for (const AtlasMapEntry& entry : content.entries()) EXPECT_GE(entry.offset(), 12u);
 }
 
 // A description record behind the map table cannot be decoded (its texts
