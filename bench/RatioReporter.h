@@ -48,6 +48,13 @@ public:
         std::printf("%-*s %7.2f %7.2f\n", labelWidth_, label, sum(real_, ours) / real, sum(cpu_, ours) / cpu);
     }
 
+    // printRatio of one benchmark of ours beside one reference, both named
+    // with the suffix of the run ("" or "_median"), the label too.
+    void printPair(const char* label, const char* ours, const char* reference,
+                   const std::string& suffix) const {
+        printRatio((label + suffix).c_str(), {ours + suffix}, {reference + suffix});
+    }
+
     // The median elapsed seconds of a repeated benchmark, by its function's
     // name; 0 when it did not run or failed.
     double medianSeconds(const std::string& function) const {

@@ -218,17 +218,14 @@ BENCHMARK(StdVector_Push);
 int main(int argc, char** argv) {
     return runRatioBench(
         argc, argv, "ours / standard library", [](const RatioReporter& r, const std::string& s) {
-            const auto pair = [&](const char* label, const char* ours, const char* reference) {
-                r.printRatio((label + s).c_str(), {ours + s}, {reference + s});
-            };
-            pair("String append, reserved", "OsString_AppendReserved", "StdU16_AppendReserved");
-            pair("String append, growing", "OsString_AppendGrowing", "StdU16_AppendGrowing");
-            pair("String find", "OsString_Find", "StdU16_Find");
-            pair("String compare", "OsString_Compare", "StdU16_Compare");
-            pair("printf, mixed / snprintf", "OsPrintf_Mixed", "StdSnprintf_Mixed");
-            pair("printf, wide / snprintf narrow", "OsPrintf_Wide", "StdSnprintf_Narrow");
-            pair("HashMap insert / unordered_map", "OsHashMap_Insert", "StdUnorderedMap_Insert");
-            pair("HashMap lookup / unordered_map", "OsHashMap_Lookup", "StdUnorderedMap_Lookup");
-            pair("Vector push / vector", "OsVector_Push", "StdVector_Push");
+            r.printPair("String append, reserved", "OsString_AppendReserved", "StdU16_AppendReserved", s);
+            r.printPair("String append, growing", "OsString_AppendGrowing", "StdU16_AppendGrowing", s);
+            r.printPair("String find", "OsString_Find", "StdU16_Find", s);
+            r.printPair("String compare", "OsString_Compare", "StdU16_Compare", s);
+            r.printPair("printf, mixed / snprintf", "OsPrintf_Mixed", "StdSnprintf_Mixed", s);
+            r.printPair("printf, wide / snprintf narrow", "OsPrintf_Wide", "StdSnprintf_Narrow", s);
+            r.printPair("HashMap insert / unordered_map", "OsHashMap_Insert", "StdUnorderedMap_Insert", s);
+            r.printPair("HashMap lookup / unordered_map", "OsHashMap_Lookup", "StdUnorderedMap_Lookup", s);
+            r.printPair("Vector push / vector", "OsVector_Push", "StdVector_Push", s);
         });
 }

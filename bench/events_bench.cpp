@@ -154,12 +154,9 @@ BENCHMARK(Std_AcrossThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
     return runRatioBench(argc, argv, "ours / mutex and condition-variable deque",
                          [](const RatioReporter& r, const std::string& s) {
-                             const auto pair = [&](const char* label, const char* ours,
-                                                   const char* reference) {
-                                 r.printRatio((label + s).c_str(), {ours + s}, {reference + s});
-                             };
-                             pair("1M events, post then pump", "Os_PostThenPump", "Std_PostThenPump");
-                             pair("1M events, across threads", "Os_AcrossThreads/real_time",
-                                  "Std_AcrossThreads/real_time");
+                             r.printPair("1M events, post then pump", "Os_PostThenPump", "Std_PostThenPump",
+                                         s);
+                             r.printPair("1M events, across threads", "Os_AcrossThreads/real_time",
+                                         "Std_AcrossThreads/real_time", s);
                          });
 }

@@ -311,13 +311,9 @@ BENCHMARK(RefLibjpegIconSet)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     return runRatioBench(argc, argv, "ours / libpng and libjpeg-turbo",
                          [](const RatioReporter& r, const std::string& s) {
-                             const auto pair = [&](const char* label, const char* ours,
-                                                   const char* reference) {
-                                 r.printRatio((label + s).c_str(), {ours + s}, {reference + s});
-                             };
-                             pair("PNG photo", "OsPngPhoto", "RefLibpngPhoto");
-                             pair("PNG icon set", "OsPngIconSet", "RefLibpngIconSet");
-                             pair("JPEG photo", "OsJpegPhoto", "RefLibjpegPhoto");
-                             pair("JPEG icon set", "OsJpegIconSet", "RefLibjpegIconSet");
+                             r.printPair("PNG photo", "OsPngPhoto", "RefLibpngPhoto", s);
+                             r.printPair("PNG icon set", "OsPngIconSet", "RefLibpngIconSet", s);
+                             r.printPair("JPEG photo", "OsJpegPhoto", "RefLibjpegPhoto", s);
+                             r.printPair("JPEG icon set", "OsJpegIconSet", "RefLibjpegIconSet", s);
                          });
 }

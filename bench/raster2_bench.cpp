@@ -158,10 +158,7 @@ BENCHMARK(CairoWideStroke12);
 
 int main(int argc, char** argv) {
     return runRatioBench(argc, argv, "ours / Cairo", [](const RatioReporter& r, const std::string& s) {
-        const auto pair = [&](const char* label, const char* ours, const char* reference) {
-            r.printRatio((label + s).c_str(), {ours + s}, {reference + s});
-        };
-        pair("antialiased polygon fill", "OsPolygonFillAA", "CairoPolygonFillAA");
-        pair("wide stroke, 12 px", "OsWideStroke12", "CairoWideStroke12");
+        r.printPair("antialiased polygon fill", "OsPolygonFillAA", "CairoPolygonFillAA", s);
+        r.printPair("wide stroke, 12 px", "OsWideStroke12", "CairoWideStroke12", s);
     });
 }

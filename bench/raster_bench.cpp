@@ -211,16 +211,12 @@ BENCHMARK(PixmanDrawMask);
 int main(int argc, char** argv) {
     return runRatioBench(argc, argv, "ours / plain loop and pixman",
                          [](const RatioReporter& r, const std::string& s) {
-                             const auto pair = [&](const char* label, const char* ours,
-                                                   const char* reference) {
-                                 r.printRatio((label + s).c_str(), {ours + s}, {reference + s});
-                             };
-                             pair("fill rectangle / loop", "OsFillRect", "RefFillRectLoop");
-                             pair("fill rectangle / memset", "OsFillRect", "RefFillRectMemset");
-                             pair("fill rectangle / pixman", "OsFillRect", "PixmanFillRect");
-                             pair("alpha blit / loop", "OsAlphaBlit", "RefAlphaBlitLoop");
-                             pair("alpha blit / pixman", "OsAlphaBlit", "PixmanAlphaBlit");
-                             pair("draw mask / loop", "OsDrawMask", "RefDrawMaskLoop");
-                             pair("draw mask / pixman", "OsDrawMask", "PixmanDrawMask");
+                             r.printPair("fill rectangle / loop", "OsFillRect", "RefFillRectLoop", s);
+                             r.printPair("fill rectangle / memset", "OsFillRect", "RefFillRectMemset", s);
+                             r.printPair("fill rectangle / pixman", "OsFillRect", "PixmanFillRect", s);
+                             r.printPair("alpha blit / loop", "OsAlphaBlit", "RefAlphaBlitLoop", s);
+                             r.printPair("alpha blit / pixman", "OsAlphaBlit", "PixmanAlphaBlit", s);
+                             r.printPair("draw mask / loop", "OsDrawMask", "RefDrawMaskLoop", s);
+                             r.printPair("draw mask / pixman", "OsDrawMask", "PixmanDrawMask", s);
                          });
 }

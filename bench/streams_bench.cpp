@@ -164,13 +164,10 @@ BENCHMARK(StdioFread4);
 int main(int argc, char** argv) {
     return runRatioBench(argc, argv, "ours / zlib, mbed TLS and stdio",
                          [](const RatioReporter& r, const std::string& s) {
-                             const auto pair = [&](const char* label, const char* ours,
-                                                   const char* reference) {
-                                 r.printRatio((label + s).c_str(), {ours + s}, {reference + s});
-                             };
-                             pair("CRC-32 / zlib", "OsCrc32", "ZlibCrc32");
-                             pair("MD5 / mbed TLS", "OsMd5", "MbedMd5");
-                             pair("SHA-1 / mbed TLS", "OsSha1", "MbedSha1");
-                             pair("buffered 4-byte reads / fread", "OsBufferedRead4", "StdioFread4");
+                             r.printPair("CRC-32 / zlib", "OsCrc32", "ZlibCrc32", s);
+                             r.printPair("MD5 / mbed TLS", "OsMd5", "MbedMd5", s);
+                             r.printPair("SHA-1 / mbed TLS", "OsSha1", "MbedSha1", s);
+                             r.printPair("buffered 4-byte reads / fread", "OsBufferedRead4", "StdioFread4",
+                                         s);
                          });
 }
