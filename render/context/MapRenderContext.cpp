@@ -659,9 +659,13 @@ os::Point MapRenderContext::screenSize() const {
 }
 
 void MapRenderContext::setScreenMargin(std::int32_t pixels) {
+    // The view keeps the anchor its window gave it: laid out anew in the
+    // context's own anchor mode, a track-up view's low anchor went back to
+    // the middle and the frame after the margin was drawn a quarter of the
+    // screen above where the window maps its taps and markers.
+    view_.growScreen(pixels - screenMargin_);
     screenMargin_ = pixels;
     const FrameScreen widened{screen_.width + 2 * pixels, screen_.height + 2 * pixels, screen_.extra};
-    view_.setScreenRect(widened.size(), anchorMode_);
     computeVisibleArea(widened);
 }
 

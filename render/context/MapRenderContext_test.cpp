@@ -704,6 +704,37 @@ TEST_F(ContextTest, ScreenMarginWidensWhatTheViewShows) {
     EXPECT_EQ(ctx_.viewport().visibleMapRect(), plain);
 }
 
+// The margin widens the screen around the anchor the view's window gave it,
+// whatever the context's own mode (this one anchors low): the same ground
+// stays under every pixel, during the margin and after it.
+TEST_F(ContextTest, ScreenMarginKeepsTheAnchorTheViewCameWith) {
+    for (const std::int32_t mode : {0, 1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "anchor mode " << mode);
+        MapViewport view = testing::calibratedView();
+        view.setScreenRect(kScreen.size(), mode);
+        open(view);
+        Point anchor;
+        view.screenAnchor(anchor);
+        const Point ground = view.center;
+        Point before;
+        view.mapToScreenInt(ground.x + 1000, ground.y - 500, before);
+        ctx_.setScreenMargin(32);
+        Point widened;
+        ctx_.view().screenAnchor(widened);
+        EXPECT_EQ(widened, (Point{anchor.x + 32, anchor.y + 32}));
+        Point during;
+        ctx_.view().mapToScreenInt(ground.x + 1000, ground.y - 500, during);
+        EXPECT_EQ(during, (Point{before.x + 32, before.y + 32}));
+        ctx_.setScreenMargin(0);
+        Point after;
+        ctx_.view().screenAnchor(after);
+        EXPECT_EQ(after, anchor);
+        ctx_.view().mapToScreenInt(ground.x + 1000, ground.y - 500, during);
+        EXPECT_EQ(during, before);
+        ctx_.endFrame();
+    }
+}
+
 TEST_F(ContextTest, StartingARoadBatchClearsCoverageOnlyWhereTheViewAsks) {
     open(testing::calibratedView());
     page_.setMode(1);

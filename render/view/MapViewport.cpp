@@ -418,6 +418,16 @@ void MapViewport::setScreenRect(const Point& size, std::int32_t anchorMode) {
     updatePerspective(size);
 }
 
+void MapViewport::growScreen(std::int32_t pixels) {
+    screenSize = Point{screenSize.x + 2 * pixels, screenSize.y + 2 * pixels};
+    centerAnchorX += pixels;
+    centerAnchorY += pixels;
+    modeAnchorX += pixels;
+    modeAnchorY += pixels;
+    anchor = Point{anchor.x + pixels, anchor.y + pixels};
+    updatePerspective(screenSize);
+}
+
 void MapViewport::setAnchorOverride(std::int32_t x) { anchorOverrideX = x; }
 void MapViewport::clearAnchorOverride() { anchorOverrideX = -1; }
 void MapViewport::screenAnchor(Point& out) const { out = anchor; }

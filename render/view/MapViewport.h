@@ -180,6 +180,9 @@ public:
     void setDensity(std::int32_t density, const Point& size, const os::UnitPreferences& units);
     void setCenter(MapViewportListener* listener, const Point& center);
     void setScreenRect(const Point& size, std::int32_t anchorMode);
+    // Moves every edge of the screen out by pixels (in when negative) and
+    // every anchor with them, so that the same ground stays under each.
+    void growScreen(std::int32_t pixels);
     void setAnchorOverride(std::int32_t x);
     void clearAnchorOverride();
     void screenAnchor(Point& out) const;
