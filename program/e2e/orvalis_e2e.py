@@ -818,6 +818,26 @@ def case_unreadable_settings(executable, shots):
     shutil.rmtree(root, ignore_errors=True)
 
 
+def check_town_whole(pixels):
+    """The first view shows the whole town between the bars: the rows along the free area's top and bottom edge
+    hold only the plain ground around it (but for the scale badge over the bottom edge), and the town is there."""
+    left, top, right, bottom = MAP_FREE
+
+    def at(x, y):
+        i = (y * SCREEN_WIDTH + x) * 3
+        return pixels[i:i + 3]
+
+    inside = [at(x, y) for y in range(top, bottom, 4) for x in range(left, right, 4)]
+    ground = max(set(inside), key=inside.count)
+    check(len(set(inside)) > 8 and inside.count(ground) < len(inside) * 0.9, "the first view shows no town")
+    for name, y in (("top", top + 2), ("bottom", bottom - 2)):
+        row = [at(x, y) for x in range(left + 12, right - 12) if not SCALE_BADGE[0] <= x < SCALE_BADGE[1]]
+        covered = sum(p != ground for p in row)
+        check(covered <= len(row) // 100,
+              f"the first view cuts the town at the free area's {name} edge: {covered} of the {len(row)} pixels "
+              f"of row {y} are not the ground around it")
+
+
 def case_demo_atlas(executable, shots):
     """As scripts/run.sh starts it (no ORVALIS_ROOT, a fresh data folder under XDG_DATA_HOME): the first start
     installs the demo atlas beside the executable, indexes it and opens it; the second opens the same index."""
@@ -863,6 +883,7 @@ def case_demo_atlas(executable, shots):
         check(os.path.isfile(index), f"no index {index} after the first start")
         wait_until_drawn(before=(screen_pixels(),))
         screenshot(shots, "demo-atlas-1-first-start")
+        check_town_whole(screen_rgb())
         stop(first)
 
     built = os.stat(index)
@@ -896,6 +917,13 @@ MAP_DRAG_REST = 0.4
 # spacing of the pixels compared.
 MAP_OFFSET_SEARCH = 10
 MAP_OFFSET_SAMPLE_STEP = 6
+# What the status bar, the bottom bar and the button columns at either side
+# leave of an 800x480 screen with the default skin: the first view shows the
+# whole town between them, on much plain ground, and samples of the bars
+# (which do not move) would weigh more than the town's.
+MAP_FREE = (48, 48, SCREEN_WIDTH - 48, SCREEN_HEIGHT - 48)
+# The columns of the scale badge that stands over the free area's bottom edge.
+SCALE_BADGE = (376, 424)
 # The most a map step may take to show on a sanitizer build on a loaded
 # machine; a step that shows ends the wait at once.
 MAP_STEP_TIMEOUT = 60
@@ -941,7 +969,8 @@ def settled_rgb(previous, timeout=MAP_STEP_TIMEOUT):
 def picture_offset(before, after, expected):
     """The shift of after against before near the expected one that matches best.
 
-    Compares pixels on a sparse grid of the middle of the screen for every
+    Compares pixels on a sparse grid of the middle of the screen, clear of the
+    bars and button columns that stay where they are (MAP_FREE), for every
     offset within MAP_OFFSET_SEARCH of expected; answers the best offset and the
     mismatching shares of the samples there and with no shift at all.
     """
@@ -951,8 +980,9 @@ def picture_offset(before, after, expected):
     old, new = colours(before), colours(after)
     reach_x = abs(expected[0]) + MAP_OFFSET_SEARCH + 1
     reach_y = abs(expected[1]) + MAP_OFFSET_SEARCH + 1
-    samples = [(x, y) for y in range(reach_y, SCREEN_HEIGHT - reach_y, MAP_OFFSET_SAMPLE_STEP)
-               for x in range(reach_x, SCREEN_WIDTH - reach_x, MAP_OFFSET_SAMPLE_STEP)]
+    left, top, right, bottom = MAP_FREE
+    samples = [(x, y) for y in range(top + reach_y, bottom - reach_y, MAP_OFFSET_SAMPLE_STEP)
+               for x in range(left + reach_x, right - reach_x, MAP_OFFSET_SAMPLE_STEP)]
     check(samples, "the drag leaves nothing of the picture to compare")
 
     def mismatch(dx, dy):
@@ -1170,10 +1200,10 @@ def case_route_restore(executable, shots):
     shutil.rmtree(data, ignore_errors=True)
 
 
-# The cursor case's points on an 800x480 screen with the default skin: a tap on Marktstrasse of the demo town as
-# a fresh start shows it; the Cursor button of the card's bottom bar; the "Go!" button of the point dialog; the
+# The cursor case's points on an 800x480 screen with the default skin: a tap on Market Road of the demo town as
+# a fresh start shows it (tilted, the whole town between the bars); the Cursor button of the card's bottom bar; the "Go!" button of the point dialog; the
 # Yes of the "Turn off GPS?" question; the map's menu button and the main menu's Route item.
-CURSOR_TAP = (350, 358)
+CURSOR_TAP = (385, 178)
 CURSOR_BUTTON = (320, 456)
 GO_BUTTON = (22, 456)
 QUESTION_YES = (358, 253)
@@ -1202,6 +1232,11 @@ def case_cursor_go(executable, shots):
     # The first tap would only bring back buttons that hid themselves.
     settings["HideButtonsTime"] = 0
     settings["HideMenuTime"] = 0
+    # Where the GPS was last (the settings keep it doubled): the route after
+    # "Yes" starts there, at the town's centre, and not at the middle of the
+    # view, which the first view puts on open ground south of the town.
+    settings["GPSLastX"] = 2 * DEMO_ROUTE_FROM[0]
+    settings["GPSLastY"] = 2 * DEMO_ROUTE_FROM[1]
     data, root = fresh_data_folder(settings)
     print(f"data folder {data}")
     environment = {"ORVALIS_ROOT": None, "XDG_DATA_HOME": data}

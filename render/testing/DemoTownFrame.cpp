@@ -83,6 +83,10 @@ public:
         drawing_ = openTownMap({map::demo::drawingMapFileName(0, 1), files.drawing});
         classic_ = openTownMap({map::demo::classicMapFileName(0, 1), files.classic});
         routing_ = openTownMap({map::demo::routingMapFileName(0, 1), files.routing});
+        // The atlas's bounds are those of its maps.
+        os::Rect bounds = classic_->bounds();
+        bounds.unionWith(routing_->bounds());
+        setBounds(bounds);
     }
 
     // As the atlas does: the set's language is each map's.

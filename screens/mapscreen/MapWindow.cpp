@@ -1,5 +1,6 @@
 #include "screens/mapscreen/MapWindow.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -176,13 +177,14 @@ void MapWindow::onFirstShow() {
     // A false answer means the user ended the start-up: the exit sequence
     // is on its way and closes this window.
     if (!host_->initializeMaps()) return;
-    // The maps are open now: a first start that stored no position sees the
-    // atlas's middle.
-    if (theSettings().MapXc.get() == 0 && theSettings().MapYc.get() == 0) readStoredView();
     if (render::SkinHolder* skins = render::SkinHolder::instance()) nightDrawn_ = skins->isNight() ? 1 : 0;
     ctx_->setScreen(render::FrameScreen{width_, height_, 0});
     view_->setTilt(screenSize(), static_cast<std::int32_t>(theSettings().MapTilt.get()));
     view_->set3D(screenSize(), theSettings().MapView.get() == 1);
+    // The maps are open now: a first start that stored no position sees the
+    // atlas whole, fitted in the view it starts with (a tilted view sees
+    // less of the ground above its anchor).
+    if (theSettings().MapXc.get() == 0 && theSettings().MapYc.get() == 0) readStoredView();
     controls_->subscribe();
     if (app::Application* application = app::Application::instance())
         if (app::FixDispatcher* fixes = application->fixDispatcher()) fixes->subscribe(this, 0, -1, true);
@@ -213,14 +215,16 @@ void MapWindow::readStoredView() {
         return;
     }
     view_->setCenter(nullptr, defaultPosition());
-    std::int32_t level = static_cast<std::int32_t>(render::MapViewport::maxScaleLevel()) - 2;
-    // The open maps whole on the screen: from the globe's level the atlas
-    // would only name the level at which its coarsest map starts, where a
-    // town is a dot.
-    if (map::Map* atlas = map::Map::currentMap();
-        atlas != nullptr && !atlas->bounds().isEmpty() && size.x > 0)
-        level = static_cast<std::int32_t>(view_->levelToFitRect(size, units_, atlas->bounds(), nullptr));
-    view_->setScale(size, units_, nullptr, static_cast<float>(level));
+    // From the globe's level the atlas would only name the level at which
+    // its coarsest map starts, where a town is a dot.
+    if (!showOpenMapsWhole()) {
+        const auto level =
+            static_cast<float>(static_cast<std::int32_t>(render::MapViewport::maxScaleLevel()) - 2);
+        view_->setScale(size, units_, nullptr, level);
+    }
+    // The bars and panels are laid out when the window first comes on top:
+    // the maps are fitted into what they leave free then.
+    fitOnResume_ = 1;
     // Moved onto the maps when the view still shows none of them.
     fitToMaps();
 }
@@ -239,6 +243,27 @@ void MapWindow::fitToMaps() {
     ctx_->endFrame();
     view_->setCenter(&positionStore_, center);
     if (level >= 0) view_->setScale(screenSize(), units_, &positionStore_, static_cast<float>(level));
+}
+
+bool MapWindow::showOpenMapsWhole() {
+    map::Map* atlas = map::Map::currentMap();
+    const os::Point size = screenSize();
+    if (atlas == nullptr || atlas->bounds().isEmpty() || size.x <= 0 || size.y <= 0) return false;
+    // Whole and in the middle of the band that the bars along the top and
+    // the bottom edge (the status bar, the route panels) leave free: fitted
+    // to the whole screen, the bars covered the maps' edges.  What floats
+    // between the bars (a message of the start-up) is not one of them.
+    os::Rect band(0, 0, width_, height_);
+    for (const os::Rect& r : controlRects_) {
+        if (r.isEmpty() || r.x1 <= 0 || r.x0 >= width_) continue;
+        if (r.y0 <= 0 && r.y1 < height_)
+            band.y0 = std::max(band.y0, r.y1);
+        else if (r.y1 >= height_ && r.y0 > 0)
+            band.y1 = std::min(band.y1, r.y0);
+    }
+    const os::Rect* area = band.isEmpty() ? nullptr : &band;
+    view_->showRect(size, units_, &positionStore_, atlas->bounds(), area);
+    return true;
 }
 
 os::Point MapWindow::defaultPosition() const {
@@ -280,6 +305,13 @@ void MapWindow::resume() {
     showButtons();
     restartHideTimers();
     computeFreeMapRect();
+    if (fitOnResume_ != 0) {
+        fitOnResume_ = 0;
+        if (!controlRects_.isEmpty() && showOpenMapsWhole()) {
+            frameView_ = *view_;
+            lastDrawnView_ = *view_;
+        }
+    }
     refreshControls();
     markMapDirty();
     if (browsing_)

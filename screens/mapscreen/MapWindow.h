@@ -404,6 +404,9 @@ private:
     void pinchStart();
     void onFirstShow();
     void readStoredView();
+    // Fits the view to the open maps in the free map area (the screen when
+    // that is not known yet); false without maps or a screen.
+    bool showOpenMapsWhole();
     // Moves the view to the open maps when it shows none of them.
     void fitToMaps();
     os::Point defaultPosition() const;
@@ -432,6 +435,8 @@ private:
     std::uint8_t spareNight_ = 0;
 
     os::Rect freeRect_{0, 0, 0, 0};
+    // A first view waits for the laid-out bars and panels to fit the maps.
+    std::uint8_t fitOnResume_ = 0;
     os::Vector<os::Rect> controlRects_;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;

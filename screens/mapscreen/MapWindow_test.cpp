@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@
 #include "graphics/raster/core/Surface.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/LookPng.h"
+#include "map/formats/Map.h"
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
@@ -39,6 +42,7 @@
 #include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/UpcomingWarnings.h"
+#include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "screens/mapscreen/pages/PageDlg.h"
 #include "screens/testing/FakeCardServices.h"
 #include "screens/testing/TownMapWindow.h"
@@ -1073,6 +1077,86 @@ TEST_F(MapWindowOnTheStack, ShowOnTopClosesOnlyTheWindowAboveTheMap) {
     EXPECT_FALSE(window_->closed);
     app_.windowStack().clear();
     app_.windowStack().push(window_.get());
+}
+
+// A first start: no position stored, the map's buttons, bars and panels in
+// place.
+class MapWindowFirstStart : public testing::TownMapWindowTest {
+protected:
+    void install() override {
+        MapControlFactory::install(&OnMapControlFactory::instance());
+        settings::Settings::instance().MapXc.set(0);
+        settings::Settings::instance().MapYc.set(0);
+    }
+    void uninstall() override { MapControlFactory::install(nullptr); }
+};
+
+// The first start shows the open maps whole between the bars along the top
+// and the bottom edge, at a level that fills the band: on a wide and on a
+// tall screen, top-down and tilted.
+TEST_F(MapWindowFirstStart, ShowsTheOpenMapsWholeInTheFreeMapArea) {
+    struct Case {
+        std::int32_t width;
+        std::int32_t height;
+        std::int32_t view;
+    };
+    const Case cases[] = {{800, 480, 0}, {800, 480, 1}, {1280, 800, 0}, {1280, 800, 1}};
+    settings::Settings& s = settings::Settings::instance();
+    ASSERT_NE(map::Map::currentMap(), nullptr);
+    const os::Rect maps = map::Map::currentMap()->bounds();
+    ASSERT_FALSE(maps.isEmpty());
+    const os::Point corners[] = {{maps.x0, maps.y0},
+                                 {maps.x1, maps.y0},
+                                 {maps.x1, maps.y1},
+                                 {maps.x0, maps.y1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " view " << c.view);
+        window_.reset();
+        s.MapXc.set(0);
+        s.MapYc.set(0);
+        s.MapView.set(c.view);
+        window_ = std::make_unique<MapWindow>(std::make_unique<testing::TownWindowHost>());
+        // As a modal run opens a window and brings it on top, the bars and
+        // panels laid out as the default skin has them at 800x480: the
+        // status bar across the top, a row of buttons under it, the zoom
+        // column at the right and the bottom bar.
+        window_->create();
+        window_->setScreenSize(c.width, c.height);
+        window_->show();
+        os::Vector<os::Rect> bars;
+        bars.pushBack(os::Rect(0, 0, c.width, 48));
+        bars.pushBack(os::Rect(0, 48, 48, 96));
+        bars.pushBack(os::Rect(c.width - 48, 48, c.width, 240));
+        bars.pushBack(os::Rect(0, c.height - 48, c.width, c.height));
+        window_->setCoveringRects(bars);
+        window_->resume();
+        {
+            // The first paint shows the background only.
+            graphics::Painter page{graphics::Argb32, c.width, c.height};
+            window_->paint(page);
+            window_->paint(page);
+            graphics::testing::saveForLooking(page, "map_window_first_view_" + std::to_string(c.width) + "x" +
+                                                        std::to_string(c.height) +
+                                                        (c.view != 0 ? "_3d" : "_2d"));
+        }
+        // Between the status bar and the bottom bar.
+        const os::Rect free(0, 48, c.width, c.height - 48);
+        std::int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+        for (const os::Point& p : corners) {
+            os::Point at;
+            window_->view().mapToScreenInt(p.x, p.y, at);
+            EXPECT_TRUE(free.contains(at))
+                << "(" << p.x << "," << p.y << ") at " << at.x << "," << at.y << " outside " << free.x0 << ","
+                << free.y0 << "," << free.x1 << "," << free.y1;
+            x0 = std::min(x0, at.x);
+            y0 = std::min(y0, at.y);
+            x1 = std::max(x1, at.x);
+            y1 = std::max(y1, at.y);
+        }
+        EXPECT_TRUE((x1 - x0) * 3 > free.width() || (y1 - y0) * 3 > free.height())
+            << "the maps fill only " << x1 - x0 << "x" << y1 - y0 << " of " << free.width() << "x"
+            << free.height();
+    }
 }
 
 // The waypoint layer's two spare buffers come with the tilted view and
