@@ -92,6 +92,7 @@ WindowClassInfo::~WindowClassInfo() {
         dropped.swap(queue_);
     }
     dropped.clear();
+    awaitWakes();
     window_.destroy();
 }
 
@@ -163,8 +164,11 @@ void WindowClassInfo::destroyWindow() {
     // The payloads of messages never delivered go with them.
     dropped.clear();
     invalid_ = false;
+    awaitWakes();
     window_.destroy();
 }
+
+void WindowClassInfo::awaitWakes() { std::lock_guard<std::mutex> sending(wakeMutex_); }
 
 void WindowClassInfo::setTitle(const os::String& text) {
     if (!title_.isEmpty() || !hasWindow()) return;
@@ -192,9 +196,13 @@ bool WindowClassInfo::enqueue(std::uint32_t message, std::uintptr_t wParam, std:
         wake = !wakePending_.exchange(true, std::memory_order_acq_rel);
     }
     queueFilled_.notify_one();
+    if (!wake) return true;
+    std::lock_guard<std::mutex> sending(wakeMutex_);
+    // The window went meanwhile, and the message with it.
+    if (!exists_.load(std::memory_order_acquire)) return true;
     // A refused wake loses nothing: the message waits in our queue, and the
     // next post, or the loop's bounded wait, finds it.
-    if (wake && !platform::pushWakeEvent()) wakePending_.store(false, std::memory_order_release);
+    if (!platform::pushWakeEvent()) wakePending_.store(false, std::memory_order_release);
     return true;
 }
 

@@ -239,6 +239,13 @@ private:
     std::condition_variable queueFilled_;
     std::deque<QueuedMessage> queue_;
     std::atomic<bool> wakePending_{false};
+    // Held while a wake goes into SDL: on X11, SDL sends it to the window
+    // over a connection of its own, and a window destroyed before that
+    // message reaches the server ends the process with an X error.
+    std::mutex wakeMutex_;
+    // Waits for a wake on its way; none starts once the window is marked
+    // gone.
+    void awaitWakes();
     // An event is entering SDL's queue (under queueMutex_).
     bool sdlArrived_ = false;
     static void onSdlArrival(void* self);
