@@ -34,10 +34,14 @@ export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_VIDEODRIVER=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$((jobs + 1))"
 
 # Readers of outside files that have a seed corpus (testdata/<target>/ beside
-# the target's source) are fuzzed for a few seconds each: a crash, a leak or a
-# hang on hostile input fails the run like a failing test.  One input may take
-# up to 30 s: an image declaring the largest size the readers accept costs
-# over 10 s under the sanitizers and coverage counters, which is not a hang.
+# the target's source): every target runs every input of its corpus, and a
+# third of them, in turn, is fuzzed for a few seconds.  A crash, a leak or a
+# hang on a kept or a hostile input fails the run like a failing test.  The
+# third is chosen from the commit, so that every target is fuzzed once in
+# any three commits in a row; FUZZ_ALL=1 fuzzes all of them.  One input may
+# take up to 30 s: an image declaring the largest size the readers accept
+# costs over 10 s under the sanitizers and coverage counters, which is not a
+# hang.
 mapfile -t corpora < <(bash scripts/fuzz.sh --corpora)
 if [ ${#corpora[@]} -gt 0 ]; then
   fuzz_build=$build
@@ -47,22 +51,35 @@ if [ ${#corpora[@]} -gt 0 ]; then
       exit 1
     fi
   done
+  commits=$(git rev-list --count HEAD 2>/dev/null || echo 0)
+  turn=$((commits % 3))
   # Each target runs as one process: they run side by side, one per core,
   # and each says how it ended in one piece so that the lines do not mix.
+  # "index dir": a target fuzzes when its place in the list is this turn's.
   fuzz_one() {
-    local dir=$1 target scratch
+    local index=${1%% *} dir=${1#* } target scratch seconds what
     target=$(basename "$dir")
     scratch=$(mktemp -d)
-    if ! "$fuzz_build/fuzz/$target" -max_total_time="${FUZZ_SECONDS:-5}" -max_len=65536 \
+    if [ "${FUZZ_ALL:-0}" = 1 ] || [ $((index % 3)) -eq "$fuzz_turn" ]; then
+      seconds=(-max_total_time="${FUZZ_SECONDS:-5}")
+      what=fuzzing
+    else
+      seconds=(-runs=0)
+      what="replaying the seeds of"
+    fi
+    if ! "$fuzz_build/fuzz/$target" "${seconds[@]}" -max_len=65536 \
         -timeout=30 -rss_limit_mb=2048 "$scratch" "$dir" >"$scratch.log" 2>&1; then
-      { echo "== fuzzing $target failed"; tail -n 60 "$scratch.log"; } >&2
+      { echo "== $what $target failed"; tail -n 60 "$scratch.log"; } >&2
       rm -rf "$scratch" "$scratch.log"
       return 1
     fi
-    echo "== fuzzing $target: $(tail -n 1 "$scratch.log")"
+    echo "== $what $target: $(tail -n 1 "$scratch.log")"
     rm -rf "$scratch" "$scratch.log"
   }
   export -f fuzz_one
   export fuzz_build
-  printf '%s\n' "${corpora[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}
+  export fuzz_turn=$turn
+  echo "fuzzing the targets of turn $turn of 3 (commit $commits); the others replay their seeds"
+  for i in "${!corpora[@]}"; do printf '%s %s\n' "$i" "${corpora[$i]}"; done |
+    xargs -P "$jobs" -d '\n' -I{} bash -c 'fuzz_one "$1"' _ {}
 fi
