@@ -322,12 +322,15 @@ StoreContent readStandIn(const Path& source, ByteBuffer& bytes, bool& unreadable
     return storeContentOf(bytes);
 }
 
-// Why a file could not be read, in words.
-String readFailureReason(const Path& source, const IOException& e) {
-    if (File::isDirectory(source)) return tr(u"a folder stands in its place");
+// Why a file operation failed, from its error code, in words.
+String errorReason(const IOException& e) {
     switch (e.errorCode()) {
     case static_cast<std::int32_t>(platform::kErrorAccessDenied):
         return tr(u"access is denied");
+    case static_cast<std::int32_t>(platform::kErrorWriteProtect):
+        return tr(u"the file system is read-only");
+    case static_cast<std::int32_t>(platform::kErrorDiskFull):
+        return tr(u"the disk is full");
     case static_cast<std::int32_t>(platform::kErrorTooManyOpenFiles):
         return tr(u"too many files are open");
     case -1:
@@ -335,6 +338,12 @@ String readFailureReason(const Path& source, const IOException& e) {
     default:
         return String::format(tr(u"system error %d").c_str(), e.errorCode());
     }
+}
+
+// Why a file could not be read, in words.
+String readFailureReason(const Path& source, const IOException& e) {
+    if (File::isDirectory(source)) return tr(u"a folder stands in its place");
+    return errorReason(e);
 }
 
 // The file's place on the host, for messages: the user finds it there.
@@ -358,20 +367,7 @@ String writeFailureReason(const Path& folder, const IOException& e) {
             return String::format(tr(u"\"%ls\" is a file, not a folder").c_str(), hostName(part));
         return tr(u"the folder does not exist and cannot be created");
     }
-    switch (e.errorCode()) {
-    case static_cast<std::int32_t>(platform::kErrorAccessDenied):
-        return tr(u"access is denied");
-    case static_cast<std::int32_t>(platform::kErrorWriteProtect):
-        return tr(u"the file system is read-only");
-    case static_cast<std::int32_t>(platform::kErrorDiskFull):
-        return tr(u"the disk is full");
-    case static_cast<std::int32_t>(platform::kErrorTooManyOpenFiles):
-        return tr(u"too many files are open");
-    case -1:
-        return e.messageText();
-    default:
-        return String::format(tr(u"system error %d").c_str(), e.errorCode());
-    }
+    return errorReason(e);
 }
 
 [[noreturn]] void throwStoreUnreadable(const Path& source, const IOException& e) {
