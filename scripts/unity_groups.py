@@ -33,6 +33,10 @@ TEST_MACRO = re.compile(r"^(TEST\w*|TYPED_TEST\w*|INSTANTIATE_\w+)\s*\(\s*(\w+)\
 TYPE = re.compile(r"^(?:template\s*<.*>\s*)?(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+"
                   r"(?:\[\[\w+\]\]\s*)?(\w+)", re.M)
 ALIAS = re.compile(r"^(?:template\s*<.*>\s*)?using\s+(\w+)\s*=", re.M)
+# A plain alias and what it names: two files that alias one name to the same
+# type (the common "using Bytes = std::vector<std::uint8_t>;") may share a
+# batch, since C++ lets a scope declare one alias twice for the same type.
+SAME_ALIAS = re.compile(r"^using\s+(\w+)\s*=\s*([^;{}]+);", re.M)
 TYPEDEF = re.compile(r"^typedef\b[^;]*?(\w+)\s*(?:\[[^\]]*\]\s*)*;", re.M)
 USING = re.compile(r"^using\s+(?:typename\s+)?[\w:]*::(\w+)\s*;", re.M)
 MACRO = re.compile(r"^\s*#\s*define\s+(\w+)", re.M)
@@ -83,14 +87,23 @@ def names_of(text):
     return names
 
 
+def aliases_of(text):
+    """The file's plain aliases: name -> the aliased type, blanks squeezed."""
+    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
+    text = re.sub(r"//[^\n]*", "", text)
+    return {name: re.sub(r"\s+", " ", aliased.strip()) for name, aliased in SAME_ALIAS.findall(text)}
+
+
 def batches(texts, size, headers=None):
     """The batch number of each file, given the files' texts in order and, for
     each, the names that the headers it includes define."""
     open_batches = []  # [names, number of files, using-directives, used names,
-    #                     names of the headers, names of the files' own]
+    #                     names of the headers, names of the files' own,
+    #                     the batch's plain aliases]
     numbers = []
     for index, text in enumerate(texts):
         names = names_of(text)
+        aliases = aliases_of(text)
         header_names = headers[index] if headers else set()
         own = names - header_names
         # Two files may both bring in os::Rect with a using-declaration; only
@@ -101,7 +114,9 @@ def batches(texts, size, headers=None):
         # a batch only with files that use the same directives.
         spaces = frozenset(USING_NAMESPACE.findall(text))
         for number, batch in enumerate(open_batches):
-            if (batch[1] < size and batch[2] == spaces and not (batch[0] & names)
+            shared = {name for name in batch[0] & names
+                      if name not in aliases or batch[6].get(name) != aliases[name]}
+            if (batch[1] < size and batch[2] == spaces and not shared
                     and not (batch[0] & used) and not (batch[3] & names)
                     and not (batch[4] & own) and not (batch[5] & header_names)):
                 batch[0].update(names)
@@ -109,10 +124,12 @@ def batches(texts, size, headers=None):
                 batch[3].update(used)
                 batch[4].update(header_names)
                 batch[5].update(own)
+                for name, aliased in aliases.items():
+                    batch[6].setdefault(name, aliased)
                 break
         else:
             number = len(open_batches)
-            open_batches.append([set(names), 1, spaces, used, set(header_names), set(own)])
+            open_batches.append([set(names), 1, spaces, used, set(header_names), set(own), dict(aliases)])
         numbers.append(number)
     return numbers
 

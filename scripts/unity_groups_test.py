@@ -43,6 +43,13 @@ class Batches(unittest.TestCase):
             with self.subTest(what=what):
                 self.assertEqual(unity_groups.batches([wrap(first), wrap(second)], 8), [0, 1])
 
+    def test_files_that_alias_a_name_to_the_same_type_share_a_batch(self):
+        alias = "using Bytes = std::vector<std::uint8_t>;\n"
+        texts = [wrap(alias + "void a() {\n}"), wrap("using Bytes =  std::vector<std::uint8_t> ;\nvoid b() {\n}"),
+                 wrap("using Bytes = std::string;\nvoid c() {\n}"), wrap("void Bytes() {\n}"),
+                 wrap(alias + "int Bytes2 = 1;")]
+        self.assertEqual(unity_groups.batches(texts, 8), [0, 0, 1, 2, 0])
+
     def test_files_without_shared_names_share_a_batch_up_to_its_size(self):
         texts = [wrap("struct Helper%d {\n};\nTEST(Suite%d, Works) {\n  int local = %d;\n}" % (i, i, i))
                  for i in range(5)]

@@ -56,7 +56,7 @@ void putU32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds atlasIndexFuzzSeeds() {
     testing::FuzzSeeds seeds;
     const w::WrittenAtlasIndex full = w::writeAtlasIndex(twoMaps());
     seeds.emplace_back("two_maps", full.bytes);
@@ -120,7 +120,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(AtlasIndexFile, FuzzSeedCorpusIsTheWritersIndexes) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "atlasindex_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "atlasindex_fuzz", atlasIndexFuzzSeeds());
 }
 
 }  // namespace

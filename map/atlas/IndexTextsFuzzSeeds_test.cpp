@@ -29,7 +29,7 @@ void putU32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds indexTextsFuzzSeeds() {
     testing::FuzzSeeds seeds;
     const w::WrittenIndexTexts full = w::writeIndexTexts(threeLanguages());
     seeds.emplace_back("three_languages", full.bytes);
@@ -55,7 +55,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(IndexTextTables, FuzzSeedCorpusIsTheWritersTables) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "indextexts_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "indextexts_fuzz", indexTextsFuzzSeeds());
 }
 
 }  // namespace

@@ -282,7 +282,7 @@ TEST_F(MapDiscovery, MapListLineNamingAMissingFileFailsTheListing) {
 // The maplist_fuzz corpus: lists naming the fuzz target's own files (in a
 // folder "sub" and with letters in another case), comments, blank lines and
 // every line ending, and a list stopped by a missing file.
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds mapDiscoverySeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&seeds](const std::string& name, const Bytes& list) { seeds.emplace_back(name, list); };
     add("three_files", w::writeMapList({"a.ym2", "B.YM7", "sub\\c.ym3"}, "\n"));
@@ -295,7 +295,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(MapListSource, FuzzSeedCorpusIsTheWritersLists) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "maplist_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "maplist_fuzz", mapDiscoverySeeds());
 }
 
 }  // namespace

@@ -241,6 +241,10 @@ TEST_F(ClassicQueriesTest, ResultListsOrderByDistanceAndEndCleanly) {
         EXPECT_EQ(FoundObjectScoreOrder::compare(a, b), c.order) << c.a << " " << c.b;
     }
 
+    // A holder of its own keeps the pool from being emptied when the list,
+    // else its last holder, goes: what the list gives back is then counted
+    // whatever earlier tests left handed out.
+    pool.addHolder();
     std::vector<FoundObject*> objects = {FoundObject::acquire(), FoundObject::acquire()};
     const std::size_t handedOut = pool.size() - pool.freeCount();
     {
@@ -256,6 +260,7 @@ TEST_F(ClassicQueriesTest, ResultListsOrderByDistanceAndEndCleanly) {
     }
     // The list gave its objects back to the pool.
     EXPECT_EQ(pool.size() - pool.freeCount(), handedOut - 2);
+    pool.removeHolder();
 
     OpenedMap town = open(::map::town());
     ASSERT_TRUE(town.classic);

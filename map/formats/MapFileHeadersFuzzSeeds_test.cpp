@@ -52,7 +52,7 @@ Bytes container(std::uint32_t version, const Bytes& content, const char* magic =
     return w::writeContainerFile(c);
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds mapFileHeadersFuzzSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&seeds](const std::string& name, Bytes bytes) { seeds.emplace_back(name, std::move(bytes)); };
 
@@ -81,7 +81,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(MapFileHeaders, FuzzSeedCorpusIsTheWritersHeaders) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "mapheaders_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "mapheaders_fuzz", mapFileHeadersFuzzSeeds());
 }
 
 }  // namespace

@@ -657,7 +657,7 @@ TEST_F(MapFileTest, ANegativeOffsetIsRefusedEvenWhereTheFileReachesItsUnsignedVa
 
 // A sound file of every kind the registry knows, and short, damaged or
 // overflowing forms of them.  ORVALIS_WRITE_FUZZ_SEEDS=1 rewrites the folder.
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds mapFormatRegistrySeeds() {
     testing::FuzzSeeds seeds;
     auto cut = [](Bytes bytes, std::size_t keep) {
         bytes.resize(keep);
@@ -709,7 +709,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(MapFormatFuzzSeeds, TheCommittedCorpusIsWhatTheHeaderWriterWrites) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "mapformat_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "mapformat_fuzz", mapFormatRegistrySeeds());
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ w::TinsContent seedContent(std::uint32_t version, bool sections, bool secondTree
     return s;
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds modelMapFuzzSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&](const char* name, std::vector<std::uint8_t> bytes) {
         seeds.emplace_back(name, std::move(bytes));
@@ -78,7 +78,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(ModelMapFuzzSeedsTest, CorpusIsTheWritersMaps) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "modelmap_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "modelmap_fuzz", modelMapFuzzSeeds());
 }
 
 }  // namespace

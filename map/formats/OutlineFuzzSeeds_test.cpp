@@ -25,7 +25,7 @@ namespace {
 namespace w = writer;
 using Bytes = std::vector<std::uint8_t>;
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds outlineFuzzSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&seeds](const std::string& name, auto change) {
         w::RoutingMapDescription d = testing::threeRingOutlineMap();
@@ -58,7 +58,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(MapOutline, FuzzSeedCorpusIsTheWritersMaps) {
-    const testing::FuzzSeeds seeds = fuzzSeeds();
+    const testing::FuzzSeeds seeds = outlineFuzzSeeds();
     testing::expectCommittedFuzzSeeds(__FILE__, "outline_fuzz", seeds);
     // The sound seeds walk to their last ring; the others are refused.
     for (const auto& [name, bytes] : seeds) {

@@ -57,7 +57,7 @@ Bytes texture(std::int32_t face, w::BitmapDepth depth, bool cubeShaped = true) {
                                     w::writeBitmap(w::cubeTexture(face, cubeShaped), depth));
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds rasterTextureFuzzSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&seeds](const std::string& name, Bytes bytes) { seeds.emplace_back(name, std::move(bytes)); };
 
@@ -126,7 +126,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(RasterTexture, FuzzSeedCorpusIsTheWritersTextures) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "rastertexture_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "rastertexture_fuzz", rasterTextureFuzzSeeds());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace {
 namespace w = writer;
 using Bytes = std::vector<std::uint8_t>;
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds routingMapFuzzSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&seeds](const std::string& name, const w::RoutingMapDescription& d) {
         seeds.emplace_back(name, w::writeRoutingMap(d).bytes);
@@ -56,7 +56,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(RoutingVectorMap, FuzzSeedCorpusIsTheWritersMaps) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "routingmap_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "routingmap_fuzz", routingMapFuzzSeeds());
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ Bytes seed(std::uint32_t reference, std::uint32_t limit, const Bytes& map) {
     return out;
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds routingQueriesFuzzSeeds() {
     testing::FuzzSeeds seeds;
     for (std::uint32_t version = 27; version <= 31; ++version) {
         w::RoutingMapDescription d = testing::smallRoadNetworkMap();
@@ -85,7 +85,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(RoutingVectorMap, QueriesFuzzSeedCorpusIsTheWritersMaps) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "routingqueries_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "routingqueries_fuzz", routingQueriesFuzzSeeds());
 }
 
 }  // namespace

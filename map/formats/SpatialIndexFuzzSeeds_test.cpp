@@ -63,7 +63,7 @@ w::SpatialIndexShape seedShape(std::optional<std::uint8_t> version, std::uint8_t
     return s;
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds spatialIndexFuzzSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&](const char* name, std::vector<std::uint8_t> bytes) {
         seeds.emplace_back(name, std::move(bytes));
@@ -155,7 +155,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(SpatialIndexTest, FuzzSeedCorpusIsTheWritersIndexes) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "spatialindex_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "spatialindex_fuzz", spatialIndexFuzzSeeds());
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ Bytes bareMap(std::uint32_t version, std::uint8_t sectionVersion, const std::vec
     return bytes;
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds streetDataFuzzSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&seeds](const std::string& name, Bytes bytes) { seeds.emplace_back(name, std::move(bytes)); };
 
@@ -176,7 +176,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(StreetData, FuzzSeedCorpusIsTheWritersEntries) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "streetdata_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "streetdata_fuzz", streetDataFuzzSeeds());
 }
 
 }  // namespace

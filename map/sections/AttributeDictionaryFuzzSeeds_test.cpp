@@ -26,7 +26,7 @@ Bytes input(std::uint8_t budget, std::uint8_t offset, const w::AttributeDictiona
     return bytes;
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds attributeDictionaryFuzzSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&seeds](const std::string& name, Bytes bytes) { seeds.emplace_back(name, std::move(bytes)); };
     for (std::uint32_t version : {0u, 1u, 2u})
@@ -50,7 +50,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(AttributeDictionary, FuzzSeedCorpusIsTheWritersAreas) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "attributedictionary_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "attributedictionary_fuzz", attributeDictionaryFuzzSeeds());
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ Bytes seedInput(const w::RoadNetwork& n) {
     return testing::graphFuzzInput(written.headerOffset, written.bytes);
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds graphRecordFuzzSeeds() {
     testing::FuzzSeeds seeds;
     for (std::uint32_t version : {27u, 28u, 29u, 30u, 31u})
         seeds.emplace_back("v" + std::to_string(version), seedInput(seedNetwork(version)));
@@ -87,7 +87,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(GraphRecordReader, FuzzSeedCorpusIsTheWritersNetworks) {
-    const testing::FuzzSeeds seeds = fuzzSeeds();
+    const testing::FuzzSeeds seeds = graphRecordFuzzSeeds();
     testing::expectCommittedFuzzSeeds(__FILE__, "graphrecords_fuzz", seeds);
     // The sound seeds give every record; the broken ones fail at the edge
     // that points outside its table.

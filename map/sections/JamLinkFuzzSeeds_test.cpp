@@ -51,7 +51,7 @@ w::PackedJamLinkTable packedSeed() {
     return t;
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds jamLinkFuzzSeeds() {
     testing::FuzzSeeds seeds;
     seeds.emplace_back("plain", seedInput(1, w::writePlainJamLinkTable(plainSeed(true)).bytes));
     seeds.emplace_back("plain_without_magic",
@@ -62,7 +62,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(JamLinkTables, FuzzSeedCorpusIsTheWritersTables) {
-    const testing::FuzzSeeds seeds = fuzzSeeds();
+    const testing::FuzzSeeds seeds = jamLinkFuzzSeeds();
     testing::expectCommittedFuzzSeeds(__FILE__, "jamlinks_fuzz", seeds);
     // Every seed is sound: its key, edge or record gives links.
     for (const auto& [name, bytes] : seeds) {

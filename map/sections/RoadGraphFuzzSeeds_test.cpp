@@ -56,7 +56,7 @@ w::RoadGraphDescription seedGraph(std::uint32_t version) {
     return d;
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds roadGraphFuzzSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&seeds](const std::string& name, const w::RoadGraphDescription& d) {
         seeds.emplace_back(name, seedInput(d));
@@ -86,7 +86,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(RoadGraphData, FuzzSeedCorpusIsTheWritersSections) {
-    const testing::FuzzSeeds seeds = fuzzSeeds();
+    const testing::FuzzSeeds seeds = roadGraphFuzzSeeds();
     testing::expectCommittedFuzzSeeds(__FILE__, "roadgraph_fuzz", seeds);
     // The sound seeds reach the end of the second stage, the broken ones
     // fail where they are broken.

@@ -61,7 +61,7 @@ Bytes namesInput(const std::u16string& query,
     return bytes;
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds routingIndexFuzzSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&seeds](const std::string& name, Bytes bytes) { seeds.emplace_back(name, std::move(bytes)); };
     add("index", indexInput(seedIndex()));
@@ -94,7 +94,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(RoutingIndexTable, FuzzSeedCorpusIsTheWritersTables) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "routingindex_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "routingindex_fuzz", routingIndexFuzzSeeds());
 }
 
 }  // namespace

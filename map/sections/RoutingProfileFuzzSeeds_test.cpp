@@ -95,7 +95,7 @@ std::vector<w::RoadClassRecord> threeClasses() {
     return {road, ferry, path};
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds routingProfileFuzzSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&](const char* name, const ProfileSeed& s) { seeds.emplace_back(name, seedBytes(s)); };
 
@@ -133,7 +133,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(RoutingProfileFuzzSeedsTest, CorpusIsTheWritersProfilesAndDescriptors) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "routingprofile_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "routingprofile_fuzz", routingProfileFuzzSeeds());
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ w::RoutingTileDescription seedTile(std::uint32_t version) {
     return d;
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds routingTileFuzzSeeds() {
     testing::FuzzSeeds seeds;
     for (const std::uint32_t version : {3u, 4u, 5u})
         seeds.emplace_back("v" + std::to_string(version), w::writeRoutingTile(seedTile(version)).bytes);
@@ -62,7 +62,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(RoutingTile, FuzzSeedCorpusIsTheWritersTiles) {
-    const testing::FuzzSeeds seeds = fuzzSeeds();
+    const testing::FuzzSeeds seeds = routingTileFuzzSeeds();
     testing::expectCommittedFuzzSeeds(__FILE__, "routingtile_fuzz", seeds);
     // Every seed opens; the broken ones fail where they point outside.
     for (const auto& [name, bytes] : seeds) {

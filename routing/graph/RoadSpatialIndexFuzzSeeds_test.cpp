@@ -54,7 +54,7 @@ w::RoadIndexEntry seedItem(w::IndexBox box, std::vector<std::uint32_t> ids) {
     return e;
 }
 
-map::testing::FuzzSeeds fuzzSeeds() {
+map::testing::FuzzSeeds roadSpatialIndexFuzzSeeds() {
     map::testing::FuzzSeeds seeds;
     auto add = [&seeds](const std::string& name, Bytes bytes) { seeds.emplace_back(name, std::move(bytes)); };
     add("quadtree",
@@ -106,7 +106,7 @@ map::testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(RoadSpatialIndexFuzzSeeds, CorpusIsTheWritersIndexes) {
-    map::testing::expectCommittedFuzzSeeds(__FILE__, "roadspatialindex_fuzz", fuzzSeeds());
+    map::testing::expectCommittedFuzzSeeds(__FILE__, "roadspatialindex_fuzz", roadSpatialIndexFuzzSeeds());
 }
 
 }  // namespace

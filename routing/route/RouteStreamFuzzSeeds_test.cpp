@@ -46,7 +46,7 @@ w::RouteStreamContent seedRoute(std::uint32_t from, std::uint32_t to, bool forwa
     return c;
 }
 
-map::testing::FuzzSeeds fuzzSeeds() {
+map::testing::FuzzSeeds routeStreamFuzzSeeds() {
     map::testing::FuzzSeeds seeds;
     auto add = [&seeds](const std::string& name, const w::RouteStreamContent& c) {
         seeds.emplace_back(name, w::writeRouteStream(c));
@@ -84,7 +84,7 @@ map::testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(RouteStreamFuzzSeeds, CorpusIsTheWritersStreams) {
-    map::testing::expectCommittedFuzzSeeds(__FILE__, "routestream_fuzz", fuzzSeeds());
+    map::testing::expectCommittedFuzzSeeds(__FILE__, "routestream_fuzz", routeStreamFuzzSeeds());
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ std::size_t translationField(const StringSection& section, std::size_t i) {
     return textsField(section, i) + 4;
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds mapStringsFuzzSeeds() {
     const PrefixCode first = seedCode(3);
     const PrefixCode second = seedCode(5);
     const StringSectionWriter oneCode(first, nullptr);
@@ -202,7 +202,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(MapStrings, FuzzSeedCorpusIsTheWritersSections) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "mapstrings_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "mapstrings_fuzz", mapStringsFuzzSeeds());
 }
 
 // The seeds are only worth their bytes if the fuzz target reads them as
@@ -236,7 +236,7 @@ std::u16string textOf(const testing::FuzzSeeds& seeds, const std::string& name, 
 }
 
 TEST(MapStrings, ValidFuzzSeedsReadAsWritten) {
-    const testing::FuzzSeeds seeds = fuzzSeeds();
+    const testing::FuzzSeeds seeds = mapStringsFuzzSeeds();
     struct Case {
         const char* seed;
         std::int32_t index;

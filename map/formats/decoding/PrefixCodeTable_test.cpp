@@ -965,7 +965,7 @@ TEST(PrefixCodeTable, EveryStartInTheWordDecodesTheSameValuesAndPositions) {
 // The fuzz target's seed corpus: a first byte choosing the encoding (bits 0-1)
 // and readOrFixed (bit 2), then a table and symbols.  Sound, truncated and
 // damaged forms.  ORVALIS_WRITE_FUZZ_SEEDS=1 rewrites the folder.
-std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> prefixCodeTableSeeds() {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
     auto add = [&](const std::string& name, std::uint8_t mode, const BitSink& out, std::size_t keep = 0) {
         std::vector<std::uint8_t> bytes{mode};
@@ -1043,7 +1043,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
 }
 
 TEST(PrefixCodeTable, FuzzSeedCorpusIsTheWritersTables) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "prefixcode_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "prefixcode_fuzz", prefixCodeTableSeeds());
 }
 
 }  // namespace

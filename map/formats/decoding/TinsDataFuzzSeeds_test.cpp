@@ -114,7 +114,7 @@ w::TinsContent seedModels(w::TinsContent s, std::uint8_t precision) {
     return s;
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds tinsDataFuzzSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&](const char* name, std::uint8_t settings, const w::TinsContent& content) {
         seeds.emplace_back(name, tinsSeed(settings, content.textWidth, w::writeTins(content).bytes));
@@ -178,7 +178,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(TinsDataTest, FuzzSeedCorpusIsTheWritersData) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "tinsdata_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "tinsdata_fuzz", tinsDataFuzzSeeds());
 }
 
 }  // namespace

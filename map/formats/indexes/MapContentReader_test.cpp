@@ -764,7 +764,7 @@ TEST(MapContentReaderTest, AFailedObjectMapFailsAgainNotEmpty) {
 // The fuzz target's seed corpus: an options byte (bit 0 compact header, bit
 // 1 whole words), then an index.  Sound, truncated and damaged forms.
 // ORVALIS_WRITE_FUZZ_SEEDS=1 rewrites the folder.
-std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> mapContentReaderSeeds() {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
     auto add = [&](const std::string& name, std::uint8_t options, const std::vector<std::uint8_t>& trie) {
         std::vector<std::uint8_t> bytes{options};
@@ -807,7 +807,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
 }
 
 TEST(MapContentReaderTest, FuzzSeedCorpusIsTheWritersIndexes) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "contentreader_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "contentreader_fuzz", mapContentReaderSeeds());
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ KindIndexWriter threeRuns() {
     return index;
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds objectKindIndexFuzzSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&seeds](const std::string& name, std::vector<std::uint8_t> bytes) {
         seeds.emplace_back(name, std::move(bytes));
@@ -155,7 +155,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(ObjectKindIndex, FuzzSeedCorpusIsTheWritersIndexes) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "objectkindindex_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "objectkindindex_fuzz", objectKindIndexFuzzSeeds());
 }
 
 }  // namespace

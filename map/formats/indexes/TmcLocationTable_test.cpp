@@ -351,7 +351,7 @@ TEST(TmcLocationTable, CopyReadsThroughAStreamOfItsOwn) {
 // without digit lists and points, the widest header, the edge scales, and
 // broken forms the reader refuses (too many digits, a key wider than 32
 // bits, counts past the data, records out of order).
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds tmcLocationTableSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&seeds](const std::string& name, const TmcTableDescription& t) {
         seeds.emplace_back(name, writeTmcTable(t));
@@ -400,7 +400,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(TmcLocationTable, FuzzSeedCorpusIsTheWritersTables) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "tmctable_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "tmctable_fuzz", tmcLocationTableSeeds());
 }
 
 }  // namespace

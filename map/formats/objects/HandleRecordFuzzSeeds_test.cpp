@@ -32,7 +32,7 @@ HandleObject handleObject(std::uint32_t id, std::uint8_t kind, bool placed) {
     return o;
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds handleRecordFuzzSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&seeds](const std::string& name, std::vector<std::uint8_t> bytes) {
         seeds.emplace_back(name, std::move(bytes));
@@ -74,7 +74,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(MapObjectHandleRecord, FuzzSeedCorpusIsTheWritersRecords) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "handlerecord_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "handlerecord_fuzz", handleRecordFuzzSeeds());
 }
 
 }  // namespace

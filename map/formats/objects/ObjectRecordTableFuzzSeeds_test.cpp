@@ -91,7 +91,7 @@ std::vector<ObjectRecordRow> rows(int width) {
     return out;
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds objectRecordTableFuzzSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&seeds](const std::string& name, std::vector<std::uint8_t> bytes) {
         seeds.emplace_back(name, std::move(bytes));
@@ -128,7 +128,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(ObjectRecordTable, FuzzSeedCorpusIsTheWritersTables) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "objectrecordtable_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "objectrecordtable_fuzz", objectRecordTableFuzzSeeds());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ SameNameBlock twoLanguages(std::uint32_t version) {
     return block;
 }
 
-testing::FuzzSeeds fuzzSeeds() {
+testing::FuzzSeeds sameNameTableFuzzSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&seeds](const std::string& name, std::vector<std::uint8_t> bytes) {
         seeds.emplace_back(name, std::move(bytes));
@@ -60,7 +60,7 @@ testing::FuzzSeeds fuzzSeeds() {
 }
 
 TEST(SameNameTable, FuzzSeedCorpusIsTheWritersBlocks) {
-    testing::expectCommittedFuzzSeeds(__FILE__, "samenametable_fuzz", fuzzSeeds());
+    testing::expectCommittedFuzzSeeds(__FILE__, "samenametable_fuzz", sameNameTableFuzzSeeds());
 }
 
 }  // namespace
