@@ -100,10 +100,16 @@ ViewMoveAnimation::ViewMoveAnimation(render::MapViewport& view, AnimationListene
                                      AnimationTimers* timers)
     : ViewAnimation(view, listener, area, timers), target_(target) {}
 
-bool ViewMoveAnimation::step() {
-    view_.animateTowards(target_, area_.size(), area_.units(),
-                         settings::Settings::instance().SmoothZoom.get());
+bool ViewMoveAnimation::step() { return moveTowards(settings::Settings::instance().SmoothZoom.get()); }
+
+bool ViewMoveAnimation::moveTowards(bool smooth) {
+    view_.animateTowards(target_, area_.size(), area_.units(), smooth);
     return !view_.differs(target_);
+}
+
+void ViewMoveAnimation::finish() {
+    moveTowards(false);
+    timers_.kill(timer_);
 }
 
 void ViewMoveAnimation::restart() {
@@ -117,14 +123,15 @@ ZoomAroundPointAnimation::ZoomAroundPointAnimation(render::MapViewport& view, An
                                                    const os::Point& focus, AnimationTimers* timers)
     : ViewMoveAnimation(view, listener, area, target, timers), focus_(focus) {}
 
-bool ZoomAroundPointAnimation::step() {
+bool ZoomAroundPointAnimation::moveTowards(bool smooth) {
     os::Rect visible;
     view_.visibleMapRect(area_.size(), visible);
-    if (viewIsRotated(view_) || !view_.isPointVisible(visible, focus_)) return ViewMoveAnimation::step();
+    if (viewIsRotated(view_) || !view_.isPointVisible(visible, focus_))
+        return ViewMoveAnimation::moveTowards(smooth);
 
     os::Point before;
     view_.mapToScreenInt(focus_.x, focus_.y, before);
-    const bool finished = ViewMoveAnimation::step();
+    const bool finished = ViewMoveAnimation::moveTowards(smooth);
     os::Point after;
     view_.mapToScreenInt(focus_.x, focus_.y, after);
     view_.panByScreenDelta(area_.positionStore(), after, before);

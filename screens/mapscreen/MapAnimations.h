@@ -135,10 +135,18 @@ public:
     bool step() override;
     // Only while the view differs from the target.
     void restart() override;
+    // The view reaches the target at once and the timer stops, without a
+    // word to the listener: for an owner that takes the view over in the
+    // middle of the move (a press on the map).
+    void finish();
 
     const render::MapViewport& target() const { return target_; }
 
 protected:
+    // One step towards the target; eased only when smooth.  True when the
+    // view arrived.
+    virtual bool moveTowards(bool smooth);
+
     render::MapViewport target_;
 };
 
@@ -150,10 +158,11 @@ public:
                              const render::MapViewport& target, const os::Point& focus,
                              AnimationTimers* timers = nullptr);
 
+protected:
     // While the view is not rotated and the focus is in sight the focus
     // keeps its screen position; otherwise the plain move, around the
     // view's anchor.
-    bool step() override;
+    bool moveTowards(bool smooth) override;
 
 private:
     os::Point focus_;

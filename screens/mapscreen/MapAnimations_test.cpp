@@ -1,7 +1,8 @@
 // The map view animations on a fake timer and a manual clock: the fling's
 // 0.94 decay in 10 ms steps and its end, the smooth zoom's steps towards the
 // target, a move that has nothing to do, the hand-over from a running fling,
-// and the zoom that keeps its focus point on the screen.
+// the zoom that keeps its focus point on the screen, and a move finished at
+// once.
 #include "screens/mapscreen/MapAnimations.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,44 @@ TEST_F(AnimationTest, AZoomAroundAPointKeepsItOnTheScreenWhileInSight) {
         EXPECT_NEAR(now.y, before.y, 1) << i;
     }
     EXPECT_LT(view.scale, 3.0f);
+}
+
+// Finishing a move lands the view on the target at once, around the focus
+// for a zoom around a point; the timer stops and the listener hears nothing
+// (its owner is the one finishing it).
+TEST_F(AnimationTest, FinishingAMoveLandsOnTheTargetAtOnceAndQuietly) {
+    settings::Settings::instance().SmoothZoom.set(true);
+    for (const bool around : {false, true}) {
+        SCOPED_TRACE(around ? "around a point" : "plain move");
+        MapViewport local = calibratedView();
+        os::Point focus;
+        local.screenToMap(100, 80, focus);
+        os::Point before;
+        local.mapToScreenInt(focus.x, focus.y, before);
+        MapViewport target = local;
+        target.setScale(kScreen, area.units(), nullptr, 1.0f);
+        Steps seen;
+        std::unique_ptr<ViewMoveAnimation> move =
+            around ? std::make_unique<ZoomAroundPointAnimation>(local, &seen, area, target, focus, &timers)
+                   : std::make_unique<ViewMoveAnimation>(local, &seen, area, target, &timers);
+        move->restart();
+        clock.advance(16);
+        timers.fire();
+        ASSERT_GT(local.scale, 1.0f) << "still under way";
+        const std::size_t heard = seen.results.size();
+        move->finish();
+        EXPECT_EQ(local.scale, 1.0f);
+        EXPECT_FALSE(move->running());
+        EXPECT_EQ(seen.results.size(), heard);
+        os::Point after;
+        local.mapToScreenInt(focus.x, focus.y, after);
+        if (around) {
+            EXPECT_NEAR(after.x, before.x, 1);
+            EXPECT_NEAR(after.y, before.y, 1);
+        } else {
+            EXPECT_EQ(local.center, target.center);
+        }
+    }
 }
 
 // Out of sight, or in a view the orientation turns, the zoom goes around

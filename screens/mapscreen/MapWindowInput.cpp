@@ -11,10 +11,10 @@
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/skin/NamedImages.h"
 #include "render/context/MapRenderContext.h"
+#include "screens/mapscreen/MapInput.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "settings/Settings.h"
-#include "ui/core/SkinMetrics.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/StdDlg.h"
@@ -27,22 +27,12 @@ namespace {
 constexpr std::uint8_t kKeyEnter = 13;
 constexpr std::uint8_t kKeyUp = 38;
 constexpr std::uint8_t kKeyDown = 40;
-constexpr std::uint8_t kKeyPlus = 107;
-constexpr std::uint8_t kKeyMinus = 109;
-constexpr std::uint8_t kKeyEquals = 187;
-constexpr std::uint8_t kKeyDash = 189;
 
 // Degrees a left or right key turns the simulated heading.
 constexpr std::int32_t kSimulatedTurn = 5;
 
 // The fling's motion keeps this share of its speed every step.
 constexpr float kFlingDecay = 0.94f;
-
-// The skin's scale factor: 1 at the base resolution.
-std::int32_t skinScale() {
-    const std::int32_t factor = ui::skinLogPixel();
-    return factor > 0 ? factor : 1;
-}
 
 }  // namespace
 
@@ -187,7 +177,7 @@ bool MapWindow::onPointerMove(std::int32_t x, std::int32_t y) {
     if (dragState_ == kIdle) return false;
     const std::int32_t dx = x - press_.x, dy = y - press_.y;
     if (dragState_ == kPressed) {
-        const auto threshold = 4 * skinScale();
+        const auto threshold = panSlopPixels();
         if (std::abs(dx) <= threshold && std::abs(dy) <= threshold) return true;
         dragState_ = kPanning;
     }

@@ -7,10 +7,13 @@
 #include "base/threads/Mutex.h"
 #include "graphics/skin/NamedImages.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
+#include "screens/mapscreen/MapInput.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/balloons/BalloonKinds.h"
 #include "screens/mapscreen/balloons/OverlayPanel.h"
+#include "screens/mapscreen/mapcontrol/InteractiveMapControl.h"
 #include "screens/mapscreen/mapcontrol/MapControl.h"
+#include "screens/mapscreen/pages/PageDlg.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/UIEvent.h"
@@ -159,7 +162,7 @@ void MapPointDlg::create() {
     auto* frame = new ui::ImageWidget(nullptr, graphics::img::kMapBody, 1, 0);
     frame->setFlags(ui::Widget::kFillBoth);
     body_->addWidget(frame, 0);
-    map_ = new MapControl(frame, true);
+    map_ = new InteractiveMapControl(frame, true);
     bottomRow_ = new ui::HBox(nullptr, kRowSpacing, ui::Widget::kFillWidth);
     body_->addWidget(bottomRow_, 1);
     goButton_ = new ui::ImageButton(nullptr, os::tr(u"Go!"), graphics::img::kCmGoToMap,
@@ -179,6 +182,8 @@ void MapPointDlg::create() {
     if (card_) map_->showObjectBalloon(*card_);
     if (label_ != nullptr) map_->setLabelObject(label_);
 }
+
+MapControl* MapPointDlg::mapControl() const { return map_; }
 
 void MapPointDlg::closeWith(std::int32_t answerValue, std::int32_t closing) {
     answer = answerValue;
@@ -210,6 +215,51 @@ void MapPointDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
         return;
     }
     if (command.id == CardLabel::kDetailsCommand && widget != nullptr && widget == cardLabel_) showDetails();
+}
+
+void MapPointDlg::twoFingerDown(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    // The press of the first finger ends here, without a click.
+    ui::OkCancelDlg::twoFingerDown(x1, y1, x2, y2);
+    if (map_ != nullptr) map_->beginPinch(x1, y1, x2, y2);
+}
+
+void MapPointDlg::twoFingerMove(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    ui::OkCancelDlg::twoFingerMove(x1, y1, x2, y2);
+    if (map_ != nullptr) map_->updatePinch(x1, y1, x2, y2);
+}
+
+void MapPointDlg::twoFingerUp(std::int32_t x, std::int32_t y) {
+    ui::OkCancelDlg::twoFingerUp(x, y);
+    if (map_ != nullptr) map_->endPinch(x, y);
+}
+
+void MapPointDlg::keyDown(std::uint16_t key) {
+    ui::OkCancelDlg::keyDown(key);
+    if (map_ == nullptr) return;
+    switch (static_cast<std::uint8_t>(key >> 8)) {
+    case kKeyPlus:
+    case kKeyEquals:
+        map_->zoomIn();
+        break;
+    case kKeyMinus:
+    case kKeyDash:
+        map_->zoomOut();
+        break;
+    default:
+        break;
+    }
+}
+
+bool MapPointDlg::runAction(std::int32_t action) {
+    if (map_ != nullptr && action == PageDlg::kActionIncrease) {
+        map_->zoomIn();
+        return true;
+    }
+    if (map_ != nullptr && action == PageDlg::kActionDecrease) {
+        map_->zoomOut();
+        return true;
+    }
+    return ui::OkCancelDlg::runAction(action);
 }
 
 void MapPointDlg::onBalloonCommand(OverlayPanel& balloon, std::uint16_t code) {

@@ -41,6 +41,7 @@ class OverlayPanel;
 
 namespace screens::mapcontrol {
 
+class InteractiveMapControl;
 class MapControl;
 
 // What the dialogs ask of the main map window and the application.  The
@@ -118,6 +119,16 @@ public:
     void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
     std::int32_t repeatDelay() override { return 200; }
 
+    // --- Gestures and keys, for the map ---------------------------------------------------------
+    // The two fingers zoom the map wherever they are on the dialog.
+    void twoFingerDown(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
+    void twoFingerMove(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
+    void twoFingerUp(std::int32_t x, std::int32_t y) override;
+    // The plus and minus keys step the map's zoom, as on the main map.
+    void keyDown(std::uint16_t key) override;
+    // The key bindings' Increase and Decrease zoom the map.
+    bool runAction(std::int32_t action) override;
+
     // --- The card text -------------------------------------------------------------------------
     void text(os::String& out) override;
     bool isEmpty() override;
@@ -130,7 +141,9 @@ public:
     void showDetails();
     void pickFromList(const std::vector<ObjectCard>& cards);
 
-    MapControl* mapControl() const { return map_; }
+    MapControl* mapControl() const;
+    // The same control, with its gestures.
+    InteractiveMapControl* interactiveMap() const { return map_; }
     CardLabel* cardLabel() const { return cardLabel_; }
     ui::ImageButton* goButton() const { return goButton_; }
     ui::HBox* bottomRow() const { return bottomRow_; }
@@ -145,7 +158,7 @@ protected:
     void closeWith(std::int32_t answerValue, std::int32_t closing);
     void onBalloonCommand(OverlayPanel& balloon, std::uint16_t code);
 
-    MapControl* map_ = nullptr;
+    InteractiveMapControl* map_ = nullptr;
     CardLabel* cardLabel_ = nullptr;
     ui::ImageButton* goButton_ = nullptr;
     ui::VBox* body_ = nullptr;
