@@ -82,6 +82,14 @@ protected:
         clock_.advance(ms);
         layout_->endCollect(false);
     }
+    // A frame that shows tiles (-1, -1) to (1, 1), and a label pass over the
+    // decode area it chose; call through ASSERT_NO_FATAL_FAILURE.
+    void beginHomePass() {
+        open();
+        show(-1, -1, 1, 1);
+        ASSERT_EQ(layout_->computeDecodeArea(ctx(), false, false), 1);
+        layout_->beginCollect();
+    }
     // A point label whose text shows, queued in the pass that collects.
     void queuePoint(std::uint16_t type, const char16_t* text, const os::Point& at) {
         LabelStyle style;
@@ -751,10 +759,7 @@ namespace render {
 namespace {
 
 TEST_F(LayoutTest, ADrawPassPlacesTheIconsAndTextsOfFinishedTiles) {
-    open();
-    show(-1, -1, 1, 1);
-    ASSERT_EQ(layout_->computeDecodeArea(ctx(), false, false), 1);
-    layout_->beginCollect();
+    ASSERT_NO_FATAL_FAILURE(beginHomePass());
     const os::Point c = ctx().view().center;
     queuePoint(kPoi, u"Museum", c);
     layout_->endCollect(false);
@@ -789,10 +794,7 @@ TEST_F(LayoutTest, APinnedLabelHidesTheTextOfTheIconItCovers) {
     };
     for (const Case& k : {Case{u"Museum", {"Museum"}}, Case{u"Art Museum", {"Art Museum"}}}) {
         target_.clear();
-        open();
-        show(-1, -1, 1, 1);
-        ASSERT_EQ(layout_->computeDecodeArea(ctx(), false, false), 1);
-        layout_->beginCollect();
+        ASSERT_NO_FATAL_FAILURE(beginHomePass());
         const os::Point c = ctx().view().center;
         queuePoint(kPoi, u"Museum", c);
         layout_->endCollect(false);
@@ -810,10 +812,7 @@ TEST_F(LayoutTest, APinnedLabelHidesTheTextOfTheIconItCovers) {
 // The weather icons stand at the settlements of the finished tiles in view,
 // ranked by their kind and beside the names' other side.
 TEST_F(LayoutTest, WeatherPlacesAreTheSettlementsOfFinishedTilesInView) {
-    open();
-    show(-1, -1, 1, 1);
-    ASSERT_EQ(layout_->computeDecodeArea(ctx(), false, false), 1);
-    layout_->beginCollect();
+    ASSERT_NO_FATAL_FAILURE(beginHomePass());
     const os::Point c = ctx().view().center;
     queuePoint(0x0800, u"Town", c);
     queuePoint(kPoi, u"Museum", os::Point{c.x + side() / 4, c.y + side() / 4});
