@@ -175,6 +175,14 @@ def accepted_settings():
     return settings
 
 
+def tapping_settings():
+    """accepted_settings with buttons and menus that never hide: no tap is spent bringing them back."""
+    settings = accepted_settings()
+    settings["HideButtonsTime"] = 0
+    settings["HideMenuTime"] = 0
+    return settings
+
+
 def stored_value(root, key):
     try:
         with open(settings_file(root), encoding="utf-8", errors="replace") as source:
@@ -1242,10 +1250,7 @@ def case_cursor_go(executable, shots):
     """A tap on a street of the demo town opens the cursor card with its marker; its Cursor button opens the
     point's dialog, whose "Go!" asks whether to turn off the GPS and, on Yes, calculates a route to the point;
     the main menu's Route item then shows the Route menu with the route's status panel."""
-    settings = accepted_settings()
-    # The first tap would only bring back buttons that hid themselves.
-    settings["HideButtonsTime"] = 0
-    settings["HideMenuTime"] = 0
+    settings = tapping_settings()
     # Where the GPS was last (the settings keep it doubled): the route after
     # "Yes" starts there, at the town's centre, and not at the middle of the
     # view, which the first view puts on open ground south of the town.

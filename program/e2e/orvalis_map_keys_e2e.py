@@ -109,11 +109,7 @@ def stored_route_start(path):
 
 
 def case_go_from_fix(executable, shots):
-    settings = e2e.accepted_settings()
-    # The first tap would only bring back buttons that hid themselves.
-    settings["HideButtonsTime"] = 0
-    settings["HideMenuTime"] = 0
-    data, root = e2e.fresh_data_folder(settings)
+    data, root = e2e.fresh_data_folder(e2e.tapping_settings())
     print(f"data folder {data}")
     log_path = os.path.join(data, "drive.nmea")
     gps_e2e.drive(log_path, DRIVE_START)

@@ -35,11 +35,7 @@ CAPTION = (400, 18)
 
 
 def case_menu_tiles(executable, shots):
-    settings = e2e.accepted_settings()
-    # No tap is spent bringing back buttons or a menu that hid themselves.
-    settings["HideButtonsTime"] = 0
-    settings["HideMenuTime"] = 0
-    data, root = e2e.fresh_data_folder(settings)
+    data, root = e2e.fresh_data_folder(e2e.tapping_settings())
     print(f"data folder {data}")
     environment = {"ORVALIS_ROOT": None, "XDG_DATA_HOME": data}
     log = e2e.Log(root)
