@@ -105,4 +105,20 @@ int runRatioBench(int argc, char** argv, const char* title, Ratios&& ratios) {
     return runRatioBench(argc, argv, title, std::forward<Ratios>(ratios), [] {});
 }
 
+// One line of printPair: its label, and the names of our benchmark and of
+// the reference's.
+struct RatioPair {
+    const char* label;
+    const char* ours;
+    const char* reference;
+};
+
+// runRatioBench of a bench whose ratios are each one benchmark of ours
+// beside one reference.
+inline int runPairBench(int argc, char** argv, const char* title, std::initializer_list<RatioPair> pairs) {
+    return runRatioBench(argc, argv, title, [pairs](const RatioReporter& r, const std::string& s) {
+        for (const RatioPair& p : pairs) r.printPair(p.label, p.ours, p.reference, s);
+    });
+}
+
 }  // namespace

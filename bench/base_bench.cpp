@@ -216,16 +216,16 @@ BENCHMARK(StdVector_Push);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return runRatioBench(
-        argc, argv, "ours / standard library", [](const RatioReporter& r, const std::string& s) {
-            r.printPair("String append, reserved", "OsString_AppendReserved", "StdU16_AppendReserved", s);
-            r.printPair("String append, growing", "OsString_AppendGrowing", "StdU16_AppendGrowing", s);
-            r.printPair("String find", "OsString_Find", "StdU16_Find", s);
-            r.printPair("String compare", "OsString_Compare", "StdU16_Compare", s);
-            r.printPair("printf, mixed / snprintf", "OsPrintf_Mixed", "StdSnprintf_Mixed", s);
-            r.printPair("printf, wide / snprintf narrow", "OsPrintf_Wide", "StdSnprintf_Narrow", s);
-            r.printPair("HashMap insert / unordered_map", "OsHashMap_Insert", "StdUnorderedMap_Insert", s);
-            r.printPair("HashMap lookup / unordered_map", "OsHashMap_Lookup", "StdUnorderedMap_Lookup", s);
-            r.printPair("Vector push / vector", "OsVector_Push", "StdVector_Push", s);
-        });
+    return runPairBench(argc, argv, "ours / standard library",
+                        {
+                            {"String append, reserved", "OsString_AppendReserved", "StdU16_AppendReserved"},
+                            {"String append, growing", "OsString_AppendGrowing", "StdU16_AppendGrowing"},
+                            {"String find", "OsString_Find", "StdU16_Find"},
+                            {"String compare", "OsString_Compare", "StdU16_Compare"},
+                            {"printf, mixed / snprintf", "OsPrintf_Mixed", "StdSnprintf_Mixed"},
+                            {"printf, wide / snprintf narrow", "OsPrintf_Wide", "StdSnprintf_Narrow"},
+                            {"HashMap insert / unordered_map", "OsHashMap_Insert", "StdUnorderedMap_Insert"},
+                            {"HashMap lookup / unordered_map", "OsHashMap_Lookup", "StdUnorderedMap_Lookup"},
+                            {"Vector push / vector", "OsVector_Push", "StdVector_Push"},
+                        });
 }

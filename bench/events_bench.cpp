@@ -152,11 +152,10 @@ BENCHMARK(Std_AcrossThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    return runRatioBench(argc, argv, "ours / mutex and condition-variable deque",
-                         [](const RatioReporter& r, const std::string& s) {
-                             r.printPair("1M events, post then pump", "Os_PostThenPump", "Std_PostThenPump",
-                                         s);
-                             r.printPair("1M events, across threads", "Os_AcrossThreads/real_time",
-                                         "Std_AcrossThreads/real_time", s);
-                         });
+    return runPairBench(argc, argv, "ours / mutex and condition-variable deque",
+                        {
+                            {"1M events, post then pump", "Os_PostThenPump", "Std_PostThenPump"},
+                            {"1M events, across threads", "Os_AcrossThreads/real_time",
+                             "Std_AcrossThreads/real_time"},
+                        });
 }

@@ -309,11 +309,11 @@ BENCHMARK(RefLibjpegIconSet)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return runRatioBench(argc, argv, "ours / libpng and libjpeg-turbo",
-                         [](const RatioReporter& r, const std::string& s) {
-                             r.printPair("PNG photo", "OsPngPhoto", "RefLibpngPhoto", s);
-                             r.printPair("PNG icon set", "OsPngIconSet", "RefLibpngIconSet", s);
-                             r.printPair("JPEG photo", "OsJpegPhoto", "RefLibjpegPhoto", s);
-                             r.printPair("JPEG icon set", "OsJpegIconSet", "RefLibjpegIconSet", s);
-                         });
+    return runPairBench(argc, argv, "ours / libpng and libjpeg-turbo",
+                        {
+                            {"PNG photo", "OsPngPhoto", "RefLibpngPhoto"},
+                            {"PNG icon set", "OsPngIconSet", "RefLibpngIconSet"},
+                            {"JPEG photo", "OsJpegPhoto", "RefLibjpegPhoto"},
+                            {"JPEG icon set", "OsJpegIconSet", "RefLibjpegIconSet"},
+                        });
 }

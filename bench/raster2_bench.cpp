@@ -157,8 +157,9 @@ BENCHMARK(CairoWideStroke12);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return runRatioBench(argc, argv, "ours / Cairo", [](const RatioReporter& r, const std::string& s) {
-        r.printPair("antialiased polygon fill", "OsPolygonFillAA", "CairoPolygonFillAA", s);
-        r.printPair("wide stroke, 12 px", "OsWideStroke12", "CairoWideStroke12", s);
-    });
+    return runPairBench(argc, argv, "ours / Cairo",
+                        {
+                            {"antialiased polygon fill", "OsPolygonFillAA", "CairoPolygonFillAA"},
+                            {"wide stroke, 12 px", "OsWideStroke12", "CairoWideStroke12"},
+                        });
 }

@@ -209,14 +209,14 @@ BENCHMARK(PixmanDrawMask);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return runRatioBench(argc, argv, "ours / plain loop and pixman",
-                         [](const RatioReporter& r, const std::string& s) {
-                             r.printPair("fill rectangle / loop", "OsFillRect", "RefFillRectLoop", s);
-                             r.printPair("fill rectangle / memset", "OsFillRect", "RefFillRectMemset", s);
-                             r.printPair("fill rectangle / pixman", "OsFillRect", "PixmanFillRect", s);
-                             r.printPair("alpha blit / loop", "OsAlphaBlit", "RefAlphaBlitLoop", s);
-                             r.printPair("alpha blit / pixman", "OsAlphaBlit", "PixmanAlphaBlit", s);
-                             r.printPair("draw mask / loop", "OsDrawMask", "RefDrawMaskLoop", s);
-                             r.printPair("draw mask / pixman", "OsDrawMask", "PixmanDrawMask", s);
-                         });
+    return runPairBench(argc, argv, "ours / plain loop and pixman",
+                        {
+                            {"fill rectangle / loop", "OsFillRect", "RefFillRectLoop"},
+                            {"fill rectangle / memset", "OsFillRect", "RefFillRectMemset"},
+                            {"fill rectangle / pixman", "OsFillRect", "PixmanFillRect"},
+                            {"alpha blit / loop", "OsAlphaBlit", "RefAlphaBlitLoop"},
+                            {"alpha blit / pixman", "OsAlphaBlit", "PixmanAlphaBlit"},
+                            {"draw mask / loop", "OsDrawMask", "RefDrawMaskLoop"},
+                            {"draw mask / pixman", "OsDrawMask", "PixmanDrawMask"},
+                        });
 }

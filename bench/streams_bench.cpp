@@ -162,12 +162,11 @@ BENCHMARK(StdioFread4);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return runRatioBench(argc, argv, "ours / zlib, mbed TLS and stdio",
-                         [](const RatioReporter& r, const std::string& s) {
-                             r.printPair("CRC-32 / zlib", "OsCrc32", "ZlibCrc32", s);
-                             r.printPair("MD5 / mbed TLS", "OsMd5", "MbedMd5", s);
-                             r.printPair("SHA-1 / mbed TLS", "OsSha1", "MbedSha1", s);
-                             r.printPair("buffered 4-byte reads / fread", "OsBufferedRead4", "StdioFread4",
-                                         s);
-                         });
+    return runPairBench(argc, argv, "ours / zlib, mbed TLS and stdio",
+                        {
+                            {"CRC-32 / zlib", "OsCrc32", "ZlibCrc32"},
+                            {"MD5 / mbed TLS", "OsMd5", "MbedMd5"},
+                            {"SHA-1 / mbed TLS", "OsSha1", "MbedSha1"},
+                            {"buffered 4-byte reads / fread", "OsBufferedRead4", "StdioFread4"},
+                        });
 }

@@ -10,24 +10,15 @@
 #include <string>
 
 #include "platform/testing/HostFiles.h"
+#include "platform/testing/ScopedEnv.h"
+#include "platform/testing/ScratchFolder.h"
 
 namespace platform {
 namespace {
 
 using platform::testing::readHostFile;
-
-class DesktopScratch {
-public:
-    DesktopScratch() {
-        std::string pattern =
-            std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/deXXXXXX";
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~DesktopScratch() {
-        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-    }
-    std::string path;
-};
+using platform::testing::ScopedEnv;
+using platform::testing::ScratchFolder;
 
 // The desktop's own checker is the judge of the entry, where it is
 // installed (the set-up script installs it).
@@ -40,8 +31,8 @@ bool desktopValidatorAccepts(const std::string& file, std::string& output) {
 }
 
 TEST(DesktopEntry, TheEntryStartsTheExecutableWithTheLinkForEachScheme) {
-    DesktopScratch scratch;
-    ASSERT_FALSE(scratch.path.empty());
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
     const struct {
         const char* executable;
         const char* exec;
@@ -58,7 +49,7 @@ TEST(DesktopEntry, TheEntryStartsTheExecutableWithTheLinkForEachScheme) {
                             "x-scheme-handler/orvalis.api;\n"),
                   std::string::npos)
             << text;
-        const std::string file = scratch.path + "/check.desktop";
+        const std::string file = scratch.path() + "/check.desktop";
         std::ofstream(file) << text;
         std::string output;
         EXPECT_TRUE(desktopValidatorAccepts(file, output)) << output;
@@ -66,9 +57,9 @@ TEST(DesktopEntry, TheEntryStartsTheExecutableWithTheLinkForEachScheme) {
 }
 
 TEST(DesktopEntry, InstallingWritesTheEntryOnceAndReplacesAStaleOne) {
-    DesktopScratch scratch;
-    ASSERT_FALSE(scratch.path.empty());
-    const std::string folder = scratch.path + "/share/applications";
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string folder = scratch.path() + "/share/applications";
     const std::string file = folder + "/orvalis.desktop";
     std::string error;
     ASSERT_TRUE(installDesktopEntry(folder, "/usr/bin/orvalis", error)) << error;
@@ -88,9 +79,9 @@ TEST(DesktopEntry, InstallingWritesTheEntryOnceAndReplacesAStaleOne) {
 }
 
 TEST(DesktopEntry, AFolderThatCannotBeMadeIsNamedInTheError) {
-    DesktopScratch scratch;
-    ASSERT_FALSE(scratch.path.empty());
-    const std::string blocker = scratch.path + "/share";
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string blocker = scratch.path() + "/share";
     std::ofstream(blocker) << "a file where a folder must be";
     std::string error;
     EXPECT_FALSE(installDesktopEntry(blocker + "/applications", "/usr/bin/orvalis", error));
@@ -98,24 +89,22 @@ TEST(DesktopEntry, AFolderThatCannotBeMadeIsNamedInTheError) {
 }
 
 TEST(DesktopEntry, TheFolderIsTheUsersDataFolders) {
-    const char* savedData = std::getenv("XDG_DATA_HOME");
-    const char* savedHome = std::getenv("HOME");
-    const std::string data = savedData ? savedData : "", home = savedHome ? savedHome : "";
-    setenv("XDG_DATA_HOME", "/data/home", 1);
-    setenv("HOME", "/home/u", 1);
-    EXPECT_EQ(desktopEntryFolder(), "/data/home/applications");
-    setenv("XDG_DATA_HOME", "relative", 1);
-    EXPECT_EQ(desktopEntryFolder(), "/home/u/.local/share/applications");
-    unsetenv("HOME");
-    EXPECT_EQ(desktopEntryFolder(), "");
-    if (savedData)
-        setenv("XDG_DATA_HOME", data.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
-    if (savedHome)
-        setenv("HOME", home.c_str(), 1);
-    else
-        unsetenv("HOME");
+    struct Case {
+        const char* data;
+        const char* home;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"/data/home", "/home/u", "/data/home/applications"},
+        {"relative", "/home/u", "/home/u/.local/share/applications"},
+        {"relative", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.data) + " " + (c.home ? c.home : "(no HOME)"));
+        const ScopedEnv data("XDG_DATA_HOME", c.data);
+        const ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(desktopEntryFolder(), c.folder);
+    }
 }
 
 }  // namespace

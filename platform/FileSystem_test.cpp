@@ -13,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/ScopedEnv.h"
+
 namespace platform {
 namespace {
+
+using platform::testing::ScopedEnv;
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
     // Folders made read-only by a test must be writable again to be emptied.
@@ -350,20 +354,15 @@ TEST_F(FileSystemTest, FreeSpaceAndProgramFolders) {
     setDeviceRoot(host_.c_str());
     makeFolder("home");
     makeFolder("docs");
-    const char* savedHome = std::getenv("HOME");
-    const std::string home = savedHome ? savedHome : "";
-    setenv("HOME", hostOf("home").c_str(), 1);
-    unsetenv("XDG_DOCUMENTS_DIR");
-    ASSERT_TRUE(documentsFolder(device));
-    EXPECT_EQ(device, "\\home");
-    setenv("XDG_DOCUMENTS_DIR", hostOf("docs").c_str(), 1);
+    const ScopedEnv home("HOME", hostOf("home").c_str());
+    {
+        const ScopedEnv documents("XDG_DOCUMENTS_DIR", nullptr);
+        ASSERT_TRUE(documentsFolder(device));
+        EXPECT_EQ(device, "\\home");
+    }
+    const ScopedEnv documents("XDG_DOCUMENTS_DIR", hostOf("docs").c_str());
     ASSERT_TRUE(documentsFolder(device));
     EXPECT_EQ(device, "\\docs");
-    unsetenv("XDG_DOCUMENTS_DIR");
-    if (savedHome)
-        setenv("HOME", home.c_str(), 1);
-    else
-        unsetenv("HOME");
 }
 
 }  // namespace

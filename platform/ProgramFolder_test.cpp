@@ -16,13 +16,14 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/testing/HostFiles.h"
+#include "platform/testing/ScopedEnv.h"
+#include "platform/testing/ScratchFolder.h"
 #include "platform/testing/WorkIn.h"
 
 namespace platform {
@@ -30,45 +31,8 @@ namespace {
 
 using platform::testing::readHostFile;
 using platform::testing::WorkIn;
-
-// A fresh temporary folder, removed with everything in it.
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern =
-            std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/pfXXXXXX";
-        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~Scratch() {
-        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// Sets or unsets an environment variable for one scope.
-class Env {
-public:
-    Env(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~Env() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using Scratch = platform::testing::ScratchFolder;
+using Env = platform::testing::ScopedEnv;
 
 // The names in a folder, "." and ".." left out.
 std::vector<std::string> namesIn(const std::string& folder) {

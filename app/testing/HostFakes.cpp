@@ -260,13 +260,15 @@ HostTest::HostTest() { app.host().start(); }
 
 HostTest::~HostTest() = default;
 
-void HostTest::bringUp() {
+void bringUp(NativeWindow& window, os::EventPump& pump, std::int32_t width, std::int32_t height) {
     SurfaceCreatedEvent created;
-    raiseOnWindow(created);
-    WindowActivatedEvent activated(800, 480);
-    raiseOnWindow(activated);
-    pump();
+    window.eventDispatcher().dispatch(created);
+    WindowActivatedEvent activated(width, height);
+    window.eventDispatcher().dispatch(activated);
+    pumpAll(pump);
 }
+
+void HostTest::bringUp() { app::testing::bringUp(window, app.host().pump(), 800, 480); }
 
 std::vector<std::string> HostTest::takeWindowLog() {
     std::vector<std::string> log;

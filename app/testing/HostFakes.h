@@ -288,6 +288,11 @@ private:
 // Pumps until nothing is left to run; the number of items that ran.
 std::int32_t pumpAll(os::EventPump& pump);
 
+// The surface is created and the window activated at width x height, as the
+// window thread reports it when the window first shows; then pump runs
+// until nothing is left.
+void bringUp(NativeWindow& window, os::EventPump& pump, std::int32_t width, std::int32_t height);
+
 // A started host on an 800 x 480 main window (160 dpi, 32-bit) that has not
 // been activated yet.  Windows of a test log into windowLog.
 class HostTest : public ::testing::Test {

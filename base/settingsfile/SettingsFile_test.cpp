@@ -720,6 +720,19 @@ TEST_F(SettingsFileTest, LegacyStorageWritesNothingUntilItsVersionIsRaised) {
     EXPECT_EQ(file("settings.008.ini"), "A = 2\r\n");
 }
 
+// The file layer's open replaced for one scope.
+class ScopedOpen {
+public:
+    explicit ScopedOpen(decltype(FileCalls::open) open) {
+        FileCalls calls = systemFileCalls();
+        calls.open = open;
+        setFileCalls(&calls);
+    }
+    ~ScopedOpen() { setFileCalls(nullptr); }
+    ScopedOpen(const ScopedOpen&) = delete;
+    ScopedOpen& operator=(const ScopedOpen&) = delete;
+};
+
 // --- A store that cannot be read ---------------------------------------------
 
 // Opening a file whose name ends with gDeniedName for reading fails as a
@@ -736,14 +749,8 @@ int openDenyingReads(const char* devicePath, int flags, int mode) {
     return systemFileCalls().open(devicePath, flags, mode);
 }
 
-struct DeniedReads {
-    explicit DeniedReads(const std::string& name) {
-        gDeniedName = name;
-        FileCalls calls = systemFileCalls();
-        calls.open = openDenyingReads;
-        setFileCalls(&calls);
-    }
-    ~DeniedReads() { setFileCalls(nullptr); }
+struct DeniedReads : ScopedOpen {
+    explicit DeniedReads(const std::string& name) : ScopedOpen(openDenyingReads) { gDeniedName = name; }
 };
 
 TEST_F(SettingsFileTest, AStoreThatCannotBeReadIsNeverWrittenOver) {
@@ -828,14 +835,8 @@ int openRefusingWrites(const char* devicePath, int flags, int mode) {
     return systemFileCalls().open(devicePath, flags, mode);
 }
 
-struct RefusedWrites {
-    explicit RefusedWrites(std::uint32_t error) {
-        gWriteError = error;
-        FileCalls calls = systemFileCalls();
-        calls.open = openRefusingWrites;
-        setFileCalls(&calls);
-    }
-    ~RefusedWrites() { setFileCalls(nullptr); }
+struct RefusedWrites : ScopedOpen {
+    explicit RefusedWrites(std::uint32_t error) : ScopedOpen(openRefusingWrites) { gWriteError = error; }
 };
 
 // A save that cannot write tells which folder on the host and why, not the

@@ -1,22 +1,12 @@
 // Sets (or, with null, removes) an environment variable for one scope and
-// puts the old value back when the scope ends.
+// puts the old value back when the scope ends: platform's, for the areas
+// above it.
 #pragma once
 
-#include <string>
+#include "platform/testing/ScopedEnv.h"
 
 namespace os::testing {
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    bool had_ = false;
-    std::string old_;
-};
+using platform::testing::ScopedEnv;
 
 }  // namespace os::testing

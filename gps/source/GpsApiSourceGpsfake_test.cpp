@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -120,39 +121,71 @@ private:
     platform::GpsApi& api_;
 };
 
-TEST(GpsApiSourceGpsfakeTest, TheReplayedDriveReachesTheFixDispatcher) {
-    ASSERT_TRUE(os::testing::programInstalled("gpsfake"));
-    os::testing::TempFolder folder("gpsfake");
+// A log replayed by gpsfake and read from its gpsd through the GPS calls:
+// the hub's GPS API source delivers its fixes to a listener of the fix
+// dispatcher.
+class GpsApiSourceGpsfakeTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(os::testing::programInstalled("gpsfake")); }
+
+    // Call through ASSERT_NO_FATAL_FAILURE.
+    void replay(const std::string& log) {
+        const int port = freeLoopbackPort();
+        gpsfake_ = std::make_unique<Gpsfake>(log, port);
+        ASSERT_TRUE(gpsfake_->started());
+        // gpsfake starts gpsd, which takes a moment to listen.
+        std::size_t polls = 0;
+        while (!listening(port)) {
+            ASSERT_TRUE(gpsfake_->running()) << "gpsfake ended before gpsd listened";
+            ASSERT_LT(++polls, 6000u) << "gpsd did not listen within a minute";
+            usleep(10000);
+        }
+        api_ = std::make_unique<platform::GpsdGpsApi>("127.0.0.1:" + std::to_string(port));
+        hub_.addProvider(new GpsdProvider(*api_));
+        hub_.attachSources();
+        dispatcher_.subscribe(&listener_, 0.5f, app::FixDispatcher::kCompleteStream, false);
+        dispatcher_.connectHub(hub_);
+        wired_ = true;
+        PositionSource* source = hub_.findSource(os::String(u"Operating system (GPS API)"));
+        ASSERT_NE(source, nullptr);
+        hub_.connect(source);
+        connected_ = true;
+    }
+
+    // The hub's deliveries posted to the application so far.
+    std::size_t deliveriesPosted() {
+        std::size_t count = 0;
+        for (std::int32_t id : application_.postedIds()) count += id == hub_.messageId() ? 1 : 0;
+        return count;
+    }
+
+    void TearDown() override {
+        if (connected_) hub_.disconnect();
+        if (!wired_) return;
+        dispatcher_.disconnectHub(hub_);
+        dispatcher_.unsubscribe(&listener_);
+        hub_.detachSources();
+    }
+
+    os::testing::TempFolder folder_{"gpsfake"};
+    std::unique_ptr<Gpsfake> gpsfake_;
+    os::testing::FakeApplication application_;
+    std::unique_ptr<platform::GpsdGpsApi> api_;
+    GpsSourceHub hub_{application_};
+    NoTimers timers_;
+    app::FixDispatcher dispatcher_{&timers_};
+    DriveListener listener_;
+    bool wired_ = false;
+    bool connected_ = false;
+};
+
+TEST_F(GpsApiSourceGpsfakeTest, TheReplayedDriveReachesTheFixDispatcher) {
     testing::DriveOptions options;
     options.seconds = 8;
     const std::vector<testing::DriveSample> drive = testing::simulateDrive(options);
-    const std::string log = folder.hostOf("drive.nmea");
+    const std::string log = folder_.hostOf("drive.nmea");
     ASSERT_TRUE(testing::writeNmeaLog(log, drive));
-
-    const int port = freeLoopbackPort();
-    Gpsfake gpsfake(log, port);
-    ASSERT_TRUE(gpsfake.started());
-    // gpsfake starts gpsd, which takes a moment to listen.
-    os::testing::FakeApplication application;
-    std::size_t polls = 0;
-    while (!listening(port)) {
-        ASSERT_TRUE(gpsfake.running()) << "gpsfake ended before gpsd listened";
-        ASSERT_LT(++polls, 6000u) << "gpsd did not listen within a minute";
-        usleep(10000);
-    }
-
-    platform::GpsdGpsApi api("127.0.0.1:" + std::to_string(port));
-    GpsSourceHub hub(application);
-    hub.addProvider(new GpsdProvider(api));
-    hub.attachSources();
-    NoTimers timers;
-    app::FixDispatcher dispatcher(&timers);
-    DriveListener listener;
-    dispatcher.subscribe(&listener, 0.5f, app::FixDispatcher::kCompleteStream, false);
-    dispatcher.connectHub(hub);
-    PositionSource* source = hub.findSource(os::String(u"Operating system (GPS API)"));
-    ASSERT_NE(source, nullptr);
-    hub.connect(source);
+    ASSERT_NO_FATAL_FAILURE(replay(log));
 
     // Every second of the drive, whichever pass of the looping replay
     // brings it.  gpsd ships a cycle as the next one begins, so the time
@@ -165,11 +198,6 @@ TEST(GpsApiSourceGpsfakeTest, TheReplayedDriveReachesTheFixDispatcher) {
     };
     std::set<std::size_t> seconds;
     std::size_t checked = 0;
-    auto deliveriesPosted = [&] {
-        std::size_t count = 0;
-        for (std::int32_t id : application.postedIds()) count += id == hub.messageId() ? 1 : 0;
-        return count;
-    };
     // The replay loops for as long as gpsfake runs: a second whose fix never
     // comes whole would otherwise keep the test waiting for ever.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -183,9 +211,9 @@ TEST(GpsApiSourceGpsfakeTest, TheReplayedDriveReachesTheFixDispatcher) {
         ASSERT_TRUE(std::chrono::steady_clock::now() < deadline)
             << "seconds of the drive never delivered whole within two minutes:" << missing();
         const std::size_t before = deliveriesPosted();
-        application.deliver();
-        for (; checked < listener.fixes.size(); ++checked) {
-            const GpsFix& fix = listener.fixes[checked];
+        application_.deliver();
+        for (; checked < listener_.fixes.size(); ++checked) {
+            const GpsFix& fix = listener_.fixes[checked];
             bool onTheDrive = false;
             for (std::size_t i = 0; i < n; ++i) onTheDrive = onTheDrive || at(fix, i);
             ASSERT_TRUE(onTheDrive) << "a fix at " << fix.latitude << ", " << fix.longitude
@@ -214,23 +242,16 @@ TEST(GpsApiSourceGpsfakeTest, TheReplayedDriveReachesTheFixDispatcher) {
             seconds.insert(j);
         }
         if (seconds.size() == n) break;
-        ASSERT_TRUE(application.waitForPosts(hub.messageId(), before + 1))
+        ASSERT_TRUE(application_.waitForPosts(hub_.messageId(), before + 1))
             << seconds.size() << " seconds seen";
     }
-    EXPECT_GT(listener.statuses, 0);
-
-    hub.disconnect();
-    dispatcher.disconnectHub(hub);
-    dispatcher.unsubscribe(&listener);
-    hub.detachSources();
+    EXPECT_GT(listener_.statuses, 0);
 }
 
 // A receiver that sends only GGA and RMC, no GSA or GSV: gpsd sends no sky
 // report for it, yet its fixes must carry the GGA's HDOP and count of
 // satellites in use, not the source's starting values.
-TEST(GpsApiSourceGpsfakeTest, AReceiverWithoutSatelliteSentencesStillGivesItsHdopAndCount) {
-    ASSERT_TRUE(os::testing::programInstalled("gpsfake"));
-    os::testing::TempFolder folder("gpsfake");
+TEST_F(GpsApiSourceGpsfakeTest, AReceiverWithoutSatelliteSentencesStillGivesItsHdopAndCount) {
     const auto sentence = [](const std::string& body) {
         unsigned sum = 0;
         for (char c : body) sum ^= static_cast<unsigned char>(c);
@@ -245,35 +266,14 @@ TEST(GpsApiSourceGpsfakeTest, AReceiverWithoutSatelliteSentencesStillGivesItsHdo
         text += sentence("GPRMC," + clock + ",A," + where + ",3.0,45.0,010526,,,A");
         text += sentence("GPGGA," + clock + "," + where + ",1,08,1.0,50.0,M,40.0,M,,");
     }
-    const std::string log = folder.hostOf("gga.nmea");
+    const std::string log = folder_.hostOf("gga.nmea");
     {
         std::FILE* out = std::fopen(log.c_str(), "wb");
         ASSERT_NE(out, nullptr);
         std::fwrite(text.data(), 1, text.size(), out);
         std::fclose(out);
     }
-    const int port = freeLoopbackPort();
-    Gpsfake gpsfake(log, port);
-    ASSERT_TRUE(gpsfake.started());
-    os::testing::FakeApplication application;
-    std::size_t polls = 0;
-    while (!listening(port)) {
-        ASSERT_TRUE(gpsfake.running()) << "gpsfake ended before gpsd listened";
-        ASSERT_LT(++polls, 6000u) << "gpsd did not listen within a minute";
-        usleep(10000);
-    }
-    platform::GpsdGpsApi api("127.0.0.1:" + std::to_string(port));
-    GpsSourceHub hub(application);
-    hub.addProvider(new GpsdProvider(api));
-    hub.attachSources();
-    NoTimers timers;
-    app::FixDispatcher dispatcher(&timers);
-    DriveListener listener;
-    dispatcher.subscribe(&listener, 0.5f, app::FixDispatcher::kCompleteStream, false);
-    dispatcher.connectHub(hub);
-    PositionSource* source = hub.findSource(os::String(u"Operating system (GPS API)"));
-    ASSERT_NE(source, nullptr);
-    hub.connect(source);
+    ASSERT_NO_FATAL_FAILURE(replay(log));
 
     // The first cycles may come before gpsd has seen a GGA.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -282,30 +282,24 @@ TEST(GpsApiSourceGpsfakeTest, AReceiverWithoutSatelliteSentencesStillGivesItsHdo
     while (!seen) {
         ASSERT_TRUE(std::chrono::steady_clock::now() < deadline)
             << "no 3D fix with a dilution in two minutes";
-        std::size_t before = 0;
-        for (std::int32_t id : application.postedIds()) before += id == hub.messageId() ? 1 : 0;
-        application.deliver();
-        for (; checked < listener.fixes.size() && !seen; ++checked) {
-            const GpsFix& fix = listener.fixes[checked];
+        const std::size_t before = deliveriesPosted();
+        application_.deliver();
+        for (; checked < listener_.fixes.size() && !seen; ++checked) {
+            const GpsFix& fix = listener_.fixes[checked];
             if (fix.fixMode != GpsFix::kMode3D || !fix.has(GpsFix::FIX_HDOP)) continue;
             EXPECT_FLOAT_EQ(fix.hdop, 1.0f);
             EXPECT_EQ(fix.satellitesUsed, 8);
             seen = true;
         }
         if (!seen) {
-            ASSERT_TRUE(application.waitForPosts(hub.messageId(), before + 1));
+            ASSERT_TRUE(application_.waitForPosts(hub_.messageId(), before + 1));
         }
     }
     // No fix ever carried the starting dilution as its own.
-    for (const GpsFix& fix : listener.fixes)
+    for (const GpsFix& fix : listener_.fixes)
         if (fix.has(GpsFix::FIX_HDOP)) {
             EXPECT_FLOAT_EQ(fix.hdop, 1.0f);
         }
-
-    hub.disconnect();
-    dispatcher.disconnectHub(hub);
-    dispatcher.unsubscribe(&listener);
-    hub.detachSources();
 }
 
 }  // namespace

@@ -1320,6 +1320,11 @@ protected:
     using Spot = TrackLeg::Spot;
     static constexpr std::uint32_t kOnGraph = RoutePoint::kBuilt;
 
+    // The id of a fake road network's road r, in its stored direction.
+    static std::int32_t road(std::uint32_t r) {
+        return static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(r));
+    }
+
     RouteFollowingTest() { manager->setClock(&clock); }
     ~RouteFollowingTest() override {
         manager->setClock(nullptr);
@@ -1503,9 +1508,6 @@ TEST_F(RouteFollowingTest, TheDistanceLeftIsMeasuredAheadOfThePointsBehindTheVeh
     network.addRoad(west, via);
     network.addRoad(via, bend);
     network.addRoad(bend, network.addNode(2400, 0));
-    const auto road = [](std::uint32_t r) {
-        return static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(r));
-    };
     matchOn(network);
     // A point halfway along the first road; the second leg begins at the
     // via point, on the second road, and ends inside the third.
@@ -1572,9 +1574,6 @@ TEST_F(RouteFollowingTest, StandingOnTheStartJunctionIsOnTheRouteWhicheverRoadIt
                 network.addRoad(junction, network.addNode(0, 600));
                 network.addRoad(network.addNode(-600, 0), junction);
                 network.addRoad(network.addNode(0, -600), junction);
-                const auto road = [](std::uint32_t r) {
-                    return static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(r));
-                };
                 matchOn(network);
                 std::vector<Spot> spots = {{kOnGraph, road(0), startEast, 0},
                                            {kOnGraph, road(1), 600, 0},
@@ -1615,9 +1614,6 @@ TEST_F(RouteFollowingTest, StandingOnAJunctionInsideTheRouteIsOnTheRouteWhicheve
             network.addRoad(junction, network.addNode(1200, 0));
             network.addRoad(junction, network.addNode(600, 600));
             network.addRoad(network.addNode(600, -600), junction);
-            const auto road = [](std::uint32_t r) {
-                return static_cast<std::int32_t>(testing::FakeRoadNetwork::forwardId(r));
-            };
             matchOn(network);
             install({{{kOnGraph, road(0), 0, 0},
                       {kOnGraph, road(0), 300, 0},

@@ -33,6 +33,18 @@ std::vector<std::uint32_t> leavesLookedUp(const RecordingWalkContext& ctx, const
     return out;
 }
 
+// A whole walk of data, culling nothing, into sink; with a target, the walk
+// of an identify.
+void walkInto(TinsDataBlock& data, MapObjectSink& sink, SearchItem* target = nullptr) {
+    MapDrawParams params;
+    params.data = &data;
+    params.visibilityMode = MapDrawParams::kNoCulling;
+    params.identifyTarget = target;
+    params.sink = &sink;
+    MapPainter painter;
+    painter.draw(params);
+}
+
 // A frame over the sample whose draw state holds a recording of every leaf,
 // so that the walk shows where it goes without decoding a leaf.
 struct SampleFrame {
@@ -356,13 +368,7 @@ TEST(MapPainterWalkTest, IdentifyVisitsOnlyTheChildWhoseRangeHoldsTheTarget) {
         SearchItem target;
         target.objectId[0] = (5u << 27) | sample.leaves[c.target];
         KindLog sink;
-        MapDrawParams params;
-        params.data = data.get();
-        params.visibilityMode = MapDrawParams::kNoCulling;
-        params.identifyTarget = &target;
-        params.sink = &sink;
-        MapPainter painter;
-        painter.draw(params);
+        walkInto(*data, sink, &target);
         EXPECT_EQ(sink.kinds, std::vector<std::uint8_t>{c.kind});
     }
 }
@@ -391,12 +397,7 @@ TEST(MapPainterWalkTest, ASinkDecidesALevelNodeFirst) {
         KindLog sink;
         sink.accept = c.accept;
         sink.level = c.level;
-        MapDrawParams params;
-        params.data = data.get();
-        params.visibilityMode = MapDrawParams::kNoCulling;
-        params.sink = &sink;
-        MapPainter painter;
-        painter.draw(params);
+        walkInto(*data, sink);
         EXPECT_EQ(sink.details, (std::vector<std::uint8_t>{20, 12, 4}));
         EXPECT_EQ(static_cast<std::uint32_t>(std::count(sink.kinds.begin(), sink.kinds.end(), 162)), c.lines);
     }
@@ -501,12 +502,7 @@ TEST(MapPainterWalkTest, SinksAndIdentifyReachTheAlternativeRange) {
         SCOPED_TRACE(c.level);
         LineLog sink;
         sink.level = c.level;
-        MapDrawParams params;
-        params.data = tree.data.get();
-        params.visibilityMode = MapDrawParams::kNoCulling;
-        params.sink = &sink;
-        MapPainter painter;
-        painter.draw(params);
+        walkInto(*tree.data, sink);
         EXPECT_EQ(sink.types, c.types);
     }
     // Identify visits only the child that holds the object, in either range.
@@ -519,13 +515,7 @@ TEST(MapPainterWalkTest, SinksAndIdentifyReachTheAlternativeRange) {
         SearchItem target;
         target.objectId[0] = (5u << 27) | tree.lines[c.line];
         LineLog sink;
-        MapDrawParams params;
-        params.data = tree.data.get();
-        params.visibilityMode = MapDrawParams::kNoCulling;
-        params.identifyTarget = &target;
-        params.sink = &sink;
-        MapPainter painter;
-        painter.draw(params);
+        walkInto(*tree.data, sink, &target);
         EXPECT_EQ(sink.types, std::vector<std::uint16_t>{c.type});
     }
 }
@@ -658,12 +648,7 @@ TEST(MapPainterWalkTest, ASinkThatRefusesLinesGetsNoneAndOneThatTakesThemGetsEac
         std::unique_ptr<TinsDataBlock> data = testing::openDrawingData(sample.tins);
         Lines sink;
         sink.takeLines = take;
-        MapDrawParams params;
-        params.data = data.get();
-        params.visibilityMode = MapDrawParams::kNoCulling;
-        params.sink = &sink;
-        MapPainter painter;
-        painter.draw(params);
+        walkInto(*data, sink);
         // The sink's level 1 (type 11) and the split node's line (type 20).
         EXPECT_EQ(sink.lines, (take ? std::vector<std::pair<std::uint16_t, std::uint32_t>>{{11, 2}, {20, 3}}
                                     : std::vector<std::pair<std::uint16_t, std::uint32_t>>{}));

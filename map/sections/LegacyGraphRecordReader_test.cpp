@@ -569,6 +569,16 @@ TEST(LegacyGraphRecordReader, NoCostsAndNoPartListsInThisLayout) {
     EXPECT_EQ(parts, std::vector<std::uint32_t>{4});
 }
 
+// What a read through the location cache, or after it was emptied, must give
+// as the first read did.
+void expectSameEdge(const EdgeRecord& e, const EdgeRecord& expected) {
+    EXPECT_EQ(e.flags, expected.flags);
+    EXPECT_EQ(e.nodeWord, expected.nodeWord);
+    EXPECT_EQ(e.accessMask, expected.accessMask);
+    EXPECT_EQ(e.classWords, expected.classWords);
+    EXPECT_EQ(e.detailPosition, expected.detailPosition);
+}
+
 TEST(LegacyGraphRecordReader, TheLocationCacheIsRegisteredOnceAndGivesTheSameRecords) {
     os::MemoryPressure& registry = os::MemoryPressure::instance();
     const std::uint32_t before = registry.holderCount();
@@ -586,12 +596,7 @@ TEST(LegacyGraphRecordReader, TheLocationCacheIsRegisteredOnceAndGivesTheSameRec
         for (int round = 0; round < 2; ++round) {
             for (std::uint32_t id = 0; id < 8; ++id) {
                 SCOPED_TRACE(id);
-                const EdgeRecord e = m.edge(id);
-                EXPECT_EQ(e.flags, plain[id].flags);
-                EXPECT_EQ(e.nodeWord, plain[id].nodeWord);
-                EXPECT_EQ(e.accessMask, plain[id].accessMask);
-                EXPECT_EQ(e.classWords, plain[id].classWords);
-                EXPECT_EQ(e.detailPosition, plain[id].detailPosition);
+                expectSameEdge(m.edge(id), plain[id]);
             }
             // Memory pressure empties the cache; reads go on from the file.
             registry.release(os::MemoryPressure::Everything);
@@ -614,11 +619,7 @@ TEST(LegacyGraphRecordReader, TheLocationCacheGivesItsMemoryBackOnRequest) {
     EXPECT_GE(reader.releaseEdgeIndexCache(1), 8 * 8 * sizeof(std::uint32_t));
     for (std::uint32_t id = 0; id < 8; ++id) {
         SCOPED_TRACE(id);
-        const EdgeRecord e = m.edge(id);
-        EXPECT_EQ(e.flags, cached[id].flags);
-        EXPECT_EQ(e.nodeWord, cached[id].nodeWord);
-        EXPECT_EQ(e.accessMask, cached[id].accessMask);
-        EXPECT_EQ(e.classWords, cached[id].classWords);
+        expectSameEdge(m.edge(id), cached[id]);
     }
 }
 

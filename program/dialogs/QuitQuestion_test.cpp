@@ -163,11 +163,7 @@ class QuitQuestionOverSplash : public QuitQuestion {
 protected:
     QuitQuestionOverSplash() {
         app.host().start();
-        app::SurfaceCreatedEvent created;
-        window.eventDispatcher().dispatch(created);
-        app::WindowActivatedEvent activated(800, 480);
-        window.eventDispatcher().dispatch(activated);
-        app::testing::pumpAll(app.host().pump());
+        app::testing::bringUp(window, app.host().pump(), 800, 480);
     }
 
     std::vector<std::string> windowLog;

@@ -112,6 +112,8 @@ OPENED_DEMO_ATLAS = re.compile(r"atlas: opened the atlas \\OrvalisContent\\Maps 
                                r"\(index \\OrvalisContent\\Index\.078\.yti\)")
 
 TOOLS = ("xvfb-run", "xauth", "xdotool", "import")
+# A headless start (SDL's offscreen driver, no display): message boxes go to standard error.
+HEADLESS = {"SDL_VIDEODRIVER": "offscreen", "DISPLAY": None, "WAYLAND_DISPLAY": None}
 IN_DISPLAY = "ORVALIS_E2E_ON_DISPLAY"
 
 
@@ -170,6 +172,14 @@ def first_start_settings():
 def accepted_settings():
     settings = first_start_settings()
     settings["ShowLicense"] = 0
+    return settings
+
+
+def tapping_settings():
+    """accepted_settings with buttons and menus that never hide: no tap is spent bringing them back."""
+    settings = accepted_settings()
+    settings["HideButtonsTime"] = 0
+    settings["HideMenuTime"] = 0
     return settings
 
 
@@ -520,6 +530,53 @@ def running(shots, label, programs):
             program.stop()
 
 
+def end_by_sigterm(program, what=None, timeout=EXIT_TIMEOUT):
+    """Sends SIGTERM, which must end the program with code 0 within timeout seconds."""
+    program.process.send_signal(signal.SIGTERM)
+    code = program.wait_exit(timeout)
+    check(code == 0, f"SIGTERM ended {what or program.name} with code {code}\n{tail(program.stderr(), 40)}")
+
+
+def stop_cleanly(program, what=None, timeout=EXIT_TIMEOUT):
+    """Ends the program by SIGTERM: code 0, and no sanitizer error or leak of its own."""
+    end_by_sigterm(program, what, timeout)
+    program.check_no_leak()
+
+
+def close_cleanly(program, window, what=None):
+    """Closes the window as the desktop does: code 0, and no sanitizer error or leak of its own."""
+    request_close(window)
+    code = program.wait_exit(EXIT_TIMEOUT)
+    check(code == 0, f"the desktop close ended {what or program.name} with code {code}\n{tail(program.stderr(), 40)}")
+    program.check_no_leak()
+
+
+def start_on_map(executable, root, name, log, programs, environment=None, atlas=True):
+    """Starts the program and waits for its map: ready (after the demo atlas opened, with atlas) and its row of
+    map buttons drawn.  (program, window)."""
+    program = Program(executable, root, name, environment=environment)
+    programs.append(program)
+    find_window(program)
+    if atlas:
+        print(log.wait_for(OPENED_DEMO_ATLAS.pattern, program))
+    print(log.wait_for_stage(STAGE_READY, program))
+    # Looked for again once the program is ready: the window found while it
+    # started may be gone by then.
+    window = find_window(program)
+    # Not the splash, which changes as it goes: the map's row of buttons.
+    wait_until_drawn(before=(screen_pixels(),), looks_right=shows_title_bar)
+    return program, window
+
+
+def tap_and_settle(window, point, before, shots, name, what):
+    """Clicks at point and waits for the picture that follows before; screenshots it."""
+    click(window, point)
+    after, changed = settled_rgb(before)
+    screenshot(shots, name)
+    check(changed, f"the screen did not change after {what}")
+    return after
+
+
 def case_first_start(executable, shots):
     """Agreement, main window, desktop close; then a second start ended by SIGTERM."""
     root = make_root(first_start_settings())
@@ -545,10 +602,7 @@ def case_first_start(executable, shots):
         wait_until_drawn(before=(agreement, splash))
         screenshot(shots, "3-main-window")
 
-        request_close(window)
-        code = program.wait_exit(EXIT_TIMEOUT)
-        check(code == 0, f"the desktop close ended the program with code {code}\n{tail(program.stderr(), 40)}")
-        program.check_no_leak()
+        close_cleanly(program, window, "the program")
         check(stored_value(root, "ShowLicense") == "0",
               f"the settings file does not hold ShowLicense = 0 after the close: "
               f"{stored_value(root, 'ShowLicense')!r}")
@@ -563,10 +617,7 @@ def case_first_start(executable, shots):
         find_window(program)
         print(log.wait_for_stage(STAGE_READY, program))
         check(STAGE_AGREEMENT not in log.stages(), "the agreement showed again after it was accepted")
-        program.process.send_signal(signal.SIGTERM)
-        code = program.wait_exit(EXIT_TIMEOUT)
-        check(code == 0, f"SIGTERM ended the program with code {code}\n{tail(program.stderr(), 40)}")
-        program.check_no_leak()
+        stop_cleanly(program, "the program")
         check(stored_value(root, "ShowLicense") == "0", "ShowLicense changed after the second run")
     shutil.rmtree(root, ignore_errors=True)
 
@@ -605,11 +656,7 @@ def case_two_instances(executable, shots):
         check(find_window(first) == window, "the first instance's window changed")
         screenshot(shots, "two-instances-2-after-hand-over")
 
-        request_close(window)
-        code = first.wait_exit(EXIT_TIMEOUT)
-        check(code == 0, f"the desktop close ended the first instance with code {code}\n"
-                         f"{tail(first.stderr(), 40)}")
-        first.check_no_leak()
+        close_cleanly(first, window, "the first instance")
     shutil.rmtree(root, ignore_errors=True)
 
 
@@ -641,9 +688,7 @@ def case_damaged_skin(executable, shots):
         first = Program(executable, root, "first")
         programs.append(first)
         print(log.wait_for_stage(STAGE_READY, first))
-        first.process.send_signal(signal.SIGTERM)
-        code = first.wait_exit(EXIT_TIMEOUT)
-        check(code == 0, f"SIGTERM ended the first run with code {code}\n{tail(first.stderr(), 40)}")
+        end_by_sigterm(first, "the first run")
         check(read_bytes(installed) == read_bytes(shipped), "the first start did not install the skin")
 
         damage_in_place(installed)
@@ -659,10 +704,7 @@ def case_damaged_skin(executable, shots):
               "the damaged skin package was not replaced by the second start")
         wait_until_drawn(before=(screen_pixels(),))
         screenshot(shots, "damaged-skin-after-restart")
-        second.process.send_signal(signal.SIGTERM)
-        code = second.wait_exit(EXIT_TIMEOUT)
-        check(code == 0, f"SIGTERM ended the second run with code {code}\n{tail(second.stderr(), 40)}")
-        second.check_no_leak()
+        stop_cleanly(second, "the second run")
         check("Failed to open Skin" not in log.text(), "the second start could not open the skin")
     shutil.rmtree(root, ignore_errors=True)
 
@@ -697,10 +739,7 @@ def case_tap_redraws(executable, shots):
             time.sleep(0.1)
         screenshot(shots, "tap-redraws-2-ticked")
 
-        program.process.send_signal(signal.SIGTERM)
-        code = program.wait_exit(EXIT_TIMEOUT)
-        check(code == 0, f"SIGTERM ended the program with code {code}\n{tail(program.stderr(), 40)}")
-        program.check_no_leak()
+        stop_cleanly(program, "the program")
         # The box was only ticked: the question was never answered Yes.
         check(stored_value(root, "QuitPromptDontAsk") in (None, "0"), "the tick alone changed QuitPromptDontAsk")
     shutil.rmtree(root, ignore_errors=True)
@@ -803,9 +842,7 @@ def case_unreadable_settings(executable, shots):
         with running(shots, "unreadable-settings", programs):
             # Headless, so that the message goes to standard error rather
             # than to a box that waits for a click.
-            program = Program(executable, root, "unreadable", prefix=prefix,
-                              environment={"DISPLAY": None, "WAYLAND_DISPLAY": None,
-                                           "SDL_VIDEODRIVER": "offscreen"})
+            program = Program(executable, root, "unreadable", prefix=prefix, environment=HEADLESS)
             programs.append(program)
             expect_refused_start(program, "the start with an unreadable settings file", f'"{path}" cannot be read',
                                  "name the settings file and say it cannot be read")
@@ -841,7 +878,7 @@ def check_town_whole(pixels):
 def case_demo_atlas(executable, shots):
     """As scripts/run.sh starts it (no ORVALIS_ROOT, a fresh data folder under XDG_DATA_HOME): the first start
     installs the demo atlas beside the executable, indexes it and opens it; the second opens the same index."""
-    shipped = os.path.join(os.path.dirname(executable), DEMO_ATLAS_FOLDER)
+    shipped = demo_atlas_beside(executable)
     # Only the answers to the first start's questions, so that nothing waits for a click.
     data, root = fresh_data_folder(accepted_settings())
     print(f"data folder {data}")
@@ -859,12 +896,6 @@ def case_demo_atlas(executable, shots):
         print(opened)
         print(log.wait_for_stage(STAGE_READY, program))
         return program, int(OPENED_DEMO_ATLAS.search(opened).group(1))
-
-    def stop(program):
-        program.process.send_signal(signal.SIGTERM)
-        code = program.wait_exit(EXIT_TIMEOUT)
-        check(code == 0, f"SIGTERM ended {program.name} with code {code}\n{tail(program.stderr(), 40)}")
-        program.check_no_leak()
 
     with running(shots, "demo-atlas", programs):
         first, count = start("first")
@@ -884,7 +915,7 @@ def case_demo_atlas(executable, shots):
         wait_until_drawn(before=(screen_pixels(),))
         screenshot(shots, "demo-atlas-1-first-start")
         check_town_whole(screen_rgb())
-        stop(first)
+        stop_cleanly(first)
 
     built = os.stat(index)
     built_bytes = read_bytes(index)
@@ -897,7 +928,7 @@ def case_demo_atlas(executable, shots):
               f"the second start did not find the index up to date:\n{tail(said, 30)}")
         check("atlas: built the index" not in said and "atlas: installed" not in said,
               f"the second start installed or indexed again:\n{tail(said, 30)}")
-        stop(second)
+        stop_cleanly(second)
     reused = os.stat(index)
     check((reused.st_ino, reused.st_mtime_ns) == (built.st_ino, built.st_mtime_ns) and
           read_bytes(index) == built_bytes, "the second start wrote the index again")
@@ -1023,12 +1054,6 @@ def case_map(executable, shots):
     log = Log(root)
     programs = []
 
-    def close(program, window):
-        request_close(window)
-        code = program.wait_exit(EXIT_TIMEOUT)
-        check(code == 0, f"the desktop close ended {program.name} with code {code}\n{tail(program.stderr(), 40)}")
-        program.check_no_leak()
-
     # The view is saved with the settings as the program ends: what a first
     # start shows is in the file once it is closed.
     with running(shots, "map-first-start", programs):
@@ -1046,7 +1071,7 @@ def case_map(executable, shots):
         # once its row of buttons shows across the top.
         wait_until_drawn(before=(agreement, splash), looks_right=shows_title_bar)
         screenshot(shots, "map-2-first-start")
-        close(first, window)
+        close_cleanly(first, window)
     first_view = stored_view(root)
     print(f"the first start's view {first_view}")
     check(stored_value(root, "ShowLicense") == "0", "the agreement was not accepted by the click")
@@ -1114,7 +1139,7 @@ def case_map(executable, shots):
             screenshot(shots, f"map-{number}-{name}")
             if not changed:
                 problems.append(f"the picture did not change after {name}")
-        close(program, window)
+        close_cleanly(program, window)
 
     view = stored_view(root)
     print(f"the view after the drag and the zooms {view}")
@@ -1193,10 +1218,7 @@ def case_route_restore(executable, shots):
         print(log.wait_for_stage(STAGE_READY, program))
         wait_until_drawn(before=(screen_pixels(),))
         screenshot(shots, "route-restore")
-        program.process.send_signal(signal.SIGTERM)
-        code = program.wait_exit(EXIT_TIMEOUT)
-        check(code == 0, f"SIGTERM ended the program with code {code}\n{tail(program.stderr(), 40)}")
-        program.check_no_leak()
+        stop_cleanly(program, "the program")
     shutil.rmtree(data, ignore_errors=True)
 
 
@@ -1228,10 +1250,7 @@ def case_cursor_go(executable, shots):
     """A tap on a street of the demo town opens the cursor card with its marker; its Cursor button opens the
     point's dialog, whose "Go!" asks whether to turn off the GPS and, on Yes, calculates a route to the point;
     the main menu's Route item then shows the Route menu with the route's status panel."""
-    settings = accepted_settings()
-    # The first tap would only bring back buttons that hid themselves.
-    settings["HideButtonsTime"] = 0
-    settings["HideMenuTime"] = 0
+    settings = tapping_settings()
     # Where the GPS was last (the settings keep it doubled): the route after
     # "Yes" starts there, at the town's centre, and not at the middle of the
     # view, which the first view puts on open ground south of the town.
@@ -1245,22 +1264,10 @@ def case_cursor_go(executable, shots):
     began = time.monotonic()
 
     def step(point, before, name, what):
-        """Clicks at point and waits for the picture that follows before; screenshots it."""
-        click(window, point)
-        after, changed = settled_rgb(before)
-        screenshot(shots, name)
-        check(changed, f"the screen did not change after {what}")
-        return after
+        return tap_and_settle(window, point, before, shots, name, what)
 
     with running(shots, "cursor-go", programs):
-        program = Program(executable, root, "cursor", environment=environment)
-        programs.append(program)
-        find_window(program)
-        print(log.wait_for(OPENED_DEMO_ATLAS.pattern, program))
-        print(log.wait_for_stage(STAGE_READY, program))
-        window = find_window(program)
-        # Not the splash, which changes as it goes: the map's row of buttons.
-        wait_until_drawn(before=(screen_pixels(),), looks_right=shows_title_bar)
+        program, window = start_on_map(executable, root, "cursor", log, programs, environment=environment)
         shown = screen_rgb()
         screenshot(shots, "cursor-go-1-map")
 
@@ -1285,10 +1292,7 @@ def case_cursor_go(executable, shots):
         check(has_bar(route_menu, STATUS_PANEL_ROWS, STATUS_PANEL_COLUMNS),
               "the Route menu shows no route status panel in its top row")
 
-        program.process.send_signal(signal.SIGTERM)
-        code = program.wait_exit(EXIT_TIMEOUT)
-        check(code == 0, f"SIGTERM ended the program with code {code}\n{tail(program.stderr(), 40)}")
-        program.check_no_leak()
+        stop_cleanly(program, "the program")
     print(f"the case took {time.monotonic() - began:.1f} s")
     shutil.rmtree(data, ignore_errors=True)
 
@@ -1326,6 +1330,17 @@ def free_port():
     with contextlib.closing(socket.socket()) as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+def end_replay(replay):
+    """Ends a gpsfake replay that still runs (None: none was started)."""
+    if replay is not None and replay.poll() is None:
+        replay.terminate()
+        try:
+            replay.wait(timeout=EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            replay.kill()
+            replay.wait()
 
 
 def stored_route_points(path):
@@ -1402,8 +1417,7 @@ def case_drive(executable, exports, tool, detour):
 
     port = free_port()
     # Nothing listens on the port until the route is installed; the program keeps asking.
-    environment = {"ORVALIS_GPS": f"gpsd:127.0.0.1:{port}", "SDL_VIDEODRIVER": "offscreen", "DISPLAY": None,
-                   "WAYLAND_DISPLAY": None}
+    environment = {**HEADLESS, "ORVALIS_GPS": f"gpsd:127.0.0.1:{port}"}
     log = Log(root)
     program = Program(executable, root, "drive", environment=environment)
     replay = None
@@ -1449,10 +1463,7 @@ def case_drive(executable, exports, tool, detour):
         check(not any(INSTALLED_ROUTE.search(line) for line in drive_lines[end:]),
               f"a route was installed after the arrival:\n{tail(said, 20)}")
 
-        program.process.send_signal(signal.SIGTERM)
-        code = program.wait_exit(EXIT_TIMEOUT)
-        check(code == 0, f"SIGTERM ended the program with code {code}\n{tail(program.stderr(), 40)}")
-        program.check_no_leak()
+        stop_cleanly(program, "the program")
         points = stored_route_points(store)
         check(points == 0, f"DataRoute.bin still holds {points} points after the arrival")
     except Failure:
@@ -1461,44 +1472,114 @@ def case_drive(executable, exports, tool, detour):
         raise
     finally:
         program.stop()
-        if replay is not None and replay.poll() is None:
-            replay.terminate()
-            try:
-                replay.wait(timeout=EXIT_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                replay.kill()
-                replay.wait()
+        end_replay(replay)
     shutil.rmtree(root, ignore_errors=True)
 
 
 def drive_main(executable, options):
     """The drives run headless: no virtual display, no X tools."""
-    missing = [tool for tool in ("gpsfake",) if shutil.which(tool) is None]
-    if not os.path.exists("/usr/sbin/gpsd") and shutil.which("gpsd") is None:
-        missing.append("gpsd")
-    if missing:
-        print(f"FAIL: {', '.join(missing)} missing: run scripts/setup.sh", file=sys.stderr)
-        return 1
+    unready = setup_failure(executable, ("gpsfake", "gpsd"), demo_atlas=True)
+    if unready is not None:
+        return unready
     if not options.exports or not options.path_drive:
-        print("FAIL: the drives need --exports and --path-drive", file=sys.stderr)
-        return 2
+        return fail("the drives need --exports and --path-drive", 2)
     exports = os.path.abspath(options.exports)
     missing = [name for name in drive_route.EXPORTS if not os.path.isfile(os.path.join(exports, name))]
     if missing:
-        print(f"FAIL: no {', '.join(missing)} in {exports}: the demo tool writes them beside the atlas",
-              file=sys.stderr)
-        return 1
-    if not os.path.isdir(os.path.join(os.path.dirname(executable), DEMO_ATLAS_FOLDER)):
-        print(f"FAIL: no {DEMO_ATLAS_FOLDER} folder beside {executable}: every build places the demo atlas there",
-              file=sys.stderr)
-        return 1
+        return fail(f"no {', '.join(missing)} in {exports}: the demo tool writes them beside the atlas")
+    return reported(lambda: case_drive(executable, exports, os.path.abspath(options.path_drive),
+                                       options.case == "drive-detour"))
+
+
+# --- What every script's main does ------------------------------------------------------
+
+
+def missing_tools(tools):
+    """The tools neither on the path nor in /usr/sbin (where gpsd lives, off a user's path)."""
+    return [tool for tool in tools if shutil.which(tool) is None and not os.path.exists(f"/usr/sbin/{tool}")]
+
+
+def demo_atlas_beside(executable):
+    """The demo atlas every build places beside the executable."""
+    return os.path.join(os.path.dirname(executable), DEMO_ATLAS_FOLDER)
+
+
+def fail(message, code=1):
+    """Says why the script cannot run; its exit code."""
+    print(f"FAIL: {message}", file=sys.stderr)
+    return code
+
+
+def setup_failure(executable, tools=(), demo_atlas=False):
+    """None when the executable, the tools and (with demo_atlas) the demo atlas beside the executable are
+    there; else the exit code, once it is said what is missing."""
+    if not os.access(executable, os.X_OK):
+        return fail(f"no executable {executable}")
+    missing = missing_tools(tools)
+    if missing:
+        return fail(f"{', '.join(missing)} missing: run scripts/setup.sh")
+    if demo_atlas and not os.path.isdir(demo_atlas_beside(executable)):
+        return fail(f"no {DEMO_ATLAS_FOLDER} folder beside {executable}: every build places the demo atlas there")
+    return None
+
+
+def rerun_on_display():
+    """Runs the script again, with the same arguments, on a virtual X display; its exit code."""
+    env = dict(os.environ, **{IN_DISPLAY: "1"})
+    # -noreset: by default the server resets when its last client leaves,
+    # and a program that connects during the reset finds no display ("x11
+    # not available"); between two starts of a case, and on a loaded
+    # machine, that happened.
+    command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN} -noreset", sys.executable,
+               os.path.abspath(sys.argv[0]), *sys.argv[1:]]
+    return subprocess.run(command, env=env).returncode
+
+
+def reported(run):
+    """Plays run(): PASS and 0, or FAIL with what failed and 1."""
+    began = time.monotonic()
     try:
-        case_drive(executable, exports, os.path.abspath(options.path_drive), options.case == "drive-detour")
+        run()
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         return 1
-    print("PASS")
+    print(f"PASS ({time.monotonic() - began:.1f} s)")
     return 0
+
+
+def standalone_main(doc, run, shots=True, needs_display=True, tools=(), demo_atlas=False):
+    """The main of a script of end-to-end cases: EXECUTABLE [SHOTS_DIR] [--case CASE].
+
+    run is run(executable, shots) (run(executable) without shots), or a dict of them by case name, which adds
+    the --case option.  needs_display is True, False or the case names that need one: those check the X tools
+    and start the script again under xvfb-run.  tools are checked whatever the case; with demo_atlas the folder
+    the build places beside the executable must be there."""
+    parser = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("executable")
+    if shots:
+        parser.add_argument("shots")
+    if isinstance(run, dict):
+        parser.add_argument("--case", choices=sorted(run), required=True)
+    options = parser.parse_args()
+    executable = os.path.abspath(options.executable)
+    arguments = (executable, os.path.abspath(options.shots)) if shots else (executable,)
+    if isinstance(run, dict):
+        run = run[options.case]
+    display = needs_display if isinstance(needs_display, bool) else options.case in needs_display
+    unready = setup_failure(executable, (*TOOLS, *tools) if display else tools, demo_atlas)
+    if unready is not None:
+        return unready
+    if display and os.environ.get(IN_DISPLAY) != "1":
+        return rerun_on_display()
+    return reported(lambda: run(*arguments))
+
+
+CASES = {"first-start": case_first_start, "two-instances": case_two_instances, "damaged-skin": case_damaged_skin,
+         "failed-start": case_failed_start, "tap-redraws": case_tap_redraws,
+         "unreadable-settings": case_unreadable_settings, "demo-atlas": case_demo_atlas, "map": case_map,
+         "route-restore": case_route_restore, "cursor-go": case_cursor_go}
+# The cases that play on the demo atlas.
+ATLAS_CASES = ("demo-atlas", "map", "route-restore", "cursor-go")
 
 
 def main():
@@ -1506,70 +1587,23 @@ def main():
     parser.add_argument("executable")
     parser.add_argument("shots")
     what = parser.add_mutually_exclusive_group(required=True)
-    what.add_argument("--case", choices=["first-start", "two-instances", "damaged-skin",
-                                         "failed-start", "tap-redraws", "unreadable-settings", "demo-atlas",
-                                         "map", "route-restore", "cursor-go", *DRIVE_CASES])
+    what.add_argument("--case", choices=[*CASES, *DRIVE_CASES])
     what.add_argument("--timing", type=int, metavar="RUNS")
     parser.add_argument("--exports", help="the drives: the folder the demo tool wrote the atlas and its exports to")
     parser.add_argument("--path-drive", help="the drives: the path_drive_nmea tool")
     options = parser.parse_args()
 
     executable = os.path.abspath(options.executable)
-    if not os.access(executable, os.X_OK):
-        print(f"FAIL: no executable {executable}", file=sys.stderr)
-        return 1
     if options.case in DRIVE_CASES:
         return drive_main(executable, options)
-
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if missing:
-        print(f"FAIL: {', '.join(missing)} missing: run scripts/setup.sh", file=sys.stderr)
-        return 1
-
-    demo_atlas = os.path.join(os.path.dirname(executable), DEMO_ATLAS_FOLDER)
-    if options.case in ("demo-atlas", "map", "route-restore", "cursor-go") and not os.path.isdir(demo_atlas):
-        print(f"FAIL: no {DEMO_ATLAS_FOLDER} folder beside {executable}: every build places the demo atlas there",
-              file=sys.stderr)
-        return 1
-
+    unready = setup_failure(executable, TOOLS, options.case in ATLAS_CASES)
+    if unready is not None:
+        return unready
     if os.environ.get(IN_DISPLAY) != "1":
-        env = dict(os.environ, **{IN_DISPLAY: "1"})
-        # -noreset: by default the server resets when its last client
-        # leaves, and a program that connects during the reset finds no
-        # display ("x11 not available"); between two starts of a case, and
-        # on a loaded machine, that happened.
-        command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN} -noreset", sys.executable,
-                   os.path.abspath(__file__), *sys.argv[1:]]
-        return subprocess.run(command, env=env).returncode
-
-    try:
-        if options.timing is not None:
-            timing(executable, options.timing)
-        elif options.case == "first-start":
-            case_first_start(executable, os.path.abspath(options.shots))
-        elif options.case == "damaged-skin":
-            case_damaged_skin(executable, os.path.abspath(options.shots))
-        elif options.case == "failed-start":
-            case_failed_start(executable, os.path.abspath(options.shots))
-        elif options.case == "tap-redraws":
-            case_tap_redraws(executable, os.path.abspath(options.shots))
-        elif options.case == "unreadable-settings":
-            case_unreadable_settings(executable, os.path.abspath(options.shots))
-        elif options.case == "demo-atlas":
-            case_demo_atlas(executable, os.path.abspath(options.shots))
-        elif options.case == "map":
-            case_map(executable, os.path.abspath(options.shots))
-        elif options.case == "route-restore":
-            case_route_restore(executable, os.path.abspath(options.shots))
-        elif options.case == "cursor-go":
-            case_cursor_go(executable, os.path.abspath(options.shots))
-        else:
-            case_two_instances(executable, os.path.abspath(options.shots))
-    except Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    print("PASS")
-    return 0
+        return rerun_on_display()
+    if options.timing is not None:
+        return reported(lambda: timing(executable, options.timing))
+    return reported(lambda: CASES[options.case](executable, os.path.abspath(options.shots)))
 
 
 if __name__ == "__main__":

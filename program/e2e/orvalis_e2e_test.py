@@ -4,7 +4,9 @@ program can own fail it, and none of those slips through), and of whether the
 screen changed where a tap landed."""
 
 import os
+import shutil
 import sys
+import time
 import unittest
 
 sys.dont_write_bytecode = True
@@ -92,6 +94,51 @@ class ChangedNear(unittest.TestCase):
                 self.assertFalse(orvalis_e2e.changed_near(blank, with_pixel(0, 1), (width - 1, 0)))
                 corner = (width - 1, height - 1)
                 self.assertTrue(orvalis_e2e.changed_near(blank, with_pixel(*corner), corner))
+
+
+class CleanStop(unittest.TestCase):
+    """What the scripts' stop helpers judge, on a shell that stands in for the program."""
+
+    @staticmethod
+    def started(root, on_term):
+        # Says "ready" once the trap is set, so that the SIGTERM is never sent before it.
+        script = f"trap '{on_term}' TERM; echo ready >&2; while :; do sleep 0.05; done"
+        program = orvalis_e2e.Program("unused", root, "stand-in", prefix=("sh", "-c", script))
+        deadline = time.monotonic() + orvalis_e2e.STAGE_TIMEOUT
+        while "ready" not in program.stderr():
+            if time.monotonic() > deadline or not program.running():
+                program.stop()
+                raise AssertionError(f"the stand-in did not start:\n{program.stderr()}")
+            time.sleep(0.05)
+        return program
+
+    def test_the_exit_code_and_the_sanitizers_report(self):
+        report = "echo ERROR: AddressSanitizer: heap-use-after-free >&2; exit 0"
+        cases = [
+            ("ends with 0", orvalis_e2e.stop_cleanly, "exit 0", None),
+            ("ends by the signal", orvalis_e2e.stop_cleanly, "", "SIGTERM ended stand-in with code -15"),
+            ("ends with 3", orvalis_e2e.stop_cleanly, "exit 3", "SIGTERM ended stand-in with code 3"),
+            ("reports a sanitizer error", orvalis_e2e.stop_cleanly, report, "reported a sanitizer error"),
+            ("a sanitizer error, not looked for", orvalis_e2e.end_by_sigterm, report, None),
+            ("ends with 3, not looked for leaks", orvalis_e2e.end_by_sigterm, "exit 3", "with code 3"),
+        ]
+        root = orvalis_e2e.make_root({})
+        try:
+            for label, stop, on_term, failure in cases:
+                with self.subTest(label):
+                    # An empty trap leaves SIGTERM to end the shell.
+                    program = self.started(root, on_term) if on_term else self.started(root, "-")
+                    try:
+                        if failure is None:
+                            stop(program)
+                        else:
+                            with self.assertRaises(orvalis_e2e.Failure) as raised:
+                                stop(program)
+                            self.assertIn(failure, str(raised.exception))
+                    finally:
+                        program.stop()
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
 
 
 class AnnouncementJudgement(unittest.TestCase):

@@ -108,15 +108,7 @@ def as_degrees(stored):
     return units / UNITS_PER_DEGREE
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    executable = os.path.abspath(sys.argv[1])
-    for tool in ("gpsfake", "gpsd"):
-        if shutil.which(tool) is None and not os.path.exists(f"/usr/sbin/{tool}"):
-            print(f"FAIL: {tool} missing: run scripts/setup.sh", file=sys.stderr)
-            return 1
+def case_replay(executable):
     root = e2e.make_root(e2e.accepted_settings())
     log_path = os.path.join(root, "drive.nmea")
     last = drive(log_path, (13.3770, 52.5160))
@@ -129,10 +121,7 @@ def main():
         print(f"gpsfake on port {port}")
         print(log.wait_for_stage(e2e.STAGE_READY, program))
         watch_reports(port, REPORTS_SEEN, e2e.STAGE_TIMEOUT)
-        program.process.send_signal(signal.SIGTERM)
-        code = program.wait_exit(e2e.EXIT_TIMEOUT)
-        e2e.check(code == 0, f"SIGTERM ended the run with code {code}\n{e2e.tail(program.stderr(), 40)}")
-        program.check_no_leak()
+        e2e.stop_cleanly(program, "the run")
         e2e.check(e2e.stored_value(root, "GpsSource") == "2",
                   f"GpsSource is {e2e.stored_value(root, 'GpsSource')}, not the system's GPS (2)")
         x, y = e2e.stored_value(root, "GPSLastX"), e2e.stored_value(root, "GPSLastY")
@@ -144,9 +133,7 @@ def main():
         print(f"stored {longitude:.6f} {latitude:.6f}, {distance:.1f} m from the log's last fix")
         e2e.check(distance < NEAR_METRES, f"the stored position is {distance:.0f} m from the log's last fix")
     except e2e.Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        print(e2e.tail(program.stderr(), 40), file=sys.stderr)
-        return 1
+        raise e2e.Failure(f"{failure}\n{e2e.tail(program.stderr(), 40)}") from None
     finally:
         # The script hands a termination on to the program and ends the replay.
         if program.running():
@@ -157,9 +144,7 @@ def main():
                 pass
         program.stop()
     shutil.rmtree(root, ignore_errors=True)
-    print("PASS")
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.standalone_main(__doc__, case_replay, shots=False, needs_display=False, tools=("gpsfake", "gpsd")))

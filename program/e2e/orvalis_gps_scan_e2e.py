@@ -19,14 +19,10 @@ are only the ones the case names (ORVALIS_COM_PORTS), and gpsd is asked for
 at a port nobody listens on.
 """
 
-import argparse
 import os
 import pty
 import re
 import shutil
-import signal
-import socket
-import subprocess
 import sys
 import time
 
@@ -51,21 +47,14 @@ def unchosen_settings():
     return settings
 
 
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
 def search_environment(ports):
-    return {"ORVALIS_COM_PORTS": ports, "ORVALIS_GPSD": f"127.0.0.1:{free_port()}", "ORVALIS_GPS": None}
+    return {"ORVALIS_COM_PORTS": ports, "ORVALIS_GPSD": f"127.0.0.1:{e2e.free_port()}", "ORVALIS_GPS": None}
 
 
 def case_headless_first_start(executable):
     root = e2e.make_root(unchosen_settings())
     print(f"device root {root}")
-    environment = {"SDL_VIDEODRIVER": "offscreen", "DISPLAY": None, "WAYLAND_DISPLAY": None,
-                   **search_environment(os.path.join(root, "no-such-port"))}
+    environment = {**e2e.HEADLESS, **search_environment(os.path.join(root, "no-such-port"))}
     log = e2e.Log(root)
     first = e2e.Program(executable, root, "first", environment=environment)
     try:
@@ -73,10 +62,7 @@ def case_headless_first_start(executable):
         print(log.wait_for(SEARCH_ENDED, first))
         print(log.wait_for_stage(e2e.STAGE_READY, first))
         e2e.check(TOLD in first.stderr(), f"the terminal was not told the outcome:\n{e2e.tail(first.stderr(), 20)}")
-        first.process.send_signal(signal.SIGTERM)
-        code = first.wait_exit(e2e.EXIT_TIMEOUT)
-        e2e.check(code == 0, f"SIGTERM ended the first start with code {code}\n{e2e.tail(first.stderr(), 40)}")
-        first.check_no_leak()
+        e2e.stop_cleanly(first, "the first start")
         # Left as the dialog's left button leaves it: the sources that are
         # always there are stored, and the first of them is chosen.
         e2e.check(e2e.stored_value(root, "GpsSource") == DEMO_TRACK,
@@ -89,10 +75,7 @@ def case_headless_first_start(executable):
     try:
         print(log.wait_for_stage(e2e.STAGE_READY, second))
         e2e.check(not re.search(SEARCH_STARTED, log.text()), "the second start searched again")
-        second.process.send_signal(signal.SIGTERM)
-        code = second.wait_exit(e2e.EXIT_TIMEOUT)
-        e2e.check(code == 0, f"SIGTERM ended the second start with code {code}\n{e2e.tail(second.stderr(), 40)}")
-        second.check_no_leak()
+        e2e.stop_cleanly(second, "the second start")
     finally:
         second.stop()
     shutil.rmtree(root, ignore_errors=True)
@@ -123,10 +106,7 @@ def case_scan_cancelled(executable, shots):
             e2e.check(not re.search(SEARCH_ENDED, log.text()), "the search ran to its end after the tap")
             e2e.wait_until_drawn(before=(e2e.screen_pixels(),))
             e2e.screenshot(shots, "scan-2-after-cancel")
-            program.process.send_signal(signal.SIGTERM)
-            code = program.wait_exit(e2e.EXIT_TIMEOUT)
-            e2e.check(code == 0, f"SIGTERM ended the program with code {code}\n{e2e.tail(program.stderr(), 40)}")
-            program.check_no_leak()
+            e2e.stop_cleanly(program, "the program")
     finally:
         for program in programs:
             program.stop()
@@ -135,37 +115,9 @@ def case_scan_cancelled(executable, shots):
     shutil.rmtree(root, ignore_errors=True)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("executable")
-    parser.add_argument("shots")
-    parser.add_argument("--case", required=True, choices=["headless-first-start", "scan-cancelled"])
-    options = parser.parse_args()
-    executable = os.path.abspath(options.executable)
-    if not os.access(executable, os.X_OK):
-        print(f"FAIL: no executable {executable}", file=sys.stderr)
-        return 1
-    if options.case == "scan-cancelled":
-        missing = [tool for tool in e2e.TOOLS if shutil.which(tool) is None]
-        if missing:
-            print(f"FAIL: {', '.join(missing)} missing: run scripts/setup.sh", file=sys.stderr)
-            return 1
-        if os.environ.get(e2e.IN_DISPLAY) != "1":
-            env = dict(os.environ, **{e2e.IN_DISPLAY: "1"})
-            command = ["xvfb-run", "-a", "-s", f"-screen 0 {e2e.SCREEN} -noreset", sys.executable,
-                       os.path.abspath(__file__), *sys.argv[1:]]
-            return subprocess.run(command, env=env).returncode
-    try:
-        if options.case == "headless-first-start":
-            case_headless_first_start(executable)
-        else:
-            case_scan_cancelled(executable, os.path.abspath(options.shots))
-    except e2e.Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    print("PASS")
-    return 0
+CASES = {"headless-first-start": lambda executable, shots: case_headless_first_start(executable),
+         "scan-cancelled": case_scan_cancelled}
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.standalone_main(__doc__, CASES, needs_display={"scan-cancelled"}))

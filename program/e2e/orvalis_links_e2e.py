@@ -11,7 +11,6 @@ A start on the user's own data folder (XDG_DATA_HOME, no ORVALIS_ROOT) writes th
 there, and the desktop's own link handling (xdg-mime) then names the program for "geo:" links.
 """
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -21,7 +20,6 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import orvalis_e2e as e2e  # noqa: E402
 
-HEADLESS = {"SDL_VIDEODRIVER": "offscreen", "DISPLAY": None, "WAYLAND_DISPLAY": None}
 # The instance message of a handed link.
 LINK_COMMAND = 70
 # Two points of the demo town (latitude, longitude).
@@ -48,13 +46,13 @@ def run(executable):
     log = e2e.Log(root)
     programs = []
     try:
-        first = e2e.Program(executable, root, "first", [geo_link(FIRST_POINT)], environment=HEADLESS)
+        first = e2e.Program(executable, root, "first", [geo_link(FIRST_POINT)], environment=e2e.HEADLESS)
         programs.append(first)
         print(log.wait_for_stage(e2e.STAGE_READY, first))
         print(log.wait_for(shown_point(*FIRST_POINT), first))
 
         log.mark()
-        second = e2e.Program(executable, root, "second", [geo_link(SECOND_POINT)], environment=HEADLESS)
+        second = e2e.Program(executable, root, "second", [geo_link(SECOND_POINT)], environment=e2e.HEADLESS)
         programs.append(second)
         code = second.wait_exit(e2e.STAGE_TIMEOUT)
         e2e.check(code == 0, f"the second start ended with code {code}\n{e2e.tail(second.stderr(), 40)}")
@@ -80,7 +78,7 @@ def run_desktop_entry(executable):
     data, root = e2e.fresh_data_folder(e2e.accepted_settings())
     print(f"data folder {data}")
     log = e2e.Log(root)
-    environment = dict(HEADLESS, ORVALIS_ROOT=None, XDG_DATA_HOME=data, HOME=data)
+    environment = dict(e2e.HEADLESS, ORVALIS_ROOT=None, XDG_DATA_HOME=data, HOME=data)
     program = e2e.Program(executable, root, "desktop", [], environment=environment)
     try:
         print(log.wait_for_stage(e2e.STAGE_READY, program))
@@ -104,20 +102,10 @@ def run_desktop_entry(executable):
         program.stop()
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("executable")
-    options = parser.parse_args()
-    executable = os.path.abspath(options.executable)
-    try:
-        run(executable)
-        run_desktop_entry(executable)
-    except e2e.Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    print("PASS")
-    return 0
+def run_both(executable):
+    run(executable)
+    run_desktop_entry(executable)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.standalone_main(__doc__, run_both, shots=False, needs_display=False))

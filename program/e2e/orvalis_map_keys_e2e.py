@@ -15,12 +15,10 @@ starts at the replayed position.
 The script starts itself again under xvfb-run as orvalis_e2e.py does and uses its helpers.
 """
 
-import argparse
 import math
 import os
 import re
 import shutil
-import signal
 import struct
 import subprocess
 import sys
@@ -51,12 +49,7 @@ def case_arrows(executable, shots):
     log = e2e.Log(root)
     programs = []
     with e2e.running(shots, "map-keys-arrows", programs):
-        program = e2e.Program(executable, root, "arrows", environment=environment)
-        programs.append(program)
-        window = e2e.find_window(program)
-        print(log.wait_for(e2e.OPENED_DEMO_ATLAS.pattern, program))
-        print(log.wait_for_stage(e2e.STAGE_READY, program))
-        e2e.wait_until_drawn(before=(e2e.screen_pixels(),), looks_right=e2e.shows_title_bar)
+        program, window = e2e.start_on_map(executable, root, "arrows", log, programs, environment=environment)
         top_down = e2e.screen_rgb()
         e2e.screenshot(shots, "map-keys-1-top-down")
 
@@ -86,10 +79,7 @@ def case_arrows(executable, shots):
                   f"Left after Right is not the top-down map again ({share:.1%} of it differs): one press stepped "
                   f"more than one page")
 
-        e2e.request_close(window)
-        code = program.wait_exit(e2e.EXIT_TIMEOUT)
-        e2e.check(code == 0, f"the desktop close ended the program with code {code}\n{e2e.tail(program.stderr(), 40)}")
-        program.check_no_leak()
+        e2e.close_cleanly(program, window, "the program")
     shutil.rmtree(data, ignore_errors=True)
 
 
@@ -119,11 +109,7 @@ def stored_route_start(path):
 
 
 def case_go_from_fix(executable, shots):
-    settings = e2e.accepted_settings()
-    # The first tap would only bring back buttons that hid themselves.
-    settings["HideButtonsTime"] = 0
-    settings["HideMenuTime"] = 0
-    data, root = e2e.fresh_data_folder(settings)
+    data, root = e2e.fresh_data_folder(e2e.tapping_settings())
     print(f"data folder {data}")
     log_path = os.path.join(data, "drive.nmea")
     gps_e2e.drive(log_path, DRIVE_START)
@@ -143,12 +129,7 @@ def case_go_from_fix(executable, shots):
     replay = None
     try:
         with e2e.running(shots, "map-keys-go-from-fix", programs):
-            program = e2e.Program(executable, root, "go", environment=environment)
-            programs.append(program)
-            window = e2e.find_window(program)
-            print(log.wait_for(e2e.OPENED_DEMO_ATLAS.pattern, program))
-            print(log.wait_for_stage(e2e.STAGE_READY, program))
-            e2e.wait_until_drawn(before=(e2e.screen_pixels(),), looks_right=e2e.shows_title_bar)
+            program, window = e2e.start_on_map(executable, root, "go", log, programs, environment=environment)
             before_fix = e2e.screen_rgb()
             e2e.screenshot(shots, "go-from-fix-1-map")
             with open(os.path.join(data, "gpsfake.out"), "wb") as replay_out:
@@ -189,18 +170,9 @@ def case_go_from_fix(executable, shots):
             print(installed)
             e2e.screenshot(shots, "go-from-fix-5-route")
 
-            program.process.send_signal(signal.SIGTERM)
-            code = program.wait_exit(e2e.EXIT_TIMEOUT)
-            e2e.check(code == 0, f"SIGTERM ended the program with code {code}\n{e2e.tail(program.stderr(), 40)}")
-            program.check_no_leak()
+            e2e.stop_cleanly(program, "the program")
     finally:
-        if replay is not None and replay.poll() is None:
-            replay.terminate()
-            try:
-                replay.wait(timeout=e2e.EXIT_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                replay.kill()
-                replay.wait()
+        e2e.end_replay(replay)
     x, y = stored_route_start(os.path.join(root, *e2e.ROUTE_STORE))
     longitude, latitude = x / gps_e2e.UNITS_PER_DEGREE, y / gps_e2e.UNITS_PER_DEGREE
     nearest = min(math.hypot((longitude - lon) * gps_e2e.METRES_PER_DEGREE * math.cos(math.radians(lat)),
@@ -214,33 +186,5 @@ def case_go_from_fix(executable, shots):
 CASES = {"arrows": case_arrows, "go-from-fix": case_go_from_fix}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("executable")
-    parser.add_argument("shots")
-    parser.add_argument("--case", choices=sorted(CASES), required=True)
-    options = parser.parse_args()
-    executable = os.path.abspath(options.executable)
-    if not os.access(executable, os.X_OK):
-        print(f"FAIL: no executable {executable}", file=sys.stderr)
-        return 1
-    missing = [tool for tool in (*e2e.TOOLS, "gpsfake") if shutil.which(tool) is None]
-    if missing:
-        print(f"FAIL: {', '.join(missing)} missing: run scripts/setup.sh", file=sys.stderr)
-        return 1
-    if os.environ.get(e2e.IN_DISPLAY) != "1":
-        env = dict(os.environ, **{e2e.IN_DISPLAY: "1"})
-        command = ["xvfb-run", "-a", "-s", f"-screen 0 {e2e.SCREEN} -noreset", sys.executable,
-                   os.path.abspath(__file__), *sys.argv[1:]]
-        return subprocess.run(command, env=env).returncode
-    try:
-        CASES[options.case](executable, os.path.abspath(options.shots))
-    except e2e.Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    print("PASS")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.standalone_main(__doc__, CASES, tools=("gpsfake",)))

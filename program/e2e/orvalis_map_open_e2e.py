@@ -13,26 +13,12 @@ beside the executable.
 import os
 import random
 import shutil
-import signal
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import orvalis_e2e as e2e  # noqa: E402
 
-HEADLESS = {"DISPLAY": None, "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": "offscreen"}
-
-
-def demo_atlas(executable):
-    return os.path.join(os.path.dirname(executable), e2e.DEMO_ATLAS_FOLDER)
-
-
-def stop(program):
-    program.process.send_signal(signal.SIGTERM)
-    code = program.wait_exit(e2e.EXIT_TIMEOUT)
-    e2e.check(code == 0, f"SIGTERM ended {program.name} with code {code}\n{e2e.tail(program.stderr(), 40)}")
-    program.check_no_leak()
 
 
 def wait_for_said(program, log, text, timeout=e2e.STAGE_TIMEOUT):
@@ -66,7 +52,7 @@ def case_opened(executable, shots):
     print(f"device root {root}")
     mine = os.path.join(root, "mine")
     os.makedirs(mine)
-    shutil.copy(os.path.join(demo_atlas(executable), "town.ym2"), mine)
+    shutil.copy(os.path.join(e2e.demo_atlas_beside(executable), "town.ym2"), mine)
     log = e2e.Log(root)
     programs = []
     with e2e.running(shots, "map-open-town", programs):
@@ -80,7 +66,7 @@ def case_opened(executable, shots):
                   f"the map was not opened as it is:\n{e2e.tail(said, 30)}")
         e2e.wait_until_drawn()
         e2e.screenshot(shots, "map-open-town")
-        stop(program)
+        e2e.stop_cleanly(program)
     e2e.check(sorted(os.listdir(mine)) == ["town.ym2"], f"files appeared beside the map: {os.listdir(mine)}")
     shutil.rmtree(root, ignore_errors=True)
 
@@ -94,12 +80,12 @@ def refused(executable, name, arguments, log_line, said, prepare=None):
     log = e2e.Log(root)
     programs = []
     try:
-        program = e2e.Program(executable, root, name, arguments=arguments(root), environment=HEADLESS)
+        program = e2e.Program(executable, root, name, arguments=arguments(root), environment=e2e.HEADLESS)
         programs.append(program)
         print(log.wait_for(log_line, program))
         wait_for_said(program, log, said)
         print(log.wait_for_stage(e2e.STAGE_READY, program))
-        stop(program)
+        e2e.stop_cleanly(program)
     finally:
         for program in programs:
             program.stop()
@@ -107,7 +93,7 @@ def refused(executable, name, arguments, log_line, said, prepare=None):
 
 
 def case_refused(executable):
-    shipped = demo_atlas(executable)
+    shipped = e2e.demo_atlas_beside(executable)
 
     def junk(root):
         os.makedirs(os.path.join(root, "mine"))
@@ -133,51 +119,28 @@ def case_refused(executable):
     log = e2e.Log(root)
     programs = []
     try:
-        first = e2e.Program(executable, root, "indexing", arguments=[town], environment=HEADLESS)
+        first = e2e.Program(executable, root, "indexing", arguments=[town], environment=e2e.HEADLESS)
         programs.append(first)
         print(log.wait_for(r"atlas: opened the atlas \\town with 4 maps", first))
-        stop(first)
+        e2e.stop_cleanly(first)
         damage(os.path.join(town, "drawing.y3d"), 2000)
         log.mark()
-        second = e2e.Program(executable, root, "damaged", arguments=[town], environment=HEADLESS)
+        second = e2e.Program(executable, root, "damaged", arguments=[town], environment=e2e.HEADLESS)
         programs.append(second)
         print(log.wait_for(r"atlas: the index \\town\\Index\.078\.yti of \\town must be built", second))
         print(log.wait_for(r"atlas: indexing \\town failed: ", second))
         wait_for_said(second, log, "The map \\town\\drawing.y3d cannot be read: ")
-        stop(second)
+        e2e.stop_cleanly(second)
     finally:
         for program in programs:
             program.stop()
     shutil.rmtree(root, ignore_errors=True)
 
 
-def main():
-    if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    executable = os.path.abspath(sys.argv[1])
-    shots = os.path.abspath(sys.argv[2])
-    if not os.path.isdir(demo_atlas(executable)):
-        print(f"FAIL: no {e2e.DEMO_ATLAS_FOLDER} folder beside {executable}", file=sys.stderr)
-        return 1
-    missing = [tool for tool in e2e.TOOLS if shutil.which(tool) is None]
-    if missing:
-        print(f"FAIL: {', '.join(missing)} missing: run scripts/setup.sh", file=sys.stderr)
-        return 1
-    if os.environ.get(e2e.IN_DISPLAY) != "1":
-        env = dict(os.environ, **{e2e.IN_DISPLAY: "1"})
-        command = ["xvfb-run", "-a", "-s", f"-screen 0 {e2e.SCREEN} -noreset", sys.executable,
-                   os.path.abspath(__file__), *sys.argv[1:]]
-        return subprocess.run(command, env=env).returncode
-    try:
-        case_opened(executable, shots)
-        case_refused(executable)
-    except e2e.Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    print("PASS")
-    return 0
+def run(executable, shots):
+    case_opened(executable, shots)
+    case_refused(executable)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.standalone_main(__doc__, run, demo_atlas=True))

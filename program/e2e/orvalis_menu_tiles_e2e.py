@@ -12,18 +12,15 @@ licences of what the program ships; its OK goes straight back to the map.  Each 
 
 import os
 import shutil
-import signal
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import orvalis_e2e as e2e  # noqa: E402
 
-# Points on an 800x480 screen with the default skin: the map's menu button; the main menu's Settings tile; the
-# Settings menu's Interface, Next and (on its second page) Copyrights tiles; the Interface page's "Map buttons"
-# button; the check mark of the dialog's first row (the compass); the right title button of the pages (Map, OK).
-MENU_BUTTON = (24, 456)
+# Points on an 800x480 screen with the default skin (the map's menu button is orvalis_e2e.py's): the main menu's
+# Settings tile; the Settings menu's Interface, Next and (on its second page) Copyrights tiles; the Interface
+# page's "Map buttons" button; the check mark of the dialog's first row (the compass); the right title button of
+# the pages (Map, OK).
 SETTINGS_ITEM = (135, 365)
 INTERFACE_ITEM = (200, 200)
 NEXT_ITEM = (600, 420)
@@ -38,35 +35,22 @@ CAPTION = (400, 18)
 
 
 def case_menu_tiles(executable, shots):
-    settings = e2e.accepted_settings()
-    # No tap is spent bringing back buttons or a menu that hid themselves.
-    settings["HideButtonsTime"] = 0
-    settings["HideMenuTime"] = 0
-    data, root = e2e.fresh_data_folder(settings)
+    data, root = e2e.fresh_data_folder(e2e.tapping_settings())
     print(f"data folder {data}")
     environment = {"ORVALIS_ROOT": None, "XDG_DATA_HOME": data}
     log = e2e.Log(root)
     programs = []
 
     def step(point, before, name, what):
-        """Clicks at point and waits for the picture that follows before; screenshots it."""
-        e2e.click(window, point)
-        after, changed = e2e.settled_rgb(before)
-        e2e.screenshot(shots, name)
-        e2e.check(changed, f"the screen did not change after {what}")
-        return after
+        return e2e.tap_and_settle(window, point, before, shots, name, what)
 
     with e2e.running(shots, "menu-tiles", programs):
-        program = e2e.Program(executable, root, "menu-tiles", environment=environment)
-        programs.append(program)
-        e2e.find_window(program)
-        print(log.wait_for_stage(e2e.STAGE_READY, program))
-        window = e2e.find_window(program)
-        e2e.wait_until_drawn(before=(e2e.screen_pixels(),), looks_right=e2e.shows_title_bar)
+        program, window = e2e.start_on_map(executable, root, "menu-tiles", log, programs, environment=environment,
+                                           atlas=False)
         shown = e2e.screen_rgb()
         e2e.screenshot(shots, "menu-tiles-1-map")
 
-        main_menu = step(MENU_BUTTON, shown, "menu-tiles-2-main-menu", "the menu button")
+        main_menu = step(e2e.MENU_BUTTON, shown, "menu-tiles-2-main-menu", "the menu button")
         settings_menu = step(SETTINGS_ITEM, main_menu, "menu-tiles-3-settings", "the Settings tile")
         interface = step(INTERFACE_ITEM, settings_menu, "menu-tiles-4-interface", "the Interface tile")
         e2e.check(e2e.changed_near(settings_menu, interface, CAPTION), "the Interface tile opened no page")
@@ -77,51 +61,20 @@ def case_menu_tiles(executable, shots):
         back = step(RIGHT_TITLE_BUTTON, unticked, "menu-tiles-7-map-without-compass", "the dialog's map button")
         e2e.check(e2e.changed_near(shown, back, COMPASS), "the map still shows the compass")
 
-        main_menu = step(MENU_BUTTON, back, "menu-tiles-8-main-menu", "the menu button")
+        main_menu = step(e2e.MENU_BUTTON, back, "menu-tiles-8-main-menu", "the menu button")
         settings_menu = step(SETTINGS_ITEM, main_menu, "menu-tiles-9-settings", "the Settings tile")
         second_page = step(NEXT_ITEM, settings_menu, "menu-tiles-10-settings-next", "the Next tile")
         copyrights = step(COPYRIGHTS_ITEM, second_page, "menu-tiles-11-copyrights", "the Copyrights tile")
         e2e.check(e2e.changed_near(second_page, copyrights, CAPTION), "the Copyrights tile opened no screen")
         again = step(RIGHT_TITLE_BUTTON, copyrights, "menu-tiles-12-map-again", "the copyrights' OK")
         # OK closes the menus beneath it: the map is back as it was left.
-        e2e.check(not e2e.changed_near(back, again, MENU_BUTTON), "OK did not go back to the map")
+        e2e.check(not e2e.changed_near(back, again, e2e.MENU_BUTTON), "OK did not go back to the map")
 
-        program.process.send_signal(signal.SIGTERM)
-        code = program.wait_exit(e2e.EXIT_TIMEOUT)
-        e2e.check(code == 0, f"SIGTERM ended the program with code {code}\n{e2e.tail(program.stderr(), 40)}")
-        program.check_no_leak()
+        e2e.stop_cleanly(program, "the program")
     stored = e2e.stored_value(root, "MapButtonOpt_Compass")
     e2e.check(stored == "0", f"the settings keep MapButtonOpt_Compass = {stored!r}, not the compass switched off")
     shutil.rmtree(data, ignore_errors=True)
 
 
-def main():
-    if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    executable = os.path.abspath(sys.argv[1])
-    shots = os.path.abspath(sys.argv[2])
-    if not os.access(executable, os.X_OK):
-        print(f"FAIL: no executable {executable}", file=sys.stderr)
-        return 1
-    missing = [tool for tool in e2e.TOOLS if shutil.which(tool) is None]
-    if missing:
-        print(f"FAIL: {', '.join(missing)} missing: run scripts/setup.sh", file=sys.stderr)
-        return 1
-    if os.environ.get(e2e.IN_DISPLAY) != "1":
-        env = dict(os.environ, **{e2e.IN_DISPLAY: "1"})
-        command = ["xvfb-run", "-a", "-s", f"-screen 0 {e2e.SCREEN} -noreset", sys.executable,
-                   os.path.abspath(__file__), *sys.argv[1:]]
-        return subprocess.run(command, env=env).returncode
-    began = time.monotonic()
-    try:
-        case_menu_tiles(executable, shots)
-    except e2e.Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    print(f"PASS ({time.monotonic() - began:.1f} s)")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.standalone_main(__doc__, case_menu_tiles))

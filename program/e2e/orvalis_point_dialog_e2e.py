@@ -10,11 +10,8 @@ map; the program then ends cleanly on SIGTERM.
 The script starts itself again under xvfb-run as orvalis_e2e.py does and uses its helpers.
 """
 
-import argparse
 import os
 import shutil
-import signal
-import subprocess
 import sys
 import time
 
@@ -30,10 +27,7 @@ DIALOG_TAP = (250, 330)
 
 
 def case_dialog_map(executable, shots):
-    settings = e2e.accepted_settings()
-    settings["HideButtonsTime"] = 0
-    settings["HideMenuTime"] = 0
-    data, root = e2e.fresh_data_folder(settings)
+    data, root = e2e.fresh_data_folder(e2e.tapping_settings())
     print(f"data folder {data}")
     environment = {"ORVALIS_ROOT": None, "XDG_DATA_HOME": data}
     log = e2e.Log(root)
@@ -91,38 +85,12 @@ def case_dialog_map(executable, shots):
         e2e.check(changed, "the keypad plus did not zoom the dialog's map")
         e2e.check(not e2e.changed_near(tapped, zoomed, e2e.GO_BUTTON), "the zoom moved the Go! row")
 
-        program.process.send_signal(signal.SIGTERM)
-        code = program.wait_exit(e2e.EXIT_TIMEOUT)
-        e2e.check(code == 0, f"SIGTERM ended the program with code {code}\n{e2e.tail(program.stderr(), 40)}")
-        program.check_no_leak()
+        e2e.stop_cleanly(program)
     shutil.rmtree(data, ignore_errors=True)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("executable")
-    parser.add_argument("shots")
-    options = parser.parse_args()
-    executable = os.path.abspath(options.executable)
-    if not os.access(executable, os.X_OK):
-        print(f"FAIL: no executable {executable}", file=sys.stderr)
-        return 1
-    missing = [tool for tool in e2e.TOOLS if shutil.which(tool) is None]
-    if missing:
-        print(f"FAIL: {', '.join(missing)} missing: run scripts/setup.sh", file=sys.stderr)
-        return 1
-    if os.environ.get(e2e.IN_DISPLAY) != "1":
-        env = dict(os.environ, **{e2e.IN_DISPLAY: "1"})
-        command = ["xvfb-run", "-a", "-s", f"-screen 0 {e2e.SCREEN} -noreset", sys.executable,
-                   os.path.abspath(__file__), *sys.argv[1:]]
-        return subprocess.run(command, env=env).returncode
-    try:
-        case_dialog_map(executable, os.path.abspath(options.shots))
-    except e2e.Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    print("PASS")
-    return 0
+    return e2e.standalone_main(__doc__, case_dialog_map, demo_atlas=True)
 
 
 if __name__ == "__main__":

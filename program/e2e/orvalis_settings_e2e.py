@@ -20,31 +20,24 @@ its owner but not that right, as a user who is not root.  The read-only file
 system is a read-only bind mount in a mount namespace of the program's own.
 """
 
-import argparse
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from orvalis_e2e import (EXIT_TIMEOUT, STAGE_READY, STAGE_TIMEOUT, Failure, Log, Program,  # noqa: E402
-                         accepted_settings, check, make_root, settings_file, tail)
+from orvalis_e2e import (EXIT_TIMEOUT, HEADLESS, STAGE_READY, STAGE_TIMEOUT, Log, Program,  # noqa: E402
+                         accepted_settings, check, make_root, read_bytes, settings_file, standalone_main,
+                         stop_cleanly, tail)
 
-HEADLESS = {"DISPLAY": None, "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": "offscreen"}
 # A key the user changed, which a start from defaults would lose.
 USER_KEY, USER_VALUE = "MapLanguage", "1031"
 
 
 def settings_lines(settings):
     return "".join(f"{key} = {value}\r\n" for key, value in settings.items()).encode("utf-8")
-
-
-def read_bytes(path):
-    with open(path, "rb") as source:
-        return source.read()
 
 
 def write_bytes(path, data):
@@ -73,13 +66,6 @@ def read_only_mount_prefix(folder):
               'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"', folder)
     probe = subprocess.run([*prefix, "true"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=30)
     return prefix if probe.returncode == 0 else None
-
-
-def end_by_signal(program):
-    program.process.send_signal(signal.SIGTERM)
-    code = program.wait_exit(EXIT_TIMEOUT)
-    check(code == 0, f"SIGTERM ended {program.name} with code {code}\n{tail(program.stderr(), 40)}")
-    program.check_no_leak()
 
 
 def case_settings_copy(executable):
@@ -113,7 +99,7 @@ def case_settings_copy(executable):
                 print(log.wait_for(r"settings: the settings file .* the settings were taken from " +
                                    re.escape(os.path.join(folder, source)) + "$", program))
                 log.wait_for_stage(STAGE_READY, program)
-                end_by_signal(program)
+                stop_cleanly(program)
             finally:
                 program.stop()
             said = program.stderr()
@@ -211,23 +197,8 @@ def read_only_data_roots(executable, base):
     check(os.listdir(locked) == [], f"files appeared in the locked data root: {os.listdir(locked)}")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("executable")
-    parser.add_argument("--case", required=True, choices=("settings-copy", "read-only-folders"))
-    options = parser.parse_args()
-    executable = os.path.abspath(options.executable)
-    try:
-        if options.case == "settings-copy":
-            case_settings_copy(executable)
-        else:
-            case_read_only_folders(executable)
-    except Failure as failure:
-        print(f"FAILED: {failure}", file=sys.stderr)
-        return 1
-    print("passed")
-    return 0
+CASES = {"settings-copy": case_settings_copy, "read-only-folders": case_read_only_folders}
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(standalone_main(__doc__, CASES, shots=False, needs_display=False))

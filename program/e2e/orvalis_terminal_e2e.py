@@ -18,7 +18,6 @@ no-display: started with neither DISPLAY nor WAYLAND_DISPLAY nor SDL_VIDEODRIVER
 XDG_RUNTIME_DIR a desktop session sets), the program says it runs headless and reaches its main screen.
 """
 
-import argparse
 import os
 import pty
 import re
@@ -36,7 +35,6 @@ AGREEMENT_PROMPT = "Do you accept the end-user agreement? [Accept/Decline]"
 HEADLESS_NOTICE = "No display: running headless (SDL offscreen driver)"
 # A sanitizer build saving its settings on a loaded machine.
 EXIT_TIMEOUT = 60
-HEADLESS = {"SDL_VIDEODRIVER": "offscreen", "DISPLAY": None, "WAYLAND_DISPLAY": None}
 
 # Started by a session leader of its own whose controlling terminal is the pseudo-terminal named by the
 # first argument, standard input read from it; then the program itself, in the same process.
@@ -87,7 +85,7 @@ def wait_for_output(program, text, read=stdout_of, timeout=e2e.STAGE_TIMEOUT):
 
 
 def start_on_terminal(executable, root, name, terminal):
-    return e2e.Program(executable, root, name, environment=HEADLESS,
+    return e2e.Program(executable, root, name, environment=e2e.HEADLESS,
                        prefix=(sys.executable, "-c", ON_TERMINAL, terminal.name))
 
 
@@ -107,7 +105,7 @@ def case_prompt(executable):
         terminal = Terminal()
         name = re.sub(r"\W+", "-", what).strip("-")
         if moment == "unseen":
-            program = e2e.Program(executable, root, name, environment=HEADLESS)
+            program = e2e.Program(executable, root, name, environment=e2e.HEADLESS)
         else:
             program = start_on_terminal(executable, root, name, terminal)
         try:
@@ -167,7 +165,7 @@ def case_command_line(executable):
     for arguments, named in refused:
         print(f"-- {' '.join(arguments)}")
         root = e2e.make_root(e2e.accepted_settings())
-        program = e2e.Program(executable, root, "refused", arguments=arguments, environment=HEADLESS)
+        program = e2e.Program(executable, root, "refused", arguments=arguments, environment=e2e.HEADLESS)
         try:
             code = program.wait_exit(EXIT_TIMEOUT)
             e2e.check(code == 2, f"{arguments}: exit code {code}, not 2\n{e2e.tail(program.stderr(), 20)}")
@@ -180,7 +178,7 @@ def case_command_line(executable):
         shutil.rmtree(root, ignore_errors=True)
 
     root = e2e.make_root({})
-    program = e2e.Program(executable, root, "help", arguments=["--help"], environment=HEADLESS)
+    program = e2e.Program(executable, root, "help", arguments=["--help"], environment=e2e.HEADLESS)
     try:
         e2e.check(program.wait_exit(EXIT_TIMEOUT) == 0, "--help failed")
         help_text = stdout_of(program)
@@ -207,9 +205,7 @@ def case_no_display(executable):
         log = e2e.Log(root)
         print(log.wait_for_stage(e2e.STAGE_READY, program))
         e2e.check(HEADLESS_NOTICE in stdout_of(program), f"no notice on standard output:\n{stdout_of(program)}")
-        program.process.send_signal(signal.SIGTERM)
-        code = program.wait_exit(EXIT_TIMEOUT)
-        e2e.check(code == 0, f"SIGTERM ended the run with code {code}\n{e2e.tail(program.stderr(), 30)}")
+        e2e.end_by_sigterm(program, "the run", EXIT_TIMEOUT)
         e2e.check("XDG_RUNTIME_DIR" not in program.stderr(),
                   f"a desktop driver was tried:\n{e2e.tail(program.stderr(), 30)}")
         program.check_no_leak()
@@ -221,19 +217,5 @@ def case_no_display(executable):
 CASES = {"prompt": case_prompt, "command-line": case_command_line, "no-display": case_no_display}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("executable")
-    parser.add_argument("--case", choices=sorted(CASES), required=True)
-    options = parser.parse_args()
-    try:
-        CASES[options.case](os.path.abspath(options.executable))
-    except e2e.Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    print("PASS")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.standalone_main(__doc__, CASES, shots=False, needs_display=False))

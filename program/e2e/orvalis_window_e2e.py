@@ -14,8 +14,6 @@ The helpers are orvalis_e2e.py's.
 
 import os
 import shutil
-import signal
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -45,9 +43,7 @@ def case_window_without_gl(executable, shots):
         first = e2e.Program(executable, root, "first")
         programs.append(first)
         print(log.wait_for_stage(e2e.STAGE_READY, first))
-        first.process.send_signal(signal.SIGTERM)
-        code = first.wait_exit(e2e.EXIT_TIMEOUT)
-        e2e.check(code == 0, f"SIGTERM ended the first run with code {code}\n{e2e.tail(first.stderr(), 40)}")
+        e2e.end_by_sigterm(first, "the first run")
 
         log.mark()
         program = e2e.Program(executable, root, "second")
@@ -59,38 +55,9 @@ def case_window_without_gl(executable, shots):
         e2e.check(e2e.find_window(program) == window, "the window the program first made was replaced")
         loaded = gl_libraries_mapped(program.pid)
         e2e.check(not loaded, "the window is drawn through GL:\n" + "\n".join(loaded))
-        program.process.send_signal(signal.SIGTERM)
-        code = program.wait_exit(e2e.EXIT_TIMEOUT)
-        e2e.check(code == 0, f"SIGTERM ended the program with code {code}\n{e2e.tail(program.stderr(), 40)}")
-        program.check_no_leak()
+        e2e.stop_cleanly(program, "the program")
     shutil.rmtree(root, ignore_errors=True)
 
 
-def main():
-    if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    executable = os.path.abspath(sys.argv[1])
-    if not os.access(executable, os.X_OK):
-        print(f"FAIL: no executable {executable}", file=sys.stderr)
-        return 1
-    missing = [tool for tool in e2e.TOOLS if shutil.which(tool) is None]
-    if missing:
-        print(f"FAIL: {', '.join(missing)} missing: run scripts/setup.sh", file=sys.stderr)
-        return 1
-    if os.environ.get(e2e.IN_DISPLAY) != "1":
-        env = dict(os.environ, **{e2e.IN_DISPLAY: "1"})
-        command = ["xvfb-run", "-a", "-s", f"-screen 0 {e2e.SCREEN} -noreset", sys.executable,
-                   os.path.abspath(__file__), *sys.argv[1:]]
-        return subprocess.run(command, env=env).returncode
-    try:
-        case_window_without_gl(executable, os.path.abspath(sys.argv[2]))
-    except e2e.Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    print("PASS")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.standalone_main(__doc__, case_window_without_gl))

@@ -66,11 +66,7 @@ protected:
         // What the first start installs from files/.
         for (const char* name : {"License Agreement (en).txt", "Licences (en).txt"})
             root_.writeFile(name, shippedFile(name));
-        app::SurfaceCreatedEvent created;
-        window_.eventDispatcher().dispatch(created);
-        app::WindowActivatedEvent activated(kWidth, kHeight);
-        window_.eventDispatcher().dispatch(activated);
-        app::testing::pumpAll(app_.host().pump());
+        app::testing::bringUp(window_, app_.host().pump(), kWidth, kHeight);
     }
 
     app::testing::FakeNativeWindow window_{kWidth, kHeight};

@@ -801,13 +801,6 @@ TEST(FirstStart, LanguageComesBeforeTheAgreementAndADeclineAsksBothAgain) {
                 else
                     EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
             }
-            if (c.failure != nullptr) {
-                const std::string& failure = run.navigator->startFailure();
-                if (*c.failure == '\0')
-                    EXPECT_EQ(failure, "");
-                else
-                    EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
-            }
             EXPECT_EQ(run.secondStage, std::optional<bool>(c.secondStage));
             // Nothing after the dialogs runs when the start-up was ended.
             const bool filtersLoaded = std::find(log.begin(), log.end(), "run LoadPoiFilters") != log.end();

@@ -82,6 +82,26 @@ protected:
         clock_.advance(ms);
         layout_->endCollect(false);
     }
+    // A frame that shows tiles (-1, -1) to (1, 1), and a label pass over the
+    // decode area it chose; call through ASSERT_NO_FATAL_FAILURE.
+    void beginHomePass() {
+        open();
+        show(-1, -1, 1, 1);
+        ASSERT_EQ(layout_->computeDecodeArea(ctx(), false, false), 1);
+        layout_->beginCollect();
+    }
+    // A point label whose text shows, queued in the pass that collects.
+    void queuePoint(std::uint16_t type, const char16_t* text, const os::Point& at) {
+        LabelStyle style;
+        style.font = 1;
+        style.color = 0xFF000000u;
+        map::PointLabelRequest label;
+        label.typeCode = type;
+        label.labelText = text;
+        label.point = at;
+        label.showText = 1;
+        layout_->queuePointLabel(ctx(), 7, style, label);
+    }
     LabelTile* finished(const os::Rect& square) {
         LabelTile* t = layout_->findOrCreateTile(square);
         t->laidOut_ = true;
@@ -739,26 +759,15 @@ namespace render {
 namespace {
 
 TEST_F(LayoutTest, ADrawPassPlacesTheIconsAndTextsOfFinishedTiles) {
-    open();
-    show(-1, -1, 1, 1);
-    ASSERT_EQ(layout_->computeDecodeArea(ctx(), false, false), 1);
-    layout_->beginCollect();
+    ASSERT_NO_FATAL_FAILURE(beginHomePass());
     const os::Point c = ctx().view().center;
-    map::PointLabelRequest museum;
-    museum.typeCode = kPoi;
-    museum.labelText = u"Museum";
-    museum.point = c;
-    museum.showText = 1;
-    LabelStyle style;
-    style.font = 1;
-    style.color = 0xFF000000u;
-    layout_->queuePointLabel(ctx(), 7, style, museum);
+    queuePoint(kPoi, u"Museum", c);
     layout_->endCollect(false);
     LabelTile* home = layout_->tileAt(c);
     ASSERT_NE(home, nullptr);
     ASSERT_EQ(home->labels().size(), 1u);
     // A finished tile takes no more point labels.
-    layout_->queuePointLabel(ctx(), 7, style, museum);
+    queuePoint(kPoi, u"Museum", c);
     EXPECT_EQ(home->labels().size(), 1u);
 
     ctx().placedLabels().resize(0);
@@ -785,20 +794,9 @@ TEST_F(LayoutTest, APinnedLabelHidesTheTextOfTheIconItCovers) {
     };
     for (const Case& k : {Case{u"Museum", {"Museum"}}, Case{u"Art Museum", {"Art Museum"}}}) {
         target_.clear();
-        open();
-        show(-1, -1, 1, 1);
-        ASSERT_EQ(layout_->computeDecodeArea(ctx(), false, false), 1);
-        layout_->beginCollect();
+        ASSERT_NO_FATAL_FAILURE(beginHomePass());
         const os::Point c = ctx().view().center;
-        map::PointLabelRequest museum;
-        museum.typeCode = kPoi;
-        museum.labelText = u"Museum";
-        museum.point = c;
-        museum.showText = 1;
-        LabelStyle style;
-        style.font = 1;
-        style.color = 0xFF000000u;
-        layout_->queuePointLabel(ctx(), 7, style, museum);
+        queuePoint(kPoi, u"Museum", c);
         layout_->endCollect(false);
         PinnedLabel picked;
         picked.type = kPoi;
@@ -814,25 +812,11 @@ TEST_F(LayoutTest, APinnedLabelHidesTheTextOfTheIconItCovers) {
 // The weather icons stand at the settlements of the finished tiles in view,
 // ranked by their kind and beside the names' other side.
 TEST_F(LayoutTest, WeatherPlacesAreTheSettlementsOfFinishedTilesInView) {
-    open();
-    show(-1, -1, 1, 1);
-    ASSERT_EQ(layout_->computeDecodeArea(ctx(), false, false), 1);
-    layout_->beginCollect();
+    ASSERT_NO_FATAL_FAILURE(beginHomePass());
     const os::Point c = ctx().view().center;
-    LabelStyle style;
-    style.font = 1;
-    style.color = 0xFF000000u;
-    const auto queue = [&](std::uint16_t type, const char16_t* text, const os::Point& at) {
-        map::PointLabelRequest label;
-        label.typeCode = type;
-        label.labelText = text;
-        label.point = at;
-        label.showText = 1;
-        layout_->queuePointLabel(ctx(), 7, style, label);
-    };
-    queue(0x0800, u"Town", c);
-    queue(kPoi, u"Museum", os::Point{c.x + side() / 4, c.y + side() / 4});
-    queue(0x1200, u"Sea", os::Point{c.x - side() / 4, c.y - side() / 4});
+    queuePoint(0x0800, u"Town", c);
+    queuePoint(kPoi, u"Museum", os::Point{c.x + side() / 4, c.y + side() / 4});
+    queuePoint(0x1200, u"Sea", os::Point{c.x - side() / 4, c.y - side() / 4});
     os::Vector<WeatherPlace> places;
     layout_->collectWeatherPlaces(places);
     EXPECT_TRUE(places.isEmpty()) << "no tile is finished while the pass collects";

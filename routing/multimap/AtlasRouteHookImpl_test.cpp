@@ -24,18 +24,31 @@ namespace routing::multimap {
 namespace {
 
 // The maps of the demo tool's region as the program's atlas, which builds
-// its routes through the installed hook.
-TEST(AtlasRouteEngineHookTest, TheServicesJamsReachTheMapThatBuildsTheRoute) {
-    const testing::WrittenRegionAtlas made;
-    const std::unique_ptr<testing::RegionMaps>& region = made.region;
-    const std::vector<std::uint32_t>& number = made.number;
-    const std::unique_ptr<map::Atlas>& atlas = made.atlas;
+// its routes through the installed hook; the hook and the routing sources
+// installed before are put back after each test.
+class AtlasRouteEngineHookTest : public ::testing::Test {
+protected:
+    AtlasRouteEngineHookTest() {
+        installAtlasRoutingSources(&makeAtlasRoutingSource);
+        installAtlasRouteHook();
+    }
+    ~AtlasRouteEngineHookTest() override {
+        installAtlasRouteHook(false);
+        map::setAtlasRouteHook(hookBefore_);
+        installAtlasRoutingSources(sourcesBefore_);
+    }
+
+    const testing::WrittenRegionAtlas made_;
+    const AtlasRoutingSourceFactory sourcesBefore_ = installedAtlasRoutingSources();
+    map::AtlasRouteHook* const hookBefore_ = map::atlasRouteHook();
+};
+
+TEST_F(AtlasRouteEngineHookTest, TheServicesJamsReachTheMapThatBuildsTheRoute) {
+    const std::unique_ptr<testing::RegionMaps>& region = made_.region;
+    const std::vector<std::uint32_t>& number = made_.number;
+    const std::unique_ptr<map::Atlas>& atlas = made_.atlas;
     ASSERT_NE(atlas, nullptr);
     ASSERT_NE(number[0], 0xFFFFFFFFu);
-    const AtlasRoutingSourceFactory sourcesBefore = installedAtlasRoutingSources();
-    map::AtlasRouteHook* hookBefore = map::atlasRouteHook();
-    installAtlasRoutingSources(&makeAtlasRoutingSource);
-    installAtlasRouteHook();
 
     app::RouteOptions options;
     options.vehicleClass = map::demo::kCar;
@@ -76,23 +89,14 @@ TEST(AtlasRouteEngineHookTest, TheServicesJamsReachTheMapThatBuildsTheRoute) {
     atlas->buildRoute(plain, &options);
     ASSERT_NE(dynamic_cast<guidance::Route*>(plain.route.get()), nullptr);
     EXPECT_EQ(dynamic_cast<guidance::Route*>(plain.route.get())->pathCost(), route->pathCost());
-
-    installAtlasRouteHook(false);
-    map::setAtlasRouteHook(hookBefore);
-    installAtlasRoutingSources(sourcesBefore);
 }
 
 // A start given only by its position is tied to the road there, in the
 // middle of the town; a start that names a graph node leaves from that node
 // wherever its position lies.
-TEST(AtlasRouteEngineHookTest, TheRouteLeavesFromTheStartsPositionUnlessItNamesAGraphNode) {
-    const testing::WrittenRegionAtlas made;
-    const std::unique_ptr<testing::RegionMaps>& region = made.region;
-    ASSERT_NE(made.atlas, nullptr);
-    const AtlasRoutingSourceFactory sourcesBefore = installedAtlasRoutingSources();
-    map::AtlasRouteHook* hookBefore = map::atlasRouteHook();
-    installAtlasRoutingSources(&makeAtlasRoutingSource);
-    installAtlasRouteHook();
+TEST_F(AtlasRouteEngineHookTest, TheRouteLeavesFromTheStartsPositionUnlessItNamesAGraphNode) {
+    const std::unique_ptr<testing::RegionMaps>& region = made_.region;
+    ASSERT_NE(made_.atlas, nullptr);
 
     app::RouteOptions options;
     options.vehicleClass = map::demo::kCar;
@@ -123,7 +127,7 @@ TEST(AtlasRouteEngineHookTest, TheRouteLeavesFromTheStartsPositionUnlessItNamesA
         result.from = &from;
         result.to = &to;
         result.options = &options;
-        made.atlas->buildRoute(result, &options);
+        made_.atlas->buildRoute(result, &options);
         auto* route = dynamic_cast<guidance::Route*>(result.route.get());
         ASSERT_NE(route, nullptr);
         guidance::RouteIteratorHolder points = route->createPointIterator(0);
@@ -131,52 +135,40 @@ TEST(AtlasRouteEngineHookTest, TheRouteLeavesFromTheStartsPositionUnlessItNamesA
         const os::Point3& first = points->currentConst().position;
         EXPECT_LT(os::geo::distance(os::Point{first.x, first.y}, c.leaves), 5.0f);
     }
-
-    installAtlasRouteHook(false);
-    map::setAtlasRouteHook(hookBefore);
-    installAtlasRoutingSources(sourcesBefore);
 }
 
 // The routing map found at a point is the candidate whose coverage holds
 // it: each town's own map for a node of that town, none once that map is no
 // candidate, and none for a point no map covers.
-TEST(AtlasRouteEngineHookTest, TheRoutingMapAtAPointIsTheCandidateWhoseCoverageHoldsIt) {
-    const testing::WrittenRegionAtlas made;
-    const std::unique_ptr<testing::RegionMaps>& region = made.region;
-    ASSERT_NE(made.atlas, nullptr);
-    const AtlasRoutingSourceFactory sourcesBefore = installedAtlasRoutingSources();
-    map::AtlasRouteHook* hookBefore = map::atlasRouteHook();
-    installAtlasRoutingSources(&makeAtlasRoutingSource);
-    installAtlasRouteHook();
+TEST_F(AtlasRouteEngineHookTest, TheRoutingMapAtAPointIsTheCandidateWhoseCoverageHoldsIt) {
+    const std::unique_ptr<testing::RegionMaps>& region = made_.region;
+    ASSERT_NE(made_.atlas, nullptr);
 
-    const std::uint32_t count = made.atlas->mapCount();
+    const std::uint32_t count = made_.atlas->mapCount();
     const std::vector<std::uint32_t> all(count, 1u);
     ASSERT_GE(region->roads.towns.size(), 2u);
     for (std::uint32_t t = 0; t < region->roads.towns.size(); ++t) {
         SCOPED_TRACE(t);
-        ASSERT_LT(made.number[t], count);
+        ASSERT_LT(made_.number[t], count);
         const map::demo::TownGraph& town = region->roads.towns[t];
         const map::demo::Node& node = region->model.nodes[town.modelNodes[town.modelNodes.size() / 2]];
         const os::Point at{node.x, node.y};
         std::int32_t found = -1;
-        ASSERT_TRUE(made.atlas->findRoutingMapAt(all, at, found));
-        EXPECT_EQ(found, static_cast<std::int32_t>(made.number[t]));
+        ASSERT_TRUE(made_.atlas->findRoutingMapAt(all, at, found));
+        EXPECT_EQ(found, static_cast<std::int32_t>(made_.number[t]));
 
         std::vector<std::uint32_t> others = all;
-        others[made.number[t]] = 0;
+        others[made_.number[t]] = 0;
         found = -1;
-        if (made.atlas->findRoutingMapAt(others, at, found)) {
-            EXPECT_NE(found, static_cast<std::int32_t>(made.number[t]));
+        if (made_.atlas->findRoutingMapAt(others, at, found)) {
+            EXPECT_NE(found, static_cast<std::int32_t>(made_.number[t]));
         }
     }
     std::int32_t found = -1;
-    EXPECT_FALSE(made.atlas->findRoutingMapAt(all, os::Point{-0x7FFFFFF0, -0x3FFFFFF0}, found));
-    EXPECT_FALSE(made.atlas->findRoutingMapAt(std::vector<std::uint32_t>(count, 0u), os::Point{0, 0}, found));
+    EXPECT_FALSE(made_.atlas->findRoutingMapAt(all, os::Point{-0x7FFFFFF0, -0x3FFFFFF0}, found));
+    EXPECT_FALSE(
+        made_.atlas->findRoutingMapAt(std::vector<std::uint32_t>(count, 0u), os::Point{0, 0}, found));
     EXPECT_EQ(found, -1);
-
-    installAtlasRouteHook(false);
-    map::setAtlasRouteHook(hookBefore);
-    installAtlasRoutingSources(sourcesBefore);
 }
 
 }  // namespace

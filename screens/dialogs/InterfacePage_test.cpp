@@ -48,11 +48,7 @@ protected:
     void SetUp() override {
         DefaultSkinLook::SetUp();
         app::testing::freshSettings();
-        app::SurfaceCreatedEvent created;
-        window_.eventDispatcher().dispatch(created);
-        app::WindowActivatedEvent activated(kWidth, kHeight);
-        window_.eventDispatcher().dispatch(activated);
-        app::testing::pumpAll(app_.host().pump());
+        app::testing::bringUp(window_, app_.host().pump(), kWidth, kHeight);
     }
     void TearDown() override {
         app::testing::freshSettings();

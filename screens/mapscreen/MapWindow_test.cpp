@@ -950,6 +950,15 @@ void pressKey(MapWindow& window, std::uint16_t key) {
     if (!window.keyBinding(key, false, 0)) window.keyUp(key);
 }
 
+// A running simulation that adds up what the arrows turn it by.
+struct SteeredSimulation final : app::PositionSimulation {
+    bool turnHeading(std::int32_t degrees) override {
+        turned += degrees;
+        return true;
+    }
+    std::int32_t turned = 0;
+};
+
 // Left and right turn a running position simulation by 5 degrees; without
 // one they step through the pages, whose first two are the map's top-down
 // and tilted views.  Each press is one step.
@@ -966,13 +975,7 @@ TEST_F(MapWindowOnTown, LeftAndRightSteerASimulationElseStepThePages) {
     pressKey(*window_, left);
     EXPECT_TRUE(window_->isTopDown());
 
-    struct Steering final : app::PositionSimulation {
-        bool turnHeading(std::int32_t degrees) override {
-            turned += degrees;
-            return true;
-        }
-        std::int32_t turned = 0;
-    } simulation;
+    SteeredSimulation simulation;
     app::PositionSimulation::install(&simulation);
     pressKey(*window_, right);
     pressKey(*window_, right);
@@ -1000,11 +1003,7 @@ protected:
         app::testing::freshSettings();
         bindings_ = std::make_unique<DefaultKeyBindings>();
         app_.host().start();
-        app::SurfaceCreatedEvent created;
-        nativeWindow_.eventDispatcher().dispatch(created);
-        app::WindowActivatedEvent activated(800, 480);
-        nativeWindow_.eventDispatcher().dispatch(activated);
-        pump();
+        app::testing::bringUp(nativeWindow_, app_.host().pump(), 800, 480);
         window_ = std::make_unique<MapWindow>(std::make_unique<testing::TownWindowHost>());
         app_.windowStack().push(window_.get());
         window_->setMapView(0);
@@ -1048,13 +1047,7 @@ TEST_F(MapWindowOnTheStack, LeftOnTheMapLeavesItOpenAndPainting) {
 
 // A running simulation takes the arrows; the pages stay where they are.
 TEST_F(MapWindowOnTheStack, ArrowsSteerARunningSimulationOnceAPress) {
-    struct Steering final : app::PositionSimulation {
-        bool turnHeading(std::int32_t degrees) override {
-            turned += degrees;
-            return true;
-        }
-        std::int32_t turned = 0;
-    } simulation;
+    SteeredSimulation simulation;
     app::PositionSimulation::install(&simulation);
     press(39);
     press(39);

@@ -18,6 +18,7 @@
 #include "app/testing/FreshSettings.h"
 #include "app/testing/QuietApplication.h"
 #include "base/system/Clock.h"
+#include "base/testing/Printers.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
@@ -48,6 +49,8 @@
 namespace screens {
 namespace {
 
+using os::testing::toUtf8;
+
 namespace img = graphics::img;
 using graphics::ImageSpec;
 
@@ -57,12 +60,6 @@ std::string buttonName(const ImageSpec& image) {
     if (image.kind != 1 || image.named.name == nullptr) return "kind " + std::to_string(image.kind);
     std::string out;
     for (const char16_t* c = image.named.name; *c != 0; ++c) out.push_back(static_cast<char>(*c));
-    return out;
-}
-
-std::string buttonText(const os::String& text) {
-    std::string out;
-    for (std::uint32_t i = 0; i < text.length(); ++i) out.push_back(static_cast<char>(text.c_str()[i]));
     return out;
 }
 
@@ -265,7 +262,7 @@ TEST_F(OnMapButtonsTest, TheSatellitesButtonShowsTheFixItHeardLast) {
         button.onSatellites(satellites);
         button.onFix(fix);
         EXPECT_EQ(buttonName(button.normalImage()), c.picture);
-        EXPECT_EQ(buttonText(button.badge()), c.badge);
+        EXPECT_EQ(toUtf8(button.badge()), c.badge);
         const std::string pressed = buttonName(button.pressedImage());
         EXPECT_EQ(pressed.substr(0, pressed.size() - 6),
                   std::string(c.picture).substr(0, strlen(c.picture) - 4))
@@ -381,9 +378,9 @@ TEST_F(OnMapButtonsTest, TheNewsBadgeCountsToNinePlus) {
         services_.news = c.unread;
         button.newsArrived();
         EXPECT_EQ(button.unreadCount(), c.unread);
-        EXPECT_EQ(buttonText(button.badge()), c.badge);
+        EXPECT_EQ(toUtf8(button.badge()), c.badge);
         EXPECT_EQ(painted(button), c.picture);
-        EXPECT_EQ(buttonText(button.badgeText()), c.badge) << "the badge drawn is remembered";
+        EXPECT_EQ(toUtf8(button.badgeText()), c.badge) << "the badge drawn is remembered";
     }
     services_.news = 3;
     NewsButton fresh(nullptr, *window_);
@@ -435,10 +432,10 @@ TEST_F(OnMapButtonsTest, TheServiceButtonsFollowTheirServices) {
     EXPECT_EQ(painted(friends), "mb_friends_having_troubles.png");
     services_.friends = MapServices::kFriendsOnline;
     EXPECT_EQ(painted(friends), "mb_friends_on.png");
-    EXPECT_EQ(buttonText(friends.badge()), "");
+    EXPECT_EQ(toUtf8(friends.badge()), "");
     services_.pending = 2;
     EXPECT_EQ(painted(friends), "mb_friends_having_news.png");
-    EXPECT_EQ(buttonText(friends.badge()), "2");
+    EXPECT_EQ(toUtf8(friends.badge()), "2");
     const char* const clouds[] = {"mb_cloud_off.png", "mb_cloud_synced.png", "kind 10",
                                   "mb_cloud_having_troubles.png", "mb_cloud_off.png"};
     for (std::int32_t state = 0; state < 5; ++state) {
@@ -448,7 +445,7 @@ TEST_F(OnMapButtonsTest, TheServiceButtonsFollowTheirServices) {
     EXPECT_EQ(painted(chat), "mb_sms_none.png");
     services_.chat = 4;
     EXPECT_EQ(painted(chat), "mb_sms.png");
-    EXPECT_EQ(buttonText(chat.badge()), "4");
+    EXPECT_EQ(toUtf8(chat.badge()), "4");
     EXPECT_EQ(painted(sound), "mb_sound_on.png");
     services_.muted = true;
     EXPECT_TRUE(sound.changed()) << "a state change shows at the next repaint";
@@ -475,7 +472,7 @@ TEST_F(OnMapButtonsTest, TheUpdateButtonStaysShownWhileBusy) {
 TEST_F(OnMapButtonsTest, TheClockFollowsTheTimeAndItsFormat) {
     gButtonsTime = os::DateTime::fromFields(2026, 12, 19, 14, 5, 0, 0, false);
     ClockButton clock(nullptr, *window_);
-    EXPECT_EQ(buttonText(clock.badge()), "14:05");
+    EXPECT_EQ(toUtf8(clock.badge()), "14:05");
     painted(clock);
     gButtonsTime = os::DateTime::fromFields(2026, 12, 19, 14, 5, 59, 0, false);
     EXPECT_FALSE(clock.changed()) << "the same minute";
@@ -483,7 +480,7 @@ TEST_F(OnMapButtonsTest, TheClockFollowsTheTimeAndItsFormat) {
     EXPECT_TRUE(clock.changed());
     const std::int32_t width24 = clock.imageSize().width;
     services_.clock24 = false;
-    EXPECT_EQ(buttonText(clock.badge()), "2:06 PM");
+    EXPECT_EQ(toUtf8(clock.badge()), "2:06 PM");
     os::List<os::Setting*> changed;
     clock.settingsChanged(changed);
     EXPECT_GT(clock.width(), width24) << "the wider text widens the button at once";
@@ -663,18 +660,18 @@ TEST_F(OnMapButtonsTest, AGaugeRepaintsWhenItsTextsChange) {
     os::String values;
     os::String units;
     gauge.shownTexts(values, units);
-    EXPECT_EQ(buttonText(values), "12") << "without pieces, the single value";
-    EXPECT_EQ(buttonText(units), "km");
+    EXPECT_EQ(toUtf8(values), "12") << "without pieces, the single value";
+    EXPECT_EQ(toUtf8(units), "km");
     gauge.setPosition(os::Point{0, 0});
     EXPECT_EQ(painted(gauge), "route_gauge_bg.png");
-    EXPECT_EQ(buttonText(gauge.drawnValues()), "12");
+    EXPECT_EQ(toUtf8(gauge.drawnValues()), "12");
     gauge.single = u"13";
     EXPECT_TRUE(gauge.changed());
     gauge.rowValues = {u"1", u"05"};
     gauge.rowUnits = {u"h", u"min"};
     gauge.shownTexts(values, units);
-    EXPECT_EQ(buttonText(values), "105") << "the pieces joined without separators";
-    EXPECT_EQ(buttonText(units), "hmin");
+    EXPECT_EQ(toUtf8(values), "105") << "the pieces joined without separators";
+    EXPECT_EQ(toUtf8(units), "hmin");
     painted(gauge);
     EXPECT_FALSE(gauge.changed());
     EXPECT_TRUE(gauge.droppable());
@@ -759,9 +756,9 @@ TEST_F(OnMapButtonsTest, TheEventsButtonOffersTheVoteWhileTheCardShowsAnObject) 
 TEST_F(OnMapButtonsTest, TheMenuButtonCarriesItsCaptionAndCommand) {
     MenuButton button(nullptr);
     EXPECT_EQ(button.cursorCommand(), MenuButton::kCommand);
-    EXPECT_EQ(buttonText(button.caption()), "Menu");
+    EXPECT_EQ(toUtf8(button.caption()), "Menu");
     painted(button);
-    EXPECT_EQ(buttonText(button.drawnCaption()), "Menu");
+    EXPECT_EQ(toUtf8(button.drawnCaption()), "Menu");
 }
 
 TEST_F(OnMapButtonsTest, TheContextButtonsCentreTheirIconAndCaption) {
@@ -773,7 +770,7 @@ TEST_F(OnMapButtonsTest, TheContextButtonsCentreTheirIconAndCaption) {
     graphics::Painter page(graphics::Argb32, 300, 60);
     graphics::PainterCanvas canvas(&page);
     waypoint.paint(canvas);
-    EXPECT_EQ(buttonText(waypoint.drawnCaption()), "Save WP");
+    EXPECT_EQ(toUtf8(waypoint.drawnCaption()), "Save WP");
     EXPECT_EQ(buttonName(waypoint.drawnIcon()), "cm_create_wp.png");
     const ui::Rect icon = waypoint.drawnIconRect();
     const ui::Rect caption = waypoint.drawnCaptionRect();
@@ -782,7 +779,7 @@ TEST_F(OnMapButtonsTest, TheContextButtonsCentreTheirIconAndCaption) {
     waypoint.setStateByte(0);
     EXPECT_TRUE(waypoint.changed());
     waypoint.paint(canvas);
-    EXPECT_EQ(buttonText(waypoint.drawnCaption()), "Remove WP");
+    EXPECT_EQ(toUtf8(waypoint.drawnCaption()), "Remove WP");
     EXPECT_EQ(buttonName(waypoint.drawnIcon()), "cm_delete_wp.png");
     EXPECT_FALSE(waypoint.changed());
     // Too narrow for its caption: it starts at the inner left edge.

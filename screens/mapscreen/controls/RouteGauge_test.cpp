@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/testing/FreshSettings.h"
+#include "base/testing/Printers.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
@@ -20,21 +21,17 @@
 namespace screens {
 namespace {
 
+using os::testing::toUtf8;
+
 using K = MapControlKind;
 
 constexpr graphics::Color kBlank = 0xFF304050u;
-
-std::string ascii(const os::String& text) {
-    std::string out;
-    for (std::uint32_t i = 0; i < text.length(); ++i) out.push_back(static_cast<char>(text.c_str()[i]));
-    return out;
-}
 
 // Each field shows its key as its caption, and a value and unit of its own.
 class KeyedFields final : public GaugeFields {
 public:
     void valueAndUnit(const os::String& key, os::String& value, os::String& unit) override {
-        const std::string k = ascii(key);
+        const std::string k = toUtf8(key);
         value = os::String(k == "ete_final" ? u"1:25" : k == "distance_final" ? u"12.5" : u"17:40");
         unit = os::String(k == "distance_final" ? u"km" : u"");
     }
@@ -81,7 +78,7 @@ TEST_F(RouteGaugeTest, EachGaugeShowsItsItemOfMapGaugesElseItsOwnField) {
                 settings::Settings::instance().MapGauges.setAt(i, os::String(c.items[i]));
         for (int i = 0; i < 3; ++i) {
             RouteGauge gauge(nullptr, nullptr, kinds[i]);
-            EXPECT_EQ(ascii(gauge.key()), c.keys[i]) << "gauge " << i;
+            EXPECT_EQ(toUtf8(gauge.key()), c.keys[i]) << "gauge " << i;
         }
     }
 }
@@ -94,7 +91,7 @@ TEST_F(RouteGaugeTest, WithoutDashboardFieldsTheGaugesStayHidden) {
     GaugeFields::install(&fields_);
     gauge.setHidden(false);
     EXPECT_FALSE(gauge.isHidden()) << "the panel shows it once there is something to show";
-    EXPECT_EQ(ascii(gauge.titleText()), "distance_final") << "the field's caption";
+    EXPECT_EQ(toUtf8(gauge.titleText()), "distance_final") << "the field's caption";
     EXPECT_TRUE(gauge.droppable()) << "a fitting column may leave it out";
 }
 
@@ -120,10 +117,10 @@ TEST_F(RouteGaugeTest, TheGaugesPaintTheirFieldsOnTheirFrame) {
         gauge.setPosition(os::Point{4 + i * (w + 4), 4});
         gauge.setSize(ui::Size{w, h});
         gauge.paint(canvas);
-        EXPECT_EQ(ascii(gauge.drawnValues()) + ascii(gauge.drawnUnits()), shown[i]);
+        EXPECT_EQ(toUtf8(gauge.drawnValues()) + toUtf8(gauge.drawnUnits()), shown[i]);
         EXPECT_FALSE(gauge.changed()) << "nothing new to paint";
         ASSERT_EQ(gauge.drawnImage().kind, 1);
-        EXPECT_EQ(ascii(os::String(gauge.drawnImage().named.name)), "route_gauge_bg.png");
+        EXPECT_EQ(toUtf8(os::String(gauge.drawnImage().named.name)), "route_gauge_bg.png");
         // The frame and the texts, not the bare page.
         const std::int32_t left = 4 + i * (w + 4);
         EXPECT_GT(pixelsOtherThan(page, {left, 4, left + w, 4 + h}, kBlank), w * h / 4);

@@ -47,11 +47,7 @@ protected:
     void SetUp() override {
         DefaultSkinLook::SetUp();
         app::testing::freshSettings();
-        app::SurfaceCreatedEvent created;
-        window_.eventDispatcher().dispatch(created);
-        app::WindowActivatedEvent activated(kMenuRunWidth, kMenuRunHeight);
-        window_.eventDispatcher().dispatch(activated);
-        app::testing::pumpAll(app_.host().pump());
+        app::testing::bringUp(window_, app_.host().pump(), kMenuRunWidth, kMenuRunHeight);
         fakes_ = std::make_unique<testing::InstalledMenuFakes>(log_);
         // The real menus, over the recording services.
         MapMenus::install(&MapScreenMenus::instance());

@@ -87,11 +87,7 @@ protected:
     void SetUp() override {
         DefaultSkinLook::SetUp();
         app::testing::freshSettings();
-        app::SurfaceCreatedEvent created;
-        window_.eventDispatcher().dispatch(created);
-        app::WindowActivatedEvent activated(kRunWidth, kRunHeight);
-        window_.eventDispatcher().dispatch(activated);
-        app::testing::pumpAll(app_.host().pump());
+        app::testing::bringUp(window_, app_.host().pump(), kRunWidth, kRunHeight);
         MapServices::install(&services_);
     }
     void TearDown() override {

@@ -60,11 +60,7 @@ protected:
     void SetUp() override {
         DefaultSkinLook::SetUp();
         app::testing::freshSettings();
-        app::SurfaceCreatedEvent created;
-        window_.eventDispatcher().dispatch(created);
-        app::WindowActivatedEvent activated(kDashWidth, kDashHeight);
-        window_.eventDispatcher().dispatch(activated);
-        app::testing::pumpAll(app_.host().pump());
+        app::testing::bringUp(window_, app_.host().pump(), kDashWidth, kDashHeight);
         Gauges::install(&registry_);
     }
     void TearDown() override {
