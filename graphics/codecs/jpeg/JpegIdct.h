@@ -21,6 +21,10 @@ inline constexpr std::uint8_t kZag[64] = {
 // (every later one is 0).  It only lets the transform skip zeros.
 void idct(const std::int16_t* coefficients, std::uint8_t* samples, std::int32_t count);
 
+// The same transform as processors without AVX2 run it, where idct takes a
+// vector form on those that have it: both give the same samples.
+void idctScalar(const std::int16_t* coefficients, std::uint8_t* samples, std::int32_t count);
+
 // Reads only the top-left 4x4 coefficients.
 void idct4x4(const std::int16_t* coefficients, std::uint8_t* samples);
 

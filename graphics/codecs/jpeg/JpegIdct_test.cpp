@@ -269,6 +269,30 @@ TEST(JpegIdct, UpsamplingWindowsGiveTheFullComputationAtEveryChange) {
     }
 }
 
+// Where the processor has a vector form of the transform, it gives the
+// samples of the portable one for every block, overflowing ones included
+// (both wrap as 32-bit arithmetic does), and so does the corner transform.
+TEST(JpegIdct, VectorAndPortableFormsAgreeOnEveryBlock) {
+    std::mt19937 rng(21);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int count = 2 + trial % 63;
+        const int range = trial < 1000 ? 100 : trial < 2000 ? 2047 : 32767;
+        std::int16_t block[64];
+        randomBlock(rng, count, range, block);
+        std::uint8_t vector[64], portable[64];
+        JpegIdct::idct(block, vector, count);
+        JpegIdct::idctScalar(block, portable, count);
+        ASSERT_EQ(0, std::memcmp(vector, portable, 64)) << "count " << count << " trial " << trial;
+
+        std::int16_t corner[64] = {};
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) corner[y * 8 + x] = block[y * 8 + x];
+        JpegIdct::idct4x4(block, vector);
+        JpegIdct::idctScalar(corner, portable, 64);
+        ASSERT_EQ(0, std::memcmp(vector, portable, 64)) << "corner, trial " << trial;
+    }
+}
+
 // Low-frequency chroma is upsampled close to the cosine series sampled at
 // the full-resolution positions: full-resolution pixel i lies at
 // (i - 0.5) / 2 in chroma samples.
