@@ -688,6 +688,33 @@ void JpegDecoder::makeHuffTable(std::int32_t slot, JpegHuffTable* table) {
             table->tree[(code & 1) ? -node - 1 : -node] = symbol;
         }
     }
+
+    // The wide table: every code that fits, with its magnitude bits where
+    // those fit too.
+    constexpr std::int32_t kFast = JpegHuffTable::kFastBits;
+    code = 0;
+    p = 0;
+    for (std::int32_t length = 1; length <= kFast; ++length, code <<= 1) {
+        for (std::int32_t i = 0; i < bits[length]; ++i, ++code, ++p) {
+            const std::int32_t symbol = values[p];
+            const std::int32_t extraBits = symbol & 15;
+            const std::int32_t shift = kFast - length;
+            const std::uint32_t base = code << shift;
+            for (std::uint32_t j = 0; j < (1u << shift); ++j) {
+                const std::uint32_t w = base | j;
+                std::uint32_t entry =
+                    static_cast<std::uint32_t>(symbol) | (static_cast<std::uint32_t>(length) << 8);
+                if (length + extraBits <= kFast) {
+                    const std::int32_t e =
+                        static_cast<std::int32_t>((w >> (shift - extraBits)) & ((1u << extraBits) - 1));
+                    entry = static_cast<std::uint32_t>(symbol) |
+                            (static_cast<std::uint32_t>(length + extraBits) << 8) | 0x2000u |
+                            (static_cast<std::uint32_t>(extend(e, extraBits)) << 16);
+                }
+                table->fast[w] = static_cast<std::int32_t>(entry);
+            }
+        }
+    }
 }
 
 // --- Entropy decoding ---------------------------------------------------------
@@ -732,6 +759,38 @@ inline std::int32_t JpegDecoder::huffDecodeWithExtra(const JpegHuffTable* table,
     return s;
 }
 
+inline std::int32_t JpegDecoder::huffDecodeValue(const JpegHuffTable* table, std::uint64_t& bits,
+                                                 std::int32_t& count, std::int32_t* value) {
+    if (count < 32) {
+        entropyBits_ = bits;
+        entropyCount_ = count;
+        fillEntropyBits();
+        bits = entropyBits_;
+        count = entropyCount_;
+    }
+    const std::int32_t e = table->fast[bits >> (64 - JpegHuffTable::kFastBits)];
+    if (e == 0) {
+        // A long code, or bits that start no code: the narrow tables' way.
+        std::int32_t extra = 0;
+        const std::int32_t s = huffDecodeWithExtra(table, bits, count, &extra);
+        *value = extend(extra, s & 15);
+        return s;
+    }
+    const std::int32_t used = (e >> 8) & 31;
+    bits <<= used;
+    count -= used;
+    if ((e & 0x2000) != 0) {
+        *value = e >> 16;
+        return e & 0xFF;
+    }
+    const std::int32_t extraBits = e & 15;
+    const std::int32_t extra = static_cast<std::int32_t>(bits >> (64 - extraBits));
+    bits <<= extraBits;
+    count -= extraBits;
+    *value = extend(extra, extraBits);
+    return e & 0xFF;
+}
+
 void JpegDecoder::decodeNextRow() {
     using JpegIdct::kZag;
     for (std::int32_t mcu = 0; mcu < mcusPerRow_; ++mcu) {
@@ -751,38 +810,31 @@ void JpegDecoder::decodeNextRow() {
                 entropyCount_ = count;
                 fail(kDecodeError);
             };
-            std::int32_t r = 0;
-            const std::int32_t s = huffDecodeWithExtra(huffTables_[compDcTable_[c]], bits, count, &r) & 15;
+            // Only the positions the block's last use reached can hold
+            // anything.
+            if (previous > 1) std::memset(p, 0, 64 * sizeof(std::int16_t));
+            std::int32_t diff = 0;
+            huffDecodeValue(huffTables_[compDcTable_[c]], bits, count, &diff);
             // Hostile data can push the prediction anywhere: wrap, as 32-bit
             // arithmetic does, without overflow.
             const std::uint32_t dc =
-                static_cast<std::uint32_t>(extend(r, s)) + static_cast<std::uint32_t>(lastDc_[c]);
+                static_cast<std::uint32_t>(diff) + static_cast<std::uint32_t>(lastDc_[c]);
             lastDc_[c] = static_cast<std::int32_t>(dc);
             p[0] = static_cast<std::int16_t>(dc * static_cast<std::uint32_t>(q[0]));
 
             const JpegHuffTable* ac = huffTables_[compAcTable_[c]];
             std::int32_t k = 1;
             for (; k < 64; ++k) {
-                std::int32_t extra = 0;
-                const std::int32_t symbol = huffDecodeWithExtra(ac, bits, count, &extra);
+                std::int32_t value = 0;
+                const std::int32_t symbol = huffDecodeValue(ac, bits, count, &value);
                 const std::int32_t run = symbol >> 4;
                 const std::int32_t size = symbol & 15;
                 if (size != 0) {
-                    if (run != 0) {
-                        if (k + run > 63) failHere();
-                        if (k < previous) {
-                            const std::int32_t n = run < previous - k ? run : previous - k;
-                            for (std::int32_t i = 0; i < n; ++i) p[kZag[k + i]] = 0;
-                        }
-                        k += run;
-                    }
-                    p[kZag[k]] = static_cast<std::int16_t>(extend(extra, size) * q[k]);
+                    if (k + run > 63) failHere();
+                    k += run;
+                    p[kZag[k]] = static_cast<std::int16_t>(value * q[k]);
                 } else if (run == 15) {
                     if (k + 16 > 64) failHere();
-                    if (k < previous) {
-                        const std::int32_t n = 16 < previous - k ? 16 : previous - k;
-                        for (std::int32_t i = 0; i < n; ++i) p[kZag[k + i]] = 0;
-                    }
                     k += 15;
                 } else {
                     break;
@@ -790,7 +842,6 @@ void JpegDecoder::decodeNextRow() {
             }
             entropyBits_ = bits;
             entropyCount_ = count;
-            for (std::int32_t i = k; i < previous; ++i) p[kZag[i]] = 0;
             blockCount_[b] = k;
         }
         if (frequencyUpsampling_) {
