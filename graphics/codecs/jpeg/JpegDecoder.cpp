@@ -3,6 +3,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "base/memory/Memory.h"
 #include "graphics/codecs/jpeg/JpegEntropy.inl"
 #include "graphics/codecs/jpeg/JpegIdct.h"
@@ -913,31 +917,45 @@ struct Yuv {
     }
 };
 
-// Eight pixels of one row from the colour tables' arithmetic itself, which
-// vector units do faster than table look-ups where they multiply eight
-// 32-bit lanes at once.  The sums are exactly the tables' entries.
-inline void convert8(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
-                     std::uint8_t* out) {
-    std::uint32_t words[8];
-    for (int j = 0; j < 8; ++j) {
-        const std::int32_t b = cb[j] - 128, r = cr[j] - 128;
-        std::int32_t red = y[j] + ((91881 * r + 32768) >> 16);
-        std::int32_t green = y[j] + ((-22554 * b + 32768 - 46802 * r) >> 16);
-        std::int32_t blue = y[j] + ((116130 * b + 32768) >> 16);
-        red = red < 0 ? 0 : red > 255 ? 255 : red;
-        green = green < 0 ? 0 : green > 255 ? 255 : green;
-        blue = blue < 0 ? 0 : blue > 255 ? 255 : blue;
-        words[j] = static_cast<std::uint32_t>(red) | (static_cast<std::uint32_t>(green) << 8) |
-                   (static_cast<std::uint32_t>(blue) << 16) | 0xFF000000u;
-    }
-    std::memcpy(out, words, sizeof(words));
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) inline __m256i load8(const std::uint8_t* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Eight pixels of one row from the colour tables' arithmetic itself, in
+// eight 32-bit lanes: the sums are exactly the tables' entries, and the
+// saturating packs clamp to 0-255 as the tables' clamp does (the sums stay
+// far inside 16 bits).
+__attribute__((target("avx2"))) inline void convert8(const std::uint8_t* y, const std::uint8_t* cb,
+                                                     const std::uint8_t* cr, std::uint8_t* out) {
+    const __m256i luma = load8(y);
+    const __m256i b = _mm256_sub_epi32(load8(cb), _mm256_set1_epi32(128));
+    const __m256i r = _mm256_sub_epi32(load8(cr), _mm256_set1_epi32(128));
+    const __m256i half = _mm256_set1_epi32(32768);
+    const __m256i red = _mm256_add_epi32(
+        luma, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(91881)), half), 16));
+    const __m256i green = _mm256_add_epi32(
+        luma,
+        _mm256_srai_epi32(_mm256_sub_epi32(_mm256_add_epi32(_mm256_mullo_epi32(b, _mm256_set1_epi32(-22554)),
+                                                            half),
+                                           _mm256_mullo_epi32(r, _mm256_set1_epi32(46802))),
+                          16));
+    const __m256i blue = _mm256_add_epi32(
+        luma,
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(b, _mm256_set1_epi32(116130)), half), 16));
+    // Each 128-bit half: R0-3 G0-3 B0-3 A0-3 as bytes, then pixel by pixel.
+    const __m256i planar =
+        _mm256_packus_epi16(_mm256_packs_epi32(red, green), _mm256_packs_epi32(blue, _mm256_set1_epi32(255)));
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12,
+                                           1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(planar, order));
 }
 
 // One output row of frequency-upsampled 2x2 images (12 sample blocks an
 // MCU) or of 1x1 images (3 blocks an MCU).
-template <bool kExpanded>
-inline void vectorRow(const std::uint8_t* samples, std::int32_t mcus, std::int32_t r, std::uint8_t* out) {
-    if constexpr (kExpanded) {
+__attribute__((target("avx2"))) void vectorRowAvx2(bool expanded, const std::uint8_t* samples,
+                                                   std::int32_t mcus, std::int32_t r, std::uint8_t* out) {
+    if (expanded) {
         const std::int32_t first = r < 8 ? 0 : 2;
         const std::int32_t at = (r & 7) * 8;
         for (std::int32_t m = 0; m < mcus; ++m, samples += 12 * 64)
@@ -948,16 +966,6 @@ inline void vectorRow(const std::uint8_t* samples, std::int32_t mcus, std::int32
         const std::int32_t at = r * 8;
         for (std::int32_t m = 0; m < mcus; ++m, samples += 3 * 64, out += 32)
             convert8(samples + at, samples + 64 + at, samples + 128 + at, out);
-    }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) void vectorRowAvx2(bool expanded, const std::uint8_t* samples,
-                                                   std::int32_t mcus, std::int32_t r, std::uint8_t* out) {
-    if (expanded) {
-        vectorRow<true>(samples, mcus, r, out);
-    } else {
-        vectorRow<false>(samples, mcus, r, out);
     }
 }
 
