@@ -291,6 +291,8 @@ JPEG_AVX2 inline void transformLanes(const Vec8& x, Vec8& y) {
     y.v[4] = sub(e13, o0);
 }
 
+JPEG_AVX2 __attribute__((always_inline)) inline void idctRowsAvx2(Vec8& m, std::uint8_t* samples);
+
 // kCorner: only the top-left 4x4 coefficients are read, the rest are zero.
 template <bool kCorner>
 JPEG_AVX2 void idctAvx2(const std::int16_t* coefficients, std::uint8_t* samples) {
@@ -305,6 +307,11 @@ JPEG_AVX2 void idctAvx2(const std::int16_t* coefficients, std::uint8_t* samples)
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + r * 8)));
         }
     }
+    idctRowsAvx2(m, samples);
+}
+
+// Both passes of a block given as its eight rows of coefficients.
+JPEG_AVX2 __attribute__((always_inline)) inline void idctRowsAvx2(Vec8& m, std::uint8_t* samples) {
     // Lanes are rows: input i is column i.
     transpose8(m);
     Vec8 y;
@@ -326,6 +333,72 @@ JPEG_AVX2 void idctAvx2(const std::int16_t* coefficients, std::uint8_t* samples)
         const __m256i p23 = _mm256_packs_epi32(v[2], v[3]);
         const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p01, p23), order);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + half * 32), bytes);
+    }
+}
+
+JPEG_AVX2 inline __m256i d10Lanes(__m256i t) { return _mm256_srai_epi32(add(t, k(512)), 10); }
+
+JPEG_AVX2 inline __m256i combine(const __m256i* x, std::int32_t a, std::int32_t b, std::int32_t c,
+                                 std::int32_t d) {
+    return d10Lanes(add(add(mul(x[1], k(a)), mul(x[3], k(b))), add(mul(x[5], k(c)), mul(x[7], k(d)))));
+}
+
+// The E and F operators of the upsampling on eight lanes of inputs x[0-7].
+JPEG_AVX2 inline void operatorsLanes(const __m256i* x, __m256i* e, __m256i* f) {
+    e[0] = x[0];
+    e[1] = combine(x, 426, 810, -360, 284);
+    e[2] = x[4];
+    e[3] = combine(x, 23, -99, 502, 887);
+    f[0] = combine(x, 928, -325, 218, -184);
+    f[1] = x[2];
+    f[2] = combine(x, -75, 526, 787, -383);
+    f[3] = x[6];
+}
+
+// Lanes 0-3 wrapped to 16 bits, lanes 4-7 zero.
+JPEG_AVX2 inline __m256i narrow(__m256i v, __m256i zero) {
+    return _mm256_blend_epi32(_mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16), zero, 0xF0);
+}
+
+// The upsampling's steps on eight lanes: the horizontal step with the rows
+// as lanes, then, after a transpose, the vertical step with the four
+// columns of E in lanes 0-3 and those of F in lanes 4-7, so that one pass of
+// the operators gives p and r in one register and q and s in the other.
+JPEG_AVX2 void upsampleAvx2(const std::int16_t* coefficients, std::uint8_t* samples[4]) {
+    Vec8 m;
+    for (int r = 0; r < 8; ++r)
+        m.v[r] =
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + r * 8)));
+    transpose8(m);
+    Vec8 ef;
+    operatorsLanes(m.v, ef.v, ef.v + 4);
+    transpose8(ef);
+    __m256i p[4], q[4];
+    operatorsLanes(ef.v, p, q);
+    const __m256i zero = _mm256_setzero_si256();
+    // The corners are 16-bit coefficients: wrapped as the scalar form's
+    // stores wrap them; lanes 4-7 of each row are the corner's zeros.
+    Vec8 corners[4];
+    for (int v = 0; v < 4; ++v) {
+        const __m256i sum = add(p[v], q[v]), difference = sub(p[v], q[v]);
+        const __m256i sumHigh = _mm256_permute2x128_si256(sum, sum, 0x01);
+        const __m256i differenceHigh = _mm256_permute2x128_si256(difference, difference, 0x01);
+        corners[0].v[v] = narrow(add(sum, sumHigh), zero);
+        corners[1].v[v] = narrow(sub(sum, sumHigh), zero);
+        corners[2].v[v] = narrow(add(difference, differenceHigh), zero);
+        corners[3].v[v] = narrow(sub(difference, differenceHigh), zero);
+    }
+    for (int i = 0; i < 4; ++i) {
+        Vec8& c = corners[i];
+        for (int v = 4; v < 8; ++v) c.v[v] = zero;
+        // A corner with only its DC coefficient is one level.
+        const __m256i rest = _mm256_or_si256(_mm256_or_si256(c.v[1], c.v[2]),
+                                             _mm256_or_si256(c.v[3], _mm256_blend_epi32(c.v[0], zero, 0x01)));
+        if (_mm256_testz_si256(rest, rest)) {
+            fillDc(static_cast<std::int16_t>(_mm256_cvtsi256_si32(c.v[0])), samples[i]);
+        } else {
+            idctRowsAvx2(c, samples[i]);
+        }
     }
 }
 
@@ -457,8 +530,18 @@ inline void verticalStep(const U colE[4][8], const U colF[4][8], std::int16_t co
 
 }  // namespace
 
-JPEG_VECTOR_CLONES
 void upsampleChroma(const std::int16_t* coefficients, std::int32_t count, std::uint8_t* samples[4]) {
+#if JPEG_HAVE_AVX2_PATH
+    if (count > 1 && kHasAvx2) {
+        upsampleAvx2(coefficients, samples);
+        return;
+    }
+#endif
+    upsampleChromaScalar(coefficients, count, samples);
+}
+
+JPEG_VECTOR_CLONES
+void upsampleChromaScalar(const std::int16_t* coefficients, std::int32_t count, std::uint8_t* samples[4]) {
     if (count <= 1) {
         // Only the DC coefficient: every corner is that coefficient alone.
         for (int i = 0; i < 4; ++i) fillDc(coefficients[0], samples[i]);

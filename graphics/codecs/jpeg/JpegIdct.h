@@ -32,6 +32,8 @@ void idct4x4(const std::int16_t* coefficients, std::uint8_t* samples);
 // sample blocks of its 16x16 area: top-left, top-right, bottom-left,
 // bottom-right.
 void upsampleChroma(const std::int16_t* coefficients, std::int32_t count, std::uint8_t* samples[4]);
+// Its portable form, as idctScalar is idct's.
+void upsampleChromaScalar(const std::int16_t* coefficients, std::int32_t count, std::uint8_t* samples[4]);
 
 }  // namespace JpegIdct
 

@@ -271,7 +271,8 @@ TEST(JpegIdct, UpsamplingWindowsGiveTheFullComputationAtEveryChange) {
 
 // Where the processor has a vector form of the transform, it gives the
 // samples of the portable one for every block, overflowing ones included
-// (both wrap as 32-bit arithmetic does), and so does the corner transform.
+// (both wrap as 32-bit arithmetic does), and so do the corner transform and
+// the chroma upsampling.
 TEST(JpegIdct, VectorAndPortableFormsAgreeOnEveryBlock) {
     std::mt19937 rng(21);
     for (int trial = 0; trial < 3000; ++trial) {
@@ -290,6 +291,13 @@ TEST(JpegIdct, VectorAndPortableFormsAgreeOnEveryBlock) {
         JpegIdct::idct4x4(block, vector);
         JpegIdct::idctScalar(corner, portable, 64);
         ASSERT_EQ(0, std::memcmp(vector, portable, 64)) << "corner, trial " << trial;
+
+        std::uint8_t vectorUp[4][64], portableUp[4][64];
+        std::uint8_t* pv[4] = {vectorUp[0], vectorUp[1], vectorUp[2], vectorUp[3]};
+        std::uint8_t* pp[4] = {portableUp[0], portableUp[1], portableUp[2], portableUp[3]};
+        JpegIdct::upsampleChroma(block, count, pv);
+        JpegIdct::upsampleChromaScalar(block, count, pp);
+        ASSERT_EQ(0, std::memcmp(vectorUp, portableUp, sizeof(vectorUp))) << "upsampled, trial " << trial;
     }
 }
 
