@@ -3,6 +3,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "base/memory/Memory.h"
 #include "graphics/codecs/jpeg/JpegEntropy.inl"
 #include "graphics/codecs/jpeg/JpegIdct.h"
@@ -688,6 +692,33 @@ void JpegDecoder::makeHuffTable(std::int32_t slot, JpegHuffTable* table) {
             table->tree[(code & 1) ? -node - 1 : -node] = symbol;
         }
     }
+
+    // The wide table: every code that fits, with its magnitude bits where
+    // those fit too.
+    constexpr std::int32_t kFast = JpegHuffTable::kFastBits;
+    code = 0;
+    p = 0;
+    for (std::int32_t length = 1; length <= kFast; ++length, code <<= 1) {
+        for (std::int32_t i = 0; i < bits[length]; ++i, ++code, ++p) {
+            const std::int32_t symbol = values[p];
+            const std::int32_t extraBits = symbol & 15;
+            const std::int32_t shift = kFast - length;
+            const std::uint32_t base = code << shift;
+            for (std::uint32_t j = 0; j < (1u << shift); ++j) {
+                const std::uint32_t w = base | j;
+                std::uint32_t entry =
+                    static_cast<std::uint32_t>(symbol) | (static_cast<std::uint32_t>(length) << 8);
+                if (length + extraBits <= kFast) {
+                    const std::int32_t e =
+                        static_cast<std::int32_t>((w >> (shift - extraBits)) & ((1u << extraBits) - 1));
+                    entry = static_cast<std::uint32_t>(symbol) |
+                            (static_cast<std::uint32_t>(length + extraBits) << 8) | 0x2000u |
+                            (static_cast<std::uint32_t>(extend(e, extraBits)) << 16);
+                }
+                table->fast[w] = static_cast<std::int32_t>(entry);
+            }
+        }
+    }
 }
 
 // --- Entropy decoding ---------------------------------------------------------
@@ -732,6 +763,38 @@ inline std::int32_t JpegDecoder::huffDecodeWithExtra(const JpegHuffTable* table,
     return s;
 }
 
+inline std::int32_t JpegDecoder::huffDecodeValue(const JpegHuffTable* table, std::uint64_t& bits,
+                                                 std::int32_t& count, std::int32_t* value) {
+    if (count < 32) {
+        entropyBits_ = bits;
+        entropyCount_ = count;
+        fillEntropyBits();
+        bits = entropyBits_;
+        count = entropyCount_;
+    }
+    const std::int32_t e = table->fast[bits >> (64 - JpegHuffTable::kFastBits)];
+    if (e == 0) {
+        // A long code, or bits that start no code: the narrow tables' way.
+        std::int32_t extra = 0;
+        const std::int32_t s = huffDecodeWithExtra(table, bits, count, &extra);
+        *value = extend(extra, s & 15);
+        return s;
+    }
+    const std::int32_t used = (e >> 8) & 31;
+    bits <<= used;
+    count -= used;
+    if ((e & 0x2000) != 0) {
+        *value = e >> 16;
+        return e & 0xFF;
+    }
+    const std::int32_t extraBits = e & 15;
+    const std::int32_t extra = static_cast<std::int32_t>(bits >> (64 - extraBits));
+    bits <<= extraBits;
+    count -= extraBits;
+    *value = extend(extra, extraBits);
+    return e & 0xFF;
+}
+
 void JpegDecoder::decodeNextRow() {
     using JpegIdct::kZag;
     for (std::int32_t mcu = 0; mcu < mcusPerRow_; ++mcu) {
@@ -751,38 +814,31 @@ void JpegDecoder::decodeNextRow() {
                 entropyCount_ = count;
                 fail(kDecodeError);
             };
-            std::int32_t r = 0;
-            const std::int32_t s = huffDecodeWithExtra(huffTables_[compDcTable_[c]], bits, count, &r) & 15;
+            // Only the positions the block's last use reached can hold
+            // anything.
+            if (previous > 1) std::memset(p, 0, 64 * sizeof(std::int16_t));
+            std::int32_t diff = 0;
+            huffDecodeValue(huffTables_[compDcTable_[c]], bits, count, &diff);
             // Hostile data can push the prediction anywhere: wrap, as 32-bit
             // arithmetic does, without overflow.
             const std::uint32_t dc =
-                static_cast<std::uint32_t>(extend(r, s)) + static_cast<std::uint32_t>(lastDc_[c]);
+                static_cast<std::uint32_t>(diff) + static_cast<std::uint32_t>(lastDc_[c]);
             lastDc_[c] = static_cast<std::int32_t>(dc);
             p[0] = static_cast<std::int16_t>(dc * static_cast<std::uint32_t>(q[0]));
 
             const JpegHuffTable* ac = huffTables_[compAcTable_[c]];
             std::int32_t k = 1;
             for (; k < 64; ++k) {
-                std::int32_t extra = 0;
-                const std::int32_t symbol = huffDecodeWithExtra(ac, bits, count, &extra);
+                std::int32_t value = 0;
+                const std::int32_t symbol = huffDecodeValue(ac, bits, count, &value);
                 const std::int32_t run = symbol >> 4;
                 const std::int32_t size = symbol & 15;
                 if (size != 0) {
-                    if (run != 0) {
-                        if (k + run > 63) failHere();
-                        if (k < previous) {
-                            const std::int32_t n = run < previous - k ? run : previous - k;
-                            for (std::int32_t i = 0; i < n; ++i) p[kZag[k + i]] = 0;
-                        }
-                        k += run;
-                    }
-                    p[kZag[k]] = static_cast<std::int16_t>(extend(extra, size) * q[k]);
+                    if (k + run > 63) failHere();
+                    k += run;
+                    p[kZag[k]] = static_cast<std::int16_t>(value * q[k]);
                 } else if (run == 15) {
                     if (k + 16 > 64) failHere();
-                    if (k < previous) {
-                        const std::int32_t n = 16 < previous - k ? 16 : previous - k;
-                        for (std::int32_t i = 0; i < n; ++i) p[kZag[k + i]] = 0;
-                    }
                     k += 15;
                 } else {
                     break;
@@ -790,7 +846,6 @@ void JpegDecoder::decodeNextRow() {
             }
             entropyBits_ = bits;
             entropyCount_ = count;
-            for (std::int32_t i = k; i < previous; ++i) p[kZag[i]] = 0;
             blockCount_[b] = k;
         }
         if (frequencyUpsampling_) {
@@ -862,31 +917,45 @@ struct Yuv {
     }
 };
 
-// Eight pixels of one row from the colour tables' arithmetic itself, which
-// vector units do faster than table look-ups where they multiply eight
-// 32-bit lanes at once.  The sums are exactly the tables' entries.
-inline void convert8(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
-                     std::uint8_t* out) {
-    std::uint32_t words[8];
-    for (int j = 0; j < 8; ++j) {
-        const std::int32_t b = cb[j] - 128, r = cr[j] - 128;
-        std::int32_t red = y[j] + ((91881 * r + 32768) >> 16);
-        std::int32_t green = y[j] + ((-22554 * b + 32768 - 46802 * r) >> 16);
-        std::int32_t blue = y[j] + ((116130 * b + 32768) >> 16);
-        red = red < 0 ? 0 : red > 255 ? 255 : red;
-        green = green < 0 ? 0 : green > 255 ? 255 : green;
-        blue = blue < 0 ? 0 : blue > 255 ? 255 : blue;
-        words[j] = static_cast<std::uint32_t>(red) | (static_cast<std::uint32_t>(green) << 8) |
-                   (static_cast<std::uint32_t>(blue) << 16) | 0xFF000000u;
-    }
-    std::memcpy(out, words, sizeof(words));
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) inline __m256i load8(const std::uint8_t* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Eight pixels of one row from the colour tables' arithmetic itself, in
+// eight 32-bit lanes: the sums are exactly the tables' entries, and the
+// saturating packs clamp to 0-255 as the tables' clamp does (the sums stay
+// far inside 16 bits).
+__attribute__((target("avx2"))) inline void convert8(const std::uint8_t* y, const std::uint8_t* cb,
+                                                     const std::uint8_t* cr, std::uint8_t* out) {
+    const __m256i luma = load8(y);
+    const __m256i b = _mm256_sub_epi32(load8(cb), _mm256_set1_epi32(128));
+    const __m256i r = _mm256_sub_epi32(load8(cr), _mm256_set1_epi32(128));
+    const __m256i half = _mm256_set1_epi32(32768);
+    const __m256i red = _mm256_add_epi32(
+        luma, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(91881)), half), 16));
+    const __m256i green = _mm256_add_epi32(
+        luma,
+        _mm256_srai_epi32(_mm256_sub_epi32(_mm256_add_epi32(_mm256_mullo_epi32(b, _mm256_set1_epi32(-22554)),
+                                                            half),
+                                           _mm256_mullo_epi32(r, _mm256_set1_epi32(46802))),
+                          16));
+    const __m256i blue = _mm256_add_epi32(
+        luma,
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(b, _mm256_set1_epi32(116130)), half), 16));
+    // Each 128-bit half: R0-3 G0-3 B0-3 A0-3 as bytes, then pixel by pixel.
+    const __m256i planar =
+        _mm256_packus_epi16(_mm256_packs_epi32(red, green), _mm256_packs_epi32(blue, _mm256_set1_epi32(255)));
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12,
+                                           1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(planar, order));
 }
 
 // One output row of frequency-upsampled 2x2 images (12 sample blocks an
 // MCU) or of 1x1 images (3 blocks an MCU).
-template <bool kExpanded>
-inline void vectorRow(const std::uint8_t* samples, std::int32_t mcus, std::int32_t r, std::uint8_t* out) {
-    if constexpr (kExpanded) {
+__attribute__((target("avx2"))) void vectorRowAvx2(bool expanded, const std::uint8_t* samples,
+                                                   std::int32_t mcus, std::int32_t r, std::uint8_t* out) {
+    if (expanded) {
         const std::int32_t first = r < 8 ? 0 : 2;
         const std::int32_t at = (r & 7) * 8;
         for (std::int32_t m = 0; m < mcus; ++m, samples += 12 * 64)
@@ -897,16 +966,6 @@ inline void vectorRow(const std::uint8_t* samples, std::int32_t mcus, std::int32
         const std::int32_t at = r * 8;
         for (std::int32_t m = 0; m < mcus; ++m, samples += 3 * 64, out += 32)
             convert8(samples + at, samples + 64 + at, samples + 128 + at, out);
-    }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) void vectorRowAvx2(bool expanded, const std::uint8_t* samples,
-                                                   std::int32_t mcus, std::int32_t r, std::uint8_t* out) {
-    if (expanded) {
-        vectorRow<true>(samples, mcus, r, out);
-    } else {
-        vectorRow<false>(samples, mcus, r, out);
     }
 }
 

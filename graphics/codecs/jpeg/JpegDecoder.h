@@ -29,6 +29,13 @@ struct JpegHuffTable {
     // bit 15 set, the symbol's magnitude bits in bits 16 and up.
     std::int32_t lookupExtra[256];
     std::uint8_t codeSize[256];
+    // The sequential rows' table, by the next kFastBits bits, for codes of
+    // up to kFastBits bits: symbol in bits 0-7, bits to consume in bits 8-12
+    // and, with bit 13 set, the symbol's magnitude bits taken too and their
+    // value (sign-extended) in bits 16 and up.  0 where no such code starts:
+    // the lookups above decide.
+    static constexpr std::int32_t kFastBits = 10;
+    std::int32_t fast[1 << kFastBits];
     // Node N has its 1-child at tree[-N - 1] and its 0-child at tree[-N].
     std::int32_t tree[kTreeEntries];
 };
@@ -193,6 +200,9 @@ private:
     std::int32_t huffDecode(const JpegHuffTable* table);
     std::int32_t huffDecodeWithExtra(const JpegHuffTable* table, std::uint64_t& bits, std::int32_t& count,
                                      std::int32_t* extra);
+    // The symbol, and in value its magnitude bits' value (sign-extended).
+    std::int32_t huffDecodeValue(const JpegHuffTable* table, std::uint64_t& bits, std::int32_t& count,
+                                 std::int32_t* value);
     void decodeNextRow();
     void processRestart();
     void findEoi();

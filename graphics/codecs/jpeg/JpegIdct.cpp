@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define JPEG_HAVE_AVX2_PATH 1
+#endif
+
 namespace graphics {
 
 // The column passes multiply eight 32-bit lanes at once: where the processor
@@ -211,10 +216,201 @@ inline void fillDc(std::int16_t c0, std::uint8_t* samples) {
     std::memset(samples, v, 64);
 }
 
+#if JPEG_HAVE_AVX2_PATH
+
+// Both passes with eight 32-bit lanes: the first pass takes the block's rows
+// as lanes, the second its columns, with a transpose before each, so every
+// block costs the same few vector steps whatever its zeros.  The arithmetic
+// is the scalar one step for step (low 32 bits of each product, arithmetic
+// shifts), so the samples are the same bit for bit, hostile blocks included.
+#define JPEG_AVX2 __attribute__((target("avx2")))
+
+struct Vec8 {
+    __m256i v[8];
+};
+
+JPEG_AVX2 inline void transpose8(Vec8& m) {
+    const __m256i t0 = _mm256_unpacklo_epi32(m.v[0], m.v[1]), t1 = _mm256_unpackhi_epi32(m.v[0], m.v[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(m.v[2], m.v[3]), t3 = _mm256_unpackhi_epi32(m.v[2], m.v[3]);
+    const __m256i t4 = _mm256_unpacklo_epi32(m.v[4], m.v[5]), t5 = _mm256_unpackhi_epi32(m.v[4], m.v[5]);
+    const __m256i t6 = _mm256_unpacklo_epi32(m.v[6], m.v[7]), t7 = _mm256_unpackhi_epi32(m.v[6], m.v[7]);
+    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+    const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+    const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+    m.v[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+    m.v[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+    m.v[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+    m.v[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+    m.v[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+    m.v[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+    m.v[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+    m.v[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+JPEG_AVX2 inline __m256i k(std::int32_t c) { return _mm256_set1_epi32(c); }
+JPEG_AVX2 inline __m256i mul(__m256i a, __m256i b) { return _mm256_mullo_epi32(a, b); }
+JPEG_AVX2 inline __m256i add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
+JPEG_AVX2 inline __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
+
+// Transform of eight lanes at once: x.v[i] is input i, y.v[i] output i.
+JPEG_AVX2 inline void transformLanes(const Vec8& x, Vec8& y) {
+    __m256i z1 = mul(add(x.v[2], x.v[6]), k(4433));
+    const __m256i t2 = sub(z1, mul(x.v[6], k(15137)));
+    const __m256i t3 = add(z1, mul(x.v[2], k(6270)));
+    const __m256i t0 = _mm256_slli_epi32(add(x.v[0], x.v[4]), 13);
+    const __m256i t1 = _mm256_slli_epi32(sub(x.v[0], x.v[4]), 13);
+    const __m256i e10 = add(t0, t3), e13 = sub(t0, t3), e11 = add(t1, t2), e12 = sub(t1, t2);
+
+    __m256i o0 = x.v[7], o1 = x.v[5], o2 = x.v[3], o3 = x.v[1];
+    z1 = add(o0, o3);
+    __m256i z2 = add(o1, o2);
+    __m256i z3 = add(o0, o2);
+    __m256i z4 = add(o1, o3);
+    const __m256i z5 = mul(add(z3, z4), k(9633));
+    o0 = mul(o0, k(2446));
+    o1 = mul(o1, k(16819));
+    o2 = mul(o2, k(25172));
+    o3 = mul(o3, k(12299));
+    z1 = mul(z1, k(-7373));
+    z2 = mul(z2, k(-20995));
+    z3 = add(mul(z3, k(-16069)), z5);
+    z4 = add(mul(z4, k(-3196)), z5);
+    o0 = add(o0, add(z1, z3));
+    o1 = add(o1, add(z2, z4));
+    o2 = add(o2, add(z2, z3));
+    o3 = add(o3, add(z1, z4));
+
+    y.v[0] = add(e10, o3);
+    y.v[7] = sub(e10, o3);
+    y.v[1] = add(e11, o2);
+    y.v[6] = sub(e11, o2);
+    y.v[2] = add(e12, o1);
+    y.v[5] = sub(e12, o1);
+    y.v[3] = add(e13, o0);
+    y.v[4] = sub(e13, o0);
+}
+
+JPEG_AVX2 __attribute__((always_inline)) inline void idctRowsAvx2(Vec8& m, std::uint8_t* samples);
+
+// kCorner: only the top-left 4x4 coefficients are read, the rest are zero.
+template <bool kCorner>
+JPEG_AVX2 void idctAvx2(const std::int16_t* coefficients, std::uint8_t* samples) {
+    Vec8 m;
+    for (int r = 0; r < 8; ++r) {
+        if constexpr (kCorner) {
+            m.v[r] = r < 4 ? _mm256_cvtepi16_epi32(
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coefficients + r * 8)))
+                           : _mm256_setzero_si256();
+        } else {
+            m.v[r] = _mm256_cvtepi16_epi32(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + r * 8)));
+        }
+    }
+    idctRowsAvx2(m, samples);
+}
+
+// Both passes of a block given as its eight rows of coefficients.
+JPEG_AVX2 __attribute__((always_inline)) inline void idctRowsAvx2(Vec8& m, std::uint8_t* samples) {
+    // Lanes are rows: input i is column i.
+    transpose8(m);
+    Vec8 y;
+    transformLanes(m, y);
+    const __m256i round1 = _mm256_set1_epi32(1024);
+    for (int i = 0; i < 8; ++i) y.v[i] = _mm256_srai_epi32(_mm256_add_epi32(y.v[i], round1), 11);
+    // y.v[i] holds column i of the workspace: lanes become columns.
+    transpose8(y);
+    transformLanes(y, m);
+    const __m256i round2 = _mm256_set1_epi32(33685504);
+    for (int i = 0; i < 8; ++i) m.v[i] = _mm256_srai_epi32(_mm256_add_epi32(m.v[i], round2), 18);
+    // The shifted values fit 16 bits; the unsigned pack clamps to 0-255.
+    // Packing works within 128-bit halves: the permute puts the rows'
+    // halves back together.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (int half = 0; half < 2; ++half) {
+        const __m256i* v = m.v + half * 4;
+        const __m256i p01 = _mm256_packs_epi32(v[0], v[1]);
+        const __m256i p23 = _mm256_packs_epi32(v[2], v[3]);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p01, p23), order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + half * 32), bytes);
+    }
+}
+
+JPEG_AVX2 inline __m256i d10Lanes(__m256i t) { return _mm256_srai_epi32(add(t, k(512)), 10); }
+
+JPEG_AVX2 inline __m256i combine(const __m256i* x, std::int32_t a, std::int32_t b, std::int32_t c,
+                                 std::int32_t d) {
+    return d10Lanes(add(add(mul(x[1], k(a)), mul(x[3], k(b))), add(mul(x[5], k(c)), mul(x[7], k(d)))));
+}
+
+// The E and F operators of the upsampling on eight lanes of inputs x[0-7].
+JPEG_AVX2 inline void operatorsLanes(const __m256i* x, __m256i* e, __m256i* f) {
+    e[0] = x[0];
+    e[1] = combine(x, 426, 810, -360, 284);
+    e[2] = x[4];
+    e[3] = combine(x, 23, -99, 502, 887);
+    f[0] = combine(x, 928, -325, 218, -184);
+    f[1] = x[2];
+    f[2] = combine(x, -75, 526, 787, -383);
+    f[3] = x[6];
+}
+
+// Lanes 0-3 wrapped to 16 bits, lanes 4-7 zero.
+JPEG_AVX2 inline __m256i narrow(__m256i v, __m256i zero) {
+    return _mm256_blend_epi32(_mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16), zero, 0xF0);
+}
+
+// The upsampling's steps on eight lanes: the horizontal step with the rows
+// as lanes, then, after a transpose, the vertical step with the four
+// columns of E in lanes 0-3 and those of F in lanes 4-7, so that one pass of
+// the operators gives p and r in one register and q and s in the other.
+JPEG_AVX2 void upsampleAvx2(const std::int16_t* coefficients, std::uint8_t* samples[4]) {
+    Vec8 m;
+    for (int r = 0; r < 8; ++r)
+        m.v[r] =
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + r * 8)));
+    transpose8(m);
+    Vec8 ef;
+    operatorsLanes(m.v, ef.v, ef.v + 4);
+    transpose8(ef);
+    __m256i p[4], q[4];
+    operatorsLanes(ef.v, p, q);
+    const __m256i zero = _mm256_setzero_si256();
+    // The corners are 16-bit coefficients: wrapped as the scalar form's
+    // stores wrap them; lanes 4-7 of each row are the corner's zeros.
+    Vec8 corners[4];
+    for (int v = 0; v < 4; ++v) {
+        const __m256i sum = add(p[v], q[v]), difference = sub(p[v], q[v]);
+        const __m256i sumHigh = _mm256_permute2x128_si256(sum, sum, 0x01);
+        const __m256i differenceHigh = _mm256_permute2x128_si256(difference, difference, 0x01);
+        corners[0].v[v] = narrow(add(sum, sumHigh), zero);
+        corners[1].v[v] = narrow(sub(sum, sumHigh), zero);
+        corners[2].v[v] = narrow(add(difference, differenceHigh), zero);
+        corners[3].v[v] = narrow(sub(difference, differenceHigh), zero);
+    }
+    for (int i = 0; i < 4; ++i) {
+        Vec8& c = corners[i];
+        for (int v = 4; v < 8; ++v) c.v[v] = zero;
+        // A corner with only its DC coefficient is one level.
+        const __m256i rest = _mm256_or_si256(_mm256_or_si256(c.v[1], c.v[2]),
+                                             _mm256_or_si256(c.v[3], _mm256_blend_epi32(c.v[0], zero, 0x01)));
+        if (_mm256_testz_si256(rest, rest)) {
+            fillDc(static_cast<std::int16_t>(_mm256_cvtsi256_si32(c.v[0])), samples[i]);
+        } else {
+            idctRowsAvx2(c, samples[i]);
+        }
+    }
+}
+
+// Static initialisers may run before the processor model is known: ask for
+// it first.
+const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+
+#endif
+
 }  // namespace
 
-JPEG_VECTOR_CLONES
-void idct(const std::int16_t* coefficients, std::uint8_t* samples, std::int32_t count) {
+void idctScalar(const std::int16_t* coefficients, std::uint8_t* samples, std::int32_t count) {
     if (count <= 1) {
         fillDc(coefficients[0], samples);
         return;
@@ -223,6 +419,20 @@ void idct(const std::int16_t* coefficients, std::uint8_t* samples, std::int32_t 
     int columns[8];
     for (int r = 0; r < 8; ++r) columns[r] = kWindows.columns[count][r];
     transformRows(coefficients, samples, kWindows.rows[count], columns);
+}
+
+void idct(const std::int16_t* coefficients, std::uint8_t* samples, std::int32_t count) {
+    if (count <= 1) {
+        fillDc(coefficients[0], samples);
+        return;
+    }
+#if JPEG_HAVE_AVX2_PATH
+    if (kHasAvx2) {
+        idctAvx2<false>(coefficients, samples);
+        return;
+    }
+#endif
+    idctScalar(coefficients, samples, count);
 }
 
 JPEG_VECTOR_CLONES
@@ -240,6 +450,12 @@ void idct4x4(const std::int16_t* coefficients, std::uint8_t* samples) {
         fillDc(coefficients[0], samples);
         return;
     }
+#if JPEG_HAVE_AVX2_PATH
+    if (kHasAvx2) {
+        idctAvx2<true>(coefficients, samples);
+        return;
+    }
+#endif
     transformRows(coefficients, samples, m, n);
 }
 
@@ -314,8 +530,18 @@ inline void verticalStep(const U colE[4][8], const U colF[4][8], std::int16_t co
 
 }  // namespace
 
-JPEG_VECTOR_CLONES
 void upsampleChroma(const std::int16_t* coefficients, std::int32_t count, std::uint8_t* samples[4]) {
+#if JPEG_HAVE_AVX2_PATH
+    if (count > 1 && kHasAvx2) {
+        upsampleAvx2(coefficients, samples);
+        return;
+    }
+#endif
+    upsampleChromaScalar(coefficients, count, samples);
+}
+
+JPEG_VECTOR_CLONES
+void upsampleChromaScalar(const std::int16_t* coefficients, std::int32_t count, std::uint8_t* samples[4]) {
     if (count <= 1) {
         // Only the DC coefficient: every corner is that coefficient alone.
         for (int i = 0; i < 4; ++i) fillDc(coefficients[0], samples[i]);

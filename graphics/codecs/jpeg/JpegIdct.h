@@ -21,6 +21,10 @@ inline constexpr std::uint8_t kZag[64] = {
 // (every later one is 0).  It only lets the transform skip zeros.
 void idct(const std::int16_t* coefficients, std::uint8_t* samples, std::int32_t count);
 
+// The same transform as processors without AVX2 run it, where idct takes a
+// vector form on those that have it: both give the same samples.
+void idctScalar(const std::int16_t* coefficients, std::uint8_t* samples, std::int32_t count);
+
 // Reads only the top-left 4x4 coefficients.
 void idct4x4(const std::int16_t* coefficients, std::uint8_t* samples);
 
@@ -28,6 +32,8 @@ void idct4x4(const std::int16_t* coefficients, std::uint8_t* samples);
 // sample blocks of its 16x16 area: top-left, top-right, bottom-left,
 // bottom-right.
 void upsampleChroma(const std::int16_t* coefficients, std::int32_t count, std::uint8_t* samples[4]);
+// Its portable form, as idctScalar is idct's.
+void upsampleChromaScalar(const std::int16_t* coefficients, std::int32_t count, std::uint8_t* samples[4]);
 
 }  // namespace JpegIdct
 

@@ -269,6 +269,38 @@ TEST(JpegIdct, UpsamplingWindowsGiveTheFullComputationAtEveryChange) {
     }
 }
 
+// Where the processor has a vector form of the transform, it gives the
+// samples of the portable one for every block, overflowing ones included
+// (both wrap as 32-bit arithmetic does), and so do the corner transform and
+// the chroma upsampling.
+TEST(JpegIdct, VectorAndPortableFormsAgreeOnEveryBlock) {
+    std::mt19937 rng(21);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int count = 2 + trial % 63;
+        const int range = trial < 1000 ? 100 : trial < 2000 ? 2047 : 32767;
+        std::int16_t block[64];
+        randomBlock(rng, count, range, block);
+        std::uint8_t vector[64], portable[64];
+        JpegIdct::idct(block, vector, count);
+        JpegIdct::idctScalar(block, portable, count);
+        ASSERT_EQ(0, std::memcmp(vector, portable, 64)) << "count " << count << " trial " << trial;
+
+        std::int16_t corner[64] = {};
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) corner[y * 8 + x] = block[y * 8 + x];
+        JpegIdct::idct4x4(block, vector);
+        JpegIdct::idctScalar(corner, portable, 64);
+        ASSERT_EQ(0, std::memcmp(vector, portable, 64)) << "corner, trial " << trial;
+
+        std::uint8_t vectorUp[4][64], portableUp[4][64];
+        std::uint8_t* pv[4] = {vectorUp[0], vectorUp[1], vectorUp[2], vectorUp[3]};
+        std::uint8_t* pp[4] = {portableUp[0], portableUp[1], portableUp[2], portableUp[3]};
+        JpegIdct::upsampleChroma(block, count, pv);
+        JpegIdct::upsampleChromaScalar(block, count, pp);
+        ASSERT_EQ(0, std::memcmp(vectorUp, portableUp, sizeof(vectorUp))) << "upsampled, trial " << trial;
+    }
+}
+
 // Low-frequency chroma is upsampled close to the cosine series sampled at
 // the full-resolution positions: full-resolution pixel i lies at
 // (i - 0.5) / 2 in chroma samples.
