@@ -87,7 +87,10 @@ def watch_reports(port, count, timeout):
         pending = b""
         while seen < count:
             e2e.check(time.monotonic() < deadline, f"gpsd sent {seen} position reports in {timeout} s")
-            data = connection.recv(65536)
+            try:
+                data = connection.recv(65536)
+            except TimeoutError:
+                raise e2e.Failure(f"gpsd sent {seen} position reports in {timeout} s and then nothing") from None
             e2e.check(data, "gpsd closed the connection")
             pending += data
             *lines, pending = pending.split(b"\n")

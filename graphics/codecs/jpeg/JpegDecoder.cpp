@@ -723,15 +723,18 @@ void JpegDecoder::makeHuffTable(std::int32_t slot, JpegHuffTable* table) {
 
 // --- Entropy decoding ---------------------------------------------------------
 
+inline void JpegDecoder::refillEntropyBits(std::uint64_t& bits, std::int32_t& count) {
+    if (count >= 32) return;
+    entropyBits_ = bits;
+    entropyCount_ = count;
+    fillEntropyBits();
+    bits = entropyBits_;
+    count = entropyCount_;
+}
+
 inline std::int32_t JpegDecoder::huffDecodeWithExtra(const JpegHuffTable* table, std::uint64_t& bits,
                                                      std::int32_t& count, std::int32_t* extra) {
-    if (count < 32) {
-        entropyBits_ = bits;
-        entropyCount_ = count;
-        fillEntropyBits();
-        bits = entropyBits_;
-        count = entropyCount_;
-    }
+    refillEntropyBits(bits, count);
     std::int32_t s = table->lookupExtra[bits >> 56];
     std::int32_t extraBits;
     if (s < 0) {
@@ -765,13 +768,7 @@ inline std::int32_t JpegDecoder::huffDecodeWithExtra(const JpegHuffTable* table,
 
 inline std::int32_t JpegDecoder::huffDecodeValue(const JpegHuffTable* table, std::uint64_t& bits,
                                                  std::int32_t& count, std::int32_t* value) {
-    if (count < 32) {
-        entropyBits_ = bits;
-        entropyCount_ = count;
-        fillEntropyBits();
-        bits = entropyBits_;
-        count = entropyCount_;
-    }
+    refillEntropyBits(bits, count);
     const std::int32_t e = table->fast[bits >> (64 - JpegHuffTable::kFastBits)];
     if (e == 0) {
         // A long code, or bits that start no code: the narrow tables' way.

@@ -163,6 +163,9 @@ private:
     std::uint32_t getBitsNoMarkers(std::int32_t n);
     // Also counts the bits it makes up into paddingBits_.
     void fillEntropyBits();
+    // fillEntropyBits for a bit buffer held in registers, when fewer than 32
+    // bits are left in it.
+    void refillEntropyBits(std::uint64_t& bits, std::int32_t& count);
     void skipEntropyBits(std::int32_t n);
     // Restarts the header reader on the input where it stands (bits left 16,
     // 32 bits read in).
