@@ -997,6 +997,29 @@ def settled_rgb(previous, timeout=MAP_STEP_TIMEOUT):
         last = current
 
 
+def map_area_changed(before, after, share=0.02):
+    """Whether more than share of a sparse grid of the free map area (MAP_FREE) differs between two screens:
+    the map moved or was drawn anew, not a clock or a button in the bars."""
+    left, top, right, bottom = MAP_FREE
+    samples = [((y * SCREEN_WIDTH + x) * 3) for y in range(top, bottom, MAP_OFFSET_SAMPLE_STEP)
+               for x in range(left, right, MAP_OFFSET_SAMPLE_STEP)]
+    differing = sum(before[i:i + 3] != after[i:i + 3] for i in samples)
+    return differing > len(samples) * share
+
+
+def changed_rgb(previous, timeout):
+    """The screen once its map area differs from previous, and True; the last screen and False when that does
+    not come within timeout seconds.  For a map that keeps moving, whose screen never holds still."""
+    deadline = time.monotonic() + timeout
+    while True:
+        current = screen_rgb()
+        if map_area_changed(previous, current):
+            return current, True
+        if time.monotonic() > deadline:
+            return current, False
+        time.sleep(0.3)
+
+
 def picture_offset(before, after, expected):
     """The shift of after against before near the expected one that matches best.
 

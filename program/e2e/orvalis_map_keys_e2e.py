@@ -136,8 +136,9 @@ def case_go_from_fix(executable, shots):
                 replay = subprocess.Popen(["gpsfake", "-q", "-c", str(REPLAY_DELAY), "-P", str(port), log_path],
                                           stdout=replay_out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
             gps_e2e.watch_reports(port, REPORTS_BEFORE_GO, 60)
-            # The map follows the first fix the program reads: the vehicle comes into the middle.
-            following, moved = e2e.settled_rgb(before_fix, timeout=60)
+            # The map follows the first fix the program reads: the vehicle comes into the middle.  It then moves
+            # with every fix, so the screen need not hold still (on a loaded machine it never did for a minute).
+            following, moved = e2e.changed_rgb(before_fix, timeout=e2e.STAGE_TIMEOUT)
             e2e.screenshot(shots, "go-from-fix-2-following")
             e2e.check(moved, "the map did not change after the fixes came: the program has no position")
 
